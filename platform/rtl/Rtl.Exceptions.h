@@ -1,0 +1,42 @@
+#pragma once
+// The exception base every library's error family derives from, and the run-time
+// library's own general errors.
+
+#include <stdexcept>
+#include <string>
+
+namespace quenvail::rtl {
+
+// Base of every exception the program raises on purpose: carries a message text.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    std::string Message() const { return what(); }
+};
+
+// A text could not be converted into a value (number, address, date).
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The silent abort: the caller cancels an operation without a message of its own.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception("Operation aborted") {}
+    using Exception::Exception;
+};
+
+// A stream or blob ended before the bytes it promised.
+class EReadError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A built-in resource is not linked into the program.
+class EResNotFound : public Exception {
+public:
+    using Exception::Exception;
+};
+
+}  // namespace quenvail::rtl
