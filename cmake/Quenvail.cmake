@@ -48,8 +48,16 @@ function(quenvail_library name)
       DISCOVERY_TIMEOUT 120)
     gtest_discover_tests(${name}_tests
       TEST_FILTER "Netns*"
-      PROPERTIES LABELS "${name};netns"
+      TEST_LIST ${name}_netns_tests
       DISCOVERY_TIMEOUT 120)
+    # gtest_discover_tests splits a list-valued property ("a;b" becomes two arguments), so
+    # the two labels are set by a ctest include file that runs after the tests are defined.
+    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_netns_labels.cmake)
+    file(WRITE ${labels_file}
+      "if(${name}_netns_tests)\n"
+      "  set_tests_properties(\${${name}_netns_tests} PROPERTIES LABELS \"${name};netns\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
   endif()
   if(QUENVAIL_TESTS AND bench_srcs)
     add_executable(${name}_bench ${bench_srcs})
@@ -68,3 +76,4 @@ function(quenvail_library name)
     endforeach()
   endif()
 endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/EmbedResource.cmake)

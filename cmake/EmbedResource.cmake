@@ -1,0 +1,65 @@
+# Build-time resources: files whose bytes are linked into the program under a name.
+#
+# quenvail_embed_resource(<target> <NAME> <file> [DEPENDS dep...])
+#   Links the bytes of <file> into <target> (a static library) through an assembler
+#   object that pulls the file in with .incbin, and registers them under <NAME> (a C
+#   identifier). The object is rebuilt when <file> or any DEPENDS file changes; when
+#   <file> is the output of a custom command of the same folder, that command runs first.
+#
+# quenvail_resource_table(<target> <output>)
+#   Writes <output> at generate time: one line QUENVAIL_RESOURCE(<NAME>) per resource
+#   embedded into <target>, wherever it was embedded. The library's lookup source
+#   includes it twice (declarations, then the name table).
+#
+# Why the linker keeps everything: the lookup function and the table live in the same
+# static library as the blobs. A program that calls the lookup pulls in the table's
+# object file, whose references to each blob's begin/end symbols pull in every blob's
+# object; a program that never asks for a resource carries none of them.
+
+function(quenvail_embed_resource target name file)
+  cmake_parse_arguments(A "" "" "DEPENDS" ${ARGN})
+  if(NOT name MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+    message(FATAL_ERROR "Resource name '${name}' must be a C identifier")
+  endif()
+  get_property(names TARGET ${target} PROPERTY QUENVAIL_RESOURCE_NAMES)
+  if(name IN_LIST names)
+    message(FATAL_ERROR "Resource ${name} is embedded into ${target} twice")
+  endif()
+  get_filename_component(file "${file}" ABSOLUTE)
+  if(file MATCHES "[\"\\\\\n]")
+    message(FATAL_ERROR "Resource file path '${file}' holds a quote, backslash or newline")
+  endif()
+
+  # The assembler object: read-only data, 16-byte aligned, begin/end symbols hidden to
+  # the outside of the program, and an empty .note.GNU-stack section so the linker
+  # keeps the stack non-executable. %-forms keep the directives valid on every ELF target.
+  set(sym "quenvail_res_${name}")
+  set(asm "${CMAKE_CURRENT_BINARY_DIR}/embedded/${name}.S")
+  file(CONFIGURE OUTPUT "${asm}" @ONLY CONTENT
+"/* Generated: the bytes of resource @name@. */
+    .section .rodata.@sym@,\"a\",%progbits
+    .balign 16
+    .globl @sym@_begin
+    .hidden @sym@_begin
+    .type @sym@_begin, %object
+@sym@_begin:
+    .incbin \"@file@\"
+    .globl @sym@_end
+    .hidden @sym@_end
+    .type @sym@_end, %object
+@sym@_end:
+    .size @sym@_begin, @sym@_end - @sym@_begin
+    .section .note.GNU-stack,\"\",%progbits
+")
+  target_sources(${target} PRIVATE "${asm}")
+  set_source_files_properties("${asm}" PROPERTIES OBJECT_DEPENDS "${file};${A_DEPENDS}")
+  set_property(TARGET ${target} APPEND PROPERTY QUENVAIL_RESOURCE_NAMES ${name})
+endfunction()
+
+function(quenvail_resource_table target output)
+  set(names "$<TARGET_PROPERTY:${target},QUENVAIL_RESOURCE_NAMES>")
+  file(GENERATE OUTPUT "${output}" CONTENT
+"// Generated: the resources embedded into ${target}.
+$<$<BOOL:${names}>:QUENVAIL_RESOURCE($<JOIN:${names},)\nQUENVAIL_RESOURCE(>)>
+")
+endfunction()
