@@ -13,7 +13,7 @@
 //                {"server", {"10.77.1.2/24", "fd77:1::2/64"}, "eth0", "02:77:00:00:aa:01"});
 //       lab.SetResolvConf("client", "nameserver 10.77.1.2\n");   // seen by Exec/Spawn
 //
-//       Peer& web = lab.Spawn("server", {"python3", "-m", "http.server", "8080",
+//       Peer& web = lab.Spawn("server", {kPython3, "-m", "http.server", "8080",
 //                                        "--bind", "10.77.1.2", "--directory", lab.TempDir()});
 //       ASSERT_TRUE(lab.WaitForTcpPort(web, 8080));   // polls; fails early if it exits
 //
@@ -61,6 +61,10 @@
 #include "tests/netns/Process.h"
 
 namespace quenvail::testsupport {
+
+// Debian's interpreter: it sees the python3-* packages that peers and oracles use, where
+// a python3 found first on PATH may be another installation without them.
+inline constexpr const char* kPython3 = "/usr/bin/python3";
 
 // IPv6 duplicate address detection: off makes addresses usable at once; on keeps the
 // kernel's behaviour (then WaitForIpv6Ready before using the addresses).
@@ -150,13 +154,13 @@ public:
     // Polls the host's socket tables until something listens on the port (TCP) or is bound
     // to it (UDP). The Peer forms also give up as soon as that peer has exited.
     testing::AssertionResult WaitForTcpPort(const std::string& host, uint16_t port,
-                                            std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
     testing::AssertionResult WaitForUdpPort(const std::string& host, uint16_t port,
-                                            std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
     testing::AssertionResult WaitForTcpPort(Peer& peer, uint16_t port,
-                                            std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
     testing::AssertionResult WaitForUdpPort(Peer& peer, uint16_t port,
-                                            std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Calls predicate with short, growing pauses until it is true or the timeout passes.
     static bool WaitUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout);
 

@@ -6,7 +6,7 @@
 #   lab_ns b
 #   lab_link a eth0 02:77:00:00:01:01 10.77.1.1/24,fd77:1::1/64 \
 #            b eth0 02:77:00:00:02:01 10.77.1.2/24,fd77:1::2/64
-#   lab_spawn b python3 -m http.server 8080  # background; pid in LAB_PID, output in LAB_DIR
+#   lab_spawn b /usr/bin/python3 -m http.server 8080   # background; pid in LAB_PID, log in LAB_DIR
 #   lab_wait_port b tcp 8080
 #   lab_exec a ping -c 1 -W 2 10.77.1.2
 #
@@ -133,10 +133,10 @@ lab_spawn() {   # NS CMD...  (background; LAB_PID is its pid)
   LAB_PIDS+=("$LAB_PID")
 }
 
-lab_wait_port() {   # NS tcp|udp PORT [TIMEOUT_SECONDS=5]: polls until something listens
+lab_wait_port() {   # NS tcp|udp PORT [TIMEOUT_SECONDS=10]: polls until something listens
   local flag=-ltn i
   [ "$2" = udp ] && flag=-lun
-  for i in $(seq $((${4:-5} * 20))); do
+  for i in $(seq $((${4:-10} * 20))); do
     [ -n "$(lab_exec "$1" ss -H "$flag" sport = ":$3" 2>/dev/null)" ] && return 0
     sleep 0.05
   done

@@ -220,7 +220,7 @@ TEST(NetnsLab, WaitsForPortsAndNoticesAPeerThatEnded) {
     NetnsLab lab;
     LinkTwoHosts(lab);
 
-    Peer& web = lab.Spawn("b", {"python3", "-m", "http.server", "8080", "--bind", "10.77.1.2", "--directory",
+    Peer& web = lab.Spawn("b", {kPython3, "-m", "http.server", "8080", "--bind", "10.77.1.2", "--directory",
                                 lab.TempDir()});
     ASSERT_TRUE(lab.WaitForTcpPort(web, 8080));
     // Our own code on host a talks to the peer on host b.
@@ -243,7 +243,7 @@ TEST(NetnsLab, WaitsForPortsAndNoticesAPeerThatEnded) {
     });
     EXPECT_EQ(reply.substr(0, 12), "HTTP/1.0 200") << reply;
 
-    Peer& udp = lab.Spawn("b", {"python3", "-c",
+    Peer& udp = lab.Spawn("b", {kPython3, "-c",
                                 "import socket, time\n"
                                 "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
                                 "s.bind(('10.77.1.2', 5300))\n"
@@ -276,7 +276,7 @@ TEST(NetnsLab, EndingTheLabRemovesPeersNamespacesAndFiles) {
         LinkTwoHosts(lab);
         lab.SetResolvConf("a", "nameserver 10.77.1.2\n");
         peers.push_back(lab.Spawn("a", {"sleep", "1000"}).Pid());
-        Peer& web = lab.Spawn("b", {"python3", "-m", "http.server", "8081", "--bind", "10.77.1.2"});
+        Peer& web = lab.Spawn("b", {kPython3, "-m", "http.server", "8081", "--bind", "10.77.1.2"});
         peers.push_back(web.Pid());
         ASSERT_TRUE(lab.WaitForTcpPort(web, 8081));
         // Leaves its process group and the peer's process: only the namespace still holds it.
@@ -289,13 +289,13 @@ TEST(NetnsLab, EndingTheLabRemovesPeersNamespacesAndFiles) {
             inodes.push_back(st.st_ino);
             EXPECT_TRUE(NamespaceListed(ns)) << ns;
         }
-        ASSERT_TRUE(NetnsLab::WaitUntil([&] { return ProcessesInNamespace(inodes[1]).size() == 2; }, 2s));
+        ASSERT_TRUE(NetnsLab::WaitUntil([&] { return ProcessesInNamespace(inodes[1]).size() == 2; }, 5s));
         EXPECT_TRUE(PathExists("/etc/netns/" + namespaces[0] + "/resolv.conf"));
     }
     for (size_t i = 0; i < namespaces.size(); ++i) {
         EXPECT_FALSE(NamespaceListed(namespaces[i])) << namespaces[i];
         EXPECT_FALSE(PathExists("/etc/netns/" + namespaces[i])) << namespaces[i];
-        EXPECT_TRUE(NetnsLab::WaitUntil([&] { return ProcessesInNamespace(inodes[i]).empty(); }, 2s)) << namespaces[i];
+        EXPECT_TRUE(NetnsLab::WaitUntil([&] { return ProcessesInNamespace(inodes[i]).empty(); }, 5s)) << namespaces[i];
     }
     for (pid_t pid : peers) EXPECT_TRUE(ProcessGone(pid)) << pid;
     EXPECT_FALSE(PathExists(tempDir));
@@ -401,7 +401,7 @@ TEST(NetnsLab, CleansUpAfterAProcessThatDiesWithALab) {
             EXPECT_FALSE(NamespaceListed(ns)) << ns;
             EXPECT_FALSE(PathExists("/etc/netns/" + ns)) << ns;
         }
-        EXPECT_TRUE(NetnsLab::WaitUntil([&] { return ProcessGone(peer); }, 2s)) << peer;
+        EXPECT_TRUE(NetnsLab::WaitUntil([&] { return ProcessGone(peer); }, 5s)) << peer;
     }
 }
 

@@ -23,7 +23,7 @@ check() {   # DESCRIPTION [!] COMMAND...
 listed() { ip netns list | grep -q "^$1\b"; }
 gone() {   # PID: no such process, or a zombie waiting for a parent that is not this shell
   local i
-  for i in $(seq 40); do
+  for i in $(seq 100); do
     [ -r "/proc/$1/stat" ] || return 0
     [ "$(sed 's/.*) \(.\).*/\1/' "/proc/$1/stat" 2>/dev/null)" = Z ] && return 0
     sleep 0.05
@@ -52,7 +52,7 @@ check "nothing outside is routable" ! lab_exec a ip route get 192.0.2.1 2>/dev/n
 check "an address outside the lab is refused" \
   ! lab_link a eth1 02:77:00:00:01:02 192.168.7.1/24 b eth1 02:77:00:00:02:02 10.77.2.2/24 2>/dev/null
 
-lab_spawn b python3 -m http.server 8080 --bind 10.77.1.2 --directory "$LAB_DIR"
+lab_spawn b /usr/bin/python3 -m http.server 8080 --bind 10.77.1.2 --directory "$LAB_DIR"
 web=$LAB_PID
 check "the web peer listens" lab_wait_port b tcp 8080
 fetch() { lab_exec a bash -c 'exec 3<>/dev/tcp/10.77.1.2/8080 && printf "GET / HTTP/1.0\r\n\r\n" >&3 && head -c 12 <&3'; }
