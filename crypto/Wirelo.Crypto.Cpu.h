@@ -1,0 +1,61 @@
+#pragma once
+// Processor features, read once into a table of 17 yes/no bytes, and the x86-64
+// kernels that the backend may choose from them.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace quenvail::crypto {
+
+enum TCpuFeature : std::size_t {
+    cfSSE2 = 0,
+    cfSSSE3 = 1,
+    cfSSE41 = 2,
+    cfAES = 3,
+    cfPCLMULQDQ = 4,
+    cfSHA = 5,
+    cfAVX2 = 6,
+    cfVAES = 7,
+    cfVPCLMULQDQ = 8,
+    cfBMI2 = 9,
+    cfADX = 10,
+    cfNEON = 11,
+    cfPMULL = 12,
+    cfSHA1 = 13,
+    cfSHA256 = 14,
+    cfSHA512 = 15,
+    cfSHA3 = 16,
+};
+
+inline constexpr std::size_t CpuFeatureCount = 17;
+using TCpuFeatures = std::array<uint8_t, CpuFeatureCount>;
+
+// Zeroes the table and reads the processor's features into it again.
+void DetectCpuFeatures();
+// A copy of the table (detected on first use).
+TCpuFeatures GetCpuFeatures();
+
+// The answers of the x86-64 feature queries, so that decoding can be checked
+// against any processor.
+struct TCpuidRegs {
+    uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
+};
+class ICpuidSource {
+public:
+    virtual ~ICpuidSource() = default;
+    virtual TCpuidRegs Cpuid(uint32_t leaf, uint32_t subleaf) const = 0;
+    // XGETBV with ECX = 0; asked only when the processor reports OSXSAVE.
+    virtual uint64_t Xgetbv0() const = 0;
+};
+TCpuFeatures DecodeX64CpuFeatures(const ICpuidSource& source);
+
+#if defined(__x86_64__)
+// SHA-NI compressions of whole 64-byte blocks (SHA-1: 5 state words, SHA-256: 8).
+bool Sha1ShaNiKernel(uint32_t* state, const uint8_t* data, std::size_t blocks);
+bool Sha256ShaNiKernel(uint32_t* state, const uint8_t* data, std::size_t blocks);
+// SHA-512 compression of whole 128-byte blocks with BMI2 rotations.
+bool Sha512Bmi2Kernel(uint64_t* state, const uint8_t* data, std::size_t blocks);
+#endif
+
+}  // namespace quenvail::crypto

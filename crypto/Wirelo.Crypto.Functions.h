@@ -1,0 +1,64 @@
+#pragma once
+// Small stateless routines of the crypto library: hexadecimal text, UTF-8 decoding,
+// word rotation and byte order, XOR into word arrays, comparison without early exit,
+// big-endian stores, and wiping memory that held secrets.
+
+#include "crypto/Wirelo.Crypto.Types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quenvail::crypto {
+
+// 0..15 for 0-9, A-F, a-f; any other character raises EConvertError.
+uint8_t HexDigitValue(char c);
+// Upper-case pairs with the one-character separator between bytes.
+std::string BytesToHex(const TBytes& bytes, std::string_view separator);
+// Pairs, high digit first; an odd length makes the first digit a byte of its own.
+TBytes HexToBytes(std::string_view text);
+// Decodes UTF-8 into the program's text form (UTF-8); every ill-formed sequence
+// becomes U+FFFD, so the result is always well-formed.
+std::string Utf8BytesToString(std::string_view utf8);
+
+constexpr uint32_t RotateLeft32(uint32_t value, uint32_t count) {
+    count &= 31;
+    return count == 0 ? value : (value << count) | (value >> (32 - count));
+}
+constexpr uint32_t SwapBytes32(uint32_t v) { return __builtin_bswap32(v); }
+constexpr uint64_t SwapBytes64(uint64_t v) { return __builtin_bswap64(v); }
+// Source and destination may be the same array.
+void SwapBytes32Array(const uint32_t* source, uint32_t* destination, std::size_t count);
+void SwapBytes64Array(const uint64_t* source, uint64_t* destination, std::size_t count);
+
+// XORs count data bytes into the words from startIndex on, in memory order.
+void XorBytesIntoWords(uint32_t* words, std::size_t startIndex, const uint8_t* data,
+                       std::size_t count);
+// OR of the XORs of every byte pair: zero exactly when equal; visits every pair.
+uint32_t DiffBytes(const uint8_t* a, const uint8_t* b, std::size_t count);
+
+void PutUInt32BE(uint32_t value, uint8_t* buffer, std::size_t index);
+void PutUInt64BE(uint64_t value, uint8_t* buffer, std::size_t index);
+inline uint32_t GetUInt32BE(const uint8_t* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+inline uint64_t GetUInt64BE(const uint8_t* p) {
+    return (uint64_t(GetUInt32BE(p)) << 32) | GetUInt32BE(p + 4);
+}
+inline uint32_t GetUInt32LE(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline void PutUInt32LE(uint32_t value, uint8_t* p) {
+    p[0] = uint8_t(value);
+    p[1] = uint8_t(value >> 8);
+    p[2] = uint8_t(value >> 16);
+    p[3] = uint8_t(value >> 24);
+}
+
+// Overwrites memory with zeros in a way the compiler may not drop.
+void SecureZero(void* data, std::size_t size);
+// Zeros the whole array, then releases its memory.
+void SecureWipe(TBytes& bytes);
+
+}  // namespace quenvail::crypto

@@ -1,0 +1,176 @@
+#include "crypto/Wirelo.Crypto.h"
+
+#include "crypto/Wirelo.Crypto.Functions.h"
+#include "crypto/Wirelo.Crypto.Hash.h"
+#include "crypto/Wirelo.Crypto.Support.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace quenvail::crypto {
+
+namespace {
+
+constexpr int64_t MaxBufferSize = 2147483647;
+// Arrays may be longer than the digests' 32-bit counts: such ranges go in pieces.
+constexpr int64_t FeedPiece = int64_t(1) << 30;
+
+void FeedRange(THashAlgorithm& hash, const TBytes& bytes, int64_t offset, int64_t count) {
+    CheckBufferRange(bytes, offset, count);
+    for (int64_t done = 0; done < count; done += FeedPiece) {
+        const int64_t n = std::min(FeedPiece, count - done);
+        hash.Update(bytes.data() + offset + done, 0, int32_t(n));
+    }
+}
+
+void FeedBuffer(THashAlgorithm& hash, const void* buffer, int64_t size) {
+    CheckBuffer(buffer, size);
+    if (size > 0) hash.UpdateAndCopy(buffer, 0, int32_t(size), const_cast<void*>(buffer), 0);
+}
+
+TBytes FinalAndReset(THashAlgorithm& hash) {
+    hash.FinalUpdate(nullptr, 0, 0);
+    TBytes result = hash.DigestValue();
+    hash.Reset();
+    return result;
+}
+
+}  // namespace
+
+THashClass HashClassOf(TWireloCryptoHashAlgorithm algorithm) {
+    switch (algorithm) {
+        case TWireloCryptoHashAlgorithm::haMD5: return &THashMD5::Create;
+        case TWireloCryptoHashAlgorithm::haSHA1: return &THashSHA1::Create;
+        case TWireloCryptoHashAlgorithm::haSHA224: return &THashSHA224::Create;
+        case TWireloCryptoHashAlgorithm::haSHA256: return &THashSHA256::Create;
+        case TWireloCryptoHashAlgorithm::haSHA384: return &THashSHA384::Create;
+        case TWireloCryptoHashAlgorithm::haSHA512: return &THashSHA512::Create;
+    }
+    throw EWireloCryptoError("Unsupported hash algorithm");
+}
+
+int32_t HashDigestSize(TWireloCryptoHashAlgorithm algorithm) {
+    switch (algorithm) {
+        case TWireloCryptoHashAlgorithm::haMD5: return THashMD5::ClassOutputLength();
+        case TWireloCryptoHashAlgorithm::haSHA1: return THashSHA1::ClassOutputLength();
+        case TWireloCryptoHashAlgorithm::haSHA224: return THashSHA224::ClassOutputLength();
+        case TWireloCryptoHashAlgorithm::haSHA256: return THashSHA256::ClassOutputLength();
+        case TWireloCryptoHashAlgorithm::haSHA384: return THashSHA384::ClassOutputLength();
+        case TWireloCryptoHashAlgorithm::haSHA512: return THashSHA512::ClassOutputLength();
+    }
+    throw EWireloCryptoError("Unsupported hash algorithm");
+}
+
+void CheckBufferRange(const TBytes& bytes, int64_t offset, int64_t count) {
+    const auto length = int64_t(bytes.size());
+    if (offset < 0 || count < 0 || offset > length || count > length - offset)
+        throw EWireloCryptoError("Buffer range is out of bounds");
+}
+
+void CheckBuffer(const void* buffer, int64_t size) {
+    if (size < 0) throw EWireloCryptoError("Buffer size must not be negative");
+    if (size > 0 && buffer == nullptr) throw EWireloCryptoError("Buffer must not be nil");
+    if (size > MaxBufferSize) throw EWireloCryptoError("Buffer size exceeds the supported limit");
+}
+
+void CheckSizeLimit(const TBytes& bytes, std::string_view what) {
+    if (bytes.size() > std::size_t(MaxBufferSize))
+        throw EWireloCryptoError(std::string(what) + " size exceeds the supported limit");
+}
+
+// --- TWireloCryptoHash ---
+
+TWireloCryptoHash::TWireloCryptoHash(TWireloCryptoHashAlgorithm algorithm)
+    : hash_(HashClassOf(algorithm)()), algorithm_(algorithm) {}
+
+TWireloCryptoHash::~TWireloCryptoHash() = default;
+
+void TWireloCryptoHash::Update(const TBytes& bytes) { UpdateRange(bytes, 0, int64_t(bytes.size())); }
+
+void TWireloCryptoHash::UpdateRange(const TBytes& bytes, int64_t offset, int64_t count) {
+    FeedRange(*hash_, bytes, offset, count);
+}
+
+void TWireloCryptoHash::UpdateBuffer(const void* buffer, int64_t size) { FeedBuffer(*hash_, buffer, size); }
+
+TBytes TWireloCryptoHash::Final() { return FinalAndReset(*hash_); }
+
+int32_t TWireloCryptoHash::DigestSize() const { return hash_->OutputLength(); }
+
+// --- TWireloCryptoHmac ---
+
+TWireloCryptoHmac::TWireloCryptoHmac(TWireloCryptoHashAlgorithm algorithm, const TBytes& key)
+    : hmac_(std::make_unique<THMAC>(HashClassOf(algorithm), key)), algorithm_(algorithm) {}
+
+TWireloCryptoHmac::~TWireloCryptoHmac() = default;
+
+void TWireloCryptoHmac::Reset() { hmac_->Reset(); }
+
+void TWireloCryptoHmac::Update(const TBytes& bytes) { UpdateRange(bytes, 0, int64_t(bytes.size())); }
+
+void TWireloCryptoHmac::UpdateRange(const TBytes& bytes, int64_t offset, int64_t count) {
+    FeedRange(*hmac_, bytes, offset, count);
+}
+
+void TWireloCryptoHmac::UpdateBuffer(const void* buffer, int64_t size) { FeedBuffer(*hmac_, buffer, size); }
+
+TBytes TWireloCryptoHmac::Final() { return FinalAndReset(*hmac_); }
+
+int32_t TWireloCryptoHmac::MacSize() const { return hmac_->OutputLength(); }
+
+// --- One-shot functions and HKDF ---
+
+TBytes ComputeHash(TWireloCryptoHashAlgorithm algorithm, const TBytes& bytes) {
+    TWireloCryptoHash hash(algorithm);
+    hash.Update(bytes);
+    return hash.Final();
+}
+
+TBytes ComputeHashBuffer(TWireloCryptoHashAlgorithm algorithm, const void* buffer, int64_t size) {
+    TWireloCryptoHash hash(algorithm);
+    hash.UpdateBuffer(buffer, size);
+    return hash.Final();
+}
+
+TBytes ComputeHmac(TWireloCryptoHashAlgorithm algorithm, const TBytes& key, const TBytes& bytes) {
+    TWireloCryptoHmac hmac(algorithm, key);
+    hmac.Update(bytes);
+    return hmac.Final();
+}
+
+TBytes HkdfExtract(TWireloCryptoHashAlgorithm algorithm, const TBytes& salt, const TBytes& inputKeyMaterial) {
+    return ComputeHmac(algorithm, salt, inputKeyMaterial);
+}
+
+TBytes HkdfExpand(TWireloCryptoHashAlgorithm algorithm, const TBytes& pseudoRandomKey, const TBytes& info,
+                  int64_t length) {
+    if (length < 0) throw EWireloCryptoError("HKDF output length must not be negative");
+    TWireloCryptoHmac hmac(algorithm, pseudoRandomKey);
+    if (length > 255 * int64_t(hmac.MacSize())) throw EWireloCryptoError("HKDF output is too long");
+
+    TBytes okm(static_cast<std::size_t>(length));
+    TBytes t;
+    struct WipeOnExit {
+        TBytes& bytes;
+        ~WipeOnExit() { SecureWipe(bytes); }
+    } wipeT{t};
+    uint8_t counter = 1;
+    int64_t produced = 0;
+    while (produced < length) {
+        hmac.Reset();
+        hmac.Update(t);
+        hmac.Update(info);
+        hmac.UpdateBuffer(&counter, 1);
+        TBytes next = hmac.Final();
+        const int64_t n = std::min<int64_t>(int64_t(next.size()), length - produced);
+        std::memcpy(okm.data() + produced, next.data(), std::size_t(n));
+        produced += n;
+        SecureWipe(t);
+        t = std::move(next);
+        if (produced < length) ++counter;
+    }
+    return okm;
+}
+
+}  // namespace quenvail::crypto

@@ -1,0 +1,85 @@
+#pragma once
+// The crypto facade: algorithms chosen by number, byte arrays in and out, every range
+// and size checked before the library sees it, every fault an EWireloCryptoError.
+// This part: digests, HMAC and HKDF.
+
+#include "crypto/Wirelo.Crypto.HashAlgorithm.h"
+#include "crypto/Wirelo.Crypto.Hmac.h"
+#include "crypto/Wirelo.Crypto.Types.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace quenvail::crypto {
+
+enum class TWireloCryptoHashAlgorithm : uint8_t {
+    haMD5 = 0,
+    haSHA1 = 1,
+    haSHA224 = 2,
+    haSHA256 = 3,
+    haSHA384 = 4,
+    haSHA512 = 5,
+};
+
+// "Unsupported hash algorithm" for a value outside the enumeration.
+THashClass HashClassOf(TWireloCryptoHashAlgorithm algorithm);
+int32_t HashDigestSize(TWireloCryptoHashAlgorithm algorithm);
+
+// Shared argument checks of the facade.
+void CheckBufferRange(const TBytes& bytes, int64_t offset, int64_t count);
+void CheckBuffer(const void* buffer, int64_t size);
+void CheckSizeLimit(const TBytes& bytes, std::string_view what);
+
+class TWireloCryptoHash {
+public:
+    explicit TWireloCryptoHash(TWireloCryptoHashAlgorithm algorithm);
+    TWireloCryptoHash(const TWireloCryptoHash&) = delete;
+    TWireloCryptoHash& operator=(const TWireloCryptoHash&) = delete;
+    virtual ~TWireloCryptoHash();
+
+    void Update(const TBytes& bytes);
+    void UpdateRange(const TBytes& bytes, int64_t offset, int64_t count);
+    void UpdateBuffer(const void* buffer, int64_t size);
+    // The digest of everything fed since the last Final; the object starts a new message.
+    TBytes Final();
+    int32_t DigestSize() const;
+    TWireloCryptoHashAlgorithm Algorithm() const { return algorithm_; }
+
+private:
+    std::unique_ptr<THashAlgorithm> hash_;
+    TWireloCryptoHashAlgorithm algorithm_;
+};
+
+class TWireloCryptoHmac {
+public:
+    TWireloCryptoHmac(TWireloCryptoHashAlgorithm algorithm, const TBytes& key);
+    TWireloCryptoHmac(const TWireloCryptoHmac&) = delete;
+    TWireloCryptoHmac& operator=(const TWireloCryptoHmac&) = delete;
+    virtual ~TWireloCryptoHmac();
+
+    // Starts a new MAC under the same key.
+    void Reset();
+    void Update(const TBytes& bytes);
+    void UpdateRange(const TBytes& bytes, int64_t offset, int64_t count);
+    void UpdateBuffer(const void* buffer, int64_t size);
+    TBytes Final();
+    int32_t MacSize() const;
+    TWireloCryptoHashAlgorithm Algorithm() const { return algorithm_; }
+
+private:
+    std::unique_ptr<THMAC> hmac_;
+    TWireloCryptoHashAlgorithm algorithm_;
+};
+
+TBytes ComputeHash(TWireloCryptoHashAlgorithm algorithm, const TBytes& bytes);
+// Size 0 with no buffer is the empty message.
+TBytes ComputeHashBuffer(TWireloCryptoHashAlgorithm algorithm, const void* buffer, int64_t size);
+TBytes ComputeHmac(TWireloCryptoHashAlgorithm algorithm, const TBytes& key, const TBytes& bytes);
+// RFC 5869: the pseudo-random key of the salt and the input keying material.
+TBytes HkdfExtract(TWireloCryptoHashAlgorithm algorithm, const TBytes& salt, const TBytes& inputKeyMaterial);
+// RFC 5869: length bytes of output keying material (at most 255 MACs).
+TBytes HkdfExpand(TWireloCryptoHashAlgorithm algorithm, const TBytes& pseudoRandomKey, const TBytes& info,
+                  int64_t length);
+
+}  // namespace quenvail::crypto
