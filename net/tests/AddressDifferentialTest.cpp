@@ -6,8 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
+#include "tests/netns/NetnsLab.h"
+#include "tests/netns/Process.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,8 +20,6 @@
 
 using namespace quenvail::net;
 
-extern char** environ;
-
 namespace {
 
 // Reads lines "addr prefix"; answers per line: the four memberships we define alike,
@@ -29,7 +28,7 @@ constexpr const char* kOracle = R"PY(
 import ipaddress, sys
 nets4 = [ipaddress.ip_network(n) for n in ("10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16")]
 ll4 = (int(ipaddress.ip_address("169.254.1.0")), int(ipaddress.ip_address("169.254.254.255")))
-out = open(sys.argv[2], "w")
+out = sys.stdout
 for line in open(sys.argv[1]):
     text, prefix = line.split()
     a = ipaddress.ip_address(text)
@@ -45,27 +44,6 @@ for line in open(sys.argv[1]):
     out.write("%d %d %d %d %s %s %s %s\n" % (a.is_unspecified, a.is_multicast, private, linklocal,
               bounds, a.compressed, a.exploded, a.packed.hex()))
 )PY";
-
-struct ProcessResult {
-    bool started = false;
-    int exitCode = -1;
-};
-
-ProcessResult RunPython(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("python3"));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ProcessResult r;
-    if (posix_spawnp(&pid, "python3", nullptr, nullptr, argv.data(), environ) != 0) return r;
-    r.started = true;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 TIPAddr RandomAddress(std::mt19937_64& rng) {
     // Bias towards the interesting blocks so that every class gets many hits.
@@ -120,7 +98,6 @@ TEST(AddressDifferential, AgreesWithPythonIpaddress) {
     const auto dir = std::filesystem::temp_directory_path() / ("qv-addr-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const auto in = dir / "in.txt";
-    const auto out = dir / "out.txt";
     const auto script = dir / "oracle.py";
     std::ofstream(script) << kOracle;
 
@@ -135,14 +112,16 @@ TEST(AddressDifferential, AgreesWithPythonIpaddress) {
             f << IPAddrToStr(addrs.back()) << ' ' << prefixes.back() << '\n';
         }
     }
-    const ProcessResult r = RunPython({script.string(), in.string(), out.string()});
-    if (!r.started) {
+    using namespace quenvail::testsupport;
+    if (!std::filesystem::exists(kPython3)) {
         std::filesystem::remove_all(dir);
         GTEST_SKIP() << "python3 is not available";
     }
-    ASSERT_EQ(r.exitCode, 0);
+    const ExecResult r = RunProcess({kPython3, script.string(), in.string()});
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(r.Ok()) << r.Describe();
 
-    std::ifstream f(out);
+    std::istringstream f(r.out);
     std::string line;
     size_t i = 0;
     for (; std::getline(f, line) && i < addrs.size(); ++i) {
@@ -193,5 +172,4 @@ TEST(AddressDifferential, AgreesWithPythonIpaddress) {
         }
         EXPECT_LE(Hex(IPAddrToBytes(x)), Hex(IPAddrToBytes(y)));  // same-length hex sorts numerically
     }
-    std::filesystem::remove_all(dir);
 }
