@@ -1,0 +1,114 @@
+#pragma once
+// Small tools for the operating-system service tests: environment variables set for one
+// test, private temp folders, stand-in programs written as scripts, and a look at this
+// process's children.
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quenvail::net::testhelpers {
+
+// Sets (or with nullopt unsets) an environment variable until the end of the scope.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
+        if (const char* old = std::getenv(name_.c_str())) old_ = old;
+        if (value)
+            setenv(name_.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_.c_str(), old_->c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// A fresh folder under /tmp, removed with everything in it at the end of the scope.
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/qv-osutil-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        path_ = made ? made : "";
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+inline void WriteFile(const std::string& path, const std::string& contents, mode_t mode = 0644) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
+    chmod(path.c_str(), mode);
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// A stand-in program: a /bin/sh script that appends each argument on a line of its own and
+// then "<end>" to recordPath, and finally runs extra (may be empty).
+inline void WriteRecordingProgram(const std::string& path, const std::string& recordPath,
+                                  const std::string& extra = "") {
+    WriteFile(path,
+              "#!/bin/sh\n"
+              "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + recordPath + "'; done\n"
+              "echo '<end>' >> '" + recordPath + "'\n" + extra,
+              0755);
+}
+
+// The state letter ("R", "S", "Z", ...) of every process whose parent is this process.
+inline std::vector<std::pair<pid_t, char>> ChildrenOfThisProcess() {
+    std::vector<std::pair<pid_t, char>> children;
+    DIR* proc = opendir("/proc");
+    if (!proc) return children;
+    const pid_t self = getpid();
+    while (const dirent* entry = readdir(proc)) {
+        const std::string name = entry->d_name;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = ReadFile("/proc/" + name + "/stat");
+        // pid (comm) state ppid ...: comm may hold spaces and parentheses, so go from the last ")".
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 4 >= stat.size()) continue;
+        const char state = stat[close + 2];
+        const pid_t parent = static_cast<pid_t>(std::atol(stat.c_str() + close + 4));
+        if (parent == self) children.emplace_back(static_cast<pid_t>(std::atol(name.c_str())), state);
+    }
+    closedir(proc);
+    return children;
+}
+
+// True when the process is gone or a zombie (dead, only waiting for its parent).
+inline bool ProcessEnded(pid_t pid) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
+}
+
+}  // namespace quenvail::net::testhelpers
