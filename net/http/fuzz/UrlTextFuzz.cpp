@@ -1,0 +1,23 @@
+// URLs from the settings and the answers of desktop helper programs must never crash their
+// parsers, and what ParseURL gives must hold together.
+#include "net/OSUtil.DarkMode.h"
+#include "net/http/Net.UrlClient.h"
+
+#include <cstdlib>
+#include <string>
+
+using namespace quenvail::net;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+
+    const TUrlParts parts = TUrlClient::ParseURL(text);
+    if (parts.Path.empty() || parts.Path[0] != '/') std::abort();
+    if (parts.Host.find('/') != std::string::npos || parts.Port == 0) std::abort();
+    if (parts.Host.size() + parts.Path.size() > text.size() + 1) std::abort();
+
+    (void)ParsePortalColorScheme(text);
+    if (const auto value = ParseGSettingsString(text); value && value->size() + 2 > text.size()) std::abort();
+    (void)IsDarkThemeName(text);
+    return 0;
+}
