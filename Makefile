@@ -4,13 +4,15 @@
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 FUZZ_DIR := build/fuzz
+TSAN_DIR := build/tsan
 CTEST_FLAGS := --output-on-failure --no-tests=error -j$(JOBS) --timeout 900
 
-.PHONY: test deps test-build fuzz-build bench clean
+.PHONY: test deps test-build fuzz-build tsan-build bench clean
 
-test: deps test-build fuzz-build
+test: deps test-build fuzz-build tsan-build
 	ctest --test-dir $(FUZZ_DIR) $(CTEST_FLAGS) -L fuzz
 	ctest --test-dir $(TEST_DIR) $(CTEST_FLAGS)
+	ctest --test-dir $(TSAN_DIR) $(CTEST_FLAGS)
 
 deps:
 	@scripts/install-deps.sh
@@ -24,6 +26,11 @@ fuzz-build:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DQUENVAIL_TESTS=OFF -DQUENVAIL_FUZZ=ON
 	cmake --build $(FUZZ_DIR) -j$(JOBS) --target quenvail_fuzzers
+
+# The threading tests under ThreadSanitizer, which cannot share a binary with ASan.
+tsan-build:
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENVAIL_TSAN=ON
+	cmake --build $(TSAN_DIR) -j$(JOBS)
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release
