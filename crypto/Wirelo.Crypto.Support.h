@@ -30,15 +30,8 @@ public:
     using EWireloCryptoError::EWireloCryptoError;
 };
 
-// General argument and range errors of the run-time library that the crypto routines raise.
-class EArgumentException : public rtl::Exception {
-public:
-    using rtl::Exception::Exception;
-};
-
-class ERangeError : public rtl::Exception {
-public:
-    using rtl::Exception::Exception;
-};
+// The run-time library's argument and range errors, raised by the crypto routines too.
+using rtl::EArgumentException;
+using rtl::ERangeError;
 
 }  // namespace quenvail::crypto

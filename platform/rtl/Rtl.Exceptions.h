@@ -39,4 +39,16 @@ public:
     using Exception::Exception;
 };
 
+// A caller passed an argument outside what the routine accepts.
+class EArgumentException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// An index, offset or count lies outside the object it refers to.
+class ERangeError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 }  // namespace quenvail::rtl
