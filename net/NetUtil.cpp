@@ -1,5 +1,6 @@
 #include "net/NetUtil.h"
 
+#include "net/NetUtil.Interfaces.Linux.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/rtl/Rtl.IntParse.h"
 
@@ -124,7 +125,7 @@ bool ParseZone(std::string_view zone, uint32_t& scopeId) {
     }
     if (zone.size() >= IF_NAMESIZE) return false;
     const std::string name(zone);
-    scopeId = if_nametoindex(name.c_str());
+    scopeId = TPlatformIfItem::NameToIndex(name);
     return scopeId != 0;
 }
 
