@@ -118,9 +118,10 @@ TEST(NetnsEcho, TimesOutForAnAbsentHostAndFailsFastWithoutARoute) {
     lab.Link({"dgram", {"10.77.1.1/24"}}, {"peer", {"10.77.1.2/24"}, "eth0"});
     lab.Link({"raw", {"10.77.2.1/24"}}, {"peer", {"10.77.2.2/24"}, "eth1"});
     constexpr uint32_t kTimeout = 50;
-    for (const auto& [host, absent] : {std::pair{"dgram", "10.77.1.99"}, std::pair{"raw", "10.77.2.99"}}) {
-        SCOPED_TRACE(host);
-        lab.RunIn(host, [&] {
+    for (const auto& side : {std::pair{"dgram", "10.77.1.99"}, std::pair{"raw", "10.77.2.99"}}) {
+        SCOPED_TRACE(side.first);
+        const std::string absent = side.second;
+        lab.RunIn(side.first, [&] {
             auto ping = NewPlatformPing();
             TEchoResult result;
             auto start = std::chrono::steady_clock::now();
