@@ -1,19 +1,65 @@
 #include "net/sockets/Wirelo.Async.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 
 #include "net/sockets/Wirelo.Sys.h"
+#include "platform/rtl/Rtl.Tick.h"
 
 namespace quenvail::net {
 
+namespace {
+
+uint32_t ToEpollMask(uint8_t events) {
+    uint32_t mask = 0;
+    if (events & kPollReadable) mask |= EPOLLIN | EPOLLPRI;
+    if (events & kPollWritable) mask |= EPOLLOUT;
+    return mask;
+}
+
+uint8_t FromEpollMask(uint32_t mask) {
+    uint8_t events = 0;
+    if (mask & (EPOLLIN | EPOLLPRI)) events |= kPollReadable;
+    if (mask & EPOLLOUT) events |= kPollWritable;
+    if (mask & EPOLLERR) events |= kPollError;
+    if (mask & EPOLLHUP) events |= kPollHangUp;
+    return events;
+}
+
+}  // namespace
+
 // ---- handles ----
 
+TReadEvent& TReadEvent::operator=(TFunction fn) {
+    const bool had = static_cast<bool>(fn_);
+    fn_ = std::move(fn);
+    if (had != static_cast<bool>(fn_)) owner_.Changed();
+    return *this;
+}
+
 TWireloAsyncHandle::TWireloAsyncHandle(TWireloAsyncEngine& engine, uint8_t kind, bool transferErrorsFatal)
-    : engine_(&engine), kind_(kind), transferErrorsFatal_(transferErrorsFatal) {}
+    : engine_(&engine), sequence_(engine.nextSequence_++), kind_(kind), transferErrorsFatal_(transferErrorsFatal) {}
 
 TWireloAsyncHandle::~TWireloAsyncHandle() {
-    if (socket_ != kInvalidSocket) SysClose(socket_);
+    if (socket_ == kInvalidSocket) return;
+    if (registered_ != 0) ::epoll_ctl(engine_->epoll_, EPOLL_CTL_DEL, socket_, nullptr);
+    SysClose(socket_);
+}
+
+void TWireloAsyncHandle::Changed() {
+    if (changed_) return;
+    changed_ = true;
+    engine_->changed_.push_back(this);
+}
+
+uint8_t TWireloAsyncHandle::WantedEvents() const {
+    if (released_ || socket_ == kInvalidSocket) return 0;
+    if (state_ != hsConnecting && state_ != hsOpen) return 0;
+    uint8_t events = interest_;
+    if (state_ == hsOpen && !OnRead) events &= static_cast<uint8_t>(~kPollReadable);
+    return events;
 }
 
 bool TWireloAsyncHandle::OpenSocket(bool isIPv6) {
@@ -28,6 +74,7 @@ bool TWireloAsyncHandle::OpenSocket(bool isIPv6) {
     }
     socket_ = s;
     isIPv6_ = isIPv6;
+    Changed();
     return true;
 }
 
@@ -35,6 +82,11 @@ void TWireloAsyncHandle::MarkError(uint32_t code) {
     if (state_ == hsErrorPending || state_ == hsErrorDelivered) return;
     state_ = hsErrorPending;
     errorCode_ = code;
+    Changed();
+    if (!errorQueued_) {
+        errorQueued_ = true;
+        engine_->errors_.push_back(this);
+    }
 }
 
 uint32_t TWireloAsyncHandle::ReadSocketError() {
@@ -57,6 +109,7 @@ void TWireloAsyncHandle::Connect(const TEndpoint& endpoint) {
             // Even a connect that finished at once is reported by the next poll.
             state_ = hsConnecting;
             interest_ = kPollWritable;
+            Changed();
             break;
         case ssInterrupted:
             throw EWireloInterrupted("async connect interrupted", SysLastError());
@@ -91,6 +144,7 @@ size_t TWireloAsyncHandle::Send(const void* buffer, size_t length) {
     if (status == ssWouldBlock || (status == ssOk && sent < length)) {
         interest_ |= kPollWritable;
         writeWanted_ = true;
+        Changed();
     }
     return sent;
 }
@@ -110,13 +164,17 @@ size_t TWireloAsyncHandle::SendTo(const TEndpoint& endpoint, const void* buffer,
         MarkError(static_cast<uint32_t>(SysLastError()));
         return 0;
     }
-    if (state_ == hsNew) state_ = hsOpen;
+    if (state_ == hsNew) {
+        state_ = hsOpen;
+        Changed();
+    }
     size_t count = 0;
     const TSysStatus status = SysSendTo(socket_, endpoint, buffer, length, count);
     const size_t sent = TransferResult(status, count);
     if (status == ssWouldBlock) {
         interest_ |= kPollWritable;
         writeWanted_ = true;
+        Changed();
     }
     return sent;
 }
@@ -140,6 +198,7 @@ void TWireloAsyncHandle::Bind(const TEndpoint& endpoint) {
     if (SysBind(socket_, endpoint) != ssOk) throw EWireloBindError("async bind", SysLastError());
     state_ = hsOpen;
     interest_ = kPollReadable;
+    Changed();
 }
 
 void TWireloAsyncHandle::SetOption(int level, int option, const void* value, size_t length) {
@@ -148,7 +207,12 @@ void TWireloAsyncHandle::SetOption(int level, int option, const void* value, siz
         throw EWireloSocketError("setsockopt", SysLastError());
 }
 
-void TWireloAsyncHandle::Release() { released_ = true; }
+void TWireloAsyncHandle::Release() {
+    if (released_) return;
+    released_ = true;
+    ++engine_->released_;
+    Changed();
+}
 
 void TWireloAsyncHandle::Dispatch(uint8_t events) {
     lastEvents_ = events;
@@ -167,6 +231,7 @@ void TWireloAsyncHandle::Dispatch(uint8_t events) {
         }
         state_ = hsOpen;
         interest_ = kPollReadable;
+        Changed();
         if (OnConnect) OnConnect(this);
         return;
     }
@@ -175,6 +240,7 @@ void TWireloAsyncHandle::Dispatch(uint8_t events) {
         if (writeWanted_) {
             interest_ &= static_cast<uint8_t>(~kPollWritable);
             writeWanted_ = false;
+            Changed();
         }
         if (OnWrite) OnWrite(this);
         if (released_ || state_ != hsOpen) return;
@@ -204,9 +270,15 @@ void TWireloAsyncHandle::Dispatch(uint8_t events) {
 
 // ---- engine ----
 
-TWireloAsyncEngine::TWireloAsyncEngine() = default;
+TWireloAsyncEngine::TWireloAsyncEngine() {
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epoll_ < 0) throw EWireloSocketError("async engine: epoll", SysLastError());
+}
 
-TWireloAsyncEngine::~TWireloAsyncEngine() = default;
+TWireloAsyncEngine::~TWireloAsyncEngine() {
+    handles_.clear();  // they leave the epoll set as they close
+    ::close(epoll_);
+}
 
 TWireloAsyncTcp* TWireloAsyncEngine::NewTcp() {
     auto handle = std::make_unique<TWireloAsyncTcp>(*this);
@@ -222,16 +294,47 @@ TWireloAsyncUdp* TWireloAsyncEngine::NewUdp() {
     return result;
 }
 
-void TWireloAsyncEngine::Purge() {
-    // Freed from the end to the start, then the list closes up in one pass.
-    bool any = false;
-    for (size_t i = handles_.size(); i-- > 0;) {
-        if (handles_[i]->released_) {
-            handles_[i].reset();
-            any = true;
-        }
+void TWireloAsyncEngine::Register(TWireloAsyncHandle* h) {
+    const uint32_t wanted = ToEpollMask(h->WantedEvents());
+    if (wanted == h->registered_) return;
+    epoll_event event{};
+    event.events = wanted;
+    event.data.ptr = h;
+    int rc;
+    if (wanted == 0) {
+        rc = ::epoll_ctl(epoll_, EPOLL_CTL_DEL, h->socket_, nullptr);
+        --registered_;
+    } else if (h->registered_ == 0) {
+        rc = ::epoll_ctl(epoll_, EPOLL_CTL_ADD, h->socket_, &event);
+        if (rc == 0) ++registered_;
+    } else {
+        rc = ::epoll_ctl(epoll_, EPOLL_CTL_MOD, h->socket_, &event);
     }
-    if (any) std::erase(handles_, nullptr);
+    if (rc == 0 || wanted == 0) {
+        h->registered_ = wanted;
+        return;
+    }
+    // A socket the system will not watch can never report: fail the handle instead.
+    const int code = SysLastError();
+    if (h->registered_ != 0) {
+        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, h->socket_, nullptr);
+        h->registered_ = 0;
+        --registered_;
+    }
+    h->MarkError(static_cast<uint32_t>(code));
+}
+
+void TWireloAsyncEngine::Purge() {
+    std::erase_if(changed_, [](const TWireloAsyncHandle* h) { return h->released_; });
+    std::erase_if(errors_, [](const TWireloAsyncHandle* h) { return h->released_; });
+    // Freed from the end to the start, then the list closes up in one pass.
+    for (size_t i = handles_.size(); i-- > 0;) {
+        if (!handles_[i]->released_) continue;
+        if (handles_[i]->registered_ != 0) --registered_;
+        handles_[i].reset();
+    }
+    std::erase(handles_, nullptr);
+    released_ = 0;
 }
 
 bool TWireloAsyncEngine::Poll(int timeoutMs) {
@@ -242,52 +345,62 @@ bool TWireloAsyncEngine::Poll(int timeoutMs) {
         TWireloAsyncEngine& engine;
         ~Finish() {
             engine.polling_ = false;
-            std::fill(engine.pollHandles_.begin(), engine.pollHandles_.end(), nullptr);
-            engine.Purge();
+            engine.ready_.clear();
+            if (engine.released_ > 0) engine.Purge();
         }
     } finish{*this};
 
     bool result = false;
+    const auto bySequence = [](const TWireloAsyncHandle* a, const TWireloAsyncHandle* b) {
+        return a->sequence_ < b->sequence_;
+    };
 
-    // Errors found by the previous cycle (only the handles present now).
-    const size_t count = handles_.size();
-    for (size_t i = 0; i < count && i < handles_.size(); ++i) {
-        TWireloAsyncHandle* h = handles_[i].get();
-        if (h->state_ != hsErrorPending || h->released_) continue;
-        h->state_ = hsErrorDelivered;
-        if (h->OnError) h->OnError(h, h->errorCode_);
-        h->Release();
-        result = true;
+    // Errors found by the previous cycle, in the order the handles were made.
+    if (!errors_.empty()) {
+        std::vector<TWireloAsyncHandle*> due;
+        due.swap(errors_);
+        std::sort(due.begin(), due.end(), bySequence);
+        for (TWireloAsyncHandle* h : due) {
+            h->errorQueued_ = false;
+            if (h->state_ != hsErrorPending || h->released_) continue;
+            h->state_ = hsErrorDelivered;
+            if (h->OnError) h->OnError(h, h->errorCode_);
+            h->Release();
+            result = true;
+        }
     }
 
-    // The poll set: live sockets that are connecting or open and want something.
-    pollItems_.resize(handles_.size());
-    pollHandles_.resize(handles_.size());
-    size_t used = 0;
-    for (const auto& owned : handles_) {
-        TWireloAsyncHandle* h = owned.get();
-        if (h->released_ || h->socket_ == kInvalidSocket) continue;
-        if (h->state_ != hsConnecting && h->state_ != hsOpen) continue;
-        uint8_t events = h->interest_;
-        if (h->state_ == hsOpen && !h->OnRead) events &= static_cast<uint8_t>(~kPollReadable);
-        if (events == 0) continue;
-        pollItems_[used] = TPollItem{h->socket_, events, 0};
-        pollHandles_[used] = h;
-        ++used;
+    // Bring the registrations of the handles that changed up to date. Released handles
+    // leave the set here, so they are never reported again.
+    for (size_t i = 0; i < changed_.size(); ++i) {
+        TWireloAsyncHandle* h = changed_[i];
+        h->changed_ = false;
+        Register(h);
     }
-    pollItems_.resize(used);
-    pollHandles_.resize(used);
-    if (used == 0) return result;
+    changed_.clear();
+    if (registered_ == 0) return result;
 
-    int ready = 0;
-    const TSysStatus status = SysPoll(pollItems_, timeoutMs, ready);
-    if (status == ssInterrupted) throw EWireloInterrupted("async poll interrupted", SysLastError());
-    if (status != ssOk) throw EWireloSocketError("async poll", SysLastError());
-
-    if (ready > 0) {
-        result = true;
-        for (size_t i = 0; i < used; ++i) pollHandles_[i]->Dispatch(pollItems_[i].REvents);
+    if (events_.size() < registered_) events_.resize(registered_);
+    const uint64_t deadline = timeoutMs >= 0 ? rtl::GetTickCount64() + static_cast<uint64_t>(timeoutMs) : 0;
+    int wait = timeoutMs < 0 ? -1 : timeoutMs;
+    int ready;
+    for (;;) {
+        ready = ::epoll_wait(epoll_, events_.data(), static_cast<int>(registered_), wait);
+        if (ready >= 0 || errno != EINTR) break;
+        // A signal does not end the wait: go on for the time left.
+        if (timeoutMs >= 0) {
+            const uint64_t now = rtl::GetTickCount64();
+            wait = now >= deadline ? 0 : static_cast<int>(deadline - now);
+        }
     }
+    if (ready < 0) throw EWireloSocketError("async poll", SysLastError());
+    if (ready == 0) return result;
+
+    result = true;
+    for (int i = 0; i < ready; ++i)
+        ready_.emplace_back(static_cast<TWireloAsyncHandle*>(events_[i].data.ptr), FromEpollMask(events_[i].events));
+    std::sort(ready_.begin(), ready_.end(), [&](const auto& a, const auto& b) { return bySequence(a.first, b.first); });
+    for (const auto& [h, events] : ready_) h->Dispatch(events);
     return result;
 }
 

@@ -1,18 +1,26 @@
 #pragma once
 // The single-threaded, poll-driven socket engine. The owner pumps Poll; one call delivers
-// the errors found by the previous one, waits once in poll() on every handle that wants an
-// event and calls the handles' event methods. The engine keeps no timers: deadlines belong
-// to the requests (Wirelo.Async.Request) that the caller services between polls.
+// the errors found by the previous one, waits once (epoll) on every handle that wants an
+// event and calls the handles' event methods in the order the handles were made. The
+// engine keeps no timers: deadlines belong to the requests (Wirelo.Async.Request) that the
+// caller services between polls.
+//
+// A cycle costs in proportion to what changed and what is ready, not to the number of
+// sockets held: a handle's registration is updated only when what it waits for changes,
+// so a thousand idle sockets cost nothing per poll.
 //
 // Errors never reach a handler from inside the dispatch that found them: they are marked
 // pending and delivered through OnError at the start of the next Poll, after which the
 // handle is released. Released handles get no more events and are freed at the end of the
 // current or next Poll, so a handler may release any handle, its own included.
 
+#include <sys/epoll.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "net/sockets/Wirelo.Sys.Types.h"
@@ -20,6 +28,25 @@
 namespace quenvail::net {
 
 class TWireloAsyncEngine;
+class TWireloAsyncHandle;
+
+// The OnRead field of a handle: assigned like a std::function; whether one is set decides
+// whether the engine watches the socket for reading.
+class TReadEvent {
+public:
+    using TFunction = std::function<void(TWireloAsyncHandle* sender)>;
+    explicit TReadEvent(TWireloAsyncHandle& owner) : owner_(owner) {}
+    TReadEvent(const TReadEvent&) = delete;
+    TReadEvent& operator=(const TReadEvent&) = delete;
+    TReadEvent& operator=(TFunction fn);
+    TReadEvent& operator=(std::nullptr_t) { return *this = TFunction(); }
+    explicit operator bool() const { return static_cast<bool>(fn_); }
+    void operator()(TWireloAsyncHandle* sender) const { fn_(sender); }
+
+private:
+    TWireloAsyncHandle& owner_;
+    TFunction fn_;
+};
 
 enum THandleState : uint8_t { hsNew, hsConnecting, hsOpen, hsErrorPending, hsErrorDelivered };
 
@@ -33,7 +60,7 @@ public:
     TWireloAsyncHandle& operator=(const TWireloAsyncHandle&) = delete;
 
     TNotifyEvent OnConnect;  // a connect completed
-    TNotifyEvent OnRead;     // readable, closed by the peer or in error
+    TReadEvent OnRead{*this};  // readable, closed by the peer or in error
     TNotifyEvent OnWrite;    // writable
     TErrorEvent OnError;     // the handle failed; code 0 means the peer closed
 
@@ -65,6 +92,7 @@ public:
     bool WriteWanted() const { return writeWanted_; }
     uint32_t LastError() const { return lastError_; }
     TSysStatus LastStatus() const { return lastStatus_; }
+    // The events of the last dispatch that reached this handle.
     uint8_t LastEvents() const { return lastEvents_; }
     bool IsIPv6() const { return isIPv6_; }
     const TEndpoint& Remote() const { return remote_; }
@@ -76,6 +104,7 @@ protected:
 
 private:
     friend class TWireloAsyncEngine;
+    friend class TReadEvent;
 
     // Raises when a socket is open already; false (errno set) when none could be made.
     bool OpenSocket(bool isIPv6);
@@ -83,8 +112,15 @@ private:
     void MarkError(uint32_t code);
     uint32_t ReadSocketError();
     void Dispatch(uint8_t events);
+    // What the engine must wait for on this handle may have changed.
+    void Changed();
+    uint8_t WantedEvents() const;
 
     TWireloAsyncEngine* engine_;
+    uint64_t sequence_;          // creation order
+    uint32_t registered_ = 0;    // the epoll mask in force; 0 = not registered
+    bool changed_ = false;       // in the engine's list of handles to re-register
+    bool errorQueued_ = false;   // in the engine's list of errors to deliver
     TSocket socket_ = kInvalidSocket;
     bool released_ = false;
     uint8_t interest_ = kPollReadable;
@@ -115,6 +151,7 @@ public:
 
 class TWireloAsyncEngine {
 public:
+    // Raises EWireloSocketError when the system cannot give it an epoll instance.
     TWireloAsyncEngine();
     virtual ~TWireloAsyncEngine();  // frees every handle it still holds
     TWireloAsyncEngine(const TWireloAsyncEngine&) = delete;
@@ -131,11 +168,20 @@ public:
     virtual bool Poll(int timeoutMs);
 
 private:
+    friend class TWireloAsyncHandle;
+
+    void Register(TWireloAsyncHandle* handle);
     void Purge();
 
-    std::vector<std::unique_ptr<TWireloAsyncHandle>> handles_;
-    TPollItemArray pollItems_;
-    std::vector<TWireloAsyncHandle*> pollHandles_;
+    int epoll_ = -1;
+    uint64_t nextSequence_ = 0;
+    std::vector<std::unique_ptr<TWireloAsyncHandle>> handles_;  // in creation order
+    std::vector<TWireloAsyncHandle*> changed_;
+    std::vector<TWireloAsyncHandle*> errors_;
+    size_t registered_ = 0;  // handles with an epoll registration
+    size_t released_ = 0;    // released handles not yet freed
+    std::vector<epoll_event> events_;
+    std::vector<std::pair<TWireloAsyncHandle*, uint8_t>> ready_;
     bool polling_ = false;
 };
 

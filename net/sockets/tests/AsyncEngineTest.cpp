@@ -301,3 +301,40 @@ TEST(AsyncEngine, AThousandIdleSocketsCostNoCpuWhileWaiting) {
     EXPECT_LT(cpu, 50.0) << "CPU ms spent while idle";
     EXPECT_EQ(reads, 0);
 }
+
+TEST(AsyncEngine, ReadyHandlesRunInCreationOrderAndOnReadDecidesWatching) {
+    Fd sender = BindUdp();
+    TWireloAsyncEngine engine;
+    std::vector<int> order;
+    std::vector<TWireloAsyncUdp*> handles;
+    for (int i = 0; i < 3; ++i) {
+        TWireloAsyncUdp* h = engine.NewUdp();
+        h->Bind(Local(0));
+        handles.push_back(h);
+    }
+    auto sendTo = [&](TWireloAsyncHandle* h) {
+        sockaddr_in to = Loopback4("127.0.0.1", LocalPort(h->Socket()));
+        ASSERT_EQ(::sendto(sender.Get(), "d", 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 1);
+        ASSERT_TRUE(WaitFor(h->Socket(), POLLIN, 5000));
+    };
+    // Without OnRead nothing is watched: a waiting datagram does not end the poll.
+    sendTo(handles[2]);
+    EXPECT_FALSE(engine.Poll(0));
+
+    for (int i = 0; i < 3; ++i) {
+        handles[i]->OnRead = [&order, i](TWireloAsyncHandle* s) {
+            char buffer[8];
+            TEndpoint from;
+            if (s->ReceiveFrom(from, buffer, sizeof buffer) == 1) order.push_back(i);
+        };
+    }
+    sendTo(handles[1]);
+    sendTo(handles[0]);
+    EXPECT_TRUE(engine.Poll(1000));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+
+    // Clearing OnRead stops the watching again.
+    handles[0]->OnRead = nullptr;
+    sendTo(handles[0]);
+    EXPECT_FALSE(engine.Poll(0));
+}
