@@ -158,7 +158,7 @@ TEST(SyncSocket, UdpBindWithReuseThenReceiveFrom) {
 
 TEST(SyncSocket, WildcardBindTakesBothFamiliesWhereIpv6Exists) {
     TWireloUdpSocket u;
-    u.SetTimeout(500);
+    u.SetTimeout(100);
     u.Bind("", 0);
     ASSERT_TRUE(u.IsOpen());
     if (u.IsIPv6()) {
