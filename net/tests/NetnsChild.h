@@ -8,10 +8,12 @@
 #include "tests/netns/NetnsLab.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -43,6 +45,45 @@ inline void ChildReport(const std::string& line) {
     std::fflush(stdout);
 }
 
+// True when a user with no relation to the file's owner may run it: every folder on the
+// way searchable and the file readable and executable by others.
+inline bool OthersCanRun(const std::string& path) {
+    std::filesystem::path p(path);
+    struct stat st {};
+    if (stat(p.c_str(), &st) != 0 || (st.st_mode & (S_IROTH | S_IXOTH)) != (S_IROTH | S_IXOTH)) return false;
+    for (p = p.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path())
+        if (stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+    return true;
+}
+
+// The test binary at a path that user nobody can run: itself, or a copy in a folder of
+// its own (removed with this object) when the build tree is closed to others.
+class TRunnableSelf {
+public:
+    explicit TRunnableSelf(bool forOthers) : Path(SelfExe()) {
+        if (!forOthers || OthersCanRun(Path)) return;
+        char folder[] = "/tmp/qv-net-child-XXXXXX";
+        if (mkdtemp(folder) == nullptr) return;
+        Folder = folder;
+        chmod(Folder.c_str(), 0755);
+        const std::string copy = Folder + "/tests";
+        std::error_code ec;
+        std::filesystem::copy_file(Path, copy, ec);
+        if (!ec && chmod(copy.c_str(), 0755) == 0) Path = copy;
+    }
+    ~TRunnableSelf() {
+        std::error_code ec;
+        if (!Folder.empty()) std::filesystem::remove_all(Folder, ec);
+    }
+    TRunnableSelf(const TRunnableSelf&) = delete;
+    TRunnableSelf& operator=(const TRunnableSelf&) = delete;
+
+    std::string Path;
+
+private:
+    std::string Folder;
+};
+
 inline testsupport::ExecResult RunChild(testsupport::NetnsLab& lab, const std::string& host, const std::string& test,
                                         const std::vector<std::pair<std::string, std::string>>& params,
                                         bool unprivileged) {
@@ -50,9 +91,8 @@ inline testsupport::ExecResult RunChild(testsupport::NetnsLab& lab, const std::s
     for (const auto& [key, value] : params) argv.push_back(key + "=" + value);
     if (unprivileged)
         argv.insert(argv.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all"});
-    argv.push_back(SelfExe());
-    argv.push_back("--gtest_also_run_disabled_tests");
-    argv.push_back("--gtest_filter=" + test);
+    const TRunnableSelf self(unprivileged);
+    argv.insert(argv.end(), {self.Path, "--gtest_also_run_disabled_tests", "--gtest_filter=" + test});
     return lab.Exec(host, argv, std::chrono::seconds(30));
 }
 
