@@ -13,8 +13,7 @@ TThread::TThread() = default;
 
 TThread::~TThread() {
     MainDispatcher().RemoveQueued(this);
-    if (!started_) return;
-    if (pthread_equal(handle_, pthread_self())) return;  // a free-on-terminate thread ending
+    if (!started_ || deletingSelf_) return;  // never ran, or a free-on-terminate thread ending
     if (!Finished()) terminated_.store(true, std::memory_order_release);
     WaitForEnd(true);
     Join();
@@ -25,14 +24,15 @@ void TThread::Start() {
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, kStackSize);
+    started_ = true;  // before the thread runs: it may look at it at once
     const int rc = pthread_create(&handle_, &attr, &TThread::Entry, this);
     pthread_attr_destroy(&attr);
     if (rc != 0) {
+        started_ = false;
         char buffer[256];
         const char* text = strerror_r(rc, buffer, sizeof buffer);
         throw EThreadError(std::string("Thread creation error: ") + text);
     }
-    started_ = true;
 }
 
 void* TThread::Entry(void* param) {
@@ -56,7 +56,10 @@ void* TThread::Entry(void* param) {
     self->finishedEvent_.SetEvent();
     MainDispatcher().Wake();
     t_currentThread = nullptr;
-    if (freeSelf) delete self;
+    if (freeSelf) {
+        self->deletingSelf_ = true;
+        delete self;
+    }
     return nullptr;
 }
 
@@ -68,7 +71,7 @@ void TThread::Terminate() {
 int TThread::WaitFor() {
     if (!started_) throw EThreadError("Cannot wait for a thread that was never started");
     if (FreeOnTerminate) throw EThreadError("Cannot wait for a free-on-terminate thread");
-    if (pthread_equal(handle_, pthread_self())) throw EThreadError("A thread cannot wait for itself");
+    if (t_currentThread == this) throw EThreadError("A thread cannot wait for itself");
     WaitForEnd(false);
     Join();
     return returnValue_;

@@ -85,6 +85,7 @@ private:
     TEvent finishedEvent_{true, false};
     std::mutex joinLock_;
     bool joined_ = false;
+    bool deletingSelf_ = false;  // set by a free-on-terminate thread just before it deletes itself
     int returnValue_ = 0;
     std::exception_ptr fatalException_;
 };

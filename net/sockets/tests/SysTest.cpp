@@ -145,6 +145,7 @@ TEST(SocketSys, PollReportsEventsAsBits) {
     ASSERT_EQ(::connect(client.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     Fd peer = Accept(listener.Get());
     ASSERT_EQ(::send(peer.Get(), "x", 1, 0), 1);
+    ASSERT_TRUE(WaitFor(client.Get(), POLLIN, 5000));
     TPollItemArray items{{client.Get(), kPollReadable | kPollWritable, 0}, {listener.Get(), kPollReadable, 0}};
     int ready = 0;
     ASSERT_EQ(SysPoll(items, 1000, ready), ssOk);

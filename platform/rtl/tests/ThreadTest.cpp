@@ -101,7 +101,11 @@ TEST(Thread, RunsExecuteOnAFourMebibyteStack) {
             pthread_attr_destroy(&attr);
         }
         current = TThread::CurrentThread() == &self;
-        self.SetReturnValue(42);
+        try {
+            self.WaitFor();
+        } catch (const EThreadError&) {
+            self.SetReturnValue(42);  // a thread cannot wait for itself
+        }
     });
     EXPECT_FALSE(t.Started());
     t.Start();
