@@ -1,4 +1,5 @@
 #include "net/OSUtil.Linux.h"
+#include "platform/rtl/Rtl.Text.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -20,15 +21,6 @@
 
 namespace quenvail::net {
 namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if ((text[i] | 0x20) != (prefix[i] | 0x20)) return false;
-    return true;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && StartsWithNoCase(a, b); }
 
 // Days from 1970-01-01 to the given day of the proleptic Gregorian calendar.
 int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day) {
@@ -314,8 +306,8 @@ void TPlatformOSUtil::GetMemoryStatus(uint64_t& available, uint64_t& total) {
 bool TPlatformOSUtil::IsOpenableTarget(const std::string& target) {
     // A leading "-" would be read as an option; a NUL would cut the argument short.
     if (target.empty() || target[0] == '-' || target.find('\0') != std::string::npos) return false;
-    if (StartsWithNoCase(target, "http://") || StartsWithNoCase(target, "https://") ||
-        StartsWithNoCase(target, "mailto:")) {
+    if (rtl::StartsText("http://", target) || rtl::StartsText("https://", target) ||
+        rtl::StartsText("mailto:", target)) {
         for (unsigned char c : target)
             if (c < 0x20 || c == 0x7f) return false;   // never part of an address
         return true;
@@ -356,7 +348,7 @@ std::vector<std::string> TPlatformOSUtil::RestartArguments(const std::vector<std
     args.push_back(current.empty() || current[0].empty() ? "/proc/self/exe" : current[0]);
     args.emplace_back("/restart");
     for (size_t i = 1; i < current.size(); ++i)
-        if (!EqualsNoCase(current[i], "/restart")) args.push_back(current[i]);
+        if (!rtl::SameText(current[i], "/restart")) args.push_back(current[i]);
     return args;
 }
 

@@ -1,4 +1,5 @@
 #include "net/http/Net.UrlClient.h"
+#include "platform/rtl/Rtl.Text.h"
 
 #include <curl/curl.h>
 
@@ -11,15 +12,6 @@
 
 namespace quenvail::net {
 namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if ((text[i] | 0x20) != (prefix[i] | 0x20)) return false;
-    return true;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && StartsWithNoCase(a, b); }
 
 // An HTTP method is a token (RFC 9110): nothing that could end or split the request line.
 bool IsToken(std::string_view text) {
@@ -88,7 +80,7 @@ UrlHandle BuildUrl(const TUrlParts& parts) {
     if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return nullptr;
     char* host = nullptr;
     if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) return nullptr;
-    const bool same = EqualsNoCase(host, parts.Host);
+    const bool same = rtl::SameText(host, parts.Host);
     curl_free(host);
     char* user = nullptr;
     const bool hasUser = curl_url_get(url.get(), CURLUPART_USER, &user, 0) == CURLUE_OK;
@@ -115,9 +107,9 @@ bool SetTrustAnchors(CURL* curl, const std::string& caFile) {
 TUrlParts TUrlClient::ParseURL(const std::string& url) {
     TUrlParts parts;
     std::string_view rest(url);
-    if (StartsWithNoCase(rest, "https://")) {
+    if (rtl::StartsText("https://", rest)) {
         rest.remove_prefix(8);
-    } else if (StartsWithNoCase(rest, "http://")) {
+    } else if (rtl::StartsText("http://", rest)) {
         parts.Secure = false;
         parts.Port = 80;
         rest.remove_prefix(7);

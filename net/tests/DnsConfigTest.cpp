@@ -2,6 +2,7 @@
 // state files, and the rules for adding them to an adapter.
 
 #include "net/NetUtil.DnsConfig.Linux.h"
+#include "net/tests/AddrTestHelper.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 #include <fstream>
 
 using namespace quenvail::net;
+using quenvail::net::testing::Addr;
 
 namespace {
 
@@ -17,12 +19,6 @@ std::vector<std::string> Texts(const TIPAddrList& list) {
     std::vector<std::string> out;
     for (const auto& a : list) out.push_back(IPAddrToStr(a));
     return out;
-}
-
-TIPAddr Addr(const char* text) {
-    TIPAddr a{};
-    EXPECT_TRUE(TryStrToIPAddr(text, a)) << text;
-    return a;
 }
 
 class TTempDir {

@@ -2,20 +2,16 @@
 // answers of neighbour resolution that need no peer.
 
 #include "net/NetUtil.Echo.Linux.h"
+#include "net/tests/AddrTestHelper.h"
 #include "net/NetUtil.Icmp.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 using namespace quenvail::net;
+using quenvail::net::testing::Addr;
 
 namespace {
-
-TIPAddr Addr(const char* text) {
-    TIPAddr a{};
-    EXPECT_TRUE(TryStrToIPAddr(text, a)) << text;
-    return a;
-}
 
 std::vector<uint8_t> Ipv4Header(uint8_t protocol, uint8_t ihl = 5) {
     std::vector<uint8_t> h(ihl * 4u, 0);

@@ -1,4 +1,5 @@
 #include "net/NetUtil.h"
+#include "net/tests/AddrTestHelper.h"
 
 #include "platform/rtl/Rtl.Exceptions.h"
 
@@ -7,17 +8,12 @@
 #include <algorithm>
 
 using namespace quenvail::net;
+using quenvail::net::testing::Addr;
 
 namespace {
 
 TIPAddr V4(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
     return IPv4Addr(HostToNetLong(uint32_t{a} << 24 | uint32_t{b} << 16 | uint32_t{c} << 8 | d));
-}
-
-TIPAddr Parse(const char* text) {
-    TIPAddr a{};
-    EXPECT_TRUE(TryStrToIPAddr(text, a)) << text;
-    return a;
 }
 
 }  // namespace
@@ -97,16 +93,16 @@ TEST(AddressText, RefusesMalformedIPv6) {
 }
 
 TEST(AddressText, ZonesPrintAsNumbersAndURLHosts) {
-    const TIPAddr a = Parse("fe80::1%12");
+    const TIPAddr a = Addr("fe80::1%12");
     EXPECT_EQ(a.ScopeId, 12u);
     EXPECT_EQ(IPAddrToStr(a), "fe80::1%12");
     EXPECT_EQ(IPAddrToURLHost(a), "[fe80::1%2512]");
-    EXPECT_EQ(IPAddrToURLHost(Parse("fe80::1")), "[fe80::1]");
+    EXPECT_EQ(IPAddrToURLHost(Addr("fe80::1")), "[fe80::1]");
     EXPECT_EQ(IPAddrToURLHost(V4(10, 0, 0, 1)), "10.0.0.1");
-    EXPECT_EQ(Parse("fe80::1%4294967295").ScopeId, 4294967295u);
-    EXPECT_EQ(Parse("fe80::1%0x10").ScopeId, 16u);
+    EXPECT_EQ(Addr("fe80::1%4294967295").ScopeId, 4294967295u);
+    EXPECT_EQ(Addr("fe80::1%0x10").ScopeId, 16u);
     // A name is an interface of this host; loopback always exists.
-    EXPECT_EQ(Parse("fe80::1%lo").ScopeId, 1u);
+    EXPECT_EQ(Addr("fe80::1%lo").ScopeId, 1u);
     TIPAddr a2{};
     EXPECT_FALSE(TryStrToIPAddr("fe80::1%no-such-if0", a2));
     EXPECT_EQ(ScopeIdToStr(0), "");
@@ -188,7 +184,7 @@ TEST(AddressBytes, RoundTripAndErrors) {
     const TIPAddr v4 = V4(192, 168, 1, 5);
     EXPECT_EQ(IPAddrToBytes(v4), (std::vector<uint8_t>{192, 168, 1, 5}));
     EXPECT_EQ(BytesToIPAddr(IPAddrToBytes(v4)), v4);
-    const TIPAddr v6 = Parse("2001:db8::42");
+    const TIPAddr v6 = Addr("2001:db8::42");
     EXPECT_EQ(BytesToIPAddr(IPAddrToBytes(v6)), v6);
     const uint8_t five[] = {1, 2, 3, 4, 5};
     EXPECT_THROW(BytesToIPAddr(five), quenvail::rtl::EConvertError);
@@ -199,21 +195,21 @@ TEST(AddressBytes, RoundTripAndErrors) {
 }
 
 TEST(AddressOrder, SortsNumericallyWithFamiliesApart) {
-    std::vector<TIPAddr> list = {Parse("fe80::1%3"), V4(10, 0, 0, 10), Parse("::1"), V4(10, 0, 0, 2),
-                                 Parse("fe80::1%2"), V4(9, 255, 255, 255), Parse("fe80::1")};
+    std::vector<TIPAddr> list = {Addr("fe80::1%3"), V4(10, 0, 0, 10), Addr("::1"), V4(10, 0, 0, 2),
+                                 Addr("fe80::1%2"), V4(9, 255, 255, 255), Addr("fe80::1")};
     std::sort(list.begin(), list.end(), [](const TIPAddr& a, const TIPAddr& b) { return CompareIPAddr(a, b) < 0; });
     std::vector<std::string> printed;
     for (const auto& a : list) printed.push_back(IPAddrToStr(a));
     EXPECT_EQ(printed, (std::vector<std::string>{"9.255.255.255", "10.0.0.2", "10.0.0.10", "::1", "fe80::1",
                                                  "fe80::1%2", "fe80::1%3"}));
     EXPECT_EQ(CompareIPAddr(V4(1, 1, 1, 1), V4(1, 1, 1, 1)), 0);
-    EXPECT_EQ(CompareIPAddr(Parse("::"), V4(255, 255, 255, 255)), 1);
+    EXPECT_EQ(CompareIPAddr(Addr("::"), V4(255, 255, 255, 255)), 1);
 }
 
 TEST(AddressEquality, TypeAwareAndByteEqual) {
-    EXPECT_TRUE(IPAddrEqual(Parse("fe80::1%2"), Parse("fe80::1%2")));
-    EXPECT_FALSE(IPAddrEqual(Parse("fe80::1%2"), Parse("fe80::1%3")));
-    EXPECT_FALSE(IPAddrEqual(V4(0, 0, 0, 0), Parse("::")));
+    EXPECT_TRUE(IPAddrEqual(Addr("fe80::1%2"), Addr("fe80::1%2")));
+    EXPECT_FALSE(IPAddrEqual(Addr("fe80::1%2"), Addr("fe80::1%3")));
+    EXPECT_FALSE(IPAddrEqual(V4(0, 0, 0, 0), Addr("::")));
     TIPAddr odd{};
     odd.AddrType = static_cast<TAddrType>(9);
     EXPECT_FALSE(IPAddrEqual(odd, odd));
@@ -221,16 +217,16 @@ TEST(AddressEquality, TypeAwareAndByteEqual) {
     TIPAddrList list;
     list.AddUnique(V4(10, 0, 0, 1));
     list.AddUnique(V4(10, 0, 0, 1));
-    list.AddUnique(Parse("fe80::1%2"));
-    list.AddUnique(Parse("fe80::1%3"));
+    list.AddUnique(Addr("fe80::1%2"));
+    list.AddUnique(Addr("fe80::1%3"));
     EXPECT_EQ(list.size(), 3u);
 }
 
 TEST(AddressRange, InRangeAndValidPairs) {
     EXPECT_TRUE(IPAddrInRange(V4(10, 0, 0, 5), V4(10, 0, 0, 1), V4(10, 0, 0, 9)));
     EXPECT_FALSE(IPAddrInRange(V4(10, 0, 1, 0), V4(10, 0, 0, 1), V4(10, 0, 0, 9)));
-    EXPECT_TRUE(IPAddrInRange(Parse("fe80::5%7"), Parse("fe80::1"), Parse("fe80::9")));  // scope ignored
-    EXPECT_FALSE(IPAddrInRange(V4(10, 0, 0, 5), Parse("::"), Parse("ffff::")));
+    EXPECT_TRUE(IPAddrInRange(Addr("fe80::5%7"), Addr("fe80::1"), Addr("fe80::9")));  // scope ignored
+    EXPECT_FALSE(IPAddrInRange(V4(10, 0, 0, 5), Addr("::"), Addr("ffff::")));
 
     struct Case {
         const char* first;
@@ -244,7 +240,7 @@ TEST(AddressRange, InRangeAndValidPairs) {
         {"::1", "255.255.255.255", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(IsValidAddrPair(IPAddrPair(Parse(c.first), Parse(c.last))), c.valid) << c.first << "-" << c.last;
+        EXPECT_EQ(IsValidAddrPair(IPAddrPair(Addr(c.first), Addr(c.last))), c.valid) << c.first << "-" << c.last;
 }
 
 TEST(AddressClass, TheEdgesOfEachClass) {
@@ -282,7 +278,7 @@ TEST(AddressClass, TheEdgesOfEachClass) {
         {"2001:db8::", 0, 0, 0, 0, 1, 0, 0, 1},
     };
     for (const auto& c : cases) {
-        const TIPAddr a = Parse(c.text);
+        const TIPAddr a = Addr(c.text);
         EXPECT_EQ(IsUnspecifiedAddr(a), c.unspecified) << c.text;
         EXPECT_EQ(IsLoopbackAddr(a), c.loopback) << c.text;
         EXPECT_EQ(IsMulticastAddr(a), c.multicast) << c.text;
@@ -317,7 +313,7 @@ TEST(Subnet, BoundsAndPrefixes) {
     for (const auto& c : cases) {
         uint32_t network = 0xDEADBEEF;
         uint32_t broadcast = 0xDEADBEEF;
-        ASSERT_EQ(SubnetBounds(Parse(c.addr).V4, Parse(c.mask).V4, network, broadcast), c.ok) << c.addr;
+        ASSERT_EQ(SubnetBounds(Addr(c.addr).V4, Addr(c.mask).V4, network, broadcast), c.ok) << c.addr;
         if (!c.ok) {
             EXPECT_EQ(network, 0xDEADBEEF) << "outputs untouched on failure";
             continue;
@@ -325,35 +321,35 @@ TEST(Subnet, BoundsAndPrefixes) {
         EXPECT_EQ(IPv4ToStr(network), c.network) << c.addr << "/" << c.mask;
         EXPECT_EQ(IPv4ToStr(broadcast), c.broadcast) << c.addr << "/" << c.mask;
     }
-    EXPECT_EQ(MaskBitCount(Parse("255.255.240.0").V4), 20);
+    EXPECT_EQ(MaskBitCount(Addr("255.255.240.0").V4), 20);
 
-    EXPECT_TRUE(IsSamePrefix(Parse("10.1.2.3"), Parse("10.1.200.3"), 16));
-    EXPECT_FALSE(IsSamePrefix(Parse("10.1.2.3"), Parse("10.1.200.3"), 17));
-    EXPECT_TRUE(IsSamePrefix(Parse("10.1.2.3"), Parse("99.1.2.3"), 0));
-    EXPECT_TRUE(IsSamePrefix(Parse("10.1.2.3"), Parse("10.1.2.3"), 32));
-    EXPECT_FALSE(IsSamePrefix(Parse("10.1.2.3"), Parse("10.1.2.3"), 33));
-    EXPECT_FALSE(IsSamePrefix(Parse("10.1.2.3"), Parse("10.1.2.3"), -1));
-    EXPECT_FALSE(IsSamePrefix(Parse("10.1.2.3"), Parse("::"), 0));
-    EXPECT_TRUE(IsSamePrefix(Parse("fe80::1"), Parse("febf::1"), 10));
-    EXPECT_FALSE(IsSamePrefix(Parse("fe80::1"), Parse("fec0::1"), 10));
-    EXPECT_TRUE(IsSamePrefix(Parse("2001:db8::1"), Parse("2001:db8::2"), 126));
-    EXPECT_FALSE(IsSamePrefix(Parse("2001:db8::1"), Parse("2001:db8::2"), 127));
+    EXPECT_TRUE(IsSamePrefix(Addr("10.1.2.3"), Addr("10.1.200.3"), 16));
+    EXPECT_FALSE(IsSamePrefix(Addr("10.1.2.3"), Addr("10.1.200.3"), 17));
+    EXPECT_TRUE(IsSamePrefix(Addr("10.1.2.3"), Addr("99.1.2.3"), 0));
+    EXPECT_TRUE(IsSamePrefix(Addr("10.1.2.3"), Addr("10.1.2.3"), 32));
+    EXPECT_FALSE(IsSamePrefix(Addr("10.1.2.3"), Addr("10.1.2.3"), 33));
+    EXPECT_FALSE(IsSamePrefix(Addr("10.1.2.3"), Addr("10.1.2.3"), -1));
+    EXPECT_FALSE(IsSamePrefix(Addr("10.1.2.3"), Addr("::"), 0));
+    EXPECT_TRUE(IsSamePrefix(Addr("fe80::1"), Addr("febf::1"), 10));
+    EXPECT_FALSE(IsSamePrefix(Addr("fe80::1"), Addr("fec0::1"), 10));
+    EXPECT_TRUE(IsSamePrefix(Addr("2001:db8::1"), Addr("2001:db8::2"), 126));
+    EXPECT_FALSE(IsSamePrefix(Addr("2001:db8::1"), Addr("2001:db8::2"), 127));
 }
 
 TEST(SockInfo, NativeSocketAddressLayout) {
-    const TSockInfo v4(Parse("192.168.1.5"), 8080);
+    const TSockInfo v4(Addr("192.168.1.5"), 8080);
     ASSERT_EQ(v4.AddrLen(), static_cast<int32_t>(sizeof(sockaddr_in)));
     const auto* sin = reinterpret_cast<const sockaddr_in*>(v4.Addr());
     EXPECT_EQ(sin->sin_family, AF_INET);
     EXPECT_EQ(ntohs(sin->sin_port), 8080);
-    EXPECT_EQ(sin->sin_addr.s_addr, Parse("192.168.1.5").V4);
+    EXPECT_EQ(sin->sin_addr.s_addr, Addr("192.168.1.5").V4);
 
-    const TSockInfo v6(Parse("fe80::1%5"), 53);
+    const TSockInfo v6(Addr("fe80::1%5"), 53);
     ASSERT_EQ(v6.AddrLen(), 28);
     const auto* sin6 = reinterpret_cast<const sockaddr_in6*>(v6.Addr());
     EXPECT_EQ(sin6->sin6_family, AF_INET6);
     EXPECT_EQ(ntohs(sin6->sin6_port), 53);
     EXPECT_EQ(sin6->sin6_scope_id, 5u);
     EXPECT_EQ(sin6->sin6_flowinfo, 0u);
-    EXPECT_EQ(std::memcmp(&sin6->sin6_addr, Parse("fe80::1").V6.data(), 16), 0);
+    EXPECT_EQ(std::memcmp(&sin6->sin6_addr, Addr("fe80::1").V6.data(), 16), 0);
 }

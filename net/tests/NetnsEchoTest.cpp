@@ -3,6 +3,7 @@
 // without any ICMP right who is told so and still learns the peer's MAC.
 
 #include "net/NetUtil.Echo.Linux.h"
+#include "net/tests/AddrTestHelper.h"
 #include "net/NetUtil.Interfaces.Linux.h"
 #include "net/tests/NetnsChild.h"
 
@@ -18,6 +19,7 @@
 #include <thread>
 
 using namespace quenvail::net;
+using quenvail::net::testing::Addr;
 using namespace quenvail::net::testing;
 using namespace quenvail::testsupport;
 
@@ -25,12 +27,6 @@ namespace {
 
 constexpr uint32_t kPeerTtl = 77;
 constexpr uint32_t kPeerHopLimit = 66;
-
-TIPAddr Addr(const std::string& text) {
-    TIPAddr a{};
-    EXPECT_TRUE(TryStrToIPAddr(text, a)) << text;
-    return a;
-}
 
 void Run(NetnsLab& lab, const std::string& host, const std::vector<std::string>& argv) {
     const ExecResult r = lab.Exec(host, argv);

@@ -2,6 +2,7 @@
 // neighbour resolution of on-link and other targets.
 
 #include "net/NetUtil.Echo.Linux.h"
+#include "net/tests/AddrTestHelper.h"
 #include "net/NetUtil.Interfaces.Linux.h"
 #include "net/NetUtil.PhysMap.h"
 
@@ -15,15 +16,10 @@
 #include <sstream>
 
 using namespace quenvail::net;
+using quenvail::net::testing::Addr;
 using namespace quenvail::testsupport;
 
 namespace {
-
-TIPAddr Addr(const std::string& text) {
-    TIPAddr a{};
-    EXPECT_TRUE(TryStrToIPAddr(text, a)) << text;
-    return a;
-}
 
 void Ip(NetnsLab& lab, const std::string& host, const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"ip"};

@@ -1,6 +1,7 @@
 // Route look-ups inside a lab host, against `ip -j route get`.
 
 #include "net/NetUtil.Interfaces.Linux.h"
+#include "net/tests/AddrTestHelper.h"
 #include "net/NetUtil.Route.h"
 
 #include "tests/netns/NetnsLab.h"
@@ -10,15 +11,10 @@
 #include <sstream>
 
 using namespace quenvail::net;
+using quenvail::net::testing::Addr;
 using namespace quenvail::testsupport;
 
 namespace {
-
-TIPAddr Addr(const std::string& text) {
-    TIPAddr a{};
-    EXPECT_TRUE(TryStrToIPAddr(text, a)) << text;
-    return a;
-}
 
 void Ip(NetnsLab& lab, const std::string& host, const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"ip"};

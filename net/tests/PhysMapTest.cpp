@@ -2,20 +2,16 @@
 // look-up rules (interface filter, scope, group and zero MACs, disagreeing entries).
 
 #include "net/NetUtil.PhysMap.Linux.h"
+#include "net/tests/AddrTestHelper.h"
 
 #include <gtest/gtest.h>
 #include <linux/neighbour.h>
 #include <sys/socket.h>
 
 using namespace quenvail::net;
+using quenvail::net::testing::Addr;
 
 namespace {
-
-TIPAddr Addr(const char* text) {
-    TIPAddr a{};
-    EXPECT_TRUE(TryStrToIPAddr(text, a)) << text;
-    return a;
-}
 
 THWAddr Mac(const char* text) { return StrToHWAddrValue(text); }
 

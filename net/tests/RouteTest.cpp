@@ -2,20 +2,16 @@
 // rule of FindRoute.
 
 #include "net/NetUtil.Route.Linux.h"
+#include "net/tests/AddrTestHelper.h"
 
 #include <gtest/gtest.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
 
 using namespace quenvail::net;
+using quenvail::net::testing::Addr;
 
 namespace {
-
-TIPAddr Addr(const char* text) {
-    TIPAddr a{};
-    EXPECT_TRUE(TryStrToIPAddr(text, a)) << text;
-    return a;
-}
 
 class TFixedRoute : public TRoute {
 public:

@@ -1,0 +1,22 @@
+#pragma once
+// Text comparisons that ignore ASCII case, as protocol keywords, schemes and setting
+// values are compared (never used for user-visible text in other scripts).
+
+#include <string_view>
+
+namespace quenvail::rtl {
+
+inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// True when text begins with prefix, ASCII letters compared without case.
+inline bool StartsText(std::string_view prefix, std::string_view text) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (AsciiLower(text[i]) != AsciiLower(prefix[i])) return false;
+    return true;
+}
+
+// True when both texts are equal, ASCII letters compared without case.
+inline bool SameText(std::string_view a, std::string_view b) { return a.size() == b.size() && StartsText(a, b); }
+
+}  // namespace quenvail::rtl
