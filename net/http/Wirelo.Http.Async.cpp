@@ -1,0 +1,346 @@
+#include "net/http/Wirelo.Http.Async.h"
+
+#include <utility>
+
+#include "platform/rtl/Rtl.Format.h"
+#include "platform/rtl/Rtl.Tick.h"
+
+namespace quenvail::net {
+
+namespace {
+constexpr size_t kInitialBuffer = 8192;
+}
+
+// ---- request ----
+
+TWireloHttpAsyncRequest::TWireloHttpAsyncRequest(TWireloHttpAsync& owner) : owner_(owner) {}
+
+TWireloHttpAsyncRequest::~TWireloHttpAsyncRequest() { ReleaseResolve(); }
+
+void TWireloHttpAsyncRequest::ReleaseResolve() {
+    if (resolve_ == nullptr) return;
+    owner_.Resolver().Release(resolve_);
+    resolve_ = nullptr;
+}
+
+void TWireloHttpAsyncRequest::SetError(const std::string& text) {
+    if (errorText_.empty()) errorText_ = text;
+}
+
+void TWireloHttpAsyncRequest::SetAction(uint8_t action) {
+    action_ = action;
+    Deadline = 0;
+}
+
+void TWireloHttpAsyncRequest::FailEarly(const std::string& message) {
+    SetError(message);
+    Failed = true;
+    SetAction(kFail);
+}
+
+void TWireloHttpAsyncRequest::Arm(uint64_t now, int32_t milliseconds) {
+    Deadline = milliseconds > 0 ? now + static_cast<uint64_t>(milliseconds) : kNoDeadline;
+    if (totalDeadline_ != 0 && Deadline > totalDeadline_) Deadline = totalDeadline_;
+}
+
+void TWireloHttpAsyncRequest::Start(const std::string& method, const std::string& urlText) {
+    Method = method;
+    if (!ParseUrl(urlText, Url)) {
+        FailEarly("HTTP: malformed or unsupported URL: " + urlText);
+        return;
+    }
+    if (!SchemeSupported(Url.Scheme)) {
+        FailEarly(rtl::Format("HTTP: %s is not supported by this client -- TLS is a later layer", Url.Scheme));
+        return;
+    }
+    try {
+        resolve_ = owner_.Resolver().Resolve(Url.Host, Url.Port, false);
+    } catch (const EWireloException&) {
+        FailEarly(rtl::Format("HTTP: cannot resolve \"%s\"", Url.Host));
+        return;
+    }
+    phase_ = htpResolving;
+    Deadline = 0;
+}
+
+void TWireloHttpAsyncRequest::Step(uint64_t now) {
+    if (!stepped_) {
+        stepped_ = true;
+        if (TotalTimeout > 0) totalDeadline_ = now + static_cast<uint64_t>(TotalTimeout);
+    }
+    if (Failed && action_ == kNone && phase_ != htpFailed) action_ = kFail;
+
+    if (action_ != kNone) {
+        const uint8_t action = action_;
+        action_ = kNone;
+        switch (action) {
+            case kNextAddress:
+                TryNextAddress(now);
+                break;
+            case kComplete:
+                Complete();
+                break;
+            default:
+                Fail();
+                break;
+        }
+        return;
+    }
+
+    if (phase_ == htpResolving) {
+        if (owner_.Resolver().GetStatus(resolve_) != rsPending) {
+            AfterResolve();
+            TryNextAddress(now);
+            return;
+        }
+        if (!resolveArmed_) {
+            resolveArmed_ = true;
+            Arm(now, Timeout);
+        }
+        if (now >= Deadline) {
+            SetError(rtl::Format("HTTP: resolving \"%s\" timed out", Url.Host));
+            Fail();
+        }
+        return;
+    }
+
+    if (phase_ >= htpConnecting && phase_ <= htpReceiving && now >= Deadline) {
+        if ((totalDeadline_ != 0 && now >= totalDeadline_) || phase_ != htpConnecting) {
+            SetError("HTTP: the exchange timed out");
+            Fail();
+            return;
+        }
+        // This address does not answer: try the next one.
+        const TEndpoint& target = addresses_[addressIndex_];
+        lastFailure_ = rtl::Format("HTTP: no answer from %s:%d", target.Address, static_cast<int32_t>(target.Port));
+        ++addressIndex_;
+        TryNextAddress(now);
+    }
+}
+
+void TWireloHttpAsyncRequest::AfterResolve() {
+    const bool resolved = owner_.Resolver().GetStatus(resolve_) == rsResolved;
+    if (resolved) addresses_ = owner_.Resolver().GetAddresses(resolve_);
+    ReleaseResolve();
+    addressIndex_ = 0;
+    if (!resolved) SetError(rtl::Format("HTTP: cannot resolve \"%s\"", Url.Host));
+}
+
+void TWireloHttpAsyncRequest::TryNextAddress(uint64_t now) {
+    ReleaseHandle();
+    if (!errorText_.empty() || addressIndex_ >= addresses_.size()) {
+        if (lastFailure_.empty())
+            SetError(rtl::Format("HTTP: no usable address for \"%s\"", Url.Host));
+        else
+            SetError(lastFailure_);
+        Fail();
+        return;
+    }
+    parser_.Reset(Method);
+    parser_.MaxBodySize = MaxBodySize;
+    sendBuffer_.clear();
+    sent_ = 0;
+    receiveBuffer_.clear();
+    receiveFill_ = 0;
+    parsePos_ = 0;
+    body_.clear();
+
+    TWireloAsyncTcp* handle = owner_.Engine().NewTcp();
+    Handle = handle;
+    handle->OnConnect = [this](TWireloAsyncHandle*) {
+        if (action_ != kNone) return;
+        lastFailure_.clear();
+        SendRequest();
+    };
+    handle->OnWrite = [this](TWireloAsyncHandle*) {
+        if (action_ != kNone || phase_ != htpSending) return;
+        ContinueSending();
+    };
+    handle->OnRead = [this](TWireloAsyncHandle*) {
+        if (action_ != kNone) return;
+        OnReadable();
+    };
+    handle->OnError = [this](TWireloAsyncHandle*, uint32_t code) {
+        // The engine releases the handle after this call.
+        Handle = nullptr;
+        if (action_ != kNone) return;
+        HandleError(code);
+    };
+    phase_ = htpConnecting;
+    Arm(now, ConnectTimeout);
+    handle->Connect(addresses_[addressIndex_]);
+}
+
+void TWireloHttpAsyncRequest::SendRequest() {
+    request_.Method = Method;
+    request_.Url = Url;
+    request_.ContentLength = static_cast<int64_t>(RequestBody.size());
+    request_.KeepAlive = false;
+    request_.UserAgent = UserAgent;
+    request_.ContentType = ContentType;
+    if (!Url.User.empty()) {
+        request_.User = Url.User;
+        request_.Password = Url.Password;
+    } else {
+        request_.User = User;
+        request_.Password = Password;
+    }
+    sendBuffer_ = BuildRequestText(request_) + RequestBody;
+    sent_ = 0;
+    phase_ = htpSending;
+    Arm(rtl::GetTickCount64(), Timeout);
+    ContinueSending();
+}
+
+void TWireloHttpAsyncRequest::ContinueSending() {
+    while (sent_ < sendBuffer_.size() && Handle != nullptr) {
+        const size_t n = Handle->Send(sendBuffer_.data() + sent_, sendBuffer_.size() - sent_);
+        if (n == 0) break;
+        sent_ += n;
+        Arm(rtl::GetTickCount64(), Timeout);
+    }
+    if (sent_ == sendBuffer_.size() && phase_ == htpSending) {
+        phase_ = htpReceiving;
+        Arm(rtl::GetTickCount64(), Timeout);
+    }
+}
+
+void TWireloHttpAsyncRequest::OnReadable() {
+    while (action_ == kNone && Handle != nullptr) {
+        // Make room: drop what the parser has used, double a full buffer.
+        if (parsePos_ > 0) {
+            receiveBuffer_.erase(0, parsePos_);
+            receiveFill_ -= parsePos_;
+            parsePos_ = 0;
+        }
+        if (receiveBuffer_.size() < kInitialBuffer) receiveBuffer_.resize(kInitialBuffer);
+        if (receiveFill_ == receiveBuffer_.size()) receiveBuffer_.resize(receiveBuffer_.size() * 2);
+        const size_t n = Handle->Receive(receiveBuffer_.data() + receiveFill_, receiveBuffer_.size() - receiveFill_);
+        if (n == 0) return;
+        receiveFill_ += n;
+        Arm(rtl::GetTickCount64(), Timeout);
+        FeedParser();
+    }
+}
+
+void TWireloHttpAsyncRequest::FeedParser() {
+    const auto* data = reinterpret_cast<const uint8_t*>(receiveBuffer_.data());
+    while (true) {
+        const int result = parser_.Feed(data, receiveFill_, parsePos_);
+        switch (result) {
+            case hfBody:
+                body_.append(reinterpret_cast<const char*>(parser_.BodyChunk),
+                             static_cast<size_t>(parser_.BodyChunkLength));
+                break;
+            case hfHeaders:
+                break;
+            case hfComplete:
+                SetAction(kComplete);
+                return;
+            case hfFailed:
+                SetError("HTTP: " + parser_.ErrorText);
+                SetAction(kFail);
+                return;
+            default:
+                return;  // more input needed
+        }
+    }
+}
+
+void TWireloHttpAsyncRequest::HandleError(uint32_t code) {
+    const int32_t c = static_cast<int32_t>(code);
+    if (phase_ == htpConnecting) {
+        const TEndpoint& target = addresses_[addressIndex_];
+        lastFailure_ = rtl::Format("HTTP: cannot connect to %s:%d [%d]: %s", target.Address,
+                                   static_cast<int32_t>(target.Port), c, SysErrorText(c));
+        ++addressIndex_;
+        SetAction(kNextAddress);
+        return;
+    }
+    if (phase_ < htpReceiving) {
+        SetError(rtl::Format("HTTP: the connection failed while sending [%d]: %s", c, SysErrorText(c)));
+        SetAction(kFail);
+        return;
+    }
+    if (code != 0) {
+        SetError(rtl::Format("HTTP: the connection failed [%d]: %s", c, SysErrorText(c)));
+        SetAction(kFail);
+        return;
+    }
+    // The server closed: whatever was buffered has been parsed; the framing decides.
+    if (parser_.Finish() == hfComplete) {
+        SetAction(kComplete);
+    } else {
+        SetError("HTTP: " + parser_.ErrorText);
+        SetAction(kFail);
+    }
+}
+
+void TWireloHttpAsyncRequest::Complete() {
+    ReleaseHandle();
+    phase_ = htpDone;
+    body_.shrink_to_fit();
+    Finished = true;
+    Deadline = kNoDeadline;
+    if (OnDone) OnDone(this);
+}
+
+void TWireloHttpAsyncRequest::Fail() {
+    ReleaseHandle();
+    ReleaseResolve();
+    phase_ = htpFailed;
+    Finished = true;
+    Failed = true;
+    Deadline = kNoDeadline;
+    body_.clear();
+    SetError("HTTP: the request failed");
+    if (OnError) OnError(this);
+}
+
+// ---- client ----
+
+TWireloHttpAsync::TWireloHttpAsync(TWireloAsyncEngine* engine) : TWireloAsyncRequestManager(engine, "HTTP") {}
+
+TWireloHttpAsync::~TWireloHttpAsync() {
+    // The requests go with the base class, after the resolver: give their handles back now.
+    for (const auto& r : Requests()) static_cast<TWireloHttpAsyncRequest*>(r.get())->ReleaseResolve();
+}
+
+TWireloAsyncResolver& TWireloHttpAsync::Resolver() {
+    if (!resolver_) resolver_ = std::make_unique<TWireloAsyncResolver>(ResolverThreads);
+    return *resolver_;
+}
+
+std::unique_ptr<TWireloHttpAsyncRequest> TWireloHttpAsync::CreateRequest() {
+    auto r = std::make_unique<TWireloHttpAsyncRequest>(*this);
+    r->Timeout = Timeout;
+    r->ConnectTimeout = ConnectTimeout;
+    r->TotalTimeout = TotalTimeout;
+    r->UserAgent = UserAgent;
+    r->User = User;
+    r->Password = Password;
+    r->MaxBodySize = MaxBodySize;
+    r->OnDone = OnDone;
+    r->OnError = OnError;
+    return r;
+}
+
+TWireloHttpAsyncRequest* TWireloHttpAsync::Get(const std::string& url) { return Request("GET", url, "", ""); }
+
+TWireloHttpAsyncRequest* TWireloHttpAsync::Request(const std::string& method, const std::string& url,
+                                                   const std::string& body, const std::string& contentType) {
+    auto created = CreateRequest();
+    created->RequestBody = body;
+    created->ContentType = contentType;
+    auto* r = static_cast<TWireloHttpAsyncRequest*>(AddRequest(std::move(created)));
+    if (Timeout <= 0) {
+        r->FailEarly(rtl::Format("HTTP: Timeout must be positive, not %d", Timeout));
+    } else if (ConnectTimeout <= 0) {
+        r->FailEarly(rtl::Format("HTTP: ConnectTimeout must be positive, not %d", ConnectTimeout));
+    } else {
+        r->Start(method, url);
+    }
+    return r;
+}
+
+}  // namespace quenvail::net

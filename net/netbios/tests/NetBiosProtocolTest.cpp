@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net/netbios/Wirelo.NetBios.Protocol.h"
+
+using namespace quenvail::net;
+
+namespace {
+
+struct Name {
+    std::string name;  // up to 15 bytes, blank-padded on the wire
+    uint8_t suffix;
+    uint16_t flags;
+};
+
+void Put16(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v));
+}
+
+// A node status response as a Windows host sends it: the names, then statistics that
+// begin with the unit id.
+std::vector<uint8_t> Response(uint16_t id, const std::vector<Name>& names, size_t statisticsBytes = 46,
+                              uint16_t flags = 0x8400, uint16_t qdcount = 0, uint16_t ancount = 1,
+                              int rdlength = -1, uint16_t type = 33, uint16_t klass = 1) {
+    std::vector<uint8_t> out;
+    Put16(out, id);
+    Put16(out, flags);
+    Put16(out, qdcount);
+    Put16(out, ancount);
+    Put16(out, 0);
+    Put16(out, 0);
+    out.push_back(32);
+    out.push_back('C');
+    out.push_back('K');
+    for (int i = 0; i < 30; ++i) out.push_back('A');
+    out.push_back(0);
+    Put16(out, type);
+    Put16(out, klass);
+    for (int i = 0; i < 4; ++i) out.push_back(0);
+    const size_t rd = 1 + names.size() * 18 + statisticsBytes;
+    Put16(out, static_cast<uint16_t>(rdlength >= 0 ? rdlength : static_cast<int>(rd)));
+    out.push_back(static_cast<uint8_t>(names.size()));
+    for (const auto& n : names) {
+        std::string padded = n.name;
+        padded.resize(15, ' ');
+        out.insert(out.end(), padded.begin(), padded.end());
+        out.push_back(n.suffix);
+        Put16(out, n.flags);
+    }
+    for (size_t i = 0; i < statisticsBytes; ++i) out.push_back(static_cast<uint8_t>(0xA0 + i));
+    return out;
+}
+
+std::vector<uint8_t> Cut(std::vector<uint8_t> v, size_t n) {
+    v.resize(n);
+    return v;
+}
+
+const std::vector<Name> kThree = {{"PC-1", 0x00, 0x0400}, {"WORKGROUP", 0x00, 0x8400}, {"PC-1", 0x20, 0x0400}};
+
+}  // namespace
+
+TEST(NetBiosProtocol, NodeStatusQueryBytes) {
+    const TWireloNetBiosPacket p = BuildNodeStatusQuery(0x1234);
+    std::vector<uint8_t> expected = {0x12, 0x34, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0x20, 'C', 'K'};
+    for (int i = 0; i < 30; ++i) expected.push_back('A');
+    for (uint8_t b : {0, 0, 0x21, 0, 1}) expected.push_back(b);
+    EXPECT_EQ(std::vector<uint8_t>(p.begin(), p.end()), expected);
+
+    // The general builder encodes any name: "QV" = 0x51 0x56 -> "FB" "FG".
+    std::array<uint8_t, 16> name{};
+    name.fill(' ');
+    name[0] = 'Q';
+    name[1] = 'V';
+    name[15] = 0x20;
+    const TWireloNetBiosPacket q = BuildNameQuery(0xBEEF, 0x0110, name, 32);
+    EXPECT_EQ(std::string(q.begin() + 13, q.begin() + 19), "FBFGCA");
+    EXPECT_EQ(q[2], 0x01);
+    EXPECT_EQ(q[3], 0x10);
+    EXPECT_EQ(q[44], 'A');  // low nibble of the suffix 0x20
+    EXPECT_EQ(q[47], 32);
+}
+
+TEST(NetBiosProtocol, ParsesAndChecksResponses) {
+    TWireloNetBiosReply reply;
+    std::vector<uint8_t> r = Response(0x4242, kThree);
+    ASSERT_EQ(ParseNodeStatus(r.data(), r.size(), 0x4242, reply), nbSucceeded);
+    ASSERT_EQ(reply.Entries.size(), 3u);
+    EXPECT_EQ(reply.Entries[1].Suffix, 0x00);
+    EXPECT_TRUE(reply.Entries[1].IsGroup());
+    EXPECT_EQ(reply.Entries[2].Suffix, 0x20);
+    EXPECT_EQ(reply.Entries[2].Flags, 0x0400);
+    EXPECT_EQ(reply.UnitId, (std::array<uint8_t, 6>{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5}));
+
+    // Names that end exactly at the end of the datagram: no unit id, still a reply.
+    r = Response(7, kThree, 0);
+    ASSERT_EQ(ParseNodeStatus(r.data(), r.size(), 7, reply), nbSucceeded);
+    EXPECT_EQ(reply.UnitId, (std::array<uint8_t, 6>{}));
+    // Five statistics bytes are not a unit id either.
+    r = Response(7, kThree, 5);
+    ASSERT_EQ(ParseNodeStatus(r.data(), r.size(), 7, reply), nbSucceeded);
+    EXPECT_EQ(reply.UnitId, (std::array<uint8_t, 6>{}));
+
+    const struct {
+        const char* name;
+        std::vector<uint8_t> data;
+        uint8_t result;
+    } cases[] = {
+        {"56 bytes", Cut(Response(1, kThree), 56), nbTooShort},
+        {"another transaction", Response(2, kThree), nbOtherTransaction},
+        {"a query, not a response", Response(1, kThree, 46, 0x0000), nbNotAResponse},
+        {"error code", Response(1, kThree, 46, 0x8403), nbErrorCode},
+        {"no answer record", Response(1, kThree, 46, 0x8400, 0, 0), nbNegative},
+        {"question section present", Response(1, kThree, 46, 0x8400, 1), nbMalformed},
+        {"wrong answer type", Response(1, kThree, 46, 0x8400, 0, 1, -1, 32), nbMalformed},
+        {"wrong answer class", Response(1, kThree, 46, 0x8400, 0, 1, -1, 33, 3), nbMalformed},
+        {"no names", Response(1, {}, 46), nbNegative},
+        {"RDLENGTH 1 with three names", Response(1, kThree, 46, 0x8400, 0, 1, 1), nbMalformed},
+        {"entries beyond the data", Cut(Response(1, kThree, 0), 57 + 3 * 18 - 1), nbMalformed},
+    };
+    for (const auto& c : cases) {
+        TWireloNetBiosReply out;
+        EXPECT_EQ(ParseNodeStatus(c.data.data(), c.data.size(), 1, out), c.result) << c.name;
+        EXPECT_TRUE(out.Entries.empty()) << c.name;
+    }
+    EXPECT_EQ(ParseNodeStatus(nullptr, 0, 1, reply), nbTooShort);
+
+    // Every truncation parses without reading past the end.
+    const std::vector<uint8_t> full = Response(9, kThree);
+    for (size_t n = 0; n <= full.size(); ++n) {
+        std::vector<uint8_t> cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
+        const uint8_t result = ParseNodeStatus(cut.data(), cut.size(), 9, reply);
+        EXPECT_TRUE(result == nbTooShort || result == nbMalformed || result == nbSucceeded) << n;
+    }
+}
+
+TEST(NetBiosProtocol, MachineNameIsTheFirstUniqueWorkstationName) {
+    auto entries = [](const std::vector<Name>& names) {
+        const std::vector<uint8_t> r = Response(1, names);
+        TWireloNetBiosReply reply;
+        EXPECT_EQ(ParseNodeStatus(r.data(), r.size(), 1, reply), nbSucceeded);
+        return reply.Entries;
+    };
+    EXPECT_EQ(NetBiosMachineName(entries({{"WORKGROUP", 0x00, 0x8400}, {"PC-1", 0x00, 0x0400}})), "PC-1");
+    EXPECT_EQ(NetBiosMachineName(entries({{"WORKGROUP", 0x00, 0x8400}, {"LAB", 0x1E, 0x8400}})), "");
+    EXPECT_EQ(NetBiosMachineName(entries({{"PC-1", 0x20, 0x0400}, {"PC-1", 0x03, 0x0400}})), "");
+    // Trailing zero bytes go too; the bytes of another code page stay as they are.
+    EXPECT_EQ(NetBiosMachineName(entries({{std::string("M\x9aLLER\0\0 ", 9), 0x00, 0x0400}})), "M\x9aLLER");
+    EXPECT_EQ(FindNetBiosName(entries(kThree), 0x00, true), "WORKGROUP");
+    EXPECT_EQ(FindNetBiosName(entries(kThree), 0x20, false), "PC-1");
+}
