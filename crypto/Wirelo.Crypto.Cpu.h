@@ -56,6 +56,24 @@ bool Sha1ShaNiKernel(uint32_t* state, const uint8_t* data, std::size_t blocks);
 bool Sha256ShaNiKernel(uint32_t* state, const uint8_t* data, std::size_t blocks);
 // SHA-512 compression of whole 128-byte blocks with BMI2 rotations.
 bool Sha512Bmi2Kernel(uint64_t* state, const uint8_t* data, std::size_t blocks);
+// AES-NI: one block with the round keys (decryption: the equivalent inverse cipher's keys),
+// and counter mode eight blocks at a time.
+bool AesNiEncryptBlock(uint8_t* block, const uint8_t* roundKeys, int rounds);
+bool AesNiDecryptBlock(uint8_t* block, const uint8_t* roundKeys, int rounds);
+bool AesNiCtrKernel(uint8_t* data, std::size_t blocks, uint8_t* counter, const uint8_t* roundKeys, int rounds,
+                    bool counter32);
+// PCLMULQDQ GHASH: the table holds H^1..H^8 (128 bytes).
+bool GhashClmulPrepare(const uint8_t* h, uint8_t* table);
+bool GhashClmulAbsorb(uint8_t* x, const uint8_t* table, const uint8_t* data, std::size_t blocks);
+// ChaCha20: SSE2 one block and four blocks, AVX2 eight blocks.
+bool ChachaSse2Block(uint8_t* block, const uint8_t* state);
+bool ChachaSse2FourBlocks(uint8_t* data, uint8_t* state, std::size_t blocks);
+bool ChachaAvx2EightBlocks(uint8_t* data, uint8_t* state, std::size_t blocks);
+// Poly1305 over 26-bit limbs: SSE2 32 bytes per step, AVX2 64 bytes per step.
+bool Poly1305Sse2Kernel(uint32_t* h, const uint64_t* powers, const uint8_t* data, std::size_t count,
+                        uint32_t hibit);
+bool Poly1305Avx2Kernel(uint32_t* h, const uint64_t* powers, const uint8_t* data, std::size_t count,
+                        uint32_t hibit);
 #endif
 
 }  // namespace quenvail::crypto

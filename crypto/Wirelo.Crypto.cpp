@@ -1,5 +1,7 @@
 #include "crypto/Wirelo.Crypto.h"
 
+#include "crypto/Wirelo.Crypto.Cipher.h"
+
 #include "crypto/Wirelo.Crypto.Functions.h"
 #include "crypto/Wirelo.Crypto.Hash.h"
 #include "crypto/Wirelo.Crypto.Support.h"
@@ -171,6 +173,152 @@ TBytes HkdfExpand(TWireloCryptoHashAlgorithm algorithm, const TBytes& pseudoRand
         if (produced < length) ++counter;
     }
     return okm;
+}
+
+// --- TWireloCryptoCipher ---
+
+namespace {
+
+std::unique_ptr<TSymmetricAlgorithm> CreateCipherObject(TWireloCryptoCipherAlgorithm algorithm) {
+    switch (algorithm) {
+        case TWireloCryptoCipherAlgorithm::caAES: return std::make_unique<TCipherAES>();
+        case TWireloCryptoCipherAlgorithm::caDES: return std::make_unique<TCipherDES>();
+        case TWireloCryptoCipherAlgorithm::ca3DES: return std::make_unique<TCipherTripleDES>();
+        case TWireloCryptoCipherAlgorithm::caChaCha20Poly1305: return std::make_unique<TCipherChaCha20Poly1305>();
+    }
+    throw EWireloCryptoError("Unsupported cipher algorithm");
+}
+
+TSymmetricMode ObjectModeOf(TWireloCryptoCipherMode mode) {
+    switch (mode) {
+        case TWireloCryptoCipherMode::cmECB: return smECB;
+        case TWireloCryptoCipherMode::cmCBC: return smCBC;
+        case TWireloCryptoCipherMode::cmCTR: return smCTR;
+        case TWireloCryptoCipherMode::cmCFB128: return smECB;
+        case TWireloCryptoCipherMode::cmAEAD: return smGCM;
+    }
+    throw EWireloCryptoError("Unsupported cipher mode");
+}
+
+}  // namespace
+
+TWireloCryptoCipher::TWireloCryptoCipher(TWireloCryptoCipherAlgorithm algorithm, TWireloCryptoCipherMode mode,
+                                         const TBytes& key)
+    : algorithm_(algorithm), mode_(mode) {
+    using A = TWireloCryptoCipherAlgorithm;
+    using M = TWireloCryptoCipherMode;
+    if (uint8_t(mode) > uint8_t(M::cmAEAD)) throw EWireloCryptoError("Unsupported cipher mode");
+    if (algorithm == A::caChaCha20Poly1305 && mode != M::cmAEAD)
+        throw EWireloCryptoError("ChaCha20-Poly1305 requires AEAD mode");
+    if (mode == M::cmAEAD && algorithm != A::caAES && algorithm != A::caChaCha20Poly1305)
+        throw EWireloCryptoError("AEAD mode is not supported by this cipher");
+    if (mode == M::cmCFB128 && algorithm != A::caAES) throw EWireloCryptoError("CFB128 mode requires AES");
+    cipher_ = CreateCipherObject(algorithm);
+    cipher_->SetMode(ObjectModeOf(mode));
+    cipher_->SetKeyBytes(key);
+}
+
+TWireloCryptoCipher::~TWireloCryptoCipher() = default;
+
+int32_t TWireloCryptoCipher::BlockSize() const { return cipher_->GetBlockSize(); }
+
+void TWireloCryptoCipher::CheckIv(const TBytes& iv) const {
+    if (mode_ == TWireloCryptoCipherMode::cmECB) {
+        if (!iv.empty()) throw EWireloCryptoError("ECB mode does not use an IV");
+        return;
+    }
+    const std::size_t expected = mode_ == TWireloCryptoCipherMode::cmAEAD ? 12 : std::size_t(BlockSize());
+    if (iv.size() != expected)
+        throw EWireloCryptoError("Invalid IV or nonce size: expected " + std::to_string(expected) + " bytes, received " +
+                                 std::to_string(iv.size()));
+}
+
+TBytes TWireloCryptoCipher::Cfb128(const TBytes& input, const TBytes& iv, bool encrypt) {
+    CheckIv(iv);
+    TBytes output(input.size());
+    uint8_t registerBlock[16], keystream[16];
+    std::memcpy(registerBlock, iv.data(), 16);
+    for (std::size_t pos = 0; pos < input.size(); pos += 16) {
+        const std::size_t n = std::min<std::size_t>(16, input.size() - pos);
+        std::memcpy(keystream, registerBlock, 16);
+        cipher_->Encrypt(keystream, 0, 16, keystream, 0);
+        for (std::size_t i = 0; i < n; ++i) output[pos + i] = input[pos + i] ^ keystream[i];
+        std::memcpy(registerBlock, encrypt ? output.data() + pos : input.data() + pos, n);
+    }
+    SecureZero(registerBlock, sizeof registerBlock);
+    SecureZero(keystream, sizeof keystream);
+    return output;
+}
+
+TBytes TWireloCryptoCipher::Crypt(const TBytes& input, const TBytes& iv, bool encrypt) {
+    if (mode_ == TWireloCryptoCipherMode::cmAEAD) throw EWireloCryptoError("Call Seal or Open when using AEAD mode");
+    CheckSizeLimit(input, "Cipher input");
+    if (mode_ == TWireloCryptoCipherMode::cmCFB128) return Cfb128(input, iv, encrypt);
+    CheckIv(iv);
+    const std::size_t block = std::size_t(BlockSize());
+    if ((mode_ == TWireloCryptoCipherMode::cmECB || mode_ == TWireloCryptoCipherMode::cmCBC) && input.size() % block != 0)
+        throw EWireloCryptoError("Input length must be a multiple of the block size");
+    if (mode_ != TWireloCryptoCipherMode::cmECB) cipher_->SetIV(iv.data(), 0, iv.size());
+    TBytes output = input;
+    try {
+        if (encrypt)
+            cipher_->Encrypt(output.data(), 0, output.size(), output.data(), 0);
+        else
+            cipher_->Decrypt(output.data(), 0, output.size(), output.data(), 0);
+    } catch (...) {
+        SecureWipe(output);
+        throw;
+    }
+    return output;
+}
+
+TBytes TWireloCryptoCipher::Encrypt(const TBytes& input, const TBytes& iv) { return Crypt(input, iv, true); }
+TBytes TWireloCryptoCipher::Decrypt(const TBytes& input, const TBytes& iv) { return Crypt(input, iv, false); }
+
+void TWireloCryptoCipher::Seal(const TBytes& plaintext, const TBytes& nonce, const TBytes& additionalData,
+                               TBytes& ciphertext, TBytes& tag) {
+    if (mode_ != TWireloCryptoCipherMode::cmAEAD) throw EWireloCryptoError("Cipher is not in AEAD mode");
+    CheckSizeLimit(plaintext, "Cipher plaintext");
+    CheckSizeLimit(additionalData, "Cipher additional authenticated data");
+    CheckIv(nonce);
+    cipher_->SetIV(nonce.data(), 0, nonce.size());
+    cipher_->SetAad(additionalData);
+    TBytes output = plaintext;
+    try {
+        cipher_->Encrypt(output.data(), 0, output.size(), output.data(), 0);
+    } catch (...) {
+        SecureWipe(output);
+        throw;
+    }
+    ciphertext = std::move(output);
+    tag = cipher_->GetTag();
+}
+
+bool TWireloCryptoCipher::Open(const TBytes& ciphertext, const TBytes& nonce, const TBytes& additionalData,
+                               const TBytes& tag, TBytes& plaintext) {
+    if (mode_ != TWireloCryptoCipherMode::cmAEAD) throw EWireloCryptoError("Cipher is not in AEAD mode");
+    CheckSizeLimit(ciphertext, "Ciphertext");
+    CheckSizeLimit(additionalData, "Cipher additional authenticated data");
+    CheckIv(nonce);
+    SecureWipe(plaintext);
+    if (tag.size() != 16) return false;
+    cipher_->SetIV(nonce.data(), 0, nonce.size());
+    cipher_->SetAad(additionalData);
+    cipher_->SetExpectedTag(tag.data(), 0, tag.size());
+    // Decrypted bytes are not handed out before the tag has been checked: on a mismatch
+    // the whole buffer is wiped.
+    TBytes output = ciphertext;
+    try {
+        cipher_->Decrypt(output.data(), 0, output.size(), output.data(), 0);
+    } catch (const EWireloCryptoAuthenticationError&) {
+        SecureWipe(output);
+        return false;
+    } catch (...) {
+        SecureWipe(output);
+        throw;
+    }
+    plaintext = std::move(output);
+    return true;
 }
 
 }  // namespace quenvail::crypto

@@ -1,10 +1,11 @@
 #pragma once
 // The crypto facade: algorithms chosen by number, byte arrays in and out, every range
 // and size checked before the library sees it, every fault an EWireloCryptoError.
-// This part: digests, HMAC and HKDF.
+// This part: digests, HMAC and HKDF; block ciphers and AEAD.
 
 #include "crypto/Wirelo.Crypto.HashAlgorithm.h"
 #include "crypto/Wirelo.Crypto.Hmac.h"
+#include "crypto/Wirelo.Crypto.SymmetricAlgorithm.h"
 #include "crypto/Wirelo.Crypto.Types.h"
 
 #include <cstdint>
@@ -81,5 +82,50 @@ TBytes HkdfExtract(TWireloCryptoHashAlgorithm algorithm, const TBytes& salt, con
 // RFC 5869: length bytes of output keying material (at most 255 MACs).
 TBytes HkdfExpand(TWireloCryptoHashAlgorithm algorithm, const TBytes& pseudoRandomKey, const TBytes& info,
                   int64_t length);
+
+enum class TWireloCryptoCipherAlgorithm : uint8_t {
+    caAES = 0,
+    caDES = 1,
+    ca3DES = 2,
+    caChaCha20Poly1305 = 3,
+};
+
+enum class TWireloCryptoCipherMode : uint8_t {
+    cmECB = 0,
+    cmCBC = 1,
+    cmCTR = 2,
+    cmCFB128 = 3,  // AES only
+    cmAEAD = 4,    // AES-GCM or ChaCha20-Poly1305: 12-byte nonce, 16-byte tag
+};
+
+// A cipher keyed once; every operation brings its own IV or nonce, so no chaining state
+// survives between calls. ECB and CBC take whole blocks only (no padding is done here).
+class TWireloCryptoCipher {
+public:
+    TWireloCryptoCipher(TWireloCryptoCipherAlgorithm algorithm, TWireloCryptoCipherMode mode, const TBytes& key);
+    TWireloCryptoCipher(const TWireloCryptoCipher&) = delete;
+    TWireloCryptoCipher& operator=(const TWireloCryptoCipher&) = delete;
+    virtual ~TWireloCryptoCipher();
+
+    int32_t BlockSize() const;
+    TBytes Encrypt(const TBytes& input, const TBytes& iv);
+    TBytes Decrypt(const TBytes& input, const TBytes& iv);
+    void Seal(const TBytes& plaintext, const TBytes& nonce, const TBytes& additionalData, TBytes& ciphertext,
+              TBytes& tag);
+    // False, with an empty plaintext, when the tag does not match.
+    bool Open(const TBytes& ciphertext, const TBytes& nonce, const TBytes& additionalData, const TBytes& tag,
+              TBytes& plaintext);
+    TWireloCryptoCipherAlgorithm Algorithm() const { return algorithm_; }
+    TWireloCryptoCipherMode Mode() const { return mode_; }
+
+private:
+    void CheckIv(const TBytes& iv) const;
+    TBytes Crypt(const TBytes& input, const TBytes& iv, bool encrypt);
+    TBytes Cfb128(const TBytes& input, const TBytes& iv, bool encrypt);
+
+    std::unique_ptr<TSymmetricAlgorithm> cipher_;
+    TWireloCryptoCipherAlgorithm algorithm_;
+    TWireloCryptoCipherMode mode_;
+};
 
 }  // namespace quenvail::crypto
