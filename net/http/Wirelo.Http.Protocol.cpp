@@ -150,8 +150,9 @@ bool ParseUrl(std::string_view text, TWireloUrl& url) {
     if (authority.find(' ') != std::string_view::npos) return false;
 
     pathPart = pathPart.substr(0, pathPart.find('#'));
-    std::string path(pathPart);
-    if (path.empty() || path[0] == '?') path.insert(0, "/");
+    std::string path;
+    if (pathPart.empty() || pathPart[0] == '?') path.push_back('/');
+    path.append(pathPart);
     url.Path = ReplaceAll(path, ' ', "%20");
 
     const size_t at = authority.rfind('@');
@@ -256,8 +257,11 @@ std::string BuildRequestText(const TWireloHttpRequest& request) {
     const std::string target = url.Path.empty() ? std::string("/") : ReplaceAll(url.Path, ' ', "%20");
     head.append(method).append(" ").append(OneLine(target)).append(" HTTP/1.1\r\n");
 
-    std::string host = url.IsIPv6 ? "[" + url.Host + "]" : url.Host;
-    if (url.Port != DefaultPortOf(url.Scheme)) host += ":" + std::to_string(url.Port);
+    std::string host;
+    if (url.IsIPv6) host.push_back('[');
+    host.append(url.Host);
+    if (url.IsIPv6) host.push_back(']');
+    if (url.Port != DefaultPortOf(url.Scheme)) host.append(":").append(std::to_string(url.Port));
     line("Host", host);
     line("Connection", request.KeepAlive ? "keep-alive" : "close");
     if (!request.UserAgent.empty()) line("User-Agent", request.UserAgent);

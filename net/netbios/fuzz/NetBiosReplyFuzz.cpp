@@ -1,0 +1,25 @@
+// Node status replies come from any host on the LAN: parsing must never read past the
+// datagram, and a parsed table must fit in it.
+#include "net/netbios/Wirelo.NetBios.Protocol.h"
+
+#include <cstdlib>
+#include <vector>
+
+using namespace quenvail::net;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // An exact-size copy so that a read past the end is caught.
+    const std::vector<uint8_t> copy(data, data + size);
+    TWireloNetBiosReply reply;
+    const uint16_t expected = size >= 2 ? static_cast<uint16_t>((data[0] << 8) | data[1]) : 0;
+    const uint8_t result = ParseNodeStatus(copy.data(), copy.size(), expected, reply);
+    if (result > nbNegative || result == nbNoReply) std::abort();
+    if (result == nbSucceeded) {
+        if (reply.Entries.empty() || 57 + 18 * reply.Entries.size() > size) std::abort();
+        const std::string name = NetBiosMachineName(reply.Entries);
+        if (name.size() > 15) std::abort();
+    } else if (!reply.Entries.empty()) {
+        std::abort();
+    }
+    return 0;
+}
