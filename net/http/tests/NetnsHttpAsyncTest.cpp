@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 
 #include "net/http/Wirelo.Http.Async.h"
 #include "net/http/tests/NginxPeer.h"
+#include "net/sockets/tests/ChildTest.h"
 #include "net/sockets/Wirelo.Sys.Types.h"
 #include "platform/rtl/Rtl.Tick.h"
 #include "tests/netns/NetnsLab.h"
@@ -36,7 +38,7 @@ struct Outcome {
 
 using Configure = std::function<void(TWireloHttpAsync&)>;
 
-class NetnsHttpAsync : public testing::Test {
+class NetnsHttpAsync : public ::testing::Test {
 protected:
     void SetUp() override {
         QV_REQUIRE_NETNS();
@@ -249,4 +251,44 @@ TEST_F(NetnsHttpAsync, ReportsConnectTimeoutAndCapFailures) {
     const Outcome fits = Fetch(kBase + ":8080/big", [](TWireloHttpAsync& http) { http.MaxBodySize = 1000; });
     EXPECT_TRUE(fits.done) << fits.error;
     EXPECT_EQ(fits.body, std::string(1000, 'b'));
+}
+
+TEST_F(NetnsHttpAsync, TriesTheNextAddressWhenTheFirstDoesNotAnswer) {
+    ASSERT_NO_FATAL_FAILURE(StartWebServers());
+    // The name has a dead address first, then the server (equally close to the client, so
+    // the resolver keeps the order of the file). The lookup runs in a child
+    // process inside the namespace, which sees the namespace's own hosts file; no name
+    // server answers there, so nothing is asked outside.
+    const std::filesystem::path folder = std::filesystem::path("/etc/netns") / lab_->Namespace("client");
+    lab_->SetResolvConf("client", std::string("nameserver ") + kServer + "\n");
+    std::ofstream(folder / "hosts") << "127.0.0.1 localhost\n10.77.44.3 web.test\n" << kServer << " web.test\n";
+    quenvail::net::testing::RunChildTest(*lab_, "client", "NetnsHttpAsyncChild.DISABLED_TwoAddresses", "web.test");
+}
+
+TEST(NetnsHttpAsyncChild, DISABLED_TwoAddresses) {
+    const char* host = quenvail::net::testing::ChildTestSettings();
+    if (host == nullptr) GTEST_SKIP() << "runs only as the child of TriesTheNextAddressWhenTheFirstDoesNotAnswer";
+    TWireloAsyncEngine engine;
+    TWireloHttpAsync http(&engine);
+    http.ConnectTimeout = 300;
+    Outcome out;
+    http.OnDone = [&](TWireloHttpAsyncRequest* r) {
+        out.done = true;
+        out.status = r->StatusCode();
+        out.body = r->BodyText();
+        out.error = r->ErrorText();
+    };
+    http.OnError = [&](TWireloHttpAsyncRequest* r) {
+        out.failed = true;
+        out.error = r->ErrorText();
+    };
+    const uint64_t start = GetTickCount64();
+    http.Get(std::string("http://") + host + "/");
+    while (!out.done && !out.failed && GetTickCount64() - start < 10000)
+        engine.Poll(static_cast<int>(std::min<uint32_t>(http.Service(GetTickCount64()), 20)));
+    EXPECT_TRUE(out.done) << out.error;
+    EXPECT_EQ(out.status, 200);
+    EXPECT_EQ(out.body, "<html><head><title>Port 80 page</title></head></html>");
+    EXPECT_EQ(out.error, "");
+    EXPECT_GE(GetTickCount64() - start, 300u) << "the first address should have been tried first";
 }
