@@ -4,6 +4,7 @@
 // instructions.
 
 #include "crypto/Wirelo.Crypto.Cpu.h"
+#include "crypto/Wirelo.Crypto.Functions.h"
 
 #if defined(__x86_64__)
 
@@ -78,10 +79,10 @@ QV_AESNI_TARGET bool AesNiCtrKernel(uint8_t* data, std::size_t blocks, uint8_t* 
     __m128i k[15];
     for (int i = 0; i <= rounds; ++i) k[i] = LoadU(roundKeys + 16 * i);
     alignas(16) uint8_t counters[128] = {};
+    __m128i b[8];
     while (blocks > 0) {
         const int n = blocks >= 8 ? 8 : int(blocks);
         NextCounters(counter, counters, n, counter32);
-        __m128i b[8];
         for (int j = 0; j < 8; ++j) b[j] = _mm_xor_si128(LoadU(counters + 16 * j), k[0]);
         for (int i = 1; i < rounds; ++i)
             for (int j = 0; j < 8; ++j) b[j] = _mm_aesenc_si128(b[j], k[i]);
@@ -90,6 +91,9 @@ QV_AESNI_TARGET bool AesNiCtrKernel(uint8_t* data, std::size_t blocks, uint8_t* 
         data += 16 * std::size_t(n);
         blocks -= std::size_t(n);
     }
+    // Round keys and keystream may have been spilled here.
+    SecureZero(k, sizeof k);
+    SecureZero(b, sizeof b);
     return true;
 }
 

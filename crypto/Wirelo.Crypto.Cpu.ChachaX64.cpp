@@ -4,6 +4,7 @@
 // step multiplies the lanes by the descending powers instead and adds them up.
 
 #include "crypto/Wirelo.Crypto.Cpu.h"
+#include "crypto/Wirelo.Crypto.Functions.h"
 
 #if defined(__x86_64__)
 
@@ -103,8 +104,8 @@ QV_SSE2_TARGET bool ChachaSse2Block(uint8_t* block, const uint8_t* state) {
 }
 
 QV_SSE2_TARGET bool ChachaSse2FourBlocks(uint8_t* data, uint8_t* state, std::size_t blocks) {
+    __m128i x[16], s[16];
     for (; blocks >= 4; blocks -= 4, data += 256) {
-        __m128i x[16], s[16];
         for (int i = 0; i < 16; ++i) s[i] = _mm_set1_epi32(int(LoadWord(state + 4 * i)));
         s[12] = _mm_add_epi32(s[12], _mm_set_epi32(3, 2, 1, 0));
         for (int i = 0; i < 16; ++i) x[i] = s[i];
@@ -123,12 +124,15 @@ QV_SSE2_TARGET bool ChachaSse2FourBlocks(uint8_t* data, uint8_t* state, std::siz
         }
         StoreWord(state + 48, LoadWord(state + 48) + 4);
     }
+    // The key words and keystream may have been spilled here.
+    SecureZero(x, sizeof x);
+    SecureZero(s, sizeof s);
     return true;
 }
 
 QV_AVX2_TARGET bool ChachaAvx2EightBlocks(uint8_t* data, uint8_t* state, std::size_t blocks) {
+    __m256i x[16], s[16], v[4][4];
     for (; blocks >= 8; blocks -= 8, data += 512) {
-        __m256i x[16], s[16];
         for (int i = 0; i < 16; ++i) s[i] = _mm256_set1_epi32(int(LoadWord(state + 4 * i)));
         s[12] = _mm256_add_epi32(s[12], _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0));
         for (int i = 0; i < 16; ++i) x[i] = s[i];
@@ -144,7 +148,6 @@ QV_AVX2_TARGET bool ChachaAvx2EightBlocks(uint8_t* data, uint8_t* state, std::si
         }
         // After the 4x4 transposes, group g of block j sits in the low half of v[g][j]
         // and that of block j + 4 in the high half.
-        __m256i v[4][4];
         for (int g = 0; g < 4; ++g) {
             const __m256i a = _mm256_add_epi32(x[4 * g], s[4 * g]), b = _mm256_add_epi32(x[4 * g + 1], s[4 * g + 1]);
             const __m256i c = _mm256_add_epi32(x[4 * g + 2], s[4 * g + 2]);
@@ -166,6 +169,9 @@ QV_AVX2_TARGET bool ChachaAvx2EightBlocks(uint8_t* data, uint8_t* state, std::si
         }
         StoreWord(state + 48, LoadWord(state + 48) + 8);
     }
+    SecureZero(x, sizeof x);
+    SecureZero(s, sizeof s);
+    SecureZero(v, sizeof v);
     return true;
 }
 
@@ -240,6 +246,11 @@ QV_SSE2_TARGET bool Poly1305Sse2Kernel(uint32_t* hLimbs, const uint64_t* powers,
         for (int i = 0; i < 5; ++i) h[i] = d[i];
     }
     CarryScalar(sums, hLimbs);
+    // Powers of r and the accumulator may have been spilled here.
+    SecureZero(last, sizeof last);
+    SecureZero(step, sizeof step);
+    SecureZero(h, sizeof h);
+    SecureZero(sums, sizeof sums);
     return true;
 }
 
@@ -293,6 +304,11 @@ QV_AVX2_TARGET bool Poly1305Avx2Kernel(uint32_t* hLimbs, const uint64_t* powers,
         for (int i = 0; i < 5; ++i) h[i] = d[i];
     }
     CarryScalar(sums, hLimbs);
+    // Powers of r and the accumulator may have been spilled here.
+    SecureZero(last, sizeof last);
+    SecureZero(step, sizeof step);
+    SecureZero(h, sizeof h);
+    SecureZero(sums, sizeof sums);
     return true;
 }
 

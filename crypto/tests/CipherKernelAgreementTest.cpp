@@ -149,5 +149,35 @@ TEST(CipherKernelAgreement, ChaChaCounterWrapsWithoutTouchingTheNonce) {
     });
 }
 
+TEST(CipherKernelAgreement, SelectorsFollowTheTable) {
+    TCpuFeatures f{};
+    testhooks::SetBackendFeatures(f);
+    std::size_t batch = 99;
+    EXPECT_EQ(SelectAesEncryptKernel(), nullptr);
+    EXPECT_EQ(SelectAesCtrKernel(), nullptr);
+    EXPECT_EQ(SelectGhashKernel(), nullptr);
+    EXPECT_EQ(SelectChachaBlockKernel(), nullptr);
+    EXPECT_EQ(SelectChachaMultiBlockKernel(batch), nullptr);
+    EXPECT_EQ(batch, 0u);
+#if defined(__x86_64__)
+    f[cfSSE2] = 1;
+    f[cfPCLMULQDQ] = 1;
+    testhooks::SetBackendFeatures(f);
+    EXPECT_EQ(Poly1305Level(), 1);
+    EXPECT_NE(SelectChachaMultiBlockKernel(batch), nullptr);
+    EXPECT_EQ(batch, 4u);
+    EXPECT_EQ(SelectGhashKernel(), nullptr);  // the byte reversal needs SSSE3 as well
+    f[cfSSSE3] = f[cfAVX2] = f[cfAES] = 1;
+    testhooks::SetBackendFeatures(f);
+    EXPECT_EQ(Poly1305Level(), 2);
+    EXPECT_NE(SelectChachaMultiBlockKernel(batch), nullptr);
+    EXPECT_EQ(batch, 8u);
+    EXPECT_NE(SelectGhashKernel(), nullptr);
+    EXPECT_NE(SelectAesEncryptKernel(), nullptr);
+    EXPECT_NE(SelectAesDecryptKernel(), nullptr);
+#endif
+    testhooks::RestoreBackendFeatures();
+}
+
 }  // namespace
 }  // namespace quenvail::crypto
