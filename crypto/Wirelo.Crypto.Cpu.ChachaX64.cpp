@@ -234,16 +234,26 @@ QV_SSE2_TARGET bool Poly1305Sse2Kernel(uint32_t* hLimbs, const uint64_t* powers,
                 sums[i] = uint64_t(_mm_cvtsi128_si64(d[i])) + uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(d[i], d[i])));
             break;
         }
-        for (int i = 0; i < 4; ++i) {
-            d[i + 1] = _mm_add_epi64(d[i + 1], _mm_srli_epi64(d[i], 26));
-            d[i] = _mm_and_si128(d[i], mask);
-        }
-        const __m128i c = _mm_srli_epi64(d[4], 26);
-        d[4] = _mm_and_si128(d[4], mask);
-        d[0] = _mm_add_epi64(d[0], _mm_add_epi64(c, _mm_slli_epi64(c, 2)));
-        d[1] = _mm_add_epi64(d[1], _mm_srli_epi64(d[0], 26));
+        __m128i c0 = _mm_srli_epi64(d[0], 26), c3 = _mm_srli_epi64(d[3], 26);
         d[0] = _mm_and_si128(d[0], mask);
-        for (int i = 0; i < 5; ++i) h[i] = d[i];
+        d[3] = _mm_and_si128(d[3], mask);
+        d[1] = _mm_add_epi64(d[1], c0);
+        d[4] = _mm_add_epi64(d[4], c3);
+        const __m128i c1 = _mm_srli_epi64(d[1], 26), c4 = _mm_srli_epi64(d[4], 26);
+        d[1] = _mm_and_si128(d[1], mask);
+        d[4] = _mm_and_si128(d[4], mask);
+        d[2] = _mm_add_epi64(d[2], c1);
+        d[0] = _mm_add_epi64(d[0], _mm_add_epi64(c4, _mm_slli_epi64(c4, 2)));
+        const __m128i c2 = _mm_srli_epi64(d[2], 26);
+        c0 = _mm_srli_epi64(d[0], 26);
+        d[2] = _mm_and_si128(d[2], mask);
+        d[0] = _mm_and_si128(d[0], mask);
+        d[3] = _mm_add_epi64(d[3], c2);
+        h[1] = _mm_add_epi64(d[1], c0);
+        h[4] = _mm_add_epi64(d[4], _mm_srli_epi64(d[3], 26));
+        h[3] = _mm_and_si128(d[3], mask);
+        h[0] = d[0];
+        h[2] = d[2];
     }
     CarryScalar(sums, hLimbs);
     // Powers of r and the accumulator may have been spilled here.
@@ -292,16 +302,28 @@ QV_AVX2_TARGET bool Poly1305Avx2Kernel(uint32_t* hLimbs, const uint64_t* powers,
             }
             break;
         }
-        for (int i = 0; i < 4; ++i) {
-            d[i + 1] = Add(d[i + 1], _mm256_srli_epi64(d[i], 26));
-            d[i] = _mm256_and_si256(d[i], mask);
-        }
-        const __m256i c = _mm256_srli_epi64(d[4], 26);
-        d[4] = _mm256_and_si256(d[4], mask);
-        d[0] = Add(d[0], Add(c, _mm256_slli_epi64(c, 2)));
-        d[1] = Add(d[1], _mm256_srli_epi64(d[0], 26));
+        // Two carry chains side by side (0 -> 1 -> 2 -> 3 -> 4 and 3 -> 4 -> 0 -> 1) keep
+        // the step short; limbs 1 and 4 may stay a little above 2^26, which the next step allows.
+        __m256i c0 = _mm256_srli_epi64(d[0], 26), c3 = _mm256_srli_epi64(d[3], 26);
         d[0] = _mm256_and_si256(d[0], mask);
-        for (int i = 0; i < 5; ++i) h[i] = d[i];
+        d[3] = _mm256_and_si256(d[3], mask);
+        d[1] = Add(d[1], c0);
+        d[4] = Add(d[4], c3);
+        const __m256i c1 = _mm256_srli_epi64(d[1], 26), c4 = _mm256_srli_epi64(d[4], 26);
+        d[1] = _mm256_and_si256(d[1], mask);
+        d[4] = _mm256_and_si256(d[4], mask);
+        d[2] = Add(d[2], c1);
+        d[0] = Add(d[0], Add(c4, _mm256_slli_epi64(c4, 2)));
+        const __m256i c2 = _mm256_srli_epi64(d[2], 26);
+        c0 = _mm256_srli_epi64(d[0], 26);
+        d[2] = _mm256_and_si256(d[2], mask);
+        d[0] = _mm256_and_si256(d[0], mask);
+        d[3] = Add(d[3], c2);
+        h[1] = Add(d[1], c0);
+        h[4] = Add(d[4], _mm256_srli_epi64(d[3], 26));
+        h[3] = _mm256_and_si256(d[3], mask);
+        h[0] = d[0];
+        h[2] = d[2];
     }
     CarryScalar(sums, hLimbs);
     // Powers of r and the accumulator may have been spilled here.

@@ -149,6 +149,16 @@ TEST(CipherKernelAgreement, ChaChaCounterWrapsWithoutTouchingTheNonce) {
     });
 }
 
+// All-ones input keeps every 26-bit limb of the Poly1305 kernels at its largest.
+TEST(CipherKernelAgreement, Poly1305KernelsOnLargestLimbs) {
+    ExpectSameEverywhere("Poly1305 on 0xFF", [] {
+        TWireloCryptoCipher aead(A::caChaCha20Poly1305, M::cmAEAD, TBytes(32, 0xFF));
+        TBytes cipher, tag;
+        aead.Seal(TBytes(1000, 0xFF), TBytes(12, 0xFF), TBytes(4096 + 64 + 32, 0xFF), cipher, tag);
+        return ToHex(tag);
+    });
+}
+
 TEST(CipherKernelAgreement, SelectorsFollowTheTable) {
     TCpuFeatures f{};
     testhooks::SetBackendFeatures(f);
