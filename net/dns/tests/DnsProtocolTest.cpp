@@ -1,0 +1,494 @@
+// The DNS message codec: names, escapes, reverse names, address texts, the decoder's
+// limits on hostile input and the encoder's refusals.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "net/dns/Wirelo.Dns.Protocol.h"
+#include "platform/rtl/Rtl.Exceptions.h"
+
+using namespace quenvail::net;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Header(uint16_t id, uint16_t flags, uint16_t qd, uint16_t an, uint16_t ns = 0, uint16_t ar = 0) {
+    return {static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id), static_cast<uint8_t>(flags >> 8),
+            static_cast<uint8_t>(flags), 0, static_cast<uint8_t>(qd), static_cast<uint8_t>(an >> 8),
+            static_cast<uint8_t>(an), 0, static_cast<uint8_t>(ns), 0, static_cast<uint8_t>(ar)};
+}
+
+void Append(Bytes& b, std::initializer_list<int> more) {
+    for (int v : more) b.push_back(static_cast<uint8_t>(v));
+}
+
+void AppendName(Bytes& b, const std::vector<std::string>& labels) {
+    for (const std::string& l : labels) {
+        b.push_back(static_cast<uint8_t>(l.size()));
+        b.insert(b.end(), l.begin(), l.end());
+    }
+    b.push_back(0);
+}
+
+// A record header after the owner name: type, class, TTL, RDLENGTH.
+void AppendRecordHead(Bytes& b, uint16_t type, uint16_t cls, uint32_t ttl, uint16_t rdlength) {
+    Append(b, {type >> 8, type & 255, cls >> 8, cls & 255, static_cast<int>(ttl >> 24), static_cast<int>(ttl >> 16 & 255),
+               static_cast<int>(ttl >> 8 & 255), static_cast<int>(ttl & 255), rdlength >> 8, rdlength & 255});
+}
+
+struct DecodeFailure {
+    const char* what;
+    Bytes bytes;
+    uint8_t kind;
+    std::string text;
+};
+
+}  // namespace
+
+TEST(DnsNames, SplitJoinAndEscape) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {"a\\.b.c", {"a.b", "c"}},
+        {"x.", {"x"}},
+        {".x", {"", "x"}},
+        {"a..b", {"a", "", "b"}},
+        {"\\065", {"A"}},
+        {"\\256", {"256"}},        // not a byte value: the backslash quotes the '2'
+        {"\\12", {"12"}},          // fewer than three digits
+        {"ab\\", {"ab\\"}},        // a trailing backslash stands for itself
+        {"\\\\x", {"\\x"}},
+        {"", {}},
+        {".", {}},
+        {"www.Example.COM", {"www", "Example", "COM"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SplitDnsName(c.text), c.labels) << c.text;
+
+    EXPECT_EQ(EscapeDnsLabel(" "), "\\032");
+    EXPECT_EQ(EscapeDnsLabel(std::string("a.b\\c\x7f\xff\x00", 8)), "a\\.b\\\\c\\127\\255\\000");
+    EXPECT_EQ(JoinDnsName({}), "");
+    EXPECT_EQ(JoinDnsName({"a.b", "c d"}), "a\\.b.c\\032d");
+
+    // Every byte survives escaping and splitting.
+    std::string all;
+    for (int i = 1; i < 64; ++i) all += static_cast<char>(i * 4 - 1);
+    EXPECT_EQ(SplitDnsName(JoinDnsName({all, "x"})), (std::vector<std::string>{all, "x"}));
+}
+
+TEST(DnsNames, ReverseLookupNames) {
+    std::string v6loop = "1.";
+    for (int i = 0; i < 31; ++i) v6loop += "0.";
+    v6loop += "ip6.arpa";
+    struct Case {
+        std::string address, name;
+    } cases[] = {
+        {"10.0.0.1", "1.0.0.10.in-addr.arpa"},
+        {"192.168.1.20", "20.1.168.192.in-addr.arpa"},
+        {"010.001.000.255", "255.0.1.10.in-addr.arpa"},
+        {"::1", v6loop},
+        {"0:0:0:0:0:0:0:1", v6loop},
+        {"::0.0.0.1", v6loop},
+        {"2001:DB8::a:1", "1.0.0.0.a.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa"},
+        {"::ffff:10.1.2.3", "3.0.2.0.1.0.a.0.f.f.f.f.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.ip6.arpa"},
+        {"1.2.3", ""},
+        {"256.1.1.1", ""},
+        {"1.2.3.4.", ""},
+        {"1.2.3.-4", ""},
+        {"1234.1.1.1", ""},
+        {"fe80::1%3", ""},
+        {"", ""},
+        {"1:2:3:4:5:6:7", ""},
+        {"1:2:3:4:5:6:7:8:9", ""},
+        {"1::2::3", ""},
+        {"1:2:3:4:5:6:7::8", ""},   // "::" must stand for at least one group
+        {"12345::", ""},
+        {":1:2:3:4:5:6:7", ""},
+        {"1:2:3:4:5:6:7:", ""},
+        {"1.2.3.4::", ""},
+        {"::1.2.3.4:5", ""},
+        {"1:2:3:4:5:6:7:1.2.3.4", ""},
+        {"g::1", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReverseLookupName(c.address), c.name) << c.address;
+    EXPECT_EQ(ReverseLookupName("1:2:3:4:5:6:1.2.3.4").substr(0, 8), "4.0.3.0.");
+    EXPECT_EQ(ReverseLookupName("1::").substr(56), "1.0.0.0.ip6.arpa");
+}
+
+TEST(DnsNames, TypeNamesFindAndMatching) {
+    EXPECT_EQ(DnsTypeName(12), "PTR");
+    EXPECT_EQ(DnsTypeName(252), "AXFR");
+    EXPECT_EQ(DnsTypeName(99), "TYPE99");
+
+    TWireloDnsRecordArray records(3);
+    records[0].RRType = 5;
+    records[1].RRType = 12;
+    records[2].RRType = 12;
+    EXPECT_EQ(FindDnsRecord(records, 12, -5), 1);
+    EXPECT_EQ(FindDnsRecord(records, 12, 2), 2);
+    EXPECT_EQ(FindDnsRecord(records, 12, 3), -1);
+    EXPECT_EQ(FindDnsRecord(records, 1, 0), -1);
+
+    EXPECT_TRUE(SameDnsText("Host.LAN", "host.lan"));
+    EXPECT_FALSE(SameDnsText("host.lan", "host.lan."));
+    EXPECT_FALSE(SameDnsText("\xc4", "\xe4"));   // only ASCII letters fold
+
+    TWireloDnsMessage query, reply;
+    query.Id = 7;
+    query.AddQuestion("1.0.0.10.in-addr.arpa", 12, 1, false);
+    reply = query;
+    reply.Questions[0].Name = "1.0.0.10.IN-ADDR.ARPA";
+    reply.Questions[0].UnicastResponse = true;
+    EXPECT_TRUE(DnsReplyMatchesQuery(reply, query));
+    reply.Id = 8;
+    EXPECT_FALSE(DnsReplyMatchesQuery(reply, query));
+    reply.Id = 7;
+    reply.Questions[0].QType = 1;
+    EXPECT_FALSE(DnsReplyMatchesQuery(reply, query));
+    reply.Questions.clear();
+    EXPECT_FALSE(DnsReplyMatchesQuery(reply, query));
+}
+
+TEST(DnsMessage, HeaderFlagsEdnsAndQuestions) {
+    TWireloDnsMessage m;
+    m.SetFlagsWord(0x8140);   // QR, RD and the Z bit
+    EXPECT_TRUE(m.Flags.Contains(dfQR));
+    EXPECT_TRUE(m.Flags.Contains(dfRD));
+    EXPECT_EQ(m.FlagsWord(), 0x8100);
+    m.SetFlagsWord(0xffff);
+    EXPECT_EQ(m.Opcode, 15);
+    EXPECT_EQ(m.RCode, 15);
+    EXPECT_EQ(m.FlagsWord(), 0xffbf);
+
+    m.Clear();
+    m.AddQuestion("a", 1, 0x8001, false);
+    EXPECT_EQ(m.Questions[0].QClass, 1);
+    m.SetQuestionUnicastResponse(0, true);
+    EXPECT_TRUE(m.Questions[0].UnicastResponse);
+    try {
+        m.SetQuestionUnicastResponse(1, true);
+        ADD_FAILURE() << "no exception";
+    } catch (const quenvail::rtl::ERangeError& e) {
+        EXPECT_STREQ(e.what(), "question index 1 out of range (1 present)");
+    }
+
+    m.RemoveEdns();   // none there: nothing happens
+    m.SetEdns(1232, true);
+    m.Additional[0].TTL = 5;
+    m.SetEdns(4096, false);
+    ASSERT_EQ(m.Additional.size(), 1u);
+    EXPECT_EQ(m.Additional[0].RRClass, 4096);
+    EXPECT_EQ(m.Additional[0].TTL, 0u);
+    m.RemoveEdns();
+    EXPECT_TRUE(m.Additional.empty());
+}
+
+TEST(DnsMessage, EncodesAndDecodesEveryTypedRecord) {
+    TWireloDnsMessage m;
+    m.Id = 0xbeef;
+    m.Flags = {dfQR, dfAA, dfRD};
+    m.AddQuestion("20.1.168.192.in-addr.arpa", 12, 1, true);
+    auto add = [&](uint16_t type, Bytes rdata, uint16_t cls = 1, bool flush = false) {
+        TWireloDnsRecord r;
+        r.Name = "n.lan";
+        r.RRType = type;
+        r.RRClass = cls;
+        r.CacheFlush = flush;
+        r.TTL = 0x01020304;
+        r.RData = std::move(rdata);
+        r.Target = "ignored";   // typed fields are never encoded
+        m.Answers.push_back(r);
+    };
+    add(kDnsTypeA, {10, 1, 2, 3});
+    add(kDnsTypeAAAA, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 10, 1, 2, 3});
+    add(kDnsTypeAAAA, {0x20, 1, 0x0d, 0xb8, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1});
+    add(kDnsTypePTR, {4, 'h', 'o', 's', 't', 0}, 1, true);
+    add(kDnsTypeMX, {0, 10, 2, 'm', 'x', 0});
+    add(kDnsTypeSRV, {0, 1, 0, 2, 0x1f, 0x90, 1, 's', 0});
+    add(kDnsTypeSOA, {1, 'a', 0, 1, 'b', 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5});
+    add(kDnsTypeTXT, {2, 'h', 'i', 0, 3, ' ', '.', 0xff});
+    add(kDnsTypeTXT, {});
+    add(99, {1, 2, 3});
+    m.SetEdns(1232, true);
+    m.Additional[0].RData = {0, 10, 0, 2, 0xab, 0xcd, 0, 11, 0, 0};
+
+    const Bytes wire = m.Encode();
+    TWireloDnsMessage d;
+    ASSERT_EQ(d.Decode(wire), 0) << d.ErrorText;
+    EXPECT_EQ(d.Id, 0xbeef);
+    EXPECT_EQ(d.Flags, (TWireloDnsFlags{dfQR, dfAA, dfRD}));
+    ASSERT_EQ(d.Questions.size(), 1u);
+    EXPECT_EQ(d.Questions[0].Name, "20.1.168.192.in-addr.arpa");
+    EXPECT_TRUE(d.Questions[0].UnicastResponse);
+    ASSERT_EQ(d.Answers.size(), 10u);
+    EXPECT_EQ(d.Answers[0].Address, "10.1.2.3");
+    EXPECT_EQ(d.Answers[1].Address, "::ffff:10.1.2.3");
+    EXPECT_EQ(d.Answers[2].Address, "2001:db8::1:0:0:1");
+    EXPECT_EQ(d.Answers[3].Target, "host");
+    EXPECT_TRUE(d.Answers[3].CacheFlush);
+    EXPECT_EQ(d.Answers[3].RRClass, 1);
+    EXPECT_EQ(d.Answers[4].Preference, 10);
+    EXPECT_EQ(d.Answers[4].Target, "mx");
+    EXPECT_EQ(d.Answers[5].Preference, 1);
+    EXPECT_EQ(d.Answers[5].Weight, 2);
+    EXPECT_EQ(d.Answers[5].Port, 8080);
+    EXPECT_EQ(d.Answers[5].Target, "s");
+    EXPECT_EQ(d.Answers[6].Soa.MName, "a");
+    EXPECT_EQ(d.Answers[6].Soa.RName, "b");
+    EXPECT_EQ(d.Answers[6].Soa.Serial, 1u);
+    EXPECT_EQ(d.Answers[6].Soa.Minimum, 5u);
+    EXPECT_EQ(d.Answers[7].Texts, (TWireloDnsTextArray{"hi", "", " .\xff"}));
+    EXPECT_TRUE(d.Answers[8].Texts.empty());
+    EXPECT_EQ(d.Answers[9].RData, (Bytes{1, 2, 3}));
+    EXPECT_EQ(d.Answers[0].TTL, 0x01020304u);
+    ASSERT_EQ(d.Additional.size(), 1u);
+    const TWireloDnsRecord& opt = d.Additional[0];
+    EXPECT_EQ(opt.RRClass, 1232);
+    EXPECT_FALSE(opt.CacheFlush);
+    EXPECT_EQ(opt.TTL, 0x8000u);
+    ASSERT_EQ(opt.Options.size(), 2u);
+    EXPECT_EQ(opt.Options[0].Code, 10);
+    EXPECT_EQ(opt.Options[0].Data, (Bytes{0xab, 0xcd}));
+    EXPECT_EQ(opt.Options[1].Code, 11);
+    EXPECT_TRUE(opt.Options[1].Data.empty());
+    // Re-encoding the decoded message gives the same bytes.
+    EXPECT_EQ(d.Encode(), wire);
+}
+
+TEST(DnsMessage, AaaaTextFollowsRfc5952) {
+    struct Case {
+        Bytes b;
+        std::string text;
+    } cases[] = {
+        {Bytes(16, 0), "::"},
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, "::1"},
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}, "::102:304"},   // not the old compatible form
+        {{0x20, 1, 0x0d, 0xb8, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}, "2001:db8::1:0:0:1"},   // first of equal runs
+        {{0x20, 1, 0x0d, 0xb8, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, "2001:db8:0:1:1:1:1:1"},   // one group stays
+        {{0x20, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1}, "2001:0:0:1::1"},   // the longest run
+        {{0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0xab, 0xcd, 0, 0, 0, 0, 0, 0}, "fe80::abcd:0:0:0"},
+        {{0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "1::"},
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0, 0, 0, 0}, "::ffff:0.0.0.0"},
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0xff, 0xff, 1, 2, 3, 4}, "::1:ffff:102:304"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DnsIpv6Text(c.b.data()), c.text) << c.text;
+}
+
+TEST(DnsMessage, DecodesCompressedNames) {
+    // Answer: name points at the question's name; PTR target = "host" + pointer at "lan".
+    Bytes b = Header(1, 0x8180, 1, 1);
+    AppendName(b, {"x", "lan"});   // at 12; "lan" at 14
+    Append(b, {0, 12, 0, 1});
+    Append(b, {0xc0, 12});
+    AppendRecordHead(b, 12, 1, 60, 7);
+    Append(b, {4, 'H', 'o', 's', 't', 0xc0, 14});
+    TWireloDnsMessage m;
+    ASSERT_EQ(m.Decode(b), 0) << m.ErrorText;
+    EXPECT_EQ(m.Answers[0].Name, "x.lan");
+    EXPECT_EQ(m.Answers[0].Target, "Host.lan");
+
+    // A PTR whose RDLENGTH is larger than its name keeps the unread bytes in RData.
+    Bytes longer = Header(1, 0x8180, 0, 1);
+    AppendName(longer, {"a"});
+    AppendRecordHead(longer, 12, 1, 0, 5);
+    Append(longer, {1, 'b', 0, 0xee, 0xff});
+    ASSERT_EQ(m.Decode(longer), 0) << m.ErrorText;
+    EXPECT_EQ(m.Answers[0].Target, "b");
+    EXPECT_EQ(m.Answers[0].RData.size(), 5u);
+}
+
+TEST(DnsMessage, PointerChainsAndNameLengthLimits) {
+    // A chain of pointers, each aiming at the previous one: 64 decode, 65 do not.
+    // build(n): a name question "end" at 12; answer 1 (an unknown type) carries in its
+    // RDATA a chain of n - 1 pointers, each aiming at the one before; answer 2's owner is a
+    // pointer to the chain's last link, so reading it follows n pointers.
+    auto build = [](int pointers) {
+        Bytes b = Header(1, 0, 1, 1);
+        AppendName(b, {"end"});   // question name at 12
+        Append(b, {0, 1, 0, 1});
+        Bytes rdata;
+        const size_t rdataStart = b.size() + 2 + 10;   // owner pointer, record head
+        size_t previous = 12;
+        for (int i = 0; i < pointers - 1; ++i) {
+            const size_t here = rdataStart + rdata.size();
+            Append(rdata, {0xc0 | static_cast<int>(previous >> 8), static_cast<int>(previous & 255)});
+            previous = here;
+        }
+        Bytes out = b;
+        out[7] = 2;   // two answers
+        Append(out, {0xc0, 12});
+        AppendRecordHead(out, 99, 1, 0, static_cast<uint16_t>(rdata.size()));
+        out.insert(out.end(), rdata.begin(), rdata.end());
+        Append(out, {0xc0 | static_cast<int>(previous >> 8), static_cast<int>(previous & 255)});
+        AppendRecordHead(out, 99, 1, 0, 0);
+        return out;
+    };
+    TWireloDnsMessage m;
+    EXPECT_EQ(m.Decode(build(64)), 0) << m.ErrorText;
+    EXPECT_EQ(m.Answers[1].Name, "end");
+    EXPECT_EQ(m.Decode(build(65)), 3);
+    EXPECT_EQ(m.ErrorText, "too many compression pointers");
+    EXPECT_TRUE(m.Answers.empty());
+
+    // A name of exactly 255 wire bytes: 3 labels of 63, one of 61, the final zero.
+    const std::vector<std::string> longest{std::string(63, 'a'), std::string(63, 'b'), std::string(63, 'c'),
+                                           std::string(61, 'd')};
+    Bytes ok = Header(1, 0, 1, 0);
+    AppendName(ok, longest);
+    Append(ok, {0, 1, 0, 1});
+    ASSERT_EQ(m.Decode(ok), 0) << m.ErrorText;
+    EXPECT_EQ(m.Encode(), ok);
+    Bytes tooLong = Header(1, 0, 1, 0);
+    std::vector<std::string> over = longest;
+    over.back() += 'd';
+    AppendName(tooLong, over);
+    Append(tooLong, {0, 1, 0, 1});
+    EXPECT_EQ(m.Decode(tooLong), 4);
+    EXPECT_EQ(m.ErrorText, "name exceeds 255 bytes");
+    // The limit counts through pointers too.
+    Bytes viaPointer = Header(1, 0, 2, 0);
+    AppendName(viaPointer, {std::string(63, 'a'), std::string(63, 'b'), std::string(63, 'c')});   // 12
+    Append(viaPointer, {0, 1, 0, 1});
+    Append(viaPointer, {62});
+    viaPointer.insert(viaPointer.end(), 62, 'x');
+    Append(viaPointer, {0xc0, 12, 0, 1, 0, 1});
+    EXPECT_EQ(m.Decode(viaPointer), 4);
+
+    TWireloDnsMessage e;
+    e.AddQuestion(JoinDnsName(over), 1, 1, false);
+    try {
+        e.Encode();
+        ADD_FAILURE() << "no exception";
+    } catch (const EWireloException& ex) {
+        EXPECT_EQ(std::string(ex.what()), "DNS name \"" + JoinDnsName(over) + "\" exceeds 255 bytes");
+    }
+}
+
+TEST(DnsMessage, RejectsHostileMessages) {
+    auto withQuestion = [](std::initializer_list<int> name) {
+        Bytes b = Header(1, 0, 1, 0);
+        Append(b, name);
+        Append(b, {0, 1, 0, 1});
+        return b;
+    };
+    auto withAnswer = [](uint16_t type, Bytes rdata, int rdlength = -1) {
+        Bytes b = Header(1, 0x8000, 0, 1);
+        AppendName(b, {"a"});
+        AppendRecordHead(b, type, 1, 0, static_cast<uint16_t>(rdlength < 0 ? rdata.size() : rdlength));
+        b.insert(b.end(), rdata.begin(), rdata.end());
+        return b;
+    };
+    Bytes txt257;
+    for (int i = 0; i < 257; ++i) Append(txt257, {1, 'x'});
+    Bytes opt65;
+    for (int i = 0; i < 65; ++i) Append(opt65, {0, 1, 0, 0});
+    Bytes manyAnswers = Header(1, 0, 0, 65535);
+    manyAnswers.resize(40);
+
+    const DecodeFailure cases[] = {
+        {"11 bytes", Bytes(11), 1, "shorter than a DNS header"},
+        {"65535 answers in 40 bytes", manyAnswers, 1, "section claims 65535 entries the message cannot hold"},
+        {"pointer to itself", withQuestion({0xc0, 12}), 3, "compression pointer at 12 aims forward to 12"},
+        {"pointer forward", withQuestion({1, 'a', 0xc0, 20, 0}), 3, "compression pointer at 14 aims forward to 20"},
+        {"loop through two pointers", withQuestion({0xc0, 14, 0xc0, 12}), 3, "compression pointer at 12 aims forward to 14"},
+        {"reserved label type", withQuestion({0x40, 0}), 2, "reserved label type $40"},
+        {"label past the end", Bytes{0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 5, 'a', 'b', 'c', 'd'}, 1, "label runs past the end of the message"},
+        {"pointer cut in half", Bytes{0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 'a', 1, 'b', 0xc0}, 1, "compression pointer is cut in half"},
+        {"name without end", Bytes{0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 'a', 1, 'b', 1}, 1, "label runs past the end of the message"},
+        {"question cut", Bytes{0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 'a', 0, 0, 1, 0}, 1, "message ends mid-field"},
+        {"A of 5 bytes", withAnswer(1, {1, 2, 3, 4, 5}), 2, "A record RDATA is not 4 bytes"},
+        {"AAAA of 4 bytes", withAnswer(28, {1, 2, 3, 4}), 2, "AAAA record RDATA is not 16 bytes"},
+        {"RDATA past the end", withAnswer(99, {1, 2}, 3), 1, "message ends mid-field"},
+        {"PTR name beyond RDLENGTH", withAnswer(12, {1, 'b', 0}, 2), 2, "PTR RDATA overruns its RDLENGTH"},
+        {"MX cut inside RDLENGTH", withAnswer(15, {0}, 1), 1, "message ends mid-field"},
+        {"TXT overrun", withAnswer(16, {3, 'a'}), 2, "TXT character-string overruns its RDATA"},
+        {"257 TXT strings", withAnswer(16, txt257), 4, "too many TXT character-strings"},
+        {"OPT header overrun", withAnswer(41, {0, 1, 0}), 2, "EDNS option header overruns its RDATA"},
+        {"OPT data overrun", withAnswer(41, {0, 1, 0, 2, 9}), 2, "EDNS option data overruns its RDATA"},
+        {"65 EDNS options", withAnswer(41, opt65), 4, "too many EDNS options"},
+    };
+    for (const DecodeFailure& c : cases) {
+        TWireloDnsMessage m;
+        m.Id = 99;
+        m.AddQuestion("old", 1, 1, false);
+        EXPECT_EQ(m.Decode(c.bytes), c.kind) << c.what;
+        EXPECT_EQ(m.ErrorKind, c.kind) << c.what;
+        EXPECT_EQ(m.ErrorText, c.text) << c.what;
+        EXPECT_EQ(m.Id, 0) << c.what;
+        EXPECT_TRUE(m.Questions.empty() && m.Answers.empty()) << c.what;
+    }
+
+    // The good edges of the same rules.
+    TWireloDnsMessage m;
+    EXPECT_EQ(m.Decode(Header(5, 0, 0, 0)), 0);
+    EXPECT_TRUE(m.ErrorText.empty());
+    Bytes txt256;
+    for (int i = 0; i < 256; ++i) Append(txt256, {0});
+    EXPECT_EQ(m.Decode(withAnswer(16, txt256)), 0);
+    EXPECT_EQ(m.Answers[0].Texts.size(), 256u);
+    // Class 0x8001 on an ordinary record is IN with the cache-flush bit; OPT keeps it whole.
+    Bytes flush = Header(1, 0, 0, 2);
+    AppendName(flush, {});
+    AppendRecordHead(flush, 99, 0x8001, 0, 0);
+    AppendName(flush, {});
+    AppendRecordHead(flush, 41, 0x8001, 0, 0);
+    ASSERT_EQ(m.Decode(flush), 0);
+    EXPECT_EQ(m.Answers[0].RRClass, 1);
+    EXPECT_TRUE(m.Answers[0].CacheFlush);
+    EXPECT_EQ(m.Answers[1].RRClass, 0x8001);
+    EXPECT_FALSE(m.Answers[1].CacheFlush);
+    // Bytes after the last record are ignored.
+    Bytes trailing = Header(1, 0, 0, 0);
+    Append(trailing, {1, 2, 3});
+    EXPECT_EQ(m.Decode(trailing), 0);
+}
+
+TEST(DnsMessage, EncoderRefusesWhatTheWireCannotHold) {
+    struct Case {
+        std::string name;
+        std::string text;
+    } names[] = {
+        {".x", "DNS name \".x\" has an empty or over-long label"},
+        {"a..b", "DNS name \"a..b\" has an empty or over-long label"},
+        {std::string(64, 'a'), "DNS name \"" + std::string(64, 'a') + "\" has an empty or over-long label"},
+    };
+    for (const Case& c : names) {
+        TWireloDnsMessage m;
+        m.AddQuestion(c.name, 1, 1, false);
+        try {
+            m.Encode();
+            ADD_FAILURE() << c.name;
+        } catch (const EWireloException& e) {
+            EXPECT_EQ(std::string(e.what()), c.text);
+        }
+    }
+    TWireloDnsMessage root;
+    root.AddQuestion(".", 2, 1, false);
+    EXPECT_EQ(root.Encode().size(), 12u + 5u);
+
+    TWireloDnsMessage big;
+    big.Answers.resize(1);
+    big.Answers[0].RRType = 16;
+    big.Answers[0].RData.resize(65536);
+    try {
+        big.Encode();
+        ADD_FAILURE() << "no exception";
+    } catch (const EWireloException& e) {
+        EXPECT_STREQ(e.what(), "TXT RDATA is 65536 bytes; RDLENGTH holds at most 65535");
+    }
+    big.Answers[0].RData.resize(65535);
+    EXPECT_EQ(big.Encode().size(), 12u + 11u + 65535u);   // also grows the writer well past 512
+
+    TWireloDnsMessage many;
+    many.Authority.resize(65536);
+    try {
+        many.Encode();
+        ADD_FAILURE() << "no exception";
+    } catch (const EWireloException& e) {
+        EXPECT_STREQ(e.what(), "65536 authority records; the header count holds at most 65535");
+    }
+}
