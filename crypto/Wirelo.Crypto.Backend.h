@@ -19,7 +19,7 @@ using TAesCtrKernel = bool (*)(uint8_t* data, std::size_t blocks, uint8_t* count
                                int rounds, bool counter32);
 // GHASH: Prepare turns H (16 bytes) into the kernel's table of key powers; Absorb runs
 // X = (X xor block) * H over whole 16-byte blocks, X as 16 bytes.
-inline constexpr std::size_t GhashTableSize = 128;
+inline constexpr std::size_t GhashTableSize = 256;
 struct TGhashKernel {
     bool (*Prepare)(const uint8_t* h, uint8_t* table);
     bool (*Absorb)(uint8_t* x, const uint8_t* table, const uint8_t* data, std::size_t blocks);

@@ -1,5 +1,5 @@
 // x86-64 kernels of AES (AES-NI: single blocks and eight-block counter mode) and of GHASH
-// (PCLMULQDQ, eight blocks per reduction with the powers H..H^8). Each function carries
+// (PCLMULQDQ, eight blocks per reduction with the powers H..H^8 and Karatsuba products). Each function carries
 // its own target attribute; the backend installs them only when the processor has the
 // instructions.
 
@@ -32,25 +32,23 @@ inline void StoreBE64(uint8_t* p, uint64_t v) {
     std::memcpy(p, &v, 8);
 }
 
-// The next n counter blocks from counter, which is left at the one after them.
-void NextCounters(uint8_t* counter, uint8_t* out, int n, bool counter32) {
+// The next n counter blocks from counter, built in registers; counter is left at the
+// one after them. The counter is public (it comes from the IV), so its carry may branch.
+QV_AESNI_TARGET inline void NextCounters(uint8_t* counter, __m128i* out, int n, bool counter32) {
     if (counter32) {
         uint32_t low;
         std::memcpy(&low, counter + 12, 4);
         low = __builtin_bswap32(low);
-        for (int i = 0; i < n; ++i) {
-            std::memcpy(out + 16 * i, counter, 12);
-            const uint32_t be = __builtin_bswap32(low + uint32_t(i));
-            std::memcpy(out + 16 * i + 12, &be, 4);
-        }
+        const __m128i prefix = _mm_and_si128(LoadU(counter), _mm_set_epi32(0, -1, -1, -1));
+        for (int i = 0; i < n; ++i)
+            out[i] = _mm_or_si128(prefix, _mm_slli_si128(_mm_cvtsi32_si128(int(__builtin_bswap32(low + uint32_t(i)))), 12));
         const uint32_t be = __builtin_bswap32(low + uint32_t(n));
         std::memcpy(counter + 12, &be, 4);
         return;
     }
     uint64_t high = LoadBE64(counter), low = LoadBE64(counter + 8);
     for (int i = 0; i < n; ++i) {
-        StoreBE64(out + 16 * i, high);
-        StoreBE64(out + 16 * i + 8, low);
+        out[i] = _mm_set_epi64x(int64_t(__builtin_bswap64(low)), int64_t(__builtin_bswap64(high)));
         ++low;
         high += low == 0;
     }
@@ -78,12 +76,11 @@ QV_AESNI_TARGET bool AesNiCtrKernel(uint8_t* data, std::size_t blocks, uint8_t* 
                                     int rounds, bool counter32) {
     __m128i k[15];
     for (int i = 0; i <= rounds; ++i) k[i] = LoadU(roundKeys + 16 * i);
-    alignas(16) uint8_t counters[128] = {};
-    __m128i b[8];
+    __m128i b[8] = {};
     while (blocks > 0) {
         const int n = blocks >= 8 ? 8 : int(blocks);
-        NextCounters(counter, counters, n, counter32);
-        for (int j = 0; j < 8; ++j) b[j] = _mm_xor_si128(LoadU(counters + 16 * j), k[0]);
+        NextCounters(counter, b, n, counter32);
+        for (int j = 0; j < 8; ++j) b[j] = _mm_xor_si128(b[j], k[0]);
         for (int i = 1; i < rounds; ++i)
             for (int j = 0; j < 8; ++j) b[j] = _mm_aesenc_si128(b[j], k[i]);
         for (int j = 0; j < 8; ++j) b[j] = _mm_aesenclast_si128(b[j], k[rounds]);
@@ -143,14 +140,15 @@ QV_CLMUL_TARGET inline __m128i GfMul(__m128i a, __m128i b) {
 
 }  // namespace
 
-// table: H^1 .. H^8, byte-reversed.
+// table: H^1 .. H^8 byte-reversed, then for each power the XOR of its two halves (the
+// Karatsuba middle operand) in the low 64 bits.
 QV_CLMUL_TARGET bool GhashClmulPrepare(const uint8_t* h, uint8_t* table) {
     const __m128i h1 = ByteSwap(LoadU(h));
     __m128i power = h1;
-    StoreU(table, power);
-    for (int i = 1; i < 8; ++i) {
-        power = GfMul(power, h1);
+    for (int i = 0; i < 8; ++i) {
+        if (i > 0) power = GfMul(power, h1);
         StoreU(table + 16 * i, power);
+        StoreU(table + 128 + 16 * i, _mm_xor_si128(power, _mm_shuffle_epi32(power, 0x4E)));
     }
     return true;
 }
@@ -158,10 +156,18 @@ QV_CLMUL_TARGET bool GhashClmulPrepare(const uint8_t* h, uint8_t* table) {
 QV_CLMUL_TARGET bool GhashClmulAbsorb(uint8_t* xBytes, const uint8_t* table, const uint8_t* data, std::size_t blocks) {
     __m128i x = ByteSwap(LoadU(xBytes));
     while (blocks >= 8) {
-        __m128i lo = _mm_setzero_si128(), mid = lo, hi = lo;
-        MulAccumulate(_mm_xor_si128(x, ByteSwap(LoadU(data))), LoadU(table + 16 * 7), lo, mid, hi);
-        for (int j = 1; j < 8; ++j) MulAccumulate(ByteSwap(LoadU(data + 16 * j)), LoadU(table + 16 * (7 - j)), lo, mid, hi);
-        x = Reduce(lo, mid, hi);
+        // Eight blocks times H^8 .. H^1 with three products each, one reduction.
+        __m128i lo = _mm_setzero_si128(), middle = lo, hi = lo;
+        for (int j = 0; j < 8; ++j) {
+            __m128i a = ByteSwap(LoadU(data + 16 * j));
+            if (j == 0) a = _mm_xor_si128(a, x);
+            const __m128i power = LoadU(table + 16 * (7 - j));
+            lo = _mm_xor_si128(lo, _mm_clmulepi64_si128(a, power, 0x00));
+            hi = _mm_xor_si128(hi, _mm_clmulepi64_si128(a, power, 0x11));
+            const __m128i folded = _mm_xor_si128(a, _mm_shuffle_epi32(a, 0x4E));
+            middle = _mm_xor_si128(middle, _mm_clmulepi64_si128(folded, LoadU(table + 128 + 16 * (7 - j)), 0x00));
+        }
+        x = Reduce(lo, _mm_xor_si128(middle, _mm_xor_si128(lo, hi)), hi);
         data += 128;
         blocks -= 8;
     }

@@ -62,7 +62,7 @@ bool AesNiEncryptBlock(uint8_t* block, const uint8_t* roundKeys, int rounds);
 bool AesNiDecryptBlock(uint8_t* block, const uint8_t* roundKeys, int rounds);
 bool AesNiCtrKernel(uint8_t* data, std::size_t blocks, uint8_t* counter, const uint8_t* roundKeys, int rounds,
                     bool counter32);
-// PCLMULQDQ GHASH: the table holds H^1..H^8 (128 bytes).
+// PCLMULQDQ GHASH: the table holds H^1..H^8 and their Karatsuba halves (256 bytes).
 bool GhashClmulPrepare(const uint8_t* h, uint8_t* table);
 bool GhashClmulAbsorb(uint8_t* x, const uint8_t* table, const uint8_t* data, std::size_t blocks);
 // ChaCha20: SSE2 one block and four blocks, AVX2 eight blocks.
