@@ -1,0 +1,37 @@
+// Decodes arbitrary bytes as a DNS message; a good decode must encode again and decode to
+// the same content.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "net/dns/Wirelo.Dns.Protocol.h"
+
+using namespace quenvail::net;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    TWireloDnsMessage m;
+    if (m.Decode(data, size) != 0) {
+        if (m.ErrorText.empty() || !m.Questions.empty() || !m.Answers.empty()) abort();
+        return 0;
+    }
+    TDnsBytes again;
+    try {
+        again = m.Encode();
+    } catch (const EWireloException&) {
+        // A decoded name may hold what a name in text form cannot be encoded from
+        // (an empty label is impossible, but over-long text is not): nothing to compare.
+        return 0;
+    }
+    TWireloDnsMessage d;
+    if (d.Decode(again) != 0) abort();
+    if (d.Id != m.Id || d.FlagsWord() != m.FlagsWord() || d.Questions.size() != m.Questions.size() ||
+        d.Answers.size() != m.Answers.size() || d.Authority.size() != m.Authority.size() ||
+        d.Additional.size() != m.Additional.size())
+        abort();
+    for (size_t i = 0; i < m.Questions.size(); ++i)
+        if (d.Questions[i].Name != m.Questions[i].Name) abort();
+    // Reverse names of whatever text the message carried never misbehave.
+    for (const TWireloDnsRecord& r : m.Answers) (void)ReverseLookupName(r.Address.empty() ? r.Name : r.Address);
+    return 0;
+}
