@@ -286,11 +286,6 @@ void TCipherAES::GcmPrepare() {
     if (ghashKernel_ != nullptr && !ghashKernel_->Prepare(ghashKey_.data(), ghashTable_.data())) ghashKernel_ = nullptr;
 }
 
-void TCipherAES::GhashMultiply() {
-    uint8_t* x = ghashAccumulator_->data();
-    GhashMultiplyPortable(x, ghashKey_.data());
-}
-
 void TCipherAES::AeadStart() {
     if (!ghashAccumulator_) GcmPrepare();
     std::memcpy(Tag.data(), IvBlock.data(), 16);
@@ -310,10 +305,10 @@ void TCipherAES::AeadHash(const uint8_t* data, std::size_t count) {
         const std::size_t n = count < 16 ? count : 16;
         uint8_t block[16] = {};
         std::memcpy(block, data, n);
-        if (ghashKernel_ != nullptr && ghashKernel_->Absorb(x, ghashTable_.data(), block, 1)) {
-        } else {
+        const bool absorbed = ghashKernel_ != nullptr && ghashKernel_->Absorb(x, ghashTable_.data(), block, 1);
+        if (!absorbed) {
             for (int i = 0; i < 16; ++i) x[i] ^= block[i];
-            GhashMultiply();
+            GhashMultiplyPortable(x, ghashKey_.data());
         }
         SecureZero(block, sizeof block);
         data += n;

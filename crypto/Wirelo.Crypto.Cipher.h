@@ -37,8 +37,6 @@ protected:
     void SetKey(const TBytes& key, const uint8_t* iv) override;
 
 private:
-    void GhashMultiply();  // X = X * H
-
     int32_t rounds_ = 0;
     std::unique_ptr<std::array<uint8_t, 16>> ghashAccumulator_;
     std::array<uint8_t, 16> ghashKey_{};

@@ -157,7 +157,7 @@ void TCipherChaCha20Poly1305::AeadStart() {
     polyH_.fill(0);
     SecureZero(block, sizeof block);
     if (polyKernelLevel_ != 0) {
-        uint32_t limbs[18] = {};  // r as limbs, with room for the kernel's work form
+        uint32_t limbs[5];
         uint32_t r[5] = {polyR_[0], polyR_[1], polyR_[2], polyR_[3], 0};
         ToLimbs(r, limbs);
         Poly1305KernelPowers(limbs, polyKernelPowers_.data(), polyKernelLevel_);
