@@ -68,6 +68,7 @@ struct Outcome {
     std::string errorText;
     uint8_t errorCode = 0;
     int replyCount = 0;
+    int answerCount = 0;       // answers of the first reply
     std::string target;        // first PTR target of the first reply
     std::string answeredBy;
     bool viaTcp = false;
@@ -86,6 +87,7 @@ struct Outcome {
             viaTcp = r->ViaTcp;
             conflict = r->Conflict;
             if (const TWireloDnsMessage* reply = r->FirstReply()) {
+                answerCount = static_cast<int>(reply->Answers.size());
                 const int i = FindDnsRecord(reply->Answers, kDnsTypePTR, 0);
                 if (i >= 0) target = reply->Answers[static_cast<size_t>(i)].Target;
             }
