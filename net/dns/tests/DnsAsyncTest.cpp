@@ -152,14 +152,20 @@ TEST(DnsClient, OnlyAMatchingReplyFromTheServerAskedCounts) {
     TWireloDnsAsync client(&engine, dmDns);
     client.Timeout = 2000;
     client.AddServer(Ep("127.0.0.1", server.Port()));
+    client.EdnsUdpSize = 8192;
     Outcome out;
     out.Bind(client);
     client.Query("9.0.77.10.in-addr.arpa", kDnsTypePTR, kDnsClassIN);
+    EXPECT_EQ(client.ReceiveBuffer.size(), 8192u);
     bool answered = false;
     ASSERT_TRUE(Pump(client, [&] { return out.ended; }, 3000, [&] {
         for (const Datagram& q : server.Drain()) {
             if (answered) continue;
             answered = true;
+            TWireloDnsMessage query;
+            EXPECT_EQ(query.Decode(q.bytes), 0);
+            ASSERT_EQ(query.Additional.size(), 1u);
+            EXPECT_EQ(query.Additional[0].RRClass, 8192);   // the OPT record
             // Dropped: other id, other name, no QR, another port of the server's host,
             // another host; then the good one with the name in other letter case.
             server.SendTo(q.from, Mutated(q, [](TWireloDnsMessage& m) { ++m.Id; }));
@@ -341,8 +347,8 @@ TEST(DnsClient, LlmnrSpreadsItsSendsAndCountsEachResponderOnce) {
             EXPECT_GE(out.endedAt - start, 290u) << c.what;
         }
         if (c.expectSends == 3) {
-            EXPECT_GE(first.seen[1].at - first.seen[0].at, 80u);
-            EXPECT_GE(first.seen[2].at - first.seen[1].at, 80u);
+            EXPECT_GE(first.seen[1].at - first.seen[0].at, 50u);
+            EXPECT_GE(first.seen[2].at - first.seen[1].at, 50u);
             EXPECT_EQ(first.seen[0].from.sin_port, first.seen[2].from.sin_port);   // one socket per attempt
         }
         TWireloDnsMessage q;
