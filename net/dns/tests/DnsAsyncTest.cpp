@@ -101,6 +101,19 @@ TEST(DnsClient, SettingsAndQueryErrorsEndTheRequestAtTheFirstService) {
         EXPECT_EQ(out.errorCode, 1) << c.what;
         EXPECT_EQ(out.errorText, c.text) << c.what;
     }
+    // A local address the host does not have: the socket cannot be prepared (code 2), and
+    // nothing is raised out of Service.
+    {
+        TWireloDnsAsync client(&engine, dmDns);
+        Outcome out;
+        out.Bind(client);
+        client.AddServer(Ep("127.0.0.1", 9));
+        client.InterfaceAddress = "198.18.77.77";
+        client.Query("a.lan", kDnsTypePTR, kDnsClassIN);
+        EXPECT_TRUE(Pump(client, [&] { return out.ended; }, 1000));
+        EXPECT_EQ(out.errorCode, 2);
+        EXPECT_EQ(out.errorText.rfind("DNS: cannot send to 127.0.0.1 from 198.18.77.77: ", 0), 0u) << out.errorText;
+    }
     // The failure is reported even when the request waits for a place (LLMNR's limit).
     TWireloDnsAsync llmnr(&engine, dmLlmnr);
     EXPECT_EQ(llmnr.MaxActive, 16);
