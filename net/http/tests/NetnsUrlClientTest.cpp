@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/http/Net.UrlClient.h"
+#include "net/http/tests/NginxPeer.h"
 #include "tests/netns/NetnsLab.h"
 #include "tests/netns/Process.h"
 
@@ -126,13 +127,7 @@ protected:
             "      proxy_set_header X-Body $request_body;\n"
             "      proxy_pass http://unix:" + d + "/inner.sock:;\n"
             "    }\n";
-        std::string conf =
-            "daemon off;\nmaster_process off;\npid " + d + "/nginx.pid;\nerror_log " + d + "/error.log;\n"
-            "events { worker_connections 64; }\n"
-            "http {\n  access_log off;\n  default_type text/plain;\n"
-            "  client_body_temp_path " + d + "/body;\n  proxy_temp_path " + d + "/proxy;\n"
-            "  fastcgi_temp_path " + d + "/fastcgi;\n  uwsgi_temp_path " + d + "/uwsgi;\n"
-            "  scgi_temp_path " + d + "/scgi;\n"
+        std::string servers =
             "  server {\n    listen unix:" + d + "/inner.sock;\n"
             "    location / { return 200 \"$request_method|$http_content_type|$http_x_body\"; }\n  }\n"
             "  server {\n    listen " + kServer4 + ":80;\n"
@@ -140,11 +135,8 @@ protected:
             TlsServer(std::string(kServer4) + ":443", "server", routes) +
             TlsServer(std::string(kServer4) + ":8443", "rogueserver", routes) +
             TlsServer(std::string(kServer4) + ":9443", "othername", routes);
-        if (ipv6_) conf += TlsServer(std::string("[") + kServer6 + "]:443", "server", routes);
-        conf += "}\n";
-        WriteText(d + "/nginx.conf", conf);
-        Peer& nginx = lab_->Spawn("server", {"nginx", "-p", d + "/", "-e", d + "/error.log", "-c", d + "/nginx.conf"});
-        for (uint16_t port : {80, 443, 8443, 9443}) ASSERT_TRUE(lab_->WaitForTcpPort(nginx, port)) << nginx.Output();
+        if (ipv6_) servers += TlsServer(std::string("[") + kServer6 + "]:443", "server", routes);
+        quenvail::testsupport::StartNginx(*lab_, "server", servers, {80, 443, 8443, 9443});
     }
 
     Reply Fetch(const std::string& method, const std::string& url, const std::string& body = "",
