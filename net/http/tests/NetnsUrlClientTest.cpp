@@ -11,11 +11,13 @@
 
 #include "net/http/Net.UrlClient.h"
 #include "net/http/tests/NginxPeer.h"
+#include "net/tests/OSUtilTestHelpers.h"
 #include "tests/netns/NetnsLab.h"
 #include "tests/netns/Process.h"
 
 using namespace quenvail::net;
 using namespace quenvail::testsupport;
+using quenvail::net::testhelpers::ScopedEnv;
 
 namespace {
 
@@ -23,28 +25,6 @@ constexpr const char* kServer4 = "10.77.7.2";
 constexpr const char* kServer6 = "fd77:7::2";
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::trunc) << text; }
-
-// Sets or unsets an environment variable until the end of the scope.
-class ScopedEnv {
-public:
-    ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
-        if (const char* old = std::getenv(name_.c_str())) old_ = old;
-        if (value)
-            setenv(name_.c_str(), value->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
 
 struct Reply {
     bool ok = false;
