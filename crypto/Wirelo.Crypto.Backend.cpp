@@ -1,4 +1,5 @@
 #include "crypto/Wirelo.Crypto.Backend.h"
+#include "crypto/Wirelo.Crypto.Poly1305Limbs.h"
 
 #include "crypto/Wirelo.Crypto.Functions.h"
 
@@ -87,15 +88,7 @@ void MulLimbs(const uint32_t* a, const uint32_t* b, uint32_t* out) {
             // Limb i + j >= 5 stands for 2^130 times limb i + j - 5, that is 5 times it.
             d[(i + j) % 5] += i + j >= 5 ? product * 5 : product;
         }
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int i = 0; i < 4; ++i) {
-            d[i + 1] += d[i] >> 26;
-            d[i] &= 0x3FFFFFF;
-        }
-        d[0] += (d[4] >> 26) * 5;
-        d[4] &= 0x3FFFFFF;
-    }
-    for (int i = 0; i < 5; ++i) out[i] = uint32_t(d[i]);
+    CarryPoly1305Limbs(d, out);
     for (auto& v : d) v = 0;
     __asm__ __volatile__("" : : "r"(d) : "memory");
 }

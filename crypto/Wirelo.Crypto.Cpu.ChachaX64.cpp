@@ -4,6 +4,7 @@
 // step multiplies the lanes by the descending powers instead and adds them up.
 
 #include "crypto/Wirelo.Crypto.Cpu.h"
+#include "crypto/Wirelo.Crypto.Poly1305Limbs.h"
 #include "crypto/Wirelo.Crypto.Functions.h"
 
 #if defined(__x86_64__)
@@ -181,19 +182,6 @@ QV_SSE2_TARGET inline __m128i Mul(__m128i x, __m128i y) { return _mm_mul_epu32(x
 QV_AVX2_TARGET inline __m256i Mul(__m256i x, __m256i y) { return _mm256_mul_epu32(x, y); }
 QV_AVX2_TARGET inline __m256i Add(__m256i x, __m256i y) { return _mm256_add_epi64(x, y); }
 
-// Sums of the lanes' products, carried into five limbs below 2^26 (two folding passes).
-inline void CarryScalar(uint64_t* d, uint32_t* h) {
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int i = 0; i < 4; ++i) {
-            d[i + 1] += d[i] >> 26;
-            d[i] &= 0x3FFFFFF;
-        }
-        d[0] += (d[4] >> 26) * 5;
-        d[4] &= 0x3FFFFFF;
-    }
-    for (int i = 0; i < 5; ++i) h[i] = uint32_t(d[i]);
-}
-
 }  // namespace
 
 // powers[2 v + lane], v = r0..r4 then 5 r1..5 r4; lane 0 holds r^2, lane 1 r.
@@ -255,7 +243,7 @@ QV_SSE2_TARGET bool Poly1305Sse2Kernel(uint32_t* hLimbs, const uint64_t* powers,
         h[0] = d[0];
         h[2] = d[2];
     }
-    CarryScalar(sums, hLimbs);
+    CarryPoly1305Limbs(sums, hLimbs);
     // Powers of r and the accumulator may have been spilled here.
     SecureZero(last, sizeof last);
     SecureZero(step, sizeof step);
@@ -325,7 +313,7 @@ QV_AVX2_TARGET bool Poly1305Avx2Kernel(uint32_t* hLimbs, const uint64_t* powers,
         h[0] = d[0];
         h[2] = d[2];
     }
-    CarryScalar(sums, hLimbs);
+    CarryPoly1305Limbs(sums, hLimbs);
     // Powers of r and the accumulator may have been spilled here.
     SecureZero(last, sizeof last);
     SecureZero(step, sizeof step);
