@@ -1,5 +1,7 @@
 #include "net/NetUtil.Icmp.h"
 
+#include <algorithm>
+
 namespace quenvail::net {
 
 namespace {
@@ -24,13 +26,13 @@ uint16_t InternetChecksum(std::span<const uint8_t> data) {
 }
 
 std::vector<uint8_t> BuildEchoRequest(bool v6, uint16_t id, uint16_t seq) {
-    std::vector<uint8_t> packet(kIcmpHeaderLen);
+    std::vector<uint8_t> packet(kIcmpHeaderLen + EchoPayload.size());
     packet[0] = v6 ? kEchoRequestV6 : kEchoRequestV4;
     packet[4] = static_cast<uint8_t>(id >> 8);
     packet[5] = static_cast<uint8_t>(id);
     packet[6] = static_cast<uint8_t>(seq >> 8);
     packet[7] = static_cast<uint8_t>(seq);
-    packet.insert(packet.end(), EchoPayload.begin(), EchoPayload.end());
+    std::copy(EchoPayload.begin(), EchoPayload.end(), packet.begin() + kIcmpHeaderLen);
     if (!v6) {
         const uint16_t sum = InternetChecksum(packet);
         packet[2] = static_cast<uint8_t>(sum >> 8);

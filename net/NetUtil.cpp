@@ -277,7 +277,10 @@ std::string IPAddrToStr(const TIPAddr& addr) {
     if (IsIPv4(addr)) return IPv4ToStr(addr.V4);
     if (IsIPv6(addr)) {
         std::string s = IPv6ToStr(addr.V6);
-        if (addr.ScopeId != 0) s += "%" + ScopeIdToStr(addr.ScopeId);
+        if (addr.ScopeId != 0) {
+            s += '%';
+            s += ScopeIdToStr(addr.ScopeId);
+        }
         return s;
     }
     return {};
@@ -286,9 +289,14 @@ std::string IPAddrToStr(const TIPAddr& addr) {
 std::string IPAddrToURLHost(const TIPAddr& addr) {
     if (IsIPv4(addr)) return IPv4ToStr(addr.V4);
     if (IsIPv6(addr)) {
-        std::string s = "[" + IPv6ToStr(addr.V6);
-        if (addr.ScopeId != 0) s += "%25" + ScopeIdToStr(addr.ScopeId);
-        return s + "]";
+        std::string s = "[";
+        s += IPv6ToStr(addr.V6);
+        if (addr.ScopeId != 0) {
+            s += "%25";
+            s += ScopeIdToStr(addr.ScopeId);
+        }
+        s += ']';
+        return s;
     }
     return {};
 }

@@ -2,6 +2,7 @@
 // Building netlink byte buffers by hand for the parser tests: well-formed ones and ones
 // with lengths that lie.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -58,14 +59,14 @@ public:
 // A whole netlink message around a payload; lenOverride replaces nlmsg_len.
 inline std::vector<uint8_t> NlMessage(uint16_t type, uint16_t flags, uint32_t seq, uint32_t pid,
                                       const std::vector<uint8_t>& payload, int64_t lenOverride = -1) {
-    std::vector<uint8_t> out(16);
+    std::vector<uint8_t> out(16 + payload.size());
     const uint32_t len = lenOverride >= 0 ? static_cast<uint32_t>(lenOverride) : static_cast<uint32_t>(16 + payload.size());
     std::memcpy(out.data(), &len, 4);
     std::memcpy(out.data() + 4, &type, 2);
     std::memcpy(out.data() + 6, &flags, 2);
     std::memcpy(out.data() + 8, &seq, 4);
     std::memcpy(out.data() + 12, &pid, 4);
-    out.insert(out.end(), payload.begin(), payload.end());
+    std::copy(payload.begin(), payload.end(), out.begin() + 16);
     while (out.size() % 4) out.push_back(0);
     return out;
 }

@@ -272,14 +272,25 @@ TEST(VendorLookupGenerator, FirstListingWinsAndNamesAreShared) {
     EXPECT_THROW(BuildVendorBlob(std::vector<TVendorAssignment>{{24, 0x1000000, "x"}}, 0), rtl::Exception);
 }
 
+namespace {
+
+// "V1000000", "V1000001", ...: distinct names of equal length.
+std::string NumberedName(uint32_t i) {
+    std::string name = "V";
+    name += std::to_string(1000000 + i);
+    return name;
+}
+
+}  // namespace
+
 TEST(VendorLookupGenerator, ValuesWidenTo4BytesPast65536Names) {
     for (uint32_t count : {65536u, 65537u}) {
         std::vector<TVendorAssignment> in;
-        for (uint32_t i = 0; i < count; ++i) in.push_back({24, i + 1, "V" + std::to_string(1000000 + i)});
+        for (uint32_t i = 0; i < count; ++i) in.push_back({24, i + 1, NumberedName(i)});
         const TVendorLookup v = LoadBlob(BuildVendorBlob(in, 0));
         EXPECT_EQ(v.ValueWidth(), count <= 65536 ? 2 : 4);
         EXPECT_EQ(v.VendorCount(), count);
-        EXPECT_EQ(v.LookupValue(uint64_t{count} << 24), "V" + std::to_string(1000000 + count - 1));
+        EXPECT_EQ(v.LookupValue(uint64_t{count} << 24), NumberedName(count - 1));
         EXPECT_EQ(v.LookupValue(uint64_t{1} << 24), "V1000000");
     }
 }

@@ -214,14 +214,20 @@ std::string NameHex(const std::string& name) {
     const TWireloDnsTextArray labels = SplitDnsName(name);
     if (labels.empty()) return "-";
     std::string s;
-    for (size_t i = 0; i < labels.size(); ++i) s += (i ? "." : "") + Hex(labels[i]);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        if (i) s += '.';
+        s += Hex(labels[i]);
+    }
     return s;
 }
 
 std::string Strings(const TWireloDnsTextArray& texts) {
     if (texts.empty()) return "-";
     std::string s;
-    for (size_t i = 0; i < texts.size(); ++i) s += (i ? "," : "") + (texts[i].empty() ? std::string("~") : Hex(texts[i]));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i) s += ',';
+        s += texts[i].empty() ? std::string("~") : Hex(texts[i]);
+    }
     return s;
 }
 
@@ -245,9 +251,12 @@ std::string Typed(const TWireloDnsRecord& r) {
         case kDnsTypeOPT: {
             if (r.Options.empty()) return "-";
             std::string s;
-            for (size_t i = 0; i < r.Options.size(); ++i)
-                s += (i ? " " : "") + std::to_string(r.Options[i].Code) + ":" +
-                     (r.Options[i].Data.empty() ? std::string("~") : Hex(r.Options[i].Data));
+            for (size_t i = 0; i < r.Options.size(); ++i) {
+                if (i) s += ' ';
+                s += std::to_string(r.Options[i].Code);
+                s += ':';
+                s += r.Options[i].Data.empty() ? std::string("~") : Hex(r.Options[i].Data);
+            }
             return s;
         }
         default: return r.RData.empty() ? "-" : Hex(r.RData);
