@@ -64,13 +64,6 @@ std::multiset<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-void Ip(NetnsLab& lab, const std::string& host, const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"ip"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const ExecResult r = lab.Exec(host, argv);
-    ASSERT_TRUE(r.Ok()) << r.Describe();
-}
-
 // client: eth0 and eth1 up, eth2 administratively down, eth3 up with its peer down.
 void BuildClient(NetnsLab& lab) {
     if (!NetnsLab::Ipv6Available()) GTEST_SKIP() << "needs IPv6";
@@ -81,14 +74,14 @@ void BuildClient(NetnsLab& lab) {
     lab.Link({"client", {"10.77.2.1/24", "10.77.3.1/25", "198.18.0.1/32"}, "eth1"}, {"other", {"10.77.2.2/24"}, "eth0"});
     lab.Link({"client", {"10.77.4.1/24"}, "eth2"}, {"other", {"10.77.4.2/24"}, "eth1"});
     lab.Link({"client", {"10.77.5.1/24"}, "eth3"}, {"other", {"10.77.5.2/24"}, "eth2"});
-    ASSERT_NO_FATAL_FAILURE(Ip(lab, "client", {"link", "set", "eth2", "down"}));
-    ASSERT_NO_FATAL_FAILURE(Ip(lab, "other", {"link", "set", "eth2", "down"}));
-    ASSERT_NO_FATAL_FAILURE(Ip(lab, "client", {"link", "set", "eth1", "alias", "Second LAN"}));
+    ASSERT_NO_FATAL_FAILURE(RunIp(lab, "client", {"link", "set", "eth2", "down"}));
+    ASSERT_NO_FATAL_FAILURE(RunIp(lab, "other", {"link", "set", "eth2", "down"}));
+    ASSERT_NO_FATAL_FAILURE(RunIp(lab, "client", {"link", "set", "eth1", "alias", "Second LAN"}));
     // Default routes to lab addresses only: nothing can leave the lab anyway.
-    ASSERT_NO_FATAL_FAILURE(Ip(lab, "client", {"route", "add", "default", "via", "10.77.1.2", "dev", "eth0"}));
+    ASSERT_NO_FATAL_FAILURE(RunIp(lab, "client", {"route", "add", "default", "via", "10.77.1.2", "dev", "eth0"}));
     const std::string routerLinkLocal = lab.LinkLocal("router", "eth0");
     ASSERT_FALSE(routerLinkLocal.empty());
-    ASSERT_NO_FATAL_FAILURE(Ip(lab, "client", {"-6", "route", "add", "default", "via", routerLinkLocal, "dev", "eth0"}));
+    ASSERT_NO_FATAL_FAILURE(RunIp(lab, "client", {"-6", "route", "add", "default", "via", routerLinkLocal, "dev", "eth0"}));
 }
 
 }  // namespace
@@ -181,8 +174,8 @@ TEST(NetnsInterfaces, TranslatesNamesAndAlternativeNames) {
     lab.AddHost("b");
     lab.Link({"a", {"10.77.1.1/24"}, "lan0"}, {"b", {"10.77.1.2/24"}});
     const std::string longName = "qv-alternative-name-longer-than-fifteen";
-    ASSERT_NO_FATAL_FAILURE(Ip(lab, "a", {"link", "property", "add", "dev", "lan0", "altname", longName}));
-    ASSERT_NO_FATAL_FAILURE(Ip(lab, "a", {"link", "property", "add", "dev", "lan0", "altname", "lanalt"}));
+    ASSERT_NO_FATAL_FAILURE(RunIp(lab, "a", {"link", "property", "add", "dev", "lan0", "altname", longName}));
+    ASSERT_NO_FATAL_FAILURE(RunIp(lab, "a", {"link", "property", "add", "dev", "lan0", "altname", "lanalt"}));
     const ExecResult shown = lab.Exec("a", {"cat", "/sys/class/net/lan0/ifindex"});
     ASSERT_TRUE(shown.Ok()) << shown.Describe();
     const uint32_t index = static_cast<uint32_t>(std::stoul(shown.out));

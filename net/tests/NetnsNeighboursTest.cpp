@@ -21,13 +21,6 @@ using namespace quenvail::testsupport;
 
 namespace {
 
-void Ip(NetnsLab& lab, const std::string& host, const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"ip"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const ExecResult r = lab.Exec(host, argv);
-    ASSERT_TRUE(r.Ok()) << r.Describe();
-}
-
 // "ADDRESS CONFIRMED-SECONDS" for each entry `ip -s -j neigh` shows with a MAC.
 constexpr const char* kNeighOracle = R"PY(
 import json, subprocess
@@ -62,7 +55,7 @@ TEST(NetnsNeighbours, ReportsResolvedEntriesWithTheirKindAndAge) {
     for (const auto& e : entries) {
         std::vector<std::string> args = {"neigh", "add"};
         args.insert(args.end(), e.begin(), e.end());
-        ASSERT_NO_FATAL_FAILURE(Ip(lab, "a", args));
+        ASSERT_NO_FATAL_FAILURE(RunIp(lab, "a", args));
     }
     const ExecResult oracle = lab.Exec("a", {kPython3, "-c", kNeighOracle});
     ASSERT_TRUE(oracle.Ok()) << oracle.Describe();
@@ -132,7 +125,7 @@ TEST(NetnsNeighbours, ResolvesAnOnLinkPeerAndExplainsWhyOthersCannotBe) {
     lab.AddHost("a");
     lab.AddHost("b");
     lab.Link({"a", {"10.77.1.1/24"}}, {"b", {"10.77.1.2/24"}, "eth0", "02:77:00:00:aa:02"});
-    ASSERT_NO_FATAL_FAILURE(Ip(lab, "a", {"route", "add", "10.77.9.0/24", "via", "10.77.1.2"}));
+    ASSERT_NO_FATAL_FAILURE(RunIp(lab, "a", {"route", "add", "10.77.9.0/24", "via", "10.77.1.2"}));
     lab.RunIn("a", [&] {
         auto ping = NewPlatformPing();
         THWAddr mac{};

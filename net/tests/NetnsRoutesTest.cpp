@@ -16,13 +16,6 @@ using namespace quenvail::testsupport;
 
 namespace {
 
-void Ip(NetnsLab& lab, const std::string& host, const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"ip"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const ExecResult r = lab.Exec(host, argv);
-    ASSERT_TRUE(r.Ok()) << r.Describe();
-}
-
 // "TARGET TYPE DEV GATEWAY PREFSRC" from `ip -j route get`, "-" for what it does not say.
 constexpr const char* kRouteOracle = R"PY(
 import json, subprocess, sys
@@ -41,8 +34,8 @@ TEST(NetnsRoutes, AgreesWithIpRouteGet) {
     lab.AddHost("r");
     lab.Link({"a", {"10.77.1.1/24", "fd77:1::1/64"}}, {"r", {"10.77.1.2/24", "fd77:1::2/64"}});
     // Gateways inside the lab only.
-    ASSERT_NO_FATAL_FAILURE(Ip(lab, "a", {"route", "add", "default", "via", "10.77.1.2"}));
-    ASSERT_NO_FATAL_FAILURE(Ip(lab, "a", {"-6", "route", "add", "default", "via", "fd77:1::2"}));
+    ASSERT_NO_FATAL_FAILURE(RunIp(lab, "a", {"route", "add", "default", "via", "10.77.1.2"}));
+    ASSERT_NO_FATAL_FAILURE(RunIp(lab, "a", {"-6", "route", "add", "default", "via", "fd77:1::2"}));
     const std::vector<std::string> targets = {"10.77.1.1", "10.77.1.2", "10.77.9.9", "127.0.0.1",
                                               "fd77:1::1", "fd77:1::2", "fd77:9::9"};
     std::vector<std::string> argv = {kPython3, "-c", kRouteOracle};

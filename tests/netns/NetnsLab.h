@@ -216,6 +216,15 @@ private:
     std::vector<std::unique_ptr<Peer>> peers_;
 };
 
+// Runs `ip ARGS...` in a host of the lab; a failure fails the test (fatally, in the caller's
+// helper function).
+inline void RunIp(NetnsLab& lab, const std::string& host, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"ip"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const ExecResult r = lab.Exec(host, argv);
+    ASSERT_TRUE(r.Ok()) << r.Describe();
+}
+
 }  // namespace quenvail::testsupport
 
 // Skips the current test unless this process can build network-namespace labs.

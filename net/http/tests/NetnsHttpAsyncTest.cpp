@@ -38,6 +38,35 @@ struct Outcome {
 
 using Configure = std::function<void(TWireloHttpAsync&)>;
 
+// Records how the client's one request ends, starts it and pumps the engine until it ends
+// or the limit passes.
+Outcome RunExchange(TWireloAsyncEngine& engine, TWireloHttpAsync& http, const std::function<void()>& start,
+                    uint64_t limitMs) {
+    Outcome out;
+    const auto record = [&](TWireloHttpAsyncRequest* r) {
+        out.status = r->StatusCode();
+        out.body = r->BodyText();
+        out.error = r->ErrorText();
+    };
+    http.OnDone = [&](TWireloHttpAsyncRequest* r) {
+        out.done = true;
+        record(r);
+    };
+    http.OnError = [&](TWireloHttpAsyncRequest* r) {
+        out.failed = true;
+        record(r);
+    };
+    const uint64_t begin = GetTickCount64();
+    start();
+    while (!out.done && !out.failed && GetTickCount64() - begin < limitMs) {
+        const uint32_t wait = http.Service(GetTickCount64());
+        if (out.done || out.failed) break;
+        engine.Poll(static_cast<int>(std::min<uint32_t>(wait, 100)));
+    }
+    out.elapsedMs = GetTickCount64() - begin;
+    return out;
+}
+
 class NetnsHttpAsync : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -109,28 +138,8 @@ while True:
             TWireloAsyncEngine engine;
             TWireloHttpAsync http(&engine);
             if (configure) configure(http);
-            Outcome out;
-            http.OnDone = [&](TWireloHttpAsyncRequest* r) {
-                out.done = true;
-                out.status = r->StatusCode();
-                out.body = r->BodyText();
-                out.error = r->ErrorText();
-            };
-            http.OnError = [&](TWireloHttpAsyncRequest* r) {
-                out.failed = true;
-                out.status = r->StatusCode();
-                out.body = r->BodyText();
-                out.error = r->ErrorText();
-            };
-            const uint64_t start = GetTickCount64();
-            http.Request(method, url, body, body.empty() ? "" : "text/plain");
-            while (!out.done && !out.failed && GetTickCount64() - start < 15000) {
-                const uint32_t wait = http.Service(GetTickCount64());
-                if (out.done || out.failed) break;
-                engine.Poll(static_cast<int>(std::min<uint32_t>(wait, 100)));
-            }
-            out.elapsedMs = GetTickCount64() - start;
-            return out;
+            return RunExchange(
+                engine, http, [&] { http.Request(method, url, body, body.empty() ? "" : "text/plain"); }, 15000);
         });
     }
 
@@ -271,24 +280,10 @@ TEST(NetnsHttpAsyncChild, DISABLED_TwoAddresses) {
     TWireloAsyncEngine engine;
     TWireloHttpAsync http(&engine);
     http.ConnectTimeout = 300;
-    Outcome out;
-    http.OnDone = [&](TWireloHttpAsyncRequest* r) {
-        out.done = true;
-        out.status = r->StatusCode();
-        out.body = r->BodyText();
-        out.error = r->ErrorText();
-    };
-    http.OnError = [&](TWireloHttpAsyncRequest* r) {
-        out.failed = true;
-        out.error = r->ErrorText();
-    };
-    const uint64_t start = GetTickCount64();
-    http.Get(std::string("http://") + host + "/");
-    while (!out.done && !out.failed && GetTickCount64() - start < 10000)
-        engine.Poll(static_cast<int>(std::min<uint32_t>(http.Service(GetTickCount64()), 20)));
+    const Outcome out = RunExchange(engine, http, [&] { http.Get(std::string("http://") + host + "/"); }, 10000);
     EXPECT_TRUE(out.done) << out.error;
     EXPECT_EQ(out.status, 200);
     EXPECT_EQ(out.body, "<html><head><title>Port 80 page</title></head></html>");
     EXPECT_EQ(out.error, "");
-    EXPECT_GE(GetTickCount64() - start, 300u) << "the first address should have been tried first";
+    EXPECT_GE(out.elapsedMs, 300u) << "the first address should have been tried first";
 }
