@@ -1,32 +1,89 @@
 # Helpers shared by every library folder.
 #
 # quenvail_library(<name> [DIRS d...] [DEPENDS lib...])
-#   One static library quenvail_<name> from the *.cpp files of the listed folders
-#   (relative to the calling CMakeLists; default: the folder itself). A folder with no
-#   sources yet gives an INTERFACE library so that dependents link the same way.
-#   Tests in <dir>/tests/*.cpp become the executable <name>_tests, labelled <name>;
-#   test suites whose name starts with "Netns" are labelled "netns" as well.
+#   One static library quenvail_<name> from the *.cpp files of the listed topic folders
+#   (relative to the calling CMakeLists; default: the folder itself). A library with no
+#   sources yet is an INTERFACE library so that dependents link the same way. The list of
+#   sources is left in <name>_SOURCES for builds that need the same code again (the
+#   constant-time check).
+#   Tests: one executable per topic folder, from <dir>/tests/*.cpp. A library of one folder
+#   gets <name>_tests labelled <name>; otherwise the folder "." gives <name>_tests and a
+#   topic folder such as "dns" or "system/netlink" gives <name>_<topic>_tests, labelled
+#   <name> and <topic> (the last part of the folder name: `ctest -L dns`). Test suites
+#   whose name starts with "Netns" are labelled "netns" as well.
 #   Benchmarks in <dir>/benchmarks/*.cpp become <name>_bench (built, never run by ctest).
 #   Fuzz targets in <dir>/fuzz/*.cpp become fuzz_<file> in the fuzz build.
+#
+# In the ThreadSanitizer tree (QUENVAIL_TSAN) the libraries are built as usual and only the
+# test executables of the topics in QUENVAIL_TSAN_TOPICS are made, labelled "tsan" too.
+set(QUENVAIL_TSAN_TOPICS rtl sockets)
+
+# Registers the tests of one executable with ctest under the given labels.
+function(quenvail_register_tests exe labels)
+  gtest_discover_tests(${exe}
+    TEST_FILTER "-Netns*"
+    TEST_LIST ${exe}_plain_tests
+    DISCOVERY_TIMEOUT 120)
+  gtest_discover_tests(${exe}
+    TEST_FILTER "Netns*"
+    TEST_LIST ${exe}_netns_tests
+    DISCOVERY_TIMEOUT 120)
+  # gtest_discover_tests splits a list-valued property ("a;b" becomes two arguments), so
+  # the labels are set by a ctest include file that runs after the tests are defined.
+  set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
+  file(WRITE ${labels_file}
+    "if(${exe}_plain_tests)\n"
+    "  set_tests_properties(\${${exe}_plain_tests} PROPERTIES LABELS \"${labels}\")\n"
+    "endif()\n"
+    "if(${exe}_netns_tests)\n"
+    "  set_tests_properties(\${${exe}_netns_tests} PROPERTIES LABELS \"${labels};netns\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+endfunction()
+
 function(quenvail_library name)
   cmake_parse_arguments(A "" "" "DIRS;DEPENDS" ${ARGN})
   if(NOT A_DIRS)
     set(A_DIRS .)
   endif()
+  list(LENGTH A_DIRS dir_count)
   set(srcs)
-  set(test_srcs)
   set(bench_srcs)
   set(fuzz_srcs)
+  set(test_sets)  # the test executables, one per topic folder with tests
   foreach(d IN LISTS A_DIRS)
     file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.S)
     file(GLOB t CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/tests/*.cpp)
     file(GLOB b CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/benchmarks/*.cpp)
     file(GLOB f CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/fuzz/*.cpp)
     list(APPEND srcs ${s})
-    list(APPEND test_srcs ${t})
     list(APPEND bench_srcs ${b})
     list(APPEND fuzz_srcs ${f})
+    if(t)
+      get_filename_component(topic ${d} NAME)
+      if(dir_count EQUAL 1 OR d STREQUAL ".")
+        set(exe ${name}_tests)
+        set(labels ${name})
+        if(NOT dir_count EQUAL 1)
+          set(topic ${name})
+        endif()
+      else()
+        string(REPLACE "/" "_" flat ${d})
+        set(exe ${name}_${flat}_tests)
+        set(labels ${name} ${topic})
+      endif()
+      if(QUENVAIL_TSAN)
+        if(NOT topic IN_LIST QUENVAIL_TSAN_TOPICS)
+          continue()
+        endif()
+        list(APPEND labels tsan)
+      endif()
+      set(${exe}_srcs ${t})
+      list(APPEND test_sets ${exe})
+      set(${exe}_labels ${labels})
+    endif()
   endforeach()
+  set(${name}_SOURCES ${srcs} PARENT_SCOPE)
 
   set(lib quenvail_${name})
   if(srcs)
@@ -39,27 +96,14 @@ function(quenvail_library name)
     target_link_libraries(${lib} INTERFACE ${A_DEPENDS})
   endif()
 
-  if(QUENVAIL_TESTS AND test_srcs)
-    add_executable(${name}_tests ${test_srcs})
-    target_link_libraries(${name}_tests PRIVATE ${lib} quenvail_testsupport GTest::gtest_main GTest::gmock)
-    gtest_discover_tests(${name}_tests
-      TEST_FILTER "-Netns*"
-      PROPERTIES LABELS "${name}"
-      DISCOVERY_TIMEOUT 120)
-    gtest_discover_tests(${name}_tests
-      TEST_FILTER "Netns*"
-      TEST_LIST ${name}_netns_tests
-      DISCOVERY_TIMEOUT 120)
-    # gtest_discover_tests splits a list-valued property ("a;b" becomes two arguments), so
-    # the two labels are set by a ctest include file that runs after the tests are defined.
-    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_netns_labels.cmake)
-    file(WRITE ${labels_file}
-      "if(${name}_netns_tests)\n"
-      "  set_tests_properties(\${${name}_netns_tests} PROPERTIES LABELS \"${name};netns\")\n"
-      "endif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+  if(QUENVAIL_TESTS)
+    foreach(exe IN LISTS test_sets)
+      add_executable(${exe} ${${exe}_srcs})
+      target_link_libraries(${exe} PRIVATE ${lib} quenvail_testsupport GTest::gtest_main GTest::gmock)
+      quenvail_register_tests(${exe} "${${exe}_labels}")
+    endforeach()
   endif()
-  if(QUENVAIL_TESTS AND bench_srcs)
+  if(QUENVAIL_TESTS AND bench_srcs AND NOT QUENVAIL_TSAN)
     add_executable(${name}_bench ${bench_srcs})
     target_link_libraries(${name}_bench PRIVATE ${lib} benchmark::benchmark_main)
   endif()

@@ -1,5 +1,5 @@
 #include "crypto/Wirelo.Crypto.Backend.h"
-#include "crypto/Wirelo.Crypto.Poly1305Limbs.h"
+#include "crypto/cipher/Wirelo.Crypto.Poly1305Limbs.h"
 
 #include "crypto/Wirelo.Crypto.Functions.h"
 

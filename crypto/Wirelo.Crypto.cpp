@@ -1,9 +1,9 @@
 #include "crypto/Wirelo.Crypto.h"
 
-#include "crypto/Wirelo.Crypto.Cipher.h"
+#include "crypto/cipher/Wirelo.Crypto.Cipher.h"
 
 #include "crypto/Wirelo.Crypto.Functions.h"
-#include "crypto/Wirelo.Crypto.Hash.h"
+#include "crypto/hash/Wirelo.Crypto.Hash.h"
 #include "crypto/Wirelo.Crypto.Support.h"
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 // and size checked before the library sees it, every fault an EWireloCryptoError.
 // This part: digests, HMAC and HKDF; block ciphers and AEAD.
 
-#include "crypto/Wirelo.Crypto.HashAlgorithm.h"
-#include "crypto/Wirelo.Crypto.Hmac.h"
-#include "crypto/Wirelo.Crypto.SymmetricAlgorithm.h"
+#include "crypto/hash/Wirelo.Crypto.HashAlgorithm.h"
+#include "crypto/hash/Wirelo.Crypto.Hmac.h"
+#include "crypto/cipher/Wirelo.Crypto.SymmetricAlgorithm.h"
 #include "crypto/Wirelo.Crypto.Types.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "resources/tools/VendorBlobBuilder.h"
 
-#include "net/NetUtil.VendorLookup.h"
+#include "net/addr/NetUtil.VendorLookup.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 
 #include <sys/stat.h>

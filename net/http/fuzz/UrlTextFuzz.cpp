@@ -1,6 +1,6 @@
 // URLs from the settings and the answers of desktop helper programs must never crash their
 // parsers, and what ParseURL gives must hold together.
-#include "net/OSUtil.DarkMode.h"
+#include "platform/os/OSUtil.DarkMode.h"
 #include "net/http/Net.UrlClient.h"
 
 #include <cstdlib>

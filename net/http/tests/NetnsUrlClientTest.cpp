@@ -11,7 +11,7 @@
 
 #include "net/http/Net.UrlClient.h"
 #include "net/http/tests/NginxPeer.h"
-#include "net/tests/OSUtilTestHelpers.h"
+#include "platform/os/tests/OSUtilTestHelpers.h"
 #include "tests/netns/NetnsLab.h"
 #include "tests/netns/Process.h"
 

@@ -1,0 +1,193 @@
+// Every length around block and kernel batch boundaries gives the same bytes on the
+// portable code and under each kernel combination the backend can choose, including
+// counters that wrap inside a kernel batch.
+
+#include "crypto/cipher/Wirelo.Crypto.Cipher.h"
+#include "crypto/Wirelo.Crypto.Functions.h"
+#include "crypto/Wirelo.Crypto.h"
+#include "crypto/tests/CryptoTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quenvail::crypto {
+namespace {
+
+using testsupport::Hex;
+using testsupport::ToHex;
+using A = TWireloCryptoCipherAlgorithm;
+using M = TWireloCryptoCipherMode;
+
+const std::size_t Lengths[] = {0, 1, 15, 16, 17, 63, 64, 65, 255, 256, 257, 511, 512, 513};
+
+TBytes Pattern(std::size_t n, uint8_t seed) {
+    TBytes out(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = uint8_t(seed + i * 29 + (i >> 3));
+    return out;
+}
+
+// The feature tables to compare: all zeros first (the reference), then the detected one
+// and the detected one without each feature that switches a kernel level.
+std::vector<std::pair<std::string, TCpuFeatures>> FeatureSets() {
+    const TCpuFeatures detected = GetCpuFeatures();
+    std::vector<std::pair<std::string, TCpuFeatures>> sets = {{"portable", TCpuFeatures{}}, {"detected", detected}};
+    for (TCpuFeature off : {cfAVX2, cfPCLMULQDQ, cfAES}) {
+        TCpuFeatures f = detected;
+        if (f[off] == 0) continue;
+        f[off] = 0;
+        sets.push_back({"without feature " + std::to_string(int(off)), f});
+    }
+    return sets;
+}
+
+// Runs produce() under every feature set and expects the portable bytes from each.
+void ExpectSameEverywhere(const std::string& what, const std::function<std::string()>& produce) {
+    std::string reference;
+    for (const auto& [name, features] : FeatureSets()) {
+        testhooks::SetBackendFeatures(features);
+        const std::string result = produce();
+        testhooks::RestoreBackendFeatures();
+        if (reference.empty())
+            reference = result;
+        else
+            EXPECT_EQ(result, reference) << what << " with " << name;
+    }
+}
+
+std::string RunFacade(A algorithm, M mode, const TBytes& key, const TBytes& iv) {
+    std::string all;
+    TWireloCryptoCipher cipher(algorithm, mode, key);
+    const std::size_t block = std::size_t(cipher.BlockSize());
+    for (std::size_t length : Lengths) {
+        TBytes plain = Pattern(length, uint8_t(length));
+        if (mode == M::cmCBC || mode == M::cmECB) plain.resize(length - length % block);
+        if (mode == M::cmAEAD) {
+            const TBytes aad = Pattern(length % 37, 7);
+            TBytes cipherText, tag, opened;
+            cipher.Seal(plain, iv, aad, cipherText, tag);
+            EXPECT_TRUE(cipher.Open(cipherText, iv, aad, tag, opened));
+            EXPECT_EQ(opened, plain) << length;
+            all += ToHex(cipherText) + "/" + ToHex(tag) + ";";
+        } else {
+            const TBytes cipherText = cipher.Encrypt(plain, iv);
+            EXPECT_EQ(cipher.Decrypt(cipherText, iv), plain) << length;
+            all += ToHex(cipherText) + ";";
+        }
+    }
+    return all;
+}
+
+TEST(CipherKernelAgreement, EveryLengthAroundTheBoundaries) {
+    const TBytes key32 = Pattern(32, 1), key16 = Pattern(16, 2), key24 = Pattern(24, 3);
+    const TBytes wrapIv = Hex("fffffffffffffffffffffffffffffffd");
+    struct Case {
+        const char* name;
+        A algorithm;
+        M mode;
+        TBytes key, iv;
+    };
+    const Case cases[] = {
+        {"AES-128-CBC", A::caAES, M::cmCBC, key16, Pattern(16, 9)},
+        {"AES-256-CBC", A::caAES, M::cmCBC, key32, Pattern(16, 9)},
+        {"AES-192-ECB", A::caAES, M::cmECB, key24, {}},
+        {"AES-128-CTR wrapping", A::caAES, M::cmCTR, key16, wrapIv},
+        {"AES-256-CTR", A::caAES, M::cmCTR, key32, Pattern(16, 4)},
+        {"AES-128-CFB128", A::caAES, M::cmCFB128, key16, Pattern(16, 5)},
+        {"AES-128-GCM", A::caAES, M::cmAEAD, key16, Pattern(12, 6)},
+        {"AES-256-GCM", A::caAES, M::cmAEAD, key32, Pattern(12, 6)},
+        {"ChaCha20-Poly1305", A::caChaCha20Poly1305, M::cmAEAD, key32, Pattern(12, 8)},
+        {"3DES-CBC", A::ca3DES, M::cmCBC, key24, Pattern(8, 10)},
+        {"DES-CTR", A::caDES, M::cmCTR, Pattern(8, 11), Pattern(8, 12)},
+    };
+    for (const Case& c : cases)
+        ExpectSameEverywhere(c.name, [&] { return RunFacade(c.algorithm, c.mode, c.key, c.iv); });
+}
+
+// Exposes the counter so that tests can start it just below a wrap.
+template <typename Cipher>
+class CounterProbe : public Cipher {
+public:
+    using Cipher::IvBlock;
+};
+
+TEST(CipherKernelAgreement, GcmCounterWrapsInItsLastFourBytes) {
+    CounterProbe<TCipherAES> aes;
+    aes.SetMode(smGCM);
+    aes.SetKeyBytes(Pattern(16, 1));
+    aes.SetIVBytes(Pattern(12, 2));
+    for (int i = 12; i < 16; ++i) aes.IvBlock[std::size_t(i)] = 0xFF;
+    aes.IncrementCounter();
+    EXPECT_EQ(ToHex(aes.IvBlock), ToHex(Pattern(12, 2)) + "00000000");
+
+    // A message whose counter wraps in the middle of a kernel batch.
+    ExpectSameEverywhere("GCM wrap", [] {
+        CounterProbe<TCipherAES> gcm;
+        gcm.SetMode(smGCM);
+        gcm.SetKeyBytes(Pattern(16, 1));
+        gcm.SetIVBytes(Pattern(12, 2));
+        PutUInt32BE(0xFFFFFFFC, gcm.IvBlock.data(), 12);
+        TBytes data = Pattern(300, 3);
+        gcm.Encrypt(data.data(), 0, data.size(), data.data(), 0);
+        return ToHex(data) + ToHex(gcm.GetTag()) + ToHex(gcm.IvBlock);
+    });
+}
+
+TEST(CipherKernelAgreement, ChaChaCounterWrapsWithoutTouchingTheNonce) {
+    ExpectSameEverywhere("ChaCha20 wrap", [] {
+        CounterProbe<TCipherChaCha20Poly1305> chacha;
+        chacha.SetMode(smCTR);
+        chacha.SetKeyBytes(Pattern(32, 1));
+        chacha.SetIVBytes(Pattern(12, 2));
+        PutUInt32LE(0xFFFFFFFD, chacha.IvBlock.data() + 48);
+        TBytes data = Pattern(1000, 3);
+        chacha.Encrypt(data.data(), 0, data.size(), data.data(), 0);
+        EXPECT_EQ(ToHex(TBytes(chacha.IvBlock.begin() + 52, chacha.IvBlock.end())), ToHex(Pattern(12, 2)));
+        return ToHex(data) + ToHex(chacha.IvBlock);
+    });
+}
+
+// All-ones input keeps every 26-bit limb of the Poly1305 kernels at its largest.
+TEST(CipherKernelAgreement, Poly1305KernelsOnLargestLimbs) {
+    ExpectSameEverywhere("Poly1305 on 0xFF", [] {
+        TWireloCryptoCipher aead(A::caChaCha20Poly1305, M::cmAEAD, TBytes(32, 0xFF));
+        TBytes cipher, tag;
+        aead.Seal(TBytes(1000, 0xFF), TBytes(12, 0xFF), TBytes(4096 + 64 + 32, 0xFF), cipher, tag);
+        return ToHex(tag);
+    });
+}
+
+TEST(CipherKernelAgreement, SelectorsFollowTheTable) {
+    TCpuFeatures f{};
+    testhooks::SetBackendFeatures(f);
+    std::size_t batch = 99;
+    EXPECT_EQ(SelectAesEncryptKernel(), nullptr);
+    EXPECT_EQ(SelectAesCtrKernel(), nullptr);
+    EXPECT_EQ(SelectGhashKernel(), nullptr);
+    EXPECT_EQ(SelectChachaBlockKernel(), nullptr);
+    EXPECT_EQ(SelectChachaMultiBlockKernel(batch), nullptr);
+    EXPECT_EQ(batch, 0u);
+#if defined(__x86_64__)
+    f[cfSSE2] = 1;
+    f[cfPCLMULQDQ] = 1;
+    testhooks::SetBackendFeatures(f);
+    EXPECT_EQ(Poly1305Level(), 1);
+    EXPECT_NE(SelectChachaMultiBlockKernel(batch), nullptr);
+    EXPECT_EQ(batch, 4u);
+    EXPECT_EQ(SelectGhashKernel(), nullptr);  // the byte reversal needs SSSE3 as well
+    f[cfSSSE3] = f[cfAVX2] = f[cfAES] = 1;
+    testhooks::SetBackendFeatures(f);
+    EXPECT_EQ(Poly1305Level(), 2);
+    EXPECT_NE(SelectChachaMultiBlockKernel(batch), nullptr);
+    EXPECT_EQ(batch, 8u);
+    EXPECT_NE(SelectGhashKernel(), nullptr);
+    EXPECT_NE(SelectAesEncryptKernel(), nullptr);
+    EXPECT_NE(SelectAesDecryptKernel(), nullptr);
+#endif
+    testhooks::RestoreBackendFeatures();
+}
+
+}  // namespace
+}  // namespace quenvail::crypto
