@@ -1,6 +1,6 @@
 #include "net/addr/NetUtil.h"
 
-#include "net/system/NetUtil.Interfaces.Linux.h"
+#include "platform/os/OSUtil.InterfaceIndex.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/rtl/Rtl.IntParse.h"
 
@@ -124,8 +124,7 @@ bool ParseZone(std::string_view zone, uint32_t& scopeId) {
         return true;
     }
     if (zone.size() >= IF_NAMESIZE) return false;
-    const std::string name(zone);
-    scopeId = TPlatformIfItem::NameToIndex(name);
+    scopeId = os::InterfaceNameToIndex(zone);
     return scopeId != 0;
 }
 

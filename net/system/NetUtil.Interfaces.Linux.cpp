@@ -3,6 +3,7 @@
 #include "net/system/NetUtil.DnsConfig.Linux.h"
 #include "net/system/netlink/NetUtil.Nl80211.Linux.h"
 #include "net/system/netlink/NetUtil.Rtnl.Linux.h"
+#include "platform/os/OSUtil.InterfaceIndex.h"
 
 #include <linux/if.h>
 #include <linux/if_arp.h>
@@ -63,11 +64,7 @@ std::unique_ptr<TIfItem> NewPlatformIfItem(const std::string& name) {
     return std::make_unique<TPlatformIfItem>(name);
 }
 
-uint32_t TPlatformIfItem::NameToIndex(const std::string& name) {
-    netlink::TLinkRecord link;
-    if (rtnl::GetLinkByName(name, link) != 0) return 0;
-    return link.Index;
-}
+uint32_t TPlatformIfItem::NameToIndex(const std::string& name) { return os::InterfaceNameToIndex(name); }
 
 std::string TPlatformIfItem::IndexToName(uint32_t index) {
     netlink::TLinkRecord link;

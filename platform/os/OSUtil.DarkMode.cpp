@@ -4,7 +4,7 @@
 #include <charconv>
 #include <string_view>
 
-namespace quenvail::net {
+namespace quenvail::os {
 namespace {
 
 constexpr const char* kInterfaceSchema = "org.gnome.desktop.interface";
@@ -91,4 +91,4 @@ bool PrefersDarkAppearance(const TAppearanceSources& sources) {
     return false;
 }
 
-}  // namespace quenvail::net
+}  // namespace quenvail::os

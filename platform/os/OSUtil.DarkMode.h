@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace quenvail::net {
+namespace quenvail::os {
 
 // Runs a helper program by argument vector with a short time-out and gives its standard
 // output when it exited with 0; nothing otherwise.
@@ -39,4 +39,4 @@ std::optional<std::string> ParseGSettingsString(const std::string& gsettingsOutp
 // True for "Adwaita-dark", "Adwaita:dark", "Yaru-Dark"; false for "Adwaita", "Darkly".
 bool IsDarkThemeName(const std::string& name);
 
-}  // namespace quenvail::net
+}  // namespace quenvail::os

@@ -19,7 +19,7 @@
 
 #include "platform/os/OSUtil.Spawn.h"
 
-namespace quenvail::net {
+namespace quenvail::os {
 namespace {
 
 // Days from 1970-01-01 to the given day of the proleptic Gregorian calendar.
@@ -357,4 +357,4 @@ void TPlatformOSUtil::Restart() {
     throw EOSError("Cannot restart the program", rc);
 }
 
-}  // namespace quenvail::net
+}  // namespace quenvail::os

@@ -10,7 +10,7 @@
 #include "platform/os/OSUtil.DarkMode.h"
 #include "platform/os/OSUtil.h"
 
-namespace quenvail::net {
+namespace quenvail::os {
 
 class TPlatformOSUtil : public TOSUtil {
 public:
@@ -57,4 +57,4 @@ private:
     TCommandRunner runner_;
 };
 
-}  // namespace quenvail::net
+}  // namespace quenvail::os

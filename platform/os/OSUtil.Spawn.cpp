@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace quenvail::net {
+namespace quenvail::os {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -252,4 +252,4 @@ int SpawnSelfAndExit(const std::vector<std::string>& argv) {
     _exit(0);
 }
 
-}  // namespace quenvail::net
+}  // namespace quenvail::os

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace quenvail::net {
+namespace quenvail::os {
 
 // The full path of an executable file named `name` in $PATH; empty when there is none.
 std::string FindProgramInPath(const std::string& name);
@@ -30,4 +30,4 @@ std::optional<std::string> RunAndCapture(const std::vector<std::string>& argv,
 // once with exit code 0 (no exit handlers run).
 int SpawnSelfAndExit(const std::vector<std::string>& argv);
 
-}  // namespace quenvail::net
+}  // namespace quenvail::os

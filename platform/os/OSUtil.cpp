@@ -5,11 +5,7 @@
 
 #include "platform/os/OSUtil.Linux.h"
 
-namespace quenvail::net {
-
-EOSError::EOSError(const std::string& context, int errorCode)
-    : rtl::Exception(context + " [" + std::to_string(errorCode) + "]: " + std::strerror(errorCode)),
-      errorCode_(errorCode) {}
+namespace quenvail::os {
 
 bool TOSUtil::IsDarkColor(const TRGBColor& color) {
     const double luminance = (0.2126 * color.Red + 0.7152 * color.Green + 0.0722 * color.Blue) / 255.0;
@@ -33,4 +29,4 @@ TOSUtil& GetOSUtil() {
     return *instance;
 }
 
-}  // namespace quenvail::net
+}  // namespace quenvail::os

@@ -11,22 +11,13 @@
 #include <functional>
 #include <string>
 
+#include "platform/rtl/Rtl.DateTime.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 
-namespace quenvail::net {
+namespace quenvail::os {
 
-// A date and time of day as a day count from 1899-12-30, the time of day as fraction.
-using TDateTime = double;
-
-// A system call failed; carries its errno value.
-class EOSError : public rtl::Exception {
-public:
-    EOSError(const std::string& context, int errorCode);
-    int ErrorCode() const { return errorCode_; }
-
-private:
-    int errorCode_;
-};
+using rtl::EOSError;
+using rtl::TDateTime;
 
 struct TIconSize {
     int32_t Width = 0;
@@ -83,4 +74,4 @@ public:
 // The process-wide object, created on first use.
 TOSUtil& GetOSUtil();
 
-}  // namespace quenvail::net
+}  // namespace quenvail::os

@@ -39,6 +39,16 @@ public:
     using Exception::Exception;
 };
 
+// A system call failed; carries its errno value.
+class EOSError : public Exception {
+public:
+    EOSError(const std::string& context, int errorCode);
+    int ErrorCode() const { return errorCode_; }
+
+private:
+    int errorCode_;
+};
+
 // A caller passed an argument outside what the routine accepts.
 class EArgumentException : public Exception {
 public:

@@ -90,19 +90,6 @@ int GetRoute(const TIPAddr& target, netlink::TRouteRecord& route) {
     return QueryOne(request, RTM_NEWROUTE, netlink::ParseRoute, route);
 }
 
-int GetLinkByName(const std::string& name, netlink::TLinkRecord& link) {
-    // Alternative names may be longer than the classic 15 characters.
-    constexpr size_t kMaxAltName = 128;
-    if (name.empty() || name.size() >= kMaxAltName || name.find('\0') != std::string::npos) return ENODEV;
-    TRequest request(RTM_GETLINK, 0);
-    const ifinfomsg header{};
-    request.AddHeader(&header, sizeof header);
-    request.AddString(name.size() < IFNAMSIZ ? IFLA_IFNAME : IFLA_ALT_IFNAME, name);
-    // Counters are not wanted here.
-    request.AddU32(IFLA_EXT_MASK, RTEXT_FILTER_SKIP_STATS);
-    return QueryOne(request, RTM_NEWLINK, netlink::ParseLink, link);
-}
-
 int GetLinkByIndex(uint32_t index, netlink::TLinkRecord& link) {
     if (index == 0 || index > INT32_MAX) return ENODEV;
     TRequest request(RTM_GETLINK, 0);

@@ -1,7 +1,7 @@
 #pragma once
 // The rtnetlink questions this library asks the kernel: the link, address, route and
 // neighbour tables of the calling thread's network namespace, one route look-up, and
-// interface name/index look-ups. Each call opens and closes its own socket. The functions
+// the link of an index. Each call opens and closes its own socket. The functions
 // answer 0 or an errno value and never throw for a system failure.
 
 #include "net/system/netlink/NetUtil.NetlinkParse.Linux.h"
@@ -20,8 +20,6 @@ int DumpNeighbours(uint8_t family, std::vector<netlink::TNeighRecord>& neighbour
 // The route the kernel would use for the target ("get" with RTA_DST; an IPv6 target's
 // scope goes along as the outgoing interface).
 int GetRoute(const TIPAddr& target, netlink::TRouteRecord& route);
-// The link of this name (its main or an alternative name); index 0 when there is none.
-int GetLinkByName(const std::string& name, netlink::TLinkRecord& link);
 int GetLinkByIndex(uint32_t index, netlink::TLinkRecord& link);
 
 }  // namespace quenvail::net::rtnl

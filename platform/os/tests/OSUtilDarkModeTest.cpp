@@ -7,7 +7,7 @@
 
 #include "platform/os/tests/OSUtilTestHelpers.h"
 
-using namespace quenvail::net;
+using namespace quenvail::os;
 using namespace quenvail::net::testhelpers;
 
 namespace {

@@ -11,7 +11,7 @@
 #include "tests/netns/NetnsLab.h"
 #include "tests/netns/Process.h"
 
-using namespace quenvail::net;
+using namespace quenvail::os;
 using namespace quenvail::net::testhelpers;
 using quenvail::testsupport::NetnsLab;
 using quenvail::testsupport::RunProcess;

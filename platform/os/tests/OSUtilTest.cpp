@@ -15,7 +15,7 @@
 #include "platform/os/tests/OSUtilTestHelpers.h"
 #include "tests/netns/Process.h"
 
-using namespace quenvail::net;
+using namespace quenvail::os;
 using namespace quenvail::net::testhelpers;
 using quenvail::testsupport::ExecResult;
 using quenvail::testsupport::RunProcess;
