@@ -184,8 +184,8 @@ void TCipherAES::DescribeSizes(int32_t& blockSize, int32_t& keyScheduleLength, T
 void TCipherAES::SetKey(const TBytes& key, const uint8_t* iv) {
     CheckKeySize(key.size());
     rounds_ = key.size() == 16 ? 10 : key.size() == 24 ? 12 : 14;
-    SecureZero(KeySchedule.data(), KeySchedule.size());
-    ExpandKey(key.data(), int(key.size() / 4), rounds_, KeySchedule.data());
+    SecureZero(keySchedule_.data(), keySchedule_.size());
+    ExpandKey(key.data(), int(key.size() / 4), rounds_, keySchedule_.data());
     encryptKernel_ = SelectAesEncryptKernel();
     decryptKernel_ = SelectAesDecryptKernel();
     ctrKernel_ = SelectAesCtrKernel();
@@ -193,22 +193,22 @@ void TCipherAES::SetKey(const TBytes& key, const uint8_t* iv) {
     SecureZero(decryptRoundKeys_.data(), decryptRoundKeys_.size());
     if (decryptKernel_ != nullptr) {
         // The equivalent inverse cipher's round keys, last round key first.
-        std::memcpy(decryptRoundKeys_.data(), KeySchedule.data() + 16 * rounds_, 16);
+        std::memcpy(decryptRoundKeys_.data(), keySchedule_.data() + 16 * rounds_, 16);
         for (int i = 1; i < rounds_; ++i) {
             uint8_t* position = decryptRoundKeys_.data() + 16 * i;
-            std::memcpy(position, KeySchedule.data() + 16 * (rounds_ - i), 16);
+            std::memcpy(position, keySchedule_.data() + 16 * (rounds_ - i), 16);
             InvMixColumns(position);
         }
-        std::memcpy(decryptRoundKeys_.data() + 16 * rounds_, KeySchedule.data(), 16);
+        std::memcpy(decryptRoundKeys_.data() + 16 * rounds_, keySchedule_.data(), 16);
     }
     FinishKeySetup(iv);
 }
 
 void TCipherAES::EncryptBlock(uint8_t* block) {
-    if (encryptKernel_ != nullptr && encryptKernel_(block, KeySchedule.data(), rounds_)) return;
+    if (encryptKernel_ != nullptr && encryptKernel_(block, keySchedule_.data(), rounds_)) return;
     uint8_t s[16];
     std::memcpy(s, block, 16);
-    const uint8_t* rk = KeySchedule.data();
+    const uint8_t* rk = keySchedule_.data();
     AddRoundKey(s, rk);
     for (int round = 1; round < rounds_; ++round) {
         SubBytes(s, false);
@@ -227,7 +227,7 @@ void TCipherAES::DecryptBlock(uint8_t* block) {
     if (decryptKernel_ != nullptr && decryptKernel_(block, decryptRoundKeys_.data(), rounds_)) return;
     uint8_t s[16];
     std::memcpy(s, block, 16);
-    const uint8_t* rk = KeySchedule.data();
+    const uint8_t* rk = keySchedule_.data();
     AddRoundKey(s, rk + 16 * rounds_);
     for (int round = rounds_ - 1; round >= 1; --round) {
         ShiftRows(s, true);
@@ -243,11 +243,11 @@ void TCipherAES::DecryptBlock(uint8_t* block) {
 }
 
 void TCipherAES::SetIV(const uint8_t* buffer, std::size_t offset, std::size_t count) {
-    if (Mode == smGCM) {
+    if (mode_ == smGCM) {
         if (count != 12) throw EWireloCryptoError("The initialization vector is invalid");
-        std::memcpy(IvBlock.data(), buffer + offset, 12);
-        PutUInt32BE(1, IvBlock.data(), 12);
-        Feedback = IvBlock;
+        std::memcpy(ivBlock_.data(), buffer + offset, 12);
+        PutUInt32BE(1, ivBlock_.data(), 12);
+        feedback_ = ivBlock_;
         return;
     }
     if (count == 0 || count > 16) throw EWireloCryptoError("The initialization vector is invalid");
@@ -255,29 +255,29 @@ void TCipherAES::SetIV(const uint8_t* buffer, std::size_t offset, std::size_t co
 }
 
 void TCipherAES::IncrementCounter() {
-    if (Mode == smGCM)
-        IncrementCounter32(IvBlock.data());
+    if (mode_ == smGCM)
+        IncrementCounter32(ivBlock_.data());
     else
         TSymmetricAlgorithm::IncrementCounter();
 }
 
 std::size_t TCipherAES::BulkBlockCount(std::size_t blocks) {
-    return ctrKernel_ != nullptr && (Mode == smCTR || Mode == smGCM) ? blocks : 0;
+    return ctrKernel_ != nullptr && (mode_ == smCTR || mode_ == smGCM) ? blocks : 0;
 }
 
 void TCipherAES::BulkKeystream(uint8_t* data, std::size_t blocks, bool authenticated) {
     if (authenticated) {
         // The kernel uses each counter before stepping it; GCM steps first.
-        IncrementCounter32(IvBlock.data());
-        ctrKernel_(data, blocks, IvBlock.data(), KeySchedule.data(), rounds_, true);
-        PutUInt32BE(GetUInt32BE(IvBlock.data() + 12) - 1, IvBlock.data(), 12);
+        IncrementCounter32(ivBlock_.data());
+        ctrKernel_(data, blocks, ivBlock_.data(), keySchedule_.data(), rounds_, true);
+        PutUInt32BE(GetUInt32BE(ivBlock_.data() + 12) - 1, ivBlock_.data(), 12);
     } else {
-        ctrKernel_(data, blocks, IvBlock.data(), KeySchedule.data(), rounds_, Mode == smGCM);
+        ctrKernel_(data, blocks, ivBlock_.data(), keySchedule_.data(), rounds_, mode_ == smGCM);
     }
 }
 
 void TCipherAES::GcmPrepare() {
-    if (!KeyIsSet) RaiseNotInitialized();
+    if (!keyIsSet_) RaiseNotInitialized();
     if (!ghashAccumulator_) ghashAccumulator_ = std::make_unique<std::array<uint8_t, 16>>();
     SecureZero(ghashAccumulator_->data(), 16);
     SecureZero(ghashKey_.data(), 16);
@@ -288,10 +288,10 @@ void TCipherAES::GcmPrepare() {
 
 void TCipherAES::AeadStart() {
     if (!ghashAccumulator_) GcmPrepare();
-    std::memcpy(Tag.data(), IvBlock.data(), 16);
-    EncryptBlock(Tag.data());
+    std::memcpy(tag_.data(), ivBlock_.data(), 16);
+    EncryptBlock(tag_.data());
     SecureZero(ghashAccumulator_->data(), 16);
-    if (!Aad.empty()) AeadHash(Aad.data(), Aad.size());
+    if (!aad_.empty()) AeadHash(aad_.data(), aad_.size());
 }
 
 void TCipherAES::AeadHash(const uint8_t* data, std::size_t count) {
@@ -318,11 +318,11 @@ void TCipherAES::AeadHash(const uint8_t* data, std::size_t count) {
 
 void TCipherAES::AeadFinish(uint64_t totalBytes) {
     uint8_t lengths[16];
-    PutUInt64BE(uint64_t(Aad.size()) * 8, lengths, 0);
+    PutUInt64BE(uint64_t(aad_.size()) * 8, lengths, 0);
     PutUInt64BE(totalBytes * 8, lengths, 8);
     AeadHash(lengths, 16);
     const uint8_t* x = ghashAccumulator_->data();
-    for (int i = 0; i < 16; ++i) Tag[std::size_t(i)] ^= x[i];
+    for (int i = 0; i < 16; ++i) tag_[std::size_t(i)] ^= x[i];
     SecureZero(ghashAccumulator_->data(), 16);
 }
 

@@ -59,7 +59,7 @@ protected:
     void DecryptBlock(uint8_t* block) override;
     void SetKey(const TBytes& key, const uint8_t* iv) override;
 
-    // One schedule is 32 words (128 bytes) of KeySchedule.
+    // One schedule is 32 words (128 bytes) of keySchedule_.
     void BuildSchedule(const uint8_t* key8, std::size_t position, bool decrypt);
     void Pass(uint8_t* block, std::size_t position);
 };

@@ -99,18 +99,18 @@ void TCipherChaCha20Poly1305::SetKey(const TBytes& key, const uint8_t* iv) {
     multiBlockKernel_ = SelectChachaMultiBlockKernel(kernelBatch_);
     polyKernelLevel_ = Poly1305Level();
     static constexpr uint32_t Constants[4] = {0x61707865, 0x3320646E, 0x79622D32, 0x6B206574};
-    for (int i = 0; i < 4; ++i) PutUInt32LE(Constants[i], IvBlock.data() + 4 * i);
-    std::memcpy(IvBlock.data() + 16, key.data(), 32);
+    for (int i = 0; i < 4; ++i) PutUInt32LE(Constants[i], ivBlock_.data() + 4 * i);
+    std::memcpy(ivBlock_.data() + 16, key.data(), 32);
     FinishKeySetup(iv);
 }
 
-uint32_t TCipherChaCha20Poly1305::Counter() const { return GetUInt32LE(IvBlock.data() + CounterOffset); }
-void TCipherChaCha20Poly1305::SetCounter(uint32_t value) { PutUInt32LE(value, IvBlock.data() + CounterOffset); }
+uint32_t TCipherChaCha20Poly1305::Counter() const { return GetUInt32LE(ivBlock_.data() + CounterOffset); }
+void TCipherChaCha20Poly1305::SetCounter(uint32_t value) { PutUInt32LE(value, ivBlock_.data() + CounterOffset); }
 
 void TCipherChaCha20Poly1305::SetIV(const uint8_t* buffer, std::size_t offset, std::size_t count) {
     if (count != 12) throw EWireloCryptoError("The initialization vector is invalid");
     SetCounter(0);
-    std::memcpy(IvBlock.data() + 52, buffer + offset, 12);
+    std::memcpy(ivBlock_.data() + 52, buffer + offset, 12);
 }
 
 void TCipherChaCha20Poly1305::IncrementCounter() { SetCounter(Counter() + 1); }
@@ -130,24 +130,24 @@ std::size_t TCipherChaCha20Poly1305::BulkBlockCount(std::size_t blocks) {
 void TCipherChaCha20Poly1305::BulkKeystream(uint8_t* data, std::size_t blocks, bool authenticated) {
     if (multiBlockKernel_ != nullptr) {
         if (authenticated) IncrementCounter();
-        multiBlockKernel_(data, IvBlock.data(), blocks);
+        multiBlockKernel_(data, ivBlock_.data(), blocks);
         if (authenticated) SetCounter(Counter() - 1);
         return;
     }
     for (std::size_t b = 0; b < blocks; ++b, data += 64) {
         if (authenticated) IncrementCounter();
-        std::memcpy(Scratch.data(), IvBlock.data(), 64);
-        EncryptBlock(Scratch.data());
-        for (int i = 0; i < 64; ++i) data[i] ^= Scratch[std::size_t(i)];
+        std::memcpy(scratch_.data(), ivBlock_.data(), 64);
+        EncryptBlock(scratch_.data());
+        for (int i = 0; i < 64; ++i) data[i] ^= scratch_[std::size_t(i)];
         if (!authenticated) IncrementCounter();
     }
-    SecureZero(Scratch.data(), Scratch.size());
+    SecureZero(scratch_.data(), scratch_.size());
 }
 
 void TCipherChaCha20Poly1305::AeadStart() {
     SetCounter(0);
     uint8_t block[64];
-    std::memcpy(block, IvBlock.data(), 64);
+    std::memcpy(block, ivBlock_.data(), 64);
     EncryptBlock(block);
     static constexpr uint32_t Clamp[4] = {0x0FFFFFFF, 0x0FFFFFFC, 0x0FFFFFFC, 0x0FFFFFFC};
     for (int i = 0; i < 4; ++i) {
@@ -164,7 +164,7 @@ void TCipherChaCha20Poly1305::AeadStart() {
         SecureZero(limbs, sizeof limbs);
         SecureZero(r, sizeof r);
     }
-    if (!Aad.empty()) AeadHash(Aad.data(), Aad.size());
+    if (!aad_.empty()) AeadHash(aad_.data(), aad_.size());
 }
 
 void TCipherChaCha20Poly1305::PolyBlocks(const uint8_t* data, std::size_t count) {
@@ -230,7 +230,7 @@ void TCipherChaCha20Poly1305::AeadHash(const uint8_t* data, std::size_t count) {
 
 void TCipherChaCha20Poly1305::AeadFinish(uint64_t totalBytes) {
     uint8_t lengths[16];
-    const uint64_t aadLength = Aad.size();
+    const uint64_t aadLength = aad_.size();
     for (int i = 0; i < 8; ++i) {
         lengths[i] = uint8_t(aadLength >> (8 * i));
         lengths[8 + i] = uint8_t(totalBytes >> (8 * i));
@@ -260,7 +260,7 @@ void TCipherChaCha20Poly1305::AeadFinish(uint64_t totalBytes) {
     for (int i = 0; i < 4; ++i) {
         const uint64_t value = (g[i] & useG) | (h[i] & ~useG);
         const uint64_t sum = value + polyS_[std::size_t(i)] + carry;
-        PutUInt32LE(uint32_t(sum), Tag.data() + 4 * i);
+        PutUInt32LE(uint32_t(sum), tag_.data() + 4 * i);
         carry = sum >> 32;
     }
     SecureZero(h, sizeof h);

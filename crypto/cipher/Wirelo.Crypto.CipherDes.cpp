@@ -108,7 +108,7 @@ void TCipherDES::BuildSchedule(const uint8_t* key8, std::size_t position, bool d
         }
     }
     // Each subkey: 6-bit groups 1, 3, 5, 7 in the first word, 2, 4, 6, 8 in the second.
-    uint32_t* out = ScheduleAt(KeySchedule, position);
+    uint32_t* out = ScheduleAt(keySchedule_, position);
     for (int i = 0; i < 16; ++i) {
         const uint32_t a = raw[2 * i], b = raw[2 * i + 1];
         out[2 * i] = ((a & 0x00FC0000u) << 6) | ((a & 0x00000FC0u) << 10) | ((b & 0x00FC0000u) >> 10) |
@@ -122,7 +122,7 @@ void TCipherDES::BuildSchedule(const uint8_t* key8, std::size_t position, bool d
 }
 
 void TCipherDES::Pass(uint8_t* block, std::size_t position) {
-    const uint32_t* keys = ScheduleAt(KeySchedule, position);
+    const uint32_t* keys = ScheduleAt(keySchedule_, position);
     uint32_t left = GetUInt32BE(block), right = GetUInt32BE(block + 4), work;
     work = ((left >> 4) ^ right) & 0x0F0F0F0Fu;
     right ^= work;

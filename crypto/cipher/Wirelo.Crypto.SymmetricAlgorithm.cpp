@@ -22,27 +22,27 @@ void ZeroFill(TBytes& bytes) {
 
 TSymmetricAlgorithm::TSymmetricAlgorithm(const char* className, TDescribeSizes describeSizes)
     : className_(className) {
-    describeSizes(BlockSize, KeyScheduleLength, keySizes_);
+    describeSizes(blockSize_, keyScheduleLength_, keySizes_);
     keyLength_ = keySizes_.MaxBits / 8;
-    BlockWords = BlockSize / 4;
-    IvBlock.assign(std::size_t(BlockSize), 0);
-    Feedback.assign(std::size_t(BlockSize), 0);
-    Scratch.assign(std::size_t(BlockSize), 0);
-    KeySchedule.assign(std::size_t(KeyScheduleLength), 0);
-    Tag.assign(16, 0);
+    blockWords_ = blockSize_ / 4;
+    ivBlock_.assign(std::size_t(blockSize_), 0);
+    feedback_.assign(std::size_t(blockSize_), 0);
+    scratch_.assign(std::size_t(blockSize_), 0);
+    keySchedule_.assign(std::size_t(keyScheduleLength_), 0);
+    tag_.assign(16, 0);
 }
 
 TSymmetricAlgorithm::~TSymmetricAlgorithm() { WipeState(); }
 
 void TSymmetricAlgorithm::WipeState() {
-    KeyIsSet = false;
-    ZeroFill(IvBlock);
-    ZeroFill(Feedback);
-    ZeroFill(Scratch);
-    ZeroFill(KeySchedule);
-    ZeroFill(Tag);
-    SecureWipe(Aad);
-    SecureWipe(ExpectedTag);
+    keyIsSet_ = false;
+    ZeroFill(ivBlock_);
+    ZeroFill(feedback_);
+    ZeroFill(scratch_);
+    ZeroFill(keySchedule_);
+    ZeroFill(tag_);
+    SecureWipe(aad_);
+    SecureWipe(expectedTag_);
 }
 
 void TSymmetricAlgorithm::RaiseNotInitialized() const {
@@ -77,24 +77,24 @@ void TSymmetricAlgorithm::CheckKeySize(std::size_t lengthInBytes) {
 
 void TSymmetricAlgorithm::FinishKeySetup(const uint8_t* iv) {
     if (iv == nullptr)
-        EncryptBlock(IvBlock.data());
-    else if (iv != IvBlock.data())
-        std::memcpy(IvBlock.data(), iv, IvBlock.size());
-    Feedback = IvBlock;
-    KeyIsSet = true;
-    if (Mode == smGCM) GcmPrepare();
+        EncryptBlock(ivBlock_.data());
+    else if (iv != ivBlock_.data())
+        std::memcpy(ivBlock_.data(), iv, ivBlock_.size());
+    feedback_ = ivBlock_;
+    keyIsSet_ = true;
+    if (mode_ == smGCM) GcmPrepare();
 }
 
 void TSymmetricAlgorithm::SetMode(TSymmetricMode mode) {
-    if (mode == Mode) return;
+    if (mode == mode_) return;
     if (mode == smGCM && !Is128BitBlock()) throw EWireloCryptoError("GCM requires a 128-bit block cipher");
-    Mode = mode;
-    if (Mode == smGCM && KeyIsSet) GcmPrepare();
+    mode_ = mode;
+    if (mode_ == smGCM && keyIsSet_) GcmPrepare();
 }
 
 void TSymmetricAlgorithm::SetKeyBytes(const TBytes& key) {
     keyLength_ = int32_t(std::min<std::size_t>(key.size(), INT32_MAX));
-    SetKey(key, IvBlock.data());
+    SetKey(key, ivBlock_.data());
 }
 
 void TSymmetricAlgorithm::SetIVBytes(const TBytes& iv) {
@@ -104,30 +104,30 @@ void TSymmetricAlgorithm::SetIVBytes(const TBytes& iv) {
 void TSymmetricAlgorithm::SetAad(const TBytes& aad) { SetAad(aad.data(), 0, aad.size()); }
 
 void TSymmetricAlgorithm::SetAad(const uint8_t* buffer, std::size_t offset, std::size_t count) {
-    SecureWipe(Aad);
-    if (count > 0) Aad.assign(buffer + offset, buffer + offset + count);
+    SecureWipe(aad_);
+    if (count > 0) aad_.assign(buffer + offset, buffer + offset + count);
 }
 
 void TSymmetricAlgorithm::SetExpectedTag(const uint8_t* buffer, std::size_t offset, std::size_t count) {
-    SecureWipe(ExpectedTag);
-    if (count > 0) ExpectedTag.assign(buffer + offset, buffer + offset + count);
+    SecureWipe(expectedTag_);
+    if (count > 0) expectedTag_.assign(buffer + offset, buffer + offset + count);
 }
 
 TBytes TSymmetricAlgorithm::GetTag() const {
-    if (Mode != smGCM) throw EWireloCryptoError("This operation requires GCM mode");
-    return Tag;
+    if (mode_ != smGCM) throw EWireloCryptoError("This operation requires GCM mode");
+    return tag_;
 }
 
 void TSymmetricAlgorithm::ResetFeedback() {
-    Scratch = Feedback;
-    Feedback = IvBlock;
+    scratch_ = feedback_;
+    feedback_ = ivBlock_;
 }
 
-bool TSymmetricAlgorithm::Is128BitBlock() const { return BlockSize == 16; }
-int32_t TSymmetricAlgorithm::GetBlockSize() const { return BlockSize; }
+bool TSymmetricAlgorithm::Is128BitBlock() const { return blockSize_ == 16; }
+int32_t TSymmetricAlgorithm::GetBlockSize() const { return blockSize_; }
 
 void TSymmetricAlgorithm::GenerateIV() {
-    TBytes iv(static_cast<std::size_t>(BlockSize));
+    TBytes iv(static_cast<std::size_t>(blockSize_));
     RandomFill(iv.data(), int64_t(iv.size()));
     try {
         SetIVBytes(iv);
@@ -152,15 +152,15 @@ void TSymmetricAlgorithm::GenerateKey() {
 
 void TSymmetricAlgorithm::SetIV(const uint8_t* buffer, std::size_t offset, std::size_t count) {
     if (GetBlockSize() == 1 && count == 0) return;
-    if (count == 0 || count > std::size_t(BlockSize)) throw EWireloCryptoError("The initialization vector is invalid");
-    std::memcpy(IvBlock.data(), buffer + offset, count);
-    Feedback = IvBlock;
+    if (count == 0 || count > std::size_t(blockSize_)) throw EWireloCryptoError("The initialization vector is invalid");
+    std::memcpy(ivBlock_.data(), buffer + offset, count);
+    feedback_ = ivBlock_;
 }
 
 void TSymmetricAlgorithm::IncrementCounter() {
     // The counter is public (it starts from the IV), so the carry may branch.
-    for (std::size_t i = IvBlock.size(); i-- > 0;)
-        if (++IvBlock[i] != 0) break;
+    for (std::size_t i = ivBlock_.size(); i-- > 0;)
+        if (++ivBlock_[i] != 0) break;
 }
 
 void TSymmetricAlgorithm::AeadHash(const uint8_t*, std::size_t) {}
@@ -183,13 +183,13 @@ void TSymmetricAlgorithm::Decrypt(const uint8_t* input, std::size_t inputOffset,
 }
 
 void TSymmetricAlgorithm::XorCounterBlock(uint8_t* data, std::size_t n) {
-    std::memcpy(Scratch.data(), IvBlock.data(), Scratch.size());
-    EncryptBlock(Scratch.data());
-    XorInto(data, Scratch.data(), n);
+    std::memcpy(scratch_.data(), ivBlock_.data(), scratch_.size());
+    EncryptBlock(scratch_.data());
+    XorInto(data, scratch_.data(), n);
 }
 
 void TSymmetricAlgorithm::CounterStream(uint8_t* buffer, std::size_t count) {
-    const std::size_t bs = std::size_t(BlockSize);
+    const std::size_t bs = std::size_t(blockSize_);
     const std::size_t bulk = BulkBlockCount(count / bs);
     if (bulk > 0) {
         BulkKeystream(buffer, bulk, false);
@@ -203,12 +203,12 @@ void TSymmetricAlgorithm::CounterStream(uint8_t* buffer, std::size_t count) {
         buffer += n;
         count -= n;
     }
-    SecureZero(Scratch.data(), Scratch.size());
+    SecureZero(scratch_.data(), scratch_.size());
 }
 
 void TSymmetricAlgorithm::AeadEncrypt(uint8_t* buffer, std::size_t count) {
     const std::size_t total = count;
-    const std::size_t bs = std::size_t(BlockSize);
+    const std::size_t bs = std::size_t(blockSize_);
     AeadStart();
     const std::size_t bulk = BulkBlockCount(count / bs);
     if (bulk > 0) {
@@ -225,13 +225,13 @@ void TSymmetricAlgorithm::AeadEncrypt(uint8_t* buffer, std::size_t count) {
         buffer += n;
         count -= n;
     }
-    SecureZero(Scratch.data(), Scratch.size());
+    SecureZero(scratch_.data(), scratch_.size());
     AeadFinish(total);
 }
 
 void TSymmetricAlgorithm::AeadDecrypt(uint8_t* buffer, std::size_t count) {
     const std::size_t total = count;
-    const std::size_t bs = std::size_t(BlockSize);
+    const std::size_t bs = std::size_t(blockSize_);
     AeadStart();
     const std::size_t bulk = BulkBlockCount(count / bs);
     if (bulk > 0) {
@@ -248,26 +248,26 @@ void TSymmetricAlgorithm::AeadDecrypt(uint8_t* buffer, std::size_t count) {
         buffer += n;
         count -= n;
     }
-    SecureZero(Scratch.data(), Scratch.size());
+    SecureZero(scratch_.data(), scratch_.size());
     AeadFinish(total);
-    const bool matches = ExpectedTag.size() == 16 && DiffBytes(ExpectedTag.data(), Tag.data(), 16) == 0;
+    const bool matches = expectedTag_.size() == 16 && DiffBytes(expectedTag_.data(), tag_.data(), 16) == 0;
     if (!matches) throw EWireloCryptoAuthenticationError("Ciphertext authentication failed");
 }
 
 void TSymmetricAlgorithm::EncryptInPlace(uint8_t* buffer, std::size_t count) {
-    if (!KeyIsSet) RaiseNotInitialized();
-    const std::size_t bs = std::size_t(BlockSize);
-    switch (Mode) {
+    if (!keyIsSet_) RaiseNotInitialized();
+    const std::size_t bs = std::size_t(blockSize_);
+    switch (mode_) {
         case smECB:
             for (; count >= bs; count -= bs, buffer += bs) EncryptBlock(buffer);
             break;
         case smCBC:
             if (count < bs) break;
-            for (const uint8_t* previous = Feedback.data(); count >= bs; count -= bs, buffer += bs) {
+            for (const uint8_t* previous = feedback_.data(); count >= bs; count -= bs, buffer += bs) {
                 XorInto(buffer, previous, bs);
                 EncryptBlock(buffer);
                 previous = buffer;
-                if (count - bs < bs) std::memcpy(Feedback.data(), buffer, bs);
+                if (count - bs < bs) std::memcpy(feedback_.data(), buffer, bs);
             }
             break;
         case smCTR:
@@ -280,9 +280,9 @@ void TSymmetricAlgorithm::EncryptInPlace(uint8_t* buffer, std::size_t count) {
 }
 
 void TSymmetricAlgorithm::DecryptInPlace(uint8_t* buffer, std::size_t count) {
-    if (!KeyIsSet) RaiseNotInitialized();
-    const std::size_t bs = std::size_t(BlockSize);
-    switch (Mode) {
+    if (!keyIsSet_) RaiseNotInitialized();
+    const std::size_t bs = std::size_t(blockSize_);
+    switch (mode_) {
         case smECB:
             for (; count >= bs; count -= bs, buffer += bs) DecryptBlock(buffer);
             break;
@@ -291,8 +291,8 @@ void TSymmetricAlgorithm::DecryptInPlace(uint8_t* buffer, std::size_t count) {
             for (; count >= bs; count -= bs, buffer += bs) {
                 std::memcpy(kept.data(), buffer, bs);
                 DecryptBlock(buffer);
-                XorInto(buffer, Feedback.data(), bs);
-                std::memcpy(Feedback.data(), kept.data(), bs);
+                XorInto(buffer, feedback_.data(), bs);
+                std::memcpy(feedback_.data(), kept.data(), bs);
             }
             SecureWipe(kept);
             break;

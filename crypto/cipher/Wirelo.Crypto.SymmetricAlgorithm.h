@@ -25,7 +25,7 @@ public:
     TSymmetricAlgorithm& operator=(const TSymmetricAlgorithm&) = delete;
     virtual ~TSymmetricAlgorithm();
 
-    TSymmetricMode GetMode() const { return Mode; }
+    TSymmetricMode GetMode() const { return mode_; }
     void SetMode(TSymmetricMode mode);
     void SetKeyBytes(const TBytes& key);
     void SetIVBytes(const TBytes& iv);
@@ -81,18 +81,18 @@ protected:
     void EncryptInPlace(uint8_t* buffer, std::size_t count);
     void DecryptInPlace(uint8_t* buffer, std::size_t count);
 
-    TBytes Feedback;
-    bool KeyIsSet = false;
-    TSymmetricMode Mode = smCBC;
-    TBytes KeySchedule;
-    int32_t KeyScheduleLength = 0;
-    int32_t BlockSize = 0;
-    int32_t BlockWords = 0;
-    TBytes Scratch;
-    TBytes IvBlock;
-    TBytes Tag;
-    TBytes Aad;
-    TBytes ExpectedTag;
+    TBytes feedback_;
+    bool keyIsSet_ = false;
+    TSymmetricMode mode_ = smCBC;
+    TBytes keySchedule_;
+    int32_t keyScheduleLength_ = 0;
+    int32_t blockSize_ = 0;
+    int32_t blockWords_ = 0;
+    TBytes scratch_;
+    TBytes ivBlock_;
+    TBytes tag_;
+    TBytes aad_;
+    TBytes expectedTag_;
 
 private:
     void CounterStream(uint8_t* buffer, std::size_t count);

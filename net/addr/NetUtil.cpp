@@ -138,18 +138,18 @@ void TIPAddrList::AddUnique(const TIPAddr& addr) {
 
 TSockInfo::TSockInfo(const TIPAddr& addr, uint16_t port) {
     if (IsIPv4(addr)) {
-        auto* sin = reinterpret_cast<sockaddr_in*>(&Storage);
+        auto* sin = reinterpret_cast<sockaddr_in*>(&storage_);
         sin->sin_family = AF_INET;
         sin->sin_port = HostToNetShort(port);
         sin->sin_addr.s_addr = addr.V4;
-        Len = sizeof(sockaddr_in);
+        length_ = sizeof(sockaddr_in);
     } else if (IsIPv6(addr)) {
-        auto* sin6 = reinterpret_cast<sockaddr_in6*>(&Storage);
+        auto* sin6 = reinterpret_cast<sockaddr_in6*>(&storage_);
         sin6->sin6_family = AF_INET6;
         sin6->sin6_port = HostToNetShort(port);
         std::memcpy(&sin6->sin6_addr, addr.V6.data(), 16);
         sin6->sin6_scope_id = addr.ScopeId;
-        Len = sizeof(sockaddr_in6);
+        length_ = sizeof(sockaddr_in6);
     }
 }
 

@@ -86,12 +86,12 @@ public:
 class TSockInfo {
 public:
     TSockInfo(const TIPAddr& addr, uint16_t port);
-    const sockaddr* Addr() const { return reinterpret_cast<const sockaddr*>(&Storage); }
-    int32_t AddrLen() const { return Len; }
+    const sockaddr* Addr() const { return reinterpret_cast<const sockaddr*>(&storage_); }
+    int32_t AddrLen() const { return length_; }
 
 private:
-    sockaddr_storage Storage{};
-    int32_t Len = 0;
+    sockaddr_storage storage_{};
+    int32_t length_ = 0;
 };
 
 // ---- Construction and conversion ------------------------------------------------------

@@ -160,18 +160,18 @@ void AddAdapterDnsServers(const TIPAddrList& servers, uint32_t ifIndex, TIPAddrL
     }
 }
 
-TDnsConfig::TDnsConfig(const TDnsSources& sources) : Sources(sources) {
-    Global = ParseResolvConf(ReadSmallFile(Sources.ResolvConf));
-    UseResolved = IsResolverStub(Global);
+TDnsConfig::TDnsConfig(const TDnsSources& sources) : sources_(sources) {
+    global_ = ParseResolvConf(ReadSmallFile(sources_.ResolvConf));
+    useResolved_ = IsResolverStub(global_);
 }
 
 TIPAddrList TDnsConfig::ServersFor(uint32_t ifIndex) const {
-    if (UseResolved) {
+    if (useResolved_) {
         const std::string index = std::to_string(ifIndex);
         const struct {
             const std::string& dir;
             std::string_view key;
-        } lists[] = {{Sources.ResolvedLinkDir, "SERVERS"}, {Sources.NetworkdLinkDir, "DNS"}};
+        } lists[] = {{sources_.ResolvedLinkDir, "SERVERS"}, {sources_.NetworkdLinkDir, "DNS"}};
         for (const auto& list : lists) {
             const std::string text = ReadSmallFile(list.dir + index);
             if (auto value = FindStateValue(text, list.key)) {
@@ -180,7 +180,7 @@ TIPAddrList TDnsConfig::ServersFor(uint32_t ifIndex) const {
             }
         }
     }
-    return Global;
+    return global_;
 }
 
 }  // namespace quenvail::net

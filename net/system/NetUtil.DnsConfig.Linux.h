@@ -33,9 +33,9 @@ public:
     TIPAddrList ServersFor(uint32_t ifIndex) const;
 
 private:
-    TDnsSources Sources;
-    TIPAddrList Global;
-    bool UseResolved = false;
+    TDnsSources sources_;
+    TIPAddrList global_;
+    bool useResolved_ = false;
 };
 
 // The addresses of the "nameserver" lines of resolv.conf text (lines that do not parse

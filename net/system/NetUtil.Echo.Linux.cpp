@@ -31,16 +31,16 @@ uint64_t MonotonicNs() {
 
 class TFd {
 public:
-    explicit TFd(int fd) : Fd(fd) {}
+    explicit TFd(int fd) : fd_(fd) {}
     ~TFd() {
-        if (Fd >= 0) close(Fd);
+        if (fd_ >= 0) close(fd_);
     }
     TFd(const TFd&) = delete;
     TFd& operator=(const TFd&) = delete;
-    int Get() const { return Fd; }
+    int Get() const { return fd_; }
 
 private:
-    int Fd;
+    int fd_;
 };
 
 // Identifier and sequence of the next request: distinct for every echo of this process, so

@@ -146,7 +146,7 @@ void TPlatformIfList::DoRefresh() {
 
 void TPlatformIfList::FillDnsServers() {
     const TDnsConfig config;
-    for (auto& item : Items) AddAdapterDnsServers(config.ServersFor(item->IfIndex), item->IfIndex, item->DnsServers);
+    for (auto& item : items_) AddAdapterDnsServers(config.ServersFor(item->IfIndex), item->IfIndex, item->DnsServers);
 }
 
 }  // namespace quenvail::net

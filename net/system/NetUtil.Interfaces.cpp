@@ -22,19 +22,19 @@ std::string TIfItem::ToString() const {
 }
 
 void TIfList::RefreshDnsServers() {
-    for (auto& item : Items) item->DnsServers.clear();
+    for (auto& item : items_) item->DnsServers.clear();
     FillDnsServers();
 }
 
 TIfItem& TIfList::FindOrAdd(const std::string& name) {
-    for (auto& item : Items)
+    for (auto& item : items_)
         if (item->Name == name) return *item;
-    Items.push_back(NewPlatformIfItem(name));
-    return *Items.back();
+    items_.push_back(NewPlatformIfItem(name));
+    return *items_.back();
 }
 
 void TIfList::DoRefresh() {
-    Items.clear();
+    items_.clear();
 }
 
 }  // namespace quenvail::net

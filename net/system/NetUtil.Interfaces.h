@@ -53,10 +53,10 @@ public:
     TIfList(const TIfList&) = delete;
     TIfList& operator=(const TIfList&) = delete;
 
-    size_t Count() const { return Items.size(); }
-    TIfItem& operator[](size_t index) const { return *Items.at(index); }
-    auto begin() const { return Items.begin(); }
-    auto end() const { return Items.end(); }
+    size_t Count() const { return items_.size(); }
+    TIfItem& operator[](size_t index) const { return *items_.at(index); }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
 
     // Reads the adapters again; references to old items become invalid.
     void Refresh() { DoRefresh(); }
@@ -73,7 +73,7 @@ protected:
     virtual void DoRefresh();
     virtual void FillDnsServers() = 0;
 
-    std::vector<std::unique_ptr<TIfItem>> Items;
+    std::vector<std::unique_ptr<TIfItem>> items_;
 };
 
 // A filled list of this system's adapters.

@@ -7,7 +7,7 @@ bool IsUnicastHWAddr(const THWAddr& mac) {
 }
 
 void TPhysMap::Refresh() {
-    Items.clear();
+    items_.clear();
     Fill();
 }
 
@@ -19,7 +19,7 @@ void TPhysMap::AddItem(const TIPAddr& addr, const THWAddr& mac, uint32_t ifIndex
     item->IfIndex = ifIndex;
     item->Age = age;
     item->Kind = kind;
-    Items.push_back(std::move(item));
+    items_.push_back(std::move(item));
 }
 
 namespace {
@@ -42,7 +42,7 @@ bool TPhysMap::FindHWAddr(const TIPAddr& addr, uint32_t ifIndex, THWAddr& mac, i
         filter = addr.ScopeId;
     }
     const TPhysMapItem* first = nullptr;
-    for (const auto& item : Items) {
+    for (const auto& item : items_) {
         if (item->Addr.AddrType != addr.AddrType || !IsUnicastHWAddr(item->HWAddr)) continue;
         if (filter != 0 && item->IfIndex != filter) continue;
         if (!SameAddress(item->Addr, addr)) continue;

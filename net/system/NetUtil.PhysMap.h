@@ -35,8 +35,8 @@ public:
     TAddrType Family = TAddrType::atIPv4;
     uint8_t Flag = 0;
 
-    size_t Count() const { return Items.size(); }
-    const TPhysMapItem& operator[](size_t index) const { return *Items.at(index); }
+    size_t Count() const { return items_.size(); }
+    const TPhysMapItem& operator[](size_t index) const { return *items_.at(index); }
 
     // Empties the list and reads the table again.
     void Refresh();
@@ -52,7 +52,7 @@ protected:
     virtual void Fill() = 0;
 
 private:
-    std::vector<std::unique_ptr<TPhysMapItem>> Items;
+    std::vector<std::unique_ptr<TPhysMapItem>> items_;
 };
 
 std::unique_ptr<TPhysMap> NewPlatformPhysMap();

@@ -19,7 +19,7 @@ using testsupport::ToHex;
 template <typename Cipher>
 class Probe : public Cipher {
 public:
-    using Cipher::IvBlock;
+    using Cipher::ivBlock_;
 };
 
 // The message and code of the crypto error that action raises.
@@ -100,7 +100,7 @@ TEST(CipherBehaviour, AnIvSetBeforeTheKeyIsWipedByIt) {
     Probe<TCipherAES> aes;
     aes.SetIVBytes(TBytes(16, 0xAA));
     aes.SetKeyBytes(TBytes(16, 1));
-    EXPECT_EQ(aes.IvBlock, TBytes(16, 0));
+    EXPECT_EQ(aes.ivBlock_, TBytes(16, 0));
 }
 
 TEST(CipherBehaviour, CbcChainsAcrossCalls) {
@@ -127,7 +127,7 @@ TEST(CipherBehaviour, CtrCounterWrapsToZero) {
     ctr.SetKeyBytes(TBytes(16, 5));
     ctr.SetIVBytes(TBytes(16, 0xFF));
     const TBytes stream = Transform(ctr, TBytes(32, 0));
-    EXPECT_EQ(ToHex(ctr.IvBlock), "00000000000000000000000000000001");
+    EXPECT_EQ(ToHex(ctr.ivBlock_), "00000000000000000000000000000001");
     // The second block is the encryption of the all-zero counter.
     TCipherAES ecb;
     ecb.SetMode(smECB);

@@ -110,7 +110,7 @@ TEST(CipherKernelAgreement, EveryLengthAroundTheBoundaries) {
 template <typename Cipher>
 class CounterProbe : public Cipher {
 public:
-    using Cipher::IvBlock;
+    using Cipher::ivBlock_;
 };
 
 TEST(CipherKernelAgreement, GcmCounterWrapsInItsLastFourBytes) {
@@ -118,9 +118,9 @@ TEST(CipherKernelAgreement, GcmCounterWrapsInItsLastFourBytes) {
     aes.SetMode(smGCM);
     aes.SetKeyBytes(Pattern(16, 1));
     aes.SetIVBytes(Pattern(12, 2));
-    for (int i = 12; i < 16; ++i) aes.IvBlock[std::size_t(i)] = 0xFF;
+    for (int i = 12; i < 16; ++i) aes.ivBlock_[std::size_t(i)] = 0xFF;
     aes.IncrementCounter();
-    EXPECT_EQ(ToHex(aes.IvBlock), ToHex(Pattern(12, 2)) + "00000000");
+    EXPECT_EQ(ToHex(aes.ivBlock_), ToHex(Pattern(12, 2)) + "00000000");
 
     // A message whose counter wraps in the middle of a kernel batch.
     ExpectSameEverywhere("GCM wrap", [] {
@@ -128,10 +128,10 @@ TEST(CipherKernelAgreement, GcmCounterWrapsInItsLastFourBytes) {
         gcm.SetMode(smGCM);
         gcm.SetKeyBytes(Pattern(16, 1));
         gcm.SetIVBytes(Pattern(12, 2));
-        PutUInt32BE(0xFFFFFFFC, gcm.IvBlock.data(), 12);
+        PutUInt32BE(0xFFFFFFFC, gcm.ivBlock_.data(), 12);
         TBytes data = Pattern(300, 3);
         gcm.Encrypt(data.data(), 0, data.size(), data.data(), 0);
-        return ToHex(data) + ToHex(gcm.GetTag()) + ToHex(gcm.IvBlock);
+        return ToHex(data) + ToHex(gcm.GetTag()) + ToHex(gcm.ivBlock_);
     });
 }
 
@@ -141,11 +141,11 @@ TEST(CipherKernelAgreement, ChaChaCounterWrapsWithoutTouchingTheNonce) {
         chacha.SetMode(smCTR);
         chacha.SetKeyBytes(Pattern(32, 1));
         chacha.SetIVBytes(Pattern(12, 2));
-        PutUInt32LE(0xFFFFFFFD, chacha.IvBlock.data() + 48);
+        PutUInt32LE(0xFFFFFFFD, chacha.ivBlock_.data() + 48);
         TBytes data = Pattern(1000, 3);
         chacha.Encrypt(data.data(), 0, data.size(), data.data(), 0);
-        EXPECT_EQ(ToHex(TBytes(chacha.IvBlock.begin() + 52, chacha.IvBlock.end())), ToHex(Pattern(12, 2)));
-        return ToHex(data) + ToHex(chacha.IvBlock);
+        EXPECT_EQ(ToHex(TBytes(chacha.ivBlock_.begin() + 52, chacha.ivBlock_.end())), ToHex(Pattern(12, 2)));
+        return ToHex(data) + ToHex(chacha.ivBlock_);
     });
 }
 

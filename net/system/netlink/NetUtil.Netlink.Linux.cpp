@@ -43,33 +43,33 @@ void TRequest::AddAttr(uint16_t type, const void* data, size_t len) {
 }
 
 TNetlinkSocket::TNetlinkSocket(int protocol) {
-    Fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, protocol);
-    if (Fd < 0) {
-        OpenError_ = errno;
+    fd_ = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, protocol);
+    if (fd_ < 0) {
+        openError_ = errno;
         return;
     }
     sockaddr_nl local{};
     local.nl_family = AF_NETLINK;
     socklen_t len = sizeof local;
-    if (bind(Fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        getsockname(Fd, reinterpret_cast<sockaddr*>(&local), &len) != 0 || len != sizeof local) {
-        OpenError_ = errno ? errno : EPROTO;
-        close(Fd);
-        Fd = -1;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &len) != 0 || len != sizeof local) {
+        openError_ = errno ? errno : EPROTO;
+        close(fd_);
+        fd_ = -1;
         return;
     }
-    PortId = local.nl_pid;
+    portId_ = local.nl_pid;
     // Distinct sequence numbers per socket make a stray reply of an earlier socket with
     // the same port id recognisable.
-    NextSeq = static_cast<uint32_t>(rtl::GetTickCount64() * 2654435761u) | 1u;
+    nextSeq_ = static_cast<uint32_t>(rtl::GetTickCount64() * 2654435761u) | 1u;
 }
 
 TNetlinkSocket::~TNetlinkSocket() {
-    if (Fd >= 0) close(Fd);
+    if (fd_ >= 0) close(fd_);
 }
 
 int TNetlinkSocket::Transact(const TRequest& request, std::vector<TReply>& replies) {
-    if (Fd < 0) return OpenError_;
+    if (fd_ < 0) return openError_;
     for (int attempt = 0;; ++attempt) {
         bool interrupted = false;
         replies.clear();
@@ -88,14 +88,14 @@ int TNetlinkSocket::Send(const TRequest& request, uint32_t seq) {
     header.nlmsg_type = request.Type;
     header.nlmsg_flags = static_cast<uint16_t>(NLM_F_REQUEST | request.Flags);
     header.nlmsg_seq = seq;
-    header.nlmsg_pid = PortId;
+    header.nlmsg_pid = portId_;
     std::memcpy(message.data(), &header, sizeof header);
     message.insert(message.end(), request.Body.begin(), request.Body.end());
 
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
     for (;;) {
-        const ssize_t sent = sendto(Fd, message.data(), message.size(), 0, reinterpret_cast<sockaddr*>(&kernel),
+        const ssize_t sent = sendto(fd_, message.data(), message.size(), 0, reinterpret_cast<sockaddr*>(&kernel),
                                     sizeof kernel);
         if (sent == static_cast<ssize_t>(message.size())) return 0;
         if (sent < 0 && errno == EINTR) continue;
@@ -107,14 +107,14 @@ int TNetlinkSocket::Receive(std::vector<uint8_t>& buffer, uint64_t deadline) {
     for (;;) {
         const uint64_t now = rtl::GetTickCount64();
         if (now >= deadline) return ETIMEDOUT;
-        pollfd p{Fd, POLLIN, 0};
+        pollfd p{fd_, POLLIN, 0};
         const int ready = poll(&p, 1, static_cast<int>(deadline - now));
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) return errno;
         if (ready == 0) return ETIMEDOUT;
 
         // Learn the datagram's size first so that nothing is ever cut off.
-        const ssize_t size = recv(Fd, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+        const ssize_t size = recv(fd_, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
         if (size < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             return errno;
@@ -129,7 +129,7 @@ int TNetlinkSocket::Receive(std::vector<uint8_t>& buffer, uint64_t deadline) {
         msg.msg_namelen = sizeof from;
         msg.msg_iov = &iov;
         msg.msg_iovlen = 1;
-        const ssize_t got = recvmsg(Fd, &msg, MSG_DONTWAIT);
+        const ssize_t got = recvmsg(fd_, &msg, MSG_DONTWAIT);
         if (got < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             return errno;
@@ -143,7 +143,7 @@ int TNetlinkSocket::Receive(std::vector<uint8_t>& buffer, uint64_t deadline) {
 }
 
 int TNetlinkSocket::TransactOnce(const TRequest& request, std::vector<TReply>& replies, bool& interrupted) {
-    const uint32_t seq = NextSeq++;
+    const uint32_t seq = nextSeq_++;
     if (const int err = Send(request, seq)) return err;
     const bool dump = (request.Flags & NLM_F_DUMP) == NLM_F_DUMP;
     const uint64_t deadline = rtl::GetTickCount64() + kReplyTimeoutMs;
@@ -157,7 +157,7 @@ int TNetlinkSocket::TransactOnce(const TRequest& request, std::vector<TReply>& r
         messages.clear();
         if (!SplitMessages(buffer, messages)) return EPROTO;
         for (const TMessage& m : messages) {
-            if (m.Seq != seq || m.Pid != PortId) continue;  // not the answer to this request
+            if (m.Seq != seq || m.Pid != portId_) continue;  // not the answer to this request
             if ((m.Flags & NLM_F_DUMP_INTR) != 0) interrupted = true;
             switch (m.Type) {
                 case NLMSG_NOOP:

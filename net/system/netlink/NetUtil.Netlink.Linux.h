@@ -42,7 +42,7 @@ public:
     TNetlinkSocket& operator=(const TNetlinkSocket&) = delete;
 
     // 0 when the socket is open, else the errno of the failure.
-    int OpenError() const { return OpenError_; }
+    int OpenError() const { return openError_; }
 
     // Sends the request and collects the replies of its sequence number until the answer
     // is complete (NLMSG_DONE for a dump, the one reply or an error otherwise). Returns 0
@@ -55,10 +55,10 @@ private:
     // One datagram from the kernel into buffer; 0 or an errno value.
     int Receive(std::vector<uint8_t>& buffer, uint64_t deadline);
 
-    int Fd = -1;
-    int OpenError_ = 0;
-    uint32_t PortId = 0;
-    uint32_t NextSeq = 0;
+    int fd_ = -1;
+    int openError_ = 0;
+    uint32_t portId_ = 0;
+    uint32_t nextSeq_ = 0;
 };
 
 }  // namespace quenvail::net::netlink

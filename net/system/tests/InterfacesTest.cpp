@@ -40,7 +40,7 @@ protected:
     }
     void FillDnsServers() override {
         ++DnsFills;
-        for (auto& item : Items) item->DnsServers.push_back(IPv4Addr(HostToNetLong(0x0A4D0135)));
+        for (auto& item : items_) item->DnsServers.push_back(IPv4Addr(HostToNetLong(0x0A4D0135)));
     }
 
 private:
