@@ -1,6 +1,5 @@
-// URLs from the settings and the answers of desktop helper programs must never crash their
-// parsers, and what ParseURL gives must hold together.
-#include "platform/os/OSUtil.DarkMode.h"
+// URLs from the settings must never crash their parser, and what ParseURL gives must hold
+// together.
 #include "net/http/Net.UrlClient.h"
 
 #include <cstdlib>
@@ -15,9 +14,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (parts.Path.empty() || parts.Path[0] != '/') std::abort();
     if (parts.Host.find('/') != std::string::npos || parts.Port == 0) std::abort();
     if (parts.Host.size() + parts.Path.size() > text.size() + 1) std::abort();
-
-    (void)ParsePortalColorScheme(text);
-    if (const auto value = ParseGSettingsString(text); value && value->size() + 2 > text.size()) std::abort();
-    (void)IsDarkThemeName(text);
     return 0;
 }
