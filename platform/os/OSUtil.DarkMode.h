@@ -33,9 +33,9 @@ struct TAppearanceSources {
 bool PrefersDarkAppearance(const TAppearanceSources& sources);
 
 // The portal's answer from gdbus output such as "(<<uint32 1>>,)"; nothing when unreadable.
-std::optional<unsigned> ParsePortalColorScheme(const std::string& gdbusOutput);
+[[nodiscard]] std::optional<unsigned> ParsePortalColorScheme(const std::string& gdbusOutput);
 // A gsettings string value without its quotes and line end ("'prefer-dark'\n" -> prefer-dark).
-std::optional<std::string> ParseGSettingsString(const std::string& gsettingsOutput);
+[[nodiscard]] std::optional<std::string> ParseGSettingsString(const std::string& gsettingsOutput);
 // True for "Adwaita-dark", "Adwaita:dark", "Yaru-Dark"; false for "Adwaita", "Darkly".
 bool IsDarkThemeName(const std::string& name);
 
