@@ -360,13 +360,23 @@ bool TWireloAsyncEngine::Poll(int timeoutMs) {
         std::vector<TWireloAsyncHandle*> due;
         due.swap(errors_);
         std::sort(due.begin(), due.end(), bySequence);
-        for (TWireloAsyncHandle* h : due) {
+        for (size_t i = 0; i < due.size(); ++i) {
+            TWireloAsyncHandle* h = due[i];
             h->errorQueued_ = false;
             if (h->state_ != hsErrorPending || h->released_) continue;
             h->state_ = hsErrorDelivered;
-            if (h->OnError) h->OnError(h, h->errorCode_);
+            // Released first, so that a handler that throws cannot keep its handle alive.
             h->Release();
             result = true;
+            if (!h->OnError) continue;
+            try {
+                h->OnError(h, h->errorCode_);
+            } catch (...) {
+                // The errors not delivered yet go back to the queue (still marked as
+                // queued) for the next Poll.
+                errors_.insert(errors_.end(), due.begin() + static_cast<std::ptrdiff_t>(i) + 1, due.end());
+                throw;
+            }
         }
     }
 

@@ -10,9 +10,11 @@
 // so a thousand idle sockets cost nothing per poll.
 //
 // Errors never reach a handler from inside the dispatch that found them: they are marked
-// pending and delivered through OnError at the start of the next Poll, after which the
-// handle is released. Released handles get no more events and are freed at the end of the
-// current or next Poll, so a handler may release any handle, its own included.
+// pending and delivered through OnError at the start of the next Poll, the handle being
+// released just before its handler runs. When an error handler throws, Poll passes the
+// exception on and the errors not delivered yet wait for the next Poll. Released handles
+// get no more events and are freed at the end of the current or next Poll, so a handler
+// may release any handle, its own included.
 
 #include <sys/epoll.h>
 
