@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 #include "net/sockets/Wirelo.Sys.h"
 #include "platform/rtl/Rtl.Tick.h"
@@ -276,6 +278,15 @@ TWireloAsyncEngine::TWireloAsyncEngine() {
 }
 
 TWireloAsyncEngine::~TWireloAsyncEngine() {
+    // A manager left behind would free its requests' handles after them; a destructor
+    // cannot raise, so stop here rather than let it touch freed memory later.
+    if (managers_ != 0) {
+        std::fprintf(stderr,
+                     "TWireloAsyncEngine destroyed while %zu request manager(s) still use it: "
+                     "destroy the managers before their engine\n",
+                     managers_);
+        std::abort();
+    }
     handles_.clear();  // they leave the epoll set as they close
     ::close(epoll_);
 }

@@ -31,6 +31,7 @@ namespace quenvail::net {
 
 class TWireloAsyncEngine;
 class TWireloAsyncHandle;
+class TWireloAsyncRequestManager;
 
 // The OnRead field of a handle: assigned like a std::function; whether one is set decides
 // whether the engine watches the socket for reading.
@@ -155,7 +156,9 @@ class TWireloAsyncEngine {
 public:
     // Raises EWireloSocketError when the system cannot give it an epoll instance.
     TWireloAsyncEngine();
-    virtual ~TWireloAsyncEngine();  // frees every handle it still holds
+    // Frees every handle it still holds. Destroying an engine that request managers still
+    // use ends the process with a message on stderr (their requests hold its handles).
+    virtual ~TWireloAsyncEngine();
     TWireloAsyncEngine(const TWireloAsyncEngine&) = delete;
     TWireloAsyncEngine& operator=(const TWireloAsyncEngine&) = delete;
 
@@ -171,6 +174,7 @@ public:
 
 private:
     friend class TWireloAsyncHandle;
+    friend class TWireloAsyncRequestManager;  // attaches in its constructor, detaches in its destructor
 
     void Register(TWireloAsyncHandle* handle);
     void Purge();
@@ -185,6 +189,7 @@ private:
     std::vector<epoll_event> events_;
     std::vector<std::pair<TWireloAsyncHandle*, uint8_t>> ready_;
     bool polling_ = false;
+    size_t managers_ = 0;  // request managers attached
 };
 
 }  // namespace quenvail::net
