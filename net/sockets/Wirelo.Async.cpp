@@ -220,11 +220,6 @@ void TWireloAsyncHandle::Dispatch(uint8_t events) {
     lastEvents_ = events;
     if (released_ || events == 0) return;
 
-    if (events & kPollInvalid) {
-        MarkError(ReadSocketError());
-        return;
-    }
-
     if (state_ == hsConnecting) {
         const uint32_t code = ReadSocketError();
         if (code != 0) {
