@@ -12,26 +12,6 @@
 
 namespace quenvail::net {
 
-namespace {
-
-uint32_t ToEpollMask(uint8_t events) {
-    uint32_t mask = 0;
-    if (events & kPollReadable) mask |= EPOLLIN | EPOLLPRI;
-    if (events & kPollWritable) mask |= EPOLLOUT;
-    return mask;
-}
-
-uint8_t FromEpollMask(uint32_t mask) {
-    uint8_t events = 0;
-    if (mask & (EPOLLIN | EPOLLPRI)) events |= kPollReadable;
-    if (mask & EPOLLOUT) events |= kPollWritable;
-    if (mask & EPOLLERR) events |= kPollError;
-    if (mask & EPOLLHUP) events |= kPollHangUp;
-    return events;
-}
-
-}  // namespace
-
 // ---- handles ----
 
 TReadEvent& TReadEvent::operator=(TFunction fn) {
@@ -301,7 +281,7 @@ TWireloAsyncUdp* TWireloAsyncEngine::NewUdp() {
 }
 
 void TWireloAsyncEngine::Register(TWireloAsyncHandle* h) {
-    const uint32_t wanted = ToEpollMask(h->WantedEvents());
+    const uint32_t wanted = SysEventMask(h->WantedEvents());
     if (wanted == h->registered_) return;
     epoll_event event{};
     event.events = wanted;
@@ -414,7 +394,7 @@ bool TWireloAsyncEngine::Poll(int timeoutMs) {
 
     result = true;
     for (int i = 0; i < ready; ++i)
-        ready_.emplace_back(static_cast<TWireloAsyncHandle*>(events_[i].data.ptr), FromEpollMask(events_[i].events));
+        ready_.emplace_back(static_cast<TWireloAsyncHandle*>(events_[i].data.ptr), SysPollBits(events_[i].events));
     std::sort(ready_.begin(), ready_.end(), [&](const auto& a, const auto& b) { return bySequence(a.first, b.first); });
     for (const auto& [h, events] : ready_) h->Dispatch(events);
     return result;

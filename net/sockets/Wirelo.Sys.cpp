@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -37,22 +38,24 @@ TSysStatus FailWith(int code) {
 
 size_t Capped(size_t length) { return length > kMaxTransfer ? kMaxTransfer : length; }
 
-short ToPollEvents(uint8_t events) {
-    short result = 0;
-    if (events & kPollReadable) result |= POLLIN | POLLPRI;
-    if (events & kPollWritable) result |= POLLOUT;
-    return result;
-}
+// One table serves poll(2) and epoll(7): their event bits have the same values.
+static_assert(POLLIN == EPOLLIN && POLLPRI == EPOLLPRI && POLLOUT == EPOLLOUT && POLLERR == EPOLLERR &&
+              POLLHUP == EPOLLHUP && POLLRDNORM == EPOLLRDNORM && POLLRDBAND == EPOLLRDBAND &&
+              POLLWRNORM == EPOLLWRNORM);
 
-uint8_t FromPollEvents(short revents) {
-    uint8_t result = 0;
-    if (revents & (POLLIN | POLLPRI | POLLRDNORM | POLLRDBAND)) result |= kPollReadable;
-    if (revents & (POLLOUT | POLLWRNORM)) result |= kPollWritable;
-    if (revents & POLLERR) result |= kPollError;
-    if (revents & POLLHUP) result |= kPollHangUp;
-    if (revents & POLLNVAL) result |= kPollInvalid;
-    return result;
-}
+struct TEventBits {
+    uint8_t poll;       // kPoll* bit
+    uint32_t wanted;    // what waits for it
+    uint32_t reported;  // what reports it
+};
+
+constexpr TEventBits kEventBits[] = {
+    {kPollReadable, POLLIN | POLLPRI, POLLIN | POLLPRI | POLLRDNORM | POLLRDBAND},
+    {kPollWritable, POLLOUT, POLLOUT | POLLWRNORM},
+    {kPollError, 0, POLLERR},
+    {kPollHangUp, 0, POLLHUP},
+    {kPollInvalid, 0, POLLNVAL},  // poll(2) only: epoll drops a closed descriptor instead
+};
 
 // 64 bits from the kernel's random source; false when it cannot give them.
 bool RandomWord(uint64_t& value) {
@@ -72,6 +75,20 @@ bool RandomWord(uint64_t& value) {
 std::atomic<uint32_t> g_seedCounter{0};
 
 }  // namespace
+
+uint32_t SysEventMask(uint8_t events) {
+    uint32_t mask = 0;
+    for (const TEventBits& bits : kEventBits)
+        if (events & bits.poll) mask |= bits.wanted;
+    return mask;
+}
+
+uint8_t SysPollBits(uint32_t mask) {
+    uint8_t events = 0;
+    for (const TEventBits& bits : kEventBits)
+        if (mask & bits.reported) events |= bits.poll;
+    return events;
+}
 
 int SysLastError() { return errno; }
 
@@ -234,7 +251,7 @@ TSysStatus SysPoll(TPollItemArray& items, int timeoutMs, int& ready) {
     for (size_t i = 0; i < items.size(); ++i) {
         items[i].REvents = 0;
         fds[i].fd = items[i].Socket;
-        fds[i].events = ToPollEvents(items[i].Events);
+        fds[i].events = static_cast<short>(SysEventMask(items[i].Events));
         fds[i].revents = 0;
     }
     const uint64_t deadline = timeoutMs >= 0 ? rtl::GetTickCount64() + static_cast<uint64_t>(timeoutMs) : 0;
@@ -250,7 +267,7 @@ TSysStatus SysPoll(TPollItemArray& items, int timeoutMs, int& ready) {
     }
     if (n < 0) return Failed();
     ready = n;
-    for (size_t i = 0; i < items.size(); ++i) items[i].REvents = FromPollEvents(fds[i].revents);
+    for (size_t i = 0; i < items.size(); ++i) items[i].REvents = SysPollBits(static_cast<uint16_t>(fds[i].revents));
     return ssOk;
 }
 

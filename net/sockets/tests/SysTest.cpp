@@ -158,6 +158,14 @@ TEST(SocketSys, PollReportsEventsAsBits) {
     TPollItemArray hup{{fresh.Get(), kPollReadable, 0}};
     ASSERT_EQ(SysPoll(hup, 0, ready), ssOk);
     EXPECT_EQ(hup[0].REvents & (kPollHangUp | kPollReadable), kPollHangUp);
+
+    // A descriptor that is not open reports the invalid bit and nothing else.
+    const int gone = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(gone, 0);
+    ::close(gone);
+    TPollItemArray invalid{{gone, kPollReadable | kPollWritable, 0}};
+    ASSERT_EQ(SysPoll(invalid, 0, ready), ssOk);
+    EXPECT_EQ(invalid[0].REvents, kPollInvalid);
 }
 
 TEST(SocketSys, SocketsAreCloseOnExecAndResolveKeepsLiteralOrder) {
