@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/epoll.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +13,7 @@
 #include <climits>
 #include <cstring>
 
+#include "crypto/Wirelo.Crypto.Rng.h"
 #include "platform/rtl/Rtl.Tick.h"
 
 namespace quenvail::net {
@@ -57,19 +57,14 @@ constexpr TEventBits kEventBits[] = {
     {kPollInvalid, 0, POLLNVAL},  // poll(2) only: epoll drops a closed descriptor instead
 };
 
-// 64 bits from the kernel's random source; false when it cannot give them.
+// 64 bits from the system random source; false when it cannot give them.
 bool RandomWord(uint64_t& value) {
-    auto* bytes = reinterpret_cast<unsigned char*>(&value);
-    size_t filled = 0;
-    while (filled < sizeof value) {
-        const ssize_t n = getrandom(bytes + filled, sizeof value - filled, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        filled += static_cast<size_t>(n);
+    try {
+        crypto::SystemRandom().GetBytes(&value, sizeof value);
+        return true;
+    } catch (const crypto::EWireloCryptoError&) {
+        return false;
     }
-    return true;
 }
 
 std::atomic<uint32_t> g_seedCounter{0};
