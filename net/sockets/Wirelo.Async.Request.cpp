@@ -20,9 +20,12 @@ void TWireloAsyncRequest::ReleaseHandle() {
 TWireloAsyncRequestManager::TWireloAsyncRequestManager(TWireloAsyncEngine* engine, std::string name)
     : engine_(engine), name_(std::move(name)) {
     if (engine_ == nullptr) throw EWireloException(name_ + ": an async manager needs an engine");
+    ++engine_->managers_;
 }
 
-TWireloAsyncRequestManager::~TWireloAsyncRequestManager() = default;
+// The requests are freed after this body, while the engine (which checks for attached
+// managers when it goes) still lives.
+TWireloAsyncRequestManager::~TWireloAsyncRequestManager() { --engine_->managers_; }
 
 TWireloAsyncRequest* TWireloAsyncRequestManager::AddRequest(std::unique_ptr<TWireloAsyncRequest> request) {
     TWireloAsyncRequest* result = request.get();

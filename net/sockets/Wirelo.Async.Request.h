@@ -54,7 +54,8 @@ public:
 
     // Raises EWireloException "<name>: an async manager needs an engine" without one.
     TWireloAsyncRequestManager(TWireloAsyncEngine* engine, std::string name);
-    // Frees every request left, without completion events. Destroy it before the engine.
+    // Frees every request left, without completion events. Destroy it before the engine:
+    // an engine destroyed while a manager is still attached ends the process.
     virtual ~TWireloAsyncRequestManager();
     TWireloAsyncRequestManager(const TWireloAsyncRequestManager&) = delete;
     TWireloAsyncRequestManager& operator=(const TWireloAsyncRequestManager&) = delete;

@@ -4,31 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 #include "net/sockets/Wirelo.Sys.h"
 #include "platform/rtl/Rtl.Tick.h"
 
 namespace quenvail::net {
-
-namespace {
-
-uint32_t ToEpollMask(uint8_t events) {
-    uint32_t mask = 0;
-    if (events & kPollReadable) mask |= EPOLLIN | EPOLLPRI;
-    if (events & kPollWritable) mask |= EPOLLOUT;
-    return mask;
-}
-
-uint8_t FromEpollMask(uint32_t mask) {
-    uint8_t events = 0;
-    if (mask & (EPOLLIN | EPOLLPRI)) events |= kPollReadable;
-    if (mask & EPOLLOUT) events |= kPollWritable;
-    if (mask & EPOLLERR) events |= kPollError;
-    if (mask & EPOLLHUP) events |= kPollHangUp;
-    return events;
-}
-
-}  // namespace
 
 // ---- handles ----
 
@@ -218,11 +200,6 @@ void TWireloAsyncHandle::Dispatch(uint8_t events) {
     lastEvents_ = events;
     if (released_ || events == 0) return;
 
-    if (events & kPollInvalid) {
-        MarkError(ReadSocketError());
-        return;
-    }
-
     if (state_ == hsConnecting) {
         const uint32_t code = ReadSocketError();
         if (code != 0) {
@@ -276,6 +253,15 @@ TWireloAsyncEngine::TWireloAsyncEngine() {
 }
 
 TWireloAsyncEngine::~TWireloAsyncEngine() {
+    // A manager left behind would free its requests' handles after them; a destructor
+    // cannot raise, so stop here rather than let it touch freed memory later.
+    if (managers_ != 0) {
+        std::fprintf(stderr,
+                     "TWireloAsyncEngine destroyed while %zu request manager(s) still use it: "
+                     "destroy the managers before their engine\n",
+                     managers_);
+        std::abort();
+    }
     handles_.clear();  // they leave the epoll set as they close
     ::close(epoll_);
 }
@@ -295,7 +281,7 @@ TWireloAsyncUdp* TWireloAsyncEngine::NewUdp() {
 }
 
 void TWireloAsyncEngine::Register(TWireloAsyncHandle* h) {
-    const uint32_t wanted = ToEpollMask(h->WantedEvents());
+    const uint32_t wanted = SysEventMask(h->WantedEvents());
     if (wanted == h->registered_) return;
     epoll_event event{};
     event.events = wanted;
@@ -360,13 +346,23 @@ bool TWireloAsyncEngine::Poll(int timeoutMs) {
         std::vector<TWireloAsyncHandle*> due;
         due.swap(errors_);
         std::sort(due.begin(), due.end(), bySequence);
-        for (TWireloAsyncHandle* h : due) {
+        for (size_t i = 0; i < due.size(); ++i) {
+            TWireloAsyncHandle* h = due[i];
             h->errorQueued_ = false;
             if (h->state_ != hsErrorPending || h->released_) continue;
             h->state_ = hsErrorDelivered;
-            if (h->OnError) h->OnError(h, h->errorCode_);
+            // Released first, so that a handler that throws cannot keep its handle alive.
             h->Release();
             result = true;
+            if (!h->OnError) continue;
+            try {
+                h->OnError(h, h->errorCode_);
+            } catch (...) {
+                // The errors not delivered yet go back to the queue (still marked as
+                // queued) for the next Poll.
+                errors_.insert(errors_.end(), due.begin() + static_cast<std::ptrdiff_t>(i) + 1, due.end());
+                throw;
+            }
         }
     }
 
@@ -398,7 +394,7 @@ bool TWireloAsyncEngine::Poll(int timeoutMs) {
 
     result = true;
     for (int i = 0; i < ready; ++i)
-        ready_.emplace_back(static_cast<TWireloAsyncHandle*>(events_[i].data.ptr), FromEpollMask(events_[i].events));
+        ready_.emplace_back(static_cast<TWireloAsyncHandle*>(events_[i].data.ptr), SysPollBits(events_[i].events));
     std::sort(ready_.begin(), ready_.end(), [&](const auto& a, const auto& b) { return bySequence(a.first, b.first); });
     for (const auto& [h, events] : ready_) h->Dispatch(events);
     return result;

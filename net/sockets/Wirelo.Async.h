@@ -10,9 +10,11 @@
 // so a thousand idle sockets cost nothing per poll.
 //
 // Errors never reach a handler from inside the dispatch that found them: they are marked
-// pending and delivered through OnError at the start of the next Poll, after which the
-// handle is released. Released handles get no more events and are freed at the end of the
-// current or next Poll, so a handler may release any handle, its own included.
+// pending and delivered through OnError at the start of the next Poll, the handle being
+// released just before its handler runs. When an error handler throws, Poll passes the
+// exception on and the errors not delivered yet wait for the next Poll. Released handles
+// get no more events and are freed at the end of the current or next Poll, so a handler
+// may release any handle, its own included.
 
 #include <sys/epoll.h>
 
@@ -29,6 +31,7 @@ namespace quenvail::net {
 
 class TWireloAsyncEngine;
 class TWireloAsyncHandle;
+class TWireloAsyncRequestManager;
 
 // The OnRead field of a handle: assigned like a std::function; whether one is set decides
 // whether the engine watches the socket for reading.
@@ -153,7 +156,9 @@ class TWireloAsyncEngine {
 public:
     // Raises EWireloSocketError when the system cannot give it an epoll instance.
     TWireloAsyncEngine();
-    virtual ~TWireloAsyncEngine();  // frees every handle it still holds
+    // Frees every handle it still holds. Destroying an engine that request managers still
+    // use ends the process with a message on stderr (their requests hold its handles).
+    virtual ~TWireloAsyncEngine();
     TWireloAsyncEngine(const TWireloAsyncEngine&) = delete;
     TWireloAsyncEngine& operator=(const TWireloAsyncEngine&) = delete;
 
@@ -169,6 +174,7 @@ public:
 
 private:
     friend class TWireloAsyncHandle;
+    friend class TWireloAsyncRequestManager;  // attaches in its constructor, detaches in its destructor
 
     void Register(TWireloAsyncHandle* handle);
     void Purge();
@@ -183,6 +189,7 @@ private:
     std::vector<epoll_event> events_;
     std::vector<std::pair<TWireloAsyncHandle*, uint8_t>> ready_;
     bool polling_ = false;
+    size_t managers_ = 0;  // request managers attached
 };
 
 }  // namespace quenvail::net

@@ -5,7 +5,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/random.h>
+#include <sys/epoll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstring>
 
+#include "crypto/Wirelo.Crypto.Rng.h"
 #include "platform/rtl/Rtl.Tick.h"
 
 namespace quenvail::net {
@@ -37,41 +38,52 @@ TSysStatus FailWith(int code) {
 
 size_t Capped(size_t length) { return length > kMaxTransfer ? kMaxTransfer : length; }
 
-short ToPollEvents(uint8_t events) {
-    short result = 0;
-    if (events & kPollReadable) result |= POLLIN | POLLPRI;
-    if (events & kPollWritable) result |= POLLOUT;
-    return result;
-}
+// One table serves poll(2) and epoll(7): their event bits have the same values.
+static_assert(POLLIN == EPOLLIN && POLLPRI == EPOLLPRI && POLLOUT == EPOLLOUT && POLLERR == EPOLLERR &&
+              POLLHUP == EPOLLHUP && POLLRDNORM == EPOLLRDNORM && POLLRDBAND == EPOLLRDBAND &&
+              POLLWRNORM == EPOLLWRNORM);
 
-uint8_t FromPollEvents(short revents) {
-    uint8_t result = 0;
-    if (revents & (POLLIN | POLLPRI | POLLRDNORM | POLLRDBAND)) result |= kPollReadable;
-    if (revents & (POLLOUT | POLLWRNORM)) result |= kPollWritable;
-    if (revents & POLLERR) result |= kPollError;
-    if (revents & POLLHUP) result |= kPollHangUp;
-    if (revents & POLLNVAL) result |= kPollInvalid;
-    return result;
-}
+struct TEventBits {
+    uint8_t poll;       // kPoll* bit
+    uint32_t wanted;    // what waits for it
+    uint32_t reported;  // what reports it
+};
 
-// 64 bits from the kernel's random source; false when it cannot give them.
+constexpr TEventBits kEventBits[] = {
+    {kPollReadable, POLLIN | POLLPRI, POLLIN | POLLPRI | POLLRDNORM | POLLRDBAND},
+    {kPollWritable, POLLOUT, POLLOUT | POLLWRNORM},
+    {kPollError, 0, POLLERR},
+    {kPollHangUp, 0, POLLHUP},
+    {kPollInvalid, 0, POLLNVAL},  // poll(2) only: epoll drops a closed descriptor instead
+};
+
+// 64 bits from the system random source; false when it cannot give them.
 bool RandomWord(uint64_t& value) {
-    auto* bytes = reinterpret_cast<unsigned char*>(&value);
-    size_t filled = 0;
-    while (filled < sizeof value) {
-        const ssize_t n = getrandom(bytes + filled, sizeof value - filled, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        filled += static_cast<size_t>(n);
+    try {
+        crypto::SystemRandom().GetBytes(&value, sizeof value);
+        return true;
+    } catch (const crypto::EWireloCryptoError&) {
+        return false;
     }
-    return true;
 }
 
 std::atomic<uint32_t> g_seedCounter{0};
 
 }  // namespace
+
+uint32_t SysEventMask(uint8_t events) {
+    uint32_t mask = 0;
+    for (const TEventBits& bits : kEventBits)
+        if (events & bits.poll) mask |= bits.wanted;
+    return mask;
+}
+
+uint8_t SysPollBits(uint32_t mask) {
+    uint8_t events = 0;
+    for (const TEventBits& bits : kEventBits)
+        if (mask & bits.reported) events |= bits.poll;
+    return events;
+}
 
 int SysLastError() { return errno; }
 
@@ -234,7 +246,7 @@ TSysStatus SysPoll(TPollItemArray& items, int timeoutMs, int& ready) {
     for (size_t i = 0; i < items.size(); ++i) {
         items[i].REvents = 0;
         fds[i].fd = items[i].Socket;
-        fds[i].events = ToPollEvents(items[i].Events);
+        fds[i].events = static_cast<short>(SysEventMask(items[i].Events));
         fds[i].revents = 0;
     }
     const uint64_t deadline = timeoutMs >= 0 ? rtl::GetTickCount64() + static_cast<uint64_t>(timeoutMs) : 0;
@@ -250,7 +262,7 @@ TSysStatus SysPoll(TPollItemArray& items, int timeoutMs, int& ready) {
     }
     if (n < 0) return Failed();
     ready = n;
-    for (size_t i = 0; i < items.size(); ++i) items[i].REvents = FromPollEvents(fds[i].revents);
+    for (size_t i = 0; i < items.size(); ++i) items[i].REvents = SysPollBits(static_cast<uint16_t>(fds[i].revents));
     return ssOk;
 }
 

@@ -41,6 +41,11 @@ TSysStatus SysSetIoTimeout(TSocket socket, bool isSend, uint32_t milliseconds);
 TSysStatus SysSetMulticastInterface(TSocket socket, const TEndpoint& endpoint);
 // SO_ERROR; code is 0 before the call.
 TSysStatus SysGetSocketError(TSocket socket, int& code);
+// Poll bits (kPoll*) to and from the system's event mask, whose bits poll(2) and epoll(7)
+// share: the mask that waits for the wanted events (readable, writable; the rest are
+// ignored), and the poll bits that a reported mask stands for.
+uint32_t SysEventMask(uint8_t events);
+uint8_t SysPollBits(uint32_t mask);
 // Waits up to timeoutMs (negative: no limit) and fills each item's REvents. An empty set
 // returns at once. A signal does not end the wait early: it goes on for the time left.
 TSysStatus SysPoll(TPollItemArray& items, int timeoutMs, int& ready);

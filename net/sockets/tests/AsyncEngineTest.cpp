@@ -338,3 +338,33 @@ TEST(AsyncEngine, ReadyHandlesRunInCreationOrderAndOnReadDecidesWatching) {
     sendTo(handles[0]);
     EXPECT_FALSE(engine.Poll(0));
 }
+
+TEST(AsyncEngine, AThrowingErrorHandlerLeavesTheOtherErrorsForTheNextPoll) {
+    TWireloAsyncEngine engine;
+    std::vector<TWireloAsyncTcp*> handles;
+    std::vector<int> deliveries(2, 0);
+    std::vector<uint32_t> codes(2, 0);
+    for (int i = 0; i < 2; ++i) {
+        TWireloAsyncTcp* h = engine.NewTcp();
+        h->OnError = [&deliveries, &codes, i](TWireloAsyncHandle*, uint32_t code) {
+            ++deliveries[i];
+            codes[i] = code;
+            if (i == 0) throw EWireloException("handler failed");
+        };
+        h->Connect(Local(ClosedPort()));
+        handles.push_back(h);
+    }
+    // Both refusals are in before the engine looks, so one poll finds both and the next
+    // one delivers them together.
+    for (TWireloAsyncTcp* h : handles) ASSERT_TRUE(WaitFor(h->Socket(), POLLOUT, 5000));
+    engine.Poll(0);
+    for (TWireloAsyncTcp* h : handles) ASSERT_EQ(h->State(), hsErrorPending);
+
+    EXPECT_THROW(engine.Poll(0), EWireloException);
+    EXPECT_EQ(deliveries, (std::vector<int>{1, 0}));
+    for (int i = 0; i < 3; ++i) engine.Poll(0);
+    EXPECT_EQ(deliveries, (std::vector<int>{1, 1}));
+    EXPECT_EQ(codes, (std::vector<uint32_t>(2, ECONNREFUSED)));
+    // The handle whose handler threw is freed as well as the other one.
+    EXPECT_EQ(engine.HandleCount(), 0u);
+}

@@ -193,3 +193,17 @@ TEST(AsyncRequestManager, AManagerNeedsAnEngineAndFreesItsRequestsHandles) {
     EXPECT_EQ(engine.HandleCount(), 0u);
     EXPECT_FALSE(eventReached);
 }
+
+TEST(AsyncRequestManagerDeathTest, AnEngineDestroyedBeforeAManagerEndsTheProcess) {
+    // One of two managers goes first; the one still attached must stop the engine's end.
+    EXPECT_DEATH(
+        {
+            auto engine = std::make_unique<TWireloAsyncEngine>();
+            auto first = std::make_unique<TWireloAsyncRequestManager>(engine.get(), "DNS");
+            TWireloAsyncRequestManager second(engine.get(), "HTTP");
+            first.reset();
+            engine.reset();
+        },
+        "TWireloAsyncEngine destroyed while 1 request manager\\(s\\) still use it: "
+        "destroy the managers before their engine");
+}

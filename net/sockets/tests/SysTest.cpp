@@ -2,9 +2,11 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstring>
 #include <set>
 #include <string>
 
+#include "crypto/Wirelo.Crypto.Rng.h"
 #include "net/sockets/Wirelo.Sys.h"
 #include "net/sockets/tests/LoopbackPeer.h"
 #include "platform/rtl/Rtl.Tick.h"
@@ -158,6 +160,14 @@ TEST(SocketSys, PollReportsEventsAsBits) {
     TPollItemArray hup{{fresh.Get(), kPollReadable, 0}};
     ASSERT_EQ(SysPoll(hup, 0, ready), ssOk);
     EXPECT_EQ(hup[0].REvents & (kPollHangUp | kPollReadable), kPollHangUp);
+
+    // A descriptor that is not open reports the invalid bit and nothing else.
+    const int gone = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(gone, 0);
+    ::close(gone);
+    TPollItemArray invalid{{gone, kPollReadable | kPollWritable, 0}};
+    ASSERT_EQ(SysPoll(invalid, 0, ready), ssOk);
+    EXPECT_EQ(invalid[0].REvents, kPollInvalid);
 }
 
 TEST(SocketSys, SocketsAreCloseOnExecAndResolveKeepsLiteralOrder) {
@@ -179,20 +189,65 @@ TEST(SocketSys, SocketsAreCloseOnExecAndResolveKeepsLiteralOrder) {
     EXPECT_EQ(errno, EINVAL);
 }
 
+namespace {
+
+// Draws ids from a seeded state: none equals the one before it, and the top 16 bits that
+// DNS uses spread over the range.
+void ExpectIdsSpreadWithoutBackToBackRepeats(uint64_t& state) {
+    std::set<uint64_t> seen;
+    uint64_t previous = NextId(state);
+    for (int i = 0; i < 1000; ++i) {
+        const uint64_t id = NextId(state);
+        EXPECT_NE(id, previous);
+        previous = id;
+        seen.insert(id >> 48);
+    }
+    EXPECT_GT(seen.size(), 900u);
+}
+
+// Replaces the system random source's entropy call for one scope.
+class EntropyOverride {
+public:
+    explicit EntropyOverride(quenvail::crypto::testhooks::TEntropyCall call) {
+        quenvail::crypto::testhooks::SetEntropyCall(call);
+    }
+    ~EntropyOverride() { quenvail::crypto::testhooks::SetEntropyCall(nullptr); }
+    EntropyOverride(const EntropyOverride&) = delete;
+    EntropyOverride& operator=(const EntropyOverride&) = delete;
+};
+
+}  // namespace
+
 TEST(SocketSys, IdsAreRandomAndNeverRepeatBackToBack) {
     uint64_t a = 0, b = 0;
     SeedIdState(a, 1);
     SeedIdState(b, 1);
     EXPECT_NE(a, 0u);
     EXPECT_NE(a, b);  // same salt, same millisecond: still different
-    std::set<uint64_t> seen;
-    uint64_t previous = NextId(a);
-    for (int i = 0; i < 1000; ++i) {
-        const uint64_t id = NextId(a);
-        EXPECT_NE(id, previous);
-        previous = id;
-        seen.insert(id >> 48);
+    ExpectIdsSpreadWithoutBackToBackRepeats(a);
+}
+
+TEST(SocketSys, IdsComeFromTheSystemRandomSourceAndFallBackWithoutIt) {
+    {
+        // A source stuck on one word: the seed is that word, and the next id still differs.
+        EntropyOverride stuck([](void* buffer, size_t length) -> ssize_t {
+            std::memset(buffer, 0xAB, length);
+            return static_cast<ssize_t>(length);
+        });
+        uint64_t state = 0;
+        SeedIdState(state, 1);
+        EXPECT_EQ(state, 0xABABABABABABABABull);
+        EXPECT_NE(NextId(state), 0xABABABABABABABABull);
     }
-    // The top 16 bits that DNS uses spread over the range.
-    EXPECT_GT(seen.size(), 900u);
+    // A failing source: the seeds and ids come from the fallback, with the same guarantees.
+    EntropyOverride failing([](void*, size_t) -> ssize_t {
+        errno = EIO;
+        return -1;
+    });
+    uint64_t a = 0, b = 0;
+    SeedIdState(a, 1);
+    SeedIdState(b, 1);
+    EXPECT_NE(a, 0u);
+    EXPECT_NE(a, b);
+    ExpectIdsSpreadWithoutBackToBackRepeats(a);
 }
