@@ -7,6 +7,9 @@
 
 namespace quenvail::net {
 
+// The parser's results by their short names inside this file.
+using enum THttpFeedResult;
+
 namespace {
 constexpr size_t kInitialBuffer = 8192;
 }
@@ -226,7 +229,7 @@ void TWireloHttpAsyncRequest::OnReadable() {
 void TWireloHttpAsyncRequest::FeedParser() {
     const auto* data = reinterpret_cast<const uint8_t*>(receiveBuffer_.data());
     while (true) {
-        const int result = parser_.Feed(data, receiveFill_, parsePos_);
+        const THttpFeedResult result = parser_.Feed(data, receiveFill_, parsePos_);
         switch (result) {
             case hfBody:
                 body_.append(reinterpret_cast<const char*>(parser_.BodyChunk),
