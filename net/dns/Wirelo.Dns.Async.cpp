@@ -11,6 +11,9 @@
 
 namespace quenvail::net {
 
+// The modes by their short names inside this file.
+using enum TWireloDnsMode;
+
 namespace {
 
 constexpr size_t kMdnsReceiveBuffer = 9000;
@@ -36,7 +39,46 @@ bool SameAddress(const TEndpoint& a, const TEndpoint& b) {
     return std::memcmp(x, y, a.IsIPv6 ? 16 : 4) == 0;
 }
 
+// Phases in which a UDP attempt is open, and those of the TCP exchange.
+bool IsUdpPhase(TDnsPhase phase) { return phase == TDnsPhase::WaitingToSend || phase == TDnsPhase::UdpSent; }
+bool IsTcpPhase(TDnsPhase phase) { return phase >= TDnsPhase::TcpConnecting && phase <= TDnsPhase::TcpAwaitingReply; }
+
 }  // namespace
+
+const char* ModeName(TWireloDnsMode mode) {
+    switch (mode) {
+        case dmDns: return "DNS";
+        case dmMdns: return "mDNS";
+        case dmLlmnr: return "LLMNR";
+    }
+    return "?";
+}
+
+const char* PhaseName(TDnsPhase phase) {
+    switch (phase) {
+        case TDnsPhase::Created: return "created";
+        case TDnsPhase::WaitingToSend: return "waiting to send";
+        case TDnsPhase::UdpSent: return "UDP sent";
+        case TDnsPhase::TcpConnecting: return "TCP connecting";
+        case TDnsPhase::TcpSending: return "TCP sending";
+        case TDnsPhase::TcpAwaitingReply: return "TCP waiting for the reply";
+        case TDnsPhase::Done: return "done";
+        case TDnsPhase::Failed: return "failed";
+    }
+    return "?";
+}
+
+const char* EventName(TDnsEvent event) {
+    switch (event) {
+        case TDnsEvent::None: return "none";
+        case TDnsEvent::Start: return "start";
+        case TDnsEvent::NextAttempt: return "next attempt";
+        case TDnsEvent::ToTcp: return "to TCP";
+        case TDnsEvent::Complete: return "complete";
+        case TDnsEvent::Fail: return "fail";
+    }
+    return "?";
+}
 
 // ---- client ----
 
@@ -93,8 +135,7 @@ TWireloDnsRequest* TWireloDnsAsync::Query(const std::string& name, uint16_t rrty
 // ---- request ----
 
 TWireloDnsRequest::TWireloDnsRequest(TWireloDnsAsync& owner)
-    : Owner(&owner),
-      Servers(owner.Servers),
+    : Servers(owner.Servers),
       Mode(owner.Mode),
       Timeout(owner.Timeout),
       Attempts(owner.Attempts),
@@ -106,7 +147,8 @@ TWireloDnsRequest::TWireloDnsRequest(TWireloDnsAsync& owner)
       MulticastTtl(owner.MulticastTtl),
       SendsPerAttempt(std::max<int32_t>(owner.SendsPerAttempt, 1)),
       OnDone(owner.OnDone),
-      OnError(owner.OnError) {
+      OnError(owner.OnError),
+      owner_(owner) {
     Deadline = 0;
 }
 
@@ -114,11 +156,6 @@ TWireloDnsRequest::~TWireloDnsRequest() = default;
 
 const TWireloDnsMessage* TWireloDnsRequest::FirstReply() const {
     return ReplyCount > 0 ? Replies[0].get() : nullptr;
-}
-
-void TWireloDnsRequest::SetEvent(uint8_t event) {
-    Event = event;
-    Deadline = 0;
 }
 
 void TWireloDnsRequest::NoteError(uint8_t code, const std::string& text) {
@@ -135,7 +172,7 @@ void TWireloDnsRequest::SetError(uint8_t code, const std::string& text) {
 void TWireloDnsRequest::FailAtSubmission(const std::string& text) {
     Failed = true;
     SetError(kDnsErrSettings, text);
-    SetEvent(5);
+    SetPendingAction(TDnsEvent::Fail);
 }
 
 void TWireloDnsRequest::Submit(const TWireloDnsMessage& query) {
@@ -145,8 +182,8 @@ void TWireloDnsRequest::Submit(const TWireloDnsMessage& query) {
         return FailAtSubmission(
             rtl::Format("DNS: ConnectTimeout must be positive when TcpFallback is on, not %d", ConnectTimeout));
 
-    const size_t wanted = Mode == dmMdns ? kMdnsReceiveBuffer : std::max<size_t>(kReceiveBuffer, Owner->EdnsUdpSize);
-    if (Owner->ReceiveBuffer.size() < wanted) Owner->ReceiveBuffer.resize(wanted);
+    const size_t wanted = Mode == dmMdns ? kMdnsReceiveBuffer : std::max<size_t>(kReceiveBuffer, owner_.EdnsUdpSize);
+    if (owner_.ReceiveBuffer.size() < wanted) owner_.ReceiveBuffer.resize(wanted);
 
     try {
         TWireloDnsMessage m = query;
@@ -154,37 +191,36 @@ void TWireloDnsRequest::Submit(const TWireloDnsMessage& query) {
             m.Id = 0;
             for (TWireloDnsQuestion& q : m.Questions) q.UnicastResponse = true;
         } else {
-            m.Id = Owner->NextQueryId();
+            m.Id = owner_.NextQueryId();
             if (Mode == dmLlmnr) m.RemoveEdns();
         }
-        QueryBytes = m.Encode();
-        if (SentQuery.Decode(QueryBytes) != kDnsDecodeOk)
+        queryBytes_ = m.Encode();
+        if (sentQuery_.Decode(queryBytes_) != kDnsDecodeOk)
             return FailAtSubmission("DNS: the query did not survive its own encoding");
     } catch (...) {
         return FailAtSubmission(ExceptionText(std::current_exception()));
     }
-    SetEvent(1);
+    SetPendingAction(TDnsEvent::Start);
 }
 
 void TWireloDnsRequest::Step(uint64_t now) {
     if (Finished) return;
-    uint8_t event = Event;
-    Event = 0;
-    if (event == 0) {
+    TDnsEvent event = TakePendingAction<TDnsEvent>();
+    if (event == TDnsEvent::None) {
         if (Deadline > now) return;
-        if ((Phase == 1 || Phase == 2) && ResendsLeft > 0) {
+        if (IsUdpPhase(phase_) && resendsLeft_ > 0) {
             try {
                 Resend();
             } catch (...) {
                 NoteError(kDnsErrSend, "DNS: " + ExceptionText(std::current_exception()));
-                SetEvent(2);
+                SetPendingAction(TDnsEvent::NextAttempt);
             }
             return;
         }
-        if (Phase == 1 || Phase == 2)
-            event = (Mode != dmDns && ReplyCount > 0) ? 4 : 2;
-        else if (Phase >= 3 && Phase <= 5)
-            event = 5;
+        if (IsUdpPhase(phase_))
+            event = (Mode != dmDns && ReplyCount > 0) ? TDnsEvent::Complete : TDnsEvent::NextAttempt;
+        else if (IsTcpPhase(phase_))
+            event = TDnsEvent::Fail;
         else
             return;
     }
@@ -197,14 +233,14 @@ void TWireloDnsRequest::Step(uint64_t now) {
     }
 }
 
-void TWireloDnsRequest::Run(uint8_t event, uint64_t now) {
+void TWireloDnsRequest::Run(TDnsEvent event, uint64_t now) {
     switch (event) {
-        case 1: StartAttempt(now); break;
-        case 2: NextAttempt(now); break;
-        case 3: SwitchToTcp(now); break;
-        case 4: Complete(); break;
-        case 5: Fail(); break;
-        default: break;
+        case TDnsEvent::Start: StartAttempt(now); break;
+        case TDnsEvent::NextAttempt: NextAttempt(now); break;
+        case TDnsEvent::ToTcp: SwitchToTcp(now); break;
+        case TDnsEvent::Complete: Complete(); break;
+        case TDnsEvent::Fail: Fail(); break;
+        case TDnsEvent::None: break;
     }
 }
 
@@ -215,57 +251,57 @@ void TWireloDnsRequest::BindUdpEvents() {
 }
 
 void TWireloDnsRequest::StartAttempt(uint64_t now) {
-    if (ServerIndex < 0 || static_cast<size_t>(ServerIndex) >= Servers.size()) {
+    if (serverIndex_ < 0 || static_cast<size_t>(serverIndex_) >= Servers.size()) {
         SetError(kDnsErrSettings, "DNS: the server list was emptied while a request was pending");
         return Fail();
     }
-    Server = Servers[static_cast<size_t>(ServerIndex)];
-    Handle = Owner->Engine().NewUdp();
+    server_ = Servers[static_cast<size_t>(serverIndex_)];
+    Handle = owner_.Engine().NewUdp();
     BindUdpEvents();
-    Phase = 2;
-    WindowEnd = now + static_cast<uint64_t>(Timeout);
-    ResendsLeft = (SendsPerAttempt >= 2 && Timeout >= SendsPerAttempt) ? SendsPerAttempt - 1 : 0;
-    Deadline = WindowEnd - static_cast<uint64_t>(Timeout / SendsPerAttempt) * static_cast<uint64_t>(ResendsLeft);
+    phase_ = TDnsPhase::UdpSent;
+    windowEnd_ = now + static_cast<uint64_t>(Timeout);
+    resendsLeft_ = (SendsPerAttempt >= 2 && Timeout >= SendsPerAttempt) ? SendsPerAttempt - 1 : 0;
+    Deadline = windowEnd_ - static_cast<uint64_t>(Timeout / SendsPerAttempt) * static_cast<uint64_t>(resendsLeft_);
     if (!PrepareSocket()) return Fail();
     SendDatagram();
 }
 
 void TWireloDnsRequest::Resend() {
-    --ResendsLeft;
-    Deadline = WindowEnd - static_cast<uint64_t>(Timeout / SendsPerAttempt) * static_cast<uint64_t>(ResendsLeft);
-    if (ReplyCount == 0 && Phase == 2 && Handle != nullptr) SendDatagram();
+    --resendsLeft_;
+    Deadline = windowEnd_ - static_cast<uint64_t>(Timeout / SendsPerAttempt) * static_cast<uint64_t>(resendsLeft_);
+    if (ReplyCount == 0 && phase_ == TDnsPhase::UdpSent && Handle != nullptr) SendDatagram();
 }
 
 bool TWireloDnsRequest::PrepareSocket() {
-    const bool multicast = EndpointIsMulticast(Server);
-    if (multicast && Server.IsIPv6 && InterfaceIndex == 0) {
-        SetError(kDnsErrSettings, rtl::Format("DNS: the group %s needs InterfaceIndex", Server.Address));
+    const bool multicast = EndpointIsMulticast(server_);
+    if (multicast && server_.IsIPv6 && InterfaceIndex == 0) {
+        SetError(kDnsErrSettings, rtl::Format("DNS: the group %s needs InterfaceIndex", server_.Address));
         return false;
     }
     const bool usable =
-        !InterfaceAddress.empty() && (InterfaceAddress.find(':') != std::string::npos) == Server.IsIPv6;
+        !InterfaceAddress.empty() && (InterfaceAddress.find(':') != std::string::npos) == server_.IsIPv6;
     if (!usable && !multicast) return true;  // the first SendTo opens an ephemeral socket
 
-    TEndpoint local{Server.IsIPv6, usable ? InterfaceAddress : (Server.IsIPv6 ? "::" : "0.0.0.0"), 0, 0};
+    TEndpoint local{server_.IsIPv6, usable ? InterfaceAddress : (server_.IsIPv6 ? "::" : "0.0.0.0"), 0, 0};
     try {
-        if (Server.IsIPv6) {
+        if (server_.IsIPv6) {
             if (EndpointIsLinkLocal(local)) local.ScopeId = static_cast<uint32_t>(InterfaceIndex);
-            if (multicast) Server.ScopeId = static_cast<uint32_t>(InterfaceIndex);
+            if (multicast) server_.ScopeId = static_cast<uint32_t>(InterfaceIndex);
         }
         Handle->Bind(local);
         if (multicast) {
             TEndpoint outgoing = local;
-            if (Server.IsIPv6) outgoing.ScopeId = static_cast<uint32_t>(InterfaceIndex);
+            if (server_.IsIPv6) outgoing.ScopeId = static_cast<uint32_t>(InterfaceIndex);
             if (SysSetMulticastInterface(Handle->Socket(), outgoing) != ssOk)
                 throw EWireloSocketError("multicast interface", SysLastError());
             const int ttl = MulticastTtl;
-            if (Server.IsIPv6)
+            if (server_.IsIPv6)
                 Handle->SetOption(IPPROTO_IPV6, IPV6_MULTICAST_HOPS, &ttl, sizeof ttl);
             else
                 Handle->SetOption(IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
         }
     } catch (...) {
-        NoteError(kDnsErrSend, rtl::Format("DNS: cannot send to %s from %s: %s", Server.Address, local.Address,
+        NoteError(kDnsErrSend, rtl::Format("DNS: cannot send to %s from %s: %s", server_.Address, local.Address,
                                            ExceptionText(std::current_exception())));
         return false;
     }
@@ -273,7 +309,7 @@ bool TWireloDnsRequest::PrepareSocket() {
 }
 
 void TWireloDnsRequest::SendDatagram() {
-    if (Handle->SendTo(Server, QueryBytes.data(), QueryBytes.size()) == 0) SendFailed();
+    if (Handle->SendTo(server_, queryBytes_.data(), queryBytes_.size()) == 0) SendFailed();
 }
 
 void TWireloDnsRequest::SendFailed() {
@@ -282,24 +318,24 @@ void TWireloDnsRequest::SendFailed() {
     if (state == hsErrorPending || state == hsErrorDelivered) return;  // OnError follows
     const TSysStatus status = Handle->LastStatus();
     if (status == ssWouldBlock || status == ssInProgress) {
-        Phase = 1;
+        phase_ = TDnsPhase::WaitingToSend;
         return;
     }
     const uint32_t code = Handle->LastError();
-    NoteError(kDnsErrSend, rtl::Format("DNS: cannot send to %s [%d]: %s", Server.Address, code,
+    NoteError(kDnsErrSend, rtl::Format("DNS: cannot send to %s [%d]: %s", server_.Address, code,
                                        SysErrorText(static_cast<int>(code))));
-    SetEvent(2);
+    SetPendingAction(TDnsEvent::NextAttempt);
 }
 
 void TWireloDnsRequest::NextAttempt(uint64_t now) {
     ReleaseHandle();
     if (ReplyCount > 0) return Complete();
-    ++AttemptNo;
-    if (AttemptNo > Attempts) {
-        AttemptNo = 1;
-        ++ServerIndex;
+    ++attemptNo_;
+    if (attemptNo_ > Attempts) {
+        attemptNo_ = 1;
+        ++serverIndex_;
     }
-    if (static_cast<size_t>(ServerIndex) < Servers.size()) return StartAttempt(now);
+    if (static_cast<size_t>(serverIndex_) < Servers.size()) return StartAttempt(now);
     if (Mode == dmDns) {
         NoteError(kDnsErrNoReply, rtl::Format("DNS: no reply from %d server(s) after %d attempt(s)",
                                               static_cast<int64_t>(Servers.size()), Attempts));
@@ -312,33 +348,33 @@ void TWireloDnsRequest::SwitchToTcp(uint64_t now) {
     ReleaseHandle();
     ReplyCount = 0;
     ReplySources.clear();
-    TcpOut.clear();
-    TcpOut.push_back(static_cast<uint8_t>(QueryBytes.size() >> 8));
-    TcpOut.push_back(static_cast<uint8_t>(QueryBytes.size()));
-    TcpOut.insert(TcpOut.end(), QueryBytes.begin(), QueryBytes.end());
-    TcpSent = 0;
-    TcpIn.clear();
-    TcpReceived = 0;
-    Handle = Owner->Engine().NewTcp();
+    tcpOut_.clear();
+    tcpOut_.push_back(static_cast<uint8_t>(queryBytes_.size() >> 8));
+    tcpOut_.push_back(static_cast<uint8_t>(queryBytes_.size()));
+    tcpOut_.insert(tcpOut_.end(), queryBytes_.begin(), queryBytes_.end());
+    tcpSent_ = 0;
+    tcpIn_.clear();
+    tcpReceived_ = 0;
+    Handle = owner_.Engine().NewTcp();
     Handle->OnConnect = [this](TWireloAsyncHandle*) { OnTcpConnect(); };
     Handle->OnWrite = [this](TWireloAsyncHandle*) { OnTcpWrite(); };
     Handle->OnRead = [this](TWireloAsyncHandle*) { OnTcpRead(); };
     Handle->OnError = [this](TWireloAsyncHandle*, uint32_t code) { OnHandleError(code); };
-    Phase = 3;
+    phase_ = TDnsPhase::TcpConnecting;
     Deadline = now + static_cast<uint64_t>(ConnectTimeout);
-    Handle->Connect(Server);
+    Handle->Connect(server_);
 }
 
 void TWireloDnsRequest::Complete() {
     ReleaseHandle();
-    Phase = 6;
+    phase_ = TDnsPhase::Done;
     Finished = true;
     if (OnDone) OnDone(this);
 }
 
 void TWireloDnsRequest::Fail() {
     ReleaseHandle();
-    Phase = 7;
+    phase_ = TDnsPhase::Failed;
     Failed = true;
     Finished = true;
     NoteError(kDnsErrOther, "DNS: the request failed");
@@ -346,10 +382,10 @@ void TWireloDnsRequest::Fail() {
 }
 
 bool TWireloDnsRequest::FromExpectedSender(const TEndpoint& sender) const {
-    if (EndpointIsMulticast(Server)) return true;  // a group: any member may answer
+    if (EndpointIsMulticast(server_)) return true;  // a group: any member may answer
     switch (Mode) {
-        case dmDns: return SameAddress(sender, Server) && sender.Port == Server.Port;
-        case dmMdns: return SameAddress(sender, Server);
+        case dmDns: return SameAddress(sender, server_) && sender.Port == server_.Port;
+        case dmMdns: return SameAddress(sender, server_);
         default: return true;
     }
 }
@@ -365,7 +401,7 @@ bool TWireloDnsRequest::Accept(const uint8_t* data, size_t length, const TEndpoi
     TWireloDnsMessage& reply = *Replies[slot];
     if (reply.Decode(data, length) != kDnsDecodeOk) return false;
     if (!reply.Flags.Contains(dfQR)) return false;
-    if (Mode != dmMdns && !DnsReplyMatchesQuery(reply, SentQuery)) return false;
+    if (Mode != dmMdns && !DnsReplyMatchesQuery(reply, sentQuery_)) return false;
     if (!FromExpectedSender(sender)) return false;
     if (SendsPerAttempt > 1)
         for (const TEndpoint& seen : ReplySources)
@@ -373,104 +409,104 @@ bool TWireloDnsRequest::Accept(const uint8_t* data, size_t length, const TEndpoi
     if (Mode == dmLlmnr && reply.Flags.Contains(dfAA)) Conflict = true;
     ReplySources.push_back(sender);
     ++ReplyCount;
-    AnsweredBy = Server.Address;
+    AnsweredBy = server_.Address;
     return true;
 }
 
 void TWireloDnsRequest::OnUdpRead() {
     try {
-        TDnsBytes& buffer = Owner->ReceiveBuffer;
-        while (Event == 0 && Handle != nullptr) {
+        TDnsBytes& buffer = owner_.ReceiveBuffer;
+        while (!HasPendingAction() && Handle != nullptr) {
             TEndpoint from;
             const size_t n = Handle->ReceiveFrom(from, buffer.data(), buffer.size());
             if (Handle->LastStatus() != ssOk) break;
             if (!Accept(buffer.data(), n, from)) continue;
             if (Mode == dmDns && TcpFallback && Replies[static_cast<size_t>(ReplyCount - 1)]->Flags.Contains(dfTC))
-                SetEvent(3);
+                SetPendingAction(TDnsEvent::ToTcp);
             else if (ReplyCount >= MaxReplies && !Conflict)
-                SetEvent(4);
+                SetPendingAction(TDnsEvent::Complete);
         }
     } catch (...) {
         NoteError(kDnsErrUdpSocket, "DNS: " + ExceptionText(std::current_exception()));
-        SetEvent(2);
+        SetPendingAction(TDnsEvent::NextAttempt);
     }
 }
 
 void TWireloDnsRequest::OnUdpWrite() {
-    if (Phase != 1 || Event != 0 || Handle == nullptr) return;
-    Phase = 2;
+    if (phase_ != TDnsPhase::WaitingToSend || HasPendingAction() || Handle == nullptr) return;
+    phase_ = TDnsPhase::UdpSent;
     SendDatagram();
 }
 
 void TWireloDnsRequest::OnTcpConnect() {
-    if (Event != 0) return;
-    Phase = 4;
+    if (HasPendingAction()) return;
+    phase_ = TDnsPhase::TcpSending;
     SendTcp();
 }
 
 void TWireloDnsRequest::OnTcpWrite() {
-    if (Phase == 4 && Event == 0) SendTcp();
+    if (phase_ == TDnsPhase::TcpSending && !HasPendingAction()) SendTcp();
 }
 
 void TWireloDnsRequest::SendTcp() {
     if (Handle == nullptr) return;
-    TcpSent += static_cast<uint32_t>(Handle->Send(TcpOut.data() + TcpSent, TcpOut.size() - TcpSent));
-    if (TcpSent == TcpOut.size()) {
-        Phase = 5;
-        Deadline = Owner->Now() + static_cast<uint64_t>(Timeout);
+    tcpSent_ += static_cast<uint32_t>(Handle->Send(tcpOut_.data() + tcpSent_, tcpOut_.size() - tcpSent_));
+    if (tcpSent_ == tcpOut_.size()) {
+        phase_ = TDnsPhase::TcpAwaitingReply;
+        Deadline = owner_.Now() + static_cast<uint64_t>(Timeout);
     }
 }
 
 void TWireloDnsRequest::OnTcpRead() {
-    if (Handle == nullptr || Event != 0) return;
+    if (Handle == nullptr || HasPendingAction()) return;
     try {
-        const size_t room = Owner->ReceiveBuffer.size();
-        size_t capacity = std::max<size_t>(TcpIn.size(), 1024);
-        while (capacity < static_cast<size_t>(TcpReceived) + room) capacity *= 2;
-        if (TcpIn.size() < capacity) TcpIn.resize(capacity);
-        const size_t n = Handle->Receive(TcpIn.data() + TcpReceived, room);
+        const size_t room = owner_.ReceiveBuffer.size();
+        size_t capacity = std::max<size_t>(tcpIn_.size(), 1024);
+        while (capacity < static_cast<size_t>(tcpReceived_) + room) capacity *= 2;
+        if (tcpIn_.size() < capacity) tcpIn_.resize(capacity);
+        const size_t n = Handle->Receive(tcpIn_.data() + tcpReceived_, room);
         if (n == 0) {
             if (Handle->PeerClosed()) {
                 SetError(kDnsErrTcp, "DNS: the server closed the TCP connection mid-reply");
-                SetEvent(5);
+                SetPendingAction(TDnsEvent::Fail);
             }
             return;
         }
-        TcpReceived += static_cast<uint32_t>(n);
-        if (TcpReceived < 2) return;
-        const size_t framed = static_cast<size_t>(TcpIn[0]) << 8 | TcpIn[1];
+        tcpReceived_ += static_cast<uint32_t>(n);
+        if (tcpReceived_ < 2) return;
+        const size_t framed = static_cast<size_t>(tcpIn_[0]) << 8 | tcpIn_[1];
         if (framed < 12) {
             SetError(kDnsErrBadTcpReply,
                      rtl::Format("DNS: TCP reply framed as %d bytes, shorter than a header", static_cast<int64_t>(framed)));
-            SetEvent(5);
+            SetPendingAction(TDnsEvent::Fail);
             return;
         }
-        if (TcpReceived < framed + 2) return;
+        if (tcpReceived_ < framed + 2) return;
         ViaTcp = true;
-        if (Accept(TcpIn.data() + 2, framed, Server)) {
-            SetEvent(4);
+        if (Accept(tcpIn_.data() + 2, framed, server_)) {
+            SetPendingAction(TDnsEvent::Complete);
         } else {
             SetError(kDnsErrBadTcpReply, "DNS: the TCP reply did not answer this query");
-            SetEvent(5);
+            SetPendingAction(TDnsEvent::Fail);
         }
     } catch (...) {
         NoteError(kDnsErrTcp, "DNS: " + ExceptionText(std::current_exception()));
-        SetEvent(5);
+        SetPendingAction(TDnsEvent::Fail);
     }
 }
 
 void TWireloDnsRequest::OnHandleError(uint32_t code) {
     // The engine releases the handle after this event.
     Handle = nullptr;
-    if (Event != 0) return;
-    const bool tcp = Phase >= 3 && Phase <= 5;
+    if (HasPendingAction()) return;
+    const bool tcp = IsTcpPhase(phase_);
     if (code != 0) {
-        NoteError(tcp ? kDnsErrTcp : kDnsErrUdpSocket, rtl::Format("DNS: %s [%d]: %s", Server.Address, code,
+        NoteError(tcp ? kDnsErrTcp : kDnsErrUdpSocket, rtl::Format("DNS: %s [%d]: %s", server_.Address, code,
                                                                  SysErrorText(static_cast<int>(code))));
     } else if (tcp) {
         SetError(kDnsErrTcp, "DNS: the server closed the TCP connection mid-reply");
     }
-    SetEvent(tcp ? 5 : 2);
+    SetPendingAction(tcp ? TDnsEvent::Fail : TDnsEvent::NextAttempt);
 }
 
 }  // namespace quenvail::net

@@ -26,7 +26,34 @@
 
 namespace quenvail::net {
 
-enum TWireloDnsMode : uint8_t { dmDns = 0, dmMdns = 1, dmLlmnr = 2 };
+enum class TWireloDnsMode : uint8_t { dmDns = 0, dmMdns = 1, dmLlmnr = 2 };
+
+// Where a request stands.
+enum class TDnsPhase : uint8_t {
+    Created = 0,
+    WaitingToSend = 1,  // the UDP send would block; the socket's OnWrite sends
+    UdpSent = 2,
+    TcpConnecting = 3,
+    TcpSending = 4,
+    TcpAwaitingReply = 5,
+    Done = 6,
+    Failed = 7,
+};
+
+// The transition a handler leaves for the next Step (the request's pending action).
+enum class TDnsEvent : uint8_t {
+    None = 0,
+    Start = 1,
+    NextAttempt = 2,
+    ToTcp = 3,
+    Complete = 4,
+    Fail = 5,
+};
+
+// Names for logs and test messages; "?" for a value out of range.
+const char* ModeName(TWireloDnsMode mode);
+const char* PhaseName(TDnsPhase phase);
+const char* EventName(TDnsEvent event);
 
 // Request error codes.
 inline constexpr uint8_t kDnsErrSettings = 1;
@@ -48,28 +75,12 @@ public:
     ~TWireloDnsRequest() override;
 
     void Step(uint64_t now) override;
-    bool Succeeded() const { return Phase == 6; }
+    bool Succeeded() const { return phase_ == TDnsPhase::Done; }
+    TDnsPhase Phase() const { return phase_; }
     // The first accepted reply, or nullptr.
     const TWireloDnsMessage* FirstReply() const;
 
-    TWireloDnsAsync* Owner;
-    // 0 created, 1 waiting to send, 2 UDP sent, 3 TCP connecting, 4 TCP sending,
-    // 5 TCP waiting for the reply, 6 done, 7 failed.
-    uint8_t Phase = 0;
-    // Waiting transition: 0 none, 1 start, 2 next attempt, 3 to TCP, 4 complete, 5 fail.
-    uint8_t Event = 0;
-    TWireloDnsMessage SentQuery;
-    TDnsBytes QueryBytes;
-    TDnsBytes TcpOut;
-    uint32_t TcpSent = 0;
-    TDnsBytes TcpIn;
-    uint32_t TcpReceived = 0;
-    TEndpoint Server;
-    int32_t ServerIndex = 0;
-    int32_t AttemptNo = 1;
-    TWireloDnsReplyArray Replies;
-    TEndpointArray ReplySources;
-    int32_t ReplyCount = 0;
+    // Settings, copied from the client by Query.
     TEndpointArray Servers;
     TWireloDnsMode Mode;
     int32_t Timeout;
@@ -81,8 +92,10 @@ public:
     int32_t InterfaceIndex;
     int32_t MulticastTtl;
     int32_t SendsPerAttempt;
-    uint64_t WindowEnd = 0;
-    int32_t ResendsLeft = 0;
+    // Results.
+    TWireloDnsReplyArray Replies;
+    TEndpointArray ReplySources;
+    int32_t ReplyCount = 0;
     bool Conflict = false;
     std::string AnsweredBy;
     std::string ErrorText;
@@ -95,14 +108,13 @@ public:
 private:
     friend class TWireloDnsAsync;
 
-    void SetEvent(uint8_t event);
     // Sets the text and code unless a text is there already.
     void NoteError(uint8_t code, const std::string& text);
     // Replaces whatever text is there.
     void SetError(uint8_t code, const std::string& text);
     void FailAtSubmission(const std::string& text);
     void Submit(const TWireloDnsMessage& query);
-    void Run(uint8_t event, uint64_t now);
+    void Run(TDnsEvent event, uint64_t now);
     void StartAttempt(uint64_t now);
     void Resend();
     bool PrepareSocket();
@@ -122,6 +134,20 @@ private:
     void OnTcpWrite();
     void OnTcpRead();
     void OnHandleError(uint32_t code);
+
+    TWireloDnsAsync& owner_;
+    TDnsPhase phase_ = TDnsPhase::Created;
+    TWireloDnsMessage sentQuery_;
+    TDnsBytes queryBytes_;
+    TDnsBytes tcpOut_;
+    uint32_t tcpSent_ = 0;
+    TDnsBytes tcpIn_;
+    uint32_t tcpReceived_ = 0;
+    TEndpoint server_;  // the server of the current attempt
+    int32_t serverIndex_ = 0;
+    int32_t attemptNo_ = 1;
+    uint64_t windowEnd_ = 0;  // end of the current UDP attempt
+    int32_t resendsLeft_ = 0;
 };
 
 class TWireloDnsAsync : public TWireloAsyncRequestManager {

@@ -7,8 +7,25 @@
 
 namespace quenvail::net {
 
+// The phases and the parser's results by their short names inside this file.
+using enum THttpPhase;
+using enum THttpFeedResult;
+
 namespace {
 constexpr size_t kInitialBuffer = 8192;
+}
+
+const char* PhaseName(THttpPhase phase) {
+    switch (phase) {
+        case htpNew: return "htpNew";
+        case htpResolving: return "htpResolving";
+        case htpConnecting: return "htpConnecting";
+        case htpSending: return "htpSending";
+        case htpReceiving: return "htpReceiving";
+        case htpDone: return "htpDone";
+        case htpFailed: return "htpFailed";
+    }
+    return "?";
 }
 
 // ---- request ----
@@ -27,15 +44,10 @@ void TWireloHttpAsyncRequest::SetError(const std::string& text) {
     if (errorText_.empty()) errorText_ = text;
 }
 
-void TWireloHttpAsyncRequest::SetAction(uint8_t action) {
-    action_ = action;
-    Deadline = 0;
-}
-
 void TWireloHttpAsyncRequest::FailEarly(const std::string& message) {
     SetError(message);
     Failed = true;
-    SetAction(kFail);
+    SetPendingAction(TAction::kFail);
 }
 
 void TWireloHttpAsyncRequest::Arm(uint64_t now, int32_t milliseconds) {
@@ -68,16 +80,14 @@ void TWireloHttpAsyncRequest::Step(uint64_t now) {
         stepped_ = true;
         if (TotalTimeout > 0) totalDeadline_ = now + static_cast<uint64_t>(TotalTimeout);
     }
-    if (Failed && action_ == kNone && phase_ != htpFailed) action_ = kFail;
+    if (Failed && !HasPendingAction() && phase_ != htpFailed) SetPendingAction(TAction::kFail);
 
-    if (action_ != kNone) {
-        const uint8_t action = action_;
-        action_ = kNone;
-        switch (action) {
-            case kNextAddress:
+    if (HasPendingAction()) {
+        switch (TakePendingAction<TAction>()) {
+            case TAction::kNextAddress:
                 TryNextAddress(now);
                 break;
-            case kComplete:
+            case TAction::kComplete:
                 Complete();
                 break;
             default:
@@ -111,28 +121,27 @@ void TWireloHttpAsyncRequest::Step(uint64_t now) {
             return;
         }
         // This address does not answer: try the next one.
-        const TEndpoint& target = addresses_[addressIndex_];
-        lastFailure_ = rtl::Format("HTTP: no answer from %s:%d", target.Address, static_cast<int32_t>(target.Port));
-        ++addressIndex_;
+        const TEndpoint& target = Addresses().Current();
+        Addresses().Skip(
+            rtl::Format("HTTP: no answer from %s:%d", target.Address, static_cast<int32_t>(target.Port)));
         TryNextAddress(now);
     }
 }
 
 void TWireloHttpAsyncRequest::AfterResolve() {
     const bool resolved = owner_.Resolver().GetStatus(resolve_) == rsResolved;
-    if (resolved) addresses_ = owner_.Resolver().GetAddresses(resolve_);
+    Addresses().Reset(resolved ? owner_.Resolver().GetAddresses(resolve_) : TEndpointArray());
     ReleaseResolve();
-    addressIndex_ = 0;
     if (!resolved) SetError(rtl::Format("HTTP: cannot resolve \"%s\"", Url.Host));
 }
 
 void TWireloHttpAsyncRequest::TryNextAddress(uint64_t now) {
     ReleaseHandle();
-    if (!errorText_.empty() || addressIndex_ >= addresses_.size()) {
-        if (lastFailure_.empty())
+    if (!errorText_.empty() || Addresses().Exhausted()) {
+        if (Addresses().LastFailure().empty())
             SetError(rtl::Format("HTTP: no usable address for \"%s\"", Url.Host));
         else
-            SetError(lastFailure_);
+            SetError(Addresses().LastFailure());
         Fail();
         return;
     }
@@ -148,27 +157,27 @@ void TWireloHttpAsyncRequest::TryNextAddress(uint64_t now) {
     TWireloAsyncTcp* handle = owner_.Engine().NewTcp();
     Handle = handle;
     handle->OnConnect = [this](TWireloAsyncHandle*) {
-        if (action_ != kNone) return;
-        lastFailure_.clear();
+        if (HasPendingAction()) return;
+        Addresses().ClearFailure();
         SendRequest();
     };
     handle->OnWrite = [this](TWireloAsyncHandle*) {
-        if (action_ != kNone || phase_ != htpSending) return;
+        if (HasPendingAction() || phase_ != htpSending) return;
         ContinueSending();
     };
     handle->OnRead = [this](TWireloAsyncHandle*) {
-        if (action_ != kNone) return;
+        if (HasPendingAction()) return;
         OnReadable();
     };
     handle->OnError = [this](TWireloAsyncHandle*, uint32_t code) {
         // The engine releases the handle after this call.
         Handle = nullptr;
-        if (action_ != kNone) return;
+        if (HasPendingAction()) return;
         HandleError(code);
     };
     phase_ = htpConnecting;
     Arm(now, ConnectTimeout);
-    handle->Connect(addresses_[addressIndex_]);
+    handle->Connect(Addresses().Current());
 }
 
 void TWireloHttpAsyncRequest::SendRequest() {
@@ -206,7 +215,7 @@ void TWireloHttpAsyncRequest::ContinueSending() {
 }
 
 void TWireloHttpAsyncRequest::OnReadable() {
-    while (action_ == kNone && Handle != nullptr) {
+    while (!HasPendingAction() && Handle != nullptr) {
         // Make room: drop what the parser has used, double a full buffer.
         if (parsePos_ > 0) {
             receiveBuffer_.erase(0, parsePos_);
@@ -226,7 +235,7 @@ void TWireloHttpAsyncRequest::OnReadable() {
 void TWireloHttpAsyncRequest::FeedParser() {
     const auto* data = reinterpret_cast<const uint8_t*>(receiveBuffer_.data());
     while (true) {
-        const int result = parser_.Feed(data, receiveFill_, parsePos_);
+        const THttpFeedResult result = parser_.Feed(data, receiveFill_, parsePos_);
         switch (result) {
             case hfBody:
                 body_.append(reinterpret_cast<const char*>(parser_.BodyChunk),
@@ -235,11 +244,11 @@ void TWireloHttpAsyncRequest::FeedParser() {
             case hfHeaders:
                 break;
             case hfComplete:
-                SetAction(kComplete);
+                SetPendingAction(TAction::kComplete);
                 return;
             case hfFailed:
                 SetError("HTTP: " + parser_.ErrorText);
-                SetAction(kFail);
+                SetPendingAction(TAction::kFail);
                 return;
             default:
                 return;  // more input needed
@@ -250,29 +259,28 @@ void TWireloHttpAsyncRequest::FeedParser() {
 void TWireloHttpAsyncRequest::HandleError(uint32_t code) {
     const int32_t c = static_cast<int32_t>(code);
     if (phase_ == htpConnecting) {
-        const TEndpoint& target = addresses_[addressIndex_];
-        lastFailure_ = rtl::Format("HTTP: cannot connect to %s:%d [%d]: %s", target.Address,
-                                   static_cast<int32_t>(target.Port), c, SysErrorText(c));
-        ++addressIndex_;
-        SetAction(kNextAddress);
+        const TEndpoint& target = Addresses().Current();
+        Addresses().Skip(rtl::Format("HTTP: cannot connect to %s:%d [%d]: %s", target.Address,
+                                     static_cast<int32_t>(target.Port), c, SysErrorText(c)));
+        SetPendingAction(TAction::kNextAddress);
         return;
     }
     if (phase_ < htpReceiving) {
         SetError(rtl::Format("HTTP: the connection failed while sending [%d]: %s", c, SysErrorText(c)));
-        SetAction(kFail);
+        SetPendingAction(TAction::kFail);
         return;
     }
     if (code != 0) {
         SetError(rtl::Format("HTTP: the connection failed [%d]: %s", c, SysErrorText(c)));
-        SetAction(kFail);
+        SetPendingAction(TAction::kFail);
         return;
     }
     // The server closed: whatever was buffered has been parsed; the framing decides.
     if (parser_.Finish() == hfComplete) {
-        SetAction(kComplete);
+        SetPendingAction(TAction::kComplete);
     } else {
         SetError("HTTP: " + parser_.ErrorText);
-        SetAction(kFail);
+        SetPendingAction(TAction::kFail);
     }
 }
 

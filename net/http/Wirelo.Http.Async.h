@@ -29,7 +29,8 @@ class TWireloHttpAsyncRequest;
 
 using TWireloHttpRequestEvent = std::function<void(TWireloHttpAsyncRequest* request)>;
 
-enum : uint8_t {
+// Where a request stands.
+enum class THttpPhase : uint8_t {
     htpNew = 0,
     htpResolving = 1,
     htpConnecting = 2,
@@ -38,6 +39,9 @@ enum : uint8_t {
     htpDone = 5,
     htpFailed = 6,
 };
+
+// The name for logs and test messages ("htpDone", ...); "?" for a value out of range.
+const char* PhaseName(THttpPhase phase);
 
 class TWireloHttpAsyncRequest : public TWireloAsyncRequest {
 public:
@@ -64,7 +68,7 @@ public:
     int32_t StatusCode() const { return parser_.StatusCode; }
     std::string BodyText() const { return body_; }
     const std::string& ErrorText() const { return errorText_; }
-    uint8_t Phase() const { return phase_; }
+    THttpPhase Phase() const { return phase_; }
     const TWireloHttpResponseParser& Response() const { return parser_; }
 
     // Parses the URL and starts resolving; a failure is reported at the next Service.
@@ -81,10 +85,10 @@ protected:
     virtual void OnReadable();
 
 private:
-    enum : uint8_t { kNone = 0, kNextAddress = 1, kComplete = 2, kFail = 3 };
+    // What a handler leaves for the next Step (the request's pending action).
+    enum class TAction : uint8_t { kNone = 0, kNextAddress = 1, kComplete = 2, kFail = 3 };
 
     void SetError(const std::string& text);
-    void SetAction(uint8_t action);
     void Arm(uint64_t now, int32_t milliseconds);
     void AfterResolve();
     void TryNextAddress(uint64_t now);
@@ -98,8 +102,6 @@ private:
     TWireloHttpResponseParser parser_;
     TWireloResolveHandle* resolve_ = nullptr;
     bool resolveArmed_ = false;
-    TEndpointArray addresses_;
-    size_t addressIndex_ = 0;
     std::string sendBuffer_;
     size_t sent_ = 0;
     std::string receiveBuffer_;
@@ -109,9 +111,7 @@ private:
     bool stepped_ = false;
     uint64_t totalDeadline_ = 0;  // 0: none
     std::string errorText_;
-    std::string lastFailure_;  // what the last failed address attempt said
-    uint8_t phase_ = htpNew;
-    uint8_t action_ = kNone;
+    THttpPhase phase_ = THttpPhase::htpNew;
 };
 
 class TWireloHttpAsync : public TWireloAsyncRequestManager {

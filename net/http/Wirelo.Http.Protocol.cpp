@@ -6,6 +6,11 @@
 
 namespace quenvail::net {
 
+// The parser's states, results and body modes by their short names inside this file.
+using enum THttpParseState;
+using enum THttpFeedResult;
+using enum THttpBodyMode;
+
 namespace {
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -300,7 +305,7 @@ void TWireloHttpResponseParser::Reset(std::string_view method) {
     BodyChunkLength = 0;
 }
 
-int TWireloHttpResponseParser::Fail(std::string message, bool limit) {
+THttpFeedResult TWireloHttpResponseParser::Fail(std::string message, bool limit) {
     if (State != hpFailed) {
         ErrorText = std::move(message);
         LimitExceeded = limit;
@@ -377,7 +382,7 @@ bool TWireloHttpResponseParser::ParseHeaderLine(std::string_view line) {
     return true;
 }
 
-int TWireloHttpResponseParser::CompleteHead() {
+THttpFeedResult TWireloHttpResponseParser::CompleteHead() {
     if (StatusCode >= 100 && StatusCode <= 199 && StatusCode != 101) {
         // An interim response: the real one follows.
         Headers.Clear();
@@ -443,7 +448,7 @@ int TWireloHttpResponseParser::CompleteHead() {
     return hfHeaders;
 }
 
-int TWireloHttpResponseParser::TakeBody(const uint8_t* buffer, size_t size, size_t& pos, bool limited) {
+THttpFeedResult TWireloHttpResponseParser::TakeBody(const uint8_t* buffer, size_t size, size_t& pos, bool limited) {
     uint64_t take = size - pos;
     if (take == 0) return hfNeedMore;
     if (limited && take > static_cast<uint64_t>(Remaining)) take = static_cast<uint64_t>(Remaining);
@@ -461,7 +466,7 @@ int TWireloHttpResponseParser::TakeBody(const uint8_t* buffer, size_t size, size
     return hfBody;
 }
 
-int TWireloHttpResponseParser::Feed(const uint8_t* buffer, size_t size, size_t& pos) {
+THttpFeedResult TWireloHttpResponseParser::Feed(const uint8_t* buffer, size_t size, size_t& pos) {
     BodyChunk = nullptr;
     BodyChunkLength = 0;
     if (pos > size) pos = size;
@@ -491,7 +496,7 @@ int TWireloHttpResponseParser::Feed(const uint8_t* buffer, size_t size, size_t& 
                 break;
             case hpHeaders:
                 if (line.empty()) {
-                    const int result = CompleteHead();
+                    const THttpFeedResult result = CompleteHead();
                     if (result != hfNeedMore) return result;
                 } else if (!ParseHeaderLine(line)) {
                     return hfFailed;
@@ -529,7 +534,7 @@ int TWireloHttpResponseParser::Feed(const uint8_t* buffer, size_t size, size_t& 
     }
 }
 
-int TWireloHttpResponseParser::Finish() {
+THttpFeedResult TWireloHttpResponseParser::Finish() {
     if (State == hpHeaders) {
         line_.clear();
         if (CompleteHead() == hfFailed) return hfFailed;
@@ -542,6 +547,45 @@ int TWireloHttpResponseParser::Finish() {
     if (State == hpDone) return hfComplete;
     if (State == hpFailed) return hfFailed;
     return Fail("connection closed before the response was complete");
+}
+
+// ---- names ----
+
+const char* ParseStateName(THttpParseState state) {
+    switch (state) {
+        case hpStatusLine: return "hpStatusLine";
+        case hpHeaders: return "hpHeaders";
+        case hpBodyLength: return "hpBodyLength";
+        case hpBodyUntilClose: return "hpBodyUntilClose";
+        case hpChunkSize: return "hpChunkSize";
+        case hpChunkData: return "hpChunkData";
+        case hpChunkEnd: return "hpChunkEnd";
+        case hpTrailers: return "hpTrailers";
+        case hpDone: return "hpDone";
+        case hpFailed: return "hpFailed";
+    }
+    return "?";
+}
+
+const char* FeedResultName(THttpFeedResult result) {
+    switch (result) {
+        case hfNeedMore: return "hfNeedMore";
+        case hfHeaders: return "hfHeaders";
+        case hfBody: return "hfBody";
+        case hfComplete: return "hfComplete";
+        case hfFailed: return "hfFailed";
+    }
+    return "?";
+}
+
+const char* BodyModeName(THttpBodyMode mode) {
+    switch (mode) {
+        case hbNone: return "hbNone";
+        case hbLength: return "hbLength";
+        case hbChunked: return "hbChunked";
+        case hbUntilClose: return "hbUntilClose";
+    }
+    return "?";
 }
 
 }  // namespace quenvail::net

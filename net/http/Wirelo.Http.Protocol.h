@@ -27,7 +27,7 @@ struct TWireloUrl {
 };
 
 // False for anything but a well-formed http or https URL; Url may then be partly filled.
-bool ParseUrl(std::string_view text, TWireloUrl& url);
+[[nodiscard]] bool ParseUrl(std::string_view text, TWireloUrl& url);
 // 80 for "http", 443 for "https" (any case), else 0.
 uint16_t DefaultPortOf(std::string_view scheme);
 // Equal after folding A-Z only; names and tokens of HTTP compare this way.
@@ -82,7 +82,7 @@ public:
 std::string BuildRequestText(const TWireloHttpRequest& request);
 
 // Parser states.
-enum : uint8_t {
+enum class THttpParseState : uint8_t {
     hpStatusLine = 0,
     hpHeaders = 1,
     hpBodyLength = 2,
@@ -96,7 +96,7 @@ enum : uint8_t {
 };
 
 // Results of Feed and Finish.
-enum : int {
+enum class THttpFeedResult : uint8_t {
     hfNeedMore = 0,
     hfHeaders = 1,
     hfBody = 2,
@@ -105,7 +105,12 @@ enum : int {
 };
 
 // Body modes.
-enum : uint8_t { hbNone = 0, hbLength = 1, hbChunked = 2, hbUntilClose = 3 };
+enum class THttpBodyMode : uint8_t { hbNone = 0, hbLength = 1, hbChunked = 2, hbUntilClose = 3 };
+
+// Names for logs and test messages ("hpDone", ...); "?" for a value out of range.
+const char* ParseStateName(THttpParseState state);
+const char* FeedResultName(THttpFeedResult result);
+const char* BodyModeName(THttpBodyMode mode);
 
 class TWireloHttpResponseParser {
 public:
@@ -116,17 +121,17 @@ public:
     // Parses from pos and advances it over what was used. Stops after the head (hfHeaders),
     // after each body piece (hfBody: BodyChunk/BodyChunkLength), at completion or failure;
     // hfNeedMore when the input is used up. Call again with the same buffer until then.
-    int Feed(const uint8_t* buffer, size_t size, size_t& pos);
+    [[nodiscard]] THttpFeedResult Feed(const uint8_t* buffer, size_t size, size_t& pos);
     // The connection has ended: hfComplete or hfFailed.
-    int Finish();
+    [[nodiscard]] THttpFeedResult Finish();
 
-    uint8_t State = hpStatusLine;
+    THttpParseState State = THttpParseState::hpStatusLine;
     TWireloHttpHeaders Headers;  // trailers of a chunked body are added here too
     uint8_t Version = 0;         // 1 = HTTP/1.0, 2 = HTTP/1.1, 0 before the status line
     int32_t StatusCode = 0;
     std::string ReasonPhrase;
     std::string RequestMethod;
-    uint8_t BodyMode = hbNone;
+    THttpBodyMode BodyMode = THttpBodyMode::hbNone;
     int64_t Remaining = 0;       // of the Content-Length body or the current chunk
     int64_t BodyReceived = 0;
     int32_t HeaderBytes = 0;     // counted against MaxHeaderBlock
@@ -149,9 +154,9 @@ private:
     bool ParseHeaderLine(std::string_view line);
     // Decides how the body is framed; hfHeaders, hfFailed, or hfNeedMore after an interim
     // response (the next status line follows).
-    int CompleteHead();
-    int TakeBody(const uint8_t* buffer, size_t size, size_t& pos, bool limited);
-    int Fail(std::string message, bool limit = false);
+    THttpFeedResult CompleteHead();
+    THttpFeedResult TakeBody(const uint8_t* buffer, size_t size, size_t& pos, bool limited);
+    THttpFeedResult Fail(std::string message, bool limit = false);
 
     std::string line_;  // the part of a line received so far
 };

@@ -6,16 +6,27 @@
 
 namespace quenvail::net {
 
-TWireloNetBiosRequest::TWireloNetBiosRequest(TWireloNetBiosAsync& owner, const TEndpoint& target)
-    : Owner(&owner), Target(target) {}
+const char* EventName(TNetBiosEvent event) {
+    switch (event) {
+        case TNetBiosEvent::evNone: return "none";
+        case TNetBiosEvent::evStart: return "start";
+        case TNetBiosEvent::evFinish: return "finish";
+    }
+    return "?";
+}
+
+TWireloNetBiosRequest::TWireloNetBiosRequest(TWireloNetBiosAsync& owner, const TEndpoint& target,
+                                             uint16_t transactionId)
+    : Target(target), owner_(owner), transactionId_(transactionId), packet_(BuildNodeStatusQuery(transactionId)) {
+    SetPendingAction(TNetBiosEvent::evStart);
+}
 
 void TWireloNetBiosRequest::Step(uint64_t now) {
-    const uint8_t event = Event;
-    Event = evNone;
-    if (event == evNone) {
+    const TNetBiosEvent event = TakePendingAction<TNetBiosEvent>();
+    if (event == TNetBiosEvent::evNone) {
         if (Deadline > now) return;
         Finish();
-    } else if (event == evStart) {
+    } else if (event == TNetBiosEvent::evStart) {
         Start(now);
     } else {
         Finish();
@@ -23,42 +34,42 @@ void TWireloNetBiosRequest::Step(uint64_t now) {
 }
 
 void TWireloNetBiosRequest::Start(uint64_t now) {
-    TWireloAsyncUdp* handle = Owner->Engine().NewUdp();
+    TWireloAsyncUdp* handle = owner_.Engine().NewUdp();
     Handle = handle;
     handle->OnRead = [this](TWireloAsyncHandle*) { ReadReplies(); };
     handle->OnWrite = [this](TWireloAsyncHandle*) {
-        if (Event == evNone) SendPacket();
+        if (!HasPendingAction()) SendPacket();
     };
     handle->OnError = [this](TWireloAsyncHandle*, uint32_t) {
         // The engine releases the handle after this call.
         Handle = nullptr;
-        if (Event == evNone) SetEvent(evFinish);
+        if (!HasPendingAction()) SetPendingAction(TNetBiosEvent::evFinish);
     };
-    WindowEnd = now + static_cast<uint64_t>(Owner->Timeout > 0 ? Owner->Timeout : 0);
-    Deadline = WindowEnd;
+    Deadline = now + static_cast<uint64_t>(owner_.Timeout > 0 ? owner_.Timeout : 0);
     SendPacket();
 }
 
 void TWireloNetBiosRequest::SendPacket() {
     if (Handle == nullptr) return;
-    if (Handle->SendTo(Target, Packet.data(), Packet.size()) > 0) return;
+    if (Handle->SendTo(Target, packet_.data(), packet_.size()) > 0) return;
     const THandleState state = Handle->State();
     if (state == hsErrorPending || state == hsErrorDelivered) return;  // OnError follows
     const TSysStatus status = Handle->LastStatus();
     if (status == ssWouldBlock || status == ssInProgress) return;      // OnWrite follows
-    SetEvent(evFinish);
+    SetPendingAction(TNetBiosEvent::evFinish);
 }
 
 void TWireloNetBiosRequest::ReadReplies() {
-    std::vector<uint8_t>& buffer = Owner->ReceiveBuffer;
-    while (Event == evNone && Handle != nullptr && Handle->State() == hsOpen) {
+    std::vector<uint8_t>& buffer = owner_.ReceiveBuffer;
+    while (!HasPendingAction() && Handle != nullptr && Handle->State() == hsOpen) {
         TEndpoint from;
         const size_t n = Handle->ReceiveFrom(from, buffer.data(), buffer.size());
         // An empty datagram is still a datagram; anything but success means none is left.
         if (Handle->LastStatus() != ssOk) return;
         if (from.Address != Target.Address) continue;  // only the asked host may answer
-        Result = ParseNodeStatus(buffer.data(), n, TransactionId, Reply);
-        if (Result == nbSucceeded || Result == nbErrorCode || Result == nbNegative) SetEvent(evFinish);
+        Result = ParseNodeStatus(buffer.data(), n, transactionId_, Reply);
+        if (Result == nbSucceeded || Result == nbErrorCode || Result == nbNegative)
+            SetPendingAction(TNetBiosEvent::evFinish);
     }
 }
 
@@ -75,10 +86,8 @@ TWireloNetBiosAsync::TWireloNetBiosAsync(TWireloAsyncEngine* engine)
 }
 
 TWireloNetBiosRequest* TWireloNetBiosAsync::QueryNodeStatus(const TEndpoint& target) {
-    auto request = std::make_unique<TWireloNetBiosRequest>(*this, target);
-    request->TransactionId = static_cast<uint16_t>(NextId(idState_) >> 48);
-    request->Packet = BuildNodeStatusQuery(request->TransactionId);
-    request->SetEvent(TWireloNetBiosRequest::evStart);
+    auto request =
+        std::make_unique<TWireloNetBiosRequest>(*this, target, static_cast<uint16_t>(NextId(idState_) >> 48));
     request->OnDone = OnDone;
     return static_cast<TWireloNetBiosRequest*>(AddRequest(std::move(request)));
 }

@@ -19,29 +19,25 @@ class TWireloNetBiosRequest;
 
 using TWireloNetBiosEvent = std::function<void(TWireloNetBiosRequest* request)>;
 
+// What a handler leaves for the next Step (the request's pending action).
+enum class TNetBiosEvent : uint8_t { evNone = 0, evStart = 1, evFinish = 2 };
+
+// The name for logs and test messages; "?" for a value out of range.
+const char* EventName(TNetBiosEvent event);
+
 class TWireloNetBiosRequest : public TWireloAsyncRequest {
 public:
-    enum : uint8_t { evNone = 0, evStart = 1, evFinish = 2 };
-
-    TWireloNetBiosRequest(TWireloNetBiosAsync& owner, const TEndpoint& target);
+    // Builds the query with this transaction id; the first Step sends it.
+    TWireloNetBiosRequest(TWireloNetBiosAsync& owner, const TEndpoint& target, uint16_t transactionId);
 
     void Step(uint64_t now) override;
     // The reply was a positive node status response; Reply holds it.
     bool Succeeded() const { return Result == nbSucceeded; }
-    // Asks for a step at once.
-    void SetEvent(uint8_t event) {
-        Event = event;
-        Deadline = 0;
-    }
+    uint16_t TransactionId() const { return transactionId_; }
 
-    TWireloNetBiosAsync* Owner;
     TEndpoint Target;
-    uint16_t TransactionId = 0;
-    uint8_t Event = evNone;
-    TWireloNetBiosPacket Packet{};
     uint8_t Result = nbNoReply;  // outcome of the last datagram accepted from Target
     TWireloNetBiosReply Reply;
-    uint64_t WindowEnd = 0;
     TWireloNetBiosEvent OnDone;
 
 private:
@@ -49,6 +45,10 @@ private:
     void SendPacket();
     void ReadReplies();
     void Finish();
+
+    TWireloNetBiosAsync& owner_;
+    uint16_t transactionId_;
+    TWireloNetBiosPacket packet_;
 };
 
 class TWireloNetBiosAsync : public TWireloAsyncRequestManager {

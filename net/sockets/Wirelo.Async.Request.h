@@ -14,13 +14,20 @@
 // Finished, ReleaseHandle(), call the client's completion event; the request is freed by
 // the next Service, so a completion handler copies what it needs. No handler calls
 // Service of its own manager or Poll of its own engine.
+//
+// Engine handlers, and failures found outside Step, only record a pending action
+// (SetPendingAction, which also sets Deadline to 0); the next Step takes it and carries
+// it out, so no handler frees the handle it runs on. A request that tries endpoints in
+// turn walks them with Addresses().
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "net/sockets/Wirelo.Async.Addresses.h"
 #include "net/sockets/Wirelo.Async.h"
 
 namespace quenvail::net {
@@ -46,6 +53,43 @@ public:
 protected:
     // Gives the handle back to its engine with its events cleared.
     void ReleaseHandle();
+
+    // The pending action, kept as a byte: each client names its actions with an enum
+    // class over uint8_t whose value 0 means "none". Recording one replaces any action
+    // still pending and asks for a step at once.
+    template <class E>
+    void SetPendingAction(E action) {
+        CheckActionType<E>();
+        pendingAction_ = static_cast<uint8_t>(action);
+        Deadline = 0;
+    }
+    bool HasPendingAction() const { return pendingAction_ != 0; }
+    template <class E>
+    E PendingAction() const {
+        CheckActionType<E>();
+        return static_cast<E>(pendingAction_);
+    }
+    // Returns the pending action (0 when none) and clears it.
+    template <class E>
+    [[nodiscard]] E TakePendingAction() {
+        CheckActionType<E>();
+        const uint8_t action = pendingAction_;
+        pendingAction_ = 0;
+        return static_cast<E>(action);
+    }
+
+    TWireloAddressWalker& Addresses() { return addresses_; }
+    const TWireloAddressWalker& Addresses() const { return addresses_; }
+
+private:
+    template <class E>
+    static constexpr void CheckActionType() {
+        static_assert(std::is_enum_v<E> && std::is_same_v<std::underlying_type_t<E>, uint8_t>,
+                      "a pending action is an enum over uint8_t");
+    }
+
+    uint8_t pendingAction_ = 0;
+    TWireloAddressWalker addresses_;
 };
 
 class TWireloAsyncRequestManager {

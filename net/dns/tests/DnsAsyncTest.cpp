@@ -90,7 +90,7 @@ TEST(DnsClient, SettingsAndQueryErrorsEndTheRequestAtTheFirstService) {
          "DNS: the group ff02::fb needs InterfaceIndex"},
     };
     for (const Case& c : cases) {
-        TWireloDnsAsync client(&engine, dmDns);
+        TWireloDnsAsync client(&engine, TWireloDnsMode::dmDns);
         Outcome out;
         out.Bind(client);
         c.setup(client);
@@ -104,7 +104,7 @@ TEST(DnsClient, SettingsAndQueryErrorsEndTheRequestAtTheFirstService) {
     // A local address the host does not have: the socket cannot be prepared (code 2), and
     // nothing is raised out of Service.
     {
-        TWireloDnsAsync client(&engine, dmDns);
+        TWireloDnsAsync client(&engine, TWireloDnsMode::dmDns);
         Outcome out;
         out.Bind(client);
         client.AddServer(Ep("127.0.0.1", 9));
@@ -115,7 +115,7 @@ TEST(DnsClient, SettingsAndQueryErrorsEndTheRequestAtTheFirstService) {
         EXPECT_EQ(out.errorText.rfind("DNS: cannot send to 127.0.0.1 from 198.18.77.77: ", 0), 0u) << out.errorText;
     }
     // The failure is reported even when the request waits for a place (LLMNR's limit).
-    TWireloDnsAsync llmnr(&engine, dmLlmnr);
+    TWireloDnsAsync llmnr(&engine, TWireloDnsMode::dmLlmnr);
     EXPECT_EQ(llmnr.MaxActive, 16);
     ASSERT_EQ(llmnr.Servers.size(), 1u);
     EXPECT_EQ(llmnr.Servers[0], Ep("224.0.0.252", 5355));
@@ -131,7 +131,7 @@ TEST(DnsClient, SilentServerFailsAfterItsAttemptsEachFromANewSocket) {
     UdpPeer server;
     ASSERT_TRUE(server.Valid());
     TWireloAsyncEngine engine;
-    TWireloDnsAsync client(&engine, dmDns);
+    TWireloDnsAsync client(&engine, TWireloDnsMode::dmDns);
     client.Timeout = 150;
     client.AddServer(Ep("127.0.0.1", server.Port()));
     Outcome out;
@@ -162,7 +162,7 @@ TEST(DnsClient, OnlyAMatchingReplyFromTheServerAskedCounts) {
     UdpPeer stranger("127.0.0.2");
     ASSERT_TRUE(server.Valid() && other.Valid() && stranger.Valid());
     TWireloAsyncEngine engine;
-    TWireloDnsAsync client(&engine, dmDns);
+    TWireloDnsAsync client(&engine, TWireloDnsMode::dmDns);
     client.Timeout = 2000;
     client.AddServer(Ep("127.0.0.1", server.Port()));
     client.EdnsUdpSize = 8192;
@@ -202,7 +202,7 @@ TEST(DnsClient, SecondServerAnswersAfterTheFirstTimesOut) {
     UdpPeer silent, second("127.0.0.2");
     ASSERT_TRUE(silent.Valid() && second.Valid());
     TWireloAsyncEngine engine;
-    TWireloDnsAsync client(&engine, dmDns);
+    TWireloDnsAsync client(&engine, TWireloDnsMode::dmDns);
     client.Timeout = 100;
     client.AddServer(Ep("127.0.0.1", silent.Port()));
     client.AddServer(Ep("127.0.0.2", second.Port()));
@@ -228,7 +228,7 @@ TEST(DnsClient, TruncatedReplyIsRepeatedOverTcp) {
         if (!listener.Valid()) GTEST_SKIP() << "TCP port " << udp.Port() << " is taken";
         ::fcntl(listener.Get(), F_SETFL, O_NONBLOCK);
         TWireloAsyncEngine engine;
-        TWireloDnsAsync client(&engine, dmDns);
+        TWireloDnsAsync client(&engine, TWireloDnsMode::dmDns);
         client.Timeout = 1000;
         client.AddServer(Ep("127.0.0.1", udp.Port()));
         Outcome out;
@@ -284,7 +284,7 @@ TEST(DnsClient, MdnsAsksWithIdZeroAndTheQuBitAndTakesAnyResponseFromTheHost) {
     UdpPeer host, stranger("127.0.0.2");
     ASSERT_TRUE(host.Valid() && stranger.Valid());
     TWireloAsyncEngine engine;
-    TWireloDnsAsync client(&engine, dmMdns);
+    TWireloDnsAsync client(&engine, TWireloDnsMode::dmMdns);
     client.MaxReplies = 1;
     client.AddServer(Ep("127.0.0.1", host.Port()));
     Outcome out;
@@ -332,7 +332,7 @@ TEST(DnsClient, LlmnrSpreadsItsSendsAndCountsEachResponderOnce) {
         UdpPeer first, second("127.0.0.2");
         ASSERT_TRUE(first.Valid() && second.Valid());
         TWireloAsyncEngine engine;
-        TWireloDnsAsync client(&engine, dmLlmnr);
+        TWireloDnsAsync client(&engine, TWireloDnsMode::dmLlmnr);
         client.Servers.clear();   // a unicast stand-in for the group: nothing leaves loopback
         client.AddServer(Ep("127.0.0.1", first.Port()));
         client.Timeout = 300;

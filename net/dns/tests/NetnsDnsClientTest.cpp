@@ -167,7 +167,7 @@ TEST(NetnsDnsClient, DnsmasqAnswersReverseLookupsAndALongAnswerComesOverTcp) {
     ASSERT_TRUE(lab.WaitForTcpPort(dns, 53)) << dns.Output();
 
     const Outcome small = lab.RunIn("client", [] {
-        return RunQuery(dmDns, [](TWireloDnsAsync& c) { c.AddServer(Ep("10.77.53.2")); c.Timeout = 1000; },
+        return RunQuery(TWireloDnsMode::dmDns, [](TWireloDnsAsync& c) { c.AddServer(Ep("10.77.53.2")); c.Timeout = 1000; },
                         ReverseLookupName("10.77.53.1"));
     });
     EXPECT_TRUE(small.succeeded) << small.errorText;
@@ -177,7 +177,7 @@ TEST(NetnsDnsClient, DnsmasqAnswersReverseLookupsAndALongAnswerComesOverTcp) {
     EXPECT_FALSE(small.viaTcp);
 
     const Outcome large = lab.RunIn("client", [] {
-        return RunQuery(dmDns, [](TWireloDnsAsync& c) { c.AddServer(Ep("10.77.53.2")); c.Timeout = 1000; },
+        return RunQuery(TWireloDnsMode::dmDns, [](TWireloDnsAsync& c) { c.AddServer(Ep("10.77.53.2")); c.Timeout = 1000; },
                         ReverseLookupName("10.77.53.9"));
     });
     EXPECT_TRUE(large.succeeded) << large.errorText;
@@ -186,7 +186,7 @@ TEST(NetnsDnsClient, DnsmasqAnswersReverseLookupsAndALongAnswerComesOverTcp) {
 
     // With the fallback off the truncated UDP reply is the answer.
     const Outcome truncated = lab.RunIn("client", [] {
-        return RunQuery(dmDns, [](TWireloDnsAsync& c) {
+        return RunQuery(TWireloDnsMode::dmDns, [](TWireloDnsAsync& c) {
             c.AddServer(Ep("10.77.53.2"));
             c.Timeout = 1000;
             c.TcpFallback = false;
@@ -217,7 +217,7 @@ TEST(NetnsDnsClient, SilentServerIsLeftAfterItsAttemptsEachFromANewPort) {
 
     // The first server is silent: after its two attempts the second answers.
     const Outcome second = lab.RunIn("client", [] {
-        return RunQuery(dmDns, [](TWireloDnsAsync& c) {
+        return RunQuery(TWireloDnsMode::dmDns, [](TWireloDnsAsync& c) {
             c.AddServer(Ep("10.77.54.3"));
             c.AddServer(Ep("10.77.54.2"));
             c.Timeout = 200;
@@ -231,7 +231,7 @@ TEST(NetnsDnsClient, SilentServerIsLeftAfterItsAttemptsEachFromANewPort) {
     // Only the silent server: the request fails after three attempts, each from a new port.
     const uint64_t start = quenvail::rtl::GetTickCount64();
     const Outcome none = lab.RunIn("client", [] {
-        return RunQuery(dmDns, [](TWireloDnsAsync& c) {
+        return RunQuery(TWireloDnsMode::dmDns, [](TWireloDnsAsync& c) {
             c.AddServer(Ep("10.77.54.3"));
             c.Timeout = 200;
             c.Attempts = 3;
@@ -267,7 +267,7 @@ TEST(NetnsDnsClient, ForgedReplyFromAnotherLanHostIsIgnored) {
     ASSERT_TRUE(lab.WaitForUdpPort(forger, 53)) << forger.Output();
 
     const Outcome out = lab.RunIn("client", [] {
-        return RunQuery(dmDns, [](TWireloDnsAsync& c) {
+        return RunQuery(TWireloDnsMode::dmDns, [](TWireloDnsAsync& c) {
             c.AddServer(Ep("10.77.55.2"));
             c.Timeout = 4000;
             c.Attempts = 1;
@@ -302,7 +302,7 @@ TEST(NetnsDnsClient, AvahiAnswersTheMdnsReverseQueryWithItsLocalName) {
     Outcome out;
     const bool answered = NetnsLab::WaitUntil([&] {
         out = lab.RunIn("client", [] {
-            return RunQuery(dmMdns, [](TWireloDnsAsync& c) {
+            return RunQuery(TWireloDnsMode::dmMdns, [](TWireloDnsAsync& c) {
                 c.AddServer(Ep("10.77.56.2", 5353));
                 c.MaxReplies = 1;
                 c.Timeout = 300;
@@ -329,7 +329,7 @@ TEST(NetnsDnsClient, LlmnrResponderAnswersTheMulticastQuery) {
                                     std::chrono::seconds(10)));
 
     const Outcome out = lab.RunIn("client", [] {
-        return RunQuery(dmLlmnr, [](TWireloDnsAsync& c) {
+        return RunQuery(TWireloDnsMode::dmLlmnr, [](TWireloDnsAsync& c) {
             c.InterfaceAddress = "10.77.57.1";
             c.Timeout = 600;
         }, ReverseLookupName("10.77.57.2"));

@@ -51,9 +51,10 @@ void ParseResponse(benchmark::State& state, const std::string& response) {
     TWireloHttpResponseParser parser;
     const auto* data = reinterpret_cast<const uint8_t*>(response.data());
     int64_t body = 0;
+    using enum THttpFeedResult;
     for (auto _ : state) {
         parser.Reset("GET");
-        int result = hfNeedMore;
+        THttpFeedResult result = hfNeedMore;
         for (size_t offset = 0; offset < response.size() && result != hfComplete && result != hfFailed;
              offset += 8192) {
             const size_t n = std::min<size_t>(8192, response.size() - offset);

@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     parser.Reset(head ? "HEAD" : "GET");
     int64_t delivered = 0;
-    int result = hfNeedMore;
+    using enum THttpFeedResult;
+    using enum THttpParseState;
+    THttpFeedResult result = hfNeedMore;
     for (size_t offset = 0; offset < size && result != hfComplete && result != hfFailed; offset += step) {
         const size_t n = size - offset < step ? size - offset : step;
         size_t pos = 0;

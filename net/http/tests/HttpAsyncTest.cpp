@@ -34,7 +34,7 @@ TEST(HttpAsync, RejectsWhatItCannotFetchAtTheNextService) {
         http.OnError = [&](TWireloHttpAsyncRequest* r) {
             ++errors;
             text = r->ErrorText();
-            EXPECT_EQ(r->Phase(), htpFailed);
+            EXPECT_EQ(r->Phase(), THttpPhase::htpFailed);
         };
         http.OnDone = [&](TWireloHttpAsyncRequest*) { ++done; };
         TWireloHttpAsyncRequest* r = http.Get(c.url);

@@ -36,7 +36,8 @@ ParseOutcome Parse(const std::string& response, const std::string& method = "GET
     TWireloHttpResponseParser& parser = configured != nullptr ? *configured : local;
     parser.Reset(method);
     ParseOutcome out;
-    int result = hfNeedMore;
+    using enum THttpFeedResult;
+    THttpFeedResult result = hfNeedMore;
     const auto* data = reinterpret_cast<const uint8_t*>(response.data());
     const size_t piece = step == 0 ? response.size() : step;
     for (size_t offset = 0; offset < response.size() && result != hfComplete && result != hfFailed;
@@ -340,14 +341,14 @@ TEST(HttpResponseParser, LimitsFailBeforeTheBytesAreKept) {
     const std::string head = k200 + "X-Long: ";
     const std::string filler(8200, 'a');
     size_t pos = 0;
-    ASSERT_EQ(p.Feed(reinterpret_cast<const uint8_t*>(head.data()), head.size(), pos), hfNeedMore);
+    ASSERT_EQ(p.Feed(reinterpret_cast<const uint8_t*>(head.data()), head.size(), pos), THttpFeedResult::hfNeedMore);
     pos = 0;
-    EXPECT_EQ(p.Feed(reinterpret_cast<const uint8_t*>(filler.data()), filler.size(), pos), hfFailed);
+    EXPECT_EQ(p.Feed(reinterpret_cast<const uint8_t*>(filler.data()), filler.size(), pos), THttpFeedResult::hfFailed);
     EXPECT_EQ(p.ErrorText, "header line exceeds 8192 bytes");
     EXPECT_TRUE(p.LimitExceeded);
-    EXPECT_EQ(p.State, hpFailed);
+    EXPECT_EQ(p.State, THttpParseState::hpFailed);
     // The first failure stays.
-    EXPECT_EQ(p.Finish(), hfFailed);
+    EXPECT_EQ(p.Finish(), THttpFeedResult::hfFailed);
     EXPECT_EQ(p.ErrorText, "header line exceeds 8192 bytes");
 
     ParseOutcome r = Parse(k200 + ManyHeaders(101) + "\r\n");
@@ -383,11 +384,11 @@ TEST(HttpResponseParser, LimitsFailBeforeTheBytesAreKept) {
     TWireloHttpResponseParser h;
     const std::string whole = k200 + "Content-Length: 3\r\n\r\nabc";
     pos = 0;
-    EXPECT_EQ(h.Feed(reinterpret_cast<const uint8_t*>(whole.data()), whole.size(), pos), hfHeaders);
+    EXPECT_EQ(h.Feed(reinterpret_cast<const uint8_t*>(whole.data()), whole.size(), pos), THttpFeedResult::hfHeaders);
     EXPECT_EQ(whole.substr(pos), "abc");
-    EXPECT_EQ(h.Feed(reinterpret_cast<const uint8_t*>(whole.data()), whole.size(), pos), hfBody);
+    EXPECT_EQ(h.Feed(reinterpret_cast<const uint8_t*>(whole.data()), whole.size(), pos), THttpFeedResult::hfBody);
     EXPECT_EQ(h.BodyChunkLength, 3);
-    EXPECT_EQ(h.Feed(reinterpret_cast<const uint8_t*>(whole.data()), whole.size(), pos), hfComplete);
+    EXPECT_EQ(h.Feed(reinterpret_cast<const uint8_t*>(whole.data()), whole.size(), pos), THttpFeedResult::hfComplete);
 }
 
 TEST(HttpResponseParser, AgreesWithPythonH11) {
