@@ -4,6 +4,7 @@
 
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/rtl/Rtl.Format.h"
+#include "platform/rtl/Rtl.Text.h"
 
 namespace quenvail::net {
 
@@ -129,13 +130,6 @@ bool ParseIpv4(std::string_view text, uint8_t* out) {
     return part == 4;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The text forms of RFC 4291 section 2.2, without a zone.
 bool ParseIpv6(std::string_view text, uint8_t* out) {
     uint16_t head[8] = {}, tail[8] = {};
@@ -169,7 +163,7 @@ bool ParseIpv6(std::string_view text, uint8_t* out) {
             if (part.empty() || part.size() > 4 || nHead + nTail >= 8) return false;
             unsigned v = 0;
             for (char c : part) {
-                const int d = HexDigit(c);
+                const int d = rtl::HexDigitValue(c);
                 if (d < 0) return false;
                 v = v * 16 + static_cast<unsigned>(d);
             }

@@ -1,5 +1,7 @@
 #include "net/http/Wirelo.Http.Protocol.h"
 
+#include "platform/rtl/Rtl.Text.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -16,13 +18,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlankOrControl(s.front())) s.remove_prefix(1);
     while (!s.empty() && IsBlankOrControl(s.back())) s.remove_suffix(1);
     return s;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 std::string ReplaceAll(std::string_view text, char from, std::string_view to) {
@@ -103,8 +98,9 @@ std::string PercentDecode(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+        if (text[i] == '%' && i + 2 < text.size() && rtl::HexDigitValue(text[i + 1]) >= 0 &&
+            rtl::HexDigitValue(text[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(rtl::HexDigitValue(text[i + 1]) * 16 + rtl::HexDigitValue(text[i + 2])));
             i += 2;
         } else {
             out.push_back(text[i]);
@@ -502,7 +498,7 @@ int TWireloHttpResponseParser::Feed(const uint8_t* buffer, size_t size, size_t& 
                 if (digits.empty() || digits.size() > 15) return Fail("malformed chunk size");
                 int64_t value = 0;
                 for (char c : digits) {
-                    const int h = HexValue(c);
+                    const int h = rtl::HexDigitValue(c);
                     if (h < 0) return Fail("malformed chunk size");
                     value = value * 16 + h;
                 }
