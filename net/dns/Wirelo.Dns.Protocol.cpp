@@ -86,8 +86,6 @@ void WriteRecords(TDnsWriter& w, const TWireloDnsRecordArray& records) {
     }
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 void AppendHex16(std::string& out, uint16_t v) {
     static const char* digits = "0123456789abcdef";
     bool started = false;
@@ -622,19 +620,12 @@ int FindDnsRecord(const TWireloDnsRecordArray& records, uint16_t rrtype, int sta
     return -1;
 }
 
-bool SameDnsText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
-
 bool DnsReplyMatchesQuery(const TWireloDnsMessage& reply, const TWireloDnsMessage& query) {
     if (reply.Id != query.Id || reply.Questions.size() != query.Questions.size()) return false;
     for (size_t i = 0; i < reply.Questions.size(); ++i) {
         const TWireloDnsQuestion& a = reply.Questions[i];
         const TWireloDnsQuestion& b = query.Questions[i];
-        if (!SameDnsText(a.Name, b.Name) || a.QType != b.QType || a.QClass != b.QClass) return false;
+        if (!rtl::SameText(a.Name, b.Name) || a.QType != b.QType || a.QClass != b.QClass) return false;
     }
     return true;
 }

@@ -10,8 +10,6 @@ namespace quenvail::net {
 
 namespace {
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 std::string_view Trim(std::string_view s) {
@@ -82,16 +80,9 @@ std::string Base64(std::string_view data) {
 // ---- small helpers ----
 
 uint16_t DefaultPortOf(std::string_view scheme) {
-    if (SameTextAscii(scheme, "http")) return 80;
-    if (SameTextAscii(scheme, "https")) return 443;
+    if (rtl::SameText(scheme, "http")) return 80;
+    if (rtl::SameText(scheme, "https")) return 443;
     return 0;
-}
-
-bool SameTextAscii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
 }
 
 std::string PercentDecode(std::string_view text) {
@@ -135,7 +126,7 @@ bool ParseUrl(std::string_view text, TWireloUrl& url) {
     const size_t sep = text.find("://");
     if (sep == std::string_view::npos || sep < 1) return false;
     std::string scheme(text.substr(0, sep));
-    for (char& c : scheme) c = FoldAscii(c);
+    for (char& c : scheme) c = rtl::AsciiLower(c);
     if (DefaultPortOf(scheme) == 0) return false;
     url.Scheme = scheme;
 
@@ -201,7 +192,7 @@ void TWireloHttpHeaders::Add(std::string name, std::string value) {
 
 int32_t TWireloHttpHeaders::IndexOf(std::string_view name) const {
     for (size_t i = 0; i < items_.size(); ++i)
-        if (SameTextAscii(items_[i].Name, name)) return static_cast<int32_t>(i);
+        if (rtl::SameText(items_[i].Name, name)) return static_cast<int32_t>(i);
     return -1;
 }
 
@@ -214,7 +205,7 @@ std::string TWireloHttpHeaders::GetCombined(std::string_view name) const {
     std::string out;
     bool first = true;
     for (const auto& item : items_) {
-        if (!SameTextAscii(item.Name, name)) continue;
+        if (!rtl::SameText(item.Name, name)) continue;
         if (!first) out += ", ";
         out += item.Value;
         first = false;
@@ -225,7 +216,7 @@ std::string TWireloHttpHeaders::GetCombined(std::string_view name) const {
 bool TWireloHttpHeaders::HasToken(std::string_view name, std::string_view token) const {
     bool found = false;
     ForEachElement(GetCombined(name), [&](std::string_view element) {
-        found = SameTextAscii(element, token);
+        found = rtl::SameText(element, token);
         return !found;
     });
     return found;
@@ -262,8 +253,8 @@ std::string BuildRequestText(const TWireloHttpRequest& request) {
     line("Connection", request.KeepAlive ? "keep-alive" : "close");
     if (!request.UserAgent.empty()) line("User-Agent", request.UserAgent);
     if (!request.ContentType.empty() && request.ContentLength > 0) line("Content-Type", request.ContentType);
-    if (request.ContentLength > 0 || SameTextAscii(method, "POST") || SameTextAscii(method, "PUT") ||
-        SameTextAscii(method, "PATCH"))
+    if (request.ContentLength > 0 || rtl::SameText(method, "POST") || rtl::SameText(method, "PUT") ||
+        rtl::SameText(method, "PATCH"))
         line("Content-Length", std::to_string(std::max<int64_t>(request.ContentLength, 0)));
     if (!request.User.empty()) line("Authorization", "Basic " + Base64(request.User + ":" + request.Password));
     for (int32_t i = 0; i < request.Headers.Count(); ++i)
@@ -367,7 +358,7 @@ bool TWireloHttpResponseParser::ParseHeaderLine(std::string_view line) {
     const std::string_view name = Trim(line.substr(0, colon));
     if (name.empty()) return true;
     if (IsBlankOrControl(line[colon - 1]) &&
-        (SameTextAscii(name, "Content-Length") || SameTextAscii(name, "Transfer-Encoding")))
+        (rtl::SameText(name, "Content-Length") || rtl::SameText(name, "Transfer-Encoding")))
         return Fail("whitespace before the colon on " + std::string(name)), false;
     Headers.Add(std::string(name), std::string(Trim(line.substr(colon + 1))));
     return true;
@@ -386,7 +377,7 @@ int TWireloHttpResponseParser::CompleteHead() {
     else
         KeepAlive = !Headers.HasToken("Connection", "close");
 
-    if (SameTextAscii(RequestMethod, "HEAD") || StatusCode == 204 || StatusCode == 304 || StatusCode < 200) {
+    if (rtl::SameText(RequestMethod, "HEAD") || StatusCode == 204 || StatusCode == 304 || StatusCode < 200) {
         if (StatusCode == 101) KeepAlive = false;
         BodyMode = hbNone;
         State = hpDone;
@@ -399,7 +390,7 @@ int TWireloHttpResponseParser::CompleteHead() {
             last = element;
             return true;
         });
-        if (SameTextAscii(last, "chunked")) {
+        if (rtl::SameText(last, "chunked")) {
             BodyMode = hbChunked;
             State = hpChunkSize;
             if (Headers.Has("Content-Length")) KeepAlive = false;

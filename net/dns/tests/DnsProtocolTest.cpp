@@ -9,6 +9,7 @@
 
 #include "net/dns/Wirelo.Dns.Protocol.h"
 #include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/rtl/Rtl.Text.h"
 
 using namespace quenvail::net;
 
@@ -133,9 +134,9 @@ TEST(DnsNames, TypeNamesFindAndMatching) {
     EXPECT_EQ(FindDnsRecord(records, 12, 3), -1);
     EXPECT_EQ(FindDnsRecord(records, 1, 0), -1);
 
-    EXPECT_TRUE(SameDnsText("Host.LAN", "host.lan"));
-    EXPECT_FALSE(SameDnsText("host.lan", "host.lan."));
-    EXPECT_FALSE(SameDnsText("\xc4", "\xe4"));   // only ASCII letters fold
+    EXPECT_TRUE(quenvail::rtl::SameText("Host.LAN", "host.lan"));
+    EXPECT_FALSE(quenvail::rtl::SameText("host.lan", "host.lan."));
+    EXPECT_FALSE(quenvail::rtl::SameText("\xc4", "\xe4"));   // only ASCII letters fold
 
     TWireloDnsMessage query, reply;
     query.Id = 7;
