@@ -1,5 +1,6 @@
 #include "net/http/Wirelo.Http.Protocol.h"
 
+#include "platform/rtl/Rtl.Base64.h"
 #include "platform/rtl/Rtl.Text.h"
 
 #include <algorithm>
@@ -48,31 +49,6 @@ void ForEachElement(std::string_view list, F&& fn) {
         if (comma == std::string_view::npos) return;
         list.remove_prefix(comma + 1);
     }
-}
-
-std::string Base64(std::string_view data) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((data.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 3 <= data.size(); i += 3) {
-        const uint32_t v = (static_cast<uint8_t>(data[i]) << 16) | (static_cast<uint8_t>(data[i + 1]) << 8) |
-                           static_cast<uint8_t>(data[i + 2]);
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += kAlphabet[v & 63];
-    }
-    const size_t rest = data.size() - i;
-    if (rest > 0) {
-        uint32_t v = static_cast<uint8_t>(data[i]) << 16;
-        if (rest == 2) v |= static_cast<uint8_t>(data[i + 1]) << 8;
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
 }
 
 }  // namespace
@@ -256,7 +232,7 @@ std::string BuildRequestText(const TWireloHttpRequest& request) {
     if (request.ContentLength > 0 || rtl::SameText(method, "POST") || rtl::SameText(method, "PUT") ||
         rtl::SameText(method, "PATCH"))
         line("Content-Length", std::to_string(std::max<int64_t>(request.ContentLength, 0)));
-    if (!request.User.empty()) line("Authorization", "Basic " + Base64(request.User + ":" + request.Password));
+    if (!request.User.empty()) line("Authorization", "Basic " + rtl::Base64Encode(request.User + ":" + request.Password));
     for (int32_t i = 0; i < request.Headers.Count(); ++i)
         head.append(OneLine(request.Headers.NameAt(i)))
             .append(": ")
