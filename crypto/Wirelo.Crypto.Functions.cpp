@@ -1,6 +1,7 @@
 #include "crypto/Wirelo.Crypto.Functions.h"
 
 #include "crypto/Wirelo.Crypto.Support.h"
+#include "platform/rtl/Rtl.Text.h"
 
 #include <cstring>
 #include <string.h>
@@ -8,10 +9,9 @@
 namespace quenvail::crypto {
 
 uint8_t HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return uint8_t(c - '0');
-    if (c >= 'A' && c <= 'F') return uint8_t(c - 'A' + 10);
-    if (c >= 'a' && c <= 'f') return uint8_t(c - 'a' + 10);
-    throw rtl::EConvertError("Invalid hexadecimal character: " + std::string(1, c));
+    const int value = rtl::HexDigitValue(c);
+    if (value < 0) throw rtl::EConvertError("Invalid hexadecimal character: " + std::string(1, c));
+    return uint8_t(value);
 }
 
 std::string BytesToHex(const TBytes& bytes, std::string_view separator) {

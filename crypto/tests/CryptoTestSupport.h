@@ -1,26 +1,22 @@
 #pragma once
 // Helpers of the crypto tests: hexadecimal bytes, running every case with the
-// processor kernels on and with the feature table forced to zeros, and a child
-// process that reads its input from a file and writes its answer to a pipe.
+// processor kernels on and with the feature table forced to zeros, and python3 and a
+// temporary folder for the differential tests.
 
 #include "crypto/Wirelo.Crypto.Backend.h"
 #include "crypto/Wirelo.Crypto.Types.h"
+#include "tests/netns/Process.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace quenvail::crypto::testsupport {
 
@@ -74,38 +70,10 @@ protected:
                                                ::quenvail::crypto::testsupport::KernelMode::Portable), \
                              ::quenvail::crypto::testsupport::KernelModeName)
 
-// Runs argv (found on PATH) with stdin from inputPath (or /dev/null) and returns its
-// standard output; exitCode receives the exit status (-1 when it could not start).
-inline std::string RunProgram(const std::vector<std::string>& argv, const std::string& inputPath, int& exitCode) {
-    exitCode = -1;
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, inputPath.empty() ? "/dev/null" : inputPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    std::string out;
-    if (rc == 0) {
-        char buf[65536];
-        ssize_t n;
-        while ((n = read(pipeFds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
-            if (n > 0) out.append(buf, std::size_t(n));
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    close(pipeFds[0]);
-    return out;
+// python3 running the script with the file as its standard input (a minute at most).
+inline ::quenvail::testsupport::ExecResult RunPython(const std::string& script, const std::string& inputPath) {
+    return ::quenvail::testsupport::RunProcess({::quenvail::testsupport::kPython3, "-c", script},
+                                               {std::chrono::seconds(60), inputPath});
 }
 
 // A temporary directory removed with everything in it at the end of its scope.

@@ -3,6 +3,7 @@
 #include "platform/os/OSUtil.InterfaceIndex.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/rtl/Rtl.IntParse.h"
+#include "platform/rtl/Rtl.Text.h"
 
 #include <net/if.h>
 
@@ -94,16 +95,9 @@ bool ParseHexGroup(std::string_view part, uint16_t& value) {
     if (part.empty() || part.size() > 4) return false;
     uint32_t v = 0;
     for (char c : part) {
-        uint32_t d;
-        if (c >= '0' && c <= '9')
-            d = static_cast<uint32_t>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            d = static_cast<uint32_t>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            d = static_cast<uint32_t>(c - 'A' + 10);
-        else
-            return false;
-        v = v * 16 + d;
+        const int d = rtl::HexDigitValue(c);
+        if (d < 0) return false;
+        v = v * 16 + static_cast<uint32_t>(d);
     }
     value = static_cast<uint16_t>(v);
     return true;

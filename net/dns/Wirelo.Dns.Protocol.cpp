@@ -4,6 +4,7 @@
 
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/rtl/Rtl.Format.h"
+#include "platform/rtl/Rtl.Text.h"
 
 namespace quenvail::net {
 
@@ -85,8 +86,6 @@ void WriteRecords(TDnsWriter& w, const TWireloDnsRecordArray& records) {
     }
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 void AppendHex16(std::string& out, uint16_t v) {
     static const char* digits = "0123456789abcdef";
     bool started = false;
@@ -129,13 +128,6 @@ bool ParseIpv4(std::string_view text, uint8_t* out) {
     return part == 4;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The text forms of RFC 4291 section 2.2, without a zone.
 bool ParseIpv6(std::string_view text, uint8_t* out) {
     uint16_t head[8] = {}, tail[8] = {};
@@ -169,7 +161,7 @@ bool ParseIpv6(std::string_view text, uint8_t* out) {
             if (part.empty() || part.size() > 4 || nHead + nTail >= 8) return false;
             unsigned v = 0;
             for (char c : part) {
-                const int d = HexDigit(c);
+                const int d = rtl::HexDigitValue(c);
                 if (d < 0) return false;
                 v = v * 16 + static_cast<unsigned>(d);
             }
@@ -628,19 +620,12 @@ int FindDnsRecord(const TWireloDnsRecordArray& records, uint16_t rrtype, int sta
     return -1;
 }
 
-bool SameDnsText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
-
 bool DnsReplyMatchesQuery(const TWireloDnsMessage& reply, const TWireloDnsMessage& query) {
     if (reply.Id != query.Id || reply.Questions.size() != query.Questions.size()) return false;
     for (size_t i = 0; i < reply.Questions.size(); ++i) {
         const TWireloDnsQuestion& a = reply.Questions[i];
         const TWireloDnsQuestion& b = query.Questions[i];
-        if (!SameDnsText(a.Name, b.Name) || a.QType != b.QType || a.QClass != b.QClass) return false;
+        if (!rtl::SameText(a.Name, b.Name) || a.QType != b.QType || a.QClass != b.QClass) return false;
     }
     return true;
 }

@@ -168,8 +168,6 @@ std::string ReverseLookupName(std::string_view address);
 std::string DnsTypeName(uint16_t rrtype);
 int FindDnsRecord(const TWireloDnsRecordArray& records, uint16_t rrtype, int start);
 bool DnsReplyMatchesQuery(const TWireloDnsMessage& reply, const TWireloDnsMessage& query);
-// Equal length, ASCII letters without regard to case, everything else byte for byte.
-bool SameDnsText(std::string_view a, std::string_view b);
 // The RFC 5952 text of 16 address bytes, "::ffff:a.b.c.d" for IPv4-mapped addresses.
 std::string DnsIpv6Text(const uint8_t* bytes);
 

@@ -1,5 +1,8 @@
 #include "net/http/Wirelo.Http.Protocol.h"
 
+#include "platform/rtl/Rtl.Base64.h"
+#include "platform/rtl/Rtl.Text.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -13,21 +16,12 @@ using enum THttpBodyMode;
 
 namespace {
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlankOrControl(s.front())) s.remove_prefix(1);
     while (!s.empty() && IsBlankOrControl(s.back())) s.remove_suffix(1);
     return s;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 std::string ReplaceAll(std::string_view text, char from, std::string_view to) {
@@ -62,54 +56,23 @@ void ForEachElement(std::string_view list, F&& fn) {
     }
 }
 
-std::string Base64(std::string_view data) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((data.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 3 <= data.size(); i += 3) {
-        const uint32_t v = (static_cast<uint8_t>(data[i]) << 16) | (static_cast<uint8_t>(data[i + 1]) << 8) |
-                           static_cast<uint8_t>(data[i + 2]);
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += kAlphabet[v & 63];
-    }
-    const size_t rest = data.size() - i;
-    if (rest > 0) {
-        uint32_t v = static_cast<uint8_t>(data[i]) << 16;
-        if (rest == 2) v |= static_cast<uint8_t>(data[i + 1]) << 8;
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
 }  // namespace
 
 // ---- small helpers ----
 
 uint16_t DefaultPortOf(std::string_view scheme) {
-    if (SameTextAscii(scheme, "http")) return 80;
-    if (SameTextAscii(scheme, "https")) return 443;
+    if (rtl::SameText(scheme, "http")) return 80;
+    if (rtl::SameText(scheme, "https")) return 443;
     return 0;
-}
-
-bool SameTextAscii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
 }
 
 std::string PercentDecode(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+        if (text[i] == '%' && i + 2 < text.size() && rtl::HexDigitValue(text[i + 1]) >= 0 &&
+            rtl::HexDigitValue(text[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(rtl::HexDigitValue(text[i + 1]) * 16 + rtl::HexDigitValue(text[i + 2])));
             i += 2;
         } else {
             out.push_back(text[i]);
@@ -144,7 +107,7 @@ bool ParseUrl(std::string_view text, TWireloUrl& url) {
     const size_t sep = text.find("://");
     if (sep == std::string_view::npos || sep < 1) return false;
     std::string scheme(text.substr(0, sep));
-    for (char& c : scheme) c = FoldAscii(c);
+    for (char& c : scheme) c = rtl::AsciiLower(c);
     if (DefaultPortOf(scheme) == 0) return false;
     url.Scheme = scheme;
 
@@ -210,7 +173,7 @@ void TWireloHttpHeaders::Add(std::string name, std::string value) {
 
 int32_t TWireloHttpHeaders::IndexOf(std::string_view name) const {
     for (size_t i = 0; i < items_.size(); ++i)
-        if (SameTextAscii(items_[i].Name, name)) return static_cast<int32_t>(i);
+        if (rtl::SameText(items_[i].Name, name)) return static_cast<int32_t>(i);
     return -1;
 }
 
@@ -223,7 +186,7 @@ std::string TWireloHttpHeaders::GetCombined(std::string_view name) const {
     std::string out;
     bool first = true;
     for (const auto& item : items_) {
-        if (!SameTextAscii(item.Name, name)) continue;
+        if (!rtl::SameText(item.Name, name)) continue;
         if (!first) out += ", ";
         out += item.Value;
         first = false;
@@ -234,7 +197,7 @@ std::string TWireloHttpHeaders::GetCombined(std::string_view name) const {
 bool TWireloHttpHeaders::HasToken(std::string_view name, std::string_view token) const {
     bool found = false;
     ForEachElement(GetCombined(name), [&](std::string_view element) {
-        found = SameTextAscii(element, token);
+        found = rtl::SameText(element, token);
         return !found;
     });
     return found;
@@ -271,10 +234,10 @@ std::string BuildRequestText(const TWireloHttpRequest& request) {
     line("Connection", request.KeepAlive ? "keep-alive" : "close");
     if (!request.UserAgent.empty()) line("User-Agent", request.UserAgent);
     if (!request.ContentType.empty() && request.ContentLength > 0) line("Content-Type", request.ContentType);
-    if (request.ContentLength > 0 || SameTextAscii(method, "POST") || SameTextAscii(method, "PUT") ||
-        SameTextAscii(method, "PATCH"))
+    if (request.ContentLength > 0 || rtl::SameText(method, "POST") || rtl::SameText(method, "PUT") ||
+        rtl::SameText(method, "PATCH"))
         line("Content-Length", std::to_string(std::max<int64_t>(request.ContentLength, 0)));
-    if (!request.User.empty()) line("Authorization", "Basic " + Base64(request.User + ":" + request.Password));
+    if (!request.User.empty()) line("Authorization", "Basic " + rtl::Base64Encode(request.User + ":" + request.Password));
     for (int32_t i = 0; i < request.Headers.Count(); ++i)
         head.append(OneLine(request.Headers.NameAt(i)))
             .append(": ")
@@ -376,7 +339,7 @@ bool TWireloHttpResponseParser::ParseHeaderLine(std::string_view line) {
     const std::string_view name = Trim(line.substr(0, colon));
     if (name.empty()) return true;
     if (IsBlankOrControl(line[colon - 1]) &&
-        (SameTextAscii(name, "Content-Length") || SameTextAscii(name, "Transfer-Encoding")))
+        (rtl::SameText(name, "Content-Length") || rtl::SameText(name, "Transfer-Encoding")))
         return Fail("whitespace before the colon on " + std::string(name)), false;
     Headers.Add(std::string(name), std::string(Trim(line.substr(colon + 1))));
     return true;
@@ -395,7 +358,7 @@ THttpFeedResult TWireloHttpResponseParser::CompleteHead() {
     else
         KeepAlive = !Headers.HasToken("Connection", "close");
 
-    if (SameTextAscii(RequestMethod, "HEAD") || StatusCode == 204 || StatusCode == 304 || StatusCode < 200) {
+    if (rtl::SameText(RequestMethod, "HEAD") || StatusCode == 204 || StatusCode == 304 || StatusCode < 200) {
         if (StatusCode == 101) KeepAlive = false;
         BodyMode = hbNone;
         State = hpDone;
@@ -408,7 +371,7 @@ THttpFeedResult TWireloHttpResponseParser::CompleteHead() {
             last = element;
             return true;
         });
-        if (SameTextAscii(last, "chunked")) {
+        if (rtl::SameText(last, "chunked")) {
             BodyMode = hbChunked;
             State = hpChunkSize;
             if (Headers.Has("Content-Length")) KeepAlive = false;
@@ -507,7 +470,7 @@ THttpFeedResult TWireloHttpResponseParser::Feed(const uint8_t* buffer, size_t si
                 if (digits.empty() || digits.size() > 15) return Fail("malformed chunk size");
                 int64_t value = 0;
                 for (char c : digits) {
-                    const int h = HexValue(c);
+                    const int h = rtl::HexDigitValue(c);
                     if (h < 0) return Fail("malformed chunk size");
                     value = value * 16 + h;
                 }

@@ -30,8 +30,6 @@ struct TWireloUrl {
 [[nodiscard]] bool ParseUrl(std::string_view text, TWireloUrl& url);
 // 80 for "http", 443 for "https" (any case), else 0.
 uint16_t DefaultPortOf(std::string_view scheme);
-// Equal after folding A-Z only; names and tokens of HTTP compare this way.
-bool SameTextAscii(std::string_view a, std::string_view b);
 // "%" and two hexadecimal digits become that byte; any other "%" stays.
 std::string PercentDecode(std::string_view text);
 // Digits only, at least one, at most 18 significant ones (leading zeros ignored).

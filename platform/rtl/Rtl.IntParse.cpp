@@ -1,6 +1,7 @@
 #include "platform/rtl/Rtl.IntParse.h"
 
 #include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/rtl/Rtl.Text.h"
 
 #include <limits>
 #include <string>
@@ -12,13 +13,6 @@ struct ParsedMagnitude {
     bool negative = false;
     uint64_t magnitude = 0;
 };
-
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return 99;
-}
 
 // Reads sign, radix prefix and digits; false on an empty, malformed or >64-bit magnitude.
 bool ParseMagnitude(std::string_view text, ParsedMagnitude& out) {
@@ -47,8 +41,8 @@ bool ParseMagnitude(std::string_view text, ParsedMagnitude& out) {
     if (i >= text.size()) return false;
     uint64_t value = 0;
     for (; i < text.size(); ++i) {
-        const int d = DigitValue(text[i]);
-        if (d >= static_cast<int>(radix)) return false;
+        const int d = HexDigitValue(text[i]);
+        if (d < 0 || d >= static_cast<int>(radix)) return false;
         if (value > (std::numeric_limits<uint64_t>::max() - static_cast<uint64_t>(d)) / radix) return false;
         value = value * radix + static_cast<uint64_t>(d);
     }

@@ -62,10 +62,6 @@
 
 namespace quenvail::testsupport {
 
-// Debian's interpreter: it sees the python3-* packages that peers and oracles use, where
-// a python3 found first on PATH may be another installation without them.
-inline constexpr const char* kPython3 = "/usr/bin/python3";
-
 // IPv6 duplicate address detection: off makes addresses usable at once; on keeps the
 // kernel's behaviour (then WaitForIpv6Ready before using the addresses).
 enum class Dad { Off, On };

@@ -38,7 +38,7 @@ private:
 
 std::string ErrnoText(int err) { return std::strerror(err); }
 
-pid_t Spawn(const std::vector<std::string>& argv, int outFd, int errFd) {
+pid_t Spawn(const std::vector<std::string>& argv, int outFd, int errFd, const std::string& inputPath = "") {
     if (argv.empty() || argv[0].empty()) throw NetnsError("cannot start a process without a program name");
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
@@ -49,7 +49,7 @@ pid_t Spawn(const std::vector<std::string>& argv, int outFd, int errFd) {
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, inputPath.empty() ? "/dev/null" : inputPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, outFd, 1);
     posix_spawn_file_actions_adddup2(&actions, errFd, 2);
 
@@ -92,19 +92,19 @@ pid_t SpawnProcess(const std::vector<std::string>& argv, int outputFd) {
     return Spawn(argv, outputFd, outputFd);
 }
 
-ExecResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
+ExecResult RunProcess(const std::vector<std::string>& argv, const RunOptions& options) {
     int outPipe[2], errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0) throw NetnsError("pipe: " + ErrnoText(errno));
     Fd outRead(outPipe[0]), outWrite(outPipe[1]);
     if (pipe2(errPipe, O_CLOEXEC) != 0) throw NetnsError("pipe: " + ErrnoText(errno));
     Fd errRead(errPipe[0]), errWrite(errPipe[1]);
 
-    const pid_t pid = Spawn(argv, outWrite.Get(), errWrite.Get());
+    const pid_t pid = Spawn(argv, outWrite.Get(), errWrite.Get(), options.inputPath);
     outWrite.Close();
     errWrite.Close();
 
     ExecResult result;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = std::chrono::steady_clock::now() + options.timeout;
     int status = 0;
     bool reaped = false;
     char buffer[4096];

@@ -18,7 +18,7 @@ namespace quenvail::crypto {
 namespace {
 
 using testsupport::Hex;
-using testsupport::RunProgram;
+using testsupport::RunPython;
 using testsupport::TempDir;
 using testsupport::ToHex;
 using testsupport::WriteFile;
@@ -116,9 +116,9 @@ for line in sys.stdin:
     out.append(h(ct) + " " + h(tag))
 sys.stdout.write("\n".join(out) + "\n")
 )";
-    int code = 0;
-    std::istringstream lines(RunProgram({"/usr/bin/python3", "-c", script}, dir.File("cases.txt"), code));
-    EXPECT_EQ(code, 0) << "python3 with the cryptography package did not run";
+    const ::quenvail::testsupport::ExecResult run = RunPython(script, dir.File("cases.txt"));
+    EXPECT_EQ(run.exitCode, 0) << "python3 with the cryptography package did not run: " << run.Describe();
+    std::istringstream lines(run.out);
     std::vector<std::string> answers;
     for (std::string line; std::getline(lines, line);) answers.push_back(line);
     return answers;

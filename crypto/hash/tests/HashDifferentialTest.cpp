@@ -84,9 +84,9 @@ while pos < len(data):
                         [hmac.new(key, msg, a).hexdigest() for a in algs]))
 sys.stdout.write("\n".join(out) + "\n")
 )";
-    int code = 0;
-    std::istringstream lines(RunProgram({"python3", "-c", script}, dir.File("cases.bin"), code));
-    ASSERT_EQ(code, 0) << "python3 did not run";
+    const ::quenvail::testsupport::ExecResult run = RunPython(script, dir.File("cases.bin"));
+    ASSERT_EQ(run.exitCode, 0) << "python3 did not run: " << run.Describe();
+    std::istringstream lines(run.out);
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream words(line);
@@ -167,9 +167,9 @@ TEST_P(HashDifferential, AgreesWithCoreutilsDigestPrograms) {
     for (std::size_t a = 0; a < 6; ++a) {
         std::vector<std::string> argv = {SumPrograms[a]};
         argv.insert(argv.end(), files.begin(), files.end());
-        int code = 0;
-        std::istringstream lines(RunProgram(argv, "", code));
-        ASSERT_EQ(code, 0) << SumPrograms[a];
+        const ::quenvail::testsupport::ExecResult run = ::quenvail::testsupport::RunProcess(argv, std::chrono::seconds(60));
+        ASSERT_EQ(run.exitCode, 0) << SumPrograms[a] << ": " << run.Describe();
+        std::istringstream lines(run.out);
         std::map<std::string, std::string> byFile;
         std::string digest, file;
         while (lines >> digest >> file) byFile[file] = digest;

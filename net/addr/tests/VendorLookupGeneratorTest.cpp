@@ -6,16 +6,15 @@
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/rtl/Rtl.Resources.h"
 #include "resources/tools/VendorBlobBuilder.h"
+#include "tests/netns/Process.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,8 +27,10 @@ using namespace quenvail::net;
 using namespace quenvail::resources;
 namespace rtl = quenvail::rtl;
 namespace fs = std::filesystem;
-
-extern char** environ;
+using quenvail::testsupport::ExecResult;
+using quenvail::testsupport::kPython3;
+using quenvail::testsupport::RunProcess;
+using quenvail::testsupport::ScopedEnv;
 
 namespace {
 
@@ -56,28 +57,6 @@ TVendorLookup LoadBlob(const std::vector<uint8_t>& blob) {
     return v;
 }
 
-// Sets or unsets an environment variable for one scope.
-class TScopedEnv {
-public:
-    TScopedEnv(const char* name, const char* value) : FName(name) {
-        if (const char* old = std::getenv(name)) FOld = old, FHadOld = true;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~TScopedEnv() {
-        if (FHadOld)
-            setenv(FName.c_str(), FOld.c_str(), 1);
-        else
-            unsetenv(FName.c_str());
-    }
-
-private:
-    std::string FName, FOld;
-    bool FHadOld = false;
-};
-
 // ---- The oracle: python3's csv module reads the listings ----------------------------------
 
 // Every row of every listing as "ASSIGNMENT<TAB>hex of the stripped UTF-8 name", in order.
@@ -94,32 +73,11 @@ for path in sys.argv[1:]:
 )";
 
 std::string RunPython(const std::vector<std::string>& args) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    std::vector<char*> argv;
-    std::vector<std::string> all = {"python3", "-c", kOracleScript};
-    all.insert(all.end(), args.begin(), args.end());
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string out;
-    if (rc == 0) {
-        char buf[65536];
-        ssize_t n;
-        while ((n = read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
-            if (n > 0) out.append(buf, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    int status = 0;
-    if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("python3 could not read the listings");
-    return out;
+    std::vector<std::string> argv = {kPython3, "-c", kOracleScript};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const ExecResult r = RunProcess(argv, std::chrono::seconds(60));
+    if (!r.Ok()) throw std::runtime_error("python3 could not read the listings: " + r.Describe());
+    return r.out;
 }
 
 std::string FromHex(std::string_view hex) {
@@ -307,18 +265,18 @@ TEST(VendorLookupGenerator, StampComesFromTheEpochOrTheNewestInput) {
         ASSERT_EQ(utimensat(AT_FDCWD, files.back().c_str(), ts, 0), 0);
     }
     {
-        TScopedEnv env("SOURCE_DATE_EPOCH", nullptr);
+        ScopedEnv env("SOURCE_DATE_EPOCH", std::nullopt);
         EXPECT_EQ(ReproducibleStamp(files), 1650000000u);
         files.push_back((dir / "missing").string());
         EXPECT_THROW(ReproducibleStamp(files), rtl::Exception);
         files.pop_back();
     }
     {
-        TScopedEnv env("SOURCE_DATE_EPOCH", "1234567890");
+        ScopedEnv env("SOURCE_DATE_EPOCH", "1234567890");
         EXPECT_EQ(ReproducibleStamp(files), 1234567890u);
     }
     for (const char* bad : {"abc", "-1", "12x", "4294967296", " 1"}) {
-        TScopedEnv env("SOURCE_DATE_EPOCH", bad);
+        ScopedEnv env("SOURCE_DATE_EPOCH", bad);
         EXPECT_THROW(ReproducibleStamp(files), rtl::Exception) << bad;
     }
     fs::remove_all(dir);

@@ -4,40 +4,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "net/dns/Wirelo.Dns.Protocol.h"
 #include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/rtl/Rtl.Text.h"
+#include "tests/support/WireBuilder.h"
 
 using namespace quenvail::net;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using quenvail::testsupport::WireBuilder;
 
-Bytes Header(uint16_t id, uint16_t flags, uint16_t qd, uint16_t an, uint16_t ns = 0, uint16_t ar = 0) {
-    return {static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id), static_cast<uint8_t>(flags >> 8),
-            static_cast<uint8_t>(flags), 0, static_cast<uint8_t>(qd), static_cast<uint8_t>(an >> 8),
-            static_cast<uint8_t>(an), 0, static_cast<uint8_t>(ns), 0, static_cast<uint8_t>(ar)};
-}
-
-void Append(Bytes& b, std::initializer_list<int> more) {
-    for (int v : more) b.push_back(static_cast<uint8_t>(v));
-}
-
-void AppendName(Bytes& b, const std::vector<std::string>& labels) {
-    for (const std::string& l : labels) {
-        b.push_back(static_cast<uint8_t>(l.size()));
-        b.insert(b.end(), l.begin(), l.end());
-    }
-    b.push_back(0);
-}
-
-// A record header after the owner name: type, class, TTL, RDLENGTH.
-void AppendRecordHead(Bytes& b, uint16_t type, uint16_t cls, uint32_t ttl, uint16_t rdlength) {
-    Append(b, {type >> 8, type & 255, cls >> 8, cls & 255, static_cast<int>(ttl >> 24), static_cast<int>(ttl >> 16 & 255),
-               static_cast<int>(ttl >> 8 & 255), static_cast<int>(ttl & 255), rdlength >> 8, rdlength & 255});
+// The 12-byte message header: id, flags and the four section counts.
+WireBuilder Header(uint16_t id, uint16_t flags, uint16_t qd, uint16_t an, uint16_t ns = 0, uint16_t ar = 0) {
+    WireBuilder b;
+    b.U16(id).U16(flags).U16(qd).U16(an).U16(ns).U16(ar);
+    return b;
 }
 
 struct DecodeFailure {
@@ -133,9 +120,9 @@ TEST(DnsNames, TypeNamesFindAndMatching) {
     EXPECT_EQ(FindDnsRecord(records, 12, 3), -1);
     EXPECT_EQ(FindDnsRecord(records, 1, 0), -1);
 
-    EXPECT_TRUE(SameDnsText("Host.LAN", "host.lan"));
-    EXPECT_FALSE(SameDnsText("host.lan", "host.lan."));
-    EXPECT_FALSE(SameDnsText("\xc4", "\xe4"));   // only ASCII letters fold
+    EXPECT_TRUE(quenvail::rtl::SameText("Host.LAN", "host.lan"));
+    EXPECT_FALSE(quenvail::rtl::SameText("host.lan", "host.lan."));
+    EXPECT_FALSE(quenvail::rtl::SameText("\xc4", "\xe4"));   // only ASCII letters fold
 
     TWireloDnsMessage query, reply;
     query.Id = 7;
@@ -280,22 +267,19 @@ TEST(DnsMessage, AaaaTextFollowsRfc5952) {
 
 TEST(DnsMessage, DecodesCompressedNames) {
     // Answer: name points at the question's name; PTR target = "host" + pointer at "lan".
-    Bytes b = Header(1, 0x8180, 1, 1);
-    AppendName(b, {"x", "lan"});   // at 12; "lan" at 14
-    Append(b, {0, 12, 0, 1});
-    Append(b, {0xc0, 12});
-    AppendRecordHead(b, 12, 1, 60, 7);
-    Append(b, {4, 'H', 'o', 's', 't', 0xc0, 14});
+    const Bytes b = Header(1, 0x8180, 1, 1)
+                        .DnsName({"x", "lan"})   // at 12; "lan" at 14
+                        .U16(12).U16(1)
+                        .DnsPointer(12).U16(12).U16(1).U32(60)
+                        .Prefixed16(WireBuilder().DnsLabels({"Host"}).DnsPointer(14));
     TWireloDnsMessage m;
     ASSERT_EQ(m.Decode(b), 0) << m.ErrorText;
     EXPECT_EQ(m.Answers[0].Name, "x.lan");
     EXPECT_EQ(m.Answers[0].Target, "Host.lan");
 
     // A PTR whose RDLENGTH is larger than its name keeps the unread bytes in RData.
-    Bytes longer = Header(1, 0x8180, 0, 1);
-    AppendName(longer, {"a"});
-    AppendRecordHead(longer, 12, 1, 0, 5);
-    Append(longer, {1, 'b', 0, 0xee, 0xff});
+    const Bytes longer = Header(1, 0x8180, 0, 1).DnsName({"a"}).U16(12).U16(1).U32(0).Prefixed16(
+        WireBuilder().DnsName({"b"}).Raw({0xee, 0xff}));
     ASSERT_EQ(m.Decode(longer), 0) << m.ErrorText;
     EXPECT_EQ(m.Answers[0].Target, "b");
     EXPECT_EQ(m.Answers[0].RData.size(), 5u);
@@ -307,25 +291,17 @@ TEST(DnsMessage, PointerChainsAndNameLengthLimits) {
     // RDATA a chain of n - 1 pointers, each aiming at the one before; answer 2's owner is a
     // pointer to the chain's last link, so reading it follows n pointers.
     auto build = [](int pointers) {
-        Bytes b = Header(1, 0, 1, 1);
-        AppendName(b, {"end"});   // question name at 12
-        Append(b, {0, 1, 0, 1});
-        Bytes rdata;
-        const size_t rdataStart = b.size() + 2 + 10;   // owner pointer, record head
-        size_t previous = 12;
+        WireBuilder b = Header(1, 0, 1, 2);
+        b.DnsName({"end"}).U16(1).U16(1);   // question name at 12
+        b.DnsPointer(12).U16(99).U16(1).U32(0).U16(static_cast<uint16_t>(2 * (pointers - 1)));
+        uint16_t previous = 12;
         for (int i = 0; i < pointers - 1; ++i) {
-            const size_t here = rdataStart + rdata.size();
-            Append(rdata, {0xc0 | static_cast<int>(previous >> 8), static_cast<int>(previous & 255)});
+            const uint16_t here = static_cast<uint16_t>(b.Size());
+            b.DnsPointer(previous);
             previous = here;
         }
-        Bytes out = b;
-        out[7] = 2;   // two answers
-        Append(out, {0xc0, 12});
-        AppendRecordHead(out, 99, 1, 0, static_cast<uint16_t>(rdata.size()));
-        out.insert(out.end(), rdata.begin(), rdata.end());
-        Append(out, {0xc0 | static_cast<int>(previous >> 8), static_cast<int>(previous & 255)});
-        AppendRecordHead(out, 99, 1, 0, 0);
-        return out;
+        b.DnsPointer(previous).U16(99).U16(1).U32(0).U16(0);
+        return b.Data();
     };
     TWireloDnsMessage m;
     EXPECT_EQ(m.Decode(build(64)), 0) << m.ErrorText;
@@ -337,25 +313,19 @@ TEST(DnsMessage, PointerChainsAndNameLengthLimits) {
     // A name of exactly 255 wire bytes: 3 labels of 63, one of 61, the final zero.
     const std::vector<std::string> longest{std::string(63, 'a'), std::string(63, 'b'), std::string(63, 'c'),
                                            std::string(61, 'd')};
-    Bytes ok = Header(1, 0, 1, 0);
-    AppendName(ok, longest);
-    Append(ok, {0, 1, 0, 1});
+    const Bytes ok = Header(1, 0, 1, 0).DnsName(longest).U16(1).U16(1);
     ASSERT_EQ(m.Decode(ok), 0) << m.ErrorText;
     EXPECT_EQ(m.Encode(), ok);
-    Bytes tooLong = Header(1, 0, 1, 0);
     std::vector<std::string> over = longest;
     over.back() += 'd';
-    AppendName(tooLong, over);
-    Append(tooLong, {0, 1, 0, 1});
+    const Bytes tooLong = Header(1, 0, 1, 0).DnsName(over).U16(1).U16(1);
     EXPECT_EQ(m.Decode(tooLong), 4);
     EXPECT_EQ(m.ErrorText, "name exceeds 255 bytes");
     // The limit counts through pointers too.
-    Bytes viaPointer = Header(1, 0, 2, 0);
-    AppendName(viaPointer, {std::string(63, 'a'), std::string(63, 'b'), std::string(63, 'c')});   // 12
-    Append(viaPointer, {0, 1, 0, 1});
-    Append(viaPointer, {62});
-    viaPointer.insert(viaPointer.end(), 62, 'x');
-    Append(viaPointer, {0xc0, 12, 0, 1, 0, 1});
+    const Bytes viaPointer = Header(1, 0, 2, 0)
+                                 .DnsName({std::string(63, 'a'), std::string(63, 'b'), std::string(63, 'c')})   // 12
+                                 .U16(1).U16(1)
+                                 .DnsLabels({std::string(62, 'x')}).DnsPointer(12).U16(1).U16(1);
     EXPECT_EQ(m.Decode(viaPointer), 4);
 
     TWireloDnsMessage e;
@@ -369,23 +339,20 @@ TEST(DnsMessage, PointerChainsAndNameLengthLimits) {
 }
 
 TEST(DnsMessage, RejectsHostileMessages) {
-    auto withQuestion = [](std::initializer_list<int> name) {
-        Bytes b = Header(1, 0, 1, 0);
-        Append(b, name);
-        Append(b, {0, 1, 0, 1});
-        return b;
+    auto withQuestion = [](std::initializer_list<uint8_t> name) -> Bytes {
+        return Header(1, 0, 1, 0).Raw(name).U16(1).U16(1);
     };
-    auto withAnswer = [](uint16_t type, Bytes rdata, int rdlength = -1) {
-        Bytes b = Header(1, 0x8000, 0, 1);
-        AppendName(b, {"a"});
-        AppendRecordHead(b, type, 1, 0, static_cast<uint16_t>(rdlength < 0 ? rdata.size() : rdlength));
-        b.insert(b.end(), rdata.begin(), rdata.end());
-        return b;
+    // The RDATA behind its own length, or behind rdlength where that is to lie.
+    auto withAnswer = [](uint16_t type, const Bytes& rdata, int rdlength = -1) -> Bytes {
+        return Header(1, 0x8000, 0, 1)
+            .DnsName({"a"})
+            .U16(type).U16(1).U32(0)
+            .U16(static_cast<uint16_t>(rdlength < 0 ? rdata.size() : static_cast<size_t>(rdlength)))
+            .Raw(rdata);
     };
-    Bytes txt257;
-    for (int i = 0; i < 257; ++i) Append(txt257, {1, 'x'});
-    Bytes opt65;
-    for (int i = 0; i < 65; ++i) Append(opt65, {0, 1, 0, 0});
+    WireBuilder txt257, opt65;
+    for (int i = 0; i < 257; ++i) txt257.Raw({1, 'x'});
+    for (int i = 0; i < 65; ++i) opt65.U16(1).U16(0);
     Bytes manyAnswers = Header(1, 0, 0, 65535);
     manyAnswers.resize(40);
 
@@ -396,10 +363,10 @@ TEST(DnsMessage, RejectsHostileMessages) {
         {"pointer forward", withQuestion({1, 'a', 0xc0, 20, 0}), 3, "compression pointer at 14 aims forward to 20"},
         {"loop through two pointers", withQuestion({0xc0, 14, 0xc0, 12}), 3, "compression pointer at 12 aims forward to 14"},
         {"reserved label type", withQuestion({0x40, 0}), 2, "reserved label type $40"},
-        {"label past the end", Bytes{0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 5, 'a', 'b', 'c', 'd'}, 1, "label runs past the end of the message"},
-        {"pointer cut in half", Bytes{0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 'a', 1, 'b', 0xc0}, 1, "compression pointer is cut in half"},
-        {"name without end", Bytes{0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 'a', 1, 'b', 1}, 1, "label runs past the end of the message"},
-        {"question cut", Bytes{0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 'a', 0, 0, 1, 0}, 1, "message ends mid-field"},
+        {"label past the end", Header(1, 0, 1, 0).Raw({5, 'a', 'b', 'c', 'd'}), 1, "label runs past the end of the message"},
+        {"pointer cut in half", Header(1, 0, 1, 0).DnsLabels({"a", "b"}).U8(0xc0), 1, "compression pointer is cut in half"},
+        {"name without end", Header(1, 0, 1, 0).DnsLabels({"a", "b"}).U8(1), 1, "label runs past the end of the message"},
+        {"question cut", Header(1, 0, 1, 0).DnsName({"a"}).Raw({0, 1, 0}), 1, "message ends mid-field"},
         {"A of 5 bytes", withAnswer(1, {1, 2, 3, 4, 5}), 2, "A record RDATA is not 4 bytes"},
         {"AAAA of 4 bytes", withAnswer(28, {1, 2, 3, 4}), 2, "AAAA record RDATA is not 16 bytes"},
         {"RDATA past the end", withAnswer(99, {1, 2}, 3), 1, "message ends mid-field"},
@@ -424,26 +391,20 @@ TEST(DnsMessage, RejectsHostileMessages) {
 
     // The good edges of the same rules.
     TWireloDnsMessage m;
-    EXPECT_EQ(m.Decode(Header(5, 0, 0, 0)), 0);
+    EXPECT_EQ(m.Decode(Header(5, 0, 0, 0).Data()), 0);
     EXPECT_TRUE(m.ErrorText.empty());
-    Bytes txt256;
-    for (int i = 0; i < 256; ++i) Append(txt256, {0});
-    EXPECT_EQ(m.Decode(withAnswer(16, txt256)), 0);
+    EXPECT_EQ(m.Decode(withAnswer(16, Bytes(256, 0))), 0);
     EXPECT_EQ(m.Answers[0].Texts.size(), 256u);
     // Class 0x8001 on an ordinary record is IN with the cache-flush bit; OPT keeps it whole.
-    Bytes flush = Header(1, 0, 0, 2);
-    AppendName(flush, {});
-    AppendRecordHead(flush, 99, 0x8001, 0, 0);
-    AppendName(flush, {});
-    AppendRecordHead(flush, 41, 0x8001, 0, 0);
+    const Bytes flush =
+        Header(1, 0, 0, 2).DnsName({}).U16(99).U16(0x8001).U32(0).U16(0).DnsName({}).U16(41).U16(0x8001).U32(0).U16(0);
     ASSERT_EQ(m.Decode(flush), 0);
     EXPECT_EQ(m.Answers[0].RRClass, 1);
     EXPECT_TRUE(m.Answers[0].CacheFlush);
     EXPECT_EQ(m.Answers[1].RRClass, 0x8001);
     EXPECT_FALSE(m.Answers[1].CacheFlush);
     // Bytes after the last record are ignored.
-    Bytes trailing = Header(1, 0, 0, 0);
-    Append(trailing, {1, 2, 3});
+    const Bytes trailing = Header(1, 0, 0, 0).Raw({1, 2, 3});
     EXPECT_EQ(m.Decode(trailing), 0);
 }
 

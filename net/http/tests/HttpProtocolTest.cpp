@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "net/http/Wirelo.Http.Protocol.h"
+#include "platform/rtl/Rtl.Text.h"
 #include "tests/netns/NetnsLab.h"
 #include "tests/netns/Process.h"
 
@@ -236,8 +237,8 @@ TEST(HttpUrl, SmallHelpers) {
     EXPECT_FALSE(ParseDecimal("1000000000000000000", v));
     EXPECT_FALSE(ParseDecimal("", v));
     EXPECT_FALSE(ParseDecimal("+1", v));
-    EXPECT_TRUE(SameTextAscii("Content-LENGTH", "content-length"));
-    EXPECT_FALSE(SameTextAscii("\xc3\x84", "\xc3\xa4"));  // only A-Z folds
+    EXPECT_TRUE(quenvail::rtl::SameText("Content-LENGTH", "content-length"));
+    EXPECT_FALSE(quenvail::rtl::SameText("\xc3\x84", "\xc3\xa4"));  // only A-Z folds
     EXPECT_EQ(DefaultPortOf("HTTPS"), 443);
     EXPECT_EQ(DefaultPortOf("ftp"), 0);
 

@@ -13,9 +13,9 @@
 
 #include "net/http/Wirelo.Http.Async.h"
 #include "net/http/tests/NginxPeer.h"
-#include "net/sockets/tests/ChildTest.h"
 #include "net/sockets/Wirelo.Sys.Types.h"
 #include "platform/rtl/Rtl.Tick.h"
+#include "tests/netns/ChildTest.h"
 #include "tests/netns/NetnsLab.h"
 
 using namespace quenvail::net;
@@ -271,16 +271,17 @@ TEST_F(NetnsHttpAsync, TriesTheNextAddressWhenTheFirstDoesNotAnswer) {
     const std::filesystem::path folder = std::filesystem::path("/etc/netns") / lab_->Namespace("client");
     lab_->SetResolvConf("client", std::string("nameserver ") + kServer + "\n");
     std::ofstream(folder / "hosts") << "127.0.0.1 localhost\n10.77.44.3 web.test\n" << kServer << " web.test\n";
-    quenvail::net::testing::RunChildTest(*lab_, "client", "NetnsHttpAsyncChild.DISABLED_TwoAddresses", "web.test");
+    ExpectChildPassed(RunChildTest(*lab_, "client", "NetnsHttpAsyncChild.DISABLED_TwoAddresses", {{"QV_HOST", "web.test"}}));
 }
 
 TEST(NetnsHttpAsyncChild, DISABLED_TwoAddresses) {
-    const char* host = quenvail::net::testing::ChildTestSettings();
-    if (host == nullptr) GTEST_SKIP() << "runs only as the child of TriesTheNextAddressWhenTheFirstDoesNotAnswer";
+    if (!IsChildFor("NetnsHttpAsyncChild.DISABLED_TwoAddresses"))
+        GTEST_SKIP() << "runs only as the child of TriesTheNextAddressWhenTheFirstDoesNotAnswer";
+    const std::string host = ChildParam("QV_HOST");
     TWireloAsyncEngine engine;
     TWireloHttpAsync http(&engine);
     http.ConnectTimeout = 300;
-    const Outcome out = RunExchange(engine, http, [&] { http.Get(std::string("http://") + host + "/"); }, 10000);
+    const Outcome out = RunExchange(engine, http, [&] { http.Get("http://" + host + "/"); }, 10000);
     EXPECT_TRUE(out.done) << out.error;
     EXPECT_EQ(out.status, 200);
     EXPECT_EQ(out.body, "<html><head><title>Port 80 page</title></head></html>");

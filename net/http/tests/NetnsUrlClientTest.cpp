@@ -11,13 +11,12 @@
 
 #include "net/http/Net.UrlClient.h"
 #include "net/http/tests/NginxPeer.h"
-#include "platform/os/tests/OSUtilTestHelpers.h"
 #include "tests/netns/NetnsLab.h"
 #include "tests/netns/Process.h"
+#include "tests/support/ScopedEnv.h"
 
 using namespace quenvail::net;
 using namespace quenvail::testsupport;
-using quenvail::net::testhelpers::ScopedEnv;
 
 namespace {
 

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "net/netbios/Wirelo.NetBios.Protocol.h"
+#include "tests/support/WireBuilder.h"
 
 using namespace quenvail::net;
+using quenvail::testsupport::WireBuilder;
 
 namespace {
 
@@ -15,43 +17,27 @@ struct Name {
     uint16_t flags;
 };
 
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v >> 8));
-    out.push_back(static_cast<uint8_t>(v));
-}
+// The name "*" (the query for every name a host holds) in the first-level encoding.
+const std::string kWildcardLabel = "CK" + std::string(30, 'A');
 
 // A node status response as a Windows host sends it: the names, then statistics that
 // begin with the unit id.
 std::vector<uint8_t> Response(uint16_t id, const std::vector<Name>& names, size_t statisticsBytes = 46,
                               uint16_t flags = 0x8400, uint16_t qdcount = 0, uint16_t ancount = 1,
                               int rdlength = -1, uint16_t type = 33, uint16_t klass = 1) {
-    std::vector<uint8_t> out;
-    Put16(out, id);
-    Put16(out, flags);
-    Put16(out, qdcount);
-    Put16(out, ancount);
-    Put16(out, 0);
-    Put16(out, 0);
-    out.push_back(32);
-    out.push_back('C');
-    out.push_back('K');
-    for (int i = 0; i < 30; ++i) out.push_back('A');
-    out.push_back(0);
-    Put16(out, type);
-    Put16(out, klass);
-    for (int i = 0; i < 4; ++i) out.push_back(0);
-    const size_t rd = 1 + names.size() * 18 + statisticsBytes;
-    Put16(out, static_cast<uint16_t>(rdlength >= 0 ? rdlength : static_cast<int>(rd)));
-    out.push_back(static_cast<uint8_t>(names.size()));
+    WireBuilder rdata;
+    rdata.U8(static_cast<uint8_t>(names.size()));
     for (const auto& n : names) {
         std::string padded = n.name;
         padded.resize(15, ' ');
-        out.insert(out.end(), padded.begin(), padded.end());
-        out.push_back(n.suffix);
-        Put16(out, n.flags);
+        rdata.Text(padded).U8(n.suffix).U16(n.flags);
     }
-    for (size_t i = 0; i < statisticsBytes; ++i) out.push_back(static_cast<uint8_t>(0xA0 + i));
-    return out;
+    for (size_t i = 0; i < statisticsBytes; ++i) rdata.U8(static_cast<uint8_t>(0xA0 + i));
+    return WireBuilder()
+        .U16(id).U16(flags).U16(qdcount).U16(ancount).U16(0).U16(0)
+        .DnsName({kWildcardLabel}).U16(type).U16(klass).U32(0)
+        .U16(static_cast<uint16_t>(rdlength >= 0 ? static_cast<size_t>(rdlength) : rdata.Size()))
+        .Raw(rdata);
 }
 
 std::vector<uint8_t> Cut(std::vector<uint8_t> v, size_t n) {
@@ -65,9 +51,8 @@ const std::vector<Name> kThree = {{"PC-1", 0x00, 0x0400}, {"WORKGROUP", 0x00, 0x
 
 TEST(NetBiosProtocol, NodeStatusQueryBytes) {
     const TWireloNetBiosPacket p = BuildNodeStatusQuery(0x1234);
-    std::vector<uint8_t> expected = {0x12, 0x34, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0x20, 'C', 'K'};
-    for (int i = 0; i < 30; ++i) expected.push_back('A');
-    for (uint8_t b : {0, 0, 0x21, 0, 1}) expected.push_back(b);
+    const std::vector<uint8_t> expected =
+        WireBuilder().U16(0x1234).U16(0).U16(1).U16(0).U16(0).U16(0).DnsName({kWildcardLabel}).U16(0x21).U16(1);
     EXPECT_EQ(std::vector<uint8_t>(p.begin(), p.end()), expected);
 
     // The general builder encodes any name: "QV" = 0x51 0x56 -> "FB" "FG".

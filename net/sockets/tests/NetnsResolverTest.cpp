@@ -13,9 +13,9 @@
 
 #include "net/sockets/Wirelo.Async.h"
 #include "net/sockets/Wirelo.Resolver.Async.h"
-#include "net/sockets/tests/ChildTest.h"
 #include "net/sockets/tests/LoopbackPeer.h"
 #include "platform/rtl/Rtl.Tick.h"
+#include "tests/netns/ChildTest.h"
 #include "tests/netns/NetnsLab.h"
 
 using namespace quenvail::net;
@@ -92,13 +92,12 @@ TEST(NetnsResolver, SlowNameServerLeavesTheEngineResponsiveAndLeaksNothing) {
                                   "--log-facility=" + log});
     ASSERT_TRUE(lab.WaitForUdpPort(dns, 53));
     lab.SetResolvConf("client", "nameserver 10.77.7.2\noptions timeout:1 attempts:1\n");
-    RunChildTest(lab, "client", "NetnsResolver.DISABLED_ChildSlowLookups", log);
+    ExpectChildPassed(RunChildTest(lab, "client", "NetnsResolver.DISABLED_ChildSlowLookups", {{"QV_DNS_LOG", log}}));
 }
 
 TEST(NetnsResolver, DISABLED_ChildSlowLookups) {
-    const char* settings = ChildTestSettings();
-    if (settings == nullptr) GTEST_SKIP() << "runs only as the child of the test above";
-    const std::string log = settings;
+    if (!IsChildFor("NetnsResolver.DISABLED_ChildSlowLookups")) GTEST_SKIP() << "runs only as the child of the test above";
+    const std::string log = ChildParam("QV_DNS_LOG");
     EnginePulse pulse;
     auto resolver = std::make_unique<TWireloAsyncResolver>(1);
     auto queried = [&](const std::string& name) { return ReadFile(log).find("query[A] " + name + " ") != std::string::npos; };

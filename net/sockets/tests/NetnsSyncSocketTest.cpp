@@ -9,9 +9,9 @@
 
 #include "net/sockets/Wirelo.Sync.h"
 #include "net/sockets/Wirelo.Sys.h"
-#include "net/sockets/tests/ChildTest.h"
 #include "net/sockets/tests/LoopbackPeer.h"
 #include "platform/rtl/Rtl.Tick.h"
+#include "tests/netns/ChildTest.h"
 #include "tests/netns/NetnsLab.h"
 
 using namespace quenvail::net;
@@ -28,13 +28,12 @@ TEST(NetnsSyncSocket, ConnectSkipsADeadFirstAddressWithinTheConnectTimeout) {
     std::ofstream hosts("/etc/netns/" + lab.Namespace("client") + "/hosts");
     hosts << "127.0.0.2 two.test\n127.0.0.3 two.test\n";
     hosts.close();
-    RunChildTest(lab, "client", "NetnsSyncSocket.DISABLED_ChildDeadThenLive", "two.test");
+    ExpectChildPassed(RunChildTest(lab, "client", "NetnsSyncSocket.DISABLED_ChildDeadThenLive", {{"QV_NAME", "two.test"}}));
 }
 
 TEST(NetnsSyncSocket, DISABLED_ChildDeadThenLive) {
-    const char* settings = ChildTestSettings();
-    if (settings == nullptr) GTEST_SKIP() << "runs only as the child of the test above";
-    const std::string name = settings;
+    if (!IsChildFor("NetnsSyncSocket.DISABLED_ChildDeadThenLive")) GTEST_SKIP() << "runs only as the child of the test above";
+    const std::string name = ChildParam("QV_NAME");
     TEndpointArray order;
     ASSERT_EQ(SysResolve(name, 0, false, order), ssOk);
     ASSERT_EQ(order.size(), 2u);

@@ -5,8 +5,8 @@
 #include "net/system/NetUtil.Echo.Linux.h"
 #include "net/addr/tests/AddrTestHelper.h"
 #include "net/system/NetUtil.Interfaces.Linux.h"
-#include "net/system/tests/NetnsChild.h"
 
+#include "tests/netns/ChildTest.h"
 #include "tests/netns/NetnsLab.h"
 
 #include <gtest/gtest.h>
@@ -166,7 +166,8 @@ TEST(NetnsEcho, ReportsAccessDeniedToAnUnprivilegedUserWhoStillLearnsTheMac) {
     lab.AddHost("peer");
     lab.Link({"locked", {"10.77.1.1/24"}}, {"peer", {"10.77.1.2/24"}, "eth0", "02:77:00:00:aa:02"});
     const ExecResult child =
-        RunChild(lab, "locked", "NetnsEcho.DISABLED_ChildWithoutPrivileges", {{"QV_TARGET", "10.77.1.2"}, {"QV_ABSENT", "10.77.1.99"}}, true);
+        RunChildTest(lab, "locked", "NetnsEcho.DISABLED_ChildWithoutPrivileges",
+                     {{"QV_TARGET", "10.77.1.2"}, {"QV_ABSENT", "10.77.1.99"}}, ChildUser::Nobody);
     ASSERT_TRUE(child.Ok()) << child.Describe() << child.out;
     const auto results = ChildResults(child);
     EXPECT_EQ(results, (std::vector<std::string>{"uid 65534", "icmp sockets refused", "echo 3", "probe 1 02:77:00:00:AA:02",

@@ -3,8 +3,8 @@
 // the namespace's resolv.conf servers; names and alternative names to indexes.
 
 #include "net/system/NetUtil.Interfaces.Linux.h"
-#include "net/system/tests/NetnsChild.h"
 
+#include "tests/netns/ChildTest.h"
 #include "tests/netns/NetnsLab.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@
 #include <set>
 
 using namespace quenvail::net;
-using namespace quenvail::net::testing;
 using namespace quenvail::testsupport;
 
 namespace {
@@ -140,7 +139,7 @@ TEST(NetnsInterfaces, GivesEveryAdapterTheServersOfItsNamespacesResolvConf) {
                       "nameserver fe80::53%eth0\n"
                       "nameserver fe80::54\n"
                       "nameserver 10.77.1.53\n");
-    const ExecResult child = RunChild(lab, "client", "NetnsInterfaces.DISABLED_ChildDnsServers", {}, false);
+    const ExecResult child = RunChildTest(lab, "client", "NetnsInterfaces.DISABLED_ChildDnsServers");
     ASSERT_TRUE(child.Ok()) << child.Describe() << child.out;
 
     const uint32_t eth0 = lab.RunIn("client", [] { return TPlatformIfItem::NameToIndex("eth0"); });

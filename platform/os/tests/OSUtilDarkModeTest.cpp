@@ -6,9 +6,11 @@
 #include <map>
 
 #include "platform/os/tests/OSUtilTestHelpers.h"
+#include "tests/support/ScopedEnv.h"
 
 using namespace quenvail::os;
 using namespace quenvail::net::testhelpers;
+using quenvail::testsupport::ScopedEnv;
 
 namespace {
 

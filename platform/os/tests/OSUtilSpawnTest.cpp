@@ -8,11 +8,13 @@
 #include <cstdio>
 
 #include "platform/os/tests/OSUtilTestHelpers.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/netns/NetnsLab.h"
 #include "tests/netns/Process.h"
 
 using namespace quenvail::os;
 using namespace quenvail::net::testhelpers;
+using quenvail::testsupport::ScopedEnv;
 using quenvail::testsupport::NetnsLab;
 using quenvail::testsupport::RunProcess;
 using namespace std::chrono_literals;

@@ -13,10 +13,12 @@
 #include <sstream>
 
 #include "platform/os/tests/OSUtilTestHelpers.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/netns/Process.h"
 
 using namespace quenvail::os;
 using namespace quenvail::net::testhelpers;
+using quenvail::testsupport::ScopedEnv;
 using quenvail::testsupport::ExecResult;
 using quenvail::testsupport::RunProcess;
 

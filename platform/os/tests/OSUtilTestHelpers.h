@@ -1,7 +1,7 @@
 #pragma once
-// Small tools for the operating-system service tests: environment variables set for one
-// test, private temp folders, stand-in programs written as scripts, and a look at this
-// process's children.
+// Small tools for the operating-system service tests: private temp folders, stand-in
+// programs written as scripts, and a look at this process's children. Environment
+// variables for one scope: tests/support/ScopedEnv.h.
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,35 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace quenvail::net::testhelpers {
-
-// Sets (or with nullopt unsets) an environment variable until the end of the scope.
-class ScopedEnv {
-public:
-    ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
-        if (const char* old = std::getenv(name_.c_str())) old_ = old;
-        if (value)
-            setenv(name_.c_str(), value->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
 
 // A fresh folder under /tmp, removed with everything in it at the end of the scope.
 class TempFolder {

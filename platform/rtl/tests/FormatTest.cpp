@@ -1,12 +1,13 @@
 #include "platform/rtl/Rtl.Format.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/rtl/Rtl.NumText.h"
+#include "tests/netns/NetnsError.h"
+#include "tests/netns/Process.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,7 @@
 #endif
 
 using namespace quenvail::rtl;
+namespace testsupport = quenvail::testsupport;
 
 namespace {
 
@@ -216,21 +219,14 @@ public:
         std::filesystem::create_directories(dir_);
         const auto source = dir_ / "comma.src";
         std::ofstream(source) << "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3\nEND LC_NUMERIC\n";
-        const std::string target = (dir_ / "xx_COMMA").string();
-        const std::string sourceText = source.string();
-        char* argv[] = {const_cast<char*>("localedef"), const_cast<char*>("-c"), const_cast<char*>("-i"),
-                        const_cast<char*>(sourceText.c_str()), const_cast<char*>(target.c_str()), nullptr};
-        posix_spawn_file_actions_t quiet;  // it warns about every category it lacks
-        posix_spawn_file_actions_init(&quiet);
-        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&quiet, 1, 2);
-        pid_t pid = 0;
-        const int spawned = posix_spawnp(&pid, "localedef", &quiet, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&quiet);
-        if (spawned != 0) return;
-        int status = 0;
-        ::waitpid(pid, &status, 0);  // "-c" writes the locale despite the missing categories
-        ::setenv("LOCPATH", dir_.c_str(), 1);
+        // "-c" writes the locale despite the missing categories (its warnings about them
+        // and its exit code are of no interest).
+        try {
+            testsupport::RunProcess({"localedef", "-c", "-i", source.string(), (dir_ / "xx_COMMA").string()});
+        } catch (const testsupport::NetnsError&) {
+            return;   // no localedef
+        }
+        locpath_.emplace("LOCPATH", dir_.string());
         Use("xx_COMMA");
     }
     ~CommaLocale() {
@@ -239,7 +235,7 @@ public:
             std::locale::global(std::locale::classic());
         });
         if (!dir_.empty()) {
-            ::unsetenv("LOCPATH");
+            locpath_.reset();
             std::error_code ignored;
             std::filesystem::remove_all(dir_, ignored);
         }
@@ -262,6 +258,7 @@ private:
     }
 
     std::filesystem::path dir_;
+    std::optional<testsupport::ScopedEnv> locpath_;
     bool active_ = false;
 };
 
