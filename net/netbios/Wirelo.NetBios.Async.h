@@ -27,7 +27,7 @@ public:
 
     void Step(uint64_t now) override;
     // The reply was a positive node status response; Reply holds it.
-    bool Succeeded() const { return Result == nbSucceeded; }
+    bool Succeeded() const { return Result == TNetBiosStatus::Succeeded; }
     // Asks for a step at once.
     void SetEvent(uint8_t event) {
         Event = event;
@@ -39,7 +39,7 @@ public:
     uint16_t TransactionId = 0;
     uint8_t Event = evNone;
     TWireloNetBiosPacket Packet{};
-    uint8_t Result = nbNoReply;  // outcome of the last datagram accepted from Target
+    TNetBiosStatus Result = TNetBiosStatus::NoReply;  // outcome of the last datagram accepted from Target
     TWireloNetBiosReply Reply;
     uint64_t WindowEnd = 0;
     TWireloNetBiosEvent OnDone;
