@@ -28,6 +28,6 @@ struct TEchoReplyIds {
 // The identifier and sequence of an echo reply (type 0, or 129 for IPv6; code 0), or
 // nothing for any other datagram. withIpHeader: the datagram starts with the IPv4 header,
 // as on a raw IPv4 socket. IPv4 replies must carry a correct checksum.
-std::optional<TEchoReplyIds> ParseEchoReply(std::span<const uint8_t> data, bool v6, bool withIpHeader);
+[[nodiscard]] std::optional<TEchoReplyIds> ParseEchoReply(std::span<const uint8_t> data, bool v6, bool withIpHeader);
 
 }  // namespace quenvail::net

@@ -9,9 +9,9 @@
 
 namespace quenvail::rtl {
 
-bool TryStrToInt64(std::string_view text, int64_t& value);
-bool TryStrToUInt64(std::string_view text, uint64_t& value);
-bool TryStrToInt(std::string_view text, int32_t& value);
+[[nodiscard]] bool TryStrToInt64(std::string_view text, int64_t& value);
+[[nodiscard]] bool TryStrToUInt64(std::string_view text, uint64_t& value);
+[[nodiscard]] bool TryStrToInt(std::string_view text, int32_t& value);
 
 // As the Try forms; failure raises EConvertError "'<text>' is not a valid integer value".
 int64_t StrToInt64(std::string_view text);

@@ -56,7 +56,7 @@ std::string FloatToStr(double value);
 // ("e" or "E", optional sign, digits). No white space, no "," and no other characters;
 // values beyond the range of a double (overflow or underflow to zero), infinities and
 // NaN are refused.
-bool TryStrToFloat(std::string_view text, double& value);
+[[nodiscard]] bool TryStrToFloat(std::string_view text, double& value);
 // As TryStrToFloat; failure raises EConvertError "'<text>' is not a valid floating point value".
 double StrToFloat(std::string_view text);
 

@@ -18,7 +18,7 @@ using TCsvRecord = std::vector<std::string>;
 // CRLF, LF or CR line ends; fields in double quotes may hold commas, line ends and
 // doubled quotes; text after a closing quote is kept as it stands; empty lines are
 // skipped. An unterminated quoted field raises quenvail::rtl::Exception.
-std::vector<TCsvRecord> ParseCsv(std::string_view text);
+[[nodiscard]] std::vector<TCsvRecord> ParseCsv(std::string_view text);
 
 // A vendor name as stored: cut at the first NUL, Unicode white space trimmed at both
 // ends, cut to the longest name the reader hands out at a UTF-8 character boundary.
