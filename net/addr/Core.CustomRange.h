@@ -24,7 +24,7 @@ public:
     void LoadFromText(std::string_view text);
 
     // One range text to an inclusive pair; raises as LoadFromText does.
-    static TIPAddrPair ParseRange(std::string_view text);
+    [[nodiscard]] static TIPAddrPair ParseRange(std::string_view text);
 
     // The items' texts joined with ", ".
     std::string ToText() const;

@@ -1,5 +1,6 @@
 #include "net/addr/NetUtil.VendorLookup.h"
 
+#include "platform/rtl/Rtl.ByteReader.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/rtl/Rtl.Resources.h"
 
@@ -9,68 +10,65 @@
 namespace quenvail::net {
 namespace {
 
+// The fixed parts of the blob (see the layout in the header), in bytes.
 constexpr size_t kHeaderSize = 30;
 constexpr size_t kVendorIndexHeadSize = 16;
 constexpr size_t kDirectoryEntrySize = 12;
 constexpr size_t kBucketHeaderSize = 16;
+// The one name offset width this reader knows.
 constexpr uint8_t kNameOffsetWidth = 4;
 constexpr unsigned kMacBits = 48;
 
-// Bounds-checked little-endian reads over the blob. Every range is checked with 64-bit
-// arithmetic before it is touched; a range past the end is a short blob.
-class TBlobReader {
-public:
-    explicit TBlobReader(std::span<const uint8_t> blob) : FBlob(blob) {}
+// One bucket from its directory entry (at the directory reader's cursor); the bucket
+// header and its keys and values lie at offsets of the whole blob (`in`). False when the
+// blob is refused; the failure is recorded in `in`.
+bool LoadBucket(rtl::TByteReader& in, rtl::TByteReader& directory, uint8_t valueWidth,
+                TVendorLookup::TBucket& bucket) {
+    const uint8_t prefixLen = directory.U8();
+    const uint8_t keyWidth = directory.U8();
+    const uint32_t keyCount = directory.U32LE();
+    const uint64_t headerOffset = directory.U32LE();
+    directory.Skip(2);
 
-    void Require(uint64_t offset, uint64_t length) const {
-        if (offset > FBlob.size() || length > FBlob.size() - offset) throw rtl::EReadError("Stream read error");
+    in.Seek(headerOffset);
+    rtl::TByteReader header = in.Sub(kBucketHeaderSize);
+    if (in.Failed()) return false;
+    const uint8_t headerPrefixLen = header.U8();
+    const uint8_t headerKeyWidth = header.U8();
+    const uint8_t headerValueWidth = header.U8();
+    header.Skip(1);
+    const uint32_t headerKeyCount = header.U32LE();
+    const uint64_t keysOffset = headerOffset + header.U32LE();
+    const uint64_t valuesOffset = headerOffset + header.U32LE();
+    if (headerPrefixLen != prefixLen || headerKeyWidth != keyWidth || headerKeyCount != keyCount) {
+        in.FailAt(headerOffset, rtl::TParseKind::Malformed, "Bucket header mismatch");
+        return false;
     }
-    const uint8_t* At(uint64_t offset, uint64_t length) const {
-        Require(offset, length);
-        return FBlob.data() + offset;
-    }
-    uint8_t U8(uint64_t offset) const { return *At(offset, 1); }
-    uint32_t U32(uint64_t offset) const {
-        const uint8_t* p = At(offset, 4);
-        return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-    }
-
-private:
-    std::span<const uint8_t> FBlob;
-};
-
-TVendorLookup::TBucket LoadBucket(const TBlobReader& in, uint64_t entryOffset, uint8_t valueWidth) {
-    const uint8_t prefixLen = in.U8(entryOffset);
-    const uint8_t keyWidth = in.U8(entryOffset + 1);
-    const uint32_t keyCount = in.U32(entryOffset + 2);
-    const uint64_t headerOffset = in.U32(entryOffset + 6);
-
-    in.Require(headerOffset, kBucketHeaderSize);
-    if (in.U8(headerOffset) != prefixLen || in.U8(headerOffset + 1) != keyWidth ||
-        in.U32(headerOffset + 4) != keyCount)
-        throw rtl::Exception("Bucket header mismatch");
     // A key is the prefix written big-endian in as few bytes as hold it.
-    if (prefixLen < 1 || prefixLen > kMacBits || keyWidth != (prefixLen + 7) / 8)
-        throw rtl::Exception("Unsupported bucket key width");
+    if (prefixLen < 1 || prefixLen > kMacBits || keyWidth != (prefixLen + 7) / 8) {
+        in.FailAt(headerOffset, rtl::TParseKind::Unsupported, "Unsupported bucket key width");
+        return false;
+    }
     // Look-ups read every value with the header's width.
-    if (in.U8(headerOffset + 2) != valueWidth) throw rtl::Exception("Bucket value width mismatch");
+    if (headerValueWidth != valueWidth) {
+        in.FailAt(headerOffset + 2, rtl::TParseKind::Malformed, "Bucket value width mismatch");
+        return false;
+    }
 
-    const uint64_t keyBytes = uint64_t{keyWidth} * keyCount;
-    const uint64_t valueBytes = uint64_t{valueWidth} * keyCount;
-    const uint64_t keysOffset = headerOffset + in.U32(headerOffset + 8);
-    const uint64_t valuesOffset = headerOffset + in.U32(headerOffset + 12);
-    in.Require(keysOffset, keyBytes);
-    in.Require(valuesOffset, valueBytes);
+    in.Seek(keysOffset);
+    const std::span<const uint8_t> keys = in.Bytes(uint64_t{keyWidth} * keyCount);
+    in.Seek(valuesOffset);
+    const std::span<const uint8_t> values = in.Bytes(uint64_t{valueWidth} * keyCount);
+    if (in.Failed()) return false;
 
-    TVendorLookup::TBucket bucket;
     bucket.PrefixLen = prefixLen;
     bucket.KeyWidth = keyWidth;
     bucket.ValueWidth = valueWidth;
     bucket.KeyCount = keyCount;
-    bucket.Block.resize(keyBytes + valueBytes);  // both ranges lie inside the blob
-    if (keyBytes != 0) std::memcpy(bucket.Block.data(), in.At(keysOffset, keyBytes), keyBytes);
-    if (valueBytes != 0) std::memcpy(bucket.Block.data() + keyBytes, in.At(valuesOffset, valueBytes), valueBytes);
-    return bucket;
+    bucket.Block.reserve(keys.size() + values.size());
+    bucket.Block.assign(keys.begin(), keys.end());
+    bucket.Block.insert(bucket.Block.end(), values.begin(), values.end());
+    return true;
 }
 
 }  // namespace
@@ -86,45 +84,62 @@ void TVendorLookup::Clear() {
 }
 
 void TVendorLookup::LoadFromStream(std::span<const uint8_t> blob) {
+    const rtl::TParseResult result = Load(blob);
+    if (result == rtl::TParseKind::Truncated) throw rtl::EReadError("Stream read error");
+    if (!result) throw rtl::Exception(result.Text());
+}
+
+rtl::TParseResult TVendorLookup::Load(std::span<const uint8_t> blob) {
     Clear();
-    const TBlobReader in(blob);
+    rtl::TByteReader in(blob, rtl::TParseKind::Truncated, "a range runs past the end of the blob");
+    const auto refuse = [&in](uint64_t at, rtl::TParseKind kind, const char* text) {
+        in.FailAt(at, kind, text);
+        return in.Result<rtl::TParseResult>();
+    };
     TVendorLookup loaded;
 
-    in.Require(0, kHeaderSize);
-    if (std::memcmp(in.At(0, 4), "OUI1", 4) != 0) throw rtl::Exception("Not an OUI1 blob");
-    loaded.FHeaderByte4 = in.U8(4);
-    loaded.FHeaderByte5 = in.U8(5);
-    loaded.FStamp = in.U32(8);
-    loaded.FVendorCount = in.U32(12);
-    loaded.FBucketCount = in.U8(16);
-    loaded.FValueWidth = in.U8(17);
-    const uint64_t directoryOffset = in.U32(18);
-    const uint64_t indexOffset = in.U32(22);
+    rtl::TByteReader header = in.Sub(kHeaderSize);
+    if (in.Failed()) return in.Result<rtl::TParseResult>();
+    const std::span<const uint8_t> magic = header.Bytes(4);
+    if (std::memcmp(magic.data(), "OUI1", 4) != 0) return refuse(0, rtl::TParseKind::Malformed, "Not an OUI1 blob");
+    loaded.FHeaderByte4 = header.U8();
+    loaded.FHeaderByte5 = header.U8();
+    header.Skip(2);
+    loaded.FStamp = header.U32LE();
+    loaded.FVendorCount = header.U32LE();
+    loaded.FBucketCount = header.U8();
+    loaded.FValueWidth = header.U8();
+    const uint64_t directoryOffset = header.U32LE();
+    const uint64_t indexOffset = header.U32LE();
     if (loaded.FValueWidth != 1 && loaded.FValueWidth != 2 && loaded.FValueWidth != 4)
-        throw rtl::Exception("Unsupported value width");
+        return refuse(17, rtl::TParseKind::Unsupported, "Unsupported value width");
 
     // Vendor index: name offsets, then the pool.
-    in.Require(indexOffset, kVendorIndexHeadSize);
-    const uint64_t poolSize = in.U32(indexOffset);
-    if (in.U32(indexOffset + 4) != loaded.FVendorCount) throw rtl::Exception("Vendor index count mismatch");
-    if (in.U8(indexOffset + 8) != kNameOffsetWidth) throw rtl::Exception("Unsupported vendor index width");
-    const uint64_t offsetsStart = indexOffset + kVendorIndexHeadSize;
-    const uint64_t offsetsBytes = uint64_t{kNameOffsetWidth} * loaded.FVendorCount;
-    in.Require(offsetsStart, offsetsBytes);
-    const uint64_t poolStart = offsetsStart + offsetsBytes;
-    in.Require(poolStart, poolSize);
+    in.Seek(indexOffset);
+    rtl::TByteReader index = in.Sub(kVendorIndexHeadSize);
+    if (in.Failed()) return in.Result<rtl::TParseResult>();
+    const uint64_t poolSize = index.U32LE();
+    if (index.U32LE() != loaded.FVendorCount)
+        return refuse(indexOffset + 4, rtl::TParseKind::Malformed, "Vendor index count mismatch");
+    if (index.U8() != kNameOffsetWidth)
+        return refuse(indexOffset + 8, rtl::TParseKind::Unsupported, "Unsupported vendor index width");
+    rtl::TByteReader offsets = in.Sub(uint64_t{kNameOffsetWidth} * loaded.FVendorCount);
+    const std::span<const uint8_t> pool = in.Bytes(poolSize);
+    if (in.Failed()) return in.Result<rtl::TParseResult>();
     loaded.FNameOffsets.resize(loaded.FVendorCount);
-    for (uint32_t i = 0; i < loaded.FVendorCount; ++i) loaded.FNameOffsets[i] = in.U32(offsetsStart + 4 * uint64_t{i});
-    const auto* pool = reinterpret_cast<const char*>(in.At(poolStart, poolSize));
-    loaded.FNamePool.assign(pool, poolSize);
+    for (uint32_t& offset : loaded.FNameOffsets) offset = offsets.U32LE();
+    loaded.FNamePool.assign(pool.begin(), pool.end());
 
     // Bucket directory, in search order.
-    in.Require(directoryOffset, kDirectoryEntrySize * uint64_t{loaded.FBucketCount});
-    loaded.FBuckets.reserve(loaded.FBucketCount);
-    for (uint32_t i = 0; i < loaded.FBucketCount; ++i)
-        loaded.FBuckets.push_back(LoadBucket(in, directoryOffset + kDirectoryEntrySize * i, loaded.FValueWidth));
+    in.Seek(directoryOffset);
+    rtl::TByteReader directory = in.Sub(kDirectoryEntrySize * uint64_t{loaded.FBucketCount});
+    if (in.Failed()) return in.Result<rtl::TParseResult>();
+    loaded.FBuckets.resize(loaded.FBucketCount);
+    for (TBucket& bucket : loaded.FBuckets)
+        if (!LoadBucket(in, directory, loaded.FValueWidth, bucket)) return in.Result<rtl::TParseResult>();
 
     *this = std::move(loaded);
+    return {};
 }
 
 std::string TVendorLookup::Lookup(const THWAddr& mac) const {

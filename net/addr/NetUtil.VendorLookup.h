@@ -21,6 +21,7 @@
 // any number of threads need no lock, never raise and allocate only the returned text.
 
 #include "net/addr/NetUtil.h"
+#include "platform/rtl/Rtl.ParseResult.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -67,11 +68,15 @@ public:
     // EResNotFound when it is missing and the load errors when it is malformed.
     static TVendorLookup Create();
 
-    // Clear, then parse the blob. Errors (quenvail::rtl::Exception): "Not an OUI1 blob",
-    // "Vendor index count mismatch", "Unsupported vendor index width", "Bucket header
-    // mismatch", "Unsupported value width", "Unsupported bucket key width", "Bucket value
-    // width mismatch"; an offset or count that points past the end raises EReadError.
-    // A failed load leaves the object empty.
+    // Clear, then parse the blob. A refused blob leaves the object empty and answers why:
+    // Malformed "Not an OUI1 blob", "Vendor index count mismatch", "Bucket header
+    // mismatch", "Bucket value width mismatch"; Unsupported "Unsupported vendor index
+    // width", "Unsupported value width", "Unsupported bucket key width"; Truncated for an
+    // offset or count that points past the end. The offset is where in the blob the
+    // offending field (or range) lies.
+    [[nodiscard]] rtl::TParseResult Load(std::span<const uint8_t> blob);
+    // Load, raising its refusal: EReadError for Truncated, otherwise
+    // quenvail::rtl::Exception with the result's text.
     void LoadFromStream(std::span<const uint8_t> blob);
 
     void Clear();

@@ -119,13 +119,13 @@ std::string IPAddrToURLHost(const TIPAddr& addr);
 std::string HWAddrToStr(const THWAddr& mac, char separator);
 std::string HWAddrToHex(const THWAddr& mac);
 
-bool TryStrToIPAddr(std::string_view text, TIPAddr& addr);
-TIPAddr StrToIPAddr(std::string_view text);  // raises EConvertError
-bool TryStrToIPv4(std::string_view text, TIPv4Bytes& bytes);
-bool TryStrToIPv6(std::string_view text, TIn6_addr& bytes);
-THWAddr StrToHWAddrValue(std::string_view text);
-bool TryStrToHWAddr(std::string_view text, THWAddr& mac);
-bool IsValidHWAddrStr(std::string_view text);
+[[nodiscard]] bool TryStrToIPAddr(std::string_view text, TIPAddr& addr);
+[[nodiscard]] TIPAddr StrToIPAddr(std::string_view text);  // raises EConvertError
+[[nodiscard]] bool TryStrToIPv4(std::string_view text, TIPv4Bytes& bytes);
+[[nodiscard]] bool TryStrToIPv6(std::string_view text, TIn6_addr& bytes);
+[[nodiscard]] THWAddr StrToHWAddrValue(std::string_view text);
+[[nodiscard]] bool TryStrToHWAddr(std::string_view text, THWAddr& mac);
+[[nodiscard]] bool IsValidHWAddrStr(std::string_view text);
 
 // Removes every character with the Unicode White_Space property, wherever it stands.
 std::string RemoveWhiteSpace(std::string_view text);

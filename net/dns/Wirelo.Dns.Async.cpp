@@ -195,7 +195,7 @@ void TWireloDnsRequest::Submit(const TWireloDnsMessage& query) {
             if (Mode == dmLlmnr) m.RemoveEdns();
         }
         queryBytes_ = m.Encode();
-        if (sentQuery_.Decode(queryBytes_) != kDnsDecodeOk)
+        if (sentQuery_.Decode(queryBytes_) != TDnsDecodeKind::Ok)
             return FailAtSubmission("DNS: the query did not survive its own encoding");
     } catch (...) {
         return FailAtSubmission(ExceptionText(std::current_exception()));
@@ -399,7 +399,7 @@ bool TWireloDnsRequest::Accept(const uint8_t* data, size_t length, const TEndpoi
         for (size_t i = 0; i < grow; ++i) Replies.push_back(std::make_unique<TWireloDnsMessage>());
     }
     TWireloDnsMessage& reply = *Replies[slot];
-    if (reply.Decode(data, length) != kDnsDecodeOk) return false;
+    if (reply.Decode(data, length) != TDnsDecodeKind::Ok) return false;
     if (!reply.Flags.Contains(dfQR)) return false;
     if (Mode != dmMdns && !DnsReplyMatchesQuery(reply, sentQuery_)) return false;
     if (!FromExpectedSender(sender)) return false;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/rtl/Rtl.ByteReader.h"
+#include "platform/rtl/Rtl.ByteWriter.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/rtl/Rtl.Format.h"
 #include "platform/rtl/Rtl.Text.h"
@@ -20,41 +22,7 @@ constexpr size_t kMaxRData = 65535;
 // Header flag masks, by set position.
 constexpr uint16_t kFlagMasks[7] = {0x8000, 0x0400, 0x0200, 0x0100, 0x0080, 0x0020, 0x0010};
 
-// The byte buffer of Encode: starts at 512 bytes and doubles when a write does not fit.
-struct TDnsWriter {
-    TDnsBytes Buffer = TDnsBytes(512);
-    size_t Written = 0;
-
-    void Reserve(size_t more) {
-        size_t capacity = Buffer.size();
-        while (capacity - Written < more) capacity *= 2;
-        if (capacity != Buffer.size()) Buffer.resize(capacity);
-    }
-    void Byte(uint8_t b) {
-        Reserve(1);
-        Buffer[Written++] = b;
-    }
-    void Word(uint16_t w) {
-        Byte(static_cast<uint8_t>(w >> 8));
-        Byte(static_cast<uint8_t>(w));
-    }
-    void Long(uint32_t v) {
-        Word(static_cast<uint16_t>(v >> 16));
-        Word(static_cast<uint16_t>(v));
-    }
-    void Bytes(const void* p, size_t n) {
-        if (n == 0) return;
-        Reserve(n);
-        std::memcpy(Buffer.data() + Written, p, n);
-        Written += n;
-    }
-    TDnsBytes Finish() {
-        Buffer.resize(Written);
-        return std::move(Buffer);
-    }
-};
-
-void WriteName(TDnsWriter& w, const std::string& name) {
+void WriteName(rtl::TByteWriter& w, const std::string& name) {
     const TWireloDnsTextArray labels = SplitDnsName(name);
     size_t wire = 1;
     for (const std::string& label : labels) {
@@ -63,26 +31,26 @@ void WriteName(TDnsWriter& w, const std::string& name) {
         wire += label.size() + 1;
         if (wire > kMaxNameWire)
             throw EWireloException(rtl::Format("DNS name \"%s\" exceeds %d bytes", name, static_cast<int>(kMaxNameWire)));
-        w.Byte(static_cast<uint8_t>(label.size()));
-        w.Bytes(label.data(), label.size());
+        w.U8(static_cast<uint8_t>(label.size()));
+        w.Bytes(label);
     }
-    w.Byte(0);
+    w.U8(0);
 }
 
-void WriteRecords(TDnsWriter& w, const TWireloDnsRecordArray& records) {
+void WriteRecords(rtl::TByteWriter& w, const TWireloDnsRecordArray& records) {
     for (const TWireloDnsRecord& r : records) {
         if (r.RData.size() > kMaxRData)
             throw EWireloException(rtl::Format("%s RDATA is %d bytes; RDLENGTH holds at most %d", DnsTypeName(r.RRType),
                                                static_cast<int64_t>(r.RData.size()), static_cast<int>(kMaxRData)));
         WriteName(w, r.Name);
-        w.Word(r.RRType);
+        w.U16BE(r.RRType);
         if (r.RRType == kDnsTypeOPT)
-            w.Word(r.RRClass);
+            w.U16BE(r.RRClass);
         else
-            w.Word(static_cast<uint16_t>(r.RRClass | (r.CacheFlush ? 0x8000 : 0)));
-        w.Long(r.TTL);
-        w.Word(static_cast<uint16_t>(r.RData.size()));
-        w.Bytes(r.RData.data(), r.RData.size());
+            w.U16BE(static_cast<uint16_t>(r.RRClass | (r.CacheFlush ? 0x8000 : 0)));
+        w.U32BE(r.TTL);
+        w.U16BE(static_cast<uint16_t>(r.RData.size()));
+        w.Bytes(r.RData);
     }
 }
 
@@ -191,6 +159,196 @@ bool ParseIpv6(std::string_view text, uint8_t* out) {
     return true;
 }
 
+// ---- decoding: every function reads at the cursor of the one reader of a Decode ----
+
+using TReader = rtl::TByteReader;
+
+// A name at the cursor, following compression pointers; the cursor ends after the name's
+// own bytes (after the first pointer when there is one).
+void ReadName(TReader& r, std::string& name) {
+    TWireloDnsTextArray labels;
+    size_t wire = 1;
+    uint64_t lastJump = r.Offset();
+    uint64_t resume = 0;
+    int pointers = 0;
+    bool jumped = false;
+    while (true) {
+        const uint64_t at = r.Offset();
+        if (r.Remaining() == 0) return r.Fail(TDnsDecodeKind::Truncated, "name runs past the end of the message");
+        const uint8_t b = r.U8();
+        if (b == 0) break;
+        if (b < 64) {
+            if (r.Remaining() < b)
+                return r.FailAt(at, TDnsDecodeKind::Truncated, "label runs past the end of the message");
+            wire += static_cast<size_t>(b) + 1;
+            if (wire > kMaxNameWire) return r.FailAt(at, TDnsDecodeKind::Limit, "name exceeds 255 bytes");
+            const std::span<const uint8_t> label = r.Bytes(b);
+            labels.emplace_back(reinterpret_cast<const char*>(label.data()), label.size());
+            continue;
+        }
+        if (b < 192)
+            return r.FailAt(at, TDnsDecodeKind::Malformed,
+                            rtl::Format("reserved label type $%.2x", static_cast<unsigned>(b)));
+        if (r.Remaining() == 0) return r.FailAt(at, TDnsDecodeKind::Truncated, "compression pointer is cut in half");
+        const uint64_t target = static_cast<uint64_t>(b & 0x3f) << 8 | r.U8();
+        if (target >= lastJump)
+            return r.FailAt(at, TDnsDecodeKind::BadPointer,
+                            rtl::Format("compression pointer at %d aims forward to %d", static_cast<int64_t>(at),
+                                        static_cast<int64_t>(target)));
+        if (++pointers > kMaxPointers) return r.FailAt(at, TDnsDecodeKind::BadPointer, "too many compression pointers");
+        if (!jumped) {
+            resume = r.Offset();
+            jumped = true;
+        }
+        lastJump = target;
+        r.Seek(target);
+    }
+    if (jumped) r.Seek(resume);
+    name = JoinDnsName(labels);
+}
+
+void ReadQuestion(TReader& r, TWireloDnsQuestion& q) {
+    ReadName(r, q.Name);
+    q.QType = r.U16BE();
+    const uint16_t cls = r.U16BE();
+    q.QClass = cls & 0x7fff;
+    q.UnicastResponse = (cls & 0x8000) != 0;
+}
+
+// TXT and HINFO: character-strings up to the end of the RDATA.
+void ReadTexts(TReader& rdata, TWireloDnsRecord& rec) {
+    while (rdata.Remaining() > 0) {
+        const uint64_t at = rdata.Offset();
+        const uint8_t n = rdata.U8();
+        if (rdata.Remaining() < n)
+            return rdata.FailAt(at, TDnsDecodeKind::Malformed, "TXT character-string overruns its RDATA");
+        if (rec.Texts.size() >= kMaxTexts)
+            return rdata.FailAt(at, TDnsDecodeKind::Limit, "too many TXT character-strings");
+        const std::span<const uint8_t> text = rdata.Bytes(n);
+        rec.Texts.emplace_back(reinterpret_cast<const char*>(text.data()), text.size());
+    }
+}
+
+// OPT: options up to the end of the RDATA.
+void ReadOptions(TReader& rdata, TWireloDnsRecord& rec) {
+    while (rdata.Remaining() > 0) {
+        const uint64_t at = rdata.Offset();
+        if (rdata.Remaining() < 4)
+            return rdata.Fail(TDnsDecodeKind::Malformed, "EDNS option header overruns its RDATA");
+        TWireloDnsOption option;
+        option.Code = rdata.U16BE();
+        const uint16_t n = rdata.U16BE();
+        if (rdata.Remaining() < n)
+            return rdata.FailAt(at, TDnsDecodeKind::Malformed, "EDNS option data overruns its RDATA");
+        if (rec.Options.size() >= kMaxOptions) return rdata.FailAt(at, TDnsDecodeKind::Limit, "too many EDNS options");
+        const std::span<const uint8_t> data = rdata.Bytes(n);
+        option.Data.assign(data.begin(), data.end());
+        rec.Options.push_back(std::move(option));
+    }
+}
+
+// The typed fields of a record's RDATA. Names may point anywhere before them, so they are
+// read with the message's reader and must end inside the RDATA; the rest reads the RDATA
+// block alone.
+void ReadRData(TReader& r, TReader& rdata, TWireloDnsRecord& rec) {
+    const uint64_t start = rdata.Origin() - r.Origin();
+    const uint64_t end = start + rdata.Size();
+    switch (rec.RRType) {
+        case kDnsTypeA:
+            if (rdata.Size() != 4) return r.FailAt(start, TDnsDecodeKind::Malformed, "A record RDATA is not 4 bytes");
+            rec.Address = DottedText(rdata.Bytes(4).data());
+            return;
+        case kDnsTypeAAAA:
+            if (rdata.Size() != 16)
+                return r.FailAt(start, TDnsDecodeKind::Malformed, "AAAA record RDATA is not 16 bytes");
+            rec.Address = DnsIpv6Text(rdata.Bytes(16).data());
+            return;
+        case kDnsTypeTXT:
+        case kDnsTypeHINFO:
+            ReadTexts(rdata, rec);
+            return r.Adopt(rdata);
+        case kDnsTypeOPT:
+            ReadOptions(rdata, rec);
+            return r.Adopt(rdata);
+        case kDnsTypeNS:
+        case kDnsTypeCNAME:
+        case kDnsTypePTR:
+        case kDnsTypeMX:
+        case kDnsTypeSRV:
+        case kDnsTypeSOA:
+            break;
+        default:
+            return;
+    }
+    r.Seek(start);
+    switch (rec.RRType) {
+        case kDnsTypeMX:
+            rec.Preference = r.U16BE();
+            ReadName(r, rec.Target);
+            break;
+        case kDnsTypeSRV:
+            rec.Preference = r.U16BE();
+            rec.Weight = r.U16BE();
+            rec.Port = r.U16BE();
+            ReadName(r, rec.Target);
+            break;
+        case kDnsTypeSOA:
+            ReadName(r, rec.Soa.MName);
+            ReadName(r, rec.Soa.RName);
+            rec.Soa.Serial = r.U32BE();
+            rec.Soa.Refresh = r.U32BE();
+            rec.Soa.Retry = r.U32BE();
+            rec.Soa.Expire = r.U32BE();
+            rec.Soa.Minimum = r.U32BE();
+            break;
+        default:
+            ReadName(r, rec.Target);
+            break;
+    }
+    if (r.Offset() > end)
+        return r.FailAt(end, TDnsDecodeKind::Malformed,
+                        rtl::Format("%s RDATA overruns its RDLENGTH", DnsTypeName(rec.RRType)));
+    r.Seek(end);
+}
+
+void ReadRecord(TReader& r, TWireloDnsRecord& rec) {
+    ReadName(r, rec.Name);
+    rec.RRType = r.U16BE();
+    const uint16_t cls = r.U16BE();
+    rec.TTL = r.U32BE();
+    const uint16_t rdlength = r.U16BE();
+    if (rec.RRType == kDnsTypeOPT) {
+        rec.RRClass = cls;
+        rec.CacheFlush = false;
+    } else {
+        rec.RRClass = cls & 0x7fff;
+        rec.CacheFlush = (cls & 0x8000) != 0;
+    }
+    TReader rdata = r.Sub(rdlength);
+    if (r.Failed()) return;
+    rec.RData.assign(rdata.Rest().begin(), rdata.Rest().end());
+    ReadRData(r, rdata, rec);
+}
+
+// A section count must fit in the bytes left, each entry taking at least `smallest`.
+bool CheckCount(TReader& r, uint16_t count, uint64_t smallest) {
+    if (r.Failed()) return false;
+    if (r.Remaining() / smallest < count) {
+        r.Fail(TDnsDecodeKind::Truncated, rtl::Format("section claims %d entries the message cannot hold", count));
+        return false;
+    }
+    return true;
+}
+
+void ReadRecords(TReader& r, uint16_t count, TWireloDnsRecordArray& records) {
+    if (!CheckCount(r, count, 11)) return;
+    records.resize(count);
+    for (TWireloDnsRecord& rec : records) {
+        ReadRecord(r, rec);
+        if (r.Failed()) return;
+    }
+}
+
 }  // namespace
 
 // ---- message ----
@@ -268,219 +426,46 @@ TDnsBytes TWireloDnsMessage::Encode() const {
         if (s.count > kMaxCount)
             throw EWireloException(rtl::Format("%d %s; the header count holds at most %d", static_cast<int64_t>(s.count),
                                                s.word, static_cast<int>(kMaxCount)));
-    TDnsWriter w;
-    w.Word(Id);
-    w.Word(FlagsWord());
-    for (const Section& s : sections) w.Word(static_cast<uint16_t>(s.count));
+    rtl::TByteWriter w(512);
+    w.U16BE(Id);
+    w.U16BE(FlagsWord());
+    for (const Section& s : sections) w.U16BE(static_cast<uint16_t>(s.count));
     for (const TWireloDnsQuestion& q : Questions) {
         WriteName(w, q.Name);
-        w.Word(q.QType);
-        w.Word(static_cast<uint16_t>((q.QClass & 0x7fff) | (q.UnicastResponse ? 0x8000 : 0)));
+        w.U16BE(q.QType);
+        w.U16BE(static_cast<uint16_t>((q.QClass & 0x7fff) | (q.UnicastResponse ? 0x8000 : 0)));
     }
     WriteRecords(w, Answers);
     WriteRecords(w, Authority);
     WriteRecords(w, Additional);
-    return w.Finish();
+    return w.Take();
 }
 
-bool TWireloDnsMessage::Fail(uint8_t kind, const std::string& text) {
-    ErrorKind = kind;
-    if (ErrorText.empty()) ErrorText = text;
-    return false;
-}
-
-bool TWireloDnsMessage::Need(size_t count) {
-    if (pos_ > size_ || size_ - pos_ < count) return Fail(kDnsDecodeTruncated, "message ends mid-field");
-    return true;
-}
-
-bool TWireloDnsMessage::Read16(uint16_t& value) {
-    if (!Need(2)) return false;
-    value = static_cast<uint16_t>(data_[pos_] << 8 | data_[pos_ + 1]);
-    pos_ += 2;
-    return true;
-}
-
-bool TWireloDnsMessage::Read32(uint32_t& value) {
-    if (!Need(4)) return false;
-    value = static_cast<uint32_t>(data_[pos_]) << 24 | static_cast<uint32_t>(data_[pos_ + 1]) << 16 |
-            static_cast<uint32_t>(data_[pos_ + 2]) << 8 | data_[pos_ + 3];
-    pos_ += 4;
-    return true;
-}
-
-bool TWireloDnsMessage::ReadName(std::string& name) {
-    TWireloDnsTextArray labels;
-    size_t wire = 1;
-    size_t lastJump = pos_;
-    int pointers = 0;
-    bool jumped = false;
-    size_t at = pos_;
-    while (true) {
-        if (at >= size_) return Fail(kDnsDecodeTruncated, "name runs past the end of the message");
-        const uint8_t b = data_[at];
-        if (b == 0) {
-            if (!jumped) pos_ = at + 1;
-            break;
-        }
-        if (b < 64) {
-            if (size_ - at - 1 < b) return Fail(kDnsDecodeTruncated, "label runs past the end of the message");
-            wire += static_cast<size_t>(b) + 1;
-            if (wire > kMaxNameWire) return Fail(kDnsDecodeLimit, "name exceeds 255 bytes");
-            labels.emplace_back(reinterpret_cast<const char*>(data_ + at + 1), b);
-            at += static_cast<size_t>(b) + 1;
-            continue;
-        }
-        if (b < 192) return Fail(kDnsDecodeMalformed, rtl::Format("reserved label type $%.2x", static_cast<unsigned>(b)));
-        if (at + 1 >= size_) return Fail(kDnsDecodeTruncated, "compression pointer is cut in half");
-        const size_t target = static_cast<size_t>(b & 0x3f) << 8 | data_[at + 1];
-        if (target >= lastJump)
-            return Fail(kDnsDecodeBadPointer, rtl::Format("compression pointer at %d aims forward to %d",
-                                                          static_cast<int64_t>(at), static_cast<int64_t>(target)));
-        if (++pointers > kMaxPointers) return Fail(kDnsDecodeBadPointer, "too many compression pointers");
-        if (!jumped) {
-            pos_ = at + 2;
-            jumped = true;
-        }
-        lastJump = target;
-        at = target;
-    }
-    name = JoinDnsName(labels);
-    return true;
-}
-
-bool TWireloDnsMessage::ReadQuestion(TWireloDnsQuestion& q) {
-    uint16_t cls = 0;
-    if (!ReadName(q.Name) || !Read16(q.QType) || !Read16(cls)) return false;
-    q.QClass = cls & 0x7fff;
-    q.UnicastResponse = (cls & 0x8000) != 0;
-    return true;
-}
-
-bool TWireloDnsMessage::ReadRecord(TWireloDnsRecord& r) {
-    uint16_t cls = 0, rdlength = 0;
-    if (!ReadName(r.Name) || !Read16(r.RRType) || !Read16(cls) || !Read32(r.TTL) || !Read16(rdlength)) return false;
-    if (r.RRType == kDnsTypeOPT) {
-        r.RRClass = cls;
-        r.CacheFlush = false;
-    } else {
-        r.RRClass = cls & 0x7fff;
-        r.CacheFlush = (cls & 0x8000) != 0;
-    }
-    if (!Need(rdlength)) return false;
-    const size_t start = pos_;
-    const size_t end = start + rdlength;
-    r.RData.assign(data_ + start, data_ + end);
-    if (!ReadRData(r, end)) return false;
-    if (pos_ > end) return Fail(kDnsDecodeMalformed, rtl::Format("%s RDATA overruns its RDLENGTH", DnsTypeName(r.RRType)));
-    pos_ = end;
-    return true;
-}
-
-bool TWireloDnsMessage::ReadRData(TWireloDnsRecord& r, size_t end) {
-    const size_t length = end - pos_;
-    switch (r.RRType) {
-        case kDnsTypeA:
-            if (length != 4) return Fail(kDnsDecodeMalformed, "A record RDATA is not 4 bytes");
-            r.Address = DottedText(data_ + pos_);
-            pos_ += 4;
-            return true;
-        case kDnsTypeAAAA:
-            if (length != 16) return Fail(kDnsDecodeMalformed, "AAAA record RDATA is not 16 bytes");
-            r.Address = DnsIpv6Text(data_ + pos_);
-            pos_ += 16;
-            return true;
-        case kDnsTypeNS:
-        case kDnsTypeCNAME:
-        case kDnsTypePTR:
-            return ReadName(r.Target);
-        case kDnsTypeMX:
-            return Read16(r.Preference) && ReadName(r.Target);
-        case kDnsTypeSRV:
-            return Read16(r.Preference) && Read16(r.Weight) && Read16(r.Port) && ReadName(r.Target);
-        case kDnsTypeSOA:
-            return ReadName(r.Soa.MName) && ReadName(r.Soa.RName) && Read32(r.Soa.Serial) && Read32(r.Soa.Refresh) &&
-                   Read32(r.Soa.Retry) && Read32(r.Soa.Expire) && Read32(r.Soa.Minimum);
-        case kDnsTypeTXT:
-        case kDnsTypeHINFO:
-            while (pos_ < end) {
-                const size_t n = data_[pos_];
-                if (end - pos_ - 1 < n) return Fail(kDnsDecodeMalformed, "TXT character-string overruns its RDATA");
-                if (r.Texts.size() >= kMaxTexts) return Fail(kDnsDecodeLimit, "too many TXT character-strings");
-                r.Texts.emplace_back(reinterpret_cast<const char*>(data_ + pos_ + 1), n);
-                pos_ += n + 1;
-            }
-            return true;
-        case kDnsTypeOPT:
-            while (pos_ < end) {
-                if (end - pos_ < 4) return Fail(kDnsDecodeMalformed, "EDNS option header overruns its RDATA");
-                TWireloDnsOption option;
-                uint16_t n = 0;
-                Read16(option.Code);
-                Read16(n);
-                if (end - pos_ < n) return Fail(kDnsDecodeMalformed, "EDNS option data overruns its RDATA");
-                if (r.Options.size() >= kMaxOptions) return Fail(kDnsDecodeLimit, "too many EDNS options");
-                option.Data.assign(data_ + pos_, data_ + pos_ + n);
-                r.Options.push_back(std::move(option));
-                pos_ += n;
-            }
-            return true;
-        default:
-            return true;
-    }
-}
-
-bool TWireloDnsMessage::CheckCount(uint16_t count, size_t smallest) {
-    if ((size_ - pos_) / smallest < count)
-        return Fail(kDnsDecodeTruncated, rtl::Format("section claims %d entries the message cannot hold", count));
-    return true;
-}
-
-bool TWireloDnsMessage::ReadRecords(uint16_t count, TWireloDnsRecordArray& records) {
-    if (!CheckCount(count, 11)) return false;
-    records.resize(count);
-    for (TWireloDnsRecord& r : records)
-        if (!ReadRecord(r)) return false;
-    return true;
-}
-
-uint8_t TWireloDnsMessage::Decode(const uint8_t* data, size_t length) {
+TDnsDecodeResult TWireloDnsMessage::Decode(std::span<const uint8_t> bytes) {
     Clear();
-    data_ = data;
-    size_ = data == nullptr ? 0 : length;
-    pos_ = 0;
-    ErrorKind = kDnsDecodeOk;
-
-    bool ok = false;
-    uint16_t flags = 0, qd = 0, an = 0, ns = 0, ar = 0;
-    if (size_ < 12) {
-        Fail(kDnsDecodeTruncated, "shorter than a DNS header");
-    } else {
-        Read16(Id);
-        Read16(flags);
-        SetFlagsWord(flags);
-        Read16(qd);
-        Read16(an);
-        Read16(ns);
-        Read16(ar);
-        ok = CheckCount(qd, 5);
-        if (ok) {
-            Questions.resize(qd);
-            for (TWireloDnsQuestion& q : Questions)
-                if (!(ok = ReadQuestion(q))) break;
+    TReader r(bytes, TDnsDecodeKind::Truncated, "message ends mid-field");
+    if (bytes.size() < 12) r.Fail(TDnsDecodeKind::Truncated, "shorter than a DNS header");
+    Id = r.U16BE();
+    SetFlagsWord(r.U16BE());
+    const uint16_t qd = r.U16BE(), an = r.U16BE(), ns = r.U16BE(), ar = r.U16BE();
+    if (CheckCount(r, qd, 5)) {
+        Questions.resize(qd);
+        for (TWireloDnsQuestion& q : Questions) {
+            ReadQuestion(r, q);
+            if (r.Failed()) break;
         }
-        ok = ok && ReadRecords(an, Answers) && ReadRecords(ns, Authority) && ReadRecords(ar, Additional);
     }
+    ReadRecords(r, an, Answers);
+    ReadRecords(r, ns, Authority);
+    ReadRecords(r, ar, Additional);
 
-    data_ = nullptr;
-    size_ = 0;
-    pos_ = 0;
-    if (!ok) {
-        const std::string text = ErrorText;
+    TDnsDecodeResult result = r.Result<TDnsDecodeResult>();
+    if (!result) {
         Clear();
-        ErrorText = text;
+        ErrorText = result.Text();
     }
-    return ErrorKind;
+    ErrorKind = result.Kind();
+    return result;
 }
 
 // ---- routines ----

@@ -9,17 +9,20 @@
 //
 // The decoder takes hostile input: every read checks its bounds, section counts are
 // compared with the bytes left before anything is allocated, compression pointers must
-// go strictly backwards and are limited in number, and a failure is a result code with a
-// text, never an exception. The encoder raises EWireloException: its input is our own.
+// go strictly backwards and are limited in number, and a failure is a typed result with a
+// text and an offset, never an exception. The encoder raises EWireloException: its input
+// is our own.
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "net/sockets/Wirelo.Sys.Types.h"
+#include "platform/rtl/Rtl.ParseResult.h"
 
 namespace quenvail::net {
 
@@ -103,12 +106,9 @@ struct TWireloDnsRecord {
 };
 using TWireloDnsRecordArray = std::vector<TWireloDnsRecord>;
 
-// Decode result codes (ErrorKind).
-inline constexpr uint8_t kDnsDecodeOk = 0;
-inline constexpr uint8_t kDnsDecodeTruncated = 1;
-inline constexpr uint8_t kDnsDecodeMalformed = 2;
-inline constexpr uint8_t kDnsDecodeBadPointer = 3;
-inline constexpr uint8_t kDnsDecodeLimit = 4;
+// Decode results (ErrorKind), by number.
+enum class TDnsDecodeKind : uint8_t { Ok = 0, Truncated = 1, Malformed = 2, BadPointer = 3, Limit = 4 };
+using TDnsDecodeResult = rtl::TParseResultOf<TDnsDecodeKind>;
 
 class TWireloDnsMessage {
 public:
@@ -123,7 +123,7 @@ public:
     TWireloDnsRecordArray Authority;
     TWireloDnsRecordArray Additional;
     std::string ErrorText;     // why the last Decode failed; empty after a good one
-    uint8_t ErrorKind = 0;     // result of the last Decode
+    TDnsDecodeKind ErrorKind = TDnsDecodeKind::Ok;  // result of the last Decode
 
     // Everything but ErrorKind back to empty.
     void Clear();
@@ -137,26 +137,13 @@ public:
     void SetFlagsWord(uint16_t word);
 
     TDnsBytes Encode() const;
-    // Replaces the whole content; returns ErrorKind (0 for success).
-    uint8_t Decode(const uint8_t* data, size_t length);
-    uint8_t Decode(const TDnsBytes& bytes) { return Decode(bytes.data(), bytes.size()); }
-
-private:
-    bool Fail(uint8_t kind, const std::string& text);
-    bool Need(size_t count);
-    bool Read16(uint16_t& value);
-    bool Read32(uint32_t& value);
-    bool ReadName(std::string& name);
-    bool ReadQuestion(TWireloDnsQuestion& q);
-    bool ReadRecord(TWireloDnsRecord& r);
-    bool ReadRData(TWireloDnsRecord& r, size_t end);
-    bool CheckCount(uint16_t count, size_t smallest);
-    bool ReadRecords(uint16_t count, TWireloDnsRecordArray& records);
-
-    // Decode cursor: valid only while Decode runs.
-    const uint8_t* data_ = nullptr;
-    size_t size_ = 0;
-    size_t pos_ = 0;
+    // Replaces the whole content; the result's kind and text are also left in ErrorKind
+    // and ErrorText, its offset is where in the bytes the fault was seen. A failed decode
+    // leaves the message empty.
+    [[nodiscard]] TDnsDecodeResult Decode(std::span<const uint8_t> bytes);
+    [[nodiscard]] TDnsDecodeResult Decode(const uint8_t* data, size_t length) {
+        return Decode(data == nullptr ? std::span<const uint8_t>() : std::span<const uint8_t>(data, length));
+    }
 };
 
 TWireloDnsTextArray SplitDnsName(std::string_view name);

@@ -67,8 +67,9 @@ void TWireloNetBiosRequest::ReadReplies() {
         // An empty datagram is still a datagram; anything but success means none is left.
         if (Handle->LastStatus() != ssOk) return;
         if (from.Address != Target.Address) continue;  // only the asked host may answer
-        Result = ParseNodeStatus(buffer.data(), n, transactionId_, Reply);
-        if (Result == nbSucceeded || Result == nbErrorCode || Result == nbNegative)
+        Result = ParseNodeStatus(buffer.data(), n, transactionId_, Reply).Kind();
+        if (Result == TNetBiosStatus::Succeeded || Result == TNetBiosStatus::ErrorCode ||
+            Result == TNetBiosStatus::Negative)
             SetPendingAction(TNetBiosEvent::evFinish);
     }
 }

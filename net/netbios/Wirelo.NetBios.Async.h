@@ -32,11 +32,11 @@ public:
 
     void Step(uint64_t now) override;
     // The reply was a positive node status response; Reply holds it.
-    bool Succeeded() const { return Result == nbSucceeded; }
+    bool Succeeded() const { return Result == TNetBiosStatus::Succeeded; }
     uint16_t TransactionId() const { return transactionId_; }
 
     TEndpoint Target;
-    uint8_t Result = nbNoReply;  // outcome of the last datagram accepted from Target
+    TNetBiosStatus Result = TNetBiosStatus::NoReply;  // outcome of the last datagram accepted from Target
     TWireloNetBiosReply Reply;
     TWireloNetBiosEvent OnDone;
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/Rtl.ParseResult.h"
+
 namespace quenvail::net {
 
 // One name of the table, 18 bytes on the wire.
@@ -28,17 +30,19 @@ struct TWireloNetBiosReply {
     std::array<uint8_t, 6> UnitId{};  // the adapter's MAC; all zero when not sent
 };
 
-// ParseNodeStatus results.
-enum : uint8_t {
-    nbNoReply = 0,
-    nbSucceeded = 1,
-    nbTooShort = 2,
-    nbNotAResponse = 3,
-    nbOtherTransaction = 4,
-    nbErrorCode = 5,
-    nbMalformed = 6,
-    nbNegative = 7,
+// ParseNodeStatus results, by number. NoReply is never a parse result: it stands for
+// "no datagram yet" in the state of a request.
+enum class TNetBiosStatus : uint8_t {
+    NoReply = 0,
+    Succeeded = 1,
+    TooShort = 2,
+    NotAResponse = 3,
+    OtherTransaction = 4,
+    ErrorCode = 5,      // a response with a non-zero RCODE
+    Malformed = 6,
+    Negative = 7,       // a response without a name table
 };
+using TNetBiosParseResult = rtl::TParseResultOf<TNetBiosStatus, TNetBiosStatus::Succeeded>;
 
 inline constexpr size_t kNetBiosQuerySize = 50;
 using TWireloNetBiosPacket = std::array<uint8_t, kNetBiosQuerySize>;
@@ -49,8 +53,10 @@ TWireloNetBiosPacket BuildNameQuery(uint16_t transactionId, uint16_t flags, cons
 // The node status request for the name "*" (type NBSTAT).
 TWireloNetBiosPacket BuildNodeStatusQuery(uint16_t transactionId);
 
-// Checks and parses a datagram; reply is filled only for nbSucceeded.
-uint8_t ParseNodeStatus(const uint8_t* data, size_t length, uint16_t expectedId, TWireloNetBiosReply& reply);
+// Checks and parses a datagram; reply is filled only on success. Every other result says
+// why, and at which offset of the datagram.
+[[nodiscard]] TNetBiosParseResult ParseNodeStatus(const uint8_t* data, size_t length, uint16_t expectedId,
+                                                  TWireloNetBiosReply& reply);
 
 // The trimmed name (trailing blanks and zero bytes removed) of the first entry with this
 // suffix and group bit; empty when there is none.

@@ -40,15 +40,15 @@ private:
 
 // The addresses of the "nameserver" lines of resolv.conf text (lines that do not parse
 // are passed over).
-TIPAddrList ParseResolvConf(std::string_view text);
+[[nodiscard]] TIPAddrList ParseResolvConf(std::string_view text);
 // True when the list is not empty and holds only resolved's local stub addresses.
 bool IsResolverStub(const TIPAddrList& servers);
 // The value of the first "KEY=value" line of a state file.
-std::optional<std::string_view> FindStateValue(std::string_view text, std::string_view key);
+[[nodiscard]] std::optional<std::string_view> FindStateValue(std::string_view text, std::string_view key);
 // A space-separated server list of a state file: "ADDR", "ADDR:PORT", "[ADDR]:PORT", each
 // optionally followed by "%ZONE" and "#NAME". Entries for a port other than 53 and
 // entries that do not parse are passed over.
-TIPAddrList ParseServerList(std::string_view value);
+[[nodiscard]] TIPAddrList ParseServerList(std::string_view value);
 
 // Adds servers to an adapter's DNS list: an IPv6 link-local server keeps its scope (or
 // gets the adapter's index when it has none), other addresses lose theirs; unspecified

@@ -1,14 +1,15 @@
-// Hostile vendor database blobs: loading either succeeds or raises the library's error,
-// and look-ups on whatever loaded stay in bounds. An input whose first byte is even is
-// loaded as it stands; an odd one patches a small valid blob (pairs of position and
-// byte, then a length to cut it to), which reaches the deeper checks quickly.
+// Hostile vendor database blobs: loading either succeeds or is refused with a reason and
+// leaves the object empty, and look-ups on whatever loaded stay in bounds. An input whose
+// first byte is even is loaded as it stands; an odd one patches a small valid blob (pairs
+// of position and byte, then a length to cut it to), which reaches the deeper checks
+// quickly.
 
 #include "net/addr/NetUtil.VendorLookup.h"
 #include "net/addr/tests/VendorLookupTestBlob.h"
-#include "platform/rtl/Rtl.Exceptions.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -37,9 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     quenvail::net::TVendorLookup v;
-    try {
-        v.LoadFromStream(blob);
-    } catch (const quenvail::rtl::Exception&) {
+    const quenvail::rtl::TParseResult result = v.Load(blob);
+    if (!result) {
+        if (result.Text().empty() || result.Offset() > blob.size() || v.VendorCount() != 0 || !v.Buckets().empty())
+            abort();
         return 0;
     }
     const uint64_t probes[] = {0, 1, 0x001A2B3C4D5E, 0x001A2C5ABCDE, 0xFC0000000001, 0xFFFFFFFFFFFF};

@@ -52,7 +52,7 @@ TEST(CustomRange, BadRangesRaiseTheRightError) {
                             "10.0.0.1/33", "10.0.0.1/-1", "10.0.0.1", "0.0.0.0-10.0.0.1", "10.0.0.1-fe80::1",
                             "1.2.3.4/24/8"};
     for (const char* text : aborts) {
-        EXPECT_THROW(TCustomRange::ParseRange(text), EAbort) << text;
+        EXPECT_THROW((void)TCustomRange::ParseRange(text), EAbort) << text;
     }
     struct Convert {
         const char* text;
@@ -65,14 +65,14 @@ TEST(CustomRange, BadRangesRaiseTheRightError) {
     };
     for (const auto& c : converts) {
         try {
-            TCustomRange::ParseRange(c.text);
+            (void)TCustomRange::ParseRange(c.text);
             ADD_FAILURE() << "no exception for " << c.text;
         } catch (const EConvertError& e) {
             EXPECT_STREQ(e.what(), c.message);
         }
     }
     try {
-        TCustomRange::ParseRange("10.0.0.20-10.0.0.1");
+        (void)TCustomRange::ParseRange("10.0.0.20-10.0.0.1");
     } catch (const EAbort& e) {
         EXPECT_STREQ(e.what(), "Operation aborted");
     }

@@ -116,7 +116,7 @@ TEST(AddressText, ZonesPrintAsNumbersAndURLHosts) {
 
 TEST(AddressText, StrToIPAddrRaisesWithTheText) {
     try {
-        StrToIPAddr("10.0.0.x");
+        (void)StrToIPAddr("10.0.0.x");
         FAIL() << "no exception";
     } catch (const quenvail::rtl::EConvertError& e) {
         EXPECT_STREQ(e.what(), "Unrecoginised IP address format (10.0.0.x)");

@@ -242,6 +242,44 @@ TEST(VendorLookup, EveryTruncationIsAReadErrorAndLeavesTheObjectEmpty) {
     EXPECT_EQ(v.Lookup(Mac(0x001A2B3C4000)), "Small Block");
 }
 
+TEST(VendorLookup, ARefusedBlobSaysWhatAndWhere) {
+    TTestBlobLayout l;
+    const auto good = BuildTestBlob(SampleNames(), SampleBuckets(), 2, &l);
+    const size_t hdr24 = l.BucketHeaders[2];
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> patch;
+        rtl::TParseKind kind;
+        uint64_t offset;
+        std::string text;
+    } cases[] = {
+        {"magic", [](auto& b) { b[0] = 'X'; }, rtl::TParseKind::Malformed, 0, "Not an OUI1 blob"},
+        {"value width", [](auto& b) { b[17] = 3; }, rtl::TParseKind::Unsupported, 17, "Unsupported value width"},
+        {"index count", [&](auto& b) { PutLE(b, l.Index + 4, 3, 4); }, rtl::TParseKind::Malformed, l.Index + 4,
+         "Vendor index count mismatch"},
+        {"bucket value width", [&](auto& b) { b[hdr24 + 2] = 4; }, rtl::TParseKind::Malformed, hdr24 + 2,
+         "Bucket value width mismatch"},
+        {"cut inside the header", [](auto& b) { b.resize(29); }, rtl::TParseKind::Truncated, 0,
+         "a range runs past the end of the blob"},
+        {"index at the end", [&](auto& b) { PutLE(b, 22, b.size(), 4); }, rtl::TParseKind::Truncated, good.size(),
+         "a range runs past the end of the blob"},
+    };
+    for (const auto& c : cases) {
+        auto blob = good;
+        c.patch(blob);
+        TVendorLookup v;
+        Load(v, good);
+        const rtl::TParseResult result = v.Load(blob);
+        EXPECT_EQ(result, c.kind) << c.what;
+        EXPECT_EQ(result.Offset(), c.offset) << c.what;
+        EXPECT_EQ(result.Text(), c.text) << c.what;
+        EXPECT_EQ(v.VendorCount(), 0u) << c.what;
+    }
+    TVendorLookup v;
+    EXPECT_TRUE(v.Load(good));
+    EXPECT_EQ(v.Lookup(Mac(0x001A2B3C4000)), "Small Block");
+}
+
 TEST(VendorLookup, EmptyTablesLoadAndAnswerNothing) {
     TVendorLookup v;
     Load(v, BuildTestBlob({}, {}));

@@ -37,7 +37,8 @@ TDnsBytes TypicalPtrReply() {
 void BM_DecodePtrReply(benchmark::State& state) {
     const TDnsBytes wire = TypicalPtrReply();
     TWireloDnsMessage m;
-    if (m.Decode(wire) != 0 || m.Answers.size() != 1 || m.Answers[0].Target != "living-room-printer.home.lan") {
+    if (m.Decode(wire) != TDnsDecodeKind::Ok || m.Answers.size() != 1 ||
+        m.Answers[0].Target != "living-room-printer.home.lan") {
         state.SkipWithError("the sample reply does not decode");
         return;
     }

@@ -11,7 +11,10 @@ using namespace quenvail::net;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TWireloDnsMessage m;
-    if (m.Decode(data, size) != 0) {
+    const TDnsDecodeResult result = m.Decode(data, size);
+    // The result and the message's error fields tell the same story; a fault lies inside.
+    if (result.Kind() != m.ErrorKind || result.Text() != m.ErrorText || result.Offset() > size) abort();
+    if (result != TDnsDecodeKind::Ok) {
         if (m.ErrorText.empty() || !m.Questions.empty() || !m.Answers.empty()) abort();
         return 0;
     }
@@ -24,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     TWireloDnsMessage d;
-    if (d.Decode(again) != 0) abort();
+    if (d.Decode(again) != TDnsDecodeKind::Ok) abort();
     if (d.Id != m.Id || d.FlagsWord() != m.FlagsWord() || d.Questions.size() != m.Questions.size() ||
         d.Answers.size() != m.Answers.size() || d.Authority.size() != m.Authority.size() ||
         d.Additional.size() != m.Additional.size())

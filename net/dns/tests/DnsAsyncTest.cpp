@@ -63,7 +63,7 @@ TEndpoint Ep(const char* address, uint16_t port) { return TEndpoint{false, addre
 
 TDnsBytes Mutated(const Datagram& q, const std::function<void(TWireloDnsMessage&)>& change) {
     TWireloDnsMessage m;
-    m.Decode(PtrReply(q.bytes.data(), q.bytes.size(), "host.lan"));
+    EXPECT_EQ(m.Decode(PtrReply(q.bytes.data(), q.bytes.size(), "host.lan")), TDnsDecodeKind::Ok);
     change(m);
     return m.Encode();
 }
@@ -149,7 +149,7 @@ TEST(DnsClient, SilentServerFailsAfterItsAttemptsEachFromANewSocket) {
     EXPECT_GE(server.seen[1].at - server.seen[0].at, 140u);
     EXPECT_EQ(server.seen[0].bytes, server.seen[1].bytes);   // the same query, id included
     TWireloDnsMessage q;
-    ASSERT_EQ(q.Decode(server.seen[0].bytes), 0);
+    ASSERT_EQ(q.Decode(server.seen[0].bytes), TDnsDecodeKind::Ok);
     EXPECT_EQ(q.Flags, TWireloDnsFlags{dfRD});
     EXPECT_TRUE(q.Additional.empty());
     client.Service(GetTickCount64());
@@ -176,7 +176,7 @@ TEST(DnsClient, OnlyAMatchingReplyFromTheServerAskedCounts) {
             if (answered) continue;
             answered = true;
             TWireloDnsMessage query;
-            EXPECT_EQ(query.Decode(q.bytes), 0);
+            EXPECT_EQ(query.Decode(q.bytes), TDnsDecodeKind::Ok);
             ASSERT_EQ(query.Additional.size(), 1u);
             EXPECT_EQ(query.Additional[0].RRClass, 8192);   // the OPT record
             // Dropped: other id, other name, no QR, another port of the server's host,
@@ -293,7 +293,7 @@ TEST(DnsClient, MdnsAsksWithIdZeroAndTheQuBitAndTakesAnyResponseFromTheHost) {
     ASSERT_TRUE(Pump(client, [&] { return out.ended; }, 3000, [&] {
         for (const Datagram& q : host.Drain()) {
             TWireloDnsMessage query;
-            ASSERT_EQ(query.Decode(q.bytes), 0);
+            ASSERT_EQ(query.Decode(q.bytes), TDnsDecodeKind::Ok);
             EXPECT_EQ(query.Id, 0);
             EXPECT_TRUE(query.Flags.Empty());
             ASSERT_EQ(query.Questions.size(), 1u);
@@ -301,7 +301,7 @@ TEST(DnsClient, MdnsAsksWithIdZeroAndTheQuBitAndTakesAnyResponseFromTheHost) {
             EXPECT_EQ(q.bytes[q.bytes.size() - 2], 0x80);   // class field 0x8001
             // Another host's answer is ignored; the host's own needs no question section.
             TWireloDnsMessage m;
-            m.Decode(PtrReply(q.bytes.data(), q.bytes.size(), "forged.local"));
+            ASSERT_EQ(m.Decode(PtrReply(q.bytes.data(), q.bytes.size(), "forged.local")), TDnsDecodeKind::Ok);
             m.Id = 1234;
             m.Questions.clear();
             stranger.SendTo(q.from, m.Encode());
@@ -365,7 +365,7 @@ TEST(DnsClient, LlmnrSpreadsItsSendsAndCountsEachResponderOnce) {
             EXPECT_EQ(first.seen[0].from.sin_port, first.seen[2].from.sin_port);   // one socket per attempt
         }
         TWireloDnsMessage q;
-        ASSERT_EQ(q.Decode(first.seen[0].bytes), 0);
+        ASSERT_EQ(q.Decode(first.seen[0].bytes), TDnsDecodeKind::Ok);
         EXPECT_TRUE(q.Flags.Empty()) << c.what;
     }
 }

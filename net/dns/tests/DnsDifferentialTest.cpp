@@ -478,7 +478,7 @@ TEST(DnsDifferential, OurDecoderReadsWhatDnspythonBuilds) {
     int failures = 0;
     for (size_t i = 0; i < messages.size() && failures < 5; ++i) {
         TWireloDnsMessage m;
-        if (m.Decode(messages[i]) != 0) {
+        if (m.Decode(messages[i]) != TDnsDecodeKind::Ok) {
             ADD_FAILURE() << "message " << i << ": " << m.ErrorText << "\n" << expected[i];
             ++failures;
             continue;
@@ -505,7 +505,7 @@ TEST(DnsDifferential, DnspythonReadsWhatWeBuild) {
     int failures = 0;
     for (size_t i = 0; i < messages.size() && failures < 5; ++i) {
         TWireloDnsMessage m;
-        ASSERT_EQ(m.Decode(messages[i]), 0) << m.ErrorText;
+        ASSERT_EQ(m.Decode(messages[i]), TDnsDecodeKind::Ok) << m.ErrorText;
         const std::string ours = Describe(m);
         if (ours != theirs[i]) {
             ADD_FAILURE() << "message " << i << "\nours:\n" << ours << "dnspython:\n" << theirs[i];

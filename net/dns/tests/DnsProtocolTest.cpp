@@ -30,7 +30,7 @@ WireBuilder Header(uint16_t id, uint16_t flags, uint16_t qd, uint16_t an, uint16
 struct DecodeFailure {
     const char* what;
     Bytes bytes;
-    uint8_t kind;
+    TDnsDecodeKind kind;
     std::string text;
 };
 
@@ -205,7 +205,7 @@ TEST(DnsMessage, EncodesAndDecodesEveryTypedRecord) {
 
     const Bytes wire = m.Encode();
     TWireloDnsMessage d;
-    ASSERT_EQ(d.Decode(wire), 0) << d.ErrorText;
+    ASSERT_EQ(d.Decode(wire), TDnsDecodeKind::Ok) << d.ErrorText;
     EXPECT_EQ(d.Id, 0xbeef);
     EXPECT_EQ(d.Flags, (TWireloDnsFlags{dfQR, dfAA, dfRD}));
     ASSERT_EQ(d.Questions.size(), 1u);
@@ -273,14 +273,14 @@ TEST(DnsMessage, DecodesCompressedNames) {
                         .DnsPointer(12).U16(12).U16(1).U32(60)
                         .Prefixed16(WireBuilder().DnsLabels({"Host"}).DnsPointer(14));
     TWireloDnsMessage m;
-    ASSERT_EQ(m.Decode(b), 0) << m.ErrorText;
+    ASSERT_EQ(m.Decode(b), TDnsDecodeKind::Ok) << m.ErrorText;
     EXPECT_EQ(m.Answers[0].Name, "x.lan");
     EXPECT_EQ(m.Answers[0].Target, "Host.lan");
 
     // A PTR whose RDLENGTH is larger than its name keeps the unread bytes in RData.
     const Bytes longer = Header(1, 0x8180, 0, 1).DnsName({"a"}).U16(12).U16(1).U32(0).Prefixed16(
         WireBuilder().DnsName({"b"}).Raw({0xee, 0xff}));
-    ASSERT_EQ(m.Decode(longer), 0) << m.ErrorText;
+    ASSERT_EQ(m.Decode(longer), TDnsDecodeKind::Ok) << m.ErrorText;
     EXPECT_EQ(m.Answers[0].Target, "b");
     EXPECT_EQ(m.Answers[0].RData.size(), 5u);
 }
@@ -304,9 +304,9 @@ TEST(DnsMessage, PointerChainsAndNameLengthLimits) {
         return b.Data();
     };
     TWireloDnsMessage m;
-    EXPECT_EQ(m.Decode(build(64)), 0) << m.ErrorText;
+    EXPECT_EQ(m.Decode(build(64)), TDnsDecodeKind::Ok) << m.ErrorText;
     EXPECT_EQ(m.Answers[1].Name, "end");
-    EXPECT_EQ(m.Decode(build(65)), 3);
+    EXPECT_EQ(m.Decode(build(65)), TDnsDecodeKind::BadPointer);
     EXPECT_EQ(m.ErrorText, "too many compression pointers");
     EXPECT_TRUE(m.Answers.empty());
 
@@ -314,19 +314,19 @@ TEST(DnsMessage, PointerChainsAndNameLengthLimits) {
     const std::vector<std::string> longest{std::string(63, 'a'), std::string(63, 'b'), std::string(63, 'c'),
                                            std::string(61, 'd')};
     const Bytes ok = Header(1, 0, 1, 0).DnsName(longest).U16(1).U16(1);
-    ASSERT_EQ(m.Decode(ok), 0) << m.ErrorText;
+    ASSERT_EQ(m.Decode(ok), TDnsDecodeKind::Ok) << m.ErrorText;
     EXPECT_EQ(m.Encode(), ok);
     std::vector<std::string> over = longest;
     over.back() += 'd';
     const Bytes tooLong = Header(1, 0, 1, 0).DnsName(over).U16(1).U16(1);
-    EXPECT_EQ(m.Decode(tooLong), 4);
+    EXPECT_EQ(m.Decode(tooLong), TDnsDecodeKind::Limit);
     EXPECT_EQ(m.ErrorText, "name exceeds 255 bytes");
     // The limit counts through pointers too.
     const Bytes viaPointer = Header(1, 0, 2, 0)
                                  .DnsName({std::string(63, 'a'), std::string(63, 'b'), std::string(63, 'c')})   // 12
                                  .U16(1).U16(1)
                                  .DnsLabels({std::string(62, 'x')}).DnsPointer(12).U16(1).U16(1);
-    EXPECT_EQ(m.Decode(viaPointer), 4);
+    EXPECT_EQ(m.Decode(viaPointer), TDnsDecodeKind::Limit);
 
     TWireloDnsMessage e;
     e.AddQuestion(JoinDnsName(over), 1, 1, false);
@@ -357,26 +357,26 @@ TEST(DnsMessage, RejectsHostileMessages) {
     manyAnswers.resize(40);
 
     const DecodeFailure cases[] = {
-        {"11 bytes", Bytes(11), 1, "shorter than a DNS header"},
-        {"65535 answers in 40 bytes", manyAnswers, 1, "section claims 65535 entries the message cannot hold"},
-        {"pointer to itself", withQuestion({0xc0, 12}), 3, "compression pointer at 12 aims forward to 12"},
-        {"pointer forward", withQuestion({1, 'a', 0xc0, 20, 0}), 3, "compression pointer at 14 aims forward to 20"},
-        {"loop through two pointers", withQuestion({0xc0, 14, 0xc0, 12}), 3, "compression pointer at 12 aims forward to 14"},
-        {"reserved label type", withQuestion({0x40, 0}), 2, "reserved label type $40"},
-        {"label past the end", Header(1, 0, 1, 0).Raw({5, 'a', 'b', 'c', 'd'}), 1, "label runs past the end of the message"},
-        {"pointer cut in half", Header(1, 0, 1, 0).DnsLabels({"a", "b"}).U8(0xc0), 1, "compression pointer is cut in half"},
-        {"name without end", Header(1, 0, 1, 0).DnsLabels({"a", "b"}).U8(1), 1, "label runs past the end of the message"},
-        {"question cut", Header(1, 0, 1, 0).DnsName({"a"}).Raw({0, 1, 0}), 1, "message ends mid-field"},
-        {"A of 5 bytes", withAnswer(1, {1, 2, 3, 4, 5}), 2, "A record RDATA is not 4 bytes"},
-        {"AAAA of 4 bytes", withAnswer(28, {1, 2, 3, 4}), 2, "AAAA record RDATA is not 16 bytes"},
-        {"RDATA past the end", withAnswer(99, {1, 2}, 3), 1, "message ends mid-field"},
-        {"PTR name beyond RDLENGTH", withAnswer(12, {1, 'b', 0}, 2), 2, "PTR RDATA overruns its RDLENGTH"},
-        {"MX cut inside RDLENGTH", withAnswer(15, {0}, 1), 1, "message ends mid-field"},
-        {"TXT overrun", withAnswer(16, {3, 'a'}), 2, "TXT character-string overruns its RDATA"},
-        {"257 TXT strings", withAnswer(16, txt257), 4, "too many TXT character-strings"},
-        {"OPT header overrun", withAnswer(41, {0, 1, 0}), 2, "EDNS option header overruns its RDATA"},
-        {"OPT data overrun", withAnswer(41, {0, 1, 0, 2, 9}), 2, "EDNS option data overruns its RDATA"},
-        {"65 EDNS options", withAnswer(41, opt65), 4, "too many EDNS options"},
+        {"11 bytes", Bytes(11), TDnsDecodeKind::Truncated, "shorter than a DNS header"},
+        {"65535 answers in 40 bytes", manyAnswers, TDnsDecodeKind::Truncated, "section claims 65535 entries the message cannot hold"},
+        {"pointer to itself", withQuestion({0xc0, 12}), TDnsDecodeKind::BadPointer, "compression pointer at 12 aims forward to 12"},
+        {"pointer forward", withQuestion({1, 'a', 0xc0, 20, 0}), TDnsDecodeKind::BadPointer, "compression pointer at 14 aims forward to 20"},
+        {"loop through two pointers", withQuestion({0xc0, 14, 0xc0, 12}), TDnsDecodeKind::BadPointer, "compression pointer at 12 aims forward to 14"},
+        {"reserved label type", withQuestion({0x40, 0}), TDnsDecodeKind::Malformed, "reserved label type $40"},
+        {"label past the end", Header(1, 0, 1, 0).Raw({5, 'a', 'b', 'c', 'd'}), TDnsDecodeKind::Truncated, "label runs past the end of the message"},
+        {"pointer cut in half", Header(1, 0, 1, 0).DnsLabels({"a", "b"}).U8(0xc0), TDnsDecodeKind::Truncated, "compression pointer is cut in half"},
+        {"name without end", Header(1, 0, 1, 0).DnsLabels({"a", "b"}).U8(1), TDnsDecodeKind::Truncated, "label runs past the end of the message"},
+        {"question cut", Header(1, 0, 1, 0).DnsName({"a"}).Raw({0, 1, 0}), TDnsDecodeKind::Truncated, "message ends mid-field"},
+        {"A of 5 bytes", withAnswer(1, {1, 2, 3, 4, 5}), TDnsDecodeKind::Malformed, "A record RDATA is not 4 bytes"},
+        {"AAAA of 4 bytes", withAnswer(28, {1, 2, 3, 4}), TDnsDecodeKind::Malformed, "AAAA record RDATA is not 16 bytes"},
+        {"RDATA past the end", withAnswer(99, {1, 2}, 3), TDnsDecodeKind::Truncated, "message ends mid-field"},
+        {"PTR name beyond RDLENGTH", withAnswer(12, {1, 'b', 0}, 2), TDnsDecodeKind::Malformed, "PTR RDATA overruns its RDLENGTH"},
+        {"MX cut inside RDLENGTH", withAnswer(15, {0}, 1), TDnsDecodeKind::Truncated, "message ends mid-field"},
+        {"TXT overrun", withAnswer(16, {3, 'a'}), TDnsDecodeKind::Malformed, "TXT character-string overruns its RDATA"},
+        {"257 TXT strings", withAnswer(16, txt257), TDnsDecodeKind::Limit, "too many TXT character-strings"},
+        {"OPT header overrun", withAnswer(41, {0, 1, 0}), TDnsDecodeKind::Malformed, "EDNS option header overruns its RDATA"},
+        {"OPT data overrun", withAnswer(41, {0, 1, 0, 2, 9}), TDnsDecodeKind::Malformed, "EDNS option data overruns its RDATA"},
+        {"65 EDNS options", withAnswer(41, opt65), TDnsDecodeKind::Limit, "too many EDNS options"},
     };
     for (const DecodeFailure& c : cases) {
         TWireloDnsMessage m;
@@ -391,21 +391,54 @@ TEST(DnsMessage, RejectsHostileMessages) {
 
     // The good edges of the same rules.
     TWireloDnsMessage m;
-    EXPECT_EQ(m.Decode(Header(5, 0, 0, 0).Data()), 0);
+    EXPECT_EQ(m.Decode(Header(5, 0, 0, 0).Data()), TDnsDecodeKind::Ok);
     EXPECT_TRUE(m.ErrorText.empty());
-    EXPECT_EQ(m.Decode(withAnswer(16, Bytes(256, 0))), 0);
+    EXPECT_EQ(m.Decode(withAnswer(16, Bytes(256, 0))), TDnsDecodeKind::Ok);
     EXPECT_EQ(m.Answers[0].Texts.size(), 256u);
     // Class 0x8001 on an ordinary record is IN with the cache-flush bit; OPT keeps it whole.
     const Bytes flush =
         Header(1, 0, 0, 2).DnsName({}).U16(99).U16(0x8001).U32(0).U16(0).DnsName({}).U16(41).U16(0x8001).U32(0).U16(0);
-    ASSERT_EQ(m.Decode(flush), 0);
+    ASSERT_EQ(m.Decode(flush), TDnsDecodeKind::Ok);
     EXPECT_EQ(m.Answers[0].RRClass, 1);
     EXPECT_TRUE(m.Answers[0].CacheFlush);
     EXPECT_EQ(m.Answers[1].RRClass, 0x8001);
     EXPECT_FALSE(m.Answers[1].CacheFlush);
     // Bytes after the last record are ignored.
     const Bytes trailing = Header(1, 0, 0, 0).Raw({1, 2, 3});
-    EXPECT_EQ(m.Decode(trailing), 0);
+    EXPECT_EQ(m.Decode(trailing), TDnsDecodeKind::Ok);
+}
+
+TEST(DnsMessage, AFailedDecodeSaysWhereTheFaultLies) {
+    // One answer "a" of the given type: header 0-11, owner 12-14, head 15-24, RDATA from 25.
+    auto withAnswer = [](uint16_t type, const Bytes& rdata, uint16_t rdlength) -> Bytes {
+        return Header(1, 0x8000, 0, 1).DnsName({"a"}).U16(type).U16(1).U32(0).U16(rdlength).Raw(rdata);
+    };
+    const Bytes forward = Header(1, 0, 1, 0).Raw({1, 'a', 0xc0, 20, 0, 0, 1, 0, 1});
+    const Bytes cut = Header(1, 0, 1, 0).Raw({1, 'a', 0, 0, 1, 0});
+    Bytes manyAnswers = Header(1, 0, 0, 65535);
+    manyAnswers.resize(40);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        uint64_t offset;
+    } cases[] = {
+        {"short header", Bytes(11), 0},
+        {"count larger than the message", manyAnswers, 12},
+        {"pointer forward: the pointer", forward, 14},
+        {"class cut: the field's start", cut, 17},
+        {"TXT string: its length byte", withAnswer(16, {0, 3, 'a'}, 3), 26},
+        {"PTR name past RDLENGTH: the RDATA's end", withAnswer(12, {1, 'b', 0}, 2), 27},
+        {"A of 5 bytes: the RDATA", withAnswer(1, {1, 2, 3, 4, 5}, 5), 25},
+        {"RDATA past the end: the RDATA", withAnswer(99, {1, 2}, 3), 25},
+    };
+    for (const Case& c : cases) {
+        TWireloDnsMessage m;
+        const TDnsDecodeResult r = m.Decode(c.bytes);
+        EXPECT_FALSE(r) << c.what;
+        EXPECT_EQ(r.Offset(), c.offset) << c.what << ": " << r;
+        EXPECT_EQ(r.Kind(), m.ErrorKind) << c.what;
+        EXPECT_EQ(r.Text(), m.ErrorText) << c.what;
+    }
 }
 
 TEST(DnsMessage, EncoderRefusesWhatTheWireCannotHold) {

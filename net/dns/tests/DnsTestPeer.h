@@ -27,7 +27,7 @@ inline TDnsBytes NameRData(const std::string& name) {
 inline TDnsBytes PtrReply(const uint8_t* query, size_t length, const std::string& target,
                           TWireloDnsFlags extra = {}) {
     TWireloDnsMessage m;
-    if (m.Decode(query, length) != 0) return {};
+    if (m.Decode(query, length) != TDnsDecodeKind::Ok) return {};
     m.Flags.Include(dfQR);
     for (uint8_t f = 0; f < 7; ++f)
         if (extra.Contains(static_cast<TWireloDnsFlag>(f))) m.Flags.Include(static_cast<TWireloDnsFlag>(f));

@@ -12,9 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> copy(data, data + size);
     TWireloNetBiosReply reply;
     const uint16_t expected = size >= 2 ? static_cast<uint16_t>((data[0] << 8) | data[1]) : 0;
-    const uint8_t result = ParseNodeStatus(copy.data(), copy.size(), expected, reply);
-    if (result > nbNegative || result == nbNoReply) std::abort();
-    if (result == nbSucceeded) {
+    const TNetBiosParseResult result = ParseNodeStatus(copy.data(), copy.size(), expected, reply);
+    if (result.Kind() > TNetBiosStatus::Negative || result == TNetBiosStatus::NoReply) std::abort();
+    if (!result && (result.Text().empty() || result.Offset() > size)) std::abort();
+    if (result == TNetBiosStatus::Succeeded) {
         if (reply.Entries.empty() || 57 + 18 * reply.Entries.size() > size) std::abort();
         const std::string name = NetBiosMachineName(reply.Entries);
         if (name.size() > 15) std::abort();

@@ -72,7 +72,7 @@ TEST(NetBiosProtocol, NodeStatusQueryBytes) {
 TEST(NetBiosProtocol, ParsesAndChecksResponses) {
     TWireloNetBiosReply reply;
     std::vector<uint8_t> r = Response(0x4242, kThree);
-    ASSERT_EQ(ParseNodeStatus(r.data(), r.size(), 0x4242, reply), nbSucceeded);
+    ASSERT_EQ(ParseNodeStatus(r.data(), r.size(), 0x4242, reply), TNetBiosStatus::Succeeded);
     ASSERT_EQ(reply.Entries.size(), 3u);
     EXPECT_EQ(reply.Entries[1].Suffix, 0x00);
     EXPECT_TRUE(reply.Entries[1].IsGroup());
@@ -82,43 +82,70 @@ TEST(NetBiosProtocol, ParsesAndChecksResponses) {
 
     // Names that end exactly at the end of the datagram: no unit id, still a reply.
     r = Response(7, kThree, 0);
-    ASSERT_EQ(ParseNodeStatus(r.data(), r.size(), 7, reply), nbSucceeded);
+    ASSERT_EQ(ParseNodeStatus(r.data(), r.size(), 7, reply), TNetBiosStatus::Succeeded);
     EXPECT_EQ(reply.UnitId, (std::array<uint8_t, 6>{}));
     // Five statistics bytes are not a unit id either.
     r = Response(7, kThree, 5);
-    ASSERT_EQ(ParseNodeStatus(r.data(), r.size(), 7, reply), nbSucceeded);
+    ASSERT_EQ(ParseNodeStatus(r.data(), r.size(), 7, reply), TNetBiosStatus::Succeeded);
     EXPECT_EQ(reply.UnitId, (std::array<uint8_t, 6>{}));
 
     const struct {
         const char* name;
         std::vector<uint8_t> data;
-        uint8_t result;
+        TNetBiosStatus result;
     } cases[] = {
-        {"56 bytes", Cut(Response(1, kThree), 56), nbTooShort},
-        {"another transaction", Response(2, kThree), nbOtherTransaction},
-        {"a query, not a response", Response(1, kThree, 46, 0x0000), nbNotAResponse},
-        {"error code", Response(1, kThree, 46, 0x8403), nbErrorCode},
-        {"no answer record", Response(1, kThree, 46, 0x8400, 0, 0), nbNegative},
-        {"question section present", Response(1, kThree, 46, 0x8400, 1), nbMalformed},
-        {"wrong answer type", Response(1, kThree, 46, 0x8400, 0, 1, -1, 32), nbMalformed},
-        {"wrong answer class", Response(1, kThree, 46, 0x8400, 0, 1, -1, 33, 3), nbMalformed},
-        {"no names", Response(1, {}, 46), nbNegative},
-        {"RDLENGTH 1 with three names", Response(1, kThree, 46, 0x8400, 0, 1, 1), nbMalformed},
-        {"entries beyond the data", Cut(Response(1, kThree, 0), 57 + 3 * 18 - 1), nbMalformed},
+        {"56 bytes", Cut(Response(1, kThree), 56), TNetBiosStatus::TooShort},
+        {"another transaction", Response(2, kThree), TNetBiosStatus::OtherTransaction},
+        {"a query, not a response", Response(1, kThree, 46, 0x0000), TNetBiosStatus::NotAResponse},
+        {"error code", Response(1, kThree, 46, 0x8403), TNetBiosStatus::ErrorCode},
+        {"no answer record", Response(1, kThree, 46, 0x8400, 0, 0), TNetBiosStatus::Negative},
+        {"question section present", Response(1, kThree, 46, 0x8400, 1), TNetBiosStatus::Malformed},
+        {"wrong answer type", Response(1, kThree, 46, 0x8400, 0, 1, -1, 32), TNetBiosStatus::Malformed},
+        {"wrong answer class", Response(1, kThree, 46, 0x8400, 0, 1, -1, 33, 3), TNetBiosStatus::Malformed},
+        {"no names", Response(1, {}, 46), TNetBiosStatus::Negative},
+        {"RDLENGTH 1 with three names", Response(1, kThree, 46, 0x8400, 0, 1, 1), TNetBiosStatus::Malformed},
+        {"entries beyond the data", Cut(Response(1, kThree, 0), 57 + 3 * 18 - 1), TNetBiosStatus::Malformed},
     };
     for (const auto& c : cases) {
         TWireloNetBiosReply out;
         EXPECT_EQ(ParseNodeStatus(c.data.data(), c.data.size(), 1, out), c.result) << c.name;
         EXPECT_TRUE(out.Entries.empty()) << c.name;
     }
-    EXPECT_EQ(ParseNodeStatus(nullptr, 0, 1, reply), nbTooShort);
+    EXPECT_EQ(ParseNodeStatus(nullptr, 0, 1, reply), TNetBiosStatus::TooShort);
 
     // Every truncation parses without reading past the end.
     const std::vector<uint8_t> full = Response(9, kThree);
     for (size_t n = 0; n <= full.size(); ++n) {
         std::vector<uint8_t> cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
-        const uint8_t result = ParseNodeStatus(cut.data(), cut.size(), 9, reply);
-        EXPECT_TRUE(result == nbTooShort || result == nbMalformed || result == nbSucceeded) << n;
+        const TNetBiosParseResult result = ParseNodeStatus(cut.data(), cut.size(), 9, reply);
+        EXPECT_TRUE(result == TNetBiosStatus::TooShort || result == TNetBiosStatus::Malformed ||
+                    result == TNetBiosStatus::Succeeded)
+            << n;
+    }
+}
+
+TEST(NetBiosProtocol, FailuresSayWhereInTheDatagram) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> data;
+        uint64_t offset;
+        const char* text;
+    } cases[] = {
+        {"56 bytes", Cut(Response(1, kThree), 56), 0, "56 bytes are too few for a node status response"},
+        {"another transaction", Response(2, kThree), 0, "another transaction id"},
+        {"error code", Response(1, kThree, 46, 0x8403), 2, "response code 3"},
+        {"no answer record", Response(1, kThree, 46, 0x8400, 0, 0), 6, "no answer record"},
+        {"wrong answer class", Response(1, kThree, 46, 0x8400, 0, 1, -1, 33, 3), 46,
+         "the answer is not a node status record"},
+        {"entries beyond the data", Cut(Response(1, kThree, 0), 57 + 3 * 18 - 1), 56,
+         "3 names do not fit in the answer"},
+    };
+    for (const auto& c : cases) {
+        TWireloNetBiosReply out;
+        const TNetBiosParseResult result = ParseNodeStatus(c.data.data(), c.data.size(), 1, out);
+        EXPECT_FALSE(result) << c.name;
+        EXPECT_EQ(result.Offset(), c.offset) << c.name;
+        EXPECT_EQ(result.Text(), c.text) << c.name;
     }
 }
 
@@ -126,7 +153,7 @@ TEST(NetBiosProtocol, MachineNameIsTheFirstUniqueWorkstationName) {
     auto entries = [](const std::vector<Name>& names) {
         const std::vector<uint8_t> r = Response(1, names);
         TWireloNetBiosReply reply;
-        EXPECT_EQ(ParseNodeStatus(r.data(), r.size(), 1, reply), nbSucceeded);
+        EXPECT_EQ(ParseNodeStatus(r.data(), r.size(), 1, reply), TNetBiosStatus::Succeeded);
         return reply.Entries;
     };
     EXPECT_EQ(NetBiosMachineName(entries({{"WORKGROUP", 0x00, 0x8400}, {"PC-1", 0x00, 0x0400}})), "PC-1");

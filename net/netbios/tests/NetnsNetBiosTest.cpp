@@ -28,7 +28,7 @@ constexpr const char* kOther = "10.77.43.3";  // a second address of the server
 
 struct Outcome {
     bool done = false;
-    uint8_t result = 0;
+    TNetBiosStatus result = TNetBiosStatus::NoReply;
     TWireloNetBiosReply reply;
     uint64_t elapsedMs = 0;
 };
@@ -165,7 +165,7 @@ TEST_F(NetnsNetBios, ReadsTheSameNameTableAsNmblookupFromNmbd) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         ours = Query(*lab_, kServer, 137, 2000);
         ASSERT_TRUE(ours.done);
-        ASSERT_EQ(ours.result, nbSucceeded);
+        ASSERT_EQ(ours.result, TNetBiosStatus::Succeeded);
         ourRows = OurTable(ours.reply, &ourMac);
         lookup = lab_->Exec("client", {"nmblookup", "-s", clientConf, "-A", kServer});
         std::string afterMac;
@@ -224,19 +224,19 @@ while True:
 
     const Outcome ok = Query(*lab_, kServer, 137, 2000);
     ASSERT_TRUE(ok.done);
-    ASSERT_EQ(ok.result, nbSucceeded) << responder.Output();
+    ASSERT_EQ(ok.result, TNetBiosStatus::Succeeded) << responder.Output();
     EXPECT_EQ(NetBiosMachineName(ok.reply.Entries), "PC-\x8e" "1");  // the sender's bytes, unconverted
     EXPECT_EQ(ok.reply.UnitId, (std::array<uint8_t, 6>{0x02, 0x77, 0, 0, 0xaa, 0x01}));
     EXPECT_LT(ok.elapsedMs, 1500u);
 
     const Outcome otherAddress = Query(*lab_, kServer, 1137, 400);
     EXPECT_TRUE(otherAddress.done);
-    EXPECT_EQ(otherAddress.result, nbNoReply);
+    EXPECT_EQ(otherAddress.result, TNetBiosStatus::NoReply);
     EXPECT_GE(otherAddress.elapsedMs, 400u);
 
     const Outcome otherTransaction = Query(*lab_, kServer, 2137, 400);
     EXPECT_TRUE(otherTransaction.done);
-    EXPECT_EQ(otherTransaction.result, nbOtherTransaction);
+    EXPECT_EQ(otherTransaction.result, TNetBiosStatus::OtherTransaction);
     EXPECT_GE(otherTransaction.elapsedMs, 400u);
 }
 
@@ -244,7 +244,7 @@ TEST_F(NetnsNetBios, ASilentHostEndsTheRequestAfterItsTimeout) {
     // Nothing listens there: the port-unreachable answer does not end the wait.
     const Outcome silent = Query(*lab_, kServer, 137, 1000);
     EXPECT_TRUE(silent.done);
-    EXPECT_EQ(silent.result, nbNoReply);
+    EXPECT_EQ(silent.result, TNetBiosStatus::NoReply);
     EXPECT_GE(silent.elapsedMs, 1000u);
     EXPECT_LT(silent.elapsedMs, 2500u);
 }

@@ -29,19 +29,19 @@ struct TMessage {
 
 // Splits a datagram into its messages. False when a header is cut short or a message
 // length is smaller than its header or runs past the end (messages before it are kept).
-bool SplitMessages(TBytes datagram, std::vector<TMessage>& messages);
+[[nodiscard]] bool SplitMessages(TBytes datagram, std::vector<TMessage>& messages);
 
 // The error code of an NLMSG_ERROR (0 is an acknowledgement, otherwise -errno), or of an
 // NLMSG_DONE that carries one; nothing when the payload is too short to hold it.
-std::optional<int32_t> ParseErrorCode(TBytes payload);
+[[nodiscard]] std::optional<int32_t> ParseErrorCode(TBytes payload);
 
 // The attributes of one message, in order, with the type stripped of its flag bits.
 class TAttrList {
 public:
     // False when an attribute header is cut short or its length does not fit.
-    bool Parse(TBytes data);
+    [[nodiscard]] bool Parse(TBytes data);
     // The first attribute of the type, or nothing.
-    std::optional<TBytes> Find(uint16_t type) const;
+    [[nodiscard]] std::optional<TBytes> Find(uint16_t type) const;
     const std::vector<std::pair<uint16_t, TBytes>>& Items() const { return Items_; }
 
 private:
@@ -61,14 +61,14 @@ struct TLinkRecord {
     bool HasStats = false;
     uint64_t RxBytes = 0, TxBytes = 0, RxPackets = 0, TxPackets = 0, RxMulticast = 0;
 };
-std::optional<TLinkRecord> ParseLink(TBytes payload);
+[[nodiscard]] std::optional<TLinkRecord> ParseLink(TBytes payload);
 
 struct TAddrRecord {
     uint32_t Index = 0;
     uint8_t PrefixLen = 0;
     TIPAddr Addr{};  // the interface's own address (IFA_LOCAL when given, else IFA_ADDRESS)
 };
-std::optional<TAddrRecord> ParseAddr(TBytes payload);
+[[nodiscard]] std::optional<TAddrRecord> ParseAddr(TBytes payload);
 
 struct TNextHop {
     uint32_t IfIndex = 0;
@@ -90,7 +90,7 @@ struct TRouteRecord {
     TIPAddr Gateway{};            // RTA_GATEWAY, or RTA_VIA (which may be of the other family)
     std::vector<TNextHop> MultiPath;
 };
-std::optional<TRouteRecord> ParseRoute(TBytes payload);
+[[nodiscard]] std::optional<TRouteRecord> ParseRoute(TBytes payload);
 
 struct TNeighRecord {
     uint8_t Family = 0;
@@ -103,12 +103,12 @@ struct TNeighRecord {
     bool HasCacheInfo = false;
     uint32_t Confirmed = 0;  // clock ticks since the entry was last confirmed
 };
-std::optional<TNeighRecord> ParseNeigh(TBytes payload);
+[[nodiscard]] std::optional<TNeighRecord> ParseNeigh(TBytes payload);
 
 // ---- generic netlink ------------------------------------------------------------------
 
 // The family id in a controller's answer to CTRL_CMD_GETFAMILY.
-std::optional<uint16_t> ParseFamilyId(TBytes payload);
+[[nodiscard]] std::optional<uint16_t> ParseFamilyId(TBytes payload);
 
 struct TWirelessRecord {
     uint32_t IfIndex = 0;
@@ -116,6 +116,6 @@ struct TWirelessRecord {
     std::string Ssid;  // the raw bytes, at most 32
 };
 // One answer to NL80211_CMD_GET_INTERFACE.
-std::optional<TWirelessRecord> ParseWirelessInterface(TBytes payload);
+[[nodiscard]] std::optional<TWirelessRecord> ParseWirelessInterface(TBytes payload);
 
 }  // namespace quenvail::net::netlink

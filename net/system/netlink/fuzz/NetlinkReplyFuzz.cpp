@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TBytes bytes(copy.data(), copy.size());
 
     std::vector<TMessage> messages;
-    SplitMessages(bytes, messages);
+    (void)SplitMessages(bytes, messages);  // the messages before a bad one are kept and checked
     for (const TMessage& m : messages) {
         if (m.Payload.data() < copy.data() || m.Payload.data() + m.Payload.size() > copy.data() + copy.size())
             std::abort();
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The whole input as attributes and as ICMP datagrams of every kind.
     TAttrList attrs;
-    attrs.Parse(bytes);
+    (void)attrs.Parse(bytes);  // the attributes before a bad one are kept and checked
     for (const auto& [type, value] : attrs.Items())
         if (value.data() < copy.data() || value.data() + value.size() > copy.data() + copy.size()) std::abort();
     for (bool v6 : {false, true})
