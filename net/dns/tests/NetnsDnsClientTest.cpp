@@ -273,8 +273,13 @@ TEST(NetnsDnsClient, ForgedReplyFromAnotherLanHostIsIgnored) {
             c.Attempts = 1;
         }, ReverseLookupName("10.77.55.1"));
     });
-    EXPECT_NE(forger.Output().find("forged"), std::string::npos) << forger.Output();
-    EXPECT_NE(server.Output().find("answered"), std::string::npos) << server.Output();
+    // The peers say what they did after they sent it: the client may be done before then.
+    const auto printed = [](Peer& peer, const char* word) {
+        return NetnsLab::WaitUntil([&] { return peer.Output().find(word) != std::string::npos; },
+                                   std::chrono::seconds(10));
+    };
+    EXPECT_TRUE(printed(forger, "forged")) << forger.Output();
+    EXPECT_TRUE(printed(server, "answered")) << server.Output();
     EXPECT_TRUE(out.succeeded) << out.errorText;
     EXPECT_EQ(out.target, "genuine.lab");
     EXPECT_EQ(out.replyCount, 1);
