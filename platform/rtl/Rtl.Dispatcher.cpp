@@ -71,7 +71,9 @@ void TDispatcher::Synchronize(std::function<void()> call, const void* owner) {
     entry->finished = std::make_unique<TEvent>(true, false);
     Append(entry);
     entry->finished->WaitFor(INFINITE);
-    if (entry->failure) std::rethrow_exception(entry->failure);
+    // The failure leaves the shared entry, so that the exception is freed on this thread,
+    // which handles it, and never by the dispatching thread dropping its copy of the entry.
+    if (std::exception_ptr failure = std::move(entry->failure)) std::rethrow_exception(failure);
 }
 
 void TDispatcher::RemoveQueued(const void* owner) {

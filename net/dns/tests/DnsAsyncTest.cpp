@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 
 #include <cstdint>
+#include <cstring>
+#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,13 +26,18 @@ namespace {
 struct Datagram {
     TDnsBytes bytes;
     sockaddr_in from{};
-    uint64_t at = 0;
+    uint64_t at = 0;  // arrival in milliseconds, stamped by the kernel (only differences count)
 };
 
 // A UDP socket on a loopback address that records what reaches it.
 class UdpPeer {
 public:
-    explicit UdpPeer(const char* address = "127.0.0.1", uint16_t port = 0) : fd_(BindUdp(address, port)) {}
+    explicit UdpPeer(const char* address = "127.0.0.1", uint16_t port = 0) : fd_(BindUdp(address, port)) {
+        // Arrival times from the kernel: a test that drains late on a busy machine still
+        // sees the gaps the client left between its sends.
+        const int on = 1;
+        if (fd_.Valid()) ::setsockopt(fd_.Get(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+    }
     bool Valid() const { return fd_.Valid(); }
     uint16_t Port() const { return LocalPort(fd_.Get()); }
     // Takes every waiting datagram; returns the new ones.
@@ -39,12 +46,25 @@ public:
         while (true) {
             Datagram d;
             d.bytes.resize(65536);
-            socklen_t len = sizeof d.from;
-            const ssize_t n = ::recvfrom(fd_.Get(), d.bytes.data(), d.bytes.size(), MSG_DONTWAIT,
-                                         reinterpret_cast<sockaddr*>(&d.from), &len);
+            iovec io{d.bytes.data(), d.bytes.size()};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+            msghdr msg{};
+            msg.msg_name = &d.from;
+            msg.msg_namelen = sizeof d.from;
+            msg.msg_iov = &io;
+            msg.msg_iovlen = 1;
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof control;
+            const ssize_t n = ::recvmsg(fd_.Get(), &msg, MSG_DONTWAIT);
             if (n < 0) break;
             d.bytes.resize(static_cast<size_t>(n));
             d.at = GetTickCount64();
+            for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+                if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+                timespec stamp;
+                std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+                d.at = static_cast<uint64_t>(stamp.tv_sec) * 1000 + static_cast<uint64_t>(stamp.tv_nsec) / 1000000;
+            }
             fresh.push_back(d);
             seen.push_back(d);
         }
