@@ -102,16 +102,16 @@ rtl::TParseResult TVendorLookup::Load(std::span<const uint8_t> blob) {
     if (in.Failed()) return in.Result<rtl::TParseResult>();
     const std::span<const uint8_t> magic = header.Bytes(4);
     if (std::memcmp(magic.data(), "OUI1", 4) != 0) return refuse(0, rtl::TParseKind::Malformed, "Not an OUI1 blob");
-    loaded.FHeaderByte4 = header.U8();
-    loaded.FHeaderByte5 = header.U8();
+    loaded.headerByte4_ = header.U8();
+    loaded.headerByte5_ = header.U8();
     header.Skip(2);
-    loaded.FStamp = header.U32LE();
-    loaded.FVendorCount = header.U32LE();
-    loaded.FBucketCount = header.U8();
-    loaded.FValueWidth = header.U8();
+    loaded.stamp_ = header.U32LE();
+    loaded.vendorCount_ = header.U32LE();
+    loaded.bucketCount_ = header.U8();
+    loaded.valueWidth_ = header.U8();
     const uint64_t directoryOffset = header.U32LE();
     const uint64_t indexOffset = header.U32LE();
-    if (loaded.FValueWidth != 1 && loaded.FValueWidth != 2 && loaded.FValueWidth != 4)
+    if (loaded.valueWidth_ != 1 && loaded.valueWidth_ != 2 && loaded.valueWidth_ != 4)
         return refuse(17, rtl::TParseKind::Unsupported, "Unsupported value width");
 
     // Vendor index: name offsets, then the pool.
@@ -119,24 +119,24 @@ rtl::TParseResult TVendorLookup::Load(std::span<const uint8_t> blob) {
     rtl::TByteReader index = in.Sub(kVendorIndexHeadSize);
     if (in.Failed()) return in.Result<rtl::TParseResult>();
     const uint64_t poolSize = index.U32LE();
-    if (index.U32LE() != loaded.FVendorCount)
+    if (index.U32LE() != loaded.vendorCount_)
         return refuse(indexOffset + 4, rtl::TParseKind::Malformed, "Vendor index count mismatch");
     if (index.U8() != kNameOffsetWidth)
         return refuse(indexOffset + 8, rtl::TParseKind::Unsupported, "Unsupported vendor index width");
-    rtl::TByteReader offsets = in.Sub(uint64_t{kNameOffsetWidth} * loaded.FVendorCount);
+    rtl::TByteReader offsets = in.Sub(uint64_t{kNameOffsetWidth} * loaded.vendorCount_);
     const std::span<const uint8_t> pool = in.Bytes(poolSize);
     if (in.Failed()) return in.Result<rtl::TParseResult>();
-    loaded.FNameOffsets.resize(loaded.FVendorCount);
-    for (uint32_t& offset : loaded.FNameOffsets) offset = offsets.U32LE();
-    loaded.FNamePool.assign(pool.begin(), pool.end());
+    loaded.nameOffsets_.resize(loaded.vendorCount_);
+    for (uint32_t& offset : loaded.nameOffsets_) offset = offsets.U32LE();
+    loaded.namePool_.assign(pool.begin(), pool.end());
 
     // Bucket directory, in search order.
     in.Seek(directoryOffset);
-    rtl::TByteReader directory = in.Sub(kDirectoryEntrySize * uint64_t{loaded.FBucketCount});
+    rtl::TByteReader directory = in.Sub(kDirectoryEntrySize * uint64_t{loaded.bucketCount_});
     if (in.Failed()) return in.Result<rtl::TParseResult>();
-    loaded.FBuckets.resize(loaded.FBucketCount);
-    for (TBucket& bucket : loaded.FBuckets)
-        if (!LoadBucket(in, directory, loaded.FValueWidth, bucket)) return in.Result<rtl::TParseResult>();
+    loaded.buckets_.resize(loaded.bucketCount_);
+    for (TBucket& bucket : loaded.buckets_)
+        if (!LoadBucket(in, directory, loaded.valueWidth_, bucket)) return in.Result<rtl::TParseResult>();
 
     *this = std::move(loaded);
     return {};
@@ -150,7 +150,7 @@ std::string TVendorLookup::LookupValue(uint64_t value) const {
     value &= (uint64_t{1} << kMacBits) - 1;
     if (value == 0) return {};
     uint8_t key[8];
-    for (const TBucket& bucket : FBuckets) {
+    for (const TBucket& bucket : buckets_) {
         if (bucket.KeyCount == 0) continue;
         // The loader guarantees 1 <= prefix length <= 48 and key width = its byte count.
         const uint64_t prefix = value >> (kMacBits - bucket.PrefixLen);
@@ -159,19 +159,19 @@ std::string TVendorLookup::LookupValue(uint64_t value) const {
         const int64_t pos = FindKey(bucket, std::span<const uint8_t>(key, bucket.KeyWidth));
         if (pos < 0) continue;
         // The first hit decides, even when its index names nothing.
-        const uint8_t* v = bucket.Values() + static_cast<size_t>(pos) * FValueWidth;
+        const uint8_t* v = bucket.Values() + static_cast<size_t>(pos) * valueWidth_;
         uint32_t index = 0;
-        for (unsigned i = 0; i < FValueWidth; ++i) index |= uint32_t{v[i]} << (8 * i);
+        for (unsigned i = 0; i < valueWidth_; ++i) index |= uint32_t{v[i]} << (8 * i);
         return GetVendorName(index);
     }
     return {};
 }
 
 std::string TVendorLookup::GetVendorName(uint32_t index) const {
-    if (index >= FVendorCount || index >= FNameOffsets.size()) return {};
-    const size_t offset = FNameOffsets[index];
-    if (offset >= FNamePool.size()) return {};
-    std::string_view name(FNamePool.data() + offset, FNamePool.size() - offset);
+    if (index >= vendorCount_ || index >= nameOffsets_.size()) return {};
+    const size_t offset = nameOffsets_[index];
+    if (offset >= namePool_.size()) return {};
+    std::string_view name(namePool_.data() + offset, namePool_.size() - offset);
     name = name.substr(0, name.find('\0'));
     return std::string(name.substr(0, VendorNameCutLength(name)));
 }

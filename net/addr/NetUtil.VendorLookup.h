@@ -90,24 +90,24 @@ public:
     // The position of a key in a bucket's sorted keys, or -1 (also for a key of another width).
     static int64_t FindKey(const TBucket& bucket, std::span<const uint8_t> key);
 
-    uint8_t HeaderByte4() const { return FHeaderByte4; }
-    uint8_t HeaderByte5() const { return FHeaderByte5; }
-    uint32_t Stamp() const { return FStamp; }
-    uint32_t VendorCount() const { return FVendorCount; }
-    uint8_t BucketCount() const { return FBucketCount; }
-    uint8_t ValueWidth() const { return FValueWidth; }
-    const std::vector<TBucket>& Buckets() const { return FBuckets; }
+    uint8_t HeaderByte4() const { return headerByte4_; }
+    uint8_t HeaderByte5() const { return headerByte5_; }
+    uint32_t Stamp() const { return stamp_; }
+    uint32_t VendorCount() const { return vendorCount_; }
+    uint8_t BucketCount() const { return bucketCount_; }
+    uint8_t ValueWidth() const { return valueWidth_; }
+    const std::vector<TBucket>& Buckets() const { return buckets_; }
 
 private:
-    uint8_t FHeaderByte4 = 0;
-    uint8_t FHeaderByte5 = 0;
-    uint32_t FStamp = 0;
-    uint32_t FVendorCount = 0;
-    uint8_t FBucketCount = 0;
-    uint8_t FValueWidth = 0;
-    std::vector<uint32_t> FNameOffsets;
-    std::string FNamePool;
-    std::vector<TBucket> FBuckets;
+    uint8_t headerByte4_ = 0;
+    uint8_t headerByte5_ = 0;
+    uint32_t stamp_ = 0;
+    uint32_t vendorCount_ = 0;
+    uint8_t bucketCount_ = 0;
+    uint8_t valueWidth_ = 0;
+    std::vector<uint32_t> nameOffsets_;
+    std::string namePool_;
+    std::vector<TBucket> buckets_;
 };
 
 // The program's vendor database, loaded from the resource on first use (thread-safe).

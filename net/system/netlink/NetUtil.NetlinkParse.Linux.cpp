@@ -144,14 +144,14 @@ std::optional<int32_t> ParseErrorCode(TBytes payload) {
 }
 
 bool TAttrList::Parse(TBytes data) {
-    Items_.clear();
+    items_.clear();
     size_t offset = 0;
     while (offset < data.size()) {
         if (data.size() - offset < 4) return false;
         const auto len = ReadAt<uint16_t>(data, offset);
         const auto type = ReadAt<uint16_t>(data, offset + 2);
         if (len < 4 || len > data.size() - offset) return false;
-        Items_.emplace_back(static_cast<uint16_t>(type & NLA_TYPE_MASK), data.subspan(offset + 4, len - 4u));
+        items_.emplace_back(static_cast<uint16_t>(type & NLA_TYPE_MASK), data.subspan(offset + 4, len - 4u));
         const uint64_t next = offset + Align4(len);
         if (next >= data.size()) break;
         offset = static_cast<size_t>(next);
@@ -160,7 +160,7 @@ bool TAttrList::Parse(TBytes data) {
 }
 
 std::optional<TBytes> TAttrList::Find(uint16_t type) const {
-    for (const auto& [t, value] : Items_)
+    for (const auto& [t, value] : items_)
         if (t == type) return value;
     return std::nullopt;
 }

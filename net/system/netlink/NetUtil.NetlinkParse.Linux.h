@@ -42,10 +42,10 @@ public:
     [[nodiscard]] bool Parse(TBytes data);
     // The first attribute of the type, or nothing.
     [[nodiscard]] std::optional<TBytes> Find(uint16_t type) const;
-    const std::vector<std::pair<uint16_t, TBytes>>& Items() const { return Items_; }
+    const std::vector<std::pair<uint16_t, TBytes>>& Items() const { return items_; }
 
 private:
-    std::vector<std::pair<uint16_t, TBytes>> Items_;
+    std::vector<std::pair<uint16_t, TBytes>> items_;
 };
 
 // ---- rtnetlink ------------------------------------------------------------------------
