@@ -315,7 +315,7 @@ void TWireloDnsRequest::SendDatagram() {
 void TWireloDnsRequest::SendFailed() {
     if (Handle == nullptr) return;
     const THandleState state = Handle->State();
-    if (state == hsErrorPending || state == hsErrorDelivered) return;  // OnError follows
+    if (state == THandleState::hsErrorPending || state == THandleState::hsErrorDelivered) return;  // OnError follows
     const TSysStatus status = Handle->LastStatus();
     if (status == ssWouldBlock || status == ssInProgress) {
         phase_ = TDnsPhase::WaitingToSend;

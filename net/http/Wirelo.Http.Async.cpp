@@ -98,7 +98,7 @@ void TWireloHttpAsyncRequest::Step(uint64_t now) {
     }
 
     if (phase_ == htpResolving) {
-        if (owner_.Resolver().GetStatus(resolve_) != rsPending) {
+        if (owner_.Resolver().GetStatus(resolve_) != TResolveStatus::rsPending) {
             AfterResolve();
             TryNextAddress(now);
             return;
@@ -129,7 +129,7 @@ void TWireloHttpAsyncRequest::Step(uint64_t now) {
 }
 
 void TWireloHttpAsyncRequest::AfterResolve() {
-    const bool resolved = owner_.Resolver().GetStatus(resolve_) == rsResolved;
+    const bool resolved = owner_.Resolver().GetStatus(resolve_) == TResolveStatus::rsResolved;
     Addresses().Reset(resolved ? owner_.Resolver().GetAddresses(resolve_) : TEndpointArray());
     ReleaseResolve();
     if (!resolved) SetError(rtl::Format("HTTP: cannot resolve \"%s\"", Url.Host));

@@ -53,7 +53,7 @@ void TWireloNetBiosRequest::SendPacket() {
     if (Handle == nullptr) return;
     if (Handle->SendTo(Target, packet_.data(), packet_.size()) > 0) return;
     const THandleState state = Handle->State();
-    if (state == hsErrorPending || state == hsErrorDelivered) return;  // OnError follows
+    if (state == THandleState::hsErrorPending || state == THandleState::hsErrorDelivered) return;  // OnError follows
     const TSysStatus status = Handle->LastStatus();
     if (status == ssWouldBlock || status == ssInProgress) return;      // OnWrite follows
     SetPendingAction(TNetBiosEvent::evFinish);
@@ -61,7 +61,7 @@ void TWireloNetBiosRequest::SendPacket() {
 
 void TWireloNetBiosRequest::ReadReplies() {
     std::vector<uint8_t>& buffer = owner_.ReceiveBuffer;
-    while (!HasPendingAction() && Handle != nullptr && Handle->State() == hsOpen) {
+    while (!HasPendingAction() && Handle != nullptr && Handle->State() == THandleState::hsOpen) {
         TEndpoint from;
         const size_t n = Handle->ReceiveFrom(from, buffer.data(), buffer.size());
         // An empty datagram is still a datagram; anything but success means none is left.

@@ -12,6 +12,17 @@
 
 namespace quenvail::net {
 
+const char* HandleStateName(THandleState state) {
+    switch (state) {
+        case THandleState::hsNew: return "new";
+        case THandleState::hsConnecting: return "connecting";
+        case THandleState::hsOpen: return "open";
+        case THandleState::hsErrorPending: return "error pending";
+        case THandleState::hsErrorDelivered: return "error delivered";
+    }
+    return "?";
+}
+
 // ---- handles ----
 
 TReadEvent& TReadEvent::operator=(TFunction fn) {
@@ -38,9 +49,9 @@ void TWireloAsyncHandle::Changed() {
 
 uint8_t TWireloAsyncHandle::WantedEvents() const {
     if (released_ || socket_ == kInvalidSocket) return 0;
-    if (state_ != hsConnecting && state_ != hsOpen) return 0;
+    if (state_ != THandleState::hsConnecting && state_ != THandleState::hsOpen) return 0;
     uint8_t events = interest_;
-    if (state_ == hsOpen && !OnRead) events &= static_cast<uint8_t>(~kPollReadable);
+    if (state_ == THandleState::hsOpen && !OnRead) events &= static_cast<uint8_t>(~kPollReadable);
     return events;
 }
 
@@ -61,8 +72,8 @@ bool TWireloAsyncHandle::OpenSocket(bool isIPv6) {
 }
 
 void TWireloAsyncHandle::MarkError(uint32_t code) {
-    if (state_ == hsErrorPending || state_ == hsErrorDelivered) return;
-    state_ = hsErrorPending;
+    if (state_ == THandleState::hsErrorPending || state_ == THandleState::hsErrorDelivered) return;
+    state_ = THandleState::hsErrorPending;
     errorCode_ = code;
     Changed();
     if (!errorQueued_) {
@@ -89,7 +100,7 @@ void TWireloAsyncHandle::Connect(const TEndpoint& endpoint) {
         case ssWouldBlock:
         case ssInProgress:
             // Even a connect that finished at once is reported by the next poll.
-            state_ = hsConnecting;
+            state_ = THandleState::hsConnecting;
             interest_ = kPollWritable;
             Changed();
             break;
@@ -119,7 +130,7 @@ size_t TWireloAsyncHandle::TransferResult(TSysStatus status, size_t count) {
 }
 
 size_t TWireloAsyncHandle::Send(const void* buffer, size_t length) {
-    if (state_ != hsOpen) return 0;
+    if (state_ != THandleState::hsOpen) return 0;
     size_t count = 0;
     const TSysStatus status = SysSend(socket_, buffer, length, count);
     const size_t sent = TransferResult(status, count);
@@ -132,7 +143,7 @@ size_t TWireloAsyncHandle::Send(const void* buffer, size_t length) {
 }
 
 size_t TWireloAsyncHandle::Receive(void* buffer, size_t size) {
-    if (state_ != hsOpen) return 0;
+    if (state_ != THandleState::hsOpen) return 0;
     size_t count = 0;
     const TSysStatus status = SysRecv(socket_, buffer, size, count);
     const size_t received = TransferResult(status, count);
@@ -146,8 +157,8 @@ size_t TWireloAsyncHandle::SendTo(const TEndpoint& endpoint, const void* buffer,
         MarkError(static_cast<uint32_t>(SysLastError()));
         return 0;
     }
-    if (state_ == hsNew) {
-        state_ = hsOpen;
+    if (state_ == THandleState::hsNew) {
+        state_ = THandleState::hsOpen;
         Changed();
     }
     size_t count = 0;
@@ -163,7 +174,7 @@ size_t TWireloAsyncHandle::SendTo(const TEndpoint& endpoint, const void* buffer,
 
 size_t TWireloAsyncHandle::ReceiveFrom(TEndpoint& from, void* buffer, size_t size) {
     from = TEndpoint{};
-    if (state_ != hsOpen) return 0;
+    if (state_ != THandleState::hsOpen) return 0;
     size_t count = 0;
     TEndpoint sender;
     const TSysStatus status = SysRecvFrom(socket_, buffer, size, count, sender);
@@ -178,7 +189,7 @@ size_t TWireloAsyncHandle::ReceiveFrom(TEndpoint& from, void* buffer, size_t siz
 void TWireloAsyncHandle::Bind(const TEndpoint& endpoint) {
     if (!OpenSocket(endpoint.IsIPv6)) throw EWireloSocketError("async bind: socket", SysLastError());
     if (SysBind(socket_, endpoint) != ssOk) throw EWireloBindError("async bind", SysLastError());
-    state_ = hsOpen;
+    state_ = THandleState::hsOpen;
     interest_ = kPollReadable;
     Changed();
 }
@@ -200,13 +211,13 @@ void TWireloAsyncHandle::Dispatch(uint8_t events) {
     lastEvents_ = events;
     if (released_ || events == 0) return;
 
-    if (state_ == hsConnecting) {
+    if (state_ == THandleState::hsConnecting) {
         const uint32_t code = ReadSocketError();
         if (code != 0) {
             MarkError(code);
             return;
         }
-        state_ = hsOpen;
+        state_ = THandleState::hsOpen;
         interest_ = kPollReadable;
         Changed();
         if (OnConnect) OnConnect(this);
@@ -220,7 +231,7 @@ void TWireloAsyncHandle::Dispatch(uint8_t events) {
             Changed();
         }
         if (OnWrite) OnWrite(this);
-        if (released_ || state_ != hsOpen) return;
+        if (released_ || state_ != THandleState::hsOpen) return;
     }
 
     constexpr uint8_t kReadish = kPollReadable | kPollHangUp | kPollError;
@@ -349,8 +360,8 @@ bool TWireloAsyncEngine::Poll(int timeoutMs) {
         for (size_t i = 0; i < due.size(); ++i) {
             TWireloAsyncHandle* h = due[i];
             h->errorQueued_ = false;
-            if (h->state_ != hsErrorPending || h->released_) continue;
-            h->state_ = hsErrorDelivered;
+            if (h->state_ != THandleState::hsErrorPending || h->released_) continue;
+            h->state_ = THandleState::hsErrorDelivered;
             // Released first, so that a handler that throws cannot keep its handle alive.
             h->Release();
             result = true;

@@ -51,7 +51,9 @@ private:
     TFunction fn_;
 };
 
-enum THandleState : uint8_t { hsNew, hsConnecting, hsOpen, hsErrorPending, hsErrorDelivered };
+enum class THandleState : uint8_t { hsNew = 0, hsConnecting = 1, hsOpen = 2, hsErrorPending = 3, hsErrorDelivered = 4 };
+// The state's name, for logs and test messages.
+const char* HandleStateName(THandleState state);
 
 class TWireloAsyncHandle {
 public:
@@ -127,7 +129,7 @@ private:
     TSocket socket_ = kInvalidSocket;
     bool released_ = false;
     uint8_t interest_ = kPollReadable;
-    THandleState state_ = hsNew;
+    THandleState state_ = THandleState::hsNew;
     uint32_t errorCode_ = 0;
     bool peerClosed_ = false;
     bool writeWanted_ = false;

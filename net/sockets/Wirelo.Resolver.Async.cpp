@@ -7,6 +7,15 @@
 
 namespace quenvail::net {
 
+const char* ResolveStatusName(TResolveStatus status) {
+    switch (status) {
+        case TResolveStatus::rsPending: return "pending";
+        case TResolveStatus::rsResolved: return "resolved";
+        case TResolveStatus::rsFailed: return "failed";
+    }
+    return "?";
+}
+
 namespace {
 constexpr uint32_t kIdleWaitMs = 1000;
 }  // namespace
@@ -53,7 +62,7 @@ TWireloResolveHandle* TWireloAsyncResolver::Resolve(const std::string& host, uin
         // in a name lookup.
         auto handle = std::unique_ptr<TWireloResolveHandle>(new TWireloResolveHandle(nullptr, host, port, isUdp));
         const TSysStatus status = SysResolve(host, port, isUdp, handle->addresses_, true);
-        handle->status_ = status == ssOk && !handle->addresses_.empty() ? rsResolved : rsFailed;
+        handle->status_ = status == ssOk && !handle->addresses_.empty() ? TResolveStatus::rsResolved : TResolveStatus::rsFailed;
         return handle.release();
     }
     auto owned = std::unique_ptr<TWireloResolveHandle>(new TWireloResolveHandle(this, host, port, isUdp));
@@ -69,10 +78,10 @@ TWireloResolveHandle* TWireloAsyncResolver::Resolve(const std::string& host, uin
 }
 
 TResolveStatus TWireloAsyncResolver::GetStatus(const TWireloResolveHandle* handle) {
-    if (handle == nullptr) return rsFailed;
-    if (handle->resolver_ == nullptr) return static_cast<TResolveStatus>(handle->status_);
+    if (handle == nullptr) return TResolveStatus::rsFailed;
+    if (handle->resolver_ == nullptr) return handle->status_;
     std::lock_guard guard(lock_);
-    return static_cast<TResolveStatus>(handle->status_);
+    return handle->status_;
 }
 
 TEndpointArray TWireloAsyncResolver::GetAddresses(const TWireloResolveHandle* handle) {
@@ -127,7 +136,7 @@ void TWireloAsyncResolver::WorkerLoop(TWireloResolverThread& worker) {
 
         std::lock_guard guard(lock_);
         handle->inProgress_ = false;
-        handle->status_ = status == ssOk && !addresses.empty() ? rsResolved : rsFailed;
+        handle->status_ = status == ssOk && !addresses.empty() ? TResolveStatus::rsResolved : TResolveStatus::rsFailed;
         handle->addresses_ = std::move(addresses);
         if (handle->abandoned_)
             std::erase_if(handles_, [handle](const std::unique_ptr<TWireloResolveHandle>& h) { return h.get() == handle; });

@@ -19,7 +19,9 @@ namespace quenvail::net {
 
 class TWireloAsyncResolver;
 
-enum TResolveStatus : uint8_t { rsPending = 0, rsResolved = 1, rsFailed = 2 };
+enum class TResolveStatus : uint8_t { rsPending = 0, rsResolved = 1, rsFailed = 2 };
+// The status's name, for logs and test messages.
+const char* ResolveStatusName(TResolveStatus status);
 
 class TWireloResolveHandle {
 public:
@@ -37,7 +39,7 @@ private:
     const uint16_t port_;
     const bool isUdp_;
     // Guarded by the resolver's lock while the handle is queued.
-    uint8_t status_ = rsPending;
+    TResolveStatus status_ = TResolveStatus::rsPending;
     TEndpointArray addresses_;
     bool inProgress_ = false;
     bool abandoned_ = false;

@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <span>
 #include <string>
+
+#include "platform/rtl/Rtl.ByteReader.h"
 
 namespace quenvail::os {
 
@@ -63,15 +66,21 @@ uint32_t IndexByAltName(const std::string& name) {
             ::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (got < 0) return 0;
         if (from.nl_pid != 0) continue;  // only the kernel answers
-        // The first message of our sequence decides: the link, or an error.
-        const size_t length = static_cast<size_t>(got);
+        // The first message of our sequence decides: the link, or an error. Netlink
+        // headers are in host order, so whole structures are copied out of checked spans.
+        rtl::TByteReader in(std::span<const uint8_t>(buffer, static_cast<size_t>(got)));
         nlmsghdr reply;
-        if (length < sizeof reply) continue;
-        std::memcpy(&reply, buffer, sizeof reply);
-        if (reply.nlmsg_seq != kSeq || reply.nlmsg_len < sizeof reply || reply.nlmsg_len > length) continue;
-        if (reply.nlmsg_type != RTM_NEWLINK || reply.nlmsg_len < NLMSG_LENGTH(sizeof(ifinfomsg))) return 0;
+        const auto head = in.Bytes(sizeof reply);
+        if (in.Failed()) continue;
+        std::memcpy(&reply, head.data(), sizeof reply);
+        if (reply.nlmsg_seq != kSeq || reply.nlmsg_len < sizeof reply || reply.nlmsg_len > static_cast<size_t>(got))
+            continue;
+        if (reply.nlmsg_type != RTM_NEWLINK) return 0;
+        in.Skip(NLMSG_HDRLEN - sizeof reply);
         ifinfomsg link;
-        std::memcpy(&link, buffer + NLMSG_HDRLEN, sizeof link);
+        const auto body = in.Bytes(sizeof link);
+        if (in.Failed() || reply.nlmsg_len < NLMSG_LENGTH(sizeof link)) return 0;
+        std::memcpy(&link, body.data(), sizeof link);
         return link.ifi_index > 0 ? static_cast<uint32_t>(link.ifi_index) : 0;
     }
     return 0;

@@ -44,7 +44,7 @@ TEST(AsyncEngine, RefusedConnectFailsAtTheNextPollAndNeverConnects) {
     bool connected = false;
     int errors = 0;
     uint32_t code = 0;
-    THandleState stateBeforeDeliveringPoll = hsNew;
+    THandleState stateBeforeDeliveringPoll = THandleState::hsNew;
     h->OnConnect = [&](TWireloAsyncHandle*) { connected = true; };
     h->OnError = [&](TWireloAsyncHandle*, uint32_t c) {
         ++errors;
@@ -62,7 +62,7 @@ TEST(AsyncEngine, RefusedConnectFailsAtTheNextPollAndNeverConnects) {
     EXPECT_EQ(code, static_cast<uint32_t>(ECONNREFUSED));
     EXPECT_FALSE(connected);
     // The failure was found by one poll and delivered at the start of the next one.
-    EXPECT_EQ(stateBeforeDeliveringPoll, hsErrorPending);
+    EXPECT_EQ(stateBeforeDeliveringPoll, THandleState::hsErrorPending);
     EXPECT_EQ(engine.HandleCount(), 0u);
 }
 
@@ -133,7 +133,7 @@ TEST(AsyncEngine, UdpTransferErrorsLeaveTheHandleOpen) {
     EXPECT_EQ(h->LastStatus(), ssDisconnected);
     engine.Poll(0);
     EXPECT_EQ(errors, 0);
-    EXPECT_EQ(h->State(), hsOpen);
+    EXPECT_EQ(h->State(), THandleState::hsOpen);
 
     // Still usable: once something listens there, the next datagram arrives.
     Fd server = BindUdp("127.0.0.1", closed);
@@ -150,7 +150,7 @@ TEST(AsyncEngine, UdpTransferErrorsLeaveTheHandleOpen) {
     EXPECT_EQ(u->SendTo(Local(ClosedPort(SOCK_DGRAM)), "x", 1), 1u);
     for (int i = 0; i < 3; ++i) engine.Poll(10);
     EXPECT_EQ(errors, 0);
-    EXPECT_EQ(u->State(), hsOpen);
+    EXPECT_EQ(u->State(), THandleState::hsOpen);
     EXPECT_EQ(engine.HandleCount(), 2u);
 }
 
@@ -358,7 +358,7 @@ TEST(AsyncEngine, AThrowingErrorHandlerLeavesTheOtherErrorsForTheNextPoll) {
     // one delivers them together.
     for (TWireloAsyncTcp* h : handles) ASSERT_TRUE(WaitFor(h->Socket(), POLLOUT, 5000));
     engine.Poll(0);
-    for (TWireloAsyncTcp* h : handles) ASSERT_EQ(h->State(), hsErrorPending);
+    for (TWireloAsyncTcp* h : handles) ASSERT_EQ(h->State(), THandleState::hsErrorPending);
 
     EXPECT_THROW(engine.Poll(0), EWireloException);
     EXPECT_EQ(deliveries, (std::vector<int>{1, 0}));

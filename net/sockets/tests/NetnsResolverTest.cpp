@@ -110,7 +110,7 @@ TEST(NetnsResolver, DISABLED_ChildSlowLookups) {
     // A text with a port is refused at once instead of going to the slow name server.
     uint64_t start = GetTickCount64();
     TWireloResolveHandle* withPort = resolver->Resolve("one.slow.test:80", 80, false);
-    EXPECT_EQ(resolver->GetStatus(withPort), rsFailed);
+    EXPECT_EQ(resolver->GetStatus(withPort), TResolveStatus::rsFailed);
     EXPECT_LT(GetTickCount64() - start, 200u);
     resolver->Release(withPort);
 
@@ -126,9 +126,9 @@ TEST(NetnsResolver, DISABLED_ChildSlowLookups) {
     EXPECT_EQ(resolver->HandleCount(), 2u);
 
     start = GetTickCount64();
-    ASSERT_TRUE(pumpUntil([&] { return resolver->GetStatus(fast) != rsPending; }));
+    ASSERT_TRUE(pumpUntil([&] { return resolver->GetStatus(fast) != TResolveStatus::rsPending; }));
     EXPECT_GE(GetTickCount64() - start, 300u) << "fast.test should have waited for the slow lookup";
-    ASSERT_EQ(resolver->GetStatus(fast), rsResolved);
+    ASSERT_EQ(resolver->GetStatus(fast), TResolveStatus::rsResolved);
     const TEndpointArray list = resolver->GetAddresses(fast);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0], (TEndpoint{false, "10.77.0.8", 8080, 0}));
@@ -140,8 +140,8 @@ TEST(NetnsResolver, DISABLED_ChildSlowLookups) {
 
     // A name nobody answers fails; destroying the resolver mid-lookup waits for the worker.
     TWireloResolveHandle* failing = resolver->Resolve("three.slow.test", 80, false);
-    ASSERT_TRUE(pumpUntil([&] { return resolver->GetStatus(failing) != rsPending; }));
-    EXPECT_EQ(resolver->GetStatus(failing), rsFailed);
+    ASSERT_TRUE(pumpUntil([&] { return resolver->GetStatus(failing) != TResolveStatus::rsPending; }));
+    EXPECT_EQ(resolver->GetStatus(failing), TResolveStatus::rsFailed);
     resolver->Resolve("four.slow.test", 80, false);  // left to the destructor
     ASSERT_TRUE(pumpUntil([&] { return queried("four.slow.test"); }));
     resolver.reset();

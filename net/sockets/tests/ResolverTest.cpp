@@ -28,7 +28,7 @@ size_t ThreadCount() {
 TResolveStatus WaitResolved(TWireloAsyncResolver& resolver, TWireloResolveHandle* h, uint64_t limitMs = 10000) {
     const uint64_t start = GetTickCount64();
     TResolveStatus status = resolver.GetStatus(h);
-    while (status == rsPending && GetTickCount64() - start < limitMs) {
+    while (status == TResolveStatus::rsPending && GetTickCount64() - start < limitMs) {
         quenvail::rtl::TEvent idle;
         idle.WaitFor(5);
         status = resolver.GetStatus(h);
@@ -46,16 +46,16 @@ TEST(Resolver, LiteralsAndTextsWithAColonResolveAtOnceWithoutAThread) {
         TResolveStatus status;
     };
     const Case cases[] = {
-        {"10.1.2.3", rsResolved},
-        {"fe80::1", rsResolved},
+        {"10.1.2.3", TResolveStatus::rsResolved},
+        {"fe80::1", TResolveStatus::rsResolved},
         // Not a literal, so never sent to a name service from the caller's thread.
-        {"printer.lan:80", rsFailed},
-        {"[::1]", rsFailed},
+        {"printer.lan:80", TResolveStatus::rsFailed},
+        {"[::1]", TResolveStatus::rsFailed},
     };
     for (const Case& c : cases) {
         TWireloResolveHandle* h = resolver.Resolve(c.host, 161, true);
         EXPECT_EQ(resolver.GetStatus(h), c.status) << c.host;
-        if (c.status == rsResolved) {
+        if (c.status == TResolveStatus::rsResolved) {
             const TEndpointArray list = resolver.GetAddresses(h);
             ASSERT_EQ(list.size(), 1u) << c.host;
             EXPECT_EQ(list[0].Address, c.host);
@@ -77,7 +77,7 @@ TEST(Resolver, NamesResolveOnAWorkerThread) {
     TWireloResolveHandle* h = resolver->Resolve("localhost", 8080, false);
     EXPECT_EQ(ThreadCount(), threadsBefore + 1);
     EXPECT_EQ(resolver->HandleCount(), 1u);
-    ASSERT_EQ(WaitResolved(*resolver, h), rsResolved);
+    ASSERT_EQ(WaitResolved(*resolver, h), TResolveStatus::rsResolved);
     const TEndpointArray list = resolver->GetAddresses(h);
     ASSERT_FALSE(list.empty());
     bool sawLoopback = false;
@@ -89,7 +89,7 @@ TEST(Resolver, NamesResolveOnAWorkerThread) {
 
     // A second name reuses the worker; an empty name fails there.
     TWireloResolveHandle* empty = resolver->Resolve("", 1, false);
-    EXPECT_EQ(WaitResolved(*resolver, empty), rsFailed);
+    EXPECT_EQ(WaitResolved(*resolver, empty), TResolveStatus::rsFailed);
     EXPECT_EQ(ThreadCount(), threadsBefore + 1);
     resolver->Release(h);
     EXPECT_EQ(resolver->HandleCount(), 1u);
@@ -102,5 +102,5 @@ TEST(Resolver, ACountBelowOneMeansOneThread) {
     TWireloAsyncResolver resolver(0);
     EXPECT_EQ(resolver.MaxThreads(), 1);
     resolver.Release(nullptr);
-    EXPECT_EQ(resolver.GetStatus(nullptr), rsFailed);
+    EXPECT_EQ(resolver.GetStatus(nullptr), TResolveStatus::rsFailed);
 }
