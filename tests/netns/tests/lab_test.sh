@@ -20,7 +20,9 @@ check() {   # DESCRIPTION [!] COMMAND...
     echo "FAIL $what"; failures=$((failures + 1))
   fi
 }
-listed() { ip netns list | grep -q "^$1\b"; }
+# A namespace is listed while its mount point exists; "ip netns list" fails outright when
+# another test removes a namespace while it reads them.
+listed() { [ -e "/run/netns/$1" ]; }
 gone() {   # PID: no such process, or a zombie waiting for a parent that is not this shell
   local i
   for i in $(seq 100); do
