@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quenvail::crypto {
 namespace {
@@ -202,6 +204,185 @@ TEST(CipherBehaviour, DesKeyingOptions) {
     EXPECT_EQ(ecb(tdes, k1k2k1), twoKey);
     EXPECT_NE(twoKey, single);
     EXPECT_EQ(Transform(tdes, twoKey, false), block);
+}
+
+// The authenticated mode as a caller meets it, each case with the kernels and portable.
+class CipherAeadUse : public testsupport::KernelModeTest {};
+QV_KERNEL_MODES(CipherAeadUse);
+
+struct AeadCipher {
+    const char* name;
+    std::function<std::unique_ptr<TSymmetricAlgorithm>()> make;
+    std::size_t keyLength;
+};
+
+const AeadCipher AeadCiphers[] = {
+    {"AES-128-GCM", [] { return std::make_unique<TCipherAES>(); }, 16},
+    {"AES-256-GCM", [] { return std::make_unique<TCipherAES>(); }, 32},
+    {"ChaCha20-Poly1305", [] { return std::make_unique<TCipherChaCha20Poly1305>(); }, 32},
+};
+
+std::unique_ptr<TSymmetricAlgorithm> KeyedAead(const AeadCipher& c) {
+    auto cipher = c.make();
+    cipher->SetMode(smGCM);
+    cipher->SetKeyBytes(TBytes(c.keyLength, 0x3C));
+    return cipher;
+}
+
+TBytes Pattern(std::size_t n, uint8_t seed) {
+    TBytes out(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = uint8_t(seed + 7 * i) | 1;  // never zero
+    return out;
+}
+
+TEST_P(CipherAeadUse, AFailedDecryptionLeavesNoPlaintextBehind) {
+    enum class Fault { CiphertextBit, TagBit, OtherAad, ShortTag };
+    const TBytes nonce = Pattern(12, 0x40), aad = Pattern(19, 0x50);
+    // Lengths cover a partial block, whole blocks and the kernels' bulk batches.
+    const struct {
+        std::size_t length, outputOffset;
+        Fault fault;
+    } cases[] = {
+        {1, 0, Fault::CiphertextBit}, {40, 3, Fault::TagBit},       {64, 0, Fault::OtherAad},
+        {600, 5, Fault::CiphertextBit}, {1031, 1, Fault::ShortTag}, {1031, 0, Fault::TagBit},
+    };
+    for (const AeadCipher& c : AeadCiphers) {
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::string(c.name) + " length " + std::to_string(k.length) + " fault " +
+                         std::to_string(int(k.fault)));
+            auto cipher = KeyedAead(c);
+            const TBytes plain = Pattern(k.length, 0x60);
+            cipher->SetIVBytes(nonce);
+            cipher->SetAad(aad);
+            TBytes sealed = Transform(*cipher, plain);
+            TBytes tag = cipher->GetTag();
+            if (k.fault == Fault::CiphertextBit) sealed[k.length / 2] ^= 0x80;
+            if (k.fault == Fault::TagBit) tag[15] ^= 1;
+            if (k.fault == Fault::ShortTag) tag.pop_back();
+            cipher->SetIVBytes(nonce);
+            cipher->SetAad(k.fault == Fault::OtherAad ? Pattern(19, 0x51) : aad);
+            cipher->SetExpectedTag(tag.data(), 0, tag.size());
+            // The output lies between guard bytes that the call must not touch.
+            TBytes output(k.outputOffset + k.length + 4, 0xEE);
+            try {
+                cipher->Decrypt(sealed.data(), 0, sealed.size(), output.data(), k.outputOffset);
+                ADD_FAILURE() << "authentication passed";
+            } catch (const EWireloCryptoAuthenticationError& e) {
+                EXPECT_STREQ(e.what(), "Ciphertext authentication failed");
+            }
+            EXPECT_EQ(TBytes(output.begin(), output.begin() + long(k.outputOffset)), TBytes(k.outputOffset, 0xEE));
+            EXPECT_EQ(std::count(output.begin() + long(k.outputOffset), output.end() - 4, 0), long(k.length))
+                << "bytes left in the output";
+            EXPECT_EQ(TBytes(output.end() - 4, output.end()), TBytes(4, 0xEE));
+        }
+    }
+}
+
+TEST_P(CipherAeadUse, AnEmptyNonceIsRefused) {
+    for (const AeadCipher& c : AeadCiphers) {
+        for (bool nonceSetBefore : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (nonceSetBefore ? " after a nonce" : " freshly keyed"));
+            auto cipher = KeyedAead(c);
+            if (nonceSetBefore) cipher->SetIVBytes(Pattern(12, 0x11));
+            auto [message, code] = ErrorOf([&] { cipher->SetIVBytes({}); });
+            EXPECT_EQ(message, "The initialization vector is invalid");
+            EXPECT_EQ(code, TWireloCryptoErrorCode::seInternalError);
+        }
+    }
+    // Outside the authenticated mode an empty IV still changes nothing.
+    for (TSymmetricMode mode : {smCBC, smCTR}) {
+        Probe<TCipherAES> aes;
+        aes.SetMode(mode);
+        aes.SetKeyBytes(TBytes(16, 1));
+        aes.SetIVBytes(TBytes(16, 0xA5));
+        EXPECT_NO_THROW(aes.SetIVBytes({}));
+        EXPECT_EQ(aes.ivBlock_, TBytes(16, 0xA5));
+    }
+}
+
+TEST_P(CipherAeadUse, EveryEncryptionNeedsItsOwnNonce) {
+    enum class Step { Nonce, Encrypt, Decrypt };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        bool lastRaises;
+    } cases[] = {
+        {"two encryptions under one nonce", {Step::Nonce, Step::Encrypt, Step::Encrypt}, true},
+        {"decryption between them", {Step::Nonce, Step::Encrypt, Step::Decrypt, Step::Encrypt}, true},
+        {"a new nonce for each", {Step::Nonce, Step::Encrypt, Step::Nonce, Step::Encrypt}, false},
+        {"repeated decryption", {Step::Nonce, Step::Encrypt, Step::Decrypt, Step::Decrypt, Step::Decrypt}, false},
+    };
+    const TBytes nonce = Pattern(12, 0x21), plain = Pattern(700, 0x30);
+    for (const AeadCipher& c : AeadCiphers) {
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::string(c.name) + ": " + k.name);
+            auto cipher = KeyedAead(c);
+            TBytes sealed, tag, firstSealed;
+            for (std::size_t i = 0; i < k.steps.size(); ++i) {
+                const bool last = i + 1 == k.steps.size();
+                auto run = [&] {
+                    switch (k.steps[i]) {
+                        case Step::Nonce:
+                            cipher->SetIVBytes(nonce);
+                            break;
+                        case Step::Encrypt:
+                            sealed = Transform(*cipher, plain);
+                            tag = cipher->GetTag();
+                            if (firstSealed.empty()) firstSealed = sealed;
+                            EXPECT_EQ(sealed, firstSealed);  // same nonce, same bytes
+                            break;
+                        case Step::Decrypt:
+                            cipher->SetExpectedTag(tag.data(), 0, tag.size());
+                            EXPECT_EQ(Transform(*cipher, sealed, false), plain);
+                            break;
+                    }
+                };
+                if (last && k.lastRaises) {
+                    auto [message, code] = ErrorOf(run);
+                    EXPECT_EQ(message, "The initialization vector is invalid");
+                    EXPECT_EQ(code, TWireloCryptoErrorCode::seInternalError);
+                } else {
+                    try {
+                        run();
+                    } catch (const std::exception& e) {
+                        ADD_FAILURE() << "step " << i << " raised: " << e.what();
+                    }
+                }
+            }
+        }
+    }
+    // A new key starts a new stream of nonces; other modes chain across calls as before.
+    TCipherAES gcm;
+    gcm.SetMode(smGCM);
+    gcm.SetKeyBytes(TBytes(16, 1));
+    gcm.SetIVBytes(nonce);
+    Transform(gcm, plain);
+    gcm.SetKeyBytes(TBytes(16, 2));
+    gcm.SetIVBytes(nonce);
+    EXPECT_NO_THROW(Transform(gcm, plain));
+    TCipherAES ctr;
+    ctr.SetMode(smCTR);
+    ctr.SetKeyBytes(TBytes(16, 1));
+    ctr.SetIVBytes(TBytes(16, 0));
+    const TBytes first = Transform(ctr, TBytes(16, 0));
+    EXPECT_NE(Transform(ctr, TBytes(16, 0)), first);
+}
+
+TEST_P(CipherAeadUse, ChaCha20Poly1305IsAeadOnly) {
+    TCipherChaCha20Poly1305 chacha;
+    EXPECT_EQ(chacha.GetMode(), smGCM);
+    for (TSymmetricMode mode : {smECB, smCBC, smCTR}) {
+        auto [message, code] = ErrorOf([&] { chacha.SetMode(mode); });
+        EXPECT_EQ(message, "ChaCha20-Poly1305 supports only the AEAD mode") << int(mode);
+        EXPECT_EQ(code, TWireloCryptoErrorCode::seInternalError);
+        EXPECT_EQ(chacha.GetMode(), smGCM);
+    }
+    EXPECT_NO_THROW(chacha.SetMode(smGCM));
+    // Without any mode call the object seals: the output carries a tag.
+    chacha.SetKeyBytes(TBytes(32, 9));
+    chacha.SetIVBytes(Pattern(12, 1));
+    Transform(chacha, Pattern(33, 2));
+    EXPECT_EQ(chacha.GetTag().size(), 16u);
 }
 
 }  // namespace
