@@ -86,6 +86,7 @@ public:
     void IncrementCounter() override;
 
 protected:
+    void CheckMode(TSymmetricMode mode) const override;
     void AeadStart() override;
     void AeadHash(const uint8_t* data, std::size_t count) override;
     void AeadFinish(uint64_t totalBytes) override;

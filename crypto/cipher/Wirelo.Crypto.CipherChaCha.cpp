@@ -78,7 +78,13 @@ void FromLimbs(const uint32_t* limbs, uint32_t* h) {
 }  // namespace
 
 TCipherChaCha20Poly1305::TCipherChaCha20Poly1305()
-    : TSymmetricAlgorithm("TCipherChaCha20Poly1305", &TCipherChaCha20Poly1305::DescribeSizes) {}
+    : TSymmetricAlgorithm("TCipherChaCha20Poly1305", &TCipherChaCha20Poly1305::DescribeSizes) {
+    mode_ = smGCM;  // the cipher exists only as an AEAD
+}
+
+void TCipherChaCha20Poly1305::CheckMode(TSymmetricMode mode) const {
+    if (mode != smGCM) throw EWireloCryptoError("ChaCha20-Poly1305 supports only the AEAD mode");
+}
 
 TCipherChaCha20Poly1305::~TCipherChaCha20Poly1305() {
     SecureZero(polyH_.data(), sizeof polyH_);
@@ -111,6 +117,7 @@ void TCipherChaCha20Poly1305::SetIV(const uint8_t* buffer, std::size_t offset, s
     if (count != 12) throw EWireloCryptoError("The initialization vector is invalid");
     SetCounter(0);
     std::memcpy(ivBlock_.data() + 52, buffer + offset, 12);
+    NonceSet();
 }
 
 void TCipherChaCha20Poly1305::IncrementCounter() { SetCounter(Counter() + 1); }

@@ -36,6 +36,7 @@ TSymmetricAlgorithm::~TSymmetricAlgorithm() { WipeState(); }
 
 void TSymmetricAlgorithm::WipeState() {
     keyIsSet_ = false;
+    nonceUsed_ = false;
     ZeroFill(ivBlock_);
     ZeroFill(feedback_);
     ZeroFill(scratch_);
@@ -85,9 +86,13 @@ void TSymmetricAlgorithm::FinishKeySetup(const uint8_t* iv) {
     if (mode_ == smGCM) GcmPrepare();
 }
 
+void TSymmetricAlgorithm::CheckMode(TSymmetricMode mode) const {
+    if (mode == smGCM && !Is128BitBlock()) throw EWireloCryptoError("GCM requires a 128-bit block cipher");
+}
+
 void TSymmetricAlgorithm::SetMode(TSymmetricMode mode) {
     if (mode == mode_) return;
-    if (mode == smGCM && !Is128BitBlock()) throw EWireloCryptoError("GCM requires a 128-bit block cipher");
+    CheckMode(mode);
     mode_ = mode;
     if (mode_ == smGCM && keyIsSet_) GcmPrepare();
 }
@@ -98,7 +103,10 @@ void TSymmetricAlgorithm::SetKeyBytes(const TBytes& key) {
 }
 
 void TSymmetricAlgorithm::SetIVBytes(const TBytes& iv) {
-    if (!iv.empty()) SetIV(iv.data(), 0, iv.size());
+    if (!iv.empty())
+        SetIV(iv.data(), 0, iv.size());
+    else if (mode_ == smGCM)  // keeping the previous nonce would reuse it
+        throw EWireloCryptoError("The initialization vector is invalid");
 }
 
 void TSymmetricAlgorithm::SetAad(const TBytes& aad) { SetAad(aad.data(), 0, aad.size()); }
@@ -155,6 +163,7 @@ void TSymmetricAlgorithm::SetIV(const uint8_t* buffer, std::size_t offset, std::
     if (count == 0 || count > std::size_t(blockSize_)) throw EWireloCryptoError("The initialization vector is invalid");
     std::memcpy(ivBlock_.data(), buffer + offset, count);
     feedback_ = ivBlock_;
+    NonceSet();
 }
 
 void TSymmetricAlgorithm::IncrementCounter() {
@@ -206,7 +215,19 @@ void TSymmetricAlgorithm::CounterStream(uint8_t* buffer, std::size_t count) {
     SecureZero(scratch_.data(), scratch_.size());
 }
 
+void TSymmetricAlgorithm::RestoreNonceState(TBytes& saved) {
+    // The counter block goes back to what the nonce set, so that a message can be
+    // decrypted again under it.
+    std::memcpy(ivBlock_.data(), saved.data(), ivBlock_.size());
+    SecureWipe(saved);
+}
+
 void TSymmetricAlgorithm::AeadEncrypt(uint8_t* buffer, std::size_t count) {
+    // A second message under one nonce would repeat the keystream and expose the
+    // authenticator's key.
+    if (nonceUsed_) throw EWireloCryptoError("The initialization vector is invalid");
+    nonceUsed_ = true;
+    TBytes nonceState = ivBlock_;
     const std::size_t total = count;
     const std::size_t bs = std::size_t(blockSize_);
     AeadStart();
@@ -227,9 +248,12 @@ void TSymmetricAlgorithm::AeadEncrypt(uint8_t* buffer, std::size_t count) {
     }
     SecureZero(scratch_.data(), scratch_.size());
     AeadFinish(total);
+    RestoreNonceState(nonceState);
 }
 
 void TSymmetricAlgorithm::AeadDecrypt(uint8_t* buffer, std::size_t count) {
+    uint8_t* const start = buffer;
+    TBytes nonceState = ivBlock_;
     const std::size_t total = count;
     const std::size_t bs = std::size_t(blockSize_);
     AeadStart();
@@ -250,8 +274,13 @@ void TSymmetricAlgorithm::AeadDecrypt(uint8_t* buffer, std::size_t count) {
     }
     SecureZero(scratch_.data(), scratch_.size());
     AeadFinish(total);
+    RestoreNonceState(nonceState);
     const bool matches = expectedTag_.size() == 16 && DiffBytes(expectedTag_.data(), tag_.data(), 16) == 0;
-    if (!matches) throw EWireloCryptoAuthenticationError("Ciphertext authentication failed");
+    if (!matches) {
+        // Unauthenticated plaintext never reaches the caller.
+        if (total > 0) SecureZero(start, total);
+        throw EWireloCryptoAuthenticationError("Ciphertext authentication failed");
+    }
 }
 
 void TSymmetricAlgorithm::EncryptInPlace(uint8_t* buffer, std::size_t count) {

@@ -73,6 +73,13 @@ protected:
     // The subclass's key set-up: CheckKeySize, build the schedule, FinishKeySetup.
     virtual void SetKey(const TBytes& key, const uint8_t* iv) = 0;
 
+    // SetMode's check of a new mode; the base refuses the authenticated mode without
+    // 128-bit blocks.
+    virtual void CheckMode(TSymmetricMode mode) const;
+    // Every SetIV calls this once the IV is in place: the next authenticated encryption
+    // may run.
+    void NonceSet() { nonceUsed_ = false; }
+
     void CheckKeySize(std::size_t lengthInBytes);
     void FinishKeySetup(const uint8_t* iv);
     void WipeState();
@@ -98,10 +105,13 @@ private:
     void CounterStream(uint8_t* buffer, std::size_t count);
     void AeadEncrypt(uint8_t* buffer, std::size_t count);
     void AeadDecrypt(uint8_t* buffer, std::size_t count);
+    void RestoreNonceState(TBytes& saved);
     // XORs the keystream block of the current counter into n bytes of data.
     void XorCounterBlock(uint8_t* data, std::size_t n);
 
     std::string className_;
+    // An authenticated encryption ran under the current nonce; another one needs a new IV.
+    bool nonceUsed_ = false;
     TKeySizes keySizes_;
     int32_t keyLength_ = 0;
 };

@@ -110,6 +110,7 @@ TEST(CipherKernelAgreement, EveryLengthAroundTheBoundaries) {
 template <typename Cipher>
 class CounterProbe : public Cipher {
 public:
+    using Cipher::BulkKeystream;
     using Cipher::ivBlock_;
 };
 
@@ -137,13 +138,15 @@ TEST(CipherKernelAgreement, GcmCounterWrapsInItsLastFourBytes) {
 
 TEST(CipherKernelAgreement, ChaChaCounterWrapsWithoutTouchingTheNonce) {
     ExpectSameEverywhere("ChaCha20 wrap", [] {
+        // The authenticated keystream path (incremented before use) from block FFFFFFFD
+        // over 16 blocks: the wrap falls inside a kernel batch.
         CounterProbe<TCipherChaCha20Poly1305> chacha;
-        chacha.SetMode(smCTR);
         chacha.SetKeyBytes(Pattern(32, 1));
         chacha.SetIVBytes(Pattern(12, 2));
-        PutUInt32LE(0xFFFFFFFD, chacha.ivBlock_.data() + 48);
-        TBytes data = Pattern(1000, 3);
-        chacha.Encrypt(data.data(), 0, data.size(), data.data(), 0);
+        PutUInt32LE(0xFFFFFFFC, chacha.ivBlock_.data() + 48);
+        TBytes data = Pattern(1024, 3);
+        chacha.BulkKeystream(data.data(), 16, true);
+        EXPECT_EQ(GetUInt32LE(chacha.ivBlock_.data() + 48), 12u);
         EXPECT_EQ(ToHex(TBytes(chacha.ivBlock_.begin() + 52, chacha.ivBlock_.end())), ToHex(Pattern(12, 2)));
         return ToHex(data) + ToHex(chacha.ivBlock_);
     });

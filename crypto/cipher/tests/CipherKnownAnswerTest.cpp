@@ -142,15 +142,22 @@ TEST_P(CipherKnownAnswer, Rfc8439Aead) {
                            "in progress./\xe2\x80\x9d"));
 }
 
+// The block function on the current state: the keystream block of the current counter.
+class ChaChaBlockProbe : public TCipherChaCha20Poly1305 {
+public:
+    using TCipherChaCha20Poly1305::EncryptBlock;
+    using TCipherChaCha20Poly1305::ivBlock_;
+};
+
 TEST_P(CipherKnownAnswer, Rfc8439ChaCha20Keystream) {
-    // Appendix A.2, test vector 1: the stream from counter 0 under the zero key and nonce.
-    TCipherChaCha20Poly1305 chacha;
-    chacha.SetMode(smCTR);
+    // Appendix A.2, test vector 1: block 0 under the zero key and nonce (the block the
+    // AEAD takes its one-time Poly1305 key from).
+    ChaChaBlockProbe chacha;
     chacha.SetKeyBytes(TBytes(32, 0));
     const TBytes nonce(12, 0);
     chacha.SetIVBytes(nonce);
-    TBytes data(64, 0);
-    chacha.Encrypt(data.data(), 0, data.size(), data.data(), 0);
+    TBytes data = chacha.ivBlock_;
+    chacha.EncryptBlock(data.data());
     EXPECT_EQ(ToHex(data),
               "76b8e0ada0f13d90405d6ae55386bd28bdd219b8a08ded1aa836efcc8b770dc7da41597c5157488d7724e03fb8d84a376a43b8f4"
               "1518a11cc387b669b2ee6586");
