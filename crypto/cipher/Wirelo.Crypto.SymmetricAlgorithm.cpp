@@ -18,6 +18,29 @@ void ZeroFill(TBytes& bytes) {
     if (!bytes.empty()) SecureZero(bytes.data(), bytes.size());
 }
 
+// The counter block as the nonce set it, put back when an authenticated operation ends
+// (however it ends), so that a message can be decrypted again under that nonce. Kept on
+// the stack: this runs once per message.
+class TSavedCounter {
+public:
+    static constexpr std::size_t kMaxBlock = 64;  // the largest block of an AEAD cipher here
+
+    explicit TSavedCounter(TBytes& block) : block_(block) {
+        if (block.size() > kMaxBlock) throw EWireloCryptoError("The counter block is too large");
+        std::memcpy(saved_, block.data(), block.size());
+    }
+    ~TSavedCounter() {
+        std::memcpy(block_.data(), saved_, block_.size());
+        SecureZero(saved_, sizeof saved_);
+    }
+    TSavedCounter(const TSavedCounter&) = delete;
+    TSavedCounter& operator=(const TSavedCounter&) = delete;
+
+private:
+    TBytes& block_;
+    uint8_t saved_[kMaxBlock];
+};
+
 }  // namespace
 
 TSymmetricAlgorithm::TSymmetricAlgorithm(const char* className, TDescribeSizes describeSizes)
@@ -215,19 +238,12 @@ void TSymmetricAlgorithm::CounterStream(uint8_t* buffer, std::size_t count) {
     SecureZero(scratch_.data(), scratch_.size());
 }
 
-void TSymmetricAlgorithm::RestoreNonceState(TBytes& saved) {
-    // The counter block goes back to what the nonce set, so that a message can be
-    // decrypted again under it.
-    std::memcpy(ivBlock_.data(), saved.data(), ivBlock_.size());
-    SecureWipe(saved);
-}
-
 void TSymmetricAlgorithm::AeadEncrypt(uint8_t* buffer, std::size_t count) {
     // A second message under one nonce would repeat the keystream and expose the
     // authenticator's key.
     if (nonceUsed_) throw EWireloCryptoError("The initialization vector is invalid");
     nonceUsed_ = true;
-    TBytes nonceState = ivBlock_;
+    const TSavedCounter nonceState(ivBlock_);
     const std::size_t total = count;
     const std::size_t bs = std::size_t(blockSize_);
     AeadStart();
@@ -248,12 +264,11 @@ void TSymmetricAlgorithm::AeadEncrypt(uint8_t* buffer, std::size_t count) {
     }
     SecureZero(scratch_.data(), scratch_.size());
     AeadFinish(total);
-    RestoreNonceState(nonceState);
 }
 
 void TSymmetricAlgorithm::AeadDecrypt(uint8_t* buffer, std::size_t count) {
     uint8_t* const start = buffer;
-    TBytes nonceState = ivBlock_;
+    const TSavedCounter nonceState(ivBlock_);
     const std::size_t total = count;
     const std::size_t bs = std::size_t(blockSize_);
     AeadStart();
@@ -274,7 +289,6 @@ void TSymmetricAlgorithm::AeadDecrypt(uint8_t* buffer, std::size_t count) {
     }
     SecureZero(scratch_.data(), scratch_.size());
     AeadFinish(total);
-    RestoreNonceState(nonceState);
     const bool matches = expectedTag_.size() == 16 && DiffBytes(expectedTag_.data(), tag_.data(), 16) == 0;
     if (!matches) {
         // Unauthenticated plaintext never reaches the caller.

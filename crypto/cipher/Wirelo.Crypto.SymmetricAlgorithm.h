@@ -105,7 +105,6 @@ private:
     void CounterStream(uint8_t* buffer, std::size_t count);
     void AeadEncrypt(uint8_t* buffer, std::size_t count);
     void AeadDecrypt(uint8_t* buffer, std::size_t count);
-    void RestoreNonceState(TBytes& saved);
     // XORs the keystream block of the current counter into n bytes of data.
     void XorCounterBlock(uint8_t* data, std::size_t n);
 
