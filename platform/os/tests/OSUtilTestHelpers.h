@@ -4,9 +4,11 @@
 // variables for one scope: tests/support/ScopedEnv.h.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,9 +44,21 @@ inline void WriteFile(const std::string& path, const std::string& contents, mode
     chmod(path.c_str(), mode);
 }
 
+// The whole file, or what could be read of it: a /proc file of a process that ends while it
+// is read fails mid-read (ESRCH), and counts as what was read so far.
 inline std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return text;
 }
 
 // A stand-in program: a /bin/sh script that appends each argument on a line of its own and
