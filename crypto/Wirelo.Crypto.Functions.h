@@ -61,4 +61,11 @@ void SecureZero(void* data, std::size_t size);
 // Zeros the whole array, then releases its memory.
 void SecureWipe(TBytes& bytes);
 
+// What the public-key and TLS code call: zero-fill and empty a secret array, and compare
+// two arrays (false at once for different lengths; equal lengths are read in full).
+inline void WipeBytes(TBytes& bytes) { SecureWipe(bytes); }
+inline bool ConstantTimeEqual(const TBytes& a, const TBytes& b) {
+    return a.size() == b.size() && DiffBytes(a.data(), b.data(), a.size()) == 0;
+}
+
 }  // namespace quenvail::crypto

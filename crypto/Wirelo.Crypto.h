@@ -1,11 +1,13 @@
 #pragma once
 // The crypto facade: algorithms chosen by number, byte arrays in and out, every range
 // and size checked before the library sees it, every fault an EWireloCryptoError.
-// This part: digests, HMAC and HKDF; block ciphers and AEAD.
+// Digests, HMAC and HKDF; block ciphers and AEAD; random bytes and the public-key
+// operations of the TLS client.
 
 #include "crypto/hash/Wirelo.Crypto.HashAlgorithm.h"
 #include "crypto/hash/Wirelo.Crypto.Hmac.h"
 #include "crypto/cipher/Wirelo.Crypto.SymmetricAlgorithm.h"
+#include "crypto/pk/Wirelo.Crypto.Backend.Nist.h"
 #include "crypto/Wirelo.Crypto.Types.h"
 
 #include <cstdint>
@@ -127,5 +129,34 @@ private:
     TWireloCryptoCipherAlgorithm algorithm_;
     TWireloCryptoCipherMode mode_;
 };
+
+// Random bytes from the system source; a negative count raises, 0 gives an empty array.
+TBytes GenerateRandomBytes(int64_t count);
+
+// X25519 (RFC 7748): keys and results are 32 bytes; an all-zero shared secret is refused.
+TBytes X25519PublicKey(const TBytes& privateKey);
+TBytes X25519SharedSecret(const TBytes& privateKey, const TBytes& peerPublicKey);
+
+// NIST curves: uncompressed public points, ECDH results as the X coordinate, ECDSA
+// signatures in DER. A curve value outside the enumeration raises "Unsupported elliptic curve".
+TBytes EcPublicKey(TWireloCryptoCurve curve, const TBytes& privateKey);
+TBytes EcdhSharedSecret(TWireloCryptoCurve curve, const TBytes& privateKey, const TBytes& peerPoint);
+// False for every malformed signature or point.
+bool EcdsaVerify(TWireloCryptoCurve curve, const TBytes& digest, const TBytes& signature, const TBytes& publicPoint);
+
+enum class TWireloCryptoRsaPadding : uint8_t {
+    rpPkcs1v15 = 0,
+    rpPss = 1,
+};
+
+// RSA signature check on unsigned big-endian numbers; PSS uses MGF1 with the same hash
+// and saltLength -1 for the hash length. False for every malformed signature or key.
+bool RsaVerify(TWireloCryptoHashAlgorithm hash, TWireloCryptoRsaPadding padding, const TBytes& digest,
+               const TBytes& signature, const TBytes& modulus, const TBytes& exponent, int32_t saltLength);
+// base^exponent mod modulus for public exponents, exactly as long as the modulus array.
+TBytes RsaPublicOperation(const TBytes& base, const TBytes& exponent, const TBytes& modulus);
+// base^secretExponent mod an odd modulus with a fixed sequence of operations
+// (finite-field Diffie-Hellman), exactly as long as the modulus array.
+TBytes ModPowSecret(const TBytes& base, const TBytes& secretExponent, const TBytes& modulus);
 
 }  // namespace quenvail::crypto

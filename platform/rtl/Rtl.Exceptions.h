@@ -61,4 +61,11 @@ public:
     using Exception::Exception;
 };
 
+// An integer division by zero, raised by the code before the processor would trap.
+class EDivByZero : public Exception {
+public:
+    EDivByZero() : Exception("Division by zero") {}
+    using Exception::Exception;
+};
+
 }  // namespace quenvail::rtl
