@@ -1,6 +1,7 @@
 #include "crypto/Wirelo.Crypto.Buffer.h"
 #include "crypto/Wirelo.Crypto.Rng.h"
 #include "crypto/Wirelo.Crypto.Support.h"
+#include "crypto/Wirelo.Crypto.h"
 
 #include <gtest/gtest.h>
 
@@ -147,4 +148,15 @@ TEST(CryptoBuffer, CheckRangeAndCopy) {
     } catch (const ERangeError& e) {
         EXPECT_EQ(e.Message(), "Source buffer range is out of bounds");
     }
+}
+
+// The facade's random bytes: the count is checked first, nothing is drawn for an empty
+// request, and the bytes come from the system source.
+TEST_F(RandomFillTest, FacadeRandomBytesComeFromTheSystemSource) {
+    EXPECT_TRUE(GenerateRandomBytes(0).empty());
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(ErrorOf([] { (void)GenerateRandomBytes(-1); }), "Random byte count must not be negative");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(GenerateRandomBytes(40), TBytes(40, 0xAB));
+    EXPECT_EQ(calls, std::vector<std::size_t>{40});
 }
