@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,20 @@ inline bool WriteFile(const std::string& path, const void* data, std::size_t siz
     if (f == nullptr) return false;
     const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
     return std::fclose(f) == 0 && ok;
+}
+
+// Runs the script once with the text as its standard input and returns its output lines
+// (one answer per case for the differential tests); a failed run fails the test.
+inline std::vector<std::string> RunPythonLines(const std::string& script, const std::string& input) {
+    TempDir dir;
+    const std::string inputPath = dir.File("cases.txt");
+    EXPECT_TRUE(WriteFile(inputPath, input.data(), input.size()));
+    const ::quenvail::testsupport::ExecResult run = RunPython(script, inputPath);
+    EXPECT_EQ(run.exitCode, 0) << "python3 with the cryptography package did not run: " << run.Describe();
+    std::istringstream lines(run.out);
+    std::vector<std::string> answers;
+    for (std::string line; std::getline(lines, line);) answers.push_back(line);
+    return answers;
 }
 
 }  // namespace quenvail::crypto::testsupport
