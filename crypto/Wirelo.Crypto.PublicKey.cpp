@@ -24,15 +24,18 @@ void CheckCurve(TWireloCryptoCurve curve) {
 
 // Runs X25519 on copies of the inputs and wipes them and the work area on every exit.
 TBytes RunX25519(const TBytes& privateKey, const uint8_t* uCoordinate) {
-    std::array<uint8_t, X25519KeySize> scalar{}, u{}, out{};
-    std::copy(privateKey.begin(), privateKey.end(), scalar.begin());
-    std::copy(uCoordinate, uCoordinate + X25519KeySize, u.begin());
-    X25519ScalarMult(out.data(), scalar.data(), u.data());
-    TBytes result(out.begin(), out.end());
-    SecureZero(scalar.data(), scalar.size());
-    SecureZero(u.data(), u.size());
-    SecureZero(out.data(), out.size());
-    return result;
+    struct TWorkArea {
+        std::array<uint8_t, X25519KeySize> scalar{}, u{}, out{};
+        ~TWorkArea() {
+            SecureZero(scalar.data(), scalar.size());
+            SecureZero(u.data(), u.size());
+            SecureZero(out.data(), out.size());
+        }
+    } work;
+    std::copy(privateKey.begin(), privateKey.end(), work.scalar.begin());
+    std::copy(uCoordinate, uCoordinate + X25519KeySize, work.u.begin());
+    X25519ScalarMult(work.out.data(), work.scalar.data(), work.u.data());
+    return TBytes(work.out.begin(), work.out.end());
 }
 
 }  // namespace
