@@ -12,19 +12,15 @@
 
 #include <functional>
 #include <random>
-#include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace quenvail::crypto {
 namespace {
 
-using testsupport::Hex;
-using testsupport::RunPython;
-using testsupport::TempDir;
+using testsupport::CryptoErrorOf;
+using testsupport::PythonOutputLines;
 using testsupport::ToHex;
-using testsupport::WriteFile;
 
 struct TCase {
     bool secret;  // ModPowSecret, else RsaPublicOperation
@@ -75,12 +71,10 @@ std::vector<TCase> MakeCases() {
 std::string HexOrDash(const TBytes& b) { return b.empty() ? "-" : ToHex(b); }
 
 std::vector<std::string> AskPython(const std::vector<TCase>& cases) {
-    TempDir dir;
     std::string input;
     for (const TCase& c : cases)
         input += HexOrDash(c.base) + " " + HexOrDash(c.exponent) + " " + HexOrDash(c.modulus) + "\n";
-    EXPECT_TRUE(WriteFile(dir.File("cases.txt"), input.data(), input.size()));
-    const std::string script = R"(
+    return PythonOutputLines(R"(
 import sys
 def b(s): return b"" if s == "-" else bytes.fromhex(s)
 for line in sys.stdin:
@@ -88,13 +82,8 @@ for line in sys.stdin:
     n = int.from_bytes(mod, "big")
     r = pow(int.from_bytes(base, "big"), int.from_bytes(exp, "big"), n)
     print(r.to_bytes(len(mod), "big").hex())
-)";
-    const auto run = RunPython(script, dir.File("cases.txt"));
-    EXPECT_EQ(run.exitCode, 0) << "python3 did not run: " << run.Describe();
-    std::istringstream lines(run.out);
-    std::vector<std::string> answers;
-    for (std::string line; std::getline(lines, line);) answers.push_back(line);
-    return answers;
+)",
+                             input);
 }
 
 bool BaseBelowModulus(const TBytes& base, const TBytes& modulus) {
@@ -121,14 +110,11 @@ TEST(RsaModPow, BothPowersAgreeWithPython) {
     }
 }
 
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EWireloCryptoError& e) {
-        EXPECT_EQ(e.Code(), TWireloCryptoErrorCode::seInternalError);
-        return e.Message();
-    }
-    return "no error";
+// Argument faults carry the internal-error code with their own message.
+std::string ErrorOf(const std::function<void()>& call) {
+    const auto [message, code] = CryptoErrorOf(call);
+    EXPECT_EQ(code, TWireloCryptoErrorCode::seInternalError) << message;
+    return message.empty() ? "no error" : message;
 }
 
 TEST(RsaModPow, ArgumentErrors) {
@@ -175,11 +161,11 @@ TEST(RsaModPow, MontgomeryPieces) {
     const TLongWordArr rSquared = {59 * 59, 0};
     EXPECT_EQ(MontgomeryProduct(rInverse, rSquared, n, nPrime), TLongWordArr({1, 0}));
 
-    for (const auto& [a, b, m] : {std::tuple<TLongWordArr, TLongWordArr, TLongWordArr>{{1}, {1, 0}, {3, 0}},
-                                  {{1, 0}, {1}, {3, 0}},
-                                  {{1}, {1}, {3, 0}},
-                                  {{}, {}, {}}})
-        EXPECT_EQ(ErrorOf([&] { (void)MontgomeryProduct(a, b, m, 1); }), "Invalid Montgomery operand size");
+    struct Sizes {
+        TLongWordArr a, b, n;
+    };
+    for (const Sizes& c : {Sizes{{1}, {1, 0}, {3, 0}}, Sizes{{1, 0}, {1}, {3, 0}}, Sizes{{1}, {1}, {3, 0}}, Sizes{}})
+        EXPECT_EQ(ErrorOf([&] { (void)MontgomeryProduct(c.a, c.b, c.n, 1); }), "Invalid Montgomery operand size");
 }
 
 }  // namespace

@@ -310,12 +310,9 @@ TEST_F(RsaOpenssl, MalformedKeysAndSignaturesGiveFalse) {
     for (const Case& c : cases)
         EXPECT_EQ(RsaVerify(HA::haSHA256, c.padding, c.digest, c.signature, c.n, c.e, c.salt), c.expected) << c.what;
 
-    try {
-        (void)RsaVerify(HA(6), Padding::rpPkcs1v15, digest, sig, n, e, -1);
-        ADD_FAILURE() << "a hash outside the enumeration was accepted";
-    } catch (const EWireloCryptoError& error) {
-        EXPECT_EQ(error.Message(), "Unsupported hash algorithm");
-    }
+    EXPECT_EQ(testsupport::CryptoErrorOf([&] { (void)RsaVerify(HA(6), Padding::rpPkcs1v15, digest, sig, n, e, -1); })
+                  .first,
+              "Unsupported hash algorithm");
 }
 
 }  // namespace

@@ -12,11 +12,11 @@
 
 #include <functional>
 #include <string>
-#include <tuple>
 
 namespace quenvail::crypto {
 namespace {
 
+using testsupport::CryptoErrorOf;
 using testsupport::Hex;
 using testsupport::Text;
 using testsupport::ToHex;
@@ -31,16 +31,9 @@ TEST(RsaPadding, Mgf1) {
     EXPECT_EQ(ToHex(Mgf1(HA::haSHA256, Text("bar"), 50)),
               "382576a7841021cc28fc4c0948753fb8312090cea942ea4c4e735d10dc724b155f9f6069f289d61daca0cb814502ef04eae1");
     EXPECT_TRUE(Mgf1(HA::haSHA256, Text("bar"), 0).empty());
-    for (const auto& [hash, length, message] :
-         {std::tuple<HA, int64_t, const char*>{HA::haSHA256, -1, "Mask length must not be negative"},
-          {HA(6), 4, "Unsupported hash algorithm"}}) {
-        try {
-            (void)Mgf1(hash, Text("bar"), length);
-            ADD_FAILURE() << message;
-        } catch (const EWireloCryptoError& e) {
-            EXPECT_EQ(e.Message(), message);
-        }
-    }
+    EXPECT_EQ(CryptoErrorOf([] { (void)Mgf1(HA::haSHA256, Text("bar"), -1); }).first,
+              "Mask length must not be negative");
+    EXPECT_EQ(CryptoErrorOf([] { (void)Mgf1(HA(6), Text("bar"), 4); }).first, "Unsupported hash algorithm");
 }
 
 // Test keys with e = 65537: 360 bits (45 bytes) and 361 bits (46 bytes, the first 0x01).
