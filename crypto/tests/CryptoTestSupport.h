@@ -14,9 +14,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quenvail::crypto::testsupport {
@@ -102,18 +104,28 @@ inline bool WriteFile(const std::string& path, const void* data, std::size_t siz
     return std::fclose(f) == 0 && ok;
 }
 
-// Runs the script once with the text as its standard input and returns its output lines
-// (one answer per case for the differential tests); a failed run fails the test.
-inline std::vector<std::string> RunPythonLines(const std::string& script, const std::string& input) {
+// python3 running the script over the text as its standard input (one run for a whole
+// batch of cases): the lines it printed. A failed run is a test failure.
+inline std::vector<std::string> PythonOutputLines(const std::string& script, const std::string& input) {
     TempDir dir;
-    const std::string inputPath = dir.File("cases.txt");
-    EXPECT_TRUE(WriteFile(inputPath, input.data(), input.size()));
-    const ::quenvail::testsupport::ExecResult run = RunPython(script, inputPath);
-    EXPECT_EQ(run.exitCode, 0) << "python3 with the cryptography package did not run: " << run.Describe();
-    std::istringstream lines(run.out);
-    std::vector<std::string> answers;
-    for (std::string line; std::getline(lines, line);) answers.push_back(line);
-    return answers;
+    EXPECT_TRUE(WriteFile(dir.File("input.txt"), input.data(), input.size()));
+    const ::quenvail::testsupport::ExecResult run = RunPython(script, dir.File("input.txt"));
+    EXPECT_EQ(run.exitCode, 0) << "python3 did not run: " << run.Describe();
+    std::istringstream text(run.out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+}
+
+// The message and code of the EWireloCryptoError that the call raised; an empty message
+// when it raised none.
+inline std::pair<std::string, TWireloCryptoErrorCode> CryptoErrorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const EWireloCryptoError& e) {
+        return {e.Message(), e.Code()};
+    }
+    return {"", TWireloCryptoErrorCode::seInternalError};
 }
 
 }  // namespace quenvail::crypto::testsupport

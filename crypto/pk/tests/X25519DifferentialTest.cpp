@@ -15,7 +15,7 @@
 namespace quenvail::crypto {
 namespace {
 
-using testsupport::RunPythonLines;
+using testsupport::PythonOutputLines;
 using testsupport::ToHex;
 
 struct Case {
@@ -61,7 +61,7 @@ for line in sys.stdin:
     out.append(key.public_key().public_bytes(*raw).hex() + " " + shared.hex())
 sys.stdout.write("\n".join(out) + "\n")
 )";
-    return RunPythonLines(script, input);
+    return PythonOutputLines(script, input);
 }
 
 TEST(X25519Differential, AgreesWithPythonCryptography) {
