@@ -81,7 +81,8 @@ public:
     bool IsGreater(const TBigInteger& b) const;
     bool IsLess(const TBigInteger& b) const;
     bool IsGreaterOrEqual(const TBigInteger& b) const;
-    // Bit n of a non-negative value (0 beyond its significant bits; also for negatives).
+    // Bit n of a non-negative value (0 beyond its significant bits; also for negatives,
+    // whose bits are those of the two's complement in whole 32-bit words of |value|).
     int32_t TestBit(int32_t n) const;
     // The low 32 bits; 0 for the empty value.
     uint32_t LowLimb() const;
@@ -102,9 +103,16 @@ public:
 
 private:
     struct TBarrettCache;
-    // The internal layout (limb width, sign limb, scratch) is the implementation's own.
+    // The routines of the implementation that build values from limbs.
+    struct TOps;
+    // Zero-fills and drops the value and the Barrett cache; the value becomes zero.
+    void Wipe();
+    // The internal layout (limb width, sign limb, scratch) is the implementation's own:
+    // sign and magnitude, 64-bit limbs least significant first, limbs_[length_ - 1] ≠ 0,
+    // zero has length_ 0 and is never negative.
     std::vector<uint64_t> limbs_;
     int32_t length_ = 0;
+    bool negative_ = false;
     mutable std::mutex lock_;
     mutable std::atomic<bool> barrettReady_{false};
     mutable std::unique_ptr<TBarrettCache> barrett_;
