@@ -115,6 +115,12 @@ struct TBigInteger::TOps {
         return {Mag(m), Len(m), cache.mu.data(), cache.mu.size()};
     }
 
+    // Significant bits of |v|.
+    static std::size_t MagnitudeBits(const TBigInteger& v) {
+        const std::size_t n = Len(v);
+        return n == 0 ? 0 : 64 * n - static_cast<std::size_t>(__builtin_clzll(v.limbs_[n - 1]));
+    }
+
     static TLimb Bit(const TBigInteger& v, std::size_t n) {
         const std::size_t limb = n / 64;
         return limb < Len(v) ? (v.limbs_[limb] >> (n % 64)) & 1 : 0;

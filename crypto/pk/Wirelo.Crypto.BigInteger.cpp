@@ -293,7 +293,7 @@ int32_t TBigInteger::TestBit(int32_t n) const {
     if (!negative_) return static_cast<int32_t>(TOps::Bit(*this, bit));
     // Two's complement of x over its whole 32-bit words: ~(x − 1). Below the lowest set
     // bit t of x that is 0, at t it is 1, above t the complement of x's bit.
-    const std::size_t width = (static_cast<std::size_t>(BitLength()) + 31) / 32 * 32;
+    const std::size_t width = (TOps::MagnitudeBits(*this) + 31) / 32 * 32;
     if (bit >= width) return 0;
     std::size_t lowest = 0;
     while (TOps::Bit(*this, lowest) == 0) ++lowest;
@@ -310,10 +310,8 @@ uint32_t TBigInteger::LowLimb() const {
 
 int32_t TBigInteger::BitLength() const {
     if (negative_) throw EWireloCryptoError(Code::seNegativeUnderflow);
-    if (length_ == 0) return 0;
-    const TLimb top = limbs_[TOps::Len(*this) - 1];
-    const int64_t bits = int64_t(64) * (length_ - 1) + (64 - __builtin_clzll(top));
-    if (bits > INT32_MAX) throw EWireloCryptoError(Code::sePositiveOverflow);
+    const std::size_t bits = TOps::MagnitudeBits(*this);
+    if (bits > static_cast<std::size_t>(INT32_MAX)) throw EWireloCryptoError(Code::sePositiveOverflow);
     return static_cast<int32_t>(bits);
 }
 
