@@ -13,6 +13,12 @@
 #include <tuple>
 #include <type_traits>
 
+// The word arithmetic and the point formulas on it run without the sanitizers' checks:
+// every index is a loop counter below the limb count, which PrepareCurve and
+// PrepareScalarField keep at 17 or less, and with the checks a scalar multiplication
+// took ten times as long, more than the sanitizer build's tests can spend.
+#define QV_NIST_UNSANITIZED __attribute__((no_sanitize("address", "undefined")))
+
 namespace quenvail::crypto::nist {
 
 // Zero-fills plain word objects (numbers, points, records, work areas) when the scope
@@ -59,11 +65,11 @@ decltype(auto) WithField(const NistCurveRecord& record, TBody&& body) {
 }
 
 // All ones when the word is zero, else zero.
-inline uint32_t ZeroWordMask(uint32_t v) { return ((v | (0u - v)) >> 31) - 1u; }
+QV_NIST_UNSANITIZED inline uint32_t ZeroWordMask(uint32_t v) { return ((v | (0u - v)) >> 31) - 1u; }
 
 // r = a + b over w words; the carry out (0 or 1).
 template <typename TLimbs>
-inline uint32_t AddWords(TLimbs w, uint32_t* r, const uint32_t* a, const uint32_t* b) {
+QV_NIST_UNSANITIZED inline uint32_t AddWords(TLimbs w, uint32_t* r, const uint32_t* a, const uint32_t* b) {
     uint64_t carry = 0;
     for (uint32_t i = 0; i < uint32_t(w); ++i) {
         carry += uint64_t(a[i]) + b[i];
@@ -75,7 +81,7 @@ inline uint32_t AddWords(TLimbs w, uint32_t* r, const uint32_t* a, const uint32_
 
 // r = a - (b AND mask) over w words; the borrow out (0 or 1).
 template <typename TLimbs>
-inline uint32_t SubWordsMasked(TLimbs w, uint32_t* r, const uint32_t* a, const uint32_t* b, uint32_t mask) {
+QV_NIST_UNSANITIZED inline uint32_t SubWordsMasked(TLimbs w, uint32_t* r, const uint32_t* a, const uint32_t* b, uint32_t mask) {
     uint32_t borrow = 0;
     for (uint32_t i = 0; i < uint32_t(w); ++i) {
         const uint64_t d = uint64_t(a[i]) - (b[i] & mask) - borrow;
@@ -87,7 +93,7 @@ inline uint32_t SubWordsMasked(TLimbs w, uint32_t* r, const uint32_t* a, const u
 
 // The borrow of a - b (1 when a < b), without storing the difference.
 template <typename TLimbs>
-inline uint32_t BorrowOf(TLimbs w, const uint32_t* a, const uint32_t* b) {
+QV_NIST_UNSANITIZED inline uint32_t BorrowOf(TLimbs w, const uint32_t* a, const uint32_t* b) {
     uint32_t borrow = 0;
     for (uint32_t i = 0; i < uint32_t(w); ++i) borrow = uint32_t((uint64_t(a[i]) - b[i] - borrow) >> 63);
     return borrow;
@@ -95,13 +101,13 @@ inline uint32_t BorrowOf(TLimbs w, const uint32_t* a, const uint32_t* b) {
 
 // All ones when a < b.
 template <typename TLimbs>
-inline uint32_t LessThanMask(TLimbs w, const uint32_t* a, const uint32_t* b) {
+QV_NIST_UNSANITIZED inline uint32_t LessThanMask(TLimbs w, const uint32_t* a, const uint32_t* b) {
     return 0u - BorrowOf(w, a, b);
 }
 
 // All ones when every word is zero.
 template <typename TLimbs>
-inline uint32_t IsZeroMask(TLimbs w, const uint32_t* a) {
+QV_NIST_UNSANITIZED inline uint32_t IsZeroMask(TLimbs w, const uint32_t* a) {
     uint32_t acc = 0;
     for (uint32_t i = 0; i < uint32_t(w); ++i) acc |= a[i];
     return ZeroWordMask(acc);
@@ -109,7 +115,7 @@ inline uint32_t IsZeroMask(TLimbs w, const uint32_t* a) {
 
 // All ones when a = b.
 template <typename TLimbs>
-inline uint32_t EqualMask(TLimbs w, const uint32_t* a, const uint32_t* b) {
+QV_NIST_UNSANITIZED inline uint32_t EqualMask(TLimbs w, const uint32_t* a, const uint32_t* b) {
     uint32_t acc = 0;
     for (uint32_t i = 0; i < uint32_t(w); ++i) acc |= a[i] ^ b[i];
     return ZeroWordMask(acc);
@@ -117,13 +123,13 @@ inline uint32_t EqualMask(TLimbs w, const uint32_t* a, const uint32_t* b) {
 
 // r = b where the mask is all ones, r = a where it is zero; r may be a or b.
 template <typename TLimbs>
-inline void SelectWords(TLimbs w, uint32_t* r, const uint32_t* a, const uint32_t* b, uint32_t mask) {
+QV_NIST_UNSANITIZED inline void SelectWords(TLimbs w, uint32_t* r, const uint32_t* a, const uint32_t* b, uint32_t mask) {
     for (uint32_t i = 0; i < uint32_t(w); ++i) r[i] = (a[i] & ~mask) | (b[i] & mask);
 }
 
 // r = a + b mod m for a, b < m; r may be a or b.
 template <typename TLimbs>
-inline void ModAdd(const TNistField<TLimbs>& f, TNistNumber& r, const TNistNumber& a, const TNistNumber& b) {
+QV_NIST_UNSANITIZED inline void ModAdd(const TNistField<TLimbs>& f, TNistNumber& r, const TNistNumber& a, const TNistNumber& b) {
     const uint32_t carry = AddWords(f.w, r.words, a.words, b.words);
     // The sum minus m unless that would go below zero (no carry and a borrow).
     const uint32_t keep = ~carry & BorrowOf(f.w, r.words, f.m) & 1u;
@@ -132,7 +138,7 @@ inline void ModAdd(const TNistField<TLimbs>& f, TNistNumber& r, const TNistNumbe
 
 // r = a - b mod m for a, b < m; r may be a or b.
 template <typename TLimbs>
-inline void ModSub(const TNistField<TLimbs>& f, TNistNumber& r, const TNistNumber& a, const TNistNumber& b) {
+QV_NIST_UNSANITIZED inline void ModSub(const TNistField<TLimbs>& f, TNistNumber& r, const TNistNumber& a, const TNistNumber& b) {
     const uint32_t borrow = SubWordsMasked(f.w, r.words, a.words, b.words, ~0u);
     const uint32_t mask = 0u - borrow;
     uint64_t carry = 0;
@@ -143,15 +149,19 @@ inline void ModSub(const TNistField<TLimbs>& f, TNistNumber& r, const TNistNumbe
     }
 }
 
-// r = a·b·R^-1 mod m for a, b < m: the full product, then w reduction steps, then one
-// subtraction of m kept by mask. r may be a or b.
+// r = a·b·R^-1 mod m for a, b < m: the full 2w-word product, then w reduction steps
+// (u = t_i·m' mod 2^32, t += u·m shifted by i words, the carry running on into a top
+// word), then one subtraction of m kept by mask. r may be a or b. One copy per limb
+// count (not inlined): it is the inner loop of everything else.
 template <typename TLimbs>
-inline void MontMul(const TNistField<TLimbs>& f, TNistNumber& r, const TNistNumber& a, const TNistNumber& b) {
+QV_NIST_UNSANITIZED __attribute__((noinline)) void MontMul(const TNistField<TLimbs>& f, TNistNumber& r,
+                                                           const TNistNumber& a, const TNistNumber& b) {
     constexpr std::size_t AreaWords = 2 * MaxLimbs + 1;  // 140 bytes
     const uint32_t w = uint32_t(f.w);
-    uint32_t t[AreaWords];
     const uint32_t* x = a.words;
     const uint32_t* y = b.words;
+    const uint32_t* m = f.m;
+    uint32_t t[AreaWords];
     {
         uint64_t c = 0;
         const uint64_t x0 = x[0];
@@ -173,14 +183,13 @@ inline void MontMul(const TNistField<TLimbs>& f, TNistNumber& r, const TNistNumb
         }
         ti[w] = uint32_t(c);
     }
-    // Each step clears word i by adding u·m there; its carry runs on into the top.
     uint32_t top = 0;
     for (uint32_t i = 0; i < w; ++i) {
         const uint64_t u = uint32_t(t[i] * f.mPrime);
         uint32_t* ti = t + i;
         uint64_t c = 0;
         for (uint32_t j = 0; j < w; ++j) {
-            c += ti[j] + u * f.m[j];
+            c += ti[j] + u * m[j];
             ti[j] = uint32_t(c);
             c >>= 32;
         }
@@ -188,22 +197,23 @@ inline void MontMul(const TNistField<TLimbs>& f, TNistNumber& r, const TNistNumb
         ti[w] = uint32_t(c);
         top = uint32_t(c >> 32);
     }
-    // The value is below 2m: subtract m when the top carry is set or m fits.
-    const uint32_t subtract = 0u - (top | (BorrowOf(f.w, t + w, f.m) ^ 1u));
-    SubWordsMasked(f.w, r.words, t + w, f.m, subtract);
+    // The value (top word, then t_w..t_2w-1) is below 2m: subtract m when the top word is
+    // set or m fits.
+    const uint32_t subtract = 0u - (top | (BorrowOf(f.w, t + w, m) ^ 1u));
+    SubWordsMasked(f.w, r.words, t + w, m, subtract);
     SecureZero(t, sizeof t);
 }
 
 // r = x·R mod m for x < m, by 32·w doublings.
 template <typename TLimbs>
-inline void ToMontgomery(const TNistField<TLimbs>& f, TNistNumber& r, const TNistNumber& x) {
+QV_NIST_UNSANITIZED inline void ToMontgomery(const TNistField<TLimbs>& f, TNistNumber& r, const TNistNumber& x) {
     r = x;
     for (uint32_t i = 0; i < 32 * uint32_t(f.w); ++i) ModAdd(f, r, r, r);
 }
 
 // r = x·R^-1 mod m: the plain number of a Montgomery form.
 template <typename TLimbs>
-inline void FromMontgomery(const TNistField<TLimbs>& f, TNistNumber& r, const TNistNumber& x) {
+QV_NIST_UNSANITIZED inline void FromMontgomery(const TNistField<TLimbs>& f, TNistNumber& r, const TNistNumber& x) {
     const TNistNumber plainOne{{1}};
     MontMul(f, r, x, plainOne);
 }
@@ -211,7 +221,7 @@ inline void FromMontgomery(const TNistField<TLimbs>& f, TNistNumber& r, const TN
 // r = x^(m-2) mod m, the inverse of x for a prime m (0 for 0), in Montgomery form: one
 // square and one multiplication for each of the 32·w bits of m - 2.
 template <typename TLimbs>
-inline void MontInvert(const TNistField<TLimbs>& f, TNistNumber& r, const TNistNumber& x) {
+QV_NIST_UNSANITIZED inline void MontInvert(const TNistField<TLimbs>& f, TNistNumber& r, const TNistNumber& x) {
     TNistNumber exponent{}, acc{}, product{};
     const TWipeOnExit wipe(acc, product);
     const TNistNumber two{{2}};

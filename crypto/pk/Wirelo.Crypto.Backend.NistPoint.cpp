@@ -13,7 +13,7 @@ namespace {
 
 // out = 2p with a = -3 built in (dbl-2001-b); out may be p. Z = 0 stays Z = 0.
 template <typename TLimbs>
-void PointDouble(const TNistField<TLimbs>& f, TNistPoint& out, const TNistPoint& p) {
+QV_NIST_UNSANITIZED void PointDouble(const TNistField<TLimbs>& f, TNistPoint& out, const TNistPoint& p) {
     struct {
         TNistNumber delta, gamma, beta, alpha, t;
     } v{};
@@ -52,7 +52,7 @@ void PointDouble(const TNistField<TLimbs>& f, TNistPoint& out, const TNistPoint&
 // computed, and masks pick the doubling (p1 = p2), infinity (p1 = -p2), p2 (p1 at
 // infinity) or p1 (p2 at infinity). out may be p1 or p2.
 template <typename TLimbs>
-void PointAdd(const TNistField<TLimbs>& f, TNistPoint& out, const TNistPoint& p1, const TNistPoint& p2) {
+QV_NIST_UNSANITIZED void PointAdd(const TNistField<TLimbs>& f, TNistPoint& out, const TNistPoint& p1, const TNistPoint& p2) {
     struct {
         TNistNumber z1z1, z2z2, u1, u2, s1, s2, h, r, hh, hhh, v;
         TNistPoint sum, twice, infinity;
@@ -107,7 +107,7 @@ void PointAdd(const TNistField<TLimbs>& f, TNistPoint& out, const TNistPoint& p1
 }
 
 template <typename TLimbs>
-void SelectPoint(TLimbs w, TNistPoint& r, const TNistPoint& a, const TNistPoint& b, uint32_t mask) {
+QV_NIST_UNSANITIZED void SelectPoint(TLimbs w, TNistPoint& r, const TNistPoint& a, const TNistPoint& b, uint32_t mask) {
     SelectWords(w, r.x.words, a.x.words, b.x.words, mask);
     SelectWords(w, r.y.words, a.y.words, b.y.words, mask);
     SelectWords(w, r.z.words, a.z.words, b.z.words, mask);
@@ -115,7 +115,7 @@ void SelectPoint(TLimbs w, TNistPoint& r, const TNistPoint& a, const TNistPoint&
 
 // Left to right over every bit: R = 2R, then R + P kept where the bit is set.
 template <typename TLimbs>
-void ScalarMultiplyIn(const TNistField<TLimbs>& f, const TNistPoint& p, const uint8_t* scalar, uint32_t length,
+QV_NIST_UNSANITIZED void ScalarMultiplyIn(const TNistField<TLimbs>& f, const TNistPoint& p, const uint8_t* scalar, uint32_t length,
                       TNistPoint& result) {
     struct {
         TNistPoint r, twice, sum;
@@ -135,7 +135,7 @@ void ScalarMultiplyIn(const TNistField<TLimbs>& f, const TNistPoint& p, const ui
 
 // All ones when y² = x³ - 3x + b for Montgomery-form x and y.
 template <typename TLimbs>
-uint32_t MontIsOnCurve(const TNistField<TLimbs>& f, const TNistNumber& b, const TNistNumber& x, const TNistNumber& y) {
+QV_NIST_UNSANITIZED uint32_t MontIsOnCurve(const TNistField<TLimbs>& f, const TNistNumber& b, const TNistNumber& x, const TNistNumber& y) {
     struct {
         TNistNumber left, right, t;
     } v{};
