@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,8 @@ inline constexpr std::array<CurveInfo, 3> kCurves = {{
     {TWireloCryptoCurve::ecP384, "P-384", "secp384r1", "SECP384R1", 48},
     {TWireloCryptoCurve::ecP521, "P-521", "secp521r1", "SECP521R1", 66},
 }};
+
+inline void PrintTo(const CurveInfo& curve, std::ostream* os) { *os << curve.nistName; }
 
 // Test name suffix of a curve: P256, P384, P521.
 inline std::string CurveName(const ::testing::TestParamInfo<CurveInfo>& info) {
