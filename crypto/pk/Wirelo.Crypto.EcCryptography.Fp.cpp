@@ -40,6 +40,12 @@ const TBigInteger& Coordinate(const std::unique_ptr<TBigInteger>& value) {
     return *value;
 }
 
+// The curve's own values: absent only on a curve made without parameters.
+const TBigInteger& CurveValue(const std::unique_ptr<TBigInteger>& value) {
+    if (!value) throw EWireloCryptoError(Code::seEcNotInitialized);
+    return *value;
+}
+
 void SetCoordinates(TWireloCryptoECPointBI& point, TBigInteger x, TBigInteger y, TBigInteger z) {
     point.X = std::make_unique<TBigInteger>(std::move(x));
     point.Y = std::make_unique<TBigInteger>(std::move(y));
@@ -69,13 +75,13 @@ void TWireloCryptoECCryptographyFp::PrepareField() {
 
 void TWireloCryptoECCryptographyFp::NegatePoint(TWireloCryptoECPointBI& point) {
     if (!point.Y || point.Y->IsZero() || point.IsInfinity()) return;
-    point.Y = std::make_unique<TBigInteger>(Coordinate(p_).Subtract(*point.Y));
+    point.Y = std::make_unique<TBigInteger>(CurveValue(p_).Subtract(*point.Y));
 }
 
 void TWireloCryptoECCryptographyFp::NormalizePoint(TWireloCryptoECPointBI& point) {
     if (point.IsInfinity()) throw EWireloCryptoError(Code::sePointAtInfinity);
     if (point.IsAffine()) return;
-    const TFieldOps f(Coordinate(p_));
+    const TFieldOps f(CurveValue(p_));
     const TBigInteger zInverse = point.Z->ModInverse(*p_);
     const TBigInteger zInverse2 = f.Sqr(zInverse);
     TBigInteger x = f.Mul(Coordinate(point.X), zInverse2);
@@ -100,7 +106,7 @@ void TWireloCryptoECCryptographyFp::DoublePoint(const TWireloCryptoECPointBI& po
         SetInfinity(result);
         return;
     }
-    const TFieldOps f(Coordinate(p_));
+    const TFieldOps f(CurveValue(p_));
     const TBigInteger& x = Coordinate(point.X);
     const TBigInteger& y = Coordinate(point.Y);
     const TBigInteger& z = *point.Z;
@@ -114,7 +120,7 @@ void TWireloCryptoECCryptographyFp::DoublePoint(const TWireloCryptoECPointBI& po
         m = f.Add(f.Twice(product), product);
     } else {
         const TBigInteger x2 = f.Sqr(x);
-        const TBigInteger& a = Coordinate(aModP_);
+        const TBigInteger& a = CurveValue(aModP_);
         const TBigInteger threeX2 = f.Add(f.Twice(x2), x2);
         m = affine ? f.Add(threeX2, a) : f.Add(threeX2, f.Mul(a, f.Sqr(f.Sqr(z))));
     }
@@ -141,7 +147,7 @@ void TWireloCryptoECCryptographyFp::AddPoints(const TWireloCryptoECPointBI& p1, 
         result.Assign(&p1);
         return;
     }
-    const TFieldOps f(Coordinate(p_));
+    const TFieldOps f(CurveValue(p_));
     const TBigInteger& x1 = Coordinate(p1.X);
     const TBigInteger& y1 = Coordinate(p1.Y);
     const TBigInteger& z1 = *p1.Z;

@@ -96,6 +96,7 @@ std::unique_ptr<TWireloCryptoCustomECCryptography> TWireloCryptoCustomECCryptogr
     const TWireloCryptoECParameters& parameters) {
     if (parameters.CurveClass == nullptr) throw EWireloCryptoError(Code::seInvalidEllipticCurveParameters);
     std::unique_ptr<TWireloCryptoCustomECCryptography> curve = parameters.CurveClass();
+    if (!curve) throw EWireloCryptoError(Code::seInvalidEllipticCurveParameters);
     curve->LoadParameters(parameters);
     return curve;
 }
@@ -315,8 +316,11 @@ bool TWireloCryptoECCryptographyBI::VerifyDigest(const TBytes& digest, const TBy
         if (error.Code() == Code::sePointAtInfinity) return false;
         throw;
     }
+    const auto* p1 = dynamic_cast<const TWireloCryptoECPointBI*>(r1.get());
+    const auto* p2 = dynamic_cast<const TWireloCryptoECPointBI*>(r2.get());
+    if (p1 == nullptr || p2 == nullptr) throw EWireloCryptoError(Code::seInvalidInputArgs);
     TWireloCryptoECPointBI sum;
-    AddPoints(static_cast<const TWireloCryptoECPointBI&>(*r1), static_cast<const TWireloCryptoECPointBI&>(*r2), sum);
+    AddPoints(*p1, *p2, sum);
     if (sum.IsInfinity()) return false;
     NormalizePoint(sum);
     return sum.X->Modulo(*n_).IsEqual(r);

@@ -383,6 +383,12 @@ TEST(EcCurveObject, RefusalsOfTheCurveClasses) {
     EXPECT_TRUE(RaisesCode([&] { blank.PrepareField(); }, Code::seEcNotInitialized));
     EXPECT_TRUE(RaisesCode([&] { (void)blank.FieldBits(); }, Code::seEcNotInitialized));
     EXPECT_TRUE(RaisesCode([&] { (void)blank.MultiplyPoint(point, TBigInteger::CreateInt64(2)); }, Code::seEcNotInitialized));
+    TWireloCryptoECPointBI result;
+    EXPECT_TRUE(RaisesCode([&] { blank.DoublePoint(point, result); }, Code::seEcNotInitialized));
+    EXPECT_TRUE(RaisesCode([&] { blank.AddPoints(point, *point.Copy(), result); }, Code::seEcNotInitialized));
+    TWireloCryptoECPointBI jacobian(TBigInteger::CreateInt64(1), TBigInteger::CreateInt64(2));
+    jacobian.Z = std::make_unique<TBigInteger>(TBigInteger::CreateInt64(2));
+    EXPECT_TRUE(RaisesCode([&] { blank.NormalizePoint(jacobian); }, Code::seEcNotInitialized));
     const TBytes g = ec->EncodePoint(*dynamic_cast<TWireloCryptoECCryptographyFp&>(*ec).G());
     EXPECT_TRUE(RaisesCode([&] { (void)blank.DecodePoint(g, 0, int64_t(g.size())); }, Code::seEcNotInitialized));
     // A point without Y is not on any curve.
