@@ -191,6 +191,58 @@ void Divide(TLimb* q, TLimb* r, const TLimb* u, std::size_t un, const TLimb* v, 
     if (r != nullptr) ShiftRightBits(r, us.Data(), vn, shift);
 }
 
+namespace {
+
+bool IsOne(const TLimb* p, std::size_t n) { return n == 1 && p[0] == 1; }
+
+// Halves p (n significant limbs) until it is odd, halving x modulo m along with it.
+void HalveUntilOdd(TLimb* p, std::size_t& n, TLimb* x, const TLimb* m, std::size_t k) {
+    while ((p[0] & 1) == 0) {
+        ShiftRightBits(p, p, n, 1);
+        n = Trim(p, n);
+        if ((x[0] & 1) != 0) x[k] = Add(x, x, k, m, k);  // x + m is even, and below 2m
+        ShiftRightBits(x, x, k + 1, 1);
+    }
+}
+
+// x = (x − y) mod m for x, y in [0, m).
+void SubtractMod(TLimb* x, const TLimb* y, const TLimb* m, std::size_t k) {
+    if (Subtract(x, x, k, y, k) != 0) Add(x, x, k, m, k);
+}
+
+}  // namespace
+
+// Binary extended Euclid: x1·a ≡ u and x2·a ≡ v (mod m) hold throughout, while u and v
+// shrink by halving and subtraction until one of them is 1 (or 0: a common factor).
+bool InverseOdd(TLimb* out, const TLimb* a, std::size_t an, const TLimb* m, std::size_t k) {
+    TWipedLimbs u(k);
+    TWipedLimbs v(k);
+    TWipedLimbs x1(k + 1);
+    TWipedLimbs x2(k + 1);
+    std::copy(a, a + an, u.Data());
+    std::copy(m, m + k, v.Data());
+    std::size_t un = an;
+    std::size_t vn = k;
+    x1[0] = 1;
+    while (!IsOne(u.Data(), un) && !IsOne(v.Data(), vn)) {
+        if (un == 0 || vn == 0) return false;
+        HalveUntilOdd(u.Data(), un, x1.Data(), m, k);
+        HalveUntilOdd(v.Data(), vn, x2.Data(), m, k);
+        if (Compare(u.Data(), un, v.Data(), vn) >= 0) {
+            Subtract(u.Data(), u.Data(), un, v.Data(), vn);
+            un = Trim(u.Data(), un);
+            SubtractMod(x1.Data(), x2.Data(), m, k);
+        } else {
+            Subtract(v.Data(), v.Data(), vn, u.Data(), un);
+            vn = Trim(v.Data(), vn);
+            SubtractMod(x2.Data(), x1.Data(), m, k);
+        }
+    }
+    const TLimb* x = IsOne(u.Data(), un) ? x1.Data() : x2.Data();
+    std::copy(x, x + k, out);
+    return true;
+}
+
 std::vector<TLimb> BarrettMu(const TLimb* m, std::size_t k) {
     TWipedLimbs power(2 * k + 1);
     power[2 * k] = 1;

@@ -173,7 +173,13 @@ TBigInteger TBigInteger::ModInverse(const TBigInteger& m) const {
     TBigInteger r1 = Modulo(modulus);
     if (TOps::Len(modulus) == 1 && TOps::Mag(modulus)[0] == 1) return TBigInteger();  // everything is 0 mod 1
     if (r1.IsZero()) throw EWireloCryptoError(Code::seValueHasNoInverse);
-    // Extended Euclid, tracking only the coefficient of this value.
+    if (modulus.IsOdd()) {  // the curves' primes and orders: the binary method on limbs
+        TWipedLimbs x(TOps::Len(modulus));
+        if (!limbs::InverseOdd(x.Data(), TOps::Mag(r1), TOps::Len(r1), TOps::Mag(modulus), TOps::Len(modulus)))
+            throw EWireloCryptoError(Code::seValueHasNoInverse);
+        return TOps::Make(x, false);
+    }
+    // Extended Euclid for an even modulus, tracking only the coefficient of this value.
     TBigInteger r0 = CreateCopy(modulus);
     TBigInteger t0;
     TBigInteger t1 = CreateInt64(1);

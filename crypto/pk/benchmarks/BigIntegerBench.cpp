@@ -53,3 +53,20 @@ void FieldProduct(benchmark::State& state) {
 BENCHMARK(PublicPower)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FullPower)->Unit(benchmark::kMillisecond);
 BENCHMARK(FieldProduct)->Unit(benchmark::kNanosecond);
+
+namespace {
+
+// Inversion modulo the P-256 and P-521 primes, as affine conversions need it.
+void FieldInverse(benchmark::State& state) {
+    const TBigInteger p =
+        state.range(0) == 256
+            ? TBigInteger::CreateFromText("FFFFFFFF00000001000000000000000000000000FFFFFFFFFFFFFFFFFFFFFFFF", 16)
+            : TBigInteger::CreateInt64(1).ShiftLeft(521).Subtract(TBigInteger::CreateInt64(1));
+    std::mt19937_64 rng(4);
+    const TBigInteger a = RandomValue(rng, std::size_t(state.range(0) / 8), true).Modulo(p);
+    for (auto _ : state) benchmark::DoNotOptimize(a.ModInverse(p));
+}
+
+}  // namespace
+
+BENCHMARK(FieldInverse)->Arg(256)->Arg(521)->Unit(benchmark::kMicrosecond);
