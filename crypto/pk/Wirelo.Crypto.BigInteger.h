@@ -109,6 +109,8 @@ private:
     struct TOps;
     // Zero-fills and drops the value and the Barrett cache; the value becomes zero.
     void Wipe();
+    // Takes over the value and the cache of another, which becomes zero (this must be zero).
+    void TakeFrom(TBigInteger& other) noexcept;
     // The internal layout (limb width, sign limb, scratch) is the implementation's own:
     // sign and magnitude, 64-bit limbs least significant first, limbs_[length_ - 1] ≠ 0,
     // zero has length_ 0 and is never negative.
