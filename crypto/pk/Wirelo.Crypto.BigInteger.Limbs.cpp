@@ -13,6 +13,20 @@ using TWide = unsigned __int128;
 inline TLimb Low(TWide v) { return static_cast<TLimb>(v); }
 inline TLimb High(TWide v) { return static_cast<TLimb>(v >> 64); }
 
+// a − b − borrow; borrow becomes the borrow out (0 or 1).
+inline TLimb SubtractStep(TLimb a, TLimb b, TLimb& borrow) {
+    const TLimb d = a - b;
+    const TLimb out = d - borrow;
+    borrow = TLimb(a < b) | TLimb(d < borrow);
+    return out;
+}
+
+// A shift by zero bits: a copy, with nothing shifted out (a shift by 64 would be undefined).
+TLimb CopyUnshifted(TLimb* r, const TLimb* a, std::size_t an) {
+    if (r != a) std::memmove(r, a, an * sizeof(TLimb));
+    return 0;
+}
+
 }  // namespace
 
 void WipeLimbs(std::vector<TLimb>& limbs) {
@@ -45,13 +59,7 @@ TLimb Add(TLimb* r, const TLimb* a, std::size_t an, const TLimb* b, std::size_t 
 TLimb Subtract(TLimb* r, const TLimb* a, std::size_t an, const TLimb* b, std::size_t bn) {
     TLimb borrow = 0;
     for (std::size_t i = 0; i < an; ++i) {
-        const TLimb bi = i < bn ? b[i] : 0;
-        const TLimb d1 = a[i] - bi;
-        const TLimb b1 = a[i] < bi ? 1 : 0;
-        const TLimb d2 = d1 - borrow;
-        const TLimb b2 = d1 < borrow ? 1 : 0;
-        r[i] = d2;
-        borrow = b1 | b2;
+        r[i] = SubtractStep(a[i], i < bn ? b[i] : 0, borrow);
     }
     return borrow;
 }
@@ -118,10 +126,7 @@ TLimb DivideSmall(TLimb* q, const TLimb* a, std::size_t an, TLimb d) {
 }
 
 TLimb ShiftLeftBits(TLimb* r, const TLimb* a, std::size_t an, unsigned bits) {
-    if (bits == 0) {
-        if (r != a) std::memmove(r, a, an * sizeof(TLimb));
-        return 0;
-    }
+    if (bits == 0) return CopyUnshifted(r, a, an);
     TLimb out = 0;
     for (std::size_t i = 0; i < an; ++i) {
         const TLimb v = a[i];
@@ -132,10 +137,7 @@ TLimb ShiftLeftBits(TLimb* r, const TLimb* a, std::size_t an, unsigned bits) {
 }
 
 TLimb ShiftRightBits(TLimb* r, const TLimb* a, std::size_t an, unsigned bits) {
-    if (bits == 0) {
-        if (r != a) std::memmove(r, a, an * sizeof(TLimb));
-        return 0;
-    }
+    if (bits == 0) return CopyUnshifted(r, a, an);
     TLimb out = 0;
     for (std::size_t i = an; i-- > 0;) {
         const TLimb v = a[i];
@@ -173,13 +175,7 @@ void Divide(TLimb* q, TLimb* r, const TLimb* u, std::size_t un, const TLimb* v, 
         for (std::size_t i = 0; i < vn; ++i) {
             const TWide p = TWide(qd) * vs[i] + carry;
             carry = High(p);
-            const TLimb pl = Low(p);
-            const TLimb d1 = window[i] - pl;
-            const TLimb b1 = window[i] < pl ? 1 : 0;
-            const TLimb d2 = d1 - borrow;
-            const TLimb b2 = d1 < borrow ? 1 : 0;
-            window[i] = d2;
-            borrow = b1 | b2;
+            window[i] = SubtractStep(window[i], Low(p), borrow);
         }
         const TLimb top = window[vn];
         const TWide sub = TWide(carry) + borrow;
@@ -193,6 +189,58 @@ void Divide(TLimb* q, TLimb* r, const TLimb* u, std::size_t un, const TLimb* v, 
         if (q != nullptr) q[j] = qlimb;
     }
     if (r != nullptr) ShiftRightBits(r, us.Data(), vn, shift);
+}
+
+namespace {
+
+bool IsOne(const TLimb* p, std::size_t n) { return n == 1 && p[0] == 1; }
+
+// Halves p (n significant limbs) until it is odd, halving x modulo m along with it.
+void HalveUntilOdd(TLimb* p, std::size_t& n, TLimb* x, const TLimb* m, std::size_t k) {
+    while ((p[0] & 1) == 0) {
+        ShiftRightBits(p, p, n, 1);
+        n = Trim(p, n);
+        if ((x[0] & 1) != 0) x[k] = Add(x, x, k, m, k);  // x + m is even, and below 2m
+        ShiftRightBits(x, x, k + 1, 1);
+    }
+}
+
+// x = (x − y) mod m for x, y in [0, m).
+void SubtractMod(TLimb* x, const TLimb* y, const TLimb* m, std::size_t k) {
+    if (Subtract(x, x, k, y, k) != 0) Add(x, x, k, m, k);
+}
+
+}  // namespace
+
+// Binary extended Euclid: x1·a ≡ u and x2·a ≡ v (mod m) hold throughout, while u and v
+// shrink by halving and subtraction until one of them is 1 (or 0: a common factor).
+bool InverseOdd(TLimb* out, const TLimb* a, std::size_t an, const TLimb* m, std::size_t k) {
+    TWipedLimbs u(k);
+    TWipedLimbs v(k);
+    TWipedLimbs x1(k + 1);
+    TWipedLimbs x2(k + 1);
+    std::copy(a, a + an, u.Data());
+    std::copy(m, m + k, v.Data());
+    std::size_t un = an;
+    std::size_t vn = k;
+    x1[0] = 1;
+    while (!IsOne(u.Data(), un) && !IsOne(v.Data(), vn)) {
+        if (un == 0 || vn == 0) return false;
+        HalveUntilOdd(u.Data(), un, x1.Data(), m, k);
+        HalveUntilOdd(v.Data(), vn, x2.Data(), m, k);
+        if (Compare(u.Data(), un, v.Data(), vn) >= 0) {
+            Subtract(u.Data(), u.Data(), un, v.Data(), vn);
+            un = Trim(u.Data(), un);
+            SubtractMod(x1.Data(), x2.Data(), m, k);
+        } else {
+            Subtract(v.Data(), v.Data(), vn, u.Data(), un);
+            vn = Trim(v.Data(), vn);
+            SubtractMod(x2.Data(), x1.Data(), m, k);
+        }
+    }
+    const TLimb* x = IsOne(u.Data(), un) ? x1.Data() : x2.Data();
+    std::copy(x, x + k, out);
+    return true;
 }
 
 std::vector<TLimb> BarrettMu(const TLimb* m, std::size_t k) {

@@ -68,6 +68,10 @@ TLimb ShiftLeftBits(TLimb* r, const TLimb* a, std::size_t an, unsigned bits);
 // the limb. r may be a.
 TLimb ShiftRightBits(TLimb* r, const TLimb* a, std::size_t an, unsigned bits);
 
+// out = a^-1 mod m for an odd modulus m > 1 of k limbs and 0 < a < m (an limbs); out has
+// k limbs. False when a and m have a common factor.
+bool InverseOdd(TLimb* out, const TLimb* a, std::size_t an, const TLimb* m, std::size_t k);
+
 // A modulus m of k limbs (normalised, non-zero) with mu = floor(2^(128k) / m).
 struct TBarrettParams {
     const TLimb* m;

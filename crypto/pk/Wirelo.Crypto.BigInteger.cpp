@@ -17,32 +17,26 @@ using Code = TWireloCryptoErrorCode;
 
 TBigInteger::TBigInteger() = default;
 
-TBigInteger::TBigInteger(TBigInteger&& other) noexcept
-    : limbs_(std::move(other.limbs_)),
-      length_(other.length_),
-      negative_(other.negative_),
-      barrettReady_(other.barrettReady_.load()),
-      barrett_(std::move(other.barrett_)) {
-    other.limbs_.clear();
-    other.length_ = 0;
-    other.negative_ = false;
-    other.barrettReady_.store(false);
-}
+TBigInteger::TBigInteger(TBigInteger&& other) noexcept { TakeFrom(other); }
 
 TBigInteger& TBigInteger::operator=(TBigInteger&& other) noexcept {
     if (this != &other) {
         Wipe();
-        limbs_ = std::move(other.limbs_);
-        length_ = other.length_;
-        negative_ = other.negative_;
-        barrett_ = std::move(other.barrett_);
-        barrettReady_.store(other.barrettReady_.load());
-        other.limbs_.clear();
-        other.length_ = 0;
-        other.negative_ = false;
-        other.barrettReady_.store(false);
+        TakeFrom(other);
     }
     return *this;
+}
+
+void TBigInteger::TakeFrom(TBigInteger& other) noexcept {
+    limbs_ = std::move(other.limbs_);  // the buffer changes hands; nothing is left to wipe
+    length_ = other.length_;
+    negative_ = other.negative_;
+    barrett_ = std::move(other.barrett_);
+    barrettReady_.store(other.barrettReady_.load());
+    other.limbs_.clear();
+    other.length_ = 0;
+    other.negative_ = false;
+    other.barrettReady_.store(false);
 }
 
 TBigInteger::~TBigInteger() { limbs::WipeLimbs(limbs_); }
@@ -103,7 +97,7 @@ TBigInteger TBigInteger::Multiply(const TBigInteger& b) const {
     const std::size_t bn = TOps::Len(b);
     if (an == 0 || bn == 0) return TBigInteger();
     TWipedLimbs r(an + bn);
-    if (&b == this) {
+    if (&b == this) {  // a square needs about half the partial products
         limbs::Square(r.Data(), TOps::Mag(*this), an);
     } else {
         limbs::Multiply(r.Data(), TOps::Mag(*this), an, TOps::Mag(b), bn);
@@ -173,7 +167,13 @@ TBigInteger TBigInteger::ModInverse(const TBigInteger& m) const {
     TBigInteger r1 = Modulo(modulus);
     if (TOps::Len(modulus) == 1 && TOps::Mag(modulus)[0] == 1) return TBigInteger();  // everything is 0 mod 1
     if (r1.IsZero()) throw EWireloCryptoError(Code::seValueHasNoInverse);
-    // Extended Euclid, tracking only the coefficient of this value.
+    if (modulus.IsOdd()) {  // the curves' primes and orders: the binary method on limbs
+        TWipedLimbs x(TOps::Len(modulus));
+        if (!limbs::InverseOdd(x.Data(), TOps::Mag(r1), TOps::Len(r1), TOps::Mag(modulus), TOps::Len(modulus)))
+            throw EWireloCryptoError(Code::seValueHasNoInverse);
+        return TOps::Make(x, false);
+    }
+    // Extended Euclid for an even modulus, tracking only the coefficient of this value.
     TBigInteger r0 = CreateCopy(modulus);
     TBigInteger t0;
     TBigInteger t1 = CreateInt64(1);
@@ -250,7 +250,7 @@ TBigInteger TBigInteger::ModPow(const TBigInteger& e, const TBigInteger& m) cons
 }
 
 TBigInteger TBigInteger::MultiplyMod(const TBigInteger& b, const TBigInteger& m) const {
-    TOps::PreparedCache(m);
+    TOps::PreparedCache(m);  // refuses an unprepared modulus before the product is formed
     return Multiply(b).BarrettReduce(m);
 }
 

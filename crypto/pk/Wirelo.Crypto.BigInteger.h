@@ -56,17 +56,19 @@ public:
     TBigInteger Divide(const TBigInteger& b) const;
     // Remainder in [0, |b|); the sign of b is ignored. A zero divisor raises rtl::EDivByZero.
     TBigInteger Modulo(const TBigInteger& b) const;
-    // this × 2^n for a non-negative value.
+    // this × 2^n for a non-negative value. A negative n: seInvalidInputArgs.
     TBigInteger ShiftLeft(int32_t n) const;
-    // floor(this / 2^n), also for negative values.
+    // floor(this / 2^n), also for negative values. A negative n: seInvalidInputArgs.
     TBigInteger ShiftRight(int32_t n) const;
-    // x in [0, m) with this·x ≡ 1 (mod m); seValueHasNoInverse when gcd(this, m) ≠ 1.
+    // x in [0, |m|) with this·x ≡ 1 (mod m); seValueHasNoInverse when gcd(this, m) ≠ 1,
+    // also for 0. A zero m raises rtl::EDivByZero.
     TBigInteger ModInverse(const TBigInteger& m) const;
     // this^e mod |m|; a negative base or exponent: seNegativeExponent.
     TBigInteger ModPow(const TBigInteger& e, const TBigInteger& m) const;
     // (this × b) reduced by m, which must have been prepared (PrepareBarrett).
     TBigInteger MultiplyMod(const TBigInteger& b, const TBigInteger& m) const;
     // this mod m for 0 ≤ this < 2^(2·bits of m's limbs); m must have been prepared.
+    // Other values (negative or longer) are reduced by plain division, with the same result.
     TBigInteger BarrettReduce(const TBigInteger& m) const;
     // Called on a modulus: builds its Barrett cache once, safely from several threads.
     // A zero modulus raises rtl::EDivByZero.
@@ -107,6 +109,8 @@ private:
     struct TOps;
     // Zero-fills and drops the value and the Barrett cache; the value becomes zero.
     void Wipe();
+    // Takes over the value and the cache of another, which becomes zero (this must be zero).
+    void TakeFrom(TBigInteger& other) noexcept;
     // The internal layout (limb width, sign limb, scratch) is the implementation's own:
     // sign and magnitude, 64-bit limbs least significant first, limbs_[length_ - 1] ≠ 0,
     // zero has length_ 0 and is never negative.

@@ -1,0 +1,63 @@
+// Big integers from outside: text in any radix parses or raises the crypto error, and
+// parsed text prints back to the same value; two numbers cut from the input satisfy the
+// division identity, Barrett reduction agrees with division, and an inverse found is one.
+
+#include "crypto/pk/Wirelo.Crypto.BigInteger.h"
+#include "platform/rtl/Rtl.Exceptions.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+using namespace quenvail::crypto;
+
+namespace {
+
+void Check(bool ok) {
+    if (!ok) std::abort();
+}
+
+void Text(const uint8_t* data, size_t size) {
+    const int32_t radix = int32_t(data[0] % 40);  // 0, 1 and 37 to 39 must be refused
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    try {
+        const TBigInteger value = TBigInteger::CreateFromText(text, radix);
+        Check(TBigInteger::CreateFromText(value.ToString(radix), radix).IsEqual(value));
+    } catch (const EWireloCryptoError&) {
+    }
+}
+
+void Arithmetic(const uint8_t* data, size_t size) {
+    const size_t split = data[0] % size;
+    const TBigInteger a = TBigInteger::CreateFromBytes(data + 1, split > 0 ? split - 1 : 0);
+    const TBigInteger b = TBigInteger::CreateFromBytes(data + split, size - split);
+    if (b.IsZero()) return;
+    const TBigInteger signedA = (data[0] & 0x80) != 0 ? a.Negate() : TBigInteger::CreateCopy(a);
+    const TBigInteger q = signedA.Divide(b);
+    const TBigInteger r = signedA.Subtract(q.Multiply(b));
+    Check(r.Negate().IsLess(b) && r.IsLess(b));  // |r| < b, sign of the dividend
+    const TBigInteger mod = signedA.Modulo(b);
+    Check(!mod.IsNegative() && mod.IsLess(b) && mod.Subtract(signedA).Modulo(b).IsZero());
+    b.PrepareBarrett();
+    Check(a.Multiply(a).BarrettReduce(b).IsEqual(a.Multiply(a).Modulo(b)));
+    Check(signedA.BarrettReduce(b).IsEqual(mod));
+    try {
+        const TBigInteger inverse = signedA.ModInverse(b);
+        Check(inverse.IsLess(b) && signedA.Multiply(inverse).Modulo(b).IsEqual(TBigInteger::CreateInt64(1).Modulo(b)));
+    } catch (const EWireloCryptoError& e) {
+        Check(e.Code() == TWireloCryptoErrorCode::seValueHasNoInverse);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    if ((data[0] & 0x40) != 0) {
+        Text(data, size);
+    } else {
+        Arithmetic(data, size);
+    }
+    return 0;
+}
