@@ -1,5 +1,5 @@
 // Big integers from outside: text in any radix parses or raises the crypto error, and
-// parsed text prints back to the same value; two numbers cut from the input satisfy the
+// parsed text prints back to the same value; bytes read back as written; two numbers cut from the input satisfy the
 // division identity, Barrett reduction agrees with division, and an inverse found is one.
 
 #include "crypto/pk/Wirelo.Crypto.BigInteger.h"
@@ -32,6 +32,10 @@ void Arithmetic(const uint8_t* data, size_t size) {
     const size_t split = data[0] % size;
     const TBigInteger a = TBigInteger::CreateFromBytes(data + 1, split > 0 ? split - 1 : 0);
     const TBigInteger b = TBigInteger::CreateFromBytes(data + split, size - split);
+    // Bytes read back as written: minimal, and at the input's own width.
+    const TBytes bBytes(data + split, data + size);
+    Check(b.ToBytes(int32_t(bBytes.size())) == bBytes);
+    Check(!b.IsNegative() && (b.IsZero() ? b.ToBytes() == TBytes{0} : b.ToBytes().front() != 0));
     if (b.IsZero()) return;
     const TBigInteger signedA = (data[0] & 0x80) != 0 ? a.Negate() : TBigInteger::CreateCopy(a);
     const TBigInteger q = signedA.Divide(b);
