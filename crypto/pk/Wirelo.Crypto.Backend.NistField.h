@@ -39,8 +39,8 @@ private:
     std::tuple<T*...> objects_;
 };
 
-// The modulus of one record as the arithmetic sees it. TLimbs is either uint32_t or a
-// std::integral_constant carrying 8, 12 or 17.
+// The modulus of one record as the arithmetic sees it. TLimbs is a
+// std::integral_constant carrying 8, 12 or 17, or a plain uint32_t.
 template <typename TLimbs>
 struct TNistField {
     TLimbs w;
@@ -49,18 +49,20 @@ struct TNistField {
     const uint32_t* one; // R mod m
 };
 
-// Calls body(field) with the limb count as a compile-time constant for the three curve
-// sizes.
+// The limb count of a record filled by NistCurveParams or PrepareScalarField: 8, 12 or
+// 17; any other count raises "Unsupported NIST elliptic curve".
+[[nodiscard]] uint32_t CheckedLimbs(const NistCurveRecord& record);
+
+// Calls body(field) with the record's limb count as a compile-time constant.
 template <typename TBody>
 decltype(auto) WithField(const NistCurveRecord& record, TBody&& body) {
     const auto make = [&record](auto w) {
         return TNistField<decltype(w)>{w, record.modulus.words, record.montConstant, record.one.words};
     };
-    switch (record.limbs) {
+    switch (CheckedLimbs(record)) {
         case 8: return body(make(std::integral_constant<uint32_t, 8>{}));
         case 12: return body(make(std::integral_constant<uint32_t, 12>{}));
-        case 17: return body(make(std::integral_constant<uint32_t, 17>{}));
-        default: return body(make(uint32_t(record.limbs)));
+        default: return body(make(std::integral_constant<uint32_t, 17>{}));
     }
 }
 
@@ -223,7 +225,7 @@ QV_NIST_UNSANITIZED inline void FromMontgomery(const TNistField<TLimbs>& f, TNis
 template <typename TLimbs>
 QV_NIST_UNSANITIZED inline void MontInvert(const TNistField<TLimbs>& f, TNistNumber& r, const TNistNumber& x) {
     TNistNumber exponent{}, acc{}, product{};
-    const TWipeOnExit wipe(acc, product);
+    const TWipeOnExit wipe(exponent, acc, product);
     const TNistNumber two{{2}};
     SubWordsMasked(f.w, exponent.words, f.m, two.words, ~0u);
     for (uint32_t i = 0; i < uint32_t(f.w); ++i) acc.words[i] = f.one[i];

@@ -152,6 +152,12 @@ QV_NIST_UNSANITIZED uint32_t MontIsOnCurve(const TNistField<TLimbs>& f, const TN
 
 }  // namespace
 
+void LoadCurveForKey(TWireloCryptoCurve curve, const TBytes& privateKey, NistCurveRecord& record) {
+    NistCurveParams(curve, record);
+    PrepareCurve(record);
+    CheckPrivateKey(record, privateKey);
+}
+
 TNistPoint BasePoint(const NistCurveRecord& curve) { return TNistPoint{curve.gx, curve.gy, curve.one}; }
 
 void ScalarMultiply(const NistCurveRecord& curve, const TNistPoint& point, const uint8_t* scalar, TNistPoint& result) {
@@ -160,7 +166,7 @@ void ScalarMultiply(const NistCurveRecord& curve, const TNistPoint& point, const
 
 void RequireFinite(const NistCurveRecord& curve, const TNistPoint& point, const char* message) {
     // The one place where a result at infinity is made public: the caller refuses it.
-    const uint32_t infinite = Declassify(IsZeroMask(curve.limbs, point.z.words));
+    const uint32_t infinite = Declassify(IsZeroMask(CheckedLimbs(curve), point.z.words));
     if (infinite != 0) throw EWireloCryptoError(message);
 }
 
@@ -180,13 +186,22 @@ void ToAffine(const NistCurveRecord& curve, const TNistPoint& point, TNistNumber
     });
 }
 
+void MultiplyToAffine(const NistCurveRecord& curve, const TNistPoint& point, const uint8_t* scalar,
+                      const char* infinityMessage, TNistNumber& x, TNistNumber& y) {
+    TNistPoint product{};
+    const TWipeOnExit wipe(product);
+    ScalarMultiply(curve, point, scalar, product);
+    RequireFinite(curve, product, infinityMessage);
+    ToAffine(curve, product, x, y);
+}
+
 void CheckPrivateKey(const NistCurveRecord& curve, const TBytes& key) {
     if (key.size() != curve.byteLength)
         throw EWireloCryptoError("EC private key must be " + std::to_string(curve.byteLength) + " bytes");
     TNistNumber d{};
     const TWipeOnExit wipe(d);
     BytesToNumber(key.data(), key.size(), d);
-    const uint32_t w = curve.limbs;
+    const uint32_t w = CheckedLimbs(curve);
     // The one place where the range verdict of a private key is made public: a key
     // outside 1..n-1 is refused.
     const uint32_t inRange = Declassify(~IsZeroMask(w, d.words) & LessThanMask(w, d.words, curve.order.words));
@@ -201,7 +216,7 @@ void DecodePublicKey(const NistCurveRecord& curve, const TBytes& bytes, TNistPoi
     const TWipeOnExit wipe(q);
     BytesToNumber(bytes.data() + 1, length, q.x);
     BytesToNumber(bytes.data() + 1 + length, length, q.y);
-    const uint32_t w = curve.limbs;
+    const uint32_t w = CheckedLimbs(curve);
     // The peer's point is public; its two verdicts decide the errors.
     const uint32_t inField = Declassify(LessThanMask(w, q.x.words, curve.modulus.words) &
                                         LessThanMask(w, q.y.words, curve.modulus.words));
