@@ -16,8 +16,8 @@ TBytes NistPublicKey(TWireloCryptoCurve curve, const TBytes& privateKey) {
     TNistNumber x{}, y{};
     const TWipeOnExit wipe(record, x, y);
     LoadCurveForKey(curve, privateKey, record);
-    MultiplyToAffine(record, BasePoint(record), privateKey.data(), "EC public-key derivation produced the point at infinity",
-                     x, y);
+    MultiplyToAffine(record, BasePoint(record), privateKey.data(),
+                     "EC public-key derivation produced the point at infinity", x, y);
     const std::size_t length = record.byteLength;
     TBytes encoded(2 * length + 1);
     encoded[0] = 0x04;

@@ -125,8 +125,7 @@ void BytesToNumber(const uint8_t* bytes, std::size_t count, TNistNumber& number)
 
 void NumberToBytes(const TNistNumber& number, std::size_t count, uint8_t* bytes) {
     if (count > MaxBytes) throw EWireloCryptoError("Number is wider than 17 words");
-    for (std::size_t k = 0; k < count; ++k)
-        bytes[count - 1 - k] = uint8_t(number.words[k / 4] >> (8 * (k % 4)));
+    for (std::size_t k = 0; k < count; ++k) bytes[count - 1 - k] = uint8_t(number.words[k / 4] >> (8 * (k % 4)));
 }
 
 uint32_t BitLength(const TNistNumber& number) {

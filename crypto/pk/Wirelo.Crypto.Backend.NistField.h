@@ -3,7 +3,8 @@
 // Montgomery form (x·R mod m, R = 2^(32·w)). Every routine runs the same instructions
 // whatever the values are: carries and borrows become masks and results are chosen by
 // masks. The limb count w is public; the routines are templates over it so that the
-// three curve sizes get loops of fixed length (and any other count a run-time loop).
+// three curve sizes get loops of fixed length, while checks outside the hot loops pass
+// it as a plain number.
 
 #include "crypto/Wirelo.Crypto.Functions.h"
 #include "crypto/pk/Wirelo.Crypto.Backend.Nist.h"
@@ -14,9 +15,9 @@
 #include <type_traits>
 
 // The word arithmetic and the point formulas on it run without the sanitizers' checks:
-// every index is a loop counter below the limb count, which PrepareCurve and
-// PrepareScalarField keep at 17 or less, and with the checks a scalar multiplication
-// took ten times as long, more than the sanitizer build's tests can spend.
+// every index is a loop counter below the limb count, which CheckedLimbs holds to 8, 12
+// or 17, and with the checks a scalar multiplication took about four times as long,
+// more than the sanitizer build's tests can spend.
 #define QV_NIST_UNSANITIZED __attribute__((no_sanitize("address", "undefined")))
 
 namespace quenvail::crypto::nist {
@@ -45,8 +46,8 @@ template <typename TLimbs>
 struct TNistField {
     TLimbs w;
     const uint32_t* m;
-    uint32_t mPrime;     // -m^-1 mod 2^32
-    const uint32_t* one; // R mod m
+    uint32_t mPrime;      // -m^-1 mod 2^32
+    const uint32_t* one;  // R mod m
 };
 
 // The limb count of a record filled by NistCurveParams or PrepareScalarField: 8, 12 or
@@ -83,7 +84,8 @@ QV_NIST_UNSANITIZED inline uint32_t AddWords(TLimbs w, uint32_t* r, const uint32
 
 // r = a - (b AND mask) over w words; the borrow out (0 or 1).
 template <typename TLimbs>
-QV_NIST_UNSANITIZED inline uint32_t SubWordsMasked(TLimbs w, uint32_t* r, const uint32_t* a, const uint32_t* b, uint32_t mask) {
+QV_NIST_UNSANITIZED inline uint32_t SubWordsMasked(TLimbs w, uint32_t* r, const uint32_t* a, const uint32_t* b,
+                                                   uint32_t mask) {
     uint32_t borrow = 0;
     for (uint32_t i = 0; i < uint32_t(w); ++i) {
         const uint64_t d = uint64_t(a[i]) - (b[i] & mask) - borrow;
@@ -125,13 +127,15 @@ QV_NIST_UNSANITIZED inline uint32_t EqualMask(TLimbs w, const uint32_t* a, const
 
 // r = b where the mask is all ones, r = a where it is zero; r may be a or b.
 template <typename TLimbs>
-QV_NIST_UNSANITIZED inline void SelectWords(TLimbs w, uint32_t* r, const uint32_t* a, const uint32_t* b, uint32_t mask) {
+QV_NIST_UNSANITIZED inline void SelectWords(TLimbs w, uint32_t* r, const uint32_t* a, const uint32_t* b,
+                                            uint32_t mask) {
     for (uint32_t i = 0; i < uint32_t(w); ++i) r[i] = (a[i] & ~mask) | (b[i] & mask);
 }
 
 // r = a + b mod m for a, b < m; r may be a or b.
 template <typename TLimbs>
-QV_NIST_UNSANITIZED inline void ModAdd(const TNistField<TLimbs>& f, TNistNumber& r, const TNistNumber& a, const TNistNumber& b) {
+QV_NIST_UNSANITIZED inline void ModAdd(const TNistField<TLimbs>& f, TNistNumber& r, const TNistNumber& a,
+                                       const TNistNumber& b) {
     const uint32_t carry = AddWords(f.w, r.words, a.words, b.words);
     // The sum minus m unless that would go below zero (no carry and a borrow).
     const uint32_t keep = ~carry & BorrowOf(f.w, r.words, f.m) & 1u;
@@ -140,7 +144,8 @@ QV_NIST_UNSANITIZED inline void ModAdd(const TNistField<TLimbs>& f, TNistNumber&
 
 // r = a - b mod m for a, b < m; r may be a or b.
 template <typename TLimbs>
-QV_NIST_UNSANITIZED inline void ModSub(const TNistField<TLimbs>& f, TNistNumber& r, const TNistNumber& a, const TNistNumber& b) {
+QV_NIST_UNSANITIZED inline void ModSub(const TNistField<TLimbs>& f, TNistNumber& r, const TNistNumber& a,
+                                       const TNistNumber& b) {
     const uint32_t borrow = SubWordsMasked(f.w, r.words, a.words, b.words, ~0u);
     const uint32_t mask = 0u - borrow;
     uint64_t carry = 0;

@@ -52,7 +52,8 @@ QV_NIST_UNSANITIZED void PointDouble(const TNistField<TLimbs>& f, TNistPoint& ou
 // computed, and masks pick the doubling (p1 = p2), infinity (p1 = -p2), p2 (p1 at
 // infinity) or p1 (p2 at infinity). out may be p1 or p2.
 template <typename TLimbs>
-QV_NIST_UNSANITIZED void PointAdd(const TNistField<TLimbs>& f, TNistPoint& out, const TNistPoint& p1, const TNistPoint& p2) {
+QV_NIST_UNSANITIZED void PointAdd(const TNistField<TLimbs>& f, TNistPoint& out, const TNistPoint& p1,
+                                  const TNistPoint& p2) {
     struct {
         TNistNumber z1z1, z2z2, u1, u2, s1, s2, h, r, hh, hhh, v;
         TNistPoint sum, twice, infinity;
@@ -115,8 +116,8 @@ QV_NIST_UNSANITIZED void SelectPoint(TLimbs w, TNistPoint& r, const TNistPoint& 
 
 // Left to right over every bit: R = 2R, then R + P kept where the bit is set.
 template <typename TLimbs>
-QV_NIST_UNSANITIZED void ScalarMultiplyIn(const TNistField<TLimbs>& f, const TNistPoint& p, const uint8_t* scalar, uint32_t length,
-                      TNistPoint& result) {
+QV_NIST_UNSANITIZED void ScalarMultiplyIn(const TNistField<TLimbs>& f, const TNistPoint& p, const uint8_t* scalar,
+                                          uint32_t length, TNistPoint& result) {
     struct {
         TNistPoint r, twice, sum;
     } v{};
@@ -135,7 +136,8 @@ QV_NIST_UNSANITIZED void ScalarMultiplyIn(const TNistField<TLimbs>& f, const TNi
 
 // All ones when y² = x³ - 3x + b for Montgomery-form x and y.
 template <typename TLimbs>
-QV_NIST_UNSANITIZED uint32_t MontIsOnCurve(const TNistField<TLimbs>& f, const TNistNumber& b, const TNistNumber& x, const TNistNumber& y) {
+QV_NIST_UNSANITIZED uint32_t MontIsOnCurve(const TNistField<TLimbs>& f, const TNistNumber& b, const TNistNumber& x,
+                                           const TNistNumber& y) {
     struct {
         TNistNumber left, right, t;
     } v{};
@@ -218,8 +220,8 @@ void DecodePublicKey(const NistCurveRecord& curve, const TBytes& bytes, TNistPoi
     BytesToNumber(bytes.data() + 1 + length, length, q.y);
     const uint32_t w = CheckedLimbs(curve);
     // The peer's point is public; its two verdicts decide the errors.
-    const uint32_t inField = Declassify(LessThanMask(w, q.x.words, curve.modulus.words) &
-                                        LessThanMask(w, q.y.words, curve.modulus.words));
+    const uint32_t inField =
+        Declassify(LessThanMask(w, q.x.words, curve.modulus.words) & LessThanMask(w, q.y.words, curve.modulus.words));
     if (inField == 0) throw EWireloCryptoError("EC public key coordinates are outside the field");
     const uint32_t onCurve = WithField(curve, [&](const auto& f) {
         ToMontgomery(f, q.x, q.x);

@@ -60,7 +60,8 @@ TEST_P(NistDifferentialKeys, PublicKeysAndEcdhSecretsOf300KeysMatchPython) {
     // Key i meets the public key of key i + 1.
     std::string input;
     for (int i = 0; i < Keys; ++i)
-        input += std::string(c.pythonName) + " " + ToHex(keys[std::size_t(i)]) + " " + ToHex(keys[std::size_t((i + 1) % Keys)]) + "\n";
+        input += std::string(c.pythonName) + " " + ToHex(keys[std::size_t(i)]) + " " +
+                 ToHex(keys[std::size_t((i + 1) % Keys)]) + "\n";
     // Per line: the key's public key, the peer's public key and their shared secret.
     const std::string script = R"(
 import sys

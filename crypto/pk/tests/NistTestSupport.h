@@ -115,7 +115,7 @@ inline bool ParseDerSignature(const TBytes& der, DerSignatureParts& parts) {
         if (!next(tag) || tag != 0x02 || !next(size) || size == 0 || der.size() - at < size) return false;
         const TBytes bytes(der.begin() + long(at), der.begin() + long(at + size));
         at += size;
-        if (bytes[0] & 0x80) return false;                                   // negative
+        if (bytes[0] & 0x80) return false;                                          // negative
         if (bytes.size() > 1 && bytes[0] == 0 && !(bytes[1] & 0x80)) return false;  // not minimal
         *value = bytes.size() > 1 && bytes[0] == 0 ? TBytes(bytes.begin() + 1, bytes.end()) : bytes;
     }
