@@ -219,7 +219,8 @@ void DecodePublicKey(const NistCurveRecord& curve, const TBytes& bytes, TNistPoi
     BytesToNumber(bytes.data() + 1, length, q.x);
     BytesToNumber(bytes.data() + 1 + length, length, q.y);
     const uint32_t w = CheckedLimbs(curve);
-    // The peer's point is public; its two verdicts decide the errors.
+    // The one place where the field verdict of a peer point is made public (the point is
+    // public anyway): coordinates of p or more are refused.
     const uint32_t inField =
         Declassify(LessThanMask(w, q.x.words, curve.modulus.words) & LessThanMask(w, q.y.words, curve.modulus.words));
     if (inField == 0) throw EWireloCryptoError("EC public key coordinates are outside the field");
@@ -229,6 +230,7 @@ void DecodePublicKey(const NistCurveRecord& curve, const TBytes& bytes, TNistPoi
         q.z = curve.one;
         return MontIsOnCurve(f, curve.b, q.x, q.y);
     });
+    // The one place where the curve verdict of a peer point is made public.
     if (Declassify(onCurve) == 0) throw EWireloCryptoError("EC public key is not on the selected curve");
     point = q;
 }

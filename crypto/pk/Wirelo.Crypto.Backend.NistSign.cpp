@@ -17,8 +17,8 @@ using namespace nist;
 
 namespace {
 
-// A nonce out of range has a chance of at most one half per draw (P-521 after masking),
-// so 128 misses in a row mean a broken random source.
+// A drawn nonce lies outside 1..n-1 with a chance of about 2^-32 at most (P-256, whose
+// n is closest below 2^256), so 128 misses in a row mean a broken random source.
 constexpr int MaxNonceDraws = 128;
 constexpr std::size_t MaxBytes = 4 * MaxLimbs;
 
