@@ -17,8 +17,8 @@ using namespace nist;
 
 namespace {
 
-// A drawn nonce lies outside 1..n-1 with a chance of about 2^-32 at most (P-256, whose
-// n is closest below 2^256), so 128 misses in a row mean a broken random source.
+// A drawn nonce lies outside 1..n-1 with a chance of about 2^-32 at most (P-256, where n
+// is about 2^256 - 2^224), so 128 misses in a row mean a broken random source.
 constexpr int MaxNonceDraws = 128;
 constexpr std::size_t MaxBytes = 4 * MaxLimbs;
 
