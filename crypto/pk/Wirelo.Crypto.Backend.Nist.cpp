@@ -13,16 +13,11 @@ using namespace nist;
 
 TBytes NistPublicKey(TWireloCryptoCurve curve, const TBytes& privateKey) {
     NistCurveRecord record{};
-    TNistPoint g{}, q{};
     TNistNumber x{}, y{};
-    const TWipeOnExit wipe(record, g, q, x, y);
-    NistCurveParams(curve, record);
-    PrepareCurve(record);
-    CheckPrivateKey(record, privateKey);
-    g = BasePoint(record);
-    ScalarMultiply(record, g, privateKey.data(), q);
-    RequireFinite(record, q, "EC public-key derivation produced the point at infinity");
-    ToAffine(record, q, x, y);
+    const TWipeOnExit wipe(record, x, y);
+    LoadCurveForKey(curve, privateKey, record);
+    MultiplyToAffine(record, BasePoint(record), privateKey.data(),
+                     "EC public-key derivation produced the point at infinity", x, y);
     const std::size_t length = record.byteLength;
     TBytes encoded(2 * length + 1);
     encoded[0] = 0x04;
@@ -33,16 +28,12 @@ TBytes NistPublicKey(TWireloCryptoCurve curve, const TBytes& privateKey) {
 
 TBytes NistEcdh(TWireloCryptoCurve curve, const TBytes& privateKey, const TBytes& peerPublicKey) {
     NistCurveRecord record{};
-    TNistPoint peer{}, shared{};
+    TNistPoint peer{};
     TNistNumber x{}, y{};
-    const TWipeOnExit wipe(record, peer, shared, x, y);
-    NistCurveParams(curve, record);
-    PrepareCurve(record);
-    CheckPrivateKey(record, privateKey);
+    const TWipeOnExit wipe(record, peer, x, y);
+    LoadCurveForKey(curve, privateKey, record);
     DecodePublicKey(record, peerPublicKey, peer);
-    ScalarMultiply(record, peer, privateKey.data(), shared);
-    RequireFinite(record, shared, "ECDH produced the point at infinity");
-    ToAffine(record, shared, x, y);
+    MultiplyToAffine(record, peer, privateKey.data(), "ECDH produced the point at infinity", x, y);
     TBytes secret(record.byteLength);
     NumberToBytes(x, secret.size(), secret.data());
     return secret;

@@ -28,13 +28,18 @@ const TNistCurveTexts& TextsOf(TWireloCryptoCurve curve) {
 
 // Sets the Montgomery constant and R mod m of the record's modulus.
 void PrepareModulus(NistCurveRecord& record) {
-    if (record.limbs == 0 || record.limbs > MaxLimbs) throw EWireloCryptoError("Unsupported NIST elliptic curve");
     record.montConstant = MontConstant(record.modulus.words[0]);
     const TNistNumber plainOne{{1}};
     WithField(record, [&record, &plainOne](const auto& f) { ToMontgomery(f, record.one, plainOne); });
 }
 
 }  // namespace
+
+uint32_t CheckedLimbs(const NistCurveRecord& record) {
+    if (record.limbs != 8 && record.limbs != 12 && record.limbs != 17)
+        throw EWireloCryptoError("Unsupported NIST elliptic curve");
+    return record.limbs;
+}
 
 void LoadCurveHex(std::string_view text, TNistNumber& number) {
     number = TNistNumber{};
@@ -120,8 +125,7 @@ void BytesToNumber(const uint8_t* bytes, std::size_t count, TNistNumber& number)
 
 void NumberToBytes(const TNistNumber& number, std::size_t count, uint8_t* bytes) {
     if (count > MaxBytes) throw EWireloCryptoError("Number is wider than 17 words");
-    for (std::size_t k = 0; k < count; ++k)
-        bytes[count - 1 - k] = uint8_t(number.words[k / 4] >> (8 * (k % 4)));
+    for (std::size_t k = 0; k < count; ++k) bytes[count - 1 - k] = uint8_t(number.words[k / 4] >> (8 * (k % 4)));
 }
 
 uint32_t BitLength(const TNistNumber& number) {

@@ -3,7 +3,8 @@
 // Montgomery form (x·R mod m, R = 2^(32·w)). Every routine runs the same instructions
 // whatever the values are: carries and borrows become masks and results are chosen by
 // masks. The limb count w is public; the routines are templates over it so that the
-// three curve sizes get loops of fixed length (and any other count a run-time loop).
+// three curve sizes get loops of fixed length, while checks outside the hot loops pass
+// it as a plain number.
 
 #include "crypto/Wirelo.Crypto.Functions.h"
 #include "crypto/pk/Wirelo.Crypto.Backend.Nist.h"
@@ -14,9 +15,9 @@
 #include <type_traits>
 
 // The word arithmetic and the point formulas on it run without the sanitizers' checks:
-// every index is a loop counter below the limb count, which PrepareCurve and
-// PrepareScalarField keep at 17 or less, and with the checks a scalar multiplication
-// took ten times as long, more than the sanitizer build's tests can spend.
+// every index is a loop counter below the limb count, which CheckedLimbs holds to 8, 12
+// or 17, and with the checks a scalar multiplication took about four times as long,
+// more than the sanitizer build's tests can spend.
 #define QV_NIST_UNSANITIZED __attribute__((no_sanitize("address", "undefined")))
 
 namespace quenvail::crypto::nist {
@@ -39,28 +40,30 @@ private:
     std::tuple<T*...> objects_;
 };
 
-// The modulus of one record as the arithmetic sees it. TLimbs is either uint32_t or a
-// std::integral_constant carrying 8, 12 or 17.
+// The modulus of one record as the arithmetic sees it. TLimbs is a
+// std::integral_constant carrying 8, 12 or 17, or a plain uint32_t.
 template <typename TLimbs>
 struct TNistField {
     TLimbs w;
     const uint32_t* m;
-    uint32_t mPrime;     // -m^-1 mod 2^32
-    const uint32_t* one; // R mod m
+    uint32_t mPrime;      // -m^-1 mod 2^32
+    const uint32_t* one;  // R mod m
 };
 
-// Calls body(field) with the limb count as a compile-time constant for the three curve
-// sizes.
+// The limb count of a record filled by NistCurveParams or PrepareScalarField: 8, 12 or
+// 17; any other count raises "Unsupported NIST elliptic curve".
+[[nodiscard]] uint32_t CheckedLimbs(const NistCurveRecord& record);
+
+// Calls body(field) with the record's limb count as a compile-time constant.
 template <typename TBody>
 decltype(auto) WithField(const NistCurveRecord& record, TBody&& body) {
     const auto make = [&record](auto w) {
         return TNistField<decltype(w)>{w, record.modulus.words, record.montConstant, record.one.words};
     };
-    switch (record.limbs) {
+    switch (CheckedLimbs(record)) {
         case 8: return body(make(std::integral_constant<uint32_t, 8>{}));
         case 12: return body(make(std::integral_constant<uint32_t, 12>{}));
-        case 17: return body(make(std::integral_constant<uint32_t, 17>{}));
-        default: return body(make(uint32_t(record.limbs)));
+        default: return body(make(std::integral_constant<uint32_t, 17>{}));
     }
 }
 
@@ -81,7 +84,8 @@ QV_NIST_UNSANITIZED inline uint32_t AddWords(TLimbs w, uint32_t* r, const uint32
 
 // r = a - (b AND mask) over w words; the borrow out (0 or 1).
 template <typename TLimbs>
-QV_NIST_UNSANITIZED inline uint32_t SubWordsMasked(TLimbs w, uint32_t* r, const uint32_t* a, const uint32_t* b, uint32_t mask) {
+QV_NIST_UNSANITIZED inline uint32_t SubWordsMasked(TLimbs w, uint32_t* r, const uint32_t* a, const uint32_t* b,
+                                                   uint32_t mask) {
     uint32_t borrow = 0;
     for (uint32_t i = 0; i < uint32_t(w); ++i) {
         const uint64_t d = uint64_t(a[i]) - (b[i] & mask) - borrow;
@@ -123,13 +127,15 @@ QV_NIST_UNSANITIZED inline uint32_t EqualMask(TLimbs w, const uint32_t* a, const
 
 // r = b where the mask is all ones, r = a where it is zero; r may be a or b.
 template <typename TLimbs>
-QV_NIST_UNSANITIZED inline void SelectWords(TLimbs w, uint32_t* r, const uint32_t* a, const uint32_t* b, uint32_t mask) {
+QV_NIST_UNSANITIZED inline void SelectWords(TLimbs w, uint32_t* r, const uint32_t* a, const uint32_t* b,
+                                            uint32_t mask) {
     for (uint32_t i = 0; i < uint32_t(w); ++i) r[i] = (a[i] & ~mask) | (b[i] & mask);
 }
 
 // r = a + b mod m for a, b < m; r may be a or b.
 template <typename TLimbs>
-QV_NIST_UNSANITIZED inline void ModAdd(const TNistField<TLimbs>& f, TNistNumber& r, const TNistNumber& a, const TNistNumber& b) {
+QV_NIST_UNSANITIZED inline void ModAdd(const TNistField<TLimbs>& f, TNistNumber& r, const TNistNumber& a,
+                                       const TNistNumber& b) {
     const uint32_t carry = AddWords(f.w, r.words, a.words, b.words);
     // The sum minus m unless that would go below zero (no carry and a borrow).
     const uint32_t keep = ~carry & BorrowOf(f.w, r.words, f.m) & 1u;
@@ -138,7 +144,8 @@ QV_NIST_UNSANITIZED inline void ModAdd(const TNistField<TLimbs>& f, TNistNumber&
 
 // r = a - b mod m for a, b < m; r may be a or b.
 template <typename TLimbs>
-QV_NIST_UNSANITIZED inline void ModSub(const TNistField<TLimbs>& f, TNistNumber& r, const TNistNumber& a, const TNistNumber& b) {
+QV_NIST_UNSANITIZED inline void ModSub(const TNistField<TLimbs>& f, TNistNumber& r, const TNistNumber& a,
+                                       const TNistNumber& b) {
     const uint32_t borrow = SubWordsMasked(f.w, r.words, a.words, b.words, ~0u);
     const uint32_t mask = 0u - borrow;
     uint64_t carry = 0;
@@ -223,7 +230,7 @@ QV_NIST_UNSANITIZED inline void FromMontgomery(const TNistField<TLimbs>& f, TNis
 template <typename TLimbs>
 QV_NIST_UNSANITIZED inline void MontInvert(const TNistField<TLimbs>& f, TNistNumber& r, const TNistNumber& x) {
     TNistNumber exponent{}, acc{}, product{};
-    const TWipeOnExit wipe(acc, product);
+    const TWipeOnExit wipe(exponent, acc, product);
     const TNistNumber two{{2}};
     SubWordsMasked(f.w, exponent.words, f.m, two.words, ~0u);
     for (uint32_t i = 0; i < uint32_t(f.w); ++i) acc.words[i] = f.one[i];

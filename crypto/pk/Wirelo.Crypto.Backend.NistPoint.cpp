@@ -52,7 +52,8 @@ QV_NIST_UNSANITIZED void PointDouble(const TNistField<TLimbs>& f, TNistPoint& ou
 // computed, and masks pick the doubling (p1 = p2), infinity (p1 = -p2), p2 (p1 at
 // infinity) or p1 (p2 at infinity). out may be p1 or p2.
 template <typename TLimbs>
-QV_NIST_UNSANITIZED void PointAdd(const TNistField<TLimbs>& f, TNistPoint& out, const TNistPoint& p1, const TNistPoint& p2) {
+QV_NIST_UNSANITIZED void PointAdd(const TNistField<TLimbs>& f, TNistPoint& out, const TNistPoint& p1,
+                                  const TNistPoint& p2) {
     struct {
         TNistNumber z1z1, z2z2, u1, u2, s1, s2, h, r, hh, hhh, v;
         TNistPoint sum, twice, infinity;
@@ -115,8 +116,8 @@ QV_NIST_UNSANITIZED void SelectPoint(TLimbs w, TNistPoint& r, const TNistPoint& 
 
 // Left to right over every bit: R = 2R, then R + P kept where the bit is set.
 template <typename TLimbs>
-QV_NIST_UNSANITIZED void ScalarMultiplyIn(const TNistField<TLimbs>& f, const TNistPoint& p, const uint8_t* scalar, uint32_t length,
-                      TNistPoint& result) {
+QV_NIST_UNSANITIZED void ScalarMultiplyIn(const TNistField<TLimbs>& f, const TNistPoint& p, const uint8_t* scalar,
+                                          uint32_t length, TNistPoint& result) {
     struct {
         TNistPoint r, twice, sum;
     } v{};
@@ -135,7 +136,8 @@ QV_NIST_UNSANITIZED void ScalarMultiplyIn(const TNistField<TLimbs>& f, const TNi
 
 // All ones when y² = x³ - 3x + b for Montgomery-form x and y.
 template <typename TLimbs>
-QV_NIST_UNSANITIZED uint32_t MontIsOnCurve(const TNistField<TLimbs>& f, const TNistNumber& b, const TNistNumber& x, const TNistNumber& y) {
+QV_NIST_UNSANITIZED uint32_t MontIsOnCurve(const TNistField<TLimbs>& f, const TNistNumber& b, const TNistNumber& x,
+                                           const TNistNumber& y) {
     struct {
         TNistNumber left, right, t;
     } v{};
@@ -152,6 +154,12 @@ QV_NIST_UNSANITIZED uint32_t MontIsOnCurve(const TNistField<TLimbs>& f, const TN
 
 }  // namespace
 
+void LoadCurveForKey(TWireloCryptoCurve curve, const TBytes& privateKey, NistCurveRecord& record) {
+    NistCurveParams(curve, record);
+    PrepareCurve(record);
+    CheckPrivateKey(record, privateKey);
+}
+
 TNistPoint BasePoint(const NistCurveRecord& curve) { return TNistPoint{curve.gx, curve.gy, curve.one}; }
 
 void ScalarMultiply(const NistCurveRecord& curve, const TNistPoint& point, const uint8_t* scalar, TNistPoint& result) {
@@ -160,7 +168,7 @@ void ScalarMultiply(const NistCurveRecord& curve, const TNistPoint& point, const
 
 void RequireFinite(const NistCurveRecord& curve, const TNistPoint& point, const char* message) {
     // The one place where a result at infinity is made public: the caller refuses it.
-    const uint32_t infinite = Declassify(IsZeroMask(curve.limbs, point.z.words));
+    const uint32_t infinite = Declassify(IsZeroMask(CheckedLimbs(curve), point.z.words));
     if (infinite != 0) throw EWireloCryptoError(message);
 }
 
@@ -180,13 +188,22 @@ void ToAffine(const NistCurveRecord& curve, const TNistPoint& point, TNistNumber
     });
 }
 
+void MultiplyToAffine(const NistCurveRecord& curve, const TNistPoint& point, const uint8_t* scalar,
+                      const char* infinityMessage, TNistNumber& x, TNistNumber& y) {
+    TNistPoint product{};
+    const TWipeOnExit wipe(product);
+    ScalarMultiply(curve, point, scalar, product);
+    RequireFinite(curve, product, infinityMessage);
+    ToAffine(curve, product, x, y);
+}
+
 void CheckPrivateKey(const NistCurveRecord& curve, const TBytes& key) {
     if (key.size() != curve.byteLength)
         throw EWireloCryptoError("EC private key must be " + std::to_string(curve.byteLength) + " bytes");
     TNistNumber d{};
     const TWipeOnExit wipe(d);
     BytesToNumber(key.data(), key.size(), d);
-    const uint32_t w = curve.limbs;
+    const uint32_t w = CheckedLimbs(curve);
     // The one place where the range verdict of a private key is made public: a key
     // outside 1..n-1 is refused.
     const uint32_t inRange = Declassify(~IsZeroMask(w, d.words) & LessThanMask(w, d.words, curve.order.words));
@@ -201,10 +218,11 @@ void DecodePublicKey(const NistCurveRecord& curve, const TBytes& bytes, TNistPoi
     const TWipeOnExit wipe(q);
     BytesToNumber(bytes.data() + 1, length, q.x);
     BytesToNumber(bytes.data() + 1 + length, length, q.y);
-    const uint32_t w = curve.limbs;
-    // The peer's point is public; its two verdicts decide the errors.
-    const uint32_t inField = Declassify(LessThanMask(w, q.x.words, curve.modulus.words) &
-                                        LessThanMask(w, q.y.words, curve.modulus.words));
+    const uint32_t w = CheckedLimbs(curve);
+    // The one place where the field verdict of a peer point is made public (the point is
+    // public anyway): coordinates of p or more are refused.
+    const uint32_t inField =
+        Declassify(LessThanMask(w, q.x.words, curve.modulus.words) & LessThanMask(w, q.y.words, curve.modulus.words));
     if (inField == 0) throw EWireloCryptoError("EC public key coordinates are outside the field");
     const uint32_t onCurve = WithField(curve, [&](const auto& f) {
         ToMontgomery(f, q.x, q.x);
@@ -212,6 +230,7 @@ void DecodePublicKey(const NistCurveRecord& curve, const TBytes& bytes, TNistPoi
         q.z = curve.one;
         return MontIsOnCurve(f, curve.b, q.x, q.y);
     });
+    // The one place where the curve verdict of a peer point is made public.
     if (Declassify(onCurve) == 0) throw EWireloCryptoError("EC public key is not on the selected curve");
     point = q;
 }

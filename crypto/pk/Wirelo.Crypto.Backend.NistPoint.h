@@ -8,6 +8,8 @@
 
 namespace quenvail::crypto::nist {
 
+// Fills and prepares the record of the curve and checks the private key against it.
+void LoadCurveForKey(TWireloCryptoCurve curve, const TBytes& privateKey, NistCurveRecord& record);
 // The base point G of a prepared curve record, with Z = 1.
 [[nodiscard]] TNistPoint BasePoint(const NistCurveRecord& curve);
 // result = k·point for the L big-endian scalar bytes; every bit of all L bytes is
@@ -17,5 +19,8 @@ void ScalarMultiply(const NistCurveRecord& curve, const TNistPoint& point, const
 void RequireFinite(const NistCurveRecord& curve, const TNistPoint& point, const char* message);
 // The affine coordinates as plain numbers below p (zeros for the point at infinity).
 void ToAffine(const NistCurveRecord& curve, const TNistPoint& point, TNistNumber& x, TNistNumber& y);
+// The affine coordinates of k·point; a product at infinity raises the message.
+void MultiplyToAffine(const NistCurveRecord& curve, const TNistPoint& point, const uint8_t* scalar,
+                      const char* infinityMessage, TNistNumber& x, TNistNumber& y);
 
 }  // namespace quenvail::crypto::nist

@@ -17,8 +17,8 @@ using namespace nist;
 
 namespace {
 
-// A nonce out of range has a chance of at most one half per draw (P-521 after masking),
-// so 128 misses in a row mean a broken random source.
+// A drawn nonce lies outside 1..n-1 with a chance of about 2^-32 at most (P-256, where n
+// is about 2^256 - 2^224), so 128 misses in a row mean a broken random source.
 constexpr int MaxNonceDraws = 128;
 constexpr std::size_t MaxBytes = 4 * MaxLimbs;
 
@@ -39,7 +39,7 @@ void HashToScalar(const NistCurveRecord& field, const TBytes& digest, uint32_t o
     BytesToNumber(digest.data(), length, e);
     if (8 * length > orderBits) ShiftRight(e, uint32_t(8 * length - orderBits));
     // Below 2^bits(n) < 2n, so one subtraction suffices.
-    const uint32_t w = field.limbs;
+    const uint32_t w = CheckedLimbs(field);
     SubWordsMasked(w, e.words, e.words, field.modulus.words, ~LessThanMask(w, e.words, field.modulus.words));
 }
 
@@ -103,13 +103,11 @@ TBytes NistEcdsaSign(TWireloCryptoCurve curve, const TBytes& digest, const TByte
     } v{};
     uint8_t nonce[MaxBytes] = {};
     const TWipeOnExit wipe(record, field, g, kg, v, nonce);
-    NistCurveParams(curve, record);
-    PrepareCurve(record);
+    LoadCurveForKey(curve, privateKey, record);
     PrepareScalarField(record, field);
-    CheckPrivateKey(record, privateKey);
 
     const std::size_t length = record.byteLength;
-    const uint32_t w = field.limbs;
+    const uint32_t w = CheckedLimbs(field);
     const uint32_t* n = field.modulus.words;
     const uint32_t orderBits = BitLength(record.order);
     HashToScalar(field, digest, orderBits, v.e);

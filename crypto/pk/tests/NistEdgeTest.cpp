@@ -116,6 +116,13 @@ TEST(NistEdge, CurveNumbersOutsideTheThreeAreRefused) {
     EXPECT_EQ(ErrorOf([&] { (void)NistPublicKey(unknown, TBytes(32, 1)); }), message);
     EXPECT_EQ(ErrorOf([&] { (void)NistEcdh(unknown, TBytes(32, 1), TBytes(65, 4)); }), message);
     EXPECT_EQ(ErrorOf([&] { (void)NistEcdsaSign(unknown, TBytes(32, 1), TBytes(32, 1)); }), message);
+    // A record that claims another size is refused before any word is touched.
+    nist::NistCurveParams(TWireloCryptoCurve::ecP256, record);
+    for (uint32_t limbs : {0u, 9u, 18u, 1000u}) {
+        record.limbs = limbs;
+        EXPECT_EQ(ErrorOf([&] { nist::PrepareCurve(record); }), message) << limbs;
+        EXPECT_EQ(ErrorOf([&] { nist::CheckPrivateKey(record, TBytes(32, 1)); }), message) << limbs;
+    }
 }
 
 TEST(NistRecords, HexParameterTextsAreReadFromTheEnd) {

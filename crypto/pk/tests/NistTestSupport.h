@@ -90,4 +90,36 @@ inline TBytes Concat(std::initializer_list<TBytes> parts) {
     return r;
 }
 
+// Strict DER SEQUENCE { INTEGER r, INTEGER s }: minimal lengths, positive minimal
+// integers, nothing after the sequence. Gives r and s without their sign bytes.
+struct DerSignatureParts {
+    bool longForm = false;  // the sequence length was written as 0x81 nn
+    TBytes r, s;
+};
+
+inline bool ParseDerSignature(const TBytes& der, DerSignatureParts& parts) {
+    std::size_t at = 0;
+    const auto next = [&](uint8_t& b) {
+        if (at >= der.size()) return false;
+        b = der[at++];
+        return true;
+    };
+    uint8_t tag = 0, length = 0;
+    if (!next(tag) || tag != 0x30 || !next(length)) return false;
+    parts.longForm = length == 0x81;
+    if (parts.longForm && (!next(length) || length < 128)) return false;
+    if (length >= 128 && !parts.longForm) return false;
+    if (der.size() - at != length) return false;
+    for (TBytes* value : {&parts.r, &parts.s}) {
+        uint8_t size = 0;
+        if (!next(tag) || tag != 0x02 || !next(size) || size == 0 || der.size() - at < size) return false;
+        const TBytes bytes(der.begin() + long(at), der.begin() + long(at + size));
+        at += size;
+        if (bytes[0] & 0x80) return false;                                          // negative
+        if (bytes.size() > 1 && bytes[0] == 0 && !(bytes[1] & 0x80)) return false;  // not minimal
+        *value = bytes.size() > 1 && bytes[0] == 0 ? TBytes(bytes.begin() + 1, bytes.end()) : bytes;
+    }
+    return at == der.size();
+}
+
 }  // namespace quenvail::crypto::nisttest
