@@ -26,14 +26,14 @@ const char* NameOf(TWireloCryptoCurve curve) {
     return curve == TWireloCryptoCurve::ecP256 ? "P-256" : curve == TWireloCryptoCurve::ecP384 ? "P-384" : "P-521";
 }
 
-void PublicKey(benchmark::State& state) {
+void NistKeyDerivation(benchmark::State& state) {
     const TWireloCryptoCurve curve = CurveOf(state.range(0));
     const TBytes key = KeyFor(curve, 1);
     for (auto _ : state) benchmark::DoNotOptimize(NistPublicKey(curve, key));
     state.SetLabel(NameOf(curve));
 }
 
-void Ecdh(benchmark::State& state) {
+void NistAgreement(benchmark::State& state) {
     const TWireloCryptoCurve curve = CurveOf(state.range(0));
     const TBytes key = KeyFor(curve, 2);
     const TBytes peer = NistPublicKey(curve, KeyFor(curve, 3));
@@ -41,7 +41,7 @@ void Ecdh(benchmark::State& state) {
     state.SetLabel(NameOf(curve));
 }
 
-void Sign(benchmark::State& state) {
+void NistSigning(benchmark::State& state) {
     const TWireloCryptoCurve curve = CurveOf(state.range(0));
     const TBytes key = KeyFor(curve, 4), digest(LengthOf(curve), 0x5A);
     for (auto _ : state) benchmark::DoNotOptimize(NistEcdsaSign(curve, digest, key));
@@ -50,6 +50,6 @@ void Sign(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(PublicKey)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(Ecdh)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(Sign)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(NistKeyDerivation)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(NistAgreement)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(NistSigning)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
