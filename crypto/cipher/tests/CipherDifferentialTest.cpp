@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,10 +17,8 @@ namespace quenvail::crypto {
 namespace {
 
 using testsupport::Hex;
-using testsupport::RunPython;
-using testsupport::TempDir;
+using testsupport::PythonOutputLines;
 using testsupport::ToHex;
-using testsupport::WriteFile;
 using A = TWireloCryptoCipherAlgorithm;
 using M = TWireloCryptoCipherMode;
 
@@ -83,12 +80,10 @@ std::string HexOrDash(const TBytes& b) { return b.empty() ? "-" : ToHex(b); }
 
 // "ciphertext tag" per case ("-" for an empty field).
 std::vector<std::string> AskPython(const std::vector<Case>& cases) {
-    TempDir dir;
     std::string input;
     for (const Case& c : cases)
         input += std::string(KindNames[int(c.kind)]) + " " + HexOrDash(c.key) + " " + HexOrDash(c.iv) + " " +
                  HexOrDash(c.aad) + " " + HexOrDash(c.plain) + "\n";
-    EXPECT_TRUE(WriteFile(dir.File("cases.txt"), input.data(), input.size()));
     const std::string script = R"(
 import sys
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
@@ -116,12 +111,7 @@ for line in sys.stdin:
     out.append(h(ct) + " " + h(tag))
 sys.stdout.write("\n".join(out) + "\n")
 )";
-    const ::quenvail::testsupport::ExecResult run = RunPython(script, dir.File("cases.txt"));
-    EXPECT_EQ(run.exitCode, 0) << "python3 with the cryptography package did not run: " << run.Describe();
-    std::istringstream lines(run.out);
-    std::vector<std::string> answers;
-    for (std::string line; std::getline(lines, line);) answers.push_back(line);
-    return answers;
+    return PythonOutputLines(script, input);
 }
 
 std::string Ours(const Case& c) {

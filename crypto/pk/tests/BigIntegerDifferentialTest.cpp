@@ -14,17 +14,14 @@
 #include <cctype>
 #include <climits>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace quenvail::crypto {
 namespace {
 
-using testsupport::RunPython;
-using testsupport::TempDir;
+using testsupport::PythonOutputLines;
 using testsupport::ToHex;
-using testsupport::WriteFile;
 
 // An operand as sign and big-endian magnitude, so that its text for Python does not come
 // from the code under test.
@@ -300,20 +297,13 @@ sys.stdout.write("\n".join(out) + "\n")
 )";
 
 std::vector<std::string> AskPython(const std::vector<Case>& cases) {
-    TempDir dir;
     std::string input;
     for (const Case& c : cases) {
         input += c.op + " " + std::to_string(c.n);
         for (const Operand& o : c.operands) input += " " + o.Text();
         input += "\n";
     }
-    EXPECT_TRUE(WriteFile(dir.File("cases.txt"), input.data(), input.size()));
-    const ::quenvail::testsupport::ExecResult run = RunPython(kScript, dir.File("cases.txt"));
-    EXPECT_EQ(run.exitCode, 0) << "python3 did not run: " << run.Describe();
-    std::istringstream lines(run.out);
-    std::vector<std::string> answers;
-    for (std::string line; std::getline(lines, line);) answers.push_back(line);
-    return answers;
+    return PythonOutputLines(kScript, input);
 }
 
 std::string Lower(std::string s) {

@@ -18,22 +18,8 @@ namespace {
 
 using namespace nisttest;
 using testsupport::Hex;
-using testsupport::RunPython;
-using testsupport::TempDir;
+using testsupport::PythonOutputLines;
 using testsupport::ToHex;
-using testsupport::WriteFile;
-
-// The answer lines of a python3 script that reads the lines of `input`.
-std::vector<std::string> AskPython(const std::string& script, const std::string& input) {
-    TempDir dir;
-    EXPECT_TRUE(WriteFile(dir.File("cases.txt"), input.data(), input.size()));
-    const ::quenvail::testsupport::ExecResult run = RunPython(script, dir.File("cases.txt"));
-    EXPECT_EQ(run.exitCode, 0) << "python3 with the cryptography package did not run: " << run.Describe();
-    std::istringstream lines(run.out);
-    std::vector<std::string> answers;
-    for (std::string line; std::getline(lines, line);) answers.push_back(line);
-    return answers;
-}
 
 // A random private key 1 <= d < n. Every 50th key starts with zero bytes, so that the
 // scalar's leading zeros are covered too.
@@ -78,7 +64,7 @@ for line in sys.stdin:
     out.append(public(key).hex() + " " + public(other).hex() + " " + key.exchange(ec.ECDH(), other.public_key()).hex())
 sys.stdout.write("\n".join(out) + "\n")
 )";
-    const std::vector<std::string> answers = AskPython(script, input);
+    const std::vector<std::string> answers = PythonOutputLines(script, input);
     ASSERT_EQ(answers.size(), keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
         std::istringstream fields(answers[i]);
@@ -156,7 +142,7 @@ for line in sys.stdin:
         out.append("invalid")
 sys.stdout.write("\n".join(out) + "\n")
 )";
-    const std::vector<std::string> answers = AskPython(script, input);
+    const std::vector<std::string> answers = PythonOutputLines(script, input);
     ASSERT_EQ(answers.size(), cases.size());
     EXPECT_EQ(answers.back(), "invalid") << "the forged control";
     for (std::size_t i = 0; i + 1 < cases.size(); ++i)
