@@ -16,7 +16,10 @@
 #
 # In the ThreadSanitizer tree (QUENVAIL_TSAN) the libraries are built as usual and only the
 # test executables of the topics in QUENVAIL_TSAN_TOPICS are made, labelled "tsan" too.
-set(QUENVAIL_TSAN_TOPICS rtl sockets)
+# A topic with QUENVAIL_TSAN_FILES_<topic> set gets only the test files of that pattern
+# there (its other tests are single-threaded and slow under the sanitizer).
+set(QUENVAIL_TSAN_TOPICS rtl sockets pk)
+set(QUENVAIL_TSAN_FILES_pk "*ThreadTest.cpp")
 
 # Registers the tests of one executable with ctest under the given labels.
 function(quenvail_register_tests exe labels)
@@ -77,6 +80,9 @@ function(quenvail_library name)
           continue()
         endif()
         list(APPEND labels tsan)
+        if(DEFINED QUENVAIL_TSAN_FILES_${topic})
+          file(GLOB t CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/tests/${QUENVAIL_TSAN_FILES_${topic}})
+        endif()
       endif()
       set(${exe}_srcs ${t})
       list(APPEND test_sets ${exe})
