@@ -2,7 +2,7 @@
 // The crypto facade: algorithms chosen by number, byte arrays in and out, every range
 // and size checked before the library sees it, every fault an EWireloCryptoError.
 // Digests, HMAC and HKDF; block ciphers and AEAD; random bytes and the public-key
-// operations of the TLS client.
+// operations of the TLS client; ASN.1 documents.
 
 #include "crypto/hash/Wirelo.Crypto.HashAlgorithm.h"
 #include "crypto/hash/Wirelo.Crypto.Hmac.h"
@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace quenvail::crypto {
@@ -158,5 +159,43 @@ TBytes RsaPublicOperation(const TBytes& base, const TBytes& exponent, const TByt
 // base^secretExponent mod an odd modulus with a fixed sequence of operations
 // (finite-field Diffie-Hellman), exactly as long as the modulus array.
 TBytes ModPowSecret(const TBytes& base, const TBytes& secretExponent, const TBytes& modulus);
+
+class TWireloCryptoASN1Compiler;
+class TWireloCryptoLexemInfo;
+
+// The built-in ASN.1 schemas a document can be read against.
+enum class TWireloCryptoAsn1Format : uint8_t {
+    afCertificate = 0,      // X.509 certificate
+    afEcSignature = 1,      // ECDSA signature: "R", "S"
+    afRsaPublicKey = 2,     // PKCS #1 RSAPublicKey: "PubMod", "PubExp"
+    afRsaPrivateKey = 3,    // PKCS #1 RSAPrivateKey
+    afRsassaPssParams = 4,  // RSASSA-PSS parameters
+};
+
+// One DER value parsed against one schema; named elements are read out as bytes or text.
+// Immutable once made; its byte copy and values are zero-filled when it is destroyed.
+class TWireloCryptoAsn1Document {
+public:
+    // "Unsupported ASN.1 format" for a value outside the enumeration (before any parsing);
+    // "The ASN.1 document is malformed" when the bytes do not match the schema; encoding
+    // errors of the reader pass on unchanged.
+    TWireloCryptoAsn1Document(TWireloCryptoAsn1Format format, const TBytes& der);
+    TWireloCryptoAsn1Document(const TWireloCryptoAsn1Document&) = delete;
+    TWireloCryptoAsn1Document& operator=(const TWireloCryptoAsn1Document&) = delete;
+    virtual ~TWireloCryptoAsn1Document();
+
+    // The element of that schema name (ASCII case ignored; a chosen alternative stands for
+    // its CHOICE). Raises for an empty name and for a name the document does not hold.
+    TWireloCryptoLexemInfo& FindElement(std::string_view name) const;
+    // The bits of a BIT STRING without the unused-bits octet.
+    TBytes GetBitString(std::string_view name) const;
+    // The unsigned big-endian magnitude of a non-negative INTEGER, leading zeros dropped.
+    TBytes GetInteger(std::string_view name) const;
+    // Dotted decimal text, such as "1.2.840.113549.1.1.1".
+    std::string GetOid(std::string_view name) const;
+
+private:
+    std::unique_ptr<TWireloCryptoASN1Compiler> compiler_;
+};
 
 }  // namespace quenvail::crypto
