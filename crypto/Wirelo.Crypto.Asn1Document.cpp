@@ -1,13 +1,48 @@
+// The facade's ASN.1 document: one DER value read against one built-in schema.
+
 #include "crypto/Wirelo.Crypto.h"
+
+#include "crypto/asn1/Wirelo.Crypto.Asn1.h"
 
 namespace quenvail::crypto {
 
-class TWireloCryptoASN1Compiler {};
+namespace {
 
-// Placeholder until the DER reader lands; every entry refuses.
-TWireloCryptoAsn1Document::TWireloCryptoAsn1Document(TWireloCryptoAsn1Format, const TBytes&) {
-    throw EWireloCryptoError("ASN.1 documents are not built yet");
+// The facade's formats are the first five schema descriptions, in the same order.
+TWireloCryptoASN1Description DescriptionOf(TWireloCryptoAsn1Format format) {
+    switch (format) {
+        case TWireloCryptoAsn1Format::afCertificate: return TWireloCryptoASN1Description::asn1_CERTIFICATE_DESC;
+        case TWireloCryptoAsn1Format::afEcSignature: return TWireloCryptoASN1Description::asn1_EC_SIGN_DESC;
+        case TWireloCryptoAsn1Format::afRsaPublicKey: return TWireloCryptoASN1Description::asn1_RSA_PUBLIC_KEY_PKCS1_DESC;
+        case TWireloCryptoAsn1Format::afRsaPrivateKey:
+            return TWireloCryptoASN1Description::asn1_RSA_PRIVATE_KEY_PKCS1_DESC;
+        case TWireloCryptoAsn1Format::afRsassaPssParams: return TWireloCryptoASN1Description::asn1_RSASSA_PSS_PARAMS_DESC;
+    }
+    throw EWireloCryptoError("Unsupported ASN.1 format");
 }
+
+}  // namespace
+
+TWireloCryptoAsn1Document::TWireloCryptoAsn1Document(TWireloCryptoAsn1Format format, const TBytes& der) {
+    const TWireloCryptoASN1Description description = DescriptionOf(format);
+    compiler_ = std::make_unique<TWireloCryptoASN1Compiler>();
+    if (!compiler_->Load(description, der)) throw EWireloCryptoError("The ASN.1 document is malformed");
+}
+
 TWireloCryptoAsn1Document::~TWireloCryptoAsn1Document() = default;
+
+TWireloCryptoLexemInfo& TWireloCryptoAsn1Document::FindElement(std::string_view name) const {
+    if (name.empty()) throw EWireloCryptoError("ASN.1 element name must not be empty");
+    if (!compiler_ || compiler_->Root() == nullptr) throw EWireloCryptoError("ASN.1 document is not initialized");
+    return *compiler_->FindElement(name);
+}
+
+TBytes TWireloCryptoAsn1Document::GetBitString(std::string_view name) const { return FindElement(name).AsBytes(); }
+
+TBytes TWireloCryptoAsn1Document::GetInteger(std::string_view name) const {
+    return FindElement(name).AsIntegerBytes();
+}
+
+std::string TWireloCryptoAsn1Document::GetOid(std::string_view name) const { return FindElement(name).AsOid(); }
 
 }  // namespace quenvail::crypto

@@ -133,7 +133,8 @@ public:
     const TBytes& Data() const { return data_; }
 
     // Repetitions of an array element; none for other elements. GetItem raises
-    // seInvalidInputArgs without repetitions and for an index out of range.
+    // seInvalidInputArgs without a list of repetitions, the list's range error for an
+    // index past its end.
     virtual std::size_t GetItemCount() const;
     virtual TWireloCryptoLexemInfo& GetItem(std::size_t index) const;
     // Array elements only (seCannotConvert for others): below 1 drops every repetition;

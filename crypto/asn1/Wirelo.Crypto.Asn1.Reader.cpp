@@ -1,0 +1,354 @@
+// The DER reader: a document's bytes matched against its schema tree, every identifier
+// and length checked by the distinguished rules, then the present values copied out.
+
+#include "crypto/asn1/Wirelo.Crypto.Asn1.h"
+
+#include "crypto/Wirelo.Crypto.Functions.h"
+#include "crypto/asn1/Wirelo.Crypto.Asn1.Access.h"
+#include "crypto/asn1/Wirelo.Crypto.Asn1.Text.h"
+#include "crypto/asn1/Wirelo.Crypto.Asn1.Values.h"
+#include "platform/rtl/Rtl.ByteReader.h"
+
+#include <limits>
+#include <utility>
+
+namespace quenvail::crypto {
+
+namespace {
+
+using asn1detail::CheckedAdd;
+using asn1detail::TAsn1Source;
+using asn1detail::TLexemAccess;
+using TDT = TWireloCryptoASN1DataType;
+using TFlag = TWireloCryptoLexemFlag;
+using TLexem = TWireloCryptoLexemInfo;
+
+[[noreturn]] void InvalidFormat() { throw EWireloCryptoError(TWireloCryptoErrorCode::seInvalidDataFormat); }
+
+bool IsUniversal(uint8_t identifier) { return (identifier & 0xC0) == 0; }
+bool IsChoice(const TLexem& e) { return e.DataType() == TDT::dtChoice || e.DataType() == TDT::dtSimpleChoice; }
+bool IsOptional(const TLexem& e) { return e.HasFlag(TFlag::lfOptional); }
+
+// An array element that is not the root: its content is parsed as repetitions.
+TWireloCryptoArrayLexemInfo* AsRepeated(TLexem& e) {
+    if (dynamic_cast<TWireloCryptoRootLexemInfo*>(&e) != nullptr) return nullptr;
+    return dynamic_cast<TWireloCryptoArrayLexemInfo*>(&e);
+}
+
+bool HasBody(const TLexem& e) {
+    const auto* complex = dynamic_cast<const TWireloCryptoComplexLexemInfo*>(&e);
+    return complex != nullptr && complex->ChildCount() > 0;
+}
+
+// One identifier and length, relative to the content they were read from.
+struct THeader {
+    uint8_t identifier = 0;
+    int64_t headerLength = 0;
+    int64_t length = 0;
+};
+
+// The identifier and length octets at pos of content. DER only: the high tag number form
+// without a leading zero group and not for numbers below 31, a definite length of at
+// most 8 octets in its shortest form. Every break raises seInvalidDataFormat.
+THeader ReadHeader(std::span<const uint8_t> content, int64_t pos) {
+    rtl::TByteReader reader(content);
+    if (pos < 0 || !reader.Seek(uint64_t(pos))) InvalidFormat();
+    THeader header;
+    header.identifier = reader.U8();
+    if (reader.Failed()) InvalidFormat();
+    if ((header.identifier & 0x1F) == 0x1F) {
+        const uint8_t firstGroup = reader.U8();
+        if (reader.Failed() || firstGroup == 0x80) InvalidFormat();
+        uint8_t group = firstGroup;
+        std::size_t groups = 1;
+        while ((group & 0x80) != 0) {
+            group = reader.U8();
+            if (reader.Failed()) InvalidFormat();
+            ++groups;
+        }
+        if (groups == 1 && firstGroup < 31) InvalidFormat();
+    }
+    const uint8_t first = reader.U8();
+    if (reader.Failed()) InvalidFormat();
+    if (first < 0x80) {
+        header.length = first;
+    } else {
+        const unsigned octets = first & 0x7F;
+        if (octets == 0 || octets > 8 || octets > reader.Remaining()) InvalidFormat();
+        const uint8_t lead = reader.U8();
+        if (lead == 0 || (octets == 8 && lead >= 0x80)) InvalidFormat();
+        uint64_t value = lead;
+        for (unsigned i = 1; i < octets; ++i) value = value << 8 | reader.U8();
+        if (reader.Failed() || value < 0x80) InvalidFormat();
+        header.length = int64_t(value);
+    }
+    header.headerLength = int64_t(reader.Offset()) - pos;
+    return header;
+}
+
+// The single TLV that fills the content of an explicit tag; false when it does not fill it
+// to the byte. The header then describes the inner element with both headers counted.
+bool UnwrapExplicit(std::span<const uint8_t> content, int64_t tlvStart, THeader& header) {
+    const THeader inner = ReadHeader(content.subspan(0, size_t(tlvStart + header.headerLength + header.length)),
+                                     tlvStart + header.headerLength);
+    if (inner.headerLength > header.length || inner.length != header.length - inner.headerLength) return false;
+    header.identifier = inner.identifier;
+    header.headerLength += inner.headerLength;
+    header.length = inner.length;
+    return true;
+}
+
+class TDerParser {
+public:
+    explicit TDerParser(std::span<const uint8_t> source) : source_(source) {}
+
+    // Matches the children of container against the content at start (absolute) of size
+    // bytes; pos counts the bytes used. True when every required child was found.
+    bool ParseChildren(TWireloCryptoComplexLexemInfo& container, int64_t start, int64_t size, int64_t& pos) {
+        const std::span<const uint8_t> content = ContentSpan(start, size);
+        auto& children = TLexemAccess::Children(container);
+        std::size_t i = 0;
+        while (i < children.size()) {
+            if (size - pos < 2) {
+                for (; i < children.size(); ++i)
+                    if (!IsOptional(*children[i])) return false;
+                return true;
+            }
+            TLexem* c = children[i].get();
+            int64_t tlvStart = pos;
+            THeader header;
+            if (c->DataType() == TDT::dtImplicitArray) {
+                // No header of its own: the whole content of the container.
+                tlvStart = 0;
+                header.length = size;
+            } else {
+                header = ReadHeader(content, pos);
+                if (header.length > size - pos - header.headerLength) return false;
+                while (c->TagByte() != header.identifier && !IsUniversal(c->TagByte()) && c->DataType() != TDT::dtAny) {
+                    if (!IsOptional(*c) || ++i >= children.size()) return false;
+                    c = children[i].get();
+                }
+                if (!IsChoice(*c)) {
+                    while (c->TagByte() != header.identifier && c->DataType() != TDT::dtAny && !IsChoice(*c)) {
+                        if (!IsOptional(*c) || ++i >= children.size()) return false;
+                        c = children[i].get();
+                    }
+                }
+                if (IsChoice(*c)) {
+                    c = SelectAlternative(*c, content, tlvStart, header);
+                    if (c == nullptr) return false;
+                }
+                if (!c->HasFlag(TFlag::lfImplicit) && c->DataType() != TDT::dtAny) {
+                    if (!IsUniversal(header.identifier) && !UnwrapExplicit(content, tlvStart, header)) return false;
+                    if (TypeFromTag(header.identifier) != c->DataType()) return false;
+                }
+            }
+            bool rawTlv = false;
+            if (c->DataType() == TDT::dtAny) {
+                if (IsUniversal(header.identifier))
+                    TLexemAccess::DataType(*c) = TypeFromTag(header.identifier);
+                else
+                    rawTlv = true;
+            }
+            if (header.headerLength > std::numeric_limits<int32_t>::max())
+                throw EWireloCryptoError("ASN.1 data size exceeds the supported range");
+            TLexemAccess::Offset(*c) = CheckedAdd(start, tlvStart);
+            TLexemAccess::HeaderLength(*c) = rawTlv ? 0 : int32_t(header.headerLength);
+            TLexemAccess::Size(*c) = rawTlv ? CheckedAdd(header.headerLength, header.length) : header.length;
+            TLexemAccess::SetFlag(*c, TFlag::lfRawTlv, rawTlv);
+            pos = CheckedAdd(CheckedAdd(tlvStart, header.headerLength), header.length);
+            TLexemAccess::SetFlag(*c, TFlag::lfEmpty, false);
+            if (!CheckContent(*c)) return false;
+            ++i;
+        }
+        return true;
+    }
+
+private:
+    std::span<const uint8_t> ContentSpan(int64_t start, int64_t size) const {
+        if (start < 0 || size < 0 || uint64_t(start) > source_.size() || uint64_t(size) > source_.size() - uint64_t(start))
+            InvalidFormat();
+        return source_.subspan(size_t(start), size_t(size));
+    }
+
+    // The alternative of a CHOICE for the identifier just read (the choice's own explicit
+    // tag unwrapped first), or nullptr when none fits.
+    TLexem* SelectAlternative(TLexem& choice, std::span<const uint8_t> content, int64_t tlvStart, THeader& header) {
+        if (!IsUniversal(choice.TagByte())) {
+            if (header.identifier != choice.TagByte() || !UnwrapExplicit(content, tlvStart, header)) return nullptr;
+        }
+        if (choice.DataType() == TDT::dtChoice) {
+            auto& complex = static_cast<TWireloCryptoComplexLexemInfo&>(choice);
+            auto& alternatives = TLexemAccess::Children(complex);
+            for (std::size_t k = 0; k < alternatives.size(); ++k) {
+                TLexem& alternative = *alternatives[k];
+                if (alternative.TagByte() != header.identifier && alternative.DataType() != TDT::dtAny) continue;
+                TLexemAccess::SelectedIndex(complex) = static_cast<int32_t>(k);
+                TLexemAccess::SetFlag(choice, TFlag::lfEmpty, false);
+                return &alternative;
+            }
+            return nullptr;
+        }
+        const TDT type = TypeFromTag(header.identifier);
+        if ((choice.AllowedTypes() & Asn1TypeBit(type)) == 0) return nullptr;
+        TLexemAccess::DataType(choice) = type;
+        TLexemAccess::SetFlag(choice, TFlag::lfEmpty, false);
+        return &choice;
+    }
+
+    std::span<const uint8_t> Content(const TLexem& e) const {
+        return ContentSpan(CheckedAdd(e.Offset(), e.HeaderLength()), e.Size());
+    }
+
+    // Nested DER in the content of e from skip on, used to the byte.
+    bool ParseNested(TLexem& e, int64_t skip) {
+        const int64_t start = CheckedAdd(CheckedAdd(e.Offset(), e.HeaderLength()), skip);
+        const int64_t size = e.Size() - skip;
+        if (auto* array = AsRepeated(e)) return ParseRepetitions(*array, start, size);
+        int64_t used = 0;
+        return ParseChildren(static_cast<TWireloCryptoComplexLexemInfo&>(e), start, size, used) && used == size;
+    }
+
+    // The content holds whole repetitions of the array's template, back to back.
+    bool ParseRepetitions(TWireloCryptoArrayLexemInfo& array, int64_t start, int64_t size) {
+        auto& items = TLexemAccess::Items(array);
+        if (size > 0) items = std::make_unique<TWireloCryptoObjectList<TLexem>>();
+        int64_t used = 0;
+        while (used < size) {
+            std::unique_ptr<TWireloCryptoComplexLexemInfo> item = asn1detail::CloneAsRepetition(array);
+            const int64_t left = size - used;
+            TLexemAccess::Offset(*item) = CheckedAdd(start, used);
+            TLexemAccess::HeaderLength(*item) = 0;
+            TLexemAccess::Size(*item) = left;
+            int64_t itemUsed = 0;
+            if (!ParseChildren(*item, item->Offset(), left, itemUsed) || itemUsed < 1 || itemUsed > left) return false;
+            TLexemAccess::Size(*item) = itemUsed;
+            items->Add(std::move(item));
+            used += itemUsed;
+        }
+        return used == size;
+    }
+
+    // The content rule of the element's type.
+    bool CheckContent(TLexem& e) {
+        const int64_t size = e.Size();
+        const TAsn1Source source{source_, true};
+        switch (e.DataType()) {
+            case TDT::dtBoolean: {
+                if (size != 1) return false;
+                const uint8_t value = Content(e)[0];
+                return value == 0x00 || value == 0xFF;
+            }
+            case TDT::dtInteger:
+            case TDT::dtEnumerated: {
+                if (size < 1) return false;
+                const auto c = Content(e);
+                return size < 2 || !((c[0] == 0x00 && c[1] < 0x80) || (c[0] == 0xFF && c[1] >= 0x80));
+            }
+            case TDT::dtBit: {
+                if (size < 1) return false;
+                const auto c = Content(e);
+                const uint8_t unused = c[0];
+                if (unused > 7 || (size == 1 && unused != 0)) return false;
+                if ((c[c.size() - 1] & ((1u << unused) - 1)) != 0) return false;
+                if (!HasBody(e)) return true;
+                return unused == 0 && ParseNested(e, 1);
+            }
+            case TDT::dtNull: return size == 0;
+            case TDT::dtObjectIdentifier: {
+                if (size < 1) return false;
+                const std::string oid = asn1detail::ReadOid(source, e);
+                const auto* fixed = dynamic_cast<const TWireloCryptoOidLexemInfo*>(&e);
+                return fixed == nullptr || fixed->FixedValue().empty() || fixed->FixedValue() == oid;
+            }
+            case TDT::dtSequence:
+            case TDT::dtSet:
+            case TDT::dtOctetString:
+            case TDT::dtImplicitArray: return !HasBody(e) || ParseNested(e, 0);
+            case TDT::dtUTF8String:
+            case TDT::dtNumericString:
+            case TDT::dtPrintableString:
+            case TDT::dtTeletexString:
+            case TDT::dtVideotexString:
+            case TDT::dtIA5String:
+            case TDT::dtGraphicString:
+            case TDT::dtVisibleString:
+            case TDT::dtGeneralString:
+            case TDT::dtBMPString: return asn1detail::IsValidString(e.DataType(), Content(e));
+            case TDT::dtUniversalString: asn1detail::DecodeUniversalString(Content(e)); return true;
+            case TDT::dtUTCTime:
+            case TDT::dtGeneralizedTime:
+                if (size < 1) return false;
+                asn1detail::ReadDateTime(source, e, true);
+                return true;
+            case TDT::dtChoice:
+            case TDT::dtSimpleChoice: InvalidFormat();
+            case TDT::dtAny: return true;
+        }
+        return true;
+    }
+
+    std::span<const uint8_t> source_;
+};
+
+// Copies the content of every present leaf (and of every element not looked into).
+void LoadValues(TLexem& e, const TAsn1Source& source) {
+    if (e.IsEmpty()) return;
+    if (auto* array = AsRepeated(e)) {
+        for (std::size_t i = 0; i < array->GetItemCount(); ++i) LoadValues(array->GetItem(i), source);
+        return;
+    }
+    if (HasBody(e)) {
+        for (const auto& child : static_cast<TWireloCryptoComplexLexemInfo&>(e).Children()) LoadValues(*child, source);
+        return;
+    }
+    TBytes& data = TLexemAccess::Data(e);
+    SecureWipe(data);
+    const int64_t size = asn1detail::ContentSize(e);
+    if (size > 0 && !source.present) throw EWireloCryptoError("ASN.1 element has no source data");
+    data = asn1detail::ReadContent(source, e, 0, size);
+    TLexemAccess::SetFlag(e, TFlag::lfLoaded, true);
+}
+
+}  // namespace
+
+TWireloCryptoASN1Compiler::TWireloCryptoASN1Compiler() = default;
+
+TWireloCryptoASN1Compiler::~TWireloCryptoASN1Compiler() { Release(); }
+
+void TWireloCryptoASN1Compiler::Release() {
+    root_.reset();
+    if (bytes_) SecureWipe(*bytes_);
+    bytes_.reset();
+}
+
+void TWireloCryptoASN1Compiler::LoadSchema(TWireloCryptoASN1Description description) {
+    Release();
+    root_ = asn1detail::SchemaClone(description);
+}
+
+bool TWireloCryptoASN1Compiler::Load(TWireloCryptoASN1Description description, const TBytes& bytes, uint64_t start) {
+    if (start > bytes.size()) throw EWireloCryptoError("ASN.1 input stream position is out of bounds");
+    Release();
+    bytes_ = std::make_unique<TBytes>(bytes.begin() + std::ptrdiff_t(start), bytes.end());
+    root_ = asn1detail::SchemaClone(description);
+    const std::span<const uint8_t> source(*bytes_);
+    if (source.size() > uint64_t(std::numeric_limits<int64_t>::max()))
+        throw EWireloCryptoError("ASN.1 data size exceeds the supported range");
+    TLexemAccess::Offset(*root_) = 0;
+    TLexemAccess::HeaderLength(*root_) = 0;
+    TLexemAccess::Size(*root_) = int64_t(source.size());
+    TLexemAccess::SetSource(*root_, source);
+    int64_t used = 0;
+    if (!TDerParser(source).ParseChildren(*root_, 0, root_->Size(), used) || used != root_->Size()) return false;
+    TLexemAccess::SetFlag(*root_, TFlag::lfEmpty, false);
+    LoadValues(*root_, TAsn1Source{source, true});
+    return true;
+}
+
+TWireloCryptoLexemInfo* TWireloCryptoASN1Compiler::FindElement(std::string_view name) {
+    if (!root_) return nullptr;
+    return &root_->FindElement(name).Resolve();
+}
+
+}  // namespace quenvail::crypto
