@@ -34,7 +34,11 @@ TWireloCryptoAsn1Document::~TWireloCryptoAsn1Document() = default;
 TWireloCryptoLexemInfo& TWireloCryptoAsn1Document::FindElement(std::string_view name) const {
     if (name.empty()) throw EWireloCryptoError("ASN.1 element name must not be empty");
     if (!compiler_ || compiler_->Root() == nullptr) throw EWireloCryptoError("ASN.1 document is not initialized");
-    return *compiler_->FindElement(name);
+    TWireloCryptoLexemInfo& element = *compiler_->FindElement(name);
+    // An OPTIONAL element the document leaves out is still in the schema tree, but the
+    // document does not contain it.
+    if (element.IsEmpty()) RaiseAsn1ElementNotFound(name);
+    return element;
 }
 
 TBytes TWireloCryptoAsn1Document::GetBitString(std::string_view name) const { return FindElement(name).AsBytes(); }

@@ -73,10 +73,14 @@ void TWireloCryptoLexemInfo::CloneChildrenInto(TWireloCryptoLexemInfo&) const {}
 
 TWireloCryptoLexemInfo* TWireloCryptoLexemInfo::Search(std::string_view) { return nullptr; }
 
-TWireloCryptoLexemInfo& TWireloCryptoLexemInfo::FindElement(std::string_view name) {
-    if (TWireloCryptoLexemInfo* found = Search(name)) return *found;
+void RaiseAsn1ElementNotFound(std::string_view name) {
     throw EWireloCryptoError("ASN.1 element '" + std::string(name) + "' was not found",
                              TWireloCryptoErrorCode::seElementNotFound);
+}
+
+TWireloCryptoLexemInfo& TWireloCryptoLexemInfo::FindElement(std::string_view name) {
+    if (TWireloCryptoLexemInfo* found = Search(name)) return *found;
+    RaiseAsn1ElementNotFound(name);
 }
 
 TWireloCryptoLexemInfo& TWireloCryptoLexemInfo::Resolve() { return *this; }

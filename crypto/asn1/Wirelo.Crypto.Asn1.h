@@ -93,6 +93,9 @@ uint8_t Asn1TagByteOf(TWireloCryptoASN1DataType type);
 TWireloCryptoASN1DataType TypeFromKeyword(std::string_view word);
 TWireloCryptoASN1DataType TypeFromTag(uint8_t identifier);
 
+// seElementNotFound with "ASN.1 element '<name>' was not found".
+[[noreturn]] void RaiseAsn1ElementNotFound(std::string_view name);
+
 class TWireloCryptoComplexLexemInfo;
 class TWireloCryptoRootLexemInfo;
 namespace asn1detail {
