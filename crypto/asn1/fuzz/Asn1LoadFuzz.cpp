@@ -1,0 +1,56 @@
+// DER from outside against every stored schema: Load answers or raises the crypto error,
+// and after a successful load every value reader on every element does the same; any
+// crash or other exception aborts.
+
+#include "crypto/asn1/Wirelo.Crypto.Asn1.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+using namespace quenvail::crypto;
+
+template <typename F>
+void Guarded(F&& read) {
+    try {
+        read();
+    } catch (const EWireloCryptoError&) {
+    }
+}
+
+void Walk(TWireloCryptoLexemInfo& e, unsigned depth) {
+    if (depth > 64) std::abort();  // the tree follows the schema, which is shallow
+    Guarded([&] { (void)e.AsBytes(); });
+    Guarded([&] { (void)e.AsIntegerBytes(); });
+    Guarded([&] { (void)e.AsOid(); });
+    Guarded([&] { (void)e.AsBoolean(); });
+    Guarded([&] { (void)e.AsUnicodeText(); });
+    Guarded([&] { (void)e.AsDateTime(); });
+    Guarded([&] { (void)e.AsUtcDateTime(); });
+    if (e.Size() < 0 || e.Offset() < 0 || e.HeaderLength() < 0) std::abort();
+    if (auto* complex = dynamic_cast<TWireloCryptoComplexLexemInfo*>(&e))
+        for (const auto& child : complex->Children()) {
+            if (child->Parent() != &e) std::abort();
+            Walk(*child, depth + 1);
+        }
+    for (std::size_t i = 0; i < e.GetItemCount(); ++i) Walk(e.GetItem(i), depth + 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const auto description = static_cast<TWireloCryptoASN1Description>(data[0] % Asn1DescriptionCount);
+    const TBytes bytes(data + 1, data + size);
+    TWireloCryptoASN1Compiler document;
+    bool loaded = false;
+    try {
+        loaded = document.Load(description, bytes);
+    } catch (const EWireloCryptoError&) {
+        return 0;
+    }
+    if (loaded && document.Root() != nullptr) Walk(*document.Root(), 0);
+    return 0;
+}
