@@ -12,7 +12,8 @@
 #   <name> and <topic> (the last part of the folder name: `ctest -L dns`). Test suites
 #   whose name starts with "Netns" are labelled "netns" as well.
 #   Benchmarks in <dir>/benchmarks/*.cpp become <name>_bench (built, never run by ctest).
-#   Fuzz targets in <dir>/fuzz/*.cpp become fuzz_<file> in the fuzz build.
+#   Fuzz targets in <dir>/fuzz/*.cpp become fuzz_<file> in the fuzz build; a
+#   <dir>/fuzz/<file>.seeds.py writes the starting corpus of its bounded run.
 #
 # In the ThreadSanitizer tree (QUENVAIL_TSAN) the libraries are built as usual and only the
 # test executables of the topics in QUENVAIL_TSAN_TOPICS are made, labelled "tsan" too.
@@ -120,8 +121,17 @@ function(quenvail_library name)
       target_link_libraries(fuzz_${stem} PRIVATE ${lib})
       target_link_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer)
       add_dependencies(quenvail_fuzzers fuzz_${stem})
-      # A bounded run in the test command; longer runs are done by hand.
-      add_test(NAME fuzz_${stem} COMMAND fuzz_${stem} -max_total_time=15 -rss_limit_mb=2048)
+      # A bounded run in the test command; longer runs are done by hand. A target with a
+      # <stem>.seeds.py beside it starts from the corpus that script writes (from data on
+      # the system, never stored in the tree).
+      get_filename_component(fuzz_dir ${f} DIRECTORY)
+      if(EXISTS ${fuzz_dir}/${stem}.seeds.py)
+        set(corpus ${CMAKE_CURRENT_BINARY_DIR}/fuzz_${stem}_corpus)
+        add_test(NAME fuzz_${stem} COMMAND sh -c
+          "rm -rf '${corpus}' && python3 '${fuzz_dir}/${stem}.seeds.py' '${corpus}' && exec '$<TARGET_FILE:fuzz_${stem}>' '${corpus}' -max_total_time=15 -rss_limit_mb=2048")
+      else()
+        add_test(NAME fuzz_${stem} COMMAND fuzz_${stem} -max_total_time=15 -rss_limit_mb=2048)
+      endif()
       set_tests_properties(fuzz_${stem} PROPERTIES LABELS "fuzz;${name}")
     endforeach()
   endif()
