@@ -19,8 +19,9 @@
 # test executables of the topics in QUENVAIL_TSAN_TOPICS are made, labelled "tsan" too.
 # A topic with QUENVAIL_TSAN_FILES_<topic> set gets only the test files of that pattern
 # there (its other tests are single-threaded and slow under the sanitizer).
-set(QUENVAIL_TSAN_TOPICS rtl sockets pk)
+set(QUENVAIL_TSAN_TOPICS rtl sockets pk asn1)
 set(QUENVAIL_TSAN_FILES_pk "*ThreadTest.cpp")
+set(QUENVAIL_TSAN_FILES_asn1 "Asn1SchemaTest.cpp")
 
 # Registers the tests of one executable with ctest under the given labels.
 function(quenvail_register_tests exe labels)
