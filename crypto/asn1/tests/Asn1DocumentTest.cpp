@@ -139,6 +139,23 @@ TEST(Asn1DocumentTest, CertificateVariantsLoadOrFail) {
     }
 }
 
+// Every repetition is a copy of its schema template, hundreds of bytes for two bytes of
+// input (an empty name part, 31 00). A certificate stuffed with them is refused before it
+// can make the reader hold hundreds of times its own size; real ones stay far below.
+TEST(Asn1DocumentTest, RepetitionsAreBoundedPerDocument) {
+    TCertificateParts parts;
+    parts.emptyIssuerRdns = 200;
+    TWireloCryptoASN1Compiler document;
+    ASSERT_TRUE(document.Load(TDesc::asn1_CERTIFICATE_DESC, BuildCertificate(parts)));
+    EXPECT_EQ(document.FindElement("Issuer")->GetItemCount(), 201u);
+
+    parts.emptyIssuerRdns = 20000;
+    const auto [message, code] =
+        CryptoErrorOf([&] { (void)document.Load(TDesc::asn1_CERTIFICATE_DESC, BuildCertificate(parts)); });
+    EXPECT_EQ(message, "ASN.1 document holds too many repeated elements");
+    EXPECT_EQ(code, TCode::seInternalError);
+}
+
 TEST(Asn1DocumentTest, FacadeReadsTheKeyAndReportsItsFailures) {
     TCertificateParts noParameters;
     noParameters.keyAlgorithm = {0x2B, 0x65, 0x70};

@@ -27,7 +27,15 @@ struct TCertificateParts {
     uint8_t nameTag = 0x13;
     std::string name = "Test CA";
     bool withExtensions = true;
+    // Empty relative distinguished names (31 00) appended to the issuer.
+    std::size_t emptyIssuerRdns = 0;
 };
+
+inline TBytes EmptyRdns(std::size_t count) {
+    TBytes bytes;
+    for (std::size_t i = 0; i < count; ++i) bytes.insert(bytes.end(), {0x31, 0x00});
+    return bytes;
+}
 
 inline TBytes BuildCertificate(const TCertificateParts& p) {
     using ::quenvail::testsupport::WireBuilder;
@@ -41,7 +49,10 @@ inline TBytes BuildCertificate(const TCertificateParts& p) {
     if (p.withVersion) tbs.Tlv(0xA0, WireBuilder().Tlv(0x02, {0x02}));
     tbs.Tlv(0x02, {0x00, 0x9A, 0x01})
         .Tlv(0x30, WireBuilder().Tlv(0x06, ecdsaSha256))
-        .Raw(nameOf(0x0C, "Issuer"))
+        .Tlv(0x30, WireBuilder()
+                       .Tlv(0x31, WireBuilder().Tlv(0x30, WireBuilder().Tlv(0x06, {0x55, 0x04, 0x03}).Tlv(
+                                                              0x0C, WireBuilder().Text("Issuer"))))
+                       .Raw(EmptyRdns(p.emptyIssuerRdns)))
         .Tlv(0x30, WireBuilder()
                        .Tlv(p.notBeforeTag, WireBuilder().Text(p.notBefore))
                        .Tlv(p.notAfterTag, WireBuilder().Text(p.notAfter)))
