@@ -25,6 +25,9 @@ using TLexem = TWireloCryptoLexemInfo;
 
 [[noreturn]] void InvalidFormat() { throw EWireloCryptoError(TWireloCryptoErrorCode::seInvalidDataFormat); }
 
+// Repetitions of array elements in one document, over all arrays.
+constexpr std::size_t MaxRepetitions = 16384;
+
 bool IsUniversal(uint8_t identifier) { return (identifier & 0xC0) == 0; }
 bool IsChoice(const TLexem& e) { return e.DataType() == TDT::dtChoice || e.DataType() == TDT::dtSimpleChoice; }
 bool IsOptional(const TLexem& e) { return e.HasFlag(TFlag::lfOptional); }
@@ -215,6 +218,10 @@ private:
         if (size > 0) items = std::make_unique<TWireloCryptoObjectList<TLexem>>();
         int64_t used = 0;
         while (used < size) {
+            // Each repetition copies its template: a few hundred bytes for as little as two
+            // bytes of input. Real documents hold a few dozen; the bound keeps a stuffed one
+            // from making the reader hold hundreds of times its own size.
+            if (++repetitions_ > MaxRepetitions) throw EWireloCryptoError("ASN.1 document holds too many repeated elements");
             std::unique_ptr<TWireloCryptoComplexLexemInfo> item = asn1detail::CloneAsRepetition(array);
             const int64_t left = size - used;
             TLexemAccess::Offset(*item) = CheckedAdd(start, used);
@@ -289,6 +296,7 @@ private:
     }
 
     std::span<const uint8_t> source_;
+    std::size_t repetitions_ = 0;
 };
 
 // Copies the content of every present leaf (and of every element not looked into).
