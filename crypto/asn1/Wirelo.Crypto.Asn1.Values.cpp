@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace quenvail::crypto {
 
@@ -24,8 +25,20 @@ void RequireType(const TWireloCryptoLexemInfo& e, TDT type) {
     if (e.DataType() != type) Raise(TCode::seCannotConvert);
 }
 
-// The whole content, read once; wiped by the caller when it may be secret.
-TBytes WholeContent(const TAsn1Source& source, const TWireloCryptoLexemInfo& e) {
+// A working copy of content that is zero-filled when it goes out of scope, on every
+// path: the content may be part of a key.
+struct TContentCopy {
+    TBytes bytes;
+    TContentCopy(TBytes content) : bytes(std::move(content)) {}
+    TContentCopy(const TContentCopy&) = delete;
+    TContentCopy& operator=(const TContentCopy&) = delete;
+    ~TContentCopy() { SecureWipe(bytes); }
+    operator const TBytes&() const { return bytes; }
+    operator TOctets() const { return bytes; }
+};
+
+// The whole content, read once, wiped when the copy is dropped.
+TContentCopy WholeContent(const TAsn1Source& source, const TWireloCryptoLexemInfo& e) {
     return ReadContent(source, e, 0, ContentSize(e));
 }
 
@@ -89,29 +102,27 @@ TBytes ReadBytes(const TAsn1Source& source, const TWireloCryptoLexemInfo& e) {
 
 TBytes ReadIntegerBytes(const TAsn1Source& source, const TWireloCryptoLexemInfo& e) {
     RequireType(e, TDT::dtInteger);
-    TBytes content = WholeContent(source, e);
+    const TContentCopy copy = WholeContent(source, e);
+    const TBytes& content = copy.bytes;
     const bool malformed = content.empty() || content[0] >= 0x80 ||
                            (content.size() > 1 && content[0] == 0 && content[1] < 0x80);
-    if (malformed) {
-        WipeBytes(content);
-        Raise(TCode::seInvalidDataFormat);
-    }
+    if (malformed) Raise(TCode::seInvalidDataFormat);
     std::size_t first = 0;
     while (first + 1 < content.size() && content[first] == 0) ++first;
-    TBytes magnitude(content.begin() + std::ptrdiff_t(first), content.end());
-    WipeBytes(content);
-    return magnitude;
+    return TBytes(content.begin() + std::ptrdiff_t(first), content.end());
 }
 
 bool ReadBoolean(const TAsn1Source& source, const TWireloCryptoLexemInfo& e) {
     RequireType(e, TDT::dtBoolean);
     if (ContentSize(e) == 0) return false;
-    return ReadContent(source, e, 0, 1)[0] != 0;
+    const TContentCopy first = ReadContent(source, e, 0, 1);
+    return first.bytes[0] != 0;
 }
 
 std::string ReadOid(const TAsn1Source& source, const TWireloCryptoLexemInfo& e) {
     RequireType(e, TDT::dtObjectIdentifier);
-    const TBytes content = WholeContent(source, e);
+    const TContentCopy copy = WholeContent(source, e);
+    const TBytes& content = copy.bytes;
     std::string text;
     std::size_t i = 0;
     bool first = true;
@@ -143,7 +154,7 @@ std::string ReadOid(const TAsn1Source& source, const TWireloCryptoLexemInfo& e) 
 
 rtl::TDateTime ReadDateTime(const TAsn1Source& source, const TWireloCryptoLexemInfo& e, bool local) {
     if (ContentSize(e) == 0) return 0.0;
-    const TBytes content = WholeContent(source, e);
+    const TContentCopy content = WholeContent(source, e);
     const TAsn1CivilTime utc = ParseAsn1Time(e.DataType(), content);
     return EncodeCivilTime(local ? UtcToLocal(utc) : utc);
 }
@@ -153,7 +164,8 @@ std::string ReadUnicodeText(const TAsn1Source& source, const TWireloCryptoLexemI
         case TDT::dtBoolean: return ReadBoolean(source, e) ? "True" : "False";
         case TDT::dtInteger:
         case TDT::dtEnumerated: return HexWithoutSeparator(WholeContent(source, e));
-        case TDT::dtBit: return ContentSize(e) < 2 ? std::string() : HexWithoutSeparator(ReadBytes(source, e));
+        case TDT::dtBit:
+            return ContentSize(e) < 2 ? std::string() : HexWithoutSeparator(TContentCopy(ReadBytes(source, e)));
         case TDT::dtNull: return {};
         case TDT::dtObjectIdentifier: return ReadOid(source, e);
         case TDT::dtUTF8String: return DecodeUtf8String(WholeContent(source, e));
