@@ -9,6 +9,7 @@
 #include "crypto/Wirelo.Crypto.h"
 #include "crypto/asn1/Wirelo.Crypto.Asn1.h"
 #include "crypto/Wirelo.Crypto.Functions.h"
+#include "tests/netns/Process.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,9 @@
 #include <vector>
 
 using namespace quenvail::crypto;
+using quenvail::testsupport::ExecResult;
+using quenvail::testsupport::kPython3;
+using quenvail::testsupport::RunProcess;
 
 namespace {
 
@@ -27,7 +31,7 @@ constexpr double kGoal = 0.5;
 
 // Prints "cert <hex>" per certificate of the bundle, then "rate <certificates per second>"
 // of at least a second of whole passes.
-constexpr const char* kPythonCommand = R"(/usr/bin/python3 - 2>&1 <<'PYEOF'
+constexpr const char* kPythonScript = R"(
 import base64, re, time, warnings
 warnings.simplefilter("ignore")
 from cryptography import x509
@@ -52,7 +56,6 @@ while True:
     if elapsed >= 1.0:
         break
 print("rate", passes * len(ders) / elapsed)
-PYEOF
 )";
 
 struct PythonRun {
@@ -63,15 +66,8 @@ struct PythonRun {
 
 PythonRun RunPython() {
     PythonRun run;
-    FILE* pipe = popen(kPythonCommand, "r");
-    if (pipe == nullptr) {
-        run.problem = "python3 could not be started";
-        return run;
-    }
-    std::string output;
-    char buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    const int status = pclose(pipe);
+    const ExecResult result = RunProcess({kPython3, "-c", kPythonScript}, std::chrono::seconds(120));
+    const std::string& output = result.out;
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("cert ", 0) == 0) {
@@ -81,7 +77,7 @@ PythonRun RunPython() {
         }
     }
     if (run.rate <= 0 || run.certificates.empty())
-        run.problem = "python3 gave no rate (exit status " + std::to_string(status) + "): " + output.substr(0, 300);
+        run.problem = "python3 gave no rate: " + result.Describe();
     std::fprintf(stderr, "python3-cryptography: %zu certificates, %.1f certificates/s%s%s\n",
                  run.certificates.size(), run.rate, run.problem.empty() ? "" : "; ", run.problem.c_str());
     return run;

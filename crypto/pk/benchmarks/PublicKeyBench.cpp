@@ -7,6 +7,7 @@
 
 #include "crypto/Wirelo.Crypto.h"
 #include "crypto/Wirelo.Crypto.Functions.h"
+#include "tests/netns/Process.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,13 +22,15 @@
 #include <vector>
 
 using namespace quenvail::crypto;
+using quenvail::testsupport::ExecResult;
+using quenvail::testsupport::RunProcess;
 
 namespace {
 
 // ---- openssl's figures -------------------------------------------------------------
 
-constexpr const char* OpensslCommand =
-    "openssl speed -seconds 1 ecdhx25519 ecdhp256 ecdhp384 ecdsap256 ecdsap384 rsa2048 2>/dev/null";
+const std::vector<std::string> OpensslCommand = {"openssl", "speed",     "-seconds",  "1",        "ecdhx25519",
+                                                 "ecdhp256", "ecdhp384", "ecdsap256", "ecdsap384", "rsa2048"};
 
 // Operations per second by summary line: "rsa 2048" (sign/s, verify/s), "ecdsa nistp256"
 // (sign/s, verify/s), "ecdh X25519" (op/s) and so on.
@@ -71,24 +74,12 @@ void ParseSummaryLine(const std::string& line, OpensslFigures& figures) {
 
 OpensslFigures RunOpensslSpeed() {
     OpensslFigures figures;
-    FILE* pipe = popen(OpensslCommand, "r");
-    if (pipe == nullptr) {
-        figures.problem = "openssl could not be started";
-        return figures;
-    }
-    std::string line;
-    for (int c; (c = std::fgetc(pipe)) != EOF;) {
-        if (c != '\n') {
-            line.push_back(char(c));
-            continue;
-        }
-        ParseSummaryLine(line, figures);
-        line.clear();
-    }
-    ParseSummaryLine(line, figures);
-    const int status = pclose(pipe);
+    // About nine seconds of measuring; the limit only guards against a hung tool.
+    const ExecResult result = RunProcess(OpensslCommand, std::chrono::seconds(120));
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) ParseSummaryLine(line, figures);
     if (figures.rates.empty())
-        figures.problem = "openssl speed gave no summary lines (exit status " + std::to_string(status) + ")";
+        figures.problem = "openssl speed gave no summary lines: " + result.Describe();
     // What was read, so that a change in openssl's output shows at once.
     std::fprintf(stderr, "openssl speed:");
     for (const auto& [key, rates] : figures.rates) {
