@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -37,6 +38,12 @@ inline std::string ToHex(const TBytes& bytes) {
         s.push_back(digits[b & 15]);
     }
     return s;
+}
+
+inline TBytes Concat(std::initializer_list<TBytes> parts) {
+    TBytes out;
+    for (const TBytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
 }
 
 inline TBytes Text(const std::string& s) { return TBytes(s.begin(), s.end()); }

@@ -76,11 +76,7 @@ inline std::optional<TBytes> FixedWidth(std::string hex, std::size_t width) {
     return bytes;
 }
 
-inline TBytes Concat(std::initializer_list<TBytes> parts) {
-    TBytes out;
-    for (const TBytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using testsupport::Concat;
 
 // 0x04 || X || Y, each of the element size.
 inline TBytes UncompressedPoint(const CurveInfo& curve, const std::string& xHex, const std::string& yHex) {

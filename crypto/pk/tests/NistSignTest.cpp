@@ -4,6 +4,7 @@
 
 #include "crypto/Wirelo.Crypto.Rng.h"
 #include "crypto/pk/Wirelo.Crypto.Backend.Nist.h"
+#include "crypto/pk/tests/EcTestSupport.h"
 #include "crypto/pk/tests/NistTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@ namespace quenvail::crypto {
 namespace {
 
 using namespace nisttest;
+using ectest::DerInteger;
+using ectest::DerSequence;
 using testsupport::ToHex;
 
 // Each entropy call copies the next scripted nonce (the last one again once the script
@@ -40,21 +43,9 @@ protected:
     void TearDown() override { testhooks::SetEntropyCall(nullptr); }
 
     TBytes Small(uint8_t value) const {
-        TBytes b(GetParam().Length());
-        b.back() = value;
+        TBytes b(GetParam().Length() - 1);
+        b.push_back(value);
         return b;
-    }
-    // The DER INTEGER of a big-endian value.
-    static TBytes DerInteger(const TBytes& value) {
-        std::size_t first = 0;
-        while (first + 1 < value.size() && value[first] == 0) ++first;
-        TBytes content(value.begin() + long(first), value.end());
-        if (content[0] & 0x80) content.insert(content.begin(), 0x00);
-        return Concat({{0x02, uint8_t(content.size())}, content});
-    }
-    static TBytes DerSequence(const TBytes& content) {
-        if (content.size() < 128) return Concat({{0x30, uint8_t(content.size())}, content});
-        return Concat({{0x30, 0x81, uint8_t(content.size())}, content});
     }
 };
 

@@ -84,11 +84,7 @@ inline TBytes Fit(const TBytes& value, std::size_t length) {
     return r;
 }
 
-inline TBytes Concat(std::initializer_list<TBytes> parts) {
-    TBytes r;
-    for (const TBytes& p : parts) r.insert(r.end(), p.begin(), p.end());
-    return r;
-}
+using testsupport::Concat;
 
 // Strict DER SEQUENCE { INTEGER r, INTEGER s }: minimal lengths, positive minimal
 // integers, nothing after the sequence. Gives r and s without their sign bytes.
