@@ -2,8 +2,7 @@
 // openssl command-line tool: its "speed" run happens once, before the first of these
 // benchmarks, and its operations per second are read from the summary lines. Counters:
 // our operations per second, openssl's, the ratio (ours / openssl) and the goal for that
-// ratio where there is one. An operation whose code is not built in this tree (it
-// throws the library's error at setup) is reported as not available.
+// ratio where there is one. An operation whose setup fails is reported with its error.
 
 #include "crypto/Wirelo.Crypto.h"
 #include "crypto/Wirelo.Crypto.Functions.h"
@@ -109,17 +108,14 @@ struct Peer {
 using Operation = std::function<void()>;
 
 // setup makes the keys and signatures and returns the operation to time; it runs once
-// before the loop, as does the operation, so that unbuilt code is noticed up front.
+// before the loop, as does the operation, so that a failing one is reported up front.
 void PublicKey(benchmark::State& state, const Peer& peer, const std::function<Operation()>& setup) {
     if (peer.key != nullptr) (void)Openssl();  // openssl runs before any timing starts
     Operation operation;
     try {
         operation = setup();
         operation();
-    } catch (const EWireloCryptoError& e) {
-        state.SkipWithError((std::string("not available: ") + e.what()).c_str());
-        return;
-    } catch (const std::logic_error& e) {
+    } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return;
     }
