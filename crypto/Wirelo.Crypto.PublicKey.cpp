@@ -59,7 +59,8 @@ TBytes X25519SharedSecret(const TBytes& privateKey, const TBytes& peerPublicKey)
     TBytes secret = RunX25519(privateKey, peerPublicKey.data());
     // RFC 7748 section 6.1: a small-order peer key gives all zeros. The verdict alone is
     // made public; the secret stays masked.
-    const uint8_t zeroMask = uint8_t(DiffBytes(secret.data(), TBytes(X25519KeySize).data(), X25519KeySize) == 0);
+    static constexpr uint8_t zeros[X25519KeySize] = {};
+    const uint8_t zeroMask = uint8_t(DiffBytes(secret.data(), zeros, X25519KeySize) == 0);
     if (Declassify(zeroMask) != 0) {
         WipeBytes(secret);
         throw EWireloCryptoError("X25519 produced an all-zero secret");
