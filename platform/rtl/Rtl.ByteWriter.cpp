@@ -1,5 +1,7 @@
 #include "platform/rtl/Rtl.ByteWriter.h"
 
+#include <string.h>
+
 #include <utility>
 
 #include "platform/rtl/Rtl.Exceptions.h"
@@ -39,5 +41,11 @@ void TByteWriter::EndLength(TLengthField field) {
 }
 
 std::vector<uint8_t> TByteWriter::Take() { return std::exchange(bytes_, {}); }
+
+void TByteWriter::Wipe() noexcept {
+    // explicit_bzero: a store the optimiser may not drop because the memory is freed next.
+    if (!bytes_.empty()) explicit_bzero(bytes_.data(), bytes_.size());
+    std::vector<uint8_t>().swap(bytes_);
+}
 
 }  // namespace quenvail::rtl

@@ -42,9 +42,14 @@ public:
     void EndLength(TLengthField field);
 
     size_t Size() const { return bytes_.size(); }
+    // The bytes it holds room for before it has to move them.
+    size_t Capacity() const { return bytes_.capacity(); }
     std::span<const uint8_t> Data() const { return bytes_; }
     // Hands the bytes over; the writer is empty afterwards.
     std::vector<uint8_t> Take();
+    // Zero-fills what was written and releases the storage (messages that carry secrets);
+    // the writer is empty afterwards.
+    void Wipe() noexcept;
 
 private:
     void BigEndian(uint64_t v, unsigned n);
