@@ -108,6 +108,8 @@ function(quenvail_library name)
     foreach(exe IN LISTS test_sets)
       add_executable(${exe} ${${exe}_srcs})
       target_link_libraries(${exe} PRIVATE ${lib} quenvail_testsupport GTest::gtest_main GTest::gmock)
+      # Tests find their data files (tests/data/ beside them) from the source tree.
+      target_compile_definitions(${exe} PRIVATE QUENVAIL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
       quenvail_register_tests(${exe} "${${exe}_labels}")
     endforeach()
   endif()
