@@ -135,8 +135,9 @@ public:
     // Zero-fills the whole buffer and releases it.
     void Clear();
 
-    // The storage and indexes, for tests of the growth rules.
+    // The storage and indexes, for tests of the growth and wiping rules.
     int32_t Capacity() const { return static_cast<int32_t>(data_.size()); }
+    std::span<const uint8_t> Storage() const { return data_; }
     int32_t Head() const { return head_; }
     int32_t Tail() const { return tail_; }
 

@@ -7,7 +7,6 @@
 
 #include <cctype>
 #include <fstream>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -77,10 +76,8 @@ inline void AppendHex(const std::string& text, TBytes& out) {
 inline TraceSection LoadTraceSection(int section) {
     std::ifstream file(TracePath());
     if (!file) throw std::runtime_error("cannot open " + TracePath());
-    const std::regex heading("^" + std::to_string(section) + "\\.  \\S");
-    const std::regex nextHeading("^" + std::to_string(section + 1) + "\\.  \\S");
-    const std::regex stepLine("^   (\\{(client|server)\\}.*)$");
-    const std::regex fieldLine("^\\s+(\\S[^(]*?) \\((\\d+) octets\\):\\s*(.*)$");
+    const std::string heading = std::to_string(section) + ".  ";
+    const std::string nextHeading = std::to_string(section + 1) + ".  ";
     TraceSection result;
     bool inside = false;
     TBytes* open = nullptr;  // the field whose hex may continue on the next lines
@@ -95,23 +92,29 @@ inline TraceSection LoadTraceSection(int section) {
     };
     for (std::string line; std::getline(file, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        // Section headings start in column 0; the table of contents is indented.
         if (!inside) {
-            inside = std::regex_search(line, heading) && line.find(". .") == std::string::npos;
+            inside = line.rfind(heading, 0) == 0;
             continue;
         }
-        if (std::regex_search(line, nextHeading)) break;
-        std::smatch m;
-        if (std::regex_match(line, m, stepLine)) {
+        if (line.rfind(nextHeading, 0) == 0) break;
+        const std::size_t octets = line.find(" octets):");
+        if (line.rfind("   {client}", 0) == 0 || line.rfind("   {server}", 0) == 0) {
             closeField();
-            result.Steps.push_back({m[1].str(), {}});
-        } else if (!result.Steps.empty() && std::regex_match(line, m, fieldLine)) {
+            result.Steps.push_back({line.substr(3), {}});
+        } else if (!result.Steps.empty() && octets != std::string::npos) {
+            // "      name (N octets):  hex hex ..."
+            const std::size_t open_paren = line.rfind(" (", octets);
+            const std::size_t first = line.find_first_not_of(' ');
+            if (open_paren == std::string::npos || first >= open_paren) continue;
+            closeField();
             auto& fields = result.Steps.back().Fields;
-            closeField();
-            fields.emplace_back(m[1].str(), TBytes{});
+            openName = line.substr(first, open_paren - first);
+            fields.emplace_back(openName, TBytes{});
             open = &fields.back().second;
-            openName = m[1].str();
-            expected = std::stoul(m[2].str());
-            if (detail::IsHexLine(m[3].str())) detail::AppendHex(m[3].str(), *open);  // not "(empty)"
+            expected = std::stoul(line.substr(open_paren + 2, octets - open_paren - 2));
+            const std::string rest = line.substr(octets + 9);
+            if (detail::IsHexLine(rest)) detail::AppendHex(rest, *open);  // not "(empty)"
         } else if (open != nullptr && open->size() < expected && detail::IsHexLine(line)) {
             detail::AppendHex(line, *open);
         }

@@ -91,3 +91,14 @@ TEST(ByteWriter, LengthFieldsAreFilledAfterTheirBody) {
     EXPECT_EQ(w2.Size(), 0u);
     EXPECT_THROW(w2.EndLength(TByteWriter::TLengthField{5, 2}), ERangeError);
 }
+
+TEST(ByteWriter, WipeEmptiesAndReleasesTheStorage) {
+    TByteWriter w(100);
+    EXPECT_GE(w.Capacity(), 100u);
+    w.U32BE(0xDEADBEEF);
+    w.Wipe();
+    EXPECT_EQ(w.Size(), 0u);
+    EXPECT_EQ(w.Capacity(), 0u);
+    w.U8(7);  // usable again
+    EXPECT_EQ(w.Take(), Bytes{7});
+}
