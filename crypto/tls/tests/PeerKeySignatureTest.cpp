@@ -15,9 +15,15 @@ namespace {
 
 using namespace testsupport;
 
-// rsa1025: a modulus whose first byte is 01, so a signature plus the modulus still fits
-// in its length.
-const char* const kKeys[] = {"rsa", "rsa1025", "p256", "p384", "p521"};
+// The keys and their "openssl genpkey" options. rsa1025: a modulus whose first byte is
+// 01, so a signature plus the modulus still fits in its length.
+const std::pair<const char*, const char*> kKeys[] = {
+    {"rsa", "-algorithm RSA -pkeyopt rsa_keygen_bits:2048"},
+    {"rsa1025", "-algorithm RSA -pkeyopt rsa_keygen_bits:1025"},
+    {"p256", "-algorithm EC -pkeyopt ec_paramgen_curve:P-256"},
+    {"p384", "-algorithm EC -pkeyopt ec_paramgen_curve:P-384"},
+    {"p521", "-algorithm EC -pkeyopt ec_paramgen_curve:P-521"},
+};
 
 // One signature to make: its file stem, the key, the signed content ("cv" or "ske"), the
 // openssl digest name and the padding options.
@@ -72,32 +78,35 @@ protected:
         contents_["ske"] = Concat({GenerateRandomBytes(64), {0x03, 0x00, 0x1D, 0x20}, GenerateRandomBytes(32)});
         for (const auto& [name, bytes] : contents_) WriteFile(dir_->File(name + ".bin"), bytes.data(), bytes.size());
 
-        std::string script = "cd \"$1\" || exit 1\n";
-        for (const auto& [key, bits] : {std::pair{"rsa", "2048"}, std::pair{"rsa1025", "1025"}})
-            script += std::string("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:") + bits + " -out " + key +
-                      ".key 2>/dev/null || exit 1\n";
-        for (const char* curve : {"256", "384", "521"})
-            script += std::string("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-") + curve + " -out p" +
-                      curve + ".key || exit 1\n";
-        for (const char* key : kKeys)
-            script += std::string("openssl req -x509 -new -key ") + key + ".key -subj /CN=peerkey -days 2 -outform DER -out " +
-                      key + ".der || exit 1\n";
-        for (const SignJob& job : kJobs) {
-            const std::string name = job.name, content = std::string(job.content) + ".bin", digest = job.digest;
-            script += digest == "md5-sha1"
-                          ? "{ openssl dgst -md5 -binary " + content + " && openssl dgst -sha1 -binary " + content + "; }"
-                          : "openssl dgst -" + digest + " -binary " + content;
-            script += " >" + name + ".dgst || exit 1\n";
-            script += "openssl pkeyutl -sign -inkey " + std::string(job.key) + ".key -in " + name + ".dgst -out " + name +
-                      ".sig -pkeyopt digest:" + digest + " " + job.options + " || exit 1\n";
+        // One chain of commands per key, the chains side by side: the key, its certificate,
+        // then every signature it makes.
+        std::string script = "cd \"$1\" || exit 1\npids=\n";
+        for (const auto& [key, options] : kKeys) {
+            const std::string k = key;
+            std::string chain = "openssl genpkey " + std::string(options) + " -out " + k + ".key\n" +
+                                "openssl req -x509 -new -key " + k + ".key -subj /CN=peerkey -days 2 -outform DER -out " +
+                                k + ".der\n";
+            for (const SignJob& job : kJobs) {
+                if (k != job.key) continue;
+                const std::string name = job.name, content = std::string(job.content) + ".bin", digest = job.digest;
+                chain += digest == "md5-sha1"
+                             ? "{ openssl dgst -md5 -binary " + content + "; openssl dgst -sha1 -binary " + content + "; }"
+                             : "openssl dgst -" + digest + " -binary " + content;
+                chain += " >" + name + ".dgst\nopenssl pkeyutl -sign -inkey " + k + ".key -in " + name + ".dgst -out " +
+                         name + ".sig -pkeyopt digest:" + digest + " " + job.options + "\n";
+            }
+            if (k == "rsa") {
+                // The raw blocks need the modulus length: 256 bytes for the 2048-bit key.
+                for (const auto& [kind, name] : kRawBlocks) {
+                    const TBytes block = LegacyBlock(kind, 256);
+                    WriteFile(dir_->File(std::string(name) + ".bin"), block.data(), block.size());
+                    chain += std::string("openssl pkeyutl -decrypt -inkey rsa.key -pkeyopt rsa_padding_mode:none -in ") +
+                             name + ".bin -out " + name + ".sig\n";
+                }
+            }
+            script += "( set -e\n" + chain + ") >/dev/null 2>" + k + ".err &\npids=\"$pids $!\"\n";
         }
-        // The raw blocks need the modulus length: 256 bytes for the 2048-bit key.
-        for (const auto& [kind, name] : kRawBlocks) {
-            const TBytes block = LegacyBlock(kind, 256);
-            WriteFile(dir_->File(std::string(name) + ".bin"), block.data(), block.size());
-            script += std::string("openssl pkeyutl -decrypt -inkey rsa.key -pkeyopt rsa_padding_mode:none -in ") + name +
-                      ".bin -out " + name + ".sig || exit 1\n";
-        }
+        script += "for p in $pids; do wait $p || { cat *.err >&2; exit 1; }; done\n";
         setup_ = new ::quenvail::testsupport::ExecResult(RunShell(script, dir_->Path()));
     }
 
@@ -203,7 +212,7 @@ const char* ContentOf(const std::string& job) {
 
 TEST_F(PeerKeySignature, SchemesVerifyUnderTheirVersionRulesAndAnyChangedBitFails) {
     std::map<std::string, std::unique_ptr<TWireloTlsPeerKey>> keys;
-    for (const char* name : kKeys) keys[name] = Key(name);
+    for (const auto& [name, options] : kKeys) keys[name] = Key(name);
     for (const VerifyCase& c : kVerifyCases) {
         SCOPED_TRACE(std::string(c.key) + " scheme " + ToHex({uint8_t(c.scheme >> 8), uint8_t(c.scheme)}) + " " +
                      c.signature + (c.isTls13 ? " TLS 1.3" : " TLS 1.2"));
