@@ -2,18 +2,7 @@
 // the Certificate message carries it, verifies the server's CertificateVerify over the
 // transcript hash of ClientHello to Certificate.
 
-// The trace reader uses std::regex, in which g++ 12 with the sanitizers at -O1 sees a
-// member it thinks may be used uninitialised (a false positive of that compiler). The
-// warning is silenced for the standard headers that this first include brings in.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 #include "crypto/tls/tests/TlsTraceSupport.h"
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
 #include "crypto/tls/Wirelo.Tls.Messages.h"
 #include "crypto/tls/tests/PeerKeyTestSupport.h"
 
