@@ -109,52 +109,32 @@ TWireloTlsPremaster RsaPremaster() {
 
 // ---- result records ----
 
-TWireloTlsTrafficKeys::~TWireloTlsTrafficKeys() { WipeEach(Key, Iv); }
+using TTrafficKeysMembers = TSecretMembers<&TWireloTlsTrafficKeys::Key, &TWireloTlsTrafficKeys::Iv>;
+using TTrafficSecretsMembers =
+    TSecretMembers<&TWireloTlsTrafficSecrets::Client, &TWireloTlsTrafficSecrets::Server>;
+using TPremasterMembers = TSecretMembers<&TWireloTlsPremaster::Secret, &TWireloTlsPremaster::ClientPublic>;
+using TKeyBlockMembers =
+    TSecretMembers<&TWireloTlsKeyBlock::ClientMacKey, &TWireloTlsKeyBlock::ServerMacKey, &TWireloTlsKeyBlock::ClientKey,
+                   &TWireloTlsKeyBlock::ServerKey, &TWireloTlsKeyBlock::ClientIv, &TWireloTlsKeyBlock::ServerIv>;
 
+TWireloTlsTrafficKeys::~TWireloTlsTrafficKeys() { TTrafficKeysMembers::Wipe(*this); }
 TWireloTlsTrafficKeys& TWireloTlsTrafficKeys::operator=(TWireloTlsTrafficKeys&& other) noexcept {
-    if (this != &other) {
-        WipeEach(Key, Iv);
-        Key = std::move(other.Key);
-        Iv = std::move(other.Iv);
-    }
-    return *this;
+    return TTrafficKeysMembers::MoveAssign(*this, other);
 }
 
-TWireloTlsTrafficSecrets::~TWireloTlsTrafficSecrets() { WipeEach(Client, Server); }
-
+TWireloTlsTrafficSecrets::~TWireloTlsTrafficSecrets() { TTrafficSecretsMembers::Wipe(*this); }
 TWireloTlsTrafficSecrets& TWireloTlsTrafficSecrets::operator=(TWireloTlsTrafficSecrets&& other) noexcept {
-    if (this != &other) {
-        WipeEach(Client, Server);
-        Client = std::move(other.Client);
-        Server = std::move(other.Server);
-    }
-    return *this;
+    return TTrafficSecretsMembers::MoveAssign(*this, other);
 }
 
-TWireloTlsPremaster::~TWireloTlsPremaster() { WipeEach(Secret, ClientPublic); }
-
+TWireloTlsPremaster::~TWireloTlsPremaster() { TPremasterMembers::Wipe(*this); }
 TWireloTlsPremaster& TWireloTlsPremaster::operator=(TWireloTlsPremaster&& other) noexcept {
-    if (this != &other) {
-        WipeEach(Secret, ClientPublic);
-        Secret = std::move(other.Secret);
-        ClientPublic = std::move(other.ClientPublic);
-    }
-    return *this;
+    return TPremasterMembers::MoveAssign(*this, other);
 }
 
-TWireloTlsKeyBlock::~TWireloTlsKeyBlock() { WipeEach(ClientMacKey, ServerMacKey, ClientKey, ServerKey, ClientIv, ServerIv); }
-
+TWireloTlsKeyBlock::~TWireloTlsKeyBlock() { TKeyBlockMembers::Wipe(*this); }
 TWireloTlsKeyBlock& TWireloTlsKeyBlock::operator=(TWireloTlsKeyBlock&& other) noexcept {
-    if (this != &other) {
-        WipeEach(ClientMacKey, ServerMacKey, ClientKey, ServerKey, ClientIv, ServerIv);
-        ClientMacKey = std::move(other.ClientMacKey);
-        ServerMacKey = std::move(other.ServerMacKey);
-        ClientKey = std::move(other.ClientKey);
-        ServerKey = std::move(other.ServerKey);
-        ClientIv = std::move(other.ClientIv);
-        ServerIv = std::move(other.ServerIv);
-    }
-    return *this;
+    return TKeyBlockMembers::MoveAssign(*this, other);
 }
 
 // ---- TLS 1.3 ----
@@ -219,8 +199,9 @@ TBytes ComputeMasterSecret(TWireloTlsVersion version, TWireloCryptoHashAlgorithm
                            const TBytes& serverRandom) {
     if (extendedMasterSecret)
         return TlsPrf(version, prfHash, premaster, "extended master secret", sessionHash, kMasterSecretLength);
-    return TlsPrf(version, prfHash, premaster, "master secret", ConcatBytes(clientRandom, serverRandom),
-                  kMasterSecretLength);
+    TBytes randoms = ConcatBytes(clientRandom, serverRandom);
+    TWipeBytesOnExit wipe(randoms);
+    return TlsPrf(version, prfHash, premaster, "master secret", randoms, kMasterSecretLength);
 }
 
 TWireloTlsKeyBlock ComputeKeyBlock(const TWireloTlsCipherSuiteParams& params, const TBytes& masterSecret,
@@ -228,9 +209,11 @@ TWireloTlsKeyBlock ComputeKeyBlock(const TWireloTlsCipherSuiteParams& params, co
     if (params.MacKeyLength < 0 || params.KeyLength < 0 || params.FixedIvLength < 0)
         throw EWireloTlsError("TLS key block sizes are invalid", alert::kInternalError);
     const int64_t perSide = int64_t(params.MacKeyLength) + params.KeyLength + params.FixedIvLength;
-    TBytes block = TlsPrf(params.Version, params.PrfHash, masterSecret, "key expansion",
-                          ConcatBytes(serverRandom, clientRandom), 2 * perSide);
-    TWipeBytesOnExit wipe(block);
+    TBytes randoms;
+    TBytes block;
+    TWipeBytesOnExit wipe(randoms, block);
+    randoms = ConcatBytes(serverRandom, clientRandom);
+    block = TlsPrf(params.Version, params.PrfHash, masterSecret, "key expansion", randoms, 2 * perSide);
     std::ptrdiff_t offset = 0;
     const auto take = [&](int32_t count) {
         TBytes part(block.begin() + offset, block.begin() + offset + count);

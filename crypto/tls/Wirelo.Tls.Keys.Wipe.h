@@ -6,11 +6,12 @@
 
 #include <array>
 #include <cstddef>
+#include <utility>
 
 namespace quenvail::crypto::tls {
 
 // Zero-fills and releases the listed arrays when the scope ends, also when an error
-// passes. Never list the array a function returns: it would go out empty.
+// passes. A listed array that the function returns leaves through Release.
 template <std::size_t N>
 class TWipeBytesOnExit {
 public:
@@ -29,10 +30,26 @@ private:
 template <typename... T>
 TWipeBytesOnExit(T&...) -> TWipeBytesOnExit<sizeof...(T)>;
 
-// Zero-fills and releases every array given.
-template <typename... T>
-void WipeEach(T&... arrays) noexcept {
-    (WipeBytes(arrays), ...);
-}
+// Hands a guarded array to the caller: the guard then wipes an empty array, and the
+// bytes are wiped with it only when an error passes before this point.
+inline TBytes Release(TBytes& bytes) noexcept { return std::exchange(bytes, TBytes()); }
+
+// The secret arrays of a result record, named once: wiped when the record goes, and wiped
+// before a move-assignment puts the other record's arrays in their place.
+template <auto... Members>
+struct TSecretMembers {
+    template <typename T>
+    static void Wipe(T& record) noexcept {
+        (WipeBytes(record.*Members), ...);
+    }
+    template <typename T>
+    static T& MoveAssign(T& target, T& source) noexcept {
+        if (&target != &source) {
+            Wipe(target);
+            ((target.*Members = std::move(source.*Members)), ...);
+        }
+        return target;
+    }
+};
 
 }  // namespace quenvail::crypto::tls

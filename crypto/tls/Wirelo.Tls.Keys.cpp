@@ -39,12 +39,13 @@ void CheckPrfLength(int64_t length) {
 // length, with A(1) = HMAC(secret, labelAndSeed) and A(i+1) = HMAC(secret, A(i)).
 TBytes PHash(HA algorithm, const TBytes& secret, const TBytes& labelAndSeed, int64_t length) {
     TBytes output(static_cast<std::size_t>(length));
-    if (length == 0) return output;
+    TBytes a;
+    TBytes block;
+    TWipeBytesOnExit wipe(output, a, block);
+    if (length == 0) return Release(output);
     TWireloCryptoHmac hmac(algorithm, secret);
     hmac.Update(labelAndSeed);
-    TBytes a = hmac.Final();
-    TBytes block;
-    TWipeBytesOnExit wipe(a, block);
+    a = hmac.Final();
     int64_t produced = 0;
     for (;;) {
         hmac.Update(a);
@@ -54,7 +55,7 @@ TBytes PHash(HA algorithm, const TBytes& secret, const TBytes& labelAndSeed, int
         const int64_t n = std::min<int64_t>(static_cast<int64_t>(block.size()), length - produced);
         std::memcpy(output.data() + produced, block.data(), static_cast<std::size_t>(n));
         produced += n;
-        if (produced == length) return output;
+        if (produced == length) return Release(output);
         hmac.Update(a);
         TBytes next = hmac.Final();
         WipeBytes(a);
@@ -179,24 +180,29 @@ TBytes ComputeFinishedVerifyData(TWireloCryptoHashAlgorithm algorithm, const TBy
 TBytes TlsPrfHash(TWireloCryptoHashAlgorithm algorithm, const TBytes& secret, std::string_view label,
                   const TBytes& seed, int64_t length) {
     CheckPrfLength(length);
-    return PHash(algorithm, secret, ConcatBytes(AsciiBytes(label), seed), length);
+    TBytes labelAndSeed = ConcatBytes(AsciiBytes(label), seed);  // the seed may hold the randoms
+    TWipeBytesOnExit wipe(labelAndSeed);
+    return PHash(algorithm, secret, labelAndSeed, length);
 }
 
 TBytes TlsPrfLegacy(const TBytes& secret, std::string_view label, const TBytes& seed, int64_t length) {
     CheckPrfLength(length);
-    const TBytes labelAndSeed = ConcatBytes(AsciiBytes(label), seed);
-    // Halves of (length + 1) / 2 bytes: of an odd-length secret both take the middle byte.
-    const auto half = static_cast<std::ptrdiff_t>((secret.size() + 1) / 2);
-    TBytes first(secret.begin(), secret.begin() + half);
-    TBytes second(secret.end() - half, secret.end());
+    TBytes labelAndSeed;
+    TBytes first;
+    TBytes second;
     TBytes md5;
     TBytes sha1;
-    TWipeBytesOnExit wipe(first, second, md5, sha1);
+    TWipeBytesOnExit wipe(labelAndSeed, first, second, md5, sha1);
+    labelAndSeed = ConcatBytes(AsciiBytes(label), seed);
+    // Halves of (length + 1) / 2 bytes: of an odd-length secret both take the middle byte.
+    const auto half = static_cast<std::ptrdiff_t>((secret.size() + 1) / 2);
+    first.assign(secret.begin(), secret.begin() + half);
+    second.assign(secret.end() - half, secret.end());
     md5 = PHash(HA::haMD5, first, labelAndSeed, length);
     sha1 = PHash(HA::haSHA1, second, labelAndSeed, length);
-    TBytes output(static_cast<std::size_t>(length));
-    for (std::size_t i = 0; i < output.size(); ++i) output[i] = static_cast<uint8_t>(md5[i] ^ sha1[i]);
-    return output;
+    // The result goes back in the MD5 half, so that no further array holds it.
+    for (std::size_t i = 0; i < md5.size(); ++i) md5[i] = static_cast<uint8_t>(md5[i] ^ sha1[i]);
+    return Release(md5);
 }
 
 TBytes TlsPrf(TWireloTlsVersion version, TWireloCryptoHashAlgorithm prfHash, const TBytes& secret,

@@ -199,11 +199,7 @@ TEST(KeysLegacyScheduleTest, OtherVersionsAreRefused) {
 }
 
 TWireloTlsKeyExchangeInput EcdheInput(uint16_t group, const TBytes& clientPrivate, const TBytes& serverPublic) {
-    TWireloTlsKeyExchangeInput input;
-    input.Group = group;
-    input.ClientPrivateKey = clientPrivate;
-    input.ServerPublic = serverPublic;
-    return input;
+    return {group, clientPrivate, serverPublic, {}, {}};
 }
 
 TEST(KeysLegacyScheduleTest, EcdhePremasterIsTheSharedSecret) {
@@ -254,11 +250,7 @@ const char* const kFfdhe2048 =
     "c58ef1837d1683b2c6f34a26c1b2effa886b423861285c97ffffffffffffffff";
 
 TWireloTlsKeyExchangeInput DheInput(const TBytes& prime, const TBytes& generator, const TBytes& serverPublic) {
-    TWireloTlsKeyExchangeInput input;
-    input.DhPrime = prime;
-    input.DhGenerator = generator;
-    input.ServerPublic = serverPublic;
-    return input;
+    return {0, {}, serverPublic, prime, generator};
 }
 
 TEST(KeysLegacyScheduleTest, DhePremasterEqualsPythonPow) {
@@ -308,8 +300,9 @@ for line in sys.stdin:
 }
 
 TEST(KeysLegacyScheduleTest, RsaPremasterAndUnsupportedExchanges) {
-    const TWireloTlsPremaster first = ComputePremaster(Suite(0x002F, V::tvTls11), {});
-    const TWireloTlsPremaster second = ComputePremaster(Suite(0x009C, V::tvTls12), {});
+    TWireloTlsPremaster first = ComputePremaster(Suite(0x002F, V::tvTls11), {});
+    TWireloTlsPremaster second = ComputePremaster(Suite(0x0035, V::tvTls10), {});
+    second = ComputePremaster(Suite(0x009C, V::tvTls12), {});  // move-assigned over a secret
     for (const TWireloTlsPremaster* premaster : {&first, &second}) {
         ASSERT_EQ(premaster->Secret.size(), 48u);
         EXPECT_EQ(premaster->Secret[0], 0x03);
