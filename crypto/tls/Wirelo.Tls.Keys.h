@@ -89,7 +89,8 @@ struct TWireloTlsTrafficKeys {
     TWireloTlsTrafficKeys(const TWireloTlsTrafficKeys&) = delete;
     TWireloTlsTrafficKeys& operator=(const TWireloTlsTrafficKeys&) = delete;
     TWireloTlsTrafficKeys(TWireloTlsTrafficKeys&&) noexcept = default;
-    TWireloTlsTrafficKeys& operator=(TWireloTlsTrafficKeys&&) noexcept = default;
+    // Wipes this record's own arrays before it takes the other's.
+    TWireloTlsTrafficKeys& operator=(TWireloTlsTrafficKeys&&) noexcept;
     ~TWireloTlsTrafficKeys();
 };
 
@@ -101,7 +102,8 @@ struct TWireloTlsTrafficSecrets {
     TWireloTlsTrafficSecrets(const TWireloTlsTrafficSecrets&) = delete;
     TWireloTlsTrafficSecrets& operator=(const TWireloTlsTrafficSecrets&) = delete;
     TWireloTlsTrafficSecrets(TWireloTlsTrafficSecrets&&) noexcept = default;
-    TWireloTlsTrafficSecrets& operator=(TWireloTlsTrafficSecrets&&) noexcept = default;
+    // Wipes this record's own arrays before it takes the other's.
+    TWireloTlsTrafficSecrets& operator=(TWireloTlsTrafficSecrets&&) noexcept;
     ~TWireloTlsTrafficSecrets();
 };
 
@@ -143,7 +145,8 @@ struct TWireloTlsPremaster {
     TWireloTlsPremaster(const TWireloTlsPremaster&) = delete;
     TWireloTlsPremaster& operator=(const TWireloTlsPremaster&) = delete;
     TWireloTlsPremaster(TWireloTlsPremaster&&) noexcept = default;
-    TWireloTlsPremaster& operator=(TWireloTlsPremaster&&) noexcept = default;
+    // Wipes this record's own arrays before it takes the other's.
+    TWireloTlsPremaster& operator=(TWireloTlsPremaster&&) noexcept;
     ~TWireloTlsPremaster();
 };
 
@@ -170,7 +173,8 @@ struct TWireloTlsKeyBlock {
     TWireloTlsKeyBlock(const TWireloTlsKeyBlock&) = delete;
     TWireloTlsKeyBlock& operator=(const TWireloTlsKeyBlock&) = delete;
     TWireloTlsKeyBlock(TWireloTlsKeyBlock&&) noexcept = default;
-    TWireloTlsKeyBlock& operator=(TWireloTlsKeyBlock&&) noexcept = default;
+    // Wipes this record's own arrays before it takes the other's.
+    TWireloTlsKeyBlock& operator=(TWireloTlsKeyBlock&&) noexcept;
     ~TWireloTlsKeyBlock();
 };
 
