@@ -5,10 +5,12 @@
 
 #include "crypto/Wirelo.Crypto.Types.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quenvail::crypto {
 
@@ -67,5 +69,29 @@ inline void WipeBytes(TBytes& bytes) { SecureWipe(bytes); }
 inline bool ConstantTimeEqual(const TBytes& a, const TBytes& b) {
     return a.size() == b.size() && DiffBytes(a.data(), b.data(), a.size()) == 0;
 }
+
+// Zero-fills and releases the listed arrays when the scope ends, also when an error
+// passes. A listed array that the function returns leaves through ReleaseGuarded.
+template <std::size_t N>
+class TWipeBytesOnExit {
+public:
+    template <typename... T>
+    explicit TWipeBytesOnExit(T&... arrays) : arrays_{&arrays...} {}
+    ~TWipeBytesOnExit() {
+        for (TBytes* bytes : arrays_) WipeBytes(*bytes);
+    }
+    TWipeBytesOnExit(const TWipeBytesOnExit&) = delete;
+    TWipeBytesOnExit& operator=(const TWipeBytesOnExit&) = delete;
+
+private:
+    std::array<TBytes*, N> arrays_;
+};
+
+template <typename... T>
+TWipeBytesOnExit(T&...) -> TWipeBytesOnExit<sizeof...(T)>;
+
+// Hands a guarded array to the caller: the guard then wipes an empty array, and the
+// bytes are wiped with it only when an error passes before this point.
+inline TBytes ReleaseGuarded(TBytes& bytes) noexcept { return std::exchange(bytes, TBytes()); }
 
 }  // namespace quenvail::crypto

@@ -68,24 +68,6 @@ constexpr std::array<TCurveRow, 3> kCurves{{
 constexpr std::size_t kLegacyDigestLength = 36;
 constexpr std::size_t kMinPkcs1Padding = 11;
 
-// Zero-fills the arrays when the scope ends, also when an error passes.
-template <std::size_t N>
-class TWipedBytes {
-public:
-    template <typename... T>
-    explicit TWipedBytes(T&... bytes) : bytes_{&bytes...} {}
-    ~TWipedBytes() {
-        for (TBytes* b : bytes_) WipeBytes(*b);
-    }
-    TWipedBytes(const TWipedBytes&) = delete;
-    TWipedBytes& operator=(const TWipedBytes&) = delete;
-
-private:
-    std::array<TBytes*, N> bytes_;
-};
-template <typename... T>
-TWipedBytes(T&...) -> TWipedBytes<sizeof...(T)>;
-
 [[noreturn]] void RaiseBadKey(const char* message) { throw EWireloTlsError(message, alert::kBadCertificate); }
 
 // a < b as unsigned big-endian numbers (variable time: only used on public values).
@@ -179,7 +161,7 @@ bool TWireloTlsPeerKey::VerifySignature(uint16_t scheme, const TBytes& data, con
     if (isTls13 && (!info.AllowedInTls13 || (info.KeyType == kSchemeEcdsa && info.Curve != curve_))) return false;
 
     TBytes digest;
-    const TWipedBytes wipeDigest(digest);
+    const TWipeBytesOnExit wipeDigest(digest);
     try {
         digest = ComputeHash(info.Hash, data);
         if (keyType_ == TWireloTlsPeerKeyType::pkRsa) {
@@ -195,7 +177,7 @@ bool TWireloTlsPeerKey::VerifySignature(uint16_t scheme, const TBytes& data, con
 bool TWireloTlsPeerKey::VerifyLegacySignature(const TBytes& data, const TBytes& signature) const {
     TBytes digest;
     TBytes block;
-    const TWipedBytes wipe(digest, block);
+    const TWipeBytesOnExit wipe(digest, block);
     try {
         switch (keyType_) {
             case TWireloTlsPeerKeyType::pkEc:
@@ -228,13 +210,13 @@ TBytes TWireloTlsPeerKey::EncryptPremaster(const TBytes& premaster) const {
     const std::size_t psLength = k - premaster.size() - 3;
     TBytes padding;
     TBytes block;
-    const TWipedBytes wipe(padding, block);
+    const TWipeBytesOnExit wipe(padding, block);
     padding = GenerateRandomBytes(static_cast<int64_t>(psLength));
     block.assign(k, 0);
     for (uint8_t& b : padding) {
         while (b == 0) {
             TBytes fresh = GenerateRandomBytes(1);
-            const TWipedBytes wipeFresh(fresh);
+            const TWipeBytesOnExit wipeFresh(fresh);
             b = fresh.at(0);
         }
     }

@@ -42,7 +42,7 @@ TBytes PHash(HA algorithm, const TBytes& secret, const TBytes& labelAndSeed, int
     TBytes a;
     TBytes block;
     TWipeBytesOnExit wipe(output, a, block);
-    if (length == 0) return Release(output);
+    if (length == 0) return ReleaseGuarded(output);
     TWireloCryptoHmac hmac(algorithm, secret);
     hmac.Update(labelAndSeed);
     a = hmac.Final();
@@ -55,7 +55,7 @@ TBytes PHash(HA algorithm, const TBytes& secret, const TBytes& labelAndSeed, int
         const int64_t n = std::min<int64_t>(static_cast<int64_t>(block.size()), length - produced);
         std::memcpy(output.data() + produced, block.data(), static_cast<std::size_t>(n));
         produced += n;
-        if (produced == length) return Release(output);
+        if (produced == length) return ReleaseGuarded(output);
         hmac.Update(a);
         TBytes next = hmac.Final();
         WipeBytes(a);
@@ -202,7 +202,7 @@ TBytes TlsPrfLegacy(const TBytes& secret, std::string_view label, const TBytes& 
     sha1 = PHash(HA::haSHA1, second, labelAndSeed, length);
     // The result goes back in the MD5 half, so that no further array holds it.
     for (std::size_t i = 0; i < md5.size(); ++i) md5[i] = static_cast<uint8_t>(md5[i] ^ sha1[i]);
-    return Release(md5);
+    return ReleaseGuarded(md5);
 }
 
 TBytes TlsPrf(TWireloTlsVersion version, TWireloCryptoHashAlgorithm prfHash, const TBytes& secret,

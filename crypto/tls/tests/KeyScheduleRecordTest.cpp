@@ -5,7 +5,7 @@
 
 #include "crypto/tls/Wirelo.Tls.Keys.h"
 #include "crypto/tests/CryptoTestSupport.h"
-#include "crypto/tls/tests/KeysTraceSupport.h"
+#include "crypto/tls/tests/TlsTraceSupport.h"
 
 #include <gtest/gtest.h>
 

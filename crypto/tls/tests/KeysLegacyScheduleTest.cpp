@@ -8,7 +8,7 @@
 
 #include "crypto/tls/Wirelo.Tls.Keys.h"
 #include "crypto/tls/tests/KeysTestSupport.h"
-#include "crypto/tls/tests/KeysTraceSupport.h"
+#include "crypto/tls/tests/TlsTraceSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,7 @@ using testsupport::KdfCall;
 using testsupport::RandomBytes;
 using testsupport::RunOpensslKdf;
 using testsupport::Tls1PrfCall;
+using testsupport::TlsErrorInfo;
 using testsupport::TlsErrorOf;
 using HA = TWireloCryptoHashAlgorithm;
 using V = TWireloTlsVersion;
@@ -195,7 +196,7 @@ TEST(KeysLegacyScheduleTest, OtherVersionsAreRefused) {
          "Invalid legacy transcript version"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TlsErrorOf(c.call), std::make_pair(std::string(c.message), int(alert::kInternalError))) << c.what;
+        EXPECT_EQ(TlsErrorOf(c.call), (TlsErrorInfo{c.message, alert::kInternalError})) << c.what;
 }
 
 TWireloTlsKeyExchangeInput EcdheInput(uint16_t group, const TBytes& clientPrivate, const TBytes& serverPublic) {
@@ -237,7 +238,7 @@ TEST(KeysLegacyScheduleTest, EcdhePremasterIsTheSharedSecret) {
     // Groups the client does not offer.
     for (uint16_t group : {0, 25, 30, 256})
         EXPECT_EQ(TlsErrorOf([&] { (void)ComputePremaster(ecdhe, EcdheInput(group, TBytes(32, 1), TBytes(32, 9))); }),
-                  std::make_pair(std::string("Unsupported TLS ECDHE group"), int(alert::kIllegalParameter)))
+                  (TlsErrorInfo{"Unsupported TLS ECDHE group", alert::kIllegalParameter}))
             << "group " << group;
 }
 
@@ -296,7 +297,7 @@ for line in sys.stdin:
 
     // A peer value of zero gives an empty shared value.
     EXPECT_EQ(TlsErrorOf([&] { (void)ComputePremaster(dhe, DheInput(Hex(kFfdhe2048), {2}, {0})); }),
-              std::make_pair(std::string("Invalid TLS DHE shared secret"), int(alert::kIllegalParameter)));
+              (TlsErrorInfo{"Invalid TLS DHE shared secret", alert::kIllegalParameter}));
 }
 
 TEST(KeysLegacyScheduleTest, RsaPremasterAndUnsupportedExchanges) {
@@ -315,7 +316,7 @@ TEST(KeysLegacyScheduleTest, RsaPremasterAndUnsupportedExchanges) {
     unknown.KeyExchange = static_cast<TWireloTlsKeyExchange>(7);
     for (const TWireloTlsCipherSuiteParams& params : {Suite(0x1301, V::tvTls13), unknown})
         EXPECT_EQ(TlsErrorOf([&] { (void)ComputePremaster(params, {}); }),
-                  std::make_pair(std::string("Unsupported TLS key exchange"), int(alert::kHandshakeFailure)));
+                  (TlsErrorInfo{"Unsupported TLS key exchange", alert::kHandshakeFailure}));
 }
 
 }  // namespace

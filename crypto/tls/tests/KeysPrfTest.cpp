@@ -24,6 +24,7 @@ using testsupport::KdfCall;
 using testsupport::RandomBytes;
 using testsupport::RunOpensslKdf;
 using testsupport::Tls1PrfCall;
+using testsupport::TlsErrorInfo;
 using testsupport::TlsErrorOf;
 using HA = TWireloCryptoHashAlgorithm;
 
@@ -194,9 +195,7 @@ TEST(KeysPrfTest, SizeAndRangeChecks) {
          "TLS label is not ASCII"},
     };
     for (const Case& c : cases) {
-        const auto [message, alertCode] = TlsErrorOf(c.call);
-        EXPECT_EQ(message, c.message) << c.what;
-        EXPECT_EQ(alertCode, alert::kInternalError) << c.what;
+        EXPECT_EQ(TlsErrorOf(c.call), (TlsErrorInfo{c.message, alert::kInternalError})) << c.what;
     }
     // The limits themselves are accepted.
     EXPECT_EQ(HkdfExpandLabel(HA::haSHA256, s32, "key", {}, 8160).size(), 8160u);

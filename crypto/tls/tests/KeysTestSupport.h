@@ -1,10 +1,11 @@
 #pragma once
-// Helpers of the key schedule tests: the TLS error a call raises, random byte strings,
+// Helpers of the key schedule tests: random byte strings,
 // and the openssl kdf command line as the oracle of the PRFs and of HKDF-Expand, many
 // cases at a time on a few threads.
 
 #include "crypto/tests/CryptoTestSupport.h"
 #include "crypto/tls/Wirelo.Tls.Types.h"
+#include "crypto/tls/tests/TlsErrorSupport.h"
 #include "tests/netns/Process.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +21,6 @@
 #include <vector>
 
 namespace quenvail::crypto::tls::testsupport {
-
-// The message and alert of the EWireloTlsError that the call raised; an empty message when
-// it raised none.
-inline std::pair<std::string, int> TlsErrorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const EWireloTlsError& e) {
-        return {e.Message(), e.AlertCode()};
-    }
-    return {"", -1};
-}
 
 inline TBytes RandomBytes(std::mt19937_64& rng, std::size_t n) {
     TBytes bytes(n);

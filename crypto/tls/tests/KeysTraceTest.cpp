@@ -7,7 +7,7 @@
 #include "crypto/tls/Wirelo.Tls.Keys.h"
 #include "crypto/tls/Wirelo.Tls.Messages.h"
 #include "crypto/tls/tests/KeysTestSupport.h"
-#include "crypto/tls/tests/KeysTraceSupport.h"
+#include "crypto/tls/tests/TlsTraceSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -17,6 +17,7 @@ namespace {
 using crypto::testsupport::Concat;
 using crypto::testsupport::Text;
 using quenvail::testsupport::WireBuilder;
+using testsupport::TlsErrorInfo;
 using testsupport::TlsErrorOf;
 using HA = TWireloCryptoHashAlgorithm;
 
@@ -42,7 +43,7 @@ TEST(KeysTranscriptTest, AddMessageChecksTheHeaderAndKeepsWhatItHad) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TlsErrorOf([&] { transcript.AddMessage(c.message); }),
-                  std::make_pair(std::string(c.error), int(alert::kDecodeError)))
+                  (TlsErrorInfo{c.error, alert::kDecodeError}))
             << c.what;
         EXPECT_EQ(transcript.Bytes(), first) << c.what;
     }
@@ -60,16 +61,16 @@ TEST(KeysTranscriptTest, HoldsAtMost32MiB) {
     const TBytes largest = Message(11, 16777215, 16777215);
     transcript.AddMessage(largest);
     EXPECT_EQ(TlsErrorOf([&] { transcript.AddMessage(largest); }),
-              std::make_pair(std::string("TLS handshake transcript is too large"), int(alert::kDecodeError)));
+              (TlsErrorInfo{"TLS handshake transcript is too large", alert::kDecodeError}));
     EXPECT_EQ(transcript.Length(), 16777219);
     const int64_t room = TWireloTlsTranscript::kMaxLength - transcript.Length();
-    EXPECT_EQ(TlsErrorOf([&] { transcript.Reserve(room + 1); }).first, "TLS handshake transcript is too large");
-    EXPECT_EQ(TlsErrorOf([&] { transcript.Reserve(-1); }).first, "TLS handshake transcript is too large");
+    EXPECT_EQ(TlsErrorOf([&] { transcript.Reserve(room + 1); }).message, "TLS handshake transcript is too large");
+    EXPECT_EQ(TlsErrorOf([&] { transcript.Reserve(-1); }).message, "TLS handshake transcript is too large");
     transcript.Reserve(room);
     EXPECT_EQ(transcript.Capacity(), TWireloTlsTranscript::kMaxLength);
     transcript.AddMessage(Message(11, uint32_t(room - 4), std::size_t(room - 4)));
     EXPECT_EQ(transcript.Length(), TWireloTlsTranscript::kMaxLength);
-    EXPECT_EQ(TlsErrorOf([&] { transcript.AddMessage(Message(20, 0, 0)); }).first,
+    EXPECT_EQ(TlsErrorOf([&] { transcript.AddMessage(Message(20, 0, 0)); }).message,
               "TLS handshake transcript is too large");
 }
 

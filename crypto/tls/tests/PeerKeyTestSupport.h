@@ -9,6 +9,7 @@
 #include "crypto/asn1/tests/Asn1TestCertificate.h"
 #include "crypto/tests/CryptoTestSupport.h"
 #include "crypto/tls/Wirelo.Tls.Keys.PeerKey.h"
+#include "crypto/tls/tests/TlsErrorSupport.h"
 #include "tests/netns/Process.h"
 #include "tests/support/WireBuilder.h"
 
@@ -83,25 +84,6 @@ inline TBytes ServerCertificateVerifyContent(const TBytes& transcriptHash) {
     content.push_back(0x00);
     content.insert(content.end(), transcriptHash.begin(), transcriptHash.end());
     return content;
-}
-
-struct TlsErrorInfo {
-    std::string message;  // empty: no EWireloTlsError was raised
-    int alert = -1;
-    bool operator==(const TlsErrorInfo&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& os, const TlsErrorInfo& e) {
-    return os << "\"" << e.message << "\" alert " << e.alert;
-}
-
-inline TlsErrorInfo TlsErrorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const EWireloTlsError& e) {
-        return {e.Message(), e.AlertCode()};
-    }
-    return {};
 }
 
 }  // namespace quenvail::crypto::tls::testsupport

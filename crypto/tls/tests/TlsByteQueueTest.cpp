@@ -12,7 +12,8 @@
 namespace quenvail::crypto::tls {
 namespace {
 
-using testsupport::TlsFaultOf;
+using testsupport::TlsErrorOf;
+using testsupport::TlsErrorInfo;
 
 TBytes Bytes(std::size_t n, uint8_t first = 1) {
     TBytes out(n);
@@ -144,10 +145,8 @@ TEST(TlsByteQueue, RangeFaultsRaiseAlert80AndLeaveTheQueueAlone) {
         TWireloTlsByteQueue queue;
         queue.Append(Bytes(8));
         queue.Discard(2);
-        const auto fault = TlsFaultOf([&] { c.call(queue); });
-        EXPECT_TRUE(fault.Raised) << c.what;
-        EXPECT_EQ(fault.Message, c.message) << c.what;
-        EXPECT_EQ(fault.Alert, 80) << c.what;
+        const auto fault = TlsErrorOf([&] { c.call(queue); });
+        EXPECT_EQ(fault, (TlsErrorInfo{c.message, 80})) << c.what;
         EXPECT_EQ(queue.Count(), 6) << c.what;
         EXPECT_EQ(queue.Head(), 2) << c.what;
         EXPECT_EQ(queue.Peek(0, 6), Bytes(6, 3)) << c.what;

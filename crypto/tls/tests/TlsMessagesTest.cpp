@@ -12,7 +12,8 @@ namespace {
 
 using crypto::testsupport::Hex;
 using crypto::testsupport::ToHex;
-using testsupport::TlsFaultOf;
+using testsupport::TlsErrorOf;
+using testsupport::TlsErrorInfo;
 
 TEST(TlsWriter, WritesBigEndianFieldsAndVectors) {
     TWireloTlsWriter w;
@@ -52,9 +53,9 @@ TEST(TlsWriter, FieldLimits) {
         {"offset past the end", [&] { w.WriteBytes({1, 2}, 3, 0); }, "TLS message input range is out of bounds"},
     };
     for (const Case& c : cases) {
-        const auto fault = TlsFaultOf(c.call);
-        EXPECT_EQ(fault.Message, c.message) << c.what;
-        EXPECT_EQ(fault.Alert, 80) << c.what;
+        const auto fault = TlsErrorOf(c.call);
+        EXPECT_EQ(fault.message, c.message) << c.what;
+        EXPECT_EQ(fault.alert, 80) << c.what;
     }
     EXPECT_EQ(w.Length(), 256 + 65537);  // nothing half-written
 }
@@ -83,7 +84,7 @@ TEST(TlsReader, ReadsFieldsAndVectors) {
     EXPECT_EQ(r.ReadVector16(), Hex("cc"));
     EXPECT_EQ(r.ReadVector24(), Hex("ddee"));
     EXPECT_EQ(r.Remaining(), 1);
-    EXPECT_EQ(TlsFaultOf([&] { r.ExpectEnd(); }).Message, "Trailing data in TLS message");
+    EXPECT_EQ(TlsErrorOf([&] { r.ExpectEnd(); }).message, "Trailing data in TLS message");
     EXPECT_EQ(r.ReadBytes(1), Hex("ff"));
     r.ExpectEnd();
     EXPECT_TRUE(r.ReadBytes(0).empty());
@@ -92,17 +93,17 @@ TEST(TlsReader, ReadsFieldsAndVectors) {
 TEST(TlsReader, TruncationLeavesFixedReadsWhereTheyWere) {
     TWireloTlsReader r(Hex("010203"));
     EXPECT_EQ(r.ReadUInt16(), 0x0102);
-    const auto fault = TlsFaultOf([&] { r.ReadUInt16(); });
-    EXPECT_EQ(fault.Message, "Truncated TLS message");
-    EXPECT_EQ(fault.Alert, 50);
+    const auto fault = TlsErrorOf([&] { r.ReadUInt16(); });
+    EXPECT_EQ(fault.message, "Truncated TLS message");
+    EXPECT_EQ(fault.alert, 50);
     EXPECT_EQ(r.Remaining(), 1);
-    EXPECT_EQ(TlsFaultOf([&] { r.ReadBytes(-1); }).Message, "Truncated TLS message");
-    EXPECT_EQ(TlsFaultOf([&] { r.ReadBytes(2); }).Message, "Truncated TLS message");
+    EXPECT_EQ(TlsErrorOf([&] { r.ReadBytes(-1); }).message, "Truncated TLS message");
+    EXPECT_EQ(TlsErrorOf([&] { r.ReadBytes(2); }).message, "Truncated TLS message");
     EXPECT_EQ(r.ReadUInt8(), 0x03);
 
     // A vector whose body is short has consumed its length field.
     TWireloTlsReader v(Hex("0003aabb"));
-    EXPECT_EQ(TlsFaultOf([&] { v.ReadVector16(); }).Message, "Truncated TLS message");
+    EXPECT_EQ(TlsErrorOf([&] { v.ReadVector16(); }).message, "Truncated TLS message");
     EXPECT_EQ(v.Remaining(), 2);
 }
 
@@ -113,9 +114,9 @@ TEST(TlsReader, RangeOverAPartOfTheBytes) {
     EXPECT_EQ(part.ReadUInt16(), 0x1122);
     part.ExpectEnd();
     for (const auto& [offset, count] : std::vector<std::pair<int64_t, int64_t>>{{2, 3}, {-1, 1}, {0, -1}, {5, 0}}) {
-        const auto fault = TlsFaultOf([&] { TWireloTlsReader r(bytes, offset, count); });
-        EXPECT_EQ(fault.Message, "TLS message range is out of bounds") << offset << "," << count;
-        EXPECT_EQ(fault.Alert, 50);
+        const auto fault = TlsErrorOf([&] { TWireloTlsReader r(bytes, offset, count); });
+        EXPECT_EQ(fault.message, "TLS message range is out of bounds") << offset << "," << count;
+        EXPECT_EQ(fault.alert, 50);
     }
     TWireloTlsReader empty(bytes, 4, 0);
     empty.ExpectEnd();
@@ -131,10 +132,10 @@ TEST(TlsReader, NestedLevelsCatchBothLengthFaults) {
         inner.ExpectEnd();
         outer.ExpectEnd();
     };
-    EXPECT_FALSE(TlsFaultOf([&] { parse(Hex("00020102")); }).Raised);
-    EXPECT_EQ(TlsFaultOf([&] { parse(Hex("000301020304")); }).Message, "Trailing data in TLS message");
-    EXPECT_EQ(TlsFaultOf([&] { parse(Hex("0001010203")); }).Message, "Truncated TLS message");
-    EXPECT_EQ(TlsFaultOf([&] { parse(Hex("000201020304")); }).Message, "Trailing data in TLS message");
+    EXPECT_EQ(TlsErrorOf([&] { parse(Hex("00020102")); }), TlsErrorInfo{});
+    EXPECT_EQ(TlsErrorOf([&] { parse(Hex("000301020304")); }).message, "Trailing data in TLS message");
+    EXPECT_EQ(TlsErrorOf([&] { parse(Hex("0001010203")); }).message, "Truncated TLS message");
+    EXPECT_EQ(TlsErrorOf([&] { parse(Hex("000201020304")); }).message, "Trailing data in TLS message");
 }
 
 TEST(TlsFraming, HandshakeMessagesAndPlaintextRecords) {
@@ -142,12 +143,12 @@ TEST(TlsFraming, HandshakeMessagesAndPlaintextRecords) {
     EXPECT_EQ(ToHex(BuildHandshakeMessage(2, {})), "02000000");
     EXPECT_EQ(ToHex(BuildPlaintextRecord(22, Hex("0102"), 0x0301)), "160301000201" "02");
     EXPECT_EQ(BuildPlaintextRecord(23, TBytes(16384), 0x0303).size(), 16389u);
-    const auto tooLarge = TlsFaultOf([] { (void)BuildPlaintextRecord(23, TBytes(16385), 0x0303); });
-    EXPECT_EQ(tooLarge.Message, "TLS plaintext record is too large");
-    EXPECT_EQ(tooLarge.Alert, 22);
-    const auto hugeMessage = TlsFaultOf([] { (void)BuildHandshakeMessage(11, TBytes(16777216)); });
-    EXPECT_EQ(hugeMessage.Message, "TLS handshake message is too large");
-    EXPECT_EQ(hugeMessage.Alert, 50);
+    const auto tooLarge = TlsErrorOf([] { (void)BuildPlaintextRecord(23, TBytes(16385), 0x0303); });
+    EXPECT_EQ(tooLarge.message, "TLS plaintext record is too large");
+    EXPECT_EQ(tooLarge.alert, 22);
+    const auto hugeMessage = TlsErrorOf([] { (void)BuildHandshakeMessage(11, TBytes(16777216)); });
+    EXPECT_EQ(hugeMessage.message, "TLS handshake message is too large");
+    EXPECT_EQ(hugeMessage.alert, 50);
     EXPECT_EQ(BuildHandshakeMessage(11, TBytes(16777215)).size(), 16777219u);
 }
 
