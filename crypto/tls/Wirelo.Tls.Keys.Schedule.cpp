@@ -132,6 +132,8 @@ TWireloTlsPremaster& TWireloTlsPremaster::operator=(TWireloTlsPremaster&& other)
     return TPremasterMembers::MoveAssign(*this, other);
 }
 
+TWireloTlsKeyExchangeInput::~TWireloTlsKeyExchangeInput() { WipeBytes(ClientPrivateKey); }
+
 TWireloTlsKeyBlock::~TWireloTlsKeyBlock() { TKeyBlockMembers::Wipe(*this); }
 TWireloTlsKeyBlock& TWireloTlsKeyBlock::operator=(TWireloTlsKeyBlock&& other) noexcept {
     return TKeyBlockMembers::MoveAssign(*this, other);

@@ -136,6 +136,8 @@ struct TWireloTlsKeyExchangeInput {
     TBytes ServerPublic;         // ECDHE: the server's point; DHE: Ys
     TBytes DhPrime;              // DHE: p
     TBytes DhGenerator;          // DHE: g
+    // Wipes the client's private key.
+    ~TWireloTlsKeyExchangeInput();
 };
 
 struct TWireloTlsPremaster {
