@@ -1,14 +1,16 @@
 #pragma once
 // Small stateless routines of the crypto library: hexadecimal text, UTF-8 decoding,
 // word rotation and byte order, XOR into word arrays, comparison without early exit,
-// big-endian stores, and wiping memory that held secrets.
+// big-endian stores, and wiping memory that held secrets (also by a guard at scope end).
 
 #include "crypto/Wirelo.Crypto.Types.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quenvail::crypto {
 
@@ -67,5 +69,20 @@ inline void WipeBytes(TBytes& bytes) { SecureWipe(bytes); }
 inline bool ConstantTimeEqual(const TBytes& a, const TBytes& b) {
     return a.size() == b.size() && DiffBytes(a.data(), b.data(), a.size()) == 0;
 }
+
+// Zero-fills the listed arrays when the scope ends, whichever way it ends (a return or an
+// exception). An array moved out before then is empty and costs nothing.
+class TWipeBytesOnExit {
+public:
+    TWipeBytesOnExit(std::initializer_list<TBytes*> arrays) : arrays_(arrays) {}
+    TWipeBytesOnExit(const TWipeBytesOnExit&) = delete;
+    TWipeBytesOnExit& operator=(const TWipeBytesOnExit&) = delete;
+    ~TWipeBytesOnExit() {
+        for (TBytes* bytes : arrays_) WipeBytes(*bytes);
+    }
+
+private:
+    std::vector<TBytes*> arrays_;
+};
 
 }  // namespace quenvail::crypto

@@ -49,7 +49,7 @@ void CheckAeadFragment(const TBytes& fragment, bool contentTypeValid, const char
 
 TBytes TWireloTlsRecordProtection::ProtectTls13(uint8_t contentType, const TBytes& plaintext) {
     TBytes inner, nonce, additionalData, ciphertext, tag;
-    TWipeOnExit wipe{&inner, &nonce, &additionalData, &ciphertext, &tag};
+    TWipeBytesOnExit wipe{&inner, &nonce, &additionalData, &ciphertext, &tag};
     // The inner plaintext: the content and its real type; no padding zeros are added.
     inner.reserve(plaintext.size() + 1);
     inner.assign(plaintext.begin(), plaintext.end());
@@ -62,7 +62,7 @@ TBytes TWireloTlsRecordProtection::ProtectTls13(uint8_t contentType, const TByte
 
 TBytes TWireloTlsRecordProtection::ProtectTls12Aead(uint8_t contentType, const TBytes& plaintext) {
     TBytes sequence, nonce, additionalData, ciphertext, tag;
-    TWipeOnExit wipe{&sequence, &nonce, &additionalData, &ciphertext, &tag};
+    TWipeBytesOnExit wipe{&sequence, &nonce, &additionalData, &ciphertext, &tag};
     additionalData = SequenceHeader(contentType, kRecordVersion12, plaintext.size());
     sequence.assign(additionalData.begin(), additionalData.begin() + kExplicitNonceLength);
     const bool isGcm = params_.Cipher == TWireloCryptoCipherAlgorithm::caAES;
@@ -84,7 +84,7 @@ void TWireloTlsRecordProtection::UnprotectTls13(uint8_t contentType, uint16_t re
     CheckAeadFragment(fragment, contentType == content::kApplicationData, "Invalid TLS 1.3 outer content type",
                       kMaxTls13Ciphertext, "TLS 1.3 record overflow");
     TBytes ciphertext, tag, nonce, additionalData;
-    TWipeOnExit wipe{&ciphertext, &tag, &nonce, &additionalData};
+    TWipeBytesOnExit wipe{&ciphertext, &tag, &nonce, &additionalData};
     rtl::TByteReader reader(fragment);
     ciphertext = CopyOf(reader.Bytes(fragment.size() - kTagLength));
     tag = CopyOf(reader.Bytes(kTagLength));
@@ -107,7 +107,7 @@ void TWireloTlsRecordProtection::UnprotectTls12Aead(uint8_t contentType, uint16_
     CheckAeadFragment(fragment, IsProtectedContentType(contentType), "Invalid protected TLS content type",
                       kMaxCiphertext, "TLS 1.2 record overflow");
     TBytes ciphertext, tag, nonce, additionalData;
-    TWipeOnExit wipe{&ciphertext, &tag, &nonce, &additionalData};
+    TWipeBytesOnExit wipe{&ciphertext, &tag, &nonce, &additionalData};
     rtl::TByteReader reader(fragment);
     if (params_.Cipher != TWireloCryptoCipherAlgorithm::caAES) {
         nonce = BuildNonce();

@@ -37,7 +37,7 @@ uint64_t NonZeroMask(uint64_t x) { return 0 - ((0 - x) >> 63); }
 TBytes TWireloTlsRecordProtection::ComputeMac(uint8_t contentType, uint16_t version, const TBytes& data) {
     if (data.size() > 0xFFFF) Fail("TLS MAC input is too large", alert::kRecordOverflow);
     TBytes header = SequenceHeader(contentType, version, data.size());
-    TWipeOnExit wipe{&header};
+    TWipeBytesOnExit wipe{&header};
     mac_->Reset();
     mac_->Update(header);
     mac_->Update(data);
@@ -48,7 +48,7 @@ TBytes TWireloTlsRecordProtection::ProtectCbc(uint8_t contentType, const TBytes&
     if (!IsCbcVersion(version_)) Fail("TLS CBC has an invalid version", alert::kInternalError);
     const uint16_t wireVersion = TlsVersionToWire(version_);
     TBytes mac, block, iv, ciphertext;
-    TWipeOnExit wipe{&mac, &block, &iv, &ciphertext};
+    TWipeBytesOnExit wipe{&mac, &block, &iv, &ciphertext};
     mac = ComputeMac(contentType, wireVersion, plaintext);
     if (int64_t(mac.size()) != params_.MacKeyLength) Fail("TLS HMAC returned an invalid size", alert::kInternalError);
 
@@ -80,7 +80,7 @@ void TWireloTlsRecordProtection::UnprotectCbc(uint8_t contentType, uint16_t reco
     const std::size_t blockSize = std::size_t(params_.BlockSize);
     const std::size_t macLength = std::size_t(params_.MacKeyLength);
     TBytes iv, body, receivedMac, expectedMac;
-    TWipeOnExit wipe{&iv, &body, &receivedMac, &expectedMac};
+    TWipeBytesOnExit wipe{&iv, &body, &receivedMac, &expectedMac};
     // The block is decrypted straight into the caller's result, which the caller wipes on failure.
     TBytes& block = plaintext;
     rtl::TByteReader reader(fragment);

@@ -1,6 +1,6 @@
 #pragma once
 // What the CBC and AEAD halves of the record protection share: the record limits, the
-// failure helper, a guard that zero-fills temporaries, and the framing of a finished record.
+// failure helper, and the framing of a finished record.
 // Used only by the Wirelo.Tls.RecordLayer*.cpp files.
 
 #include "crypto/tls/Wirelo.Tls.Types.h"
@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
-#include <vector>
 
 namespace quenvail::crypto::tls::recordlayer {
 
@@ -33,21 +32,6 @@ inline bool IsProtectedContentType(uint8_t contentType) {
     return contentType == content::kAlert || contentType == content::kHandshake ||
            contentType == content::kApplicationData;
 }
-
-// Zero-fills the listed arrays when the scope ends, whichever way it ends. An array moved
-// out before then is empty and costs nothing.
-class TWipeOnExit {
-public:
-    TWipeOnExit(std::initializer_list<TBytes*> arrays) : arrays_(arrays) {}
-    TWipeOnExit(const TWipeOnExit&) = delete;
-    TWipeOnExit& operator=(const TWipeOnExit&) = delete;
-    ~TWipeOnExit() {
-        for (TBytes* bytes : arrays_) WipeBytes(*bytes);
-    }
-
-private:
-    std::vector<TBytes*> arrays_;
-};
 
 // Shortens the array to count bytes, zero-filling the bytes it drops first.
 void TruncateWiped(TBytes& bytes, std::size_t count);

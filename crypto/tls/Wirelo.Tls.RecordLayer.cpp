@@ -57,7 +57,7 @@ TWireloTlsRecordProtection::TWireloTlsRecordProtection(TWireloTlsVersion version
     }
     // The copies stay in locals until nothing can fail, so that a failure wipes them.
     TBytes ivCopy = iv, macKeyCopy = macKey;
-    TWipeOnExit wipe{&ivCopy, &macKeyCopy};
+    TWipeBytesOnExit wipe{&ivCopy, &macKeyCopy};
     cipher_ = std::make_unique<TWireloCryptoCipher>(
         params.Cipher, params.IsCbc ? TWireloCryptoCipherMode::cmCBC : TWireloCryptoCipherMode::cmAEAD, key);
     if (params.IsCbc) {
@@ -130,7 +130,7 @@ void TWireloTlsRecordProtection::Unprotect(uint8_t contentType, uint16_t recordV
         version_ == TWireloTlsVersion::tvTls13 ? kRecordVersion12 : TlsVersionToWire(version_);
     if (recordVersion != expectedVersion) Fail("Invalid protected TLS record version", alert::kProtocolVersion);
     TBytes result;
-    TWipeOnExit wipe{&result};
+    TWipeBytesOnExit wipe{&result};
     uint8_t type = contentType;
     if (params_.IsCbc)
         UnprotectCbc(contentType, recordVersion, fragment, result);
