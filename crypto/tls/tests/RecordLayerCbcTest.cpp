@@ -18,14 +18,8 @@ using V = TWireloTlsVersion;
 
 const TlsFailure kAuthenticationFailed{"TLS record authentication failed", alert::kBadRecordMac};
 
-class CbcRecords : public ::testing::TestWithParam<SuiteVersion> {
+class CbcRecords : public SuiteVersionTest {
 protected:
-    void SetUp() override {
-        params_ = SuiteParams(GetParam().suite, GetParam().version);
-        keys_ = RandomKeys(params_);
-        reader_ = MakeProtection(params_, keys_);
-    }
-
     std::size_t BlockSize() const { return std::size_t(params_.BlockSize); }
     std::size_t MacLength() const { return std::size_t(params_.MacKeyLength); }
     uint16_t Wire() const { return TlsVersionToWire(GetParam().version); }
@@ -82,10 +76,6 @@ protected:
         }
         return failure;
     }
-
-    TWireloTlsCipherSuiteParams params_;
-    TrafficKeys keys_;
-    std::unique_ptr<TWireloTlsRecordProtection> reader_;
 };
 
 // Any padding length the block allows is accepted, the longest (255) included, with
@@ -167,10 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Suites, CbcRecords,
                          ::testing::Values(SuiteVersion{0x002F, V::tvTls10}, SuiteVersion{0x000A, V::tvTls10},
                                            SuiteVersion{0xC012, V::tvTls11}, SuiteVersion{0x0035, V::tvTls12},
                                            SuiteVersion{0x003C, V::tvTls12}, SuiteVersion{0xC028, V::tvTls12}),
-                         [](const ::testing::TestParamInfo<SuiteVersion>& info) {
-                             return std::string(CipherSuiteName(info.param.suite)) + "_" +
-                                    VersionName(info.param.version);
-                         });
+                         SuiteVersionName);
 
 // TLS 1.0: the first record is encrypted under the key block's IV, each later one under
 // the last ciphertext block of the record before; the reader follows the same chain.

@@ -31,17 +31,14 @@ std::size_t ExpectedRecordLength(const TWireloTlsCipherSuiteParams& params, std:
     return 5 + (params.Version == V::tvTls10 ? 0 : block) + body;
 }
 
-class RecordRoundTrip : public ::testing::TestWithParam<SuiteVersion> {
+class RecordRoundTrip : public SuiteVersionTest {
 protected:
     void SetUp() override {
-        params_ = SuiteParams(GetParam().suite, GetParam().version);
-        keys_ = RandomKeys(params_);
+        SuiteVersionTest::SetUp();
         writer_ = MakeProtection(params_, keys_);
         reader_ = MakeProtection(params_, keys_);
     }
 
-    TWireloTlsCipherSuiteParams params_;
-    TrafficKeys keys_;
     std::unique_ptr<TWireloTlsRecordProtection> writer_, reader_;
 };
 
@@ -134,11 +131,7 @@ TEST_P(RecordRoundTrip, SequenceNumbersEndAfterTheLast) {
     EXPECT_EQ(TlsErrorOf([&] { (void)Open(*reader_, record); }), exhausted);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllSuites, RecordRoundTrip, ::testing::ValuesIn(AllSuiteVersions()),
-                         [](const ::testing::TestParamInfo<SuiteVersion>& info) {
-                             return std::string(CipherSuiteName(info.param.suite)) + "_" +
-                                    VersionName(info.param.version);
-                         });
+INSTANTIATE_TEST_SUITE_P(AllSuites, RecordRoundTrip, ::testing::ValuesIn(AllSuiteVersions()), SuiteVersionName);
 
 TEST(RecordLayerTable, EverySuiteOfTheTableIsCovered) {
     // 20 CBC suites (12 of them also under 1.0 and 1.1), 10 TLS 1.2 AEAD suites, 3 TLS 1.3.

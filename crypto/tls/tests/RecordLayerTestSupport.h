@@ -58,6 +58,11 @@ inline void PrintTo(const SuiteVersion& pair, std::ostream* os) {
     *os << CipherSuiteName(pair.suite) << " under " << VersionName(pair.version);
 }
 
+// "TLS_AES_128_GCM_SHA256_Tls13": a test name for the pair.
+inline std::string SuiteVersionName(const ::testing::TestParamInfo<SuiteVersion>& info) {
+    return std::string(CipherSuiteName(info.param.suite)) + "_" + VersionName(info.param.version);
+}
+
 // Every pair that GetCipherSuiteParams accepts, in table order.
 inline std::vector<SuiteVersion> AllSuiteVersions() {
     std::vector<SuiteVersion> pairs;
@@ -69,6 +74,18 @@ inline std::vector<SuiteVersion> AllSuiteVersions() {
         }
     return pairs;
 }
+
+// A test over one (suite, version) pair, with its parameters and random keys.
+class SuiteVersionTest : public ::testing::TestWithParam<SuiteVersion> {
+protected:
+    void SetUp() override {
+        params_ = SuiteParams(GetParam().suite, GetParam().version);
+        keys_ = RandomKeys(params_);
+    }
+
+    TWireloTlsCipherSuiteParams params_;
+    TrafficKeys keys_;
+};
 
 // The message and alert of the EWireloTlsError the call raised; an empty message when it
 // raised none. Any other exception passes on and fails the test.
