@@ -122,27 +122,38 @@ void TWireloTlsRecordProtection::Protect(TBytes& record, uint8_t contentType, co
 
 void TWireloTlsRecordProtection::Unprotect(uint8_t contentType, uint16_t recordVersion, const TBytes& fragment,
                                            uint8_t& innerType, TBytes& plaintext) {
-    // The output is replaced: its old bytes go now, and it stays empty unless the record opens.
+    TBytes result;
+    TWipeBytesOnExit wipe{&result};
+    uint8_t type = contentType;
+    try {
+        UnprotectInto(contentType, recordVersion, fragment, type, result);
+    } catch (...) {
+        // A failed record leaves no plaintext behind, not even the caller's old bytes.
+        WipeBytes(plaintext);
+        innerType = 0;
+        throw;
+    }
+    // The old bytes go only now: the caller may have passed the fragment itself.
     WipeBytes(plaintext);
-    innerType = 0;
+    plaintext = std::move(result);
+    innerType = type;
+}
+
+void TWireloTlsRecordProtection::UnprotectInto(uint8_t contentType, uint16_t recordVersion, const TBytes& fragment,
+                                               uint8_t& innerType, TBytes& plaintext) {
     if (sequenceExhausted_) Fail("TLS record sequence exhausted", alert::kInternalError);
     const uint16_t expectedVersion =
         version_ == TWireloTlsVersion::tvTls13 ? kRecordVersion12 : TlsVersionToWire(version_);
     if (recordVersion != expectedVersion) Fail("Invalid protected TLS record version", alert::kProtocolVersion);
-    TBytes result;
-    TWipeBytesOnExit wipe{&result};
-    uint8_t type = contentType;
     if (params_.IsCbc)
-        UnprotectCbc(contentType, recordVersion, fragment, result);
+        UnprotectCbc(contentType, recordVersion, fragment, plaintext);
     else if (version_ == TWireloTlsVersion::tvTls13)
-        UnprotectTls13(contentType, recordVersion, fragment, type, result);
+        UnprotectTls13(contentType, recordVersion, fragment, innerType, plaintext);
     else if (version_ != TWireloTlsVersion::tvTls12)
         Fail("TLS record protection has no version", alert::kInternalError);
     else
-        UnprotectTls12Aead(contentType, recordVersion, fragment, result);
+        UnprotectTls12Aead(contentType, recordVersion, fragment, plaintext);
     AdvanceSequence();
-    innerType = type;
-    plaintext = std::move(result);
 }
 
 }  // namespace quenvail::crypto::tls

@@ -49,6 +49,10 @@ private:
     // TLS 1.2 AEAD record: sequence number, content type, version, length (RFC 5246 6.2.3).
     TBytes SequenceHeader(uint8_t contentType, uint16_t version, std::size_t length) const;
 
+    // Unprotect into a result of the caller's (innerType preset to the record's type).
+    void UnprotectInto(uint8_t contentType, uint16_t recordVersion, const TBytes& fragment, uint8_t& innerType,
+                       TBytes& plaintext);
+
     // CBC with HMAC, MAC then encrypt (Wirelo.Tls.RecordLayer.Cbc.cpp).
     TBytes ProtectCbc(uint8_t contentType, const TBytes& plaintext);
     void UnprotectCbc(uint8_t contentType, uint16_t recordVersion, const TBytes& fragment, TBytes& plaintext);

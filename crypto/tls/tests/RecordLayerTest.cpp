@@ -102,6 +102,20 @@ TEST_P(RecordRoundTrip, ChangedRecordsFailAndLeaveTheReaderAsItWas) {
     EXPECT_EQ(Open(*reader_, record).second, plaintext);
 }
 
+// The client may hand in one array as input and output: the plaintext to protect as the
+// record, the fragment to open as the plaintext.
+TEST_P(RecordRoundTrip, InputAndOutputMayBeOneArray) {
+    const TBytes plaintext = GenerateRandomBytes(300);
+    TBytes buffer = plaintext;
+    writer_->Protect(buffer, content::kHandshake, buffer);
+    const RecordParts parts = SplitRecord(buffer);
+    buffer = parts.fragment;
+    uint8_t innerType = 0;
+    reader_->Unprotect(parts.type, parts.version, buffer, innerType, buffer);
+    EXPECT_EQ(innerType, content::kHandshake);
+    EXPECT_EQ(buffer, plaintext);
+}
+
 // A record of one sequence number does not open under another (replay, reordering).
 TEST_P(RecordRoundTrip, ARecordOpensOnlyUnderItsOwnSequenceNumber) {
     TBytes record;
