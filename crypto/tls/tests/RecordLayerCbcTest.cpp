@@ -5,6 +5,7 @@
 #include "crypto/tls/tests/RecordLayerTestSupport.h"
 
 #include "crypto/tests/CryptoTestSupport.h"
+#include "tests/support/WireBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ namespace {
 using namespace testsupport;
 using crypto::testsupport::Concat;
 using crypto::testsupport::Repeat;
+using quenvail::testsupport::WireBuilder;
 using V = TWireloTlsVersion;
 
 const TlsFailure kAuthenticationFailed{"TLS record authentication failed", alert::kBadRecordMac};
@@ -26,11 +28,8 @@ protected:
 
     // RFC 5246 6.2.3.1: HMAC over sequence number, type, version, length and content.
     TBytes Mac(uint64_t sequence, uint8_t type, const TBytes& content) const {
-        TBytes input(8);
-        for (int i = 0; i < 8; ++i) input[std::size_t(i)] = uint8_t(sequence >> (56 - 8 * i));
-        input.insert(input.end(), {type, uint8_t(Wire() >> 8), uint8_t(Wire()), uint8_t(content.size() >> 8),
-                                   uint8_t(content.size())});
-        input.insert(input.end(), content.begin(), content.end());
+        const TBytes input =
+            WireBuilder().U64(sequence).U8(type).U16(Wire()).U16(uint16_t(content.size())).Raw(content);
         return ComputeHmac(params_.MacHash, keys_.macKey, input);
     }
 
@@ -50,9 +49,7 @@ protected:
             const TBytes iv = GenerateRandomBytes(params_.BlockSize);
             fragment = Concat({iv, cipher.Encrypt(block, iv)});
         }
-        return Concat({{type, uint8_t(Wire() >> 8), uint8_t(Wire()), uint8_t(fragment.size() >> 8),
-                        uint8_t(fragment.size())},
-                       fragment});
+        return WireBuilder().TlsRecord(type, Wire(), WireBuilder().Raw(fragment));
     }
 
     // Content length that makes content, MAC and padLength + 1 bytes whole blocks.

@@ -5,6 +5,7 @@
 #include "crypto/tls/tests/RecordLayerTestSupport.h"
 
 #include "crypto/tests/CryptoTestSupport.h"
+#include "tests/support/WireBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -353,7 +354,7 @@ TBytes SealTls13(const TrafficKeys& keys, uint64_t sequence, const TBytes& inner
     TBytes nonce = keys.iv;
     for (int i = 0; i < 8; ++i) nonce[4 + i] ^= uint8_t(sequence >> (56 - 8 * i));
     const std::size_t length = inner.size() + 16;
-    const TBytes header = {23, 3, 3, uint8_t(length >> 8), uint8_t(length)};
+    const TBytes header = quenvail::testsupport::WireBuilder().U8(23).U16(0x0303).U16(uint16_t(length));
     TBytes ciphertext, tag;
     cipher.Seal(inner, nonce, header, ciphertext, tag);
     return crypto::testsupport::Concat({header, ciphertext, tag});
