@@ -1,7 +1,7 @@
 #pragma once
 // Small stateless routines of the crypto library: hexadecimal text, UTF-8 decoding,
 // word rotation and byte order, XOR into word arrays, comparison without early exit,
-// big-endian stores, and wiping memory that held secrets.
+// big-endian stores, and wiping memory that held secrets (also by a guard at scope end).
 
 #include "crypto/Wirelo.Crypto.Types.h"
 

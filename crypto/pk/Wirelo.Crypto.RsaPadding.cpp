@@ -7,25 +7,9 @@
 #include "crypto/Wirelo.Crypto.Functions.h"
 
 #include <algorithm>
-#include <initializer_list>
-#include <vector>
 
 namespace quenvail::crypto {
 namespace {
-
-// Zero-fills the listed arrays when the scope ends, whichever return it takes.
-class TWipeOnExit {
-public:
-    TWipeOnExit(std::initializer_list<TBytes*> arrays) : arrays_(arrays) {}
-    TWipeOnExit(const TWipeOnExit&) = delete;
-    TWipeOnExit& operator=(const TWipeOnExit&) = delete;
-    ~TWipeOnExit() {
-        for (TBytes* bytes : arrays_) WipeBytes(*bytes);
-    }
-
-private:
-    std::vector<TBytes*> arrays_;
-};
 
 // The DER DigestInfo in front of the digest (RFC 8017 section 9.2, note 1).
 const char* DigestInfoPrefix(TWireloCryptoHashAlgorithm hash) {
@@ -66,7 +50,7 @@ bool EmsaPkcs1v15Matches(TWireloCryptoHashAlgorithm hash, const TBytes& digest, 
     if (digest.size() != hashLength) return false;
     TBytes prefix = HexToBytes(DigestInfoPrefix(hash));
     TBytes expected;
-    const TWipeOnExit wipe{&prefix, &expected};
+    const TWipeBytesOnExit wipe(prefix, expected);
     const int64_t padLength = int64_t(encoded.size()) - int64_t(prefix.size() + hashLength) - 3;
     if (padLength < 8) return false;
 
@@ -108,7 +92,7 @@ bool EmsaPssMatches(TWireloCryptoHashAlgorithm hash, const TBytes& digest, const
     TBytes h(em + dbLength, em + dbLength + hashLength);
     TBytes db = Mgf1(hash, h, dbLength);
     TBytes message, computed;
-    const TWipeOnExit wipe{&h, &db, &message, &computed};
+    const TWipeBytesOnExit wipe(h, db, message, computed);
     for (int64_t i = 0; i < dbLength; ++i) db[std::size_t(i)] ^= em[i];
     db[0] &= uint8_t(~topBits);
     for (int64_t i = 0; i < padLength; ++i)

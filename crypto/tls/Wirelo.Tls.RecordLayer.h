@@ -10,6 +10,7 @@
 
 #include "crypto/tls/Wirelo.Tls.Types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -44,12 +45,35 @@ private:
     // StaticIv with its last 8 bytes XORed with the sequence number (RFC 8446 section 5.3).
     TBytes BuildNonce() const;
     void AdvanceSequence();
+    // The 13 bytes in front of a CBC record's MAC input and the whole additional data of a
+    // TLS 1.2 AEAD record: sequence number, content type, version, length (RFC 5246 6.2.3).
+    TBytes SequenceHeader(uint8_t contentType, uint16_t version, std::size_t length) const;
+
+    // Unprotect into a result of the caller's (innerType preset to the record's type).
+    void UnprotectInto(uint8_t contentType, uint16_t recordVersion, const TBytes& fragment, uint8_t& innerType,
+                       TBytes& plaintext);
+
+    // CBC with HMAC, MAC then encrypt (Wirelo.Tls.RecordLayer.Cbc.cpp).
+    TBytes ProtectCbc(uint8_t contentType, const TBytes& plaintext);
+    void UnprotectCbc(uint8_t contentType, uint16_t recordVersion, const TBytes& fragment, TBytes& plaintext);
+    // HMAC over the sequence header and the data.
+    TBytes ComputeMac(uint8_t contentType, uint16_t version, const TBytes& data);
+
+    // AEAD records (Wirelo.Tls.RecordLayer.Aead.cpp).
+    TBytes ProtectTls13(uint8_t contentType, const TBytes& plaintext);
+    TBytes ProtectTls12Aead(uint8_t contentType, const TBytes& plaintext);
+    void UnprotectTls13(uint8_t contentType, uint16_t recordVersion, const TBytes& fragment, uint8_t& innerType,
+                        TBytes& plaintext);
+    void UnprotectTls12Aead(uint8_t contentType, uint16_t recordVersion, const TBytes& fragment,
+                            TBytes& plaintext);
 
     TWireloTlsVersion version_;
     TWireloTlsCipherSuiteParams params_;
     std::unique_ptr<TWireloCryptoCipher> cipher_;
     TBytes staticIv_;
     TBytes macKey_;
+    // CBC suites: the HMAC keyed once with macKey_, reset for every record.
+    std::unique_ptr<TWireloCryptoHmac> mac_;
     uint64_t sequenceNumber_ = 0;
     bool sequenceExhausted_ = false;
 };
