@@ -157,7 +157,10 @@ bool TWireloTlsPeerKey::VerifySignature(uint16_t scheme, const TBytes& data, con
                                         bool isTls13) const {
     TWireloTlsSignatureScheme info;
     if (!GetSignatureSchemeInfo(scheme, info)) return false;
-    if (info.KeyType != static_cast<uint8_t>(keyType_)) return false;
+    const uint8_t keySchemeType = keyType_ == TWireloTlsPeerKeyType::pkRsa  ? kSchemeRsa
+                                  : keyType_ == TWireloTlsPeerKeyType::pkEc ? kSchemeEcdsa
+                                                                             : 0;
+    if (info.KeyType != keySchemeType) return false;
     if (isTls13 && (!info.AllowedInTls13 || (info.KeyType == kSchemeEcdsa && info.Curve != curve_))) return false;
 
     TBytes digest;

@@ -110,8 +110,7 @@ TWireloTlsPremaster RsaPremaster() {
 // ---- result records ----
 
 using TTrafficKeysMembers = TSecretMembers<&TWireloTlsTrafficKeys::Key, &TWireloTlsTrafficKeys::Iv>;
-using TTrafficSecretsMembers =
-    TSecretMembers<&TWireloTlsTrafficSecrets::Client, &TWireloTlsTrafficSecrets::Server>;
+using TTrafficSecretsMembers = TSecretMembers<&TWireloTlsTrafficSecrets::Client, &TWireloTlsTrafficSecrets::Server>;
 using TPremasterMembers = TSecretMembers<&TWireloTlsPremaster::Secret, &TWireloTlsPremaster::ClientPublic>;
 using TKeyBlockMembers =
     TSecretMembers<&TWireloTlsKeyBlock::ClientMacKey, &TWireloTlsKeyBlock::ServerMacKey, &TWireloTlsKeyBlock::ClientKey,
@@ -132,7 +131,12 @@ TWireloTlsPremaster& TWireloTlsPremaster::operator=(TWireloTlsPremaster&& other)
     return TPremasterMembers::MoveAssign(*this, other);
 }
 
-TWireloTlsKeyExchangeInput::~TWireloTlsKeyExchangeInput() { WipeBytes(ClientPrivateKey); }
+using TKeyExchangeInputMembers = TSecretMembers<&TWireloTlsKeyExchangeInput::ClientPrivateKey>;
+
+TWireloTlsKeyExchangeInput::~TWireloTlsKeyExchangeInput() { TKeyExchangeInputMembers::Wipe(*this); }
+TWireloTlsKeyExchangeInput& TWireloTlsKeyExchangeInput::operator=(TWireloTlsKeyExchangeInput&& other) noexcept {
+    return TKeyExchangeInputMembers::MoveAssign(*this, other);
+}
 
 TWireloTlsKeyBlock::~TWireloTlsKeyBlock() { TKeyBlockMembers::Wipe(*this); }
 TWireloTlsKeyBlock& TWireloTlsKeyBlock::operator=(TWireloTlsKeyBlock&& other) noexcept {
@@ -166,7 +170,16 @@ TWireloTlsTrafficSecrets Tls13ApplicationTrafficSecrets(TWireloCryptoHashAlgorit
     return TrafficSecretPair(algorithm, masterSecret, "c ap traffic", "s ap traffic", transcriptHash);
 }
 
+namespace {
+// A traffic secret is one hash long; an empty (already wiped) one must not give keys.
+void CheckTrafficSecret(TWireloCryptoHashAlgorithm algorithm, const TBytes& trafficSecret) {
+    if (static_cast<int64_t>(trafficSecret.size()) != HashLength(algorithm))
+        throw EWireloTlsError("TLS 1.3 traffic secret has the wrong size", alert::kInternalError);
+}
+}  // namespace
+
 TWireloTlsTrafficKeys Tls13TrafficKeys(const TWireloTlsCipherSuiteParams& params, const TBytes& trafficSecret) {
+    CheckTrafficSecret(params.PrfHash, trafficSecret);
     TWireloTlsTrafficKeys keys;
     keys.Key = HkdfExpandLabel(params.PrfHash, trafficSecret, "key", TBytes(), params.KeyLength);
     keys.Iv = HkdfExpandLabel(params.PrfHash, trafficSecret, "iv", TBytes(), params.FixedIvLength);
@@ -181,6 +194,7 @@ std::unique_ptr<TWireloTlsRecordProtection> CreateTls13Protection(const TWireloT
 }
 
 TBytes Tls13NextTrafficSecret(TWireloCryptoHashAlgorithm algorithm, const TBytes& trafficSecret) {
+    CheckTrafficSecret(algorithm, trafficSecret);
     return HkdfExpandLabel(algorithm, trafficSecret, "traffic upd", TBytes(), HashLength(algorithm));
 }
 
@@ -232,8 +246,8 @@ TWireloTlsKeyBlock ComputeKeyBlock(const TWireloTlsCipherSuiteParams& params, co
     return keys;
 }
 
-TBytes ComputeLegacyFinished(TWireloTlsVersion version, TWireloCryptoHashAlgorithm prfHash,
-                             const TBytes& masterSecret, std::string_view label, const TBytes& handshakeHash) {
+TBytes ComputeLegacyFinished(TWireloTlsVersion version, TWireloCryptoHashAlgorithm prfHash, const TBytes& masterSecret,
+                             std::string_view label, const TBytes& handshakeHash) {
     return TlsPrf(version, prfHash, masterSecret, label, handshakeHash, kLegacyFinishedLength);
 }
 

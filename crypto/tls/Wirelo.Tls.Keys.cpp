@@ -17,22 +17,18 @@ namespace {
 
 using HA = TWireloCryptoHashAlgorithm;
 
-constexpr uint8_t kMessageHashType = 254;    // message_hash, RFC 8446 section 4.4.1
+constexpr uint8_t kMessageHashType = 254;  // message_hash, RFC 8446 section 4.4.1
 constexpr int64_t kTranscriptMinGrowth = 1024;
 constexpr int64_t kTranscriptExactAbove = 16777216;  // growth past this is exact
-constexpr int64_t kMaxHkdfOutput = 65535;      // the 16-bit length of HkdfLabel
+constexpr int64_t kMaxHkdfOutput = 65535;            // the 16-bit length of HkdfLabel
 constexpr std::size_t kMaxVector8 = 255;
 constexpr int64_t kMaxByteString = std::numeric_limits<int32_t>::max();
 constexpr const char* kHkdfLabelPrefix = "tls13 ";
 
-[[noreturn]] void Fail(const char* message, uint8_t alertCode = alert::kInternalError) {
-    throw EWireloTlsError(message, alertCode);
-}
-
 void CheckPrfLength(int64_t length) {
-    if (length < 0) Fail("Negative TLS PRF output size");
+    if (length < 0) throw EWireloTlsError("Negative TLS PRF output size", alert::kInternalError);
     // Byte arrays of this system hold at most 2^31 - 1 bytes.
-    if (length > kMaxByteString) Fail("TLS PRF output size is out of range");
+    if (length > kMaxByteString) throw EWireloTlsError("TLS PRF output size is out of range", alert::kInternalError);
 }
 
 // P_hash (RFC 5246 section 5): HMAC(secret, A(i) + labelAndSeed) for i = 1, 2, ... cut to
@@ -73,15 +69,17 @@ void TWireloTlsTranscript::AddMessage(const TBytes& message) {
     rtl::TByteReader header(message);
     header.U8();
     const uint32_t bodyLength = header.U24BE();
-    if (header.Failed()) Fail("Truncated TLS handshake header", alert::kDecodeError);
-    if (bodyLength != header.Remaining()) Fail("Invalid TLS handshake message length", alert::kDecodeError);
+    if (header.Failed()) throw EWireloTlsError("Truncated TLS handshake header", alert::kDecodeError);
+    if (bodyLength != header.Remaining())
+        throw EWireloTlsError("Invalid TLS handshake message length", alert::kDecodeError);
     Reserve(static_cast<int64_t>(message.size()));
     std::copy(message.begin(), message.end(), data_.begin() + length_);
     length_ += static_cast<int32_t>(message.size());
 }
 
 void TWireloTlsTranscript::Reserve(int64_t n) {
-    if (n < 0 || n > kMaxLength - length_) Fail("TLS handshake transcript is too large", alert::kDecodeError);
+    if (n < 0 || n > kMaxLength - length_)
+        throw EWireloTlsError("TLS handshake transcript is too large", alert::kDecodeError);
     const int64_t required = length_ + n;
     int64_t capacity = Capacity();
     if (capacity >= required) return;
@@ -125,7 +123,7 @@ TBytes AsciiBytes(std::string_view text) {
     TBytes bytes(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<uint8_t>(text[i]);
-        if (c >= 128) Fail("TLS label is not ASCII");
+        if (c >= 128) throw EWireloTlsError("TLS label is not ASCII", alert::kInternalError);
         bytes[i] = c;
     }
     return bytes;
@@ -133,7 +131,7 @@ TBytes AsciiBytes(std::string_view text) {
 
 TBytes ConcatBytes(const TBytes& a, const TBytes& b) {
     if (static_cast<int64_t>(a.size()) > kMaxByteString - static_cast<int64_t>(b.size()))
-        Fail("TLS byte string size overflow");
+        throw EWireloTlsError("TLS byte string size overflow", alert::kInternalError);
     // Sized once: a grown vector would leave an unwiped copy of a secret behind.
     TBytes joined(a.size() + b.size());
     std::copy(a.begin(), a.end(), joined.begin());
@@ -145,11 +143,13 @@ TBytes ConcatBytes(const TBytes& a, const TBytes& b) {
 
 TBytes HkdfExpandLabel(TWireloCryptoHashAlgorithm algorithm, const TBytes& secret, std::string_view label,
                        const TBytes& context, int64_t length) {
-    if (length < 0 || length > kMaxHkdfOutput) Fail("TLS 1.3 HKDF output size is out of range");
-    if (length > 255 * static_cast<int64_t>(HashLength(algorithm))) Fail("TLS 1.3 HKDF output is too long");
-    if (context.size() > kMaxVector8) Fail("TLS 1.3 HKDF context is too long");
+    if (length < 0 || length > kMaxHkdfOutput)
+        throw EWireloTlsError("TLS 1.3 HKDF output size is out of range", alert::kInternalError);
+    if (length > 255 * static_cast<int64_t>(HashLength(algorithm)))
+        throw EWireloTlsError("TLS 1.3 HKDF output is too long", alert::kInternalError);
+    if (context.size() > kMaxVector8) throw EWireloTlsError("TLS 1.3 HKDF context is too long", alert::kInternalError);
     const TBytes fullLabel = ConcatBytes(AsciiBytes(kHkdfLabelPrefix), AsciiBytes(label));
-    if (fullLabel.size() > kMaxVector8) Fail("TLS 1.3 HKDF label is too long");
+    if (fullLabel.size() > kMaxVector8) throw EWireloTlsError("TLS 1.3 HKDF label is too long", alert::kInternalError);
     TWireloTlsWriter hkdfLabel;
     hkdfLabel.WriteUInt16(static_cast<uint16_t>(length));
     hkdfLabel.WriteVector8(fullLabel);
@@ -160,16 +160,20 @@ TBytes HkdfExpandLabel(TWireloCryptoHashAlgorithm algorithm, const TBytes& secre
 TBytes DeriveSecret(TWireloCryptoHashAlgorithm algorithm, const TBytes& secret, std::string_view label,
                     const TBytes& transcriptHash) {
     const int32_t hashLength = HashLength(algorithm);
-    if (static_cast<int64_t>(secret.size()) != hashLength) Fail("TLS 1.3 secret has the wrong size");
-    if (static_cast<int64_t>(transcriptHash.size()) != hashLength) Fail("TLS 1.3 transcript hash has the wrong size");
+    if (static_cast<int64_t>(secret.size()) != hashLength)
+        throw EWireloTlsError("TLS 1.3 secret has the wrong size", alert::kInternalError);
+    if (static_cast<int64_t>(transcriptHash.size()) != hashLength)
+        throw EWireloTlsError("TLS 1.3 transcript hash has the wrong size", alert::kInternalError);
     return HkdfExpandLabel(algorithm, secret, label, transcriptHash, hashLength);
 }
 
 TBytes ComputeFinishedVerifyData(TWireloCryptoHashAlgorithm algorithm, const TBytes& baseKey,
                                  const TBytes& transcriptHash) {
     const int32_t hashLength = HashLength(algorithm);
-    if (static_cast<int64_t>(baseKey.size()) != hashLength) Fail("TLS 1.3 traffic secret has the wrong size");
-    if (static_cast<int64_t>(transcriptHash.size()) != hashLength) Fail("TLS 1.3 transcript hash has the wrong size");
+    if (static_cast<int64_t>(baseKey.size()) != hashLength)
+        throw EWireloTlsError("TLS 1.3 traffic secret has the wrong size", alert::kInternalError);
+    if (static_cast<int64_t>(transcriptHash.size()) != hashLength)
+        throw EWireloTlsError("TLS 1.3 transcript hash has the wrong size", alert::kInternalError);
     TBytes finishedKey = HkdfExpandLabel(algorithm, baseKey, "finished", TBytes(), hashLength);
     TWipeBytesOnExit wipe(finishedKey);
     return ComputeHmac(algorithm, finishedKey, transcriptHash);
@@ -211,7 +215,7 @@ TBytes TlsPrf(TWireloTlsVersion version, TWireloCryptoHashAlgorithm prfHash, con
         case TWireloTlsVersion::tvTls12: return TlsPrfHash(prfHash, secret, label, seed, length);
         case TWireloTlsVersion::tvTls11:
         case TWireloTlsVersion::tvTls10: return TlsPrfLegacy(secret, label, seed, length);
-        default: Fail("Invalid legacy TLS PRF version");
+        default: throw EWireloTlsError("Invalid legacy TLS PRF version", alert::kInternalError);
     }
 }
 
@@ -221,7 +225,7 @@ TBytes TlsHandshakeHash(TWireloTlsVersion version, TWireloCryptoHashAlgorithm pr
         case TWireloTlsVersion::tvTls12: return transcript.Hash(prfHash);
         case TWireloTlsVersion::tvTls11:
         case TWireloTlsVersion::tvTls10: return transcript.HashMd5Sha1();
-        default: Fail("Invalid legacy transcript version");
+        default: throw EWireloTlsError("Invalid legacy transcript version", alert::kInternalError);
     }
 }
 

@@ -136,6 +136,12 @@ struct TWireloTlsKeyExchangeInput {
     TBytes ServerPublic;         // ECDHE: the server's point; DHE: Ys
     TBytes DhPrime;              // DHE: p
     TBytes DhGenerator;          // DHE: g
+    TWireloTlsKeyExchangeInput() = default;
+    TWireloTlsKeyExchangeInput(const TWireloTlsKeyExchangeInput&) = delete;
+    TWireloTlsKeyExchangeInput& operator=(const TWireloTlsKeyExchangeInput&) = delete;
+    TWireloTlsKeyExchangeInput(TWireloTlsKeyExchangeInput&&) noexcept = default;
+    // Wipes this record's private key before it takes the other's.
+    TWireloTlsKeyExchangeInput& operator=(TWireloTlsKeyExchangeInput&&) noexcept;
     // Wipes the client's private key.
     ~TWireloTlsKeyExchangeInput();
 };

@@ -19,11 +19,6 @@ std::span<const uint8_t> Range(const TBytes& bytes, int64_t offset, int64_t coun
     return std::span<const uint8_t>(bytes).subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(count));
 }
 
-bool RangeFits(int64_t offset, int64_t count, std::size_t size) {
-    const auto total = static_cast<int64_t>(size);
-    return offset >= 0 && count >= 0 && offset <= total && count <= total - offset;
-}
-
 }  // namespace
 
 // ---- writer ----
@@ -72,7 +67,7 @@ void TWireloTlsWriter::WriteBytes(const TBytes& bytes) {
 }
 
 void TWireloTlsWriter::WriteBytes(const TBytes& bytes, int64_t offset, int64_t count) {
-    if (!RangeFits(offset, count, bytes.size()))
+    if (!TlsRangeFits(offset, count, static_cast<int64_t>(bytes.size())))
         throw EWireloTlsError("TLS message input range is out of bounds", alert::kInternalError);
     Grow(count);
     buffer_.Bytes(Range(bytes, offset, count));
@@ -105,7 +100,7 @@ TWireloTlsReader::TWireloTlsReader(const TBytes& bytes)
     : data_(std::make_unique<const TBytes>(bytes)), cursor_(*data_, TReaderFault::Truncated, kTruncated) {}
 
 TWireloTlsReader::TWireloTlsReader(const TBytes& bytes, int64_t offset, int64_t count)
-    : data_(RangeFits(offset, count, bytes.size())
+    : data_(TlsRangeFits(offset, count, static_cast<int64_t>(bytes.size()))
                 ? std::make_unique<const TBytes>(bytes.begin() + offset, bytes.begin() + offset + count)
                 : throw EWireloTlsError("TLS message range is out of bounds", alert::kDecodeError)),
       cursor_(*data_, TReaderFault::Truncated, kTruncated) {}

@@ -9,24 +9,26 @@
 #include "crypto/tls/Wirelo.Tls.RecordLayer.Support.h"
 #include "platform/rtl/Rtl.ByteReader.h"
 
+#include <algorithm>
+
 namespace quenvail::crypto::tls {
 
 using namespace recordlayer;
 
 namespace {
 
-void SealRecord(TWireloCryptoCipher& cipher, const TBytes& plaintext, const TBytes& nonce,
-                const TBytes& additionalData, TBytes& ciphertext, TBytes& tag) {
+void SealRecord(TWireloCryptoCipher& cipher, const TBytes& plaintext, const TBytes& nonce, const TBytes& additionalData,
+                TBytes& ciphertext, TBytes& tag) {
     cipher.Seal(plaintext, nonce, additionalData, ciphertext, tag);
-    if (tag.size() != kTagLength) Fail("TLS AEAD returned an invalid tag size", alert::kInternalError);
+    if (tag.size() != kTagLength) throw EWireloTlsError("TLS AEAD returned an invalid tag size", alert::kInternalError);
     if (ciphertext.size() != plaintext.size())
-        Fail("TLS AEAD returned an invalid ciphertext size", alert::kInternalError);
+        throw EWireloTlsError("TLS AEAD returned an invalid ciphertext size", alert::kInternalError);
 }
 
 void OpenRecord(TWireloCryptoCipher& cipher, const TBytes& ciphertext, const TBytes& nonce,
                 const TBytes& additionalData, const TBytes& tag, TBytes& plaintext) {
     if (!cipher.Open(ciphertext, nonce, additionalData, tag, plaintext))
-        Fail("TLS record authentication failed", alert::kBadRecordMac);
+        throw EWireloTlsError("TLS record authentication failed", alert::kBadRecordMac);
 }
 
 TBytes CopyOf(std::span<const uint8_t> bytes) { return TBytes(bytes.begin(), bytes.end()); }
@@ -40,12 +42,20 @@ TBytes Tls13AdditionalData(uint8_t contentType, uint16_t recordVersion, std::siz
 // The fragment's length checks shared by both versions, in their order.
 void CheckAeadFragment(const TBytes& fragment, bool contentTypeValid, const char* contentTypeMessage,
                        std::size_t maxLength, const char* overflowMessage) {
-    if (fragment.size() < kTagLength) Fail("Truncated protected TLS record", alert::kBadRecordMac);
-    if (!contentTypeValid) Fail(contentTypeMessage, alert::kUnexpectedMessage);
-    if (fragment.size() > maxLength) Fail(overflowMessage, alert::kRecordOverflow);
+    if (fragment.size() < kTagLength) throw EWireloTlsError("Truncated protected TLS record", alert::kBadRecordMac);
+    if (!contentTypeValid) throw EWireloTlsError(contentTypeMessage, alert::kUnexpectedMessage);
+    if (fragment.size() > maxLength) throw EWireloTlsError(overflowMessage, alert::kRecordOverflow);
 }
 
 }  // namespace
+
+TBytes TWireloTlsRecordProtection::GcmNonce(std::span<const uint8_t> explicitPart) const {
+    // Built at its full size at once: growing it would leave a copy of the salt behind.
+    TBytes nonce(staticIv_.size() + explicitPart.size());
+    std::copy(staticIv_.begin(), staticIv_.end(), nonce.begin());
+    std::copy(explicitPart.begin(), explicitPart.end(), nonce.begin() + staticIv_.size());
+    return nonce;
+}
 
 TBytes TWireloTlsRecordProtection::ProtectTls13(uint8_t contentType, const TBytes& plaintext) {
     TBytes inner, nonce, additionalData, ciphertext, tag;
@@ -68,8 +78,7 @@ TBytes TWireloTlsRecordProtection::ProtectTls12Aead(uint8_t contentType, const T
     const bool isGcm = params_.Cipher == TWireloCryptoCipherAlgorithm::caAES;
     if (isGcm) {
         // The salt from the key block, then the sequence number, which is also sent.
-        nonce = staticIv_;
-        nonce.insert(nonce.end(), sequence.begin(), sequence.end());
+        nonce = GcmNonce(sequence);
     } else {
         nonce = BuildNonce();
     }
@@ -95,15 +104,16 @@ void TWireloTlsRecordProtection::UnprotectTls13(uint8_t contentType, uint16_t re
     // The real content type is the last byte that is not padding.
     std::size_t end = plaintext.size();
     while (end > 0 && plaintext[end - 1] == 0) --end;
-    if (end == 0) Fail("TLS 1.3 inner plaintext has no content type", alert::kUnexpectedMessage);
+    if (end == 0) throw EWireloTlsError("TLS 1.3 inner plaintext has no content type", alert::kUnexpectedMessage);
     innerType = plaintext[end - 1];
-    if (!IsProtectedContentType(innerType)) Fail("Invalid TLS 1.3 inner content type", alert::kUnexpectedMessage);
+    if (!IsProtectedContentType(innerType))
+        throw EWireloTlsError("Invalid TLS 1.3 inner content type", alert::kUnexpectedMessage);
     TruncateWiped(plaintext, end - 1);
-    if (plaintext.size() > kMaxPlaintext) Fail("TLS 1.3 plaintext overflow", alert::kRecordOverflow);
+    if (plaintext.size() > kMaxPlaintext) throw EWireloTlsError("TLS 1.3 plaintext overflow", alert::kRecordOverflow);
 }
 
-void TWireloTlsRecordProtection::UnprotectTls12Aead(uint8_t contentType, uint16_t recordVersion,
-                                                    const TBytes& fragment, TBytes& plaintext) {
+void TWireloTlsRecordProtection::UnprotectTls12Aead(uint8_t contentType, uint16_t recordVersion, const TBytes& fragment,
+                                                    TBytes& plaintext) {
     CheckAeadFragment(fragment, IsProtectedContentType(contentType), "Invalid protected TLS content type",
                       kMaxCiphertext, "TLS 1.2 record overflow");
     TBytes ciphertext, tag, nonce, additionalData;
@@ -113,17 +123,15 @@ void TWireloTlsRecordProtection::UnprotectTls12Aead(uint8_t contentType, uint16_
         nonce = BuildNonce();
     } else {
         if (fragment.size() < kExplicitNonceLength + kTagLength)
-            Fail("Truncated TLS 1.2 GCM record", alert::kBadRecordMac);
-        const auto explicitNonce = reader.Bytes(kExplicitNonceLength);
-        nonce = staticIv_;
-        nonce.insert(nonce.end(), explicitNonce.begin(), explicitNonce.end());
+            throw EWireloTlsError("Truncated TLS 1.2 GCM record", alert::kBadRecordMac);
+        nonce = GcmNonce(reader.Bytes(kExplicitNonceLength));
     }
     ciphertext = CopyOf(reader.Bytes(reader.Remaining() - kTagLength));
     tag = CopyOf(reader.Bytes(kTagLength));
     // Our own sequence number: a record replayed or reordered with its explicit nonce fails.
     additionalData = SequenceHeader(contentType, recordVersion, ciphertext.size());
     OpenRecord(*cipher_, ciphertext, nonce, additionalData, tag, plaintext);
-    if (plaintext.size() > kMaxPlaintext) Fail("TLS 1.2 plaintext overflow", alert::kRecordOverflow);
+    if (plaintext.size() > kMaxPlaintext) throw EWireloTlsError("TLS 1.2 plaintext overflow", alert::kRecordOverflow);
 }
 
 }  // namespace quenvail::crypto::tls

@@ -34,8 +34,28 @@ uint64_t NonZeroMask(uint64_t x) { return 0 - ((0 - x) >> 63); }
 
 }  // namespace
 
+namespace recordlayer {
+
+TCbcPadding CheckCbcPadding(const TBytes& block, std::size_t macLength) {
+    // 256 steps whatever the padding length byte says; every verdict is a mask.
+    const std::size_t length = block.size();
+    const uint64_t padLength = block[length - 1];
+    uint64_t difference = 0;
+    for (uint64_t i = 0; i < 256; ++i) {
+        const uint64_t b = i < length ? block[length - 1 - i] : 0;
+        difference |= (b ^ padLength) & LessMask(i, padLength + 1);
+    }
+    uint64_t bad = LessMask(length, padLength + 1) | NonZeroMask(difference);
+    const uint64_t content = uint64_t(length) - macLength - padLength - 1;
+    const uint64_t negative = 0 - (content >> 63);
+    bad |= negative;
+    return {bad, std::size_t(content & ~negative)};
+}
+
+}  // namespace recordlayer
+
 TBytes TWireloTlsRecordProtection::ComputeMac(uint8_t contentType, uint16_t version, const TBytes& data) {
-    if (data.size() > 0xFFFF) Fail("TLS MAC input is too large", alert::kRecordOverflow);
+    if (data.size() > 0xFFFF) throw EWireloTlsError("TLS MAC input is too large", alert::kRecordOverflow);
     TBytes header = SequenceHeader(contentType, version, data.size());
     const TWipeBytesOnExit wipe(header);
     mac_->Reset();
@@ -45,12 +65,13 @@ TBytes TWireloTlsRecordProtection::ComputeMac(uint8_t contentType, uint16_t vers
 }
 
 TBytes TWireloTlsRecordProtection::ProtectCbc(uint8_t contentType, const TBytes& plaintext) {
-    if (!IsCbcVersion(version_)) Fail("TLS CBC has an invalid version", alert::kInternalError);
+    if (!IsCbcVersion(version_)) throw EWireloTlsError("TLS CBC has an invalid version", alert::kInternalError);
     const uint16_t wireVersion = TlsVersionToWire(version_);
     TBytes mac, block, iv, ciphertext;
     const TWipeBytesOnExit wipe(mac, block, iv, ciphertext);
     mac = ComputeMac(contentType, wireVersion, plaintext);
-    if (int64_t(mac.size()) != params_.MacKeyLength) Fail("TLS HMAC returned an invalid size", alert::kInternalError);
+    if (int64_t(mac.size()) != params_.MacKeyLength)
+        throw EWireloTlsError("TLS HMAC returned an invalid size", alert::kInternalError);
 
     // Plaintext, MAC, then pad + 1 bytes of value pad: the shortest padding to a whole block.
     const std::size_t blockSize = std::size_t(params_.BlockSize);
@@ -74,9 +95,10 @@ TBytes TWireloTlsRecordProtection::ProtectCbc(uint8_t contentType, const TBytes&
 
 void TWireloTlsRecordProtection::UnprotectCbc(uint8_t contentType, uint16_t recordVersion, const TBytes& fragment,
                                               TBytes& plaintext) {
-    if (!IsCbcVersion(version_)) Fail("TLS CBC has an invalid version", alert::kInternalError);
-    if (!IsProtectedContentType(contentType)) Fail("Invalid protected TLS content type", alert::kUnexpectedMessage);
-    if (fragment.size() > kMaxCiphertext) Fail("TLS CBC record overflow", alert::kRecordOverflow);
+    if (!IsCbcVersion(version_)) throw EWireloTlsError("TLS CBC has an invalid version", alert::kInternalError);
+    if (!IsProtectedContentType(contentType))
+        throw EWireloTlsError("Invalid protected TLS content type", alert::kUnexpectedMessage);
+    if (fragment.size() > kMaxCiphertext) throw EWireloTlsError("TLS CBC record overflow", alert::kRecordOverflow);
     const std::size_t blockSize = std::size_t(params_.BlockSize);
     const std::size_t macLength = std::size_t(params_.MacKeyLength);
     TBytes iv, body, receivedMac, expectedMac;
@@ -86,14 +108,14 @@ void TWireloTlsRecordProtection::UnprotectCbc(uint8_t contentType, uint16_t reco
     rtl::TByteReader reader(fragment);
     if (version_ == TWireloTlsVersion::tvTls10) {
         if (fragment.size() < blockSize || fragment.size() % blockSize != 0)
-            Fail("Malformed TLS CBC record", alert::kBadRecordMac);
+            throw EWireloTlsError("Malformed TLS CBC record", alert::kBadRecordMac);
         block = cipher_->Decrypt(fragment, staticIv_);
         reader.Skip(fragment.size() - blockSize);
         const auto lastBlock = reader.Bytes(blockSize);
         std::memcpy(staticIv_.data(), lastBlock.data(), blockSize);
     } else {
         if (fragment.size() < 2 * blockSize || (fragment.size() - blockSize) % blockSize != 0)
-            Fail("Malformed TLS CBC record", alert::kBadRecordMac);
+            throw EWireloTlsError("Malformed TLS CBC record", alert::kBadRecordMac);
         const auto ivPart = reader.Bytes(blockSize);
         const auto bodyPart = reader.Rest();
         iv.assign(ivPart.begin(), ivPart.end());
@@ -101,19 +123,10 @@ void TWireloTlsRecordProtection::UnprotectCbc(uint8_t contentType, uint16_t reco
         block = cipher_->Decrypt(body, iv);
     }
 
-    // Padding check in 256 steps whatever the padding length byte says; bad is a mask.
     const std::size_t length = block.size();  // at least one block
-    const uint64_t padLength = block[length - 1];
-    uint64_t difference = 0;
-    for (uint64_t i = 0; i < 256; ++i) {
-        const uint64_t b = i < length ? block[length - 1 - i] : 0;
-        difference |= (b ^ padLength) & LessMask(i, padLength + 1);
-    }
-    uint64_t bad = LessMask(length, padLength + 1) | NonZeroMask(difference);
-    const uint64_t content = uint64_t(length) - macLength - padLength - 1;
-    const uint64_t negative = 0 - (content >> 63);
-    bad |= negative;
-    const std::size_t contentLength = std::size_t(content & ~negative);
+    const TCbcPadding padding = CheckCbcPadding(block, macLength);
+    const uint64_t bad = padding.BadMask;
+    const std::size_t contentLength = padding.ContentLength;
 
     // The received MAC, zeros for a bad record. A block shorter than a MAC and the padding
     // length byte is bad whatever it holds; otherwise the read stays inside the block both
@@ -127,8 +140,9 @@ void TWireloTlsRecordProtection::UnprotectCbc(uint8_t contentType, uint16_t reco
     expectedMac = ComputeMac(contentType, recordVersion, block);
     const bool macMatches = ConstantTimeEqual(expectedMac, receivedMac);
     // The verdict is public from here on: one failure for bad padding and a bad MAC.
-    if (Declassify(bad) != 0 || !macMatches) Fail("TLS record authentication failed", alert::kBadRecordMac);
-    if (block.size() > kMaxPlaintext) Fail("TLS CBC plaintext overflow", alert::kRecordOverflow);
+    if (Declassify(bad) != 0 || !macMatches)
+        throw EWireloTlsError("TLS record authentication failed", alert::kBadRecordMac);
+    if (block.size() > kMaxPlaintext) throw EWireloTlsError("TLS CBC plaintext overflow", alert::kRecordOverflow);
 }
 
 }  // namespace quenvail::crypto::tls

@@ -25,13 +25,21 @@ inline constexpr std::size_t kHeaderLength = 5;
 // records put into their additional data.
 inline constexpr uint16_t kRecordVersion12 = 0x0303;
 
-[[noreturn]] inline void Fail(const char* message, uint8_t alertCode) { throw EWireloTlsError(message, alertCode); }
-
 // Alert, handshake and application data: the only types that travel inside protection.
 inline bool IsProtectedContentType(uint8_t contentType) {
     return contentType == content::kAlert || contentType == content::kHandshake ||
            contentType == content::kApplicationData;
 }
+
+// The padding of an opened CBC block (at least one byte), checked in 256 masked steps
+// whatever its padding length byte says: an all-ones mask when the padding is bad or
+// leaves no room for a MAC of macLength bytes, and the length of the content before the
+// MAC (0 when there is no room).
+struct TCbcPadding {
+    uint64_t BadMask;
+    std::size_t ContentLength;
+};
+TCbcPadding CheckCbcPadding(const TBytes& block, std::size_t macLength);
 
 // Shortens the array to count bytes, zero-filling the bytes it drops first.
 void TruncateWiped(TBytes& bytes, std::size_t count);

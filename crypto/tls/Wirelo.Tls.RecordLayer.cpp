@@ -24,7 +24,7 @@ void TruncateWiped(TBytes& bytes, std::size_t count) {
 TBytes FrameRecord(uint8_t contentType, uint16_t recordVersion, std::initializer_list<std::span<const uint8_t>> parts) {
     std::size_t length = 0;
     for (const auto& part : parts) length += part.size();
-    if (length > 0xFFFF) Fail("TLS record fragment is too large", alert::kRecordOverflow);
+    if (length > 0xFFFF) throw EWireloTlsError("TLS record fragment is too large", alert::kRecordOverflow);
     TBytes record(kHeaderLength + length);
     record[0] = contentType;
     record[1] = uint8_t(recordVersion >> 8);
@@ -46,14 +46,16 @@ TWireloTlsRecordProtection::TWireloTlsRecordProtection(TWireloTlsVersion version
                                                        const TBytes& iv, const TBytes& macKey)
     : version_(version), params_(params) {
     // Every size is checked before any cipher is made.
-    if (version != params.Version) Fail("TLS cipher version mismatch", alert::kInternalError);
-    if (int64_t(key.size()) != params.KeyLength) Fail("TLS traffic key has the wrong size", alert::kInternalError);
-    if (int64_t(iv.size()) != params.FixedIvLength) Fail("TLS traffic IV has the wrong size", alert::kInternalError);
+    if (version != params.Version) throw EWireloTlsError("TLS cipher version mismatch", alert::kInternalError);
+    if (int64_t(key.size()) != params.KeyLength)
+        throw EWireloTlsError("TLS traffic key has the wrong size", alert::kInternalError);
+    if (int64_t(iv.size()) != params.FixedIvLength)
+        throw EWireloTlsError("TLS traffic IV has the wrong size", alert::kInternalError);
     if (params.IsCbc) {
         if (int64_t(macKey.size()) != params.MacKeyLength)
-            Fail("TLS traffic MAC key has the wrong size", alert::kInternalError);
+            throw EWireloTlsError("TLS traffic MAC key has the wrong size", alert::kInternalError);
     } else if (!macKey.empty()) {
-        Fail("TLS AEAD traffic has an unexpected MAC key", alert::kInternalError);
+        throw EWireloTlsError("TLS AEAD traffic has an unexpected MAC key", alert::kInternalError);
     }
     // The copies stay in locals until nothing can fail, so that a failure wipes them.
     TBytes ivCopy = iv, macKeyCopy = macKey;
@@ -62,7 +64,7 @@ TWireloTlsRecordProtection::TWireloTlsRecordProtection(TWireloTlsVersion version
         params.Cipher, params.IsCbc ? TWireloCryptoCipherMode::cmCBC : TWireloCryptoCipherMode::cmAEAD, key);
     if (params.IsCbc) {
         if (params.BlockSize < 1 || params.BlockSize != cipher_->BlockSize())
-            Fail("TLS CBC block size mismatch", alert::kInternalError);
+            throw EWireloTlsError("TLS CBC block size mismatch", alert::kInternalError);
         mac_ = std::make_unique<TWireloCryptoHmac>(params.MacHash, macKeyCopy);
     }
     staticIv_ = std::move(ivCopy);
@@ -75,7 +77,7 @@ TWireloTlsRecordProtection::~TWireloTlsRecordProtection() {
 }
 
 TBytes TWireloTlsRecordProtection::BuildNonce() const {
-    if (staticIv_.size() < 8) Fail("TLS traffic IV is too short", alert::kInternalError);
+    if (staticIv_.size() < 8) throw EWireloTlsError("TLS traffic IV is too short", alert::kInternalError);
     TBytes nonce = staticIv_;
     uint8_t sequence[8];
     PutUInt64BE(sequenceNumber_, sequence, 0);
@@ -95,6 +97,12 @@ TBytes TWireloTlsRecordProtection::SequenceHeader(uint8_t contentType, uint16_t 
     return header;
 }
 
+namespace testhooks {
+void SetRecordSequenceNumber(TWireloTlsRecordProtection& protection, uint64_t value) {
+    protection.sequenceNumber_ = value;
+}
+}  // namespace testhooks
+
 void TWireloTlsRecordProtection::AdvanceSequence() {
     // The last number is used once; after it the direction refuses every record.
     if (sequenceNumber_ == std::numeric_limits<uint64_t>::max())
@@ -104,19 +112,23 @@ void TWireloTlsRecordProtection::AdvanceSequence() {
 }
 
 void TWireloTlsRecordProtection::Protect(TBytes& record, uint8_t contentType, const TBytes& plaintext) {
-    if (sequenceExhausted_) Fail("TLS record sequence exhausted", alert::kInternalError);
-    if (!IsProtectedContentType(contentType)) Fail("Invalid protected TLS content type", alert::kInternalError);
-    if (plaintext.size() > kMaxPlaintext) Fail("TLS plaintext record is too large", alert::kRecordOverflow);
+    if (sequenceExhausted_) throw EWireloTlsError("TLS record sequence exhausted", alert::kInternalError);
+    if (!IsProtectedContentType(contentType))
+        throw EWireloTlsError("Invalid protected TLS content type", alert::kInternalError);
+    if (plaintext.size() > kMaxPlaintext)
+        throw EWireloTlsError("TLS plaintext record is too large", alert::kRecordOverflow);
     TBytes result;
     if (params_.IsCbc)
         result = ProtectCbc(contentType, plaintext);
     else if (version_ == TWireloTlsVersion::tvTls13)
         result = ProtectTls13(contentType, plaintext);
     else if (version_ != TWireloTlsVersion::tvTls12)
-        Fail("TLS record protection has no version", alert::kInternalError);
+        throw EWireloTlsError("TLS record protection has no version", alert::kInternalError);
     else
         result = ProtectTls12Aead(contentType, plaintext);
     AdvanceSequence();
+    // The caller may have passed its plaintext as the record too: those bytes go wiped.
+    WipeBytes(record);
     record = std::move(result);
 }
 
@@ -141,16 +153,17 @@ void TWireloTlsRecordProtection::Unprotect(uint8_t contentType, uint16_t recordV
 
 void TWireloTlsRecordProtection::UnprotectInto(uint8_t contentType, uint16_t recordVersion, const TBytes& fragment,
                                                uint8_t& innerType, TBytes& plaintext) {
-    if (sequenceExhausted_) Fail("TLS record sequence exhausted", alert::kInternalError);
+    if (sequenceExhausted_) throw EWireloTlsError("TLS record sequence exhausted", alert::kInternalError);
     const uint16_t expectedVersion =
         version_ == TWireloTlsVersion::tvTls13 ? kRecordVersion12 : TlsVersionToWire(version_);
-    if (recordVersion != expectedVersion) Fail("Invalid protected TLS record version", alert::kProtocolVersion);
+    if (recordVersion != expectedVersion)
+        throw EWireloTlsError("Invalid protected TLS record version", alert::kProtocolVersion);
     if (params_.IsCbc)
         UnprotectCbc(contentType, recordVersion, fragment, plaintext);
     else if (version_ == TWireloTlsVersion::tvTls13)
         UnprotectTls13(contentType, recordVersion, fragment, innerType, plaintext);
     else if (version_ != TWireloTlsVersion::tvTls12)
-        Fail("TLS record protection has no version", alert::kInternalError);
+        throw EWireloTlsError("TLS record protection has no version", alert::kInternalError);
     else
         UnprotectTls12Aead(contentType, recordVersion, fragment, plaintext);
     AdvanceSequence();

@@ -5,16 +5,28 @@
 // replaces it whenever new keys are installed.
 //
 // Every failure raises EWireloTlsError with its alert code. Padding and MAC faults of a
-// CBC record share one message and alert 20, and the MAC is computed for every record,
-// so that a bad record takes the same work whatever is wrong with it.
+// CBC record share one message and alert 20; the padding is checked in a fixed number of
+// masked steps and the MAC is computed for every record. The MAC still runs over the
+// content length that the padding leaves, so a CBC record's timing depends a little on
+// its padding length (see Wirelo.Tls.RecordLayer.Cbc.cpp).
 
 #include "crypto/tls/Wirelo.Tls.Types.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace quenvail::crypto::tls {
+
+class TWireloTlsRecordProtection;
+
+namespace testhooks {
+// Starts a direction at any record number, the end of the numbers included, for tests,
+// fuzzing and benchmarks. Moving a live direction back would reuse AEAD nonces: the
+// client never calls this.
+void SetRecordSequenceNumber(TWireloTlsRecordProtection& protection, uint64_t value);
+}  // namespace testhooks
 
 class TWireloTlsRecordProtection {
 public:
@@ -37,13 +49,14 @@ public:
     const TWireloTlsCipherSuiteParams& Params() const { return params_; }
     uint64_t SequenceNumber() const { return sequenceNumber_; }
     bool SequenceExhausted() const { return sequenceExhausted_; }
-    // Lets a test start a direction at any record number (the end of the numbers
-    // included); the client never calls it.
-    void SetSequenceNumber(uint64_t value) { sequenceNumber_ = value; }
 
 private:
+    friend void testhooks::SetRecordSequenceNumber(TWireloTlsRecordProtection&, uint64_t);
+
     // StaticIv with its last 8 bytes XORed with the sequence number (RFC 8446 section 5.3).
     TBytes BuildNonce() const;
+    // TLS 1.2 AES-GCM: the 4-byte salt of the key block, then the 8-byte explicit part.
+    TBytes GcmNonce(std::span<const uint8_t> explicitPart) const;
     void AdvanceSequence();
     // The 13 bytes in front of a CBC record's MAC input and the whole additional data of a
     // TLS 1.2 AEAD record: sequence number, content type, version, length (RFC 5246 6.2.3).

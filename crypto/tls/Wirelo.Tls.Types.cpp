@@ -107,19 +107,11 @@ const TSuiteRow* FindSuite(uint16_t suite) {
 
 bool ValidUnder(TSuiteVersions versions, TWireloTlsVersion version) {
     switch (versions) {
-        case TSuiteVersions::Tls10To12:
-            return version == TWireloTlsVersion::tvTls12 || IsLegacyTlsVersion(version);
+        case TSuiteVersions::Tls10To12: return version == TWireloTlsVersion::tvTls12 || IsLegacyTlsVersion(version);
         case TSuiteVersions::Tls12: return version == TWireloTlsVersion::tvTls12;
         case TSuiteVersions::Tls13: return version == TWireloTlsVersion::tvTls13;
     }
     return false;
-}
-
-[[noreturn]] void RangeFault(const char* message) { throw EWireloTlsError(message, alert::kInternalError); }
-
-// True when [offset, offset + count) lies within size.
-bool RangeFits(int64_t offset, int64_t count, int64_t size) {
-    return offset >= 0 && count >= 0 && offset <= size && count <= size - offset;
 }
 
 }  // namespace
@@ -148,8 +140,7 @@ bool GetCipherSuiteParams(uint16_t suite, TWireloTlsVersion version, TWireloTlsC
     params.Authentication = row->Authentication;
     // TLS 1.0 takes each direction's first CBC IV from the key block and chains it after;
     // 1.1 and 1.2 send a fresh IV in every record.
-    params.FixedIvLength =
-        params.IsCbc && version == TWireloTlsVersion::tvTls10 ? row->BlockSize : row->FixedIvLength;
+    params.FixedIvLength = params.IsCbc && version == TWireloTlsVersion::tvTls10 ? row->BlockSize : row->FixedIvLength;
     return true;
 }
 
@@ -158,8 +149,9 @@ bool GetCipherSuiteParams(uint16_t suite, TWireloTlsVersion version, TWireloTlsC
 TWireloTlsByteQueue::~TWireloTlsByteQueue() { Clear(); }
 
 void TWireloTlsByteQueue::Reserve(int64_t n) {
-    if (n < 0) RangeFault("Negative TLS buffer growth");
-    if (std::numeric_limits<int32_t>::max() - Count() < n) RangeFault("TLS buffer size overflow");
+    if (n < 0) throw EWireloTlsError("Negative TLS buffer growth", alert::kInternalError);
+    if (std::numeric_limits<int32_t>::max() - Count() < n)
+        throw EWireloTlsError("TLS buffer size overflow", alert::kInternalError);
     const int64_t capacity = static_cast<int64_t>(data_.size());
     if (capacity - tail_ >= n) return;
     if (head_ > 0) {
@@ -187,7 +179,8 @@ void TWireloTlsByteQueue::Reserve(int64_t n) {
 }
 
 void TWireloTlsByteQueue::Append(const TBytes& bytes, int64_t offset, int64_t count) {
-    if (!RangeFits(offset, count, static_cast<int64_t>(bytes.size()))) RangeFault("TLS input range is out of bounds");
+    if (!TlsRangeFits(offset, count, static_cast<int64_t>(bytes.size())))
+        throw EWireloTlsError("TLS input range is out of bounds", alert::kInternalError);
     if (count == 0) return;
     Reserve(count);
     std::memcpy(data_.data() + tail_, bytes.data() + offset, static_cast<std::size_t>(count));
@@ -195,7 +188,8 @@ void TWireloTlsByteQueue::Append(const TBytes& bytes, int64_t offset, int64_t co
 }
 
 int32_t TWireloTlsByteQueue::Read(TBytes& dest, int64_t offset, int64_t count) {
-    if (!RangeFits(offset, count, static_cast<int64_t>(dest.size()))) RangeFault("TLS output range is out of bounds");
+    if (!TlsRangeFits(offset, count, static_cast<int64_t>(dest.size())))
+        throw EWireloTlsError("TLS output range is out of bounds", alert::kInternalError);
     const int32_t moved = static_cast<int32_t>(std::min<int64_t>(count, Count()));
     if (moved == 0) return 0;
     std::memcpy(dest.data() + offset, data_.data() + head_, static_cast<std::size_t>(moved));
@@ -204,18 +198,20 @@ int32_t TWireloTlsByteQueue::Read(TBytes& dest, int64_t offset, int64_t count) {
 }
 
 TBytes TWireloTlsByteQueue::Peek(int64_t offset, int64_t count) const {
-    if (!RangeFits(offset, count, Count())) RangeFault("TLS buffer range is out of bounds");
+    if (!TlsRangeFits(offset, count, Count()))
+        throw EWireloTlsError("TLS buffer range is out of bounds", alert::kInternalError);
     const auto first = data_.begin() + head_ + offset;
     return TBytes(first, first + count);
 }
 
 uint8_t TWireloTlsByteQueue::PeekByte(int64_t offset) const {
-    if (offset < 0 || offset >= Count()) RangeFault("TLS buffer offset is out of bounds");
+    if (offset < 0 || offset >= Count())
+        throw EWireloTlsError("TLS buffer offset is out of bounds", alert::kInternalError);
     return data_[static_cast<std::size_t>(head_ + offset)];
 }
 
 void TWireloTlsByteQueue::Discard(int64_t n) {
-    if (n < 0 || n > Count()) RangeFault("TLS discard range is out of bounds");
+    if (n < 0 || n > Count()) throw EWireloTlsError("TLS discard range is out of bounds", alert::kInternalError);
     if (n == 0) return;
     SecureZero(data_.data() + head_, static_cast<std::size_t>(n));
     head_ += static_cast<int32_t>(n);

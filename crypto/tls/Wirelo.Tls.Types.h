@@ -48,6 +48,11 @@ private:
     uint8_t alertCode_;
 };
 
+// True when [offset, offset + count) lies within an array of size bytes (no negatives).
+inline bool TlsRangeFits(int64_t offset, int64_t count, int64_t size) {
+    return offset >= 0 && count >= 0 && offset <= size && count <= size - offset;
+}
+
 // Not in protocol order: 1 is TLS 1.2 and 2 is TLS 1.3.
 enum class TWireloTlsVersion : uint8_t {
     tvNone = 0,

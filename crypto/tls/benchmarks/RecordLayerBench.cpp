@@ -108,7 +108,7 @@ void Records(benchmark::State& state, const RecordCase& c) {
             writer->Protect(record, content::kApplicationData, plaintext);
             benchmark::DoNotOptimize(record.data());
         } else {
-            reader->SetSequenceNumber(0);  // the same record again
+            testhooks::SetRecordSequenceNumber(*reader, 0);  // the same record again
             reader->Unprotect(content::kApplicationData, recordVersion, fragment, type, opened);
             benchmark::DoNotOptimize(opened.data());
         }

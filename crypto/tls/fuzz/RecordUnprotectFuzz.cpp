@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool build = (data[1] & 1) != 0, change = (data[1] & 2) != 0;
     const uint8_t type = data[2];
     const auto reader = Make(params);
-    if ((data[1] & 4) != 0) reader->SetSequenceNumber(std::numeric_limits<uint64_t>::max());
+    if ((data[1] & 4) != 0) testhooks::SetRecordSequenceNumber(*reader, std::numeric_limits<uint64_t>::max());
     uint8_t innerType = 0;
     TBytes plaintext;
 
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const auto writer = Make(params);
-    writer->SetSequenceNumber(reader->SequenceNumber());
+    testhooks::SetRecordSequenceNumber(*writer, reader->SequenceNumber());
     const TBytes content(data + 6, data + size);
     TBytes record;
     try {

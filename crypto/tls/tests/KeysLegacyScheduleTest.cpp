@@ -200,7 +200,11 @@ TEST(KeysLegacyScheduleTest, OtherVersionsAreRefused) {
 }
 
 TWireloTlsKeyExchangeInput EcdheInput(uint16_t group, const TBytes& clientPrivate, const TBytes& serverPublic) {
-    return {group, clientPrivate, serverPublic, {}, {}};
+    TWireloTlsKeyExchangeInput input;
+    input.Group = group;
+    input.ClientPrivateKey = clientPrivate;
+    input.ServerPublic = serverPublic;
+    return input;
 }
 
 TEST(KeysLegacyScheduleTest, EcdhePremasterIsTheSharedSecret) {
@@ -251,7 +255,11 @@ const char* const kFfdhe2048 =
     "c58ef1837d1683b2c6f34a26c1b2effa886b423861285c97ffffffffffffffff";
 
 TWireloTlsKeyExchangeInput DheInput(const TBytes& prime, const TBytes& generator, const TBytes& serverPublic) {
-    return {0, {}, serverPublic, prime, generator};
+    TWireloTlsKeyExchangeInput input;
+    input.ServerPublic = serverPublic;
+    input.DhPrime = prime;
+    input.DhGenerator = generator;
+    return input;
 }
 
 TEST(KeysLegacyScheduleTest, DhePremasterEqualsPythonPow) {

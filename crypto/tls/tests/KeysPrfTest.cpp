@@ -54,6 +54,12 @@ struct DigestInfo {
 constexpr DigestInfo kSha256{HA::haSHA256, "SHA2-256"};
 constexpr DigestInfo kSha384{HA::haSHA384, "SHA2-384"};
 
+TWireloTlsCipherSuiteParams Aes128Gcm() {
+    TWireloTlsCipherSuiteParams params;
+    EXPECT_TRUE(GetCipherSuiteParams(0x1301, TWireloTlsVersion::tvTls13, params));
+    return params;
+}
+
 TEST(KeysPrfTest, PrfsEqualOpensslTls1Prf) {
     std::mt19937_64 rng(0x7153'0001);
     // Secret lengths around the hash block sizes and odd ones, whose halves overlap.
@@ -185,6 +191,10 @@ TEST(KeysPrfTest, SizeAndRangeChecks) {
          "TLS 1.3 traffic secret has the wrong size"},
         {"Finished: empty transcript hash", [&] { (void)ComputeFinishedVerifyData(HA::haSHA384, s48, {}); },
          "TLS 1.3 transcript hash has the wrong size"},
+        {"traffic keys: a wiped secret", [&] { (void)Tls13TrafficKeys(Aes128Gcm(), TBytes()); },
+         "TLS 1.3 traffic secret has the wrong size"},
+        {"key update: SHA-384 secret under SHA-256", [&] { (void)Tls13NextTrafficSecret(HA::haSHA256, s48); },
+         "TLS 1.3 traffic secret has the wrong size"},
         {"PRF: negative length", [&] { (void)TlsPrfHash(HA::haSHA256, s32, "master secret", {}, -1); },
          "Negative TLS PRF output size"},
         {"legacy PRF: negative length", [&] { (void)TlsPrfLegacy(s32, "master secret", {}, -1); },

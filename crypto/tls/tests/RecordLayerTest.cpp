@@ -120,19 +120,19 @@ TEST_P(RecordRoundTrip, InputAndOutputMayBeOneArray) {
 // A record of one sequence number does not open under another (replay, reordering).
 TEST_P(RecordRoundTrip, ARecordOpensOnlyUnderItsOwnSequenceNumber) {
     TBytes record;
-    writer_->SetSequenceNumber(5);
+    testhooks::SetRecordSequenceNumber(*writer_, 5);
     writer_->Protect(record, content::kApplicationData, TBytes(40, 0x33));
-    reader_->SetSequenceNumber(4);
+    testhooks::SetRecordSequenceNumber(*reader_, 4);
     EXPECT_EQ(TlsErrorOf([&] { (void)Open(*reader_, record); }).alert, alert::kBadRecordMac);
     auto fresh = MakeProtection(params_, keys_);
-    fresh->SetSequenceNumber(5);
+    testhooks::SetRecordSequenceNumber(*fresh, 5);
     EXPECT_EQ(Open(*fresh, record).second, TBytes(40, 0x33));
 }
 
 // The last sequence number is used once; then both directions refuse every record.
 TEST_P(RecordRoundTrip, SequenceNumbersEndAfterTheLast) {
-    writer_->SetSequenceNumber(kLastSequence);
-    reader_->SetSequenceNumber(kLastSequence);
+    testhooks::SetRecordSequenceNumber(*writer_, kLastSequence);
+    testhooks::SetRecordSequenceNumber(*reader_, kLastSequence);
     TBytes record;
     writer_->Protect(record, content::kApplicationData, TBytes(10, 0x44));
     EXPECT_EQ(Open(*reader_, record).second, TBytes(10, 0x44));
@@ -339,7 +339,7 @@ TEST(RecordLayerGcm, ExplicitNonceIsTheSequenceNumber) {
     TBytes first, second, last;
     writer->Protect(first, content::kApplicationData, TBytes(20, 1));
     writer->Protect(second, content::kApplicationData, TBytes(20, 1));
-    writer->SetSequenceNumber(0x0102030405060708);
+    testhooks::SetRecordSequenceNumber(*writer, 0x0102030405060708);
     writer->Protect(last, content::kApplicationData, TBytes(20, 1));
     EXPECT_EQ(TBytes(first.begin() + 5, first.begin() + 13), TBytes(8, 0));
     EXPECT_EQ(TBytes(second.begin() + 5, second.begin() + 13), (TBytes{0, 0, 0, 0, 0, 0, 0, 1}));
