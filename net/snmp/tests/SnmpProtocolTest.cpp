@@ -40,6 +40,14 @@ TSnmpBytes Cat(std::initializer_list<TSnmpBytes> parts) {
 
 TSnmpBytes Str(const std::string& s) { return TSnmpBytes(s.begin(), s.end()); }
 
+// A message the decoder must refuse, with the kind and text it gives.
+struct FailureCase {
+    const char* name;
+    TSnmpBytes bytes;
+    TSnmpDecodeKind kind;
+    const char* text;
+};
+
 // sysName.0 = NULL.
 const TSnmpBytes kSysNameBinding = Hex("300c06082b060102010105000500");
 
@@ -87,45 +95,48 @@ TEST(SnmpProtocolTest, GetRequestEncodesToKnownBytesAndDecodesBack) {
     EXPECT_EQ(ToHex(m.Encode()), kGetRequestHex);
 }
 
-TEST(SnmpProtocolTest, OidTextRules) {
-    struct Case {
-        const char* text;
-        const char* hex;  // nullptr: refused
-    };
-    const Case cases[] = {
+TEST(SnmpProtocolTest, OidRules) {
+    // Text and bytes that convert both ways (a leading dot is dropped on the way back).
+    const std::pair<const char*, const char*> valid[] = {
         {"1.3.6.1", "2b0601"},
         {".1.3.6.1", "2b0601"},
         {"0.0", "00"},
         {"0.39", "27"},
+        {"1.0", "28"},
         {"1.39.128", "4f8100"},
+        {"2.0", "50"},
         {"2.999", "8837"},  // 1079
         {"1.3.4294967295", "2b8fffffff7f"},
         {"2.4294967215", "8fffffff7f"},  // first sub-identifier 2^32 - 1
-        {"1.3.", nullptr},
-        {"3.1", nullptr},
-        {"1.40", nullptr},
-        {"0.40", nullptr},
-        {"1", nullptr},
-        {"1..3", nullptr},
-        {"", nullptr},
-        {".", nullptr},
-        {"..1.3", nullptr},
-        {"1.3.a", nullptr},
-        {"1.3.-1", nullptr},
-        {"1.3 ", nullptr},
-        {"1.3.4294967296", nullptr},
-        {"1.3.99999999999999999999", nullptr},
-        {"2.4294967216", nullptr},  // 40 x 2 + second passes 2^32 - 1
     };
-    for (const Case& c : cases) {
+    for (const auto& [text, hex] : valid) {
         TSnmpBytes bytes{9};
-        const bool ok = OidTextToBytes(c.text, bytes);
-        EXPECT_EQ(ok, c.hex != nullptr) << c.text;
-        if (c.hex == nullptr) continue;
-        EXPECT_EQ(ToHex(bytes), c.hex) << c.text;
-        std::string back;
-        ASSERT_TRUE(OidBytesToText(bytes, back)) << c.text;
-        EXPECT_EQ(back, c.text[0] == '.' ? c.text + 1 : c.text);
+        ASSERT_TRUE(OidTextToBytes(text, bytes)) << text;
+        EXPECT_EQ(ToHex(bytes), hex) << text;
+        std::string back = "stale";
+        ASSERT_TRUE(OidBytesToText(Hex(hex), back)) << hex;
+        EXPECT_EQ(back, text[0] == '.' ? text + 1 : text);
+    }
+    const char* const refusedTexts[] = {
+        "1.3.", "3.1", "1.40", "0.40", "1", "1..3", "", ".", "..1.3", "1.3.a", "1.3.-1", "1.3 ", "+1.3",
+        "1.3.4294967296", "1.3.99999999999999999999",
+        "2.4294967216",  // 40 x 2 + second passes 2^32 - 1
+    };
+    for (const char* text : refusedTexts) {
+        TSnmpBytes bytes;
+        EXPECT_FALSE(OidTextToBytes(text, bytes)) << text;
+    }
+    const char* const refusedBytes[] = {
+        "",
+        "2b8001",          // a sub-identifier starting with 0x80
+        "2b86",            // ends inside a sub-identifier
+        "2b9080808000",    // 2^32
+        "2b818080808000",  // six bytes
+    };
+    for (const char* hex : refusedBytes) {
+        std::string text = "stale";
+        EXPECT_FALSE(OidBytesToText(Hex(hex), text)) << hex;
+        EXPECT_EQ(text, "") << hex;
     }
 
     // 128 arcs is the most; 129 is refused as text and as bytes.
@@ -150,33 +161,6 @@ TEST(SnmpProtocolTest, OidTextRules) {
         FAIL() << "no exception";
     } catch (const EWireloException& e) {
         EXPECT_STREQ(e.what(), "SNMP OID \"1..3\" is not a valid object identifier");
-    }
-}
-
-TEST(SnmpProtocolTest, OidBytesRules) {
-    struct Case {
-        const char* hex;
-        const char* text;  // nullptr: refused
-    };
-    const Case cases[] = {
-        {"2b06", "1.3.6"},
-        {"27", "0.39"},
-        {"28", "1.0"},
-        {"4f", "1.39"},
-        {"50", "2.0"},
-        {"8fffffff7f", "2.4294967215"},
-        {"2b8fffffff7f", "1.3.4294967295"},
-        {"", nullptr},
-        {"2b8001", nullptr},        // a sub-identifier starting with 0x80
-        {"2b86", nullptr},          // ends inside a sub-identifier
-        {"2b9080808000", nullptr},  // 2^32
-        {"2b818080808000", nullptr},  // six bytes
-    };
-    for (const Case& c : cases) {
-        std::string text = "stale";
-        const bool ok = OidBytesToText(Hex(c.hex), text);
-        EXPECT_EQ(ok, c.text != nullptr) << c.hex;
-        EXPECT_EQ(text, ok ? c.text : "") << c.hex;
     }
 }
 
@@ -272,13 +256,7 @@ TEST(SnmpProtocolTest, MalformedMessagesFailWithTheirKindAndText) {
     const TSnmpBytes good = V2c(Response(Hex("020101"), list));
     TSnmpBytes truncatedLength = good;
     truncatedLength[1] = 0x84;  // four length bytes, but the message is shorter than they claim
-    struct Case {
-        const char* name;
-        TSnmpBytes bytes;
-        TSnmpDecodeKind kind;
-        const char* text;
-    };
-    const Case cases[] = {
+    const FailureCase cases[] = {
         {"empty", {}, TSnmpDecodeKind::Truncated, "buffer ended inside a value"},
         {"one byte", Hex("30"), TSnmpDecodeKind::Truncated, "buffer ended inside a value"},
         {"length bytes missing", Hex("3084000000"), TSnmpDecodeKind::Truncated, "buffer ended inside a value"},
@@ -322,7 +300,7 @@ TEST(SnmpProtocolTest, MalformedMessagesFailWithTheirKindAndText) {
          V2c(Tlv(0xA4, Cat({Hex("06012b"), Hex("40040a000001"), Hex("02050100000000020100430100"), Hex("3000")}))),
          TSnmpDecodeKind::Malformed, "generic-trap does not fit in 32 bits"},
     };
-    for (const Case& c : cases) {
+    for (const FailureCase& c : cases) {
         TWireloSnmpMessage m;
         m.Community = "stale";
         const TSnmpDecodeResult r = m.Decode(c.bytes);
@@ -483,13 +461,7 @@ TEST(SnmpProtocolTest, V3HeaderFailures) {
     const TSnmpBytes usmBootsWide =
         Tlv(0x30, Cat({Tlv(4, Hex("8000")), Hex("02050100000000020100"), Tlv(4, Str("u")), Hex("04000400")}));
     const TSnmpBytes usmShort = Tlv(0x30, Cat({Tlv(4, Hex("8000")), Hex("020100020100"), Tlv(4, Str("u")), Hex("0400")}));
-    struct Case {
-        const char* name;
-        TSnmpBytes bytes;
-        TSnmpDecodeKind kind;
-        const char* text;
-    };
-    const Case cases[] = {
+    const FailureCase cases[] = {
         {"model 2", message(Tlv(0x30, Hex("020101020300ffe3040104020102")), usm, scopedPdu),
          TSnmpDecodeKind::Unsupported, "security model 2 is not USM"},
         {"msgID too wide", message(Tlv(0x30, Hex("02050100000000020300ffe3040104020103")), usm, scopedPdu),
@@ -514,7 +486,7 @@ TEST(SnmpProtocolTest, V3HeaderFailures) {
         {"flags not a string", message(Tlv(0x30, Hex("020101020300ffe3020104020103")), usm, scopedPdu),
          TSnmpDecodeKind::Malformed, "expected tag OCTET STRING, found INTEGER"},
     };
-    for (const Case& c : cases) {
+    for (const FailureCase& c : cases) {
         TWireloSnmpMessage m;
         const TSnmpDecodeResult r = m.Decode(c.bytes);
         EXPECT_EQ(r.Kind(), c.kind) << c.name << ": " << r;
