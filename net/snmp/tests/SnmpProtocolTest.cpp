@@ -237,6 +237,9 @@ TEST(SnmpProtocolTest, LengthFormsAndIntegerWidths) {
         {"-2^31-1", Hex("0205ff7fffffff"), TSnmpDecodeKind::Malformed, "request-id does not fit in 32 bits", 0},
         {"nine big", Hex("02090080000000000000ff"), TSnmpDecodeKind::Malformed, "request-id does not fit in 32 bits",
          0},
+        // 2^64 - 1, which is -1 when its nine bytes are read into 64 bits
+        {"nine all ones", Hex("020900ffffffffffffffff"), TSnmpDecodeKind::Malformed,
+         "request-id does not fit in 32 bits", 0},
         {"wrong tag", Hex("040105"), TSnmpDecodeKind::Malformed, "expected tag INTEGER, found OCTET STRING", 0},
     };
     for (const Case& c : cases) {
