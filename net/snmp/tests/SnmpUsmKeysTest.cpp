@@ -97,7 +97,8 @@ TEST(SnmpUsmKeys, PrivacyKeyLengthsAndLevelCheck) {
         EXPECT_EQ(UsmLocalizePrivKey(A::satMd5, priv, master, kRfcEngineId).size(), length);
         EXPECT_NO_THROW(UsmCheckSecurityLevel(A::satMd5, priv));
         if (priv != P::sptNone) {
-            EXPECT_EQ(RaisedText([&] { UsmCheckSecurityLevel(A::satNone, priv); }),
+            const P privacy = priv;
+            EXPECT_EQ(RaisedText([privacy] { UsmCheckSecurityLevel(A::satNone, privacy); }),
                       "SNMPv3 privacy requires authentication; USM does not define privNoAuth");
         }
     }
