@@ -43,8 +43,10 @@ TWireloSnmpRequest::TWireloSnmpRequest(TWireloSnmpAsync& owner, const TEndpoint&
       OnDone(owner.OnDone),
       OnError(owner.OnError) {
     if (Target.Port == 0) Target.Port = owner.DefaultPort;
-    masterKeys_.AuthKey = owner.masterKeys_.AuthKey;
-    masterKeys_.PrivKey = owner.masterKeys_.PrivKey;
+    if (Version == TWireloSnmpVersion::svV3) {  // no secret is copied where none is used
+        masterKeys_.AuthKey = owner.masterKeys_.AuthKey;
+        masterKeys_.PrivKey = owner.masterKeys_.PrivKey;
+    }
 }
 
 int32_t TWireloSnmpRequest::NewId() { return static_cast<int32_t>(NextId(Owner.IdState()) >> 33); }

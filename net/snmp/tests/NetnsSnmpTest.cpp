@@ -22,9 +22,9 @@ using quenvail::rtl::GetTickCount64;
 
 namespace {
 
-constexpr const char* kClient = "10.77.44.1";
-constexpr const char* kServer = "10.77.44.2";
-constexpr const char* kOther = "10.77.44.3";  // a second address of the server
+constexpr const char* kClient = "10.77.61.1";
+constexpr const char* kServer = "10.77.61.2";
+constexpr const char* kOther = "10.77.61.3";  // a second address of the server
 constexpr const char* kCommunity = "qv-lab-ro";
 constexpr const char* kSysName = "qv-agent.lab";
 constexpr const char* kSysNameOid = "1.3.6.1.2.1.1.5.0";

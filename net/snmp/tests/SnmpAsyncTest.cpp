@@ -80,6 +80,8 @@ TEST_F(SnmpAsync, SettingsThatCannotWorkFailAtTheFirstService) {
          TWireloSnmpPrivType::sptNone, ""},
         {"privacy without authentication", 1000, "1.3.6.1.2.1.1.5.0", TWireloSnmpVersion::svV3,
          TWireloSnmpAuthType::satNone, TWireloSnmpPrivType::sptAes128, ""},
+        {"empty authentication pass phrase", 1000, "1.3.6.1.2.1.1.5.0", TWireloSnmpVersion::svV3,
+         TWireloSnmpAuthType::satSha256, TWireloSnmpPrivType::sptNone, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -88,7 +90,8 @@ TEST_F(SnmpAsync, SettingsThatCannotWorkFailAtTheFirstService) {
         snmp_.Version = c.version;
         snmp_.AuthType = c.auth;
         snmp_.PrivType = c.priv;
-        snmp_.AuthPassword = snmp_.PrivPassword = "secret-phrase-1";
+        snmp_.AuthPassword.clear();  // the v3 cases fail on it or before it
+        snmp_.PrivPassword = "secret-phrase-1";
         TWireloSnmpRequest* request = snmp_.Get(Loopback(), c.oid);
         ASSERT_NE(request, nullptr);
         EXPECT_EQ(request->Target.Port, 161);
