@@ -102,22 +102,29 @@ WalkFigure RunSnmpwalk() {
         figure.problem = agent.problem;
         return figure;
     }
-    const std::vector<std::string> argv = {"/usr/bin/snmpwalk", "-v2c", "-c", kCommunity, "-Oqn",
-                                           "-r", "1", "-t", "3", kServer, kWalkRoot};
-    const auto start = std::chrono::steady_clock::now();
-    const ExecResult result = agent.lab->Exec("client", argv, std::chrono::seconds(60));
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const auto walk = [&](const char* root, double& seconds) {
+        const std::vector<std::string> argv = {"/usr/bin/snmpwalk", "-v2c", "-c", kCommunity, "-Oqn",
+                                               "-r", "1", "-t", "3", kServer, root};
+        const auto start = std::chrono::steady_clock::now();
+        ExecResult result = agent.lab->Exec("client", argv, std::chrono::seconds(60));
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return result;
+    };
+    // A one-object walk shows the fixed cost (namespace entry, start, MIB loading) inside
+    // the figure; it is printed, not subtracted.
+    double oneObjectSeconds = 0;
+    (void)walk(kSysNameOid, oneObjectSeconds);
+    const ExecResult result = walk(kWalkRoot, figure.seconds);
     std::istringstream lines(result.out);
     for (std::string line; std::getline(lines, line);)
         if (line.rfind(".1.3.6.1.2.1", 0) == 0) ++figure.objects;  // continuation lines of a value do not count
-    figure.seconds = elapsed.count();
     if (!result.Ok() || figure.objects == 0)
         figure.problem = "snmpwalk failed: " + result.Describe();
     else
         figure.requestsPerSecond = double(figure.objects) / figure.seconds;
-    std::fprintf(stderr, "snmpwalk -v2c %s: %zu objects in %.3f s: %.0f GETNEXT/s%s%s\n", kWalkRoot,
-                 figure.objects, figure.seconds, figure.requestsPerSecond, figure.problem.empty() ? "" : " ",
-                 figure.problem.c_str());
+    std::fprintf(stderr, "snmpwalk -v2c %s: %zu objects in %.3f s: %.0f GETNEXT/s (a one-object walk: %.3f s)%s%s\n",
+                 kWalkRoot, figure.objects, figure.seconds, figure.requestsPerSecond, oneObjectSeconds,
+                 figure.problem.empty() ? "" : " ", figure.problem.c_str());
     return figure;
 }
 
