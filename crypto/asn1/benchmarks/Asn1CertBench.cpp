@@ -10,6 +10,7 @@
 #include "crypto/asn1/Wirelo.Crypto.Asn1.h"
 #include "crypto/Wirelo.Crypto.Functions.h"
 #include "tests/netns/Process.h"
+#include "tests/support/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -127,15 +128,8 @@ void BundleCertificates(benchmark::State& state) {
         state.SetLabel("python3: " + python.problem);
         return;
     }
-    const double ratio = ours / python.rate;
-    state.counters["python certs/s"] = python.rate;
-    state.counters["ratio"] = ratio;
-    state.counters["goal"] = kGoal;
-    std::ostringstream label;
-    label.precision(3);
-    label << python.certificates.size() << " certificates, ours/python3-cryptography " << ratio << ", goal >= "
-          << kGoal << (ratio >= kGoal ? ": met" : ": NOT met");
-    state.SetLabel(label.str());
+    quenvail::testsupport::ReportBesidePeer(state, ours, python.rate, "python certs/s", "python3-cryptography", kGoal,
+                                            std::to_string(python.certificates.size()) + " certificates, ");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "crypto/Wirelo.Crypto.h"
 #include "crypto/Wirelo.Crypto.Functions.h"
 #include "tests/netns/Process.h"
+#include "tests/support/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -135,19 +136,8 @@ void PublicKey(benchmark::State& state, const Peer& peer, const std::function<Op
         state.SetLabel(label.str());
         return;
     }
-    const double theirs = found->second[peer.column];
-    const double ratio = ours / theirs;
-    state.counters["openssl ops/s"] = theirs;
-    state.counters["ratio"] = ratio;
-    label.precision(3);
-    label << "ours/openssl " << ratio;
-    if (peer.goal > 0) {
-        state.counters["goal"] = peer.goal;
-        label << ", goal >= " << peer.goal << (ratio >= peer.goal ? ": met" : ": NOT met");
-    } else {
-        label << ", no goal";
-    }
-    state.SetLabel(label.str());
+    quenvail::testsupport::ReportBesidePeer(state, ours, found->second[peer.column], "openssl ops/s", "openssl",
+                                            peer.goal);
 }
 
 // ---- the operations ----------------------------------------------------------------

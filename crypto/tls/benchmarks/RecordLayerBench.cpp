@@ -6,6 +6,7 @@
 
 #include "crypto/tls/Wirelo.Tls.RecordLayer.h"
 #include "tests/netns/Process.h"
+#include "tests/support/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -120,19 +121,12 @@ void Records(benchmark::State& state, const RecordCase& c) {
     state.counters["MB/s"] = ours;
     if (c.goal <= 0) return;
 
-    std::ostringstream label;
     const OpensslFigure& figure = Openssl();
     if (figure.megabytesPerSecond <= 0) {
         state.SetLabel(figure.problem);
         return;
     }
-    const double ratio = ours / figure.megabytesPerSecond;
-    state.counters["openssl MB/s"] = figure.megabytesPerSecond;
-    state.counters["ratio"] = ratio;
-    state.counters["goal"] = c.goal;
-    label.precision(3);
-    label << "ours/openssl " << ratio << ", goal >= " << c.goal << (ratio >= c.goal ? ": met" : ": NOT met");
-    state.SetLabel(label.str());
+    quenvail::testsupport::ReportBesidePeer(state, ours, figure.megabytesPerSecond, "openssl MB/s", "openssl", c.goal);
 }
 
 constexpr TWireloTlsVersion kTls12 = TWireloTlsVersion::tvTls12;

@@ -21,6 +21,7 @@
 #include "net/snmp/Wirelo.Snmp.Async.h"
 #include "platform/rtl/Rtl.Tick.h"
 #include "tests/netns/NetnsLab.h"
+#include "tests/support/BenchmarkPeer.h"
 
 using namespace quenvail::net;
 using namespace quenvail::testsupport;
@@ -206,14 +207,7 @@ void SequentialGets(benchmark::State& state, const Security& s) {
         state.SetLabel(walk.problem);
         return;
     }
-    const double ratio = ours / walk.requestsPerSecond;
-    state.counters["snmpwalk GETNEXT/s"] = walk.requestsPerSecond;
-    state.counters["ratio"] = ratio;
-    state.counters["goal"] = s.goal;
-    std::ostringstream label;
-    label.precision(3);
-    label << "ours/snmpwalk " << ratio << ", goal >= " << s.goal << (ratio >= s.goal ? ": met" : ": NOT met");
-    state.SetLabel(label.str());
+    ReportBesidePeer(state, ours, walk.requestsPerSecond, "snmpwalk GETNEXT/s", "snmpwalk", s.goal);
 }
 
 void MasterKeySha256(benchmark::State& state) {
