@@ -314,10 +314,9 @@ void TWireloDnsRequest::SendDatagram() {
 
 void TWireloDnsRequest::SendFailed() {
     if (Handle == nullptr) return;
-    const THandleState state = Handle->State();
-    if (state == THandleState::hsErrorPending || state == THandleState::hsErrorDelivered) return;  // OnError follows
-    const TSysStatus status = Handle->LastStatus();
-    if (status == ssWouldBlock || status == ssInProgress) {
+    const auto reason = Handle->UnsentReason();
+    if (reason == TWireloAsyncHandle::TUnsent::ErrorFollows) return;
+    if (reason == TWireloAsyncHandle::TUnsent::WouldBlock) {
         phase_ = TDnsPhase::WaitingToSend;
         return;
     }

@@ -52,11 +52,8 @@ void TWireloNetBiosRequest::Start(uint64_t now) {
 void TWireloNetBiosRequest::SendPacket() {
     if (Handle == nullptr) return;
     if (Handle->SendTo(Target, packet_.data(), packet_.size()) > 0) return;
-    const THandleState state = Handle->State();
-    if (state == THandleState::hsErrorPending || state == THandleState::hsErrorDelivered) return;  // OnError follows
-    const TSysStatus status = Handle->LastStatus();
-    if (status == ssWouldBlock || status == ssInProgress) return;      // OnWrite follows
-    SetPendingAction(TNetBiosEvent::evFinish);
+    // OnError or OnWrite carries on unless the send failed outright.
+    if (Handle->UnsentReason() == TWireloAsyncHandle::TUnsent::Failed) SetPendingAction(TNetBiosEvent::evFinish);
 }
 
 void TWireloNetBiosRequest::ReadReplies() {

@@ -138,10 +138,9 @@ void TWireloSnmpRequest::Send(uint64_t now) {
 void TWireloSnmpRequest::Transmit() {
     if (Handle == nullptr) return;
     if (Handle->SendTo(Target, Packet.data(), Packet.size()) > 0) return;
-    const THandleState state = Handle->State();
-    if (state == THandleState::hsErrorPending || state == THandleState::hsErrorDelivered) return;  // OnError follows
-    const TSysStatus status = Handle->LastStatus();
-    if (status == ssWouldBlock || status == ssInProgress) {
+    const auto reason = Handle->UnsentReason();
+    if (reason == TWireloAsyncHandle::TUnsent::ErrorFollows) return;
+    if (reason == TWireloAsyncHandle::TUnsent::WouldBlock) {
         WritePending = true;  // OnWrite sends it again
         return;
     }

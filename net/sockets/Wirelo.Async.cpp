@@ -152,6 +152,13 @@ size_t TWireloAsyncHandle::Receive(void* buffer, size_t size) {
     return received;
 }
 
+TWireloAsyncHandle::TUnsent TWireloAsyncHandle::UnsentReason() const {
+    if (state_ == THandleState::hsErrorPending || state_ == THandleState::hsErrorDelivered)
+        return TUnsent::ErrorFollows;
+    if (lastStatus_ == ssWouldBlock || lastStatus_ == ssInProgress) return TUnsent::WouldBlock;
+    return TUnsent::Failed;
+}
+
 size_t TWireloAsyncHandle::SendTo(const TEndpoint& endpoint, const void* buffer, size_t length) {
     if (socket_ == kInvalidSocket && !OpenSocket(endpoint.IsIPv6)) {
         MarkError(static_cast<uint32_t>(SysLastError()));

@@ -79,6 +79,10 @@ public:
     size_t Receive(void* buffer, size_t size);
     // Opens the socket when needed and sends one datagram.
     size_t SendTo(const TEndpoint& endpoint, const void* buffer, size_t length);
+    // Why the last send took nothing: the handle is in error (its OnError follows), the
+    // socket would block (OnWrite follows), or the send failed outright (LastError tells).
+    enum class TUnsent : uint8_t { ErrorFollows, WouldBlock, Failed };
+    TUnsent UnsentReason() const;
     // One datagram on an open handle; the sender also becomes Remote.
     size_t ReceiveFrom(TEndpoint& from, void* buffer, size_t size);
     // Opens and binds the socket; raises EWireloSocketError or EWireloBindError.
