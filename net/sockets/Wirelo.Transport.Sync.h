@@ -1,0 +1,106 @@
+#pragma once
+// One blocking byte-stream interface for the HTTP(S) and SMTP clients, over a plain TCP
+// socket or over TLS. The TLS transport pumps a TLS client engine: records from the inner
+// transport go in, what the engine queues goes out, and the caller reads and writes the
+// application data. One Read, Write or handshake never takes longer than the time-out in
+// total, however many inner reads it needs.
+
+#include "crypto/tls/Wirelo.Tls.h"
+#include "net/sockets/Wirelo.Sync.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace quenvail::net {
+
+class TWireloStreamTransport {
+public:
+    virtual ~TWireloStreamTransport() = default;
+    TWireloStreamTransport(const TWireloStreamTransport&) = delete;
+    TWireloStreamTransport& operator=(const TWireloStreamTransport&) = delete;
+
+    // Up to count bytes; 0 is the end of the stream.
+    virtual size_t Read(uint8_t* buffer, size_t count) = 0;
+    // Writes all of it or raises.
+    virtual void Write(const uint8_t* buffer, size_t count) = 0;
+    virtual void Close() = 0;
+    virtual bool Connected() const = 0;
+    // Milliseconds; 0 is none.
+    virtual void SetTimeout(int32_t milliseconds) = 0;
+    virtual bool IsSecure() const { return false; }
+    virtual int32_t PeerCertificateCount() const { return 0; }
+    // Raises rtl::ERangeError "peer certificate index %d is out of range" here.
+    virtual void GetPeerCertificate(crypto::TBytes& certificate, int32_t index) const;
+
+protected:
+    TWireloStreamTransport() = default;
+};
+
+class TWireloSocketTransport : public TWireloStreamTransport {
+public:
+    // A missing socket raises the argument-nil error naming "socket".
+    explicit TWireloSocketTransport(std::unique_ptr<TWireloTcpSocket> socket);
+    ~TWireloSocketTransport() override;
+
+    size_t Read(uint8_t* buffer, size_t count) override;
+    void Write(const uint8_t* buffer, size_t count) override;
+    void Close() override;
+    bool Connected() const override;
+    void SetTimeout(int32_t milliseconds) override;
+
+    TWireloTcpSocket& Socket() { return *socket_; }
+
+private:
+    std::unique_ptr<TWireloTcpSocket> socket_;
+};
+
+class TWireloTlsTransport : public TWireloStreamTransport {
+public:
+    // A missing inner transport raises the argument-nil error naming "inner transport".
+    // The check judges the server's certificates (see TWireloTlsCertificateCheck).
+    TWireloTlsTransport(std::unique_ptr<TWireloStreamTransport> inner, const std::string& serverName,
+                        crypto::tls::TWireloTlsCertificateCheck certificateCheck = {});
+    // Wraps a connected socket in a TWireloSocketTransport first.
+    TWireloTlsTransport(std::unique_ptr<TWireloTcpSocket> socket, const std::string& serverName,
+                        crypto::tls::TWireloTlsCertificateCheck certificateCheck = {});
+    // Closes (close_notify, errors ignored).
+    ~TWireloTlsTransport() override;
+
+    // Optional: the first Read or Write performs the handshake.
+    void Handshake();
+    size_t Read(uint8_t* buffer, size_t count) override;
+    void Write(const uint8_t* buffer, size_t count) override;
+    void Close() override;
+    bool Connected() const override;
+    // Negative: rtl::ERangeError naming "timeout".
+    void SetTimeout(int32_t milliseconds) override;
+    bool IsSecure() const override;
+    int32_t PeerCertificateCount() const override;
+    void GetPeerCertificate(crypto::TBytes& certificate, int32_t index) const override;
+
+    int32_t Timeout() const { return timeout_; }
+    const crypto::tls::TWireloTlsClient& Client() const { return *client_; }
+
+private:
+    void ArmDeadline();
+    // Raises EWireloTimeoutError once the deadline passed; else hands the remaining time to
+    // the inner transport when it changed.
+    void CheckDeadline();
+    void Flush();
+    void FlushIgnoringErrors();
+    void CompleteHandshake();
+    [[noreturn]] void RaiseClientFailure() const;
+
+    std::unique_ptr<TWireloStreamTransport> inner_;
+    std::unique_ptr<crypto::tls::TWireloTlsClient> client_;
+    crypto::TBytes receiveBuffer_;
+    crypto::TBytes sendBuffer_;
+    crypto::TBytes plaintextBuffer_;
+    int32_t timeout_ = 0;
+    uint64_t deadline_ = 0;
+    int32_t appliedTimeout_ = -1;
+};
+
+}  // namespace quenvail::net
