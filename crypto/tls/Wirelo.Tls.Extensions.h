@@ -35,8 +35,8 @@ void WalkExtensions(TWireloTlsReader& block, OnExtension&& onExtension) {
     TWireloTlsExtensionTypes seen;
     while (block.Remaining() > 0) {
         const uint16_t type = block.ReadUInt16();
-        const TBytes data = block.ReadVector16();
         seen.Record(type);
+        const TBytes data = block.ReadVector16();
         onExtension(type, data);
     }
 }
