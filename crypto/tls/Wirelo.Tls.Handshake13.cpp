@@ -13,7 +13,6 @@ namespace quenvail::crypto::tls {
 namespace {
 
 constexpr uint8_t kNewSessionTicket = 4;
-constexpr uint8_t kEncryptedExtensions = 8;
 constexpr uint8_t kCertificate = 11;
 constexpr uint8_t kFinished = 20;
 constexpr uint8_t kKeyUpdate = 24;
