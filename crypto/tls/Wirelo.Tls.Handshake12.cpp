@@ -145,7 +145,6 @@ void TWireloTlsClient::HandleLegacyCertificate(const TBytes& message) {
     body.ExpectEnd();
     TWireloTlsReader entries(list);
     while (entries.Remaining() > 0) AddPeerCertificate(entries.ReadVector24());
-    if (peerCertificates_.empty()) throw EWireloTlsError("Server sent no certificate", alert::kBadCertificate);
     FinishPeerCertificates();
     if (!KeyFitsSuite(suiteParams_.Authentication, peerKey_->KeyType()))
         throw EWireloTlsError("Certificate key does not match the selected cipher suite", alert::kIllegalParameter);
