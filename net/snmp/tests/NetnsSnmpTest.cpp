@@ -126,6 +126,9 @@ const std::vector<User>& Users() {
          "AES-256"},
         {"qvsha384aes192", TWireloSnmpAuthType::satSha384, "SHA-384", TWireloSnmpPrivType::sptAes192, "AES-192",
          "AES-192"},
+        // SHA-1 gives 20 bytes: the 24-byte key needs the repeated-localisation extension.
+        {"qvshaaes192c", TWireloSnmpAuthType::satSha1, "SHA", TWireloSnmpPrivType::sptAes192Cisco, "AES-192-C",
+         "AES-192-C"},
         {"qvsha512aes256c", TWireloSnmpAuthType::satSha512, "SHA-512", TWireloSnmpPrivType::sptAes256Cisco,
          "AES-256-C", "AES-256-C"},
     };
