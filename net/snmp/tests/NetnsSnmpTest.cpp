@@ -1,7 +1,8 @@
 // The SNMP client against real agents in network namespaces: snmpd, checked value for
 // value against snmpget run from the client's namespace, for v1, v2c and SNMPv3 users of
-// every authentication protocol and the main privacy protocols; and a python3 peer that
-// records what arrives and answers from places a reply must not come from.
+// every authentication protocol and the main privacy protocols; a python3 peer that
+// records what arrives and answers from places a reply must not come from; and targets
+// the system refuses to send to.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "net/snmp/Wirelo.Snmp.Async.h"
+#include "net/sockets/Wirelo.Sys.Types.h"
 #include "platform/rtl/Rtl.Tick.h"
 #include "tests/netns/NetnsLab.h"
 
@@ -40,6 +42,7 @@ struct Query {
     std::string authPass;
     TWireloSnmpPrivType priv = TWireloSnmpPrivType::sptNone;
     std::string privPass;
+    std::string address = kServer;
     uint16_t port = 161;
     std::string oid = kSysNameOid;
     int32_t timeout = 3000;
@@ -90,7 +93,8 @@ std::vector<Result> RunQueries(NetnsLab& lab, const std::vector<Query>& queries)
                 --pending;
             };
             TEndpoint target;
-            target.Address = kServer;
+            target.Address = q.address;
+            target.IsIPv6 = q.address.find(':') != std::string::npos;
             target.Port = q.port;
             client->Get(target, q.oid);
             clients.push_back(std::move(client));
@@ -376,4 +380,40 @@ with open(log, 'w') as out:
     ASSERT_EQ(seen.size(), 2u) << peer.Output();
     EXPECT_EQ(seen[0].second, seen[1].second);
     EXPECT_NE(seen[0].first, seen[1].first);
+}
+
+TEST_F(NetnsSnmp, FailsAtOnceWhenTheSystemRefusesToSend) {
+    // Nothing leaves the client: its segment's broadcast address without SO_BROADCAST
+    // (without a default route the limited broadcast has no route at all), addresses of
+    // both families with no route in its namespace (one /24, no default route) and a text
+    // that is no address.
+    struct Refused {
+        const char* address;
+        int code;
+    };
+    const std::vector<Refused> refused = {{"10.77.61.255", EACCES},
+                                          {"198.18.7.7", ENETUNREACH},
+                                          {"fd77:99::7", ENETUNREACH},
+                                          {"agent.invalid", EINVAL}};
+    std::vector<Query> queries;
+    for (const Refused& one : refused) {
+        for (TWireloSnmpVersion v : {TWireloSnmpVersion::svV1, TWireloSnmpVersion::svV3}) {
+            Query q = v == TWireloSnmpVersion::svV1 ? Query() : UserQuery(Users()[1]);
+            q.label = std::string(one.address) + (v == TWireloSnmpVersion::svV1 ? " v1" : " v3");
+            q.version = v;
+            q.address = one.address;
+            q.timeout = 2000;  // waiting for the deadline instead would end in "no response"
+            queries.push_back(q);
+        }
+    }
+    const std::vector<Result> r = RunQueries(*lab_, queries);
+    for (size_t i = 0; i < queries.size(); ++i) {
+        SCOPED_TRACE(queries[i].label);
+        const Refused& one = refused[i / 2];
+        ASSERT_TRUE(r[i].done);
+        EXPECT_FALSE(r[i].succeeded);
+        EXPECT_EQ(r[i].outcome, TWireloSnmpOutcome::soTransportError);
+        EXPECT_EQ(r[i].errorText, std::string("SNMP: cannot send to ") + one.address + " [" +
+                                      std::to_string(one.code) + "]: " + SysErrorText(one.code));
+    }
 }
