@@ -1,8 +1,9 @@
 // The SNMP client against real agents in network namespaces: snmpd, checked value for
 // value against snmpget run from the client's namespace, for v1, v2c and SNMPv3 users of
 // every authentication protocol and the main privacy protocols; a python3 peer that
-// records what arrives and answers from places a reply must not come from; and targets
-// the system refuses to send to.
+// records what arrives and answers from places a reply must not come from; an SNMPv3
+// agent made of pysnmp's pieces (tests/data/usm_agent.py) for the answers snmpd does not
+// give on request; and targets the system refuses to send to.
 
 #include <gtest/gtest.h>
 
@@ -416,4 +417,96 @@ TEST_F(NetnsSnmp, FailsAtOnceWhenTheSystemRefusesToSend) {
         EXPECT_EQ(r[i].errorText, std::string("SNMP: cannot send to ") + one.address + " [" +
                                       std::to_string(one.code) + "]: " + SysErrorText(one.code));
     }
+}
+
+namespace {
+
+constexpr const char* kNeighbour = "10.77.61.4";  // a third host on the segment
+
+// The pysnmp agent's ports (see tests/data/usm_agent.py).
+constexpr uint16_t kAgentPlain = 4161;
+constexpr uint16_t kAgentClockOnce = 4162;
+constexpr uint16_t kAgentClock = 4163;
+constexpr uint16_t kAgentElsewhere = 4164;
+constexpr uint16_t kAgentNewEngine = 4165;
+constexpr uint16_t kAgentNoEngine = 4166;
+
+// Client, agent and a neighbour that sends what the agent hands it, on one switch.
+class NetnsSnmpAgent : public testing::Test {
+protected:
+    void SetUp() override {
+        QV_REQUIRE_NETNS();
+        lab_ = std::make_unique<NetnsLab>();
+        lab_->AddSwitch("lan");
+        for (const auto& [host, address] : {std::pair{"client", kClient}, {"server", kServer}, {"other", kNeighbour}}) {
+            lab_->AddHost(host);
+            lab_->Attach("lan", {host, {std::string(address) + "/24"}});
+        }
+        const std::string script = std::string(QUENVAIL_SOURCE_DIR) + "/net/snmp/tests/data/usm_agent.py";
+        Peer& relay = lab_->Spawn("other", {kPython3, script, "relay", kNeighbour});
+        Peer& agent = lab_->Spawn("server", {kPython3, script, "agent", kServer, kNeighbour});
+        agent_ = &agent;
+        ASSERT_TRUE(lab_->WaitForUdpPort(relay, 5000)) << relay.Output();
+        for (uint16_t port = kAgentPlain; port <= kAgentNoEngine; ++port)
+            ASSERT_TRUE(lab_->WaitForUdpPort(agent, port)) << agent.Output();
+    }
+
+    // The agent's one user: SHA authentication, 3DES privacy.
+    static Query AgentQuery(const std::string& label, uint16_t port) {
+        Query q;
+        q.label = label;
+        q.version = TWireloSnmpVersion::svV3;
+        q.user = "qv3des";
+        q.auth = TWireloSnmpAuthType::satSha1;
+        q.authPass = "qv3des-auth-phrase";
+        q.priv = TWireloSnmpPrivType::spt3Des;
+        q.privPass = "qv3des-priv-phrase";
+        q.port = port;
+        return q;
+    }
+
+    std::unique_ptr<NetnsLab> lab_;
+    Peer* agent_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(NetnsSnmpAgent, FollowsTheAgentsReportsAndTakesRepliesOnlyFromIt) {
+    Query elsewhere = AgentQuery("reply from the neighbour", kAgentElsewhere);
+    elsewhere.timeout = 700;
+    elsewhere.attempts = 2;
+    const std::vector<Query> queries = {
+        AgentQuery("3DES", kAgentPlain),
+        AgentQuery("clock changed once", kAgentClockOnce),
+        AgentQuery("clock never right", kAgentClock),
+        elsewhere,
+        AgentQuery("new engine ID", kAgentNewEngine),
+        AgentQuery("discovery without engine ID", kAgentNoEngine),
+    };
+    const std::vector<Result> r = RunQueries(*lab_, queries);
+    for (const Result& one : r) ASSERT_TRUE(one.done) << agent_->Output();
+
+    // The values count the agent's discoveries (d) and authenticated requests (r).
+    const std::vector<std::pair<size_t, std::string>> succeeded = {
+        {0, "qv-pysnmp d1 r1"},
+        {1, "qv-pysnmp d1 r2"},  // resent on the reported clock
+        {3, "qv-pysnmp d1 r2"},  // the neighbour's copy of the first answer was dropped
+        {4, "qv-pysnmp d2 r2"},  // discovered again, keys localised to the new engine
+    };
+    for (const auto& [i, value] : succeeded) {
+        SCOPED_TRACE(queries[i].label);
+        EXPECT_TRUE(r[i].succeeded) << r[i].errorText << "\n" << agent_->Output();
+        EXPECT_EQ(r[i].outcome, TWireloSnmpOutcome::soOk);
+        EXPECT_EQ(r[i].value, value);
+    }
+
+    // A second notInTimeWindow report ends the request.
+    EXPECT_FALSE(r[2].succeeded);
+    EXPECT_EQ(r[2].outcome, TWireloSnmpOutcome::soNotInTimeWindow);
+    EXPECT_EQ(r[2].errorText, "agent reported " + UsmOutcomeName(TWireloSnmpOutcome::soNotInTimeWindow) +
+                                  " (1.3.6.1.6.3.15.1.1.2.0)");
+
+    EXPECT_FALSE(r[5].succeeded);
+    EXPECT_EQ(r[5].outcome, TWireloSnmpOutcome::soMalformed);
+    EXPECT_EQ(r[5].errorText, "SNMP: agent answered discovery with no engine ID");
 }
