@@ -451,16 +451,11 @@ protected:
             ASSERT_TRUE(lab_->WaitForUdpPort(agent, port)) << agent.Output();
     }
 
-    // The agent's one user: SHA authentication, 3DES privacy.
+    // The agent's one user: SHA authentication, 3DES privacy, pass phrases as snmpd's users.
     static Query AgentQuery(const std::string& label, uint16_t port) {
-        Query q;
+        Query q = UserQuery({"qv3des", TWireloSnmpAuthType::satSha1, "SHA", TWireloSnmpPrivType::spt3Des, "3DES",
+                             "3DES"});
         q.label = label;
-        q.version = TWireloSnmpVersion::svV3;
-        q.user = "qv3des";
-        q.auth = TWireloSnmpAuthType::satSha1;
-        q.authPass = "qv3des-auth-phrase";
-        q.priv = TWireloSnmpPrivType::spt3Des;
-        q.privPass = "qv3des-priv-phrase";
         q.port = port;
         return q;
     }
