@@ -445,6 +445,7 @@ protected:
         const std::string script = std::string(QUENVAIL_SOURCE_DIR) + "/net/snmp/tests/data/usm_agent.py";
         Peer& relay = lab_->Spawn("other", {kPython3, script, "relay", kNeighbour});
         Peer& agent = lab_->Spawn("server", {kPython3, script, "agent", kServer, kNeighbour});
+        relay_ = &relay;
         agent_ = &agent;
         ASSERT_TRUE(lab_->WaitForUdpPort(relay, 5000)) << relay.Output();
         for (uint16_t port = kAgentPlain; port <= kAgentNoEngine; ++port)
@@ -461,6 +462,7 @@ protected:
     }
 
     std::unique_ptr<NetnsLab> lab_;
+    Peer* relay_ = nullptr;
     Peer* agent_ = nullptr;
 };
 
@@ -468,7 +470,7 @@ protected:
 
 TEST_F(NetnsSnmpAgent, FollowsTheAgentsReportsAndTakesRepliesOnlyFromIt) {
     Query elsewhere = AgentQuery("reply from the neighbour", kAgentElsewhere);
-    elsewhere.timeout = 700;
+    elsewhere.timeout = 1500;
     elsewhere.attempts = 2;
     const std::vector<Query> queries = {
         AgentQuery("3DES", kAgentPlain),
@@ -494,6 +496,9 @@ TEST_F(NetnsSnmpAgent, FollowsTheAgentsReportsAndTakesRepliesOnlyFromIt) {
         EXPECT_EQ(r[i].outcome, TWireloSnmpOutcome::soOk);
         EXPECT_EQ(r[i].value, value);
     }
+    // The neighbour did send its copy of the first answer.
+    EXPECT_NE(relay_->Output().find(std::string("relayed to ") + kClient + ":"), std::string::npos)
+        << relay_->Output();
 
     // A second notInTimeWindow report ends the request.
     EXPECT_FALSE(r[2].succeeded);

@@ -172,7 +172,9 @@ def relay(neighbour):
     control, out = bound(neighbour, RELAY_CONTROL), bound(neighbour, 4164)
     while True:
         data, _ = control.recvfrom(65535)
-        out.sendto(data[6:], (socket.inet_ntoa(data[:4]), int.from_bytes(data[4:6], 'big')))
+        peer = (socket.inet_ntoa(data[:4]), int.from_bytes(data[4:6], 'big'))
+        out.sendto(data[6:], peer)
+        print('relayed to %s:%d' % peer, flush=True)
 
 
 if sys.argv[1] == 'agent':
