@@ -3,7 +3,6 @@
 
 #include "crypto/tls/Wirelo.Tls.Messages.h"
 
-#include <exception>
 #include <string>
 
 namespace quenvail::crypto::tls {
@@ -64,7 +63,7 @@ void TWireloTlsClient::Fail(const std::string& text, uint8_t alertCode, bool sen
     if (sendAlert) {
         try {
             SendAlert(kLevelFatal, alertCode);
-        } catch (const std::exception&) {
+        } catch (...) {
             // The failure is recorded already; a lost alert changes nothing for the caller.
         }
     }
