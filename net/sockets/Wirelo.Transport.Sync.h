@@ -91,6 +91,10 @@ private:
     void Flush();
     void FlushIgnoringErrors();
     void CompleteHandshake();
+    // One read of the inner transport into the receive buffer, after the deadline check.
+    size_t ReadInner();
+    // Hands received bytes to the client; a failure sends its alert and raises it.
+    void FeedClient(size_t received);
     [[noreturn]] void RaiseClientFailure() const;
 
     std::unique_ptr<TWireloStreamTransport> inner_;
