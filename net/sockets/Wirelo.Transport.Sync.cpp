@@ -242,6 +242,8 @@ void TWireloTlsTransport::Write(const uint8_t* buffer, size_t count) {
 void TWireloTlsTransport::Close() {
     if (!client_->WriteClosed()) {
         try {
+            // Closing is an operation of its own: the last one's deadline may be long gone.
+            ArmDeadline();
             client_->Close();
             Flush();
         } catch (...) {

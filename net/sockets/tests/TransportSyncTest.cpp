@@ -278,12 +278,13 @@ TEST(TlsTransport, OneDeadlineForTheWholeHandshakeHoweverManyReads) {
 
 TEST(TlsTransport, SilentServerEndsTheInnerReadAtTheDeadline) {
     // Nothing ever comes back: the remaining time goes to the socket, whose own time-out ends
-    // the one read that waits.
+    // the one read that waits. Closing afterwards is a new operation with time of its own.
     Connection c = Connect();
     ASSERT_TRUE(c.server.Valid());
+    TBytes hello;
     ServerThread server([&](ServerThread& self) {
+        hello = ReadRecord(c.server.Get());
         (void)self.WaitOrStop(std::chrono::seconds(5));
-        c.server.Reset();
     });
     TWireloTlsTransport transport(std::move(c.client), "example.test");
     transport.SetTimeout(600);
@@ -297,8 +298,17 @@ TEST(TlsTransport, SilentServerEndsTheInnerReadAtTheDeadline) {
         ADD_FAILURE() << "other error: " << e.what();
     }
     const uint64_t elapsed = GetTickCount64() - start;
-    server.Stop();
     EXPECT_TRUE(timedOut);
     EXPECT_GE(elapsed, 550u);
     EXPECT_LT(elapsed, 2000u);
+
+    transport.Close();
+    server.Stop();
+    ASSERT_FALSE(hello.empty());
+    const TBytes closeNotify = ReadRecord(c.server.Get());
+    ASSERT_EQ(closeNotify.size(), 7u);
+    EXPECT_EQ(closeNotify[0], 0x15);
+    EXPECT_EQ(closeNotify[5], 1);  // warning
+    EXPECT_EQ(closeNotify[6], 0);  // close_notify
+    EXPECT_EQ(BytesUntilEnd(c.server.Get()), 0u);
 }
