@@ -134,12 +134,24 @@ void TWireloTlsTransport::CheckDeadline() {
     }
 }
 
+template <class Call>
+auto TWireloTlsTransport::OnInner(Call&& call) -> decltype(call()) {
+    CheckDeadline();
+    try {
+        return call();
+    } catch (const EWireloTimeoutError&) {
+        // The inner transport only ever waits for the time this operation has left, so its
+        // time-out is this operation's.
+        if (deadline_ != 0) throw EWireloTimeoutError("the operation timed out");
+        throw;
+    }
+}
+
 void TWireloTlsTransport::Flush() {
     while (client_->PendingOutput() > 0) {
         const int32_t taken = client_->TakeOutput(sendBuffer_, 0, static_cast<int64_t>(sendBuffer_.size()));
         if (taken <= 0) RaiseTls("outgoing pump stalled");
-        CheckDeadline();
-        inner_->Write(sendBuffer_.data(), static_cast<size_t>(taken));
+        OnInner([&] { inner_->Write(sendBuffer_.data(), static_cast<size_t>(taken)); });
     }
 }
 
@@ -157,8 +169,7 @@ void TWireloTlsTransport::RaiseClientFailure() const {
 }
 
 size_t TWireloTlsTransport::ReadInner() {
-    CheckDeadline();
-    return inner_->Read(receiveBuffer_.data(), receiveBuffer_.size());
+    return OnInner([this] { return inner_->Read(receiveBuffer_.data(), receiveBuffer_.size()); });
 }
 
 void TWireloTlsTransport::FeedClient(size_t received) {

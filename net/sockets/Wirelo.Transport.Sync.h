@@ -91,7 +91,11 @@ private:
     void Flush();
     void FlushIgnoringErrors();
     void CompleteHandshake();
-    // One read of the inner transport into the receive buffer, after the deadline check.
+    // A call on the inner transport after the deadline check; with a deadline, the inner
+    // transport's time-out is reported as the whole operation's.
+    template <class Call>
+    auto OnInner(Call&& call) -> decltype(call());
+    // One read of the inner transport into the receive buffer.
     size_t ReadInner();
     // Hands received bytes to the client; a failure sends its alert and raises it.
     void FeedClient(size_t received);

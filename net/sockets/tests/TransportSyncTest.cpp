@@ -120,6 +120,19 @@ std::string MessageOf(Call&& call) {
     return "(nothing raised)";
 }
 
+// The time-out's message, or what else happened.
+template <class Call>
+std::string TimeoutOf(Call&& call) {
+    try {
+        call();
+    } catch (const EWireloTimeoutError& e) {
+        return e.what();
+    } catch (const std::exception& e) {
+        return std::string("other error: ") + e.what();
+    }
+    return "(nothing raised)";
+}
+
 }  // namespace
 
 TEST(SocketTransport, CarriesBytesBothWaysAndClosesItsSocket) {
@@ -260,14 +273,7 @@ TEST(TlsTransport, OneDeadlineForTheWholeHandshakeHoweverManyReads) {
     TWireloTlsTransport transport(std::move(c.client), "example.test");
     transport.SetTimeout(1000);
     const uint64_t start = GetTickCount64();
-    std::string message = "(nothing raised)";
-    try {
-        transport.Handshake();
-    } catch (const EWireloTimeoutError& e) {
-        message = e.what();
-    } catch (const std::exception& e) {
-        message = std::string("other error: ") + e.what();
-    }
+    const std::string message = TimeoutOf([&] { transport.Handshake(); });
     const uint64_t elapsed = GetTickCount64() - start;
     server.Stop();
     EXPECT_EQ(message, "the operation timed out");
@@ -277,8 +283,9 @@ TEST(TlsTransport, OneDeadlineForTheWholeHandshakeHoweverManyReads) {
 }
 
 TEST(TlsTransport, SilentServerEndsTheInnerReadAtTheDeadline) {
-    // Nothing ever comes back: the remaining time goes to the socket, whose own time-out ends
-    // the one read that waits. Closing afterwards is a new operation with time of its own.
+    // Nothing ever comes back: the remaining time goes to the socket, whose time-out ends the
+    // one read that waits, as the operation's. Closing afterwards is a new operation with
+    // time of its own.
     Connection c = Connect();
     ASSERT_TRUE(c.server.Valid());
     TBytes hello;
@@ -289,16 +296,9 @@ TEST(TlsTransport, SilentServerEndsTheInnerReadAtTheDeadline) {
     TWireloTlsTransport transport(std::move(c.client), "example.test");
     transport.SetTimeout(600);
     const uint64_t start = GetTickCount64();
-    bool timedOut = false;
-    try {
-        transport.Handshake();
-    } catch (const EWireloTimeoutError&) {
-        timedOut = true;
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "other error: " << e.what();
-    }
+    const std::string message = TimeoutOf([&] { transport.Handshake(); });
     const uint64_t elapsed = GetTickCount64() - start;
-    EXPECT_TRUE(timedOut);
+    EXPECT_EQ(message, "the operation timed out");
     EXPECT_GE(elapsed, 550u);
     EXPECT_LT(elapsed, 2000u);
 
