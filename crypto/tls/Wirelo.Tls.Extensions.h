@@ -30,8 +30,9 @@ private:
 
 // Walks one extension block (its 16-bit length already read: the reader holds just the
 // block), recording each type and handing each extension to onExtension(type, data).
+// Answers the types seen.
 template <typename OnExtension>
-void WalkExtensions(TWireloTlsReader& block, OnExtension&& onExtension) {
+TWireloTlsExtensionTypes WalkExtensions(TWireloTlsReader& block, OnExtension&& onExtension) {
     TWireloTlsExtensionTypes seen;
     while (block.Remaining() > 0) {
         const uint16_t type = block.ReadUInt16();
@@ -39,14 +40,15 @@ void WalkExtensions(TWireloTlsReader& block, OnExtension&& onExtension) {
         const TBytes data = block.ReadVector16();
         onExtension(type, data);
     }
+    return seen;
 }
 
 // Reads a 16-bit-length extension block from the reader and walks it.
 template <typename OnExtension>
-void ReadExtensionBlock(TWireloTlsReader& reader, OnExtension&& onExtension) {
+TWireloTlsExtensionTypes ReadExtensionBlock(TWireloTlsReader& reader, OnExtension&& onExtension) {
     const TBytes block = reader.ReadVector16();
     TWireloTlsReader blockReader(block);
-    WalkExtensions(blockReader, onExtension);
+    return WalkExtensions(blockReader, onExtension);
 }
 
 }  // namespace quenvail::crypto::tls

@@ -143,6 +143,11 @@ private:
     void FinishPeerCertificates();
     // Wipes and drops every secret, the randoms, the session id, the key pair and the cookie.
     void WipeSecrets();
+    // TLS 1.0, 1.1 or 1.2 was negotiated.
+    bool LegacyVersionNegotiated() const;
+    // Application data and post-handshake messages are taken: the handshake has finished and
+    // the server has not closed (our own close_notify does not stop reading).
+    bool ReadsAfterHandshake() const;
 
     // ---- alerts, closing, failure (Wirelo.Tls.Alerts.cpp) ----
     void SendAlert(uint8_t level, uint8_t description);

@@ -60,6 +60,19 @@ struct TWireloTlsClientTestAccess {
     static void CreateKeyShare(TWireloTlsClient& c, uint16_t group) { c.CreateKeyShare(group); }
     static TBytes BuildClientHello(TWireloTlsClient& c) { return c.BuildClientHello(); }
     static void DeriveHandshakeKeys(TWireloTlsClient& c, const TBytes& shared) { c.DeriveHandshakeKeys(shared); }
+
+    // Records, alerts and the server's certificate list.
+    static auto& peerCertificateBytes(TWireloTlsClient& c) { return c.peerCertificateBytes_; }
+    static void HandleAlert(TWireloTlsClient& c, const TBytes& payload) { c.HandleAlert(payload); }
+    static void SendHandshake(TWireloTlsClient& c, const TBytes& message, bool protect) {
+        c.SendHandshake(message, protect);
+    }
+    static void RequireHandshakeBufferEmpty(TWireloTlsClient& c, const char* what) {
+        c.RequireHandshakeBufferEmpty(what);
+    }
+    static void ClearPeerCertificates(TWireloTlsClient& c) { c.ClearPeerCertificates(); }
+    static void AddPeerCertificate(TWireloTlsClient& c, const TBytes& der) { c.AddPeerCertificate(der); }
+    static void FinishPeerCertificates(TWireloTlsClient& c) { c.FinishPeerCertificates(); }
 };
 
 }  // namespace quenvail::crypto::tls

@@ -84,7 +84,8 @@ inline TestClientHello ParseClientHello(const TBytes& message) {
     const size_t suitesLength = u16();
     for (size_t i = 0; i < suitesLength / 2; ++i) hello.cipherSuites.push_back(u16());
     hello.compressionMethods = bytes(u8());
-    const size_t extensionsEnd = pos + u16() + 2;
+    const size_t extensionsLength = u16();  // read before pos is used: the call moves it
+    const size_t extensionsEnd = pos + extensionsLength;
     while (pos < extensionsEnd) {
         const uint16_t type = u16();
         hello.extensionOrder.push_back(type);

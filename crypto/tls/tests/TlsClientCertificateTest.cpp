@@ -1,0 +1,106 @@
+// The server's certificate list as both handshakes store it: the limits of count and size,
+// the peer key from the leaf, and the caller's check with its verdict.
+#include "crypto/tls/tests/PeerKeyTestSupport.h"
+#include "crypto/tls/tests/TlsClientEngineSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace quenvail::crypto::tls {
+namespace {
+
+using namespace testsupport;
+
+// A certificate around a P-256 key: its own signature is never looked at.
+const TBytes& LeafCertificate() {
+    static const TBytes certificate = [] {
+        TBytes privateKey(32, 0);
+        privateKey[31] = 7;
+        return asn1test::BuildCertificate(EcCertificateParts(kP256, EcPublicKey(TWireloCryptoCurve::ecP256, privateKey)));
+    }();
+    return certificate;
+}
+
+TEST(TlsClientCertificateTest, ListLimits) {
+    auto client = NewTlsClient("server.test");
+    EXPECT_EQ(TlsErrorOf([&] { Access::AddPeerCertificate(*client, {}); }),
+              (TlsErrorInfo{"Empty server certificate", 42}));
+    for (int i = 0; i < 64; ++i) Access::AddPeerCertificate(*client, TBytes{static_cast<uint8_t>(i)});
+    EXPECT_EQ(TlsErrorOf([&] { Access::AddPeerCertificate(*client, {1}); }),
+              (TlsErrorInfo{"Too many server certificates", 42}));
+    EXPECT_EQ(client->PeerCertificateCount(), 64);
+    EXPECT_EQ(client->GetPeerCertificate(63), TBytes{63});
+
+    Access::ClearPeerCertificates(*client);
+    EXPECT_EQ(client->PeerCertificateCount(), 0);
+    EXPECT_EQ(Access::peerCertificateBytes(*client), 0);
+    // 4 MiB in all: exactly at the limit, then one byte over.
+    Access::AddPeerCertificate(*client, TBytes(4194304 - 10, 1));
+    Access::AddPeerCertificate(*client, TBytes(10, 2));
+    EXPECT_EQ(TlsErrorOf([&] { Access::AddPeerCertificate(*client, {3}); }),
+              (TlsErrorInfo{"Server certificate chain is too large", 42}));
+    EXPECT_EQ(client->PeerCertificateCount(), 2);
+}
+
+TEST(TlsClientCertificateTest, FinishTakesTheLeafKey) {
+    auto client = NewTlsClient("server.test");
+    EXPECT_EQ(TlsErrorOf([&] { Access::FinishPeerCertificates(*client); }),
+              (TlsErrorInfo{"Server sent no certificate", 42}));
+
+    Access::AddPeerCertificate(*client, TBytes{0x30, 0x03, 0x02, 0x01, 0x00});
+    const TlsErrorInfo error = TlsErrorOf([&] { Access::FinishPeerCertificates(*client); });
+    EXPECT_EQ(error.alert, 42);
+    EXPECT_EQ(error.message.rfind("Invalid server certificate: ", 0), 0u) << error;
+    EXPECT_GT(error.message.size(), std::string("Invalid server certificate: ").size());
+    EXPECT_EQ(Access::peerKey(*client), nullptr);
+
+    Access::ClearPeerCertificates(*client);
+    Access::AddPeerCertificate(*client, LeafCertificate());
+    Access::AddPeerCertificate(*client, TBytes{0x30, 0x00});  // the rest of the chain is not parsed
+    Access::FinishPeerCertificates(*client);
+    ASSERT_NE(Access::peerKey(*client), nullptr);
+    EXPECT_EQ(Access::peerKey(*client)->KeyType(), TWireloTlsPeerKeyType::pkEc);
+    Access::ClearPeerCertificates(*client);
+    EXPECT_EQ(Access::peerKey(*client), nullptr);
+}
+
+TEST(TlsClientCertificateTest, CallersCheckSeesTheChainAndDecides) {
+    struct Case {
+        TWireloTlsCertificateVerdict verdict;
+        TlsErrorInfo error;
+    };
+    const std::vector<Case> cases = {
+        {{true, 42, ""}, {}},
+        {{false, 48, "Unknown certificate authority"}, {"Unknown certificate authority", 48}},
+        {{false, 42, ""}, {"TLS server certificate was refused", 42}},
+    };
+    for (const Case& c : cases) {
+        std::vector<TBytes> seenChain;
+        std::string seenName;
+        int calls = 0;
+        auto client = NewTlsClient("mail.example.com", [&](const std::vector<TBytes>& chain, const std::string& name) {
+            ++calls;
+            seenChain = chain;
+            seenName = name;
+            return c.verdict;
+        });
+        Access::AddPeerCertificate(*client, LeafCertificate());
+        Access::AddPeerCertificate(*client, TBytes{0x30, 0x00});
+        EXPECT_EQ(TlsErrorOf([&] { Access::FinishPeerCertificates(*client); }), c.error);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(seenChain, (std::vector<TBytes>{LeafCertificate(), TBytes{0x30, 0x00}}));
+        EXPECT_EQ(seenName, "mail.example.com");
+    }
+
+    // The check is not asked about a leaf whose key cannot be read.
+    int calls = 0;
+    auto client = NewTlsClient("x", [&](const std::vector<TBytes>&, const std::string&) {
+        ++calls;
+        return TWireloTlsCertificateVerdict{};
+    });
+    Access::AddPeerCertificate(*client, TBytes{0x05, 0x00});
+    EXPECT_NE(TlsErrorOf([&] { Access::FinishPeerCertificates(*client); }), TlsErrorInfo{});
+    EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
+}  // namespace quenvail::crypto::tls
