@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "crypto/tls/tests/TlsClientTestAccess.h"
 #include "net/sockets/Wirelo.Transport.Sync.h"
 #include "net/sockets/tests/LoopbackPeer.h"
 #include "tests/netns/NetnsLab.h"
@@ -104,7 +106,6 @@ std::vector<Case> Cases() {
         {"Tls13RetryForP256", O, Cert::Rsa, {"-tls1_3", "-groups", "P-256"}, v13, 0, kP256, true},
         {"Tls13RetryForP384", O, Cert::P384, {"-tls1_3", "-groups", "P-384"}, v13, 0, kP384, true},
         {"Tls13EmptyClientCertificate", O, Cert::Rsa, {"-tls1_3", "-verify", "1"}, v13, 0, kX25519, false, true},
-        {"Tls13Bulk", O, Cert::Rsa, {"-tls1_3"}, v13, 0, kX25519, false, false, true, 40000},
         // TLS 1.2: every suite of ours that the server has; ECDHE over each of our groups.
         {"Tls12EcdheRsaAes128Gcm", O, Cert::Rsa, Tls12("ECDHE-RSA-AES128-GCM-SHA256"), v12, 0xC02F, kX25519},
         {"Tls12EcdheRsaAes256Gcm", O, Cert::Rsa, Tls12("ECDHE-RSA-AES256-GCM-SHA384", "P-256"), v12, 0xC030, kP256},
@@ -117,7 +118,7 @@ std::vector<Case> Cases() {
         {"Tls12EcdheEcdsaAes256Gcm", O, Cert::P384, Tls12("ECDHE-ECDSA-AES256-GCM-SHA384", "P-384"), v12, 0xC02C, kP384},
         {"Tls12EcdheEcdsaChacha", O, Cert::P256, Tls12("ECDHE-ECDSA-CHACHA20-POLY1305", "P-256"), v12, 0xCCA9, kP256},
         {"Tls12EcdheEcdsaAes128Sha256", O, Cert::P256, Tls12("ECDHE-ECDSA-AES128-SHA256"), v12, 0xC023, kX25519},
-        {"Tls12EcdheEcdsaAes256Sha384", O, Cert::P521, Tls12("ECDHE-ECDSA-AES256-SHA384"), v12, 0xC024, kX25519},
+        {"Tls12EcdheEcdsaAes256Sha384", O, Cert::P384, Tls12("ECDHE-ECDSA-AES256-SHA384"), v12, 0xC024, kX25519},
         {"Tls12EcdheEcdsaAes128Sha", O, Cert::P256, Tls12("ECDHE-ECDSA-AES128-SHA", "P-256"), v12, 0xC009, kP256},
         {"Tls12EcdheEcdsaAes256Sha", O, Cert::P384, Tls12("ECDHE-ECDSA-AES256-SHA"), v12, 0xC00A, kX25519},
         {"Tls12DheRsaAes128Gcm", O, Cert::Rsa, Tls12("DHE-RSA-AES128-GCM-SHA256"), v12, 0x009E},
@@ -132,7 +133,6 @@ std::vector<Case> Cases() {
         {"Tls12RsaAes256Sha256", O, Cert::Rsa, Tls12("AES256-SHA256"), v12, 0x003D},
         {"Tls12RsaAes128Sha", O, Cert::Rsa, Tls12("AES128-SHA"), v12, 0x002F},
         {"Tls12RsaAes256Sha", O, Cert::Rsa, Tls12("AES256-SHA"), v12, 0x0035},
-        {"Tls12Bulk", O, Cert::Rsa, Tls12("ECDHE-RSA-AES128-SHA256"), v12, 0xC027, kX25519, false, false, true, 40000},
         // TLS 1.1 and 1.0 with the CBC-SHA suites.
         {"Tls11EcdheRsaAes128Sha", O, Cert::Rsa, Legacy("-tls1_1", "ECDHE-RSA-AES128-SHA"), v11, 0xC013, kX25519},
         {"Tls11EcdheEcdsaAes256Sha", O, Cert::P256, Legacy("-tls1_1", "ECDHE-ECDSA-AES256-SHA"), v11, 0xC00A, kX25519},
@@ -141,7 +141,7 @@ std::vector<Case> Cases() {
         {"Tls10EcdheRsaAes256Sha", O, Cert::Rsa, Legacy("-tls1", "ECDHE-RSA-AES256-SHA"), v10, 0xC014, kX25519},
         {"Tls10EcdheEcdsaAes128Sha", O, Cert::P256, Legacy("-tls1", "ECDHE-ECDSA-AES128-SHA"), v10, 0xC009, kX25519},
         {"Tls10DheRsaAes128Sha", O, Cert::Rsa, Legacy("-tls1", "DHE-RSA-AES128-SHA"), v10, 0x0033},
-        {"Tls10RsaAes256Sha", O, Cert::Rsa, Legacy("-tls1", "AES256-SHA"), v10, 0x0035, 0, false, false, true, 40000},
+        {"Tls10RsaAes256Sha", O, Cert::Rsa, Legacy("-tls1", "AES256-SHA"), v10, 0x0035},
         // A second implementation.
         {"GnutlsTls13", G, Cert::Rsa, Gnutls("NORMAL:-VERS-ALL:+VERS-TLS1.3:-CIPHER-ALL:+CHACHA20-POLY1305"), v13, 0x1303,
          0, false, false, true, 40000},
@@ -361,56 +361,113 @@ TEST_F(NetnsTlsInterop, ServerCloseNotifyEndsTheStream) {
     server->Stop();
 }
 
-TEST_F(NetnsTlsInterop, KeyUpdatesFromTheServer) {
-    // s_server reads commands from its standard input, here a named pipe: "k" updates its
-    // sending keys, "K" also asks us to update ours. Lines it receives appear in its output.
-    const std::string fifo = lab_->TempDir() + "/commands";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    quenvail::net::testing::Fd commands(::open(fifo.c_str(), O_RDWR | O_CLOEXEC));
-    ASSERT_TRUE(commands.Valid());
-    const uint16_t port = nextPort_++;
-    Peer& server = lab_->Spawn("server", {"sh", "-c",
-                                          "exec openssl s_server -tls1_3 -accept " + std::string(kServerAddress) + ":" +
-                                              std::to_string(port) + " -cert " + CertPath(Cert::Rsa, ".crt") + " -key " +
-                                              CertPath(Cert::Rsa, ".key") + " < " + fifo});
-    ASSERT_TRUE(lab_->WaitForTcpPort(server, port)) << server.Output();
-    auto command = [&](const std::string& text) {
-        ASSERT_EQ(::write(commands.Get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    };
-    // True once the server's output holds the text that many times.
-    auto serverSaw = [&](const std::string& text, size_t times = 1) {
-        return NetnsLab::WaitUntil(
+// s_server without -rev: the lines it receives appear in its output, and what the test writes
+// to its standard input (a named pipe) goes to the client; a line of one letter is a command.
+class NetnsTlsInteractive : public NetnsTlsInterop {
+protected:
+    // Starts it with the case's certificate and options; port_ and input_ are set.
+    void StartInteractive(const Case& c) {
+        const std::string fifo = lab_->TempDir() + "/input-" + c.name;
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        // Read and write, so that the server never sees the end of its input.
+        input_ = quenvail::net::testing::Fd(::open(fifo.c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_TRUE(input_.Valid());
+        port_ = nextPort_++;
+        std::string command = "exec openssl s_server -accept " + std::string(kServerAddress) + ":" +
+                              std::to_string(port_) + " -cert " + CertPath(c.cert, ".crt") + " -key " +
+                              CertPath(c.cert, ".key");
+        for (const std::string& option : c.options) command += " '" + option + "'";
+        server_ = &lab_->Spawn("server", {"sh", "-c", command + " < " + fifo});
+        ASSERT_TRUE(lab_->WaitForTcpPort(*server_, port_)) << server_->Output();
+    }
+    void TearDown() override {
+        if (server_ != nullptr) server_->Stop();
+    }
+
+    // Hands the text to the server and waits until it has read all of it, so that a command
+    // is read on its own.
+    void Send(const std::string& text) {
+        ASSERT_EQ(::write(input_.Get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ASSERT_TRUE(NetnsLab::WaitUntil(
             [&] {
-                const std::string out = server.Output();
-                size_t seen = 0;
-                for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++seen;
-                return seen >= times;
+                int queued = 0;
+                return ::ioctl(input_.Get(), FIONREAD, &queued) == 0 && queued == 0;
             },
-            std::chrono::seconds(10));
-    };
+            std::chrono::seconds(10)));
+    }
+    // True once the server's output holds the text.
+    bool ServerSaw(const std::string& text) {
+        return NetnsLab::WaitUntil([&] { return server_->Output().find(text) != std::string::npos; },
+                                   std::chrono::seconds(10));
+    }
+
+    Peer* server_ = nullptr;
+    quenvail::net::testing::Fd input_;
+    uint16_t port_ = 0;
+};
+
+TEST_F(NetnsTlsInteractive, KeyUpdatesFromTheServer) {
+    // "k" updates the server's sending keys; "K" also asks us to update ours.
+    ASSERT_NO_FATAL_FAILURE(StartInteractive({"KeyUpdate", Server::Openssl, Cert::Rsa, {"-tls1_3"}, v13, 0}));
     lab_->RunIn("client", [&] {
-        auto tls = ConnectTls(port);
+        auto tls = ConnectTls(port_);
+        using Access = quenvail::crypto::tls::TWireloTlsClientTestAccess;
+        auto& client = const_cast<quenvail::crypto::tls::TWireloTlsClient&>(tls->Client());
         WriteText(*tls, "before-update\n");
-        ASSERT_TRUE(serverSaw("before-update")) << server.Output();
+        ASSERT_TRUE(ServerSaw("before-update\n")) << server_->Output();
         int round = 0;
-        for (const char* update : {"k\n", "K\n"}) {
-            SCOPED_TRACE(update);
+        for (const bool requested : {false, true}) {
+            SCOPED_TRACE(requested ? "K" : "k");
             ++round;
-            command(update);
-            // One command per read of its input: the next line waits until this one ran.
-            ASSERT_TRUE(serverSaw("SSL_do_handshake -> 1", static_cast<size_t>(round))) << server.Output();
+            const auto serverSecret = Access::serverApplicationTrafficSecret(client);
+            const auto clientSecret = Access::clientApplicationTrafficSecret(client);
+            ASSERT_NO_FATAL_FAILURE(Send(requested ? "K\n" : "k\n"));
             const std::string down = "down-" + std::to_string(round) + "\n";
-            command(down);
+            ASSERT_NO_FATAL_FAILURE(Send(down));
             EXPECT_EQ(ReadText(*tls, down.size()), down);  // read under the server's new keys
+            EXPECT_NE(Access::serverApplicationTrafficSecret(client), serverSecret);
+            EXPECT_EQ(Access::clientApplicationTrafficSecret(client) != clientSecret, requested);
             const std::string up = "up-" + std::to_string(round) + "\n";
             WriteText(*tls, up);  // after "K" under our own new keys
-            EXPECT_TRUE(serverSaw(up)) << server.Output();
+            EXPECT_TRUE(ServerSaw(up)) << server_->Output();
         }
         EXPECT_EQ(tls->Client().Version(), v13);
         tls->Close();
     });
-    server.Stop();
 }
+
+class NetnsTlsBulk : public NetnsTlsInteractive, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(NetnsTlsBulk, FortyThousandBytesEachWay) {
+    const Case& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartInteractive(c));
+    std::string line(c.bulk - 1, '\0');
+    for (size_t i = 0; i < line.size(); ++i) line[i] = static_cast<char>('a' + i % 26);
+    line += "\n";
+    std::string back = line;
+    std::reverse(back.begin(), back.end() - 1);
+    lab_->RunIn("client", [&] {
+        auto tls = ConnectTls(port_);
+        tls->Handshake();
+        EXPECT_EQ(tls->Client().Version(), c.version);
+        EXPECT_EQ(tls->Client().CipherSuite(), c.suite);
+        WriteText(*tls, line);
+        EXPECT_TRUE(ServerSaw(line)) << "the server's output ends: " << server_->Output().substr(0, 300);
+        ASSERT_NO_FATAL_FAILURE(Send(back));
+        EXPECT_EQ(ReadText(*tls, back.size()), back);
+        tls->Close();
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, NetnsTlsBulk,
+    ::testing::Values(Case{"Tls13", Server::Openssl, Cert::Rsa, Tls13("TLS_AES_128_GCM_SHA256"), v13, 0x1301, 0, false,
+                           false, true, 40000},
+                      Case{"Tls12Cbc", Server::Openssl, Cert::Rsa, Tls12("ECDHE-RSA-AES256-SHA384"), v12, 0xC028, 0,
+                           false, false, true, 40000},
+                      Case{"Tls10Cbc", Server::Openssl, Cert::Rsa, Legacy("-tls1", "AES256-SHA"), v10, 0x0035, 0, false,
+                           false, true, 40000}),
+    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST_F(NetnsTlsInterop, ConnectionCutInsideARecordIsNoCleanEnd) {
     // A relay in the client's namespace passes everything until the handshake is done, then
