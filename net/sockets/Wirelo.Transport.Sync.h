@@ -70,6 +70,8 @@ public:
 
     // Optional: the first Read or Write performs the handshake.
     void Handshake();
+    // 0 after the server's close_notify or a clean end of the connection; a connection that
+    // ends inside a record raises "TLS: the connection ended inside a record" instead.
     size_t Read(uint8_t* buffer, size_t count) override;
     void Write(const uint8_t* buffer, size_t count) override;
     void Close() override;

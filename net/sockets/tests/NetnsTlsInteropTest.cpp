@@ -232,11 +232,19 @@ void ExchangeWithOurClient(const Case& c, uint16_t port) {
 
 }  // namespace
 
-// One lab and one set of certificates for every case; each case starts its own server.
+// One lab and one set of certificates for every test of this file; each test starts its own
+// server.
 class NetnsTlsInterop : public ::testing::Test {
 protected:
+    class LabTeardown : public ::testing::Environment {
+    public:
+        void TearDown() override { lab_.reset(); }
+    };
+
+    // The first suite of this file builds the lab; it stays until every test has run.
     static void SetUpTestSuite() {
-        if (!NetnsLab::Available()) return;
+        if (lab_ || !NetnsLab::Available()) return;
+        ::testing::AddGlobalTestEnvironment(new LabTeardown);
         lab_ = std::make_unique<NetnsLab>();
         lab_->AddHost("client");
         lab_->AddHost("server");
@@ -262,7 +270,6 @@ protected:
                                           "group:ffdhe2048", "-out", dir + "/dh.pem"});
         if (!dh.Ok()) setupError_ = "openssl genpkey: " + dh.Describe();
     }
-    static void TearDownTestSuite() { lab_.reset(); }
 
     void SetUp() override {
         QV_REQUIRE_NETNS();
