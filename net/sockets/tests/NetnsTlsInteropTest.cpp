@@ -15,6 +15,7 @@
 #include <atomic>
 #include <fstream>
 #include <ostream>
+#include <set>
 #include <memory>
 #include <string>
 #include <thread>
@@ -56,6 +57,8 @@ struct Case {
 
 // gtest names a failing case by this.
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+std::string CurveName(Cert cert) { return cert == Cert::P256 ? "P-256" : cert == Cert::P384 ? "P-384" : "P-521"; }
 
 std::string CertName(Cert cert) {
     switch (cert) {
@@ -249,35 +252,42 @@ protected:
         lab_->AddHost("client");
         lab_->AddHost("server");
         lab_->Link({"client", {std::string(kClientAddress) + "/24"}}, {"server", {std::string(kServerAddress) + "/24"}});
-        const std::string dir = lab_->TempDir();
-        const std::vector<std::pair<Cert, std::vector<std::string>>> keys = {
-            {Cert::Rsa, {"-newkey", "rsa:2048"}},
-            {Cert::P256, {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256"}},
-            {Cert::P384, {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-384"}},
-            {Cert::P521, {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-521"}},
-        };
-        for (const auto& [cert, newKey] : keys) {
-            const std::string base = dir + "/" + CertName(cert);
-            std::vector<std::string> argv = {"openssl", "req", "-x509", "-nodes", "-days", "30", "-subj",
-                                             std::string("/CN=") + kServerName, "-keyout", base + ".key",
-                                             "-out", base + ".crt"};
-            argv.insert(argv.end(), newKey.begin(), newKey.end());
-            const ExecResult r = RunProcess(argv, std::chrono::seconds(30));
-            if (!r.Ok()) setupError_ = "openssl req: " + r.Describe();
-        }
-        // Fixed finite-field parameters for the DHE suites of the echo server.
-        const ExecResult dh = RunProcess({"openssl", "genpkey", "-genparam", "-algorithm", "DH", "-pkeyopt",
-                                          "group:ffdhe2048", "-out", dir + "/dh.pem"});
-        if (!dh.Ok()) setupError_ = "openssl genpkey: " + dh.Describe();
     }
 
     void SetUp() override {
         QV_REQUIRE_NETNS();
         ASSERT_TRUE(lab_);
-        ASSERT_EQ(setupError_, "");
     }
 
-    static std::string CertPath(Cert cert, const char* ext) { return lab_->TempDir() + "/" + CertName(cert) + ext; }
+    // Key and self-signed certificate of one kind, made on first use and kept for the other
+    // tests (ctest runs each test in a process of its own: it makes only what it needs).
+    static std::string CertPath(Cert cert, const char* ext) {
+        const std::string base = lab_->TempDir() + "/" + CertName(cert);
+        if (made_.insert(cert).second) {
+            std::vector<std::string> argv = {"openssl", "req", "-x509", "-nodes", "-days", "30", "-subj",
+                                             std::string("/CN=") + kServerName, "-keyout", base + ".key",
+                                             "-out", base + ".crt", "-newkey"};
+            if (cert == Cert::Rsa) {
+                argv.push_back("rsa:2048");
+            } else {
+                argv.insert(argv.end(), {"ec", "-pkeyopt", "ec_paramgen_curve:" + CurveName(cert)});
+            }
+            const ExecResult r = RunProcess(argv, std::chrono::seconds(30));
+            EXPECT_TRUE(r.Ok()) << "openssl req: " << r.Describe();
+        }
+        return base + ext;
+    }
+    // Fixed finite-field parameters for the DHE suites of the echo server.
+    static std::string DhParamsPath() {
+        const std::string path = lab_->TempDir() + "/dh.pem";
+        if (!dhMade_) {
+            dhMade_ = true;
+            const ExecResult r = RunProcess(
+                {"openssl", "genpkey", "-genparam", "-algorithm", "DH", "-pkeyopt", "group:ffdhe2048", "-out", path});
+            EXPECT_TRUE(r.Ok()) << "openssl genpkey: " << r.Describe();
+        }
+        return path;
+    }
 
     // Starts the case's server on a port of its own and waits until it listens.
     static Peer* StartServer(const Case& c, uint16_t& port) {
@@ -289,7 +299,7 @@ protected:
         } else {
             argv = {"gnutls-serv", "--echo", "-q", "-a", "-p", std::to_string(port), "--x509certfile",
                     CertPath(c.cert, ".crt"), "--x509keyfile", CertPath(c.cert, ".key"), "--dhparams",
-                    lab_->TempDir() + "/dh.pem"};
+                    DhParamsPath()};
         }
         argv.insert(argv.end(), c.options.begin(), c.options.end());
         Peer& peer = lab_->Spawn("server", argv);
@@ -321,12 +331,14 @@ protected:
     }
 
     static std::unique_ptr<NetnsLab> lab_;
-    static std::string setupError_;
+    static std::set<Cert> made_;
+    static bool dhMade_;
     static uint16_t nextPort_;
 };
 
 std::unique_ptr<NetnsLab> NetnsTlsInterop::lab_;
-std::string NetnsTlsInterop::setupError_;
+std::set<Cert> NetnsTlsInterop::made_;
+bool NetnsTlsInterop::dhMade_ = false;
 uint16_t NetnsTlsInterop::nextPort_ = 5000;
 
 class NetnsTlsInteropCase : public NetnsTlsInterop, public ::testing::WithParamInterface<Case> {};
@@ -346,7 +358,7 @@ TEST_P(NetnsTlsInteropCase, HandshakeAndEcho) {
     server->Stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, NetnsTlsInteropCase, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(NetnsServers, NetnsTlsInteropCase, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST_F(NetnsTlsInterop, ServerCloseNotifyEndsTheStream) {
@@ -467,7 +479,7 @@ TEST_P(NetnsTlsBulk, FortyThousandBytesEachWay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Servers, NetnsTlsBulk,
+    NetnsServers, NetnsTlsBulk,
     ::testing::Values(Case{"Tls13", Server::Openssl, Cert::Rsa, Tls13("TLS_AES_128_GCM_SHA256"), v13, 0x1301, 0, false,
                            false, true, 40000},
                       Case{"Tls12Cbc", Server::Openssl, Cert::Rsa, Tls12("ECDHE-RSA-AES256-SHA384"), v12, 0xC028, 0,
