@@ -55,8 +55,9 @@ struct Case {
     size_t bulk = 0;                   // one line of this many bytes each way as well
 };
 
-// gtest names a failing case by this.
+// gtest names a case and a failing case's parameter by this.
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
 
 std::string CurveName(Cert cert) { return cert == Cert::P256 ? "P-256" : cert == Cert::P384 ? "P-384" : "P-521"; }
 
@@ -359,7 +360,7 @@ TEST_P(NetnsTlsInteropCase, HandshakeAndEcho) {
 }
 
 INSTANTIATE_TEST_SUITE_P(NetnsServers, NetnsTlsInteropCase, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         CaseName);
 
 TEST_F(NetnsTlsInterop, ServerCloseNotifyEndsTheStream) {
     // -rev answers the line "CLOSE" with its close_notify.
@@ -486,7 +487,7 @@ INSTANTIATE_TEST_SUITE_P(
                            false, false, true, 40000},
                       Case{"Tls10Cbc", Server::Openssl, Cert::Rsa, Legacy("-tls1", "AES256-SHA"), v10, 0x0035, 0, false,
                            false, true, 40000}),
-    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+    CaseName);
 
 TEST_F(NetnsTlsInterop, ConnectionCutInsideARecordIsNoCleanEnd) {
     // A relay in the client's namespace passes everything until the handshake is done, then
