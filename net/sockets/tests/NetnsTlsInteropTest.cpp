@@ -206,6 +206,13 @@ std::string VersionText(TWireloTlsVersion v, bool forGnutls) {
     return v == v10 ? "TLSv1\n" : text + "." + minor + "\n";
 }
 
+// A line of count bytes: the alphabet over and over, then a newline.
+std::string Line(size_t count) {
+    std::string line(count - 1, '\0');
+    for (size_t i = 0; i < line.size(); ++i) line[i] = static_cast<char>('a' + i % 26);
+    return line + "\n";
+}
+
 // Our client through the whole case: the handshake's outcome, then the lines both ways.
 void ExchangeWithOurClient(const Case& c, uint16_t port) {
     auto tls = ConnectTls(port);
@@ -221,11 +228,7 @@ void ExchangeWithOurClient(const Case& c, uint16_t port) {
     EXPECT_GE(tls->PeerCertificateCount(), 1);
 
     std::vector<std::string> lines = {"hello from the client\n"};
-    if (c.bulk > 0) {
-        std::string big(c.bulk - 1, '\0');
-        for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
-        lines.push_back(big + "\n");
-    }
+    if (c.bulk > 0) lines.push_back(Line(c.bulk));
     for (const std::string& line : lines) {
         WriteText(*tls, line);
         EXPECT_EQ(ReadText(*tls, line.size()), Expected(c.server, line));
@@ -458,23 +461,23 @@ TEST_F(NetnsTlsInteractive, KeyUpdatesFromTheServer) {
 
 class NetnsTlsBulk : public NetnsTlsInteractive, public ::testing::WithParamInterface<Case> {};
 
-TEST_P(NetnsTlsBulk, FortyThousandBytesEachWay) {
+TEST_P(NetnsTlsBulk, ManyRecordsEachWay) {
+    // Up: 200,000 bytes, more than one Write hands the engine at once (65,536). Down: the
+    // case's size, read back whole.
     const Case& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(StartInteractive(c));
-    std::string line(c.bulk - 1, '\0');
-    for (size_t i = 0; i < line.size(); ++i) line[i] = static_cast<char>('a' + i % 26);
-    line += "\n";
-    std::string back = line;
-    std::reverse(back.begin(), back.end() - 1);
+    const std::string up = Line(200000);
+    std::string down = Line(c.bulk);
+    std::reverse(down.begin(), down.end() - 1);
     lab_->RunIn("client", [&] {
         auto tls = ConnectTls(port_);
         tls->Handshake();
         EXPECT_EQ(tls->Client().Version(), c.version);
         EXPECT_EQ(tls->Client().CipherSuite(), c.suite);
-        WriteText(*tls, line);
-        EXPECT_TRUE(ServerSaw(line)) << "the server's output ends: " << server_->Output().substr(0, 300);
-        ASSERT_NO_FATAL_FAILURE(Send(back));
-        EXPECT_EQ(ReadText(*tls, back.size()), back);
+        WriteText(*tls, up);
+        EXPECT_TRUE(ServerSaw(up)) << "the server's output begins: " << server_->Output().substr(0, 300);
+        ASSERT_NO_FATAL_FAILURE(Send(down));
+        EXPECT_EQ(ReadText(*tls, down.size()), down);
         tls->Close();
     });
 }
