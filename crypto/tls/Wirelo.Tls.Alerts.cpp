@@ -3,14 +3,11 @@
 
 #include "crypto/tls/Wirelo.Tls.Messages.h"
 
-#include <exception>
 #include <string>
 
 namespace quenvail::crypto::tls {
 
 namespace {
-constexpr uint8_t kLevelWarning = 1;
-constexpr uint8_t kLevelFatal = 2;
 constexpr uint8_t kCloseNotify = 0;
 constexpr uint16_t kRecordVersionTls12 = 0x0303;
 }  // namespace
@@ -39,7 +36,7 @@ void TWireloTlsClient::HandleAlert(const TBytes& payload) {
         state_ = TWireloTlsState::tlsClosed;
         return;
     }
-    if (level != kLevelWarning && level != kLevelFatal)
+    if (level != alertlevel::kWarning && level != alertlevel::kFatal)
         throw EWireloTlsError("Malformed TLS alert level", alert::kDecodeError);
     // Warnings end the connection just as fatal alerts do; nothing is sent back.
     Fail("Peer sent TLS alert " + std::to_string(description), description, false);
@@ -49,7 +46,7 @@ void TWireloTlsClient::Close() {
     if (writeClosed_) return;
     if (state_ == TWireloTlsState::tlsHandshaking || state_ == TWireloTlsState::tlsEstablished ||
         state_ == TWireloTlsState::tlsClosing) {
-        SendAlert(kLevelWarning, kCloseNotify);
+        SendAlert(alertlevel::kWarning, kCloseNotify);
         writeClosed_ = true;
         state_ = peerClosed_ ? TWireloTlsState::tlsClosed : TWireloTlsState::tlsClosing;
         return;
@@ -63,8 +60,8 @@ void TWireloTlsClient::Fail(const std::string& text, uint8_t alertCode, bool sen
     alertCode_ = alertCode;
     if (sendAlert) {
         try {
-            SendAlert(kLevelFatal, alertCode);
-        } catch (const std::exception&) {
+            SendAlert(alertlevel::kFatal, alertCode);
+        } catch (...) {
             // The failure is recorded already; a lost alert changes nothing for the caller.
         }
     }

@@ -11,10 +11,6 @@ namespace quenvail::crypto::tls {
 
 namespace {
 
-constexpr uint8_t kClientHelloType = 1;
-constexpr uint16_t kGroupX25519 = 29;
-constexpr uint16_t kGroupSecp256r1 = 23;
-constexpr uint16_t kGroupSecp384r1 = 24;
 constexpr int kKeyShareAttempts = 128;
 
 // Every connection offers the same lists in the same order.
@@ -24,22 +20,10 @@ constexpr std::array<uint16_t, 34> kCipherSuites = {
     0x006B, 0x0033, 0x0039, 0x0016, 0x003C, 0x003D, 0x002F, 0x0035, 0x000A,
     0x00FF,  // renegotiation signalling value
 };
-constexpr std::array<uint16_t, 3> kGroups = {kGroupX25519, kGroupSecp256r1, kGroupSecp384r1};
+constexpr std::array<uint16_t, 3> kGroups = {group::kX25519, group::kSecp256r1, group::kSecp384r1};
 constexpr std::array<uint16_t, 11> kSignatureSchemes = {0x0804, 0x0403, 0x0805, 0x0503, 0x0806, 0x0603,
                                                         0x0401, 0x0501, 0x0601, 0x0203, 0x0201};
 constexpr std::array<uint16_t, 4> kVersions = {0x0304, 0x0303, 0x0302, 0x0301};
-
-namespace extension {
-constexpr uint16_t kServerName = 0;
-constexpr uint16_t kSupportedGroups = 10;
-constexpr uint16_t kEcPointFormats = 11;
-constexpr uint16_t kSignatureAlgorithms = 13;
-constexpr uint16_t kExtendedMasterSecret = 23;
-constexpr uint16_t kSupportedVersions = 43;
-constexpr uint16_t kCookie = 44;
-constexpr uint16_t kKeyShare = 51;
-constexpr uint16_t kRenegotiationInfo = 65281;
-}  // namespace extension
 
 void WriteExtension(TWireloTlsWriter& out, uint16_t type, const TBytes& data) {
     out.WriteUInt16(type);
@@ -55,8 +39,8 @@ TBytes UInt16List(const std::array<uint16_t, N>& values) {
 
 }  // namespace
 
-void TWireloTlsClient::CreateKeyShare(uint16_t group) {
-    if (group != kGroupX25519 && group != kGroupSecp256r1 && group != kGroupSecp384r1)
+void TWireloTlsClient::CreateKeyShare(uint16_t code) {
+    if (!IsOfferedGroup(code))
         throw EWireloTlsError("Unsupported TLS key-share group", alert::kIllegalParameter);
     WipeBytes(keySharePrivate_);
     WipeBytes(keySharePublic_);
@@ -65,12 +49,12 @@ void TWireloTlsClient::CreateKeyShare(uint16_t group) {
     TBytes privateKey;
     TBytes publicKey;
     const TWipeBytesOnExit wipe(privateKey, publicKey);
-    if (group == kGroupX25519) {
+    if (code == group::kX25519) {
         privateKey = GenerateRandomBytes(32);
         publicKey = X25519PublicKey(privateKey);
     } else {
-        const TWireloCryptoCurve curve = group == kGroupSecp256r1 ? TWireloCryptoCurve::ecP256 : TWireloCryptoCurve::ecP384;
-        const int64_t size = group == kGroupSecp256r1 ? 32 : 48;
+        const TWireloCryptoCurve curve = GroupCurve(code);
+        const int64_t size = code == group::kSecp256r1 ? 32 : 48;
         for (int attempt = 0; publicKey.empty(); ++attempt) {
             if (attempt == kKeyShareAttempts)
                 throw EWireloTlsError("Unable to generate a TLS key share", alert::kInternalError);
@@ -86,7 +70,7 @@ void TWireloTlsClient::CreateKeyShare(uint16_t group) {
     }
     keySharePrivate_.swap(privateKey);
     keySharePublic_.swap(publicKey);
-    keyShareGroup_ = group;
+    keyShareGroup_ = code;
 }
 
 TBytes TWireloTlsClient::BuildClientHello() {
@@ -142,7 +126,7 @@ TBytes TWireloTlsClient::BuildClientHello() {
     body.WriteVector16(extensions.TakeBytes());
     TBytes bodyBytes = body.TakeBytes();
     const TWipeBytesOnExit wipeBody(bodyBytes);
-    return BuildHandshakeMessage(kClientHelloType, bodyBytes);
+    return BuildHandshakeMessage(handshake::kClientHello, bodyBytes);
 }
 
 bool IsIPLiteral(const std::string& text) {

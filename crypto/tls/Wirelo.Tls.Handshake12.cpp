@@ -16,22 +16,10 @@ namespace quenvail::crypto::tls {
 
 namespace {
 
-constexpr uint8_t kHelloRequest = 0;
-constexpr uint8_t kCertificateMessage = 11;
-constexpr uint8_t kServerKeyExchangeMessage = 12;
-constexpr uint8_t kCertificateRequestMessage = 13;
-constexpr uint8_t kServerHelloDoneMessage = 14;
-constexpr uint8_t kClientKeyExchangeMessage = 16;
-constexpr uint8_t kFinishedMessage = 20;
-
-constexpr uint8_t kAlertLevelWarning = 1;
 constexpr uint8_t kNoRenegotiation = 100;
 
 constexpr int64_t kHandshakeHeaderLength = 4;
 constexpr uint8_t kNamedCurve = 3;
-constexpr uint16_t kGroupP256 = 23;
-constexpr uint16_t kGroupP384 = 24;
-constexpr uint16_t kGroupX25519 = 29;
 constexpr size_t kP256PointLength = 65;
 constexpr size_t kP384PointLength = 97;
 constexpr size_t kX25519KeyLength = 32;
@@ -39,11 +27,6 @@ constexpr uint8_t kUncompressedPoint = 0x04;
 constexpr size_t kMinDhePrimeLength = 128;   // 1024 bits
 constexpr size_t kMaxDhePrimeLength = 1024;  // 8192 bits
 constexpr size_t kFinishedLength = 12;
-
-// A reader over a handshake message's body (the 4-byte header skipped).
-TWireloTlsReader BodyReader(const TBytes& message) {
-    return TWireloTlsReader(message, kHandshakeHeaderLength, static_cast<int64_t>(message.size()) - kHandshakeHeaderLength);
-}
 
 // DHE values are public: plain big-endian arithmetic on them is fine.
 TBytes StripLeadingZeros(const TBytes& value) {
@@ -68,8 +51,8 @@ bool IsInsideDheRange(const TBytes& value, const TBytes& prime) {
 
 size_t PointLengthOf(uint16_t group) {
     switch (group) {
-        case kGroupP256: return kP256PointLength;
-        case kGroupP384: return kP384PointLength;
+        case group::kSecp256r1: return kP256PointLength;
+        case group::kSecp384r1: return kP384PointLength;
         default: return kX25519KeyLength;
     }
 }
@@ -77,15 +60,15 @@ size_t PointLengthOf(uint16_t group) {
 void CheckServerPoint(uint16_t group, const TBytes& point) {
     const bool sizeFits = point.size() == PointLengthOf(group);
     switch (group) {
-        case kGroupP256:
+        case group::kSecp256r1:
             if (!sizeFits || point[0] != kUncompressedPoint)
                 throw EWireloTlsError("Invalid P-256 server key share", alert::kIllegalParameter);
             break;
-        case kGroupP384:
+        case group::kSecp384r1:
             if (!sizeFits || point[0] != kUncompressedPoint)
                 throw EWireloTlsError("Invalid P-384 server key share", alert::kIllegalParameter);
             break;
-        case kGroupX25519:
+        case group::kX25519:
             if (!sizeFits) throw EWireloTlsError("Invalid X25519 server key share", alert::kIllegalParameter);
             break;
         default: throw EWireloTlsError("Unsupported TLS ECDHE group", alert::kIllegalParameter);
@@ -105,33 +88,33 @@ void TWireloTlsClient::HandleLegacyHandshakeMessage(const TBytes& message) {
     const uint8_t type = message[0];
     if (state_ == TWireloTlsState::tlsEstablished) {
         // Declined without touching the transcript; the connection goes on.
-        if (type == kHelloRequest && message.size() == static_cast<size_t>(kHandshakeHeaderLength)) {
-            SendAlert(kAlertLevelWarning, kNoRenegotiation);
+        if (type == handshake::kHelloRequest && message.size() == static_cast<size_t>(kHandshakeHeaderLength)) {
+            SendAlert(alertlevel::kWarning, kNoRenegotiation);
             return;
         }
         throw EWireloTlsError("TLS renegotiation is unsupported", alert::kUnexpectedMessage);
     }
     switch (step_) {
         case TWireloTlsStep::tsCertificate12:
-            if (type != kCertificateMessage)
+            if (type != handshake::kCertificate)
                 throw EWireloTlsError("Expected TLS Certificate", alert::kUnexpectedMessage);
             HandleLegacyCertificate(message);
             return;
         case TWireloTlsStep::tsServerKeyExchange:
-            if (type != kServerKeyExchangeMessage)
+            if (type != handshake::kServerKeyExchange)
                 throw EWireloTlsError("Expected TLS ServerKeyExchange", alert::kUnexpectedMessage);
             HandleServerKeyExchange(message);
             return;
         case TWireloTlsStep::tsServerHelloDone:
-            if (type == kCertificateRequestMessage)
+            if (type == handshake::kCertificateRequest)
                 HandleLegacyCertificateRequest(message);
-            else if (type == kServerHelloDoneMessage)
+            else if (type == handshake::kServerHelloDone)
                 HandleServerHelloDone(message);
             else
                 throw EWireloTlsError("Expected TLS ServerHelloDone", alert::kUnexpectedMessage);
             return;
         case TWireloTlsStep::tsFinished12:
-            if (type != kFinishedMessage) throw EWireloTlsError("Expected TLS Finished", alert::kUnexpectedMessage);
+            if (type != handshake::kFinished) throw EWireloTlsError("Expected TLS Finished", alert::kUnexpectedMessage);
             HandleLegacyFinished(message);
             return;
         default: throw EWireloTlsError("Unexpected legacy TLS handshake message", alert::kUnexpectedMessage);
@@ -140,7 +123,7 @@ void TWireloTlsClient::HandleLegacyHandshakeMessage(const TBytes& message) {
 
 void TWireloTlsClient::HandleLegacyCertificate(const TBytes& message) {
     ClearPeerCertificates();
-    TWireloTlsReader body = BodyReader(message);
+    TWireloTlsReader body = HandshakeBodyReader(message);
     const TBytes list = body.ReadVector24();
     body.ExpectEnd();
     TWireloTlsReader entries(list);
@@ -154,7 +137,7 @@ void TWireloTlsClient::HandleLegacyCertificate(const TBytes& message) {
 }
 
 void TWireloTlsClient::HandleServerKeyExchange(const TBytes& message) {
-    TWireloTlsReader body = BodyReader(message);
+    TWireloTlsReader body = HandshakeBodyReader(message);
     // The signed parameters are the fields written again as they came.
     TWireloTlsWriter signedParams;
     uint16_t group = 0;
@@ -226,7 +209,7 @@ void TWireloTlsClient::HandleServerKeyExchange(const TBytes& message) {
 void TWireloTlsClient::HandleLegacyCertificateRequest(const TBytes& message) {
     if (certificateRequested_)
         throw EWireloTlsError("Duplicate TLS CertificateRequest", alert::kUnexpectedMessage);
-    TWireloTlsReader body = BodyReader(message);
+    TWireloTlsReader body = HandshakeBodyReader(message);
     const TBytes certificateTypes = body.ReadVector8();
     TBytes signatureAlgorithms;
     if (!IsLegacyTlsVersion(version_)) signatureAlgorithms = body.ReadVector16();
@@ -243,7 +226,7 @@ void TWireloTlsClient::HandleLegacyCertificateRequest(const TBytes& message) {
 }
 
 void TWireloTlsClient::HandleServerHelloDone(const TBytes& message) {
-    BodyReader(message).ExpectEnd();
+    HandshakeBodyReader(message).ExpectEnd();
     RequireHandshakeBufferEmpty("TLS ServerHelloDone");
     transcript_.AddMessage(message);
     SendClientKeyExchange();
@@ -254,7 +237,7 @@ void TWireloTlsClient::SendClientKeyExchange() {
     TBytes flight;
     if (certificateRequested_) {
         // We hold no client certificate: an empty list, and the server decides.
-        const TBytes certificate = BuildHandshakeMessage(kCertificateMessage, TBytes{0, 0, 0});
+        const TBytes certificate = BuildHandshakeMessage(handshake::kCertificate, TBytes{0, 0, 0});
         transcript_.AddMessage(certificate);
         AppendBytes(flight, BuildPlaintextRecord(content::kHandshake, certificate, recordVersion));
     }
@@ -283,7 +266,7 @@ void TWireloTlsClient::SendClientKeyExchange() {
         case TWireloTlsKeyExchange::kxDhe: body.WriteVector16(premaster.ClientPublic); break;
         default: body.WriteVector16(peerKey_->EncryptPremaster(premaster.Secret)); break;
     }
-    const TBytes clientKeyExchange = BuildHandshakeMessage(kClientKeyExchangeMessage, body.TakeBytes());
+    const TBytes clientKeyExchange = BuildHandshakeMessage(handshake::kClientKeyExchange, body.TakeBytes());
     transcript_.AddMessage(clientKeyExchange);
     AppendBytes(flight, BuildPlaintextRecord(content::kHandshake, clientKeyExchange, recordVersion));
     WipeBytes(keySharePrivate_);
@@ -312,7 +295,7 @@ void TWireloTlsClient::SendClientKeyExchange() {
 
     const TBytes verifyData = ComputeLegacyFinished(version_, prfHash, masterSecret_, "client finished",
                                                     TlsHandshakeHash(version_, prfHash, transcript_));
-    const TBytes finished = BuildHandshakeMessage(kFinishedMessage, verifyData);
+    const TBytes finished = BuildHandshakeMessage(handshake::kFinished, verifyData);
     TBytes finishedRecord;
     protection->Protect(finishedRecord, content::kHandshake, finished);
     transcript_.AddMessage(finished);
@@ -340,7 +323,7 @@ void TWireloTlsClient::HandleChangeCipherSpec(const TBytes& payload) {
 }
 
 void TWireloTlsClient::HandleLegacyFinished(const TBytes& message) {
-    TWireloTlsReader body = BodyReader(message);
+    TWireloTlsReader body = HandshakeBodyReader(message);
     const TBytes verifyData = body.ReadBytes(body.Remaining());
     if (verifyData.size() != kFinishedLength) throw EWireloTlsError("Invalid TLS Finished size", alert::kDecodeError);
     RequireHandshakeBufferEmpty("TLS Finished");

@@ -12,21 +12,7 @@ namespace quenvail::crypto::tls {
 
 namespace {
 
-constexpr uint8_t kNewSessionTicket = 4;
-constexpr uint8_t kCertificate = 11;
-constexpr uint8_t kFinished = 20;
-constexpr uint8_t kKeyUpdate = 24;
-
-constexpr uint16_t kExtServerName = 0;
-constexpr uint16_t kExtSupportedGroups = 10;
-constexpr uint16_t kExtSignatureAlgorithms = 13;
-
 constexpr uint8_t kUpdateRequested = 1;
-
-// The body of a whole handshake message (its 4-byte header skipped).
-TWireloTlsReader BodyReader(const TBytes& message) {
-    return TWireloTlsReader(message, 4, static_cast<int64_t>(message.size()) - 4);
-}
 
 // A 16-bit-length list of 16-bit values and nothing else, holding at least one value.
 bool IsNonEmptyUInt16List(const TBytes& data) {
@@ -72,14 +58,14 @@ void TWireloTlsClient::DeriveHandshakeKeys(const TBytes& sharedSecret) {
 }
 
 void TWireloTlsClient::HandleEncryptedExtensions(const TBytes& message) {
-    TWireloTlsReader body = BodyReader(message);
+    TWireloTlsReader body = HandshakeBodyReader(message);
     ReadExtensionBlock(body, [this](uint16_t type, const TBytes& data) {
         switch (type) {
-            case kExtServerName:
+            case extension::kServerName:
                 if (!sniSent_ || !data.empty())
                     throw EWireloTlsError("Invalid server-name response", alert::kUnsupportedExtension);
                 break;
-            case kExtSupportedGroups:
+            case extension::kSupportedGroups:
                 // The server's preference list; informative only, so just its form is checked.
                 if (!IsNonEmptyUInt16List(data))
                     throw EWireloTlsError("Malformed supported-groups response", alert::kDecodeError);
@@ -94,12 +80,12 @@ void TWireloTlsClient::HandleEncryptedExtensions(const TBytes& message) {
 }
 
 void TWireloTlsClient::HandleCertificateRequest(const TBytes& message) {
-    TWireloTlsReader body = BodyReader(message);
+    TWireloTlsReader body = HandshakeBodyReader(message);
     if (!body.ReadVector8().empty())
         throw EWireloTlsError("Invalid handshake certificate context", alert::kIllegalParameter);
     bool hasSignatureAlgorithms = false;
     ReadExtensionBlock(body, [&hasSignatureAlgorithms](uint16_t type, const TBytes& data) {
-        if (type != kExtSignatureAlgorithms) return;  // walked, not used
+        if (type != extension::kSignatureAlgorithms) return;  // walked, not used
         if (!IsNonEmptyUInt16List(data))
             throw EWireloTlsError("Malformed certificate-request signature algorithms", alert::kDecodeError);
         hasSignatureAlgorithms = true;
@@ -114,7 +100,7 @@ void TWireloTlsClient::HandleCertificateRequest(const TBytes& message) {
 
 void TWireloTlsClient::HandleCertificate(const TBytes& message) {
     ClearPeerCertificates();
-    TWireloTlsReader body = BodyReader(message);
+    TWireloTlsReader body = HandshakeBodyReader(message);
     if (!body.ReadVector8().empty())
         throw EWireloTlsError("Invalid server certificate context", alert::kIllegalParameter);
     TBytes list = body.ReadVector24();
@@ -135,7 +121,7 @@ void TWireloTlsClient::HandleCertificate(const TBytes& message) {
 }
 
 void TWireloTlsClient::HandleCertificateVerify(const TBytes& message) {
-    TWireloTlsReader body = BodyReader(message);
+    TWireloTlsReader body = HandshakeBodyReader(message);
     const uint16_t scheme = body.ReadUInt16();
     const TBytes signature = body.ReadVector16();
     body.ExpectEnd();
@@ -149,7 +135,7 @@ void TWireloTlsClient::HandleCertificateVerify(const TBytes& message) {
 
 void TWireloTlsClient::HandleFinished(const TBytes& message) {
     const TWireloCryptoHashAlgorithm hash = suiteParams_.PrfHash;
-    TWireloTlsReader body = BodyReader(message);
+    TWireloTlsReader body = HandshakeBodyReader(message);
     TBytes received = body.ReadBytes(body.Remaining());
     TBytes expected;
     TWipeBytesOnExit guard(received, expected);
@@ -177,14 +163,14 @@ void TWireloTlsClient::SendClientFinished() {
     const TWireloCryptoHashAlgorithm hash = suiteParams_.PrfHash;
     if (certificateRequested_) {
         // No client certificate: an empty context and an empty list, and no CertificateVerify.
-        const TBytes certificate = BuildHandshakeMessage(kCertificate, TBytes{0, 0, 0, 0});
+        const TBytes certificate = BuildHandshakeMessage(handshake::kCertificate, TBytes{0, 0, 0, 0});
         transcript_.AddMessage(certificate);
         SendHandshake(certificate, true);
     }
     TBytes verifyData = ComputeFinishedVerifyData(hash, clientHandshakeTrafficSecret_, transcript_.Hash(hash));
     TBytes finished;
     TWipeBytesOnExit guard(verifyData, finished);
-    finished = BuildHandshakeMessage(kFinished, verifyData);
+    finished = BuildHandshakeMessage(handshake::kFinished, verifyData);
     transcript_.AddMessage(finished);
     SendHandshake(finished, true);
     writeProtection_ = CreateTls13Protection(suiteParams_, clientApplicationTrafficSecret_);
@@ -200,9 +186,9 @@ void TWireloTlsClient::SendClientFinished() {
 }
 
 void TWireloTlsClient::HandlePostHandshake(const TBytes& message) {
-    TWireloTlsReader body = BodyReader(message);
+    TWireloTlsReader body = HandshakeBodyReader(message);
     switch (message[0]) {
-        case kNewSessionTicket: {
+        case handshake::kNewSessionTicket: {
             // Read for its form and dropped: the client does not resume sessions.
             body.ReadUInt32();  // lifetime
             body.ReadUInt32();  // age add
@@ -214,7 +200,7 @@ void TWireloTlsClient::HandlePostHandshake(const TBytes& message) {
             if (ticket.empty()) throw EWireloTlsError("Empty TLS session ticket", alert::kDecodeError);
             return;
         }
-        case kKeyUpdate: {
+        case handshake::kKeyUpdate: {
             const uint8_t request = body.ReadUInt8();
             body.ExpectEnd();
             if (request > kUpdateRequested)
@@ -241,7 +227,7 @@ void TWireloTlsClient::UpdateTrafficKeys(TBytes& secret, std::unique_ptr<TWirelo
 
 void TWireloTlsClient::SendKeyUpdate() {
     // Sent under the current keys; only what follows uses the next generation.
-    SendHandshake(BuildHandshakeMessage(kKeyUpdate, TBytes{0}), true);
+    SendHandshake(BuildHandshakeMessage(handshake::kKeyUpdate, TBytes{0}), true);
     UpdateTrafficKeys(clientApplicationTrafficSecret_, writeProtection_);
 }
 

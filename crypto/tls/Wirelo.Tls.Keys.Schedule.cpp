@@ -15,11 +15,6 @@ namespace {
 
 using HA = TWireloCryptoHashAlgorithm;
 
-// Named groups of the ECDHE key exchange (RFC 8422, RFC 7748).
-constexpr uint16_t kGroupP256 = 23;
-constexpr uint16_t kGroupP384 = 24;
-constexpr uint16_t kGroupX25519 = 29;
-
 constexpr int64_t kDheExponentLength = 32;
 constexpr int64_t kRsaPremasterLength = 48;
 constexpr int64_t kMasterSecretLength = 48;
@@ -64,16 +59,7 @@ TBytes WithoutLeadingZeros(const TBytes& value) {
 
 TWireloTlsPremaster EcdhePremaster(const TWireloTlsKeyExchangeInput& input) {
     TWireloTlsPremaster premaster;
-    switch (input.Group) {
-        case kGroupX25519: premaster.Secret = X25519SharedSecret(input.ClientPrivateKey, input.ServerPublic); break;
-        case kGroupP256:
-            premaster.Secret = EcdhSharedSecret(TWireloCryptoCurve::ecP256, input.ClientPrivateKey, input.ServerPublic);
-            break;
-        case kGroupP384:
-            premaster.Secret = EcdhSharedSecret(TWireloCryptoCurve::ecP384, input.ClientPrivateKey, input.ServerPublic);
-            break;
-        default: throw EWireloTlsError("Unsupported TLS ECDHE group", alert::kIllegalParameter);
-    }
+    premaster.Secret = GroupSharedSecret(input.Group, input.ClientPrivateKey, input.ServerPublic);
     return premaster;
 }
 
@@ -106,6 +92,15 @@ TWireloTlsPremaster RsaPremaster() {
 }
 
 }  // namespace
+
+TBytes GroupSharedSecret(uint16_t code, const TBytes& privateKey, const TBytes& peerPublic) {
+    switch (code) {
+        case group::kX25519: return X25519SharedSecret(privateKey, peerPublic);
+        case group::kSecp256r1:
+        case group::kSecp384r1: return EcdhSharedSecret(GroupCurve(code), privateKey, peerPublic);
+        default: throw EWireloTlsError("Unsupported TLS ECDHE group", alert::kIllegalParameter);
+    }
+}
 
 // ---- result records ----
 

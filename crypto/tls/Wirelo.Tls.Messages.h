@@ -76,6 +76,11 @@ private:
     rtl::TByteReader cursor_;
 };
 
+// A reader over the body of a whole handshake message (its 4-byte header skipped).
+inline TWireloTlsReader HandshakeBodyReader(const TBytes& message) {
+    return TWireloTlsReader(message, 4, static_cast<int64_t>(message.size()) - 4);
+}
+
 // Handshake type, 24-bit body length, body. 2^24 bytes or more: "TLS handshake message is
 // too large" (50).
 TBytes BuildHandshakeMessage(uint8_t messageType, const TBytes& body);

@@ -15,15 +15,7 @@ namespace quenvail::crypto::tls {
 
 namespace {
 
-namespace ext {
-constexpr uint16_t kServerName = 0;
-constexpr uint16_t kEcPointFormats = 11;
-constexpr uint16_t kExtendedMasterSecret = 23;
-constexpr uint16_t kSupportedVersions = 43;
-constexpr uint16_t kCookie = 44;
-constexpr uint16_t kKeyShare = 51;
-constexpr uint16_t kRenegotiationInfo = 65281;
-}  // namespace ext
+namespace ext = extension;
 
 // RFC 8446 section 4.1.3.
 constexpr std::array<uint8_t, 32> kHelloRetryRequestRandom = {
@@ -31,14 +23,6 @@ constexpr std::array<uint8_t, 32> kHelloRetryRequestRandom = {
     0xC2, 0xA2, 0x11, 0x16, 0x7A, 0xBB, 0x8C, 0x5E, 0x07, 0x9E, 0x09, 0xE2, 0xC8, 0xA8, 0x33, 0x9C};
 // "DOWNGRD" followed by 0x01 (TLS 1.2) or 0x00 (TLS 1.1 and below).
 constexpr std::array<uint8_t, 7> kDowngradePrefix = {'D', 'O', 'W', 'N', 'G', 'R', 'D'};
-
-constexpr uint16_t kGroupX25519 = 29;
-constexpr uint16_t kGroupSecp256r1 = 23;
-constexpr uint16_t kGroupSecp384r1 = 24;
-
-bool IsOfferedGroup(uint16_t group) {
-    return group == kGroupX25519 || group == kGroupSecp256r1 || group == kGroupSecp384r1;
-}
 
 // What the ServerHello says, read and checked field by field and extension by extension.
 struct TServerHello {
@@ -95,7 +79,7 @@ void ReadExtension(TServerHello& hello, uint16_t type, const TBytes& data) {
 
 TServerHello ParseServerHello(const TBytes& message) {
     TServerHello hello;
-    TWireloTlsReader reader(message, 4, static_cast<int64_t>(message.size()) - 4);
+    TWireloTlsReader reader = HandshakeBodyReader(message);
     hello.legacyVersion = reader.ReadUInt16();
     if (hello.legacyVersion < 0x0301 || hello.legacyVersion > 0x0303)
         throw EWireloTlsError("Invalid TLS ServerHello version", alert::kProtocolVersion);
@@ -146,14 +130,11 @@ bool HasDowngradeMarker(const TBytes& random) {
 }
 
 // The (EC)DHE result of our private key and the server's share.
-TBytes SharedSecretOf(uint16_t group, const TBytes& privateKey, const TBytes& serverValue) {
-    if (group == kGroupX25519 && serverValue.size() != 32)
+TBytes SharedSecretOf(uint16_t code, const TBytes& privateKey, const TBytes& serverValue) {
+    if (code == group::kX25519 && serverValue.size() != 32)
         throw EWireloTlsError("Invalid X25519 server key share", alert::kIllegalParameter);
     try {
-        if (group == kGroupX25519) return X25519SharedSecret(privateKey, serverValue);
-        const TWireloCryptoCurve curve =
-            group == kGroupSecp256r1 ? TWireloCryptoCurve::ecP256 : TWireloCryptoCurve::ecP384;
-        return EcdhSharedSecret(curve, privateKey, serverValue);
+        return GroupSharedSecret(code, privateKey, serverValue);
     } catch (const EWireloCryptoError&) {
         throw EWireloTlsError("Invalid TLS server key share", alert::kIllegalParameter);
     }

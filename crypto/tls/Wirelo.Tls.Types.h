@@ -38,6 +38,57 @@ inline constexpr uint8_t kHandshake = 22;
 inline constexpr uint8_t kApplicationData = 23;
 }  // namespace content
 
+// Alert levels.
+namespace alertlevel {
+inline constexpr uint8_t kWarning = 1;
+inline constexpr uint8_t kFatal = 2;
+}  // namespace alertlevel
+
+// Handshake message types.
+namespace handshake {
+inline constexpr uint8_t kHelloRequest = 0;
+inline constexpr uint8_t kClientHello = 1;
+inline constexpr uint8_t kServerHello = 2;
+inline constexpr uint8_t kNewSessionTicket = 4;
+inline constexpr uint8_t kEncryptedExtensions = 8;
+inline constexpr uint8_t kCertificate = 11;
+inline constexpr uint8_t kServerKeyExchange = 12;
+inline constexpr uint8_t kCertificateRequest = 13;
+inline constexpr uint8_t kServerHelloDone = 14;
+inline constexpr uint8_t kCertificateVerify = 15;
+inline constexpr uint8_t kClientKeyExchange = 16;
+inline constexpr uint8_t kFinished = 20;
+inline constexpr uint8_t kKeyUpdate = 24;
+}  // namespace handshake
+
+// Extension types the client sends or reads.
+namespace extension {
+inline constexpr uint16_t kServerName = 0;
+inline constexpr uint16_t kSupportedGroups = 10;
+inline constexpr uint16_t kEcPointFormats = 11;
+inline constexpr uint16_t kSignatureAlgorithms = 13;
+inline constexpr uint16_t kExtendedMasterSecret = 23;
+inline constexpr uint16_t kSupportedVersions = 43;
+inline constexpr uint16_t kCookie = 44;
+inline constexpr uint16_t kKeyShare = 51;
+inline constexpr uint16_t kRenegotiationInfo = 65281;
+}  // namespace extension
+
+// The key-agreement groups the client offers.
+namespace group {
+inline constexpr uint16_t kSecp256r1 = 23;
+inline constexpr uint16_t kSecp384r1 = 24;
+inline constexpr uint16_t kX25519 = 29;
+}  // namespace group
+
+inline bool IsOfferedGroup(uint16_t code) {
+    return code == group::kX25519 || code == group::kSecp256r1 || code == group::kSecp384r1;
+}
+// The curve of secp256r1 (23) or secp384r1 (24).
+inline TWireloCryptoCurve GroupCurve(uint16_t code) {
+    return code == group::kSecp256r1 ? TWireloCryptoCurve::ecP256 : TWireloCryptoCurve::ecP384;
+}
+
 // A TLS failure: the message text and the alert description that reports it to the peer.
 class EWireloTlsError : public rtl::Exception {
 public:

@@ -25,15 +25,6 @@ constexpr int64_t kMaxPeerCertificateBytes = 4194304;
 constexpr uint16_t kRecordVersionTls10 = 0x0301;
 constexpr uint16_t kRecordVersionTls12 = 0x0303;
 
-namespace handshake {
-constexpr uint8_t kServerHello = 2;
-constexpr uint8_t kEncryptedExtensions = 8;
-constexpr uint8_t kCertificate = 11;
-constexpr uint8_t kCertificateRequest = 13;
-constexpr uint8_t kCertificateVerify = 15;
-constexpr uint8_t kFinished = 20;
-}  // namespace handshake
-
 uint16_t PeekUInt16(const TWireloTlsByteQueue& queue, int64_t offset) {
     return static_cast<uint16_t>((queue.PeekByte(offset) << 8) | queue.PeekByte(offset + 1));
 }

@@ -70,6 +70,8 @@ public:
 
     // Optional: the first Read or Write performs the handshake.
     void Handshake();
+    // 0 after the server's close_notify or a clean end of the connection; a connection that
+    // ends inside a record raises "TLS: the connection ended inside a record" instead.
     size_t Read(uint8_t* buffer, size_t count) override;
     void Write(const uint8_t* buffer, size_t count) override;
     void Close() override;
@@ -91,6 +93,14 @@ private:
     void Flush();
     void FlushIgnoringErrors();
     void CompleteHandshake();
+    // A call on the inner transport after the deadline check; with a deadline, the inner
+    // transport's time-out is reported as the whole operation's.
+    template <class Call>
+    auto OnInner(Call&& call) -> decltype(call());
+    // One read of the inner transport into the receive buffer.
+    size_t ReadInner();
+    // Hands received bytes to the client; a failure sends its alert and raises it.
+    void FeedClient(size_t received);
     [[noreturn]] void RaiseClientFailure() const;
 
     std::unique_ptr<TWireloStreamTransport> inner_;

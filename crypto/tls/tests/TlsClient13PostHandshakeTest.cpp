@@ -49,6 +49,13 @@ void ExpectClientData(TlsTestConnection13& c, const std::string& text) {
     EXPECT_EQ(sent[0].payload, Text(text));
 }
 
+// The server's KeyUpdate, after which the server writes under its next keys.
+void ServerSendsKeyUpdate(TlsTestConnection13& c, uint8_t request) {
+    ASSERT_EQ(c.Send(TlsTestServer13::KeyUpdate(request)), TWireloTlsProcessResult::prProgressed)
+        << c.client->ErrorText();
+    c.server.UpdateWriteKeys();
+}
+
 TEST(TlsClient13PostHandshake, SessionTicketsAreReadAndDropped) {
     TlsTestConnection13 c;
     ASSERT_TRUE(c.Establish());
@@ -73,8 +80,7 @@ TEST(TlsClient13PostHandshake, RequestedKeyUpdateIsAnsweredUnderTheOldKeysThenBo
     ExpectClientData(c, "before");
     const TBytes secretBefore = TWireloTlsClientTestAccess::clientApplicationTrafficSecret(*c.client);
 
-    ASSERT_EQ(c.Send(TlsTestServer13::KeyUpdate(1)), TWireloTlsProcessResult::prProgressed) << c.client->ErrorText();
-    c.server.UpdateWriteKeys();
+    ASSERT_NO_FATAL_FAILURE(ServerSendsKeyUpdate(c, 1));
     // The answer says update_not_requested and still opens under the client's old keys.
     const std::vector<TestRecord> answer = c.server.Open(*c.client);
     ASSERT_EQ(answer.size(), 1U);
@@ -86,8 +92,7 @@ TEST(TlsClient13PostHandshake, RequestedKeyUpdateIsAnsweredUnderTheOldKeysThenBo
     ExpectClientData(c, "after");
     ExpectServerData(c, "reply");
     // A second round moves on again.
-    ASSERT_EQ(c.Send(TlsTestServer13::KeyUpdate(1)), TWireloTlsProcessResult::prProgressed) << c.client->ErrorText();
-    c.server.UpdateWriteKeys();
+    ASSERT_NO_FATAL_FAILURE(ServerSendsKeyUpdate(c, 1));
     ASSERT_EQ(c.server.Open(*c.client).size(), 1U);
     c.server.UpdateReadKeys();
     ExpectClientData(c, "again");
@@ -97,8 +102,7 @@ TEST(TlsClient13PostHandshake, RequestedKeyUpdateIsAnsweredUnderTheOldKeysThenBo
 TEST(TlsClient13PostHandshake, UnrequestedKeyUpdateMovesOnlyTheReadKeys) {
     TlsTestConnection13 c;
     ASSERT_TRUE(c.Establish());
-    ASSERT_EQ(c.Send(TlsTestServer13::KeyUpdate(0)), TWireloTlsProcessResult::prProgressed) << c.client->ErrorText();
-    c.server.UpdateWriteKeys();
+    ASSERT_NO_FATAL_FAILURE(ServerSendsKeyUpdate(c, 0));
     EXPECT_EQ(c.client->PendingOutput(), 0);
     ExpectServerData(c, "new keys");
     ExpectClientData(c, "old keys");
@@ -112,8 +116,7 @@ TEST(TlsClient13PostHandshake, KeyUpdateRequestAfterOurCloseNotifyRenewsOnlyTheR
     ASSERT_EQ(closing.size(), 1U);
     EXPECT_EQ(closing[0].payload, (TBytes{1, 0}));
 
-    ASSERT_EQ(c.Send(TlsTestServer13::KeyUpdate(1)), TWireloTlsProcessResult::prProgressed) << c.client->ErrorText();
-    c.server.UpdateWriteKeys();
+    ASSERT_NO_FATAL_FAILURE(ServerSendsKeyUpdate(c, 1));
     EXPECT_EQ(c.client->PendingOutput(), 0);
     ExpectServerData(c, "still reading");
 }

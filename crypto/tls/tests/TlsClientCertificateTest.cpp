@@ -1,5 +1,7 @@
 // The server's certificate list as both handshakes store it: the limits of count and size,
-// the peer key from the leaf, and the caller's check with its verdict.
+// the peer key from the leaf, the caller's check with its verdict, and how the record
+// intake wraps what such a step raises.
+#include "crypto/tls/Wirelo.Tls.Messages.h"
 #include "crypto/tls/tests/PeerKeyTestSupport.h"
 #include "crypto/tls/tests/TlsClientEngineSupport.h"
 
@@ -100,6 +102,41 @@ TEST(TlsClientCertificateTest, CallersCheckSeesTheChainAndDecides) {
     Access::AddPeerCertificate(*client, TBytes{0x05, 0x00});
     EXPECT_NE(TlsErrorOf([&] { Access::FinishPeerCertificates(*client); }), TlsErrorInfo{});
     EXPECT_EQ(calls, 0);
+}
+
+TEST(TlsClientCertificateTest, ExceptionsInsideInputAreWrappedByTheirFamily) {
+    // A TLS 1.2 client at its Certificate step, fed the server's Certificate through the
+    // record intake; the caller's check stands in for anything that raises there.
+    struct Case {
+        std::function<void()> raise;
+        TlsErrorInfo failure;
+    };
+    const std::vector<Case> cases = {
+        {[] { throw EWireloCryptoError("no entropy"); }, {"TLS crypto failure: no entropy", 80}},
+        {[] { throw std::runtime_error("disk gone"); }, {"TLS internal failure: disk gone", 80}},
+        {[] { throw EWireloTlsError("Certificate has expired", 45); }, {"Certificate has expired", 45}},
+    };
+    for (const Case& c : cases) {
+        auto client = NewTlsClient("server.test", [&](const std::vector<TBytes>&, const std::string&) {
+            c.raise();
+            return TWireloTlsCertificateVerdict{};
+        });
+        client->StartHandshake();
+        DrainOutput(*client);
+        Access::version(*client) = TWireloTlsVersion::tvTls12;
+        Access::suiteParams(*client) = SuiteParams(0xC02B, TWireloTlsVersion::tvTls12);  // ECDHE-ECDSA
+        Access::step(*client) = TWireloTlsStep::tsCertificate12;
+        const TBytes entry = Concat({TBytes{0, static_cast<uint8_t>(LeafCertificate().size() >> 8),
+                                            static_cast<uint8_t>(LeafCertificate().size())},
+                                     LeafCertificate()});
+        const TBytes list = Concat({TBytes{0, static_cast<uint8_t>(entry.size() >> 8), static_cast<uint8_t>(entry.size())}, entry});
+        const TBytes message = BuildHandshakeMessage(11, list);
+        EXPECT_EQ(Feed(*client, RecordBytes(22, 0x0303, message)), TWireloTlsProcessResult::prFailed);
+        EXPECT_EQ((TlsErrorInfo{client->ErrorText(), client->AlertCode()}), c.failure);
+        const auto records = SplitRecords(DrainOutput(*client));
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].payload, (TBytes{2, static_cast<uint8_t>(c.failure.alert)}));
+    }
 }
 
 }  // namespace

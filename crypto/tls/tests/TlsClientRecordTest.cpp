@@ -341,7 +341,9 @@ TEST(TlsClientRecordTest, MisuseRaisesAndLeavesTheEngineAsItWas) {
 
     auto pair = EstablishedClient(kGcm128, TWireloTlsVersion::tvTls12);
     TWireloTlsClient& client = *pair.client;
-    for (auto [offset, count] : std::vector<std::pair<int64_t, int64_t>>{{-1, 1}, {0, -1}, {5, 6}, {11, 0}}) {
+    for (const auto& range : std::vector<std::pair<int64_t, int64_t>>{{-1, 1}, {0, -1}, {5, 6}, {11, 0}}) {
+        const int64_t offset = range.first;
+        const int64_t count = range.second;
         EXPECT_EQ(TlsErrorOf([&] { (void)client.ProcessInput(bytes, offset, count); }),
                   (TlsErrorInfo{"TLS input range is out of bounds", 80}));
         EXPECT_EQ(TlsErrorOf([&] { client.WritePlaintext(bytes, offset, count); }),

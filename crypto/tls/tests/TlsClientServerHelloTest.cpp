@@ -320,7 +320,9 @@ TEST(TlsClientServerHello, RetryRequestGetsASecondClientHello) {
             ASSERT_EQ(second.keySharePublic.size(), shareLength);
             EXPECT_EQ(second.keySharePublic[0], 0x04);
             EXPECT_EQ(second.extensions.count(44), withCookie ? 1u : 0u);
-            if (withCookie) EXPECT_EQ(second.extensions.at(44), Concat({U16(3), cookie}));
+            if (withCookie) {
+                EXPECT_EQ(second.extensions.at(44), Concat({U16(3), cookie}));
+            }
 
             // message_hash of the first ClientHello, the retry, the second ClientHello.
             const TBytes expected = Concat({Hex("FE000030"), ComputeHash(TWireloCryptoHashAlgorithm::haSHA384, s.hello.message),

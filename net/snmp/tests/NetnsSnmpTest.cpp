@@ -1,7 +1,9 @@
 // The SNMP client against real agents in network namespaces: snmpd, checked value for
 // value against snmpget run from the client's namespace, for v1, v2c and SNMPv3 users of
-// every authentication protocol and the main privacy protocols; and a python3 peer that
-// records what arrives and answers from places a reply must not come from.
+// every authentication protocol and the main privacy protocols; a python3 peer that
+// records what arrives and answers from places a reply must not come from; an SNMPv3
+// agent made of pysnmp's pieces (tests/data/usm_agent.py) for the answers snmpd does not
+// give on request; and targets the system refuses to send to.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "net/snmp/Wirelo.Snmp.Async.h"
+#include "net/sockets/Wirelo.Sys.Types.h"
 #include "platform/rtl/Rtl.Tick.h"
 #include "tests/netns/NetnsLab.h"
 
@@ -40,6 +43,7 @@ struct Query {
     std::string authPass;
     TWireloSnmpPrivType priv = TWireloSnmpPrivType::sptNone;
     std::string privPass;
+    std::string address = kServer;
     uint16_t port = 161;
     std::string oid = kSysNameOid;
     int32_t timeout = 3000;
@@ -90,7 +94,8 @@ std::vector<Result> RunQueries(NetnsLab& lab, const std::vector<Query>& queries)
                 --pending;
             };
             TEndpoint target;
-            target.Address = kServer;
+            target.Address = q.address;
+            target.IsIPv6 = q.address.find(':') != std::string::npos;
             target.Port = q.port;
             client->Get(target, q.oid);
             clients.push_back(std::move(client));
@@ -126,6 +131,9 @@ const std::vector<User>& Users() {
          "AES-256"},
         {"qvsha384aes192", TWireloSnmpAuthType::satSha384, "SHA-384", TWireloSnmpPrivType::sptAes192, "AES-192",
          "AES-192"},
+        // SHA-1 gives 20 bytes: the 24-byte key needs the repeated-localisation extension.
+        {"qvshaaes192c", TWireloSnmpAuthType::satSha1, "SHA", TWireloSnmpPrivType::sptAes192Cisco, "AES-192-C",
+         "AES-192-C"},
         {"qvsha512aes256c", TWireloSnmpAuthType::satSha512, "SHA-512", TWireloSnmpPrivType::sptAes256Cisco,
          "AES-256-C", "AES-256-C"},
     };
@@ -373,4 +381,132 @@ with open(log, 'w') as out:
     ASSERT_EQ(seen.size(), 2u) << peer.Output();
     EXPECT_EQ(seen[0].second, seen[1].second);
     EXPECT_NE(seen[0].first, seen[1].first);
+}
+
+TEST_F(NetnsSnmp, FailsAtOnceWhenTheSystemRefusesToSend) {
+    // Nothing leaves the client: its segment's broadcast address without SO_BROADCAST
+    // (without a default route the limited broadcast has no route at all), addresses of
+    // both families with no route in its namespace (one /24, no default route) and a text
+    // that is no address.
+    struct Refused {
+        const char* address;
+        int code;
+    };
+    const std::vector<Refused> refused = {{"10.77.61.255", EACCES},
+                                          {"198.18.7.7", ENETUNREACH},
+                                          {"fd77:99::7", ENETUNREACH},
+                                          {"agent.invalid", EINVAL}};
+    std::vector<Query> queries;
+    for (const Refused& one : refused) {
+        for (TWireloSnmpVersion v : {TWireloSnmpVersion::svV1, TWireloSnmpVersion::svV3}) {
+            Query q = v == TWireloSnmpVersion::svV1 ? Query() : UserQuery(Users()[1]);
+            q.label = std::string(one.address) + (v == TWireloSnmpVersion::svV1 ? " v1" : " v3");
+            q.version = v;
+            q.address = one.address;
+            q.timeout = 2000;  // waiting for the deadline instead would end in "no response"
+            queries.push_back(q);
+        }
+    }
+    const std::vector<Result> r = RunQueries(*lab_, queries);
+    for (size_t i = 0; i < queries.size(); ++i) {
+        SCOPED_TRACE(queries[i].label);
+        const Refused& one = refused[i / 2];
+        ASSERT_TRUE(r[i].done);
+        EXPECT_FALSE(r[i].succeeded);
+        EXPECT_EQ(r[i].outcome, TWireloSnmpOutcome::soTransportError);
+        EXPECT_EQ(r[i].errorText, std::string("SNMP: cannot send to ") + one.address + " [" +
+                                      std::to_string(one.code) + "]: " + SysErrorText(one.code));
+    }
+}
+
+namespace {
+
+constexpr const char* kNeighbour = "10.77.61.4";  // a third host on the segment
+
+// The pysnmp agent's ports (see tests/data/usm_agent.py).
+constexpr uint16_t kAgentPlain = 4161;
+constexpr uint16_t kAgentClockOnce = 4162;
+constexpr uint16_t kAgentClock = 4163;
+constexpr uint16_t kAgentElsewhere = 4164;
+constexpr uint16_t kAgentNewEngine = 4165;
+constexpr uint16_t kAgentNoEngine = 4166;
+
+// Client, agent and a neighbour that sends what the agent hands it, on one switch.
+class NetnsSnmpAgent : public testing::Test {
+protected:
+    void SetUp() override {
+        QV_REQUIRE_NETNS();
+        lab_ = std::make_unique<NetnsLab>();
+        lab_->AddSwitch("lan");
+        for (const auto& [host, address] : {std::pair{"client", kClient}, {"server", kServer}, {"other", kNeighbour}}) {
+            lab_->AddHost(host);
+            lab_->Attach("lan", {host, {std::string(address) + "/24"}});
+        }
+        const std::string script = std::string(QUENVAIL_SOURCE_DIR) + "/net/snmp/tests/data/usm_agent.py";
+        Peer& relay = lab_->Spawn("other", {kPython3, script, "relay", kNeighbour});
+        Peer& agent = lab_->Spawn("server", {kPython3, script, "agent", kServer, kNeighbour});
+        relay_ = &relay;
+        agent_ = &agent;
+        ASSERT_TRUE(lab_->WaitForUdpPort(relay, 5000)) << relay.Output();
+        for (uint16_t port = kAgentPlain; port <= kAgentNoEngine; ++port)
+            ASSERT_TRUE(lab_->WaitForUdpPort(agent, port)) << agent.Output();
+    }
+
+    // The agent's one user: SHA authentication, 3DES privacy, pass phrases as snmpd's users.
+    static Query AgentQuery(const std::string& label, uint16_t port) {
+        Query q = UserQuery({"qv3des", TWireloSnmpAuthType::satSha1, "SHA", TWireloSnmpPrivType::spt3Des, "3DES",
+                             "3DES"});
+        q.label = label;
+        q.port = port;
+        return q;
+    }
+
+    std::unique_ptr<NetnsLab> lab_;
+    Peer* relay_ = nullptr;
+    Peer* agent_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(NetnsSnmpAgent, FollowsTheAgentsReportsAndTakesRepliesOnlyFromIt) {
+    Query elsewhere = AgentQuery("reply from the neighbour", kAgentElsewhere);
+    elsewhere.timeout = 1500;
+    elsewhere.attempts = 2;
+    const std::vector<Query> queries = {
+        AgentQuery("3DES", kAgentPlain),
+        AgentQuery("clock changed once", kAgentClockOnce),
+        AgentQuery("clock never right", kAgentClock),
+        elsewhere,
+        AgentQuery("new engine ID", kAgentNewEngine),
+        AgentQuery("discovery without engine ID", kAgentNoEngine),
+    };
+    const std::vector<Result> r = RunQueries(*lab_, queries);
+    for (const Result& one : r) ASSERT_TRUE(one.done) << agent_->Output();
+
+    // The values count the agent's discoveries (d) and authenticated requests (r).
+    const std::vector<std::pair<size_t, std::string>> succeeded = {
+        {0, "qv-pysnmp d1 r1"},
+        {1, "qv-pysnmp d1 r2"},  // resent on the reported clock
+        {3, "qv-pysnmp d1 r2"},  // the neighbour's copy of the first answer was dropped
+        {4, "qv-pysnmp d2 r2"},  // discovered again, keys localised to the new engine
+    };
+    for (const auto& [i, value] : succeeded) {
+        SCOPED_TRACE(queries[i].label);
+        EXPECT_TRUE(r[i].succeeded) << r[i].errorText << "\n" << agent_->Output();
+        EXPECT_EQ(r[i].outcome, TWireloSnmpOutcome::soOk);
+        EXPECT_EQ(r[i].value, value);
+    }
+    // The neighbour did send its copy of the first answer.
+    EXPECT_NE(relay_->Output().find(std::string("relayed to ") + kClient + ":"), std::string::npos)
+        << relay_->Output();
+
+    // A second notInTimeWindow report ends the request.
+    EXPECT_FALSE(r[2].succeeded);
+    EXPECT_EQ(r[2].outcome, TWireloSnmpOutcome::soNotInTimeWindow);
+    EXPECT_EQ(r[2].errorText, "agent reported " + UsmOutcomeName(TWireloSnmpOutcome::soNotInTimeWindow) +
+                                  " (1.3.6.1.6.3.15.1.1.2.0)");
+
+    EXPECT_FALSE(r[5].succeeded);
+    EXPECT_EQ(r[5].outcome, TWireloSnmpOutcome::soMalformed);
+    EXPECT_EQ(r[5].errorText, "SNMP: agent answered discovery with no engine ID");
 }

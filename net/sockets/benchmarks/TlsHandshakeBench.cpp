@@ -1,0 +1,261 @@
+// Full TLS handshakes of the TLS transport against openssl s_server on loopback, beside
+// `openssl s_time -new` against the same server in the same run (its figure is taken once,
+// before the first timing): TLS 1.3 with an RSA-2048 certificate (x25519 on both sides, no
+// certificate check on either), TLS 1.3 with a P-256 certificate and TLS 1.2 ECDHE-RSA;
+// and 16 KiB lines sent and echoed back over one TLS 1.3 connection. Counters: our
+// handshakes/s, s_time's, the ratio and its goal; MB/s for the transfer.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "net/sockets/Wirelo.Transport.Sync.h"
+#include "net/sockets/tests/LoopbackPeer.h"
+#include "tests/netns/Process.h"
+#include "tests/support/BenchmarkPeer.h"
+
+using namespace quenvail::net;
+using namespace quenvail::testsupport;
+
+namespace {
+
+// Ours may take at most 1.5 times s_time's time per handshake.
+constexpr double kGoal = 1 / 1.5;
+constexpr int kPeerSeconds = 3;
+
+// ---- certificates and servers -----------------------------------------------------------
+
+class TempFolder {
+public:
+    TempFolder() {
+        char name[] = "/tmp/qv-tlsbench-XXXXXX";
+        if (::mkdtemp(name) != nullptr) path_ = name;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// One s_server on a loopback port, stopped with its process group.
+class Server {
+public:
+    Server(const std::string& base, const std::vector<std::string>& keyArgs, const std::vector<std::string>& options) {
+        std::vector<std::string> req = {"openssl", "req", "-x509", "-nodes", "-days", "30", "-subj", "/CN=bench.test",
+                                        "-keyout", base + ".key", "-out", base + ".crt"};
+        req.insert(req.end(), keyArgs.begin(), keyArgs.end());
+        const ExecResult made = RunProcess(req, std::chrono::seconds(60));
+        if (!made.Ok()) {
+            problem_ = "openssl req: " + made.Describe();
+            return;
+        }
+        port_ = quenvail::net::testing::ClosedPort();
+        std::vector<std::string> argv = {"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port_),
+                                         "-cert", base + ".crt", "-key", base + ".key", "-rev", "-quiet"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        const int log = ::open((base + ".log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        pid_ = SpawnProcess(argv, log);
+        ::close(log);
+        // Ready once a connection is accepted; the probe itself is a handshake that never starts.
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            quenvail::net::testing::Fd probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            sockaddr_in to = quenvail::net::testing::Loopback4("127.0.0.1", port_);
+            if (::connect(probe.Get(), reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) return;
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
+            ::poll(nullptr, 0, 10);
+        }
+        problem_ = "s_server did not start on port " + std::to_string(port_);
+    }
+    ~Server() {
+        if (pid_ <= 0) return;
+        ::kill(-pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    uint16_t Port() const { return port_; }
+    const std::string& Problem() const { return problem_; }
+
+private:
+    pid_t pid_ = -1;
+    uint16_t port_ = 0;
+    std::string problem_;
+};
+
+enum class Setup { Tls13Rsa, Tls13P256, Tls12EcdheRsa };
+
+const std::vector<std::string> kRsaKey = {"-newkey", "rsa:2048"};
+const std::vector<std::string> kP256Key = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256"};
+
+struct Lab {
+    TempFolder folder;
+    std::map<Setup, std::unique_ptr<Server>> servers;
+};
+
+Server& TheServer(Setup setup) {
+    static Lab lab;
+    auto& slot = lab.servers[setup];
+    if (!slot) {
+        switch (setup) {
+            case Setup::Tls13Rsa:
+                slot = std::make_unique<Server>(lab.folder.Path() + "/rsa13", kRsaKey, std::vector<std::string>{"-tls1_3"});
+                break;
+            case Setup::Tls13P256:
+                slot = std::make_unique<Server>(lab.folder.Path() + "/p256", kP256Key, std::vector<std::string>{"-tls1_3"});
+                break;
+            case Setup::Tls12EcdheRsa:
+                slot = std::make_unique<Server>(lab.folder.Path() + "/rsa12", kRsaKey,
+                                                std::vector<std::string>{"-tls1_2", "-cipher", "ECDHE-RSA-AES128-GCM-SHA256"});
+                break;
+        }
+    }
+    return *slot;
+}
+
+// ---- s_time's figure ---------------------------------------------------------------------
+
+struct PeerFigure {
+    double handshakesPerSecond = 0;
+    std::string problem;
+};
+
+// s_time prints "<n> connections in <t>s; ..." first; the rate is taken over the wall time of
+// the whole run, as ours is.
+PeerFigure RunSTime(Setup setup, const char* version) {
+    PeerFigure figure;
+    Server& server = TheServer(setup);
+    if (!server.Problem().empty()) {
+        figure.problem = server.Problem();
+        return figure;
+    }
+    const std::vector<std::string> argv = {"openssl", "s_time", "-connect", "127.0.0.1:" + std::to_string(server.Port()),
+                                           "-new", version, "-time", std::to_string(kPeerSeconds)};
+    const auto start = std::chrono::steady_clock::now();
+    const ExecResult result = RunProcess(argv, std::chrono::seconds(kPeerSeconds + 30));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    long connections = 0;
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(" connections in ");
+        if (at != std::string::npos) {
+            connections = std::strtol(line.c_str(), nullptr, 10);
+            break;
+        }
+    }
+    if (!result.Ok() || connections <= 0)
+        figure.problem = "s_time gave no figure: " + result.Describe();
+    else
+        figure.handshakesPerSecond = double(connections) / seconds;
+    std::fprintf(stderr, "openssl s_time -new %s: %ld handshakes in %.2f s: %.1f/s%s%s\n", version, connections, seconds,
+                 figure.handshakesPerSecond, figure.problem.empty() ? "" : " ", figure.problem.c_str());
+    return figure;
+}
+
+const PeerFigure& STime(Setup setup) {
+    static std::map<Setup, PeerFigure> figures;
+    auto found = figures.find(setup);
+    if (found == figures.end())
+        found = figures.emplace(setup, RunSTime(setup, setup == Setup::Tls12EcdheRsa ? "-tls1_2" : "-tls1_3")).first;
+    return found->second;
+}
+
+// ---- ours ----------------------------------------------------------------------------------
+
+std::unique_ptr<TWireloTlsTransport> Connect(uint16_t port) {
+    auto socket = std::make_unique<TWireloTcpSocket>();
+    socket->Connect("127.0.0.1", port);
+    auto tls = std::make_unique<TWireloTlsTransport>(std::move(socket), "bench.test");
+    tls->SetTimeout(10000);
+    return tls;
+}
+
+void FullHandshakes(benchmark::State& state, Setup setup) {
+    const PeerFigure& peer = STime(setup);  // before any timing
+    Server& server = TheServer(setup);
+    if (!server.Problem().empty()) {
+        state.SkipWithError(server.Problem().c_str());
+        return;
+    }
+    try {
+        Connect(server.Port())->Handshake();  // a failing handshake makes the figures meaningless
+        const auto start = std::chrono::steady_clock::now();
+        for (auto _ : state) {
+            auto tls = Connect(server.Port());
+            tls->Handshake();
+            tls->Close();
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double ours = double(state.iterations()) / seconds;
+        state.counters["handshakes/s"] = ours;
+        if (peer.problem.empty())
+            ReportBesidePeer(state, ours, peer.handshakesPerSecond, "s_time handshakes/s", "s_time", kGoal);
+        else
+            state.SetLabel("no peer figure: " + peer.problem);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+void BM_Tls13HandshakeRsa2048(benchmark::State& state) { FullHandshakes(state, Setup::Tls13Rsa); }
+void BM_Tls13HandshakeP256(benchmark::State& state) { FullHandshakes(state, Setup::Tls13P256); }
+void BM_Tls12HandshakeEcdheRsa(benchmark::State& state) { FullHandshakes(state, Setup::Tls12EcdheRsa); }
+
+// 16 KiB lines to s_server -rev and back over one connection: both directions protected and
+// checked by our side.
+void BM_Tls13Transfer16KiB(benchmark::State& state) {
+    Server& server = TheServer(Setup::Tls13Rsa);
+    if (!server.Problem().empty()) {
+        state.SkipWithError(server.Problem().c_str());
+        return;
+    }
+    try {
+        auto tls = Connect(server.Port());
+        std::vector<uint8_t> line(16384, 'q');
+        line.back() = '\n';
+        std::vector<uint8_t> answer(line.size());
+        for (auto _ : state) {
+            tls->Write(line.data(), line.size());
+            size_t got = 0;
+            while (got < answer.size()) {
+                const size_t n = tls->Read(answer.data() + got, answer.size() - got);
+                if (n == 0) throw std::runtime_error("the server closed");
+                got += n;
+            }
+        }
+        const double bytes = double(state.iterations()) * double(line.size() * 2);
+        state.SetBytesProcessed(int64_t(bytes));
+        state.counters["MB/s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
+        tls->Close();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Tls13HandshakeRsa2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Tls13HandshakeP256)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Tls12HandshakeEcdheRsa)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Tls13Transfer16KiB)->Unit(benchmark::kMicrosecond)->UseRealTime();
