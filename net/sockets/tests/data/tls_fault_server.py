@@ -350,7 +350,7 @@ class Connection:
 
 def play(conn):
     s = conn.scenario
-    ext = conn.read_client_hello()
+    conn.read_client_hello()
     if s == "ok":
         conn.full_handshake()
         return conn.report(echo=True)
