@@ -8,8 +8,6 @@
 namespace quenvail::crypto::tls {
 
 namespace {
-constexpr uint8_t kCloseNotify = 0;
-constexpr uint16_t kRecordVersionTls12 = 0x0303;
 }  // namespace
 
 void TWireloTlsClient::SendAlert(uint8_t level, uint8_t description) {
@@ -30,7 +28,7 @@ void TWireloTlsClient::HandleAlert(const TBytes& payload) {
     if (payload.size() != 2) throw EWireloTlsError("Malformed TLS alert", alert::kDecodeError);
     const uint8_t level = payload[0];
     const uint8_t description = payload[1];
-    if (description == kCloseNotify) {
+    if (description == alert::kCloseNotify) {
         peerClosed_ = true;
         if (!writeClosed_) Close();
         state_ = TWireloTlsState::tlsClosed;
@@ -46,7 +44,7 @@ void TWireloTlsClient::Close() {
     if (writeClosed_) return;
     if (state_ == TWireloTlsState::tlsHandshaking || state_ == TWireloTlsState::tlsEstablished ||
         state_ == TWireloTlsState::tlsClosing) {
-        SendAlert(alertlevel::kWarning, kCloseNotify);
+        SendAlert(alertlevel::kWarning, alert::kCloseNotify);
         writeClosed_ = true;
         state_ = peerClosed_ ? TWireloTlsState::tlsClosed : TWireloTlsState::tlsClosing;
         return;
@@ -58,7 +56,8 @@ void TWireloTlsClient::Fail(const std::string& text, uint8_t alertCode, bool sen
     if (state_ == TWireloTlsState::tlsFailed) return;
     errorText_ = text;
     alertCode_ = alertCode;
-    if (sendAlert) {
+    // Nothing goes out after our own close_notify (RFC 8446 section 6.1).
+    if (sendAlert && !writeClosed_) {
         try {
             SendAlert(alertlevel::kFatal, alertCode);
         } catch (...) {

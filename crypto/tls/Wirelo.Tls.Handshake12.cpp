@@ -16,7 +16,6 @@ namespace quenvail::crypto::tls {
 
 namespace {
 
-constexpr uint8_t kNoRenegotiation = 100;
 
 constexpr int64_t kHandshakeHeaderLength = 4;
 constexpr uint8_t kNamedCurve = 3;
@@ -86,10 +85,11 @@ void AppendBytes(TBytes& to, const TBytes& bytes) { to.insert(to.end(), bytes.be
 
 void TWireloTlsClient::HandleLegacyHandshakeMessage(const TBytes& message) {
     const uint8_t type = message[0];
-    if (state_ == TWireloTlsState::tlsEstablished) {
-        // Declined without touching the transcript; the connection goes on.
+    if (ReadsAfterHandshake()) {
+        // Declined without touching the transcript; the connection goes on. After our own
+        // close_notify nothing may be sent, so it is just ignored then.
         if (type == handshake::kHelloRequest && message.size() == static_cast<size_t>(kHandshakeHeaderLength)) {
-            SendAlert(alertlevel::kWarning, kNoRenegotiation);
+            if (!writeClosed_) SendAlert(alertlevel::kWarning, alert::kNoRenegotiation);
             return;
         }
         throw EWireloTlsError("TLS renegotiation is unsupported", alert::kUnexpectedMessage);
@@ -293,9 +293,10 @@ void TWireloTlsClient::SendClientKeyExchange() {
 
     AppendBytes(flight, BuildPlaintextRecord(content::kChangeCipherSpec, TBytes{1}, recordVersion));
 
-    const TBytes verifyData = ComputeLegacyFinished(version_, prfHash, masterSecret_, "client finished",
-                                                    TlsHandshakeHash(version_, prfHash, transcript_));
-    const TBytes finished = BuildHandshakeMessage(handshake::kFinished, verifyData);
+    TBytes verifyData = ComputeLegacyFinished(version_, prfHash, masterSecret_, "client finished",
+                                              TlsHandshakeHash(version_, prfHash, transcript_));
+    TBytes finished = BuildHandshakeMessage(handshake::kFinished, verifyData);
+    const TWipeBytesOnExit wipeFinished(verifyData, finished);
     TBytes finishedRecord;
     protection->Protect(finishedRecord, content::kHandshake, finished);
     transcript_.AddMessage(finished);
@@ -324,12 +325,13 @@ void TWireloTlsClient::HandleChangeCipherSpec(const TBytes& payload) {
 
 void TWireloTlsClient::HandleLegacyFinished(const TBytes& message) {
     TWireloTlsReader body = HandshakeBodyReader(message);
-    const TBytes verifyData = body.ReadBytes(body.Remaining());
+    TBytes verifyData = body.ReadBytes(body.Remaining());
+    TBytes expected;
+    const TWipeBytesOnExit wipeFinished(verifyData, expected);
     if (verifyData.size() != kFinishedLength) throw EWireloTlsError("Invalid TLS Finished size", alert::kDecodeError);
     RequireHandshakeBufferEmpty("TLS Finished");
-    const TBytes expected =
-        ComputeLegacyFinished(version_, suiteParams_.PrfHash, masterSecret_, "server finished",
-                              TlsHandshakeHash(version_, suiteParams_.PrfHash, transcript_));
+    expected = ComputeLegacyFinished(version_, suiteParams_.PrfHash, masterSecret_, "server finished",
+                                     TlsHandshakeHash(version_, suiteParams_.PrfHash, transcript_));
     if (!ConstantTimeEqual(expected, verifyData))
         throw EWireloTlsError("TLS Finished verification failed", alert::kDecryptError);
     transcript_.AddMessage(message);

@@ -37,17 +37,29 @@ struct TServerHello {
     TBytes keyShareData;  // read once the version says whether it is a retry
 };
 
+// One length-prefixed value that fills the extension's data; anything else, like a value
+// that breaks the extension's rule, is refused with the extension's own text.
+TBytes ReadWholeVector(const TBytes& data, bool lengthIs16Bit, const char* text, uint8_t alertCode) {
+    try {
+        TWireloTlsReader reader(data);
+        TBytes value = lengthIs16Bit ? reader.ReadVector16() : reader.ReadVector8();
+        reader.ExpectEnd();
+        return value;
+    } catch (const EWireloTlsError&) {
+        throw EWireloTlsError(text, alertCode);
+    }
+}
+
 void ReadExtension(TServerHello& hello, uint16_t type, const TBytes& data) {
-    TWireloTlsReader reader(data);
     switch (type) {
         case ext::kServerName:
             if (!data.empty()) throw EWireloTlsError("Malformed server-name response", alert::kDecodeError);
             break;
         case ext::kEcPointFormats: {
-            const TBytes formats = reader.ReadVector8();
-            reader.ExpectEnd();
+            constexpr const char* kText = "Unsupported EC point format";
+            const TBytes formats = ReadWholeVector(data, false, kText, alert::kIllegalParameter);
             if (std::find(formats.begin(), formats.end(), uint8_t{0}) == formats.end())
-                throw EWireloTlsError("Unsupported EC point format", alert::kIllegalParameter);
+                throw EWireloTlsError(kText, alert::kIllegalParameter);
             break;
         }
         case ext::kExtendedMasterSecret:
@@ -55,21 +67,28 @@ void ReadExtension(TServerHello& hello, uint16_t type, const TBytes& data) {
                 throw EWireloTlsError("Malformed extended-master-secret extension", alert::kDecodeError);
             break;
         case ext::kSupportedVersions:
-            hello.selectedVersion = reader.ReadUInt16();
-            reader.ExpectEnd();
+            // Anything but one version is not a version we offered.
+            try {
+                TWireloTlsReader reader(data);
+                hello.selectedVersion = reader.ReadUInt16();
+                reader.ExpectEnd();
+            } catch (const EWireloTlsError&) {
+                throw EWireloTlsError("Unsupported selected TLS version", alert::kProtocolVersion);
+            }
             break;
-        case ext::kCookie:
-            hello.cookie = reader.ReadVector16();
-            reader.ExpectEnd();
-            if (hello.cookie.empty()) throw EWireloTlsError("Empty TLS retry cookie", alert::kIllegalParameter);
+        case ext::kCookie: {
+            constexpr const char* kText = "Empty TLS retry cookie";
+            hello.cookie = ReadWholeVector(data, true, kText, alert::kIllegalParameter);
+            if (hello.cookie.empty()) throw EWireloTlsError(kText, alert::kIllegalParameter);
             break;
+        }
         case ext::kKeyShare:
             hello.keyShareData = data;
             break;
         case ext::kRenegotiationInfo: {
-            const TBytes value = reader.ReadVector8();
-            reader.ExpectEnd();
-            if (!value.empty()) throw EWireloTlsError("TLS renegotiation is unsupported", alert::kHandshakeFailure);
+            constexpr const char* kText = "TLS renegotiation is unsupported";
+            if (!ReadWholeVector(data, false, kText, alert::kHandshakeFailure).empty())
+                throw EWireloTlsError(kText, alert::kHandshakeFailure);
             break;
         }
         default:
@@ -147,6 +166,10 @@ void TWireloTlsClient::HandleServerHello(const TBytes& message) {
     TWipeBytesOnExit wipeHello(hello.random, hello.sessionId, hello.cookie);
 
     version_ = NegotiatedVersion(hello);
+    // A retry fixes TLS 1.3: a server that then answers with another version is refused
+    // (RFC 8446 section 4.1.4).
+    if (retryReceived_ && version_ != TWireloTlsVersion::tvTls13)
+        throw EWireloTlsError("TLS retry changed the version", alert::kIllegalParameter);
     if (!GetCipherSuiteParams(hello.suite, version_, suiteParams_))
         throw EWireloTlsError("Server selected an unoffered cipher", alert::kIllegalParameter);
 

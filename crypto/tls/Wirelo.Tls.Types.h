@@ -16,6 +16,7 @@ namespace quenvail::crypto::tls {
 
 // TLS AlertDescription codes (RFC 8446 section 6) that the TLS units raise.
 namespace alert {
+inline constexpr uint8_t kCloseNotify = 0;
 inline constexpr uint8_t kUnexpectedMessage = 10;
 inline constexpr uint8_t kBadRecordMac = 20;
 inline constexpr uint8_t kRecordOverflow = 22;
@@ -27,8 +28,13 @@ inline constexpr uint8_t kDecryptError = 51;
 inline constexpr uint8_t kProtocolVersion = 70;
 inline constexpr uint8_t kInternalError = 80;
 inline constexpr uint8_t kMissingExtension = 109;
+inline constexpr uint8_t kNoRenegotiation = 100;
 inline constexpr uint8_t kUnsupportedExtension = 110;
 }  // namespace alert
+
+// Record versions on the wire: TLS 1.0, and TLS 1.2 (also what TLS 1.3 records carry).
+inline constexpr uint16_t kRecordVersionTls10 = 0x0301;
+inline constexpr uint16_t kRecordVersionTls12 = 0x0303;
 
 // Record content types.
 namespace content {

@@ -7,6 +7,7 @@
 #include "crypto/tls/Wirelo.Tls.Messages.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 
 namespace quenvail::crypto::tls {
@@ -21,9 +22,6 @@ constexpr int64_t kMaxPlaintextQueue = 16777216;
 constexpr int64_t kMaxPlaintextPerRecord = 16384;
 constexpr size_t kMaxPeerCertificates = 64;
 constexpr int64_t kMaxPeerCertificateBytes = 4194304;
-
-constexpr uint16_t kRecordVersionTls10 = 0x0301;
-constexpr uint16_t kRecordVersionTls12 = 0x0303;
 
 uint16_t PeekUInt16(const TWireloTlsByteQueue& queue, int64_t offset) {
     return static_cast<uint16_t>((queue.PeekByte(offset) << 8) | queue.PeekByte(offset + 1));
@@ -48,6 +46,8 @@ bool TWireloTlsClient::LegacyVersionNegotiated() const {
     return version_ == TWireloTlsVersion::tvTls12 || version_ == TWireloTlsVersion::tvTls11 ||
            version_ == TWireloTlsVersion::tvTls10;
 }
+
+bool TWireloTlsClient::ClosedDuringHandshake() const { return writeClosed_ && !handshakeComplete_; }
 
 bool TWireloTlsClient::ReadsAfterHandshake() const {
     return state_ == TWireloTlsState::tlsEstablished || (state_ == TWireloTlsState::tlsClosing && handshakeComplete_);
@@ -99,6 +99,9 @@ TWireloTlsProcessResult TWireloTlsClient::ProcessInput(const TBytes& data, int64
         Fail("TLS crypto failure: " + e.Message(), alert::kInternalError, true);
     } catch (const std::exception& e) {
         Fail(std::string("TLS internal failure: ") + e.what(), alert::kInternalError, true);
+    } catch (...) {
+        // A certificate check of the caller's may raise anything.
+        Fail("TLS internal failure: unknown exception", alert::kInternalError, true);
     }
     if (state_ == TWireloTlsState::tlsFailed) return TWireloTlsProcessResult::prFailed;
     return handledRecord ? TWireloTlsProcessResult::prProgressed : TWireloTlsProcessResult::prNeedInput;
@@ -126,6 +129,7 @@ void TWireloTlsClient::HandleRecord(uint8_t contentType, uint16_t recordVersion,
     if (recordVersion < kRecordVersionTls10 || recordVersion > kRecordVersionTls12)
         throw EWireloTlsError("Unsupported TLS record version", alert::kProtocolVersion);
     if (contentType == content::kChangeCipherSpec) {
+        if (ClosedDuringHandshake()) return;
         // The compatibility ChangeCipherSpec of a TLS 1.3 handshake: dropped, never decrypted
         // or hashed.
         const bool compatibility = state_ == TWireloTlsState::tlsHandshaking && payload.size() == 1 &&
@@ -158,6 +162,7 @@ void TWireloTlsClient::HandleRecord(uint8_t contentType, uint16_t recordVersion,
             HandleAlert(plain);
             return;
         case content::kHandshake:
+            if (ClosedDuringHandshake()) return;
             if (handshakeBuffer_.Count() + static_cast<int64_t>(plain.size()) > kMaxHandshakeBuffer)
                 throw EWireloTlsError("TLS handshake buffer is too large", alert::kDecodeError);
             HandleHandshakeData(plain);
@@ -290,7 +295,7 @@ void TWireloTlsClient::FinishPeerCertificates() {
     const TWireloTlsCertificateVerdict verdict = certificateCheck_(peerCertificates_, serverName_);
     if (!verdict.Accepted)
         throw EWireloTlsError(verdict.Text.empty() ? std::string("TLS server certificate was refused") : verdict.Text,
-                              verdict.AlertCode);
+                              verdict.AlertCode == alert::kCloseNotify ? alert::kBadCertificate : verdict.AlertCode);
 }
 
 void TWireloTlsClient::WipeSecrets() {
@@ -315,7 +320,8 @@ int32_t TWireloTlsClient::ReadPlaintext(TBytes& buffer, int64_t offset, int64_t 
 }
 
 int32_t TWireloTlsClient::WritePlaintext(const TBytes& data, int64_t offset, int64_t count) {
-    if (!TlsRangeFits(offset, count, static_cast<int64_t>(data.size())))
+    // Counts are 32-bit, like the answer.
+    if (!TlsRangeFits(offset, count, static_cast<int64_t>(data.size())) || count > INT32_MAX)
         throw EWireloTlsError("TLS plaintext range is out of bounds", alert::kInternalError);
     if (state_ != TWireloTlsState::tlsEstablished || writeClosed_)
         throw EWireloTlsError("TLS application-data writes are closed", alert::kInternalError);

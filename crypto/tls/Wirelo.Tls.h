@@ -145,6 +145,9 @@ private:
     void WipeSecrets();
     // TLS 1.0, 1.1 or 1.2 was negotiated.
     bool LegacyVersionNegotiated() const;
+    // Our close_notify went out before the handshake finished: the handshake can lead
+    // nowhere, so its records are dropped unread.
+    bool ClosedDuringHandshake() const;
     // Application data and post-handshake messages are taken: the handshake has finished and
     // the server has not closed (our own close_notify does not stop reading).
     bool ReadsAfterHandshake() const;

@@ -1,5 +1,7 @@
 // Alerts in both directions, the orderly close, the end of a connection on an error with
-// everything it wipes, and the records that follow the server's close_notify.
+// everything it wipes, the records that follow the server's close_notify, and what may
+// still come in (and must not go out) after our own.
+#include "crypto/tls/Wirelo.Tls.Messages.h"
 #include "crypto/tls/tests/TlsClientEngineSupport.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +196,41 @@ TEST(TlsClientAlertTest, RecordsAfterPeerCloseNotifyAreIgnored) {
     EXPECT_EQ(Feed(client, Concat({TBytes{0, 0, 1, 0xFF}, RecordBytes(21, 0x0303, {2, 40})})), R::prProgressed);
     EXPECT_EQ(client.State(), TWireloTlsState::tlsClosed);
     EXPECT_EQ(client.PlaintextAvailable(), 5);
+}
+
+TEST(TlsClientAlertTest, NothingGoesOutAfterOurCloseNotify) {
+    // A failure after our close_notify sends no alert (RFC 8446 section 6.1), and a TLS 1.2
+    // HelloRequest is then ignored rather than declined.
+    auto tls12 = EstablishedClient(kGcm128, TWireloTlsVersion::tvTls12);
+    tls12.client->Close();
+    DrainOutput(*tls12.client);
+    EXPECT_EQ(Feed(*tls12.client, ServerRecord(*tls12.serverWrite, 22, {0, 0, 0, 0})), R::prProgressed);
+    EXPECT_EQ(tls12.client->State(), TWireloTlsState::tlsClosing);
+    EXPECT_EQ(tls12.client->PendingOutput(), 0);
+    EXPECT_EQ(Feed(*tls12.client, ServerRecord(*tls12.serverWrite, 23, TBytes(3, 7))), R::prProgressed);
+    EXPECT_EQ(tls12.client->PlaintextAvailable(), 3);
+    EXPECT_EQ(Feed(*tls12.client, RecordBytes(23, 0x0303, TBytes(40, 1))), R::prFailed);
+    EXPECT_EQ(tls12.client->AlertCode(), alert::kBadRecordMac);
+    EXPECT_EQ(tls12.client->PendingOutput(), 0);
+}
+
+TEST(TlsClientAlertTest, CloseDuringTheHandshakeEndsIt) {
+    // The handshake cannot go on once we said goodbye: its records are dropped unread, so
+    // the engine never reaches the established state with its write side closed.
+    auto client = StartedClient();
+    client->Close();
+    const auto closing = SplitRecords(DrainOutput(*client));
+    ASSERT_EQ(closing.size(), 1u);
+    EXPECT_EQ(closing[0].payload, (TBytes{1, 0}));
+    const TBytes anyHello = RecordBytes(22, 0x0303, BuildHandshakeMessage(2, TBytes(38, 0)));
+    EXPECT_EQ(Feed(*client, Concat({anyHello, RecordBytes(20, 0x0303, {1})})), R::prProgressed);
+    EXPECT_EQ(client->State(), TWireloTlsState::tlsClosing);
+    EXPECT_EQ(client->Step(), TWireloTlsStep::tsServerHello);
+    EXPECT_EQ(client->PendingOutput(), 0);
+    EXPECT_EQ(Feed(*client, RecordBytes(21, 0x0303, {1, 0})), R::prProgressed);
+    EXPECT_EQ(client->State(), TWireloTlsState::tlsClosed);
+    EXPECT_FALSE(client->HandshakeComplete());
+    EXPECT_EQ(client->PendingOutput(), 0);
 }
 
 }  // namespace

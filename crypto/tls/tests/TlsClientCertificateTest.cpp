@@ -74,6 +74,8 @@ TEST(TlsClientCertificateTest, CallersCheckSeesTheChainAndDecides) {
         {{true, 42, ""}, {}},
         {{false, 48, "Unknown certificate authority"}, {"Unknown certificate authority", 48}},
         {{false, 42, ""}, {"TLS server certificate was refused", 42}},
+        // close_notify is no failure code: a refusal always fails with a real alert.
+        {{false, 0, "Refused"}, {"Refused", 42}},
     };
     for (const Case& c : cases) {
         std::vector<TBytes> seenChain;
@@ -115,6 +117,7 @@ TEST(TlsClientCertificateTest, ExceptionsInsideInputAreWrappedByTheirFamily) {
         {[] { throw EWireloCryptoError("no entropy"); }, {"TLS crypto failure: no entropy", 80}},
         {[] { throw std::runtime_error("disk gone"); }, {"TLS internal failure: disk gone", 80}},
         {[] { throw EWireloTlsError("Certificate has expired", 45); }, {"Certificate has expired", 45}},
+        {[] { throw 7; }, {"TLS internal failure: unknown exception", 80}},
     };
     for (const Case& c : cases) {
         auto client = NewTlsClient("server.test", [&](const std::vector<TBytes>&, const std::string&) {

@@ -180,8 +180,15 @@ const FaultCase kFaults[] = {
      "Malformed server-name response", 50},
     {"PointFormatsWithoutUncompressed", [](auto& h) { auto s = Spec12(); s.With(11, {1, 1}); return Answer(s, h); },
      "Unsupported EC point format", 47},
+    // A value that does not fill its extension breaks the extension's rule.
     {"PointFormatsTrailing", [](auto& h) { auto s = Spec12(); s.With(11, {1, 0, 0}); return Answer(s, h); },
-     "Trailing data in TLS message", 50},
+     "Unsupported EC point format", 47},
+    {"RenegotiationInfoCut", [](auto& h) { auto s = Spec12(); s.With(65281, {2, 0}); return Answer(s, h); },
+     "TLS renegotiation is unsupported", 40},
+    {"CookieTrailing", [](auto& h) { auto s = Tls13Hello(); s.With(44, {0, 1, 7, 7}); return Answer(s, h); },
+     "Empty TLS retry cookie", 47},
+    {"TwoSelectedVersions", [](auto& h) { auto s = Tls13Hello(); s.extensions[0].second = {3, 4, 3, 3}; return Answer(s, h); },
+     "Unsupported selected TLS version", 70},
     {"ExtendedMasterSecretNotEmpty", [](auto& h) { auto s = Spec12(); s.With(23, {0}); return Answer(s, h); },
      "Malformed extended-master-secret extension", 50},
     {"RenegotiationInfoNotEmpty", [](auto& h) { auto s = Spec12(); s.With(65281, {1, 0}); return Answer(s, h); },
@@ -224,6 +231,8 @@ const FaultCase kFaults[] = {
      }, "Handshake data follows TLS HelloRetryRequest", 10},
     {"SecondRetry", [](auto& h) { return Concat({Answer(RetryRequest(23), h), Answer(RetryRequest(24), h)}); },
      "Second TLS HelloRetryRequest", 10},
+    {"RetryThenTls12Hello", [](auto& h) { return Concat({Answer(RetryRequest(23), h), Answer(Spec12(), h)}); },
+     "TLS retry changed the version", 47},
     {"RetryChangedSuite", [](auto& h) {
          auto final = Tls13Hello(0x1302);
          final.extensions[1].second = KeyShare(23, EcPublicKey(TWireloCryptoCurve::ecP256, TBytes(32, 0x11)));
