@@ -18,10 +18,13 @@
 # In the ThreadSanitizer tree (QUENVAIL_TSAN) the libraries are built as usual and only the
 # test executables of the topics in QUENVAIL_TSAN_TOPICS are made, labelled "tsan" too.
 # A topic with QUENVAIL_TSAN_FILES_<topic> set gets only the test files of that pattern
-# there (its other tests are single-threaded and slow under the sanitizer).
+# there (its other tests are single-threaded and slow under the sanitizer); one with
+# QUENVAIL_TSAN_SKIP_<topic> leaves out the test files whose names match that expression.
 set(QUENVAIL_TSAN_TOPICS rtl sockets pk asn1)
 set(QUENVAIL_TSAN_FILES_pk "*ThreadTest.cpp")
 set(QUENVAIL_TSAN_FILES_asn1 "Asn1SchemaTest.cpp")
+# The TLS lab tests run one client on one thread against outside servers.
+set(QUENVAIL_TSAN_SKIP_sockets "/NetnsTls[^/]*Test\\.cpp$")
 
 # Registers the tests of one executable with ctest under the given labels.
 function(quenvail_register_tests exe labels)
@@ -84,6 +87,9 @@ function(quenvail_library name)
         list(APPEND labels tsan)
         if(DEFINED QUENVAIL_TSAN_FILES_${topic})
           file(GLOB t CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/tests/${QUENVAIL_TSAN_FILES_${topic}})
+        endif()
+        if(DEFINED QUENVAIL_TSAN_SKIP_${topic})
+          list(FILTER t EXCLUDE REGEX "${QUENVAIL_TSAN_SKIP_${topic}}")
         endif()
       endif()
       set(${exe}_srcs ${t})
