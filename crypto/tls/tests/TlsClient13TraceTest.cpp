@@ -1,8 +1,8 @@
 // The whole TLS 1.3 client engine against the published simple 1-RTT example handshake:
 // the client is put where sending the trace's ClientHello leaves it (its random, its X25519
 // key pair, the ClientHello alone in the transcript), then the server's records go in
-// through ProcessInput. What comes out — the handshake and application secrets, the
-// client's Finished record, the application data and close_notify records — must equal
+// through ProcessInput. What comes out (the handshake and application secrets, the
+// client's Finished record, the application data and close_notify records) must equal
 // the published bytes, which proves when the engine hashes the transcript, over what, and
 // which keys it installs for each record.
 //
