@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Seeds for the TLS 1.3 handshake fuzz target: well-formed server messages for each of
-its two starting points, in its input format (suite and mode bytes, then records of a
-content selector, a 16-bit length and the record's plaintext)."""
+its starting points, in its input format (suite and mode bytes, at the Finished a length
+and the bytes taken into the transcript, then records of a content selector, a 16-bit
+length and the record's plaintext)."""
 import os
 import struct
 import sys
@@ -34,6 +35,10 @@ certificate_verify = message(15, b"\x04\x03" + vec16(b"\x30\x06\x02\x01\x01\x02\
 finished = message(20, bytes(32))
 ticket = message(4, struct.pack(">II", 7200, 1) + vec8(b"\x00") + vec16(b"ticket") + vec16(b""))
 key_update = message(24, b"\x01")
+rsa_pss_verify = message(15, b"\x08\x04" + vec16(bytes(range(128))))
+rsa_pkcs1_verify = message(15, b"\x04\x01" + vec16(bytes(128)))
+ecdsa_verify = message(15, b"\x04\x03" + vec16(b"\x30\x44\x02\x20" + bytes([1]) * 32 + b"\x02\x20" + bytes([2]) * 32))
+finished_sha384 = message(20, bytes(48))
 
 seeds = {
     "flight": b"\x04\x00" + record(0, encrypted_extensions + certificate + certificate_verify + finished),
@@ -42,6 +47,13 @@ seeds = {
     "ticket": b"\x00\x01" + record(0, ticket) + record(2, b"data"),
     "update": b"\x01\x01" + record(0, key_update) + record(2, b"data") + record(0, key_update),
     "alert": b"\x00\x01" + record(3, b"\x01\x00"),
+    "verify-rsa": b"\x00\x02" + record(0, rsa_pss_verify + finished),
+    "verify-rsa-pkcs1": b"\x01\x02" + record(0, rsa_pkcs1_verify) + record(0, finished_sha384),
+    "verify-p256": b"\x04\x06" + record(0, ecdsa_verify + finished),
+    "finished-wrong": b"\x00\x03\x00" + record(0, finished),
+    "finished-ticket": b"\x00\x07\x00" + record(0, ticket) + record(2, b"data") + record(0, key_update),
+    "finished-request": b"\x01\x0f" + vec8(certificate_verify[4:]) + record(2, b"data") + record(3, b"\x01\x00"),
+    "finished-chacha": b"\x06\x07" + vec8(rsa_pss_verify[4:]) + record(0, ticket + key_update),
 }
 corpus = sys.argv[1]
 os.makedirs(corpus, exist_ok=True)
