@@ -32,7 +32,7 @@ const TBytes kRetryRandom = Hex(
 
 // One ServerHello, each field settable; the defaults make a valid TLS 1.2 answer without
 // extensions.
-struct ServerHelloSpec {
+struct ServerHelloShape {
     uint16_t legacyVersion = 0x0303;
     TBytes random = TBytes(32, 0x42);
     std::optional<TBytes> sessionId;  // none: echo the client's
@@ -42,7 +42,7 @@ struct ServerHelloSpec {
     bool noExtensionBlock = true;
     TBytes trailing;  // after the extension block (or the compression method)
 
-    ServerHelloSpec& With(uint16_t type, TBytes data) {
+    ServerHelloShape& With(uint16_t type, TBytes data) {
         extensions.emplace_back(type, std::move(data));
         noExtensionBlock = false;
         return *this;
@@ -57,17 +57,17 @@ TBytes KeyShare(uint16_t group, const TBytes& value) {
     return WireBuilder().U16(group).Prefixed16(WireBuilder().Raw(value));
 }
 
-TBytes BuildServerHello(const ServerHelloSpec& spec, const TestClientHello& hello) {
+TBytes BuildServerHello(const ServerHelloShape& shape, const TestClientHello& hello) {
     WireBuilder body;
-    body.U16(spec.legacyVersion).Raw(spec.random);
-    body.Prefixed8(WireBuilder().Raw(spec.sessionId.value_or(hello.sessionId)));
-    body.U16(spec.suite).U8(spec.compression);
-    if (!spec.noExtensionBlock) {
+    body.U16(shape.legacyVersion).Raw(shape.random);
+    body.Prefixed8(WireBuilder().Raw(shape.sessionId.value_or(hello.sessionId)));
+    body.U16(shape.suite).U8(shape.compression);
+    if (!shape.noExtensionBlock) {
         WireBuilder block;
-        for (const auto& [type, data] : spec.extensions) block.U16(type).Prefixed16(WireBuilder().Raw(data));
+        for (const auto& [type, data] : shape.extensions) block.U16(type).Prefixed16(WireBuilder().Raw(data));
         body.Prefixed16(block);
     }
-    body.Raw(spec.trailing);
+    body.Raw(shape.trailing);
     return WireBuilder().TlsHandshake(2, body);
 }
 
@@ -76,20 +76,20 @@ TBytes HandshakeRecord(const TBytes& messages, uint16_t version = 0x0303) {
 }
 
 // A TLS 1.3 ServerHello answering the client's x25519 share with a real key.
-ServerHelloSpec Tls13Hello(uint16_t suite = 0x1301) {
-    ServerHelloSpec spec;
-    spec.suite = suite;
+ServerHelloShape Tls13Hello(uint16_t suite = 0x1301) {
+    ServerHelloShape shape;
+    shape.suite = suite;
     const TBytes serverPrivate(32, 0x77);
-    spec.With(43, SupportedVersion(0x0304)).With(51, KeyShare(29, X25519PublicKey(serverPrivate)));
-    return spec;
+    shape.With(43, SupportedVersion(0x0304)).With(51, KeyShare(29, X25519PublicKey(serverPrivate)));
+    return shape;
 }
 
-ServerHelloSpec RetryRequest(uint16_t group, uint16_t suite = 0x1301) {
-    ServerHelloSpec spec;
-    spec.random = kRetryRandom;
-    spec.suite = suite;
-    spec.With(43, SupportedVersion(0x0304)).With(51, U16(group));
-    return spec;
+ServerHelloShape RetryRequest(uint16_t group, uint16_t suite = 0x1301) {
+    ServerHelloShape shape;
+    shape.random = kRetryRandom;
+    shape.suite = suite;
+    shape.With(43, SupportedVersion(0x0304)).With(51, U16(group));
+    return shape;
 }
 
 struct Started {
@@ -127,8 +127,8 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
-TBytes Answer(const ServerHelloSpec& spec, const TestClientHello& hello) {
-    return HandshakeRecord(BuildServerHello(spec, hello));
+TBytes Answer(const ServerHelloShape& shape, const TestClientHello& hello) {
+    return HandshakeRecord(BuildServerHello(shape, hello));
 }
 
 class ServerHelloFault : public ::testing::TestWithParam<FaultCase> {};
@@ -143,7 +143,7 @@ TEST_P(ServerHelloFault, FailsWithItsTextAndAlert) {
     EXPECT_EQ(FatalAlertOf(*s.client).second, c.alert);
 }
 
-ServerHelloSpec Spec12() { return ServerHelloSpec(); }
+ServerHelloShape Legacy12Hello() { return ServerHelloShape(); }
 
 TBytes Downgrade(uint8_t last) {
     TBytes random(32, 0x42);
@@ -154,52 +154,52 @@ TBytes Downgrade(uint8_t last) {
 }
 
 const FaultCase kFaults[] = {
-    {"LegacyVersion0300", [](auto& h) { auto s = Spec12(); s.legacyVersion = 0x0300; return Answer(s, h); },
+    {"LegacyVersion0300", [](auto& h) { auto s = Legacy12Hello(); s.legacyVersion = 0x0300; return Answer(s, h); },
      "Invalid TLS ServerHello version", 70},
     {"SelectedTls12", [](auto& h) { auto s = Tls13Hello(); s.extensions[0].second = U16(0x0303); return Answer(s, h); },
      "Unsupported selected TLS version", 70},
     {"Tls13WithLegacy0301", [](auto& h) { auto s = Tls13Hello(); s.legacyVersion = 0x0301; return Answer(s, h); },
      "Unsupported selected TLS version", 70},
-    {"Compression", [](auto& h) { auto s = Spec12(); s.compression = 1; return Answer(s, h); },
+    {"Compression", [](auto& h) { auto s = Legacy12Hello(); s.compression = 1; return Answer(s, h); },
      "TLS compression is unsupported", 47},
-    {"RenegotiationScsvAsSuite", [](auto& h) { auto s = Spec12(); s.suite = 0x00FF; return Answer(s, h); },
+    {"RenegotiationScsvAsSuite", [](auto& h) { auto s = Legacy12Hello(); s.suite = 0x00FF; return Answer(s, h); },
      "Server selected an unoffered cipher", 47},
-    {"Tls13SuiteUnderTls12", [](auto& h) { auto s = Spec12(); s.suite = 0x1301; return Answer(s, h); },
+    {"Tls13SuiteUnderTls12", [](auto& h) { auto s = Legacy12Hello(); s.suite = 0x1301; return Answer(s, h); },
      "Server selected an unoffered cipher", 47},
-    {"GcmUnderTls11", [](auto& h) { auto s = Spec12(); s.legacyVersion = 0x0302; s.suite = 0x009C; return Answer(s, h); },
+    {"GcmUnderTls11", [](auto& h) { auto s = Legacy12Hello(); s.legacyVersion = 0x0302; s.suite = 0x009C; return Answer(s, h); },
      "Server selected an unoffered cipher", 47},
-    {"DowngradeTo12", [](auto& h) { auto s = Spec12(); s.random = Downgrade(1); return Answer(s, h); },
+    {"DowngradeTo12", [](auto& h) { auto s = Legacy12Hello(); s.random = Downgrade(1); return Answer(s, h); },
      "TLS downgrade marker received", 47},
-    {"DowngradeTo11", [](auto& h) { auto s = Spec12(); s.legacyVersion = 0x0302; s.suite = 0xC013; s.random = Downgrade(0); return Answer(s, h); },
+    {"DowngradeTo11", [](auto& h) { auto s = Legacy12Hello(); s.legacyVersion = 0x0302; s.suite = 0xC013; s.random = Downgrade(0); return Answer(s, h); },
      "TLS downgrade marker received", 47},
-    {"DuplicateExtension", [](auto& h) { auto s = Spec12(); s.With(23, {}).With(23, {}); return Answer(s, h); },
+    {"DuplicateExtension", [](auto& h) { auto s = Legacy12Hello(); s.With(23, {}).With(23, {}); return Answer(s, h); },
      "Duplicate TLS extension", 47},
-    {"UnsolicitedAlpn", [](auto& h) { auto s = Spec12(); s.With(16, {0, 3, 2, 'h', '2'}); return Answer(s, h); },
+    {"UnsolicitedAlpn", [](auto& h) { auto s = Legacy12Hello(); s.With(16, {0, 3, 2, 'h', '2'}); return Answer(s, h); },
      "Unsolicited TLS ServerHello extension", 110},
-    {"ServerNameNotEmpty", [](auto& h) { auto s = Spec12(); s.With(0, {0}); return Answer(s, h); },
+    {"ServerNameNotEmpty", [](auto& h) { auto s = Legacy12Hello(); s.With(0, {0}); return Answer(s, h); },
      "Malformed server-name response", 50},
-    {"PointFormatsWithoutUncompressed", [](auto& h) { auto s = Spec12(); s.With(11, {1, 1}); return Answer(s, h); },
+    {"PointFormatsWithoutUncompressed", [](auto& h) { auto s = Legacy12Hello(); s.With(11, {1, 1}); return Answer(s, h); },
      "Unsupported EC point format", 47},
     // A value that does not fill its extension breaks the extension's rule.
-    {"PointFormatsTrailing", [](auto& h) { auto s = Spec12(); s.With(11, {1, 0, 0}); return Answer(s, h); },
+    {"PointFormatsTrailing", [](auto& h) { auto s = Legacy12Hello(); s.With(11, {1, 0, 0}); return Answer(s, h); },
      "Unsupported EC point format", 47},
-    {"RenegotiationInfoCut", [](auto& h) { auto s = Spec12(); s.With(65281, {2, 0}); return Answer(s, h); },
+    {"RenegotiationInfoCut", [](auto& h) { auto s = Legacy12Hello(); s.With(65281, {2, 0}); return Answer(s, h); },
      "TLS renegotiation is unsupported", 40},
     {"CookieTrailing", [](auto& h) { auto s = Tls13Hello(); s.With(44, {0, 1, 7, 7}); return Answer(s, h); },
      "Empty TLS retry cookie", 47},
     {"TwoSelectedVersions", [](auto& h) { auto s = Tls13Hello(); s.extensions[0].second = {3, 4, 3, 3}; return Answer(s, h); },
      "Unsupported selected TLS version", 70},
-    {"ExtendedMasterSecretNotEmpty", [](auto& h) { auto s = Spec12(); s.With(23, {0}); return Answer(s, h); },
+    {"ExtendedMasterSecretNotEmpty", [](auto& h) { auto s = Legacy12Hello(); s.With(23, {0}); return Answer(s, h); },
      "Malformed extended-master-secret extension", 50},
-    {"RenegotiationInfoNotEmpty", [](auto& h) { auto s = Spec12(); s.With(65281, {1, 0}); return Answer(s, h); },
+    {"RenegotiationInfoNotEmpty", [](auto& h) { auto s = Legacy12Hello(); s.With(65281, {1, 0}); return Answer(s, h); },
      "TLS renegotiation is unsupported", 40},
-    {"LegacyKeyShare", [](auto& h) { auto s = Spec12(); s.With(51, KeyShare(29, TBytes(32, 9))); return Answer(s, h); },
+    {"LegacyKeyShare", [](auto& h) { auto s = Legacy12Hello(); s.With(51, KeyShare(29, TBytes(32, 9))); return Answer(s, h); },
      "Invalid legacy ServerHello extension", 110},
-    {"LegacySessionIdTooLong", [](auto& h) { auto s = Spec12(); s.sessionId = TBytes(33, 1); return Answer(s, h); },
+    {"LegacySessionIdTooLong", [](auto& h) { auto s = Legacy12Hello(); s.sessionId = TBytes(33, 1); return Answer(s, h); },
      "TLS session ID is too long", 47},
-    {"UnsolicitedServerName", [](auto& h) { auto s = Spec12(); s.With(0, {}); return Answer(s, h); },
+    {"UnsolicitedServerName", [](auto& h) { auto s = Legacy12Hello(); s.With(0, {}); return Answer(s, h); },
      "Unsolicited server-name response", 110, "192.168.1.10"},
-    {"TrailingBytes", [](auto& h) { auto s = Spec12(); s.trailing = {0, 0, 0}; return Answer(s, h); },
+    {"TrailingBytes", [](auto& h) { auto s = Legacy12Hello(); s.trailing = {0, 0, 0}; return Answer(s, h); },
      "Trailing data in TLS message", 50},
     {"SessionIdNotEchoed", [](auto& h) { auto s = Tls13Hello(); s.sessionId = TBytes(32, 0); return Answer(s, h); },
      "TLS 1.3 session ID was not echoed", 47},
@@ -231,7 +231,7 @@ const FaultCase kFaults[] = {
      }, "Handshake data follows TLS HelloRetryRequest", 10},
     {"SecondRetry", [](auto& h) { return Concat({Answer(RetryRequest(23), h), Answer(RetryRequest(24), h)}); },
      "Second TLS HelloRetryRequest", 10},
-    {"RetryThenTls12Hello", [](auto& h) { return Concat({Answer(RetryRequest(23), h), Answer(Spec12(), h)}); },
+    {"RetryThenTls12Hello", [](auto& h) { return Concat({Answer(RetryRequest(23), h), Answer(Legacy12Hello(), h)}); },
      "TLS retry changed the version", 47},
     {"RetryChangedSuite", [](auto& h) {
          auto final = Tls13Hello(0x1302);
@@ -246,10 +246,10 @@ INSTANTIATE_TEST_SUITE_P(Table, ServerHelloFault, ::testing::ValuesIn(kFaults),
 TEST(TlsClientServerHello, AlertOfAFailedTls11HelloTravelsAsTls11) {
     // The version is settled before the suite is checked, so the alert uses it.
     Started s = Start();
-    ServerHelloSpec spec;
-    spec.legacyVersion = 0x0302;
-    spec.suite = 0x009C;
-    ASSERT_EQ(Feed(*s.client, Answer(spec, s.hello)), TWireloTlsProcessResult::prFailed);
+    ServerHelloShape shape;
+    shape.legacyVersion = 0x0302;
+    shape.suite = 0x009C;
+    ASSERT_EQ(Feed(*s.client, Answer(shape, s.hello)), TWireloTlsProcessResult::prFailed);
     EXPECT_EQ(FatalAlertOf(*s.client), (std::pair<uint16_t, int>{0x0302, 47}));
 }
 
@@ -258,26 +258,26 @@ TEST(TlsClientServerHello, LegacyHelloWithoutExtensionsMovesToTheCertificate) {
                                         std::pair{0x0302, TWireloTlsVersion::tvTls11},
                                         std::pair{0x0301, TWireloTlsVersion::tvTls10}}) {
         Started s = Start();
-        ServerHelloSpec spec;
-        spec.legacyVersion = static_cast<uint16_t>(wire);
-        spec.suite = 0xC013;  // ECDHE-RSA AES-128-CBC-SHA: valid under all three
-        spec.sessionId = TBytes(7, 3);  // not compared: there is no resumption
-        const TBytes message = BuildServerHello(spec, s.hello);
+        ServerHelloShape shape;
+        shape.legacyVersion = static_cast<uint16_t>(wire);
+        shape.suite = 0xC013;  // ECDHE-RSA AES-128-CBC-SHA: valid under all three
+        shape.sessionId = TBytes(7, 3);  // not compared: there is no resumption
+        const TBytes message = BuildServerHello(shape, s.hello);
         EXPECT_EQ(Feed(*s.client, HandshakeRecord(message)), TWireloTlsProcessResult::prProgressed);
         EXPECT_EQ(s.client->Version(), version);
         EXPECT_EQ(s.client->Step(), TWireloTlsStep::tsCertificate12);
         EXPECT_EQ(s.client->CipherSuite(), 0xC013);
         EXPECT_FALSE(s.client->ExtendedMasterSecret());
-        EXPECT_EQ(Access::serverRandom(*s.client), spec.random);
+        EXPECT_EQ(Access::serverRandom(*s.client), shape.random);
         EXPECT_EQ(Access::transcript(*s.client).Bytes(), Concat({s.hello.message, message}));
     }
 }
 
 TEST(TlsClientServerHello, LegacyHelloAcceptsTheExtensionsItMayEcho) {
     Started s = Start();
-    ServerHelloSpec spec;
-    spec.With(65281, {0}).With(11, {3, 0, 1, 2}).With(23, {}).With(0, {});
-    ASSERT_EQ(Feed(*s.client, Answer(spec, s.hello)), TWireloTlsProcessResult::prProgressed);
+    ServerHelloShape shape;
+    shape.With(65281, {0}).With(11, {3, 0, 1, 2}).With(23, {}).With(0, {});
+    ASSERT_EQ(Feed(*s.client, Answer(shape, s.hello)), TWireloTlsProcessResult::prProgressed);
     EXPECT_TRUE(s.client->ExtendedMasterSecret());
     EXPECT_EQ(s.client->Step(), TWireloTlsStep::tsCertificate12);
 }
@@ -286,7 +286,7 @@ TEST(TlsClientServerHello, LegacyHelloMayShareItsRecordWithWhatFollows) {
     // Only the TLS 1.3 messages that change keys must end their record; the TLS 1.2
     // Certificate behind the ServerHello is handled in the same input.
     Started s = Start();
-    const TBytes hello = BuildServerHello(Spec12(), s.hello);
+    const TBytes hello = BuildServerHello(Legacy12Hello(), s.hello);
     const TBytes certificate = WireBuilder().TlsHandshake(11, WireBuilder().U24(0));
     EXPECT_EQ(Feed(*s.client, HandshakeRecord(Concat({hello, certificate}))), TWireloTlsProcessResult::prFailed);
     EXPECT_EQ(s.client->ErrorText(), "Server sent no certificate");
@@ -309,7 +309,7 @@ TEST(TlsClientServerHello, RetryRequestGetsASecondClientHello) {
         for (const bool withCookie : {false, true}) {
             SCOPED_TRACE(testing::Message() << "group " << group << (withCookie ? " with cookie" : ""));
             Started s = Start();
-            ServerHelloSpec retry = RetryRequest(group, 0x1302);  // SHA-384 for the message hash
+            ServerHelloShape retry = RetryRequest(group, 0x1302);  // SHA-384 for the message hash
             const TBytes cookie = {0xC0, 0x0C, 0x1E};
             if (withCookie) retry.With(44, Concat({U16(3), cookie}));
             const TBytes retryMessage = BuildServerHello(retry, s.hello);
@@ -353,7 +353,7 @@ TEST(TlsClientServerHello, FinalHelloAfterRetryUsesTheNewShare) {
     Started s = Start();
     ASSERT_EQ(Feed(*s.client, Answer(RetryRequest(23), s.hello)), TWireloTlsProcessResult::prProgressed);
     const TestClientHello second = ParseClientHello(SplitRecords(DrainOutput(*s.client))[0].payload);
-    ServerHelloSpec final = Tls13Hello();
+    ServerHelloShape final = Tls13Hello();
     final.extensions[1].second = KeyShare(23, EcPublicKey(TWireloCryptoCurve::ecP256, TBytes(32, 0x11)));
     ASSERT_EQ(Feed(*s.client, Answer(final, second)), TWireloTlsProcessResult::prProgressed) << s.client->ErrorText();
     EXPECT_EQ(s.client->Step(), TWireloTlsStep::tsEncryptedExtensions);
