@@ -78,7 +78,7 @@ TEST(TlsPemTest, WrittenBlocksReadBack) {
         const std::string text = WritePemBlock("CERTIFICATE", der);
         for (std::size_t at = 0, next; at < text.size(); at = next + 1) {
             next = text.find('\n', at);
-            EXPECT_LE(next - at, 64u + 0u) << "line too long at " << at;  // frame lines are short too
+            EXPECT_LE(next - at, 64u) << "line too long at " << at;
         }
         const TWireloTlsPemContents contents = ReadPemBlocks(text);
         ASSERT_EQ(contents.blocks.size(), 1u) << size;
