@@ -27,12 +27,7 @@ constexpr size_t kMinDhePrimeLength = 128;   // 1024 bits
 constexpr size_t kMaxDhePrimeLength = 1024;  // 8192 bits
 constexpr size_t kFinishedLength = 12;
 
-// DHE values are public: plain big-endian arithmetic on them is fine.
-TBytes StripLeadingZeros(const TBytes& value) {
-    const auto first = std::find_if(value.begin(), value.end(), [](uint8_t b) { return b != 0; });
-    return TBytes(first, value.end());
-}
-
+// DHE values are public: plain big-endian comparisons on them are fine.
 // Compares two big-endian unsigned numbers that carry no leading zero bytes.
 int CompareUnsigned(const TBytes& a, const TBytes& b) {
     if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
@@ -164,13 +159,13 @@ void TWireloTlsClient::HandleServerKeyExchange(const TBytes& message) {
             signedParams.WriteVector16(rawPrime);
             signedParams.WriteVector16(rawGenerator);
             signedParams.WriteVector16(rawShare);
-            prime = StripLeadingZeros(rawPrime);
+            prime = WithoutLeadingZeros(rawPrime);
             if (prime.size() < kMinDhePrimeLength || prime.size() > kMaxDhePrimeLength || (prime.back() & 1) == 0)
                 throw EWireloTlsError("Unsupported TLS DHE modulus", alert::kIllegalParameter);
-            generator = StripLeadingZeros(rawGenerator);
+            generator = WithoutLeadingZeros(rawGenerator);
             if (!IsInsideDheRange(generator, prime))
                 throw EWireloTlsError("Invalid TLS DHE generator", alert::kIllegalParameter);
-            serverShare = StripLeadingZeros(rawShare);
+            serverShare = WithoutLeadingZeros(rawShare);
             if (!IsInsideDheRange(serverShare, prime))
                 throw EWireloTlsError("Invalid TLS DHE server share", alert::kIllegalParameter);
             break;

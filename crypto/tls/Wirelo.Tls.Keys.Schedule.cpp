@@ -44,18 +44,6 @@ bool IsAllZero(const TBytes& bytes) {
     return Declassify(any) == 0;
 }
 
-// The value without its leading zero bytes. They are counted over the whole array with
-// masks; only the count, which the result's length shows anyway, is made public.
-TBytes WithoutLeadingZeros(const TBytes& value) {
-    uint32_t leading = 0;
-    uint32_t stillZero = 1;
-    for (uint8_t b : value) {
-        stillZero &= (static_cast<uint32_t>(b) - 1u) >> 31;  // 1 for a zero byte
-        leading += stillZero;
-    }
-    const auto count = static_cast<std::ptrdiff_t>(Declassify(leading));
-    return TBytes(value.begin() + count, value.end());
-}
 
 TWireloTlsPremaster EcdhePremaster(const TWireloTlsKeyExchangeInput& input) {
     TWireloTlsPremaster premaster;
@@ -92,6 +80,19 @@ TWireloTlsPremaster RsaPremaster() {
 }
 
 }  // namespace
+
+// The value without its leading zero bytes. They are counted over the whole array with
+// masks; only the count, which the result's length shows anyway, is made public.
+TBytes WithoutLeadingZeros(const TBytes& value) {
+    uint32_t leading = 0;
+    uint32_t stillZero = 1;
+    for (uint8_t b : value) {
+        stillZero &= (static_cast<uint32_t>(b) - 1u) >> 31;  // 1 for a zero byte
+        leading += stillZero;
+    }
+    const auto count = static_cast<std::ptrdiff_t>(Declassify(leading));
+    return TBytes(value.begin() + count, value.end());
+}
 
 TBytes GroupSharedSecret(uint16_t code, const TBytes& privateKey, const TBytes& peerPublic) {
     switch (code) {

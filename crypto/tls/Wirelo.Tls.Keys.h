@@ -127,6 +127,9 @@ std::unique_ptr<TWireloTlsRecordProtection> CreateTls13Protection(const TWireloT
 // Key update (RFC 8446 section 7.2): "traffic upd" of the old secret.
 TBytes Tls13NextTrafficSecret(TWireloCryptoHashAlgorithm algorithm, const TBytes& trafficSecret);
 
+// The value without its leading zero bytes, counted in constant time (secret values too).
+TBytes WithoutLeadingZeros(const TBytes& value);
+
 // The (EC)DHE result of our private key and the peer's value for an offered group:
 // X25519, or the X coordinate of ECDH on P-256 or P-384. Another group: "Unsupported TLS
 // ECDHE group" (47); invalid values raise the crypto library's errors.

@@ -24,7 +24,7 @@ class TlsClient12FailureTest : public TlsClient12Fixture {
 protected:
     // The bytes in; the engine must fail with this text and alert, a fatal alert queued.
     void ExpectFailure(const TBytes& input, const std::string& text, uint8_t alertCode) {
-        EXPECT_EQ(FeedClient(*client_, input), TWireloTlsProcessResult::prFailed);
+        EXPECT_EQ(Feed(*client_, input), TWireloTlsProcessResult::prFailed);
         EXPECT_EQ(client_->ErrorText(), text);
         EXPECT_EQ(client_->AlertCode(), alertCode);
         EXPECT_NE(client_->PendingOutput(), 0) << "fatal alert queued";
@@ -90,7 +90,7 @@ TEST_F(TlsClient12FailureTest, DheParametersOutOfRange) {
         const TBytes& p = Credentials().dhPrime2048;
         const TBytes input = CertificateThen({server_->DheServerKeyExchange(c.prime(p), c.generator(p), c.share(p))});
         if (c.error.empty()) {
-            EXPECT_EQ(FeedClient(*client_, input), TWireloTlsProcessResult::prProgressed) << client_->ErrorText();
+            EXPECT_EQ(Feed(*client_, input), TWireloTlsProcessResult::prProgressed) << client_->ErrorText();
             EXPECT_EQ(client_->Step(), TWireloTlsStep::tsServerHelloDone);
             EXPECT_EQ(TWireloTlsClientTestAccess::dhePrime(*client_), c.prime(p));
             EXPECT_TRUE(TWireloTlsClientTestAccess::keySharePrivate(*client_).empty()) << "x25519 pair dropped";

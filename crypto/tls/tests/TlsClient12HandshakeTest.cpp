@@ -82,7 +82,7 @@ TEST_P(TlsClient12HandshakeTest, CompletesAndCarriesApplicationData) {
     EXPECT_EQ(received, request);
 
     const TBytes reply = Text("HTTP/1.0 200 OK\r\n\r\nhello");
-    ASSERT_EQ(FeedClient(*client_, server_->ProtectedRecord(content::kApplicationData, reply)),
+    ASSERT_EQ(Feed(*client_, server_->ProtectedRecord(content::kApplicationData, reply)),
               TWireloTlsProcessResult::prProgressed);
     TBytes read(reply.size() + 8);
     read.resize(static_cast<size_t>(client_->ReadPlaintext(read, 0, static_cast<int64_t>(read.size()))));
@@ -113,7 +113,7 @@ class TlsClient12AfterHandshakeTest : public TlsClient12Fixture {};
 TEST_F(TlsClient12AfterHandshakeTest, HelloRequestIsDeclinedAndServerHelloFails) {
     ASSERT_NO_FATAL_FAILURE(Establish(TlsServer12Options{}));
     const TBytes helloRequest{0, 0, 0, 0};
-    ASSERT_EQ(FeedClient(*client_, server_->ProtectedRecord(content::kHandshake, helloRequest)),
+    ASSERT_EQ(Feed(*client_, server_->ProtectedRecord(content::kHandshake, helloRequest)),
               TWireloTlsProcessResult::prProgressed);
     const std::vector<TestRecord> answer = server_->OpenRecords(DrainOutput(*client_));
     ASSERT_EQ(answer.size(), 1u);
@@ -122,12 +122,12 @@ TEST_F(TlsClient12AfterHandshakeTest, HelloRequestIsDeclinedAndServerHelloFails)
     EXPECT_EQ(client_->State(), TWireloTlsState::tlsEstablished);
 
     const TBytes data = Text("still here");
-    ASSERT_EQ(FeedClient(*client_, server_->ProtectedRecord(content::kApplicationData, data)),
+    ASSERT_EQ(Feed(*client_, server_->ProtectedRecord(content::kApplicationData, data)),
               TWireloTlsProcessResult::prProgressed);
     EXPECT_EQ(client_->PlaintextAvailable(), static_cast<int32_t>(data.size()));
 
     const TBytes serverHello = Concat({TBytes{2, 0, 0, 38, 3, 3}, TBytes(32, 7), TBytes{0, 0xC0, 0x2F, 0}});
-    EXPECT_EQ(FeedClient(*client_, server_->ProtectedRecord(content::kHandshake, serverHello)),
+    EXPECT_EQ(Feed(*client_, server_->ProtectedRecord(content::kHandshake, serverHello)),
               TWireloTlsProcessResult::prFailed);
     EXPECT_EQ(client_->ErrorText(), "TLS renegotiation is unsupported");
     EXPECT_EQ(client_->AlertCode(), alert::kUnexpectedMessage);

@@ -73,7 +73,7 @@ protected:
     }
 
     TWireloTlsProcessResult Feed(const TBytes& bytes) {
-        return client_->ProcessInput(bytes, 0, static_cast<int64_t>(bytes.size()));
+        return testsupport::Feed(*client_, bytes);
     }
 
     // The published ServerHello record; the handshake secrets must be the trace's.

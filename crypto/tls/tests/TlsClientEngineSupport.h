@@ -30,10 +30,6 @@ inline TBytes RecordBytes(uint8_t type, uint16_t version, const TBytes& payload)
     return record;
 }
 
-inline TWireloTlsProcessResult Feed(TWireloTlsClient& client, const TBytes& bytes) {
-    return client.ProcessInput(bytes, 0, static_cast<int64_t>(bytes.size()));
-}
-
 // After StartHandshake, with the ClientHello taken out of Outgoing.
 inline std::unique_ptr<TWireloTlsClient> StartedClient(const std::string& serverName = "server.test") {
     auto client = NewTlsClient(serverName);

@@ -21,6 +21,7 @@ using crypto::testsupport::Concat;
 using crypto::testsupport::Hex;
 using quenvail::testsupport::WireBuilder;
 using tls::testsupport::DrainOutput;
+using tls::testsupport::Feed;
 using tls::testsupport::ParseClientHello;
 using tls::testsupport::SplitRecords;
 using tls::testsupport::TakeClientHello;
@@ -103,10 +104,6 @@ Started Start(const std::string& name = "server.example") {
     s.client->StartHandshake();
     s.hello = TakeClientHello(*s.client);
     return s;
-}
-
-TWireloTlsProcessResult Feed(TWireloTlsClient& client, const TBytes& bytes) {
-    return client.ProcessInput(bytes, 0, static_cast<int64_t>(bytes.size()));
 }
 
 // The one fatal alert the failed client queued: record version and description.

@@ -18,6 +18,11 @@ struct TestRecord {
     TBytes payload;
 };
 
+// The server's bytes handed to the client in one call.
+inline TWireloTlsProcessResult Feed(TWireloTlsClient& client, const TBytes& bytes) {
+    return client.ProcessInput(bytes, 0, static_cast<int64_t>(bytes.size()));
+}
+
 // Everything the client queued, taken out of it.
 inline TBytes DrainOutput(TWireloTlsClient& client) {
     TBytes out(static_cast<size_t>(client.PendingOutput()));

@@ -107,7 +107,7 @@ void TlsTestServer12::StartClient(TWireloTlsClient& client) {
     clientRandom_ = hello.random;
     transcript_.AddMessage(hello.message);
     const TBytes serverHello = ServerHelloMessage(hello.sessionId);
-    ASSERT_EQ(FeedClient(client, Flight({serverHello})), TWireloTlsProcessResult::prProgressed) << client.ErrorText();
+    ASSERT_EQ(Feed(client, Flight({serverHello})), TWireloTlsProcessResult::prProgressed) << client.ErrorText();
     ASSERT_EQ(client.Step(), TWireloTlsStep::tsCertificate12);
 }
 
@@ -336,10 +336,6 @@ std::vector<TestRecord> TlsTestServer12::OpenRecords(const TBytes& output) {
     return records;
 }
 
-TWireloTlsProcessResult FeedClient(TWireloTlsClient& client, const TBytes& bytes) {
-    return client.ProcessInput(bytes, 0, static_cast<int64_t>(bytes.size()));
-}
-
 std::unique_ptr<TlsServer12Credentials> TlsClient12Fixture::credentials_;
 
 void TlsClient12Fixture::SetUpTestSuite() {
@@ -356,7 +352,7 @@ void TlsClient12Fixture::Begin(const TlsServer12Options& options) {
 }
 
 void TlsClient12Fixture::RunToClientFlight() {
-    ASSERT_EQ(FeedClient(*client_, server_->Flight(server_->FirstFlightMessages())),
+    ASSERT_EQ(Feed(*client_, server_->Flight(server_->FirstFlightMessages())),
               TWireloTlsProcessResult::prProgressed)
         << client_->ErrorText();
     ASSERT_EQ(client_->Step(), TWireloTlsStep::tsChangeCipherSpec);
@@ -368,7 +364,7 @@ void TlsClient12Fixture::Establish(const TlsServer12Options& options) {
     ASSERT_NO_FATAL_FAILURE(RunToClientFlight());
     ASSERT_FALSE(HasFailure());
     const TBytes finish = Concat({server_->ChangeCipherSpecRecord(), server_->FinishedRecord()});
-    ASSERT_EQ(FeedClient(*client_, finish), TWireloTlsProcessResult::prProgressed) << client_->ErrorText();
+    ASSERT_EQ(Feed(*client_, finish), TWireloTlsProcessResult::prProgressed) << client_->ErrorText();
     ASSERT_TRUE(client_->HandshakeComplete());
     ASSERT_EQ(client_->State(), TWireloTlsState::tlsEstablished);
     ASSERT_EQ(client_->PendingOutput(), 0);

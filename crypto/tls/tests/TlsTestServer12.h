@@ -109,9 +109,6 @@ private:
     std::unique_ptr<TWireloTlsRecordProtection> writeProtection_;
 };
 
-// All of the bytes into the client at once.
-TWireloTlsProcessResult FeedClient(TWireloTlsClient& client, const TBytes& bytes);
-
 // A shared fixture for the TLS 1.0 to 1.2 client tests: the credentials once per suite,
 // a client and a server, and the steps of a whole handshake.
 class TlsClient12Fixture : public ::testing::Test {
