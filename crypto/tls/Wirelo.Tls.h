@@ -57,11 +57,32 @@ enum class TWireloTlsProcessResult : uint8_t {
     prFailed = 2,
 };
 
+// Why the server's certificates were refused.
+enum class TWireloTlsCertificateFailure : uint8_t {
+    cfNone = 0,
+    cfMalformed = 1,             // a certificate could not be read
+    cfUntrusted = 2,             // no path to a trust anchor (also self-signed, too long, a loop)
+    cfExpired = 3,               // a certificate of the path is past its notAfter
+    cfNotYetValid = 4,           // a certificate of the path is before its notBefore
+    cfBadSignature = 5,          // a signature does not verify, or the algorithms differ
+    cfWeakAlgorithm = 6,         // MD5 or SHA-1, an RSA key below 2048 bits, another curve
+    cfUnsupported = 7,           // an unknown critical extension, an unknown algorithm or name constraint form
+    cfNotCa = 8,                 // an issuer without cA or keyCertSign, or past its pathLenConstraint
+    cfNameConstraints = 9,       // a name outside its issuers' constraints
+    cfWrongPurpose = 10,         // the leaf's extendedKeyUsage or keyUsage forbids a TLS server
+    cfHostMismatch = 11,         // no subjectAltName names the server
+    cfPinMismatch = 12,          // the leaf's key is not the pinned one
+};
+
 // What the caller's certificate check decided about the server's chain.
 struct TWireloTlsCertificateVerdict {
     bool Accepted = true;
     uint8_t AlertCode = alert::kBadCertificate;  // sent when refused
     std::string Text;                            // the failure text when refused
+    TWireloTlsCertificateFailure Reason = TWireloTlsCertificateFailure::cfNone;
+    // SHA-256 of the leaf's DER SubjectPublicKeyInfo whenever the leaf could be read (also
+    // when accepted), so the program can show it and pin it once the user vouched for it.
+    TBytes LeafKeyFingerprint;
 };
 
 // Called once the server's Certificate message has been parsed (every version) with the
@@ -121,6 +142,9 @@ public:
     bool HandshakeComplete() const { return handshakeComplete_; }
     const std::string& ErrorText() const { return errorText_; }
     uint8_t AlertCode() const { return alertCode_; }
+    // What the certificate check answered (Reason, fingerprint); the default verdict before
+    // the check ran or without a check.
+    const TWireloTlsCertificateVerdict& CertificateVerdict() const { return certificateVerdict_; }
 
 private:
     friend struct TWireloTlsClientTestAccess;
@@ -233,6 +257,7 @@ private:
     TBytes pendingServerMacKey_;
     std::vector<TBytes> peerCertificates_;
     int64_t peerCertificateBytes_ = 0;
+    TWireloTlsCertificateVerdict certificateVerdict_;
     std::unique_ptr<TWireloTlsPeerKey> peerKey_;
 };
 

@@ -256,7 +256,11 @@ TEST(TlsClient13Handshake, RefusingCertificateCheckSendsItsAlertUnderTheHandshak
     Connection c("mail.example.test", [&](const std::vector<TBytes>& chain, const std::string& name) {
         seen = chain;
         seenName = name;
-        return TWireloTlsCertificateVerdict{false, 48, "Server certificate is not trusted"};
+        TWireloTlsCertificateVerdict verdict;
+        verdict.Accepted = false;
+        verdict.AlertCode = 48;
+        verdict.Text = "Server certificate is not trusted";
+        return verdict;
     });
     EXPECT_EQ(c.Send(c.server.Flight()), TWireloTlsProcessResult::prFailed);
     EXPECT_EQ(c.Failure(), (TlsErrorInfo{"Server certificate is not trusted", 48}));

@@ -66,16 +66,23 @@ TEST(TlsClientCertificateTest, FinishTakesTheLeafKey) {
 }
 
 TEST(TlsClientCertificateTest, CallersCheckSeesTheChainAndDecides) {
+    const auto Verdict = [](bool accepted, uint8_t alertCode, const char* text) {
+        TWireloTlsCertificateVerdict verdict;
+        verdict.Accepted = accepted;
+        verdict.AlertCode = alertCode;
+        verdict.Text = text;
+        return verdict;
+    };
     struct Case {
         TWireloTlsCertificateVerdict verdict;
         TlsErrorInfo error;
     };
     const std::vector<Case> cases = {
-        {{true, 42, ""}, {}},
-        {{false, 48, "Unknown certificate authority"}, {"Unknown certificate authority", 48}},
-        {{false, 42, ""}, {"TLS server certificate was refused", 42}},
+        {Verdict(true, 42, ""), {}},
+        {Verdict(false, 48, "Unknown certificate authority"), {"Unknown certificate authority", 48}},
+        {Verdict(false, 42, ""), {"TLS server certificate was refused", 42}},
         // close_notify is no failure code: a refusal always fails with a real alert.
-        {{false, 0, "Refused"}, {"Refused", 42}},
+        {Verdict(false, 0, "Refused"), {"Refused", 42}},
     };
     for (const Case& c : cases) {
         std::vector<TBytes> seenChain;
