@@ -6,7 +6,7 @@
 
 namespace quenvail::crypto::tls {
 
-TWireloTlsCertificateVerdict VerifyServerCertificates(const std::vector<TBytes>&, const std::string&,
+TWireloTlsCertificateVerdict VerifyServerCertificates(const std::vector<TBytes>&, const std::string&, bool,
                                                       const TWireloTlsServerTrust&) {
     throw std::logic_error("not built yet");
 }

@@ -36,9 +36,11 @@ struct TWireloTlsServerTrust {
 inline constexpr std::size_t kMaxPathCertificates = 8;  // leaf and anchor included
 
 // The verdict on the server's certificates (leaf first, the rest in any order; extras are
-// ignored) for the server name the caller gave. Never raises for any certificate bytes.
+// ignored) for the server name the caller gave; keyTransport: the leaf's key will encrypt
+// the premaster secret (its keyUsage must allow keyEncipherment, else digitalSignature).
+// Never raises for any certificate bytes.
 [[nodiscard]] TWireloTlsCertificateVerdict VerifyServerCertificates(const std::vector<TBytes>& certificates,
-                                                                    const std::string& serverName,
+                                                                    const std::string& serverName, bool keyTransport,
                                                                     const TWireloTlsServerTrust& trust);
 
 // The engine's certificate check for that trust.

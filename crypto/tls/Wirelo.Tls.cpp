@@ -292,7 +292,8 @@ void TWireloTlsClient::FinishPeerCertificates() {
     }
     if (!certificateCheck_) return;
     // The caller's judgement of the chain comes before anything uses the server's key.
-    certificateVerdict_ = certificateCheck_(peerCertificates_, serverName_);
+    certificateVerdict_ = certificateCheck_(peerCertificates_, serverName_,
+                                           suiteParams_.KeyExchange == TWireloTlsKeyExchange::kxRsa);
     const TWireloTlsCertificateVerdict& verdict = certificateVerdict_;
     if (!verdict.Accepted)
         throw EWireloTlsError(verdict.Text.empty() ? std::string("TLS server certificate was refused") : verdict.Text,

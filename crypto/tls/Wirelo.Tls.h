@@ -86,11 +86,12 @@ struct TWireloTlsCertificateVerdict {
 };
 
 // Called once the server's Certificate message has been parsed (every version) with the
-// DER certificates, leaf first, and the server name given at creation; runs before anything
-// that depends on the server's key is derived or sent. A refusal fails the engine with the
-// verdict's text and alert.
-using TWireloTlsCertificateCheck =
-    std::function<TWireloTlsCertificateVerdict(const std::vector<TBytes>& certificates, const std::string& serverName)>;
+// DER certificates, leaf first, the server name given at creation, and whether the leaf's
+// key will encrypt the premaster secret (RSA key exchange) rather than sign; runs before
+// anything that depends on the server's key is derived or sent. A refusal fails the engine
+// with the verdict's text and alert.
+using TWireloTlsCertificateCheck = std::function<TWireloTlsCertificateVerdict(
+    const std::vector<TBytes>& certificates, const std::string& serverName, bool keyTransport)>;
 
 struct TWireloTlsClientTestAccess;  // tests and fuzzers only: reads and sets internals
 

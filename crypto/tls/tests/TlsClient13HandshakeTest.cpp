@@ -253,7 +253,7 @@ TEST(TlsClient13Handshake, FinishedSizeAndValue) {
 TEST(TlsClient13Handshake, RefusingCertificateCheckSendsItsAlertUnderTheHandshakeKeys) {
     std::vector<TBytes> seen;
     std::string seenName;
-    Connection c("mail.example.test", [&](const std::vector<TBytes>& chain, const std::string& name) {
+    Connection c("mail.example.test", [&](const std::vector<TBytes>& chain, const std::string& name, bool) {
         seen = chain;
         seenName = name;
         TWireloTlsCertificateVerdict verdict;

@@ -88,7 +88,7 @@ TEST(TlsClientCertificateTest, CallersCheckSeesTheChainAndDecides) {
         std::vector<TBytes> seenChain;
         std::string seenName;
         int calls = 0;
-        auto client = NewTlsClient("mail.example.com", [&](const std::vector<TBytes>& chain, const std::string& name) {
+        auto client = NewTlsClient("mail.example.com", [&](const std::vector<TBytes>& chain, const std::string& name, bool) {
             ++calls;
             seenChain = chain;
             seenName = name;
@@ -104,7 +104,7 @@ TEST(TlsClientCertificateTest, CallersCheckSeesTheChainAndDecides) {
 
     // The check is not asked about a leaf whose key cannot be read.
     int calls = 0;
-    auto client = NewTlsClient("x", [&](const std::vector<TBytes>&, const std::string&) {
+    auto client = NewTlsClient("x", [&](const std::vector<TBytes>&, const std::string&, bool) {
         ++calls;
         return TWireloTlsCertificateVerdict{};
     });
@@ -127,7 +127,7 @@ TEST(TlsClientCertificateTest, ExceptionsInsideInputAreWrappedByTheirFamily) {
         {[] { throw 7; }, {"TLS internal failure: unknown exception", 80}},
     };
     for (const Case& c : cases) {
-        auto client = NewTlsClient("server.test", [&](const std::vector<TBytes>&, const std::string&) {
+        auto client = NewTlsClient("server.test", [&](const std::vector<TBytes>&, const std::string&, bool) {
             c.raise();
             return TWireloTlsCertificateVerdict{};
         });
