@@ -382,7 +382,7 @@ TEST_F(CertificateReaderTest, EveryFieldMatchesTheOracle) {
     }
 }
 
-TEST_F(CertificateReaderTest, KeysTheClientCannotUseAreNullWithTheirSize) {
+TEST_F(CertificateReaderTest, OnlyKeysTheClientCanUseAreRead) {
     struct TRow {
         const char* Label;
         bool HasKey;
