@@ -127,8 +127,6 @@ public:
         return {best_->Failure.Reason, best_->Failure.Text, Certificates(best_->Path)};
     }
 
-    bool HitWorkBound() const { return exhausted_; }
-
 private:
     struct TRecorded {
         TPathFailure Failure;
