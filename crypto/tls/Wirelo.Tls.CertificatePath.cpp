@@ -36,6 +36,10 @@ struct TPathFailure {
 
 std::string Describe(const TNode& node) { return DescribeCertificate(*node.Certificate, node.Position, node.Anchor); }
 
+std::string SelfSignedText(const TNode& node) {
+    return Describe(node) + " is self-signed and not trusted: it is not among the trust anchors";
+}
+
 TPathFailure Fail(TFailure reason, const std::string& detail) { return {reason, CertificateFailureText(detail)}; }
 
 // The checks of one certificate that do not depend on its place in the path.
@@ -200,7 +204,7 @@ private:
         if (candidates.empty()) {
             const std::string detail =
                 child.Certificate->IsSelfIssued()
-                    ? Describe(child) + " is self-signed and not a trust anchor"
+                    ? SelfSignedText(child)
                     : Describe(child) + " is not trusted: its issuer is neither a trust anchor nor among the "
                                         "server's certificates";
             Record(Fail(TFailure::cfUntrusted, detail), chain, false);
@@ -216,7 +220,7 @@ private:
             });
             if (inChain) {
                 const std::string detail = candidate.Certificate == child.Certificate
-                                               ? Describe(child) + " is self-signed and not a trust anchor"
+                                               ? SelfSignedText(child)
                                                : Describe(child) + " is not trusted: its issuers form a loop";
                 Record(Fail(TFailure::cfUntrusted, detail), chain, false);
                 continue;
