@@ -85,10 +85,11 @@ TWireloTlsCertificateVerdict VerifyServerCertificates(const std::vector<TBytes>&
     // A server the user vouched for: its key alone decides.
     if (trust.Pin) {
         if (verdict.LeafKeyFingerprint == *trust.Pin) return verdict;
-        return Refuse(std::move(verdict), TFailure::cfPinMismatch,
-                      CertificateFailureText("the key of " + Leaf(*leaf.Certificate) +
-                                             " does not match the pinned key (the server's key has SHA-256 " +
-                                             BytesToHex(verdict.LeafKeyFingerprint, ":") + ")"));
+        // The text is made before the verdict moves into Refuse.
+        std::string text = CertificateFailureText("the key of " + Leaf(*leaf.Certificate) +
+                                                  " does not match the pinned key (the server's key has SHA-256 " +
+                                                  BytesToHex(verdict.LeafKeyFingerprint, ":") + ")");
+        return Refuse(std::move(verdict), TFailure::cfPinMismatch, std::move(text));
     }
 
     const std::shared_ptr<const TWireloTlsTrustStore> anchors =
