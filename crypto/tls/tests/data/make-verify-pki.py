@@ -1,0 +1,313 @@
+#!/usr/bin/python3
+"""Builds the certificates of the differential verification test with the openssl command
+line: a few RSA and EC keys, roots, intermediates and leaves with chosen dates and
+extensions, signed by `openssl ca`. Usage: make-verify-pki.py DIR. Writes NAME.pem for every
+certificate into DIR (which must exist and be empty) and prints nothing on success.
+
+Every certificate is valid from 2020 to 2040 (CAs to 2050) unless it says otherwise; the
+test judges them at 2030-01-01 00:00:00 UTC. Leaf common names contain a space so that no
+verifier mistakes them for host names, except where a case is about exactly that."""
+
+import base64
+import concurrent.futures
+import os
+import subprocess
+import sys
+
+DIR = sys.argv[1]
+
+# One database per certificate so that signings can run side by side.
+CA_CONFIG = """[ca]
+default_ca = d
+[d]
+database = %s.index
+new_certs_dir = issued
+rand_serial = yes
+unique_subject = no
+policy = anything
+email_in_dn = no
+copy_extensions = none
+default_md = sha256
+[anything]
+commonName = optional
+organizationName = optional
+"""
+
+START = "20200101000000Z"
+LEAF_END = "20400101000000Z"
+CA_END = "20500101000000Z"
+
+CA_EXT = [
+    "basicConstraints = critical, CA:TRUE",
+    "keyUsage = critical, keyCertSign, cRLSign",
+    "subjectKeyIdentifier = hash",
+    "authorityKeyIdentifier = keyid:always",
+]
+ROOT_EXT = CA_EXT[:3]
+
+
+def leaf_ext(san="DNS:www.example.com", usage="digitalSignature, keyEncipherment", eku="serverAuth"):
+    lines = ["basicConstraints = critical, CA:FALSE", "subjectKeyIdentifier = hash",
+             "authorityKeyIdentifier = keyid:always"]
+    if usage:
+        lines.append("keyUsage = critical, " + usage)
+    if eku:
+        lines.append("extendedKeyUsage = " + eku)
+    if san:
+        lines.append("subjectAltName = " + san)
+    return lines
+
+
+def run(*args):
+    done = subprocess.run(args, cwd=DIR, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if done.returncode != 0:
+        sys.exit(" ".join(args) + " failed: " + done.stderr.decode(errors="replace"))
+
+
+def key(name, spec):
+    """spec: "rsa:BITS" or an EC curve name. Writes NAME.key and a request NAME.csr."""
+    if spec.startswith("rsa:"):
+        run("openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:" + spec[4:], "-out", name + ".key")
+    else:
+        run("openssl", "genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:" + spec, "-out", name + ".key")
+    run("openssl", "req", "-new", "-key", name + ".key", "-subj", "/CN=request", "-out", name + ".csr")
+
+
+POOL = concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2)
+SIGNED = {}  # certificate name -> the future of its signing
+
+
+def cert(name, subject, keyname, issuer=None, ext=None, start=START, end=None, md="sha256", sigopts=()):
+    """Signs NAME.pem for KEYNAME's key in the background; issuer: (certificate name, key
+    name), or None for a self-signed certificate. Jobs start in the order they are given, so
+    one that waits for its issuer never waits for a job that has not started."""
+    issuer_job = SIGNED[issuer[0]] if issuer else None
+
+    def job():
+        if issuer_job:
+            issuer_job.result()
+        sign(name, subject, keyname, issuer, ext, start, end, md, sigopts)
+
+    SIGNED[name] = POOL.submit(job)
+
+
+def sign(name, subject, keyname, issuer, ext, start, end, md, sigopts):
+    if ext is None:
+        ext = CA_EXT if issuer else ROOT_EXT
+    if end is None:
+        end = CA_END if "CA:TRUE" in " ".join(ext) else LEAF_END
+    with open(os.path.join(DIR, name + ".cnf"), "w") as f:
+        f.write(CA_CONFIG % name + "[x]\n" + "\n".join(ext) + "\n")
+    open(os.path.join(DIR, name + ".index"), "w").close()
+    args = ["openssl", "ca", "-batch", "-config", name + ".cnf", "-notext", "-in", keyname + ".csr", "-out",
+            name + ".pem", "-subj", subject, "-startdate", start, "-enddate", end, "-md", md,
+            "-extensions", "x"]
+    if issuer is None:
+        args += ["-selfsign", "-keyfile", keyname + ".key"]
+    else:
+        args += ["-cert", issuer[0] + ".pem", "-keyfile", issuer[1] + ".key"]
+    for opt in sigopts:
+        args += ["-sigopt", opt]
+    run(*args)
+
+
+def der_of(name):
+    with open(os.path.join(DIR, name + ".pem")) as f:
+        text = f.read()
+    body = text.split("-----BEGIN CERTIFICATE-----")[1].split("-----END CERTIFICATE-----")[0]
+    return bytearray(base64.b64decode("".join(body.split())))
+
+
+def write_der(name, der):
+    b64 = base64.b64encode(bytes(der)).decode()
+    lines = [b64[i:i + 64] for i in range(0, len(b64), 64)]
+    with open(os.path.join(DIR, name + ".pem"), "w") as f:
+        f.write("-----BEGIN CERTIFICATE-----\n" + "\n".join(lines) + "\n-----END CERTIFICATE-----\n")
+
+
+def main():
+    os.mkdir(os.path.join(DIR, "issued"))
+    keys = [("rsa_root", "rsa:2048"), ("rsa_int", "rsa:2048"), ("rsa_leaf", "rsa:2048"), ("rsa_1024", "rsa:1024"),
+            ("ec_root", "P-384"), ("ec_int", "P-256"), ("ec_leaf", "P-256"), ("ec_521", "P-521"),
+            ("ec_k1", "secp256k1"), ("ec_a", "P-256"), ("ec_b", "P-256"), ("ec_c", "P-256")]
+    keys += [("ec_d%d" % i, "P-256") for i in range(1, 8)]
+    for made in [POOL.submit(key, name, spec) for name, spec in keys]:
+        made.result()
+
+    # The two PKIs every other case leans on.
+    cert("rsa_root", "/CN=Test RSA Root/O=Quenvail Test", "rsa_root")
+    cert("rsa_int", "/CN=Test RSA Intermediate/O=Quenvail Test", "rsa_int", ("rsa_root", "rsa_root"))
+    rsa_int = ("rsa_int", "rsa_int")
+    cert("rsa_leaf", "/CN=RSA leaf", "rsa_leaf", rsa_int, leaf_ext())
+    cert("ec_root", "/CN=Test EC Root/O=Quenvail Test", "ec_root", md="sha384")
+    cert("ec_int", "/CN=Test EC Intermediate/O=Quenvail Test", "ec_int", ("ec_root", "ec_root"), md="sha384")
+    ec_int = ("ec_int", "ec_int")
+    cert("ec_leaf", "/CN=EC leaf", "ec_leaf", ec_int,
+         leaf_ext("DNS:www.example.com, IP:192.0.2.10, IP:2001:db8::1", "digitalSignature"))
+
+    # Alternative issuers: the intermediate's key and name under an untrusted root, and an
+    # expired copy under the right root.
+    cert("other_root", "/CN=Other Root", "ec_a")
+    cert("rsa_int_cross", "/CN=Test RSA Intermediate/O=Quenvail Test", "rsa_int", ("other_root", "ec_a"))
+    cert("rsa_int_expired", "/CN=Test RSA Intermediate/O=Quenvail Test", "rsa_int", ("rsa_root", "rsa_root"),
+         end="20250101000000Z")
+
+    # A loop: A issued by B and B by A, the leaf under A.
+    cert("loop_b0", "/CN=Loop B", "ec_b")
+    cert("loop_a", "/CN=Loop A", "ec_a", ("loop_b0", "ec_b"))
+    cert("loop_b", "/CN=Loop B", "ec_b", ("loop_a", "ec_a"))
+    cert("loop_leaf", "/CN=Loop leaf", "ec_leaf", ("loop_a", "ec_a"), leaf_ext(usage="digitalSignature"))
+
+    # Long chains: depth_root, d1 .. d7; the leaf under d6 makes 8 certificates, under d7 nine.
+    cert("depth_root", "/CN=Depth Root", "ec_c")
+    issuer = ("depth_root", "ec_c")
+    for i in range(1, 8):
+        cert("d%d" % i, "/CN=Depth CA %d" % i, "ec_d%d" % i, issuer)
+        issuer = ("d%d" % i, "ec_d%d" % i)
+    cert("depth8_leaf", "/CN=Depth leaf 8", "ec_leaf", ("d6", "ec_d6"), leaf_ext(usage="digitalSignature"))
+    cert("depth9_leaf", "/CN=Depth leaf 9", "ec_leaf", ("d7", "ec_d7"), leaf_ext(usage="digitalSignature"))
+
+    # Self-signed server certificate.
+    cert("self_leaf", "/CN=Self signed leaf", "ec_leaf", None,
+         ["basicConstraints = critical, CA:FALSE", "subjectKeyIdentifier = hash",
+          "keyUsage = critical, digitalSignature", "extendedKeyUsage = serverAuth",
+          "subjectAltName = DNS:www.example.com"])
+
+    # Validity.
+    ec_leaf_ext = leaf_ext(usage="digitalSignature")
+    cert("leaf_expired", "/CN=Expired leaf", "ec_leaf", ec_int, ec_leaf_ext, end="20290101000000Z")
+    cert("leaf_future", "/CN=Future leaf", "ec_leaf", ec_int, ec_leaf_ext, start="20310101000000Z")
+    cert("leaf_ends_now", "/CN=Leaf ending now", "ec_leaf", ec_int, ec_leaf_ext, end="20300101000000Z")
+    cert("leaf_starts_now", "/CN=Leaf starting now", "ec_leaf", ec_int, ec_leaf_ext, start="20300101000000Z")
+    cert("leaf_ends_before", "/CN=Leaf ending a second ago", "ec_leaf", ec_int, ec_leaf_ext,
+         end="20291231235959Z")
+    cert("leaf_2051", "/CN=Leaf until 2051", "ec_leaf", ec_int, ec_leaf_ext, end="20510101000000Z")
+    cert("int_expired", "/CN=Expired Intermediate", "ec_b", ("ec_root", "ec_root"), end="20290101000000Z")
+    cert("under_int_expired", "/CN=Leaf under expired", "ec_leaf", ("int_expired", "ec_b"), ec_leaf_ext)
+    cert("root_expired", "/CN=Expired Root", "ec_c", end="20290101000000Z")
+    cert("under_root_expired", "/CN=Leaf under expired root", "ec_leaf", ("root_expired", "ec_c"), ec_leaf_ext)
+    cert("root_future", "/CN=Future Root", "ec_c", start="20310101000000Z")
+    cert("under_root_future", "/CN=Leaf under future root", "ec_leaf", ("root_future", "ec_c"), ec_leaf_ext)
+
+    # CA constraints.
+    cert("int_not_ca", "/CN=Intermediate CA false", "ec_b", ("ec_root", "ec_root"),
+         ["basicConstraints = critical, CA:FALSE", "subjectKeyIdentifier = hash",
+          "authorityKeyIdentifier = keyid:always"])
+    cert("under_not_ca", "/CN=Leaf under CA false", "ec_leaf", ("int_not_ca", "ec_b"), ec_leaf_ext)
+    cert("int_no_bc", "/CN=Intermediate without basic constraints", "ec_b", ("ec_root", "ec_root"),
+         ["keyUsage = critical, keyCertSign, cRLSign", "subjectKeyIdentifier = hash",
+          "authorityKeyIdentifier = keyid:always"])
+    cert("under_no_bc", "/CN=Leaf under no basic constraints", "ec_leaf", ("int_no_bc", "ec_b"), ec_leaf_ext)
+    cert("int_no_kcs", "/CN=Intermediate without keyCertSign", "ec_b", ("ec_root", "ec_root"),
+         ["basicConstraints = critical, CA:TRUE", "keyUsage = critical, digitalSignature, cRLSign",
+          "subjectKeyIdentifier = hash", "authorityKeyIdentifier = keyid:always"])
+    cert("under_no_kcs", "/CN=Leaf under no keyCertSign", "ec_leaf", ("int_no_kcs", "ec_b"), ec_leaf_ext)
+    cert("int_no_ku", "/CN=Intermediate without keyUsage", "ec_b", ("ec_root", "ec_root"),
+         ["basicConstraints = critical, CA:TRUE", "subjectKeyIdentifier = hash",
+          "authorityKeyIdentifier = keyid:always"])
+    cert("under_no_ku", "/CN=Leaf under no keyUsage", "ec_leaf", ("int_no_ku", "ec_b"), ec_leaf_ext)
+    cert("int_len0", "/CN=Intermediate pathlen 0", "ec_a", ("ec_root", "ec_root"),
+         ["basicConstraints = critical, CA:TRUE, pathlen:0"] + CA_EXT[1:])
+    cert("sub_len0", "/CN=Sub CA under pathlen 0", "ec_b", ("int_len0", "ec_a"))
+    cert("under_len0", "/CN=Leaf under pathlen 0", "ec_leaf", ("int_len0", "ec_a"), ec_leaf_ext)
+    cert("under_sub_len0", "/CN=Leaf too deep", "ec_leaf", ("sub_len0", "ec_b"), ec_leaf_ext)
+    cert("int_len1", "/CN=Intermediate pathlen 1", "ec_c", ("ec_root", "ec_root"),
+         ["basicConstraints = critical, CA:TRUE, pathlen:1"] + CA_EXT[1:])
+    cert("sub_len1", "/CN=Sub CA under pathlen 1", "ec_b", ("int_len1", "ec_c"))
+    cert("under_sub_len1", "/CN=Leaf within pathlen 1", "ec_leaf", ("sub_len1", "ec_b"), ec_leaf_ext)
+
+    # The leaf's purpose.
+    cert("leaf_client", "/CN=Client leaf", "ec_leaf", ec_int, leaf_ext(usage="digitalSignature", eku="clientAuth"))
+    cert("leaf_both", "/CN=Client and server leaf", "ec_leaf", ec_int,
+         leaf_ext(usage="digitalSignature", eku="clientAuth, serverAuth"))
+    cert("leaf_no_eku", "/CN=Leaf without EKU", "ec_leaf", ec_int, leaf_ext(usage="digitalSignature", eku=None))
+    cert("leaf_no_ku", "/CN=Leaf without keyUsage", "ec_leaf", ec_int, leaf_ext(usage=None))
+    cert("leaf_any_eku", "/CN=Leaf any EKU", "ec_leaf", ec_int,
+         leaf_ext(usage="digitalSignature", eku="anyExtendedKeyUsage"))
+    cert("leaf_kcs_only", "/CN=Leaf keyCertSign only", "ec_leaf", ec_int, leaf_ext(usage="keyCertSign"))
+    cert("leaf_ke_only", "/CN=Leaf keyEncipherment only", "rsa_leaf", rsa_int, leaf_ext(usage="keyEncipherment"))
+
+    # Algorithms and keys.
+    cert("int_sha1", "/CN=SHA-1 Intermediate", "ec_b", ("rsa_root", "rsa_root"), md="sha1")
+    cert("under_int_sha1", "/CN=Leaf under SHA-1", "ec_leaf", ("int_sha1", "ec_b"), ec_leaf_ext)
+    cert("root_sha1", "/CN=SHA-1 Root", "ec_c", md="sha1")
+    cert("under_root_sha1", "/CN=Leaf under SHA-1 root", "ec_leaf", ("root_sha1", "ec_c"), ec_leaf_ext)
+    cert("leaf_sha1", "/CN=SHA-1 leaf", "ec_leaf", ec_int, ec_leaf_ext, md="sha1")
+    cert("leaf_rsa1024", "/CN=RSA 1024 leaf", "rsa_1024", rsa_int, leaf_ext())
+    cert("int_rsa1024", "/CN=RSA 1024 Intermediate", "rsa_1024", ("rsa_root", "rsa_root"))
+    cert("under_int_rsa1024", "/CN=Leaf under RSA 1024", "ec_leaf", ("int_rsa1024", "rsa_1024"), ec_leaf_ext)
+    cert("leaf_pss", "/CN=PSS signed leaf", "rsa_leaf", rsa_int, leaf_ext(),
+         sigopts=("rsa_padding_mode:pss", "rsa_pss_saltlen:32"))
+    cert("int_pss384", "/CN=PSS SHA-384 Intermediate", "ec_b", ("rsa_root", "rsa_root"),
+         md="sha384", sigopts=("rsa_padding_mode:pss", "rsa_pss_saltlen:48"))
+    cert("under_int_pss384", "/CN=Leaf under PSS", "ec_leaf", ("int_pss384", "ec_b"), ec_leaf_ext)
+    cert("leaf_p521", "/CN=P-521 leaf", "ec_521", ec_int, ec_leaf_ext, md="sha512")
+    cert("leaf_k1", "/CN=secp256k1 leaf", "ec_k1", ec_int, ec_leaf_ext)
+    cert("rsa_leaf_sha512", "/CN=RSA SHA-512 leaf", "rsa_leaf", rsa_int, leaf_ext(), md="sha512")
+
+    # Extensions nobody here knows.
+    cert("leaf_crit", "/CN=Leaf with critical extension", "ec_leaf", ec_int,
+         ec_leaf_ext + ["1.3.6.1.4.1.55555.1 = critical, ASN1:UTF8String:hello"])
+    cert("leaf_noncrit", "/CN=Leaf with extra extension", "ec_leaf", ec_int,
+         ec_leaf_ext + ["1.3.6.1.4.1.55555.1 = ASN1:UTF8String:hello"])
+    cert("int_crit", "/CN=Intermediate with critical extension", "ec_b", ("ec_root", "ec_root"),
+         CA_EXT + ["1.3.6.1.4.1.55555.1 = critical, ASN1:UTF8String:hello"])
+    cert("under_int_crit", "/CN=Leaf under critical extension", "ec_leaf", ("int_crit", "ec_b"), ec_leaf_ext)
+
+    # Name constraints.
+    cert("nc_dns", "/CN=DNS constrained CA", "ec_a", ("ec_root", "ec_root"),
+         CA_EXT + ["nameConstraints = critical, permitted;DNS:example.com, excluded;DNS:bad.example.com"])
+    nc_dns = ("nc_dns", "ec_a")
+    cert("nc_dns_ok", "/CN=Inside leaf", "ec_leaf", nc_dns, leaf_ext("DNS:www.example.com", "digitalSignature"))
+    cert("nc_dns_out", "/CN=Outside leaf", "ec_leaf", nc_dns, leaf_ext("DNS:www.example.org", "digitalSignature"))
+    cert("nc_dns_second_out", "/CN=Partly outside leaf", "ec_leaf", nc_dns,
+         leaf_ext("DNS:www.example.com, DNS:www.example.net", "digitalSignature"))
+    cert("nc_dns_excluded", "/CN=Excluded leaf", "ec_leaf", nc_dns,
+         leaf_ext("DNS:x.bad.example.com", "digitalSignature"))
+    cert("nc_dns_suffix", "/CN=Suffix leaf", "ec_leaf", nc_dns,
+         leaf_ext("DNS:www.notexample.com", "digitalSignature"))
+    cert("nc_ip", "/CN=IP constrained CA", "ec_b", ("ec_root", "ec_root"),
+         CA_EXT + ["nameConstraints = critical, permitted;IP:192.0.2.0/255.255.255.0, "
+                   "excluded;IP:192.0.2.128/255.255.255.128"])
+    nc_ip = ("nc_ip", "ec_b")
+    cert("nc_ip_ok", "/CN=Inside IP leaf", "ec_leaf", nc_ip, leaf_ext("IP:192.0.2.10", "digitalSignature"))
+    cert("nc_ip_out", "/CN=Outside IP leaf", "ec_leaf", nc_ip, leaf_ext("IP:198.51.100.1", "digitalSignature"))
+    cert("nc_ip_excluded", "/CN=Excluded IP leaf", "ec_leaf", nc_ip, leaf_ext("IP:192.0.2.200", "digitalSignature"))
+    cert("nc_email", "/CN=Mail constrained CA", "ec_c", ("ec_root", "ec_root"),
+         CA_EXT + ["nameConstraints = critical, permitted;email:example.com"])
+    cert("under_nc_email", "/CN=Leaf under mail constraint", "ec_leaf", ("nc_email", "ec_c"), ec_leaf_ext)
+
+    # Host names.
+    cert("leaf_ip_only", "/CN=IP only leaf", "ec_leaf", ec_int, leaf_ext("IP:192.0.2.10", "digitalSignature"))
+    cert("leaf_ip_as_dns", "/CN=IP text leaf", "ec_leaf", ec_int, leaf_ext("DNS:192.0.2.10", "digitalSignature"))
+    cert("leaf_wild", "/CN=Wildcard leaf", "ec_leaf", ec_int, leaf_ext("DNS:*.example.com", "digitalSignature"))
+    cert("leaf_wild_tld", "/CN=Top-level wildcard leaf", "ec_leaf", ec_int, leaf_ext("DNS:*.com", "digitalSignature"))
+    cert("leaf_wild_inner", "/CN=Inner wildcard leaf", "ec_leaf", ec_int,
+         leaf_ext("DNS:www.*.example.com", "digitalSignature"))
+    cert("leaf_wild_partial", "/CN=Partial wildcard leaf", "ec_leaf", ec_int,
+         leaf_ext("DNS:f*.example.com", "digitalSignature"))
+    cert("leaf_cn_only", "/CN=www.example.com", "ec_leaf", ec_int, leaf_ext(None, "digitalSignature"))
+    cert("leaf_cn_and_san", "/CN=www.example.com", "ec_leaf", ec_int,
+         leaf_ext("DNS:other.example.com", "digitalSignature"))
+    cert("leaf_idn", "/CN=International leaf", "ec_leaf", ec_int,
+         leaf_ext("DNS:xn--bcher-kva.example.com", "digitalSignature"))
+    cert("leaf_no_aki", "/CN=Leaf without AKI", "ec_leaf", ec_int,
+         [line for line in ec_leaf_ext if not line.startswith("authorityKeyIdentifier")])
+
+
+    for signed in SIGNED.values():
+        signed.result()
+
+    # Damaged signatures: the last signature byte flipped, and the outer algorithm changed
+    # from sha256WithRSAEncryption to sha384WithRSAEncryption.
+    der = der_of("rsa_leaf")
+    der[-1] ^= 0x01
+    write_der("leaf_bad_signature", der)
+    der = der_of("rsa_leaf")
+    oid = bytes.fromhex("06092a864886f70d01010b")
+    at = bytes(der).rfind(oid)
+    der[at + len(oid) - 1] = 0x0C
+    write_der("leaf_outer_mismatch", der)
+
+if __name__ == "__main__":
+    main()
