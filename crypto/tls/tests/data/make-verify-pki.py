@@ -111,6 +111,16 @@ def sign(name, subject, keyname, issuer, ext, start, end, md, sigopts):
     run(*args)
 
 
+EC_ROOT = ("ec_root", "ec_root")
+EC_LEAF_EXT = leaf_ext(usage="digitalSignature")
+
+
+def ca_with_leaf(name, subject, keyname, issuer=EC_ROOT, ext=None, **options):
+    """A CA and an EC leaf under it named under_NAME."""
+    cert(name, subject, keyname, issuer, ext, **options)
+    cert("under_" + name, "/CN=Leaf under " + name, "ec_leaf", (name, keyname), EC_LEAF_EXT)
+
+
 def der_of(name):
     with open(os.path.join(DIR, name + ".pem")) as f:
         text = f.read()
@@ -140,7 +150,7 @@ def main():
     rsa_int = ("rsa_int", "rsa_int")
     cert("rsa_leaf", "/CN=RSA leaf", "rsa_leaf", rsa_int, leaf_ext())
     cert("ec_root", "/CN=Test EC Root/O=Quenvail Test", "ec_root", md="sha384")
-    cert("ec_int", "/CN=Test EC Intermediate/O=Quenvail Test", "ec_int", ("ec_root", "ec_root"), md="sha384")
+    cert("ec_int", "/CN=Test EC Intermediate/O=Quenvail Test", "ec_int", EC_ROOT, md="sha384")
     ec_int = ("ec_int", "ec_int")
     cert("ec_leaf", "/CN=EC leaf", "ec_leaf", ec_int,
          leaf_ext("DNS:www.example.com, IP:192.0.2.10, IP:2001:db8::1", "digitalSignature"))
@@ -174,47 +184,31 @@ def main():
           "subjectAltName = DNS:www.example.com"])
 
     # Validity.
-    ec_leaf_ext = leaf_ext(usage="digitalSignature")
-    cert("leaf_expired", "/CN=Expired leaf", "ec_leaf", ec_int, ec_leaf_ext, end="20290101000000Z")
-    cert("leaf_future", "/CN=Future leaf", "ec_leaf", ec_int, ec_leaf_ext, start="20310101000000Z")
-    cert("leaf_ends_now", "/CN=Leaf ending now", "ec_leaf", ec_int, ec_leaf_ext, end="20300101000000Z")
-    cert("leaf_starts_now", "/CN=Leaf starting now", "ec_leaf", ec_int, ec_leaf_ext, start="20300101000000Z")
-    cert("leaf_ends_before", "/CN=Leaf ending a second ago", "ec_leaf", ec_int, ec_leaf_ext,
+    cert("leaf_expired", "/CN=Expired leaf", "ec_leaf", ec_int, EC_LEAF_EXT, end="20290101000000Z")
+    cert("leaf_future", "/CN=Future leaf", "ec_leaf", ec_int, EC_LEAF_EXT, start="20310101000000Z")
+    cert("leaf_ends_now", "/CN=Leaf ending now", "ec_leaf", ec_int, EC_LEAF_EXT, end="20300101000000Z")
+    cert("leaf_starts_now", "/CN=Leaf starting now", "ec_leaf", ec_int, EC_LEAF_EXT, start="20300101000000Z")
+    cert("leaf_ends_before", "/CN=Leaf ending a second ago", "ec_leaf", ec_int, EC_LEAF_EXT,
          end="20291231235959Z")
-    cert("leaf_2051", "/CN=Leaf until 2051", "ec_leaf", ec_int, ec_leaf_ext, end="20510101000000Z")
-    cert("int_expired", "/CN=Expired Intermediate", "ec_b", ("ec_root", "ec_root"), end="20290101000000Z")
-    cert("under_int_expired", "/CN=Leaf under expired", "ec_leaf", ("int_expired", "ec_b"), ec_leaf_ext)
-    cert("root_expired", "/CN=Expired Root", "ec_c", end="20290101000000Z")
-    cert("under_root_expired", "/CN=Leaf under expired root", "ec_leaf", ("root_expired", "ec_c"), ec_leaf_ext)
-    cert("root_future", "/CN=Future Root", "ec_c", start="20310101000000Z")
-    cert("under_root_future", "/CN=Leaf under future root", "ec_leaf", ("root_future", "ec_c"), ec_leaf_ext)
+    cert("leaf_2051", "/CN=Leaf until 2051", "ec_leaf", ec_int, EC_LEAF_EXT, end="20510101000000Z")
+    ca_with_leaf("int_expired", "/CN=Expired Intermediate", "ec_b", end="20290101000000Z")
+    ca_with_leaf("root_expired", "/CN=Expired Root", "ec_c", None, end="20290101000000Z")
+    ca_with_leaf("root_future", "/CN=Future Root", "ec_c", None, start="20310101000000Z")
 
     # CA constraints.
-    cert("int_not_ca", "/CN=Intermediate CA false", "ec_b", ("ec_root", "ec_root"),
-         ["basicConstraints = critical, CA:FALSE", "subjectKeyIdentifier = hash",
-          "authorityKeyIdentifier = keyid:always"])
-    cert("under_not_ca", "/CN=Leaf under CA false", "ec_leaf", ("int_not_ca", "ec_b"), ec_leaf_ext)
-    cert("int_no_bc", "/CN=Intermediate without basic constraints", "ec_b", ("ec_root", "ec_root"),
-         ["keyUsage = critical, keyCertSign, cRLSign", "subjectKeyIdentifier = hash",
-          "authorityKeyIdentifier = keyid:always"])
-    cert("under_no_bc", "/CN=Leaf under no basic constraints", "ec_leaf", ("int_no_bc", "ec_b"), ec_leaf_ext)
-    cert("int_no_kcs", "/CN=Intermediate without keyCertSign", "ec_b", ("ec_root", "ec_root"),
-         ["basicConstraints = critical, CA:TRUE", "keyUsage = critical, digitalSignature, cRLSign",
-          "subjectKeyIdentifier = hash", "authorityKeyIdentifier = keyid:always"])
-    cert("under_no_kcs", "/CN=Leaf under no keyCertSign", "ec_leaf", ("int_no_kcs", "ec_b"), ec_leaf_ext)
-    cert("int_no_ku", "/CN=Intermediate without keyUsage", "ec_b", ("ec_root", "ec_root"),
-         ["basicConstraints = critical, CA:TRUE", "subjectKeyIdentifier = hash",
-          "authorityKeyIdentifier = keyid:always"])
-    cert("under_no_ku", "/CN=Leaf under no keyUsage", "ec_leaf", ("int_no_ku", "ec_b"), ec_leaf_ext)
-    cert("int_len0", "/CN=Intermediate pathlen 0", "ec_a", ("ec_root", "ec_root"),
-         ["basicConstraints = critical, CA:TRUE, pathlen:0"] + CA_EXT[1:])
-    cert("sub_len0", "/CN=Sub CA under pathlen 0", "ec_b", ("int_len0", "ec_a"))
-    cert("under_len0", "/CN=Leaf under pathlen 0", "ec_leaf", ("int_len0", "ec_a"), ec_leaf_ext)
-    cert("under_sub_len0", "/CN=Leaf too deep", "ec_leaf", ("sub_len0", "ec_b"), ec_leaf_ext)
-    cert("int_len1", "/CN=Intermediate pathlen 1", "ec_c", ("ec_root", "ec_root"),
+    key_ids = CA_EXT[2:]
+    ca_with_leaf("int_not_ca", "/CN=Intermediate CA false", "ec_b",
+                 ext=["basicConstraints = critical, CA:FALSE"] + key_ids)
+    ca_with_leaf("int_no_bc", "/CN=Intermediate without basic constraints", "ec_b", ext=CA_EXT[1:])
+    ca_with_leaf("int_no_kcs", "/CN=Intermediate without keyCertSign", "ec_b",
+                 ext=[CA_EXT[0], "keyUsage = critical, digitalSignature, cRLSign"] + key_ids)
+    ca_with_leaf("int_no_ku", "/CN=Intermediate without keyUsage", "ec_b", ext=[CA_EXT[0]] + key_ids)
+    ca_with_leaf("int_len0", "/CN=Intermediate pathlen 0", "ec_a",
+                 ext=["basicConstraints = critical, CA:TRUE, pathlen:0"] + CA_EXT[1:])
+    ca_with_leaf("sub_len0", "/CN=Sub CA under pathlen 0", "ec_b", ("int_len0", "ec_a"))
+    cert("int_len1", "/CN=Intermediate pathlen 1", "ec_c", EC_ROOT,
          ["basicConstraints = critical, CA:TRUE, pathlen:1"] + CA_EXT[1:])
-    cert("sub_len1", "/CN=Sub CA under pathlen 1", "ec_b", ("int_len1", "ec_c"))
-    cert("under_sub_len1", "/CN=Leaf within pathlen 1", "ec_leaf", ("sub_len1", "ec_b"), ec_leaf_ext)
+    ca_with_leaf("sub_len1", "/CN=Sub CA under pathlen 1", "ec_b", ("int_len1", "ec_c"))
 
     # The leaf's purpose.
     cert("leaf_client", "/CN=Client leaf", "ec_leaf", ec_int, leaf_ext(usage="digitalSignature", eku="clientAuth"))
@@ -228,71 +222,61 @@ def main():
     cert("leaf_ke_only", "/CN=Leaf keyEncipherment only", "rsa_leaf", rsa_int, leaf_ext(usage="keyEncipherment"))
 
     # Algorithms and keys.
-    cert("int_sha1", "/CN=SHA-1 Intermediate", "ec_b", ("rsa_root", "rsa_root"), md="sha1")
-    cert("under_int_sha1", "/CN=Leaf under SHA-1", "ec_leaf", ("int_sha1", "ec_b"), ec_leaf_ext)
-    cert("root_sha1", "/CN=SHA-1 Root", "ec_c", md="sha1")
-    cert("under_root_sha1", "/CN=Leaf under SHA-1 root", "ec_leaf", ("root_sha1", "ec_c"), ec_leaf_ext)
-    cert("leaf_sha1", "/CN=SHA-1 leaf", "ec_leaf", ec_int, ec_leaf_ext, md="sha1")
+    ca_with_leaf("int_sha1", "/CN=SHA-1 Intermediate", "ec_b", ("rsa_root", "rsa_root"), md="sha1")
+    ca_with_leaf("root_sha1", "/CN=SHA-1 Root", "ec_c", None, md="sha1")
+    cert("leaf_sha1", "/CN=SHA-1 leaf", "ec_leaf", ec_int, EC_LEAF_EXT, md="sha1")
     cert("leaf_rsa1024", "/CN=RSA 1024 leaf", "rsa_1024", rsa_int, leaf_ext())
-    cert("int_rsa1024", "/CN=RSA 1024 Intermediate", "rsa_1024", ("rsa_root", "rsa_root"))
-    cert("under_int_rsa1024", "/CN=Leaf under RSA 1024", "ec_leaf", ("int_rsa1024", "rsa_1024"), ec_leaf_ext)
+    ca_with_leaf("int_rsa1024", "/CN=RSA 1024 Intermediate", "rsa_1024", ("rsa_root", "rsa_root"))
     cert("leaf_pss", "/CN=PSS signed leaf", "rsa_leaf", rsa_int, leaf_ext(),
          sigopts=("rsa_padding_mode:pss", "rsa_pss_saltlen:32"))
-    cert("int_pss384", "/CN=PSS SHA-384 Intermediate", "ec_b", ("rsa_root", "rsa_root"),
-         md="sha384", sigopts=("rsa_padding_mode:pss", "rsa_pss_saltlen:48"))
-    cert("under_int_pss384", "/CN=Leaf under PSS", "ec_leaf", ("int_pss384", "ec_b"), ec_leaf_ext)
-    cert("leaf_p521", "/CN=P-521 leaf", "ec_521", ec_int, ec_leaf_ext, md="sha512")
-    cert("leaf_k1", "/CN=secp256k1 leaf", "ec_k1", ec_int, ec_leaf_ext)
+    ca_with_leaf("int_pss384", "/CN=PSS SHA-384 Intermediate", "ec_b", ("rsa_root", "rsa_root"),
+                 md="sha384", sigopts=("rsa_padding_mode:pss", "rsa_pss_saltlen:48"))
+    cert("leaf_p521", "/CN=P-521 leaf", "ec_521", ec_int, EC_LEAF_EXT, md="sha512")
+    cert("leaf_k1", "/CN=secp256k1 leaf", "ec_k1", ec_int, EC_LEAF_EXT)
     cert("rsa_leaf_sha512", "/CN=RSA SHA-512 leaf", "rsa_leaf", rsa_int, leaf_ext(), md="sha512")
 
     # Extensions nobody here knows.
     cert("leaf_crit", "/CN=Leaf with critical extension", "ec_leaf", ec_int,
-         ec_leaf_ext + ["1.3.6.1.4.1.55555.1 = critical, ASN1:UTF8String:hello"])
+         EC_LEAF_EXT + ["1.3.6.1.4.1.55555.1 = critical, ASN1:UTF8String:hello"])
     cert("leaf_noncrit", "/CN=Leaf with extra extension", "ec_leaf", ec_int,
-         ec_leaf_ext + ["1.3.6.1.4.1.55555.1 = ASN1:UTF8String:hello"])
-    cert("int_crit", "/CN=Intermediate with critical extension", "ec_b", ("ec_root", "ec_root"),
-         CA_EXT + ["1.3.6.1.4.1.55555.1 = critical, ASN1:UTF8String:hello"])
-    cert("under_int_crit", "/CN=Leaf under critical extension", "ec_leaf", ("int_crit", "ec_b"), ec_leaf_ext)
+         EC_LEAF_EXT + ["1.3.6.1.4.1.55555.1 = ASN1:UTF8String:hello"])
+    ca_with_leaf("int_crit", "/CN=Intermediate with critical extension", "ec_b",
+                 ext=CA_EXT + ["1.3.6.1.4.1.55555.1 = critical, ASN1:UTF8String:hello"])
 
-    # Name constraints.
-    cert("nc_dns", "/CN=DNS constrained CA", "ec_a", ("ec_root", "ec_root"),
+    # Name constraints and host names.
+    cert("nc_dns", "/CN=DNS constrained CA", "ec_a", EC_ROOT,
          CA_EXT + ["nameConstraints = critical, permitted;DNS:example.com, excluded;DNS:bad.example.com"])
-    nc_dns = ("nc_dns", "ec_a")
-    cert("nc_dns_ok", "/CN=Inside leaf", "ec_leaf", nc_dns, leaf_ext("DNS:www.example.com", "digitalSignature"))
-    cert("nc_dns_out", "/CN=Outside leaf", "ec_leaf", nc_dns, leaf_ext("DNS:www.example.org", "digitalSignature"))
-    cert("nc_dns_second_out", "/CN=Partly outside leaf", "ec_leaf", nc_dns,
-         leaf_ext("DNS:www.example.com, DNS:www.example.net", "digitalSignature"))
-    cert("nc_dns_excluded", "/CN=Excluded leaf", "ec_leaf", nc_dns,
-         leaf_ext("DNS:x.bad.example.com", "digitalSignature"))
-    cert("nc_dns_suffix", "/CN=Suffix leaf", "ec_leaf", nc_dns,
-         leaf_ext("DNS:www.notexample.com", "digitalSignature"))
-    cert("nc_ip", "/CN=IP constrained CA", "ec_b", ("ec_root", "ec_root"),
+    nc_dns, nc_ip = ("nc_dns", "ec_a"), ("nc_ip", "ec_b")
+    cert("nc_ip", "/CN=IP constrained CA", "ec_b", EC_ROOT,
          CA_EXT + ["nameConstraints = critical, permitted;IP:192.0.2.0/255.255.255.0, "
-                   "excluded;IP:192.0.2.128/255.255.255.128"])
-    nc_ip = ("nc_ip", "ec_b")
-    cert("nc_ip_ok", "/CN=Inside IP leaf", "ec_leaf", nc_ip, leaf_ext("IP:192.0.2.10", "digitalSignature"))
-    cert("nc_ip_out", "/CN=Outside IP leaf", "ec_leaf", nc_ip, leaf_ext("IP:198.51.100.1", "digitalSignature"))
-    cert("nc_ip_excluded", "/CN=Excluded IP leaf", "ec_leaf", nc_ip, leaf_ext("IP:192.0.2.200", "digitalSignature"))
-    cert("nc_email", "/CN=Mail constrained CA", "ec_c", ("ec_root", "ec_root"),
-         CA_EXT + ["nameConstraints = critical, permitted;email:example.com"])
-    cert("under_nc_email", "/CN=Leaf under mail constraint", "ec_leaf", ("nc_email", "ec_c"), ec_leaf_ext)
+                   "permitted;IP:2001:db8::/ffff:ffff::, excluded;IP:192.0.2.128/255.255.255.128"])
+    ca_with_leaf("nc_email", "/CN=Mail constrained CA", "ec_c",
+                 ext=CA_EXT + ["nameConstraints = critical, permitted;email:example.com"])
 
-    # Host names.
-    cert("leaf_ip_only", "/CN=IP only leaf", "ec_leaf", ec_int, leaf_ext("IP:192.0.2.10", "digitalSignature"))
-    cert("leaf_ip_as_dns", "/CN=IP text leaf", "ec_leaf", ec_int, leaf_ext("DNS:192.0.2.10", "digitalSignature"))
-    cert("leaf_wild", "/CN=Wildcard leaf", "ec_leaf", ec_int, leaf_ext("DNS:*.example.com", "digitalSignature"))
-    cert("leaf_wild_tld", "/CN=Top-level wildcard leaf", "ec_leaf", ec_int, leaf_ext("DNS:*.com", "digitalSignature"))
-    cert("leaf_wild_inner", "/CN=Inner wildcard leaf", "ec_leaf", ec_int,
-         leaf_ext("DNS:www.*.example.com", "digitalSignature"))
-    cert("leaf_wild_partial", "/CN=Partial wildcard leaf", "ec_leaf", ec_int,
-         leaf_ext("DNS:f*.example.com", "digitalSignature"))
-    cert("leaf_cn_only", "/CN=www.example.com", "ec_leaf", ec_int, leaf_ext(None, "digitalSignature"))
-    cert("leaf_cn_and_san", "/CN=www.example.com", "ec_leaf", ec_int,
-         leaf_ext("DNS:other.example.com", "digitalSignature"))
-    cert("leaf_idn", "/CN=International leaf", "ec_leaf", ec_int,
-         leaf_ext("DNS:xn--bcher-kva.example.com", "digitalSignature"))
+    # EC leaves that differ in their names alone: name, subject, issuer, subjectAltName.
+    for name, subject, issuer, san in (
+            ("nc_dns_ok", "/CN=Inside leaf", nc_dns, "DNS:www.example.com"),
+            ("nc_dns_out", "/CN=Outside leaf", nc_dns, "DNS:www.example.org"),
+            ("nc_dns_second_out", "/CN=Partly outside leaf", nc_dns, "DNS:www.example.com, DNS:www.example.net"),
+            ("nc_dns_excluded", "/CN=Excluded leaf", nc_dns, "DNS:x.bad.example.com"),
+            ("nc_dns_suffix", "/CN=Suffix leaf", nc_dns, "DNS:www.notexample.com"),
+            ("nc_ip_ok", "/CN=Inside IP leaf", nc_ip, "IP:192.0.2.10"),
+            ("nc_ip_out", "/CN=Outside IP leaf", nc_ip, "IP:198.51.100.1"),
+            ("nc_ip_excluded", "/CN=Excluded IP leaf", nc_ip, "IP:192.0.2.200"),
+            ("nc_ip6_ok", "/CN=Inside IPv6 leaf", nc_ip, "IP:2001:db8::5"),
+            ("nc_ip6_out", "/CN=Outside IPv6 leaf", nc_ip, "IP:2001:db9::5"),
+            ("leaf_ip_only", "/CN=IP only leaf", ec_int, "IP:192.0.2.10"),
+            ("leaf_ip_as_dns", "/CN=IP text leaf", ec_int, "DNS:192.0.2.10"),
+            ("leaf_wild", "/CN=Wildcard leaf", ec_int, "DNS:*.example.com"),
+            ("leaf_wild_tld", "/CN=Top-level wildcard leaf", ec_int, "DNS:*.com"),
+            ("leaf_wild_inner", "/CN=Inner wildcard leaf", ec_int, "DNS:www.*.example.com"),
+            ("leaf_wild_partial", "/CN=Partial wildcard leaf", ec_int, "DNS:f*.example.com"),
+            ("leaf_cn_only", "/CN=www.example.com", ec_int, None),
+            ("leaf_cn_and_san", "/CN=www.example.com", ec_int, "DNS:other.example.com"),
+            ("leaf_idn", "/CN=International leaf", ec_int, "DNS:xn--bcher-kva.example.com")):
+        cert(name, subject, "ec_leaf", issuer, leaf_ext(san, "digitalSignature"))
     cert("leaf_no_aki", "/CN=Leaf without AKI", "ec_leaf", ec_int,
-         [line for line in ec_leaf_ext if not line.startswith("authorityKeyIdentifier")])
+         [line for line in EC_LEAF_EXT if not line.startswith("authorityKeyIdentifier")])
 
 
     for signed in SIGNED.values():
