@@ -65,12 +65,13 @@ def run(*args):
 
 
 def key(name, spec):
-    """spec: "rsa:BITS" or an EC curve name. Writes NAME.key and a request NAME.csr."""
+    """spec: "rsa:BITS" or an EC curve name. Writes NAME.key and a request NAME.csr in one run."""
     if spec.startswith("rsa:"):
-        run("openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:" + spec[4:], "-out", name + ".key")
+        options = ["-newkey", spec]
     else:
-        run("openssl", "genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:" + spec, "-out", name + ".key")
-    run("openssl", "req", "-new", "-key", name + ".key", "-subj", "/CN=request", "-out", name + ".csr")
+        options = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:" + spec]
+    run("openssl", "req", "-new", *options, "-nodes", "-keyout", name + ".key", "-subj", "/CN=request",
+        "-out", name + ".csr")
 
 
 POOL = concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2)
