@@ -1,9 +1,9 @@
-// The server certificate check against `openssl verify` in its strict TLS server mode: one
+// The server certificate check against `openssl verify` in its strict TLS server mode: a
 // PKI made per run by data/make-verify-pki.py (RSA and EC roots, intermediates and leaves
-// with chosen dates and extensions), each case judged by both at 2030-01-01 with the case's
-// root as the only anchor. Both must give the same verdict, and a refusal a reason that
-// fits openssl's error. The cases where this client deliberately answers otherwise than
-// openssl have their own table, each with why.
+// with chosen dates and extensions; each test makes the part it uses), each case judged by
+// both at 2030-01-01 with the case's root as the only anchor. Both must give the same
+// verdict, and a refusal a reason that fits openssl's error. The cases where this client
+// deliberately answers otherwise than openssl have their own table, each with why.
 
 #include "crypto/tls/Wirelo.Tls.Verify.h"
 
@@ -21,6 +21,7 @@
 #include <chrono>
 #include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -104,17 +105,22 @@ bool IsIpLiteral(const std::string& host) {
 
 class TlsVerifyOpensslTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = new TempDir();
-        const auto made = ::quenvail::testsupport::RunProcess(
-            {::quenvail::testsupport::kPython3,
-             std::string(QUENVAIL_SOURCE_DIR) + "/crypto/tls/tests/data/make-verify-pki.py", dir_->Path()},
-            std::chrono::seconds(120));
-        ASSERT_TRUE(made.Ok()) << made.Describe();
-    }
-    static void TearDownTestSuite() {
-        delete dir_;
-        dir_ = nullptr;
+    void SetUp() override { dir_ = std::make_unique<TempDir>(); }
+    void TearDown() override { dir_.reset(); }
+
+    // Makes the certificates the cases use, with their issuers, in this test's folder (a
+    // test makes only its own: ctest runs each test in a process of its own).
+    template <typename TCase>
+    static void MakeCertificates(const std::vector<TCase>& cases) {
+        std::vector<std::string> argv = {::quenvail::testsupport::kPython3,
+                                         std::string(QUENVAIL_SOURCE_DIR) + "/crypto/tls/tests/data/make-verify-pki.py",
+                                         dir_->Path()};
+        for (const TCase& c : cases) {
+            argv.insert(argv.end(), c.served.certificates.begin(), c.served.certificates.end());
+            argv.push_back(c.served.root);
+        }
+        const auto made = ::quenvail::testsupport::RunProcess(argv, std::chrono::seconds(120));
+        EXPECT_TRUE(made.Ok()) << made.Describe();
     }
 
     static std::string PemPath(const std::string& name) { return dir_->File(name + ".pem"); }
@@ -231,6 +237,7 @@ protected:
     }
 
     static void ExpectAgreement(const std::vector<TAgreedCase>& cases) {
+        MakeCertificates(cases);
         const std::vector<TOpensslAnswer> answers = OpensslAnswers(cases);
         for (std::size_t i = 0; i < cases.size(); ++i) {
             const TAgreedCase& c = cases[i];
@@ -252,10 +259,10 @@ protected:
         }
     }
 
-    static TempDir* dir_;
+    static std::unique_ptr<TempDir> dir_;
 };
 
-TempDir* TlsVerifyOpensslTest::dir_ = nullptr;
+std::unique_ptr<TempDir> TlsVerifyOpensslTest::dir_;
 
 // The host every leaf names unless a case says otherwise.
 const std::string kHost = "www.example.com";
@@ -406,6 +413,7 @@ TEST_F(TlsVerifyOpensslTest, DeliberateDifferences) {
         {"e-mail name constraint", Ec({"under_nc_email", "nc_email"}), true, Reason::cfUnsupported,
          "a name constraint form the client cannot enforce refuses the CA"},
     };
+    MakeCertificates(cases);
     const std::vector<TOpensslAnswer> answers = OpensslAnswers(cases);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const TDifferentCase& c = cases[i];

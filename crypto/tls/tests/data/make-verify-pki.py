@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Builds the certificates of the differential verification test with the openssl command
 line: a few RSA and EC keys, roots, intermediates and leaves with chosen dates and
-extensions, signed by `openssl ca`. Usage: make-verify-pki.py DIR. Writes NAME.pem for every
-certificate into DIR (which must exist and be empty) and prints nothing on success.
+extensions, signed by `openssl ca`. Usage: make-verify-pki.py DIR [NAME...]. Writes NAME.pem
+for each certificate named (every one when none is) and its issuers into DIR, which must
+exist, and prints nothing on success.
 
 Every certificate is valid from 2020 to 2040 (CAs to 2050) unless it says otherwise; the
 test judges them at 2030-01-01 00:00:00 UTC. Leaf common names contain a space so that no
@@ -75,21 +76,52 @@ def key(name, spec):
 
 
 POOL = concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2)
-SIGNED = {}  # certificate name -> the future of its signing
+KEYS = {}      # key name -> spec
+SPECS = {}     # certificate name -> the arguments of sign(), in the order given
+DERIVED = {}   # certificate name -> (the certificate it is made from, how)
 
 
 def cert(name, subject, keyname, issuer=None, ext=None, start=START, end=None, md="sha256", sigopts=()):
-    """Signs NAME.pem for KEYNAME's key in the background; issuer: (certificate name, key
-    name), or None for a self-signed certificate. Jobs start in the order they are given, so
-    one that waits for its issuer never waits for a job that has not started."""
-    issuer_job = SIGNED[issuer[0]] if issuer else None
+    """Declares NAME.pem for KEYNAME's key; issuer: (certificate name, key name), or None for
+    a self-signed certificate. Only the certificates asked for and their issuers are made."""
+    SPECS[name] = (name, subject, keyname, issuer, ext, start, end, md, sigopts)
 
-    def job():
-        if issuer_job:
-            issuer_job.result()
-        sign(name, subject, keyname, issuer, ext, start, end, md, sigopts)
 
-    SIGNED[name] = POOL.submit(job)
+def make(wanted):
+    """Makes the wanted certificates (all when empty) with their issuers and keys. Signing jobs
+    start in the order the certificates were declared, so one that waits for its issuer never
+    waits for a job that has not started."""
+    needed, todo = set(), list(wanted or list(SPECS) + list(DERIVED))
+    while todo:
+        name = todo.pop()
+        if name in needed:
+            continue
+        needed.add(name)
+        if name in DERIVED:
+            todo.append(DERIVED[name][0])
+        elif SPECS[name][3]:
+            todo.append(SPECS[name][3][0])
+    for made in [POOL.submit(key, k, KEYS[k]) for k in sorted({SPECS[n][2] for n in needed if n in SPECS})]:
+        made.result()
+    signed = {}
+    for name, spec in SPECS.items():
+        if name not in needed:
+            continue
+        issuer_job = signed[spec[3][0]] if spec[3] else None
+
+        def job(spec=spec, issuer_job=issuer_job):
+            if issuer_job:
+                issuer_job.result()
+            sign(*spec)
+
+        signed[name] = POOL.submit(job)
+    for job in signed.values():
+        job.result()
+    for name, (source, how) in DERIVED.items():
+        if name in needed:
+            der = der_of(source)
+            how(der)
+            write_der(name, der)
 
 
 def sign(name, subject, keyname, issuer, ext, start, end, md, sigopts):
@@ -137,13 +169,12 @@ def write_der(name, der):
 
 
 def main():
-    os.mkdir(os.path.join(DIR, "issued"))
+    os.makedirs(os.path.join(DIR, "issued"), exist_ok=True)
     keys = [("rsa_root", "rsa:2048"), ("rsa_int", "rsa:2048"), ("rsa_leaf", "rsa:2048"), ("rsa_1024", "rsa:1024"),
             ("ec_root", "P-384"), ("ec_int", "P-256"), ("ec_leaf", "P-256"), ("ec_521", "P-521"),
             ("ec_k1", "secp256k1"), ("ec_a", "P-256"), ("ec_b", "P-256"), ("ec_c", "P-256")]
     keys += [("ec_d%d" % i, "P-256") for i in range(1, 8)]
-    for made in [POOL.submit(key, name, spec) for name, spec in keys]:
-        made.result()
+    KEYS.update(keys)
 
     # The two PKIs every other case leans on.
     cert("rsa_root", "/CN=Test RSA Root/O=Quenvail Test", "rsa_root")
@@ -280,19 +311,19 @@ def main():
          [line for line in EC_LEAF_EXT if not line.startswith("authorityKeyIdentifier")])
 
 
-    for signed in SIGNED.values():
-        signed.result()
-
     # Damaged signatures: the last signature byte flipped, and the outer algorithm changed
     # from sha256WithRSAEncryption to sha384WithRSAEncryption.
-    der = der_of("rsa_leaf")
-    der[-1] ^= 0x01
-    write_der("leaf_bad_signature", der)
-    der = der_of("rsa_leaf")
-    oid = bytes.fromhex("06092a864886f70d01010b")
-    at = bytes(der).rfind(oid)
-    der[at + len(oid) - 1] = 0x0C
-    write_der("leaf_outer_mismatch", der)
+    def flip_last(der):
+        der[-1] ^= 0x01
+
+    def outer_sha384(der):
+        oid = bytes.fromhex("06092a864886f70d01010b")
+        der[bytes(der).rfind(oid) + len(oid) - 1] = 0x0C
+
+    DERIVED["leaf_bad_signature"] = ("rsa_leaf", flip_last)
+    DERIVED["leaf_outer_mismatch"] = ("rsa_leaf", outer_sha384)
+    make(sys.argv[2:])
+
 
 if __name__ == "__main__":
     main()
