@@ -117,6 +117,7 @@ protected:
         pki_->SelfSigned("device", "device", kHost, "ec_leaf", san);
     }
     static void TearDownTestSuite() {
+        servers_.clear();
         pki_.reset();
         lab_.reset();
     }
@@ -174,7 +175,8 @@ protected:
         std::string trace;
         NetnsLab::WaitUntil(
             [&] {
-                trace = server.Output().substr(std::min(from, server.Output().size()));
+                const std::string all = server.Output();
+                trace = all.substr(std::min(from, all.size()));
                 return trace.find("SSL alert number") != std::string::npos;
             },
             std::chrono::seconds(10));
