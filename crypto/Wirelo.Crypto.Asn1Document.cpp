@@ -3,6 +3,8 @@
 #include "crypto/Wirelo.Crypto.h"
 
 #include "crypto/asn1/Wirelo.Crypto.Asn1.h"
+#include "crypto/asn1/Wirelo.Crypto.Asn1.Text.h"
+#include "crypto/asn1/Wirelo.Crypto.Asn1.Values.h"
 
 namespace quenvail::crypto {
 
@@ -48,5 +50,34 @@ TBytes TWireloCryptoAsn1Document::GetInteger(std::string_view name) const {
 }
 
 std::string TWireloCryptoAsn1Document::GetOid(std::string_view name) const { return FindElement(name).AsOid(); }
+
+bool TWireloCryptoAsn1Document::HasElement(std::string_view name) const {
+    if (name.empty()) throw EWireloCryptoError("ASN.1 element name must not be empty");
+    if (!compiler_ || compiler_->Root() == nullptr) throw EWireloCryptoError("ASN.1 document is not initialized");
+    try {
+        return !compiler_->FindElement(name)->IsEmpty();
+    } catch (const EWireloCryptoError&) {
+        return false;
+    }
+}
+
+TBytes TWireloCryptoAsn1Document::GetEncoded(std::string_view name) const {
+    const TWireloCryptoLexemInfo& element = FindElement(name);
+    // Offset is the first identifier octet; a whole TLV (HeaderLength 0) counts its header
+    // in Size.
+    const std::span<const uint8_t> source = compiler_->Root()->Source();
+    const int64_t start = element.Offset();
+    const int64_t length = asn1detail::CheckedAdd(element.HeaderLength(), asn1detail::ContentSize(element));
+    if (start < 0 || uint64_t(start) > source.size() || uint64_t(length) > source.size() - uint64_t(start))
+        throw EWireloCryptoError(TWireloCryptoErrorCode::seInvalidDataFormat);
+    const auto encoding = source.subspan(std::size_t(start), std::size_t(length));
+    return TBytes(encoding.begin(), encoding.end());
+}
+
+int64_t TWireloCryptoAsn1Document::GetUnixTime(std::string_view name) const {
+    const TWireloCryptoLexemInfo& element = FindElement(name);
+    const TBytes content = element.AsBytes();
+    return asn1detail::UnixSeconds(asn1detail::ParseAsn1Time(element.DataType(), content));
+}
 
 }  // namespace quenvail::crypto

@@ -193,6 +193,13 @@ public:
     TBytes GetInteger(std::string_view name) const;
     // Dotted decimal text, such as "1.2.840.113549.1.1.1".
     std::string GetOid(std::string_view name) const;
+    // Whether the document holds the element (an OPTIONAL one may be left out).
+    bool HasElement(std::string_view name) const;
+    // The element's whole encoding as it stands in the document: identifier, length and
+    // content octets; for an explicit tag, the outer ones.
+    TBytes GetEncoded(std::string_view name) const;
+    // A UTCTime or GeneralizedTime as seconds since 1970-01-01 UTC.
+    int64_t GetUnixTime(std::string_view name) const;
 
 private:
     std::unique_ptr<TWireloCryptoASN1Compiler> compiler_;

@@ -5,9 +5,9 @@
 
 #include "crypto/Wirelo.Crypto.Functions.h"
 #include "crypto/asn1/Wirelo.Crypto.Asn1.Access.h"
+#include "crypto/asn1/Wirelo.Crypto.Asn1.Der.h"
 #include "crypto/asn1/Wirelo.Crypto.Asn1.Text.h"
 #include "crypto/asn1/Wirelo.Crypto.Asn1.Values.h"
-#include "platform/rtl/Rtl.ByteReader.h"
 
 #include <limits>
 #include <utility>
@@ -17,6 +17,8 @@ namespace quenvail::crypto {
 namespace {
 
 using asn1detail::CheckedAdd;
+using asn1detail::ReadHeader;
+using asn1detail::THeader;
 using asn1detail::TAsn1Source;
 using asn1detail::TLexemAccess;
 using TDT = TWireloCryptoASN1DataType;
@@ -41,52 +43,6 @@ TWireloCryptoArrayLexemInfo* AsRepeated(TLexem& e) {
 bool HasBody(const TLexem& e) {
     const auto* complex = dynamic_cast<const TWireloCryptoComplexLexemInfo*>(&e);
     return complex != nullptr && complex->ChildCount() > 0;
-}
-
-// One identifier and length, relative to the content they were read from.
-struct THeader {
-    uint8_t identifier = 0;
-    int64_t headerLength = 0;
-    int64_t length = 0;
-};
-
-// The identifier and length octets at pos of content. DER only: the high tag number form
-// without a leading zero group and not for numbers below 31, a definite length of at
-// most 8 octets in its shortest form. Every break raises seInvalidDataFormat.
-THeader ReadHeader(std::span<const uint8_t> content, int64_t pos) {
-    rtl::TByteReader reader(content);
-    if (pos < 0 || !reader.Seek(uint64_t(pos))) InvalidFormat();
-    THeader header;
-    header.identifier = reader.U8();
-    if (reader.Failed()) InvalidFormat();
-    if ((header.identifier & 0x1F) == 0x1F) {
-        const uint8_t firstGroup = reader.U8();
-        if (reader.Failed() || firstGroup == 0x80) InvalidFormat();
-        uint8_t group = firstGroup;
-        std::size_t groups = 1;
-        while ((group & 0x80) != 0) {
-            group = reader.U8();
-            if (reader.Failed()) InvalidFormat();
-            ++groups;
-        }
-        if (groups == 1 && firstGroup < 31) InvalidFormat();
-    }
-    const uint8_t first = reader.U8();
-    if (reader.Failed()) InvalidFormat();
-    if (first < 0x80) {
-        header.length = first;
-    } else {
-        const unsigned octets = first & 0x7F;
-        if (octets == 0 || octets > 8 || octets > reader.Remaining()) InvalidFormat();
-        const uint8_t lead = reader.U8();
-        if (lead == 0 || (octets == 8 && lead >= 0x80)) InvalidFormat();
-        uint64_t value = lead;
-        for (unsigned i = 1; i < octets; ++i) value = value << 8 | reader.U8();
-        if (reader.Failed() || value < 0x80) InvalidFormat();
-        header.length = int64_t(value);
-    }
-    header.headerLength = int64_t(reader.Offset()) - pos;
-    return header;
 }
 
 // The single TLV that fills the content of an explicit tag; false when it does not fill it

@@ -185,6 +185,11 @@ TAsn1CivilTime ParseAsn1Time(TWireloCryptoASN1DataType type, TOctets s) {
     return t;
 }
 
+int64_t UnixSeconds(const TAsn1CivilTime& t) {
+    const int64_t days = DaysFromCivil(t.year, t.month, t.day) - DaysFromCivil(1970, 1, 1);
+    return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
 rtl::TDateTime EncodeCivilTime(const TAsn1CivilTime& t) {
     // Day 0 is 1899-12-30; before it the time of day still counts away from zero.
     const int64_t days = DaysFromCivil(t.year, t.month, t.day) - DaysFromCivil(1899, 12, 30);

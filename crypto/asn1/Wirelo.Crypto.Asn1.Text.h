@@ -34,6 +34,8 @@ struct TAsn1CivilTime {
 // seCannotConvert for another type or length, seInvalidDataFormat for other characters
 // or an impossible date or time.
 TAsn1CivilTime ParseAsn1Time(TWireloCryptoASN1DataType type, TOctets content);
+// Seconds since 1970-01-01 00:00:00 UTC of a UTC civil time (negative before 1970).
+int64_t UnixSeconds(const TAsn1CivilTime& time);
 // The date-time value of a civil time, no time-zone conversion.
 rtl::TDateTime EncodeCivilTime(const TAsn1CivilTime& time);
 // The computer's local civil time of the UTC instant; seCannotConvert

@@ -3,6 +3,7 @@
 #include "crypto/asn1/Wirelo.Crypto.Asn1.Values.h"
 
 #include "crypto/Wirelo.Crypto.Functions.h"
+#include "crypto/asn1/Wirelo.Crypto.Asn1.Der.h"
 #include "crypto/asn1/Wirelo.Crypto.Asn1.Text.h"
 #include "platform/rtl/Rtl.ByteReader.h"
 
@@ -122,34 +123,7 @@ bool ReadBoolean(const TAsn1Source& source, const TWireloCryptoLexemInfo& e) {
 std::string ReadOid(const TAsn1Source& source, const TWireloCryptoLexemInfo& e) {
     RequireType(e, TDT::dtObjectIdentifier);
     const TContentCopy copy = WholeContent(source, e);
-    const TBytes& content = copy.bytes;
-    std::string text;
-    std::size_t i = 0;
-    bool first = true;
-    while (i < content.size()) {
-        if (content[i] == 0x80) Raise(TCode::seInvalidDataFormat);  // a leading zero group
-        uint64_t value = 0;
-        while (true) {
-            if (i >= content.size()) Raise(TCode::seInvalidDataFormat);  // runs past the end
-            const uint8_t octet = content[i++];
-            if (value > (std::numeric_limits<uint64_t>::max() >> 7)) Raise(TCode::seInvalidDataFormat);
-            value = value << 7 | (octet & 0x7F);
-            if ((octet & 0x80) == 0) break;
-        }
-        if (first) {
-            if (value < 40)
-                text = "0." + std::to_string(value);
-            else if (value < 80)
-                text = "1." + std::to_string(value - 40);
-            else
-                text = "2." + std::to_string(value - 80);
-            first = false;
-        } else {
-            text += '.';
-            text += std::to_string(value);
-        }
-    }
-    return text;
+    return OidText(copy.bytes);
 }
 
 rtl::TDateTime ReadDateTime(const TAsn1Source& source, const TWireloCryptoLexemInfo& e, bool local) {

@@ -3,8 +3,10 @@
 #include "crypto/tls/Wirelo.Tls.h"
 
 #include "crypto/Wirelo.Crypto.Support.h"
+#include "crypto/tls/Wirelo.Tls.HostName.h"
 #include "crypto/tls/Wirelo.Tls.Messages.h"
 
+#include <algorithm>
 #include <array>
 
 namespace quenvail::crypto::tls {
@@ -12,6 +14,14 @@ namespace quenvail::crypto::tls {
 namespace {
 
 constexpr int kKeyShareAttempts = 128;
+
+// An international name goes out as its A-labels; any other name exactly as given.
+std::string SniHostName(const std::string& serverName) {
+    if (std::all_of(serverName.begin(), serverName.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
+        return serverName;
+    const auto host = NormalizeHostName(serverName);
+    return host && !host->IsIpAddress() ? host->DnsName : serverName;
+}
 
 // Every connection offers the same lists in the same order.
 constexpr std::array<uint16_t, 34> kCipherSuites = {
@@ -80,7 +90,7 @@ TBytes TWireloTlsClient::BuildClientHello() {
     if (sniSent_) {
         TWireloTlsWriter entry;
         entry.WriteUInt8(0);  // host_name
-        entry.WriteVector16(EncodeServerName(serverName_));
+        entry.WriteVector16(EncodeServerName(SniHostName(serverName_)));
         TWireloTlsWriter list;
         list.WriteVector16(entry.TakeBytes());
         WriteExtension(extensions, extension::kServerName, list.TakeBytes());

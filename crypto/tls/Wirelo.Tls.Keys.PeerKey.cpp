@@ -106,8 +106,12 @@ bool GetSignatureSchemeInfo(uint16_t scheme, TWireloTlsSignatureScheme& info) {
 }
 
 std::unique_ptr<TWireloTlsPeerKey> TWireloTlsPeerKey::CreateFromCertificate(const TBytes& certificateDer) {
-    std::unique_ptr<TWireloTlsPeerKey> key(new TWireloTlsPeerKey());
     const TWireloCryptoAsn1Document certificate(TWireloCryptoAsn1Format::afCertificate, certificateDer);
+    return CreateFromDocument(certificate);
+}
+
+std::unique_ptr<TWireloTlsPeerKey> TWireloTlsPeerKey::CreateFromDocument(const TWireloCryptoAsn1Document& certificate) {
+    std::unique_ptr<TWireloTlsPeerKey> key(new TWireloTlsPeerKey());
     const std::string algorithm = certificate.GetOid("PublicKeyAlgorithm");
     TBytes keyBits = certificate.GetBitString("SubjectPublicKey");
 

@@ -38,6 +38,8 @@ public:
     // The key of an X.509 certificate in DER. RSA keys of 505 to 8192 bits with an odd
     // exponent of 1 to 8 bytes (at least 3); P-256, P-384 and P-521 uncompressed points.
     static std::unique_ptr<TWireloTlsPeerKey> CreateFromCertificate(const TBytes& certificateDer);
+    // The same from a certificate already read against the certificate schema.
+    static std::unique_ptr<TWireloTlsPeerKey> CreateFromDocument(const TWireloCryptoAsn1Document& certificate);
 
     TWireloTlsPeerKey(const TWireloTlsPeerKey&) = delete;
     TWireloTlsPeerKey& operator=(const TWireloTlsPeerKey&) = delete;

@@ -132,6 +132,24 @@ TEST(TlsClientHelloTest, ServerNameEncoding) {
     EXPECT_EQ(TlsErrorOf([] { EncodeServerName("\x7F"); }), TlsErrorInfo{});
 }
 
+TEST(TlsClientHelloTest, InternationalNameGoesOutAsALabels) {
+    // server_name: list length, name type 0, name length, name.
+    const auto sentName = [](const std::string& serverName) {
+        const TestClientHello hello = ParseClientHello(Access::BuildClientHello(*FixedClient(serverName)));
+        const auto sni = hello.extensions.find(0);
+        if (sni == hello.extensions.end() || sni->second.size() < 5) return std::string("(none)");
+        return std::string(sni->second.begin() + 5, sni->second.end());
+    };
+    EXPECT_EQ(sentName("b\xC3\xBC" "cher.example"), "xn--bcher-kva.example");
+    EXPECT_EQ(sentName("Mail.B\xC3\xBC" "cher.Example."), "mail.xn--bcher-kva.example");
+    // ASCII names keep their spelling.
+    EXPECT_EQ(sentName("Mail.Example.COM."), "Mail.Example.COM.");
+    EXPECT_EQ(sentName("xn--bcher-kva.example"), "xn--bcher-kva.example");
+    // A name that is no host name goes through the ASCII rule as before.
+    const TlsErrorInfo notAscii{"TLS server name must be an ASCII DNS name", 80};
+    EXPECT_EQ(TlsErrorOf([] { Access::BuildClientHello(*FixedClient("b\xC3.example")); }), notAscii);
+}
+
 TEST(TlsClientHelloTest, KeySharesOfEachGroup) {
     struct Case {
         uint16_t group;

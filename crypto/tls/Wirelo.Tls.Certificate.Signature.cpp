@@ -1,0 +1,181 @@
+// Certificate signature algorithms (RSA PKCS #1 v1.5, RSASSA-PSS, ECDSA) and the check of a
+// certificate's signature by its issuer's key.
+
+#include "crypto/tls/Wirelo.Tls.Certificate.h"
+
+#include "crypto/asn1/Wirelo.Crypto.Asn1.Der.h"
+#include "crypto/tls/Wirelo.Tls.Certificate.Readers.h"
+
+#include <array>
+#include <limits>
+#include <string_view>
+
+namespace quenvail::crypto::tls {
+
+namespace {
+
+using Hash = TWireloCryptoHashAlgorithm;
+using Kind = TWireloTlsCertificateSignatureKind;
+using certdetail::ECertificateUnreadable;
+
+constexpr std::string_view kRsaPssOid = "1.2.840.113549.1.1.10";
+constexpr std::string_view kMgf1Oid = "1.2.840.113549.1.1.8";
+
+// Parameters an algorithm takes: none, NULL or none, or its own structure (PSS).
+enum class TParameters : uint8_t { Absent, NullOrAbsent };
+
+struct TAlgorithmRow {
+    std::string_view Oid;
+    Kind SignatureKind;
+    Hash DigestHash;
+    TParameters Parameters;
+};
+
+constexpr std::array<TAlgorithmRow, 10> kAlgorithms{{
+    {"1.2.840.113549.1.1.4", Kind::skRsaPkcs1, Hash::haMD5, TParameters::NullOrAbsent},
+    {"1.2.840.113549.1.1.5", Kind::skRsaPkcs1, Hash::haSHA1, TParameters::NullOrAbsent},
+    {"1.2.840.113549.1.1.11", Kind::skRsaPkcs1, Hash::haSHA256, TParameters::NullOrAbsent},
+    {"1.2.840.113549.1.1.12", Kind::skRsaPkcs1, Hash::haSHA384, TParameters::NullOrAbsent},
+    {"1.2.840.113549.1.1.13", Kind::skRsaPkcs1, Hash::haSHA512, TParameters::NullOrAbsent},
+    {"1.2.840.10045.4.1", Kind::skEcdsa, Hash::haSHA1, TParameters::Absent},
+    {"1.2.840.10045.4.3.2", Kind::skEcdsa, Hash::haSHA256, TParameters::Absent},
+    {"1.2.840.10045.4.3.3", Kind::skEcdsa, Hash::haSHA384, TParameters::Absent},
+    {"1.2.840.10045.4.3.4", Kind::skEcdsa, Hash::haSHA512, TParameters::Absent},
+    {"1.2.840.113549.1.1.10", Kind::skRsaPss, Hash::haSHA1, TParameters::Absent},  // read apart
+}};
+
+struct THashRow {
+    std::string_view Oid;
+    Hash Value;
+};
+
+// The digests PSS may name (RFC 4055 section 2.1; SHA-224 is not verified).
+constexpr std::array<THashRow, 4> kPssHashes{{
+    {"1.3.14.3.2.26", Hash::haSHA1},
+    {"2.16.840.1.101.3.4.2.1", Hash::haSHA256},
+    {"2.16.840.1.101.3.4.2.2", Hash::haSHA384},
+    {"2.16.840.1.101.3.4.2.3", Hash::haSHA512},
+}};
+
+constexpr int32_t kDefaultPssSalt = 20;
+
+bool IsWeak(Hash hash) { return hash == Hash::haMD5 || hash == Hash::haSHA1; }
+
+// A hash AlgorithmIdentifier's parameters: absent or NULL.
+bool HashParametersOk(const TWireloCryptoAsn1Document& parameters, std::string_view name) {
+    if (!parameters.HasElement(name)) return true;
+    return parameters.GetEncoded(name) == TBytes{der::kNull, 0x00};
+}
+
+// A digest by its OID; false for one PSS is not verified with.
+bool PssHash(const std::string& oid, Hash& hash) {
+    for (const THashRow& row : kPssHashes) {
+        if (row.Oid != oid) continue;
+        hash = row.Value;
+        return true;
+    }
+    return false;
+}
+
+// RSASSA-PSS-params (RFC 4055 section 3.1) through the stored schema. The algorithm stays
+// skUnknown for a hash the client does not use, an MGF1 hash other than the message hash,
+// another mask function or a trailer other than 1.
+void ReadPssParameters(std::span<const uint8_t> encoding, TWireloTlsCertificateSignatureAlgorithm& algorithm) {
+    const TBytes bytes(encoding.begin(), encoding.end());
+    const TWireloCryptoAsn1Document parameters(TWireloCryptoAsn1Format::afRsassaPssParams, bytes);
+    Hash hash = Hash::haSHA1;
+    if (parameters.HasElement("PssHashOid")) {
+        if (!PssHash(parameters.GetOid("PssHashOid"), hash)) return;
+        if (!HashParametersOk(parameters, "PssHashParameters")) throw ECertificateUnreadable("");
+    }
+    Hash maskHash = Hash::haSHA1;
+    if (parameters.HasElement("PssMaskGenOid")) {
+        if (parameters.GetOid("PssMaskGenOid") != kMgf1Oid) return;
+        if (!parameters.HasElement("PssMaskHashOid")) throw ECertificateUnreadable("");
+        if (!PssHash(parameters.GetOid("PssMaskHashOid"), maskHash)) return;
+        if (!HashParametersOk(parameters, "PssMaskHashParameters")) throw ECertificateUnreadable("");
+    }
+    int64_t salt = kDefaultPssSalt;
+    if (parameters.HasElement("PssSaltLength")) {
+        const TBytes value = parameters.GetInteger("PssSaltLength");
+        if (value.size() > 2) return;  // far longer than any modulus allows
+        salt = 0;
+        for (const uint8_t octet : value) salt = salt << 8 | octet;
+    }
+    if (parameters.HasElement("PssTrailerField")) {
+        const TBytes trailer = parameters.GetInteger("PssTrailerField");
+        if (trailer != TBytes{1}) return;
+    }
+    if (maskHash != hash) return;
+    algorithm.Kind = Kind::skRsaPss;
+    algorithm.Hash = hash;
+    algorithm.PssSaltLength = int32_t(salt);
+    algorithm.WeakHash = IsWeak(hash);
+}
+
+}  // namespace
+
+namespace certdetail {
+
+TWireloTlsCertificateSignatureAlgorithm ReadSignatureAlgorithm(std::span<const uint8_t> encoding) {
+    TWireloTlsCertificateSignatureAlgorithm algorithm;
+    algorithm.Encoding.assign(encoding.begin(), encoding.end());
+    try {
+        TWireloCryptoDerWalker outer(encoding);
+        const TWireloCryptoDerValue sequence = outer.Next(der::kSequence);
+        outer.ExpectEnd();
+        TWireloCryptoDerWalker fields(sequence.Content);
+        algorithm.Oid = der::Oid(fields.Next(der::kOid));
+        TWireloCryptoDerValue parameters;
+        const bool hasParameters = !fields.AtEnd();
+        if (hasParameters) parameters = fields.Next();
+        fields.ExpectEnd();
+
+        for (const TAlgorithmRow& row : kAlgorithms) {
+            if (row.Oid != algorithm.Oid) continue;
+            if (row.Oid == kRsaPssOid) {
+                if (!hasParameters || parameters.Tag != der::kSequence) throw ECertificateUnreadable("");
+                ReadPssParameters(parameters.Encoding, algorithm);
+                return algorithm;
+            }
+            const bool isNull = hasParameters && parameters.Tag == der::kNull && parameters.Content.empty();
+            if (hasParameters && !(row.Parameters == TParameters::NullOrAbsent && isNull))
+                throw ECertificateUnreadable("");
+            algorithm.Kind = row.SignatureKind;
+            algorithm.Hash = row.DigestHash;
+            algorithm.WeakHash = IsWeak(row.DigestHash);
+            return algorithm;
+        }
+        return algorithm;
+    } catch (const ECertificateUnreadable&) {
+    } catch (const EWireloCryptoError&) {
+    }
+    throw ECertificateUnreadable("Certificate signature algorithm " + algorithm.Oid + " is malformed");
+}
+
+}  // namespace certdetail
+
+bool VerifyCertificateSignature(const TWireloTlsCertificate& subject, const TWireloTlsPeerKey& issuerKey) {
+    const TWireloTlsCertificateSignatureAlgorithm& algorithm = subject.OuterSignature;
+    if (algorithm.Kind == Kind::skUnknown || algorithm.WeakHash) return false;
+    const bool rsaKey = issuerKey.KeyType() == TWireloTlsPeerKeyType::pkRsa;
+    const bool ecKey = issuerKey.KeyType() == TWireloTlsPeerKeyType::pkEc;
+    try {
+        const TBytes digest = ComputeHash(algorithm.Hash, subject.TbsEncoding);
+        switch (algorithm.Kind) {
+            case Kind::skRsaPkcs1:
+                return rsaKey && RsaVerify(algorithm.Hash, TWireloCryptoRsaPadding::rpPkcs1v15, digest,
+                                           subject.SignatureValue, issuerKey.Modulus(), issuerKey.Exponent(), 0);
+            case Kind::skRsaPss:
+                return rsaKey && RsaVerify(algorithm.Hash, TWireloCryptoRsaPadding::rpPss, digest, subject.SignatureValue,
+                                           issuerKey.Modulus(), issuerKey.Exponent(), algorithm.PssSaltLength);
+            case Kind::skEcdsa:
+                return ecKey && EcdsaVerify(issuerKey.Curve(), digest, subject.SignatureValue, issuerKey.EcPoint());
+            case Kind::skUnknown: return false;
+        }
+    } catch (const EWireloCryptoError&) {
+    }
+    return false;
+}
+
+}  // namespace quenvail::crypto::tls
