@@ -8,7 +8,6 @@
 #include "platform/rtl/Rtl.ByteReader.h"
 
 #include <cstdio>
-#include <limits>
 #include <utility>
 
 namespace quenvail::crypto {

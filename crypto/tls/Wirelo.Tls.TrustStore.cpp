@@ -1,11 +1,9 @@
 #include "crypto/tls/Wirelo.Tls.TrustStore.h"
 
-#include "crypto/Wirelo.Crypto.h"
 #include "crypto/tls/Wirelo.Tls.Pem.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -31,17 +29,6 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     return std::move(text).str();
 }
 
-bool IsCertificate(const TBytes& der) {
-    try {
-        const TWireloCryptoAsn1Document document(TWireloCryptoAsn1Format::afCertificate, der);
-        return true;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
-        return false;  // the facade's and the DER reader's errors alike
-    }
-}
-
 std::optional<std::string> Environment(const char* name) {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0') return std::nullopt;
@@ -60,13 +47,17 @@ void TWireloTlsTrustStore::AddFile(const std::string& path) {
     skipped_ += contents.skipped;
     for (TWireloTlsPemBlock& block : contents.blocks) {
         if (block.label != kCertificateLabel) continue;  // keys and parameters are no anchors
-        if (!IsCertificate(block.der)) {
+        TWireloTlsCertificateParse parsed = ParseCertificate(block.der);
+        if (!parsed.Certificate) {
             ++skipped_;
             continue;
         }
-        const bool known = std::any_of(anchors_.begin(), anchors_.end(),
-                                       [&](const TWireloTlsTrustAnchor& a) { return a.der == block.der; });
-        if (!known) anchors_.push_back({std::move(block.der), path});
+        const std::vector<const TWireloTlsTrustAnchor*> sameSubject = FindBySubject(parsed.Certificate->SubjectName);
+        const bool known = std::any_of(sameSubject.begin(), sameSubject.end(),
+                                       [&](const TWireloTlsTrustAnchor* a) { return a->der == block.der; });
+        if (known) continue;
+        bySubject_.emplace(parsed.Certificate->SubjectName, anchors_.size());
+        anchors_.push_back({std::move(block.der), path, std::move(parsed.Certificate)});
     }
 }
 
@@ -86,6 +77,13 @@ void TWireloTlsTrustStore::AddDirectory(const std::string& path) {
     if (error) ++skipped_;  // the listing broke off; what was listed is still read
     std::sort(files.begin(), files.end());
     for (const std::string& file : files) AddFile(file);
+}
+
+std::vector<const TWireloTlsTrustAnchor*> TWireloTlsTrustStore::FindBySubject(const TBytes& subjectName) const {
+    std::vector<const TWireloTlsTrustAnchor*> found;
+    const auto [first, last] = bySubject_.equal_range(subjectName);
+    for (auto it = first; it != last; ++it) found.push_back(&anchors_[it->second]);
+    return found;
 }
 
 std::shared_ptr<const TWireloTlsTrustStore> TWireloTlsTrustStore::Load(const TWireloTlsTrustSettings& settings) {

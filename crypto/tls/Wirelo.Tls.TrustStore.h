@@ -1,12 +1,14 @@
 #pragma once
 // The certificates the client trusts as the roots of a server's chain: read once from PEM
-// files, checked to parse as X.509 certificates, kept once each, and shared read-only
-// between threads. Nothing that cannot be read is fatal: a missing or unreadable file, a
+// files, read as X.509 certificates once, kept once each, and shared read-only between
+// threads. Nothing that cannot be read is fatal: a missing or unreadable file, a
 // malformed PEM block and a block that is no certificate are skipped and counted.
 
 #include "crypto/Wirelo.Crypto.Types.h"
+#include "crypto/tls/Wirelo.Tls.Certificate.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +26,7 @@ struct TWireloTlsTrustSettings {
 struct TWireloTlsTrustAnchor {
     TBytes der;          // the whole certificate
     std::string source;  // the file it was first read from
+    std::shared_ptr<const TWireloTlsCertificate> certificate;  // the certificate as read
 };
 
 class TWireloTlsTrustStore {
@@ -40,6 +43,8 @@ public:
     [[nodiscard]] static std::shared_ptr<const TWireloTlsTrustStore> Default();
 
     const std::vector<TWireloTlsTrustAnchor>& Anchors() const { return anchors_; }
+    // The anchors whose subject name is these DER bytes, in loading order.
+    [[nodiscard]] std::vector<const TWireloTlsTrustAnchor*> FindBySubject(const TBytes& subjectName) const;
     // Files, directory entries and blocks that could not be used.
     uint32_t Skipped() const { return skipped_; }
 
@@ -49,6 +54,7 @@ private:
     void AddDirectory(const std::string& path);
 
     std::vector<TWireloTlsTrustAnchor> anchors_;
+    std::multimap<TBytes, std::size_t> bySubject_;  // subject name -> index in anchors_
     uint32_t skipped_ = 0;
 };
 

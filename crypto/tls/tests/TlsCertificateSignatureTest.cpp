@@ -6,6 +6,7 @@
 #include "crypto/tests/CryptoTestSupport.h"
 #include "crypto/tls/Wirelo.Tls.Certificate.Readers.h"
 #include "crypto/tls/Wirelo.Tls.Certificate.h"
+#include "crypto/tls/tests/CertificateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,8 @@
 namespace quenvail::crypto::tls {
 namespace {
 
-using testsupport::Hex;
-using testsupport::PythonOutputLines;
+using ::quenvail::crypto::testsupport::Hex;
+using ::quenvail::crypto::testsupport::PythonOutputLines;
 using Kind = TWireloTlsCertificateSignatureKind;
 using Hash = TWireloCryptoHashAlgorithm;
 
@@ -26,8 +27,6 @@ using Hash = TWireloCryptoHashAlgorithm;
 // another key of that type and a key of the other type, then the expected kind, hash (the
 // facade's numbers), PSS salt, weak flag and whether the signature must verify.
 constexpr const char* kGenerator = R"PY(
-import warnings
-warnings.simplefilter("ignore")
 import datetime
 from cryptography import x509
 from cryptography.x509.oid import NameOID
@@ -38,24 +37,6 @@ DER = serialization.Encoding.DER
 keys = {"rsa": rsa.generate_private_key(65537, 2048), "rsa-other": rsa.generate_private_key(65537, 2048),
         "p256": ec.generate_private_key(ec.SECP256R1()), "p384": ec.generate_private_key(ec.SECP384R1()),
         "p521": ec.generate_private_key(ec.SECP521R1()), "p256-other": ec.generate_private_key(ec.SECP256R1())}
-
-def enc(tag, content):
-    n = len(content)
-    if n < 0x80: head = bytes([n])
-    else:
-        raw = n.to_bytes((n.bit_length() + 7) // 8, "big")
-        head = bytes([0x80 | len(raw)]) + raw
-    return bytes([tag]) + head + content
-def tlvs(b):
-    out, i = [], 0
-    while i < len(b):
-        n, j = b[i + 1], i + 2
-        if n & 0x80: n, j = int.from_bytes(b[i + 2:i + 2 + (n & 0x7F)], "big"), i + 2 + (n & 0x7F)
-        out.append(b[i:j + n]); i = j + n
-    return out
-def body(tlv):
-    n = tlv[1]
-    return tlv[2 + (n & 0x7F if n & 0x80 else 0):]
 
 def cert(subject_key, issuer_key, hash_, cn="subject"):
     t = datetime.datetime(2020, 1, 1)
@@ -75,12 +56,8 @@ def pss_algorithm(hash_, salt):
 # The builder signs with PKCS #1: the algorithm is swapped in both places and the signed
 # part signed again with PSS.
 def pss_cert(subject_key, issuer_key, hash_, salt):
-    fields = tlvs(body(tlvs(body(cert(subject_key, issuer_key, hashes.SHA256())))[0]))
-    algorithm = pss_algorithm(hash_, salt)
-    fields[2] = algorithm
-    tbs = enc(0x30, b"".join(fields))
-    signature = issuer_key.sign(tbs, padding.PSS(padding.MGF1(hash_), salt), hash_)
-    return enc(0x30, tbs + algorithm + enc(0x03, b"\x00" + signature))
+    return resign(cert(subject_key, issuer_key, hashes.SHA256()), pss_algorithm(hash_, salt),
+                  lambda tbs: issuer_key.sign(tbs, padding.PSS(padding.MGF1(hash_), salt), hash_))
 
 def holder(key):  # a certificate that carries the issuer's key
     return cert(key, keys["p256"], hashes.SHA256(), "holder")
@@ -140,7 +117,7 @@ class CertificateSignatureTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         rows_ = new std::vector<TSigned>();
-        for (const std::string& line : PythonOutputLines(kGenerator, "")) {
+        for (const std::string& line : PythonOutputLines(std::string(testsupport::kPythonDerHelpers) + kGenerator, "")) {
             std::istringstream words(line);
             TSigned row;
             std::string der, issuer, wrong, other;

@@ -4,6 +4,7 @@
 
 #include "crypto/tests/CryptoTestSupport.h"
 #include "crypto/tls/Wirelo.Tls.Certificate.h"
+#include "crypto/tls/tests/CertificateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,9 @@
 namespace quenvail::crypto::tls {
 namespace {
 
-using testsupport::Hex;
-using testsupport::PythonOutputLines;
-using testsupport::ToHex;
+using ::quenvail::crypto::testsupport::Hex;
+using ::quenvail::crypto::testsupport::PythonOutputLines;
+using ::quenvail::crypto::testsupport::ToHex;
 
 using TFields = std::map<std::string, std::string>;
 
@@ -54,23 +55,6 @@ def build(subject, key, issuer, issuer_key, exts=(), serial=None, times=(T(2020,
     return b.sign(issuer_key, hash_)
 
 # The builder writes nothing before 1950: the earlier time is put in by hand.
-def enc(tag, content):
-    n = len(content)
-    if n < 0x80: head = bytes([n])
-    else:
-        raw = n.to_bytes((n.bit_length() + 7) // 8, "big")
-        head = bytes([0x80 | len(raw)]) + raw
-    return bytes([tag]) + head + content
-def tlvs(b):
-    out, i = [], 0
-    while i < len(b):
-        n, j = b[i + 1], i + 2
-        if n & 0x80: n, j = int.from_bytes(b[i + 2:i + 2 + (n & 0x7F)], "big"), i + 2 + (n & 0x7F)
-        out.append(b[i:j + n]); i = j + n
-    return out
-def body(tlv):
-    n = tlv[1]
-    return tlv[2 + (n & 0x7F if n & 0x80 else 0):]
 def retbs_der(der, fn):
     tbs, alg, sig = tlvs(body(der))
     return enc(0x30, enc(0x30, b"".join(fn(tlvs(body(tbs))))) + alg + sig)
@@ -82,11 +66,8 @@ PSS_SHA256 = bytes.fromhex("304106092a864886f70d01010a3034a00f300d06096086480165
                            "a11c301a06092a864886f70d010108300d06096086480165030402010500a203020120")
 def pss_signed(subject, key, issuer, issuer_key, exts):
     der = build(subject, key, issuer, issuer_key, exts).public_bytes(serialization.Encoding.DER)
-    fields = tlvs(body(tlvs(body(der))[0]))
-    fields[2] = PSS_SHA256
-    tbs = enc(0x30, b"".join(fields))
-    sig = issuer_key.sign(tbs, padding.PSS(padding.MGF1(hashes.SHA256()), 32), hashes.SHA256())
-    return x509.load_der_x509_certificate(enc(0x30, tbs + PSS_SHA256 + enc(0x03, b"\x00" + sig)))
+    return x509.load_der_x509_certificate(resign(der, PSS_SHA256, lambda tbs: issuer_key.sign(
+        tbs, padding.PSS(padding.MGF1(hashes.SHA256()), 32), hashes.SHA256())))
 
 ca_name = name("Lab CA", "Lab")
 ca_ski = x509.SubjectKeyIdentifier.from_public_key(p256.public_key())
@@ -347,7 +328,7 @@ protected:
     static void SetUpTestSuite() {
         set_ = new std::vector<TGenerated>();
         cases_ = new std::vector<TGenerated>();
-        for (const std::string& line : PythonOutputLines(kGenerator, "")) {
+        for (const std::string& line : PythonOutputLines(std::string(testsupport::kPythonDerHelpers) + kGenerator, "")) {
             std::istringstream words(line);
             TGenerated item;
             std::string first;
@@ -401,7 +382,7 @@ TEST_F(CertificateReaderTest, EveryFieldMatchesTheOracle) {
     }
 }
 
-TEST_F(CertificateReaderTest, KeysTheClientCannotUseAreNullWithTheirSize) {
+TEST_F(CertificateReaderTest, OnlyKeysTheClientCanUseAreRead) {
     struct TRow {
         const char* Label;
         bool HasKey;

@@ -1,0 +1,59 @@
+// Arbitrary bytes into the certificate reader: it must answer without raising, and a
+// certificate it reads must keep the reader's promises (the signed part and the key info
+// lie inside the certificate, names and addresses have their sizes, extensions only in
+// version 3). Checking the certificate's signature with its own key must not raise either.
+// Any crash, exception or broken rule aborts.
+
+#include "crypto/tls/Wirelo.Tls.Certificate.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+using namespace quenvail::crypto;
+using namespace quenvail::crypto::tls;
+
+void Check(bool rule) {
+    if (!rule) std::abort();
+}
+
+bool Inside(const TBytes& part, const TBytes& whole) {
+    return !part.empty() && std::search(whole.begin(), whole.end(), part.begin(), part.end()) != whole.end();
+}
+
+bool HasExtensions(const TWireloTlsCertificate& c) {
+    return c.HasBasicConstraints || c.HasKeyUsage || c.HasExtendedKeyUsage || c.HasSubjectAltName ||
+           c.NameConstraints.Present || !c.SubjectKeyId.empty() || !c.AuthorityKeyId.empty() ||
+           !c.UnknownCriticalExtensions.empty();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    const TBytes der(data, data + size);
+    const TWireloTlsCertificateParse parse = ParseCertificate(der);
+    Check((parse.Certificate == nullptr) != parse.ErrorText.empty());
+    if (!parse.Certificate) return 0;
+    const TWireloTlsCertificate& c = *parse.Certificate;
+    Check(c.Der == der);
+    Check(Inside(c.TbsEncoding, der) && Inside(c.SubjectPublicKeyInfo, c.TbsEncoding));
+    Check(Inside(c.IssuerName, c.TbsEncoding) && Inside(c.SubjectName, c.TbsEncoding));
+    Check(c.Version >= 1 && c.Version <= 3);
+    Check(c.Version == 3 || !HasExtensions(c));
+    Check(c.PathLenConstraint >= -1);
+    for (const TBytes& address : c.IpAddresses) Check(address.size() == 4 || address.size() == 16);
+    for (const auto* subtrees : {&c.NameConstraints.PermittedIp, &c.NameConstraints.ExcludedIp})
+        for (const TWireloTlsIpSubtree& subtree : *subtrees)
+            Check((subtree.Address.size() == 4 || subtree.Address.size() == 16) &&
+                  subtree.Mask.size() == subtree.Address.size());
+    Check(c.InnerSignature.Encoding.size() > 2 && c.OuterSignature.Encoding.size() > 2);
+    Check(SubjectKeyFingerprint(c).size() == 32);
+    if (c.Key) {
+        Check(c.KeyBits > 0);
+        (void)VerifyCertificateSignature(c, *c.Key);
+    }
+    return 0;
+}
