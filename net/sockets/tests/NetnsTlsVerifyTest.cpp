@@ -287,6 +287,7 @@ TEST_F(NetnsTlsVerify, SelfSignedServerIsTrustedOnlyByItsPinnedKey) {
     out = Connect(port, kHost, wrongPin);
     EXPECT_FALSE(out.verdict.Accepted);
     EXPECT_EQ(out.verdict.Reason, TWireloTlsCertificateFailure::cfPinMismatch) << out.verdict.Text;
+    EXPECT_NE(out.verdict.Text.find("pinned"), std::string::npos) << out.verdict.Text;
     EXPECT_EQ(out.alertCode, alert::kBadCertificate);
     EXPECT_EQ(out.raised, "TLS: " + out.verdict.Text);
     EXPECT_EQ(ToHex(out.verdict.LeafKeyFingerprint), ToHex(deviceKey));
