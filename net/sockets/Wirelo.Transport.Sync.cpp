@@ -82,10 +82,10 @@ void TWireloSocketTransport::SetTimeout(int32_t milliseconds) { socket_->SetTime
 // ---- TLS ----
 
 TWireloTlsTransport::TWireloTlsTransport(std::unique_ptr<TWireloStreamTransport> inner, const std::string& serverName,
-                                         crypto::tls::TWireloTlsCertificateCheck certificateCheck)
+                                         crypto::tls::TWireloTlsServerTrust trust)
     : inner_(std::move(inner)) {
     if (!inner_) throw rtl::EArgumentException("inner transport must not be nil");
-    client_ = crypto::tls::NewTlsClient(serverName, std::move(certificateCheck));
+    client_ = crypto::tls::NewTlsClient(serverName, crypto::tls::NewCertificateCheck(std::move(trust)));
     receiveBuffer_.resize(kReceiveBufferSize);
     sendBuffer_.resize(kSendBufferSize);
     plaintextBuffer_.resize(kPlaintextBufferSize);
@@ -101,8 +101,8 @@ std::unique_ptr<TWireloStreamTransport> WrapSocket(std::unique_ptr<TWireloTcpSoc
 }  // namespace
 
 TWireloTlsTransport::TWireloTlsTransport(std::unique_ptr<TWireloTcpSocket> socket, const std::string& serverName,
-                                         crypto::tls::TWireloTlsCertificateCheck certificateCheck)
-    : TWireloTlsTransport(WrapSocket(std::move(socket)), serverName, std::move(certificateCheck)) {}
+                                         crypto::tls::TWireloTlsServerTrust trust)
+    : TWireloTlsTransport(WrapSocket(std::move(socket)), serverName, std::move(trust)) {}
 
 TWireloTlsTransport::~TWireloTlsTransport() {
     try {

@@ -5,6 +5,7 @@
 // application data. One Read, Write or handshake never takes longer than the time-out in
 // total, however many inner reads it needs.
 
+#include "crypto/tls/Wirelo.Tls.Verify.h"
 #include "crypto/tls/Wirelo.Tls.h"
 #include "net/sockets/Wirelo.Sync.h"
 
@@ -59,12 +60,14 @@ private:
 class TWireloTlsTransport : public TWireloStreamTransport {
 public:
     // A missing inner transport raises the argument-nil error naming "inner transport".
-    // The check judges the server's certificates (see TWireloTlsCertificateCheck).
+    // The server's certificates are always judged against the trust for serverName (the
+    // host name or address the caller connects to); a refusal fails the handshake like any
+    // other engine failure, after the engine sent the verdict's alert.
     TWireloTlsTransport(std::unique_ptr<TWireloStreamTransport> inner, const std::string& serverName,
-                        crypto::tls::TWireloTlsCertificateCheck certificateCheck = {});
+                        crypto::tls::TWireloTlsServerTrust trust);
     // Wraps a connected socket in a TWireloSocketTransport first.
     TWireloTlsTransport(std::unique_ptr<TWireloTcpSocket> socket, const std::string& serverName,
-                        crypto::tls::TWireloTlsCertificateCheck certificateCheck = {});
+                        crypto::tls::TWireloTlsServerTrust trust);
     // Closes (close_notify, errors ignored).
     ~TWireloTlsTransport() override;
 
@@ -84,6 +87,10 @@ public:
 
     int32_t Timeout() const { return timeout_; }
     const crypto::tls::TWireloTlsClient& Client() const { return *client_; }
+    // The verdict on the server's certificates once they arrived: after a refusal its
+    // reason and text, and whenever the leaf could be read its key's fingerprint (what the
+    // user confirms to pin a self-signed server).
+    const crypto::tls::TWireloTlsCertificateVerdict& CertificateVerdict() const { return client_->CertificateVerdict(); }
 
 private:
     void ArmDeadline();

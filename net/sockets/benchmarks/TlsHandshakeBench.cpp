@@ -1,7 +1,8 @@
 // Full TLS handshakes of the TLS transport against openssl s_server on loopback, beside
 // `openssl s_time -new` against the same server in the same run (its figure is taken once,
-// before the first timing): TLS 1.3 with an RSA-2048 certificate (x25519 on both sides, no
-// certificate check on either), TLS 1.3 with a P-256 certificate and TLS 1.2 ECDHE-RSA;
+// before the first timing): TLS 1.3 with an RSA-2048 certificate (x25519 on both sides; both
+// clients check the certificate against the same test root), TLS 1.3 with a P-256
+// certificate and TLS 1.2 ECDHE-RSA;
 // and 16 KiB lines sent and echoed back over one TLS 1.3 connection. Counters: our
 // handshakes/s, s_time's, the ratio and its goal; MB/s for the transfer.
 
@@ -19,9 +20,11 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/sockets/Wirelo.Transport.Sync.h"
+#include "net/sockets/tests/LabPki.h"
 #include "net/sockets/tests/LoopbackPeer.h"
 #include "tests/netns/Process.h"
 #include "tests/support/BenchmarkPeer.h"
@@ -53,25 +56,21 @@ private:
     std::string path_;
 };
 
-// One s_server on a loopback port, stopped with its process group.
+// One s_server on a loopback port with the certificate and key given, stopped with its
+// process group.
 class Server {
 public:
-    Server(const std::string& base, const std::vector<std::string>& keyArgs, const std::vector<std::string>& options) {
-        std::vector<std::string> req = {"openssl", "req", "-x509", "-nodes", "-days", "30", "-subj", "/CN=bench.test",
-                                        "-keyout", base + ".key", "-out", base + ".crt"};
-        req.insert(req.end(), keyArgs.begin(), keyArgs.end());
-        const ExecResult made = RunProcess(req, std::chrono::seconds(60));
-        if (!made.Ok()) {
-            problem_ = "openssl req: " + made.Describe();
-            return;
-        }
+    // A server that could not be made.
+    explicit Server(std::string problem) : problem_(std::move(problem)) {}
+    Server(const std::string& certificate, const std::string& key, const std::string& log,
+           const std::vector<std::string>& options) {
         port_ = quenvail::net::testing::ClosedPort();
         std::vector<std::string> argv = {"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port_),
-                                         "-cert", base + ".crt", "-key", base + ".key", "-rev", "-quiet"};
+                                         "-cert", certificate, "-key", key, "-rev", "-quiet"};
         argv.insert(argv.end(), options.begin(), options.end());
-        const int log = ::open((base + ".log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        pid_ = SpawnProcess(argv, log);
-        ::close(log);
+        const int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        pid_ = SpawnProcess(argv, logFd);
+        ::close(logFd);
         // Ready once a connection is accepted; the probe itself is a handshake that never starts.
         for (int attempt = 0; attempt < 500; ++attempt) {
             quenvail::net::testing::Fd probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -106,28 +105,44 @@ private:
 
 enum class Setup { Tls13Rsa, Tls13P256, Tls12EcdheRsa };
 
-const std::vector<std::string> kRsaKey = {"-newkey", "rsa:2048"};
-const std::vector<std::string> kP256Key = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256"};
-
+// The servers' certificates are issued for bench.test by one root, which both clients trust.
 struct Lab {
     TempFolder folder;
+    quenvail::net::testing::LabPki pki{folder.Path()};
+    bool rootMade = false;
     std::map<Setup, std::unique_ptr<Server>> servers;
 };
 
-Server& TheServer(Setup setup) {
+Lab& TheLab() {
     static Lab lab;
-    auto& slot = lab.servers[setup];
+    return lab;
+}
+
+std::unique_ptr<Server> MakeServer(const std::string& name, const std::string& keyType,
+                                   const std::vector<std::string>& options) {
+    Lab& lab = TheLab();
+    try {
+        if (!lab.rootMade) {
+            lab.pki.Root("root", "Bench Root");
+            lab.rootMade = true;
+        }
+        lab.pki.Key(name, keyType);
+        lab.pki.Issue(name, name, "root", "bench.test", keyType == "rsa" ? "rsa_leaf" : "ec_leaf", "DNS:bench.test");
+    } catch (const std::exception& e) {
+        return std::make_unique<Server>(e.what());
+    }
+    return std::make_unique<Server>(lab.pki.Crt(name), lab.pki.KeyPath(name), lab.folder.Path() + "/" + name + ".log",
+                                    options);
+}
+
+Server& TheServer(Setup setup) {
+    auto& slot = TheLab().servers[setup];
     if (!slot) {
         switch (setup) {
-            case Setup::Tls13Rsa:
-                slot = std::make_unique<Server>(lab.folder.Path() + "/rsa13", kRsaKey, std::vector<std::string>{"-tls1_3"});
-                break;
-            case Setup::Tls13P256:
-                slot = std::make_unique<Server>(lab.folder.Path() + "/p256", kP256Key, std::vector<std::string>{"-tls1_3"});
-                break;
+            case Setup::Tls13Rsa: slot = MakeServer("rsa13", "rsa", {"-tls1_3"}); break;
+            case Setup::Tls13P256: slot = MakeServer("p256", "P-256", {"-tls1_3"}); break;
             case Setup::Tls12EcdheRsa:
-                slot = std::make_unique<Server>(lab.folder.Path() + "/rsa12", kRsaKey,
-                                                std::vector<std::string>{"-tls1_2", "-cipher", "ECDHE-RSA-AES128-GCM-SHA256"});
+                slot = MakeServer("rsa12", "rsa", {"-tls1_2", "-cipher", "ECDHE-RSA-AES128-GCM-SHA256"});
                 break;
         }
     }
@@ -151,7 +166,8 @@ PeerFigure RunSTime(Setup setup, const char* version) {
         return figure;
     }
     const std::vector<std::string> argv = {"openssl", "s_time", "-connect", "127.0.0.1:" + std::to_string(server.Port()),
-                                           "-new", version, "-time", std::to_string(kPeerSeconds)};
+                                           "-new", version, "-time", std::to_string(kPeerSeconds),
+                                           "-CAfile", TheLab().pki.Crt("root"), "-verify", "2"};
     const auto start = std::chrono::steady_clock::now();
     const ExecResult result = RunProcess(argv, std::chrono::seconds(kPeerSeconds + 30));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -183,10 +199,16 @@ const PeerFigure& STime(Setup setup) {
 
 // ---- ours ----------------------------------------------------------------------------------
 
+// Our client trusts the bench root alone.
+const quenvail::crypto::tls::TWireloTlsServerTrust& Trust() {
+    static const quenvail::crypto::tls::TWireloTlsServerTrust trust = TheLab().pki.TrustOnly("root");
+    return trust;
+}
+
 std::unique_ptr<TWireloTlsTransport> Connect(uint16_t port) {
     auto socket = std::make_unique<TWireloTcpSocket>();
     socket->Connect("127.0.0.1", port);
-    auto tls = std::make_unique<TWireloTlsTransport>(std::move(socket), "bench.test");
+    auto tls = std::make_unique<TWireloTlsTransport>(std::move(socket), "bench.test", Trust());
     tls->SetTimeout(10000);
     return tls;
 }

@@ -1,8 +1,9 @@
 // The TLS transport and its engine against a scripted TLS 1.3 server that breaks the
-// protocol on purpose (tests/data/tls_fault_server.py), one fault per test: the engine's
-// error text and alert, the exception the caller sees, and the alert the server reads
-// back (decrypted when the client sent it under the handshake or application keys). The
-// server's correct path, with and without a HelloRetryRequest, completes and echoes.
+// protocol on purpose (tests/data/tls_fault_server.py, with a self-signed certificate whose
+// key our client pins), one fault per test: the engine's error text and alert, the
+// exception the caller sees, and the alert the server reads back (decrypted when the client
+// sent it under the handshake or application keys). The server's correct path, with and
+// without a HelloRetryRequest, completes and echoes.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 
 #include "net/sockets/Wirelo.Sync.h"
 #include "net/sockets/Wirelo.Transport.Sync.h"
+#include "net/sockets/tests/LabPki.h"
+#include "net/sockets/tests/TransportText.h"
 #include "platform/rtl/Rtl.Tick.h"
 #include "tests/netns/NetnsLab.h"
 
@@ -100,8 +103,21 @@ struct Outcome {
     uint64_t elapsed = 0;  // ms from the start of the handshake to the exception or the echo
 };
 
-class NetnsTlsFault : public testing::TestWithParam<Fault> {
+class NetnsTlsFault : public ::testing::TestWithParam<Fault> {
 protected:
+    // The server's certificate and key, made once per process (ctest runs each test in a
+    // process of its own).
+    static void SetUpTestSuite() {
+        pkiDir_ = std::make_unique<quenvail::crypto::testsupport::TempDir>();
+        pki_ = std::make_unique<quenvail::net::testing::LabPki>(pkiDir_->Path());
+        pki_->Key("server", "P-256");
+        pki_->SelfSigned("server", "server", "fault.lab", "ec_leaf", "DNS:fault.lab");
+    }
+    static void TearDownTestSuite() {
+        pki_.reset();
+        pkiDir_.reset();
+    }
+
     void SetUp() override {
         QV_REQUIRE_NETNS();
         lab_ = std::make_unique<NetnsLab>();
@@ -112,30 +128,25 @@ protected:
 
     Peer& StartServer(const std::string& scenario) {
         const std::string script = std::string(QUENVAIL_SOURCE_DIR) + "/net/sockets/tests/data/tls_fault_server.py";
-        return lab_->Spawn("server", {kPython3, script, kServer, std::to_string(kPort), scenario});
+        return lab_->Spawn("server", {kPython3, script, kServer, std::to_string(kPort), scenario, pki_->Crt("server"),
+                                      pki_->KeyPath("server")});
     }
 
     // Handshake, a four-byte write and the read of its echo through the TLS transport over
     // TCP from the client's namespace; the transport is closed (destroyed) on the way out.
     Outcome Exchange(int32_t timeout) {
-        return lab_->RunIn("client", [timeout] {
+        return lab_->RunIn("client", [timeout, trust = pki_->Pinned("server")] {
             Outcome out;
             auto socket = std::make_unique<TWireloTcpSocket>();
             socket->SetConnectTimeout(kTimeout);
             socket->Connect(kServer, kPort);
-            TWireloTlsTransport tls(std::move(socket), "fault.lab");
+            TWireloTlsTransport tls(std::move(socket), "fault.lab", trust);
             tls.SetTimeout(timeout);
             const uint64_t start = GetTickCount64();
             try {
                 tls.Handshake();
-                const std::string ping = "ping";
-                tls.Write(reinterpret_cast<const uint8_t*>(ping.data()), ping.size());
-                uint8_t buffer[16];
-                while (out.echo.size() < ping.size()) {
-                    const size_t n = tls.Read(buffer, sizeof buffer);
-                    if (n == 0) break;
-                    out.echo.append(reinterpret_cast<const char*>(buffer), n);
-                }
+                quenvail::net::testing::WriteText(tls, "ping");
+                out.echo = quenvail::net::testing::ReadText(tls, 4);
             } catch (const EWireloTimeoutError& e) {
                 out.raised = e.what();
                 out.timeoutError = true;
@@ -153,7 +164,12 @@ protected:
     }
 
     std::unique_ptr<NetnsLab> lab_;
+    static std::unique_ptr<quenvail::crypto::testsupport::TempDir> pkiDir_;
+    static std::unique_ptr<quenvail::net::testing::LabPki> pki_;
 };
+
+std::unique_ptr<quenvail::crypto::testsupport::TempDir> NetnsTlsFault::pkiDir_;
+std::unique_ptr<quenvail::net::testing::LabPki> NetnsTlsFault::pki_;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -195,7 +211,7 @@ TEST_P(NetnsTlsFault, EndsWithTheExactReasonAndAlert) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Netns, NetnsTlsFault, testing::ValuesIn(Faults()),
-                         [](const testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Netns, NetnsTlsFault, ::testing::ValuesIn(Faults()),
+                         [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
 
 }  // namespace

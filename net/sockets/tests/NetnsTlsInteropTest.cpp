@@ -1,6 +1,6 @@
 // The TLS transport against real servers in a network-namespace lab: openssl s_server and
-// gnutls-serv with RSA and ECDSA certificates, every protocol version and the suites both
-// sides have. Each case checks the version and suite we negotiated, so that a silent
+// gnutls-serv with RSA and ECDSA certificates (issued for the server's name by a test root,
+// the only anchor our client trusts), every protocol version and the suites both sides have. Each case checks the version and suite we negotiated, so that a silent
 // fallback fails, and moves data both ways. When a case fails, the reference client of that
 // server (openssl s_client, gnutls-cli) runs against the same server, so that the report
 // tells a fault of ours from a lab that does not work.
@@ -23,11 +23,16 @@
 
 #include "crypto/tls/tests/TlsClientTestAccess.h"
 #include "net/sockets/Wirelo.Transport.Sync.h"
+#include "net/sockets/tests/LabPki.h"
 #include "net/sockets/tests/LoopbackPeer.h"
+#include "net/sockets/tests/TransportText.h"
 #include "tests/netns/NetnsLab.h"
 
 using namespace quenvail::net;
 using namespace quenvail::testsupport;
+using quenvail::crypto::tls::TWireloTlsServerTrust;
+using quenvail::net::testing::ReadText;
+using quenvail::net::testing::WriteText;
 using quenvail::crypto::tls::TWireloTlsState;
 using quenvail::crypto::tls::TWireloTlsVersion;
 
@@ -169,28 +174,13 @@ std::string Expected(Server server, const std::string& line) {
     return body + "\n";
 }
 
-void WriteText(TWireloStreamTransport& t, const std::string& text) {
-    t.Write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
-
-// Reads exactly count bytes (fewer only when the stream ends).
-std::string ReadText(TWireloStreamTransport& t, size_t count) {
-    std::string out(count, '\0');
-    size_t done = 0;
-    while (done < count) {
-        const size_t n = t.Read(reinterpret_cast<uint8_t*>(out.data()) + done, count - done);
-        if (n == 0) break;
-        done += n;
-    }
-    out.resize(done);
-    return out;
-}
-
-std::unique_ptr<TWireloTlsTransport> ConnectTls(uint16_t port, const std::string& host = kServerAddress) {
+// The server's name is kServerName wherever the connection goes to.
+std::unique_ptr<TWireloTlsTransport> ConnectTls(uint16_t port, const TWireloTlsServerTrust& trust,
+                                                const std::string& host = kServerAddress) {
     auto socket = std::make_unique<TWireloTcpSocket>();
     socket->SetConnectTimeout(kTimeout);
     socket->Connect(host, port);
-    auto tls = std::make_unique<TWireloTlsTransport>(std::move(socket), kServerName);
+    auto tls = std::make_unique<TWireloTlsTransport>(std::move(socket), kServerName, trust);
     tls->SetTimeout(kTimeout);
     return tls;
 }
@@ -214,8 +204,8 @@ std::string Line(size_t count) {
 }
 
 // Our client through the whole case: the handshake's outcome, then the lines both ways.
-void ExchangeWithOurClient(const Case& c, uint16_t port) {
-    auto tls = ConnectTls(port);
+void ExchangeWithOurClient(const Case& c, uint16_t port, const TWireloTlsServerTrust& trust) {
+    auto tls = ConnectTls(port, trust);
     tls->Handshake();
     const auto& client = tls->Client();
     EXPECT_TRUE(tls->IsSecure());
@@ -245,7 +235,10 @@ class NetnsTlsInterop : public ::testing::Test {
 protected:
     class LabTeardown : public ::testing::Environment {
     public:
-        void TearDown() override { lab_.reset(); }
+        void TearDown() override {
+            pki_.reset();
+            lab_.reset();
+        }
     };
 
     // The first suite of this file builds the lab; it stays until every test has run.
@@ -263,24 +256,24 @@ protected:
         ASSERT_TRUE(lab_);
     }
 
-    // Key and self-signed certificate of one kind, made on first use and kept for the other
-    // tests (ctest runs each test in a process of its own: it makes only what it needs).
+    // Key and certificate of one kind, issued by the lab's test root (made first) for the
+    // server's name, made on first use and kept for the other tests (ctest runs each test
+    // in a process of its own: it makes only what it needs).
     static std::string CertPath(Cert cert, const char* ext) {
-        const std::string base = lab_->TempDir() + "/" + CertName(cert);
-        if (made_.insert(cert).second) {
-            std::vector<std::string> argv = {"openssl", "req", "-x509", "-nodes", "-days", "30", "-subj",
-                                             std::string("/CN=") + kServerName, "-keyout", base + ".key",
-                                             "-out", base + ".crt", "-newkey"};
-            if (cert == Cert::Rsa) {
-                argv.push_back("rsa:2048");
-            } else {
-                argv.insert(argv.end(), {"ec", "-pkeyopt", "ec_paramgen_curve:" + CurveName(cert)});
-            }
-            const ExecResult r = RunProcess(argv, std::chrono::seconds(30));
-            EXPECT_TRUE(r.Ok()) << "openssl req: " << r.Describe();
+        if (!pki_) {
+            pki_ = std::make_unique<quenvail::net::testing::LabPki>(lab_->TempDir());
+            pki_->Root("root", "Interop Test Root");
         }
-        return base + ext;
+        const std::string name = CertName(cert);
+        if (made_.insert(cert).second) {
+            pki_->Key(name, cert == Cert::Rsa ? "rsa" : CurveName(cert));
+            pki_->Issue(name, name, "root", kServerName, cert == Cert::Rsa ? "rsa_leaf" : "ec_leaf",
+                        std::string("DNS:") + kServerName);
+        }
+        return lab_->TempDir() + "/" + name + ext;
     }
+    // Our client trusts the test root alone.
+    static TWireloTlsServerTrust Trust() { return pki_->TrustOnly("root"); }
     // Fixed finite-field parameters for the DHE suites of the echo server.
     static std::string DhParamsPath() {
         const std::string path = lab_->TempDir() + "/dh.pem";
@@ -335,12 +328,14 @@ protected:
     }
 
     static std::unique_ptr<NetnsLab> lab_;
+    static std::unique_ptr<quenvail::net::testing::LabPki> pki_;
     static std::set<Cert> made_;
     static bool dhMade_;
     static uint16_t nextPort_;
 };
 
 std::unique_ptr<NetnsLab> NetnsTlsInterop::lab_;
+std::unique_ptr<quenvail::net::testing::LabPki> NetnsTlsInterop::pki_;
 std::set<Cert> NetnsTlsInterop::made_;
 bool NetnsTlsInterop::dhMade_ = false;
 uint16_t NetnsTlsInterop::nextPort_ = 5000;
@@ -353,7 +348,7 @@ TEST_P(NetnsTlsInteropCase, HandshakeAndEcho) {
     Peer* server = StartServer(c, port);
     ASSERT_TRUE(server);
     try {
-        lab_->RunIn("client", [&] { ExchangeWithOurClient(c, port); });
+        lab_->RunIn("client", [&] { ExchangeWithOurClient(c, port, Trust()); });
     } catch (const std::exception& e) {
         ADD_FAILURE() << "our client: " << e.what();
     }
@@ -371,7 +366,7 @@ TEST_F(NetnsTlsInterop, ServerCloseNotifyEndsTheStream) {
     Peer* server = StartServer({"", Server::Openssl, Cert::Rsa, {"-tls1_3"}, v13, 0}, port);
     ASSERT_TRUE(server);
     lab_->RunIn("client", [&] {
-        auto tls = ConnectTls(port);
+        auto tls = ConnectTls(port, Trust());
         WriteText(*tls, "abc\nCLOSE\n");
         EXPECT_EQ(ReadText(*tls, 4), "cba\n");
         uint8_t byte = 0;
@@ -433,7 +428,7 @@ TEST_F(NetnsTlsInteractive, KeyUpdatesFromTheServer) {
     // "k" updates the server's sending keys; "K" also asks us to update ours.
     ASSERT_NO_FATAL_FAILURE(StartInteractive({"KeyUpdate", Server::Openssl, Cert::Rsa, {"-tls1_3"}, v13, 0}));
     lab_->RunIn("client", [&] {
-        auto tls = ConnectTls(port_);
+        auto tls = ConnectTls(port_, Trust());
         using Access = quenvail::crypto::tls::TWireloTlsClientTestAccess;
         auto& client = const_cast<quenvail::crypto::tls::TWireloTlsClient&>(tls->Client());
         WriteText(*tls, "before-update\n");
@@ -470,7 +465,7 @@ TEST_P(NetnsTlsBulk, ManyRecordsEachWay) {
     std::string down = Line(c.bulk);
     std::reverse(down.begin(), down.end() - 1);
     lab_->RunIn("client", [&] {
-        auto tls = ConnectTls(port_);
+        auto tls = ConnectTls(port_, Trust());
         tls->Handshake();
         EXPECT_EQ(tls->Client().Version(), c.version);
         EXPECT_EQ(tls->Client().CipherSuite(), c.suite);
@@ -526,7 +521,7 @@ TEST_F(NetnsTlsInterop, ConnectionCutInsideARecordIsNoCleanEnd) {
             }
         });
         {
-            auto tls = ConnectTls(quenvail::net::testing::LocalPort(listener.Get()), "127.0.0.1");
+            auto tls = ConnectTls(quenvail::net::testing::LocalPort(listener.Get()), Trust(), "127.0.0.1");
             tls->Handshake();
             cut = true;
             WriteText(*tls, "hello\n");

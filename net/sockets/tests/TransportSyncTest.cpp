@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,10 +24,16 @@
 using namespace quenvail::net;
 using namespace quenvail::net::testing;
 using quenvail::crypto::TBytes;
+using quenvail::crypto::tls::TWireloTlsServerTrust;
 using quenvail::crypto::tls::TWireloTlsState;
+using quenvail::crypto::tls::TWireloTlsTrustStore;
 using quenvail::rtl::GetTickCount64;
 
 namespace {
+
+// No anchor at all: these peers fail or stall before any certificate arrives, and the
+// tests do not depend on the system's store.
+TWireloTlsServerTrust NoAnchors() { return {TWireloTlsTrustStore::Load({}), std::nullopt, std::nullopt}; }
 
 // Our socket connected to a loopback listener, and the accepted server end.
 struct Connection {
@@ -169,11 +176,11 @@ TEST(StreamTransport, ArgumentAndRangeErrors) {
     EXPECT_NE(MessageOf<quenvail::rtl::EArgumentException>([] { TWireloSocketTransport t(nullptr); }).find("socket"),
               std::string::npos);
     EXPECT_NE(MessageOf<quenvail::rtl::EArgumentException>([] {
-                  TWireloTlsTransport t(std::unique_ptr<TWireloStreamTransport>(), "example.test");
+                  TWireloTlsTransport t(std::unique_ptr<TWireloStreamTransport>(), "example.test", NoAnchors());
               }).find("inner transport"),
               std::string::npos);
     EXPECT_NE(MessageOf<quenvail::rtl::EArgumentException>([] {
-                  TWireloTlsTransport t(std::unique_ptr<TWireloTcpSocket>(), "example.test");
+                  TWireloTlsTransport t(std::unique_ptr<TWireloTcpSocket>(), "example.test", NoAnchors());
               }).find("socket"),
               std::string::npos);
 
@@ -184,7 +191,7 @@ TEST(StreamTransport, ArgumentAndRangeErrors) {
         EXPECT_EQ(MessageOf<quenvail::rtl::ERangeError>([&] { plain.GetPeerCertificate(certificate, index); }),
                   "peer certificate index " + std::to_string(index) + " is out of range");
 
-    TWireloTlsTransport tls(std::make_unique<TWireloTcpSocket>(), "example.test");
+    TWireloTlsTransport tls(std::make_unique<TWireloTcpSocket>(), "example.test", NoAnchors());
     tls.SetTimeout(1500);
     EXPECT_NE(MessageOf<quenvail::rtl::ERangeError>([&] { tls.SetTimeout(-1); }).find("timeout"), std::string::npos);
     EXPECT_EQ(tls.Timeout(), 1500);
@@ -196,7 +203,7 @@ TEST(StreamTransport, ArgumentAndRangeErrors) {
 TEST(TlsTransport, EmptyReadsAndWritesStartNoHandshake) {
     Connection c = Connect();
     ASSERT_TRUE(c.server.Valid());
-    TWireloTlsTransport transport(std::move(c.client), "example.test");
+    TWireloTlsTransport transport(std::move(c.client), "example.test", NoAnchors());
     uint8_t byte = 0;
     EXPECT_EQ(transport.Read(&byte, 0), 0u);
     transport.Write(&byte, 0);
@@ -222,7 +229,7 @@ TEST(TlsTransport, PeerHangingUpDuringTheHandshake) {
             if (!words.empty()) SendAll(c.server.Get(), words);
             c.server.Reset();
         });
-        TWireloTlsTransport transport(std::move(c.client), "example.test");
+        TWireloTlsTransport transport(std::move(c.client), "example.test", NoAnchors());
         transport.SetTimeout(5000);
         EXPECT_EQ(MessageOf<EWireloException>([&] { transport.Handshake(); }), "TLS: the peer closed during the handshake");
         server.Stop();
@@ -239,7 +246,7 @@ TEST(TlsTransport, FatalAlertInPlaceOfTheServerHello) {
         if (ReadRecord(c.server.Get()).empty()) return;
         SendAll(c.server.Get(), {0x15, 0x03, 0x03, 0x00, 0x02, 0x02, 40});  // handshake_failure
     });
-    TWireloTlsTransport transport(std::move(c.client), "example.test");
+    TWireloTlsTransport transport(std::move(c.client), "example.test", NoAnchors());
     transport.SetTimeout(5000);
     uint8_t buffer[16];
     EXPECT_EQ(MessageOf<EWireloException>([&] { transport.Read(buffer, sizeof buffer); }), "TLS: Peer sent TLS alert 40");
@@ -270,7 +277,7 @@ TEST(TlsTransport, OneDeadlineForTheWholeHandshakeHoweverManyReads) {
         }
         c.server.Reset();
     });
-    TWireloTlsTransport transport(std::move(c.client), "example.test");
+    TWireloTlsTransport transport(std::move(c.client), "example.test", NoAnchors());
     transport.SetTimeout(1000);
     const uint64_t start = GetTickCount64();
     const std::string message = TimeoutOf([&] { transport.Handshake(); });
@@ -293,7 +300,7 @@ TEST(TlsTransport, SilentServerEndsTheInnerReadAtTheDeadline) {
         hello = ReadRecord(c.server.Get());
         (void)self.WaitOrStop(std::chrono::seconds(5));
     });
-    TWireloTlsTransport transport(std::move(c.client), "example.test");
+    TWireloTlsTransport transport(std::move(c.client), "example.test", NoAnchors());
     transport.SetTimeout(600);
     const uint64_t start = GetTickCount64();
     const std::string message = TimeoutOf([&] { transport.Handshake(); });

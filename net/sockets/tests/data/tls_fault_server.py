@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """A TLS 1.3 server of one connection that misbehaves on purpose.
 
-    tls_fault_server.py ADDRESS PORT SCENARIO
+    tls_fault_server.py ADDRESS PORT SCENARIO CERTIFICATE KEY
+
+CERTIFICATE and KEY are PEM files of the server's certificate and its P-256 key.
 
 It reads a ClientHello, plays the scenario (below), then reads what the client sends back
 and prints one report line on stdout:
@@ -16,12 +18,11 @@ finished ok"; "server error: ..." when the client itself broke the protocol in a
 scenario did not ask for (exit code 1).
 
 The correct path ("ok") is ServerHello on x25519 with TLS_AES_128_GCM_SHA256, a
-compatibility ChangeCipherSpec, EncryptedExtensions, Certificate (a self-signed P-256
-certificate), CertificateVerify (ecdsa_secp256r1_sha256) and Finished; the client's Finished
+compatibility ChangeCipherSpec, EncryptedExtensions, Certificate (the given one),
+CertificateVerify (ecdsa_secp256r1_sha256) and Finished; the client's Finished
 is checked, and application data is echoed until the client sends an alert or closes.
 """
 
-import datetime
 import hashlib
 import hmac
 import os
@@ -34,7 +35,6 @@ from cryptography.hazmat.primitives import hashes, serialization
 from cryptography.hazmat.primitives.asymmetric import ec
 from cryptography.hazmat.primitives.asymmetric.x25519 import X25519PrivateKey, X25519PublicKey
 from cryptography.hazmat.primitives.ciphers.aead import AESGCM
-from cryptography.x509.oid import NameOID
 
 SUITE = 0x1301  # TLS_AES_128_GCM_SHA256
 HASH_LEN = 32
@@ -155,13 +155,11 @@ class Protection:
 
 # ---- the server ------------------------------------------------------------------------
 
-def make_certificate():
-    key = ec.generate_private_key(ec.SECP256R1())
-    name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "fault.lab")])
-    now = datetime.datetime.now(datetime.timezone.utc)
-    cert = (x509.CertificateBuilder().subject_name(name).issuer_name(name).public_key(key.public_key())
-            .serial_number(x509.random_serial_number()).not_valid_before(now - datetime.timedelta(days=1))
-            .not_valid_after(now + datetime.timedelta(days=30)).sign(key, hashes.SHA256()))
+def load_certificate(certificate_path, key_path):
+    with open(certificate_path, "rb") as f:
+        cert = x509.load_pem_x509_certificate(f.read())
+    with open(key_path, "rb") as f:
+        key = serialization.load_pem_private_key(f.read(), password=None)
     return key, cert.public_bytes(serialization.Encoding.DER)
 
 
@@ -422,15 +420,15 @@ def play(conn):
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[3] not in SCENARIOS:
-        sys.exit("usage: tls_fault_server.py ADDRESS PORT {%s}" % "|".join(SCENARIOS))
+    if len(sys.argv) != 6 or sys.argv[3] not in SCENARIOS:
+        sys.exit("usage: tls_fault_server.py ADDRESS PORT {%s} CERTIFICATE KEY" % "|".join(SCENARIOS))
     address, port, scenario = sys.argv[1], int(sys.argv[2]), sys.argv[3]
     family = socket.AF_INET6 if ":" in address else socket.AF_INET
     listener = socket.socket(family, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind((address, port))
     listener.listen(1)
-    certificate = make_certificate()
+    certificate = load_certificate(sys.argv[4], sys.argv[5])
     say("ready")
     sock, _ = listener.accept()
     listener.close()
