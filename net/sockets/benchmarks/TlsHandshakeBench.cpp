@@ -1,8 +1,8 @@
 // Full TLS handshakes of the TLS transport against openssl s_server on loopback, beside
 // `openssl s_time -new` against the same server in the same run (its figure is taken once,
 // before the first timing): TLS 1.3 with an RSA-2048 certificate (x25519 on both sides; both
-// clients check the certificate against the same test root), TLS 1.3 with a P-256
-// certificate and TLS 1.2 ECDHE-RSA;
+// clients check the certificate against the same test root, of the certificate's key type),
+// TLS 1.3 with a P-256 certificate and TLS 1.2 ECDHE-RSA;
 // and 16 KiB lines sent and echoed back over one TLS 1.3 connection. Counters: our
 // handshakes/s, s_time's, the ratio and its goal; MB/s for the transfer.
 
@@ -105,13 +105,17 @@ private:
 
 enum class Setup { Tls13Rsa, Tls13P256, Tls12EcdheRsa };
 
-// The servers' certificates are issued for bench.test by one root, which both clients trust.
+// The servers' certificates are issued for bench.test by a root of their own key type (an RSA
+// chain for the RSA servers, a P-256 chain for the P-256 one), which both clients trust.
 struct Lab {
     TempFolder folder;
     quenvail::net::testing::LabPki pki{folder.Path()};
-    bool rootMade = false;
+    std::map<std::string, bool> rootsMade;
     std::map<Setup, std::unique_ptr<Server>> servers;
 };
+
+std::string RootOf(const std::string& keyType) { return "root-" + keyType; }
+std::string RootOf(Setup setup) { return RootOf(setup == Setup::Tls13P256 ? "P-256" : "rsa"); }
 
 Lab& TheLab() {
     static Lab lab;
@@ -122,12 +126,13 @@ std::unique_ptr<Server> MakeServer(const std::string& name, const std::string& k
                                    const std::vector<std::string>& options) {
     Lab& lab = TheLab();
     try {
-        if (!lab.rootMade) {
-            lab.pki.Root("root", "Bench Root");
-            lab.rootMade = true;
+        const std::string root = RootOf(keyType);
+        if (!lab.rootsMade[root]) {
+            lab.pki.Root(root, "Bench Root " + keyType, keyType);
+            lab.rootsMade[root] = true;
         }
         lab.pki.Key(name, keyType);
-        lab.pki.Issue(name, name, "root", "bench.test", keyType == "rsa" ? "rsa_leaf" : "ec_leaf", "DNS:bench.test");
+        lab.pki.Issue(name, name, root, "bench.test", keyType == "rsa" ? "rsa_leaf" : "ec_leaf", "DNS:bench.test");
     } catch (const std::exception& e) {
         return std::make_unique<Server>(e.what());
     }
@@ -167,7 +172,7 @@ PeerFigure RunSTime(Setup setup, const char* version) {
     }
     const std::vector<std::string> argv = {"openssl", "s_time", "-connect", "127.0.0.1:" + std::to_string(server.Port()),
                                            "-new", version, "-time", std::to_string(kPeerSeconds),
-                                           "-CAfile", TheLab().pki.Crt("root"), "-verify", "2"};
+                                           "-CAfile", TheLab().pki.Crt(RootOf(setup)), "-verify", "2"};
     const auto start = std::chrono::steady_clock::now();
     const ExecResult result = RunProcess(argv, std::chrono::seconds(kPeerSeconds + 30));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -199,16 +204,18 @@ const PeerFigure& STime(Setup setup) {
 
 // ---- ours ----------------------------------------------------------------------------------
 
-// Our client trusts the bench root alone.
-const quenvail::crypto::tls::TWireloTlsServerTrust& Trust() {
-    static const quenvail::crypto::tls::TWireloTlsServerTrust trust = TheLab().pki.TrustOnly("root");
-    return trust;
+// Our client trusts the server's bench root alone.
+const quenvail::crypto::tls::TWireloTlsServerTrust& Trust(Setup setup) {
+    static std::map<Setup, quenvail::crypto::tls::TWireloTlsServerTrust> trusts;
+    auto found = trusts.find(setup);
+    if (found == trusts.end()) found = trusts.emplace(setup, TheLab().pki.TrustOnly(RootOf(setup))).first;
+    return found->second;
 }
 
-std::unique_ptr<TWireloTlsTransport> Connect(uint16_t port) {
+std::unique_ptr<TWireloTlsTransport> Connect(Setup setup) {
     auto socket = std::make_unique<TWireloTcpSocket>();
-    socket->Connect("127.0.0.1", port);
-    auto tls = std::make_unique<TWireloTlsTransport>(std::move(socket), "bench.test", Trust());
+    socket->Connect("127.0.0.1", TheServer(setup).Port());
+    auto tls = std::make_unique<TWireloTlsTransport>(std::move(socket), "bench.test", Trust(setup));
     tls->SetTimeout(10000);
     return tls;
 }
@@ -221,10 +228,10 @@ void FullHandshakes(benchmark::State& state, Setup setup) {
         return;
     }
     try {
-        Connect(server.Port())->Handshake();  // a failing handshake makes the figures meaningless
+        Connect(setup)->Handshake();  // a failing handshake makes the figures meaningless
         const auto start = std::chrono::steady_clock::now();
         for (auto _ : state) {
-            auto tls = Connect(server.Port());
+            auto tls = Connect(setup);
             tls->Handshake();
             tls->Close();
         }
@@ -253,7 +260,7 @@ void BM_Tls13Transfer16KiB(benchmark::State& state) {
         return;
     }
     try {
-        auto tls = Connect(server.Port());
+        auto tls = Connect(Setup::Tls13Rsa);
         std::vector<uint8_t> line(16384, 'q');
         line.back() = '\n';
         std::vector<uint8_t> answer(line.size());

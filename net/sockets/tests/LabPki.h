@@ -40,9 +40,9 @@ public:
         Run(argv);
     }
 
-    // A self-signed CA certificate with a fresh P-256 key of the same name.
-    void Root(const std::string& name, const std::string& commonName) const {
-        Key(name, "P-256");
+    // A self-signed CA certificate with a fresh key of the same name (a type as for Key).
+    void Root(const std::string& name, const std::string& commonName, const std::string& keyType = "P-256") const {
+        Key(name, keyType);
         Run(Openssl({"req", "-new", "-x509", "-key", KeyPath(name), "-subj", "/CN=" + commonName, "-days", "30",
                      "-extensions", "ca_cert", "-out", Crt(name)}));
     }
