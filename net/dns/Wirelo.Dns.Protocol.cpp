@@ -270,15 +270,9 @@ void ReadRData(TReader& r, TReader& rdata, TWireloDnsRecord& rec) {
         case kDnsTypeOPT:
             ReadOptions(rdata, rec);
             return r.Adopt(rdata);
-        case kDnsTypeNS:
-        case kDnsTypeCNAME:
-        case kDnsTypePTR:
-        case kDnsTypeMX:
-        case kDnsTypeSRV:
-        case kDnsTypeSOA:
-            break;
         default:
-            return;
+            if (!DnsRDataHoldsNames(rec.RRType)) return;
+            break;
     }
     r.Seek(start);
     switch (rec.RRType) {

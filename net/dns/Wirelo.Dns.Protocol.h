@@ -64,6 +64,13 @@ inline constexpr uint16_t kDnsTypeAXFR = 252;
 inline constexpr uint16_t kDnsTypeANY = 255;
 inline constexpr uint16_t kDnsClassIN = 1;
 
+// The record types whose RDATA holds domain names (which may be compression pointers into
+// the message they came in).
+constexpr bool DnsRDataHoldsNames(uint16_t type) {
+    return type == kDnsTypeNS || type == kDnsTypeCNAME || type == kDnsTypePTR || type == kDnsTypeMX ||
+           type == kDnsTypeSRV || type == kDnsTypeSOA;
+}
+
 struct TWireloDnsQuestion {
     std::string Name;
     uint16_t QType = 0;

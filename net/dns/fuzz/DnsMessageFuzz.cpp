@@ -14,17 +14,7 @@ namespace {
 bool HoldsNamesInRData(const TWireloDnsMessage& m) {
     for (const TWireloDnsRecordArray* section : {&m.Answers, &m.Authority, &m.Additional})
         for (const TWireloDnsRecord& r : *section)
-            switch (r.RRType) {
-                case kDnsTypeNS:
-                case kDnsTypeCNAME:
-                case kDnsTypePTR:
-                case kDnsTypeMX:
-                case kDnsTypeSRV:
-                case kDnsTypeSOA:
-                    return true;
-                default:
-                    break;
-            }
+            if (DnsRDataHoldsNames(r.RRType)) return true;
     return false;
 }
 
