@@ -145,9 +145,11 @@ std::optional<TBytes> ParseIPv4(std::string_view text) {
     return address;
 }
 
-// IPv6 text as the system reads it; a zone ("%eth0") names no certificate's address.
+// IPv6 text as the system reads it; a zone ("%eth0") names no certificate's address, and a
+// NUL would hide the rest of the text from the system's reader.
 std::optional<TBytes> ParseIPv6(std::string_view text) {
-    if (text.find('%') != std::string_view::npos || text.size() > 64) return std::nullopt;
+    if (text.find_first_of(std::string_view("%\0", 2)) != std::string_view::npos || text.size() > 64)
+        return std::nullopt;
     const std::string terminated(text);
     TBytes address(16);
     if (::inet_pton(AF_INET6, terminated.c_str(), address.data()) != 1) return std::nullopt;

@@ -126,6 +126,9 @@ TEST(TlsHostNameTest, NormalizeNames) {
         {"host:25", std::nullopt, ""},
         {"[1.2.3.4]", std::nullopt, ""},
         {"[]", std::nullopt, ""},
+        // A NUL would end the text early for the system's reader.
+        {std::string("::1\0x", 5), std::nullopt, ""},
+        {std::string("[::1\0]", 6), std::nullopt, ""},
     };
     for (const Case& c : cases) {
         const auto host = NormalizeHostName(c.name);
