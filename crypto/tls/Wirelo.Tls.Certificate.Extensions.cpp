@@ -60,6 +60,14 @@ TValue Single(std::span<const uint8_t> bytes, uint8_t tag) {
     return value;
 }
 
+// A BOOLEAN DEFAULT FALSE field: absent, or TRUE (DER never writes the default value).
+bool OptionalTrue(TWalker& fields) {
+    TValue field;
+    if (!fields.NextIf(der::kBoolean, field)) return false;
+    if (!der::Boolean(field)) Malformed();
+    return true;
+}
+
 // A GeneralName's identifier must be one of the nine alternatives.
 void CheckGeneralNameTag(uint8_t tag) {
     if (std::find(kGeneralNameTags.begin(), kGeneralNameTags.end(), tag) == kGeneralNameTags.end()) Malformed();
@@ -67,8 +75,8 @@ void CheckGeneralNameTag(uint8_t tag) {
 
 void ReadBasicConstraints(std::span<const uint8_t> value, TWireloTlsCertificate& c) {
     TWalker fields(Single(value, der::kSequence).Content);
+    c.IsCa = OptionalTrue(fields);
     TValue field;
-    if (fields.NextIf(der::kBoolean, field)) c.IsCa = der::Boolean(field);
     if (fields.NextIf(der::kInteger, field))
         c.PathLenConstraint = int32_t(der::SmallInteger(field, std::numeric_limits<int32_t>::max()));
     fields.ExpectEnd();
@@ -204,8 +212,7 @@ void ReadExtension(const TValue& extension, std::set<std::string>& seen, TWirelo
     try {
         TWalker fields(extension.Content);
         oid = der::Oid(fields.Next(der::kOid));
-        TValue field;
-        const bool critical = fields.NextIf(der::kBoolean, field) && der::Boolean(field);
+        const bool critical = OptionalTrue(fields);
         const TValue value = fields.Next(der::kOctetString);
         fields.ExpectEnd();
         if (!seen.insert(oid).second) throw ECertificateUnreadable("Certificate extension " + oid + " is repeated");

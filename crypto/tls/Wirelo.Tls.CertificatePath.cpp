@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <tuple>
 #include <utility>
 
@@ -296,14 +297,15 @@ TWireloTlsPathResult ValidateCertificatePath(const std::shared_ptr<const TWirelo
 
     // The server's other certificates, each once; those equal to an anchor are found as
     // anchors. One that cannot be read matters only when no path is found.
+    // Repeats are found in a sorted set: a list of thousands must not cost a comparison of
+    // every pair.
     std::vector<TNode> intermediates;
     std::optional<std::string> unreadable;
+    const auto derLess = [](const TBytes* a, const TBytes* b) { return *a < *b; };
+    std::set<const TBytes*, decltype(derLess)> seen({&leaf->Der}, derLess);
     for (std::size_t i = 1; i < certificates.size(); ++i) {
         const TBytes& der = certificates[i];
-        if (der == leaf->Der) continue;
-        const bool seen = std::any_of(intermediates.begin(), intermediates.end(),
-                                      [&](const TNode& n) { return n.Certificate->Der == der; });
-        if (seen) continue;
+        if (!seen.insert(&der).second) continue;
         TWireloTlsCertificateParse parsed = ParseCertificate(der);
         if (!parsed.Certificate) {
             if (!unreadable)

@@ -34,6 +34,13 @@ std::vector<std::string_view> SplitLabels(std::string_view name) {
     }
 }
 
+// A label the resolver reads as a number: decimal digits, or "0x" and hexadecimal digits.
+bool IsNumericLabel(std::string_view label) {
+    if (label.size() >= 2 && label[0] == '0' && label[1] == 'x')
+        return std::all_of(label.begin() + 2, label.end(), [](char c) { return IsDigit(c) || (c >= 'a' && c <= 'f'); });
+    return std::all_of(label.begin(), label.end(), IsDigit);
+}
+
 // A lower-case label of 1 to 63 letters, digits and hyphens.
 bool IsLdhLabel(std::string_view label) {
     return !label.empty() && label.size() <= kMaxLabelLength && std::all_of(label.begin(), label.end(), IsLdh);
@@ -138,9 +145,11 @@ std::optional<TBytes> ParseIPv4(std::string_view text) {
     return address;
 }
 
-// IPv6 text as the system reads it; a zone ("%eth0") names no certificate's address.
+// IPv6 text as the system reads it; a zone ("%eth0") names no certificate's address, and a
+// NUL would hide the rest of the text from the system's reader.
 std::optional<TBytes> ParseIPv6(std::string_view text) {
-    if (text.find('%') != std::string_view::npos || text.size() > 64) return std::nullopt;
+    if (text.find_first_of(std::string_view("%\0", 2)) != std::string_view::npos || text.size() > 64)
+        return std::nullopt;
     const std::string terminated(text);
     TBytes address(16);
     if (::inet_pton(AF_INET6, terminated.c_str(), address.data()) != 1) return std::nullopt;
@@ -220,9 +229,9 @@ std::optional<TWireloTlsHostName> NormalizeHostName(std::string_view serverName)
         dnsName += *aLabel;
     }
     if (dnsName.size() > kMaxNameLength) return std::nullopt;
-    // A name ending in an all-digit label is a malformed address, not a host name.
-    const std::string_view last = std::string_view(dnsName).substr(dnsName.rfind('.') + 1);
-    if (std::all_of(last.begin(), last.end(), IsDigit)) return std::nullopt;
+    // A name ending in a numeric label is an address in a form the resolver still reads
+    // ("127.1", "1.0x7f"), not a host name.
+    if (IsNumericLabel(std::string_view(dnsName).substr(dnsName.rfind('.') + 1))) return std::nullopt;
     host.DnsName = std::move(dnsName);
     return host;
 }

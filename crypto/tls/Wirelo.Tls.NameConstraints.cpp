@@ -5,6 +5,8 @@
 #include "crypto/tls/Wirelo.Tls.NameText.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 
 namespace quenvail::crypto::tls {
 namespace {
@@ -74,6 +76,16 @@ bool IpWithin(const TBytes& address, const TWireloTlsIpSubtree& subtree) {
     return true;
 }
 
+// An excluded subtree also binds an IPv4-mapped IPv6 address (::ffff:a.b.c.d) by the IPv4
+// address it reaches.
+bool IpTouches(const TBytes& address, const TWireloTlsIpSubtree& subtree) {
+    if (IpWithin(address, subtree)) return true;
+    constexpr uint8_t kMappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    if (address.size() != 16 || !std::equal(std::begin(kMappedPrefix), std::end(kMappedPrefix), address.begin()))
+        return false;
+    return IpWithin(TBytes(address.begin() + 12, address.end()), subtree);
+}
+
 template <typename Name, typename Subtree, typename Inside, typename Touches>
 bool FormAllowed(const std::vector<Name>& names, const std::vector<Subtree>& permitted,
                  const std::vector<Subtree>& excluded, Inside inside, Touches touches) {
@@ -103,7 +115,7 @@ bool NameConstraintsAllow(const TWireloTlsNameConstraints& constraints, const TW
         [](const SubjectDnsName& n, const DnsSubtree& s) { return n.AnyWithin(s); });
 
     return dnsAllowed && FormAllowed(subject.IpAddresses, constraints.PermittedIp, constraints.ExcludedIp,
-                                     IpWithin, IpWithin);
+                                     IpWithin, IpTouches);
 }
 
 }  // namespace quenvail::crypto::tls

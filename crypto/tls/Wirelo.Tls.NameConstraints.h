@@ -10,7 +10,8 @@ namespace quenvail::crypto::tls {
 // permitted subtrees of its form (when the constraints permit any of that form) and
 // outside every excluded subtree. A dNSName constraint "example.com" covers the name itself
 // and every name ending in ".example.com"; an iPAddress constraint covers the addresses of
-// the same family equal to its address under its mask. The caller refuses constraints with
+// the same family equal to its address under its mask, and an excluded IPv4 one also their
+// IPv4-mapped IPv6 form. The caller refuses constraints with
 // HasUnsupportedForm before asking.
 [[nodiscard]] bool NameConstraintsAllow(const TWireloTlsNameConstraints& constraints,
                                         const TWireloTlsCertificate& subject);

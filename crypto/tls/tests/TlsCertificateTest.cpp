@@ -236,6 +236,10 @@ cases = [
                                         swap("06032a0305", "06032a0304")), "Certificate extension 1.2.3.4 is repeated"),
     ("critical-non-der-boolean", hand([raw("1.2.3.4", "0500", True)], swap("0101ff", "010101")),
      "Certificate is malformed"),
+    # A DEFAULT value is left out in DER: critical FALSE and cA FALSE are never written.
+    ("critical-false-written", hand([raw("1.2.3.4", "0500", True)], swap("0101ff", "010100")),
+     "Certificate extension 1.2.3.4 is malformed"),
+    ("bc-ca-false-written", hand([raw("2.5.29.19", "3003010100")]), BAD % "2.5.29.19"),
     ("extensions-in-v1", hand([raw("1.2.3.4", "0500")], swap("a003020102", "a003020100")),
      "Certificate extensions need version 3"),
     ("version-4", hand(fix=swap("a003020102", "a003020103")), "Certificate version is not supported"),

@@ -108,6 +108,14 @@ TEST(TlsHostNameTest, NormalizeNames) {
         {"1.2.3.4.", std::nullopt, ""},
         {"1.2.3.4.5", std::nullopt, ""},
         {"example.123", std::nullopt, ""},
+        // The resolver reads a hexadecimal last label as an address part too ("1.0x7f" is
+        // 1.0.0.127), so such a name is no host name either.
+        {"1.0x7f", std::nullopt, ""},
+        {"0x7f000001", std::nullopt, ""},
+        {"Mail.0XCAFE.", std::nullopt, ""},
+        {"example.0x", std::nullopt, ""},
+        {"0x7f.example", "0x7f.example", ""},
+        {"mail.0xfun", "mail.0xfun", ""},
         // IPv6, bracketed or not; a zone or a port is no literal.
         {"::1", "", "00000000000000000000000000000001"},
         {"[FE80::1]", "", "fe800000000000000000000000000001"},
@@ -118,6 +126,9 @@ TEST(TlsHostNameTest, NormalizeNames) {
         {"host:25", std::nullopt, ""},
         {"[1.2.3.4]", std::nullopt, ""},
         {"[]", std::nullopt, ""},
+        // A NUL would end the text early for the system's reader.
+        {std::string("::1\0x", 5), std::nullopt, ""},
+        {std::string("[::1\0]", 6), std::nullopt, ""},
     };
     for (const Case& c : cases) {
         const auto host = NormalizeHostName(c.name);

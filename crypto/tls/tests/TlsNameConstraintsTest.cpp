@@ -121,6 +121,9 @@ TEST(TlsNameConstraintsTest, IpSubtrees) {
     EXPECT_FALSE(NameConstraintsAllow(excludedOnly, Subject({}, {"c0a80505"})));
     EXPECT_TRUE(NameConstraintsAllow(excludedOnly, Subject({}, {"0a000001"})));
     EXPECT_TRUE(NameConstraintsAllow(excludedOnly, Subject({}, {"00000000000000000000000000000001"})));
+    // An IPv4-mapped IPv6 entry reaches the IPv4 address, so the IPv4 exclusion binds it.
+    EXPECT_FALSE(NameConstraintsAllow(excludedOnly, Subject({}, {"00000000000000000000ffffc0a80505"})));
+    EXPECT_TRUE(NameConstraintsAllow(excludedOnly, Subject({}, {"00000000000000000000ffff0a000001"})));
 }
 
 }  // namespace
