@@ -1,0 +1,157 @@
+// The blocking HTTPS client against nginx in a network namespace: certificates from a test
+// CA that the client gets as its CA file, a server of an unknown CA, one whose certificate
+// names another host, and a self-signed one that only a pin makes usable. nginx answers
+// with its connection number, so reuse of one TLS connection is seen from the server.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "net/http/Wirelo.Http.Tls.h"
+#include "net/http/tests/NginxPeer.h"
+#include "net/sockets/tests/LabPki.h"
+#include "tests/netns/NetnsLab.h"
+
+using namespace quenvail::net;
+using namespace quenvail::testsupport;
+using quenvail::crypto::tls::TWireloTlsServerTrust;
+using quenvail::net::testing::LabPki;
+
+namespace {
+
+constexpr const char* kServer = "10.77.116.2";
+
+struct Outcome {
+    bool ok = false;
+    int32_t status = 0;
+    std::string body;
+    std::string error;
+};
+
+class NetnsHttpsClient : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QV_REQUIRE_NETNS();
+        lab_ = std::make_unique<NetnsLab>();
+        lab_->AddHost("client");
+        lab_->AddHost("server");
+        lab_->Link(Nic("client", {"10.77.116.1/24"}), Nic("server", {std::string(kServer) + "/24"}));
+        pki_ = std::make_unique<LabPki>(lab_->TempDir());
+        pki_->Root("ca", "Lab CA");
+        pki_->Root("rogue", "Rogue CA");
+        const std::string san = std::string("IP:") + kServer;
+        pki_->Key("server", "P-256");
+        pki_->Issue("server", "server", "ca", "lab server", "ec_leaf", san);
+        pki_->Key("stranger", "P-256");
+        pki_->Issue("stranger", "stranger", "rogue", "lab stranger", "ec_leaf", san);
+        pki_->Key("other", "P-256");
+        pki_->Issue("other", "other", "ca", "lab other", "ec_leaf", "DNS:other.invalid");
+        pki_->Key("device", "P-256");
+        pki_->SelfSigned("device", "device", "lab device", "ec_leaf", "DNS:device.invalid");
+
+        const std::string answer = "    location / { return 200 \"$connection:$connection_requests:$request_method\"; }\n";
+        std::string servers;
+        for (const auto& [port, cert] : {std::pair{443, "server"}, std::pair{8443, "server"}, std::pair{9443, "stranger"},
+                                         std::pair{10443, "other"}, std::pair{11443, "device"}}) {
+            servers += "  server {\n    listen " + std::string(kServer) + ":" + std::to_string(port) + " ssl;\n" +
+                       "    ssl_certificate " + pki_->Crt(cert) + ";\n    ssl_certificate_key " + pki_->KeyPath(cert) +
+                       ";\n" + answer + "  }\n";
+        }
+        servers += "  server {\n    listen " + std::string(kServer) + ":80;\n" + answer + "  }\n";
+        StartNginx(*lab_, "server", servers, {80, 443, 8443, 9443, 10443, 11443});
+    }
+
+    // One client per call of run, inside the client's namespace.
+    template <class Run>
+    auto InClient(const TWireloTlsServerTrust& trust, Run&& run) {
+        return lab_->RunIn("client", [&] {
+            TWireloHttpsClient client(trust);
+            client.KeepAlive = true;
+            return run(client);
+        });
+    }
+
+    static Outcome Call(TWireloHttpsClient& client, const std::string& method, const std::string& url,
+                        const std::string& body = "") {
+        client.ResetRequest();
+        client.ContentType = body.empty() ? "" : "application/json";
+        client.Body = body;
+        Outcome out;
+        out.ok = client.Execute(method, url);
+        out.status = client.StatusCode();
+        out.body = client.Body;
+        out.error = client.ErrorText();
+        return out;
+    }
+
+    std::unique_ptr<NetnsLab> lab_;
+    std::unique_ptr<LabPki> pki_;
+};
+
+std::string Url(int port) { return "https://" + std::string(kServer) + ":" + std::to_string(port) + "/id"; }
+
+// "<connection>:<request on it>:<method>" -> the connection number.
+std::string ConnectionOf(const Outcome& out) { return out.body.substr(0, out.body.find(':')); }
+
+}  // namespace
+
+TEST_F(NetnsHttpsClient, TwoPostsShareOneVerifiedConnectionAndAnotherPortGetsItsOwn) {
+    const auto outs = InClient(pki_->TrustOnly("ca"), [&](TWireloHttpsClient& client) {
+        std::vector<Outcome> v;
+        v.push_back(Call(client, "POST", Url(443), "{\"a\":1}"));
+        v.push_back(Call(client, "POST", Url(443), std::string(9000, 'x')));
+        v.push_back(Call(client, "GET", Url(8443)));
+        return v;
+    });
+    ASSERT_EQ(outs.size(), 3u);
+    for (const Outcome& out : outs) {
+        EXPECT_TRUE(out.ok) << out.error;
+        EXPECT_EQ(out.status, 200) << out.body;
+    }
+    EXPECT_EQ(outs[0].body.substr(outs[0].body.find(':')), ":1:POST");
+    EXPECT_EQ(outs[1].body, ConnectionOf(outs[0]) + ":2:POST");
+    EXPECT_EQ(outs[2].body.substr(outs[2].body.find(':')), ":1:GET");
+    EXPECT_NE(ConnectionOf(outs[2]), ConnectionOf(outs[0]));
+}
+
+TEST_F(NetnsHttpsClient, RefusedServersFailWithTheVerificationText) {
+    struct Case {
+        const char* name;
+        int port;
+        std::string expected;  // part of the error
+    };
+    const Case cases[] = {
+        {"unknown CA", 9443, "not trusted"},
+        {"certificate for another host", 10443, std::string("is not valid for the host \"") + kServer + "\""},
+        {"self-signed without a pin", 11443, "not trusted"},
+    };
+    for (const Case& c : cases) {
+        const Outcome out = InClient(pki_->TrustOnly("ca"), [&](TWireloHttpsClient& client) {
+            Outcome o = Call(client, "GET", Url(c.port));
+            EXPECT_FALSE(client.HasConnection()) << c.name;
+            return o;
+        });
+        EXPECT_FALSE(out.ok) << c.name;
+        EXPECT_EQ(out.error.rfind("TLS: ", 0), 0u) << c.name << ": " << out.error;
+        EXPECT_NE(out.error.find(c.expected), std::string::npos) << c.name << ": " << out.error;
+    }
+}
+
+TEST_F(NetnsHttpsClient, PinMakesASelfSignedServerUsable) {
+    const Outcome out = InClient(pki_->Pinned("device"),
+                                 [&](TWireloHttpsClient& client) { return Call(client, "GET", Url(11443)); });
+    EXPECT_TRUE(out.ok) << out.error;
+    EXPECT_EQ(out.status, 200);
+    EXPECT_EQ(out.body.substr(out.body.find(':')), ":1:GET");
+}
+
+TEST_F(NetnsHttpsClient, PlainHttpStillWorksOnTheHttpsClient) {
+    const Outcome out = InClient(pki_->TrustOnly("ca"), [&](TWireloHttpsClient& client) {
+        return Call(client, "GET", std::string("http://") + kServer + "/");
+    });
+    EXPECT_TRUE(out.ok) << out.error;
+    EXPECT_EQ(out.body.substr(out.body.find(':')), ":1:GET");
+}
