@@ -187,13 +187,7 @@ void TWireloHttpAsyncRequest::SendRequest() {
     request_.KeepAlive = false;
     request_.UserAgent = UserAgent;
     request_.ContentType = ContentType;
-    if (!Url.User.empty()) {
-        request_.User = Url.User;
-        request_.Password = Url.Password;
-    } else {
-        request_.User = User;
-        request_.Password = Password;
-    }
+    SetRequestCredentials(request_, User, Password);
     sendBuffer_ = BuildRequestText(request_) + RequestBody;
     sent_ = 0;
     phase_ = htpSending;

@@ -213,6 +213,12 @@ bool TWireloHttpHeaders::AppendContinuation(std::string_view text) {
 
 // ---- request head ----
 
+void SetRequestCredentials(TWireloHttpRequest& request, const std::string& user, const std::string& password) {
+    const bool fromUrl = !request.Url.User.empty();
+    request.User = fromUrl ? request.Url.User : user;
+    request.Password = fromUrl ? request.Url.Password : password;
+}
+
 std::string BuildRequestText(const TWireloHttpRequest& request) {
     const std::string method = request.Method.empty() ? std::string("GET") : OneLine(request.Method);
     const TWireloUrl& url = request.Url;

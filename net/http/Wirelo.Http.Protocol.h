@@ -76,6 +76,10 @@ public:
     std::string Password;
 };
 
+// Basic credentials for the request: the URL's when it carries a user, else these. Call
+// it after setting request.Url.
+void SetRequestCredentials(TWireloHttpRequest& request, const std::string& user, const std::string& password);
+
 // The request head, ending with the empty line; CR and LF inside any part become blanks.
 std::string BuildRequestText(const TWireloHttpRequest& request);
 

@@ -94,9 +94,7 @@ void TWireloHttpClient::SendRequest(const std::string& method, const TWireloUrl&
     Request.KeepAlive = KeepAlive;
     Request.UserAgent = UserAgent;
     Request.ContentType = ContentType;
-    const bool urlHasUser = !url.User.empty();
-    Request.User = urlHasUser ? url.User : User;
-    Request.Password = urlHasUser ? url.Password : Password;
+    SetRequestCredentials(Request, User, Password);
 
     std::string head = BuildRequestText(Request);
     if (!Body.empty() && Body.size() <= kBodyWithHead) {

@@ -281,6 +281,25 @@ TEST(HttpSyncTest, BodyUpTo8192BytesGoesOutWithTheHeadInOneWrite) {
     }
 }
 
+TEST(HttpSyncTest, CredentialsOfTheUrlWinOverTheClients) {
+    ScriptedServer server([](const Received&) { return Reply{Ok("")}; });
+    const struct {
+        std::string url;
+        std::string authorization;
+    } cases[] = {
+        {"http://url%20user:p%40ss@127.0.0.1:" + std::to_string(server.Port()) + "/", "Basic dXJsIHVzZXI6cEBzcw=="},
+        {UrlOf(server), "Basic Y2xpZW50OnNlY3JldA=="},
+    };
+    for (const auto& c : cases) {
+        TWireloHttpClient client;
+        client.User = "client";
+        client.Password = "secret";
+        ASSERT_TRUE(client.Execute("GET", c.url)) << client.ErrorText();
+        EXPECT_NE(server.Requests().back().head.find("\r\nAuthorization: " + c.authorization + "\r\n"), std::string::npos)
+            << server.Requests().back().head;
+    }
+}
+
 TEST(HttpSyncTest, RedirectIsReturnedAsIs) {
     ScriptedServer server([](const Received&) {
         return Reply{"HTTP/1.1 301 Moved Permanently\r\nLocation: /elsewhere\r\nContent-Length: 5\r\n\r\nmoved"};
