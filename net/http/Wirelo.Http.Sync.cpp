@@ -18,6 +18,19 @@ constexpr size_t kInitialBuffer = 32768;
 // small posts the callers make, and no delayed second segment.
 constexpr size_t kBodyWithHead = 8192;
 constexpr const char* kTotalTimeoutText = "exchange exceeded its total timeout";
+
+// The URL for an error text, with the password of its user part (if any) written as "***":
+// a refused URL must not carry a secret into messages and logs.
+std::string UrlForMessage(const std::string& url) {
+    const size_t scheme = url.find("://");
+    const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t end = std::min(url.find_first_of("/?#", start), url.size());
+    const size_t at = url.rfind('@', end == 0 ? 0 : end - 1);
+    if (at == std::string::npos || at < start) return url;
+    const size_t colon = url.find(':', start);
+    if (colon == std::string::npos || colon > at) return url;
+    return url.substr(0, colon + 1) + "***" + url.substr(at);
+}
 }  // namespace
 
 TWireloHttpClient::TWireloHttpClient() : buffer_(kInitialBuffer) {}
@@ -40,7 +53,7 @@ int32_t TWireloHttpClient::RemainingTotal() const {
 
 bool TWireloHttpClient::ArmTimeout() {
     if (totalDeadline_ == 0) {
-        transport_->SetTimeout(Timeout);
+        transport_->SetTimeout(std::max(Timeout, 0));
         return true;
     }
     const int32_t remaining = RemainingTotal();
@@ -174,6 +187,11 @@ bool TWireloHttpClient::RunAttempt(const std::string& method, const TWireloUrl& 
         Fail(e.what());
         errorCode_ = e.ErrorCode();
         return false;
+    } catch (...) {
+        // Whatever else leaves Execute (a handler's own exception) must not leave a
+        // half-read connection for the next exchange.
+        DropConnection();
+        throw;
     }
 }
 
@@ -184,7 +202,7 @@ bool TWireloHttpClient::Execute(const std::string& method, const std::string& ur
     Parser.Reset(requestMethod);
     Parser.MaxBodySize = MaxBodySize;
     TWireloUrl parsed;
-    if (!ParseUrl(url, parsed)) return Fail("malformed or unsupported URL: " + url);
+    if (!ParseUrl(url, parsed)) return Fail("malformed or unsupported URL: " + UrlForMessage(url));
     totalDeadline_ = TotalTimeout > 0 ? rtl::GetTickCount64() + static_cast<uint64_t>(TotalTimeout) : 0;
 
     for (int32_t attemptNo = 0; attemptNo < 2; ++attemptNo) {

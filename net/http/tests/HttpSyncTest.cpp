@@ -361,6 +361,10 @@ TEST(HttpSyncTest, RefusedUrlsNameTheProblem) {
         {"https://127.0.0.1:1/", "https is not supported by this client"},
         {"ftp://127.0.0.1/file", "malformed or unsupported URL: ftp://127.0.0.1/file"},
         {"http://", "malformed or unsupported URL: http://"},
+        // A password never reaches the error text.
+        {"ftp://me:hunter2@127.0.0.1/f", "malformed or unsupported URL: ftp://me:***@127.0.0.1/f"},
+        {"ftp://me:a@b@127.0.0.1/f?x@y", "malformed or unsupported URL: ftp://me:***@127.0.0.1/f?x@y"},
+        {"ftp://me@127.0.0.1/a:b", "malformed or unsupported URL: ftp://me@127.0.0.1/a:b"},
     };
     for (const Case& c : cases) {
         TWireloHttpClient client;
