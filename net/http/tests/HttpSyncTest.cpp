@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -349,6 +350,14 @@ TEST(HttpSyncTest, ProgressReportsTheTotalAndCanCancel) {
     EXPECT_FALSE(client.Execute("GET", UrlOf(server)));
     EXPECT_EQ(client.ErrorText(), "request cancelled");
     EXPECT_EQ(cancelCalls, 1);
+    EXPECT_FALSE(client.HasConnection());
+
+    // A handler's own exception passes through and leaves no half-read connection behind.
+    client.OnProgress = nullptr;
+    ASSERT_TRUE(client.Execute("GET", UrlOf(server, "/keep"))) << client.ErrorText();
+    ASSERT_TRUE(client.HasConnection());
+    client.OnProgress = [](TWireloHttpClient&, int64_t, int64_t, bool&) { throw std::runtime_error("handler"); };
+    EXPECT_THROW((void)client.Execute("GET", UrlOf(server)), std::runtime_error);
     EXPECT_FALSE(client.HasConnection());
 }
 
