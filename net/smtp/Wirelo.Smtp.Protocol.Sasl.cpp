@@ -11,16 +11,6 @@ namespace quenvail::net {
 
 namespace {
 
-// The value of an alphabet character, -1 for any other.
-int Base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
 [[noreturn]] void BadChallenge() { throw EWireloException("invalid SMTP base64 challenge"); }
 [[noreturn]] void BadPadding() { throw EWireloException("invalid SMTP base64 padding"); }
 
@@ -44,13 +34,13 @@ TSmtpBytes Base64DecodeChallenge(std::string_view text) {
     TSmtpBytes out;
     out.reserve(text.size() / 4 * 3);
     for (size_t g = 0; g < text.size(); g += 4) {
-        const int a = Base64Value(text[g]);
-        const int b = Base64Value(text[g + 1]);
+        const int a = rtl::Base64SextetOf(text[g]);
+        const int b = rtl::Base64SextetOf(text[g + 1]);
         if (a < 0 || b < 0) BadChallenge();
         const char c3 = text[g + 2];
         const char c4 = text[g + 3];
-        const int c = Base64Value(c3);
-        const int d = Base64Value(c4);
+        const int c = rtl::Base64SextetOf(c3);
+        const int d = rtl::Base64SextetOf(c4);
         if (c3 == '=' && c4 != '=') BadPadding();
         if ((c < 0 && c3 != '=') || (d < 0 && c4 != '=')) BadChallenge();
         const bool padded = c4 == '=';

@@ -14,14 +14,15 @@
 
 #include "net/smtp/Wirelo.Smtp.Protocol.MailText.h"
 #include "net/smtp/Wirelo.Smtp.Protocol.h"
+#include "net/smtp/tests/SmtpTestSupport.h"
 #include "platform/rtl/Rtl.Base64.h"
 #include "tests/netns/Process.h"
 
 using namespace quenvail::net;
+using namespace quenvail::net::smtptest;
 
 namespace {
 
-std::string Text(const TSmtpBytes& b) { return std::string(b.begin(), b.end()); }
 
 // The text holds prefix + 32 lower-case hexadecimal digits + suffix.
 bool HasToken(const std::string& text, const std::string& prefix, const std::string& suffix) {
@@ -35,16 +36,6 @@ bool HasToken(const std::string& text, const std::string& prefix, const std::str
 std::string Unfold(std::string text) {
     for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 2);
     return text;
-}
-
-template <typename F>
-std::string ErrorOf(F&& f) {
-    try {
-        f();
-    } catch (const EWireloException& e) {
-        return e.what();
-    }
-    return "";
 }
 
 std::vector<std::string> Lines(const std::string& text) {

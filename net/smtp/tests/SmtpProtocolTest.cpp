@@ -7,28 +7,17 @@
 #include <vector>
 
 #include "net/smtp/Wirelo.Smtp.Protocol.h"
+#include "net/smtp/tests/SmtpTestSupport.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 
 using namespace quenvail::net;
+using namespace quenvail::net::smtptest;
 using M = TWireloSmtpAuthMechanism;
 
 namespace {
 
 void FeedText(TWireloSmtpReplyParser& p, const std::string& text) {
     p.Feed(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
-
-std::string Text(const TSmtpBytes& b) { return std::string(b.begin(), b.end()); }
-
-// The message of the EWireloException that f raises, or "" when none.
-template <typename F>
-std::string ErrorOf(F&& f) {
-    try {
-        f();
-    } catch (const EWireloException& e) {
-        return e.what();
-    }
-    return "";
 }
 
 // All replies of a text fed at once; the message of an exception goes to error.
