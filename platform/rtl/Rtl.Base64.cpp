@@ -1,12 +1,8 @@
 #include "platform/rtl/Rtl.Base64.h"
 
 namespace quenvail::rtl {
-namespace {
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-// The 6-bit value of an alphabet character, -1 for anything else.
-int SextetOf(char c) {
+int Base64SextetOf(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
     if (c >= 'a' && c <= 'z') return c - 'a' + 26;
     if (c >= '0' && c <= '9') return c - '0' + 52;
@@ -14,6 +10,10 @@ int SextetOf(char c) {
     if (c == '/') return 63;
     return -1;
 }
+
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 bool IsSkippedBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -33,7 +33,7 @@ std::optional<std::vector<uint8_t>> Decode(std::string_view text, Mode mode) {
             if (inGroup + padding < 2 || ++padding > 2) return std::nullopt;
             continue;
         }
-        const int sextet = SextetOf(c);
+        const int sextet = Base64SextetOf(c);
         if (sextet < 0 || padding > 0) return std::nullopt;
         bits = bits << 6 | static_cast<uint32_t>(sextet);
         if (++inGroup == 4) {

@@ -26,4 +26,7 @@ std::string Base64Encode(std::string_view data);
 // left out and unused bits that are not zero are ignored.
 [[nodiscard]] std::optional<std::vector<uint8_t>> Base64DecodeLenient(std::string_view text);
 
+// The 6-bit value of an alphabet character, -1 for anything else (also for '=').
+int Base64SextetOf(char c);
+
 }  // namespace quenvail::rtl
