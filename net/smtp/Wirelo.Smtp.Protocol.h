@@ -59,6 +59,8 @@ public:
     // The next complete reply, or nullopt when more bytes are needed.
     [[nodiscard]] std::optional<TWireloSmtpReply> ReadReply();
     void ClearParser();
+    // Bytes were received that no returned reply used up.
+    bool HasPendingData() const { return !buffer_.empty() || pendingCode_ != 0; }
 
 private:
     // The next line without its line end, or nullopt when no LF is buffered.
