@@ -1,0 +1,323 @@
+#include "core/catalog/Core.Database.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <array>
+
+#include "core/catalog/Core.DatabaseFile.h"
+#include "core/catalog/Core.DeviceList.h"
+#include "platform/os/OSUtil.h"
+
+namespace quenvail::core {
+
+namespace {
+
+// The schema text is the file format: it must stay exactly as written here.
+constexpr std::array<const char*, 4> kConnectionPragmas = {
+    "PRAGMA temp_store = 2",
+    "PRAGMA foreign_keys = ON",
+    "PRAGMA journal_mode = DELETE",
+    "PRAGMA synchronous = NORMAL",
+};
+
+constexpr std::array<const char*, 4> kBaseTables = {
+    "CREATE TABLE IF NOT EXISTS CONFIG (NAME NOT NULL PRIMARY KEY, VALUE)",
+    "CREATE TABLE IF NOT EXISTS DEVICE (HWADDR CHAR(17) NOT NULL PRIMARY KEY, KNOWN BOOLEAN NOT NULL, "
+    "INFO TEXT NOT NULL, LAST_SEEN DATETIME NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS PARTIAL (HWADDR CHAR(8) NOT NULL PRIMARY KEY, INFO TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS ACTIVITY (HWADDR CHAR(17) NOT NULL, DAY DATE NOT NULL, HOUR INTEGER NOT NULL "
+    "CHECK (HOUR BETWEEN 0 AND 23), PRIMARY KEY(HWADDR, DAY, HOUR), FOREIGN KEY(HWADDR) REFERENCES "
+    "DEVICE(HWADDR) ON UPDATE CASCADE ON DELETE CASCADE)",
+};
+
+// Step n takes a file from user_version n to n + 1.
+struct TUpgradeStep {
+    const char* statements[2];
+};
+constexpr std::array<TUpgradeStep, TDatabase::kSchemaVersion> kUpgradeSteps = {{
+    {{"ALTER TABLE ACTIVITY ADD COLUMN IPADDR TEXT", nullptr}},
+    {{"ALTER TABLE DEVICE ADD COLUMN EMAILED BOOLEAN NOT NULL DEFAULT 0", nullptr}},
+    {{"ALTER TABLE DEVICE ADD COLUMN FIRST_SEEN DATETIME NOT NULL DEFAULT 0",
+      // The first sighting of an older row: the start of its earliest recorded hour.
+      "UPDATE DEVICE SET FIRST_SEEN = COALESCE( (SELECT MIN(DATETIME(DAY, '+' || HOUR || ' HOURS')) FROM "
+      "ACTIVITY WHERE ACTIVITY.HWADDR = DEVICE.HWADDR), LAST_SEEN)"}},
+    {{"ALTER TABLE DEVICE ADD COLUMN IMAGE_INDEX INTEGER NOT NULL DEFAULT -1", nullptr}},
+    {{"CREATE TABLE COLUMN_LAYOUT (COLUMN_INDEX INTEGER PRIMARY KEY, POSITION INTEGER NOT NULL CHECK "
+      "(POSITION >= 0), VISIBLE INTEGER NOT NULL DEFAULT 1 CHECK (VISIBLE IN (0, 1)))",
+      nullptr}},
+}};
+
+constexpr const char* kSelectConfig = "SELECT VALUE FROM CONFIG WHERE NAME = :NAME";
+constexpr const char* kWriteConfig = "INSERT OR REPLACE INTO CONFIG VALUES (:NAME, :VALUE)";
+
+std::string PreparedFileName(const std::string& fileName) {
+    if (!fileName.empty() && fileName != ":memory:") PreparePrivateFile(fileName);
+    return fileName;
+}
+
+// Deletes the mail password from an exported copy so that it lingers in no free page.
+void ScrubExportedCopy(const std::string& target) {
+    sqlite3* copy = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    auto check = [&](int result) {
+        if (result == SQLITE_OK || result == SQLITE_DONE) return;
+        sqlite3_finalize(statement);
+        statement = nullptr;
+        const std::string message = SQLiteErrorText(result) + ": " + (copy ? sqlite3_errmsg(copy) : "");
+        sqlite3_close_v2(copy);
+        throw ESQLiteException(message);
+    };
+    check(sqlite3_open_v2(target.c_str(), &copy, SQLITE_OPEN_READWRITE, nullptr));
+    check(sqlite3_exec(copy, "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr));
+    check(sqlite3_prepare_v2(copy, "DELETE FROM CONFIG WHERE NAME = ?1", -1, &statement, nullptr));
+    check(sqlite3_bind_text(statement, 1, TDatabase::kMailPasswordKey, -1, SQLITE_STATIC));
+    check(sqlite3_step(statement));
+    check(sqlite3_finalize(statement));
+    statement = nullptr;
+    check(sqlite3_exec(copy, "VACUUM", nullptr, nullptr, nullptr));
+    check(sqlite3_close(copy));
+}
+
+}  // namespace
+
+TDatabase::TDatabase(const std::string& fileName) : TSQLiteDB(PreparedFileName(fileName)) {
+    // Set before the schema step so that a short lock by another program is waited out.
+    SetBusyTimeout(kBusyTimeoutMs);
+    InitSchema();
+}
+
+std::string TDatabase::DefaultFileName() {
+    os::TOSUtil& osUtil = os::GetOSUtil();
+    // Without a data folder the path would be relative to "/"; the caller then keeps the
+    // data in memory.
+    if (osUtil.GetAppDataFolder().empty()) return {};
+    return osUtil.GetAppDataPath("quenvail", "") + "/Quenvail.DB";
+}
+
+void TDatabase::InitSchema() {
+    for (const char* pragma : kConnectionPragmas) Exec(pragma);
+    for (const char* table : kBaseTables) Exec(table);
+    // Each step and its version number commit together, so a file is always at a version
+    // whose steps all completed.
+    for (int32_t version = GetUserVersion(); version >= 0 && version < kSchemaVersion;
+         version = GetUserVersion()) {
+        TSQLiteTransaction transaction(*this);
+        for (const char* statement : kUpgradeSteps[static_cast<size_t>(version)].statements)
+            if (statement) Exec(statement);
+        SetUserVersion(version + 1);
+        transaction.Commit();
+    }
+}
+
+std::vector<std::string> TDatabase::ExpectedTables() const { return {"CONFIG", "DEVICE", "PARTIAL", "ACTIVITY"}; }
+
+// ---- Settings ----
+
+std::string TDatabase::GetConfigText(std::string_view name, std::string_view defaultValue) {
+    TSQLiteStatement statement(*this, kSelectConfig);
+    BindText("NAME", name);
+    if (!Step()) return std::string(defaultValue);
+    return FieldAsString("VALUE");
+}
+
+int32_t TDatabase::GetConfigInteger(std::string_view name, int32_t defaultValue) {
+    TSQLiteStatement statement(*this, kSelectConfig);
+    BindText("NAME", name);
+    if (!Step()) return defaultValue;
+    return FieldAsInteger("VALUE");
+}
+
+bool TDatabase::GetConfigBoolean(std::string_view name, bool defaultValue) {
+    return GetConfigInteger(name, defaultValue ? -1 : 0) != 0;
+}
+
+rtl::TDateTime TDatabase::GetConfigDateTime(std::string_view name, rtl::TDateTime defaultValue) {
+    TSQLiteStatement statement(*this, kSelectConfig);
+    BindText("NAME", name);
+    if (!Step()) return defaultValue;
+    return FieldAsDateTime("VALUE");
+}
+
+void TDatabase::SetConfigText(std::string_view name, std::string_view value) {
+    TSQLiteStatement statement(*this, kWriteConfig);
+    BindText("NAME", name);
+    BindText("VALUE", value);
+    Execute();
+}
+
+void TDatabase::SetConfigInteger(std::string_view name, int32_t value) {
+    TSQLiteStatement statement(*this, kWriteConfig);
+    BindText("NAME", name);
+    BindInteger("VALUE", value);
+    Execute();
+}
+
+void TDatabase::SetConfigBoolean(std::string_view name, bool value) { SetConfigInteger(name, value ? -1 : 0); }
+
+void TDatabase::SetConfigDateTime(std::string_view name, rtl::TDateTime value) {
+    TSQLiteStatement statement(*this, kWriteConfig);
+    BindText("NAME", name);
+    BindDateTime("VALUE", value);
+    Execute();
+}
+
+// ---- Catalog rows ----
+
+void TDatabase::SaveDevice(const TDeviceItem& item) {
+    TSQLiteStatement statement(
+        *this,
+        "INSERT INTO DEVICE (HWADDR, KNOWN, EMAILED, INFO, LAST_SEEN, FIRST_SEEN, IMAGE_INDEX) VALUES (:HWADDR, "
+        ":KNOWN, :EMAILED, :INFO, :LAST_SEEN, :FIRST_SEEN, :IMAGE_INDEX) ON CONFLICT(HWADDR) DO UPDATE SET KNOWN "
+        "= excluded.KNOWN, EMAILED = excluded.EMAILED, INFO = excluded.INFO, LAST_SEEN = excluded.LAST_SEEN, "
+        "IMAGE_INDEX = excluded.IMAGE_INDEX");
+    BindHWAddr("HWADDR", item.HWAddr);
+    BindBoolean("KNOWN", item.Known);
+    BindText("INFO", item.Info);
+    BindBoolean("EMAILED", item.Emailed);
+    BindDateTime("LAST_SEEN", item.LastSeen);
+    BindDateTime("FIRST_SEEN", item.FirstSeen);
+    BindInteger("IMAGE_INDEX", item.ImageIndex);
+    Execute();
+}
+
+void TDatabase::DeleteDevice(const net::THWAddr& mac) {
+    TSQLiteStatement statement(*this, "DELETE FROM DEVICE WHERE HWADDR = :HWADDR");
+    BindHWAddr("HWADDR", mac);
+    Execute();
+}
+
+void TDatabase::AddActivity(const net::THWAddr& mac, const net::TIPAddr& address) {
+    AddActivity(mac, address, rtl::Now());
+}
+
+void TDatabase::AddActivity(const net::THWAddr& mac, const net::TIPAddr& address, rtl::TDateTime at) {
+    TSQLiteStatement statement(
+        *this, "INSERT OR IGNORE INTO ACTIVITY (HWADDR, DAY, HOUR, IPADDR) VALUES (:HWADDR, :DAY, :HOUR, :IPADDR)");
+    BindDate("DAY", at);
+    BindHWAddr("HWADDR", mac);
+    BindInteger("HOUR", rtl::DecodeDateTime(at).Hour);
+    BindText("IPADDR", net::IPAddrToStr(address));
+    Execute();
+}
+
+rtl::TDateTime TDatabase::CleanupCutoff(int32_t retention, rtl::TDateTime today) {
+    const rtl::TDateTimeParts parts = rtl::DecodeDateTime(today);
+    int32_t year = parts.Year;
+    int32_t month = 1;
+    if (retention == 0) {
+        month = parts.Month - 1;
+        if (month == 0) {
+            month = 12;
+            --year;
+        }
+    } else if (retention == 1) {
+        --year;
+    } else {
+        return 0;
+    }
+    rtl::TDateTime cutoff = 0;
+    if (!rtl::TryEncodeDate(year, month, 1, cutoff)) return 0;
+    return cutoff;
+}
+
+int32_t TDatabase::Cleanup(int32_t retention) { return Cleanup(retention, rtl::Today()); }
+
+int32_t TDatabase::Cleanup(int32_t retention, rtl::TDateTime today) {
+    const rtl::TDateTime cutoff = CleanupCutoff(retention, today);
+    if (cutoff == 0) return 0;
+    int32_t deleted = 0;
+    {
+        TSQLiteTransaction transaction(*this);
+        {
+            TSQLiteStatement statement(*this, "DELETE FROM ACTIVITY WHERE DAY < :DAY");
+            BindDate("DAY", cutoff);
+            Execute();
+            deleted += Changes();
+        }
+        {
+            // The 10-character date compares as text below every time of the cut-off day,
+            // so a device seen that day stays.
+            TSQLiteStatement statement(*this, "DELETE FROM DEVICE WHERE LAST_SEEN < :LAST_SEEN");
+            BindDate("LAST_SEEN", cutoff);
+            Execute();
+            deleted += Changes();
+        }
+        transaction.Commit();
+    }
+    if (deleted > 0) Vacuum();
+    return deleted;
+}
+
+// ---- Statistics ----
+
+int32_t TDatabase::GetDeviceCount() {
+    TSQLiteStatement statement(*this, "SELECT COUNT(*) AS CNT FROM DEVICE");
+    return Step() ? FieldAsInteger("CNT") : 0;
+}
+
+rtl::TDateTime TDatabase::GetFirstActivityDay() {
+    TSQLiteStatement statement(*this, "SELECT MIN(DAY) AS EARLIEST FROM ACTIVITY");
+    if (!Step() || FieldIsNull("EARLIEST")) return 0;
+    return FieldAsDate("EARLIEST");
+}
+
+rtl::TDateTime TDatabase::GetLastSeen() {
+    TSQLiteStatement statement(*this, "SELECT MAX(LAST_SEEN) AS LATEST FROM DEVICE");
+    if (!Step() || FieldIsNull("LATEST")) return 0;
+    return FieldAsDateTime("LATEST");
+}
+
+// ---- MAC addresses ----
+
+net::THWAddr TDatabase::FieldAsHWAddr(std::string_view name) { return net::StrToHWAddrValue(FieldAsString(name)); }
+
+void TDatabase::BindHWAddr(std::string_view name, const net::THWAddr& mac) {
+    BindText(name, net::HWAddrToStr(mac, ':'));
+}
+
+// ---- Export ----
+
+void TDatabase::ExportTo(const std::string& target) {
+    BackupTo(target, false);
+    try {
+        ScrubExportedCopy(target);
+    } catch (...) {
+        // A copy that still holds the password must not stay behind.
+        ::unlink(target.c_str());
+        ::unlink((target + "-journal").c_str());
+        throw;
+    }
+}
+
+// ---- The program's instance ----
+
+namespace {
+
+struct TProgramDatabase {
+    std::unique_ptr<TDatabase> Database;
+    TDatabaseOpenReport Report;
+};
+
+TProgramDatabase& ProgramDatabase() {
+    static TProgramDatabase instance;
+    return instance;
+}
+
+}  // namespace
+
+TDatabase& GetDatabase() {
+    TProgramDatabase& program = ProgramDatabase();
+    if (!program.Database) program.Database = TDatabase::Open(TDatabase::DefaultFileName(), program.Report);
+    return *program.Database;
+}
+
+const TDatabaseOpenReport& GetDatabaseOpenReport() { return ProgramDatabase().Report; }
+
+void CloseDatabase() {
+    TProgramDatabase& program = ProgramDatabase();
+    program.Database.reset();
+    program.Report = {};
+}
+
+}  // namespace quenvail::core

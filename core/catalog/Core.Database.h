@@ -1,0 +1,111 @@
+#pragma once
+// The program's one persistent store: a SQLite file in the user's data folder holding the
+// settings (CONFIG), the device catalog (DEVICE), the partial-MAC rules (PARTIAL), the
+// hour-by-hour activity of every device (ACTIVITY) and the main list's column layout
+// (COLUMN_LAYOUT). The schema text and the stored value forms below are the file format.
+//
+// Main thread only. Every operation finalizes its statement before it returns or raises.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/db/General.SQLiteDB.h"
+#include "net/addr/NetUtil.h"
+#include "platform/rtl/Rtl.DateTime.h"
+
+namespace quenvail::core {
+
+class TDeviceItem;
+
+// How the last open of a database file went; a failure never passes silently.
+struct TDatabaseOpenReport {
+    bool InMemory = false;   // the file could not be used: nothing of this run is kept
+    bool SetAside = false;   // the file was damaged, kept under KeptFile, and made afresh
+    std::string KeptFile;    // where a damaged file now lies (empty when none)
+    std::string Reason;      // one sentence for the user; empty when all went well
+
+    bool Clean() const { return !InMemory && !SetAside; }
+};
+
+class TDatabase : public TSQLiteDB {
+public:
+    static constexpr int32_t kSchemaVersion = 5;
+    static constexpr int32_t kBusyTimeoutMs = 60;
+    static constexpr const char* kMailPasswordKey = "AdvMailPassword";
+
+    // Opens (creating it, with its folders, private to the user) and prepares fileName, or a
+    // database in memory for ":memory:". Raises ESQLiteException or EOSError on failure.
+    explicit TDatabase(const std::string& fileName);
+
+    // The opening rule of the program: a damaged file is renamed aside and made afresh, a
+    // locked or unusable one is left alone and a database in memory used instead. Never
+    // raises; report says what happened.
+    static std::unique_ptr<TDatabase> Open(const std::string& fileName, TDatabaseOpenReport& report);
+    // $XDG_DATA_HOME/quenvail/Quenvail.DB; empty when the system names no data folder.
+    static std::string DefaultFileName();
+
+    void InitSchema() override;
+
+    // ---- Settings. Text and date-time values keep their kind; every ordinal kind is stored
+    // as a 32-bit integer, a Boolean true as -1. A missing key gives the default unchanged;
+    // a stored NULL reads as "", 0 or date 0. ----
+    std::string GetConfigText(std::string_view name, std::string_view defaultValue);
+    int32_t GetConfigInteger(std::string_view name, int32_t defaultValue);
+    // Any non-zero stored integer reads as true.
+    bool GetConfigBoolean(std::string_view name, bool defaultValue);
+    // An empty or malformed stored value reads as 0.
+    rtl::TDateTime GetConfigDateTime(std::string_view name, rtl::TDateTime defaultValue);
+    void SetConfigText(std::string_view name, std::string_view value);
+    void SetConfigInteger(std::string_view name, int32_t value);
+    void SetConfigBoolean(std::string_view name, bool value);
+    void SetConfigDateTime(std::string_view name, rtl::TDateTime value);
+
+    // ---- Catalog rows ----
+    // Inserts or updates the device's row; an existing row keeps its FIRST_SEEN.
+    void SaveDevice(const TDeviceItem& item);
+    // Deletes the device's row and, by cascade, its activity.
+    void DeleteDevice(const net::THWAddr& mac);
+    // Records a sighting in the current local hour (at: the moment to record); a second one
+    // in the same hour keeps the first address. The DEVICE row must exist.
+    void AddActivity(const net::THWAddr& mac, const net::TIPAddr& address);
+    void AddActivity(const net::THWAddr& mac, const net::TIPAddr& address, rtl::TDateTime at);
+
+    // Deletes activity and devices older than the retention: 0 keeps from the first day of
+    // the previous month, 1 from January 1 of the previous year, 2 and above everything.
+    // Returns the rows deleted (cascaded activity not counted); VACUUMs when any were.
+    int32_t Cleanup(int32_t retention);
+    int32_t Cleanup(int32_t retention, rtl::TDateTime today);
+    // The first day kept by a retention, from today; 0 for "keep everything".
+    static rtl::TDateTime CleanupCutoff(int32_t retention, rtl::TDateTime today);
+
+    // ---- Statistics (0 on an empty database) ----
+    int32_t GetDeviceCount();
+    rtl::TDateTime GetFirstActivityDay();
+    rtl::TDateTime GetLastSeen();
+
+    // ---- MAC addresses in rows: upper-case, ":"-separated, 17 characters ----
+    // Any text that is not twelve hexadecimal digits (separators "-", "." and ":" dropped)
+    // reads as 00:00:00:00:00:00.
+    net::THWAddr FieldAsHWAddr(std::string_view name);
+    void BindHWAddr(std::string_view name, const net::THWAddr& mac);
+
+    // Writes a copy of the database to target that holds no mail password: the row is
+    // deleted on the copy with secure_delete on, then the copy is vacuumed.
+    void ExportTo(const std::string& target);
+
+protected:
+    std::vector<std::string> ExpectedTables() const override;
+};
+
+// The program's database, opened on first use by TDatabase::Open on the default file name
+// (in memory when there is none).
+TDatabase& GetDatabase();
+// What opening the program's database reported; the program tells the user once.
+const TDatabaseOpenReport& GetDatabaseOpenReport();
+// Closes the program's database; the next GetDatabase opens it again.
+void CloseDatabase();
+
+}  // namespace quenvail::core

@@ -1,0 +1,143 @@
+#include "core/catalog/Core.DatabaseFile.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string_view>
+
+#include "platform/rtl/Rtl.Exceptions.h"
+
+namespace quenvail::core {
+
+namespace {
+
+// Makes every missing folder of path, each private to the user. mkdir's mode is cut by the
+// umask, so each folder made here is set to 0700 afterwards; existing ones are left alone.
+void MakePrivateFolders(const std::string& path) {
+    if (path.empty()) return;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) return;
+    const size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) MakePrivateFolders(path.substr(0, slash));
+    if (::mkdir(path.c_str(), 0700) != 0) {
+        if (errno == EEXIST) return;
+        throw rtl::EOSError("Cannot create the folder " + path, errno);
+    }
+    if (::chmod(path.c_str(), 0700) != 0) throw rtl::EOSError("Cannot protect the folder " + path, errno);
+}
+
+// Renames from to to without ever replacing an existing file: false when to exists.
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS) throw rtl::EOSError("Cannot rename " + from + " to " + to, errno);
+    // A file system without the flag: a hard link fails on an existing name just the same.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        if (errno == EEXIST) return false;
+        throw rtl::EOSError("Cannot rename " + from + " to " + to, errno);
+    }
+    if (::unlink(from.c_str()) != 0) throw rtl::EOSError("Cannot remove " + from, errno);
+    return true;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::string StampText(rtl::TDateTime at) {
+    const rtl::TDateTimeParts p = rtl::DecodeDateTime(at);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", p.Year, p.Month, p.Day, p.Hour, p.Minute,
+                  p.Second);
+    return text;
+}
+
+}  // namespace
+
+void PreparePrivateFile(const std::string& fileName) {
+    const size_t slash = fileName.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) MakePrivateFolders(fileName.substr(0, slash));
+    // O_EXCL: only a file made here gets its mode set; the user's own file keeps its mode.
+    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) return;
+        throw rtl::EOSError("Cannot create the database file " + fileName, errno);
+    }
+    const int modeResult = ::fchmod(fd, 0600);
+    const int modeError = errno;
+    ::close(fd);
+    if (modeResult != 0) throw rtl::EOSError("Cannot protect the database file " + fileName, modeError);
+}
+
+TFileHealth ProbeDatabaseFile(const std::string& fileName, int busyTimeoutMs, std::string& detail) {
+    detail.clear();
+    sqlite3* connection = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    TFileHealth health = TFileHealth::Healthy;
+    auto classify = [&](int result) {
+        detail = connection ? sqlite3_errmsg(connection) : sqlite3_errstr(result);
+        switch (result & 0xFF) {
+            case SQLITE_NOTADB:
+            case SQLITE_CORRUPT:
+                return TFileHealth::Damaged;
+            case SQLITE_BUSY:
+            case SQLITE_LOCKED:
+                return TFileHealth::Busy;
+            default:
+                return TFileHealth::Unusable;
+        }
+    };
+    int result = sqlite3_open_v2(fileName.c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr);
+    if (result == SQLITE_OK) {
+        sqlite3_busy_timeout(connection, busyTimeoutMs);
+        result = sqlite3_prepare_v2(connection, "PRAGMA quick_check", -1, &statement, nullptr);
+    }
+    if (result == SQLITE_OK) {
+        result = sqlite3_step(statement);
+        if (result == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            const std::string_view verdict = text ? text : "";
+            if (verdict != "ok") {
+                health = TFileHealth::Damaged;
+                detail = verdict;
+            }
+            result = SQLITE_OK;
+        } else if (result == SQLITE_DONE) {
+            result = SQLITE_OK;
+        }
+    }
+    if (result != SQLITE_OK) {
+        health = classify(result);
+    } else if (health == TFileHealth::Healthy && sqlite3_db_readonly(connection, "main") == 1) {
+        // SQLite falls back to reading a file it may not write; every save would then fail.
+        health = TFileHealth::Unusable;
+        detail = "the file is read-only";
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close_v2(connection);
+    return health;
+}
+
+std::string SetAsideDamagedFile(const std::string& fileName, rtl::TDateTime at) {
+    const std::string base = fileName + ".corrupt-" + StampText(at);
+    std::string kept = base;
+    for (int counter = 1; !RenameNoReplace(fileName, kept); ++counter) kept = base + "-" + std::to_string(counter);
+    // A journal left by the damaged file belongs to it; beside the fresh file it would be
+    // rolled back into it.
+    const std::string journal = fileName + "-journal";
+    if (Exists(journal)) {
+        std::string keptJournal = kept + "-journal";
+        for (int counter = 1; !RenameNoReplace(journal, keptJournal); ++counter)
+            keptJournal = kept + "-journal-" + std::to_string(counter);
+        ::chmod(keptJournal.c_str(), 0600);
+    }
+    if (::chmod(kept.c_str(), 0600) != 0) throw rtl::EOSError("Cannot protect the kept file " + kept, errno);
+    return kept;
+}
+
+}  // namespace quenvail::core

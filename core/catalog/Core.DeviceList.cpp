@@ -1,0 +1,53 @@
+#include "core/catalog/Core.DeviceList.h"
+
+#include "core/catalog/Core.Database.h"
+
+namespace quenvail::core {
+
+TDeviceItem::TDeviceItem(const net::THWAddr& mac) : HWAddr(mac) {
+    LastSeen = rtl::Now();
+    FirstSeen = rtl::Now();
+}
+
+TDeviceItem& TDeviceDict::FindOrAdd(const net::THWAddr& mac) {
+    auto [position, added] = items_.try_emplace(mac);
+    if (added) position->second = std::make_unique<TDeviceItem>(mac);
+    return *position->second;
+}
+
+TDeviceItem* TDeviceDict::Find(const net::THWAddr& mac) const {
+    const auto position = items_.find(mac);
+    return position == items_.end() ? nullptr : position->second.get();
+}
+
+bool TDeviceDict::Remove(const net::THWAddr& mac) { return items_.erase(mac) > 0; }
+
+void TDeviceDict::LoadFromDatabase() { LoadFromDatabase(GetDatabase()); }
+
+void TDeviceDict::LoadFromDatabase(TDatabase& database) {
+    TSQLiteStatement statement(database, "SELECT * FROM DEVICE");
+    // Column positions once; the names are the file format's.
+    const int32_t hwaddr = database.ColumnIndex("HWADDR");
+    const int32_t emailed = database.ColumnIndex("EMAILED");
+    const int32_t known = database.ColumnIndex("KNOWN");
+    const int32_t info = database.ColumnIndex("INFO");
+    const int32_t lastSeen = database.ColumnIndex("LAST_SEEN");
+    const int32_t firstSeen = database.ColumnIndex("FIRST_SEEN");
+    const int32_t imageIndex = database.ColumnIndex("IMAGE_INDEX");
+    while (database.Step()) {
+        TDeviceItem& item = FindOrAdd(net::StrToHWAddrValue(database.ColumnAsString(hwaddr)));
+        item.Emailed = database.ColumnAsBoolean(emailed);
+        item.Known = database.ColumnAsBoolean(known);
+        item.Info = database.ColumnAsString(info);
+        item.LastSeen = database.ColumnAsDateTime(lastSeen);
+        item.FirstSeen = database.ColumnAsDateTime(firstSeen);
+        item.ImageIndex = database.ColumnAsInteger(imageIndex);
+    }
+}
+
+TDeviceDict& GetDeviceDict() {
+    static TDeviceDict catalog;
+    return catalog;
+}
+
+}  // namespace quenvail::core
