@@ -1,0 +1,324 @@
+// The database file on disk: its location and modes, damaged files kept aside, files that
+// cannot be used left alone, a file locked by another program, and restoring from a file
+// that is no catalog.
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <regex>
+
+#include "core/catalog/Core.Database.h"
+#include "core/catalog/Core.DatabaseFile.h"
+#include "core/catalog/tests/CatalogTestSupport.h"
+#include "tests/support/ScopedEnv.h"
+
+extern char** environ;
+
+namespace quenvail::core {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using testing::Cli;
+using testing::DateTimeOf;
+using testing::kSqliteCli;
+using testing::ModeOf;
+using testing::ReadBytes;
+using testing::ScopedUmask;
+using testing::TempDir;
+using testing::WriteBytes;
+
+TEST(DatabaseFile, FoldersAndFileArePrivateWhateverTheUmask) {
+    ScopedUmask noMask(0);
+    TempDir dir;
+    const std::string file = dir / "a/b/Quenvail.DB";
+    TDatabaseOpenReport report;
+    auto db = TDatabase::Open(file, report);
+    EXPECT_TRUE(report.Clean()) << report.Reason;
+    db->SetConfigText("GenIfName", "eth0");
+    EXPECT_EQ(ModeOf(dir / "a"), 0700);
+    EXPECT_EQ(ModeOf(dir / "a/b"), 0700);
+    EXPECT_EQ(ModeOf(file), 0600);
+
+    // The program's own location is under $XDG_DATA_HOME.
+    testsupport::ScopedEnv dataHome("XDG_DATA_HOME", dir / "xdg");
+    CloseDatabase();
+    TDatabase& program = GetDatabase();
+    EXPECT_EQ(program.FileName(), dir / "xdg/quenvail/Quenvail.DB");
+    EXPECT_TRUE(GetDatabaseOpenReport().Clean()) << GetDatabaseOpenReport().Reason;
+    program.SetConfigInteger("GenRescanFreq", 5);
+    EXPECT_EQ(ModeOf(dir / "xdg/quenvail"), 0700);
+    EXPECT_EQ(ModeOf(dir / "xdg/quenvail/Quenvail.DB"), 0600);
+    CloseDatabase();
+    EXPECT_EQ(Cli(dir / "xdg/quenvail/Quenvail.DB", "SELECT VALUE FROM CONFIG"), "5\n");
+}
+
+// A file with enough pages that cutting it in half loses table pages.
+void MakeCatalogWithPages(const std::string& file) {
+    Cli(file, "CREATE TABLE CONFIG (NAME NOT NULL PRIMARY KEY, VALUE);"
+              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+              "INSERT INTO CONFIG SELECT 'key' || i, hex(randomblob(100)) FROM n;");
+}
+
+struct TDamage {
+    const char* name;
+    std::function<void(const std::string&)> apply;
+};
+
+const TDamage kDamages[] = {
+    {"truncated",
+     [](const std::string& file) {
+         MakeCatalogWithPages(file);
+         std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+     }},
+    {"garbage header",
+     [](const std::string& file) {
+         MakeCatalogWithPages(file);
+         std::string bytes = ReadBytes(file);
+         bytes.replace(0, 100, std::string(100, 'x'));
+         WriteBytes(file, bytes);
+     }},
+    {"torn table page",
+     [](const std::string& file) {
+         MakeCatalogWithPages(file);
+         std::string bytes = ReadBytes(file);
+         bytes.replace(4096 * 3, 4096, std::string(4096, '\xA5'));
+         WriteBytes(file, bytes);
+     }},
+    {"text file", [](const std::string& file) { WriteBytes(file, "GenIfName=eth0\nGenRescanFreq=5\n"); }},
+};
+
+TEST(DatabaseFile, DamagedFileIsKeptAsideAndMadeAfresh) {
+    const std::regex keptName(R"(.*/Quenvail\.DB\.corrupt-\d{8}-\d{6}(-\d+)?)");
+    for (const TDamage& damage : kDamages) {
+        SCOPED_TRACE(damage.name);
+        TempDir dir;
+        const std::string file = dir / "Quenvail.DB";
+        damage.apply(file);
+        const std::string damagedBytes = ReadBytes(file);
+
+        TDatabaseOpenReport report;
+        auto db = TDatabase::Open(file, report);
+        EXPECT_TRUE(report.SetAside);
+        EXPECT_FALSE(report.InMemory);
+        EXPECT_TRUE(std::regex_match(report.KeptFile, keptName)) << report.KeptFile;
+        EXPECT_THAT(report.Reason, HasSubstr(report.KeptFile));
+        EXPECT_EQ(ReadBytes(report.KeptFile), damagedBytes);
+        EXPECT_EQ(ModeOf(report.KeptFile), 0600);
+
+        ASSERT_EQ(db->FileName(), file);
+        db->SetConfigText("GenIfName", "eth0");
+        EXPECT_EQ(db->GetConfigText("GenIfName", ""), "eth0");
+        EXPECT_EQ(Cli(file, "PRAGMA integrity_check; PRAGMA user_version;"), "ok\n5\n");
+        EXPECT_EQ(ModeOf(file), 0600);
+    }
+}
+
+TEST(DatabaseFile, SettingAsideNeverReplacesAKeptFile) {
+    TempDir dir;
+    const std::string file = dir / "Quenvail.DB";
+    const rtl::TDateTime at = DateTimeOf(2026, 3, 15, 14, 7, 9);
+    WriteBytes(file, "first");
+    WriteBytes(file + "-journal", "first journal");
+    const std::string first = SetAsideDamagedFile(file, at);
+    WriteBytes(file, "second");
+    const std::string second = SetAsideDamagedFile(file, at);
+
+    EXPECT_EQ(first, file + ".corrupt-20260315-140709");
+    EXPECT_EQ(second, file + ".corrupt-20260315-140709-1");
+    EXPECT_EQ(ReadBytes(first), "first");
+    EXPECT_EQ(ReadBytes(second), "second");
+    // The journal went with its file, so no fresh file can roll it back into itself.
+    EXPECT_EQ(ReadBytes(first + "-journal"), "first journal");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
+}
+
+TEST(DatabaseFile, FileThatCannotBeUsedIsLeftAloneAndMemoryUsed) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const TempDir&)> make;   // returns the database path
+        std::function<void(const std::string&)> checkIntact;
+    };
+    const Case cases[] = {
+        {"a folder in its place",
+         [](const TempDir& dir) {
+             std::filesystem::create_directory(dir / "Quenvail.DB");
+             WriteBytes(dir / "Quenvail.DB/inside", "kept");
+             return dir / "Quenvail.DB";
+         },
+         [](const std::string& path) { EXPECT_EQ(ReadBytes(path + "/inside"), "kept"); }},
+        {"a file in place of its folder",
+         [](const TempDir& dir) {
+             WriteBytes(dir / "quenvail", "kept");
+             return dir / "quenvail/Quenvail.DB";
+         },
+         [](const std::string& path) {
+             EXPECT_EQ(ReadBytes(std::filesystem::path(path).parent_path().string()), "kept");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = c.make(dir);
+        TDatabaseOpenReport report;
+        auto db = TDatabase::Open(file, report);
+        EXPECT_TRUE(report.InMemory);
+        EXPECT_FALSE(report.SetAside);
+        EXPECT_THAT(report.Reason, HasSubstr(file));
+        EXPECT_EQ(db->FileName(), ":memory:");
+        db->SetConfigText("GenIfName", "eth0");
+        EXPECT_EQ(db->GetConfigText("GenIfName", ""), "eth0");
+        c.checkIntact(file);
+    }
+}
+
+// The sqlite3 program in an interactive session fed through a pipe, answering on another.
+class CliSession {
+public:
+    explicit CliSession(const std::string& file) {
+        int input[2], output[2];
+        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 2);
+        std::string program = kSqliteCli, path = file;
+        char* argv[] = {program.data(), path.data(), nullptr};
+        const int result = ::posix_spawn(&pid_, kSqliteCli, &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(input[0]);
+        ::close(output[1]);
+        input_ = input[1];
+        output_ = output[0];
+        if (result != 0) throw std::runtime_error("cannot start sqlite3");
+    }
+    ~CliSession() {
+        if (input_ >= 0) ::close(input_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(output_);
+    }
+
+    void Send(const std::string& text) { ASSERT_EQ(::write(input_, text.data(), text.size()), ssize_t(text.size())); }
+
+    // Reads the answers until they hold marker; false after ten seconds without it.
+    bool WaitFor(const std::string& marker) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (answers_.find(marker) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd ready{output_, POLLIN, 0};
+            if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+            char buffer[512];
+            const ssize_t got = ::read(output_, buffer, sizeof buffer);
+            if (got <= 0) return false;
+            answers_.append(buffer, static_cast<size_t>(got));
+        }
+        return true;
+    }
+
+    // Ends the session (end of input) and returns the exit status.
+    int Finish() {
+        ::close(input_);
+        input_ = -1;
+        WaitFor("\x01never");   // drains the answers until the program closes them
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+
+    const std::string& Answers() const { return answers_; }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string answers_;
+};
+
+TEST(DatabaseFile, FileLockedByAnotherProgramIsNeitherOverwrittenNorTakenOver) {
+    TempDir dir;
+    const std::string file = dir / "Quenvail.DB";
+    TDatabase db(file);
+    db.SetConfigText("GenIfName", "eth0");
+    const std::string before = ReadBytes(file);
+
+    CliSession cli(file);
+    cli.Send("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
+    ASSERT_TRUE(cli.WaitFor("held\n")) << cli.Answers();
+
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        db.SetConfigText("GenIfName", "wlan0");
+        ADD_FAILURE() << "a write went through the other program's lock";
+    } catch (const ESQLiteException& error) {
+        EXPECT_THAT(error.what(), StartsWith("The database file is locked"));
+    }
+    // The busy time-out is 60 ms; the bound leaves room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // A read raises too, rather than passing off a default as the stored value.
+    EXPECT_THROW((void)db.GetConfigText("GenIfName", "default"), ESQLiteException);
+    EXPECT_FALSE(db.HasStatement());
+
+    // Opening the file now leaves it alone and keeps this run in memory.
+    TDatabaseOpenReport report;
+    auto other = TDatabase::Open(file, report);
+    EXPECT_TRUE(report.InMemory);
+    EXPECT_FALSE(report.SetAside);
+    EXPECT_THAT(report.Reason, HasSubstr(file));
+    EXPECT_THAT(report.Reason, HasSubstr("locked"));
+    other->SetConfigText("GenIfName", "in memory");
+
+    cli.Send("SELECT 'value=' || VALUE FROM CONFIG WHERE NAME = 'GenIfName';\nCOMMIT;\n");
+    EXPECT_EQ(cli.Finish(), 0);
+    EXPECT_THAT(cli.Answers(), HasSubstr("value=eth0\n"));
+    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_EQ(Cli(file, "SELECT VALUE FROM CONFIG WHERE NAME = 'GenIfName'"), "eth0\n");
+
+    // Once the lock is gone the same connection writes again.
+    db.SetConfigText("GenIfName", "wlan0");
+    EXPECT_EQ(Cli(file, "SELECT VALUE FROM CONFIG WHERE NAME = 'GenIfName'"), "wlan0\n");
+}
+
+TEST(DatabaseFile, RestoreAcceptsOnlyCatalogs) {
+    TempDir dir;
+    const std::string file = dir / "Quenvail.DB";
+    TDatabase db(file);
+    db.SetConfigText("GenIfName", "eth0");
+    const std::string exported = dir / "export.db";
+    db.ExportTo(exported);
+    db.SetConfigText("GenIfName", "changed after the export");
+    const std::string before = ReadBytes(file);
+
+    const std::string text = dir / "notes.txt";
+    WriteBytes(text, "not a database at all\n");
+    const std::string otherDatabase = dir / "other.db";
+    Cli(otherDatabase, "CREATE TABLE CONFIG (NAME, VALUE); INSERT INTO CONFIG VALUES ('GenIfName', 'x');");
+    for (const std::string& source : {text, otherDatabase, dir / "missing.db"}) {
+        SCOPED_TRACE(source);
+        EXPECT_THROW(db.RestoreFrom(source), ESQLiteException);
+        EXPECT_EQ(ReadBytes(file), before);
+        EXPECT_EQ(db.GetConfigText("GenIfName", ""), "changed after the export");
+    }
+
+    db.RestoreFrom(exported);
+    EXPECT_EQ(db.GetConfigText("GenIfName", ""), "eth0");
+    EXPECT_EQ(Cli(file, "PRAGMA user_version"), "5\n");
+}
+
+}  // namespace
+}  // namespace quenvail::core
