@@ -160,7 +160,7 @@ TEST(PartialItem, TypedPrefixesAreChecked) {
         TPartialItem item;
         item.Prefix = {1, 2, 3};
         EXPECT_EQ(item.TryParsePrefix(c.text), c.accepted) << '"' << c.text << '"';
-        EXPECT_EQ(item.Prefix, c.accepted ? c.prefix : TMACPrefix{1, 2, 3}) << '"' << c.text << '"';
+        EXPECT_EQ(item.Prefix, (c.accepted ? c.prefix : TMACPrefix{1, 2, 3})) << '"' << c.text << '"';
     }
 }
 

@@ -11,10 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <regex>
 
 #include "core/catalog/Core.Database.h"
 #include "core/catalog/Core.DatabaseFile.h"
@@ -69,6 +69,17 @@ void MakeCatalogWithPages(const std::string& file) {
               "INSERT INTO CONFIG SELECT 'key' || i, hex(randomblob(100)) FROM n;");
 }
 
+// "<file>.corrupt-yyyymmdd-hhnnss", perhaps with "-<counter>".
+bool IsKeptName(const std::string& file, const std::string& kept) {
+    const std::string prefix = file + ".corrupt-";
+    if (kept.compare(0, prefix.size(), prefix) != 0) return false;
+    const std::string stamp = kept.substr(prefix.size());
+    if (stamp.size() < 15 || stamp[8] != '-') return false;
+    for (size_t i = 0; i < stamp.size(); ++i)
+        if (i != 8 && i != 15 && !std::isdigit(static_cast<unsigned char>(stamp[i]))) return false;
+    return stamp.size() == 15 || (stamp[15] == '-' && stamp.size() > 16);
+}
+
 struct TDamage {
     const char* name;
     std::function<void(const std::string&)> apply;
@@ -98,7 +109,6 @@ const TDamage kDamages[] = {
 };
 
 TEST(DatabaseFile, DamagedFileIsKeptAsideAndMadeAfresh) {
-    const std::regex keptName(R"(.*/Quenvail\.DB\.corrupt-\d{8}-\d{6}(-\d+)?)");
     for (const TDamage& damage : kDamages) {
         SCOPED_TRACE(damage.name);
         TempDir dir;
@@ -110,7 +120,7 @@ TEST(DatabaseFile, DamagedFileIsKeptAsideAndMadeAfresh) {
         auto db = TDatabase::Open(file, report);
         EXPECT_TRUE(report.SetAside);
         EXPECT_FALSE(report.InMemory);
-        EXPECT_TRUE(std::regex_match(report.KeptFile, keptName)) << report.KeptFile;
+        EXPECT_TRUE(IsKeptName(file, report.KeptFile)) << report.KeptFile;
         EXPECT_THAT(report.Reason, HasSubstr(report.KeptFile));
         EXPECT_EQ(ReadBytes(report.KeptFile), damagedBytes);
         EXPECT_EQ(ModeOf(report.KeptFile), 0600);
