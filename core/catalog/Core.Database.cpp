@@ -48,6 +48,12 @@ constexpr std::array<TUpgradeStep, TDatabase::kSchemaVersion> kUpgradeSteps = {{
       nullptr}},
 }};
 
+// An existing row keeps its FIRST_SEEN: the first sighting is written only on insert.
+constexpr const char* kSaveDevice =
+    "INSERT INTO DEVICE (HWADDR, KNOWN, EMAILED, INFO, LAST_SEEN, FIRST_SEEN, IMAGE_INDEX) VALUES (:HWADDR, :KNOWN, "
+    ":EMAILED, :INFO, :LAST_SEEN, :FIRST_SEEN, :IMAGE_INDEX) ON CONFLICT(HWADDR) DO UPDATE SET KNOWN = "
+    "excluded.KNOWN, EMAILED = excluded.EMAILED, INFO = excluded.INFO, LAST_SEEN = excluded.LAST_SEEN, IMAGE_INDEX = "
+    "excluded.IMAGE_INDEX";
 constexpr const char* kSelectConfig = "SELECT VALUE FROM CONFIG WHERE NAME = :NAME";
 constexpr const char* kWriteConfig = "INSERT OR REPLACE INTO CONFIG VALUES (:NAME, :VALUE)";
 
@@ -165,12 +171,20 @@ void TDatabase::SetConfigDateTime(std::string_view name, rtl::TDateTime value) {
 // ---- Catalog rows ----
 
 void TDatabase::SaveDevice(const TDeviceItem& item) {
-    TSQLiteStatement statement(
-        *this,
-        "INSERT INTO DEVICE (HWADDR, KNOWN, EMAILED, INFO, LAST_SEEN, FIRST_SEEN, IMAGE_INDEX) VALUES (:HWADDR, "
-        ":KNOWN, :EMAILED, :INFO, :LAST_SEEN, :FIRST_SEEN, :IMAGE_INDEX) ON CONFLICT(HWADDR) DO UPDATE SET KNOWN "
-        "= excluded.KNOWN, EMAILED = excluded.EMAILED, INFO = excluded.INFO, LAST_SEEN = excluded.LAST_SEEN, "
-        "IMAGE_INDEX = excluded.IMAGE_INDEX");
+    TSQLiteStatement statement(*this, kSaveDevice);
+    BindDevice(item);
+    Execute();
+}
+
+void TDatabase::SaveDevices(const std::vector<const TDeviceItem*>& items) {
+    TSQLiteStatement statement(*this, kSaveDevice);
+    for (const TDeviceItem* item : items) {
+        BindDevice(*item);
+        Execute();
+    }
+}
+
+void TDatabase::BindDevice(const TDeviceItem& item) {
     BindHWAddr("HWADDR", item.HWAddr);
     BindBoolean("KNOWN", item.Known);
     BindText("INFO", item.Info);
@@ -178,7 +192,6 @@ void TDatabase::SaveDevice(const TDeviceItem& item) {
     BindDateTime("LAST_SEEN", item.LastSeen);
     BindDateTime("FIRST_SEEN", item.FirstSeen);
     BindInteger("IMAGE_INDEX", item.ImageIndex);
-    Execute();
 }
 
 void TDatabase::DeleteDevice(const net::THWAddr& mac) {

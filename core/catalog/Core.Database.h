@@ -66,6 +66,9 @@ public:
     // ---- Catalog rows ----
     // Inserts or updates the device's row; an existing row keeps its FIRST_SEEN.
     void SaveDevice(const TDeviceItem& item);
+    // The same for many devices with one prepared statement (within the caller's
+    // transaction, if any): what a bulk save such as an import should use.
+    void SaveDevices(const std::vector<const TDeviceItem*>& items);
     // Deletes the device's row and, by cascade, its activity.
     void DeleteDevice(const net::THWAddr& mac);
     // Records a sighting in the current local hour (at: the moment to record); a second one
@@ -98,6 +101,9 @@ public:
 
 protected:
     std::vector<std::string> ExpectedTables() const override;
+
+private:
+    void BindDevice(const TDeviceItem& item);
 };
 
 // The program's database, opened on first use by TDatabase::Open on the default file name

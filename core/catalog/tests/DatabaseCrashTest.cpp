@@ -111,7 +111,9 @@ TEST(DatabaseCrash, KilledWriterLeavesOnlyWholeTransactions) {
         while (ReadReport(pipeFds[0], message))
             if (message.kind == kCommitted) lastCommitted = message.number;
         ::close(pipeFds[0]);
-        if (hold) EXPECT_TRUE(std::filesystem::exists(file + "-journal")) << "killed outside a transaction";
+        if (hold) {
+            EXPECT_TRUE(std::filesystem::exists(file + "-journal")) << "killed outside a transaction";
+        }
 
         // The program's own open rolls back the interrupted transaction.
         TDatabaseOpenReport report;
@@ -124,11 +126,12 @@ TEST(DatabaseCrash, KilledWriterLeavesOnlyWholeTransactions) {
         // Every reported commit is there. A held transaction never is; otherwise one more
         // is possible only when the kill fell between its commit and its report. A
         // transaction is never there in part.
-        if (hold)
+        if (hold) {
             EXPECT_EQ(stored, lastCommitted);
-        else
+        } else {
             EXPECT_TRUE(stored == lastCommitted || stored == lastCommitted + 1)
                 << "stored " << stored << ", committed " << lastCommitted;
+        }
         EXPECT_EQ(devices, (stored + 1) * kDevicesPerTransaction);
         EXPECT_EQ(Cli(file, "PRAGMA integrity_check"), "ok\n");
         EXPECT_EQ(Cli(file, "SELECT substr(INFO, 1, 20) AS T FROM DEVICE GROUP BY T HAVING COUNT(*) <> 20"), "");

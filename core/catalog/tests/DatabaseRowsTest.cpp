@@ -93,6 +93,17 @@ TEST_F(DatabaseRows, SaveDeviceKeepsTheStoredFirstSightingAndUpdatesTheRest) {
     EXPECT_EQ(Cli(file_, "SELECT * FROM DEVICE"),
               "00:1A:2B:3C:4D:5E|1|printer, 2nd floor|2026-03-15 14:07:09|1|2026-03-01 08:00:00|12\n");
 
+    // The bulk form writes the same rows the same way.
+    TDeviceItem phone(kPhone);
+    phone.LastSeen = phone.FirstSeen = DateTimeOf(2026, 3, 16, 9);
+    item.FirstSeen = item.LastSeen = DateTimeOf(2026, 3, 16, 10);
+    item.Info = "printer";
+    db_.SaveDevices({&item, &phone});
+    EXPECT_EQ(Cli(file_, "SELECT * FROM DEVICE ORDER BY HWADDR"),
+              "00:1A:2B:3C:4D:5E|1|printer|2026-03-16 10:00:00|1|2026-03-01 08:00:00|12\n"
+              "00:1A:2B:3C:4D:5F|0||2026-03-16 09:00:00|0|2026-03-16 09:00:00|-1\n");
+    db_.DeleteDevice(kPhone);
+
     // Deleting the device deletes its activity by cascade.
     db_.AddActivity(kPrinter, net::StrToIPAddr("10.0.0.5"), DateTimeOf(2026, 3, 15, 14));
     db_.DeleteDevice(kPrinter);
