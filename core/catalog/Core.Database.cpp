@@ -87,11 +87,7 @@ void ScrubExportedCopy(const std::string& target) {
 
 }  // namespace
 
-TDatabase::TDatabase(const std::string& fileName) : TSQLiteDB(PreparedFileName(fileName)) {
-    // Set before the schema step so that a short lock by another program is waited out.
-    SetBusyTimeout(kBusyTimeoutMs);
-    InitSchema();
-}
+TDatabase::TDatabase(const std::string& fileName) : TSQLiteDB(PreparedFileName(fileName)) { InitSchema(); }
 
 std::string TDatabase::DefaultFileName() {
     os::TOSUtil& osUtil = os::GetOSUtil();
@@ -102,6 +98,9 @@ std::string TDatabase::DefaultFileName() {
 }
 
 void TDatabase::InitSchema() {
+    // Here rather than in the constructor: a restore reopens the connection and runs this
+    // step again. First, so that a short lock by another program is waited out.
+    SetBusyTimeout(kBusyTimeoutMs);
     for (const char* pragma : kConnectionPragmas) Exec(pragma);
     for (const char* table : kBaseTables) Exec(table);
     // Each step and its version number commit together, so a file is always at a version

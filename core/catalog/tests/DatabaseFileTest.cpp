@@ -190,6 +190,13 @@ TEST(DatabaseFile, FileThatCannotBeUsedIsLeftAloneAndMemoryUsed) {
         EXPECT_EQ(db->GetConfigText("GenIfName", ""), "eth0");
         c.checkIntact(file);
     }
+
+    // No data folder at all: never a path relative to the current or the root folder.
+    TDatabaseOpenReport report;
+    auto db = TDatabase::Open("", report);
+    EXPECT_TRUE(report.InMemory);
+    EXPECT_FALSE(report.Reason.empty());
+    EXPECT_EQ(db->FileName(), ":memory:");
 }
 
 // The sqlite3 program in an interactive session fed through a pipe, answering on another.
@@ -327,6 +334,9 @@ TEST(DatabaseFile, RestoreAcceptsOnlyCatalogs) {
 
     db.RestoreFrom(exported);
     EXPECT_EQ(db.GetConfigText("GenIfName", ""), "eth0");
+    // The reopened connection waits out short locks as before.
+    db.GetTable("PRAGMA busy_timeout");
+    EXPECT_EQ(db.TableCell(1), std::to_string(TDatabase::kBusyTimeoutMs));
     EXPECT_EQ(Cli(file, "PRAGMA user_version"), "5\n");
 }
 
