@@ -42,9 +42,10 @@ struct Outcome {
     std::vector<std::string> failedRecipients;
 };
 
-std::string Hex(std::string_view hex) {
+std::string FromHex(std::string_view hex) {
     std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
     return out;
 }
 
@@ -101,6 +102,7 @@ protected:
         for (const std::string& l : listeners) argv.insert(argv.end(), {"--listen", l});
         argv.insert(argv.end(), options.begin(), options.end());
         Peer& server = lab().Spawn("server", argv);
+        server_ = &server;
         for (const std::string& l : listeners) {
             const auto port = static_cast<uint16_t>(std::stoi(l.substr(0, l.find(':'))));
             ASSERT_TRUE(lab().WaitForTcpPort(server, port)) << server.Output();
@@ -165,7 +167,8 @@ protected:
             std::vector<std::string> parts = SplitKeepEmpty(line, ' ');
             const std::string name = parts.front();
             std::vector<std::string> values;
-            for (size_t i = 1; i < parts.size(); ++i) values.push_back(name == "bcc-header" || name == "defects" ? parts[i] : Hex(parts[i]));
+            const bool plain = name == "bcc-header" || name == "defects";
+            for (size_t i = 1; i < parts.size(); ++i) values.push_back(plain ? parts[i] : FromHex(parts[i]));
             fields.items.emplace_back(name, std::move(values));
         }
         return fields;
@@ -182,7 +185,15 @@ protected:
 
     static void NoConfiguration(TWireloSmtpClient&) {}
 
+    // A fault in the server script shows as a failure rather than as a puzzling answer.
+    void TearDown() override {
+        if (server_) {
+            EXPECT_EQ(server_->Output().find("Traceback"), std::string::npos) << server_->Output();
+        }
+    }
+
     std::string logDir_;
+    Peer* server_ = nullptr;
 };
 
 size_t CountOf(const std::vector<std::string>& items, const std::string& item) {
@@ -219,28 +230,34 @@ TEST_F(NetnsSmtpServer, DefaultPortOfEachSecurityModeReachesItsListener) {
 
 TEST_F(NetnsSmtpServer, EveryAuthMechanismLogsInOverTlsAndAutomaticChoosesCramSha1) {
     ASSERT_NO_FATAL_FAILURE(
-        StartServer({"587:starttls"}, {"--require-starttls", "--auth", "PLAIN,LOGIN,CRAM-MD5,CRAM-SHA1"}));
+        StartServer({"587:starttls", "465:tls"}, {"--require-starttls", "--auth", "PLAIN,LOGIN,CRAM-MD5,CRAM-SHA1"}));
+    constexpr auto kStartTls = TWireloSmtpSecurity::secStartTlsRequired;
+    constexpr auto kImplicitTls = TWireloSmtpSecurity::secImplicitTls;
     struct Case {
+        TWireloSmtpSecurity mode;
         Mechanism mechanism;
         const char* password;
         int32_t code;                          // 0: logged in
         std::vector<std::string> authSeen;     // the AUTH lines of the session
     };
     const Case cases[] = {
-        {Mechanism::amPlain, kPassword, 0, {"AUTH PLAIN"}},
-        {Mechanism::amLogin, kPassword, 0, {"AUTH LOGIN"}},
-        {Mechanism::amCramMd5, kPassword, 0, {"AUTH CRAM-MD5"}},
-        {Mechanism::amCramSha1, kPassword, 0, {"AUTH CRAM-SHA1"}},
-        {Mechanism::amAuto, kPassword, 0, {"AUTH CRAM-SHA1"}},
-        {Mechanism::amPlain, "wrong", 535, {"AUTH PLAIN"}},
+        {kStartTls, Mechanism::amPlain, kPassword, 0, {"AUTH PLAIN"}},
+        {kStartTls, Mechanism::amLogin, kPassword, 0, {"AUTH LOGIN"}},
+        {kStartTls, Mechanism::amCramMd5, kPassword, 0, {"AUTH CRAM-MD5"}},
+        {kStartTls, Mechanism::amCramSha1, kPassword, 0, {"AUTH CRAM-SHA1"}},
+        {kStartTls, Mechanism::amAuto, kPassword, 0, {"AUTH CRAM-SHA1"}},
+        {kImplicitTls, Mechanism::amAuto, kPassword, 0, {"AUTH CRAM-SHA1"}},
+        {kImplicitTls, Mechanism::amPlain, kPassword, 0, {"AUTH PLAIN"}},
+        {kStartTls, Mechanism::amPlain, "wrong", 535, {"AUTH PLAIN"}},
         // A refused digest lets the next mechanism try; a refused LOGIN ends the attempts.
-        {Mechanism::amAuto, "wrong", 535, {"AUTH CRAM-SHA1", "AUTH CRAM-MD5", "AUTH LOGIN"}},
+        {kStartTls, Mechanism::amAuto, "wrong", 535, {"AUTH CRAM-SHA1", "AUTH CRAM-MD5", "AUTH LOGIN"}},
     };
     for (const Case& c : cases) {
-        const std::string label = std::string(AuthMechanismName(c.mechanism)) + "/" + c.password;
+        const std::string label = std::to_string(static_cast<int>(c.mode)) + "/" +
+                                  std::string(AuthMechanismName(c.mechanism)) + "/" + c.password;
         const size_t before = Commands().size();
         const TWireloMailMessage message = SimpleMessage(label);
-        const Outcome out = Run(TWireloSmtpSecurity::secStartTlsRequired, 0,
+        const Outcome out = Run(c.mode, 0,
                                 [&](TWireloSmtpClient& client) {
                                     client.Username = kUser;
                                     client.Password = c.password;
@@ -260,7 +277,7 @@ TEST_F(NetnsSmtpServer, EveryAuthMechanismLogsInOverTlsAndAutomaticChoosesCramSh
                      [](const std::string& line) { return line.rfind("AUTH", 0) == 0; });
         EXPECT_EQ(auth, c.authSeen) << label;
     }
-    EXPECT_EQ(StoredMessages().size(), 5u);
+    EXPECT_EQ(StoredMessages().size(), 7u);
 }
 
 TEST_F(NetnsSmtpServer, DeliveredMessageReadsBackWithEveryFieldAndNoBcc) {
@@ -446,7 +463,8 @@ TEST_F(NetnsSmtpServer, PipelinedTransactions) {
         const std::vector<std::string> all = Commands();
         const std::vector<std::string> session(all.begin() + static_cast<std::ptrdiff_t>(commandsBefore), all.end());
         ASSERT_GE(session.size(), 5u) << c.name;
-        for (size_t i = 1; i <= 3; ++i) EXPECT_NE(session[i].find("\tqueued"), std::string::npos) << c.name << ": " << session[i];
+        for (size_t i = 1; i <= 3; ++i)
+            EXPECT_NE(session[i].find("\tqueued"), std::string::npos) << c.name << ": " << session[i];
         EXPECT_EQ(session[4], "DATA") << c.name;
         if (c.delivered) {
             EXPECT_TRUE(out.sent) << c.name << ": " << out.error;
