@@ -88,9 +88,9 @@ std::string DataPath(const char* name) { return std::string(QUENVAIL_SOURCE_DIR)
 class NetnsSmtpServer : public quenvail::net::testing::SmtpLab {
 protected:
     // Starts lab_smtpd.py with the listeners ("25:plain", "587:starttls", "465:tls") and
-    // further options, and waits for every port.
+    // further options, and waits for every port. Its log folder is the one read from then on.
     void StartServer(const std::vector<std::string>& listeners, const std::vector<std::string>& options = {}) {
-        logDir_ = lab().TempDir() + "/smtpd";
+        logDir_ = lab().TempDir() + "/smtpd-" + std::to_string(servers_.size() + 1);
         std::filesystem::create_directories(logDir_);
         std::vector<std::string> argv = {kPython3,        DataPath("lab_smtpd.py"),
                                          "--host",        quenvail::net::testing::kSmtpServer,
@@ -102,7 +102,7 @@ protected:
         for (const std::string& l : listeners) argv.insert(argv.end(), {"--listen", l});
         argv.insert(argv.end(), options.begin(), options.end());
         Peer& server = lab().Spawn("server", argv);
-        server_ = &server;
+        servers_.push_back(&server);
         for (const std::string& l : listeners) {
             const auto port = static_cast<uint16_t>(std::stoi(l.substr(0, l.find(':'))));
             ASSERT_TRUE(lab().WaitForTcpPort(server, port)) << server.Output();
@@ -187,13 +187,12 @@ protected:
 
     // A fault in the server script shows as a failure rather than as a puzzling answer.
     void TearDown() override {
-        if (server_) {
-            EXPECT_EQ(server_->Output().find("Traceback"), std::string::npos) << server_->Output();
-        }
+        for (Peer* server : servers_)
+            EXPECT_EQ(server->Output().find("Traceback"), std::string::npos) << server->Output();
     }
 
     std::string logDir_;
-    Peer* server_ = nullptr;
+    std::vector<Peer*> servers_;
 };
 
 size_t CountOf(const std::vector<std::string>& items, const std::string& item) {
@@ -481,4 +480,19 @@ TEST_F(NetnsSmtpServer, PipelinedTransactions) {
             EXPECT_EQ(CountOf(std::vector<std::string>(session.begin() + 5, session.end()), "QUIT"), 0u) << c.name;
         }
     }
+
+    // A server that answers such a DATA with 503, as it should: the transaction is reset and
+    // the connection kept.
+    ASSERT_NO_FATAL_FAILURE(StartServer(
+        {"2525:plain"}, {"--pipelining", "--refuse", "gone@lab.example", "--refuse", "lost@lab.example"}));
+    const TWireloMailMessage message = SimpleMessage("all refused", "gone@lab.example, lost@lab.example");
+    const Outcome out = Run(TWireloSmtpSecurity::secNone, 2525,
+                            [](TWireloSmtpClient& client) { client.AllowPipelining = true; }, &message);
+    EXPECT_EQ(out.code, 550) << out.error;
+    EXPECT_TRUE(out.connected);
+    EXPECT_EQ(out.failedRecipients, (std::vector<std::string>{gone, lost}));
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"EHLO", "MAIL FROM:<from@lab.example>\tqueued",
+                                                    "RCPT TO:<gone@lab.example>\tqueued",
+                                                    "RCPT TO:<lost@lab.example>\tqueued", "DATA", "RSET", "QUIT"}));
+    EXPECT_TRUE(StoredMessages().empty());
 }
