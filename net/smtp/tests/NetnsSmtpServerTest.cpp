@@ -282,8 +282,8 @@ TEST_F(NetnsSmtpServer, EveryAuthMechanismLogsInOverTlsAndAutomaticChoosesCramSh
 TEST_F(NetnsSmtpServer, DeliveredMessageReadsBackWithEveryFieldAndNoBcc) {
     ASSERT_NO_FATAL_FAILURE(StartServer({"465:tls"}));
     std::string subject;
-    const std::string piece = "Überwachung des Netzes ✓ — Ωmega, ";   // 34 characters
-    while (subject.size() < 2000) subject += piece;
+    const std::string phrase = "Überwachung des Netzes ✓ — Ωmega, ";   // 34 characters
+    while (subject.size() < 2000) subject += phrase;
     // Cut at 300 characters (not bytes): count the UTF-8 lead bytes.
     size_t cut = 0;
     for (int chars = 0; cut < subject.size(); ++cut) {

@@ -178,8 +178,8 @@ def main():
             )
         return factory
 
-    for spec in options.listen:
-        port, _, mode = spec.partition(":")
+    for listener in options.listen:
+        port, _, mode = listener.partition(":")
         loop.run_until_complete(loop.create_server(
             factory_for(mode), options.host, int(port), ssl=tls if mode == "tls" else None))
     loop.run_forever()
