@@ -5,9 +5,11 @@
 // script around the send loop, so the interpreter's start-up is not counted).
 //
 // Counters: our messages/s, smtplib's and the ratio (no goal); the client's CPU time per
-// message on both sides; and how busy the sink was during each loop (its CPU time over
-// the loop's wall time). The sink is one python thread: near 100 % busy it is what limits
-// the rate, and the figures then say more about it than about the clients.
+// message on both sides (on loopback mostly the kernel's work for each send and receive);
+// how busy the sink was during each loop (its CPU time over the loop's wall time) and the
+// rate it could take if it were busy all the time. The sink is one python thread: near
+// 100 % busy it is what limits the rate, the figures then say more about it than about
+// the clients, and the label starts with "sink-bound".
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -189,6 +191,9 @@ SinkServer& TheSink(Mode mode) {
     return *slot;
 }
 
+// Above this share of busy time the sink is taken as the limit of a loop.
+constexpr double kSinkBound = 0.9;
+
 // A loop's figures: messages/s, the client's CPU per message and the sink's share of busy
 // time over the loop.
 struct LoopFigure {
@@ -196,6 +201,9 @@ struct LoopFigure {
     double clientMicrosPerMessage = 0;
     double sinkBusy = 0;
     long messageBytes = 0;
+
+    // Messages per second of the sink's CPU time: its rate when nothing else held it up.
+    double SinkCeiling() const { return sinkBusy > 0 ? messagesPerSecond / sinkBusy : 0; }
 };
 
 // Raises unless the sink counted exactly the messages sent.
@@ -280,14 +288,20 @@ void SendMessages(benchmark::State& state, Mode mode) {
         state.counters["sink busy"] = ours.sinkBusy;
         state.counters["smtplib client us/msg"] = peer.clientMicrosPerMessage;
         state.counters["smtplib sink busy"] = peer.sinkBusy;
-        ReportBesidePeer(state, ours.messagesPerSecond, peer.messagesPerSecond, "smtplib msgs/s", "smtplib", 0);
+        state.counters["sink max msgs/s"] = ours.SinkCeiling();
+        state.counters["smtplib sink max msgs/s"] = peer.SinkCeiling();
+        const bool sinkBound = ours.sinkBusy > kSinkBound || peer.sinkBusy > kSinkBound;
+        ReportBesidePeer(state, ours.messagesPerSecond, peer.messagesPerSecond, "smtplib msgs/s", "smtplib", 0,
+                         sinkBound ? "sink-bound; " : "");
         std::fprintf(stderr,
-                     "%s: ours %.0f msgs/s (%.1f us CPU/msg, sink %.0f %% busy, %ld bytes/msg); "
-                     "smtplib %.0f msgs/s (%.1f us CPU/msg, sink %.0f %% busy, %ld bytes/msg); ours/smtplib %.2f\n",
+                     "%s: ours %.0f msgs/s (%.1f us CPU/msg, sink %.0f %% busy, at most %.0f msgs/s, %ld bytes/msg); "
+                     "smtplib %.0f msgs/s (%.1f us CPU/msg, sink %.0f %% busy, at most %.0f msgs/s, %ld bytes/msg); "
+                     "ours/smtplib %.2f%s\n",
                      mode == Mode::Pipelining ? "pipelined" : "serial", ours.messagesPerSecond,
-                     ours.clientMicrosPerMessage, ours.sinkBusy * 100, ours.messageBytes, peer.messagesPerSecond,
-                     peer.clientMicrosPerMessage, peer.sinkBusy * 100, peer.messageBytes,
-                     ours.messagesPerSecond / peer.messagesPerSecond);
+                     ours.clientMicrosPerMessage, ours.sinkBusy * 100, ours.SinkCeiling(), ours.messageBytes,
+                     peer.messagesPerSecond, peer.clientMicrosPerMessage, peer.sinkBusy * 100, peer.SinkCeiling(),
+                     peer.messageBytes, ours.messagesPerSecond / peer.messagesPerSecond,
+                     sinkBound ? " (the sink is the limit)" : "");
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }
