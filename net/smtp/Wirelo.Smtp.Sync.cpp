@@ -305,6 +305,18 @@ void TWireloSmtpClient::NoteRefusal(const std::string& recipient, int32_t code) 
                                 std::string(TrimControls(LastReplyText())));
 }
 
+int32_t TWireloSmtpClient::SendMessageData(const TSmtpBytes& data, std::initializer_list<int32_t> expected) {
+    // The message and its closing dot go out in one write: a separate small write for the
+    // dot would wait for the acknowledgement of the message (tens of milliseconds).
+    TSmtpBytes bytes = DotStuff(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    const TSmtpBytes dot = FormatCommand(".");
+    bytes.insert(bytes.end(), dot.begin(), dot.end());
+    SendRaw(bytes);
+    const TWireloSmtpReply& reply = ReadServerReply();
+    CheckReply(reply, expected);
+    return reply.ReplyCode;
+}
+
 void TWireloSmtpClient::SendSerial(const std::string& sender, const std::vector<std::string>& recipients,
                                    const TSmtpBytes& data) {
     Command("MAIL FROM:<" + sender + ">", {250});
@@ -322,8 +334,7 @@ void TWireloSmtpClient::SendSerial(const std::string& sender, const std::vector<
     }
     if (!anyAccepted) throw EWireloSmtpError(firstRefusal->first, firstRefusal->second);
     Command("DATA", {354});
-    SendRaw(DotStuff(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())));
-    Command(".", {250});
+    SendMessageData(data, {250});
 }
 
 void TWireloSmtpClient::SendPipelined(const std::string& sender, const std::vector<std::string>& recipients,
@@ -371,8 +382,7 @@ void TWireloSmtpClient::SendPipelined(const std::string& sender, const std::vect
             throw EWireloSmtpError(failure ? failure->first : 554,
                                    failure ? failure->second : "no recipient accepted");
         }
-        SendRaw(DotStuff(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())));
-        delivered = Command(".") == 250;
+        delivered = SendMessageData(data, {}) == 250;
         if (!delivered) remember(LastReplyCode(), LastReplyText());
     } else {
         remember(LastReplyCode(), LastReplyText());

@@ -95,6 +95,8 @@ private:
     void SendSerial(const std::string& sender, const std::vector<std::string>& recipients, const TSmtpBytes& data);
     void SendPipelined(const std::string& sender, const std::vector<std::string>& recipients,
                        const TSmtpBytes& data);
+    // Writes the dot-stuffed message with its closing "." and reads the reply to it.
+    int32_t SendMessageData(const TSmtpBytes& data, std::initializer_list<int32_t> expected);
     // Adds the refused recipient's line to FailedRecipients.
     void NoteRefusal(const std::string& recipient, int32_t code);
     void ResetTransaction();
