@@ -1,10 +1,13 @@
 // The blocking HTTPS client against nginx in a network namespace: certificates from a test
 // CA that the client gets as its CA file, a server of an unknown CA, one whose certificate
 // names another host, and a self-signed one that only a pin makes usable. nginx answers
-// with its connection number, so reuse of one TLS connection is seen from the server.
+// with its connection number, so reuse of one TLS connection is seen from the server. A
+// server block with a one-second keep-alive shows the retry after the server dropped an
+// idle connection; a python3 listener that never answers shows the total time limit.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,6 +26,8 @@ using quenvail::net::testing::LabPki;
 namespace {
 
 constexpr const char* kServer = "10.77.116.2";
+constexpr int kShortKeepAlivePort = 12443;  // nginx closes idle connections after 1 s
+constexpr int kSilentPort = 13443;          // accepts and never sends a byte
 
 struct Outcome {
     bool ok = false;
@@ -61,7 +66,10 @@ protected:
                        ";\n" + answer + "  }\n";
         }
         servers += "  server {\n    listen " + std::string(kServer) + ":80;\n" + answer + "  }\n";
-        StartNginx(*lab_, "server", servers, {80, 443, 8443, 9443, 10443, 11443});
+        servers += "  server {\n    listen " + std::string(kServer) + ":" + std::to_string(kShortKeepAlivePort) +
+                   " ssl;\n    keepalive_timeout 1s;\n    ssl_certificate " + pki_->Crt("server") +
+                   ";\n    ssl_certificate_key " + pki_->KeyPath("server") + ";\n" + answer + "  }\n";
+        StartNginx(*lab_, "server", servers, {80, 443, 8443, 9443, 10443, 11443, kShortKeepAlivePort});
     }
 
     // One client per call of run, inside the client's namespace.
@@ -90,6 +98,14 @@ protected:
     std::unique_ptr<NetnsLab> lab_;
     std::unique_ptr<LabPki> pki_;
 };
+
+// True once the kept connection to the port sits in CLOSE-WAIT on the client: the server's
+// end of it has arrived, the socket itself is still open in the client.
+bool ServerClosedKeptConnection(NetnsLab& lab, int port) {
+    const ExecResult r = lab.Exec("client", {"ss", "-Htn", "state", "close-wait", "dport", "=",
+                                             ":" + std::to_string(port)});
+    return r.Ok() && !r.out.empty();
+}
 
 std::string Url(int port) { return "https://" + std::string(kServer) + ":" + std::to_string(port) + "/id"; }
 
@@ -154,4 +170,64 @@ TEST_F(NetnsHttpsClient, PlainHttpStillWorksOnTheHttpsClient) {
     });
     EXPECT_TRUE(out.ok) << out.error;
     EXPECT_EQ(out.body.substr(out.body.find(':')), ":1:GET");
+}
+
+TEST_F(NetnsHttpsClient, ConnectionTheServerClosedWhileIdleIsReplacedSilently) {
+    struct Seen {
+        Outcome first, second;
+        bool heldAfterFirst = false;
+        bool closedByServer = false;
+    };
+    const Seen seen = InClient(pki_->TrustOnly("ca"), [&](TWireloHttpsClient& client) {
+        Seen s;
+        s.first = Call(client, "GET", Url(kShortKeepAlivePort));
+        s.heldAfterFirst = client.HasConnection();
+        s.closedByServer = NetnsLab::WaitUntil([&] { return ServerClosedKeptConnection(*lab_, kShortKeepAlivePort); },
+                                               std::chrono::seconds(5));
+        s.second = Call(client, "GET", Url(kShortKeepAlivePort));
+        return s;
+    });
+    ASSERT_TRUE(seen.first.ok) << seen.first.error;
+    EXPECT_EQ(seen.first.body.substr(seen.first.body.find(':')), ":1:GET");
+    EXPECT_TRUE(seen.heldAfterFirst);
+    ASSERT_TRUE(seen.closedByServer) << "nginx did not close the idle connection";
+    ASSERT_TRUE(seen.second.ok) << seen.second.error;
+    EXPECT_EQ(seen.second.status, 200);
+    EXPECT_EQ(seen.second.body.substr(seen.second.body.find(':')), ":1:GET");
+    EXPECT_NE(ConnectionOf(seen.second), ConnectionOf(seen.first));
+}
+
+TEST_F(NetnsHttpsClient, TotalTimeoutEndsAHandshakeTheServerNeverAnswers) {
+    const char* script = R"PY(
+import socket, sys
+srv = socket.create_server((sys.argv[1], int(sys.argv[2])))
+held = []
+while True:
+    conn, _ = srv.accept()
+    held.append(conn)
+)PY";
+    Peer& silent = lab_->Spawn("server", {kPython3, "-c", script, kServer, std::to_string(kSilentPort)});
+    ASSERT_TRUE(lab_->WaitForTcpPort(silent, kSilentPort)) << silent.Output();
+
+    struct Timed {
+        Outcome out;
+        double seconds = 0;
+    };
+    const Timed timed = InClient(pki_->TrustOnly("ca"), [&](TWireloHttpsClient& client) {
+        client.TotalTimeout = 3000;
+        const auto start = std::chrono::steady_clock::now();
+        Timed t;
+        t.out = Call(client, "GET", Url(kSilentPort));
+        t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_FALSE(client.HasConnection());
+        return t;
+    });
+    EXPECT_FALSE(timed.out.ok);
+    EXPECT_GE(timed.seconds, 2.5);
+    EXPECT_LE(timed.seconds, 6.0);
+    // The layer that runs out of time names it: the TLS transport mid-handshake ("timed
+    // out") or the client between its steps ("total timeout").
+    const bool namesTheTimeout = timed.out.error.find("timed out") != std::string::npos ||
+                                 timed.out.error.find("timeout") != std::string::npos;
+    EXPECT_TRUE(namesTheTimeout) << timed.out.error;
 }
