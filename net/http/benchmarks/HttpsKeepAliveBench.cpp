@@ -187,7 +187,8 @@ const CurlFigure& Curl() {
         figure.seconds = sum / kCurlRuns;
         figure.oneGetSeconds = oneSum / kCurlRuns;
     }
-    std::fprintf(stderr, "curl, %d GETs of %zu bytes on one connection: %.1f ms per run, one GET: %.1f ms (means of %d)%s%s\n",
+    std::fprintf(stderr,
+                 "curl, %d GETs of %zu bytes on one connection: %.1f ms per run, one GET: %.1f ms (means of %d)%s%s\n",
                  kRequests, kFileSize, figure.seconds * 1e3, figure.oneGetSeconds * 1e3, kCurlRuns,
                  figure.problem.empty() ? "" : ": ", figure.problem.c_str());
     return figure;
@@ -221,8 +222,8 @@ void BM_HttpsKeepAlive200Gets64KiB(benchmark::State& state) {
         RunOurs(url, trust);  // a failing run makes the figures meaningless
         const auto start = std::chrono::steady_clock::now();
         for (auto _ : state) RunOurs(url, trust);
-        const double ours =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double ours = elapsed / double(state.iterations());
         state.counters["ours ms"] = ours * 1e3;
         state.SetBytesProcessed(int64_t(state.iterations()) * kRequests * int64_t(kFileSize));
         if (!curl.problem.empty()) {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -28,6 +30,7 @@ namespace {
 constexpr const char* kServer = "10.77.116.2";
 constexpr int kShortKeepAlivePort = 12443;  // nginx closes idle connections after 1 s
 constexpr int kSilentPort = 13443;          // accepts and never sends a byte
+constexpr size_t kLargeFileSize = 1 << 20;  // many TLS records, never one read
 
 struct Outcome {
     bool ok = false;
@@ -57,7 +60,12 @@ protected:
         pki_->Key("device", "P-256");
         pki_->SelfSigned("device", "device", "lab device", "ec_leaf", "DNS:device.invalid");
 
-        const std::string answer = "    location / { return 200 \"$connection:$connection_requests:$request_method\"; }\n";
+        const std::string www = lab_->TempDir() + "/www";
+        std::filesystem::create_directories(www);
+        std::ofstream(www + "/large.bin", std::ios::binary | std::ios::trunc) << std::string(kLargeFileSize, 'L');
+        const std::string answer =
+            "    location / { return 200 \"$connection:$connection_requests:$request_method\"; }\n"
+            "    location = /large.bin { root " + www + "; }\n";
         std::string servers;
         for (const auto& [port, cert] : {std::pair{443, "server"}, std::pair{8443, "server"}, std::pair{9443, "stranger"},
                                          std::pair{10443, "other"}, std::pair{11443, "device"}}) {
@@ -195,6 +203,36 @@ TEST_F(NetnsHttpsClient, ConnectionTheServerClosedWhileIdleIsReplacedSilently) {
     EXPECT_EQ(seen.second.status, 200);
     EXPECT_EQ(seen.second.body.substr(seen.second.body.find(':')), ":1:GET");
     EXPECT_NE(ConnectionOf(seen.second), ConnectionOf(seen.first));
+}
+
+// A cancel leaves TLS records of the body unread: the connection must go with them, and
+// closing it must neither block nor spoil the next exchange.
+TEST_F(NetnsHttpsClient, CancelInsideATlsBodyDropsTheConnection) {
+    struct Seen {
+        Outcome cancelled, next;
+        int progressCalls = 0;
+        bool heldAfterCancel = true;
+    };
+    const Seen seen = InClient(pki_->TrustOnly("ca"), [&](TWireloHttpsClient& client) {
+        Seen s;
+        client.OnProgress = [&](TWireloHttpClient&, int64_t total, int64_t received, bool& cancel) {
+            ++s.progressCalls;
+            EXPECT_EQ(total, static_cast<int64_t>(kLargeFileSize));
+            EXPECT_LT(received, total);
+            cancel = true;
+        };
+        s.cancelled = Call(client, "GET", "https://" + std::string(kServer) + "/large.bin");
+        s.heldAfterCancel = client.HasConnection();
+        client.OnProgress = nullptr;
+        s.next = Call(client, "GET", Url(443));
+        return s;
+    });
+    EXPECT_FALSE(seen.cancelled.ok);
+    EXPECT_EQ(seen.cancelled.error, "request cancelled");
+    EXPECT_EQ(seen.progressCalls, 1);
+    EXPECT_FALSE(seen.heldAfterCancel);
+    ASSERT_TRUE(seen.next.ok) << seen.next.error;
+    EXPECT_EQ(seen.next.body.substr(seen.next.body.find(':')), ":1:GET");
 }
 
 TEST_F(NetnsHttpsClient, TotalTimeoutEndsAHandshakeTheServerNeverAnswers) {
