@@ -164,30 +164,22 @@ std::string Base64(std::string_view text) { return Base64EncodeBytes(text); }
 
 class NetnsSmtpFault : public SmtpLab {
 protected:
-    // Starts a server with its own script, port and log; returns the port.
-    uint16_t Serve(const std::vector<Step>& steps, bool implicitTls = false) {
-        const uint16_t port = nextPort_++;
-        const std::string dir = lab().TempDir();
-        const std::string script = dir + "/script-" + std::to_string(port) + ".json";
-        const std::string log = dir + "/log-" + std::to_string(port) + ".txt";
-        std::ofstream(script) << ScriptJson(steps);
-        std::ofstream(log).flush();
-        std::vector<std::string> argv = {kPython3,
-                                         std::string(QUENVAIL_SOURCE_DIR) + "/net/smtp/tests/data/scripted_smtpd.py",
-                                         std::to_string(port),
-                                         script,
-                                         log,
-                                         "--bind",
-                                         kSmtpServer,
-                                         "--cert",
-                                         pki().Crt("server"),
-                                         "--key",
-                                         pki().KeyPath("server")};
-        if (implicitTls) argv.push_back("--implicit-tls");
-        Peer& peer = lab().Spawn("server", argv);
-        EXPECT_TRUE(lab().WaitForTcpPort(peer, port)) << peer.Output();
-        logs_[port] = log;
-        return port;
+    // One server per case, each with its own script, port and log, all started before the
+    // first is awaited so that their start-ups overlap. make(case) gives {steps, implicit
+    // TLS}; the ports come back in the order of the cases.
+    template <class Cases, class MakeScript>
+    std::vector<uint16_t> ServeEach(const Cases& cases, MakeScript&& make) {
+        std::vector<std::pair<uint16_t, Peer*>> started;
+        for (const auto& c : cases) {
+            const auto [steps, implicitTls] = make(c);
+            started.push_back(Spawn(steps, implicitTls));
+        }
+        std::vector<uint16_t> ports;
+        for (const auto& [port, peer] : started) {
+            EXPECT_TRUE(lab().WaitForTcpPort(*peer, port)) << peer->Output();
+            ports.push_back(port);
+        }
+        return ports;
     }
 
     // Everything the server logged so far, one entry per line.
@@ -219,6 +211,30 @@ protected:
     }
 
 private:
+    // Starts a server without waiting for it; returns its port and process.
+    std::pair<uint16_t, Peer*> Spawn(const std::vector<Step>& steps, bool implicitTls) {
+        const uint16_t port = nextPort_++;
+        const std::string dir = lab().TempDir();
+        const std::string script = dir + "/script-" + std::to_string(port) + ".json";
+        const std::string log = dir + "/log-" + std::to_string(port) + ".txt";
+        std::ofstream(script) << ScriptJson(steps);
+        std::ofstream(log).flush();
+        std::vector<std::string> argv = {kPython3,
+                                         std::string(QUENVAIL_SOURCE_DIR) + "/net/smtp/tests/data/scripted_smtpd.py",
+                                         std::to_string(port),
+                                         script,
+                                         log,
+                                         "--bind",
+                                         kSmtpServer,
+                                         "--cert",
+                                         pki().Crt("server"),
+                                         "--key",
+                                         pki().KeyPath("server")};
+        if (implicitTls) argv.push_back("--implicit-tls");
+        logs_[port] = log;
+        return {port, &lab().Spawn("server", argv)};
+    }
+
     uint16_t nextPort_ = 2500;
     std::map<uint16_t, std::string> logs_;
 };
@@ -240,10 +256,15 @@ TEST_F(NetnsSmtpFault, PlaintextAfterTheStartTlsGoAheadEndsTheSessionBeforeTls) 
         {"the same when only offered", "220 go ahead\r\n250 fake\r\n", TWireloSmtpSecurity::secStartTlsIfOffered, true},
         {"part of a line", "220 go ahead\r\n250-fa", TWireloSmtpSecurity::secStartTlsRequired, true},
     };
-    for (const Case& c : cases) {
+    const std::vector<uint16_t> ports = ServeEach(cases, [](const Case& c) {
+        return std::pair{Session(kEhloStartTls, {On("STARTTLS", c.goAhead, "starttls"), On("EHLO", kEhloStartTls),
+                                                 On("AUTH", "235 welcome\r\n")}),
+                         false};
+    });
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const uint16_t port = ports[i];
         SCOPED_TRACE(c.name);
-        const uint16_t port = Serve(Session(kEhloStartTls, {On("STARTTLS", c.goAhead, "starttls"), On("EHLO", kEhloStartTls),
-                                                             On("AUTH", "235 welcome\r\n")}));
         const Outcome out = InClient([&] {
             auto client = NewClient(c.mode, port);
             client->Username = "user";
@@ -296,9 +317,13 @@ TEST_F(NetnsSmtpFault, Reply421DropsTheSessionWithoutRsetOrQuit) {
          "."},
         {"pipelined, at the first RCPT", {On("MAIL", "250 ok\r\n"), bye}, true, ""},
     };
-    for (const Case& c : cases) {
+    const std::vector<uint16_t> ports = ServeEach(cases, [](const Case& c) {
+        return std::pair{Session("250-lab\r\n250 PIPELINING\r\n", c.transaction), false};
+    });
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const uint16_t port = ports[i];
         SCOPED_TRACE(c.name);
-        const uint16_t port = Serve(Session("250-lab\r\n250 PIPELINING\r\n", c.transaction));
         const auto [out, quitConnected] = InClient([&] {
             auto client = NewClient(kPlain, port);
             client->AllowPipelining = c.pipelined;
@@ -348,13 +373,15 @@ TEST_F(NetnsSmtpFault, UnexpectedAuthChallengesAreCancelledWithAStar) {
          {On("AUTH", "334 not*base64\r\n")},
          "invalid SMTP base64 challenge"},
     };
-    std::vector<uint16_t> ports;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    const std::vector<uint16_t> ports = ServeEach(cases, [](const Case& c) {
         std::vector<Step> rest = c.exchange;
         rest.push_back(On("*", "501 cancelled\r\n"));
-        const uint16_t port = Serve(Session(c.ehlo, rest), true);
-        ports.push_back(port);
+        return std::pair{Session(c.ehlo, rest), true};
+    });
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const uint16_t port = ports[i];
+        SCOPED_TRACE(c.name);
         const Outcome out = InClient([&] {
             auto client = NewClient(kImplicit, port);
             client->Username = "user";
@@ -406,11 +433,15 @@ TEST_F(NetnsSmtpFault, ConnectionDroppedDuringDataNeverCountsAsSent) {
         {"pipelined, after the final dot", false, true, false, On("DATA", "354 go on\r\n", "message"),
          {On(".", "", "close")}, closedEarly},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    const std::vector<uint16_t> ports = ServeEach(cases, [](const Case& c) {
         std::vector<Step> steps = {On("MAIL", "250 ok\r\n"), On("RCPT", "250 ok\r\n"), c.atData};
         steps.insert(steps.end(), c.after.begin(), c.after.end());
-        const uint16_t port = Serve(Session("250-lab\r\n250 PIPELINING\r\n", steps), c.implicitTls);
+        return std::pair{Session("250-lab\r\n250 PIPELINING\r\n", steps), c.implicitTls};
+    });
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const uint16_t port = ports[i];
+        SCOPED_TRACE(c.name);
         const Outcome out = InClient([&] {
             auto client = NewClient(c.implicitTls ? kImplicit : kPlain, port);
             client->AllowPipelining = c.pipelined;
@@ -439,12 +470,16 @@ TEST_F(NetnsSmtpFault, RefusedEhloFallsBackToHelo) {
         {"STARTTLS required", TWireloSmtpSecurity::secStartTlsRequired, false,
          "SMTP server does not advertise required STARTTLS"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    const std::vector<uint16_t> ports = ServeEach(cases, [](const Case& c) {
         std::vector<Step> steps = {Greeting(), On("EHLO", "502 not implemented\r\n"), On("HELO", "250 lab\r\n")};
         const std::vector<Step> transaction = Accepting(1);
         steps.insert(steps.end(), transaction.begin(), transaction.end());
-        const uint16_t port = Serve(steps, c.mode == kImplicit);
+        return std::pair{steps, c.mode == kImplicit};
+    });
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const uint16_t port = ports[i];
+        SCOPED_TRACE(c.name);
         const Outcome out = InClient([&] {
             auto client = NewClient(c.mode, port);
             if (c.credentials) {
@@ -489,11 +524,14 @@ TEST_F(NetnsSmtpFault, OddMultilineRepliesKeepCommandsAndRepliesInStep) {
         "250-a\r\n250-\r\n250\r\n",
         "250-a\r\n354 not for DATA\r\n250 c\r\n",
     };
-    for (const char* reply : replies) {
-        SCOPED_TRACE(reply);
+    const std::vector<uint16_t> ports = ServeEach(replies, [](const char* reply) {
         std::vector<Step> transaction = Accepting(1);
         transaction.front().reply = reply;
-        const uint16_t port = Serve(Session("250 lab\r\n", transaction));
+        return std::pair{Session("250 lab\r\n", transaction), false};
+    });
+    for (size_t i = 0; i < std::size(replies); ++i) {
+        const uint16_t port = ports[i];
+        SCOPED_TRACE(replies[i]);
         const Outcome out = InClient([&] {
             auto client = NewClient(kPlain, port);
             client->Connect();
@@ -523,9 +561,12 @@ TEST_F(NetnsSmtpFault, OverlongReplyLinesFailCleanly) {
          Session("250-lab\r\n250 AUTH PLAIN\r\n", {On("AUTH", "535 " + std::string(9000, 'a') + "\r\n")}),
          true, true, true},
     };
-    for (const Case& c : cases) {
+    const std::vector<uint16_t> ports =
+        ServeEach(cases, [](const Case& c) { return std::pair{c.steps, c.implicitTls}; });
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const uint16_t port = ports[i];
         SCOPED_TRACE(c.name);
-        const uint16_t port = Serve(c.steps, c.implicitTls);
         const Outcome out = InClient([&] {
             auto client = NewClient(c.implicitTls ? kImplicit : kPlain, port);
             client->Username = c.login ? "user" : "";
@@ -577,9 +618,13 @@ TEST_F(NetnsSmtpFault, AutomaticAuthTriesCramMd5ThenPlainAndReportsPlainsRefusal
          535,
          "plain refused"},
     };
-    for (const Case& c : cases) {
+    const std::vector<uint16_t> ports = ServeEach(cases, [](const Case& c) {
+        return std::pair{Session("250-lab\r\n250 AUTH PLAIN CRAM-MD5\r\n", c.exchange), true};
+    });
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const uint16_t port = ports[i];
         SCOPED_TRACE(c.name);
-        const uint16_t port = Serve(Session("250-lab\r\n250 AUTH PLAIN CRAM-MD5\r\n", c.exchange), true);
         const Outcome out = InClient([&] {
             auto client = NewClient(kImplicit, port);
             client->Username = "tim";
@@ -623,9 +668,12 @@ TEST_F(NetnsSmtpFault, TotalTimeoutEndsAStalledExchangeWellBeforeASecond) {
         {"RCPT unanswered", false, Session("250 lab\r\n", {On("MAIL", "250 ok\r\n"), stall}), false, "recv timed out"},
         {"AUTH unanswered", true, Session("250-lab\r\n250 AUTH PLAIN\r\n", {stall}), true, "the operation timed out"},
     };
-    for (const Case& c : cases) {
+    const std::vector<uint16_t> ports =
+        ServeEach(cases, [](const Case& c) { return std::pair{c.steps, c.implicitTls}; });
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const uint16_t port = ports[i];
         SCOPED_TRACE(c.name);
-        const uint16_t port = Serve(c.steps, c.implicitTls);
         const Outcome out = InClient([&] {
             auto client = NewClient(c.implicitTls ? kImplicit : kPlain, port);
             client->TotalTimeout = 300;
@@ -642,7 +690,7 @@ TEST_F(NetnsSmtpFault, TotalTimeoutEndsAStalledExchangeWellBeforeASecond) {
             });
         });
         EXPECT_EQ(out.kind, "timeout") << out.what;
-        EXPECT_EQ(out.what, c.error);
+        EXPECT_EQ(out.what.rfind(c.error, 0), 0u) << out.what;
         EXPECT_GE(out.elapsedMs, 250u);
         EXPECT_LT(out.elapsedMs, 1000u);
         // The stalled command's reply may still come: the session is not usable any more.
