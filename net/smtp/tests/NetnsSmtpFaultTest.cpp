@@ -285,6 +285,7 @@ TEST_F(NetnsSmtpFault, PlaintextAfterTheStartTlsGoAheadEndsTheSessionBeforeTls) 
         }
         EXPECT_EQ(out.kind, "other");
         EXPECT_EQ(out.what, "SMTP server sent plaintext after accepting STARTTLS");
+        EXPECT_EQ(out.what.find("Pa55-word!"), std::string::npos);
         EXPECT_FALSE(out.connected);
         EXPECT_FALSE(out.secure);
         // The server's handshake attempt fails on the closed connection: nothing more came.
@@ -583,6 +584,7 @@ TEST_F(NetnsSmtpFault, OverlongReplyLinesFailCleanly) {
         }
         EXPECT_EQ(out.kind, "other");
         EXPECT_EQ(out.what, "SMTP reply line is too long");
+        EXPECT_EQ(out.what.find("Pa55-word!"), std::string::npos);
         EXPECT_FALSE(out.connected);
     }
 }
