@@ -254,7 +254,7 @@ TEST_F(NetnsSmtpFault, PlaintextAfterTheStartTlsGoAheadEndsTheSessionBeforeTls) 
         {"well-behaved server", "220 go ahead\r\n", TWireloSmtpSecurity::secStartTlsRequired, false},
         {"a whole extra reply", "220 go ahead\r\n250 fake\r\n", TWireloSmtpSecurity::secStartTlsRequired, true},
         {"the same when only offered", "220 go ahead\r\n250 fake\r\n", TWireloSmtpSecurity::secStartTlsIfOffered, true},
-        {"part of a line", "220 go ahead\r\n250-fa", TWireloSmtpSecurity::secStartTlsRequired, true},
+        {"an unfinished line", "220 go ahead\r\n250-fa", TWireloSmtpSecurity::secStartTlsRequired, true},
     };
     const std::vector<uint16_t> ports = ServeEach(cases, [](const Case& c) {
         return std::pair{Session(kEhloStartTls, {On("STARTTLS", c.goAhead, "starttls"), On("EHLO", kEhloStartTls),
@@ -458,6 +458,49 @@ TEST_F(NetnsSmtpFault, ConnectionDroppedDuringDataNeverCountsAsSent) {
     }
 }
 
+TEST_F(NetnsSmtpFault, PipelinedGoAheadForAnInvalidTransactionGetsNoMessage) {
+    // The server answers DATA with 354 although the transaction must not go on; the client
+    // can only hang up, and the message must never leave it.
+    struct Case {
+        const char* name;
+        const char* firstRecipient;
+        const char* secondRecipient;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"every recipient refused", "550 no such user\r\n", "550 no such user\r\n", "SMTP 550: r0@lab.test: no such user"},
+        {"one refused without partial delivery", "250 ok\r\n", "550 no such user\r\n",
+         "SMTP 550: r1@lab.test: no such user"},
+    };
+    const std::vector<uint16_t> ports = ServeEach(cases, [](const Case& c) {
+        return std::pair{Session("250-lab\r\n250 PIPELINING\r\n",
+                                 {On("MAIL", "250 ok\r\n"), On("RCPT", c.firstRecipient), On("RCPT", c.secondRecipient),
+                                  On("DATA", "354 go on\r\n", "message"), On(".", "250 queued\r\n")}),
+                         false};
+    });
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const uint16_t port = ports[i];
+        SCOPED_TRACE(c.name);
+        const auto [out, failed] = InClient([&] {
+            auto client = NewClient(kPlain, port);
+            client->AllowPipelining = true;
+            client->Connect();
+            Outcome o = Attempt(*client, [&] { client->Send(Mail(2)); });
+            return std::pair{o, client->FailedRecipients()};
+        });
+        EXPECT_EQ(out.kind, "smtp");
+        EXPECT_EQ(out.what, c.error);
+        EXPECT_FALSE(out.connected);
+        EXPECT_FALSE(failed.empty());
+        ASSERT_TRUE(AwaitConnectionEnd(port));
+        const std::vector<std::string> log = ServerLog(port);
+        EXPECT_TRUE(Contains(log, "# eof")) << Joined(log);
+        EXPECT_FALSE(AnyStartsWith(log, "| ")) << Joined(log);
+        EXPECT_EQ(Commands(port).back(), "DATA") << Joined(log);
+    }
+}
+
 TEST_F(NetnsSmtpFault, RefusedEhloFallsBackToHelo) {
     struct Case {
         const char* name;
@@ -600,7 +643,7 @@ TEST_F(NetnsSmtpFault, AutomaticAuthTriesCramMd5ThenPlainAndReportsPlainsRefusal
         std::vector<Step> exchange;
         std::vector<std::string> sent;   // after EHLO
         int32_t code;                    // 0: logged in
-        const char* text;                // part of the error
+        const char* text;                // found in the error
     };
     const Case cases[] = {
         {"CRAM-MD5 accepted", {On("AUTH", challenge), On("", "235 ok\r\n")}, {"AUTH CRAM-MD5", digest}, 0, ""},
