@@ -84,6 +84,12 @@ std::vector<Step> Session(const std::string& ehloReply, std::vector<Step> rest) 
     return steps;
 }
 
+// The steps with another greeting in place of the first step.
+std::vector<Step> WithGreeting(std::string greeting, std::vector<Step> steps) {
+    steps.front() = Greeting(std::move(greeting));
+    return steps;
+}
+
 // A transaction that the server accepts for the given number of recipients.
 std::vector<Step> Accepting(int recipients) {
     std::vector<Step> steps = {On("MAIL", "250 sender ok\r\n")};
@@ -468,7 +474,8 @@ TEST_F(NetnsSmtpFault, PipelinedGoAheadForAnInvalidTransactionGetsNoMessage) {
         const char* error;
     };
     const Case cases[] = {
-        {"every recipient refused", "550 no such user\r\n", "550 no such user\r\n", "SMTP 550: r0@lab.test: no such user"},
+        {"every recipient refused", "550 no such user\r\n", "550 no such user\r\n",
+         "SMTP 550: r0@lab.test: no such user"},
         {"one refused without partial delivery", "250 ok\r\n", "550 no such user\r\n",
          "SMTP 550: r1@lab.test: no such user"},
     };
@@ -510,7 +517,8 @@ TEST_F(NetnsSmtpFault, RefusedEhloFallsBackToHelo) {
     };
     const Case cases[] = {
         {"plain, no credentials", kPlain, false, ""},
-        {"implicit TLS with credentials", kImplicit, true, "SMTP server advertises no supported authentication mechanism"},
+        {"implicit TLS with credentials", kImplicit, true,
+         "SMTP server advertises no supported authentication mechanism"},
         {"STARTTLS required", TWireloSmtpSecurity::secStartTlsRequired, false,
          "SMTP server does not advertise required STARTTLS"},
     };
@@ -597,10 +605,12 @@ TEST_F(NetnsSmtpFault, OverlongReplyLinesFailCleanly) {
         bool refused;
     };
     const Case cases[] = {
-        {"greeting of the longest line", {Greeting(longest + "\r\n"), On("EHLO", "250 lab\r\n")}, false, false, false},
+        {"greeting of the longest line", WithGreeting(longest + "\r\n", Session("250 lab\r\n", Accepting(1))), false,
+         false, false},
         {"greeting one byte longer", {Greeting(longest + "x\r\n")}, false, false, true},
         {"greeting that never ends", {Greeting(longest + std::string(1000, 'x'))}, false, false, true},
-        {"reply to MAIL", Session("250 lab\r\n", {On("MAIL", "250 " + std::string(8189, 'm') + "\r\n")}), false, false, true},
+        {"reply to MAIL", Session("250 lab\r\n", {On("MAIL", "250 " + std::string(8189, 'm') + "\r\n")}), false, false,
+         true},
         {"reply to AUTH",
          Session("250-lab\r\n250 AUTH PLAIN\r\n", {On("AUTH", "535 " + std::string(9000, 'a') + "\r\n")}),
          true, true, true},
@@ -621,8 +631,7 @@ TEST_F(NetnsSmtpFault, OverlongReplyLinesFailCleanly) {
             });
         });
         if (!c.refused) {
-            // The longest line was taken; what failed later is the script's end.
-            EXPECT_NE(out.what, "SMTP reply line is too long");
+            EXPECT_FALSE(out.raised) << out.what;
             continue;
         }
         EXPECT_EQ(out.kind, "other");
