@@ -1,7 +1,5 @@
 // The mail message: envelope addresses and the text sent after DATA.
 
-#include <chrono>
-#include <cmath>
 #include <cstdio>
 
 #include "net/smtp/Wirelo.Smtp.Protocol.MailText.h"
@@ -10,19 +8,6 @@
 namespace quenvail::net {
 
 namespace {
-
-// Day 0 of the date-time value is 1899-12-30; day 25569 is 1970-01-01.
-constexpr int64_t kUnixEpochDay = 25569;
-constexpr int64_t kMsPerDay = 86400000;
-
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
-
-rtl::TDateTime NowUtc() {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::system_clock::now().time_since_epoch())
-                        .count();
-    return static_cast<double>(kUnixEpochDay) + static_cast<double>(ms) / static_cast<double>(kMsPerDay);
-}
 
 class THeaderWriter {
 public:
@@ -55,25 +40,10 @@ std::string FormatMailDate(rtl::TDateTime value) {
     static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const auto ms = static_cast<int64_t>(std::llround(value * static_cast<double>(kMsPerDay)));
-    const int64_t day = FloorDiv(ms, kMsPerDay);
-    const int64_t secondOfDay = (ms - day * kMsPerDay) / 1000;
-    // Civil date of a day count from 1970-01-01 (proleptic Gregorian calendar).
-    const int64_t z = day - kUnixEpochDay + 719468;
-    const int64_t era = FloorDiv(z, 146097);
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-    // 1899-12-30 was a Saturday.
-    const int64_t weekday = ((day % 7) + 7 + 6) % 7;
+    const rtl::TDateTimeParts t = rtl::DecodeDateTime(value);
     char out[64];
-    std::snprintf(out, sizeof out, "%s, %.2d %s %.4d %.2d:%.2d:%.2d +0000", kDays[weekday], static_cast<int>(d),
-                  kMonths[m - 1], static_cast<int>(y), static_cast<int>(secondOfDay / 3600),
-                  static_cast<int>(secondOfDay / 60 % 60), static_cast<int>(secondOfDay % 60));
+    std::snprintf(out, sizeof out, "%s, %.2d %s %.4d %.2d:%.2d:%.2d +0000", kDays[t.DayOfWeek], t.Day,
+                  kMonths[t.Month - 1], t.Year, t.Hour, t.Minute, t.Second);
     return out;
 }
 
@@ -100,7 +70,7 @@ TSmtpBytes TWireloMailMessage::BuildMessage() const {
     CheckAddress(From.Address);
     if (ToList.Empty() && CcList.Empty() && BccList.Empty())
         throw EWireloException("mail message has no recipients");
-    const rtl::TDateTime date = Date != 0 ? Date : NowUtc();
+    const rtl::TDateTime date = Date != 0 ? Date : rtl::NowUtc();
     const std::string messageId =
         MessageId.empty() ? "<" + mailtext::RandomToken("wirelo-") + "@localhost>" : MessageId;
     CheckNoLineBreak(messageId, "mail message id");

@@ -22,30 +22,9 @@
 namespace quenvail::os {
 namespace {
 
-// Days from 1970-01-01 to the given day of the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day) {
-    year -= month <= 2;
-    const int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
-    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + static_cast<int64_t>(dayOfEra) - 719468;
-}
-
-// 1899-12-30, day 0 of TDateTime, counted from 1970-01-01.
-constexpr int64_t kDateTimeEpochDays = -25569;
-
 // A file time as local date-time; false when the system cannot convert it.
 bool LocalDateTime(const struct statx_timestamp& stamp, TDateTime& result) {
-    const time_t seconds = static_cast<time_t>(stamp.tv_sec);
-    struct tm local {};
-    if (localtime_r(&seconds, &local) == nullptr) return false;
-    const int64_t days = DaysFromCivil(int64_t{local.tm_year} + 1900, static_cast<unsigned>(local.tm_mon + 1),
-                                       static_cast<unsigned>(local.tm_mday)) - kDateTimeEpochDays;
-    const double secondOfDay = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-                               static_cast<double>(stamp.tv_nsec / 1'000'000) / 1000.0;
-    result = static_cast<double>(days) + secondOfDay / 86400.0;
-    return true;
+    return rtl::UnixToLocalDateTime(stamp.tv_sec, static_cast<int32_t>(stamp.tv_nsec / 1'000'000), result);
 }
 
 std::string WithoutTrailingSlashes(std::string path) {
@@ -190,11 +169,12 @@ int TPlatformOSUtil::GetFirstDayOfWeek() {
     const char* firstWeekday = nl_langinfo_l(_NL_TIME_FIRST_WEEKDAY, locale);
     const int offset = firstWeekday ? static_cast<unsigned char>(firstWeekday[0]) : 0;
     freelocale(locale);
-    const unsigned year = origin / 10000, month = origin / 100 % 100, day = origin % 100;
-    if (offset < 1 || offset > 7 || month < 1 || month > 12 || day < 1 || day > 31) return 1;
-    // 1970-01-01 was a Thursday: day 4 when Monday is 1 and Sunday 7.
-    const int64_t days = DaysFromCivil(year, month, day);
-    const int originWeekday = static_cast<int>(((days % 7 + 7) % 7 + 3) % 7) + 1;
+    const auto year = static_cast<int32_t>(origin / 10000);
+    const auto month = static_cast<int32_t>(origin / 100 % 100), day = static_cast<int32_t>(origin % 100);
+    TDateTime date = 0;
+    if (offset < 1 || offset > 7 || !rtl::TryEncodeDate(year, month, day, date)) return 1;
+    // Monday is 1 and Sunday 7.
+    const int32_t originWeekday = (rtl::DecodeDateTime(date).DayOfWeek + 6) % 7 + 1;
     return (originWeekday - 1 + offset - 1) % 7 + 1;
 }
 
