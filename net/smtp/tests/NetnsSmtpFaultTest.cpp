@@ -708,19 +708,25 @@ TEST_F(NetnsSmtpFault, AutomaticAuthTriesCramMd5ThenPlainAndReportsPlainsRefusal
 }
 
 TEST_F(NetnsSmtpFault, TotalTimeoutEndsAStalledExchangeWellBeforeASecond) {
+    // The limit is set just before the call that stalls, so that a slow start on a busy
+    // machine cannot use it up earlier. Without a time-out per read, the operation's limit
+    // is what bounds the wait, and the transport reports its expiry.
+    enum class Stalls { connect, login, send };
     struct Case {
         const char* name;
         bool implicitTls;
         std::vector<Step> steps;
-        bool login;        // the call that stalls: Login, else Connect then Send
-        const char* error;
+        Stalls call;
+        const char* error;   // the start of the transport's time-out text
     };
     const Step stall = On("", "", "stall");
     const Case cases[] = {
-        {"EHLO unanswered", false, {Greeting(), stall}, false, "recv timed out"},
-        {"EHLO unanswered over TLS", true, {Greeting(), stall}, false, "the operation timed out"},
-        {"RCPT unanswered", false, Session("250 lab\r\n", {On("MAIL", "250 ok\r\n"), stall}), false, "recv timed out"},
-        {"AUTH unanswered", true, Session("250-lab\r\n250 AUTH PLAIN\r\n", {stall}), true, "the operation timed out"},
+        {"EHLO unanswered", false, {Greeting(), stall}, Stalls::connect, "recv timed out"},
+        {"EHLO unanswered over TLS", true, {Greeting(), stall}, Stalls::connect, "the operation timed out"},
+        {"RCPT unanswered", false, Session("250 lab\r\n", {On("MAIL", "250 ok\r\n"), stall}), Stalls::send,
+         "recv timed out"},
+        {"AUTH unanswered", true, Session("250-lab\r\n250 AUTH PLAIN\r\n", {stall}), Stalls::login,
+         "the operation timed out"},
     };
     const std::vector<uint16_t> ports =
         ServeEach(cases, [](const Case& c) { return std::pair{c.steps, c.implicitTls}; });
@@ -730,18 +736,20 @@ TEST_F(NetnsSmtpFault, TotalTimeoutEndsAStalledExchangeWellBeforeASecond) {
         SCOPED_TRACE(c.name);
         const Outcome out = InClient([&] {
             auto client = NewClient(c.implicitTls ? kImplicit : kPlain, port);
-            client->TotalTimeout = 300;
-            client->IoTimeout = 0;
-            if (c.login) {
-                client->Username = "user";
-                client->Password = "Pa55-word!";
-                client->Connect();
-                return Attempt(*client, [&] { client->Login(); });
+            client->Username = c.call == Stalls::login ? "user" : "";
+            client->Password = c.call == Stalls::login ? "Pa55-word!" : "";
+            const auto limit = [&] {
+                client->TotalTimeout = 300;
+                client->IoTimeout = 0;
+            };
+            if (c.call == Stalls::connect) {
+                limit();
+                return Attempt(*client, [&] { client->Connect(); });
             }
-            return Attempt(*client, [&] {
-                client->Connect();
-                client->Send(Mail());
-            });
+            client->Connect();
+            limit();
+            if (c.call == Stalls::login) return Attempt(*client, [&] { client->Login(); });
+            return Attempt(*client, [&] { client->Send(Mail()); });
         });
         EXPECT_EQ(out.kind, "timeout") << out.what;
         EXPECT_EQ(out.what.rfind(c.error, 0), 0u) << out.what;
