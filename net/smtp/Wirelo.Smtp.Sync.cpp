@@ -82,26 +82,37 @@ void TWireloSmtpClient::ApplyTimeout() {
 
 // ---- Commands and replies ----
 
+// A failed write or read leaves the session at an unknown point (half a command sent, a
+// reply still on its way, unparsable bytes buffered): only a new connection is in step
+// again, so every such failure drops this one.
+
 void TWireloSmtpClient::SendRaw(const TSmtpBytes& bytes) {
     if (!IsConnected()) throw EWireloDisconnected("SMTP connection is not active");
-    ApplyTimeout();
-    transport_->Write(bytes.data(), bytes.size());
+    try {
+        ApplyTimeout();
+        transport_->Write(bytes.data(), bytes.size());
+    } catch (...) {
+        Disconnect();
+        throw;
+    }
 }
 
 const TWireloSmtpReply& TWireloSmtpClient::ReadServerReply() {
-    for (;;) {
-        if (std::optional<TWireloSmtpReply> reply = parser_.ReadReply()) {
-            lastReply_ = std::move(*reply);
-            return lastReply_;
+    try {
+        for (;;) {
+            if (std::optional<TWireloSmtpReply> reply = parser_.ReadReply()) {
+                lastReply_ = std::move(*reply);
+                return lastReply_;
+            }
+            if (!IsConnected()) throw EWireloDisconnected("SMTP connection is not active");
+            ApplyTimeout();
+            const size_t received = transport_->Read(buffer_.data(), buffer_.size());
+            if (received == 0) throw EWireloDisconnected("SMTP server closed before completing its reply");
+            parser_.Feed(buffer_.data(), received);
         }
-        if (!IsConnected()) throw EWireloDisconnected("SMTP connection is not active");
-        ApplyTimeout();
-        const size_t received = transport_->Read(buffer_.data(), buffer_.size());
-        if (received == 0) {
-            Disconnect();
-            throw EWireloDisconnected("SMTP server closed before completing its reply");
-        }
-        parser_.Feed(buffer_.data(), received);
+    } catch (...) {
+        Disconnect();
+        throw;
     }
 }
 
