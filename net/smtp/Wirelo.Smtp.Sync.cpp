@@ -86,19 +86,33 @@ void TWireloSmtpClient::ApplyTimeout() {
 // reply still on its way, unparsable bytes buffered): only a new connection is in step
 // again, so every such failure drops this one.
 
-void TWireloSmtpClient::SendRaw(const TSmtpBytes& bytes) {
-    if (!IsConnected()) throw EWireloDisconnected("SMTP connection is not active");
+template <class Io>
+auto TWireloSmtpClient::GuardedIo(Io&& io) -> decltype(io()) {
+    // A failed read or write leaves the session out of step (a late reply would be taken
+    // for the next command's), so the connection goes with it.
     try {
-        ApplyTimeout();
-        transport_->Write(bytes.data(), bytes.size());
+        return io();
+    } catch (const EWireloTimeoutError&) {
+        Disconnect();
+        if (deadline_ && rtl::GetTickCount64() >= *deadline_)
+            throw EWireloTimeoutError("SMTP operation exceeded its total timeout");
+        throw;
     } catch (...) {
         Disconnect();
         throw;
     }
 }
 
+void TWireloSmtpClient::SendRaw(const TSmtpBytes& bytes) {
+    if (!IsConnected()) throw EWireloDisconnected("SMTP connection is not active");
+    GuardedIo([&] {
+        ApplyTimeout();
+        transport_->Write(bytes.data(), bytes.size());
+    });
+}
+
 const TWireloSmtpReply& TWireloSmtpClient::ReadServerReply() {
-    try {
+    return GuardedIo([&]() -> const TWireloSmtpReply& {
         for (;;) {
             if (std::optional<TWireloSmtpReply> reply = parser_.ReadReply()) {
                 lastReply_ = std::move(*reply);
@@ -110,10 +124,7 @@ const TWireloSmtpReply& TWireloSmtpClient::ReadServerReply() {
             if (received == 0) throw EWireloDisconnected("SMTP server closed before completing its reply");
             parser_.Feed(buffer_.data(), received);
         }
-    } catch (...) {
-        Disconnect();
-        throw;
-    }
+    });
 }
 
 void TWireloSmtpClient::CheckReply(const TWireloSmtpReply& reply, std::initializer_list<int32_t> expected) {

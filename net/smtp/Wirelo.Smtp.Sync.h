@@ -80,6 +80,10 @@ private:
     // Milliseconds left of the operation's limit, 0 without one; raises once it passed.
     int32_t RemainingTime() const;
     void ApplyTimeout();
+    // Runs a read or write; any failure disconnects, and a time-out after the operation's
+    // limit passed is reported as that limit's.
+    template <class Io>
+    auto GuardedIo(Io&& io) -> decltype(io());
     void SendRaw(const TSmtpBytes& bytes);
     const TWireloSmtpReply& ReadServerReply();
     // An empty expected list accepts every code; 421 always disconnects and raises.

@@ -710,23 +710,20 @@ TEST_F(NetnsSmtpFault, AutomaticAuthTriesCramMd5ThenPlainAndReportsPlainsRefusal
 TEST_F(NetnsSmtpFault, TotalTimeoutEndsAStalledExchangeWellBeforeASecond) {
     // The limit is set just before the call that stalls, so that a slow start on a busy
     // machine cannot use it up earlier. Without a time-out per read, the operation's limit
-    // is what bounds the wait, and the transport reports its expiry.
+    // is what bounds the wait, and its expiry is reported as the operation's.
     enum class Stalls { connect, login, send };
     struct Case {
         const char* name;
         bool implicitTls;
         std::vector<Step> steps;
         Stalls call;
-        const char* error;   // the start of the transport's time-out text
     };
     const Step stall = On("", "", "stall");
     const Case cases[] = {
-        {"EHLO unanswered", false, {Greeting(), stall}, Stalls::connect, "recv timed out"},
-        {"EHLO unanswered over TLS", true, {Greeting(), stall}, Stalls::connect, "the operation timed out"},
-        {"RCPT unanswered", false, Session("250 lab\r\n", {On("MAIL", "250 ok\r\n"), stall}), Stalls::send,
-         "recv timed out"},
-        {"AUTH unanswered", true, Session("250-lab\r\n250 AUTH PLAIN\r\n", {stall}), Stalls::login,
-         "the operation timed out"},
+        {"EHLO unanswered", false, {Greeting(), stall}, Stalls::connect},
+        {"EHLO unanswered over TLS", true, {Greeting(), stall}, Stalls::connect},
+        {"RCPT unanswered", false, Session("250 lab\r\n", {On("MAIL", "250 ok\r\n"), stall}), Stalls::send},
+        {"AUTH unanswered", true, Session("250-lab\r\n250 AUTH PLAIN\r\n", {stall}), Stalls::login},
     };
     const std::vector<uint16_t> ports =
         ServeEach(cases, [](const Case& c) { return std::pair{c.steps, c.implicitTls}; });
@@ -752,7 +749,7 @@ TEST_F(NetnsSmtpFault, TotalTimeoutEndsAStalledExchangeWellBeforeASecond) {
             return Attempt(*client, [&] { client->Send(Mail()); });
         });
         EXPECT_EQ(out.kind, "timeout") << out.what;
-        EXPECT_EQ(out.what.rfind(c.error, 0), 0u) << out.what;
+        EXPECT_EQ(out.what, "SMTP operation exceeded its total timeout");
         EXPECT_GE(out.elapsedMs, 250u);
         EXPECT_LT(out.elapsedMs, 1000u);
         // The stalled command's reply may still come: the session is not usable any more.
