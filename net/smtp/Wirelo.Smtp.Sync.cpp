@@ -72,12 +72,14 @@ int32_t TWireloSmtpClient::RemainingTime() const {
 void TWireloSmtpClient::ApplyTimeout() {
     if (!transport_) return;
     const int32_t io = std::max(IoTimeout, 0);
+    timeoutIsDeadline_ = false;
     if (!deadline_) {
         transport_->SetTimeout(io);
         return;
     }
     const int32_t left = RemainingTime();
-    transport_->SetTimeout(io == 0 ? left : std::min(io, left));
+    timeoutIsDeadline_ = io == 0 || left <= io;
+    transport_->SetTimeout(timeoutIsDeadline_ ? left : io);
 }
 
 // ---- Commands and replies ----
@@ -94,8 +96,7 @@ auto TWireloSmtpClient::GuardedIo(Io&& io) -> decltype(io()) {
         return io();
     } catch (const EWireloTimeoutError&) {
         Disconnect();
-        if (deadline_ && rtl::GetTickCount64() >= *deadline_)
-            throw EWireloTimeoutError("SMTP operation exceeded its total timeout");
+        if (timeoutIsDeadline_) throw EWireloTimeoutError("SMTP operation exceeded its total timeout");
         throw;
     } catch (...) {
         Disconnect();
@@ -155,8 +156,10 @@ void TWireloSmtpClient::Disconnect() {
 
 void TWireloSmtpClient::UpgradeToTls() {
     transport_ = std::make_unique<TWireloTlsTransport>(std::move(transport_), Host, Trust);
-    ApplyTimeout();
-    static_cast<TWireloTlsTransport&>(*transport_).Handshake();
+    GuardedIo([this] {
+        ApplyTimeout();
+        static_cast<TWireloTlsTransport&>(*transport_).Handshake();
+    });
 }
 
 void TWireloSmtpClient::Connect() {

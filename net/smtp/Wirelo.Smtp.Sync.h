@@ -113,6 +113,7 @@ private:
     std::vector<uint8_t> buffer_;
     bool sessionReady_ = false;
     std::optional<uint64_t> deadline_;
+    bool timeoutIsDeadline_ = false;   // the last time-out given to the transport was what remained
 };
 
 }  // namespace quenvail::net
