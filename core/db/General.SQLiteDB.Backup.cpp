@@ -102,7 +102,9 @@ void TSQLiteDB::RestoreFrom(const std::string& source) {
         CheckDatabase(checked.Get(), ExpectedTables());
         if (statement_ != nullptr)
             RaiseError(SQLITE_MISUSE, "a statement is still prepared on the database to be replaced");
-        Connection();
+        // Closing or overwriting would silently roll back the caller's open transaction.
+        if (sqlite3_get_autocommit(Connection()) == 0)
+            RaiseError(SQLITE_MISUSE, "a transaction is open on the database to be replaced");
         if (IsMemoryDatabase())
             RestoreMemory(checked.Get());
         else

@@ -64,12 +64,26 @@ TEST(SQLiteBackupTest, TheCopyOpensElsewhereWithEveryRow) {
     }
 }
 
-TEST(SQLiteBackupTest, ATargetThatCannotBeOpenedRaises) {
+TEST(SQLiteBackupTest, ATargetThatCannotBeWrittenRaises) {
     TTempFolder folder;
     TTestDB db(":memory:");
+    Fill(db, 1, 3, "row");
     EXPECT_EQ(RaisedMessage([&] { db.BackupTo(folder.File("no/such/folder/copy.db"), false); }),
               "Unable to open the database file: unable to open database file");
     EXPECT_EQ(folder.Names(), std::vector<std::string>{});
+
+    const std::string text = folder.File("notes.txt");
+    WriteBytes(text, std::string(4096, 'n'));
+    EXPECT_EQ(RaisedMessage([&] { db.BackupTo(text, true); }), "Unknown DB error (26): file is not a database");
+    EXPECT_EQ(FileBytes(text), std::string(4096, 'n'));
+
+    const std::string busy = folder.File("busy.db");
+    TTestDB holder(busy);
+    holder.Exec("BEGIN EXCLUSIVE");
+    EXPECT_EQ(RaisedMessage([&] { db.BackupTo(busy, false); }), "The database file is locked: database is locked");
+    holder.Rollback();
+    db.BackupTo(busy, false);
+    EXPECT_EQ(Count(holder), 3);
 }
 
 TEST(SQLiteBackupTest, RestoreReplacesTheDataAndRunsTheSchemaStep) {
@@ -141,23 +155,39 @@ TEST(SQLiteBackupTest, RestoreOfAnUnfitSourceLeavesTheLiveFileAsItWas) {
     }
 }
 
-TEST(SQLiteBackupTest, RestoreWhileAStatementIsPreparedChangesNothing) {
+TEST(SQLiteBackupTest, RestoreWhileTheDatabaseIsInUseChangesNothing) {
     TTempFolder folder;
     {
         TTestDB source(folder.File("source.db"));
         Fill(source, 1, 5, "restored");
     }
-    TTestDB db(folder.File("live.db"));
-    Fill(db, 1, 2, "live");
-    const std::string before = FileBytes(folder.File("live.db"));
-    db.Prepare("SELECT V FROM T ORDER BY K");
-    const std::string message = RaisedMessage([&] { db.RestoreFrom(folder.File("source.db")); });
-    EXPECT_NE(message.find("a statement is still prepared"), std::string::npos) << message;
-    EXPECT_EQ(FileBytes(folder.File("live.db")) == before, true);
-    ASSERT_TRUE(db.Step());
-    EXPECT_EQ(db.FieldAsString("V"), "live1");
-    db.Finalize();
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"live.db", "source.db"}));
+    for (const std::string& live : {folder.File("live.db"), std::string(":memory:")}) {
+        TTestDB db(live);
+        Fill(db, 1, 2, "live");
+        const bool inFile = live != ":memory:";
+        const std::string before = inFile ? FileBytes(live) : "";
+
+        db.Prepare("SELECT V FROM T ORDER BY K");
+        std::string message = RaisedMessage([&] { db.RestoreFrom(folder.File("source.db")); });
+        EXPECT_NE(message.find("a statement is still prepared"), std::string::npos) << message;
+        if (inFile) {
+            EXPECT_EQ(FileBytes(live) == before, true);
+        }
+        ASSERT_TRUE(db.Step());
+        EXPECT_EQ(db.FieldAsString("V"), "live1");
+        db.Finalize();
+
+        db.BeginTransaction();
+        db.Exec("INSERT INTO T VALUES (3, 'pending')");
+        message = RaisedMessage([&] { db.RestoreFrom(folder.File("source.db")); });
+        EXPECT_NE(message.find("a transaction is open"), std::string::npos) << message;
+        if (inFile) {
+            EXPECT_EQ(FileBytes(live) == before, true);
+        }
+        db.Commit();
+        EXPECT_EQ(Count(db), 3) << live;
+        EXPECT_EQ(folder.Names(), (std::vector<std::string>{"live.db", "source.db"}));
+    }
 }
 
 TEST(SQLiteBackupTest, RestoreIntoAMemoryDatabaseCopiesIntoTheOpenConnection) {

@@ -133,12 +133,31 @@ TEST(SQLiteCollationTest, LocaleComesFromLcAllThenLcCollateThenLang) {
     }
 }
 
-TEST(SQLiteCollationTest, TheProcessLocaleWinsOverTheEnvironment) {
-    const std::string previous = std::setlocale(LC_COLLATE, nullptr);
-    if (std::setlocale(LC_COLLATE, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+// Sets the process's collation locale for one scope; false when it is not installed.
+class TProcessCollation {
+public:
+    explicit TProcessCollation(const char* name) : previous_(std::setlocale(LC_COLLATE, nullptr)) {
+        set_ = std::setlocale(LC_COLLATE, name) != nullptr;
+    }
+    ~TProcessCollation() { std::setlocale(LC_COLLATE, previous_.c_str()); }
+    bool IsSet() const { return set_; }
+
+private:
+    std::string previous_;
+    bool set_ = false;
+};
+
+TEST(SQLiteCollationTest, TheProcessLocaleWinsOverTheEnvironmentUnlessItIsC) {
     TCollationLocale environment("sv_SE.UTF-8", std::nullopt, std::nullopt);
+    {
+        TProcessCollation process("C.UTF-8");
+        ASSERT_TRUE(process.IsSet());
+        TTestDB db(":memory:");
+        EXPECT_EQ(SqlOrder(db, "USER", "öl", "zebra"), 1);
+    }
+    TProcessCollation process("de_DE.UTF-8");
+    if (!process.IsSet()) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
     TTestDB db(":memory:");
-    std::setlocale(LC_COLLATE, previous.c_str());
     EXPECT_EQ(SqlOrder(db, "USER", "öl", "zebra"), -1);
 }
 
