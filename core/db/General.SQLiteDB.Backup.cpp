@@ -126,6 +126,8 @@ void TSQLiteDB::RestoreMemory(sqlite3* source) {
         if (statement_ != nullptr) sqlite3_finalize(statement_);
         statement_ = nullptr;
         columns_.clear();
+        // A transaction the schema step left open would keep the old pages out.
+        if (sqlite3_get_autocommit(handle_) == 0) sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
         try {
             CopyDatabase(handle_, before.Get());
         } catch (const ESQLiteException&) {

@@ -147,14 +147,16 @@ private:
     bool set_ = false;
 };
 
-TEST(SQLiteCollationTest, TheProcessLocaleWinsOverTheEnvironmentUnlessItIsC) {
+TEST(SQLiteCollationTest, AProcessLocaleOfCInUtf8DefersToTheEnvironment) {
     TCollationLocale environment("sv_SE.UTF-8", std::nullopt, std::nullopt);
-    {
-        TProcessCollation process("C.UTF-8");
-        ASSERT_TRUE(process.IsSet());
-        TTestDB db(":memory:");
-        EXPECT_EQ(SqlOrder(db, "USER", "öl", "zebra"), 1);
-    }
+    TProcessCollation process("C.UTF-8");
+    ASSERT_TRUE(process.IsSet());
+    TTestDB db(":memory:");
+    EXPECT_EQ(SqlOrder(db, "USER", "öl", "zebra"), 1);
+}
+
+TEST(SQLiteCollationTest, TheProcessLocaleWinsOverTheEnvironment) {
+    TCollationLocale environment("sv_SE.UTF-8", std::nullopt, std::nullopt);
     TProcessCollation process("de_DE.UTF-8");
     if (!process.IsSet()) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
     TTestDB db(":memory:");
