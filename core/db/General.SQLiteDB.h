@@ -85,7 +85,8 @@ public:
     // Replaces this database by a copy of source: source is checked first (a readable
     // SQLite database that passes its integrity check and has the tables the subclass
     // expects); the live file is kept until the copy was reopened and InitSchema ran on it.
-    // On any failure the live database stays as it was and the error is raised.
+    // Refused while a statement is prepared or a transaction is open. On any failure the
+    // live database stays as it was and the error is raised.
     void RestoreFrom(const std::string& source);
 
     // ---- The prepared statement (one at a time) ----
@@ -95,12 +96,16 @@ public:
     [[nodiscard]] bool Step();
     // Steps a statement without result rows once, then resets it.
     void Execute();
+    // Rewinds the statement for another run; its bound values stay. The failure of the
+    // last step is not raised again here (Step and Execute raised it already).
     void Reset();
-    // Finalizes the statement (nothing when none is prepared) and forgets its columns.
+    // Finalizes the statement (nothing when none is prepared) and forgets its columns; like
+    // Reset it does not raise the last step's failure again.
     void Finalize();
     bool HasStatement() const { return statement_ != nullptr; }
 
-    // ---- Columns of the current row, by zero-based position ----
+    // ---- Columns of the current row, by zero-based position. A position outside the
+    // columns, or no current row, reads as NULL. ----
     std::string ColumnAsString(int32_t index);
     int32_t ColumnAsInteger(int32_t index);
     bool ColumnAsBoolean(int32_t index);
@@ -143,10 +148,22 @@ protected:
     virtual std::vector<std::string> ExpectedTables() const { return {}; }
 
 private:
+    // Opens fileName_ into handle_ with the collations and functions; on failure nothing
+    // stays open.
     void Open();
+    void CloseHandle() noexcept;
+    // The open connection; raises when a failed restore could not reopen the file.
+    sqlite3* Connection() const;
+    // The prepared statement; raises when there is none.
+    sqlite3_stmt* PreparedStatement() const;
+    bool ColumnReadable(int32_t index) const;
+    bool IsMemoryDatabase() const;
     void RegisterCollations(sqlite3* connection);
     void RegisterFunctions();
     void FreeTable();
+    // The two ways of RestoreFrom once the source passed its checks.
+    void RestoreFile(sqlite3* source);
+    void RestoreMemory(sqlite3* source);
 
     std::string fileName_;
     sqlite3* handle_ = nullptr;
@@ -155,6 +172,7 @@ private:
     std::vector<std::string> table_;   // header row, then the rows; NULL cells empty
     std::vector<bool> tableNull_;
     bool inTransaction_ = false;
+    bool hasRow_ = false;   // the last Step gave a row
 };
 
 // For a connection shared by several threads: every access outside Lock ... Unlock raises
@@ -174,7 +192,8 @@ public:
 private:
     std::recursive_mutex lockSection_;
     std::atomic<int32_t> lockCount_{0};
-    std::atomic<uint64_t> owner_{0};   // the holding thread's id hash; 0 when free
+    std::atomic<uint64_t> owner_{0};   // a token of the holding thread; 0 when free
+    int32_t ownerDepth_ = 0;           // how often the owner holds the lock; owner only
 };
 
 // Prepare on construction, Finalize on destruction (errors of that ignored).

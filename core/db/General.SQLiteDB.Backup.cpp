@@ -1,0 +1,201 @@
+// Copies of the database: BackupTo writes one into another file, RestoreFrom replaces the
+// database by a checked copy of another file without ever leaving a half-written live file.
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/db/General.SQLiteDB.Errors.h"
+#include "core/db/General.SQLiteDB.h"
+
+namespace quenvail::core {
+
+namespace {
+
+using sqlitedb::CheckResult;
+using sqlitedb::RaiseError;
+using sqlitedb::TConnectionGuard;
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+StatementPtr PrepareOn(sqlite3* connection, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    const int result = sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr);
+    StatementPtr owned(statement);
+    CheckResult(result, connection);
+    return owned;
+}
+
+// Every page of source's main database into destination's, in one step.
+void CopyDatabase(sqlite3* destination, sqlite3* source) {
+    sqlite3_backup* backup = sqlite3_backup_init(destination, "main", source, "main");
+    if (backup == nullptr) RaiseError(sqlite3_errcode(destination), destination);
+    const int stepResult = sqlite3_backup_step(backup, -1);
+    // sqlite3_backup_finish leaves the failure of the step on the destination connection.
+    const int finishResult = sqlite3_backup_finish(backup);
+    if (stepResult != SQLITE_DONE) RaiseError(stepResult, destination);
+    CheckResult(finishResult, destination);
+}
+
+// A database fit to replace the live one: SQLite reads all of it without finding a fault,
+// and it has every table the owner expects.
+void CheckDatabase(sqlite3* connection, const std::vector<std::string>& tables) {
+    {
+        StatementPtr check = PrepareOn(connection, "PRAGMA integrity_check");
+        const int result = sqlite3_step(check.get());
+        CheckResult(result, connection);
+        const auto* answer = result == SQLITE_ROW ? sqlite3_column_text(check.get(), 0) : nullptr;
+        const std::string verdict = answer != nullptr ? reinterpret_cast<const char*>(answer) : "";
+        if (verdict != "ok") throw ESQLiteException("the integrity check failed: " + verdict);
+    }
+    StatementPtr find =
+        PrepareOn(connection, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+    for (const std::string& table : tables) {
+        sqlite3_reset(find.get());
+        CheckResult(sqlite3_bind_text(find.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT), connection);
+        const int result = sqlite3_step(find.get());
+        CheckResult(result, connection);
+        if (result != SQLITE_ROW) throw ESQLiteException("the table " + table + " is missing");
+    }
+}
+
+std::string SystemError(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+
+// Removes a file and the journal files SQLite may have left beside it.
+void RemoveWithJournals(const std::string& file) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) ::unlink((file + suffix).c_str());
+}
+
+}  // namespace
+
+void TSQLiteDB::BackupTo(const std::string& target, bool vacuum) {
+    TConnectionGuard copy;
+    copy.Open(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    RegisterCollations(copy.Get());
+    CopyDatabase(copy.Get(), Connection());
+    if (vacuum) {
+        char* error = nullptr;
+        const int vacuumResult = sqlite3_exec(copy.Get(), "VACUUM", nullptr, nullptr, &error);
+        if (vacuumResult != SQLITE_OK) sqlitedb::RaiseOwnedError(vacuumResult, error, copy.Get());
+        sqlite3_free(error);
+    }
+    copy.CloseChecked();
+}
+
+void TSQLiteDB::RestoreFrom(const std::string& source) {
+    const std::string context = "Cannot restore from '" + source + "': ";
+    try {
+        TConnectionGuard checked;
+        checked.Open(source, SQLITE_OPEN_READONLY);
+        // Indexes on the collations are checked with them.
+        RegisterCollations(checked.Get());
+        CheckDatabase(checked.Get(), ExpectedTables());
+        if (statement_ != nullptr)
+            RaiseError(SQLITE_MISUSE, "a statement is still prepared on the database to be replaced");
+        // Closing or overwriting would silently roll back the caller's open transaction.
+        if (sqlite3_get_autocommit(Connection()) == 0)
+            RaiseError(SQLITE_MISUSE, "a transaction is open on the database to be replaced");
+        if (IsMemoryDatabase())
+            RestoreMemory(checked.Get());
+        else
+            RestoreFile(checked.Get());
+    } catch (const ESQLiteException& error) {
+        throw ESQLiteException(context + error.what());
+    }
+}
+
+void TSQLiteDB::RestoreMemory(sqlite3* source) {
+    TConnectionGuard before;
+    before.Open(":memory:", SQLITE_OPEN_READWRITE);
+    CopyDatabase(before.Get(), handle_);
+    CopyDatabase(handle_, source);
+    try {
+        inTransaction_ = false;
+        InitSchema();
+    } catch (...) {
+        if (statement_ != nullptr) sqlite3_finalize(statement_);
+        statement_ = nullptr;
+        columns_.clear();
+        // A transaction the schema step left open would keep the old pages out.
+        if (sqlite3_get_autocommit(handle_) == 0) sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
+        try {
+            CopyDatabase(handle_, before.Get());
+        } catch (const ESQLiteException&) {
+            // The schema step's own error is the one to report.
+        }
+        throw;
+    }
+}
+
+void TSQLiteDB::RestoreFile(sqlite3* source) {
+    const std::string temporary = fileName_ + ".restore-tmp";
+    const std::string aside = fileName_ + ".before-restore";
+
+    // The copy goes into a file of the owner's alone, beside the live one.
+    RemoveWithJournals(temporary);
+    const int descriptor = ::open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (descriptor < 0) throw ESQLiteException(SystemError("cannot create " + temporary, errno));
+    ::close(descriptor);
+    try {
+        TConnectionGuard copy;
+        copy.Open(temporary, SQLITE_OPEN_READWRITE);
+        RegisterCollations(copy.Get());
+        CopyDatabase(copy.Get(), source);
+        CheckDatabase(copy.Get(), ExpectedTables());
+        copy.CloseChecked();
+        // Nothing of the live database has changed up to here.
+        CheckResult(sqlite3_close(handle_), handle_);
+        handle_ = nullptr;
+    } catch (...) {
+        RemoveWithJournals(temporary);
+        throw;
+    }
+
+    // Puts the live file back after a failed swap and reopens it.
+    const auto restoreLive = [&](const std::string& reason, bool liveMoved) {
+        if (liveMoved && std::rename(aside.c_str(), fileName_.c_str()) != 0)
+            throw ESQLiteException(reason + "; " + SystemError("the database was left in " + aside, errno));
+        RemoveWithJournals(temporary);
+        try {
+            Open();
+        } catch (const ESQLiteException& error) {
+            throw ESQLiteException(reason + "; reopening the database failed: " + error.what());
+        }
+        throw ESQLiteException(reason);
+    };
+
+    if (std::rename(fileName_.c_str(), aside.c_str()) != 0)
+        restoreLive(SystemError("cannot move " + fileName_ + " aside", errno), false);
+    if (std::rename(temporary.c_str(), fileName_.c_str()) != 0)
+        restoreLive(SystemError("cannot move the copy into place", errno), true);
+    try {
+        Open();
+        InitSchema();
+    } catch (...) {
+        std::string reason = "the schema step failed";
+        try {
+            throw;
+        } catch (const std::exception& error) {
+            reason = error.what();
+        } catch (...) {
+        }
+        if (statement_ != nullptr) sqlite3_finalize(statement_);
+        statement_ = nullptr;
+        columns_.clear();
+        CloseHandle();
+        restoreLive(reason, true);
+    }
+    ::unlink(aside.c_str());
+}
+
+}  // namespace quenvail::core
