@@ -20,8 +20,9 @@
 # A topic with QUENVAIL_TSAN_FILES_<topic> set gets only the test files of that pattern
 # there (its other tests are single-threaded and slow under the sanitizer); one with
 # QUENVAIL_TSAN_SKIP_<topic> leaves out the test files whose names match that expression.
-set(QUENVAIL_TSAN_TOPICS rtl sockets pk asn1)
+set(QUENVAIL_TSAN_TOPICS rtl sockets pk asn1 db)
 set(QUENVAIL_TSAN_FILES_pk "*ThreadTest.cpp")
+set(QUENVAIL_TSAN_FILES_db "*ThreadTest.cpp")
 set(QUENVAIL_TSAN_FILES_asn1 "Asn1SchemaTest.cpp")
 # The TLS lab tests run one client on one thread against outside servers.
 set(QUENVAIL_TSAN_SKIP_sockets "/NetnsTls[^/]*Test\\.cpp$")

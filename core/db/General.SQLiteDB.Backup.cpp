@@ -80,8 +80,7 @@ void RemoveWithJournals(const std::string& file) {
 
 void TSQLiteDB::BackupTo(const std::string& target, bool vacuum) {
     TConnectionGuard copy;
-    const int result = sqlite3_open_v2(target.c_str(), copy.Out(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    CheckResult(result, copy.Get());
+    copy.Open(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     RegisterCollations(copy.Get());
     CopyDatabase(copy.Get(), Connection());
     if (vacuum) {
@@ -97,13 +96,15 @@ void TSQLiteDB::RestoreFrom(const std::string& source) {
     const std::string context = "Cannot restore from '" + source + "': ";
     try {
         TConnectionGuard checked;
-        CheckResult(sqlite3_open_v2(source.c_str(), checked.Out(), SQLITE_OPEN_READONLY, nullptr), checked.Get());
+        checked.Open(source, SQLITE_OPEN_READONLY);
         // Indexes on the collations are checked with them.
         RegisterCollations(checked.Get());
         CheckDatabase(checked.Get(), ExpectedTables());
         if (statement_ != nullptr)
             RaiseError(SQLITE_MISUSE, "a statement is still prepared on the database to be replaced");
-        Connection();
+        // Closing or overwriting would silently roll back the caller's open transaction.
+        if (sqlite3_get_autocommit(Connection()) == 0)
+            RaiseError(SQLITE_MISUSE, "a transaction is open on the database to be replaced");
         if (IsMemoryDatabase())
             RestoreMemory(checked.Get());
         else
@@ -115,7 +116,7 @@ void TSQLiteDB::RestoreFrom(const std::string& source) {
 
 void TSQLiteDB::RestoreMemory(sqlite3* source) {
     TConnectionGuard before;
-    CheckResult(sqlite3_open_v2(":memory:", before.Out(), SQLITE_OPEN_READWRITE, nullptr), before.Get());
+    before.Open(":memory:", SQLITE_OPEN_READWRITE);
     CopyDatabase(before.Get(), handle_);
     CopyDatabase(handle_, source);
     try {
@@ -125,6 +126,8 @@ void TSQLiteDB::RestoreMemory(sqlite3* source) {
         if (statement_ != nullptr) sqlite3_finalize(statement_);
         statement_ = nullptr;
         columns_.clear();
+        // A transaction the schema step left open would keep the old pages out.
+        if (sqlite3_get_autocommit(handle_) == 0) sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
         try {
             CopyDatabase(handle_, before.Get());
         } catch (const ESQLiteException&) {
@@ -145,7 +148,7 @@ void TSQLiteDB::RestoreFile(sqlite3* source) {
     ::close(descriptor);
     try {
         TConnectionGuard copy;
-        CheckResult(sqlite3_open_v2(temporary.c_str(), copy.Out(), SQLITE_OPEN_READWRITE, nullptr), copy.Get());
+        copy.Open(temporary, SQLITE_OPEN_READWRITE);
         RegisterCollations(copy.Get());
         CopyDatabase(copy.Get(), source);
         CheckDatabase(copy.Get(), ExpectedTables());

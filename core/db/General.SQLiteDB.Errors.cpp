@@ -69,6 +69,12 @@ void RaiseOwnedError(int32_t result, char* detail, sqlite3* connection) {
     RaiseError(result, text.c_str());
 }
 
+void TConnectionGuard::Open(const std::string& file, int flags) {
+    Close();
+    const int result = sqlite3_open_v2(file.c_str(), &connection_, flags, nullptr);
+    CheckResult(result, connection_);
+}
+
 void TConnectionGuard::CloseChecked() {
     if (connection_ == nullptr) return;
     const int result = sqlite3_close(connection_);

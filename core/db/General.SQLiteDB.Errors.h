@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <string>
 
 namespace quenvail::core::sqlitedb {
 
@@ -26,7 +27,8 @@ public:
     TConnectionGuard(const TConnectionGuard&) = delete;
     TConnectionGuard& operator=(const TConnectionGuard&) = delete;
 
-    sqlite3** Out() { return &connection_; }
+    // Opens file with the given sqlite3_open_v2 flags; raises with SQLite's message.
+    void Open(const std::string& file, int flags);
     sqlite3* Get() const { return connection_; }
     // Closes now; the result of a close that fails (a statement left open) is raised.
     void CloseChecked();

@@ -329,7 +329,8 @@ TSQLiteStatement::~TSQLiteStatement() {
     try {
         db_.Finalize();
     } catch (...) {
-        // Finalizing cannot be reported from a destructor; the connection's close does it.
+        // Only the access check can refuse here; the statement then stays prepared until
+        // the next Finalize or the end of the connection.
     }
 }
 

@@ -85,7 +85,8 @@ public:
     // Replaces this database by a copy of source: source is checked first (a readable
     // SQLite database that passes its integrity check and has the tables the subclass
     // expects); the live file is kept until the copy was reopened and InitSchema ran on it.
-    // On any failure the live database stays as it was and the error is raised.
+    // Refused while a statement is prepared or a transaction is open. On any failure the
+    // live database stays as it was and the error is raised.
     void RestoreFrom(const std::string& source);
 
     // ---- The prepared statement (one at a time) ----

@@ -72,37 +72,60 @@ int32_t TWireloSmtpClient::RemainingTime() const {
 void TWireloSmtpClient::ApplyTimeout() {
     if (!transport_) return;
     const int32_t io = std::max(IoTimeout, 0);
+    timeoutIsDeadline_ = false;
     if (!deadline_) {
         transport_->SetTimeout(io);
         return;
     }
     const int32_t left = RemainingTime();
-    transport_->SetTimeout(io == 0 ? left : std::min(io, left));
+    timeoutIsDeadline_ = io == 0 || left <= io;
+    transport_->SetTimeout(timeoutIsDeadline_ ? left : io);
 }
 
 // ---- Commands and replies ----
 
+// A failed write or read leaves the session at an unknown point (half a command sent, a
+// reply still on its way, unparsable bytes buffered): only a new connection is in step
+// again, so every such failure drops this one.
+
+template <class Io>
+auto TWireloSmtpClient::GuardedIo(Io&& io) -> decltype(io()) {
+    // A failed read or write leaves the session out of step (a late reply would be taken
+    // for the next command's), so the connection goes with it.
+    try {
+        return io();
+    } catch (const EWireloTimeoutError&) {
+        Disconnect();
+        if (timeoutIsDeadline_) throw EWireloTimeoutError("SMTP operation exceeded its total timeout");
+        throw;
+    } catch (...) {
+        Disconnect();
+        throw;
+    }
+}
+
 void TWireloSmtpClient::SendRaw(const TSmtpBytes& bytes) {
     if (!IsConnected()) throw EWireloDisconnected("SMTP connection is not active");
-    ApplyTimeout();
-    transport_->Write(bytes.data(), bytes.size());
+    GuardedIo([&] {
+        ApplyTimeout();
+        transport_->Write(bytes.data(), bytes.size());
+    });
 }
 
 const TWireloSmtpReply& TWireloSmtpClient::ReadServerReply() {
-    for (;;) {
-        if (std::optional<TWireloSmtpReply> reply = parser_.ReadReply()) {
-            lastReply_ = std::move(*reply);
-            return lastReply_;
+    return GuardedIo([&]() -> const TWireloSmtpReply& {
+        for (;;) {
+            if (std::optional<TWireloSmtpReply> reply = parser_.ReadReply()) {
+                lastReply_ = std::move(*reply);
+                return lastReply_;
+            }
+            if (!IsConnected()) throw EWireloDisconnected("SMTP connection is not active");
+            ApplyTimeout();
+            const size_t received = transport_->Read(buffer_.data(), buffer_.size());
+            if (received == 0) throw EWireloDisconnected("SMTP server closed before completing its reply");
+            parser_.Feed(buffer_.data(), received);
         }
-        if (!IsConnected()) throw EWireloDisconnected("SMTP connection is not active");
-        ApplyTimeout();
-        const size_t received = transport_->Read(buffer_.data(), buffer_.size());
-        if (received == 0) {
-            Disconnect();
-            throw EWireloDisconnected("SMTP server closed before completing its reply");
-        }
-        parser_.Feed(buffer_.data(), received);
-    }
+    });
 }
 
 void TWireloSmtpClient::CheckReply(const TWireloSmtpReply& reply, std::initializer_list<int32_t> expected) {
@@ -133,8 +156,10 @@ void TWireloSmtpClient::Disconnect() {
 
 void TWireloSmtpClient::UpgradeToTls() {
     transport_ = std::make_unique<TWireloTlsTransport>(std::move(transport_), Host, Trust);
-    ApplyTimeout();
-    static_cast<TWireloTlsTransport&>(*transport_).Handshake();
+    GuardedIo([this] {
+        ApplyTimeout();
+        static_cast<TWireloTlsTransport&>(*transport_).Handshake();
+    });
 }
 
 void TWireloSmtpClient::Connect() {
@@ -305,6 +330,18 @@ void TWireloSmtpClient::NoteRefusal(const std::string& recipient, int32_t code) 
                                 std::string(TrimControls(LastReplyText())));
 }
 
+int32_t TWireloSmtpClient::SendMessageData(const TSmtpBytes& data, std::initializer_list<int32_t> expected) {
+    // The message and its closing dot go out in one write: a separate small write for the
+    // dot would wait for the acknowledgement of the message (tens of milliseconds).
+    TSmtpBytes bytes = DotStuff(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    const TSmtpBytes dot = FormatCommand(".");
+    bytes.insert(bytes.end(), dot.begin(), dot.end());
+    SendRaw(bytes);
+    const TWireloSmtpReply& reply = ReadServerReply();
+    CheckReply(reply, expected);
+    return reply.ReplyCode;
+}
+
 void TWireloSmtpClient::SendSerial(const std::string& sender, const std::vector<std::string>& recipients,
                                    const TSmtpBytes& data) {
     Command("MAIL FROM:<" + sender + ">", {250});
@@ -322,8 +359,7 @@ void TWireloSmtpClient::SendSerial(const std::string& sender, const std::vector<
     }
     if (!anyAccepted) throw EWireloSmtpError(firstRefusal->first, firstRefusal->second);
     Command("DATA", {354});
-    SendRaw(DotStuff(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())));
-    Command(".", {250});
+    SendMessageData(data, {250});
 }
 
 void TWireloSmtpClient::SendPipelined(const std::string& sender, const std::vector<std::string>& recipients,
@@ -371,8 +407,7 @@ void TWireloSmtpClient::SendPipelined(const std::string& sender, const std::vect
             throw EWireloSmtpError(failure ? failure->first : 554,
                                    failure ? failure->second : "no recipient accepted");
         }
-        SendRaw(DotStuff(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())));
-        delivered = Command(".") == 250;
+        delivered = SendMessageData(data, {}) == 250;
         if (!delivered) remember(LastReplyCode(), LastReplyText());
     } else {
         remember(LastReplyCode(), LastReplyText());

@@ -80,6 +80,10 @@ private:
     // Milliseconds left of the operation's limit, 0 without one; raises once it passed.
     int32_t RemainingTime() const;
     void ApplyTimeout();
+    // Runs a read or write; any failure disconnects, and a time-out after the operation's
+    // limit passed is reported as that limit's.
+    template <class Io>
+    auto GuardedIo(Io&& io) -> decltype(io());
     void SendRaw(const TSmtpBytes& bytes);
     const TWireloSmtpReply& ReadServerReply();
     // An empty expected list accepts every code; 421 always disconnects and raises.
@@ -95,6 +99,8 @@ private:
     void SendSerial(const std::string& sender, const std::vector<std::string>& recipients, const TSmtpBytes& data);
     void SendPipelined(const std::string& sender, const std::vector<std::string>& recipients,
                        const TSmtpBytes& data);
+    // Writes the dot-stuffed message with its closing "." and reads the reply to it.
+    int32_t SendMessageData(const TSmtpBytes& data, std::initializer_list<int32_t> expected);
     // Adds the refused recipient's line to FailedRecipients.
     void NoteRefusal(const std::string& recipient, int32_t code);
     void ResetTransaction();
@@ -107,6 +113,7 @@ private:
     std::vector<uint8_t> buffer_;
     bool sessionReady_ = false;
     std::optional<uint64_t> deadline_;
+    bool timeoutIsDeadline_ = false;   // the last time-out given to the transport was what remained
 };
 
 }  // namespace quenvail::net
