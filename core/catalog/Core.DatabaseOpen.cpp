@@ -20,7 +20,8 @@ std::unique_ptr<TDatabase> OpenInMemory(TDatabaseOpenReport& report, const std::
 
 std::unique_ptr<TDatabase> TDatabase::Open(const std::string& fileName, TDatabaseOpenReport& report) {
     report = {};
-    if (fileName.empty()) return OpenInMemory(report, std::string("There is no folder for the program's data") + kNotSaved);
+    if (fileName.empty())
+        return OpenInMemory(report, std::string("There is no folder for the program's data") + kNotSaved);
     if (fileName == ":memory:") return std::make_unique<TDatabase>(fileName);
     try {
         PreparePrivateFile(fileName);

@@ -1,5 +1,5 @@
-// Saving a 10,000-device catalog in one transaction and loading it back, beside the sqlite3
-// command-line program importing the same rows (one transaction of INSERTs on standard
+// Saving a 10,000-device catalog in one transaction (one SaveDevice per device, batch:0, or
+// one SaveDevices for all, batch:1) and loading it back, beside the sqlite3 command-line program importing the same rows (one transaction of INSERTs on standard
 // input) and selecting them, in the same run. Figures are rows per second; the goal is at
 // least half the program's rate (at most twice its time), its start-up included.
 
@@ -149,7 +149,13 @@ void SaveCatalog(benchmark::State& state) {
     }
     Report(state, oursSeconds, cli);
 }
-BENCHMARK(SaveCatalog)->ArgName("batch")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(SaveCatalog)
+    ->ArgName("batch")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 void LoadCatalog(benchmark::State& state) {
     BenchDir dir;

@@ -51,7 +51,8 @@ TEST(DatabaseSchema, NewFileHasTheFormatAndRowsReadBackAsWritten) {
               "GenRescanFreq|15|integer\n");
     EXPECT_EQ(Cli(file, "SELECT * FROM DEVICE"),
               "00:1A:2B:3C:4D:5E|1|printer|2026-03-15 14:07:09|0|2026-03-01 08:00:00|3\n");
-    EXPECT_EQ(Cli(file, "SELECT *, typeof(HOUR) FROM ACTIVITY"), "00:1A:2B:3C:4D:5E|2026-03-15|14|192.168.1.20|integer\n");
+    EXPECT_EQ(Cli(file, "SELECT *, typeof(HOUR) FROM ACTIVITY"),
+              "00:1A:2B:3C:4D:5E|2026-03-15|14|192.168.1.20|integer\n");
 }
 
 struct TUpgradeCase {
