@@ -49,6 +49,23 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+// The quick check's findings on one line for a message: its first three, without the
+// "*** in database main ***" headings.
+std::string FirstFindings(std::string_view verdict) {
+    std::string findings;
+    int count = 0;
+    while (!verdict.empty() && count < 3) {
+        const size_t end = verdict.find('\n');
+        const std::string_view line = verdict.substr(0, end);
+        verdict = end == std::string_view::npos ? std::string_view() : verdict.substr(end + 1);
+        if (line.empty() || line.starts_with("***")) continue;
+        if (!findings.empty()) findings += "; ";
+        findings += line;
+        ++count;
+    }
+    return findings.empty() ? "the quick check failed" : findings;
+}
+
 std::string StampText(rtl::TDateTime at) {
     const rtl::TDateTimeParts p = rtl::DecodeDateTime(at);
     char text[32];
@@ -104,7 +121,7 @@ TFileHealth ProbeDatabaseFile(const std::string& fileName, int busyTimeoutMs, st
             const std::string_view verdict = text ? text : "";
             if (verdict != "ok") {
                 health = TFileHealth::Damaged;
-                detail = verdict;
+                detail = FirstFindings(verdict);
             }
             result = SQLITE_OK;
         } else if (result == SQLITE_DONE) {
