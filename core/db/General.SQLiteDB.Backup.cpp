@@ -167,8 +167,10 @@ void TSQLiteDB::RestoreFile(sqlite3* source) {
             throw ESQLiteException(reason + "; " + SystemError("the database was left in " + aside, errno));
         RemoveWithJournals(temporary);
         try {
+            // The schema step also gives the connection its settings (pragmas, busy time-out).
             Open();
-        } catch (const ESQLiteException& error) {
+            InitSchema();
+        } catch (const std::exception& error) {
             throw ESQLiteException(reason + "; reopening the database failed: " + error.what());
         }
         throw ESQLiteException(reason);

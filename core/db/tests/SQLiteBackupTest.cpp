@@ -190,6 +190,22 @@ TEST(SQLiteBackupTest, RestoreWhileTheDatabaseIsInUseChangesNothing) {
     }
 }
 
+TEST(SQLiteBackupTest, AFailedSchemaStepPutsTheLiveFileBackWithItsSchemaStepRunAgain) {
+    TTempFolder folder;
+    {
+        TTestDB newer(folder.File("newer.db"));
+        newer.SetUserVersion(9);
+    }
+    TTestDB db(folder.File("live.db"));
+    Fill(db, 1, 3, "live");
+    const int runsBefore = db.schemaRuns;
+    EXPECT_NE(RaisedMessage([&] { db.RestoreFrom(folder.File("newer.db")); }), "");
+    EXPECT_EQ(Count(db), 3);
+    // The copy's step failed; the reopened live file got its connection settings again.
+    EXPECT_EQ(db.schemaRuns, runsBefore + 2);
+    EXPECT_EQ(db.GetUserVersion(), 1);
+}
+
 TEST(SQLiteBackupTest, RestoreIntoAMemoryDatabaseCopiesIntoTheOpenConnection) {
     TTempFolder folder;
     {

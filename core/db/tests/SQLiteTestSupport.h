@@ -35,10 +35,11 @@ public:
         if constexpr (std::is_same_v<Base, TSQLiteDBEx>) this->Lock();
         try {
             ++schemaRuns;
-            if (this->GetUserVersion() > kSchemaVersion)
-                throw ESQLiteException("The database was written by a newer program");
+            const int32_t version = this->GetUserVersion();
+            if (version > kSchemaVersion) throw ESQLiteException("The database was written by a newer program");
             this->Exec("CREATE TABLE IF NOT EXISTS T (K INTEGER PRIMARY KEY, V TEXT)");
-            this->SetUserVersion(kSchemaVersion);
+            // A file already at this version is left unwritten, as a real schema step does.
+            if (version != kSchemaVersion) this->SetUserVersion(kSchemaVersion);
         } catch (...) {
             if constexpr (std::is_same_v<Base, TSQLiteDBEx>) this->Unlock();
             throw;
