@@ -33,6 +33,12 @@ public:
     using Exception::Exception;
 };
 
+// A stream is missing or refused a read or write.
+class EStreamError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // A built-in resource is not linked into the program.
 class EResNotFound : public Exception {
 public:
