@@ -121,12 +121,38 @@ std::u16string Utf8ToUnicode(std::string_view bytes, bool skipBom) {
     return out;
 }
 
+namespace {
+
+// The UTF-8 length of text; raises for the first unpaired surrogate.
+size_t Utf8Length(std::u16string_view text) {
+    const size_t n = text.size();
+    size_t length = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t c = text[i];
+        if (c < 0x80) {
+            length += 1;
+        } else if (c < 0x800) {
+            length += 2;
+        } else if (c < 0xD800 || c > 0xDFFF) {
+            length += 3;
+        } else {
+            // i + 2 is the 1-based position of the unit after the one at i.
+            if (c >= 0xDC00 || i + 1 >= n || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) FailUtf16(i + 2);
+            length += 4;
+            ++i;
+        }
+    }
+    return length;
+}
+
+}  // namespace
+
+// The text is measured (and checked) first and the output made at its exact size: sizing it
+// for the worst case of three bytes a unit would touch three times the memory a mostly
+// ASCII text needs, which for texts of megabytes costs more than the extra pass.
 std::string UnicodeToUtf8(std::u16string_view text) {
-    // Three bytes per unit always suffice: a unit alone takes at most three, and the only
-    // four-byte form comes from a pair of units.
-    std::string out(text.size() * 3, '\0');
-    auto* const start = reinterpret_cast<uint8_t*>(out.data());
-    uint8_t* o = start;
+    std::string out(Utf8Length(text), '\0');
+    auto* o = reinterpret_cast<uint8_t*>(out.data());
     const size_t n = text.size();
     for (size_t i = 0; i < n; ++i) {
         uint32_t cp = text[i];
@@ -134,12 +160,8 @@ std::string UnicodeToUtf8(std::u16string_view text) {
             *o++ = static_cast<uint8_t>(cp);
             continue;
         }
-        if (cp >= 0xD800 && cp <= 0xDFFF) {
-            // i + 2 is the 1-based position of the unit after the one at i.
-            if (cp >= 0xDC00 || i + 1 >= n) FailUtf16(i + 2);
-            const uint32_t low = text[i + 1];
-            if (low < 0xDC00 || low > 0xDFFF) FailUtf16(i + 2);
-            cp = ((cp - 0xD800) << 10) + 0x10000 + (low - 0xDC00);
+        if (cp >= 0xD800 && cp <= 0xDFFF) {  // a pair, checked by Utf8Length
+            cp = ((cp - 0xD800) << 10) + 0x10000 + (text[i + 1] - 0xDC00u);
             ++i;
         }
         if (cp < 0x800) {
@@ -156,7 +178,6 @@ std::string UnicodeToUtf8(std::u16string_view text) {
             *o++ = static_cast<uint8_t>(0x80 | (cp & 0x3F));
         }
     }
-    out.resize(static_cast<size_t>(o - start));
     return out;
 }
 

@@ -5,6 +5,7 @@
 // malformed input raises EXmlJsonUnicodeError naming where the fault is.
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -33,6 +34,7 @@ struct TUnicodeBuilder {
     void EnsureCapacity(int32_t needed);
     void Append(std::u16string_view text) {
         if (text.empty()) return;
+        if (Overlaps(text)) return Append(std::u16string(text));  // growing would move it
         const int32_t at = Reserve(text.size());
         text.copy(Buffer.data() + at, text.size());
     }
@@ -47,6 +49,10 @@ struct TUnicodeBuilder {
     static int32_t CapacityFor(int32_t capacity, int32_t needed) noexcept;
 
 private:
+    bool Overlaps(std::u16string_view text) const noexcept {
+        return !Buffer.empty() && std::less_equal<>()(Buffer.data(), text.data()) &&
+               std::less<>()(text.data(), Buffer.data() + Buffer.size());
+    }
     // Count plus units, refused when it does not fit 32 bits.
     int32_t Grown(size_t units) const;
     // Makes room for units more and counts them in; where they start.

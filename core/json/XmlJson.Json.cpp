@@ -129,7 +129,9 @@ std::u16string TJsonDocument::ToText(bool pretty, std::u16string_view indent, st
 }
 
 void TJsonDocument::SaveToStream(std::ostream* stream, bool pretty) const {
-    WriteUtf8ToStream(stream, UnicodeToUtf8(ToText(pretty, u"  ", u"\n")));
+    // The UTF-16 text is freed before the stream grows to take the bytes.
+    const std::string bytes = UnicodeToUtf8(ToText(pretty, u"  ", u"\n"));
+    WriteUtf8ToStream(stream, bytes);
 }
 
 }  // namespace quenvail::core

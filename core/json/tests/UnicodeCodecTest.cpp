@@ -56,6 +56,15 @@ TEST(UnicodeBuilder, GrowsFromSixtyFourByDoubling) {
     EXPECT_EQ(whole.ToString(), u"");
 }
 
+TEST(UnicodeBuilder, AppendsItsOwnTextWhileGrowing) {
+    TUnicodeBuilder b;
+    b.Append(std::u16string(64, u'a'));
+    ASSERT_EQ(b.Capacity(), 64);
+    b.Append(std::u16string_view(b.Buffer.data(), static_cast<size_t>(b.Count)));
+    EXPECT_EQ(b.Capacity(), 128);
+    EXPECT_EQ(b.ToString(), std::u16string(128, u'a'));
+}
+
 TEST(UnicodeBuilder, EnsureCapacityNeverShrinks) {
     TUnicodeBuilder b;
     b.EnsureCapacity(1000);
