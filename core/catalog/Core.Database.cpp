@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <optional>
 
 #include "core/catalog/Core.DatabaseFile.h"
 #include "core/catalog/Core.DeviceList.h"
@@ -176,11 +177,18 @@ void TDatabase::SaveDevice(const TDeviceItem& item) {
 }
 
 void TDatabase::SaveDevices(const std::vector<const TDeviceItem*>& items) {
-    TSQLiteStatement statement(*this, kSaveDevice);
-    for (const TDeviceItem* item : items) {
-        BindDevice(*item);
-        Execute();
+    // A batch is saved whole or not at all: in a transaction of its own unless the caller
+    // has one open (then the caller decides what a failure undoes).
+    std::optional<TSQLiteTransaction> transaction;
+    if (sqlite3_get_autocommit(Handle()) != 0) transaction.emplace(*this);
+    {
+        TSQLiteStatement statement(*this, kSaveDevice);
+        for (const TDeviceItem* item : items) {
+            BindDevice(*item);
+            Execute();
+        }
     }
+    if (transaction) transaction->Commit();
 }
 
 void TDatabase::BindDevice(const TDeviceItem& item) {

@@ -110,6 +110,26 @@ TEST_F(DatabaseRows, SaveDeviceKeepsTheStoredFirstSightingAndUpdatesTheRest) {
     EXPECT_EQ(Cli(file_, "SELECT (SELECT COUNT(*) FROM DEVICE), (SELECT COUNT(*) FROM ACTIVITY)"), "0|0\n");
 }
 
+// A bulk save is one transaction of its own: when a row is refused, none of the batch stays;
+// inside the caller's transaction it leaves the rollback to the caller.
+TEST_F(DatabaseRows, BulkSaveKeepsAllOrNothing) {
+    Cli(file_, "CREATE TRIGGER REFUSE BEFORE INSERT ON DEVICE WHEN NEW.HWADDR = '00:1A:2B:3C:4D:5F' "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    TDeviceItem printer(kPrinter);
+    TDeviceItem phone(kPhone);
+    EXPECT_THROW(db_.SaveDevices({&printer, &phone}), ESQLiteException);
+    EXPECT_FALSE(db_.HasStatement());
+    EXPECT_EQ(db_.GetDeviceCount(), 0);
+
+    {
+        TSQLiteTransaction transaction(db_);
+        db_.SaveDevices({&printer});
+        EXPECT_THROW(db_.SaveDevices({&phone}), ESQLiteException);
+        transaction.Commit();
+    }
+    EXPECT_EQ(Cli(file_, "SELECT HWADDR FROM DEVICE"), "00:1A:2B:3C:4D:5E\n");
+}
+
 TEST_F(DatabaseRows, ActivityKeepsTheFirstAddressOfEachHour) {
     SaveSeen(kPrinter, DateTimeOf(2026, 3, 15, 14));
     db_.AddActivity(kPrinter, net::StrToIPAddr("192.168.1.20"), DateTimeOf(2026, 3, 15, 14, 0, 1));
