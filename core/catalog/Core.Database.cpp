@@ -1,13 +1,13 @@
 #include "core/catalog/Core.Database.h"
 
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <array>
 #include <optional>
 
 #include "core/catalog/Core.DatabaseFile.h"
 #include "core/catalog/Core.DeviceList.h"
+#include "core/db/General.SQLiteDB.Errors.h"
 #include "platform/os/OSUtil.h"
 
 namespace quenvail::core {
@@ -63,28 +63,24 @@ std::string PreparedFileName(const std::string& fileName) {
     return fileName;
 }
 
-// Deletes the mail password from an exported copy so that it lingers in no free page.
-void ScrubExportedCopy(const std::string& target) {
-    sqlite3* copy = nullptr;
-    sqlite3_stmt* statement = nullptr;
-    auto check = [&](int result) {
-        if (result == SQLITE_OK || result == SQLITE_DONE) return;
-        sqlite3_finalize(statement);
-        statement = nullptr;
-        const std::string message = SQLiteErrorText(result) + ": " + (copy ? sqlite3_errmsg(copy) : "");
-        sqlite3_close_v2(copy);
-        throw ESQLiteException(message);
-    };
-    check(sqlite3_open_v2(target.c_str(), &copy, SQLITE_OPEN_READWRITE, nullptr));
-    check(sqlite3_exec(copy, "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr));
-    check(sqlite3_prepare_v2(copy, "DELETE FROM CONFIG WHERE NAME = ?1", -1, &statement, nullptr));
-    check(sqlite3_bind_text(statement, 1, TDatabase::kMailPasswordKey, -1, SQLITE_STATIC));
-    check(sqlite3_step(statement));
-    check(sqlite3_finalize(statement));
-    statement = nullptr;
-    check(sqlite3_exec(copy, "VACUUM", nullptr, nullptr, nullptr));
-    check(sqlite3_close(copy));
-}
+// The export made in memory first: a copy of the live pages from which the mail password
+// is deleted and every free page (where older passwords may linger) vacuumed away, before
+// anything reaches the target file.
+class TExportCopy final : public TSQLiteDB {
+public:
+    explicit TExportCopy(sqlite3* live) : TSQLiteDB(":memory:") {
+        sqlite3_backup* backup = sqlite3_backup_init(Handle(), "main", live, "main");
+        if (backup == nullptr) sqlitedb::RaiseError(sqlite3_errcode(Handle()), Handle());
+        const int stepResult = sqlite3_backup_step(backup, -1);
+        const int finishResult = sqlite3_backup_finish(backup);
+        if (stepResult != SQLITE_DONE) sqlitedb::RaiseError(stepResult, Handle());
+        Check(finishResult);
+        TSQLiteStatement statement(*this, "DELETE FROM CONFIG WHERE NAME = :NAME");
+        BindText("NAME", TDatabase::kMailPasswordKey);
+        Execute();
+    }
+    void InitSchema() override {}
+};
 
 }  // namespace
 
@@ -299,15 +295,9 @@ void TDatabase::BindHWAddr(std::string_view name, const net::THWAddr& mac) {
 // ---- Export ----
 
 void TDatabase::ExportTo(const std::string& target) {
-    BackupTo(target, false);
-    try {
-        ScrubExportedCopy(target);
-    } catch (...) {
-        // A copy that still holds the password must not stay behind.
-        ::unlink(target.c_str());
-        ::unlink((target + "-journal").c_str());
-        throw;
-    }
+    TExportCopy copy(Handle());
+    copy.Vacuum();
+    copy.BackupTo(target, false);
 }
 
 // ---- The program's instance ----

@@ -97,7 +97,8 @@ public:
     void BindHWAddr(std::string_view name, const net::THWAddr& mac);
 
     // Writes a copy of the database to target that holds no mail password: the row is
-    // deleted on the copy with secure_delete on, then the copy is vacuumed.
+    // deleted on a copy in memory, which is vacuumed before it is written to target, so the
+    // password never reaches the target file.
     void ExportTo(const std::string& target);
 
 protected:
