@@ -1,6 +1,7 @@
 #include "core/catalog/Core.Database.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <optional>
@@ -295,6 +296,11 @@ void TDatabase::BindHWAddr(std::string_view name, const net::THWAddr& mac) {
 // ---- Export ----
 
 void TDatabase::ExportTo(const std::string& target) {
+    // Written over the live file, the copy would drop the live mail password.
+    struct stat targetInfo {}, liveInfo {};
+    if (::stat(target.c_str(), &targetInfo) == 0 && ::stat(FileName().c_str(), &liveInfo) == 0 &&
+        targetInfo.st_dev == liveInfo.st_dev && targetInfo.st_ino == liveInfo.st_ino)
+        throw ESQLiteException("Cannot export the database onto itself: " + target);
     TExportCopy copy(Handle());
     copy.Vacuum();
     copy.BackupTo(target, false);

@@ -275,7 +275,8 @@ TEST_F(DatabaseRows, ExportedCopyHoldsNoMailPassword) {
     EXPECT_EQ(Cli(target, "SELECT HWADDR FROM DEVICE"), "00:1A:2B:3C:4D:5E\n");
     EXPECT_EQ(Cli(target, "PRAGMA integrity_check"), "ok\n");
     EXPECT_EQ(ReadBytes(target).find(secret), std::string::npos) << "the password lingers in the copy's pages";
-    // The live database keeps it.
+    // The live database keeps it, also when asked to export onto itself.
+    EXPECT_THROW(db_.ExportTo(file_), ESQLiteException);
     EXPECT_EQ(db_.GetConfigText("AdvMailPassword", ""), secret);
 }
 
