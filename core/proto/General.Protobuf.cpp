@@ -73,14 +73,27 @@ bool TProtoReader::ReadTag(int32_t& field, uint32_t& wireType) {
 }
 
 uint64_t TProtoReader::ReadVarint() {
-    ThrowIfFailed();
     // Decoded from a view of the rest, then skipped in one step: the byte reader still does
-    // the bounds check, but not once per byte.
+    // the bounds check, but not once per byte. After a failure the view is empty, so the
+    // end-of-input path below raises again.
     const std::span<const uint8_t> rest = in_.Rest();
+    const uint8_t* p = rest.data();
+    if (rest.size() >= kMaxVarintBytes) {
+        // Common case: the whole of a ten-byte varint is there, no bounds to watch.
+        uint64_t value = 0;
+        for (size_t i = 0; i < kMaxVarintBytes; ++i) {
+            value |= uint64_t{p[i] & 0x7Fu} << (7 * i);
+            if (p[i] < 0x80) {
+                in_.Skip(i + 1);
+                return value;
+            }
+        }
+        // Longer than ten bytes: read on below.
+    }
     uint64_t value = 0;
     unsigned shift = 0;
     for (size_t i = 0; i < rest.size(); ++i) {
-        const uint8_t b = rest[i];
+        const uint8_t b = p[i];
         // Bits past the 64th are dropped (a shift by 64 or more would be undefined), and
         // the shift stops growing there so that it cannot wrap on a very long varint.
         if (shift < 64) {

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -80,37 +82,37 @@ const std::vector<uint8_t>& Encoded() {
     return bytes;
 }
 
-// Seconds per pass of the plain loop, the best of a few.
 template <typename F>
-double BestSeconds(F&& pass) {
-    double best = 1e9;
-    for (int run = 0; run < 5; ++run) {
-        const auto start = Clock::now();
-        pass();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
+double Seconds(F&& pass) {
+    const auto start = Clock::now();
+    pass();
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Each iteration times one pass of ours and one of the plain loop, so that both see the
+// same machine load.
 void ReportVarints(benchmark::State& state, double oursSeconds, double plainSeconds) {
-    const double ours = double(state.iterations()) * kVarints / oursSeconds;
-    state.SetItemsProcessed(int64_t(state.iterations() * kVarints));
-    testsupport::ReportBesidePeer(state, ours, kVarints / plainSeconds, "plain varints/s", "plain", kPlainGoal);
-    state.counters["ours varints/s"] = ours;
+    const double passes = double(state.iterations()) * kVarints;
+    state.counters["ours varints/s"] = passes / oursSeconds;
+    testsupport::ReportBesidePeer(state, passes / oursSeconds, passes / plainSeconds, "plain varints/s", "plain",
+                                  kPlainGoal);
 }
 
 void VarintWrite(benchmark::State& state) {
     const std::vector<uint64_t>& values = Values();
-    std::vector<uint8_t> plain(kVarints * 10);
-    const double plainSeconds = BestSeconds([&] { benchmark::DoNotOptimize(PlainWrite(values, plain.data())); });
-    double oursSeconds = 0;
+    double oursSeconds = 0, plainSeconds = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        rtl::TByteWriter out(kVarints * 10);
-        core::TProtoWriter writer(out);
-        for (uint64_t v : values) writer.WriteVarint(v);
-        benchmark::DoNotOptimize(out.Data().data());
-        oursSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        oursSeconds += Seconds([&] {
+            rtl::TByteWriter out(kVarints * 10);
+            core::TProtoWriter writer(out);
+            for (uint64_t v : values) writer.WriteVarint(v);
+            benchmark::DoNotOptimize(out.Data().data());
+        });
+        // Both write into a buffer of their own made for the pass (fresh pages for both).
+        plainSeconds += Seconds([&] {
+            const std::unique_ptr<uint8_t[]> plain(new uint8_t[kVarints * 10]);
+            benchmark::DoNotOptimize(PlainWrite(values, plain.get()));
+        });
     }
     ReportVarints(state, oursSeconds, plainSeconds);
 }
@@ -118,15 +120,15 @@ BENCHMARK(VarintWrite)->Unit(benchmark::kMillisecond);
 
 void VarintRead(benchmark::State& state) {
     const std::vector<uint8_t>& bytes = Encoded();
-    const double plainSeconds = BestSeconds([&] { benchmark::DoNotOptimize(PlainReadAll(bytes.data(), kVarints)); });
-    double oursSeconds = 0;
+    double oursSeconds = 0, plainSeconds = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        core::TProtoReader in(bytes);
-        uint64_t sum = 0;
-        for (size_t i = 0; i < kVarints; ++i) sum += in.ReadVarint();
-        benchmark::DoNotOptimize(sum);
-        oursSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        oursSeconds += Seconds([&] {
+            core::TProtoReader in(bytes);
+            uint64_t sum = 0;
+            for (size_t i = 0; i < kVarints; ++i) sum += in.ReadVarint();
+            benchmark::DoNotOptimize(sum);
+        });
+        plainSeconds += Seconds([&] { benchmark::DoNotOptimize(PlainReadAll(bytes.data(), kVarints)); });
     }
     ReportVarints(state, oursSeconds, plainSeconds);
 }
@@ -134,17 +136,25 @@ BENCHMARK(VarintRead)->Unit(benchmark::kMillisecond);
 
 // ---- a small message, written and read back ---------------------------------------------
 
-// The same message on the python side (field_sample.proto): a device identification's
-// worth of fields with one nested message.
+// The same message on the python side, a device identification's worth of fields with one
+// nested message, with the field numbers that MessageRoundTrip writes.
+const char* const kBenchProto = R"(syntax = "proto2";
+message Inner { optional uint64 id = 1; optional bytes name = 2; }
+message Reply {
+  optional uint64 u64 = 1; optional int32 i32 = 2; optional double d = 5; optional bytes blob = 8;
+  optional string text = 9; optional Inner inner = 10; optional bool flag = 12;
+}
+)";
+
 const char* const kPythonRoundTrips = R"(
 import sys, timeit
 sys.path.insert(0, sys.argv[1])
-import field_sample_pb2 as pb
+import bench_reply_pb2 as pb
 def round_trip():
-    m = pb.Sample()
-    m.u64 = 1234567; m.i32 = -5; m.d = 3.25; m.text = "ROUTER"; m.blob = b"Example Brand"
+    m = pb.Reply()
+    m.u64 = 1234567; m.i32 = -5; m.d = 3.25; m.blob = b"Example Brand"; m.text = "ROUTER"
     m.inner.id = 42; m.inner.name = b"Model X-100"; m.flag = True
-    return pb.Sample.FromString(m.SerializeToString()).inner.id
+    return pb.Reply.FromString(m.SerializeToString()).inner.id
 n = 20000
 best = min(timeit.repeat(round_trip, number=n, repeat=5))
 print(n / best)
@@ -155,10 +165,9 @@ double PythonRoundTrips() {
     char name[] = "/tmp/qv-protobench-XXXXXX";
     if (::mkdtemp(name) == nullptr) return 0;
     const std::string dir = name;
-    // The schema of the tests, found beside this file (the build passes absolute paths).
-    const std::string data = (std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/data").string();
+    std::ofstream(dir + "/bench_reply.proto") << kBenchProto;
     double rate = 0;
-    if (testsupport::RunProcess({"protoc", "--python_out=" + dir, "-I", data, data + "/field_sample.proto"}).Ok()) {
+    if (testsupport::RunProcess({"protoc", "--python_out=" + dir, "-I", dir, dir + "/bench_reply.proto"}).Ok()) {
         const auto run = testsupport::RunProcess({testsupport::kPython3, "-c", kPythonRoundTrips, dir},
                                                  std::chrono::seconds(60));
         if (run.Ok()) rate = std::atof(run.out.c_str());
