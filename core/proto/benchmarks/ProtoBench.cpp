@@ -6,12 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -22,6 +20,7 @@
 #include "platform/rtl/Rtl.ByteWriter.h"
 #include "tests/netns/Process.h"
 #include "tests/support/BenchmarkPeer.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -162,18 +161,15 @@ print(n / best)
 
 // Round trips per second of python3-protobuf; 0 when it cannot run.
 double PythonRoundTrips() {
-    char name[] = "/tmp/qv-protobench-XXXXXX";
-    if (::mkdtemp(name) == nullptr) return 0;
-    const std::string dir = name;
-    std::ofstream(dir + "/bench_reply.proto") << kBenchProto;
+    const testsupport::TempFolder folder("qv-protobench");
+    const std::string& dir = folder.Path();
+    std::ofstream(folder / "bench_reply.proto") << kBenchProto;
     double rate = 0;
     if (testsupport::RunProcess({"protoc", "--python_out=" + dir, "-I", dir, dir + "/bench_reply.proto"}).Ok()) {
         const auto run = testsupport::RunProcess({testsupport::kPython3, "-c", kPythonRoundTrips, dir},
                                                  std::chrono::seconds(60));
         if (run.Ok()) rate = std::atof(run.out.c_str());
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
     return rate;
 }
 

@@ -3,14 +3,13 @@
 // and messages we write are parsed by python3-protobuf and printed by `protoc --decode_raw`.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -20,6 +19,7 @@
 #include "core/proto/tests/SampleMessage.h"
 #include "platform/rtl/Rtl.ByteWriter.h"
 #include "tests/netns/Process.h"
+#include "tests/support/TempFolder.h"
 
 namespace quenvail::core::prototest {
 namespace {
@@ -56,24 +56,23 @@ std::vector<std::string> Lines(const std::string& text) {
 class ProtoOracle : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = std::filesystem::temp_directory_path() / ("qv-proto-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-        const auto compiled = RunProcess({"protoc", "--python_out=" + dir_.string(), "-I", kDataDir.string(),
+        dir_ = std::make_unique<testsupport::TempFolder>("qv-proto");
+        const auto compiled = RunProcess({"protoc", "--python_out=" + dir_->Path(), "-I", kDataDir.string(),
                                           (kDataDir / "field_sample.proto").string()});
         ASSERT_TRUE(compiled.Ok()) << "protoc: " << compiled.Describe();
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
+    static void TearDownTestSuite() { dir_.reset(); }
 
     static std::string Oracle(const std::vector<std::string>& args) {
-        std::vector<std::string> argv{testsupport::kPython3, (kDataDir / "proto_oracle.py").string(), dir_.string()};
+        std::vector<std::string> argv{testsupport::kPython3, (kDataDir / "proto_oracle.py").string(), dir_->Path()};
         argv.insert(argv.end(), args.begin(), args.end());
         const auto result = RunProcess(argv, std::chrono::seconds(60));
         EXPECT_TRUE(result.Ok()) << "proto_oracle.py: " << result.Describe();
         return result.out;
     }
-    static std::string File(const std::string& name) { return (dir_ / name).string(); }
+    static std::string File(const std::string& name) { return dir_->File(name); }
 
-    static inline std::filesystem::path dir_;
+    static inline std::unique_ptr<testsupport::TempFolder> dir_;
 };
 
 // Random messages of our own; with decodeRawSafe every byte field that is not empty starts
