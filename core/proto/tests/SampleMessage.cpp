@@ -48,7 +48,7 @@ TInner ReadInner(std::span<const uint8_t> bytes) {
 
 std::string Canonical(const TInner& inner) {
     std::string s;
-    const auto add = [&s](const std::string& part) { s += (s.empty() ? "" : " ") + part; };
+    const auto add = [&s](const std::string& entry) { s += (s.empty() ? "" : " ") + entry; };
     if (inner.Id) add("id=" + std::to_string(*inner.Id));
     if (inner.Name) add("name=" + Hex(*inner.Name));
     return "{" + s + "}";
