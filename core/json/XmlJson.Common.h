@@ -20,7 +20,7 @@ public:
     using rtl::Exception::Exception;
 };
 
-// A UTF-16 text built one piece at a time. The buffer's length is its capacity; only the
+// A UTF-16 text built bit by bit. The buffer's length is its capacity; only the
 // first Count units are meaningful. It grows from 64 units by doubling, and once past
 // 2^30 - 1 units by exactly what is needed, so that huge texts do not double past the limit.
 // Writes over 2^31 - 1 units raise rtl::ERangeError.

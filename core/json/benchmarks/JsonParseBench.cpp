@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kDocumentBytes = 10 * 1024 * 1024;
 constexpr double kParseGoal = 1.0;
 
-// Raw mt19937 output (fully specified by the standard, unlike the distributions), so that
+// Raw mt19937 output (fixed by the C++ standard, unlike the distributions), so that
 // every build makes the same document.
 class TSource {
 public:
