@@ -43,6 +43,8 @@ struct TUnicodeBuilder {
     // A copy of the first Count units.
     std::u16string ToString() const { return Buffer.substr(0, static_cast<size_t>(Count)); }
     int32_t Capacity() const noexcept { return static_cast<int32_t>(Buffer.size()); }
+    // The capacity EnsureCapacity grows a buffer of capacity units to for needed units.
+    static int32_t CapacityFor(int32_t capacity, int32_t needed) noexcept;
 
 private:
     // Count plus units, refused when it does not fit 32 bits.

@@ -46,8 +46,9 @@ private:
     }
     void SkipWhitespace() noexcept;
 
-    // A scalar value, or an empty array or object opened here (depth counted).
-    std::unique_ptr<TJsonNode> ParseValueStart();
+    // A whole scalar or empty container, or (opened) an array or object whose content
+    // follows; its depth is counted until the parser closes it.
+    std::unique_ptr<TJsonNode> ParseValueStart(bool& opened);
     void EnterContainer();
     void ParseLiteral(std::u16string_view word);
     void ParseNumber(std::u16string& into);
