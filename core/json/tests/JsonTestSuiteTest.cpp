@@ -140,10 +140,11 @@ TEST_F(JsonTestSuite, HundredThousandOpeningBracketsStopAtTheDepthLimit) {
     const Outcome ours = Parse(bytes);
     ASSERT_EQ(ours.kind, "json") << Show(ours);
     EXPECT_EQ(ours.detail, "Maximum nesting depth exceeded");
-    // The 257th bracket is the one refused: the parser has consumed it and stands after it.
-    EXPECT_EQ(ours.position, 258);
+    // The depth is counted on seeing a bracket, before it is consumed: the error stands on
+    // the 257th bracket, the first one past the limit of 256.
+    EXPECT_EQ(ours.position, 257);
     EXPECT_EQ(ours.line, 1);
-    EXPECT_EQ(ours.column, 258);
+    EXPECT_EQ(ours.column, 257);
 }
 
 // i_results.txt: "<file> <tree|json|utf8> <detail> | <why>".
