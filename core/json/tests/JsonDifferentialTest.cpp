@@ -1,10 +1,12 @@
-// Differential tests against python3's json module, with fixed seeds. One way, a few
-// thousand random documents written by json.dumps (indents, separators, ASCII-only or raw
-// UTF-8, escapes, surrogate pairs, repeated member names, nesting up to the depth limit)
-// parse to the tree python3 reads from them. The other way, random trees built through the
-// node operations, written by us compact and indented, read in python3 to the tree we built.
-// One python process per test; documents pass through a file, separated by zero bytes
-// (which neither writer ever puts in a document), trees come back on standard output.
+// Differential tests against python3's json module, with fixed seeds. A few thousand
+// random documents written by json.dumps (indents, separators, ASCII-only or raw UTF-8,
+// escapes, surrogate pairs, repeated member names, nesting up to the depth limit) parse to
+// the tree python3 reads from them. Damaged copies of such documents are accepted or
+// refused as the oracle judges. And random trees built through the node operations,
+// written by us compact and indented, read in python3 to the tree we built.
+// One python process per test; documents pass through a file (separated by zero bytes,
+// which neither writer ever puts in a document, or framed by their length when damaged),
+// trees come back on standard output.
 
 #include <gtest/gtest.h>
 
@@ -56,6 +58,41 @@ TEST(JsonDifferential, DocumentsWrittenByPythonParseToPythonsTree) {
         if (ours != expected[i]) {
             ADD_FAILURE() << "document " << i << ": " << Head(docs[i]) << "\nours:   " << Head(ours)
                           << "\npython: " << Head(expected[i]);
+            ++failures;
+        }
+    }
+}
+
+// Small documents written by json.dumps, then damaged by one to three random edits (bytes
+// dropped, repeated or replaced, brackets, quotes, escapes, control characters, zero bytes,
+// bad UTF-8, byte order marks, literals python3 alone accepts inserted): accepted or refused
+// exactly as the oracle judges, the same tree when accepted, and a UTF-8 fault at the same
+// byte. The oracle applies the parser's own rules where python3's json differs from it.
+TEST(JsonDifferential, DamagedDocumentsAreAcceptedOrRefusedAsTheOracleJudges) {
+    ScratchDir scratch("jsondiff-mutate");
+    const std::string file = scratch.File("damaged.bin");
+    const std::vector<std::string> expected = SplitLines(RunOracle({"mutate", "6000", "20261217", file}));
+    const std::vector<std::string> docs = ReadFramed(file);
+    ASSERT_EQ(docs.size(), 6000u);
+    ASSERT_EQ(expected.size(), docs.size());
+    int failures = 0;
+    for (size_t i = 0; i < docs.size() && failures < 8; ++i) {
+        std::string ours;
+        try {
+            TJsonDocument doc;
+            doc.ParseUTF8(docs[i]);
+            ours = "ok\t" + Canonical(*doc.Root);
+        } catch (const EJsonParseError& e) {
+            ours = std::string("err\tjson ") + e.what();
+        } catch (const EXmlJsonUnicodeError& e) {
+            const std::string prefix = "Invalid UTF-8 at byte ";
+            const std::string text = e.what();
+            ours = "err\tutf8 " + (text.starts_with(prefix) ? text.substr(prefix.size()) : text);
+        }
+        const bool agree = ours.starts_with("err\tjson ") ? expected[i].starts_with("err\tjson ") : ours == expected[i];
+        if (!agree) {
+            ADD_FAILURE() << "document " << i << ": " << Head(docs[i]) << "\nours:   " << Head(ours)
+                          << "\noracle: " << Head(expected[i]);
             ++failures;
         }
     }

@@ -95,6 +95,19 @@ inline std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
+// Strings framed as <4-byte big-endian length><bytes>, one after another.
+inline std::vector<std::string> ReadFramed(const std::string& path) {
+    const std::string data = ReadFile(path);
+    std::vector<std::string> items;
+    for (size_t pos = 0; pos + 4 <= data.size();) {
+        const auto byte = [&](size_t i) { return static_cast<size_t>(static_cast<uint8_t>(data[pos + i])); };
+        const size_t n = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+        items.push_back(data.substr(pos + 4, n));
+        pos += 4 + n;
+    }
+    return items;
+}
+
 // A folder of this process's own under the temporary directory, removed at the end.
 class ScratchDir {
 public:

@@ -19,6 +19,9 @@ Modes:
   utf8 <file>                  byte strings (4-byte big-endian length, then the bytes); per
                                string "ok <hex of the UTF-16LE code units>" or "err <start>"
                                from bytes.decode('utf-8') in strict mode
+  mutate <count> <seed> <file>  small documents written by json.dumps and then damaged by a
+                               few random edits, NUL-separated, into <file>; prints what the
+                               parser must make of each (see judge())
   utf16 <file>                 UTF-16LE unit strings framed the same way; per string
                                "ok <hex of the UTF-8 bytes>" or "err <0-based index of the
                                first unit of the unpaired surrogate>" from str.encode('utf-8')
@@ -106,6 +109,55 @@ def describe(data):
         return 'ok\t' + canon(loads(data.decode('utf-8')))
     except (ValueError, RecursionError) as e:
         return 'err\t' + str(e).replace('\n', ' ').replace('\t', ' ')
+
+
+MAX_DEPTH = 256
+_LONE_SURROGATE = re.compile('[\ud800-\udfff]')
+
+
+def _depth_and_lone_surrogates(value):
+    """The deepest nesting of containers, and whether any name or string holds a surrogate
+    half on its own (json.loads keeps those; valid pairs it joins into one character)."""
+    deepest, lone = 0, False
+    stack = [(value, 0)]
+    while stack:
+        v, depth = stack.pop()
+        if isinstance(v, Obj):
+            deepest = max(deepest, depth + 1)
+            for name, member in v:
+                lone = lone or bool(_LONE_SURROGATE.search(name))
+                stack.append((member, depth + 1))
+        elif isinstance(v, list):
+            deepest = max(deepest, depth + 1)
+            stack.extend((e, depth + 1) for e in v)
+        elif isinstance(v, str) and not isinstance(v, Num):
+            lone = lone or bool(_LONE_SURROGATE.search(v))
+    return deepest, lone
+
+
+def judge(data):
+    """What the parser must make of UTF-8 bytes, python3's json standing in for the grammar,
+    with the parser's own rules where python3 differs: one UTF-8 byte order mark and then one
+    U+FEFF are skipped, strings with a surrogate half on its own are refused, and nesting
+    deeper than MAX_DEPTH is refused. 'ok TAB <canonical>', 'err TAB utf8 <offset>' or
+    'err TAB json <reason>'."""
+    skipped = 3 if data.startswith(b'\xef\xbb\xbf') else 0
+    try:
+        text = data[skipped:].decode('utf-8')
+    except UnicodeDecodeError as e:
+        return 'err\tutf8 %d' % (e.start + skipped)
+    if text.startswith('\ufeff'):
+        text = text[1:]
+    try:
+        value = loads(text)
+    except (ValueError, RecursionError) as e:
+        return 'err\tjson ' + str(e).replace('\n', ' ').replace('\t', ' ')
+    deepest, lone = _depth_and_lone_surrogates(value)
+    if deepest > MAX_DEPTH:
+        return 'err\tjson nesting deeper than %d' % MAX_DEPTH
+    if lone:
+        return 'err\tjson unpaired surrogate'
+    return 'ok\t' + canon(value)
 
 
 def mode_suite(folder):
@@ -224,6 +276,12 @@ class Generator:
         separators = r.choice([None, (',', ':'), (', ', ': '), (' ,', ' : ')])
         text = json.dumps(doc, ensure_ascii=r.random() < 0.5, indent=indent,
                           separators=separators, allow_nan=False)
+        # Escapes json.dumps never writes itself: '\/' and upper-case hex digits. The trees
+        # are read back from the final text, so any change here stays consistent.
+        if r.random() < 0.3:
+            text = text.replace('/', '\\/')
+        if r.random() < 0.3:
+            text = re.sub(r'\\u[0-9a-f]{4}', lambda m: '\\u' + m.group(0)[2:].upper(), text)
         pad = r.choice(['', '', ' ', '\n', '\r\n', '\t \r'])
         return (pad + text + r.choice(['', '', ' ', '\n', '\r\n'])).encode('utf-8')
 
@@ -235,6 +293,47 @@ def mode_gen(count, seed, path):
         f.write(b'\0'.join(docs))
     for d in docs:
         print(describe(d))
+
+
+_SNIPPETS = [b'[', b']', b'{', b'}', b',', b':', b'"', b'\\', b'-', b'+', b'0', b'1', b'.', b'e',
+             b'E', b' ', b'\t', b'\r', b'\n', b'\x0b', b'\x0c', b'\x00', b'\x1f', b'\x7f', b'true',
+             b'nul', b'null', b'NaN', b'Infinity', b'\\u', b'\\ud800', b'\\udc00', b'\\uD83D\\uDE00',
+             b'\\/', b'\\x', b'\xc3', b'\xc3\xa9', b'\xed\xa0\x80', b'\xef\xbb\xbf', b'\xf0\x9f\x98\x80',
+             b'\xa0', b'\xe2\x80\xa8', b"'", b'//', b'/*']
+
+
+def mutate(data, r):
+    for _ in range(r.randint(1, 3)):
+        k = r.randint(0, 3)
+        at = r.randint(0, len(data))
+        if k == 0 and data:  # drop a few bytes
+            at = min(at, len(data) - 1)
+            data = data[:at] + data[at + r.randint(1, 2):]
+        elif k == 1:
+            data = data[:at] + r.choice(_SNIPPETS) + data[at:]
+        elif k == 2 and data:  # replace one byte by a snippet
+            at = min(at, len(data) - 1)
+            data = data[:at] + r.choice(_SNIPPETS) + data[at + 1:]
+        else:  # repeat a stretch
+            n = r.randint(1, 4)
+            data = data[:at] + data[at:at + n] + data[at:]
+    return data
+
+
+def mode_mutate(count, seed, path):
+    g = Generator(seed)
+    docs = []
+    for i in range(count):
+        if i % 100 == 0:
+            doc = g.dump(g.deep(MAX_DEPTH - g.r.randint(0, 1)))
+        else:
+            doc = g.dump(g.value(g.r.choice([1, 2, 3]), [g.r.randint(1, 8)]))
+        docs.append(mutate(doc, g.r) if g.r.random() < 0.9 else doc)
+    # A zero byte is one of the edits: the frame is a 4-byte length, as for the byte strings.
+    with open(path, 'wb') as f:
+        f.write(b''.join(struct.pack('>I', len(d)) + d for d in docs))
+    for d in docs:
+        print(judge(d))
 
 
 def mode_read(path):
@@ -281,6 +380,8 @@ def main(argv):
         mode_suite(argv[2])
     elif len(argv) == 5 and argv[1] == 'gen':
         mode_gen(int(argv[2]), int(argv[3]), argv[4])
+    elif len(argv) == 5 and argv[1] == 'mutate':
+        mode_mutate(int(argv[2]), int(argv[3]), argv[4])
     elif len(argv) == 3 and argv[1] == 'read':
         mode_read(argv[2])
     elif len(argv) == 3 and argv[1] == 'utf8':
