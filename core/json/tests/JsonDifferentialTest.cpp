@@ -168,9 +168,16 @@ private:
     // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
     std::u16string Number() {
         std::u16string s = Below(3) == 0 ? u"-" : u"";
-        s += Below(4) == 0 ? u"0" : std::u16string(1, static_cast<char16_t>(u'1' + Below(9))) + Digits(0, Pick({2, 30}));
-        if (Below(2)) s += u"." + Digits(1, 20);
-        if (Below(3) == 0) s += std::u16string(1, u"eE"[Below(2)]) + (Below(3) ? std::u16string(1, u"+-"[Below(2)]) : u"") + Digits(1, 5);
+        if (Below(4) == 0)
+            s += u'0';
+        else
+            s += static_cast<char16_t>(u'1' + Below(9)) + Digits(0, Pick({2, 30}));
+        if (Below(2)) s += u'.' + Digits(1, 20);
+        if (Below(3) == 0) {
+            s += u"eE"[Below(2)];
+            if (Below(3)) s += u"+-"[Below(2)];
+            s += Digits(1, 5);
+        }
         return s;
     }
 
