@@ -1,12 +1,14 @@
 #include "core/catalog/Core.Database.h"
 
 #include <sqlite3.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <array>
+#include <optional>
 
 #include "core/catalog/Core.DatabaseFile.h"
 #include "core/catalog/Core.DeviceList.h"
+#include "core/db/General.SQLiteDB.Errors.h"
 #include "platform/os/OSUtil.h"
 
 namespace quenvail::core {
@@ -62,28 +64,24 @@ std::string PreparedFileName(const std::string& fileName) {
     return fileName;
 }
 
-// Deletes the mail password from an exported copy so that it lingers in no free page.
-void ScrubExportedCopy(const std::string& target) {
-    sqlite3* copy = nullptr;
-    sqlite3_stmt* statement = nullptr;
-    auto check = [&](int result) {
-        if (result == SQLITE_OK || result == SQLITE_DONE) return;
-        sqlite3_finalize(statement);
-        statement = nullptr;
-        const std::string message = SQLiteErrorText(result) + ": " + (copy ? sqlite3_errmsg(copy) : "");
-        sqlite3_close_v2(copy);
-        throw ESQLiteException(message);
-    };
-    check(sqlite3_open_v2(target.c_str(), &copy, SQLITE_OPEN_READWRITE, nullptr));
-    check(sqlite3_exec(copy, "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr));
-    check(sqlite3_prepare_v2(copy, "DELETE FROM CONFIG WHERE NAME = ?1", -1, &statement, nullptr));
-    check(sqlite3_bind_text(statement, 1, TDatabase::kMailPasswordKey, -1, SQLITE_STATIC));
-    check(sqlite3_step(statement));
-    check(sqlite3_finalize(statement));
-    statement = nullptr;
-    check(sqlite3_exec(copy, "VACUUM", nullptr, nullptr, nullptr));
-    check(sqlite3_close(copy));
-}
+// The export made in memory first: a copy of the live pages from which the mail password
+// is deleted and every free page (where older passwords may linger) vacuumed away, before
+// anything reaches the target file.
+class TExportCopy final : public TSQLiteDB {
+public:
+    explicit TExportCopy(sqlite3* live) : TSQLiteDB(":memory:") {
+        sqlite3_backup* backup = sqlite3_backup_init(Handle(), "main", live, "main");
+        if (backup == nullptr) sqlitedb::RaiseError(sqlite3_errcode(Handle()), Handle());
+        const int stepResult = sqlite3_backup_step(backup, -1);
+        const int finishResult = sqlite3_backup_finish(backup);
+        if (stepResult != SQLITE_DONE) sqlitedb::RaiseError(stepResult, Handle());
+        Check(finishResult);
+        TSQLiteStatement statement(*this, "DELETE FROM CONFIG WHERE NAME = :NAME");
+        BindText("NAME", TDatabase::kMailPasswordKey);
+        Execute();
+    }
+    void InitSchema() override {}
+};
 
 }  // namespace
 
@@ -176,11 +174,18 @@ void TDatabase::SaveDevice(const TDeviceItem& item) {
 }
 
 void TDatabase::SaveDevices(const std::vector<const TDeviceItem*>& items) {
-    TSQLiteStatement statement(*this, kSaveDevice);
-    for (const TDeviceItem* item : items) {
-        BindDevice(*item);
-        Execute();
+    // A batch is saved whole or not at all: in a transaction of its own unless the caller
+    // has one open (then the caller decides what a failure undoes).
+    std::optional<TSQLiteTransaction> transaction;
+    if (sqlite3_get_autocommit(Handle()) != 0) transaction.emplace(*this);
+    {
+        TSQLiteStatement statement(*this, kSaveDevice);
+        for (const TDeviceItem* item : items) {
+            BindDevice(*item);
+            Execute();
+        }
     }
+    if (transaction) transaction->Commit();
 }
 
 void TDatabase::BindDevice(const TDeviceItem& item) {
@@ -291,15 +296,14 @@ void TDatabase::BindHWAddr(std::string_view name, const net::THWAddr& mac) {
 // ---- Export ----
 
 void TDatabase::ExportTo(const std::string& target) {
-    BackupTo(target, false);
-    try {
-        ScrubExportedCopy(target);
-    } catch (...) {
-        // A copy that still holds the password must not stay behind.
-        ::unlink(target.c_str());
-        ::unlink((target + "-journal").c_str());
-        throw;
-    }
+    // Written over the live file, the copy would drop the live mail password.
+    struct stat targetInfo {}, liveInfo {};
+    if (::stat(target.c_str(), &targetInfo) == 0 && ::stat(FileName().c_str(), &liveInfo) == 0 &&
+        targetInfo.st_dev == liveInfo.st_dev && targetInfo.st_ino == liveInfo.st_ino)
+        throw ESQLiteException("Cannot export the database onto itself: " + target);
+    TExportCopy copy(Handle());
+    copy.Vacuum();
+    copy.BackupTo(target, false);
 }
 
 // ---- The program's instance ----

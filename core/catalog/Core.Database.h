@@ -66,8 +66,9 @@ public:
     // ---- Catalog rows ----
     // Inserts or updates the device's row; an existing row keeps its FIRST_SEEN.
     void SaveDevice(const TDeviceItem& item);
-    // The same for many devices with one prepared statement (within the caller's
-    // transaction, if any): what a bulk save such as an import should use.
+    // The same for many devices with one prepared statement, all or none: in a transaction
+    // of its own, or within the caller's when one is open. What a bulk save such as an
+    // import should use.
     void SaveDevices(const std::vector<const TDeviceItem*>& items);
     // Deletes the device's row and, by cascade, its activity.
     void DeleteDevice(const net::THWAddr& mac);
@@ -96,7 +97,8 @@ public:
     void BindHWAddr(std::string_view name, const net::THWAddr& mac);
 
     // Writes a copy of the database to target that holds no mail password: the row is
-    // deleted on the copy with secure_delete on, then the copy is vacuumed.
+    // deleted on a copy in memory, which is vacuumed before it is written to target, so the
+    // password never reaches the target file.
     void ExportTo(const std::string& target);
 
 protected:

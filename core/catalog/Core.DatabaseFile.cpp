@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "core/db/General.SQLiteDB.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 
 namespace quenvail::core {
@@ -109,7 +110,7 @@ TFileHealth ProbeDatabaseFile(const std::string& fileName, int busyTimeoutMs, st
                 return TFileHealth::Unusable;
         }
     };
-    int result = sqlite3_open_v2(fileName.c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr);
+    int result = sqlite3_open_v2(SQLiteFileName(fileName).c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr);
     if (result == SQLITE_OK) {
         sqlite3_busy_timeout(connection, busyTimeoutMs);
         result = sqlite3_prepare_v2(connection, "PRAGMA quick_check", -1, &statement, nullptr);

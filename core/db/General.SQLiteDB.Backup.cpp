@@ -71,6 +71,28 @@ void CheckDatabase(sqlite3* connection, const std::vector<std::string>& tables) 
 
 std::string SystemError(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
+// Keeps the live file under a name of its own beside it, never replacing a file that is
+// there already (one left by an interrupted restore holds the user's earlier data). A hard
+// link leaves the live name in place, so a crash at any moment of the swap finds a whole
+// database under it; only a file system without links falls back to moving the file, and
+// moved tells so.
+std::string KeepAside(const std::string& file, bool& moved) {
+    const std::string base = file + ".before-restore";
+    moved = false;
+    for (int counter = 0;; ++counter) {
+        const std::string aside = counter == 0 ? base : base + "-" + std::to_string(counter);
+        if (::link(file.c_str(), aside.c_str()) == 0) return aside;
+        if (errno == EEXIST) continue;
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
+            throw ESQLiteException(SystemError("cannot keep " + file + " aside", errno));
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            moved = true;
+            return aside;
+        }
+        if (errno != EEXIST) throw ESQLiteException(SystemError("cannot move " + file + " aside", errno));
+    }
+}
+
 // Removes a file and the journal files SQLite may have left beside it.
 void RemoveWithJournals(const std::string& file) {
     for (const char* suffix : {"", "-journal", "-wal", "-shm"}) ::unlink((file + suffix).c_str());
@@ -139,7 +161,6 @@ void TSQLiteDB::RestoreMemory(sqlite3* source) {
 
 void TSQLiteDB::RestoreFile(sqlite3* source) {
     const std::string temporary = fileName_ + ".restore-tmp";
-    const std::string aside = fileName_ + ".before-restore";
 
     // The copy goes into a file of the owner's alone, beside the live one.
     RemoveWithJournals(temporary);
@@ -161,10 +182,18 @@ void TSQLiteDB::RestoreFile(sqlite3* source) {
         throw;
     }
 
-    // Puts the live file back after a failed swap and reopens it.
-    const auto restoreLive = [&](const std::string& reason, bool liveMoved) {
-        if (liveMoved && std::rename(aside.c_str(), fileName_.c_str()) != 0)
-            throw ESQLiteException(reason + "; " + SystemError("the database was left in " + aside, errno));
+    std::string aside;
+    bool liveMoved = false;
+    // Puts the live file back after a failed swap and reopens it. Until the copy was renamed
+    // into place the live name still holds the old file (unless a file system without links
+    // made KeepAside move it).
+    const auto restoreLive = [&](const std::string& reason, bool copyInPlace) {
+        if (copyInPlace || liveMoved) {
+            if (std::rename(aside.c_str(), fileName_.c_str()) != 0)
+                throw ESQLiteException(reason + "; " + SystemError("the database was left in " + aside, errno));
+        } else if (!aside.empty()) {
+            ::unlink(aside.c_str());
+        }
         RemoveWithJournals(temporary);
         try {
             // The schema step also gives the connection its settings (pragmas, busy time-out).
@@ -176,10 +205,14 @@ void TSQLiteDB::RestoreFile(sqlite3* source) {
         throw ESQLiteException(reason);
     };
 
-    if (std::rename(fileName_.c_str(), aside.c_str()) != 0)
-        restoreLive(SystemError("cannot move " + fileName_ + " aside", errno), false);
+    try {
+        aside = KeepAside(fileName_, liveMoved);
+    } catch (const ESQLiteException& error) {
+        restoreLive(error.what(), false);
+    }
+    // Replaces the live name in one step: it never goes missing.
     if (std::rename(temporary.c_str(), fileName_.c_str()) != 0)
-        restoreLive(SystemError("cannot move the copy into place", errno), true);
+        restoreLive(SystemError("cannot move the copy into place", errno), false);
     try {
         Open();
         InitSchema();

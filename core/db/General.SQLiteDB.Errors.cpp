@@ -71,7 +71,7 @@ void RaiseOwnedError(int32_t result, char* detail, sqlite3* connection) {
 
 void TConnectionGuard::Open(const std::string& file, int flags) {
     Close();
-    const int result = sqlite3_open_v2(file.c_str(), &connection_, flags, nullptr);
+    const int result = sqlite3_open_v2(SQLiteFileName(file).c_str(), &connection_, flags, nullptr);
     CheckResult(result, connection_);
 }
 

@@ -26,10 +26,14 @@ TSQLiteDB::~TSQLiteDB() {
     CloseHandle();
 }
 
+std::string SQLiteFileName(const std::string& fileName) {
+    return fileName.rfind("file:", 0) == 0 ? "./" + fileName : fileName;
+}
+
 void TSQLiteDB::Open() {
     sqlite3* connection = nullptr;
-    const int result =
-        sqlite3_open_v2(fileName_.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int result = sqlite3_open_v2(SQLiteFileName(fileName_).c_str(), &connection,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     handle_ = connection;
     inTransaction_ = false;
     try {

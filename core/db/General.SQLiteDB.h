@@ -43,6 +43,10 @@ std::string DateToText(rtl::TDateTime value, bool withTime);
 // does not exist gives 0. Never raises.
 [[nodiscard]] rtl::TDateTime TextToDate(std::string_view text);
 
+// The name handed to SQLite for a file: a relative name that SQLite would read as a URI
+// ("file:...", which can name another file system layer or open mode) gets "./" before it.
+std::string SQLiteFileName(const std::string& fileName);
+
 class TSQLiteDB {
 public:
     // Opens the file (created when missing; ":memory:" for a database in memory) and

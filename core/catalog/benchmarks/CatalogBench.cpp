@@ -19,6 +19,7 @@
 #include "core/catalog/Core.DeviceList.h"
 #include "tests/netns/Process.h"
 #include "tests/support/BenchmarkPeer.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -29,21 +30,7 @@ constexpr int kDevices = 10000;
 constexpr double kGoal = 0.5;
 constexpr const char* kSqliteCli = "/usr/bin/sqlite3";
 
-class BenchDir {
-public:
-    BenchDir() {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/catalog-bench-XXXXXX";
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~BenchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using BenchDir = testsupport::TempFolder;
 
 core::TDeviceItem Device(int i) {
     const auto n = static_cast<uint32_t>(i);

@@ -15,30 +15,13 @@
 
 #include "platform/rtl/Rtl.DateTime.h"
 #include "tests/netns/Process.h"
+#include "tests/support/TempFolder.h"
 
 namespace quenvail::core::testing {
 
 inline constexpr const char* kSqliteCli = "/usr/bin/sqlite3";
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/catalog-test-XXXXXX";
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using TempDir = testsupport::TempFolder;
 
 inline std::string DataFile(const std::string& name) {
     return std::string(QUENVAIL_SOURCE_DIR) + "/core/catalog/tests/data/" + name;

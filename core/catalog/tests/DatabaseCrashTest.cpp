@@ -22,7 +22,8 @@ namespace {
 using testing::Cli;
 using testing::TempDir;
 
-constexpr int kDevicesPerTransaction = 20;
+// Six kills over about 50 transactions: some 10,000 devices in all.
+constexpr int kDevicesPerTransaction = 200;
 
 // What the writer says on its pipe: a transaction's rows are written but not committed, or
 // its commit returned.
@@ -80,7 +81,7 @@ TEST(DatabaseCrash, KilledWriterLeavesOnlyWholeTransactions) {
         // Even rounds hold the writer inside a chosen transaction; odd rounds kill it a
         // chosen moment after a chosen commit, wherever it then is.
         const bool hold = round % 2 == 0;
-        const int32_t target = lastCommitted + std::uniform_int_distribution<int32_t>(1, 5)(random);
+        const int32_t target = lastCommitted + std::uniform_int_distribution<int32_t>(1, 16)(random);
         const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 5000)(random));
         int pipeFds[2];
         ASSERT_EQ(::pipe(pipeFds), 0);
@@ -134,7 +135,8 @@ TEST(DatabaseCrash, KilledWriterLeavesOnlyWholeTransactions) {
         }
         EXPECT_EQ(devices, (stored + 1) * kDevicesPerTransaction);
         EXPECT_EQ(Cli(file, "PRAGMA integrity_check"), "ok\n");
-        EXPECT_EQ(Cli(file, "SELECT substr(INFO, 1, 20) AS T FROM DEVICE GROUP BY T HAVING COUNT(*) <> 20"), "");
+        EXPECT_EQ(Cli(file, "SELECT substr(INFO, 1, 20) AS T FROM DEVICE GROUP BY T HAVING COUNT(*) <> " +
+                               std::to_string(kDevicesPerTransaction)), "");
         lastCommitted = stored;
     }
 }

@@ -1,6 +1,12 @@
 // Settings, catalog rows, activity, clean-up, statistics and the export copy.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "core/catalog/Core.Database.h"
 #include "core/catalog/Core.DeviceList.h"
@@ -110,6 +116,26 @@ TEST_F(DatabaseRows, SaveDeviceKeepsTheStoredFirstSightingAndUpdatesTheRest) {
     EXPECT_EQ(Cli(file_, "SELECT (SELECT COUNT(*) FROM DEVICE), (SELECT COUNT(*) FROM ACTIVITY)"), "0|0\n");
 }
 
+// A bulk save is one transaction of its own: when a row is refused, none of the batch stays;
+// inside the caller's transaction it leaves the rollback to the caller.
+TEST_F(DatabaseRows, BulkSaveKeepsAllOrNothing) {
+    Cli(file_, "CREATE TRIGGER REFUSE BEFORE INSERT ON DEVICE WHEN NEW.HWADDR = '00:1A:2B:3C:4D:5F' "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    TDeviceItem printer(kPrinter);
+    TDeviceItem phone(kPhone);
+    EXPECT_THROW(db_.SaveDevices({&printer, &phone}), ESQLiteException);
+    EXPECT_FALSE(db_.HasStatement());
+    EXPECT_EQ(db_.GetDeviceCount(), 0);
+
+    {
+        TSQLiteTransaction transaction(db_);
+        db_.SaveDevices({&printer});
+        EXPECT_THROW(db_.SaveDevices({&phone}), ESQLiteException);
+        transaction.Commit();
+    }
+    EXPECT_EQ(Cli(file_, "SELECT HWADDR FROM DEVICE"), "00:1A:2B:3C:4D:5E\n");
+}
+
 TEST_F(DatabaseRows, ActivityKeepsTheFirstAddressOfEachHour) {
     SaveSeen(kPrinter, DateTimeOf(2026, 3, 15, 14));
     db_.AddActivity(kPrinter, net::StrToIPAddr("192.168.1.20"), DateTimeOf(2026, 3, 15, 14, 0, 1));
@@ -176,6 +202,63 @@ TEST_F(DatabaseRows, StatisticsOfAnEmptyAndAFilledDatabase) {
     EXPECT_EQ(DateToText(db_.GetLastSeen(), true), "2026-03-15 14:07:09");
 }
 
+// Watches every write SQLite's file layer makes (through the system-call hooks it offers)
+// for a text; a crash or kill at any moment can leave on disk only what was written.
+class TWriteSpy {
+public:
+    explicit TWriteSpy(std::string text) {
+        watched_ = std::move(text);
+        seen_ = false;
+        vfs_ = sqlite3_vfs_find(nullptr);
+        realWrite_ = reinterpret_cast<WriteCall>(vfs_->xGetSystemCall(vfs_, "write"));
+        realPwrite_ = reinterpret_cast<PwriteCall>(vfs_->xGetSystemCall(vfs_, "pwrite"));
+        realPwrite64_ = reinterpret_cast<Pwrite64Call>(vfs_->xGetSystemCall(vfs_, "pwrite64"));
+        Hook("write", reinterpret_cast<sqlite3_syscall_ptr>(&Write));
+        Hook("pwrite", reinterpret_cast<sqlite3_syscall_ptr>(&Pwrite));
+        Hook("pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(&Pwrite64));
+    }
+    ~TWriteSpy() {
+        for (const char* name : {"write", "pwrite", "pwrite64"}) vfs_->xSetSystemCall(vfs_, name, nullptr);
+    }
+    TWriteSpy(const TWriteSpy&) = delete;
+    TWriteSpy& operator=(const TWriteSpy&) = delete;
+    bool Seen() const { return seen_; }
+
+private:
+    using WriteCall = ssize_t (*)(int, const void*, size_t);
+    using PwriteCall = ssize_t (*)(int, const void*, size_t, off_t);
+    using Pwrite64Call = ssize_t (*)(int, const void*, size_t, off64_t);
+
+    void Hook(const char* name, sqlite3_syscall_ptr call) {
+        if (vfs_->xGetSystemCall(vfs_, name) != nullptr) {
+            ASSERT_EQ(vfs_->xSetSystemCall(vfs_, name, call), SQLITE_OK);
+        }
+    }
+    static void Look(const void* buffer, size_t size) {
+        if (std::string_view(static_cast<const char*>(buffer), size).find(watched_) != std::string_view::npos)
+            seen_ = true;
+    }
+    static ssize_t Write(int fd, const void* buffer, size_t size) {
+        Look(buffer, size);
+        return realWrite_(fd, buffer, size);
+    }
+    static ssize_t Pwrite(int fd, const void* buffer, size_t size, off_t offset) {
+        Look(buffer, size);
+        return realPwrite_(fd, buffer, size, offset);
+    }
+    static ssize_t Pwrite64(int fd, const void* buffer, size_t size, off64_t offset) {
+        Look(buffer, size);
+        return realPwrite64_(fd, buffer, size, offset);
+    }
+
+    sqlite3_vfs* vfs_ = nullptr;
+    static inline std::string watched_;
+    static inline bool seen_ = false;
+    static inline WriteCall realWrite_ = nullptr;
+    static inline PwriteCall realPwrite_ = nullptr;
+    static inline Pwrite64Call realPwrite64_ = nullptr;
+};
+
 TEST_F(DatabaseRows, ExportedCopyHoldsNoMailPassword) {
     const std::string secret = "pw-7f3a91c2-never-exported";
     db_.SetConfigText("AdvMailUserName", "alerts@example.org");
@@ -183,12 +266,17 @@ TEST_F(DatabaseRows, ExportedCopyHoldsNoMailPassword) {
     SaveSeen(kPrinter, DateTimeOf(2026, 3, 15, 14, 7, 9));
 
     const std::string target = dir_ / "export.db";
-    db_.ExportTo(target);
+    {
+        TWriteSpy spy(secret);
+        db_.ExportTo(target);
+        EXPECT_FALSE(spy.Seen()) << "the password was written to a file while exporting";
+    }
     EXPECT_EQ(Cli(target, "SELECT NAME FROM CONFIG ORDER BY NAME"), "AdvMailUserName\n");
     EXPECT_EQ(Cli(target, "SELECT HWADDR FROM DEVICE"), "00:1A:2B:3C:4D:5E\n");
     EXPECT_EQ(Cli(target, "PRAGMA integrity_check"), "ok\n");
     EXPECT_EQ(ReadBytes(target).find(secret), std::string::npos) << "the password lingers in the copy's pages";
-    // The live database keeps it.
+    // The live database keeps it, also when asked to export onto itself.
+    EXPECT_THROW(db_.ExportTo(file_), ESQLiteException);
     EXPECT_EQ(db_.GetConfigText("AdvMailPassword", ""), secret);
 }
 

@@ -206,6 +206,31 @@ TEST(SQLiteBackupTest, AFailedSchemaStepPutsTheLiveFileBackWithItsSchemaStepRunA
     EXPECT_EQ(db.GetUserVersion(), 1);
 }
 
+// The file an interrupted restore left beside the live one holds the user's earlier data:
+// later restores, whether they succeed or fail, keep their own copy elsewhere and leave it.
+TEST(SQLiteBackupTest, RestoreNeverReplacesAFileLeftByAnEarlierRestore) {
+    TTempFolder folder;
+    {
+        TTestDB source(folder.File("source.db"));
+        Fill(source, 1, 5, "restored");
+        TTestDB newer(folder.File("newer.db"));
+        newer.SetUserVersion(9);
+    }
+    const std::string left = folder.File("live.db.before-restore");
+    WriteBytes(left, "the catalog before an interrupted restore");
+    TTestDB db(folder.File("live.db"), {"T"});
+    Fill(db, 100, 2, "old");
+
+    EXPECT_NE(RaisedMessage([&] { db.RestoreFrom(folder.File("newer.db")); }), "");
+    EXPECT_EQ(Count(db), 2);
+    EXPECT_EQ(FileBytes(left), "the catalog before an interrupted restore");
+    db.RestoreFrom(folder.File("source.db"));
+    EXPECT_EQ(Count(db), 5);
+    EXPECT_EQ(FileBytes(left), "the catalog before an interrupted restore");
+    EXPECT_EQ(folder.Names(),
+              (std::vector<std::string>{"live.db", "live.db.before-restore", "newer.db", "source.db"}));
+}
+
 TEST(SQLiteBackupTest, RestoreIntoAMemoryDatabaseCopiesIntoTheOpenConnection) {
     TTempFolder folder;
     {

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,21 @@ TEST(SQLiteDBTest, NewDatabaseHasSchemaVersionZeroUntilSet) {
     EXPECT_EQ(db.GetUserVersion(), 42);
     db.SetUserVersion(-7);
     EXPECT_EQ(db.GetUserVersion(), -7);
+}
+
+TEST(SQLiteDBTest, RelativeNamesAreFilesEvenWhenTheyLookLikeUris) {
+    TTempFolder folder;
+    const std::string before = std::filesystem::current_path().string();
+    std::filesystem::current_path(folder.Path());
+    {
+        // As a URI this would open a read-only file system layer and fail to write.
+        TTestDB db("file:catalog.db?vfs=unix-none&mode=ro");
+        db.Exec("INSERT INTO T VALUES (1, 'x')");
+    }
+    std::filesystem::current_path(before);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"file:catalog.db?vfs=unix-none&mode=ro"});
+    EXPECT_EQ(SQLiteFileName(":memory:"), ":memory:");
+    EXPECT_EQ(SQLiteFileName("/data/file:x"), "/data/file:x");
 }
 
 TEST(SQLiteDBTest, ErrorTextsNameTheCodeOrItsNumber) {

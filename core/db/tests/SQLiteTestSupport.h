@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/db/General.SQLiteDB.h"
+#include "tests/support/TempFolder.h"
 
 namespace quenvail::core::testing {
 
@@ -59,34 +60,7 @@ private:
 using TTestDB = TTestDBOf<TSQLiteDB>;
 using TTestDBEx = TTestDBOf<TSQLiteDBEx>;
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TTempFolder {
-public:
-    TTempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-db-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TTempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TTempFolder(const TTempFolder&) = delete;
-    TTempFolder& operator=(const TTempFolder&) = delete;
-
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-    // The names of the files in the folder, sorted.
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    std::filesystem::path path_;
-};
+using TTempFolder = testsupport::TempFolder;
 
 inline std::string FileBytes(const std::string& file) {
     std::ifstream in(file, std::ios::binary);

@@ -26,7 +26,9 @@
 #include "net/http/tests/NginxPeer.h"
 #include "net/sockets/tests/LabPki.h"
 #include "net/sockets/tests/LoopbackPeer.h"
+#include "net/sockets/tests/LoopbackServerProcess.h"
 #include "tests/netns/Process.h"
+#include "tests/support/TempFolder.h"
 
 using namespace quenvail::net;
 using namespace quenvail::testsupport;
@@ -40,69 +42,32 @@ constexpr double kGoal = 1.5;
 // curl's figure is the mean of this many runs, after one run that warms the server.
 constexpr int kCurlRuns = 5;
 
-class TempFolder {
-public:
-    TempFolder() {
-        char name[] = "/tmp/qv-httpsbench-XXXXXX";
-        if (::mkdtemp(name) != nullptr) path_ = name;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 // nginx on a free loopback port serving the folder's "www" over HTTPS, stopped with its
 // process group.
 class Nginx {
 public:
-    Nginx(const std::string& dir, const std::string& certificate, const std::string& key) {
-        port_ = quenvail::net::testing::ClosedPort();
-        const std::string server = "  server {\n    listen 127.0.0.1:" + std::to_string(port_) +
-                                   " ssl;\n    ssl_protocols TLSv1.3;\n    keepalive_requests 10000;\n"
-                                   "    ssl_certificate " + certificate + ";\n    ssl_certificate_key " + key +
-                                   ";\n    location / { root " + dir + "/www; }\n  }\n";
-        std::ofstream(dir + "/nginx.conf", std::ios::trunc) << NginxConfig(dir, server);
-        const int logFd = ::open((dir + "/nginx.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        pid_ = SpawnProcess({"nginx", "-p", dir + "/", "-e", dir + "/error.log", "-c", dir + "/nginx.conf"}, logFd);
-        ::close(logFd);
-        for (int attempt = 0; attempt < 500; ++attempt) {
-            quenvail::net::testing::Fd probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-            sockaddr_in to = quenvail::net::testing::Loopback4("127.0.0.1", port_);
-            if (::connect(probe.Get(), reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) return;
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                break;
-            }
-            ::poll(nullptr, 0, 10);
-        }
-        problem_ = "nginx did not start on port " + std::to_string(port_) + " (see " + dir + "/error.log)";
-    }
-    ~Nginx() {
-        if (pid_ <= 0) return;
-        ::kill(-pid_, SIGKILL);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    Nginx(const Nginx&) = delete;
-    Nginx& operator=(const Nginx&) = delete;
+    Nginx(const std::string& dir, const std::string& certificate, const std::string& key)
+        : process_(
+              [&](uint16_t port) {
+                  const std::string server = "  server {\n    listen 127.0.0.1:" + std::to_string(port) +
+                                             " ssl;\n    ssl_protocols TLSv1.3;\n    keepalive_requests 10000;\n"
+                                             "    ssl_certificate " + certificate + ";\n    ssl_certificate_key " +
+                                             key + ";\n    location / { root " + dir + "/www; }\n  }\n";
+                  std::ofstream(dir + "/nginx.conf", std::ios::trunc) << NginxConfig(dir, server);
+                  return std::vector<std::string>{"nginx", "-p", dir + "/", "-e", dir + "/error.log", "-c",
+                                                  dir + "/nginx.conf"};
+              },
+              dir + "/nginx.out", "nginx") {}
 
-    uint16_t Port() const { return port_; }
-    const std::string& Problem() const { return problem_; }
+    uint16_t Port() const { return process_.Port(); }
+    const std::string& Problem() const { return process_.Problem(); }
 
 private:
-    pid_t pid_ = -1;
-    uint16_t port_ = 0;
-    std::string problem_;
+    quenvail::net::testing::LoopbackServerProcess process_;
 };
 
 struct Lab {
-    TempFolder folder;
+    TempFolder folder{"qv-httpsbench"};
     quenvail::net::testing::LabPki pki{folder.Path()};
     std::unique_ptr<Nginx> nginx;
     std::string problem;

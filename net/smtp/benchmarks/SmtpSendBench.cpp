@@ -35,8 +35,10 @@
 #include "net/smtp/Wirelo.Smtp.Sync.h"
 #include "net/smtp/benchmarks/SmtpBenchScripts.h"
 #include "net/sockets/tests/LoopbackPeer.h"
+#include "net/sockets/tests/LoopbackServerProcess.h"
 #include "tests/netns/Process.h"
 #include "tests/support/BenchmarkPeer.h"
+#include "tests/support/TempFolder.h"
 
 using namespace quenvail::net;
 using namespace quenvail::testsupport;
@@ -68,68 +70,26 @@ double ThreadCpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-class TempFolder {
-public:
-    TempFolder() {
-        char name[] = "/tmp/qv-smtpbench-XXXXXX";
-        if (::mkdtemp(name) != nullptr) path_ = name;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 // ---- the sink ---------------------------------------------------------------------------
 
 // One sink process on a loopback port, stopped with its process group.
 class SinkServer {
 public:
-    SinkServer(const std::string& mode, const std::string& log) {
-        port_ = quenvail::net::testing::ClosedPort();
-        const int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        try {
-            pid_ = SpawnProcess({kPython3, "-c", bench::kSinkServerScript, std::to_string(port_), mode}, logFd);
-        } catch (const std::exception& e) {
-            problem_ = e.what();
-        }
-        if (logFd >= 0) ::close(logFd);
-        if (pid_ < 0) return;
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            Fd probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-            sockaddr_in to = quenvail::net::testing::Loopback4("127.0.0.1", port_);
-            if (::connect(probe.Get(), reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) return;
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                break;
-            }
-            ::poll(nullptr, 0, 10);
-        }
-        std::ifstream in(log);
-        std::stringstream text;
-        text << in.rdbuf();
-        problem_ = "the aiosmtpd sink did not start on port " + std::to_string(port_) + ": " + text.str();
-    }
-    ~SinkServer() {
-        if (pid_ <= 0) return;
-        ::kill(-pid_, SIGKILL);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
+    SinkServer(const std::string& mode, const std::string& log)
+        : process_(
+              [&](uint16_t port) {
+                  return std::vector<std::string>{kPython3, "-c", bench::kSinkServerScript, std::to_string(port), mode};
+              },
+              log, "the aiosmtpd sink") {}
     SinkServer(const SinkServer&) = delete;
     SinkServer& operator=(const SinkServer&) = delete;
 
-    uint16_t Port() const { return port_; }
-    const std::string& Problem() const { return problem_; }
+    uint16_t Port() const { return process_.Port(); }
+    const std::string& Problem() const { return process_.Problem(); }
 
     // User and system time of the sink so far (clock-tick resolution).
     double CpuSeconds() const {
-        std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+        std::ifstream in("/proc/" + std::to_string(process_.Pid()) + "/stat");
         std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         // The command name in parentheses may hold blanks; the fields after it are plain.
         const size_t close = stat.rfind(')');
@@ -145,7 +105,7 @@ public:
     // The messages the sink's handler has counted, asked for over a connection of its own.
     long Delivered() const {
         Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        sockaddr_in to = quenvail::net::testing::Loopback4("127.0.0.1", port_);
+        sockaddr_in to = quenvail::net::testing::Loopback4("127.0.0.1", Port());
         if (::connect(fd.Get(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
             throw std::runtime_error("cannot reach the sink");
         ReadLine(fd);  // the greeting
@@ -169,15 +129,13 @@ private:
         return line;
     }
 
-    pid_t pid_ = -1;
-    uint16_t port_ = 0;
-    std::string problem_;
+    quenvail::net::testing::LoopbackServerProcess process_;
 };
 
 enum class Mode { Serial, Pipelining };
 
 struct Lab {
-    TempFolder folder;
+    TempFolder folder{"qv-smtpbench"};
     std::map<Mode, std::unique_ptr<SinkServer>> sinks;
 };
 

@@ -26,8 +26,10 @@
 #include "net/sockets/Wirelo.Transport.Sync.h"
 #include "net/sockets/tests/LabPki.h"
 #include "net/sockets/tests/LoopbackPeer.h"
+#include "net/sockets/tests/LoopbackServerProcess.h"
 #include "tests/netns/Process.h"
 #include "tests/support/BenchmarkPeer.h"
+#include "tests/support/TempFolder.h"
 
 using namespace quenvail::net;
 using namespace quenvail::testsupport;
@@ -40,22 +42,6 @@ constexpr int kPeerSeconds = 3;
 
 // ---- certificates and servers -----------------------------------------------------------
 
-class TempFolder {
-public:
-    TempFolder() {
-        char name[] = "/tmp/qv-tlsbench-XXXXXX";
-        if (::mkdtemp(name) != nullptr) path_ = name;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 // One s_server on a loopback port with the certificate and key given, stopped with its
 // process group.
 class Server {
@@ -63,43 +49,23 @@ public:
     // A server that could not be made.
     explicit Server(std::string problem) : problem_(std::move(problem)) {}
     Server(const std::string& certificate, const std::string& key, const std::string& log,
-           const std::vector<std::string>& options) {
-        port_ = quenvail::net::testing::ClosedPort();
-        std::vector<std::string> argv = {"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port_),
-                                         "-cert", certificate, "-key", key, "-rev", "-quiet"};
-        argv.insert(argv.end(), options.begin(), options.end());
-        const int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        pid_ = SpawnProcess(argv, logFd);
-        ::close(logFd);
-        // Ready once a connection is accepted; the probe itself is a handshake that never starts.
-        for (int attempt = 0; attempt < 500; ++attempt) {
-            quenvail::net::testing::Fd probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-            sockaddr_in to = quenvail::net::testing::Loopback4("127.0.0.1", port_);
-            if (::connect(probe.Get(), reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) return;
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                break;
-            }
-            ::poll(nullptr, 0, 10);
-        }
-        problem_ = "s_server did not start on port " + std::to_string(port_);
-    }
-    ~Server() {
-        if (pid_ <= 0) return;
-        ::kill(-pid_, SIGKILL);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    Server(const Server&) = delete;
-    Server& operator=(const Server&) = delete;
+           const std::vector<std::string>& options)
+        : process_(std::make_unique<quenvail::net::testing::LoopbackServerProcess>(
+              [&](uint16_t port) {
+                  std::vector<std::string> argv = {"openssl", "s_server", "-accept",
+                                                   "127.0.0.1:" + std::to_string(port), "-cert", certificate,
+                                                   "-key", key, "-rev", "-quiet"};
+                  argv.insert(argv.end(), options.begin(), options.end());
+                  return argv;
+              },
+              log, "s_server")),
+          problem_(process_->Problem()) {}
 
-    uint16_t Port() const { return port_; }
+    uint16_t Port() const { return process_ ? process_->Port() : 0; }
     const std::string& Problem() const { return problem_; }
 
 private:
-    pid_t pid_ = -1;
-    uint16_t port_ = 0;
+    std::unique_ptr<quenvail::net::testing::LoopbackServerProcess> process_;
     std::string problem_;
 };
 
@@ -108,7 +74,7 @@ enum class Setup { Tls13Rsa, Tls13P256, Tls12EcdheRsa };
 // The servers' certificates are issued for bench.test by a root of their own key type (an RSA
 // chain for the RSA servers, a P-256 chain for the P-256 one), which both clients trust.
 struct Lab {
-    TempFolder folder;
+    TempFolder folder{"qv-tlsbench"};
     quenvail::net::testing::LabPki pki{folder.Path()};
     std::map<std::string, bool> rootsMade;
     std::map<Setup, std::unique_ptr<Server>> servers;
