@@ -39,7 +39,7 @@ std::vector<std::string> SplitOnZero(const std::string& data) {
 std::string Head(const std::string& s) { return s.size() > 300 ? s.substr(0, 300) + "..." : s; }
 
 TEST(JsonDifferential, DocumentsWrittenByPythonParseToPythonsTree) {
-    ScratchDir scratch("jsondiff-gen");
+    quenvail::testsupport::TempFolder scratch{"qv-jsondiff-gen"};
     const std::string file = scratch.File("docs.bin");
     const std::vector<std::string> expected = SplitLines(RunOracle({"gen", "3000", "20261213", file}));
     const std::vector<std::string> docs = SplitOnZero(ReadFile(file));
@@ -69,7 +69,7 @@ TEST(JsonDifferential, DocumentsWrittenByPythonParseToPythonsTree) {
 // exactly as the oracle judges, the same tree when accepted, and a UTF-8 fault at the same
 // byte. The oracle applies the parser's own rules where python3's json differs from it.
 TEST(JsonDifferential, DamagedDocumentsAreAcceptedOrRefusedAsTheOracleJudges) {
-    ScratchDir scratch("jsondiff-mutate");
+    quenvail::testsupport::TempFolder scratch{"qv-jsondiff-mutate"};
     const std::string file = scratch.File("damaged.bin");
     const std::vector<std::string> expected = SplitLines(RunOracle({"mutate", "6000", "20261217", file}));
     const std::vector<std::string> docs = ReadFramed(file);
@@ -222,7 +222,7 @@ private:
 
 TEST(JsonDifferential, PythonReadsOurTextAsTheTreeWeBuilt) {
     constexpr int kTrees = 2000;
-    ScratchDir scratch("jsondiff-read");
+    quenvail::testsupport::TempFolder scratch{"qv-jsondiff-read"};
     const std::string file = scratch.File("ours.bin");
     std::vector<std::string> trees;
     std::vector<std::string> texts;  // per tree: compact text, then the saved indented text

@@ -1,10 +1,9 @@
 #pragma once
 // Shared by the conformance and differential tests: the canonical one-line form of a JSON
 // tree (the same form core/json/tests/data/json_oracle.py prints for python3's trees), the
-// oracle script, a scratch folder and the files the oracle reads.
+// oracle script and the files the oracle reads.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +17,7 @@
 
 #include "core/json/XmlJson.Json.h"
 #include "tests/netns/Process.h"
+#include "tests/support/TempFolder.h"
 
 namespace quenvail::core::jsontest {
 
@@ -107,26 +107,6 @@ inline std::vector<std::string> ReadFramed(const std::string& path) {
     }
     return items;
 }
-
-// A folder of this process's own under the temporary directory, removed at the end.
-class ScratchDir {
-public:
-    explicit ScratchDir(const std::string& tag)
-        : dir_(std::filesystem::temp_directory_path() / ("qv-" + tag + "-" + std::to_string(getpid()))) {
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string File(const char* name) const { return (dir_ / name).string(); }
-
-private:
-    std::filesystem::path dir_;
-};
 
 // Runs the oracle with the given arguments; its standard output, or a test failure.
 inline std::string RunOracle(const std::vector<std::string>& args) {

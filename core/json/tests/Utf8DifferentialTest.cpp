@@ -156,7 +156,7 @@ private:
 
 TEST(Utf8Differential, DecoderAgreesWithPythonsStrictUtf8OnEveryString) {
     constexpr int kStrings = 100000;
-    ScratchDir scratch("utf8diff");
+    quenvail::testsupport::TempFolder scratch{"qv-utf8diff"};
     const std::string file = scratch.File("bytes.bin");
     ByteStringGenerator gen(20261215);
     std::vector<std::string> inputs;
@@ -209,7 +209,7 @@ TEST(Utf8Differential, DecoderAgreesWithPythonsStrictUtf8OnEveryString) {
 
 TEST(Utf8Differential, EncoderAgreesWithPythonOnUnpairedSurrogates) {
     constexpr int kTexts = 20000;
-    ScratchDir scratch("utf16diff");
+    quenvail::testsupport::TempFolder scratch{"qv-utf16diff"};
     const std::string file = scratch.File("units.bin");
     std::mt19937 rng(20261216);
     auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
