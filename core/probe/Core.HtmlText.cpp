@@ -69,26 +69,26 @@ std::string FormatHtmlArgs(std::string_view fmt, const rtl::format::FormatArg* a
             pos += 2;
             continue;
         }
-        // Digits followed by ":" are an explicit index; otherwise they are a width and stay
-        // in the specification.
-        size_t specStart = pos + 1;
-        size_t digitsEnd = specStart;
+        // Digits followed by ":" are an explicit index; otherwise they are a width and
+        // stay part of the conversion.
+        size_t bodyStart = pos + 1;
+        size_t digitsEnd = bodyStart;
         while (digitsEnd < fmt.size() && IsDigit(fmt[digitsEnd])) ++digitsEnd;
-        if (digitsEnd > specStart && digitsEnd < fmt.size() && fmt[digitsEnd] == ':') {
+        if (digitsEnd > bodyStart && digitsEnd < fmt.size() && fmt[digitsEnd] == ':') {
             argIndex = 0;
-            for (size_t i = specStart; i < digitsEnd; ++i) {
+            for (size_t i = bodyStart; i < digitsEnd; ++i) {
                 // Beyond the formatter's own limit the index is out of range anyway; saturate
                 // instead of overflowing so that the formatter reports it.
                 argIndex = std::min<size_t>(argIndex * 10 + static_cast<size_t>(fmt[i] - '0'), size_t{1} << 24);
             }
-            specStart = digitsEnd + 1;
+            bodyStart = digitsEnd + 1;
         }
-        size_t specEnd = specStart;
-        while (specEnd < fmt.size() && !IsConversionLetter(fmt[specEnd])) ++specEnd;
-        if (specEnd < fmt.size()) ++specEnd;  // the letter belongs to the specification
-        const std::string_view spec = fmt.substr(specStart, specEnd - specStart);
+        size_t bodyEnd = bodyStart;
+        while (bodyEnd < fmt.size() && !IsConversionLetter(fmt[bodyEnd])) ++bodyEnd;
+        if (bodyEnd < fmt.size()) ++bodyEnd;  // the letter ends the conversion
+        const std::string_view body = fmt.substr(bodyStart, bodyEnd - bodyStart);
 
-        const std::string conversion = "%" + std::to_string(argIndex) + ":" + std::string(spec);
+        const std::string conversion = "%" + std::to_string(argIndex) + ":" + std::string(body);
         const std::string value = rtl::format::FormatArgs(conversion, args, count);
         result += TextToHtml(pending);
         result += "<b>";
@@ -98,7 +98,7 @@ std::string FormatHtmlArgs(std::string_view fmt, const rtl::format::FormatArg* a
         // A "*" takes its own argument; the next conversion without an index goes on after
         // those and after the value, as the formatter itself would.
         argIndex += static_cast<size_t>(std::count(conversion.begin(), conversion.end(), '*')) + 1;
-        pos = specEnd;
+        pos = bodyEnd;
     }
     result += TextToHtml(pending);
     return result;
