@@ -1,4 +1,4 @@
-// The probing threads' base.
+// The probing threads' base and the formatted error.
 
 #include "core/probe/Core.Common.h"
 
@@ -9,7 +9,16 @@ TWaitableThread::~TWaitableThread() { StopAndWait(); }
 void TWaitableThread::StopAndWait() {
     if (!Started() || Finished() || FreeOnTerminate) return;
     Terminate();
-    WaitFor();
+    if (CurrentThread() == this) return;  // a thread cannot wait for itself
+    // On the main thread the wait runs other pending main-thread calls; one of them that
+    // fails must not leave a destructor (as in the base class's own wait), so keep waiting.
+    for (;;) {
+        try {
+            WaitFor();
+            return;
+        } catch (...) {
+        }
+    }
 }
 
 void TWaitableThread::Execute() {
@@ -21,5 +30,8 @@ void TWaitableThread::Execute() {
 }
 
 void TWaitableThread::TerminatedSet() { wakeEvent_.SetEvent(); }
+
+EFormattedError::EFormattedError(std::string_view fmt, const rtl::format::FormatArg* args, size_t count)
+    : rtl::Exception(rtl::format::FormatArgs(fmt, args, count)), HtmlMessage(FormatHtmlArgs(fmt, args, count)) {}
 
 }  // namespace quenvail::core

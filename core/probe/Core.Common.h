@@ -1,10 +1,17 @@
 #pragma once
 // The base of the probing threads: a thread whose termination request also signals a
 // wake-up event, so that a thread sleeping on that event wakes at once when told to stop,
-// and whose work runs inside a catch-all (it reports through its own fields and callbacks).
+// and whose work runs inside a catch-all (it reports through its own fields and callbacks);
+// and the error that carries an HTML copy of its formatted message.
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/probe/Core.HtmlText.h"
 #include "platform/rtl/Rtl.Events.h"
 #include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/rtl/Rtl.Format.h"
 #include "platform/rtl/Rtl.Threads.h"
 
 namespace quenvail::core {
@@ -33,6 +40,22 @@ protected:
 
 private:
     rtl::TEvent wakeEvent_{false, false};
+};
+
+// An error whose message is a pattern with values: Message() is the plain rtl::Format of
+// them, HtmlMessage the same through FormatHtml (literal text escaped, each value escaped
+// and in bold), for the error box that shows HTML. A conversion that does not fit its value
+// raises rtl::EConvertError instead.
+class EFormattedError : public rtl::Exception {
+public:
+    template <class... Args>
+        requires(rtl::format::FormatArgument<Args> && ...)
+    explicit EFormattedError(std::string_view fmt, const Args&... args)
+        : rtl::Exception(rtl::Format(fmt, args...)), HtmlMessage(FormatHtml(fmt, args...)) {}
+    // The values already packed, for a pattern chosen at run time (a translated text).
+    EFormattedError(std::string_view fmt, const rtl::format::FormatArg* args, size_t count);
+
+    std::string HtmlMessage;
 };
 
 }  // namespace quenvail::core
