@@ -167,7 +167,7 @@ TEST(NetnsDhcpListener, ReportsConfirmedRequestsAndNewNeighboursOnce) {
     std::ofstream(lab.TempDir() + "/send.py") << kSender;
 
     Peer& dhcp = lab.Spawn(
-        "server", {"dnsmasq", "--no-daemon", "--conf-file=/dev/null", "--port=0", "--user=root", "--pid-file=",
+        "server", {access("/usr/sbin/dnsmasq", X_OK) == 0 ? "/usr/sbin/dnsmasq" : "dnsmasq", "--no-daemon", "--conf-file=/dev/null", "--port=0", "--user=root", "--pid-file=",
                    "--bind-interfaces", "--interface=eth0", "--no-ping",
                    "--dhcp-range=10.77.67.100,10.77.67.150,255.255.255.0,1h",
                    "--dhcp-host=" + clientMac + "," + kClientIp, "--dhcp-leasefile=" + lab.TempDir() + "/leases"});
