@@ -53,7 +53,7 @@ TDhcpParseResult ParseDhcpRequest(std::span<const uint8_t> datagram, TDhcpReques
     rtl::TByteReader reader(datagram, TDhcpParseKind::Truncated, "the datagram ends inside an option");
     if (datagram.size() < kOffsetOptions) {
         reader.Fail(TDhcpParseKind::Truncated,
-                    "a datagram of " + std::to_string(datagram.size()) + " bytes is shorter than the fixed part");
+                    "a datagram of " + std::to_string(datagram.size()) + " bytes is shorter than the fixed header");
         return reader.Result<TDhcpParseResult>();
     }
     const uint8_t op = reader.U8();
@@ -247,6 +247,7 @@ void TDhcpThread::Confirm(const TDhcpRequest& request) {
 }
 
 void TDhcpThread::PollNeighbourTable() {
+    if (Terminated()) return;  // no table read to hold up the destruction
     neighbours_->Refresh();
     for (size_t i = 0; i < neighbours_->Count() && !Terminated(); ++i) {
         const net::TPhysMapItem& item = (*neighbours_)[i];

@@ -42,7 +42,7 @@ struct TDhcpRequest {
 // Why a datagram is not a request worth confirming.
 enum class TDhcpParseKind : uint8_t {
     Ok = 0,
-    Truncated = 1,       // shorter than the fixed part and the cookie, or an option runs past the end
+    Truncated = 1,       // shorter than the fixed header and the cookie, or an option runs past the end
     NotBootRequest = 2,  // op is not BOOTREQUEST or htype is not Ethernet
     NoCookie = 3,        // the DHCP magic cookie is missing
     BadOption = 4,       // the message type or the requested address has the wrong length

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (result.Kind() > TDhcpParseKind::NoClient || result.Text().empty() || result.Offset() > size) std::abort();
         return 0;
     }
-    // A request is at least the fixed part and the cookie, from an Ethernet client.
+    // A request is at least the fixed header and the cookie, from an Ethernet client.
     if (size < 240 || data[0] != 1 || data[1] != 1) std::abort();
     if (request.Addr.AddrType != TAddrType::atIPv4 || request.Addr.V4 == 0 || request.MAC == ZeroHWAddr) std::abort();
     // The MAC is the first min(hlen, 6) bytes of chaddr, the rest zero.

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the starting corpus of the DHCP request parser's fuzz target into the folder
 argv[1]: a request, a renewal, a discover and datagrams whose options are cut short, so
-that the fuzzer starts past the fixed part and the magic cookie."""
+that the fuzzer starts past the fixed header and the magic cookie."""
 import os
 import struct
 import sys

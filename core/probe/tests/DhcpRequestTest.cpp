@@ -65,9 +65,9 @@ struct ParseCase {
 std::vector<ParseCase> Cases() {
     const std::vector<uint8_t> request = {53, 1, 3};
     const std::vector<uint8_t> asks20 = {50, 4, 192, 168, 1, 20};
-    auto options = [](std::initializer_list<std::vector<uint8_t>> parts) {
+    auto options = [](std::initializer_list<std::vector<uint8_t>> chunks) {
         std::vector<uint8_t> all;
-        for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+        for (const auto& chunk : chunks) all.insert(all.end(), chunk.begin(), chunk.end());
         return all;
     };
     std::vector<ParseCase> cases;
@@ -143,7 +143,7 @@ std::vector<ParseCase> Cases() {
         TDhcpParseKind::NoCookie);
 
     std::vector<uint8_t> whole = With([](Datagram& x) { x.ciaddr = Ip(10, 0, 0, 5); }).Bytes();
-    cases.push_back({"exactly the fixed part and the cookie", whole, TDhcpParseKind::Ok, "10.0.0.5",
+    cases.push_back({"exactly the fixed header and the cookie", whole, TDhcpParseKind::Ok, "10.0.0.5",
                      "02:77:00:00:CC:01"});
     whole.pop_back();
     cases.push_back({"one byte short of the cookie", whole, TDhcpParseKind::Truncated});
@@ -172,7 +172,7 @@ TEST(DhcpRequestParser, TableOfDatagrams) {
 }
 
 TEST(DhcpRequestParser, ReadsNothingPastTheDatagramEvenInsideALargerBuffer) {
-    // The datagram lies in the first part of a buffer whose tail holds a valid option: the
+    // The datagram lies at the start of a buffer whose tail holds a valid option: the
     // option must not be seen.
     Datagram d;
     d.options = {53, 1, 3, 50};
