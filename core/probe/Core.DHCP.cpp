@@ -195,7 +195,8 @@ void TDhcpThread::DoExecute() {
 
 TDhcpThread::TWaitOutcome TDhcpThread::WaitForDatagram(size_t& received) {
     received = 0;
-    if (!socket_ || Terminated()) {
+    if (Terminated()) return TWaitOutcome::Nothing;
+    if (!socket_) {
         WakeEvent().WaitFor(kWaitMs);
         return TWaitOutcome::Nothing;
     }
