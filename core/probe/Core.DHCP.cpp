@@ -1,0 +1,271 @@
+// The DHCP listener: the request parser, the bounded set of MACs seen, and the thread.
+
+#include "core/probe/Core.DHCP.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "net/sockets/Wirelo.Sync.h"
+#include "net/sockets/Wirelo.Sys.h"
+#include "net/system/NetUtil.Echo.h"
+#include "net/system/NetUtil.PhysMap.h"
+#include "platform/rtl/Rtl.ByteReader.h"
+
+namespace quenvail::core {
+
+namespace {
+
+// Offsets and values of the BOOTP/DHCP message (RFC 2131, RFC 2132).
+constexpr size_t kOffsetCiaddr = 12;
+constexpr size_t kOffsetChaddr = 28;
+constexpr size_t kChaddrSize = 16;
+constexpr size_t kOffsetCookie = 236;
+constexpr size_t kOffsetOptions = 240;
+constexpr uint8_t kOpBootRequest = 1;
+constexpr uint8_t kHTypeEthernet = 1;
+constexpr size_t kEthernetMacSize = 6;
+constexpr uint32_t kMagicCookie = 0x63825363;
+constexpr uint8_t kOptionPad = 0;
+constexpr uint8_t kOptionEnd = 255;
+constexpr uint8_t kOptionRequestedAddress = 50;
+constexpr uint8_t kOptionMessageType = 53;
+constexpr uint8_t kMessageTypeRequest = 3;
+
+// Every wait of the listener (socket, pause before a confirmation, echo) lasts a second.
+constexpr uint32_t kWaitMs = 1000;
+
+// An IPv4 address as it stands in the datagram (network order in memory).
+uint32_t NetworkOrderAddress(std::span<const uint8_t> bytes) {
+    uint32_t value = 0;
+    if (bytes.size() == sizeof value) std::memcpy(&value, bytes.data(), sizeof value);
+    return value;
+}
+
+}  // namespace
+
+TDhcpParseResult ParseDhcpRequest(std::span<const uint8_t> datagram, TDhcpRequest& request) {
+    rtl::TByteReader reader(datagram, TDhcpParseKind::Truncated, "the datagram ends inside an option");
+    if (datagram.size() < kOffsetOptions) {
+        reader.Fail(TDhcpParseKind::Truncated,
+                    "a datagram of " + std::to_string(datagram.size()) + " bytes is shorter than the fixed header");
+        return reader.Result<TDhcpParseResult>();
+    }
+    const uint8_t op = reader.U8();
+    const uint8_t htype = reader.U8();
+    const uint8_t hlen = reader.U8();
+    if (op != kOpBootRequest || htype != kHTypeEthernet) {
+        reader.FailAt(0, TDhcpParseKind::NotBootRequest,
+                      "op " + std::to_string(op) + ", htype " + std::to_string(htype));
+        return reader.Result<TDhcpParseResult>();
+    }
+    reader.Seek(kOffsetCiaddr);
+    uint32_t addr = NetworkOrderAddress(reader.Bytes(4));
+    reader.Seek(kOffsetChaddr);
+    const std::span<const uint8_t> chaddr = reader.Bytes(kChaddrSize);
+    const net::THWAddr mac = net::BytesToHWAddr(chaddr.first(std::min<size_t>(hlen, kEthernetMacSize)));
+    reader.Seek(kOffsetCookie);
+    if (reader.U32BE() != kMagicCookie) {
+        reader.FailAt(kOffsetCookie, TDhcpParseKind::NoCookie, "no DHCP magic cookie");
+        return reader.Result<TDhcpParseResult>();
+    }
+
+    while (reader.Remaining() > 0) {
+        const uint64_t at = reader.Offset();
+        const uint8_t code = reader.U8();
+        if (code == kOptionPad) continue;
+        if (code == kOptionEnd) break;
+        const uint8_t length = reader.U8();
+        const std::span<const uint8_t> value = reader.Bytes(length);
+        if (reader.Failed()) break;
+        if (code == kOptionMessageType) {
+            if (length != 1) {
+                reader.FailAt(at, TDhcpParseKind::BadOption, "message type of " + std::to_string(length) + " bytes");
+                break;
+            }
+            if (value[0] != kMessageTypeRequest) {
+                reader.FailAt(at, TDhcpParseKind::NotRequest, "message type " + std::to_string(value[0]));
+                break;
+            }
+        } else if (code == kOptionRequestedAddress) {
+            if (length != 4) {
+                reader.FailAt(at, TDhcpParseKind::BadOption,
+                              "requested address of " + std::to_string(length) + " bytes");
+                break;
+            }
+            addr = NetworkOrderAddress(value);
+        }
+    }
+    if (reader.Failed()) return reader.Result<TDhcpParseResult>();
+
+    if (addr == 0 || mac == net::ZeroHWAddr) {
+        reader.FailAt(0, TDhcpParseKind::NoClient, "no client address or no client MAC");
+        return reader.Result<TDhcpParseResult>();
+    }
+    request.Addr = net::IPv4Addr(addr);
+    request.MAC = mac;
+    return TDhcpParseResult();
+}
+
+// ---- TSeenMacs ----
+
+TSeenMacs::TSeenMacs(size_t limit) : limit_(std::max<size_t>(limit, 1)) {}
+
+void TSeenMacs::Add(const net::THWAddr& mac) {
+    if (!set_.insert(mac).second) return;
+    order_.push_back(mac);
+    if (order_.size() > limit_) {
+        set_.erase(order_.front());
+        order_.pop_front();
+    }
+}
+
+// ---- TDhcpThread ----
+
+TDhcpThread::TDhcpThread(TDeviceSeen onDevice, int32_t retryAttempts)
+    : onDevice_(std::move(onDevice)), retryAttempts_(retryAttempts) {
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0) {
+        // Without a way to end the socket wait, the listener would hold up its own
+        // destruction: it keeps to the neighbour table instead.
+        notListeningReason_ = "eventfd: " + net::SysErrorText(errno);
+    } else {
+        auto socket = std::make_unique<net::TWireloUdpSocket>();
+        try {
+            socket->SetReuseAddress(true);
+            // A receive after a readable wait never blocks for long, whatever happens.
+            socket->SetTimeout(static_cast<int32_t>(kWaitMs));
+            socket->Bind("0.0.0.0", kServerPort);
+            socket_ = std::move(socket);
+            listening_.store(true, std::memory_order_release);
+        } catch (const net::EWireloException& error) {
+            notListeningReason_ = error.Message();
+        }
+    }
+    neighbours_ = net::NewPlatformPhysMap();
+    neighbours_->Family = net::TAddrType::atIPv4;
+}
+
+TDhcpThread::~TDhcpThread() {
+    StopAndWait();
+    DropSocket();
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void TDhcpThread::TerminatedSet() {
+    TWaitableThread::TerminatedSet();
+    if (wakeFd_ >= 0) {
+        const uint64_t one = 1;
+        // Only fails when the counter is about to overflow, and then it is readable anyway.
+        [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+    }
+}
+
+void TDhcpThread::DropSocket() {
+    listening_.store(false, std::memory_order_release);
+    socket_.reset();
+}
+
+void TDhcpThread::DoExecute() {
+    // The socket is closed on this thread, never under a wait of it.
+    struct CloseSocketOnExit {
+        TDhcpThread& self;
+        ~CloseSocketOnExit() { self.DropSocket(); }
+    } closeOnExit{*this};
+
+    // Devices already in the table are the known ones, not news.
+    neighbours_->Refresh();
+    for (size_t i = 0; i < neighbours_->Count(); ++i) seen_.Add((*neighbours_)[i].HWAddr);
+
+    while (!Terminated()) {
+        size_t received = 0;
+        if (WaitForDatagram(received) == TWaitOutcome::Stop) return;
+        if (received > 0) {
+            TDhcpRequest request;
+            if (ParseDhcpRequest(std::span<const uint8_t>(buffer_.data(), received), request)) Confirm(request);
+        }
+        PollNeighbourTable();
+    }
+}
+
+TDhcpThread::TWaitOutcome TDhcpThread::WaitForDatagram(size_t& received) {
+    received = 0;
+    if (Terminated()) return TWaitOutcome::Nothing;
+    if (!socket_) {
+        WakeEvent().WaitFor(kWaitMs);
+        return TWaitOutcome::Nothing;
+    }
+    net::TPollItemArray items{{socket_->Socket(), net::kPollReadable, 0}, {wakeFd_, net::kPollReadable, 0}};
+    int ready = 0;
+    if (net::SysPoll(items, static_cast<int>(kWaitMs), ready) != net::ssOk) {
+        // The poll retries after signals itself; any other failure leaves the socket unusable.
+        DropSocket();
+        return TWaitOutcome::Nothing;
+    }
+    if (items[1].REvents != 0 || items[0].REvents == 0) return TWaitOutcome::Nothing;
+    if ((items[0].REvents & net::kPollInvalid) != 0) {
+        DropSocket();
+        return TWaitOutcome::Nothing;
+    }
+    try {
+        net::TEndpoint from;
+        received = socket_->ReceiveFrom(from, buffer_.data(), buffer_.size());
+    } catch (const net::EWireloInterrupted&) {
+        return TWaitOutcome::Stop;
+    } catch (const net::EWireloException&) {
+        // A closed socket is dropped; any other error loses this datagram only.
+        if (!socket_->IsOpen()) DropSocket();
+        return TWaitOutcome::Nothing;
+    }
+    return TWaitOutcome::Datagram;
+}
+
+void TDhcpThread::Confirm(const TDhcpRequest& request) {
+    const int64_t tries = retryAttempts_ >= 1 ? int64_t{2} * retryAttempts_ : 0;
+    for (int64_t attempt = 0; attempt < tries; ++attempt) {
+        if (Terminated()) return;
+        // The pause gives a client that just got its address the time to take it; a
+        // wake-up means termination was requested.
+        if (WakeEvent().WaitFor(kWaitMs) == rtl::TWaitResult::wrSignaled) continue;
+        uint32_t roundTripMs = 0;
+        uint32_t ttl = 0;
+        if (net::PingAddr(request.Addr, kWaitMs, roundTripMs, ttl)) {
+            Report(request.Addr, request.MAC);
+            return;
+        }
+        // A client that blocks the echo still answered ARP for the address.
+        net::THWAddr tableMAC;
+        if (net::ResolveHWAddr(request.Addr, tableMAC) && net::HWAddrEqual(tableMAC, request.MAC)) {
+            Report(request.Addr, request.MAC);
+            return;
+        }
+    }
+}
+
+void TDhcpThread::PollNeighbourTable() {
+    if (Terminated()) return;  // no table read to hold up the destruction
+    neighbours_->Refresh();
+    for (size_t i = 0; i < neighbours_->Count() && !Terminated(); ++i) {
+        const net::TPhysMapItem& item = (*neighbours_)[i];
+        if (item.Addr.AddrType != net::TAddrType::atIPv4) continue;
+        if (!seen_.Contains(item.HWAddr)) Report(item.Addr, item.HWAddr);
+    }
+}
+
+void TDhcpThread::Report(const net::TIPAddr& ip, const net::THWAddr& mac) {
+    foundIP_ = ip;
+    foundMAC_ = mac;
+    seen_.Add(mac);
+    // The listener waits until the main thread has run the callback, so the two found
+    // fields stay put while the callback reads them.
+    Synchronize([this] {
+        if (onDevice_) onDevice_(foundIP_, foundMAC_);
+    });
+}
+
+}  // namespace quenvail::core
