@@ -15,8 +15,9 @@
 #   Fuzz targets in <dir>/fuzz/*.cpp become fuzz_<file> in the fuzz build; a
 #   <dir>/fuzz/<file>.seeds.py writes the starting corpus of its bounded run.
 #
-# In the ThreadSanitizer tree (QUENVAIL_TSAN) the libraries are built as usual and only the
-# test executables of the topics in QUENVAIL_TSAN_TOPICS are made, labelled "tsan" too.
+# In the ThreadSanitizer tree (QUENVAIL_TSAN) only the test executables of the topics in
+# QUENVAIL_TSAN_TOPICS are defined, labelled "tsan" too; the target quenvail_tsan_tests
+# builds them and the libraries they link, and nothing else.
 # A topic with QUENVAIL_TSAN_FILES_<topic> set gets only the test files of that pattern
 # there (its other tests are single-threaded and slow under the sanitizer); one with
 # QUENVAIL_TSAN_SKIP_<topic> leaves out the test files whose names match that expression.
@@ -118,6 +119,9 @@ function(quenvail_library name)
       # Tests find their data files (tests/data/ beside them) from the source tree.
       target_compile_definitions(${exe} PRIVATE QUENVAIL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
       quenvail_register_tests(${exe} "${${exe}_labels}")
+      if(QUENVAIL_TSAN)
+        add_dependencies(quenvail_tsan_tests ${exe})
+      endif()
     endforeach()
   endif()
   if(QUENVAIL_TESTS AND bench_srcs AND NOT QUENVAIL_TSAN)
