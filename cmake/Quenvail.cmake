@@ -28,25 +28,30 @@ set(QUENVAIL_TSAN_FILES_asn1 "Asn1SchemaTest.cpp")
 # The TLS lab tests run one client on one thread against outside servers.
 set(QUENVAIL_TSAN_SKIP_sockets "/NetnsTls[^/]*Test\\.cpp$")
 
-# Registers the tests of one executable with ctest under the given labels.
+# Registers the tests of one executable with ctest under the given labels; tests whose full
+# name starts with "Netns" get the label "netns" too. One discovery run lists them all.
 function(quenvail_register_tests exe labels)
   gtest_discover_tests(${exe}
-    TEST_FILTER "-Netns*"
-    TEST_LIST ${exe}_plain_tests
-    DISCOVERY_TIMEOUT 120)
-  gtest_discover_tests(${exe}
-    TEST_FILTER "Netns*"
-    TEST_LIST ${exe}_netns_tests
+    TEST_LIST ${exe}_tests
     DISCOVERY_TIMEOUT 120)
   # gtest_discover_tests splits a list-valued property ("a;b" becomes two arguments), so
   # the labels are set by a ctest include file that runs after the tests are defined.
   set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
   file(WRITE ${labels_file}
-    "if(${exe}_plain_tests)\n"
-    "  set_tests_properties(\${${exe}_plain_tests} PROPERTIES LABELS \"${labels}\")\n"
+    "set(plain)\n"
+    "set(netns)\n"
+    "foreach(test IN LISTS ${exe}_tests)\n"
+    "  if(test MATCHES \"^Netns\")\n"
+    "    list(APPEND netns \"\${test}\")\n"
+    "  else()\n"
+    "    list(APPEND plain \"\${test}\")\n"
+    "  endif()\n"
+    "endforeach()\n"
+    "if(plain)\n"
+    "  set_tests_properties(\${plain} PROPERTIES LABELS \"${labels}\")\n"
     "endif()\n"
-    "if(${exe}_netns_tests)\n"
-    "  set_tests_properties(\${${exe}_netns_tests} PROPERTIES LABELS \"${labels};netns\")\n"
+    "if(netns)\n"
+    "  set_tests_properties(\${netns} PROPERTIES LABELS \"${labels};netns\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()
