@@ -123,6 +123,12 @@ function(quenvail_library name)
       target_link_libraries(${exe} PRIVATE ${lib} quenvail_testsupport GTest::gtest_main GTest::gmock)
       # Tests find their data files (tests/data/ beside them) from the source tree.
       target_compile_definitions(${exe} PRIVATE QUENVAIL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+      # ctest starts a process for every test, and a position-independent executable of
+      # this size (sanitizer metadata, tables of test data) spends much of its start-up
+      # applying its hundreds of thousands of relocations. ThreadSanitizer keeps the default.
+      if(NOT QUENVAIL_TSAN)
+        target_link_options(${exe} PRIVATE -no-pie)
+      endif()
       quenvail_register_tests(${exe} "${${exe}_labels}")
       if(QUENVAIL_TSAN)
         add_dependencies(quenvail_tsan_tests ${exe})
