@@ -30,7 +30,7 @@ fuzz-build:
 # The threading tests under ThreadSanitizer, which cannot share a binary with ASan.
 tsan-build:
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENVAIL_TSAN=ON
-	cmake --build $(TSAN_DIR) -j$(JOBS)
+	cmake --build $(TSAN_DIR) -j$(JOBS) --target quenvail_tsan_tests
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release

@@ -15,8 +15,9 @@
 #   Fuzz targets in <dir>/fuzz/*.cpp become fuzz_<file> in the fuzz build; a
 #   <dir>/fuzz/<file>.seeds.py writes the starting corpus of its bounded run.
 #
-# In the ThreadSanitizer tree (QUENVAIL_TSAN) the libraries are built as usual and only the
-# test executables of the topics in QUENVAIL_TSAN_TOPICS are made, labelled "tsan" too.
+# In the ThreadSanitizer tree (QUENVAIL_TSAN) only the test executables of the topics in
+# QUENVAIL_TSAN_TOPICS are defined, labelled "tsan" too; the target quenvail_tsan_tests
+# builds them and the libraries they link, and nothing else.
 # A topic with QUENVAIL_TSAN_FILES_<topic> set gets only the test files of that pattern
 # there (its other tests are single-threaded and slow under the sanitizer); one with
 # QUENVAIL_TSAN_SKIP_<topic> leaves out the test files whose names match that expression.
@@ -27,25 +28,30 @@ set(QUENVAIL_TSAN_FILES_asn1 "Asn1SchemaTest.cpp")
 # The TLS lab tests run one client on one thread against outside servers.
 set(QUENVAIL_TSAN_SKIP_sockets "/NetnsTls[^/]*Test\\.cpp$")
 
-# Registers the tests of one executable with ctest under the given labels.
+# Registers the tests of one executable with ctest under the given labels; tests whose full
+# name starts with "Netns" get the label "netns" too. One discovery run lists them all.
 function(quenvail_register_tests exe labels)
   gtest_discover_tests(${exe}
-    TEST_FILTER "-Netns*"
-    TEST_LIST ${exe}_plain_tests
-    DISCOVERY_TIMEOUT 120)
-  gtest_discover_tests(${exe}
-    TEST_FILTER "Netns*"
-    TEST_LIST ${exe}_netns_tests
+    TEST_LIST ${exe}_tests
     DISCOVERY_TIMEOUT 120)
   # gtest_discover_tests splits a list-valued property ("a;b" becomes two arguments), so
   # the labels are set by a ctest include file that runs after the tests are defined.
   set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
   file(WRITE ${labels_file}
-    "if(${exe}_plain_tests)\n"
-    "  set_tests_properties(\${${exe}_plain_tests} PROPERTIES LABELS \"${labels}\")\n"
+    "set(plain)\n"
+    "set(netns)\n"
+    "foreach(test IN LISTS ${exe}_tests)\n"
+    "  if(test MATCHES \"^Netns\")\n"
+    "    list(APPEND netns \"\${test}\")\n"
+    "  else()\n"
+    "    list(APPEND plain \"\${test}\")\n"
+    "  endif()\n"
+    "endforeach()\n"
+    "if(plain)\n"
+    "  set_tests_properties(\${plain} PROPERTIES LABELS \"${labels}\")\n"
     "endif()\n"
-    "if(${exe}_netns_tests)\n"
-    "  set_tests_properties(\${${exe}_netns_tests} PROPERTIES LABELS \"${labels};netns\")\n"
+    "if(netns)\n"
+    "  set_tests_properties(\${netns} PROPERTIES LABELS \"${labels};netns\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()
@@ -117,7 +123,16 @@ function(quenvail_library name)
       target_link_libraries(${exe} PRIVATE ${lib} quenvail_testsupport GTest::gtest_main GTest::gmock)
       # Tests find their data files (tests/data/ beside them) from the source tree.
       target_compile_definitions(${exe} PRIVATE QUENVAIL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+      # ctest starts a process for every test, and a position-independent executable of
+      # this size (sanitizer metadata, tables of test data) spends much of its start-up
+      # applying its hundreds of thousands of relocations. ThreadSanitizer keeps the default.
+      if(NOT QUENVAIL_TSAN)
+        target_link_options(${exe} PRIVATE -no-pie)
+      endif()
       quenvail_register_tests(${exe} "${${exe}_labels}")
+      if(QUENVAIL_TSAN)
+        add_dependencies(quenvail_tsan_tests ${exe})
+      endif()
     endforeach()
   endif()
   if(QUENVAIL_TESTS AND bench_srcs AND NOT QUENVAIL_TSAN)
