@@ -21,12 +21,15 @@
 # A topic with QUENVAIL_TSAN_FILES_<topic> set gets only the test files of that pattern
 # there (its other tests are single-threaded and slow under the sanitizer); one with
 # QUENVAIL_TSAN_SKIP_<topic> leaves out the test files whose names match that expression.
-set(QUENVAIL_TSAN_TOPICS rtl sockets pk asn1 db)
+set(QUENVAIL_TSAN_TOPICS rtl sockets pk asn1 db probe)
 set(QUENVAIL_TSAN_FILES_pk "*ThreadTest.cpp")
 set(QUENVAIL_TSAN_FILES_db "*ThreadTest.cpp")
 set(QUENVAIL_TSAN_FILES_asn1 "Asn1SchemaTest.cpp")
 # The TLS lab tests run one client on one thread against outside servers.
 set(QUENVAIL_TSAN_SKIP_sockets "/NetnsTls[^/]*Test\\.cpp$")
+# The probing threads: the waitable thread and the DHCP listener; their text and parser
+# tests are single-threaded.
+set(QUENVAIL_TSAN_SKIP_probe "/(HtmlText|DhcpRequest)Test\\.cpp$")
 
 # Registers the tests of one executable with ctest under the given labels; tests whose full
 # name starts with "Netns" get the label "netns" too. One discovery run lists them all.
