@@ -278,20 +278,23 @@ TEST_F(NetnsTlsVerify, SelfSignedServerIsTrustedOnlyByItsPinnedKey) {
     EXPECT_TRUE(out.verdict.Accepted) << out.verdict.Text;
     EXPECT_EQ(out.answer, "olleh\n");
 
-    // Another pin: refused as a bad certificate, and the server hears so.
+    // Another pin: refused as a bad certificate, and the server hears so. A server of its
+    // own, so that the tail of the connection before cannot reach this one's trace.
+    const uint16_t pinPort = StartServer("device", Mode::Tls13, false);
+    ASSERT_NE(pinPort, 0);
     TBytes otherPin = deviceKey;
     otherPin[31] ^= 0x01;
-    const size_t from = TraceSize(port);
+    const size_t from = TraceSize(pinPort);
     TWireloTlsServerTrust wrongPin = pki_->Pinned("device");
     wrongPin.Pin = otherPin;
-    out = Connect(port, kHost, wrongPin);
+    out = Connect(pinPort, kHost, wrongPin);
     EXPECT_FALSE(out.verdict.Accepted);
     EXPECT_EQ(out.verdict.Reason, TWireloTlsCertificateFailure::cfPinMismatch) << out.verdict.Text;
     EXPECT_NE(out.verdict.Text.find("pinned"), std::string::npos) << out.verdict.Text;
     EXPECT_EQ(out.alertCode, alert::kBadCertificate);
     EXPECT_EQ(out.raised, "TLS: " + out.verdict.Text);
     EXPECT_EQ(ToHex(out.verdict.LeafKeyFingerprint), ToHex(deviceKey));
-    const std::string trace = TraceWithAlert(port, from);
+    const std::string trace = TraceWithAlert(pinPort, from);
     EXPECT_EQ(ReceivedRecords(trace),
               (std::vector<std::string>{"Handshake ClientHello", AlertRecord(alert::kBadCertificate)}))
         << trace;
