@@ -204,6 +204,20 @@ protected:
         return out;
     }
 
+    // In the client's namespace: connects with the credentials, tries Login and quits.
+    Outcome LoginAttempt(TWireloSmtpSecurity mode, uint16_t port, const std::string& user,
+                         const std::string& password) {
+        return InClient([&] {
+            auto client = NewClient(mode, port);
+            client->Username = user;
+            client->Password = password;
+            client->Connect();
+            Outcome o = Attempt(*client, [&] { client->Login(); });
+            client->Quit();
+            return o;
+        });
+    }
+
     // Polls the log until the server's side of the connection ended: the client hung up,
     // the script dropped or closed it, or its TLS handshake failed.
     bool AwaitConnectionEnd(uint16_t port) const {
@@ -271,15 +285,7 @@ TEST_F(NetnsSmtpFault, PlaintextAfterTheStartTlsGoAheadEndsTheSessionBeforeTls) 
         const Case& c = cases[i];
         const uint16_t port = ports[i];
         SCOPED_TRACE(c.name);
-        const Outcome out = InClient([&] {
-            auto client = NewClient(c.mode, port);
-            client->Username = "user";
-            client->Password = "Pa55-word!";
-            client->Connect();
-            Outcome o = Attempt(*client, [&] { client->Login(); });
-            client->Quit();
-            return o;
-        });
+        const Outcome out = LoginAttempt(c.mode, port, "user", "Pa55-word!");
         if (!c.injected) {
             EXPECT_FALSE(out.raised) << out.what;
             EXPECT_TRUE(out.secure);
@@ -389,15 +395,7 @@ TEST_F(NetnsSmtpFault, UnexpectedAuthChallengesAreCancelledWithAStar) {
         const Case& c = cases[i];
         const uint16_t port = ports[i];
         SCOPED_TRACE(c.name);
-        const Outcome out = InClient([&] {
-            auto client = NewClient(kImplicit, port);
-            client->Username = "user";
-            client->Password = password;
-            client->Connect();
-            Outcome o = Attempt(*client, [&] { client->Login(); });
-            client->Quit();
-            return o;
-        });
+        const Outcome out = LoginAttempt(kImplicit, port, "user", password);
         EXPECT_EQ(out.kind, "other");
         EXPECT_EQ(out.what, c.error);
         EXPECT_EQ(out.what.find(password), std::string::npos);
@@ -679,15 +677,7 @@ TEST_F(NetnsSmtpFault, AutomaticAuthTriesCramMd5ThenPlainAndReportsPlainsRefusal
         const Case& c = cases[i];
         const uint16_t port = ports[i];
         SCOPED_TRACE(c.name);
-        const Outcome out = InClient([&] {
-            auto client = NewClient(kImplicit, port);
-            client->Username = "tim";
-            client->Password = password;
-            client->Connect();
-            Outcome o = Attempt(*client, [&] { client->Login(); });
-            client->Quit();
-            return o;
-        });
+        const Outcome out = LoginAttempt(kImplicit, port, "tim", password);
         ASSERT_TRUE(AwaitConnectionEnd(port));
         std::vector<std::string> commands = Commands(port);
         ASSERT_FALSE(commands.empty());
