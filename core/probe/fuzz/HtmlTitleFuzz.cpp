@@ -1,0 +1,26 @@
+// Web pages come from any device on the LAN: the title search must stay inside the page,
+// give at most 32 trimmed bytes, and never split a character of a well-formed page.
+#include "core/probe/Core.ThreadPool.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "crypto/Wirelo.Crypto.Functions.h"
+
+using namespace quenvail::core;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // An exact-size copy so that a read past the end is caught.
+    const std::string page(reinterpret_cast<const char*>(data), size);
+    const std::string title = ExtractHtmlTitle(page);
+    if (title.size() > 32) std::abort();
+    if (!title.empty() && (static_cast<uint8_t>(title.front()) <= 32 || static_cast<uint8_t>(title.back()) <= 32))
+        std::abort();
+    if (page.find(title) == std::string::npos) std::abort();
+    // A page of well-formed UTF-8 gives a well-formed title.
+    if (quenvail::crypto::Utf8BytesToString(page) == page && quenvail::crypto::Utf8BytesToString(title) != title)
+        std::abort();
+    const std::string clean = CleanNetworkName(page);
+    if (quenvail::crypto::Utf8BytesToString(clean) != clean) std::abort();
+    return 0;
+}
