@@ -188,6 +188,19 @@ protected:
         return ports;
     }
 
+    // Starts one server per case, then checks each case against its own server's port;
+    // returns the ports in the order of the cases.
+    template <class Cases, class MakeScript, class Check>
+    std::vector<uint16_t> ForEachServed(const Cases& cases, MakeScript&& make, Check&& check) {
+        const std::vector<uint16_t> ports = ServeEach(cases, make);
+        size_t i = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            check(c, ports.at(i++));
+        }
+        return ports;
+    }
+
     // Everything the server logged so far, one entry per line.
     std::vector<std::string> ServerLog(uint16_t port) const {
         std::vector<std::string> lines;
@@ -276,15 +289,11 @@ TEST_F(NetnsSmtpFault, PlaintextAfterTheStartTlsGoAheadEndsTheSessionBeforeTls) 
         {"the same when only offered", "220 go ahead\r\n250 fake\r\n", TWireloSmtpSecurity::secStartTlsIfOffered, true},
         {"an unfinished line", "220 go ahead\r\n250-fa", TWireloSmtpSecurity::secStartTlsRequired, true},
     };
-    const std::vector<uint16_t> ports = ServeEach(cases, [](const Case& c) {
+    ForEachServed(cases, [](const Case& c) {
         return std::pair{Session(kEhloStartTls, {On("STARTTLS", c.goAhead, "starttls"), On("EHLO", kEhloStartTls),
                                                  On("AUTH", "235 welcome\r\n")}),
                          false};
-    });
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        const uint16_t port = ports[i];
-        SCOPED_TRACE(c.name);
+    }, [&](const Case& c, uint16_t port) {
         const Outcome out = LoginAttempt(c.mode, port, "user", "Pa55-word!");
         if (!c.injected) {
             EXPECT_FALSE(out.raised) << out.what;
@@ -293,7 +302,7 @@ TEST_F(NetnsSmtpFault, PlaintextAfterTheStartTlsGoAheadEndsTheSessionBeforeTls) 
             EXPECT_TRUE(Contains(ServerLog(port), "# tls"));
             EXPECT_TRUE(Contains(Commands(port), "AUTH PLAIN " + Base64(std::string("\0user\0Pa55-word!", 16))))
                 << Joined(ServerLog(port));
-            continue;
+            return;
         }
         EXPECT_EQ(out.kind, "other");
         EXPECT_EQ(out.what, "SMTP server sent plaintext after accepting STARTTLS");
@@ -305,7 +314,7 @@ TEST_F(NetnsSmtpFault, PlaintextAfterTheStartTlsGoAheadEndsTheSessionBeforeTls) 
         const std::vector<std::string> log = ServerLog(port);
         EXPECT_FALSE(Contains(log, "# tls")) << Joined(log);
         EXPECT_EQ(Commands(port), (std::vector<std::string>{"EHLO client.lab", "STARTTLS"})) << Joined(log);
-    }
+    });
 }
 
 TEST_F(NetnsSmtpFault, Reply421DropsTheSessionWithoutRsetOrQuit) {
@@ -330,13 +339,9 @@ TEST_F(NetnsSmtpFault, Reply421DropsTheSessionWithoutRsetOrQuit) {
          "."},
         {"pipelined, at the first RCPT", {On("MAIL", "250 ok\r\n"), bye}, true, ""},
     };
-    const std::vector<uint16_t> ports = ServeEach(cases, [](const Case& c) {
+    ForEachServed(cases, [](const Case& c) {
         return std::pair{Session("250-lab\r\n250 PIPELINING\r\n", c.transaction), false};
-    });
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        const uint16_t port = ports[i];
-        SCOPED_TRACE(c.name);
+    }, [&](const Case& c, uint16_t port) {
         const auto [out, quitConnected] = InClient([&] {
             auto client = NewClient(kPlain, port);
             client->AllowPipelining = c.pipelined;
@@ -361,7 +366,7 @@ TEST_F(NetnsSmtpFault, Reply421DropsTheSessionWithoutRsetOrQuit) {
             ASSERT_FALSE(commands.empty());
             EXPECT_EQ(commands.back(), c.lastCommand) << Joined(commands);
         }
-    }
+    });
 }
 
 TEST_F(NetnsSmtpFault, UnexpectedAuthChallengesAreCancelledWithAStar) {
@@ -386,15 +391,11 @@ TEST_F(NetnsSmtpFault, UnexpectedAuthChallengesAreCancelledWithAStar) {
          {On("AUTH", "334 not*base64\r\n")},
          "invalid SMTP base64 challenge"},
     };
-    const std::vector<uint16_t> ports = ServeEach(cases, [](const Case& c) {
+    const std::vector<uint16_t> ports = ForEachServed(cases, [](const Case& c) {
         std::vector<Step> rest = c.exchange;
         rest.push_back(On("*", "501 cancelled\r\n"));
         return std::pair{Session(c.ehlo, rest), true};
-    });
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        const uint16_t port = ports[i];
-        SCOPED_TRACE(c.name);
+    }, [&](const Case& c, uint16_t port) {
         const Outcome out = LoginAttempt(kImplicit, port, "user", password);
         EXPECT_EQ(out.kind, "other");
         EXPECT_EQ(out.what, c.error);
@@ -406,7 +407,7 @@ TEST_F(NetnsSmtpFault, UnexpectedAuthChallengesAreCancelledWithAStar) {
         ASSERT_NE(star, commands.end()) << Joined(commands);
         EXPECT_EQ(static_cast<size_t>(star - commands.begin()), 1 + c.exchange.size()) << Joined(commands);
         EXPECT_FALSE(Contains(commands, password));
-    }
+    });
     // LOGIN answered its two challenges with the user and the password before the extra one.
     const std::vector<std::string> login = Commands(ports.front());
     EXPECT_EQ(login, (std::vector<std::string>{"EHLO client.lab", "AUTH LOGIN", Base64("user"), Base64(password), "*",
@@ -438,15 +439,11 @@ TEST_F(NetnsSmtpFault, ConnectionDroppedDuringDataNeverCountsAsSent) {
         {"pipelined, after the final dot", false, true, false, On("DATA", "354 go on\r\n", "message"),
          {On(".", "", "close")}, closedEarly},
     };
-    const std::vector<uint16_t> ports = ServeEach(cases, [](const Case& c) {
+    ForEachServed(cases, [](const Case& c) {
         std::vector<Step> steps = {On("MAIL", "250 ok\r\n"), On("RCPT", "250 ok\r\n"), c.atData};
         steps.insert(steps.end(), c.after.begin(), c.after.end());
         return std::pair{Session("250-lab\r\n250 PIPELINING\r\n", steps), c.implicitTls};
-    });
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        const uint16_t port = ports[i];
-        SCOPED_TRACE(c.name);
+    }, [&](const Case& c, uint16_t port) {
         const Outcome out = InClient([&] {
             auto client = NewClient(c.implicitTls ? kImplicit : kPlain, port);
             client->AllowPipelining = c.pipelined;
@@ -459,7 +456,7 @@ TEST_F(NetnsSmtpFault, ConnectionDroppedDuringDataNeverCountsAsSent) {
             EXPECT_EQ(out.what, c.error);
         }
         EXPECT_FALSE(out.connected);
-    }
+    });
 }
 
 TEST_F(NetnsSmtpFault, PipelinedGoAheadForAnInvalidTransactionGetsNoMessage) {
@@ -477,16 +474,12 @@ TEST_F(NetnsSmtpFault, PipelinedGoAheadForAnInvalidTransactionGetsNoMessage) {
         {"one refused without partial delivery", "250 ok\r\n", "550 no such user\r\n",
          "SMTP 550: r1@lab.test: no such user"},
     };
-    const std::vector<uint16_t> ports = ServeEach(cases, [](const Case& c) {
+    ForEachServed(cases, [](const Case& c) {
         return std::pair{Session("250-lab\r\n250 PIPELINING\r\n",
                                  {On("MAIL", "250 ok\r\n"), On("RCPT", c.firstRecipient), On("RCPT", c.secondRecipient),
                                   On("DATA", "354 go on\r\n", "message"), On(".", "250 queued\r\n")}),
                          false};
-    });
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        const uint16_t port = ports[i];
-        SCOPED_TRACE(c.name);
+    }, [&](const Case& c, uint16_t port) {
         const auto [out, failed] = InClient([&] {
             auto client = NewClient(kPlain, port);
             client->AllowPipelining = true;
@@ -503,7 +496,7 @@ TEST_F(NetnsSmtpFault, PipelinedGoAheadForAnInvalidTransactionGetsNoMessage) {
         EXPECT_TRUE(Contains(log, "# eof")) << Joined(log);
         EXPECT_FALSE(AnyStartsWith(log, "| ")) << Joined(log);
         EXPECT_EQ(Commands(port).back(), "DATA") << Joined(log);
-    }
+    });
 }
 
 TEST_F(NetnsSmtpFault, RefusedEhloFallsBackToHelo) {
@@ -520,16 +513,12 @@ TEST_F(NetnsSmtpFault, RefusedEhloFallsBackToHelo) {
         {"STARTTLS required", TWireloSmtpSecurity::secStartTlsRequired, false,
          "SMTP server does not advertise required STARTTLS"},
     };
-    const std::vector<uint16_t> ports = ServeEach(cases, [](const Case& c) {
+    ForEachServed(cases, [](const Case& c) {
         std::vector<Step> steps = {Greeting(), On("EHLO", "502 not implemented\r\n"), On("HELO", "250 lab\r\n")};
         const std::vector<Step> transaction = Accepting(1);
         steps.insert(steps.end(), transaction.begin(), transaction.end());
         return std::pair{steps, c.mode == kImplicit};
-    });
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        const uint16_t port = ports[i];
-        SCOPED_TRACE(c.name);
+    }, [&](const Case& c, uint16_t port) {
         const Outcome out = InClient([&] {
             auto client = NewClient(c.mode, port);
             if (c.credentials) {
@@ -551,7 +540,7 @@ TEST_F(NetnsSmtpFault, RefusedEhloFallsBackToHelo) {
                                                           "MAIL FROM:<sender@lab.test>", "RCPT TO:<r0@lab.test>",
                                                           "DATA", ".", "QUIT"}))
                 << Joined(commands);
-            continue;
+            return;
         }
         EXPECT_EQ(out.kind, "other");
         EXPECT_EQ(out.what, c.error);
@@ -562,7 +551,7 @@ TEST_F(NetnsSmtpFault, RefusedEhloFallsBackToHelo) {
         EXPECT_TRUE(std::equal(hello.begin(), hello.end(), commands.begin())) << Joined(commands);
         EXPECT_FALSE(AnyStartsWith(commands, "AUTH")) << Joined(commands);
         EXPECT_FALSE(AnyStartsWith(commands, "MAIL")) << Joined(commands);
-    }
+    });
 }
 
 TEST_F(NetnsSmtpFault, OddMultilineRepliesKeepCommandsAndRepliesInStep) {
@@ -613,12 +602,8 @@ TEST_F(NetnsSmtpFault, OverlongReplyLinesFailCleanly) {
          Session("250-lab\r\n250 AUTH PLAIN\r\n", {On("AUTH", "535 " + std::string(9000, 'a') + "\r\n")}),
          true, true, true},
     };
-    const std::vector<uint16_t> ports =
-        ServeEach(cases, [](const Case& c) { return std::pair{c.steps, c.implicitTls}; });
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        const uint16_t port = ports[i];
-        SCOPED_TRACE(c.name);
+    const auto script = [](const Case& c) { return std::pair{c.steps, c.implicitTls}; };
+    ForEachServed(cases, script, [&](const Case& c, uint16_t port) {
         const Outcome out = InClient([&] {
             auto client = NewClient(c.implicitTls ? kImplicit : kPlain, port);
             client->Username = c.login ? "user" : "";
@@ -630,13 +615,13 @@ TEST_F(NetnsSmtpFault, OverlongReplyLinesFailCleanly) {
         });
         if (!c.refused) {
             EXPECT_FALSE(out.raised) << out.what;
-            continue;
+            return;
         }
         EXPECT_EQ(out.kind, "other");
         EXPECT_EQ(out.what, "SMTP reply line is too long");
         EXPECT_EQ(out.what.find("Pa55-word!"), std::string::npos);
         EXPECT_FALSE(out.connected);
-    }
+    });
 }
 
 TEST_F(NetnsSmtpFault, AutomaticAuthTriesCramMd5ThenPlainAndReportsPlainsRefusal) {
@@ -670,13 +655,9 @@ TEST_F(NetnsSmtpFault, AutomaticAuthTriesCramMd5ThenPlainAndReportsPlainsRefusal
          535,
          "plain refused"},
     };
-    const std::vector<uint16_t> ports = ServeEach(cases, [](const Case& c) {
+    ForEachServed(cases, [](const Case& c) {
         return std::pair{Session("250-lab\r\n250 AUTH PLAIN CRAM-MD5\r\n", c.exchange), true};
-    });
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        const uint16_t port = ports[i];
-        SCOPED_TRACE(c.name);
+    }, [&](const Case& c, uint16_t port) {
         const Outcome out = LoginAttempt(kImplicit, port, "tim", password);
         ASSERT_TRUE(AwaitConnectionEnd(port));
         std::vector<std::string> commands = Commands(port);
@@ -687,14 +668,14 @@ TEST_F(NetnsSmtpFault, AutomaticAuthTriesCramMd5ThenPlainAndReportsPlainsRefusal
         EXPECT_EQ(commands, c.sent) << Joined(commands);
         if (c.code == 0) {
             EXPECT_FALSE(out.raised) << out.what;
-            continue;
+            return;
         }
         EXPECT_EQ(out.kind, "smtp");
         EXPECT_EQ(out.code, c.code);
         EXPECT_NE(out.what.find(c.text), std::string::npos) << out.what;
         EXPECT_EQ(out.what.find("cram"), std::string::npos) << out.what;
         EXPECT_EQ(out.what.find(password), std::string::npos) << out.what;
-    }
+    });
 }
 
 TEST_F(NetnsSmtpFault, TotalTimeoutEndsAStalledExchangeWellBeforeASecond) {
@@ -715,12 +696,8 @@ TEST_F(NetnsSmtpFault, TotalTimeoutEndsAStalledExchangeWellBeforeASecond) {
         {"RCPT unanswered", false, Session("250 lab\r\n", {On("MAIL", "250 ok\r\n"), stall}), Stalls::send},
         {"AUTH unanswered", true, Session("250-lab\r\n250 AUTH PLAIN\r\n", {stall}), Stalls::login},
     };
-    const std::vector<uint16_t> ports =
-        ServeEach(cases, [](const Case& c) { return std::pair{c.steps, c.implicitTls}; });
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        const uint16_t port = ports[i];
-        SCOPED_TRACE(c.name);
+    const auto script = [](const Case& c) { return std::pair{c.steps, c.implicitTls}; };
+    ForEachServed(cases, script, [&](const Case& c, uint16_t port) {
         const Outcome out = InClient([&] {
             auto client = NewClient(c.implicitTls ? kImplicit : kPlain, port);
             client->Username = c.call == Stalls::login ? "user" : "";
@@ -745,5 +722,5 @@ TEST_F(NetnsSmtpFault, TotalTimeoutEndsAStalledExchangeWellBeforeASecond) {
         // The stalled command's reply may still come: the session is not usable any more.
         EXPECT_FALSE(out.connected);
         EXPECT_EQ(out.what.find("Pa55-word!"), std::string::npos);
-    }
+    });
 }
