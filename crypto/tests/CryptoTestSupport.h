@@ -6,6 +6,7 @@
 #include "crypto/Wirelo.Crypto.Backend.h"
 #include "crypto/Wirelo.Crypto.Types.h"
 #include "tests/netns/Process.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -87,22 +88,7 @@ inline ::quenvail::testsupport::ExecResult RunPython(const std::string& script, 
 }
 
 // A temporary directory removed with everything in it at the end of its scope.
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/quenvail-crypto-XXXXXX";
-        if (mkdtemp(tmpl) != nullptr) path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using TempDir = ::quenvail::testsupport::TempFolder;
 
 inline bool WriteFile(const std::string& path, const void* data, std::size_t size) {
     FILE* f = std::fopen(path.c_str(), "wb");
