@@ -1,0 +1,124 @@
+// Runs probe workers for a queue of addresses; results are read on the main thread.
+
+#include "core/probe/Core.ScanDriver.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+
+#include "platform/rtl/Rtl.Dispatcher.h"
+#include "platform/rtl/Rtl.Exceptions.h"
+
+namespace quenvail::core {
+
+namespace {
+
+// How long one dispatcher wait may last while waiting for workers; a worker's end wakes
+// the dispatcher at once, so this only bounds a missed wake-up.
+constexpr int kDispatchSliceMs = 100;
+
+void RequireDispatchThread() {
+    if (!rtl::MainDispatcher().InDispatchThread())
+        throw rtl::Exception("The scan runs on the main dispatcher's thread only");
+}
+
+}  // namespace
+
+bool IsListedResult(const TScanResult& result) {
+    return result.Flags != 0 && result.HWAddr != net::ZeroHWAddr && result.HWAddr != net::BroadcastHWAddr;
+}
+
+TScanDriver::TScanDriver(TSettings settings) : settings_(std::move(settings)) {
+    if (settings_.MaxWorkers < 1) settings_.MaxWorkers = 1;
+}
+
+TScanDriver::~TScanDriver() {
+    destroying_ = true;
+    try {
+        Stop();
+    } catch (...) {
+        // Not on the dispatcher's thread: nothing was started from here either.
+    }
+}
+
+void TScanDriver::RaiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);  // best effort: a scan still runs, with fewer sockets
+}
+
+void TScanDriver::Scan(const std::vector<net::TIPAddr>& targets, std::shared_ptr<const TDnsTable> dnsTable) {
+    RequireDispatchThread();
+    RaiseOpenFileLimit();
+    dnsTable_ = dnsTable ? std::move(dnsTable) : std::make_shared<const TDnsTable>();
+    queue_.insert(queue_.end(), targets.begin(), targets.end());
+    StartWorkers();
+}
+
+void TScanDriver::Add(const net::TIPAddr& target) {
+    RequireDispatchThread();
+    if (std::find(queue_.begin(), queue_.end(), target) != queue_.end()) return;
+    if (std::any_of(running_.begin(), running_.end(), [&](const TWorkerThread* w) { return w->Target == target; }))
+        return;
+    Scan({target}, dnsTable_);
+}
+
+void TScanDriver::Stop() {
+    RequireDispatchThread();
+    queue_.clear();
+    for (TWorkerThread* worker : running_) worker->Terminate();
+    while (!running_.empty()) rtl::MainDispatcher().RunPending(kDispatchSliceMs);
+}
+
+bool TScanDriver::WaitDone(std::chrono::milliseconds timeout) {
+    RequireDispatchThread();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (Busy()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        rtl::MainDispatcher().RunPending(static_cast<int>(std::min<int64_t>(left.count(), kDispatchSliceMs)));
+    }
+    return true;
+}
+
+void TScanDriver::StartWorkers() {
+    while (!queue_.empty() && running_.size() < static_cast<size_t>(settings_.MaxWorkers)) {
+        const net::TIPAddr target = queue_.front();
+        queue_.pop_front();
+        auto worker = std::make_unique<TWorkerThread>(target, settings_.Identify, settings_.RetryAttempts, dnsTable_);
+        worker->Identifier = settings_.Identifier;
+        worker->OnTerminate = [this](rtl::TThread* sender) { WorkerDone(static_cast<TWorkerThread*>(sender)); };
+        worker->FreeOnTerminate = true;
+        TWorkerThread* raw = worker.get();
+        running_.push_back(raw);
+        try {
+            raw->Start();
+        } catch (...) {
+            running_.pop_back();
+            throw;  // the unique_ptr frees the thread that never ran
+        }
+        worker.release();  // it deletes itself once its end-of-thread handler ran
+        peakWorkers_ = std::max(peakWorkers_, running_.size());
+    }
+}
+
+void TScanDriver::WorkerDone(TWorkerThread* worker) {
+    running_.erase(std::remove(running_.begin(), running_.end(), worker), running_.end());
+    if (destroying_) return;
+    TScanResult result;
+    result.Target = worker->Target;
+    result.HWAddr = worker->HWAddr;
+    result.Flags = worker->Flags;
+    result.HostName = worker->HostName;
+    result.PingTime = worker->PingTime;
+    result.WebPort = worker->WebPort;
+    result.DeviceId = worker->DeviceId;
+    result.Identified = worker->Identified;
+    results_.push_back(result);
+    if (OnResult) OnResult(results_.back());
+    StartWorkers();
+    if (!Busy() && OnScanDone) OnScanDone();
+}
+
+}  // namespace quenvail::core

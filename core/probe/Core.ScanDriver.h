@@ -1,0 +1,100 @@
+#pragma once
+// A scan without windows: queues addresses, runs up to MaxWorkers probe workers at once (one
+// thread each, free-on-terminate), reads each worker's results in its end-of-thread handler
+// on the main thread and starts the next one there. What the program's main window does
+// with workers, for the tests, the benchmark and a headless run.
+//
+// Used on the main dispatcher's thread only (rtl::MainDispatcher()): the end-of-thread
+// handlers run there, so it must keep serving the dispatcher while a scan runs (WaitDone,
+// Stop and the destructor do).
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/identify/Orbique.Core.h"
+#include "core/probe/Core.ThreadPool.h"
+#include "net/addr/NetUtil.h"
+
+namespace quenvail::core {
+
+// What one worker found, copied in its end-of-thread handler.
+struct TScanResult {
+    net::TIPAddr Target{};
+    net::THWAddr HWAddr{};
+    uint8_t Flags = 0;
+    std::string HostName;
+    int32_t PingTime = -1;
+    uint16_t WebPort = 0;
+    TDeviceId DeviceId;
+    bool Identified = false;
+};
+
+// A host is listed when the echo or the neighbour table saw it and a real MAC was found
+// (neither all zero nor all ones).
+bool IsListedResult(const TScanResult& result);
+
+class TScanDriver {
+public:
+    struct TSettings {
+        int32_t MaxWorkers = 128;
+        int32_t RetryAttempts = 2;
+        bool Identify = false;
+        TIdentifyFunction Identifier;  // none: no identification
+    };
+
+    explicit TScanDriver(TSettings settings);
+    // Stops the scan and serves the dispatcher until the last worker ended.
+    ~TScanDriver();
+    TScanDriver(const TScanDriver&) = delete;
+    TScanDriver& operator=(const TScanDriver&) = delete;
+
+    // Raises the soft limit of open files to the hard limit: every worker holds about a
+    // dozen sockets, so 128 workers need more than the usual 1,024. Harmless to repeat.
+    static void RaiseOpenFileLimit();
+
+    // Queues the addresses (after any still queued) and starts workers up to MaxWorkers.
+    // The table of DNS servers is read by the workers of this scan and the ones added later.
+    void Scan(const std::vector<net::TIPAddr>& targets, std::shared_ptr<const TDnsTable> dnsTable);
+    // One more address (a device seen joining): queued unless it is queued or being probed;
+    // with no scan running, a scan of that address alone with the last table.
+    void Add(const net::TIPAddr& target);
+    // Drops the queue, asks every running worker to stop and serves the dispatcher until
+    // the last one ended.
+    void Stop();
+
+    // Workers running or addresses queued.
+    bool Busy() const { return !running_.empty() || !queue_.empty(); }
+    size_t RunningCount() const { return running_.size(); }
+    // The most workers that ran at once.
+    size_t PeakWorkers() const { return peakWorkers_; }
+    // Serves the dispatcher until the scan is done (true) or the time is up.
+    bool WaitDone(std::chrono::milliseconds timeout);
+
+    // Every finished worker, in the order they ended.
+    const std::vector<TScanResult>& Results() const { return results_; }
+    void ClearResults() { results_.clear(); }
+
+    // Called on the main thread for each finished worker, and once when a scan is done.
+    std::function<void(const TScanResult&)> OnResult;
+    std::function<void()> OnScanDone;
+
+private:
+    void StartWorkers();
+    void WorkerDone(TWorkerThread* worker);
+
+    TSettings settings_;
+    std::shared_ptr<const TDnsTable> dnsTable_;
+    std::deque<net::TIPAddr> queue_;
+    std::vector<TWorkerThread*> running_;  // free-on-terminate: never deleted here
+    std::vector<TScanResult> results_;
+    size_t peakWorkers_ = 0;
+    bool destroying_ = false;
+};
+
+}  // namespace quenvail::core
