@@ -1,0 +1,341 @@
+// The headless scan driver with real probe workers on loopback, in the test process's own
+// namespace: every 127.0.0.0/8 address answers the echo and has no neighbour entry, and
+// nothing leaves the machine. Checked: how many workers run at once, one result per queued
+// address, addresses added during a scan, Stop and destruction while workers are busy, and
+// the open-file limit.
+//
+// A worker whose host answered runs its probe window and then the identification step. The
+// tests' identifier holds workers there, as the real client does while it waits for the
+// service, until it is opened or the worker is told to terminate; so the tests decide when
+// workers end. Workers given no attempts (RetryAttempts 0) end at once and send nothing.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/probe/Core.ScanDriver.h"
+#include "net/system/NetUtil.Echo.h"
+#include "platform/rtl/Rtl.Dispatcher.h"
+#include "platform/rtl/Rtl.Threads.h"
+
+using namespace quenvail::core;
+using namespace quenvail::net;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using std::chrono::steady_clock;
+
+namespace {
+
+// Longer than any scan here may take (a loopback probe window lasts a few seconds); a wait
+// that reaches it has lost a worker.
+constexpr milliseconds kScanLimit = seconds(60);
+// Destruction or a stop that waited for a probe window instead of ending it.
+constexpr milliseconds kPrompt = milliseconds(1000);
+constexpr milliseconds kHoldLimit = seconds(20);
+
+int64_t MillisecondsSince(steady_clock::time_point start) {
+    return std::chrono::duration_cast<milliseconds>(steady_clock::now() - start).count();
+}
+
+// 127.0.<third>.<first> and the addresses after it.
+std::vector<TIPAddr> LoopbackAddresses(int third, int first, int count) {
+    std::vector<TIPAddr> list;
+    for (int i = 0; i < count; ++i) {
+        const int n = (third << 8) + first + i;
+        list.push_back(StrToIPAddr("127.0." + std::to_string(n >> 8) + "." + std::to_string(n & 255)));
+    }
+    return list;
+}
+
+// How many results name each address.
+std::map<std::string, int> CountByAddress(const std::vector<TScanResult>& results) {
+    std::map<std::string, int> counts;
+    for (const TScanResult& r : results) ++counts[IPAddrToStr(r.Target)];
+    return counts;
+}
+
+std::map<std::string, int> OnceEach(const std::vector<TIPAddr>& targets) {
+    std::map<std::string, int> counts;
+    for (const TIPAddr& t : targets) counts[IPAddrToStr(t)] = 1;
+    return counts;
+}
+
+// Serves the main dispatcher until the condition holds (true) or the time is up.
+bool PumpUntil(const std::function<bool()>& done, milliseconds timeout = kScanLimit) {
+    const auto deadline = steady_clock::now() + timeout;
+    while (!done()) {
+        if (steady_clock::now() >= deadline) return false;
+        quenvail::rtl::MainDispatcher().RunPending(20);
+    }
+    return true;
+}
+
+// The identification step of every worker, held until the gate opens: by itself once
+// openAt workers are inside at the same time. A worker told to terminate gives
+// up, as the real client does; one that was never told gives up after kHoldLimit, so a
+// driver that fails to stop its workers fails the test instead of hanging it.
+class HeldIdentifier {
+public:
+    explicit HeldIdentifier(int openAt) : openAt_(openAt) {}
+
+    TIdentifyFunction Function() {
+        return [this](const THWAddr&, const TIPAddr&, const std::string&, TDeviceId& id) { return Hold(id); };
+    }
+    int Inside() const {
+        std::lock_guard lock(mutex_);
+        return inside_;
+    }
+    int MostInside() const {
+        std::lock_guard lock(mutex_);
+        return mostInside_;
+    }
+    int GaveUp() const {
+        std::lock_guard lock(mutex_);
+        return gaveUp_;
+    }
+    // When the last worker that gave up noticed its termination request.
+    steady_clock::time_point LastNotice() const {
+        std::lock_guard lock(mutex_);
+        return lastNotice_;
+    }
+
+private:
+    bool Hold(TDeviceId& id) {
+        std::unique_lock lock(mutex_);
+        ++inside_;
+        mostInside_ = std::max(mostInside_, inside_);
+        if (inside_ >= openAt_) open_ = true;
+        changed_.notify_all();
+        // A termination request only sets the worker's flag: look at it every few ms.
+        const auto limit = steady_clock::now() + kHoldLimit;
+        while (!open_ && !quenvail::rtl::TThread::CheckTerminated() && steady_clock::now() < limit)
+            changed_.wait_for(lock, milliseconds(5));
+        --inside_;
+        if (!open_) {
+            ++gaveUp_;
+            lastNotice_ = steady_clock::now();
+            return false;
+        }
+        id.Brand = "held";
+        id.Source = TDeviceIdSource::idsOnline;
+        return true;
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    const int openAt_;
+    int inside_ = 0;
+    int mostInside_ = 0;
+    int gaveUp_ = 0;
+    bool open_ = false;
+    steady_clock::time_point lastNotice_{};
+};
+
+TScanDriver::TSettings HeldSettings(int maxWorkers, HeldIdentifier& identifier) {
+    TScanDriver::TSettings settings;
+    settings.MaxWorkers = maxWorkers;
+    settings.RetryAttempts = 1;
+    settings.Identify = true;
+    settings.Identifier = identifier.Function();
+    return settings;
+}
+
+// The held tests need answered echoes: root, or a ping group range that admits this user.
+#define REQUIRE_LOOPBACK_ECHO()                                                                \
+    do {                                                                                       \
+        uint32_t roundTrip = 0, ttl = 0;                                                       \
+        if (!PingAddr(StrToIPAddr("127.0.0.1"), 1000, roundTrip, ttl))                         \
+            GTEST_SKIP() << "ICMP echo to loopback is not permitted for this user";            \
+    } while (0)
+
+// The soft limit of open files, put back at the end of the test.
+class SavedFileLimit {
+public:
+    SavedFileLimit() { getrlimit(RLIMIT_NOFILE, &saved_); }
+    ~SavedFileLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+    SavedFileLimit(const SavedFileLimit&) = delete;
+    SavedFileLimit& operator=(const SavedFileLimit&) = delete;
+
+    rlim_t Hard() const { return saved_.rlim_max; }
+    static rlim_t Soft() {
+        rlimit now{};
+        getrlimit(RLIMIT_NOFILE, &now);
+        return now.rlim_cur;
+    }
+    void LowerSoft() const {
+        rlimit lower = saved_;
+        lower.rlim_cur = std::min<rlim_t>(saved_.rlim_max / 2, 256);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lower), 0);
+        ASSERT_LT(Soft(), Hard());
+    }
+
+private:
+    rlimit saved_{};
+};
+
+}  // namespace
+
+TEST(ScanDriver, RunsAtMostMaxWorkersAndGivesEachQueuedAddressOneResult) {
+    REQUIRE_LOOPBACK_ECHO();
+    // Three workers held until all three are inside identification: five addresses queued
+    // and one added make two rounds, the second passing the open gate.
+    HeldIdentifier identifier(3);
+    TScanDriver driver(HeldSettings(3, identifier));
+    size_t mostRunningSeen = 0;
+    int scansDone = 0;
+    driver.OnResult = [&](const TScanResult&) { mostRunningSeen = std::max(mostRunningSeen, driver.RunningCount()); };
+    driver.OnScanDone = [&] { ++scansDone; };
+
+    std::vector<TIPAddr> targets = LoopbackAddresses(0, 11, 5);
+    driver.Scan(targets, nullptr);
+    EXPECT_EQ(driver.RunningCount(), 3u);
+    // Running (.11) and queued (.15) addresses are not queued again; a new one is.
+    driver.Add(targets[0]);
+    driver.Add(targets[4]);
+    const TIPAddr added = StrToIPAddr("127.0.0.16");
+    driver.Add(added);
+    targets.push_back(added);
+
+    ASSERT_TRUE(driver.WaitDone(kScanLimit));
+    EXPECT_EQ(CountByAddress(driver.Results()), OnceEach(targets));
+    EXPECT_EQ(driver.PeakWorkers(), 3u);
+    EXPECT_EQ(identifier.MostInside(), 3);  // the threads themselves: never more at once
+    EXPECT_LE(mostRunningSeen, 3u);
+    EXPECT_EQ(driver.RunningCount(), 0u);
+    EXPECT_EQ(scansDone, 1);
+    for (const TScanResult& r : driver.Results()) {
+        SCOPED_TRACE(IPAddrToStr(r.Target));
+        EXPECT_EQ(r.Flags, kFlagEchoAnswered);
+        EXPECT_GE(r.PingTime, 0);
+        EXPECT_EQ(r.HWAddr, ZeroHWAddr);
+        EXPECT_FALSE(IsListedResult(r));  // no MAC: loopback is not listed
+        EXPECT_TRUE(r.Identified);
+        EXPECT_EQ(r.DeviceId.Brand, "held");
+    }
+}
+
+TEST(ScanDriver, QueuesDrainWithOneResultPerAddressAndAnAddAloneIsAScan) {
+    // Workers without attempts end at once: many short threads through a small pool, two
+    // scans queued back to back.
+    TScanDriver::TSettings settings;
+    settings.MaxWorkers = 8;
+    settings.RetryAttempts = 0;
+    TScanDriver driver(settings);
+    int scansDone = 0;
+    driver.OnScanDone = [&] { ++scansDone; };
+
+    const std::vector<TIPAddr> first = LoopbackAddresses(1, 0, 150);
+    const std::vector<TIPAddr> second = LoopbackAddresses(2, 0, 150);
+    driver.Scan(first, nullptr);
+    driver.Scan(second, nullptr);
+    EXPECT_EQ(driver.RunningCount(), 8u);
+    ASSERT_TRUE(driver.WaitDone(kScanLimit));
+
+    std::vector<TIPAddr> all = first;
+    all.insert(all.end(), second.begin(), second.end());
+    EXPECT_EQ(CountByAddress(driver.Results()), OnceEach(all));
+    EXPECT_EQ(driver.PeakWorkers(), 8u);
+    EXPECT_EQ(scansDone, 1);
+    for (const TScanResult& r : driver.Results()) {
+        EXPECT_EQ(r.Flags, 0) << IPAddrToStr(r.Target);
+        EXPECT_EQ(r.PingTime, -1) << IPAddrToStr(r.Target);
+    }
+
+    // With nothing running, an address already probed is probed again, alone.
+    driver.ClearResults();
+    driver.Add(first[7]);
+    EXPECT_EQ(driver.RunningCount(), 1u);
+    ASSERT_TRUE(driver.WaitDone(kScanLimit));
+    ASSERT_EQ(driver.Results().size(), 1u);
+    EXPECT_EQ(driver.Results()[0].Target, first[7]);
+    EXPECT_EQ(scansDone, 2);
+}
+
+TEST(ScanDriver, StopEndsTheRunningWorkersAndDropsTheQueue) {
+    REQUIRE_LOOPBACK_ECHO();
+    HeldIdentifier identifier(1000);  // never opens by itself
+    TScanDriver driver(HeldSettings(4, identifier));
+    driver.Scan(LoopbackAddresses(0, 21, 10), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return identifier.Inside() == 4; }));
+
+    const auto start = steady_clock::now();
+    driver.Stop();
+    const auto returned = steady_clock::now();
+    EXPECT_LT(MillisecondsSince(start), kPrompt.count());
+    // Once the last worker noticed the request, only its end remains: Stop returns within
+    // a dispatcher slice of it, not at some later wake-up.
+    EXPECT_EQ(identifier.GaveUp(), 4);
+    EXPECT_LE(std::chrono::duration_cast<milliseconds>(returned - identifier.LastNotice()).count(),
+              2 * kProbeSliceMs);
+    EXPECT_FALSE(driver.Busy());
+    EXPECT_EQ(driver.RunningCount(), 0u);
+    // The four that ran reported (unidentified); the six queued never started.
+    EXPECT_EQ(CountByAddress(driver.Results()), OnceEach(LoopbackAddresses(0, 21, 4)));
+    for (const TScanResult& r : driver.Results()) EXPECT_FALSE(r.Identified) << IPAddrToStr(r.Target);
+    EXPECT_EQ(driver.PeakWorkers(), 4u);
+
+    // Stopped workers inside their probe window end at the next slice, long before the
+    // window would have ended by itself.
+    driver.ClearResults();
+    driver.Scan(LoopbackAddresses(0, 41, 4), nullptr);
+    const auto again = steady_clock::now();
+    driver.Stop();
+    EXPECT_LT(MillisecondsSince(again), kPrompt.count());
+    EXPECT_EQ(driver.Results().size(), 4u);
+    EXPECT_EQ(driver.RunningCount(), 0u);
+}
+
+TEST(ScanDriver, DestroyingABusyDriverReturnsPromptlyWithoutReporting) {
+    REQUIRE_LOOPBACK_ECHO();
+    // Workers just started (in their echo or their probe window), then workers held in
+    // identification.
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held in identification" : "just started");
+        HeldIdentifier identifier(1000);
+        int reported = 0;
+        auto driver = std::make_unique<TScanDriver>(HeldSettings(6, identifier));
+        driver->OnResult = [&](const TScanResult&) { ++reported; };
+        driver->OnScanDone = [&] { ++reported; };
+        driver->Scan(LoopbackAddresses(0, 51, 12), nullptr);
+        if (held) {
+            ASSERT_TRUE(PumpUntil([&] { return identifier.Inside() == 6; }));
+        }
+
+        const auto start = steady_clock::now();
+        driver.reset();
+        EXPECT_LT(MillisecondsSince(start), kPrompt.count());
+        EXPECT_EQ(reported, 0);  // nothing is reported to an owner that is going away
+        EXPECT_EQ(identifier.Inside(), 0);
+        if (held) {
+            EXPECT_EQ(identifier.GaveUp(), 6);
+        }
+    }
+}
+
+TEST(ScanDriver, RaiseOpenFileLimitLiftsTheSoftLimitToTheHardOne) {
+    const SavedFileLimit limit;
+    ASSERT_NO_FATAL_FAILURE(limit.LowerSoft());
+    TScanDriver::RaiseOpenFileLimit();
+    EXPECT_EQ(SavedFileLimit::Soft(), limit.Hard());
+    TScanDriver::RaiseOpenFileLimit();  // once more: nothing changes
+    EXPECT_EQ(SavedFileLimit::Soft(), limit.Hard());
+
+    // A scan raises it before it starts workers.
+    ASSERT_NO_FATAL_FAILURE(limit.LowerSoft());
+    TScanDriver::TSettings settings;
+    settings.RetryAttempts = 0;
+    TScanDriver driver(settings);
+    driver.Scan({StrToIPAddr("127.0.0.1")}, nullptr);
+    EXPECT_EQ(SavedFileLimit::Soft(), limit.Hard());
+    ASSERT_TRUE(driver.WaitDone(kScanLimit));
+}
