@@ -12,7 +12,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -135,11 +135,41 @@ HostileNames ProbeEachSource(ProbeLab& lab) {
     });
 }
 
-// Packets of the capture per destination address.
-std::map<std::string, int> CountByDestination(const std::vector<std::vector<std::string>>& rows) {
+// One IP packet of the capture (ICMP errors left out: they quote the packet they answer).
+struct Packet {
+    std::string src, dst, ttl, udpSrc, udpDst, tcpSrc, tcpDst, nbnsType, query, snmpVersion, snmpCommunity, snmpName;
+
+    bool Udp(const std::string& port) const { return udpDst == port; }
+    bool Tcp() const { return !tcpDst.empty(); }
+};
+
+// The whole capture in one read (every tshark run costs half a second).
+std::vector<Packet> ReadPackets(const ProbeLab& lab) {
+    std::vector<Packet> packets;
+    for (const auto& row : lab.ReadCapture("ip && !icmp", {"ip.src", "ip.dst", "ip.ttl", "udp.srcport", "udp.dstport",
+                                                          "tcp.srcport", "tcp.dstport", "nbns.type", "dns.qry.name",
+                                                          "snmp.version", "snmp.community", "snmp.name"})) {
+        if (row.size() != 12) {
+            ADD_FAILURE() << "a capture row of " << row.size() << " fields";
+            continue;
+        }
+        packets.push_back({row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7], row[8], row[9], row[10],
+                           row[11]});
+    }
+    return packets;
+}
+
+// How many of the packets went to each address.
+std::map<std::string, int> CountByDestination(const std::vector<const Packet*>& packets) {
     std::map<std::string, int> counts;
-    for (const auto& row : rows) ++counts[row.at(0)];
+    for (const Packet* p : packets) ++counts[p->dst];
     return counts;
+}
+
+std::set<std::string> Destinations(const std::vector<const Packet*>& packets) {
+    std::set<std::string> set;
+    for (const Packet* p : packets) set.insert(p->dst);
+    return set;
 }
 
 void ExpectListedWithTheirMacs(const ProbeLab& lab, const ChildScan& scan) {
@@ -178,62 +208,62 @@ void ExpectTheCaptureShowsOnlyWhatTheProbesMaySend(const ProbeLab& lab) {
     const std::string scanner = ProbeLab::kScannerAddress;
     std::set<std::string> live;
     for (const ProbeLabHost& host : lab.Hosts()) live.insert(host.Address);
-    const auto destinations = [](const std::map<std::string, int>& counts) {
-        std::set<std::string> set;
-        for (const auto& [address, n] : counts) set.insert(address);
-        return set;
+    const std::vector<Packet> packets = ReadPackets(lab);
+    const auto select = [&](const std::function<bool(const Packet&)>& match) {
+        std::vector<const Packet*> chosen;
+        for (const Packet& p : packets)
+            if (match(p)) chosen.push_back(&p);
+        return chosen;
     };
 
     // NetBIOS: one node-status query per live host, none to an address that did not answer.
-    const auto nbstat = CountByDestination(
-        lab.ReadCapture("nbns.flags.response == 0 && nbns.type == 33 && !icmp && ip.src == " + scanner, {"ip.dst"}));
-    EXPECT_EQ(destinations(nbstat), live);
-    for (const auto& [address, n] : nbstat) EXPECT_EQ(n, 1) << "node-status queries to " << address;
+    const auto nbstat = select([&](const Packet& p) { return p.src == scanner && p.Udp("137"); });
+    EXPECT_EQ(Destinations(nbstat), live);
+    for (const auto& [address, n] : CountByDestination(nbstat)) EXPECT_EQ(n, 1) << "node-status queries to " << address;
+    for (const Packet* p : nbstat) EXPECT_EQ(p->nbnsType, "33") << p->dst;
 
     // mDNS: unicast to the host itself, from an ephemeral port (5353 would make it a
     // multicast querier, whose answers go to the group).
-    const auto mdns = lab.ReadCapture("udp.dstport == 5353 && !icmp && ip.src == " + scanner,
-                                      {"ip.dst", "udp.srcport", "dns.qry.name"});
-    EXPECT_EQ(destinations(CountByDestination(mdns)), live);
-    for (const auto& row : mdns) {
-        EXPECT_NE(row.at(1), "5353") << row.at(0);
-        EXPECT_EQ(row.at(2), net::ReverseLookupName(row.at(0))) << "mDNS query to " << row.at(0);
+    const auto mdns = select([&](const Packet& p) { return p.src == scanner && p.Udp("5353"); });
+    EXPECT_EQ(Destinations(mdns), live);
+    for (const Packet* p : mdns) {
+        EXPECT_NE(p->udpSrc, "5353") << p->dst;
+        EXPECT_EQ(p->query, net::ReverseLookupName(p->dst)) << "mDNS query to " << p->dst;
     }
 
     // LLMNR: to the group, from the route's source address, IP TTL 1; a query for every
     // live host.
-    const auto llmnr = lab.ReadCapture("udp.dstport == 5355 && !icmp", {"ip.src", "ip.dst", "ip.ttl", "dns.qry.name"});
+    const auto llmnr = select([&](const Packet& p) { return p.Udp("5355"); });
     std::set<std::string> llmnrAsked;
-    for (const auto& row : llmnr) {
-        EXPECT_EQ(row.at(0), scanner);
-        EXPECT_EQ(row.at(1), "224.0.0.252");
-        EXPECT_EQ(row.at(2), "1");
-        llmnrAsked.insert(row.at(3));
+    for (const Packet* p : llmnr) {
+        EXPECT_EQ(p->src, scanner);
+        EXPECT_EQ(p->dst, "224.0.0.252");
+        EXPECT_EQ(p->ttl, "1");
+        llmnrAsked.insert(p->query);
     }
     for (const std::string& address : live) EXPECT_EQ(llmnrAsked.count(net::ReverseLookupName(address)), 1u) << address;
 
     // SNMP: the v1 get of sysName.0 with community "public", at most twice (one retry) per
     // host.
-    const auto snmp = lab.ReadCapture("udp.dstport == 161 && !icmp && ip.src == " + scanner,
-                                      {"ip.dst", "snmp.version", "snmp.community", "snmp.name"});
-    const auto snmpCounts = CountByDestination(snmp);
-    EXPECT_EQ(destinations(snmpCounts), live);
-    for (const auto& [address, n] : snmpCounts) EXPECT_LE(n, 2) << "SNMP requests to " << address;
-    for (const auto& row : snmp) {
-        EXPECT_EQ(row.at(1), "0") << row.at(0);
-        EXPECT_EQ(row.at(2), "public") << row.at(0);
-        EXPECT_EQ(row.at(3), core::kSysNameOid) << row.at(0);
+    const auto snmp = select([&](const Packet& p) { return p.src == scanner && p.Udp("161"); });
+    EXPECT_EQ(Destinations(snmp), live);
+    for (const auto& [address, n] : CountByDestination(snmp)) EXPECT_LE(n, 2) << "SNMP requests to " << address;
+    for (const Packet* p : snmp) {
+        EXPECT_EQ(p->snmpVersion, "0") << p->dst;
+        EXPECT_EQ(p->snmpCommunity, "public") << p->dst;
+        EXPECT_EQ(p->snmpName, core::kSysNameOid) << p->dst;
     }
 
     // Reverse DNS: over UDP only, and only to the first two of the three servers.
-    const auto dns = CountByDestination(lab.ReadCapture("udp.dstport == 53 && !icmp", {"ip.dst"}));
-    const std::set<std::string> firstTwo = {lab.DnsServers().at(0), lab.DnsServers().at(1)};
-    EXPECT_EQ(destinations(dns), firstTwo);
-    EXPECT_TRUE(lab.ReadCapture("tcp.port == 53 && !icmp", {"ip.dst"}).empty());
+    const auto dns = select([&](const Packet& p) { return p.Udp("53"); });
+    EXPECT_EQ(Destinations(dns), (std::set<std::string>{lab.DnsServers().at(0), lab.DnsServers().at(1)}));
+    EXPECT_TRUE(select([&](const Packet& p) { return p.tcpSrc == "53" || p.tcpDst == "53"; }).empty());
 
     // Web pages are asked only of hosts that answered the echo.
-    EXPECT_TRUE(lab.ReadCapture("tcp && ip.addr == " + lab.Host("quiet").Address, {"tcp.dstport"}).empty());
-    EXPECT_FALSE(lab.ReadCapture("tcp.dstport == 80 && ip.dst == " + lab.Host("camera").Address, {"ip.dst"}).empty())
+    const std::string quiet = lab.Host("quiet").Address;
+    EXPECT_TRUE(select([&](const Packet& p) { return p.Tcp() && (p.src == quiet || p.dst == quiet); }).empty());
+    const std::string camera = lab.Host("camera").Address;
+    EXPECT_FALSE(select([&](const Packet& p) { return p.dst == camera && p.tcpDst == "80"; }).empty())
         << "the capture sees the web probes";
 }
 

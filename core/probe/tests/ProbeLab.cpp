@@ -322,7 +322,9 @@ void ProbeLab::StartWeb(const std::string& host, const std::string& servers, std
               "  scgi_temp_path " + d + "/scgi;\n" + servers + "}\n");
     Peer& nginx = lab_->Spawn(host, {"nginx", "-p", d + "/", "-e", d + "/error.log", "-c", d + "/nginx.conf"});
     for (uint16_t port : ports)
-        WhenReady([this, &nginx, port](std::chrono::milliseconds left) { return lab_->WaitForTcpPort(nginx, port, left); });
+        WhenReady([this, &nginx, port](std::chrono::milliseconds left) {
+            return lab_->WaitForTcpPort(nginx, port, left);
+        });
 }
 
 void ProbeLab::StartWebServers() {
@@ -354,7 +356,8 @@ void ProbeLab::StartHostile() {
 void ProbeLab::WaitReady(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (const ReadyCheck& check : readyChecks_) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         Require(check(std::max(left, std::chrono::milliseconds(1))), "a peer of the probe lab is not ready");
     }
     readyChecks_.clear();
