@@ -13,6 +13,7 @@
 //   quiet       .9   ignores echo requests; nginx on port 80 that must never be asked
 //   hostile     .10  NetBIOS and LLMNR responders, nginx and snmpd answering with names
 //                    made of control characters, invalid UTF-8, markup and 255 bytes
+//                    (its NetBIOS name is the one a scan gives it)
 //   plain       .11  answers echo and nothing else
 //
 // The scanner's resolv.conf lists three servers (resolver, fileserver, printer): only the
@@ -31,6 +32,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,7 +62,7 @@ struct ProbeLabHost {
 struct HostileNames {
     std::string NetBios;  // from the node-status reply (15 bytes on the wire)
     std::string Llmnr;    // presentation form of a 255-byte PTR name (odd bytes as \DDD)
-    std::string Snmp;     // sysName of 255 bytes
+    std::string Snmp;     // sysName of 255 bytes (markup, a TAB)
     std::string Title;    // page title on port 80, cut at 32 bytes
 };
 
@@ -70,6 +73,9 @@ public:
     static constexpr const char* kScanner = "scanner";
     static constexpr const char* kScannerAddress = "10.77.70.1";
     static constexpr const char* kSubnetPrefix = "10.77.70.";  // the /24 of the lab
+    // UDP port of the datagrams that mark the start and the end of a capture (sent from
+    // the scanner to the first host, where nothing listens).
+    static constexpr uint16_t kMarkerPort = 9999;
 
     // Builds the switch, the scanner and the hosts (links, MACs, the echo-ignoring host,
     // the scanner's resolv.conf); no peer runs yet.
@@ -109,8 +115,13 @@ private:
     void StartMdns();
     void StartLlmnr(const std::string& host, const std::string& answerName);
     void StartSnmp(const std::string& host, const std::string& sysName);
-    void StartWeb();
+    // nginx in the host with these server blocks; ready once every port listens.
+    void StartWeb(const std::string& host, const std::string& servers, std::initializer_list<uint16_t> ports);
+    void StartWebServers();
     void StartHostile();
+    // A check that polls until its peer answers, bounded by the time it is given.
+    using ReadyCheck = std::function<testing::AssertionResult(std::chrono::milliseconds)>;
+    void WhenReady(ReadyCheck check) { readyChecks_.push_back(std::move(check)); }
     void WaitReady(std::chrono::milliseconds timeout);
     // Sends one UDP datagram from the scanner to the marker port of the resolver and waits
     // until the capture file holds it.
@@ -119,7 +130,7 @@ private:
     std::unique_ptr<NetnsLab> lab_;
     std::vector<ProbeLabHost> hosts_;
     std::vector<std::string> dnsServers_;
-    std::vector<Peer*> readyByPort_;  // peers checked by their port only
+    std::vector<ReadyCheck> readyChecks_;
     Peer* capture_ = nullptr;
     std::string captureFile_;
     int nextMarker_ = 1;
