@@ -118,11 +118,11 @@ struct BatchResult {
 };
 
 // Runs one batch to its end on the calling (lab) thread, the way the worker pumps it.
-BatchResult RunBatch(const char* target, bool pingAnswered, const std::vector<TIPAddr>& servers) {
+BatchResult RunBatch(const TIPAddr& target, bool pingAnswered, const std::vector<TIPAddr>& servers) {
     TRouteInfo route;
-    EXPECT_TRUE(NewPlatformRoute()->FindRoute(Addr(target), route));
+    EXPECT_TRUE(NewPlatformRoute()->FindRoute(target, route));
     TProbeBatch batch;
-    batch.Start(Addr(target), pingAnswered, route, servers);
+    batch.Start(target, pingAnswered, route, servers);
     quenvail::rtl::TEvent idle;
     const uint64_t start = quenvail::rtl::GetTickCount64();
     for (;;) {
@@ -259,7 +259,7 @@ TEST_F(NetnsProbeNames, EachProbeOfTheBatchAndTheNameEachWorkerChooses) {
         // The first server is silent, so the name comes through the second: each answer
         // lands at its own server's index.
         const BatchResult nas =
-            lab_->RunIn("scanner", [] { return RunBatch(kNas, true, {Addr(kNoServer), Addr(kCam)}); });
+            lab_->RunIn("scanner", [] { return RunBatch(Addr(kNas), true, {Addr(kNoServer), Addr(kCam)}); });
         EXPECT_EQ(nas.netbios, "NASBOX");
         EXPECT_EQ(nas.mdns, "");
         EXPECT_EQ(nas.llmnr, "");
@@ -274,7 +274,7 @@ TEST_F(NetnsProbeNames, EachProbeOfTheBatchAndTheNameEachWorkerChooses) {
     }
     {
         SCOPED_TRACE("batch for cam");
-        const BatchResult cam = lab_->RunIn("scanner", [] { return RunBatch(kCam, true, {Addr(kCam)}); });
+        const BatchResult cam = lab_->RunIn("scanner", [] { return RunBatch(Addr(kCam), true, {Addr(kCam)}); });
         EXPECT_EQ(cam.netbios, "");
         // Multicast names are kept whole.
         EXPECT_EQ(cam.mdns, "cam.example.test");
@@ -320,4 +320,56 @@ TEST_F(NetnsProbeNames, EachProbeOfTheBatchAndTheNameEachWorkerChooses) {
     EXPECT_EQ(web.Flags, kFlagEchoAnswered | kFlagMacFound);
     EXPECT_EQ(web.HostName, "Web Panel");  // named by its page only
     EXPECT_EQ(web.WebPort, 80);
+}
+
+// IPv6 targets: the probes go to the target's endpoint, a link-local one with its scope; no
+// LLMNR for IPv6.
+TEST(NetnsProbeNamesIpv6, AnIpv6TargetIsProbedAtItsOwnAddress) {
+    QV_REQUIRE_NETNS();
+    if (!NetnsLab::Ipv6Available()) GTEST_SKIP() << "no IPv6";
+    for (const char* tool : {"/usr/sbin/snmpd", "/usr/sbin/nginx"})
+        if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is not installed";
+    NetnsLab lab;
+    lab.AddHost("scanner");
+    lab.AddHost("six");
+    lab.Link({"scanner", {"fd77:63::1/64"}}, {"six", {"fd77:63::2/64"}});
+    const std::string dir = lab.TempDir() + "/snmpd";
+    std::filesystem::create_directories(dir + "/persist");
+    std::ofstream(dir + "/snmpd.conf") << "agentAddress udp6:161\nrocommunity6 public default\nsysName six-snmp\n";
+    Peer& agent = lab.Spawn("six", {"/usr/bin/env", "SNMP_PERSISTENT_DIR=" + dir + "/persist", "/usr/sbin/snmpd",
+                                    "-f", "-Lo", "-C", "-c", dir + "/snmpd.conf"});
+    ASSERT_TRUE(lab.WaitForUdpPort(agent, 161)) << agent.Output();
+    StartNginx(lab, "six", "server { listen [::]:80; default_type text/html; return 200 " + Page("Six") + "; }\n",
+               {80});
+
+    {
+        SCOPED_TRACE("global address");
+        const BatchResult six = lab.RunIn("scanner", [] { return RunBatch(Addr("fd77:63::2"), true, {}); });
+        EXPECT_EQ(six.snmp, "six-snmp");
+        EXPECT_EQ(six.status, (std::array<int32_t, 3>{200, 0, 0}));
+        EXPECT_EQ(six.titles[0], "Six");
+        EXPECT_EQ(six.llmnr, "");
+    }
+
+    const std::string linkLocal = lab.LinkLocal("six", "eth0");
+    ASSERT_FALSE(linkLocal.empty());
+    TIPAddr target = Addr(linkLocal.c_str());
+    target.ScopeId = lab.RunIn("scanner", [] { return if_nametoindex("eth0"); });
+    ASSERT_NE(target.ScopeId, 0u);
+    {
+        SCOPED_TRACE("link-local address");
+        const BatchResult six = lab.RunIn("scanner", [&] { return RunBatch(target, true, {}); });
+        EXPECT_EQ(six.snmp, "six-snmp");
+    }
+
+    auto worker = lab.RunIn("scanner", [&] {
+        auto w = std::make_unique<TWorkerThread>(target, false, 2, std::make_shared<const TDnsTable>());
+        w->Start();
+        return w;
+    });
+    worker->WaitFor();
+    EXPECT_EQ(worker->Flags, kFlagEchoAnswered | kFlagMacFound);
+    EXPECT_GE(worker->PingTime, 0);
+    EXPECT_EQ(MacText(worker->HWAddr), lab.MacOf("six", "eth0"));
+    EXPECT_EQ(worker->HostName, "six-snmp");
 }
