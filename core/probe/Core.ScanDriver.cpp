@@ -34,10 +34,17 @@ TScanDriver::TScanDriver(TSettings settings) : settings_(std::move(settings)) {
 
 TScanDriver::~TScanDriver() {
     destroying_ = true;
-    try {
-        Stop();
-    } catch (...) {
-        // Not on the dispatcher's thread: nothing was started from here either.
+    // Not on the dispatcher's thread: nothing was started from here either.
+    if (!rtl::MainDispatcher().InDispatchThread()) return;
+    queue_.clear();
+    for (TWorkerThread* worker : running_) worker->Terminate();
+    // Every worker's end-of-thread handler uses this object: wait for the last one even
+    // when another queued call raises meanwhile, whose error has nobody to go to here.
+    while (!running_.empty()) {
+        try {
+            rtl::MainDispatcher().RunPending(kDispatchSliceMs);
+        } catch (...) {
+        }
     }
 }
 
@@ -116,7 +123,8 @@ void TScanDriver::WorkerDone(TWorkerThread* worker) {
     result.DeviceId = worker->DeviceId;
     result.Identified = worker->Identified;
     results_.push_back(result);
-    if (OnResult) OnResult(results_.back());
+    // The handler gets its own copy, which stays valid whatever it does with the list.
+    if (OnResult) OnResult(result);
     StartWorkers();
     if (!Busy() && OnScanDone) OnScanDone();
 }

@@ -297,28 +297,41 @@ TEST(ScanDriver, StopEndsTheRunningWorkersAndDropsTheQueue) {
 
 TEST(ScanDriver, DestroyingABusyDriverReturnsPromptlyWithoutReporting) {
     REQUIRE_LOOPBACK_ECHO();
-    // Workers just started (in their echo or their probe window), then workers held in
-    // identification.
-    for (const bool held : {false, true}) {
-        SCOPED_TRACE(held ? "held in identification" : "just started");
+    struct Case {
+        const char* name;
+        bool held;           // wait until every worker is in identification
+        bool failingCall;    // another queued call raises while the driver waits
+    };
+    const Case cases[] = {
+        {"just started (in the echo or the probe window)", false, false},
+        {"held in identification", true, false},
+        {"held, and a queued call raises during the wait", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         HeldIdentifier identifier(1000);
         int reported = 0;
         auto driver = std::make_unique<TScanDriver>(HeldSettings(6, identifier));
         driver->OnResult = [&](const TScanResult&) { ++reported; };
         driver->OnScanDone = [&] { ++reported; };
         driver->Scan(LoopbackAddresses(0, 51, 12), nullptr);
-        if (held) {
+        if (c.held) {
             ASSERT_TRUE(PumpUntil([&] { return identifier.Inside() == 6; }));
         }
+        if (c.failingCall)
+            quenvail::rtl::MainDispatcher().Queue([] { throw quenvail::rtl::Exception("a queued call failed"); });
 
         const auto start = steady_clock::now();
         driver.reset();
         EXPECT_LT(MillisecondsSince(start), kPrompt.count());
         EXPECT_EQ(reported, 0);  // nothing is reported to an owner that is going away
+        // Every worker has ended (their handlers use the driver): none is left in
+        // identification, and the held ones all gave up before the destructor returned.
         EXPECT_EQ(identifier.Inside(), 0);
-        if (held) {
+        if (c.held) {
             EXPECT_EQ(identifier.GaveUp(), 6);
         }
+        EXPECT_EQ(quenvail::rtl::MainDispatcher().PendingCount(), 0u);
     }
 }
 
