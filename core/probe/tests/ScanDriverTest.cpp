@@ -16,11 +16,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/probe/Core.ScanDriver.h"
@@ -183,9 +186,36 @@ private:
     rlimit saved_{};
 };
 
+long ThreadCount() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("Threads:", 0) == 0) return std::strtol(line.c_str() + 8, nullptr, 10);
+    return -1;
+}
+
 }  // namespace
 
-TEST(ScanDriver, RunsAtMostMaxWorkersAndGivesEachQueuedAddressOneResult) {
+// A worker frees itself after its end-of-thread handler and still uses the main dispatcher
+// on its way out, so every test waits until its workers' threads are gone: the process must
+// not end (and destroy the dispatcher) under a thread that is leaving.
+class ScanDriver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A sanitizer may start a helper thread of its own with the process's first thread:
+        // let it do so before counting.
+        std::thread([] {}).join();
+        threadsAtStart_ = ThreadCount();
+    }
+    void TearDown() override {
+        EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= threadsAtStart_; }, seconds(10)))
+            << ThreadCount() << " threads left, " << threadsAtStart_ << " at the start";
+    }
+
+private:
+    long threadsAtStart_ = 0;
+};
+
+TEST_F(ScanDriver, RunsAtMostMaxWorkersAndGivesEachQueuedAddressOneResult) {
     REQUIRE_LOOPBACK_ECHO();
     // Three workers held until all three are inside identification: five addresses queued
     // and one added make two rounds, the second passing the open gate.
@@ -224,7 +254,7 @@ TEST(ScanDriver, RunsAtMostMaxWorkersAndGivesEachQueuedAddressOneResult) {
     }
 }
 
-TEST(ScanDriver, QueuesDrainWithOneResultPerAddressAndAnAddAloneIsAScan) {
+TEST_F(ScanDriver, QueuesDrainWithOneResultPerAddressAndAnAddAloneIsAScan) {
     // Workers without attempts end at once: many short threads through a small pool, two
     // scans queued back to back.
     TScanDriver::TSettings settings;
@@ -261,7 +291,7 @@ TEST(ScanDriver, QueuesDrainWithOneResultPerAddressAndAnAddAloneIsAScan) {
     EXPECT_EQ(scansDone, 2);
 }
 
-TEST(ScanDriver, StopEndsTheRunningWorkersAndDropsTheQueue) {
+TEST_F(ScanDriver, StopEndsTheRunningWorkersAndDropsTheQueue) {
     REQUIRE_LOOPBACK_ECHO();
     HeldIdentifier identifier(1000);  // never opens by itself
     TScanDriver driver(HeldSettings(4, identifier));
@@ -295,7 +325,7 @@ TEST(ScanDriver, StopEndsTheRunningWorkersAndDropsTheQueue) {
     EXPECT_EQ(driver.RunningCount(), 0u);
 }
 
-TEST(ScanDriver, DestroyingABusyDriverReturnsPromptlyWithoutReporting) {
+TEST_F(ScanDriver, DestroyingABusyDriverReturnsPromptlyWithoutReporting) {
     REQUIRE_LOOPBACK_ECHO();
     struct Case {
         const char* name;
@@ -335,7 +365,7 @@ TEST(ScanDriver, DestroyingABusyDriverReturnsPromptlyWithoutReporting) {
     }
 }
 
-TEST(ScanDriver, RaiseOpenFileLimitLiftsTheSoftLimitToTheHardOne) {
+TEST_F(ScanDriver, RaiseOpenFileLimitLiftsTheSoftLimitToTheHardOne) {
     const SavedFileLimit limit;
     ASSERT_NO_FATAL_FAILURE(limit.LowerSoft());
     TScanDriver::RaiseOpenFileLimit();
