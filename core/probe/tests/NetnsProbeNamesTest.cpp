@@ -343,8 +343,8 @@ TEST_F(NetnsProbeNames, EachProbeOfTheBatchAndTheNameEachWorkerChooses) {
     EXPECT_EQ(web.WebPort, 80);
 }
 
-// IPv6 targets: the probes go to the target's endpoint, a link-local one with its scope; no
-// LLMNR for IPv6.
+// IPv6 targets: the probes go to the target's endpoint, a link-local one with its scope (the
+// web page too); no LLMNR for IPv6.
 TEST(NetnsProbeNamesIpv6, AnIpv6TargetIsProbedAtItsOwnAddress) {
     QV_REQUIRE_NETNS();
     if (!NetnsLab::Ipv6Available()) GTEST_SKIP() << "no IPv6";
@@ -381,6 +381,9 @@ TEST(NetnsProbeNamesIpv6, AnIpv6TargetIsProbedAtItsOwnAddress) {
         SCOPED_TRACE("link-local address");
         const BatchResult six = lab.RunIn("scanner", [&] { return RunBatch(target, true, {}); });
         EXPECT_EQ(six.snmp, "six-snmp");
+        // The page is fetched through the bracketed URL with "%25" and the zone.
+        EXPECT_EQ(six.status, (std::array<int32_t, 3>{200, 0, 0}));
+        EXPECT_EQ(six.titles[0], "Six");
     }
 
     auto worker = lab.RunIn("scanner", [&] {
