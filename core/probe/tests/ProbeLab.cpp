@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "net/dns/Wirelo.Dns.Async.h"
 #include "net/dns/Wirelo.Dns.Protocol.h"
@@ -21,13 +22,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The source tree: given to the test binaries; otherwise found from this file's place
-// (core/probe/tests/), for the benchmark.
+// The source tree: given to the test binaries; elsewhere (the benchmark) the nearest folder
+// above the running program that holds this fixture's data (build trees live in the source
+// tree).
 std::string SourceDir() {
 #ifdef QUENVAIL_SOURCE_DIR
     return QUENVAIL_SOURCE_DIR;
 #else
-    return fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path().string();
+    std::error_code ec;
+    for (fs::path p = fs::read_symlink("/proc/self/exe", ec); !ec && p.has_relative_path(); p = p.parent_path())
+        if (fs::exists(p / "core/probe/tests/data/hostile_netbios.py", ec)) return p.string();
+    throw NetnsError("cannot find the source tree above the running program");
 #endif
 }
 
