@@ -273,7 +273,12 @@ void ProbeLab::StartMdns() {
                     "allow-interfaces=eth0\nenable-dbus=no\n[wide-area]\nenable-wide-area=no\n"
                     "[publish]\npublish-addresses=yes\npublish-hinfo=no\npublish-workstation=no\n"
                     "publish-aaaa-on-ipv4=no\n[reflector]\nenable-reflector=no\n[rlimits]\n");
-    Peer& avahi = lab_->Spawn("printer", {"/usr/sbin/avahi-daemon", "--file=" + conf, "--no-drop-root", "--no-chroot",
+    // The daemon refuses to start while its pid file in /run/avahi-daemon names a live
+    // process, such as another lab's daemon: it gets a folder of its own there, mounted in
+    // the mount namespace that `ip netns exec` made for it.
+    fs::create_directories("/run/avahi-daemon");
+    Peer& avahi = lab_->Spawn("printer", {"sh", "-c", "mount -t tmpfs qv-avahi /run/avahi-daemon && exec \"$@\"", "sh",
+                                          "/usr/sbin/avahi-daemon", "--file=" + conf, "--no-drop-root", "--no-chroot",
                                           "--no-rlimits", "--no-proc-title"});
     // The daemon answers once its name is established.
     const std::string address = Host("printer").Address;
