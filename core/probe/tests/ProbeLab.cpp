@@ -70,9 +70,6 @@ std::string Hex(const std::string& bytes) {
 
 const std::string kReplacement = "\xEF\xBF\xBD";
 
-// 13 bytes: hostile_netbios.py pads them with blanks to 15.
-const std::string kHostileNetBios = "<b>\x07" "EV\xFFIL</b>";
-
 // 255 bytes of markup with a TAB inside. An SNMP text with any byte outside 32-126, TAB,
 // LF and CR comes as hexadecimal digits instead, so this is the whole name as text.
 std::string HostileSysName() {
@@ -164,6 +161,7 @@ const char* NameSourceText(NameSource source) {
 
 HostileNames ProbeLab::ExpectedHostileNames() {
     HostileNames names;
+    // hostile_netbios.py sends <b>, BEL, EV, 0xFF, IL, </b>, padded with blanks to 15 bytes.
     names.NetBios = "<b>\x07" "EV" + kReplacement + "IL</b>";
     names.Llmnr = HostileLlmnrName();
     names.Snmp = HostileSysName();
