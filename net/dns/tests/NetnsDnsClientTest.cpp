@@ -58,33 +58,9 @@ while True:
     print('port', addr[1], flush=True)
 )PY";
 
-// An LLMNR responder: joins 224.0.0.252 on its address, answers the PTR query for its own
+// The LLMNR responder (tests/data/llmnr_responder.py) answers the PTR query for its own
 // reverse name and prints sender, port and the TTL each query arrived with.
-const char* const kLlmnrResponder = R"PY(
-import socket, struct, sys
-import dns.message, dns.name, dns.rdatatype, dns.rrset, dns.reversename
-own = sys.argv[1]
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-s.bind(('0.0.0.0', 5355))
-s.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP, socket.inet_aton('224.0.0.252') + socket.inet_aton(own))
-s.setsockopt(socket.IPPROTO_IP, getattr(socket, 'IP_RECVTTL', 12), 1)
-mine = dns.reversename.from_address(own)
-print('ready', flush=True)
-while True:
-    data, anc, flags, addr = s.recvmsg(4096, 64)
-    ttl = -1
-    for level, kind, value in anc:
-        if level == socket.IPPROTO_IP and kind == 2:  # IP_TTL
-            ttl = struct.unpack('i', value[:4])[0]
-    print('query', addr[0], addr[1], ttl, flush=True)
-    q = dns.message.from_wire(data)
-    if q.question and q.question[0].name == mine and q.question[0].rdtype == dns.rdatatype.PTR:
-        r = dns.message.make_response(q)
-        r.flags &= ~0x0100
-        r.answer.append(dns.rrset.from_text(mine, 30, 'IN', 'PTR', 'llmnrpeer.'))
-        s.sendto(r.to_wire(), addr)
-)PY";
+std::string LlmnrResponder() { return std::string(QUENVAIL_SOURCE_DIR) + "/net/dns/tests/data/llmnr_responder.py"; }
 
 // The real server: records the query (sender and bytes) for the forger, waits until the
 // forger has sent its reply (at most 3 s), then answers genuinely.
@@ -327,8 +303,7 @@ TEST(NetnsDnsClient, LlmnrResponderAnswersTheMulticastQuery) {
     lab.AddHost("client");
     lab.AddHost("peer");
     lab.Link({"client", {"10.77.57.1/24"}}, {"peer", {"10.77.57.2/24"}});
-    WriteFile(lab.TempDir() + "/llmnr.py", kLlmnrResponder);
-    Peer& responder = lab.Spawn("peer", {kPython3, lab.TempDir() + "/llmnr.py", "10.77.57.2"});
+    Peer& responder = lab.Spawn("peer", {kPython3, LlmnrResponder(), "10.77.57.2"});
     ASSERT_TRUE(lab.WaitForUdpPort(responder, 5355)) << responder.Output();
     ASSERT_TRUE(NetnsLab::WaitUntil([&] { return responder.Output().find("ready") != std::string::npos; },
                                     std::chrono::seconds(10)));
