@@ -12,6 +12,7 @@
 
 #include "net/dns/Wirelo.Dns.Async.h"
 #include "net/dns/Wirelo.Dns.Protocol.h"
+#include "net/dns/tests/AvahiPeer.h"
 #include "net/netbios/Wirelo.NetBios.Async.h"
 #include "platform/rtl/Rtl.Tick.h"
 #include "tests/netns/Process.h"
@@ -266,18 +267,7 @@ void ProbeLab::StartNetBios() {
 }
 
 void ProbeLab::StartMdns() {
-    const std::string conf = lab_->TempDir() + "/avahi-daemon.conf";
-    WriteFile(conf, "[server]\nhost-name=printer\ndomain-name=local\nuse-ipv4=yes\nuse-ipv6=no\n"
-                    "allow-interfaces=eth0\nenable-dbus=no\n[wide-area]\nenable-wide-area=no\n"
-                    "[publish]\npublish-addresses=yes\npublish-hinfo=no\npublish-workstation=no\n"
-                    "publish-aaaa-on-ipv4=no\n[reflector]\nenable-reflector=no\n[rlimits]\n");
-    // The daemon refuses to start while its pid file in /run/avahi-daemon names a live
-    // process, such as another lab's daemon: it gets a folder of its own there, mounted in
-    // the mount namespace that `ip netns exec` made for it.
-    fs::create_directories("/run/avahi-daemon");
-    Peer& avahi = lab_->Spawn("printer", {"sh", "-c", "mount -t tmpfs qv-avahi /run/avahi-daemon && exec \"$@\"", "sh",
-                                          "/usr/sbin/avahi-daemon", "--file=" + conf, "--no-drop-root", "--no-chroot",
-                                          "--no-rlimits", "--no-proc-title"});
+    Peer& avahi = SpawnAvahi(*lab_, "printer", "printer");
     // The daemon answers once its name is established.
     const std::string address = Host("printer").Address;
     WhenReady([this, &avahi, address](std::chrono::milliseconds left) {
