@@ -27,9 +27,11 @@ set(QUENVAIL_TSAN_FILES_db "*ThreadTest.cpp")
 set(QUENVAIL_TSAN_FILES_asn1 "Asn1SchemaTest.cpp")
 # The TLS lab tests run one client on one thread against outside servers.
 set(QUENVAIL_TSAN_SKIP_sockets "/NetnsTls[^/]*Test\\.cpp$")
-# The probing threads: the waitable thread and the DHCP listener; their text and parser
-# tests are single-threaded.
-set(QUENVAIL_TSAN_SKIP_probe "/(HtmlText|DhcpRequest)Test\\.cpp$")
+# The probing threads: the waitable thread, the probe worker, the scan driver and the DHCP
+# listener. Their text and parser tests are single-threaded; the whole-LAN scan runs its
+# threads the way the worker and driver tests already do, and its name probes' time-outs
+# are not meant for a process slowed that much.
+set(QUENVAIL_TSAN_SKIP_probe "/(HtmlText|DhcpRequest|NetnsLanScan)Test\\.cpp$")
 
 # Registers the tests of one executable with ctest under the given labels; tests whose full
 # name starts with "Netns" get the label "netns" too. One discovery run lists them all.

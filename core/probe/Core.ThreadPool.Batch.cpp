@@ -1,7 +1,6 @@
 // The name probes of one host, all at once on one engine, and how each answer becomes a name.
 
 #include <algorithm>
-#include <exception>
 #include <string>
 
 #include "core/probe/Core.ThreadPool.h"

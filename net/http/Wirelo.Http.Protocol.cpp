@@ -153,7 +153,9 @@ bool ParseUrl(std::string_view text, TWireloUrl& url) {
         }
     }
     if (host.empty()) return false;
-    url.Host = std::string(host);
+    // A zone in a bracketed address is written "%25" followed by the zone (RFC 6874); the
+    // address look-up wants it after a plain "%".
+    url.Host = url.IsIPv6 ? PercentDecode(host) : std::string(host);
     if (!hasPort) {
         url.Port = DefaultPortOf(url.Scheme);
         return true;
@@ -233,7 +235,8 @@ std::string BuildRequestText(const TWireloHttpRequest& request) {
 
     std::string host;
     if (url.IsIPv6) host.push_back('[');
-    host.append(url.Host);
+    // The zone only means something on this computer: the server is not told it.
+    host.append(url.IsIPv6 ? std::string_view(url.Host).substr(0, url.Host.find('%')) : std::string_view(url.Host));
     if (url.IsIPv6) host.push_back(']');
     if (url.Port != DefaultPortOf(url.Scheme)) host.append(":").append(std::to_string(url.Port));
     line("Host", host);

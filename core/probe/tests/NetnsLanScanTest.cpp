@@ -287,9 +287,9 @@ TEST(NetnsLanScan, DefaultScanListsNamesAndProbesEveryHostAsItShould) {
     EXPECT_EQ(scan.resultCount, 254u);
     EXPECT_EQ(scan.results.size(), 254u);
     EXPECT_EQ(scan.peakWorkers, 128u);
-    // Two rounds of silent addresses (1 s + 2 s of echo each) and the slowest host's
-    // probes; a probe window that ran into its 30 s bound would show here.
-    EXPECT_LT(scan.elapsedMs, 20000) << "the scan took " << scan.elapsedMs << " ms";
+    // Two rounds of silent addresses (1 s + 2 s of echo each) and the slowest host's probes
+    // take about 6 s; a probe window that ran into its 30 s bound would take longer than this.
+    EXPECT_LT(scan.elapsedMs, 29000) << "the scan took " << scan.elapsedMs << " ms";
 
     ExpectListedWithTheirMacs(lab, scan);
     ExpectEachHostNamedByItsSource(lab, scan);

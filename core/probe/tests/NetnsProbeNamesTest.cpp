@@ -6,7 +6,8 @@
 //             for cam is a CNAME only; snmpd with a view that hides sysName (noSuchName);
 //             nginx with a titled page on port 80; a small mDNS and LLMNR responder that
 //             names it cam.example.test.
-//   web (.4): only nginx with a titled page on port 80; no reverse name.
+//   web (.4): only nginx with a titled page on port 80, its title in Latin-1 (not UTF-8);
+//             no reverse name.
 //
 // The batch runs on a lab thread of the scanner and is pumped there; the workers are
 // started on such a thread and watched from the test's thread.
@@ -231,7 +232,7 @@ protected:
         // web
         StartNginx(*lab_, "web",
                    std::string("server { listen ") + kWeb + ":80; default_type text/html; return 200 " +
-                       Page("  Web Panel ") + "; }\n",
+                       Page("  Web Caf\xE9 ") + "; }\n",
                    {80}, "nginx-web");
 
         // nmbd answers once it has registered its names on the segment.
@@ -291,10 +292,21 @@ TEST_F(NetnsProbeNames, EachProbeOfTheBatchAndTheNameEachWorkerChooses) {
     SCOPED_TRACE("workers");
     const unsigned eth0 = lab_->RunIn("scanner", [] { return if_nametoindex("eth0"); });
     const auto table = std::make_shared<const TDnsTable>(TDnsTable{{eth0, {Addr(kCam)}}});
+    // What the identification service was asked about nas (on nas's worker thread).
+    std::string askedName, askedMac, askedTarget;
     std::vector<std::unique_ptr<TWorkerThread>> workers = lab_->RunIn("scanner", [&] {
         std::vector<std::unique_ptr<TWorkerThread>> started;
         for (const char* target : {kNas, kCam, kWeb}) {
-            started.push_back(std::make_unique<TWorkerThread>(Addr(target), false, 2, table));
+            const bool identify = target == kNas;
+            started.push_back(std::make_unique<TWorkerThread>(Addr(target), identify, 2, table));
+            started.back()->Identifier = [&](const THWAddr& mac, const TIPAddr& addr, const std::string& name,
+                                             TDeviceId& id) {
+                askedName = name;
+                askedMac = MacText(mac);
+                askedTarget = IPAddrToStr(addr);
+                id.DeviceType = "NAS";
+                return true;
+            };
             started.back()->Start();
         }
         return started;
@@ -307,6 +319,12 @@ TEST_F(NetnsProbeNames, EachProbeOfTheBatchAndTheNameEachWorkerChooses) {
     EXPECT_EQ(MacText(nas.HWAddr), lab_->MacOf("nas", "eth0"));
     EXPECT_EQ(nas.HostName, "NASBOX");  // NetBIOS before SNMP and DNS
     EXPECT_EQ(nas.WebPort, 80);
+    // Identified after the name was chosen, with what the probes found.
+    EXPECT_TRUE(nas.Identified);
+    EXPECT_EQ(nas.DeviceId.DeviceType, "NAS");
+    EXPECT_EQ(askedName, "NASBOX");
+    EXPECT_EQ(askedMac, lab_->MacOf("nas", "eth0"));
+    EXPECT_EQ(askedTarget, kNas);
 
     // Seen only in the neighbour table: no web probe, though its page is there.
     const TWorkerThread& cam = *workers[1];
@@ -315,15 +333,18 @@ TEST_F(NetnsProbeNames, EachProbeOfTheBatchAndTheNameEachWorkerChooses) {
     EXPECT_EQ(MacText(cam.HWAddr), lab_->MacOf("cam", "eth0"));
     EXPECT_EQ(cam.HostName, "cam.example.test");
     EXPECT_EQ(cam.WebPort, 0);
+    EXPECT_FALSE(cam.Identified);  // not allowed for this worker
+    EXPECT_TRUE(cam.DeviceId.IsEmpty());
 
     const TWorkerThread& web = *workers[2];
     EXPECT_EQ(web.Flags, kFlagEchoAnswered | kFlagMacFound);
-    EXPECT_EQ(web.HostName, "Web Panel");  // named by its page only
+    // Named by its page only; the byte that is not UTF-8 became U+FFFD.
+    EXPECT_EQ(web.HostName, "Web Caf\xEF\xBF\xBD");
     EXPECT_EQ(web.WebPort, 80);
 }
 
-// IPv6 targets: the probes go to the target's endpoint, a link-local one with its scope; no
-// LLMNR for IPv6.
+// IPv6 targets: the probes go to the target's endpoint, a link-local one with its scope (the
+// web page too); no LLMNR for IPv6.
 TEST(NetnsProbeNamesIpv6, AnIpv6TargetIsProbedAtItsOwnAddress) {
     QV_REQUIRE_NETNS();
     if (!NetnsLab::Ipv6Available()) GTEST_SKIP() << "no IPv6";
@@ -360,6 +381,9 @@ TEST(NetnsProbeNamesIpv6, AnIpv6TargetIsProbedAtItsOwnAddress) {
         SCOPED_TRACE("link-local address");
         const BatchResult six = lab.RunIn("scanner", [&] { return RunBatch(target, true, {}); });
         EXPECT_EQ(six.snmp, "six-snmp");
+        // The page is fetched through the bracketed URL with "%25" and the zone.
+        EXPECT_EQ(six.status, (std::array<int32_t, 3>{200, 0, 0}));
+        EXPECT_EQ(six.titles[0], "Six");
     }
 
     auto worker = lab.RunIn("scanner", [&] {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <net/if.h>
 
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -33,7 +35,7 @@ constexpr const char* kPeer = "10.77.61.2";
 constexpr const char* kNobody = "10.77.61.50";  // on the link, no host has it
 
 // Takes the SNMP datagram and the web connection on the loopback address and never
-// answers: the probe window stays open until the web request's 4 s are up.
+// answers: the probe window stays open for the 2 s those requests wait.
 const char* const kSilentPeer = R"PY(
 import select, socket
 udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -59,6 +61,13 @@ TIPAddr Addr(const char* text) {
     TIPAddr addr{};
     EXPECT_TRUE(TryStrToIPAddr(text, addr)) << text;
     return addr;
+}
+
+// CPU time of the whole process: the workers' threads and the test's.
+double ProcessCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 milliseconds Since(steady_clock::time_point start) {
@@ -131,7 +140,7 @@ TEST_F(NetnsProbeWorker, AStopInTheWindowEndsTheWorkerWithinASliceAndIdentificat
     const auto stop = steady_clock::now();
     worker->Terminate();
     ASSERT_TRUE(NetnsLab::WaitUntil([&] { return worker->Finished(); }, seconds(10)));
-    // Left alone the window would wait about 4 s for the web reply.
+    // Left alone the window would wait about 2 s more for the web reply.
     EXPECT_LT(Since(stop).count(), 1000);
 
     EXPECT_EQ(worker->Flags, kFlagEchoAnswered);  // loopback has no neighbour entry
@@ -142,6 +151,23 @@ TEST_F(NetnsProbeWorker, AStopInTheWindowEndsTheWorkerWithinASliceAndIdentificat
     EXPECT_TRUE(identify.idWasEmpty);  // cleared before the call
     EXPECT_TRUE(worker->Identified);
     EXPECT_EQ(worker->DeviceId.Brand, "Lab brand");
+}
+
+TEST_F(NetnsProbeWorker, TheWindowWaitsForItsProbesWithoutSpinning) {
+    Peer& peer = StartSilentPeer();
+    auto worker = StartWorker("127.0.0.1", 1, nullptr);
+    ASSERT_TRUE(WindowOpen(peer)) << peer.Output();
+    const auto start = steady_clock::now();
+    const double cpuStart = ProcessCpuMs();
+    // The web request on port 80 waits 2 s for a reply that never comes, the SNMP get as
+    // long with its retry; then the window ends by itself.
+    ASSERT_TRUE(NetnsLab::WaitUntil([&] { return worker->Finished(); }, seconds(15)));
+    const auto wall = Since(start).count();
+    EXPECT_GT(wall, 1500);
+    EXPECT_LT(wall, 8000);
+    // Waiting on the engine or the wake-up event costs next to nothing; a loop that polls
+    // without waiting would burn a whole core for the window.
+    EXPECT_LT(ProcessCpuMs() - cpuStart, static_cast<double>(wall) / 4) << "wall " << wall << " ms";
 }
 
 TEST_F(NetnsProbeWorker, DestroyingAWorkerInItsWindowReturnsPromptly) {

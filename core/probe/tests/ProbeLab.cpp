@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "net/dns/Wirelo.Dns.Async.h"
 #include "net/dns/Wirelo.Dns.Protocol.h"
+#include "net/dns/tests/AvahiPeer.h"
 #include "net/netbios/Wirelo.NetBios.Async.h"
 #include "platform/rtl/Rtl.Tick.h"
 #include "tests/netns/Process.h"
@@ -21,13 +23,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The source tree: given to the test binaries; otherwise found from this file's place
-// (core/probe/tests/), for the benchmark.
+// The source tree: given to the test binaries; elsewhere (the benchmark) the nearest folder
+// above the running program that holds this fixture's data (build trees live in the source
+// tree).
 std::string SourceDir() {
 #ifdef QUENVAIL_SOURCE_DIR
     return QUENVAIL_SOURCE_DIR;
 #else
-    return fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path().string();
+    std::error_code ec;
+    for (fs::path p = fs::read_symlink("/proc/self/exe", ec); !ec && p.has_relative_path(); p = p.parent_path())
+        if (fs::exists(p / "core/probe/tests/data/hostile_netbios.py", ec)) return p.string();
+    throw NetnsError("cannot find the source tree above the running program");
 #endif
 }
 
@@ -64,9 +70,6 @@ std::string Hex(const std::string& bytes) {
 // ---- The names the hostile host sends, raw and as the scanner must keep them ----------
 
 const std::string kReplacement = "\xEF\xBF\xBD";
-
-// 13 bytes: hostile_netbios.py pads them with blanks to 15.
-const std::string kHostileNetBios = "<b>\x07" "EV\xFFIL</b>";
 
 // 255 bytes of markup with a TAB inside. An SNMP text with any byte outside 32-126, TAB,
 // LF and CR comes as hexadecimal digits instead, so this is the whole name as text.
@@ -159,6 +162,7 @@ const char* NameSourceText(NameSource source) {
 
 HostileNames ProbeLab::ExpectedHostileNames() {
     HostileNames names;
+    // hostile_netbios.py sends <b>, BEL, EV, 0xFF, IL, </b>, padded with blanks to 15 bytes.
     names.NetBios = "<b>\x07" "EV" + kReplacement + "IL</b>";
     names.Llmnr = HostileLlmnrName();
     names.Snmp = HostileSysName();
@@ -263,13 +267,7 @@ void ProbeLab::StartNetBios() {
 }
 
 void ProbeLab::StartMdns() {
-    const std::string conf = lab_->TempDir() + "/avahi-daemon.conf";
-    WriteFile(conf, "[server]\nhost-name=printer\ndomain-name=local\nuse-ipv4=yes\nuse-ipv6=no\n"
-                    "allow-interfaces=eth0\nenable-dbus=no\n[wide-area]\nenable-wide-area=no\n"
-                    "[publish]\npublish-addresses=yes\npublish-hinfo=no\npublish-workstation=no\n"
-                    "publish-aaaa-on-ipv4=no\n[reflector]\nenable-reflector=no\n[rlimits]\n");
-    Peer& avahi = lab_->Spawn("printer", {"/usr/sbin/avahi-daemon", "--file=" + conf, "--no-drop-root", "--no-chroot",
-                                          "--no-rlimits", "--no-proc-title"});
+    Peer& avahi = SpawnAvahi(*lab_, "printer", "printer");
     // The daemon answers once its name is established.
     const std::string address = Host("printer").Address;
     WhenReady([this, &avahi, address](std::chrono::milliseconds left) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "net/dns/Wirelo.Dns.Async.h"
+#include "net/dns/tests/AvahiPeer.h"
 #include "net/dns/tests/DnsTestPeer.h"
 #include "tests/netns/NetnsLab.h"
 
@@ -263,20 +265,12 @@ TEST(NetnsDnsClient, ForgedReplyFromAnotherLanHostIsIgnored) {
 
 TEST(NetnsDnsClient, AvahiAnswersTheMdnsReverseQueryWithItsLocalName) {
     QV_REQUIRE_NETNS();
-    const std::string avahi = Program({"/usr/sbin/avahi-daemon"}, "");
-    if (avahi.empty()) GTEST_SKIP() << "avahi-daemon is not installed";
+    if (!std::filesystem::exists(kAvahiDaemon)) GTEST_SKIP() << "avahi-daemon is not installed";
     NetnsLab lab;
     lab.AddHost("client");
     lab.AddHost("peer");
     lab.Link({"client", {"10.77.56.1/24"}}, {"peer", {"10.77.56.2/24"}});
-    const std::string conf = lab.TempDir() + "/avahi-daemon.conf";
-    WriteFile(conf,
-              "[server]\nhost-name=labpeer\ndomain-name=local\nuse-ipv4=yes\nuse-ipv6=no\nallow-interfaces=eth0\n"
-              "enable-dbus=no\n[wide-area]\nenable-wide-area=no\n"
-              "[publish]\npublish-addresses=yes\npublish-hinfo=no\npublish-workstation=no\npublish-aaaa-on-ipv4=no\n"
-              "[reflector]\nenable-reflector=no\n[rlimits]\n");
-    Peer& daemon = lab.Spawn("peer", {avahi, "--file=" + conf, "--no-drop-root", "--no-chroot", "--no-rlimits",
-                                      "--no-proc-title"});
+    Peer& daemon = SpawnAvahi(lab, "peer", "labpeer");
     ASSERT_TRUE(lab.WaitForUdpPort(daemon, 5353)) << daemon.Output();
 
     // The daemon answers once its name is established; ask until then (bounded).

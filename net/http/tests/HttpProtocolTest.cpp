@@ -200,6 +200,8 @@ TEST(HttpUrl, ParsesTheFieldsOfAUrl) {
         {"http://h#x", true, "h", 80, "/"},
         {"http://a@b@h:81/p", true, "h", 81, "/p"},
         {"http://[::1]/", true, "::1", 80, "/"},
+        {"http://[fe80::1%25101]:8080/", true, "fe80::1%101", 8080, "/"},
+        {"http://[fe80::1%25eth0]/", true, "fe80::1%eth0", 80, "/"},
         {"http://h:00080/", true, "h", 80, "/"},
         {"ftp://h/", false, "", 0, ""},
         {"http:///path", false, "", 0, ""},
@@ -275,6 +277,11 @@ TEST(HttpRequestText, WritesTheHead) {
     EXPECT_EQ(BuildRequestText(p),
               "POST /post HTTP/1.1\r\nHost: [fd77::2]:8080\r\nConnection: keep-alive\r\nContent-Length: 0\r\n"
               "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\nX-Evil: a  Injected: yes\r\n\r\n");
+
+    // The zone of a link-local address stays on this computer.
+    TWireloHttpRequest z;
+    ASSERT_TRUE(ParseUrl("http://[fe80::1%25101]:8080/", z.Url));
+    EXPECT_EQ(BuildRequestText(z), "GET / HTTP/1.1\r\nHost: [fe80::1]:8080\r\nConnection: close\r\n\r\n");
 
     // A caller's header replaces the built-in one; Content-Type goes with a body.
     TWireloHttpRequest c;
