@@ -149,6 +149,61 @@ bool InScannerHost() {
     return found;
 }
 
+// What the process spends while idle after a scan, the listener running.
+struct IdleFigures {
+    long threads = 0;     // once the workers had left
+    double mainMs = 0;    // CPU of the main thread over the idle time
+    double otherMs = 0;   // of the other threads of ours (the listener's)
+    double readsMs = 0;   // of the reference thread's table reads
+    int reports = 0;      // listener reports while idle
+};
+
+// The last workers are still leaving when their handlers have run: idle begins once only
+// the main thread and the listener are left (or after 5 s). The main thread then serves the
+// dispatcher as the program's loop would. Beside it, a thread of the benchmark's own reads
+// the table once a second as the listener does, half a second after the listener's reads,
+// to show what those reads cost when they start from a sleep; its time is not counted as
+// ours. reports is the listener's count, raised on this thread.
+IdleFigures MeasureIdle(const int& reports) {
+    IdleFigures f;
+    const auto settle = steady_clock::now() + std::chrono::seconds(5);
+    while (StatusField("Threads") > 2 && steady_clock::now() < settle) quenvail::rtl::MainDispatcher().RunPending(10);
+    f.threads = StatusField("Threads");
+
+    std::atomic<long> referenceTid{0};
+    const auto idleStart = steady_clock::now();
+    std::thread reference([&] {
+        referenceTid = static_cast<long>(::gettid());
+        auto table = NewPlatformPhysMap();
+        table->Family = TAddrType::atIPv4;
+        for (int i = 0; i < kTableReads; ++i) {
+            std::this_thread::sleep_until(idleStart + std::chrono::milliseconds(500 + 1000 * i));
+            table->Refresh();
+        }
+        f.readsMs = ThreadCpuSeconds() * 1e3;  // the thread's whole life
+    });
+    const std::map<long, uint64_t> threads0 = ThreadCpuNs();
+    const double main0 = ThreadCpuSeconds();
+    const int reports0 = reports;
+    const auto idleEnd = idleStart + std::chrono::duration<double>(kIdleSeconds);
+    for (auto now = steady_clock::now(); now < idleEnd; now = steady_clock::now()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(idleEnd - now).count();
+        quenvail::rtl::MainDispatcher().RunPending(static_cast<uint32_t>(std::clamp<int64_t>(left, 1, 1000)));
+    }
+    f.mainMs = (ThreadCpuSeconds() - main0) * 1e3;
+    const std::map<long, uint64_t> threads1 = ThreadCpuNs();
+    reference.join();
+    f.reports = reports - reports0;
+    // The listener sleeps nearly all the time, so its figure read now is up to date; the
+    // main thread's comes from its own clock.
+    for (const auto& [tid, ns] : threads1) {
+        if (tid == referenceTid.load() || tid == static_cast<long>(::getpid())) continue;
+        const auto before = threads0.find(tid);
+        f.otherMs += double(ns - (before == threads0.end() ? 0 : before->second)) / 1e6;
+    }
+    return f;
+}
+
 void ScanInScanner(benchmark::State& state) {
     if (!InScannerHost()) {
         state.SkipWithError("runs only inside the lab's scanner host, started by BM_LanScanBesideNmap");
@@ -209,51 +264,7 @@ void ScanInScanner(benchmark::State& state) {
                 throw std::runtime_error("only " + std::to_string(timed.size()) + " addresses reported");
             const double scanSeconds = Seconds(allReported - start);
 
-            // The last workers are still leaving when their handlers have run: idle begins
-            // once only the main thread and the listener are left (or after 5 s).
-            const auto settle = steady_clock::now() + std::chrono::seconds(5);
-            while (StatusField("Threads") > 2 && steady_clock::now() < settle)
-                quenvail::rtl::MainDispatcher().RunPending(10);
-            const long threadsAfter = StatusField("Threads");
-
-            // Idle: the main thread serves the dispatcher as the program's loop would. Beside
-            // it, a thread of our own reads the table once a second as the listener does, half
-            // a second after the listener's own reads, to show what those reads cost when
-            // they start from a sleep; its time is not counted as ours.
-            std::atomic<long> referenceTid{0};
-            double readsCpu = 0;  // the whole life of the reference thread
-            const auto idleStart = steady_clock::now();
-            std::thread reference([&] {
-                referenceTid = static_cast<long>(::gettid());
-                auto table = NewPlatformPhysMap();
-                table->Family = TAddrType::atIPv4;
-                for (int i = 0; i < kTableReads; ++i) {
-                    std::this_thread::sleep_until(idleStart + std::chrono::milliseconds(500 + 1000 * i));
-                    table->Refresh();
-                }
-                readsCpu = ThreadCpuSeconds();
-            });
-            const std::map<long, uint64_t> threads0 = ThreadCpuNs();
-            const double main0 = ThreadCpuSeconds();
-            const int reportsBeforeIdle = reports;
-            const auto idleEnd = idleStart + std::chrono::duration<double>(kIdleSeconds);
-            for (auto now = steady_clock::now(); now < idleEnd; now = steady_clock::now()) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(idleEnd - now).count();
-                quenvail::rtl::MainDispatcher().RunPending(static_cast<uint32_t>(std::clamp<int64_t>(left, 1, 1000)));
-            }
-            const double idleMainMs = (ThreadCpuSeconds() - main0) * 1e3;
-            const std::map<long, uint64_t> threads1 = ThreadCpuNs();
-            reference.join();
-            const int idleReports = reports - reportsBeforeIdle;
-            // The other threads of ours (the listener's) were asleep when their figures were
-            // read, so those are up to date; the main thread's comes from its own clock.
-            double idleOtherMs = 0;
-            for (const auto& [tid, ns] : threads1) {
-                if (tid == referenceTid.load() || tid == static_cast<long>(::getpid())) continue;
-                const auto before = threads0.find(tid);
-                idleOtherMs += double(ns - (before == threads0.end() ? 0 : before->second)) / 1e6;
-            }
-            const double idleCpu = (idleMainMs + idleOtherMs) / 1e3;
+            const IdleFigures idle = MeasureIdle(reports);
             const bool listening = listener->Listening();
             listener.reset();
 
@@ -261,12 +272,12 @@ void ScanInScanner(benchmark::State& state) {
             std::printf("RESULT results %zu\n", driver.Results().size());
             std::printf("RESULT peak_workers %zu\n", driver.PeakWorkers());
             std::printf("RESULT peak_rss_kb %ld\n", StatusField("VmHWM"));
-            std::printf("RESULT threads_after %ld\n", threadsAfter);
-            std::printf("RESULT idle_cpu_ms %.3f\n", idleCpu * 1e3);
-            std::printf("RESULT idle_split main %.3f others %.3f\n", idleMainMs, idleOtherMs);
-            std::printf("RESULT table_reads_cpu_ms %.3f\n", readsCpu * 1e3);
-            std::printf("RESULT listener %d reports %d added %d idle_reports %d\n", listening ? 1 : 0, reports,
-                        added, idleReports);
+            std::printf("RESULT threads_after %ld\n", idle.threads);
+            std::printf("RESULT idle_cpu_ms %.3f\n", idle.mainMs + idle.otherMs);
+            std::printf("RESULT idle_split main %.3f, others (the listener) %.3f\n", idle.mainMs, idle.otherMs);
+            std::printf("RESULT table_reads_cpu_ms %.3f\n", idle.readsMs);
+            std::printf("RESULT listener %s, %d reports (%d handed to Add), %d while idle\n",
+                        listening ? "on port 67" : "on the neighbour table alone", reports, added, idle.reports);
             std::string servers;
             for (const TIfDnsServers& entry : *dnsTable)
                 for (const TIPAddr& server : entry.Servers) servers.append(" ").append(IPAddrToStr(server));
@@ -436,8 +447,9 @@ void Print(ProbeLab& lab, const OurFigures& ours, const NmapFigures& nmap, doubl
     std::fprintf(stderr, "  %-34s %12d %12d\n", "hosts named", ours.Named(), nmap.Named());
     std::fprintf(stderr, "  lower bound: %d rounds x %.0f s of echo time-outs + slowest live probe window %.2f s (%s) = %.2f s\n",
                  rounds, kSilentAddressSeconds, slowestWindow, slowestHost.c_str(), lowerBound);
-    std::fprintf(stderr, "  ours / lower bound   %6.2f   goal <= %.1f: %s\n", overBound, kGoalOverLowerBound,
-                 Verdict(overBound <= kGoalOverLowerBound));
+    std::fprintf(stderr, "  ours / lower bound   %6.2f   goal <= %.1f: %s   (ours / the echo rounds alone: %.2f)\n",
+                 overBound, kGoalOverLowerBound, Verdict(overBound <= kGoalOverLowerBound),
+                 ours.scanSeconds / (rounds * kSilentAddressSeconds));
     std::fprintf(stderr, "  ours / nmap          %6.2f   goal <= %.1f: %s\n", overNmap, kGoalOverNmap,
                  Verdict(overNmap <= kGoalOverNmap));
     if (nmap.Named() > 0) {
