@@ -6,8 +6,9 @@
 //
 // A worker whose host answered runs its probe window and then the identification step. The
 // tests' identifier holds workers there, as the real client does while it waits for the
-// service, until it is opened or the worker is told to terminate; so the tests decide when
-// workers end. Workers given no attempts (RetryAttempts 0) end at once and send nothing.
+// service, until enough of them are inside at once or they are told to terminate; so the
+// tests decide when workers end. Workers given no attempts (RetryAttempts 0) end at once
+// and send nothing.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
