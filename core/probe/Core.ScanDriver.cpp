@@ -102,8 +102,11 @@ void TScanDriver::StartWorkers() {
         try {
             raw->Start();
         } catch (...) {
+            // The address stays first in the queue for the next worker that ends (or the
+            // next Scan); the unique_ptr frees the thread that never ran.
             running_.pop_back();
-            throw;  // the unique_ptr frees the thread that never ran
+            queue_.push_front(target);
+            throw;
         }
         worker.release();  // it deletes itself once its end-of-thread handler ran
         peakWorkers_ = std::max(peakWorkers_, running_.size());

@@ -59,6 +59,7 @@ public:
     static void RaiseOpenFileLimit();
 
     // Queues the addresses (after any still queued) and starts workers up to MaxWorkers.
+    // Raises rtl::EThreadError when no thread can be made; the addresses stay queued.
     // The table of DNS servers is read by the workers of this scan and the ones added later.
     void Scan(const std::vector<net::TIPAddr>& targets, std::shared_ptr<const TDnsTable> dnsTable);
     // One more address (a device seen joining): queued unless it is queued or being probed;

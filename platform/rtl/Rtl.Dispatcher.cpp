@@ -143,7 +143,9 @@ size_t TDispatcher::PendingCount() const {
 }
 
 TDispatcher& MainDispatcher() {
-    static TDispatcher dispatcher;
+    // Never destroyed: a thread that frees itself still wakes the dispatcher after its
+    // end-of-thread handler ran, and may do so while the process is exiting.
+    static TDispatcher& dispatcher = *new TDispatcher;
     return dispatcher;
 }
 

@@ -78,7 +78,8 @@ TEST(WaitableThread, SleepLoopEndsOnTerminateWithTheFlagSet) {
     const uint64_t start = rtl::GetTickCount64();
     t.reset();
     EXPECT_LT(rtl::GetTickCount64() - start, kPromptMs);
-    EXPECT_EQ(wakeUps.load(), 1);
+    // One wake-up at most: none when the request came before the loop's first check.
+    EXPECT_LE(wakeUps.load(), 1);
     EXPECT_TRUE(sawTerminated);
 }
 
