@@ -38,15 +38,8 @@ namespace {
 
 constexpr const char* kChildTest = "NetnsLanScan.DISABLED_ScanFromTheScanner";
 
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out.empty() ? "-" : out;
-}
+// A name as one word of a report line.
+std::string Hex(const std::string& bytes) { return bytes.empty() ? "-" : HexOf(bytes); }
 
 std::string Unhex(const std::string& hex) {
     std::string out;

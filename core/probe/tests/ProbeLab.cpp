@@ -57,15 +57,6 @@ void Require(const testing::AssertionResult& ready, const std::string& what) {
     if (!ready) throw NetnsError(what + ": " + ready.message());
 }
 
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
 
 // ---- The names the hostile host sends, raw and as the scanner must keep them ----------
 
@@ -390,7 +381,7 @@ bool ProbeLab::MarkerCaptured(int marker, std::chrono::milliseconds timeout) {
             lab_->Exec(kScanner, {"bash", "-c", "printf %s " + text + " > /dev/udp/" + hosts_.front().Address + "/" +
                                                     std::to_string(kMarkerPort)});
             for (const auto& row : ReadCapture(filter, {"data.data"}))
-                if (!row.empty() && row[0] == Hex(text)) return true;
+                if (!row.empty() && row[0] == HexOf(text)) return true;
             return false;
         },
         timeout);
@@ -422,6 +413,16 @@ std::vector<std::vector<std::string>> ProbeLab::ReadCapture(const std::string& d
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+std::string HexOf(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
 }
 
 }  // namespace quenvail::testsupport
