@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <exception>
 
 #include "platform/rtl/Rtl.Dispatcher.h"
 #include "platform/rtl/Rtl.Exceptions.h"
@@ -57,6 +58,10 @@ void TScanDriver::RaiseOpenFileLimit() {
 
 void TScanDriver::Scan(const std::vector<net::TIPAddr>& targets, std::shared_ptr<const TDnsTable> dnsTable) {
     RequireDispatchThread();
+    // A call run by the dispatcher while Stop or the destructor waits (a device seen
+    // joining, a result handler) would start workers that nobody asked to stop, and the
+    // wait would last their whole probe: the addresses go with the dropped queue.
+    if (stopping_ || destroying_) return;
     RaiseOpenFileLimit();
     dnsTable_ = dnsTable ? std::move(dnsTable) : std::make_shared<const TDnsTable>();
     queue_.insert(queue_.end(), targets.begin(), targets.end());
@@ -73,9 +78,17 @@ void TScanDriver::Add(const net::TIPAddr& target) {
 
 void TScanDriver::Stop() {
     RequireDispatchThread();
+    if (stopping_) return;  // called again from a call run by the wait below
+    stopping_ = true;
     queue_.clear();
     for (TWorkerThread* worker : running_) worker->Terminate();
-    while (!running_.empty()) rtl::MainDispatcher().RunPending(kDispatchSliceMs);
+    try {
+        while (!running_.empty()) rtl::MainDispatcher().RunPending(kDispatchSliceMs);
+    } catch (...) {
+        stopping_ = false;
+        throw;
+    }
+    stopping_ = false;
 }
 
 bool TScanDriver::WaitDone(std::chrono::milliseconds timeout) {
@@ -126,10 +139,18 @@ void TScanDriver::WorkerDone(TWorkerThread* worker) {
     result.DeviceId = worker->DeviceId;
     result.Identified = worker->Identified;
     results_.push_back(result);
-    // The handler gets its own copy, which stays valid whatever it does with the list.
-    if (OnResult) OnResult(result);
+    // The handler gets its own copy, which stays valid whatever it does with the list. An
+    // error of it must not stall the scan: the next worker still starts and the end is
+    // still reported; the error goes on to the ending worker, which drops it.
+    std::exception_ptr handlerError;
+    try {
+        if (OnResult) OnResult(result);
+    } catch (...) {
+        handlerError = std::current_exception();
+    }
     StartWorkers();
     if (!Busy() && OnScanDone) OnScanDone();
+    if (handlerError) std::rethrow_exception(handlerError);
 }
 
 }  // namespace quenvail::core

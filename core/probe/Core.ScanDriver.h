@@ -66,7 +66,8 @@ public:
     // with no scan running, a scan of that address alone with the last table.
     void Add(const net::TIPAddr& target);
     // Drops the queue, asks every running worker to stop and serves the dispatcher until
-    // the last one ended.
+    // the last one ended. A Scan or Add made meanwhile (or during destruction) is dropped
+    // too.
     void Stop();
 
     // Workers running or addresses queued.
@@ -98,6 +99,7 @@ private:
     std::vector<TWorkerThread*> running_;  // free-on-terminate: never deleted here
     std::vector<TScanResult> results_;
     size_t peakWorkers_ = 0;
+    bool stopping_ = false;
     bool destroying_ = false;
 };
 

@@ -366,6 +366,58 @@ TEST_F(ScanDriver, DestroyingABusyDriverReturnsPromptlyWithoutReporting) {
     }
 }
 
+TEST_F(ScanDriver, AnAddressAddedWhileStoppingOrBeingDestroyedStartsNoWorker) {
+    REQUIRE_LOOPBACK_ECHO();
+    // A device seen joining reaches the driver through a call that the waits of Stop and of
+    // the destructor run; a worker started then would be held in identification (this
+    // identifier gives up only when told to terminate) and the wait with it.
+    const TIPAddr joined = StrToIPAddr("127.0.0.99");
+    for (const bool destroy : {true, false}) {
+        SCOPED_TRACE(destroy ? "destruction" : "Stop");
+        HeldIdentifier identifier(1000);
+        auto driver = std::make_unique<TScanDriver>(HeldSettings(3, identifier));  // room for one more
+        driver->Scan(LoopbackAddresses(0, 91, 2), nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return identifier.Inside() == 2; }));
+        TScanDriver* raw = driver.get();  // the unique_ptr is already empty while it destroys
+        quenvail::rtl::MainDispatcher().Queue([raw, joined] { raw->Add(joined); });
+
+        const auto start = steady_clock::now();
+        if (destroy) {
+            driver.reset();
+        } else {
+            driver->Stop();
+            EXPECT_FALSE(driver->Busy());
+            EXPECT_EQ(CountByAddress(driver->Results()), OnceEach(LoopbackAddresses(0, 91, 2)));
+        }
+        EXPECT_LT(MillisecondsSince(start), kPrompt.count());
+        EXPECT_EQ(identifier.Inside(), 0);
+        if (!destroy) {
+            // Once stopped, the driver scans again.
+            driver->Add(joined);
+            ASSERT_TRUE(PumpUntil([&] { return identifier.Inside() == 1; }));
+            driver->Stop();
+            ASSERT_EQ(driver->Results().size(), 3u);
+            EXPECT_EQ(driver->Results().back().Target, joined);
+        }
+    }
+}
+
+TEST_F(ScanDriver, AResultHandlerThatRaisesDoesNotStallTheScan) {
+    TScanDriver::TSettings settings;
+    settings.MaxWorkers = 1;
+    settings.RetryAttempts = 0;
+    TScanDriver driver(settings);
+    int scansDone = 0;
+    driver.OnResult = [](const TScanResult&) { throw quenvail::rtl::Exception("the handler failed"); };
+    driver.OnScanDone = [&] { ++scansDone; };
+    const std::vector<TIPAddr> targets = LoopbackAddresses(3, 0, 3);
+    driver.Scan(targets, nullptr);
+    // Workers without attempts end at once: the whole scan takes a few thread starts.
+    ASSERT_TRUE(driver.WaitDone(seconds(10)));
+    EXPECT_EQ(CountByAddress(driver.Results()), OnceEach(targets));
+    EXPECT_EQ(scansDone, 1);
+}
+
 TEST_F(ScanDriver, RaiseOpenFileLimitLiftsTheSoftLimitToTheHardOne) {
     const SavedFileLimit limit;
     ASSERT_NO_FATAL_FAILURE(limit.LowerSoft());
