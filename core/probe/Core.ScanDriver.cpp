@@ -148,7 +148,14 @@ void TScanDriver::WorkerDone(TWorkerThread* worker) {
     } catch (...) {
         handlerError = std::current_exception();
     }
-    StartWorkers();
+    try {
+        StartWorkers();
+    } catch (...) {
+        // No thread could be made. With none running, nothing would ever take the queue on:
+        // the scan ends here instead of staying busy for ever.
+        if (running_.empty()) queue_.clear();
+        if (!handlerError) handlerError = std::current_exception();
+    }
     if (!Busy() && OnScanDone) OnScanDone();
     if (handlerError) std::rethrow_exception(handlerError);
 }

@@ -153,9 +153,13 @@ bool ParseUrl(std::string_view text, TWireloUrl& url) {
         }
     }
     if (host.empty()) return false;
+    url.Host = std::string(host);
     // A zone in a bracketed address is written "%25" followed by the zone (RFC 6874); the
     // address look-up wants it after a plain "%".
-    url.Host = url.IsIPv6 ? PercentDecode(host) : std::string(host);
+    if (const size_t zone = host.find("%25"); url.IsIPv6 && zone != std::string_view::npos) {
+        url.Host = std::string(host.substr(0, zone)) + "%" + PercentDecode(host.substr(zone + 3));
+        if (url.Host.find('\0') != std::string::npos) return false;
+    }
     if (!hasPort) {
         url.Port = DefaultPortOf(url.Scheme);
         return true;

@@ -202,6 +202,7 @@ TEST(HttpUrl, ParsesTheFieldsOfAUrl) {
         {"http://[::1]/", true, "::1", 80, "/"},
         {"http://[fe80::1%25101]:8080/", true, "fe80::1%101", 8080, "/"},
         {"http://[fe80::1%25eth0]/", true, "fe80::1%eth0", 80, "/"},
+        {"http://[fe80::1%25eth%00x]/", false, "", 0, ""},
         {"http://h:00080/", true, "h", 80, "/"},
         {"ftp://h/", false, "", 0, ""},
         {"http:///path", false, "", 0, ""},
