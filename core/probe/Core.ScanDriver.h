@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/identify/Orbique.Core.h"
+#include "core/identify/Orbique.Core.DeviceId.h"
 #include "core/probe/Core.ThreadPool.h"
 #include "net/addr/NetUtil.h"
 

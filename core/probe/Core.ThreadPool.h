@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/identify/Orbique.Core.h"
+#include "core/identify/Orbique.Core.DeviceId.h"
 #include "core/probe/Core.Common.h"
 #include "net/addr/NetUtil.h"
 #include "net/system/NetUtil.Route.h"
