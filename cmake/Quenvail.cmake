@@ -21,7 +21,7 @@
 # A topic with QUENVAIL_TSAN_FILES_<topic> set gets only the test files of that pattern
 # there (its other tests are single-threaded and slow under the sanitizer); one with
 # QUENVAIL_TSAN_SKIP_<topic> leaves out the test files whose names match that expression.
-set(QUENVAIL_TSAN_TOPICS rtl sockets pk asn1 db probe)
+set(QUENVAIL_TSAN_TOPICS rtl sockets pk asn1 db probe identify)
 set(QUENVAIL_TSAN_FILES_pk "*ThreadTest.cpp")
 set(QUENVAIL_TSAN_FILES_db "*ThreadTest.cpp")
 set(QUENVAIL_TSAN_FILES_asn1 "Asn1SchemaTest.cpp")
@@ -32,6 +32,9 @@ set(QUENVAIL_TSAN_SKIP_sockets "/NetnsTls[^/]*Test\\.cpp$")
 # threads the way the worker and driver tests already do, and its name probes' time-outs
 # are not meant for a process slowed that much.
 set(QUENVAIL_TSAN_SKIP_probe "/(HtmlText|DhcpRequest|NetnsLanScan)Test\\.cpp$")
+# The identification batch thread and its callers; the request and reply format tests are
+# single-threaded.
+set(QUENVAIL_TSAN_SKIP_identify "/Identify(Reply|Request)[^/]*Test\\.cpp$")
 
 # Registers the tests of one executable with ctest under the given labels; tests whose full
 # name starts with "Netns" get the label "netns" too. One discovery run lists them all.
