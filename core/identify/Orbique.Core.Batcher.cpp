@@ -63,7 +63,7 @@ TBatcherThread::~TBatcherThread() {
     Terminate();
     // The loop uses this object's members: it must have ended before they go. A failing
     // main-thread call run meanwhile must not cut the wait short.
-    for (;;) {
+    while (CurrentThread() != this) {
         try {
             WaitFor();
             break;

@@ -64,16 +64,20 @@ TEST(BatcherThread, SettingsWithoutEndpointOrPhraseAreNotConfigured) {
 }
 
 TEST(BatcherThread, UnconfiguredRefusesAtOnce) {
-    TBatcherSettings settings = QuietSettings();
+    TBatcherSettings settings = QuietSettings();  // a queued request would wait for minutes
     settings.ClientPhrase.clear();
-    settings.IntervalMs = 10;
     TBatcherThread batcher(settings);
     EXPECT_FALSE(batcher.Configured());
+    TBatcherCaller caller(batcher, 2);
+    ASSERT_TRUE(WaitReturned(caller));
+    EXPECT_FALSE(caller.Result());
+    EXPECT_LT(caller.ElapsedMs(), 50u);
+    EXPECT_EQ(batcher.PendingCount(), 0u);
+    // The answer is emptied even when the call is refused.
     TDeviceId id;
     id.Brand = "stale";
     EXPECT_FALSE(batcher.Enqueue(LabMac(1), LabAddr(1), "host1", id));
     EXPECT_TRUE(id.IsEmpty());
-    EXPECT_EQ(batcher.PendingCount(), 0u);
     EXPECT_EQ(batcher.PostCount(), 0u);
 }
 
@@ -105,7 +109,7 @@ TEST(BatcherThread, CallerAlreadyAskedToStopIsRefusedWithoutQueuing) {
     EXPECT_EQ(batcher.PendingCount(), 0u);
 }
 
-TEST(BatcherThread, DestructionReleasesEveryWaitingCallerAndRefusesNewOnes) {
+TEST(BatcherThread, DestructionReleasesEveryWaitingCaller) {
     auto batcher = std::make_unique<TBatcherThread>(QuietSettings());
     std::vector<std::unique_ptr<TBatcherCaller>> callers;
     for (int n = 1; n <= 4; ++n) callers.push_back(std::make_unique<TBatcherCaller>(*batcher, n));

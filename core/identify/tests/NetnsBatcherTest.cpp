@@ -234,9 +234,9 @@ TEST_F(NetnsBatcher, StoppingTheThreadCutsAnExchangeInProgressShort) {
 }
 
 TEST_F(NetnsBatcher, WithNothingListeningCallersAreRefusedAtOnceDuringTheBackoff) {
-    TBatcherSettings settings = lab_->SettingsForClosedPort();
-    settings.IntervalMs = 20;
-    TBatcherThread& batcher = MakeBatcher(settings);  // the real clock: 30 s outlast the test
+    // The real clock (30 s outlast the test) and the real one-second pause: a request that
+    // were queued, not refused, would wait for the end of the pause that follows the failure.
+    TBatcherThread& batcher = MakeBatcher(lab_->SettingsForClosedPort());
 
     EXPECT_FALSE(Ask(batcher, 1));
     EXPECT_EQ(batcher.PostCount(), 1u);
