@@ -2,6 +2,8 @@
 // a protobuf reader of its own over exactly its bytes, so nothing in a record can reach
 // into the next one, and every length is checked against what its message holds before
 // anything is read. A record answers its items only once it has been read to its end.
+// A known field number that comes with another wire type than its own is passed over like
+// an unknown field.
 #include <string_view>
 #include <utility>
 
