@@ -372,6 +372,7 @@ def handle_request(conn, number, log, control_path):
 
 def serve(raw, peer, number, context, log, control_path):
     log.write("CONN %d %s" % (number, peer[0]))
+    sock = raw
     try:
         try:
             sock = context.wrap_socket(raw, server_side=True)
@@ -385,11 +386,11 @@ def serve(raw, peer, number, context, log, control_path):
     except (OSError, ssl.SSLError):
         pass
     finally:
-        log.write("CLOSED %d" % number)
         try:
-            raw.close()
+            sock.close()
         except OSError:
             pass
+        log.write("CLOSED %d" % number)
 
 
 def main():
