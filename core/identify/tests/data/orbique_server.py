@@ -209,10 +209,10 @@ def parse_multipart(body, boundary):
             label, _, value = line.partition(b":")
             label = label.strip().lower()
             if label == b"content-disposition":
-                for piece in value.split(b";"):
-                    piece = piece.strip()
-                    if piece.startswith(b"name="):
-                        name = piece[5:].strip(b'"').decode("latin-1")
+                for param in value.split(b";"):
+                    param = param.strip()
+                    if param.startswith(b"name="):
+                        name = param[5:].strip(b'"').decode("latin-1")
             elif label == b"content-length":
                 length = int(value.strip())
         if name is None or length is None:
