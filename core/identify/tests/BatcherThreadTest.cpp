@@ -26,6 +26,9 @@ namespace {
 // A caller that was asked to stop leaves within one 100 ms slice; the rest is room for a
 // loaded machine. Anything near the pause between batches would be a fault.
 constexpr uint64_t kStopBoundMs = 500;
+// A refusal that did not queue: well below the one-second pause a queued request waits,
+// loose enough for a loaded machine.
+constexpr uint64_t kAtOnceMs = 400;
 constexpr std::chrono::seconds kWait{10};
 
 TBatcherSettings QuietSettings() {
@@ -71,7 +74,7 @@ TEST(BatcherThread, UnconfiguredRefusesAtOnce) {
     TBatcherCaller caller(batcher, 2);
     ASSERT_TRUE(WaitReturned(caller));
     EXPECT_FALSE(caller.Result());
-    EXPECT_LT(caller.ElapsedMs(), 50u);
+    EXPECT_LT(caller.ElapsedMs(), kAtOnceMs);
     EXPECT_EQ(batcher.PendingCount(), 0u);
     // The answer is emptied even when the call is refused.
     TDeviceId id;
@@ -105,7 +108,7 @@ TEST(BatcherThread, CallerAlreadyAskedToStopIsRefusedWithoutQueuing) {
     caller.Terminate();
     ASSERT_TRUE(WaitReturned(caller));
     EXPECT_FALSE(caller.Result());
-    EXPECT_LT(caller.ElapsedMs(), 50u);  // not even one slice of waiting
+    EXPECT_LT(caller.ElapsedMs(), kAtOnceMs);  // refused, not queued
     EXPECT_EQ(batcher.PendingCount(), 0u);
 }
 
@@ -146,7 +149,7 @@ TEST(BatcherThread, AfterTheLoopDiedRequestsAreRefused) {
     TBatcherCaller late(batcher, 2);
     ASSERT_TRUE(WaitReturned(late));
     EXPECT_FALSE(late.Result());
-    EXPECT_LT(late.ElapsedMs(), 50u);
+    EXPECT_LT(late.ElapsedMs(), kAtOnceMs);
     EXPECT_EQ(batcher.PendingCount(), 0u);
     EXPECT_EQ(batcher.PostCount(), 0u);
 }

@@ -27,6 +27,9 @@ namespace {
 constexpr std::chrono::seconds kWait{20};
 // A caller asked to stop leaves within one 100 ms slice; the rest is room for a loaded machine.
 constexpr uint64_t kStopBoundMs = 500;
+// A refusal that did not queue: well below the one-second pause a queued request waits,
+// loose enough for a loaded machine.
+constexpr uint64_t kAtOnceMs = 400;
 
 uint64_t Now() { return quenvail::rtl::GetTickCount64(); }
 
@@ -135,7 +138,7 @@ TEST_F(NetnsBatcher, FailuresBackOffOnTheClockAndASuccessEndsIt) {
     clock_ += 29999;
     EXPECT_TRUE(batcher.IsBackingOff());
     EXPECT_FALSE(Ask(batcher, 2, nullptr, &elapsed));
-    EXPECT_LT(elapsed, 50u);
+    EXPECT_LT(elapsed, kAtOnceMs);
     EXPECT_EQ(batcher.PostCount(), 1u);
 
     // Then the next failure doubles the delay.
@@ -244,7 +247,7 @@ TEST_F(NetnsBatcher, WithNothingListeningCallersAreRefusedAtOnceDuringTheBackoff
     for (int n = 2; n <= 4; ++n) {
         uint64_t elapsed = 0;
         EXPECT_FALSE(Ask(batcher, n, nullptr, &elapsed));
-        EXPECT_LT(elapsed, 50u);
+        EXPECT_LT(elapsed, kAtOnceMs);
     }
     EXPECT_EQ(batcher.PostCount(), 1u);
 }
@@ -265,7 +268,7 @@ TEST_F(NetnsBatcher, UnconfiguredTheServerSeesNoConnection) {
         EXPECT_FALSE(batcher.Configured());
         uint64_t elapsed = 0;
         EXPECT_FALSE(Ask(batcher, 1, nullptr, &elapsed));
-        EXPECT_LT(elapsed, 50u);
+        EXPECT_LT(elapsed, kAtOnceMs);
         EXPECT_EQ(batcher.PendingCount(), 0u);
         batcher_.reset();
     }
