@@ -191,7 +191,8 @@ TEST_F(NetnsOrbiqueClient, UnconfiguredTheClientAnswersFromItsCacheAndNeverConne
 
 TEST_F(NetnsOrbiqueClient, TheProbeWorkerIdentifiesItsHostThroughTheProgramsClient) {
     std::string serverMac = lab_->Lab().MacOf("server", "eth0");
-    std::transform(serverMac.begin(), serverMac.end(), serverMac.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(serverMac.begin(), serverMac.end(), serverMac.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     server_->SetControl(R"({"answers": {")" + serverMac + R"(": {"type": "NAS", "brand": "Lab NAS"}}})");
     MakeClient(lab_->Settings(*server_));
     OrbiqueInstance = std::move(client_);

@@ -63,7 +63,8 @@ public:
     // Writes a row as an earlier run would have left it, CREATED given as SQL.
     void PutRow(const net::THWAddr& mac, const std::string& result, const std::string& createdSql) {
         sqlite3_stmt* statement = nullptr;
-        const std::string sql = "INSERT OR REPLACE INTO MAPPING (MAC, RESULT, CREATED) VALUES (?1, ?2, " + createdSql + ")";
+        const std::string sql =
+            "INSERT OR REPLACE INTO MAPPING (MAC, RESULT, CREATED) VALUES (?1, ?2, " + createdSql + ")";
         ASSERT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
         const std::string hex = net::HWAddrToHex(mac);
         sqlite3_bind_text(statement, 1, hex.c_str(), -1, SQLITE_TRANSIENT);

@@ -236,7 +236,8 @@ TEST_F(OrbiqueCache, AnUnusableCacheFileKeepsTheAnswersInMemoryForTheRun) {
     std::filesystem::create_directory(folder_ / "folder.DBM");
     const std::string garbage(4096, 'x');
     std::ofstream(folder_ / "garbage.DBM") << garbage;
-    for (const std::string& fileName : {folder_ / "plain/Quenvail.DBM", folder_ / "folder.DBM", folder_ / "garbage.DBM"}) {
+    const std::string unusable[] = {folder_ / "plain/Quenvail.DBM", folder_ / "folder.DBM", folder_ / "garbage.DBM"};
+    for (const std::string& fileName : unusable) {
         SCOPED_TRACE(fileName);
         TOrbique client(fileName, Unconfigured());
         EXPECT_TRUE(client.CacheInMemory());
