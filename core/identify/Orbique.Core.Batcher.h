@@ -79,6 +79,8 @@ public:
     uint64_t BackoffDelay();
     // Requests posted so far (each an exchange attempted with the service).
     uint64_t PostCount() const { return postCount_.load(); }
+    // Requests waiting for the next batch.
+    size_t PendingCount();
 
 protected:
     void Execute() override;
@@ -91,6 +93,8 @@ protected:
 
 private:
     uint64_t Now() const;
+    // IsBackingOff with the queue lock held.
+    bool BackingOffLocked() const;
 
     TBatcherSettings settings_;
     bool configured_ = false;
