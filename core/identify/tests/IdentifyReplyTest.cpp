@@ -187,6 +187,22 @@ TEST(IdentifyReply, TableOfReplies) {
     }
 }
 
+TEST(IdentifyReply, ARecordNeedsBothAMacAndAnAddress) {
+    // Items at the values a record starts with, so that a half record would match them.
+    TBatch batch;
+    batch.Add(kMacA, net::IPv4Addr(0));
+    batch.Add(TBytes(6, 0), Addr(kV4A));
+    const TReplyResult result = TProtobufParser(Reply({TMsg().Bytes(1, Mac(kMacA)).Bytes(42, Details("X", "b")).Done(),
+                                                       TMsg().Bytes(2, Address(kV4A, 1)).Bytes(42, Details("Y", "b")).Done()}))
+                                    .Parse(batch.List);
+    EXPECT_TRUE(result) << result;
+    EXPECT_EQ(batch.Answers(), (Answers{"-", "-"}));
+    // With empty messages both fields are there: MAC 00-00-00-00-00-00, address 0.0.0.0.
+    batch.Add(TBytes(6, 0), net::IPv4Addr(0));
+    EXPECT_TRUE(TProtobufParser(Reply({TMsg().Bytes(1, {}).Bytes(2, {}).Bytes(42, Details("Z", "b")).Done()})).Parse(batch.List));
+    EXPECT_EQ(batch.Answers(), (Answers{"-", "-", "Z"}));
+}
+
 TEST(IdentifyReply, UnknownFieldsOfEveryWireTypeAreSkipped) {
     // Unknown fields before and after every known one, in the record and in each message.
     const TBytes mac = TMsg().Unknown().Bytes(1, kMacB).Unknown().Done();
