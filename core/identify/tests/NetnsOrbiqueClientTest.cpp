@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <latch>
 #include <array>
 #include <chrono>
 #include <memory>
@@ -72,12 +73,15 @@ protected:
         return result.out;
     }
 
-    // Identify for each MAC at once, one thread each.
+    // Identify for each MAC at once, one thread each, released together so that their
+    // requests meet in one batch interval.
     std::vector<std::pair<bool, TDeviceId>> IdentifyAtOnce(const std::vector<THWAddr>& macs) {
         std::vector<std::pair<bool, TDeviceId>> results(macs.size());
         std::vector<std::thread> threads;
+        std::latch start(static_cast<std::ptrdiff_t>(macs.size()));
         for (size_t i = 0; i < macs.size(); ++i) {
             threads.emplace_back([&, i] {
+                start.arrive_and_wait();
                 const TIPAddr addr = Ip(("10.77.131." + std::to_string(10 + i)).c_str());
                 results[i].first = client_->Identify(macs[i], addr, "host-" + std::to_string(i), results[i].second);
             });
