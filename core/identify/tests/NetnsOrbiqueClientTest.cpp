@@ -147,7 +147,7 @@ TEST_F(NetnsOrbiqueClient, WorkersAskingWithinASecondShareOneRequestAndTheAnswer
 }
 
 TEST_F(NetnsOrbiqueClient, ExpiredAndUnreadableRowsAreAskedForAgainAndReplaced) {
-    TOrbique& client = MakeClient(lab_->Settings(*server_));
+    MakeClient(lab_->Settings(*server_));  // IdentifyAtOnce calls it
     {
         CacheFile file(CacheName());
         file.PutRow(Mac(1), R"({"brand":"Old"})", "datetime('now', '-1 month', '-1 minute')");
