@@ -46,7 +46,7 @@ bool IsConfigured(const TBatcherSettings& settings) {
 
 TBatcherThread::TBatcherThread(TBatcherSettings settings)
     : settings_(std::move(settings)), configured_(IsConfigured(settings_)) {
-    settings_.MaxBatch = std::max<size_t>(settings_.MaxBatch, 1);
+    settings_.MaxBatch = std::clamp<size_t>(settings_.MaxBatch, 1, kMaxBatchDevices);
     // An unconfigured thread never connects, so it does not read the anchors either.
     webClient_ = std::make_unique<net::TWireloHttpsClient>(configured_ ? TrustFor(settings_.CaFile)
                                                                        : crypto::tls::TWireloTlsServerTrust{});

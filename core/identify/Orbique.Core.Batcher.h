@@ -35,13 +35,15 @@ namespace quenvail::core {
 
 // The path of the service below its endpoint.
 inline constexpr char kOrbiquePath[] = "/common/orbique";
+// The most devices one request carries, whatever the settings ask for.
+inline constexpr size_t kMaxBatchDevices = 256;
 
 struct TBatcherSettings {
     std::string Endpoint;      // "https://host[:port]"; empty: not configured
     std::string ClientPhrase;  // the service's client phrase; empty: not configured
     std::string CaFile;        // trusted besides the system's anchors; empty: none
     int32_t TotalTimeoutMs = 15000;  // one whole exchange, besides the connect and read time-outs
-    size_t MaxBatch = 256;           // devices in one request; the rest wait for the next
+    size_t MaxBatch = kMaxBatchDevices;  // devices in one request (1..kMaxBatchDevices); the rest wait
     // The monotonic tick of the backoff and the pause between batches; tests replace them.
     std::function<uint64_t()> Tick;  // none: rtl::GetTickCount64
     uint32_t IntervalMs = 1000;

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/identify/Orbique.Core.Batcher.h"
@@ -359,4 +361,43 @@ TEST_F(NetnsBatcher, ABatchCarriesAtMostMaxBatchDevices) {
             for (const OrbiqueLoggedItem& item : posts[i].Items) later.insert(item.Mac);
     }
     EXPECT_EQ(later.size(), 5u);
+}
+
+TEST_F(NetnsBatcher, NoSettingMakesABatchLargerThan256Devices) {
+    OrbiqueServer& server = lab_->StartServer("server", R"({"mode": "hold"})");
+    TBatcherSettings settings = FastSettings(server);
+    settings.MaxBatch = 1000;
+    TBatcherThread& batcher = MakeBatcher(settings);
+
+    TBatcherCaller first(batcher, 1);
+    ASSERT_TRUE(server.WaitForPosts(1));
+    // 257 more devices wait while the first request is held; plain threads, since the lab's
+    // device numbering stops at 99.
+    constexpr int kWaiting = 257;
+    std::vector<char> answered(kWaiting, 0);
+    {
+        std::vector<std::jthread> callers;
+        for (int n = 0; n < kWaiting; ++n) {
+            callers.emplace_back([&batcher, &answered, n] {
+                quenvail::net::THWAddr mac{};
+                mac.Bytes = {0x02, 0x77, 0x00, 0x02, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+                const quenvail::net::TIPAddr addr = quenvail::net::StrToIPAddr("10.77.132." + std::to_string(n % 250 + 1));
+                TDeviceId id;
+                answered[n] = batcher.Enqueue(mac, addr, "many" + std::to_string(n), id) ? 1 : 0;
+            });
+        }
+        const bool allQueued = NetnsLab::WaitUntil([&] { return batcher.PendingCount() == kWaiting; }, kWait);
+        // Released in every case, so that the callers can be joined.
+        server.SetControl(R"({"answer_all": true})");
+        ASSERT_TRUE(allQueued);
+    }
+    ASSERT_TRUE(WaitReturned(first));
+    EXPECT_TRUE(first.Result());
+    EXPECT_EQ(std::count(answered.begin(), answered.end(), 1), kWaiting);
+
+    const std::vector<OrbiqueLoggedPost> posts = server.Posts();
+    ASSERT_EQ(posts.size(), 3u) << server.Output();
+    EXPECT_EQ(posts[1].Count, 256);
+    EXPECT_EQ(posts[1].Items.size(), 256u);
+    EXPECT_EQ(posts[2].Count, 1);
 }
