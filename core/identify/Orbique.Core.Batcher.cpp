@@ -51,7 +51,10 @@ TBatcherThread::TBatcherThread(TBatcherSettings settings)
     webClient_ = std::make_unique<net::TWireloHttpsClient>(configured_ ? TrustFor(settings_.CaFile)
                                                                        : crypto::tls::TWireloTlsServerTrust{});
     webClient_->KeepAlive = true;
-    webClient_->TotalTimeout = std::max(settings_.TotalTimeoutMs, 0);
+    if (settings_.TotalTimeoutMs <= 0) settings_.TotalTimeoutMs = kDefaultExchangeMs;  // never without a limit
+    settings_.IntervalMs = std::max<uint32_t>(settings_.IntervalMs, 1);
+    webClient_->TotalTimeout = settings_.TotalTimeoutMs;
+    webClient_->MaxBodySize = kMaxReplyBytes;
     // Only an exchange whose body is arriving can be cut short; the total limit bounds the rest.
     webClient_->OnProgress = [this](net::TWireloHttpClient&, int64_t, int64_t, bool& cancel) {
         if (Terminated()) cancel = true;

@@ -37,16 +37,21 @@ namespace quenvail::core {
 inline constexpr char kOrbiquePath[] = "/common/orbique";
 // The most devices one request carries, whatever the settings ask for.
 inline constexpr size_t kMaxBatchDevices = 256;
+inline constexpr int32_t kDefaultExchangeMs = 15000;
+// The largest reply read: a 256-device answer takes a few tens of kilobytes, and every record
+// is matched against the whole batch, so a larger reply would only cost time.
+inline constexpr int64_t kMaxReplyBytes = 1048576;
 
 struct TBatcherSettings {
     std::string Endpoint;      // "https://host[:port]"; empty: not configured
     std::string ClientPhrase;  // the service's client phrase; empty: not configured
     std::string CaFile;        // trusted besides the system's anchors; empty: none
-    int32_t TotalTimeoutMs = 15000;  // one whole exchange, besides the connect and read time-outs
+    // One whole exchange, besides the connect and read time-outs; 0 or less takes the default.
+    int32_t TotalTimeoutMs = kDefaultExchangeMs;
     size_t MaxBatch = kMaxBatchDevices;  // devices in one request (1..kMaxBatchDevices); the rest wait
     // The monotonic tick of the backoff and the pause between batches; tests replace them.
     std::function<uint64_t()> Tick;  // none: rtl::GetTickCount64
-    uint32_t IntervalMs = 1000;
+    uint32_t IntervalMs = 1000;  // at least 1
 };
 
 // True when both the endpoint (an https URL) and the client phrase are set.

@@ -174,6 +174,15 @@ TEST_F(NetnsBatcher, FailuresBackOffOnTheClockAndASuccessEndsIt) {
     }
     EXPECT_EQ(batcher.PostCount(), 11u);
     EXPECT_EQ(server.Posts().size(), 11u);
+
+    // A reply larger than any answer is not read at all: the exchange failed.
+    server.SetControl(R"({})");
+    EXPECT_FALSE(Ask(batcher, 8));
+    EXPECT_EQ(batcher.BackoffDelay(), 0u);
+    server.SetControl(R"({"mode": "garbage", "garbage_bytes": 1048577})");
+    EXPECT_FALSE(Ask(batcher, 9));
+    EXPECT_EQ(batcher.PostCount(), 13u);
+    EXPECT_EQ(batcher.BackoffDelay(), 30000u);
 }
 
 TEST_F(NetnsBatcher, ABatchTakenWhileBackingOffIsCompletedWithoutARequest) {

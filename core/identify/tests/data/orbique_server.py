@@ -11,6 +11,7 @@ unreadable: {}). Its members:
     mode          "ok"       status 200 with a reply (the default)
                   "status"   the HTTP status "status" (default 500) with a short text body
                   "garbage"  status 200 with a body that is no reply at all
+                             ("garbage_bytes" of it, default 4)
                   "stall"    never answer; the connection stays open until the client goes
                   "trickle"  status 200 announcing a large body, then one body byte every
                              "trickle_ms" (default 100) for as long as the client reads
@@ -347,7 +348,7 @@ def handle_request(conn, number, log, control_path):
         respond(conn, status, "Lab Status", b"lab status", keep_alive)
         log.write("REPLY %d %d" % (number, status))
     elif mode == "garbage":
-        respond(conn, 200, "OK", b"\xff\xff\xff\xff", keep_alive)
+        respond(conn, 200, "OK", b"\xff" * int(control.get("garbage_bytes", 4)), keep_alive)
         log.write("REPLY %d 200 garbage" % number)
     elif mode == "stall":
         log.write("REPLY %d stall" % number)
