@@ -5,23 +5,8 @@ wire type, a wrong address, a bad status and a record cut short, so that the fuz
 past the status."""
 import os
 import sys
-
-
-def varint(v):
-    out = bytearray()
-    while v >= 0x80:
-        out.append(v & 0x7F | 0x80)
-        v >>= 7
-    out.append(v)
-    return bytes(out)
-
-
-def key(field, wire):
-    return varint((field << 3 | wire) & 0xFFFFFFFF)
-
-
-def ldelim(field, body):
-    return key(field, 2) + varint(len(body)) + body
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support"))
+from protowire import varint, key, ldelim  # noqa: E402
 
 
 def details(kind):

@@ -4,23 +4,8 @@ a few hand-made messages with every wire type, long varints, nested messages and
 that run past the end."""
 import os
 import sys
-
-
-def varint(v):
-    out = bytearray()
-    while v >= 0x80:
-        out.append(v & 0x7F | 0x80)
-        v >>= 7
-    out.append(v)
-    return bytes(out)
-
-
-def key(field, wire):
-    return varint((field << 3 | wire) & 0xFFFFFFFF)
-
-
-def length_field(field, body):
-    return key(field, 2) + varint(len(body)) + body
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support"))
+from protowire import varint, key, ldelim as length_field  # noqa: E402
 
 
 inner = key(1, 0) + varint(150) + length_field(2, b"name")

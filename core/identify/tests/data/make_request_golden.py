@@ -6,6 +6,9 @@ import hashlib
 import ipaddress
 import os
 import struct
+import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tests", "support"))
+from protowire import varint, key, ldelim  # noqa: E402
 
 BOUNDARY = "5f0c2a9e-7b1d-4c3e-9a8f-1e2d3c4b5a69"
 COMPUTER = "quenvail-lab-pc"
@@ -18,23 +21,6 @@ DEVICES = [
 ]
 
 
-def varint(v):
-    out = bytearray()
-    while v >= 0x80:
-        out.append(v & 0x7F | 0x80)
-        v >>= 7
-    out.append(v)
-    return bytes(out)
-
-
-def key(field, wire):
-    return varint(field << 3 | wire)
-
-
-def lfield(field, body):
-    return key(field, 2) + varint(len(body)) + body
-
-
 def prefixed(message):
     return varint(len(message)) + message
 
@@ -43,15 +29,15 @@ h = hashlib.sha1(COMPUTER.encode()).hexdigest()
 client_id = "quen-" + h[:12].upper()
 machine_tag = "MA-" + h[12:28]
 
-auth = lfield(1, PHRASE.encode()) + key(2, 1) + struct.pack("<d", 1.0)
-batch = (lfield(1, client_id.encode()) + key(2, 0) + varint(1) + key(3, 0) + varint(len(DEVICES))
+auth = ldelim(1, PHRASE.encode()) + key(2, 1) + struct.pack("<d", 1.0)
+batch = (ldelim(1, client_id.encode()) + key(2, 0) + varint(1) + key(3, 0) + varint(len(DEVICES))
          + key(4, 0) + varint(CLOCK_MS))
-proto = prefixed(lfield(1, auth) + lfield(2, batch))
+proto = prefixed(ldelim(1, auth) + ldelim(2, batch))
 for mac, addr, name in DEVICES:
     ip = ipaddress.ip_address(addr)
-    item = (lfield(1, lfield(1, bytes.fromhex(mac.replace(":", ""))))
-            + lfield(2, lfield(1, ip.packed) + key(2, 0) + varint(1 if ip.version == 4 else 2))
-            + lfield(4, name.encode()))
+    item = (ldelim(1, ldelim(1, bytes.fromhex(mac.replace(":", ""))))
+            + ldelim(2, ldelim(1, ip.packed) + key(2, 0) + varint(1 if ip.version == 4 else 2))
+            + ldelim(4, name.encode()))
     proto += prefixed(item)
 
 

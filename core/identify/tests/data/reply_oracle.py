@@ -14,11 +14,14 @@ between them. The expected answers come from what was generated, following the m
 rule: a record answers every item with its MAC and address once it has been read whole and
 had both a MAC and an address field; a wrong address length or family stops the reading."""
 import ipaddress
+import os
 import random
 import sys
 
 sys.path.insert(0, sys.argv[1])
 import identify_pb2 as pb  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tests", "support"))
+from protowire import varint, key, ldelim  # noqa: E402
 
 ITEMS = [
     ("021122334455", "192.168.1.10", 0),
@@ -30,23 +33,6 @@ ITEMS = [
     ("02aa00000000", "10.0.0.1", 0),  # what a two-byte MAC becomes
     ("000000000000", "0.0.0.0", 0),  # a record's starting values
 ]
-
-
-def varint(v):
-    out = bytearray()
-    while v >= 0x80:
-        out.append(v & 0x7F | 0x80)
-        v >>= 7
-    out.append(v)
-    return bytes(out)
-
-
-def key(field, wire):
-    return varint((field << 3 | wire) & 0xFFFFFFFF)
-
-
-def ldelim(field, body):
-    return key(field, 2) + varint(len(body)) + body
 
 
 class Fault(Exception):
