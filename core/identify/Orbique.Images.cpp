@@ -73,7 +73,7 @@ std::string_view TOrbiqueImageIndexCache::GetCategoryName(int32_t index) {
     return CategoryNames[index];
 }
 
-void InitOrbiqueImages() {
+void InitializeOrbiqueImages() {
     if (OrbiqueImageIndexCache != nullptr) return;
     auto* cache = new TOrbiqueImageIndexCache();
     try {
@@ -85,7 +85,7 @@ void InitOrbiqueImages() {
     OrbiqueImageIndexCache = cache;
 }
 
-void DoneOrbiqueImages() {
+void FinalizeOrbiqueImages() {
     delete OrbiqueImageIndexCache;
     OrbiqueImageIndexCache = nullptr;
 }

@@ -6,7 +6,7 @@
 // A category index is also the image index of the icon list and the icon index stored in
 // the catalog; the category names are the device-class codes of the class name tables.
 //
-// The cache is filled once at start-up (InitOrbiqueImages) and only read afterwards.
+// The cache is filled once at start-up (InitializeOrbiqueImages) and only read afterwards.
 
 #include <array>
 #include <cstddef>
@@ -59,13 +59,14 @@ private:
     std::unordered_map<std::string, int32_t, TextHash, std::equal_to<>> indexes_;
 };
 
-// The one cache of the program: null before InitOrbiqueImages and after DoneOrbiqueImages.
+// The one cache of the program: null before InitializeOrbiqueImages and after
+// FinalizeOrbiqueImages.
 extern TOrbiqueImageIndexCache* OrbiqueImageIndexCache;
 
 // Start-up step (after the device-type name tables): creates and fills the cache. A second
 // call keeps the existing cache.
-void InitOrbiqueImages();
+void InitializeOrbiqueImages();
 // Shut-down step: frees the cache and sets the global to null.
-void DoneOrbiqueImages();
+void FinalizeOrbiqueImages();
 
 }  // namespace quenvail::core

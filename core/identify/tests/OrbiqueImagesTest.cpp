@@ -73,13 +73,13 @@ TEST(OrbiqueImages, ImageNames) {
 
 TEST(OrbiqueImages, StartUpAndShutDown) {
     ASSERT_EQ(OrbiqueImageIndexCache, nullptr);
-    InitOrbiqueImages();
+    InitializeOrbiqueImages();
     ASSERT_NE(OrbiqueImageIndexCache, nullptr);
     TOrbiqueImageIndexCache* first = OrbiqueImageIndexCache;
-    InitOrbiqueImages();
+    InitializeOrbiqueImages();
     EXPECT_EQ(OrbiqueImageIndexCache, first);
     EXPECT_EQ(OrbiqueImageIndexCache->GetImageIndex("THERMOSTAT"), 5);
-    DoneOrbiqueImages();
+    FinalizeOrbiqueImages();
     EXPECT_EQ(OrbiqueImageIndexCache, nullptr);
 }
 
