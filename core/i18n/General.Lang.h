@@ -21,7 +21,9 @@
 // Only the main thread uses the dictionary; after loading the tables are only read.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,10 +64,16 @@ uint8_t GetPluralRule(std::string_view languageName);
 // a rule above 9 is treated as rule 0.
 TPluralCategory PluralCategoryOf(uint8_t rule, int64_t count);
 
+// Hash of text keys that also takes string views, so look-ups copy nothing.
+struct TTextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
 class TLanguage {
 public:
     // English text -> translated text.
-    using TTable = std::unordered_map<std::string, std::string>;
+    using TTable = std::unordered_map<std::string, std::string, TTextHash, std::equal_to<>>;
 
     // Empty: no tables, nothing selected. StartLanguage (Core.Lang.h) builds the program's
     // dictionary from the resource.
@@ -132,7 +140,7 @@ private:
 
     // Language name -> table; the nodes never move, so current_ stays valid until the
     // tables are replaced.
-    std::unordered_map<std::string, TTable> tables_;
+    std::unordered_map<std::string, TTable, TTextHash, std::equal_to<>> tables_;
     std::string languageName_;
     const TTable* current_ = nullptr;
     uint8_t pluralRule_ = 1;
