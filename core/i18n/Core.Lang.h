@@ -1,0 +1,42 @@
+#pragma once
+// The program's one translation dictionary and its explicit start-up: the program calls
+// StartLanguage once, before any window exists, and StopLanguage at the end; everything
+// else reads Lang. There are no global constructors: Lang is null until the start-up.
+//
+// The interface language comes from the POSIX locale in gettext's order: LANGUAGE (a
+// colon-separated list, the first entry that names one of the shipped languages; ignored
+// when the messages locale is C or POSIX), then the first set one of LC_ALL, LC_MESSAGES
+// and LANG. English when nothing maps.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/i18n/General.Lang.h"
+
+namespace quenvail::core {
+
+// The dictionary; null before StartLanguage and after StopLanguage.
+extern TLanguage* Lang;
+
+// Creates Lang from the resource "LANGUAGES" with the detected interface language
+// selected. Calling it again while Lang exists does nothing. A missing resource or a
+// repeated section or key raises, and Lang stays null.
+void StartLanguage();
+// Frees Lang and sets it to null.
+void StopLanguage();
+
+// Reads one environment variable; null or empty when it is not set.
+using TEnvironmentReader = std::function<const char*(const char*)>;
+
+// The language name for the process environment.
+std::string DetectUILanguage();
+// The language name for the environment the reader gives.
+std::string DetectUILanguage(const TEnvironmentReader& getEnv);
+
+// The shipped language of one locale name ("pt_BR.UTF-8", "sr_RS@latin", "zh-Hant");
+// nothing for C, POSIX, Cyrillic Serbian or Bosnian and unknown languages.
+std::optional<std::string> LanguageOfLocale(std::string_view locale);
+
+}  // namespace quenvail::core
