@@ -8,11 +8,12 @@
 // each language's fill operation adds its entries from those arrays in the fixed code order.
 
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -42,7 +43,7 @@ public:
 
 private:
     std::vector<std::pair<std::string, std::string>> entries_;
-    std::unordered_map<std::string_view, size_t> index_;  // views into entries_' codes
+    std::map<std::string, size_t, std::less<>> index_;  // code -> position in entries_
 };
 
 // A set of name tables, one per language, owning them. A subclass supplies the 33 fill
@@ -114,7 +115,7 @@ protected:
 
 private:
     std::vector<std::pair<std::string, std::unique_ptr<TNameTable>>> languages_;
-    std::unordered_map<std::string_view, size_t> index_;  // views into languages_' names
+    std::map<std::string, size_t, std::less<>> index_;  // name -> position in languages_
 };
 
 // The 33 overrides, the same in both table sets.
