@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/i18n/Orbique.Lang.h"
 #include "core/identify/Orbique.Images.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/rtl/Rtl.Resources.h"
@@ -42,6 +43,21 @@ TEST(OrbiqueImageIndexCache, MapsCodesToCategories) {
         {"UNKNOWN_DEVICE", 8}, {"NETWORKING_INFRASTRUCTURE", 8},
     };
     for (const auto& [code, index] : cases) EXPECT_EQ(cache.GetImageIndex(code), index) << '"' << code << '"';
+}
+
+// The cache and the device-type name tables hold the same codes: every named type has an
+// icon of its own category, never the fallback.
+TEST(OrbiqueImageIndexCache, HoldsEveryCodeOfTheNameTables) {
+    TOrbiqueImageIndexCache cache;
+    cache.Populate();
+    const auto codes = TOrbiqueLang::Codes();
+    EXPECT_EQ(cache.Count(), codes.size());
+    for (std::string_view code : codes) {
+        int32_t index = -1;
+        ASSERT_TRUE(cache.TryGetValue(code, index)) << code;
+        EXPECT_GE(index, 0) << code;
+        EXPECT_LT(index, UnknownCategoryIndex) << code;
+    }
 }
 
 TEST(OrbiqueImageIndexCache, RefusesDuplicates) {
