@@ -79,6 +79,13 @@ TEST(OrbiqueImageIndexCache, CategoryNamesFallBackToUnknown) {
         EXPECT_EQ(TOrbiqueImageIndexCache::GetCategoryName(outside), "UNKNOWN_DEVICE") << outside;
 }
 
+// A category name is the device-class code the class name tables translate, in the same order.
+TEST(OrbiqueImageIndexCache, CategoryNamesAreTheDeviceClassCodes) {
+    const auto classCodes = TDeviceClassLang::Codes();
+    ASSERT_EQ(classCodes.size(), CategoryNames.size());
+    for (size_t i = 0; i < CategoryNames.size(); ++i) EXPECT_EQ(CategoryNames[i], classCodes[i]) << i;
+}
+
 TEST(OrbiqueImages, ImageNames) {
     EXPECT_EQ(GetCategoryImageName(2, 24), "PERSONAL_COMPUTING_24");
     EXPECT_EQ(GetCategoryImageName(0, 16), "NETWORKING_INFRASTRUCTURE_16");
