@@ -16,10 +16,10 @@ constexpr std::string_view kArrow = " \u2192 ";
 // The average length of a month of the Gregorian calendar, in days.
 constexpr double kDaysPerMonth = 30.4375;
 
-void AppendPart(std::string& text, const std::string& part) {
-    if (part.empty()) return;
+void AppendSegment(std::string& text, const std::string& segment) {
+    if (segment.empty()) return;
     if (!text.empty()) text += kArrow;
-    text += part;
+    text += segment;
 }
 
 // Without a dictionary the texts stay English: an empty dictionary translates nothing and
@@ -38,8 +38,8 @@ std::string FormatDeviceId(const TDeviceId& id, const TLanguage* lang, const TCu
     if (lang != nullptr && typeNames != nullptr) {
         if (const std::string* name = typeNames->Find(lang->LanguageName(), id.DeviceType)) text = *name;
     }
-    AppendPart(text, id.Brand);
-    AppendPart(text, id.Model);
+    AppendSegment(text, id.Brand);
+    AppendSegment(text, id.Model);
     return text;
 }
 
