@@ -132,18 +132,15 @@ void TLanguage::LoadFromText(std::string_view text) {
 }
 
 void TLanguage::LoadFromStrings(const std::vector<std::string>& lines) {
-    const std::string previous = std::move(languageName_);
-    languageName_.clear();
-    current_ = nullptr;
-    tables_.clear();
-
+    // Built aside, so that a refused text leaves the dictionary as it was.
+    decltype(tables_) tables;
     TTable* filling = nullptr;
     std::string_view fillingName;
     for (const std::string& line : lines) {
         if (line.starts_with('[')) {
             // The name drops the first and the last character, whatever the last one is.
             std::string name = line.size() >= 2 ? line.substr(1, line.size() - 2) : std::string();
-            auto [it, added] = tables_.try_emplace(std::move(name));
+            auto [it, added] = tables.try_emplace(std::move(name));
             if (!added) throw ELanguageLoadError("Duplicate language section [" + it->first + "]");
             filling = &it->second;
             fillingName = it->first;
@@ -158,6 +155,10 @@ void TLanguage::LoadFromStrings(const std::vector<std::string>& lines) {
                                          std::string(fillingName) + "]");
         }
     }
+    const std::string previous = std::move(languageName_);
+    languageName_.clear();
+    current_ = nullptr;
+    tables_ = std::move(tables);
     if (!previous.empty()) SetLanguage(previous);
 }
 

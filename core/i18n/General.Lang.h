@@ -85,7 +85,8 @@ public:
     // it and selects the given language (English when it has no section).
     void LoadFromResource(std::string_view languageName);
     // Replaces every table by the sections of the text (the whole resource, byte-order mark
-    // and all), then selects the previously selected language again.
+    // and all), then selects the previously selected language again (English when it no
+    // longer has a section). A refused text (ELanguageLoadError) changes nothing.
     void LoadFromText(std::string_view text);
     // As LoadFromText, from lines without their line ends.
     void LoadFromStrings(const std::vector<std::string>& lines);

@@ -72,6 +72,12 @@ TEST(LangLoader, RefusesRepeatedSectionsAndKeys) {
     EXPECT_THROW(lang.LoadFromText("[German]\r\nA=1\r\n A = 2\r\n"), ELanguageLoadError);
     // The same key in two sections is fine; keys differing only in case are two keys.
     EXPECT_NO_THROW(lang.LoadFromText("[German]\r\nA=1\r\na=2\r\n[French]\r\nA=3\r\n"));
+    lang.SetLanguage("German");
+    // A refused text leaves the loaded tables and the selection as they were.
+    EXPECT_THROW(lang.LoadFromText("[Polish]\r\n[Czech]\r\nB=1\r\nB=2\r\n"), ELanguageLoadError);
+    EXPECT_EQ(lang.LanguageName(), "German");
+    EXPECT_EQ(lang.Translate("a"), "2");
+    EXPECT_EQ(lang.Table("Polish"), nullptr);
 }
 
 TEST(LangLoader, ReloadKeepsTheSelectedLanguageWhileItHasASection) {
