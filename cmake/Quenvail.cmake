@@ -32,9 +32,9 @@ set(QUENVAIL_TSAN_SKIP_sockets "/NetnsTls[^/]*Test\\.cpp$")
 # threads the way the worker and driver tests already do, and its name probes' time-outs
 # are not meant for a process slowed that much.
 set(QUENVAIL_TSAN_SKIP_probe "/(HtmlText|DhcpRequest|NetnsLanScan)Test\\.cpp$")
-# The identification batch thread and its callers; the request and reply format tests are
-# single-threaded.
-set(QUENVAIL_TSAN_SKIP_identify "/Identify(Reply|Request)[^/]*Test\\.cpp$")
+# The identification batch thread and its callers; the request and reply format tests and
+# the category icon tests are single-threaded.
+set(QUENVAIL_TSAN_SKIP_identify "/(Identify(Reply|Request)[^/]*|OrbiqueImages)Test\\.cpp$")
 
 # Registers the tests of one executable with ctest under the given labels; tests whose full
 # name starts with "Netns" get the label "netns" too. One discovery run lists them all.

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/i18n/Orbique.Lang.h"
+#include "core/identify/Orbique.Images.h"
 #include "platform/rtl/Rtl.Text.h"
 
 namespace quenvail::core {
@@ -11,13 +13,20 @@ namespace quenvail::core {
 TLanguage* Lang = nullptr;
 
 void StartLanguage() {
-    if (Lang != nullptr) return;
-    auto dictionary = std::make_unique<TLanguage>();
-    dictionary->LoadFromResource(DetectUILanguage());
-    Lang = dictionary.release();
+    if (Lang == nullptr) {
+        auto dictionary = std::make_unique<TLanguage>();
+        dictionary->LoadFromResource(DetectUILanguage());
+        Lang = dictionary.release();
+    }
+    // The name tables are selected by the dictionary's language, and the icon cache covers
+    // the type codes of the name tables. Each step keeps what an earlier call made.
+    InitializeOrbiqueLang();
+    InitializeOrbiqueImages();
 }
 
 void StopLanguage() {
+    FinalizeOrbiqueImages();
+    FinalizeOrbiqueLang();
     delete Lang;
     Lang = nullptr;
 }

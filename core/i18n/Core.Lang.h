@@ -21,10 +21,11 @@ namespace quenvail::core {
 extern TLanguage* Lang;
 
 // Creates Lang from the resource "LANGUAGES" with the detected interface language
-// selected. Calling it again while Lang exists does nothing. A missing resource or a
-// repeated section or key raises, and Lang stays null.
+// selected, then the device-type and device-class name tables and the icon index cache.
+// Calling it again keeps what exists. A missing resource or a repeated section or key
+// raises, and Lang stays null.
 void StartLanguage();
-// Frees Lang and sets it to null.
+// Frees the icon index cache, the name tables and Lang, and sets them to null.
 void StopLanguage();
 
 // Reads one environment variable; null or empty when it is not set.

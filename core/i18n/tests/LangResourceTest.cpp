@@ -12,7 +12,9 @@
 
 #include "core/i18n/Core.Lang.h"
 #include "core/i18n/General.Lang.h"
+#include "core/i18n/Orbique.Lang.h"
 #include "core/i18n/tests/SourceTexts.h"
+#include "core/identify/Orbique.Images.h"
 #include "platform/rtl/Rtl.Format.h"
 #include "platform/rtl/Rtl.Resources.h"
 #include "platform/rtl/Rtl.Text.h"
@@ -302,7 +304,15 @@ TEST(LangStart, BuildsTheGlobalDictionaryInTheDetectedLanguage) {
     EXPECT_EQ(Lang->FormatPlural("%d month ago", "%d months ago", 101), "101 месяц назад");
     Lang->SetLanguage("English");
     EXPECT_EQ(Lang->FormatPlural("%d day ago", "%d days ago", 1), "1 day ago");
+    // The name tables and the icon cache start with the dictionary and stop with it.
+    EXPECT_NE(OrbiqueLang, nullptr);
+    EXPECT_NE(DeviceClassLang, nullptr);
+    EXPECT_NE(OrbiqueImageIndexCache, nullptr);
     StopLanguage();
+    EXPECT_EQ(Lang, nullptr);
+    EXPECT_EQ(OrbiqueLang, nullptr);
+    EXPECT_EQ(DeviceClassLang, nullptr);
+    EXPECT_EQ(OrbiqueImageIndexCache, nullptr);
     EXPECT_EQ(Lang, nullptr);
 }
 
