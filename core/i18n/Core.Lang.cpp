@@ -120,7 +120,9 @@ std::string DetectUILanguage(const TEnvironmentReader& getEnv) {
         messages = value(name);
         if (!messages.empty()) break;
     }
-    if (messages.empty() || IsPlainLocale(messages)) return "English";
+    // gettext passes over LANGUAGE only in the plain C locale (POSIX is another name for
+    // it); C.UTF-8 and its kin still read LANGUAGE, though they translate nothing.
+    if (messages.empty() || messages == "C" || messages == "POSIX") return "English";
 
     std::string_view list = value("LANGUAGE");
     while (!list.empty()) {

@@ -5,7 +5,7 @@
 //
 // The interface language comes from the POSIX locale in gettext's order: LANGUAGE (a
 // colon-separated list, the first entry that names one of the shipped languages; ignored
-// when the messages locale is C or POSIX), then the first set one of LC_ALL, LC_MESSAGES
+// when the messages locale is exactly C or POSIX, not C.UTF-8), then the first set one of LC_ALL, LC_MESSAGES
 // and LANG. English when nothing maps.
 
 #include <functional>

@@ -53,6 +53,11 @@ TEST(LangDetect, EnvironmentTable) {
         {{{"LANGUAGE", ""}, {"LANG", "fi_FI.UTF-8"}}, "Finnish"},
         {{{"LC_ALL", "C"}, {"LANGUAGE", "de"}}, "English"},
         {{{"LANGUAGE", "de"}}, "English"},  // no messages locale: C
+        {{{"LANG", "POSIX"}, {"LANGUAGE", "de"}}, "English"},
+        // Only the plain C locale turns LANGUAGE off; C.UTF-8 does not.
+        {{{"LANG", "C.UTF-8"}, {"LANGUAGE", "de"}}, "German"},
+        {{{"LC_ALL", "C.utf8"}, {"LANGUAGE", "eo:fr:de"}}, "French"},
+        {{{"LANG", "C.UTF-8"}, {"LANGUAGE", "eo"}}, "English"},
         {{{"LC_ALL", "pl_PL.UTF-8"}, {"LC_MESSAGES", "cs_CZ.UTF-8"}, {"LANG", "sk_SK.UTF-8"}}, "Polish"},
         {{{"LC_MESSAGES", "cs_CZ.UTF-8"}, {"LANG", "sk_SK.UTF-8"}}, "Czech"},
         {{{"LC_ALL", ""}, {"LANG", "sk_SK.UTF-8"}}, "Slovak"},
