@@ -5,8 +5,8 @@
 //
 // The interface language comes from the POSIX locale in gettext's order: LANGUAGE (a
 // colon-separated list, the first entry that names one of the shipped languages; ignored
-// when the messages locale is exactly C or POSIX, not C.UTF-8), then the first set one of LC_ALL, LC_MESSAGES
-// and LANG. English when nothing maps.
+// when the messages locale is exactly C or POSIX, not C.UTF-8), then the first set one of
+// LC_ALL, LC_MESSAGES and LANG. English when nothing maps.
 
 #include <functional>
 #include <optional>
