@@ -12,6 +12,7 @@
 #include "crypto/Wirelo.Crypto.h"
 #include "platform/os/OSUtil.h"
 #include "platform/rtl/Rtl.ByteWriter.h"
+#include "platform/rtl/Rtl.Text.h"
 
 namespace quenvail::core {
 
@@ -38,8 +39,6 @@ constexpr uint64_t kBatchKind = 1;
 constexpr uint64_t kFamilyIPv4 = 1;
 constexpr uint64_t kFamilyIPv6 = 2;
 
-const char kLowerHex[] = "0123456789abcdef";
-
 // Appends the message's length as a varint, then the message.
 void AppendLengthPrefixed(std::vector<uint8_t>& to, std::span<const uint8_t> message) {
     rtl::TByteWriter out;
@@ -49,19 +48,8 @@ void AppendLengthPrefixed(std::vector<uint8_t>& to, std::span<const uint8_t> mes
     to.insert(to.end(), bytes.begin(), bytes.end());
 }
 
-std::string LowerHex(std::span<const uint8_t> bytes) {
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (uint8_t b : bytes) {
-        text += kLowerHex[b >> 4];
-        text += kLowerHex[b & 0x0F];
-    }
-    return text;
-}
-
 std::string Upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : text) c = rtl::AsciiUpper(c);
     return text;
 }
 
@@ -97,7 +85,7 @@ std::string NewUuidText() {
     crypto::SystemRandom().GetBytes(b.data(), static_cast<int64_t>(b.size()));
     b[6] = static_cast<uint8_t>((b[6] & 0x0F) | 0x40);  // version 4: random
     b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);  // the RFC 4122 variant
-    const std::string hex = LowerHex(b);
+    const std::string hex = rtl::HexLower(b);
     return hex.substr(0, 8) + '-' + hex.substr(8, 4) + '-' + hex.substr(12, 4) + '-' + hex.substr(16, 4) + '-' +
            hex.substr(20, 12);
 }
@@ -164,7 +152,7 @@ TMultipartBuilder::TMultipartBuilder(std::string clientPhrase, std::string bound
     // request to the next without anything stored.
     const crypto::TBytes digest =
         crypto::ComputeHash(crypto::TWireloCryptoHashAlgorithm::haSHA1, crypto::TBytes(computerName.begin(), computerName.end()));
-    const std::string h = LowerHex(digest);
+    const std::string h = rtl::HexLower(digest);
     ClientId = "quen-" + Upper(h.substr(0, 12));
     MachineTag = "MA-" + h.substr(12, 16);
     Proto = std::make_unique<TProtobufBuilder>(ClientId, std::move(clientPhrase));

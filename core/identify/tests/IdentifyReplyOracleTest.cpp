@@ -13,6 +13,7 @@
 #include "core/identify/Orbique.Core.Format.h"
 #include "tests/netns/Process.h"
 #include "tests/support/TempFolder.h"
+#include "platform/rtl/Rtl.Text.h"
 
 namespace quenvail::core {
 namespace {
@@ -28,15 +29,6 @@ std::vector<uint8_t> FromHex(const std::string& hex) {
     for (size_t i = 0; i + 1 < hex.size(); i += 2)
         bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return bytes;
-}
-
-std::string ToHex(const std::string& text) {
-    std::string hex;
-    for (unsigned char c : text) {
-        hex += "0123456789abcdef"[c >> 4];
-        hex += "0123456789abcdef"[c & 15];
-    }
-    return hex;
 }
 
 std::string KindText(const TReplyResult& result) {
@@ -92,7 +84,8 @@ TEST(IdentifyReplyOracle, AnswersWhatTheReferenceSays) {
                 continue;
             }
             const TDeviceId& id = item->Id;
-            got += ToHex(id.DeviceType + '\x1f' + id.Brand + '\x1f' + id.Model + '\x1f' + id.TypeName + '\x1f' + id.OsName);
+            got += quenvail::rtl::HexLower(id.DeviceType + '\x1f' + id.Brand + '\x1f' + id.Model + '\x1f' +
+                                           id.TypeName + '\x1f' + id.OsName);
             ++answered;
         }
         const bool kindOk = kind == "any" ? !result : KindText(result) == kind;

@@ -20,6 +20,7 @@
 #include "tests/netns/Process.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
+#include "platform/rtl/Rtl.Text.h"
 
 namespace quenvail::core {
 namespace {
@@ -92,11 +93,7 @@ TEST(IdentifyRequest, ReferenceDecodersReadTheParts) {
         RunProcess({testsupport::kPython3, (kDataDir / "request_decode.py").string(), dir.Path(), dir / "body"});
     ASSERT_TRUE(decoded.Ok()) << decoded.Describe();
     const std::vector<uint8_t> file = FilePart(body);
-    std::string fileHex;
-    for (uint8_t b : file) {
-        fileHex += "0123456789abcdef"[b >> 4];
-        fileHex += "0123456789abcdef"[b & 15];
-    }
+    const std::string fileHex = quenvail::rtl::HexLower(file);
     EXPECT_EQ(decoded.out,
               "part Content-Disposition: form-data; name=\"ci\" | Content-Length: 19 = MA-76bada02827e7225\n"
               "part Content-Disposition: form-data; name=\"s\" | Content-Length: 17 = quen-7DB50FF3FA33\n"

@@ -30,6 +30,7 @@
 #include "net/system/NetUtil.Route.h"
 #include "platform/rtl/Rtl.Tick.h"
 #include "tests/netns/ChildTest.h"
+#include "platform/rtl/Rtl.Text.h"
 
 using namespace quenvail;
 using namespace quenvail::testsupport;
@@ -39,7 +40,7 @@ namespace {
 constexpr const char* kChildTest = "NetnsLanScan.DISABLED_ScanFromTheScanner";
 
 // A name as one word of a report line.
-std::string Hex(const std::string& bytes) { return bytes.empty() ? "-" : HexOf(bytes); }
+std::string Hex(const std::string& bytes) { return bytes.empty() ? "-" : rtl::HexLower(bytes); }
 
 std::string Unhex(const std::string& hex) {
     std::string out;

@@ -16,6 +16,7 @@
 #include "net/netbios/Wirelo.NetBios.Async.h"
 #include "platform/rtl/Rtl.Tick.h"
 #include "tests/netns/Process.h"
+#include "platform/rtl/Rtl.Text.h"
 
 namespace quenvail::testsupport {
 
@@ -381,7 +382,7 @@ bool ProbeLab::MarkerCaptured(int marker, std::chrono::milliseconds timeout) {
             lab_->Exec(kScanner, {"bash", "-c", "printf %s " + text + " > /dev/udp/" + hosts_.front().Address + "/" +
                                                     std::to_string(kMarkerPort)});
             for (const auto& row : ReadCapture(filter, {"data.data"}))
-                if (!row.empty() && row[0] == HexOf(text)) return true;
+                if (!row.empty() && row[0] == rtl::HexLower(text)) return true;
             return false;
         },
         timeout);
@@ -413,16 +414,6 @@ std::vector<std::vector<std::string>> ProbeLab::ReadCapture(const std::string& d
         rows.push_back(std::move(row));
     }
     return rows;
-}
-
-std::string HexOf(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
 }
 
 }  // namespace quenvail::testsupport

@@ -45,8 +45,6 @@ namespace quenvail::testsupport {
 // How the scanner should learn a host's name: which source gives its HostName.
 enum class NameSource { None, NetBios, Mdns, Llmnr, Snmp, Dns, Title };
 const char* NameSourceText(NameSource source);
-// Lower-case hexadecimal of every byte (how tshark shows raw fields).
-std::string HexOf(const std::string& bytes);
 
 // One host of the lab as the scan should see it.
 struct ProbeLabHost {
