@@ -1,0 +1,72 @@
+#include "html/canvas/Glimmet.ImageDecoders.h"
+
+#include <array>
+#include <mutex>
+
+namespace quenvail::html {
+
+namespace {
+
+struct TRegistry {
+    std::mutex lock;
+    TGlimmetImagePixelLoader pixelLoader;
+    std::array<TGlimmetAnimationDecoder, kAnimationFormatCount> animationDecoders;
+};
+
+TRegistry& Registry() {
+    static TRegistry registry;
+    return registry;
+}
+
+}  // namespace
+
+void RegisterImagePixelLoader(TGlimmetImagePixelLoader loader) {
+    TRegistry& r = Registry();
+    std::lock_guard guard(r.lock);
+    r.pixelLoader = std::move(loader);
+}
+
+void RegisterAnimationDecoder(TGlimmetAnimationFormat format, TGlimmetAnimationDecoder decoder) {
+    const auto index = static_cast<size_t>(format);
+    if (index >= kAnimationFormatCount) throw rtl::EArgumentException("unknown animation format");
+    TRegistry& r = Registry();
+    std::lock_guard guard(r.lock);
+    r.animationDecoders[index] = std::move(decoder);
+}
+
+bool LoadImagePixels(rtl::TStream& stream, TGlimmetDecodedPixels& out) {
+    out = {};
+    TGlimmetImagePixelLoader loader;
+    {
+        TRegistry& r = Registry();
+        std::lock_guard guard(r.lock);
+        loader = r.pixelLoader;
+    }
+    if (!loader) return false;
+    stream.SetPosition(0);
+    if (loader(stream, out) && !out.pixels.empty() && out.width > 0 && out.height > 0) return true;
+    out = {};
+    return false;
+}
+
+bool DecodeAnimation(rtl::TStream& stream, TGlimmetRawAnimation& out) {
+    out = {};
+    std::array<TGlimmetAnimationDecoder, kAnimationFormatCount> decoders;
+    {
+        TRegistry& r = Registry();
+        std::lock_guard guard(r.lock);
+        decoders = r.animationDecoders;
+    }
+    for (const TGlimmetAnimationDecoder& decoder : decoders) {
+        if (!decoder.recognise || !decoder.decode) continue;
+        stream.SetPosition(0);
+        if (!decoder.recognise(stream)) continue;
+        stream.SetPosition(0);
+        if (decoder.decode(stream, out)) return true;
+        out = {};
+        return false;
+    }
+    return false;
+}
+
+}  // namespace quenvail::html
