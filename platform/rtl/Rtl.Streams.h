@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -41,7 +42,8 @@ public:
     int64_t CopyFrom(TStream& source, int64_t count = 0);
 };
 
-// Reading and seeking over a block of memory.
+// Reading and seeking over a block of memory. Seeking to a place before the start or past
+// the end raises EStreamError and leaves the position where it was.
 class TCustomMemoryStream : public TStream {
 public:
     size_t Read(void* buffer, size_t count) override;
@@ -58,7 +60,8 @@ private:
     size_t size_ = 0;
 };
 
-// A growing block of memory of its own.
+// A growing block of memory of its own. Writing at the position overwrites and extends;
+// SetSize zero-fills what it adds and pulls the position back inside what remains.
 class TMemoryStream : public TCustomMemoryStream {
 public:
     size_t Write(const void* buffer, size_t count) override;
@@ -78,8 +81,9 @@ public:
     explicit TReadOnlyStream(std::span<const uint8_t> bytes) : TReadOnlyStream(bytes.data(), bytes.size()) {}
 };
 
-// A file opened for reading (O_RDONLY) or created and truncated for writing; every
-// descriptor close-on-exec. Opening failures raise EOSError naming the file.
+// A file opened for reading (O_RDONLY) or created and truncated for writing (mode 0666
+// under the umask); every descriptor close-on-exec. Failures of opening, reading, writing
+// and seeking raise EOSError naming the file; interrupted calls are retried.
 class TFileStream : public TStream {
 public:
     enum class TMode : uint8_t { fmOpenRead = 0, fmCreate = 1 };
@@ -89,6 +93,7 @@ public:
     size_t Read(void* buffer, size_t count) override;
     size_t Write(const void* buffer, size_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override;
 
 private:
     int fd_ = -1;
@@ -97,8 +102,9 @@ private:
 
 // Decodes the Base64 text that it reads from source (RFC 4648, "+/" alphabet). In skipping
 // mode every character outside the alphabet is passed over, as data: URIs and mail bodies
-// are read; in strict mode such a character raises EReadError. Read only forward: Seek
-// answers the position and refuses moves.
+// are read; in strict mode such a character raises EReadError. '=' ends the data (nothing
+// after it is read); a last group of two or three characters gives one or two bytes, a
+// lone last character none. Read only forward: Seek answers the position and refuses moves.
 class TBase64DecodingStream : public TStream {
 public:
     enum class TMode : uint8_t { Strict = 0, SkipOthers = 1 };
@@ -109,16 +115,18 @@ public:
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
 
 private:
-    struct State;
     TStream& source_;
     TMode mode_;
     int64_t position_ = 0;
-    std::vector<uint8_t> in_;   // undecoded text read ahead
-    std::vector<uint8_t> out_;  // decoded bytes not yet handed out
-    size_t outPos_ = 0;
-    uint32_t quad_ = 0;         // sextets of an incomplete group
+    std::unique_ptr<uint8_t[]> in_;  // undecoded text read ahead
+    size_t inSize_ = 0;
+    size_t inPos_ = 0;
+    uint8_t out_[3] = {};            // decoded bytes that did not fit the caller's buffer
+    uint8_t outSize_ = 0;
+    uint8_t outPos_ = 0;
+    uint32_t quad_ = 0;              // sextets of an incomplete group
     int quadCount_ = 0;
-    bool ended_ = false;        // padding or the end of the source seen
+    bool ended_ = false;             // padding or the end of the source seen
 };
 
 }  // namespace quenvail::rtl
