@@ -106,8 +106,9 @@ bool WritePixelsAsBmp(rtl::TStream& stream, const uint8_t* pixels, int32_t width
     const uint64_t imageBytes = uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height) * 4;
     if (imageBytes + kBmpHeaderSize > std::numeric_limits<uint32_t>::max()) return false;
 
-    rtl::TByteWriter header;
-    header.Bytes(std::string_view("BM"));
+    rtl::TByteWriter header(kBmpHeaderSize);
+    header.U8('B');
+    header.U8('M');
     header.U32LE(static_cast<uint32_t>(imageBytes + kBmpHeaderSize));
     header.U32LE(0);
     header.U32LE(kBmpHeaderSize);
