@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -40,27 +41,77 @@ void WritePngChunk(rtl::TStream& stream, const char type[4], const uint8_t* data
     stream.WriteBuffer(tail.Data());
 }
 
-// One PNG scan line (filter byte 0, then R, G, B, A) from a premultiplied B, G, R, A row.
-void UnpremultiplyRow(const uint8_t* source, int32_t width, uint8_t* line) {
-    *line++ = 0;
-    for (int32_t x = 0; x < width; ++x, source += 4, line += 4) {
+// One row of straight R, G, B, A from a row of premultiplied B, G, R, A.
+void UnpremultiplyRow(const uint8_t* source, int32_t width, uint8_t* row) {
+    for (int32_t x = 0; x < width; ++x, source += 4, row += 4) {
         const uint32_t b = source[0], g = source[1], r = source[2], a = source[3];
         if (a == 0 || a == 255) {
-            line[0] = static_cast<uint8_t>(r);
-            line[1] = static_cast<uint8_t>(g);
-            line[2] = static_cast<uint8_t>(b);
+            row[0] = static_cast<uint8_t>(r);
+            row[1] = static_cast<uint8_t>(g);
+            row[2] = static_cast<uint8_t>(b);
         } else {
             const auto straight = [a](uint32_t c) {
                 const uint32_t v = (c * 255 + a / 2) / a;
                 return static_cast<uint8_t>(v > 255 ? 255 : v);
             };
-            line[0] = straight(r);
-            line[1] = straight(g);
-            line[2] = straight(b);
+            row[0] = straight(r);
+            row[1] = straight(g);
+            row[2] = straight(b);
         }
-        line[3] = static_cast<uint8_t>(a);
+        row[3] = static_cast<uint8_t>(a);
     }
 }
+
+uint8_t Paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
+    return static_cast<uint8_t>(pb <= pc ? b : c);
+}
+
+// The five PNG filters of a row of 4-byte pixels; the line with the smallest sum of bytes
+// taken as signed wins (the usual heuristic): smooth pictures shrink many times over.
+class TRowFilter {
+public:
+    explicit TRowFilter(size_t rowBytes) : rowBytes_(rowBytes), previous_(rowBytes, 0) {
+        for (auto& line : lines_) line.resize(rowBytes + 1);
+    }
+
+    // The filtered scan line (filter type byte first) for the row; the row becomes the
+    // previous one.
+    const std::vector<uint8_t>& Filter(const std::vector<uint8_t>& row) {
+        const uint8_t* up = previous_.data();
+        for (size_t type = 0; type < lines_.size(); ++type) lines_[type][0] = static_cast<uint8_t>(type);
+        for (size_t i = 0; i < rowBytes_; ++i) {
+            const int x = row[i];
+            const int a = i >= 4 ? row[i - 4] : 0;
+            const int b = up[i];
+            const int c = i >= 4 ? up[i - 4] : 0;
+            lines_[0][i + 1] = static_cast<uint8_t>(x);
+            lines_[1][i + 1] = static_cast<uint8_t>(x - a);
+            lines_[2][i + 1] = static_cast<uint8_t>(x - b);
+            lines_[3][i + 1] = static_cast<uint8_t>(x - ((a + b) >> 1));
+            lines_[4][i + 1] = static_cast<uint8_t>(x - Paeth(a, b, c));
+        }
+        size_t best = 0;
+        uint64_t bestCost = UINT64_MAX;
+        for (size_t type = 0; type < lines_.size(); ++type) {
+            uint64_t cost = 0;
+            for (size_t i = 1; i <= rowBytes_; ++i) cost += static_cast<uint64_t>(std::abs(static_cast<int8_t>(lines_[type][i])));
+            if (cost < bestCost) {
+                bestCost = cost;
+                best = type;
+            }
+        }
+        previous_ = row;
+        return lines_[best];
+    }
+
+private:
+    size_t rowBytes_;
+    std::vector<uint8_t> previous_;
+    std::array<std::vector<uint8_t>, 5> lines_;
+};
 
 class TDeflater {
 public:
@@ -139,14 +190,16 @@ bool WritePixelsAsPng(rtl::TStream& stream, const uint8_t* pixels, int32_t width
     ihdr.U8(8);  // bits per channel
     ihdr.U8(6);  // colour type: truecolour with alpha
     ihdr.U8(0);  // deflate
-    ihdr.U8(0);  // adaptive filtering (each line says its filter)
+    ihdr.U8(0);  // filter method 0: each line names its filter
     ihdr.U8(0);  // not interlaced
     WritePngChunk(stream, "IHDR", ihdr.Data().data(), ihdr.Data().size());
 
     TDeflater deflater;
-    std::vector<uint8_t> line(static_cast<size_t>(lineBytes));
+    std::vector<uint8_t> straight(static_cast<size_t>(lineBytes) - 1);
+    TRowFilter filter(straight.size());
     for (int32_t row = 0; row < height; ++row) {
-        UnpremultiplyRow(RowAt(pixels, row, stride), width, line.data());
+        UnpremultiplyRow(RowAt(pixels, row, stride), width, straight.data());
+        const std::vector<uint8_t>& line = filter.Filter(straight);
         deflater.Feed(stream, line.data(), line.size(), row == height - 1);
     }
     WritePngChunk(stream, "IEND", nullptr, 0);

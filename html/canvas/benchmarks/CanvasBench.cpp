@@ -1,10 +1,13 @@
 // Width-cache hits of the canvas (a short and a 200-byte text, side by side) and the PNG
-// export of a 512 x 512 picture beside PIL saving the same picture at the same compression
-// level, in the same run. Figures are calls per second and images per second.
+// export of a 512 x 512 picture beside PIL saving the same pixels at the same compression
+// level, in the same run. Figures are calls per second and images per second, with the
+// size of both files.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "html/canvas/tests/RecordingCanvas.h"
 #include "tests/netns/Process.h"
 #include "tests/support/BenchmarkPeer.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -30,6 +34,7 @@ void BM_TextWidthHit(benchmark::State& state) {
 BENCHMARK(BM_TextWidthHit)->Arg(0)->Arg(1);
 
 constexpr int kSide = 512;
+double pilBytes = 0;
 
 // A soft picture with every alpha: colour ramps, alpha rising along the rows. Premultiplied.
 std::vector<uint8_t> Picture() {
@@ -46,23 +51,34 @@ std::vector<uint8_t> Picture() {
     return pixels;
 }
 
-// Images per second of PIL saving the straight-alpha form of the same ramps.
-double PilImagesPerSecond() {
-    static const double rate = [] {
+// Images per second of PIL saving the same straight-alpha pixels: it loads them from our
+// own PNG of the picture, so both encoders get identical input.
+double PilImagesPerSecond(const std::vector<uint8_t>& ourPng) {
+    static const double rate = [&ourPng] {
+        testsupport::TempFolder folder("qv-canvas-bench");
+        const std::string name = folder / "ours.png";
+        std::ofstream(name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(ourPng.data()), static_cast<std::streamsize>(ourPng.size()));
         const char* script = R"(
-import io, time
+import io, sys, time
 from PIL import Image
-n = 512
-im = Image.new('RGBA', (n, n))
-im.putdata([(x // 2, (x + y) // 4, (x ^ y) & 255, y // 2) for y in range(n) for x in range(n)])
+im = Image.open(sys.argv[1])
+im.load()
 rounds = 20
 t = time.perf_counter()
 for _ in range(rounds):
-    im.save(io.BytesIO(), 'PNG', compress_level=6)
-print(rounds / (time.perf_counter() - t))
+    out = io.BytesIO()
+    im.save(out, 'PNG', compress_level=6)
+print(rounds / (time.perf_counter() - t), len(out.getvalue()))
 )";
-        const auto result = testsupport::RunProcess({testsupport::kPython3, "-c", script}, std::chrono::seconds(60));
-        return result.Ok() ? std::stod(result.out) : 0.0;
+        const auto result =
+            testsupport::RunProcess({testsupport::kPython3, "-c", script, name}, std::chrono::seconds(60));
+        if (!result.Ok()) return 0.0;
+        std::istringstream in(result.out);
+        double perSecond = 0, bytes = 0;
+        in >> perSecond >> bytes;
+        pilBytes = bytes;
+        return perSecond;
     }();
     return rate;
 }
@@ -81,8 +97,13 @@ void BM_WritePixelsAsPng512(benchmark::State& state) {
     state.counters["png bytes"] = static_cast<double>(bytes);
     const double ours = static_cast<double>(state.iterations()) / elapsed.count();
     state.counters["ours images/s"] = ours;
-    const double theirs = PilImagesPerSecond();
-    if (theirs > 0) testsupport::ReportBesidePeer(state, ours, theirs, "PIL images/s", "PIL", 0);
+    rtl::TMemoryStream ourPng;
+    (void)html::WritePixelsAsPng(ourPng, pixels.data(), kSide, kSide, kSide * 4);
+    const double theirs = PilImagesPerSecond(ourPng.Bytes());
+    if (theirs > 0) {
+        state.counters["PIL png bytes"] = pilBytes;
+        testsupport::ReportBesidePeer(state, ours, theirs, "PIL images/s", "PIL", 0);
+    }
 }
 BENCHMARK(BM_WritePixelsAsPng512)->Unit(benchmark::kMillisecond);
 
