@@ -210,10 +210,10 @@ void TGlimmetCanvas::DrawImageTiled(TGlimmetImageHandle image, float originX, fl
         const double rws = std::ceil(std::max(1.0, std::min({rows, kPreTileMaxPixels, kPreTileMaxPixels / tileH})));
         float scaleX = 1, scaleY = 1;
         GetTransformScale(scaleX, scaleY);
-        const double bitmapW =
-            std::ceil(std::clamp(cols * tileW * std::max<double>(scaleX, 1), 1.0, kOffscreenMaxSide));
-        const double bitmapH =
-            std::ceil(std::clamp(rws * tileH * std::max<double>(scaleY, 1), 1.0, kOffscreenMaxSide));
+        // Scaled-up drawing gets a finer bitmap; a degenerate matrix counts as scale 1.
+        const auto atLeastOne = [](float s) { return std::isfinite(s) ? std::max<double>(s, 1) : 1.0; };
+        const double bitmapW = std::ceil(std::clamp(cols * tileW * atLeastOne(scaleX), 1.0, kOffscreenMaxSide));
+        const double bitmapH = std::ceil(std::clamp(rws * tileH * atLeastOne(scaleY), 1.0, kOffscreenMaxSide));
         if (cols * rws > 1 && BeginOffscreen(static_cast<int32_t>(bitmapW), static_cast<int32_t>(bitmapH))) {
             SetMatrix(static_cast<float>(bitmapW / (cols * tileW)), 0, 0, static_cast<float>(bitmapH / (rws * tileH)),
                       0, 0);

@@ -43,8 +43,12 @@ bool LoadImagePixels(rtl::TStream& stream, TGlimmetDecodedPixels& out) {
         loader = r.pixelLoader;
     }
     if (!loader) return false;
-    stream.SetPosition(0);
-    if (loader(stream, out) && !out.pixels.empty() && out.width > 0 && out.height > 0) return true;
+    try {
+        stream.SetPosition(0);
+        if (loader(stream, out) && !out.pixels.empty() && out.width > 0 && out.height > 0) return true;
+    } catch (const rtl::EReadError&) {
+        // A picture cut short is no picture.
+    }
     out = {};
     return false;
 }
@@ -59,10 +63,14 @@ bool DecodeAnimation(rtl::TStream& stream, TGlimmetRawAnimation& out) {
     }
     for (const TGlimmetAnimationDecoder& decoder : decoders) {
         if (!decoder.recognise || !decoder.decode) continue;
-        stream.SetPosition(0);
-        if (!decoder.recognise(stream)) continue;
-        stream.SetPosition(0);
-        if (decoder.decode(stream, out)) return true;
+        try {
+            stream.SetPosition(0);
+            if (!decoder.recognise(stream)) continue;
+            stream.SetPosition(0);
+            if (decoder.decode(stream, out)) return true;
+        } catch (const rtl::EReadError&) {
+            // An animation cut short is refused like any other bad data.
+        }
         out = {};
         return false;
     }

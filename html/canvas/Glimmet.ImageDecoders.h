@@ -20,7 +20,8 @@ struct TGlimmetDecodedPixels {
     int32_t stride = 0;
 };
 
-// Decodes any picture the engine reads; false when it cannot. Never raises for bad data.
+// Decodes any picture the engine reads; false when it cannot. Never raises for bad data; a
+// stream that ends early (rtl::EReadError) counts as bad data.
 using TGlimmetImagePixelLoader = std::function<bool(rtl::TStream& stream, TGlimmetDecodedPixels& out)>;
 
 // The animation formats, in the order the loader tries them.

@@ -94,10 +94,11 @@ public:
             lines_[4][i + 1] = static_cast<uint8_t>(x - Paeth(a, b, c));
         }
         size_t best = 0;
-        uint64_t bestCost = UINT64_MAX;
+        uint64_t bestCost = std::numeric_limits<uint64_t>::max();
         for (size_t type = 0; type < lines_.size(); ++type) {
             uint64_t cost = 0;
-            for (size_t i = 1; i <= rowBytes_; ++i) cost += static_cast<uint64_t>(std::abs(static_cast<int8_t>(lines_[type][i])));
+            for (size_t i = 1; i <= rowBytes_; ++i)
+                cost += static_cast<uint64_t>(std::abs(static_cast<int8_t>(lines_[type][i])));
             if (cost < bestCost) {
                 bestCost = cost;
                 best = type;

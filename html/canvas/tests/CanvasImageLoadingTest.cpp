@@ -173,6 +173,28 @@ TEST_F(CanvasImageLoading, AFrameThatCannotBeMadeReleasesTheFramesBefore) {
     EXPECT_EQ(tried, "G");
 }
 
+TEST_F(CanvasImageLoading, StreamsThatEndEarlyAreRefusedNotRaised) {
+    // Decoders that read with ReadBuffer raise when the data stops short.
+    RegisterImagePixelLoader([](rtl::TStream& stream, TGlimmetDecodedPixels&) {
+        uint8_t header[16];
+        stream.ReadBuffer(header, sizeof header);
+        return true;
+    });
+    TGlimmetAnimationDecoder d;
+    d.recognise = [](rtl::TStream&) { return true; };
+    d.decode = [](rtl::TStream& stream, TGlimmetRawAnimation&) {
+        uint8_t header[16];
+        stream.ReadBuffer(header, sizeof header);
+        return true;
+    };
+    RegisterAnimationDecoder(TGlimmetAnimationFormat::afGif, d);
+    TRecordingCanvas canvas;
+    auto stream = StreamOf("GIF8");
+    EXPECT_EQ(canvas.LoadImageFromStream(stream), 0u);
+    EXPECT_EQ(canvas.LoadAnimatedImage(&stream), nullptr);
+    EXPECT_TRUE(canvas.calls.empty());
+}
+
 TEST_F(CanvasImageLoading, FramesOfTheWrongSizeAreRefused) {
     TGlimmetAnimationDecoder d;
     d.recognise = [](rtl::TStream&) { return true; };

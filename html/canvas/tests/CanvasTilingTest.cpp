@@ -90,6 +90,14 @@ TEST(CanvasTiling, TheBitmapFollowsTheTransformScale) {
     ASSERT_EQ(begins.size(), 1u);
     EXPECT_EQ(begins[0].args, (std::vector<float>{512, 256}));
     EXPECT_EQ(canvas.Named("SetMatrix")[0].args, (std::vector<float>{2, 0, 0, 1, 0, 0}));
+
+    // A matrix that answers no finite scale draws as at scale 1.
+    TRecordingCanvas degenerate;
+    degenerate.transformScaleX = std::numeric_limits<float>::quiet_NaN();
+    degenerate.transformScaleY = std::numeric_limits<float>::infinity();
+    degenerate.DrawImageTiled(kImage, 0, 0, 4, 4, 0, 0, 1000, 1000);
+    ASSERT_EQ(degenerate.Count("BeginOffscreen"), 1u);
+    EXPECT_EQ(degenerate.Named("BeginOffscreen")[0].args, (std::vector<float>{256, 256}));
 }
 
 TEST(CanvasTiling, WithoutABitmapTheSmallTilesAreDrawnOneByOne) {
