@@ -22,7 +22,7 @@ namespace {
 using namespace quenvail;
 
 void BM_TextWidthHit(benchmark::State& state) {
-    html::testing::TRecordingCanvas canvas;
+    html::canvastest::TRecordingCanvas canvas;
     const std::string text = state.range(0) == 0 ? std::string("Hello") : std::string(200, 'w');
     // A realistic cache: a page's worth of other texts in the same font.
     for (int i = 0; i < 2000; ++i) canvas.TextWidth("word " + std::to_string(i), 1);

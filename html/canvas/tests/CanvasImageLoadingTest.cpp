@@ -14,7 +14,7 @@
 namespace quenvail::html {
 namespace {
 
-using testing::TRecordingCanvas;
+using canvastest::TRecordingCanvas;
 
 // Every test starts and ends with nothing registered.
 class CanvasImageLoading : public ::testing::Test {

@@ -13,7 +13,7 @@
 namespace quenvail::html {
 namespace {
 
-using testing::TRecordingCanvas;
+using canvastest::TRecordingCanvas;
 
 TEST(CanvasSurface, SizeLimits) {
     struct Case {

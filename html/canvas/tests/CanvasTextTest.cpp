@@ -11,7 +11,7 @@
 namespace quenvail::html {
 namespace {
 
-using testing::TRecordingCanvas;
+using canvastest::TRecordingCanvas;
 
 TEST(CanvasTextWidth, HitsAreServedFromTheCacheWithoutMeasuring) {
     TRecordingCanvas canvas;

@@ -11,8 +11,8 @@
 namespace quenvail::html {
 namespace {
 
-using testing::TRecordedCall;
-using testing::TRecordingCanvas;
+using canvastest::TRecordedCall;
+using canvastest::TRecordingCanvas;
 
 constexpr TGlimmetImageHandle kImage = 5;
 

@@ -3,6 +3,7 @@
 // supply (and of the few optional ones whose use the defaults are checked by), and answers
 // as the test configures it. Font and image handles count up and are never reused.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,7 +12,7 @@
 
 #include "html/canvas/Glimmet.Canvas.h"
 
-namespace quenvail::html::testing {
+namespace quenvail::html::canvastest {
 
 struct TRecordedCall {
     std::string name;
@@ -247,4 +248,4 @@ private:
     TGlimmetImageHandle nextImage_ = 1000;
 };
 
-}  // namespace quenvail::html::testing
+}  // namespace quenvail::html::canvastest
