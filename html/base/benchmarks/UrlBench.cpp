@@ -132,6 +132,10 @@ double OursFileSeconds(const std::string& input, const std::string& output) {
 void BM_DecodeBesideBase64Tool(benchmark::State& state) {
     const bool wrapped = state.range(0) != 0;
     const bool fileToFile = state.range(1) != 0;
+    if (::access(kBase64Tool, X_OK) != 0) {
+        state.SkipWithError("coreutils base64 is not installed");
+        return;
+    }
     const std::string text = Base64Text(8 * 1024 * 1024, wrapped);
     const std::string uri = "data:;base64," + text;
     testsupport::TempFolder dir("qv-urlbench");
