@@ -8,6 +8,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/rtl/Rtl.Text.h"
+
 namespace quenvail::html {
 
 // Constant-initialised, so that code reading them before the table exists sees the same
@@ -64,13 +66,15 @@ public:
         return id >= 0 && static_cast<size_t>(id) < names_.size() ? names_[static_cast<size_t>(id)] : empty;
     }
 
-    // The engine is single-threaded; the table has no lock and only checks that in debug builds.
-    void CheckThread() const { assert(std::this_thread::get_id() == owner_ && "interned names used off the main thread"); }
+    // The engine is single-threaded: the table has no lock, and debug builds check the caller.
+    void CheckThread() const {
+        assert(std::this_thread::get_id() == owner_ && "interned names used off the main thread");
+    }
 
 private:
     std::deque<std::string> names_;  // a deque: StringIdName hands out references that must stay valid
     std::unordered_map<std::string, int32_t, TTextHash, std::equal_to<>> ids_;
-    std::thread::id owner_;
+    [[maybe_unused]] std::thread::id owner_;  // the thread that built the table
 };
 
 TStringTable& BuildTable() {
@@ -93,8 +97,6 @@ bool HasAsciiUpper(std::string_view text) {
     return false;
 }
 
-char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 bool IsCustomPropertyName(std::string_view name) { return name.size() >= 3 && name.starts_with("--"); }
 
 // Calls use(view) with name ASCII lower-cased, without allocating for short names.
@@ -103,11 +105,11 @@ auto WithLowerCase(std::string_view name, Use&& use) {
     if (!HasAsciiUpper(name)) return use(name);
     if (name.size() <= kShortName) {
         std::array<char, kShortName> buffer;
-        for (size_t i = 0; i < name.size(); ++i) buffer[i] = LowerChar(name[i]);
+        for (size_t i = 0; i < name.size(); ++i) buffer[i] = rtl::AsciiLower(name[i]);
         return use(std::string_view(buffer.data(), name.size()));
     }
     std::string lower(name);
-    for (char& c : lower) c = LowerChar(c);
+    for (char& c : lower) c = rtl::AsciiLower(c);
     return use(std::string_view(lower));
 }
 

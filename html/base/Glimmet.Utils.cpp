@@ -11,8 +11,6 @@ namespace {
 // Only the start of a text decides whether it is binary.
 constexpr size_t kBinaryScanLimit = 4096;
 
-char LowerChar(char c) { return rtl::AsciiLower(c); }
-
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool Contains(std::string_view set, char c) { return set.find(c) != std::string_view::npos; }
@@ -43,7 +41,7 @@ std::string TrimChars(std::string_view text, std::string_view set) {
 
 std::string LowerCaseAscii(std::string_view text) {
     std::string lower(text);
-    for (char& c : lower) c = LowerChar(c);
+    for (char& c : lower) c = rtl::AsciiLower(c);
     return lower;
 }
 
@@ -54,7 +52,7 @@ bool SameTextAscii(std::string_view a, std::string_view b) { return rtl::SameTex
 bool EqualsLowerAscii(std::string_view text, std::string_view name) {
     if (text.size() != name.size()) return false;
     for (size_t i = 0; i < text.size(); ++i)
-        if (LowerChar(text[i]) != name[i]) return false;
+        if (rtl::AsciiLower(text[i]) != name[i]) return false;
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "html/base/Glimmet.Utils.h"
 #include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/rtl/Rtl.Text.h"
 
 namespace quenvail::html {
 
@@ -177,13 +178,6 @@ constexpr size_t kLongestColorName = std::max_element(kNamedColorRows.begin(), k
                                                           return a.name.size() < b.name.size();
                                                       })->name.size();
 
-int32_t HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 using TNamedColorMap = std::unordered_map<std::string_view, TGlimmetWebColor>;
 
 // Built on first use and only read afterwards; the keys point into the constant table.
@@ -257,7 +251,7 @@ bool ParseHexColor(std::string_view text, TGlimmetWebColor& colour) {
     if (count != 3 && count != 4 && count != 6 && count != 8) return false;
     std::array<uint8_t, 8> digits{};
     for (size_t i = 0; i < count; ++i) {
-        const int32_t d = HexDigitValue(text[i]);
+        const int d = rtl::HexDigitValue(text[i]);
         if (d < 0) return false;
         digits[i] = static_cast<uint8_t>(d);
     }

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <thread>
-#include <vector>
 
 using namespace quenvail::html;
 

@@ -148,7 +148,7 @@ TEST(WebColor, ParsesTheDocumentedForms) {
         {"grey", true, MakeWebColor(128, 128, 128)},
         {"DarkSlateGrey", true, MakeWebColor(0x2F, 0x4F, 0x4F)},
         {"lightgoldenrodyellow", true, MakeWebColor(0xFA, 0xFA, 0xD2)},
-        // hexadecimal digits win over a name: "bee" is not a colour name, "add" is no name either
+        // three bare hexadecimal digits that also read as a word
         {"add", true, MakeWebColor(0xAA, 0xDD, 0xDD)},
         {"", false, {}},
         {" \r\n", false, {}},
