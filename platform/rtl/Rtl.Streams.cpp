@@ -92,19 +92,26 @@ size_t TMemoryStream::Write(const void* buffer, size_t count) {
     size_t end = 0;
     if (__builtin_add_overflow(position_, count, &end) || end > bytes_.max_size())
         throw EStreamError("Memory stream write past the largest size");
-    if (end > bytes_.size()) {
-        // Amortised growth: resize alone may allocate exactly, which makes appends quadratic.
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    // The position never lies past the end: overwrite what is there, append the rest.
+    const size_t overwritten = std::min(count, bytes_.size() - position_);
+    if (overwritten != 0) std::memcpy(bytes_.data() + position_, in, overwritten);
+    if (overwritten < count) {
         if (end > bytes_.capacity()) bytes_.reserve(std::max(end, bytes_.capacity() + bytes_.capacity() / 2));
-        bytes_.resize(end);
+        bytes_.insert(bytes_.end(), in + overwritten, in + count);
         SetPointer(bytes_.data(), bytes_.size());
     }
-    std::memcpy(bytes_.data() + position_, buffer, count);
     position_ = end;
     return count;
 }
 
 void TMemoryStream::SetSize(size_t size) {
     bytes_.resize(size);
+    SetPointer(bytes_.data(), bytes_.size());
+}
+
+void TMemoryStream::Reserve(size_t capacity) {
+    bytes_.reserve(capacity);
     SetPointer(bytes_.data(), bytes_.size());
 }
 

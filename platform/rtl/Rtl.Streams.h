@@ -66,6 +66,8 @@ class TMemoryStream : public TCustomMemoryStream {
 public:
     size_t Write(const void* buffer, size_t count) override;
     void SetSize(size_t size);
+    // Room for capacity bytes without a new allocation; the size stays.
+    void Reserve(size_t capacity);
     void Clear();
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
     std::span<const uint8_t> View() const { return bytes_; }
