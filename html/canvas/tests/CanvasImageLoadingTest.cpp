@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "html/canvas/Glimmet.ImageDecoders.h"
@@ -171,6 +172,17 @@ TEST_F(CanvasImageLoading, AFrameThatCannotBeMadeReleasesTheFramesBefore) {
     auto again = StreamOf("GIF");
     EXPECT_EQ(canvas.LoadAnimatedImage(&again), nullptr);
     EXPECT_EQ(tried, "G");
+}
+
+TEST_F(CanvasImageLoading, AFrameThatRaisesReleasesTheFramesBefore) {
+    RegisterAnimationDecoder(TGlimmetAnimationFormat::afGif, Decoder('G'));
+    TRecordingCanvas canvas;
+    canvas.imagesBeforeThrow = 1;
+    auto stream = StreamOf("GIF");
+    EXPECT_THROW((void)canvas.LoadAnimatedImage(&stream), std::runtime_error);
+    const auto made = canvas.Named("CreateImageFromPixels");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(canvas.freedImages, (std::vector<TGlimmetImageHandle>{made[0].handle}));
 }
 
 TEST_F(CanvasImageLoading, StreamsThatEndEarlyAreRefusedNotRaised) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,7 @@ public:
     bool offscreenWorks = true;
     bool endOffscreenFails = false;
     int32_t imagesBeforeFailure = -1;  // CreateImageFromPixels answers 0 after this many; -1 never
+    int32_t imagesBeforeThrow = -1;    // CreateImageFromPixels raises after this many; -1 never
     float transformScaleX = 1, transformScaleY = 1;
     // The bitmap target ReadPixels hands out; none while empty.
     std::vector<uint8_t> bitmap;
@@ -166,6 +168,8 @@ public:
     }
     TGlimmetImageHandle CreateImageFromPixels(int32_t width, int32_t height, const uint8_t* pixels,
                                               int32_t stride) override {
+        if (imagesBeforeThrow >= 0 && static_cast<int32_t>(imagePixels.size()) >= imagesBeforeThrow)
+            throw std::runtime_error("out of image memory");
         const bool fails = imagesBeforeFailure >= 0 && static_cast<int32_t>(imagePixels.size()) >= imagesBeforeFailure;
         const TGlimmetImageHandle image = fails ? 0 : nextImage_++;
         Record("CreateImageFromPixels", {float(width), float(height), float(stride)}, image);
