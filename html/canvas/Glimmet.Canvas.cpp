@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "html/canvas/Glimmet.ImageDecoders.h"
 #include "html/canvas/Glimmet.PixelExport.h"
@@ -40,6 +41,24 @@ void FillPathWithGradient(TGlimmetCanvas& canvas, const TGlimmetGradientBase& gr
     }
     canvas.RestoreState();
 }
+
+// Runs the action when the scope ends, on return and on an exception alike, unless
+// dismissed first.
+template <typename TAction>
+class TOnScopeExit {
+public:
+    explicit TOnScopeExit(TAction action) : action_(std::move(action)) {}
+    ~TOnScopeExit() {
+        if (armed_) action_();
+    }
+    TOnScopeExit(const TOnScopeExit&) = delete;
+    TOnScopeExit& operator=(const TOnScopeExit&) = delete;
+    void Dismiss() { armed_ = false; }
+
+private:
+    TAction action_;
+    bool armed_ = true;
+};
 
 // Straight-alpha frame pixels to the premultiplied form canvas images take.
 void Premultiply(std::vector<uint8_t>& pixels) {
@@ -287,19 +306,23 @@ std::unique_ptr<TGlimmetAnimatedImage> TGlimmetCanvas::LoadAnimatedImage(rtl::TS
     animation->width = raw.width;
     animation->height = raw.height;
     animation->loopCount = raw.loopCount;
+    // The images made so far go back when a frame cannot be made, and when making one raises.
+    TGlimmetImageHandle pending = 0;
+    TOnScopeExit releaseFrames([&] {
+        if (pending != 0) FreeImage(pending);
+        for (int32_t i = 0; i < animation->FrameCount(); ++i) FreeImage(animation->GetFrame(i).image);
+    });
     for (TGlimmetRawAnimFrame& frame : raw.frames) {
-        TGlimmetImageHandle image = 0;
         if (static_cast<int64_t>(frame.pixels.size()) == frameBytes) {
             Premultiply(frame.pixels);
-            image = CreateImageFromPixels(raw.width, raw.height, frame.pixels.data(), raw.width * 4);
+            pending = CreateImageFromPixels(raw.width, raw.height, frame.pixels.data(), raw.width * 4);
         }
         std::vector<uint8_t>().swap(frame.pixels);  // each frame's copy goes as soon as it is used
-        if (image == 0) {
-            for (int32_t i = 0; i < animation->FrameCount(); ++i) FreeImage(animation->GetFrame(i).image);
-            return nullptr;
-        }
-        animation->AddFrame(image, frame.delay);
+        if (pending == 0) return nullptr;
+        animation->AddFrame(pending, frame.delay);
+        pending = 0;
     }
+    releaseFrames.Dismiss();
     return animation;
 }
 
