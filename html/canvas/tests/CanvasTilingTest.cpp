@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "html/canvas/tests/RecordingCanvas.h"
 
@@ -137,6 +138,13 @@ TEST(CanvasTiling, BeyondAMillionTilesThePictureIsStretchedOverFewer) {
     ASSERT_FALSE(few.empty());
     EXPECT_FLOAT_EQ(few[0].args[2], 1000.0f / 998);
     EXPECT_FLOAT_EQ(few[0].args[3], 500);
+}
+
+TEST(CanvasTiling, ThePreTiledBitmapIsFreedWhenDrawingItRaises) {
+    TRecordingCanvas canvas;
+    canvas.drawImageThrowsFor = 1000;  // the first image the recording canvas makes
+    EXPECT_THROW(canvas.DrawImageTiled(kImage, 0, 0, 4, 4, 0, 0, 1000, 1000), std::runtime_error);
+    EXPECT_EQ(canvas.freedImages, (std::vector<TGlimmetImageHandle>{1000}));
 }
 
 TEST(CanvasTiling, NothingForBadArguments) {

@@ -50,6 +50,7 @@ public:
     bool endOffscreenFails = false;
     int32_t imagesBeforeFailure = -1;  // CreateImageFromPixels answers 0 after this many; -1 never
     int32_t imagesBeforeThrow = -1;    // CreateImageFromPixels raises after this many; -1 never
+    TGlimmetImageHandle drawImageThrowsFor = 0;  // DrawImage of this image raises; 0 never
     float transformScaleX = 1, transformScaleY = 1;
     // The bitmap target ReadPixels hands out; none while empty.
     std::vector<uint8_t> bitmap;
@@ -185,6 +186,7 @@ public:
         width = height = image == 0 ? 0 : 16;
     }
     void DrawImage(TGlimmetImageHandle image, float x, float y, float w, float h) override {
+        if (image != 0 && image == drawImageThrowsFor) throw std::runtime_error("drawing failed");
         if (drawImageCount++ == 0) firstDrawImage = {"DrawImage", {x, y, w, h}, image, {}};
         if (recordDrawImage) Record("DrawImage", {x, y, w, h}, image);
     }
