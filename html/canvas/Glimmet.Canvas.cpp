@@ -242,9 +242,9 @@ void TGlimmetCanvas::DrawImageTiled(TGlimmetImageHandle image, float originX, fl
                               tileHeight);
             const TGlimmetImageHandle big = EndOffscreen();
             if (big == 0) return;
+            const TOnScopeExit freeBig([&] { FreeImage(big); });
             DrawImageTiled(big, originX, originY, static_cast<float>(cols * tileW), static_cast<float>(rws * tileH),
                            areaX, areaY, areaWidth, areaHeight);
-            FreeImage(big);
             return;
         }
         if (columns * rows > kTooManyTiles) {
