@@ -185,6 +185,33 @@ TEST_F(CanvasImageLoading, AFrameThatRaisesReleasesTheFramesBefore) {
     EXPECT_EQ(canvas.freedImages, (std::vector<TGlimmetImageHandle>{made[0].handle}));
 }
 
+TEST_F(CanvasImageLoading, PixelsShorterThanTheirSizeSaysAreRefused) {
+    struct Case {
+        int32_t width, height, stride;
+        size_t bytes;
+    };
+    const Case cases[] = {
+        {100, 100, 400, 4},      // far too few bytes
+        {2, 2, 8, 15},           // one byte short
+        {2, 2, 4, 16},           // rows narrower than the width
+        {2, 2, -8, 16},          // a negative stride
+        {2147483647, 2, 8, 16},  // a size whose byte count overflows 32 bits
+    };
+    TRecordingCanvas canvas;
+    for (const Case& c : cases) {
+        RegisterImagePixelLoader([c](rtl::TStream&, TGlimmetDecodedPixels& out) {
+            out.width = c.width;
+            out.height = c.height;
+            out.stride = c.stride;
+            out.pixels.assign(c.bytes, 7);
+            return true;
+        });
+        auto stream = StreamOf("P");
+        EXPECT_EQ(canvas.LoadImageFromStream(stream), 0u) << c.width << "x" << c.height << " stride " << c.stride;
+    }
+    EXPECT_EQ(canvas.Count("CreateImageFromPixels"), 0u);
+}
+
 TEST_F(CanvasImageLoading, StreamsThatEndEarlyAreRefusedNotRaised) {
     // Decoders that read with ReadBuffer raise when the data stops short.
     RegisterImagePixelLoader([](rtl::TStream& stream, TGlimmetDecodedPixels&) {
