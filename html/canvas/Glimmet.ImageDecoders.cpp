@@ -18,6 +18,15 @@ TRegistry& Registry() {
     return registry;
 }
 
+// The buffer holds the height rows of stride bytes that the canvas will read (counted in
+// 64 bits), and a row holds the width's pixels.
+bool HoldsItsRows(const TGlimmetDecodedPixels& decoded) {
+    if (decoded.width <= 0 || decoded.height <= 0) return false;
+    if (decoded.stride < int64_t{decoded.width} * 4) return false;
+    const int64_t needed = int64_t{decoded.stride} * decoded.height;
+    return static_cast<uint64_t>(needed) <= decoded.pixels.size();
+}
+
 }  // namespace
 
 void RegisterImagePixelLoader(TGlimmetImagePixelLoader loader) {
@@ -45,7 +54,7 @@ bool LoadImagePixels(rtl::TStream& stream, TGlimmetDecodedPixels& out) {
     if (!loader) return false;
     try {
         stream.SetPosition(0);
-        if (loader(stream, out) && !out.pixels.empty() && out.width > 0 && out.height > 0) return true;
+        if (loader(stream, out) && HoldsItsRows(out)) return true;
     } catch (const rtl::EReadError&) {
         // A picture cut short is no picture.
     }

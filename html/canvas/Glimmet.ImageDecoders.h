@@ -39,7 +39,8 @@ struct TGlimmetAnimationDecoder {
 void RegisterImagePixelLoader(TGlimmetImagePixelLoader loader);
 void RegisterAnimationDecoder(TGlimmetAnimationFormat format, TGlimmetAnimationDecoder decoder);
 
-// What the loaders call: false while nothing is registered.
+// What the loaders call: false while nothing is registered, and for pixels fewer than
+// height rows of stride bytes (a stride below width x 4 included).
 [[nodiscard]] bool LoadImagePixels(rtl::TStream& stream, TGlimmetDecodedPixels& out);
 // GIF, then animated PNG, then animated WebP: the first registered decoder that recognises
 // the stream decodes it. False when none recognises it or decoding fails.
