@@ -147,6 +147,32 @@ TEST(CanvasTiling, ThePreTiledBitmapIsFreedWhenDrawingItRaises) {
     EXPECT_EQ(canvas.freedImages, (std::vector<TGlimmetImageHandle>{1000}));
 }
 
+TEST(CanvasTiling, TinyTilesOverHugeAreasTakeFewBitmapsAndBoundedDraws) {
+    // Each pre-tiled bitmap stays alive while the next is drawn from it, so their number is
+    // what bounds the memory, and at a large scale each can be 4096 x 4096 pixels.
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float huge = std::numeric_limits<float>::max();
+    struct Case {
+        float tileW, tileH, areaW, areaH;
+    };
+    const Case cases[] = {
+        {tiny, tiny, huge, huge},
+        {1e-30f, 1e-30f, huge, huge},
+        {tiny, 1, tiny * 4, huge},  // a narrow column of many rows: its width grows slowest
+        {1, tiny, huge, huge},
+        {0.001f, 0.001f, 1e6f, 1e6f},
+    };
+    for (const Case& c : cases) {
+        TRecordingCanvas canvas;
+        canvas.recordDrawImage = false;
+        canvas.transformScaleX = canvas.transformScaleY = 1e30f;
+        canvas.DrawImageTiled(kImage, 0, 0, c.tileW, c.tileH, 0, 0, c.areaW, c.areaH);
+        EXPECT_LE(canvas.Count("BeginOffscreen"), 3u) << c.tileW << " x " << c.tileH;
+        EXPECT_LE(canvas.drawImageCount, 3u * 256 * 256 + 1000u * 1000u) << c.tileW << " x " << c.tileH;
+        EXPECT_EQ(canvas.freedImages.size(), canvas.Count("EndOffscreen"));
+    }
+}
+
 TEST(CanvasTiling, NothingForBadArguments) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
