@@ -233,7 +233,10 @@ void TGlimmetCanvas::DrawImageTiled(TGlimmetImageHandle image, float originX, fl
         const auto atLeastOne = [](float s) { return std::isfinite(s) ? std::max<double>(s, 1) : 1.0; };
         const double bitmapW = std::ceil(std::clamp(cols * tileW * atLeastOne(scaleX), 1.0, kOffscreenMaxSide));
         const double bitmapH = std::ceil(std::clamp(rws * tileH * atLeastOne(scaleY), 1.0, kOffscreenMaxSide));
-        if (cols * rws > 1 && BeginOffscreen(static_cast<int32_t>(bitmapW), static_cast<int32_t>(bitmapH))) {
+        // A tiny tile over a huge area would otherwise be repeated into ever bigger bitmaps,
+        // one level at a time (a hundred or more for a narrow column), all alive at once.
+        if (cols * rws > 1 && preTileDepth_ < kMaxPreTileDepth &&
+            BeginOffscreen(static_cast<int32_t>(bitmapW), static_cast<int32_t>(bitmapH))) {
             SetMatrix(static_cast<float>(bitmapW / (cols * tileW)), 0, 0, static_cast<float>(bitmapH / (rws * tileH)),
                       0, 0);
             for (int32_t i = 0; i < static_cast<int32_t>(rws); ++i)
@@ -243,6 +246,8 @@ void TGlimmetCanvas::DrawImageTiled(TGlimmetImageHandle image, float originX, fl
             const TGlimmetImageHandle big = EndOffscreen();
             if (big == 0) return;
             const TOnScopeExit freeBig([&] { FreeImage(big); });
+            ++preTileDepth_;
+            const TOnScopeExit leaveLevel([&] { --preTileDepth_; });
             DrawImageTiled(big, originX, originY, static_cast<float>(cols * tileW), static_cast<float>(rws * tileH),
                            areaX, areaY, areaWidth, areaHeight);
             return;

@@ -90,6 +90,9 @@ public:
     static constexpr int64_t kMaxSurfacePixels = 67108864;
     // The box DrawTextUnbounded lays text out in.
     static constexpr float kUnboundedTextBox = 1000000;
+    // Tiling repeats a tiny tile into a bigger one at most this many times over; each bitmap
+    // lives until the tiling from it ends.
+    static constexpr int32_t kMaxPreTileDepth = 3;
 
     TGlimmetCanvas();
     virtual ~TGlimmetCanvas();
@@ -318,6 +321,9 @@ private:
     std::vector<float> lineDash_;
     float lineDashOffset_ = 0;
     int32_t savedStateDepth_ = 0;
+    // How many pre-tiled bitmaps the tiling in progress is drawing from (each alive until the
+    // tiling from it ends).
+    int32_t preTileDepth_ = 0;
 };
 
 // How many canvases this process has created (the last canvas number given).
