@@ -173,6 +173,8 @@ TEST(CssLength, Constructors) {
     EXPECT_EQ(one.argCount, 1);
     EXPECT_EQ(one.pixelParts[0], 0);
     EXPECT_THROW((void)MakeMathLength(Kind::mkMin, px, -1, pct), quenvail::rtl::Exception);
+    // The largest high index still takes three arguments (counting it up must not overflow).
+    EXPECT_EQ(MakeMathLength(Kind::mkMax, px, std::numeric_limits<int32_t>::max(), pct).argCount, 3);
 
     const TGlimmetCssLength keyword = MakePredefinedLength(4);
     EXPECT_TRUE(keyword.IsPredefined());
