@@ -108,7 +108,7 @@ TGlimmetCssLength MakeCalcLength(float px, float percent) {
 TGlimmetCssLength MakeMathLength(TGlimmetMathKind kind, const float* pixelParts, int32_t highIndex,
                                  const float* percentParts) {
     if (highIndex < 0) throw rtl::Exception("A math function needs at least one argument");
-    const int32_t count = std::min(highIndex + 1, 3);
+    const int32_t count = std::min(highIndex, 2) + 1;  // at most three, without overflow
     TGlimmetCssLength length = MakeCssLength(TGlimmetCssUnits::cssUnitsCalc, pixelParts[0]);
     length.percentPart = percentParts[0];
     length.mathKind = kind;
