@@ -4,34 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <clocale>
-#include <filesystem>
-#include <fstream>
-#include <locale>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "html/base/Glimmet.FontDescription.h"
-#include "tests/netns/NetnsError.h"
-#include "tests/netns/Process.h"
-#include "tests/support/ScopedEnv.h"
-#include "tests/support/TempFolder.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QUENVAIL_TEST_LSAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUENVAIL_TEST_LSAN 1
-#endif
-#endif
-#ifdef QUENVAIL_TEST_LSAN
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "tests/support/CommaLocale.h"
 
 using namespace quenvail::html;
 namespace testsupport = quenvail::testsupport;
@@ -45,65 +24,6 @@ TGlimmetFontDescription Described(std::string family, float size) {
     d.size = size;
     return d;
 }
-
-// The C library keeps a small allocation for good when a locale is loaded.
-template <class F>
-void IgnoringLibcLeaks(F call) {
-#ifdef QUENVAIL_TEST_LSAN
-    __lsan_disable();
-    call();
-    __lsan_enable();
-#else
-    call();
-#endif
-}
-
-// The process in a locale whose decimal point is a comma (an installed German one, else
-// one compiled with localedef), back in "C" at the end of the scope.
-class CommaLocale {
-public:
-    CommaLocale() {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
-            if (Use(name)) return;
-        try {
-            folder_.emplace("qv-locale");
-            const std::string source = *folder_ / "comma.src";
-            std::ofstream(source) << "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3\nEND LC_NUMERIC\n";
-            // "-c" writes the locale in spite of the categories it lacks.
-            testsupport::RunProcess({"localedef", "-c", "-i", source, *folder_ / "xx_COMMA"});
-        } catch (const testsupport::NetnsError&) {
-            return;  // no localedef
-        }
-        locpath_.emplace("LOCPATH", folder_->Path());
-        Use("xx_COMMA");
-    }
-    ~CommaLocale() {
-        IgnoringLibcLeaks([] {
-            std::setlocale(LC_ALL, "C");
-            std::locale::global(std::locale::classic());
-        });
-    }
-    bool Active() const { return active_; }
-
-private:
-    bool Use(const char* name) {
-        IgnoringLibcLeaks([&] {
-            if (std::setlocale(LC_ALL, name) == nullptr) return;
-            if (std::string_view(std::localeconv()->decimal_point) != ",") return;
-            try {
-                std::locale::global(std::locale(name));
-            } catch (const std::runtime_error&) {
-                // The C library's locale alone is the one printf-style conversions follow.
-            }
-            active_ = true;
-        });
-        return active_;
-    }
-
-    std::optional<testsupport::TempFolder> folder_;
-    std::optional<testsupport::ScopedEnv> locpath_;
-    bool active_ = false;
-};
 
 // A made-up set of installed families that notes every name it is asked about.
 struct FakeFonts {
@@ -206,7 +126,7 @@ TEST(FontDescription, KeyIgnoresDecorationAndTellsTheRestApart) {
 }
 
 TEST(FontDescription, KeyNumbersIgnoreTheProcessLocale) {
-    CommaLocale locale;
+    testsupport::CommaLocale locale;
     if (!locale.Active()) GTEST_SKIP() << "no locale with a decimal comma is available";
     TGlimmetFontDescription d = Described("f", 12.5f);
     d.weight = 1000;

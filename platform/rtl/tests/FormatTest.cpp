@@ -1,36 +1,16 @@
 #include "platform/rtl/Rtl.Format.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/rtl/Rtl.NumText.h"
-#include "tests/netns/NetnsError.h"
-#include "tests/netns/Process.h"
-#include "tests/support/ScopedEnv.h"
+#include "tests/support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
-#include <locale>
-#include <optional>
 #include <string>
 #include <string_view>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QUENVAIL_TEST_LSAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUENVAIL_TEST_LSAN 1
-#endif
-#endif
-#ifdef QUENVAIL_TEST_LSAN
-#include <sanitizer/lsan_interface.h>
-#endif
 
 using namespace quenvail::rtl;
 namespace testsupport = quenvail::testsupport;
@@ -194,78 +174,8 @@ TEST(Format, MismatchesAndMalformedSpecifiersRaise) {
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].actual, cases[i].expected) << "case " << i;
 }
 
-namespace {
-
-// The C library keeps a small allocation for good when a locale is loaded through LOCPATH.
-template <class F>
-auto IgnoringLibcLeaks(F call) {
-#ifdef QUENVAIL_TEST_LSAN
-    __lsan_disable();
-    struct Enable {
-        ~Enable() { __lsan_enable(); }
-    } enable;
-#endif
-    return call();
-}
-
-// Switches the process to a locale whose decimal point is "," and back to "C" when done.
-// Uses an installed one when there is one, else compiles a minimal one with localedef.
-class CommaLocale {
-public:
-    CommaLocale() {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR"})
-            if (Use(name)) return;
-        dir_ = std::filesystem::temp_directory_path() / ("quenvail-locale-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-        const auto source = dir_ / "comma.src";
-        std::ofstream(source) << "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3\nEND LC_NUMERIC\n";
-        // "-c" writes the locale despite the missing categories (its warnings about them
-        // and its exit code are of no interest).
-        try {
-            testsupport::RunProcess({"localedef", "-c", "-i", source.string(), (dir_ / "xx_COMMA").string()});
-        } catch (const testsupport::NetnsError&) {
-            return;   // no localedef
-        }
-        locpath_.emplace("LOCPATH", dir_.string());
-        Use("xx_COMMA");
-    }
-    ~CommaLocale() {
-        IgnoringLibcLeaks([] {
-            std::setlocale(LC_ALL, "C");
-            std::locale::global(std::locale::classic());
-        });
-        if (!dir_.empty()) {
-            locpath_.reset();
-            std::error_code ignored;
-            std::filesystem::remove_all(dir_, ignored);
-        }
-    }
-    bool Active() const { return active_; }
-
-private:
-    bool Use(const char* name) {
-        IgnoringLibcLeaks([&] {
-            if (std::setlocale(LC_ALL, name) == nullptr) return;
-            if (std::string_view(std::localeconv()->decimal_point) != ",") return;
-            try {
-                std::locale::global(std::locale(name));
-            } catch (const std::runtime_error&) {
-                // The C library's locale alone still catches printf-family conversions.
-            }
-            active_ = true;
-        });
-        return active_;
-    }
-
-    std::filesystem::path dir_;
-    std::optional<testsupport::ScopedEnv> locpath_;
-    bool active_ = false;
-};
-
-}  // namespace
-
 TEST(Format, NumbersIgnoreTheProcessLocale) {
-    CommaLocale locale;
+    testsupport::CommaLocale locale;
     if (!locale.Active()) GTEST_SKIP() << "no locale with a decimal comma is available";
     EXPECT_EQ(Format("%f|%.2e|%g|%n|%m|%d", 1.5, 1.5, 1.5, 1234.5, 1234.5, 1234),
               "1.50|1.5E+000|1.5|1,234.50|$1,234.50|1234");
