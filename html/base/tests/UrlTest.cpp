@@ -16,10 +16,14 @@
 #include <vector>
 
 #include "platform/rtl/Rtl.Base64.h"
+#include "platform/rtl/Rtl.Text.h"
 #include "tests/netns/Process.h"
+#include "tests/support/HexText.h"
 #include "tests/support/TempFolder.h"
 
 using namespace quenvail::html;
+namespace rtl = quenvail::rtl;
+namespace testsupport = quenvail::testsupport;
 using quenvail::rtl::TMemoryStream;
 
 namespace {
@@ -36,22 +40,8 @@ std::string Resolved(std::string_view base, std::string_view reference) {
     return result.url;
 }
 
-std::string Hex(std::string_view s) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out = "x";
-    for (const char c : s) {
-        out += digits[static_cast<uint8_t>(c) >> 4];
-        out += digits[static_cast<uint8_t>(c) & 15];
-    }
-    return out;
-}
-
-std::string FromHex(std::string_view hex) {
-    std::string out;
-    for (size_t i = 1; i + 1 < hex.size(); i += 2)
-        out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
-    return out;
-}
+// Hexadecimal with a leading 'x', so that an empty text is still a word for the oracle.
+std::string Tagged(std::string_view s) { return "x" + rtl::HexLower(s); }
 
 // The decoded bytes, "" for nullptr (which a data: URI with bytes never gives).
 std::string DataBytes(std::string_view uri) {
@@ -325,7 +315,7 @@ TEST(GlimmetUrl, ResolveAgreesWithPythonUrljoin) {
             ++excluded;
             continue;
         }
-        lines.push_back(Hex(base) + " " + Hex(reference));
+        lines.push_back(Tagged(base) + " " + Tagged(reference));
         compared.emplace_back(base, reference);
     }
     const auto answers = RunOracle(R"PY(
@@ -341,7 +331,7 @@ for line in open(sys.argv[1]):
     size_t agreed = 0;
     for (size_t i = 0; i < compared.size(); ++i) {
         const auto& [base, reference] = compared[i];
-        const std::string theirs = FromHex((*answers)[i]);
+        const std::string theirs = testsupport::BytesFromHex(std::string_view((*answers)[i]).substr(1));
         if (Resolved(base, reference) == theirs)
             ++agreed;
         else
@@ -441,7 +431,7 @@ TEST(GlimmetUrl, DataUrisAgreeWithPython) {
         }
         if (rng() % 2) payload += junk[rng() % (sizeof junk - 1)];
         uris.push_back((rng() % 2 ? "data:image/png;base64," : "data:;base64,") + payload);
-        lines.push_back("B " + Hex(payload));
+        lines.push_back("B " + Tagged(payload));
     }
     const char percentPool[] = "%%%%0123456789abcdefABCDEFgG++ x,;/\x80\xff\x00";
     for (int i = 0; i < 1500; ++i) {
@@ -450,7 +440,7 @@ TEST(GlimmetUrl, DataUrisAgreeWithPython) {
         for (size_t k = 0; k < length; ++k) payload += percentPool[rng() % (sizeof percentPool - 1)];
         if (payload.find(";base64,") != std::string::npos) continue;
         uris.push_back("data:text/plain;charset=utf-8," + payload);
-        lines.push_back("P " + Hex(payload));
+        lines.push_back("P " + Tagged(payload));
     }
     const auto answers = RunOracle(R"PY(
 import base64, binascii, re, sys
@@ -477,7 +467,7 @@ for line in open(sys.argv[1]):
     for (size_t i = 0; i < uris.size(); ++i) {
         const std::string& answer = (*answers)[i];
         refused += answer[0] == 'R';
-        EXPECT_EQ(Hex(DataBytes(uris[i])), answer.substr(2)) << Hex(uris[i]) << " (" << answer[0] << ")";
+        EXPECT_EQ(Tagged(DataBytes(uris[i])), answer.substr(2)) << Tagged(uris[i]) << " (" << answer[0] << ")";
     }
     // Both kinds of Base64 answer were seen often enough to mean something.
     EXPECT_GT(refused, 200u);

@@ -18,7 +18,9 @@
 
 #include "html/base/Glimmet.WebColor.h"
 #include "tests/netns/Process.h"
+#include "tests/support/HexText.h"
 
+namespace testsupport = quenvail::testsupport;
 using namespace quenvail::html;
 using quenvail::testsupport::kPython3;
 using quenvail::testsupport::RunProcess;
@@ -78,13 +80,6 @@ float ToFloat(const std::string& text) {
     return value;
 }
 
-std::string FromHex(const std::string& hex) {
-    if (hex == "-") return {};
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
-
 std::string Describe(const TGlimmetWebColor& c) {
     std::ostringstream out;
     out << int(c.red) << ',' << int(c.green) << ',' << int(c.blue) << ',' << int(c.alpha) << (c.isCurrentColor ? " current" : "");
@@ -108,7 +103,7 @@ void CheckAgainstSuiteFile(const std::string& file, const std::string& scale, si
     size_t checked = 0;
     for (const auto& fields : Oracle({"cases", (*folder / file).string(), scale})) {
         ASSERT_GE(fields.size(), 2u);
-        const std::string input = FromHex(fields[0]);
+        const std::string input = fields[0] == "-" ? "" : testsupport::BytesFromHex(fields[0]);
         if (!WithinParseWebColor(input)) continue;
         ++checked;
         TGlimmetWebColor colour = MakeWebColor(1, 2, 3, 4);

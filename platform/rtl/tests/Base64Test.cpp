@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/Rtl.Text.h"
 #include "tests/netns/Process.h"
+#include "tests/support/HexText.h"
 
+namespace testsupport = quenvail::testsupport;
 using namespace quenvail::rtl;
 
 namespace {
@@ -21,22 +24,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
-
-std::string Hex(std::string_view s) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (const char c : s) {
-        out += digits[static_cast<uint8_t>(c) >> 4];
-        out += digits[static_cast<uint8_t>(c) & 15];
-    }
-    return out;
-}
-
-std::string FromHex(std::string_view hex) {
-    std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
-    return out;
-}
 
 }  // namespace
 
@@ -144,8 +131,8 @@ TEST(Base64, AgreesWithPython) {
         texts.push_back(t);
     }
     std::string encodeArg, judgeArg;
-    for (const std::string& s : inputs) encodeArg += Hex(s) + ",";
-    for (const std::string& t : texts) judgeArg += Hex(t) + ",";
+    for (const std::string& s : inputs) encodeArg += HexLower(s) + ",";
+    for (const std::string& t : texts) judgeArg += HexLower(t) + ",";
     const char* script = R"(
 import base64, binascii, sys
 for h in sys.argv[1].split(',')[:-1]:
@@ -166,8 +153,8 @@ for h in sys.argv[2].split(',')[:-1]:
     for (const std::string& s : inputs) {
         ASSERT_TRUE(std::getline(lines, line));
         const size_t blank = line.find(' ');
-        const std::string standard = line.substr(0, blank), mime = FromHex(line.substr(blank + 1));
-        EXPECT_EQ(Base64Encode(s), standard) << Hex(s);
+        const std::string standard = line.substr(0, blank), mime = testsupport::BytesFromHex(line.substr(blank + 1));
+        EXPECT_EQ(Base64Encode(s), standard) << HexLower(s);
         EXPECT_EQ(Base64DecodeStrict(standard), B(s)) << standard;
         EXPECT_EQ(Base64DecodeLenient(mime), B(s)) << mime;
     }
@@ -179,7 +166,7 @@ for h in sys.argv[2].split(',')[:-1]:
             EXPECT_EQ(ours, std::nullopt) << "\"" << t << "\"";
         } else {
             ++accepted;
-            EXPECT_EQ(ours, B(FromHex(line.substr(3)))) << "\"" << t << "\"";
+            EXPECT_EQ(ours, B(testsupport::BytesFromHex(line.substr(3)))) << "\"" << t << "\"";
         }
     }
     EXPECT_GT(accepted, 10) << "the random texts should hold some valid ones";
