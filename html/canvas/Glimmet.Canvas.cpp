@@ -339,36 +339,22 @@ void TGlimmetCanvas::GetTransformScale(float& scaleX, float& scaleY) {
     scaleY = 1;
 }
 
-void TGlimmetCanvas::SaveAsPng(rtl::TStream& stream) {
+void TGlimmetCanvas::SaveReadPixels(rtl::TStream& stream, TPixelWriter write) {
     uint8_t* pixels = nullptr;
     int32_t width = 0, height = 0, stride = 0;
     if (!ReadPixels(pixels, width, height, stride)) return;
-    try {
-        (void)WritePixelsAsPng(stream, pixels, width, height, stride);
-    } catch (...) {
-        FreePixels(pixels);
-        throw;
-    }
-    FreePixels(pixels);
+    const TOnScopeExit freePixels([&] { FreePixels(pixels); });
+    (void)write(stream, pixels, width, height, stride);
 }
+
+void TGlimmetCanvas::SaveAsPng(rtl::TStream& stream) { SaveReadPixels(stream, WritePixelsAsPng); }
 
 void TGlimmetCanvas::SaveAsPngFile(const std::string& fileName) {
     rtl::TFileStream file(fileName, rtl::TFileStream::TMode::fmCreate);
     SaveAsPng(file);
 }
 
-void TGlimmetCanvas::SaveAsBmp(rtl::TStream& stream) {
-    uint8_t* pixels = nullptr;
-    int32_t width = 0, height = 0, stride = 0;
-    if (!ReadPixels(pixels, width, height, stride)) return;
-    try {
-        (void)WritePixelsAsBmp(stream, pixels, width, height, stride);
-    } catch (...) {
-        FreePixels(pixels);
-        throw;
-    }
-    FreePixels(pixels);
-}
+void TGlimmetCanvas::SaveAsBmp(rtl::TStream& stream) { SaveReadPixels(stream, WritePixelsAsBmp); }
 
 void TGlimmetCanvas::SaveAsBmpFile(const std::string& fileName) {
     rtl::TFileStream file(fileName, rtl::TFileStream::TMode::fmCreate);

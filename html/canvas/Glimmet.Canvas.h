@@ -309,6 +309,12 @@ private:
     };
     using TWidthCache = std::unordered_map<std::string, float, TTextHash, std::equal_to<>>;
 
+    // WritePixelsAsPng or WritePixelsAsBmp.
+    using TPixelWriter = bool (*)(rtl::TStream& stream, const uint8_t* pixels, int32_t width, int32_t height,
+                                  int32_t stride);
+    // ReadPixels, then the writer over them; the pixels go back through FreePixels however
+    // the writing ends.
+    void SaveReadPixels(rtl::TStream& stream, TPixelWriter write);
     void DrawTilesPlain(TGlimmetImageHandle image, double originX, double originY, double tileWidth,
                         double tileHeight, double areaX, double areaY, double areaWidth, double areaHeight);
 

@@ -179,6 +179,13 @@ TEST(CanvasExport, TheBitmapTargetIsWrittenAndItsPixelsFreed) {
     std::ifstream pngIn(folder / "out.png", std::ios::binary);
     EXPECT_EQ((std::vector<uint8_t>{std::istreambuf_iterator<char>(pngIn), {}}), pngBytes);
     EXPECT_THROW(canvas.SaveAsPngFile(folder / "missing/out.png"), rtl::EOSError);
+
+    // A stream that refuses the bytes: the pixels go back all the same.
+    const int freedBefore = canvas.freePixelsCount;
+    rtl::TReadOnlyStream readOnly(nullptr, 0);
+    EXPECT_THROW(canvas.SaveAsPng(readOnly), rtl::EStreamError);
+    EXPECT_THROW(canvas.SaveAsBmp(readOnly), rtl::EStreamError);
+    EXPECT_EQ(canvas.freePixelsCount, freedBefore + 2);
 }
 
 }  // namespace
