@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "html/canvas/tests/RecordingCanvas.h"
 #include "tests/support/TempFolder.h"
@@ -45,6 +46,16 @@ TEST(CanvasSurface, ASurfaceWithoutPixelsIsFreedAndNil) {
     EXPECT_EQ(canvas.NewSurface(4, 4), nullptr);
     EXPECT_EQ(canvas.Count("CreateSurface"), 1u);
     EXPECT_EQ(canvas.liveSurfaces, 0);
+}
+
+TEST(CanvasSurface, ASizeWhoseStrideCannotBeHeldIsRefused) {
+    // Width x 4 past the 32-bit stride: a mistake of the implementation, refused as such.
+    for (const int32_t width : {536870912, std::numeric_limits<int32_t>::max(), -1}) {
+        EXPECT_THROW(canvastest::TRecordingSurface(width, 1, false, nullptr), rtl::EArgumentException) << width;
+    }
+    EXPECT_THROW(canvastest::TRecordingSurface(1, -1, false, nullptr), rtl::EArgumentException);
+    const canvastest::TRecordingSurface widest(536870911, 1, false, nullptr);
+    EXPECT_EQ(widest.Stride(), 2147483644);
 }
 
 TEST(CanvasState, SeventyNestedSavesRestoreTheRightStates) {
