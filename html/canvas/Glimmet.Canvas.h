@@ -51,7 +51,8 @@ using TGlimmetTextEnds = std::vector<int32_t>;
 // premultiplied alpha, rows top-down, stride width x 4.
 class TGlimmetSurface {
 public:
-    TGlimmetSurface(int32_t width, int32_t height) : width_(width), height_(height), stride_(width * 4) {}
+    // Raises rtl::EArgumentException for a negative size or a stride past 32 bits.
+    TGlimmetSurface(int32_t width, int32_t height) : width_(width), height_(height), stride_(StrideOf(width, height)) {}
     virtual ~TGlimmetSurface() = default;
     TGlimmetSurface(const TGlimmetSurface&) = delete;
     TGlimmetSurface& operator=(const TGlimmetSurface&) = delete;
@@ -68,6 +69,12 @@ public:
                         bool opaque) = 0;
 
 private:
+    static int32_t StrideOf(int32_t width, int32_t height) {
+        if (width < 0 || height < 0 || width > INT32_MAX / 4)
+            throw rtl::EArgumentException("surface size out of range");
+        return width * 4;
+    }
+
     int32_t width_;
     int32_t height_;
     int32_t stride_;
