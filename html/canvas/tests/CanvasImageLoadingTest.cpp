@@ -103,6 +103,8 @@ TEST_F(CanvasImageLoading, StillPicturesBecomeImagesOfTheirPixels) {
     std::ofstream(folder / "p.img") << "PIC";
     EXPECT_NE(canvas.LoadImageFromFile(folder / "p.img"), 0u);
     EXPECT_EQ(canvas.LoadImageFromFile(folder / "missing.img"), 0u);
+    // A folder opens for reading, but reading it fails: no picture either, and no raise.
+    EXPECT_EQ(canvas.LoadImageFromFile(folder.Path()), 0u);
     EXPECT_EQ(canvas.Count("CreateImageFromPixels"), 2u);
 }
 
