@@ -288,13 +288,13 @@ TGlimmetImageHandle TGlimmetCanvas::LoadImageFromStream(rtl::TStream& stream) {
 }
 
 TGlimmetImageHandle TGlimmetCanvas::LoadImageFromFile(const std::string& fileName) {
-    std::unique_ptr<rtl::TFileStream> file;
     try {
-        file = std::make_unique<rtl::TFileStream>(fileName, rtl::TFileStream::TMode::fmOpenRead);
+        rtl::TFileStream file(fileName, rtl::TFileStream::TMode::fmOpenRead);
+        return LoadImageFromStream(file);
     } catch (const rtl::EOSError&) {
-        return 0;  // a missing or unreadable picture is shown as none
+        // A missing or unreadable picture is shown as none; a folder opens but fails to read.
+        return 0;
     }
-    return LoadImageFromStream(*file);
 }
 
 TGlimmetImageHandle TGlimmetCanvas::LoadSvgImage(std::span<const uint8_t>) { return 0; }
