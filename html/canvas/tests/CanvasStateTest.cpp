@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <stdexcept>
 
 #include "html/canvas/tests/RecordingCanvas.h"
 #include "tests/support/TempFolder.h"
@@ -137,6 +138,15 @@ TEST(CanvasShapes, GradientPathFillsClipInsideASavedState) {
     EXPECT_EQ(canvas.calls[2].args, (std::vector<float>{20, 0, 0, 10, 5, 6}));
     EXPECT_EQ(canvas.calls[3].args, (std::vector<float>{-1, -1, 3, 3}));
     EXPECT_EQ(canvas.matrixA, 1);  // the matrix went with the state
+
+    // A fill that raises still restores the state it saved.
+    canvas.calls.clear();
+    canvas.gradientFillsThrow = true;
+    EXPECT_THROW(canvas.FillPathLinearGradient(plain, false), std::runtime_error);
+    EXPECT_THROW(canvas.FillPathRadialGradient(boxed, false), std::runtime_error);
+    EXPECT_EQ(canvas.Count("RestoreState"), 2u);
+    EXPECT_EQ(canvas.doSaveCount, canvas.doRestoreCount);
+    EXPECT_EQ(canvas.matrixA, 1);
 
     // Gradient strokes are not drawn by default: the path is dropped.
     canvas.calls.clear();

@@ -51,6 +51,7 @@ public:
     int32_t imagesBeforeFailure = -1;  // CreateImageFromPixels answers 0 after this many; -1 never
     int32_t imagesBeforeThrow = -1;    // CreateImageFromPixels raises after this many; -1 never
     TGlimmetImageHandle drawImageThrowsFor = 0;  // DrawImage of this image raises; 0 never
+    bool gradientFillsThrow = false;             // FillLinearGradient and FillRadialGradient raise
     float transformScaleX = 1, transformScaleY = 1;
     // The bitmap target ReadPixels hands out; none while empty.
     std::vector<uint8_t> bitmap;
@@ -134,10 +135,12 @@ public:
     void FillLinearGradient(const TGlimmetBorderRadii&, const TGlimmetLinearGradientLayer&, float x, float y,
                             float w, float h) override {
         Record("FillLinearGradient", {x, y, w, h});
+        if (gradientFillsThrow) throw std::runtime_error("gradient failed");
     }
     void FillRadialGradient(const TGlimmetBorderRadii&, const TGlimmetRadialGradientLayer&, float x, float y,
                             float w, float h) override {
         Record("FillRadialGradient", {x, y, w, h});
+        if (gradientFillsThrow) throw std::runtime_error("gradient failed");
     }
     void FillConicGradient(const TGlimmetBorderRadii&, const TGlimmetConicGradientLayer&, float x, float y,
                            float w, float h) override {
