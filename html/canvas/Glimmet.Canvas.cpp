@@ -25,30 +25,14 @@ constexpr double kTooManyTiles = 1000000;
 constexpr double kStretchTilesAbove = 1000;
 constexpr double kStretchedTileCount = 998;
 
-// Clips to the current path inside a saved state and fills the clip with the gradient:
-// over its own unit box (with a margin) when it carries a matrix, else over a huge box.
-template <typename TFill>
-void FillPathWithGradient(TGlimmetCanvas& canvas, const TGlimmetGradientBase& gradient, bool evenOdd,
-                          const TFill& fill) {
-    canvas.SaveState();
-    canvas.ClipToPath(evenOdd);
-    if (gradient.hasTransform) {
-        const TGlimmetMatrix& m = gradient.transform;
-        canvas.SetMatrix(m.a, m.b, m.c, m.d, m.e, m.f);
-        fill(-1, -1, 3, 3);
-    } else {
-        fill(kHugeBoxOrigin, kHugeBoxOrigin, kHugeBoxSize, kHugeBoxSize);
-    }
-    canvas.RestoreState();
-}
-
 // Runs the action when the scope ends, on return and on an exception alike, unless
-// dismissed first.
+// dismissed first. On a plain return an action that raises passes its exception on, as the
+// same call written at the end of the scope would.
 template <typename TAction>
 class TOnScopeExit {
 public:
     explicit TOnScopeExit(TAction action) : action_(std::move(action)) {}
-    ~TOnScopeExit() {
+    ~TOnScopeExit() noexcept(false) {
         if (armed_) action_();
     }
     TOnScopeExit(const TOnScopeExit&) = delete;
@@ -59,6 +43,23 @@ private:
     TAction action_;
     bool armed_ = true;
 };
+
+// Clips to the current path inside a saved state and fills the clip with the gradient:
+// over its own unit box (with a margin) when it carries a matrix, else over a huge box.
+template <typename TFill>
+void FillPathWithGradient(TGlimmetCanvas& canvas, const TGlimmetGradientBase& gradient, bool evenOdd,
+                          const TFill& fill) {
+    canvas.SaveState();
+    const TOnScopeExit restore([&] { canvas.RestoreState(); });  // also when the fill raises
+    canvas.ClipToPath(evenOdd);
+    if (gradient.hasTransform) {
+        const TGlimmetMatrix& m = gradient.transform;
+        canvas.SetMatrix(m.a, m.b, m.c, m.d, m.e, m.f);
+        fill(-1, -1, 3, 3);
+    } else {
+        fill(kHugeBoxOrigin, kHugeBoxOrigin, kHugeBoxSize, kHugeBoxSize);
+    }
+}
 
 // Straight-alpha frame pixels to the premultiplied form canvas images take.
 void Premultiply(std::vector<uint8_t>& pixels) {
