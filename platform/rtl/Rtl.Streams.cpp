@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace quenvail::rtl {
@@ -93,6 +94,13 @@ size_t TMemoryStream::Write(const void* buffer, size_t count) {
     if (__builtin_add_overflow(position_, count, &end) || end > bytes_.max_size())
         throw EStreamError("Memory stream write past the largest size");
     const auto* in = static_cast<const uint8_t*>(buffer);
+    // Bytes of this stream written into it again are copied first: growing moves them.
+    std::vector<uint8_t> ownBytes;
+    const std::less<const uint8_t*> before;
+    if (!bytes_.empty() && !before(in, bytes_.data()) && before(in, bytes_.data() + bytes_.size())) {
+        ownBytes.assign(in, in + count);
+        in = ownBytes.data();
+    }
     // The position never lies past the end: overwrite what is there, append the rest.
     const size_t overwritten = std::min(count, bytes_.size() - position_);
     if (overwritten != 0) std::memcpy(bytes_.data() + position_, in, overwritten);
@@ -226,6 +234,7 @@ TBase64DecodingStream::~TBase64DecodingStream() = default;
 // group broken by a skipped character, padding or the end of a chunk goes character by
 // character through quad_. Decoded bytes that do not fit the caller's buffer wait in out_.
 size_t TBase64DecodingStream::Read(void* buffer, size_t count) {
+    if (count == 0) return 0;
     auto* out = static_cast<uint8_t*>(buffer);
     size_t produced = 0;
 

@@ -150,6 +150,21 @@ TEST(MemoryStream, CopyFromTakesTheRestOrExactlyCount) {
     EXPECT_EQ(decoded.CopyFrom(decoder, 0), 200000);
 }
 
+TEST(MemoryStream, ItsOwnBytesWrittenAgainSurviveGrowth) {
+    TMemoryStream stream;
+    const std::string text = "abcdef";
+    stream.WriteBuffer(text.data(), text.size());
+    // Appending its own bytes makes the block grow and move while they are being read.
+    stream.WriteBuffer(stream.Memory(), static_cast<size_t>(stream.Size()));
+    stream.WriteBuffer(stream.Memory() + 1, 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size())),
+              "abcdefabcdefbc");
+    // Overwriting with bytes of an overlapping range.
+    stream.SetPosition(1);
+    stream.WriteBuffer(stream.Memory(), 4);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Memory()), 6), "aabcdf");
+}
+
 TEST(ReadOnlyStream, ReadsTheCallersBytesAndRefusesWrites) {
     const char data[] = "read me";
     TReadOnlyStream r(data, 7);
