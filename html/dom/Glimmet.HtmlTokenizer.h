@@ -1,0 +1,115 @@
+#pragma once
+// The tokenization stage of HTML parsing: one UTF-8 text in, one token per call out
+// (DOCTYPE, start tag, end tag, comment, character, end of file), front to back. No parse
+// errors are reported and nothing raises: every input gives tokens and ends in end-of-file
+// tokens. The tree builder switches the state for RCDATA, RAWTEXT, script data and
+// PLAINTEXT content and says when CDATA sections are allowed.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace quenvail::html {
+
+struct TGlimmetHtmlAttribute {
+    std::string name;
+    std::string value;
+};
+
+using TGlimmetHtmlAttributes = std::vector<TGlimmetHtmlAttribute>;
+
+enum class TGlimmetTokenKind : uint8_t {
+    tkDoctype = 0,
+    tkStartTag = 1,
+    tkEndTag = 2,
+    tkComment = 3,
+    tkCharacter = 4,
+    tkEndOfFile = 5,
+};
+
+struct TGlimmetToken {
+    TGlimmetTokenKind kind = TGlimmetTokenKind::tkEndOfFile;
+    std::string name;              // tag name (lower case) or DOCTYPE name
+    std::string publicId;          // DOCTYPE; empty when absent
+    std::string systemId;          // DOCTYPE; empty when absent
+    bool forceQuirks = false;      // DOCTYPE
+    bool selfClosing = false;      // tags
+    // Tags: the attributes in source order, the first of each name kept; the consumer
+    // takes them. Null for other kinds.
+    std::unique_ptr<TGlimmetHtmlAttributes> attributes;
+    std::string text;              // comment data, or the character token's UTF-8 text
+    int32_t codePoint = 0;         // character tokens: the first code point
+};
+
+// The states, numbered as the tokenizer keeps them.
+enum class TGlimmetTokenizerState : uint8_t {
+    tsData = 0, tsRcdata = 1, tsRawtext = 2, tsScriptData = 3, tsPlaintext = 4, tsTagOpen = 5,
+    tsEndTagOpen = 6, tsTagName = 7, tsRcdataLessThan = 8, tsRcdataEndTagOpen = 9,
+    tsRcdataEndTagName = 10, tsRawtextLessThan = 11, tsRawtextEndTagOpen = 12,
+    tsRawtextEndTagName = 13, tsScriptDataLessThan = 14, tsScriptDataEndTagOpen = 15,
+    tsScriptDataEndTagName = 16, tsScriptDataEscapeStart = 17, tsScriptDataEscapeStartDash = 18,
+    tsScriptDataEscaped = 19, tsScriptDataEscapedDash = 20, tsScriptDataEscapedDashDash = 21,
+    tsScriptDataEscapedLessThan = 22, tsScriptDataEscapedEndTagOpen = 23,
+    tsScriptDataEscapedEndTagName = 24, tsScriptDataDoubleEscapeStart = 25,
+    tsScriptDataDoubleEscaped = 26, tsScriptDataDoubleEscapedDash = 27,
+    tsScriptDataDoubleEscapedDashDash = 28, tsScriptDataDoubleEscapedLessThan = 29,
+    tsScriptDataDoubleEscapeEnd = 30, tsBeforeAttributeName = 31, tsAttributeName = 32,
+    tsAfterAttributeName = 33, tsBeforeAttributeValue = 34, tsAttributeValueDoubleQuoted = 35,
+    tsAttributeValueSingleQuoted = 36, tsAttributeValueUnquoted = 37,
+    tsAfterAttributeValueQuoted = 38, tsSelfClosingStartTag = 39, tsBogusComment = 40,
+    tsMarkupDeclarationOpen = 41, tsCommentStart = 42, tsCommentStartDash = 43, tsComment = 44,
+    tsCommentEndDash = 45, tsCommentEnd = 46, tsCommentEndBang = 47, tsDoctype = 48,
+    tsBeforeDoctypeName = 49, tsDoctypeName = 50, tsAfterDoctypeName = 51,
+    tsAfterDoctypePublicKeyword = 52, tsBeforeDoctypePublicId = 53,
+    tsDoctypePublicIdDoubleQuoted = 54, tsDoctypePublicIdSingleQuoted = 55,
+    tsAfterDoctypePublicId = 56, tsBetweenDoctypePublicAndSystemIds = 57,
+    tsAfterDoctypeSystemKeyword = 58, tsBeforeDoctypeSystemId = 59,
+    tsDoctypeSystemIdDoubleQuoted = 60, tsDoctypeSystemIdSingleQuoted = 61,
+    tsAfterDoctypeSystemId = 62, tsBogusDoctype = 63, tsCdataSection = 64,
+};
+
+// The state's name, for logs and test messages.
+const char* TokenizerStateName(TGlimmetTokenizerState state);
+
+class TGlimmetTokenizer {
+public:
+    // The text must outlive the tokenizer.
+    explicit TGlimmetTokenizer(std::string_view text);
+    ~TGlimmetTokenizer();
+    TGlimmetTokenizer(const TGlimmetTokenizer&) = delete;
+    TGlimmetTokenizer& operator=(const TGlimmetTokenizer&) = delete;
+
+    // Clears the token, then runs until exactly one token is emitted; always true. The
+    // token's storage is reused, so a caller that pulls every token into one object does
+    // not allocate per character.
+    bool NextToken(TGlimmetToken& token);
+    void SetState(TGlimmetTokenizerState state);
+    TGlimmetTokenizerState State() const { return state_; }
+    void SetCdataAllowed(bool allowed) { cdataAllowed_ = allowed; }
+    // The name of the last start tag emitted, which decides appropriate end tags.
+    const std::string& LastStartTag() const { return lastStartTag_; }
+    void SetLastStartTag(std::string_view name) { lastStartTag_ = name; }
+    // The byte position of the next character, from 1.
+    int64_t Position() const { return position_; }
+
+    // Consumes one character reference right after an '&': both results -1 when none was
+    // consumed; second -1 for a one-code-point reference.
+    void ConsumeCharacterReference(int32_t additionalAllowed, bool inAttribute, int32_t& first, int32_t& second);
+
+private:
+    // The private members are the implementation's; see the .cpp files.
+    struct TImpl;
+    std::string_view input_;
+    int64_t position_ = 1;
+    TGlimmetTokenizerState state_ = TGlimmetTokenizerState::tsData;
+    bool reconsume_ = false;
+    int32_t current_ = 0;
+    bool cdataAllowed_ = false;
+    std::string lastStartTag_;
+    std::unique_ptr<TImpl> impl_;
+};
+
+}  // namespace quenvail::html

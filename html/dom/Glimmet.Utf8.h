@@ -1,0 +1,43 @@
+#pragma once
+// Reading and writing code points in the engine's texts. Every text of the engine is a
+// byte string meant to hold UTF-8; these functions are the only way the engine decodes,
+// encodes, steps through and classifies code points in them, so that every ill-formed
+// byte sequence reads as U+FFFD in one place.
+//
+// Positions: a byte position in a text is an int64_t counted from 1 (1 is the first byte,
+// length + 1 the end). The whole engine uses this one representation.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quenvail::html {
+
+inline constexpr int32_t kReplacementCharacter = 0xFFFD;
+
+// The code point at pos; pos moves past the bytes it took. Each maximal ill-formed subpart
+// gives one U+FFFD without consuming the byte that ended it. Past the end: 0, pos unchanged.
+int32_t DecodeUtf8(std::string_view text, int64_t& pos);
+// Moves pos back to the first byte of the code point before it (not below 1).
+void StepBackUtf8(std::string_view text, int64_t& pos);
+// Appends the UTF-8 bytes of the code point; nothing for surrogates, values above U+10FFFF
+// and negative values.
+void AppendUtf8(std::string& text, int32_t codePoint);
+// The text with every ill-formed subpart replaced by EF BF BD. The view of a valid text is
+// returned as it is, uncopied; otherwise the repaired text is built in storage.
+[[nodiscard]] std::string_view RepairUtf8(std::string_view text, std::string& storage);
+// The position after count UTF-16 code units from pos (a code point above U+FFFF counts 2).
+int64_t AdvanceUtf16Units(std::string_view text, int64_t pos, int64_t count);
+
+// 0 none, 1 L, 2 V, 3 T, 4 LV, 5 LVT, 6 tone mark.
+uint8_t HangulSyllableType(int32_t codePoint);
+// 0 other, 1 a line may break on either side, 2 Hangul.
+uint8_t CjkClass(int32_t codePoint);
+uint8_t LineBreakClass(int32_t codePoint);
+// True when the Hangul rules keep the two code points in one grapheme cluster.
+bool HangulNoBreak(int32_t previous, int32_t next);
+bool IsGraphemeExtend(int32_t codePoint);
+// The position just after the grapheme cluster that starts at pos (length + 1 at the end).
+int64_t NextGraphemeBoundary(std::string_view text, int64_t pos);
+
+}  // namespace quenvail::html
