@@ -15,6 +15,31 @@ constexpr size_t kLinearAttributeLimit = 16;
 
 }  // namespace
 
+// The rest of a name that is plain lower-case letters, digits and hyphens, taken at once.
+void TGlimmetTokenizer::AppendLowerNameRun(std::string& name) {
+    const int64_t length = static_cast<int64_t>(input_.size());
+    const int64_t start = position_;
+    while (position_ <= length) {
+        const auto b = static_cast<uint8_t>(input_[position_ - 1]);
+        if (!IsLower(b) && !IsDigit(b) && b != '-' && b != '_') break;
+        ++position_;
+    }
+    name.append(input_.data() + start - 1, static_cast<size_t>(position_ - start));
+}
+
+// The rest of a quoted value up to anything its state reacts to (the quote, '&', NUL, CR)
+// or a byte that must be decoded, taken at once.
+void TGlimmetTokenizer::AppendPlainRun(std::string& value, char quote) {
+    const int64_t length = static_cast<int64_t>(input_.size());
+    const int64_t start = position_;
+    while (position_ <= length) {
+        const char b = input_[position_ - 1];
+        if (b == quote || b == '&' || b == '\0' || b == '\r' || static_cast<uint8_t>(b) >= 0x80) break;
+        ++position_;
+    }
+    value.append(input_.data() + start - 1, static_cast<size_t>(position_ - start));
+}
+
 void TGlimmetTokenizer::StartTag(TGlimmetToken& token, bool startTag) {
     token.name.clear();
     startTag_ = startTag;
@@ -105,14 +130,7 @@ bool TGlimmetTokenizer::StepTag(TGlimmetToken& token) {
                 return EmitTag(token);
             } else {
                 AppendNameChar(token.name, c);
-                // The rest of a plain name without the state machine.
-                const int64_t length = static_cast<int64_t>(input_.size());
-                while (position_ <= length) {
-                    const auto b = static_cast<uint8_t>(input_[position_ - 1]);
-                    if (!IsLower(b) && !IsDigit(b)) break;
-                    token.name.push_back(static_cast<char>(b));
-                    ++position_;
-                }
+                AppendLowerNameRun(token.name);
             }
             return false;
         case S::tsBeforeAttributeName:
@@ -139,6 +157,7 @@ bool TGlimmetTokenizer::StepTag(TGlimmetToken& token) {
             } else {
                 if (!attribute_) StartAttribute();  // entered without a name begun
                 AppendNameChar(attribute_->name, c);
+                AppendLowerNameRun(attribute_->name);
             }
             return false;
         case S::tsAfterAttributeName:
@@ -178,6 +197,7 @@ bool TGlimmetTokenizer::StepTag(TGlimmetToken& token) {
                 AppendCharacterReference(quote);
             } else {
                 AppendDataChar(attribute_->value, c);
+                AppendPlainRun(attribute_->value, static_cast<char>(quote));
             }
             return false;
         }

@@ -137,6 +137,8 @@ private:
     // The end tag name states of RCDATA, RAWTEXT, script data and escaped script data.
     bool StepEndTagName(TGlimmetToken& token, TGlimmetTokenizerState textState);
     void StartDoctype(TGlimmetToken& token);
+    void AppendLowerNameRun(std::string& name);
+    void AppendPlainRun(std::string& value, char quote);
 
     std::string_view input_;
     int64_t position_ = 1;
