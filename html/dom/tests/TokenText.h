@@ -164,7 +164,7 @@ inline std::vector<std::string> Tokenize(std::string_view input, const TokenizeO
 // The html5lib-tests folder, beside the repository or beside the folder of worktrees.
 inline std::optional<std::filesystem::path> TestData(const std::string& folder) {
     const std::string source = QUENVAIL_SOURCE_DIR;
-    for (const std::string root : {source + "/../shared/testdata", source + "/../../shared/testdata"})
+    for (const std::string& root : {source + "/../shared/testdata", source + "/../../shared/testdata"})
         if (std::filesystem::is_directory(root + "/" + folder)) return std::filesystem::canonical(root + "/" + folder);
     return std::nullopt;
 }

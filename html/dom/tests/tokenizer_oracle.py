@@ -83,7 +83,7 @@ def has_lone_surrogate(text):
 def suite(folder):
     records = []
     for path in sorted(glob.glob(os.path.join(folder, "*.test"))):
-        name = os.path.basename(path)
+        file_name = os.path.basename(path)
         with open(path, encoding="utf-8") as f:
             data = json.load(f)
         cases = data.get("tests", []) + data.get("xmlViolationTests", [])
@@ -107,11 +107,11 @@ def suite(folder):
                     name, public, system, correct = token[1:5]
                     tokens.append(("D", fix(name or ""), fix(public or ""), fix(system or ""), not correct))
                 else:
-                    raise SystemExit("unknown token kind %r in %s" % (kind, name))
+                    raise SystemExit("unknown token kind %r in %s" % (kind, file_name))
             expected = merged(tokens)
             surrogate = has_lone_surrogate(text) or any(has_lone_surrogate(t) for t in expected)
             for state in case.get("initialStates", ["Data state"]):
-                records.append("@ %s %d %s%s" % (name, index, STATES[state], " surrogate" if surrogate else ""))
+                records.append("@ %s %d %s%s" % (file_name, index, STATES[state], " surrogate" if surrogate else ""))
                 records.append("L" + q(case.get("lastStartTag", "")))
                 records.append("T" + q(case["description"]))
                 records.append("I" + q(text))
