@@ -151,7 +151,7 @@ TEST(CharRefDiffTest, DataStateDecodingAgreesWithPythonUnescape) {
     const std::vector<std::string> lines = Split(result.out, '\n');
     ASSERT_EQ(lines.size(), texts.size() + 1);
 
-    size_t agreeing = 0, keptWherePythonDrops = 0;
+    size_t agreeing = 0, keptWherePythonDrops = 0, differing = 0;
     for (size_t i = 0; i < texts.size(); ++i) {
         const std::vector<std::string> both = Split(lines[i], '\t');
         ASSERT_EQ(both.size(), 2u) << lines[i];
@@ -162,7 +162,7 @@ TEST(CharRefDiffTest, DataStateDecodingAgreesWithPythonUnescape) {
             ++agreeing;
         } else if (ours == kept) {
             ++keptWherePythonDrops;
-        } else {
+        } else if (++differing <= 25) {
             ADD_FAILURE() << "text " << Quote(texts[i]) << "\npython: " << Quote(strict) << "\nours:   " << Quote(ours);
         }
     }

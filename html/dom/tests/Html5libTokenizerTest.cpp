@@ -108,6 +108,7 @@ TEST(Html5libTokenizerTest, EveryCaseFromEveryInitialStateMatchesOrIsListed) {
     const SkipList skips = ReadSkips();
     ASSERT_GT(cases.size(), 6000u);
 
+    constexpr size_t kShownFailures = 40;
     size_t passed = 0, skipped = 0, unexpectedFailures = 0, unexpectedPasses = 0;
     std::set<std::string> seenListed;
     for (const SuiteCase& c : cases) {
@@ -126,7 +127,7 @@ TEST(Html5libTokenizerTest, EveryCaseFromEveryInitialStateMatchesOrIsListed) {
         } else if (got == c.expected) {
             ++passed;
         } else {
-            ++unexpectedFailures;
+            if (++unexpectedFailures > kShownFailures) continue;
             ADD_FAILURE() << c.key << " (" << c.description << ")\ninput: " << Quote(c.input)
                           << "\nlast start tag: " << Quote(c.lastStartTag) << "\nexpected:\n"
                           << c.expected << "\ngot:\n"

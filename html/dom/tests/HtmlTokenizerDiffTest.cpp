@@ -4,6 +4,11 @@
 // elements, switched into like a tree builder does in both tokenizers; CR, LF, NUL and
 // ill-formed UTF-8 (html5lib reads the text decoded with U+FFFD for each ill-formed part).
 // Both sides merge adjacent characters and drop errors; any difference fails the test.
+//
+// No difference class is expected over these inputs. The one known rule where html5lib's
+// tokenizer departs from ours, a NUL inside a CDATA section (html5lib gives U+FFFD; here it
+// stays code point 0, as the standard says), cannot be reached: without foreign content
+// neither side allows CDATA sections, so "<![CDATA[" opens a bogus comment in both.
 
 #include <gtest/gtest.h>
 
@@ -205,6 +210,7 @@ TEST(HtmlTokenizerDiffTest, AgreesWithHtml5libOverGeneratedInputs) {
 
     TokenizeOptions options;
     options.switchAfterStartTags = true;
+    constexpr size_t kShownDifferences = 25;
     size_t agreeing = 0;
     for (size_t i = 0; i < inputs.size(); ++i) {
         const std::string theirs = Join(Split(expected[i], '\t'), "\n");
@@ -213,6 +219,7 @@ TEST(HtmlTokenizerDiffTest, AgreesWithHtml5libOverGeneratedInputs) {
             ++agreeing;
             continue;
         }
+        if (agreeing + kShownDifferences <= i) continue;  // the first ones tell enough
         ADD_FAILURE() << "input " << i << ": " << Quote(inputs[i]) << "\nhtml5lib:\n" << theirs << "\nours:\n" << ours;
     }
     std::printf("tokenizer differential: %zu of %zu generated inputs agree with html5lib\n", agreeing, inputs.size());

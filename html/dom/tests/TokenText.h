@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -161,10 +162,15 @@ inline std::vector<std::string> Tokenize(std::string_view input, const TokenizeO
     }
 }
 
-// The html5lib-tests folder, beside the repository or beside the folder of worktrees.
+// A folder of the shared test data: under $QUENVAIL_TESTDATA, beside the repository or
+// beside the folder of worktrees.
 inline std::optional<std::filesystem::path> TestData(const std::string& folder) {
+    std::vector<std::string> roots;
+    if (const char* env = std::getenv("QUENVAIL_TESTDATA")) roots.push_back(env);
     const std::string source = QUENVAIL_SOURCE_DIR;
-    for (const std::string& root : {source + "/../shared/testdata", source + "/../../shared/testdata"})
+    roots.push_back(source + "/../shared/testdata");
+    roots.push_back(source + "/../../shared/testdata");
+    for (const std::string& root : roots)
         if (std::filesystem::is_directory(root + "/" + folder)) return std::filesystem::canonical(root + "/" + folder);
     return std::nullopt;
 }
