@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -65,7 +66,7 @@ private:
             case 6: return Comment();
             case 7: return Doctype();
             case 8: return RawContent();
-            default: return Odd();
+            default: return Chance(3) ? ManyAttributes() : Odd();
         }
     }
 
@@ -166,10 +167,38 @@ private:
         const std::string tag = Pick(tags);
         std::string out = "<" + tag + (Chance(5) ? " a=b" : "") + ">";
         const size_t n = 1 + Below(3);
-        for (size_t i = 0; i < n; ++i) {
-            out += Pick(bodies);
-        }
+        for (size_t i = 0; i < n; ++i) out += Chance(2) ? Pick(bodies) : ContentAtoms();
         if (!Chance(4)) out += "</" + std::string(Chance(3) ? "TiTlE" : tag) + (Chance(4) ? " " : "") + ">";
+        return out;
+    }
+
+    // A run of the pieces that move the content states around: escapes, end tag
+    // beginnings, the word script in any case, dashes.
+    std::string ContentAtoms() {
+        static const std::string_view atoms[] = {"<!--", "-->", "<script", "</script", "<", "</", "-", "--", ">",
+                                                 " ", "/", "x", "SCRIPT", "title", "style", "</title", "\0"sv,
+                                                 "!", "\t", "</sTyLe", "&amp;", "\r"};
+        std::string out;
+        const size_t n = 1 + Below(10);
+        for (size_t i = 0; i < n; ++i) out += Pick(atoms);
+        return out;
+    }
+
+    // Tags with more attributes than the duplicate test scans one by one, with repeats in
+    // any case; several in a row, so that names left from one tag would show in the next.
+    std::string ManyAttributes() {
+        std::string out;
+        const size_t tags = 1 + Below(3);
+        for (size_t t = 0; t < tags; ++t) {
+            out += "<" + TagName();
+            const size_t count = 14 + Below(12);
+            for (size_t i = 0; i < count; ++i) {
+                const size_t name = Chance(4) ? Below(i + 1) : i;  // a repeat of an earlier name now and then
+                out += " " + std::string(Chance(3) ? "A" : "a") + std::to_string(name);
+                if (!Chance(3)) out += "=v" + std::to_string(i);
+            }
+            out += Chance(8) ? "" : ">";
+        }
         return out;
     }
 
