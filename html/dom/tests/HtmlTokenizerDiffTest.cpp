@@ -5,10 +5,14 @@
 // ill-formed UTF-8 (html5lib reads the text decoded with U+FFFD for each ill-formed part).
 // Both sides merge adjacent characters and drop errors; any difference fails the test.
 //
-// No difference class is expected over these inputs. The one known rule where html5lib's
-// tokenizer departs from ours, a NUL inside a CDATA section (html5lib gives U+FFFD; here it
-// stays code point 0, as the standard says), cannot be reached: without foreign content
-// neither side allows CDATA sections, so "<![CDATA[" opens a bogus comment in both.
+// Difference classes, each decided by the standard's rule:
+// - A NUL right after "<!--" or "<!---": in the comment start and comment start dash
+//   states a NUL is "anything else", so the comment state reads on from it (the NUL
+//   becoming U+FFFD, after a '-' in the dash case). html5lib stays in the start state and
+//   so ends the comment at a '>' that follows, or takes a '-' as the start's. The oracle
+//   also tokenizes with that put right; an input whose tokens then agree is counted here.
+// - (Not reached.) A NUL inside a CDATA section stays code point 0 here, where html5lib
+//   gives U+FFFD; without foreign content neither side allows CDATA sections.
 
 #include <gtest/gtest.h>
 
@@ -142,7 +146,8 @@ private:
             "<!---->", "<!-->", "<!--->", "<!-- a --!>", "<!--a--!-->", "<!-- -- -->", "<!--a-", "<!--",
             "<!", "<!a>", "<?php x ?>", "<!-- <!-- x -->", "<!--<!-->", "<!---- >", "<!--a--", "<!--a--!",
             "<!---x-->", "<!--a---->", "<!--\0-->"sv, "<![CDATA[x]]>", "<!-x>", "<!--a--!b-->", "<!-->x-->",
-            "<!--a-\0-->"sv, "<!--a--\0-->"sv, "<!--a--!\0-->"sv, "<!-\0>"sv, "<?>", "<!DOCTYP>", "<!--\0"sv};
+            "<!--a-\0-->"sv, "<!--a--\0-->"sv, "<!--a--!\0-->"sv, "<!-\0>"sv, "<?>", "<!DOCTYP>", "<!--\0"sv,
+            "<!--\0>"sv, "<!---\0-"sv};
         return Pick(comments);
     }
 
@@ -226,6 +231,8 @@ TEST(HtmlTokenizerDiffTest, AgreesWithHtml5libOverGeneratedInputs) {
     InputGenerator generator(20261214);
     std::vector<std::string> inputs;
     for (size_t i = 0; i < kInputs; ++i) inputs.push_back(generator.Next());
+    // The listed difference, always present.
+    inputs.push_back("<!--\0>a<!---\0->b"s);
 
     TempFolder folder("qv-tokdiff");
     {
@@ -240,19 +247,28 @@ TEST(HtmlTokenizerDiffTest, AgreesWithHtml5libOverGeneratedInputs) {
     TokenizeOptions options;
     options.switchAfterStartTags = true;
     constexpr size_t kShownDifferences = 25;
-    size_t agreeing = 0;
+    size_t agreeing = 0, nulAtCommentStart = 0, shown = 0;
     for (size_t i = 0; i < inputs.size(); ++i) {
-        const std::string theirs = Join(Split(expected[i], '\t'), "\n");
+        const std::vector<std::string> oracle = Split(expected[i], '\x1e');
+        const std::string theirs = Join(Split(oracle[0], '\t'), "\n");
         const std::string ours = Join(Tokenize(inputs[i], options), "\n");
         if (ours == theirs) {
             ++agreeing;
             continue;
         }
-        if (agreeing + kShownDifferences <= i) continue;  // the first ones tell enough
+        if (oracle.size() == 2 && ours == Join(Split(oracle[1], '\t'), "\n")) {
+            ++nulAtCommentStart;
+            continue;
+        }
+        if (++shown > kShownDifferences) continue;  // the first ones tell enough
         ADD_FAILURE() << "input " << i << ": " << Quote(inputs[i]) << "\nhtml5lib:\n" << theirs << "\nours:\n" << ours;
     }
-    std::printf("tokenizer differential: %zu of %zu generated inputs agree with html5lib\n", agreeing, inputs.size());
-    EXPECT_EQ(agreeing, inputs.size());
+    std::printf("tokenizer differential: %zu of %zu generated inputs agree with html5lib, %zu differ only by the "
+                "standard's reading of a NUL at a comment's start\n",
+                agreeing, inputs.size(), nulAtCommentStart);
+    EXPECT_EQ(agreeing + nulAtCommentStart, inputs.size());
+    EXPECT_GT(agreeing, inputs.size() * 9 / 10);
+    EXPECT_GT(nulAtCommentStart, 0u) << "the listed difference must still show";
 }
 
 }  // namespace

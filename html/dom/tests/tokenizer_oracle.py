@@ -1,7 +1,8 @@
 """Oracles for the HTML tokenizer tests, run with /usr/bin/python3.
 
   suite FOLDER      flattens the html5lib tokenizer cases (*.test, JSON) to line records
-  tokenize FILE     tokenizes each input (one hex line each) with html5lib's tokenizer
+  tokenize FILE     tokenizes each input (one hex line each) with html5lib's tokenizer, and
+                    again with its one known departure from the standard put right
   names             prints the names of the character references, with and without ';'
   unescape FILE     decodes each input (one hex line each) with html.unescape, twice:
                     as python does and with its dropping of control characters and
@@ -133,31 +134,68 @@ SWITCH = {
 }
 
 
-def tokenize(path):
-    from html5lib._tokenizer import HTMLTokenizer
+def html5lib_tokens(tokenizer_class, text):
     from html5lib.constants import tokenTypes
 
     names = {v: k for k, v in tokenTypes.items()}
+    tokenizer = tokenizer_class(text)
+    tokens = []
+    for token in tokenizer:
+        kind = names[token["type"]]
+        if kind in ("Characters", "SpaceCharacters"):
+            tokens.append(("C", token["data"]))
+        elif kind == "Comment":
+            tokens.append(("#", token["data"]))
+        elif kind in ("StartTag", "EmptyTag"):
+            attrs = list(token["data"].items())
+            tokens.append(("S", token["name"], attrs, token.get("selfClosing", False)))
+            switch = SWITCH.get(token["name"])
+            if switch:
+                tokenizer.state = getattr(tokenizer, switch)
+        elif kind == "EndTag":
+            tokens.append(("E", token["name"]))
+        elif kind == "Doctype":
+            tokens.append(("D", token["name"], token["publicId"], token["systemId"], not token["correct"]))
+    return "\t".join(merged(tokens))
+
+
+def standard_comment_start():
+    """html5lib's tokenizer with one departure from the standard put right: a NUL in the
+    comment start and comment start dash states is taken into the data and the comment
+    state reads on (html5lib stays in the state, so a following '>' or '-' still counts
+    as the comment's start)."""
+    from html5lib._tokenizer import HTMLTokenizer
+
+    class Tokenizer(HTMLTokenizer):
+        def commentStartState(self):
+            return self._nul_then_comment("\uFFFD", HTMLTokenizer.commentStartState)
+
+        def commentStartDashState(self):
+            return self._nul_then_comment("-\uFFFD", HTMLTokenizer.commentStartDashState)
+
+        def _nul_then_comment(self, text, otherwise):
+            data = self.stream.char()
+            if data == "\u0000":
+                self.currentToken["data"] += text
+                self.state = self.commentState
+                return True
+            self.stream.unget(data)
+            return otherwise(self)
+
+    return Tokenizer
+
+
+def tokenize(path):
+    """One line per input: html5lib's tokens; when the standard's comment start differs,
+    a record separator (0x1E) and the tokens with it put right."""
+    from html5lib._tokenizer import HTMLTokenizer
+
+    fixed = standard_comment_start()
     for raw in read_inputs(path):
-        tokenizer = HTMLTokenizer(raw.decode("utf-8", "replace"))
-        tokens = []
-        for token in tokenizer:
-            kind = names[token["type"]]
-            if kind in ("Characters", "SpaceCharacters"):
-                tokens.append(("C", token["data"]))
-            elif kind == "Comment":
-                tokens.append(("#", token["data"]))
-            elif kind in ("StartTag", "EmptyTag"):
-                attrs = list(token["data"].items())
-                tokens.append(("S", token["name"], attrs, token.get("selfClosing", False)))
-                switch = SWITCH.get(token["name"])
-                if switch:
-                    tokenizer.state = getattr(tokenizer, switch)
-            elif kind == "EndTag":
-                tokens.append(("E", token["name"]))
-            elif kind == "Doctype":
-                tokens.append(("D", token["name"], token["publicId"], token["systemId"], not token["correct"]))
-        print("\t".join(merged(tokens)))
+        text = raw.decode("utf-8", "replace")
+        theirs = html5lib_tokens(HTMLTokenizer, text)
+        standard = html5lib_tokens(fixed, text)
+        print(theirs if standard == theirs else theirs + "\x1e" + standard)
 
 
 def unescape(path):
