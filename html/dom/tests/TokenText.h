@@ -3,7 +3,8 @@
 // tokenizer_oracle.py writes them: texts quoted with every byte outside printable ASCII
 // (and the quote and the backslash) as \xHH; C"text" for characters (adjacent ones
 // merged), #"data" comment, S"name" "attr"="value"... [/] start tag, E"name" end tag,
-// D"name" "public" "system" [quirks] DOCTYPE. The end of file is not written.
+// D"name" "public" "system" [quirks] DOCTYPE. The end of file is not written; a token that
+// carries fields of another kind is written as a line of its own, which no oracle writes.
 
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "html/dom/Glimmet.HtmlTokenizer.h"
+#include "html/dom/Glimmet.Utf8.h"
 
 namespace quenvail::html::tokentext {
 
@@ -99,6 +101,29 @@ inline TGlimmetTokenizerState ContentStateAfter(std::string_view tag) {
     return TGlimmetTokenizerState::tsData;
 }
 
+// What a token carries that its kind does not own (the token object is reused from call to
+// call, so stale fields would show here), or a character token whose code point is not the
+// first of its text; empty when the token is clean.
+inline std::string TokenResidue(const TGlimmetToken& token) {
+    using K = TGlimmetTokenKind;
+    const bool tag = token.kind == K::tkStartTag || token.kind == K::tkEndTag;
+    std::string residue;
+    if (!tag && token.kind != K::tkDoctype && !token.name.empty()) residue += " name";
+    if (token.kind != K::tkDoctype && (!token.publicId.empty() || !token.systemId.empty() || token.forceQuirks))
+        residue += " DOCTYPE fields";
+    if (!tag && (token.selfClosing || token.attributes)) residue += " tag fields";
+    if (tag && !token.attributes) residue += " no attribute list";
+    if (token.kind != K::tkComment && token.kind != K::tkCharacter && !token.text.empty()) residue += " text";
+    if (token.kind == K::tkCharacter) {
+        int64_t pos = 1;
+        const int32_t first = token.text.empty() ? 0 : DecodeUtf8(token.text, pos);
+        if (first != token.codePoint) residue += " code point " + std::to_string(token.codePoint);
+    } else if (token.codePoint != 0) {
+        residue += " code point";
+    }
+    return residue;
+}
+
 // The input's tokens, written as above; a run that does not reach the end of file within
 // a generous number of tokens ends with the line "(no end of file)".
 inline std::vector<std::string> Tokenize(std::string_view input, const TokenizeOptions& options) {
@@ -121,6 +146,10 @@ inline std::vector<std::string> Tokenize(std::string_view input, const TokenizeO
             return out;
         }
         tokenizer.NextToken(token);
+        if (const std::string residue = TokenResidue(token); !residue.empty()) {
+            flush();
+            out.push_back("(token kind " + std::to_string(static_cast<int>(token.kind)) + " carries" + residue + ")");
+        }
         switch (token.kind) {
             case TGlimmetTokenKind::tkCharacter:
                 if (!characters) characters.emplace();
