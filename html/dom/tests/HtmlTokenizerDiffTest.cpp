@@ -3,16 +3,18 @@
 // DOCTYPEs with identifiers; the content of title, textarea, style, script and plaintext
 // elements, switched into like a tree builder does in both tokenizers; CR, LF, NUL and
 // ill-formed UTF-8 (html5lib reads the text decoded with U+FFFD for each ill-formed part).
-// Both sides merge adjacent characters and drop errors; any difference fails the test.
+// Both sides merge adjacent characters and drop errors; a difference outside the classes
+// below fails the test.
 //
 // Difference classes, each decided by the standard's rule:
 // - A NUL right after "<!--" or "<!---": in the comment start and comment start dash
 //   states a NUL is "anything else", so the comment state reads on from it (the NUL
 //   becoming U+FFFD, after a '-' in the dash case). html5lib stays in the start state and
-//   so ends the comment at a '>' that follows, or takes a '-' as the start's. The oracle
-//   also tokenizes with that put right; an input whose tokens then agree is counted here.
-// - (Not reached.) A NUL inside a CDATA section stays code point 0 here, where html5lib
-//   gives U+FFFD; without foreign content neither side allows CDATA sections.
+//   so ends the comment at a '>' that follows, or takes a '-' as the start's.
+// - A NUL inside a CDATA section: the CDATA section state emits it as it is (U+0000);
+//   html5lib gives U+FFFD. Reached only where CDATA sections are allowed.
+// The oracle also tokenizes with both put right; an input whose tokens then agree is
+// counted as listed, and each test requires such inputs to still show up.
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,17 @@ public:
         for (size_t i = 0; i < pieces; ++i) text += Piece();
         if (Below(6) == 0) Mutate(text);
         // Cut short now and then, so that the end of the input meets every state.
+        if (Below(5) == 0 && !text.empty()) text.resize(Below(text.size()));
+        return text;
+    }
+
+    // Pieces of CDATA sections among the ordinary ones.
+    std::string NextForeign() {
+        static const std::string_view atoms[] = {"<![CDATA[", "<![CDATA[", "]]>", "]", "]]", "]>", "x", "\0"sv,
+                                                 "<", "&amp;", "<![cdata[", "<![CDATA", "\r\n", "]]]>", "<b>"};
+        std::string text;
+        const size_t pieces = 1 + Below(6);
+        for (size_t i = 0; i < pieces; ++i) text += Chance(2) ? Pick(atoms) : Piece();
         if (Below(5) == 0 && !text.empty()) text.resize(Below(text.size()));
         return text;
     }
@@ -226,6 +239,48 @@ private:
     std::mt19937 rng_;
 };
 
+struct Agreement {
+    size_t agreeing = 0;
+    size_t listed = 0;  // differ only where the standard's rules listed above decide against html5lib
+};
+
+// Tokenizes the inputs here and in the oracle's mode ("tokenize" or "tokenize-foreign").
+Agreement CompareWithHtml5lib(const std::vector<std::string>& inputs, const std::string& mode,
+                              const TokenizeOptions& options) {
+    TempFolder folder("qv-tokdiff");
+    {
+        std::ofstream out(folder / "inputs.txt");
+        for (const std::string& input : inputs) out << Hex(input) << '\n';
+    }
+    Agreement agreement;
+    const auto result = RunProcess({kPython3, kOracle, mode, folder / "inputs.txt"}, std::chrono::seconds(120));
+    EXPECT_TRUE(result.Ok()) << result.Describe();
+    const std::vector<std::string> expected = Split(result.out, '\n');
+    EXPECT_EQ(expected.size(), inputs.size() + 1) << "one line per input";
+    if (expected.size() != inputs.size() + 1) return agreement;
+
+    constexpr size_t kShownDifferences = 25;
+    size_t shown = 0;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const std::vector<std::string> oracle = Split(expected[i], '\x1e');
+        const std::string theirs = Join(Split(oracle[0], '\t'), "\n");
+        const std::string ours = Join(Tokenize(inputs[i], options), "\n");
+        if (ours == theirs) {
+            ++agreement.agreeing;
+        } else if (oracle.size() == 2 && ours == Join(Split(oracle[1], '\t'), "\n")) {
+            ++agreement.listed;
+        } else if (++shown <= kShownDifferences) {  // the first ones tell enough
+            ADD_FAILURE() << "input " << i << ": " << Quote(inputs[i]) << "\nhtml5lib:\n"
+                          << theirs << "\nours:\n"
+                          << ours;
+        }
+    }
+    std::printf("tokenizer differential (%s): %zu of %zu generated inputs agree with html5lib, %zu differ only "
+                "where the listed rules of the standard decide\n",
+                mode.c_str(), agreement.agreeing, inputs.size(), agreement.listed);
+    return agreement;
+}
+
 TEST(HtmlTokenizerDiffTest, AgreesWithHtml5libOverGeneratedInputs) {
     constexpr size_t kInputs = 4000;
     InputGenerator generator(20261214);
@@ -234,41 +289,28 @@ TEST(HtmlTokenizerDiffTest, AgreesWithHtml5libOverGeneratedInputs) {
     // The listed difference, always present.
     inputs.push_back("<!--\0>a<!---\0->b"s);
 
-    TempFolder folder("qv-tokdiff");
-    {
-        std::ofstream out(folder / "inputs.txt");
-        for (const std::string& input : inputs) out << Hex(input) << '\n';
-    }
-    const auto result = RunProcess({kPython3, kOracle, "tokenize", folder / "inputs.txt"}, std::chrono::seconds(120));
-    ASSERT_TRUE(result.Ok()) << result.Describe();
-    std::vector<std::string> expected = Split(result.out, '\n');
-    ASSERT_EQ(expected.size(), inputs.size() + 1) << "one line per input";
-
     TokenizeOptions options;
     options.switchAfterStartTags = true;
-    constexpr size_t kShownDifferences = 25;
-    size_t agreeing = 0, nulAtCommentStart = 0, shown = 0;
-    for (size_t i = 0; i < inputs.size(); ++i) {
-        const std::vector<std::string> oracle = Split(expected[i], '\x1e');
-        const std::string theirs = Join(Split(oracle[0], '\t'), "\n");
-        const std::string ours = Join(Tokenize(inputs[i], options), "\n");
-        if (ours == theirs) {
-            ++agreeing;
-            continue;
-        }
-        if (oracle.size() == 2 && ours == Join(Split(oracle[1], '\t'), "\n")) {
-            ++nulAtCommentStart;
-            continue;
-        }
-        if (++shown > kShownDifferences) continue;  // the first ones tell enough
-        ADD_FAILURE() << "input " << i << ": " << Quote(inputs[i]) << "\nhtml5lib:\n" << theirs << "\nours:\n" << ours;
-    }
-    std::printf("tokenizer differential: %zu of %zu generated inputs agree with html5lib, %zu differ only by the "
-                "standard's reading of a NUL at a comment's start\n",
-                agreeing, inputs.size(), nulAtCommentStart);
-    EXPECT_EQ(agreeing + nulAtCommentStart, inputs.size());
-    EXPECT_GT(agreeing, inputs.size() * 9 / 10);
-    EXPECT_GT(nulAtCommentStart, 0u) << "the listed difference must still show";
+    const Agreement agreement = CompareWithHtml5lib(inputs, "tokenize", options);
+    EXPECT_EQ(agreement.agreeing + agreement.listed, inputs.size());
+    EXPECT_GT(agreement.agreeing, inputs.size() * 9 / 10);
+    EXPECT_GT(agreement.listed, 0u) << "the listed difference must still show";
+}
+
+// Inside foreign content: CDATA sections are allowed (and no element switches the state).
+TEST(HtmlTokenizerDiffTest, AgreesWithHtml5libWhereCdataSectionsAreAllowed) {
+    constexpr size_t kInputs = 1500;
+    InputGenerator generator(1412);
+    std::vector<std::string> inputs;
+    for (size_t i = 0; i < kInputs; ++i) inputs.push_back(generator.NextForeign());
+    inputs.push_back("<![CDATA[a\0]]]>b"s);
+
+    TokenizeOptions options;
+    options.cdataAllowed = true;
+    const Agreement agreement = CompareWithHtml5lib(inputs, "tokenize-foreign", options);
+    EXPECT_EQ(agreement.agreeing + agreement.listed, inputs.size());
+    EXPECT_GT(agreement.agreeing, inputs.size() * 9 / 10);
+    EXPECT_GT(agreement.listed, 0u) << "the listed difference must still show";
 }
 
 }  // namespace

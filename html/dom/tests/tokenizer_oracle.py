@@ -2,7 +2,8 @@
 
   suite FOLDER      flattens the html5lib tokenizer cases (*.test, JSON) to line records
   tokenize FILE     tokenizes each input (one hex line each) with html5lib's tokenizer, and
-                    again with its one known departure from the standard put right
+                    again with its known departures from the standard put right
+  tokenize-foreign FILE  the same inside foreign content: CDATA sections allowed
   names             prints the names of the character references, with and without ';'
   unescape FILE     decodes each input (one hex line each) with html.unescape, twice:
                     as python does and with its dropping of control characters and
@@ -134,11 +135,28 @@ SWITCH = {
 }
 
 
-def html5lib_tokens(tokenizer_class, text):
+class ForeignContent:
+    """Stands in for html5lib's parser where its tokenizer asks whether the current node is
+    foreign, which is what allows CDATA sections."""
+
+    class _Node:
+        namespace = "http://www.w3.org/2000/svg"
+
+    class _Tree:
+        defaultNamespace = "http://www.w3.org/1999/xhtml"
+
+        def __init__(self):
+            self.openElements = [ForeignContent._Node()]
+
+    def __init__(self):
+        self.tree = ForeignContent._Tree()
+
+
+def html5lib_tokens(tokenizer_class, text, foreign=False):
     from html5lib.constants import tokenTypes
 
     names = {v: k for k, v in tokenTypes.items()}
-    tokenizer = tokenizer_class(text)
+    tokenizer = tokenizer_class(text, parser=ForeignContent() if foreign else None)
     tokens = []
     for token in tokenizer:
         kind = names[token["type"]]
@@ -149,7 +167,7 @@ def html5lib_tokens(tokenizer_class, text):
         elif kind in ("StartTag", "EmptyTag"):
             attrs = list(token["data"].items())
             tokens.append(("S", token["name"], attrs, token.get("selfClosing", False)))
-            switch = SWITCH.get(token["name"])
+            switch = None if foreign else SWITCH.get(token["name"])
             if switch:
                 tokenizer.state = getattr(tokenizer, switch)
         elif kind == "EndTag":
@@ -159,14 +177,32 @@ def html5lib_tokens(tokenizer_class, text):
     return "\t".join(merged(tokens))
 
 
-def standard_comment_start():
-    """html5lib's tokenizer with one departure from the standard put right: a NUL in the
+def standard_tokenizer():
+    """html5lib's tokenizer with its departures from the standard put right: a NUL in the
     comment start and comment start dash states is taken into the data and the comment
     state reads on (html5lib stays in the state, so a following '>' or '-' still counts
-    as the comment's start)."""
+    as the comment's start); a NUL in a CDATA section stays U+0000 (html5lib gives U+FFFD)."""
     from html5lib._tokenizer import HTMLTokenizer
+    from html5lib.constants import EOF, tokenTypes
 
     class Tokenizer(HTMLTokenizer):
+        def cdataSectionState(self):
+            data = []
+            while True:
+                data.append(self.stream.charsUntil("]"))
+                data.append(self.stream.charsUntil(">"))
+                char = self.stream.char()
+                if char == EOF:
+                    break
+                if data[-1][-2:] == "]]":
+                    data[-1] = data[-1][:-2]
+                    break
+                data.append(char)
+            if "".join(data):
+                self.tokenQueue.append({"type": tokenTypes["Characters"], "data": "".join(data)})
+            self.state = self.dataState
+            return True
+
         def commentStartState(self):
             return self._nul_then_comment("\uFFFD", HTMLTokenizer.commentStartState)
 
@@ -185,17 +221,22 @@ def standard_comment_start():
     return Tokenizer
 
 
-def tokenize(path):
-    """One line per input: html5lib's tokens; when the standard's comment start differs,
-    a record separator (0x1E) and the tokens with it put right."""
+def tokenize(path, foreign=False):
+    """One line per input: html5lib's tokens; when the standard's rules differ, a record
+    separator (0x1E) and the tokens with them put right."""
     from html5lib._tokenizer import HTMLTokenizer
 
-    fixed = standard_comment_start()
+    fixed = standard_tokenizer()
     for raw in read_inputs(path):
         text = raw.decode("utf-8", "replace")
-        theirs = html5lib_tokens(HTMLTokenizer, text)
-        standard = html5lib_tokens(fixed, text)
+        theirs = html5lib_tokens(HTMLTokenizer, text, foreign)
+        standard = html5lib_tokens(fixed, text, foreign)
         print(theirs if standard == theirs else theirs + "\x1e" + standard)
+
+
+def tokenize_foreign(path):
+    """As tokenize, inside foreign content: CDATA sections allowed, no content states."""
+    tokenize(path, foreign=True)
 
 
 def unescape(path):
@@ -216,5 +257,7 @@ def names(_):
 
 
 if __name__ == "__main__":
-    {"suite": suite, "tokenize": tokenize, "unescape": unescape, "names": names}[sys.argv[1]](
+    modes = {"suite": suite, "tokenize": tokenize, "tokenize-foreign": tokenize_foreign, "unescape": unescape,
+             "names": names}
+    modes[sys.argv[1]](
         sys.argv[2] if len(sys.argv) > 2 else "")
