@@ -147,12 +147,16 @@ void WalkUtf8(std::string_view text) {
     Require(DecodeUtf8(text, past) == 0 && past == end);
     Require(encoded == repaired);
 
-    // Backwards: in a valid text the steps land on the same starts.
+    // Backwards: each step passes continuation bytes only and stops on a byte that is none
+    // (or on the first); in a valid text the steps land on the same starts.
+    const auto continuation = [&](int64_t pos) { return (static_cast<uint8_t>(text[size_t(pos - 1)]) & 0xC0) == 0x80; };
     size_t index = starts.size();
     for (int64_t pos = end; pos > 1;) {
         const int64_t before = pos;
         StepBackUtf8(text, pos);
-        Require(pos < before && pos >= 1 && before - pos <= 4);
+        Require(pos < before && pos >= 1);
+        Require(pos == 1 || !continuation(pos));
+        for (int64_t between = pos + 1; between < before; ++between) Require(continuation(between));
         if (valid) Require(index > 0 && starts[--index] == pos);
     }
     int64_t first = 1;
