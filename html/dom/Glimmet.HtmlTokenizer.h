@@ -100,8 +100,44 @@ public:
     void ConsumeCharacterReference(int32_t additionalAllowed, bool inAttribute, int32_t& first, int32_t& second);
 
 private:
-    // The private members are the implementation's; see the .cpp files.
-    struct TImpl;
+    // Reading the input (CR and CR LF read as LF; UTF-8 decoded, ill-formed bytes as U+FFFD).
+    inline void ConsumeChar();
+    inline int32_t PeekChar() const;
+    // The bytes at the position equal the keyword, ASCII letters folded on both sides when
+    // foldCase; on a match the position moves past it.
+    bool ConsumeKeyword(std::string_view keyword, bool foldCase);
+
+    // One step of the state machine on the current character, by concern; true when a
+    // token was emitted.
+    bool StepText(TGlimmetToken& token);
+    bool StepTagOpen(TGlimmetToken& token);
+    bool StepTag(TGlimmetToken& token);
+    bool StepRawEndTag(TGlimmetToken& token);
+    bool StepScript(TGlimmetToken& token);
+    bool StepComment(TGlimmetToken& token);
+    bool StepDoctype(TGlimmetToken& token);
+    bool StepCdata(TGlimmetToken& token);
+
+    // Emitting.
+    static void EmitChar(TGlimmetToken& token, int32_t codePoint);
+    void EmitLessThanSolidus(TGlimmetToken& token);
+    bool EmitEndOfFile(TGlimmetToken& token);
+    bool EmitTag(TGlimmetToken& token);
+    // Emits the comment or DOCTYPE cut off by the end of the input; the next call emits the
+    // end of file.
+    bool EmitAtEndOfInput(TGlimmetToken& token, TGlimmetTokenKind kind);
+    bool EmitCharacterReference(TGlimmetToken& token);
+    void AppendCharacterReference(int32_t additionalAllowed);
+
+    // Building tags and attributes.
+    void StartTag(TGlimmetToken& token, bool startTag);
+    void StartAttribute();
+    void FinishAttribute();
+    bool IsAppropriateEndTag(const TGlimmetToken& token) const;
+    // The end tag name states of RCDATA, RAWTEXT, script data and escaped script data.
+    bool StepEndTagName(TGlimmetToken& token, TGlimmetTokenizerState textState);
+    void StartDoctype(TGlimmetToken& token);
+
     std::string_view input_;
     int64_t position_ = 1;
     TGlimmetTokenizerState state_ = TGlimmetTokenizerState::tsData;
@@ -109,7 +145,20 @@ private:
     int32_t current_ = 0;
     bool cdataAllowed_ = false;
     std::string lastStartTag_;
-    std::unique_ptr<TImpl> impl_;
+
+    // A tag, comment or DOCTYPE is begun and finished within one call, so its name, data and
+    // identifiers are built in the caller's token; only the tag's other parts live here.
+    bool startTag_ = true;
+    bool selfClosing_ = false;
+    // The attributes of the tag being built; the last one is still being read while
+    // attributePending_. The list moves to the token when the tag is emitted.
+    std::unique_ptr<TGlimmetHtmlAttributes> attributes_;
+    TGlimmetHtmlAttribute* attribute_ = nullptr;
+    bool attributePending_ = false;
+    // Names already kept, used once a tag has more than 16 attributes.
+    std::unordered_set<std::string> attributeNames_;
+    bool attributeNamesFilled_ = false;
+    std::string temporaryBuffer_;
 };
 
 }  // namespace quenvail::html
