@@ -66,14 +66,16 @@ bool ContentState(std::string_view tag, TGlimmetTokenizerState& state) {
     return true;
 }
 
-void CheckToken(const TGlimmetToken& token) {
+// namedTags: the tokenizer started in a state a tree builder sets, so no tag is begun
+// without a name (one started inside a tag may finish a tag that has none).
+void CheckToken(const TGlimmetToken& token, bool namedTags) {
     RequireValidUtf8(token.name);
     RequireValidUtf8(token.publicId);
     RequireValidUtf8(token.systemId);
     RequireValidUtf8(token.text);
     const bool tag = token.kind == TGlimmetTokenKind::tkStartTag || token.kind == TGlimmetTokenKind::tkEndTag;
     if (tag) {
-        Require(!token.name.empty());
+        Require(!namedTags || !token.name.empty());
         RequireLowerCase(token.name);
     }
     if (token.attributes) {
@@ -87,9 +89,10 @@ void CheckToken(const TGlimmetToken& token) {
         }
     }
     if (token.kind == TGlimmetTokenKind::tkCharacter) {
-        Require(!token.text.empty());
+        // A NUL passed on as code point 0 comes with no text; every other character token
+        // starts with its code point.
         int64_t pos = 1;
-        Require(DecodeUtf8(token.text, pos) == token.codePoint);
+        Require(token.text.empty() ? token.codePoint == 0 : DecodeUtf8(token.text, pos) == token.codePoint);
     }
 }
 
@@ -105,13 +108,15 @@ void Tokenize(uint8_t setup, std::string_view text) {
     // Every token but the last consumes at least one byte; a character reference or a
     // discarded tag may give two tokens for the bytes of one.
     const int64_t bound = 2 * int64_t(text.size()) + 16;
+    const bool namedTags = state <= int(TGlimmetTokenizerState::tsPlaintext) ||
+                           state == int(TGlimmetTokenizerState::tsCdataSection);
     TGlimmetToken token;
     int64_t count = 0;
     int64_t position = tokenizer.Position();
     for (;;) {
         Require(++count <= bound);
         tokenizer.NextToken(token);
-        CheckToken(token);
+        CheckToken(token, namedTags);
         Require(tokenizer.Position() >= position && tokenizer.Position() <= end);
         position = tokenizer.Position();
         if (token.kind == TGlimmetTokenKind::tkEndOfFile) break;
@@ -147,12 +152,16 @@ void WalkUtf8(std::string_view text) {
     Require(DecodeUtf8(text, past) == 0 && past == end);
     Require(encoded == repaired);
 
-    // Backwards: in a valid text the steps land on the same starts.
+    // Backwards: each step passes continuation bytes only and stops on a byte that is none
+    // (or on the first); in a valid text the steps land on the same starts.
+    const auto continuation = [&](int64_t pos) { return (static_cast<uint8_t>(text[size_t(pos - 1)]) & 0xC0) == 0x80; };
     size_t index = starts.size();
     for (int64_t pos = end; pos > 1;) {
         const int64_t before = pos;
         StepBackUtf8(text, pos);
-        Require(pos < before && pos >= 1 && before - pos <= 4);
+        Require(pos < before && pos >= 1);
+        Require(pos == 1 || !continuation(pos));
+        for (int64_t between = pos + 1; between < before; ++between) Require(continuation(between));
         if (valid) Require(index > 0 && starts[--index] == pos);
     }
     int64_t first = 1;
