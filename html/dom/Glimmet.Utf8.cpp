@@ -123,7 +123,7 @@ bool LiesIn(std::string_view text, const std::string& storage) {
 
 }  // namespace
 
-int32_t DecodeUtf8(std::string_view text, int64_t& pos) {
+int32_t utf8_detail::DecodeUtf8Rest(std::string_view text, int64_t& pos) {
     if (pos < 1 || pos > static_cast<int64_t>(text.size())) return 0;
     size_t i = static_cast<size_t>(pos - 1);
     const int32_t cp = DecodeAt(Bytes(text), text.size(), i);
@@ -260,6 +260,9 @@ int64_t NextGraphemeBoundary(std::string_view text, int64_t pos) {
     const size_t size = text.size();
     if (pos < 1 || pos > static_cast<int64_t>(size)) return pos;
     size_t i = static_cast<size_t>(pos - 1);
+    // An ASCII byte followed by another (or by the end) is a cluster of its own unless the
+    // two are CR LF: no ASCII character extends, joins or pairs.
+    if (s[i] < 0x80 && (i + 1 == size || (s[i + 1] < 0x80 && !(s[i] == 0x0D && s[i + 1] == 0x0A)))) return pos + 1;
     int32_t b = DecodeAt(s, size, i);
     // 1 while the cluster is one regional indicator that may still take its pair, 2 once paired.
     int ri = IsRegionalIndicator(b) ? 1 : 0;

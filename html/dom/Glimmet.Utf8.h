@@ -19,7 +19,7 @@ inline constexpr int32_t kReplacementCharacter = 0xFFFD;
 // gives one U+FFFD without consuming the byte that ended it. Past the end (or before 1): 0,
 // pos unchanged. A 00 byte also gives 0 (and is consumed): compare pos with the length first
 // to tell it from the end.
-int32_t DecodeUtf8(std::string_view text, int64_t& pos);
+inline int32_t DecodeUtf8(std::string_view text, int64_t& pos);
 // Moves pos back to the first byte of the code point before it (not below 1): it steps over
 // continuation bytes to the byte before them, whatever that byte is. A pos past the end
 // counts as the end.
@@ -50,5 +50,23 @@ bool IsGraphemeExtend(int32_t codePoint);
 // indicators in pairs at the start of a cluster. A pos below 1 or past the end is answered
 // as it is.
 int64_t NextGraphemeBoundary(std::string_view text, int64_t pos);
+
+namespace utf8_detail {
+// DecodeUtf8 of everything but an ASCII byte inside the text.
+int32_t DecodeUtf8Rest(std::string_view text, int64_t& pos);
+}  // namespace utf8_detail
+
+// ASCII, most of the engine's texts, is read inline; the callers decode a code point at a
+// time in their inner loops.
+inline int32_t DecodeUtf8(std::string_view text, int64_t& pos) {
+    if (pos >= 1 && pos <= static_cast<int64_t>(text.size())) {
+        const auto b = static_cast<unsigned char>(text[static_cast<size_t>(pos - 1)]);
+        if (b < 0x80) {
+            ++pos;
+            return b;
+        }
+    }
+    return utf8_detail::DecodeUtf8Rest(text, pos);
+}
 
 }  // namespace quenvail::html
