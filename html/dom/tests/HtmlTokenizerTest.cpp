@@ -449,11 +449,10 @@ TEST(HtmlTokenizer, CharacterReferencesInAttributeValues) {
 
 TEST(HtmlTokenizer, EveryStateEndsInEndOfFileTokens) {
     // Whatever state the input ends in, the tokens end in end of file and stay there.
-    const char* inputs[] = {"", "x", "<", "</", "<a", "-", "--", "!", "\"", "'", "=", "&", "]", "]]", "s", " ", "\0"};
+    const std::string inputs[] = {"", "x", "<", "</", "<a", "-", "--", "!", "\"", "'", "=", "&", "]", "]]", "s", " ", Bytes("\0")};
     for (int s = 0; s <= 64; ++s) {
         const auto state = static_cast<S>(s);
-        for (const char* text : inputs) {
-            const std::string input(text, text[0] == '\0' && text != inputs[0] ? 1 : std::char_traits<char>::length(text));
+        for (const std::string& input : inputs) {
             const std::string tokens = Tokenize(input, {state, true, "a"});
             EXPECT_TRUE(tokens.size() >= 3 && tokens.compare(tokens.size() - 3, 3, "EOF") == 0)
                 << TokenizerStateName(state) << " on \"" << input << "\": " << tokens;
