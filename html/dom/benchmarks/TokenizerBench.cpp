@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "html/dom/Glimmet.HtmlTokenizer.h"
+#include "html/dom/tests/ContentState.h"
 #include "tests/netns/Process.h"
 #include "tests/support/BenchmarkPeer.h"
 #include "tests/support/TempFolder.h"
@@ -69,22 +70,6 @@ const std::vector<TPage>& Pages() {
     return pages;
 }
 
-// The state a tree builder puts the tokenizer in after this start tag, or none.
-bool ContentState(std::string_view tag, TGlimmetTokenizerState& state) {
-    if (tag == "script") {
-        state = TGlimmetTokenizerState::tsScriptData;
-    } else if (tag == "style" || tag == "xmp" || tag == "iframe" || tag == "noembed" || tag == "noframes") {
-        state = TGlimmetTokenizerState::tsRawtext;
-    } else if (tag == "title" || tag == "textarea") {
-        state = TGlimmetTokenizerState::tsRcdata;
-    } else if (tag == "plaintext") {
-        state = TGlimmetTokenizerState::tsPlaintext;
-    } else {
-        return false;
-    }
-    return true;
-}
-
 // Every token of the page; answers how many there were, or -1 when the tokenizer stopped
 // short of the end.
 int64_t Tokenize(std::string_view page, TGlimmetToken& token) {
@@ -94,8 +79,7 @@ int64_t Tokenize(std::string_view page, TGlimmetToken& token) {
         tokenizer.NextToken(token);
         ++count;
         if (token.kind == TGlimmetTokenKind::tkEndOfFile) break;
-        TGlimmetTokenizerState state = TGlimmetTokenizerState::tsData;
-        if (token.kind == TGlimmetTokenKind::tkStartTag && ContentState(token.name, state)) tokenizer.SetState(state);
+        if (token.kind == TGlimmetTokenKind::tkStartTag) tokenizer.SetState(ContentStateAfter(token.name));
     }
     return tokenizer.Position() == int64_t(page.size()) + 1 ? count : -1;
 }

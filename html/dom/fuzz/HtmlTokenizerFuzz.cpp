@@ -20,6 +20,7 @@
 
 #include "html/dom/Glimmet.HtmlTokenizer.h"
 #include "html/dom/Glimmet.Utf8.h"
+#include "html/dom/tests/ContentState.h"
 
 using namespace quenvail::html;
 
@@ -50,21 +51,6 @@ const char* NaturalLastStartTag(int state) {
 }
 
 constexpr const char* kOtherLastStartTags[4] = {"a", "textarea", "xmp", "plaintext"};
-
-bool ContentState(std::string_view tag, TGlimmetTokenizerState& state) {
-    if (tag == "script") {
-        state = TGlimmetTokenizerState::tsScriptData;
-    } else if (tag == "style" || tag == "xmp" || tag == "iframe" || tag == "noembed" || tag == "noframes") {
-        state = TGlimmetTokenizerState::tsRawtext;
-    } else if (tag == "title" || tag == "textarea") {
-        state = TGlimmetTokenizerState::tsRcdata;
-    } else if (tag == "plaintext") {
-        state = TGlimmetTokenizerState::tsPlaintext;
-    } else {
-        return false;
-    }
-    return true;
-}
 
 // namedTags: the tokenizer started in a state a tree builder sets, so no tag is begun
 // without a name (one started inside a tag may finish a tag that has none).
@@ -120,8 +106,7 @@ void Tokenize(uint8_t setup, std::string_view text) {
         Require(tokenizer.Position() >= position && tokenizer.Position() <= end);
         position = tokenizer.Position();
         if (token.kind == TGlimmetTokenKind::tkEndOfFile) break;
-        TGlimmetTokenizerState next = TGlimmetTokenizerState::tsData;
-        if (token.kind == TGlimmetTokenKind::tkStartTag && ContentState(token.name, next)) tokenizer.SetState(next);
+        if (token.kind == TGlimmetTokenKind::tkStartTag) tokenizer.SetState(ContentStateAfter(token.name));
     }
     Require(tokenizer.Position() == end);
     // Past the end there are only end-of-file tokens.

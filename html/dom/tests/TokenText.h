@@ -17,6 +17,7 @@
 
 #include "html/dom/Glimmet.HtmlTokenizer.h"
 #include "html/dom/Glimmet.Utf8.h"
+#include "html/dom/tests/ContentState.h"
 
 namespace quenvail::html::tokentext {
 
@@ -90,16 +91,6 @@ struct TokenizeOptions {
     // content a tree builder reads that way.
     bool switchAfterStartTags = false;
 };
-
-// The content state a tree builder sets after a start tag, or data when there is none.
-inline TGlimmetTokenizerState ContentStateAfter(std::string_view tag) {
-    if (tag == "title" || tag == "textarea") return TGlimmetTokenizerState::tsRcdata;
-    if (tag == "style" || tag == "xmp" || tag == "iframe" || tag == "noembed" || tag == "noframes")
-        return TGlimmetTokenizerState::tsRawtext;
-    if (tag == "script") return TGlimmetTokenizerState::tsScriptData;
-    if (tag == "plaintext") return TGlimmetTokenizerState::tsPlaintext;
-    return TGlimmetTokenizerState::tsData;
-}
 
 // What a token carries that its kind does not own (the token object is reused from call to
 // call, so stale fields would show here), or a character token whose code point is not the
