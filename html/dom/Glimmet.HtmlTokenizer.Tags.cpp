@@ -48,7 +48,15 @@ void TGlimmetTokenizer::StartTag(TGlimmetToken& token, bool startTag) {
     attributes_->clear();
     attribute_ = nullptr;
     attributePending_ = false;
-    attributeNames_.clear();
+    ForgetAttributeNames();
+}
+
+// Only a tag of more than 16 attributes fills the name set; its storage goes with it.
+// Clearing would keep the buckets of the largest tag ever read, and every later tag would
+// pay for sweeping them.
+void TGlimmetTokenizer::ForgetAttributeNames() {
+    if (!attributeNamesFilled_) return;
+    attributeNames_ = {};
     attributeNamesFilled_ = false;
 }
 
@@ -92,8 +100,7 @@ bool TGlimmetTokenizer::EmitTag(TGlimmetToken& token) {
     token.selfClosing = selfClosing_;
     if (!attributes_) attributes_ = std::make_unique<TGlimmetHtmlAttributes>();
     token.attributes = std::move(attributes_);  // the next tag makes a new list
-    attributeNames_.clear();
-    attributeNamesFilled_ = false;
+    ForgetAttributeNames();
     if (startTag_) lastStartTag_.assign(token.name);
     state_ = S::tsData;
     return true;

@@ -133,6 +133,7 @@ private:
     void StartTag(TGlimmetToken& token, bool startTag);
     void StartAttribute();
     void FinishAttribute();
+    void ForgetAttributeNames();
     bool IsAppropriateEndTag(const TGlimmetToken& token) const;
     // The end tag name states of RCDATA, RAWTEXT, script data and escaped script data.
     bool StepEndTagName(TGlimmetToken& token, TGlimmetTokenizerState textState);
