@@ -17,6 +17,7 @@
 #include "core/json/XmlJson.Common.h"
 #include "core/json/XmlJson.Json.h"
 #include "core/json/tests/JsonOracleSupport.h"
+#include "tests/support/SharedTestData.h"
 
 using namespace quenvail::core;
 using namespace quenvail::core::jsontest;
@@ -24,12 +25,7 @@ using namespace quenvail::core::jsontest;
 namespace {
 
 std::optional<std::filesystem::path> SuiteFolder() {
-    const std::string tail = "shared/testdata/JSONTestSuite/test_parsing";
-    const std::string source = QUENVAIL_SOURCE_DIR;
-    // Beside the repository, or beside the folder of worktrees that holds it.
-    for (const std::string& candidate : {source + "/../" + tail, source + "/../../" + tail})
-        if (std::filesystem::is_directory(candidate)) return std::filesystem::canonical(candidate);
-    return std::nullopt;
+    return quenvail::testsupport::SharedTestData("JSONTestSuite/test_parsing");
 }
 
 std::vector<std::string> FilesStartingWith(const std::filesystem::path& folder, const std::string& prefix) {

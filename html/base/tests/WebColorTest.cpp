@@ -19,6 +19,7 @@
 #include "html/base/Glimmet.WebColor.h"
 #include "tests/netns/Process.h"
 #include "tests/support/HexText.h"
+#include "tests/support/SharedTestData.h"
 
 namespace testsupport = quenvail::testsupport;
 using namespace quenvail::html;
@@ -32,18 +33,7 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 const std::string kOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/base/tests/color_oracle.py";
 
-std::optional<std::filesystem::path> CssParsingTests() {
-    std::vector<std::string> roots;
-    if (const char* env = std::getenv("QUENVAIL_TESTDATA")) roots.push_back(env);
-    const std::string source = QUENVAIL_SOURCE_DIR;
-    // Beside the repository, or beside the folder of worktrees that holds it.
-    roots.push_back(source + "/../shared/testdata");
-    roots.push_back(source + "/../../shared/testdata");
-    for (const std::string& root : roots)
-        if (std::filesystem::is_directory(root + "/css-parsing-tests"))
-            return std::filesystem::canonical(root + "/css-parsing-tests");
-    return std::nullopt;
-}
+std::optional<std::filesystem::path> CssParsingTests() { return testsupport::SharedTestData("css-parsing-tests"); }
 
 // The oracle's standard output.
 std::string OracleText(const std::vector<std::string>& args) {

@@ -18,6 +18,7 @@
 #include "html/dom/Glimmet.HtmlTokenizer.h"
 #include "html/dom/Glimmet.Utf8.h"
 #include "html/dom/tests/ContentState.h"
+#include "tests/support/SharedTestData.h"
 
 namespace quenvail::html::tokentext {
 
@@ -182,17 +183,9 @@ inline std::vector<std::string> Tokenize(std::string_view input, const TokenizeO
     }
 }
 
-// A folder of the shared test data: under $QUENVAIL_TESTDATA, beside the repository or
-// beside the folder of worktrees.
+// A folder of the shared test data.
 inline std::optional<std::filesystem::path> TestData(const std::string& folder) {
-    std::vector<std::string> roots;
-    if (const char* env = std::getenv("QUENVAIL_TESTDATA")) roots.push_back(env);
-    const std::string source = QUENVAIL_SOURCE_DIR;
-    roots.push_back(source + "/../shared/testdata");
-    roots.push_back(source + "/../../shared/testdata");
-    for (const std::string& root : roots)
-        if (std::filesystem::is_directory(root + "/" + folder)) return std::filesystem::canonical(root + "/" + folder);
-    return std::nullopt;
+    return testsupport::SharedTestData(folder);
 }
 
 }  // namespace quenvail::html::tokentext
