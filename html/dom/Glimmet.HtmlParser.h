@@ -1,0 +1,77 @@
+#pragma once
+// HTML tree construction: the tokens of one text become a tree of nodes, as the HTML
+// standard builds it with scripting off. ParseHtmlDocument and ParseHtmlFragment are the
+// only way in; the document model turns the node tree into its elements. Nothing raises for
+// any input: every text gives a tree, bounded in depth (a nesting limit), time and memory.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "html/dom/Glimmet.HtmlTokenizer.h"
+
+namespace quenvail::html {
+
+enum class TGlimmetHtmlNodeKind : uint8_t {
+    nkDocument = 0,
+    nkElement = 1,
+    nkText = 2,
+    nkWhitespace = 3,  // text of nothing but tab, LF, FF, CR and space
+    nkComment = 4,
+};
+
+enum class TGlimmetNamespace : uint8_t { nsHtml = 0, nsSvg = 1, nsMathMl = 2 };
+
+class TGlimmetHtmlNode {
+public:
+    explicit TGlimmetHtmlNode(TGlimmetHtmlNodeKind kind);
+    // Frees the whole subtree without recursing (trees may be deep).
+    ~TGlimmetHtmlNode();
+    TGlimmetHtmlNode(const TGlimmetHtmlNode&) = delete;
+    TGlimmetHtmlNode& operator=(const TGlimmetHtmlNode&) = delete;
+
+    TGlimmetHtmlNodeKind kind;
+    std::string name;  // elements: lower-case tag name; the marker: "#marker"
+    std::string text;  // text and comments
+    TGlimmetNamespace ns = TGlimmetNamespace::nsHtml;
+    TGlimmetHtmlAttributes attributes;
+    uint8_t quirksMode = 0;  // document: 0 no quirks, 1 quirks, 2 limited quirks
+
+    TGlimmetHtmlNode* Parent() const { return parent_; }
+    const std::vector<std::unique_ptr<TGlimmetHtmlNode>>& Children() const { return children_; }
+
+    // Moves the child from its current parent, if any, to the end of this node's children.
+    void AppendChild(std::unique_ptr<TGlimmetHtmlNode> child);
+    void AppendChild(TGlimmetHtmlNode* child);  // a node already in some tree
+    // As AppendChild, just before reference; appended when reference is not a child.
+    void InsertBefore(TGlimmetHtmlNode* child, TGlimmetHtmlNode* reference);
+    void InsertBefore(std::unique_ptr<TGlimmetHtmlNode> child, TGlimmetHtmlNode* reference);
+    // Detaches the child and hands it to the caller.
+    std::unique_ptr<TGlimmetHtmlNode> RemoveChild(TGlimmetHtmlNode* child);
+    // Moves all of other's children, in order, to the end of this node's.
+    void TakeChildren(TGlimmetHtmlNode* other);
+    // Same kind, name, text, namespace and attributes; no children.
+    std::unique_ptr<TGlimmetHtmlNode> CloneShallow() const;
+    // The first attribute of exactly that name.
+    const std::string& GetAttribute(std::string_view attributeName) const;
+    bool HasAttribute(std::string_view attributeName) const;
+
+private:
+    TGlimmetHtmlNode* parent_ = nullptr;
+    std::vector<std::unique_ptr<TGlimmetHtmlNode>> children_;
+};
+
+// The one marker of every list of active formatting elements, compared by identity; never
+// in a tree.
+TGlimmetHtmlNode* FormattingMarker();
+
+// A whole document: the document node (kind 0) with its quirks mode.
+[[nodiscard]] std::unique_ptr<TGlimmetHtmlNode> ParseHtmlDocument(std::string_view text);
+// A fragment in the context of an element of that tag name: a document node whose one child
+// is an html element holding the fragment's nodes.
+[[nodiscard]] std::unique_ptr<TGlimmetHtmlNode> ParseHtmlFragment(std::string_view text,
+                                                                  std::string_view contextTagName);
+
+}  // namespace quenvail::html
