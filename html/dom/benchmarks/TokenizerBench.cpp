@@ -1,6 +1,6 @@
-// The HTML tokenizer over generated pages (make_bench_pages.py beside this file, run at
-// start-up into a temporary folder): the device list of thousands of table rows, article
-// text with inline markup, comments and a few bad bytes, and a page heavy with script and
+// The HTML tokenizer over generated pages (made by BenchPages.h): the device list of
+// thousands of table rows, article text with inline markup, comments and a few bad bytes,
+// and a page heavy with script and
 // style blocks. Every token is pulled to the end of file into one reused token, and the
 // state is switched after the start tags whose content a tree builder tokenizes as RCDATA,
 // RAWTEXT, script data or PLAINTEXT, as the tree builder will.
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "html/dom/Glimmet.HtmlTokenizer.h"
+#include "html/dom/benchmarks/BenchPages.h"
 #include "html/dom/tests/ContentState.h"
 #include "tests/netns/Process.h"
 #include "tests/support/BenchmarkPeer.h"
@@ -32,6 +33,9 @@
 
 using namespace quenvail;
 using namespace quenvail::html;
+using quenvail::html::bench::Median;
+using quenvail::html::bench::Pages;
+using quenvail::html::bench::TPage;
 
 namespace {
 
@@ -39,36 +43,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kGoal = 2.0;
 
-struct TPage {
-    std::string name;
-    std::string bytes;
-};
-
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// The generator's pages, made once per run.
-const std::vector<TPage>& Pages() {
-    static const std::vector<TPage> pages = [] {
-        testsupport::TempFolder folder("qv-tokenizerbench");
-        const std::string script = std::string(QUENVAIL_SOURCE_DIR) + "/html/dom/benchmarks/make_bench_pages.py";
-        const auto run = testsupport::RunProcess({testsupport::kPython3, script, folder.Path()}, std::chrono::seconds(120));
-        if (!run.Ok()) throw std::runtime_error("make_bench_pages.py failed: " + run.Describe());
-        std::vector<TPage> result;
-        std::istringstream names(run.out);
-        std::string name;
-        while (std::getline(names, name)) {
-            std::ifstream file(folder / name, std::ios::binary);
-            result.push_back({name, std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())});
-        }
-        return result;
-    }();
-    return pages;
-}
 
 // Every token of the page; answers how many there were, or -1 when the tokenizer stopped
 // short of the end.
