@@ -1,8 +1,7 @@
 // The HTML tokenizer over generated pages (made by BenchPages.h): the device list of
 // thousands of table rows, article text with inline markup, comments and a few bad bytes,
-// and a page heavy with script and
-// style blocks. Every token is pulled to the end of file into one reused token, and the
-// state is switched after the start tags whose content a tree builder tokenizes as RCDATA,
+// and a page heavy with script and style blocks. Every token is pulled to the end of file
+// into one reused token, and the state is switched after the start tags whose content a tree builder tokenizes as RCDATA,
 // RAWTEXT, script data or PLAINTEXT, as the tree builder will.
 //
 // In the same run the same bytes go through gumbo's whole parse (tokenizer and tree

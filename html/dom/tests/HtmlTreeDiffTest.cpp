@@ -1,7 +1,8 @@
 // The tree builder against two other builders over the same texts, every tree compared
 // through the one normaliser of TreeNormalise.h:
 // - a few thousand generated documents and fragments (tables, misnested formatting,
-//   foreign content, select, template) against html5lib (python3, one run for all);
+//   foreign content, select, template) against html5lib (python3, one run for all), and
+//   against parse5 (node) as the second opinion that decides the template class below;
 // - the conformance cases listed as following newer select rules against html5lib and
 //   parse5 (node), which, like this builder, follow the rules with the select modes.
 // Each difference must fall in one of the classes below, each decided by a rule; the
@@ -12,6 +13,10 @@
 //   yChannelSelector and zoomAndPan; this builder's table stops before them, so those
 //   attributes keep their lower-case names. The generator writes none of them; an input
 //   that has one is counted in this class.
+// - html5lib 1.1 has no rules for template elements (the standard's template start and end
+//   tags in head, in body and in table, and the in template mode): it builds them as
+//   ordinary elements in the body. A text with a template element where html5lib differs
+//   and parse5, which has those rules, builds our tree is counted in this class.
 
 #include <gtest/gtest.h>
 
@@ -138,11 +143,14 @@ std::string OurTree(const Text& t) {
     return TreeText(*tree, fragment);
 }
 
-// The class of a difference, or empty when no class explains it.
-std::string DifferenceClass(const Text& t) {
+// The class of a difference with html5lib, or empty when no class explains it. second is
+// parse5's tree, normalised, when there is one.
+std::string DifferenceClass(const Text& t, const std::string& ours, const std::string* second) {
     const std::string input = Lower(t.input);
     for (const char* name : {"viewtarget", "xchannelselector", "ychannelselector", "zoomandpan"})
         if (input.find(name) != std::string::npos) return "the last four SVG attribute entries";
+    const bool templates = input.find("<template") != std::string::npos || t.context == "template";
+    if (templates && second && *second == ours) return "template rules missing in html5lib";
     return {};
 }
 
@@ -152,7 +160,9 @@ struct Tally {
     size_t unexplained = 0;
 };
 
-Tally Compare(const std::vector<Text>& texts, const std::vector<std::string>& oracle, const char* oracleName) {
+// second: parse5's trees, or null.
+Tally Compare(const std::vector<Text>& texts, const std::vector<std::string>& oracle, const char* oracleName,
+              const std::vector<std::string>* second = nullptr) {
     Tally tally;
     constexpr size_t kShown = 30;
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -162,7 +172,8 @@ Tally Compare(const std::vector<Text>& texts, const std::vector<std::string>& or
             ++tally.agreeing;
             continue;
         }
-        const std::string klass = DifferenceClass(texts[i]);
+        const std::string secondTree = second ? Normalise((*second)[i]) : std::string();
+        const std::string klass = DifferenceClass(texts[i], ours, second ? &secondTree : nullptr);
         if (!klass.empty()) {
             ++tally.classes[klass];
             continue;
@@ -173,7 +184,7 @@ Tally Compare(const std::vector<Text>& texts, const std::vector<std::string>& or
                           << "\ninput: " << quenvail::html::tokentext::Quote(texts[i].input) << "\n"
                           << oracleName << ":\n"
                           << theirs << "ours:\n"
-                          << ours;
+                          << ours << (second ? "parse5:\n" + secondTree : std::string());
     }
     std::printf("%s: %zu texts, %zu agree, %zu unexplained", oracleName, texts.size(), tally.agreeing,
                 tally.unexplained);
@@ -182,12 +193,16 @@ Tally Compare(const std::vector<Text>& texts, const std::vector<std::string>& or
     return tally;
 }
 
+const std::vector<std::string> kHtml5lib = {kPython3, kTestsFolder + "tree_oracle.py", "trees"};
+const std::vector<std::string> kParse5 = {"env", "NODE_PATH=/usr/share/nodejs", "node", kTestsFolder + "tree_oracle.js",
+                                          "trees"};
+
 TEST(HtmlTreeDiffTest, GeneratedDocumentsAgreeWithHtml5lib) {
     DocumentGenerator generator(20261214);
     std::vector<Text> texts;
     for (int i = 0; i < 3000; ++i) texts.push_back(generator.Next());
-    const auto oracle = OracleTrees({kPython3, kTestsFolder + "tree_oracle.py", "trees"}, texts);
-    const Tally tally = Compare(texts, oracle, "html5lib");
+    const auto byParse5 = OracleTrees(kParse5, texts);
+    const Tally tally = Compare(texts, OracleTrees(kHtml5lib, texts), "html5lib", &byParse5);
     EXPECT_EQ(tally.unexplained, 0u);
     EXPECT_GE(tally.agreeing, 2700u);
 }
@@ -205,11 +220,8 @@ TEST(HtmlTreeDiffTest, ListedSelectCasesAgreeWithHtml5libAndParse5) {
         texts.push_back({c.fragment ? c.context : std::string(), c.input});
     }
     ASSERT_GT(texts.size(), 20u);
-    const Tally byHtml5lib =
-        Compare(texts, OracleTrees({kPython3, kTestsFolder + "tree_oracle.py", "trees"}, texts), "html5lib");
-    const Tally byParse5 = Compare(
-        texts, OracleTrees({"env", "NODE_PATH=/usr/share/nodejs", "node", kTestsFolder + "tree_oracle.js", "trees"}, texts),
-        "parse5");
+    const Tally byHtml5lib = Compare(texts, OracleTrees(kHtml5lib, texts), "html5lib");
+    const Tally byParse5 = Compare(texts, OracleTrees(kParse5, texts), "parse5");
     EXPECT_EQ(byHtml5lib.unexplained, 0u);
     EXPECT_EQ(byParse5.unexplained, 0u);
 }

@@ -42,8 +42,23 @@ def write(node, depth, out):
         attrs = sorted((attribute_name(a), a.value) for a in node.attributes.values())
         for name, value in attrs:
             out.append('| ' + '  ' * (depth + 1) + name + '="' + value + '"')
+    write_children(node, depth + 1, out)
+
+
+def write_children(node, depth, out):
+    # Adjacent text nodes are written as one, as a reader of the DOM sees them (html5lib's
+    # DOM builder leaves them apart where the standard appends to the text before).
+    pending = None
     for child in node.childNodes:
-        write(child, depth + 1, out)
+        if child.nodeType == child.TEXT_NODE:
+            pending = (pending or '') + child.nodeValue
+            continue
+        if pending is not None:
+            out.append('| ' + '  ' * depth + '"' + pending + '"')
+            pending = None
+        write(child, depth, out)
+    if pending is not None:
+        out.append('| ' + '  ' * depth + '"' + pending + '"')
 
 
 def tree_form(context, text):
@@ -53,8 +68,7 @@ def tree_form(context, text):
         root = parser.parse(text)
     else:
         root = parser.parseFragment(text, container=context)
-    for child in root.childNodes:
-        write(child, 0, out)
+    write_children(root, 0, out)
     return ''.join(line + '\n' for line in out)
 
 
