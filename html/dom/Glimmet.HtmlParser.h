@@ -67,11 +67,24 @@ private:
 // in a tree.
 TGlimmetHtmlNode* FormattingMarker();
 
+// What one parse cost, for tests that hold the builder to linear work: stack entries visited,
+// nodes cloned or moved and list entries compared (work), and the deepest stack seen.
+struct TGlimmetParseStats {
+    uint64_t work = 0;
+    size_t maxOpenElements = 0;
+    uint64_t tokens = 0;
+};
+
 // A whole document: the document node (kind 0) with its quirks mode.
 [[nodiscard]] std::unique_ptr<TGlimmetHtmlNode> ParseHtmlDocument(std::string_view text);
 // A fragment in the context of an element of that tag name: a document node whose one child
 // is an html element holding the fragment's nodes.
 [[nodiscard]] std::unique_ptr<TGlimmetHtmlNode> ParseHtmlFragment(std::string_view text,
                                                                   std::string_view contextTagName);
+// The same, also giving what the parse cost.
+[[nodiscard]] std::unique_ptr<TGlimmetHtmlNode> ParseHtmlDocument(std::string_view text, TGlimmetParseStats& stats);
+[[nodiscard]] std::unique_ptr<TGlimmetHtmlNode> ParseHtmlFragment(std::string_view text,
+                                                                  std::string_view contextTagName,
+                                                                  TGlimmetParseStats& stats);
 
 }  // namespace quenvail::html
