@@ -56,7 +56,9 @@ TEST(Html5libTreeTest, EveryCaseMatchesOrIsListed) {
             }
         } else if (agrees) {
             ++passed;
-        } else if (++unexpectedFailures <= kShownFailures) {
+        } else if (++unexpectedFailures > kShownFailures) {
+            std::printf("also failing: %s\n", c.key.c_str());
+        } else {
             ADD_FAILURE() << c.key << (c.fragment ? " fragment in " + c.context : std::string()) << "\ninput:\n"
                           << c.input << "\nexpected:\n"
                           << Normalise(c.expected) << "got:\n"
