@@ -214,8 +214,6 @@ void TGlimmetTreeBuilder::InHead(TGlimmetToken& token) {
         }
         if (!names::In(name, {"body", "html", "br"})) return;
     }
-    // White space read in the head stays in it, also when a character ends the head.
-    InsertPendingText();
     open_.pop_back();
     mode_ = TMode::imAfterHead;
     reprocess_ = true;
@@ -235,7 +233,6 @@ void TGlimmetTreeBuilder::InHeadNoscript(TGlimmetToken& token) {
     }
     if (IsStart(token, {"head", "noscript"})) return;
     if (token.kind == K::tkEndTag && token.name != "br") return;
-    InsertPendingText();
     open_.pop_back();
     mode_ = TMode::imInHead;
     reprocess_ = true;

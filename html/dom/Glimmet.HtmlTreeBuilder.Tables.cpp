@@ -225,8 +225,6 @@ void TGlimmetTreeBuilder::InColumnGroup(TGlimmetToken& token) {
         return;
     }
     if (!names::IsHtml(Current(), "colgroup")) return;
-    // White space read in the column group stays in it, also when a character ends it.
-    InsertPendingText();
     open_.pop_back();
     mode_ = TMode::imInTable;
     reprocess_ = true;
