@@ -18,18 +18,6 @@ void AddMissingAttributes(TNode* element, const TGlimmetToken& token) {
         if (!element->HasAttribute(a.name)) element->attributes.push_back(a);
 }
 
-bool IsHiddenInput(const TGlimmetToken& token) {
-    if (!token.attributes) return false;
-    for (const auto& a : *token.attributes) {
-        if (a.name != "type") continue;
-        std::string value = a.value;
-        for (char& c : value)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return value == "hidden";
-    }
-    return false;
-}
-
 }  // namespace
 
 void TGlimmetTreeBuilder::InBody(TGlimmetToken& token) {
@@ -213,7 +201,7 @@ void TGlimmetTreeBuilder::InBodyStartTag(TGlimmetToken& token) {
         ReconstructFormatting();
         InsertElement(token, TGlimmetNamespace::nsHtml);
         open_.pop_back();
-        if (!IsHiddenInput(token)) framesetOk_ = false;
+        if (!names::HasHiddenType(token)) framesetOk_ = false;
         return;
     }
     if (name == "param" || name == "source" || name == "track") {

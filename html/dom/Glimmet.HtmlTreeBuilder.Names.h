@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "html/dom/Glimmet.HtmlParser.h"
+#include "platform/rtl/Rtl.Text.h"
 
 namespace quenvail::html::names {
 
@@ -80,5 +81,14 @@ inline bool IsHtmlIntegrationPoint(const TGlimmetHtmlNode& node) {
 }
 
 inline bool IsWhitespace(int32_t c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+
+// A start tag whose first "type" attribute is "hidden" in any ASCII case (an input that
+// neither ends frameset-ok nor leaves a table).
+inline bool HasHiddenType(const TGlimmetToken& token) {
+    if (!token.attributes) return false;
+    for (const auto& a : *token.attributes)
+        if (a.name == "type") return rtl::SameText(a.value, "hidden");
+    return false;
+}
 
 }  // namespace quenvail::html::names

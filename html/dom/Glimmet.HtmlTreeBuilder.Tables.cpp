@@ -18,18 +18,6 @@ bool IsStart(const TGlimmetToken& t, std::initializer_list<std::string_view> lis
 bool IsEnd(const TGlimmetToken& t, std::initializer_list<std::string_view> list) {
     return t.kind == K::tkEndTag && names::In(t.name, list);
 }
-bool IsHiddenType(const TGlimmetToken& token) {
-    if (!token.attributes) return false;
-    for (const auto& a : *token.attributes) {
-        if (a.name != "type") continue;
-        std::string value = a.value;
-        for (char& c : value)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return value == "hidden";
-    }
-    return false;
-}
-
 constexpr std::array<std::string_view, 3> kTableContext = {"table", "template", "html"};
 constexpr std::array<std::string_view, 5> kTableBodyContext = {"tbody", "tfoot", "thead", "template", "html"};
 constexpr std::array<std::string_view, 3> kTableRowContext = {"tr", "template", "html"};
@@ -108,7 +96,7 @@ void TGlimmetTreeBuilder::InTable(TGlimmetToken& token) {
                 InHead(token);
                 return;
             }
-            if (name == "input" && IsHiddenType(token)) {
+            if (name == "input" && names::HasHiddenType(token)) {
                 InsertElement(token, N::nsHtml);
                 open_.pop_back();
                 return;
