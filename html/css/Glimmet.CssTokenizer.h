@@ -1,0 +1,120 @@
+#pragma once
+// CSS tokens and the tokenizer. One class carries both the flat tokens read from text and
+// the component values (functions and blocks with their children) that the parser builds
+// from them. Text is UTF-8 with 1-based byte positions. Tokenizing never fails: bad bytes
+// and bad escapes become U+FFFD, unterminated strings, urls and comments end at the end of
+// the input, a newline in a string gives a bad string and a broken url a bad url.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quenvail::html {
+
+// Token and component-value codes. Any other code is a delimiter or punctuation token whose
+// code is its code point ("(" 40, ")" 41, "," 44, ":" 58, ";" 59, "{" 123, "!" 33, "&" 38 ...).
+inline constexpr int32_t kCssEndOfInput = -1;
+inline constexpr int32_t kCssWhitespace = 32;
+inline constexpr int32_t kCssCdc = -8;  // "-->"
+inline constexpr int32_t kCssCdo = -9;  // "<!--"
+inline constexpr int32_t kCssDimension = -10;
+inline constexpr int32_t kCssPercentage = -11;
+inline constexpr int32_t kCssNumber = -12;
+inline constexpr int32_t kCssBadUrl = -13;
+inline constexpr int32_t kCssUrl = -14;
+inline constexpr int32_t kCssBadString = -15;
+inline constexpr int32_t kCssString = -16;
+inline constexpr int32_t kCssHash = -17;
+inline constexpr int32_t kCssAtKeyword = -18;
+inline constexpr int32_t kCssFunctionToken = -19;
+inline constexpr int32_t kCssIdent = -20;
+// Component values: a function, and the blocks, whose code is -100 minus the code of their
+// opening bracket.
+inline constexpr int32_t kCssFunction = -100;
+inline constexpr int32_t kCssParenBlock = -140;
+inline constexpr int32_t kCssSquareBlock = -191;
+inline constexpr int32_t kCssCurlyBlock = -223;
+
+class TGlimmetCssToken;
+using TGlimmetCssTokenList = std::vector<std::unique_ptr<TGlimmetCssToken>>;
+// A run of items of some list, owned by that list (a list's sub-range, or a whole list).
+using TGlimmetCssTokenSpan = std::span<const std::unique_ptr<TGlimmetCssToken>>;
+
+class TGlimmetCssToken {
+public:
+    explicit TGlimmetCssToken(int32_t tokenType) : TokenType(tokenType) {}
+    static std::unique_ptr<TGlimmetCssToken> Create(int32_t tokenType);
+    static std::unique_ptr<TGlimmetCssToken> CreateNumeric(int32_t tokenType, float number, uint8_t isNumberType,
+                                                           std::string text);
+    static std::unique_ptr<TGlimmetCssToken> CreateText(int32_t tokenType, std::string text);
+
+    // Functions and blocks; only they hold children.
+    bool HasChildren() const { return TokenType < -99; }
+
+    int32_t TokenType;
+    // Ident, function, at-keyword (no "@") or hash (no "#") name; a string's unescaped
+    // content; a url's unescaped address; a dimension's unit.
+    std::string Text;
+    float Number = 0;
+    uint8_t IsNumberType = 0;  // 1 when written with a fraction or an exponent; 0 for percentages
+    uint8_t IsIdHash = 0;      // 1 when a hash's name would start an identifier
+    std::string Repr;          // the source text after preprocessing, without preceding comments
+    TGlimmetCssTokenList Children;
+};
+
+// NUL becomes U+FFFD, FF and CR become LF, CR LF one LF. Answers false, leaving output
+// untouched, when the text holds none of NUL, FF and CR (the text is then used as it is).
+bool PreprocessCss(std::string_view text, std::string& output);
+
+class TGlimmetCssTokenizer {
+public:
+    // The text must outlive the tokenizer unless it needed preprocessing (then it is copied).
+    explicit TGlimmetCssTokenizer(std::string_view text);
+    TGlimmetCssTokenizer(const TGlimmetCssTokenizer&) = delete;
+    TGlimmetCssTokenizer& operator=(const TGlimmetCssTokenizer&) = delete;
+
+    // One new token per call; at the end a token of kCssEndOfInput, again and again.
+    std::unique_ptr<TGlimmetCssToken> ConsumeToken();
+    // Every token up to the end, without the end token.
+    [[nodiscard]] TGlimmetCssTokenList TokenizeAll();
+
+    // The preprocessed input; bytes past Size read as 0 through ByteAt.
+    std::string_view Data;
+    int64_t Size = 0;
+    int64_t Pos = 1;      // 1-based position of the next unread byte
+    int32_t Current = 0;  // the last code point NextCodePoint read; 0 after the end
+
+    uint8_t ByteAt(int64_t position) const {
+        return position >= 1 && position <= Size ? static_cast<uint8_t>(Data[position - 1]) : 0;
+    }
+
+private:
+    std::string preprocessed_;
+};
+
+[[nodiscard]] TGlimmetCssTokenList TokenizeCss(std::string_view text);
+
+// The engine's own number conversion, independent of the locale: at most 18 significant
+// digits, a decimal scale within ±1000, ±1e30 above a scale of 30 and 0 below -60.
+double CssStrToNumber(std::string_view text);
+
+bool WouldStartIdentifier(int32_t c1, int32_t c2, int32_t c3);
+bool WouldStartNumber(int32_t c1, int32_t c2, int32_t c3);
+
+// "(" to ")", "[" to "]", "{" to "}"; any other code unchanged.
+int32_t CssClosingBracket(int32_t code);
+
+// Serialising: functions and blocks rebuild their brackets around their children, every
+// other token gives its Repr. With spaced set each item is followed by a blank and the last
+// blank is dropped. A negative count means every item from start on.
+std::string CssTokenToText(const TGlimmetCssToken& token, bool spaced);
+std::string CssTokensToText(TGlimmetCssTokenSpan list, int64_t start, int64_t count, bool spaced);
+
+// An ident's name, ASCII lower-cased unless it begins with "--"; empty for other tokens and
+// for nullptr.
+std::string CssIdentLower(const TGlimmetCssToken* token);
+
+}  // namespace quenvail::html
