@@ -366,8 +366,6 @@ std::unique_ptr<TGlimmetCssToken> TGlimmetCssTokenizer::ConsumeToken() {
 
 TGlimmetCssTokenList TGlimmetCssTokenizer::TokenizeAll() {
     TGlimmetCssTokenList list;
-    // Sheets average a few bytes a token; one guess saves most of the vector's regrowth.
-    list.reserve(static_cast<size_t>(Size / 4) + 1);
     for (;;) {
         auto token = ConsumeToken();
         if (token->TokenType == kCssEndOfInput) break;
