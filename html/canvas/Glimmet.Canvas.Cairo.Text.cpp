@@ -92,7 +92,15 @@ TCairoTextSystem::~TCairoTextSystem() {
     for (auto& [handle, record] : fonts_) pango_font_description_free(record.description);
     if (rtlContext_ != nullptr) g_object_unref(rtlContext_);
     if (context_ != nullptr) g_object_unref(context_);
-    if (fontMap_ != nullptr) g_object_unref(fontMap_);
+    if (fontMap_ != nullptr) {
+        // Fonts keep their font map alive: they are told it is gone, and it lets go of the
+        // own font set.
+        if (PANGO_IS_FC_FONT_MAP(fontMap_)) {
+            pango_fc_font_map_shutdown(PANGO_FC_FONT_MAP(fontMap_));
+            if (config_ != nullptr) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap_), nullptr);
+        }
+        g_object_unref(fontMap_);
+    }
     if (config_ != nullptr) FcConfigDestroy(config_);
     for (const auto& [handle, file] : memoryFonts_) ::unlink(file.c_str());
     if (!fontFolder_.empty()) ::rmdir(fontFolder_.c_str());

@@ -81,6 +81,21 @@ void ShowLinesUniform(cairo_t* cr, PangoLayout* layout, double x, double top, do
     pango_layout_iter_free(iter);
 }
 
+// Whether the bytes from start to end are all spaces or tabs (and there is at least one).
+bool OnlySpaces(std::string_view text, int32_t start, int32_t end) {
+    if (start >= end) return false;
+    for (int32_t i = start; i < end; ++i)
+        if (text[static_cast<size_t>(i)] != ' ' && text[static_cast<size_t>(i)] != '\t') return false;
+    return true;
+}
+
+// Whether the text before the offset ends with a line or paragraph separator.
+bool EndsParagraph(std::string_view text, int32_t offset) {
+    const std::string_view before = text.substr(0, static_cast<size_t>(offset));
+    return before.ends_with('\n') || before.ends_with('\r') || before.ends_with("\xC2\x85") ||
+           before.ends_with("\xE2\x80\xA8") || before.ends_with("\xE2\x80\xA9");
+}
+
 }  // namespace
 
 PangoLayout* TCairoTextSystem::MakeLayout(const TCairoLayoutText& text, const TFontRecord& record, bool rightToLeft,
@@ -202,15 +217,30 @@ bool TCairoTextSystem::BreakTextLines(std::string_view text, TGlimmetFont font, 
     // range does not wrap.
     const double width = std::isnan(maxWidth) ? 0.0 : std::max(0.0, static_cast<double>(maxWidth) * PANGO_SCALE);
     pango_layout_set_width(layout, width >= INT_MAX / 2 ? -1 : static_cast<int>(width));
-    // Words longer than the width are broken between characters.
+    // Words longer than the width are broken between characters, without a hyphen added.
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+    pango_layout_set_attributes(layout, attributes);
+    pango_attr_list_unref(attributes);
     // A line ends where the next begins: its trailing spaces and line break are its own.
+    // Spaces that Pango moved to a line of their own stay at the end of the line before.
+    const std::string_view laidOut = layoutText.Text();
+    int32_t end = 0;
     for (GSList* item = pango_layout_get_lines_readonly(layout); item != nullptr; item = item->next) {
-        if (item->next == nullptr) break;
-        const auto* next = static_cast<const PangoLayoutLine*>(item->next->data);
-        ends.push_back(layoutText.OriginalOffset(next->start_index));
+        const auto* line = static_cast<const PangoLayoutLine*>(item->data);
+        const int32_t next = item->next != nullptr
+                                 ? static_cast<const PangoLayoutLine*>(item->next->data)->start_index
+                                 : static_cast<int32_t>(laidOut.size());
+        if (!ends.empty() && line->start_index == end && OnlySpaces(laidOut, end, next) &&
+            !EndsParagraph(laidOut, end))
+            ends.pop_back();
+        end = next;
+        ends.push_back(end);
     }
-    ends.push_back(static_cast<int32_t>(text.size()));
+    for (int32_t& each : ends) each = layoutText.OriginalOffset(each);
+    if (ends.empty()) ends.push_back(0);
+    ends.back() = static_cast<int32_t>(text.size());
     g_object_unref(layout);
     return true;
 }

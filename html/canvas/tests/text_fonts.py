@@ -67,6 +67,7 @@ def setup(folder):
     with open(os.path.join(folder, "fonts.conf"), "w") as f:
         f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>\n'
                 + dirs + "  <cachedir>%s</cachedir>\n" % os.path.join(folder, "cache")
+                + "  <cachedir>/var/cache/fontconfig</cachedir>\n"
                 + "  <alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
                 + "  <alias><family>serif</family><prefer><family>DejaVu Serif</family></prefer></alias>\n"
                 + "  <alias><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>\n"
