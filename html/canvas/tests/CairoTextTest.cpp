@@ -492,6 +492,28 @@ TEST_F(CairoMemoryFont, WithoutARuntimeFolderTheTemporaryFolderIsUsed) {
     EXPECT_EQ(runtime_.Names().size(), 1u);
 }
 
+TEST_F(CairoMemoryFont, TheLastFallbackGetsTheMetricsOfTheFaceDrawnForIt) {
+    // A canvas whose own font set (read at its first memory font) has no DejaVu: the family
+    // list ends at "sans-serif", which fontconfig gives to Liberation Sans.
+    testsupport::ScopedEnv config("FONTCONFIG_FILE", fonts_->File("fonts-nodejavu.conf"));
+    TGlimmetCairoCanvas canvas;
+    TGlimmetMemoryFont handle = 0;
+    ASSERT_TRUE(canvas.AddMemoryFont(Bytes(), handle));
+    ASSERT_FALSE(canvas.IsFontInstalled("DejaVu Sans"));
+    const auto result = RunTextFonts({"metrics", kLiberationSans});
+    ASSERT_TRUE(result.Ok()) << result.Describe();
+    auto expected = ParseKeyValues(result.out);
+    const double k = 20 / expected["upem"];
+    TGlimmetFontDescription description;
+    description.family = "NoSuchFamily, AlsoMissing";
+    description.size = 20;
+    TGlimmetFontMetrics m;
+    ASSERT_NE(canvas.CreateFont(description, m), 0u);
+    EXPECT_NEAR(m.ascent, expected["ascent"] * k, 0.01);
+    EXPECT_NEAR(m.descent, expected["descent"] * k, 0.01);
+    EXPECT_NEAR(m.lineHeight, (expected["ascent"] + expected["descent"] + expected["linegap"]) * k, 0.01);
+}
+
 // ---- Where text lands.
 
 class CairoTextPixels : public CairoText {

@@ -2,7 +2,8 @@
 """Fonts and oracles for the canvas text tests (python3-fonttools, python3-icu).
 
 setup DIR            box fonts in DIR and DIR/fonts.conf naming the system font folders and
-                     DIR/installed (the installed box font); DIR/memory.ttf is not installed
+                     DIR/installed (the installed box fonts); DIR/memory.ttf is not installed;
+                     DIR/fonts-nodejavu.conf has Liberation alone
 metrics FILE         upem, ascent, descent, line gap and x-height as HarfBuzz reads them
 advances FILE TEXT   the sum of the advances of TEXT's glyphs in font units, and whether a
                      kerning pair of the font applies between two of them
@@ -79,6 +80,16 @@ def setup(folder):
                 + "  <alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
                 + "  <alias><family>serif</family><prefer><family>DejaVu Serif</family></prefer></alias>\n"
                 + "  <alias><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>\n"
+                + "</fontconfig>\n")
+
+
+    # A set without DejaVu, whose sans-serif is Liberation Sans.
+    with open(os.path.join(folder, "fonts-nodejavu.conf"), "w") as f:
+        f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>\n'
+                + "  <dir>/usr/share/fonts/truetype/liberation2</dir>\n"
+                + "  <cachedir>%s</cachedir>\n" % os.path.join(folder, "cache")
+                + "  <cachedir>/var/cache/fontconfig</cachedir>\n"
+                + "  <alias><family>sans-serif</family><prefer><family>Liberation Sans</family></prefer></alias>\n"
                 + "</fontconfig>\n")
 
 
