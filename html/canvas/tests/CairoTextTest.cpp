@@ -26,7 +26,8 @@
 namespace quenvail::html {
 namespace {
 
-using texttest::ParseKeyValues;
+using texttest::ParseNumberLines;
+using texttest::ReadFileMetrics;
 using texttest::RunTextFonts;
 using texttest::TTextFonts;
 
@@ -85,19 +86,22 @@ TEST_F(CairoText, MetricsAreTheFaceMetricsOfTheFontFile) {
         {"Courier New", kLiberationMono, 14},
         {"NoSuchFamily", kDejaVuSans, 10},
     };
-    for (const Case& c : cases) {
+    std::vector<std::string> files;
+    for (const Case& c : cases) files.push_back(c.file.empty() ? BoxFile() : c.file);
+    std::string error;
+    const auto fileMetrics = ReadFileMetrics(files, error);
+    ASSERT_EQ(fileMetrics.size(), cases.size()) << error;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const texttest::TFileMetrics& expected = fileMetrics[i];
         SCOPED_TRACE(c.family);
-        const std::string file = c.file.empty() ? BoxFile() : c.file;
-        const auto result = RunTextFonts({"metrics", file});
-        ASSERT_TRUE(result.Ok()) << result.Describe();
-        auto expected = ParseKeyValues(result.out);
-        const double k = c.size / expected["upem"];
+        const double k = c.size / expected.upem;
         TGlimmetFontMetrics m;
         ASSERT_NE(Font(c.family, c.size, &m), 0u);
-        EXPECT_NEAR(m.ascent, expected["ascent"] * k, 0.01);
-        EXPECT_NEAR(m.descent, expected["descent"] * k, 0.01);
-        EXPECT_NEAR(m.lineHeight, (expected["ascent"] + expected["descent"] + expected["linegap"]) * k, 0.01);
-        if (expected["xheight"] > 0) EXPECT_NEAR(m.xHeight, expected["xheight"] * k, 0.01);
+        EXPECT_NEAR(m.ascent, expected.ascent * k, 0.01);
+        EXPECT_NEAR(m.descent, expected.descent * k, 0.01);
+        EXPECT_NEAR(m.lineHeight, (expected.ascent + expected.descent + expected.lineGap) * k, 0.01);
+        if (expected.xHeight > 0) EXPECT_NEAR(m.xHeight, expected.xHeight * k, 0.01);
         EXPECT_GT(m.xHeight, 0);
         EXPECT_FLOAT_EQ(m.fontSize, c.size);
         EXPECT_FLOAT_EQ(m.chWidth, 0.6f * c.size);
@@ -142,14 +146,23 @@ TEST_F(CairoText, KerningFreeWidthsAreTheSumOfTheAdvances) {
         {"Liberation Sans", kLiberationSans, 14, "minimum"},
         {"Noto Sans", kNotoSans, 18, "Hill 42"},
     };
+    std::vector<std::string> arguments{"advances"};
     for (const Case& c : cases) {
+        arguments.push_back(c.file.empty() ? BoxFile() : c.file);
+        arguments.push_back(c.text);
+    }
+    const auto result = RunTextFonts(arguments);
+    ASSERT_TRUE(result.Ok()) << result.Describe();
+    const auto lines = ParseNumberLines(result.out);
+    ASSERT_GE(lines.size(), cases.size()) << result.out;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.family + ": " + c.text);
-        const auto result = RunTextFonts({"advances", c.file.empty() ? BoxFile() : c.file, c.text});
-        ASSERT_TRUE(result.Ok()) << result.Describe();
-        auto expected = ParseKeyValues(result.out);
-        ASSERT_EQ(expected["kerned"], 0) << "the case must be free of kerning pairs";
+        ASSERT_EQ(lines[i].size(), 3u);
+        const double upem = lines[i][0], advance = lines[i][1], kerned = lines[i][2];
+        ASSERT_EQ(kerned, 0) << "the case must be free of kerning pairs";
         const TGlimmetFont font = Font(c.family, c.size);
-        EXPECT_NEAR(canvas_.MeasureText(c.text, font), expected["advance"] * c.size / expected["upem"], 0.01);
+        EXPECT_NEAR(canvas_.MeasureText(c.text, font), advance * c.size / upem, 0.01);
     }
 }
 
@@ -500,18 +513,19 @@ TEST_F(CairoMemoryFont, TheLastFallbackGetsTheMetricsOfTheFaceDrawnForIt) {
     TGlimmetMemoryFont handle = 0;
     ASSERT_TRUE(canvas.AddMemoryFont(Bytes(), handle));
     ASSERT_FALSE(canvas.IsFontInstalled("DejaVu Sans"));
-    const auto result = RunTextFonts({"metrics", kLiberationSans});
-    ASSERT_TRUE(result.Ok()) << result.Describe();
-    auto expected = ParseKeyValues(result.out);
-    const double k = 20 / expected["upem"];
+    std::string error;
+    const auto fileMetrics = ReadFileMetrics({kLiberationSans}, error);
+    ASSERT_EQ(fileMetrics.size(), 1u) << error;
+    const texttest::TFileMetrics& expected = fileMetrics[0];
+    const double k = 20 / expected.upem;
     TGlimmetFontDescription description;
     description.family = "NoSuchFamily, AlsoMissing";
     description.size = 20;
     TGlimmetFontMetrics m;
     ASSERT_NE(canvas.CreateFont(description, m), 0u);
-    EXPECT_NEAR(m.ascent, expected["ascent"] * k, 0.01);
-    EXPECT_NEAR(m.descent, expected["descent"] * k, 0.01);
-    EXPECT_NEAR(m.lineHeight, (expected["ascent"] + expected["descent"] + expected["linegap"]) * k, 0.01);
+    EXPECT_NEAR(m.ascent, expected.ascent * k, 0.01);
+    EXPECT_NEAR(m.descent, expected.descent * k, 0.01);
+    EXPECT_NEAR(m.lineHeight, (expected.ascent + expected.descent + expected.lineGap) * k, 0.01);
 }
 
 // ---- Where text lands.
