@@ -343,8 +343,23 @@ TEST(CairoCanvasPaint, AContextInErrorDrawsNothingAndTheNextPaintIsClean) {
     cairo_destroy(bad);
     EXPECT_EQ(PixelAt(broken.get(), 4, 4), kNone);
 
+    // A context that goes into error part way through a paint with entries pushed.
+    const TSurface failing = NewSurface(8, 8);
+    PaintOn(canvas, failing.get(), 1, [](TGlimmetCairoCanvas& cv) {
+        cv.SaveState();
+        cv.PushOpacity(0.5f);
+        cv.PushClip({0, 0, 4, 4}, {1, 1, 1, 1, 1, 1, 1, 1});
+        const double negative = -1;
+        cairo_set_dash(cv.Context(), &negative, 1, 0);
+        ASSERT_NE(cairo_status(cv.Context()), CAIRO_STATUS_SUCCESS);
+        cv.FillRect(kRed, 0, 0, 8, 8);
+    });
+
     const TSurface good = NewSurface(8, 8);
-    PaintOn(canvas, good.get(), 1, [](TGlimmetCairoCanvas& cv) { cv.FillRect(kRed, 0, 0, 8, 8); });
+    PaintOn(canvas, good.get(), 1, [](TGlimmetCairoCanvas& cv) {
+        cv.PushOpacity(1);
+        cv.FillRect(kRed, 0, 0, 8, 8);
+    });
     EXPECT_EQ(PixelAt(good.get(), 7, 7), kRedPixel);
 }
 
