@@ -249,6 +249,9 @@ TEST(HtmlTreeBuilder, ActiveFormattingListKeepsThreeEqualAndSixteenEntries) {
     // Attribute sets compare as sets: order does not matter, values do.
     EXPECT_EQ(countAfterP("<p><b a=1 c=2><b c=2 a=1><b a=1 c=2><b c=2 a=1></p>"), 3u);
     EXPECT_EQ(countAfterP("<p><b a=1><b a=2><b a=1><b a=2></p>"), 4u);
+    // Closing a template leaves the marker of the object inside it behind: twenty such markers
+    // still leave the list at sixteen entries once a formatting element is pushed.
+    EXPECT_EQ(countAfterP(Repeat("<template><object></template>", 20) + different), 16u);
 }
 
 TEST(HtmlTreeBuilder, TwentyNestedBoldEndTagsCloseAllTwenty) {
