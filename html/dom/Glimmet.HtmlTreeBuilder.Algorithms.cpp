@@ -260,9 +260,11 @@ void TGlimmetTreeBuilder::RemoveFromStack(const TNode* node) {
 
 // ---- The list of active formatting elements ----
 
-long TGlimmetTreeBuilder::IndexInActive(const TNode* node) const {
-    for (size_t i = active_.size(); i-- > 0;)
+long TGlimmetTreeBuilder::IndexInActive(const TNode* node) {
+    for (size_t i = active_.size(); i-- > 0;) {
+        ++stats_.work;
         if (active_[i] == node) return static_cast<long>(i);
+    }
     return -1;
 }
 
@@ -286,7 +288,14 @@ void TGlimmetTreeBuilder::PushFormattingElement(TNode* element) {
         earliest = static_cast<long>(i);
     }
     if (same >= kNoahsArk) active_.erase(active_.begin() + earliest);
-    if (active_.size() >= kActiveFormattingCap) active_.erase(active_.begin());
+    // Markers are appended without the cap, and closing a template or a cell leaves the
+    // markers of elements closed with it behind; trimming to the cap at every push keeps the
+    // list at sixteen entries, so no walk of it grows with the input.
+    if (active_.size() >= kActiveFormattingCap) {
+        const size_t excess = active_.size() - kActiveFormattingCap + 1;
+        stats_.work += active_.size();
+        active_.erase(active_.begin(), active_.begin() + static_cast<std::ptrdiff_t>(excess));
+    }
     active_.push_back(element);
 }
 

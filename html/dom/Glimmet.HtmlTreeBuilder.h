@@ -108,7 +108,7 @@ private:
     void ClosePElement();
     void ClosePInButtonScope();
     void RemoveFromStack(const TNode* node);
-    long IndexInActive(const TNode* node) const;
+    long IndexInActive(const TNode* node);
     void PushMarker();
     void PushFormattingElement(TNode* element);
     void ClearActiveToLastMarker();

@@ -291,6 +291,8 @@ TEST(HtmlTreeBuilder, HostileInputStaysBoundedAndLinear) {
         {"formatting per cell", "<table><tr>", "<td><b><i><u><s>x", kRepeated},
         {"formatting reopened", "<p>", "<b><i></p><p>x", kRepeated},
         {"many attributes", "", "<b a=1 b=2 c=3 d=4 e=5 f=6><b f=6 e=5 d=4 c=3 b=2 a=1>", kRepeated},
+        {"markers left by templates", "", "<template><object></template><template><object></template><b><span><div></b>",
+         kRepeated},
     };
     for (const auto& c : cases) {
         TGlimmetParseStats small;
