@@ -541,17 +541,7 @@ void TGlimmetTreeBuilder::ProcessForeign(TGlimmetToken& token) {
             return;
         }
         case TGlimmetTokenKind::tkEndTag: {
-            auto equalFolded = [](std::string_view a, std::string_view b) {
-                if (a.size() != b.size()) return false;
-                for (size_t i = 0; i < a.size(); ++i) {
-                    char x = a[i], y = b[i];
-                    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-                    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-                    if (x != y) return false;
-                }
-                return true;
-            };
-            if (equalFolded(Current()->name, token.name)) {
+            if (rtl::SameText(Current()->name, token.name)) {
                 open_.pop_back();
                 return;
             }
@@ -562,7 +552,7 @@ void TGlimmetTreeBuilder::ProcessForeign(TGlimmetToken& token) {
                     ProcessIn(mode_, token);
                     return;
                 }
-                if (equalFolded(node->name, token.name)) {
+                if (rtl::SameText(node->name, token.name)) {
                     stats_.work += open_.size() - i;
                     open_.resize(i);
                     return;

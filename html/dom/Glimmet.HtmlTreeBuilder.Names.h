@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "html/dom/Glimmet.HtmlParser.h"
@@ -17,6 +18,28 @@ inline bool In(std::string_view name, const List& list) {
 }
 inline bool In(std::string_view name, std::initializer_list<std::string_view> list) {
     return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+// A start (or end) tag token whose name is in the list.
+template <typename List>
+inline bool IsStart(const TGlimmetToken& token, const List& list) {
+    return token.kind == TGlimmetTokenKind::tkStartTag && In(token.name, list);
+}
+inline bool IsStart(const TGlimmetToken& token, std::initializer_list<std::string_view> list) {
+    return token.kind == TGlimmetTokenKind::tkStartTag && In(token.name, list);
+}
+template <typename List>
+inline bool IsEnd(const TGlimmetToken& token, const List& list) {
+    return token.kind == TGlimmetTokenKind::tkEndTag && In(token.name, list);
+}
+inline bool IsEnd(const TGlimmetToken& token, std::initializer_list<std::string_view> list) {
+    return token.kind == TGlimmetTokenKind::tkEndTag && In(token.name, list);
+}
+
+inline std::string AsciiLowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = rtl::AsciiLower(c);
+    return out;
 }
 
 inline bool IsHtml(const TGlimmetHtmlNode* node, std::string_view name) {
@@ -72,10 +95,8 @@ inline bool IsMathTextIntegrationPoint(const TGlimmetHtmlNode& node) {
 inline bool IsHtmlIntegrationPoint(const TGlimmetHtmlNode& node) {
     if (node.ns == TGlimmetNamespace::nsSvg) return In(node.name, {"foreignobject", "desc", "title"});
     if (node.ns == TGlimmetNamespace::nsMathMl && node.name == "annotation-xml") {
-        std::string encoding = node.GetAttribute("encoding");
-        for (char& c : encoding)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return encoding == "text/html" || encoding == "application/xhtml+xml";
+        const std::string& encoding = node.GetAttribute("encoding");
+        return rtl::SameText(encoding, "text/html") || rtl::SameText(encoding, "application/xhtml+xml");
     }
     return false;
 }
