@@ -3,6 +3,7 @@
 // foreign content. Names are compared byte for byte (all are lower case).
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -46,17 +47,24 @@ inline bool IsHtml(const TGlimmetHtmlNode* node, std::string_view name) {
     return node && node->ns == TGlimmetNamespace::nsHtml && node->name == name;
 }
 
+// Tested for every stack entry that many end tags walk past, so the names are kept sorted and
+// found by halving rather than compared one by one.
 inline bool IsSpecial(std::string_view name) {
-    return In(name, {"address", "applet", "area", "article", "aside", "base", "basefont", "bgsound",
-                     "blockquote", "body", "br", "button", "caption", "center", "col", "colgroup", "dd",
-                     "details", "dir", "div", "dl", "dt", "embed", "fieldset", "figcaption", "figure",
-                     "footer", "form", "frame", "frameset", "h1", "h2", "h3", "h4", "h5", "h6", "head",
-                     "header", "hgroup", "hr", "html", "iframe", "img", "input", "keygen", "li", "link",
-                     "listing", "main", "marquee", "menu", "meta", "nav", "noembed", "noframes",
-                     "noscript", "object", "ol", "p", "param", "plaintext", "pre", "script", "search",
-                     "section", "select", "source", "style", "summary", "table", "tbody", "td",
-                     "template", "textarea", "tfoot", "th", "thead", "title", "tr", "track", "ul", "wbr",
-                     "xmp", "mi", "mo", "mn", "ms", "mtext", "annotation-xml", "foreignobject", "desc"});
+    static constexpr auto kSpecial = [] {
+        std::array<std::string_view, 91> list = {
+            "address", "applet", "area", "article", "aside", "base", "basefont", "bgsound", "blockquote",
+            "body", "br", "button", "caption", "center", "col", "colgroup", "dd", "details", "dir", "div", "dl",
+            "dt", "embed", "fieldset", "figcaption", "figure", "footer", "form", "frame", "frameset", "h1",
+            "h2", "h3", "h4", "h5", "h6", "head", "header", "hgroup", "hr", "html", "iframe", "img", "input",
+            "keygen", "li", "link", "listing", "main", "marquee", "menu", "meta", "nav", "noembed", "noframes",
+            "noscript", "object", "ol", "p", "param", "plaintext", "pre", "script", "search", "section",
+            "select", "source", "style", "summary", "table", "tbody", "td", "template", "textarea", "tfoot",
+            "th", "thead", "title", "tr", "track", "ul", "wbr", "xmp", "mi", "mo", "mn", "ms", "mtext",
+            "annotation-xml", "foreignobject", "desc"};
+        std::sort(list.begin(), list.end());
+        return list;
+    }();
+    return std::binary_search(kSpecial.begin(), kSpecial.end(), name);
 }
 
 inline bool IsFormatting(std::string_view name) {
