@@ -81,88 +81,141 @@ inline std::string_view NumberText(std::string_view repr) {
 
 inline std::string NumericType(bool isNumber) { return isNumber ? "\"number\"" : "\"integer\""; }
 
-inline std::string ComponentValues(TGlimmetCssTokenSpan list);
+inline void AppendComponentValue(std::string& out, const TGlimmetCssToken& token);
 
-// The items of a list, each with a leading comma.
-inline std::string Items(TGlimmetCssTokenSpan list);
+inline void AppendComponentValues(std::string& out, TGlimmetCssTokenSpan list, bool leadingComma) {
+    for (const auto& item : list) {
+        if (leadingComma) out += ',';
+        leadingComma = true;
+        AppendComponentValue(out, *item);
+    }
+}
 
-inline std::string ComponentValue(const TGlimmetCssToken& token) {
-    const std::string text = Quote(token.Text);
+inline void AppendNumeric(std::string& out, const char* kind, std::string_view number, float value,
+                          const std::string& type) {
+    out += std::string("[\"") + kind + "\"," + Quote(number) + "," + NumberValue(value) + "," + type;
+}
+
+inline void AppendComponentValue(std::string& out, const TGlimmetCssToken& token) {
     switch (token.TokenType) {
-        case kCssWhitespace: return "\" \"";
-        case kCssCdc: return "\"-->\"";
-        case kCssCdo: return "\"<!--\"";
-        case kCssIdent: return "[\"ident\"," + text + "]";
-        case kCssAtKeyword: return "[\"at-keyword\"," + text + "]";
-        case kCssHash: return "[\"hash\"," + text + (token.IsIdHash ? ",\"id\"]" : ",\"unrestricted\"]");
-        case kCssString: return "[\"string\"," + text + "]";
-        case kCssUrl: return "[\"url\"," + text + "]";
-        case kCssBadString: return "[\"error\",\"bad-string\"]";
-        case kCssBadUrl: return "[\"error\",\"bad-url\"]";
+        case kCssWhitespace: out += "\" \""; return;
+        case kCssCdc: out += "\"-->\""; return;
+        case kCssCdo: out += "\"<!--\""; return;
+        case kCssIdent: out += "[\"ident\"," + Quote(token.Text) + "]"; return;
+        case kCssAtKeyword: out += "[\"at-keyword\"," + Quote(token.Text) + "]"; return;
+        case kCssHash:
+            out += "[\"hash\"," + Quote(token.Text) + (token.IsIdHash ? ",\"id\"]" : ",\"unrestricted\"]");
+            return;
+        case kCssString: out += "[\"string\"," + Quote(token.Text) + "]"; return;
+        case kCssUrl: out += "[\"url\"," + Quote(token.Text) + "]"; return;
+        case kCssBadString: out += "[\"error\",\"bad-string\"]"; return;
+        case kCssBadUrl: out += "[\"error\",\"bad-url\"]"; return;
         case kCssNumber:
-            return "[\"number\"," + Quote(NumberText(token.Repr)) + "," + NumberValue(token.Number) + "," +
-                   NumericType(token.IsNumberType) + "]";
+            AppendNumeric(out, "number", NumberText(token.Repr), token.Number, NumericType(token.IsNumberType));
+            out += ']';
+            return;
         case kCssPercentage: {
             const std::string_view number = NumberText(token.Repr);
             // The flag must stay 0; a set one shows as a type no oracle writes.
             const std::string type = token.IsNumberType ? "\"flagged\""
                                      : NumericType(number.find_first_of(".eE") != std::string_view::npos);
-            return "[\"percentage\"," + Quote(number) + "," + NumberValue(token.Number) + "," + type + "]";
+            AppendNumeric(out, "percentage", number, token.Number, type);
+            out += ']';
+            return;
         }
         case kCssDimension:
-            return "[\"dimension\"," + Quote(NumberText(token.Repr)) + "," + NumberValue(token.Number) + "," +
-                   NumericType(token.IsNumberType) + "," + text + "]";
-        case kCssFunction: return "[\"function\"," + text + Items(token.Children) + "]";
-        case kCssParenBlock: return "[\"()\"" + Items(token.Children) + "]";
-        case kCssSquareBlock: return "[\"[]\"" + Items(token.Children) + "]";
-        case kCssCurlyBlock: return "[\"{}\"" + Items(token.Children) + "]";
+            AppendNumeric(out, "dimension", NumberText(token.Repr), token.Number, NumericType(token.IsNumberType));
+            out += "," + Quote(token.Text) + "]";
+            return;
+        case kCssFunction: out += "[\"function\"," + Quote(token.Text); break;
+        case kCssParenBlock: out += "[\"()\""; break;
+        case kCssSquareBlock: out += "[\"[]\""; break;
+        case kCssCurlyBlock: out += "[\"{}\""; break;
         case ')':
         case ']':
-        case '}': return "[\"error\",\"" + std::string(1, static_cast<char>(token.TokenType)) + "\"]";
-        default:
-            break;
+        case '}': out += "[\"error\",\"" + std::string(1, static_cast<char>(token.TokenType)) + "\"]"; return;
+        default: {
+            if (token.TokenType < 0) {
+                out += "[\"unknown token\"," + std::to_string(token.TokenType) + "]";
+                return;
+            }
+            // A delimiter or punctuation: its code point as a one-character string.
+            std::string character;
+            AppendUtf8(character, token.TokenType);
+            out += Quote(character);
+            return;
+        }
     }
-    if (token.TokenType < 0) return "[\"unknown token\"," + std::to_string(token.TokenType) + "]";
-    // A delimiter or punctuation: its code point as a one-character string.
-    std::string character;
-    AppendUtf8(character, token.TokenType);
-    return Quote(character);
+    // A function or a block: its children follow its head. Nesting is bounded by the
+    // parser's limit, so the recursion is too.
+    AppendComponentValues(out, token.Children, true);
+    out += ']';
 }
 
-inline std::string Items(TGlimmetCssTokenSpan list) {
+inline std::string ComponentValue(const TGlimmetCssToken& token) {
     std::string out;
-    for (const auto& item : list) out += "," + ComponentValue(*item);
+    AppendComponentValue(out, token);
     return out;
 }
 
 inline std::string ComponentValues(TGlimmetCssTokenSpan list) {
-    const std::string items = Items(list);
-    return "[" + (items.empty() ? items : items.substr(1)) + "]";
+    std::string out = "[";
+    AppendComponentValues(out, list, false);
+    return out + "]";
+}
+
+inline void AppendRule(std::string& out, const TGlimmetCssRawRule& rule) {
+    out += rule.IsAtRule ? "[\"at-rule\"," + Quote(rule.Name) + ",[" : std::string("[\"qualified rule\",[");
+    AppendComponentValues(out, rule.Prelude, false);
+    out += "],";
+    if (rule.Block) {
+        out += '[';
+        AppendComponentValues(out, rule.Block->Children, false);
+        out += "]]";
+    } else {
+        out += "null]";
+    }
+}
+
+inline void AppendDeclaration(std::string& out, const TGlimmetCssRawDeclaration& declaration) {
+    out += "[\"declaration\"," + Quote(declaration.Name) + ",[";
+    AppendComponentValues(out, declaration.Value, false);
+    out += declaration.Important ? "],true]" : "],false]";
 }
 
 inline std::string Rule(const TGlimmetCssRawRule& rule) {
-    const std::string block = rule.Block ? ComponentValues(rule.Block->Children) : "null";
-    if (rule.IsAtRule) return "[\"at-rule\"," + Quote(rule.Name) + "," + ComponentValues(rule.Prelude) + "," + block + "]";
-    return "[\"qualified rule\"," + ComponentValues(rule.Prelude) + "," + block + "]";
+    std::string out;
+    AppendRule(out, rule);
+    return out;
 }
 
 inline std::string Declaration(const TGlimmetCssRawDeclaration& declaration) {
-    return "[\"declaration\"," + Quote(declaration.Name) + "," + ComponentValues(declaration.Value) + "," +
-           (declaration.Important ? "true" : "false") + "]";
+    std::string out;
+    AppendDeclaration(out, declaration);
+    return out;
 }
 
 inline std::string Rules(const TGlimmetCssRawRuleList& rules) {
-    std::string out;
-    for (const auto& rule : rules) out += (out.empty() ? "" : ",") + Rule(*rule);
-    return "[" + out + "]";
+    std::string out = "[";
+    for (const auto& rule : rules) {
+        if (out.size() > 1) out += ',';
+        AppendRule(out, *rule);
+    }
+    return out + "]";
 }
 
 inline std::string DeclarationsAndRules(const TGlimmetCssRawDeclarationList& declarations,
                                         const TGlimmetCssRawRuleList& rules) {
-    std::string out;
-    for (const auto& declaration : declarations) out += (out.empty() ? "" : ",") + Declaration(declaration);
-    for (const auto& rule : rules) out += (out.empty() ? "" : ",") + Rule(*rule);
-    return "[" + out + "]";
+    std::string out = "[";
+    for (const auto& declaration : declarations) {
+        if (out.size() > 1) out += ',';
+        AppendDeclaration(out, declaration);
+    }
+    for (const auto& rule : rules) {
+        if (out.size() > 1) out += ',';
+        AppendRule(out, *rule);
+    }
+    return out + "]";
 }
 
 inline std::string Error(const char* kind) { return std::string("[\"error\",\"") + kind + "\"]"; }
@@ -227,18 +280,23 @@ inline std::string RuleList(std::string_view css) { return Rules(ParseCssRuleLis
 inline std::string Stylesheet(std::string_view css) { return Rules(ParseCssRuleList(TokenizeCss(css), true)); }
 
 // A style sheet the way the engine reads one: its rules, then the declarations of each
-// qualified rule's block.
-inline std::string StylesheetWithDeclarations(std::string_view css) {
+// qualified rule's block, then the rules of each at-rule's block (as "@media" holds them).
+inline std::string StylesheetWithBlocks(std::string_view css) {
     const TGlimmetCssRawRuleList rules = ParseCssRuleList(TokenizeCss(css), true);
-    std::string blocks;
+    std::string declarationBlocks, ruleBlocks;
     for (const auto& rule : rules) {
-        if (rule->IsAtRule) continue;
+        if (!rule->Block) continue;
+        const TGlimmetCssTokenSpan contents(rule->Block->Children);
+        if (rule->IsAtRule) {
+            ruleBlocks += (ruleBlocks.empty() ? "" : ",") + Rules(ParseCssRuleList(contents, false));
+            continue;
+        }
         TGlimmetCssRawDeclarationList declarations;
         TGlimmetCssRawRuleList nested;
-        if (rule->Block) ParseCssDeclarationList(TGlimmetCssTokenSpan(rule->Block->Children), declarations, nested);
-        blocks += (blocks.empty() ? "" : ",") + DeclarationsAndRules(declarations, nested);
+        ParseCssDeclarationList(contents, declarations, nested);
+        declarationBlocks += (declarationBlocks.empty() ? "" : ",") + DeclarationsAndRules(declarations, nested);
     }
-    return "[" + Rules(rules) + ",[" + blocks + "]]";
+    return "[" + Rules(rules) + ",[" + declarationBlocks + "],[" + ruleBlocks + "]]";
 }
 
 }  // namespace quenvail::html::cssjson

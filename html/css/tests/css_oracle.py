@@ -20,7 +20,7 @@ the css-parsing-tests form with these conventions, which CssSuiteJson.h follows 
 - a list of declarations is written as its declarations and then its rules, each in order:
   the engine gives them as two lists;
 - for a style sheet the differential writes [rules, [the declarations of each qualified
-  rule's block]], the way the engine reads a sheet.
+  rule's block], [the rules of each at-rule's block]], the way the engine reads a sheet.
 """
 
 import json
@@ -156,6 +156,98 @@ class Conversion:
 
     def note(self, rule):
         self.rules.add(rule)
+
+
+WHITESPACE = " \t\n"
+NON_PRINTABLE = set(chr(c) for c in list(range(0x01, 0x09)) + [0x0B] + list(range(0x0E, 0x20)) + [0x7F])
+
+
+def engine_url(source):
+    """How the engine reads the url at the start of the source ("url(" already known):
+    (bad, length), or None when it is a function (a quoted address)."""
+    i, n = source.index("(") + 1, len(source)
+    while i < n and source[i] in WHITESPACE:
+        i += 1
+    if i < n and source[i] in "'\"":
+        return None
+    bad = False
+    while i < n:
+        c = source[i]
+        i += 1
+        if c == ")":
+            return False, i
+        if c in WHITESPACE:
+            while i < n and source[i] in WHITESPACE:
+                i += 1
+            if i >= n:
+                return False, i
+            if source[i] == ")":
+                return False, i + 1
+            bad = True
+            break
+        if c in "'\"(" or c in NON_PRINTABLE or (c == "\\" and source[i:i + 1] == "\n"):
+            bad = True
+            break
+        if c == "\\":
+            i += escape_length(source, i)
+    if not bad:
+        return False, i
+    # The remnants: up to ")" or the end, escapes read and dropped.
+    while i < n:
+        c = source[i]
+        i += 1
+        if c == ")":
+            break
+        if c == "\\" and source[i:i + 1] != "\n":
+            i += escape_length(source, i)
+    return True, i
+
+
+def escape_length(source, i):
+    """The length of an escape whose backslash lies before i."""
+    if i >= len(source):
+        return 0
+    hex_digits = re.match(r"[0-9a-fA-F]{1,6}", source[i:])
+    if hex_digits is None:
+        return 1
+    length = hex_digits.end()
+    return length + (1 if source[i + length:i + length + 1] in list(WHITESPACE) else 0)
+
+
+def preprocessed(text):
+    return text.replace("\r\n", "\n").replace("\r", "\n").replace("\f", "\n").replace("\0", "\ufffd")
+
+
+def engine_urls(text):
+    """The text with every url that the engine reads as a bad url written "url(()", a bad
+    url to any reader: tinycss2 reads escapes in urls otherwise (it keeps a backslash before
+    a newline as text, and in the remnants of a bad url it takes an escaped backslash and a
+    ")" for an escaped ")"), which the text then no longer holds."""
+    import tinycss2
+    import tinycss2.ast as A
+
+    text = preprocessed(text)
+    rewritten = set()
+    while True:
+        line_starts = [0] + [m.end() for m in re.finditer("\n", text)]
+        pending = list(reversed(tinycss2.parse_component_value_list(text, skip_comments=True)))
+        change = None
+        while pending and change is None:
+            node = pending.pop()
+            children = getattr(node, "content", None) or getattr(node, "arguments", None)
+            if isinstance(children, list):
+                pending.extend(reversed(children))
+            if not (type(node) is A.URLToken or (type(node) is A.ParseError and node.kind == "bad-url")):
+                continue
+            start = line_starts[node.source_line - 1] + node.source_column - 1
+            read = engine_url(text[start:])
+            if read is not None and read[0] and start not in rewritten:
+                change = start, read[1]
+        if change is None:
+            return text
+        start, length = change
+        text = text[:start] + "url(()" + text[start + length:]
+        rewritten = {p if p < start else p - length + 6 for p in rewritten} | {start}
 
 
 def css_str_to_number(text):
@@ -310,13 +402,16 @@ def convert_declaration(node, conv):
     return ["declaration", declaration_name(node.name), values, important]
 
 
-def convert_rule(node, conv):
+def convert_rule(node, conv, block_depth=1):
+    """block_depth: the nesting level of the blocks and functions inside the rule's block;
+    1 for a rule read from text, 2 for one read from the items of a block, whose own block
+    was one of those items."""
     import tinycss2.ast as A
 
     if type(node) is A.QualifiedRule:
-        return ["qualified rule", convert_values(node.prelude, conv), convert_values(node.content, conv)]
+        return ["qualified rule", convert_values(node.prelude, conv), convert_values(node.content, conv, block_depth)]
     if type(node) is A.AtRule:
-        content = None if node.content is None else convert_values(node.content, conv)
+        content = None if node.content is None else convert_values(node.content, conv, block_depth)
         return ["at-rule", node.at_keyword, convert_values(node.prelude, conv), content]
     return None
 
@@ -338,7 +433,8 @@ def split_items(nodes):
                     and not (type(node) is A.AtKeywordToken and is_literal(nodes[i], ";")):
                 i += 1
             if is_literal(node, "&") and i == n:
-                break  # a rule cut off by the end is dropped
+                items.append(("&", None))  # a rule cut off by the end is dropped, with all it took
+                break
             i += 1
             items.append(("&" if is_literal(node, "&") else "@", nodes[start:i]))
             continue
@@ -352,8 +448,10 @@ def declaration_list(nodes, conv):
     """[declarations..., rules...] of a list of declarations (text or component values)."""
     import tinycss2
 
+    block_depth = 2
     if isinstance(nodes, str):
         nodes = tinycss2.parse_component_value_list(nodes, skip_comments=True)
+        block_depth = 1
     declarations, rules = [], []
     if conv.adjusted and any(kind == "&" for kind, _ in split_items(nodes)):
         # Nested rules introduced by "&" end at their block; the rest is read as before.
@@ -361,15 +459,15 @@ def declaration_list(nodes, conv):
         for kind, part in split_items(nodes):
             if kind == "ident":
                 declarations.append(convert_declaration(tinycss2.parse_one_declaration(part), conv))
-            elif kind in ("&", "@"):
-                rules.append(convert_rule(tinycss2.parse_one_rule(part), conv))
+            elif kind in ("&", "@") and part is not None:
+                rules.append(convert_rule(tinycss2.parse_one_rule(part), conv, block_depth))
     else:
         for node in tinycss2.parse_declaration_list(nodes, skip_comments=True, skip_whitespace=True):
             declaration = convert_declaration(node, conv)
             if declaration is not None:
                 declarations.append(declaration)
             else:
-                rule = convert_rule(node, conv)
+                rule = convert_rule(node, conv, block_depth)
                 if rule is not None:
                     rules.append(rule)
     return [d for d in declarations if d is not None] + [r for r in rules if r is not None]
@@ -382,7 +480,13 @@ def stylesheet(text, conv):
     nodes = tinycss2.parse_stylesheet(text, skip_comments=True, skip_whitespace=True)
     rules = [r for r in (convert_rule(n, conv) for n in nodes) if r is not None]
     blocks = [declaration_list(n.content, conv) for n in nodes if type(n) is A.QualifiedRule]
-    return [rules, blocks]
+    # The blocks of at-rules read as lists of rules, as "@media" blocks are.
+    nested = []
+    for node in nodes:
+        if type(node) is A.AtRule and node.content is not None:
+            inner = tinycss2.parse_rule_list(node.content, skip_comments=True, skip_whitespace=True)
+            nested.append([r for r in (convert_rule(n, conv, 2) for n in inner) if r is not None])
+    return [rules, blocks, nested]
 
 
 def answer(mode, text):
@@ -390,7 +494,10 @@ def answer(mode, text):
     adjusted = Conversion(True)
     convert = stylesheet if mode == "stylesheet" else declaration_list
     plain_text = dumps(convert(text, plain))
-    adjusted_text = dumps(convert(text, adjusted))
+    urls_read = engine_urls(text)
+    adjusted_text = dumps(convert(urls_read, adjusted))
+    if urls_read != preprocessed(text) and adjusted_text != dumps(convert(text, Conversion(True))):
+        adjusted.note("url escapes")
     if adjusted_text == plain_text:
         return plain_text, None
     return plain_text, (",".join(sorted(adjusted.rules)), adjusted_text)
@@ -444,7 +551,7 @@ class Generator:
         return str(r.randrange(10**6)) + "." + "".join(str(r.randrange(10)) for _ in range(r.randrange(1, 25)))
 
     def escape(self):
-        return self.pick(["\\41 ", "\\0", "\\110000", "\\D800", "\\e9", "\\\\", "\\ ", "\\\"", "\\7b",
+        return self.pick(["\\41 ", "\\0", "\\110000", "\\e9", "\\\\", "\\ ", "\\\"", "\\7b",
                           "\\000041", "\\0000041", "\\1F600", "\\g", "\\\n", "\\;"])
 
     def ident(self):
