@@ -324,12 +324,89 @@ TEST(CssParserDepth, DeepNestingInComponentValues) {
     }
 }
 
+TEST(CssParserDepth, DeepNestingThroughComponentValuesOfText) {
+    for (const Nesting& nesting : kNestings) {
+        const std::string text = Nested(nesting, kDeep) + " z";
+        for (const int32_t flags : {kCssBuildComponentValues, kCssBuildComponentValues | kCssRemoveWhitespace}) {
+            TGlimmetCssTokenList list = ParseCssComponentValues(text, flags);
+            const TGlimmetCssToken* last = CssTokenAt(list, -1);
+            ASSERT_NE(last, nullptr);
+            EXPECT_EQ(last->TokenType, kCssIdent) << nesting.opening;
+            EXPECT_EQ(last->Text, "z");
+            EXPECT_EQ(list.size(), flags & kCssRemoveWhitespace ? 2u : 3u);
+            EXPECT_EQ(ChainDepth(list, nesting.code), kCssMaxNestingDepth + 1) << nesting.opening;
+        }
+    }
+}
+
 // Unclosed nesting swallows the rest of the input, as the end implies every closer.
 TEST(CssParserDepth, UnclosedDeepNestingEndsAtTheEnd) {
     const TGlimmetCssTokenList tokens = Lex("a{" + std::string(kDeep, '(') + "}b{c:d}");
     TGlimmetCssRawRuleList rules = ParseCssRuleList(tokens, true);
     ASSERT_EQ(rules.size(), 1u);
     EXPECT_EQ(ChainDepth(rules[0]->Block->Children, kCssParenBlock), kCssMaxNestingDepth + 1);
+}
+
+// A sheet from the tokenizer, with numbers, hashes, strings, urls and escapes: copying and
+// taking give the same rules, and the declaration lists of their blocks parse the same
+// from the ready children as from the block's text.
+TEST(CssParser, TokenizedSheetTakingAndCopyingAgree) {
+    const std::string sheet =
+        "@charset 'utf-8';\n<!-- body { color: #AbC !important; margin: 1.5e1px -2% } -->\n"
+        "@media screen and (min-width: 10em) { a:hover, b > c { background: url( x.png ) no-repeat; "
+        "--Custom: { a; b } !IMPORTANT; width: calc(100% - 2px); } }\n"
+        ".x\\31 { content: 'a\\\n b' ; bad: 'oops\n; & .y { z: 1 } } @font-face{src:url(a\\)b)}";
+    const TGlimmetCssTokenList tokens = TokenizeCss(sheet);
+    const TGlimmetCssRawRuleList copied = ParseCssRuleList(tokens, true);
+    const TGlimmetCssRawRuleList taken = ParseCssRuleList(TokenizeCss(sheet), true);
+    EXPECT_EQ(DumpExact(taken), DumpExact(copied));
+    ASSERT_EQ(copied.size(), 5u);
+    EXPECT_EQ(copied[0]->Name, "charset");
+    EXPECT_EQ(CssTokensToText(copied[2]->Prelude, 0, -1, false), " screen and (min-width: 10em) ");
+
+    TGlimmetCssRawDeclarationList declarations;
+    TGlimmetCssRawRuleList nested;
+    ParseCssDeclarationList(copied[1]->Block->Children, declarations, nested);
+    ASSERT_EQ(declarations.size(), 2u);
+    EXPECT_EQ(declarations[0].Name, "color");
+    EXPECT_TRUE(declarations[0].Important);
+    ASSERT_EQ(declarations[0].Value.size(), 1u);
+    EXPECT_EQ(declarations[0].Value[0]->TokenType, kCssHash);
+    EXPECT_EQ(CssTokensToText(declarations[1].Value, 0, -1, false), "1.5e1px -2%");
+
+    TGlimmetCssRawRuleList inner = ParseCssRuleList(copied[2]->Block->Children, false);
+    ASSERT_EQ(inner.size(), 1u);
+    declarations.clear();
+    ParseCssDeclarationList(inner[0]->Block->Children, declarations, nested);
+    ASSERT_EQ(declarations.size(), 3u);
+    EXPECT_EQ(declarations[1].Name, "--Custom");
+    EXPECT_TRUE(declarations[1].Important);
+    EXPECT_EQ(CssTokensToText(declarations[1].Value, 0, -1, false), "{ a; b }");
+    EXPECT_EQ(declarations[2].Name, "width");
+
+    declarations.clear();
+    nested.clear();
+    ParseCssDeclarationList(copied[3]->Block->Children, declarations, nested);
+    ASSERT_EQ(declarations.size(), 2u);
+    EXPECT_EQ(declarations[0].Name, "content");
+    EXPECT_EQ(declarations[1].Name, "bad");  // the bad string is kept; validity checks reject it
+    EXPECT_FALSE(IsValidDeclarationValue(declarations[1].Value, 0));
+    ASSERT_EQ(nested.size(), 1u);
+    EXPECT_EQ(CssTokensToText(nested[0]->Prelude, 0, -1, false), "& .y ");
+}
+
+TEST(CssParser, ComponentValuesOfTextFollowTheFlags) {
+    const std::pair<int32_t, const char*> cases[] = {
+        {0, "a ( b ) f( c )"},
+        {kCssRemoveWhitespace, "a(b)f(c)"},
+        {kCssBuildComponentValues, "a ( b ) f( c )"},
+        {kCssBuildComponentValues | kCssRemoveWhitespace, "a(b)f(c)"},
+    };
+    for (const auto& [flags, text] : cases) {
+        TGlimmetCssTokenList list = ParseCssComponentValues("a ( b ) f( c )", flags);
+        EXPECT_EQ(CssTokensToText(list, 0, -1, false), text) << flags;
+        EXPECT_EQ(list.size(), flags == 0 ? 13u : flags == 2 ? 7u : flags == 1 ? 5u : 3u) << flags;
+    }
 }
 
 // ---- List utilities --------------------------------------------------------------------
