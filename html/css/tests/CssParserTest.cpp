@@ -253,13 +253,15 @@ const Nesting kNestings[] = {
     {"f(", ")", kCssFunction},
 };
 
-// n openings, each followed by "x", then n closings. Non-matching closers are scattered in
-// the inner part, where the parser ignores them while skipping.
+// n openings then n closings. The levels around the limit hold content ("x"), and
+// closers that match nothing are scattered through them and through the deeper levels,
+// where the parser ignores them while skipping.
 std::string Nested(const Nesting& nesting, int n) {
     std::string text;
     for (int i = 0; i < n; ++i) {
         text += nesting.opening;
-        text += (i % 7 == 3) ? "x} " : "x ";
+        if (i < 2 * kCssMaxNestingDepth) text += (i % 7 == 3) ? "x} " : "x ";
+        else if (i % 1000 == 0) text += "}";
     }
     for (int i = 0; i < n; ++i) text += nesting.closing;
     return text;
