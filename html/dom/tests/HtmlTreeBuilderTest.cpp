@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -359,6 +360,42 @@ TEST(HtmlTreeBuilder, ReopenedFormattingElementsShareTheirAttributes) {
     }
     EXPECT_EQ(elements, 5 + 3 * kParagraphs);
     EXPECT_LE(stored, 2 * 5 * kAttributes) << lists.size() << " distinct lists";
+}
+
+// A clone reads its original's list until one of them changes it; the change is its own.
+TEST(HtmlTreeBuilder, ClonedAttributesAreCopiedOnlyWhenChanged) {
+    TGlimmetHtmlNode original(TGlimmetHtmlNodeKind::nkElement);
+    original.name = "b";
+    original.attributes = TGlimmetNodeAttributes(
+        std::make_unique<TGlimmetHtmlAttributes>(TGlimmetHtmlAttributes{{"id", "1"}, {"class", "x"}}));
+    const TGlimmetHtmlAttribute* originalList = &original.attributes[0];
+
+    auto clone = original.CloneShallow();
+    EXPECT_TRUE(clone->attributes.SharesListWith(original.attributes));
+    EXPECT_EQ(&clone->attributes[0], originalList);
+
+    clone->attributes.Mutable().push_back({"title", "t"});
+    EXPECT_FALSE(clone->attributes.SharesListWith(original.attributes));
+    EXPECT_EQ(clone->GetAttribute("title"), "t");
+    EXPECT_EQ(clone->attributes.size(), 3u);
+    EXPECT_EQ(original.attributes.size(), 2u);
+    EXPECT_FALSE(original.HasAttribute("title"));
+    EXPECT_EQ(&original.attributes[0], originalList);
+
+    // The original now holds its list alone and changes it in place.
+    original.attributes.Mutable()[0].value = "2";
+    EXPECT_EQ(&original.attributes[0], originalList);
+    EXPECT_EQ(original.GetAttribute("id"), "2");
+    EXPECT_EQ(clone->GetAttribute("id"), "1");
+
+    // No attributes: nothing held, and the first change makes a list.
+    TGlimmetHtmlNode bare(TGlimmetHtmlNodeKind::nkElement);
+    bare.attributes = TGlimmetNodeAttributes(std::make_unique<TGlimmetHtmlAttributes>());
+    EXPECT_TRUE(bare.attributes.empty());
+    EXPECT_EQ(bare.attributes.begin(), bare.attributes.end());
+    EXPECT_FALSE(bare.CloneShallow()->attributes.SharesListWith(bare.attributes));
+    bare.attributes.Mutable().push_back({"a", "b"});
+    EXPECT_EQ(bare.GetAttribute("a"), "b");
 }
 
 }  // namespace
