@@ -258,8 +258,7 @@ TEST(MediaQueryBrowserTest, MatchMediaAgreesExceptListedDifferences) {
     size_t cases = 0, agreeing = 0, listedCases = 0, listedQueries = 0;
     for (size_t i = 0; i < queries.size(); ++i) {
         const auto ours = ParseMediaQueryList(queries[i]);
-        std::set<std::string> differs;
-        std::string detail;
+        std::set<std::string> differs, browserTrue;
         for (const Viewport& v : kViewports)
             for (const std::string& scheme : kSchemes) {
                 const std::string name = EnvironmentName(v, scheme);
@@ -271,17 +270,25 @@ TEST(MediaQueryBrowserTest, MatchMediaAgreesExceptListedDifferences) {
                     continue;
                 }
                 differs.insert(name);
-                detail += "\n  " + name + ": browser " + (theirs ? "true" : "false") + ", ours " + (mine ? "true" : "false");
+                if (theirs) browserTrue.insert(name);
             }
+        std::string detail;
+        std::set<std::string> oursTrue;
+        for (const std::string& name : differs)
+            if (!browserTrue.count(name)) oursTrue.insert(name);
+        if (!browserTrue.empty()) detail += "\n  browser true, ours false: " + DescribeWhere(browserTrue);
+        if (!oursTrue.empty()) detail += "\n  browser false, ours true: " + DescribeWhere(oursTrue);
         const auto entry = listed.find(queries[i]);
         if (entry == listed.end()) {
-            EXPECT_TRUE(differs.empty()) << "unlisted difference; if it is not a fault, list it as\n"
-                                         << (queries[i].empty() ? "<empty>" : queries[i]) << " => "
-                                         << DescribeWhere(differs) << detail;
+            if (!differs.empty())
+                ADD_FAILURE() << "unlisted difference " << Quoted(queries[i]) << detail
+                              << "\n  (when it is not a fault, list it as: "
+                              << (queries[i].empty() ? "<empty>" : queries[i]) << " => " << DescribeWhere(differs)
+                              << ")";
             continue;
         }
-        EXPECT_EQ(differs, entry->second.where)
-            << Quoted(queries[i]) << " is listed (line " << entry->second.line << ") as differing in "
+        if (differs != entry->second.where)
+            ADD_FAILURE() << Quoted(queries[i]) << " is listed (line " << entry->second.line << ") as differing in "
             << DescribeWhere(entry->second.where) << " but differs in "
             << (differs.empty() ? std::string("none") : DescribeWhere(differs)) << detail;
         listedCases += differs.size();
