@@ -6,7 +6,8 @@
 // difference and on a listed one that no longer differs.
 //
 // Skipped when Debian's chromium or the pinned playwright-core (setup_mq_browser.sh) is
-// missing. The browser gets about:blank only and resolves no host name.
+// missing. The browser gets about:blank only, resolves no host name and runs in a network
+// namespace of its own with no interface up, so nothing it does can leave the machine.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -249,7 +250,11 @@ TEST(MediaQueryBrowserTest, MatchMediaAgreesExceptListedDifferences) {
     const TempFolder folder("qv-mq-browser");
     const std::string inputPath = folder / "input.json";
     std::ofstream(inputPath) << BrowserInput(queries);
-    const auto run = RunProcess({"node", kTestsFolder + "mq_browser.js", cache, inputPath}, std::chrono::seconds(120));
+    // A new network namespace needs root; otherwise a user namespace brings one too.
+    std::vector<std::string> argv = {"unshare", "--net"};
+    if (::geteuid() != 0) argv.insert(argv.begin() + 1, {"--user", "--map-root-user"});
+    argv.insert(argv.end(), {"node", kTestsFolder + "mq_browser.js", cache, inputPath});
+    const auto run = RunProcess(argv, std::chrono::seconds(120));
     ASSERT_TRUE(run.Ok()) << run.Describe();
     const BrowserAnswers browser = ReadBrowserAnswers(run.out, queries.size());
     ASSERT_EQ(browser.bits.size(), kViewports.size() * kSchemes.size()) << run.out;

@@ -4,7 +4,8 @@
 // Usage: node mq_browser.js <folder holding node_modules/playwright-core> <input.json>
 // The input is {"queries": [text...], "viewports": [[width, height]...],
 // "schemes": ["light" | "dark"...]}. One headless browser and one page (about:blank, no
-// navigation) answer all of it. Output, one line each:
+// navigation) answer all of it; the test runs this script in a network namespace of its
+// own, and the browser talks to the driver over a pipe. Output, one line each:
 //   browser <version>
 //   env <width> <height> <scheme> <innerWidth> <innerHeight> <screen.width> <screen.height> <devicePixelRatio> <colorDepth>
 //   matches <width> <height> <scheme> <one 0 or 1 per query, in input order>
