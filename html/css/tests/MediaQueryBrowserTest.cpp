@@ -69,14 +69,28 @@ TGlimmetMediaFeatures FeaturesOf(const Viewport& v, const std::string& scheme) {
     return f;
 }
 
-// One query a line, as written; "#" lines and empty lines skipped; <empty> is the empty text.
-std::vector<std::string> ReadQueries() {
+struct Query {
+    std::string line;  // as written in the list, the key of the list of differences
+    std::string text;  // what is asked
+};
+
+// One query a line, as written; "#" lines and empty lines are skipped. Two forms stand for
+// texts a line cannot show well: <empty> is the empty text, and "<nest N> inner" is the
+// inner text inside N parentheses.
+std::vector<Query> ReadQueries() {
     std::ifstream in(kQueriesPath);
-    std::vector<std::string> queries;
+    std::vector<Query> queries;
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
-        queries.push_back(line == "<empty>" ? std::string() : line);
+        std::string text = line == "<empty>" ? std::string() : line;
+        if (line.rfind("<nest ", 0) == 0) {
+            const size_t close = line.find("> ");
+            const int depth = close == std::string::npos ? 0 : std::atoi(line.c_str() + 6);
+            EXPECT_GT(depth, 0) << "not \"<nest N> inner\": " << line;
+            if (depth > 0) text = std::string(depth, '(') + line.substr(close + 2) + std::string(depth, ')');
+        }
+        queries.push_back({line, text});
     }
     return queries;
 }
@@ -141,8 +155,7 @@ std::map<std::string, ListedDifference> ReadListedDifferences() {
             ADD_FAILURE() << kDiffsPath << ":" << number << ": not \"query => where\" under an \"@ reason\" line";
             continue;
         }
-        std::string query = line.substr(0, arrow);
-        if (query == "<empty>") query.clear();
+        const std::string query = line.substr(0, arrow);
         const std::set<std::string> where = ParseWhere(line.substr(arrow + 4));
         if (where.empty()) ADD_FAILURE() << kDiffsPath << ":" << number << ": unknown environments";
         if (!listed.emplace(query, ListedDifference{where, reason, number}).second)
@@ -175,9 +188,9 @@ std::string JsonString(const std::string& text) {
     return out + "\"";
 }
 
-std::string BrowserInput(const std::vector<std::string>& queries) {
+std::string BrowserInput(const std::vector<Query>& queries) {
     std::string json = "{\"queries\": [";
-    for (size_t i = 0; i < queries.size(); ++i) json += (i ? ", " : "") + JsonString(queries[i]);
+    for (size_t i = 0; i < queries.size(); ++i) json += (i ? ", " : "") + JsonString(queries[i].text);
     json += "], \"viewports\": [";
     for (size_t i = 0; i < kViewports.size(); ++i)
         json += (i ? ", [" : "[") + std::to_string(kViewports[i].width) + ", " + std::to_string(kViewports[i].height) + "]";
@@ -229,7 +242,7 @@ BrowserAnswers ReadBrowserAnswers(const std::string& output, size_t queryCount) 
     return answers;
 }
 
-std::string Quoted(const std::string& query) { return query.empty() ? "<empty>" : "\"" + query + "\""; }
+std::string Quoted(const std::string& line) { return line[0] == '<' ? line : "\"" + line + "\""; }
 
 TEST(MediaQueryBrowserTest, MatchMediaAgreesExceptListedDifferences) {
     if (::access(kChromium.c_str(), X_OK) != 0)
@@ -238,11 +251,12 @@ TEST(MediaQueryBrowserTest, MatchMediaAgreesExceptListedDifferences) {
     if (!std::filesystem::exists(cache + "/node_modules/playwright-core/package.json"))
         GTEST_SKIP() << "playwright-core is not in " << cache << " (run html/css/tests/setup_mq_browser.sh)";
 
-    const std::vector<std::string> queries = ReadQueries();
+    const std::vector<Query> queries = ReadQueries();
     ASSERT_GE(queries.size(), 150u);
     const std::map<std::string, ListedDifference> listed = ReadListedDifferences();
-    const std::set<std::string> querySet(queries.begin(), queries.end());
-    ASSERT_EQ(querySet.size(), queries.size()) << "a query is in the list twice";
+    std::set<std::string> querySet;
+    for (const Query& query : queries)
+        EXPECT_TRUE(querySet.insert(query.line).second) << Quoted(query.line) << " is in the list twice";
     for (const auto& [query, difference] : listed)
         EXPECT_TRUE(querySet.count(query)) << kDiffsPath << ":" << difference.line << ": " << Quoted(query)
                                            << " is not among the queries";
@@ -262,7 +276,7 @@ TEST(MediaQueryBrowserTest, MatchMediaAgreesExceptListedDifferences) {
 
     size_t cases = 0, agreeing = 0, listedCases = 0, listedQueries = 0;
     for (size_t i = 0; i < queries.size(); ++i) {
-        const auto ours = ParseMediaQueryList(queries[i]);
+        const auto ours = ParseMediaQueryList(queries[i].text);
         std::set<std::string> differs, browserTrue;
         for (const Viewport& v : kViewports)
             for (const std::string& scheme : kSchemes) {
@@ -283,17 +297,17 @@ TEST(MediaQueryBrowserTest, MatchMediaAgreesExceptListedDifferences) {
             if (!browserTrue.count(name)) oursTrue.insert(name);
         if (!browserTrue.empty()) detail += "\n  browser true, ours false: " + DescribeWhere(browserTrue);
         if (!oursTrue.empty()) detail += "\n  browser false, ours true: " + DescribeWhere(oursTrue);
-        const auto entry = listed.find(queries[i]);
+        const std::string& line = queries[i].line;
+        const auto entry = listed.find(line);
         if (entry == listed.end()) {
             if (!differs.empty())
-                ADD_FAILURE() << "unlisted difference " << Quoted(queries[i]) << detail
-                              << "\n  (when it is not a fault, list it as: "
-                              << (queries[i].empty() ? "<empty>" : queries[i]) << " => " << DescribeWhere(differs)
+                ADD_FAILURE() << "unlisted difference " << Quoted(line) << detail
+                              << "\n  (when it is not a fault, list it as: " << line << " => " << DescribeWhere(differs)
                               << ")";
             continue;
         }
         if (differs != entry->second.where)
-            ADD_FAILURE() << Quoted(queries[i]) << " is listed (line " << entry->second.line << ") as differing in "
+            ADD_FAILURE() << Quoted(line) << " is listed (line " << entry->second.line << ") as differing in "
             << DescribeWhere(entry->second.where) << " but differs in "
             << (differs.empty() ? std::string("none") : DescribeWhere(differs)) << detail;
         listedCases += differs.size();
