@@ -242,6 +242,29 @@ BrowserAnswers ReadBrowserAnswers(const std::string& output, size_t queryCount) 
     return answers;
 }
 
+struct Disagreement {
+    std::set<std::string> where;  // the environments where the answers differ
+    std::string detail;           // which side said true where, for failure messages
+};
+
+// Our answer to one query in every environment against the browser's.
+Disagreement CompareWithBrowser(const std::string& text, const BrowserAnswers& browser, size_t index) {
+    const auto ours = ParseMediaQueryList(text);
+    Disagreement result;
+    std::set<std::string> browserTrue, oursTrue;
+    for (const Viewport& v : kViewports)
+        for (const std::string& scheme : kSchemes) {
+            const std::string name = EnvironmentName(v, scheme);
+            const bool theirs = browser.bits.at(name)[index] == '1';
+            if (theirs == ours->Check(FeaturesOf(v, scheme))) continue;
+            result.where.insert(name);
+            (theirs ? browserTrue : oursTrue).insert(name);
+        }
+    if (!browserTrue.empty()) result.detail += "\n  browser true, ours false: " + DescribeWhere(browserTrue);
+    if (!oursTrue.empty()) result.detail += "\n  browser false, ours true: " + DescribeWhere(oursTrue);
+    return result;
+}
+
 std::string Quoted(const std::string& line) { return line[0] == '<' ? line : "\"" + line + "\""; }
 
 TEST(MediaQueryBrowserTest, MatchMediaAgreesExceptListedDifferences) {
@@ -276,40 +299,23 @@ TEST(MediaQueryBrowserTest, MatchMediaAgreesExceptListedDifferences) {
 
     size_t cases = 0, agreeing = 0, listedCases = 0, listedQueries = 0;
     for (size_t i = 0; i < queries.size(); ++i) {
-        const auto ours = ParseMediaQueryList(queries[i].text);
-        std::set<std::string> differs, browserTrue;
-        for (const Viewport& v : kViewports)
-            for (const std::string& scheme : kSchemes) {
-                const std::string name = EnvironmentName(v, scheme);
-                const bool theirs = browser.bits.at(name)[i] == '1';
-                const bool mine = ours->Check(FeaturesOf(v, scheme));
-                ++cases;
-                if (theirs == mine) {
-                    ++agreeing;
-                    continue;
-                }
-                differs.insert(name);
-                if (theirs) browserTrue.insert(name);
-            }
-        std::string detail;
-        std::set<std::string> oursTrue;
-        for (const std::string& name : differs)
-            if (!browserTrue.count(name)) oursTrue.insert(name);
-        if (!browserTrue.empty()) detail += "\n  browser true, ours false: " + DescribeWhere(browserTrue);
-        if (!oursTrue.empty()) detail += "\n  browser false, ours true: " + DescribeWhere(oursTrue);
+        const Disagreement disagreement = CompareWithBrowser(queries[i].text, browser, i);
+        const std::set<std::string>& differs = disagreement.where;
+        cases += AllEnvironments().size();
+        agreeing += AllEnvironments().size() - differs.size();
         const std::string& line = queries[i].line;
         const auto entry = listed.find(line);
         if (entry == listed.end()) {
             if (!differs.empty())
-                ADD_FAILURE() << "unlisted difference " << Quoted(line) << detail
+                ADD_FAILURE() << "unlisted difference " << Quoted(line) << disagreement.detail
                               << "\n  (when it is not a fault, list it as: " << line << " => " << DescribeWhere(differs)
                               << ")";
             continue;
         }
         if (differs != entry->second.where)
             ADD_FAILURE() << Quoted(line) << " is listed (line " << entry->second.line << ") as differing in "
-            << DescribeWhere(entry->second.where) << " but differs in "
-            << (differs.empty() ? std::string("none") : DescribeWhere(differs)) << detail;
+                          << DescribeWhere(entry->second.where) << " but differs in "
+                          << (differs.empty() ? std::string("none") : DescribeWhere(differs)) << disagreement.detail;
         listedCases += differs.size();
         ++listedQueries;
     }
