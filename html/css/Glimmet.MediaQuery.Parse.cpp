@@ -98,8 +98,9 @@ void ReadMfVal(const TGlimmetCssToken& token, TMfVal& value) {
 // second number goes into ratio.
 bool ParseMfValue(TItems items, size_t& pos, TMfVal& value, TMfVal& ratio) {
     const TGlimmetCssToken* token = At(items, pos);
-    if (!token || (token->TokenType != kCssNumber && token->TokenType != kCssDimension && token->TokenType != kCssIdent))
-        return false;
+    if (!token) return false;
+    const int32_t type = token->TokenType;
+    if (type != kCssNumber && type != kCssDimension && type != kCssIdent) return false;
     ReadMfVal(*token, value);
     const TGlimmetCssToken* divisor = At(items, pos + 2);
     if (token->TokenType == kCssNumber && token->Number >= 0 && IsCode(At(items, pos + 1), kSolidus) &&
@@ -262,8 +263,7 @@ bool FinishMediaFeature(TGlimmetMediaFeature& feature, TFeatureForm form, const 
     const TMfInfo& info = LookupMediaFeature(feature.Name);
     if (!info.Valid || info.FeatureType != TMfFeatureType::ftRange) return false;
     if (!ConvertMfValue(info, value1, ratio1, feature.Value1, feature.Unit1)) return false;
-    if (feature.Operator2 != mcNone && !ConvertMfValue(info, value2, ratio2, feature.Value2, feature.Unit2)) return false;
-    return true;
+    return feature.Operator2 == mcNone || ConvertMfValue(info, value2, ratio2, feature.Value2, feature.Unit2);
 }
 
 // The range forms, tried in order; the first that reads to the end decides.

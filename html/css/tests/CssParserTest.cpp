@@ -143,32 +143,41 @@ std::vector<std::string> AllInputs(bool withDeepNesting) {
     return inputs;
 }
 
+// The input as flat tokens, or built into component values first.
+TGlimmetCssTokenList Input(const std::string& text, bool built) {
+    TGlimmetCssTokenList list = Lex(text);
+    if (built) BuildComponentValues(list);
+    return list;
+}
+
 TEST(CssParser, TakingGivesTheSameResultAsCopying) {
     for (const std::string& input : AllInputs(true)) {
-        for (const bool topLevel : {true, false}) {
-            const TGlimmetCssTokenList tokens = Lex(input);
-            const std::string copied = DumpExact(ParseCssRuleList(tokens, topLevel));
-            TGlimmetCssTokenList taken = Lex(input);
-            EXPECT_EQ(DumpExact(ParseCssRuleList(std::move(taken), topLevel)), copied) << input;
-            EXPECT_TRUE(taken.empty());
-        }
+        for (const bool built : {false, true}) {
+            for (const bool topLevel : {true, false}) {
+                const TGlimmetCssTokenList tokens = Input(input, built);
+                const std::string copied = DumpExact(ParseCssRuleList(tokens, topLevel));
+                TGlimmetCssTokenList taken = Input(input, built);
+                EXPECT_EQ(DumpExact(ParseCssRuleList(std::move(taken), topLevel)), copied) << input;
+                EXPECT_TRUE(taken.empty());
+            }
 
-        const TGlimmetCssTokenList tokens = Lex(input);
-        TGlimmetCssRawDeclarationList copiedDeclarations, takenDeclarations;
-        TGlimmetCssRawRuleList copiedRules, takenRules;
-        ParseCssDeclarationList(tokens, copiedDeclarations, copiedRules);
-        TGlimmetCssTokenList taken = Lex(input);
-        ParseCssDeclarationList(std::move(taken), takenDeclarations, takenRules);
-        EXPECT_TRUE(taken.empty());
-        EXPECT_EQ(DumpExact(takenRules), DumpExact(copiedRules)) << input;
-        ASSERT_EQ(takenDeclarations.size(), copiedDeclarations.size()) << input;
-        for (size_t i = 0; i < copiedDeclarations.size(); ++i) {
-            std::string a, b;
-            cssparsertext::DumpExact(copiedDeclarations[i].Value, a);
-            cssparsertext::DumpExact(takenDeclarations[i].Value, b);
-            EXPECT_EQ(b, a) << input;
-            EXPECT_EQ(takenDeclarations[i].Name, copiedDeclarations[i].Name);
-            EXPECT_EQ(takenDeclarations[i].Important, copiedDeclarations[i].Important);
+            const TGlimmetCssTokenList tokens = Input(input, built);
+            TGlimmetCssRawDeclarationList copiedDeclarations, takenDeclarations;
+            TGlimmetCssRawRuleList copiedRules, takenRules;
+            ParseCssDeclarationList(tokens, copiedDeclarations, copiedRules);
+            TGlimmetCssTokenList taken = Input(input, built);
+            ParseCssDeclarationList(std::move(taken), takenDeclarations, takenRules);
+            EXPECT_TRUE(taken.empty());
+            EXPECT_EQ(DumpExact(takenRules), DumpExact(copiedRules)) << input;
+            ASSERT_EQ(takenDeclarations.size(), copiedDeclarations.size()) << input;
+            for (size_t i = 0; i < copiedDeclarations.size(); ++i) {
+                std::string a, b;
+                cssparsertext::DumpExact(copiedDeclarations[i].Value, a);
+                cssparsertext::DumpExact(takenDeclarations[i].Value, b);
+                EXPECT_EQ(b, a) << input;
+                EXPECT_EQ(takenDeclarations[i].Name, copiedDeclarations[i].Name);
+                EXPECT_EQ(takenDeclarations[i].Important, copiedDeclarations[i].Important);
+            }
         }
     }
 }
@@ -213,20 +222,26 @@ TEST(CssParser, BuildComponentValuesNestsBlocksAndFunctions) {
 
 // ---- Nesting depth -------------------------------------------------------------------
 
-// Follows the chain of first nested function or block from the list and checks that every
-// level up to the limit holds content and the next level is present but empty. Answers
-// the number of levels found.
+// Follows the chain of nested functions or blocks from the first one in the list. Inside
+// the chain each level must hold exactly one nested value, as its last item (the closers
+// that follow the skipped part close the levels above it, nothing else); every level up to
+// the limit holds content and the next level is present but empty. Answers the number of
+// levels found.
 int32_t ChainDepth(TGlimmetCssTokenSpan list, int32_t expectedCode) {
     int32_t depth = 0;
-    const TGlimmetCssToken* nested = nullptr;
     for (;;) {
-        nested = nullptr;
+        const TGlimmetCssToken* nested = nullptr;
+        int nestedCount = 0;
         for (const auto& item : list)
             if (item->HasChildren()) {
-                nested = item.get();
-                break;
+                if (nested == nullptr) nested = item.get();
+                ++nestedCount;
             }
         if (nested == nullptr) return depth;
+        if (depth > 0) {
+            EXPECT_EQ(nestedCount, 1) << "level " << depth;
+            EXPECT_EQ(nested, list.back().get()) << "level " << depth;
+        }
         ++depth;
         EXPECT_EQ(nested->TokenType, expectedCode) << "level " << depth;
         if (expectedCode == kCssFunction) {
@@ -294,6 +309,7 @@ TEST(CssParserDepth, DeepNestingInASheet) {
         TGlimmetCssRawRuleList rules = ParseCssRuleList(tokens, true);
         ASSERT_EQ(rules.size(), 2u) << nesting.opening;
         ASSERT_NE(rules[0]->Block, nullptr);
+        EXPECT_EQ(rules[0]->Block->Children.size(), 1u);
         EXPECT_EQ(ChainDepth(rules[0]->Block->Children, nesting.code), kCssMaxNestingDepth + 1);
         EXPECT_EQ(Dump(rules[1]->Prelude), "b");
         EXPECT_EQ(Dump(rules[1]->Block.get()), "{c : d}");
@@ -311,6 +327,7 @@ TEST(CssParserDepth, DeepNestingInADeclarationValue) {
         ParseCssDeclarationList(std::move(tokens), declarations, rules);
         ASSERT_EQ(declarations.size(), 2u) << nesting.opening;
         EXPECT_EQ(declarations[0].Name, "a");
+        EXPECT_EQ(declarations[0].Value.size(), 1u);
         EXPECT_EQ(ChainDepth(declarations[0].Value, nesting.code), kCssMaxNestingDepth + 1);
         EXPECT_EQ(declarations[1].Name + "=" + Dump(declarations[1].Value), "b=c");
     }
