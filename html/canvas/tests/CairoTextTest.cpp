@@ -256,6 +256,8 @@ TEST_F(CairoText, BreakingKeepsTrailingSpacesOnTheLine) {
         {"aaa\nbbb", 1000, {4, 7}},
         {"aaa\r\nbbb", 1000, {5, 8}},
         {"", 100, {0}},
+        {"aaa bbb", 0, {1, 2, 4, 5, 6, 7}},
+        {"a  \n\n  b", 1000, {4, 5, 8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
