@@ -11,6 +11,7 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <random>
 #include <set>
@@ -327,11 +328,14 @@ TEST_F(CairoText, ArbitraryBytesGiveOrderedEndsOnCodePointBoundaries) {
 }
 
 // Every line end of the corpus is a break opportunity by ICU's line breaker, or falls inside
-// a word longer than the line; every line fits, and the next word would not have.
+// a word longer than the line; every line fits, and the next word would not have. Thai has
+// no spaces between words: ICU's dictionary and Pango's split some words differently, so a
+// Thai line may end before an ICU word that would have fitted (listed, not failed).
 TEST_F(CairoText, MultilingualLineEndsAreBreakOpportunities) {
     struct Case {
         std::string family;
         std::string text;
+        bool dictionaryWords = false;
     };
     const std::vector<Case> corpus = {
         {"DejaVu Sans", "The quick brown fox jumps over the lazy dog, then naps - briefly - in the sun."},
@@ -343,6 +347,8 @@ TEST_F(CairoText, MultilingualLineEndsAreBreakOpportunities) {
         {"Noto Sans Arabic", "مرحبا بالعالم، هذا نص طويل بما يكفي لينقسم إلى عدة أسطر."},
         {"Noto Sans Devanagari", "नमस्ते दुनिया, यह पाठ कई पंक्तियों में टूटने के लिए पर्याप्त लंबा है।"},
         {"DejaVu Sans", "日本語の文章は単語の間に空白がありませんが、行は文字の間で折り返されます。"},
+        {"Noto Sans Thai", "ภาษาไทยไม่มีช่องว่างระหว่างคำ แต่ตัดบรรทัดได้ระหว่างคำ", true},
+        {"DejaVu Sans", "한국어 문장은 띄어쓰기로 단어를 나눕니다, 그리고 줄을 바꿉니다."},
         {"DejaVu Sans", "Mixed: 日本 and English (with brackets) [and 123,456.78 numbers] 😀 emoji."},
     };
     struct Piece {
@@ -372,6 +378,7 @@ TEST_F(CairoText, MultilingualLineEndsAreBreakOpportunities) {
     ASSERT_EQ(opportunities.size(), corpus.size());
 
     std::vector<std::string> deviations;
+    std::vector<std::string> dictionaryDeviations;
     for (const Piece& piece : pieces) {
         const TGlimmetFont font = Font(corpus[piece.item].family, 14);
         const std::set<int32_t>& breaks = opportunities[piece.item];
@@ -400,13 +407,15 @@ TEST_F(CairoText, MultilingualLineEndsAreBreakOpportunities) {
                     std::string longer = text.substr(start, *next - start);
                     longer = longer.substr(0, longer.find_last_not_of(' ') + 1);
                     if (*next > end && canvas_.MeasureText(longer, font) <= piece.width)
-                        deviations.push_back(where + " (the next word fitted)");
+                        (corpus[piece.item].dictionaryWords ? dictionaryDeviations : deviations)
+                            .push_back(where + " (the next ICU word fitted)");
                 }
             }
             start = end;
         }
     }
     for (const std::string& deviation : deviations) ADD_FAILURE() << "deviation: " << deviation;
+    for (const std::string& deviation : dictionaryDeviations) std::cout << "dictionary word split: " << deviation << "\n";
 }
 
 // ---- Memory fonts.
