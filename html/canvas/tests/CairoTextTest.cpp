@@ -102,7 +102,9 @@ TEST_F(CairoText, MetricsAreTheFaceMetricsOfTheFontFile) {
         EXPECT_NEAR(m.ascent, expected.ascent * k, 0.01);
         EXPECT_NEAR(m.descent, expected.descent * k, 0.01);
         EXPECT_NEAR(m.lineHeight, (expected.ascent + expected.descent + expected.lineGap) * k, 0.01);
-        if (expected.xHeight > 0) EXPECT_NEAR(m.xHeight, expected.xHeight * k, 0.01);
+        if (expected.xHeight > 0) {
+            EXPECT_NEAR(m.xHeight, expected.xHeight * k, 0.01);
+        }
         EXPECT_GT(m.xHeight, 0);
         EXPECT_FLOAT_EQ(m.fontSize, c.size);
         EXPECT_FLOAT_EQ(m.chWidth, 0.6f * c.size);
@@ -128,7 +130,9 @@ TEST_F(CairoText, SizesOutOfRangeGiveUsableFonts) {
         EXPECT_NEAR(m.lineHeight, c.expectedSize * 2384 / 2048, c.expectedSize * 1e-5);
         const float width = canvas_.MeasureText("abc", font);
         EXPECT_TRUE(std::isfinite(width));
-        if (c.expectedSize == 0) EXPECT_EQ(width, 0);
+        if (c.expectedSize == 0) {
+            EXPECT_EQ(width, 0);
+        }
     }
 }
 
@@ -182,7 +186,7 @@ TEST_F(CairoText, MeasuringCountsTrailingSpacesAndNilFontsMeasureNothing) {
 TEST_F(CairoText, BadBytesAreMeasuredAsReplacementCharacters) {
     const TGlimmetFont font = Font("DejaVu Sans", 16);
     const float replaced = canvas_.MeasureText("a\xEF\xBF\xBD" "b", font);
-    for (const std::string text : {std::string("a\xFF" "b"), std::string("a\0b", 3), std::string("a\xE2\x82" "b"),
+    for (const std::string& text : {std::string("a\xFF" "b"), std::string("a\0b", 3), std::string("a\xE2\x82" "b"),
                                    std::string("a\xF0\x9F\x98" "b")}) {
         EXPECT_NEAR(canvas_.MeasureText(text, font), replaced, 0.01);
     }
@@ -285,7 +289,9 @@ TEST_F(CairoText, OverLongWordsAreBrokenInside) {
     for (size_t i = 0; i < ends.size(); ++i) {
         const std::string line = word.substr(start, ends[i] - start);
         EXPECT_LE(canvas_.MeasureText(line, font), width) << line;
-        if (i + 1 < ends.size()) EXPECT_GT(canvas_.MeasureText(word.substr(start, ends[i] - start + 1), font), width);
+        if (i + 1 < ends.size()) {
+            EXPECT_GT(canvas_.MeasureText(word.substr(start, ends[i] - start + 1), font), width);
+        }
         start = ends[i];
     }
 }
@@ -317,11 +323,14 @@ TEST_F(CairoText, ArbitraryBytesGiveOrderedEndsOnCodePointBoundaries) {
         ASSERT_FALSE(ends.empty());
         EXPECT_EQ(ends.back(), static_cast<int32_t>(text.size()));
         for (size_t i = 0; i < ends.size(); ++i) {
-            if (i > 0) EXPECT_LE(ends[i - 1], ends[i]);
+            if (i > 0) {
+                EXPECT_LE(ends[i - 1], ends[i]);
+            }
             // Never inside a well-formed multi-byte sequence.
-            if (ends[i] < static_cast<int32_t>(text.size()))
+            if (ends[i] < static_cast<int32_t>(text.size())) {
                 EXPECT_NE(static_cast<unsigned char>(text[ends[i]]) & 0xC0, 0x80u)
                     << "end " << ends[i] << " of round " << round;
+            }
         }
         EXPECT_GE(canvas_.MeasureText(text, font), 0);
     }
