@@ -1,0 +1,85 @@
+#pragma once
+// The tree's header as far as the rows need it: its height, its options and the column
+// indexes the tree reads (main column, sort column and direction). Columns, painting and
+// mouse handling of the header are built on this object later.
+
+#include <cstdint>
+
+#include "tree/core/Ramulet.EnumSet.h"
+
+namespace quenvail::tree {
+
+// Signed index of a column in creation order; -1 means no column (a tree without columns
+// works as one), -2 no valid column.
+using TColumnIndex = int32_t;
+inline constexpr TColumnIndex kNoColumn = -1;
+inline constexpr TColumnIndex kInvalidColumn = -2;
+
+enum class TRTHeaderOption : uint8_t {
+    hoAutoResize,
+    hoColumnResize,
+    hoDblClickResize,
+    hoDrag,
+    hoGroupView,
+    hoHotTrack,
+    hoOwnerDraw,
+    hoShowHint,
+    hoShowImages,
+    hoShowSortGlyphs,
+    hoVisible,
+    hoAutoSpring,
+    hoFullRepaintOnResize,
+    hoHeightResize,
+    hoHeightDblClickResize,
+    hoHeaderClickAutoSort,
+};
+using TRTHeaderOptions = TEnumSet<TRTHeaderOption, uint16_t>;
+
+inline constexpr TRTHeaderOptions kDefaultHeaderOptions{TRTHeaderOption::hoColumnResize, TRTHeaderOption::hoDrag,
+                                                        TRTHeaderOption::hoHotTrack,
+                                                        TRTHeaderOption::hoShowSortGlyphs};
+
+enum class TSortDirection : uint8_t { sdAscending, sdDescending, sdNone };
+
+class TRTHeader {
+public:
+    // Heights start at their design values scaled to the given resolution.
+    explicit TRTHeader(int32_t pixelsPerInch);
+    virtual ~TRTHeader() = default;
+    TRTHeader(const TRTHeader&) = delete;
+    TRTHeader& operator=(const TRTHeader&) = delete;
+
+    int32_t Height() const { return height_; }
+    // Stores the height as given; the tree's density sets it this way.
+    void SetHeight(int32_t value) { height_ = value; }
+    int32_t DefaultHeight() const { return defaultHeight_; }
+    void SetDefaultHeight(int32_t value) { defaultHeight_ = value; }
+
+    TRTHeaderOptions Options() const { return options_; }
+    // Switching hoGroupView on doubles the height, switching it off halves it.
+    void SetOptions(TRTHeaderOptions value);
+
+    TColumnIndex MainColumn() const { return mainColumn_; }
+    void SetMainColumn(TColumnIndex value) { mainColumn_ = value; }
+    TColumnIndex SortColumn() const { return sortColumn_; }
+    void SetSortColumn(TColumnIndex value) { sortColumn_ = value; }
+    TSortDirection SortDirection() const { return sortDirection_; }
+    void SetSortDirection(TSortDirection value) { sortDirection_ = value; }
+
+    // Copies the settings of another header.
+    virtual void Assign(const TRTHeader& source);
+    // Scales the height metrics that differ from their scaled design values by the
+    // vertical factor (halves to even).
+    virtual void ScaleMetrics(double xFactor, double yFactor);
+
+private:
+    int32_t pixelsPerInch_;
+    int32_t height_;
+    int32_t defaultHeight_;
+    TRTHeaderOptions options_ = kDefaultHeaderOptions;
+    TColumnIndex mainColumn_ = kNoColumn;
+    TColumnIndex sortColumn_ = kNoColumn;
+    TSortDirection sortDirection_ = TSortDirection::sdAscending;
+};
+
+}  // namespace quenvail::tree
