@@ -4,17 +4,10 @@
 
 #include <cstdint>
 
+#include "tree/core/Ramulet.Core.Types.h"
+
 namespace quenvail::tree {
 
-enum class TCheckType : uint8_t { ctNone, ctTriStateCheckBox, ctCheckBox, ctRadioButton };
-enum class TCheckState : uint8_t {
-    csUncheckedNormal,
-    csUncheckedPressed,
-    csCheckedNormal,
-    csCheckedPressed,
-    csMixedNormal,
-    csMixedPressed,
-};
 const char* CheckTypeName(TCheckType type);
 const char* CheckStateName(TCheckState state);
 

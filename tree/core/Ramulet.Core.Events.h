@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "tree/core/Ramulet.Core.Popup.h"
 #include "tree/core/Ramulet.Core.Types.h"
 
 namespace quenvail::html {
@@ -91,6 +92,8 @@ struct TRamulTreeEvents {
     TRTRemoveFromSelectionEvent OnRemoveFromSelection;
     TRTFocusChangingEvent OnFocusChanging;
     TRTFocusChangeEvent OnFocusChanged;
+
+    TRTPopupEvent OnGetPopupMenu;
 };
 
 }  // namespace quenvail::tree

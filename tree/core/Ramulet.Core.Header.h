@@ -5,15 +5,10 @@
 
 #include <cstdint>
 
-#include "tree/core/Ramulet.EnumSet.h"
+#include "tree/core/Ramulet.Core.Types.h"
+#include "tree/core/Ramulet.Sets.h"
 
 namespace quenvail::tree {
-
-// Signed index of a column in creation order; -1 means no column (a tree without columns
-// works as one), -2 no valid column.
-using TColumnIndex = int32_t;
-inline constexpr TColumnIndex kNoColumn = -1;
-inline constexpr TColumnIndex kInvalidColumn = -2;
 
 enum class TRTHeaderOption : uint8_t {
     hoAutoResize,
@@ -38,8 +33,6 @@ using TRTHeaderOptions = TEnumSet<TRTHeaderOption, uint16_t>;
 inline constexpr TRTHeaderOptions kDefaultHeaderOptions{TRTHeaderOption::hoColumnResize, TRTHeaderOption::hoDrag,
                                                         TRTHeaderOption::hoHotTrack,
                                                         TRTHeaderOption::hoShowSortGlyphs};
-
-enum class TSortDirection : uint8_t { sdAscending, sdDescending, sdNone };
 
 class TRTHeader {
 public:
@@ -77,8 +70,8 @@ private:
     int32_t height_;
     int32_t defaultHeight_;
     TRTHeaderOptions options_ = kDefaultHeaderOptions;
-    TColumnIndex mainColumn_ = kNoColumn;
-    TColumnIndex sortColumn_ = kNoColumn;
+    TColumnIndex mainColumn_ = NoColumn;
+    TColumnIndex sortColumn_ = NoColumn;
     TSortDirection sortDirection_ = TSortDirection::sdAscending;
 };
 

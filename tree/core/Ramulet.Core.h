@@ -10,10 +10,15 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "tree/core/Ramulet.Core.Checks.h"
 #include "tree/core/Ramulet.Core.Events.h"
+#include "tree/core/Ramulet.Core.Header.h"
+#include "tree/core/Ramulet.Core.Metrics.h"
 #include "tree/core/Ramulet.Core.Options.h"
+#include "tree/core/Ramulet.Core.Popup.h"
 #include "tree/core/Ramulet.Core.Types.h"
 #include "tree/core/Ramulet.TreeHost.h"
 
@@ -230,6 +235,143 @@ private:
     PRamulNode rangeAnchor_ = nullptr;
 
     bool topLevelIndexStale_ = true;
+
+    // ---- Properties, option effects, operation bracket, pop-up menus and checks ------------
+    // Defined in Ramulet.Core.Properties.cpp and Ramulet.Core.Operations.cpp. Their fields
+    // come last so that their initial values can read the host.
+public:
+    // Gives the tree the option sets of another options object, through the setters.
+    void SetTreeOptions(const TCustomRamulTreeOptions& source) { source.AssignTo(*options_); }
+    TRTHeader& Header() const { return *header_; }
+
+    // 0 means the design height scaled to the host. Existing nodes keep their heights; the
+    // hidden root follows the default.
+    void SetDefaultNodeHeight(uint32_t value);
+    // Gives every node, the default and the header the density's height (the header twice
+    // that under hoGroupView). Setting the current density does nothing.
+    TRTDensity Density() const { return density_; }
+    void SetDensity(TRTDensity value);
+    // A duration other than 0 switches animated toggling on, 0 switches it off.
+    uint32_t AnimationDuration() const { return animationDuration_; }
+    void SetAnimationDuration(uint32_t milliseconds);
+    uint32_t AutoExpandDelay() const { return autoExpandDelay_; }
+    void SetAutoExpandDelay(uint32_t milliseconds) { autoExpandDelay_ = milliseconds; }
+    uint32_t AutoScrollDelay() const { return autoScrollDelay_; }
+    void SetAutoScrollDelay(uint32_t milliseconds) { autoScrollDelay_ = milliseconds; }
+    // 1 to 1000 milliseconds; values outside are brought to the nearer end.
+    uint16_t AutoScrollInterval() const { return autoScrollInterval_; }
+    void SetAutoScrollInterval(uint32_t milliseconds);
+    uint32_t BottomSpace() const { return bottomSpace_; }
+    void SetBottomSpace(uint32_t pixels);
+    int32_t DragHeight() const { return dragHeight_; }
+    void SetDragHeight(int32_t pixels) { dragHeight_ = pixels; }
+    int32_t DragWidth() const { return dragWidth_; }
+    void SetDragWidth(int32_t pixels) { dragWidth_ = pixels; }
+    const std::string& EmptyListMessage() const { return emptyListMessage_; }
+    void SetEmptyListMessage(const std::string& text);
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool value);
+    int32_t ImagesWidth() const { return imagesWidth_; }
+    void SetImagesWidth(int32_t pixels);
+    int32_t StateImagesWidth() const { return stateImagesWidth_; }
+    void SetStateImagesWidth(int32_t pixels);
+    uint32_t IncrementalSearchTimeout() const { return incrementalSearchTimeout_; }
+    void SetIncrementalSearchTimeout(uint32_t milliseconds) { incrementalSearchTimeout_ = milliseconds; }
+    uint32_t Indent() const { return indent_; }
+    void SetIndent(uint32_t pixels);
+    int32_t Margin() const { return margin_; }
+    void SetMargin(int32_t pixels);
+    int32_t TextMargin() const { return textMargin_; }
+    void SetTextMargin(int32_t pixels);
+    uint8_t SelectionBlendFactor() const { return selectionBlendFactor_; }
+    void SetSelectionBlendFactor(uint8_t value) { selectionBlendFactor_ = value; }
+    uint32_t SelectionCurveRadius() const { return selectionCurveRadius_; }
+    void SetSelectionCurveRadius(uint32_t pixels);
+    bool WantTabs() const { return wantTabs_; }
+    void SetWantTabs(bool value) { wantTabs_ = value; }
+
+    // Copies the settings of another tree (not its nodes: its root count makes new
+    // uninitialised top-level nodes). A read-only tree refuses with ERamulTreeError.
+    virtual void Assign(const TBaseRamulTree& source);
+    // An automatic layout adjustment by factors: the metrics that differ from their scaled
+    // initial values are multiplied (halves to even), then the header scales its own.
+    virtual void ScaleMetrics(double xFactor, double yFactor);
+
+    // The operation bracket of long operations (sorting, fitting columns); nestable.
+    void StartOperation(TRTOperationKind kind);
+    void EndOperation(TRTOperationKind kind);
+    int32_t OperationCount() const { return operationCount_; }
+    // The owner asks the running operation to stop; read through OperationCanceled.
+    void CancelOperation();
+    bool OperationCanceled() const { return operationCount_ > 0 && cancelRequested_; }
+
+    // Asks OnGetPopupMenu for the node's menu, then for its parents' while none is found and
+    // the handler leaves askParent set. Without a node: one question with no column.
+    virtual TPopupMenuHandle FindNodePopupMenu(PRamulNode node, TColumnIndex column, const TTreePoint& p);
+    virtual TCheckState NextCheckState(TCheckType type, TCheckState state);
+    // With a node, its own check type and state, its enabled state and whether it is hot
+    // count; without one, the arguments (never hot).
+    virtual int32_t GetCheckImageIndex(PRamulNode node, TCheckType type, TCheckState state, bool enabled);
+
+protected:
+    friend class TCustomRamulTreeOptions;
+    // What a changed option set means for the tree; called after the new value is stored.
+    virtual void PaintOptionsChanged(TRTPaintOptions before, TRTPaintOptions after);
+    virtual void AutoOptionsChanged(TRTAutoOptions before, TRTAutoOptions after);
+    virtual void SelectionOptionsChanged(TRTSelectionOptions before, TRTSelectionOptions after);
+    virtual void MiscOptionsChanged(TRTMiscOptions before, TRTMiscOptions after);
+    // The node under the mouse; none until mouse tracking is built.
+    virtual PRamulNode HotNode() const { return nullptr; }
+    // A column that exists, is visible and may take the focus; none until columns are built.
+    virtual bool ColumnAcceptsFocus(TColumnIndex /*column*/) const { return false; }
+
+    virtual bool RaiseNodeMoving(PRamulNode node, PRamulNode target);
+    virtual bool RaiseNodeCopying(PRamulNode node, PRamulNode target);
+    virtual void RaiseNodeMoved(PRamulNode node);
+    virtual void RaiseNodeCopied(PRamulNode node);
+    virtual int32_t RaiseCompareNodes(PRamulNode node1, PRamulNode node2, TColumnIndex column);
+    virtual void RaiseStartOperation(TRTOperationKind kind);
+    virtual void RaiseEndOperation(TRTOperationKind kind);
+    // False without asking on a read-only tree.
+    virtual bool RaiseChecking(PRamulNode node, TCheckState& newState);
+    virtual void RaiseChecked(PRamulNode node);
+    virtual bool RaiseFocusChanging(PRamulNode oldNode, PRamulNode newNode, TColumnIndex oldColumn,
+                                    TColumnIndex newColumn);
+    virtual void RaiseFocusChanged(PRamulNode node, TColumnIndex column);
+
+private:
+    int32_t HostScaled(int32_t designValue) const { return ScaleDesignValue(designValue, host_.PixelsPerInch()); }
+    void RepaintUnlessLoading();
+    // Every node's height (not the hidden root's) through newHeight(height), without
+    // initialising; the totals are not touched.
+    template <typename F>
+    void ChangeEveryNodeHeight(F newHeight);
+    // Height totals and the shown-node count from the node heights, states and options, in
+    // one walk over the whole tree.
+    void RecountShownHeights();
+
+    std::unique_ptr<TRTHeader> header_ = std::make_unique<TRTHeader>(host_.PixelsPerInch());
+    TRTDensity density_ = TRTDensity::vdStandard;  // stored without applying it
+    uint32_t animationDuration_ = 200;              // stored without switching animation on
+    uint32_t autoExpandDelay_ = 1000;
+    uint32_t autoScrollDelay_ = 1000;
+    uint16_t autoScrollInterval_ = 1;
+    uint32_t bottomSpace_ = 0;
+    int32_t dragHeight_ = HostScaled(kDesignDragHeight);
+    int32_t dragWidth_ = HostScaled(kDesignDragWidth);
+    std::string emptyListMessage_;
+    bool enabled_ = true;
+    int32_t imagesWidth_ = 0;
+    int32_t stateImagesWidth_ = 0;
+    uint32_t incrementalSearchTimeout_ = 1000;
+    uint32_t indent_ = static_cast<uint32_t>(HostScaled(kDesignIndent));
+    int32_t margin_ = HostScaled(kDesignMargin);
+    int32_t textMargin_ = HostScaled(kDesignTextMargin);
+    uint8_t selectionBlendFactor_ = 128;
+    uint32_t selectionCurveRadius_ = 0;
+    bool wantTabs_ = false;
+    int32_t operationCount_ = 0;
+    bool cancelRequested_ = false;
 };
 
 }  // namespace quenvail::tree

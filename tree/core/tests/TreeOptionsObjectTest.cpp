@@ -1,10 +1,7 @@
-// The options object on its own: the numbers a new object holds, the toFixedIndent rule, which
-// changes reach the owner tree, and assignment through the destination's setters.
+// The options object on its own: the numbers a new object holds, the toFixedIndent rule and
+// assignment. What a change means for a tree is in TreePropertiesTest.
 
 #include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
 
 #include "tree/core/Ramulet.Core.Options.h"
 
@@ -12,102 +9,72 @@ using namespace quenvail::tree;
 
 namespace {
 
-// Records every change the options object reports, as "set:before->after".
-class RecordingOwner : public TRamulTreeOptionsOwner {
-public:
-    std::vector<std::string> log;
-
-    void PaintOptionsChanged(TRTPaintOptions b, TRTPaintOptions a) override { Note("paint", b.ToRaw(), a.ToRaw()); }
-    void AutoOptionsChanged(TRTAutoOptions b, TRTAutoOptions a) override { Note("auto", b.ToRaw(), a.ToRaw()); }
-    void SelectionOptionsChanged(TRTSelectionOptions b, TRTSelectionOptions a) override {
-        Note("selection", b.ToRaw(), a.ToRaw());
-    }
-    void MiscOptionsChanged(TRTMiscOptions b, TRTMiscOptions a) override { Note("misc", b.ToRaw(), a.ToRaw()); }
-
-private:
-    void Note(const char* set, unsigned before, unsigned after) {
-        log.push_back(std::string(set) + ":" + std::to_string(before) + "->" + std::to_string(after));
-    }
-};
-
 TEST(TreeOptionsObject, NewObjectHoldsTheDocumentedNumbers) {
     TCustomRamulTreeOptions options(nullptr);
-    EXPECT_EQ(options.PaintOptions().ToRaw(), 6833u);
-    EXPECT_EQ(options.AnimationOptions().ToRaw(), 0u);
-    EXPECT_EQ(options.AutoOptions().ToRaw(), 857u);
-    EXPECT_EQ(options.SelectionOptions().ToRaw(), 580u);
-    EXPECT_EQ(options.MiscOptions().ToRaw(), 10u);
-    // Spot members by name, so a member list out of bit order shows.
-    EXPECT_TRUE(options.PaintOptions().Contains(TRTPaintOption::toUseBlendedImages));
-    EXPECT_FALSE(options.PaintOptions().Contains(TRTPaintOption::toShowFilteredNodes));
-    EXPECT_TRUE(options.AutoOptions().Contains(TRTAutoOption::toAutoChangeScale));
-    EXPECT_TRUE(options.SelectionOptions().Contains(TRTSelectionOption::toSimpleDrawSelection));
-    EXPECT_TRUE(options.MiscOptions().Contains(TRTMiscOption::toToggleOnDblClick));
-    EXPECT_FALSE(options.MiscOptions().Contains(TRTMiscOption::toReadOnly));
+    EXPECT_EQ(options.PaintOptions().Raw(), 6833u);
+    EXPECT_EQ(options.AnimationOptions().Raw(), 0u);
+    EXPECT_EQ(options.AutoOptions().Raw(), 857u);
+    EXPECT_EQ(options.SelectionOptions().Raw(), 580u);
+    EXPECT_EQ(options.MiscOptions().Raw(), 10u);
+    // Members by name, so a member list out of bit order shows.
+    const TRTPaintOptions paint{TRTPaintOption::toHideFocusRect, TRTPaintOption::toShowButtons,
+                                TRTPaintOption::toShowDropmark,  TRTPaintOption::toShowRoot,
+                                TRTPaintOption::toShowTreeLines, TRTPaintOption::toThemeAware,
+                                TRTPaintOption::toUseBlendedImages};
+    EXPECT_EQ(options.PaintOptions(), paint);
+    const TRTAutoOptions autoOptions{TRTAutoOption::toAutoDropExpand,       TRTAutoOption::toAutoScrollOnExpand,
+                                     TRTAutoOption::toAutoSort,             TRTAutoOption::toAutoTristateTracking,
+                                     TRTAutoOption::toAutoDeleteMovedNodes, TRTAutoOption::toAutoChangeScale};
+    EXPECT_EQ(options.AutoOptions(), autoOptions);
+    const TRTSelectionOptions selection{TRTSelectionOption::toFullRowSelect, TRTSelectionOption::toRightClickSelect,
+                                        TRTSelectionOption::toSimpleDrawSelection};
+    EXPECT_EQ(options.SelectionOptions(), selection);
+    const TRTMiscOptions misc{TRTMiscOption::toFullRepaintOnResize, TRTMiscOption::toToggleOnDblClick};
+    EXPECT_EQ(options.MiscOptions(), misc);
+    // The last members sit where their sets' widths allow.
+    EXPECT_EQ(TRTPaintOptions(TRTPaintOption::toShowFilteredNodes).Raw(), 1u << 19);
+    EXPECT_EQ(TRTAutoOptions(TRTAutoOption::toAutoBidiColumnOrdering).Raw(), 1u << 11);
+    EXPECT_EQ(TRTSelectionOptions(TRTSelectionOption::toRestoreSelection).Raw(), 1u << 11);
+    EXPECT_EQ(TRTMiscOptions(TRTMiscOption::toReverseFullExpandHotKey).Raw(), 1u << 9);
 }
 
 TEST(TreeOptionsObject, FixedIndentBringsShowRootOnlyWhenNewlySet) {
-    RecordingOwner owner;
-    TCustomRamulTreeOptions options(&owner);
-    TRTPaintOptions without = options.PaintOptions();
-    without.Exclude(TRTPaintOption::toShowRoot);
-    options.SetPaintOptions(without);
+    TCustomRamulTreeOptions options(nullptr);
+    TRTPaintOptions paint = options.PaintOptions();
+    paint.Exclude(TRTPaintOption::toShowRoot);
+    options.SetPaintOptions(paint);
     ASSERT_FALSE(options.PaintOptions().Contains(TRTPaintOption::toShowRoot));
 
-    options.SetPaintOptions(TRTPaintOptions(without).Include(TRTPaintOption::toFixedIndent));
+    paint.Include(TRTPaintOption::toFixedIndent);
+    options.SetPaintOptions(paint);
     EXPECT_TRUE(options.PaintOptions().Contains(TRTPaintOption::toShowRoot));
-    EXPECT_TRUE(options.PaintOptions().Contains(TRTPaintOption::toFixedIndent));
 
     // Clearing toFixedIndent leaves toShowRoot set.
-    options.SetPaintOptions(TRTPaintOptions(options.PaintOptions()).Exclude(TRTPaintOption::toFixedIndent));
+    options.SetPaintOptions(options.PaintOptions() - TRTPaintOption::toFixedIndent);
     EXPECT_TRUE(options.PaintOptions().Contains(TRTPaintOption::toShowRoot));
 
-    // With toFixedIndent kept, toShowRoot may be cleared: only a newly set toFixedIndent adds it.
-    options.SetPaintOptions(TRTPaintOptions(options.PaintOptions()).Include(TRTPaintOption::toFixedIndent));
-    options.SetPaintOptions(TRTPaintOptions(options.PaintOptions()).Exclude(TRTPaintOption::toShowRoot));
+    // While toFixedIndent stays set, toShowRoot may be cleared.
+    options.SetPaintOptions(options.PaintOptions() | TRTPaintOption::toFixedIndent);
+    options.SetPaintOptions(options.PaintOptions() - TRTPaintOption::toShowRoot);
     EXPECT_FALSE(options.PaintOptions().Contains(TRTPaintOption::toShowRoot));
-    EXPECT_EQ(owner.log.size(), 5u);
-    // The owner sees the stored value, toShowRoot included.
-    EXPECT_EQ(owner.log[1], "paint:6705->" + std::to_string(6705 + (1u << 18) + (1u << 7)));
+    EXPECT_TRUE(options.PaintOptions().Contains(TRTPaintOption::toFixedIndent));
 }
 
-TEST(TreeOptionsObject, OnlyChangesReachTheOwnerAndAnimationStoresOnly) {
-    RecordingOwner owner;
-    TCustomRamulTreeOptions options(&owner);
-    options.SetPaintOptions(options.PaintOptions());
-    options.SetAutoOptions(options.AutoOptions());
-    options.SetSelectionOptions(options.SelectionOptions());
-    options.SetMiscOptions(options.MiscOptions());
-    options.SetAnimationOptions(TRTAnimationOptions{TRTAnimationOption::toAnimatedToggle});
-    EXPECT_TRUE(owner.log.empty());
-    EXPECT_EQ(options.AnimationOptions().ToRaw(), 1u);
-
-    options.SetMiscOptions(TRTMiscOptions(options.MiscOptions()).Include(TRTMiscOption::toReadOnly));
-    options.SetSelectionOptions(TRTSelectionOptions{TRTSelectionOption::toMultiSelect});
-    options.SetAutoOptions(TRTAutoOptions{});
-    EXPECT_EQ(owner.log, (std::vector<std::string>{"misc:10->26", "selection:580->32", "auto:857->0"}));
-}
-
-TEST(TreeOptionsObject, AssignGoesThroughTheDestinationsSettersInOrder) {
+TEST(TreeOptionsObject, AssignCopiesEverySet) {
     TCustomRamulTreeOptions source(nullptr);
-    source.SetPaintOptions(TRTPaintOptions{TRTPaintOption::toFixedIndent});  // gains toShowRoot
-    source.SetAnimationOptions(TRTAnimationOptions{TRTAnimationOption::toAdvancedAnimatedToggle});
-    source.SetAutoOptions(TRTAutoOptions{TRTAutoOption::toAutoSort});
-    source.SetSelectionOptions(TRTSelectionOptions{TRTSelectionOption::toMultiSelect});
-    source.SetMiscOptions(TRTMiscOptions{TRTMiscOption::toCheckSupport});
+    source.SetPaintOptions(TRTPaintOption::toFixedIndent);  // gains toShowRoot
+    source.SetAnimationOptions(TRTAnimationOption::toAdvancedAnimatedToggle);
+    source.SetAutoOptions(TRTAutoOption::toAutoSort);
+    source.SetSelectionOptions(TRTSelectionOption::toMultiSelect);
+    source.SetMiscOptions(TRTMiscOption::toCheckSupport);
 
-    RecordingOwner owner;
-    TCustomRamulTreeOptions dest(&owner);
-    dest.Assign(source);
-    EXPECT_EQ(dest.PaintOptions(), source.PaintOptions());
-    EXPECT_EQ(dest.AnimationOptions(), source.AnimationOptions());
-    EXPECT_EQ(dest.AutoOptions(), source.AutoOptions());
-    EXPECT_EQ(dest.SelectionOptions(), source.SelectionOptions());
-    EXPECT_EQ(dest.MiscOptions(), source.MiscOptions());
-    EXPECT_EQ(owner.log, (std::vector<std::string>{"paint:6833->" + std::to_string((1u << 18) | (1u << 7)),
-                                                   "auto:857->16", "selection:580->32", "misc:10->1"}));
-    dest.Assign(dest);  // assigning to itself changes nothing
-    EXPECT_EQ(owner.log.size(), 4u);
+    TCustomRamulTreeOptions dest(nullptr);
+    source.AssignTo(dest);
+    EXPECT_EQ(dest.PaintOptions().Raw(), (1u << 18) | (1u << 7));
+    EXPECT_EQ(dest.AnimationOptions().Raw(), 2u);
+    EXPECT_EQ(dest.AutoOptions().Raw(), 16u);
+    EXPECT_EQ(dest.SelectionOptions().Raw(), 32u);
+    EXPECT_EQ(dest.MiscOptions().Raw(), 1u);
 }
 
 }  // namespace
