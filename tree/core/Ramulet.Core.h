@@ -166,6 +166,8 @@ protected:
     virtual bool InternalAddToSelection(PRamulNode node);
     virtual void InternalRemoveFromSelection(PRamulNode node);
     virtual void InternalClearSelection();
+    // Drops the entries removed during an update.
+    void CompactSelection();
 
     // Raisers: each raises its event with the listed defaults.
     virtual void RaiseInitNode(PRamulNode parent, PRamulNode node, TRamulNodeInitStates& initStates);
@@ -188,6 +190,9 @@ protected:
     void HostTimerFired(uint32_t timerId) override;
 
     bool IsDestroying() const { return destroying_; }
+    // A read-only tree refuses structural changes, except while it is destroyed or while the
+    // tree itself lifts the lock for a moment.
+    bool StructureLocked() const;
     // Sets or clears states without OnStateChange.
     void SetTreeStatesDirect(TRamulTreeStates enter, TRamulTreeStates leave);
     // The hidden-children flag of a parent whose children's visibility changed: at once, or at
@@ -217,6 +222,7 @@ private:
     bool loading_ = false;
     uint32_t pendingRootCount_ = 0;
     bool destroying_ = false;
+    bool readOnlyLifted_ = false;
 
     mutable std::recursive_mutex stateLock_;
     TRamulTreeStates states_;
