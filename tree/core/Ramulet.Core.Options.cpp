@@ -1,5 +1,7 @@
 #include "tree/core/Ramulet.Core.Options.h"
 
+#include "tree/core/Ramulet.Core.h"
+
 namespace quenvail::tree {
 
 TCustomRamulTreeOptions::TCustomRamulTreeOptions(TBaseRamulTree* owner)
@@ -10,7 +12,11 @@ TCustomRamulTreeOptions::TCustomRamulTreeOptions(TBaseRamulTree* owner)
       selectionOptions_(TRTSelectionOptions::FromBits(DefaultSelectionOptions)),
       miscOptions_(TRTMiscOptions::FromBits(DefaultMiscOptions)) {}
 
-void TCustomRamulTreeOptions::SetPaintOptions(TRTPaintOptions value) { paintOptions_ = value; }
+void TCustomRamulTreeOptions::SetPaintOptions(TRTPaintOptions value) {
+    const bool filterDisplay = ((paintOptions_ - value) | (value - paintOptions_)).Contains(TRTPaintOption::toShowFilteredNodes);
+    paintOptions_ = value;
+    if (filterDisplay && owner_ && !owner_->IsLoading()) owner_->FilteredDisplayChanged();
+}
 void TCustomRamulTreeOptions::SetAnimationOptions(TRTAnimationOptions value) { animationOptions_ = value; }
 void TCustomRamulTreeOptions::SetAutoOptions(TRTAutoOptions value) { autoOptions_ = value; }
 void TCustomRamulTreeOptions::SetSelectionOptions(TRTSelectionOptions value) { selectionOptions_ = value; }
