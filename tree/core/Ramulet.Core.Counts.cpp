@@ -131,3 +131,41 @@ void TBaseRamulTree::RecomputeTotalCounts() {
 }
 
 }  // namespace quenvail::tree
+
+namespace quenvail::tree {
+
+using enum TRamulNodeState;
+using enum TRamulTreeState;
+
+void TBaseRamulTree::FilteredDisplayChanged() {
+    const bool shown = options_->PaintOptions().Contains(TRTPaintOption::toShowFilteredNodes);
+    const bool bracket = host_.HasWindow();
+    if (bracket) BeginUpdate();
+    try {
+        InterruptValidation();
+        PRamulNode current = root_->FirstChild;
+        while (current) {
+            if (current->States.Contains(vsFiltered)) {
+                if (IsFullyVisible(current)) visibleCount_ += shown ? 1 : -1;
+                const int64_t height = current->NodeHeight;
+                AdjustTotalHeight(current, shown ? height : -height, true);
+            }
+            if (current->FirstChild) {
+                current = current->FirstChild;
+                continue;
+            }
+            while (current != root_ && !current->NextSibling) current = current->Parent;
+            current = current == root_ ? nullptr : current->NextSibling;
+        }
+        // Whether a filtered child hides its parent's children changed too.
+        if (updateCount_ > 0) SetTreeStatesDirect(tsUpdateHiddenChildrenNeeded, {});
+        else UpdateAllHiddenChildrenFlags();
+        InvalidateCache();
+    } catch (...) {
+        if (bracket) EndUpdate();
+        throw;
+    }
+    if (bracket) EndUpdate();
+}
+
+}  // namespace quenvail::tree

@@ -196,13 +196,8 @@ void TBaseRamulTree::SetSelectionCurveRadius(uint32_t pixels) {
 void TBaseRamulTree::PaintOptionsChanged(TRTPaintOptions before, TRTPaintOptions after) {
     if (IsLoading()) return;
     const auto switched = [&](TRTPaintOption o) { return before.Contains(o) != after.Contains(o); };
-    if (switched(TRTPaintOption::toShowFilteredNodes)) {
-        // Filtered nodes now count (or stop counting) in the heights and the shown nodes.
-        TUpdateScope update(*this, host_.HasWindow());
-        InterruptValidation();
-        RecountShownHeights();
-        InvalidateCache();
-    }
+    // Filtered nodes now count (or stop counting) in the heights and the shown nodes.
+    if (switched(TRTPaintOption::toShowFilteredNodes)) FilteredDisplayChanged();
     if (!host_.HasWindow()) return;
     if (switched(TRTPaintOption::toThemeAware)) {
         if (after.Contains(TRTPaintOption::toThemeAware))

@@ -95,6 +95,9 @@ public:
     bool IsFullyVisible(PRamulNode node) const;
     // Filtered and filtered nodes are hidden.
     bool IsFilteredOut(PRamulNode node) const;
+    // After toShowFilteredNodes changed: every filtered node's row joins or leaves the totals
+    // and the number of shown nodes.
+    void FilteredDisplayChanged();
 
     // A loading bracket: RootNodeCount set inside it takes effect at its end.
     void BeginLoading();
