@@ -138,25 +138,13 @@ using enum TRamulNodeState;
 using enum TRamulTreeState;
 
 void TBaseRamulTree::FilteredDisplayChanged() {
-    const bool shown = options_->PaintOptions().Contains(TRTPaintOption::toShowFilteredNodes);
     const bool bracket = host_.HasWindow();
     if (bracket) BeginUpdate();
     try {
         InterruptValidation();
-        PRamulNode current = root_->FirstChild;
-        while (current) {
-            if (current->States.Contains(vsFiltered)) {
-                if (IsFullyVisible(current)) visibleCount_ += shown ? 1 : -1;
-                const int64_t height = current->NodeHeight;
-                AdjustTotalHeight(current, shown ? height : -height, true);
-            }
-            if (current->FirstChild) {
-                current = current->FirstChild;
-                continue;
-            }
-            while (current != root_ && !current->NextSibling) current = current->Parent;
-            current = current == root_ ? nullptr : current->NextSibling;
-        }
+        // One walk for the whole tree: adjusting each filtered row up its parent chain
+        // would take time in proportion to the depth for every one of them.
+        RecountShownHeights();
         // Whether a filtered child hides its parent's children changed too.
         if (updateCount_ > 0) SetTreeStatesDirect(tsUpdateHiddenChildrenNeeded, {});
         else UpdateAllHiddenChildrenFlags();

@@ -136,7 +136,9 @@ TEST(TreeProperties, DensitySetsEveryNodeTheDefaultAndTheHeader) {
     }
 }
 
-TEST(TreeProperties, DensityOfADeepChainNeedsNoRecursion) {
+// A chain 100,000 levels deep: density and the filtered-node switch walk it once, with
+// neither recursion nor a walk up the chain for every node.
+TEST(TreeProperties, DeepChainDensityAndFilterSwitch) {
     FakeTreeHost host;
     TBaseRamulTree tree(host);
     tree.BeginUpdate();
@@ -149,6 +151,17 @@ TEST(TreeProperties, DensityOfADeepChainNeedsNoRecursion) {
     EXPECT_EQ(RowsHeight(tree), 100000u * 18);
     tree.SetDensity(TRTDensity::vdExpanded);
     EXPECT_EQ(node->TotalHeight, 30u);
+    EXPECT_EQ(RowsHeight(tree), 100000u * 30);
+    EXPECT_EQ(tree.VisibleCount(), 100000u);
+
+    // Filtered rows count while they are shown, so marking them changes no total.
+    auto& options = tree.TreeOptions();
+    options.SetPaintOptions(options.PaintOptions() | TRTPaintOption::toShowFilteredNodes);
+    for (PRamulNode n = node; n; n = tree.NodeParent(n)) n->States.Include(vsFiltered);
+    options.SetPaintOptions(options.PaintOptions() - TRTPaintOption::toShowFilteredNodes);
+    EXPECT_EQ(RowsHeight(tree), 0u);
+    EXPECT_EQ(tree.VisibleCount(), 0u);
+    options.SetPaintOptions(options.PaintOptions() | TRTPaintOption::toShowFilteredNodes);
     EXPECT_EQ(RowsHeight(tree), 100000u * 30);
     EXPECT_EQ(tree.VisibleCount(), 100000u);
 }
