@@ -337,6 +337,8 @@ void TBaseRamulTree::ResetNode(PRamulNode node) {
         Clear();
         return;
     }
+    // Resetting deletes the children: a read-only tree refuses it as a whole.
+    if (StructureLocked()) return;
     RaiseResetNode(node);
     DeleteChildren(node, false);
     node->States -= TRamulNodeStates{vsInitialized, vsChecking, vsDeleting, vsExpanded, vsHasChildren,
