@@ -47,6 +47,10 @@ public:
     void SetHeight(int32_t value) { height_ = value; }
     int32_t DefaultHeight() const { return defaultHeight_; }
     void SetDefaultHeight(int32_t value) { defaultHeight_ = value; }
+    int32_t MinHeight() const { return minHeight_; }
+    void SetMinHeight(int32_t value) { minHeight_ = value; }
+    int32_t MaxHeight() const { return maxHeight_; }
+    void SetMaxHeight(int32_t value) { maxHeight_ = value; }
 
     TRTHeaderOptions Options() const { return options_; }
     // Switching hoGroupView on doubles the height, switching it off halves it.
@@ -61,14 +65,16 @@ public:
 
     // Copies the settings of another header.
     virtual void Assign(const TRTHeader& source);
-    // Scales the height metrics that differ from their scaled design values by the
-    // vertical factor (halves to even).
-    virtual void ScaleMetrics(double xFactor, double yFactor);
+    // The tree's layout adjustment: the heights that differ from their scaled design values
+    // are multiplied by the vertical factor (halves to even).
+    virtual void ScaleByFactors(double xFactor, double yFactor);
 
 private:
     int32_t pixelsPerInch_;
     int32_t height_;
     int32_t defaultHeight_;
+    int32_t minHeight_;
+    int32_t maxHeight_ = 10000;
     TRTHeaderOptions options_ = kDefaultHeaderOptions;
     TColumnIndex mainColumn_ = NoColumn;
     TColumnIndex sortColumn_ = NoColumn;

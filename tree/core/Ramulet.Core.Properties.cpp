@@ -281,7 +281,7 @@ void TBaseRamulTree::ScaleMetrics(double xFactor, double yFactor) {
     scale(selectionCurveRadius_, 0, xFactor);
     scale(dragHeight_, HostScaled(kDesignDragHeight), yFactor);
     scale(dragWidth_, HostScaled(kDesignDragWidth), xFactor);
-    header_->ScaleMetrics(xFactor, yFactor);
+    header_->ScaleByFactors(xFactor, yFactor);
 }
 
 }  // namespace quenvail::tree
