@@ -15,21 +15,19 @@ using enum TRamulNodeState;
 
 constexpr uint32_t kMaxNodeHeight = 0xFFFF;  // the record's height field is 16 bits
 
-// Brackets a change of many nodes in BeginUpdate/EndUpdate, also when it throws.
-class TUpdateScope {
-public:
-    explicit TUpdateScope(TBaseRamulTree& tree, bool active = true) : tree_(active ? &tree : nullptr) {
-        if (tree_) tree_->BeginUpdate();
+// Runs a change of many nodes inside BeginUpdate/EndUpdate; the bracket is closed also when
+// the change throws (an event handler may), and an exception from EndUpdate itself passes out.
+template <typename F>
+void InUpdate(TBaseRamulTree& tree, F change) {
+    tree.BeginUpdate();
+    try {
+        change();
+    } catch (...) {
+        tree.EndUpdate();
+        throw;
     }
-    ~TUpdateScope() {
-        if (tree_) tree_->EndUpdate();
-    }
-    TUpdateScope(const TUpdateScope&) = delete;
-    TUpdateScope& operator=(const TUpdateScope&) = delete;
-
-private:
-    TBaseRamulTree* tree_;
-};
+    tree.EndUpdate();
+}
 
 }  // namespace
 
@@ -112,14 +110,15 @@ void TBaseRamulTree::SetDensity(TRTDensity value) {
     if (value == density_) return;
     density_ = value;
     const uint32_t height = std::min<uint32_t>(HostScaled(DensityDesignHeight(value)), kMaxNodeHeight);
-    TUpdateScope update(*this);
-    InterruptValidation();
-    ChangeEveryNodeHeight([height](uint32_t) { return height; });
-    root_->NodeHeight = static_cast<uint16_t>(height);
-    RecountShownHeights();
-    defaultNodeHeight_ = height;
-    header_->SetHeight(header_->Options().Contains(TRTHeaderOption::hoGroupView) ? 2 * height : height);
-    InvalidateCache();
+    InUpdate(*this, [&] {
+        InterruptValidation();
+        ChangeEveryNodeHeight([height](uint32_t) { return height; });
+        root_->NodeHeight = static_cast<uint16_t>(height);
+        RecountShownHeights();
+        defaultNodeHeight_ = height;
+        header_->SetHeight(header_->Options().Contains(TRTHeaderOption::hoGroupView) ? 2 * height : height);
+        InvalidateCache();
+    });
 }
 
 void TBaseRamulTree::SetAnimationDuration(uint32_t milliseconds) {
@@ -267,13 +266,17 @@ void TBaseRamulTree::ScaleMetrics(double xFactor, double yFactor) {
                 ScaleByFactor(static_cast<int32_t>(value), factor));
     };
     if (defaultNodeHeight_ != static_cast<uint32_t>(HostScaled(kDesignNodeHeight))) {
-        TUpdateScope update(*this);
-        InterruptValidation();
-        ChangeEveryNodeHeight([yFactor](uint32_t h) { return static_cast<uint32_t>(std::max(0, ScaleByFactor(h, yFactor))); });
-        defaultNodeHeight_ = std::min<uint32_t>(std::max(0, ScaleByFactor(defaultNodeHeight_, yFactor)), kMaxNodeHeight);
-        root_->NodeHeight = static_cast<uint16_t>(defaultNodeHeight_);
-        RecountShownHeights();
-        InvalidateCache();
+        const auto scaled = [yFactor](uint32_t h) {
+            return std::min<uint32_t>(std::max(0, ScaleByFactor(static_cast<int32_t>(h), yFactor)), kMaxNodeHeight);
+        };
+        InUpdate(*this, [&] {
+            InterruptValidation();
+            ChangeEveryNodeHeight(scaled);
+            defaultNodeHeight_ = scaled(defaultNodeHeight_);
+            root_->NodeHeight = static_cast<uint16_t>(defaultNodeHeight_);
+            RecountShownHeights();
+            InvalidateCache();
+        });
     }
     scale(indent_, HostScaled(kDesignIndent), yFactor);
     scale(margin_, HostScaled(kDesignMargin), xFactor);
