@@ -27,6 +27,20 @@ std::unique_ptr<TGlimmetCssToken> TGlimmetCssToken::CreateText(int32_t tokenType
     return token;
 }
 
+void TGlimmetCssToken::FreeChildren() {
+    // Each item's children are moved onto the list before the item goes, so an item is
+    // always freed without any of its own.
+    TGlimmetCssTokenList pending = std::move(Children);
+    Children.clear();
+    while (!pending.empty()) {
+        std::unique_ptr<TGlimmetCssToken> item = std::move(pending.back());
+        pending.pop_back();
+        if (item == nullptr || item->Children.empty()) continue;
+        for (auto& child : item->Children) pending.push_back(std::move(child));
+        item->Children.clear();
+    }
+}
+
 int32_t CssClosingBracket(int32_t code) {
     switch (code) {
         case '(':

@@ -496,11 +496,6 @@ TEST(CssTokenizer, SerialisingDeepNestingDoesNotRecurse) {
     list.push_back(std::move(root));
     EXPECT_EQ(CssTokensToText(list, 0, -1, false).size(), expected.size() - (kDepth - 1));
 
-    // Unnest before freeing: destroying the chain as it stands would recurse.
-    std::vector<std::unique_ptr<TGlimmetCssToken>> flat;
-    flat.push_back(std::move(list[0]));
-    for (size_t i = 0; i < flat.size(); ++i)
-        for (auto& child : flat[i]->Children) flat.push_back(std::move(child));
 }
 
 // Component values made by hand, or ready values taken into blocks the parser opens, may
