@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "html/base/Glimmet.Utils.h"
 #include "html/css/Glimmet.CssTokenizer.h"
 #include "html/dom/Glimmet.Utf8.h"
 
@@ -123,11 +124,7 @@ std::string CssTokensToText(TGlimmetCssTokenSpan list, int64_t start, int64_t co
 
 std::string CssIdentLower(const TGlimmetCssToken* token) {
     if (token == nullptr || token->TokenType != kCssIdent) return {};
-    std::string name = token->Text;
-    if (name.starts_with("--")) return name;
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    return name;
+    return token->Text.starts_with("--") ? token->Text : LowerCaseAscii(token->Text);
 }
 
 }  // namespace quenvail::html
