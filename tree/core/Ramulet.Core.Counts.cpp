@@ -27,11 +27,12 @@ bool TBaseRamulTree::IsFullyVisible(PRamulNode node) const {
 void TBaseRamulTree::AdjustTotalCount(PRamulNode node, int64_t value, bool relative) {
     const int64_t delta = relative ? value : value - node->TotalCount;
     if (delta == 0) return;
-    // Inside an update bracket growth stays on the node itself and the ancestors are summed
-    // once when it ends, so a deep chain grows in linear time.
-    if (relative && delta > 0 && states_.Contains(tsUpdating)) {
+    // Inside an update bracket growth stays on the node itself and every count is summed
+    // once when the bracket ends, so a deep chain grows in linear time. While counts wait,
+    // any change stays on its node: the sum at the end does not read the ancestors' values.
+    if (countsStale_ || (relative && delta > 0 && states_.Contains(tsUpdating) && !IsRoot(node))) {
         node->TotalCount = static_cast<uint32_t>(node->TotalCount + delta);
-        if (!IsRoot(node)) countsStale_ = true;
+        countsStale_ = true;
         return;
     }
     for (PRamulNode n = node; n; n = n->Parent) n->TotalCount = static_cast<uint32_t>(n->TotalCount + delta);

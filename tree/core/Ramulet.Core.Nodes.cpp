@@ -389,7 +389,6 @@ void TBaseRamulTree::DisconnectNode(PRamulNode node, bool keepFocus, bool reinde
     if (node == rangeAnchor_) rangeAnchor_ = nullptr;
     if (node->States.Contains(vsDeleting)) return;  // its parent discards all its children
     node->States.Exclude(vsChecking);
-    EnsureTotalCounts();
     if (IsFullyVisible(node)) visibleCount_ -= CountVisibleChildren(node) + (IsFilteredOut(node) ? 0 : 1);
     if (parent->States.Contains(vsExpanded) && node->States.Contains(vsVisible))
         AdjustTotalHeight(parent, -static_cast<int64_t>(node->TotalHeight), true);
@@ -442,7 +441,6 @@ void TBaseRamulTree::DeleteChildren(PRamulNode node, bool resetHasChildren) {
     } else if (node->States.Contains(vsDeleting)) {
         node->TotalCount = 1;
     } else {
-        EnsureTotalCounts();
         AdjustTotalHeight(node, EffectiveHeight(node), false);
         AdjustTotalCount(node, 1, false);
     }

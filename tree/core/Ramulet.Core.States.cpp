@@ -58,8 +58,8 @@ void TBaseRamulTree::EndUpdate() {
             UpdateAllHiddenChildrenFlags();
             SetTreeStatesDirect({}, tsUpdateHiddenChildrenNeeded);
         }
-        ChangeTreeState({}, tsUpdating);
         EnsureTotalCounts();
+        ChangeTreeState({}, tsUpdating);
         CompactSelection();
         InvalidateCache();
         ValidateCache();

@@ -33,7 +33,8 @@ struct TRamulNode {
     uint8_t Align;  // alignment of images and button; 50 for a new node
     TCheckState CheckState;
     TCheckType CheckType;
-    uint32_t TotalCount;   // the node and all its descendants
+    uint32_t TotalCount;   // the node and all its descendants (inside an update bracket the
+                           // ancestors of new nodes catch up when it ends; see TotalCount())
     uint32_t TotalHeight;  // own height (when it counts) plus the visible children's totals while expanded
     TRamulNode* Parent;    // nullptr for the hidden root
     TRamulNode* PrevSibling;
@@ -202,7 +203,8 @@ protected:
     // the end of the current update.
     void HiddenChildrenChanged(PRamulNode parent);
     void UpdateAllHiddenChildrenFlags();
-    // Counts deferred inside an update bracket are made exact.
+    // Counts deferred inside an update bracket are made exact (operations that read another
+    // node's TotalCount inside a bracket call this first).
     void EnsureTotalCounts();
 
     TreeHost& host_;
