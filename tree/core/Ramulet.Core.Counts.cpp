@@ -139,34 +139,52 @@ using enum TRamulNodeState;
 using enum TRamulTreeState;
 
 void TBaseRamulTree::FilteredDisplayChanged() {
-    const bool shown = options_->PaintOptions().Contains(TRTPaintOption::toShowFilteredNodes);
     const bool bracket = host_.HasWindow();
     if (bracket) BeginUpdate();
     try {
         InterruptValidation();
-        PRamulNode current = root_->FirstChild;
-        while (current) {
-            if (current->States.Contains(vsFiltered)) {
-                if (IsFullyVisible(current)) visibleCount_ += shown ? 1 : -1;
-                const int64_t height = current->NodeHeight;
-                AdjustTotalHeight(current, shown ? height : -height, true);
-            }
-            if (current->FirstChild) {
-                current = current->FirstChild;
-                continue;
-            }
-            while (current != root_ && !current->NextSibling) current = current->Parent;
-            current = current == root_ ? nullptr : current->NextSibling;
-        }
+        // Every filtered row joins or leaves the totals at once: one pass over the tree
+        // instead of a walk up from each filtered node.
+        RecomputeTotalHeights();
+        visibleCount_ = CountVisibleChildren(root_);
         // Whether a filtered child hides its parent's children changed too.
         if (updateCount_ > 0) SetTreeStatesDirect(tsUpdateHiddenChildrenNeeded, {});
         else UpdateAllHiddenChildrenFlags();
         InvalidateCache();
+        UpdateScrollBars(true);
     } catch (...) {
         if (bracket) EndUpdate();
         throw;
     }
     if (bracket) EndUpdate();
+}
+
+// Every TotalHeight summed again in one pass, children before parents.
+void TBaseRamulTree::RecomputeTotalHeights() {
+    const auto own = [this](PRamulNode n) { return IsRoot(n) ? n->NodeHeight : EffectiveHeight(n); };
+    root_->TotalHeight = own(root_);
+    PRamulNode current = root_->FirstChild;
+    while (current) {
+        current->TotalHeight = own(current);
+        if (current->FirstChild) {
+            current = current->FirstChild;
+            continue;
+        }
+        for (;;) {
+            PRamulNode parent = current->Parent;
+            if (parent->States.Contains(vsExpanded) && current->States.Contains(vsVisible))
+                parent->TotalHeight += current->TotalHeight;
+            if (current->NextSibling) {
+                current = current->NextSibling;
+                break;
+            }
+            current = parent;
+            if (current == root_) {
+                current = nullptr;
+                break;
+            }
+        }
+    }
 }
 
 }  // namespace quenvail::tree

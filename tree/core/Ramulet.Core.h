@@ -211,6 +211,7 @@ private:
     void ReleaseNode(PRamulNode node);
     void DestroyChildren(PRamulNode node);
     void RecomputeTotalCounts();
+    void RecomputeTotalHeights();
     uint32_t EffectiveHeight(PRamulNode node) const;
     void ApplyPendingRootCount();
 
