@@ -143,18 +143,47 @@ void TBaseRamulTree::FilteredDisplayChanged() {
     if (bracket) BeginUpdate();
     try {
         InterruptValidation();
-        // One walk for the whole tree: adjusting each filtered row up its parent chain
-        // would take time in proportion to the depth for every one of them.
+        // One pass over the tree instead of a walk up from each filtered node, whose cost
+        // would grow with the depth for every one of them.
         RecountShownHeights();
         // Whether a filtered child hides its parent's children changed too.
         if (updateCount_ > 0) SetTreeStatesDirect(tsUpdateHiddenChildrenNeeded, {});
         else UpdateAllHiddenChildrenFlags();
         InvalidateCache();
+        UpdateScrollBars(true);
     } catch (...) {
         if (bracket) EndUpdate();
         throw;
     }
     if (bracket) EndUpdate();
+}
+
+// Every TotalHeight summed again in one pass, children before parents.
+void TBaseRamulTree::RecomputeTotalHeights() {
+    const auto own = [this](PRamulNode n) { return IsRoot(n) ? n->NodeHeight : EffectiveHeight(n); };
+    root_->TotalHeight = own(root_);
+    PRamulNode current = root_->FirstChild;
+    while (current) {
+        current->TotalHeight = own(current);
+        if (current->FirstChild) {
+            current = current->FirstChild;
+            continue;
+        }
+        for (;;) {
+            PRamulNode parent = current->Parent;
+            if (parent->States.Contains(vsExpanded) && current->States.Contains(vsVisible))
+                parent->TotalHeight += current->TotalHeight;
+            if (current->NextSibling) {
+                current = current->NextSibling;
+                break;
+            }
+            current = parent;
+            if (current == root_) {
+                current = nullptr;
+                break;
+            }
+        }
+    }
 }
 
 }  // namespace quenvail::tree

@@ -51,41 +51,8 @@ void TBaseRamulTree::ChangeEveryNodeHeight(F newHeight) {
 }
 
 void TBaseRamulTree::RecountShownHeights() {
-    // childrenShown.back() tells whether the children of the node being walked are shown:
-    // their parent is fully visible and expanded. The root's children always are.
-    std::vector<bool> childrenShown{true};
-    uint32_t shown = 0;
-    root_->TotalHeight = root_->NodeHeight;
-    PRamulNode node = root_->FirstChild;
-    while (node) {
-        const bool fullyVisible = childrenShown.back() && node->States.Contains(vsVisible);
-        const bool filteredOut = IsFilteredOut(node);
-        if (fullyVisible && !filteredOut) ++shown;
-        node->TotalHeight = filteredOut ? 0 : node->NodeHeight;
-        if (node->FirstChild) {
-            childrenShown.push_back(fullyVisible && node->States.Contains(vsExpanded));
-            node = node->FirstChild;
-            continue;
-        }
-        // The node is complete: hand its total to its parent, then move on to the next
-        // sibling, completing the parents whose last child this was.
-        for (;;) {
-            PRamulNode parent = node->Parent;
-            if (parent->States.Contains(vsExpanded) && node->States.Contains(vsVisible))
-                parent->TotalHeight += node->TotalHeight;
-            if (node->NextSibling) {
-                node = node->NextSibling;
-                break;
-            }
-            if (parent == root_) {
-                node = nullptr;
-                break;
-            }
-            childrenShown.pop_back();
-            node = parent;
-        }
-    }
-    visibleCount_ = shown;
+    RecomputeTotalHeights();
+    visibleCount_ = CountVisibleChildren(root_);
 }
 
 // ---- Properties -----------------------------------------------------------------------------

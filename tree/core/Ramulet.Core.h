@@ -206,6 +206,9 @@ protected:
     // Counts deferred inside an update bracket are made exact (operations that read another
     // node's TotalCount inside a bracket call this first).
     void EnsureTotalCounts();
+    // Every node's TotalCount or TotalHeight summed again from its children in one pass.
+    void RecomputeTotalCounts();
+    void RecomputeTotalHeights();
 
     TreeHost& host_;
     std::unique_ptr<TCustomRamulTreeOptions> options_;
@@ -215,7 +218,6 @@ private:
     PRamulNode NewNode();
     void ReleaseNode(PRamulNode node);
     void DestroyChildren(PRamulNode node);
-    void RecomputeTotalCounts();
     uint32_t EffectiveHeight(PRamulNode node) const;
     void ApplyPendingRootCount();
 

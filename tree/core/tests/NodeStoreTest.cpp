@@ -229,6 +229,37 @@ TEST_F(TreeFixture, InitialStatesFromTheOwner) {
     EXPECT_EQ(seen, TRamulNodeInitStates(TRamulNodeInitState::ivsReInit));
 }
 
+TEST_F(TreeFixture, ResetNodeMakesItUninitialisedAgain) {
+    tree.SetNodeDataSize(8);
+    std::vector<PRamulNode> reset;
+    tree.OnResetNode = [&](TBaseRamulTree*, PRamulNode node) { reset.push_back(node); };
+    tree.OnInitNode = [](TBaseRamulTree*, PRamulNode, PRamulNode, TRamulNodeInitStates& states) {
+        states = {TRamulNodeInitState::ivsHasChildren, TRamulNodeInitState::ivsExpanded};
+    };
+    uint32_t children = 2;
+    tree.OnInitChildren = [&](TBaseRamulTree*, PRamulNode, uint32_t& count) { count = children; };
+    PRamulNode node = tree.AddChildNode(nullptr);
+    tree.InitNode(node);
+    ASSERT_EQ(node->ChildCount, 2u);
+    tree.InitNode(node->FirstChild);  // its own two children
+    EXPECT_EQ(tree.VisibleCount(), 5u);
+    tree.ResetNode(node);
+    EXPECT_EQ(reset, std::vector<PRamulNode>{node});
+    EXPECT_EQ(freed.size(), 1u) << "only the initialised child; its never-touched children need nothing";
+    EXPECT_FALSE(node->States.ContainsAny(TRamulNodeStates{vsInitialized, vsExpanded, vsHasChildren}));
+    EXPECT_EQ(tree.TotalCount(), 1u);
+    EXPECT_EQ(tree.VisibleCount(), 1u);
+    EXPECT_EQ(tree.RootNode()->TotalHeight, 50u);
+    // Asked again, an owner that answers no children takes vsHasChildren away.
+    children = 0;
+    tree.InitNode(node);
+    EXPECT_FALSE(node->States.Contains(vsHasChildren));
+    EXPECT_EQ(node->ChildCount, 0u);
+    // The root resets the whole tree.
+    tree.ResetNode(nullptr);
+    EXPECT_EQ(tree.RootNodeCount(), 0u);
+}
+
 TEST_F(TreeFixture, FilteredNodesLeaveTheTotalsUntilShown) {
     tree.OnInitNode = [](TBaseRamulTree*, PRamulNode, PRamulNode node, TRamulNodeInitStates& states) {
         if (node->Index % 2 == 1) states.Include(TRamulNodeInitState::ivsFiltered);
