@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "tree/core/Ramulet.Core.h"
@@ -18,6 +19,17 @@ namespace {
 
 uint16_t ClampHeight(int64_t height) {
     return static_cast<uint16_t>(std::clamp<int64_t>(height, 0, UINT16_MAX));
+}
+
+// Runs a step that may raise an owner's event and keeps the first exception, so that a
+// deletion finishes its bookkeeping before the exception passes out.
+template <typename F>
+void KeepingFirstFailure(std::exception_ptr& failure, F step) {
+    try {
+        step();
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
 }
 
 }  // namespace
@@ -370,9 +382,11 @@ void TBaseRamulTree::DeleteNode(PRamulNode node, bool reindex) {
     }
     if (HasTreeState(tsHint)) SetTreeStatesDirect({}, tsHint);
     if (!parentClearing) InterruptValidation();
-    DeleteChildren(node, false);
+    // An owner's handler that throws does not stop the node from going.
+    std::exception_ptr failure;
+    KeepingFirstFailure(failure, [&] { DeleteChildren(node, false); });
     DisconnectNode(node, false, reindex);
-    FreeNode(node);
+    KeepingFirstFailure(failure, [&] { FreeNode(node); });
     if (!parentClearing) {
         UpdateHiddenChildrenFlag(parent);
         InvalidateCache();
@@ -381,6 +395,7 @@ void TBaseRamulTree::DeleteNode(PRamulNode node, bool reindex) {
             UpdateScrollBars(true);
         }
     }
+    if (failure) std::rethrow_exception(failure);
 }
 
 void TBaseRamulTree::DisconnectNode(PRamulNode node, bool keepFocus, bool reindex) {
@@ -418,17 +433,15 @@ void TBaseRamulTree::DeleteChildren(PRamulNode node, bool resetHasChildren) {
         return;
     }
     ++updateCount_;
-    try {
-        InterruptValidation();
-        const bool childrenShown = IsRoot(node) || (node->States.Contains(vsExpanded) && IsFullyVisible(node));
-        node->States.Include(vsClearing);
-        if (IsRoot(node)) visibleCount_ = 0;
-        else if (childrenShown) visibleCount_ -= CountVisibleChildren(node);
-        DestroyChildren(node);
-    } catch (...) {
-        --updateCount_;
-        throw;
-    }
+    // An OnFreeNode that throws stops neither the destruction nor the bookkeeping: the
+    // exception passes out once the node is consistent again.
+    std::exception_ptr failure;
+    KeepingFirstFailure(failure, [&] { InterruptValidation(); });
+    const bool childrenShown = IsRoot(node) || (node->States.Contains(vsExpanded) && IsFullyVisible(node));
+    node->States.Include(vsClearing);
+    if (IsRoot(node)) visibleCount_ = 0;
+    else if (childrenShown) visibleCount_ -= CountVisibleChildren(node);
+    DestroyChildren(node, failure);
     node->States.Exclude(vsClearing);
     if (resetHasChildren) node->States.Exclude(vsHasChildren);
     if (!IsRoot(node)) node->States.Exclude(vsExpanded);
@@ -453,12 +466,14 @@ void TBaseRamulTree::DeleteChildren(PRamulNode node, bool resetHasChildren) {
         host_.InvalidateAll();
     }
     StructureChange(IsRoot(node) ? nullptr : node, crChildDeleted);
+    if (failure) std::rethrow_exception(failure);
 }
 
 // Destroys every descendant of a node that is marked vsClearing, children from the last to
 // the first and each subtree before its top, as deleting each child in turn would. Nothing
-// is unlinked or renumbered and no totals move: the caller resets the node's own.
-void TBaseRamulTree::DestroyChildren(PRamulNode top) {
+// is unlinked or renumbered and no totals move: the caller resets the node's own. The first
+// exception of an OnFreeNode handler is kept in failure and the destruction goes on.
+void TBaseRamulTree::DestroyChildren(PRamulNode top, std::exception_ptr& failure) {
     PRamulNode current = top->LastChild;
     while (current) {
         current->States.Include(vsDeleting);
@@ -486,7 +501,7 @@ void TBaseRamulTree::DestroyChildren(PRamulNode top) {
             if (current == focusedNode_) focusedNode_ = nullptr;
             if (current == rangeAnchor_) rangeAnchor_ = nullptr;
             if (previous) previous->NextSibling = nullptr;
-            FreeNode(current);
+            KeepingFirstFailure(failure, [&] { FreeNode(current); });
             if (previous) {
                 current = previous;
                 break;
@@ -505,8 +520,13 @@ void TBaseRamulTree::FreeNode(PRamulNode node) {
     if (node == lastStructureChangeNode_) lastStructureChangeNode_ = nullptr;
     if (node == focusedNode_) focusedNode_ = nullptr;
     if (node == rangeAnchor_) rangeAnchor_ = nullptr;
+    // Nothing links to the node any more: its record goes even when the handler throws.
+    struct Release {
+        TBaseRamulTree& tree;
+        PRamulNode node;
+        ~Release() { tree.ReleaseNode(node); }
+    } release{*this, node};
     if (node->States.ContainsAny(TRamulNodeStates{vsInitialized, vsOnFreeNodeCallRequired})) RaiseFreeNode(node);
-    ReleaseNode(node);
 }
 
 void TBaseRamulTree::Clear() {

@@ -28,7 +28,12 @@ TBaseRamulTree::~TBaseRamulTree() {
     InterruptValidation();
     // From here on a read-only tree clears as any other (see StructureLocked).
     destroying_ = true;
-    Clear();
+    // Clearing frees every node even when an OnFreeNode handler throws; a destructor cannot
+    // pass the exception on.
+    try {
+        Clear();
+    } catch (...) {
+    }
     host_.StopTimer(ChangeTimer);
     host_.StopTimer(StructureChangeTimer);
     host_.Connect(nullptr);

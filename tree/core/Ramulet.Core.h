@@ -8,6 +8,7 @@
 // tree level: walks use the sibling and parent links.
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -217,7 +218,7 @@ protected:
 private:
     PRamulNode NewNode();
     void ReleaseNode(PRamulNode node);
-    void DestroyChildren(PRamulNode node);
+    void DestroyChildren(PRamulNode node, std::exception_ptr& failure);
     uint32_t EffectiveHeight(PRamulNode node) const;
     void ApplyPendingRootCount();
 

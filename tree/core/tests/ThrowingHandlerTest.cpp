@@ -44,7 +44,7 @@ TEST(ThrowingHandler, FreeNodeThrowingWhileChildrenGoLeavesNoneBehind) {
     };
     const Case cases[] = {
         {"DeleteChildren", [](TBaseRamulTree& t, PRamulNode top) { t.DeleteChildren(top); }, 3},
-        {"DeleteNode", [](TBaseRamulTree& t, PRamulNode top) { t.DeleteNode(top); }, 3},
+        {"DeleteNode", [](TBaseRamulTree& t, PRamulNode top) { t.DeleteNode(top); }, 2},
         {"Clear", [](TBaseRamulTree& t, PRamulNode) { t.Clear(); }, 0},
     };
     for (const Case& c : cases) {
