@@ -59,20 +59,29 @@ void TBaseRamulTree::EndUpdate() {
             SetTreeStatesDirect({}, tsUpdateHiddenChildrenNeeded);
         }
         EnsureTotalCounts();
-        ChangeTreeState({}, tsUpdating);
-        CompactSelection();
-        InvalidateCache();
-        ValidateCache();
-        if (host_.HasWindow()) UpdateScrollBars(false);
-        if (HasTreeState(tsStructureChangePending))
-            RaiseStructureChange(lastStructureChangeNode_, lastStructureChangeReason_);
-        if (HasTreeState(tsChangePending)) RaiseChange(lastChangedNode_);
-        if (options_->AutoOptions().Contains(TRTAutoOption::toAutoSort) && AutoSortColumn() >= NoColumn)
-            SortAll(AutoSortColumn(), AutoSortDirection(), true);
-        if (redrawSuspended_) {
+        // Drawing comes back on even when an owner's handler below throws.
+        const auto redrawOn = [this] {
+            if (!redrawSuspended_) return;
             redrawSuspended_ = false;
             host_.RedrawOn();
+        };
+        try {
+            ChangeTreeState({}, tsUpdating);
+            CompactSelection();
+            InvalidateCache();
+            ValidateCache();
+            if (host_.HasWindow()) UpdateScrollBars(false);
+            if (HasTreeState(tsStructureChangePending))
+                RaiseStructureChange(lastStructureChangeNode_, lastStructureChangeReason_);
+            if (HasTreeState(tsChangePending)) RaiseChange(lastChangedNode_);
+            if (options_->AutoOptions().Contains(TRTAutoOption::toAutoSort) && AutoSortColumn() >= NoColumn)
+                SortAll(AutoSortColumn(), AutoSortDirection(), true);
+        } catch (...) {
+            SetTreeStatesDirect({}, tsUpdating);
+            redrawOn();
+            throw;
         }
+        redrawOn();
         if (host_.HasWindow()) host_.InvalidateAll();
     }
     RaiseUpdating(updateCount_ == 0 ? usEnd : usUpdate);
