@@ -83,6 +83,39 @@ TEST(ThrowingHandler, FreeNodeThrowingWhileChildrenGoLeavesNoneBehind) {
     }
 }
 
+TEST(ThrowingHandler, MeasuringThatThrowsKeepsTheCountsOfTheNodesMade) {
+    struct Case {
+        const char* name;
+        bool inBracket;
+        bool underParent;
+    };
+    const Case cases[] = {{"top level", false, false}, {"in a bracket", true, false}, {"under a node", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTreeHost host;
+        TBaseRamulTree tree(host);
+        tree.SetRootNodeCount(2);
+        PRamulNode parent = tree.RootNode()->FirstChild;
+        tree.ToggleNode(parent);
+        TRTMiscOptions misc = tree.TreeOptions().MiscOptions();
+        misc.Include(TRTMiscOption::toVariableNodeHeight);
+        tree.TreeOptions().SetMiscOptions(misc);
+        int measured = 0;
+        tree.OnMeasureItem = [&](TBaseRamulTree*, html::TGlimmetCanvas*, PRamulNode, int32_t& height) {
+            if (++measured == 3) throw std::runtime_error("owner failed");
+            height = 40;
+        };
+        if (c.inBracket) tree.BeginUpdate();
+        if (c.underParent) EXPECT_THROW(tree.SetChildCount(parent, 5), std::runtime_error);
+        else EXPECT_THROW(tree.SetRootNodeCount(7), std::runtime_error);
+        if (c.inBracket) tree.EndUpdate();
+        EXPECT_EQ(tree.UpdateCount(), 0u);
+        EXPECT_EQ(StructureMismatch(tree), "");
+        EXPECT_EQ(testing::ShownFiguresMismatch(tree), "");
+        EXPECT_EQ(tree.TotalCount(), static_cast<uint32_t>(2 + 3));
+    }
+}
+
 TEST(ThrowingHandler, ReportAtTheBracketsEndStillTurnsRedrawOn) {
     FakeTreeHost host;
     TBaseRamulTree tree(host);
