@@ -137,28 +137,39 @@ void TBaseRamulTree::SetChildCount(PRamulNode node, uint32_t newCount) {
         node->States -= TRamulNodeStates{vsAllChildrenHidden, vsHeightMeasured};
         const bool measure = options_->MiscOptions().Contains(TRTMiscOption::toVariableNodeHeight);
         int64_t addedHeight = 0;
-        const uint32_t added = newCount - oldCount;
-        for (uint32_t i = 0; i < added; ++i) {
-            PRamulNode child = NewNode();
-            child->Index = index++;
-            child->Parent = node;
-            child->PrevSibling = node->LastChild;
-            if (node->LastChild) node->LastChild->NextSibling = child;
-            else node->FirstChild = child;
-            node->LastChild = child;
-            ++node->ChildCount;
-            if (measure) {
-                int32_t height = child->NodeHeight;
-                RaiseMeasureItem(nullptr, child, height);
-                child->NodeHeight = ClampHeight(height);
-                child->TotalHeight = child->NodeHeight;
+        uint32_t added = 0;
+        // The children made so far count even when a measuring handler throws.
+        const auto account = [&] {
+            const bool expanded = node->States.Contains(vsExpanded);
+            if (expanded) AdjustTotalHeight(node, addedHeight, true);
+            if (expanded && IsFullyVisible(node)) visibleCount_ += added;
+            AdjustTotalCount(node, added, true);
+        };
+        try {
+            while (added < newCount - oldCount) {
+                PRamulNode child = NewNode();
+                child->Index = index++;
+                child->Parent = node;
+                child->PrevSibling = node->LastChild;
+                if (node->LastChild) node->LastChild->NextSibling = child;
+                else node->FirstChild = child;
+                node->LastChild = child;
+                ++node->ChildCount;
+                ++added;
+                addedHeight += child->TotalHeight;
+                if (measure) {
+                    int32_t height = child->NodeHeight;
+                    RaiseMeasureItem(nullptr, child, height);
+                    child->NodeHeight = ClampHeight(height);
+                    addedHeight += int64_t{child->NodeHeight} - child->TotalHeight;
+                    child->TotalHeight = child->NodeHeight;
+                }
             }
-            addedHeight += child->TotalHeight;
+        } catch (...) {
+            account();
+            throw;
         }
-        const bool expanded = node->States.Contains(vsExpanded);
-        if (expanded) AdjustTotalHeight(node, addedHeight, true);
-        if (expanded && IsFullyVisible(node)) visibleCount_ += added;
-        AdjustTotalCount(node, added, true);
+        account();
         if (updateCount_ == 0 && options_->AutoOptions().Contains(TRTAutoOption::toAutoSort) &&
             AutoSortColumn() >= NoColumn)
             SortChildren(node, AutoSortColumn(), AutoSortDirection(), true);
