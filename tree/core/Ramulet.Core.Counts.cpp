@@ -7,6 +7,38 @@ namespace quenvail::tree {
 using enum TRamulNodeState;
 using enum TRamulTreeState;
 
+namespace {
+
+// Sets field of every node in root's tree to own(node) and adds each child's field to its
+// parent's where counts(child) says, children before parents, in one pass over the links.
+template <typename Own, typename Counts>
+void SumOverTree(PRamulNode root, uint32_t TRamulNode::*field, Own own, Counts counts) {
+    root->*field = own(root);
+    PRamulNode current = root->FirstChild;
+    while (current) {
+        current->*field = own(current);
+        if (current->FirstChild) {
+            current = current->FirstChild;
+            continue;
+        }
+        for (;;) {
+            PRamulNode parent = current->Parent;
+            if (counts(current)) parent->*field += current->*field;
+            if (current->NextSibling) {
+                current = current->NextSibling;
+                break;
+            }
+            current = parent;
+            if (current == root) {
+                current = nullptr;
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
 bool TBaseRamulTree::IsFilteredOut(PRamulNode node) const {
     return node->States.Contains(vsFiltered) &&
            !options_->PaintOptions().Contains(TRTPaintOption::toShowFilteredNodes);
@@ -60,8 +92,7 @@ uint32_t TBaseRamulTree::CountVisibleChildren(PRamulNode node) const {
                 continue;
             }
         }
-        while (current != node && !current->NextSibling) current = current->Parent;
-        current = current == node ? nullptr : current->NextSibling;
+        current = NextAfterSubtree(current, node);
     }
     return count;
 }
@@ -95,8 +126,7 @@ void TBaseRamulTree::UpdateAllHiddenChildrenFlags() {
             current = current->FirstChild;
             continue;
         }
-        while (current != root_ && !current->NextSibling) current = current->Parent;
-        current = current == root_ ? nullptr : current->NextSibling;
+        current = NextAfterSubtree(current, root_);
     }
 }
 
@@ -106,42 +136,13 @@ void TBaseRamulTree::EnsureTotalCounts() {
 
 // Every TotalCount summed again in one pass, children before parents.
 void TBaseRamulTree::RecomputeTotalCounts() {
-    root_->TotalCount = 1;
-    PRamulNode current = root_->FirstChild;
-    while (current) {
-        current->TotalCount = 1;
-        if (current->FirstChild) {
-            current = current->FirstChild;
-            continue;
-        }
-        for (;;) {
-            PRamulNode parent = current->Parent;
-            parent->TotalCount += current->TotalCount;
-            if (current->NextSibling) {
-                current = current->NextSibling;
-                break;
-            }
-            current = parent;
-            if (current == root_) {
-                current = nullptr;
-                break;
-            }
-        }
-    }
+    SumOverTree(root_, &TRamulNode::TotalCount, [](PRamulNode) { return 1u; }, [](PRamulNode) { return true; });
     countsStale_ = false;
 }
 
-}  // namespace quenvail::tree
-
-namespace quenvail::tree {
-
-using enum TRamulNodeState;
-using enum TRamulTreeState;
 
 void TBaseRamulTree::FilteredDisplayChanged() {
-    const bool bracket = host_.HasWindow();
-    if (bracket) BeginUpdate();
-    try {
+    const auto recount = [this] {
         InterruptValidation();
         // One pass over the tree instead of a walk up from each filtered node, whose cost
         // would grow with the depth for every one of them.
@@ -151,39 +152,19 @@ void TBaseRamulTree::FilteredDisplayChanged() {
         else UpdateAllHiddenChildrenFlags();
         InvalidateCache();
         UpdateScrollBars(true);
-    } catch (...) {
-        if (bracket) EndUpdate();
-        throw;
-    }
-    if (bracket) EndUpdate();
+    };
+    if (host_.HasWindow()) InUpdate(recount);
+    else recount();
 }
 
 // Every TotalHeight summed again in one pass, children before parents.
 void TBaseRamulTree::RecomputeTotalHeights() {
-    const auto own = [this](PRamulNode n) { return IsRoot(n) ? n->NodeHeight : EffectiveHeight(n); };
-    root_->TotalHeight = own(root_);
-    PRamulNode current = root_->FirstChild;
-    while (current) {
-        current->TotalHeight = own(current);
-        if (current->FirstChild) {
-            current = current->FirstChild;
-            continue;
-        }
-        for (;;) {
-            PRamulNode parent = current->Parent;
-            if (parent->States.Contains(vsExpanded) && current->States.Contains(vsVisible))
-                parent->TotalHeight += current->TotalHeight;
-            if (current->NextSibling) {
-                current = current->NextSibling;
-                break;
-            }
-            current = parent;
-            if (current == root_) {
-                current = nullptr;
-                break;
-            }
-        }
-    }
+    SumOverTree(
+        root_, &TRamulNode::TotalHeight,
+        [this](PRamulNode n) { return IsRoot(n) ? uint32_t{n->NodeHeight} : EffectiveHeight(n); },
+        [](PRamulNode child) {
+            return child->Parent->States.Contains(vsExpanded) && child->States.Contains(vsVisible);
+        });
 }
 
 }  // namespace quenvail::tree

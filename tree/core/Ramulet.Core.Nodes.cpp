@@ -100,20 +100,11 @@ void TBaseRamulTree::SetNodeDataSize(int32_t value) {
     }
     // The old records are freed at their old size before the new size applies.
     const uint32_t topLevel = root_->ChildCount;
-    const bool lifted = readOnlyLifted_;
-    readOnlyLifted_ = true;
-    BeginUpdate();
-    try {
+    InUpdateLifted([&] {
         Clear();
         nodeDataSize_ = value;
         SetChildCount(root_, topLevel);
-    } catch (...) {
-        readOnlyLifted_ = lifted;
-        EndUpdate();
-        throw;
-    }
-    readOnlyLifted_ = lifted;
-    EndUpdate();
+    });
 }
 
 uint32_t TBaseRamulTree::TotalCount() {
@@ -224,15 +215,10 @@ void TBaseRamulTree::SetRootNodeCount(uint32_t value) {
         return;
     }
     if (value == root_->ChildCount) return;
-    BeginUpdate();
-    try {
+    InUpdate([&] {
         InterruptValidation();
         SetChildCount(root_, value);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TBaseRamulTree::BeginLoading() { loading_ = true; }
@@ -248,18 +234,7 @@ void TBaseRamulTree::ApplyPendingRootCount() {
     if (pendingRootCount_ == 0) return;
     const uint32_t count = pendingRootCount_;
     pendingRootCount_ = 0;
-    const bool lifted = readOnlyLifted_;
-    readOnlyLifted_ = true;
-    BeginUpdate();
-    try {
-        SetChildCount(root_, count);
-    } catch (...) {
-        readOnlyLifted_ = lifted;
-        EndUpdate();
-        throw;
-    }
-    readOnlyLifted_ = lifted;
-    EndUpdate();
+    InUpdateLifted([&] { SetChildCount(root_, count); });
 }
 
 void TBaseRamulTree::InitNode(PRamulNode node) {
@@ -319,8 +294,7 @@ void TBaseRamulTree::InitChildNodes(PRamulNode node, bool recursive) {
             current = current->FirstChild;
             continue;
         }
-        while (current != node && !current->NextSibling) current = current->Parent;
-        current = current == node ? nullptr : current->NextSibling;
+        current = NextAfterSubtree(current, node);
     }
 }
 
@@ -350,8 +324,7 @@ void TBaseRamulTree::ReinitChildren(PRamulNode node, bool recursive) {
             current = current->FirstChild;
             continue;
         }
-        while (current != node && !current->NextSibling) current = current->Parent;
-        current = current == node ? nullptr : current->NextSibling;
+        current = NextAfterSubtree(current, node);
     }
 }
 
@@ -542,25 +515,19 @@ void TBaseRamulTree::FreeNode(PRamulNode node) {
 
 void TBaseRamulTree::Clear() {
     if (StructureLocked()) return;
-    BeginUpdate();
-    try {
+    InUpdate([&] {
         InterruptValidation();
         ClearSelection();
         focusedNode_ = nullptr;
         rangeAnchor_ = nullptr;
         lastChangedNode_ = nullptr;
         DeleteChildren(root_, true);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TBaseRamulTree::DeleteSelection() {
     if (StructureLocked() || SelectedCount() == 0) return;
-    BeginUpdate();
-    try {
+    InUpdate([&] {
         // Selected nodes in tree order; the selected descendants of a selected node go with it.
         std::vector<PRamulNode> doomed;
         PRamulNode current = root_->FirstChild;
@@ -570,18 +537,13 @@ void TBaseRamulTree::DeleteSelection() {
                 current = current->FirstChild;
                 continue;
             }
-            while (current != root_ && !current->NextSibling) current = current->Parent;
-            current = current == root_ ? nullptr : current->NextSibling;
+            current = NextAfterSubtree(current, root_);
         }
         // Siblings are renumbered once per parent: by the first of each run.
         for (size_t i = doomed.size(); i-- > 1;)
             DeleteNode(doomed[i], doomed[i - 1]->Parent != doomed[i]->Parent);
         if (!doomed.empty()) DeleteNode(doomed[0], true);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 }  // namespace quenvail::tree

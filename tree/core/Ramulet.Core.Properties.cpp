@@ -15,20 +15,6 @@ using enum TRamulNodeState;
 
 constexpr uint32_t kMaxNodeHeight = 0xFFFF;  // the record's height field is 16 bits
 
-// Runs a change of many nodes inside BeginUpdate/EndUpdate; the bracket is closed also when
-// the change throws (an event handler may), and an exception from EndUpdate itself passes out.
-template <typename F>
-void InUpdate(TBaseRamulTree& tree, F change) {
-    tree.BeginUpdate();
-    try {
-        change();
-    } catch (...) {
-        tree.EndUpdate();
-        throw;
-    }
-    tree.EndUpdate();
-}
-
 }  // namespace
 
 void TBaseRamulTree::RepaintUnlessLoading() {
@@ -45,8 +31,7 @@ void TBaseRamulTree::ChangeEveryNodeHeight(F newHeight) {
             node = node->FirstChild;
             continue;
         }
-        while (node != root_ && !node->NextSibling) node = node->Parent;
-        node = node == root_ ? nullptr : node->NextSibling;
+        node = NextAfterSubtree(node, root_);
     }
 }
 
@@ -58,7 +43,7 @@ void TBaseRamulTree::RecountShownHeights() {
 // ---- Properties -----------------------------------------------------------------------------
 
 void TBaseRamulTree::SetDefaultNodeHeight(uint32_t value) {
-    if (value == 0) value = static_cast<uint32_t>(HostScaled(kDesignNodeHeight));
+    if (value == 0) value = static_cast<uint32_t>(ScaledToHost(kDesignNodeHeight));
     value = std::min(value, kMaxNodeHeight);
     if (value == defaultNodeHeight_) return;
     const int64_t difference = int64_t{value} - int64_t{defaultNodeHeight_};
@@ -76,8 +61,8 @@ void TBaseRamulTree::SetDefaultNodeHeight(uint32_t value) {
 void TBaseRamulTree::SetDensity(TRTDensity value) {
     if (value == density_) return;
     density_ = value;
-    const uint32_t height = std::min<uint32_t>(HostScaled(DensityDesignHeight(value)), kMaxNodeHeight);
-    InUpdate(*this, [&] {
+    const uint32_t height = std::min<uint32_t>(ScaledToHost(DensityDesignHeight(value)), kMaxNodeHeight);
+    InUpdate([&] {
         InterruptValidation();
         ChangeEveryNodeHeight([height](uint32_t) { return height; });
         root_->NodeHeight = static_cast<uint16_t>(height);
@@ -232,11 +217,11 @@ void TBaseRamulTree::ScaleMetrics(double xFactor, double yFactor) {
             value = static_cast<std::remove_reference_t<decltype(value)>>(
                 ScaleByFactor(static_cast<int32_t>(value), factor));
     };
-    if (defaultNodeHeight_ != static_cast<uint32_t>(HostScaled(kDesignNodeHeight))) {
+    if (defaultNodeHeight_ != static_cast<uint32_t>(ScaledToHost(kDesignNodeHeight))) {
         const auto scaled = [yFactor](uint32_t h) {
             return std::min<uint32_t>(std::max(0, ScaleByFactor(static_cast<int32_t>(h), yFactor)), kMaxNodeHeight);
         };
-        InUpdate(*this, [&] {
+        InUpdate([&] {
             InterruptValidation();
             ChangeEveryNodeHeight(scaled);
             defaultNodeHeight_ = scaled(defaultNodeHeight_);
@@ -245,12 +230,12 @@ void TBaseRamulTree::ScaleMetrics(double xFactor, double yFactor) {
             InvalidateCache();
         });
     }
-    scale(indent_, HostScaled(kDesignIndent), yFactor);
-    scale(margin_, HostScaled(kDesignMargin), xFactor);
-    scale(textMargin_, HostScaled(kDesignTextMargin), xFactor);
+    scale(indent_, ScaledToHost(kDesignIndent), yFactor);
+    scale(margin_, ScaledToHost(kDesignMargin), xFactor);
+    scale(textMargin_, ScaledToHost(kDesignTextMargin), xFactor);
     scale(selectionCurveRadius_, 0, xFactor);
-    scale(dragHeight_, HostScaled(kDesignDragHeight), yFactor);
-    scale(dragWidth_, HostScaled(kDesignDragWidth), xFactor);
+    scale(dragHeight_, ScaledToHost(kDesignDragHeight), yFactor);
+    scale(dragWidth_, ScaledToHost(kDesignDragWidth), xFactor);
     header_->ScaleByFactors(xFactor, yFactor);
 }
 

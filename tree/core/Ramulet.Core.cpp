@@ -11,7 +11,7 @@ using enum TRamulNodeState;
 
 TBaseRamulTree::TBaseRamulTree(TreeHost& host)
     : host_(host), options_(std::make_unique<TCustomRamulTreeOptions>(this)) {
-    defaultNodeHeight_ = static_cast<uint32_t>(ScaledToHost(25));
+    defaultNodeHeight_ = static_cast<uint32_t>(ScaledToHost(kDesignNodeHeight));
     root_ = static_cast<PRamulNode>(std::calloc(1, sizeof(TRamulNode) + internalDataSize_));
     if (!root_) throw std::bad_alloc();
     root_->States = {vsInitialized, vsExpanded, vsHasChildren, vsVisible, vsHiddenRoot};
@@ -38,13 +38,6 @@ TBaseRamulTree::~TBaseRamulTree() {
     host_.StopTimer(StructureChangeTimer);
     host_.Connect(nullptr);
     std::free(root_);
-}
-
-int32_t TBaseRamulTree::ScaledToHost(int32_t value) const {
-    const int64_t product = static_cast<int64_t>(value) * host_.PixelsPerInch();
-    // Integer multiply-then-divide to the nearest, halves away from zero.
-    const int64_t half = 48;
-    return static_cast<int32_t>(product >= 0 ? (product + half) / 96 : -((-product + half) / 96));
 }
 
 bool TBaseRamulTree::IsReadOnly() const {

@@ -45,6 +45,13 @@ struct TRamulNode {
 };
 static_assert(sizeof(TRamulNode) == 64, "the node record keeps its field widths");
 
+// The node that follows current and its whole subtree in pre-order, within top's subtree
+// (nullptr when the walk is over): walks climb back through the links, without recursion.
+inline PRamulNode NextAfterSubtree(PRamulNode current, PRamulNode top) {
+    while (current != top && !current->NextSibling) current = current->Parent;
+    return current == top ? nullptr : current->NextSibling;
+}
+
 constexpr uint8_t NewNodeAlign = 50;
 constexpr const char* NotEnoughUserDataText =
     "Cannot set initial user data because there is not enough user data space allocated.";
@@ -128,7 +135,7 @@ public:
     bool IsReadOnly() const;
     uint32_t DefaultNodeHeight() const { return defaultNodeHeight_; }
     // A design value at 96 pixels per inch scaled to the host's (to the nearest).
-    int32_t ScaledToHost(int32_t value) const;
+    int32_t ScaledToHost(int32_t value) const { return ScaleDesignValue(value, host_.PixelsPerInch()); }
 
     // ---- Expanding ---------------------------------------------------------------------
     virtual void ToggleNode(PRamulNode node);
@@ -210,6 +217,13 @@ protected:
     // Every node's TotalCount or TotalHeight summed again from its children in one pass.
     void RecomputeTotalCounts();
     void RecomputeTotalHeights();
+    // Runs change inside BeginUpdate/EndUpdate; the bracket closes also when change throws
+    // (an owner's handler may), and an exception of EndUpdate itself passes out.
+    template <typename F>
+    void InUpdate(F change);
+    // The same with a read-only tree's structure lock lifted for the moment.
+    template <typename F>
+    void InUpdateLifted(F change);
 
     TreeHost& host_;
     std::unique_ptr<TCustomRamulTreeOptions> options_;
@@ -354,7 +368,6 @@ protected:
     virtual void RaiseFocusChanged(PRamulNode node, TColumnIndex column);
 
 private:
-    int32_t HostScaled(int32_t designValue) const { return ScaleDesignValue(designValue, host_.PixelsPerInch()); }
     void RepaintUnlessLoading();
     // Every node's height (not the hidden root's) through newHeight(height), without
     // initialising; the totals are not touched.
@@ -371,21 +384,48 @@ private:
     uint32_t autoScrollDelay_ = 1000;
     uint16_t autoScrollInterval_ = 1;
     uint32_t bottomSpace_ = 0;
-    int32_t dragHeight_ = HostScaled(kDesignDragHeight);
-    int32_t dragWidth_ = HostScaled(kDesignDragWidth);
+    int32_t dragHeight_ = ScaledToHost(kDesignDragHeight);
+    int32_t dragWidth_ = ScaledToHost(kDesignDragWidth);
     std::string emptyListMessage_;
     bool enabled_ = true;
     int32_t imagesWidth_ = 0;
     int32_t stateImagesWidth_ = 0;
     uint32_t incrementalSearchTimeout_ = 1000;
-    uint32_t indent_ = static_cast<uint32_t>(HostScaled(kDesignIndent));
-    int32_t margin_ = HostScaled(kDesignMargin);
-    int32_t textMargin_ = HostScaled(kDesignTextMargin);
+    uint32_t indent_ = static_cast<uint32_t>(ScaledToHost(kDesignIndent));
+    int32_t margin_ = ScaledToHost(kDesignMargin);
+    int32_t textMargin_ = ScaledToHost(kDesignTextMargin);
     uint8_t selectionBlendFactor_ = 128;
     uint32_t selectionCurveRadius_ = 0;
     bool wantTabs_ = false;
     int32_t operationCount_ = 0;
     bool cancelRequested_ = false;
 };
+
+template <typename F>
+void TBaseRamulTree::InUpdate(F change) {
+    BeginUpdate();
+    try {
+        change();
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+template <typename F>
+void TBaseRamulTree::InUpdateLifted(F change) {
+    const bool lifted = readOnlyLifted_;
+    InUpdate([&] {
+        readOnlyLifted_ = true;
+        try {
+            change();
+        } catch (...) {
+            readOnlyLifted_ = lifted;
+            throw;
+        }
+        readOnlyLifted_ = lifted;
+    });
+}
 
 }  // namespace quenvail::tree
