@@ -138,5 +138,21 @@ TEST(ThrowingHandler, ReportAtTheBracketsEndStillTurnsRedrawOn) {
     EXPECT_EQ(host.redrawOnCount, 2);
 }
 
+TEST(ThrowingHandler, StateHandlerThrowingAtTheBracketsStartLeavesNoBracketOpen) {
+    FakeTreeHost host;
+    TBaseRamulTree tree(host);
+    tree.OnStateChange = [](TBaseRamulTree*, TRamulTreeStates enter, TRamulTreeStates) {
+        if (enter.Contains(TRamulTreeState::tsUpdating)) throw std::runtime_error("owner failed");
+    };
+    EXPECT_THROW(tree.BeginUpdate(), std::runtime_error);
+    // The caller saw no bracket open, so none may be.
+    EXPECT_EQ(tree.UpdateCount(), 0u);
+    EXPECT_EQ(host.redrawOnCount, host.redrawOffCount);
+    tree.OnStateChange = nullptr;
+    tree.AddChildNode(nullptr);
+    EXPECT_EQ(tree.TotalCount(), 1u);
+    EXPECT_EQ(tree.RootNode()->TotalCount, 2u) << "counts wait for a bracket that never ends";
+}
+
 }  // namespace
 }  // namespace quenvail::tree
