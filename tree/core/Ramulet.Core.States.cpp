@@ -47,7 +47,19 @@ void TBaseRamulTree::BeginUpdate() {
         RaiseUpdating(usUpdate);
     }
     ++updateCount_;
-    ChangeTreeState(tsUpdating, {});
+    try {
+        ChangeTreeState(tsUpdating, {});
+    } catch (...) {
+        // The caller sees no bracket open: none stays open, and drawing comes back on.
+        if (--updateCount_ == 0) ResumeRedraw();
+        throw;
+    }
+}
+
+void TBaseRamulTree::ResumeRedraw() {
+    if (!redrawSuspended_) return;
+    redrawSuspended_ = false;
+    host_.RedrawOn();
 }
 
 void TBaseRamulTree::EndUpdate() {
@@ -60,11 +72,6 @@ void TBaseRamulTree::EndUpdate() {
         }
         EnsureTotalCounts();
         // Drawing comes back on even when an owner's handler below throws.
-        const auto redrawOn = [this] {
-            if (!redrawSuspended_) return;
-            redrawSuspended_ = false;
-            host_.RedrawOn();
-        };
         try {
             ChangeTreeState({}, tsUpdating);
             CompactSelection();
@@ -78,10 +85,10 @@ void TBaseRamulTree::EndUpdate() {
                 SortAll(AutoSortColumn(), AutoSortDirection(), true);
         } catch (...) {
             SetTreeStatesDirect({}, tsUpdating);
-            redrawOn();
+            ResumeRedraw();
             throw;
         }
-        redrawOn();
+        ResumeRedraw();
         if (host_.HasWindow()) host_.InvalidateAll();
     }
     RaiseUpdating(updateCount_ == 0 ? usEnd : usUpdate);

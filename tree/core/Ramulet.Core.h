@@ -235,6 +235,8 @@ private:
     void DestroyChildren(PRamulNode node, std::exception_ptr& failure);
     uint32_t EffectiveHeight(PRamulNode node) const;
     void ApplyPendingRootCount();
+    // Ends the redraw suspension of the outermost bracket, if one is in force.
+    void ResumeRedraw();
 
     PRamulNode root_ = nullptr;
     int32_t nodeDataSize_ = -1;
