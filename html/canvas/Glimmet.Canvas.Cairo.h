@@ -176,7 +176,15 @@ private:
     // Records an entry at the current depth (beyond kMaxLayerEntries only counted).
     void RecordLayer(const TLayerEntry& entry);
 
+    // Sets the transform on the context, after the context's own matrix at BeginPaint. A
+    // matrix cairo cannot invert would put the caller's context into a lasting error, so
+    // drawing under one is sent far off the target instead.
+    void ApplyTransformToContext();
+    // Undoes one recorded entry on the context.
+    void UndoLayer(const TLayerEntry& entry);
+
     cairo_t* cr_ = nullptr;  // not owned
+    cairo_matrix_t baseMatrix_;  // the context's matrix when the paint began
     int32_t width_ = 800, height_ = 600;
     cairo_matrix_t transform_;
     std::array<TSavedState, kMaxSavedStates> savedStates_{};
