@@ -210,6 +210,20 @@ private:
     // Replays the path into the context's path; false when there is none.
     bool ReplayPath();
     void ReleasePath();
+    // Begins a figure at the last figure's start after a close (Glimmet.Canvas.Cairo.Paths.cpp).
+    void EnsureFigure();
+    // The stroke style of paths from the line state, at that width.
+    void ApplyPathStroke(double lineWidth);
+    // Strokes the context's path with the current source in the path stroke style; the path
+    // and the rest of the context's state stay.
+    void StrokeReplayedPath(double lineWidth);
+    // Fills and then strokes the path with the patterns (nullptr: that part is not drawn)
+    // and consumes it; nothing at all outside a drawing.
+    void PaintPath(cairo_pattern_t* fill, bool evenOdd, cairo_pattern_t* stroke, float lineWidth);
+    // Fills the box with the pattern: its rounded path when a radius is above 0, else its
+    // snapped rectangle (Glimmet.Canvas.Cairo.Gradients.cpp).
+    void FillBoxWithPattern(cairo_pattern_t* pattern, const TGlimmetBorderRadii& radii, float x, float y,
+                            float width, float height);
 
     std::unique_ptr<TCairoTextSystem> text_;
 };
