@@ -65,9 +65,9 @@ std::vector<TStop> StopsWithinUnit(const std::vector<TStop>& sorted) {
     return stops;
 }
 
-// How many pieces an interval between two partly transparent colours is cut into: enough to
-// keep the piecewise straight interpolation within a fraction of a colour level.
-constexpr int kAlphaSplits = 16;
+// How many steps an interval between two partly transparent colours is cut into: enough to
+// keep the stepwise straight interpolation within a fraction of a colour level.
+constexpr int kAlphaSteps = 16;
 
 void AddStraightStop(cairo_pattern_t* pattern, const TStop& s, const TStop& colourIfClear) {
     // A clear stop takes its colour from its neighbour: towards it the colour does not change.
@@ -96,13 +96,13 @@ bool AddGradientStops(cairo_pattern_t* pattern, const std::vector<TGlimmetColorP
         const TStop& from = stops[i];
         const TStop& to = stops[i + 1];
         // Equal alphas interpolate alike either way; a clear end keeps the other end's colour
-        // throughout; otherwise the straight colour curves and is followed in pieces.
+        // throughout; otherwise the straight colour curves and is followed in steps.
         const bool sameColour = from.red * to.alpha == to.red * from.alpha &&
                                 from.green * to.alpha == to.green * from.alpha &&
                                 from.blue * to.alpha == to.blue * from.alpha;
-        const int pieces = from.alpha == to.alpha || from.alpha == 0 || to.alpha == 0 || sameColour ? 1 : kAlphaSplits;
+        const int steps = from.alpha == to.alpha || from.alpha == 0 || to.alpha == 0 || sameColour ? 1 : kAlphaSteps;
         if (i == 0) AddStraightStop(pattern, from, to);
-        for (int k = 1; k < pieces; ++k) AddStraightStop(pattern, Mix(from, to, double(k) / pieces), to);
+        for (int k = 1; k < steps; ++k) AddStraightStop(pattern, Mix(from, to, double(k) / steps), to);
         AddStraightStop(pattern, to, from);
         // The next interval starts at this stop again, with the colour seen from that side.
         if (i + 2 < stops.size() && to.alpha == 0) AddStraightStop(pattern, to, stops[i + 2]);
