@@ -105,9 +105,10 @@ inline TPixel PixelAt(cairo_surface_t* surface, int x, int y) {
     uint32_t argb;
     std::memcpy(&argb, row + 4 * x, 4);
     TPixel p;
-    p.alpha = static_cast<int>(argb >> 24);
-    const auto straight = [&](uint32_t premultiplied) {
-        return p.alpha == 0 ? 0 : static_cast<int>((premultiplied * 255 + p.alpha / 2) / p.alpha);
+    const uint32_t alpha = argb >> 24;
+    p.alpha = static_cast<int>(alpha);
+    const auto straight = [alpha](uint32_t premultiplied) {
+        return alpha == 0 ? 0 : static_cast<int>((premultiplied * 255 + alpha / 2) / alpha);
     };
     p.red = straight((argb >> 16) & 0xFF);
     p.green = straight((argb >> 8) & 0xFF);
