@@ -1,7 +1,10 @@
 // The cairo canvas's paths: built as a list of segments, replayed into the context when an
 // operation consumes them, and the stroke style taken from the line state.
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "html/canvas/Glimmet.Canvas.Cairo.PathCut.h"
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
@@ -123,16 +126,30 @@ void TGlimmetCairoCanvas::ClosePath() {
 
 TGlimmetCairoCanvas::TPathFit TGlimmetCairoCanvas::FitPath() const {
     if (cr_ == nullptr || !pathStarted_) return TPathFit::pfNone;
-    bool safe = true;
+    constexpr double far = std::numeric_limits<double>::max();
+    double left = far, top = far, right = -far, bottom = -far;
+    const auto take = [&](float x, float y) {
+        left = std::min<double>(left, x);
+        right = std::max<double>(right, x);
+        top = std::min<double>(top, y);
+        bottom = std::max<double>(bottom, y);
+    };
     for (const TPathSegment& s : path_) {
         // cairo has no room for a point that is no number; the whole path is left empty
         // rather than drawn as some other shape (a clip of it then clips everything away).
         if (!Finite(s.x1) || !Finite(s.y1) || !Finite(s.x2) || !Finite(s.y2) || !Finite(s.x3) || !Finite(s.y3))
             return TPathFit::pfEmpty;
-        if (!safe || s.op == TPathOp::poClose) continue;
-        safe = DeviceSafe(cr_, s.x1, s.y1) &&
-               (s.op != TPathOp::poCurve || (DeviceSafe(cr_, s.x2, s.y2) && DeviceSafe(cr_, s.x3, s.y3)));
+        if (s.op == TPathOp::poClose) continue;
+        take(s.x1, s.y1);
+        if (s.op == TPathOp::poCurve) {
+            take(s.x2, s.y2);
+            take(s.x3, s.y3);
+        }
     }
+    if (left > right) return TPathFit::pfWhole;  // no point at all
+    // Every point lies inside the device image of the bounding box's corners.
+    const bool safe = DeviceSafe(cr_, left, top) && DeviceSafe(cr_, right, top) && DeviceSafe(cr_, left, bottom) &&
+                      DeviceSafe(cr_, right, bottom);
     return safe ? TPathFit::pfWhole : TPathFit::pfCut;
 }
 
@@ -242,29 +259,29 @@ void TGlimmetCairoCanvas::PaintPath(cairo_pattern_t* fill, bool evenOdd, cairo_p
     const TPathFit fit = FitPath();
     // Under a transform cairo cannot use nothing shows.
     const bool drawable = (fit == TPathFit::pfWhole || fit == TPathFit::pfCut) && !transformParked_;
-    if (drawable && fill != nullptr) {
+    if (drawable && (fill != nullptr || stroke != nullptr)) {
+        const bool whole = fit == TPathFit::pfWhole;
         cairo_new_path(cr_);
-        if (fit == TPathFit::pfWhole)
-            AddWholePath();
-        else
-            AddCutArea(1);
-        cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-        cairo_set_source(cr_, fill);
-        cairo_fill(cr_);
-        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
-    }
-    if (drawable && stroke != nullptr) {
-        cairo_save(cr_);
-        cairo_set_source(cr_, stroke);
-        ApplyPathStroke(lineWidth);
-        if (fit == TPathFit::pfWhole) {
-            cairo_new_path(cr_);
-            AddWholePath();
-            cairo_stroke(cr_);
-        } else {
-            StrokeCutPath(lineWidth);
+        // A whole path is added once and kept from the fill for the stroke; a cut one is cut
+        // apart for each, areas and outlines being cut differently.
+        if (whole) AddWholePath();
+        if (fill != nullptr) {
+            if (!whole) AddCutArea(1);
+            cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+            cairo_set_source(cr_, fill);
+            cairo_fill_preserve(cr_);
+            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
         }
-        cairo_restore(cr_);
+        if (stroke != nullptr) {
+            cairo_save(cr_);
+            cairo_set_source(cr_, stroke);
+            ApplyPathStroke(lineWidth);
+            if (whole)
+                cairo_stroke_preserve(cr_);
+            else
+                StrokeCutPath(lineWidth);
+            cairo_restore(cr_);
+        }
     }
     cairo_new_path(cr_);
     ReleasePath();
