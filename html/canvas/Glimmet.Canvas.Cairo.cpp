@@ -3,20 +3,13 @@
 
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
 #include "html/canvas/Glimmet.Canvas.Cairo.Geometry.h"
+#include "html/canvas/Glimmet.Canvas.Cairo.Text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
 
-#if __has_include("html/canvas/Glimmet.Canvas.Cairo.Text.h")
-#include "html/canvas/Glimmet.Canvas.Cairo.Text.h"
-#else
-namespace quenvail::html {
-// Must match the stand-in of Glimmet.Canvas.Cairo.Pending.cpp.
-class TCairoTextSystem {};
-}  // namespace quenvail::html
-#endif
 
 namespace quenvail::html {
 namespace {

@@ -1,0 +1,29 @@
+#pragma once
+// The pop-up menu a tree asks its owner for. The tree never looks inside a menu: it passes an
+// opaque handle that the window layer maps to its own menu object.
+
+#include <cstdint>
+#include <functional>
+
+#include "tree/core/Ramulet.Core.Types.h"
+
+namespace quenvail::tree {
+
+class TBaseRamulTree;
+struct TRamulNode;
+
+// A point in the tree's client coordinates.
+struct TTreePoint {
+    int32_t X = 0, Y = 0;
+    bool operator==(const TTreePoint&) const = default;
+};
+
+// A menu of the window layer; None is no menu.
+enum class TPopupMenuHandle : uintptr_t { None = 0 };
+
+// Asked for the menu of a node (nullptr: no node) at a point. The handler may name a menu and
+// may clear askParent so that the node's parents are not asked.
+using TRTPopupEvent = std::function<void(TBaseRamulTree* sender, TRamulNode* node, TColumnIndex column,
+                                         const TTreePoint& p, bool& askParent, TPopupMenuHandle& popupMenu)>;
+
+}  // namespace quenvail::tree

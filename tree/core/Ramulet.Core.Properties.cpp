@@ -1,0 +1,257 @@
+// The tree's published properties and what their setters do at once, the effects of the
+// option sets, copying the settings of another tree and the automatic layout adjustment.
+
+#include <algorithm>
+#include <type_traits>
+#include <vector>
+
+#include "tree/core/Ramulet.Core.h"
+
+namespace quenvail::tree {
+
+namespace {
+
+using enum TRamulNodeState;
+
+constexpr uint32_t kMaxNodeHeight = 0xFFFF;  // the record's height field is 16 bits
+
+// Runs a change of many nodes inside BeginUpdate/EndUpdate; the bracket is closed also when
+// the change throws (an event handler may), and an exception from EndUpdate itself passes out.
+template <typename F>
+void InUpdate(TBaseRamulTree& tree, F change) {
+    tree.BeginUpdate();
+    try {
+        change();
+    } catch (...) {
+        tree.EndUpdate();
+        throw;
+    }
+    tree.EndUpdate();
+}
+
+}  // namespace
+
+void TBaseRamulTree::RepaintUnlessLoading() {
+    if (!IsLoading() && host_.HasWindow()) host_.InvalidateAll();
+}
+
+template <typename F>
+void TBaseRamulTree::ChangeEveryNodeHeight(F newHeight) {
+    // Pre-order over the existing nodes through the links: no recursion per level.
+    PRamulNode node = root_->FirstChild;
+    while (node) {
+        node->NodeHeight = static_cast<uint16_t>(std::min<uint32_t>(newHeight(node->NodeHeight), kMaxNodeHeight));
+        if (node->FirstChild) {
+            node = node->FirstChild;
+            continue;
+        }
+        while (node != root_ && !node->NextSibling) node = node->Parent;
+        node = node == root_ ? nullptr : node->NextSibling;
+    }
+}
+
+void TBaseRamulTree::RecountShownHeights() {
+    RecomputeTotalHeights();
+    visibleCount_ = CountVisibleChildren(root_);
+}
+
+// ---- Properties -----------------------------------------------------------------------------
+
+void TBaseRamulTree::SetDefaultNodeHeight(uint32_t value) {
+    if (value == 0) value = static_cast<uint32_t>(HostScaled(kDesignNodeHeight));
+    value = std::min(value, kMaxNodeHeight);
+    if (value == defaultNodeHeight_) return;
+    const int64_t difference = int64_t{value} - int64_t{defaultNodeHeight_};
+    root_->NodeHeight = static_cast<uint16_t>(int64_t{root_->NodeHeight} + difference);
+    AdjustTotalHeight(root_, difference, true);
+    defaultNodeHeight_ = value;
+    InvalidateCache();
+    if (updateCount_ == 0 && host_.HasWindow() && !IsLoading()) {
+        ValidateCache();
+        UpdateScrollBars(true);
+        host_.InvalidateAll();
+    }
+}
+
+void TBaseRamulTree::SetDensity(TRTDensity value) {
+    if (value == density_) return;
+    density_ = value;
+    const uint32_t height = std::min<uint32_t>(HostScaled(DensityDesignHeight(value)), kMaxNodeHeight);
+    InUpdate(*this, [&] {
+        InterruptValidation();
+        ChangeEveryNodeHeight([height](uint32_t) { return height; });
+        root_->NodeHeight = static_cast<uint16_t>(height);
+        RecountShownHeights();
+        defaultNodeHeight_ = height;
+        header_->SetHeight(header_->Options().Contains(TRTHeaderOption::hoGroupView) ? 2 * height : height);
+        InvalidateCache();
+    });
+}
+
+void TBaseRamulTree::SetAnimationDuration(uint32_t milliseconds) {
+    if (milliseconds == animationDuration_) return;
+    animationDuration_ = milliseconds;
+    TRTAnimationOptions animation = options_->AnimationOptions();
+    animation.Set(TRTAnimationOption::toAnimatedToggle, milliseconds != 0);
+    options_->SetAnimationOptions(animation);
+}
+
+void TBaseRamulTree::SetAutoScrollInterval(uint32_t milliseconds) {
+    autoScrollInterval_ = static_cast<uint16_t>(std::clamp<uint32_t>(milliseconds, 1, 1000));
+}
+
+void TBaseRamulTree::SetBottomSpace(uint32_t pixels) {
+    if (pixels == bottomSpace_) return;
+    bottomSpace_ = pixels;
+    UpdateScrollBars(true);
+}
+
+void TBaseRamulTree::SetEmptyListMessage(const std::string& text) {
+    if (text == emptyListMessage_) return;
+    emptyListMessage_ = text;
+    RepaintUnlessLoading();
+}
+
+void TBaseRamulTree::SetEnabled(bool value) {
+    if (value == enabled_) return;
+    enabled_ = value;
+    RepaintUnlessLoading();
+}
+
+void TBaseRamulTree::SetImagesWidth(int32_t pixels) {
+    if (pixels == imagesWidth_) return;
+    imagesWidth_ = pixels;
+    RepaintUnlessLoading();
+}
+
+void TBaseRamulTree::SetStateImagesWidth(int32_t pixels) {
+    if (pixels == stateImagesWidth_) return;
+    stateImagesWidth_ = pixels;
+    RepaintUnlessLoading();
+}
+
+void TBaseRamulTree::SetIndent(uint32_t pixels) {
+    if (pixels == indent_) return;
+    indent_ = pixels;
+    if (!IsLoading() && updateCount_ == 0 && host_.HasWindow()) {
+        UpdateScrollBars(true);
+        host_.InvalidateAll();
+    }
+}
+
+void TBaseRamulTree::SetMargin(int32_t pixels) {
+    if (pixels == margin_) return;
+    margin_ = pixels;
+    RepaintUnlessLoading();
+}
+
+void TBaseRamulTree::SetTextMargin(int32_t pixels) {
+    if (pixels == textMargin_) return;
+    textMargin_ = pixels;
+    RepaintUnlessLoading();
+}
+
+void TBaseRamulTree::SetSelectionCurveRadius(uint32_t pixels) {
+    if (pixels == selectionCurveRadius_) return;
+    selectionCurveRadius_ = pixels;
+    RepaintUnlessLoading();
+}
+
+// ---- Option effects -------------------------------------------------------------------------
+
+void TBaseRamulTree::PaintOptionsChanged(TRTPaintOptions before, TRTPaintOptions after) {
+    if (IsLoading()) return;
+    const auto switched = [&](TRTPaintOption o) { return before.Contains(o) != after.Contains(o); };
+    // Filtered nodes now count (or stop counting) in the heights and the shown nodes.
+    if (switched(TRTPaintOption::toShowFilteredNodes)) FilteredDisplayChanged();
+    if (!host_.HasWindow()) return;
+    if (switched(TRTPaintOption::toThemeAware)) {
+        if (after.Contains(TRTPaintOption::toThemeAware))
+            ChangeTreeState(TRamulTreeState::tsUseThemes, {});
+        else
+            ChangeTreeState({}, TRamulTreeState::tsUseThemes);
+    }
+    if (switched(TRTPaintOption::toChildrenAbove)) {
+        InvalidateCache();
+        if (updateCount_ == 0) ValidateCache();
+    }
+    host_.InvalidateAll();
+}
+
+void TBaseRamulTree::AutoOptionsChanged(TRTAutoOptions before, TRTAutoOptions after) {
+    if (IsLoading()) return;
+    if (before.Contains(TRTAutoOption::toAutoSpanColumns) != after.Contains(TRTAutoOption::toAutoSpanColumns) &&
+        host_.HasWindow())
+        host_.InvalidateAll();
+}
+
+void TBaseRamulTree::SelectionOptionsChanged(TRTSelectionOptions before, TRTSelectionOptions after) {
+    if (IsLoading()) return;
+    const auto newlySet = [&](TRTSelectionOption o) { return after.Contains(o) && !before.Contains(o); };
+    if (before.Contains(TRTSelectionOption::toMultiSelect) != after.Contains(TRTSelectionOption::toMultiSelect) ||
+        newlySet(TRTSelectionOption::toLevelSelectConstraint) ||
+        newlySet(TRTSelectionOption::toSiblingSelectConstraint))
+        ClearSelection();
+}
+
+void TBaseRamulTree::MiscOptionsChanged(TRTMiscOptions before, TRTMiscOptions after) {
+    if (IsLoading() || !host_.HasWindow()) return;
+    if (before.Contains(TRTMiscOption::toCheckSupport) != after.Contains(TRTMiscOption::toCheckSupport))
+        host_.InvalidateAll();
+    // toFullRepaintOnResize decides how the window layer repaints on resizing; it reads the
+    // option itself when it sizes the window.
+}
+
+// ---- Copying and scaling ----------------------------------------------------------------------
+
+void TBaseRamulTree::Assign(const TBaseRamulTree& source) {
+    if (&source == this) return;
+    if (IsReadOnly()) throw ERamulTreeError("A read-only tree cannot take the settings of another tree");
+    SetAutoScrollDelay(source.AutoScrollDelay());
+    SetAutoScrollInterval(source.AutoScrollInterval());
+    SetChangeDelay(source.ChangeDelay());
+    SetDefaultNodeHeight(source.DefaultNodeHeight());
+    header_->Assign(source.Header());
+    SetIndent(source.Indent());
+    SetMargin(source.Margin());
+    SetNodeDataSize(source.NodeDataSize());
+    SetTreeOptions(source.TreeOptions());
+    SetRootNodeCount(source.RootNodeCount());
+    SetEnabled(source.Enabled());
+    SetSelectionCurveRadius(source.SelectionCurveRadius());
+    SetSelectionBlendFactor(source.SelectionBlendFactor());
+    SetEmptyListMessage(source.EmptyListMessage());
+    SetImagesWidth(source.ImagesWidth());
+    SetStateImagesWidth(source.StateImagesWidth());
+}
+
+void TBaseRamulTree::ScaleMetrics(double xFactor, double yFactor) {
+    // A value the owner kept at its scaled initial value is left to the resolution rule.
+    const auto scale = [](auto& value, int32_t initial, double factor) {
+        if (static_cast<int64_t>(value) != initial)
+            value = static_cast<std::remove_reference_t<decltype(value)>>(
+                ScaleByFactor(static_cast<int32_t>(value), factor));
+    };
+    if (defaultNodeHeight_ != static_cast<uint32_t>(HostScaled(kDesignNodeHeight))) {
+        const auto scaled = [yFactor](uint32_t h) {
+            return std::min<uint32_t>(std::max(0, ScaleByFactor(static_cast<int32_t>(h), yFactor)), kMaxNodeHeight);
+        };
+        InUpdate(*this, [&] {
+            InterruptValidation();
+            ChangeEveryNodeHeight(scaled);
+            defaultNodeHeight_ = scaled(defaultNodeHeight_);
+            root_->NodeHeight = static_cast<uint16_t>(defaultNodeHeight_);
+            RecountShownHeights();
+            InvalidateCache();
+        });
+    }
+    scale(indent_, HostScaled(kDesignIndent), yFactor);
+    scale(margin_, HostScaled(kDesignMargin), xFactor);
+    scale(textMargin_, HostScaled(kDesignTextMargin), xFactor);
+    scale(selectionCurveRadius_, 0, xFactor);
+    scale(dragHeight_, HostScaled(kDesignDragHeight), yFactor);
+    scale(dragWidth_, HostScaled(kDesignDragWidth), xFactor);
+    header_->ScaleByFactors(xFactor, yFactor);
+}
+
+}  // namespace quenvail::tree

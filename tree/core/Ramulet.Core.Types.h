@@ -1,0 +1,79 @@
+#pragma once
+// The value types of the tree control: node and tree state sets, change reasons, update
+// states, check boxes, column indexes and the control's error.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/rtl/Rtl.Exceptions.h"
+#include "tree/core/Ramulet.Sets.h"
+
+namespace quenvail::tree {
+
+// Misuse of the tree (a call the tree cannot honour).
+class ERamulTreeError : public rtl::Exception {
+public:
+    using rtl::Exception::Exception;
+};
+
+// Signed index of a column in creation order: -1 no column (the tree works as one column),
+// -2 no valid column.
+using TColumnIndex = int32_t;
+constexpr TColumnIndex NoColumn = -1;
+constexpr TColumnIndex InvalidColumn = -2;
+
+// States of one node, in bit order. The last member marks the hidden root and is never set
+// on any other node.
+enum class TRamulNodeState : uint8_t {
+    vsInitialized, vsChecking, vsDisabled, vsDeleting, vsExpanded, vsHasChildren, vsVisible,
+    vsSelected, vsOnFreeNodeCallRequired, vsAllChildrenHidden, vsClearing, vsMultiline,
+    vsHeightMeasured, vsToggling, vsFiltered, vsHiddenRoot,
+};
+using TRamulNodeStates = TEnumSet<TRamulNodeState, uint16_t>;
+
+// What the owner may ask for when a node is initialised, in bit order.
+enum class TRamulNodeInitState : uint8_t {
+    ivsDisabled, ivsExpanded, ivsHasChildren, ivsMultiline, ivsSelected, ivsFiltered, ivsReInit,
+};
+using TRamulNodeInitStates = TEnumSet<TRamulNodeInitState, uint8_t>;
+
+// The tree's transient states, in bit order (48 members).
+enum class TRamulTreeState : uint8_t {
+    tsCancelHintAnimation, tsChangePending, tsCheckPropagation, tsCollapsing,
+    tsToggleFocusedSelection, tsClearPending, tsDrawSelPending, tsDrawSelecting, tsExpanding,
+    tsNodeHeightTracking, tsNodeHeightTrackPending, tsHint, tsInAnimation,
+    tsIncrementalSearching, tsIncrementalSearchPending, tsIterating, tsKeyCheckPending,
+    tsLeftButtonDown, tsLeftDblClick, tsMouseCheckPending, tsMiddleButtonDown, tsMiddleDblClick,
+    tsNeedRootCountUpdate, tsPainting, tsRightButtonDown, tsRightDblClick, tsPopupMenuShown,
+    tsScrolling, tsScrollPending, tsSizing, tsStopValidation, tsStructureChangePending,
+    tsSynchMode, tsThumbTracking, tsWheelScrolling, tsToggling, tsUpdateHiddenChildrenNeeded,
+    tsUpdating, tsUseCache, tsUserDragObject, tsUseThemes, tsValidating,
+    tsPreviouslySelectedLocked, tsValidationNeeded, tsDragging, tsDragPending, tsDragFinished,
+    tsWindowCreating,
+};
+constexpr unsigned TreeStateCount = 48;
+using TRamulTreeStates = TEnumSet<TRamulTreeState, uint64_t>;
+
+enum class TChangeReason : uint8_t {
+    crIgnore, crAccumulated, crChildAdded, crChildDeleted, crNodeAdded, crNodeCopied, crNodeMoved,
+};
+
+enum class TRTUpdateState : uint8_t { usBegin, usBeginSynch, usSynch, usUpdate, usEnd, usEndSynch };
+
+enum class TCheckState : uint8_t {
+    csUncheckedNormal, csUncheckedPressed, csCheckedNormal, csCheckedPressed, csMixedNormal,
+    csMixedPressed,
+};
+
+enum class TCheckType : uint8_t { ctNone, ctTriStateCheckBox, ctCheckBox, ctRadioButton };
+
+enum class TRTOperationKind : uint8_t { okAutoFitColumns, okGetMaxColumnWidth, okSortNode, okSortTree };
+
+enum class TSortDirection : uint8_t { sdAscending, sdDescending };
+
+// Names for logs and test messages.
+const char* TreeStateName(TRamulTreeState state);
+const char* ChangeReasonName(TChangeReason reason);
+const char* UpdateStateName(TRTUpdateState state);
+
+}  // namespace quenvail::tree

@@ -1,0 +1,390 @@
+#pragma once
+// The tree/grid control's core: the node store, the state set, the update bracket and the
+// change notifications. The control reaches its window only through a TreeHost.
+//
+// Nodes are records that the tree allocates itself, each one block holding the record, the
+// internal data area of descendant classes and the owner's user data. Node counts and
+// height totals are kept incrementally along the parent chain. No operation recurses once per
+// tree level: walks use the sibling and parent links.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tree/core/Ramulet.Core.Checks.h"
+#include "tree/core/Ramulet.Core.Events.h"
+#include "tree/core/Ramulet.Core.Header.h"
+#include "tree/core/Ramulet.Core.Metrics.h"
+#include "tree/core/Ramulet.Core.Options.h"
+#include "tree/core/Ramulet.Core.Popup.h"
+#include "tree/core/Ramulet.Core.Types.h"
+#include "tree/core/Ramulet.TreeHost.h"
+
+namespace quenvail::tree {
+
+// The node record; the internal data area and the user data follow it in the same block.
+struct TRamulNode {
+    uint32_t Index;       // position among its siblings
+    uint32_t ChildCount;  // children that exist
+    uint16_t NodeHeight;  // the node's own row
+    TRamulNodeStates States;
+    uint8_t Align;  // alignment of images and button; 50 for a new node
+    TCheckState CheckState;
+    TCheckType CheckType;
+    uint32_t TotalCount;   // the node and all its descendants (inside an update bracket the
+                           // ancestors of new nodes catch up when it ends; see TotalCount())
+    uint32_t TotalHeight;  // own height (when it counts) plus the visible children's totals while expanded
+    TRamulNode* Parent;    // nullptr for the hidden root
+    TRamulNode* PrevSibling;
+    TRamulNode* NextSibling;
+    TRamulNode* FirstChild;
+    TRamulNode* LastChild;
+};
+static_assert(sizeof(TRamulNode) == 64, "the node record keeps its field widths");
+
+constexpr uint8_t NewNodeAlign = 50;
+constexpr const char* NotEnoughUserDataText =
+    "Cannot set initial user data because there is not enough user data space allocated.";
+
+class TBaseRamulTree : public TRamulTreeEvents, private TreeHostSink {
+public:
+    explicit TBaseRamulTree(TreeHost& host);
+    // Clears every node (raising OnFreeNode where required) and disconnects from the host.
+    // A descendant that overrides RaiseFreeNode clears the tree in its own destructor.
+    virtual ~TBaseRamulTree();
+    TBaseRamulTree(const TBaseRamulTree&) = delete;
+    TBaseRamulTree& operator=(const TBaseRamulTree&) = delete;
+
+    TreeHost& Host() const { return host_; }
+
+    // ---- Node store ----------------------------------------------------------------------
+    virtual PRamulNode AddChildNode(PRamulNode parent, uint64_t userData = 0);
+    virtual void Clear();
+    virtual void DeleteSelection();
+    void DeleteNode(PRamulNode node, bool reindex = true);
+    void DeleteChildren(PRamulNode node, bool resetHasChildren = false);
+    void SetChildCount(PRamulNode node, uint32_t newCount);
+    uint32_t ChildCount(PRamulNode node) const;
+    uint32_t RootNodeCount() const;
+    void SetRootNodeCount(uint32_t value);
+    PRamulNode NodeParent(PRamulNode node) const;
+    PRamulNode RootNode() const { return root_; }
+    bool IsRoot(PRamulNode node) const { return node && node->States.Contains(TRamulNodeState::vsHiddenRoot); }
+    // The user data of a node; marks it for OnFreeNode. nullptr for nil, the root and a
+    // size of 0 or less.
+    void* NodeData(PRamulNode node);
+    int32_t NodeDataSize() const { return nodeDataSize_; }
+    void SetNodeDataSize(int32_t value);
+    uint32_t InternalDataSize() const { return internalDataSize_; }
+    // Reserves room behind every node record for a descendant class; only while the tree
+    // holds no nodes. Answers the offset of the area from the node's start.
+    uint32_t AllocateInternalDataArea(uint32_t size);
+    // Nodes in the tree (the root not counted); brings deferred counts up to date.
+    uint32_t TotalCount();
+    uint32_t VisibleCount() const { return visibleCount_; }
+
+    virtual void InitNode(PRamulNode node);
+    virtual void InitChildren(PRamulNode node);
+    virtual void ReinitNode(PRamulNode node, bool recursive);
+    virtual void ReinitChildren(PRamulNode node, bool recursive);
+    virtual void ResetNode(PRamulNode node);
+    void InitChildNodes(PRamulNode node, bool recursive);
+
+    // Visible, with every ancestor expanded and visible (the root counts as both).
+    bool IsFullyVisible(PRamulNode node) const;
+    // Filtered and filtered nodes are hidden.
+    bool IsFilteredOut(PRamulNode node) const;
+    // After toShowFilteredNodes changed: every filtered node's row joins or leaves the totals
+    // and the number of shown nodes.
+    void FilteredDisplayChanged();
+
+    // A loading bracket: RootNodeCount set inside it takes effect at its end.
+    void BeginLoading();
+    void EndLoading();
+    bool IsLoading() const { return loading_; }
+
+    // ---- States, update bracket, change notification ---------------------------------------
+    TRamulTreeStates TreeStates() const;
+    bool HasTreeState(TRamulTreeState state) const;
+    virtual void ChangeTreeState(TRamulTreeStates enter, TRamulTreeStates leave);
+    bool IsMouseSelecting() const;
+    virtual void BeginUpdate();
+    virtual void EndUpdate();
+    uint32_t UpdateCount() const { return updateCount_; }
+    uint32_t ChangeDelay() const { return changeDelay_; }
+    void SetChangeDelay(uint32_t milliseconds) { changeDelay_ = milliseconds; }
+    PRamulNode LastStructureChangeNode() const { return lastStructureChangeNode_; }
+    TChangeReason LastStructureChangeReason() const { return lastStructureChangeReason_; }
+    PRamulNode LastChangedNode() const { return lastChangedNode_; }
+    virtual void StructureChange(PRamulNode node, TChangeReason reason);
+    // A plain change of a node (nullptr: several nodes), delivered as OnChange.
+    virtual void Change(PRamulNode node);
+
+    // ---- Options and properties ------------------------------------------------------------
+    TCustomRamulTreeOptions& TreeOptions() const { return *options_; }
+    bool IsReadOnly() const;
+    uint32_t DefaultNodeHeight() const { return defaultNodeHeight_; }
+    // A design value at 96 pixels per inch scaled to the host's (to the nearest).
+    int32_t ScaledToHost(int32_t value) const;
+
+    // ---- Expanding ---------------------------------------------------------------------
+    virtual void ToggleNode(PRamulNode node);
+
+    // ---- Sorting -----------------------------------------------------------------------
+    virtual void SortChildren(PRamulNode node, TColumnIndex column, TSortDirection direction, bool doInit);
+    virtual void SortAll(TColumnIndex column, TSortDirection direction, bool doInit);
+
+    // ---- Selection and focus -----------------------------------------------------------
+    uint32_t SelectedCount() const;
+    std::vector<PRamulNode> SelectedNodes() const;
+    virtual void AddToSelection(PRamulNode node);
+    virtual void RemoveFromSelection(PRamulNode node);
+    virtual void ClearSelection();
+    PRamulNode FocusedNode() const { return focusedNode_; }
+
+    // ---- Position cache ----------------------------------------------------------------
+    bool TopLevelIndexStale() const { return topLevelIndexStale_; }
+
+protected:
+    // Overridable operations behind the structure.
+    virtual void AdjustTotalCount(PRamulNode node, int64_t value, bool relative);
+    virtual void AdjustTotalHeight(PRamulNode node, int64_t value, bool relative);
+    virtual uint32_t CountVisibleChildren(PRamulNode node) const;
+    virtual void UpdateHiddenChildrenFlag(PRamulNode node);
+    virtual void FreeNode(PRamulNode node);
+    virtual void DisconnectNode(PRamulNode node, bool keepFocus, bool reindex);
+    virtual void InterruptValidation();
+    virtual void InvalidateCache();
+    virtual void ValidateCache();
+    virtual void NoteChange(bool isStructureChange, PRamulNode node, TChangeReason reason);
+    virtual void UpdateScrollBars(bool repaint);
+    virtual void InvalidateToBottom(PRamulNode node);
+    virtual void InvalidateNode(PRamulNode node);
+    // The column that auto-sorting uses; below 0 means none.
+    virtual TColumnIndex AutoSortColumn() const { return InvalidColumn; }
+    virtual TSortDirection AutoSortDirection() const { return TSortDirection::sdAscending; }
+
+    // Selection internals.
+    virtual bool InternalAddToSelection(PRamulNode node);
+    virtual void InternalRemoveFromSelection(PRamulNode node);
+    virtual void InternalClearSelection();
+    // Drops the entries removed during an update.
+    void CompactSelection();
+
+    // Raisers: each raises its event with the listed defaults.
+    virtual void RaiseInitNode(PRamulNode parent, PRamulNode node, TRamulNodeInitStates& initStates);
+    virtual void RaiseInitChildren(PRamulNode node, uint32_t& childCount);
+    virtual void RaiseFreeNode(PRamulNode node);
+    virtual void RaiseResetNode(PRamulNode node);
+    virtual void RaiseGetNodeDataSize(int32_t& size);
+    virtual void RaiseStructureChange(PRamulNode node, TChangeReason reason);
+    virtual void RaiseUpdating(TRTUpdateState state);
+    virtual void RaiseChange(PRamulNode node);
+    virtual bool RaiseExpanding(PRamulNode node);
+    virtual bool RaiseCollapsing(PRamulNode node);
+    virtual void RaiseExpanded(PRamulNode node);
+    virtual void RaiseCollapsed(PRamulNode node);
+    virtual void RaiseMeasureItem(html::TGlimmetCanvas* canvas, PRamulNode node, int32_t& nodeHeight);
+    virtual void RaiseAddToSelection(PRamulNode node);
+    virtual void RaiseRemoveFromSelection(PRamulNode node);
+
+    // A timer of the host fired.
+    void HostTimerFired(uint32_t timerId) override;
+
+    bool IsDestroying() const { return destroying_; }
+    // A read-only tree refuses structural changes, except while it is destroyed or while the
+    // tree itself lifts the lock for a moment.
+    bool StructureLocked() const;
+    // Sets or clears states without OnStateChange.
+    void SetTreeStatesDirect(TRamulTreeStates enter, TRamulTreeStates leave);
+    // The hidden-children flag of a parent whose children's visibility changed: at once, or at
+    // the end of the current update.
+    void HiddenChildrenChanged(PRamulNode parent);
+    void UpdateAllHiddenChildrenFlags();
+    // Counts deferred inside an update bracket are made exact (operations that read another
+    // node's TotalCount inside a bracket call this first).
+    void EnsureTotalCounts();
+    // Every node's TotalCount or TotalHeight summed again from its children in one pass.
+    void RecomputeTotalCounts();
+    void RecomputeTotalHeights();
+
+    TreeHost& host_;
+    std::unique_ptr<TCustomRamulTreeOptions> options_;
+    uint32_t defaultNodeHeight_;
+
+private:
+    PRamulNode NewNode();
+    void ReleaseNode(PRamulNode node);
+    void DestroyChildren(PRamulNode node);
+    uint32_t EffectiveHeight(PRamulNode node) const;
+    void ApplyPendingRootCount();
+
+    PRamulNode root_ = nullptr;
+    int32_t nodeDataSize_ = -1;
+    uint32_t internalDataSize_ = 0;
+    uint32_t visibleCount_ = 0;
+    bool countsStale_ = false;
+    bool loading_ = false;
+    uint32_t pendingRootCount_ = 0;
+    bool destroying_ = false;
+    bool readOnlyLifted_ = false;
+
+    mutable std::recursive_mutex stateLock_;
+    TRamulTreeStates states_;
+    uint32_t updateCount_ = 0;
+    bool redrawSuspended_ = false;
+    uint32_t changeDelay_ = 0;
+    PRamulNode lastStructureChangeNode_ = nullptr;
+    TChangeReason lastStructureChangeReason_ = TChangeReason::crIgnore;
+    PRamulNode lastChangedNode_ = nullptr;
+
+    // The selection: node addresses in ascending order; an entry whose low bit is set was
+    // removed during an update and goes when the update ends.
+    std::vector<uintptr_t> selection_;
+    bool selectionHasRemoved_ = false;
+    PRamulNode focusedNode_ = nullptr;
+    PRamulNode rangeAnchor_ = nullptr;
+
+    bool topLevelIndexStale_ = true;
+
+    // ---- Properties, option effects, operation bracket, pop-up menus and checks ------------
+    // Defined in Ramulet.Core.Properties.cpp and Ramulet.Core.Operations.cpp. Their fields
+    // come last so that their initial values can read the host.
+public:
+    // Gives the tree the option sets of another options object, through the setters.
+    void SetTreeOptions(const TCustomRamulTreeOptions& source) { source.AssignTo(*options_); }
+    TRTHeader& Header() const { return *header_; }
+
+    // 0 means the design height scaled to the host. Existing nodes keep their heights; the
+    // hidden root follows the default.
+    void SetDefaultNodeHeight(uint32_t value);
+    // Gives every node, the default and the header the density's height (the header twice
+    // that under hoGroupView). Setting the current density does nothing.
+    TRTDensity Density() const { return density_; }
+    void SetDensity(TRTDensity value);
+    // A duration other than 0 switches animated toggling on, 0 switches it off.
+    uint32_t AnimationDuration() const { return animationDuration_; }
+    void SetAnimationDuration(uint32_t milliseconds);
+    uint32_t AutoExpandDelay() const { return autoExpandDelay_; }
+    void SetAutoExpandDelay(uint32_t milliseconds) { autoExpandDelay_ = milliseconds; }
+    uint32_t AutoScrollDelay() const { return autoScrollDelay_; }
+    void SetAutoScrollDelay(uint32_t milliseconds) { autoScrollDelay_ = milliseconds; }
+    // 1 to 1000 milliseconds; values outside are brought to the nearer end.
+    uint16_t AutoScrollInterval() const { return autoScrollInterval_; }
+    void SetAutoScrollInterval(uint32_t milliseconds);
+    uint32_t BottomSpace() const { return bottomSpace_; }
+    void SetBottomSpace(uint32_t pixels);
+    int32_t DragHeight() const { return dragHeight_; }
+    void SetDragHeight(int32_t pixels) { dragHeight_ = pixels; }
+    int32_t DragWidth() const { return dragWidth_; }
+    void SetDragWidth(int32_t pixels) { dragWidth_ = pixels; }
+    const std::string& EmptyListMessage() const { return emptyListMessage_; }
+    void SetEmptyListMessage(const std::string& text);
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool value);
+    int32_t ImagesWidth() const { return imagesWidth_; }
+    void SetImagesWidth(int32_t pixels);
+    int32_t StateImagesWidth() const { return stateImagesWidth_; }
+    void SetStateImagesWidth(int32_t pixels);
+    uint32_t IncrementalSearchTimeout() const { return incrementalSearchTimeout_; }
+    void SetIncrementalSearchTimeout(uint32_t milliseconds) { incrementalSearchTimeout_ = milliseconds; }
+    uint32_t Indent() const { return indent_; }
+    void SetIndent(uint32_t pixels);
+    int32_t Margin() const { return margin_; }
+    void SetMargin(int32_t pixels);
+    int32_t TextMargin() const { return textMargin_; }
+    void SetTextMargin(int32_t pixels);
+    uint8_t SelectionBlendFactor() const { return selectionBlendFactor_; }
+    void SetSelectionBlendFactor(uint8_t value) { selectionBlendFactor_ = value; }
+    uint32_t SelectionCurveRadius() const { return selectionCurveRadius_; }
+    void SetSelectionCurveRadius(uint32_t pixels);
+    bool WantTabs() const { return wantTabs_; }
+    void SetWantTabs(bool value) { wantTabs_ = value; }
+
+    // Copies the settings of another tree (not its nodes: its root count makes new
+    // uninitialised top-level nodes). A read-only tree refuses with ERamulTreeError.
+    virtual void Assign(const TBaseRamulTree& source);
+    // An automatic layout adjustment by factors: the metrics that differ from their scaled
+    // initial values are multiplied (halves to even), then the header scales its own.
+    virtual void ScaleMetrics(double xFactor, double yFactor);
+
+    // The operation bracket of long operations (sorting, fitting columns); nestable.
+    void StartOperation(TRTOperationKind kind);
+    void EndOperation(TRTOperationKind kind);
+    int32_t OperationCount() const { return operationCount_; }
+    // The owner asks the running operation to stop; read through OperationCanceled.
+    void CancelOperation();
+    bool OperationCanceled() const { return operationCount_ > 0 && cancelRequested_; }
+
+    // Asks OnGetPopupMenu for the node's menu, then for its parents' while none is found and
+    // the handler leaves askParent set. Without a node: one question with no column.
+    virtual TPopupMenuHandle FindNodePopupMenu(PRamulNode node, TColumnIndex column, const TTreePoint& p);
+    virtual TCheckState NextCheckState(TCheckType type, TCheckState state);
+    // With a node, its own check type and state, its enabled state and whether it is hot
+    // count; without one, the arguments (never hot).
+    virtual int32_t GetCheckImageIndex(PRamulNode node, TCheckType type, TCheckState state, bool enabled);
+
+protected:
+    friend class TCustomRamulTreeOptions;
+    // What a changed option set means for the tree; called after the new value is stored.
+    virtual void PaintOptionsChanged(TRTPaintOptions before, TRTPaintOptions after);
+    virtual void AutoOptionsChanged(TRTAutoOptions before, TRTAutoOptions after);
+    virtual void SelectionOptionsChanged(TRTSelectionOptions before, TRTSelectionOptions after);
+    virtual void MiscOptionsChanged(TRTMiscOptions before, TRTMiscOptions after);
+    // The node under the mouse; none until mouse tracking is built.
+    virtual PRamulNode HotNode() const { return nullptr; }
+    // A column that exists, is visible and may take the focus; none until columns are built.
+    virtual bool ColumnAcceptsFocus(TColumnIndex /*column*/) const { return false; }
+
+    virtual bool RaiseNodeMoving(PRamulNode node, PRamulNode target);
+    virtual bool RaiseNodeCopying(PRamulNode node, PRamulNode target);
+    virtual void RaiseNodeMoved(PRamulNode node);
+    virtual void RaiseNodeCopied(PRamulNode node);
+    virtual int32_t RaiseCompareNodes(PRamulNode node1, PRamulNode node2, TColumnIndex column);
+    virtual void RaiseStartOperation(TRTOperationKind kind);
+    virtual void RaiseEndOperation(TRTOperationKind kind);
+    // False without asking on a read-only tree.
+    virtual bool RaiseChecking(PRamulNode node, TCheckState& newState);
+    virtual void RaiseChecked(PRamulNode node);
+    virtual bool RaiseFocusChanging(PRamulNode oldNode, PRamulNode newNode, TColumnIndex oldColumn,
+                                    TColumnIndex newColumn);
+    virtual void RaiseFocusChanged(PRamulNode node, TColumnIndex column);
+
+private:
+    int32_t HostScaled(int32_t designValue) const { return ScaleDesignValue(designValue, host_.PixelsPerInch()); }
+    void RepaintUnlessLoading();
+    // Every node's height (not the hidden root's) through newHeight(height), without
+    // initialising; the totals are not touched.
+    template <typename F>
+    void ChangeEveryNodeHeight(F newHeight);
+    // Height totals and the shown-node count from the node heights, states and options, in
+    // one walk over the whole tree.
+    void RecountShownHeights();
+
+    std::unique_ptr<TRTHeader> header_ = std::make_unique<TRTHeader>(host_.PixelsPerInch());
+    TRTDensity density_ = TRTDensity::vdStandard;  // stored without applying it
+    uint32_t animationDuration_ = 200;              // stored without switching animation on
+    uint32_t autoExpandDelay_ = 1000;
+    uint32_t autoScrollDelay_ = 1000;
+    uint16_t autoScrollInterval_ = 1;
+    uint32_t bottomSpace_ = 0;
+    int32_t dragHeight_ = HostScaled(kDesignDragHeight);
+    int32_t dragWidth_ = HostScaled(kDesignDragWidth);
+    std::string emptyListMessage_;
+    bool enabled_ = true;
+    int32_t imagesWidth_ = 0;
+    int32_t stateImagesWidth_ = 0;
+    uint32_t incrementalSearchTimeout_ = 1000;
+    uint32_t indent_ = static_cast<uint32_t>(HostScaled(kDesignIndent));
+    int32_t margin_ = HostScaled(kDesignMargin);
+    int32_t textMargin_ = HostScaled(kDesignTextMargin);
+    uint8_t selectionBlendFactor_ = 128;
+    uint32_t selectionCurveRadius_ = 0;
+    bool wantTabs_ = false;
+    int32_t operationCount_ = 0;
+    bool cancelRequested_ = false;
+};
+
+}  // namespace quenvail::tree

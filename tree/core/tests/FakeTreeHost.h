@@ -1,0 +1,84 @@
+#pragma once
+// A host for trees under test: a window whose answers the test sets, a record of what the
+// tree asked of it, and a clock that only moves when the test advances it, firing the
+// timers that fall due on the way in time order.
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "tree/core/Ramulet.TreeHost.h"
+
+namespace quenvail::tree::testing {
+
+class FakeTreeHost : public TreeHost {
+public:
+    void Connect(TreeHostSink* sink) override { sink_ = sink; }
+
+    bool HasWindow() const override { return hasWindow; }
+    bool IsVisible() const override { return visible; }
+    bool IsFocused() const override { return focused; }
+    TTreeSize ClientSize() const override { return clientSize; }
+    int PixelsPerInch() const override { return pixelsPerInch; }
+
+    void InvalidateRect(const TTreeRect& rect) override { invalidatedRects.push_back(rect); }
+    void InvalidateAll() override { ++invalidateAllCount; }
+    void RedrawOff() override { ++redrawOffCount; }
+    void RedrawOn() override { ++redrawOnCount; }
+
+    void StartTimer(uint32_t timerId, uint32_t intervalMs) override {
+        timers_[timerId] = {intervalMs, now_ + intervalMs};
+    }
+    void StopTimer(uint32_t timerId) override { timers_.erase(timerId); }
+    bool TimerRunning(uint32_t timerId) const { return timers_.count(timerId) != 0; }
+
+    uint64_t Now() const override { return now_; }
+    bool IsMainThread() const override { return true; }
+
+    // Moves the clock forward, firing every timer that falls due (a repeating timer again
+    // each interval) at its own time.
+    void Advance(uint64_t milliseconds) {
+        const uint64_t end = now_ + milliseconds;
+        for (;;) {
+            auto next = std::min_element(timers_.begin(), timers_.end(), [](const auto& a, const auto& b) {
+                return a.second.due < b.second.due;
+            });
+            if (next == timers_.end() || next->second.due > end) break;
+            const uint32_t id = next->first;
+            now_ = next->second.due;
+            next->second.due += std::max<uint32_t>(next->second.interval, 1);
+            firedTimers.push_back({id, now_});
+            if (sink_) sink_->HostTimerFired(id);
+        }
+        now_ = end;
+    }
+
+    struct TFired {
+        uint32_t id;
+        uint64_t at;
+    };
+
+    bool hasWindow = true;
+    bool visible = true;
+    bool focused = false;
+    TTreeSize clientSize{200, 100};
+    int pixelsPerInch = 96;
+
+    std::vector<TTreeRect> invalidatedRects;
+    int invalidateAllCount = 0;
+    int redrawOffCount = 0;
+    int redrawOnCount = 0;
+    std::vector<TFired> firedTimers;
+
+private:
+    struct TTimer {
+        uint32_t interval;
+        uint64_t due;
+    };
+    TreeHostSink* sink_ = nullptr;
+    uint64_t now_ = 1000;
+    std::map<uint32_t, TTimer> timers_;
+};
+
+}  // namespace quenvail::tree::testing

@@ -1,0 +1,286 @@
+#pragma once
+// A bounded stream of tree operations read from bytes, for the seeded op-stream test and the
+// fuzz target alike, with a from-scratch check of everything the tree keeps incrementally and
+// a ledger of the user-data objects behind the nodes.
+//
+// Each step takes three bytes: the operation, an argument and a node pick. Node picks index
+// the existing nodes in breadth-first order; 0 picks nil (the top level).
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "tree/core/Ramulet.Core.h"
+#include "tree/core/tests/FakeTreeHost.h"
+
+namespace quenvail::tree::testing {
+
+class TTreeOpStream {
+public:
+    static constexpr size_t MaxNodes = 400;
+    static constexpr uint32_t MaxBracketDepth = 4;
+
+    TTreeOpStream() : tree_(std::make_unique<TBaseRamulTree>(host_)) { Wire(); }
+
+    // Runs one step; false when fewer than three bytes are left.
+    bool Step(std::span<const uint8_t>& bytes) {
+        if (bytes.size() < 3) return false;
+        const uint8_t op = bytes[0], arg = bytes[1], pick = bytes[2];
+        bytes = bytes.subspan(3);
+        Apply(op, arg, pick);
+        return true;
+    }
+
+    void Apply(uint8_t op, uint8_t arg, uint8_t pickByte) {
+        TBaseRamulTree& t = *tree_;
+        PRamulNode node = Pick(pickByte);
+        switch (op % 21) {
+            case 0:
+            case 1: Add(node, (arg & 1) ? nextId_++ : 0); break;
+            case 2:
+                if (Room()) t.SetChildCount(node, arg % 5);
+                else if (arg % 5 == 0) t.SetChildCount(node, 0);
+                break;
+            case 3:
+                if (Room() || arg % 9 < t.RootNodeCount()) t.SetRootNodeCount(arg % 9);
+                break;
+            case 4: t.DeleteNode(node, true); break;
+            case 5:
+                t.DeleteNode(node, false);
+                gapsPossible_ = true;
+                break;
+            case 6: t.DeleteChildren(node, arg & 1); break;
+            case 7:
+                t.ResetNode(node);
+                if (!node && !t.IsReadOnly()) gapsPossible_ = false;
+                break;
+            case 8: t.ReinitNode(node, arg & 1); break;
+            case 9: initMode_ = arg; break;
+            case 10: t.InitNode(node); break;
+            case 11: t.InitChildNodes(node, arg & 1); break;
+            case 12: t.ToggleNode(node); break;
+            case 13: {
+                auto paint = t.TreeOptions().PaintOptions();
+                paint.Set(TRTPaintOption::toShowFilteredNodes, !paint.Contains(TRTPaintOption::toShowFilteredNodes));
+                t.TreeOptions().SetPaintOptions(paint);
+                break;
+            }
+            case 14: {
+                auto misc = t.TreeOptions().MiscOptions();
+                misc.Set(TRTMiscOption::toReadOnly, !misc.Contains(TRTMiscOption::toReadOnly));
+                t.TreeOptions().SetMiscOptions(misc);
+                break;
+            }
+            case 15: {
+                static constexpr int32_t sizes[] = {-1, 0, 4, 8, 16};
+                const uint32_t before = t.RootNodeCount();
+                const int32_t oldSize = t.NodeDataSize();
+                t.SetNodeDataSize(sizes[arg % 5]);
+                if (t.RootNodeCount() != before) Fail("a new data size changed the top-level count");
+                if (t.NodeDataSize() != oldSize) gapsPossible_ = false;
+                break;
+            }
+            case 16:
+                if (depth_ < MaxBracketDepth) {
+                    t.BeginUpdate();
+                    ++depth_;
+                }
+                break;
+            case 17:
+                if (depth_ > 0) {
+                    t.EndUpdate();
+                    --depth_;
+                }
+                break;
+            case 18:
+                t.Clear();
+                if (!t.IsReadOnly()) gapsPossible_ = false;
+                break;
+            case 19:
+                if (arg & 1) t.DeleteSelection();
+                else t.AddToSelection(node);
+                break;
+            case 20: host_.hasWindow = !host_.hasWindow; break;
+        }
+    }
+
+    // Everything the tree keeps incrementally, recomputed from the links. Counts and
+    // hidden-children flags that an open bracket defers are checked once it closes.
+    std::string Check() {
+        TBaseRamulTree& t = *tree_;
+        PRamulNode root = t.RootNode();
+        const bool settled = depth_ == 0;
+        std::vector<PRamulNode> order{root};
+        std::unordered_map<PRamulNode, bool> open;  // its children are shown
+        open[root] = true;
+        uint32_t shown = 0, selected = 0;
+        for (size_t i = 0; i < order.size(); ++i) {
+            PRamulNode n = order[i];
+            if (n->States.Contains(TRamulNodeState::vsHiddenRoot) != (n == root)) return "root flag misplaced";
+            if (n->States.Contains(TRamulNodeState::vsSelected)) ++selected;
+            PRamulNode previous = nullptr;
+            uint32_t count = 0;
+            bool anyShown = false;
+            for (PRamulNode c = n->FirstChild; c; c = c->NextSibling) {
+                if (c->Parent != n) return "child with a wrong parent";
+                if (c->PrevSibling != previous) return "broken sibling link";
+                if (previous && c->Index <= previous->Index) return "indexes out of order";
+                if (!gapsPossible_ && c->Index != count) return "indexes not contiguous";
+                if (++count > MaxNodes * 4) return "child list does not end";
+                const bool visible = c->States.Contains(TRamulNodeState::vsVisible);
+                if (visible && !t.IsFilteredOut(c)) {
+                    anyShown = true;
+                    if (open[n]) ++shown;
+                }
+                open[c] = open[n] && visible && c->States.Contains(TRamulNodeState::vsExpanded);
+                order.push_back(c);
+                previous = c;
+            }
+            if (n->LastChild != previous) return "wrong last child";
+            if (n->ChildCount != count) return "ChildCount differs from the child list";
+            if (settled && count > 0 && n->States.Contains(TRamulNodeState::vsAllChildrenHidden) == anyShown)
+                return "vsAllChildrenHidden wrong";
+        }
+        if (order.size() > MaxNodes * 4) return "too many nodes";
+        std::unordered_map<PRamulNode, std::pair<uint32_t, uint32_t>> totals;  // count, height
+        for (size_t i = order.size(); i-- > 0;) {
+            PRamulNode n = order[i];
+            uint32_t count = 1, height = n == root ? n->NodeHeight : (t.IsFilteredOut(n) ? 0 : n->NodeHeight);
+            for (PRamulNode c = n->FirstChild; c; c = c->NextSibling) {
+                count += totals[c].first;
+                if (n->States.Contains(TRamulNodeState::vsExpanded) && c->States.Contains(TRamulNodeState::vsVisible))
+                    height += totals[c].second;
+            }
+            totals[n] = {count, height};
+            if (n->TotalHeight != height) return "TotalHeight wrong";
+            if (settled && n->TotalCount != count) return "TotalCount wrong";
+        }
+        if (t.VisibleCount() != shown) return "VisibleCount " + std::to_string(t.VisibleCount()) + " != " + std::to_string(shown);
+        if (t.SelectedCount() != selected) return "selection list differs from the selected nodes";
+        if (settled && t.TotalCount() != order.size() - 1) return "tree count wrong";
+        if (t.UpdateCount() != depth_) return "update count unbalanced";
+        return failure_;
+    }
+
+    // Closes open brackets, destroys the tree and checks that every user-data object was
+    // freed exactly once.
+    std::string Finish() {
+        while (depth_ > 0) {
+            tree_->EndUpdate();
+            --depth_;
+        }
+        std::string result = Check();
+        tree_.reset();
+        if (result.empty()) result = failure_;
+        if (result.empty() && !live_.empty()) result = std::to_string(live_.size()) + " user-data objects leaked";
+        return result;
+    }
+
+    TBaseRamulTree& Tree() { return *tree_; }
+
+private:
+    void Wire() {
+        TBaseRamulTree& t = *tree_;
+        t.OnFreeNode = [this](TBaseRamulTree* sender, PRamulNode node) {
+            if (!node->States.ContainsAny(TRamulNodeStates{TRamulNodeState::vsInitialized,
+                                                            TRamulNodeState::vsOnFreeNodeCallRequired}))
+                Fail("OnFreeNode for a node that did not need it");
+            if (sender->NodeDataSize() < 8) return;
+            uint64_t id = 0;
+            std::memcpy(&id, sender->NodeData(node), sizeof id);
+            if (id != 0 && live_.erase(id) == 0) Fail("user-data object freed twice");
+        };
+        t.OnInitNode = [this](TBaseRamulTree* sender, PRamulNode, PRamulNode node, TRamulNodeInitStates& states) {
+            const uint8_t m = static_cast<uint8_t>(initMode_ ^ (counter_++ * 37));
+            using enum TRamulNodeInitState;
+            if (m & 1) states.Include(ivsExpanded);
+            if (m & 2) states.Include(ivsFiltered);
+            if ((m & 4) && Room()) states.Include(ivsHasChildren);
+            if ((m & 16) && (m & 32)) states.Include(ivsSelected);
+            if ((m & 8) && sender->NodeDataSize() >= 8) {
+                auto* data = static_cast<uint8_t*>(sender->NodeData(node));
+                uint64_t id = 0;
+                std::memcpy(&id, data, sizeof id);
+                if (id == 0) {
+                    id = nextId_++;
+                    std::memcpy(data, &id, sizeof id);
+                    live_.insert(id);
+                }
+            }
+        };
+        t.OnInitChildren = [this](TBaseRamulTree*, PRamulNode, uint32_t& count) {
+            count = Room() ? (counter_++ % 4) : 0;
+        };
+    }
+
+    void Add(PRamulNode parent, uint64_t id) {
+        TBaseRamulTree& t = *tree_;
+        const size_t before = CountNodes();
+        if (before >= MaxNodes) return;
+        try {
+            PRamulNode added = t.AddChildNode(parent, id);
+            if (!added) {
+                if (!t.IsReadOnly()) Fail("AddChildNode refused on a writable tree");
+                return;
+            }
+            if (id != 0) live_.insert(id);
+        } catch (const ERamulTreeError&) {
+            if (id == 0 || t.NodeDataSize() >= 8) Fail("AddChildNode raised without reason");
+            // The node stays as the parent's last child, without data. (Initialising the parent
+            // may have made or deleted other children on the way.)
+            PRamulNode last = (parent ? parent : t.RootNode())->LastChild;
+            if (!last || last->States.ContainsAny(TRamulNodeStates{TRamulNodeState::vsInitialized,
+                                                                   TRamulNodeState::vsOnFreeNodeCallRequired}))
+                Fail("the failed add did not leave its node");
+        }
+    }
+
+    PRamulNode Pick(uint8_t pick) {
+        if (pick == 0) return nullptr;
+        std::vector<PRamulNode> order;
+        for (PRamulNode c = tree_->RootNode()->FirstChild; c; c = c->NextSibling) order.push_back(c);
+        for (size_t i = 0; i < order.size() && order.size() < pick; ++i)
+            for (PRamulNode c = order[i]->FirstChild; c; c = c->NextSibling) order.push_back(c);
+        if (order.empty()) return nullptr;
+        return order[(pick - 1u) % order.size()];
+    }
+
+    // Counts may wait for the end of a bracket, so the budget counts the links.
+    bool Room() { return CountNodes() < MaxNodes; }
+
+    size_t CountNodes() {
+        size_t n = 0;
+        PRamulNode root = tree_->RootNode(), current = root->FirstChild;
+        while (current) {
+            ++n;
+            if (current->FirstChild) {
+                current = current->FirstChild;
+                continue;
+            }
+            while (current != root && !current->NextSibling) current = current->Parent;
+            current = current == root ? nullptr : current->NextSibling;
+        }
+        return n;
+    }
+
+    void Fail(const std::string& text) {
+        if (failure_.empty()) failure_ = text;
+    }
+
+    FakeTreeHost host_;
+    std::set<uint64_t> live_;
+    uint64_t nextId_ = 1;
+    uint32_t counter_ = 0;
+    uint8_t initMode_ = 0;
+    uint32_t depth_ = 0;
+    bool gapsPossible_ = false;
+    std::string failure_;
+    std::unique_ptr<TBaseRamulTree> tree_;
+};
+
+}  // namespace quenvail::tree::testing
