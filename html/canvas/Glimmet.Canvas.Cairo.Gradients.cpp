@@ -7,6 +7,7 @@
 #include <numbers>
 #include <vector>
 
+#include "html/canvas/Glimmet.Canvas.Cairo.Geometry.h"
 #include "html/canvas/Glimmet.Canvas.Cairo.PathCut.h"
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
 
@@ -20,11 +21,8 @@ using TPattern = std::unique_ptr<cairo_pattern_t, TPatternFree>;
 
 bool Finite(double v) { return std::isfinite(v); }
 
-// cairo's fixed-point device coordinates wrap at about 8 million pixels.
-bool DeviceSafe(cairo_t* cr, double x, double y) {
-    cairo_user_to_device(cr, &x, &y);
-    return std::abs(x) <= 4e6 && std::abs(y) <= 4e6;
-}
+using cairogeometry::DeviceSafe;
+using cairogeometry::MatrixFinite;
 
 // A colour stop with premultiplied channels 0..1.
 struct TStop {
@@ -116,10 +114,6 @@ bool AddGradientStops(cairo_pattern_t* pattern, const std::vector<TGlimmetColorP
     }
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     return true;
-}
-
-bool MatrixFinite(const cairo_matrix_t& m) {
-    return Finite(m.xx) && Finite(m.yx) && Finite(m.xy) && Finite(m.yy) && Finite(m.x0) && Finite(m.y0);
 }
 
 // The space a pattern is made in. cairo hands the map from device pixels to the pattern to

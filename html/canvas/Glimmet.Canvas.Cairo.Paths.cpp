@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "html/canvas/Glimmet.Canvas.Cairo.Geometry.h"
 #include "html/canvas/Glimmet.Canvas.Cairo.PathCut.h"
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
 
@@ -20,16 +21,10 @@ constexpr double kPlainMiterLimit = 5;
 
 bool Finite(float v) { return std::isfinite(v); }
 
-// cairo's fixed-point device coordinates wrap at about 8 million pixels; paths reaching past
-// this (with room for pens) are cut to the visible area.
-constexpr double kSafeDeviceCoordinate = 4e6;
+using cairogeometry::DeviceSafe;
+
 // Curves are flattened to within this many pixels when they are cut.
 constexpr double kCutFlatness = 0.05;
-
-bool DeviceSafe(cairo_t* cr, double x, double y) {
-    cairo_user_to_device(cr, &x, &y);
-    return std::abs(x) <= kSafeDeviceCoordinate && std::abs(y) <= kSafeDeviceCoordinate;
-}
 
 // The context's current matrix (user space to the surface's space, where cuts are made),
 // and the same steps measured in user units, for dashes.
