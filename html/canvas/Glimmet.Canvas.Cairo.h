@@ -176,7 +176,15 @@ private:
     // Records an entry at the current depth (beyond kMaxLayerEntries only counted).
     void RecordLayer(const TLayerEntry& entry);
 
+    // Sets the transform on the context, after the context's own matrix at BeginPaint. A
+    // matrix cairo cannot invert would put the caller's context into a lasting error, so
+    // drawing under one is sent far off the target instead.
+    void ApplyTransformToContext();
+    // Undoes one recorded entry on the context.
+    void UndoLayer(const TLayerEntry& entry);
+
     cairo_t* cr_ = nullptr;  // not owned
+    cairo_matrix_t baseMatrix_;  // the context's matrix when the paint began
     int32_t width_ = 800, height_ = 600;
     cairo_matrix_t transform_;
     std::array<TSavedState, kMaxSavedStates> savedStates_{};
@@ -202,6 +210,20 @@ private:
     // Replays the path into the context's path; false when there is none.
     bool ReplayPath();
     void ReleasePath();
+    // Begins a figure at the last figure's start after a close (Glimmet.Canvas.Cairo.Paths.cpp).
+    void EnsureFigure();
+    // The stroke style of paths from the line state, at that width.
+    void ApplyPathStroke(double lineWidth);
+    // Strokes the context's path with the current source in the path stroke style; the path
+    // and the rest of the context's state stay.
+    void StrokeReplayedPath(double lineWidth);
+    // Fills and then strokes the path with the patterns (nullptr: that part is not drawn)
+    // and consumes it; nothing at all outside a drawing.
+    void PaintPath(cairo_pattern_t* fill, bool evenOdd, cairo_pattern_t* stroke, float lineWidth);
+    // Fills the box with the pattern: its rounded path when a radius is above 0, else its
+    // snapped rectangle (Glimmet.Canvas.Cairo.Gradients.cpp).
+    void FillBoxWithPattern(cairo_pattern_t* pattern, const TGlimmetBorderRadii& radii, float x, float y,
+                            float width, float height);
 
     std::unique_ptr<TCairoTextSystem> text_;
 };
