@@ -176,7 +176,8 @@ TGlimmetWebColor ConicColourAt(const std::vector<TGlimmetColorPoint>& points, fl
         const float f = (t - p0) / (p1 - p0);
         const auto mix = [f](uint8_t a, uint8_t b) {
             const float v = std::nearbyint(static_cast<float>(a) + (static_cast<float>(b) - a) * f);
-            return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
+            // An infinite offset makes the fraction NaN.
+            return static_cast<uint8_t>(v >= 0 ? std::min(v, 255.0f) : 0.0f);
         };
         const TGlimmetWebColor& a = points[j].color;
         const TGlimmetWebColor& b = points[j + 1].color;

@@ -130,29 +130,37 @@ bool TCairoTextSystem::FaceMetrics(const PangoFontDescription* description, floa
                                    TGlimmetFontMetrics& metrics) {
     PangoFont* font = pango_font_map_load_font(fontMap_, context_, description);
     if (font == nullptr) return false;
+    hb_font_t* drawn = pango_font_get_hb_font(font);  // owned by the font
+    hb_face_t* face = drawn != nullptr ? hb_font_get_face(drawn) : nullptr;
+    const unsigned upem = face != nullptr ? hb_face_get_upem(face) : 0;
     bool loaded = false;
-    hb_font_t* hbFont = pango_font_get_hb_font(font);  // owned by the font
-    int xScale = 0, yScale = 0;
-    if (hbFont != nullptr) hb_font_get_scale(hbFont, &xScale, &yScale);
-    hb_font_extents_t extents{};
-    if (yScale != 0 && hb_font_get_h_extents(hbFont, &extents)) {
-        // The font's units are scaled to its em; the em is the font's pixel size.
-        const double k = static_cast<double>(size) / yScale;
-        metrics.ascent = static_cast<float>(extents.ascender * k);
-        metrics.descent = static_cast<float>(-extents.descender * k);
-        metrics.lineHeight =
-            static_cast<float>((static_cast<double>(extents.ascender) - extents.descender + extents.line_gap) * k);
-        hb_position_t xHeight = 0;
-        hb_codepoint_t glyph = 0;
-        hb_glyph_extents_t glyphExtents{};
-        if (hb_ot_metrics_get_position(hbFont, HB_OT_METRICS_TAG_X_HEIGHT, &xHeight) && xHeight > 0)
-            metrics.xHeight = static_cast<float>(xHeight * k);
-        else if (hb_font_get_nominal_glyph(hbFont, 'x', &glyph) &&
-                 hb_font_get_glyph_extents(hbFont, glyph, &glyphExtents) && glyphExtents.y_bearing > 0)
-            metrics.xHeight = static_cast<float>(glyphExtents.y_bearing * k);
-        else
-            metrics.xHeight = 0.5f * size;
-        loaded = std::isfinite(metrics.lineHeight) && std::isfinite(metrics.ascent);
+    if (upem != 0) {
+        // Read in font units (a font's scale is its em) with the drawn font's variation, so
+        // that small sizes lose nothing to HarfBuzz's integer positions.
+        hb_font_t* units = hb_font_create(face);
+        unsigned coordinateCount = 0;
+        const int* coordinates = hb_font_get_var_coords_normalized(drawn, &coordinateCount);
+        if (coordinateCount != 0) hb_font_set_var_coords_normalized(units, coordinates, coordinateCount);
+        hb_font_extents_t extents{};
+        if (hb_font_get_h_extents(units, &extents)) {
+            const double k = static_cast<double>(size) / upem;
+            metrics.ascent = static_cast<float>(extents.ascender * k);
+            metrics.descent = static_cast<float>(-extents.descender * k);
+            metrics.lineHeight = static_cast<float>(
+                (static_cast<double>(extents.ascender) - extents.descender + extents.line_gap) * k);
+            hb_position_t xHeight = 0;
+            hb_codepoint_t glyph = 0;
+            hb_glyph_extents_t glyphExtents{};
+            if (hb_ot_metrics_get_position(units, HB_OT_METRICS_TAG_X_HEIGHT, &xHeight) && xHeight > 0)
+                metrics.xHeight = static_cast<float>(xHeight * k);
+            else if (hb_font_get_nominal_glyph(units, 'x', &glyph) &&
+                     hb_font_get_glyph_extents(units, glyph, &glyphExtents) && glyphExtents.y_bearing > 0)
+                metrics.xHeight = static_cast<float>(glyphExtents.y_bearing * k);  // the top of the x
+            else
+                metrics.xHeight = 0.5f * size;
+            loaded = true;
+        }
+        hb_font_destroy(units);
     }
     g_object_unref(font);
     return loaded;
@@ -160,7 +168,9 @@ bool TCairoTextSystem::FaceMetrics(const PangoFontDescription* description, floa
 
 TGlimmetFont TCairoTextSystem::CreateFont(const TGlimmetFontDescription& description, TGlimmetFontMetrics& metrics) {
     if (fontMap_ == nullptr || context_ == nullptr) return 0;
-    const float size = std::isfinite(description.size) && description.size > 0 ? description.size : 0;
+    const float size = std::isfinite(description.size) && description.size > 0
+                           ? std::min(description.size, kMaxFontSize)
+                           : 0;
     const int32_t weight = std::clamp(description.weight, kMinWeight, kMaxWeight);
     const bool italic = description.style == 1;  // oblique is drawn upright
 
@@ -174,7 +184,7 @@ TGlimmetFont TCairoTextSystem::CreateFont(const TGlimmetFontDescription& descrip
     pango_font_description_set_style(pangoDescription, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     pango_font_description_set_stretch(pangoDescription, PANGO_STRETCH_NORMAL);
     // Pango sizes are whole units of 1/1024 pixel.
-    pango_font_description_set_absolute_size(pangoDescription, std::min(size, 100000.0f) * PANGO_SCALE);
+    pango_font_description_set_absolute_size(pangoDescription, static_cast<double>(size) * PANGO_SCALE);
 
     TGlimmetFontMetrics measured;
     if (!FaceMetrics(pangoDescription, size, measured)) GuessedMetrics(size, measured);

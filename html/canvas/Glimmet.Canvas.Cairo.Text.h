@@ -50,6 +50,9 @@ class TCairoTextSystem {
 public:
     // Texts longer than this many bytes are not laid out (Pango counts in int).
     static constexpr size_t kMaxLayoutBytes = 64 * 1024 * 1024;
+    // Font sizes are clamped to this many pixels: far beyond any text shown, and every glyph
+    // drawn is rendered whole into cairo's glyph cache.
+    static constexpr float kMaxFontSize = 2000;
 
     TCairoTextSystem();
     ~TCairoTextSystem();
@@ -91,8 +94,8 @@ private:
     };
 
     const TFontRecord* Find(TGlimmetFont font) const;
-    // The font's metrics from the face Pango draws the description with; false when no face
-    // can be loaded.
+    // The font's metrics at the size from the face Pango draws the description with; false
+    // when no face can be loaded.
     bool FaceMetrics(const PangoFontDescription* description, float size, TGlimmetFontMetrics& metrics);
     // A layout of the text in the font (the small-caps form for a small-caps font when
     // smallCaps allows); nullptr when the text is too long or Pango fails. The caller

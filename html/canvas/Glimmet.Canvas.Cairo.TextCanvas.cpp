@@ -45,11 +45,14 @@ TGlimmetFont TGlimmetCairoCanvas::CreateFont(const TGlimmetFontDescription& desc
 }
 
 bool TGlimmetCairoCanvas::AddMemoryFont(std::span<const uint8_t> data, TGlimmetMemoryFont& handle) {
+    TFloatMask mask(*this);
     return Text().AddMemoryFont(data, handle);
 }
 
 void TGlimmetCairoCanvas::RemoveMemoryFont(TGlimmetMemoryFont handle) {
-    if (handle != 0) Text().RemoveMemoryFont(handle);
+    if (handle == 0) return;
+    TFloatMask mask(*this);
+    Text().RemoveMemoryFont(handle);
 }
 
 void TGlimmetCairoCanvas::DrawText(std::string_view text, TGlimmetFont font, const TGlimmetWebColor& colour, float x,

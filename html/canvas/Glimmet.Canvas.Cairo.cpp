@@ -36,6 +36,57 @@ bool MatrixInvertible(const cairo_matrix_t& m) {
 constexpr double kParkedScale = 1e-9;
 constexpr double kParkedOffset = -4e6;
 
+// cairo keeps device coordinates as 24.8 fixed-point numbers and wraps those past about
+// 8 million pixels, which would move a huge box onto the target somewhere else. Geometry
+// reaching beyond this range (with room for pens) is cut to the visible area first.
+constexpr double kSafeDeviceCoordinate = 4e6;
+
+bool DeviceSafe(cairo_t* cr, double x, double y) {
+    cairo_user_to_device(cr, &x, &y);
+    return std::abs(x) <= kSafeDeviceCoordinate && std::abs(y) <= kSafeDeviceCoordinate;
+}
+
+bool BoxDeviceSafe(cairo_t* cr, double left, double top, double right, double bottom) {
+    return DeviceSafe(cr, left, top) && DeviceSafe(cr, right, top) && DeviceSafe(cr, left, bottom) &&
+           DeviceSafe(cr, right, bottom);
+}
+
+struct TUserBox {
+    double left, top, right, bottom;
+};
+
+// The user-space bounds of the clip (nothing outside them can show), widened by the margin.
+TUserBox VisibleBox(cairo_t* cr, double margin) {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    return {x1 - margin, y1 - margin, x2 + margin, y2 + margin};
+}
+
+// The part t0..t1 (fractions of the way from the first point) of the segment inside the box;
+// false when nothing is inside.
+bool ClipSegment(const TUserBox& box, double x1, double y1, double x2, double y2, double& t0, double& t1) {
+    t0 = 0;
+    t1 = 1;
+    const double dx = x2 - x1, dy = y2 - y1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x1 - box.left, box.right - x1, y1 - box.top, box.bottom - y1};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0) {
+            if (r > t1) return false;
+            t0 = std::max(t0, r);
+        } else {
+            if (r < t0) return false;
+            t1 = std::min(t1, r);
+        }
+    }
+    return t0 <= t1;
+}
+
 // A stroke width worth drawing: finite and above 0.
 bool DrawableWidth(float width) { return std::isfinite(width) && width > 0; }
 
@@ -117,6 +168,7 @@ void TGlimmetCairoCanvas::EndPaint() {
     // until then, and the canvas keeps nothing of it for the next paint.
     (void)cairo_status(cr_);
     cr_ = nullptr;
+    transformParked_ = false;
     layerDepth_ = 0;
     baseDepth_ = 0;
     RestoreFloatExceptions();
@@ -236,7 +288,8 @@ void TGlimmetCairoCanvas::PopMask() { PopLayerEntry(); }
 void TGlimmetCairoCanvas::PushClip(const TGlimmetPosition& box, const TGlimmetBorderRadii& radii) {
     if (cr_ == nullptr) return;
     const bool boxFinite = AllFinite({box.x, box.y, box.width, box.height});
-    const bool hasArea = boxFinite && box.width > 0 && box.height > 0;
+    // Under a transform cairo cannot use, nothing can show inside the clip either.
+    const bool hasArea = boxFinite && box.width > 0 && box.height > 0 && !transformParked_;
     // Only the x radii decide whether the clip is rounded.
     const bool rounded = radii.topLeftX > 0 || radii.topRightX > 0 || radii.bottomLeftX > 0 || radii.bottomRightX > 0;
     if (hasArea && rounded) {
@@ -255,7 +308,7 @@ void TGlimmetCairoCanvas::PushClip(const TGlimmetPosition& box, const TGlimmetBo
     cairo_new_path(cr_);
     if (hasArea) {
         const TCairoSnappedRect r = SnapRect(box.x, box.y, box.width, box.height);
-        cairo_rectangle(cr_, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        AddSafeRectangle(r.left, r.top, r.right, r.bottom, 1);
     }
     // Without a rectangle the clip is empty: nothing shows until it is popped.
     cairo_clip(cr_);
@@ -283,14 +336,56 @@ void TGlimmetCairoCanvas::SetSourceColour(cairo_t* cr, const TGlimmetWebColor& c
     cairo_set_source_rgba(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0);
 }
 
+bool TGlimmetCairoCanvas::CanDraw(const TGlimmetWebColor& colour) const {
+    return cr_ != nullptr && colour.alpha != 0 && !transformParked_;
+}
+
+bool TGlimmetCairoCanvas::AddSafeRectangle(double left, double top, double right, double bottom, double margin) {
+    if (!BoxDeviceSafe(cr_, left, top, right, bottom)) {
+        if (left > right) std::swap(left, right);
+        if (top > bottom) std::swap(top, bottom);
+        const TUserBox visible = VisibleBox(cr_, margin);
+        left = std::max(left, visible.left);
+        top = std::max(top, visible.top);
+        right = std::min(right, visible.right);
+        bottom = std::min(bottom, visible.bottom);
+        if (left >= right || top >= bottom) return false;
+    }
+    cairo_rectangle(cr_, left, top, right - left, bottom - top);
+    return true;
+}
+
 void TGlimmetCairoCanvas::AddRoundedRectPath(const TGlimmetBorderRadii& radii, float x, float y, float width,
                                              float height) {
     if (cr_ == nullptr) return;
-    const double l = x, t = y, r = static_cast<double>(x) + width, b = static_cast<double>(y) + height;
-    const TGlimmetBorderRadii& k = radii;
+    double l = x, t = y, r = static_cast<double>(x) + width, b = static_cast<double>(y) + height;
+    TGlimmetBorderRadii k = radii;
     if (!AllFinite({l, t, r, b, k.topLeftX, k.topLeftY, k.topRightX, k.topRightY, k.bottomRightX, k.bottomRightY,
                     k.bottomLeftX, k.bottomLeftY}))
         return;
+    if (!BoxDeviceSafe(cr_, l, t, r, b)) {
+        // A side beyond the visible area moves to its edge, its corners square: what changes
+        // lies outside the area and never shows.
+        if (r <= l || b <= t) return;
+        const TUserBox visible = VisibleBox(cr_, 1);
+        if (l < visible.left) {
+            l = visible.left;
+            k.topLeftX = k.bottomLeftX = 0;
+        }
+        if (t < visible.top) {
+            t = visible.top;
+            k.topLeftY = k.topRightY = 0;
+        }
+        if (r > visible.right) {
+            r = visible.right;
+            k.topRightX = k.bottomRightX = 0;
+        }
+        if (b > visible.bottom) {
+            b = visible.bottom;
+            k.bottomLeftY = k.bottomRightY = 0;
+        }
+        if (l >= r || t >= b) return;
+    }
     const auto round = [](float rx, float ry) { return rx > 0 && ry > 0; };
     constexpr double pi = std::numbers::pi;
     cairo_new_sub_path(cr_);
@@ -320,17 +415,17 @@ void TGlimmetCairoCanvas::AddRoundedRectPath(const TGlimmetBorderRadii& radii, f
 // ---- Fills and shapes.
 
 void TGlimmetCairoCanvas::FillRect(const TGlimmetWebColor& colour, float x, float y, float width, float height) {
-    if (cr_ == nullptr || colour.alpha == 0 || !AllFinite({x, y, width, height})) return;
+    if (!CanDraw(colour) || !AllFinite({x, y, width, height})) return;
     const TCairoSnappedRect r = SnapRect(x, y, width, height);
     cairo_new_path(cr_);
-    cairo_rectangle(cr_, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (!AddSafeRectangle(r.left, r.top, r.right, r.bottom, 1)) return;
     SetSourceColour(cr_, colour);
     cairo_fill(cr_);
 }
 
 void TGlimmetCairoCanvas::FillRoundRect(const TGlimmetBorderRadii& radii, const TGlimmetWebColor& colour, float x,
                                         float y, float width, float height) {
-    if (cr_ == nullptr || colour.alpha == 0) return;
+    if (!CanDraw(colour)) return;
     if (!BorderRadiiNonZero(radii)) {
         FillRect(colour, x, y, width, height);
         return;
@@ -351,7 +446,8 @@ float TGlimmetCairoCanvas::PtToPx(float points) {
 }
 
 void TGlimmetCairoCanvas::FillEllipse(const TGlimmetWebColor& colour, float x, float y, float width, float height) {
-    if (cr_ == nullptr || colour.alpha == 0 || !AllFinite({x, y, width, height}) || width == 0 || height == 0)
+    if (!CanDraw(colour) || !AllFinite({x, y, width, height}) || width == 0 || height == 0 ||
+        !BoxDeviceSafe(cr_, x, y, static_cast<double>(x) + width, static_cast<double>(y) + height))
         return;
     cairo_new_path(cr_);
     AddEllipseArc(cr_, x + width / 2.0, y + height / 2.0, std::abs(width / 2.0), std::abs(height / 2.0), 0,
@@ -363,8 +459,8 @@ void TGlimmetCairoCanvas::FillEllipse(const TGlimmetWebColor& colour, float x, f
 
 void TGlimmetCairoCanvas::DrawEllipse(const TGlimmetWebColor& colour, float x, float y, float width, float height,
                                       float lineWidth) {
-    if (cr_ == nullptr || colour.alpha == 0 || !DrawableWidth(lineWidth) || !AllFinite({x, y, width, height}) ||
-        width == 0 || height == 0)
+    if (!CanDraw(colour) || !DrawableWidth(lineWidth) || !AllFinite({x, y, width, height}) || width == 0 ||
+        height == 0 || !BoxDeviceSafe(cr_, x, y, static_cast<double>(x) + width, static_cast<double>(y) + height))
         return;
     cairo_new_path(cr_);
     // The path is built under the ellipse's scaling but stroked without it, so the pen stays round.
@@ -378,11 +474,11 @@ void TGlimmetCairoCanvas::DrawEllipse(const TGlimmetWebColor& colour, float x, f
 
 void TGlimmetCairoCanvas::DrawRectangle(const TGlimmetWebColor& colour, float x, float y, float width, float height,
                                         float lineWidth) {
-    if (cr_ == nullptr || colour.alpha == 0 || !DrawableWidth(lineWidth) || !AllFinite({x, y, width, height}))
-        return;
+    if (!CanDraw(colour) || !DrawableWidth(lineWidth) || !AllFinite({x, y, width, height})) return;
     const TCairoSnappedRect r = SnapRect(x, y, width, height);
     cairo_new_path(cr_);
-    cairo_rectangle(cr_, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    // A side cut away lies beyond the pen's reach of the visible area.
+    if (!AddSafeRectangle(r.left, r.top, r.right, r.bottom, lineWidth + 1.0)) return;
     SetPlainStroke(cr_, lineWidth);
     SetSourceColour(cr_, colour);
     cairo_stroke(cr_);
@@ -390,20 +486,32 @@ void TGlimmetCairoCanvas::DrawRectangle(const TGlimmetWebColor& colour, float x,
 
 void TGlimmetCairoCanvas::DrawLine(const TGlimmetWebColor& colour, uint8_t style, float x1, float y1, float x2,
                                    float y2, float lineWidth) {
-    if (cr_ == nullptr || colour.alpha == 0 || !DrawableWidth(lineWidth) || !AllFinite({x1, y1, x2, y2})) return;
+    if (!CanDraw(colour) || !DrawableWidth(lineWidth) || !AllFinite({x1, y1, x2, y2})) return;
+    double fromX = x1, fromY = y1, toX = x2, toY = y2;
+    double dashOffset = 0;
+    if (!DeviceSafe(cr_, fromX, fromY) || !DeviceSafe(cr_, toX, toY)) {
+        double t0 = 0, t1 = 1;
+        if (!ClipSegment(VisibleBox(cr_, lineWidth + 1.0), x1, y1, x2, y2, t0, t1)) return;
+        const double dx = toX - fromX, dy = toY - fromY;
+        fromX = x1 + t0 * dx;
+        fromY = y1 + t0 * dy;
+        toX = x1 + t1 * dx;
+        toY = y1 + t1 * dy;
+        dashOffset = t0 * std::hypot(dx, dy);  // the dashes keep their places along the line
+    }
     SetPlainStroke(cr_, lineWidth);
     constexpr uint8_t kDotted = 2, kDashed = 3;
     if (style == kDotted || style == kDashed) {
         // Dots are zero-length dashes drawn by their round caps, one every two widths.
         const double w = lineWidth;
         const double dashes[2] = {style == kDotted ? 0.0 : 2 * w, 2 * w};
-        cairo_set_dash(cr_, dashes, 2, 0);
+        cairo_set_dash(cr_, dashes, 2, dashOffset);
         cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
         cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
     }
     cairo_new_path(cr_);
-    cairo_move_to(cr_, x1, y1);
-    cairo_line_to(cr_, x2, y2);
+    cairo_move_to(cr_, fromX, fromY);
+    cairo_line_to(cr_, toX, toY);
     SetSourceColour(cr_, colour);
     cairo_stroke(cr_);
 }
@@ -411,12 +519,34 @@ void TGlimmetCairoCanvas::DrawLine(const TGlimmetWebColor& colour, uint8_t style
 void TGlimmetCairoCanvas::DrawPolyline(std::span<const float> coordinates, const TGlimmetWebColor& colour,
                                        float lineWidth) {
     const size_t points = coordinates.size() / 2;
-    if (cr_ == nullptr || colour.alpha == 0 || points < 2 || !DrawableWidth(lineWidth)) return;
-    for (size_t i = 0; i < points * 2; ++i)
-        if (!std::isfinite(coordinates[i])) return;
+    if (!CanDraw(colour) || points < 2 || !DrawableWidth(lineWidth)) return;
+    bool safe = true;
+    for (size_t i = 0; i < points; ++i) {
+        if (!std::isfinite(coordinates[2 * i]) || !std::isfinite(coordinates[2 * i + 1])) return;
+        safe = safe && DeviceSafe(cr_, coordinates[2 * i], coordinates[2 * i + 1]);
+    }
     cairo_new_path(cr_);
-    cairo_move_to(cr_, coordinates[0], coordinates[1]);
-    for (size_t i = 1; i < points; ++i) cairo_line_to(cr_, coordinates[2 * i], coordinates[2 * i + 1]);
+    if (safe) {
+        cairo_move_to(cr_, coordinates[0], coordinates[1]);
+        for (size_t i = 1; i < points; ++i) cairo_line_to(cr_, coordinates[2 * i], coordinates[2 * i + 1]);
+    } else {
+        // Each segment cut to the visible area; the pieces join where nothing was cut, and
+        // the ends made by a cut lie out of sight.
+        const TUserBox visible = VisibleBox(cr_, lineWidth + 1.0);
+        bool joined = false;
+        for (size_t i = 1; i < points; ++i) {
+            const double ax = coordinates[2 * i - 2], ay = coordinates[2 * i - 1];
+            const double bx = coordinates[2 * i], by = coordinates[2 * i + 1];
+            double t0 = 0, t1 = 1;
+            if (!ClipSegment(visible, ax, ay, bx, by, t0, t1)) {
+                joined = false;
+                continue;
+            }
+            if (!joined || t0 > 0) cairo_move_to(cr_, ax + t0 * (bx - ax), ay + t0 * (by - ay));
+            cairo_line_to(cr_, ax + t1 * (bx - ax), ay + t1 * (by - ay));
+            joined = t1 == 1;
+        }
+    }
     SetPlainStroke(cr_, lineWidth);
     cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
@@ -435,7 +565,8 @@ void TGlimmetCairoCanvas::ApplyTransformToContext() {
     if (cr_ == nullptr) return;
     cairo_matrix_t combined;
     cairo_matrix_multiply(&combined, &transform_, &baseMatrix_);
-    if (!MatrixInvertible(combined))
+    transformParked_ = !MatrixInvertible(combined);
+    if (transformParked_)
         cairo_matrix_init(&combined, kParkedScale, 0, 0, kParkedScale, kParkedOffset, kParkedOffset);
     cairo_set_matrix(cr_, &combined);
 }

@@ -182,6 +182,13 @@ private:
     void ApplyTransformToContext();
     // Undoes one recorded entry on the context.
     void UndoLayer(const TLayerEntry& entry);
+    // Whether a shape in the colour can be drawn now: painting, a visible colour and a
+    // transform cairo can use.
+    bool CanDraw(const TGlimmetWebColor& colour) const;
+    // Adds the rectangle (user coordinates) to the context's path, cut to the visible area
+    // when its corners lie beyond what cairo holds; false when nothing of it is left.
+    bool AddSafeRectangle(double left, double top, double right, double bottom, double margin);
+    bool transformParked_ = false;  // the transform is one cairo cannot invert
 
     cairo_t* cr_ = nullptr;  // not owned
     cairo_matrix_t baseMatrix_;  // the context's matrix when the paint began

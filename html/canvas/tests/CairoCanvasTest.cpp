@@ -98,6 +98,68 @@ TEST(CairoCanvasShapes, RoundedCornersNeedBothRadii) {
     EXPECT_TRUE(BorderRadiiNonZero({0, 0, 0, 0, 0, 0, 0, 0.5f}));
 }
 
+// Coordinates far past what cairo's fixed-point numbers hold must not wrap around onto the
+// surface: the visible part is drawn where it belongs, nothing else.
+TEST(CairoCanvasShapes, HugeGeometryDrawsOnlyItsVisiblePart) {
+    constexpr float kHuge = 1e30f, kFar = 1e9f;
+    struct Case {
+        const char* name;
+        void (*draw)(TGlimmetCairoCanvas&);
+        std::vector<std::pair<int, int>> red, empty;
+    };
+    const std::vector<Case> cases = {
+        {"fill", [](TGlimmetCairoCanvas& cv) { cv.FillRect(kRed, 2, 2, kHuge, kHuge); }, {{4, 4}, {15, 15}},
+         {{0, 0}, {1, 8}}},
+        {"fill from far away", [](TGlimmetCairoCanvas& cv) { cv.FillRect(kRed, -kFar, 2, 2 * kFar, 4); },
+         {{0, 3}, {15, 5}}, {{0, 0}, {8, 8}}},
+        {"fill out of sight", [](TGlimmetCairoCanvas& cv) { cv.FillRect(kRed, 1e20f, 1e20f, kHuge, kHuge); }, {},
+         {{0, 0}, {8, 8}, {15, 15}}},
+        {"outline", [](TGlimmetCairoCanvas& cv) { cv.DrawRectangle(kRed, 4, 4, kHuge, kHuge, 2); },
+         {{3, 8}, {8, 4}}, {{8, 8}, {15, 15}, {0, 0}}},
+        {"clip", [](TGlimmetCairoCanvas& cv) {
+             cv.PushClip({2, 2, kHuge, kHuge}, {});
+             cv.FillRect(kRed, 0, 0, 16, 16);
+         }, {{4, 4}, {15, 15}}, {{0, 0}, {1, 8}}},
+        {"rounded", [](TGlimmetCairoCanvas& cv) {
+             cv.FillRoundRect({4, 4, 4, 4, 4, 4, 4, 4}, kRed, 2, 2, kHuge, kFar);
+         }, {{5, 5}, {15, 15}}, {{2, 2}, {0, 8}}},
+        {"rounded clip", [](TGlimmetCairoCanvas& cv) {
+             cv.PushClip({-kFar, 2, 2 * kFar, 12}, {4, 4, 4, 4, 4, 4, 4, 4});
+             cv.FillRect(kRed, 0, 0, 16, 16);
+         }, {{0, 2}, {15, 13}}, {{0, 1}, {8, 14}}},
+        {"line", [](TGlimmetCairoCanvas& cv) { cv.DrawLine(kRed, 0, -kFar, 8, kFar, 8, 2); }, {{0, 8}, {15, 7}},
+         {{8, 5}, {8, 10}}},
+        {"polyline", [](TGlimmetCairoCanvas& cv) {
+             const float points[] = {-kFar, 4, 8, 4, 8, 12, kFar, 12};
+             cv.DrawPolyline(points, kRed, 2);
+         }, {{0, 4}, {8, 8}, {15, 12}}, {{12, 4}, {4, 12}}},
+        {"ellipse", [](TGlimmetCairoCanvas& cv) { cv.FillEllipse(kRed, -kFar, -kFar, 2 * kFar, 2 * kFar); }, {},
+         {{0, 0}, {8, 8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TSurface surface = NewSurface(16, 16);
+        TGlimmetCairoCanvas canvas;
+        PaintOn(canvas, surface.get(), 1, [&](TGlimmetCairoCanvas& cv) {
+            c.draw(cv);
+            EXPECT_EQ(cairo_status(cv.Context()), CAIRO_STATUS_SUCCESS);
+        });
+        for (const auto& [x, y] : c.red) EXPECT_EQ(PixelAt(surface.get(), x, y), kRedPixel) << x << ", " << y;
+        for (const auto& [x, y] : c.empty) EXPECT_EQ(PixelAt(surface.get(), x, y), kNone) << x << ", " << y;
+    }
+}
+
+TEST(CairoCanvasShapes, ACutDottedLineKeepsItsDots) {
+    const TSurface surface = NewSurface(32, 8);
+    TGlimmetCairoCanvas canvas;
+    PaintOn(canvas, surface.get(), 1, [](TGlimmetCairoCanvas& cv) {
+        cv.DrawLine(kRed, 2, -1e9f, 2, 1e9f, 2, 2);  // dots every 4 pixels from -1e9
+        cv.DrawLine(kRed, 2, 0, 6, 64, 6, 2);
+    });
+    EXPECT_EQ(RowCoverage(surface.get(), 2), RowCoverage(surface.get(), 6));
+    EXPECT_NE(RowCoverage(surface.get(), 2).find('.'), std::string::npos);
+}
+
 // ---- Transform.
 
 bool SameMatrix(const cairo_matrix_t& a, const cairo_matrix_t& b) {

@@ -107,6 +107,26 @@ TEST_F(CairoText, MetricsAreTheFaceMetricsOfTheFontFile) {
     }
 }
 
+TEST_F(CairoText, SizesOutOfRangeGiveUsableFonts) {
+    struct Case {
+        float size;
+        float expectedSize;
+    };
+    for (const Case c : {Case{0, 0}, Case{-3, 0}, Case{NAN, 0}, Case{INFINITY, 0}, Case{1e9f, 2000}, Case{0.01f, 0.01f}}) {
+        SCOPED_TRACE(c.size);
+        TGlimmetFontMetrics m;
+        const TGlimmetFont font = Font("DejaVu Sans", c.size, &m);
+        ASSERT_NE(font, 0u);
+        EXPECT_FLOAT_EQ(m.fontSize, c.expectedSize);
+        // DejaVu Sans: ascent 1901 and descent 483 of 2048.
+        EXPECT_NEAR(m.ascent, c.expectedSize * 1901 / 2048, c.expectedSize * 1e-5);
+        EXPECT_NEAR(m.lineHeight, c.expectedSize * 2384 / 2048, c.expectedSize * 1e-5);
+        const float width = canvas_.MeasureText("abc", font);
+        EXPECT_TRUE(std::isfinite(width));
+        if (c.expectedSize == 0) EXPECT_EQ(width, 0);
+    }
+}
+
 TEST_F(CairoText, KerningFreeWidthsAreTheSumOfTheAdvances) {
     struct Case {
         std::string family;

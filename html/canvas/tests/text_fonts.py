@@ -19,11 +19,12 @@ SYSTEM_FONT_DIRS = [
 ]
 
 
-def box_font(path, family, upem, ascent, descent, line_gap, x_height, advance_of):
+def box_font(path, family, upem, ascent, descent, line_gap, x_height, advance_of, extra=(), cap_height=None):
     from fontTools.fontBuilder import FontBuilder
     from fontTools.pens.ttGlyphPen import TTGlyphPen
 
-    letters = [chr(c) for c in range(0x21, 0x7F)]
+    letters = [chr(c) for c in range(0x21, 0x7F)] + list(extra)
+    cap_height = cap_height if cap_height is not None else ascent * 7 // 10
     names = [".notdef", "space"] + ["g%02X" % ord(c) for c in letters]
     fb = FontBuilder(upem, isTTF=True)
     fb.setupGlyphOrder(names)
@@ -33,24 +34,24 @@ def box_font(path, family, upem, ascent, descent, line_gap, x_height, advance_of
     glyphs, metrics = {}, {}
     for name in names:
         pen = TTGlyphPen(None)
-        code = 0x20 if name == "space" else (int(name[1:], 16) if name != ".notdef" else 0)
+        code = 0x20 if name == "space" else (int(name[1:], 16) if name != ".notdef" else 0x20)
         width = advance_of(code)
         if name != "space":
             # A box a little inside the advance, as tall as the x-height or the ascent.
-            top = x_height if chr(code).islower() else ascent * 7 // 10
+            top = x_height if chr(code).islower() else cap_height
             pen.moveTo((upem // 20, 0))
             pen.lineTo((upem // 20, top))
             pen.lineTo((width - upem // 20, top))
             pen.lineTo((width - upem // 20, 0))
             pen.closePath()
         glyphs[name] = pen.glyph()
-        metrics[name] = (width, upem // 20)
+        metrics[name] = (width, upem // 20 if name != "space" else 0)
     fb.setupGlyf(glyphs)
     fb.setupHorizontalMetrics(metrics)
     fb.setupHorizontalHeader(ascent=ascent, descent=-descent, lineGap=line_gap)
     fb.setupNameTable({"familyName": family, "styleName": "Regular"})
     fb.setupOS2(sTypoAscender=ascent, sTypoDescender=-descent, sTypoLineGap=line_gap, usWinAscent=ascent,
-                usWinDescent=descent, sxHeight=x_height, sCapHeight=ascent * 7 // 10, version=4)
+                usWinDescent=descent, sxHeight=x_height, sCapHeight=cap_height, version=4)
     fb.setupPost()
     fb.save(path)
 
@@ -63,6 +64,13 @@ def setup(folder):
              lambda c: 600 + 7 * (c - 0x20) + 1)
     box_font(os.path.join(folder, "memory.ttf"), "Canvas Memory Box", 1000, 800, 200, 0, 500,
              lambda c: 500)
+    # For the scenes: every advance half an em or a whole one, so that at 16 and 40 pixels
+    # and every drawing scale glyphs start on whole device pixels (cairo places glyphs on
+    # whole pixels, rsvg-convert fills their outlines exactly). Hebrew letters for the
+    # right-to-left scene.
+    box_font(os.path.join(installed, "grid.ttf"), "Canvas Grid Test", 1024, 768, 256, 0, 384,
+             lambda c: 512 * (1 + c % 2) if c != 0x20 else 512,
+             extra=[chr(c) for c in range(0x5D0, 0x5D5)], cap_height=640)
     dirs = "".join("  <dir>%s</dir>\n" % d for d in SYSTEM_FONT_DIRS + [installed])
     with open(os.path.join(folder, "fonts.conf"), "w") as f:
         f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>\n'
