@@ -30,6 +30,12 @@
 
 using namespace quenvail::html;
 
+// fontconfig keeps the elements of a pattern through an offset from the pattern instead of
+// a pointer, so while the canvas's fonts are alive the leak checker, which looks for
+// pointers, takes them for lost. The canvas lives through the whole run; the tests, which
+// destroy their canvases, still see real fontconfig leaks at exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 constexpr size_t kHeaderBytes = 6;
