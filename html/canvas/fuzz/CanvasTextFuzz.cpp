@@ -5,12 +5,13 @@
 // falls where a code point or an ill-formed sequence of the caller's bytes begins (never
 // inside one), and the last is the text's length.
 //
-// Input: a six-byte header, then the text (at most kMaxTextBytes of it).
+// Input: a seven-byte header, then the text (at most kMaxTextBytes of it).
 //   0  font index (low bits), right to left (bit 7)
 //   1  width kind: below 240 a width from bytes 2..3 in sixteenths of a pixel; else one of
 //      the special widths (NaN, infinities, 0, negative, tiny, huge)
 //   4  stroke width in eighths of a pixel (0 strokes nothing)
 //   5  where the text is drawn: the low nibble moves it right, the high one down
+//   6  the drawing scale (low two bits): 1, 1.25, 1.5 or 2
 
 #include <cairo.h>
 
@@ -38,7 +39,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-constexpr size_t kHeaderBytes = 6;
+constexpr size_t kHeaderBytes = 7;
 // Long enough for many lines and every kind of run, short enough that each input is quick.
 constexpr size_t kMaxTextBytes = 4096;
 constexpr int kSurfaceSide = 96;
@@ -69,6 +70,8 @@ constexpr std::array<TFuzzFont, 8> kFonts{{
     {"Noto Sans, sans-serif", 48, 0, 700, 0},
     {"", 3e38f, 1, 400, 0},
 }};
+
+constexpr std::array<float, 4> kScales{1.0f, 1.25f, 1.5f, 2.0f};
 
 constexpr std::array<float, 16> kSpecialWidths{
     std::numeric_limits<float>::quiet_NaN(),
@@ -181,6 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(ends.empty());
 
     // Drawing answers nothing: the sanitizers and the context's state are the checks.
+    canvas.SetScale(kScales[data[6] & 3]);
     canvas.BeginPaint(fixture.cr);
     const TGlimmetWebColor colour{0x20, 0x40, 0x80, 0xFF};
     canvas.DrawText(text, font, colour, x, y, width, 100);

@@ -1,5 +1,5 @@
-# Writes the starting corpus of the canvas text fuzz target: each seed is the six-byte header
-# (font, width, stroke width, position; see CanvasTextFuzz.cpp) and a text: a paragraph that
+# Writes the starting corpus of the canvas text fuzz target: each seed is the seven-byte header
+# (font, width, stroke width, position, scale; see CanvasTextFuzz.cpp) and a text: a paragraph that
 # wraps, mixed scripts, right-to-left runs, marks and joiners, line and paragraph
 # separators, ill-formed bytes and NUL, letters whose upper case is longer, and a long word.
 import os
@@ -7,12 +7,12 @@ import struct
 import sys
 
 
-def header(font, width_px=None, special=None, rtl=False, stroke=8, position=0x21):
+def header(font, width_px=None, special=None, rtl=False, stroke=8, position=0x21, scale=0):
     if special is not None:
         kind, raw = 240 + special, 0
     else:
         kind, raw = 0, min(int(width_px * 16), 0xFFFF)
-    return bytes([(font & 0x7F) | (0x80 if rtl else 0), kind]) + struct.pack('<H', raw) + bytes([stroke, position])
+    return bytes([(font & 0x7F) | (0x80 if rtl else 0), kind]) + struct.pack('<H', raw) + bytes([stroke, position, scale])
 
 
 PARAGRAPH = ('The quick brown fox jumps over the lazy dog; a router at 192.168.1.1 answers '
@@ -27,17 +27,17 @@ LONG = b'x' * 300 + b' ' + 'w\u00e9'.encode() * 100
 
 SEEDS = [
     header(0, 120) + PARAGRAPH,
-    header(0, 30.5, rtl=True) + PARAGRAPH,
+    header(0, 30.5, rtl=True, scale=2) + PARAGRAPH,
     header(1, 50) + MIXED,
-    header(6, 200) + MIXED,
+    header(6, 200, scale=3) + MIXED,
     header(0, 80, rtl=True) + RTL,
     header(6, 64, rtl=True) + RTL,
     header(0, 40) + MARKS,
     header(4, 25) + BREAKS,
     header(0, 60) + ILL,
-    header(3, 90) + CASES,
+    header(3, 90, scale=1) + CASES,
     header(5, 10) + CASES,
-    header(2, 1000) + PARAGRAPH,
+    header(2, 1000, scale=3) + PARAGRAPH,
     header(7, 100) + MIXED,
     header(0, 50) + LONG,
     header(0, special=0) + PARAGRAPH,
