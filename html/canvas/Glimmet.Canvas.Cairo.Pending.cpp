@@ -34,38 +34,4 @@ void TGlimmetCairoCanvas::StrokePathLinearGradient(const TGlimmetLinearGradientL
 void TGlimmetCairoCanvas::StrokePathRadialGradient(const TGlimmetRadialGradientLayer&, float) {}
 #endif
 
-#if !__has_include("html/canvas/Glimmet.Canvas.Cairo.Text.h")
-// Must match the stand-in of Glimmet.Canvas.Cairo.cpp.
-class TCairoTextSystem {};
-
-TCairoTextSystem& TGlimmetCairoCanvas::Text() {
-    if (!text_) text_ = std::make_unique<TCairoTextSystem>();
-    return *text_;
-}
-float TGlimmetCairoCanvas::MeasureText(std::string_view, TGlimmetFont) { return 0; }
-void TGlimmetCairoCanvas::DeleteFont(TGlimmetFont) {}
-TGlimmetFont TGlimmetCairoCanvas::CreateFont(const TGlimmetFontDescription&, TGlimmetFontMetrics& metrics) {
-    metrics = {};
-    return 0;
-}
-bool TGlimmetCairoCanvas::AddMemoryFont(std::span<const uint8_t>, TGlimmetMemoryFont& handle) {
-    handle = 0;
-    return false;
-}
-void TGlimmetCairoCanvas::RemoveMemoryFont(TGlimmetMemoryFont) {}
-void TGlimmetCairoCanvas::DrawText(std::string_view, TGlimmetFont, const TGlimmetWebColor&, float, float, float,
-                                   float) {}
-bool TGlimmetCairoCanvas::BreakTextLines(std::string_view, TGlimmetFont, bool, TGlimmetTextEnds& ends, float) {
-    ends.clear();
-    return false;
-}
-void TGlimmetCairoCanvas::DrawTextSimple(std::string_view, TGlimmetFont, const TGlimmetWebColor&, bool, float,
-                                         float) {}
-void TGlimmetCairoCanvas::DrawTextBaseline(std::string_view, TGlimmetFont, const TGlimmetFontMetrics&,
-                                           const TGlimmetWebColor&, float, float) {}
-void TGlimmetCairoCanvas::StrokeText(std::string_view, TGlimmetFont, const TGlimmetFontMetrics&,
-                                     const TGlimmetWebColor&, float, float, float) {}
-bool TGlimmetCairoCanvas::IsFontInstalled(const std::string&) { return false; }
-#endif
-
 }  // namespace quenvail::html

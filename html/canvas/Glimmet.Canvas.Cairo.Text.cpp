@@ -37,6 +37,10 @@ void GuessedMetrics(float size, TGlimmetFontMetrics& metrics) {
 // ---- Texts as Pango gets them.
 
 TCairoLayoutText::TCairoLayoutText(std::string_view text) {
+    if (text.size() > kMaxLayoutBytes) {
+        text_ = text;
+        return;
+    }
     const std::string_view repaired = RepairUtf8(text, storage_);
     if (repaired.data() == text.data() && std::memchr(text.data(), 0, text.size()) == nullptr) {
         text_ = text;

@@ -31,6 +31,10 @@ namespace quenvail::html {
 // A text as Pango gets it: valid UTF-8 without NUL, with the way back to the caller's bytes.
 class TCairoLayoutText {
 public:
+    // Texts longer than this many bytes are not laid out (Pango counts in int); they are kept
+    // as they are.
+    static constexpr size_t kMaxLayoutBytes = 64 * 1024 * 1024;
+
     explicit TCairoLayoutText(std::string_view text);
     TCairoLayoutText(const TCairoLayoutText&) = delete;
     TCairoLayoutText& operator=(const TCairoLayoutText&) = delete;
@@ -48,8 +52,6 @@ private:
 
 class TCairoTextSystem {
 public:
-    // Texts longer than this many bytes are not laid out (Pango counts in int).
-    static constexpr size_t kMaxLayoutBytes = 64 * 1024 * 1024;
     // Font sizes are clamped to this many pixels: far beyond any text shown, and every glyph
     // drawn is rendered whole into cairo's glyph cache.
     static constexpr float kMaxFontSize = 2000;

@@ -100,7 +100,7 @@ bool EndsParagraph(std::string_view text, int32_t offset) {
 
 PangoLayout* TCairoTextSystem::MakeLayout(const TCairoLayoutText& text, const TFontRecord& record, bool rightToLeft,
                                           bool smallCaps) {
-    if (text.Text().size() > kMaxLayoutBytes || context_ == nullptr) return nullptr;
+    if (text.Text().size() > TCairoLayoutText::kMaxLayoutBytes || context_ == nullptr) return nullptr;
     PangoLayout* layout = pango_layout_new(rightToLeft ? rtlContext_ : context_);
     if (layout == nullptr) return nullptr;
     // The direction is the caller's, never guessed from the text.
@@ -209,7 +209,7 @@ bool TCairoTextSystem::BreakTextLines(std::string_view text, TGlimmetFont font, 
                                       std::vector<int32_t>& ends, float maxWidth) {
     ends.clear();
     const TFontRecord* record = Find(font);
-    if (record == nullptr || record->smallCaps || text.size() > static_cast<size_t>(INT32_MAX)) return false;
+    if (record == nullptr || record->smallCaps) return false;
     const TCairoLayoutText layoutText(text);
     PangoLayout* layout = MakeLayout(layoutText, *record, rightToLeft, false);
     if (layout == nullptr) return false;

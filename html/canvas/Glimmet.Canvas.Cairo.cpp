@@ -2,90 +2,31 @@
 // the plain fills and shapes and the transform.
 
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
+#include "html/canvas/Glimmet.Canvas.Cairo.Geometry.h"
+#include "html/canvas/Glimmet.Canvas.Cairo.Text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
 
-#if __has_include("html/canvas/Glimmet.Canvas.Cairo.Text.h")
-#include "html/canvas/Glimmet.Canvas.Cairo.Text.h"
-#else
-namespace quenvail::html {
-// Must match the stand-in of Glimmet.Canvas.Cairo.Pending.cpp.
-class TCairoTextSystem {};
-}  // namespace quenvail::html
-#endif
 
 namespace quenvail::html {
 namespace {
 
-bool AllFinite(std::initializer_list<double> values) {
-    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
-}
-
-bool MatrixFinite(const cairo_matrix_t& m) { return AllFinite({m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}); }
-
-bool MatrixInvertible(const cairo_matrix_t& m) {
-    cairo_matrix_t copy = m;
-    return MatrixFinite(m) && cairo_matrix_invert(&copy) == CAIRO_STATUS_SUCCESS;
-}
+using cairogeometry::AllFinite;
+using cairogeometry::BoxDeviceSafe;
+using cairogeometry::ClipSegment;
+using cairogeometry::DeviceSafe;
+using cairogeometry::MatrixFinite;
+using cairogeometry::MatrixInvertible;
+using cairogeometry::TUserBox;
+using cairogeometry::VisibleBox;
 
 // Where drawing under a matrix cairo cannot invert goes: shrunk to nothing and moved far
 // past any surface's edge (cairo surfaces are at most 32767 pixels wide).
 constexpr double kParkedScale = 1e-9;
 constexpr double kParkedOffset = -4e6;
-
-// cairo keeps device coordinates as 24.8 fixed-point numbers and wraps those past about
-// 8 million pixels, which would move a huge box onto the target somewhere else. Geometry
-// reaching beyond this range (with room for pens) is cut to the visible area first.
-constexpr double kSafeDeviceCoordinate = 4e6;
-
-bool DeviceSafe(cairo_t* cr, double x, double y) {
-    cairo_user_to_device(cr, &x, &y);
-    return std::abs(x) <= kSafeDeviceCoordinate && std::abs(y) <= kSafeDeviceCoordinate;
-}
-
-bool BoxDeviceSafe(cairo_t* cr, double left, double top, double right, double bottom) {
-    return DeviceSafe(cr, left, top) && DeviceSafe(cr, right, top) && DeviceSafe(cr, left, bottom) &&
-           DeviceSafe(cr, right, bottom);
-}
-
-struct TUserBox {
-    double left, top, right, bottom;
-};
-
-// The user-space bounds of the clip (nothing outside them can show), widened by the margin.
-TUserBox VisibleBox(cairo_t* cr, double margin) {
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
-    return {x1 - margin, y1 - margin, x2 + margin, y2 + margin};
-}
-
-// The part t0..t1 (fractions of the way from the first point) of the segment inside the box;
-// false when nothing is inside.
-bool ClipSegment(const TUserBox& box, double x1, double y1, double x2, double y2, double& t0, double& t1) {
-    t0 = 0;
-    t1 = 1;
-    const double dx = x2 - x1, dy = y2 - y1;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {x1 - box.left, box.right - x1, y1 - box.top, box.bottom - y1};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0) return false;
-            continue;
-        }
-        const double r = q[i] / p[i];
-        if (p[i] < 0) {
-            if (r > t1) return false;
-            t0 = std::max(t0, r);
-        } else {
-            if (r < t0) return false;
-            t1 = std::min(t1, r);
-        }
-    }
-    return t0 <= t1;
-}
 
 // A stroke width worth drawing: finite and above 0.
 bool DrawableWidth(float width) { return std::isfinite(width) && width > 0; }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <random>
 #include <set>
@@ -26,7 +27,8 @@
 namespace quenvail::html {
 namespace {
 
-using texttest::ParseKeyValues;
+using texttest::ParseNumberLines;
+using texttest::ReadFileMetrics;
 using texttest::RunTextFonts;
 using texttest::TTextFonts;
 
@@ -85,19 +87,24 @@ TEST_F(CairoText, MetricsAreTheFaceMetricsOfTheFontFile) {
         {"Courier New", kLiberationMono, 14},
         {"NoSuchFamily", kDejaVuSans, 10},
     };
-    for (const Case& c : cases) {
+    std::vector<std::string> files;
+    for (const Case& c : cases) files.push_back(c.file.empty() ? BoxFile() : c.file);
+    std::string error;
+    const auto fileMetrics = ReadFileMetrics(files, error);
+    ASSERT_EQ(fileMetrics.size(), cases.size()) << error;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const texttest::TFileMetrics& expected = fileMetrics[i];
         SCOPED_TRACE(c.family);
-        const std::string file = c.file.empty() ? BoxFile() : c.file;
-        const auto result = RunTextFonts({"metrics", file});
-        ASSERT_TRUE(result.Ok()) << result.Describe();
-        auto expected = ParseKeyValues(result.out);
-        const double k = c.size / expected["upem"];
+        const double k = c.size / expected.upem;
         TGlimmetFontMetrics m;
         ASSERT_NE(Font(c.family, c.size, &m), 0u);
-        EXPECT_NEAR(m.ascent, expected["ascent"] * k, 0.01);
-        EXPECT_NEAR(m.descent, expected["descent"] * k, 0.01);
-        EXPECT_NEAR(m.lineHeight, (expected["ascent"] + expected["descent"] + expected["linegap"]) * k, 0.01);
-        if (expected["xheight"] > 0) EXPECT_NEAR(m.xHeight, expected["xheight"] * k, 0.01);
+        EXPECT_NEAR(m.ascent, expected.ascent * k, 0.01);
+        EXPECT_NEAR(m.descent, expected.descent * k, 0.01);
+        EXPECT_NEAR(m.lineHeight, (expected.ascent + expected.descent + expected.lineGap) * k, 0.01);
+        if (expected.xHeight > 0) {
+            EXPECT_NEAR(m.xHeight, expected.xHeight * k, 0.01);
+        }
         EXPECT_GT(m.xHeight, 0);
         EXPECT_FLOAT_EQ(m.fontSize, c.size);
         EXPECT_FLOAT_EQ(m.chWidth, 0.6f * c.size);
@@ -123,7 +130,9 @@ TEST_F(CairoText, SizesOutOfRangeGiveUsableFonts) {
         EXPECT_NEAR(m.lineHeight, c.expectedSize * 2384 / 2048, c.expectedSize * 1e-5);
         const float width = canvas_.MeasureText("abc", font);
         EXPECT_TRUE(std::isfinite(width));
-        if (c.expectedSize == 0) EXPECT_EQ(width, 0);
+        if (c.expectedSize == 0) {
+            EXPECT_EQ(width, 0);
+        }
     }
 }
 
@@ -142,14 +151,23 @@ TEST_F(CairoText, KerningFreeWidthsAreTheSumOfTheAdvances) {
         {"Liberation Sans", kLiberationSans, 14, "minimum"},
         {"Noto Sans", kNotoSans, 18, "Hill 42"},
     };
+    std::vector<std::string> arguments{"advances"};
     for (const Case& c : cases) {
+        arguments.push_back(c.file.empty() ? BoxFile() : c.file);
+        arguments.push_back(c.text);
+    }
+    const auto result = RunTextFonts(arguments);
+    ASSERT_TRUE(result.Ok()) << result.Describe();
+    const auto lines = ParseNumberLines(result.out);
+    ASSERT_GE(lines.size(), cases.size()) << result.out;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.family + ": " + c.text);
-        const auto result = RunTextFonts({"advances", c.file.empty() ? BoxFile() : c.file, c.text});
-        ASSERT_TRUE(result.Ok()) << result.Describe();
-        auto expected = ParseKeyValues(result.out);
-        ASSERT_EQ(expected["kerned"], 0) << "the case must be free of kerning pairs";
+        ASSERT_EQ(lines[i].size(), 3u);
+        const double upem = lines[i][0], advance = lines[i][1], kerned = lines[i][2];
+        ASSERT_EQ(kerned, 0) << "the case must be free of kerning pairs";
         const TGlimmetFont font = Font(c.family, c.size);
-        EXPECT_NEAR(canvas_.MeasureText(c.text, font), expected["advance"] * c.size / expected["upem"], 0.01);
+        EXPECT_NEAR(canvas_.MeasureText(c.text, font), advance * c.size / upem, 0.01);
     }
 }
 
@@ -168,7 +186,7 @@ TEST_F(CairoText, MeasuringCountsTrailingSpacesAndNilFontsMeasureNothing) {
 TEST_F(CairoText, BadBytesAreMeasuredAsReplacementCharacters) {
     const TGlimmetFont font = Font("DejaVu Sans", 16);
     const float replaced = canvas_.MeasureText("a\xEF\xBF\xBD" "b", font);
-    for (const std::string text : {std::string("a\xFF" "b"), std::string("a\0b", 3), std::string("a\xE2\x82" "b"),
+    for (const std::string& text : {std::string("a\xFF" "b"), std::string("a\0b", 3), std::string("a\xE2\x82" "b"),
                                    std::string("a\xF0\x9F\x98" "b")}) {
         EXPECT_NEAR(canvas_.MeasureText(text, font), replaced, 0.01);
     }
@@ -243,6 +261,8 @@ TEST_F(CairoText, BreakingKeepsTrailingSpacesOnTheLine) {
         {"aaa\nbbb", 1000, {4, 7}},
         {"aaa\r\nbbb", 1000, {5, 8}},
         {"", 100, {0}},
+        {"aaa bbb", 0, {1, 2, 4, 5, 6, 7}},
+        {"a  \n\n  b", 1000, {4, 5, 8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -269,7 +289,9 @@ TEST_F(CairoText, OverLongWordsAreBrokenInside) {
     for (size_t i = 0; i < ends.size(); ++i) {
         const std::string line = word.substr(start, ends[i] - start);
         EXPECT_LE(canvas_.MeasureText(line, font), width) << line;
-        if (i + 1 < ends.size()) EXPECT_GT(canvas_.MeasureText(word.substr(start, ends[i] - start + 1), font), width);
+        if (i + 1 < ends.size()) {
+            EXPECT_GT(canvas_.MeasureText(word.substr(start, ends[i] - start + 1), font), width);
+        }
         start = ends[i];
     }
 }
@@ -301,22 +323,28 @@ TEST_F(CairoText, ArbitraryBytesGiveOrderedEndsOnCodePointBoundaries) {
         ASSERT_FALSE(ends.empty());
         EXPECT_EQ(ends.back(), static_cast<int32_t>(text.size()));
         for (size_t i = 0; i < ends.size(); ++i) {
-            if (i > 0) EXPECT_LE(ends[i - 1], ends[i]);
+            if (i > 0) {
+                EXPECT_LE(ends[i - 1], ends[i]);
+            }
             // Never inside a well-formed multi-byte sequence.
-            if (ends[i] < static_cast<int32_t>(text.size()))
+            if (ends[i] < static_cast<int32_t>(text.size())) {
                 EXPECT_NE(static_cast<unsigned char>(text[ends[i]]) & 0xC0, 0x80u)
                     << "end " << ends[i] << " of round " << round;
+            }
         }
         EXPECT_GE(canvas_.MeasureText(text, font), 0);
     }
 }
 
 // Every line end of the corpus is a break opportunity by ICU's line breaker, or falls inside
-// a word longer than the line; every line fits, and the next word would not have.
+// a word longer than the line; every line fits, and the next word would not have. Thai has
+// no spaces between words: ICU's dictionary and Pango's split some words differently, so a
+// Thai line may end before an ICU word that would have fitted (listed, not failed).
 TEST_F(CairoText, MultilingualLineEndsAreBreakOpportunities) {
     struct Case {
         std::string family;
         std::string text;
+        bool dictionaryWords = false;
     };
     const std::vector<Case> corpus = {
         {"DejaVu Sans", "The quick brown fox jumps over the lazy dog, then naps - briefly - in the sun."},
@@ -328,6 +356,8 @@ TEST_F(CairoText, MultilingualLineEndsAreBreakOpportunities) {
         {"Noto Sans Arabic", "مرحبا بالعالم، هذا نص طويل بما يكفي لينقسم إلى عدة أسطر."},
         {"Noto Sans Devanagari", "नमस्ते दुनिया, यह पाठ कई पंक्तियों में टूटने के लिए पर्याप्त लंबा है।"},
         {"DejaVu Sans", "日本語の文章は単語の間に空白がありませんが、行は文字の間で折り返されます。"},
+        {"Noto Sans Thai", "ภาษาไทยไม่มีช่องว่างระหว่างคำ แต่ตัดบรรทัดได้ระหว่างคำ", true},
+        {"DejaVu Sans", "한국어 문장은 띄어쓰기로 단어를 나눕니다, 그리고 줄을 바꿉니다."},
         {"DejaVu Sans", "Mixed: 日本 and English (with brackets) [and 123,456.78 numbers] 😀 emoji."},
     };
     struct Piece {
@@ -357,6 +387,7 @@ TEST_F(CairoText, MultilingualLineEndsAreBreakOpportunities) {
     ASSERT_EQ(opportunities.size(), corpus.size());
 
     std::vector<std::string> deviations;
+    std::vector<std::string> dictionaryDeviations;
     for (const Piece& piece : pieces) {
         const TGlimmetFont font = Font(corpus[piece.item].family, 14);
         const std::set<int32_t>& breaks = opportunities[piece.item];
@@ -385,13 +416,15 @@ TEST_F(CairoText, MultilingualLineEndsAreBreakOpportunities) {
                     std::string longer = text.substr(start, *next - start);
                     longer = longer.substr(0, longer.find_last_not_of(' ') + 1);
                     if (*next > end && canvas_.MeasureText(longer, font) <= piece.width)
-                        deviations.push_back(where + " (the next word fitted)");
+                        (corpus[piece.item].dictionaryWords ? dictionaryDeviations : deviations)
+                            .push_back(where + " (the next ICU word fitted)");
                 }
             }
             start = end;
         }
     }
     for (const std::string& deviation : deviations) ADD_FAILURE() << "deviation: " << deviation;
+    for (const std::string& deviation : dictionaryDeviations) std::cout << "dictionary word split: " << deviation << "\n";
 }
 
 // ---- Memory fonts.
@@ -490,6 +523,29 @@ TEST_F(CairoMemoryFont, WithoutARuntimeFolderTheTemporaryFolderIsUsed) {
     TGlimmetMemoryFont handle = 0;
     ASSERT_TRUE(canvas_.AddMemoryFont(Bytes(), handle));
     EXPECT_EQ(runtime_.Names().size(), 1u);
+}
+
+TEST_F(CairoMemoryFont, TheLastFallbackGetsTheMetricsOfTheFaceDrawnForIt) {
+    // A canvas whose own font set (read at its first memory font) has no DejaVu: the family
+    // list ends at "sans-serif", which fontconfig gives to Liberation Sans.
+    testsupport::ScopedEnv config("FONTCONFIG_FILE", fonts_->File("fonts-nodejavu.conf"));
+    TGlimmetCairoCanvas canvas;
+    TGlimmetMemoryFont handle = 0;
+    ASSERT_TRUE(canvas.AddMemoryFont(Bytes(), handle));
+    ASSERT_FALSE(canvas.IsFontInstalled("DejaVu Sans"));
+    std::string error;
+    const auto fileMetrics = ReadFileMetrics({kLiberationSans}, error);
+    ASSERT_EQ(fileMetrics.size(), 1u) << error;
+    const texttest::TFileMetrics& expected = fileMetrics[0];
+    const double k = 20 / expected.upem;
+    TGlimmetFontDescription description;
+    description.family = "NoSuchFamily, AlsoMissing";
+    description.size = 20;
+    TGlimmetFontMetrics m;
+    ASSERT_NE(canvas.CreateFont(description, m), 0u);
+    EXPECT_NEAR(m.ascent, expected.ascent * k, 0.01);
+    EXPECT_NEAR(m.descent, expected.descent * k, 0.01);
+    EXPECT_NEAR(m.lineHeight, (expected.ascent + expected.descent + expected.lineGap) * k, 0.01);
 }
 
 // ---- Where text lands.

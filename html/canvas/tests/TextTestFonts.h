@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "tests/netns/Process.h"
@@ -32,23 +32,47 @@ inline testsupport::ExecResult RunTextFonts(const std::vector<std::string>& argu
     return testsupport::RunProcess(argv, options);
 }
 
-// "key value" lines to a map of numbers.
-inline std::map<std::string, double> ParseKeyValues(const std::string& text) {
-    std::map<std::string, double> values;
+// The numbers of each line of the text.
+inline std::vector<std::vector<double>> ParseNumberLines(const std::string& text) {
+    std::vector<std::vector<double>> lines;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        const std::string_view line(text.data() + start, end - start);
-        const size_t space = line.find(' ');
-        if (space != std::string_view::npos) {
+        std::vector<double>& numbers = lines.emplace_back();
+        const char* p = text.data() + start;
+        const char* stop = text.data() + end;
+        while (p < stop) {
             double value = 0;
-            std::from_chars(line.data() + space + 1, line.data() + line.size(), value);
-            values[std::string(line.substr(0, space))] = value;
+            const auto parsed = std::from_chars(p, stop, value);
+            if (parsed.ec != std::errc()) break;
+            numbers.push_back(value);
+            p = parsed.ptr;
+            while (p < stop && *p == ' ') ++p;
         }
         start = end + 1;
     }
-    return values;
+    return lines;
+}
+
+// A font file's vertical metrics in its units, as text_fonts.py reads them.
+struct TFileMetrics {
+    double upem = 0, ascent = 0, descent = 0, lineGap = 0, xHeight = 0;
+};
+
+inline std::vector<TFileMetrics> ReadFileMetrics(const std::vector<std::string>& files, std::string& error) {
+    std::vector<std::string> arguments{"metrics"};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    const auto result = RunTextFonts(arguments);
+    std::vector<TFileMetrics> metrics;
+    if (!result.Ok()) {
+        error = result.Describe();
+        return metrics;
+    }
+    for (const auto& n : ParseNumberLines(result.out))
+        if (n.size() == 5) metrics.push_back({n[0], n[1], n[2], n[3], n[4]});
+    if (metrics.size() != files.size()) error = "text_fonts.py answered " + result.out;
+    return metrics;
 }
 
 class TTextFonts {

@@ -2,10 +2,13 @@
 """Fonts and oracles for the canvas text tests (python3-fonttools, python3-icu).
 
 setup DIR            box fonts in DIR and DIR/fonts.conf naming the system font folders and
-                     DIR/installed (the installed box font); DIR/memory.ttf is not installed
-metrics FILE         upem, ascent, descent, line gap and x-height as HarfBuzz reads them
-advances FILE TEXT   the sum of the advances of TEXT's glyphs in font units, and whether a
-                     kerning pair of the font applies between two of them
+                     DIR/installed (the installed box fonts); DIR/memory.ttf is not installed;
+                     DIR/fonts-nodejavu.conf has Liberation alone
+metrics FILE...      a line per file: upem, ascent, descent, line gap and x-height as
+                     HarfBuzz reads them
+advances (FILE TEXT)...  a line per pair: upem, the sum of the advances of TEXT's glyphs in
+                     font units, and 1 when a kerning pair of the font applies between two
+                     of them
 breaks               ICU line-break opportunities of each line of standard input, as UTF-8
                      byte offsets
 """
@@ -82,6 +85,16 @@ def setup(folder):
                 + "</fontconfig>\n")
 
 
+    # A set without DejaVu, whose sans-serif is Liberation Sans.
+    with open(os.path.join(folder, "fonts-nodejavu.conf"), "w") as f:
+        f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>\n'
+                + "  <dir>/usr/share/fonts/truetype/liberation2</dir>\n"
+                + "  <cachedir>%s</cachedir>\n" % os.path.join(folder, "cache")
+                + "  <cachedir>/var/cache/fontconfig</cachedir>\n"
+                + "  <alias><family>sans-serif</family><prefer><family>Liberation Sans</family></prefer></alias>\n"
+                + "</fontconfig>\n")
+
+
 def vertical(font):
     hhea, os2 = font["hhea"], font["OS/2"] if "OS/2" in font else None
     if os2 is not None and os2.fsSelection & (1 << 7) and os2.sTypoAscender:
@@ -95,8 +108,7 @@ def metrics(path):
     ascent, descent, gap = vertical(font)
     os2 = font["OS/2"] if "OS/2" in font else None
     x_height = os2.sxHeight if os2 is not None and os2.version >= 2 else 0
-    print("upem %d\nascent %d\ndescent %d\nlinegap %d\nxheight %d"
-          % (font["head"].unitsPerEm, ascent, descent, gap, x_height))
+    print("%d %d %d %d %d" % (font["head"].unitsPerEm, ascent, descent, gap, x_height))
 
 
 def advances(path, text):
@@ -133,7 +145,7 @@ def advances(path, text):
                         value = sub.Class1Record[c1].Class2Record[c2].Value1
                         if value is not None and getattr(value, "XAdvance", 0):
                             kerned = True
-    print("upem %d\nadvance %d\nkerned %d" % (font["head"].unitsPerEm, total, int(kerned)))
+    print("%d %d %d" % (font["head"].unitsPerEm, total, int(kerned)))
 
 
 def breaks():
@@ -158,8 +170,10 @@ if __name__ == "__main__":
     if command == "setup":
         setup(sys.argv[2])
     elif command == "metrics":
-        metrics(sys.argv[2])
+        for path in sys.argv[2:]:
+            metrics(path)
     elif command == "advances":
-        advances(sys.argv[2], sys.argv[3])
+        for path, text in zip(sys.argv[2::2], sys.argv[3::2]):
+            advances(path, text)
     elif command == "breaks":
         breaks()
