@@ -7,6 +7,7 @@
 #include <numbers>
 #include <vector>
 
+#include "html/canvas/Glimmet.Canvas.Cairo.PathCut.h"
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
 
 namespace quenvail::html {
@@ -18,6 +19,12 @@ struct TPatternFree {
 using TPattern = std::unique_ptr<cairo_pattern_t, TPatternFree>;
 
 bool Finite(double v) { return std::isfinite(v); }
+
+// cairo's fixed-point device coordinates wrap at about 8 million pixels.
+bool DeviceSafe(cairo_t* cr, double x, double y) {
+    cairo_user_to_device(cr, &x, &y);
+    return std::abs(x) <= 4e6 && std::abs(y) <= 4e6;
+}
 
 // A colour stop with premultiplied channels 0..1.
 struct TStop {
@@ -211,13 +218,13 @@ void TGlimmetCairoCanvas::FillRadialGradient(const TGlimmetBorderRadii& radii,
 
 void TGlimmetCairoCanvas::FillBoxWithPattern(cairo_pattern_t* pattern, const TGlimmetBorderRadii& radii, float x,
                                              float y, float width, float height) {
-    if (!Finite(x) || !Finite(y) || !Finite(width) || !Finite(height)) return;
+    if (transformParked_ || !Finite(x) || !Finite(y) || !Finite(width) || !Finite(height)) return;
     cairo_new_path(cr_);
     if (BorderRadiiNonZero(radii)) {
         AddRoundedRectPath(radii, x, y, width, height);
     } else {
         const TCairoSnappedRect r = SnapRect(x, y, width, height);
-        cairo_rectangle(cr_, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        if (!AddSafeRectangle(r.left, r.top, r.right, r.bottom, 1)) return;
     }
     cairo_set_source(cr_, pattern);
     cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
@@ -228,7 +235,7 @@ void TGlimmetCairoCanvas::FillConicGradient(const TGlimmetBorderRadii& radii,
                                             const TGlimmetConicGradientLayer& gradient, float x, float y,
                                             float width, float height) {
     const std::vector<TGlimmetColorPoint>& points = gradient.colorPoints;
-    if (cr_ == nullptr || points.size() < 2) return;
+    if (cr_ == nullptr || transformParked_ || points.size() < 2) return;
     const double cx = gradient.center.x, cy = gradient.center.y;
     const double left = x, top = y, right = left + width, bottom = top + height;
     if (!Finite(cx) || !Finite(cy) || !Finite(left) || !Finite(top) || !Finite(right) || !Finite(bottom) ||
@@ -245,10 +252,17 @@ void TGlimmetCairoCanvas::FillConicGradient(const TGlimmetBorderRadii& radii,
         AddRoundedRectPath(radii, x, y, width, height);
     } else {
         const TCairoSnappedRect r = SnapRect(x, y, width, height);
-        cairo_rectangle(cr_, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        AddSafeRectangle(r.left, r.top, r.right, r.bottom, 1);
     }
     cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
     cairo_clip(cr_);
+    // Wedges reaching past what cairo's coordinates hold (a far centre) are cut to the area
+    // that can show.
+    double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+    cairo_clip_extents(cr_, &clipLeft, &clipTop, &clipRight, &clipBottom);
+    const TPathBox visible{clipLeft - 1, clipTop - 1, clipRight + 1, clipBottom + 1};
+    const bool cut = !DeviceSafe(cr_, cx - reach, cy - reach) || !DeviceSafe(cr_, cx + reach, cy - reach) ||
+                     !DeviceSafe(cr_, cx - reach, cy + reach) || !DeviceSafe(cr_, cx + reach, cy + reach);
     // One-degree wedges of solid colour; aliased, so neighbours leave no seams between them.
     cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
     constexpr double degree = std::numbers::pi / 180;
@@ -258,10 +272,14 @@ void TGlimmetCairoCanvas::FillConicGradient(const TGlimmetBorderRadii& radii,
         const TGlimmetWebColor colour = ConicColourAt(points, static_cast<float>(i + 1) / 360.0f);
         if (colour.alpha == 0) continue;
         const double a1 = (first + i) * degree, a2 = (first + i + 1) * degree;
+        std::vector<TPathPoint> wedge = {{cx, cy},
+                                         {cx + reach * std::cos(a1), cy + reach * std::sin(a1)},
+                                         {cx + reach * std::cos(a2), cy + reach * std::sin(a2)}};
+        if (cut) wedge = CutPolygon(wedge, visible);
+        if (wedge.empty()) continue;
         cairo_new_path(cr_);
-        cairo_move_to(cr_, cx, cy);
-        cairo_line_to(cr_, cx + reach * std::cos(a1), cy + reach * std::sin(a1));
-        cairo_line_to(cr_, cx + reach * std::cos(a2), cy + reach * std::sin(a2));
+        cairo_move_to(cr_, wedge.front().x, wedge.front().y);
+        for (size_t k = 1; k < wedge.size(); ++k) cairo_line_to(cr_, wedge[k].x, wedge[k].y);
         cairo_close_path(cr_);
         SetSourceColour(cr_, colour);
         cairo_fill(cr_);

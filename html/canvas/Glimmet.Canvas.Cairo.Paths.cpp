@@ -1,8 +1,12 @@
 // The cairo canvas's paths: built as a list of segments, replayed into the context when an
 // operation consumes them, and the stroke style taken from the line state.
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
+#include "html/canvas/Glimmet.Canvas.Cairo.PathCut.h"
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
 
 namespace quenvail::html {
@@ -15,6 +19,37 @@ constexpr double kPathMiterLimit = 2;
 constexpr double kPlainMiterLimit = 5;
 
 bool Finite(float v) { return std::isfinite(v); }
+
+// cairo's fixed-point device coordinates wrap at about 8 million pixels; paths reaching past
+// this (with room for pens) are cut to the visible area.
+constexpr double kSafeDeviceCoordinate = 4e6;
+// Curves are flattened to within this many device pixels when they are cut.
+constexpr double kCutFlatness = 0.05;
+
+bool DeviceSafe(cairo_t* cr, double x, double y) {
+    cairo_user_to_device(cr, &x, &y);
+    return std::abs(x) <= kSafeDeviceCoordinate && std::abs(y) <= kSafeDeviceCoordinate;
+}
+
+// The user-space bounds of the clip, widened by the margin: nothing outside can show.
+TPathBox VisibleArea(cairo_t* cr, double margin) {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    return {x1 - margin, y1 - margin, x2 + margin, y2 + margin};
+}
+
+// The flatness in user units: the device tolerance over the larger device length of a unit.
+double UserTolerance(cairo_t* cr) {
+    double ax = 1, ay = 0, bx = 0, by = 1;
+    cairo_user_to_device_distance(cr, &ax, &ay);
+    cairo_user_to_device_distance(cr, &bx, &by);
+    const double stretch = std::max(std::hypot(ax, ay), std::hypot(bx, by));
+    return std::isfinite(stretch) && stretch > 0 ? kCutFlatness / stretch : kCutFlatness;
+}
+
+// How far beyond the path a stroke can reach: a miter at the limit of 2 widths, a square
+// cap, with a pixel to spare.
+double StrokeReach(double lineWidth) { return 2 * lineWidth + 1; }
 
 cairo_line_cap_t CapOf(uint8_t cap) {
     switch (cap) {
@@ -89,16 +124,37 @@ void TGlimmetCairoCanvas::ClosePath() {
     figureOpen_ = false;
 }
 
-bool TGlimmetCairoCanvas::ReplayPath() {
-    if (cr_ == nullptr || !pathStarted_) return false;
-    cairo_new_path(cr_);
+TGlimmetCairoCanvas::TPathFit TGlimmetCairoCanvas::FitPath() const {
+    if (cr_ == nullptr || !pathStarted_) return TPathFit::pfNone;
+    constexpr double far = std::numeric_limits<double>::max();
+    double left = far, top = far, right = -far, bottom = -far;
+    const auto take = [&](float x, float y) {
+        left = std::min<double>(left, x);
+        right = std::max<double>(right, x);
+        top = std::min<double>(top, y);
+        bottom = std::max<double>(bottom, y);
+    };
     for (const TPathSegment& s : path_) {
-        if (!Finite(s.x1) || !Finite(s.y1) || !Finite(s.x2) || !Finite(s.y2) || !Finite(s.x3) || !Finite(s.y3)) {
-            // cairo has no room for such a point; the whole path is left empty rather than
-            // drawn as some other shape (a clip of it then clips everything away).
-            cairo_new_path(cr_);
-            return true;
+        // cairo has no room for a point that is no number; the whole path is left empty
+        // rather than drawn as some other shape (a clip of it then clips everything away).
+        if (!Finite(s.x1) || !Finite(s.y1) || !Finite(s.x2) || !Finite(s.y2) || !Finite(s.x3) || !Finite(s.y3))
+            return TPathFit::pfEmpty;
+        if (s.op == TPathOp::poClose) continue;
+        take(s.x1, s.y1);
+        if (s.op == TPathOp::poCurve) {
+            take(s.x2, s.y2);
+            take(s.x3, s.y3);
         }
+    }
+    if (left > right) return TPathFit::pfWhole;  // no point at all
+    // Every point lies inside the device image of the bounding box's corners.
+    const bool safe = DeviceSafe(cr_, left, top) && DeviceSafe(cr_, right, top) && DeviceSafe(cr_, left, bottom) &&
+                      DeviceSafe(cr_, right, bottom);
+    return safe ? TPathFit::pfWhole : TPathFit::pfCut;
+}
+
+void TGlimmetCairoCanvas::AddWholePath() {
+    for (const TPathSegment& s : path_) {
         switch (s.op) {
             case TPathOp::poMove: cairo_move_to(cr_, s.x1, s.y1); break;
             case TPathOp::poLine: cairo_line_to(cr_, s.x1, s.y1); break;
@@ -106,7 +162,62 @@ bool TGlimmetCairoCanvas::ReplayPath() {
             case TPathOp::poClose: cairo_close_path(cr_); break;
         }
     }
-    return true;
+}
+
+namespace {
+
+std::vector<TFlatFigure> Flatten(const auto& path, const TPathBox& box, double tolerance) {
+    TPathFlattener flattener(box, tolerance);
+    for (const auto& s : path) {
+        switch (s.op) {
+            case decltype(s.op)::poMove: flattener.MoveTo({s.x1, s.y1}); break;
+            case decltype(s.op)::poLine: flattener.LineTo({s.x1, s.y1}); break;
+            case decltype(s.op)::poCurve: flattener.CurveTo({s.x1, s.y1}, {s.x2, s.y2}, {s.x3, s.y3}); break;
+            case decltype(s.op)::poClose: flattener.Close(); break;
+        }
+    }
+    return flattener.Figures();
+}
+
+void AddPolyline(cairo_t* cr, const std::vector<TPathPoint>& points, bool closed) {
+    cairo_move_to(cr, points.front().x, points.front().y);
+    for (size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i].x, points[i].y);
+    if (closed) cairo_close_path(cr);
+}
+
+}  // namespace
+
+void TGlimmetCairoCanvas::AddCutArea(double margin) {
+    const TPathBox box = VisibleArea(cr_, margin);
+    for (const TFlatFigure& figure : Flatten(path_, box, UserTolerance(cr_))) {
+        const std::vector<TPathPoint> area = CutPolygon(figure.points, box);
+        if (!area.empty()) AddPolyline(cr_, area, true);
+    }
+}
+
+void TGlimmetCairoCanvas::StrokeCutPath(double lineWidth) {
+    const TPathBox box = VisibleArea(cr_, StrokeReach(lineWidth));
+    std::vector<TOutlinePart> parts;
+    for (const TFlatFigure& figure : Flatten(path_, box, UserTolerance(cr_)))
+        for (TOutlinePart& part : CutOutline(figure, box)) parts.push_back(std::move(part));
+    const int dashCount = cairo_get_dash_count(cr_);
+    if (dashCount == 0) {
+        cairo_new_path(cr_);
+        for (const TOutlinePart& part : parts) AddPolyline(cr_, part.points, part.closed);
+        cairo_stroke(cr_);
+        return;
+    }
+    // cairo starts the dashes again at every figure: each part is stroked on its own, its
+    // dashes moved on by the length of the figure before it.
+    std::vector<double> dashes(static_cast<size_t>(dashCount));
+    double offset = 0;
+    cairo_get_dash(cr_, dashes.data(), &offset);
+    for (const TOutlinePart& part : parts) {
+        cairo_set_dash(cr_, dashes.data(), dashCount, offset + part.startLength);
+        cairo_new_path(cr_);
+        AddPolyline(cr_, part.points, part.closed);
+        cairo_stroke(cr_);
+    }
 }
 
 void TGlimmetCairoCanvas::ReleasePath() {
@@ -140,31 +251,39 @@ void TGlimmetCairoCanvas::ApplyPathStroke(double lineWidth) {
     cairo_set_dash(cr_, lengths.data(), static_cast<int>(lengths.size()), LineDashOffset());
 }
 
-void TGlimmetCairoCanvas::StrokeReplayedPath(double lineWidth) {
-    cairo_save(cr_);
-    ApplyPathStroke(lineWidth);
-    cairo_stroke_preserve(cr_);
-    cairo_restore(cr_);
-}
-
 // ---- Consuming.
 
 void TGlimmetCairoCanvas::PaintPath(cairo_pattern_t* fill, bool evenOdd, cairo_pattern_t* stroke, float lineWidth) {
     if (cr_ == nullptr) return;
     if (!Finite(lineWidth) || lineWidth <= 0) stroke = nullptr;
-    if ((fill != nullptr || stroke != nullptr) && ReplayPath()) {
+    const TPathFit fit = FitPath();
+    // Under a transform cairo cannot use nothing shows.
+    const bool drawable = (fit == TPathFit::pfWhole || fit == TPathFit::pfCut) && !transformParked_;
+    if (drawable && (fill != nullptr || stroke != nullptr)) {
+        const bool whole = fit == TPathFit::pfWhole;
+        cairo_new_path(cr_);
+        // A whole path is added once and kept from the fill for the stroke; a cut one is cut
+        // apart for each, areas and outlines being cut differently.
+        if (whole) AddWholePath();
         if (fill != nullptr) {
+            if (!whole) AddCutArea(1);
             cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
             cairo_set_source(cr_, fill);
             cairo_fill_preserve(cr_);
             cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
         }
         if (stroke != nullptr) {
+            cairo_save(cr_);
             cairo_set_source(cr_, stroke);
-            StrokeReplayedPath(lineWidth);
+            ApplyPathStroke(lineWidth);
+            if (whole)
+                cairo_stroke_preserve(cr_);
+            else
+                StrokeCutPath(lineWidth);
+            cairo_restore(cr_);
         }
-        cairo_new_path(cr_);
     }
+    cairo_new_path(cr_);
     ReleasePath();
 }
 
@@ -204,10 +323,16 @@ void TGlimmetCairoCanvas::EndPath() {
 
 void TGlimmetCairoCanvas::ClipToPath(bool evenOdd) {
     if (cr_ == nullptr) return;
+    const TPathFit fit = FitPath();
     // Without a path or room on the stack nothing is recorded: callers bracket the clip
     // with SaveState and RestoreState.
-    if (CanPushLayer() && ReplayPath())
+    if (fit != TPathFit::pfNone && CanPushLayer()) {
+        cairo_new_path(cr_);
+        // An empty path, or any path under a transform cairo cannot use, clips everything.
+        if (fit == TPathFit::pfWhole && !transformParked_) AddWholePath();
+        if (fit == TPathFit::pfCut && !transformParked_) AddCutArea(1);
         PushPathClip(evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    }
     ReleasePath();
 }
 

@@ -579,3 +579,82 @@ TEST(CairoGradient, RadialPathFillWithTransformAndEvenOdd) {
 
 }  // namespace
 }  // namespace quenvail::html
+
+// ---- Geometry beyond what cairo's coordinates hold.
+
+namespace quenvail::html {
+namespace {
+
+TEST(CairoPathFar, FillsAndClipsAreCutToTheTarget) {
+    // Half planes bounded by far-off corners: wrapped coordinates would scatter them.
+    const TSurface surface = Paint([](TGlimmetCairoCanvas& c) {
+        c.MoveTo(-1e8f, -1e8f);
+        c.LineTo(1e8f, 1e8f);
+        c.LineTo(1e8f, -1e8f);
+        c.ClosePath();
+        c.FillPath(kRed, false);  // above the diagonal
+        // Below y = 30 along a curve whose control points lie on that line.
+        c.MoveTo(-1e7f, 30);
+        c.CurveTo(-5e6f, 30, 5e6f, 30, 1e7f, 30);
+        c.LineTo(1e7f, 1e7f);
+        c.LineTo(-1e7f, 1e7f);
+        c.FillPath(kBlue, true);
+    });
+    EXPECT_EQ(PixelAt(surface.get(), 30, 5), kRedPixel);
+    EXPECT_EQ(PixelAt(surface.get(), 5, 20), kClear);
+    EXPECT_EQ(PixelAt(surface.get(), 5, 35), kBluePixel);
+    EXPECT_EQ(PixelAt(surface.get(), 38, 35), kBluePixel);
+    // Rows 0..29: right of the diagonal and the half-covered diagonal itself; rows 30..39 whole.
+    EXPECT_EQ(PaintedPixels(surface.get()), (40 + 11) * 30 / 2 + 10 * 40);
+
+    const TSurface clipped = Paint([](TGlimmetCairoCanvas& c) {
+        c.SaveState();
+        c.MoveTo(-1e9f, -1e9f);
+        c.LineTo(1e9f, -1e9f);
+        c.LineTo(1e9f, 20);
+        c.LineTo(-1e9f, 20);
+        c.ClipToPath(false);
+        c.FillRect(kRed, 0, 0, 40, 40);
+        c.RestoreState();
+    });
+    EXPECT_EQ(PaintedPixels(clipped.get()), 40 * 20);
+}
+
+TEST(CairoPathFar, StrokesAreCutAndDashesKeepTheirPlaces) {
+    const TSurface surface = Paint([](TGlimmetCairoCanvas& c) {
+        // 6e7 is a whole number of [4, 2] periods: at x = 0 the pattern starts a dash.
+        const float dashes[] = {4, 2};
+        c.SetLineDash(dashes, 0);
+        c.MoveTo(-6e7f, 5);
+        c.LineTo(20, 5);
+        c.StrokePath(kRed, 2);
+        c.ClearLineDash();
+        // A closed figure cut twice: its visible corner keeps its join.
+        c.SetLineStyle(0, 0);
+        c.MoveTo(30, 30);
+        c.LineTo(1e8f, 30);
+        c.LineTo(1e8f, 1e8f);
+        c.LineTo(30, 1e8f);
+        c.ClosePath();
+        c.StrokePath(kBlue, 4);
+    });
+    EXPECT_EQ(RunsOnRow(surface.get(), 5), (std::vector<std::pair<int, int>>{{0, 4}, {6, 10}, {12, 16}, {18, 20}}));
+    EXPECT_EQ(PixelAt(surface.get(), 28, 28), kBluePixel);  // the mitred corner
+    EXPECT_EQ(PixelAt(surface.get(), 39, 31), kBluePixel);
+    EXPECT_EQ(PixelAt(surface.get(), 29, 39), kBluePixel);
+    EXPECT_EQ(PixelAt(surface.get(), 35, 35), kClear);
+}
+
+TEST(CairoPathFar, ConicWithAFarCentre) {
+    TGlimmetConicGradientLayer g;
+    g.center = {1e8f, 20};  // far to the right: the box lies at three quarters of the turn
+    g.colorPoints = {MakeColorPoint(kRed, 0.5f), MakeColorPoint(kBlue, 0.8f)};
+    const TSurface surface = Paint([&](TGlimmetCairoCanvas& c) { c.FillConicGradient({}, g, 0, 0, 40, 40); });
+    // Above the centre the wedge ending at t = 271/360, below it the one ending at 270/360.
+    EXPECT_TRUE(Near(PixelAt(surface.get(), 0, 0), (TPixel{40, 0, 215, 255}), 1));
+    EXPECT_TRUE(Near(PixelAt(surface.get(), 39, 39), (TPixel{42, 0, 212, 255}), 1));
+    EXPECT_EQ(PaintedPixels(surface.get()), 1600);
+}
+
+}  // namespace
+}  // namespace quenvail::html
