@@ -2,17 +2,18 @@
 // directly, in the same run: rectangle fills at scale 1.5, rounded clips with translucent
 // groups, a path filled and stroked, a linear gradient, and a paragraph measured, wrapped
 // and drawn. Each iteration paints the scene both ways, one after the other on surfaces of
-// their own, so that both see the same machine state. The figures are paints per second;
-// "ratio" is ours / direct in paints per second (the direct time over ours), and the goal
-// of at least 0.77 is the canvas taking at most 1.3 times the direct time.
+// their own, so that both see the same machine state. The figures are paints per second of
+// the thread's processor time; "ratio" is ours / direct in paints per second (the direct
+// time over ours), and the goal of at least 0.77 is the canvas taking at most 1.3 times the
+// direct time.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
-#include <chrono>
 #include <numbers>
 #include <cmath>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -54,30 +55,37 @@ private:
     cairo_t* cr_;
 };
 
+// The processor time of the calling thread: a paint on an image surface runs on this thread
+// alone, and time the machine gives to other work does not count.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Paints the scene through the canvas and directly in every iteration and reports both.
 template <class Ours, class Direct>
 void PaintBeside(benchmark::State& state, TGlimmetCairoCanvas& canvas, Ours&& ours, Direct&& direct) {
     TImage oursImage, directImage;
-    using TClock = std::chrono::steady_clock;
-    TClock::duration oursTime{}, directTime{};
+    double oursSeconds = 0, directSeconds = 0;
     for (auto _ : state) {
         oursImage.Clear();
         directImage.Clear();
-        const auto started = TClock::now();
+        const double started = ThreadSeconds();
         canvas.BeginPaint(oursImage.Context());
         ours();
         canvas.EndPaint();
-        const auto between = TClock::now();
+        const double between = ThreadSeconds();
         cairo_save(directImage.Context());
         direct(directImage.Context());
         cairo_restore(directImage.Context());
-        const auto ended = TClock::now();
-        oursTime += between - started;
-        directTime += ended - between;
+        const double ended = ThreadSeconds();
+        oursSeconds += between - started;
+        directSeconds += ended - between;
     }
     const double paints = static_cast<double>(state.iterations());
-    const double oursRate = paints / std::chrono::duration<double>(oursTime).count();
-    const double directRate = paints / std::chrono::duration<double>(directTime).count();
+    const double oursRate = paints / oursSeconds;
+    const double directRate = paints / directSeconds;
     state.counters["ours paints/s"] = oursRate;
     testsupport::ReportBesidePeer(state, oursRate, directRate, "direct paints/s", "direct", kGoal);
 }

@@ -3,7 +3,8 @@
 // a huge size, small caps, a family that is not installed). Checks what the answers must
 // satisfy: widths are finite and not negative; the line ends of a break never decrease, each
 // falls where a code point or an ill-formed sequence of the caller's bytes begins (never
-// inside one), and the last is the text's length.
+// inside one), and the last is the text's length; a paint leaves the caller's context
+// without an error.
 //
 // Input: a seven-byte header, then the text (at most kMaxTextBytes of it).
 //   0  font index (low bits), right to left (bit 7)
