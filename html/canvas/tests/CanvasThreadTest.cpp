@@ -64,6 +64,9 @@ struct TThreadResult {
     // The isolation phase: whether this canvas saw the memory family while only the canvases
     // of the even threads had it.
     bool sawOthersMemoryFont = false;
+    // The width of a word in a font whose family list starts with the memory family, made
+    // in that phase: each canvas resolves the list against its own fonts.
+    float listWidth = 0;
 };
 
 TGlimmetFontDescription Description(const std::string& family, float size, int32_t weight = 400,
@@ -170,6 +173,11 @@ void RunThread(int index, std::span<const uint8_t> memoryFontBytes, std::barrier
     if (adds) canvas.AddMemoryFont(memoryFontBytes, handle);
     sync.arrive_and_wait();
     result.sawOthersMemoryFont = !adds && canvas.IsFontInstalled(TTextFonts::kMemoryFamily);
+    TGlimmetFontMetrics listMetrics;
+    const TGlimmetFont listFont =
+        canvas.CreateFont(Description(std::string("'") + TTextFonts::kMemoryFamily + "', monospace", 16), listMetrics);
+    result.listWidth = canvas.MeasureText("Box", listFont);
+    canvas.FreeFont(listFont);
     sync.arrive_and_wait();
     if (adds) canvas.RemoveMemoryFont(handle);
 
@@ -205,6 +213,10 @@ TEST(CanvasThread, FourThreadsDrawOnTheirOwnCanvasesAtOnce) {
         EXPECT_TRUE(result.memoryFontSeenWhileAdded);
         EXPECT_TRUE(result.memoryFontGoneAfterRemoval);
         EXPECT_FALSE(result.sawOthersMemoryFont) << "another thread's memory font reached this canvas";
+        // Made at the same moment on every thread, the family list resolved to the memory font
+        // where the canvas had it and to monospace elsewhere.
+        EXPECT_EQ(result.listWidth, results[static_cast<size_t>(i % 2)].listWidth);
+        if (i % 2 == 1) EXPECT_NE(result.listWidth, results[0].listWidth);
         ASSERT_GE(result.widths.size(), 2u);
         EXPECT_GT(result.widths[0], 0);
         EXPECT_GT(result.lineEnds.size(), 1u);
