@@ -1,10 +1,10 @@
 // Feeds any bytes and widths to the cairo canvas's text operations: measuring, breaking into
-// lines, drawing and stroking on an image surface, in a few fonts (an ordinary size, size 0,
-// a huge size, small caps, a family that is not installed). Checks what the answers must
-// satisfy: widths are finite and not negative; the line ends of a break never decrease, each
-// falls where a code point or an ill-formed sequence of the caller's bytes begins (never
-// inside one), and the last is the text's length; a paint leaves the caller's context
-// without an error.
+// lines, drawing (in a box, simply, on a baseline) and stroking on an image surface, in a few
+// fonts (an ordinary size, size 0, a huge size, small caps, a family that is not installed).
+// Checks what the answers must satisfy: widths are finite and not negative; the line ends of
+// a break never decrease, each falls where a code point or an ill-formed sequence of the
+// caller's bytes begins (never inside one), and the last is the text's length; a paint
+// leaves the caller's context without an error.
 //
 // Input: a seven-byte header, then the text (at most kMaxTextBytes of it).
 //   0  font index (low bits), right to left (bit 7)
@@ -190,6 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TGlimmetWebColor colour{0x20, 0x40, 0x80, 0xFF};
     canvas.DrawText(text, font, colour, x, y, width, 100);
     canvas.StrokeText(text, font, metrics, colour, strokeWidth, x, y + metrics.ascent);
+    canvas.DrawTextSimple(text, font, colour, rightToLeft, x, y);
+    canvas.DrawTextBaseline(text, font, metrics, colour, x, y + metrics.ascent);
     canvas.EndPaint();
     Require(cairo_status(fixture.cr) == CAIRO_STATUS_SUCCESS);
     return 0;
