@@ -118,15 +118,59 @@ bool AddGradientStops(cairo_pattern_t* pattern, const std::vector<TGlimmetColorP
     return true;
 }
 
-// The pattern's matrix from pattern space to user space; false when cairo could not use it.
-bool SetPatternSpace(cairo_pattern_t* pattern, const cairo_matrix_t& patternToUser) {
-    cairo_matrix_t userToPattern = patternToUser;
-    if (!Finite(userToPattern.xx) || !Finite(userToPattern.yx) || !Finite(userToPattern.xy) ||
-        !Finite(userToPattern.yy) || !Finite(userToPattern.x0) || !Finite(userToPattern.y0) ||
-        cairo_matrix_invert(&userToPattern) != CAIRO_STATUS_SUCCESS)
+bool MatrixFinite(const cairo_matrix_t& m) {
+    return Finite(m.xx) && Finite(m.yx) && Finite(m.xy) && Finite(m.yy) && Finite(m.x0) && Finite(m.y0);
+}
+
+// The space a pattern is made in. cairo hands the map from device pixels to the pattern to
+// pixman in 16.16 fixed point, and a map it cannot hold puts the context and its surface
+// into a lasting error; so the pattern space is the gradient's own space moved by `shift`
+// and scaled by `scale` such that the map from the device has no translation and entries
+// of at most 1. The gradient's geometry is moved into it with Place, where cairo keeps
+// large values in range itself.
+struct TPatternSpace {
+    cairo_matrix_t userToPattern;
+    double scale = 1;
+    double shiftX = 0, shiftY = 0;
+
+    TPathPoint Place(double x, double y) const { return {scale * (x - shiftX), scale * (y - shiftY)}; }
+};
+
+bool MakePatternSpace(cairo_t* cr, const cairo_matrix_t& gradientToUser, TPatternSpace& space) {
+    cairo_matrix_t userToGradient = gradientToUser;
+    if (!MatrixFinite(userToGradient) || cairo_matrix_invert(&userToGradient) != CAIRO_STATUS_SUCCESS ||
+        !MatrixFinite(userToGradient))
         return false;
-    cairo_pattern_set_matrix(pattern, &userToPattern);
-    return cairo_pattern_status(pattern) == CAIRO_STATUS_SUCCESS;
+    // The device's map to user space, its linear part, with the surface's device scale.
+    double ax = 1, ay = 0, bx = 0, by = 1;
+    cairo_user_to_device_distance(cr, &ax, &ay);
+    cairo_user_to_device_distance(cr, &bx, &by);
+    cairo_matrix_t deviceToUser;
+    cairo_matrix_init(&deviceToUser, ax, ay, bx, by, 0, 0);
+    if (!MatrixFinite(deviceToUser) || cairo_matrix_invert(&deviceToUser) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_matrix_t linear = userToGradient;
+    linear.x0 = linear.y0 = 0;
+    cairo_matrix_t deviceToGradient;
+    cairo_matrix_multiply(&deviceToGradient, &deviceToUser, &linear);
+    const double largest = std::max({std::abs(deviceToGradient.xx), std::abs(deviceToGradient.yx),
+                                     std::abs(deviceToGradient.xy), std::abs(deviceToGradient.yy)});
+    if (!Finite(largest) || !(largest > 0)) return false;
+    space.scale = 1 / largest;
+    // The device's origin is the pattern's: the gradient's point there becomes 0, 0.
+    double originX = 0, originY = 0;
+    cairo_device_to_user(cr, &originX, &originY);
+    double shiftX = originX, shiftY = originY;
+    cairo_matrix_transform_point(&userToGradient, &shiftX, &shiftY);
+    space.shiftX = shiftX;
+    space.shiftY = shiftY;
+    cairo_matrix_init(&space.userToPattern, space.scale * linear.xx, space.scale * linear.yx,
+                      space.scale * linear.xy, space.scale * linear.yy, 0, 0);
+    cairo_matrix_transform_distance(&space.userToPattern, &originX, &originY);
+    space.userToPattern.x0 = -originX;
+    space.userToPattern.y0 = -originY;
+    cairo_matrix_t check = space.userToPattern;
+    return MatrixFinite(check) && Finite(space.scale) && Finite(shiftX) && Finite(shiftY) &&
+           cairo_matrix_invert(&check) == CAIRO_STATUS_SUCCESS;
 }
 
 cairo_matrix_t GradientTransform(const TGlimmetGradientBase& gradient, bool useTransform) {
@@ -140,37 +184,49 @@ cairo_matrix_t GradientTransform(const TGlimmetGradientBase& gradient, bool useT
     return m;
 }
 
-// The gradient's pattern in user space, with the gradient's own transform when asked;
-// nullptr when it cannot be drawn.
-TPattern LinearPattern(const TGlimmetLinearGradientLayer& gradient, bool useTransform) {
-    const TGlimmetPoint& a = gradient.startPoint;
-    const TGlimmetPoint& b = gradient.endPoint;
-    if (!Finite(a.x) || !Finite(a.y) || !Finite(b.x) || !Finite(b.y)) return nullptr;
-    TPattern pattern(cairo_pattern_create_linear(a.x, a.y, b.x, b.y));
-    if (!AddGradientStops(pattern.get(), gradient.colorPoints) ||
-        !SetPatternSpace(pattern.get(), GradientTransform(gradient, useTransform)))
+// The finished pattern, or nullptr when cairo refused part of it.
+TPattern Finish(TPattern pattern, const TPatternSpace& space, const std::vector<TGlimmetColorPoint>& points) {
+    if (cairo_pattern_status(pattern.get()) != CAIRO_STATUS_SUCCESS || !AddGradientStops(pattern.get(), points))
         return nullptr;
+    cairo_pattern_set_matrix(pattern.get(), &space.userToPattern);
+    if (cairo_pattern_status(pattern.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
     return pattern;
 }
 
-// The radial pattern is the unit circle stretched to the gradient's radii, so elliptic
+// The gradient's pattern for the context's current matrix, with the gradient's own
+// transform when asked; nullptr when it cannot be drawn.
+TPattern LinearPattern(cairo_t* cr, const TGlimmetLinearGradientLayer& gradient, bool useTransform) {
+    const TGlimmetPoint& a = gradient.startPoint;
+    const TGlimmetPoint& b = gradient.endPoint;
+    TPatternSpace space;
+    if (!Finite(a.x) || !Finite(a.y) || !Finite(b.x) || !Finite(b.y) ||
+        !MakePatternSpace(cr, GradientTransform(gradient, useTransform), space))
+        return nullptr;
+    const TPathPoint start = space.Place(a.x, a.y), end = space.Place(b.x, b.y);
+    if (!Finite(start.x) || !Finite(start.y) || !Finite(end.x) || !Finite(end.y)) return nullptr;
+    return Finish(TPattern(cairo_pattern_create_linear(start.x, start.y, end.x, end.y)), space,
+                  gradient.colorPoints);
+}
+
+// The radial gradient is the unit circle of a space stretched to its radii, so elliptic
 // gradients come out as well.
-TPattern RadialPattern(const TGlimmetRadialGradientLayer& gradient, bool useTransform) {
+TPattern RadialPattern(cairo_t* cr, const TGlimmetRadialGradientLayer& gradient, bool useTransform) {
     const TGlimmetPoint& c = gradient.center;
     if (!Finite(c.x) || !Finite(c.y) || !Finite(gradient.radiusX) || !Finite(gradient.radiusY) ||
         gradient.radiusX <= 0 || gradient.radiusY <= 0)
         return nullptr;
-    TPattern pattern(cairo_pattern_create_radial(0, 0, 0, 0, 0, 1));
-    cairo_matrix_t ellipse, placed, patternToUser;
+    cairo_matrix_t ellipse, move, placed, circleToUser;
     cairo_matrix_init_scale(&ellipse, gradient.radiusX, gradient.radiusY);
-    cairo_matrix_t move;
     cairo_matrix_init_translate(&move, c.x, c.y);
     cairo_matrix_multiply(&placed, &ellipse, &move);
     const cairo_matrix_t transform = GradientTransform(gradient, useTransform);
-    cairo_matrix_multiply(&patternToUser, &placed, &transform);
-    if (!AddGradientStops(pattern.get(), gradient.colorPoints) || !SetPatternSpace(pattern.get(), patternToUser))
-        return nullptr;
-    return pattern;
+    cairo_matrix_multiply(&circleToUser, &placed, &transform);
+    TPatternSpace space;
+    if (!MakePatternSpace(cr, circleToUser, space)) return nullptr;
+    const TPathPoint centre = space.Place(0, 0);
+    if (!Finite(centre.x) || !Finite(centre.y)) return nullptr;
+    return Finish(TPattern(cairo_pattern_create_radial(centre.x, centre.y, 0, centre.x, centre.y, space.scale)),
+                  space, gradient.colorPoints);
 }
 
 // The conic colour at t (0..1 of the turn): interpolated between the first pair of points
@@ -201,7 +257,7 @@ void TGlimmetCairoCanvas::FillLinearGradient(const TGlimmetBorderRadii& radii,
                                              const TGlimmetLinearGradientLayer& gradient, float x, float y,
                                              float width, float height) {
     if (cr_ == nullptr) return;
-    const TPattern pattern = LinearPattern(gradient, false);
+    const TPattern pattern = LinearPattern(cr_, gradient, false);
     if (pattern == nullptr) return;
     FillBoxWithPattern(pattern.get(), radii, x, y, width, height);
 }
@@ -210,7 +266,7 @@ void TGlimmetCairoCanvas::FillRadialGradient(const TGlimmetBorderRadii& radii,
                                              const TGlimmetRadialGradientLayer& gradient, float x, float y,
                                              float width, float height) {
     if (cr_ == nullptr) return;
-    const TPattern pattern = RadialPattern(gradient, false);
+    const TPattern pattern = RadialPattern(cr_, gradient, false);
     if (pattern == nullptr) return;
     // The snapped rectangle of a plain box is also its clip: nothing reaches past it.
     FillBoxWithPattern(pattern.get(), radii, x, y, width, height);
@@ -291,25 +347,25 @@ void TGlimmetCairoCanvas::FillConicGradient(const TGlimmetBorderRadii& radii,
 
 void TGlimmetCairoCanvas::FillPathLinearGradient(const TGlimmetLinearGradientLayer& gradient, bool evenOdd) {
     if (cr_ == nullptr) return;
-    const TPattern pattern = LinearPattern(gradient, true);
+    const TPattern pattern = LinearPattern(cr_, gradient, true);
     PaintPath(pattern.get(), evenOdd, nullptr, 0);
 }
 
 void TGlimmetCairoCanvas::FillPathRadialGradient(const TGlimmetRadialGradientLayer& gradient, bool evenOdd) {
     if (cr_ == nullptr) return;
-    const TPattern pattern = RadialPattern(gradient, true);
+    const TPattern pattern = RadialPattern(cr_, gradient, true);
     PaintPath(pattern.get(), evenOdd, nullptr, 0);
 }
 
 void TGlimmetCairoCanvas::StrokePathLinearGradient(const TGlimmetLinearGradientLayer& gradient, float lineWidth) {
     if (cr_ == nullptr) return;
-    const TPattern pattern = LinearPattern(gradient, false);
+    const TPattern pattern = LinearPattern(cr_, gradient, false);
     PaintPath(nullptr, false, pattern.get(), lineWidth);
 }
 
 void TGlimmetCairoCanvas::StrokePathRadialGradient(const TGlimmetRadialGradientLayer& gradient, float lineWidth) {
     if (cr_ == nullptr) return;
-    const TPattern pattern = RadialPattern(gradient, false);
+    const TPattern pattern = RadialPattern(cr_, gradient, false);
     PaintPath(nullptr, false, pattern.get(), lineWidth);
 }
 

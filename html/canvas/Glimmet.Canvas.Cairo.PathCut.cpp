@@ -37,7 +37,7 @@ double Deviation(const TCubic& c) {
 }
 
 // Arc length by five-point Gauss-Legendre quadrature of the speed.
-double ArcLength(const TCubic& c) {
+double ArcLength(const TCubic& c, const TLengthMetric& metric) {
     static constexpr double nodes[5] = {-0.9061798459386640, -0.5384693101056831, 0, 0.5384693101056831,
                                         0.9061798459386640};
     static constexpr double weights[5] = {0.2369268850561891, 0.4786286704993665, 0.5688888888888889,
@@ -47,7 +47,7 @@ double ArcLength(const TCubic& c) {
         const double t = 0.5 * (nodes[i] + 1), u = 1 - t;
         const double dx = 3 * (u * u * (c.c1.x - c.p0.x) + 2 * u * t * (c.c2.x - c.c1.x) + t * t * (c.p3.x - c.c2.x));
         const double dy = 3 * (u * u * (c.c1.y - c.p0.y) + 2 * u * t * (c.c2.y - c.c1.y) + t * t * (c.p3.y - c.c2.y));
-        length += weights[i] * std::hypot(dx, dy);
+        length += weights[i] * metric.Length(dx, dy);
     }
     return 0.5 * length;
 }
@@ -104,7 +104,8 @@ void TPathFlattener::Add(TPathPoint p, double segmentLength) {
 
 void TPathFlattener::LineTo(TPathPoint p) {
     if (figures_.empty()) return;
-    Add(p, Distance(figures_.back().points.back(), p));
+    const TPathPoint last = figures_.back().points.back();
+    Add(p, metric_.Length(p.x - last.x, p.y - last.y));
 }
 
 void TPathFlattener::CurveTo(TPathPoint c1, TPathPoint c2, TPathPoint p) {
@@ -115,9 +116,9 @@ void TPathFlattener::CurveTo(TPathPoint c1, TPathPoint c2, TPathPoint p) {
         const TCubic c = pending.back();
         pending.pop_back();
         if (Outside(c, box_)) {
-            Add(c.p3, ArcLength(c));
+            Add(c.p3, ArcLength(c, metric_));
         } else if (c.depth >= kMaxCurveDepth || Deviation(c) <= tolerance_) {
-            Add(c.p3, Distance(c.p0, c.p3));
+            Add(c.p3, metric_.Length(c.p3.x - c.p0.x, c.p3.y - c.p0.y));
         } else {
             TCubic first, second;
             Split(c, first, second);
@@ -166,7 +167,7 @@ std::vector<TPathPoint> CutPolygon(const std::vector<TPathPoint>& polygon, const
     return current;
 }
 
-std::vector<TOutlinePart> CutOutline(const TFlatFigure& figure, const TPathBox& box) {
+std::vector<TOutlinePart> CutOutline(const TFlatFigure& figure, const TPathBox& box, const TLengthMetric& metric) {
     std::vector<TOutlinePart> parts;
     const std::vector<TPathPoint>& p = figure.points;
     if (p.empty()) return parts;
@@ -187,7 +188,7 @@ std::vector<TOutlinePart> CutOutline(const TFlatFigure& figure, const TPathBox& 
             continue;
         }
         if (!joined || t0 > 0)
-            parts.push_back({{Lerp(a, b, t0)}, figure.length[i] + t0 * Distance(a, b), false});
+            parts.push_back({{Lerp(a, b, t0)}, figure.length[i] + t0 * metric.Length(b.x - a.x, b.y - a.y), false});
         parts.back().points.push_back(Lerp(a, b, t1));
         joined = t1 == 1;
     }

@@ -5,6 +5,7 @@
 // only where they may show: a curve whose control points all lie beyond one side of the area
 // becomes its chord, which changes nothing inside the area.
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -26,11 +27,19 @@ struct TFlatFigure {
     bool closed = false;
 };
 
+// How lengths are measured: a step (dx, dy) counts as the length of
+// (xx dx + xy dy, yx dx + yy dy); the identity measures plainly.
+struct TLengthMetric {
+    double xx = 1, yx = 0, xy = 0, yy = 1;
+    double Length(double dx, double dy) const { return std::hypot(xx * dx + xy * dy, yx * dx + yy * dy); }
+};
+
 // Collects figures from path operations, flattening curves that reach into the box to
-// within the tolerance (user units).
+// within the tolerance; lengths are taken with the metric.
 class TPathFlattener {
 public:
-    TPathFlattener(const TPathBox& box, double tolerance) : box_(box), tolerance_(tolerance) {}
+    TPathFlattener(const TPathBox& box, double tolerance, const TLengthMetric& metric = {})
+        : box_(box), tolerance_(tolerance), metric_(metric) {}
 
     void MoveTo(TPathPoint p);
     void LineTo(TPathPoint p);
@@ -43,6 +52,7 @@ private:
 
     TPathBox box_;
     double tolerance_;
+    TLengthMetric metric_;
     std::vector<TFlatFigure> figures_;
 };
 
@@ -58,6 +68,7 @@ struct TOutlinePart {
     double startLength = 0;
     bool closed = false;
 };
-std::vector<TOutlinePart> CutOutline(const TFlatFigure& figure, const TPathBox& box);
+std::vector<TOutlinePart> CutOutline(const TFlatFigure& figure, const TPathBox& box,
+                                     const TLengthMetric& metric = {});
 
 }  // namespace quenvail::html

@@ -23,7 +23,7 @@ bool Finite(float v) { return std::isfinite(v); }
 // cairo's fixed-point device coordinates wrap at about 8 million pixels; paths reaching past
 // this (with room for pens) are cut to the visible area.
 constexpr double kSafeDeviceCoordinate = 4e6;
-// Curves are flattened to within this many device pixels when they are cut.
+// Curves are flattened to within this many pixels when they are cut.
 constexpr double kCutFlatness = 0.05;
 
 bool DeviceSafe(cairo_t* cr, double x, double y) {
@@ -31,25 +31,62 @@ bool DeviceSafe(cairo_t* cr, double x, double y) {
     return std::abs(x) <= kSafeDeviceCoordinate && std::abs(y) <= kSafeDeviceCoordinate;
 }
 
-// The user-space bounds of the clip, widened by the margin: nothing outside can show.
-TPathBox VisibleArea(cairo_t* cr, double margin) {
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
-    return {x1 - margin, y1 - margin, x2 + margin, y2 + margin};
+// The context's current matrix (user space to the surface's space, where cuts are made),
+// and the same steps measured in user units, for dashes.
+struct TCutView {
+    cairo_matrix_t toSurface;
+    TLengthMetric userLength;
+};
+
+bool MakeCutView(cairo_t* cr, TCutView& view) {
+    cairo_get_matrix(cr, &view.toSurface);
+    cairo_matrix_t back = view.toSurface;
+    if (cairo_matrix_invert(&back) != CAIRO_STATUS_SUCCESS) return false;
+    view.userLength = {back.xx, back.yx, back.xy, back.yy};
+    return true;
 }
 
-// The flatness in user units: the device tolerance over the larger device length of a unit.
-double UserTolerance(cairo_t* cr) {
-    double ax = 1, ay = 0, bx = 0, by = 1;
-    cairo_user_to_device_distance(cr, &ax, &ay);
-    cairo_user_to_device_distance(cr, &bx, &by);
-    const double stretch = std::max(std::hypot(ax, ay), std::hypot(bx, by));
-    return std::isfinite(stretch) && stretch > 0 ? kCutFlatness / stretch : kCutFlatness;
+// The clip's bounds in the surface's space, widened by the margin: nothing outside shows.
+TPathBox VisibleArea(cairo_t* cr, double margin) {
+    cairo_matrix_t saved;
+    cairo_get_matrix(cr, &saved);
+    cairo_identity_matrix(cr);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    cairo_set_matrix(cr, &saved);
+    return {x1 - margin, y1 - margin, x2 + margin, y2 + margin};
 }
 
 // How far beyond the path a stroke can reach: a miter at the limit of 2 widths, a square
 // cap, with a pixel to spare.
 double StrokeReach(double lineWidth) { return 2 * lineWidth + 1; }
+
+// The widest stroke drawn, in device pixels: wider than any surface, so nothing visible
+// changes, while cairo's pens and fixed-point coordinates stay in range.
+constexpr double kMaxDeviceLineWidth = 65536;
+// The most dashes one stroke draws; a denser pattern is stroked solid.
+constexpr double kMaxDashes = 100000;
+
+// The device length of one user unit, the larger over both axes.
+double UserStretch(cairo_t* cr) {
+    double ax = 1, ay = 0, bx = 0, by = 1;
+    cairo_user_to_device_distance(cr, &ax, &ay);
+    cairo_user_to_device_distance(cr, &bx, &by);
+    return std::max(std::hypot(ax, ay), std::hypot(bx, by));
+}
+
+// Whether the context's dash pattern along that length of path stays within kMaxDashes.
+bool DashesAffordable(cairo_t* cr, double length) {
+    const int count = cairo_get_dash_count(cr);
+    if (count == 0) return true;
+    std::vector<double> dashes(static_cast<size_t>(count));
+    double offset = 0;
+    cairo_get_dash(cr, dashes.data(), &offset);
+    double period = 0;
+    for (const double d : dashes) period += d;
+    if (count % 2 == 1) period *= 2;
+    return period > 0 && length / period * count <= kMaxDashes;
+}
 
 cairo_line_cap_t CapOf(uint8_t cap) {
     switch (cap) {
@@ -153,6 +190,32 @@ TGlimmetCairoCanvas::TPathFit TGlimmetCairoCanvas::FitPath() const {
     return safe ? TPathFit::pfWhole : TPathFit::pfCut;
 }
 
+double TGlimmetCairoCanvas::PathLength() const {
+    // Curves count their control polygon, which is never shorter than the curve.
+    double length = 0, x = 0, y = 0, startX = 0, startY = 0;
+    const auto to = [&](double nx, double ny) {
+        length += std::hypot(nx - x, ny - y);
+        x = nx;
+        y = ny;
+    };
+    for (const TPathSegment& s : path_) {
+        switch (s.op) {
+            case TPathOp::poMove:
+                x = startX = s.x1;
+                y = startY = s.y1;
+                break;
+            case TPathOp::poLine: to(s.x1, s.y1); break;
+            case TPathOp::poCurve:
+                to(s.x1, s.y1);
+                to(s.x2, s.y2);
+                to(s.x3, s.y3);
+                break;
+            case TPathOp::poClose: to(startX, startY); break;
+        }
+    }
+    return length;
+}
+
 void TGlimmetCairoCanvas::AddWholePath() {
     for (const TPathSegment& s : path_) {
         switch (s.op) {
@@ -166,40 +229,65 @@ void TGlimmetCairoCanvas::AddWholePath() {
 
 namespace {
 
-std::vector<TFlatFigure> Flatten(const auto& path, const TPathBox& box, double tolerance) {
-    TPathFlattener flattener(box, tolerance);
+// The path's figures in the surface's space, curves flattened where they reach the box.
+std::vector<TFlatFigure> Flatten(const auto& path, const TCutView& view, const TPathBox& box) {
+    TPathFlattener flattener(box, kCutFlatness, view.userLength);
+    const auto at = [&](float x, float y) {
+        double sx = x, sy = y;
+        cairo_matrix_transform_point(&view.toSurface, &sx, &sy);
+        return TPathPoint{sx, sy};
+    };
     for (const auto& s : path) {
         switch (s.op) {
-            case decltype(s.op)::poMove: flattener.MoveTo({s.x1, s.y1}); break;
-            case decltype(s.op)::poLine: flattener.LineTo({s.x1, s.y1}); break;
-            case decltype(s.op)::poCurve: flattener.CurveTo({s.x1, s.y1}, {s.x2, s.y2}, {s.x3, s.y3}); break;
+            case decltype(s.op)::poMove: flattener.MoveTo(at(s.x1, s.y1)); break;
+            case decltype(s.op)::poLine: flattener.LineTo(at(s.x1, s.y1)); break;
+            case decltype(s.op)::poCurve:
+                flattener.CurveTo(at(s.x1, s.y1), at(s.x2, s.y2), at(s.x3, s.y3));
+                break;
             case decltype(s.op)::poClose: flattener.Close(); break;
         }
     }
     return flattener.Figures();
 }
 
+// Adds the polyline given in the surface's space to the context's path.
 void AddPolyline(cairo_t* cr, const std::vector<TPathPoint>& points, bool closed) {
+    cairo_matrix_t saved;
+    cairo_get_matrix(cr, &saved);
+    cairo_identity_matrix(cr);
     cairo_move_to(cr, points.front().x, points.front().y);
     for (size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i].x, points[i].y);
     if (closed) cairo_close_path(cr);
+    cairo_set_matrix(cr, &saved);
 }
 
 }  // namespace
 
 void TGlimmetCairoCanvas::AddCutArea(double margin) {
+    TCutView view;
+    if (!MakeCutView(cr_, view)) return;
     const TPathBox box = VisibleArea(cr_, margin);
-    for (const TFlatFigure& figure : Flatten(path_, box, UserTolerance(cr_))) {
+    for (const TFlatFigure& figure : Flatten(path_, view, box)) {
         const std::vector<TPathPoint> area = CutPolygon(figure.points, box);
         if (!area.empty()) AddPolyline(cr_, area, true);
     }
 }
 
 void TGlimmetCairoCanvas::StrokeCutPath(double lineWidth) {
-    const TPathBox box = VisibleArea(cr_, StrokeReach(lineWidth));
+    TCutView view;
+    if (!MakeCutView(cr_, view)) return;
+    const TPathBox box = VisibleArea(cr_, StrokeReach(lineWidth) * UserStretch(cr_));
     std::vector<TOutlinePart> parts;
-    for (const TFlatFigure& figure : Flatten(path_, box, UserTolerance(cr_)))
-        for (TOutlinePart& part : CutOutline(figure, box)) parts.push_back(std::move(part));
+    double length = 0;  // in user units
+    for (const TFlatFigure& figure : Flatten(path_, view, box)) {
+        for (TOutlinePart& part : CutOutline(figure, box, view.userLength)) {
+            for (size_t i = 1; i < part.points.size(); ++i)
+                length += view.userLength.Length(part.points[i].x - part.points[i - 1].x,
+                                                 part.points[i].y - part.points[i - 1].y);
+            parts.push_back(std::move(part));
+        }
+    }
+    if (!DashesAffordable(cr_, length)) cairo_set_dash(cr_, nullptr, 0, 0);
     const int dashCount = cairo_get_dash_count(cr_);
     if (dashCount == 0) {
         cairo_new_path(cr_);
@@ -275,11 +363,14 @@ void TGlimmetCairoCanvas::PaintPath(cairo_pattern_t* fill, bool evenOdd, cairo_p
         if (stroke != nullptr) {
             cairo_save(cr_);
             cairo_set_source(cr_, stroke);
-            ApplyPathStroke(lineWidth);
-            if (whole)
+            const double stretch = UserStretch(cr_);
+            const double width = std::min<double>(lineWidth, kMaxDeviceLineWidth / stretch);
+            ApplyPathStroke(width);
+            // Dashes too many to draw along the whole path may still be few on what shows.
+            if (whole && DashesAffordable(cr_, PathLength()))
                 cairo_stroke_preserve(cr_);
             else
-                StrokeCutPath(lineWidth);
+                StrokeCutPath(width);
             cairo_restore(cr_);
         }
     }

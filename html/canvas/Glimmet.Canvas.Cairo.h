@@ -224,6 +224,8 @@ private:
     TPathFit FitPath() const;
     // Adds the path to the context's path as it is.
     void AddWholePath();
+    // The path's length in user units, curves counted by their control polygons.
+    double PathLength() const;
     // Adds the path's figures cut to the visible area widened by the margin, as areas.
     void AddCutArea(double margin);
     // The stroke style of paths from the line state, at that width.

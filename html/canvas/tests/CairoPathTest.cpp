@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -654,6 +656,124 @@ TEST(CairoPathFar, ConicWithAFarCentre) {
     EXPECT_TRUE(Near(PixelAt(surface.get(), 0, 0), (TPixel{40, 0, 215, 255}), 1));
     EXPECT_TRUE(Near(PixelAt(surface.get(), 39, 39), (TPixel{42, 0, 212, 255}), 1));
     EXPECT_EQ(PaintedPixels(surface.get()), 1600);
+}
+
+}  // namespace
+}  // namespace quenvail::html
+
+namespace quenvail::html {
+namespace {
+
+// Paths, strokes, clips and gradients from extreme values, in a seeded random order: none of
+// them may put the caller's context into cairo's lasting error, and a fill afterwards shows.
+TEST(CairoPathFar, ExtremeValuesLeaveTheContextUsable) {
+    const float values[] = {0,     1,     -1,    0.5f,  1e-30f, 1e30f, 3e38f, -3e38f,  1e7f,
+                            -1e7f, 4e6f,  8.4e6f, 33000, 20,     -20,   std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity()};
+    std::mt19937 random(20261214);
+    std::string trace;  // the values of the round, for the failure message
+    const auto pick = [&] {
+        const float v = values[random() % std::size(values)];
+        trace += std::to_string(v) + " ";
+        return v;
+    };
+    TGlimmetCairoCanvas canvas;
+    const TSurface surface = NewSurface(40, 40);
+    for (int round = 0; round < 2000; ++round) {
+        trace.clear();
+        cairo_t* cr = cairo_create(surface.get());
+        canvas.SetSize(40, 40);
+        canvas.BeginPaint(cr);
+        if (random() % 4 == 0) canvas.SetMatrix(pick(), pick(), pick(), pick(), pick(), pick());
+        const float dashes[] = {pick(), pick()};
+        if (random() % 2 == 0) canvas.SetLineDash(dashes, pick());
+        canvas.SetLineStyle(static_cast<uint8_t>(random() % 3), static_cast<uint8_t>(random() % 3));
+        for (int op = 0; op < 8; ++op) {
+            switch (random() % 4) {
+                case 0: canvas.MoveTo(pick(), pick()); break;
+                case 1: canvas.LineTo(pick(), pick()); break;
+                case 2: canvas.CurveTo(pick(), pick(), pick(), pick(), pick(), pick()); break;
+                default: canvas.ClosePath(); break;
+            }
+        }
+        TGlimmetLinearGradientLayer linear;
+        linear.startPoint = {pick(), pick()};
+        linear.endPoint = {pick(), pick()};
+        linear.colorPoints = {MakeColorPoint(kRed, pick()), MakeColorPoint({0, 0, 255, 100}, pick())};
+        linear.hasTransform = random() % 2 == 0;
+        linear.transform = {pick(), pick(), pick(), pick(), pick(), pick()};
+        TGlimmetRadialGradientLayer radial;
+        radial.center = {pick(), pick()};
+        radial.radiusX = pick();
+        radial.radiusY = pick();
+        radial.colorPoints = linear.colorPoints;
+        TGlimmetConicGradientLayer conic;
+        conic.center = {pick(), pick()};
+        conic.startAngle = pick();
+        conic.colorPoints = linear.colorPoints;
+        const unsigned operation = random() % 8;
+        trace += "| operation " + std::to_string(operation) + ": ";
+        switch (operation) {
+            case 0: canvas.FillAndStrokePath(kRed, kBlue, random() % 2 == 0, pick()); break;
+            case 1: canvas.StrokePathLinearGradient(linear, pick()); break;
+            case 2: canvas.FillPathRadialGradient(radial, true); break;
+            case 3: canvas.FillPathLinearGradient(linear, false); break;
+            case 4: canvas.ClipToPath(random() % 2 == 0); break;
+            case 5: canvas.FillLinearGradient({}, linear, pick(), pick(), pick(), pick()); break;
+            // Radii come fitted to their box (rounded corners are the shared path's concern).
+            case 6: canvas.FillRadialGradient({4, 6}, radial, pick(), pick(), pick(), pick()); break;
+            default: canvas.FillConicGradient({4, 6}, conic, pick(), pick(), pick(), pick()); break;
+        }
+        canvas.EndPath();
+        canvas.EndPaint();
+        ASSERT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS) << "round " << round << ": " << cairo_status_to_string(cairo_status(cr)) << "; values " << trace;
+        cairo_destroy(cr);
+    }
+    const TSurface after = NewSurface(40, 40);
+    PaintOn(canvas, after.get(), 1, [](TGlimmetCairoCanvas& c) {
+        Square(c, 0, 0, 10, true);
+        c.FillPath(kBlue, false);
+    });
+    EXPECT_EQ(PaintedPixels(after.get()), 100);
+}
+
+}  // namespace
+}  // namespace quenvail::html
+
+namespace quenvail::html {
+namespace {
+
+// The same gradients drawn far from the origin or at a tiny scale, brought back by the
+// transform, look as they do at home.
+TEST(CairoPathFar, GradientsUnderFarOrTinyTransforms) {
+    const auto draw = [](TGlimmetCairoCanvas& c, float offset, float unit) {
+        TGlimmetRadialGradientLayer radial;
+        radial.center = {offset + 20 * unit, offset + 20 * unit};
+        radial.radiusX = 16 * unit;
+        radial.radiusY = 8 * unit;
+        radial.colorPoints = {MakeColorPoint(kRed, 0), MakeColorPoint({0, 0, 255, 128}, 1)};
+        c.FillRadialGradient({}, radial, offset, offset, 40 * unit, 20 * unit);
+        TGlimmetLinearGradientLayer linear = Linear(offset, 0, offset + 40 * unit, 0,
+                                                    {MakeColorPoint(kBlue, 0), MakeColorPoint(kRed, 1)});
+        linear.startPoint.y = linear.endPoint.y = offset;
+        c.FillLinearGradient({}, linear, offset, offset + 20 * unit, 40 * unit, 20 * unit);
+    };
+    const TSurface home = Paint([&](TGlimmetCairoCanvas& c) { draw(c, 0, 1); });
+    const TSurface far = Paint([&](TGlimmetCairoCanvas& c) {
+        c.SetMatrix(1, 0, 0, 1, 3e7f, 3e7f);
+        draw(c, -3e7f, 1);
+    });
+    const TSurface tiny = Paint([&](TGlimmetCairoCanvas& c) {
+        c.SetMatrix(1e-6f, 0, 0, 1e-6f, 0, 0);
+        draw(c, 0, 1e6f);
+    });
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const TPixel expected = PixelAt(home.get(), x, y);
+            ASSERT_TRUE(Near(PixelAt(far.get(), x, y), expected, 2)) << "far, " << x << ", " << y;
+            ASSERT_TRUE(Near(PixelAt(tiny.get(), x, y), expected, 2)) << "tiny, " << x << ", " << y;
+        }
+    }
 }
 
 }  // namespace
