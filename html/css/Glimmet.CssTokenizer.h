@@ -92,7 +92,24 @@ public:
     }
 
 private:
+    int32_t NextCodePoint();
+    void Reconsume();
+    int32_t PeekCodePoint() const;
+    void PeekThree(int32_t& c1, int32_t& c2, int32_t& c3) const;
+    void ConsumeComments();
+    int32_t ConsumeEscape();
+    std::string ConsumeIdentName();
+    std::unique_ptr<TGlimmetCssToken> ConsumeString(int32_t ending);
+    std::unique_ptr<TGlimmetCssToken> ConsumeNumeric();
+    std::unique_ptr<TGlimmetCssToken> ConsumeIdentLike();
+    std::unique_ptr<TGlimmetCssToken> ConsumeUrl();
+    void ConsumeBadUrlRemnants();
+    std::unique_ptr<TGlimmetCssToken> ConsumeTokenBody();
+
     std::string preprocessed_;
+    // Where the last code point NextCodePoint read began: Reconsume returns here, so that a
+    // malformed sequence is never stepped over twice or behind the token's start.
+    int64_t previousPos_ = 1;
 };
 
 [[nodiscard]] TGlimmetCssTokenList TokenizeCss(std::string_view text);
