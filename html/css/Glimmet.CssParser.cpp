@@ -1,0 +1,268 @@
+// The parser proper: rule lists, rules, blocks, functions, component values and
+// declarations over a flat token list or one that already holds component values.
+//
+// Recursion: ConsumeComponentValue recurses only through the blocks and functions it
+// builds, and Depth stops that at kCssMaxNestingDepth; anything deeper is passed over by
+// SkipBlock, which keeps its own stack. A ready component value is copied (or moved)
+// whole, and copying never recurses.
+
+#include "html/css/Glimmet.CssParser.h"
+
+#include <utility>
+
+namespace quenvail::html {
+
+namespace {
+
+int32_t TokenTypeOf(const TGlimmetCssToken* token) { return token != nullptr ? token->TokenType : kCssEndOfInput; }
+
+bool OpensBlock(int32_t code) { return code == '(' || code == '[' || code == '{' || code == kCssFunctionToken; }
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+bool IsImportantIdent(const TGlimmetCssToken* token) {
+    if (token->TokenType != kCssIdent || token->Text.size() != 9) return false;
+    static constexpr std::string_view kImportant = "important";
+    for (size_t i = 0; i < kImportant.size(); ++i)
+        if (LowerAscii(token->Text[i]) != kImportant[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+TGlimmetCssParser::TGlimmetCssParser(TGlimmetCssTokenSpan tokens) : Tokens(tokens) {}
+
+TGlimmetCssParser TGlimmetCssParser::TakeItems(TGlimmetCssTokenList& tokens) {
+    TGlimmetCssParser parser{TGlimmetCssTokenSpan(tokens)};
+    parser.takeable_ = &tokens;
+    return parser;
+}
+
+const TGlimmetCssToken* TGlimmetCssParser::NextToken() {
+    if (Index < 0 || Index >= static_cast<int64_t>(Tokens.size())) return nullptr;
+    return Tokens[static_cast<size_t>(Index++)].get();
+}
+
+const TGlimmetCssToken* TGlimmetCssParser::PeekToken() const {
+    if (Index < 0 || Index >= static_cast<int64_t>(Tokens.size())) return nullptr;
+    return Tokens[static_cast<size_t>(Index)].get();
+}
+
+// The item just read by NextToken, as an owned copy, or moved out of a list the parser
+// may take.
+static std::unique_ptr<TGlimmetCssToken> TakeOrClone(TGlimmetCssParser& parser, TGlimmetCssTokenList* takeable,
+                                                     const TGlimmetCssToken* item) {
+    if (item == nullptr) return nullptr;
+    if (takeable != nullptr) return std::move((*takeable)[static_cast<size_t>(parser.Index - 1)]);
+    return CloneCssToken(item);
+}
+
+// Passes over the rest of a block or function whose opening item has been read, up to its
+// matching closer or the end. Closers that match nothing open are ignored.
+static void SkipBlock(TGlimmetCssParser& parser, int32_t openingCode) {
+    std::vector<int32_t> expected;
+    expected.reserve(16);
+    expected.push_back(ClosingBracketOf(openingCode));
+    while (!expected.empty()) {
+        const TGlimmetCssToken* item = parser.NextToken();
+        if (item == nullptr) break;
+        const int32_t code = item->TokenType;
+        if (OpensBlock(code))
+            expected.push_back(ClosingBracketOf(code));
+        else if ((code == ')' || code == ']' || code == '}') && code == expected.back())
+            expected.pop_back();
+    }
+}
+
+// Children up to the closer (consumed) or the end.
+static void ConsumeChildren(TGlimmetCssParser& parser, int32_t closer, TGlimmetCssToken& into) {
+    for (;;) {
+        const TGlimmetCssToken* item = parser.PeekToken();
+        if (item == nullptr) return;
+        if (item->TokenType == closer) {
+            ++parser.Index;
+            return;
+        }
+        into.Children.push_back(parser.ConsumeComponentValue());
+    }
+}
+
+static std::unique_ptr<TGlimmetCssToken> ConsumeSimpleBlock(TGlimmetCssParser& parser, int32_t openingCode) {
+    auto block = std::make_unique<TGlimmetCssToken>(-100 - openingCode);
+    ConsumeChildren(parser, ClosingBracketOf(openingCode), *block);
+    return block;
+}
+
+static std::unique_ptr<TGlimmetCssToken> ConsumeFunction(TGlimmetCssParser& parser, const std::string& name) {
+    auto function = std::make_unique<TGlimmetCssToken>(kCssFunction);
+    function->Text = name;
+    ConsumeChildren(parser, ')', *function);
+    return function;
+}
+
+std::unique_ptr<TGlimmetCssToken> TGlimmetCssParser::ConsumeComponentValue() {
+    const TGlimmetCssToken* item = NextToken();
+    if (item == nullptr) return nullptr;
+    const int32_t code = item->TokenType;
+    if (!OpensBlock(code)) return TakeOrClone(*this, takeable_, item);
+    if (Depth >= kCssMaxNestingDepth) {
+        // Too deep: the value keeps its code and name, its contents are passed over.
+        auto empty = std::make_unique<TGlimmetCssToken>(code == kCssFunctionToken ? kCssFunction : -100 - code);
+        if (code == kCssFunctionToken) empty->Text = item->Text;
+        SkipBlock(*this, code);
+        return empty;
+    }
+    ++Depth;
+    std::unique_ptr<TGlimmetCssToken> result =
+        code == kCssFunctionToken ? ConsumeFunction(*this, item->Text) : ConsumeSimpleBlock(*this, code);
+    --Depth;
+    return result;
+}
+
+// The rule's block when the item just read opens one: a "{" is consumed, a ready
+// curly-bracket block is taken as it is.
+static std::unique_ptr<TGlimmetCssToken> RuleBlockFrom(TGlimmetCssParser& parser, TGlimmetCssTokenList* takeable,
+                                                       const TGlimmetCssToken* item) {
+    if (item->TokenType == '{') return ConsumeSimpleBlock(parser, '{');
+    return TakeOrClone(parser, takeable, item);
+}
+
+std::unique_ptr<TGlimmetCssRawRule> TGlimmetCssParser::ConsumeQualifiedRule() {
+    auto rule = std::make_unique<TGlimmetCssRawRule>();
+    for (;;) {
+        const TGlimmetCssToken* item = NextToken();
+        if (item == nullptr) return nullptr;  // cut off by the end: dropped
+        if (item->TokenType == '{' || item->TokenType == kCssCurlyBlock) {
+            rule->Block = RuleBlockFrom(*this, takeable_, item);
+            return rule;
+        }
+        PutBack();
+        rule->Prelude.push_back(ConsumeComponentValue());
+    }
+}
+
+std::unique_ptr<TGlimmetCssRawRule> TGlimmetCssParser::ConsumeAtRule() {
+    auto rule = std::make_unique<TGlimmetCssRawRule>();
+    rule->IsAtRule = 1;
+    if (const TGlimmetCssToken* keyword = NextToken()) rule->Name = keyword->Text;
+    for (;;) {
+        const TGlimmetCssToken* item = NextToken();
+        if (item == nullptr || item->TokenType == ';') return rule;
+        if (item->TokenType == '{' || item->TokenType == kCssCurlyBlock) {
+            rule->Block = RuleBlockFrom(*this, takeable_, item);
+            return rule;
+        }
+        PutBack();
+        rule->Prelude.push_back(ConsumeComponentValue());
+    }
+}
+
+TGlimmetCssRawRuleList TGlimmetCssParser::ConsumeRuleList(bool topLevel) {
+    TGlimmetCssRawRuleList rules;
+    for (;;) {
+        const TGlimmetCssToken* item = NextToken();
+        const int32_t code = TokenTypeOf(item);
+        if (code == kCssEndOfInput) return rules;
+        if (code == kCssWhitespace) continue;
+        if ((code == kCssCdo || code == kCssCdc) && topLevel) continue;
+        PutBack();
+        if (code == kCssAtKeyword) {
+            rules.push_back(ConsumeAtRule());
+        } else if (auto rule = ConsumeQualifiedRule()) {
+            rules.push_back(std::move(rule));
+        }
+    }
+}
+
+TGlimmetCssRawDeclaration TGlimmetCssParser::ConsumeDeclaration() {
+    TGlimmetCssRawDeclaration declaration;
+    const TGlimmetCssToken* nameItem = NextToken();
+    std::string name = nameItem != nullptr ? nameItem->Text : std::string();
+    if (!name.starts_with("--"))
+        for (char& c : name) c = LowerAscii(c);
+    while (TokenTypeOf(PeekToken()) == kCssWhitespace) ++Index;
+    if (TokenTypeOf(PeekToken()) != ':') return declaration;  // invalid: empty Name
+    ++Index;
+    while (TokenTypeOf(PeekToken()) == kCssWhitespace) ++Index;
+    while (PeekToken() != nullptr) declaration.Value.push_back(ConsumeComponentValue());
+
+    TGlimmetCssTokenList& value = declaration.Value;
+    TrimCssWhitespace(value);
+    if (value.size() > 1 && IsImportantIdent(value.back().get())) {
+        int64_t bang = static_cast<int64_t>(value.size()) - 2;
+        while (bang >= 0 && value[static_cast<size_t>(bang)]->TokenType == kCssWhitespace) --bang;
+        if (bang >= 0 && value[static_cast<size_t>(bang)]->TokenType == '!') {
+            value.erase(value.begin() + bang, value.end());
+            declaration.Important = true;
+        }
+    }
+    TrimCssWhitespace(value);
+    declaration.Name = std::move(name);
+    return declaration;
+}
+
+void TGlimmetCssParser::ConsumeDeclarationList(TGlimmetCssRawDeclarationList& declarations,
+                                               TGlimmetCssRawRuleList& rules) {
+    for (;;) {
+        const TGlimmetCssToken* item = NextToken();
+        const int32_t code = TokenTypeOf(item);
+        if (code == kCssEndOfInput) return;
+        if (code == kCssWhitespace || code == ';') continue;
+        PutBack();
+        if (code == '&') {
+            if (auto rule = ConsumeQualifiedRule()) rules.push_back(std::move(rule));
+        } else if (code == kCssAtKeyword) {
+            rules.push_back(ConsumeAtRule());
+        } else if (code == kCssIdent) {
+            // The declaration runs to the next ";" outside any block, or the end.
+            TGlimmetCssTokenList items;
+            while (PeekToken() != nullptr && PeekToken()->TokenType != ';') items.push_back(ConsumeComponentValue());
+            TGlimmetCssParser one = TakeItems(items);
+            TGlimmetCssRawDeclaration declaration = one.ConsumeDeclaration();
+            if (!declaration.Name.empty()) declarations.push_back(std::move(declaration));
+        } else {
+            // Not a declaration: passed over up to the next ";" outside any block.
+            while (const TGlimmetCssToken* skipped = PeekToken()) {
+                if (skipped->TokenType == ';') break;
+                ++Index;
+                if (OpensBlock(skipped->TokenType)) SkipBlock(*this, skipped->TokenType);
+            }
+        }
+    }
+}
+
+TGlimmetCssRawRuleList ParseCssRuleList(TGlimmetCssTokenSpan tokens, bool topLevel) {
+    TGlimmetCssParser parser(tokens);
+    return parser.ConsumeRuleList(topLevel);
+}
+
+TGlimmetCssRawRuleList ParseCssRuleList(TGlimmetCssTokenList&& tokens, bool topLevel) {
+    TGlimmetCssParser parser = TGlimmetCssParser::TakeItems(tokens);
+    TGlimmetCssRawRuleList rules = parser.ConsumeRuleList(topLevel);
+    tokens.clear();
+    return rules;
+}
+
+void ParseCssDeclarationList(TGlimmetCssTokenSpan tokens, TGlimmetCssRawDeclarationList& declarations,
+                             TGlimmetCssRawRuleList& rules) {
+    TGlimmetCssParser parser(tokens);
+    parser.ConsumeDeclarationList(declarations, rules);
+}
+
+void ParseCssDeclarationList(TGlimmetCssTokenList&& tokens, TGlimmetCssRawDeclarationList& declarations,
+                             TGlimmetCssRawRuleList& rules) {
+    TGlimmetCssParser parser = TGlimmetCssParser::TakeItems(tokens);
+    parser.ConsumeDeclarationList(declarations, rules);
+    tokens.clear();
+}
+
+void BuildComponentValues(TGlimmetCssTokenList& list) {
+    TGlimmetCssTokenList values;
+    {
+        TGlimmetCssParser parser = TGlimmetCssParser::TakeItems(list);
+        while (auto value = parser.ConsumeComponentValue()) values.push_back(std::move(value));
+    }
+    list = std::move(values);
+}
+
+}  // namespace quenvail::html

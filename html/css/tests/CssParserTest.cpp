@@ -1,0 +1,471 @@
+// The CSS parser and its list utilities, over token lists written as text (see
+// CssParserTestText.h for the notation).
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "html/css/Glimmet.CssParser.h"
+#include "html/css/tests/CssParserTestText.h"
+
+namespace quenvail::html {
+namespace {
+
+using cssparsertext::Dump;
+using cssparsertext::DumpExact;
+using cssparsertext::Lex;
+
+struct RuleCase {
+    const char* input;
+    bool topLevel;
+    const char* expected;
+};
+
+const RuleCase kRuleCases[] = {
+    {"a{b:c}", true, "Q[a]{b : c}"},
+    {"<!-- a{} -->", true, "Q[a]{}"},
+    // Inside a block the markers are ordinary items; the trailing "-->" starts a rule that
+    // the end cuts off.
+    {"<!-- a{} -->", false, "Q[<!-- _ a]{}"},
+    {"@media x;", true, "@media[_ x];"},
+    {"@MEDIA x{}", true, "@MEDIA[_ x]{}"},
+    {"@m a;b{}", true, "@m[_ a]; | Q[b]{}"},
+    {"@m{a;b}", true, "@m[]{a ; b}"},
+    {"@x", true, "@x[];"},
+    {"@x a", true, "@x[_ a];"},
+    {"a", true, ""},
+    {"a{", true, "Q[a]{}"},
+    {"a{(b}", true, "Q[a]{(b })}"},
+    // A top-level closer is an ordinary item of the next rule's prelude.
+    {"a{}}b{}", true, "Q[a]{} | Q[} b]{}"},
+    {") x{}", true, "Q[) _ x]{}"},
+    // The function swallows the block and everything after it: no rule ends.
+    {"f({)}x{}", true, ""},
+    {"[{]x{}", true, ""},
+    {"a[{]}]{x}", true, "Q[a [{]}]]{x}"},
+    {"  a {x} \n b {y}  ", true, "Q[a _]{x} | Q[b _]{y}"},
+    {"a:f(b{c}){d}", true, "Q[a : f(b {c})]{d}"},
+};
+
+TEST(CssParser, RuleListsTable) {
+    for (const RuleCase& c : kRuleCases) {
+        const TGlimmetCssTokenList tokens = Lex(c.input);
+        EXPECT_EQ(Dump(ParseCssRuleList(tokens, c.topLevel)), c.expected) << c.input << " top " << c.topLevel;
+    }
+}
+
+struct DeclarationCase {
+    const char* input;
+    const char* declarations;
+    const char* rules;
+};
+
+const DeclarationCase kDeclarationCases[] = {
+    {"color: red ! IMPORTANT; x; : y; margin:0", "color=red ! | margin=0", ""},
+    {"--Foo: Bar", "--Foo=Bar", ""},
+    {"COLOR: x", "color=x", ""},
+    {"a: !important", "a= !", ""},
+    {"a : b ;", "a=b", ""},
+    {"a:", "a=", ""},
+    {"a b: c; d:e", "d=e", ""},
+    // "!important" must be the bang and the 9-letter ident, nothing else between them.
+    {"a: b!important c", "a=b ! important _ c", ""},
+    {"a: b ! x important", "a=b _ ! _ x _ important", ""},
+    {"a: b !importantx", "a=b _ ! importantx", ""},
+    {"a: b !important !important", "a=b _ ! important !", ""},
+    {"a: important", "a=important", ""},
+    {"a: '!' important", "a='!' _ important", ""},
+    // A declaration ends only at a ";" outside every block.
+    {"a: {x;y} c; d: e", "a={x ; y} _ c | d=e", ""},
+    {"a: (;) ; b: c", "a=(;) | b=c", ""},
+    {"a: f(;) ; b: c", "a=f(;) | b=c", ""},
+    {"a: [;] ; b: c", "a=[;] | b=c", ""},
+    {"a: (b ; c: d", "a=(b _ ; _ c : _ d)", ""},
+    // What is no declaration is passed over up to a ";" outside every block.
+    {"1px; a:b", "a=b", ""},
+    {"(;); a:b", "a=b", ""},
+    {"{;} a:b; c:d", "c=d", ""},
+    {"f(;] a:b; c:d", "", ""},
+    {"'s' a:b; c:d", "c=d", ""},
+    // Nested rules and at-rules.
+    {"& x{c:d} a:b", "a=b", "Q[& _ x]{c : d}"},
+    {"a:b; &:hover{c:d}; e:f", "a=b | e=f", "Q[& : hover]{c : d}"},
+    {"& x", "", ""},
+    {"@m x; a:b", "a=b", "@m[_ x];"},
+    {"@m {a:b} c:d", "c=d", "@m[_]{a : b}"},
+};
+
+TEST(CssParser, DeclarationListsTable) {
+    for (const DeclarationCase& c : kDeclarationCases) {
+        const TGlimmetCssTokenList tokens = Lex(c.input);
+        TGlimmetCssRawDeclarationList declarations;
+        TGlimmetCssRawRuleList rules;
+        ParseCssDeclarationList(tokens, declarations, rules);
+        EXPECT_EQ(Dump(declarations), c.declarations) << c.input;
+        EXPECT_EQ(Dump(rules), c.rules) << c.input;
+    }
+}
+
+TEST(CssParser, ConsumeDeclarationOverOneDeclaration) {
+    struct Case {
+        const char* input;
+        const char* expected;  // "" when invalid
+    };
+    const Case cases[] = {
+        {"Color : Red", "color=Red"},
+        {"--X:1", "--X=1"},
+        {"a b", ""},
+        {"a", ""},
+        {"", ""},
+        {"a: x ;", "a=x _ ;"},
+    };
+    for (const Case& c : cases) {
+        const TGlimmetCssTokenList tokens = Lex(c.input);
+        TGlimmetCssParser parser(tokens);
+        TGlimmetCssRawDeclaration declaration = parser.ConsumeDeclaration();
+        const std::string dumped = declaration.Name.empty() ? "" : declaration.Name + "=" + Dump(declaration.Value);
+        EXPECT_EQ(dumped, c.expected) << c.input;
+        if (declaration.Name.empty()) {
+            EXPECT_TRUE(declaration.Value.empty()) << c.input;
+        }
+    }
+}
+
+// Inputs that exercise every path of the parser, for the comparisons of copying, taking
+// and ready component values.
+std::vector<std::string> AllInputs(bool withDeepNesting) {
+    std::vector<std::string> inputs;
+    for (const RuleCase& c : kRuleCases) inputs.push_back(c.input);
+    for (const DeclarationCase& c : kDeclarationCases) inputs.push_back(c.input);
+    if (withDeepNesting)
+        inputs.push_back(std::string(300, '(') + "x" + std::string(300, ')') + "{a: b(" + std::string(300, '[') + "}");
+    return inputs;
+}
+
+TEST(CssParser, TakingGivesTheSameResultAsCopying) {
+    for (const std::string& input : AllInputs(true)) {
+        for (const bool topLevel : {true, false}) {
+            const TGlimmetCssTokenList tokens = Lex(input);
+            const std::string copied = DumpExact(ParseCssRuleList(tokens, topLevel));
+            TGlimmetCssTokenList taken = Lex(input);
+            EXPECT_EQ(DumpExact(ParseCssRuleList(std::move(taken), topLevel)), copied) << input;
+            EXPECT_TRUE(taken.empty());
+        }
+
+        const TGlimmetCssTokenList tokens = Lex(input);
+        TGlimmetCssRawDeclarationList copiedDeclarations, takenDeclarations;
+        TGlimmetCssRawRuleList copiedRules, takenRules;
+        ParseCssDeclarationList(tokens, copiedDeclarations, copiedRules);
+        TGlimmetCssTokenList taken = Lex(input);
+        ParseCssDeclarationList(std::move(taken), takenDeclarations, takenRules);
+        EXPECT_TRUE(taken.empty());
+        EXPECT_EQ(DumpExact(takenRules), DumpExact(copiedRules)) << input;
+        ASSERT_EQ(takenDeclarations.size(), copiedDeclarations.size()) << input;
+        for (size_t i = 0; i < copiedDeclarations.size(); ++i) {
+            std::string a, b;
+            cssparsertext::DumpExact(copiedDeclarations[i].Value, a);
+            cssparsertext::DumpExact(takenDeclarations[i].Value, b);
+            EXPECT_EQ(b, a) << input;
+            EXPECT_EQ(takenDeclarations[i].Name, copiedDeclarations[i].Name);
+            EXPECT_EQ(takenDeclarations[i].Important, copiedDeclarations[i].Important);
+        }
+    }
+}
+
+// A list that already holds component values parses to the same rules and declarations
+// as the flat tokens it was built from; the input list is left unchanged. Deep nesting is
+// left out: a rule's "{" read from flat tokens does not count towards the depth, while
+// building component values first counts it like any other block.
+TEST(CssParser, ReadyComponentValuesParseLikeFlatTokens) {
+    for (const std::string& input : AllInputs(false)) {
+        const TGlimmetCssTokenList flat = Lex(input);
+        TGlimmetCssTokenList built = Lex(input);
+        BuildComponentValues(built);
+        std::string before;
+        cssparsertext::DumpExact(built, before);
+
+        EXPECT_EQ(DumpExact(ParseCssRuleList(built, true)), DumpExact(ParseCssRuleList(flat, true))) << input;
+        TGlimmetCssRawDeclarationList fromFlat, fromBuilt;
+        TGlimmetCssRawRuleList flatRules, builtRules;
+        ParseCssDeclarationList(flat, fromFlat, flatRules);
+        ParseCssDeclarationList(built, fromBuilt, builtRules);
+        EXPECT_EQ(Dump(fromBuilt), Dump(fromFlat)) << input;
+        EXPECT_EQ(DumpExact(builtRules), DumpExact(flatRules)) << input;
+
+        std::string after;
+        cssparsertext::DumpExact(built, after);
+        EXPECT_EQ(after, before) << input;
+    }
+}
+
+TEST(CssParser, BuildComponentValuesNestsBlocksAndFunctions) {
+    TGlimmetCssTokenList list = Lex("a f(b [c {d) e} ]) ) (g");
+    BuildComponentValues(list);
+    EXPECT_EQ(Dump(list), "a _ f(b _ [c _ {d ) _ e} _]) _ ) _ (g)");
+    ASSERT_EQ(list.size(), 7u);
+    EXPECT_EQ(list[2]->TokenType, kCssFunction);
+    EXPECT_EQ(list[2]->Text, "f");
+    EXPECT_EQ(list[6]->TokenType, kCssParenBlock);
+    EXPECT_EQ(list[2]->Children[2]->TokenType, kCssSquareBlock);
+    EXPECT_EQ(list[2]->Children[2]->Children[2]->TokenType, kCssCurlyBlock);
+}
+
+// ---- Nesting depth -------------------------------------------------------------------
+
+// Follows the chain of first nested function or block from the list and checks that every
+// level up to the limit holds content and the next level is present but empty. Answers
+// the number of levels found.
+int32_t ChainDepth(TGlimmetCssTokenSpan list, int32_t expectedCode) {
+    int32_t depth = 0;
+    const TGlimmetCssToken* nested = nullptr;
+    for (;;) {
+        nested = nullptr;
+        for (const auto& item : list)
+            if (item->HasChildren()) {
+                nested = item.get();
+                break;
+            }
+        if (nested == nullptr) return depth;
+        ++depth;
+        EXPECT_EQ(nested->TokenType, expectedCode) << "level " << depth;
+        if (expectedCode == kCssFunction) {
+            EXPECT_EQ(nested->Text, "f") << "level " << depth;
+        }
+        if (depth <= kCssMaxNestingDepth) {
+            EXPECT_FALSE(nested->Children.empty()) << "level " << depth;
+        } else {
+            EXPECT_TRUE(nested->Children.empty()) << "level " << depth;
+        }
+        list = nested->Children;
+    }
+}
+
+struct Nesting {
+    const char* opening;  // as the lexer reads it
+    const char* closing;
+    int32_t code;
+};
+
+const Nesting kNestings[] = {
+    {"(", ")", kCssParenBlock},
+    {"[", "]", kCssSquareBlock},
+    {"f(", ")", kCssFunction},
+};
+
+// n openings, each followed by "x", then n closings. Non-matching closers are scattered in
+// the inner part, where the parser ignores them while skipping.
+std::string Nested(const Nesting& nesting, int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        text += nesting.opening;
+        text += (i % 7 == 3) ? "x} " : "x ";
+    }
+    for (int i = 0; i < n; ++i) text += nesting.closing;
+    return text;
+}
+
+constexpr int kDeep = 100000;
+
+TEST(CssParserDepth, A300DeepChainCutsAtTheLimit) {
+    TGlimmetCssTokenList list = Lex("(" + Nested(kNestings[0], 299) + ")y");
+    TGlimmetCssParser parser(list);
+    std::unique_ptr<TGlimmetCssToken> value = parser.ConsumeComponentValue();
+    ASSERT_NE(value, nullptr);
+    TGlimmetCssTokenList one;
+    one.push_back(std::move(value));
+    EXPECT_EQ(ChainDepth(one, kCssParenBlock), kCssMaxNestingDepth + 1);
+    EXPECT_EQ(parser.Depth, 0);
+    // Everything of the 257th block was passed over, up to its matching ")".
+    const TGlimmetCssToken* next = parser.NextToken();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->Repr, "y");
+}
+
+// 100,000 nested levels in a rule's block, in a declaration value and in a plain list of
+// component values: every result is cut at the limit, and what follows the skipped part
+// is parsed again. Freeing and copying these results recurses at most as deep as the
+// results are, which the parser bounds at the limit plus the empty level below it.
+TEST(CssParserDepth, DeepNestingInASheet) {
+    for (const Nesting& nesting : kNestings) {
+        const TGlimmetCssTokenList tokens = Lex("a{" + Nested(nesting, kDeep) + "}b{c:d}");
+        TGlimmetCssRawRuleList rules = ParseCssRuleList(tokens, true);
+        ASSERT_EQ(rules.size(), 2u) << nesting.opening;
+        ASSERT_NE(rules[0]->Block, nullptr);
+        EXPECT_EQ(ChainDepth(rules[0]->Block->Children, nesting.code), kCssMaxNestingDepth + 1);
+        EXPECT_EQ(Dump(rules[1]->Prelude), "b");
+        EXPECT_EQ(Dump(rules[1]->Block.get()), "{c : d}");
+
+        std::unique_ptr<TGlimmetCssToken> copy = CloneCssToken(rules[0]->Block.get());
+        EXPECT_EQ(ChainDepth(copy->Children, nesting.code), kCssMaxNestingDepth + 1);
+    }
+}
+
+TEST(CssParserDepth, DeepNestingInADeclarationValue) {
+    for (const Nesting& nesting : kNestings) {
+        TGlimmetCssTokenList tokens = Lex("a: " + Nested(nesting, kDeep) + " ; b: c");
+        TGlimmetCssRawDeclarationList declarations;
+        TGlimmetCssRawRuleList rules;
+        ParseCssDeclarationList(std::move(tokens), declarations, rules);
+        ASSERT_EQ(declarations.size(), 2u) << nesting.opening;
+        EXPECT_EQ(declarations[0].Name, "a");
+        EXPECT_EQ(ChainDepth(declarations[0].Value, nesting.code), kCssMaxNestingDepth + 1);
+        EXPECT_EQ(declarations[1].Name + "=" + Dump(declarations[1].Value), "b=c");
+    }
+}
+
+TEST(CssParserDepth, DeepNestingInComponentValues) {
+    for (const Nesting& nesting : kNestings) {
+        TGlimmetCssTokenList list = Lex(Nested(nesting, kDeep) + " z");
+        NormalizeCssTokens(list, kCssBuildComponentValues | kCssRemoveWhitespace);
+        ASSERT_EQ(list.size(), 2u) << nesting.opening;
+        EXPECT_EQ(ChainDepth(list, nesting.code), kCssMaxNestingDepth + 1);
+        EXPECT_EQ(list[1]->Repr, "z");
+    }
+}
+
+// Unclosed nesting swallows the rest of the input, as the end implies every closer.
+TEST(CssParserDepth, UnclosedDeepNestingEndsAtTheEnd) {
+    const TGlimmetCssTokenList tokens = Lex("a{" + std::string(kDeep, '(') + "}b{c:d}");
+    TGlimmetCssRawRuleList rules = ParseCssRuleList(tokens, true);
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_EQ(ChainDepth(rules[0]->Block->Children, kCssParenBlock), kCssMaxNestingDepth + 1);
+}
+
+// ---- List utilities --------------------------------------------------------------------
+
+std::string DumpParts(const std::vector<TGlimmetCssTokenSpan>& parts) {
+    std::string out;
+    for (const TGlimmetCssTokenSpan part : parts) out += "[" + Dump(part) + "]";
+    return out;
+}
+
+TEST(CssLists, SplitByComma) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a, b", "[a][_ b]"}, {"", "[]"},           {"a,", "[a][]"},
+        {",", "[][]"},        {"(a,b),c", "[(a , b)][c]"}, {"f(,)", "[f(,)]"},
+    };
+    for (const auto& [input, expected] : cases) {
+        TGlimmetCssTokenList list = Lex(input);
+        BuildComponentValues(list);
+        EXPECT_EQ(DumpParts(SplitCssListByComma(list)), expected) << input;
+    }
+}
+
+TEST(CssLists, Validity) {
+    struct Case {
+        const char* input;
+        bool block;
+        int64_t start;
+        bool declaration;
+    };
+    const Case cases[] = {
+        {"a ]", false, 0, false},
+        {"a()", false, 0, false},  // an empty function inside
+        {"", false, 0, false},
+        {"a (b) f(c)", true, 0, true},
+        {"a `", false, 0, false},
+        {"a (b [^])", false, 0, false},
+        {"a ! b", true, 0, false},
+        {"a ! b", true, 2, false},
+        {"a ! b", true, 3, true},
+        {"a ! b", true, 5, false},
+        {"a ; b", true, 0, false},
+        {"a (;)", true, 0, true},
+        {"a (())", false, 0, false},
+        {"a ([b])", true, 0, true},
+    };
+    for (const Case& c : cases) {
+        TGlimmetCssTokenList list = Lex(c.input);
+        BuildComponentValues(list);
+        EXPECT_EQ(IsValidBlockContents(list), c.block) << c.input;
+        EXPECT_EQ(IsValidDeclarationValue(list, c.start), c.declaration) << c.input << " from " << c.start;
+    }
+}
+
+TEST(CssLists, RemoveWhitespaceWithKeepTest) {
+    const TGlimmetCssKeepTest keepBetweenGreaterAndEquals = [](const TGlimmetCssToken* before,
+                                                               const TGlimmetCssToken* after) {
+        return before != nullptr && after != nullptr && before->TokenType == '>' && after->TokenType == '=';
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        {"a > = b", "a > _ = b"},
+        {"a >= b", "a > = b"},
+        {" ( a > = b ) [ f( x , y ) ] ", "(a > _ = b) [f(x , y)]"},
+        {"", ""},
+        {" ", ""},
+    };
+    for (const auto& [input, expected] : cases) {
+        TGlimmetCssTokenList list = Lex(input);
+        BuildComponentValues(list);
+        RemoveCssWhitespace(list, keepBetweenGreaterAndEquals);
+        EXPECT_EQ(Dump(list), expected) << input;
+    }
+    // Without a keep test every white space goes, in long lists too.
+    std::string longInput;
+    for (int i = 0; i < 200; ++i) longInput += "a (b c) ";
+    TGlimmetCssTokenList list = Lex(longInput);
+    NormalizeCssTokens(list, kCssBuildComponentValues | kCssRemoveWhitespace);
+    ASSERT_EQ(list.size(), 400u);
+    EXPECT_EQ(Dump(list[1].get()), "(b c)");
+}
+
+TEST(CssLists, IndexHelpers) {
+    TGlimmetCssTokenList list = Lex("a b c");  // a _ b _ c
+    EXPECT_EQ(Dump(CssTokenAt(list, 0)), "a");
+    EXPECT_EQ(Dump(CssTokenAt(list, -1)), "c");
+    EXPECT_EQ(Dump(CssTokenAt(list, -5)), "a");
+    EXPECT_EQ(CssTokenAt(list, -6), nullptr);
+    EXPECT_EQ(CssTokenAt(list, 5), nullptr);
+
+    int64_t index = 1;
+    EXPECT_TRUE(SkipCssWhitespace(list, index));
+    EXPECT_EQ(index, 2);
+    EXPECT_FALSE(SkipCssWhitespace(list, index));
+    index = 5;
+    EXPECT_FALSE(SkipCssWhitespace(list, index));
+
+    struct DeleteCase {
+        int64_t start, count;
+        const char* expected;
+    };
+    const DeleteCase deletes[] = {
+        {0, 2, "b _ c"}, {-2, 5, "a _ b"}, {5, 1, "a _ b _ c"}, {-6, 1, "a _ b _ c"},
+        {1, 0, "a _ b _ c"}, {1, -1, "a _ b _ c"}, {4, 1, "a _ b _"}, {0, 100, ""},
+    };
+    for (const DeleteCase& d : deletes) {
+        TGlimmetCssTokenList items = Lex("a b c");
+        DeleteCssTokens(items, d.start, d.count);
+        EXPECT_EQ(Dump(items), d.expected) << d.start << "," << d.count;
+    }
+
+    TGlimmetCssTokenList padded = Lex("  a b  ");
+    TrimCssWhitespace(padded);
+    EXPECT_EQ(Dump(padded), "a _ b");
+    TGlimmetCssTokenList blank = Lex(" ");
+    TrimCssWhitespace(blank);
+    EXPECT_TRUE(blank.empty());
+
+    EXPECT_EQ(ClosingBracketOf('['), ']');
+    EXPECT_EQ(ClosingBracketOf('{'), '}');
+    EXPECT_EQ(ClosingBracketOf('('), ')');
+    EXPECT_EQ(ClosingBracketOf(kCssFunctionToken), ')');
+}
+
+TEST(CssLists, CloneIsDeepAndIndependent) {
+    EXPECT_EQ(CloneCssToken(nullptr), nullptr);
+    TGlimmetCssTokenList list = Lex("f(a [b 1.5] 'q') x");
+    BuildComponentValues(list);
+    list[0]->Children[2]->Children[2]->IsNumberType = 1;
+    TGlimmetCssTokenList copy;
+    CloneCssTokens(list, copy);
+    std::string original, copied;
+    cssparsertext::DumpExact(list, original);
+    cssparsertext::DumpExact(copy, copied);
+    EXPECT_EQ(copied, original);
+    copy[0]->Children[2]->Children.clear();
+    EXPECT_EQ(Dump(list), "f(a _ [b _ 1.5] _ 'q') _ x");
+}
+
+}  // namespace
+}  // namespace quenvail::html
