@@ -10,7 +10,9 @@
 // In the same run css_peers.py parses the same file with node-css-tree (its parse with
 // values left unparsed, which also reads selectors and at-rule preludes) and with
 // python3-tinycss2 (the sheet, then the declaration lists and nested rule lists); each
-// peer times itself in its own process, so its start-up is left out. Figures are MB/s,
+// peer times itself in its own process, so its start-up is left out. The rules and
+// declarations tinycss2 finds must be as many as ours, so that both did the same work.
+// Figures are MB/s,
 // medians of the iterations; the goal is a parse at least as fast as node-css-tree's. The
 // tokenizer alone is measured too, to show how the time divides.
 
@@ -20,6 +22,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -105,8 +108,9 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The peers' MB/s by name ("css-tree", "tinycss2").
-bool PeerRates(const std::string& path, double& cssTree, double& tinycss2, std::string& error) {
+// What css_peers.py printed: each peer's MB/s by name ("css-tree", "tinycss2") and the
+// numbers of rules and declarations tinycss2 found ("tinycss2-rules", ...).
+bool RunPeers(const std::string& path, std::map<std::string, double>& figures, std::string& error) {
     const std::string script = std::string(QUENVAIL_SOURCE_DIR) + "/html/css/benchmarks/css_peers.py";
     const auto run = testsupport::RunProcess({testsupport::kPython3, script, path, std::to_string(kIterations)},
                                              std::chrono::seconds(600));
@@ -114,15 +118,15 @@ bool PeerRates(const std::string& path, double& cssTree, double& tinycss2, std::
         error = "css_peers.py failed: " + run.Describe();
         return false;
     }
-    cssTree = tinycss2 = 0;
     std::istringstream lines(run.out);
     std::string name;
-    double rate = 0;
-    while (lines >> name >> rate) (name == "css-tree" ? cssTree : tinycss2) = rate;
-    if (cssTree <= 0 || tinycss2 <= 0) {
-        error = "css_peers.py gave no figures: " + run.out;
-        return false;
-    }
+    double figure = 0;
+    while (lines >> name >> figure) figures[name] = figure;
+    for (const char* needed : {"css-tree", "tinycss2", "tinycss2-rules", "tinycss2-declarations"})
+        if (figures[needed] <= 0) {
+            error = std::string("css_peers.py gave no ") + needed + ": " + run.out;
+            return false;
+        }
     return true;
 }
 
@@ -141,12 +145,22 @@ void BM_ParseSheetBesidePeers(benchmark::State& state) {
         ours.push_back(Seconds(start));
         state.SetIterationTime(ours.back());
     }
-    double cssTree = 0, tinycss2 = 0;
+    std::map<std::string, double> peers;
     std::string error;
-    if (!PeerRates(sheet.path, cssTree, tinycss2, error)) {
+    if (!RunPeers(sheet.path, peers, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
+    // Both parsers must have seen the same sheet for the figures to compare.
+    if (peers["tinycss2-rules"] != double(counts.rules) || peers["tinycss2-declarations"] != double(counts.declarations)) {
+        std::ostringstream text;
+        text << "tinycss2 found " << peers["tinycss2-rules"] << " rules and " << peers["tinycss2-declarations"]
+             << " declarations, ours " << counts.rules << " and " << counts.declarations;
+        state.SkipWithError(text.str().c_str());
+        return;
+    }
+    const double cssTree = peers["css-tree"];
+    const double tinycss2 = peers["tinycss2"];
     const double oursRate = megabytes / Median(ours);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sheet.text.size()));
     state.counters["MB"] = megabytes;

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Parses one style sheet with the two peers of the CSS parser benchmark and prints their
-MB/s (medians of timed runs), one "name figure" a line:
+MB/s (medians of timed runs), one "name figure" a line, then the numbers of rules and
+declarations tinycss2 found (tinycss2-rules, tinycss2-declarations):
 
   css-tree  node-css-tree's parse with values left unparsed (css_tree_parse.js beside this);
   tinycss2  python3-tinycss2: parse_stylesheet, then parse_declaration_list over the block
@@ -21,19 +22,22 @@ DECLARATION_AT_RULES = {'font-face', 'page'}
 
 
 def parse_tinycss2(text):
-    count = 0
-    pending = [tinycss2.parse_stylesheet(text)]
+    """The numbers of rules and of declarations in the sheet."""
+    rules = declarations = 0
+    pending = [tinycss2.parse_stylesheet(text, skip_comments=True, skip_whitespace=True)]
     while pending:
         for rule in pending.pop():
-            count += 1
-            if rule.type == 'qualified-rule':
-                count += len(tinycss2.parse_declaration_list(rule.content))
-            elif rule.type == 'at-rule' and rule.content is not None:
-                if rule.lower_at_keyword in DECLARATION_AT_RULES:
-                    count += len(tinycss2.parse_declaration_list(rule.content))
-                else:
-                    pending.append(tinycss2.parse_rule_list(rule.content))
-    return count
+            if rule.type == 'error':
+                continue
+            rules += 1
+            if rule.content is None:
+                continue
+            if rule.type == 'qualified-rule' or rule.lower_at_keyword in DECLARATION_AT_RULES:
+                items = tinycss2.parse_declaration_list(rule.content, skip_comments=True, skip_whitespace=True)
+                declarations += sum(1 for item in items if item.type == 'declaration')
+            else:
+                pending.append(tinycss2.parse_rule_list(rule.content, skip_comments=True, skip_whitespace=True))
+    return rules, declarations
 
 
 def median_rate(size, seconds):
@@ -57,10 +61,12 @@ def main():
     seconds = []
     for _ in range(max(1, min(runs, 3))):
         start = time.perf_counter()
-        if parse_tinycss2(text) == 0:
-            raise SystemExit('tinycss2 parsed no rules')
+        rules, declarations = parse_tinycss2(text)
         seconds.append(time.perf_counter() - start)
     print('tinycss2 %.3f' % median_rate(size, seconds))
+    # What the python parser found, for the benchmark to hold its own parse to.
+    print('tinycss2-rules %d' % rules)
+    print('tinycss2-declarations %d' % declarations)
 
 
 if __name__ == '__main__':
