@@ -12,9 +12,8 @@
 // python3-tinycss2 (the sheet, then the declaration lists and nested rule lists); each
 // peer times itself in its own process, so its start-up is left out. The rules and
 // declarations tinycss2 finds must be as many as ours, so that both did the same work.
-// Figures are MB/s,
-// medians of the iterations; the goal is a parse at least as fast as node-css-tree's. The
-// tokenizer alone is measured too, to show how the time divides.
+// Figures are MB/s, medians of the iterations; the goal is a parse at least as fast as
+// node-css-tree's. The tokenizer alone is measured too, to show how the time divides.
 
 #include <benchmark/benchmark.h>
 
