@@ -15,10 +15,15 @@
 // the engine's limit; no more items come out than tokens went in, and no more tokens than
 // the preprocessed text has bytes, so the work stays linear in the input. The tokens'
 // source texts, with the comments before each token and at the end, must rebuild the
-// preprocessed input exactly. Parsing a list it may take and a list it must copy must give
-// the same result, and so must parsing a flat list and one of ready component values when
-// the nesting is shallow enough for the cut not to differ. Every walk is a loop.
+// preprocessed input exactly, and "url(" is a function token only before a quoted address.
+// Parsing a list it may take and a list it must copy must give the same result, and so
+// must parsing a flat list and one of ready component values when the nesting is shallow
+// enough for the cut not to differ. A media query list parsed from the text and from its
+// component values must answer alike; its conditions are well formed, a feature answers
+// true or false, a general-enclosed item unknown, the list true exactly when one of its
+// queries is, and a media context the same as its list. Every walk is a loop.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -228,6 +233,25 @@ void CheckSourceCovered(std::string_view input, const TGlimmetCssTokenList& toke
     }
 }
 
+bool IsUrlName(const std::string& name) {
+    return name.size() == 3 && (name[0] | 0x20) == 'u' && (name[1] | 0x20) == 'r' && (name[2] | 0x20) == 'l';
+}
+
+// "url(" becomes a function token only before a quote, with at most one white-space token
+// (of one byte) between them.
+void CheckUrlFunctions(const TGlimmetCssTokenList& tokens) {
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i]->TokenType != kCssFunctionToken || !IsUrlName(tokens[i]->Text)) continue;
+        size_t next = i + 1;
+        if (next < tokens.size() && tokens[next]->TokenType == kCssWhitespace) {
+            Require(tokens[next]->Repr.size() == 1);
+            ++next;
+        }
+        Require(next < tokens.size());
+        Require(tokens[next]->TokenType == kCssString || tokens[next]->TokenType == kCssBadString);
+    }
+}
+
 // Answers the number of tokens.
 int64_t CheckTokens(std::string_view text) {
     std::string preprocessed;
@@ -239,6 +263,7 @@ int64_t CheckTokens(std::string_view text) {
         CheckOwnFields(*token);
     }
     CheckSourceCovered(input, tokens);
+    CheckUrlFunctions(tokens);
 
     TGlimmetCssTokenizer tokenizer(text);
     Require(tokenizer.Size == int64_t(input.size()));
