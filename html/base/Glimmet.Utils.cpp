@@ -154,7 +154,7 @@ std::string LeadingNumber(std::string_view text) {
 }
 
 std::string NormalizeHexColor(std::string_view text) {
-    std::string trimmed = TrimChars(text, kCssWhitespace);
+    std::string trimmed = TrimChars(text, kCssWhitespaceChars);
     const bool allHex =
         std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return rtl::HexDigitValue(c) >= 0; });
     if (!allHex) return trimmed;

@@ -19,7 +19,7 @@ public:
 };
 
 // The CSS white-space set the callers trim with.
-inline constexpr std::string_view kCssWhitespace = " \n\r\t\f";
+inline constexpr std::string_view kCssWhitespaceChars = " \n\r\t\f";
 
 // True when any of the first 4096 bytes is 0-8 or 14-31.
 [[nodiscard]] bool IsBinaryContent(std::string_view text);

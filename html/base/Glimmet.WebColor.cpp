@@ -278,7 +278,7 @@ bool LookupNamedColor(std::string_view name, TGlimmetWebColor& colour) {
 }
 
 bool ParseWebColor(std::string_view text, TGlimmetWebColor& colour) {
-    const std::string trimmed = TrimChars(text, kCssWhitespace);
+    const std::string trimmed = TrimChars(text, kCssWhitespaceChars);
     if (trimmed.empty()) return false;
     if (SameTextAscii(trimmed, "currentcolor")) {
         colour = CurrentColor;

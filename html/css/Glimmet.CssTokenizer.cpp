@@ -144,7 +144,7 @@ std::unique_ptr<TGlimmetCssToken> TGlimmetCssTokenizer::ConsumeString(int32_t en
     auto token = TGlimmetCssToken::Create(kCssString);
     std::string& text = token->Text;
     for (;;) {
-        // Plain ASCII between the specials is copied in one piece.
+        // Runs of plain ASCII up to the next quote, newline or backslash are copied whole.
         const int64_t runStart = Pos;
         while (Pos <= Size) {
             const uint8_t b = ByteAt(Pos);
@@ -366,8 +366,6 @@ std::unique_ptr<TGlimmetCssToken> TGlimmetCssTokenizer::ConsumeToken() {
 
 TGlimmetCssTokenList TGlimmetCssTokenizer::TokenizeAll() {
     TGlimmetCssTokenList list;
-    // Sheets average a few bytes a token; one guess saves most of the vector's regrowth.
-    list.reserve(static_cast<size_t>(Size / 4) + 1);
     for (;;) {
         auto token = ConsumeToken();
         if (token->TokenType == kCssEndOfInput) break;

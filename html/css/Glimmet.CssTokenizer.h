@@ -88,7 +88,7 @@ public:
     int32_t Current = 0;  // the last code point NextCodePoint read; 0 after the end
 
     uint8_t ByteAt(int64_t position) const {
-        return position >= 1 && position <= Size ? static_cast<uint8_t>(Data[position - 1]) : 0;
+        return position >= 1 && position <= Size ? static_cast<uint8_t>(Data[static_cast<size_t>(position - 1)]) : 0;
     }
 
 private:

@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(normalized.size() <= size + 4);
 
     std::vector<std::string> tokens;
-    SplitTokens(text, tokens, kCssWhitespace, {}, "\"");
+    SplitTokens(text, tokens, kCssWhitespaceChars, {}, "\"");
     size_t total = 0;
     for (const auto& token : tokens) total += token.size();
     Require(total <= size);

@@ -49,10 +49,10 @@ TEST(UtilsTest, IsBinaryContentLooksAtTheFirst4096BytesOnly) {
 }
 
 TEST(UtilsTest, TrimChars) {
-    EXPECT_EQ(TrimChars(" \n\r\t\fa b\f\t\r\n ", kCssWhitespace), "a b");
-    EXPECT_EQ(TrimChars(" \t ", kCssWhitespace), "");
-    EXPECT_EQ(TrimChars("", kCssWhitespace), "");
-    EXPECT_EQ(TrimChars("\vx\v", kCssWhitespace), "\vx\v");  // vertical tab is not CSS white space
+    EXPECT_EQ(TrimChars(" \n\r\t\fa b\f\t\r\n ", kCssWhitespaceChars), "a b");
+    EXPECT_EQ(TrimChars(" \t ", kCssWhitespaceChars), "");
+    EXPECT_EQ(TrimChars("", kCssWhitespaceChars), "");
+    EXPECT_EQ(TrimChars("\vx\v", kCssWhitespaceChars), "\vx\v");  // vertical tab is not CSS white space
     EXPECT_EQ(TrimChars("xxabcxx", "x"), "abc");
     EXPECT_EQ(TrimChars("abc", ""), "abc");
 }

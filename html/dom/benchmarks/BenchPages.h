@@ -3,7 +3,6 @@
 // file) in a temporary folder: the device list of thousands of table rows, article text
 // with inline markup, comments and a few bad bytes, and a page heavy with script and style.
 
-#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -38,11 +37,6 @@ inline const std::vector<TPage>& Pages() {
         return result;
     }();
     return pages;
-}
-
-inline double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 }  // namespace quenvail::html::bench

@@ -10,39 +10,19 @@
 // that whole parse, so that tokenizing leaves room for the tree builder.
 
 #include <benchmark/benchmark.h>
-#include <gumbo.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
-#include <sstream>
-#include <stdexcept>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "html/dom/Glimmet.HtmlTokenizer.h"
-#include "html/dom/benchmarks/BenchPages.h"
+#include "html/dom/benchmarks/BesideGumbo.h"
 #include "html/dom/tests/ContentState.h"
-#include "tests/netns/Process.h"
-#include "tests/support/BenchmarkPeer.h"
-#include "tests/support/TempFolder.h"
 
-using namespace quenvail;
 using namespace quenvail::html;
-using quenvail::html::bench::Median;
-using quenvail::html::bench::Pages;
-using quenvail::html::bench::TPage;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr double kGoal = 2.0;
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Every token of the page; answers how many there were, or -1 when the tokenizer stopped
 // short of the end.
@@ -58,30 +38,13 @@ int64_t Tokenize(std::string_view page, TGlimmetToken& token) {
     return tokenizer.Position() == int64_t(page.size()) + 1 ? count : -1;
 }
 
-void GumboParse(std::string_view page) {
-    // The length-taking form: the pages hold NUL bytes that gumbo_parse's strlen would stop at.
-    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
-    benchmark::DoNotOptimize(output->root);
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
-}
-
 // Argument: the page's index, or the number of pages for all of them one after another.
 void BM_TokenizeBesideGumbo(benchmark::State& state) {
-    const std::vector<TPage>& all = Pages();
-    const size_t index = size_t(state.range(0));
-    std::vector<std::string_view> pages;
-    for (size_t i = 0; i < all.size(); ++i)
-        if (index >= all.size() || i == index) pages.push_back(all[i].bytes);
-    if (pages.empty()) {
-        state.SkipWithError("no such page");
-        return;
-    }
-    size_t bytes = 0;
-    for (const std::string_view page : pages) bytes += page.size();
-
+    const bench::TPageSelection selection = bench::SelectPages(state);
+    if (selection.pages.empty()) return;
     TGlimmetToken token;
     int64_t tokens = 0;
-    for (const std::string_view page : pages) {
+    for (const std::string_view page : selection.pages) {
         const int64_t count = Tokenize(page, token);
         if (count < 0) {
             state.SkipWithError("the tokenizer stopped before the end of the page");
@@ -89,24 +52,9 @@ void BM_TokenizeBesideGumbo(benchmark::State& state) {
         }
         tokens += count;
     }
-
-    std::vector<double> ours, peer;
-    for (auto _ : state) {
-        Clock::time_point start = Clock::now();
-        for (const std::string_view page : pages) benchmark::DoNotOptimize(Tokenize(page, token));
-        ours.push_back(Seconds(start));
-        state.SetIterationTime(ours.back());
-        start = Clock::now();
-        for (const std::string_view page : pages) GumboParse(page);
-        peer.push_back(Seconds(start));
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
-    const auto rate = [&](double seconds) { return double(bytes) / seconds / 1e6; };
-    state.counters["MB"] = double(bytes) / 1e6;
     state.counters["tokens"] = double(tokens);
-    state.counters["ours MB/s"] = rate(Median(ours));
-    testsupport::ReportBesidePeer(state, rate(Median(ours)), rate(Median(peer)), "gumbo MB/s", "gumbo", kGoal,
-                                  (index < all.size() ? all[index].name : std::string("all pages")) + ": ");
+    bench::TimeBesideGumbo(state, selection, [&](std::string_view page) { benchmark::DoNotOptimize(Tokenize(page, token)); },
+                           kGoal);
 }
 BENCHMARK(BM_TokenizeBesideGumbo)
     ->DenseRange(0, 3)

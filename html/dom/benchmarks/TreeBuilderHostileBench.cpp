@@ -4,7 +4,6 @@
 // medians of the iterations. The generated pages are measured in ParserBench.cpp.
 
 #include <benchmark/benchmark.h>
-#include <gumbo.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "html/dom/Glimmet.HtmlParser.h"
+#include "html/dom/benchmarks/BesideGumbo.h"
 #include "tests/support/BenchmarkPeer.h"
 
 using namespace quenvail;
@@ -20,20 +20,10 @@ using namespace quenvail::html;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void GumboParse(std::string_view page) {
-    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
-    benchmark::DoNotOptimize(output->root);
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
-}
+using bench::Clock;
+using bench::GumboParse;
+using bench::Median;
+using bench::Seconds;
 
 void OurParse(std::string_view page) {
     auto document = ParseHtmlDocument(page);

@@ -6,9 +6,11 @@
 // link pointing at the node that holds it; element names lower case, never empty, with
 // valid UTF-8 names and attribute values; text and comment nodes without children, text
 // never empty, kind 3 exactly when the text is all white space; valid UTF-8 in every text;
-// and a depth within the band the nesting limit keeps (512 open elements, a few void or
-// text-only elements above them, the text under those). The walk is a loop, like the
-// freeing of the tree, so a deep tree cannot overflow the stack here.
+// a depth within the band the nesting limit keeps (512 open elements, a few void or
+// text-only elements above them, the text under those); at most a fixed number of nodes per
+// input byte and a builder work count within a fixed multiple of the input; and the same
+// tree text when the same input is parsed again. The walk is a loop, like the freeing of
+// the tree, so a deep tree cannot overflow the stack here.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +21,7 @@
 
 #include "html/dom/Glimmet.HtmlParser.h"
 #include "html/dom/Glimmet.Utf8.h"
+#include "html/dom/tests/TreeText.h"
 
 using namespace quenvail::html;
 
@@ -82,7 +85,8 @@ void CheckNode(const TGlimmetHtmlNode& node) {
     }
 }
 
-void CheckTree(const TGlimmetHtmlNode& document, bool fragment) {
+// Returns the number of nodes below the document.
+size_t CheckTree(const TGlimmetHtmlNode& document, bool fragment) {
     Require(document.kind == TGlimmetHtmlNodeKind::nkDocument);
     Require(document.Parent() == nullptr);
     Require(document.quirksMode <= 2);
@@ -96,6 +100,7 @@ void CheckTree(const TGlimmetHtmlNode& document, bool fragment) {
         size_t next;
     };
     std::vector<Frame> stack{{&document, 0}};
+    size_t nodes = 0;
     while (!stack.empty()) {
         Frame& frame = stack.back();
         const auto& children = frame.node->Children();
@@ -109,7 +114,9 @@ void CheckTree(const TGlimmetHtmlNode& document, bool fragment) {
         CheckNode(*child);
         Require(stack.size() <= kDepthBand);
         stack.push_back({child, 0});
+        ++nodes;
     }
+    return nodes;
 }
 
 }  // namespace
@@ -119,8 +126,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool fragment = (data[0] & 0x80) != 0;
     const char* context = kContexts[(data[0] & 0x7F) % std::size(kContexts)];
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-    const auto tree = fragment ? ParseHtmlFragment(text, context) : ParseHtmlDocument(text);
+    TGlimmetParseStats stats;
+    const auto tree = fragment ? ParseHtmlFragment(text, context, stats) : ParseHtmlDocument(text, stats);
     Require(tree != nullptr);
-    CheckTree(*tree, fragment);
+    // Every byte makes at most a few nodes (a start tag may imply a few table parts and a
+    // reopened formatting list of at most 16 clones); the html, head and body are extra.
+    Require(CheckTree(*tree, fragment) <= 16 * size + 64);
+    Require(stats.work <= 4096 * (size + 16));
+    const auto again = fragment ? ParseHtmlFragment(text, context) : ParseHtmlDocument(text);
+    Require(treetext::TreeText(*tree) == treetext::TreeText(*again));
     return 0;
 }

@@ -1,13 +1,12 @@
 # Writes the starting corpus of the HTML tree builder fuzz target: the inputs of the public
 # tree construction cases (html5lib-tests, when they are beside the source tree), each
 # behind the set-up byte of a document or of a fragment in its context, and a few inputs of
-# its own that reach the nesting limit, the formatting list's limits and foreign content.
-import hashlib
+# its own with misnested formatting, tables, foreign content, templates, the nesting limit
+# and the formatting list's limits.
 import os
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.normpath(os.path.join(HERE, '..', '..', '..'))
+from seed_support import conformance_folder, write_seeds
 
 # As kContexts in HtmlParserFuzz.cpp.
 CONTEXTS = ['body', 'div', 'td', 'th', 'tr', 'tbody', 'table', 'caption', 'colgroup', 'select',
@@ -15,16 +14,6 @@ CONTEXTS = ['body', 'div', 'td', 'th', 'tr', 'tbody', 'table', 'caption', 'colgr
             'p', 'li', 'frameset', 'noscript', 'iframe', 'a', 'button', 'option', 'svg', 'math',
             'TD', 'Select', 'pre']
 FRAGMENT = 0x80
-
-
-def data_folders():
-    roots = [os.environ.get('QUENVAIL_TESTDATA', ''), os.path.join(ROOT, '..', 'shared', 'testdata'),
-             os.path.join(ROOT, '..', '..', 'shared', 'testdata')]
-    for root in roots:
-        folder = os.path.join(root, 'html5lib-tests', 'tree-construction')
-        if root and os.path.isdir(folder):
-            return folder
-    return None
 
 
 def read_cases(path):
@@ -54,35 +43,40 @@ def read_cases(path):
 def own_inputs():
     yield b'<div>' * 600 + b'x' + b'</div>' * 600, None
     yield b'<b>' * 40 + b'<p>x' + b'</b>' * 40, None
+    yield b'<b><p>x</b>y</p>' * 20, None
     yield b''.join(b'<b id=%d>' % i for i in range(30)) + b'x' + b'</b>' * 30, None
     yield b'<table>' + b'<tr><td><table>' * 200 + b'x', None
+    yield b'<table><a>1<p>2</a>3</p><tr><td><b><i>x</table>y', None
     yield b'<svg>' + b'<g>' * 520 + b'<foreignObject><p>x<math><mi><b>', None
+    yield b'<svg viewbox=1><foreignObject><p>a</svg><math><mi><b>c<annotation-xml encoding=text/html><div>', None
     yield b'<a><p><a><p>' * 100, None
+    yield b'<template><tr><td><template><col><select><option>' * 5, None
     yield b'<select><option><optgroup><table><td><select><input>', 'td'
+    yield b'<optgroup><option>a<input>b', 'select'
+    yield b'<td>x<caption>y', 'tr'
     yield b'<template>' * 50 + b'<td><tr><col>', 'template'
     yield b'<!DOCTYPE html PUBLIC "-//W3C//DTD HTML 4.01 Transitional//EN"><frameset><frame>', None
+    yield b'<frameset><frame><noframes>x</noframes></frameset><!--c-->', None
     yield b'\xff\xfe<p>\x00\xc3(\xed\xa0\x80</p>', None
 
 
-def main():
-    out = sys.argv[1]
-    os.makedirs(out, exist_ok=True)
+def seeds():
     inputs = list(own_inputs())
-    folder = data_folders()
+    folder = conformance_folder('tree-construction')
     if folder:
         for name in sorted(os.listdir(folder)):
             if name.endswith('.dat'):
                 inputs.extend(read_cases(os.path.join(folder, name)))
     for text, context in inputs:
         if context is None:
-            setup = 0
+            yield bytes([0]) + text
         elif context in CONTEXTS:
-            setup = FRAGMENT | CONTEXTS.index(context)
-        else:
-            continue  # SVG and MathML contexts are not parsed here
-        blob = bytes([setup]) + text
-        with open(os.path.join(out, hashlib.sha1(blob).hexdigest()), 'wb') as f:
-            f.write(blob)
+            yield bytes([FRAGMENT | CONTEXTS.index(context)]) + text
+        # SVG and MathML contexts are not parsed here
+
+
+def main():
+    write_seeds(sys.argv[1], seeds())
 
 
 if __name__ == '__main__':

@@ -7,8 +7,7 @@ import os
 import re
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.normpath(os.path.join(HERE, '..', '..', '..'))
+from seed_support import conformance_folder, write_seeds
 
 STATE_COUNT = 65
 # The state numbers of the conformance cases' initial states.
@@ -42,15 +41,6 @@ def setup_byte(state, last_start_tag, cdata):
     return bytes([choice | (CDATA_ALLOWED if cdata else 0)])
 
 
-def conformance_folder():
-    roots = [os.environ.get('QUENVAIL_TESTDATA', ''), os.path.join(ROOT, '..', 'shared', 'testdata'),
-             os.path.join(ROOT, '..', '..', 'shared', 'testdata')]
-    for root in roots:
-        folder = os.path.join(root, 'html5lib-tests', 'tokenizer')
-        if root and os.path.isdir(folder):
-            return folder
-    return None
-
 
 def unescape(text):
     # Double-escaped cases write their characters as \uXXXX; lone surrogates stay.
@@ -58,7 +48,7 @@ def unescape(text):
 
 
 def conformance_seeds():
-    folder = conformance_folder()
+    folder = conformance_folder('tokenizer')
     if folder is None:
         return
     for name in sorted(os.listdir(folder)):
@@ -88,15 +78,7 @@ OWN = [
 
 
 def main():
-    out = sys.argv[1]
-    os.makedirs(out, exist_ok=True)
-    seen = set()
-    for seed in [*OWN, *conformance_seeds()]:
-        if seed in seen:
-            continue
-        seen.add(seed)
-        with open(os.path.join(out, 'seed%d' % len(seen)), 'wb') as f:
-            f.write(seed)
+    write_seeds(sys.argv[1], [*OWN, *conformance_seeds()])
 
 
 if __name__ == '__main__':
