@@ -174,18 +174,22 @@ TGlimmetCssRawRuleList TGlimmetCssParser::ConsumeRuleList(bool topLevel) {
     }
 }
 
-TGlimmetCssRawDeclaration TGlimmetCssParser::ConsumeDeclaration() {
-    TGlimmetCssRawDeclaration declaration;
-    const TGlimmetCssToken* nameItem = NextToken();
-    std::string name = nameItem != nullptr ? nameItem->Text : std::string();
+// Name lower-cased unless custom; white space and the colon after it consumed. False
+// (nothing more consumed) when no colon follows.
+static bool ConsumeDeclarationName(TGlimmetCssParser& parser, std::string& name) {
+    const TGlimmetCssToken* nameItem = parser.NextToken();
+    name = nameItem != nullptr ? nameItem->Text : std::string();
     if (!name.starts_with("--"))
         for (char& c : name) c = LowerAscii(c);
-    while (TokenTypeOf(PeekToken()) == kCssWhitespace) ++Index;
-    if (TokenTypeOf(PeekToken()) != ':') return declaration;  // invalid: empty Name
-    ++Index;
-    while (TokenTypeOf(PeekToken()) == kCssWhitespace) ++Index;
-    while (PeekToken() != nullptr) declaration.Value.push_back(ConsumeComponentValue());
+    while (TokenTypeOf(parser.PeekToken()) == kCssWhitespace) ++parser.Index;
+    if (TokenTypeOf(parser.PeekToken()) != ':') return false;
+    ++parser.Index;
+    while (TokenTypeOf(parser.PeekToken()) == kCssWhitespace) ++parser.Index;
+    return true;
+}
 
+// Trims the value and takes a final "!" "important" off it.
+static void FinishDeclarationValue(TGlimmetCssRawDeclaration& declaration) {
     TGlimmetCssTokenList& value = declaration.Value;
     TrimCssWhitespace(value);
     if (value.size() > 1 && IsImportantIdent(value.back().get())) {
@@ -197,8 +201,25 @@ TGlimmetCssRawDeclaration TGlimmetCssParser::ConsumeDeclaration() {
         }
     }
     TrimCssWhitespace(value);
+}
+
+TGlimmetCssRawDeclaration TGlimmetCssParser::ConsumeDeclaration() {
+    TGlimmetCssRawDeclaration declaration;
+    std::string name;
+    if (!ConsumeDeclarationName(*this, name)) return declaration;  // invalid: empty Name
+    while (PeekToken() != nullptr) declaration.Value.push_back(ConsumeComponentValue());
+    FinishDeclarationValue(declaration);
     declaration.Name = std::move(name);
     return declaration;
+}
+
+// Passes over items up to the next ";" outside every block, or the end.
+static void SkipToSemicolon(TGlimmetCssParser& parser) {
+    while (const TGlimmetCssToken* skipped = parser.PeekToken()) {
+        if (skipped->TokenType == ';') return;
+        ++parser.Index;
+        if (OpensBlock(skipped->TokenType)) SkipBlock(parser, skipped->TokenType);
+    }
 }
 
 void TGlimmetCssParser::ConsumeDeclarationList(TGlimmetCssRawDeclarationList& declarations,
@@ -214,19 +235,21 @@ void TGlimmetCssParser::ConsumeDeclarationList(TGlimmetCssRawDeclarationList& de
         } else if (code == kCssAtKeyword) {
             rules.push_back(ConsumeAtRule());
         } else if (code == kCssIdent) {
-            // The declaration runs to the next ";" outside any block, or the end.
-            TGlimmetCssTokenList items;
-            while (PeekToken() != nullptr && PeekToken()->TokenType != ';') items.push_back(ConsumeComponentValue());
-            TGlimmetCssParser one = TakeItems(items);
-            TGlimmetCssRawDeclaration declaration = one.ConsumeDeclaration();
+            // The declaration runs to the next ";" outside any block, or the end. It is
+            // read in place: the same as collecting those items and reading them apart.
+            TGlimmetCssRawDeclaration declaration;
+            std::string name;
+            if (!ConsumeDeclarationName(*this, name)) {
+                SkipToSemicolon(*this);
+                continue;
+            }
+            while (PeekToken() != nullptr && PeekToken()->TokenType != ';')
+                declaration.Value.push_back(ConsumeComponentValue());
+            FinishDeclarationValue(declaration);
+            declaration.Name = std::move(name);
             if (!declaration.Name.empty()) declarations.push_back(std::move(declaration));
         } else {
-            // Not a declaration: passed over up to the next ";" outside any block.
-            while (const TGlimmetCssToken* skipped = PeekToken()) {
-                if (skipped->TokenType == ';') break;
-                ++Index;
-                if (OpensBlock(skipped->TokenType)) SkipBlock(*this, skipped->TokenType);
-            }
+            SkipToSemicolon(*this);  // not a declaration
         }
     }
 }

@@ -143,32 +143,41 @@ std::vector<std::string> AllInputs(bool withDeepNesting) {
     return inputs;
 }
 
+// The input as flat tokens, or built into component values first.
+TGlimmetCssTokenList Input(const std::string& text, bool built) {
+    TGlimmetCssTokenList list = Lex(text);
+    if (built) BuildComponentValues(list);
+    return list;
+}
+
 TEST(CssParser, TakingGivesTheSameResultAsCopying) {
     for (const std::string& input : AllInputs(true)) {
-        for (const bool topLevel : {true, false}) {
-            const TGlimmetCssTokenList tokens = Lex(input);
-            const std::string copied = DumpExact(ParseCssRuleList(tokens, topLevel));
-            TGlimmetCssTokenList taken = Lex(input);
-            EXPECT_EQ(DumpExact(ParseCssRuleList(std::move(taken), topLevel)), copied) << input;
-            EXPECT_TRUE(taken.empty());
-        }
+        for (const bool built : {false, true}) {
+            for (const bool topLevel : {true, false}) {
+                const TGlimmetCssTokenList tokens = Input(input, built);
+                const std::string copied = DumpExact(ParseCssRuleList(tokens, topLevel));
+                TGlimmetCssTokenList taken = Input(input, built);
+                EXPECT_EQ(DumpExact(ParseCssRuleList(std::move(taken), topLevel)), copied) << input;
+                EXPECT_TRUE(taken.empty());
+            }
 
-        const TGlimmetCssTokenList tokens = Lex(input);
-        TGlimmetCssRawDeclarationList copiedDeclarations, takenDeclarations;
-        TGlimmetCssRawRuleList copiedRules, takenRules;
-        ParseCssDeclarationList(tokens, copiedDeclarations, copiedRules);
-        TGlimmetCssTokenList taken = Lex(input);
-        ParseCssDeclarationList(std::move(taken), takenDeclarations, takenRules);
-        EXPECT_TRUE(taken.empty());
-        EXPECT_EQ(DumpExact(takenRules), DumpExact(copiedRules)) << input;
-        ASSERT_EQ(takenDeclarations.size(), copiedDeclarations.size()) << input;
-        for (size_t i = 0; i < copiedDeclarations.size(); ++i) {
-            std::string a, b;
-            cssparsertext::DumpExact(copiedDeclarations[i].Value, a);
-            cssparsertext::DumpExact(takenDeclarations[i].Value, b);
-            EXPECT_EQ(b, a) << input;
-            EXPECT_EQ(takenDeclarations[i].Name, copiedDeclarations[i].Name);
-            EXPECT_EQ(takenDeclarations[i].Important, copiedDeclarations[i].Important);
+            const TGlimmetCssTokenList tokens = Input(input, built);
+            TGlimmetCssRawDeclarationList copiedDeclarations, takenDeclarations;
+            TGlimmetCssRawRuleList copiedRules, takenRules;
+            ParseCssDeclarationList(tokens, copiedDeclarations, copiedRules);
+            TGlimmetCssTokenList taken = Input(input, built);
+            ParseCssDeclarationList(std::move(taken), takenDeclarations, takenRules);
+            EXPECT_TRUE(taken.empty());
+            EXPECT_EQ(DumpExact(takenRules), DumpExact(copiedRules)) << input;
+            ASSERT_EQ(takenDeclarations.size(), copiedDeclarations.size()) << input;
+            for (size_t i = 0; i < copiedDeclarations.size(); ++i) {
+                std::string a, b;
+                cssparsertext::DumpExact(copiedDeclarations[i].Value, a);
+                cssparsertext::DumpExact(takenDeclarations[i].Value, b);
+                EXPECT_EQ(b, a) << input;
+                EXPECT_EQ(takenDeclarations[i].Name, copiedDeclarations[i].Name);
+                EXPECT_EQ(takenDeclarations[i].Important, copiedDeclarations[i].Important);
+            }
         }
     }
 }
@@ -213,20 +222,26 @@ TEST(CssParser, BuildComponentValuesNestsBlocksAndFunctions) {
 
 // ---- Nesting depth -------------------------------------------------------------------
 
-// Follows the chain of first nested function or block from the list and checks that every
-// level up to the limit holds content and the next level is present but empty. Answers
-// the number of levels found.
+// Follows the chain of nested functions or blocks from the first one in the list. Inside
+// the chain each level must hold exactly one nested value, as its last item (the closers
+// that follow the skipped part close the levels above it, nothing else); every level up to
+// the limit holds content and the next level is present but empty. Answers the number of
+// levels found.
 int32_t ChainDepth(TGlimmetCssTokenSpan list, int32_t expectedCode) {
     int32_t depth = 0;
-    const TGlimmetCssToken* nested = nullptr;
     for (;;) {
-        nested = nullptr;
+        const TGlimmetCssToken* nested = nullptr;
+        int nestedCount = 0;
         for (const auto& item : list)
             if (item->HasChildren()) {
-                nested = item.get();
-                break;
+                if (nested == nullptr) nested = item.get();
+                ++nestedCount;
             }
         if (nested == nullptr) return depth;
+        if (depth > 0) {
+            EXPECT_EQ(nestedCount, 1) << "level " << depth;
+            EXPECT_EQ(nested, list.back().get()) << "level " << depth;
+        }
         ++depth;
         EXPECT_EQ(nested->TokenType, expectedCode) << "level " << depth;
         if (expectedCode == kCssFunction) {
@@ -253,13 +268,15 @@ const Nesting kNestings[] = {
     {"f(", ")", kCssFunction},
 };
 
-// n openings, each followed by "x", then n closings. Non-matching closers are scattered in
-// the inner part, where the parser ignores them while skipping.
+// n openings then n closings. The levels around the limit hold content ("x"), and
+// closers that match nothing are scattered through them and through the deeper levels,
+// where the parser ignores them while skipping.
 std::string Nested(const Nesting& nesting, int n) {
     std::string text;
     for (int i = 0; i < n; ++i) {
         text += nesting.opening;
-        text += (i % 7 == 3) ? "x} " : "x ";
+        if (i < 2 * kCssMaxNestingDepth) text += (i % 7 == 3) ? "x} " : "x ";
+        else if (i % 1000 == 0) text += "}";
     }
     for (int i = 0; i < n; ++i) text += nesting.closing;
     return text;
@@ -292,6 +309,7 @@ TEST(CssParserDepth, DeepNestingInASheet) {
         TGlimmetCssRawRuleList rules = ParseCssRuleList(tokens, true);
         ASSERT_EQ(rules.size(), 2u) << nesting.opening;
         ASSERT_NE(rules[0]->Block, nullptr);
+        EXPECT_EQ(rules[0]->Block->Children.size(), 1u);
         EXPECT_EQ(ChainDepth(rules[0]->Block->Children, nesting.code), kCssMaxNestingDepth + 1);
         EXPECT_EQ(Dump(rules[1]->Prelude), "b");
         EXPECT_EQ(Dump(rules[1]->Block.get()), "{c : d}");
@@ -309,6 +327,7 @@ TEST(CssParserDepth, DeepNestingInADeclarationValue) {
         ParseCssDeclarationList(std::move(tokens), declarations, rules);
         ASSERT_EQ(declarations.size(), 2u) << nesting.opening;
         EXPECT_EQ(declarations[0].Name, "a");
+        EXPECT_EQ(declarations[0].Value.size(), 1u);
         EXPECT_EQ(ChainDepth(declarations[0].Value, nesting.code), kCssMaxNestingDepth + 1);
         EXPECT_EQ(declarations[1].Name + "=" + Dump(declarations[1].Value), "b=c");
     }
@@ -324,12 +343,89 @@ TEST(CssParserDepth, DeepNestingInComponentValues) {
     }
 }
 
+TEST(CssParserDepth, DeepNestingThroughComponentValuesOfText) {
+    for (const Nesting& nesting : kNestings) {
+        const std::string text = Nested(nesting, kDeep) + " z";
+        for (const int32_t flags : {kCssBuildComponentValues, kCssBuildComponentValues | kCssRemoveWhitespace}) {
+            TGlimmetCssTokenList list = ParseCssComponentValues(text, flags);
+            const TGlimmetCssToken* last = CssTokenAt(list, -1);
+            ASSERT_NE(last, nullptr);
+            EXPECT_EQ(last->TokenType, kCssIdent) << nesting.opening;
+            EXPECT_EQ(last->Text, "z");
+            EXPECT_EQ(list.size(), flags & kCssRemoveWhitespace ? 2u : 3u);
+            EXPECT_EQ(ChainDepth(list, nesting.code), kCssMaxNestingDepth + 1) << nesting.opening;
+        }
+    }
+}
+
 // Unclosed nesting swallows the rest of the input, as the end implies every closer.
 TEST(CssParserDepth, UnclosedDeepNestingEndsAtTheEnd) {
     const TGlimmetCssTokenList tokens = Lex("a{" + std::string(kDeep, '(') + "}b{c:d}");
     TGlimmetCssRawRuleList rules = ParseCssRuleList(tokens, true);
     ASSERT_EQ(rules.size(), 1u);
     EXPECT_EQ(ChainDepth(rules[0]->Block->Children, kCssParenBlock), kCssMaxNestingDepth + 1);
+}
+
+// A sheet from the tokenizer, with numbers, hashes, strings, urls and escapes: copying and
+// taking give the same rules, and the declaration lists of their blocks parse the same
+// from the ready children as from the block's text.
+TEST(CssParser, TokenizedSheetTakingAndCopyingAgree) {
+    const std::string sheet =
+        "@charset 'utf-8';\n<!-- body { color: #AbC !important; margin: 1.5e1px -2% } -->\n"
+        "@media screen and (min-width: 10em) { a:hover, b > c { background: url( x.png ) no-repeat; "
+        "--Custom: { a; b } !IMPORTANT; width: calc(100% - 2px); } }\n"
+        ".x\\31 { content: 'a\\\n b' ; bad: 'oops\n; & .y { z: 1 } } @font-face{src:url(a\\)b)}";
+    const TGlimmetCssTokenList tokens = TokenizeCss(sheet);
+    const TGlimmetCssRawRuleList copied = ParseCssRuleList(tokens, true);
+    const TGlimmetCssRawRuleList taken = ParseCssRuleList(TokenizeCss(sheet), true);
+    EXPECT_EQ(DumpExact(taken), DumpExact(copied));
+    ASSERT_EQ(copied.size(), 5u);
+    EXPECT_EQ(copied[0]->Name, "charset");
+    EXPECT_EQ(CssTokensToText(copied[2]->Prelude, 0, -1, false), " screen and (min-width: 10em) ");
+
+    TGlimmetCssRawDeclarationList declarations;
+    TGlimmetCssRawRuleList nested;
+    ParseCssDeclarationList(copied[1]->Block->Children, declarations, nested);
+    ASSERT_EQ(declarations.size(), 2u);
+    EXPECT_EQ(declarations[0].Name, "color");
+    EXPECT_TRUE(declarations[0].Important);
+    ASSERT_EQ(declarations[0].Value.size(), 1u);
+    EXPECT_EQ(declarations[0].Value[0]->TokenType, kCssHash);
+    EXPECT_EQ(CssTokensToText(declarations[1].Value, 0, -1, false), "1.5e1px -2%");
+
+    TGlimmetCssRawRuleList inner = ParseCssRuleList(copied[2]->Block->Children, false);
+    ASSERT_EQ(inner.size(), 1u);
+    declarations.clear();
+    ParseCssDeclarationList(inner[0]->Block->Children, declarations, nested);
+    ASSERT_EQ(declarations.size(), 3u);
+    EXPECT_EQ(declarations[1].Name, "--Custom");
+    EXPECT_TRUE(declarations[1].Important);
+    EXPECT_EQ(CssTokensToText(declarations[1].Value, 0, -1, false), "{ a; b }");
+    EXPECT_EQ(declarations[2].Name, "width");
+
+    declarations.clear();
+    nested.clear();
+    ParseCssDeclarationList(copied[3]->Block->Children, declarations, nested);
+    ASSERT_EQ(declarations.size(), 2u);
+    EXPECT_EQ(declarations[0].Name, "content");
+    EXPECT_EQ(declarations[1].Name, "bad");  // the bad string is kept; validity checks reject it
+    EXPECT_FALSE(IsValidDeclarationValue(declarations[1].Value, 0));
+    ASSERT_EQ(nested.size(), 1u);
+    EXPECT_EQ(CssTokensToText(nested[0]->Prelude, 0, -1, false), "& .y ");
+}
+
+TEST(CssParser, ComponentValuesOfTextFollowTheFlags) {
+    const std::pair<int32_t, const char*> cases[] = {
+        {0, "a ( b ) f( c )"},
+        {kCssRemoveWhitespace, "a(b)f(c)"},
+        {kCssBuildComponentValues, "a ( b ) f( c )"},
+        {kCssBuildComponentValues | kCssRemoveWhitespace, "a(b)f(c)"},
+    };
+    for (const auto& [flags, text] : cases) {
+        TGlimmetCssTokenList list = ParseCssComponentValues("a ( b ) f( c )", flags);
+        EXPECT_EQ(CssTokensToText(list, 0, -1, false), text) << flags;
+        EXPECT_EQ(list.size(), flags == 0 ? 13u : flags == 2 ? 7u : flags == 1 ? 5u : 3u) << flags;
+    }
 }
 
 // ---- List utilities --------------------------------------------------------------------

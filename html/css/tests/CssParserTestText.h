@@ -25,6 +25,7 @@ inline bool IsNameByte(char c, bool first) {
 
 inline TGlimmetCssTokenList Lex(std::string_view text) {
     TGlimmetCssTokenList list;
+    list.reserve(text.size());
     size_t i = 0;
     auto add = [&](int32_t code, size_t start, std::string name = {}) {
         auto token = std::make_unique<TGlimmetCssToken>(code);
