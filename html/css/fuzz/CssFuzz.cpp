@@ -61,7 +61,7 @@ void RequireValidUtf8(const std::string& text) {
 }
 
 bool IsFlatCode(int32_t code) {
-    return code == kCssWhitespace || (code > 0 && code != kCssWhitespace) || (code <= kCssCdc && code >= kCssIdent);
+    return code > 0 || (code <= kCssCdc && code >= kCssIdent);
 }
 
 bool IsContainerCode(int32_t code) {
