@@ -91,7 +91,9 @@ bool TGlimmetMediaFeature::Compare(float x, float value1, float value2) const {
 TGlimmetMediaResult TGlimmetMediaFeature::Evaluate(const TGlimmetMediaFeatures& features) const {
     float x = 0;
     if (!EnvironmentValue(Name, features, x)) return mrFalse;
-    return FromBool(Compare(x, ResolveViewportUnit(Value1, Unit1, features), ResolveViewportUnit(Value2, Unit2, features)));
+    const float value1 = ResolveViewportUnit(Value1, Unit1, features);
+    const float value2 = ResolveViewportUnit(Value2, Unit2, features);
+    return FromBool(Compare(x, value1, value2));
 }
 
 TGlimmetMediaResult TGlimmetMediaInParens::Evaluate(const TGlimmetMediaFeatures& features) const {

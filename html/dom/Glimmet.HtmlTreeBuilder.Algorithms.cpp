@@ -260,9 +260,11 @@ void TGlimmetTreeBuilder::RemoveFromStack(const TNode* node) {
 
 // ---- The list of active formatting elements ----
 
-long TGlimmetTreeBuilder::IndexInActive(const TNode* node) const {
-    for (size_t i = active_.size(); i-- > 0;)
+long TGlimmetTreeBuilder::IndexInActive(const TNode* node) {
+    for (size_t i = active_.size(); i-- > 0;) {
+        ++stats_.work;
         if (active_[i] == node) return static_cast<long>(i);
+    }
     return -1;
 }
 
@@ -286,7 +288,14 @@ void TGlimmetTreeBuilder::PushFormattingElement(TNode* element) {
         earliest = static_cast<long>(i);
     }
     if (same >= kNoahsArk) active_.erase(active_.begin() + earliest);
-    if (active_.size() >= kActiveFormattingCap) active_.erase(active_.begin());
+    // Markers are appended without the cap, and closing a template or a cell leaves the
+    // markers of elements closed with it behind; trimming to the cap at every push keeps the
+    // list at sixteen entries, so no walk of it grows with the input.
+    if (active_.size() >= kActiveFormattingCap) {
+        const size_t excess = active_.size() - kActiveFormattingCap + 1;
+        stats_.work += active_.size();
+        active_.erase(active_.begin(), active_.begin() + static_cast<std::ptrdiff_t>(excess));
+    }
     active_.push_back(element);
 }
 
@@ -532,17 +541,7 @@ void TGlimmetTreeBuilder::ProcessForeign(TGlimmetToken& token) {
             return;
         }
         case TGlimmetTokenKind::tkEndTag: {
-            auto equalFolded = [](std::string_view a, std::string_view b) {
-                if (a.size() != b.size()) return false;
-                for (size_t i = 0; i < a.size(); ++i) {
-                    char x = a[i], y = b[i];
-                    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-                    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-                    if (x != y) return false;
-                }
-                return true;
-            };
-            if (equalFolded(Current()->name, token.name)) {
+            if (rtl::SameText(Current()->name, token.name)) {
                 open_.pop_back();
                 return;
             }
@@ -553,7 +552,7 @@ void TGlimmetTreeBuilder::ProcessForeign(TGlimmetToken& token) {
                     ProcessIn(mode_, token);
                     return;
                 }
-                if (equalFolded(node->name, token.name)) {
+                if (rtl::SameText(node->name, token.name)) {
                     stats_.work += open_.size() - i;
                     open_.resize(i);
                     return;

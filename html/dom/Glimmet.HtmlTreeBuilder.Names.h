@@ -3,7 +3,9 @@
 // foreign content. Names are compared byte for byte (all are lower case).
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "html/dom/Glimmet.HtmlParser.h"
@@ -19,21 +21,50 @@ inline bool In(std::string_view name, std::initializer_list<std::string_view> li
     return std::find(list.begin(), list.end(), name) != list.end();
 }
 
+// A start (or end) tag token whose name is in the list.
+template <typename List>
+inline bool IsStart(const TGlimmetToken& token, const List& list) {
+    return token.kind == TGlimmetTokenKind::tkStartTag && In(token.name, list);
+}
+inline bool IsStart(const TGlimmetToken& token, std::initializer_list<std::string_view> list) {
+    return token.kind == TGlimmetTokenKind::tkStartTag && In(token.name, list);
+}
+template <typename List>
+inline bool IsEnd(const TGlimmetToken& token, const List& list) {
+    return token.kind == TGlimmetTokenKind::tkEndTag && In(token.name, list);
+}
+inline bool IsEnd(const TGlimmetToken& token, std::initializer_list<std::string_view> list) {
+    return token.kind == TGlimmetTokenKind::tkEndTag && In(token.name, list);
+}
+
+inline std::string AsciiLowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = rtl::AsciiLower(c);
+    return out;
+}
+
 inline bool IsHtml(const TGlimmetHtmlNode* node, std::string_view name) {
     return node && node->ns == TGlimmetNamespace::nsHtml && node->name == name;
 }
 
+// Tested for every stack entry that many end tags walk past, so the names are kept sorted and
+// found by halving rather than compared one by one.
 inline bool IsSpecial(std::string_view name) {
-    return In(name, {"address", "applet", "area", "article", "aside", "base", "basefont", "bgsound",
-                     "blockquote", "body", "br", "button", "caption", "center", "col", "colgroup", "dd",
-                     "details", "dir", "div", "dl", "dt", "embed", "fieldset", "figcaption", "figure",
-                     "footer", "form", "frame", "frameset", "h1", "h2", "h3", "h4", "h5", "h6", "head",
-                     "header", "hgroup", "hr", "html", "iframe", "img", "input", "keygen", "li", "link",
-                     "listing", "main", "marquee", "menu", "meta", "nav", "noembed", "noframes",
-                     "noscript", "object", "ol", "p", "param", "plaintext", "pre", "script", "search",
-                     "section", "select", "source", "style", "summary", "table", "tbody", "td",
-                     "template", "textarea", "tfoot", "th", "thead", "title", "tr", "track", "ul", "wbr",
-                     "xmp", "mi", "mo", "mn", "ms", "mtext", "annotation-xml", "foreignobject", "desc"});
+    static constexpr auto kSpecial = [] {
+        std::array<std::string_view, 91> list = {
+            "address", "applet", "area", "article", "aside", "base", "basefont", "bgsound", "blockquote",
+            "body", "br", "button", "caption", "center", "col", "colgroup", "dd", "details", "dir", "div", "dl",
+            "dt", "embed", "fieldset", "figcaption", "figure", "footer", "form", "frame", "frameset", "h1",
+            "h2", "h3", "h4", "h5", "h6", "head", "header", "hgroup", "hr", "html", "iframe", "img", "input",
+            "keygen", "li", "link", "listing", "main", "marquee", "menu", "meta", "nav", "noembed", "noframes",
+            "noscript", "object", "ol", "p", "param", "plaintext", "pre", "script", "search", "section",
+            "select", "source", "style", "summary", "table", "tbody", "td", "template", "textarea", "tfoot",
+            "th", "thead", "title", "tr", "track", "ul", "wbr", "xmp", "mi", "mo", "mn", "ms", "mtext",
+            "annotation-xml", "foreignobject", "desc"};
+        std::sort(list.begin(), list.end());
+        return list;
+    }();
+    return std::binary_search(kSpecial.begin(), kSpecial.end(), name);
 }
 
 inline bool IsFormatting(std::string_view name) {
@@ -72,10 +103,8 @@ inline bool IsMathTextIntegrationPoint(const TGlimmetHtmlNode& node) {
 inline bool IsHtmlIntegrationPoint(const TGlimmetHtmlNode& node) {
     if (node.ns == TGlimmetNamespace::nsSvg) return In(node.name, {"foreignobject", "desc", "title"});
     if (node.ns == TGlimmetNamespace::nsMathMl && node.name == "annotation-xml") {
-        std::string encoding = node.GetAttribute("encoding");
-        for (char& c : encoding)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return encoding == "text/html" || encoding == "application/xhtml+xml";
+        const std::string& encoding = node.GetAttribute("encoding");
+        return rtl::SameText(encoding, "text/html") || rtl::SameText(encoding, "application/xhtml+xml");
     }
     return false;
 }

@@ -14,20 +14,10 @@ namespace {
 using K = TGlimmetTokenKind;
 using N = TGlimmetNamespace;
 
-bool IsStart(const TGlimmetToken& t, std::initializer_list<std::string_view> list) {
-    return t.kind == K::tkStartTag && names::In(t.name, list);
-}
-bool IsEnd(const TGlimmetToken& t, std::initializer_list<std::string_view> list) {
-    return t.kind == K::tkEndTag && names::In(t.name, list);
-}
+using names::IsEnd;
+using names::IsStart;
 bool IsSpace(const TGlimmetToken& t) { return t.kind == K::tkCharacter && names::IsWhitespace(t.codePoint); }
 
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -68,9 +58,9 @@ constexpr std::string_view kQuirksSystemId = "http://www.ibm.com/data/dtd/v11/ib
 }  // namespace
 
 uint8_t TGlimmetTreeBuilder::QuirksFromDoctype(const TGlimmetToken& token) {
-    const std::string name = Lower(token.name);
-    const std::string publicId = Lower(token.publicId);
-    const std::string systemId = Lower(token.systemId);
+    const std::string name = names::AsciiLowered(token.name);
+    const std::string publicId = names::AsciiLowered(token.publicId);
+    const std::string systemId = names::AsciiLowered(token.systemId);
     if (token.forceQuirks || name != "html") return 1;
     for (const auto prefix : kQuirksPublicPrefixes)
         if (StartsWith(publicId, prefix)) return 1;
@@ -147,23 +137,24 @@ void TGlimmetTreeBuilder::BeforeHead(TGlimmetToken& token) {
     reprocess_ = true;
 }
 
-void TGlimmetTreeBuilder::InHead(TGlimmetToken& token) {
-    using S = TGlimmetTokenizerState;
+bool TGlimmetTreeBuilder::TakeSpaceCommentDoctypeOrHtml(TGlimmetToken& token) {
     if (IsSpace(token)) {
         AddPendingText(token.text);
-        return;
-    }
-    if (token.kind == K::tkComment) {
+    } else if (token.kind == K::tkComment) {
         InsertComment(token.text);
-        return;
+    } else if (IsStart(token, {"html"})) {
+        InBody(token);
+    } else if (token.kind != K::tkDoctype) {
+        return false;
     }
-    if (token.kind == K::tkDoctype) return;
+    return true;
+}
+
+void TGlimmetTreeBuilder::InHead(TGlimmetToken& token) {
+    using S = TGlimmetTokenizerState;
+    if (TakeSpaceCommentDoctypeOrHtml(token)) return;
     if (token.kind == K::tkStartTag) {
         const std::string& name = token.name;
-        if (name == "html") {
-            InBody(token);
-            return;
-        }
         if (names::In(name, {"base", "basefont", "bgsound", "link", "meta"})) {
             InsertElement(token, N::nsHtml);
             open_.pop_back();
@@ -239,21 +230,9 @@ void TGlimmetTreeBuilder::InHeadNoscript(TGlimmetToken& token) {
 }
 
 void TGlimmetTreeBuilder::AfterHead(TGlimmetToken& token) {
-    if (IsSpace(token)) {
-        AddPendingText(token.text);
-        return;
-    }
-    if (token.kind == K::tkComment) {
-        InsertComment(token.text);
-        return;
-    }
-    if (token.kind == K::tkDoctype) return;
+    if (TakeSpaceCommentDoctypeOrHtml(token)) return;
     if (token.kind == K::tkStartTag) {
         const std::string& name = token.name;
-        if (name == "html") {
-            InBody(token);
-            return;
-        }
         if (name == "body") {
             InsertElement(token, N::nsHtml);
             framesetOk_ = false;
@@ -372,18 +351,7 @@ void TGlimmetTreeBuilder::AfterBody(TGlimmetToken& token) {
 }
 
 void TGlimmetTreeBuilder::InFrameset(TGlimmetToken& token) {
-    if (IsSpace(token)) {
-        AddPendingText(token.text);
-        return;
-    }
-    if (token.kind == K::tkComment) {
-        InsertComment(token.text);
-        return;
-    }
-    if (IsStart(token, {"html"})) {
-        InBody(token);
-        return;
-    }
+    if (TakeSpaceCommentDoctypeOrHtml(token)) return;
     if (IsStart(token, {"frameset"})) {
         InsertElement(token, N::nsHtml);
         return;
@@ -403,18 +371,7 @@ void TGlimmetTreeBuilder::InFrameset(TGlimmetToken& token) {
 }
 
 void TGlimmetTreeBuilder::AfterFrameset(TGlimmetToken& token) {
-    if (IsSpace(token)) {
-        AddPendingText(token.text);
-        return;
-    }
-    if (token.kind == K::tkComment) {
-        InsertComment(token.text);
-        return;
-    }
-    if (IsStart(token, {"html"})) {
-        InBody(token);
-        return;
-    }
+    if (TakeSpaceCommentDoctypeOrHtml(token)) return;
     if (IsEnd(token, {"html"})) {
         mode_ = TMode::imAfterAfterFrameset;
         return;
@@ -422,29 +379,21 @@ void TGlimmetTreeBuilder::AfterFrameset(TGlimmetToken& token) {
     if (IsStart(token, {"noframes"})) InHead(token);
 }
 
+bool TGlimmetTreeBuilder::TakeAfterTheEnd(TGlimmetToken& token) {
+    if (token.kind == K::tkComment) InsertComment(token.text, document_.get());
+    else if (token.kind == K::tkDoctype || IsSpace(token) || IsStart(token, {"html"})) InBody(token);
+    else return false;
+    return true;
+}
+
 void TGlimmetTreeBuilder::AfterAfterBody(TGlimmetToken& token) {
-    if (token.kind == K::tkComment) {
-        InsertComment(token.text, document_.get());
-        return;
-    }
-    if (token.kind == K::tkDoctype || IsSpace(token) || IsStart(token, {"html"})) {
-        InBody(token);
-        return;
-    }
-    if (token.kind == K::tkEndOfFile) return;
+    if (TakeAfterTheEnd(token) || token.kind == K::tkEndOfFile) return;
     mode_ = TMode::imInBody;
     reprocess_ = true;
 }
 
 void TGlimmetTreeBuilder::AfterAfterFrameset(TGlimmetToken& token) {
-    if (token.kind == K::tkComment) {
-        InsertComment(token.text, document_.get());
-        return;
-    }
-    if (token.kind == K::tkDoctype || IsSpace(token) || IsStart(token, {"html"})) {
-        InBody(token);
-        return;
-    }
+    if (TakeAfterTheEnd(token)) return;
     if (IsStart(token, {"noframes"})) InHead(token);
 }
 

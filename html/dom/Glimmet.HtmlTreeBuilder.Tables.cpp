@@ -12,23 +12,13 @@ namespace {
 
 using K = TGlimmetTokenKind;
 
-bool IsStart(const TGlimmetToken& t, std::initializer_list<std::string_view> list) {
-    return t.kind == K::tkStartTag && names::In(t.name, list);
-}
-bool IsEnd(const TGlimmetToken& t, std::initializer_list<std::string_view> list) {
-    return t.kind == K::tkEndTag && names::In(t.name, list);
-}
+using names::IsEnd;
+using names::IsStart;
 constexpr std::array<std::string_view, 3> kTableContext = {"table", "template", "html"};
 constexpr std::array<std::string_view, 5> kTableBodyContext = {"tbody", "tfoot", "thead", "template", "html"};
 constexpr std::array<std::string_view, 3> kTableRowContext = {"tr", "template", "html"};
 constexpr std::array<std::string_view, 8> kTableParts = {"caption", "table", "tbody", "tfoot",
                                                          "thead",   "tr",    "td",    "th"};
-bool IsStart(const TGlimmetToken& t, const std::array<std::string_view, 8>& list) {
-    return t.kind == K::tkStartTag && names::In(t.name, list);
-}
-bool IsEnd(const TGlimmetToken& t, const std::array<std::string_view, 8>& list) {
-    return t.kind == K::tkEndTag && names::In(t.name, list);
-}
 
 }  // namespace
 
@@ -179,19 +169,7 @@ void TGlimmetTreeBuilder::InCaption(TGlimmetToken& token) {
 }
 
 void TGlimmetTreeBuilder::InColumnGroup(TGlimmetToken& token) {
-    if (token.kind == K::tkCharacter && names::IsWhitespace(token.codePoint)) {
-        AddPendingText(token.text);
-        return;
-    }
-    if (token.kind == K::tkComment) {
-        InsertComment(token.text);
-        return;
-    }
-    if (token.kind == K::tkDoctype) return;
-    if (IsStart(token, {"html"})) {
-        InBody(token);
-        return;
-    }
+    if (TakeSpaceCommentDoctypeOrHtml(token)) return;
     if (IsStart(token, {"col"})) {
         InsertElement(token, TGlimmetNamespace::nsHtml);
         open_.pop_back();

@@ -84,8 +84,7 @@ std::unique_ptr<TGlimmetHtmlNode> TGlimmetTreeBuilder::Run() {
 
 std::unique_ptr<TGlimmetHtmlNode> TGlimmetTreeBuilder::ParseFragment(std::string_view contextName) {
     context_ = std::make_unique<TNode>(TGlimmetHtmlNodeKind::nkElement);
-    for (const char c : contextName)
-        context_->name += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    context_->name = names::AsciiLowered(contextName);
     const std::string& name = context_->name;
     using S = TGlimmetTokenizerState;
     if (name == "title" || name == "textarea") tokenizer_.SetState(S::tsRcdata);

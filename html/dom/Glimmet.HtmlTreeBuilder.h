@@ -85,6 +85,13 @@ private:
     void AfterAfterBody(TGlimmetToken& token);
     void AfterAfterFrameset(TGlimmetToken& token);
     void InsertTextElement(TGlimmetToken& token, TGlimmetTokenizerState state);
+    // What the head, column group and frameset modes share: white space kept, comments
+    // inserted, a DOCTYPE ignored, an html start tag given to the in-body rules. False for
+    // any other token.
+    bool TakeSpaceCommentDoctypeOrHtml(TGlimmetToken& token);
+    // What the two after-after modes share: comments go to the document, a DOCTYPE, white
+    // space and an html start tag to the in-body rules. False for any other token.
+    bool TakeAfterTheEnd(TGlimmetToken& token);
     static uint8_t QuirksFromDoctype(const TGlimmetToken& token);
 
     // Shared algorithms (.Algorithms.cpp).
@@ -108,7 +115,7 @@ private:
     void ClosePElement();
     void ClosePInButtonScope();
     void RemoveFromStack(const TNode* node);
-    long IndexInActive(const TNode* node) const;
+    long IndexInActive(const TNode* node);
     void PushMarker();
     void PushFormattingElement(TNode* element);
     void ClearActiveToLastMarker();

@@ -18,7 +18,8 @@ namespace quenvail::html {
 
 // Readable results in failure messages.
 void PrintTo(TGlimmetMediaResult result, std::ostream* out) {
-    *out << (result == TGlimmetMediaResult::mrTrue ? "true" : result == TGlimmetMediaResult::mrFalse ? "false" : "unknown");
+    using enum TGlimmetMediaResult;
+    *out << (result == mrTrue ? "true" : result == mrFalse ? "false" : "unknown");
 }
 
 }  // namespace quenvail::html

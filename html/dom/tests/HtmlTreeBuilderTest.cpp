@@ -249,6 +249,9 @@ TEST(HtmlTreeBuilder, ActiveFormattingListKeepsThreeEqualAndSixteenEntries) {
     // Attribute sets compare as sets: order does not matter, values do.
     EXPECT_EQ(countAfterP("<p><b a=1 c=2><b c=2 a=1><b a=1 c=2><b c=2 a=1></p>"), 3u);
     EXPECT_EQ(countAfterP("<p><b a=1><b a=2><b a=1><b a=2></p>"), 4u);
+    // Closing a template leaves the marker of the object inside it behind: twenty such markers
+    // still leave the list at sixteen entries once a formatting element is pushed.
+    EXPECT_EQ(countAfterP(Repeat("<template><object></template>", 20) + different), 16u);
 }
 
 TEST(HtmlTreeBuilder, TwentyNestedBoldEndTagsCloseAllTwenty) {
@@ -288,6 +291,8 @@ TEST(HtmlTreeBuilder, HostileInputStaysBoundedAndLinear) {
         {"formatting per cell", "<table><tr>", "<td><b><i><u><s>x", kRepeated},
         {"formatting reopened", "<p>", "<b><i></p><p>x", kRepeated},
         {"many attributes", "", "<b a=1 b=2 c=3 d=4 e=5 f=6><b f=6 e=5 d=4 c=3 b=2 a=1>", kRepeated},
+        {"markers left by templates", "", "<template><object></template><template><object></template><b><span><div></b>",
+         kRepeated},
     };
     for (const auto& c : cases) {
         TGlimmetParseStats small;

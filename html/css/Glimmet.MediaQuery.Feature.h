@@ -1,0 +1,15 @@
+#pragma once
+// The feature inside one pair of parentheses of a media query, shared by the query parser.
+
+#include <memory>
+
+#include "html/css/Glimmet.CssTokenizer.h"
+#include "html/css/Glimmet.MediaQuery.h"
+
+namespace quenvail::html {
+
+// The feature the items (a parenthesis block's children, white space removed) describe;
+// nullptr when they are no known feature with a value it takes.
+[[nodiscard]] std::unique_ptr<TGlimmetMediaFeature> ParseMediaFeature(TGlimmetCssTokenSpan items);
+
+}  // namespace quenvail::html
