@@ -176,7 +176,22 @@ private:
     // Records an entry at the current depth (beyond kMaxLayerEntries only counted).
     void RecordLayer(const TLayerEntry& entry);
 
+    // Sets the transform on the context, after the context's own matrix at BeginPaint. A
+    // matrix cairo cannot invert would put the caller's context into a lasting error, so
+    // drawing under one is sent far off the target instead.
+    void ApplyTransformToContext();
+    // Undoes one recorded entry on the context.
+    void UndoLayer(const TLayerEntry& entry);
+    // Whether a shape in the colour can be drawn now: painting, a visible colour and a
+    // transform cairo can use.
+    bool CanDraw(const TGlimmetWebColor& colour) const;
+    // Adds the rectangle (user coordinates) to the context's path, cut to the visible area
+    // when its corners lie beyond what cairo holds; false when nothing of it is left.
+    bool AddSafeRectangle(double left, double top, double right, double bottom, double margin);
+    bool transformParked_ = false;  // the transform is one cairo cannot invert
+
     cairo_t* cr_ = nullptr;  // not owned
+    cairo_matrix_t baseMatrix_;  // the context's matrix when the paint began
     int32_t width_ = 800, height_ = 600;
     cairo_matrix_t transform_;
     std::array<TSavedState, kMaxSavedStates> savedStates_{};

@@ -60,36 +60,29 @@ void CloneCssTokens(TGlimmetCssTokenSpan source, TGlimmetCssTokenList& destinati
 
 void RemoveCssWhitespace(TGlimmetCssTokenList& list, const TGlimmetCssKeepTest& keep) {
     std::vector<TGlimmetCssTokenList*> pending{&list};
-    std::vector<uint8_t> removed;
     while (!pending.empty()) {
         TGlimmetCssTokenList& items = *pending.back();
         pending.pop_back();
-        const size_t count = items.size();
-        // The keep test sees every white-space item's neighbours as they stand before
-        // anything is removed; the list is then compacted in one pass.
-        removed.assign(count, 0);
-        bool any = false;
-        for (size_t i = 0; i < count; ++i) {
+        // One compacting pass. The keep test sees a white-space item's neighbours as they
+        // stand once the items before it are dealt with: the item before it is the last one
+        // kept, so of two white-space items side by side (a comment between them) the second
+        // is judged next to what precedes the pair.
+        size_t kept = 0;
+        for (size_t i = 0; i < items.size(); ++i) {
             TGlimmetCssToken* item = items[i].get();
-            if (item == nullptr) continue;
-            if (item->TokenType == kCssWhitespace) {
-                const TGlimmetCssToken* before = i > 0 ? items[i - 1].get() : nullptr;
-                const TGlimmetCssToken* after = i + 1 < count ? items[i + 1].get() : nullptr;
+            if (item != nullptr && item->TokenType == kCssWhitespace) {
+                const TGlimmetCssToken* before = kept > 0 ? items[kept - 1].get() : nullptr;
+                const TGlimmetCssToken* after = i + 1 < items.size() ? items[i + 1].get() : nullptr;
                 if (!keep || !keep(before, after)) {
-                    removed[i] = 1;
-                    any = true;
+                    items[i].reset();
+                    continue;
                 }
-            } else if (item->HasChildren() && !item->Children.empty()) {
+            } else if (item != nullptr && item->HasChildren() && !item->Children.empty()) {
                 pending.push_back(&item->Children);
             }
+            if (kept != i) items[kept] = std::move(items[i]);
+            ++kept;
         }
-        if (!any) continue;
-        size_t kept = 0;
-        for (size_t i = 0; i < count; ++i)
-            if (!removed[i]) {
-                if (kept != i) items[kept] = std::move(items[i]);
-                ++kept;
-            }
         items.resize(kept);
     }
 }

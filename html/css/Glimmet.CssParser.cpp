@@ -10,6 +10,8 @@
 
 #include <utility>
 
+#include "html/base/Glimmet.Utils.h"
+
 namespace quenvail::html {
 
 namespace {
@@ -18,14 +20,8 @@ int32_t TokenTypeOf(const TGlimmetCssToken* token) { return token != nullptr ? t
 
 bool OpensBlock(int32_t code) { return code == '(' || code == '[' || code == '{' || code == kCssFunctionToken; }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 bool IsImportantIdent(const TGlimmetCssToken* token) {
-    if (token->TokenType != kCssIdent || token->Text.size() != 9) return false;
-    static constexpr std::string_view kImportant = "important";
-    for (size_t i = 0; i < kImportant.size(); ++i)
-        if (LowerAscii(token->Text[i]) != kImportant[i]) return false;
-    return true;
+    return token->TokenType == kCssIdent && EqualsLowerAscii(token->Text, "important");
 }
 
 }  // namespace
@@ -178,9 +174,8 @@ TGlimmetCssRawRuleList TGlimmetCssParser::ConsumeRuleList(bool topLevel) {
 // (nothing more consumed) when no colon follows.
 static bool ConsumeDeclarationName(TGlimmetCssParser& parser, std::string& name) {
     const TGlimmetCssToken* nameItem = parser.NextToken();
-    name = nameItem != nullptr ? nameItem->Text : std::string();
-    if (!name.starts_with("--"))
-        for (char& c : name) c = LowerAscii(c);
+    if (nameItem == nullptr) name.clear();
+    else name = nameItem->Text.starts_with("--") ? nameItem->Text : LowerCaseAscii(nameItem->Text);
     while (TokenTypeOf(parser.PeekToken()) == kCssWhitespace) ++parser.Index;
     if (TokenTypeOf(parser.PeekToken()) != ':') return false;
     ++parser.Index;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "html/base/Glimmet.Utils.h"
 #include "html/css/Glimmet.CssTokenizer.h"
 #include "html/dom/Glimmet.Utf8.h"
 
@@ -25,6 +26,20 @@ std::unique_ptr<TGlimmetCssToken> TGlimmetCssToken::CreateText(int32_t tokenType
     auto token = std::make_unique<TGlimmetCssToken>(tokenType);
     token->Text = std::move(text);
     return token;
+}
+
+void TGlimmetCssToken::FreeChildren() {
+    // Each item's children are moved onto the list before the item goes, so an item is
+    // always freed without any of its own.
+    TGlimmetCssTokenList pending = std::move(Children);
+    Children.clear();
+    while (!pending.empty()) {
+        std::unique_ptr<TGlimmetCssToken> item = std::move(pending.back());
+        pending.pop_back();
+        if (item == nullptr || item->Children.empty()) continue;
+        for (auto& child : item->Children) pending.push_back(std::move(child));
+        item->Children.clear();
+    }
 }
 
 int32_t CssClosingBracket(int32_t code) {
@@ -109,11 +124,7 @@ std::string CssTokensToText(TGlimmetCssTokenSpan list, int64_t start, int64_t co
 
 std::string CssIdentLower(const TGlimmetCssToken* token) {
     if (token == nullptr || token->TokenType != kCssIdent) return {};
-    std::string name = token->Text;
-    if (name.starts_with("--")) return name;
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    return name;
+    return token->Text.starts_with("--") ? token->Text : LowerCaseAscii(token->Text);
 }
 
 }  // namespace quenvail::html

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "html/base/Glimmet.Utils.h"
 #include "html/dom/Glimmet.Utf8.h"
 
 namespace quenvail::html {
@@ -26,10 +27,6 @@ constexpr bool IsAsciiNameByte(uint8_t b) {
 }
 constexpr bool IsNonPrintable(int32_t c) {
     return (c >= 0x01 && c <= 0x08) || c == 0x0B || (c >= 0x0E && c <= 0x1F) || c == 0x7F;
-}
-
-bool EqualsUrlIgnoringCase(std::string_view name) {
-    return name.size() == 3 && (name[0] | 0x20) == 'u' && (name[1] | 0x20) == 'r' && (name[2] | 0x20) == 'l';
 }
 
 }  // namespace
@@ -210,7 +207,7 @@ std::unique_ptr<TGlimmetCssToken> TGlimmetCssTokenizer::ConsumeNumeric() {
 
 std::unique_ptr<TGlimmetCssToken> TGlimmetCssTokenizer::ConsumeIdentLike() {
     std::string name = ConsumeIdentName();
-    if (ByteAt(Pos) == '(' && EqualsUrlIgnoringCase(name)) {
+    if (ByteAt(Pos) == '(' && EqualsLowerAscii(name, "url")) {
         ++Pos;
         while (IsSpace(ByteAt(Pos))) ++Pos;
         const uint8_t b = ByteAt(Pos);

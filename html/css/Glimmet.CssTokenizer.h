@@ -46,6 +46,11 @@ using TGlimmetCssTokenSpan = std::span<const std::unique_ptr<TGlimmetCssToken>>;
 class TGlimmetCssToken {
 public:
     explicit TGlimmetCssToken(int32_t tokenType) : TokenType(tokenType) {}
+    ~TGlimmetCssToken() {
+        if (!Children.empty()) FreeChildren();
+    }
+    TGlimmetCssToken(TGlimmetCssToken&&) noexcept = default;
+    TGlimmetCssToken& operator=(TGlimmetCssToken&&) noexcept = default;
     static std::unique_ptr<TGlimmetCssToken> Create(int32_t tokenType);
     static std::unique_ptr<TGlimmetCssToken> CreateNumeric(int32_t tokenType, float number, uint8_t isNumberType,
                                                            std::string text);
@@ -63,6 +68,10 @@ public:
     uint8_t IsIdHash = 0;      // 1 when a hash's name would start an identifier
     std::string Repr;          // the source text after preprocessing, without preceding comments
     TGlimmetCssTokenList Children;
+
+private:
+    // Frees the descendants from a list of its own, so that no depth of nesting recurses.
+    void FreeChildren();
 };
 
 // NUL becomes U+FFFD, FF and CR become LF, CR LF one LF. Answers false, leaving output

@@ -9,20 +9,18 @@
 #include <limits>
 
 #include "html/base/Glimmet.StringIds.h"
-#include "platform/rtl/Rtl.Text.h"
+#include "html/base/Glimmet.Utils.h"
 
 namespace quenvail::html {
 
 namespace {
 
 using TItems = TGlimmetCssTokenSpan;
+using mediaquery::At;
+using mediaquery::IsCode;
 using enum TGlimmetMfComparison;
 
 constexpr int32_t kLessSign = '<', kEqualsSign = '=', kGreaterSign = '>', kColon = ':', kSolidus = '/';
-
-bool IsCode(const TGlimmetCssToken* token, int32_t code) { return token && token->TokenType == code; }
-
-const TGlimmetCssToken* At(TItems items, size_t pos) { return pos < items.size() ? items[pos].get() : nullptr; }
 
 enum class TFeatureForm : uint8_t { Boolean, Plain, Range };
 
@@ -86,7 +84,7 @@ bool ParseMfValue(TItems items, size_t& pos, TMfVal& value, TMfVal& ratio) {
 // A feature name in a range form: any ident but "infinite", which is a value.
 bool ParseMfName(TItems items, size_t& pos, std::string& name) {
     const TGlimmetCssToken* token = At(items, pos);
-    if (!token || token->TokenType != kCssIdent || rtl::SameText(token->Text, "infinite")) return false;
+    if (!token || token->TokenType != kCssIdent || EqualsLowerAscii(token->Text, "infinite")) return false;
     name = CssIdentLower(token);
     pos += 1;
     return true;
@@ -117,7 +115,7 @@ bool LengthUnit(std::string_view unit, double& pixels, TGlimmetMfViewportUnit& v
         {"vmax", 1, vuVmax},
     };
     for (const TUnit& known : kUnits) {
-        if (rtl::SameText(unit, known.Name)) {
+        if (EqualsLowerAscii(unit, known.Name)) {
             pixels = known.Pixels;
             viewportUnit = known.Viewport;
             return true;
@@ -127,9 +125,9 @@ bool LengthUnit(std::string_view unit, double& pixels, TGlimmetMfViewportUnit& v
 }
 
 bool ResolutionUnit(std::string_view unit, double& dotsPerInch) {
-    if (rtl::SameText(unit, "dpi")) dotsPerInch = 1;
-    else if (rtl::SameText(unit, "dpcm")) dotsPerInch = 2.54;
-    else if (rtl::SameText(unit, "dppx") || rtl::SameText(unit, "x")) dotsPerInch = 96;
+    if (EqualsLowerAscii(unit, "dpi")) dotsPerInch = 1;
+    else if (EqualsLowerAscii(unit, "dpcm")) dotsPerInch = 2.54;
+    else if (EqualsLowerAscii(unit, "dppx") || EqualsLowerAscii(unit, "x")) dotsPerInch = 96;
     else return false;
     return true;
 }
@@ -160,7 +158,7 @@ bool ConvertMfValue(const TMfInfo& info, const TMfVal& value, const TMfVal& rati
         }
         case TMfValueType::vtResolution: {
             if (hasRatio) return false;
-            if (value.TokenType == kCssIdent && rtl::SameText(value.Text, "infinite")) {
+            if (value.TokenType == kCssIdent && EqualsLowerAscii(value.Text, "infinite")) {
                 result = std::numeric_limits<float>::infinity();
                 return true;
             }
@@ -178,8 +176,7 @@ bool ConvertMfValue(const TMfInfo& info, const TMfVal& value, const TMfVal& rati
         case TMfValueType::vtKeyword: {
             if (hasRatio || value.TokenType != kCssIdent) return false;
             // Compared by text, so that an unknown word is never interned.
-            std::string lower(value.Text);
-            for (char& c : lower) c = rtl::AsciiLower(c);
+            const std::string lower = LowerCaseAscii(value.Text);
             for (const int32_t keyword : info.Keywords) {
                 if (StringIdName(keyword) == lower) {
                     result = static_cast<float>(keyword);

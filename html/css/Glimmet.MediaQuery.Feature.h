@@ -8,6 +8,17 @@
 
 namespace quenvail::html {
 
+namespace mediaquery {
+
+// The item at pos, nullptr past the end.
+inline const TGlimmetCssToken* At(TGlimmetCssTokenSpan items, size_t pos) {
+    return pos < items.size() ? items[pos].get() : nullptr;
+}
+
+inline bool IsCode(const TGlimmetCssToken* token, int32_t code) { return token && token->TokenType == code; }
+
+}  // namespace mediaquery
+
 // The feature the items (a parenthesis block's children, white space removed) describe;
 // nullptr when they are no known feature with a value it takes.
 [[nodiscard]] std::unique_ptr<TGlimmetMediaFeature> ParseMediaFeature(TGlimmetCssTokenSpan items);

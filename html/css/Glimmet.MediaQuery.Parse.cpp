@@ -14,43 +14,30 @@
 #include <unordered_map>
 
 #include "html/base/Glimmet.StringIds.h"
+#include "html/base/Glimmet.Utils.h"
 #include "html/css/Glimmet.CssParser.h"
 #include "html/css/Glimmet.MediaQuery.Feature.h"
-#include "platform/rtl/Rtl.Text.h"
 
 namespace quenvail::html {
 
 namespace {
 
 using TItems = TGlimmetCssTokenSpan;
+using mediaquery::At;
+using mediaquery::IsCode;
 
 constexpr int32_t kLessSign = '<', kEqualsSign = '=', kGreaterSign = '>';
 constexpr int32_t kRightParen = ')', kRightSquare = ']', kRightCurly = '}';
 // The deepest parenthesis the parser leaves (its cut block sits one below the limit).
 constexpr int32_t kMaxParensDepth = kCssMaxNestingDepth + 1;
 
-bool IsCode(const TGlimmetCssToken* token, int32_t code) { return token && token->TokenType == code; }
-
 bool IsKeyword(const TGlimmetCssToken* token, std::string_view lowerName) {
-    return token && token->TokenType == kCssIdent && rtl::SameText(token->Text, lowerName);
+    return token && token->TokenType == kCssIdent && EqualsLowerAscii(token->Text, lowerName);
 }
-
-const TGlimmetCssToken* At(TItems items, size_t pos) { return pos < items.size() ? items[pos].get() : nullptr; }
 
 TItems ChildrenOf(const TGlimmetCssToken& token) { return TItems(token.Children); }
 
-int32_t MediaTypeOf(std::string_view lowerName) {
-    int32_t position = 1;
-    size_t start = 0;
-    while (start <= kMediaTypeNames.size()) {
-        size_t end = kMediaTypeNames.find(';', start);
-        if (end == std::string_view::npos) end = kMediaTypeNames.size();
-        if (kMediaTypeNames.substr(start, end - start) == lowerName) return position;
-        ++position;
-        start = end + 1;
-    }
-    return 0;
-}
+int32_t MediaTypeOf(std::string_view lowerName) { return IndexInList(lowerName, kMediaTypeNames, -1) + 1; }
 
 // One parse of a query list. Whether a block's content is well-formed is remembered per
 // block, so that a failing item nested many levels deep is not re-checked at every level.
@@ -182,8 +169,7 @@ std::unique_ptr<TGlimmetMediaQuery> TMediaQueryParser::ParseMediaQuery(TItems pi
     const TGlimmetCssToken* type = At(piece, pos);
     if (!type || type->TokenType != kCssIdent) return nullptr;
     const std::string typeName = CssIdentLower(type);
-    if (typeName == "only" || typeName == "not" || typeName == "and" || typeName == "or" || typeName == "layer")
-        return nullptr;
+    if (InList(typeName, "only;not;and;or;layer")) return nullptr;
     query->MediaType = MediaTypeOf(typeName);
     ++pos;
     if (IsKeyword(At(piece, pos), "and")) {

@@ -8,6 +8,23 @@
 
 namespace quenvail::html {
 
+// An empty list is not kept: most elements have no attributes, and a null list costs
+// nothing to hold or to share.
+TGlimmetNodeAttributes::TGlimmetNodeAttributes(std::unique_ptr<TGlimmetHtmlAttributes> list) {
+    if (list && !list->empty()) list_ = std::move(list);
+}
+
+const TGlimmetHtmlAttributes& TGlimmetNodeAttributes::List() const {
+    static const TGlimmetHtmlAttributes kNone;
+    return list_ ? *list_ : kNone;
+}
+
+TGlimmetHtmlAttributes& TGlimmetNodeAttributes::Mutable() {
+    if (!list_) list_ = std::make_shared<TGlimmetHtmlAttributes>();
+    else if (list_.use_count() > 1) list_ = std::make_shared<TGlimmetHtmlAttributes>(*list_);
+    return *list_;
+}
+
 TGlimmetHtmlNode::TGlimmetHtmlNode(TGlimmetHtmlNodeKind kind) : kind(kind) {}
 
 // Deep trees are freed from a work list: each node's children are moved out before the node

@@ -24,6 +24,39 @@ enum class TGlimmetHtmlNodeKind : uint8_t {
 
 enum class TGlimmetNamespace : uint8_t { nsHtml = 0, nsSvg = 1, nsMathMl = 2 };
 
+// An element's attributes in source order. The list is shared by an element and the shallow
+// clones made of it (reopened formatting elements), so reopening copies no attributes however
+// many there are; changing the list through Mutable copies it first when another node holds
+// it too. Reads as a vector.
+class TGlimmetNodeAttributes {
+public:
+    using value_type = TGlimmetHtmlAttribute;
+    using const_iterator = TGlimmetHtmlAttributes::const_iterator;
+    using iterator = const_iterator;
+
+    TGlimmetNodeAttributes() = default;
+    // Takes the tokenizer's list as it is, without copying.
+    explicit TGlimmetNodeAttributes(std::unique_ptr<TGlimmetHtmlAttributes> list);
+
+    const_iterator begin() const { return List().begin(); }
+    const_iterator end() const { return List().end(); }
+    size_t size() const { return list_ ? list_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const TGlimmetHtmlAttribute& operator[](size_t index) const { return (*list_)[index]; }
+    const TGlimmetHtmlAttribute& front() const { return list_->front(); }
+    const TGlimmetHtmlAttribute& back() const { return list_->back(); }
+
+    // The list to change, made this node's own first when it is shared.
+    TGlimmetHtmlAttributes& Mutable();
+    // True when both hold the very same list, as a clone does until either is changed.
+    bool SharesListWith(const TGlimmetNodeAttributes& other) const { return list_ && list_ == other.list_; }
+
+private:
+    const TGlimmetHtmlAttributes& List() const;
+
+    std::shared_ptr<TGlimmetHtmlAttributes> list_;  // null: no attributes
+};
+
 class TGlimmetHtmlNode {
 public:
     explicit TGlimmetHtmlNode(TGlimmetHtmlNodeKind kind);
@@ -36,7 +69,7 @@ public:
     std::string name;  // elements: lower-case tag name; the marker: "#marker"
     std::string text;  // text and comments
     TGlimmetNamespace ns = TGlimmetNamespace::nsHtml;
-    TGlimmetHtmlAttributes attributes;
+    TGlimmetNodeAttributes attributes;
     uint8_t quirksMode = 0;  // document: 0 no quirks, 1 quirks, 2 limited quirks
 
     TGlimmetHtmlNode* Parent() const { return parent_; }
@@ -52,7 +85,7 @@ public:
     std::unique_ptr<TGlimmetHtmlNode> RemoveChild(TGlimmetHtmlNode* child);
     // Moves all of other's children, in order, to the end of this node's.
     void TakeChildren(TGlimmetHtmlNode* other);
-    // Same kind, name, text, namespace and attributes; no children.
+    // Same kind, name, text, namespace and attributes (the list shared); no children.
     std::unique_ptr<TGlimmetHtmlNode> CloneShallow() const;
     // The first attribute of exactly that name.
     const std::string& GetAttribute(std::string_view attributeName) const;

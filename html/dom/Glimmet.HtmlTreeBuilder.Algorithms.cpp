@@ -54,14 +54,9 @@ bool AllWhitespace(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return names::IsWhitespace(c); });
 }
 
-const TGlimmetHtmlAttributes& AttributesOf(const TGlimmetToken& token) {
-    static const TGlimmetHtmlAttributes kNone;
-    return token.attributes ? *token.attributes : kNone;
-}
-
 using TSortedAttributes = std::vector<std::pair<std::string_view, std::string_view>>;
 
-TSortedAttributes Sorted(const TGlimmetHtmlAttributes& attributes) {
+TSortedAttributes Sorted(const TGlimmetNodeAttributes& attributes) {
     TSortedAttributes out;
     out.reserve(attributes.size());
     for (const auto& a : attributes) out.emplace_back(a.name, a.value);
@@ -146,12 +141,12 @@ void TGlimmetTreeBuilder::PlaceNode(std::unique_ptr<TNode> node) {
     open_.push_back(raw);
 }
 
-TGlimmetHtmlNode* TGlimmetTreeBuilder::InsertElement(const TGlimmetToken& token, TGlimmetNamespace ns) {
+TGlimmetHtmlNode* TGlimmetTreeBuilder::InsertElement(TGlimmetToken& token, TGlimmetNamespace ns) {
     InsertPendingText();
     auto node = std::make_unique<TNode>(TGlimmetHtmlNodeKind::nkElement);
     node->name = token.name;
     node->ns = ns;
-    node->attributes = AttributesOf(token);
+    node->attributes = TGlimmetNodeAttributes(std::move(token.attributes));
     TNode* raw = node.get();
     PlaceNode(std::move(node));
     return raw;

@@ -1,6 +1,9 @@
 // The "in body" insertion mode: where most of a document's content is built.
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "html/dom/Glimmet.HtmlTreeBuilder.Names.h"
 #include "html/dom/Glimmet.HtmlTreeBuilder.h"
@@ -12,10 +15,21 @@ namespace {
 using K = TGlimmetTokenKind;
 using TNode = TGlimmetHtmlNode;
 
+// The names present are looked up in a set, so a tag of many attributes given to an element
+// of many costs the sum of the two, not their product. The list is changed (and copied, if
+// shared) only when something is added.
 void AddMissingAttributes(TNode* element, const TGlimmetToken& token) {
-    if (!element || !token.attributes) return;
+    if (!element || !token.attributes || token.attributes->empty()) return;
+    std::unordered_set<std::string_view> present;
+    present.reserve(element->attributes.size());
+    for (const auto& a : element->attributes) present.insert(a.name);
+    std::vector<const TGlimmetHtmlAttribute*> missing;
     for (const auto& a : *token.attributes)
-        if (!element->HasAttribute(a.name)) element->attributes.push_back(a);
+        if (!present.contains(a.name)) missing.push_back(&a);
+    if (missing.empty()) return;
+    TGlimmetHtmlAttributes& list = element->attributes.Mutable();
+    list.reserve(list.size() + missing.size());
+    for (const TGlimmetHtmlAttribute* a : missing) list.push_back(*a);
 }
 
 }  // namespace
@@ -199,9 +213,9 @@ void TGlimmetTreeBuilder::InBodyStartTag(TGlimmetToken& token) {
     }
     if (name == "input") {
         ReconstructFormatting();
+        if (!names::HasHiddenType(token)) framesetOk_ = false;  // before the element takes the attributes
         InsertElement(token, TGlimmetNamespace::nsHtml);
         open_.pop_back();
-        if (!names::HasHiddenType(token)) framesetOk_ = false;
         return;
     }
     if (name == "param" || name == "source" || name == "track") {

@@ -100,7 +100,8 @@ private:
     void AddPendingText(std::string_view text) { pending_ += text; }
     void InsertPendingText();
     void InsertComment(const std::string& text, TNode* parent = nullptr);
-    TNode* InsertElement(const TGlimmetToken& token, TGlimmetNamespace ns);
+    // The element takes the token's attributes: the token has none afterwards.
+    TNode* InsertElement(TGlimmetToken& token, TGlimmetNamespace ns);
     TNode* InsertElement(std::string_view name);
     void PlaceNode(std::unique_ptr<TNode> node);
     void FosterParentLocation(TNode*& parent, TNode*& before) const;

@@ -497,6 +497,10 @@ TEST(CssLists, RemoveWhitespaceWithKeepTest) {
         RemoveCssWhitespace(list, keepBetweenGreaterAndEquals);
         EXPECT_EQ(Dump(list), expected) << input;
     }
+    // A comment between two blanks leaves two white-space items side by side: one stays.
+    TGlimmetCssTokenList split = TokenizeCss("a > /**/ /**/ = b");
+    RemoveCssWhitespace(split, keepBetweenGreaterAndEquals);
+    EXPECT_EQ(Dump(split), "a > _ = b");
     // Without a keep test every white space goes, in long lists too.
     std::string longInput;
     for (int i = 0; i < 200; ++i) longInput += "a (b c) ";

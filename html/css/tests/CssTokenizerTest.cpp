@@ -496,11 +496,26 @@ TEST(CssTokenizer, SerialisingDeepNestingDoesNotRecurse) {
     list.push_back(std::move(root));
     EXPECT_EQ(CssTokensToText(list, 0, -1, false).size(), expected.size() - (kDepth - 1));
 
-    // Unnest before freeing: destroying the chain as it stands would recurse.
-    std::vector<std::unique_ptr<TGlimmetCssToken>> flat;
-    flat.push_back(std::move(list[0]));
-    for (size_t i = 0; i < flat.size(); ++i)
-        for (auto& child : flat[i]->Children) flat.push_back(std::move(child));
+}
+
+// Component values made by hand, or ready values taken into blocks the parser opens, may
+// nest far deeper than the parser's limit. Freeing them must not follow them down.
+TEST(CssTokenizer, FreeingDeepNestingDoesNotRecurse) {
+    constexpr int kDepth = 200000;
+    auto chain = Leaf(kCssIdent, "x");
+    for (int i = 0; i < kDepth; ++i) {
+        auto level = i % 2 == 1 ? TGlimmetCssToken::CreateText(kCssFunction, "f")
+                                : TGlimmetCssToken::Create(kCssSquareBlock);
+        level->Children.push_back(Leaf(kCssIdent, "y"));
+        level->Children.push_back(std::move(chain));
+        level->Children.push_back(Leaf(kCssWhitespace, " "));
+        chain = std::move(level);
+    }
+    TGlimmetCssTokenList list;
+    list.push_back(std::move(chain));
+    list.push_back(Leaf(kCssIdent, "z"));
+    list.clear();
+    EXPECT_TRUE(list.empty());
 }
 
 TEST(CssTokenizer, IdentLower) {

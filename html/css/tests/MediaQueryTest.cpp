@@ -128,6 +128,7 @@ const TCase kCases[] = {
     {"(400px < width > 800px)", {.w = 600}, U},  // mixed directions: no feature
     {"(400px < width > 800px)", {.w = 900}, U},
     {"(width < = 600px)", {.w = 500}, U},  // a split operator is no operator
+    {"(width < /**/ /**/ = 600px)", {.w = 500}, U},  // split by blanks around a comment
     {"(width > = 600px)", {.w = 700}, U},
     {"(width <= 600px)", {.w = 500}, T},
     {"(width == 600px)", {.w = 600}, U},

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "html/dom/Glimmet.HtmlParser.h"
@@ -307,6 +309,93 @@ TEST(HtmlTreeBuilder, HostileInputStaysBoundedAndLinear) {
         EXPECT_LE(shape.nodes, 8 * large.tokens + 8) << c.name;
         EXPECT_LE(large.work, 5 * small.work + 10000) << c.name << ": " << small.work << " then " << large.work;
     }
+}
+
+// Five equal b elements of 1000 attributes, then thousands of paragraphs whose text reopens
+// the three the list keeps. A reopened element shares its original's attribute list, so the
+// tree holds the 5000 attributes of the input however many copies it makes; copying them
+// would hold 3000 more for every paragraph.
+TEST(HtmlTreeBuilder, ReopenedFormattingElementsShareTheirAttributes) {
+    constexpr size_t kAttributes = 1000;
+    constexpr size_t kParagraphs = 4000;
+    std::vector<std::string> names;
+    std::string tag = "<b";
+    for (size_t i = 0; i < kAttributes; ++i) {
+        names.push_back("a" + std::to_string(i));
+        tag += " " + names.back() + "=v";
+    }
+    tag += ">";
+    const auto document = ParseHtmlDocument("<p>" + Repeat(tag, 5) + Repeat("</p><p>x", kParagraphs));
+    const auto& body = Body(*document);
+
+    // The tree as before: the first paragraph holds the five originals, each later one three
+    // copies around its text, and every b has the tag's attributes in source order.
+    ASSERT_EQ(body.Children().size(), kParagraphs + 1);
+    std::unordered_set<const TGlimmetHtmlAttribute*> lists;  // each distinct list once, by address
+    size_t stored = 0;
+    size_t elements = 0;
+    for (size_t p = 0; p < body.Children().size(); ++p) {
+        const TGlimmetHtmlNode* node = body.Children()[p].get();
+        ASSERT_EQ(node->name, "p");
+        size_t depth = 0;
+        while (!node->Children().empty() && node->Children()[0]->kind == TGlimmetHtmlNodeKind::nkElement) {
+            node = node->Children()[0].get();
+            ASSERT_EQ(node->name, "b");
+            ++depth;
+            ++elements;
+            const auto& attributes = node->attributes;
+            ASSERT_EQ(attributes.size(), kAttributes);
+            if (!lists.insert(&attributes[0]).second) continue;
+            stored += attributes.size();
+            for (size_t i = 0; i < kAttributes; ++i) {
+                ASSERT_EQ(attributes[i].name, names[i]);
+                ASSERT_EQ(attributes[i].value, "v");
+            }
+        }
+        ASSERT_EQ(depth, p == 0 ? 5u : 3u) << "paragraph " << p;
+        if (p > 0) {
+            ASSERT_EQ(node->Children().size(), 1u);
+            EXPECT_EQ(node->Children()[0]->text, "x");
+        }
+    }
+    EXPECT_EQ(elements, 5 + 3 * kParagraphs);
+    EXPECT_LE(stored, 2 * 5 * kAttributes) << lists.size() << " distinct lists";
+}
+
+// A clone reads its original's list until one of them changes it; the change is its own.
+TEST(HtmlTreeBuilder, ClonedAttributesAreCopiedOnlyWhenChanged) {
+    TGlimmetHtmlNode original(TGlimmetHtmlNodeKind::nkElement);
+    original.name = "b";
+    original.attributes = TGlimmetNodeAttributes(
+        std::make_unique<TGlimmetHtmlAttributes>(TGlimmetHtmlAttributes{{"id", "1"}, {"class", "x"}}));
+    const TGlimmetHtmlAttribute* originalList = &original.attributes[0];
+
+    auto clone = original.CloneShallow();
+    EXPECT_TRUE(clone->attributes.SharesListWith(original.attributes));
+    EXPECT_EQ(&clone->attributes[0], originalList);
+
+    clone->attributes.Mutable().push_back({"title", "t"});
+    EXPECT_FALSE(clone->attributes.SharesListWith(original.attributes));
+    EXPECT_EQ(clone->GetAttribute("title"), "t");
+    EXPECT_EQ(clone->attributes.size(), 3u);
+    EXPECT_EQ(original.attributes.size(), 2u);
+    EXPECT_FALSE(original.HasAttribute("title"));
+    EXPECT_EQ(&original.attributes[0], originalList);
+
+    // The original now holds its list alone and changes it in place.
+    original.attributes.Mutable()[0].value = "2";
+    EXPECT_EQ(&original.attributes[0], originalList);
+    EXPECT_EQ(original.GetAttribute("id"), "2");
+    EXPECT_EQ(clone->GetAttribute("id"), "1");
+
+    // No attributes: nothing held, and the first change makes a list.
+    TGlimmetHtmlNode bare(TGlimmetHtmlNodeKind::nkElement);
+    bare.attributes = TGlimmetNodeAttributes(std::make_unique<TGlimmetHtmlAttributes>());
+    EXPECT_TRUE(bare.attributes.empty());
+    EXPECT_EQ(bare.attributes.begin(), bare.attributes.end());
+    EXPECT_FALSE(bare.CloneShallow()->attributes.SharesListWith(bare.attributes));
+    bare.attributes.Mutable().push_back({"a", "b"});
+    EXPECT_EQ(bare.GetAttribute("a"), "b");
 }
 
 }  // namespace

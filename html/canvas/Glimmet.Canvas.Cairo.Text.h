@@ -1,0 +1,124 @@
+#pragma once
+// Fonts and text of one cairo canvas, laid out by Pango over HarfBuzz and fontconfig.
+//
+// Every canvas has its own Pango font map and context, so canvases on different threads
+// never share Pango's caches. Layouts are made without hinted metrics and with unrounded
+// glyph positions: a measured width is the exact sum of the advances, whatever the scale
+// the text is drawn at later. Fonts loaded from memory go to files in a private folder and
+// into this canvas's own fontconfig set; other canvases never see them.
+//
+// Texts are outside data: ill-formed UTF-8 and NUL bytes are laid out as U+FFFD, and every
+// offset handed back counts the caller's bytes.
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <pango/pango.h>
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "html/base/Glimmet.FontDescription.h"
+#include "html/base/Glimmet.Types.h"
+#include "html/base/Glimmet.WebColor.h"
+#include "html/canvas/Glimmet.CanvasHandles.h"
+
+namespace quenvail::html {
+
+// A text as Pango gets it: valid UTF-8 without NUL, with the way back to the caller's bytes.
+class TCairoLayoutText {
+public:
+    // Texts longer than this many bytes are not laid out (Pango counts in int); they are kept
+    // as they are.
+    static constexpr size_t kMaxLayoutBytes = 64 * 1024 * 1024;
+
+    explicit TCairoLayoutText(std::string_view text);
+    TCairoLayoutText(const TCairoLayoutText&) = delete;
+    TCairoLayoutText& operator=(const TCairoLayoutText&) = delete;
+
+    std::string_view Text() const { return text_; }
+    // The caller's byte offset for an offset into Text() (the start of the caller's code
+    // point or ill-formed sequence that became the byte there).
+    int32_t OriginalOffset(int32_t offset) const;
+
+private:
+    std::string_view text_;
+    std::string storage_;
+    std::vector<int32_t> original_;  // empty when Text() is the caller's text itself
+};
+
+class TCairoTextSystem {
+public:
+    // Font sizes are clamped to this many pixels: far beyond any text shown, and every glyph
+    // drawn is rendered whole into cairo's glyph cache.
+    static constexpr float kMaxFontSize = 2000;
+
+    TCairoTextSystem();
+    ~TCairoTextSystem();
+    TCairoTextSystem(const TCairoTextSystem&) = delete;
+    TCairoTextSystem& operator=(const TCairoTextSystem&) = delete;
+
+    // 0 when the font map could not be made.
+    TGlimmetFont CreateFont(const TGlimmetFontDescription& description, TGlimmetFontMetrics& metrics);
+    void DeleteFont(TGlimmetFont font);
+    // Whether this canvas's fontconfig set lists a family of exactly that name.
+    bool IsFontInstalled(const std::string& family);
+
+    float MeasureText(std::string_view text, TGlimmetFont font);
+    void DrawText(cairo_t* cr, std::string_view text, TGlimmetFont font, const TGlimmetWebColor& colour, float x,
+                  float y);
+    // False for an unknown or small-caps font; ends empty then.
+    bool BreakTextLines(std::string_view text, TGlimmetFont font, bool rightToLeft, std::vector<int32_t>& ends,
+                        float maxWidth);
+    // False when the font is unknown or small caps (the caller draws it as DrawText).
+    bool DrawTextSimple(cairo_t* cr, std::string_view text, TGlimmetFont font, const TGlimmetWebColor& colour,
+                        bool rightToLeft, float x, float y);
+    void DrawTextBaseline(cairo_t* cr, std::string_view text, TGlimmetFont font, const TGlimmetFontMetrics& metrics,
+                          const TGlimmetWebColor& colour, float x, float y);
+    void StrokeText(cairo_t* cr, std::string_view text, TGlimmetFont font, const TGlimmetWebColor& colour,
+                    float strokeWidth, float x, float y);
+
+    bool AddMemoryFont(std::span<const uint8_t> data, TGlimmetMemoryFont& handle);
+    void RemoveMemoryFont(TGlimmetMemoryFont handle);
+    // The private folder of the memory fonts; empty before the first one.
+    const std::string& MemoryFontFolder() const { return fontFolder_; }
+
+private:
+    struct TFontRecord {
+        PangoFontDescription* description = nullptr;
+        TGlimmetFontMetrics metrics;
+        std::string family;  // the resolved family
+        int32_t decorationLine = 0;
+        bool smallCaps = false;
+    };
+
+    const TFontRecord* Find(TGlimmetFont font) const;
+    // The font's metrics at the size from the face Pango draws the description with; false
+    // when no face can be loaded.
+    bool FaceMetrics(const PangoFontDescription* description, float size, TGlimmetFontMetrics& metrics);
+    // A layout of the text in the font (the small-caps form for a small-caps font when
+    // smallCaps allows); nullptr when the text is too long or Pango fails. The caller
+    // unreferences it.
+    PangoLayout* MakeLayout(const TCairoLayoutText& text, const TFontRecord& record, bool rightToLeft,
+                            bool smallCaps);
+    // Pango's fontconfig set changed: the font map forgets what it found before.
+    void FontSetChanged();
+    // This canvas's own fontconfig set, made on the first memory font.
+    bool EnsureOwnConfig();
+    bool EnsureFontFolder();
+
+    PangoFontMap* fontMap_ = nullptr;
+    PangoContext* context_ = nullptr;     // left to right
+    PangoContext* rtlContext_ = nullptr;  // right to left
+    FcConfig* config_ = nullptr;          // own set, once a memory font came; else fontconfig's current
+    std::map<TGlimmetFont, TFontRecord> fonts_;
+    TGlimmetFont nextFont_ = 1;
+    std::string fontFolder_;
+    std::map<TGlimmetMemoryFont, std::string> memoryFonts_;  // handle to file
+    TGlimmetMemoryFont nextMemoryFont_ = 1;
+};
+
+}  // namespace quenvail::html
