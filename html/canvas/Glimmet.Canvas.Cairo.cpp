@@ -204,6 +204,8 @@ void TGlimmetCairoCanvas::PushPathClip(cairo_fill_rule_t rule) {
     cairo_save(cr_);
     cairo_set_fill_rule(cr_, rule);
     cairo_clip(cr_);
+    // The rule belongs to this clip only; what is drawn inside it fills by winding.
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
     RecordLayer({TLayerKind::lkLayer, false, 1});
 }
 

@@ -216,7 +216,9 @@ TEST(CanvasThread, FourThreadsDrawOnTheirOwnCanvasesAtOnce) {
         // Made at the same moment on every thread, the family list resolved to the memory font
         // where the canvas had it and to monospace elsewhere.
         EXPECT_EQ(result.listWidth, results[static_cast<size_t>(i % 2)].listWidth);
-        if (i % 2 == 1) EXPECT_NE(result.listWidth, results[0].listWidth);
+        if (i % 2 == 1) {
+            EXPECT_NE(result.listWidth, results[0].listWidth);
+        }
         ASSERT_GE(result.widths.size(), 2u);
         EXPECT_GT(result.widths[0], 0);
         EXPECT_GT(result.lineEnds.size(), 1u);
