@@ -54,12 +54,6 @@ void SetPlainStroke(cairo_t* cr, double width) {
 
 }  // namespace
 
-bool BorderRadiiNonZero(const TGlimmetBorderRadii& radii) {
-    for (const float r : {radii.topLeftX, radii.topLeftY, radii.topRightX, radii.topRightY, radii.bottomRightX,
-                          radii.bottomRightY, radii.bottomLeftX, radii.bottomLeftY})
-        if (r > 0) return true;
-    return false;
-}
 
 TGlimmetCairoCanvas::TGlimmetCairoCanvas() {
     cairo_matrix_init_identity(&transform_);

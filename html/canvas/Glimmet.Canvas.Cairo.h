@@ -32,9 +32,6 @@ namespace quenvail::html {
 
 class TCairoTextSystem;  // fonts and text of one canvas (Glimmet.Canvas.Cairo.Text.h)
 
-// True when any radius is above 0.
-bool BorderRadiiNonZero(const TGlimmetBorderRadii& radii);
-
 // A rectangle in user coordinates whose edges fall on device pixels.
 struct TCairoSnappedRect {
     double left = 0, top = 0, right = 0, bottom = 0;
