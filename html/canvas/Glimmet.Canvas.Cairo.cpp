@@ -54,12 +54,6 @@ void SetPlainStroke(cairo_t* cr, double width) {
 
 }  // namespace
 
-bool BorderRadiiNonZero(const TGlimmetBorderRadii& radii) {
-    for (const float r : {radii.topLeftX, radii.topLeftY, radii.topRightX, radii.topRightY, radii.bottomRightX,
-                          radii.bottomRightY, radii.bottomLeftX, radii.bottomLeftY})
-        if (r > 0) return true;
-    return false;
-}
 
 TGlimmetCairoCanvas::TGlimmetCairoCanvas() {
     cairo_matrix_init_identity(&transform_);
@@ -204,6 +198,8 @@ void TGlimmetCairoCanvas::PushPathClip(cairo_fill_rule_t rule) {
     cairo_save(cr_);
     cairo_set_fill_rule(cr_, rule);
     cairo_clip(cr_);
+    // The rule belongs to this clip only; what is drawn inside it fills by winding.
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
     RecordLayer({TLayerKind::lkLayer, false, 1});
 }
 

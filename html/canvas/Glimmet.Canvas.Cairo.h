@@ -32,9 +32,6 @@ namespace quenvail::html {
 
 class TCairoTextSystem;  // fonts and text of one canvas (Glimmet.Canvas.Cairo.Text.h)
 
-// True when any radius is above 0.
-bool BorderRadiiNonZero(const TGlimmetBorderRadii& radii);
-
 // A rectangle in user coordinates whose edges fall on device pixels.
 struct TCairoSnappedRect {
     double left = 0, top = 0, right = 0, bottom = 0;
@@ -214,9 +211,32 @@ private:
     bool figureOpen_ = false;
     bool hasStart_ = false;
     float startX_ = 0, startY_ = 0;
-    // Replays the path into the context's path; false when there is none.
-    bool ReplayPath();
     void ReleasePath();
+    // Begins a figure at the last figure's start after a close (Glimmet.Canvas.Cairo.Paths.cpp).
+    void EnsureFigure();
+    // How the path can be given to cairo: not at all (none begun), as an empty path (a
+    // coordinate that is no number), whole, or cut to the visible area (it reaches past
+    // what cairo's coordinates hold).
+    enum class TPathFit : uint8_t { pfNone, pfEmpty, pfWhole, pfCut };
+    TPathFit FitPath() const;
+    // Adds the path to the context's path as it is.
+    void AddWholePath();
+    // The path's length in user units, curves counted by their control polygons.
+    double PathLength() const;
+    // Adds the path's figures cut to the visible area widened by the margin, as areas.
+    void AddCutArea(double margin);
+    // The stroke style of paths from the line state, at that width.
+    void ApplyPathStroke(double lineWidth);
+    // Strokes the path cut to the visible area, with the current source and stroke style;
+    // dashes keep their places along the cut figures.
+    void StrokeCutPath(double lineWidth);
+    // Fills and then strokes the path with the patterns (nullptr: that part is not drawn)
+    // and consumes it; nothing at all outside a drawing.
+    void PaintPath(cairo_pattern_t* fill, bool evenOdd, cairo_pattern_t* stroke, float lineWidth);
+    // Fills the box with the pattern: its rounded path when a radius is above 0, else its
+    // snapped rectangle (Glimmet.Canvas.Cairo.Gradients.cpp).
+    void FillBoxWithPattern(cairo_pattern_t* pattern, const TGlimmetBorderRadii& radii, float x, float y,
+                            float width, float height);
 
     std::unique_ptr<TCairoTextSystem> text_;
 };

@@ -3,6 +3,7 @@
 // corner radii, all in pixels.
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "html/base/Glimmet.WebColor.h"
 
@@ -22,6 +23,14 @@ struct TGlimmetBorderRadii {
     float bottomRightX = 0, bottomRightY = 0;
     float bottomLeftX = 0, bottomLeftY = 0;
 };
+
+// True when any radius is above 0.
+inline bool BorderRadiiNonZero(const TGlimmetBorderRadii& radii) {
+    for (const float r : {radii.topLeftX, radii.topLeftY, radii.topRightX, radii.topRightY, radii.bottomRightX,
+                          radii.bottomRightY, radii.bottomLeftX, radii.bottomLeftY})
+        if (r > 0) return true;
+    return false;
+}
 
 // The sides in the order left, top, right, bottom, then the corners.
 struct TGlimmetBorders {
