@@ -266,9 +266,8 @@ void TBaseRamulTree::InitNode(PRamulNode node) {
 
 void TBaseRamulTree::InitChildren(PRamulNode node) {
     if (!node || IsRoot(node) || !node->States.Contains(vsHasChildren)) return;
-    if (!OnInitChildren) return;
     uint32_t count = node->ChildCount;
-    RaiseInitChildren(node, count);
+    if (!RaiseInitChildren(node, count)) return;
     SetChildCount(node, count);
     if (count == 0) node->States.Exclude(vsHasChildren);
 }

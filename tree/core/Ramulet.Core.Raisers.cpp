@@ -11,8 +11,10 @@ void TBaseRamulTree::RaiseInitNode(PRamulNode parent, PRamulNode node, TRamulNod
     if (OnInitNode) OnInitNode(this, parent, node, initStates);
 }
 
-void TBaseRamulTree::RaiseInitChildren(PRamulNode node, uint32_t& childCount) {
-    if (OnInitChildren) OnInitChildren(this, node, childCount);
+bool TBaseRamulTree::RaiseInitChildren(PRamulNode node, uint32_t& childCount) {
+    if (!OnInitChildren) return false;
+    OnInitChildren(this, node, childCount);
+    return true;
 }
 
 void TBaseRamulTree::RaiseFreeNode(PRamulNode node) {

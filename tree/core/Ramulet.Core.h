@@ -183,7 +183,8 @@ protected:
 
     // Raisers: each raises its event with the listed defaults.
     virtual void RaiseInitNode(PRamulNode parent, PRamulNode node, TRamulNodeInitStates& initStates);
-    virtual void RaiseInitChildren(PRamulNode node, uint32_t& childCount);
+    // True when the count is an answer (the event is assigned); only then is it applied.
+    virtual bool RaiseInitChildren(PRamulNode node, uint32_t& childCount);
     virtual void RaiseFreeNode(PRamulNode node);
     virtual void RaiseResetNode(PRamulNode node);
     virtual void RaiseGetNodeDataSize(int32_t& size);

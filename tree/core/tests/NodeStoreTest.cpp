@@ -296,5 +296,41 @@ TEST_F(TreeFixture, InternalDataAreaOnlyOnAnEmptyTree) {
     EXPECT_THROW(tree.AllocateInternalDataArea(8), ERamulTreeError);
 }
 
+// A descendant class answers the children question by overriding its raiser; the owner's
+// event need not be assigned for the answer to count.
+TEST(NodeStoreRaisers, ChildrenFromAnOverriddenRaiser) {
+    struct CountingTree : TBaseRamulTree {
+        using TBaseRamulTree::TBaseRamulTree;
+        bool RaiseInitChildren(PRamulNode node, uint32_t& childCount) override {
+            TBaseRamulTree::RaiseInitChildren(node, childCount);
+            childCount = 3;
+            return true;
+        }
+    };
+    FakeTreeHost host;
+    CountingTree tree(host);
+    tree.OnInitNode = [](TBaseRamulTree*, PRamulNode, PRamulNode, TRamulNodeInitStates& states) {
+        states.Include(TRamulNodeInitState::ivsHasChildren);
+    };
+    PRamulNode node = tree.AddChildNode(nullptr);
+    tree.InitNode(node);
+    tree.ToggleNode(node);
+    EXPECT_EQ(node->ChildCount, 3u);
+    EXPECT_EQ(tree.VisibleCount(), 4u);
+
+    // The base raiser answers whether the event is assigned.
+    TBaseRamulTree plain(host);
+    PRamulNode other = plain.AddChildNode(nullptr);
+    uint32_t count = 7;
+    struct Probe : TBaseRamulTree {
+        static bool Ask(TBaseRamulTree& t, PRamulNode n, uint32_t& c) { return (t.*(&Probe::RaiseInitChildren))(n, c); }
+    };
+    EXPECT_FALSE(Probe::Ask(plain, other, count));
+    EXPECT_EQ(count, 7u);
+    plain.OnInitChildren = [](TBaseRamulTree*, PRamulNode, uint32_t& c) { c = 2; };
+    EXPECT_TRUE(Probe::Ask(plain, other, count));
+    EXPECT_EQ(count, 2u);
+}
+
 }  // namespace
 }  // namespace quenvail::tree
