@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "tree/core/Ramulet.Core.h"
@@ -357,6 +358,30 @@ TEST(TreeProperties, ScaleMetricsScalesOnlyChangedValuesHalvesToEven) {
     EXPECT_EQ(tree.DragWidth(), 2);   // 1.5
     EXPECT_EQ(tree.TextMargin(), 4);  // initial value: left alone
     EXPECT_EQ(tree.DragHeight(), 350);
+    EXPECT_EQ(shape::ShownFiguresMismatch(tree), "");
+}
+
+// A loading bracket defers only the root count: a filled tree that is loaded into keeps its
+// figures and gives every node room for the user data size it reports.
+TEST(TreeProperties, LoadingDefersOnlyTheRootCount) {
+    FakeTreeHost host;
+    TBaseRamulTree tree(host);
+    shape::BuildMixedTree(tree);
+    tree.SetNodeDataSize(8);
+    const uint32_t topLevel = tree.RootNodeCount();
+    tree.BeginLoading();
+    tree.TreeOptions().SetPaintOptions(tree.TreeOptions().PaintOptions() | TRTPaintOption::toShowFilteredNodes);
+    EXPECT_EQ(shape::ShownFiguresMismatch(tree), "");
+    tree.SetNodeDataSize(24);
+    EXPECT_EQ(tree.RootNodeCount(), topLevel);
+    for (PRamulNode n = tree.RootNode()->FirstChild; n; n = n->NextSibling) {
+        const unsigned char bytes[24] = {1, 2, 3};
+        std::memcpy(tree.NodeData(n), bytes, sizeof bytes);  // a node made for 8 bytes overflows
+    }
+    tree.SetRootNodeCount(topLevel + 2);
+    EXPECT_EQ(tree.RootNode()->ChildCount, topLevel);
+    tree.EndLoading();
+    EXPECT_EQ(tree.RootNode()->ChildCount, topLevel + 2);
     EXPECT_EQ(shape::ShownFiguresMismatch(tree), "");
 }
 
