@@ -94,10 +94,6 @@ uint32_t TBaseRamulTree::AllocateInternalDataArea(uint32_t size) {
 void TBaseRamulTree::SetNodeDataSize(int32_t value) {
     value = std::max(value, -1);
     if (value == nodeDataSize_) return;
-    if (loading_) {
-        nodeDataSize_ = value;
-        return;
-    }
     // The old records are freed at their old size before the new size applies.
     const uint32_t topLevel = root_->ChildCount;
     InUpdateLifted([&] {

@@ -145,11 +145,11 @@ void TBaseRamulTree::SetSelectionCurveRadius(uint32_t pixels) {
 // ---- Option effects -------------------------------------------------------------------------
 
 void TBaseRamulTree::PaintOptionsChanged(TRTPaintOptions before, TRTPaintOptions after) {
-    if (IsLoading()) return;
     const auto switched = [&](TRTPaintOption o) { return before.Contains(o) != after.Contains(o); };
-    // Filtered nodes now count (or stop counting) in the heights and the shown nodes.
+    // Filtered nodes now count (or stop counting) in the heights and the shown nodes, also
+    // while loading: the figures must match the nodes that exist.
     if (switched(TRTPaintOption::toShowFilteredNodes)) FilteredDisplayChanged();
-    if (!host_.HasWindow()) return;
+    if (IsLoading() || !host_.HasWindow()) return;
     if (switched(TRTPaintOption::toThemeAware)) {
         if (after.Contains(TRTPaintOption::toThemeAware))
             ChangeTreeState(TRamulTreeState::tsUseThemes, {});
