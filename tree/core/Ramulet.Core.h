@@ -211,7 +211,7 @@ protected:
     // The hidden-children flag of a parent whose children's visibility changed: at once, or at
     // the end of the current update.
     void HiddenChildrenChanged(PRamulNode parent);
-    void UpdateAllHiddenChildrenFlags();
+    virtual void UpdateAllHiddenChildrenFlags();
     // Counts deferred inside an update bracket are made exact (operations that read another
     // node's TotalCount inside a bracket call this first).
     void EnsureTotalCounts();
