@@ -136,6 +136,68 @@ TEST_F(CairoText, SizesOutOfRangeGiveUsableFonts) {
     }
 }
 
+// FreeType refuses faces of more than 65535 pixels per em, and cairo then keeps the face in
+// error for every size: text far beyond that under a matrix or a device scale draws
+// nothing, and the same face still draws at an ordinary size on the next context.
+TEST_F(CairoText, TextTooLargeForTheDeviceLeavesTheFaceUsable) {
+    struct Case {
+        const char* what;
+        float size;
+        float matrixScale;
+        double deviceScale;
+    };
+    const Case cases[] = {
+        {"2000 px under a matrix of 40", 2000, 40, 1},
+        {"16 px under a matrix of 5000", 16, 5000, 1},
+        {"2000 px under a matrix of 20 at device scale 2", 2000, 20, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TGlimmetCairoCanvas canvas;  // a face put in error would stay so for this canvas
+        TGlimmetFontDescription description;
+        description.family = "DejaVu Sans";
+        TGlimmetFontMetrics metrics;
+        description.size = 16;
+        const TGlimmetFont small = canvas.CreateFont(description, metrics);
+        description.size = c.size;
+        const TGlimmetFont large = canvas.CreateFont(description, metrics);
+        ASSERT_NE(small, 0u);
+        ASSERT_NE(large, 0u);
+
+        const auto paint = [&](double deviceScale, const std::function<void()>& draw) {
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 32);
+            cairo_surface_set_device_scale(surface, deviceScale, deviceScale);
+            cairo_t* cr = cairo_create(surface);
+            canvas.SetSize(64, 32);
+            canvas.BeginPaint(cr);
+            draw();
+            canvas.EndPaint();
+            const cairo_status_t status = cairo_status(cr);
+            cairo_destroy(cr);
+            cairo_surface_flush(surface);
+            int ink = 0;
+            const uint8_t* data = cairo_image_surface_get_data(surface);
+            const int stride = cairo_image_surface_get_stride(surface);
+            const int rows = cairo_image_surface_get_height(surface);
+            for (int i = 0; i < stride * rows; i += 4) ink += data[i + 3] != 0;
+            cairo_surface_destroy(surface);
+            EXPECT_EQ(status, CAIRO_STATUS_SUCCESS) << cairo_status_to_string(status);
+            return ink;
+        };
+        paint(c.deviceScale, [&] {
+            canvas.SetMatrix(c.matrixScale, 0, 0, c.matrixScale, 0, 0);
+            const TGlimmetFont font = c.size > 16 ? large : small;
+            canvas.DrawText("Ab", font, kBlack, 0, 0, 100, 100);
+            canvas.DrawTextSimple("Ab", font, kBlack, false, 0, 0);
+            canvas.DrawTextSimple("Ab", font, kBlack, true, 0, 0);
+            canvas.DrawTextBaseline("Ab", font, metrics, kBlack, 0, 0);
+            canvas.StrokeText("Ab", font, metrics, kBlack, 2, 0, 0);
+        });
+        EXPECT_GT(paint(1, [&] { canvas.DrawText("Ab", small, kBlack, 2, 2, 100, 100); }), 20);
+        EXPECT_GT(paint(1, [&] { canvas.StrokeText("Ab", small, metrics, kBlack, 1, 2, 20); }), 20);
+    }
+}
+
 TEST_F(CairoText, KerningFreeWidthsAreTheSumOfTheAdvances) {
     struct Case {
         std::string family;
