@@ -4,6 +4,7 @@
 #include <glib.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -17,6 +18,23 @@ namespace {
 constexpr double kSmallCapsScale = 0.8;
 
 bool Finite(float a, float b) { return std::isfinite(a) && std::isfinite(b); }
+
+// FreeType refuses faces of more than 65535 pixels per em, and cairo then marks the whole
+// face as failed, for every size, as long as the font map keeps it. Text whose em would
+// cover more device pixels than this is not drawn: it is larger than any screen anyway.
+constexpr double kMaxDeviceEm = 32767;
+
+// Whether glyphs of the size fit FreeType on the context: the size times the larger axis
+// scale of the context's matrix times the surface's device scale.
+bool FitsDevice(cairo_t* cr, float size) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double deviceX = 1, deviceY = 1;
+    cairo_surface_get_device_scale(cairo_get_group_target(cr), &deviceX, &deviceY);
+    const double axis = std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy));
+    const double em = static_cast<double>(size) * axis * std::max(std::fabs(deviceX), std::fabs(deviceY));
+    return std::isfinite(em) && em <= kMaxDeviceEm;
+}
 
 void SetColour(cairo_t* cr, const TGlimmetWebColor& colour) {
     cairo_set_source_rgba(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0);
@@ -130,7 +148,9 @@ float TCairoTextSystem::MeasureText(std::string_view text, TGlimmetFont font) {
 void TCairoTextSystem::DrawText(cairo_t* cr, std::string_view text, TGlimmetFont font, const TGlimmetWebColor& colour,
                                 float x, float y) {
     const TFontRecord* record = Find(font);
-    if (record == nullptr || cr == nullptr || colour.alpha == 0 || text.empty() || !Finite(x, y)) return;
+    if (record == nullptr || cr == nullptr || colour.alpha == 0 || text.empty() || !Finite(x, y) ||
+        !FitsDevice(cr, record->metrics.fontSize))
+        return;
     const TCairoLayoutText layoutText(text);
     PangoLayout* layout = MakeLayout(layoutText, *record, false, true);
     if (layout == nullptr) return;
@@ -150,7 +170,9 @@ bool TCairoTextSystem::DrawTextSimple(cairo_t* cr, std::string_view text, TGlimm
                                       const TGlimmetWebColor& colour, bool rightToLeft, float x, float y) {
     const TFontRecord* record = Find(font);
     if (record == nullptr || record->smallCaps) return false;
-    if (cr == nullptr || colour.alpha == 0 || text.empty() || !Finite(x, y)) return true;
+    if (cr == nullptr || colour.alpha == 0 || text.empty() || !Finite(x, y) ||
+        !FitsDevice(cr, record->metrics.fontSize))
+        return true;
     const TCairoLayoutText layoutText(text);
     PangoLayout* layout = MakeLayout(layoutText, *record, rightToLeft, false);
     if (layout == nullptr) return true;
@@ -168,7 +190,7 @@ void TCairoTextSystem::DrawTextBaseline(cairo_t* cr, std::string_view text, TGli
                                         float y) {
     const TFontRecord* record = Find(font);
     if (record == nullptr || cr == nullptr || colour.alpha == 0 || text.empty() || !Finite(x, y) ||
-        !Finite(metrics.ascent, metrics.lineHeight))
+        !Finite(metrics.ascent, metrics.lineHeight) || !FitsDevice(cr, record->metrics.fontSize))
         return;
     const TCairoLayoutText layoutText(text);
     PangoLayout* layout = MakeLayout(layoutText, *record, false, false);
@@ -184,7 +206,7 @@ void TCairoTextSystem::StrokeText(cairo_t* cr, std::string_view text, TGlimmetFo
                                   const TGlimmetWebColor& colour, float strokeWidth, float x, float y) {
     const TFontRecord* record = Find(font);
     if (record == nullptr || cr == nullptr || colour.alpha == 0 || text.empty() || !Finite(x, y) ||
-        !(strokeWidth > 0) || !std::isfinite(strokeWidth))
+        !(strokeWidth > 0) || !std::isfinite(strokeWidth) || !FitsDevice(cr, record->metrics.fontSize))
         return;
     const TCairoLayoutText layoutText(text);
     PangoLayout* layout = MakeLayout(layoutText, *record, false, false);
