@@ -95,7 +95,32 @@ private:
         bool smallCaps = false;
     };
 
+    // The last text broken into lines, kept so that drawing its lines one by one (as callers
+    // do right after breaking) shows the lines already shaped instead of shaping each again.
+    // Only lines that look the same shaped alone are kept (see BreakTextLines).
+    struct TBrokenLine {
+        int32_t start = 0, end = 0;  // the caller's bytes
+        PangoLayoutLine* line = nullptr;
+    };
+    struct TBrokenText {
+        std::string text;
+        TGlimmetFont font = 0;
+        PangoLayout* layout = nullptr;  // nullptr: nothing kept
+        std::vector<TBrokenLine> lines;
+        size_t next = 0;  // the line drawn next, most likely
+    };
+
     const TFontRecord* Find(TGlimmetFont font) const;
+    // Keeps the left-to-right layout's lines that can stand for the same text laid out alone
+    // (takes the reference); forgets them when there are none.
+    void KeepBrokenLines(std::string_view text, TGlimmetFont font, PangoLayout* layout, std::span<const int32_t> ends);
+    void ForgetBrokenLines();
+    // The kept line whose text is exactly this text in this font; nullptr when none.
+    PangoLayoutLine* BrokenLine(std::string_view text, TGlimmetFont font);
+    // Shows the text at (x, y) as an unwrapped layout shows it (its top-left corner there):
+    // from the kept lines when it is one of them, else laid out now.
+    void ShowText(cairo_t* cr, std::string_view text, TGlimmetFont font, const TFontRecord& record, bool rightToLeft,
+                  double x, double y);
     // The font's metrics at the size from the face Pango draws the description with; false
     // when no face can be loaded.
     bool FaceMetrics(const PangoFontDescription* description, float size, TGlimmetFontMetrics& metrics);
@@ -119,6 +144,7 @@ private:
     std::string fontFolder_;
     std::map<TGlimmetMemoryFont, std::string> memoryFonts_;  // handle to file
     TGlimmetMemoryFont nextMemoryFont_ = 1;
+    TBrokenText broken_;
 };
 
 }  // namespace quenvail::html

@@ -151,17 +151,17 @@ void TCairoTextSystem::DrawText(cairo_t* cr, std::string_view text, TGlimmetFont
     if (record == nullptr || cr == nullptr || colour.alpha == 0 || text.empty() || !Finite(x, y) ||
         !FitsDevice(cr, record->metrics.fontSize))
         return;
+    SetColour(cr, colour);
+    if (!record->smallCaps) {
+        ShowText(cr, text, font, *record, false, x, y);
+        cairo_new_path(cr);
+        return;
+    }
     const TCairoLayoutText layoutText(text);
     PangoLayout* layout = MakeLayout(layoutText, *record, false, true);
     if (layout == nullptr) return;
-    SetColour(cr, colour);
-    if (record->smallCaps) {
-        // Small letters would lower the line's ascent: the lines keep the font's own.
-        ShowLinesUniform(cr, layout, x, y, record->metrics.ascent, record->metrics.lineHeight, false);
-    } else {
-        cairo_move_to(cr, x, y);
-        pango_cairo_show_layout(cr, layout);
-    }
+    // Small letters would lower the line's ascent: the lines keep the font's own.
+    ShowLinesUniform(cr, layout, x, y, record->metrics.ascent, record->metrics.lineHeight, false);
     cairo_new_path(cr);
     g_object_unref(layout);
 }
@@ -173,15 +173,10 @@ bool TCairoTextSystem::DrawTextSimple(cairo_t* cr, std::string_view text, TGlimm
     if (cr == nullptr || colour.alpha == 0 || text.empty() || !Finite(x, y) ||
         !FitsDevice(cr, record->metrics.fontSize))
         return true;
-    const TCairoLayoutText layoutText(text);
-    PangoLayout* layout = MakeLayout(layoutText, *record, rightToLeft, false);
-    if (layout == nullptr) return true;
     // An unwrapped layout is as wide as its text, so right-to-left text also starts at x.
     SetColour(cr, colour);
-    cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, layout);
+    ShowText(cr, text, font, *record, rightToLeft, x, y);
     cairo_new_path(cr);
-    g_object_unref(layout);
     return true;
 }
 
@@ -263,7 +258,11 @@ bool TCairoTextSystem::BreakTextLines(std::string_view text, TGlimmetFont font, 
     for (int32_t& each : ends) each = layoutText.OriginalOffset(each);
     if (ends.empty()) ends.push_back(0);
     ends.back() = static_cast<int32_t>(text.size());
-    g_object_unref(layout);
+    // The lines are kept for drawing when they are the caller's bytes as they are.
+    if (!rightToLeft && laidOut.data() == text.data() && laidOut.size() == text.size())
+        KeepBrokenLines(text, font, layout, ends);
+    else
+        g_object_unref(layout);
     return true;
 }
 

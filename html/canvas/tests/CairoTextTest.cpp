@@ -662,6 +662,64 @@ TEST_F(CairoTextPixels, BaselineTextSitsOnTheBaselineAndBoxTextHangsFromTheTop) 
     }
 }
 
+// Lines drawn right after breaking their text may be shown from the broken layout; they must
+// land on exactly the pixels of the same lines drawn by a canvas that never broke the text.
+TEST_F(CairoTextPixels, LinesDrawnAfterBreakingAreTheLinesDrawnAlone) {
+    const std::string paragraph =
+        "The scan found 27 devices on 192.168.1.0/24: a printer, (two) phones and \"TV-7\".\n"
+        "K\xC3\xBC" "chen-Drucker \xE5\xAE\xA2\xE5\xBB\xB3\xE7\x9A\x84 (\xE9\x9B\xBB\xE8\xA6\x96) "
+        "\xD7\x9E\xD7\x93\xD7\xA4\xD7\xA1\xD7\xAA abc, tab\there "
+        "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D, \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D! "
+        "\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A \xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7 "
+        "supercalifragilisticexpialidocious-and-then-some\r\nend   ";
+    for (const float scale : {1.0f, 1.5f}) {
+        for (const float width : {40.0f, 150.0f, 310.0f}) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << ", width " << width);
+            TGlimmetCairoCanvas alone;
+            TGlimmetFontDescription description;
+            description.family = "DejaVu Sans";
+            description.size = 13;
+            TGlimmetFontMetrics metrics;
+            const TGlimmetFont aloneFont = alone.CreateFont(description, metrics);
+            const TGlimmetFont font = Font("DejaVu Sans", 13);
+            TGlimmetTextEnds ends;
+            ASSERT_TRUE(canvas_.BreakTextLines(paragraph, font, false, ends, width));
+            ASSERT_GT(ends.size(), 3u);
+
+            const auto drawLines = [&](TGlimmetCairoCanvas& canvas, TGlimmetFont lineFont) {
+                cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 480, 400);
+                cairo_t* cr = cairo_create(surface);
+                canvas.SetSize(480, 400);
+                canvas.SetScale(scale);
+                canvas.BeginPaint(cr);
+                size_t start = 0;
+                float y = 1.3f;
+                for (const int32_t end : ends) {
+                    const std::string line = paragraph.substr(start, static_cast<size_t>(end) - start);
+                    canvas.DrawText(line, lineFont, kBlack, 2.4f, y, width, metrics.lineHeight);
+                    canvas.DrawTextSimple(line, lineFont, kBlack, false, 160.2f, y);
+                    start = static_cast<size_t>(end);
+                    y += metrics.lineHeight;
+                }
+                canvas.EndPaint();
+                cairo_destroy(cr);
+                cairo_surface_flush(surface);
+                const uint8_t* data = cairo_image_surface_get_data(surface);
+                std::vector<uint8_t> pixels(data, data + cairo_image_surface_get_stride(surface) * 400);
+                cairo_surface_destroy(surface);
+                return pixels;
+            };
+            const std::vector<uint8_t> broken = drawLines(canvas_, font);
+            const std::vector<uint8_t> reference = drawLines(alone, aloneFont);
+            EXPECT_GT(std::count_if(reference.begin(), reference.end(), [](uint8_t v) { return v != 0; }), 1000);
+            ASSERT_EQ(broken.size(), reference.size());
+            size_t differing = 0;
+            for (size_t i = 0; i < broken.size(); ++i) differing += broken[i] != reference[i];
+            EXPECT_EQ(differing, 0u);
+        }
+    }
+}
+
 TEST_F(CairoTextPixels, RightToLeftTextStartsAtX) {
     const TGlimmetFont font = Font(TTextFonts::kBoxFamily, 20);
     const auto firstInk = [&](bool rightToLeft) {
