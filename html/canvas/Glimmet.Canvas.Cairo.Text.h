@@ -50,6 +50,12 @@ private:
     std::vector<int32_t> original_;  // empty when Text() is the caller's text itself
 };
 
+// How glyphs can be drawn on a context at a font size: not at all (the em would be far
+// larger than the font engine takes), as glyphs, or filled as outlines (stretched far more
+// along one axis than the other, which the glyph rasteriser fails on).
+enum class TCairoGlyphRoute : uint8_t { grNone, grGlyphs, grOutlines };
+TCairoGlyphRoute CairoGlyphRoute(cairo_t* cr, float size);
+
 class TCairoTextSystem {
 public:
     // Font sizes are clamped to this many pixels: far beyond any text shown, and every glyph
@@ -118,9 +124,10 @@ private:
     // The kept line whose text is exactly this text in this font; nullptr when none.
     PangoLayoutLine* BrokenLine(std::string_view text, TGlimmetFont font);
     // Shows the text at (x, y) as an unwrapped layout shows it (its top-left corner there):
-    // from the kept lines when it is one of them, else laid out now.
+    // from the kept lines when it is one of them, else laid out now. With outlines true the
+    // glyph outlines are added to the context's path instead.
     void ShowText(cairo_t* cr, std::string_view text, TGlimmetFont font, const TFontRecord& record, bool rightToLeft,
-                  double x, double y);
+                  double x, double y, bool outlines);
     // The font's metrics at the size from the face Pango draws the description with; false
     // when no face can be loaded.
     bool FaceMetrics(const PangoFontDescription* description, float size, TGlimmetFontMetrics& metrics);

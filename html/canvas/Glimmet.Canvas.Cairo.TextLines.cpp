@@ -45,6 +45,13 @@ bool StandsAlone(const PangoLayoutLine* line, std::string_view text, int32_t sta
     return true;
 }
 
+void ShowLine(cairo_t* cr, PangoLayoutLine* line, bool outlines) {
+    if (outlines)
+        pango_cairo_layout_line_path(cr, line);
+    else
+        pango_cairo_show_layout_line(cr, line);
+}
+
 }  // namespace
 
 void TCairoTextSystem::ForgetBrokenLines() {
@@ -98,7 +105,7 @@ PangoLayoutLine* TCairoTextSystem::BrokenLine(std::string_view text, TGlimmetFon
 }
 
 void TCairoTextSystem::ShowText(cairo_t* cr, std::string_view text, TGlimmetFont font, const TFontRecord& record,
-                                bool rightToLeft, double x, double y) {
+                                bool rightToLeft, double x, double y, bool outlines) {
     // Each line is shown from its own baseline point, kept or laid out now alike: cairo keeps
     // the current point in a coarser form, so moving to the top-left corner and letting Pango
     // add the ascent would round differently from moving to the baseline.
@@ -108,7 +115,7 @@ void TCairoTextSystem::ShowText(cairo_t* cr, std::string_view text, TGlimmetFont
             pango_layout_line_get_extents(line, nullptr, &logical);
             cairo_move_to(cr, x + static_cast<double>(logical.x) / PANGO_SCALE,
                           y + static_cast<double>(-logical.y) / PANGO_SCALE);
-            pango_cairo_show_layout_line(cr, line);
+            ShowLine(cr, line, outlines);
             return;
         }
     }
@@ -121,7 +128,7 @@ void TCairoTextSystem::ShowText(cairo_t* cr, std::string_view text, TGlimmetFont
         pango_layout_iter_get_line_extents(iter, nullptr, &logical);
         cairo_move_to(cr, x + static_cast<double>(logical.x) / PANGO_SCALE,
                       y + static_cast<double>(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE);
-        pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(iter));
+        ShowLine(cr, pango_layout_iter_get_line_readonly(iter), outlines);
     } while (pango_layout_iter_next_line(iter));
     pango_layout_iter_free(iter);
     g_object_unref(layout);

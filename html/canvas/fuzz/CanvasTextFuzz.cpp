@@ -214,6 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     canvas.DrawTextSimple(text, font, colour, rightToLeft, x, y);
     canvas.DrawTextBaseline(text, font, metrics, colour, x, y + metrics.ascent);
     canvas.EndPaint();
-    Require(cairo_status(fixture.cr) == CAIRO_STATUS_SUCCESS);
+    const cairo_status_t status = cairo_status(fixture.cr);
+    if (status != CAIRO_STATUS_SUCCESS) std::fprintf(stderr, "context: %s\n", cairo_status_to_string(status));
+    Require(status == CAIRO_STATUS_SUCCESS);
     return 0;
 }

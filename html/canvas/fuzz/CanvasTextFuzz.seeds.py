@@ -53,6 +53,8 @@ SEEDS = [
     header(3, 90, matrix=0x29) + CASES,
     header(0, 50, matrix=0x4A) + MARKS,
     header(1, 30, matrix=0x0E) + BREAKS,
+    header(0, 0.25, rtl=True, scale=2, matrix=0x16) + RTL + MARKS,
+    header(6, 100, scale=2, matrix=0x25) + RTL + MARKS,
 ]
 
 os.makedirs(sys.argv[1], exist_ok=True)

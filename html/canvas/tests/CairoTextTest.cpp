@@ -138,18 +138,24 @@ TEST_F(CairoText, SizesOutOfRangeGiveUsableFonts) {
 
 // FreeType refuses faces of more than 65535 pixels per em, and cairo then keeps the face in
 // error for every size: text far beyond that under a matrix or a device scale draws
-// nothing, and the same face still draws at an ordinary size on the next context.
+// nothing, and the same face still draws at an ordinary size on the next context. Glyphs
+// stretched far along one axis are drawn without putting the context in error.
 TEST_F(CairoText, TextTooLargeForTheDeviceLeavesTheFaceUsable) {
     struct Case {
         const char* what;
         float size;
-        float matrixScale;
+        float scaleX, scaleY;
         double deviceScale;
+        bool inks;
     };
     const Case cases[] = {
-        {"2000 px under a matrix of 40", 2000, 40, 1},
-        {"16 px under a matrix of 5000", 16, 5000, 1},
-        {"2000 px under a matrix of 20 at device scale 2", 2000, 20, 2},
+        {"2000 px under a matrix of 40", 2000, 40, 40, 1, false},
+        {"16 px under a matrix of 5000", 16, 5000, 5000, 1, false},
+        {"2000 px under a matrix of 20 at device scale 2", 2000, 20, 20, 2, false},
+        {"16 px stretched 24 times along x", 16, 144, 6, 1, true},
+        {"16 px stretched 16 times along x", 16, 128, 8, 1, true},
+        {"48 px stretched 24 times along x at device scale 2", 48, 24, 1, 2, true},
+        {"48 px stretched 16 times along y", 48, 3, 48, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,15 +190,19 @@ TEST_F(CairoText, TextTooLargeForTheDeviceLeavesTheFaceUsable) {
             EXPECT_EQ(status, CAIRO_STATUS_SUCCESS) << cairo_status_to_string(status);
             return ink;
         };
-        paint(c.deviceScale, [&] {
-            canvas.SetMatrix(c.matrixScale, 0, 0, c.matrixScale, 0, 0);
+        const int stretchedInk = paint(c.deviceScale, [&] {
+            canvas.SetMatrix(c.scaleX, 0, 0, c.scaleY, 0, 0);
             const TGlimmetFont font = c.size > 16 ? large : small;
-            canvas.DrawText("Ab", font, kBlack, 0, 0, 100, 100);
-            canvas.DrawTextSimple("Ab", font, kBlack, false, 0, 0);
-            canvas.DrawTextSimple("Ab", font, kBlack, true, 0, 0);
-            canvas.DrawTextBaseline("Ab", font, metrics, kBlack, 0, 0);
-            canvas.StrokeText("Ab", font, metrics, kBlack, 2, 0, 0);
+            const std::string text = "Ab \xD7\x9C a\xE0\xA4\x95W";
+            canvas.DrawText(text, font, kBlack, 0, 0, 100, 100);
+            canvas.DrawTextSimple(text, font, kBlack, false, 0, 0);
+            canvas.DrawTextSimple(text, font, kBlack, true, 0, 0);
+            canvas.DrawTextBaseline(text, font, metrics, kBlack, 0, 0);
+            canvas.StrokeText(text, font, metrics, kBlack, 2, 0, 0);
         });
+        if (c.inks) {
+            EXPECT_GT(stretchedInk, 100);
+        }
         EXPECT_GT(paint(1, [&] { canvas.DrawText("Ab", small, kBlack, 2, 2, 100, 100); }), 20);
         EXPECT_GT(paint(1, [&] { canvas.StrokeText("Ab", small, metrics, kBlack, 1, 2, 20); }), 20);
     }
