@@ -108,6 +108,7 @@ private:
         int32_t start = 0, end = 0;  // the caller's bytes
         PangoLayoutLine* line = nullptr;
     };
+    static constexpr size_t kMaxKeptLayoutBytes = 64 * 1024;
     struct TBrokenText {
         std::string text;
         TGlimmetFont font = 0;

@@ -291,8 +291,10 @@ bool TCairoTextSystem::BreakTextLines(std::string_view text, TGlimmetFont font, 
     for (int32_t& each : ends) each = layoutText.OriginalOffset(each);
     if (ends.empty()) ends.push_back(0);
     ends.back() = static_cast<int32_t>(text.size());
-    // The lines are kept for drawing when they are the caller's bytes as they are.
-    if (!rightToLeft && laidOut.data() == text.data() && laidOut.size() == text.size())
+    // The lines are kept for drawing when they are the caller's bytes as they are, and the
+    // text is not so long that keeping its layout would hold much memory.
+    if (!rightToLeft && laidOut.data() == text.data() && laidOut.size() == text.size() &&
+        text.size() <= kMaxKeptLayoutBytes)
         KeepBrokenLines(text, font, layout, ends);
     else
         g_object_unref(layout);
