@@ -93,6 +93,7 @@ TCairoTextSystem::TCairoTextSystem() {
 }
 
 TCairoTextSystem::~TCairoTextSystem() {
+    ForgetBrokenLines();
     for (auto& [handle, record] : fonts_) pango_font_description_free(record.description);
     if (rtlContext_ != nullptr) g_object_unref(rtlContext_);
     if (context_ != nullptr) g_object_unref(context_);
@@ -211,11 +212,13 @@ TGlimmetFont TCairoTextSystem::CreateFont(const TGlimmetFontDescription& descrip
 void TCairoTextSystem::DeleteFont(TGlimmetFont font) {
     const auto it = fonts_.find(font);
     if (it == fonts_.end()) return;
+    if (broken_.font == font) ForgetBrokenLines();
     pango_font_description_free(it->second.description);
     fonts_.erase(it);
 }
 
 void TCairoTextSystem::FontSetChanged() {
+    ForgetBrokenLines();  // laid out with fonts that may be gone
     if (fontMap_ != nullptr && PANGO_IS_FC_FONT_MAP(fontMap_))
         pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(fontMap_));
     if (context_ != nullptr) pango_context_changed(context_);

@@ -50,6 +50,12 @@ private:
     std::vector<int32_t> original_;  // empty when Text() is the caller's text itself
 };
 
+// How glyphs can be drawn on a context at a font size: not at all (the em would be far
+// larger than the font engine takes), as glyphs, or filled as outlines (stretched far more
+// along one axis than the other, which the glyph rasteriser fails on).
+enum class TCairoGlyphRoute : uint8_t { grNone, grGlyphs, grOutlines };
+TCairoGlyphRoute CairoGlyphRoute(cairo_t* cr, float size);
+
 class TCairoTextSystem {
 public:
     // Font sizes are clamped to this many pixels: far beyond any text shown, and every glyph
@@ -95,7 +101,34 @@ private:
         bool smallCaps = false;
     };
 
+    // The last text broken into lines, kept so that drawing its lines one by one (as callers
+    // do right after breaking) shows the lines already shaped instead of shaping each again.
+    // Only lines that look the same shaped alone are kept (see BreakTextLines).
+    struct TBrokenLine {
+        int32_t start = 0, end = 0;  // the caller's bytes
+        PangoLayoutLine* line = nullptr;
+    };
+    static constexpr size_t kMaxKeptLayoutBytes = 64 * 1024;
+    struct TBrokenText {
+        std::string text;
+        TGlimmetFont font = 0;
+        PangoLayout* layout = nullptr;  // nullptr: nothing kept
+        std::vector<TBrokenLine> lines;
+        size_t next = 0;  // the line drawn next, most likely
+    };
+
     const TFontRecord* Find(TGlimmetFont font) const;
+    // Keeps the left-to-right layout's lines that can stand for the same text laid out alone
+    // (takes the reference); forgets them when there are none.
+    void KeepBrokenLines(std::string_view text, TGlimmetFont font, PangoLayout* layout, std::span<const int32_t> ends);
+    void ForgetBrokenLines();
+    // The kept line whose text is exactly this text in this font; nullptr when none.
+    PangoLayoutLine* BrokenLine(std::string_view text, TGlimmetFont font);
+    // Shows the text at (x, y) as an unwrapped layout shows it (its top-left corner there):
+    // from the kept lines when it is one of them, else laid out now. With outlines true the
+    // glyph outlines are added to the context's path instead.
+    void ShowText(cairo_t* cr, std::string_view text, TGlimmetFont font, const TFontRecord& record, bool rightToLeft,
+                  double x, double y, bool outlines);
     // The font's metrics at the size from the face Pango draws the description with; false
     // when no face can be loaded.
     bool FaceMetrics(const PangoFontDescription* description, float size, TGlimmetFontMetrics& metrics);
@@ -119,6 +152,7 @@ private:
     std::string fontFolder_;
     std::map<TGlimmetMemoryFont, std::string> memoryFonts_;  // handle to file
     TGlimmetMemoryFont nextMemoryFont_ = 1;
+    TBrokenText broken_;
 };
 
 }  // namespace quenvail::html

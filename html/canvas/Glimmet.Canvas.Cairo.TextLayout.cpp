@@ -4,6 +4,7 @@
 #include <glib.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -17,6 +18,44 @@ namespace {
 constexpr double kSmallCapsScale = 0.8;
 
 bool Finite(float a, float b) { return std::isfinite(a) && std::isfinite(b); }
+
+// FreeType refuses faces of more than 65535 pixels per em, and cairo then marks the whole
+// face as failed, for every size, as long as the font map keeps it. Text whose em would
+// cover more device pixels than this is not drawn: it is larger than any screen anyway.
+constexpr double kMaxDeviceEm = 32767;
+// FreeType's rasteriser fails on glyphs stretched far more along one axis than the other
+// (seen from 16 times on), which puts the context in error: such text is filled as outlines
+// by cairo instead.
+constexpr double kMaxGlyphStretch = 8;
+
+void FillOutlines(cairo_t* cr) {
+    cairo_save(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+}  // namespace
+
+TCairoGlyphRoute CairoGlyphRoute(cairo_t* cr, float size) {
+    // The em's extent on the device: the font size times the larger and smaller singular
+    // values of the context's matrix with the surface's device scale.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double deviceX = 1, deviceY = 1;
+    cairo_surface_get_device_scale(cairo_get_group_target(cr), &deviceX, &deviceY);
+    const double xx = m.xx * deviceX, xy = m.xy * deviceX, yx = m.yx * deviceY, yy = m.yy * deviceY;
+    const double sum = xx * xx + xy * xy + yx * yx + yy * yy;
+    const double det = std::fabs(xx * yy - xy * yx);
+    const double spread = std::sqrt(std::max(0.0, sum * sum - 4 * det * det));
+    const double larger = std::sqrt((sum + spread) / 2);
+    const double smaller = larger > 0 ? det / larger : 0;
+    const double em = static_cast<double>(size) * larger;
+    if (!std::isfinite(em) || em > kMaxDeviceEm) return TCairoGlyphRoute::grNone;
+    return larger > kMaxGlyphStretch * smaller ? TCairoGlyphRoute::grOutlines : TCairoGlyphRoute::grGlyphs;
+}
+
+namespace {
 
 void SetColour(cairo_t* cr, const TGlimmetWebColor& colour) {
     cairo_set_source_rgba(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0);
@@ -131,19 +170,23 @@ void TCairoTextSystem::DrawText(cairo_t* cr, std::string_view text, TGlimmetFont
                                 float x, float y) {
     const TFontRecord* record = Find(font);
     if (record == nullptr || cr == nullptr || colour.alpha == 0 || text.empty() || !Finite(x, y)) return;
-    const TCairoLayoutText layoutText(text);
-    PangoLayout* layout = MakeLayout(layoutText, *record, false, true);
-    if (layout == nullptr) return;
+    const TCairoGlyphRoute route = CairoGlyphRoute(cr, record->metrics.fontSize);
+    if (route == TCairoGlyphRoute::grNone) return;
+    const bool outlines = route == TCairoGlyphRoute::grOutlines;
     SetColour(cr, colour);
-    if (record->smallCaps) {
-        // Small letters would lower the line's ascent: the lines keep the font's own.
-        ShowLinesUniform(cr, layout, x, y, record->metrics.ascent, record->metrics.lineHeight, false);
-    } else {
-        cairo_move_to(cr, x, y);
-        pango_cairo_show_layout(cr, layout);
-    }
     cairo_new_path(cr);
-    g_object_unref(layout);
+    if (!record->smallCaps) {
+        ShowText(cr, text, font, *record, false, x, y, outlines);
+    } else {
+        const TCairoLayoutText layoutText(text);
+        PangoLayout* layout = MakeLayout(layoutText, *record, false, true);
+        if (layout == nullptr) return;
+        // Small letters would lower the line's ascent: the lines keep the font's own.
+        ShowLinesUniform(cr, layout, x, y, record->metrics.ascent, record->metrics.lineHeight, outlines);
+        g_object_unref(layout);
+    }
+    if (outlines) FillOutlines(cr);
+    cairo_new_path(cr);
 }
 
 bool TCairoTextSystem::DrawTextSimple(cairo_t* cr, std::string_view text, TGlimmetFont font,
@@ -151,15 +194,15 @@ bool TCairoTextSystem::DrawTextSimple(cairo_t* cr, std::string_view text, TGlimm
     const TFontRecord* record = Find(font);
     if (record == nullptr || record->smallCaps) return false;
     if (cr == nullptr || colour.alpha == 0 || text.empty() || !Finite(x, y)) return true;
-    const TCairoLayoutText layoutText(text);
-    PangoLayout* layout = MakeLayout(layoutText, *record, rightToLeft, false);
-    if (layout == nullptr) return true;
+    const TCairoGlyphRoute route = CairoGlyphRoute(cr, record->metrics.fontSize);
+    if (route == TCairoGlyphRoute::grNone) return true;
+    const bool outlines = route == TCairoGlyphRoute::grOutlines;
     // An unwrapped layout is as wide as its text, so right-to-left text also starts at x.
     SetColour(cr, colour);
-    cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, layout);
     cairo_new_path(cr);
-    g_object_unref(layout);
+    ShowText(cr, text, font, *record, rightToLeft, x, y, outlines);
+    if (outlines) FillOutlines(cr);
+    cairo_new_path(cr);
     return true;
 }
 
@@ -170,12 +213,18 @@ void TCairoTextSystem::DrawTextBaseline(cairo_t* cr, std::string_view text, TGli
     if (record == nullptr || cr == nullptr || colour.alpha == 0 || text.empty() || !Finite(x, y) ||
         !Finite(metrics.ascent, metrics.lineHeight))
         return;
+    const TCairoGlyphRoute route = CairoGlyphRoute(cr, record->metrics.fontSize);
+    if (route == TCairoGlyphRoute::grNone) return;
+    const bool outlines = route == TCairoGlyphRoute::grOutlines;
     const TCairoLayoutText layoutText(text);
     PangoLayout* layout = MakeLayout(layoutText, *record, false, false);
     if (layout == nullptr) return;
     SetColour(cr, colour);
+    cairo_new_path(cr);
     // The layout's top at y - ascent puts the first baseline on y.
-    ShowLinesUniform(cr, layout, x, static_cast<double>(y) - metrics.ascent, metrics.ascent, metrics.lineHeight, false);
+    ShowLinesUniform(cr, layout, x, static_cast<double>(y) - metrics.ascent, metrics.ascent, metrics.lineHeight,
+                     outlines);
+    if (outlines) FillOutlines(cr);
     cairo_new_path(cr);
     g_object_unref(layout);
 }
@@ -184,7 +233,8 @@ void TCairoTextSystem::StrokeText(cairo_t* cr, std::string_view text, TGlimmetFo
                                   const TGlimmetWebColor& colour, float strokeWidth, float x, float y) {
     const TFontRecord* record = Find(font);
     if (record == nullptr || cr == nullptr || colour.alpha == 0 || text.empty() || !Finite(x, y) ||
-        !(strokeWidth > 0) || !std::isfinite(strokeWidth))
+        !(strokeWidth > 0) || !std::isfinite(strokeWidth) ||
+        CairoGlyphRoute(cr, record->metrics.fontSize) == TCairoGlyphRoute::grNone)
         return;
     const TCairoLayoutText layoutText(text);
     PangoLayout* layout = MakeLayout(layoutText, *record, false, false);
@@ -241,7 +291,13 @@ bool TCairoTextSystem::BreakTextLines(std::string_view text, TGlimmetFont font, 
     for (int32_t& each : ends) each = layoutText.OriginalOffset(each);
     if (ends.empty()) ends.push_back(0);
     ends.back() = static_cast<int32_t>(text.size());
-    g_object_unref(layout);
+    // The lines are kept for drawing when they are the caller's bytes as they are, and the
+    // text is not so long that keeping its layout would hold much memory.
+    if (!rightToLeft && laidOut.data() == text.data() && laidOut.size() == text.size() &&
+        text.size() <= kMaxKeptLayoutBytes)
+        KeepBrokenLines(text, font, layout, ends);
+    else
+        g_object_unref(layout);
     return true;
 }
 

@@ -6,13 +6,16 @@
 // caller's bytes begins (never inside one), and the last is the text's length; a paint
 // leaves the caller's context without an error.
 //
-// Input: a seven-byte header, then the text (at most kMaxTextBytes of it).
+// Input: an eight-byte header, then the text (at most kMaxTextBytes of it).
 //   0  font index (low bits), right to left (bit 7)
 //   1  width kind: below 240 a width from bytes 2..3 in sixteenths of a pixel; else one of
 //      the special widths (NaN, infinities, 0, negative, tiny, huge)
 //   4  stroke width in eighths of a pixel (0 strokes nothing)
 //   5  where the text is drawn: the low nibble moves it right, the high one down
 //   6  the drawing scale (low two bits): 1, 1.25, 1.5 or 2
+//   7  the matrix the text is drawn under: the low nibble picks a scale (ordinary, huge,
+//      tiny, negative, 0, not a number), bits 4..5 how it applies (both axes, x only, y
+//      only, rotated and skewed), bit 6 a far translation
 
 #include <cairo.h>
 
@@ -40,7 +43,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-constexpr size_t kHeaderBytes = 7;
+constexpr size_t kHeaderBytes = 8;
 // Long enough for many lines and every kind of run, short enough that each input is quick.
 constexpr size_t kMaxTextBytes = 4096;
 constexpr int kSurfaceSide = 96;
@@ -92,6 +95,23 @@ constexpr std::array<float, 16> kSpecialWidths{
     -std::numeric_limits<float>::max(),
     65536.0f,
 };
+
+constexpr std::array<float, 16> kMatrixScales{
+    1.0f, 0.5f, 2.0f, 3.7f, 16.0f, 40.0f, 100.0f, 2048.0f, 5000.0f, 65536.0f, 1e6f, 1e-6f, -40.0f, 0.0f,
+    std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+};
+
+// Sets the matrix the header's byte asks for.
+void SetFuzzMatrix(TGlimmetCairoCanvas& canvas, uint8_t kind) {
+    const float s = kMatrixScales[kind & 0x0F];
+    const float e = (kind & 0x40) != 0 ? -3e7f : 0.0f, f = (kind & 0x40) != 0 ? 1e7f : 0.0f;
+    switch ((kind >> 4) & 3) {
+        case 0: canvas.SetMatrix(s, 0, 0, s, e, f); break;
+        case 1: canvas.SetMatrix(s, 0, 0, 1, e, f); break;
+        case 2: canvas.SetMatrix(1, 0, 0, s, e, f); break;
+        default: canvas.SetMatrix(0.8f * s, 0.6f * s, -0.6f + 0.3f * s, 0.8f, e, f); break;
+    }
+}
 
 // The canvas, its fonts and the surface it draws on, made once: making fonts is slow, and
 // the same fonts must serve every input as they serve every text of a page.
@@ -187,12 +207,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Drawing answers nothing: the sanitizers and the context's state are the checks.
     canvas.SetScale(kScales[data[6] & 3]);
     canvas.BeginPaint(fixture.cr);
+    SetFuzzMatrix(canvas, data[7]);
     const TGlimmetWebColor colour{0x20, 0x40, 0x80, 0xFF};
     canvas.DrawText(text, font, colour, x, y, width, 100);
     canvas.StrokeText(text, font, metrics, colour, strokeWidth, x, y + metrics.ascent);
     canvas.DrawTextSimple(text, font, colour, rightToLeft, x, y);
     canvas.DrawTextBaseline(text, font, metrics, colour, x, y + metrics.ascent);
     canvas.EndPaint();
-    Require(cairo_status(fixture.cr) == CAIRO_STATUS_SUCCESS);
+    const cairo_status_t status = cairo_status(fixture.cr);
+    if (status != CAIRO_STATUS_SUCCESS) std::fprintf(stderr, "context: %s\n", cairo_status_to_string(status));
+    Require(status == CAIRO_STATUS_SUCCESS);
     return 0;
 }

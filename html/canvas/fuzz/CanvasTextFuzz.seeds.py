@@ -1,5 +1,5 @@
-# Writes the starting corpus of the canvas text fuzz target: each seed is the seven-byte header
-# (font, width, stroke width, position, scale; see CanvasTextFuzz.cpp) and a text: a paragraph that
+# Writes the starting corpus of the canvas text fuzz target: each seed is the eight-byte header
+# (font, width, stroke width, position, scale, matrix; see CanvasTextFuzz.cpp) and a text: a paragraph that
 # wraps, mixed scripts, right-to-left runs, marks and joiners, line and paragraph
 # separators, ill-formed bytes and NUL, letters whose upper case is longer, and a long word.
 import os
@@ -7,12 +7,12 @@ import struct
 import sys
 
 
-def header(font, width_px=None, special=None, rtl=False, stroke=8, position=0x21, scale=0):
+def header(font, width_px=None, special=None, rtl=False, stroke=8, position=0x21, scale=0, matrix=0):
     if special is not None:
         kind, raw = 240 + special, 0
     else:
         kind, raw = 0, min(int(width_px * 16), 0xFFFF)
-    return bytes([(font & 0x7F) | (0x80 if rtl else 0), kind]) + struct.pack('<H', raw) + bytes([stroke, position, scale])
+    return bytes([(font & 0x7F) | (0x80 if rtl else 0), kind]) + struct.pack('<H', raw) + bytes([stroke, position, scale, matrix])
 
 
 PARAGRAPH = ('The quick brown fox jumps over the lazy dog; a router at 192.168.1.1 answers '
@@ -47,6 +47,14 @@ SEEDS = [
     header(0, special=13) + BREAKS,
     header(0, 10) + b'',
     header(0, 10) + b'   ',
+    header(0, 120, matrix=0x08) + PARAGRAPH,
+    header(6, 64, rtl=True, matrix=0x35) + RTL,
+    header(2, 1000, scale=3, matrix=0x17) + MIXED,
+    header(3, 90, matrix=0x29) + CASES,
+    header(0, 50, matrix=0x4A) + MARKS,
+    header(1, 30, matrix=0x0E) + BREAKS,
+    header(0, 0.25, rtl=True, scale=2, matrix=0x16) + RTL + MARKS,
+    header(6, 100, scale=2, matrix=0x25) + RTL + MARKS,
 ]
 
 os.makedirs(sys.argv[1], exist_ok=True)

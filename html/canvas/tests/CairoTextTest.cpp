@@ -136,6 +136,78 @@ TEST_F(CairoText, SizesOutOfRangeGiveUsableFonts) {
     }
 }
 
+// FreeType refuses faces of more than 65535 pixels per em, and cairo then keeps the face in
+// error for every size: text far beyond that under a matrix or a device scale draws
+// nothing, and the same face still draws at an ordinary size on the next context. Glyphs
+// stretched far along one axis are drawn without putting the context in error.
+TEST_F(CairoText, TextTooLargeForTheDeviceLeavesTheFaceUsable) {
+    struct Case {
+        const char* what;
+        float size;
+        float scaleX, scaleY;
+        double deviceScale;
+        bool inks;
+    };
+    const Case cases[] = {
+        {"2000 px under a matrix of 40", 2000, 40, 40, 1, false},
+        {"16 px under a matrix of 5000", 16, 5000, 5000, 1, false},
+        {"2000 px under a matrix of 20 at device scale 2", 2000, 20, 20, 2, false},
+        {"16 px stretched 24 times along x", 16, 144, 6, 1, true},
+        {"16 px stretched 16 times along x", 16, 128, 8, 1, true},
+        {"48 px stretched 24 times along x at device scale 2", 48, 24, 1, 2, true},
+        {"48 px stretched 16 times along y", 48, 3, 48, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TGlimmetCairoCanvas canvas;  // a face put in error would stay so for this canvas
+        TGlimmetFontDescription description;
+        description.family = "DejaVu Sans";
+        TGlimmetFontMetrics metrics;
+        description.size = 16;
+        const TGlimmetFont small = canvas.CreateFont(description, metrics);
+        description.size = c.size;
+        const TGlimmetFont large = canvas.CreateFont(description, metrics);
+        ASSERT_NE(small, 0u);
+        ASSERT_NE(large, 0u);
+
+        const auto paint = [&](double deviceScale, const std::function<void()>& draw) {
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 32);
+            cairo_surface_set_device_scale(surface, deviceScale, deviceScale);
+            cairo_t* cr = cairo_create(surface);
+            canvas.SetSize(64, 32);
+            canvas.BeginPaint(cr);
+            draw();
+            canvas.EndPaint();
+            const cairo_status_t status = cairo_status(cr);
+            cairo_destroy(cr);
+            cairo_surface_flush(surface);
+            int ink = 0;
+            const uint8_t* data = cairo_image_surface_get_data(surface);
+            const int stride = cairo_image_surface_get_stride(surface);
+            const int rows = cairo_image_surface_get_height(surface);
+            for (int i = 0; i < stride * rows; i += 4) ink += data[i + 3] != 0;
+            cairo_surface_destroy(surface);
+            EXPECT_EQ(status, CAIRO_STATUS_SUCCESS) << cairo_status_to_string(status);
+            return ink;
+        };
+        const int stretchedInk = paint(c.deviceScale, [&] {
+            canvas.SetMatrix(c.scaleX, 0, 0, c.scaleY, 0, 0);
+            const TGlimmetFont font = c.size > 16 ? large : small;
+            const std::string text = "Ab \xD7\x9C a\xE0\xA4\x95W";
+            canvas.DrawText(text, font, kBlack, 0, 0, 100, 100);
+            canvas.DrawTextSimple(text, font, kBlack, false, 0, 0);
+            canvas.DrawTextSimple(text, font, kBlack, true, 0, 0);
+            canvas.DrawTextBaseline(text, font, metrics, kBlack, 0, 0);
+            canvas.StrokeText(text, font, metrics, kBlack, 2, 0, 0);
+        });
+        if (c.inks) {
+            EXPECT_GT(stretchedInk, 100);
+        }
+        EXPECT_GT(paint(1, [&] { canvas.DrawText("Ab", small, kBlack, 2, 2, 100, 100); }), 20);
+        EXPECT_GT(paint(1, [&] { canvas.StrokeText("Ab", small, metrics, kBlack, 1, 2, 20); }), 20);
+    }
+}
+
 TEST_F(CairoText, KerningFreeWidthsAreTheSumOfTheAdvances) {
     struct Case {
         std::string family;
@@ -597,6 +669,64 @@ TEST_F(CairoTextPixels, BaselineTextSitsOnTheBaselineAndBoxTextHangsFromTheTop) 
         const auto onBaseline =
             Paint(40, 60, [&] { canvas_.DrawTextBaseline("H", font, metrics, kBlack, 4, top + metrics.ascent); });
         for (size_t i = 0; i < boxed.size(); ++i) ASSERT_NEAR(boxed[i], onBaseline[i], 1) << "top " << top << " at " << i;
+    }
+}
+
+// Lines drawn right after breaking their text may be shown from the broken layout; they must
+// land on exactly the pixels of the same lines drawn by a canvas that never broke the text.
+TEST_F(CairoTextPixels, LinesDrawnAfterBreakingAreTheLinesDrawnAlone) {
+    const std::string paragraph =
+        "The scan found 27 devices on 192.168.1.0/24: a printer, (two) phones and \"TV-7\".\n"
+        "K\xC3\xBC" "chen-Drucker \xE5\xAE\xA2\xE5\xBB\xB3\xE7\x9A\x84 (\xE9\x9B\xBB\xE8\xA6\x96) "
+        "\xD7\x9E\xD7\x93\xD7\xA4\xD7\xA1\xD7\xAA abc, tab\there "
+        "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D, \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D! "
+        "\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A \xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7 "
+        "supercalifragilisticexpialidocious-and-then-some\r\nend   ";
+    for (const float scale : {1.0f, 1.5f}) {
+        for (const float width : {40.0f, 150.0f, 310.0f}) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << ", width " << width);
+            TGlimmetCairoCanvas alone;
+            TGlimmetFontDescription description;
+            description.family = "DejaVu Sans";
+            description.size = 13;
+            TGlimmetFontMetrics metrics;
+            const TGlimmetFont aloneFont = alone.CreateFont(description, metrics);
+            const TGlimmetFont font = Font("DejaVu Sans", 13);
+            TGlimmetTextEnds ends;
+            ASSERT_TRUE(canvas_.BreakTextLines(paragraph, font, false, ends, width));
+            ASSERT_GT(ends.size(), 3u);
+
+            const auto drawLines = [&](TGlimmetCairoCanvas& canvas, TGlimmetFont lineFont) {
+                cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 480, 400);
+                cairo_t* cr = cairo_create(surface);
+                canvas.SetSize(480, 400);
+                canvas.SetScale(scale);
+                canvas.BeginPaint(cr);
+                size_t start = 0;
+                float y = 1.3f;
+                for (const int32_t end : ends) {
+                    const std::string line = paragraph.substr(start, static_cast<size_t>(end) - start);
+                    canvas.DrawText(line, lineFont, kBlack, 2.4f, y, width, metrics.lineHeight);
+                    canvas.DrawTextSimple(line, lineFont, kBlack, false, 160.2f, y);
+                    start = static_cast<size_t>(end);
+                    y += metrics.lineHeight;
+                }
+                canvas.EndPaint();
+                cairo_destroy(cr);
+                cairo_surface_flush(surface);
+                const uint8_t* data = cairo_image_surface_get_data(surface);
+                std::vector<uint8_t> pixels(data, data + cairo_image_surface_get_stride(surface) * 400);
+                cairo_surface_destroy(surface);
+                return pixels;
+            };
+            const std::vector<uint8_t> broken = drawLines(canvas_, font);
+            const std::vector<uint8_t> reference = drawLines(alone, aloneFont);
+            EXPECT_GT(std::count_if(reference.begin(), reference.end(), [](uint8_t v) { return v != 0; }), 1000);
+            ASSERT_EQ(broken.size(), reference.size());
+            size_t differing = 0;
+            for (size_t i = 0; i < broken.size(); ++i) differing += broken[i] != reference[i];
+            EXPECT_EQ(differing, 0u);
+        }
     }
 }
 
