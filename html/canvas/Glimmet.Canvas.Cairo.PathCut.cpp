@@ -2,6 +2,7 @@
 // the outline of a figure cut into the parts that lie in it.
 
 #include "html/canvas/Glimmet.Canvas.Cairo.PathCut.h"
+#include "html/canvas/Glimmet.Canvas.Cairo.Geometry.h"
 
 #include <algorithm>
 #include <array>
@@ -63,28 +64,9 @@ void Split(const TCubic& c, TCubic& first, TCubic& second) {
 // Halvings of one curve at most: a curve 2^40 times the tolerance long is flat by then.
 constexpr int kMaxCurveDepth = 40;
 
-// Liang-Barsky: the part t0..t1 of the segment inside the box; false when none is.
+// The part t0..t1 of the segment inside the box; false when none is.
 bool CutSegment(const TPathBox& box, TPathPoint a, TPathPoint b, double& t0, double& t1) {
-    t0 = 0;
-    t1 = 1;
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x - box.left, box.right - a.x, a.y - box.top, box.bottom - a.y};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0) return false;
-            continue;
-        }
-        const double r = q[i] / p[i];
-        if (p[i] < 0) {
-            if (r > t1) return false;
-            t0 = std::max(t0, r);
-        } else {
-            if (r < t0) return false;
-            t1 = std::min(t1, r);
-        }
-    }
-    return t0 <= t1;
+    return cairogeometry::ClipSegment({box.left, box.top, box.right, box.bottom}, a.x, a.y, b.x, b.y, t0, t1);
 }
 
 }  // namespace
