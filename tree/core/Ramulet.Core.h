@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tree/core/Ramulet.Core.Checks.h"
@@ -24,6 +25,8 @@
 #include "tree/core/Ramulet.TreeHost.h"
 
 namespace quenvail::tree {
+
+struct TRTNodeWalk;
 
 // The node record; the internal data area and the user data follow it in the same block.
 struct TRamulNode {
@@ -344,6 +347,99 @@ public:
     // count; without one, the arguments (never hot).
     virtual int32_t GetCheckImageIndex(PRamulNode node, TCheckType type, TCheckState state, bool enabled);
 
+
+    // ==== Navigation, walks, sorting and filtering ===========================================
+    // Order operations come in two kinds: the plain ones initialise every node they return and
+    // make the children they need; the NoInit ones only follow existing links and raise no
+    // event. childrenAbove asks for the order in which a node follows its descendants; it
+    // applies only while toChildrenAbove is set. A nil start means the root.
+public:
+    PRamulNode FirstNode(bool childrenAbove = false);
+    PRamulNode FirstNodeNoInit(bool childrenAbove = false) const;
+    PRamulNode NextNode(PRamulNode node, bool childrenAbove = false);
+    PRamulNode NextNodeNoInit(PRamulNode node, bool childrenAbove = false) const;
+    PRamulNode PreviousNode(PRamulNode node, bool childrenAbove = false);
+    PRamulNode PreviousNodeNoInit(PRamulNode node, bool childrenAbove = false) const;
+    PRamulNode LastNode(PRamulNode node = nullptr, bool childrenAbove = false);
+    PRamulNode LastNodeNoInit(PRamulNode node = nullptr, bool childrenAbove = false) const;
+    PRamulNode FirstChildNode(PRamulNode node);
+    PRamulNode LastChildNode(PRamulNode node);
+    PRamulNode LastChildNodeNoInit(PRamulNode node) const;
+    PRamulNode NextSiblingNode(PRamulNode node);
+    PRamulNode PreviousSiblingNode(PRamulNode node);
+
+    PRamulNode FirstVisibleNode(PRamulNode node = nullptr, bool childrenAbove = false, bool includeFiltered = false);
+    PRamulNode FirstVisibleNodeNoInit(PRamulNode node = nullptr, bool childrenAbove = false,
+                                      bool includeFiltered = false) const;
+    PRamulNode NextVisibleNode(PRamulNode node, bool childrenAbove = false);
+    PRamulNode NextVisibleNodeNoInit(PRamulNode node, bool childrenAbove = false) const;
+    PRamulNode PreviousVisibleNode(PRamulNode node, bool childrenAbove = false);
+    PRamulNode PreviousVisibleNodeNoInit(PRamulNode node, bool childrenAbove = false) const;
+    PRamulNode LastVisibleNode(PRamulNode node = nullptr, bool childrenAbove = false, bool includeFiltered = false);
+    PRamulNode LastVisibleNodeNoInit(PRamulNode node = nullptr, bool childrenAbove = false,
+                                     bool includeFiltered = false) const;
+    PRamulNode FirstVisibleChildNode(PRamulNode node, bool includeFiltered = false);
+    PRamulNode FirstVisibleChildNodeNoInit(PRamulNode node, bool includeFiltered = false) const;
+    PRamulNode NextVisibleSiblingNode(PRamulNode node, bool includeFiltered = false);
+    PRamulNode NextVisibleSiblingNodeNoInit(PRamulNode node, bool includeFiltered = false) const;
+    PRamulNode PreviousVisibleSiblingNode(PRamulNode node, bool includeFiltered = false);
+    PRamulNode PreviousVisibleSiblingNodeNoInit(PRamulNode node, bool includeFiltered = false) const;
+
+    PRamulNode FirstLeafNode();
+    PRamulNode NextLeafNode(PRamulNode node);
+    PRamulNode FirstLevelNode(uint32_t level);
+    PRamulNode NextLevelNode(PRamulNode node, uint32_t level);
+    PRamulNode FirstInitializedNode(bool childrenAbove = false) const;
+    PRamulNode NextInitializedNode(PRamulNode node, bool childrenAbove = false) const;
+    PRamulNode FirstCheckedNode(TCheckState state, bool childrenAbove = false);
+    PRamulNode NextCheckedNode(PRamulNode node, TCheckState state, bool childrenAbove = false);
+    PRamulNode FirstSelectedNode(bool childrenAbove = false);
+    PRamulNode NextSelectedNode(PRamulNode node, bool childrenAbove = false);
+
+    uint32_t NodeLevel(PRamulNode node) const;
+    bool Expanded(PRamulNode node) const;
+    bool Selected(PRamulNode node) const;
+    bool IsVisible(PRamulNode node);
+    bool IsVisibleAndShown(PRamulNode node) const;
+    PRamulNode VisibleParent(PRamulNode node, bool includeFiltered = false) const;
+    bool HasAsParent(PRamulNode node, PRamulNode potentialParent) const;
+    int32_t CompareNodePositions(PRamulNode node1, PRamulNode node2, bool childrenAbove = false) const;
+    // The row number of a top-level node among the visible top-level nodes; 0 otherwise.
+    uint32_t TopLevelVisibleIndex(PRamulNode node);
+    bool IsFirstVisibleChild(PRamulNode parent, PRamulNode node) const;
+    bool IsLastVisibleChild(PRamulNode parent, PRamulNode node) const;
+    bool HasVisibleNextSibling(PRamulNode node) const;
+    bool HasVisiblePreviousSibling(PRamulNode node) const;
+
+    // Walk records for range-for loops.
+    TRTNodeWalk WalkAllNodes(bool childrenAbove = false);
+    TRTNodeWalk WalkSelectedNodes(bool childrenAbove = false);
+    TRTNodeWalk WalkVisibleNodes(PRamulNode start = nullptr, bool childrenAbove = false, bool includeFiltered = false);
+
+    // Sets or clears the filtered state of one node.
+    void SetNodeFiltered(PRamulNode node, bool value);
+
+private:
+    bool ChildrenAboveOrder(bool childrenAbove) const;
+    // Visible and not filtered out.
+    bool IsShown(PRamulNode node) const;
+    // The order steps shared by both kinds; init selects the initialising kind.
+    PRamulNode StepFirst(bool above, bool init);
+    PRamulNode StepNext(PRamulNode node, bool above, bool init);
+    PRamulNode StepPrevious(PRamulNode node, bool above, bool init);
+    PRamulNode StepLast(PRamulNode node, bool above, bool init);
+    PRamulNode StepFirstVisible(PRamulNode node, bool above, bool includeFiltered, bool init);
+    PRamulNode StepNextVisible(PRamulNode node, bool above, bool init);
+    PRamulNode StepPreviousVisible(PRamulNode node, bool above, bool init);
+    PRamulNode StepLastVisible(PRamulNode node, bool above, bool includeFiltered, bool init);
+    PRamulNode StepVisibleSibling(PRamulNode node, bool forward, bool includeFiltered, bool init);
+    // The deepest first shown-way descendant in the order where children come first.
+    PRamulNode DeepestFirstVisible(PRamulNode node, bool init);
+    void SortLevelsBelow(TColumnIndex column, TSortDirection direction, bool doInit);
+
+    std::unordered_map<PRamulNode, uint32_t> topLevelIndex_;
+    // ==== End of navigation, walks, sorting and filtering ====================================
+
 protected:
     friend class TCustomRamulTreeOptions;
     // What a changed option set means for the tree; called after the new value is stored.
@@ -432,3 +528,5 @@ void TBaseRamulTree::InUpdateLifted(F change) {
 }
 
 }  // namespace quenvail::tree
+
+#include "tree/core/Ramulet.Core.Walks.h"
