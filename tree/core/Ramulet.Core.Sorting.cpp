@@ -108,6 +108,12 @@ void TBaseRamulTree::SortAll(TColumnIndex column, TSortDirection direction, bool
     const auto leave = [this] {
         if (updateCount_ > 0) --updateCount_;
         if (updateCount_ == 0) {
+            // Nodes initialised on the way may have hidden a parent's children; without an
+            // update bracket around the sort nobody else brings the flags up to date.
+            if (HasTreeState(TRamulTreeState::tsUpdateHiddenChildrenNeeded)) {
+                UpdateAllHiddenChildrenFlags();
+                SetTreeStatesDirect({}, TRamulTreeState::tsUpdateHiddenChildrenNeeded);
+            }
             ValidateCache();
             if (host_.HasWindow()) host_.InvalidateAll();
         }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -39,7 +40,7 @@ public:
     void Apply(uint8_t op, uint8_t arg, uint8_t pickByte) {
         TBaseRamulTree& t = *tree_;
         PRamulNode node = Pick(pickByte);
-        switch (op % 21) {
+        switch (op % 24) {
             case 0:
             case 1: Add(node, (arg & 1) ? nextId_++ : 0); break;
             case 2:
@@ -106,6 +107,9 @@ public:
                 else t.AddToSelection(node);
                 break;
             case 20: host_.hasWindow = !host_.hasWindow; break;
+            case 21:
+            case 22:
+            case 23: ApplyOrderOp(op % 24, arg, node); break;
         }
     }
 
@@ -160,6 +164,11 @@ public:
             if (n->TotalHeight != height) return "TotalHeight wrong";
             if (settled && n->TotalCount != count) return "TotalCount wrong";
         }
+        uint32_t walkedAll = 0, walkedShown = 0;
+        for (PRamulNode n = t.FirstNodeNoInit(); n; n = t.NextNodeNoInit(n)) ++walkedAll;
+        for (PRamulNode n = t.FirstVisibleNodeNoInit(); n; n = t.NextVisibleNodeNoInit(n)) ++walkedShown;
+        if (walkedAll != order.size() - 1) return "the NoInit walk missed nodes";
+        if (walkedShown != shown) return "the visible walk differs from the shown nodes";
         if (t.VisibleCount() != shown) return "VisibleCount " + std::to_string(t.VisibleCount()) + " != " + std::to_string(shown);
         if (t.SelectedCount() != selected) return "selection list differs from the selected nodes";
         if (settled && t.TotalCount() != order.size() - 1) return "tree count wrong";
@@ -184,6 +193,26 @@ public:
     TBaseRamulTree& Tree() { return *tree_; }
 
 private:
+    // Filtering and sorting; a comparison may throw part way (arg's high bits pick when).
+    void ApplyOrderOp(uint8_t op, uint8_t arg, PRamulNode node) {
+        TBaseRamulTree& t = *tree_;
+        if (op == 21) {
+            if (node) t.SetNodeFiltered(node, arg & 1);
+            return;
+        }
+        comparisons_ = 0;
+        throwAt_ = (arg & 8) ? 1 + (arg >> 4) : 0;
+        const TColumnIndex column = static_cast<TColumnIndex>(arg % 3) - 2;  // -2, -1 or 0
+        const TSortDirection direction = (arg & 2) ? TSortDirection::sdDescending : TSortDirection::sdAscending;
+        try {
+            if (op == 22) t.SortChildren(node, column, direction, arg & 4);
+            else t.SortAll(column, direction, arg & 4);
+        } catch (const std::runtime_error&) {
+            if (throwAt_ == 0) Fail("a sort failed without a throwing comparison");
+        }
+        if (t.OperationCount() != 0) Fail("the operation bracket stayed open");
+    }
+
     void Wire() {
         TBaseRamulTree& t = *tree_;
         t.OnFreeNode = [this](TBaseRamulTree* sender, PRamulNode node) {
@@ -212,6 +241,12 @@ private:
                     live_.insert(id);
                 }
             }
+        };
+        t.OnCompareNodes = [this](TBaseRamulTree*, PRamulNode a, PRamulNode b, TColumnIndex, int32_t& result) {
+            if (throwAt_ != 0 && ++comparisons_ == throwAt_) throw std::runtime_error("comparison failed");
+            // Few distinct keys, so equal ones are common.
+            result = static_cast<int32_t>((reinterpret_cast<uintptr_t>(a) >> 6) % 3) -
+                     static_cast<int32_t>((reinterpret_cast<uintptr_t>(b) >> 6) % 3);
         };
         t.OnInitChildren = [this](TBaseRamulTree*, PRamulNode, uint32_t& count) {
             count = Room() ? (counter_++ % 4) : 0;
@@ -277,6 +312,8 @@ private:
     uint64_t nextId_ = 1;
     uint32_t counter_ = 0;
     uint8_t initMode_ = 0;
+    uint32_t comparisons_ = 0;
+    uint32_t throwAt_ = 0;
     uint32_t depth_ = 0;
     bool gapsPossible_ = false;
     std::string failure_;
