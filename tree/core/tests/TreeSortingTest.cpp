@@ -217,6 +217,22 @@ TEST(TreeSorting, OperationBracketAndLevels) {
     EXPECT_EQ(Origins(tree, only), (std::vector<int32_t>{2, 1, 0}));
 }
 
+TEST(TreeSorting, WithoutAComparisonTheOrderStaysAndIndicesCloseUp) {
+    FakeTreeHost host;
+    TBaseRamulTree tree(host);
+    std::vector<PRamulNode> nodes;
+    for (int i = 0; i < 4; ++i) nodes.push_back(tree.AddChildNode(nullptr));
+    tree.DeleteNode(nodes[1], false);  // leaves a gap in the numbering
+    nodes.erase(nodes.begin() + 1);
+    for (TSortDirection direction : {TSortDirection::sdAscending, TSortDirection::sdDescending}) {
+        tree.SortChildren(nullptr, NoColumn, direction, false);
+        std::vector<PRamulNode> order;
+        for (PRamulNode n = tree.RootNode()->FirstChild; n; n = n->NextSibling) order.push_back(n);
+        EXPECT_EQ(order, nodes);
+        ExpectWellLinked(tree.RootNode(), 3);
+    }
+}
+
 TEST(TreeSorting, AutoSortPlacesAdditionsAndWaitsForTheUpdateToEnd) {
     FakeTreeHost host;
     AutoSortedTree tree(host);
