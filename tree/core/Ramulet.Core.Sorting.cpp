@@ -73,8 +73,14 @@ void TBaseRamulTree::SortChildren(PRamulNode node, TColumnIndex column, TSortDir
     if (!node) node = root_;
     if (!node->States.Contains(vsHasChildren)) return;
     if (doInit) InitChildNodes(node, false);
-    if (node->ChildCount < 2) return;
+    if (node->ChildCount >= 2) SortChildList(node, column, direction);
+    if (updateCount_ == 0) {
+        ValidateCache();
+        if (host_.HasWindow()) host_.InvalidateAll();
+    }
+}
 
+void TBaseRamulTree::SortChildList(PRamulNode node, TColumnIndex column, TSortDirection direction) {
     const bool ascending = direction == TSortDirection::sdAscending;
     auto takeRightFirst = [&](PRamulNode left, PRamulNode right) {
         // A cancelled sort keeps the order of what is left.
@@ -95,10 +101,6 @@ void TBaseRamulTree::SortChildren(PRamulNode node, TColumnIndex column, TSortDir
     LinkChildrenFromNextChain(node, sorted);
     EndOperation(TRTOperationKind::okSortNode);
     InvalidateCache();
-    if (updateCount_ == 0) {
-        ValidateCache();
-        if (host_.HasWindow()) host_.InvalidateAll();
-    }
 }
 
 void TBaseRamulTree::SortAll(TColumnIndex column, TSortDirection direction, bool doInit) {

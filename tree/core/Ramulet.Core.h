@@ -436,6 +436,8 @@ private:
     // The deepest first shown-way descendant in the order where children come first.
     PRamulNode DeepestFirstVisible(PRamulNode node, bool init);
     void SortLevelsBelow(TColumnIndex column, TSortDirection direction, bool doInit);
+    // The merge sort of a list of two or more children, inside its operation bracket.
+    void SortChildList(PRamulNode node, TColumnIndex column, TSortDirection direction);
 
     std::unordered_map<PRamulNode, uint32_t> topLevelIndex_;
     // ==== End of navigation, walks, sorting and filtering ====================================
