@@ -34,6 +34,12 @@ public:
     bool TimerRunning(uint32_t timerId) const { return timers_.count(timerId) != 0; }
 
     uint64_t Now() const override { return now_; }
+    // Waiting moves the clock (firing timers on the way), so a wait is instant.
+    void WaitUntil(uint64_t deadline) override {
+        ++waitCount;
+        if (deadline > now_) Advance(deadline - now_);
+    }
+    bool IsTerminating() const override { return terminating; }
     bool IsMainThread() const override { return true; }
 
     // Moves the clock forward, firing every timer that falls due (a repeating timer again
@@ -64,6 +70,8 @@ public:
     bool focused = false;
     TTreeSize clientSize{200, 100};
     int pixelsPerInch = 96;
+    bool terminating = false;
+    int waitCount = 0;
 
     std::vector<TTreeRect> invalidatedRects;
     int invalidateAllCount = 0;
