@@ -40,7 +40,7 @@ public:
         if (deadline > now_) Advance(deadline - now_);
     }
     bool IsTerminating() const override { return terminating; }
-    bool IsMainThread() const override { return true; }
+    bool IsMainThread() const override { return mainThread; }
 
     // Moves the clock forward, firing every timer that falls due (a repeating timer again
     // each interval) at its own time.
@@ -71,6 +71,7 @@ public:
     TTreeSize clientSize{200, 100};
     int pixelsPerInch = 96;
     bool terminating = false;
+    bool mainThread = true;
     int waitCount = 0;
 
     std::vector<TTreeRect> invalidatedRects;
