@@ -52,6 +52,15 @@ bool TogglingLeft(TBaseRamulTree& tree, PRamulNode node) {
 class ExpandingTest : public ::testing::Test {
 protected:
     ExpandingTest() { tree.SetDefaultNodeHeight(24); }
+    // The handlers hold the test's locals; the tree's destruction must not reach them.
+    ~ExpandingTest() override {
+        tree.OnInitNode = nullptr;
+        tree.OnInitChildren = nullptr;
+        tree.OnFreeNode = nullptr;
+        tree.OnExpanding = tree.OnCollapsing = nullptr;
+        tree.OnExpanded = tree.OnCollapsed = nullptr;
+        tree.OnMeasureItem = nullptr;
+    }
 
     // A node with three 24-pixel children, expanded, beside a second top-level node.
     PRamulNode AddExpandedWithThreeChildren(PRamulNode parent) {
@@ -220,6 +229,26 @@ TEST_F(ExpandingTest, TogglingStatesGoOnEveryWayOut) {
         EXPECT_THROW(tree.ToggleNode(node), std::runtime_error);
         EXPECT_FALSE(TogglingLeft(tree, node));
     }
+}
+
+TEST_F(ExpandingTest, ANodeBeingDeletedIgnoresToggles) {
+    PRamulNode top = tree.AddChildNode(nullptr);
+    PRamulNode open = AddExpandedWithThreeChildren(top);
+    tree.AddChildNode(top);
+    tree.InitChildNodes(top, false);
+    int changes = 0;
+    tree.OnCollapsing = [&](TBaseRamulTree*, PRamulNode, bool&) { ++changes; };
+    tree.OnExpanding = [&](TBaseRamulTree*, PRamulNode, bool&) { ++changes; };
+    std::vector<PRamulNode> freed;
+    tree.OnFreeNode = [&](TBaseRamulTree* sender, PRamulNode node) {
+        freed.push_back(node);
+        sender->ToggleNode(node);
+    };
+    tree.DeleteChildren(top);
+    EXPECT_EQ(freed.size(), 2u);
+    EXPECT_EQ(freed.back(), open);  // the last child goes first
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(tree.HasTreeState(tsToggling));
 }
 
 TEST_F(ExpandingTest, FullExpandMaterialisesEverySubtreeAndFullCollapseGoesDeepestLastShownFirst) {
