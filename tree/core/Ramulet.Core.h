@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -140,8 +141,50 @@ public:
     // A design value at 96 pixels per inch scaled to the host's (to the nearest).
     int32_t ScaledToHost(int32_t value) const { return ScaleDesignValue(value, host_.PixelsPerInch()); }
 
-    // ---- Expanding ---------------------------------------------------------------------
+    // ---- Expanding, collapsing and node heights (Ramulet.Core.Expanding.cpp, .Heights.cpp,
+    // .Animation.cpp) -----------------------------------------------------------------------
+    // Expands a collapsed node or collapses an expanded one; a node whose toggle is running
+    // or that is being deleted ignores it.
     virtual void ToggleNode(PRamulNode node);
+    // The whole subtree (nullptr or the root: the whole tree), without recursion per level.
+    // Expanding makes and expands every node of the subtree; collapsing touches only
+    // existing nodes, deepest last-shown first.
+    virtual void FullExpand(PRamulNode node = nullptr);
+    virtual void FullCollapse(PRamulNode node = nullptr);
+    // The row height; with toVariableNodeHeight the node is initialised and measured first.
+    // 0 for nil and the root.
+    uint32_t NodeHeight(PRamulNode node);
+    void SetNodeHeight(PRamulNode node, uint32_t value);
+    // Measures a node once (until it is reinitialised or gets children), on the main thread
+    // only.
+    virtual void MeasureItemHeight(html::TGlimmetCanvas* canvas, PRamulNode node);
+    // One step of a timed animation: the step's number, its size in pixels (0 for the
+    // closing call). False ends the animation.
+    using TRTAnimationCallback = std::function<bool(void* data, uint32_t step, int32_t stepSize)>;
+    // Steps over `steps` pixels in `duration` milliseconds on the host's clock; false while
+    // another animation runs.
+    virtual bool RunAnimation(uint32_t steps, uint32_t duration, const TRTAnimationCallback& callback, void* data);
+
+protected:
+    enum class TToggleViewPhase : uint8_t {
+        Slide,       // before the totals change: move the rows on the window
+        AdjustView,  // after the change: move the view so the toggled node stays in place
+    };
+    // The window side of a toggle, which needs node geometry and scrolling. Slide runs the
+    // slide animation when the node's row starts inside the client area; AdjustView moves
+    // the offsets. heightChange is the height the toggle inserts (negative when collapsing).
+    // Answers true when repainting from the node down is enough. Until geometry exists the
+    // view stays where it is.
+    virtual bool ToggleView(TToggleViewPhase phase, PRamulNode node, bool expanding, int64_t heightChange);
+
+private:
+    // The part of ToggleNode between the bracket of toggling states; true when toggled.
+    bool CollapseNode(PRamulNode node, int64_t& heightChange);
+    bool ExpandNode(PRamulNode node, int64_t& heightChange);
+    void AfterToggle(PRamulNode node, bool expanded, int64_t heightChange);
+    bool ChildrenAboveOrder() const;
+
+public:
 
     // ---- Sorting -----------------------------------------------------------------------
     virtual void SortChildren(PRamulNode node, TColumnIndex column, TSortDirection direction, bool doInit);

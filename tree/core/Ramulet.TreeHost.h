@@ -62,6 +62,10 @@ public:
 
     // Monotonic milliseconds.
     virtual uint64_t Now() const = 0;
+    // Blocks the calling thread until Now() reaches deadline (an animation's step).
+    virtual void WaitUntil(uint64_t deadline) = 0;
+    // The application is shutting down: long loops on the main thread stop.
+    virtual bool IsTerminating() const = 0;
     virtual bool IsMainThread() const = 0;
 };
 

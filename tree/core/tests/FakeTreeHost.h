@@ -34,7 +34,13 @@ public:
     bool TimerRunning(uint32_t timerId) const { return timers_.count(timerId) != 0; }
 
     uint64_t Now() const override { return now_; }
-    bool IsMainThread() const override { return true; }
+    // Waiting moves the clock (firing timers on the way), so a wait is instant.
+    void WaitUntil(uint64_t deadline) override {
+        ++waitCount;
+        if (deadline > now_) Advance(deadline - now_);
+    }
+    bool IsTerminating() const override { return terminating; }
+    bool IsMainThread() const override { return mainThread; }
 
     // Moves the clock forward, firing every timer that falls due (a repeating timer again
     // each interval) at its own time.
@@ -64,6 +70,9 @@ public:
     bool focused = false;
     TTreeSize clientSize{200, 100};
     int pixelsPerInch = 96;
+    bool terminating = false;
+    bool mainThread = true;
+    int waitCount = 0;
 
     std::vector<TTreeRect> invalidatedRects;
     int invalidateAllCount = 0;

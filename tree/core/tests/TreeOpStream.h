@@ -64,7 +64,7 @@ public:
             case 9: initMode_ = arg; break;
             case 10: t.InitNode(node); break;
             case 11: t.InitChildNodes(node, arg & 1); break;
-            case 12: t.ToggleNode(node); break;
+            case 12: Expanding(arg, node); break;
             case 13: {
                 auto paint = t.TreeOptions().PaintOptions();
                 paint.Set(TRTPaintOption::toShowFilteredNodes, !paint.Contains(TRTPaintOption::toShowFilteredNodes));
@@ -173,6 +173,11 @@ public:
         if (t.SelectedCount() != selected) return "selection list differs from the selected nodes";
         if (settled && t.TotalCount() != order.size() - 1) return "tree count wrong";
         if (t.UpdateCount() != depth_) return "update count unbalanced";
+        if (t.TreeStates().ContainsAny(TRamulTreeStates{TRamulTreeState::tsToggling, TRamulTreeState::tsExpanding,
+                                                        TRamulTreeState::tsCollapsing, TRamulTreeState::tsInAnimation}))
+            return "a toggling state outlived its operation";
+        for (PRamulNode n : order)
+            if (n->States.Contains(TRamulNodeState::vsToggling)) return "vsToggling outlived its toggle";
         return failure_;
     }
 
@@ -248,9 +253,37 @@ private:
             result = static_cast<int32_t>((reinterpret_cast<uintptr_t>(a) >> 6) % 3) -
                      static_cast<int32_t>((reinterpret_cast<uintptr_t>(b) >> 6) % 3);
         };
+        t.OnMeasureItem = [this](TBaseRamulTree*, html::TGlimmetCanvas*, PRamulNode, int32_t& height) {
+            height = static_cast<int32_t>(8 + counter_++ % 24);
+        };
         t.OnInitChildren = [this](TBaseRamulTree*, PRamulNode, uint32_t& count) {
             count = Room() ? (counter_++ % 4) : 0;
         };
+    }
+
+    // Toggles, whole-subtree expanding and collapsing, and the options and heights they use.
+    void Expanding(uint8_t arg, PRamulNode node) {
+        TBaseRamulTree& t = *tree_;
+        const auto flip = [&t](auto option, auto get, auto set) {
+            auto options = (t.TreeOptions().*get)();
+            options.Set(option, !options.Contains(option));
+            (t.TreeOptions().*set)(options);
+        };
+        switch (arg % 16) {
+            case 8: t.FullExpand(node); break;
+            case 9: t.FullCollapse(node); break;
+            case 10:
+                flip(TRTAutoOption::toAutoFreeOnCollapse, &TCustomRamulTreeOptions::AutoOptions,
+                     &TCustomRamulTreeOptions::SetAutoOptions);
+                break;
+            case 11:
+                flip(TRTMiscOption::toVariableNodeHeight, &TCustomRamulTreeOptions::MiscOptions,
+                     &TCustomRamulTreeOptions::SetMiscOptions);
+                break;
+            case 12: t.SetNodeHeight(node, arg >> 3); break;
+            case 13: t.NodeHeight(node); break;
+            default: t.ToggleNode(node); break;
+        }
     }
 
     void Add(PRamulNode parent, uint64_t id) {
