@@ -131,8 +131,11 @@ void TBaseRamulTree::SelectAll(bool visibleOnly) {
     if (!options_->SelectionOptions().Contains(toMultiSelect)) return;
     std::vector<PRamulNode> collected;
     if (visibleOnly) {
-        for (PRamulNode n = FirstShownNode(); n; n = NextShownNode(n))
-            if (!n->States.Contains(vsSelected)) collected.push_back(n);
+        // Initialising a node may show its children (or hide it): done before moving on.
+        for (PRamulNode n = FirstShownNode(); n; n = NextShownNode(n)) {
+            if (!n->States.Contains(vsInitialized)) InitNode(n);
+            if (!n->States.Contains(vsSelected) && IsShown(n)) collected.push_back(n);
+        }
     } else {
         // Every node, initialised and with its children made, in tree order without recursion.
         PRamulNode current = root_->FirstChild;
