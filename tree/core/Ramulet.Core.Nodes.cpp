@@ -476,7 +476,8 @@ void TBaseRamulTree::DestroyChildren(PRamulNode top, std::exception_ptr& failure
                 current->TotalCount = 1;
                 StructureChange(current, crChildDeleted);
             }
-            if (current->States.Contains(vsSelected)) InternalRemoveFromSelection(current);
+            if (current->States.Contains(vsSelected))
+                KeepingFirstFailure(failure, [&] { InternalRemoveFromSelection(current); });
             if (HasTreeState(tsHint)) SetTreeStatesDirect({}, tsHint);
             if (current == focusedNode_) focusedNode_ = nullptr;
             if (current == rangeAnchor_) rangeAnchor_ = nullptr;

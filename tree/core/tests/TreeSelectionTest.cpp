@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -356,6 +358,47 @@ TEST_F(SelectionFixture, AutoExpandOpensTheFocusedNodeAndFoldsItsSibling) {
     tree.SetFocusedNode(Top(1)->FirstChild);
     EXPECT_TRUE(Top(1)->States.Contains(vsExpanded));
     EXPECT_EQ(tree.VisibleCount(), 4u);
+}
+
+TEST_F(SelectionFixture, ThrowingSelectionHandlersLeaveListAndStatesInAgreement) {
+    struct Case {
+        const char* name;
+        bool throwOnAdd;
+        std::function<void(SelectionTree&, PRamulNode parent)> run;
+        uint32_t childrenAfter;
+    };
+    const Case cases[] = {
+        {"bulk addition", true, [](SelectionTree& t, PRamulNode) { t.SelectAll(true); }, 4},
+        {"clearing", false, [](SelectionTree& t, PRamulNode) { t.ClearSelection(); }, 4},
+        {"deleting the children", false, [](SelectionTree& t, PRamulNode p) { t.DeleteChildren(p); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.OnAddToSelection = nullptr;
+        tree.OnRemoveFromSelection = nullptr;
+        tree.Clear();
+        Options({toMultiSelect});
+        tree.SetRootNodeCount(1);
+        PRamulNode parent = Top(0);
+        tree.SetChildCount(parent, 4);
+        tree.ToggleNode(parent);
+        if (!c.throwOnAdd) tree.SelectAll(true);
+        int calls = 0;
+        auto thrower = [&](TBaseRamulTree*, PRamulNode) {
+            if (++calls == 2) throw std::runtime_error("owner failed");
+        };
+        if (c.throwOnAdd) tree.OnAddToSelection = thrower;
+        else tree.OnRemoveFromSelection = thrower;
+        EXPECT_THROW(c.run(tree, parent), std::runtime_error);
+        EXPECT_EQ(parent->ChildCount, c.childrenAfter);
+        uint32_t marked = 0;
+        for (PRamulNode n = parent; n; n = n == parent ? parent->FirstChild : n->NextSibling)
+            if (n->States.Contains(vsSelected)) ++marked;
+        EXPECT_EQ(tree.SelectedCount(), marked);
+        for (PRamulNode n : tree.SelectedNodes()) EXPECT_TRUE(n->States.Contains(vsSelected));
+        EXPECT_EQ(tree.SelectionCount(), tree.SelectedCount()) << "no removed entries outside an update";
+    }
+    tree.OnRemoveFromSelection = nullptr;
 }
 
 }  // namespace
