@@ -74,7 +74,7 @@ bool TBaseRamulTree::HandleDrawSelection() {
 
     const int32_t firstTop = std::min(oldRect.Top, newRect.Top);
     const int32_t lastBottom = std::max(oldRect.Bottom, newRect.Bottom);
-    std::vector<PRamulNode> added;
+    ClearNodeCache();
     bool changed = false;
     int32_t top = 0;
     for (PRamulNode node = FirstShownNode(); node && top <= lastBottom; node = NextShownNode(node)) {
@@ -84,7 +84,7 @@ bool TBaseRamulTree::HandleDrawSelection() {
             const bool nowInside = inside(node, newRect, top, bottom);
             if (wasInside != nowInside) {
                 const bool select = drawSelCtrl_ ? !node->States.Contains(vsSelected) : nowInside;
-                if (select && !node->States.Contains(vsSelected)) added.push_back(node);
+                if (select && !node->States.Contains(vsSelected)) CacheNode(node);
                 else if (!select && node->States.Contains(vsSelected)) InternalRemoveFromSelection(node);
                 changed = true;
             }
@@ -93,7 +93,8 @@ bool TBaseRamulTree::HandleDrawSelection() {
     }
     if (changed) {
         CompactSelection();
-        AddNodesToSelection(added.data(), static_cast<uint32_t>(added.size()), false);
+        AddNodesToSelection(nodeCache_.data(), static_cast<uint32_t>(nodeCache_.size()), false);
+        ClearNodeCache();
         Change(nullptr);
     }
     return changed;

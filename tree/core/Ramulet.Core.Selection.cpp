@@ -127,14 +127,18 @@ void TBaseRamulTree::AddToSelection(PRamulNode node) {
 }
 
 void TBaseRamulTree::AddNodesToSelection(const PRamulNode* nodes, uint32_t count, bool forceInsert) {
+    // Our own copy: the owner's handlers may run another bulk operation that reuses the array.
+    const std::vector<PRamulNode> batch(nodes, nodes + count);
+    std::vector<bool> wasSelected(count);
+    for (uint32_t i = 0; i < count; ++i) wasSelected[i] = batch[i] && batch[i]->States.Contains(vsSelected);
     const uint32_t selectedBefore = SelectedCount();
-    if (!InternalAddToSelection(nodes, count, forceInsert)) return;
-    if (SelectedCount() - selectedBefore == 1) {
-        // Only one joined: find it to repaint its row alone.
+    if (!InternalAddToSelection(batch.data(), count, forceInsert)) return;
+    if (SelectedCount() == selectedBefore + 1) {
+        // Only one joined: its row alone is repainted.
         for (uint32_t i = 0; i < count; ++i)
-            if (nodes[i] && nodes[i]->States.Contains(vsSelected)) {
-                InvalidateNode(nodes[i]);
-                Change(nodes[i]);
+            if (!wasSelected[i] && batch[i] && !IsRoot(batch[i]) && batch[i]->States.Contains(vsSelected)) {
+                InvalidateNode(batch[i]);
+                Change(batch[i]);
                 return;
             }
     }

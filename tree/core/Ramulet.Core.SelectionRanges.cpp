@@ -16,6 +16,18 @@ bool Opens(PRamulNode node) {
 
 }  // namespace
 
+void TBaseRamulTree::ClearNodeCache() {
+    nodeCache_.clear();
+    nodeCache_.shrink_to_fit();
+}
+
+void TBaseRamulTree::CacheNode(PRamulNode node) {
+    // 100 places at first, then a tenth more whenever full.
+    if (nodeCache_.size() == nodeCache_.capacity())
+        nodeCache_.reserve(nodeCache_.empty() ? 100 : nodeCache_.size() + nodeCache_.size() / 10);
+    nodeCache_.push_back(node);
+}
+
 PRamulNode TBaseRamulTree::FirstShownNode() const { return NextShownNode(nullptr); }
 
 PRamulNode TBaseRamulTree::NextShownNode(PRamulNode node) const {
@@ -57,11 +69,7 @@ bool TBaseRamulTree::ShownBefore(PRamulNode a, PRamulNode b) const {
     PRamulNode x = a, y = b;
     while (levelA > levelB) x = x->Parent, --levelA;
     while (levelB > levelA) y = y->Parent, --levelB;
-    if (x == y) {
-        // One is the other's ancestor: it comes first unless children are shown above.
-        const bool childrenAbove = options_->PaintOptions().Contains(TRTPaintOption::toChildrenAbove);
-        return (x == a) != childrenAbove;
-    }
+    if (x == y) return x == a;  // the ancestor comes first
     while (x->Parent != y->Parent) x = x->Parent, y = y->Parent;
     return x->Index < y->Index;
 }
@@ -76,12 +84,13 @@ void TBaseRamulTree::SelectRange(PRamulNode startNode, PRamulNode endNode, bool 
     if (ShownBefore(endNode, start)) std::swap(first, last);
     const PRamulNode anchor = rangeAnchor_;
     if (!addOnly) InternalClearSelection();
-    std::vector<PRamulNode> collected;
+    ClearNodeCache();
     for (PRamulNode n = first; n; n = NextShownNode(n)) {
-        collected.push_back(n);
+        CacheNode(n);
         if (n == last) break;
     }
-    AddNodesToSelection(collected.data(), static_cast<uint32_t>(collected.size()), false);
+    AddNodesToSelection(nodeCache_.data(), static_cast<uint32_t>(nodeCache_.size()), false);
+    ClearNodeCache();
     if (anchor && anchor->States.Contains(vsSelected)) rangeAnchor_ = anchor;
 }
 
@@ -95,7 +104,7 @@ void TBaseRamulTree::ToggleRangeSelection(PRamulNode startNode, PRamulNode endNo
     PRamulNode first = start, last = endNode;
     if (ShownBefore(endNode, start)) std::swap(first, last);
     const PRamulNode anchor = rangeAnchor_;
-    std::vector<PRamulNode> collected;
+    ClearNodeCache();
     for (PRamulNode n = first; n; n = NextShownNode(n)) {
         // The ends toggle only on the side of the range away from the anchor.
         bool toggle = true;
@@ -103,13 +112,14 @@ void TBaseRamulTree::ToggleRangeSelection(PRamulNode startNode, PRamulNode endNo
         else if (n == last) toggle = anchor && ShownBefore(anchor, n);
         if (toggle) {
             if (n->States.Contains(vsSelected)) InternalRemoveFromSelection(n);
-            else collected.push_back(n);
+            else CacheNode(n);
         }
         if (n == last) break;
     }
     CompactSelection();
-    if (anchor && !anchor->States.Contains(vsSelected)) collected.push_back(anchor);
-    AddNodesToSelection(collected.data(), static_cast<uint32_t>(collected.size()), false);
+    if (anchor && !anchor->States.Contains(vsSelected)) CacheNode(anchor);
+    AddNodesToSelection(nodeCache_.data(), static_cast<uint32_t>(nodeCache_.size()), false);
+    ClearNodeCache();
 }
 
 void TBaseRamulTree::RemoveRangeFromSelection(PRamulNode startNode, PRamulNode endNode) {
@@ -129,24 +139,25 @@ void TBaseRamulTree::RemoveRangeFromSelection(PRamulNode startNode, PRamulNode e
 
 void TBaseRamulTree::SelectAll(bool visibleOnly) {
     if (!options_->SelectionOptions().Contains(toMultiSelect)) return;
-    std::vector<PRamulNode> collected;
+    ClearNodeCache();
     if (visibleOnly) {
         // Initialising a node may show its children (or hide it): done before moving on.
         for (PRamulNode n = FirstShownNode(); n; n = NextShownNode(n)) {
             if (!n->States.Contains(vsInitialized)) InitNode(n);
-            if (!n->States.Contains(vsSelected) && IsShown(n)) collected.push_back(n);
+            if (!n->States.Contains(vsSelected) && IsShown(n)) CacheNode(n);
         }
     } else {
         // Every node, initialised and with its children made, in tree order without recursion.
         PRamulNode current = root_->FirstChild;
         while (current) {
             if (!current->States.Contains(vsInitialized)) InitNode(current);
-            if (!current->States.Contains(vsSelected)) collected.push_back(current);
+            if (!current->States.Contains(vsSelected)) CacheNode(current);
             if (current->States.Contains(vsHasChildren) && current->ChildCount == 0) InitChildren(current);
             current = current->FirstChild ? current->FirstChild : NextAfterSubtree(current, root_);
         }
     }
-    AddNodesToSelection(collected.data(), static_cast<uint32_t>(collected.size()), false);
+    AddNodesToSelection(nodeCache_.data(), static_cast<uint32_t>(nodeCache_.size()), false);
+    ClearNodeCache();
     if (host_.HasWindow()) host_.InvalidateAll();
 }
 

@@ -236,7 +236,11 @@ protected:
     PRamulNode NextShownNode(PRamulNode node) const;
     PRamulNode PreviousShownNode(PRamulNode node) const;
     bool IsShown(PRamulNode node) const { return IsFullyVisible(node) && !IsFilteredOut(node); }
-    // Whether a comes before b in the order the rows are shown.
+    // The nodes one bulk addition collects.
+    virtual void ClearNodeCache();
+    virtual void CacheNode(PRamulNode node);
+    std::vector<PRamulNode> nodeCache_;
+    // Whether a comes before b in the order of the walks above (parents before children).
     bool ShownBefore(PRamulNode a, PRamulNode b) const;
     static int32_t LevelOf(PRamulNode node);
 
