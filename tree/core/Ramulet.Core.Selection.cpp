@@ -36,8 +36,6 @@ std::vector<PRamulNode> TBaseRamulTree::SelectedNodes() const {
     return nodes;
 }
 
-bool TBaseRamulTree::Selected(PRamulNode node) const { return node && node->States.Contains(vsSelected); }
-
 int32_t TBaseRamulTree::LevelOf(PRamulNode node) {
     int32_t level = -1;
     for (PRamulNode p = node->Parent; p; p = p->Parent) ++level;
@@ -214,7 +212,7 @@ void TBaseRamulTree::SetNodeSelected(PRamulNode node, bool value) {
         RemoveFromSelection(node);
         if (SelectionCount() == 0) ResetRangeAnchor();
     }
-    if (IsShown(node)) InvalidateNode(node);
+    if (IsRowShown(node)) InvalidateNode(node);
 }
 
 void TBaseRamulTree::ResetRangeAnchor() {

@@ -76,7 +76,7 @@ bool TBaseRamulTree::ShownBefore(PRamulNode a, PRamulNode b) const {
 
 void TBaseRamulTree::SelectRange(PRamulNode startNode, PRamulNode endNode, bool addOnly) {
     if (!endNode || IsRoot(endNode)) return;
-    PRamulNode start = startNode && !IsRoot(startNode) && IsShown(startNode) ? startNode : nullptr;
+    PRamulNode start = startNode && !IsRoot(startNode) && IsRowShown(startNode) ? startNode : nullptr;
     if (!start && startNode && !IsRoot(startNode)) start = PreviousShownNode(startNode);
     if (!start) start = FirstShownNode();
     if (!start) return;
@@ -98,7 +98,7 @@ void TBaseRamulTree::ToggleRangeSelection(PRamulNode startNode, PRamulNode endNo
     if (!endNode || IsRoot(endNode)) return;
     PRamulNode start = startNode ? startNode : root_->FirstChild;
     if (!start) return;
-    if (!IsShown(start)) start = PreviousShownNode(start);
+    if (!IsRowShown(start)) start = PreviousShownNode(start);
     if (!start) start = FirstShownNode();
     if (!start || start == endNode) return;
     PRamulNode first = start, last = endNode;
@@ -124,7 +124,7 @@ void TBaseRamulTree::ToggleRangeSelection(PRamulNode startNode, PRamulNode endNo
 
 void TBaseRamulTree::RemoveRangeFromSelection(PRamulNode startNode, PRamulNode endNode) {
     if (!endNode || IsRoot(endNode)) return;
-    PRamulNode start = startNode && !IsRoot(startNode) && IsShown(startNode) ? startNode : nullptr;
+    PRamulNode start = startNode && !IsRoot(startNode) && IsRowShown(startNode) ? startNode : nullptr;
     if (!start && startNode && !IsRoot(startNode)) start = PreviousShownNode(startNode);
     if (!start) start = root_->FirstChild;
     if (!start) return;
@@ -144,7 +144,7 @@ void TBaseRamulTree::SelectAll(bool visibleOnly) {
         // Initialising a node may show its children (or hide it): done before moving on.
         for (PRamulNode n = FirstShownNode(); n; n = NextShownNode(n)) {
             if (!n->States.Contains(vsInitialized)) InitNode(n);
-            if (!n->States.Contains(vsSelected) && IsShown(n)) CacheNode(n);
+            if (!n->States.Contains(vsSelected) && IsRowShown(n)) CacheNode(n);
         }
     } else {
         // Every node, initialised and with its children made, in tree order without recursion.

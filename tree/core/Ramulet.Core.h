@@ -153,7 +153,6 @@ public:
     std::vector<PRamulNode> SelectedNodes() const;
     // The raw list in address order; removed entries have the low bit set (never dereference).
     const std::vector<uintptr_t>& SelectionEntries() const { return selection_; }
-    bool Selected(PRamulNode node) const;
     void SetNodeSelected(PRamulNode node, bool value);
     virtual void AddToSelection(PRamulNode node);
     virtual void AddNodesToSelection(const PRamulNode* nodes, uint32_t count, bool forceInsert);
@@ -235,7 +234,7 @@ protected:
     PRamulNode FirstShownNode() const;
     PRamulNode NextShownNode(PRamulNode node) const;
     PRamulNode PreviousShownNode(PRamulNode node) const;
-    bool IsShown(PRamulNode node) const { return IsFullyVisible(node) && !IsFilteredOut(node); }
+    bool IsRowShown(PRamulNode node) const { return IsFullyVisible(node) && !IsFilteredOut(node); }
     // The nodes one bulk addition collects.
     virtual void ClearNodeCache();
     virtual void CacheNode(PRamulNode node);
