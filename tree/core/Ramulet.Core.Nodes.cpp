@@ -375,6 +375,7 @@ void TBaseRamulTree::DeleteNode(PRamulNode node, bool reindex) {
         }
     }
     if (failure) std::rethrow_exception(failure);
+    if (updateCount_ == 0) EnsureNodeSelected();
 }
 
 void TBaseRamulTree::DisconnectNode(PRamulNode node, bool keepFocus, bool reindex) {
@@ -475,7 +476,8 @@ void TBaseRamulTree::DestroyChildren(PRamulNode top, std::exception_ptr& failure
                 current->TotalCount = 1;
                 StructureChange(current, crChildDeleted);
             }
-            if (current->States.Contains(vsSelected)) InternalRemoveFromSelection(current);
+            if (current->States.Contains(vsSelected))
+                KeepingFirstFailure(failure, [&] { InternalRemoveFromSelection(current); });
             if (HasTreeState(tsHint)) SetTreeStatesDirect({}, tsHint);
             if (current == focusedNode_) focusedNode_ = nullptr;
             if (current == rangeAnchor_) rangeAnchor_ = nullptr;
@@ -499,6 +501,7 @@ void TBaseRamulTree::FreeNode(PRamulNode node) {
     if (node == lastStructureChangeNode_) lastStructureChangeNode_ = nullptr;
     if (node == focusedNode_) focusedNode_ = nullptr;
     if (node == rangeAnchor_) rangeAnchor_ = nullptr;
+    if (node == nextNodeToSelect_) nextNodeToSelect_ = nullptr;
     // Nothing links to the node any more: its record goes even when the handler throws.
     struct Release {
         TBaseRamulTree& tree;

@@ -177,6 +177,12 @@ void TBaseRamulTree::SelectionOptionsChanged(TRTSelectionOptions before, TRTSele
         newlySet(TRTSelectionOption::toLevelSelectConstraint) ||
         newlySet(TRTSelectionOption::toSiblingSelectConstraint))
         ClearSelection();
+    // Without extended focus only the main column takes the focus.
+    if (!after.Contains(TRTSelectionOption::toExtendedFocus)) {
+        if (before.Contains(TRTSelectionOption::toExtendedFocus) && FocusedColumn() > 0 && host_.HasWindow())
+            host_.InvalidateAll();
+        focusedColumn_ = Header().MainColumn();
+    }
 }
 
 void TBaseRamulTree::MiscOptionsChanged(TRTMiscOptions before, TRTMiscOptions after) {

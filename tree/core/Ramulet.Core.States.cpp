@@ -90,6 +90,7 @@ void TBaseRamulTree::EndUpdate() {
         }
         ResumeRedraw();
         if (host_.HasWindow()) host_.InvalidateAll();
+        EnsureNodeSelected();
     }
     RaiseUpdating(updateCount_ == 0 ? usEnd : usUpdate);
 }

@@ -190,13 +190,45 @@ public:
     virtual void SortChildren(PRamulNode node, TColumnIndex column, TSortDirection direction, bool doInit);
     virtual void SortAll(TColumnIndex column, TSortDirection direction, bool doInit);
 
-    // ---- Selection and focus -----------------------------------------------------------
+    // ---- Selection and focus (Ramulet.Core.Selection*.cpp, .Focus.cpp, .RubberBand.cpp) ----
+    // Entries of the selection list, counting those removed during an update until the list
+    // is compacted (at the update's end and by range and rubber-band operations).
+    uint32_t SelectionCount() const { return static_cast<uint32_t>(selection_.size()); }
+    // Nodes selected now (the valid entries only).
     uint32_t SelectedCount() const;
     std::vector<PRamulNode> SelectedNodes() const;
+    // The raw list in address order; removed entries have the low bit set (never dereference).
+    const std::vector<uintptr_t>& SelectionEntries() const { return selection_; }
+    void SetNodeSelected(PRamulNode node, bool value);
     virtual void AddToSelection(PRamulNode node);
+    virtual void AddNodesToSelection(const PRamulNode* nodes, uint32_t count, bool forceInsert);
     virtual void RemoveFromSelection(PRamulNode node);
     virtual void ClearSelection();
+    // Only with toMultiSelect: every node (initialising them), or every shown node.
+    void SelectAll(bool visibleOnly);
+    virtual void SelectRange(PRamulNode startNode, PRamulNode endNode, bool addOnly);
+    virtual void ToggleRangeSelection(PRamulNode startNode, PRamulNode endNode);
+    virtual void RemoveRangeFromSelection(PRamulNode startNode, PRamulNode endNode);
+    // With toAlwaysSelectNode and nothing selected: selects the remembered node, or the first
+    // shown node when the control has the focus.
+    virtual void EnsureNodeSelected();
+    virtual void EnsureFocusedNode();
+    PRamulNode RangeAnchor() const { return rangeAnchor_; }
+    int32_t LastSelectionLevel() const { return lastSelectionLevel_; }
+    PRamulNode NextNodeToSelect() const { return nextNodeToSelect_; }
     PRamulNode FocusedNode() const { return focusedNode_; }
+    void SetFocusedNode(PRamulNode node);
+    TColumnIndex FocusedColumn() const { return focusedColumn_; }
+    void SetFocusedColumn(TColumnIndex column);
+    virtual void SetFocusedNodeAndColumn(PRamulNode node, TColumnIndex column);
+    // The rubber band, in client coordinates in and content coordinates kept: the press on
+    // empty space starts it (ctrl: rows under the band toggle), moves update it, the release
+    // ends it. HandleDrawSelection applies the band's last move to the selection.
+    void StartDrawSelection(int32_t x, int32_t y, bool ctrl);
+    void EndDrawSelection();
+    virtual bool UpdateSelectionRect(int32_t x, int32_t y);
+    bool HandleDrawSelection();
+    TTreeRect SelectionRect() const { return newSelRect_; }
 
     // ---- Position cache ----------------------------------------------------------------
     bool TopLevelIndexStale() const { return topLevelIndexStale_; }
@@ -220,12 +252,42 @@ protected:
     virtual TColumnIndex AutoSortColumn() const { return InvalidColumn; }
     virtual TSortDirection AutoSortDirection() const { return TSortDirection::sdAscending; }
 
-    // Selection internals.
-    virtual bool InternalAddToSelection(PRamulNode node);
+    // ---- Selection and focus internals ----
+    // Adds the nodes that pass the constraints (all of them with forceInsert); false when none.
+    virtual bool InternalAddToSelection(const PRamulNode* nodes, uint32_t count, bool forceInsert);
+    bool SelectNodeOnly(PRamulNode node, bool forceInsert);
+    // Marks the node's entry removed; the list is compacted later.
     virtual void InternalRemoveFromSelection(PRamulNode node);
     virtual void InternalClearSelection();
-    // Drops the entries removed during an update.
+    // Drops the entries marked removed, keeping the order.
     void CompactSelection();
+    // Halving search over entries low..high (negative: the whole list); index gets the
+    // node's place or its insertion place.
+    virtual bool FindInSelection(PRamulNode node, int32_t& index, int32_t low = -1, int32_t high = -1) const;
+    virtual void ResetRangeAnchor();
+    virtual void RememberNextToSelect(PRamulNode node);
+    // Moves the focus (asking the owner when ask is set); true when node is focused afterwards.
+    virtual bool FocusNode(PRamulNode node, bool ask);
+    // Width of the node's text in a column, for the rubber band's text-box test.
+    virtual int32_t GetNodeWidth(PRamulNode /*node*/, TColumnIndex /*column*/) { return 0; }
+    virtual int32_t CheckImageWidth() const { return ScaledToHost(16); }
+    // Scrolling and columns are not part of the control yet: no offsets, no column range.
+    virtual int32_t EffectiveOffsetX() const { return 0; }
+    virtual int32_t OffsetY() const { return 0; }
+    virtual int32_t RangeX() const { return 0; }
+    // Shown nodes (visible, every ancestor expanded and visible, not filtered out) in tree
+    // order, following existing links only.
+    PRamulNode FirstShownNode() const;
+    PRamulNode NextShownNode(PRamulNode node) const;
+    PRamulNode PreviousShownNode(PRamulNode node) const;
+    bool IsRowShown(PRamulNode node) const { return IsFullyVisible(node) && !IsFilteredOut(node); }
+    // The nodes one bulk addition collects.
+    virtual void ClearNodeCache();
+    virtual void CacheNode(PRamulNode node);
+    std::vector<PRamulNode> nodeCache_;
+    // Whether a comes before b in the order of the walks above (parents before children).
+    bool ShownBefore(PRamulNode a, PRamulNode b) const;
+    static int32_t LevelOf(PRamulNode node);
 
     // Raisers: each raises its event with the listed defaults.
     virtual void RaiseInitNode(PRamulNode parent, PRamulNode node, TRamulNodeInitStates& initStates);
@@ -310,6 +372,14 @@ private:
     bool selectionHasRemoved_ = false;
     PRamulNode focusedNode_ = nullptr;
     PRamulNode rangeAnchor_ = nullptr;
+    TColumnIndex focusedColumn_ = NoColumn;
+    int32_t lastSelectionLevel_ = -1;
+    PRamulNode nextNodeToSelect_ = nullptr;
+    // Rubber band: corners in content coordinates (Left/Top the anchor, Right/Bottom the
+    // moving corner), the band before the last move, and Ctrl at the press.
+    TTreeRect newSelRect_;
+    TTreeRect lastSelRect_;
+    bool drawSelCtrl_ = false;
 
     bool topLevelIndexStale_ = true;
 

@@ -102,10 +102,7 @@ public:
                 t.Clear();
                 if (!t.IsReadOnly()) gapsPossible_ = false;
                 break;
-            case 19:
-                if (arg & 1) t.DeleteSelection();
-                else t.AddToSelection(node);
-                break;
+            case 19: Select(arg, node); break;
             case 20: host_.hasWindow = !host_.hasWindow; break;
             case 21:
             case 22:
@@ -171,6 +168,7 @@ public:
         if (walkedShown != shown) return "the visible walk differs from the shown nodes";
         if (t.VisibleCount() != shown) return "VisibleCount " + std::to_string(t.VisibleCount()) + " != " + std::to_string(shown);
         if (t.SelectedCount() != selected) return "selection list differs from the selected nodes";
+        if (std::string problem = CheckSelectionList(order); !problem.empty()) return problem;
         if (settled && t.TotalCount() != order.size() - 1) return "tree count wrong";
         if (t.UpdateCount() != depth_) return "update count unbalanced";
         if (t.TreeStates().ContainsAny(TRamulTreeStates{TRamulTreeState::tsToggling, TRamulTreeState::tsExpanding,
@@ -316,6 +314,65 @@ private:
             for (PRamulNode c = order[i]->FirstChild; c; c = c->NextSibling) order.push_back(c);
         if (order.empty()) return nullptr;
         return order[(pick - 1u) % order.size()];
+    }
+
+    // Selection and focus operations, chosen by the argument.
+    void Select(uint8_t arg, PRamulNode node) {
+        TBaseRamulTree& t = *tree_;
+        const bool flag = (arg & 16) != 0;
+        switch (arg % 12) {
+            case 0: t.DeleteSelection(); break;
+            case 1: t.AddToSelection(node); break;
+            case 2:
+            case 3: t.SetNodeSelected(node, arg % 12 == 2); break;
+            case 4: t.SelectAll(flag); break;
+            case 5: t.SelectRange(t.RangeAnchor(), node, flag); break;
+            case 6: t.ToggleRangeSelection(t.RangeAnchor(), node); break;
+            case 7: t.RemoveRangeFromSelection(flag ? nullptr : t.RangeAnchor(), node); break;
+            case 8: t.ClearSelection(); break;
+            case 9: {
+                using enum TRTSelectionOption;
+                static constexpr TRTSelectionOption options[] = {toMultiSelect, toLevelSelectConstraint,
+                                                                 toSiblingSelectConstraint, toAlwaysSelectNode};
+                auto selection = t.TreeOptions().SelectionOptions();
+                const TRTSelectionOption o = options[(arg >> 4) % 4];
+                selection.Set(o, !selection.Contains(o));
+                t.TreeOptions().SetSelectionOptions(selection);
+                break;
+            }
+            case 10: t.SetFocusedNode(node); break;
+            case 11:
+                t.StartDrawSelection(arg % 200, (arg * 7) % 300, (arg & 32) != 0);
+                t.UpdateSelectionRect((arg * 13) % 200, (arg * 5) % 300);
+                t.HandleDrawSelection();
+                t.EndDrawSelection();
+                break;
+        }
+    }
+
+    // The selection list: ascending addresses, valid entries only for live nodes and exactly
+    // the nodes marked selected, entries marked removed only inside a bracket.
+    std::string CheckSelectionList(const std::vector<PRamulNode>& order) {
+        const std::vector<uintptr_t>& entries = tree_->SelectionEntries();
+        std::set<uintptr_t> live, selected;
+        for (PRamulNode n : order) {
+            live.insert(reinterpret_cast<uintptr_t>(n));
+            if (n->States.Contains(TRamulNodeState::vsSelected)) selected.insert(reinterpret_cast<uintptr_t>(n));
+        }
+        std::set<uintptr_t> valid;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const uintptr_t address = entries[i] & ~uintptr_t{1};
+            if (i > 0 && (entries[i - 1] & ~uintptr_t{1}) >= address) return "selection list out of address order";
+            if (entries[i] & 1) {
+                if (depth_ == 0) return "removed selection entry outside an update";
+                continue;
+            }
+            if (!live.count(address)) return "selection entry of a node not in the tree";
+            valid.insert(address);
+        }
+        if (valid != selected) return "valid selection entries differ from the selected nodes";
+        if (selected.count(reinterpret_cast<uintptr_t>(tree_->RootNode()))) return "the root is selected";
+        return {};
     }
 
     // Counts may wait for the end of a bracket, so the budget counts the links.

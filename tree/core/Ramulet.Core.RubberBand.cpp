@@ -1,0 +1,103 @@
+// The rubber band: a rectangle in content coordinates (scrolling does not move it) whose
+// anchor is the press and whose moving corner follows the mouse. Each move selects the rows
+// the band newly covers and deselects those it left, or toggles both with Ctrl.
+
+#include <algorithm>
+
+#include "tree/core/Ramulet.Core.h"
+
+namespace quenvail::tree {
+
+using enum TRamulNodeState;
+using enum TRamulTreeState;
+using enum TRTSelectionOption;
+
+namespace {
+
+TTreeRect Ordered(const TTreeRect& r) {
+    return {std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right), std::max(r.Top, r.Bottom)};
+}
+
+bool OverlapsRows(const TTreeRect& r, int32_t top, int32_t bottom) { return r.Top < bottom && r.Bottom > top; }
+
+}  // namespace
+
+void TBaseRamulTree::StartDrawSelection(int32_t x, int32_t y, bool ctrl) {
+    const auto options = options_->SelectionOptions();
+    if (!options.Contains(toMultiSelect) || options.Contains(toDisableDrawSelection)) return;
+    drawSelCtrl_ = ctrl;
+    UpdateSelectionRect(x, y);  // not running yet: only the corner moves
+    newSelRect_.Left = newSelRect_.Right;
+    newSelRect_.Top = newSelRect_.Bottom;
+    lastSelRect_ = newSelRect_;
+    SetTreeStatesDirect(tsDrawSelecting, {});
+}
+
+void TBaseRamulTree::EndDrawSelection() {
+    SetTreeStatesDirect({}, TRamulTreeStates{tsDrawSelecting, tsDrawSelPending});
+    newSelRect_ = lastSelRect_ = {};
+}
+
+bool TBaseRamulTree::UpdateSelectionRect(int32_t x, int32_t y) {
+    if (Header().Options().Contains(TRTHeaderOption::hoVisible)) y -= Header().Height();
+    if (HasTreeState(tsDrawSelecting)) lastSelRect_ = newSelRect_;
+    const TTreeSize client = host_.ClientSize();
+    const int32_t rangeY = static_cast<int32_t>(root_->TotalHeight - root_->NodeHeight + BottomSpace());
+    newSelRect_.Right = std::clamp(x + EffectiveOffsetX(), 0, std::max(client.Width, RangeX()));
+    newSelRect_.Bottom = std::clamp(y - OffsetY(), 0, std::max(client.Height, rangeY));
+    return lastSelRect_ != newSelRect_;
+}
+
+bool TBaseRamulTree::HandleDrawSelection() {
+    if (!HasTreeState(tsDrawSelecting) || !root_->FirstChild) return false;
+    const TTreeRect oldRect = Ordered(lastSelRect_);
+    const TTreeRect newRect = Ordered(newSelRect_);
+    const auto selectionOptions = options_->SelectionOptions();
+    const bool wholeRows = selectionOptions.Contains(toSimpleDrawSelection) || selectionOptions.Contains(toFullRowSelect);
+    const bool showRoot = options_->PaintOptions().Contains(TRTPaintOption::toShowRoot);
+    const bool checks = options_->MiscOptions().Contains(TRTMiscOption::toCheckSupport);
+    // Without a column model the main column spans the whole content width.
+    const int32_t columnLeft = 0;
+    const int32_t columnRight = std::max(host_.ClientSize().Width, RangeX());
+
+    const auto inside = [&](PRamulNode node, const TTreeRect& r, int32_t top, int32_t bottom) {
+        if (!OverlapsRows(r, top, bottom)) return false;
+        int32_t start = columnLeft + Margin() + LevelOf(node) * static_cast<int32_t>(Indent());
+        if (showRoot) start += static_cast<int32_t>(Indent());
+        if (wholeRows) return r.Right > start;  // any left edge lies before the content's end
+        if (checks && node->CheckType != TCheckType::ctNone) start += CheckImageWidth() + 2;
+        if (ImagesWidth() > 0) start += ImagesWidth() + 2;
+        if (StateImagesWidth() > 0) start += StateImagesWidth() + 2;
+        const int32_t width = std::clamp(GetNodeWidth(node, Header().MainColumn()), 0, std::max(0, columnRight - start));
+        return r.Left < start + width && r.Right > start;  // left-aligned text box
+    };
+
+    const int32_t firstTop = std::min(oldRect.Top, newRect.Top);
+    const int32_t lastBottom = std::max(oldRect.Bottom, newRect.Bottom);
+    ClearNodeCache();
+    bool changed = false;
+    int32_t top = 0;
+    for (PRamulNode node = FirstShownNode(); node && top <= lastBottom; node = NextShownNode(node)) {
+        const int32_t bottom = top + node->NodeHeight;
+        if (bottom > firstTop) {
+            const bool wasInside = inside(node, oldRect, top, bottom);
+            const bool nowInside = inside(node, newRect, top, bottom);
+            if (wasInside != nowInside) {
+                const bool select = drawSelCtrl_ ? !node->States.Contains(vsSelected) : nowInside;
+                if (select && !node->States.Contains(vsSelected)) CacheNode(node);
+                else if (!select && node->States.Contains(vsSelected)) InternalRemoveFromSelection(node);
+                changed = true;
+            }
+        }
+        top = bottom;
+    }
+    if (changed) {
+        CompactSelection();
+        AddNodesToSelection(nodeCache_.data(), static_cast<uint32_t>(nodeCache_.size()), false);
+        ClearNodeCache();
+        Change(nullptr);
+    }
+    return changed;
+}
+
+}  // namespace quenvail::tree
