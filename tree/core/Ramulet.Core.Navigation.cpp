@@ -405,7 +405,7 @@ PRamulNode TBaseRamulTree::NextCheckedNode(PRamulNode node, TCheckState state, b
 }
 
 PRamulNode TBaseRamulTree::FirstSelectedNode(bool childrenAbove) {
-    if (SelectedCount() == 0) return nullptr;
+    if (SelectionCount() == 0) return nullptr;
     PRamulNode node = FirstNodeNoInit(childrenAbove);
     while (node && !node->States.Contains(vsSelected)) node = NextNodeNoInit(node, childrenAbove);
     return Reach{*this, true}(node);

@@ -106,6 +106,15 @@ TEST(TreeNavigation, EndsRelationsAndLevels) {
     EXPECT_FALSE(tree.HasAsParent(t.a, t.a));
     EXPECT_FALSE(tree.HasAsParent(nullptr, t.a));
     EXPECT_EQ(tree.FirstSelectedNode(), nullptr);
+    TRTSelectionOptions selection = tree.TreeOptions().SelectionOptions();
+    selection.Include(TRTSelectionOption::toMultiSelect);
+    tree.TreeOptions().SetSelectionOptions(selection);
+    tree.AddToSelection(t.d);
+    tree.AddToSelection(t.b);
+    std::string selected;
+    for (PRamulNode n : tree.WalkSelectedNodes()) selected += t.names[n];
+    EXPECT_EQ(selected, "bd");
+    tree.ClearSelection();
 
     // Level walks and child walks.
     EXPECT_EQ(tree.FirstLevelNode(1), t.b);
