@@ -3,7 +3,8 @@
 // - sorting 100,000 siblings by a 64-bit key against a GtkTreeModelSort building its sorted
 //   level over a GtkTreeStore (goal: at most half its time);
 // - walking the visible nodes of 1,000 expanded top-level nodes with 1,000 children each
-//   against gtk_tree_model_foreach over the store (goal: no slower);
+//   against gtk_tree_model_foreach over the store (goal: no slower), with the time that
+//   FullExpand took to open them;
 // - filtering every second child of that tree and walking what is left against a
 //   GtkTreeModelFilter with a visible function walked by gtk_tree_model_foreach (goal: at
 //   most half its time).
@@ -116,7 +117,8 @@ BENCHMARK(BM_Sort100000Siblings)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- Walking and filtering a million nodes ------------------------------------------------------
 
-void FillExpandedTree(tree::TBaseRamulTree& t) {
+// Fills the tree and expands every node with FullExpand; answers the expansion's seconds.
+double FillExpandedTree(tree::TBaseRamulTree& t) {
     t.SetNodeDataSize(8);
     t.BeginUpdate();
     for (int i = 0; i < kTop; ++i) {
@@ -124,7 +126,9 @@ void FillExpandedTree(tree::TBaseRamulTree& t) {
         for (int j = 0; j < kChildren; ++j) t.AddChildNode(parent, static_cast<uint64_t>(j) + 1);
     }
     t.EndUpdate();
-    for (tree::PRamulNode n = t.RootNode()->FirstChild; n; n = n->NextSibling) t.ToggleNode(n);
+    const auto start = Clock::now();
+    t.FullExpand(nullptr);
+    return Seconds(start);
 }
 
 GtkTreeStore* FilledStore() {
@@ -184,9 +188,7 @@ Rates GtkRates() {
 void BM_VisibleWalkOfAMillionNodes(benchmark::State& state) {
     tree::testing::FakeTreeHost host;
     tree::TBaseRamulTree t(host);
-    const auto expandStart = Clock::now();
-    FillExpandedTree(t);
-    state.counters["fill and expand ms"] = Seconds(expandStart) * 1000;
+    state.counters["FullExpand ms"] = FillExpandedTree(t) * 1000;
     double ours = 0;
     uint64_t count = 0;
     for (auto _ : state) {
