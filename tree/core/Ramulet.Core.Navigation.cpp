@@ -37,6 +37,21 @@ PRamulNode PreviousSiblingClimbing(PRamulNode node) {
     return node->Parent ? node->PrevSibling : nullptr;
 }
 
+// For a node that is not fully visible: the highest node of its chain that hides it, being
+// invisible itself or lying under a collapsed parent. collapsedParent says which.
+PRamulNode HidingNode(PRamulNode node, bool& collapsedParent) {
+    PRamulNode hiding = node;
+    collapsedParent = false;
+    for (PRamulNode n = node; n->Parent; n = n->Parent) {
+        const bool underCollapsed = n->Parent->Parent && !n->Parent->States.Contains(vsExpanded);
+        if (underCollapsed || !n->States.Contains(vsVisible)) {
+            hiding = n;
+            collapsedParent = underCollapsed;
+        }
+    }
+    return hiding;
+}
+
 }  // namespace
 
 bool TBaseRamulTree::ChildrenAboveOrder(bool childrenAbove) const {
@@ -198,7 +213,23 @@ PRamulNode TBaseRamulTree::StepFirstVisible(PRamulNode node, bool above, bool in
 PRamulNode TBaseRamulTree::StepNextVisible(PRamulNode node, bool above, bool init) {
     const Reach reach{*this, init};
     if (!node) return nullptr;
-    if (!IsFullyVisible(node)) node = VisibleParent(node, true);
+    if (!IsFullyVisible(node)) {
+        // The step starts from what hides the node: what follows it follows the node too.
+        bool collapsedParent;
+        PRamulNode hiding = HidingNode(node, collapsedParent);
+        if (collapsedParent) {
+            // Everything under the collapsed parent is hidden; with children above, the parent
+            // itself comes next.
+            node = hiding->Parent;
+            if (above) return IsShown(node) ? node : StepNextVisible(node, above, init);
+        } else if (!above) {
+            node = reach(NextSiblingClimbing(hiding));
+            while (node && !node->States.Contains(vsVisible)) node = reach(NextSiblingClimbing(node));
+            if (!node || IsShown(node)) return node;
+        } else {
+            node = hiding;
+        }
+    }
     do {
         if (!above) {
             PRamulNode next = nullptr;
@@ -239,11 +270,19 @@ PRamulNode TBaseRamulTree::StepPreviousVisible(PRamulNode node, bool above, bool
     const Reach reach{*this, init};
     if (!node || IsRoot(node)) return nullptr;
     if (!IsFullyVisible(node)) {
-        PRamulNode ancestor = VisibleParent(node, true);
-        if (IsRoot(ancestor)) return nullptr;
-        PRamulNode last = StepLastVisible(ancestor, above, false, init);
-        node = last ? last : ancestor;
-        if (IsShown(node)) return node;
+        // The step starts from what hides the node: what precedes it precedes the node too.
+        bool collapsedParent;
+        PRamulNode hiding = HidingNode(node, collapsedParent);
+        PRamulNode from = collapsedParent ? hiding->Parent : hiding;
+        if (!above) {
+            // The collapsed parent itself comes before its subtree.
+            if (collapsedParent) return IsShown(from) ? from : StepPreviousVisible(from, above, init);
+            node = from;
+        } else {
+            node = reach(PreviousSiblingClimbing(from));
+            while (node && !node->States.Contains(vsVisible)) node = reach(PreviousSiblingClimbing(node));
+            if (!node || IsShown(node)) return node;
+        }
     }
     do {
         if (!above) {

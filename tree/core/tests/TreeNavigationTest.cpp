@@ -328,6 +328,21 @@ TEST(TreeNavigation, RandomShapesFollowTheRecursiveModel) {
         ASSERT_EQ(collect([&] { return tree.LastVisibleNodeNoInit(nullptr, true); },
                           [&](PRamulNode n) { return tree.PreviousVisibleNodeNoInit(n, true); }),
                   visibleBack);
+        // From any node, hidden ones included, the visible steps reach the nearest shown node
+        // after or before it in the full order.
+        {
+            std::map<PRamulNode, bool> isShownInModel;
+            for (PRamulNode n : visible) isShownInModel[n] = true;
+            for (size_t i = 0; i < all.size(); ++i) {
+                PRamulNode after = nullptr, before = nullptr;
+                for (size_t j = i + 1; j < all.size() && !after; ++j)
+                    if (isShownInModel[all[j]]) after = all[j];
+                for (size_t j = i; j-- > 0 && !before;)
+                    if (isShownInModel[all[j]]) before = all[j];
+                ASSERT_EQ(tree.NextVisibleNodeNoInit(all[i], true), after) << round << " at " << i;
+                ASSERT_EQ(tree.PreviousVisibleNodeNoInit(all[i], true), before) << round << " at " << i;
+            }
+        }
         std::vector<PRamulNode> walked;
         for (PRamulNode n : tree.WalkVisibleNodes(nullptr, true)) walked.push_back(n);
         ASSERT_EQ(walked, visible);
