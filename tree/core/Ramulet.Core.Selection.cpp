@@ -85,32 +85,37 @@ bool TBaseRamulTree::InternalAddToSelection(const PRamulNode* nodes, uint32_t co
     if (batch.empty()) return false;
 
     // The list is brought up to date before the owner hears of the additions, so a handler
-    // that throws leaves list and states in agreement.
-    std::vector<PRamulNode> sorted = batch;
-    std::sort(sorted.begin(), sorted.end(), [](PRamulNode a, PRamulNode b) { return AddressOf(a) < AddressOf(b); });
+    // that throws leaves list and states in agreement. The owner hears of them in address order.
+    const auto byAddress = [](PRamulNode a, PRamulNode b) { return AddressOf(a) < AddressOf(b); };
+    if (!std::is_sorted(batch.begin(), batch.end(), byAddress)) std::sort(batch.begin(), batch.end(), byAddress);
     // A node made at the address of a node freed inside the update takes over its marked entry.
+    std::vector<PRamulNode> reused;
     size_t fresh = 0;
-    for (PRamulNode node : sorted) {
+    for (size_t i = 0; i < batch.size(); ++i) {
+        PRamulNode node = batch[i];
         int32_t at = 0;
-        FindInSelection(node, at);
-        if (static_cast<size_t>(at) < selection_.size() && Address(selection_[static_cast<size_t>(at)]) == AddressOf(node))
-            selection_[static_cast<size_t>(at)] = AddressOf(node);
-        else
-            sorted[fresh++] = node;
+        if (!selectionHasRemoved_ || FindInSelection(node, at) ||
+            static_cast<size_t>(at) >= selection_.size() || Address(selection_[static_cast<size_t>(at)]) != AddressOf(node)) {
+            batch[fresh++] = node;
+            continue;
+        }
+        selection_[static_cast<size_t>(at)] = AddressOf(node);
+        reused.push_back(node);
     }
-    sorted.resize(fresh);
+    batch.resize(fresh);
     // One backward merge of the sorted batch into the list.
     size_t read = selection_.size();
-    selection_.resize(selection_.size() + sorted.size());
+    selection_.resize(selection_.size() + batch.size());
     size_t write = selection_.size();
-    size_t next = sorted.size();
+    size_t next = batch.size();
     while (next > 0) {
-        if (read > 0 && Address(selection_[read - 1]) > AddressOf(sorted[next - 1]))
+        if (read > 0 && Address(selection_[read - 1]) > AddressOf(batch[next - 1]))
             selection_[--write] = selection_[--read];
         else
-            selection_[--write] = AddressOf(sorted[--next]);
+            selection_[--write] = AddressOf(batch[--next]);
     }
     for (PRamulNode node : batch) RaiseAddToSelection(node);
+    for (PRamulNode node : reused) RaiseAddToSelection(node);
     return true;
 }
 
