@@ -8,7 +8,6 @@
 // - filtering every second child of that tree and walking what is left against a
 //   GtkTreeModelFilter with a visible function walked by gtk_tree_model_foreach (goal: at
 //   most half its time).
-// Selecting all of the million nodes is reported without a peer.
 // Figures are items per second, best of the rounds.
 
 #include <benchmark/benchmark.h>
@@ -229,26 +228,5 @@ void BM_FilterHalfOfAMillionNodesAndWalk(benchmark::State& state) {
     state.counters["walked"] = double(count);
 }
 BENCHMARK(BM_FilterHalfOfAMillionNodesAndWalk)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
-
-void BM_SelectAllOfAMillionNodes(benchmark::State& state) {
-    tree::testing::FakeTreeHost host;
-    tree::TBaseRamulTree t(host);
-    FillExpandedTree(t);
-    auto options = t.TreeOptions().SelectionOptions();
-    options.Include(tree::TRTSelectionOption::toMultiSelect);
-    t.TreeOptions().SetSelectionOptions(options);
-    double ours = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        t.SelectAll(false);
-        ours = std::max(ours, kNodes / Seconds(start));
-        state.PauseTiming();
-        state.counters["selected"] = t.SelectedCount();
-        t.ClearSelection();
-        state.ResumeTiming();
-    }
-    state.counters["nodes/s"] = ours;
-}
-BENCHMARK(BM_SelectAllOfAMillionNodes)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 }  // namespace
