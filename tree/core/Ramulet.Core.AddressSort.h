@@ -8,7 +8,7 @@
 
 namespace quenvail::tree {
 
-// Quicksort over items[lo..hi] with the middle element as pivot. The smaller part is sorted
+// Quicksort over items[lo..hi] with the middle element as pivot. The smaller side is sorted
 // by a nested call and the larger one by the loop, so the nesting stays logarithmic.
 inline void SortAddresses(uintptr_t* items, ptrdiff_t lo, ptrdiff_t hi) {
     while (lo < hi) {

@@ -196,7 +196,7 @@ public:
     TBaseRamulTree& Tree() { return *tree_; }
 
 private:
-    // Filtering and sorting; a comparison may throw part way (arg's high bits pick when).
+    // Filtering and sorting; a comparison may throw midway (arg's high bits pick when).
     void ApplyOrderOp(uint8_t op, uint8_t arg, PRamulNode node) {
         TBaseRamulTree& t = *tree_;
         if (op == 21) {

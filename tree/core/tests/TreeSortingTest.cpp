@@ -1,5 +1,5 @@
 // Sorting sibling lists: the stable merge sort against python3's sorted() over many random
-// lists, comparisons that throw part way, the operation bracket, automatic sorting on
+// lists, comparisons that throw midway, the operation bracket, automatic sorting on
 // additions and at the end of an update, and the address sort of node arrays.
 
 #include <gtest/gtest.h>
