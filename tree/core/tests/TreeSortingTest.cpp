@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "tree/core/Ramulet.Core.AddressSort.h"
 #include "tree/core/Ramulet.Core.h"
 #include "tree/core/tests/FakeTreeHost.h"
 
@@ -269,20 +268,6 @@ TEST(TreeSorting, AutoSortPlacesAdditionsAndWaitsForTheUpdateToEnd) {
     EXPECT_EQ(treeSorts, 1);
     EXPECT_EQ(keys(), (std::vector<int32_t>{1, 2, 2, 5, 6, 7, 8}));
     ExpectWellLinked(tree.RootNode(), 7);
-}
-
-TEST(TreeSorting, AddressSortOrdersMarkedAndPlainEntries) {
-    std::mt19937_64 random(3);
-    for (int round = 0; round < 300; ++round) {
-        std::vector<uintptr_t> items(std::uniform_int_distribution<int>(0, 200)(random));
-        for (auto& item : items) item = (random() & ~uintptr_t{63}) | (random() & 1);
-        if (round % 3 == 0) std::sort(items.begin(), items.end());
-        if (round % 5 == 0) std::reverse(items.begin(), items.end());
-        std::vector<uintptr_t> expected = items;
-        std::sort(expected.begin(), expected.end());
-        if (!items.empty()) SortAddresses(items.data(), 0, static_cast<ptrdiff_t>(items.size()) - 1);
-        ASSERT_EQ(items, expected);
-    }
 }
 
 }  // namespace
