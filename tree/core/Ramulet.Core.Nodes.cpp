@@ -408,7 +408,9 @@ void TBaseRamulTree::DisconnectNode(PRamulNode node, bool keepFocus, bool reinde
 
 void TBaseRamulTree::DeleteChildren(PRamulNode node, bool resetHasChildren) {
     if (!node) node = root_;
-    if (node->ChildCount == 0 || StructureLocked()) {
+    // A read-only tree keeps its children and what it says about them.
+    if (StructureLocked()) return;
+    if (node->ChildCount == 0) {
         if (resetHasChildren) node->States.Exclude(vsHasChildren);
         return;
     }

@@ -179,7 +179,7 @@ TEST_F(TreeFixture, ReadOnlyTreeRefusesStructureButItsDestructorFreesAll) {
         TBaseRamulTree readOnly(otherHost);
         readOnly.SetNodeDataSize(8);
         readOnly.OnFreeNode = [&](TBaseRamulTree*, PRamulNode n) { freedAtEnd.push_back(n); };
-        readOnly.AddChildNode(nullptr, 7);
+        readOnly.AddChildNode(readOnly.AddChildNode(nullptr, 7), 10);
         readOnly.AddChildNode(nullptr, 8);
         auto misc = readOnly.TreeOptions().MiscOptions();
         misc.Include(TRTMiscOption::toReadOnly);
@@ -189,9 +189,15 @@ TEST_F(TreeFixture, ReadOnlyTreeRefusesStructureButItsDestructorFreesAll) {
         readOnly.DeleteNode(readOnly.RootNode()->FirstChild);
         readOnly.SetRootNodeCount(0);
         EXPECT_EQ(readOnly.RootNodeCount(), 2u);
+        // Deleting the children of a node with children, also asking to reset its flag,
+        // leaves the node, its children and its has-children flag as they were.
+        PRamulNode parent = readOnly.RootNode()->FirstChild;
+        readOnly.DeleteChildren(parent, true);
+        EXPECT_EQ(parent->ChildCount, 1u);
+        EXPECT_TRUE(parent->States.Contains(TRamulNodeState::vsHasChildren));
         EXPECT_TRUE(freedAtEnd.empty());
     }
-    EXPECT_EQ(freedAtEnd.size(), 2u);
+    EXPECT_EQ(freedAtEnd.size(), 3u);
 }
 
 TEST_F(TreeFixture, NewDataSizeRecreatesTheTopLevelUninitialised) {
