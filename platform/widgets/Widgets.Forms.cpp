@@ -62,13 +62,6 @@ TPoint CenteredPosition(int width, int height, const TRect& reference, const TRe
     return {left, top};
 }
 
-bool SetModalResultOf(GtkWidget* widget, TModalResult result) {
-    TForm* form = TForm::FromWidget(widget);
-    if (!form) return false;
-    form->SetModalResult(result);
-    return true;
-}
-
 TForm::TForm(TComponent* owner) : TComponent(owner) {
     AssertMainThread("TForm::TForm");
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -78,15 +71,16 @@ TForm::TForm(TComponent* owner) : TComponent(owner) {
     column_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     menuSlot_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     toolSlot_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    client_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    client_ = std::make_unique<TPanel>();
     gtk_box_pack_start(GTK_BOX(column_), menuSlot_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(column_), toolSlot_, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(column_), client_, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(column_), client_->Widget(), TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(window_), column_);
     gtk_widget_show(column_);
     gtk_widget_show(menuSlot_);
     gtk_widget_show(toolSlot_);
-    gtk_widget_show(client_);
+    gtk_widget_show(client_->Widget());
+    SetModalResultReceiver(window_, [this](TModalResult result) { SetModalResult(result); });
 
     accelGroup_ = gtk_accel_group_new();
     gtk_window_add_accel_group(GTK_WINDOW(window_), accelGroup_);
@@ -121,6 +115,9 @@ TForm::~TForm() {
 
     g_signal_handlers_disconnect_by_data(window_, this);
     g_object_set_data(G_OBJECT(window_), kFormKey, nullptr);
+    SetModalResultReceiver(window_, {});
+    // The controls go with the window; the panel object itself goes with this form.
+    gtk_container_remove(GTK_CONTAINER(column_), client_->Widget());
     gtk_window_remove_accel_group(GTK_WINDOW(window_), accelGroup_);
     g_object_unref(accelGroup_);
     gtk_widget_destroy(window_);
@@ -239,7 +236,7 @@ void TForm::ApplyBorderStyle() {
 void TForm::SetBorderWidth(int pixels) {
     AssertMainThread("TForm::SetBorderWidth");
     borderWidth_ = std::max(pixels, 0);
-    gtk_container_set_border_width(GTK_CONTAINER(client_), static_cast<guint>(borderWidth_));
+    gtk_container_set_border_width(GTK_CONTAINER(client_->Box()), static_cast<guint>(borderWidth_));
 }
 
 void TForm::SetFormStyle(TFormStyle style) {
@@ -454,6 +451,50 @@ gboolean TForm::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
         gtk_window_propagate_key_event(form->Window(), event))
         return TRUE;
     return FALSE;  // the window's own handling: accelerators, mnemonics, then the focus
+}
+
+namespace {
+
+// Walks the controls of a widget tree in window order. A container contributes its own
+// caption and its children are reached by the walk (also those packed into it by hand);
+// any other control answers for everything inside it (a page stack its pages, a labelled
+// entry its label).
+void VisitControls(GtkWidget* widget, const std::function<void(TControl&, bool whole)>& visit) {
+    if (TControl* control = TControl::FromWidget(widget)) {
+        const bool container = dynamic_cast<TContainer*>(control) != nullptr;
+        visit(*control, !container);
+        if (!container) return;
+    }
+    if (!GTK_IS_CONTAINER(widget)) return;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* c = children; c; c = c->next) VisitControls(GTK_WIDGET(c->data), visit);
+    g_list_free(children);
+}
+
+}  // namespace
+
+std::vector<std::string> TForm::Texts() {
+    AssertMainThread("TForm::Texts");
+    std::vector<std::string> texts;
+    EnumAllTexts([&](TTextSlot& slot) {
+        if (!slot.Text().empty()) texts.push_back(slot.Text());
+    });
+    VisitControls(client_->Widget(), [&](TControl& control, bool whole) {
+        if (whole) control.CollectTexts(texts);
+        else control.TControl::CollectTexts(texts);
+    });
+    return texts;
+}
+
+void TForm::Translate(const TTranslator& translate) {
+    AssertMainThread("TForm::Translate");
+    EnumAllTexts([&](TTextSlot& slot) {
+        if (!slot.Text().empty()) slot.Set(translate(slot.Text()));
+    });
+    VisitControls(client_->Widget(), [&](TControl& control, bool whole) {
+        if (whole) control.Translate(translate);
+        else control.TControl::Translate(translate);
+    });
 }
 
 void TForm::EnumTexts(const TTextVisitor& visit) {

@@ -1,6 +1,7 @@
 #pragma once
 // Windows built in code. A TForm owns one top-level GtkWindow laid out as a column: the
-// menu bar, the toolbar, then the client area that holds the controls. Every live form is
+// menu bar, the toolbar, then the client panel that holds the controls. A button with a
+// modal result sets the result of the form it sits in. Every live form is
 // in a process-wide registry; the first time a form is shown a process-wide hook runs on it
 // (the program translates the form's captions and hints there, so no window ever shows its
 // texts untranslated).
@@ -23,7 +24,8 @@
 #include <vector>
 
 #include "platform/widgets/Widgets.Components.h"
-#include "platform/widgets/Widgets.ModalResult.h"
+#include "platform/widgets/Widgets.Controls.Buttons.h"
+#include "platform/widgets/Widgets.Controls.Containers.h"
 
 namespace quenvail::widgets {
 
@@ -77,8 +79,10 @@ public:
     ~TForm() override;
 
     GtkWindow* Window() const { return GTK_WINDOW(window_); }
-    // The box that holds the controls (vertical; BorderWidth around it).
-    GtkBox* ClientArea() const { return GTK_BOX(client_); }
+    // The panel that holds the controls (vertical; BorderWidth around it; it fills the
+    // window below the menu bar and toolbar).
+    TPanel& Client() const { return *client_; }
+    GtkBox* ClientArea() const { return GTK_BOX(client_->Box()); }
     // The slots above the client area; the menu and toolbar units fill them.
     void SetMenuBarWidget(GtkWidget* bar);
     void SetToolBarWidget(GtkWidget* bar);
@@ -147,6 +151,16 @@ public:
     std::function<void(TForm&, TCloseAction& action)> OnClose;
     std::function<void(TForm&, TKeyEvent& key)> OnKeyDown;  // only with KeyPreview
 
+    // ---- texts ----
+    // Every caption and hint of the form: its own caption, those of its components (action
+    // lists with their actions, menus with their items, toolbars with their buttons: items
+    // bound to an action leave theirs to the action) in ownership order, then those of its
+    // controls in the order they sit in the window.
+    std::vector<std::string> Texts();
+    // Replaces each of those texts by translate(text). A control's own data (an entry's
+    // text, a drop-down's selection) stays.
+    void Translate(const TTranslator& translate);
+
     void EnumTexts(const TTextVisitor& visit) override;
 
 private:
@@ -164,7 +178,7 @@ private:
     GtkWidget* column_ = nullptr;
     GtkWidget* menuSlot_ = nullptr;
     GtkWidget* toolSlot_ = nullptr;
-    GtkWidget* client_ = nullptr;
+    std::unique_ptr<TPanel> client_;
     GtkAccelGroup* accelGroup_ = nullptr;
 
     std::string caption_;
