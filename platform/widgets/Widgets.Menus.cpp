@@ -135,6 +135,7 @@ void TMenuItem::ApplyAll() {
 }
 
 void TMenuItem::ApplyLabel() {
+    if (!widget_) return;  // the root item of a menu has no widget
     if (IsSeparator()) return;
     const std::string label = MnemonicToGtk(caption_);
     gtk_menu_item_set_use_underline(GTK_MENU_ITEM(widget_), TRUE);
@@ -159,12 +160,14 @@ void TMenuItem::SetCaption(const std::string& caption) {
     AssertMainThread("TMenuItem::SetCaption");
     const bool wasSeparator = IsSeparator();
     caption_ = caption;
+    if (!widget_) return;
     if (wasSeparator != IsSeparator()) BuildWidget();
     else ApplyLabel();
 }
 
 void TMenuItem::SetHint(const std::string& hint) {
     hint_ = hint;
+    if (!widget_) return;  // the root item of a menu has no widget
     const std::string tip = ShortHint(hint_);
     gtk_widget_set_tooltip_text(widget_, tip.empty() ? nullptr : tip.c_str());
 }
@@ -172,17 +175,19 @@ void TMenuItem::SetHint(const std::string& hint) {
 void TMenuItem::SetShortCut(const TShortCut& shortcut) {
     DisconnectShortCut();
     shortCut_ = shortcut;
-    if (!IsSeparator()) ShowShortCutOnMenuItem(widget_, shortCut_);
+    if (widget_ && !IsSeparator()) ShowShortCutOnMenuItem(widget_, shortCut_);
     ConnectShortCut();
 }
 
 void TMenuItem::SetEnabled(bool enabled) {
     enabled_ = enabled;
+    if (!widget_) return;  // the root item of a menu has no widget
     gtk_widget_set_sensitive(widget_, enabled_);
 }
 
 void TMenuItem::SetVisible(bool visible) {
     visible_ = visible;
+    if (!widget_) return;  // the root item of a menu has no widget
     gtk_widget_set_visible(widget_, visible_);
 }
 
@@ -190,18 +195,18 @@ void TMenuItem::SetChecked(bool checked) {
     AssertMainThread("TMenuItem::SetChecked");
     checked_ = checked;
     if (checked_ && radioItem_) UncheckRadioSiblings();
-    if (WantsCheckWidget() != checkWidget_) BuildWidget();
+    if (widget_ && WantsCheckWidget() != checkWidget_) BuildWidget();
     else ApplyChecked();
 }
 
 void TMenuItem::SetAutoCheck(bool on) {
     autoCheck_ = on;
-    if (WantsCheckWidget() != checkWidget_) BuildWidget();
+    if (widget_ && WantsCheckWidget() != checkWidget_) BuildWidget();
 }
 
 void TMenuItem::SetRadioItem(bool on) {
     radioItem_ = on;
-    if (WantsCheckWidget() != checkWidget_) BuildWidget();
+    if (widget_ && WantsCheckWidget() != checkWidget_) BuildWidget();
     else ApplyChecked();
     if (checked_ && radioItem_) UncheckRadioSiblings();
 }
