@@ -74,6 +74,9 @@ inline bool RunUntil(const std::function<bool()>& done, int milliseconds = 5000)
 // handled.
 inline bool SendKey(GtkWidget* widget, guint keyval, GdkModifierType state = GdkModifierType(0)) {
     GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    if (GdkWindow* window = gtk_widget_get_window(widget))
+        event->key.window = GDK_WINDOW(g_object_ref(window));  // the event frees it
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
     event->key.keyval = keyval;
     event->key.state = state;
     gboolean handled = FALSE;
