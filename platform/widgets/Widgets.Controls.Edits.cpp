@@ -45,7 +45,9 @@ void TEdit::SetPasswordMode(bool on) {
 
 int TEdit::MaxLength() const { return gtk_entry_get_max_length(GTK_ENTRY(entry_)); }
 
+// A shorter limit cuts the text: the control's own change, not the user's.
 void TEdit::SetMaxLength(int length) {
+    TSilence silence(*this);
     gtk_entry_set_max_length(GTK_ENTRY(entry_), std::max(0, length));
 }
 
