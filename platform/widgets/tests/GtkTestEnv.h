@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -31,7 +32,8 @@ inline constexpr const char* kReuseDisplayVariable = "QUENVAIL_TEST_REUSE_DISPLA
 
 struct TGtkTestEnv {
     bool ready = false;
-    std::string skipReason;
+    std::string skipReason;  // not ready: why (a missing program, no display)
+    std::string failure;     // not ready because the session broke: a test failure
     // The session of this process; null in a child that uses its parent's display.
     std::unique_ptr<testsupport::DesktopSession> session;
     testsupport::DesktopOptions options;
@@ -47,15 +49,21 @@ inline TGtkTestEnv Start(const testsupport::DesktopOptions& options) {
         return env;
     }
     if (!std::getenv(kReuseDisplayVariable)) {
-        env.session = std::make_unique<testsupport::DesktopSession>(options);
+        try {
+            env.session = std::make_unique<testsupport::DesktopSession>(options);
+        } catch (const std::exception& e) {
+            env.failure = std::string("the desktop session did not start: ") + e.what();
+            return env;
+        }
         if (!env.session->Available()) {
             env.skipReason = "no desktop session: " + env.session->SkipReason();
             return env;
         }
     }
-    std::string failure;
-    if (!Application().Initialize(nullptr, nullptr, &failure)) {
-        env.skipReason = "GTK did not start: " + failure;
+    std::string why;
+    if (!Application().Initialize(nullptr, nullptr, &why)) {
+        // The display is there (ours or the parent's): not starting on it is a fault.
+        env.failure = "GTK did not start: " + why;
         return env;
     }
     env.ready = true;
@@ -81,9 +89,11 @@ inline const TGtkTestEnv& GtkTestEnv(const testsupport::DesktopOptions& options 
 
 }  // namespace quenvail::widgets::testing
 
-// Skips the current test (with the reason) unless the session and GTK run.
+// Skips the current test (with the reason) unless the session and GTK run; fails it when
+// the session broke while starting.
 #define QUENVAIL_REQUIRE_GTK(...)                                                              \
     do {                                                                                       \
         const auto& qvGtkEnv_ = ::quenvail::widgets::testing::GtkTestEnv(__VA_ARGS__);         \
+        if (!qvGtkEnv_.failure.empty()) FAIL() << qvGtkEnv_.failure;                           \
         if (!qvGtkEnv_.ready) GTEST_SKIP() << qvGtkEnv_.skipReason;                            \
     } while (0)
