@@ -26,7 +26,7 @@
 #include "platform/widgets/Widgets.Application.h"
 #include "tests/desktop/DesktopSession.h"
 
-namespace quenvail::widgets::testing {
+namespace quenvail::widgets::gtktest {
 
 inline constexpr const char* kReuseDisplayVariable = "QUENVAIL_TEST_REUSE_DISPLAY";
 
@@ -87,13 +87,13 @@ inline const TGtkTestEnv& GtkTestEnv(const testsupport::DesktopOptions& options 
     return env;
 }
 
-}  // namespace quenvail::widgets::testing
+}  // namespace quenvail::widgets::gtktest
 
 // Skips the current test (with the reason) unless the session and GTK run; fails it when
 // the session broke while starting.
 #define QUENVAIL_REQUIRE_GTK(...)                                                              \
     do {                                                                                       \
-        const auto& qvGtkEnv_ = ::quenvail::widgets::testing::GtkTestEnv(__VA_ARGS__);         \
+        const auto& qvGtkEnv_ = ::quenvail::widgets::gtktest::GtkTestEnv(__VA_ARGS__);         \
         if (!qvGtkEnv_.failure.empty()) FAIL() << qvGtkEnv_.failure;                           \
         if (!qvGtkEnv_.ready) GTEST_SKIP() << qvGtkEnv_.skipReason;                            \
     } while (0)
