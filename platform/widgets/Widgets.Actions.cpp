@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/widgets/Widgets.EventGuard.h"
 #include "platform/widgets/Widgets.Forms.h"
 #include "platform/widgets/Widgets.MainThread.h"
 
@@ -172,9 +173,9 @@ void TAction::EnumTexts(const TTextVisitor& visit) {
 gboolean TAction::OnAccel(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer self) {
     auto* action = static_cast<TAction*>(self);
     const auto alive = action->alive_;
-    action->Update();
+    GuardEvent([&] { action->Update(); });
     if (!*alive || !action->enabled_ || !action->visible_) return FALSE;
-    action->Execute();
+    GuardEvent([&] { action->Execute(); });
     return TRUE;
 }
 
@@ -291,7 +292,7 @@ gboolean TActionList::OnTimer(gpointer self) {
     const uint64_t now = NowMs();
     if (list->throttle_.DueIn(now) == 0) {
         list->throttle_.Ran(now);
-        list->UpdateActions();
+        GuardEvent([&] { list->UpdateActions(); });
     }
     list->Arm();
     return G_SOURCE_REMOVE;
@@ -320,7 +321,7 @@ void TWidgetActionLink::OnActivate(GtkWidget*, gpointer self) {
     g_object_ref(widget);
     TAction* action = link->Action();
     std::shared_ptr<bool> alive = action ? action->alive_ : nullptr;
-    link->ExecuteAction();
+    GuardEvent([&] { link->ExecuteAction(); });
     // GTK has toggled a check item or toggle button by itself: the action decides.
     if (alive && *alive && link->Action() == action) link->ShowChecked();
     g_object_unref(widget);

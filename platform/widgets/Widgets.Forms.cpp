@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/widgets/Widgets.Application.h"
+#include "platform/widgets/Widgets.EventGuard.h"
 #include "platform/widgets/Widgets.Errors.h"
 #include "platform/widgets/Widgets.MainThread.h"
 
@@ -19,13 +21,6 @@ std::vector<TForm*>& Registry() {
 std::function<void(TForm&)>& ShownHook() {
     static std::function<void(TForm&)> hook;
     return hook;
-}
-
-// Runs the main context until done() holds. Timers, dispatcher calls and input are served
-// meanwhile, as in the main loop.
-void RunNestedLoop(const std::function<bool()>& done) {
-    GMainContext* context = g_main_context_default();
-    while (!done()) g_main_context_iteration(context, TRUE);
 }
 
 TRect WorkAreaAt(int x, int y) {
@@ -349,7 +344,7 @@ void TForm::Release() {
 gboolean TForm::OnReleaseIdle(gpointer self) {
     auto* form = static_cast<TForm*>(self);
     form->releaseSource_ = 0;
-    delete form;
+    GuardEvent([&] { delete form; });
     return G_SOURCE_REMOVE;
 }
 
@@ -393,7 +388,7 @@ TModalResult TForm::ShowModal() {
 
     TCloseAction action = TCloseAction::caHide;
     Show();
-    RunNestedLoop([&] {
+    Application().RunModalLoop([&] {
         if (!*alive) return true;
         if (modalResult_ == mrNone) return false;
         if (CloseModal(action) || !*alive) return true;
@@ -403,6 +398,7 @@ TModalResult TForm::ShowModal() {
     if (!*alive) return mrCancel;  // deleted by a handler while its loop ran
 
     modalRunning_ = false;
+    if (modalResult_ == mrNone) modalResult_ = mrCancel;  // the application is ending
     const TModalResult result = modalResult_;
     gtk_window_set_modal(Window(), FALSE);
     if (TForm* p = modalParent_) {
@@ -422,7 +418,7 @@ TModalResult TForm::ShowModal() {
 }
 
 gboolean TForm::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
-    static_cast<TForm*>(self)->Close();
+    GuardEvent([&] { static_cast<TForm*>(self)->Close(); });
     return TRUE;  // the form decides; the window is never destroyed behind its back
 }
 
@@ -444,7 +440,7 @@ gboolean TForm::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
         key.Key = event->keyval;
         key.Shift = GdkModifierType(event->state & gtk_accelerator_get_default_mod_mask());
         const auto alive = form->alive_;
-        form->OnKeyDown(*form, key);
+        GuardEvent([&] { form->OnKeyDown(*form, key); });
         if (!*alive || key.Handled) return TRUE;
     }
     if (FocusEditsText(form->Window()) &&

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/widgets/Widgets.EventGuard.h"
 #include "platform/widgets/Widgets.Forms.h"
 #include "platform/widgets/Widgets.MainThread.h"
 
@@ -280,7 +281,7 @@ void TMenuItem::OnActivate(GtkMenuItem*, gpointer self) {
     GtkWidget* widget = item->widget_;
     g_object_ref(widget);  // the handler may free the item
     const auto alive = item->alive_;
-    item->Click();
+    GuardEvent([&] { item->Click(); });
     // GTK toggled a check item by itself before this handler: the model decides.
     if (*alive) item->ApplyChecked();
     g_object_unref(widget);
@@ -300,7 +301,7 @@ void TMenuItem::EnumTexts(const TTextVisitor& visit) {
 gboolean TMenuItem::OnAccel(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer self) {
     auto* item = static_cast<TMenuItem*>(self);
     if (!item->enabled_ || !item->visible_) return FALSE;
-    item->Click();
+    GuardEvent([&] { item->Click(); });
     return TRUE;
 }
 

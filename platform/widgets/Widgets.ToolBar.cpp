@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/widgets/Widgets.EventGuard.h"
 #include "platform/widgets/Widgets.Forms.h"
 #include "platform/widgets/Widgets.MainThread.h"
 
@@ -253,7 +254,7 @@ void TToolButton::OnClicked(GtkToolButton*, gpointer self) {
     const auto alive = button->alive_;
     // GTK has toggled a check button by itself: put the state back, Click decides.
     if (GTK_IS_TOGGLE_TOOL_BUTTON(item)) button->ApplyDown();
-    if (*alive) button->Click();
+    if (*alive) GuardEvent([&] { button->Click(); });
     g_object_unref(item);
 }
 

@@ -96,7 +96,7 @@ TEST(ActionThrottleTest, InputIsServedAfterAGapAndQuietTimeByThePeriod) {
 
 class ActionGtkTest : public ::testing::Test {
 protected:
-    void SetUp() override { QUENVAIL_REQUIRE_FORMS_GTK(); }
+    void SetUp() override { QUENVAIL_REQUIRE_GTK(); }
 };
 
 TEST_F(ActionGtkTest, RadioGroupsAndAutoCheck) {

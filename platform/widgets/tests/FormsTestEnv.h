@@ -1,33 +1,16 @@
 #pragma once
-// GTK on a private desktop for the tests of forms, actions, menus and toolbars: one
-// session (X server and window manager) and one GTK start per test process; without Xvfb
-// the tests skip. Also the waits these tests share: the main loop is run until a condition
-// holds or a bound passes (never a sleep).
+// What the tests of forms, actions, menus and toolbars share beside the GTK start-up of
+// GtkTestEnv.h: waits that serve the main loop until a condition holds or a bound passes
+// (never a sleep), and synthetic key presses.
 
 #include <gtk/gtk.h>
 
 #include <chrono>
 #include <functional>
-#include <memory>
-#include <string>
 
-#include "platform/widgets/Widgets.MainThread.h"
-#include "tests/desktop/DesktopSession.h"
+#include "platform/widgets/tests/GtkTestEnv.h"
 
 namespace quenvail::widgets::testing {
-
-inline const std::string& FormsGtkSkipReason() {
-    static std::unique_ptr<testsupport::DesktopSession> session;
-    static const std::string reason = [] {
-        session = std::make_unique<testsupport::DesktopSession>();
-        if (!session->Available()) return "no desktop session: " + session->SkipReason();
-        gdk_set_allowed_backends("x11,*");
-        if (!gtk_init_check(nullptr, nullptr)) return std::string("GTK could not open the display");
-        BindMainThread();
-        return std::string();
-    }();
-    return reason;
-}
 
 // Serves the main loop until done() holds or limit passes; returns done().
 inline bool RunUntil(const std::function<bool()>& done,
@@ -73,9 +56,3 @@ inline void SendKey(GtkWidget* window, guint keyval, GdkModifierType state) {
 }
 
 }  // namespace quenvail::widgets::testing
-
-#define QUENVAIL_REQUIRE_FORMS_GTK()                                               \
-    do {                                                                           \
-        if (!::quenvail::widgets::testing::FormsGtkSkipReason().empty())           \
-            GTEST_SKIP() << ::quenvail::widgets::testing::FormsGtkSkipReason();    \
-    } while (0)
