@@ -167,6 +167,8 @@ private:
     static gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean OnReleaseIdle(gpointer self);
+    static void OnRealize(GtkWidget*, gpointer self);
+    void ApplyFrameFunctions();
     TForm* ModalParent() const;
     bool CloseQuery();
     bool CloseModal(TCloseAction& action);
