@@ -147,12 +147,13 @@ void TForm::SetSize(int width, int height) {
     ApplySize();
 }
 
-void TForm::SetPosition(int left, int top) {
-    AssertMainThread("TForm::SetPosition");
+void TForm::SetBounds(int left, int top, int width, int height) {
+    AssertMainThread("TForm::SetBounds");
     left_ = left;
     top_ = top;
     placed_ = true;
     position_ = TPosition::poDesigned;
+    SetSize(width, height);
     if (Visible()) gtk_window_move(Window(), left_, top_);
 }
 

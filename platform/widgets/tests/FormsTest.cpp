@@ -403,8 +403,7 @@ TEST_F(FormsTest, KeyPreviewSeesKeysBeforeTheFocusedControl) {
 // Centred on the screen's work area, or on the owner form.
 TEST_F(FormsTest, PlacementOnScreenAndOnTheOwner) {
     TForm owner;
-    owner.SetSize(600, 400);
-    owner.SetPosition(50, 60);
+    owner.SetBounds(50, 60, 600, 400);
     owner.Show();
     ASSERT_TRUE(RunUntil([&] {
         const TRect b = owner.Bounds();
