@@ -97,4 +97,21 @@ TEST(ApplicationTest, OperatingSystemServicesGetTheThemesAnswers) {
     EXPECT_EQ(icon.Height, height);
 }
 
+// The kept answer follows a change of theme: dark, then light again.
+TEST(ApplicationTest, WindowColourFollowsTheThemeToDarkAndBack) {
+    QUENVAIL_REQUIRE_GTK();
+    quenvail::os::TOSUtil& util = quenvail::os::GetOSUtil();
+    GtkSettings* settings = gtk_settings_get_default();
+    ASSERT_FALSE(util.IsDarkWindowColor());
+    g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    EXPECT_TRUE(util.IsDarkWindowColor());
+    const quenvail::os::TRGBColor dark = util.WindowColorSource();
+    const quenvail::os::TRGBColor theme = ThemeWindowColor();
+    EXPECT_EQ(dark.Red, theme.Red);
+    EXPECT_EQ(dark.Green, theme.Green);
+    EXPECT_EQ(dark.Blue, theme.Blue);
+    g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+    EXPECT_FALSE(util.IsDarkWindowColor());
+}
+
 }  // namespace
