@@ -5,28 +5,10 @@
 #include "platform/widgets/Widgets.EventGuard.h"
 #include "platform/widgets/Widgets.Forms.h"
 #include "platform/widgets/Widgets.MainThread.h"
+#include "platform/widgets/Widgets.PixelsToGtk.h"
 #include "platform/widgets/Widgets.Screen.h"
 
 namespace quenvail::widgets {
-
-namespace {
-
-// A picture in the layout cairo's ARGB32 surfaces use (premultiplied, native words).
-cairo_surface_t* SurfaceOf(const TImagePixels& picture) {
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.Width, picture.Height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return surface;
-    cairo_surface_flush(surface);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int32_t y = 0; y < picture.Height; ++y)
-        std::copy_n(picture.Pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(picture.Width),
-                    picture.Width, reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride));
-    cairo_surface_mark_dirty(surface);
-    return surface;
-}
-
-}  // namespace
 
 // ---- TToolBar ----
 
@@ -199,7 +181,7 @@ void TToolButton::ApplyPicture() {
     // On a monitor with several device pixels per logical pixel the picture is taken at the
     // device size and drawn back at the logical one.
     const int scale = Screen().DeviceScaleFactor(GTK_WIDGET(item_));
-    cairo_surface_t* surface = SurfaceOf(images->RawImage(imageIndex_, width * scale));
+    cairo_surface_t* surface = CreateCairoSurface(images->RawImage(imageIndex_, width * scale));
     cairo_surface_set_device_scale(surface, scale, scale);
     GtkWidget* image = gtk_image_new_from_surface(surface);
     cairo_surface_destroy(surface);
