@@ -394,34 +394,44 @@ TModalResult TForm::ShowModal() {
     modalRunning_ = true;
 
     TCloseAction action = TCloseAction::caHide;
-    Show();
-    Application().RunModalLoop([&] {
-        if (!*alive) return true;
-        if (modalResult_ == mrNone) return false;
-        if (CloseModal(action) || !*alive) return true;
-        modalResult_ = mrNone;
-        return false;
-    });
+    try {
+        Show();
+        Application().RunModalLoop([&] {
+            if (!*alive) return true;
+            if (modalResult_ == mrNone) return false;
+            if (CloseModal(action) || !*alive) return true;
+            modalResult_ = mrNone;
+            return false;
+        });
+    } catch (...) {
+        // A handler threw out of the loop: the owner gets its window back all the same.
+        if (*alive) {
+            modalResult_ = mrCancel;
+            EndModal();
+        }
+        throw;
+    }
     if (!*alive) return mrCancel;  // deleted by a handler while its loop ran
-
-    modalRunning_ = false;
     if (modalResult_ == mrNone) modalResult_ = mrCancel;  // the application is ending
     const TModalResult result = modalResult_;
-    gtk_window_set_modal(Window(), FALSE);
-    if (TForm* p = modalParent_) {
-        auto& siblings = p->modalChildren_;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-        gtk_widget_set_sensitive(p->window_, parentWasSensitive_);
-        modalParent_ = nullptr;
-        Hide();
-        gtk_window_set_transient_for(Window(), nullptr);
-        p->BringToFront();
-    } else {
-        Hide();
-        gtk_window_set_transient_for(Window(), nullptr);
-    }
+    EndModal();
     if (action == TCloseAction::caFree) Release();
     return result;
+}
+
+void TForm::EndModal() {
+    modalRunning_ = false;
+    gtk_window_set_modal(Window(), FALSE);
+    TForm* parent = modalParent_;
+    if (parent) {
+        auto& siblings = parent->modalChildren_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        gtk_widget_set_sensitive(parent->window_, parentWasSensitive_);
+        modalParent_ = nullptr;
+    }
+    Hide();
+    gtk_window_set_transient_for(Window(), nullptr);
+    if (parent) parent->BringToFront();
 }
 
 gboolean TForm::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {

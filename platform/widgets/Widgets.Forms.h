@@ -172,6 +172,7 @@ private:
     TForm* ModalParent() const;
     bool CloseQuery();
     bool CloseModal(TCloseAction& action);
+    void EndModal();
     void PlaceWindow();
     void ApplyBorderStyle();
     void ApplySize();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
@@ -253,6 +254,23 @@ TEST_F(FormsTest, ShowModalReturnsTheResultOfTheButtonPressed) {
     // A visible window cannot be made modal.
     dialog.Show();
     EXPECT_THROW(dialog.ShowModal(), EWidgetError);
+}
+
+// A handler that throws out of the modal loop reaches the caller; the owner gets its
+// window back and the form can be shown again.
+TEST_F(FormsTest, AThrowingCloseHandlerLeavesTheOwnerUsable) {
+    TForm owner;
+    owner.Show();
+    TForm dialog(&owner);
+    dialog.OnClose = [](TForm&, TCloseAction&) { throw std::runtime_error("close failed"); };
+    Soon([&] { dialog.SetModalResult(mrOk); });
+    EXPECT_THROW(dialog.ShowModal(), std::runtime_error);
+    EXPECT_FALSE(dialog.IsModal());
+    EXPECT_FALSE(dialog.Visible());
+    EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(owner.Window())));
+    dialog.OnClose = nullptr;
+    Soon([&] { dialog.SetModalResult(mrOk); });
+    EXPECT_EQ(dialog.ShowModal(), mrOk);
 }
 
 // An owner destroyed from a timer while its modal child runs: the child's loop ends with
