@@ -30,15 +30,21 @@ TBytes Pattern(std::size_t n, uint8_t seed) {
 }
 
 // The feature tables to compare: all zeros first (the reference), then the detected one
-// and the detected one without each feature that switches a kernel level.
+// and the detected one without each feature that switches a kernel level, and on ARM64
+// without the cryptography extension's AES and PMULL together (the NEON kernels).
 std::vector<std::pair<std::string, TCpuFeatures>> FeatureSets() {
     const TCpuFeatures detected = GetCpuFeatures();
     std::vector<std::pair<std::string, TCpuFeatures>> sets = {{"portable", TCpuFeatures{}}, {"detected", detected}};
-    for (TCpuFeature off : {cfAVX2, cfPCLMULQDQ, cfAES}) {
+    for (TCpuFeature off : {cfAVX2, cfPCLMULQDQ, cfAES, cfPMULL, cfNEON}) {
         TCpuFeatures f = detected;
         if (f[off] == 0) continue;
         f[off] = 0;
         sets.push_back({"without feature " + std::to_string(int(off)), f});
+    }
+    if (detected[cfNEON] != 0 && (detected[cfAES] != 0 || detected[cfPMULL] != 0)) {
+        TCpuFeatures f = detected;
+        f[cfAES] = f[cfPMULL] = 0;
+        sets.push_back({"NEON without AES and PMULL", f});
     }
     return sets;
 }
@@ -188,6 +194,32 @@ TEST(CipherKernelAgreement, SelectorsFollowTheTable) {
     EXPECT_NE(SelectGhashKernel(), nullptr);
     EXPECT_NE(SelectAesEncryptKernel(), nullptr);
     EXPECT_NE(SelectAesDecryptKernel(), nullptr);
+#elif defined(__aarch64__)
+    // NEON alone: the vector-permute AES (no counter-mode kernel), the bit-serial GHASH,
+    // ChaCha20 four blocks at a time and Poly1305 at level 3.
+    f[cfNEON] = 1;
+    testhooks::SetBackendFeatures(f);
+    EXPECT_EQ(SelectAesEncryptKernel(), &AesNeonEncryptBlock);
+    EXPECT_EQ(SelectAesDecryptKernel(), &AesNeonDecryptBlock);
+    EXPECT_EQ(SelectAesCtrKernel(), nullptr);
+    ASSERT_NE(SelectGhashKernel(), nullptr);
+    EXPECT_EQ(SelectGhashKernel()->Absorb, &GhashNeonAbsorb);
+    EXPECT_EQ(SelectChachaBlockKernel(), &ChachaNeonBlock);
+    EXPECT_EQ(SelectChachaMultiBlockKernel(batch), &ChachaNeonFourBlocks);
+    EXPECT_EQ(batch, 4u);
+    EXPECT_EQ(Poly1305Level(), 3);
+    // The cryptography extension's instructions win over NEON, AES and PMULL each alone.
+    f[cfAES] = 1;
+    testhooks::SetBackendFeatures(f);
+    EXPECT_EQ(SelectAesEncryptKernel(), &AesArmv8EncryptBlock);
+    EXPECT_EQ(SelectAesDecryptKernel(), &AesArmv8DecryptBlock);
+    EXPECT_EQ(SelectAesCtrKernel(), &AesArmv8CtrKernel);
+    EXPECT_EQ(SelectGhashKernel()->Absorb, &GhashNeonAbsorb);
+    f[cfAES] = 0;
+    f[cfPMULL] = 1;
+    testhooks::SetBackendFeatures(f);
+    EXPECT_EQ(SelectAesEncryptKernel(), &AesNeonEncryptBlock);
+    EXPECT_EQ(SelectGhashKernel()->Absorb, &GhashPmullAbsorb);
 #endif
     testhooks::RestoreBackendFeatures();
 }
