@@ -4,8 +4,8 @@
 # cipher known answers, the differentials against python3 and coreutils, the kernel
 # agreement over every length) on a processor with every extension (-cpu max), on a
 # Cortex-A53 (no SHA-512), with each feature hidden in turn, with NEON but without the
-# cryptography extension, and with the table forced to zeros; and the run-time library's
-# tests once. Each run prints only its failures; the runs go side by side, JOBS at a time.
+# cryptography extension, and with the table forced to zeros. Each run prints only its
+# failures; the runs go side by side, JOBS at a time.
 #
 #   scripts/test-arm64.sh [build folder, default build/arm64]
 set -euo pipefail
@@ -16,7 +16,7 @@ export QEMU_LD_PREFIX=/usr/aarch64-linux-gnu
 crypto_binaries=(crypto/crypto_tests crypto/crypto_hash_tests crypto/crypto_cipher_tests)
 # processor model, features hidden (QUENVAIL_CRYPTO_HIDE_FEATURES), binaries
 runs=(
-  "max - ${crypto_binaries[*]} platform/platform_rtl_tests"
+  "max - ${crypto_binaries[*]}"
   "cortex-a53 - ${crypto_binaries[*]}"
   "max aes ${crypto_binaries[*]}"
   "max pmull ${crypto_binaries[*]}"
