@@ -86,16 +86,17 @@ std::string RunFacade(A algorithm, M mode, const TBytes& key, const TBytes& iv) 
     return all;
 }
 
-TEST(CipherKernelAgreement, EveryLengthAroundTheBoundaries) {
+struct BoundaryCase {
+    const char* name;
+    A algorithm;
+    M mode;
+    TBytes key, iv;
+};
+
+std::vector<BoundaryCase> BoundaryCases() {
     const TBytes key32 = Pattern(32, 1), key16 = Pattern(16, 2), key24 = Pattern(24, 3);
     const TBytes wrapIv = Hex("fffffffffffffffffffffffffffffffd");
-    struct Case {
-        const char* name;
-        A algorithm;
-        M mode;
-        TBytes key, iv;
-    };
-    const Case cases[] = {
+    return {
         {"AES-128-CBC", A::caAES, M::cmCBC, key16, Pattern(16, 9)},
         {"AES-256-CBC", A::caAES, M::cmCBC, key32, Pattern(16, 9)},
         {"AES-192-ECB", A::caAES, M::cmECB, key24, {}},
@@ -108,8 +109,20 @@ TEST(CipherKernelAgreement, EveryLengthAroundTheBoundaries) {
         {"3DES-CBC", A::ca3DES, M::cmCBC, key24, Pattern(8, 10)},
         {"DES-CTR", A::caDES, M::cmCTR, Pattern(8, 11), Pattern(8, 12)},
     };
-    for (const Case& c : cases)
+}
+
+TEST(CipherKernelAgreement, EveryLengthAroundTheBoundaries) {
+    for (const BoundaryCase& c : BoundaryCases())
         ExpectSameEverywhere(c.name, [&] { return RunFacade(c.algorithm, c.mode, c.key, c.iv); });
+}
+
+// The SHA-256 of all the outputs above as the x86-64 build gave them: a build for another
+// processor (ARM64 under emulation) must give the very same bytes.
+TEST(CipherKernelAgreement, SameBytesAsTheSavedX64Run) {
+    std::string all;
+    for (const BoundaryCase& c : BoundaryCases()) all += RunFacade(c.algorithm, c.mode, c.key, c.iv);
+    EXPECT_EQ(ToHex(ComputeHash(TWireloCryptoHashAlgorithm::haSHA256, TBytes(all.begin(), all.end()))),
+              "fdb82480e32ac2bfe5e03419e59cf2637ab390b89045787e1e29cdd798419b19");
 }
 
 // Exposes the counter so that tests can start it just below a wrap.
