@@ -4,8 +4,10 @@
 # cipher known answers, the differentials against python3 and coreutils, the kernel
 # agreement over every length) on a processor with every extension (-cpu max), on a
 # Cortex-A53 (no SHA-512), with each feature hidden in turn, with NEON but without the
-# cryptography extension, and with the table forced to zeros. Each run prints only its
-# failures; the runs go side by side, JOBS at a time.
+# cryptography extension, and with the table forced to zeros. A run that hides one
+# feature takes only the binaries whose kernels it changes, and leaves out the cases that
+# force the table to zeros themselves (the same in every run: "max" and "all" have them).
+# Each run prints only its failures; the runs go side by side, JOBS at a time.
 #
 #   scripts/test-arm64.sh [build folder, default build/arm64]
 set -euo pipefail
@@ -13,19 +15,20 @@ build="${1:-build/arm64}"
 jobs="${JOBS:-$(nproc)}"
 export QEMU_LD_PREFIX=/usr/aarch64-linux-gnu
 
-crypto_binaries=(crypto/crypto_tests crypto/crypto_hash_tests crypto/crypto_cipher_tests)
-# processor model, features hidden (QUENVAIL_CRYPTO_HIDE_FEATURES), binaries
+top=crypto/crypto_tests hash=crypto/crypto_hash_tests cipher=crypto/crypto_cipher_tests
+# processor model, features hidden (QUENVAIL_CRYPTO_HIDE_FEATURES), "all" cases or only
+# the "kernels" ones, binaries
 runs=(
-  "max - ${crypto_binaries[*]}"
-  "cortex-a53 - ${crypto_binaries[*]}"
-  "max aes ${crypto_binaries[*]}"
-  "max pmull ${crypto_binaries[*]}"
-  "max sha1 ${crypto_binaries[*]}"
-  "max sha256 ${crypto_binaries[*]}"
-  "max sha512 ${crypto_binaries[*]}"
-  "max neon ${crypto_binaries[*]}"
-  "max crypto ${crypto_binaries[*]}"
-  "max all ${crypto_binaries[*]}"
+  "max - all $top $hash $cipher"
+  "cortex-a53 - kernels $top $hash $cipher"
+  "max aes kernels $top $cipher"
+  "max pmull kernels $top $cipher"
+  "max sha1 kernels $top $hash"
+  "max sha256 kernels $top $hash"
+  "max sha512 kernels $top $hash"
+  "max neon kernels $top $cipher"
+  "max crypto kernels $top $hash $cipher"
+  "max all all $top $hash $cipher"
 )
 
 logs="$(mktemp -d)"
@@ -34,13 +37,14 @@ trap 'rm -rf "$logs"' EXIT
 # One run: every binary under one processor model and hidden set; the log holds the
 # failures, the .rc file whether there were any.
 run_one() {
-  local index=$1 cpu=$2 hide=$3
-  shift 3
-  local log="$logs/$index.log" status=0
+  local index=$1 cpu=$2 hide=$3 cases=$4
+  shift 4
+  local log="$logs/$index.log" status=0 filter="*"
   [ "$hide" = "-" ] && hide=""
+  [ "$cases" = "kernels" ] && filter="-*/Portable"
   for binary in "$@"; do
     if ! QEMU_CPU="$cpu" QUENVAIL_CRYPTO_HIDE_FEATURES="$hide" \
-        qemu-aarch64 "$build/$binary" --gtest_brief=1 >>"$log" 2>&1; then
+        qemu-aarch64 "$build/$binary" --gtest_brief=1 --gtest_filter="$filter" >>"$log" 2>&1; then
       echo "FAILED: $binary" >>"$log"
       status=1
     fi
