@@ -118,19 +118,21 @@ TEST(CpuFeatures, HiddenFeaturesStayHiddenThroughDetection) {
 }
 
 TEST(CpuFeatures, DetectionAgreesWithProcCpuinfo) {
+    // Less what this run hides on purpose.
+    const char* environment = std::getenv("QUENVAIL_CRYPTO_HIDE_FEATURES");
+    const TCpuFeatures hidden = testsupport::FeaturesNamed(environment != nullptr ? environment : "");
 #if defined(__aarch64__)
     // Linux hands the features to every process in the auxiliary vector (qemu-user
     // answers for the processor model it emulates); every ARMv8-A Linux has NEON.
     TCpuFeatures expected = DecodeArm64CpuFeatures(getauxval(AT_HWCAP));
     EXPECT_EQ(expected[cfNEON], 1);
-    const char* environment = std::getenv("QUENVAIL_CRYPTO_HIDE_FEATURES");
-    const TCpuFeatures hidden = testsupport::FeaturesNamed(environment != nullptr ? environment : "");
     for (std::size_t i = 0; i < CpuFeatureCount; ++i)
         if (hidden[i]) expected[i] = 0;
     DetectCpuFeatures();
     EXPECT_EQ(GetCpuFeatures(), expected);
     EXPECT_EQ(GetBackendFeatures(), expected);
 #elif !defined(__x86_64__)
+    (void)hidden;
     EXPECT_EQ(GetCpuFeatures(), TCpuFeatures{});
     GTEST_SKIP() << "the feature table is read on x86-64 and ARM64 only";
 #else
@@ -151,7 +153,7 @@ TEST(CpuFeatures, DetectionAgreesWithProcCpuinfo) {
     };
     DetectCpuFeatures();
     const TCpuFeatures f = GetCpuFeatures();
-    for (const auto& [feature, flag] : names) EXPECT_EQ(f[feature], flags.count(flag)) << flag;
+    for (const auto& [feature, flag] : names) EXPECT_EQ(f[feature], flags.count(flag) && !hidden[feature]) << flag;
     for (std::size_t i = cfNEON; i < CpuFeatureCount; ++i) EXPECT_EQ(f[i], 0) << "byte " << i;
     EXPECT_EQ(GetBackendFeatures(), f);
 #endif
