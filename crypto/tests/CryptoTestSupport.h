@@ -60,8 +60,8 @@ inline TBytes Sequence(uint8_t first, uint8_t last) {
 // QUENVAIL_CRYPTO_HIDE_FEATURES lists features (comma-separated) that the test binary
 // treats as absent from the processor, from its start: "neon", "aes", "pmull", "sha1",
 // "sha256", "sha512", "sha3", "crypto" (all but NEON: a processor without the
-// cryptography extension) or "all" (the table forced to zeros). The kernels that the
-// rest select then run everywhere "the detected features" do.
+// cryptography extension) or "all" (the table forced to zeros). Every case that runs
+// with the detected features then runs with the kernels the remaining features select.
 inline TCpuFeatures FeaturesNamed(const std::string& list) {
     static const std::pair<const char*, std::vector<TCpuFeature>> names[] = {
         {"neon", {cfNEON}},     {"aes", {cfAES}},       {"pmull", {cfPMULL}},
