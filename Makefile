@@ -39,7 +39,7 @@ tsan-build:
 # compiler, no sanitizers, optimised for the emulator), its crypto tests run under
 # qemu-aarch64 on several processor models and feature sets (scripts/test-arm64.sh).
 # Skipped with a message when the cross compiler or qemu is missing.
-ARM64_TARGETS := crypto_tests crypto_hash_tests crypto_cipher_tests
+ARM64_TARGETS := platform_rtl_tests crypto_tests crypto_hash_tests crypto_cipher_tests
 test-arm64:
 	@if ! command -v aarch64-linux-gnu-g++ >/dev/null || ! command -v qemu-aarch64 >/dev/null; then \
 	  echo "test-arm64: skipped (needs aarch64-linux-gnu-g++ and qemu-aarch64: g++-aarch64-linux-gnu, qemu-user)"; \

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs the tests of the ARM64 cross build (make test-arm64) under qemu-user: the crypto
-# tests that reach the processor kernels (the feature table and selectors, the hash and
-# cipher known answers, the differentials against python3 and coreutils, the kernel
+# Runs the tests of the ARM64 cross build (make test-arm64) under qemu-user: the run-time
+# library's tests once, and the crypto tests that reach the processor kernels (the feature
+# table and selectors, the hash and cipher known answers, the differentials against python3 and coreutils, the kernel
 # agreement over every length) on a processor with every extension (-cpu max), on a
 # Cortex-A53 (no SHA-512), with each feature hidden in turn, with NEON but without the
 # cryptography extension, and with the table forced to zeros. A run that hides one
@@ -15,11 +15,11 @@ build="${1:-build/arm64}"
 jobs="${JOBS:-$(nproc)}"
 export QEMU_LD_PREFIX=/usr/aarch64-linux-gnu
 
-top=crypto/crypto_tests hash=crypto/crypto_hash_tests cipher=crypto/crypto_cipher_tests
+rtl=platform/platform_rtl_tests top=crypto/crypto_tests hash=crypto/crypto_hash_tests cipher=crypto/crypto_cipher_tests
 # processor model, features hidden (QUENVAIL_CRYPTO_HIDE_FEATURES), "all" cases or only
 # the "kernels" ones, binaries
 runs=(
-  "max - all $top $hash $cipher"
+  "max - all $rtl $top $hash $cipher"
   "cortex-a53 - kernels $top $hash $cipher"
   "max aes kernels $top $cipher"
   "max pmull kernels $top $cipher"
