@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs the tests of the ARM64 cross build (make test-arm64) under qemu-user: the run-time
-# library's tests once, and the crypto tests that reach the processor kernels (the feature
-# table and selectors, the hash and cipher known answers, the differentials against python3
-# and coreutils, the kernel agreement over every length) on a processor with every extension (-cpu max), on a
-# Cortex-A53 (no SHA-512), with each feature hidden in turn, with NEON but without the
-# cryptography extension, and with the table forced to zeros. A run that hides one
-# feature takes only the binaries whose kernels it changes, and leaves out the cases that
-# force the table to zeros themselves (the same in every run: "max" and "all" have them).
+# library's tests once, and the crypto tests that reach the processor kernels (the
+# feature table and selectors, the hash and cipher known answers, the differentials
+# against python3 and coreutils, the kernel agreement over every length) on a processor
+# with every extension (-cpu max), on a Cortex-A53 (no SHA-512), with each feature hidden
+# in turn, with NEON but without the cryptography extension, and with the table forced to
+# zeros. A run that hides one feature takes only the binaries whose kernels it changes,
+# and leaves out the cases that force the table to zeros themselves (the same in every
+# run: "max" and "all" have them).
 # Each run prints only its failures; the runs go side by side, JOBS at a time.
 #
 #   scripts/test-arm64.sh [build folder, default build/arm64]
