@@ -157,8 +157,7 @@ void TBaseRamulTree::SetChildCount(PRamulNode node, uint32_t newCount) {
             throw;
         }
         account();
-        if (updateCount_ == 0 && options_->AutoOptions().Contains(TRTAutoOption::toAutoSort) &&
-            AutoSortColumn() >= NoColumn)
+        if (updateCount_ == 0 && AutoSortApplies())
             SortChildren(node, AutoSortColumn(), AutoSortDirection(), true);
         InvalidateCache();
     } else {
@@ -196,8 +195,7 @@ PRamulNode TBaseRamulTree::AddChildNode(PRamulNode parent, uint64_t userData) {
         EnsureTotalCounts();
         ValidateCache();
         if (HasTreeState(tsStructureChangePending)) StructureChange(IsRoot(parent) ? nullptr : parent, crChildAdded);
-        if (options_->AutoOptions().Contains(TRTAutoOption::toAutoSort) && AutoSortColumn() >= NoColumn)
-            SortChildren(parent, AutoSortColumn(), AutoSortDirection(), true);
+        if (AutoSortApplies()) SortChildren(parent, AutoSortColumn(), AutoSortDirection(), true);
         InvalidateToBottom(parent);
         if (host_.HasWindow()) UpdateScrollBars(true);
     }

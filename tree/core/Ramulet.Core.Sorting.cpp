@@ -68,6 +68,10 @@ void RelinkFromPrevChain(PRamulNode parent) {
 
 }  // namespace
 
+bool TBaseRamulTree::AutoSortApplies() const {
+    return options_->AutoOptions().Contains(TRTAutoOption::toAutoSort) && AutoSortColumn() >= NoColumn;
+}
+
 void TBaseRamulTree::SortChildren(PRamulNode node, TColumnIndex column, TSortDirection direction, bool doInit) {
     InterruptValidation();
     if (!node) node = root_;

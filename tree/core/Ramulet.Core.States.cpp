@@ -81,8 +81,7 @@ void TBaseRamulTree::EndUpdate() {
             if (HasTreeState(tsStructureChangePending))
                 RaiseStructureChange(lastStructureChangeNode_, lastStructureChangeReason_);
             if (HasTreeState(tsChangePending)) RaiseChange(lastChangedNode_);
-            if (options_->AutoOptions().Contains(TRTAutoOption::toAutoSort) && AutoSortColumn() >= NoColumn)
-                SortAll(AutoSortColumn(), AutoSortDirection(), true);
+            if (AutoSortApplies()) SortAll(AutoSortColumn(), AutoSortDirection(), true);
         } catch (...) {
             SetTreeStatesDirect({}, tsUpdating);
             ResumeRedraw();

@@ -248,9 +248,12 @@ protected:
     virtual void UpdateScrollBars(bool repaint);
     virtual void InvalidateToBottom(PRamulNode node);
     virtual void InvalidateNode(PRamulNode node);
-    // The column that auto-sorting uses; below 0 means none.
-    virtual TColumnIndex AutoSortColumn() const { return InvalidColumn; }
-    virtual TSortDirection AutoSortDirection() const { return TSortDirection::sdAscending; }
+    // Automatic sorting follows the header: its sort column (-1, no column, sorts by the
+    // comparison alone; -2 or less sorts nothing) and its direction.
+    TColumnIndex AutoSortColumn() const { return Header().SortColumn(); }
+    TSortDirection AutoSortDirection() const { return Header().SortDirection(); }
+    // toAutoSort is set and the header's sort column asks for sorting.
+    bool AutoSortApplies() const;
 
     // ---- Selection and focus internals ----
     // Adds the nodes that pass the constraints (all of them with forceInsert); false when none.
