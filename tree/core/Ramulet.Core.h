@@ -278,17 +278,22 @@ protected:
     virtual int32_t EffectiveOffsetX() const { return 0; }
     virtual int32_t OffsetY() const { return 0; }
     virtual int32_t RangeX() const { return 0; }
-    // Shown nodes (visible, every ancestor expanded and visible, not filtered out) in tree
-    // order, following existing links only.
+    // Shown nodes (visible, every ancestor expanded and visible, not filtered out) in the
+    // order they show (children above their parents under toChildrenAbove), following
+    // existing links only.
     PRamulNode FirstShownNode() const;
     PRamulNode NextShownNode(PRamulNode node) const;
     PRamulNode PreviousShownNode(PRamulNode node) const;
     bool IsRowShown(PRamulNode node) const { return IsFullyVisible(node) && !IsFilteredOut(node); }
+    // The node when its row is shown, else the shown row before it, else the first shown row.
+    PRamulNode ShownAtOrBefore(PRamulNode node) const;
+    // The rows show children above their parents.
+    bool RowsChildrenAbove() const;
     // The nodes one bulk addition collects.
     virtual void ClearNodeCache();
     virtual void CacheNode(PRamulNode node);
     std::vector<PRamulNode> nodeCache_;
-    // Whether a comes before b in the order of the walks above (parents before children).
+    // Whether a comes before b in the order of the walks above.
     bool ShownBefore(PRamulNode a, PRamulNode b) const;
     static int32_t LevelOf(PRamulNode node);
 

@@ -324,6 +324,10 @@ private:
                 break;
             case 12: t.SetNodeHeight(node, arg >> 3); break;
             case 13: t.NodeHeight(node); break;
+            case 14:
+                flip(TRTPaintOption::toChildrenAbove, &TCustomRamulTreeOptions::PaintOptions,
+                     &TCustomRamulTreeOptions::SetPaintOptions);
+                break;
             default: t.ToggleNode(node); break;
         }
     }
