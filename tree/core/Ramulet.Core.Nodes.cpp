@@ -447,6 +447,8 @@ void TBaseRamulTree::DeleteChildren(PRamulNode node, bool resetHasChildren) {
     }
     StructureChange(IsRoot(node) ? nullptr : node, crChildDeleted);
     if (failure) std::rethrow_exception(failure);
+    // A selected child may have gone with the others.
+    if (updateCount_ == 0) EnsureNodeSelected();
 }
 
 // Destroys every descendant of a node that is marked vsClearing, children from the last to

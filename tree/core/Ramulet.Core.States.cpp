@@ -89,9 +89,10 @@ void TBaseRamulTree::EndUpdate() {
         }
         ResumeRedraw();
         if (host_.HasWindow()) host_.InvalidateAll();
-        EnsureNodeSelected();
     }
-    RaiseUpdating(updateCount_ == 0 ? usEnd : usUpdate);
+    const bool ended = updateCount_ == 0;
+    RaiseUpdating(ended ? usEnd : usUpdate);
+    if (ended) EnsureNodeSelected();
 }
 
 void TBaseRamulTree::NoteChange(bool isStructureChange, PRamulNode node, TChangeReason reason) {

@@ -269,6 +269,11 @@ protected:
     virtual bool FindInSelection(PRamulNode node, int32_t& index, int32_t low = -1, int32_t high = -1) const;
     virtual void ResetRangeAnchor();
     virtual void RememberNextToSelect(PRamulNode node);
+    // The selected node that comes first in tree order (parents before children).
+    PRamulNode FirstSelectedInTreeOrder() const;
+    // After a collapse under toAlwaysSelectNode: a first selected node that no longer shows
+    // gives its selection to its nearest shown ancestor; an empty selection is filled again.
+    void KeepSelectionShown();
     // Moves the focus (asking the owner when ask is set); true when node is focused afterwards.
     virtual bool FocusNode(PRamulNode node, bool ask);
     // Width of the node's text in a column, for the rubber band's text-box test.

@@ -157,6 +157,55 @@ TEST_F(SelectionFixture, AlwaysSelectNodeTakesANeighbourOfTheDeselectedNode) {
     EXPECT_EQ(SelectedNames(), (std::set<std::string>{"b0"}));
     tree.DeleteNode(b0);
     EXPECT_EQ(SelectedNames(), (std::set<std::string>{"b"}));
+    // Deleting the children that held the selection puts the remembered node back.
+    tree.ToggleNode(Top(0));
+    tree.SetNodeSelected(Top(0)->LastChild, true);
+    EXPECT_EQ(SelectedNames(), (std::set<std::string>{"a2"}));
+    tree.DeleteChildren(Top(0));
+    EXPECT_EQ(SelectedNames(), (std::set<std::string>{"b"}));
+}
+
+// Collapsing hides the selected node: under toAlwaysSelectNode its nearest shown ancestor
+// takes the selection (the collapsed node or one above it), without the option it stays.
+TEST_F(SelectionFixture, CollapseHidingTheSelectedNodeSelectsItsShownAncestor) {
+    struct TCase {
+        const char* name;
+        bool always;
+        bool collapseTop;  // collapse a (hides a0 and a00) or a0 (hides a00)
+        std::set<std::string> selected;
+    };
+    const TCase cases[] = {
+        {"collapsed parent takes it", true, false, {"a0"}},
+        {"top ancestor takes it", true, true, {"a"}},
+        {"without the option it stays", false, true, {"a00"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.Clear();
+        Options(c.always ? TRTSelectionOptions{toAlwaysSelectNode} : TRTSelectionOptions{},
+                c.always ? TRTSelectionOptions{} : TRTSelectionOptions{toAlwaysSelectNode});
+        tree.SetRootNodeCount(2);
+        tree.SetChildCount(Top(0), 2);
+        PRamulNode a0 = Top(0)->FirstChild;
+        tree.SetChildCount(a0, 1);
+        tree.ToggleNode(Top(0));
+        tree.ToggleNode(a0);
+        tree.SetNodeSelected(a0->FirstChild, true);
+        events.clear();
+        tree.ToggleNode(c.collapseTop ? Top(0) : a0);
+        EXPECT_EQ(SelectedNames(), c.selected);
+        if (c.always) {
+            EXPECT_EQ(std::set<std::string>(events.begin(), events.end()),
+                      (std::set<std::string>{"add " + *c.selected.begin(), "remove a00"}));
+        }
+    }
+    // Inside a full collapse too, deepest first: the selection climbs to the row still shown.
+    Options({toAlwaysSelectNode});
+    tree.ToggleNode(Top(0));
+    tree.FullExpand();
+    tree.SetNodeSelected(Top(0)->FirstChild->FirstChild, true);
+    tree.FullCollapse();
+    EXPECT_EQ(SelectedNames(), (std::set<std::string>{"a"}));
 }
 
 TEST_F(SelectionFixture, SelectAllTakesShownNodesOrEveryNode) {
