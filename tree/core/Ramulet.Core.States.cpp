@@ -78,10 +78,12 @@ void TBaseRamulTree::EndUpdate() {
             InvalidateCache();
             ValidateCache();
             if (host_.HasWindow()) UpdateScrollBars(false);
+            // Sorted before the pending changes are delivered: the sort initialises nodes, and
+            // what their initialisation changes is reported with the rest.
+            if (AutoSortApplies()) SortAll(AutoSortColumn(), AutoSortDirection(), true);
             if (HasTreeState(tsStructureChangePending))
                 RaiseStructureChange(lastStructureChangeNode_, lastStructureChangeReason_);
             if (HasTreeState(tsChangePending)) RaiseChange(lastChangedNode_);
-            if (AutoSortApplies()) SortAll(AutoSortColumn(), AutoSortDirection(), true);
         } catch (...) {
             SetTreeStatesDirect({}, tsUpdating);
             ResumeRedraw();

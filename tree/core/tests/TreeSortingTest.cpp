@@ -310,3 +310,30 @@ TEST(TreeSorting, AdditionsFollowTheDefaultHeaderAndColumnMinusTwoLeavesThemAppe
 }
 
 }  // namespace
+
+namespace {
+
+// The sort that closes an update initialises nodes; what their initialisation changes (a node
+// selected by OnInitNode, children made by OnInitChildren) is reported before the bracket's
+// end returns, not left pending until some later change.
+TEST(TreeSorting, ChangesMadeByTheClosingSortAreReportedAtOnce) {
+    FakeTreeHost host;
+    TBaseRamulTree tree(host);
+    int changes = 0, structureChanges = 0;
+    tree.OnChange = [&](TBaseRamulTree*, PRamulNode) { ++changes; };
+    tree.OnStructureChange = [&](TBaseRamulTree*, PRamulNode, TChangeReason) { ++structureChanges; };
+    tree.OnInitNode = [&](TBaseRamulTree*, PRamulNode, PRamulNode node, TRamulNodeInitStates& states) {
+        if (node->Index == 1) states.Include(TRamulNodeInitState::ivsSelected);
+    };
+    tree.SetRootNodeCount(3);  // the closing sort initialises the three top-level nodes
+    ASSERT_TRUE(tree.RootNode()->FirstChild->NextSibling->States.Contains(TRamulNodeState::vsSelected));
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(tree.HasTreeState(TRamulTreeState::tsChangePending));
+    EXPECT_FALSE(tree.HasTreeState(TRamulTreeState::tsStructureChangePending));
+    EXPECT_EQ(structureChanges, 1);
+    tree.OnChange = nullptr;
+    tree.OnStructureChange = nullptr;
+    tree.OnInitNode = nullptr;
+}
+
+}  // namespace
