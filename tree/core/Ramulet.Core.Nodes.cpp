@@ -157,8 +157,7 @@ void TBaseRamulTree::SetChildCount(PRamulNode node, uint32_t newCount) {
             throw;
         }
         account();
-        if (updateCount_ == 0 && AutoSortApplies())
-            SortChildren(node, AutoSortColumn(), AutoSortDirection(), true);
+        if (updateCount_ == 0 && AutoSortApplies()) AutoSortChildren(node);
         InvalidateCache();
     } else {
         while (node->ChildCount > newCount) DeleteNode(node->LastChild, true);
@@ -195,7 +194,7 @@ PRamulNode TBaseRamulTree::AddChildNode(PRamulNode parent, uint64_t userData) {
         EnsureTotalCounts();
         ValidateCache();
         if (HasTreeState(tsStructureChangePending)) StructureChange(IsRoot(parent) ? nullptr : parent, crChildAdded);
-        if (AutoSortApplies()) SortChildren(parent, AutoSortColumn(), AutoSortDirection(), true);
+        if (AutoSortApplies()) AutoSortChildren(parent);
         InvalidateToBottom(parent);
         if (host_.HasWindow()) UpdateScrollBars(true);
     }
@@ -504,6 +503,7 @@ void TBaseRamulTree::FreeNode(PRamulNode node) {
     if (node == focusedNode_) focusedNode_ = nullptr;
     if (node == rangeAnchor_) rangeAnchor_ = nullptr;
     if (node == nextNodeToSelect_) nextNodeToSelect_ = nullptr;
+    if (!pendingAutoSorts_.empty()) std::erase(pendingAutoSorts_, node);
     // Nothing links to the node any more: its record goes even when the handler throws.
     struct Release {
         TBaseRamulTree& tree;

@@ -72,6 +72,27 @@ bool TBaseRamulTree::AutoSortApplies() const {
     return options_->AutoOptions().Contains(TRTAutoOption::toAutoSort) && AutoSortColumn() >= NoColumn;
 }
 
+void TBaseRamulTree::AutoSortChildren(PRamulNode node) {
+    if (autoSorting_) {
+        pendingAutoSorts_.push_back(node);
+        return;
+    }
+    autoSorting_ = true;
+    try {
+        SortChildren(node, AutoSortColumn(), AutoSortDirection(), true);
+        while (!pendingAutoSorts_.empty()) {
+            PRamulNode next = pendingAutoSorts_.back();
+            pendingAutoSorts_.pop_back();
+            SortChildren(next, AutoSortColumn(), AutoSortDirection(), true);
+        }
+    } catch (...) {
+        autoSorting_ = false;
+        pendingAutoSorts_.clear();
+        throw;
+    }
+    autoSorting_ = false;
+}
+
 void TBaseRamulTree::SortChildren(PRamulNode node, TColumnIndex column, TSortDirection direction, bool doInit) {
     InterruptValidation();
     if (!node) node = root_;

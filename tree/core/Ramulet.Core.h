@@ -254,6 +254,10 @@ protected:
     TSortDirection AutoSortDirection() const { return Header().SortDirection(); }
     // toAutoSort is set and the header's sort column asks for sorting.
     bool AutoSortApplies() const;
+    // The automatic sort of a grown child list, its children initialised. A list that grows
+    // while such a sort initialises nodes (an initialisation that expands a node makes its
+    // children) waits in a work list for the outermost sort, so nesting never recurses per level.
+    void AutoSortChildren(PRamulNode node);
 
     // ---- Selection and focus internals ----
     // Adds the nodes that pass the constraints (all of them with forceInsert); false when none.
@@ -566,6 +570,8 @@ private:
     void SortChildList(PRamulNode node, TColumnIndex column, TSortDirection direction);
 
     std::unordered_map<PRamulNode, uint32_t> topLevelIndex_;
+    bool autoSorting_ = false;
+    std::vector<PRamulNode> pendingAutoSorts_;
     // ==== End of navigation, walks, sorting and filtering ====================================
 
 protected:
