@@ -143,6 +143,11 @@ void TBaseRamulTree::SortAll(TColumnIndex column, TSortDirection direction, bool
             }
             ValidateCache();
             if (host_.HasWindow()) host_.InvalidateAll();
+            // Initialising nodes inside the bracket may have recorded changes: reported now,
+            // not at some later change.
+            if (HasTreeState(TRamulTreeState::tsStructureChangePending))
+                RaiseStructureChange(lastStructureChangeNode_, lastStructureChangeReason_);
+            if (HasTreeState(TRamulTreeState::tsChangePending)) RaiseChange(lastChangedNode_);
         }
     };
     try {

@@ -337,3 +337,33 @@ TEST(TreeSorting, ChangesMadeByTheClosingSortAreReportedAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The owner's SortAll initialises nodes inside its own bracket; what that changes is reported
+// when the sort returns.
+TEST(TreeSorting, ChangesMadeWhileSortingAllAreReportedWhenItReturns) {
+    FakeTreeHost host;
+    TBaseRamulTree tree(host);
+    tree.Header().SetSortColumn(InvalidColumn);  // the count is set without sorting
+    tree.SetRootNodeCount(3);
+    int changes = 0, structureChanges = 0;
+    tree.OnChange = [&](TBaseRamulTree*, PRamulNode) { ++changes; };
+    tree.OnStructureChange = [&](TBaseRamulTree*, PRamulNode, TChangeReason) { ++structureChanges; };
+    tree.OnInitNode = [&](TBaseRamulTree*, PRamulNode, PRamulNode node, TRamulNodeInitStates& states) {
+        if (node->Index == 1) states.Include(TRamulNodeInitState::ivsSelected);
+        if (node->Index == 2) states |= {TRamulNodeInitState::ivsHasChildren, TRamulNodeInitState::ivsExpanded};
+    };
+    tree.OnInitChildren = [](TBaseRamulTree*, PRamulNode, uint32_t& count) { count = 2; };
+    tree.SortAll(NoColumn, TSortDirection::sdAscending, true);
+    EXPECT_EQ(changes, 1);
+    EXPECT_GE(structureChanges, 1);
+    EXPECT_FALSE(tree.HasTreeState(TRamulTreeState::tsChangePending));
+    EXPECT_FALSE(tree.HasTreeState(TRamulTreeState::tsStructureChangePending));
+    tree.OnChange = nullptr;
+    tree.OnStructureChange = nullptr;
+    tree.OnInitNode = nullptr;
+    tree.OnInitChildren = nullptr;
+}
+
+}  // namespace
