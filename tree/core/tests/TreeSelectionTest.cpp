@@ -491,6 +491,19 @@ TEST_F(SelectionFixture, AutoExpandOpensTheFocusedNodeAndFoldsItsSibling) {
     tree.SetFocusedNode(Top(1)->FirstChild);
     EXPECT_TRUE(Top(1)->States.Contains(vsExpanded));
     EXPECT_EQ(tree.VisibleCount(), 4u);
+    // A node not initialised yet learns from its initialisation that it has children, and opens.
+    tree.Header().SetSortColumn(InvalidColumn);  // nothing initialises the new node before
+    tree.OnInitNode = [](TBaseRamulTree*, PRamulNode, PRamulNode, TRamulNodeInitStates& states) {
+        states.Include(TRamulNodeInitState::ivsHasChildren);
+    };
+    tree.OnInitChildren = [](TBaseRamulTree*, PRamulNode, uint32_t& count) { count = 2; };
+    PRamulNode fresh = tree.AddChildNode(nullptr);
+    ASSERT_FALSE(fresh->States.Contains(vsInitialized));
+    tree.SetFocusedNode(fresh);
+    EXPECT_TRUE(fresh->States.Contains(vsExpanded));
+    EXPECT_EQ(fresh->ChildCount, 2u);
+    tree.OnInitNode = nullptr;
+    tree.OnInitChildren = nullptr;
 }
 
 TEST_F(SelectionFixture, ThrowingSelectionHandlersLeaveListAndStatesInAgreement) {
