@@ -328,6 +328,13 @@ private:
                 flip(TRTPaintOption::toChildrenAbove, &TCustomRamulTreeOptions::PaintOptions,
                      &TCustomRamulTreeOptions::SetPaintOptions);
                 break;
+            case 15:
+                if ((arg >> 4) % 4 == 0)
+                    flip(TRTAutoOption::toAutoExpand, &TCustomRamulTreeOptions::AutoOptions,
+                         &TCustomRamulTreeOptions::SetAutoOptions);
+                else
+                    t.ToggleNode(node);
+                break;
             default: t.ToggleNode(node); break;
         }
     }
