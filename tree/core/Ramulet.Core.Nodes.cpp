@@ -360,7 +360,10 @@ void TBaseRamulTree::DeleteNode(PRamulNode node, bool reindex) {
     if (!parentClearing) InterruptValidation();
     // An owner's handler that throws does not stop the node from going.
     std::exception_ptr failure;
+    // The node is still linked while its children go: nothing may select it meanwhile.
+    ++deletingNodes_;
     KeepingFirstFailure(failure, [&] { DeleteChildren(node, false); });
+    --deletingNodes_;
     DisconnectNode(node, false, reindex);
     KeepingFirstFailure(failure, [&] { FreeNode(node); });
     if (!parentClearing) {
@@ -446,8 +449,9 @@ void TBaseRamulTree::DeleteChildren(PRamulNode node, bool resetHasChildren) {
     }
     StructureChange(IsRoot(node) ? nullptr : node, crChildDeleted);
     if (failure) std::rethrow_exception(failure);
-    // A selected child may have gone with the others.
-    if (updateCount_ == 0) EnsureNodeSelected();
+    // A selected child may have gone with the others (a node being deleted selects again
+    // once it is gone).
+    if (updateCount_ == 0 && deletingNodes_ == 0) EnsureNodeSelected();
 }
 
 // Destroys every descendant of a node that is marked vsClearing, children from the last to

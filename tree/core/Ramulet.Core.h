@@ -373,6 +373,7 @@ private:
     uint32_t pendingRootCount_ = 0;
     bool destroying_ = false;
     bool readOnlyLifted_ = false;
+    uint32_t deletingNodes_ = 0;  // DeleteNode calls freeing the children of their node
 
     mutable std::recursive_mutex stateLock_;
     TRamulTreeStates states_;

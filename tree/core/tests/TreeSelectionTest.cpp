@@ -163,6 +163,17 @@ TEST_F(SelectionFixture, AlwaysSelectNodeTakesANeighbourOfTheDeselectedNode) {
     EXPECT_EQ(SelectedNames(), (std::set<std::string>{"a2"}));
     tree.DeleteChildren(Top(0));
     EXPECT_EQ(SelectedNames(), (std::set<std::string>{"b"}));
+    // Deleting the only selected node with the focus in the tree: the node itself, still
+    // linked while its children go, is never what gets selected again.
+    host.focused = true;
+    tree.Clear();
+    tree.SetRootNodeCount(1);
+    tree.SetChildCount(Top(0), 1);
+    tree.ToggleNode(Top(0));
+    tree.SetNodeSelected(Top(0), true);
+    tree.DeleteNode(Top(0));
+    EXPECT_EQ(tree.SelectionCount(), 0u);
+    EXPECT_TRUE(tree.SelectionEntries().empty());
 }
 
 // Collapsing hides the selected node: under toAlwaysSelectNode its nearest shown ancestor
