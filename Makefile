@@ -1,18 +1,21 @@
 # The two commands of the README:
 #   make test   installs missing Debian packages, builds with the sanitizers and runs every test
+#               (and the ARM64 crypto tests under qemu, see test-arm64)
 #   make run    (added when the program starts) builds and runs the program
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 FUZZ_DIR := build/fuzz
 TSAN_DIR := build/tsan
+ARM64_DIR := build/arm64
 CTEST_FLAGS := --output-on-failure --no-tests=error -j$(JOBS) --timeout 900
 
-.PHONY: test deps test-build fuzz-build tsan-build bench clean
+.PHONY: test deps test-build fuzz-build tsan-build test-arm64 bench bench-arm64 clean
 
 test: deps test-build fuzz-build tsan-build
 	ctest --test-dir $(FUZZ_DIR) $(CTEST_FLAGS) -L fuzz
 	ctest --test-dir $(TEST_DIR) $(CTEST_FLAGS)
 	ctest --test-dir $(TSAN_DIR) $(CTEST_FLAGS)
+	$(MAKE) test-arm64
 
 deps:
 	@scripts/install-deps.sh
@@ -32,9 +35,31 @@ tsan-build:
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENVAIL_TSAN=ON
 	cmake --build $(TSAN_DIR) -j$(JOBS) --target quenvail_tsan_tests
 
+# The ARM64 build of the run-time and crypto libraries with their tests (Debian's cross
+# compiler, no sanitizers, optimised for the emulator), its crypto tests run under
+# qemu-aarch64 on several processor models and feature sets (scripts/test-arm64.sh).
+# Skipped with a message when the cross compiler or qemu is missing.
+ARM64_TARGETS := platform_rtl_tests crypto_tests crypto_hash_tests crypto_cipher_tests
+test-arm64:
+	@if ! command -v aarch64-linux-gnu-g++ >/dev/null || ! command -v qemu-aarch64 >/dev/null; then \
+	  echo "test-arm64: skipped (needs aarch64-linux-gnu-g++ and qemu-aarch64: g++-aarch64-linux-gnu, qemu-user)"; \
+	else \
+	  cmake -S . -B $(ARM64_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-aarch64.cmake -DQUENVAIL_CRYPTO_ONLY=ON && \
+	  cmake --build $(ARM64_DIR) -j$(JOBS) --target $(ARM64_TARGETS) && \
+	  JOBS=$(JOBS) scripts/test-arm64.sh $(ARM64_DIR); \
+	fi
+
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/bench -j$(JOBS)
+
+# The speed of each ARM64 kernel beside the portable code, emulated (-cpu max).
+bench-arm64:
+	cmake -S . -B $(ARM64_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-aarch64.cmake -DQUENVAIL_CRYPTO_ONLY=ON
+	cmake --build $(ARM64_DIR) -j$(JOBS) --target crypto_arm64_kernel_speed
+	QEMU_CPU=max qemu-aarch64 -L /usr/aarch64-linux-gnu $(ARM64_DIR)/crypto/crypto_arm64_kernel_speed
 
 clean:
 	rm -rf build

@@ -145,7 +145,8 @@ function(quenvail_library name)
       endif()
     endforeach()
   endif()
-  if(QUENVAIL_TESTS AND bench_srcs AND NOT QUENVAIL_TSAN)
+  # The ARM64 cross build has no benchmark library (QUENVAIL_CRYPTO_ONLY).
+  if(QUENVAIL_TESTS AND bench_srcs AND NOT QUENVAIL_TSAN AND NOT QUENVAIL_CRYPTO_ONLY)
     add_executable(${name}_bench ${bench_srcs})
     # Benchmarks may run a peer tool through the tests' process runner.
     target_link_libraries(${name}_bench PRIVATE ${lib} quenvail_testsupport benchmark::benchmark_main)

@@ -21,6 +21,9 @@ TCpuFeatures GetBackendFeatures() { return Table(); }
 TAesBlockKernel SelectAesEncryptKernel() {
 #if defined(__x86_64__)
     if (Has(cfAES)) return &AesNiEncryptBlock;
+#elif defined(__aarch64__)
+    if (Has(cfAES)) return &AesArmv8EncryptBlock;
+    if (Has(cfNEON)) return &AesNeonEncryptBlock;
 #endif
     return nullptr;
 }
@@ -28,6 +31,9 @@ TAesBlockKernel SelectAesEncryptKernel() {
 TAesBlockKernel SelectAesDecryptKernel() {
 #if defined(__x86_64__)
     if (Has(cfAES)) return &AesNiDecryptBlock;
+#elif defined(__aarch64__)
+    if (Has(cfAES)) return &AesArmv8DecryptBlock;
+    if (Has(cfNEON)) return &AesNeonDecryptBlock;
 #endif
     return nullptr;
 }
@@ -35,6 +41,8 @@ TAesBlockKernel SelectAesDecryptKernel() {
 TAesCtrKernel SelectAesCtrKernel() {
 #if defined(__x86_64__)
     if (Has(cfAES)) return &AesNiCtrKernel;
+#elif defined(__aarch64__)
+    if (Has(cfAES)) return &AesArmv8CtrKernel;
 #endif
     return nullptr;
 }
@@ -44,6 +52,11 @@ const TGhashKernel* SelectGhashKernel() {
     // The byte reversal of the operands needs SSSE3, which every PCLMULQDQ processor has.
     static const TGhashKernel clmul{&GhashClmulPrepare, &GhashClmulAbsorb};
     if (Has(cfPCLMULQDQ) && Has(cfSSSE3)) return &clmul;
+#elif defined(__aarch64__)
+    static const TGhashKernel pmull{&GhashPmullPrepare, &GhashPmullAbsorb};
+    static const TGhashKernel neon{&GhashNeonPrepare, &GhashNeonAbsorb};
+    if (Has(cfPMULL)) return &pmull;
+    if (Has(cfNEON)) return &neon;
 #endif
     return nullptr;
 }
@@ -52,6 +65,8 @@ int ChachaKernelLevel() {
 #if defined(__x86_64__)
     if (Has(cfAVX2)) return 2;
     if (Has(cfSSE2)) return 1;
+#elif defined(__aarch64__)
+    if (Has(cfNEON)) return 3;
 #endif
     return 0;
 }
@@ -61,6 +76,8 @@ int Poly1305Level() { return ChachaKernelLevel(); }
 TChachaBlockKernel SelectChachaBlockKernel() {
 #if defined(__x86_64__)
     if (ChachaKernelLevel() != 0) return &ChachaSse2Block;
+#elif defined(__aarch64__)
+    if (ChachaKernelLevel() != 0) return &ChachaNeonBlock;
 #endif
     return nullptr;
 }
@@ -71,6 +88,11 @@ TChachaMultiBlockKernel SelectChachaMultiBlockKernel(std::size_t& batch) {
         case 1: batch = 4; return &ChachaSse2FourBlocks;
         case 2: batch = 8; return &ChachaAvx2EightBlocks;
         default: break;
+    }
+#elif defined(__aarch64__)
+    if (ChachaKernelLevel() == 3) {
+        batch = 4;
+        return &ChachaNeonFourBlocks;
     }
 #endif
     batch = 0;
@@ -132,6 +154,12 @@ std::size_t Poly1305KernelAbsorb(uint32_t* h, const uint64_t* powers, const uint
         const std::size_t n = count & ~std::size_t(63);
         return n > 0 && Poly1305Avx2Kernel(h, powers, data, n, HighBit) ? n : 0;
     }
+#elif defined(__aarch64__)
+    constexpr uint32_t HighBit = 1u << 24;
+    if (level == 3) {
+        const std::size_t n = count & ~std::size_t(63);
+        return n > 0 && Poly1305NeonKernel(h, powers, data, n, HighBit) ? n : 0;
+    }
 #else
     (void)h, (void)powers, (void)data, (void)count, (void)level;
 #endif
@@ -141,6 +169,8 @@ std::size_t Poly1305KernelAbsorb(uint32_t* h, const uint64_t* powers, const uint
 TSha32Kernel SelectSha1Kernel() {
 #if defined(__x86_64__)
     if (Has(cfSHA) && Has(cfSSSE3) && Has(cfSSE41)) return &Sha1ShaNiKernel;
+#elif defined(__aarch64__)
+    if (Has(cfSHA1)) return &Sha1Armv8Kernel;
 #endif
     return nullptr;
 }
@@ -148,6 +178,8 @@ TSha32Kernel SelectSha1Kernel() {
 TSha32Kernel SelectSha256Kernel() {
 #if defined(__x86_64__)
     if (Has(cfSHA) && Has(cfSSSE3) && Has(cfSSE41)) return &Sha256ShaNiKernel;
+#elif defined(__aarch64__)
+    if (Has(cfSHA256)) return &Sha256Armv8Kernel;
 #endif
     return nullptr;
 }
@@ -155,6 +187,8 @@ TSha32Kernel SelectSha256Kernel() {
 TSha64Kernel SelectSha512Kernel() {
 #if defined(__x86_64__)
     if (Has(cfAVX2) && Has(cfBMI2)) return &Sha512Bmi2Kernel;
+#elif defined(__aarch64__)
+    if (Has(cfSHA512)) return &Sha512Armv8Kernel;
 #endif
     return nullptr;
 }

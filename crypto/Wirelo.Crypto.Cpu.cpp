@@ -5,6 +5,9 @@
 #if defined(__x86_64__)
 #include <cpuid.h>
 #endif
+#if defined(__aarch64__)
+#include <sys/auxv.h>
+#endif
 
 namespace quenvail::crypto {
 
@@ -31,6 +34,8 @@ public:
 TCpuFeatures Detect() {
 #if defined(__x86_64__)
     return DecodeX64CpuFeatures(TProcessorCpuid());
+#elif defined(__aarch64__)
+    return DecodeArm64CpuFeatures(getauxval(AT_HWCAP));
 #else
     // Other processors run the portable code.
     return TCpuFeatures{};
@@ -38,8 +43,17 @@ TCpuFeatures Detect() {
 }
 
 std::mutex tableLock;
+TCpuFeatures hiddenFeatures{};
+
+TCpuFeatures DetectVisible() {
+    TCpuFeatures f = Detect();
+    for (std::size_t i = 0; i < CpuFeatureCount; ++i)
+        if (hiddenFeatures[i] != 0) f[i] = 0;
+    return f;
+}
+
 TCpuFeatures& Table() {
-    static TCpuFeatures table = Detect();
+    static TCpuFeatures table = DetectVisible();
     return table;
 }
 
@@ -74,7 +88,28 @@ void DetectCpuFeatures() {
     std::lock_guard<std::mutex> guard(tableLock);
     TCpuFeatures& table = Table();
     table.fill(0);
-    table = Detect();
+    table = DetectVisible();
+}
+
+TCpuFeatures DecodeArm64CpuFeatures(uint64_t hwcap) {
+    // Bit numbers of the arm64 HWCAP_* flags.
+    constexpr unsigned Asimd = 1, Aes = 3, Pmull = 4, Sha1 = 5, Sha2 = 6, Sha3 = 17, Sha512 = 21;
+    TCpuFeatures f{};
+    const auto bit = [hwcap](unsigned n) { return uint8_t((hwcap >> n) & 1); };
+    f[cfNEON] = bit(Asimd);
+    f[cfAES] = bit(Aes);
+    f[cfPMULL] = bit(Pmull);
+    f[cfSHA1] = bit(Sha1);
+    f[cfSHA256] = bit(Sha2);
+    f[cfSHA512] = bit(Sha512);
+    f[cfSHA3] = bit(Sha3);
+    return f;
+}
+
+void testhooks::HideCpuFeatures(const TCpuFeatures& hidden) {
+    std::lock_guard<std::mutex> guard(tableLock);
+    hiddenFeatures = hidden;
+    Table() = DetectVisible();
 }
 
 TCpuFeatures GetCpuFeatures() {

@@ -1,7 +1,8 @@
 #pragma once
 // Helpers of the crypto tests: hexadecimal bytes, running every case with the
-// processor kernels on and with the feature table forced to zeros, and python3 and a
-// temporary folder for the differential tests.
+// processor kernels on and with the feature table forced to zeros, features hidden from
+// the whole run by the environment, and python3 and a temporary folder for the
+// differential tests.
 
 #include "crypto/Wirelo.Crypto.Backend.h"
 #include "crypto/Wirelo.Crypto.Types.h"
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -54,6 +56,50 @@ inline TBytes Sequence(uint8_t first, uint8_t last) {
     for (unsigned v = first; v <= last; ++v) out.push_back(uint8_t(v));
     return out;
 }
+
+// QUENVAIL_CRYPTO_HIDE_FEATURES lists features (comma-separated) that the test binary
+// treats as absent from the processor, from its start: "neon", "aes", "pmull", "sha1",
+// "sha256", "sha512", "sha3", "crypto" (all but NEON: a processor without the
+// cryptography extension) or "all" (the table forced to zeros). Every case that runs
+// with the detected features then runs with the kernels the remaining features select.
+inline TCpuFeatures FeaturesNamed(const std::string& list) {
+    static const std::pair<const char*, std::vector<TCpuFeature>> names[] = {
+        {"neon", {cfNEON}},     {"aes", {cfAES}},       {"pmull", {cfPMULL}},
+        {"sha1", {cfSHA1}},     {"sha256", {cfSHA256}}, {"sha512", {cfSHA512}},
+        {"sha3", {cfSHA3}},     {"crypto", {cfAES, cfPMULL, cfSHA1, cfSHA256, cfSHA512, cfSHA3}},
+    };
+    TCpuFeatures hidden{};
+    std::istringstream items(list);
+    for (std::string item; std::getline(items, item, ',');) {
+        if (item.empty()) continue;
+        if (item == "all") {
+            hidden.fill(1);
+            continue;
+        }
+        bool known = false;
+        for (const auto& [name, features] : names) {
+            if (item != name) continue;
+            known = true;
+            for (TCpuFeature f : features) hidden[f] = 1;
+        }
+        if (!known) {
+            std::fprintf(stderr, "QUENVAIL_CRYPTO_HIDE_FEATURES: unknown feature \"%s\"\n", item.c_str());
+            std::abort();
+        }
+    }
+    return hidden;
+}
+
+inline bool HideFeaturesFromEnvironment() {
+    const char* list = std::getenv("QUENVAIL_CRYPTO_HIDE_FEATURES");
+    if (list == nullptr || *list == 0) return false;
+    testhooks::HideCpuFeatures(FeaturesNamed(list));
+    testhooks::RestoreBackendFeatures();
+    return true;
+}
+
+// Runs before main in every test binary that includes this header.
+inline const bool featuresHiddenByEnvironment = HideFeaturesFromEnvironment();
 
 enum class KernelMode { Detected, Portable };
 

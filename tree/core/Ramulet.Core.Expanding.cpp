@@ -99,8 +99,7 @@ bool TBaseRamulTree::ExpandNode(PRamulNode node, int64_t& heightChange) {
     if (updateCount_ == 0 && options_->AnimationOptions().Contains(TRTAnimationOption::toAnimatedToggle) &&
         !HasTreeState(tsExpanding) && !HasTreeState(tsPainting))
         ToggleView(TToggleViewPhase::Slide, node, true, heightChange);
-    if (updateCount_ == 0 && options_->AutoOptions().Contains(TRTAutoOption::toAutoSort) &&
-        AutoSortColumn() >= NoColumn)
+    if (updateCount_ == 0 && AutoSortApplies())
         SortChildren(node, AutoSortColumn(), AutoSortDirection(), false);
     node->States.Include(vsExpanded);
     AdjustTotalHeight(node, heightChange, true);

@@ -20,9 +20,10 @@ bool TBaseRamulTree::FocusNode(PRamulNode node, bool ask) {
         focusedNode_ = node;
     }
     if (focusedNode_) {
+        // Also a node whose children are not known yet: its initialisation tells (a leaf is
+        // asked and stays collapsed).
         if (options_->AutoOptions().Contains(TRTAutoOption::toAutoExpand) &&
-            !focusedNode_->States.Contains(vsExpanded) &&
-            (focusedNode_->States.Contains(vsHasChildren) || focusedNode_->ChildCount > 0))
+            !focusedNode_->States.Contains(vsExpanded))
             ToggleNode(focusedNode_);
         InvalidateNode(focusedNode_);
         // Scrolling the node into view joins when the control scrolls.

@@ -157,9 +157,7 @@ void TBaseRamulTree::SetChildCount(PRamulNode node, uint32_t newCount) {
             throw;
         }
         account();
-        if (updateCount_ == 0 && options_->AutoOptions().Contains(TRTAutoOption::toAutoSort) &&
-            AutoSortColumn() >= NoColumn)
-            SortChildren(node, AutoSortColumn(), AutoSortDirection(), true);
+        if (updateCount_ == 0 && AutoSortApplies()) AutoSortChildren(node);
         InvalidateCache();
     } else {
         while (node->ChildCount > newCount) DeleteNode(node->LastChild, true);
@@ -196,8 +194,7 @@ PRamulNode TBaseRamulTree::AddChildNode(PRamulNode parent, uint64_t userData) {
         EnsureTotalCounts();
         ValidateCache();
         if (HasTreeState(tsStructureChangePending)) StructureChange(IsRoot(parent) ? nullptr : parent, crChildAdded);
-        if (options_->AutoOptions().Contains(TRTAutoOption::toAutoSort) && AutoSortColumn() >= NoColumn)
-            SortChildren(parent, AutoSortColumn(), AutoSortDirection(), true);
+        if (AutoSortApplies()) AutoSortChildren(parent);
         InvalidateToBottom(parent);
         if (host_.HasWindow()) UpdateScrollBars(true);
     }
@@ -363,7 +360,10 @@ void TBaseRamulTree::DeleteNode(PRamulNode node, bool reindex) {
     if (!parentClearing) InterruptValidation();
     // An owner's handler that throws does not stop the node from going.
     std::exception_ptr failure;
+    // The node is still linked while its children go: nothing may select it meanwhile.
+    ++deletingNodes_;
     KeepingFirstFailure(failure, [&] { DeleteChildren(node, false); });
+    --deletingNodes_;
     DisconnectNode(node, false, reindex);
     KeepingFirstFailure(failure, [&] { FreeNode(node); });
     if (!parentClearing) {
@@ -449,6 +449,9 @@ void TBaseRamulTree::DeleteChildren(PRamulNode node, bool resetHasChildren) {
     }
     StructureChange(IsRoot(node) ? nullptr : node, crChildDeleted);
     if (failure) std::rethrow_exception(failure);
+    // A selected child may have gone with the others (a node being deleted selects again
+    // once it is gone).
+    if (updateCount_ == 0 && deletingNodes_ == 0) EnsureNodeSelected();
 }
 
 // Destroys every descendant of a node that is marked vsClearing, children from the last to
@@ -504,6 +507,7 @@ void TBaseRamulTree::FreeNode(PRamulNode node) {
     if (node == focusedNode_) focusedNode_ = nullptr;
     if (node == rangeAnchor_) rangeAnchor_ = nullptr;
     if (node == nextNodeToSelect_) nextNodeToSelect_ = nullptr;
+    if (!pendingAutoSorts_.empty()) std::erase(pendingAutoSorts_, node);
     // Nothing links to the node any more: its record goes even when the handler throws.
     struct Release {
         TBaseRamulTree& tree;

@@ -67,6 +67,7 @@ void TBaseRamulTree::RaiseExpanded(PRamulNode node) {
 
 void TBaseRamulTree::RaiseCollapsed(PRamulNode node) {
     if (OnCollapsed) OnCollapsed(this, node);
+    if (options_->SelectionOptions().Contains(TRTSelectionOption::toAlwaysSelectNode)) KeepSelectionShown();
 }
 
 void TBaseRamulTree::RaiseMeasureItem(html::TGlimmetCanvas* canvas, PRamulNode node, int32_t& nodeHeight) {

@@ -233,8 +233,32 @@ void TBaseRamulTree::RememberNextToSelect(PRamulNode node) {
     else nextNodeToSelect_ = node->FirstChild;
 }
 
+PRamulNode TBaseRamulTree::FirstSelectedInTreeOrder() const {
+    // From the list rather than a walk over the tree: a tree that keeps a node selected
+    // usually holds one or a few.
+    PRamulNode first = nullptr;
+    for (uintptr_t e : selection_) {
+        if (IsRemoved(e)) continue;
+        auto node = reinterpret_cast<PRamulNode>(e);
+        if (!first || CompareNodePositions(node, first) < 0) first = node;
+    }
+    return first;
+}
+
+void TBaseRamulTree::KeepSelectionShown() {
+    PRamulNode first = FirstSelectedInTreeOrder();
+    if (first && !IsRowShown(first)) {
+        PRamulNode ancestor = VisibleParent(first);
+        if (!IsRoot(ancestor)) {
+            SetNodeSelected(ancestor, true);
+            SetNodeSelected(first, false);
+        }
+    }
+    if (SelectedCount() == 0) EnsureNodeSelected();
+}
+
 void TBaseRamulTree::EnsureNodeSelected() {
-    if (!options_->SelectionOptions().Contains(toAlwaysSelectNode) || SelectedCount() != 0) return;
+    if (!options_->SelectionOptions().Contains(toAlwaysSelectNode) || SelectedCount() != 0 || IsDestroying()) return;
     if (nextNodeToSelect_) {
         SetNodeSelected(nextNodeToSelect_, true);
     } else if (host_.IsFocused()) {

@@ -28,9 +28,20 @@ void TBaseRamulTree::CacheNode(PRamulNode node) {
     nodeCache_.push_back(node);
 }
 
-PRamulNode TBaseRamulTree::FirstShownNode() const { return NextShownNode(nullptr); }
+// With children shown above their parents, the rows follow the navigation's children-above
+// walks; otherwise the links are followed here directly, parents before children, which
+// needs no test of the ancestors per step.
+bool TBaseRamulTree::RowsChildrenAbove() const {
+    return options_->PaintOptions().Contains(TRTPaintOption::toChildrenAbove);
+}
+
+PRamulNode TBaseRamulTree::FirstShownNode() const {
+    if (RowsChildrenAbove()) return FirstVisibleNodeNoInit(nullptr, true, false);
+    return NextShownNode(nullptr);
+}
 
 PRamulNode TBaseRamulTree::NextShownNode(PRamulNode node) const {
+    if (RowsChildrenAbove()) return node ? NextVisibleNodeNoInit(node, true) : FirstShownNode();
     PRamulNode current = node ? node : root_;
     for (;;) {
         PRamulNode next = (current == root_ || Opens(current)) ? current->FirstChild : NextAfterSubtree(current, root_);
@@ -42,6 +53,9 @@ PRamulNode TBaseRamulTree::NextShownNode(PRamulNode node) const {
 }
 
 PRamulNode TBaseRamulTree::PreviousShownNode(PRamulNode node) const {
+    // A hidden node's predecessor is found from what hides it, which the navigation knows.
+    if (RowsChildrenAbove() || (node && !IsRoot(node) && !IsFullyVisible(node)))
+        return PreviousVisibleNodeNoInit(node, true);
     PRamulNode current = node;
     while (current && !IsRoot(current)) {
         PRamulNode candidate = current->PrevSibling;
@@ -63,8 +77,15 @@ PRamulNode TBaseRamulTree::PreviousShownNode(PRamulNode node) const {
     return nullptr;
 }
 
+PRamulNode TBaseRamulTree::ShownAtOrBefore(PRamulNode node) const {
+    if (IsRowShown(node)) return node;
+    PRamulNode previous = PreviousShownNode(node);
+    return previous ? previous : FirstShownNode();
+}
+
 bool TBaseRamulTree::ShownBefore(PRamulNode a, PRamulNode b) const {
     if (a == b) return false;
+    if (RowsChildrenAbove()) return CompareNodePositions(a, b, true) < 0;
     int32_t levelA = LevelOf(a), levelB = LevelOf(b);
     PRamulNode x = a, y = b;
     while (levelA > levelB) x = x->Parent, --levelA;
@@ -76,12 +97,12 @@ bool TBaseRamulTree::ShownBefore(PRamulNode a, PRamulNode b) const {
 
 void TBaseRamulTree::SelectRange(PRamulNode startNode, PRamulNode endNode, bool addOnly) {
     if (!endNode || IsRoot(endNode)) return;
-    PRamulNode start = startNode && !IsRoot(startNode) && IsRowShown(startNode) ? startNode : nullptr;
-    if (!start && startNode && !IsRoot(startNode)) start = PreviousShownNode(startNode);
-    if (!start) start = FirstShownNode();
-    if (!start) return;
-    PRamulNode first = start, last = endNode;
-    if (ShownBefore(endNode, start)) std::swap(first, last);
+    PRamulNode start = startNode && !IsRoot(startNode) ? ShownAtOrBefore(startNode) : FirstShownNode();
+    // A hidden end counts as the row that shows before it, so the walk meets it.
+    PRamulNode end = ShownAtOrBefore(endNode);
+    if (!start || !end) return;
+    PRamulNode first = start, last = end;
+    if (ShownBefore(end, start)) std::swap(first, last);
     const PRamulNode anchor = rangeAnchor_;
     if (!addOnly) InternalClearSelection();
     ClearNodeCache();
@@ -98,11 +119,11 @@ void TBaseRamulTree::ToggleRangeSelection(PRamulNode startNode, PRamulNode endNo
     if (!endNode || IsRoot(endNode)) return;
     PRamulNode start = startNode ? startNode : root_->FirstChild;
     if (!start) return;
-    if (!IsRowShown(start)) start = PreviousShownNode(start);
-    if (!start) start = FirstShownNode();
-    if (!start || start == endNode) return;
-    PRamulNode first = start, last = endNode;
-    if (ShownBefore(endNode, start)) std::swap(first, last);
+    start = ShownAtOrBefore(start);
+    PRamulNode end = ShownAtOrBefore(endNode);
+    if (!start || !end || start == end) return;
+    PRamulNode first = start, last = end;
+    if (ShownBefore(end, start)) std::swap(first, last);
     const PRamulNode anchor = rangeAnchor_;
     ClearNodeCache();
     for (PRamulNode n = first; n; n = NextShownNode(n)) {
@@ -127,9 +148,10 @@ void TBaseRamulTree::RemoveRangeFromSelection(PRamulNode startNode, PRamulNode e
     PRamulNode start = startNode && !IsRoot(startNode) && IsRowShown(startNode) ? startNode : nullptr;
     if (!start && startNode && !IsRoot(startNode)) start = PreviousShownNode(startNode);
     if (!start) start = root_->FirstChild;
-    if (!start) return;
-    PRamulNode first = start, last = endNode;
-    if (ShownBefore(endNode, start)) std::swap(first, last);
+    PRamulNode end = ShownAtOrBefore(endNode);
+    if (!start || !end) return;
+    PRamulNode first = start, last = end;
+    if (ShownBefore(end, start)) std::swap(first, last);
     for (PRamulNode n = first; n; n = NextShownNode(n)) {
         if (n->States.Contains(vsSelected)) InternalRemoveFromSelection(n);
         if (n == last) break;

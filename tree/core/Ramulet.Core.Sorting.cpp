@@ -68,6 +68,31 @@ void RelinkFromPrevChain(PRamulNode parent) {
 
 }  // namespace
 
+bool TBaseRamulTree::AutoSortApplies() const {
+    return options_->AutoOptions().Contains(TRTAutoOption::toAutoSort) && AutoSortColumn() >= NoColumn;
+}
+
+void TBaseRamulTree::AutoSortChildren(PRamulNode node) {
+    if (autoSorting_) {
+        pendingAutoSorts_.push_back(node);
+        return;
+    }
+    autoSorting_ = true;
+    try {
+        SortChildren(node, AutoSortColumn(), AutoSortDirection(), true);
+        while (!pendingAutoSorts_.empty()) {
+            PRamulNode next = pendingAutoSorts_.back();
+            pendingAutoSorts_.pop_back();
+            SortChildren(next, AutoSortColumn(), AutoSortDirection(), true);
+        }
+    } catch (...) {
+        autoSorting_ = false;
+        pendingAutoSorts_.clear();
+        throw;
+    }
+    autoSorting_ = false;
+}
+
 void TBaseRamulTree::SortChildren(PRamulNode node, TColumnIndex column, TSortDirection direction, bool doInit) {
     InterruptValidation();
     if (!node) node = root_;
@@ -118,6 +143,11 @@ void TBaseRamulTree::SortAll(TColumnIndex column, TSortDirection direction, bool
             }
             ValidateCache();
             if (host_.HasWindow()) host_.InvalidateAll();
+            // Initialising nodes inside the bracket may have recorded changes: reported now,
+            // not at some later change.
+            if (HasTreeState(TRamulTreeState::tsStructureChangePending))
+                RaiseStructureChange(lastStructureChangeNode_, lastStructureChangeReason_);
+            if (HasTreeState(TRamulTreeState::tsChangePending)) RaiseChange(lastChangedNode_);
         }
     };
     try {

@@ -78,11 +78,12 @@ void TBaseRamulTree::EndUpdate() {
             InvalidateCache();
             ValidateCache();
             if (host_.HasWindow()) UpdateScrollBars(false);
+            // Sorted before the pending changes are delivered: the sort initialises nodes, and
+            // what their initialisation changes is reported with the rest.
+            if (AutoSortApplies()) SortAll(AutoSortColumn(), AutoSortDirection(), true);
             if (HasTreeState(tsStructureChangePending))
                 RaiseStructureChange(lastStructureChangeNode_, lastStructureChangeReason_);
             if (HasTreeState(tsChangePending)) RaiseChange(lastChangedNode_);
-            if (options_->AutoOptions().Contains(TRTAutoOption::toAutoSort) && AutoSortColumn() >= NoColumn)
-                SortAll(AutoSortColumn(), AutoSortDirection(), true);
         } catch (...) {
             SetTreeStatesDirect({}, tsUpdating);
             ResumeRedraw();
@@ -90,9 +91,10 @@ void TBaseRamulTree::EndUpdate() {
         }
         ResumeRedraw();
         if (host_.HasWindow()) host_.InvalidateAll();
-        EnsureNodeSelected();
     }
-    RaiseUpdating(updateCount_ == 0 ? usEnd : usUpdate);
+    const bool ended = updateCount_ == 0;
+    RaiseUpdating(ended ? usEnd : usUpdate);
+    if (ended) EnsureNodeSelected();
 }
 
 void TBaseRamulTree::NoteChange(bool isStructureChange, PRamulNode node, TChangeReason reason) {

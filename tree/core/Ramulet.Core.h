@@ -248,9 +248,16 @@ protected:
     virtual void UpdateScrollBars(bool repaint);
     virtual void InvalidateToBottom(PRamulNode node);
     virtual void InvalidateNode(PRamulNode node);
-    // The column that auto-sorting uses; below 0 means none.
-    virtual TColumnIndex AutoSortColumn() const { return InvalidColumn; }
-    virtual TSortDirection AutoSortDirection() const { return TSortDirection::sdAscending; }
+    // Automatic sorting follows the header: its sort column (-1, no column, sorts by the
+    // comparison alone; -2 or less sorts nothing) and its direction.
+    TColumnIndex AutoSortColumn() const { return Header().SortColumn(); }
+    TSortDirection AutoSortDirection() const { return Header().SortDirection(); }
+    // toAutoSort is set and the header's sort column asks for sorting.
+    bool AutoSortApplies() const;
+    // The automatic sort of a grown child list, its children initialised. A list that grows
+    // while such a sort initialises nodes (an initialisation that expands a node makes its
+    // children) waits in a work list for the outermost sort, so nesting never recurses per level.
+    void AutoSortChildren(PRamulNode node);
 
     // ---- Selection and focus internals ----
     // Adds the nodes that pass the constraints (all of them with forceInsert); false when none.
@@ -266,6 +273,11 @@ protected:
     virtual bool FindInSelection(PRamulNode node, int32_t& index, int32_t low = -1, int32_t high = -1) const;
     virtual void ResetRangeAnchor();
     virtual void RememberNextToSelect(PRamulNode node);
+    // The selected node that comes first in tree order (parents before children).
+    PRamulNode FirstSelectedInTreeOrder() const;
+    // After a collapse under toAlwaysSelectNode: a first selected node that no longer shows
+    // gives its selection to its nearest shown ancestor; an empty selection is filled again.
+    void KeepSelectionShown();
     // Moves the focus (asking the owner when ask is set); true when node is focused afterwards.
     virtual bool FocusNode(PRamulNode node, bool ask);
     // Width of the node's text in a column, for the rubber band's text-box test.
@@ -275,17 +287,22 @@ protected:
     virtual int32_t EffectiveOffsetX() const { return 0; }
     virtual int32_t OffsetY() const { return 0; }
     virtual int32_t RangeX() const { return 0; }
-    // Shown nodes (visible, every ancestor expanded and visible, not filtered out) in tree
-    // order, following existing links only.
+    // Shown nodes (visible, every ancestor expanded and visible, not filtered out) in the
+    // order they show (children above their parents under toChildrenAbove), following
+    // existing links only.
     PRamulNode FirstShownNode() const;
     PRamulNode NextShownNode(PRamulNode node) const;
     PRamulNode PreviousShownNode(PRamulNode node) const;
     bool IsRowShown(PRamulNode node) const { return IsFullyVisible(node) && !IsFilteredOut(node); }
+    // The node when its row is shown, else the shown row before it, else the first shown row.
+    PRamulNode ShownAtOrBefore(PRamulNode node) const;
+    // The rows show children above their parents.
+    bool RowsChildrenAbove() const;
     // The nodes one bulk addition collects.
     virtual void ClearNodeCache();
     virtual void CacheNode(PRamulNode node);
     std::vector<PRamulNode> nodeCache_;
-    // Whether a comes before b in the order of the walks above (parents before children).
+    // Whether a comes before b in the order of the walks above.
     bool ShownBefore(PRamulNode a, PRamulNode b) const;
     static int32_t LevelOf(PRamulNode node);
 
@@ -356,6 +373,7 @@ private:
     uint32_t pendingRootCount_ = 0;
     bool destroying_ = false;
     bool readOnlyLifted_ = false;
+    uint32_t deletingNodes_ = 0;  // DeleteNode calls freeing the children of their node
 
     mutable std::recursive_mutex stateLock_;
     TRamulTreeStates states_;
@@ -553,6 +571,8 @@ private:
     void SortChildList(PRamulNode node, TColumnIndex column, TSortDirection direction);
 
     std::unordered_map<PRamulNode, uint32_t> topLevelIndex_;
+    bool autoSorting_ = false;
+    std::vector<PRamulNode> pendingAutoSorts_;
     // ==== End of navigation, walks, sorting and filtering ====================================
 
 protected:

@@ -30,15 +30,21 @@ TBytes Pattern(std::size_t n, uint8_t seed) {
 }
 
 // The feature tables to compare: all zeros first (the reference), then the detected one
-// and the detected one without each feature that switches a kernel level.
+// and the detected one without each feature that switches a kernel level, and on ARM64
+// without the cryptography extension's AES and PMULL together (the NEON kernels).
 std::vector<std::pair<std::string, TCpuFeatures>> FeatureSets() {
     const TCpuFeatures detected = GetCpuFeatures();
     std::vector<std::pair<std::string, TCpuFeatures>> sets = {{"portable", TCpuFeatures{}}, {"detected", detected}};
-    for (TCpuFeature off : {cfAVX2, cfPCLMULQDQ, cfAES}) {
+    for (TCpuFeature off : {cfAVX2, cfPCLMULQDQ, cfAES, cfPMULL, cfNEON}) {
         TCpuFeatures f = detected;
         if (f[off] == 0) continue;
         f[off] = 0;
         sets.push_back({"without feature " + std::to_string(int(off)), f});
+    }
+    if (detected[cfNEON] != 0 && (detected[cfAES] != 0 || detected[cfPMULL] != 0)) {
+        TCpuFeatures f = detected;
+        f[cfAES] = f[cfPMULL] = 0;
+        sets.push_back({"NEON without AES and PMULL", f});
     }
     return sets;
 }
@@ -80,16 +86,17 @@ std::string RunFacade(A algorithm, M mode, const TBytes& key, const TBytes& iv) 
     return all;
 }
 
-TEST(CipherKernelAgreement, EveryLengthAroundTheBoundaries) {
+struct BoundaryCase {
+    const char* name;
+    A algorithm;
+    M mode;
+    TBytes key, iv;
+};
+
+std::vector<BoundaryCase> BoundaryCases() {
     const TBytes key32 = Pattern(32, 1), key16 = Pattern(16, 2), key24 = Pattern(24, 3);
     const TBytes wrapIv = Hex("fffffffffffffffffffffffffffffffd");
-    struct Case {
-        const char* name;
-        A algorithm;
-        M mode;
-        TBytes key, iv;
-    };
-    const Case cases[] = {
+    return {
         {"AES-128-CBC", A::caAES, M::cmCBC, key16, Pattern(16, 9)},
         {"AES-256-CBC", A::caAES, M::cmCBC, key32, Pattern(16, 9)},
         {"AES-192-ECB", A::caAES, M::cmECB, key24, {}},
@@ -102,8 +109,20 @@ TEST(CipherKernelAgreement, EveryLengthAroundTheBoundaries) {
         {"3DES-CBC", A::ca3DES, M::cmCBC, key24, Pattern(8, 10)},
         {"DES-CTR", A::caDES, M::cmCTR, Pattern(8, 11), Pattern(8, 12)},
     };
-    for (const Case& c : cases)
+}
+
+TEST(CipherKernelAgreement, EveryLengthAroundTheBoundaries) {
+    for (const BoundaryCase& c : BoundaryCases())
         ExpectSameEverywhere(c.name, [&] { return RunFacade(c.algorithm, c.mode, c.key, c.iv); });
+}
+
+// The SHA-256 of all the outputs above as the x86-64 build gave them: a build for another
+// processor (ARM64 under emulation) must give the very same bytes.
+TEST(CipherKernelAgreement, SameBytesAsTheSavedX64Run) {
+    std::string all;
+    for (const BoundaryCase& c : BoundaryCases()) all += RunFacade(c.algorithm, c.mode, c.key, c.iv);
+    EXPECT_EQ(ToHex(ComputeHash(TWireloCryptoHashAlgorithm::haSHA256, TBytes(all.begin(), all.end()))),
+              "fdb82480e32ac2bfe5e03419e59cf2637ab390b89045787e1e29cdd798419b19");
 }
 
 // Exposes the counter so that tests can start it just below a wrap.
@@ -188,6 +207,32 @@ TEST(CipherKernelAgreement, SelectorsFollowTheTable) {
     EXPECT_NE(SelectGhashKernel(), nullptr);
     EXPECT_NE(SelectAesEncryptKernel(), nullptr);
     EXPECT_NE(SelectAesDecryptKernel(), nullptr);
+#elif defined(__aarch64__)
+    // NEON alone: the vector-permute AES (no counter-mode kernel), the bit-serial GHASH,
+    // ChaCha20 four blocks at a time and Poly1305 at level 3.
+    f[cfNEON] = 1;
+    testhooks::SetBackendFeatures(f);
+    EXPECT_EQ(SelectAesEncryptKernel(), &AesNeonEncryptBlock);
+    EXPECT_EQ(SelectAesDecryptKernel(), &AesNeonDecryptBlock);
+    EXPECT_EQ(SelectAesCtrKernel(), nullptr);
+    ASSERT_NE(SelectGhashKernel(), nullptr);
+    EXPECT_EQ(SelectGhashKernel()->Absorb, &GhashNeonAbsorb);
+    EXPECT_EQ(SelectChachaBlockKernel(), &ChachaNeonBlock);
+    EXPECT_EQ(SelectChachaMultiBlockKernel(batch), &ChachaNeonFourBlocks);
+    EXPECT_EQ(batch, 4u);
+    EXPECT_EQ(Poly1305Level(), 3);
+    // The cryptography extension's instructions win over NEON, AES and PMULL each alone.
+    f[cfAES] = 1;
+    testhooks::SetBackendFeatures(f);
+    EXPECT_EQ(SelectAesEncryptKernel(), &AesArmv8EncryptBlock);
+    EXPECT_EQ(SelectAesDecryptKernel(), &AesArmv8DecryptBlock);
+    EXPECT_EQ(SelectAesCtrKernel(), &AesArmv8CtrKernel);
+    EXPECT_EQ(SelectGhashKernel()->Absorb, &GhashNeonAbsorb);
+    f[cfAES] = 0;
+    f[cfPMULL] = 1;
+    testhooks::SetBackendFeatures(f);
+    EXPECT_EQ(SelectAesEncryptKernel(), &AesNeonEncryptBlock);
+    EXPECT_EQ(SelectGhashKernel()->Absorb, &GhashPmullAbsorb);
 #endif
     testhooks::RestoreBackendFeatures();
 }

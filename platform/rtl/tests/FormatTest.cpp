@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -114,9 +115,13 @@ TEST(Format, Floats) {
     });
     // Precisions and values too long for the converter's stack buffer.
     EXPECT_EQ(Format("%.500f", 1.0), "1." + std::string(500, '0'));
-    const std::string huge = Format("%f", 1e4000L);  // 9999...672.00: just below 10^4000
-    EXPECT_EQ(huge.size(), 4000u + 3u);
-    EXPECT_EQ(huge.substr(0, 20), "99999999999999999999");
+    // About 10^4000: its exact digits depend on the width of long double (80 bits on
+    // x86-64, 128 on ARM64), so the C library's exact conversion is the reference.
+    const std::string huge = Format("%f", 1e4000L);
+    std::string exact(5000, '\0');
+    exact.resize(static_cast<size_t>(std::snprintf(exact.data(), exact.size(), "%.2Lf", 1e4000L)));
+    EXPECT_GE(huge.size(), 4000u + 3u);
+    EXPECT_EQ(huge, exact);
     EXPECT_EQ(Format("%.400e", 1.0), "1." + std::string(399, '0') + "E+000");
 }
 

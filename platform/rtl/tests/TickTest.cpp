@@ -8,6 +8,9 @@
 using namespace quenvail::rtl;
 
 TEST(Tick, FollowsTheMonotonicClockInMilliseconds) {
+    // The steady clock is read first, so that a delay before the tick's first reading
+    // can only lengthen the time it measures.
+    const auto steadyStart = std::chrono::steady_clock::now();
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     const uint64_t clockMs = static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
@@ -17,7 +20,6 @@ TEST(Tick, FollowsTheMonotonicClockInMilliseconds) {
 
     // Busy-poll until 20 ms have passed on the tick; it must never step back and must
     // agree with the standard steady clock.
-    const auto steadyStart = std::chrono::steady_clock::now();
     const auto deadline = steadyStart + std::chrono::seconds(5);
     uint64_t last = start;
     while (last < start + 20 && std::chrono::steady_clock::now() < deadline) {

@@ -109,5 +109,40 @@ TEST(DeepChain, MadeOnDemandAndFreedByTheDestructor) {
     EXPECT_EQ(freed, depth);
 }
 
+// A node added outside an update is sorted in with its siblings initialised; a chain whose
+// nodes expand as they are initialised is made, initialised and sorted level after level by
+// that one sort, without nesting a call per level.
+TEST(DeepChain, ExpandingAsInitialisedUnderAnAutomaticSort) {
+    // Deep enough to exhaust the stack if each level nested a call (expanding a node below its
+    // expanded ancestors counts them, so the chain is shorter than the others here).
+    constexpr uint32_t depth = 6000;
+    testing::FakeTreeHost host;
+    TBaseRamulTree tree(host);
+    tree.SetNodeDataSize(sizeof(uint32_t));
+    const auto level = [&tree](PRamulNode n) -> uint32_t& { return *static_cast<uint32_t*>(tree.NodeData(n)); };
+    uint32_t sortedLists = 0;
+    tree.OnStartOperation = [&](TBaseRamulTree*, TRTOperationKind) { ++sortedLists; };
+    tree.OnCompareNodes = [](TBaseRamulTree*, PRamulNode, PRamulNode, TColumnIndex, int32_t& result) { result = 0; };
+    tree.OnInitNode = [&](TBaseRamulTree*, PRamulNode parent, PRamulNode node, TRamulNodeInitStates& states) {
+        level(node) = parent ? level(parent) + 1 : 0;
+        if (level(node) + 1 < depth) states.Include(TRamulNodeInitState::ivsHasChildren);
+        states.Include(TRamulNodeInitState::ivsExpanded);
+    };
+    tree.OnInitChildren = [](TBaseRamulTree*, PRamulNode, uint32_t& count) { count = 1; };
+    tree.AddChildNode(nullptr);  // its sort initialises the first chain
+    tree.AddChildNode(nullptr);  // and this one's the second, sorting the two top-level nodes
+    EXPECT_EQ(tree.TotalCount(), 2 * depth);
+    EXPECT_EQ(tree.VisibleCount(), 2 * depth);
+    EXPECT_EQ(sortedLists, 1u);
+    // Every node made was initialised (and so expanded).
+    uint32_t uninitialised = 0;
+    for (PRamulNode n = tree.FirstNodeNoInit(); n; n = tree.NextNodeNoInit(n))
+        uninitialised += !n->States.Contains(TRamulNodeState::vsInitialized);
+    EXPECT_EQ(uninitialised, 0u);
+    tree.OnInitNode = nullptr;
+    tree.OnInitChildren = nullptr;
+    tree.OnStartOperation = nullptr;
+}
+
 }  // namespace
 }  // namespace quenvail::tree

@@ -21,6 +21,9 @@ struct TreeFixture : ::testing::Test {
     TBaseRamulTree tree{host};
 
     void SetUp() override {
+        // These tests watch when nodes are made and initialised; automatic sorting would
+        // initialise the siblings of every addition.
+        tree.Header().SetSortColumn(InvalidColumn);
         tree.OnFreeNode = [this](TBaseRamulTree*, PRamulNode node) { freed.push_back(node); };
     }
 };

@@ -20,7 +20,7 @@ TEST(OpStream, BookkeepingMatchesARecountAfterEveryStep) {
         std::span<const uint8_t> rest(bytes);
         for (int step = 0; stream.Step(rest); ++step) {
             const std::string problem = stream.Check();
-            ASSERT_EQ(problem, "") << "seed " << seed << " step " << step << " op " << int(bytes[3 * step] % 24);
+            ASSERT_EQ(problem, "") << "seed " << seed << " step " << step << " op " << int(bytes[3 * step] % testing::TTreeOpStream::OperationCount);
         }
         ASSERT_EQ(stream.Finish(), "") << "seed " << seed;
     }

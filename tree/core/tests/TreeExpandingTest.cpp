@@ -51,7 +51,12 @@ bool TogglingLeft(TBaseRamulTree& tree, PRamulNode node) {
 
 class ExpandingTest : public ::testing::Test {
 protected:
-    ExpandingTest() { tree.SetDefaultNodeHeight(24); }
+    ExpandingTest() {
+        tree.SetDefaultNodeHeight(24);
+        // Not about sorting: automatic sorting would initialise the children that growing
+        // and expanding make.
+        tree.Header().SetSortColumn(InvalidColumn);
+    }
     // The handlers hold the test's locals; the tree's destruction must not reach them.
     ~ExpandingTest() override {
         tree.OnInitNode = nullptr;

@@ -150,6 +150,8 @@ struct EventTree {
     int initNodes = 0;
     int initChildren = 0;
     EventTree() {
+        // Counts the initialisations the walks cause; automatic sorting would add its own.
+        tree.Header().SetSortColumn(InvalidColumn);
         tree.OnInitNode = [this](TBaseRamulTree* sender, PRamulNode, PRamulNode node, TRamulNodeInitStates& states) {
             ++initNodes;
             if (sender->NodeLevel(node) < 2) states.Include(TRamulNodeInitState::ivsHasChildren);
@@ -273,6 +275,8 @@ TEST(TreeNavigation, RandomShapesFollowTheRecursiveModel) {
     for (int round = 0; round < 150; ++round) {
         FakeTreeHost host;
         TBaseRamulTree tree(host);
+        // The shapes grow as the walks initialise them, not as automatic sorting does.
+        tree.Header().SetSortColumn(InvalidColumn);
         std::uniform_int_distribution<int> percent(0, 99);
         const int branching = 1 + round % 4;
         tree.OnInitNode = [&](TBaseRamulTree* sender, PRamulNode, PRamulNode node, TRamulNodeInitStates& states) {

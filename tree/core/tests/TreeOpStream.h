@@ -25,6 +25,7 @@ class TTreeOpStream {
 public:
     static constexpr size_t MaxNodes = 400;
     static constexpr uint32_t MaxBracketDepth = 4;
+    static constexpr uint8_t OperationCount = 25;
 
     TTreeOpStream() : tree_(std::make_unique<TBaseRamulTree>(host_)) { Wire(); }
 
@@ -37,10 +38,27 @@ public:
         return true;
     }
 
+    // Any operation may sort by itself (adding, growing, expanding, closing a bracket); a
+    // comparison armed to throw may therefore fail the operation, which must leave the tree whole.
     void Apply(uint8_t op, uint8_t arg, uint8_t pickByte) {
+        Guarded([&] { ApplyUnguarded(op, arg, pickByte); });
+    }
+
+    // Runs a change of the tree that may fail only through the armed comparison.
+    template <typename F>
+    void Guarded(F change) {
+        try {
+            change();
+        } catch (const std::runtime_error&) {
+            if (!comparisonThrew_) throw;
+        }
+        comparisonThrew_ = false;
+    }
+
+    void ApplyUnguarded(uint8_t op, uint8_t arg, uint8_t pickByte) {
         TBaseRamulTree& t = *tree_;
         PRamulNode node = Pick(pickByte);
-        switch (op % 24) {
+        switch (op % OperationCount) {
             case 0:
             case 1: Add(node, (arg & 1) ? nextId_++ : 0); break;
             case 2:
@@ -94,8 +112,8 @@ public:
                 break;
             case 17:
                 if (depth_ > 0) {
+                    --depth_;  // the bracket is closed even when its closing sort throws
                     t.EndUpdate();
-                    --depth_;
                 }
                 break;
             case 18:
@@ -106,7 +124,8 @@ public:
             case 20: host_.hasWindow = !host_.hasWindow; break;
             case 21:
             case 22:
-            case 23: ApplyOrderOp(op % 24, arg, node); break;
+            case 23: ApplyOrderOp(op % OperationCount, arg, node); break;
+            case 24: AutoSorting(arg); break;
         }
     }
 
@@ -182,9 +201,10 @@ public:
     // Closes open brackets, destroys the tree and checks that every user-data object was
     // freed exactly once.
     std::string Finish() {
+        throwAt_ = 0;
         while (depth_ > 0) {
-            tree_->EndUpdate();
             --depth_;
+            tree_->EndUpdate();
         }
         std::string result = Check();
         tree_.reset();
@@ -203,17 +223,37 @@ private:
             if (node) t.SetNodeFiltered(node, arg & 1);
             return;
         }
-        comparisons_ = 0;
-        throwAt_ = (arg & 8) ? 1 + (arg >> 4) : 0;
+        ArmComparison(arg);
         const TColumnIndex column = static_cast<TColumnIndex>(arg % 3) - 2;  // -2, -1 or 0
         const TSortDirection direction = (arg & 2) ? TSortDirection::sdDescending : TSortDirection::sdAscending;
         try {
             if (op == 22) t.SortChildren(node, column, direction, arg & 4);
             else t.SortAll(column, direction, arg & 4);
         } catch (const std::runtime_error&) {
-            if (throwAt_ == 0) Fail("a sort failed without a throwing comparison");
+            if (!comparisonThrew_) Fail("a sort failed without a throwing comparison");
         }
+        throwAt_ = 0;  // an explicit sort's throw is its own; nothing stays armed after it
         if (t.OperationCount() != 0) Fail("the operation bracket stayed open");
+    }
+
+    // The header's sort column (-2, -1 or 0) and direction, toAutoSort, and a comparison armed
+    // to throw during one of the next automatic sorts.
+    void AutoSorting(uint8_t arg) {
+        TBaseRamulTree& t = *tree_;
+        t.Header().SetSortColumn(static_cast<TColumnIndex>(arg % 3) - 2);
+        t.Header().SetSortDirection((arg & 2) ? TSortDirection::sdDescending : TSortDirection::sdAscending);
+        if (arg & 4) {
+            auto options = t.TreeOptions().AutoOptions();
+            options.Set(TRTAutoOption::toAutoSort, !options.Contains(TRTAutoOption::toAutoSort));
+            t.TreeOptions().SetAutoOptions(options);
+        }
+        ArmComparison(arg);
+    }
+
+    // With bit 3 set, the comparison numbered by the high bits (from now) throws, once.
+    void ArmComparison(uint8_t arg) {
+        comparisons_ = 0;
+        throwAt_ = (arg & 8) ? 1 + (arg >> 4) : 0;
     }
 
     void Wire() {
@@ -246,7 +286,11 @@ private:
             }
         };
         t.OnCompareNodes = [this](TBaseRamulTree*, PRamulNode a, PRamulNode b, TColumnIndex, int32_t& result) {
-            if (throwAt_ != 0 && ++comparisons_ == throwAt_) throw std::runtime_error("comparison failed");
+            if (throwAt_ != 0 && ++comparisons_ == throwAt_) {
+                throwAt_ = 0;
+                comparisonThrew_ = true;
+                throw std::runtime_error("comparison failed");
+            }
             // Few distinct keys, so equal ones are common.
             result = static_cast<int32_t>((reinterpret_cast<uintptr_t>(a) >> 6) % 3) -
                      static_cast<int32_t>((reinterpret_cast<uintptr_t>(b) >> 6) % 3);
@@ -280,6 +324,17 @@ private:
                 break;
             case 12: t.SetNodeHeight(node, arg >> 3); break;
             case 13: t.NodeHeight(node); break;
+            case 14:
+                flip(TRTPaintOption::toChildrenAbove, &TCustomRamulTreeOptions::PaintOptions,
+                     &TCustomRamulTreeOptions::SetPaintOptions);
+                break;
+            case 15:
+                if ((arg >> 4) % 4 == 0)
+                    flip(TRTAutoOption::toAutoExpand, &TCustomRamulTreeOptions::AutoOptions,
+                         &TCustomRamulTreeOptions::SetAutoOptions);
+                else
+                    t.ToggleNode(node);
+                break;
             default: t.ToggleNode(node); break;
         }
     }
@@ -303,7 +358,24 @@ private:
             if (!last || last->States.ContainsAny(TRamulNodeStates{TRamulNodeState::vsInitialized,
                                                                    TRamulNodeState::vsOnFreeNodeCallRequired}))
                 Fail("the failed add did not leave its node");
+        } catch (const std::runtime_error&) {
+            // A comparison of the sort that follows the addition threw: the node, when it was
+            // made, keeps its data.
+            if (id != 0 && HoldsData(id)) live_.insert(id);
+            throw;
         }
+    }
+
+    bool HoldsData(uint64_t id) {
+        TBaseRamulTree& t = *tree_;
+        if (t.NodeDataSize() < 8) return false;
+        for (PRamulNode n = t.FirstNodeNoInit(); n; n = t.NextNodeNoInit(n)) {
+            uint64_t held = 0;
+            std::memcpy(&held, reinterpret_cast<const uint8_t*>(n) + sizeof(TRamulNode) + t.InternalDataSize(),
+                        sizeof held);
+            if (held == id) return true;
+        }
+        return false;
     }
 
     PRamulNode Pick(uint8_t pick) {
@@ -404,6 +476,7 @@ private:
     uint8_t initMode_ = 0;
     uint32_t comparisons_ = 0;
     uint32_t throwAt_ = 0;
+    bool comparisonThrew_ = false;
     uint32_t depth_ = 0;
     bool gapsPossible_ = false;
     std::string failure_;

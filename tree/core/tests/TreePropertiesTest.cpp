@@ -289,6 +289,9 @@ TEST(TreeProperties, OptionChangesReachTheTree) {
 TEST(TreeProperties, AssignCopiesSettingsAndRecreatesTopLevelNodes) {
     FakeTreeHost host;
     TBaseRamulTree source(host);
+    // Copied with the header: without a sort column the new top-level nodes stay uninitialised
+    // (automatic sorting would initialise them).
+    source.Header().SetSortColumn(InvalidColumn);
     source.SetNodeDataSize(16);
     source.SetRootNodeCount(4);
     source.SetChangeDelay(70);
@@ -322,6 +325,7 @@ TEST(TreeProperties, AssignCopiesSettingsAndRecreatesTopLevelNodes) {
     EXPECT_EQ(dest.ImagesWidth(), 16);
     EXPECT_TRUE(dest.Header().Options().Contains(TRTHeaderOption::hoVisible));
     EXPECT_EQ(dest.TreeOptions().AutoOptions().Raw(), source.TreeOptions().AutoOptions().Raw());
+    EXPECT_EQ(dest.Header().SortColumn(), InvalidColumn);
     for (PRamulNode n = dest.RootNode()->FirstChild; n; n = n->NextSibling)
         EXPECT_FALSE(n->States.Contains(vsInitialized));
     EXPECT_EQ(shape::ShownFiguresMismatch(dest), "");

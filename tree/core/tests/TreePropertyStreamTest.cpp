@@ -27,19 +27,19 @@ TEST(PropertyStream, HeightChangesKeepTheBookkeeping) {
             switch (random() % 10) {
                 case 0: {
                     const auto density = static_cast<TRTDensity>(random() % 3);
-                    tree.SetDensity(density);
+                    stream.Guarded([&] { tree.SetDensity(density); });
                     change = std::string("density ") + DensityName(density);
                     break;
                 }
                 case 1: {
                     const uint32_t height = random() % 40;
-                    tree.SetDefaultNodeHeight(height);
+                    stream.Guarded([&] { tree.SetDefaultNodeHeight(height); });
                     change = "default height " + std::to_string(height);
                     break;
                 }
                 case 2: {
                     const double f = factors[random() % 3];
-                    tree.ScaleMetrics(f, f);
+                    stream.Guarded([&] { tree.ScaleMetrics(f, f); });
                     change = "scale " + std::to_string(f);
                     break;
                 }

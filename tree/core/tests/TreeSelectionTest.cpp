@@ -157,6 +157,66 @@ TEST_F(SelectionFixture, AlwaysSelectNodeTakesANeighbourOfTheDeselectedNode) {
     EXPECT_EQ(SelectedNames(), (std::set<std::string>{"b0"}));
     tree.DeleteNode(b0);
     EXPECT_EQ(SelectedNames(), (std::set<std::string>{"b"}));
+    // Deleting the children that held the selection puts the remembered node back.
+    tree.ToggleNode(Top(0));
+    tree.SetNodeSelected(Top(0)->LastChild, true);
+    EXPECT_EQ(SelectedNames(), (std::set<std::string>{"a2"}));
+    tree.DeleteChildren(Top(0));
+    EXPECT_EQ(SelectedNames(), (std::set<std::string>{"b"}));
+    // Deleting the only selected node with the focus in the tree: the node itself, still
+    // linked while its children go, is never what gets selected again.
+    host.focused = true;
+    tree.Clear();
+    tree.SetRootNodeCount(1);
+    tree.SetChildCount(Top(0), 1);
+    tree.ToggleNode(Top(0));
+    tree.SetNodeSelected(Top(0), true);
+    tree.DeleteNode(Top(0));
+    EXPECT_EQ(tree.SelectionCount(), 0u);
+    EXPECT_TRUE(tree.SelectionEntries().empty());
+}
+
+// Collapsing hides the selected node: under toAlwaysSelectNode its nearest shown ancestor
+// takes the selection (the collapsed node or one above it), without the option it stays.
+TEST_F(SelectionFixture, CollapseHidingTheSelectedNodeSelectsItsShownAncestor) {
+    struct TCase {
+        const char* name;
+        bool always;
+        bool collapseTop;  // collapse a (hides a0 and a00) or a0 (hides a00)
+        std::set<std::string> selected;
+    };
+    const TCase cases[] = {
+        {"collapsed parent takes it", true, false, {"a0"}},
+        {"top ancestor takes it", true, true, {"a"}},
+        {"without the option it stays", false, true, {"a00"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.Clear();
+        Options(c.always ? TRTSelectionOptions{toAlwaysSelectNode} : TRTSelectionOptions{},
+                c.always ? TRTSelectionOptions{} : TRTSelectionOptions{toAlwaysSelectNode});
+        tree.SetRootNodeCount(2);
+        tree.SetChildCount(Top(0), 2);
+        PRamulNode a0 = Top(0)->FirstChild;
+        tree.SetChildCount(a0, 1);
+        tree.ToggleNode(Top(0));
+        tree.ToggleNode(a0);
+        tree.SetNodeSelected(a0->FirstChild, true);
+        events.clear();
+        tree.ToggleNode(c.collapseTop ? Top(0) : a0);
+        EXPECT_EQ(SelectedNames(), c.selected);
+        if (c.always) {
+            EXPECT_EQ(std::set<std::string>(events.begin(), events.end()),
+                      (std::set<std::string>{"add " + *c.selected.begin(), "remove a00"}));
+        }
+    }
+    // Inside a full collapse too, deepest first: the selection climbs to the row still shown.
+    Options({toAlwaysSelectNode});
+    tree.ToggleNode(Top(0));
+    tree.FullExpand();
+    tree.SetNodeSelected(Top(0)->FirstChild->FirstChild, true);
+    tree.FullCollapse();
+    EXPECT_EQ(SelectedNames(), (std::set<std::string>{"a"}));
 }
 
 TEST_F(SelectionFixture, SelectAllTakesShownNodesOrEveryNode) {
@@ -249,6 +309,90 @@ TEST_F(SelectionFixture, RangesFollowTheShownRows) {
     tree.RemoveRangeFromSelection(Top(2), Top(3));
     EXPECT_EQ(SelectedNames(), (std::set<std::string>{"a"}));
     EXPECT_EQ(tree.SelectionCount(), 1u);
+}
+
+// With children above their parents the rows show as a0, a1, a, b0, b, c; ranges, toggled
+// ranges and removals take exactly the rows between their ends in that order.
+TEST_F(SelectionFixture, RangesUnderChildrenAboveFollowTheShownOrder) {
+    Options({toMultiSelect});
+    tree.TreeOptions().SetPaintOptions(tree.TreeOptions().PaintOptions() | TRTPaintOption::toChildrenAbove);
+    tree.SetRootNodeCount(3);
+    tree.SetChildCount(Top(0), 2);
+    tree.SetChildCount(Top(1), 1);
+    tree.ToggleNode(Top(0));
+    tree.ToggleNode(Top(1));
+    const auto byName = [&](const std::string& name) {
+        for (PRamulNode n = tree.FirstNodeNoInit(); n; n = tree.NextNodeNoInit(n))
+            if (Name(n) == name) return n;
+        return PRamulNode{};
+    };
+    struct TCase {
+        const char* from;
+        const char* to;
+        std::set<std::string> selected;
+    };
+    const TCase cases[] = {
+        {"a1", "b0", {"a1", "a", "b0"}},
+        {"b0", "a1", {"a1", "a", "b0"}},
+        {"a0", "a", {"a0", "a1", "a"}},
+        {"a", "a0", {"a0", "a1", "a"}},
+        {"b", "c", {"b", "c"}},
+        {"a", "b", {"a", "b0", "b"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + ".." + c.to);
+        tree.SelectRange(byName(c.from), byName(c.to), false);
+        EXPECT_EQ(SelectedNames(), c.selected);
+    }
+    // Removing a1..b0 leaves the rows outside it.
+    tree.SelectRange(byName("a0"), byName("c"), false);
+    tree.RemoveRangeFromSelection(byName("b0"), byName("a1"));
+    EXPECT_EQ(SelectedNames(), (std::set<std::string>{"a0", "b", "c"}));
+    // Toggling from the anchor a0 to b0: a0 stays, a1, a and b0 flip.
+    tree.ClearSelection();
+    tree.SetNodeSelected(byName("a0"), true);
+    tree.SetNodeSelected(byName("a"), true);
+    ASSERT_EQ(tree.RangeAnchor(), byName("a0"));
+    tree.ToggleRangeSelection(byName("a0"), byName("b0"));
+    EXPECT_EQ(SelectedNames(), (std::set<std::string>{"a0", "a1", "b0"}));
+}
+
+// A range whose start lies hidden under a collapsed node starts at that node's row; no hidden
+// node joins.
+TEST_F(SelectionFixture, RangeFromAHiddenStartBeginsAtTheRowThatHidesIt) {
+    Options({toMultiSelect});
+    tree.SetRootNodeCount(3);
+    tree.SetChildCount(Top(0), 2);
+    PRamulNode a0 = Top(0)->FirstChild;
+    tree.SetChildCount(a0, 1);
+    tree.ToggleNode(a0);  // expanded, but a itself stays collapsed
+    tree.SelectRange(Top(0)->LastChild, Top(2), false);
+    EXPECT_EQ(SelectedNames(), (std::set<std::string>{"a", "b", "c"}));
+    // Ends hidden on both sides: the shown rows between them.
+    tree.SelectRange(Top(2), Top(0)->LastChild, false);
+    EXPECT_EQ(SelectedNames(), (std::set<std::string>{"a", "b", "c"}));
+    tree.SetChildCount(Top(1), 1);
+    tree.SelectRange(Top(1)->FirstChild, Top(0)->LastChild, false);
+    EXPECT_EQ(SelectedNames(), (std::set<std::string>{"a", "b"}));
+    tree.ToggleRangeSelection(Top(2), Top(0)->LastChild);
+    for (PRamulNode n : tree.SelectedNodes()) EXPECT_TRUE(tree.IsFullyVisible(n)) << Name(n);
+}
+
+// The band meets the rows in the order they show: children first, then their parent.
+TEST_F(SelectionFixture, RubberBandUnderChildrenAboveMeetsRowsInShownOrder) {
+    Options({toMultiSelect});
+    tree.TreeOptions().SetPaintOptions(tree.TreeOptions().PaintOptions() | TRTPaintOption::toChildrenAbove);
+    tree.SetRootNodeCount(2);
+    tree.SetChildCount(Top(0), 2);
+    tree.ToggleNode(Top(0));  // rows: a0 0-25, a1 25-50, a 50-75, b 75-100
+    tree.StartDrawSelection(100, 110, false);
+    tree.UpdateSelectionRect(100, 30);
+    EXPECT_TRUE(tree.HandleDrawSelection());
+    EXPECT_EQ(SelectedNames(), (std::set<std::string>{"a1", "a", "b"}));
+    tree.UpdateSelectionRect(100, 60);
+    EXPECT_TRUE(tree.HandleDrawSelection());
+    EXPECT_EQ(SelectedNames(), (std::set<std::string>{"a", "b"}));
+    tree.EndDrawSelection();
 }
 
 TEST_F(SelectionFixture, RubberBandSelectsRowsItCoversAndTogglesWithCtrl) {
@@ -358,6 +502,19 @@ TEST_F(SelectionFixture, AutoExpandOpensTheFocusedNodeAndFoldsItsSibling) {
     tree.SetFocusedNode(Top(1)->FirstChild);
     EXPECT_TRUE(Top(1)->States.Contains(vsExpanded));
     EXPECT_EQ(tree.VisibleCount(), 4u);
+    // A node not initialised yet learns from its initialisation that it has children, and opens.
+    tree.Header().SetSortColumn(InvalidColumn);  // nothing initialises the new node before
+    tree.OnInitNode = [](TBaseRamulTree*, PRamulNode, PRamulNode, TRamulNodeInitStates& states) {
+        states.Include(TRamulNodeInitState::ivsHasChildren);
+    };
+    tree.OnInitChildren = [](TBaseRamulTree*, PRamulNode, uint32_t& count) { count = 2; };
+    PRamulNode fresh = tree.AddChildNode(nullptr);
+    ASSERT_FALSE(fresh->States.Contains(vsInitialized));
+    tree.SetFocusedNode(fresh);
+    EXPECT_TRUE(fresh->States.Contains(vsExpanded));
+    EXPECT_EQ(fresh->ChildCount, 2u);
+    tree.OnInitNode = nullptr;
+    tree.OnInitChildren = nullptr;
 }
 
 TEST_F(SelectionFixture, ThrowingSelectionHandlersLeaveListAndStatesInAgreement) {

@@ -31,16 +31,6 @@ struct TKeyed {
 
 TKeyed& Data(TBaseRamulTree& tree, PRamulNode node) { return *static_cast<TKeyed*>(tree.NodeData(node)); }
 
-// A tree whose automatic sorting follows column 0 of its header, as the owner's does.
-class AutoSortedTree : public TBaseRamulTree {
-public:
-    using TBaseRamulTree::TBaseRamulTree;
-
-protected:
-    TColumnIndex AutoSortColumn() const override { return Header().SortColumn(); }
-    TSortDirection AutoSortDirection() const override { return Header().SortDirection(); }
-};
-
 void CompareByKey(TBaseRamulTree& tree) {
     tree.OnCompareNodes = [&tree](TBaseRamulTree*, PRamulNode a, PRamulNode b, TColumnIndex, int32_t& result) {
         result = Data(tree, a).key - Data(tree, b).key;
@@ -109,6 +99,8 @@ TEST(TreeSorting, RandomListsMatchPythonSortedInBothDirections) {
     std::istringstream lines(expected);
     FakeTreeHost host;
     TBaseRamulTree tree(host);
+    // The lists are built in their original order; only the explicit sorts reorder them.
+    tree.Header().SetSortColumn(InvalidColumn);
     tree.SetNodeDataSize(sizeof(TKeyed));
     CompareByKey(tree);
     for (const auto& keys : lists) {
@@ -175,6 +167,7 @@ TEST(TreeSorting, ThrowingComparisonLeavesEveryChildLinkedAndTheBracketClosed) {
 TEST(TreeSorting, OperationBracketAndLevels) {
     FakeTreeHost host;
     TBaseRamulTree tree(host);
+    tree.Header().SetSortColumn(InvalidColumn);  // only the explicit sorts below
     tree.SetNodeDataSize(sizeof(TKeyed));
     CompareByKey(tree);
     std::vector<std::string> events;
@@ -234,7 +227,7 @@ TEST(TreeSorting, WithoutAComparisonTheOrderStaysAndIndicesCloseUp) {
 
 TEST(TreeSorting, AutoSortPlacesAdditionsAndWaitsForTheUpdateToEnd) {
     FakeTreeHost host;
-    AutoSortedTree tree(host);
+    TBaseRamulTree tree(host);
     tree.SetNodeDataSize(sizeof(TKeyed));
     CompareByKey(tree);
     tree.Header().SetSortColumn(0);
@@ -268,6 +261,109 @@ TEST(TreeSorting, AutoSortPlacesAdditionsAndWaitsForTheUpdateToEnd) {
     EXPECT_EQ(treeSorts, 1);
     EXPECT_EQ(keys(), (std::vector<int32_t>{1, 2, 2, 5, 6, 7, 8}));
     ExpectWellLinked(tree.RootNode(), 7);
+}
+
+}  // namespace
+
+namespace {
+
+// A plain tree sorts its additions by the header's default sort column (-1: the comparison
+// decides alone, and is told so); a sort column of -2 leaves them appended.
+TEST(TreeSorting, AdditionsFollowTheDefaultHeaderAndColumnMinusTwoLeavesThemAppended) {
+    for (const TColumnIndex sortColumn : {NoColumn, InvalidColumn}) {
+        SCOPED_TRACE(sortColumn);
+        FakeTreeHost host;
+        TBaseRamulTree tree(host);
+        if (sortColumn != NoColumn) tree.Header().SetSortColumn(sortColumn);
+        ASSERT_EQ(tree.Header().SortColumn(), sortColumn);
+        tree.SetNodeDataSize(sizeof(TKeyed));
+        std::vector<TColumnIndex> columnsAsked;
+        tree.OnCompareNodes = [&](TBaseRamulTree*, PRamulNode a, PRamulNode b, TColumnIndex column, int32_t& result) {
+            columnsAsked.push_back(column);
+            result = Data(tree, a).key - Data(tree, b).key;
+        };
+        // The key comes with the initialisation, which the sort of the addition raises.
+        int32_t nextKey = 0;
+        tree.OnInitNode = [&](TBaseRamulTree*, PRamulNode, PRamulNode node, TRamulNodeInitStates&) {
+            Data(tree, node).key = nextKey;
+        };
+        std::vector<int32_t> added;
+        for (int32_t k : {4, 9, 1, 7, 1}) {
+            nextKey = k;
+            PRamulNode node = tree.AddChildNode(nullptr);
+            if (sortColumn == InvalidColumn) tree.InitNode(node);
+            EXPECT_EQ(Data(tree, node).key, k);
+            added.push_back(k);
+        }
+        std::vector<int32_t> keys;
+        for (PRamulNode n = tree.RootNode()->FirstChild; n; n = n->NextSibling) keys.push_back(Data(tree, n).key);
+        ExpectWellLinked(tree.RootNode(), 5);
+        if (sortColumn == NoColumn) {
+            EXPECT_EQ(keys, (std::vector<int32_t>{1, 1, 4, 7, 9}));
+            ASSERT_FALSE(columnsAsked.empty());
+            EXPECT_TRUE(std::all_of(columnsAsked.begin(), columnsAsked.end(), [](TColumnIndex c) { return c == NoColumn; }));
+        } else {
+            EXPECT_EQ(keys, added);
+            EXPECT_TRUE(columnsAsked.empty());
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The sort that closes an update initialises nodes; what their initialisation changes (a node
+// selected by OnInitNode, children made by OnInitChildren) is reported before the bracket's
+// end returns, not left pending until some later change.
+TEST(TreeSorting, ChangesMadeByTheClosingSortAreReportedAtOnce) {
+    FakeTreeHost host;
+    TBaseRamulTree tree(host);
+    int changes = 0, structureChanges = 0;
+    tree.OnChange = [&](TBaseRamulTree*, PRamulNode) { ++changes; };
+    tree.OnStructureChange = [&](TBaseRamulTree*, PRamulNode, TChangeReason) { ++structureChanges; };
+    tree.OnInitNode = [&](TBaseRamulTree*, PRamulNode, PRamulNode node, TRamulNodeInitStates& states) {
+        if (node->Index == 1) states.Include(TRamulNodeInitState::ivsSelected);
+    };
+    tree.SetRootNodeCount(3);  // the closing sort initialises the three top-level nodes
+    ASSERT_TRUE(tree.RootNode()->FirstChild->NextSibling->States.Contains(TRamulNodeState::vsSelected));
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(tree.HasTreeState(TRamulTreeState::tsChangePending));
+    EXPECT_FALSE(tree.HasTreeState(TRamulTreeState::tsStructureChangePending));
+    EXPECT_EQ(structureChanges, 1);
+    tree.OnChange = nullptr;
+    tree.OnStructureChange = nullptr;
+    tree.OnInitNode = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The owner's SortAll initialises nodes inside its own bracket; what that changes is reported
+// when the sort returns.
+TEST(TreeSorting, ChangesMadeWhileSortingAllAreReportedWhenItReturns) {
+    FakeTreeHost host;
+    TBaseRamulTree tree(host);
+    tree.Header().SetSortColumn(InvalidColumn);  // the count is set without sorting
+    tree.SetRootNodeCount(3);
+    int changes = 0, structureChanges = 0;
+    tree.OnChange = [&](TBaseRamulTree*, PRamulNode) { ++changes; };
+    tree.OnStructureChange = [&](TBaseRamulTree*, PRamulNode, TChangeReason) { ++structureChanges; };
+    tree.OnInitNode = [&](TBaseRamulTree*, PRamulNode, PRamulNode node, TRamulNodeInitStates& states) {
+        if (node->Index == 1) states.Include(TRamulNodeInitState::ivsSelected);
+        if (node->Index == 2) states |= {TRamulNodeInitState::ivsHasChildren, TRamulNodeInitState::ivsExpanded};
+    };
+    tree.OnInitChildren = [](TBaseRamulTree*, PRamulNode, uint32_t& count) { count = 2; };
+    tree.SortAll(NoColumn, TSortDirection::sdAscending, true);
+    EXPECT_EQ(changes, 1);
+    EXPECT_GE(structureChanges, 1);
+    EXPECT_FALSE(tree.HasTreeState(TRamulTreeState::tsChangePending));
+    EXPECT_FALSE(tree.HasTreeState(TRamulTreeState::tsStructureChangePending));
+    tree.OnChange = nullptr;
+    tree.OnStructureChange = nullptr;
+    tree.OnInitNode = nullptr;
+    tree.OnInitChildren = nullptr;
 }
 
 }  // namespace
