@@ -53,8 +53,10 @@ public:
     // Fills the space its parent offers in both directions (as alClient does).
     void SetExpand(bool expand);
     void SetBorderSpacing(int pixels);  // an empty margin on every side
+    // Focuses the part that takes input (an edit's entry, a list's rows).
     void SetFocus();
     bool Focused() const;
+    virtual GtkWidget* FocusWidget() const { return widget_; }
 
     // The caption where the control has one (label, button, check, group box); others
     // answer empty and ignore a new one.

@@ -126,6 +126,8 @@ TEST(ControlsEdits, MemoLinesRoundTripThroughTheBuffer) {
         memo.SetLines(lines);
         EXPECT_EQ(memo.Lines(), lines);
     }
+    memo.SetText("one\r\ntwo\rthree");
+    EXPECT_EQ(shown(), "one\ntwo\nthree") << "other systems' line ends";
     memo.SetText("first\nsecond\n");
     EXPECT_EQ(shown(), "first\nsecond\n");
     EXPECT_EQ(memo.Lines(), (std::vector<std::string>{"first", "second"}));
