@@ -42,7 +42,7 @@ TContainer::~TContainer() {
     }
     for (TControl* child : children_) {
         child->parent_ = nullptr;
-        gtk_container_remove(GTK_CONTAINER(box_), child->Widget());
+        Unpack(*child);
         child->ParentChanged();
     }
     children_.clear();
@@ -83,8 +83,14 @@ void TContainer::Remove(TControl& control) {
         return;
     }
     Forget(control);
-    gtk_container_remove(GTK_CONTAINER(box_), control.Widget());
+    Unpack(control);
     control.ParentChanged();
+}
+
+// The box may be gone already (its window destroyed first), and its children with it.
+void TContainer::Unpack(TControl& control) {
+    if (gtk_widget_get_parent(control.Widget()) == box_)
+        gtk_container_remove(GTK_CONTAINER(box_), control.Widget());
 }
 
 void TContainer::Forget(TControl& control) {

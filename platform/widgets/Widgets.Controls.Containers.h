@@ -57,6 +57,7 @@ private:
     friend class TControl;
     void Pack(TControl& control);
     void Forget(TControl& control);  // a child is being destroyed
+    void Unpack(TControl& control);
 
     GtkWidget* box_;
     std::vector<TControl*> children_;

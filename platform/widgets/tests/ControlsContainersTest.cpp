@@ -42,6 +42,18 @@ TEST(ControlsContainers, OwnedChildrenGoWithTheirContainerInsertedOnesAreTakenOu
     EXPECT_EQ(gtk_widget_get_parent(kept.Widget()), nullptr);
     EXPECT_EQ(kept.Caption(), "kept by the caller");
 
+    // The window going first takes the widgets; the controls still end cleanly.
+    {
+        TCheckBox outside("outside");
+        GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        TPanel inner;
+        inner.Add<TLabel>("inside");
+        inner.Insert(outside);
+        gtk_container_add(GTK_CONTAINER(window), inner.Widget());
+        gtk_widget_destroy(window);
+        EXPECT_EQ(gtk_widget_get_parent(outside.Widget()), nullptr);
+    }
+
     // A child destroyed by its creator leaves its container's list.
     TPanel panel;
     auto early = std::make_unique<TEdit>();
