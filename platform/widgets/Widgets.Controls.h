@@ -50,7 +50,7 @@ public:
     void SetVisible(bool visible);
     std::string Hint() const;  // the tooltip text
     void SetHint(const std::string& hint);
-    // Fills the space its parent offers in both directions (as alClient does).
+    // Fills the space its parent offers in both directions.
     void SetExpand(bool expand);
     void SetBorderSpacing(int pixels);  // an empty margin on every side
     // Focuses the part that takes input (an edit's entry, a list's rows).
