@@ -72,6 +72,7 @@ std::string MissingPrograms(const DesktopOptions& options) {
         {options.accessibility, "dbus-send", "dbus"},
         {options.sound, "pulseaudio", "pulseaudio"},
         {options.sound, "pactl", "pulseaudio-utils"},
+        {options.sound, "parecord", "pulseaudio-utils"},
     };
     std::string missing;
     for (const auto& need : needs) {

@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace quenvail;
@@ -186,14 +188,30 @@ TEST(PictureResourcesTest, TheTableOfPicturesHasNothingUnlisted) {
 
 TEST(PictureResourcesTest, SvgPicturesRenderWithRsvgConvert) {
     testsupport::TempFolder folder("qv-pictures");
+    std::vector<std::string> names;
     for (const TPicture& p : ExpectedPictures()) {
         if (p.form == TForm::Png) continue;
-        SCOPED_TRACE(p.name);
-        const std::string svg = folder / (p.name + ".svg"), png = folder / (p.name + ".png");
-        WriteFile(svg, rtl::FindResource(p.name));
-        const auto result = testsupport::RunProcess({"rsvg-convert", "--width=32", "--height=32", "--format=png", "--output=" + png, svg});
-        ASSERT_TRUE(result.Ok()) << result.Describe();
-        const TImagePixels pixels = DecodePng(ReadFile(png));
+        names.push_back(p.name);
+        WriteFile(folder / (p.name + ".svg"), rtl::FindResource(p.name));
+    }
+    // Starting rsvg-convert dominates: a few run side by side.
+    std::vector<testsupport::ExecResult> results(names.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([&] {
+            for (size_t i; (i = next.fetch_add(1)) < names.size();) {
+                results[i] = testsupport::RunProcess({"rsvg-convert", "--width=32", "--height=32", "--format=png",
+                                                      "--output=" + folder / (names[i] + ".png"), folder / (names[i] + ".svg")},
+                                                     std::chrono::seconds(30));
+            }
+        });
+    }
+    for (auto& w : workers) w.join();
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        ASSERT_TRUE(results[i].Ok()) << results[i].Describe();
+        const TImagePixels pixels = DecodePng(ReadFile(folder / (names[i] + ".png")));
         EXPECT_EQ(pixels.Width, 32);
         EXPECT_EQ(pixels.Height, 32);
         int drawn = 0;

@@ -290,10 +290,9 @@ TEST(DesktopSession, ADeadTestProcessLeavesNothingBehind) {
         }
         ASSERT_FALSE(folder.empty()) << run.Describe() << run.out;
         ASSERT_GE(pids.size(), 4u) << run.out;   // Xvfb, bus, openbox, launcher (and the registry)
-        if (!c.cleansItself) {
-            EXPECT_FALSE(Leftovers(pids, folder, display).empty()) << "nothing survived the SIGKILL to sweep";
-            DesktopSession::RemoveStaleSessions();
-        }
+        // (Whether anything survived the SIGKILL is not asserted: a session starting in a
+        // test process beside this one may have swept the remains already.)
+        if (!c.cleansItself) DesktopSession::RemoveStaleSessions();
         EXPECT_EQ(LeftoversAfterPolling(pids, folder, display), std::vector<pid_t>{})
             << Describe(Leftovers(pids, folder, display));
         // exit() removes the folder itself; after a signal the next sweep does.
