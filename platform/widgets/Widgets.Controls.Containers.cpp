@@ -194,6 +194,7 @@ void TNotebook::SetPageIndex(int index) {
 }
 
 void TNotebook::Translate(const TTranslator& translate) {
+    TControl::Translate(translate);
     for (auto& page : pages_) page->Translate(translate);
 }
 

@@ -59,6 +59,7 @@ void TEdit::SetReadOnly(bool readOnly) {
 }
 
 void TEdit::Translate(const TTranslator& translate) {
+    TControl::Translate(translate);
     const std::string hint = TextHint();
     if (!hint.empty()) SetTextHint(translate(hint));
 }

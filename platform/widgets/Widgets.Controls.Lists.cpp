@@ -59,6 +59,7 @@ std::string TComboBox::Text() const {
 }
 
 void TComboBox::Translate(const TTranslator& translate) {
+    TControl::Translate(translate);
     std::vector<std::string> translated;
     translated.reserve(items_.size());
     for (const std::string& item : items_) translated.push_back(translate(item));
@@ -220,6 +221,7 @@ void TListView::ClearSelection() {
 }
 
 void TListView::Translate(const TTranslator& translate) {
+    TControl::Translate(translate);
     for (int i = 0; i < 2; ++i) {
         GtkTreeViewColumn* column = gtk_tree_view_get_column(GTK_TREE_VIEW(view_), i);
         const gchar* title = gtk_tree_view_column_get_title(column);

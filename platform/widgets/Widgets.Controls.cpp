@@ -113,6 +113,8 @@ bool TControl::Focused() const { return gtk_widget_is_focus(FocusWidget()); }
 void TControl::Translate(const TTranslator& translate) {
     const std::string caption = Caption();
     if (!caption.empty()) SetCaption(translate(caption));
+    const std::string hint = Hint();
+    if (!hint.empty()) SetHint(translate(hint));
 }
 
 void TControl::CollectTexts(std::vector<std::string>& texts) const {

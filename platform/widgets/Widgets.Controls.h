@@ -63,11 +63,11 @@ public:
     virtual std::string Caption() const { return {}; }
     virtual void SetCaption(const std::string&) {}
 
-    // Replaces the control's own user-interface texts by their translations: the caption,
-    // and what a kind adds (a labelled edit's label, an edit's placeholder, a drop-down's
+    // Replaces the control's own user-interface texts by their translations: the caption and
+    // the hint, and what a kind adds (a labelled edit's label, an edit's placeholder, a drop-down's
     // items keeping the selection, a check group's items). User data (an edit's text) stays.
     virtual void Translate(const TTranslator& translate);
-    // Adds the texts Translate would look up (non-empty ones), and the hint.
+    // Adds the texts Translate would look up (non-empty ones), in the same order.
     virtual void CollectTexts(std::vector<std::string>& texts) const;
 
     TContainer* Parent() const { return parent_; }

@@ -121,6 +121,7 @@ TEST(ControlsContainers, TranslationReachesEveryControlInside) {
     pages.Translate([](const std::string& s) { return "[" + s + "]"; });
     EXPECT_EQ(head.Caption(), "[Mail server]");
     EXPECT_EQ(automatic.Caption(), "[Use automatic settings]");
+    EXPECT_EQ(automatic.Hint(), "[Settings of the relay]");
     EXPECT_EQ(server.LabelCaption(), "[SMTP server]");
     EXPECT_EQ(server.Text(), "SMTP server");
     EXPECT_EQ(find.TextHint(), "[Find]");
