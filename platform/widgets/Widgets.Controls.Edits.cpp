@@ -186,8 +186,10 @@ TMemo::TMemo() : TControl(gtk_scrolled_window_new(nullptr, nullptr)), view_(gtk_
                                    GTK_POLICY_AUTOMATIC);
     gtk_container_add(GTK_CONTAINER(Widget()), view_);
     gtk_widget_show(view_);
-    Connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view_)), "changed",
-            G_CALLBACK(OnBufferChanged));
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view_));
+    Connect(buffer, "changed", G_CALLBACK(OnBufferChanged));
+    Connect(buffer, "begin-user-action", G_CALLBACK(OnBeginUserAction));
+    Connect(buffer, "end-user-action", G_CALLBACK(OnEndUserAction));
     Connect(view_, "key-press-event", G_CALLBACK(OnKeyPress));
 }
 
@@ -258,9 +260,29 @@ void TMemo::SetWordWrap(bool wrap) {
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view_), wrap ? GTK_WRAP_WORD_CHAR : GTK_WRAP_NONE);
 }
 
+// One edit of the user (typing over a selection, pasting, cutting) may change the buffer
+// several times inside one user action: OnChange comes once, when the action ends.
 void TMemo::OnBufferChanged(GtkTextBuffer*, gpointer self) {
     auto* memo = static_cast<TMemo*>(self);
-    memo->Notify(memo->OnChange);
+    if (memo->Silent()) return;
+    if (memo->userActions_ > 0) {
+        memo->changedInAction_ = true;
+        return;
+    }
+    RunEventHandler(memo->OnChange);
+}
+
+void TMemo::OnBeginUserAction(GtkTextBuffer*, gpointer self) {
+    ++static_cast<TMemo*>(self)->userActions_;
+}
+
+void TMemo::OnEndUserAction(GtkTextBuffer*, gpointer self) {
+    auto* memo = static_cast<TMemo*>(self);
+    if (memo->userActions_ > 0) --memo->userActions_;
+    if (memo->userActions_ == 0 && memo->changedInAction_) {
+        memo->changedInAction_ = false;
+        RunEventHandler(memo->OnChange);
+    }
 }
 
 gboolean TMemo::OnKeyPress(GtkWidget* view, GdkEventKey* event, gpointer self) {

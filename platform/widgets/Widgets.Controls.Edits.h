@@ -107,9 +107,13 @@ public:
 
 private:
     static void OnBufferChanged(GtkTextBuffer*, gpointer self);
+    static void OnBeginUserAction(GtkTextBuffer*, gpointer self);
+    static void OnEndUserAction(GtkTextBuffer*, gpointer self);
     static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
     GtkWidget* view_;
     bool wantReturns_ = true;
+    int userActions_ = 0;  // nested user actions of the buffer now running
+    bool changedInAction_ = false;
 };
 
 // An entry for a file name with a button beside it that opens the open dialog.
