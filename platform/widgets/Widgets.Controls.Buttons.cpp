@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/widgets/Widgets.Actions.h"
+#include "platform/widgets/Widgets.Actions.Text.h"
 #include "platform/widgets/Widgets.Controls.Containers.h"
 #include "platform/widgets/Widgets.MainThread.h"
 
@@ -15,6 +16,12 @@ constexpr const char* kReceiverKey = "quenvail-modal-result-receiver";
 
 void FreeReceiver(gpointer receiver) {
     delete static_cast<std::function<void(TModalResult)>*>(receiver);
+}
+
+// Captions mark their mnemonic with "&", as actions do ("&Add..."; "&&" is a literal "&").
+void ShowCaption(GtkWidget* button, const std::string& caption) {
+    gtk_button_set_use_underline(GTK_BUTTON(button), TRUE);
+    gtk_button_set_label(GTK_BUTTON(button), MnemonicToGtk(caption).c_str());
 }
 
 GtkWidget* WindowOf(GtkWidget* widget) {
@@ -48,7 +55,8 @@ bool DeliverModalResult(GtkWidget* widget, TModalResult result) {
 // ---- TButton
 
 TButton::TButton(const std::string& caption, TModalResult modalResult)
-    : TControl(gtk_button_new_with_label(caption.c_str())), ModalResult(modalResult) {
+    : TControl(gtk_button_new()), ModalResult(modalResult) {
+    SetCaption(caption);
     Connect(Widget(), "clicked", G_CALLBACK(OnClicked));
     Connect(Widget(), "hierarchy-changed", G_CALLBACK(OnHierarchyChanged));
 }
@@ -61,13 +69,13 @@ TButton::~TButton() {
 
 std::string TButton::Caption() const {
     if (TAction* action = Action()) return action->Caption();
-    const gchar* label = gtk_button_get_label(GTK_BUTTON(Widget()));
-    return label ? label : "";
+    return caption_;
 }
 
 void TButton::SetCaption(const std::string& caption) {
     AssertMainThread("TButton::SetCaption");
-    gtk_button_set_label(GTK_BUTTON(Widget()), caption.c_str());
+    caption_ = caption;
+    ShowCaption(Widget(), caption);
 }
 
 void TButton::SetAction(TAction* action) {
@@ -152,18 +160,17 @@ gboolean TButton::OnWindowKey(GtkWidget*, GdkEventKey* event, gpointer self) {
 // ---- TCheckBox
 
 TCheckBox::TCheckBox(const std::string& caption)
-    : TControl(gtk_check_button_new_with_label(caption.c_str())) {
+    : TControl(gtk_check_button_new()) {
+    SetCaption(caption);
     Connect(Widget(), "toggled", G_CALLBACK(OnToggled));
 }
 
-std::string TCheckBox::Caption() const {
-    const gchar* label = gtk_button_get_label(GTK_BUTTON(Widget()));
-    return label ? label : "";
-}
+std::string TCheckBox::Caption() const { return caption_; }
 
 void TCheckBox::SetCaption(const std::string& caption) {
     AssertMainThread("TCheckBox::SetCaption");
-    gtk_button_set_label(GTK_BUTTON(Widget()), caption.c_str());
+    caption_ = caption;
+    ShowCaption(Widget(), caption);
 }
 
 bool TCheckBox::Checked() const {
@@ -184,18 +191,17 @@ void TCheckBox::OnToggled(GtkToggleButton*, gpointer self) {
 // ---- TRadioButton
 
 TRadioButton::TRadioButton(const std::string& caption)
-    : TControl(gtk_radio_button_new_with_label(nullptr, caption.c_str())) {
+    : TControl(gtk_radio_button_new(nullptr)) {
+    SetCaption(caption);
     Connect(Widget(), "toggled", G_CALLBACK(OnToggled));
 }
 
-std::string TRadioButton::Caption() const {
-    const gchar* label = gtk_button_get_label(GTK_BUTTON(Widget()));
-    return label ? label : "";
-}
+std::string TRadioButton::Caption() const { return caption_; }
 
 void TRadioButton::SetCaption(const std::string& caption) {
     AssertMainThread("TRadioButton::SetCaption");
-    gtk_button_set_label(GTK_BUTTON(Widget()), caption.c_str());
+    caption_ = caption;
+    ShowCaption(Widget(), caption);
 }
 
 bool TRadioButton::Checked() const {

@@ -1,6 +1,9 @@
 #pragma once
 // Push buttons, check boxes and radio buttons.
 //
+// Captions mark their mnemonic with "&" as actions do ("&Add..." shows "Add..." with A
+// underlined; "&&" is a literal "&"); Caption() answers the text as set.
+//
 // A button with a modal result hands it to the window it sits on when clicked, before its
 // OnClick runs, so that OnClick may take it back (a dialog whose input fails its checks
 // stays open). The window takes it through the receiver its form registers with
@@ -72,6 +75,7 @@ private:
     static gboolean OnWindowKey(GtkWidget*, GdkEventKey* event, gpointer self);
     void WatchWindow();
 
+    std::string caption_;
     std::unique_ptr<TWidgetActionLink> actionLink_;
     bool default_ = false;
     bool cancel_ = false;
@@ -93,6 +97,7 @@ public:
 
 private:
     static void OnToggled(GtkToggleButton*, gpointer self);
+    std::string caption_;
 };
 
 // Radio buttons packed into one container form a group: checking one unchecks the others.
@@ -113,6 +118,7 @@ protected:
 
 private:
     static void OnToggled(GtkToggleButton*, gpointer self);
+    std::string caption_;
 };
 
 }  // namespace quenvail::widgets

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/widgets/Widgets.Actions.Text.h"
 #include "platform/widgets/Widgets.Errors.h"
 #include "platform/widgets/Widgets.MainThread.h"
 
@@ -16,8 +17,8 @@ GtkOrientation ToGtk(TOrientation orientation) {
 
 GtkWidget* NewBox(TOrientation orientation) { return gtk_box_new(ToGtk(orientation), 0); }
 
-GtkWidget* NewFrame(const std::string& caption, GtkWidget* box) {
-    GtkWidget* frame = gtk_frame_new(caption.empty() ? nullptr : caption.c_str());
+GtkWidget* NewFrame(GtkWidget* box) {
+    GtkWidget* frame = gtk_frame_new(nullptr);
     gtk_container_set_border_width(GTK_CONTAINER(box), 6);
     gtk_container_add(GTK_CONTAINER(frame), box);
     gtk_widget_show(box);
@@ -41,7 +42,7 @@ TContainer::~TContainer() {
     }
     for (TControl* child : children_) {
         child->parent_ = nullptr;
-        gtk_container_remove(GTK_CONTAINER(box_), child->Widget());
+        Unpack(*child);
         child->ParentChanged();
     }
     children_.clear();
@@ -82,8 +83,14 @@ void TContainer::Remove(TControl& control) {
         return;
     }
     Forget(control);
-    gtk_container_remove(GTK_CONTAINER(box_), control.Widget());
+    Unpack(control);
     control.ParentChanged();
+}
+
+// The box may be gone already (its window destroyed first), and its children with it.
+void TContainer::Unpack(TControl& control) {
+    if (gtk_widget_get_parent(control.Widget()) == box_)
+        gtk_container_remove(GTK_CONTAINER(box_), control.Widget());
 }
 
 void TContainer::Forget(TControl& control) {
@@ -92,6 +99,20 @@ void TContainer::Forget(TControl& control) {
 }
 
 void TContainer::SetSpacing(int pixels) { gtk_box_set_spacing(GTK_BOX(box_), pixels); }
+
+// Moving the focus forward starts after the focused control when it is inside: the focus
+// leaves this container first, so the move starts from its beginning.
+bool TContainer::FocusFirstControl() {
+    AssertMainThread("TContainer::FocusFirstControl");
+    GtkWidget* top = gtk_widget_get_toplevel(box_);
+    if (GTK_IS_WINDOW(top)) {
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
+        if (focus && (focus == box_ || gtk_widget_is_ancestor(focus, box_)))
+            gtk_window_set_focus(GTK_WINDOW(top), nullptr);
+    }
+    gtk_container_set_focus_child(GTK_CONTAINER(box_), nullptr);
+    return gtk_widget_child_focus(box_, GTK_DIR_TAB_FORWARD);
+}
 
 TOrientation TContainer::Orientation() const {
     return gtk_orientable_get_orientation(GTK_ORIENTABLE(box_)) == GTK_ORIENTATION_HORIZONTAL
@@ -117,16 +138,18 @@ TGroupBox::TGroupBox(const std::string& caption, TOrientation orientation)
     : TGroupBox(caption, NewBox(orientation)) {}
 
 TGroupBox::TGroupBox(const std::string& caption, GtkWidget* box)
-    : TContainer(NewFrame(caption, box), box) {}
-
-std::string TGroupBox::Caption() const {
-    const gchar* text = gtk_frame_get_label(GTK_FRAME(Widget()));
-    return text ? text : "";
+    : TContainer(NewFrame(box), box) {
+    SetCaption(caption);
 }
 
+std::string TGroupBox::Caption() const { return caption_; }
+
+// A frame's title takes no mnemonic: the mark is left out.
 void TGroupBox::SetCaption(const std::string& caption) {
     AssertMainThread("TGroupBox::SetCaption");
-    gtk_frame_set_label(GTK_FRAME(Widget()), caption.empty() ? nullptr : caption.c_str());
+    caption_ = caption;
+    const std::string shown = StripMnemonic(caption);
+    gtk_frame_set_label(GTK_FRAME(Widget()), shown.empty() ? nullptr : shown.c_str());
 }
 
 TPage::TPage() : TContainer(NewBox(TOrientation::Vertical), nullptr) {}
@@ -171,6 +194,7 @@ void TNotebook::SetPageIndex(int index) {
 }
 
 void TNotebook::Translate(const TTranslator& translate) {
+    TControl::Translate(translate);
     for (auto& page : pages_) page->Translate(translate);
 }
 
@@ -181,15 +205,18 @@ void TNotebook::CollectTexts(std::vector<std::string>& texts) const {
 
 // ---- TLabel, TBevel
 
-TLabel::TLabel(const std::string& caption) : TControl(gtk_label_new(caption.c_str())) {
+TLabel::TLabel(const std::string& caption) : TControl(gtk_label_new(nullptr)) {
     gtk_label_set_xalign(GTK_LABEL(Widget()), 0.0f);
+    SetCaption(caption);
 }
 
-std::string TLabel::Caption() const { return gtk_label_get_text(GTK_LABEL(Widget())); }
+std::string TLabel::Caption() const { return caption_; }
 
+// "&" marks the mnemonic that focuses the label's focus control.
 void TLabel::SetCaption(const std::string& caption) {
     AssertMainThread("TLabel::SetCaption");
-    gtk_label_set_text(GTK_LABEL(Widget()), caption.c_str());
+    caption_ = caption;
+    gtk_label_set_text_with_mnemonic(GTK_LABEL(Widget()), MnemonicToGtk(caption).c_str());
 }
 
 void TLabel::SetBold(bool bold) {

@@ -39,6 +39,8 @@ public:
     int ControlCount() const { return static_cast<int>(children_.size()); }
 
     void SetSpacing(int pixels);  // between children
+    // Gives the focus to the first control inside that takes the Tab key; false when none.
+    bool FocusFirstControl();
     TOrientation Orientation() const;
 
     void Translate(const TTranslator& translate) override;
@@ -55,6 +57,7 @@ private:
     friend class TControl;
     void Pack(TControl& control);
     void Forget(TControl& control);  // a child is being destroyed
+    void Unpack(TControl& control);
 
     GtkWidget* box_;
     std::vector<TControl*> children_;
@@ -77,6 +80,7 @@ public:
 
 private:
     TGroupBox(const std::string& caption, GtkWidget* box);
+    std::string caption_;
 };
 
 // One page of a TNotebook.
@@ -106,7 +110,7 @@ private:
     std::vector<std::unique_ptr<TPage>> pages_;
 };
 
-// A text.
+// A text; "&" in the caption marks the mnemonic of its focus control.
 class TLabel : public TControl {
 public:
     explicit TLabel(const std::string& caption = {});
@@ -116,6 +120,9 @@ public:
     void SetWordWrap(bool wrap);
     // The control whose widget takes the focus when the label's mnemonic is used.
     void SetFocusControl(TControl& control);
+
+private:
+    std::string caption_;
 };
 
 // A separating line (the section rules of dialogs).

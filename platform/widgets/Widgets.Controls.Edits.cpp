@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/widgets/Widgets.Actions.Text.h"
 #include "platform/widgets/Widgets.Errors.h"
 #include "platform/widgets/Widgets.MainThread.h"
 
@@ -58,6 +59,7 @@ void TEdit::SetReadOnly(bool readOnly) {
 }
 
 void TEdit::Translate(const TTranslator& translate) {
+    TControl::Translate(translate);
     const std::string hint = TextHint();
     if (!hint.empty()) SetTextHint(translate(hint));
 }
@@ -80,18 +82,20 @@ TLabeledEdit::TLabeledEdit(const std::string& label)
 
 TLabeledEdit::TLabeledEdit(const std::string& label, GtkWidget* box, GtkWidget* entry)
     : TEdit((gtk_box_pack_end(GTK_BOX(box), entry, FALSE, TRUE, 0), box), entry),
-      label_(gtk_label_new(label.c_str())) {
+      label_(gtk_label_new(nullptr)) {
     gtk_label_set_xalign(GTK_LABEL(label_), 0.0f);
+    SetLabelCaption(label);
     gtk_label_set_mnemonic_widget(GTK_LABEL(label_), entry);
     gtk_box_pack_start(GTK_BOX(box), label_, FALSE, TRUE, 0);
     gtk_widget_show(label_);
 }
 
-std::string TLabeledEdit::LabelCaption() const { return gtk_label_get_text(GTK_LABEL(label_)); }
+std::string TLabeledEdit::LabelCaption() const { return labelCaption_; }
 
 void TLabeledEdit::SetLabelCaption(const std::string& caption) {
     AssertMainThread("TLabeledEdit::SetLabelCaption");
-    gtk_label_set_text(GTK_LABEL(label_), caption.c_str());
+    labelCaption_ = caption;
+    gtk_label_set_text_with_mnemonic(GTK_LABEL(label_), MnemonicToGtk(caption).c_str());
 }
 
 void TLabeledEdit::Translate(const TTranslator& translate) {
@@ -182,8 +186,10 @@ TMemo::TMemo() : TControl(gtk_scrolled_window_new(nullptr, nullptr)), view_(gtk_
                                    GTK_POLICY_AUTOMATIC);
     gtk_container_add(GTK_CONTAINER(Widget()), view_);
     gtk_widget_show(view_);
-    Connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view_)), "changed",
-            G_CALLBACK(OnBufferChanged));
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view_));
+    Connect(buffer, "changed", G_CALLBACK(OnBufferChanged));
+    Connect(buffer, "begin-user-action", G_CALLBACK(OnBeginUserAction));
+    Connect(buffer, "end-user-action", G_CALLBACK(OnEndUserAction));
     Connect(view_, "key-press-event", G_CALLBACK(OnKeyPress));
 }
 
@@ -197,11 +203,23 @@ std::string TMemo::Text() const {
     return result;
 }
 
+// Texts stored by other systems may end their lines with CR LF; the buffer would keep the
+// CR as a character of its own.
 void TMemo::SetText(const std::string& text) {
     AssertMainThread("TMemo::SetText");
+    std::string lines;
+    lines.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            lines += text[i];
+        } else {
+            lines += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        }
+    }
     TSilence silence(*this);
-    gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view_)), text.c_str(),
-                             static_cast<gint>(text.size()));
+    gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view_)), lines.c_str(),
+                             static_cast<gint>(lines.size()));
 }
 
 std::vector<std::string> TMemo::Lines() const {
@@ -242,9 +260,29 @@ void TMemo::SetWordWrap(bool wrap) {
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view_), wrap ? GTK_WRAP_WORD_CHAR : GTK_WRAP_NONE);
 }
 
+// One edit of the user (typing over a selection, pasting, cutting) may change the buffer
+// several times inside one user action: OnChange comes once, when the action ends.
 void TMemo::OnBufferChanged(GtkTextBuffer*, gpointer self) {
     auto* memo = static_cast<TMemo*>(self);
-    memo->Notify(memo->OnChange);
+    if (memo->Silent()) return;
+    if (memo->userActions_ > 0) {
+        memo->changedInAction_ = true;
+        return;
+    }
+    RunEventHandler(memo->OnChange);
+}
+
+void TMemo::OnBeginUserAction(GtkTextBuffer*, gpointer self) {
+    ++static_cast<TMemo*>(self)->userActions_;
+}
+
+void TMemo::OnEndUserAction(GtkTextBuffer*, gpointer self) {
+    auto* memo = static_cast<TMemo*>(self);
+    if (memo->userActions_ > 0) --memo->userActions_;
+    if (memo->userActions_ == 0 && memo->changedInAction_) {
+        memo->changedInAction_ = false;
+        RunEventHandler(memo->OnChange);
+    }
 }
 
 gboolean TMemo::OnKeyPress(GtkWidget* view, GdkEventKey* event, gpointer self) {

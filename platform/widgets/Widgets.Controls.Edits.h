@@ -30,6 +30,7 @@ public:
     void SetReadOnly(bool readOnly);
 
     GtkEntry* Entry() const { return GTK_ENTRY(entry_); }
+    GtkWidget* FocusWidget() const override { return entry_; }
 
     std::function<void()> OnChange;  // the text changed through the widget
 
@@ -45,7 +46,7 @@ private:
     GtkWidget* entry_;
 };
 
-// An entry with its label above it; the label's mnemonic focuses the entry.
+// An entry with its label above it; the label's mnemonic ("&To") focuses the entry.
 class TLabeledEdit : public TEdit {
 public:
     explicit TLabeledEdit(const std::string& label = {});
@@ -59,6 +60,7 @@ public:
 private:
     TLabeledEdit(const std::string& label, GtkWidget* box, GtkWidget* entry);
     GtkWidget* label_;
+    std::string labelCaption_;
 };
 
 // A whole number between MinValue and MaxValue with up and down steps.
@@ -88,7 +90,7 @@ public:
     TMemo();
 
     std::string Text() const;  // lines joined by "\n"
-    void SetText(const std::string& text);
+    void SetText(const std::string& text);  // "\r\n" and "\r" line ends become "\n"
     std::vector<std::string> Lines() const;
     void SetLines(const std::vector<std::string>& lines);
     bool ReadOnly() const;
@@ -99,14 +101,19 @@ public:
     void SetWordWrap(bool wrap);
 
     GtkTextView* TextView() const { return GTK_TEXT_VIEW(view_); }
+    GtkWidget* FocusWidget() const override { return view_; }
 
     std::function<void()> OnChange;
 
 private:
     static void OnBufferChanged(GtkTextBuffer*, gpointer self);
+    static void OnBeginUserAction(GtkTextBuffer*, gpointer self);
+    static void OnEndUserAction(GtkTextBuffer*, gpointer self);
     static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
     GtkWidget* view_;
     bool wantReturns_ = true;
+    int userActions_ = 0;  // nested user actions of the buffer now running
+    bool changedInAction_ = false;
 };
 
 // An entry for a file name with a button beside it that opens the open dialog.
@@ -133,6 +140,7 @@ public:
 
     GtkEntry* Entry() const { return GTK_ENTRY(entry_); }
     GtkButton* Button() const { return GTK_BUTTON(button_); }
+    GtkWidget* FocusWidget() const override { return entry_; }
 
     std::function<void()> OnChange;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/widgets/Widgets.Actions.Text.h"
 #include "platform/widgets/Widgets.Errors.h"
 #include "platform/widgets/Widgets.MainThread.h"
 
@@ -58,6 +59,7 @@ std::string TComboBox::Text() const {
 }
 
 void TComboBox::Translate(const TTranslator& translate) {
+    TControl::Translate(translate);
     std::vector<std::string> translated;
     translated.reserve(items_.size());
     for (const std::string& item : items_) translated.push_back(translate(item));
@@ -219,6 +221,7 @@ void TListView::ClearSelection() {
 }
 
 void TListView::Translate(const TTranslator& translate) {
+    TControl::Translate(translate);
     for (int i = 0; i < 2; ++i) {
         GtkTreeViewColumn* column = gtk_tree_view_get_column(GTK_TREE_VIEW(view_), i);
         const gchar* title = gtk_tree_view_column_get_title(column);
@@ -243,32 +246,27 @@ void TListView::OnChanged(GtkTreeSelection*, gpointer self) {
 // ---- TCheckGroup
 
 TCheckGroup::TCheckGroup(const std::string& caption)
-    : TControl(gtk_frame_new(caption.empty() ? nullptr : caption.c_str())),
-      column_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 2)) {
+    : TControl(gtk_frame_new(nullptr)), column_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 2)) {
     gtk_container_set_border_width(GTK_CONTAINER(column_), 6);
     gtk_container_add(GTK_CONTAINER(Widget()), column_);
     gtk_widget_show(column_);
+    SetCaption(caption);
 }
 
-std::string TCheckGroup::Caption() const {
-    const gchar* label = gtk_frame_get_label(GTK_FRAME(Widget()));
-    return label ? label : "";
-}
+std::string TCheckGroup::Caption() const { return caption_; }
 
+// The frame's title takes no mnemonic; the items do ("&" marks it).
 void TCheckGroup::SetCaption(const std::string& caption) {
     AssertMainThread("TCheckGroup::SetCaption");
-    gtk_frame_set_label(GTK_FRAME(Widget()), caption.empty() ? nullptr : caption.c_str());
-}
-
-std::vector<std::string> TCheckGroup::Items() const {
-    std::vector<std::string> items;
-    for (GtkWidget* box : boxes_) items.emplace_back(gtk_button_get_label(GTK_BUTTON(box)));
-    return items;
+    caption_ = caption;
+    const std::string shown = StripMnemonic(caption);
+    gtk_frame_set_label(GTK_FRAME(Widget()), shown.empty() ? nullptr : shown.c_str());
 }
 
 void TCheckGroup::AddItem(const std::string& item) {
     AssertMainThread("TCheckGroup::AddItem");
-    GtkWidget* box = gtk_check_button_new_with_label(item.c_str());
+    GtkWidget* box = gtk_check_button_new_with_mnemonic(MnemonicToGtk(item).c_str());
+    items_.push_back(item);
     gtk_box_pack_start(GTK_BOX(column_), box, FALSE, TRUE, 0);
     gtk_widget_show(box);
     boxes_.push_back(box);
@@ -279,7 +277,8 @@ void TCheckGroup::SetItems(const std::vector<std::string>& items) {
     AssertMainThread("TCheckGroup::SetItems");
     if (items.size() == boxes_.size()) {
         for (size_t i = 0; i < items.size(); ++i)
-            gtk_button_set_label(GTK_BUTTON(boxes_[i]), items[i].c_str());
+            gtk_button_set_label(GTK_BUTTON(boxes_[i]), MnemonicToGtk(items[i]).c_str());
+        items_ = items;
         return;
     }
     Clear();
@@ -293,6 +292,7 @@ void TCheckGroup::Clear() {
         gtk_widget_destroy(box);
     }
     boxes_.clear();
+    items_.clear();
 }
 
 GtkWidget* TCheckGroup::Box(int index) const {
@@ -315,15 +315,14 @@ void TCheckGroup::SetChecked(int index, bool checked) {
 
 void TCheckGroup::Translate(const TTranslator& translate) {
     TControl::Translate(translate);
-    for (GtkWidget* box : boxes_) {
-        const gchar* label = gtk_button_get_label(GTK_BUTTON(box));
-        if (label && *label) gtk_button_set_label(GTK_BUTTON(box), translate(label).c_str());
-    }
+    std::vector<std::string> translated;
+    for (const std::string& item : items_) translated.push_back(item.empty() ? item : translate(item));
+    SetItems(translated);
 }
 
 void TCheckGroup::CollectTexts(std::vector<std::string>& texts) const {
     TControl::CollectTexts(texts);
-    for (const std::string& item : Items())
+    for (const std::string& item : items_)
         if (!item.empty()) texts.push_back(item);
 }
 

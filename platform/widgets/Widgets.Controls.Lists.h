@@ -65,6 +65,7 @@ public:
     void ClearSelection();
 
     GtkTreeView* TreeView() const { return GTK_TREE_VIEW(view_); }
+    GtkWidget* FocusWidget() const override { return view_; }
 
     std::function<void()> OnSelectionChange;  // the user changed the selection
 
@@ -78,7 +79,7 @@ private:
     GtkListStore* store_;
 };
 
-// A framed group of check boxes, one per item.
+// A framed group of check boxes, one per item ("&" in an item marks its mnemonic).
 class TCheckGroup : public TControl {
 public:
     explicit TCheckGroup(const std::string& caption = {});
@@ -86,7 +87,7 @@ public:
     std::string Caption() const override;
     void SetCaption(const std::string& caption) override;
 
-    std::vector<std::string> Items() const;
+    std::vector<std::string> Items() const { return items_; }
     int Count() const { return static_cast<int>(boxes_.size()); }
     void AddItem(const std::string& item);
     // Replaces the texts; with as many items as before the checked states stay.
@@ -108,6 +109,8 @@ private:
     static void OnToggled(GtkToggleButton* button, gpointer self);
     GtkWidget* column_;
     std::vector<GtkWidget*> boxes_;
+    std::vector<std::string> items_;  // as set, with their "&" marks
+    std::string caption_;
 };
 
 }  // namespace quenvail::widgets

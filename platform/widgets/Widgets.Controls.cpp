@@ -104,14 +104,17 @@ void TControl::SetBorderSpacing(int pixels) {
 
 void TControl::SetFocus() {
     AssertMainThread("TControl::SetFocus");
-    gtk_widget_grab_focus(widget_);
+    gtk_widget_grab_focus(FocusWidget());
 }
 
-bool TControl::Focused() const { return gtk_widget_has_focus(widget_); }
+// The focus widget of its window (whether or not that window is the active one).
+bool TControl::Focused() const { return gtk_widget_is_focus(FocusWidget()); }
 
 void TControl::Translate(const TTranslator& translate) {
     const std::string caption = Caption();
     if (!caption.empty()) SetCaption(translate(caption));
+    const std::string hint = Hint();
+    if (!hint.empty()) SetHint(translate(hint));
 }
 
 void TControl::CollectTexts(std::vector<std::string>& texts) const {

@@ -50,22 +50,24 @@ public:
     void SetVisible(bool visible);
     std::string Hint() const;  // the tooltip text
     void SetHint(const std::string& hint);
-    // Fills the space its parent offers in both directions (as alClient does).
+    // Fills the space its parent offers in both directions.
     void SetExpand(bool expand);
     void SetBorderSpacing(int pixels);  // an empty margin on every side
+    // Focuses the part that takes input (an edit's entry, a list's rows).
     void SetFocus();
     bool Focused() const;
+    virtual GtkWidget* FocusWidget() const { return widget_; }
 
     // The caption where the control has one (label, button, check, group box); others
     // answer empty and ignore a new one.
     virtual std::string Caption() const { return {}; }
     virtual void SetCaption(const std::string&) {}
 
-    // Replaces the control's own user-interface texts by their translations: the caption,
-    // and what a kind adds (a labelled edit's label, an edit's placeholder, a drop-down's
+    // Replaces the control's own user-interface texts by their translations: the caption and
+    // the hint, and what a kind adds (a labelled edit's label, an edit's placeholder, a drop-down's
     // items keeping the selection, a check group's items). User data (an edit's text) stays.
     virtual void Translate(const TTranslator& translate);
-    // Adds the texts Translate would look up (non-empty ones), and the hint.
+    // Adds the texts Translate would look up (non-empty ones), in the same order.
     virtual void CollectTexts(std::vector<std::string>& texts) const;
 
     TContainer* Parent() const { return parent_; }

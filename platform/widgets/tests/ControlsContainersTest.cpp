@@ -42,6 +42,18 @@ TEST(ControlsContainers, OwnedChildrenGoWithTheirContainerInsertedOnesAreTakenOu
     EXPECT_EQ(gtk_widget_get_parent(kept.Widget()), nullptr);
     EXPECT_EQ(kept.Caption(), "kept by the caller");
 
+    // The window going first takes the widgets; the controls still end cleanly.
+    {
+        TCheckBox outside("outside");
+        GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        TPanel inner;
+        inner.Add<TLabel>("inside");
+        inner.Insert(outside);
+        gtk_container_add(GTK_CONTAINER(window), inner.Widget());
+        gtk_widget_destroy(window);
+        EXPECT_EQ(gtk_widget_get_parent(outside.Widget()), nullptr);
+    }
+
     // A child destroyed by its creator leaves its container's list.
     TPanel panel;
     auto early = std::make_unique<TEdit>();
@@ -109,10 +121,67 @@ TEST(ControlsContainers, TranslationReachesEveryControlInside) {
     pages.Translate([](const std::string& s) { return "[" + s + "]"; });
     EXPECT_EQ(head.Caption(), "[Mail server]");
     EXPECT_EQ(automatic.Caption(), "[Use automatic settings]");
+    EXPECT_EQ(automatic.Hint(), "[Settings of the relay]");
     EXPECT_EQ(server.LabelCaption(), "[SMTP server]");
     EXPECT_EQ(server.Text(), "SMTP server");
     EXPECT_EQ(find.TextHint(), "[Find]");
     EXPECT_EQ(connection.Text(), "[Secure to regular port (STARTTLS)]");
+}
+
+TEST(ControlsContainers, AmpersandsMarkMnemonicsAndCaptionsKeepThem) {
+    QUENVAIL_REQUIRE_GTK();
+    TPanel panel;
+    TButton& button = panel.Add<TButton>("&Add...");
+    TCheckBox& check = panel.Add<TCheckBox>("Use &automatic settings");
+    TRadioButton& radio = panel.Add<TRadioButton>("MAC_FORMAT && more");
+    TLabel& label = panel.Add<TLabel>("&To");
+    TGroupBox& group = panel.Add<TGroupBox>("&Mail server");
+    TCheckGroup& items = panel.Add<TCheckGroup>("&Options");
+    items.SetItems({"&First", "Second"});
+    TLabeledEdit& edit = panel.Add<TLabeledEdit>("&Username");
+
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(button.Widget())), "_Add...");
+    EXPECT_TRUE(gtk_button_get_use_underline(GTK_BUTTON(button.Widget())));
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(check.Widget())), "Use _automatic settings");
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(radio.Widget())), "MAC__FORMAT & more");
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(label.Widget())), "To");
+    EXPECT_EQ(gtk_label_get_mnemonic_keyval(GTK_LABEL(label.Widget())), guint(GDK_KEY_t));
+    EXPECT_STREQ(gtk_frame_get_label(GTK_FRAME(group.Widget())), "Mail server");
+    EXPECT_STREQ(gtk_frame_get_label(GTK_FRAME(items.Widget())), "Options");
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(items.ItemWidget(0))), "_First");
+
+    // The texts as written are what translation looks up.
+    std::vector<std::string> texts;
+    panel.CollectTexts(texts);
+    EXPECT_EQ(texts, (std::vector<std::string>{"&Add...", "Use &automatic settings",
+                                               "MAC_FORMAT && more", "&To", "&Mail server",
+                                               "&Options", "&First", "Second", "&Username"}));
+    panel.Translate([](const std::string& s) { return s == "&Username" ? "&Benutzer" : s; });
+    EXPECT_EQ(edit.LabelCaption(), "&Benutzer");
+    EXPECT_EQ(edit.FocusWidget(), GTK_WIDGET(edit.Entry()));
+}
+
+TEST(ControlsContainers, FocusGoesToTheFirstControlThatTakesTab) {
+    QUENVAIL_REQUIRE_GTK();
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    {
+        TNotebook pages;
+        TPage& page = pages.AddPage();
+        page.Add<TLabel>("Rescan interval (minutes)");
+        TLabeledEdit& first = page.Add<TLabeledEdit>("SMTP server");
+        TSpinEdit& last = page.Add<TSpinEdit>(0, 1440, 10);
+        gtk_container_add(GTK_CONTAINER(window), pages.Widget());
+        gtk_widget_show_all(window);
+        // Tab order follows the laid-out positions.
+        ASSERT_TRUE(controlstest::RunUntil([&] { return bool(gtk_widget_get_mapped(first.Widget())); }));
+        last.SetFocus();  // the focus already inside: the move still starts at the top
+        EXPECT_TRUE(last.Focused());
+        EXPECT_TRUE(page.FocusFirstControl());
+        EXPECT_TRUE(first.Focused()) << G_OBJECT_TYPE_NAME(gtk_window_get_focus(GTK_WINDOW(window)));
+        EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window)), GTK_WIDGET(first.Entry()));
+        gtk_container_remove(GTK_CONTAINER(window), pages.Widget());
+    }
+    gtk_widget_destroy(window);
 }
 
 TEST(ControlsContainers, LabelAndBevel) {

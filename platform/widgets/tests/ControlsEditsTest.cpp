@@ -126,6 +126,8 @@ TEST(ControlsEdits, MemoLinesRoundTripThroughTheBuffer) {
         memo.SetLines(lines);
         EXPECT_EQ(memo.Lines(), lines);
     }
+    memo.SetText("one\r\ntwo\rthree");
+    EXPECT_EQ(shown(), "one\ntwo\nthree") << "other systems' line ends";
     memo.SetText("first\nsecond\n");
     EXPECT_EQ(shown(), "first\nsecond\n");
     EXPECT_EQ(memo.Lines(), (std::vector<std::string>{"first", "second"}));
@@ -133,6 +135,24 @@ TEST(ControlsEdits, MemoLinesRoundTripThroughTheBuffer) {
 
     gtk_text_buffer_insert_at_cursor(buffer, "typed", -1);
     EXPECT_EQ(changes, 1);
+
+    // Typing over a selection is one edit: a deletion and an insertion in one user action.
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    gtk_text_buffer_select_range(buffer, &start, &end);
+    gtk_text_buffer_delete_selection(buffer, TRUE, TRUE);  // a user action of its own
+    EXPECT_EQ(changes, 2);
+    gtk_text_buffer_set_text(buffer, "old", -1);  // (two plain changes)
+    changes = 0;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    gtk_text_buffer_select_range(buffer, &start, &end);
+    gtk_text_buffer_begin_user_action(buffer);
+    gtk_text_buffer_delete_selection(buffer, TRUE, TRUE);
+    gtk_text_buffer_insert_interactive_at_cursor(buffer, "n", -1, TRUE);
+    EXPECT_EQ(changes, 0) << "not before the edit is complete";
+    gtk_text_buffer_end_user_action(buffer);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(memo.Text(), "n");
 
     memo.SetReadOnly(true);
     EXPECT_FALSE(gtk_text_view_get_editable(memo.TextView()));

@@ -48,16 +48,18 @@ ChooserState Read(GtkWidget* chooserWidget) {
 void AnswerWith(TFileDialog& dialog, const std::string& name, ChooserState* seen,
                 const std::string& filterName = {}) {
     auto named = std::make_shared<bool>(false);
-    PollUntil([&dialog, name, seen, filterName, named] {
+    // A chooser that never takes the answer is cancelled, so that the test fails, not hangs.
+    const gint64 giveUp = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    PollUntil([&dialog, name, seen, filterName, named, giveUp] {
         GtkWidget* widget = dialog.Chooser();
         if (!widget || !gtk_widget_get_mapped(widget)) return false;
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(widget);
-        if (name.empty()) {
-            if (seen) *seen = Read(widget);
+        if (name.empty() || g_get_monotonic_time() > giveUp) {
+            if (seen && !*named) *seen = Read(widget);
             gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
             return true;
         }
-        GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
+        const bool saving = gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE;
         if (!*named) {
             if (seen) *seen = Read(widget);
             if (!filterName.empty()) {
@@ -67,13 +69,21 @@ void AnswerWith(TFileDialog& dialog, const std::string& name, ChooserState* seen
                         gtk_file_chooser_set_filter(chooser, GTK_FILE_FILTER(f->data));
                 g_slist_free(filters);
             }
-            if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE)
-                gtk_file_chooser_set_current_name(chooser, name.c_str());
-            else
-                gtk_file_chooser_set_filename(chooser, name.c_str());
+            if (saving) gtk_file_chooser_set_current_name(chooser, name.c_str());
             *named = true;
             return false;
         }
+        if (!saving) {
+            // The selection lands once the folder has loaded: ask again until it has.
+            gchar* selected = gtk_file_chooser_get_filename(chooser);
+            const bool landed = selected && name == selected;
+            g_free(selected);
+            if (!landed) {
+                gtk_file_chooser_select_filename(chooser, name.c_str());
+                return false;
+            }
+        }
+        GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
         if (!gtk_widget_is_sensitive(accept)) return false;
         if (seen) seen->folder = Read(widget).folder;  // known once the folder is loaded
         gtk_button_clicked(GTK_BUTTON(accept));
@@ -104,6 +114,7 @@ void Touch(const std::string& path) { std::ofstream(path) << "old"; }
 
 TEST(Dialogs, SaveAddsTheChosenFiltersExtensionAndReportsTheFilter) {
     QUENVAIL_REQUIRE_GTK();
+    controlstest::KeepChooserSettingsInMemory();
     testsupport::TempFolder folder("qv-dialogs");
     TSaveDialog dialog;
     dialog.Title = "Save to File";
@@ -145,6 +156,7 @@ TEST(Dialogs, SaveAddsTheChosenFiltersExtensionAndReportsTheFilter) {
 
 TEST(Dialogs, CancelLeavesTheNameAlone) {
     QUENVAIL_REQUIRE_GTK();
+    controlstest::KeepChooserSettingsInMemory();
     TSaveDialog dialog;
     dialog.FileName = "/tmp/earlier.txt";
     dialog.FilterIndex = 9;  // beyond the filters: the first stays chosen
@@ -157,6 +169,7 @@ TEST(Dialogs, CancelLeavesTheNameAlone) {
 
 TEST(Dialogs, ANameTheExtensionTurnsIntoAnExistingFileIsAskedAbout) {
     QUENVAIL_REQUIRE_GTK();
+    controlstest::KeepChooserSettingsInMemory();
     testsupport::TempFolder folder("qv-dialogs");
     Touch(folder / "report.txt");
     TSaveDialog dialog;
@@ -200,6 +213,7 @@ TEST(Dialogs, ANameTheExtensionTurnsIntoAnExistingFileIsAskedAbout) {
 
 TEST(Dialogs, OpenChoosesAnExistingFileAndRefusesABadFilterAtOnce) {
     QUENVAIL_REQUIRE_GTK();
+    controlstest::KeepChooserSettingsInMemory();
     testsupport::TempFolder folder("qv-dialogs");
     Touch(folder / "alert.wav");
     TOpenDialog dialog;
