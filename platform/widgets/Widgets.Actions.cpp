@@ -205,7 +205,8 @@ void TAction::DisconnectShortCut() {
 
 // ---- TActionList ----
 
-TActionList::TActionList(TComponent* owner) : TComponent(owner) {
+TActionList::TActionList(TComponent* owner)
+    : TComponent(owner), clock_(&GLibTimerClock()), nowMs_(&NowMs) {
     AssertMainThread("TActionList::TActionList");
     if (TForm* form = TForm::FormOf(owner)) accelGroup_ = form->AccelGroup();
     if (accelGroup_) g_object_ref(accelGroup_);
@@ -215,9 +216,10 @@ TActionList::TActionList(TComponent* owner) : TComponent(owner) {
 }
 
 TActionList::~TActionList() {
+    *alive_ = false;
     auto& lists = LiveLists();
     lists.erase(std::remove(lists.begin(), lists.end(), this), lists.end());
-    if (timer_) g_source_remove(timer_);
+    if (timer_) clock_->Stop(timer_);
     owned_.clear();
     for (TAction* action : actions_) {
         action->DisconnectShortCut();
@@ -271,7 +273,7 @@ void TActionList::UpdateActions() {
 
 void TActionList::RequestUpdate() {
     if (throttle_.InputPending()) return;
-    throttle_.Input(NowMs());
+    throttle_.Input(nowMs_());
     Arm();
 }
 
@@ -280,27 +282,37 @@ void TActionList::SetUpdateTiming(uint32_t gapMs, uint32_t periodMs) {
     Arm();
 }
 
+void TActionList::SetClock(TTimerClock& clock, std::function<uint64_t()> nowMs) {
+    if (timer_) clock_->Stop(timer_);
+    timer_ = 0;
+    clock_ = &clock;
+    nowMs_ = std::move(nowMs);
+    throttle_ = TUpdateThrottle(throttle_.Gap(), throttle_.Period());
+    Arm();
+}
+
 // One timer at a time, set for when the throttle says the next update is due; input that
 // makes it due earlier moves the timer forward.
 void TActionList::Arm() {
-    const uint64_t now = NowMs();
+    const uint64_t now = nowMs_();
     const uint64_t due = now + throttle_.DueIn(now);
     if (timer_ && timerDue_ <= due) return;
-    if (timer_) g_source_remove(timer_);
+    if (timer_) clock_->Stop(timer_);
     timerDue_ = due;
-    timer_ = g_timeout_add(static_cast<guint>(due - now), &TActionList::OnTimer, this);
+    timer_ = clock_->Start(static_cast<uint32_t>(due - now), [this] { OnTimer(); });
 }
 
-gboolean TActionList::OnTimer(gpointer self) {
-    auto* list = static_cast<TActionList*>(self);
-    list->timer_ = 0;
-    const uint64_t now = NowMs();
-    if (list->throttle_.DueIn(now) == 0) {
-        list->throttle_.Ran(now);
-        GuardEvent([&] { list->UpdateActions(); });
+void TActionList::OnTimer() {
+    clock_->Stop(timer_);  // one tick per arming
+    timer_ = 0;
+    const uint64_t now = nowMs_();
+    if (throttle_.DueIn(now) == 0) {
+        throttle_.Ran(now);
+        const auto alive = alive_;
+        GuardEvent([&] { UpdateActions(); });
+        if (!*alive) return;  // a handler ended the list (its form closed and freed)
     }
-    list->Arm();
-    return G_SOURCE_REMOVE;
+    Arm();
 }
 
 // ---- TWidgetActionLink ----

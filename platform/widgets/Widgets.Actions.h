@@ -22,6 +22,7 @@
 #include "platform/widgets/Widgets.Actions.Text.h"
 #include "platform/widgets/Widgets.Actions.Throttle.h"
 #include "platform/widgets/Widgets.Components.h"
+#include "platform/widgets/Widgets.TimerClock.h"
 
 namespace quenvail::widgets {
 
@@ -152,20 +153,26 @@ public:
     const TUpdateThrottle& Throttle() const { return throttle_; }
     // How many times the update handlers ran (for diagnostics and tests).
     uint64_t UpdateRuns() const { return updateRuns_; }
+    // The time source of the updates: the GLib loop's by default; tests hand in a clock
+    // they move by hand and its reading in milliseconds.
+    void SetClock(TTimerClock& clock, std::function<uint64_t()> nowMs);
 
 private:
     friend class TAction;
     void Join(TAction* action);
     void Leave(TAction* action);
     void Arm();
-    static gboolean OnTimer(gpointer self);
+    void OnTimer();
 
     std::vector<TAction*> actions_;
     std::vector<std::unique_ptr<TAction>> owned_;
     GtkAccelGroup* accelGroup_ = nullptr;
     TUpdateThrottle throttle_{100, 500};
-    guint timer_ = 0;
+    TTimerClock* clock_;
+    std::function<uint64_t()> nowMs_;
+    TTimerClock::THandle timer_ = 0;
     uint64_t timerDue_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     uint64_t updateRuns_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/widgets/Widgets.Actions.h"
 #include "platform/widgets/Widgets.Errors.h"
 #include "platform/widgets/Widgets.Forms.h"
+#include "platform/widgets/Widgets.TimerClock.h"
 #include "platform/widgets/tests/FormsTestEnv.h"
 
 namespace quenvail::widgets {
@@ -225,44 +226,74 @@ TEST_F(ActionGtkTest, ALinkOutlivesItsAction) {
 }
 
 // Update handlers run soon after input, once for a burst, and by the period when idle;
-// while the owner form is hidden they do not run.
+// while the owner form is hidden they do not run. The test moves the list's clock.
 TEST_F(ActionGtkTest, UpdateHandlersAreThrottled) {
+    TManualTimerClock clock;
     TForm form;
     TActionList list(&form);
+    list.SetClock(clock, [&] { return clock.NowMs(); });
+    list.SetUpdateTiming(100, 500);
     TAction& a = list.NewAction();
     TAction& b = list.NewAction();
     int updatesA = 0;
     int updatesB = 0;
     a.OnUpdate = [&](TAction&) { ++updatesA; };
     b.OnUpdate = [&](TAction&) { ++updatesB; };
-    list.SetUpdateTiming(40, 60000);
 
     // Hidden: the timer runs, the handlers do not.
-    ASSERT_TRUE(RunUntil([&] { return list.UpdateRuns() >= 1; }));
+    clock.Advance(1);
+    EXPECT_EQ(list.UpdateRuns(), 1u);
     EXPECT_EQ(updatesA, 0);
 
     form.Show();
-    list.RequestUpdate();
-    ASSERT_TRUE(RunUntil([&] { return updatesA == 1; }));
+    DrainEvents();
+    clock.Advance(499);
+    EXPECT_EQ(updatesA, 0);
+    clock.Advance(1);  // the period
+    EXPECT_EQ(updatesA, 1);
     EXPECT_EQ(updatesB, 1);
 
-    // A burst of input: key presses on the window and explicit requests.
-    const uint64_t runsBefore = list.UpdateRuns();
+    // A burst of input right after: key presses on the window and explicit requests are
+    // answered once, one gap after the last update.
+    clock.Advance(10);
     for (int i = 0; i < 50; ++i) {
         SendKey(GTK_WIDGET(form.Window()), GDK_KEY_x, GdkModifierType(0));
         list.RequestUpdate();
     }
-    ASSERT_TRUE(RunUntil([&] { return updatesA == 2; }));
-    // Serve the loop for three more gaps: the burst was answered once.
-    const gint64 until = g_get_monotonic_time() + 3 * 40 * 1000;
-    RunUntil([&] { return g_get_monotonic_time() >= until; });
+    clock.Advance(89);
+    EXPECT_EQ(updatesA, 1);
+    clock.Advance(1);
     EXPECT_EQ(updatesA, 2);
-    EXPECT_EQ(list.UpdateRuns(), runsBefore + 1);
+    clock.Advance(499);
+    EXPECT_EQ(updatesA, 2);
 
-    // Without input the period brings the next update.
-    list.SetUpdateTiming(40, 50);
-    ASSERT_TRUE(RunUntil([&] { return updatesA >= 4; }));
-    EXPECT_EQ(updatesA, updatesB);
+    // Input long after the last update is answered at once (the next tick).
+    clock.Advance(1);  // the period again
+    EXPECT_EQ(updatesA, 3);
+    clock.Advance(300);
+    SendKey(GTK_WIDGET(form.Window()), GDK_KEY_y, GdkModifierType(0));
+    clock.Advance(1);
+    EXPECT_EQ(updatesA, 4);
+    EXPECT_EQ(updatesB, 4);
+
+    // Running an action asks for an update too.
+    clock.Advance(200);
+    a.Execute();
+    clock.Advance(1);
+    EXPECT_EQ(updatesA, 5);
+}
+
+// The default clock is the GLib loop's: the handlers run from the loop, inside a bounded
+// wait.
+TEST_F(ActionGtkTest, UpdateHandlersRunFromTheLoop) {
+    TForm form;
+    form.Show();
+    TActionList list(&form);
+    TAction& a = list.NewAction();
+    int updates = 0;
+    a.OnUpdate = [&](TAction&) { ++updates; };
+    list.SetUpdateTiming(20, 50);
+    ASSERT_TRUE(RunUntil([&] { return updates >= 3; }));
 }
 
 // Ctrl+C with a focused entry copies the entry's selection and leaves the action alone;
