@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,95 @@ TEST(CipherKernelAgreement, Poly1305KernelsOnLargestLimbs) {
         aead.Seal(TBytes(1000, 0xFF), TBytes(12, 0xFF), TBytes(4096 + 64 + 32, 0xFF), cipher, tag);
         return ToHex(tag);
     });
+}
+
+// Every length from empty to two kernel batches and a partial block past them, so that
+// each count of whole batches, leftover blocks and tail bytes occurs: AES counter mode and
+// GHASH take eight 16-byte blocks at a time, ChaCha20 four 64-byte blocks and Poly1305
+// 64 bytes a step. Each message is encrypted in place at an odd offset in its buffer, with
+// additional data of another length, and must decrypt again and leave its neighbours alone.
+struct LengthSweep {
+    const char* name;
+    std::function<std::unique_ptr<TSymmetricAlgorithm>()> make;
+    TSymmetricMode mode;
+    TBytes key, iv;
+    std::size_t longest;
+};
+
+std::string SweepLengths(const LengthSweep& sweep) {
+    std::unique_ptr<TSymmetricAlgorithm> cipher = sweep.make();
+    cipher->SetMode(sweep.mode);
+    cipher->SetKeyBytes(sweep.key);
+    const bool aead = sweep.mode == smGCM;
+    constexpr uint8_t Guard = 0xA5;
+    std::string all;
+    for (std::size_t length = 0; length <= sweep.longest; ++length) {
+        const std::size_t offset = 1 + length % 7;
+        const TBytes plain = Pattern(length, uint8_t(length));
+        const TBytes aad = aead ? Pattern(length * 5 % (sweep.longest + 1), 3) : TBytes{};
+        TBytes buffer(offset + length + 16, Guard);
+        std::copy(plain.begin(), plain.end(), buffer.begin() + long(offset));
+        cipher->SetIVBytes(sweep.iv);
+        if (aead) cipher->SetAad(aad);
+        cipher->Encrypt(buffer.data(), offset, length, buffer.data(), offset);
+        const TBytes sealed(buffer.begin() + long(offset), buffer.begin() + long(offset + length));
+        const TBytes tag = aead ? cipher->GetTag() : TBytes{};
+        all += ToHex(sealed) + "/" + ToHex(tag) + ";";
+
+        cipher->SetIVBytes(sweep.iv);
+        if (aead) {
+            cipher->SetAad(aad);
+            cipher->SetExpectedTag(tag.data(), 0, tag.size());
+        }
+        cipher->Decrypt(buffer.data(), offset, length, buffer.data(), offset);
+        EXPECT_EQ(TBytes(buffer.begin() + long(offset), buffer.begin() + long(offset + length)), plain)
+            << sweep.name << ", " << length << " bytes";
+        EXPECT_EQ(std::count(buffer.begin(), buffer.begin() + long(offset), Guard), long(offset))
+            << sweep.name << ", " << length << " bytes";
+        EXPECT_EQ(std::count(buffer.end() - 16, buffer.end(), Guard), 16) << sweep.name << ", " << length << " bytes";
+    }
+    return all;
+}
+
+TEST(CipherKernelAgreement, EveryLengthUpToTwoBatchesInPlaceAtOddOffsets) {
+    const auto aes = [] { return std::unique_ptr<TSymmetricAlgorithm>(new TCipherAES); };
+    const auto chacha = [] { return std::unique_ptr<TSymmetricAlgorithm>(new TCipherChaCha20Poly1305); };
+    const LengthSweep sweeps[] = {
+        {"AES-128-CTR", aes, smCTR, Pattern(16, 1), Pattern(16, 2), 2 * 128 + 15},
+        {"AES-192-GCM", aes, smGCM, Pattern(24, 3), Pattern(12, 4), 2 * 128 + 15},
+        {"ChaCha20-Poly1305", chacha, smGCM, Pattern(32, 5), Pattern(12, 6), 2 * 256 + 15},
+    };
+    for (const LengthSweep& sweep : sweeps) ExpectSameEverywhere(sweep.name, [&] { return SweepLengths(sweep); });
+}
+
+// The whole 16-byte block is the counter in CTR mode: a step past 2^32 carries into the
+// fourth byte from the end, one past 2^64 into the upper half, one past 2^128 wraps to
+// zero. Each carry falls in the middle of an eight-block batch, for every key length.
+TEST(CipherKernelAgreement, CtrCounterCarriesInsideABatch) {
+    const char* const ivs[] = {
+        "000102030405060708090a0bfffffffd",
+        "0001020304050607fffffffffffffffd",
+        "fffffffffffffffffffffffffffffffd",
+    };
+    for (const std::size_t keyLength : {16, 24, 32})
+        for (const char* iv : ivs)
+            ExpectSameEverywhere(std::to_string(keyLength * 8) + "-bit key, counter " + iv, [&] {
+                CounterProbe<TCipherAES> aes;
+                aes.SetMode(smCTR);
+                aes.SetKeyBytes(Pattern(keyLength, 7));
+                aes.SetIVBytes(Hex(iv));
+                TBytes data = Pattern(300, 8);
+                aes.Encrypt(data.data(), 0, data.size(), data.data(), 0);
+                return ToHex(data) + "/" + ToHex(aes.ivBlock_);
+            });
+    // The counter after 19 blocks (the last one partial) from the first start value.
+    CounterProbe<TCipherAES> aes;
+    aes.SetMode(smCTR);
+    aes.SetKeyBytes(Pattern(16, 7));
+    aes.SetIVBytes(Hex(ivs[0]));
+    TBytes data(300);
+    aes.Encrypt(data.data(), 0, data.size(), data.data(), 0);
+    EXPECT_EQ(ToHex(aes.ivBlock_), "000102030405060708090a0c00000010");
 }
 
 TEST(CipherKernelAgreement, SelectorsFollowTheTable) {

@@ -146,14 +146,14 @@ QV_ARMV8_CRYPTO_TARGET bool GhashPmullPrepare(const uint8_t* h, uint8_t* table) 
     uint64x2_t power = h1;
     for (int i = 0; i < 8; ++i) {
         if (i > 0) power = GfMul(power, h1);
-        vst1q_u64(reinterpret_cast<uint64_t*>(table + 16 * i), power);
+        vst1q_u8(table + 16 * i, vreinterpretq_u8_u64(power));
     }
     return true;
 }
 
 QV_ARMV8_CRYPTO_TARGET bool GhashPmullAbsorb(uint8_t* xBytes, const uint8_t* table, const uint8_t* data,
                                              std::size_t blocks) {
-    const auto power = [table](int i) { return vld1q_u64(reinterpret_cast<const uint64_t*>(table + 16 * i)); };
+    const auto power = [table](int i) { return vreinterpretq_u64_u8(vld1q_u8(table + 16 * i)); };
     uint64x2_t x = LoadPoly(xBytes);
     while (blocks >= 8) {
         // Eight blocks times H^8 .. H^1, one reduction.

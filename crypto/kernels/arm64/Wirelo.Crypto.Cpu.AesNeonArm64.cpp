@@ -169,13 +169,13 @@ QV_NEON_TARGET inline uint64x2_t MultiplyBitSerial(uint64x2_t x, uint64x2_t h) {
 
 // table: H as two big-endian halves.
 QV_NEON_TARGET bool GhashNeonPrepare(const uint8_t* h, uint8_t* table) {
-    vst1q_u64(reinterpret_cast<uint64_t*>(table), LoadHalves(h));
+    vst1q_u8(table, vreinterpretq_u8_u64(LoadHalves(h)));
     return true;
 }
 
 QV_NEON_TARGET bool GhashNeonAbsorb(uint8_t* xBytes, const uint8_t* table, const uint8_t* data,
                                     std::size_t blocks) {
-    const uint64x2_t h = vld1q_u64(reinterpret_cast<const uint64_t*>(table));
+    const uint64x2_t h = vreinterpretq_u64_u8(vld1q_u8(table));
     uint64x2_t x = LoadHalves(xBytes);
     for (; blocks > 0; --blocks, data += 16) x = MultiplyBitSerial(veorq_u64(x, LoadHalves(data)), h);
     StoreHalves(xBytes, x);

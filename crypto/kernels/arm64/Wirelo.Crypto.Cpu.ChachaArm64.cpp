@@ -171,8 +171,9 @@ QV_NEON_TARGET bool Poly1305NeonKernel(uint32_t* hLimbs, const uint64_t* powers,
     uint64_t sums[5] = {};
     for (; count >= 64; count -= 64, data += 64) {
         for (int pair = 0; pair < 2; ++pair) {
-            const uint64x2_t first = vld1q_u64(reinterpret_cast<const uint64_t*>(data + 16 * pair));
-            const uint64x2_t second = vld1q_u64(reinterpret_cast<const uint64_t*>(data + 32 + 16 * pair));
+            // Byte loads: the message may start at any address.
+            const uint64x2_t first = vreinterpretq_u64_u8(vld1q_u8(data + 16 * pair));
+            const uint64x2_t second = vreinterpretq_u64_u8(vld1q_u8(data + 32 + 16 * pair));
             const uint64x2_t lo = vzip1q_u64(first, second), hi = vzip2q_u64(first, second);
             uint64x2_t* limbs = h[pair];
             limbs[0] = vaddq_u64(limbs[0], vandq_u64(lo, mask));
