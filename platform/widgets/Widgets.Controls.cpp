@@ -1,9 +1,9 @@
 #include "platform/widgets/Widgets.Controls.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/widgets/Widgets.Controls.Containers.h"
+#include "platform/widgets/Widgets.EventGuard.h"
 #include "platform/widgets/Widgets.MainThread.h"
 
 namespace quenvail::widgets {
@@ -12,35 +12,11 @@ namespace {
 
 constexpr const char* kControlKey = "quenvail-control";
 
-std::function<void(const std::exception&)>& ExceptionHandler() {
-    static std::function<void(const std::exception&)> handler;
-    return handler;
-}
-
 }  // namespace
-
-void SetEventExceptionHandler(std::function<void(const std::exception&)> handler) {
-    ExceptionHandler() = std::move(handler);
-}
 
 bool RunEventHandler(const std::function<void()>& handler) {
     if (!handler) return true;
-    try {
-        handler();
-        return true;
-    } catch (const std::exception& e) {
-        if (ExceptionHandler())
-            ExceptionHandler()(e);
-        else
-            std::fprintf(stderr, "widget set: event handler failed: %s\n", e.what());
-    } catch (...) {
-        const std::runtime_error unknown("unknown exception");
-        if (ExceptionHandler())
-            ExceptionHandler()(unknown);
-        else
-            std::fprintf(stderr, "widget set: event handler failed with an unknown exception\n");
-    }
-    return false;
+    return GuardEvent(handler);
 }
 
 TControl::TControl(GtkWidget* widget) : widget_(widget) {

@@ -6,7 +6,7 @@
 // data and is disconnected first, so no toolkit callback ever reaches a destroyed control.
 // Setting a property from code never raises OnChange; a change made in the widget (by the
 // user, or by code that drives the widget directly) raises it once. A handler that throws
-// never unwinds through the toolkit: the exception goes to the event exception handler.
+// never unwinds through the toolkit: the exception goes to the application's handler.
 //
 // Main thread only.
 
@@ -24,10 +24,8 @@ class TContainer;
 // Looks up the translation of an English text (unknown texts come back unchanged).
 using TTranslator = std::function<std::string(const std::string&)>;
 
-// Where exceptions thrown by event handlers of controls go (the application shows them);
-// by default their message is written to stderr. Set an empty function to restore that.
-void SetEventExceptionHandler(std::function<void(const std::exception&)> handler);
-// Runs a handler, passing an exception to the event exception handler; false when it threw.
+// Runs an event handler (an empty one does nothing), passing an exception to the
+// application's exception handler (TApplication::OnException); false when it threw.
 bool RunEventHandler(const std::function<void()>& handler);
 
 class TControl {

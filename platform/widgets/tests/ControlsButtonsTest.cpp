@@ -29,7 +29,7 @@ TEST(ControlsButtons, ModalResultReachesTheWindowBeforeOnClickWhichMayTakeItBack
     std::vector<TModalResult> seenByClick;
     bool refuse = false;
     std::string error;
-    SetEventExceptionHandler([&](const std::exception& e) { error = e.what(); });
+    controlstest::TCaughtMessages caught(error);
     ok.OnClick = [&] {
         seenByClick = results;
         if (refuse) throw std::runtime_error("You must select a network adapter");
@@ -44,7 +44,6 @@ TEST(ControlsButtons, ModalResultReachesTheWindowBeforeOnClickWhichMayTakeItBack
     ok.Click();
     EXPECT_EQ(results, (std::vector<TModalResult>{mrOk, mrNone})) << "a failed click keeps the dialog";
     EXPECT_EQ(error, "You must select a network adapter");
-    SetEventExceptionHandler({});
 
     // Without a modal result nothing reaches the window; a disabled button does not click.
     results.clear();

@@ -57,11 +57,10 @@ TEST(Controls, NoSignalReachesADestroyedControl) {
 TEST(Controls, AThrowingHandlerReachesTheExceptionHandlerNotTheToolkit) {
     QUENVAIL_REQUIRE_GTK();
     std::string seen;
-    SetEventExceptionHandler([&](const std::exception& e) { seen = e.what(); });
+    controlstest::TCaughtMessages caught(seen);
     TCheckBox box("Remember");
     box.OnChange = [] { throw std::runtime_error("cannot remember"); };
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(box.Widget()), TRUE);
-    SetEventExceptionHandler({});
     EXPECT_EQ(seen, "cannot remember");
 }
 

@@ -5,11 +5,33 @@
 
 #include <gtk/gtk.h>
 
+#include <exception>
 #include <functional>
+#include <string>
+
+#include "platform/widgets/Widgets.Application.h"
 
 #include "platform/widgets/tests/GtkTestEnv.h"
 
 namespace quenvail::widgets::controlstest {
+
+// Catches what reaches the application's exception handler while alive.
+class TCaughtMessages {
+public:
+    explicit TCaughtMessages(std::string& last) : saved_(std::move(Application().OnException)) {
+        Application().OnException = [&last](std::exception_ptr failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& e) {
+                last = e.what();
+            }
+        };
+    }
+    ~TCaughtMessages() { Application().OnException = std::move(saved_); }
+
+private:
+    std::function<void(std::exception_ptr)> saved_;
+};
 
 // The file chooser keeps its settings (size, last folder) through dconf on the session bus.
 // The desktop session stops that bus when the test process ends, and dconf's own bus
