@@ -7,7 +7,15 @@
 // XDG_RUNTIME_DIR, NO_AT_BRIDGE) points at the session for its life and is restored after.
 //
 // Without Xvfb installed the session does not start: Available() is false and
-// SkipReason() says what is missing, for GTEST_SKIP.
+// SkipReason() says what is missing, for GTEST_SKIP. The same holds for the other programs
+// an option asks for (openbox, the AT-SPI launcher, PulseAudio).
+//
+// A session that starts but does not become ready in time raises std::runtime_error with
+// the log of the program that failed, after stopping what it had started.
+//
+// Start-up waits for readiness, never for a fixed time: the display number that Xvfb
+// writes, the address the bus prints, the window manager's _NET_SUPPORTING_WM_CHECK on the
+// root window, the accessibility registry answering on its bus, the sound server's sink.
 
 #include <sys/types.h>
 
@@ -21,9 +29,11 @@
 namespace quenvail::testsupport {
 
 struct DesktopOptions {
+    bool display = true;         // Xvfb; false for a session with sound only (no X at all)
     bool windowManager = true;   // openbox
     bool accessibility = false;  // the AT-SPI bus and registry (pyatspi can then read windows)
-    bool sound = false;          // a PulseAudio server with one null sink (see SoundMonitor)
+    bool sound = false;          // a PulseAudio server with one null sink (see SoundMonitor);
+                                 // PULSE_SERVER and PULSE_RUNTIME_PATH then point at it
     int width = 1280;
     int height = 800;
 };
@@ -51,6 +61,14 @@ public:
     std::string Screenshot(const std::string& name) const;
     // The PulseAudio sink's monitor source (sound = true), for parecord.
     const std::string& SoundMonitor() const { return soundMonitor_; }
+
+    // Every process of the session known so far: the programs it started (each the leader of
+    // its own process group) and the helpers recorded outside those groups.
+    std::vector<pid_t> ProcessIds() const;
+
+    // Kills what sessions of test processes that are gone left behind (after a SIGKILL, say)
+    // and removes their runtime folders. Every session start does this first.
+    static void RemoveStaleSessions();
 
 private:
     struct Impl;
