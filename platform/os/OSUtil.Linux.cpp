@@ -157,7 +157,9 @@ std::string TPlatformOSUtil::GetCommonAppDataFolder() {
     return folder;
 }
 
-TIconSize TPlatformOSUtil::GetSmallIconSize() { return {16, 16}; }
+TIconSize TPlatformOSUtil::GetSmallIconSize() {
+    return SmallIconSizeSource ? SmallIconSizeSource() : TIconSize{16, 16};
+}
 
 int TPlatformOSUtil::GetFirstDayOfWeek() {
     // The user's LC_TIME without touching the process locale.

@@ -66,6 +66,9 @@ public:
     // The desktop's window background colour. This library has no toolkit of its own, so the
     // GUI layer installs the source at start-up; without one the background counts as white.
     std::function<TRGBColor()> WindowColorSource;
+    // The desktop's small-icon size, installed by the GUI layer as well; without one,
+    // GetSmallIconSize answers 16 x 16.
+    std::function<TIconSize()> SmallIconSizeSource;
 
     // Relative luminance (0.2126 R + 0.7152 G + 0.0722 B) / 255 below one half.
     static bool IsDarkColor(const TRGBColor& color);

@@ -83,29 +83,37 @@ void TDispatcher::RemoveQueued(const void* owner) {
 
 size_t TDispatcher::RunPending(uint32_t timeoutMs) {
     if (!InDispatchThread()) throw EThreadError("RunPending called outside the dispatching thread");
-    std::deque<std::shared_ptr<Call>> batch;
+    // The calls pending now, counted; they are taken one at a time, so that a call that
+    // runs RunPending again (a nested event loop) carries on with the calls queued behind
+    // it in their order, and RemoveQueued still reaches the calls that have not started.
+    size_t budget = 0;
     const uint64_t start = GetTickCount64();
     for (;;) {
         {
             std::lock_guard guard(lock_);
-            batch.swap(pending_);
+            budget = pending_.size();
         }
-        if (!batch.empty() || timeoutMs == 0) break;
+        if (budget != 0 || timeoutMs == 0) break;
         const uint64_t elapsed = GetTickCount64() - start;
         if (timeoutMs != INFINITE && elapsed >= timeoutMs) break;
         const uint32_t left = timeoutMs == INFINITE ? INFINITE : static_cast<uint32_t>(timeoutMs - elapsed);
         // A Wake without a call ends the wait as well.
         if (signal_.WaitFor(left) == TWaitResult::wrSignaled) {
             std::lock_guard guard(lock_);
-            batch.swap(pending_);
+            budget = pending_.size();
             break;
         }
     }
 
     size_t ran = 0;
-    while (!batch.empty()) {
-        std::shared_ptr<Call> call = std::move(batch.front());
-        batch.pop_front();
+    while (ran < budget) {
+        std::shared_ptr<Call> call;
+        {
+            std::lock_guard guard(lock_);
+            if (pending_.empty()) break;
+            call = std::move(pending_.front());
+            pending_.pop_front();
+        }
         if (call->synchronous) {
             try {
                 call->fn();
@@ -121,7 +129,6 @@ size_t TDispatcher::RunPending(uint32_t timeoutMs) {
         } catch (...) {
             // The calls behind the failed one keep their place at the head of the queue.
             std::lock_guard guard(lock_);
-            pending_.insert(pending_.begin(), batch.begin(), batch.end());
             if (!pending_.empty()) signal_.SetEvent();
             throw;
         }

@@ -50,6 +50,8 @@ public:
     // On the dispatching thread: runs the calls pending now, in order. When none is
     // pending it first waits up to timeoutMs for one (or for Wake). Returns how many ran.
     // An exception of a queued call leaves RunPending; the calls after it stay pending.
+    // A call may run RunPending itself (a nested event loop): the calls queued behind it
+    // then run there, still in order.
     size_t RunPending(uint32_t timeoutMs = 0);
     // Ends a wait of RunPending early (a thread that finished uses it).
     void Wake();

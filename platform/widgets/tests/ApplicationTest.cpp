@@ -1,0 +1,100 @@
+// Start-up on the desktop session: X11, the main thread, the main dispatcher on the GLib
+// loop, and the desktop answers installed for the operating-system services.
+#include "platform/widgets/Widgets.Application.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/os/OSUtil.h"
+#include "platform/rtl/Rtl.Dispatcher.h"
+#include "platform/widgets/Widgets.DesktopTheme.h"
+#include "platform/widgets/Widgets.MainThread.h"
+#include "platform/widgets/tests/GtkTestEnv.h"
+
+// Last: the X11 headers define names (None, Bool, Status) that the test framework uses.
+#include <gdk/gdkx.h>
+
+namespace {
+
+using namespace quenvail::widgets;
+
+TEST(ApplicationTest, StartsOnX11AndBindsTheMainThread) {
+    QUENVAIL_REQUIRE_GTK();
+    EXPECT_TRUE(GDK_IS_X11_DISPLAY(gdk_display_get_default()));
+    EXPECT_TRUE(IsMainThread());
+    EXPECT_TRUE(quenvail::rtl::MainDispatcher().InDispatchThread());
+    // A second start changes nothing.
+    EXPECT_TRUE(Application().Initialize());
+}
+
+TEST(ApplicationTest, WorkersReachTheLoopThroughTheMainDispatcher) {
+    QUENVAIL_REQUIRE_GTK();
+    std::atomic<bool> done{false};
+    bool ranInLoop = false;
+    std::thread worker([&] {
+        quenvail::rtl::MainDispatcher().Synchronize([&] { ranInLoop = Application().ModalLevel() == 1 && IsMainThread(); });
+        quenvail::rtl::MainDispatcher().Queue([&] { done = true; });
+    });
+    Application().RunModalLoop([&] { return done.load(); });
+    worker.join();
+    EXPECT_TRUE(ranInLoop);
+}
+
+TEST(ApplicationTest, TerminateEndsRunAndModalLoops) {
+    BindMainThread();
+    // An application object of its own: the process-wide one must keep running for the
+    // other tests. Run inside a modal loop opened from a timeout: Terminate ends both.
+    struct Scene {
+        TApplication application;
+        bool modalReturned = false;
+    } scene;
+    g_timeout_add(1, [](gpointer data) -> gboolean {
+        auto* s = static_cast<Scene*>(data);
+        s->application.RunModalLoop([] { return false; });
+        s->modalReturned = true;
+        return G_SOURCE_REMOVE;
+    }, &scene);
+    g_timeout_add(5, [](gpointer data) -> gboolean {
+        static_cast<Scene*>(data)->application.Terminate();
+        return G_SOURCE_REMOVE;
+    }, &scene);
+    scene.application.Run();
+    EXPECT_TRUE(scene.modalReturned);
+    EXPECT_TRUE(scene.application.Terminated());
+    // Once terminated, a loop started later returns at once.
+    EXPECT_FALSE(scene.application.RunModalLoop([] { return false; }));
+}
+
+TEST(ApplicationTest, OperatingSystemServicesGetTheThemesAnswers) {
+    QUENVAIL_REQUIRE_GTK();
+    quenvail::os::TOSUtil& util = quenvail::os::GetOSUtil();
+    ASSERT_TRUE(util.WindowColorSource);
+    const quenvail::os::TRGBColor theme = ThemeWindowColor();
+    const quenvail::os::TRGBColor seen = util.WindowColorSource();
+    EXPECT_EQ(seen.Red, theme.Red);
+    EXPECT_EQ(seen.Green, theme.Green);
+    EXPECT_EQ(seen.Blue, theme.Blue);
+
+    // What a window of the theme really paints: a realised window's style context.
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GdkRGBA* painted = nullptr;
+    gtk_style_context_get(gtk_widget_get_style_context(window), GTK_STATE_FLAG_NORMAL,
+                          GTK_STYLE_PROPERTY_BACKGROUND_COLOR, &painted, nullptr);
+    ASSERT_NE(painted, nullptr);
+    EXPECT_EQ(seen.Red, static_cast<int>(painted->red * 255 + 0.5));
+    EXPECT_EQ(seen.Green, static_cast<int>(painted->green * 255 + 0.5));
+    EXPECT_EQ(seen.Blue, static_cast<int>(painted->blue * 255 + 0.5));
+    gdk_rgba_free(painted);
+    gtk_widget_destroy(window);
+
+    gint width = 0, height = 0;
+    ASSERT_TRUE(gtk_icon_size_lookup(GTK_ICON_SIZE_MENU, &width, &height));
+    const quenvail::os::TIconSize icon = util.GetSmallIconSize();
+    EXPECT_EQ(icon.Width, width);
+    EXPECT_EQ(icon.Height, height);
+}
+
+}  // namespace
