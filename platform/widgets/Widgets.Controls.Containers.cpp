@@ -1,0 +1,210 @@
+#include "platform/widgets/Widgets.Controls.Containers.h"
+
+#include <algorithm>
+
+#include "platform/widgets/Widgets.Errors.h"
+#include "platform/widgets/Widgets.MainThread.h"
+
+namespace quenvail::widgets {
+
+namespace {
+
+GtkOrientation ToGtk(TOrientation orientation) {
+    return orientation == TOrientation::Horizontal ? GTK_ORIENTATION_HORIZONTAL
+                                                   : GTK_ORIENTATION_VERTICAL;
+}
+
+GtkWidget* NewBox(TOrientation orientation) { return gtk_box_new(ToGtk(orientation), 0); }
+
+GtkWidget* NewFrame(const std::string& caption, GtkWidget* box) {
+    GtkWidget* frame = gtk_frame_new(caption.empty() ? nullptr : caption.c_str());
+    gtk_container_set_border_width(GTK_CONTAINER(box), 6);
+    gtk_container_add(GTK_CONTAINER(frame), box);
+    gtk_widget_show(box);
+    return frame;
+}
+
+}  // namespace
+
+// ---- TContainer
+
+TContainer::TContainer(GtkWidget* outer, GtkWidget* box)
+    : TControl(outer), box_(box ? box : outer) {}
+
+TContainer::~TContainer() {
+    // Owned children go first, newest first; the ones their creators keep are only taken
+    // out, so that their widgets outlive this box.
+    while (!owned_.empty()) {
+        std::unique_ptr<TControl> child = std::move(owned_.back());
+        owned_.pop_back();
+        child.reset();
+    }
+    for (TControl* child : children_) {
+        child->parent_ = nullptr;
+        gtk_container_remove(GTK_CONTAINER(box_), child->Widget());
+        child->ParentChanged();
+    }
+    children_.clear();
+}
+
+TControl& TContainer::Adopt(std::unique_ptr<TControl> control) {
+    AssertMainThread("TContainer::Adopt");
+    if (!control) throw EWidgetError("TContainer::Adopt: no control");
+    if (control->parent_) throw EWidgetError("TContainer::Adopt: the control has a parent");
+    TControl& ref = *control;
+    owned_.push_back(std::move(control));
+    Pack(ref);
+    return ref;
+}
+
+void TContainer::Insert(TControl& control) {
+    AssertMainThread("TContainer::Insert");
+    if (control.parent_) throw EWidgetError("TContainer::Insert: the control has a parent");
+    Pack(control);
+}
+
+void TContainer::Pack(TControl& control) {
+    gtk_box_pack_start(GTK_BOX(box_), control.Widget(), FALSE, TRUE, 0);
+    control.parent_ = this;
+    children_.push_back(&control);
+    control.ParentChanged();
+}
+
+void TContainer::Remove(TControl& control) {
+    AssertMainThread("TContainer::Remove");
+    if (control.parent_ != this) throw EWidgetError("TContainer::Remove: not a child");
+    auto owned = std::find_if(owned_.begin(), owned_.end(),
+                              [&](const auto& child) { return child.get() == &control; });
+    if (owned != owned_.end()) {
+        std::unique_ptr<TControl> child = std::move(*owned);
+        owned_.erase(owned);
+        child.reset();  // its destructor calls Forget
+        return;
+    }
+    Forget(control);
+    gtk_container_remove(GTK_CONTAINER(box_), control.Widget());
+    control.ParentChanged();
+}
+
+void TContainer::Forget(TControl& control) {
+    children_.erase(std::remove(children_.begin(), children_.end(), &control), children_.end());
+    control.parent_ = nullptr;
+}
+
+void TContainer::SetSpacing(int pixels) { gtk_box_set_spacing(GTK_BOX(box_), pixels); }
+
+TOrientation TContainer::Orientation() const {
+    return gtk_orientable_get_orientation(GTK_ORIENTABLE(box_)) == GTK_ORIENTATION_HORIZONTAL
+               ? TOrientation::Horizontal
+               : TOrientation::Vertical;
+}
+
+void TContainer::Translate(const TTranslator& translate) {
+    TControl::Translate(translate);
+    for (TControl* child : children_) child->Translate(translate);
+}
+
+void TContainer::CollectTexts(std::vector<std::string>& texts) const {
+    TControl::CollectTexts(texts);
+    for (const TControl* child : children_) child->CollectTexts(texts);
+}
+
+// ---- TPanel, TGroupBox, TPage
+
+TPanel::TPanel(TOrientation orientation) : TContainer(NewBox(orientation), nullptr) {}
+
+TGroupBox::TGroupBox(const std::string& caption, TOrientation orientation)
+    : TGroupBox(caption, NewBox(orientation)) {}
+
+TGroupBox::TGroupBox(const std::string& caption, GtkWidget* box)
+    : TContainer(NewFrame(caption, box), box) {}
+
+std::string TGroupBox::Caption() const {
+    const gchar* text = gtk_frame_get_label(GTK_FRAME(Widget()));
+    return text ? text : "";
+}
+
+void TGroupBox::SetCaption(const std::string& caption) {
+    AssertMainThread("TGroupBox::SetCaption");
+    gtk_frame_set_label(GTK_FRAME(Widget()), caption.empty() ? nullptr : caption.c_str());
+}
+
+TPage::TPage() : TContainer(NewBox(TOrientation::Vertical), nullptr) {}
+
+// ---- TNotebook
+
+TNotebook::TNotebook() : TControl(gtk_stack_new()) {
+    gtk_stack_set_transition_type(GTK_STACK(Widget()), GTK_STACK_TRANSITION_TYPE_NONE);
+    gtk_stack_set_homogeneous(GTK_STACK(Widget()), TRUE);
+}
+
+TNotebook::~TNotebook() {
+    while (!pages_.empty()) pages_.pop_back();
+}
+
+TPage& TNotebook::AddPage(const std::string& name) {
+    AssertMainThread("TNotebook::AddPage");
+    auto page = std::make_unique<TPage>();
+    page->Name = name;
+    gtk_container_add(GTK_CONTAINER(Widget()), page->Widget());
+    pages_.push_back(std::move(page));
+    if (pages_.size() == 1) gtk_stack_set_visible_child(GTK_STACK(Widget()), pages_[0]->Widget());
+    return *pages_.back();
+}
+
+TPage& TNotebook::Page(int index) const {
+    if (index < 0 || index >= PageCount())
+        throw EWidgetError("TNotebook: page index " + std::to_string(index) + " out of range");
+    return *pages_[static_cast<size_t>(index)];
+}
+
+int TNotebook::PageIndex() const {
+    GtkWidget* shown = gtk_stack_get_visible_child(GTK_STACK(Widget()));
+    for (size_t i = 0; i < pages_.size(); ++i)
+        if (pages_[i]->Widget() == shown) return static_cast<int>(i);
+    return -1;
+}
+
+void TNotebook::SetPageIndex(int index) {
+    AssertMainThread("TNotebook::SetPageIndex");
+    gtk_stack_set_visible_child(GTK_STACK(Widget()), Page(index).Widget());
+}
+
+void TNotebook::Translate(const TTranslator& translate) {
+    for (auto& page : pages_) page->Translate(translate);
+}
+
+void TNotebook::CollectTexts(std::vector<std::string>& texts) const {
+    TControl::CollectTexts(texts);
+    for (const auto& page : pages_) page->CollectTexts(texts);
+}
+
+// ---- TLabel, TBevel
+
+TLabel::TLabel(const std::string& caption) : TControl(gtk_label_new(caption.c_str())) {
+    gtk_label_set_xalign(GTK_LABEL(Widget()), 0.0f);
+}
+
+std::string TLabel::Caption() const { return gtk_label_get_text(GTK_LABEL(Widget())); }
+
+void TLabel::SetCaption(const std::string& caption) {
+    AssertMainThread("TLabel::SetCaption");
+    gtk_label_set_text(GTK_LABEL(Widget()), caption.c_str());
+}
+
+void TLabel::SetBold(bool bold) {
+    PangoAttrList* attributes = pango_attr_list_new();
+    if (bold) pango_attr_list_insert(attributes, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+    gtk_label_set_attributes(GTK_LABEL(Widget()), attributes);
+    pango_attr_list_unref(attributes);
+}
+
+void TLabel::SetWordWrap(bool wrap) { gtk_label_set_line_wrap(GTK_LABEL(Widget()), wrap); }
+
+void TLabel::SetFocusControl(TControl& control) {
+    gtk_label_set_mnemonic_widget(GTK_LABEL(Widget()), control.Widget());
+}
+
+TBevel::TBevel(TOrientation orientation) : TControl(gtk_separator_new(ToGtk(orientation))) {}
+
+}  // namespace quenvail::widgets
