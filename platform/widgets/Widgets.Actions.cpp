@@ -1,0 +1,388 @@
+#include "platform/widgets/Widgets.Actions.h"
+
+#include <algorithm>
+
+#include "platform/widgets/Widgets.EventGuard.h"
+#include "platform/widgets/Widgets.Forms.h"
+#include "platform/widgets/Widgets.MainThread.h"
+
+namespace quenvail::widgets {
+
+namespace {
+
+uint64_t NowMs() { return static_cast<uint64_t>(g_get_monotonic_time() / 1000); }
+
+std::vector<TActionList*>& LiveLists() {
+    static std::vector<TActionList*> lists;
+    return lists;
+}
+
+// Input anywhere in the process asks every action list for an update (throttled by each
+// list). An emission hook sees the key and button presses of every widget without being
+// connected to each one.
+gboolean InputHook(GSignalInvocationHint*, guint, const GValue*, gpointer) {
+    for (TActionList* list : LiveLists()) list->RequestUpdate();
+    return TRUE;
+}
+
+void InstallInputHooks() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    // The class must exist before its signals can be looked up.
+    gpointer klass = g_type_class_ref(GTK_TYPE_WIDGET);
+    for (const char* name : {"key-press-event", "button-press-event"}) {
+        const guint id = g_signal_lookup(name, GTK_TYPE_WIDGET);
+        if (id) g_signal_add_emission_hook(id, 0, &InputHook, nullptr, nullptr);
+    }
+    g_type_class_unref(klass);
+}
+
+}  // namespace
+
+// ---- TActionLink ----
+
+TActionLink::~TActionLink() { SetAction(nullptr); }
+
+void TActionLink::SetAction(TAction* action) {
+    if (action_ == action) return;
+    if (action_) {
+        auto& links = action_->links_;
+        links.erase(std::remove(links.begin(), links.end(), this), links.end());
+    }
+    action_ = action;
+    if (!action_) return;
+    action_->links_.push_back(this);
+    for (TActionChange what : {TActionChange::Caption, TActionChange::Hint,
+                               TActionChange::ShortCut, TActionChange::Enabled,
+                               TActionChange::Visible, TActionChange::Checked,
+                               TActionChange::ImageIndex})
+        ActionChanged(what);
+}
+
+bool TActionLink::ExecuteAction() { return action_ && action_->Execute(); }
+
+// ---- TAction ----
+
+TAction::TAction(TComponent* owner) : TComponent(owner) {
+    if (auto* list = dynamic_cast<TActionList*>(owner)) list->Join(this);
+}
+
+TAction::~TAction() {
+    *alive_ = false;
+    DisconnectShortCut();
+    const std::vector<TActionLink*> links = links_;
+    links_.clear();
+    for (TActionLink* link : links) {
+        link->action_ = nullptr;
+        link->ActionDestroyed();
+    }
+    if (list_) list_->Leave(this);
+}
+
+void TAction::Changed(TActionChange what) {
+    const std::vector<TActionLink*> links = links_;
+    for (TActionLink* link : links)
+        if (std::find(links_.begin(), links_.end(), link) != links_.end()) link->ActionChanged(what);
+}
+
+void TAction::SetCaption(const std::string& caption) {
+    if (caption == caption_) return;
+    caption_ = caption;
+    Changed(TActionChange::Caption);
+}
+
+void TAction::SetHint(const std::string& hint) {
+    if (hint == hint_) return;
+    hint_ = hint;
+    Changed(TActionChange::Hint);
+}
+
+void TAction::SetShortCut(const TShortCut& shortcut) {
+    if (shortcut == shortCut_) return;
+    DisconnectShortCut();
+    shortCut_ = shortcut;
+    ConnectShortCut();
+    Changed(TActionChange::ShortCut);
+}
+
+void TAction::SetEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    Changed(TActionChange::Enabled);
+}
+
+void TAction::SetVisible(bool visible) {
+    if (visible == visible_) return;
+    visible_ = visible;
+    Changed(TActionChange::Visible);
+}
+
+void TAction::SetChecked(bool checked) {
+    if (checked == checked_) return;
+    checked_ = checked;
+    if (checked_) UncheckGroupPeers();
+    Changed(TActionChange::Checked);
+}
+
+void TAction::SetGroupIndex(int index) {
+    if (index == groupIndex_) return;
+    groupIndex_ = index;
+    if (checked_) UncheckGroupPeers();
+}
+
+void TAction::SetImageIndex(int index) {
+    if (index == imageIndex_) return;
+    imageIndex_ = index;
+    Changed(TActionChange::ImageIndex);
+}
+
+void TAction::UncheckGroupPeers() {
+    if (groupIndex_ <= 0 || !list_) return;
+    for (TAction* peer : list_->actions_)
+        if (peer != this && peer->groupIndex_ == groupIndex_) peer->SetChecked(false);
+}
+
+bool TAction::Execute() {
+    if (!enabled_) return false;
+    const auto alive = alive_;
+    if (autoCheck_ && !(checked_ && groupIndex_ > 0)) SetChecked(!checked_);
+    if (OnExecute) OnExecute(*this);
+    if (*alive && list_) list_->RequestUpdate();
+    return true;
+}
+
+bool TAction::Update() {
+    if (!OnUpdate) return false;
+    OnUpdate(*this);
+    return true;
+}
+
+void TAction::EnumTexts(const TTextVisitor& visit) {
+    TTextSlot caption(*this, TTextKind::Caption, 0, caption_,
+                      [this](const std::string& text) { SetCaption(text); });
+    visit(caption);
+    TTextSlot hint(*this, TTextKind::Hint, 0, hint_,
+                   [this](const std::string& text) { SetHint(text); });
+    visit(hint);
+}
+
+// A shortcut runs its action only when the action is enabled after its update handler
+// has had its say, so a key never runs what the menu would show greyed; a disabled
+// action leaves the key to the focused control.
+gboolean TAction::OnAccel(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer self) {
+    auto* action = static_cast<TAction*>(self);
+    const auto alive = action->alive_;
+    GuardEvent([&] { action->Update(); });
+    if (!*alive || !action->enabled_ || !action->visible_) return FALSE;
+    GuardEvent([&] { action->Execute(); });
+    return TRUE;
+}
+
+void TAction::ConnectShortCut() {
+    if (shortCut_.Empty() || !list_ || !list_->accelGroup_) return;
+    accelGroup_ = list_->accelGroup_;
+    g_object_ref(accelGroup_);
+    accelClosure_ = g_cclosure_new(G_CALLBACK(&TAction::OnAccel), this, nullptr);
+    g_closure_ref(accelClosure_);
+    gtk_accel_group_connect(accelGroup_, shortCut_.Key, shortCut_.Modifiers, GTK_ACCEL_VISIBLE,
+                            accelClosure_);
+}
+
+void TAction::DisconnectShortCut() {
+    if (!accelClosure_) return;
+    gtk_accel_group_disconnect(accelGroup_, accelClosure_);
+    g_closure_invalidate(accelClosure_);
+    g_closure_unref(accelClosure_);
+    g_object_unref(accelGroup_);
+    accelClosure_ = nullptr;
+    accelGroup_ = nullptr;
+}
+
+// ---- TActionList ----
+
+TActionList::TActionList(TComponent* owner) : TComponent(owner) {
+    AssertMainThread("TActionList::TActionList");
+    if (TForm* form = TForm::FormOf(owner)) accelGroup_ = form->AccelGroup();
+    if (accelGroup_) g_object_ref(accelGroup_);
+    LiveLists().push_back(this);
+    InstallInputHooks();
+    Arm();
+}
+
+TActionList::~TActionList() {
+    auto& lists = LiveLists();
+    lists.erase(std::remove(lists.begin(), lists.end(), this), lists.end());
+    if (timer_) g_source_remove(timer_);
+    owned_.clear();
+    for (TAction* action : actions_) {
+        action->DisconnectShortCut();
+        action->list_ = nullptr;
+    }
+    actions_.clear();
+    if (accelGroup_) g_object_unref(accelGroup_);
+}
+
+TAction& TActionList::NewAction(std::string name) {
+    owned_.push_back(std::make_unique<TAction>(this));
+    owned_.back()->SetName(std::move(name));
+    return *owned_.back();
+}
+
+TAction* TActionList::Find(const std::string& name) const {
+    for (TAction* action : actions_)
+        if (action->Name() == name) return action;
+    return nullptr;
+}
+
+void TActionList::Join(TAction* action) {
+    action->list_ = this;
+    actions_.push_back(action);
+    action->ConnectShortCut();
+}
+
+void TActionList::Leave(TAction* action) {
+    actions_.erase(std::remove(actions_.begin(), actions_.end(), action), actions_.end());
+    action->list_ = nullptr;
+}
+
+void TActionList::SetAccelGroup(GtkAccelGroup* group) {
+    if (group == accelGroup_) return;
+    for (TAction* action : actions_) action->DisconnectShortCut();
+    if (accelGroup_) g_object_unref(accelGroup_);
+    accelGroup_ = group;
+    if (accelGroup_) g_object_ref(accelGroup_);
+    for (TAction* action : actions_) action->ConnectShortCut();
+}
+
+void TActionList::UpdateActions() {
+    ++updateRuns_;
+    if (TForm* form = TForm::FormOf(Owner()); form && !form->Visible()) return;
+    // A handler may destroy actions of the list: walk a copy and skip those gone.
+    const std::vector<TAction*> actions = actions_;
+    for (TAction* action : actions)
+        if (std::find(actions_.begin(), actions_.end(), action) != actions_.end()) action->Update();
+}
+
+void TActionList::RequestUpdate() {
+    if (throttle_.InputPending()) return;
+    throttle_.Input(NowMs());
+    Arm();
+}
+
+void TActionList::SetUpdateTiming(uint32_t gapMs, uint32_t periodMs) {
+    throttle_ = TUpdateThrottle(gapMs, periodMs);
+    Arm();
+}
+
+// One timer at a time, set for when the throttle says the next update is due; input that
+// makes it due earlier moves the timer forward.
+void TActionList::Arm() {
+    const uint64_t now = NowMs();
+    const uint64_t due = now + throttle_.DueIn(now);
+    if (timer_ && timerDue_ <= due) return;
+    if (timer_) g_source_remove(timer_);
+    timerDue_ = due;
+    timer_ = g_timeout_add(static_cast<guint>(due - now), &TActionList::OnTimer, this);
+}
+
+gboolean TActionList::OnTimer(gpointer self) {
+    auto* list = static_cast<TActionList*>(self);
+    list->timer_ = 0;
+    const uint64_t now = NowMs();
+    if (list->throttle_.DueIn(now) == 0) {
+        list->throttle_.Ran(now);
+        GuardEvent([&] { list->UpdateActions(); });
+    }
+    list->Arm();
+    return G_SOURCE_REMOVE;
+}
+
+// ---- TWidgetActionLink ----
+
+TWidgetActionLink::TWidgetActionLink(GtkWidget* widget, TAction* action) : widget_(widget) {
+    AssertMainThread("TWidgetActionLink");
+    g_object_ref(widget_);
+    const char* signal = GTK_IS_MENU_ITEM(widget_) ? "activate" : "clicked";
+    handler_ = g_signal_connect(widget_, signal, G_CALLBACK(&TWidgetActionLink::OnActivate), this);
+    SetAction(action);
+}
+
+TWidgetActionLink::~TWidgetActionLink() {
+    SetAction(nullptr);
+    g_signal_handler_disconnect(widget_, handler_);
+    g_object_unref(widget_);
+}
+
+void TWidgetActionLink::OnActivate(GtkWidget*, gpointer self) {
+    auto* link = static_cast<TWidgetActionLink*>(self);
+    // The link may die in the action's handler (a form closed and freed): keep the widget.
+    GtkWidget* widget = link->widget_;
+    g_object_ref(widget);
+    TAction* action = link->Action();
+    std::shared_ptr<bool> alive = action ? action->alive_ : nullptr;
+    GuardEvent([&] { link->ExecuteAction(); });
+    // GTK has toggled a check item or toggle button by itself: the action decides.
+    if (alive && *alive && link->Action() == action) link->ShowChecked();
+    g_object_unref(widget);
+}
+
+void TWidgetActionLink::ShowChecked() {
+    const bool checked = Action() && Action()->Checked();
+    g_signal_handler_block(widget_, handler_);
+    if (GTK_IS_CHECK_MENU_ITEM(widget_))
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget_), checked);
+    else if (GTK_IS_TOGGLE_TOOL_BUTTON(widget_))
+        gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(widget_), checked);
+    else if (GTK_IS_TOGGLE_BUTTON(widget_))
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(widget_), checked);
+    g_signal_handler_unblock(widget_, handler_);
+}
+
+void TWidgetActionLink::ActionChanged(TActionChange what) {
+    TAction* action = Action();
+    if (!action) return;
+    switch (what) {
+    case TActionChange::Caption: {
+        const std::string label = MnemonicToGtk(action->Caption());
+        if (GTK_IS_MENU_ITEM(widget_)) {
+            gtk_menu_item_set_use_underline(GTK_MENU_ITEM(widget_), TRUE);
+            gtk_menu_item_set_label(GTK_MENU_ITEM(widget_), label.c_str());
+        } else if (GTK_IS_TOOL_BUTTON(widget_)) {
+            gtk_tool_button_set_use_underline(GTK_TOOL_BUTTON(widget_), TRUE);
+            gtk_tool_button_set_label(GTK_TOOL_BUTTON(widget_), label.c_str());
+        } else if (GTK_IS_BUTTON(widget_)) {
+            gtk_button_set_use_underline(GTK_BUTTON(widget_), TRUE);
+            gtk_button_set_label(GTK_BUTTON(widget_), label.c_str());
+        }
+        break;
+    }
+    case TActionChange::Hint: {
+        const std::string tip = ShortHint(action->Hint());
+        gtk_widget_set_tooltip_text(widget_, tip.empty() ? nullptr : tip.c_str());
+        break;
+    }
+    case TActionChange::ShortCut:
+        if (GTK_IS_MENU_ITEM(widget_)) ShowShortCutOnMenuItem(widget_, action->ShortCut());
+        break;
+    case TActionChange::Enabled:
+        gtk_widget_set_sensitive(widget_, action->Enabled());
+        break;
+    case TActionChange::Visible:
+        gtk_widget_set_visible(widget_, action->Visible());
+        break;
+    case TActionChange::Checked:
+        ShowChecked();
+        break;
+    case TActionChange::ImageIndex:
+        break;  // pictures belong to the toolbar's and menu's own links
+    }
+}
+
+void ShowShortCutOnMenuItem(GtkWidget* menuItem, const TShortCut& shortcut) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(menuItem));
+    if (child && GTK_IS_ACCEL_LABEL(child))
+        gtk_accel_label_set_accel(GTK_ACCEL_LABEL(child), shortcut.Key, shortcut.Modifiers);
+}
+
+}  // namespace quenvail::widgets
