@@ -11,7 +11,10 @@ it prints the reason to standard error and exits 1.
   atspi_driver.py APP select ROLE NAME      clicks, then polls until the element reports
                                             itself checked; prints "checked"
   atspi_driver.py APP set-value ROLE NAME V sets a value element (spin edit) to V
+  atspi_driver.py APP set-text ROLE NAME T  replaces an editable text's contents by T
   atspi_driver.py APP windows               prints the names of the application's windows
+
+With "--window TITLE" after APP the element is looked for in that window only.
 
 NAME "*" takes the first element of that role. ROLE is a pyatspi role name without "ROLE_", e.g. radio_button, radio_menu_item,
 check_menu_item, push_button, spin_button.
@@ -51,12 +54,21 @@ def application(name):
     return poll(f"application {name!r}", probe)
 
 
-def element(app, role_name, name):
+def window(app, title):
+    def probe():
+        for child in app:
+            if child is not None and child.name == title:
+                return child
+        return None
+    return poll(f"window {title!r}", probe)
+
+
+def element(root, role_name, name):
     role = getattr(pyatspi, "ROLE_" + role_name.upper())
 
     def probe():
         return pyatspi.findDescendant(
-            app, lambda acc: acc is not None and acc.getRole() == role and name in ("*", acc.name))
+            root, lambda acc: acc is not None and acc.getRole() == role and name in ("*", acc.name))
     return poll(f"{role_name} {name!r}", probe)
 
 
@@ -68,11 +80,16 @@ def main(argv):
     if len(argv) < 3:
         raise SystemExit(__doc__)
     app = application(argv[1])
-    command = argv[2]
+    argv = argv[2:]
+    root = app
+    if argv[0] == "--window":
+        root = window(app, argv[1])
+        argv = argv[2:]
+    command = argv[0]
     if command == "windows":
         print("\n".join(child.name for child in app if child is not None))
         return 0
-    target = element(app, argv[3], argv[4])
+    target = element(root, argv[1], argv[2])
     if command == "click":
         target.queryAction().doAction(0)
         print("done")
@@ -80,10 +97,13 @@ def main(argv):
         print("checked" if is_checked(target) else "unchecked")
     elif command == "select":
         target.queryAction().doAction(0)
-        poll(f"{argv[4]!r} checked", lambda: True if is_checked(target) else None)
+        poll(f"{argv[2]!r} checked", lambda: True if is_checked(target) else None)
         print("checked")
     elif command == "set-value":
-        target.queryValue().currentValue = float(argv[5])
+        target.queryValue().currentValue = float(argv[3])
+        print("done")
+    elif command == "set-text":
+        target.queryEditableText().setTextContents(argv[3])
         print("done")
     else:
         raise SystemExit(f"atspi_driver: unknown command {command!r}")
