@@ -123,6 +123,11 @@ std::optional<std::string> LineStartingWith(const std::string& output, const std
     return std::nullopt;
 }
 
+int CountLines(const std::string& output, const std::string& prefix) {
+    const auto lines = DemoLines(output);
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const auto& l) { return l.starts_with(prefix); }));
+}
+
 int LastTick(const std::string& output) {
     int last = 0;
     for (const auto& line : DemoLines(output))
@@ -202,9 +207,11 @@ TEST_F(DemoDesktopTest, DrivenAsAUser) {
     // A radio item of the MAC format group, picked through the accessibility bus: its state
     // reads back checked, the one checked before reads unchecked, and the action ran once.
     EXPECT_EQ(Driver({"state", "radio_button", "AA:BB:CC:DD:EE:FF"}), "checked");
+    EXPECT_EQ(CountLines(demo.Output(), "radio "), 0) << "a format action ran by itself: " << demo.Output();
     EXPECT_EQ(Driver({"select", "radio_button", "AA-BB-CC-DD-EE-FF"}), "checked");
     EXPECT_EQ(Driver({"state", "radio_button", "AA:BB:CC:DD:EE:FF"}), "unchecked");
     EXPECT_TRUE(WaitForLine(demo, "radio AA-BB-CC-DD-EE-FF")) << demo.Output();
+    EXPECT_EQ(CountLines(demo.Output(), "radio "), 1) << "one pick, one action: " << demo.Output();
     Session().Screenshot("demo-02-radio");
 
     // Ctrl+P from the keyboard runs the action bound to it.
