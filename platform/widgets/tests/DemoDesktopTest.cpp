@@ -214,6 +214,13 @@ TEST_F(DemoDesktopTest, DrivenAsAUser) {
     EXPECT_EQ(CountLines(demo.Output(), "radio "), 1) << "one pick, one action: " << demo.Output();
     Session().Screenshot("demo-02-radio");
 
+    // The check box and the menu's check item share one auto-check action: a click on
+    // the box shows in the menu.
+    EXPECT_EQ(Driver({"state", "check_menu_item", "Show Grid"}), "unchecked");
+    Driver({"click", "check_box", "Show Grid"});
+    EXPECT_TRUE(WaitForLine(demo, "check grid on")) << demo.Output();
+    EXPECT_EQ(Driver({"state", "check_menu_item", "Show Grid"}), "checked");
+
     // Ctrl+P from the keyboard runs the action bound to it.
     Focus(mainWindow);
     Tool({"xdotool", "key", "ctrl+p"});
