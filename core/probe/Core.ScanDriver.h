@@ -83,9 +83,9 @@ public:
     void ClearResults() { results_.clear(); }
 
     // Called on the main thread for each finished worker, and once when a scan is done.
-    // They run inside the dispatcher's RunPending, which takes its calls in batches, so they
-    // must not wait for workers (Stop, WaitDone): the end-of-thread handlers taken with
-    // theirs run only after they return. They may Scan, Add and ClearResults.
+    // They run inside the dispatcher's RunPending on the main thread, so they must not wait
+    // for workers (Stop, WaitDone): a worker's end-of-thread handler needs that same thread
+    // and runs only after they return. They may Scan, Add and ClearResults.
     std::function<void(const TScanResult&)> OnResult;
     std::function<void()> OnScanDone;
 

@@ -5,14 +5,23 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "platform/os/OSUtil.h"
 #include "platform/rtl/Rtl.Dispatcher.h"
+#include "platform/widgets/Widgets.Clipboard.h"
 #include "platform/widgets/Widgets.DesktopTheme.h"
 #include "platform/widgets/Widgets.MainThread.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
+#include "tests/netns/Process.h"
+#include "tests/support/ScopedEnv.h"
 
 // Last: the X11 headers define names (None, Bool, Status) that the test framework uses.
 #include <gdk/gdkx.h>
@@ -20,6 +29,34 @@
 namespace {
 
 using namespace quenvail::widgets;
+
+constexpr const char* kShutdownProbeVariable = "QUENVAIL_SHUTDOWN_PROBE";
+
+// A run of this binary with kShutdownProbeVariable set: start-up, calls queued by a worker
+// that the loop never ran, the clipboard owned, then Shutdown and calls queued after it.
+// Prints what ran when, and ends before any test runs.
+const bool shutdownProbeRun = [] {
+    if (!std::getenv(kShutdownProbeVariable)) return false;
+    if (!Application().Initialize()) _exit(2);
+    Clipboard().SetAsText("kept at exit");
+    std::string order;
+    std::thread before([&] {
+        for (char c : std::string("abc")) quenvail::rtl::MainDispatcher().Queue([&order, c] { order += c; });
+    });
+    before.join();
+    Application().Shutdown();
+    order += '|';
+    // Unbound: nothing wakes the freed source; RunPending alone runs them.
+    std::thread after([&] {
+        for (char c : std::string("de")) quenvail::rtl::MainDispatcher().Queue([&order, c] { order += c; });
+    });
+    after.join();
+    order += '|';
+    quenvail::rtl::MainDispatcher().RunPending(0);
+    std::printf("%s\n", order.c_str());
+    std::fflush(stdout);
+    _exit(0);
+}();
 
 TEST(ApplicationTest, StartsOnX11AndBindsTheMainThread) {
     QUENVAIL_REQUIRE_GTK();
@@ -95,6 +132,32 @@ TEST(ApplicationTest, OperatingSystemServicesGetTheThemesAnswers) {
     const quenvail::os::TIconSize icon = util.GetSmallIconSize();
     EXPECT_EQ(icon.Width, width);
     EXPECT_EQ(icon.Height, height);
+}
+
+TEST(ApplicationTest, ShutdownDrainsQueuedCallsAndLeavesRunPendingWorking) {
+    QUENVAIL_REQUIRE_GTK();
+    quenvail::testsupport::ScopedEnv probe(kShutdownProbeVariable, "1");
+    quenvail::testsupport::ScopedEnv reuse(gtktest::kReuseDisplayVariable, "1");
+    const auto result = quenvail::testsupport::RunProcess({"/proc/self/exe"}, std::chrono::seconds(20));
+    ASSERT_TRUE(result.Ok()) << result.Describe();
+    EXPECT_EQ(result.out, "abc||de\n");
+}
+
+// The kept answer follows a change of theme: dark, then light again.
+TEST(ApplicationTest, WindowColourFollowsTheThemeToDarkAndBack) {
+    QUENVAIL_REQUIRE_GTK();
+    quenvail::os::TOSUtil& util = quenvail::os::GetOSUtil();
+    GtkSettings* settings = gtk_settings_get_default();
+    ASSERT_FALSE(util.IsDarkWindowColor());
+    g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    EXPECT_TRUE(util.IsDarkWindowColor());
+    const quenvail::os::TRGBColor dark = util.WindowColorSource();
+    const quenvail::os::TRGBColor theme = ThemeWindowColor();
+    EXPECT_EQ(dark.Red, theme.Red);
+    EXPECT_EQ(dark.Green, theme.Green);
+    EXPECT_EQ(dark.Blue, theme.Blue);
+    g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+    EXPECT_FALSE(util.IsDarkWindowColor());
 }
 
 }  // namespace
