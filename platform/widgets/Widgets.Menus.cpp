@@ -381,9 +381,23 @@ void TPopupMenu::Popup(int screenX, int screenY) {
     GdkScreen* screen = gdk_screen_get_default();
     if (!screen) return;
     GdkWindow* root = gdk_screen_get_root_window(screen);
+    // The menu takes its grab from the event that opened it; opened by the program (a timer,
+    // a queued call), it gets a pointer press of its own at the place asked for.
+    GdkEvent* trigger = gtk_get_current_event();
+    if (!trigger) {
+        trigger = gdk_event_new(GDK_BUTTON_PRESS);
+        trigger->button.window = GDK_WINDOW(g_object_ref(root));
+        trigger->button.time = GDK_CURRENT_TIME;
+        trigger->button.x = trigger->button.x_root = screenX;
+        trigger->button.y = trigger->button.y_root = screenY;
+        trigger->button.button = GDK_BUTTON_SECONDARY;
+        if (GdkSeat* seat = gdk_display_get_default_seat(gdk_screen_get_display(screen)))
+            gdk_event_set_device(trigger, gdk_seat_get_pointer(seat));
+    }
     const GdkRectangle at{screenX, screenY, 1, 1};
     gtk_menu_popup_at_rect(GTK_MENU(Widget()), root, &at, GDK_GRAVITY_NORTH_WEST,
-                           GDK_GRAVITY_NORTH_WEST, nullptr);
+                           GDK_GRAVITY_NORTH_WEST, trigger);
+    gdk_event_free(trigger);
 }
 
 void TPopupMenu::Close() {
