@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "platform/widgets/Widgets.Dialogs.h"
+#include "platform/widgets/Widgets.Errors.h"
+#include "platform/widgets/tests/ControlsTestEnv.h"
+#include "tests/support/TempFolder.h"
+
+namespace quenvail::widgets {
+namespace {
+
+using testing::PollUntil;
+
+// The chooser as the dialog set it up, read while it runs.
+struct ChooserState {
+    std::string filterName;
+    std::string folder;  // read when the chooser takes the answer
+    std::string name;    // proposed at the start
+    bool overwriteConfirmation = false;
+    std::string title;
+};
+
+ChooserState Read(GtkWidget* chooserWidget) {
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(chooserWidget);
+    ChooserState state;
+    if (GtkFileFilter* filter = gtk_file_chooser_get_filter(chooser))
+        state.filterName = gtk_file_filter_get_name(filter);
+    gchar* folder = gtk_file_chooser_get_current_folder(chooser);
+    state.folder = folder ? folder : "";
+    g_free(folder);
+    if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
+        gchar* name = gtk_file_chooser_get_current_name(chooser);
+        state.name = name ? name : "";
+        g_free(name);
+    }
+    state.overwriteConfirmation = gtk_file_chooser_get_do_overwrite_confirmation(chooser);
+    const gchar* title = gtk_window_get_title(GTK_WINDOW(chooserWidget));
+    state.title = title ? title : "";
+    return state;
+}
+
+// Answers the running chooser as a user would: a name typed into the name field (saving)
+// or a file selected (opening), the filter picked, then the accept button once the chooser
+// has taken the name in (it keeps the button insensitive until then). An empty name
+// cancels.
+void AnswerWith(TFileDialog& dialog, const std::string& name, ChooserState* seen,
+                const std::string& filterName = {}) {
+    auto named = std::make_shared<bool>(false);
+    PollUntil([&dialog, name, seen, filterName, named] {
+        GtkWidget* widget = dialog.Chooser();
+        if (!widget || !gtk_widget_get_mapped(widget)) return false;
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(widget);
+        if (name.empty()) {
+            if (seen) *seen = Read(widget);
+            gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
+            return true;
+        }
+        GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
+        if (!*named) {
+            if (seen) *seen = Read(widget);
+            if (!filterName.empty()) {
+                GSList* filters = gtk_file_chooser_list_filters(chooser);
+                for (GSList* f = filters; f; f = f->next)
+                    if (filterName == gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)))
+                        gtk_file_chooser_set_filter(chooser, GTK_FILE_FILTER(f->data));
+                g_slist_free(filters);
+            }
+            if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE)
+                gtk_file_chooser_set_current_name(chooser, name.c_str());
+            else
+                gtk_file_chooser_set_filename(chooser, name.c_str());
+            *named = true;
+            return false;
+        }
+        if (!gtk_widget_is_sensitive(accept)) return false;
+        if (seen) seen->folder = Read(widget).folder;  // known once the folder is loaded
+        gtk_button_clicked(GTK_BUTTON(accept));
+        return true;
+    });
+}
+
+// Answers the question about replacing a file once it shows; records its text.
+void AnswerQuestion(gint response, std::string* text) {
+    PollUntil([response, text] {
+        GList* windows = gtk_window_list_toplevels();
+        GtkWidget* question = nullptr;
+        for (GList* w = windows; w; w = w->next)
+            if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+                question = GTK_WIDGET(w->data);
+        g_list_free(windows);
+        if (!question) return false;
+        gchar* primary = nullptr;
+        g_object_get(question, "text", &primary, nullptr);
+        *text = primary ? primary : "";
+        g_free(primary);
+        gtk_dialog_response(GTK_DIALOG(question), response);
+        return true;
+    });
+}
+
+void Touch(const std::string& path) { std::ofstream(path) << "old"; }
+
+TEST(Dialogs, SaveAddsTheChosenFiltersExtensionAndReportsTheFilter) {
+    QUENVAIL_REQUIRE_GTK();
+    testsupport::TempFolder folder("qv-dialogs");
+    TSaveDialog dialog;
+    dialog.Title = "Save to File";
+    dialog.SetFilter("TXT|*.txt|CSV|*.csv|HTML|*.htm|XML|*.xml|JSON|*.json");
+    dialog.DefaultExt = ".txt";
+    dialog.InitialDir = folder.Path();
+    dialog.FilterIndex = 2;
+
+    ChooserState seen;
+    AnswerWith(dialog, "devices", &seen);
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.FileName, folder / "devices.csv");
+    EXPECT_EQ(dialog.FilterIndex, 2);
+    EXPECT_EQ(seen.filterName, "CSV");
+    EXPECT_EQ(seen.folder, folder.Path());
+    EXPECT_TRUE(seen.overwriteConfirmation);
+    EXPECT_EQ(seen.title, "Save to File");
+
+    // The user picks another filter; a name with its own extension keeps it.
+    AnswerWith(dialog, "devices", nullptr, "JSON");
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.FileName, folder / "devices.json");
+    EXPECT_EQ(dialog.FilterIndex, 5);
+    AnswerWith(dialog, "devices.htm", &seen, "TXT");
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.FileName, folder / "devices.htm");
+    EXPECT_EQ(seen.name, "devices.json") << "the last name is proposed again";
+    EXPECT_EQ(seen.folder, folder.Path());
+
+    // Without filters the default extension is added.
+    TSaveDialog plain;
+    plain.DefaultExt = "txt";
+    plain.InitialDir = folder.Path();
+    AnswerWith(plain, "report", nullptr);
+    ASSERT_TRUE(plain.Execute());
+    EXPECT_EQ(plain.FileName, folder / "report.txt");
+    EXPECT_TRUE(folder.Names().empty()) << "the dialog only chooses; it writes nothing";
+}
+
+TEST(Dialogs, CancelLeavesTheNameAlone) {
+    QUENVAIL_REQUIRE_GTK();
+    TSaveDialog dialog;
+    dialog.FileName = "/tmp/earlier.txt";
+    dialog.FilterIndex = 9;  // beyond the filters: the first stays chosen
+    dialog.SetFilter("TXT|*.txt");
+    AnswerWith(dialog, "", nullptr);
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(dialog.FileName, "/tmp/earlier.txt");
+    EXPECT_EQ(dialog.Chooser(), nullptr);
+}
+
+TEST(Dialogs, ANameTheExtensionTurnsIntoAnExistingFileIsAskedAbout) {
+    QUENVAIL_REQUIRE_GTK();
+    testsupport::TempFolder folder("qv-dialogs");
+    Touch(folder / "report.txt");
+    TSaveDialog dialog;
+    dialog.SetFilter("TXT|*.txt");
+    dialog.DefaultExt = ".txt";
+    dialog.InitialDir = folder.Path();
+
+    // "No": the chooser stays open, and the user then cancels it.
+    std::string question;
+    AnswerWith(dialog, "report", nullptr);
+    AnswerQuestion(GTK_RESPONSE_CANCEL, &question);
+    bool cancelledAfter = false;
+    PollUntil([&] {
+        if (!question.empty() && dialog.Chooser() && gtk_widget_get_mapped(dialog.Chooser())) {
+            cancelledAfter = true;
+            gtk_dialog_response(GTK_DIALOG(dialog.Chooser()), GTK_RESPONSE_CANCEL);
+            return true;
+        }
+        return false;
+    });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_TRUE(cancelledAfter);
+    EXPECT_NE(question.find("report.txt"), std::string::npos) << question;
+
+    // "Replace": accepted with the extension.
+    question.clear();
+    AnswerWith(dialog, "report", nullptr);
+    AnswerQuestion(GTK_RESPONSE_ACCEPT, &question);
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.FileName, folder / "report.txt");
+    EXPECT_FALSE(question.empty());
+
+    // Without the prompt nothing is asked.
+    dialog.OverwritePrompt = false;
+    ChooserState seen;
+    AnswerWith(dialog, "report", &seen);
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_FALSE(seen.overwriteConfirmation);
+    EXPECT_EQ(dialog.FileName, folder / "report.txt");
+}
+
+TEST(Dialogs, OpenChoosesAnExistingFileAndRefusesABadFilterAtOnce) {
+    QUENVAIL_REQUIRE_GTK();
+    testsupport::TempFolder folder("qv-dialogs");
+    Touch(folder / "alert.wav");
+    TOpenDialog dialog;
+    dialog.SetFilter("Audio files|*.wav;*.mp3;*.ogg");
+    EXPECT_THROW(dialog.SetFilter("Audio files|*.wav|Other"), EWidgetError);
+    EXPECT_EQ(dialog.Filter(), "Audio files|*.wav;*.mp3;*.ogg");
+    dialog.InitialDir = folder.Path();
+    ChooserState seen;
+    AnswerWith(dialog, folder / "alert.wav", &seen);
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.FileName, folder / "alert.wav");
+    EXPECT_EQ(seen.filterName, "Audio files");
+    EXPECT_EQ(seen.folder, folder.Path());
+}
+
+}  // namespace
+}  // namespace quenvail::widgets
