@@ -334,9 +334,8 @@ TEST_F(DemoDesktopTest, PrivilegedCopyOpensItsWindowAsAnUnprivilegedUser) {
         ASSERT_TRUE(RunProcess({"chown", "nobody:nogroup", dir}).Ok());
         ::chmod(dir.c_str(), 0700);
     }
-    // The X server admits the user by name (the session's Xvfb runs without a cookie, so
-    // this is what a cookie-protected server would need too).
-    Tool({"xhost", "+si:localuser:nobody"});
+    // No -ac and no xhost: the session's Xvfb runs without an authorization cookie, and an
+    // X server without one admits the local connections of every user, nobody's included.
 
     Background demo({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--inh-caps=-all",
                      "env", "-i", "DISPLAY=" + Session().Display(), "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime,
@@ -356,7 +355,6 @@ TEST_F(DemoDesktopTest, PrivilegedCopyOpensItsWindowAsAnUnprivilegedUser) {
     EXPECT_EQ(owner.st_uid, nobody->pw_uid) << "pid " << pid;
     Session().Screenshot("demo-06-privileged");
     demo.Stop();
-    Tool({"xhost", "-si:localuser:nobody"});
 }
 
 }  // namespace
