@@ -65,6 +65,7 @@ bool TActionLink::ExecuteAction() { return action_ && action_->Execute(); }
 // ---- TAction ----
 
 TAction::TAction(TComponent* owner) : TComponent(owner) {
+    AssertMainThread("TAction::TAction");
     if (auto* list = dynamic_cast<TActionList*>(owner)) list->Join(this);
 }
 
@@ -87,6 +88,7 @@ void TAction::Changed(TActionChange what) {
 }
 
 void TAction::SetCaption(const std::string& caption) {
+    AssertMainThread("TAction::SetCaption");
     if (caption == caption_) return;
     caption_ = caption;
     Changed(TActionChange::Caption);
@@ -119,6 +121,7 @@ void TAction::SetVisible(bool visible) {
 }
 
 void TAction::SetChecked(bool checked) {
+    AssertMainThread("TAction::SetChecked");
     if (checked == checked_) return;
     checked_ = checked;
     if (checked_) UncheckGroupPeers();
@@ -144,6 +147,7 @@ void TAction::UncheckGroupPeers() {
 }
 
 bool TAction::Execute() {
+    AssertMainThread("TAction::Execute");
     if (!enabled_) return false;
     const auto alive = alive_;
     if (autoCheck_ && !(checked_ && groupIndex_ > 0)) SetChecked(!checked_);
@@ -256,6 +260,7 @@ void TActionList::SetAccelGroup(GtkAccelGroup* group) {
 }
 
 void TActionList::UpdateActions() {
+    AssertMainThread("TActionList::UpdateActions");
     ++updateRuns_;
     if (TForm* form = TForm::FormOf(Owner()); form && !form->Visible()) return;
     // A handler may destroy actions of the list: walk a copy and skip those gone.

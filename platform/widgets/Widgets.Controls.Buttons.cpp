@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/widgets/Widgets.Actions.h"
 #include "platform/widgets/Widgets.Controls.Containers.h"
 #include "platform/widgets/Widgets.MainThread.h"
 
@@ -53,11 +54,13 @@ TButton::TButton(const std::string& caption, TModalResult modalResult)
 }
 
 TButton::~TButton() {
+    actionLink_.reset();
     if (window_ && windowKeyHandler_) g_signal_handler_disconnect(window_, windowKeyHandler_);
     if (window_) g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
 }
 
 std::string TButton::Caption() const {
+    if (TAction* action = Action()) return action->Caption();
     const gchar* label = gtk_button_get_label(GTK_BUTTON(Widget()));
     return label ? label : "";
 }
@@ -65,6 +68,22 @@ std::string TButton::Caption() const {
 void TButton::SetCaption(const std::string& caption) {
     AssertMainThread("TButton::SetCaption");
     gtk_button_set_label(GTK_BUTTON(Widget()), caption.c_str());
+}
+
+void TButton::SetAction(TAction* action) {
+    AssertMainThread("TButton::SetAction");
+    actionLink_.reset();
+    if (action) actionLink_ = std::make_unique<TWidgetActionLink>(Widget(), action);
+}
+
+TAction* TButton::Action() const { return actionLink_ ? actionLink_->Action() : nullptr; }
+
+void TButton::Translate(const TTranslator& translate) {
+    if (!Action()) TControl::Translate(translate);
+}
+
+void TButton::CollectTexts(std::vector<std::string>& texts) const {
+    if (!Action()) TControl::CollectTexts(texts);
 }
 
 void TButton::SetDefault(bool value) {

@@ -7,11 +7,15 @@
 // SetModalResultReceiver; a handler that throws takes the result back too.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/widgets/Widgets.Controls.h"
 
 namespace quenvail::widgets {
+
+class TAction;
+class TWidgetActionLink;
 
 // The modal results of dialogs (the values the forms use).
 using TModalResult = int;
@@ -47,8 +51,17 @@ public:
     bool Cancel() const { return cancel_; }
     void SetCancel(bool value);
 
-    // Does what a user's click does: the modal result, then OnClick.
+    // Does what a user's click does: the modal result, then OnClick, then the action.
     void Click();
+
+    // Binds the button to an action (nullptr unbinds): its caption (with the mnemonic), hint,
+    // enabled and visible state follow the action, and a click runs it after OnClick. The
+    // action's texts are the ones translated; the button then offers none of its own.
+    void SetAction(TAction* action);
+    TAction* Action() const;
+
+    void Translate(const TTranslator& translate) override;
+    void CollectTexts(std::vector<std::string>& texts) const override;
 
 protected:
     void ParentChanged() override;
@@ -59,6 +72,7 @@ private:
     static gboolean OnWindowKey(GtkWidget*, GdkEventKey* event, gpointer self);
     void WatchWindow();
 
+    std::unique_ptr<TWidgetActionLink> actionLink_;
     bool default_ = false;
     bool cancel_ = false;
     GtkWidget* window_ = nullptr;  // the toplevel whose Escape this cancel button watches

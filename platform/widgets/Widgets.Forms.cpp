@@ -6,6 +6,7 @@
 #include "platform/widgets/Widgets.EventGuard.h"
 #include "platform/widgets/Widgets.Errors.h"
 #include "platform/widgets/Widgets.MainThread.h"
+#include "platform/widgets/Widgets.Screen.h"
 
 namespace quenvail::widgets {
 
@@ -23,27 +24,7 @@ std::function<void(TForm&)>& ShownHook() {
     return hook;
 }
 
-TRect WorkAreaAt(int x, int y) {
-    GdkDisplay* display = gdk_display_get_default();
-    GdkMonitor* monitor = display ? gdk_display_get_monitor_at_point(display, x, y) : nullptr;
-    if (!monitor && display) monitor = gdk_display_get_primary_monitor(display);
-    if (!monitor) return {0, 0, 0, 0};
-    GdkRectangle area;
-    gdk_monitor_get_workarea(monitor, &area);
-    return {area.x, area.y, area.width, area.height};
-}
-
-TRect PointerWorkArea() {
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display) return {};
-    int x = 0;
-    int y = 0;
-    if (GdkSeat* seat = gdk_display_get_default_seat(display)) {
-        if (GdkDevice* pointer = gdk_seat_get_pointer(seat))
-            gdk_device_get_position(pointer, nullptr, &x, &y);
-    }
-    return WorkAreaAt(x, y);
-}
+TRect ToRect(const TScreenRect& r) { return {r.Left, r.Top, r.Width(), r.Height()}; }
 
 }  // namespace
 
@@ -82,6 +63,7 @@ TForm::TForm(TComponent* owner) : TComponent(owner) {
 
     g_signal_connect(window_, "delete-event", G_CALLBACK(&TForm::OnDeleteEvent), this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(&TForm::OnKeyPress), this);
+    g_signal_connect(window_, "realize", G_CALLBACK(&TForm::OnRealize), this);
     ApplySize();
     Registry().push_back(this);
 }
@@ -165,12 +147,13 @@ void TForm::SetSize(int width, int height) {
     ApplySize();
 }
 
-void TForm::SetPosition(int left, int top) {
-    AssertMainThread("TForm::SetPosition");
+void TForm::SetBounds(int left, int top, int width, int height) {
+    AssertMainThread("TForm::SetBounds");
     left_ = left;
     top_ = top;
     placed_ = true;
     position_ = TPosition::poDesigned;
+    SetSize(width, height);
     if (Visible()) gtk_window_move(Window(), left_, top_);
 }
 
@@ -198,6 +181,7 @@ void TForm::SetBorderStyle(TFormBorderStyle style) {
     AssertMainThread("TForm::SetBorderStyle");
     borderStyle_ = style;
     ApplyBorderStyle();
+    ApplyFrameFunctions();
     ApplySize();
 }
 
@@ -228,6 +212,27 @@ void TForm::ApplyBorderStyle() {
     }
 }
 
+// What the window manager offers on the frame: a dialog can only be moved and closed, a
+// fixed frame also minimised. Told through the frame hints, which X window managers read.
+void TForm::ApplyFrameFunctions() {
+    GdkWindow* w = gtk_widget_get_window(window_);
+    if (!w) return;
+    switch (borderStyle_) {
+    case TFormBorderStyle::bsDialog:
+        gdk_window_set_functions(w, GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
+        break;
+    case TFormBorderStyle::bsSingle:
+    case TFormBorderStyle::bsNone:
+        gdk_window_set_functions(w, GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE));
+        break;
+    case TFormBorderStyle::bsSizeable:
+        gdk_window_set_functions(w, GDK_FUNC_ALL);
+        break;
+    }
+}
+
+void TForm::OnRealize(GtkWidget*, gpointer self) { static_cast<TForm*>(self)->ApplyFrameFunctions(); }
+
 void TForm::SetBorderWidth(int pixels) {
     AssertMainThread("TForm::SetBorderWidth");
     borderWidth_ = std::max(pixels, 0);
@@ -255,7 +260,8 @@ void TForm::PlaceWindow() {
         TForm* owner = FormOf(Owner());
         if (owner && owner->Visible()) {
             const TRect ref = owner->Bounds();
-            const TRect work = WorkAreaAt(ref.Left + ref.Width / 2, ref.Top + ref.Height / 2);
+            const TRect work =
+                ToRect(Screen().WorkAreaAt(ref.Left + ref.Width / 2, ref.Top + ref.Height / 2));
             const TPoint at = CenteredPosition(w, h, ref, work);
             gtk_window_move(Window(), at.X, at.Y);
             return;
@@ -263,7 +269,8 @@ void TForm::PlaceWindow() {
         [[fallthrough]];
     }
     case TPosition::poScreenCenter: {
-        const TRect work = PointerWorkArea();
+        // Not shown yet: the monitor under the mouse pointer.
+        const TRect work = ToRect(Screen().WorkAreaFor(window_));
         const TPoint at = CenteredPosition(w, h, work, work);
         gtk_window_move(Window(), at.X, at.Y);
         return;

@@ -108,8 +108,8 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     void SetSize(int width, int height);
-    // Where poDesigned puts the window (screen pixels).
-    void SetPosition(int left, int top);
+    // Place (for poDesigned, which it selects) and size in screen pixels.
+    void SetBounds(int left, int top, int width, int height);
     // The window's place and size on the screen now (the requested size before it is shown).
     TRect Bounds() const;
     TFormBorderStyle BorderStyle() const { return borderStyle_; }
@@ -167,6 +167,8 @@ private:
     static gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean OnReleaseIdle(gpointer self);
+    static void OnRealize(GtkWidget*, gpointer self);
+    void ApplyFrameFunctions();
     TForm* ModalParent() const;
     bool CloseQuery();
     bool CloseModal(TCloseAction& action);

@@ -141,6 +141,17 @@ void TMenuItem::ApplyLabel() {
     const std::string label = MnemonicToGtk(caption_);
     gtk_menu_item_set_use_underline(GTK_MENU_ITEM(widget_), TRUE);
     gtk_menu_item_set_label(GTK_MENU_ITEM(widget_), label.c_str());
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget_));
+    if (!child || !GTK_IS_LABEL(child)) return;
+    PangoAttrList* attributes = pango_attr_list_new();
+    if (default_) pango_attr_list_insert(attributes, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+    gtk_label_set_attributes(GTK_LABEL(child), attributes);
+    pango_attr_list_unref(attributes);
+}
+
+void TMenuItem::SetDefault(bool on) {
+    default_ = on;
+    ApplyLabel();
 }
 
 void TMenuItem::ApplyChecked() {

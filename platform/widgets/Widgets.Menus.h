@@ -57,6 +57,9 @@ public:
     void SetRadioItem(bool on);
     int GroupIndex() const { return groupIndex_; }
     void SetGroupIndex(int index);
+    // The default item of a menu shows its caption in bold (what a double click does).
+    bool Default() const { return default_; }
+    void SetDefault(bool on);
     intptr_t Tag = 0;
 
     TAction* Action() const { return TActionLink::Action(); }
@@ -115,6 +118,7 @@ private:
     bool checked_ = false;
     bool autoCheck_ = false;
     bool radioItem_ = false;
+    bool default_ = false;
     int groupIndex_ = 0;
     GClosure* accelClosure_ = nullptr;
     GtkAccelGroup* accelGroup_ = nullptr;

@@ -5,16 +5,11 @@
 #include "platform/widgets/Widgets.EventGuard.h"
 #include "platform/widgets/Widgets.Forms.h"
 #include "platform/widgets/Widgets.MainThread.h"
+#include "platform/widgets/Widgets.Screen.h"
 
 namespace quenvail::widgets {
 
 namespace {
-
-int ScreenPixelsPerInch() {
-    GdkScreen* screen = gdk_screen_get_default();
-    const double dpi = screen ? gdk_screen_get_resolution(screen) : -1;
-    return dpi > 0 ? static_cast<int>(dpi + 0.5) : 96;
-}
 
 // A picture in the layout cairo's ARGB32 surfaces use (premultiplied, native words).
 cairo_surface_t* SurfaceOf(const TImagePixels& picture) {
@@ -109,7 +104,7 @@ void TToolBar::SetImages(TCustomImageList* images) {
 
 int TToolBar::ImageWidth() const {
     if (imageWidth_ > 0) return imageWidth_;
-    return images_ ? images_->GetWidthForPPI(0, ScreenPixelsPerInch()) : 0;
+    return images_ ? images_->GetWidthForPPI(0, Screen().PixelsPerInch()) : 0;
 }
 
 void TToolBar::SetImageWidth(int width) {
@@ -201,7 +196,11 @@ void TToolButton::ApplyPicture() {
         gtk_tool_button_set_icon_widget(GTK_TOOL_BUTTON(item_), nullptr);
         return;
     }
-    cairo_surface_t* surface = SurfaceOf(images->RawImage(imageIndex_, width));
+    // On a monitor with several device pixels per logical pixel the picture is taken at the
+    // device size and drawn back at the logical one.
+    const int scale = Screen().DeviceScaleFactor(GTK_WIDGET(item_));
+    cairo_surface_t* surface = SurfaceOf(images->RawImage(imageIndex_, width * scale));
+    cairo_surface_set_device_scale(surface, scale, scale);
     GtkWidget* image = gtk_image_new_from_surface(surface);
     cairo_surface_destroy(surface);
     gtk_widget_show(image);

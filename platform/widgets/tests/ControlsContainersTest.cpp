@@ -63,7 +63,7 @@ TEST(ControlsContainers, PageStackShowsOnlyItsCurrentPage) {
         gtk_widget_show_all(window);
         auto mapped = [&](int i) { return bool(gtk_widget_get_mapped(pages.Page(i).Widget())); };
         auto onlyShown = [&](int current) {
-            return testing::RunUntil([&] {
+            return controlstest::RunUntil([&] {
                 for (int i = 0; i < 3; ++i)
                     if (mapped(i) != (i == current)) return false;
                 return true;

@@ -9,7 +9,7 @@
 namespace quenvail::widgets {
 namespace {
 
-using testing::SendKey;
+using controlstest::SendKey;
 
 void Type(GtkWidget* editable, const char* text) {
     gint position = -1;
@@ -159,7 +159,7 @@ TEST(ControlsEdits, MemoWithoutReturnsSendsEnterToTheDefaultButton) {
         memo.SetWantReturns(false);
         EXPECT_TRUE(SendKey(GTK_WIDGET(memo.TextView()), GDK_KEY_Return));
         // A shown button's activation ends in its click a moment later.
-        EXPECT_TRUE(testing::RunUntil([&] { return clicks == 1; }));
+        EXPECT_TRUE(controlstest::RunUntil([&] { return clicks == 1; }));
         EXPECT_EQ(memo.Text(), "comment");
         // With a modifier the text view has the key (Ctrl+Enter breaks the line).
         SendKey(GTK_WIDGET(memo.TextView()), GDK_KEY_Return, GDK_CONTROL_MASK);

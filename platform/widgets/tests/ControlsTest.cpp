@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/widgets/Widgets.Actions.h"
 #include "platform/widgets/Widgets.Controls.Buttons.h"
 #include "platform/widgets/Widgets.Controls.Containers.h"
 #include "platform/widgets/tests/ControlsTestEnv.h"
@@ -9,7 +10,7 @@
 namespace quenvail::widgets {
 namespace {
 
-using testing::SendKey;
+using controlstest::SendKey;
 
 // A top-level window holding a panel, destroyed after the test.
 struct TestWindow {
@@ -134,6 +135,46 @@ TEST(ControlsButtons, DefaultTakesTheWindowsDefaultAndCancelTakesEscape) {
 
     cancel.reset();  // the window's key handler goes with it
     EXPECT_FALSE(SendKey(form.window, GDK_KEY_Escape));
+}
+
+TEST(ControlsButtons, AButtonBoundToAnActionFollowsItAndRunsIt) {
+    QUENVAIL_REQUIRE_GTK();
+    TestWindow form;
+    std::vector<TModalResult> results;
+    SetModalResultReceiver(form.window, [&](TModalResult r) { results.push_back(r); });
+    TActionList actions;
+    TAction& add = actions.NewAction("acAddPartial");
+    add.SetCaption("&Add...");
+    add.SetHint("Add a rule");
+    std::vector<std::string> order;
+    add.OnExecute = [&](TAction&) { order.push_back("action"); };
+    TButton& button = form.panel.Add<TButton>("unused", mrOk);
+    button.OnClick = [&] { order.push_back("click"); };
+    button.SetAction(&add);
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(button.Widget())), "_Add...");
+    EXPECT_TRUE(gtk_button_get_use_underline(GTK_BUTTON(button.Widget())));
+    EXPECT_EQ(button.Caption(), "&Add...");
+    EXPECT_EQ(button.Hint(), "Add a rule");
+
+    std::vector<std::string> texts;
+    button.CollectTexts(texts);
+    EXPECT_TRUE(texts.empty()) << "the action's texts are translated, not the button's";
+
+    button.Click();
+    EXPECT_EQ(order, (std::vector<std::string>{"click", "action"}));
+    EXPECT_EQ(results, std::vector<TModalResult>{mrOk});
+
+    add.SetEnabled(false);
+    EXPECT_FALSE(gtk_widget_get_sensitive(button.Widget()));
+    add.SetVisible(false);
+    EXPECT_FALSE(gtk_widget_get_visible(button.Widget()));
+    add.SetEnabled(true);
+    add.SetVisible(true);
+
+    button.SetAction(nullptr);  // unbound: a click no longer runs it
+    order.clear();
+    button.Click();
+    EXPECT_EQ(order, std::vector<std::string>{"click"});
 }
 
 TEST(ControlsButtons, CheckBoxStateRoundTripsAndOnlyWidgetChangesNotify) {

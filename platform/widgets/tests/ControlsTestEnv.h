@@ -1,44 +1,15 @@
 #pragma once
-// GTK for the control tests: started once per process on the test's main thread; without a
-// display the tests skip.
+// What the control and dialog tests share beside the GTK start-up of GtkTestEnv.h: answering
+// modal dialogs from the main loop, bounded waits (never a sleep) and key presses delivered
+// to one widget's handlers.
 
 #include <gtk/gtk.h>
 
-#include <cstdlib>
 #include <functional>
-#include <string>
 
-#include "platform/widgets/Widgets.MainThread.h"
+#include "platform/widgets/tests/GtkTestEnv.h"
 
-namespace quenvail::widgets::testing {
-
-inline const std::string& GtkSkipReason() {
-    static const std::string reason = [] {
-        if (!std::getenv("DISPLAY")) return std::string("no display (DISPLAY is not set)");
-        setenv("NO_AT_BRIDGE", "1", 0);  // no accessibility bus in these tests
-        gdk_set_allowed_backends("x11,*");
-        if (!gtk_init_check(nullptr, nullptr)) return std::string("GTK could not open the display");
-        BindMainThread();
-        return std::string();
-    }();
-    return reason;
-}
-
-// Runs the main context until it has nothing more to do now.
-inline void Drain() {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-}
-
-}  // namespace quenvail::widgets::testing
-
-#define QUENVAIL_REQUIRE_GTK()                                                  \
-    do {                                                                        \
-        if (!::quenvail::widgets::testing::GtkSkipReason().empty())             \
-            GTEST_SKIP() << ::quenvail::widgets::testing::GtkSkipReason();      \
-    } while (0)
-
-namespace quenvail::widgets::testing {
+namespace quenvail::widgets::controlstest {
 
 // Calls step from the main loop every few milliseconds until it answers true (used to
 // answer modal dialogs while their nested loop runs). Returns the source id.
@@ -85,4 +56,4 @@ inline bool SendKey(GtkWidget* widget, guint keyval, GdkModifierType state = Gdk
     return handled;
 }
 
-}  // namespace quenvail::widgets::testing
+}  // namespace quenvail::widgets::controlstest

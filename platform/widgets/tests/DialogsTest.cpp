@@ -11,7 +11,7 @@
 namespace quenvail::widgets {
 namespace {
 
-using testing::PollUntil;
+using controlstest::PollUntil;
 
 // The chooser as the dialog set it up, read while it runs.
 struct ChooserState {

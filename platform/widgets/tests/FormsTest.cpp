@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -341,6 +342,34 @@ TEST_F(FormsTest, BorderStylesAndKeepAbove) {
         GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(form.Window()));
         return w && (gdk_window_get_state(w) & GDK_WINDOW_STATE_ABOVE);
     }));
+    // The window manager offers a dialog frame moving and closing, no minimising or resizing.
+    const auto& session = gtktest::GtkTestEnv().session;
+    if (session) {
+        form.SetCaption("Dialog frame under test");
+        std::string xid;
+        ASSERT_TRUE(RunUntil([&] {
+            xid = session->Run({"xdotool", "search", "--name", "^Dialog frame under test$"}).out;
+            return !xid.empty();
+        }));
+        xid = xid.substr(0, xid.find('\n'));
+        std::string actions;
+        ASSERT_TRUE(RunUntil([&] {
+            actions = session->Run({"xprop", "-id", xid, "_NET_WM_ALLOWED_ACTIONS"}).out;
+            return actions.find("_NET_WM_ACTION_CLOSE") != std::string::npos;
+        })) << actions;
+        EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
+        EXPECT_EQ(actions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << actions;
+        EXPECT_NE(actions.find("_NET_WM_ACTION_MOVE"), std::string::npos) << actions;
+        // The frame hints ask for moving and closing only (some window managers, openbox
+        // among them, keep their minimise button whatever a window asks).
+        const std::string hints = session->Run({"xprop", "-id", xid, "_MOTIF_WM_HINTS"}).out;
+        const size_t eq = hints.find('=');
+        ASSERT_NE(eq, std::string::npos) << hints;
+        unsigned long flags = 0, functions = 0;
+        ASSERT_EQ(std::sscanf(hints.c_str() + eq + 1, " %lx, %lx", &flags, &functions), 2) << hints;
+        EXPECT_EQ(flags & 1u, 1u);  // the functions field is valid
+        EXPECT_EQ(functions, static_cast<unsigned long>(GDK_FUNC_MOVE | GDK_FUNC_CLOSE)) << hints;
+    }
     // The dialog keeps at least its designed size.
     ASSERT_TRUE(RunUntil([&] { return form.Bounds().Width >= 320; }));
     EXPECT_GE(form.Bounds().Height, 240);
@@ -374,8 +403,7 @@ TEST_F(FormsTest, KeyPreviewSeesKeysBeforeTheFocusedControl) {
 // Centred on the screen's work area, or on the owner form.
 TEST_F(FormsTest, PlacementOnScreenAndOnTheOwner) {
     TForm owner;
-    owner.SetSize(600, 400);
-    owner.SetPosition(50, 60);
+    owner.SetBounds(50, 60, 600, 400);
     owner.Show();
     ASSERT_TRUE(RunUntil([&] {
         const TRect b = owner.Bounds();

@@ -15,12 +15,17 @@ namespace quenvail::widgets::testing {
 // Serves the main loop until done() holds or limit passes; returns done().
 inline bool RunUntil(const std::function<bool()>& done,
                      std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
+    const gint64 end = g_get_monotonic_time() +
+                       std::chrono::duration_cast<std::chrono::microseconds>(limit).count();
     // A timer wakes the blocking iteration so the bound is kept even when nothing happens.
     const guint tick = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-    while (!done() && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, TRUE);
+    bool ok = done();
+    while (!ok && g_get_monotonic_time() < end) {
+        g_main_context_iteration(nullptr, TRUE);
+        ok = done();
+    }
     g_source_remove(tick);
-    return done();
+    return ok;
 }
 
 // Serves whatever is ready now.

@@ -59,6 +59,17 @@ TEST_F(MenusTest, ItemsSeparatorsAndSubMenusInOrder) {
     EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(file.Widget())), "_File");
     EXPECT_TRUE(gtk_menu_item_get_use_underline(GTK_MENU_ITEM(file.Widget())));
     EXPECT_EQ(quit.MenuIndex(), 2);
+    // The default item is bold, and stays so under a new caption.
+    quit.SetDefault(true);
+    quit.SetCaption("&Beenden");
+    PangoAttrList* attributes =
+        gtk_label_get_attributes(GTK_LABEL(gtk_bin_get_child(GTK_BIN(quit.Widget()))));
+    ASSERT_NE(attributes, nullptr);
+    PangoAttrIterator* it = pango_attr_list_get_iterator(attributes);
+    auto* weight = reinterpret_cast<PangoAttrInt*>(pango_attr_iterator_get(it, PANGO_ATTR_WEIGHT));
+    ASSERT_NE(weight, nullptr);
+    EXPECT_EQ(weight->value, PANGO_WEIGHT_BOLD);
+    pango_attr_iterator_destroy(it);
     EXPECT_EQ(compact.Parent(), &spacing);
     EXPECT_EQ(file.Name(), "mmFile");
 
