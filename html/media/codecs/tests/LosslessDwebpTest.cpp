@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,13 +56,15 @@ std::string CaseName(const TDwebpCase& c) {
     return name + (c.alpha ? "_alpha" : "_opaque");
 }
 
-TEST(LosslessDwebpTest, DecodesCwebpFilesLikeDwebp) {
+class LosslessDwebpTest : public ::testing::TestWithParam<TDwebpCase> {};
+
+TEST_P(LosslessDwebpTest, DecodesLikeDwebp) {
     testsupport::TempFolder folder("qv-vp8l");
-    uint32_t seed = 7;
-    for (const TDwebpCase& c : DwebpCases()) {
+    const TDwebpCase& c = GetParam();
+    {
         const std::string name = CaseName(c);
-        SCOPED_TRACE(name);
-        const testing::TRgbaPicture source = testing::MakePicture(c.style, c.width, c.height, c.alpha, ++seed, c.colours);
+        const uint32_t seed = static_cast<uint32_t>(std::hash<std::string>{}(name));
+        const testing::TRgbaPicture source = testing::MakePicture(c.style, c.width, c.height, c.alpha, seed, c.colours);
         const std::vector<uint8_t> webp = testing::EncodeWithCwebp(folder, source, c.options, name);
         const testing::TRgbaPicture expected = testing::DecodeWithDwebp(folder, webp, name);
         const std::vector<uint8_t> payload = testing::ChunkPayload(webp, "VP8L");
@@ -87,8 +90,11 @@ TEST(LosslessDwebpTest, DecodesCwebpFilesLikeDwebp) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Cwebp, LosslessDwebpTest, ::testing::ValuesIn(DwebpCases()),
+                         [](const ::testing::TestParamInfo<TDwebpCase>& info) { return CaseName(info.param); });
+
 // Lossy pictures with a lossless, unfiltered alpha plane: the plane equals dwebp's alpha.
-TEST(LosslessDwebpTest, AlphaPlanesOfLossyFilesMatchDwebp) {
+TEST(LosslessAlphaDwebpTest, AlphaPlanesOfLossyFilesMatchDwebp) {
     testsupport::TempFolder folder("qv-vp8l-alpha");
     uint32_t seed = 100;
     for (const auto style : {TPictureStyle::Photo, TPictureStyle::Drawing, TPictureStyle::Palette}) {
