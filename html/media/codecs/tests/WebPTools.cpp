@@ -87,6 +87,16 @@ public:
         }
         return bit;
     }
+    // An unsigned field of n bits, the most significant first.
+    int Literal(int n) {
+        int v = 0;
+        while (n-- > 0) v = (v << 1) | Read(128);
+        return v;
+    }
+    // A flag and, when set, a field of n bits and its sign.
+    void SkipOptionalSigned(int n) {
+        if (Read(128)) Literal(n + 1);
+    }
 
 private:
     uint32_t NextByte() { return next_ < bytes_.size() ? static_cast<uint8_t>(bytes_[next_++]) : 0; }
@@ -244,7 +254,7 @@ TPlanes RunDwebpYuv(const std::string& webpPath, int width, int height) {
 
 std::string RunVpxencKeyFrames(const std::string& y4mPath, const std::vector<std::string>& options,
                                const std::string& ivfPath) {
-    std::vector<std::string> argv = {"vpxenc", "--codec=vp8", "--ivf", "--kf-max-dist=0", "--quiet"};
+    std::vector<std::string> argv = {"vpxenc", "--codec=vp8", "--ivf", "--kf-max-dist=0", "--quiet", "--disable-warning-prompt"};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.insert(argv.end(), {"-o", ivfPath, y4mPath});
     Run(argv);
@@ -315,7 +325,22 @@ std::optional<TVp8Facts> ReadVp8Facts(const std::string& payload) {
     if (facts.segmentation) {
         facts.segmentMapUpdate = header.Read(128);
         facts.segmentDataUpdate = header.Read(128);
+        if (facts.segmentDataUpdate) {
+            header.Read(128);  // absolute or delta values
+            for (int i = 0; i < 4; ++i) header.SkipOptionalSigned(7);
+            for (int i = 0; i < 4; ++i) header.SkipOptionalSigned(6);
+        }
+        if (facts.segmentMapUpdate)
+            for (int i = 0; i < 3; ++i)
+                if (header.Read(128)) header.Literal(8);
     }
+    facts.simpleFilter = header.Read(128);
+    facts.filterLevel = header.Literal(6);
+    facts.sharpness = header.Literal(3);
+    facts.filterDeltas = header.Read(128);
+    if (facts.filterDeltas && header.Read(128))
+        for (int i = 0; i < 8; ++i) header.SkipOptionalSigned(6);
+    facts.tokenPartitions = 1 << header.Literal(2);
     return facts;
 }
 

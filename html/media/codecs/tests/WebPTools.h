@@ -92,6 +92,11 @@ struct TVp8Facts {
     bool segmentation = false;
     bool segmentMapUpdate = false;
     bool segmentDataUpdate = false;
+    bool simpleFilter = false;
+    int filterLevel = 0;
+    int sharpness = 0;
+    bool filterDeltas = false;
+    int tokenPartitions = 1;
 };
 std::optional<TVp8Facts> ReadVp8Facts(const std::string& payload);
 

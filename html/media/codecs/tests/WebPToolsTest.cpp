@@ -21,6 +21,7 @@ TEST(WebPToolsTest, CwebpPayloadWrappedAgainDecodesLikeTheOriginal) {
     EXPECT_TRUE(facts->keyFrame);
     EXPECT_EQ(31, facts->width);
     EXPECT_EQ(33, facts->height);
+    EXPECT_EQ(1, facts->tokenPartitions);
 
     WriteWholeFile(folder / "b.webp", WrapVp8InRiff(*payload));
     const TPixels a = RunDwebpPam(folder / "a.webp");
@@ -51,6 +52,8 @@ TEST(WebPToolsTest, IvfFramesOfTheVideoEncoderAreKeyFramesOfItsSize) {
         ASSERT_TRUE(facts.has_value());
         EXPECT_TRUE(facts->keyFrame);
         EXPECT_EQ(95, facts->width);
+        EXPECT_EQ(4, facts->tokenPartitions);
+        EXPECT_FALSE(facts->simpleFilter);
     }
     const auto planes = RunVpxdec(folder / "v.ivf", 95, 67, 5);
     EXPECT_EQ(48u * 34u, planes[4].v.size());
