@@ -1,123 +1,176 @@
-// The lossless decoder against dwebp on files that cwebp makes at test time from generated
-// pictures: every pixel must equal dwebp's PAM output.
+// The lossless decoder against dwebp on files that cwebp makes at test time from the
+// generated pictures (make_test_pictures.py): every byte must equal dwebp's PAM output.
+// The cases spread cwebp's lossless efforts, near-lossless preprocessing, -exact and the
+// palette sizes that bundle 8, 4, 2 and 1 pixels per coded pixel over opaque and
+// transparent pictures of every size, down to 1×1 and up to a 16383×1 row.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "html/media/codecs/Glimmet.WebP.Lossless.h"
-#include "html/media/codecs/tests/LosslessOracle.h"
+#include "html/media/codecs/tests/WebPTools.h"
+#include "tests/support/TempFolder.h"
 
-namespace quenvail::html {
+namespace quenvail::html::webptest {
 namespace {
 
-using testing::TPictureStyle;
-
-struct TDwebpCase {
-    const char* name;
-    TPictureStyle style;
-    int width;
-    int height;
-    bool alpha;
-    int colours;
+struct TLosslessCase {
+    std::string picture;  // a name from make_test_pictures.py or one written here, without ".pam"
     std::vector<std::string> options;
 };
 
-std::vector<TDwebpCase> DwebpCases() {
-    std::vector<TDwebpCase> cases;
+std::vector<TLosslessCase> Cases() {
+    std::vector<TLosslessCase> cases;
     for (int z = 0; z <= 9; ++z) {
-        cases.push_back({"photo_z", TPictureStyle::Photo, 67, 45, z % 2 == 0, 0, {"-lossless", "-z", std::to_string(z)}});
-        cases.push_back({"drawing_z", TPictureStyle::Drawing, 130, 90, z % 2 == 1, 0, {"-lossless", "-z", std::to_string(z)}});
+        const std::string effort = std::to_string(z);
+        cases.push_back({"photo_257x129", {"-lossless", "-z", effort}});
+        cases.push_back({"alpha_drawing_257x129", {"-lossless", "-z", effort}});
     }
-    cases.push_back({"photo_large", TPictureStyle::Photo, 600, 410, true, 0, {"-lossless", "-z", "9"}});
-    cases.push_back({"drawing_large", TPictureStyle::Drawing, 700, 500, false, 0, {"-lossless", "-z", "6"}});
-    cases.push_back({"near_lossless_0", TPictureStyle::Photo, 120, 80, true, 0, {"-lossless", "-near_lossless", "0"}});
-    cases.push_back({"near_lossless_60", TPictureStyle::Photo, 120, 80, false, 0, {"-lossless", "-near_lossless", "60"}});
-    cases.push_back({"exact", TPictureStyle::Photo, 90, 70, true, 0, {"-lossless", "-exact"}});
-    for (const int colours : {2, 3, 4, 16, 256})
-        for (const bool alpha : {false, true})
-            cases.push_back({"palette", TPictureStyle::Palette, 101, 37, alpha, colours, {"-lossless", "-z", "6"}});
-    for (const bool alpha : {false, true}) {
-        cases.push_back({"one_pixel", TPictureStyle::Photo, 1, 1, alpha, 0, {"-lossless"}});
-        cases.push_back({"wide_row", TPictureStyle::Photo, 16383, 1, alpha, 0, {"-lossless"}});
-        cases.push_back({"wide_row_palette", TPictureStyle::Palette, 16383, 1, alpha, 3, {"-lossless"}});
+    for (const char* picture : {"drawing_257x129", "noise_257x129", "edges_31x33", "gradient_17x1",
+                                "alpha_gradient_1x17", "flat_257x129"})
+        cases.push_back({picture, {"-lossless", "-z", "9"}});
+    for (const char* level : {"0", "60"}) {
+        cases.push_back({"photo_257x129", {"-lossless", "-near_lossless", level}});
+        cases.push_back({"alpha_photo_257x129", {"-lossless", "-near_lossless", level}});
     }
+    cases.push_back({"alpha_photo_257x129", {"-lossless", "-exact"}});
+    cases.push_back({"alpha_gradient_31x33", {"-lossless", "-exact", "-z", "9"}});
+    for (const int colours : {2, 3, 4, 16, 256}) {
+        const std::string pal = "pal" + std::to_string(colours);
+        cases.push_back({pal + "_photo_257x129", {"-lossless"}});
+        cases.push_back({pal + "_drawing_31x33", {"-lossless", "-z", "9"}});
+        cases.push_back({pal + "_alpha_257x129", {"-lossless"}});
+        cases.push_back({pal + "_alpha_17x1", {"-lossless", "-z", "0"}});
+    }
+    for (const char* picture : {"photo_1x1", "alpha_photo_1x1", "pal2_alpha_1x1", "wide_16383x1", "wide_alpha_16383x1"})
+        cases.push_back({picture, {"-lossless"}});
+    cases.push_back({"wide_alpha_16383x1", {"-lossless", "-z", "9"}});
     return cases;
 }
 
-std::string CaseName(const TDwebpCase& c) {
-    std::string name = c.name;
-    for (size_t i = 0; i < c.options.size(); ++i)
-        if (c.options[i] == "-z") name += c.options[i + 1];
-    if (c.colours) name += "_" + std::to_string(c.colours);
-    return name + (c.alpha ? "_alpha" : "_opaque");
+std::string CaseName(const TLosslessCase& c) {
+    std::string name = c.picture;
+    for (const std::string& option : c.options)
+        if (option != "-lossless") name += "_" + option;
+    for (char& ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
 }
 
-class LosslessDwebpTest : public ::testing::TestWithParam<TDwebpCase> {};
+// The payload of the first top-level chunk of that name (empty when there is none).
+std::vector<uint8_t> ChunkPayload(const std::string& file, const char* fourcc) {
+    for (size_t at = 12; at + 8 <= file.size();) {
+        uint32_t size = 0;
+        for (int i = 3; i >= 0; --i) size = size << 8 | static_cast<uint8_t>(file[at + 4 + static_cast<size_t>(i)]);
+        if (file.compare(at, 4, fourcc) == 0) {
+            if (size > file.size() - at - 8) return {};
+            return std::vector<uint8_t>(file.begin() + static_cast<long>(at + 8),
+                                        file.begin() + static_cast<long>(at + 8 + size));
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+// A row of the widest size the format allows, opaque or with alpha.
+void WriteWideRow(const std::string& path, bool alpha) {
+    const int width = 16383, depth = alpha ? 4 : 3;
+    std::string pam = "P7\nWIDTH " + std::to_string(width) + "\nHEIGHT 1\nDEPTH " + std::to_string(depth) +
+                      "\nMAXVAL 255\nTUPLTYPE " + (alpha ? "RGB_ALPHA" : "RGB") + "\nENDHDR\n";
+    for (int x = 0; x < width; ++x) {
+        pam += static_cast<char>(x * 255 / (width - 1));
+        pam += static_cast<char>((x / 64) % 7 == 0 ? 0 : 200);
+        pam += static_cast<char>((x * 37) & 0xFF);
+        if (alpha) pam += static_cast<char>((x / 100) % 2 == 0 ? 255 : x & 0xFF);
+    }
+    WriteWholeFile(path, pam);
+}
+
+class LosslessDwebpTest : public ::testing::TestWithParam<TLosslessCase> {
+public:
+    static void SetUpTestSuite() {
+        folder_ = std::make_unique<testsupport::TempFolder>("qv-vp8l");
+        MakeTestPictures(folder_->Path(), {"small", "alpha", "palette"});
+        WriteWideRow(folder_->File("wide_16383x1.pam"), false);
+        WriteWideRow(folder_->File("wide_alpha_16383x1.pam"), true);
+    }
+    static void TearDownTestSuite() { folder_.reset(); }
+
+protected:
+    static std::unique_ptr<testsupport::TempFolder> folder_;
+};
+std::unique_ptr<testsupport::TempFolder> LosslessDwebpTest::folder_;
 
 TEST_P(LosslessDwebpTest, DecodesLikeDwebp) {
-    testsupport::TempFolder folder("qv-vp8l");
-    const TDwebpCase& c = GetParam();
-    {
-        const std::string name = CaseName(c);
-        const uint32_t seed = static_cast<uint32_t>(std::hash<std::string>{}(name));
-        const testing::TRgbaPicture source = testing::MakePicture(c.style, c.width, c.height, c.alpha, seed, c.colours);
-        const std::vector<uint8_t> webp = testing::EncodeWithCwebp(folder, source, c.options, name);
-        const testing::TRgbaPicture expected = testing::DecodeWithDwebp(folder, webp, name);
-        const std::vector<uint8_t> payload = testing::ChunkPayload(webp, "VP8L");
-        ASSERT_FALSE(payload.empty());
+    const TLosslessCase& c = GetParam();
+    const std::string name = CaseName(c);
+    const std::string webpPath = folder_->File(name + ".webp");
+    const std::string file = RunCwebp(folder_->File(c.picture + ".pam"), c.options, webpPath);
+    const TPixels expected = RunDwebpPam(webpPath);
+    ASSERT_EQ(expected.channels, 4);
+    const std::vector<uint8_t> payload = ChunkPayload(file, "VP8L");
+    ASSERT_FALSE(payload.empty()) << "cwebp wrote no lossless chunk";
 
-        TLosslessPicture picture;
-        const TLosslessResult res = DecodeLosslessImageChecked(payload, picture);
-        ASSERT_TRUE(res) << res;
-        ASSERT_EQ(picture.width, expected.width);
-        ASSERT_EQ(picture.height, expected.height);
-        const size_t bytes = expected.rgba.size();
-        const int differ = std::memcmp(picture.rgba.get(), expected.rgba.data(), bytes);
-        if (differ != 0) {
-            size_t i = 0;
-            while (picture.rgba[i] == expected.rgba[i]) ++i;
-            FAIL() << "first difference at pixel " << i / 4 << " channel " << i % 4 << ": "
-                   << int(picture.rgba[i]) << " vs " << int(expected.rgba[i]);
-        }
-        // The -exact option keeps the colour of transparent pixels: the source itself comes back.
-        if (name.rfind("exact", 0) == 0) {
-            EXPECT_EQ(0, std::memcmp(picture.rgba.get(), source.rgba.data(), bytes));
+    TLosslessPicture picture;
+    const TLosslessResult res = DecodeLosslessImageChecked(payload, picture);
+    ASSERT_TRUE(res) << res;
+    ASSERT_EQ(picture.width, expected.width);
+    ASSERT_EQ(picture.height, expected.height);
+    const uint8_t* ours = picture.rgba.get();
+    for (size_t i = 0; i < expected.bytes.size(); ++i)
+        ASSERT_EQ(ours[i], expected.bytes[i]) << "pixel " << i / 4 << " channel " << i % 4;
+
+    // Lossless coding keeps an opaque picture's colours; -exact keeps even those under alpha 0.
+    const bool exact = std::find(c.options.begin(), c.options.end(), "-exact") != c.options.end();
+    const bool nearLossless = std::find(c.options.begin(), c.options.end(), "-near_lossless") != c.options.end();
+    if (exact || (!nearLossless && c.picture.rfind("alpha", 0) != 0 && c.picture.find("_alpha") == std::string::npos)) {
+        const TPixels source = ParsePam(ReadWholeFile(folder_->File(c.picture + ".pam")));
+        for (size_t i = 0; i < expected.bytes.size(); ++i) {
+            const size_t pixel = i / 4, channel = i % 4;
+            const uint8_t want = channel < static_cast<size_t>(source.channels)
+                                     ? source.bytes[pixel * static_cast<size_t>(source.channels) + channel]
+                                     : 255;
+            ASSERT_EQ(ours[i], want) << "pixel " << pixel << " channel " << channel;
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cwebp, LosslessDwebpTest, ::testing::ValuesIn(DwebpCases()),
-                         [](const ::testing::TestParamInfo<TDwebpCase>& info) { return CaseName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Cwebp, LosslessDwebpTest, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<TLosslessCase>& info) { return CaseName(info.param); });
 
 // Lossy pictures with a lossless, unfiltered alpha plane: the plane equals dwebp's alpha.
 TEST(LosslessAlphaDwebpTest, AlphaPlanesOfLossyFilesMatchDwebp) {
     testsupport::TempFolder folder("qv-vp8l-alpha");
-    uint32_t seed = 100;
-    for (const auto style : {TPictureStyle::Photo, TPictureStyle::Drawing, TPictureStyle::Palette}) {
+    const std::vector<std::string> pictures = MakeTestPictures(folder.Path(), {"alpha"});
+    ASSERT_FALSE(pictures.empty());
+    int losslessPlanes = 0;
+    for (const std::string& picture : pictures) {
         for (const char* quality : {"100", "50"}) {
-            const std::string name = "alpha_" + std::to_string(static_cast<int>(style)) + "_" + quality;
-            SCOPED_TRACE(name);
-            const testing::TRgbaPicture source = testing::MakePicture(style, 77, 51, true, ++seed, 9);
-            const std::vector<uint8_t> webp = testing::EncodeWithCwebp(
-                folder, source, {"-q", "70", "-alpha_method", "1", "-alpha_filter", "none", "-alpha_q", quality}, name);
-            const testing::TRgbaPicture expected = testing::DecodeWithDwebp(folder, webp, name);
-            const std::vector<uint8_t> alph = testing::ChunkPayload(webp, "ALPH");
+            SCOPED_TRACE(picture + " alpha_q " + quality);
+            const std::string webpPath = folder.File(picture + quality + ".webp");
+            const std::string file = RunCwebp(folder.File(picture),
+                                              {"-q", "70", "-alpha_method", "1", "-alpha_filter", "none", "-alpha_q", quality},
+                                              webpPath);
+            const TPixels expected = RunDwebpPam(webpPath);
+            const std::vector<uint8_t> alph = ChunkPayload(file, "ALPH");
             ASSERT_GE(alph.size(), 2u);
-            ASSERT_EQ(alph[0] & 3, 1) << "lossless alpha";
+            // On tiny pictures the encoder may store the plane raw, which is not ours to test.
+            if ((alph[0] & 3) != 1) continue;
+            ++losslessPlanes;
             ASSERT_EQ((alph[0] >> 2) & 3, 0) << "no filter";
-
             const std::unique_ptr<uint8_t[]> plane =
                 DecodeLosslessAlpha(alph.data(), alph.size(), expected.width, expected.height);
             ASSERT_TRUE(plane);
             for (int i = 0; i < expected.width * expected.height; ++i)
-                ASSERT_EQ(plane[static_cast<size_t>(i)], expected.rgba[static_cast<size_t>(i) * 4 + 3]) << "pixel " << i;
+                ASSERT_EQ(plane[static_cast<size_t>(i)], expected.bytes[static_cast<size_t>(i) * 4 + 3]) << "pixel " << i;
         }
     }
+    EXPECT_GT(losslessPlanes, 0);
 }
 
 }  // namespace
-}  // namespace quenvail::html
+}  // namespace quenvail::html::webptest
