@@ -1,13 +1,15 @@
-// Feeds any bytes to the lossless decoder's two entries. The first byte picks the entry:
-// even, the rest is a "VP8L" payload; odd, the next two bytes give the frame size (1 to 256
-// each) and the rest is an "ALPH" payload. A picture that decodes must have the size its
-// header names and the checked and plain entries must agree.
+// Feeds any bytes to the lossless decoder's two entries and to the whole-file entry. The
+// low two bits of the first byte pick the entry: 0, the rest is a "VP8L" payload; 1, the
+// next two bytes give the frame size (1 to 256 each) and the rest is an "ALPH" payload; 2
+// and 3, the rest is a WebP file decoded in every layout (and one code that names none). A
+// picture that decodes must have the size its header names and the entries must agree.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 
+#include "html/media/codecs/Glimmet.WebP.Decoder.h"
 #include "html/media/codecs/Glimmet.WebP.Lossless.h"
 
 using namespace quenvail::html;
@@ -53,15 +55,36 @@ void FuzzAlpha(int width, int height, std::span<const uint8_t> payload) {
     }
 }
 
+void FuzzFile(std::span<const uint8_t> file) {
+    size_t firstSize = 0;
+    for (uint8_t layout = 0; layout <= kWebPLayoutCount; ++layout) {
+        int32_t width = -1, height = -1;
+        const std::unique_ptr<uint8_t[]> pixels = DecodeWebPWithLayout(file.data(), file.size(), layout, width, height);
+        if (layout == kWebPLayoutCount) {
+            Require(!pixels);
+            continue;
+        }
+        if (!pixels) continue;
+        Require(width > 0 && height > 0);
+        const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height);
+        if (layout == 0) firstSize = size;
+        Require(firstSize == 0 || size == firstSize);
+        volatile uint8_t sink = pixels[size * static_cast<size_t>(WebPBytesPerPixel(layout)) - 1];
+        (void)sink;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const std::span<const uint8_t> bytes(data, size);
-    if ((data[0] & 1) == 0) {
-        FuzzImage(bytes.subspan(1));
-    } else if (size >= 3) {
-        FuzzAlpha(data[1] + 1, data[2] + 1, bytes.subspan(3));
+    switch (data[0] & 3) {
+    case 0: FuzzImage(bytes.subspan(1)); break;
+    case 1:
+        if (size >= 3) FuzzAlpha(data[1] + 1, data[2] + 1, bytes.subspan(3));
+        break;
+    default: FuzzFile(bytes.subspan(1)); break;
     }
     return 0;
 }

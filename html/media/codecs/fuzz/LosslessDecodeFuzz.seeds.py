@@ -1,6 +1,7 @@
 # Writes the starting corpus of the lossless decoder's fuzz target: small pictures made here
-# and coded by cwebp, lossless at several efforts (a "VP8L" payload behind the byte 0) and
-# lossy with a lossless alpha plane (an "ALPH" payload behind the byte 1 and the frame size).
+# and coded by cwebp, lossless at several efforts (a "VP8L" payload behind the byte 0),
+# lossy with a lossless alpha plane (an "ALPH" payload behind the byte 1 and the frame size)
+# and each whole file (behind the byte 2).
 import os
 import random
 import shutil
@@ -54,7 +55,10 @@ def main():
                 dst = os.path.join(work, 'p.webp')
                 subprocess.run(['cwebp', '-quiet'] + options + [src, '-o', dst], check=True)
                 with open(dst, 'rb') as f:
-                    payload = chunk(f.read(), name)
+                    whole = f.read()
+                payload = chunk(whole, name)
+                with open(os.path.join(out, 'file%02d' % n), 'wb') as f:
+                    f.write(b'\x02' + whole)
                 if payload is None or (prefix is not None and (width > 256 or height > 256)):
                     continue
                 with open(os.path.join(out, 'seed%02d' % n), 'wb') as f:

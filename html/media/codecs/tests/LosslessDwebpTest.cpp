@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,27 +92,8 @@ void WriteWideRow(const std::string& path, bool alpha) {
     WriteWholeFile(path, pam);
 }
 
-class LosslessDwebpTest : public ::testing::TestWithParam<TLosslessCase> {
-public:
-    static void SetUpTestSuite() {
-        folder_ = std::make_unique<testsupport::TempFolder>("qv-vp8l");
-        MakeTestPictures(folder_->Path(), {"small", "alpha", "palette"});
-        WriteWideRow(folder_->File("wide_16383x1.pam"), false);
-        WriteWideRow(folder_->File("wide_alpha_16383x1.pam"), true);
-    }
-    static void TearDownTestSuite() { folder_.reset(); }
-
-protected:
-    static std::unique_ptr<testsupport::TempFolder> folder_;
-};
-std::unique_ptr<testsupport::TempFolder> LosslessDwebpTest::folder_;
-
-TEST_P(LosslessDwebpTest, DecodesLikeDwebp) {
-    const TLosslessCase& c = GetParam();
-    const std::string name = CaseName(c);
-    const std::string webpPath = folder_->File(name + ".webp");
-    const std::string file = RunCwebp(folder_->File(c.picture + ".pam"), c.options, webpPath);
-    const TPixels expected = RunDwebpPam(webpPath);
+// Compares one case's files: the payload decoded by us against dwebp's pixels.
+void CheckCase(const TLosslessCase& c, const std::string& folder, const std::string& file, const TPixels& expected) {
     ASSERT_EQ(expected.channels, 4);
     const std::vector<uint8_t> payload = ChunkPayload(file, "VP8L");
     ASSERT_FALSE(payload.empty()) << "cwebp wrote no lossless chunk";
@@ -128,7 +111,7 @@ TEST_P(LosslessDwebpTest, DecodesLikeDwebp) {
     const bool exact = std::find(c.options.begin(), c.options.end(), "-exact") != c.options.end();
     const bool nearLossless = std::find(c.options.begin(), c.options.end(), "-near_lossless") != c.options.end();
     if (exact || (!nearLossless && c.picture.rfind("alpha", 0) != 0 && c.picture.find("_alpha") == std::string::npos)) {
-        const TPixels source = ParsePam(ReadWholeFile(folder_->File(c.picture + ".pam")));
+        const TPixels source = ParsePam(ReadWholeFile(folder + "/" + c.picture + ".pam"));
         for (size_t i = 0; i < expected.bytes.size(); ++i) {
             const size_t pixel = i / 4, channel = i % 4;
             const uint8_t want = channel < static_cast<size_t>(source.channels)
@@ -139,11 +122,34 @@ TEST_P(LosslessDwebpTest, DecodesLikeDwebp) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cwebp, LosslessDwebpTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<TLosslessCase>& info) { return CaseName(info.param); });
+TEST(LosslessDwebpTest, CwebpFilesDecodeAsDwebpDecodesThem) {
+    if (auto missing = MissingTools({"cwebp", "dwebp"})) GTEST_SKIP() << *missing;
+    testsupport::TempFolder folder("qv-vp8l");
+    MakeTestPictures(folder.Path(), {"small", "alpha", "palette"});
+    WriteWideRow(folder.File("wide_16383x1.pam"), false);
+    WriteWideRow(folder.File("wide_alpha_16383x1.pam"), true);
+
+    // The tools run in parallel; each case writes only its own files.
+    const std::vector<TLosslessCase> cases = Cases();
+    std::vector<std::string> files(cases.size());
+    std::vector<TPixels> expected(cases.size());
+    std::vector<std::function<void()>> jobs;
+    for (size_t i = 0; i < cases.size(); ++i)
+        jobs.push_back([&, i] {
+            const std::string webpPath = folder.File(CaseName(cases[i]) + ".webp");
+            files[i] = RunCwebp(folder.File(cases[i].picture + ".pam"), cases[i].options, webpPath);
+            expected[i] = RunDwebpPam(webpPath);
+        });
+    RunInParallel(jobs);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(CaseName(cases[i]));
+        CheckCase(cases[i], folder.Path(), files[i], expected[i]);
+    }
+}
 
 // Lossy pictures with a lossless, unfiltered alpha plane: the plane equals dwebp's alpha.
 TEST(LosslessAlphaDwebpTest, AlphaPlanesOfLossyFilesMatchDwebp) {
+    if (auto missing = MissingTools({"cwebp", "dwebp"})) GTEST_SKIP() << *missing;
     testsupport::TempFolder folder("qv-vp8l-alpha");
     const std::vector<std::string> pictures = MakeTestPictures(folder.Path(), {"alpha"});
     ASSERT_FALSE(pictures.empty());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -75,26 +76,9 @@ void MakePictures(const std::string& folder) {
     WriteSaddle(folder + "/saddle_96x64.pam");
 }
 
-class WebPContainerDwebpTest : public ::testing::TestWithParam<TContainerCase> {
-public:
-    static void SetUpTestSuite() {
-        folder_ = std::make_unique<testsupport::TempFolder>("qv-webp-container");
-        MakePictures(folder_->Path());
-    }
-    static void TearDownTestSuite() { folder_.reset(); }
-
-protected:
-    static std::unique_ptr<testsupport::TempFolder> folder_;
-};
-std::unique_ptr<testsupport::TempFolder> WebPContainerDwebpTest::folder_;
-
-TEST_P(WebPContainerDwebpTest, DecodesLikeDwebp) {
-    const TContainerCase& c = GetParam();
-    const std::string webpPath = folder_->File(CaseName(c) + ".webp");
-    const std::string file = RunCwebp(folder_->File(c.picture + ".pam"), c.options, webpPath);
-    const TPixels expected = RunDwebpPam(webpPath);
+// One case's file decoded in every layout against dwebp's pixels.
+void CheckCase(const std::string& file, const TPixels& expected) {
     ASSERT_EQ(expected.channels, 4);
-
     const auto* data = reinterpret_cast<const uint8_t*>(file.data());
     int32_t width = 0, height = 0;
     const std::unique_ptr<uint8_t[]> rgba = DecodeWebPWithLayout(data, file.size(), 0, width, height);
@@ -119,12 +103,31 @@ TEST_P(WebPContainerDwebpTest, DecodesLikeDwebp) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cwebp, WebPContainerDwebpTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<TContainerCase>& info) { return CaseName(info.param); });
+TEST(WebPContainerDwebpTest, CwebpFilesDecodeAsDwebpDecodesThem) {
+    if (auto missing = MissingTools({"cwebp", "dwebp"})) GTEST_SKIP() << *missing;
+    testsupport::TempFolder folder("qv-webp-container");
+    MakePictures(folder.Path());
+    const std::vector<TContainerCase> cases = Cases();
+    std::vector<std::string> files(cases.size());
+    std::vector<TPixels> expected(cases.size());
+    std::vector<std::function<void()>> jobs;
+    for (size_t i = 0; i < cases.size(); ++i)
+        jobs.push_back([&, i] {
+            const std::string webpPath = folder.File(CaseName(cases[i]) + ".webp");
+            files[i] = RunCwebp(folder.File(cases[i].picture + ".pam"), cases[i].options, webpPath);
+            expected[i] = RunDwebpPam(webpPath);
+        });
+    RunInParallel(jobs);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(CaseName(cases[i]));
+        CheckCase(files[i], expected[i]);
+    }
+}
 
 // The cases above cover all three alpha filters: the encoder's choice, read from the ALPH
 // header byte, for the files that carry them.
 TEST(WebPContainerAlphaFilterTest, TheCasesCoverEveryFilter) {
+    if (auto missing = MissingTools({"cwebp"})) GTEST_SKIP() << *missing;
     testsupport::TempFolder folder("qv-webp-filters");
     MakePictures(folder.Path());
     std::set<int> filters;
