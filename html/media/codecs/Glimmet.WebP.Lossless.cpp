@@ -51,10 +51,13 @@ constexpr int8_t kDistanceMap[120][2] = {
 
 inline int DivRoundUp(int size, int bits) { return (size + (1 << bits) - 1) >> bits; }
 
-template <typename T>
-std::unique_ptr<T[]> Zeroed(uint64_t count) {
-    return std::make_unique<T[]>(static_cast<size_t>(count));
-}
+// Pixels are 32-bit words kept in byte storage, so that the finished picture can be turned
+// into R,G,B,A bytes in place and handed out without a second picture-sized buffer.
+using TWords = std::unique_ptr<uint8_t[]>;
+inline uint32_t* Words(const TWords& storage) { return reinterpret_cast<uint32_t*>(storage.get()); }
+TWords NewWords(uint64_t count) { return std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(count * 4)); }
+TWords ZeroedWords(uint64_t count) { return std::make_unique<uint8_t[]>(static_cast<size_t>(count * 4)); }
+
 template <typename T>
 std::unique_ptr<T[]> Uninitialised(uint64_t count) {
     return std::make_unique_for_overwrite<T[]>(static_cast<size_t>(count));
@@ -66,7 +69,7 @@ struct TGroup {
 
 // The entropy data of one image stream.
 struct TMeta {
-    std::unique_ptr<uint32_t[]> entropyImage;  // kept-group number per block, or none
+    TWords entropyImage;  // kept-group number per block, or none
     int entropyWidth = 0;
     int entropyBits = 0;
     std::vector<TGroup> groups;                          // the groups some block uses
@@ -81,7 +84,7 @@ struct TTransform {
     int bits = 0;
     int xSize = 0;
     int ySize = 0;
-    std::unique_ptr<uint32_t[]> data;
+    TWords data;
 };
 
 // One decode: the reader, the transforms, the work areas and the one count of table bytes.
@@ -100,25 +103,25 @@ public:
     }
 
     // Reads the top-level stream and undoes its transforms: width × height pixels.
-    TLosslessResult DecodeArgb(int width, int height, std::unique_ptr<uint32_t[]>& out) {
+    TLosslessResult DecodeArgb(int width, int height, TWords& out) {
         if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kLosslessMaxPixels)
             return Fail(TLosslessKind::PixelLimit, "the picture holds more pixels than allowed");
-        std::unique_ptr<uint32_t[]> pixels;
+        TWords pixels;
         int codedWidth = width;
         if (auto res = ReadImageStream(width, height, true, pixels, codedWidth); !res) return res;
         for (int i = transformCount_ - 1; i >= 0; --i) {
             TTransform& t = transforms_[i];
             const uint64_t count = static_cast<uint64_t>(t.xSize) * static_cast<uint64_t>(t.ySize);
             switch (t.kind) {
-            case 0: UndoPredictorTransform(pixels.get(), t.xSize, t.ySize, t.bits, t.data.get()); break;
-            case 1: UndoCrossColorTransform(pixels.get(), t.xSize, t.ySize, t.bits, t.data.get()); break;
-            case 2: UndoSubtractGreen(pixels.get(), count); break;
+            case 0: UndoPredictorTransform(Words(pixels), t.xSize, t.ySize, t.bits, Words(t.data)); break;
+            case 1: UndoCrossColorTransform(Words(pixels), t.xSize, t.ySize, t.bits, Words(t.data)); break;
+            case 2: UndoSubtractGreen(Words(pixels), count); break;
             default:
                 if (t.bits == 0) {
-                    UndoColorIndexingTransform(pixels.get(), pixels.get(), t.xSize, t.ySize, 0, t.data.get());
+                    UndoColorIndexingTransform(Words(pixels), Words(pixels), t.xSize, t.ySize, 0, Words(t.data));
                 } else {
-                    auto full = Uninitialised<uint32_t>(count);
-                    UndoColorIndexingTransform(pixels.get(), full.get(), t.xSize, t.ySize, t.bits, t.data.get());
+                    TWords full = NewWords(count);
+                    UndoColorIndexingTransform(Words(pixels), Words(full), t.xSize, t.ySize, t.bits, Words(t.data));
                     pixels = std::move(full);
                 }
                 break;
@@ -134,7 +137,7 @@ public:
 private:
     // One image stream of width × height; at top level it may carry transforms, which can
     // narrow the coded width (returned in codedWidth).
-    TLosslessResult ReadImageStream(int width, int height, bool topLevel, std::unique_ptr<uint32_t[]>& out,
+    TLosslessResult ReadImageStream(int width, int height, bool topLevel, TWords& out,
                                     int& codedWidth) {
         if (topLevel) {
             while (reader_.Read(1)) {
@@ -151,11 +154,11 @@ private:
                 } else if (t.kind == 3) {
                     const int colours = static_cast<int>(reader_.Read(8)) + 1;
                     t.bits = colours > 16 ? 0 : colours > 4 ? 1 : colours > 2 ? 2 : 3;
-                    std::unique_ptr<uint32_t[]> coded;
+                    TWords coded;
                     int tableWidth = colours;
                     if (auto res = ReadImageStream(colours, 1, false, coded, tableWidth); !res) return res;
-                    t.data = Zeroed<uint32_t>(uint64_t{1} << (8 >> t.bits));
-                    DeltaDecodeColorTable(coded.get(), colours, t.data.get());
+                    t.data = ZeroedWords(uint64_t{1} << (8 >> t.bits));
+                    DeltaDecodeColorTable(Words(coded), colours, Words(t.data));
                     width = DivRoundUp(width, t.bits);
                 }
             }
@@ -169,13 +172,13 @@ private:
                 return Fail(TLosslessKind::BadCacheBits, "colour cache size outside 1 to 11 bits");
         }
         TLosslessResult res = ReadGroups(width, height, topLevel, meta);
-        if (res && meta.cacheBits > 0) meta.cache = Zeroed<uint32_t>(uint64_t{1} << meta.cacheBits);
+        if (res && meta.cacheBits > 0) meta.cache = std::make_unique<uint32_t[]>(size_t{1} << meta.cacheBits);
         if (res && reader_.PastEnd()) res = Fail(TLosslessKind::Truncated, "the data ends inside the prefix codes");
         const uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
         if (res && count > kLosslessMaxPixels) res = Fail(TLosslessKind::PixelLimit, "an image stream above the pixel limit");
         if (res) {
-            auto pixels = Uninitialised<uint32_t>(count);
-            res = DecodePixels(meta, pixels.get(), width, height);
+            TWords pixels = NewWords(count);
+            res = DecodePixels(meta, Words(pixels), width, height);
             if (res) out = std::move(pixels);
         }
         ReleaseMeta(meta);
@@ -193,7 +196,7 @@ private:
             if (auto res = ReadImageStream(meta.entropyWidth, entropyHeight, false, meta.entropyImage, subWidth); !res)
                 return res;
             const uint64_t blocks = static_cast<uint64_t>(meta.entropyWidth) * static_cast<uint64_t>(entropyHeight);
-            uint32_t* image = meta.entropyImage.get();
+            uint32_t* image = Words(meta.entropyImage);
             uint32_t largest = 0;
             for (uint64_t i = 0; i < blocks; ++i) {
                 image[i] = (image[i] >> 8) & 0xFFFF;
@@ -246,7 +249,7 @@ private:
         if (!meta.entropyImage) return &meta.groups[0];
         const uint64_t block = static_cast<uint64_t>(y >> meta.entropyBits) * static_cast<uint64_t>(meta.entropyWidth) +
                                static_cast<uint64_t>(x >> meta.entropyBits);
-        return &meta.groups[meta.entropyImage[block]];
+        return &meta.groups[Words(meta.entropyImage)[block]];
     }
 
     static int PrefixValue(int prefix, TBitReader& reader) {
@@ -360,21 +363,22 @@ TLosslessResult DecodeLosslessImageChecked(std::span<const uint8_t> payload, TLo
     out.width = width;
     out.height = height;
 
-    std::unique_ptr<uint32_t[]> argb;
+    lossless::TWords argb;
     const TLosslessResult res = decoder.DecodeArgb(width, height, argb);
     if (stats) *stats = decoder.Stats();
     if (!res) return res;
+    // Each word becomes its R,G,B,A bytes in the same place.
     const uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-    auto rgba = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(count * 4));
-    uint8_t* dst = rgba.get();
+    const uint32_t* words = lossless::Words(argb);
+    uint8_t* dst = argb.get();
     for (uint64_t i = 0; i < count; ++i, dst += 4) {
-        const uint32_t p = argb[i];
+        const uint32_t p = words[i];
         dst[0] = static_cast<uint8_t>(p >> 16);
         dst[1] = static_cast<uint8_t>(p >> 8);
         dst[2] = static_cast<uint8_t>(p);
         dst[3] = static_cast<uint8_t>(p >> 24);
     }
-    out.rgba = std::move(rgba);
+    out.rgba = std::move(argb);
     return {};
 }
 
@@ -384,13 +388,14 @@ TLosslessResult DecodeLosslessAlphaChecked(std::span<const uint8_t> alphPayload,
     if (alphPayload.size() < 2 || width <= 0 || height <= 0)
         return TLosslessResult(TLosslessKind::BadHeader, "no alpha data or no frame size", 0);
     lossless::TDecoder decoder(alphPayload.subspan(1), 1);
-    std::unique_ptr<uint32_t[]> argb;
+    lossless::TWords argb;
     const TLosslessResult res = decoder.DecodeArgb(width, height, argb);
     if (stats) *stats = decoder.Stats();
     if (!res) return res;
     const uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    const uint32_t* words = lossless::Words(argb);
     auto out = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(count));
-    for (uint64_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(argb[i] >> 8);
+    for (uint64_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(words[i] >> 8);
     plane = std::move(out);
     return {};
 }
