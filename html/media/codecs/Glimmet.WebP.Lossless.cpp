@@ -1,5 +1,6 @@
 #include "html/media/codecs/Glimmet.WebP.Lossless.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -369,14 +370,22 @@ TLosslessResult DecodeLosslessImageChecked(std::span<const uint8_t> payload, TLo
     if (!res) return res;
     // Each word becomes its R,G,B,A bytes in the same place.
     const uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-    const uint32_t* words = lossless::Words(argb);
-    uint8_t* dst = argb.get();
-    for (uint64_t i = 0; i < count; ++i, dst += 4) {
-        const uint32_t p = words[i];
-        dst[0] = static_cast<uint8_t>(p >> 16);
-        dst[1] = static_cast<uint8_t>(p >> 8);
-        dst[2] = static_cast<uint8_t>(p);
-        dst[3] = static_cast<uint8_t>(p >> 24);
+    uint32_t* words = lossless::Words(argb);
+    if constexpr (std::endian::native == std::endian::little) {
+        // R,G,B,A bytes read as a little-endian word are A,B,G,R: swap red and blue.
+        for (uint64_t i = 0; i < count; ++i) {
+            const uint32_t p = words[i];
+            words[i] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+        }
+    } else {
+        uint8_t* dst = argb.get();
+        for (uint64_t i = 0; i < count; ++i, dst += 4) {
+            const uint32_t p = words[i];
+            dst[0] = static_cast<uint8_t>(p >> 16);
+            dst[1] = static_cast<uint8_t>(p >> 8);
+            dst[2] = static_cast<uint8_t>(p);
+            dst[3] = static_cast<uint8_t>(p >> 24);
+        }
     }
     out.rgba = std::move(argb);
     return {};
