@@ -18,20 +18,22 @@ constexpr uint32_t kAlph = WebPFourCC("ALPH");
 constexpr uint64_t kRiffHeaderSize = 12;
 constexpr uint8_t kVp8xAlphaFlag = 0x10;
 
-// The lossless decoder's R,G,B,A bytes in another layout (1 to 4).
-std::unique_ptr<uint8_t[]> Reorder(const uint8_t* rgba, uint64_t count, uint8_t layout) {
+// Rewrites the lossless decoder's R,G,B,A bytes in another layout (1 to 4) in place: each
+// pixel's bytes are read before they are written, and a 3-byte layout only moves bytes
+// towards the start (the buffer keeps its larger size).
+void ReorderInPlace(uint8_t* pixels, uint64_t count, uint8_t layout) {
+    const uint8_t* src = pixels;
+    uint8_t* dst = pixels;
     const int bytes = WebPBytesPerPixel(layout);
-    auto out = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(count * static_cast<uint64_t>(bytes)));
-    uint8_t* dst = out.get();
-    for (uint64_t i = 0; i < count; ++i, rgba += 4, dst += bytes) {
+    for (uint64_t i = 0; i < count; ++i, src += 4, dst += bytes) {
+        const uint8_t r = src[0], g = src[1], b = src[2], a = src[3];
         switch (layout) {
-        case 1: dst[0] = rgba[3], dst[1] = rgba[0], dst[2] = rgba[1], dst[3] = rgba[2]; break;
-        case 2: dst[0] = rgba[2], dst[1] = rgba[1], dst[2] = rgba[0], dst[3] = rgba[3]; break;
-        case 3: dst[0] = rgba[0], dst[1] = rgba[1], dst[2] = rgba[2]; break;
-        default: dst[0] = rgba[2], dst[1] = rgba[1], dst[2] = rgba[0]; break;
+        case 1: dst[0] = a, dst[1] = r, dst[2] = g, dst[3] = b; break;
+        case 2: dst[0] = b, dst[1] = g, dst[2] = r, dst[3] = a; break;
+        case 3: dst[0] = r, dst[1] = g, dst[2] = b; break;
+        default: dst[0] = b, dst[1] = g, dst[2] = r; break;
         }
     }
-    return out;
 }
 
 inline uint8_t ClampedGradient(int left, int top, int topLeft) {
@@ -189,7 +191,8 @@ TWebPResult DecodeWebPChecked(std::span<const uint8_t> file, uint8_t layout, TWe
     picture.width = decoded.width;
     picture.height = decoded.height;
     const uint64_t count = static_cast<uint64_t>(decoded.width) * static_cast<uint64_t>(decoded.height);
-    picture.pixels = layout == 0 ? std::move(decoded.rgba) : Reorder(decoded.rgba.get(), count, layout);
+    if (layout != 0) ReorderInPlace(decoded.rgba.get(), count, layout);
+    picture.pixels = std::move(decoded.rgba);
     return {};
 }
 
