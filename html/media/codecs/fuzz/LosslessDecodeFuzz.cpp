@@ -40,6 +40,8 @@ void FuzzImage(std::span<const uint8_t> payload) {
         volatile uint8_t sink = pixels[static_cast<size_t>(width) * static_cast<size_t>(height) * 4 - 1];
         (void)sink;
     }
+    // A few bytes may code a picture of tens of millions of pixels; decode those once only.
+    if (static_cast<int64_t>(width) * height > (int64_t{1} << 22)) return;
     TLosslessPicture picture;
     TLosslessStats stats;
     const TLosslessResult res = DecodeLosslessImageChecked(payload, picture, &stats);
@@ -68,6 +70,7 @@ void FuzzFile(std::span<const uint8_t> file) {
         Require(width > 0 && height > 0);
         const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height);
         if (layout == 0) firstSize = size;
+        if (size > (size_t{1} << 22)) break;  // large pictures: one layout is enough
         Require(firstSize == 0 || size == firstSize);
         volatile uint8_t sink = pixels[size * static_cast<size_t>(WebPBytesPerPixel(layout)) - 1];
         (void)sink;
