@@ -1,4 +1,5 @@
-# Writes the starting corpus of the lossless decoder's fuzz target: small pictures made here
+# Writes more of the starting corpus of the lossless decoder's fuzz target (the committed
+# LosslessDecodeFuzz.seeds/ folder holds a few of the same kind): small pictures made here
 # and coded by cwebp, lossless at several efforts (a "VP8L" payload behind the byte 0),
 # lossy with a lossless alpha plane (an "ALPH" payload behind the byte 1 and the frame size)
 # and each whole file (behind the byte 2).
