@@ -180,7 +180,9 @@ private:
 // menu item, check or radio menu item, or a tool button or toggle tool button. Caption
 // (with its mnemonic), hint (tooltip), enabled (sensitive), visible and checked (active)
 // follow the action; a click or activation runs it, and the widget's checked state is
-// then set back to the action's (GTK toggles it by itself first).
+// then set back to the action's (GTK toggles it by itself first). A toggle widget runs the
+// action once per change the user makes, a radio widget only when it becomes checked;
+// states the link sets itself run nothing.
 class TWidgetActionLink : public TActionLink {
 public:
     TWidgetActionLink(GtkWidget* widget, TAction* action);
@@ -195,6 +197,8 @@ private:
     void ShowChecked();
     GtkWidget* widget_;
     gulong handler_ = 0;
+    bool showing_ = false;             // the link itself is setting the widget's state
+    GtkWidget* radioPeer_ = nullptr;  // see NewHiddenRadioPeer
 };
 
 // Shows shortcut beside a menu item's caption (display only: the action list or the
