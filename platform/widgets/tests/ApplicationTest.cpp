@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -103,6 +104,25 @@ TEST(ApplicationTest, TerminateEndsRunAndModalLoops) {
     EXPECT_TRUE(scene.application.Terminated());
     // Once terminated, a loop started later returns at once.
     EXPECT_FALSE(scene.application.RunModalLoop([] { return false; }));
+}
+
+// A condition that throws, at the first look or a later one, ends the loop with its
+// exception and leaves the modal level where it was.
+TEST(ApplicationTest, AThrowingConditionLeavesTheModalLevel) {
+    BindMainThread();
+    TApplication application;
+    for (int throwAt : {1, 3}) {
+        SCOPED_TRACE(throwAt);
+        int looks = 0;
+        const guint tick = g_timeout_add(1, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+        EXPECT_THROW(application.RunModalLoop([&]() -> bool {
+            if (++looks == throwAt) throw std::runtime_error("condition failed");
+            return false;
+        }),
+                     std::runtime_error);
+        g_source_remove(tick);
+        EXPECT_EQ(application.ModalLevel(), 0);
+    }
 }
 
 TEST(ApplicationTest, OperatingSystemServicesGetTheThemesAnswers) {
