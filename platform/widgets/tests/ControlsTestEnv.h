@@ -33,18 +33,6 @@ private:
     std::function<void(std::exception_ptr)> saved_;
 };
 
-// The file chooser keeps its settings (size, last folder) through dconf on the session bus.
-// The desktop session stops that bus when the test process ends, and dconf's own bus
-// connection then ends the process with SIGTERM (a pass reported as a crash). The tests
-// keep those settings in memory instead; call before the first chooser is made.
-inline void KeepChooserSettingsInMemory() {
-    static const bool done = [] {
-        g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
-        return true;
-    }();
-    (void)done;
-}
-
 // Calls step from the main loop every few milliseconds until it answers true (used to
 // answer modal dialogs while their nested loop runs). Returns the source id.
 inline guint PollUntil(std::function<bool()> step) {
