@@ -13,14 +13,14 @@
 #include "platform/widgets/Widgets.Errors.h"
 #include "platform/widgets/Widgets.Forms.h"
 #include "platform/widgets/Widgets.TimerClock.h"
-#include "platform/widgets/tests/FormsTestEnv.h"
+#include "platform/widgets/tests/WidgetTestHelpers.h"
 
 namespace quenvail::widgets {
 namespace {
 
 using testing::DrainEvents;
 using testing::RunUntil;
-using testing::SendKey;
+using testing::SendKeyToWindow;
 
 TEST(ActionTextTest, MnemonicsBecomeGtkUnderlines) {
     struct Case {
@@ -363,7 +363,7 @@ TEST_F(ActionGtkTest, UpdateHandlersAreThrottled) {
     // answered once, one gap after the last update.
     clock.Advance(10);
     for (int i = 0; i < 50; ++i) {
-        SendKey(GTK_WIDGET(form.Window()), GDK_KEY_x, GdkModifierType(0));
+        SendKeyToWindow(GTK_WIDGET(form.Window()), GDK_KEY_x, GdkModifierType(0));
         list.RequestUpdate();
     }
     clock.Advance(89);
@@ -377,7 +377,7 @@ TEST_F(ActionGtkTest, UpdateHandlersAreThrottled) {
     clock.Advance(1);  // the period again
     EXPECT_EQ(updatesA, 3);
     clock.Advance(300);
-    SendKey(GTK_WIDGET(form.Window()), GDK_KEY_y, GdkModifierType(0));
+    SendKeyToWindow(GTK_WIDGET(form.Window()), GDK_KEY_y, GdkModifierType(0));
     clock.Advance(1);
     EXPECT_EQ(updatesA, 4);
     EXPECT_EQ(updatesB, 4);
@@ -434,14 +434,14 @@ TEST_F(ActionGtkTest, ShortcutsLeaveEditingKeysToAFocusedEntry) {
     gtk_window_set_focus(form.Window(), entry);
     gtk_editable_select_region(GTK_EDITABLE(entry), 0, 5);
 
-    SendKey(window, GDK_KEY_c, GDK_CONTROL_MASK);
+    SendKeyToWindow(window, GDK_KEY_c, GDK_CONTROL_MASK);
     DrainEvents();
     EXPECT_EQ(copies, 0);
     gchar* text = gtk_clipboard_wait_for_text(clipboard);
     EXPECT_STREQ(text, "entry");
     g_free(text);
 
-    SendKey(window, GDK_KEY_a, GDK_CONTROL_MASK);
+    SendKeyToWindow(window, GDK_KEY_a, GDK_CONTROL_MASK);
     EXPECT_EQ(alls, 0);
     int start = -1, end = -1;
     gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), &start, &end);
@@ -449,28 +449,28 @@ TEST_F(ActionGtkTest, ShortcutsLeaveEditingKeysToAFocusedEntry) {
     EXPECT_EQ(end, 10);
 
     // A key the entry has no use for still reaches the action.
-    SendKey(window, GDK_KEY_p, GDK_CONTROL_MASK);
+    SendKeyToWindow(window, GDK_KEY_p, GDK_CONTROL_MASK);
     EXPECT_EQ(prints, 1);
 
     gtk_window_set_focus(form.Window(), button);
-    SendKey(window, GDK_KEY_c, GDK_CONTROL_MASK);
-    SendKey(window, GDK_KEY_a, GDK_CONTROL_MASK);
+    SendKeyToWindow(window, GDK_KEY_c, GDK_CONTROL_MASK);
+    SendKeyToWindow(window, GDK_KEY_a, GDK_CONTROL_MASK);
     EXPECT_EQ(copies, 1);
     EXPECT_EQ(alls, 1);
 
     // A disabled action leaves the key alone, also after its update handler ran.
     copy.OnUpdate = [](TAction& a) { a.SetEnabled(false); };
-    SendKey(window, GDK_KEY_c, GDK_CONTROL_MASK);
+    SendKeyToWindow(window, GDK_KEY_c, GDK_CONTROL_MASK);
     EXPECT_EQ(copies, 1);
     copy.OnUpdate = [](TAction& a) { a.SetEnabled(true); };
-    SendKey(window, GDK_KEY_c, GDK_CONTROL_MASK);
+    SendKeyToWindow(window, GDK_KEY_c, GDK_CONTROL_MASK);
     EXPECT_EQ(copies, 2);
 
     // A changed shortcut replaces the old key (the window takes the new keys from the loop).
     copy.SetShortCut(TextToShortCut("Ctrl+K"));
     DrainEvents();
-    SendKey(window, GDK_KEY_c, GDK_CONTROL_MASK);
-    SendKey(window, GDK_KEY_k, GDK_CONTROL_MASK);
+    SendKeyToWindow(window, GDK_KEY_c, GDK_CONTROL_MASK);
+    SendKeyToWindow(window, GDK_KEY_k, GDK_CONTROL_MASK);
     EXPECT_EQ(copies, 3);
 }
 

@@ -7,13 +7,13 @@
 
 #include "platform/widgets/Widgets.Dialogs.h"
 #include "platform/widgets/Widgets.Errors.h"
-#include "platform/widgets/tests/ControlsTestEnv.h"
+#include "platform/widgets/tests/WidgetTestHelpers.h"
 #include "tests/support/TempFolder.h"
 
 namespace quenvail::widgets {
 namespace {
 
-using controlstest::PollUntil;
+using testing::PollUntil;
 
 // The chooser as the dialog set it up, read while it runs.
 struct ChooserState {

@@ -20,14 +20,14 @@
 #include "platform/widgets/Widgets.Forms.h"
 #include "platform/widgets/Widgets.Menus.h"
 #include "platform/widgets/Widgets.ToolBar.h"
-#include "platform/widgets/tests/FormsTestEnv.h"
+#include "platform/widgets/tests/WidgetTestHelpers.h"
 
 namespace quenvail::widgets {
 namespace {
 
 using testing::DrainEvents;
 using testing::RunUntil;
-using testing::SendKey;
+using testing::SendKeyToWindow;
 
 TEST(FormsPlacementTest, CentredAndKeptInsideTheWorkArea) {
     struct Case {
@@ -406,12 +406,12 @@ TEST_F(FormsTest, KeyPreviewSeesKeysBeforeTheFocusedControl) {
         key.Handled = key.Key == GDK_KEY_x;
     };
     GtkWidget* window = GTK_WIDGET(form.Window());
-    SendKey(window, GDK_KEY_a, GdkModifierType(0));
+    SendKeyToWindow(window, GDK_KEY_a, GdkModifierType(0));
     EXPECT_TRUE(seen.empty());  // no preview: the form is not asked
     form.SetKeyPreview(true);
-    SendKey(window, GDK_KEY_b, GdkModifierType(0));
-    SendKey(window, GDK_KEY_x, GdkModifierType(0));
-    SendKey(window, GDK_KEY_c, GDK_CONTROL_MASK);
+    SendKeyToWindow(window, GDK_KEY_b, GdkModifierType(0));
+    SendKeyToWindow(window, GDK_KEY_x, GdkModifierType(0));
+    SendKeyToWindow(window, GDK_KEY_c, GDK_CONTROL_MASK);
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0], static_cast<guint>(GDK_KEY_b));
     EXPECT_EQ(seen[1], static_cast<guint>(GDK_KEY_x));
