@@ -419,14 +419,24 @@ TEST_F(FormsTest, KeyPreviewSeesKeysBeforeTheFocusedControl) {
 }
 
 // Centred on the screen's work area, or on the owner form.
+// The X server has reported the window mapped: the window manager has taken it in and
+// placed its frame (GDK keeps a shown window "withdrawn" until the map notification).
+bool MappedByWindowManager(TForm& form) {
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(form.Window()));
+    return window && !(gdk_window_get_state(window) & GDK_WINDOW_STATE_WITHDRAWN);
+}
+
 TEST_F(FormsTest, PlacementOnScreenAndOnTheOwner) {
     TForm owner;
     owner.SetBounds(50, 60, 600, 400);
     owner.Show();
+    // Bounds() answers at once after Show (GTK's own idea of the window), before the window
+    // manager has framed and mapped it; a form centred on the owner then would take a
+    // place the owner may still leave. Wait for the server's map and the asked-for place.
     ASSERT_TRUE(RunUntil([&] {
         const TRect b = owner.Bounds();
-        return b.Width == 600 && b.Left >= 50;
-    }));
+        return MappedByWindowManager(owner) && b.Width == 600 && b.Left == 50 && b.Top == 60;
+    })) << owner.Bounds().Left << "," << owner.Bounds().Top << " " << owner.Bounds().Width;
 
     TForm centred;
     centred.SetBorderStyle(TFormBorderStyle::bsDialog);
@@ -444,7 +454,7 @@ TEST_F(FormsTest, PlacementOnScreenAndOnTheOwner) {
     auto near = [](int a, int b) { return std::abs(a - b) <= 40; };
     ASSERT_TRUE(RunUntil([&] {
         const TRect b = centred.Bounds();
-        return near(b.Left, expected.X) && near(b.Top, expected.Y);
+        return MappedByWindowManager(centred) && near(b.Left, expected.X) && near(b.Top, expected.Y);
     })) << centred.Bounds().Left << "," << centred.Bounds().Top << " expected " << expected.X
         << "," << expected.Y;
 
@@ -456,9 +466,10 @@ TEST_F(FormsTest, PlacementOnScreenAndOnTheOwner) {
     ASSERT_TRUE(RunUntil([&] {
         const TRect o = owner.Bounds();
         const TRect b = onOwner.Bounds();
-        return near(b.Left + b.Width / 2, o.Left + o.Width / 2) &&
+        return MappedByWindowManager(onOwner) && near(b.Left + b.Width / 2, o.Left + o.Width / 2) &&
                near(b.Top + b.Height / 2, o.Top + o.Height / 2);
-    }));
+    })) << onOwner.Bounds().Left << "," << onOwner.Bounds().Top << " on " << owner.Bounds().Left << ","
+        << owner.Bounds().Top;
 }
 
 }  // namespace
