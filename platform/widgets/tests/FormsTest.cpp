@@ -16,6 +16,7 @@
 #include "platform/widgets/Widgets.Controls.Buttons.h"
 #include "platform/widgets/Widgets.Controls.Containers.h"
 #include "platform/widgets/Widgets.Controls.Edits.h"
+#include "platform/widgets/Widgets.Controls.Lists.h"
 #include "platform/widgets/Widgets.Errors.h"
 #include "platform/widgets/Widgets.Forms.h"
 #include "platform/widgets/Widgets.Menus.h"
@@ -95,6 +96,58 @@ TEST_F(FormsTest, RegistryAndShownHook) {
 // The translator's view: the form's caption, every action's caption and hint, the menu
 // items and tool buttons without an action, and every control's texts; items bound to an
 // action show the action's translation.
+// Texts() and Translate agree for every kind of control: each text listed (hints too) is
+// looked up once, in the listed order, and nothing else is; afterwards the list holds the
+// translations.
+TEST_F(FormsTest, TextsAndTranslateAgreeForEveryControl) {
+    TForm form;
+    TPanel& client = form.Client();
+    std::vector<TControl*> controls;
+    auto add = [&](TControl& control) { controls.push_back(&control); };
+    add(client.Add<TButton>("Apply"));
+    add(client.Add<TCheckBox>("Remember"));
+    add(client.Add<TRadioButton>("Colons"));
+    add(client.Add<TLabel>("Address"));
+    add(client.Add<TBevel>());
+    TEdit& edit = client.Add<TEdit>();
+    edit.SetTextHint("host name");
+    edit.SetText("router");  // data, not a text to translate
+    add(edit);
+    add(client.Add<TLabeledEdit>("User"));
+    add(client.Add<TSpinEdit>(1, 64));
+    add(client.Add<TMemo>());
+    add(client.Add<TFileNameEdit>());
+    TComboBox& combo = client.Add<TComboBox>();
+    combo.SetItems({"Small", "Large"});
+    add(combo);
+    add(client.Add<TListView>("Name", "Value"));
+    TCheckGroup& checks = client.Add<TCheckGroup>("Columns");
+    checks.SetItems({"Vendor", "Comment"});
+    add(checks);
+    TGroupBox& box = client.Add<TGroupBox>("Display");
+    add(box);
+    add(box.Add<TCheckBox>("Grid"));
+    TNotebook& pages = client.Add<TNotebook>();
+    add(pages);
+    add(pages.AddPage("General").Add<TLabel>("On the page"));
+    for (size_t i = 0; i < controls.size(); ++i) controls[i]->SetHint("hint " + std::to_string(i));
+
+    const std::vector<std::string> listed = form.Texts();
+    for (size_t i = 0; i < controls.size(); ++i)
+        EXPECT_NE(std::find(listed.begin(), listed.end(), "hint " + std::to_string(i)), listed.end())
+            << "the hint of control " << i << " is not listed";
+    std::vector<std::string> looked;
+    form.Translate([&](const std::string& text) {
+        looked.push_back(text);
+        return "[" + text + "]";
+    });
+    EXPECT_EQ(looked, listed);
+    std::vector<std::string> translated;
+    for (const std::string& text : listed) translated.push_back("[" + text + "]");
+    EXPECT_EQ(form.Texts(), translated);
+    EXPECT_EQ(edit.Text(), "router");
+}
+
 TEST_F(FormsTest, TextsOfComponentsAndControlsAreListedAndTranslated) {
     TForm form;
     form.SetCaption("Settings");
