@@ -68,6 +68,18 @@ TEST(ApplicationTest, StartsOnX11AndBindsTheMainThread) {
     EXPECT_TRUE(Application().Initialize());
 }
 
+#ifndef NDEBUG
+// In a debug build a widget-set entry point called from another thread stops the process
+// saying where, instead of touching GTK from there.
+TEST(ApplicationTest, AnEntryPointOffTheMainThreadStopsTheProcess) {
+    BindMainThread();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(std::thread([] { AssertMainThread("TForm::Show"); }).join(),
+                 "TForm::Show called off the main thread");
+    AssertMainThread("on the main thread");  // returns
+}
+#endif
+
 TEST(ApplicationTest, WorkersReachTheLoopThroughTheMainDispatcher) {
     QUENVAIL_REQUIRE_GTK();
     std::atomic<bool> done{false};
