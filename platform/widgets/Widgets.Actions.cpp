@@ -185,23 +185,10 @@ gboolean TAction::OnAccel(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpoi
 
 void TAction::ConnectShortCut() {
     if (shortCut_.Empty() || !list_ || !list_->accelGroup_) return;
-    accelGroup_ = list_->accelGroup_;
-    g_object_ref(accelGroup_);
-    accelClosure_ = g_cclosure_new(G_CALLBACK(&TAction::OnAccel), this, nullptr);
-    g_closure_ref(accelClosure_);
-    gtk_accel_group_connect(accelGroup_, shortCut_.Key, shortCut_.Modifiers, GTK_ACCEL_VISIBLE,
-                            accelClosure_);
+    accel_.Connect(list_->accelGroup_, shortCut_, &TAction::OnAccel, this);
 }
 
-void TAction::DisconnectShortCut() {
-    if (!accelClosure_) return;
-    gtk_accel_group_disconnect(accelGroup_, accelClosure_);
-    g_closure_invalidate(accelClosure_);
-    g_closure_unref(accelClosure_);
-    g_object_unref(accelGroup_);
-    accelClosure_ = nullptr;
-    accelGroup_ = nullptr;
-}
+void TAction::DisconnectShortCut() { accel_.Disconnect(); }
 
 // ---- TActionList ----
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/widgets/Widgets.AccelBinding.h"
 #include "platform/widgets/Widgets.Actions.Text.h"
 #include "platform/widgets/Widgets.Actions.Throttle.h"
 #include "platform/widgets/Widgets.Components.h"
@@ -123,8 +124,7 @@ private:
     int groupIndex_ = 0;
     int imageIndex_ = -1;
     std::string category_;
-    GClosure* accelClosure_ = nullptr;
-    GtkAccelGroup* accelGroup_ = nullptr;  // where accelClosure_ is connected
+    TAccelBinding accel_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
