@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "tests/desktop/DesktopProcesses.h"
+#include "tests/support/ProcessEndHooks.h"
 
 namespace quenvail::testsupport::desktop {
 namespace {
@@ -20,17 +21,10 @@ namespace {
 constexpr std::string_view kPrefix = "qv-desktop-";
 constexpr size_t kMaxHelpers = 256;
 
-// Lock-free slots: a signal handler may read them at any moment.
-std::array<std::atomic<pid_t>, kMaxHelpers> g_helpers{};
-std::atomic<pid_t> g_installer{0};
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGABRT, SIGHUP, SIGQUIT};
-struct sigaction g_previous[NSIG];
+TPidSlots<kMaxHelpers> g_helpers;
 
 void KillHelpers() {
-    for (auto& slot : g_helpers) {
-        const pid_t pid = slot.exchange(0);
-        if (pid > 0) kill(pid, SIGKILL);
-    }
+    g_helpers.TakeEach([](pid_t pid) { kill(pid, SIGKILL); });
 }
 
 // Kills the processes of every runtime folder that owner matches, then removes the folders.
@@ -52,19 +46,9 @@ void RemoveSessionsOf(OwnerMatch ownerMatches) {
 }
 
 void AtExit() {
-    // A forked child inherits the handler but owns none of the sessions.
-    const pid_t self = getpid();
-    if (self != g_installer.load()) return;
     KillHelpers();
+    const pid_t self = getpid();
     RemoveSessionsOf([self](pid_t owner) { return owner == self; });
-}
-
-void OnFatalSignal(int sig) {
-    const int savedErrno = errno;
-    if (getpid() == g_installer.load()) KillHelpers();
-    sigaction(sig, &g_previous[sig], nullptr);
-    raise(sig);
-    errno = savedErrno;
 }
 
 }  // namespace
@@ -91,41 +75,13 @@ pid_t OwnerOfRuntimeFolder(std::string_view path) {
     return static_cast<pid_t>(pid);
 }
 
-void RegisterHelper(pid_t pid) {
-    for (auto& slot : g_helpers) {
-        if (slot.load() == pid) return;
-    }
-    // A full table only means less coverage when the process dies early.
-    for (auto& slot : g_helpers) {
-        pid_t expected = 0;
-        if (slot.compare_exchange_strong(expected, pid)) return;
-    }
-}
+void RegisterHelper(pid_t pid) { g_helpers.Add(pid); }
 
-void UnregisterHelper(pid_t pid) {
-    for (auto& slot : g_helpers) {
-        pid_t expected = pid;
-        if (slot.compare_exchange_strong(expected, 0)) return;
-    }
-}
+void UnregisterHelper(pid_t pid) { g_helpers.Remove(pid); }
 
 void InstallDesktopEmergencyCleanup() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        g_installer.store(getpid());
-        std::atexit(AtExit);
-        for (int sig : kSignals) {
-            struct sigaction previous;
-            if (sigaction(sig, nullptr, &previous) != 0) continue;
-            // An ignored signal stays ignored: it will not end the process.
-            if (previous.sa_handler == SIG_IGN && !(previous.sa_flags & SA_SIGINFO)) continue;
-            g_previous[sig] = previous;
-            struct sigaction action {};
-            action.sa_handler = OnFatalSignal;
-            sigemptyset(&action.sa_mask);
-            sigaction(sig, &action, nullptr);
-        }
-    });
+    std::call_once(once, [] { AddProcessEndHook(AtExit, KillHelpers); });
 }
 
 void RemoveSessionRemains(const std::string& folder) {

@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "tests/netns/NetnsError.h"
+#include "tests/support/ProcessEndHooks.h"
 
 namespace quenvail::testsupport::detail {
 namespace {
@@ -31,11 +32,7 @@ struct NameSlot {
     char name[kNameCapacity];
 };
 std::array<NameSlot, kMaxNamespaces> g_names;
-std::array<std::atomic<pid_t>, kMaxGroups> g_groups{};
-
-std::atomic<pid_t> g_installer{0};
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGABRT, SIGHUP, SIGQUIT};
-struct sigaction g_previous[NSIG];
+TPidSlots<kMaxGroups> g_groups;
 
 // Appends src to dst[0..cap) at *len, keeping it NUL-terminated; async-signal-safe.
 void Append(char* dst, size_t cap, size_t* len, const char* src) {
@@ -44,12 +41,7 @@ void Append(char* dst, size_t cap, size_t* len, const char* src) {
 }
 
 void EmergencyCleanup() {
-    // A forked child inherits the handlers and tables but owns none of it.
-    if (getpid() != g_installer.load()) return;
-    for (auto& group : g_groups) {
-        pid_t pgid = group.exchange(0);
-        if (pgid > 0) kill(-pgid, SIGKILL);
-    }
+    g_groups.TakeEach([](pid_t pgid) { kill(-pgid, SIGKILL); });
     for (auto& slot : g_names) {
         int expected = kLive;
         if (slot.state.compare_exchange_strong(expected, kWriting)) {
@@ -57,17 +49,6 @@ void EmergencyCleanup() {
             slot.state.store(kFree);
         }
     }
-}
-
-void AtExit() { EmergencyCleanup(); }
-
-void OnFatalSignal(int sig) {
-    int savedErrno = errno;
-    EmergencyCleanup();
-    // Let the signal do what it would have done without us (default: end the process).
-    sigaction(sig, &g_previous[sig], nullptr);
-    raise(sig);
-    errno = savedErrno;
 }
 
 bool SameNamespace(const struct stat& a, const char* path) {
@@ -100,38 +81,13 @@ void UnregisterNamespace(const std::string& name) {
     }
 }
 
-void RegisterProcessGroup(pid_t pgid) {
-    // A full table only means less coverage when the process dies early.
-    for (auto& group : g_groups) {
-        pid_t expected = 0;
-        if (group.compare_exchange_strong(expected, pgid)) return;
-    }
-}
+void RegisterProcessGroup(pid_t pgid) { g_groups.Add(pgid); }
 
-void UnregisterProcessGroup(pid_t pgid) {
-    for (auto& group : g_groups) {
-        pid_t expected = pgid;
-        if (group.compare_exchange_strong(expected, 0)) return;
-    }
-}
+void UnregisterProcessGroup(pid_t pgid) { g_groups.Remove(pgid); }
 
 void InstallEmergencyCleanup() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        g_installer.store(getpid());
-        std::atexit(AtExit);
-        for (int sig : kSignals) {
-            struct sigaction previous;
-            if (sigaction(sig, nullptr, &previous) != 0) continue;
-            // An ignored signal stays ignored: it will not end the process.
-            if (previous.sa_handler == SIG_IGN && !(previous.sa_flags & SA_SIGINFO)) continue;
-            g_previous[sig] = previous;
-            struct sigaction action {};
-            action.sa_handler = OnFatalSignal;
-            sigemptyset(&action.sa_mask);
-            sigaction(sig, &action, nullptr);
-        }
-    });
+    std::call_once(once, [] { AddProcessEndHook(EmergencyCleanup, EmergencyCleanup); });
 }
 
 void DeleteNamespaceFiles(const char* name) {
