@@ -13,7 +13,8 @@
 #   whose name starts with "Netns" are labelled "netns" as well.
 #   Benchmarks in <dir>/benchmarks/*.cpp become <name>_bench (built, never run by ctest).
 #   Fuzz targets in <dir>/fuzz/*.cpp become fuzz_<file> in the fuzz build; a
-#   <dir>/fuzz/<file>.seeds.py writes the starting corpus of its bounded run.
+#   <dir>/fuzz/<file>.seeds.py writes the starting corpus of its bounded run, and the files
+#   of a committed folder <dir>/fuzz/<file>.seeds/ are copied into it.
 #
 # In the ThreadSanitizer tree (QUENVAIL_TSAN) only the test executables of the topics in
 # QUENVAIL_TSAN_TOPICS are defined, labelled "tsan" too; the target quenvail_tsan_tests
@@ -160,12 +161,21 @@ function(quenvail_library name)
       add_dependencies(quenvail_fuzzers fuzz_${stem})
       # A bounded run in the test command; longer runs are done by hand. A target with a
       # <stem>.seeds.py beside it starts from the corpus that script writes (from data on
-      # the system, never stored in the tree).
+      # the system, never stored in the tree); one with a folder <stem>.seeds/ beside it
+      # starts from a copy of the files committed there (small samples of a binary format);
+      # a target may have both.
       get_filename_component(fuzz_dir ${f} DIRECTORY)
+      set(corpus ${CMAKE_CURRENT_BINARY_DIR}/fuzz_${stem}_corpus)
+      set(seed_steps)
+      if(IS_DIRECTORY ${fuzz_dir}/${stem}.seeds)
+        string(APPEND seed_steps " && cp '${fuzz_dir}/${stem}.seeds/'* '${corpus}/'")
+      endif()
       if(EXISTS ${fuzz_dir}/${stem}.seeds.py)
-        set(corpus ${CMAKE_CURRENT_BINARY_DIR}/fuzz_${stem}_corpus)
+        string(APPEND seed_steps " && python3 '${fuzz_dir}/${stem}.seeds.py' '${corpus}'")
+      endif()
+      if(seed_steps)
         add_test(NAME fuzz_${stem} COMMAND sh -c
-          "rm -rf '${corpus}' && python3 '${fuzz_dir}/${stem}.seeds.py' '${corpus}' && exec '$<TARGET_FILE:fuzz_${stem}>' '${corpus}' -max_total_time=15 -rss_limit_mb=2048")
+          "rm -rf '${corpus}' && mkdir -p '${corpus}'${seed_steps} && exec '$<TARGET_FILE:fuzz_${stem}>' '${corpus}' -max_total_time=15 -rss_limit_mb=2048")
       else()
         add_test(NAME fuzz_${stem} COMMAND fuzz_${stem} -max_total_time=15 -rss_limit_mb=2048)
       endif()
