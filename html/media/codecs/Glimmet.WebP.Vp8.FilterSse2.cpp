@@ -185,10 +185,13 @@ QV_SSE2 void FilterSubblockEdgeSse2(uint8_t* p, int h, int v, int length, int ed
 
 }  // namespace
 
+void (*Sse2ConvertRowPair())(const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*,
+                              const uint8_t*, uint8_t*, uint8_t*, int, int);
+
 const TVP8Kernels* Sse2Kernels() {
     static const TVP8Kernels kernels = {PortableKernels().inverseDctAdd, FilterMacroblockEdgeSse2,
                                         FilterSubblockEdgeSse2, PortableKernels().simpleFilterVertical,
-                                        PortableKernels().simpleFilterHorizontal};
+                                        PortableKernels().simpleFilterHorizontal, Sse2ConvertRowPair()};
     return &kernels;
 }
 

@@ -123,20 +123,21 @@ TVp8Result DecodeVp8Frame(TVP8Decoder& dec, const TVP8Kernels& kernels) {
     return TVp8Result();
 }
 
-void ConvertFrame(const TVP8Decoder& dec, uint8_t* out) {
+void ConvertFrame(const TVP8Decoder& dec, const TVP8Kernels& kernels, uint8_t* out) {
+    const auto convert = kernels.convertRowPair;
     const int w = dec.width, h = dec.height;
     const int64_t stride = dec.stride;
     auto yRow = [&](int r) { return dec.yPlane + static_cast<int64_t>(r) * dec.yStride; };
     auto uRow = [&](int r) { return dec.uPlane + static_cast<int64_t>(r) * dec.uvStride; };
     auto vRow = [&](int r) { return dec.vPlane + static_cast<int64_t>(r) * dec.uvStride; };
-    ConvertRowPair(yRow(0), nullptr, uRow(0), vRow(0), uRow(0), vRow(0), out, nullptr, w, dec.layout);
+    convert(yRow(0), nullptr, uRow(0), vRow(0), uRow(0), vRow(0), out, nullptr, w, dec.layout);
     for (int i = 1; 2 * i <= h - 1; ++i) {
-        ConvertRowPair(yRow(2 * i - 1), yRow(2 * i), uRow(i - 1), vRow(i - 1), uRow(i), vRow(i),
+        convert(yRow(2 * i - 1), yRow(2 * i), uRow(i - 1), vRow(i - 1), uRow(i), vRow(i),
                        out + (2 * i - 1) * stride, out + (2 * i) * stride, w, dec.layout);
     }
     if ((h & 1) == 0 && h > 1) {
         const int c = h / 2 - 1;
-        ConvertRowPair(yRow(h - 1), nullptr, uRow(c), vRow(c), uRow(c), vRow(c), out + (h - 1) * stride, nullptr, w,
+        convert(yRow(h - 1), nullptr, uRow(c), vRow(c), uRow(c), vRow(c), out + (h - 1) * stride, nullptr, w,
                        dec.layout);
     }
 }
@@ -227,7 +228,7 @@ TVp8Result Decode(const uint8_t* data, uint64_t size, int layout, const TVp8Deco
     }
     std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[pixelCount * static_cast<uint64_t>(dec.bytesPerPixel)]);
     if (!out) return TVp8Result(TVp8FailKind::OutOfMemory, "no memory for the picture", 0);
-    ConvertFrame(dec, out.get());
+    ConvertFrame(dec, kernels, out.get());
     *pixels = std::move(out);
     return TVp8Result();
 }

@@ -90,7 +90,7 @@ void SimpleFilterHorizontalPortable(uint8_t* p, int stride, int edgeLimit) {
 
 const TVP8Kernels& PortableKernels() {
     static const TVP8Kernels kernels = {InverseDctAdd, FilterMacroblockEdgePortable, FilterSubblockEdgePortable,
-                                        SimpleFilterVerticalPortable, SimpleFilterHorizontalPortable};
+                                        SimpleFilterVerticalPortable, SimpleFilterHorizontalPortable, ConvertRowPair};
     return kernels;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -525,6 +526,57 @@ TEST(Vp8Decoder, ConversionOfBlackWhiteAndNarrowRows) {
     ConvertRowPair(yy, nullptr, ub, ub, ub, ub, eb, nullptr, 1, 0);
     EXPECT_EQ(std::memcmp(a, ea, 4), 0);
     EXPECT_EQ(std::memcmp(b, eb, 4), 0);
+}
+
+TEST(Vp8Decoder, FastKernelsGiveThePortableBytes) {
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    };
+    const TVP8Kernels& portable = PortableKernels();
+    const TVP8Kernels& best = BestKernels();
+    // Conversion: every layout, widths across the vector and chunk sizes, extreme values.
+    for (int width : {1, 2, 3, 7, 8, 9, 16, 17, 127, 128, 129, 300}) {
+        std::vector<uint8_t> y1(static_cast<size_t>(width)), y2(y1.size()), u1(static_cast<size_t>(width + 1) / 2),
+            v1(u1.size()), u2(u1.size()), v2(u1.size());
+        for (auto* row : {&y1, &y2, &u1, &v1, &u2, &v2})
+            for (auto& b : *row) b = (next() & 7) == 0 ? ((next() & 1) ? 0 : 255) : next();
+        for (int layout = 0; layout < 5; ++layout) {
+            const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(WebPBytesPerPixel(static_cast<uint8_t>(layout)));
+            std::vector<uint8_t> a1(bytes), a2(bytes), b1(bytes), b2(bytes);
+            portable.convertRowPair(y1.data(), y2.data(), u1.data(), v1.data(), u2.data(), v2.data(), a1.data(), a2.data(),
+                                    width, layout);
+            best.convertRowPair(y1.data(), y2.data(), u1.data(), v1.data(), u2.data(), v2.data(), b1.data(), b2.data(),
+                                width, layout);
+            EXPECT_EQ(a1, b1) << "width " << width << " layout " << layout;
+            EXPECT_EQ(a2, b2) << "width " << width << " layout " << layout;
+        }
+    }
+    // Loop filter edges of every kind on random and on smooth pixels, every parameter range.
+    for (int round = 0; round < 400; ++round) {
+        const int stride = 32;
+        std::vector<uint8_t> area(static_cast<size_t>(stride * 24));
+        const int base = next();
+        for (auto& b : area) b = (round & 1) ? next() : static_cast<uint8_t>(std::clamp(base + (next() & 15) - 8, 0, 255));
+        std::vector<uint8_t> other = area;
+        const int level = 1 + round % 63;
+        const int interior = 1 + next() % 63;
+        const int hev = next() % 3;
+        const int edge = 2 * level + interior + ((round & 2) ? 4 : 0);
+        const bool vertical = (round & 4) != 0;
+        const int h = vertical ? 1 : stride, v = vertical ? stride : 1;
+        uint8_t* p1 = area.data() + 4 * stride + 8;
+        uint8_t* p2 = other.data() + 4 * stride + 8;
+        if (round & 8) {
+            portable.filterMacroblockEdge(p1, h, v, 16, edge, interior, hev);
+            best.filterMacroblockEdge(p2, h, v, 16, edge, interior, hev);
+        } else {
+            portable.filterSubblockEdge(p1, h, v, 16, edge, interior, hev);
+            best.filterSubblockEdge(p2, h, v, 16, edge, interior, hev);
+        }
+        ASSERT_EQ(area, other) << "round " << round;
+    }
 }
 
 }  // namespace
