@@ -102,12 +102,17 @@ QV_SSE2 void FilterEdge(TEdge& e, int edgeLimit, int interiorLimit, int hevThres
     e.v[6] = Select(mask, _mm_xor_si128(nq2, sign), q2);
 }
 
-// 16 rows of 8 bytes starting 4 left of the edge, as 8 columns of 16.
-QV_SSE2 void LoadTransposed(const uint8_t* p, int stride, TEdge& e) {
+// 16 rows of 8 bytes starting 4 left of the edge, as 8 columns of 16: rows 0-7 from top,
+// rows 8-15 from bottom (the next 8 rows of the same plane, or the other chroma plane).
+QV_SSE2 inline const uint8_t* RowAt(const uint8_t* top, const uint8_t* bottom, int stride, int r) {
+    return r < 8 ? top + r * stride : bottom + (r - 8) * stride;
+}
+
+QV_SSE2 void LoadTransposed(const uint8_t* top, const uint8_t* bottom, int stride, TEdge& e) {
     __m128i a[8];
     for (int i = 0; i < 8; ++i) {
-        const __m128i r0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + (2 * i) * stride - 4));
-        const __m128i r1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + (2 * i + 1) * stride - 4));
+        const __m128i r0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(RowAt(top, bottom, stride, 2 * i) - 4));
+        const __m128i r1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(RowAt(top, bottom, stride, 2 * i + 1) - 4));
         a[i] = _mm_unpacklo_epi8(r0, r1);
     }
     __m128i b[8];  // per group of 4 rows: columns 0-3 and 4-7
@@ -128,7 +133,7 @@ QV_SSE2 void LoadTransposed(const uint8_t* p, int stride, TEdge& e) {
     }
 }
 
-QV_SSE2 void StoreTransposed(uint8_t* p, int stride, const TEdge& e) {
+QV_SSE2 void StoreTransposed(uint8_t* top, uint8_t* bottom, int stride, const TEdge& e) {
     __m128i w[8];  // column pairs, rows 0-7 (even index) and 8-15 (odd)
     for (int k = 0; k < 4; ++k) {
         w[2 * k] = _mm_unpacklo_epi8(e.v[2 * k], e.v[2 * k + 1]);
@@ -143,9 +148,10 @@ QV_SSE2 void StoreTransposed(uint8_t* p, int stride, const TEdge& e) {
         const __m128i rows[4] = {_mm_unpacklo_epi32(x03lo, x47lo), _mm_unpackhi_epi32(x03lo, x47lo),
                                  _mm_unpacklo_epi32(x03hi, x47hi), _mm_unpackhi_epi32(x03hi, x47hi)};
         for (int k = 0; k < 4; ++k) {
-            uint8_t* row = p + (8 * h + 2 * k) * stride - 4;
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(row), rows[k]);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(row + stride), _mm_srli_si128(rows[k], 8));
+            const int r = 8 * h + 2 * k;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(const_cast<uint8_t*>(RowAt(top, bottom, stride, r)) - 4), rows[k]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(const_cast<uint8_t*>(RowAt(top, bottom, stride, r + 1)) - 4),
+                             _mm_srli_si128(rows[k], 8));
         }
     }
 }
@@ -154,15 +160,47 @@ QV_SSE2 void FilterEdge16(uint8_t* p, int h, int v, int length, int edgeLimit, i
                           bool isMacroblockEdge) {
     TEdge e;
     if (h == 1) {  // a vertical edge: positions go down the rows
-        LoadTransposed(p, v, e);
+        LoadTransposed(p, p + 8 * v, v, e);
         FilterEdge(e, edgeLimit, interiorLimit, hevThreshold, isMacroblockEdge);
-        StoreTransposed(p, v, e);
+        StoreTransposed(p, p + 8 * v, v, e);
     } else {  // a horizontal edge: positions are contiguous
         for (int i = 0; i < 8; ++i) e.v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + (i - 4) * h));
         FilterEdge(e, edgeLimit, interiorLimit, hevThreshold, isMacroblockEdge);
         for (int i = 1; i < 7; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + (i - 4) * h), e.v[i]);
     }
     (void)length;
+}
+
+// The same 8-pixel edge of U and V at once: U in lanes 0-7, V in lanes 8-15.
+QV_SSE2 void FilterChromaEdge(uint8_t* u, uint8_t* v, int h, int s, int edgeLimit, int interiorLimit, int hevThreshold,
+                              bool isMacroblockEdge) {
+    TEdge e;
+    if (h == 1) {
+        LoadTransposed(u, v, s, e);
+        FilterEdge(e, edgeLimit, interiorLimit, hevThreshold, isMacroblockEdge);
+        StoreTransposed(u, v, s, e);
+    } else {
+        for (int i = 0; i < 8; ++i) {
+            const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + (i - 4) * h));
+            const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + (i - 4) * h));
+            e.v[i] = _mm_unpacklo_epi64(lo, hi);
+        }
+        FilterEdge(e, edgeLimit, interiorLimit, hevThreshold, isMacroblockEdge);
+        for (int i = 1; i < 7; ++i) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(u + (i - 4) * h), e.v[i]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(v + (i - 4) * h), _mm_srli_si128(e.v[i], 8));
+        }
+    }
+}
+
+QV_SSE2 void FilterChromaMacroblockEdgeSse2(uint8_t* u, uint8_t* v, int h, int s, int edgeLimit, int interiorLimit,
+                                            int hevThreshold) {
+    FilterChromaEdge(u, v, h, s, edgeLimit, interiorLimit, hevThreshold, true);
+}
+
+QV_SSE2 void FilterChromaSubblockEdgeSse2(uint8_t* u, uint8_t* v, int h, int s, int edgeLimit, int interiorLimit,
+                                          int hevThreshold) {
+    FilterChromaEdge(u, v, h, s, edgeLimit, interiorLimit, hevThreshold, false);
 }
 
 QV_SSE2 void FilterMacroblockEdgeSse2(uint8_t* p, int h, int v, int length, int edgeLimit, int interiorLimit,
@@ -191,7 +229,8 @@ void (*Sse2ConvertRowPair())(const uint8_t*, const uint8_t*, const uint8_t*, con
 const TVP8Kernels* Sse2Kernels() {
     static const TVP8Kernels kernels = {PortableKernels().inverseDctAdd, FilterMacroblockEdgeSse2,
                                         FilterSubblockEdgeSse2, PortableKernels().simpleFilterVertical,
-                                        PortableKernels().simpleFilterHorizontal, Sse2ConvertRowPair()};
+                                        PortableKernels().simpleFilterHorizontal, Sse2ConvertRowPair(),
+                                        FilterChromaMacroblockEdgeSse2, FilterChromaSubblockEdgeSse2};
     return &kernels;
 }
 

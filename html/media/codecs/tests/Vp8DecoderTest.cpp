@@ -576,6 +576,19 @@ TEST(Vp8Decoder, FastKernelsGiveThePortableBytes) {
             best.filterSubblockEdge(p2, h, v, 16, edge, interior, hev);
         }
         ASSERT_EQ(area, other) << "round " << round;
+
+        // The chroma form: U in the left half of the area, V in the right half.
+        std::vector<uint8_t> chroma = area, chroma2 = area;
+        uint8_t* u1 = chroma.data() + 4 * stride + 4;
+        uint8_t* u2 = chroma2.data() + 4 * stride + 4;
+        if (round & 8) {
+            portable.filterChromaMacroblockEdge(u1, u1 + 16, h, v, edge, interior, hev);
+            best.filterChromaMacroblockEdge(u2, u2 + 16, h, v, edge, interior, hev);
+        } else {
+            portable.filterChromaSubblockEdge(u1, u1 + 16, h, v, edge, interior, hev);
+            best.filterChromaSubblockEdge(u2, u2 + 16, h, v, edge, interior, hev);
+        }
+        ASSERT_EQ(chroma, chroma2) << "chroma round " << round;
     }
 }
 
