@@ -17,36 +17,6 @@ namespace {
 
 constexpr int kChunk = 128;
 
-// Upsampled chroma of pixels [begin, end) of the upper and lower rows of a pair.
-inline void UpsampleChunk(const uint8_t* t, const uint8_t* b, int width, int begin, int end, uint8_t* upper,
-                          uint8_t* lower) {
-    for (int i = begin; i < end; ++i) {
-        int up, lo;
-        if (i == 0) {
-            up = (3 * t[0] + b[0] + 2) >> 2;
-            lo = (3 * b[0] + t[0] + 2) >> 2;
-        } else if ((width & 1) == 0 && i == width - 1) {
-            const int c = width / 2 - 1;
-            up = (3 * t[c] + b[c] + 2) >> 2;
-            lo = (3 * b[c] + t[c] + 2) >> 2;
-        } else {
-            const int k = (i + 1) >> 1;
-            const int tl = t[k - 1], tr = t[k], bl = b[k - 1], br = b[k];
-            const int d1 = (tl + 3 * tr + 3 * bl + br + 8) >> 3;
-            const int d2 = (3 * tl + tr + bl + 3 * br + 8) >> 3;
-            if (i & 1) {
-                up = (d1 + tl) >> 1;
-                lo = (d2 + bl) >> 1;
-            } else {
-                up = (d2 + tr) >> 1;
-                lo = (d1 + br) >> 1;
-            }
-        }
-        upper[i - begin] = static_cast<uint8_t>(up);
-        lower[i - begin] = static_cast<uint8_t>(lo);
-    }
-}
-
 QV_SSE2 inline __m128i Load8(const uint8_t* p) {
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
 }
@@ -95,6 +65,39 @@ QV_SSE2 void ConvertLine(const uint8_t* y, const uint8_t* u, const uint8_t* v, u
     }
 }
 
+// Chroma of the pixel pairs (2k − 1, 2k) for k = k0 .. k0 + n − 1 of one plane, for the
+// upper and the lower row, in pixel order.
+QV_SSE2 void UpsamplePairs(const uint8_t* t, const uint8_t* b, int k0, int n, uint8_t* upper, uint8_t* lower) {
+    int j = 0;
+    const __m128i eight = _mm_set1_epi16(8);
+    for (; j + 8 <= n; j += 8) {
+        const int k = k0 + j;
+        const __m128i tl = Load8(t + k - 1), tr = Load8(t + k), bl = Load8(b + k - 1), br = Load8(b + k);
+        const __m128i tr3 = _mm_add_epi16(tr, _mm_add_epi16(tr, tr)), bl3 = _mm_add_epi16(bl, _mm_add_epi16(bl, bl));
+        const __m128i tl3 = _mm_add_epi16(tl, _mm_add_epi16(tl, tl)), br3 = _mm_add_epi16(br, _mm_add_epi16(br, br));
+        const __m128i d1 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(tl, tr3), _mm_add_epi16(_mm_add_epi16(bl3, br), eight)), 3);
+        const __m128i d2 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(tl3, tr), _mm_add_epi16(_mm_add_epi16(bl, br3), eight)), 3);
+        const __m128i upOdd = _mm_srli_epi16(_mm_add_epi16(d1, tl), 1);
+        const __m128i upEven = _mm_srli_epi16(_mm_add_epi16(d2, tr), 1);
+        const __m128i loOdd = _mm_srli_epi16(_mm_add_epi16(d2, bl), 1);
+        const __m128i loEven = _mm_srli_epi16(_mm_add_epi16(d1, br), 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(upper + 2 * j),
+                         _mm_packus_epi16(_mm_unpacklo_epi16(upOdd, upEven), _mm_unpackhi_epi16(upOdd, upEven)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lower + 2 * j),
+                         _mm_packus_epi16(_mm_unpacklo_epi16(loOdd, loEven), _mm_unpackhi_epi16(loOdd, loEven)));
+    }
+    for (; j < n; ++j) {
+        const int k = k0 + j;
+        const int tl = t[k - 1], tr = t[k], bl = b[k - 1], br = b[k];
+        const int d1 = (tl + 3 * tr + 3 * bl + br + 8) >> 3;
+        const int d2 = (3 * tl + tr + bl + 3 * br + 8) >> 3;
+        upper[2 * j] = static_cast<uint8_t>((d1 + tl) >> 1);
+        upper[2 * j + 1] = static_cast<uint8_t>((d2 + tr) >> 1);
+        lower[2 * j] = static_cast<uint8_t>((d2 + bl) >> 1);
+        lower[2 * j + 1] = static_cast<uint8_t>((d1 + br) >> 1);
+    }
+}
+
 QV_SSE2 void ConvertRowPairSse2(const uint8_t* upperY, const uint8_t* lowerY, const uint8_t* upperU,
                                 const uint8_t* upperV, const uint8_t* lowerU, const uint8_t* lowerV, uint8_t* upperOut,
                                 uint8_t* lowerOut, int width, int layout) {
@@ -102,16 +105,28 @@ QV_SSE2 void ConvertRowPairSse2(const uint8_t* upperY, const uint8_t* lowerY, co
         ConvertRowPair(upperY, lowerY, upperU, upperV, lowerU, lowerV, upperOut, lowerOut, width, layout);
         return;
     }
+    const bool two = lowerY != nullptr && lowerOut != nullptr;
     alignas(16) uint8_t uUp[kChunk], uLo[kChunk], vUp[kChunk], vLo[kChunk];
-    for (int begin = 0; begin < width; begin += kChunk) {
-        const int end = begin + kChunk < width ? begin + kChunk : width;
-        UpsampleChunk(upperU, lowerU, width, begin, end, uUp, uLo);
-        UpsampleChunk(upperV, lowerV, width, begin, end, vUp, vLo);
-        ConvertLine(upperY + begin, uUp, vUp, upperOut + 4 * begin, end - begin, layout);
-        if (lowerY != nullptr && lowerOut != nullptr) {
-            ConvertLine(lowerY + begin, uLo, vLo, lowerOut + 4 * begin, end - begin, layout);
-        }
+    // Pixel 0, and for an even width the last pixel, see the nearest chroma sample only.
+    auto edgePixel = [&](int x, int c) {
+        uUp[0] = static_cast<uint8_t>((3 * upperU[c] + lowerU[c] + 2) >> 2);
+        uLo[0] = static_cast<uint8_t>((3 * lowerU[c] + upperU[c] + 2) >> 2);
+        vUp[0] = static_cast<uint8_t>((3 * upperV[c] + lowerV[c] + 2) >> 2);
+        vLo[0] = static_cast<uint8_t>((3 * lowerV[c] + upperV[c] + 2) >> 2);
+        ConvertLine(upperY + x, uUp, vUp, upperOut + 4 * x, 1, layout);
+        if (two) ConvertLine(lowerY + x, uLo, vLo, lowerOut + 4 * x, 1, layout);
+    };
+    edgePixel(0, 0);
+    const int pairs = (width - 1) >> 1;
+    for (int k0 = 1; k0 <= pairs; k0 += kChunk / 2) {
+        const int n = pairs - k0 + 1 < kChunk / 2 ? pairs - k0 + 1 : kChunk / 2;
+        UpsamplePairs(upperU, lowerU, k0, n, uUp, uLo);
+        UpsamplePairs(upperV, lowerV, k0, n, vUp, vLo);
+        const int x = 2 * k0 - 1;
+        ConvertLine(upperY + x, uUp, vUp, upperOut + 4 * x, 2 * n, layout);
+        if (two) ConvertLine(lowerY + x, uLo, vLo, lowerOut + 4 * x, 2 * n, layout);
     }
+    if ((width & 1) == 0 && width > 1) edgePixel(width - 1, width / 2 - 1);
 }
 
 }  // namespace
