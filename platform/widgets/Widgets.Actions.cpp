@@ -185,23 +185,10 @@ gboolean TAction::OnAccel(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpoi
 
 void TAction::ConnectShortCut() {
     if (shortCut_.Empty() || !list_ || !list_->accelGroup_) return;
-    accelGroup_ = list_->accelGroup_;
-    g_object_ref(accelGroup_);
-    accelClosure_ = g_cclosure_new(G_CALLBACK(&TAction::OnAccel), this, nullptr);
-    g_closure_ref(accelClosure_);
-    gtk_accel_group_connect(accelGroup_, shortCut_.Key, shortCut_.Modifiers, GTK_ACCEL_VISIBLE,
-                            accelClosure_);
+    accel_.Connect(list_->accelGroup_, shortCut_, &TAction::OnAccel, this);
 }
 
-void TAction::DisconnectShortCut() {
-    if (!accelClosure_) return;
-    gtk_accel_group_disconnect(accelGroup_, accelClosure_);
-    g_closure_invalidate(accelClosure_);
-    g_closure_unref(accelClosure_);
-    g_object_unref(accelGroup_);
-    accelClosure_ = nullptr;
-    accelGroup_ = nullptr;
-}
+void TAction::DisconnectShortCut() { accel_.Disconnect(); }
 
 // ---- TActionList ----
 
@@ -317,10 +304,60 @@ void TActionList::OnTimer() {
 
 // ---- TWidgetActionLink ----
 
+namespace {
+
+bool IsToggle(GtkWidget* widget) {
+    return GTK_IS_CHECK_MENU_ITEM(widget) || GTK_IS_TOGGLE_TOOL_BUTTON(widget) ||
+           GTK_IS_TOGGLE_BUTTON(widget);
+}
+
+bool IsRadio(GtkWidget* widget) {
+    return GTK_IS_RADIO_MENU_ITEM(widget) || GTK_IS_RADIO_TOOL_BUTTON(widget) ||
+           GTK_IS_RADIO_BUTTON(widget);
+}
+
+bool IsActive(GtkWidget* widget) {
+    if (GTK_IS_CHECK_MENU_ITEM(widget)) return gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(widget));
+    if (GTK_IS_TOGGLE_TOOL_BUTTON(widget))
+        return gtk_toggle_tool_button_get_active(GTK_TOGGLE_TOOL_BUTTON(widget));
+    if (GTK_IS_TOGGLE_BUTTON(widget)) return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget));
+    return false;
+}
+
+void SetActive(GtkWidget* widget, bool active) {
+    if (GTK_IS_CHECK_MENU_ITEM(widget))
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), active);
+    else if (GTK_IS_TOGGLE_TOOL_BUTTON(widget))
+        gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(widget), active);
+    else if (GTK_IS_TOGGLE_BUTTON(widget))
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(widget), active);
+}
+
+// A hidden member of a radio widget's group: GTK never unchecks the active radio widget
+// by itself, so unchecking it means checking this one.
+GtkWidget* NewHiddenRadioPeer(GtkWidget* radio) {
+    GtkWidget* peer = nullptr;
+    if (GTK_IS_RADIO_MENU_ITEM(radio))
+        peer = gtk_radio_menu_item_new_from_widget(GTK_RADIO_MENU_ITEM(radio));
+    else if (GTK_IS_RADIO_TOOL_BUTTON(radio))
+        peer = GTK_WIDGET(gtk_radio_tool_button_new_from_widget(GTK_RADIO_TOOL_BUTTON(radio)));
+    else
+        peer = gtk_radio_button_new_from_widget(GTK_RADIO_BUTTON(radio));
+    g_object_ref_sink(peer);
+    return peer;
+}
+
+}  // namespace
+
+// A toggle or radio widget is heard through "toggled": GTK emits "clicked" (and a menu
+// item's "activate") also when it sets the state itself, such as on the radio widget a
+// group unchecks, which must not run that widget's action.
 TWidgetActionLink::TWidgetActionLink(GtkWidget* widget, TAction* action) : widget_(widget) {
     AssertMainThread("TWidgetActionLink");
     g_object_ref(widget_);
-    const char* signal = GTK_IS_MENU_ITEM(widget_) ? "activate" : "clicked";
+    const char* signal = IsToggle(widget_)         ? "toggled"
+                         : GTK_IS_MENU_ITEM(widget_) ? "activate"
+                                                     : "clicked";
     handler_ = g_signal_connect(widget_, signal, G_CALLBACK(&TWidgetActionLink::OnActivate), this);
     SetAction(action);
 }
@@ -328,11 +365,18 @@ TWidgetActionLink::TWidgetActionLink(GtkWidget* widget, TAction* action) : widge
 TWidgetActionLink::~TWidgetActionLink() {
     SetAction(nullptr);
     g_signal_handler_disconnect(widget_, handler_);
+    if (radioPeer_) {
+        gtk_widget_destroy(radioPeer_);
+        g_object_unref(radioPeer_);
+    }
     g_object_unref(widget_);
 }
 
 void TWidgetActionLink::OnActivate(GtkWidget*, gpointer self) {
     auto* link = static_cast<TWidgetActionLink*>(self);
+    if (link->showing_) return;  // the link sets the state: no pick of the user
+    // A radio widget is picked when it becomes checked; the one its group unchecks is not.
+    if (IsRadio(link->widget_) && !IsActive(link->widget_)) return;
     // The link may die in the action's handler (a form closed and freed): keep the widget.
     GtkWidget* widget = link->widget_;
     g_object_ref(widget);
@@ -345,15 +389,17 @@ void TWidgetActionLink::OnActivate(GtkWidget*, gpointer self) {
 }
 
 void TWidgetActionLink::ShowChecked() {
+    if (!IsToggle(widget_)) return;
     const bool checked = Action() && Action()->Checked();
-    g_signal_handler_block(widget_, handler_);
-    if (GTK_IS_CHECK_MENU_ITEM(widget_))
-        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget_), checked);
-    else if (GTK_IS_TOGGLE_TOOL_BUTTON(widget_))
-        gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(widget_), checked);
-    else if (GTK_IS_TOGGLE_BUTTON(widget_))
-        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(widget_), checked);
-    g_signal_handler_unblock(widget_, handler_);
+    if (IsActive(widget_) == checked) return;
+    showing_ = true;
+    if (!checked && IsRadio(widget_)) {
+        if (!radioPeer_) radioPeer_ = NewHiddenRadioPeer(widget_);
+        SetActive(radioPeer_, true);
+    } else {
+        SetActive(widget_, checked);
+    }
+    showing_ = false;
 }
 
 void TWidgetActionLink::ActionChanged(TActionChange what) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/widgets/Widgets.AccelBinding.h"
 #include "platform/widgets/Widgets.Actions.Text.h"
 #include "platform/widgets/Widgets.Actions.Throttle.h"
 #include "platform/widgets/Widgets.Components.h"
@@ -123,8 +124,7 @@ private:
     int groupIndex_ = 0;
     int imageIndex_ = -1;
     std::string category_;
-    GClosure* accelClosure_ = nullptr;
-    GtkAccelGroup* accelGroup_ = nullptr;  // where accelClosure_ is connected
+    TAccelBinding accel_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
@@ -180,7 +180,9 @@ private:
 // menu item, check or radio menu item, or a tool button or toggle tool button. Caption
 // (with its mnemonic), hint (tooltip), enabled (sensitive), visible and checked (active)
 // follow the action; a click or activation runs it, and the widget's checked state is
-// then set back to the action's (GTK toggles it by itself first).
+// then set back to the action's (GTK toggles it by itself first). A toggle widget runs the
+// action once per change the user makes, a radio widget only when it becomes checked;
+// states the link sets itself run nothing.
 class TWidgetActionLink : public TActionLink {
 public:
     TWidgetActionLink(GtkWidget* widget, TAction* action);
@@ -195,6 +197,8 @@ private:
     void ShowChecked();
     GtkWidget* widget_;
     gulong handler_ = 0;
+    bool showing_ = false;             // the link itself is setting the widget's state
+    GtkWidget* radioPeer_ = nullptr;  // see NewHiddenRadioPeer
 };
 
 // Shows shortcut beside a menu item's caption (display only: the action list or the

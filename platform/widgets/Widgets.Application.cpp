@@ -50,18 +50,17 @@ void TApplication::Terminate() {
 
 bool TApplication::RunModalLoop(const std::function<bool()>& done) {
     AssertMainThread("TApplication::RunModalLoop");
-    ++modalLevel_;
+    // The level drops however the loop ends, also when done() throws at its first look.
+    struct TModalLevel {
+        int& level;
+        explicit TModalLevel(int& l) : level(l) { ++level; }
+        ~TModalLevel() { --level; }
+    } inModal(modalLevel_);
     bool finished = done();
-    try {
-        while (!finished && !terminated_) {
-            g_main_context_iteration(nullptr, TRUE);
-            finished = done();
-        }
-    } catch (...) {
-        --modalLevel_;
-        throw;
+    while (!finished && !terminated_) {
+        g_main_context_iteration(nullptr, TRUE);
+        finished = done();
     }
-    --modalLevel_;
     return finished;
 }
 

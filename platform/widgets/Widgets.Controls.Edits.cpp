@@ -98,10 +98,11 @@ void TLabeledEdit::SetLabelCaption(const std::string& caption) {
     gtk_label_set_text_with_mnemonic(GTK_LABEL(label_), MnemonicToGtk(caption).c_str());
 }
 
+// The label first, in the order CollectTexts lists it.
 void TLabeledEdit::Translate(const TTranslator& translate) {
-    TEdit::Translate(translate);
     const std::string caption = LabelCaption();
     if (!caption.empty()) SetLabelCaption(translate(caption));
+    TEdit::Translate(translate);
 }
 
 void TLabeledEdit::CollectTexts(std::vector<std::string>& texts) const {

@@ -317,26 +317,13 @@ gboolean TMenuItem::OnAccel(GtkAccelGroup*, GObject*, guint, GdkModifierType, gp
 }
 
 void TMenuItem::ConnectShortCut() {
-    if (accelClosure_ || shortCut_.Empty() || Action()) return;
+    if (accel_.Connected() || shortCut_.Empty() || Action()) return;
     TForm* form = TForm::FormOf(this);
     if (!form) return;
-    accelGroup_ = form->AccelGroup();
-    g_object_ref(accelGroup_);
-    accelClosure_ = g_cclosure_new(G_CALLBACK(&TMenuItem::OnAccel), this, nullptr);
-    g_closure_ref(accelClosure_);
-    gtk_accel_group_connect(accelGroup_, shortCut_.Key, shortCut_.Modifiers, GTK_ACCEL_VISIBLE,
-                            accelClosure_);
+    accel_.Connect(form->AccelGroup(), shortCut_, &TMenuItem::OnAccel, this);
 }
 
-void TMenuItem::DisconnectShortCut() {
-    if (!accelClosure_) return;
-    gtk_accel_group_disconnect(accelGroup_, accelClosure_);
-    g_closure_invalidate(accelClosure_);
-    g_closure_unref(accelClosure_);
-    g_object_unref(accelGroup_);
-    accelClosure_ = nullptr;
-    accelGroup_ = nullptr;
-}
+void TMenuItem::DisconnectShortCut() { accel_.Disconnect(); }
 
 // ---- menus ----
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/widgets/Widgets.AccelBinding.h"
 #include "platform/widgets/Widgets.Actions.h"
 #include "platform/widgets/Widgets.Components.h"
 
@@ -120,8 +121,7 @@ private:
     bool radioItem_ = false;
     bool default_ = false;
     int groupIndex_ = 0;
-    GClosure* accelClosure_ = nullptr;
-    GtkAccelGroup* accelGroup_ = nullptr;
+    TAccelBinding accel_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

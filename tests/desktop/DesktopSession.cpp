@@ -275,6 +275,10 @@ DesktopSession::DesktopSession(const DesktopOptions& options) : impl_(std::make_
         // helpers outside our process groups are found again.
         impl.SetEnv("XDG_RUNTIME_DIR", runtimeDir_);
         impl.SetEnv("NO_AT_BRIDGE", options.accessibility ? std::nullopt : std::optional<std::string>("1"));
+        // GTK's settings (the file chooser's size and folder) stay in memory: through dconf
+        // they would hold a connection to the session bus, and when the bus stops at the end
+        // dconf ends the process with SIGTERM, a passing test reported as killed.
+        impl.SetEnv("GSETTINGS_BACKEND", "memory");
 
         // The servers need nothing of each other: they start side by side.
         desktop::InheritedPipe displayPipe, addressPipe;

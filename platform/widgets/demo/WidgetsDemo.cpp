@@ -188,10 +188,7 @@ private:
             mac.SetCaption(format);
             mac.SetGroupIndex(1);
             mac.SetAutoCheck(true);
-            mac.OnExecute = [this](TAction& a) {
-                Say("radio " + a.Caption());
-                ShowMacFormat();
-            };
+            mac.OnExecute = [](TAction& a) { Say("radio " + a.Caption()); };
             macFormats_.push_back(&mac);
         }
         macFormats_.back()->SetChecked(true);
@@ -237,18 +234,13 @@ private:
         form_.SetBorderWidth(10);
         client.SetSpacing(8);
 
-        // The radio buttons run the format actions from their own change event rather than
-        // through an action link: a GTK radio group "clicks" the button it unchecks, so a
-        // link would run the previous format's action as well.
+        // The radio buttons are bound to the format actions, as the menu's radio items are:
+        // a pick runs its action once and both follow the group.
         TGroupBox& formats = client.Add<TGroupBox>("MAC address format", TOrientation::Horizontal);
         for (TAction* mac : macFormats_) {
             TRadioButton& radio = formats.Add<TRadioButton>(mac->Caption());
-            radio.OnChange = [mac, &radio] {
-                if (radio.Checked()) mac->Execute();
-            };
-            macButtons_.push_back(&radio);
+            macLinks_.push_back(std::make_unique<TWidgetActionLink>(radio.Widget(), mac));
         }
-        ShowMacFormat();
 
         TCheckBox& grid = client.Add<TCheckBox>();
         gridLink_ = std::make_unique<TWidgetActionLink>(grid.Widget(), actions_.Find("acGrid"));
@@ -271,10 +263,6 @@ private:
         settingsLink_ = std::make_unique<TWidgetActionLink>(settings.Widget(), actions_.Find("acSettings"));
         TButton& save = commands.Add<TButton>();
         saveLink_ = std::make_unique<TWidgetActionLink>(save.Widget(), actions_.Find("acSaveToFile"));
-    }
-
-    void ShowMacFormat() {
-        for (size_t i = 0; i < macButtons_.size(); ++i) macButtons_[i]->SetChecked(macFormats_[i]->Checked());
     }
 
     void SaveToFile() {
@@ -300,7 +288,7 @@ private:
     TToolBar toolbar_{&form_};
     TCustomImageList pictures_{24, 24};
     std::vector<TAction*> macFormats_;
-    std::vector<TRadioButton*> macButtons_;
+    std::vector<std::unique_ptr<TWidgetActionLink>> macLinks_;
     std::unique_ptr<TWidgetActionLink> gridLink_, settingsLink_, saveLink_;
     TEdit* clipText_ = nullptr;
     TTimer ticker_;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,14 +13,14 @@
 #include "platform/widgets/Widgets.Errors.h"
 #include "platform/widgets/Widgets.Forms.h"
 #include "platform/widgets/Widgets.TimerClock.h"
-#include "platform/widgets/tests/FormsTestEnv.h"
+#include "platform/widgets/tests/WidgetTestHelpers.h"
 
 namespace quenvail::widgets {
 namespace {
 
 using testing::DrainEvents;
 using testing::RunUntil;
-using testing::SendKey;
+using testing::SendKeyToWindow;
 
 TEST(ActionTextTest, MnemonicsBecomeGtkUnderlines) {
     struct Case {
@@ -212,6 +214,110 @@ TEST_F(ActionGtkTest, BoundWidgetsFollowTheActionAndRunIt) {
     g_object_unref(item);
 }
 
+// Radio buttons and radio menu items bound to one radio group of actions: binding runs
+// nothing, a pick of the user runs the picked action once (not the one GTK unchecks), and
+// the widgets follow the group, also when no action of it is checked.
+TEST_F(ActionGtkTest, RadioWidgetsRunTheirActionOncePerPick) {
+    TActionList list;
+    std::vector<TAction*> actions;
+    std::vector<int> runs(3, 0);
+    for (int i = 0; i < 3; ++i) {
+        TAction& a = list.NewAction("format" + std::to_string(i));
+        a.SetGroupIndex(1);
+        a.SetAutoCheck(true);
+        a.OnExecute = [&runs, i](TAction&) { ++runs[i]; };
+        actions.push_back(&a);
+    }
+    actions[1]->SetChecked(true);
+
+    struct TKind {
+        const char* name;
+        GtkWidget* (*make)(GtkWidget* first);
+        bool (*active)(GtkWidget*);
+        void (*pick)(GtkWidget*);
+    };
+    const TKind kinds[] = {
+        {"radio button",
+         [](GtkWidget* first) {
+             return first ? gtk_radio_button_new_from_widget(GTK_RADIO_BUTTON(first))
+                          : gtk_radio_button_new(nullptr);
+         },
+         [](GtkWidget* w) -> bool { return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w)); },
+         [](GtkWidget* w) { gtk_button_clicked(GTK_BUTTON(w)); }},
+        {"radio menu item",
+         [](GtkWidget* first) {
+             return first ? gtk_radio_menu_item_new_from_widget(GTK_RADIO_MENU_ITEM(first))
+                          : gtk_radio_menu_item_new(nullptr);
+         },
+         [](GtkWidget* w) -> bool { return gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(w)); },
+         [](GtkWidget* w) { gtk_menu_item_activate(GTK_MENU_ITEM(w)); }},
+    };
+    for (const TKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        std::fill(runs.begin(), runs.end(), 0);
+        actions[1]->SetChecked(true);
+        std::vector<GtkWidget*> widgets;
+        std::vector<std::unique_ptr<TWidgetActionLink>> links;
+        for (int i = 0; i < 3; ++i) {
+            widgets.push_back(kind.make(i ? widgets[0] : nullptr));
+            g_object_ref_sink(widgets.back());
+            links.push_back(std::make_unique<TWidgetActionLink>(widgets.back(), actions[i]));
+        }
+        auto shown = [&] {
+            return std::vector<bool>{kind.active(widgets[0]), kind.active(widgets[1]),
+                                     kind.active(widgets[2])};
+        };
+        EXPECT_EQ(runs, (std::vector<int>{0, 0, 0}));  // binding runs nothing
+        EXPECT_EQ(shown(), (std::vector<bool>{false, true, false}));
+
+        kind.pick(widgets[2]);
+        EXPECT_EQ(runs, (std::vector<int>{0, 0, 1}));
+        EXPECT_TRUE(actions[2]->Checked());
+        EXPECT_FALSE(actions[1]->Checked());
+        EXPECT_EQ(shown(), (std::vector<bool>{false, false, true}));
+        kind.pick(widgets[0]);
+        EXPECT_EQ(runs, (std::vector<int>{1, 0, 1}));
+        EXPECT_EQ(shown(), (std::vector<bool>{true, false, false}));
+
+        // The program moves the group: the widgets follow and nothing runs.
+        actions[1]->SetChecked(true);
+        EXPECT_EQ(shown(), (std::vector<bool>{false, true, false}));
+        actions[1]->SetChecked(false);
+        EXPECT_EQ(shown(), (std::vector<bool>{false, false, false}));
+        actions[2]->SetChecked(true);
+        EXPECT_EQ(shown(), (std::vector<bool>{false, false, true}));
+        EXPECT_EQ(runs, (std::vector<int>{1, 0, 1}));
+
+        links.clear();
+        for (GtkWidget* w : widgets) g_object_unref(w);
+    }
+}
+
+// A check button bound to an auto-check action runs it once per toggle of the user, both
+// ways, and follows the action when the program sets it.
+TEST_F(ActionGtkTest, CheckButtonRunsItsActionOncePerToggle) {
+    TActionList list;
+    TAction& grid = list.NewAction("grid");
+    grid.SetAutoCheck(true);
+    int runs = 0;
+    grid.OnExecute = [&](TAction&) { ++runs; };
+    GtkWidget* box = gtk_check_button_new();
+    g_object_ref_sink(box);
+    {
+        TWidgetActionLink link(box, &grid);
+        gtk_button_clicked(GTK_BUTTON(box));
+        EXPECT_EQ(runs, 1);
+        EXPECT_TRUE(grid.Checked());
+        gtk_button_clicked(GTK_BUTTON(box));
+        EXPECT_EQ(runs, 2);
+        EXPECT_FALSE(grid.Checked());
+        grid.SetChecked(true);
+        EXPECT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(box)));
+        EXPECT_EQ(runs, 2);
+    }
+    g_object_unref(box);
+}
+
 TEST_F(ActionGtkTest, ALinkOutlivesItsAction) {
     GtkWidget* button = gtk_button_new();
     g_object_ref_sink(button);
@@ -257,7 +363,7 @@ TEST_F(ActionGtkTest, UpdateHandlersAreThrottled) {
     // answered once, one gap after the last update.
     clock.Advance(10);
     for (int i = 0; i < 50; ++i) {
-        SendKey(GTK_WIDGET(form.Window()), GDK_KEY_x, GdkModifierType(0));
+        SendKeyToWindow(GTK_WIDGET(form.Window()), GDK_KEY_x, GdkModifierType(0));
         list.RequestUpdate();
     }
     clock.Advance(89);
@@ -271,7 +377,7 @@ TEST_F(ActionGtkTest, UpdateHandlersAreThrottled) {
     clock.Advance(1);  // the period again
     EXPECT_EQ(updatesA, 3);
     clock.Advance(300);
-    SendKey(GTK_WIDGET(form.Window()), GDK_KEY_y, GdkModifierType(0));
+    SendKeyToWindow(GTK_WIDGET(form.Window()), GDK_KEY_y, GdkModifierType(0));
     clock.Advance(1);
     EXPECT_EQ(updatesA, 4);
     EXPECT_EQ(updatesB, 4);
@@ -328,14 +434,14 @@ TEST_F(ActionGtkTest, ShortcutsLeaveEditingKeysToAFocusedEntry) {
     gtk_window_set_focus(form.Window(), entry);
     gtk_editable_select_region(GTK_EDITABLE(entry), 0, 5);
 
-    SendKey(window, GDK_KEY_c, GDK_CONTROL_MASK);
+    SendKeyToWindow(window, GDK_KEY_c, GDK_CONTROL_MASK);
     DrainEvents();
     EXPECT_EQ(copies, 0);
     gchar* text = gtk_clipboard_wait_for_text(clipboard);
     EXPECT_STREQ(text, "entry");
     g_free(text);
 
-    SendKey(window, GDK_KEY_a, GDK_CONTROL_MASK);
+    SendKeyToWindow(window, GDK_KEY_a, GDK_CONTROL_MASK);
     EXPECT_EQ(alls, 0);
     int start = -1, end = -1;
     gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), &start, &end);
@@ -343,28 +449,28 @@ TEST_F(ActionGtkTest, ShortcutsLeaveEditingKeysToAFocusedEntry) {
     EXPECT_EQ(end, 10);
 
     // A key the entry has no use for still reaches the action.
-    SendKey(window, GDK_KEY_p, GDK_CONTROL_MASK);
+    SendKeyToWindow(window, GDK_KEY_p, GDK_CONTROL_MASK);
     EXPECT_EQ(prints, 1);
 
     gtk_window_set_focus(form.Window(), button);
-    SendKey(window, GDK_KEY_c, GDK_CONTROL_MASK);
-    SendKey(window, GDK_KEY_a, GDK_CONTROL_MASK);
+    SendKeyToWindow(window, GDK_KEY_c, GDK_CONTROL_MASK);
+    SendKeyToWindow(window, GDK_KEY_a, GDK_CONTROL_MASK);
     EXPECT_EQ(copies, 1);
     EXPECT_EQ(alls, 1);
 
     // A disabled action leaves the key alone, also after its update handler ran.
     copy.OnUpdate = [](TAction& a) { a.SetEnabled(false); };
-    SendKey(window, GDK_KEY_c, GDK_CONTROL_MASK);
+    SendKeyToWindow(window, GDK_KEY_c, GDK_CONTROL_MASK);
     EXPECT_EQ(copies, 1);
     copy.OnUpdate = [](TAction& a) { a.SetEnabled(true); };
-    SendKey(window, GDK_KEY_c, GDK_CONTROL_MASK);
+    SendKeyToWindow(window, GDK_KEY_c, GDK_CONTROL_MASK);
     EXPECT_EQ(copies, 2);
 
     // A changed shortcut replaces the old key (the window takes the new keys from the loop).
     copy.SetShortCut(TextToShortCut("Ctrl+K"));
     DrainEvents();
-    SendKey(window, GDK_KEY_c, GDK_CONTROL_MASK);
-    SendKey(window, GDK_KEY_k, GDK_CONTROL_MASK);
+    SendKeyToWindow(window, GDK_KEY_c, GDK_CONTROL_MASK);
+    SendKeyToWindow(window, GDK_KEY_k, GDK_CONTROL_MASK);
     EXPECT_EQ(copies, 3);
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -67,6 +68,18 @@ TEST(ApplicationTest, StartsOnX11AndBindsTheMainThread) {
     EXPECT_TRUE(Application().Initialize());
 }
 
+#ifndef NDEBUG
+// In a debug build a widget-set entry point called from another thread stops the process
+// saying where, instead of touching GTK from there.
+TEST(ApplicationTest, AnEntryPointOffTheMainThreadStopsTheProcess) {
+    BindMainThread();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(std::thread([] { AssertMainThread("TForm::Show"); }).join(),
+                 "TForm::Show called off the main thread");
+    AssertMainThread("on the main thread");  // returns
+}
+#endif
+
 TEST(ApplicationTest, WorkersReachTheLoopThroughTheMainDispatcher) {
     QUENVAIL_REQUIRE_GTK();
     std::atomic<bool> done{false};
@@ -103,6 +116,25 @@ TEST(ApplicationTest, TerminateEndsRunAndModalLoops) {
     EXPECT_TRUE(scene.application.Terminated());
     // Once terminated, a loop started later returns at once.
     EXPECT_FALSE(scene.application.RunModalLoop([] { return false; }));
+}
+
+// A condition that throws, at the first look or a later one, ends the loop with its
+// exception and leaves the modal level where it was.
+TEST(ApplicationTest, AThrowingConditionLeavesTheModalLevel) {
+    BindMainThread();
+    TApplication application;
+    for (int throwAt : {1, 3}) {
+        SCOPED_TRACE(throwAt);
+        int looks = 0;
+        const guint tick = g_timeout_add(1, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+        EXPECT_THROW(application.RunModalLoop([&]() -> bool {
+            if (++looks == throwAt) throw std::runtime_error("condition failed");
+            return false;
+        }),
+                     std::runtime_error);
+        g_source_remove(tick);
+        EXPECT_EQ(application.ModalLevel(), 0);
+    }
 }
 
 TEST(ApplicationTest, OperatingSystemServicesGetTheThemesAnswers) {

@@ -5,12 +5,12 @@
 #include "platform/widgets/Widgets.Actions.h"
 #include "platform/widgets/Widgets.Controls.Buttons.h"
 #include "platform/widgets/Widgets.Controls.Containers.h"
-#include "platform/widgets/tests/ControlsTestEnv.h"
+#include "platform/widgets/tests/WidgetTestHelpers.h"
 
 namespace quenvail::widgets {
 namespace {
 
-using controlstest::SendKey;
+using testing::SendKeyToWidget;
 
 // A top-level window holding a panel, destroyed after the test.
 struct TestWindow {
@@ -29,7 +29,7 @@ TEST(ControlsButtons, ModalResultReachesTheWindowBeforeOnClickWhichMayTakeItBack
     std::vector<TModalResult> seenByClick;
     bool refuse = false;
     std::string error;
-    controlstest::TCaughtMessages caught(error);
+    testing::TCaughtMessages caught(error);
     ok.OnClick = [&] {
         seenByClick = results;
         if (refuse) throw std::runtime_error("You must select a network adapter");
@@ -69,15 +69,15 @@ TEST(ControlsButtons, DefaultTakesTheWindowsDefaultAndCancelTakesEscape) {
     // A cancel button made before it is packed follows the window it lands in.
     auto cancel = std::make_unique<TButton>("Cancel", mrCancel);
     cancel->SetCancel(true);
-    EXPECT_FALSE(SendKey(form.window, GDK_KEY_Escape));
+    EXPECT_FALSE(SendKeyToWidget(form.window, GDK_KEY_Escape));
     form.panel.Insert(*cancel);
-    EXPECT_FALSE(SendKey(form.window, GDK_KEY_Escape, GDK_SHIFT_MASK));
+    EXPECT_FALSE(SendKeyToWidget(form.window, GDK_KEY_Escape, GDK_SHIFT_MASK));
     EXPECT_TRUE(results.empty());
-    EXPECT_TRUE(SendKey(form.window, GDK_KEY_Escape));
+    EXPECT_TRUE(SendKeyToWidget(form.window, GDK_KEY_Escape));
     EXPECT_EQ(results, std::vector<TModalResult>{mrCancel});
 
     cancel.reset();  // the window's key handler goes with it
-    EXPECT_FALSE(SendKey(form.window, GDK_KEY_Escape));
+    EXPECT_FALSE(SendKeyToWidget(form.window, GDK_KEY_Escape));
 }
 
 TEST(ControlsButtons, AButtonBoundToAnActionFollowsItAndRunsIt) {

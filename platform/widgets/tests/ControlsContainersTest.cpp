@@ -5,7 +5,7 @@
 #include "platform/widgets/Widgets.Controls.Edits.h"
 #include "platform/widgets/Widgets.Controls.Lists.h"
 #include "platform/widgets/Widgets.Errors.h"
-#include "platform/widgets/tests/ControlsTestEnv.h"
+#include "platform/widgets/tests/WidgetTestHelpers.h"
 
 namespace quenvail::widgets {
 namespace {
@@ -75,7 +75,7 @@ TEST(ControlsContainers, PageStackShowsOnlyItsCurrentPage) {
         gtk_widget_show_all(window);
         auto mapped = [&](int i) { return bool(gtk_widget_get_mapped(pages.Page(i).Widget())); };
         auto onlyShown = [&](int current) {
-            return controlstest::RunUntil([&] {
+            return testing::RunUntil([&] {
                 for (int i = 0; i < 3; ++i)
                     if (mapped(i) != (i == current)) return false;
                 return true;
@@ -173,7 +173,7 @@ TEST(ControlsContainers, FocusGoesToTheFirstControlThatTakesTab) {
         gtk_container_add(GTK_CONTAINER(window), pages.Widget());
         gtk_widget_show_all(window);
         // Tab order follows the laid-out positions.
-        ASSERT_TRUE(controlstest::RunUntil([&] { return bool(gtk_widget_get_mapped(first.Widget())); }));
+        ASSERT_TRUE(testing::RunUntil([&] { return bool(gtk_widget_get_mapped(first.Widget())); }));
         last.SetFocus();  // the focus already inside: the move still starts at the top
         EXPECT_TRUE(last.Focused());
         EXPECT_TRUE(page.FocusFirstControl());

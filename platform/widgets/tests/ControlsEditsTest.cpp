@@ -4,12 +4,12 @@
 #include "platform/widgets/Widgets.Controls.Containers.h"
 #include "platform/widgets/Widgets.Controls.Edits.h"
 #include "platform/widgets/Widgets.Errors.h"
-#include "platform/widgets/tests/ControlsTestEnv.h"
+#include "platform/widgets/tests/WidgetTestHelpers.h"
 
 namespace quenvail::widgets {
 namespace {
 
-using controlstest::SendKey;
+using testing::SendKeyToWidget;
 
 void Type(GtkWidget* editable, const char* text) {
     gint position = -1;
@@ -173,16 +173,16 @@ TEST(ControlsEdits, MemoWithoutReturnsSendsEnterToTheDefaultButton) {
         gtk_widget_show_all(window);
         gtk_widget_realize(GTK_WIDGET(memo.TextView()));
 
-        EXPECT_TRUE(SendKey(GTK_WIDGET(memo.TextView()), GDK_KEY_Return));
+        EXPECT_TRUE(SendKeyToWidget(GTK_WIDGET(memo.TextView()), GDK_KEY_Return));
         EXPECT_EQ(memo.Text(), "comment\n") << "returns wanted: a line break";
         memo.SetText("comment");
         memo.SetWantReturns(false);
-        EXPECT_TRUE(SendKey(GTK_WIDGET(memo.TextView()), GDK_KEY_Return));
+        EXPECT_TRUE(SendKeyToWidget(GTK_WIDGET(memo.TextView()), GDK_KEY_Return));
         // A shown button's activation ends in its click a moment later.
-        EXPECT_TRUE(controlstest::RunUntil([&] { return clicks == 1; }));
+        EXPECT_TRUE(testing::RunUntil([&] { return clicks == 1; }));
         EXPECT_EQ(memo.Text(), "comment");
         // With a modifier the text view has the key (Ctrl+Enter breaks the line).
-        SendKey(GTK_WIDGET(memo.TextView()), GDK_KEY_Return, GDK_CONTROL_MASK);
+        SendKeyToWidget(GTK_WIDGET(memo.TextView()), GDK_KEY_Return, GDK_CONTROL_MASK);
         EXPECT_EQ(clicks, 1);
         gtk_container_remove(GTK_CONTAINER(window), panel.Widget());
     }

@@ -4,7 +4,7 @@
 
 #include "platform/widgets/Widgets.Controls.Lists.h"
 #include "platform/widgets/Widgets.Errors.h"
-#include "platform/widgets/tests/ControlsTestEnv.h"
+#include "platform/widgets/tests/WidgetTestHelpers.h"
 
 namespace quenvail::widgets {
 namespace {

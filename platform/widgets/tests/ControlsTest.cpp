@@ -4,7 +4,7 @@
 
 #include "platform/widgets/Widgets.Controls.Buttons.h"
 #include "platform/widgets/Widgets.Controls.Containers.h"
-#include "platform/widgets/tests/ControlsTestEnv.h"
+#include "platform/widgets/tests/WidgetTestHelpers.h"
 
 namespace quenvail::widgets {
 namespace {
@@ -57,7 +57,7 @@ TEST(Controls, NoSignalReachesADestroyedControl) {
 TEST(Controls, AThrowingHandlerReachesTheExceptionHandlerNotTheToolkit) {
     QUENVAIL_REQUIRE_GTK();
     std::string seen;
-    controlstest::TCaughtMessages caught(seen);
+    testing::TCaughtMessages caught(seen);
     TCheckBox box("Remember");
     box.OnChange = [] { throw std::runtime_error("cannot remember"); };
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(box.Widget()), TRUE);

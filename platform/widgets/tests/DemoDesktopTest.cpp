@@ -250,6 +250,9 @@ TEST_F(DemoDesktopTest, DrivenAsAUser) {
     ASSERT_FALSE(chooser.empty()) << demo.Output();
     Focus(chooser);
     Tool({"xdotool", "type", "--delay", "20", "report"});
+    // The chooser ignores Enter until it has taken in the name: its Save button turns
+    // sensitive then.
+    EXPECT_EQ(Driver({"--window", kSaveTitle, "sensitive", "push_button", "Save"}), "sensitive");
     Session().Screenshot("demo-04-save-dialog");
     Tool({"xdotool", "key", "Return"});
     EXPECT_TRUE(WaitForLine(demo, "saved")) << demo.Output();

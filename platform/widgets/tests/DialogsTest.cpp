@@ -1,17 +1,19 @@
 #include <gtest/gtest.h>
+#define G_SETTINGS_ENABLE_BACKEND
+#include <gio/gsettingsbackend.h>
 
 #include <fstream>
 #include <memory>
 
 #include "platform/widgets/Widgets.Dialogs.h"
 #include "platform/widgets/Widgets.Errors.h"
-#include "platform/widgets/tests/ControlsTestEnv.h"
+#include "platform/widgets/tests/WidgetTestHelpers.h"
 #include "tests/support/TempFolder.h"
 
 namespace quenvail::widgets {
 namespace {
 
-using controlstest::PollUntil;
+using testing::PollUntil;
 
 // The chooser as the dialog set it up, read while it runs.
 struct ChooserState {
@@ -112,9 +114,17 @@ void AnswerQuestion(gint response, std::string* text) {
 
 void Touch(const std::string& path) { std::ofstream(path) << "old"; }
 
+// The chooser's settings stay in memory in every test process of the desktop session:
+// through dconf the process would be ended when the session's bus stops.
+TEST(Dialogs, SettingsStayInMemory) {
+    QUENVAIL_REQUIRE_GTK();
+    GSettingsBackend* backend = g_settings_backend_get_default();
+    EXPECT_STREQ(G_OBJECT_TYPE_NAME(backend), "GMemorySettingsBackend");
+    g_object_unref(backend);
+}
+
 TEST(Dialogs, SaveAddsTheChosenFiltersExtensionAndReportsTheFilter) {
     QUENVAIL_REQUIRE_GTK();
-    controlstest::KeepChooserSettingsInMemory();
     testsupport::TempFolder folder("qv-dialogs");
     TSaveDialog dialog;
     dialog.Title = "Save to File";
@@ -156,7 +166,6 @@ TEST(Dialogs, SaveAddsTheChosenFiltersExtensionAndReportsTheFilter) {
 
 TEST(Dialogs, CancelLeavesTheNameAlone) {
     QUENVAIL_REQUIRE_GTK();
-    controlstest::KeepChooserSettingsInMemory();
     TSaveDialog dialog;
     dialog.FileName = "/tmp/earlier.txt";
     dialog.FilterIndex = 9;  // beyond the filters: the first stays chosen
@@ -169,7 +178,6 @@ TEST(Dialogs, CancelLeavesTheNameAlone) {
 
 TEST(Dialogs, ANameTheExtensionTurnsIntoAnExistingFileIsAskedAbout) {
     QUENVAIL_REQUIRE_GTK();
-    controlstest::KeepChooserSettingsInMemory();
     testsupport::TempFolder folder("qv-dialogs");
     Touch(folder / "report.txt");
     TSaveDialog dialog;
@@ -213,7 +221,6 @@ TEST(Dialogs, ANameTheExtensionTurnsIntoAnExistingFileIsAskedAbout) {
 
 TEST(Dialogs, OpenChoosesAnExistingFileAndRefusesABadFilterAtOnce) {
     QUENVAIL_REQUIRE_GTK();
-    controlstest::KeepChooserSettingsInMemory();
     testsupport::TempFolder folder("qv-dialogs");
     Touch(folder / "alert.wav");
     TOpenDialog dialog;

@@ -16,18 +16,19 @@
 #include "platform/widgets/Widgets.Controls.Buttons.h"
 #include "platform/widgets/Widgets.Controls.Containers.h"
 #include "platform/widgets/Widgets.Controls.Edits.h"
+#include "platform/widgets/Widgets.Controls.Lists.h"
 #include "platform/widgets/Widgets.Errors.h"
 #include "platform/widgets/Widgets.Forms.h"
 #include "platform/widgets/Widgets.Menus.h"
 #include "platform/widgets/Widgets.ToolBar.h"
-#include "platform/widgets/tests/FormsTestEnv.h"
+#include "platform/widgets/tests/WidgetTestHelpers.h"
 
 namespace quenvail::widgets {
 namespace {
 
 using testing::DrainEvents;
 using testing::RunUntil;
-using testing::SendKey;
+using testing::SendKeyToWindow;
 
 TEST(FormsPlacementTest, CentredAndKeptInsideTheWorkArea) {
     struct Case {
@@ -95,6 +96,58 @@ TEST_F(FormsTest, RegistryAndShownHook) {
 // The translator's view: the form's caption, every action's caption and hint, the menu
 // items and tool buttons without an action, and every control's texts; items bound to an
 // action show the action's translation.
+// Texts() and Translate agree for every kind of control: each text listed (hints too) is
+// looked up once, in the listed order, and nothing else is; afterwards the list holds the
+// translations.
+TEST_F(FormsTest, TextsAndTranslateAgreeForEveryControl) {
+    TForm form;
+    TPanel& client = form.Client();
+    std::vector<TControl*> controls;
+    auto add = [&](TControl& control) { controls.push_back(&control); };
+    add(client.Add<TButton>("Apply"));
+    add(client.Add<TCheckBox>("Remember"));
+    add(client.Add<TRadioButton>("Colons"));
+    add(client.Add<TLabel>("Address"));
+    add(client.Add<TBevel>());
+    TEdit& edit = client.Add<TEdit>();
+    edit.SetTextHint("host name");
+    edit.SetText("router");  // data, not a text to translate
+    add(edit);
+    add(client.Add<TLabeledEdit>("User"));
+    add(client.Add<TSpinEdit>(1, 64));
+    add(client.Add<TMemo>());
+    add(client.Add<TFileNameEdit>());
+    TComboBox& combo = client.Add<TComboBox>();
+    combo.SetItems({"Small", "Large"});
+    add(combo);
+    add(client.Add<TListView>("Name", "Value"));
+    TCheckGroup& checks = client.Add<TCheckGroup>("Columns");
+    checks.SetItems({"Vendor", "Comment"});
+    add(checks);
+    TGroupBox& box = client.Add<TGroupBox>("Display");
+    add(box);
+    add(box.Add<TCheckBox>("Grid"));
+    TNotebook& pages = client.Add<TNotebook>();
+    add(pages);
+    add(pages.AddPage("General").Add<TLabel>("On the page"));
+    for (size_t i = 0; i < controls.size(); ++i) controls[i]->SetHint("hint " + std::to_string(i));
+
+    const std::vector<std::string> listed = form.Texts();
+    for (size_t i = 0; i < controls.size(); ++i)
+        EXPECT_NE(std::find(listed.begin(), listed.end(), "hint " + std::to_string(i)), listed.end())
+            << "the hint of control " << i << " is not listed";
+    std::vector<std::string> looked;
+    form.Translate([&](const std::string& text) {
+        looked.push_back(text);
+        return "[" + text + "]";
+    });
+    EXPECT_EQ(looked, listed);
+    std::vector<std::string> translated;
+    for (const std::string& text : listed) translated.push_back("[" + text + "]");
+    EXPECT_EQ(form.Texts(), translated);
+    EXPECT_EQ(edit.Text(), "router");
+}
+
 TEST_F(FormsTest, TextsOfComponentsAndControlsAreListedAndTranslated) {
     TForm form;
     form.SetCaption("Settings");
@@ -406,12 +459,12 @@ TEST_F(FormsTest, KeyPreviewSeesKeysBeforeTheFocusedControl) {
         key.Handled = key.Key == GDK_KEY_x;
     };
     GtkWidget* window = GTK_WIDGET(form.Window());
-    SendKey(window, GDK_KEY_a, GdkModifierType(0));
+    SendKeyToWindow(window, GDK_KEY_a, GdkModifierType(0));
     EXPECT_TRUE(seen.empty());  // no preview: the form is not asked
     form.SetKeyPreview(true);
-    SendKey(window, GDK_KEY_b, GdkModifierType(0));
-    SendKey(window, GDK_KEY_x, GdkModifierType(0));
-    SendKey(window, GDK_KEY_c, GDK_CONTROL_MASK);
+    SendKeyToWindow(window, GDK_KEY_b, GdkModifierType(0));
+    SendKeyToWindow(window, GDK_KEY_x, GdkModifierType(0));
+    SendKeyToWindow(window, GDK_KEY_c, GDK_CONTROL_MASK);
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0], static_cast<guint>(GDK_KEY_b));
     EXPECT_EQ(seen[1], static_cast<guint>(GDK_KEY_x));
@@ -419,14 +472,24 @@ TEST_F(FormsTest, KeyPreviewSeesKeysBeforeTheFocusedControl) {
 }
 
 // Centred on the screen's work area, or on the owner form.
+// The X server has reported the window mapped: the window manager has taken it in and
+// placed its frame (GDK keeps a shown window "withdrawn" until the map notification).
+bool MappedByWindowManager(TForm& form) {
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(form.Window()));
+    return window && !(gdk_window_get_state(window) & GDK_WINDOW_STATE_WITHDRAWN);
+}
+
 TEST_F(FormsTest, PlacementOnScreenAndOnTheOwner) {
     TForm owner;
     owner.SetBounds(50, 60, 600, 400);
     owner.Show();
+    // Bounds() answers at once after Show (GTK's own idea of the window), before the window
+    // manager has framed and mapped it; a form centred on the owner then would take a
+    // place the owner may still leave. Wait for the server's map and the asked-for place.
     ASSERT_TRUE(RunUntil([&] {
         const TRect b = owner.Bounds();
-        return b.Width == 600 && b.Left >= 50;
-    }));
+        return MappedByWindowManager(owner) && b.Width == 600 && b.Left == 50 && b.Top == 60;
+    })) << owner.Bounds().Left << "," << owner.Bounds().Top << " " << owner.Bounds().Width;
 
     TForm centred;
     centred.SetBorderStyle(TFormBorderStyle::bsDialog);
@@ -444,7 +507,7 @@ TEST_F(FormsTest, PlacementOnScreenAndOnTheOwner) {
     auto near = [](int a, int b) { return std::abs(a - b) <= 40; };
     ASSERT_TRUE(RunUntil([&] {
         const TRect b = centred.Bounds();
-        return near(b.Left, expected.X) && near(b.Top, expected.Y);
+        return MappedByWindowManager(centred) && near(b.Left, expected.X) && near(b.Top, expected.Y);
     })) << centred.Bounds().Left << "," << centred.Bounds().Top << " expected " << expected.X
         << "," << expected.Y;
 
@@ -456,9 +519,10 @@ TEST_F(FormsTest, PlacementOnScreenAndOnTheOwner) {
     ASSERT_TRUE(RunUntil([&] {
         const TRect o = owner.Bounds();
         const TRect b = onOwner.Bounds();
-        return near(b.Left + b.Width / 2, o.Left + o.Width / 2) &&
+        return MappedByWindowManager(onOwner) && near(b.Left + b.Width / 2, o.Left + o.Width / 2) &&
                near(b.Top + b.Height / 2, o.Top + o.Height / 2);
-    }));
+    })) << onOwner.Bounds().Left << "," << onOwner.Bounds().Top << " on " << owner.Bounds().Left << ","
+        << owner.Bounds().Top;
 }
 
 }  // namespace

@@ -10,14 +10,14 @@
 #include "platform/widgets/Widgets.Actions.h"
 #include "platform/widgets/Widgets.Forms.h"
 #include "platform/widgets/Widgets.Menus.h"
-#include "platform/widgets/tests/FormsTestEnv.h"
+#include "platform/widgets/tests/WidgetTestHelpers.h"
 
 namespace quenvail::widgets {
 namespace {
 
 using testing::DrainEvents;
 using testing::RunUntil;
-using testing::SendKey;
+using testing::SendKeyToWindow;
 
 class MenusTest : public ::testing::Test {
 protected:
@@ -215,10 +215,10 @@ TEST_F(MenusTest, AnItemsOwnShortcutRunsItFromItsForm) {
     quit.SetShortCut(TextToShortCut("Ctrl+Q"));
     form.Show();
     DrainEvents();
-    SendKey(GTK_WIDGET(form.Window()), GDK_KEY_q, GDK_CONTROL_MASK);
+    SendKeyToWindow(GTK_WIDGET(form.Window()), GDK_KEY_q, GDK_CONTROL_MASK);
     EXPECT_EQ(clicks, 1);
     quit.SetEnabled(false);
-    SendKey(GTK_WIDGET(form.Window()), GDK_KEY_q, GDK_CONTROL_MASK);
+    SendKeyToWindow(GTK_WIDGET(form.Window()), GDK_KEY_q, GDK_CONTROL_MASK);
     EXPECT_EQ(clicks, 1);
 }
 

@@ -10,7 +10,7 @@
 #include "platform/widgets/Widgets.Forms.h"
 #include "platform/widgets/Widgets.ImageList.h"
 #include "platform/widgets/Widgets.ToolBar.h"
-#include "platform/widgets/tests/FormsTestEnv.h"
+#include "platform/widgets/tests/WidgetTestHelpers.h"
 
 namespace quenvail::widgets {
 namespace {

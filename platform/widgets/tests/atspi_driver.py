@@ -10,6 +10,8 @@ it prints the reason to standard error and exits 1.
   atspi_driver.py APP state ROLE NAME       prints "checked" or "unchecked"
   atspi_driver.py APP select ROLE NAME      clicks, then polls until the element reports
                                             itself checked; prints "checked"
+  atspi_driver.py APP sensitive ROLE NAME   polls until the element takes input (a
+                                            button made sensitive); prints "sensitive"
   atspi_driver.py APP set-value ROLE NAME V sets a value element (spin edit) to V
   atspi_driver.py APP set-text ROLE NAME T  replaces an editable text's contents by T
   atspi_driver.py APP windows               prints the names of the application's windows
@@ -99,6 +101,10 @@ def main(argv):
         target.queryAction().doAction(0)
         poll(f"{argv[2]!r} checked", lambda: True if is_checked(target) else None)
         print("checked")
+    elif command == "sensitive":
+        poll(f"{argv[2]!r} sensitive",
+             lambda: True if target.getState().contains(pyatspi.STATE_SENSITIVE) else None)
+        print("sensitive")
     elif command == "set-value":
         target.queryValue().currentValue = float(argv[3])
         print("done")

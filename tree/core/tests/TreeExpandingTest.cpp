@@ -405,7 +405,9 @@ TEST(RunAnimationTest, StepSizesAndCountsFollowTheClock) {
         const bool ran = tree.RunAnimation(c.steps, c.duration, [&](void* data, uint32_t step, int32_t size) {
             EXPECT_EQ(data, &host);
             EXPECT_TRUE(tree.HasTreeState(tsInAnimation));
-            if (size != 0) EXPECT_EQ(step, expectedStep++);
+            if (size != 0) {
+                EXPECT_EQ(step, expectedStep++);
+            }
             if (runs.empty() || runs.back().first != size) runs.push_back({size, 0});
             ++runs.back().second;
             if (static_cast<int>(step) == c.slowStep) host.Advance(c.slowBy);

@@ -1,0 +1,115 @@
+#pragma once
+// What every widget test shares beside the GTK start-up of GtkTestEnv.h: waits that serve
+// the main loop until a condition holds or a bound passes (never a sleep), answers to modal
+// dialogs from the loop, synthetic key presses and a catcher for the application's
+// exception handler. One copy for all: two inline helpers of one name in two headers break
+// the link of the one test binary.
+
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "platform/widgets/Widgets.Application.h"
+#include "platform/widgets/tests/GtkTestEnv.h"
+
+namespace quenvail::widgets::testing {
+
+// Serves the main loop until done() holds or limit passes; returns done().
+inline bool RunUntil(const std::function<bool()>& done,
+                     std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    const gint64 end = g_get_monotonic_time() +
+                       std::chrono::duration_cast<std::chrono::microseconds>(limit).count();
+    // A timer wakes the blocking iteration so the bound is kept even when nothing happens.
+    const guint tick = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    bool ok = done();
+    while (!ok && g_get_monotonic_time() < end) {
+        g_main_context_iteration(nullptr, TRUE);
+        ok = done();
+    }
+    g_source_remove(tick);
+    return ok;
+}
+
+// Serves whatever is ready now.
+inline void DrainEvents() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+// Calls step from the main loop every few milliseconds until it answers true (used to
+// answer modal dialogs while their nested loop runs). Returns the source id.
+inline guint PollUntil(std::function<bool()> step) {
+    auto* owned = new std::function<bool()>(std::move(step));
+    return g_timeout_add_full(
+        G_PRIORITY_DEFAULT, 10,
+        [](gpointer data) -> gboolean {
+            return (*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_REMOVE
+                                                                  : G_SOURCE_CONTINUE;
+        },
+        owned, [](gpointer data) { delete static_cast<std::function<bool()>*>(data); });
+}
+
+// Sends a key press and its release to a window as the X server would: the window's whole
+// key handling runs (accelerators, key preview, the focused widget).
+inline void SendKeyToWindow(GtkWidget* window, guint keyval, GdkModifierType state) {
+    GdkWindow* target = gtk_widget_get_window(window);
+    GdkDisplay* display = gtk_widget_get_display(window);
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    guint16 code = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) &&
+        count > 0)
+        code = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->key.window = GDK_WINDOW(g_object_ref(target));
+        event->key.send_event = TRUE;
+        event->key.time = GDK_CURRENT_TIME;
+        event->key.keyval = keyval;
+        event->key.state = state;
+        event->key.hardware_keycode = code;
+        event->key.group = 0;
+        gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+}
+
+// Sends a key press to one widget's handlers only, as the toolkit would deliver it there;
+// answers whether it was handled.
+inline bool SendKeyToWidget(GtkWidget* widget, guint keyval, GdkModifierType state = GdkModifierType(0)) {
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    if (GdkWindow* window = gtk_widget_get_window(widget))
+        event->key.window = GDK_WINDOW(g_object_ref(window));  // the event frees it
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    event->key.keyval = keyval;
+    event->key.state = state;
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(widget, "key-press-event", event, &handled);
+    gdk_event_free(event);
+    return handled;
+}
+
+// Catches what reaches the application's exception handler while alive.
+class TCaughtMessages {
+public:
+    explicit TCaughtMessages(std::string& last) : saved_(std::move(Application().OnException)) {
+        Application().OnException = [&last](std::exception_ptr failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& e) {
+                last = e.what();
+            }
+        };
+    }
+    ~TCaughtMessages() { Application().OnException = std::move(saved_); }
+
+private:
+    std::function<void(std::exception_ptr)> saved_;
+};
+
+}  // namespace quenvail::widgets::testing
