@@ -226,8 +226,10 @@ QV_SSE2 void FilterSubblockEdgeSse2(uint8_t* p, int h, int v, int length, int ed
 void (*Sse2ConvertRowPair())(const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*,
                               const uint8_t*, uint8_t*, uint8_t*, int, int);
 
+void InverseDctAddSse2(const int16_t* in, uint8_t* dst, int stride);
+
 const TVP8Kernels* Sse2Kernels() {
-    static const TVP8Kernels kernels = {PortableKernels().inverseDctAdd, FilterMacroblockEdgeSse2,
+    static const TVP8Kernels kernels = {InverseDctAddSse2, FilterMacroblockEdgeSse2,
                                         FilterSubblockEdgeSse2, PortableKernels().simpleFilterVertical,
                                         PortableKernels().simpleFilterHorizontal, Sse2ConvertRowPair(),
                                         FilterChromaMacroblockEdgeSse2, FilterChromaSubblockEdgeSse2};

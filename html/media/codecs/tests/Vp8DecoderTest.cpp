@@ -553,6 +553,20 @@ TEST(Vp8Decoder, FastKernelsGiveThePortableBytes) {
             EXPECT_EQ(a2, b2) << "width " << width << " layout " << layout;
         }
     }
+    // Inverse DCT: small coefficients (the fast path), large ones and the 16-bit extremes.
+    for (int round = 0; round < 600; ++round) {
+        int16_t coefficients[16];
+        const int range = round < 200 ? 64 : (round < 400 ? 2048 : 32768);
+        for (int16_t& c : coefficients) {
+            const int r = static_cast<int>((static_cast<uint32_t>(next()) << 8 | next()) % (2 * range)) - range;
+            c = static_cast<int16_t>((next() & 3) == 0 ? 0 : r);
+        }
+        uint8_t a[4 * 8], b[4 * 8];
+        for (int i = 0; i < 32; ++i) a[i] = b[i] = next();
+        portable.inverseDctAdd(coefficients, a, 8);
+        best.inverseDctAdd(coefficients, b, 8);
+        ASSERT_EQ(std::memcmp(a, b, sizeof(a)), 0) << "round " << round;
+    }
     // Loop filter edges of every kind on random and on smooth pixels, every parameter range.
     for (int round = 0; round < 400; ++round) {
         const int stride = 32;
