@@ -1,7 +1,7 @@
-// SSE2 forms of the normal loop filter's 16-pixel luma edges: sixteen positions of an edge
-// at once in signed 8-bit lanes (pixel − 128) with saturating arithmetic, which clamps
-// exactly where the portable filter clamps. Vertical edges are transposed in and out.
-// Shorter (chroma) edges and the simple filter stay with the portable kernels.
+// SSE2 forms of the normal loop filter: sixteen positions of an edge at once (a luma edge,
+// or the same 8-pixel edge of U and V side by side) in signed 8-bit lanes (pixel − 128) with
+// saturating arithmetic, which clamps exactly where the portable filter clamps. Vertical
+// edges are transposed in and out. The simple filter stays with the portable kernels.
 
 #include "html/media/codecs/Glimmet.WebP.Vp8.Reconstruct.h"
 
