@@ -1,6 +1,6 @@
 // The lossy decoder's frame driver and its entries: header, macroblock loop with the
-// per-row checks for running out of data, loop filter over the whole frame, colour
-// conversion.
+// per-row checks for running out of data, the loop filter in raster order and the colour
+// conversion, both following the decoded rows.
 
 #include <cstring>
 #include <new>
