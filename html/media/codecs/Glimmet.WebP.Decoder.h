@@ -39,6 +39,16 @@ constexpr int32_t WebPBytesPerPixel(uint8_t layout) {
 std::unique_ptr<uint8_t[]> DecodeVp8Image(const uint8_t* data, uint64_t size, uint8_t layout,
                                           int32_t& width, int32_t& height);
 
+// Decodes a whole WebP file held in memory (the RIFF container with a "VP8 " or "VP8L"
+// picture, a lossy one with its "ALPH" plane when "VP8X" announces alpha) into a new buffer
+// in the given layout. Width and height are 0 on entry and set on success; on failure the
+// result is nil and a lossy file may leave its frame size, so callers test the result.
+// The container's steps are in Glimmet.WebP.Container.h.
+std::unique_ptr<uint8_t[]> DecodeWebPWithLayout(const uint8_t* data, uint64_t size, uint8_t layout,
+                                                int32_t& width, int32_t& height);
+// DecodeWebPWithLayout in B, G, R, A order, the byte order of the system's bitmaps.
+std::unique_ptr<uint8_t[]> DecodeWebP(const uint8_t* data, uint64_t size, int32_t& width, int32_t& height);
+
 // Why a lossy decode failed. The offset of a failure is a byte offset into the payload:
 // the field that was wrong, or the end of the partition that ran out.
 enum class TVp8FailKind : uint8_t {

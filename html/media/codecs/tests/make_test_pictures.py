@@ -9,6 +9,7 @@
 # Sets: "small"   every kind at 1x1, 17x1, 1x17, 31x33 and 257x129 (RGB)
 #       "bench"   photo-like and drawing-like pictures of 1 and 4 megapixels (RGB)
 #       "alpha"   pictures with a varying alpha channel at the small sizes (RGBA)
+#       "benchalpha" the "bench" pictures with a varying alpha channel (RGBA)
 #       "palette" pictures of 2, 3, 4, 16 and 256 colours at the small sizes (RGB and RGBA)
 #       "video"   one YUV4MPEG2 sequence per odd size, one frame of each kind
 # Without a set: small, alpha, palette and video.
@@ -220,6 +221,11 @@ def main():
         for width, height in BENCH_SIZES:
             for kind in ('photo', 'drawing'):
                 save(f'{kind}_{width}x{height}.pam', make(kind, width, height))
+    if 'benchalpha' in sets:
+        for width, height in BENCH_SIZES:
+            for kind in ('photo', 'drawing'):
+                rgba = np.concatenate([make(kind, width, height), alpha_of(kind, width, height)], axis=-1)
+                save(f'alpha_{kind}_{width}x{height}.pam', rgba)
     if 'alpha' in sets:
         for width, height in SMALL_SIZES:
             for kind in ('gradient', 'photo', 'drawing'):
