@@ -67,14 +67,12 @@ inline int ReadBool(TVP8BoolDecoder& d, uint32_t probability) {
         d.rangeMinus1 = split;
         bit = 0;
     }
-    if (d.rangeMinus1 < 127) {
-        // Doubling range − 1 plus one until it reaches 127 is a shift of range by the
-        // number of leading zeros it has within 8 bits.
-        const int shift = __builtin_clz(d.rangeMinus1 + 1) - 24;
-        d.rangeMinus1 = ((d.rangeMinus1 + 1) << shift) - 1;
-        d.bitCount -= shift;
-        if (d.bitCount < 0) SupplyBytes(d);
-    }
+    // Doubling range − 1 plus one until it reaches 127 is a shift of range by the number of
+    // leading zeros it has within 8 bits (none when it is 127 or more already).
+    const int shift = __builtin_clz(d.rangeMinus1 + 1) - 24;
+    d.rangeMinus1 = ((d.rangeMinus1 + 1) << shift) - 1;
+    d.bitCount -= shift;
+    if (d.bitCount < 0) SupplyBytes(d);
     return bit;
 }
 

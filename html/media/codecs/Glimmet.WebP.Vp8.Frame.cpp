@@ -1,6 +1,6 @@
 // The lossy decoder's frame driver and its entries: header, macroblock loop with the
-// per-row checks for running out of data, loop filter over the whole frame, colour
-// conversion.
+// per-row checks for running out of data, the loop filter in raster order and the colour
+// conversion, both following the decoded rows.
 
 #include <cstring>
 #include <new>
@@ -74,7 +74,52 @@ void StoreMacroblock(TVP8Decoder& dec, int x, int y) {
     }
 }
 
-TVp8Result DecodeVp8Frame(TVP8Decoder& dec, const TVP8Kernels& kernels) {
+// Converts output rows as soon as the loop filter can no longer change them.
+class TRowConverter {
+public:
+    TRowConverter(const TVP8Decoder& dec, const TVP8Kernels& kernels, uint8_t* out)
+        : dec_(dec), convert_(kernels.convertRowPair), out_(out) {}
+
+    // Macroblock row y is decoded and filtered: the rows the next row's filtering cannot
+    // touch (it changes up to 3 pixel rows above its top edge) are final.
+    void RowDone(int y) {
+        const bool last = y == dec_.mbRows - 1;
+        const int finalY = last ? dec_.height : 16 * (y + 1) - 3;
+        const int finalC = last ? (dec_.height + 1) / 2 : 8 * (y + 1) - 3;
+        const int w = dec_.width, h = dec_.height;
+        if (!firstDone_ && finalY > 0 && finalC > 0) {
+            convert_(YRow(0), nullptr, URow(0), VRow(0), URow(0), VRow(0), out_, nullptr, w, dec_.layout);
+            firstDone_ = true;
+        }
+        for (; 2 * nextPair_ <= h - 1 && 2 * nextPair_ < finalY && nextPair_ < finalC; ++nextPair_) {
+            const int i = nextPair_;
+            convert_(YRow(2 * i - 1), YRow(2 * i), URow(i - 1), VRow(i - 1), URow(i), VRow(i), Out(2 * i - 1),
+                     Out(2 * i), w, dec_.layout);
+        }
+        if (last && (h & 1) == 0 && h > 1) {
+            const int c = h / 2 - 1;
+            convert_(YRow(h - 1), nullptr, URow(c), VRow(c), URow(c), VRow(c), Out(h - 1), nullptr, w, dec_.layout);
+        }
+    }
+
+private:
+    const uint8_t* YRow(int r) const { return dec_.yPlane + static_cast<int64_t>(r) * dec_.yStride; }
+    const uint8_t* URow(int r) const { return dec_.uPlane + static_cast<int64_t>(r) * dec_.uvStride; }
+    const uint8_t* VRow(int r) const { return dec_.vPlane + static_cast<int64_t>(r) * dec_.uvStride; }
+    uint8_t* Out(int r) const { return out_ + static_cast<int64_t>(r) * dec_.stride; }
+
+    const TVP8Decoder& dec_;
+    decltype(TVP8Kernels::convertRowPair) convert_;
+    uint8_t* out_;
+    int nextPair_ = 1;
+    bool firstDone_ = false;
+};
+
+// The loop filter runs on each macroblock row as soon as it is decoded: every macroblock
+// is still filtered in raster order, and prediction reads the saved unfiltered rows, never
+// the planes, so the result is that of filtering the whole frame afterwards. A converter,
+// when given, turns the final rows into output while they are still in the cache.
+TVp8Result DecodeVp8Frame(TVP8Decoder& dec, const TVP8Kernels& kernels, TRowConverter* converter) {
     TVP8MacroblockData& mb = dec.mb;
     for (int y = 0; y < dec.mbRows; ++y) {
         PrepareRow(dec, y);
@@ -115,30 +160,12 @@ TVp8Result DecodeVp8Frame(TVP8Decoder& dec, const TVP8Kernels& kernels) {
                               "macroblock row " + std::to_string(y) + " needs data past its token partition",
                               dec.partitionEnd[partition]);
         }
-    }
-    if (dec.filterKind != 0) {
-        for (int y = 0; y < dec.mbRows; ++y)
+        if (dec.filterKind != 0) {
             for (int x = 0; x < dec.mbCols; ++x) FilterMacroblock(dec, kernels, x, y);
+        }
+        if (converter != nullptr) converter->RowDone(y);
     }
     return TVp8Result();
-}
-
-void ConvertFrame(const TVP8Decoder& dec, uint8_t* out) {
-    const int w = dec.width, h = dec.height;
-    const int64_t stride = dec.stride;
-    auto yRow = [&](int r) { return dec.yPlane + static_cast<int64_t>(r) * dec.yStride; };
-    auto uRow = [&](int r) { return dec.uPlane + static_cast<int64_t>(r) * dec.uvStride; };
-    auto vRow = [&](int r) { return dec.vPlane + static_cast<int64_t>(r) * dec.uvStride; };
-    ConvertRowPair(yRow(0), nullptr, uRow(0), vRow(0), uRow(0), vRow(0), out, nullptr, w, dec.layout);
-    for (int i = 1; 2 * i <= h - 1; ++i) {
-        ConvertRowPair(yRow(2 * i - 1), yRow(2 * i), uRow(i - 1), vRow(i - 1), uRow(i), vRow(i),
-                       out + (2 * i - 1) * stride, out + (2 * i) * stride, w, dec.layout);
-    }
-    if ((h & 1) == 0 && h > 1) {
-        const int c = h / 2 - 1;
-        ConvertRowPair(yRow(h - 1), nullptr, uRow(c), vRow(c), uRow(c), vRow(c), out + (h - 1) * stride, nullptr, w,
-                       dec.layout);
-    }
 }
 
 // The decode shared by the entries: layout −1 stops before conversion and fills planes.
@@ -207,7 +234,13 @@ TVp8Result Decode(const uint8_t* data, uint64_t size, int layout, const TVp8Deco
     std::memset(dec.aboveModes, 0, modesSize);
 
     const TVP8Kernels& kernels = options.portableKernels ? PortableKernels() : BestKernels();
-    if (TVp8Result frame = DecodeVp8Frame(dec, kernels); !frame) return frame;
+    std::unique_ptr<uint8_t[]> out;
+    if (planes == nullptr) {
+        out.reset(new (std::nothrow) uint8_t[pixelCount * static_cast<uint64_t>(dec.bytesPerPixel)]);
+        if (!out) return TVp8Result(TVp8FailKind::OutOfMemory, "no memory for the picture", 0);
+    }
+    TRowConverter converter(dec, kernels, out.get());
+    if (TVp8Result frame = DecodeVp8Frame(dec, kernels, out ? &converter : nullptr); !frame) return frame;
 
     if (planes != nullptr) {
         const int cw = (width + 1) / 2, ch = (height + 1) / 2;
@@ -225,9 +258,6 @@ TVp8Result Decode(const uint8_t* data, uint64_t size, int layout, const TVp8Deco
         }
         return TVp8Result();
     }
-    std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[pixelCount * static_cast<uint64_t>(dec.bytesPerPixel)]);
-    if (!out) return TVp8Result(TVp8FailKind::OutOfMemory, "no memory for the picture", 0);
-    ConvertFrame(dec, out.get());
     *pixels = std::move(out);
     return TVp8Result();
 }

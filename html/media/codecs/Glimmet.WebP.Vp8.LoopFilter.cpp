@@ -85,12 +85,23 @@ void SimpleFilterHorizontalPortable(uint8_t* p, int stride, int edgeLimit) {
     SimpleFilterPortable(p, stride, 1, edgeLimit);
 }
 
+void FilterChromaMacroblockEdgePortable(uint8_t* u, uint8_t* v, int h, int s, int edgeLimit, int interior, int hev) {
+    FilterMacroblockEdgePortable(u, h, s, 8, edgeLimit, interior, hev);
+    FilterMacroblockEdgePortable(v, h, s, 8, edgeLimit, interior, hev);
+}
+
+void FilterChromaSubblockEdgePortable(uint8_t* u, uint8_t* v, int h, int s, int edgeLimit, int interior, int hev) {
+    FilterSubblockEdgePortable(u, h, s, 8, edgeLimit, interior, hev);
+    FilterSubblockEdgePortable(v, h, s, 8, edgeLimit, interior, hev);
+}
+
 }  // namespace
 
 
 const TVP8Kernels& PortableKernels() {
     static const TVP8Kernels kernels = {InverseDctAdd, FilterMacroblockEdgePortable, FilterSubblockEdgePortable,
-                                        SimpleFilterVerticalPortable, SimpleFilterHorizontalPortable};
+                                        SimpleFilterVerticalPortable, SimpleFilterHorizontalPortable, ConvertRowPair,
+                                        FilterChromaMacroblockEdgePortable, FilterChromaSubblockEdgePortable};
     return kernels;
 }
 
@@ -144,23 +155,19 @@ void FilterMacroblock(TVP8Decoder& dec, const TVP8Kernels& k, int x, int y) {
     const int il = info.interiorLimit, hev = info.hevThreshold;
     if (x > 0) {
         k.filterMacroblockEdge(yp, 1, ys, 16, mbLimit, il, hev);
-        k.filterMacroblockEdge(up, 1, uvs, 8, mbLimit, il, hev);
-        k.filterMacroblockEdge(vp, 1, uvs, 8, mbLimit, il, hev);
+        k.filterChromaMacroblockEdge(up, vp, 1, uvs, mbLimit, il, hev);
     }
     if (info.innerEdges) {
         for (int i = 4; i < 16; i += 4) k.filterSubblockEdge(yp + i, 1, ys, 16, inner, il, hev);
-        k.filterSubblockEdge(up + 4, 1, uvs, 8, inner, il, hev);
-        k.filterSubblockEdge(vp + 4, 1, uvs, 8, inner, il, hev);
+        k.filterChromaSubblockEdge(up + 4, vp + 4, 1, uvs, inner, il, hev);
     }
     if (y > 0) {
         k.filterMacroblockEdge(yp, ys, 1, 16, mbLimit, il, hev);
-        k.filterMacroblockEdge(up, uvs, 1, 8, mbLimit, il, hev);
-        k.filterMacroblockEdge(vp, uvs, 1, 8, mbLimit, il, hev);
+        k.filterChromaMacroblockEdge(up, vp, uvs, 1, mbLimit, il, hev);
     }
     if (info.innerEdges) {
         for (int i = 4; i < 16; i += 4) k.filterSubblockEdge(yp + i * ys, ys, 1, 16, inner, il, hev);
-        k.filterSubblockEdge(up + 4 * uvs, uvs, 1, 8, inner, il, hev);
-        k.filterSubblockEdge(vp + 4 * uvs, uvs, 1, 8, inner, il, hev);
+        k.filterChromaSubblockEdge(up + 4 * uvs, vp + 4 * uvs, uvs, 1, inner, il, hev);
     }
 }
 

@@ -32,6 +32,15 @@ struct TVP8Kernels {
                                int hevThreshold);
     void (*simpleFilterVertical)(uint8_t* p, int stride, int edgeLimit);    // a vertical edge, 16 rows
     void (*simpleFilterHorizontal)(uint8_t* p, int stride, int edgeLimit);  // a horizontal edge, 16 columns
+    // ConvertRowPair below.
+    void (*convertRowPair)(const uint8_t* upperY, const uint8_t* lowerY, const uint8_t* upperU, const uint8_t* upperV,
+                           const uint8_t* lowerU, const uint8_t* lowerV, uint8_t* upperOut, uint8_t* lowerOut,
+                           int width, int layout);
+    // The normal filter on the same 8-pixel edge of U and of V (across h, along s).
+    void (*filterChromaMacroblockEdge)(uint8_t* u, uint8_t* v, int h, int s, int edgeLimit, int interiorLimit,
+                                       int hevThreshold);
+    void (*filterChromaSubblockEdge)(uint8_t* u, uint8_t* v, int h, int s, int edgeLimit, int interiorLimit,
+                                     int hevThreshold);
 };
 const TVP8Kernels& PortableKernels();
 // The fastest kernels this processor runs (the portable ones when there is nothing faster).

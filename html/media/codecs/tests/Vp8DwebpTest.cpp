@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <map>
-#include <mutex>
+#include <functional>
 
 #include "html/media/codecs/tests/Vp8OracleSupport.h"
 #include "html/media/codecs/tests/WebPTools.h"
@@ -104,21 +102,41 @@ std::string Describe(const TCwebpCase& c) {
     return text;
 }
 
-struct TOracle {
-    std::string payload;
-    TPixels rgba;
-    TPlanes planes;
-};
+// What one case found: our failures and the first difference of each comparison.
+std::vector<std::string> CompareWithDwebp(const std::string& payload, const TPixels& rgba, const TPlanes& dwebpPlanes) {
+    std::vector<std::string> findings;
+    for (bool portable : {false, true}) {
+        const std::string kernels = portable ? "portable kernels: " : "SIMD kernels: ";
+        std::string failure;
+        const auto planes = DecodeOurPlanes(payload, portable, failure);
+        if (!planes) {
+            findings.push_back(kernels + "planes entry failed: " + failure);
+            continue;
+        }
+        if (auto difference = FirstPlaneDifference(*planes, dwebpPlanes); !difference.empty())
+            findings.push_back(kernels + "planes against dwebp -yuv: " + difference);
+        for (uint8_t layout = 0; layout < kWebPLayoutCount; ++layout) {
+            const std::string where = kernels + "layout " + std::to_string(layout) + " against dwebp -pam: ";
+            const TOursDecoded ours = DecodeOurs(payload, layout, portable);
+            if (!ours.pixels)
+                findings.push_back(where + "failed: " + ours.failure);
+            else if (auto difference = FirstPixelDifference(*ours.pixels, InLayout(rgba, layout)); !difference.empty())
+                findings.push_back(where + difference);
+        }
+    }
+    return findings;
+}
 
 TEST(Vp8DwebpTest, CwebpFilesDecodeAsDwebpDecodesThem) {
     if (auto missing = MissingTools({"cwebp", "dwebp"})) GTEST_SKIP() << *missing;
-    const auto started = std::chrono::steady_clock::now();
     testsupport::TempFolder folder("qv-vp8dwebp");
     MakeTestPictures(folder.Path(), {"small"});
 
-    // The tools run in parallel; each case writes only its own files.
+    // Each case runs its tools and our decoder in a job of its own; the jobs run in parallel
+    // and each writes only its own files and its own findings.
     const auto& cases = Cases();
-    std::vector<TOracle> oracles(cases.size());
+    std::vector<std::vector<std::string>> findings(cases.size());
+    std::vector<size_t> payloadSizes(cases.size());
     std::vector<std::function<void()>> jobs;
     for (size_t i = 0; i < cases.size(); ++i) {
         jobs.push_back([&, i] {
@@ -126,35 +144,18 @@ TEST(Vp8DwebpTest, CwebpFilesDecodeAsDwebpDecodesThem) {
             const std::string file = RunCwebp(folder / (std::string(cases[i].picture) + ".pam"), cases[i].options, webp);
             const auto payload = Vp8PayloadOfRiff(file);
             if (!payload) throw std::runtime_error(Describe(cases[i]) + ": not a simple lossy file");
-            oracles[i].payload = *payload;
-            oracles[i].rgba = RunDwebpPam(webp);
-            oracles[i].planes = RunDwebpYuv(webp, oracles[i].rgba.width, oracles[i].rgba.height);
+            payloadSizes[i] = payload->size();
+            const TPixels rgba = RunDwebpPam(webp);
+            const TPlanes planes = RunDwebpYuv(webp, rgba.width, rgba.height);
+            findings[i] = CompareWithDwebp(*payload, rgba, planes);
         });
     }
     RunInParallel(jobs);
-    const auto toolsDone = std::chrono::steady_clock::now();
 
     for (size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(Describe(cases[i]) + " (" + std::to_string(oracles[i].payload.size()) + " bytes)");
-        const TOracle& oracle = oracles[i];
-        for (bool portable : {false, true}) {
-            SCOPED_TRACE(portable ? "portable kernels" : "SIMD kernels");
-            std::string failure;
-            const auto planes = DecodeOurPlanes(oracle.payload, portable, failure);
-            ASSERT_TRUE(planes.has_value()) << failure;
-            EXPECT_EQ("", FirstPlaneDifference(*planes, oracle.planes)) << "planes against dwebp -yuv";
-            for (uint8_t layout = 0; layout < kWebPLayoutCount; ++layout) {
-                const TOursDecoded ours = DecodeOurs(oracle.payload, layout, portable);
-                ASSERT_TRUE(ours.pixels.has_value()) << "layout " << int(layout) << ": " << ours.failure;
-                EXPECT_EQ("", FirstPixelDifference(*ours.pixels, InLayout(oracle.rgba, layout)))
-                    << "layout " << int(layout) << " against dwebp -pam";
-            }
-        }
+        const std::string name = Describe(cases[i]) + " (" + std::to_string(payloadSizes[i]) + " bytes)";
+        for (const auto& finding : findings[i]) ADD_FAILURE() << name << ": " << finding;
     }
-    const auto done = std::chrono::steady_clock::now();
-    using ms = std::chrono::milliseconds;
-    RecordProperty("tool_ms", static_cast<int>(std::chrono::duration_cast<ms>(toolsDone - started).count()));
-    RecordProperty("decode_ms", static_cast<int>(std::chrono::duration_cast<ms>(done - toolsDone).count()));
 }
 
 // The public entry gives the same pixels as the checked one, and nil for a layout code
