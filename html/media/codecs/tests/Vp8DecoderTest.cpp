@@ -243,7 +243,9 @@ TEST(Vp8Decoder, LayoutsOrderTheSameColoursAndRejectUnknownCodes) {
             ASSERT_EQ(p[c.r], ref[3 * i]) << int(c.layout);
             ASSERT_EQ(p[c.g], ref[3 * i + 1]);
             ASSERT_EQ(p[c.b], ref[3 * i + 2]);
-            if (c.a >= 0) ASSERT_EQ(p[c.a], 255);
+            if (c.a >= 0) {
+                ASSERT_EQ(p[c.a], 255);
+            }
         }
     }
     int32_t w = -1, h = -1;
@@ -261,8 +263,12 @@ TEST(Vp8Decoder, EveryTruncationEndsInNilOrAPicture) {
             EXPECT_EQ(w, 40);
             EXPECT_EQ(h, 24);
         }
-        if (n == sizeof(kSmallPicture)) EXPECT_TRUE(px);
-        if (n < 10) EXPECT_EQ(w, 0);
+        if (n == sizeof(kSmallPicture)) {
+            EXPECT_TRUE(px);
+        }
+        if (n < 10) {
+            EXPECT_EQ(w, 0);
+        }
     }
 }
 
