@@ -44,6 +44,9 @@ const std::vector<TVpxencCase>& Cases() {
         {"video_95x67", {"--token-parts=3", "--rt", "--end-usage=cbr", "--target-bitrate=50", "--cpu-used=8",
                          "--static-thresh=1"}},
         {"video_17x1", {"--token-parts=0", "--rt", "--error-resilient=1", "--cpu-used=4"}},
+        // Profiles 1 to 3 use the simple loop filter, which the still-picture encoder never does.
+        {"video_95x67", {"--token-parts=1", "--profile=1"}},
+        {"video_31x33", {"--token-parts=0", "--profile=3", "--min-q=30", "--max-q=40"}},
     };
     return cases;
 }
@@ -77,7 +80,7 @@ TEST(Vp8VpxdecTest, VpxencKeyFramesDecodeAsVpxdecDecodesThem) {
     }
     RunInParallel(jobs);
 
-    int compared = 0, withSegments = 0, withPartitions = 0, withDeltas = 0;
+    int compared = 0, withSegments = 0, withPartitions = 0, withDeltas = 0, withSimpleFilter = 0;
     for (size_t i = 0; i < cases.size(); ++i) {
         const TEncoded& e = encoded[i];
         ASSERT_EQ(static_cast<size_t>(kFramesPerSequence), e.ivf.frames.size()) << Describe(cases[i]);
@@ -92,6 +95,7 @@ TEST(Vp8VpxdecTest, VpxencKeyFramesDecodeAsVpxdecDecodesThem) {
             withSegments += facts->segmentation && facts->segmentDataUpdate;
             withPartitions += facts->tokenPartitions > 1;
             withDeltas += facts->filterDeltas;
+            withSimpleFilter += facts->simpleFilter;
             for (bool portable : {false, true}) {
                 std::string failure;
                 const auto ours = DecodeOurPlanes(*payload, portable, failure);
@@ -114,6 +118,7 @@ TEST(Vp8VpxdecTest, VpxencKeyFramesDecodeAsVpxdecDecodesThem) {
     EXPECT_GT(withSegments, 0);
     EXPECT_GT(withPartitions, 0);
     EXPECT_GT(withDeltas, 0);
+    EXPECT_GT(withSimpleFilter, 0);
 }
 
 }  // namespace
