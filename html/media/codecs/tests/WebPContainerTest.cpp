@@ -212,6 +212,13 @@ TEST(WebPContainerTest, LosslessLayouts) {
                     << "layout " << int(layout);
         }
     }
+    // An "ALPH" chunk never touches a lossless picture, even under the VP8X alpha flag.
+    const std::string withAlph = File(Vp8x(true, 3, 2) + Chunk("ALPH", std::string(1, '\0') + std::string(6, '\x4d')) +
+                                      Chunk("VP8L", LosslessPayload()));
+    const TDecoded alphIgnored = Decode(withAlph);
+    ASSERT_TRUE(alphIgnored.ok);
+    EXPECT_FALSE(alphIgnored.alphaMerged);
+    EXPECT_EQ(alphIgnored.pixels, Decode(file).pixels);
     EXPECT_EQ(Decode(file, 5).kind, TWebPFailKind::BadLayout);
     int32_t w = -1, h = -1;
     EXPECT_TRUE(DecodeWebP(reinterpret_cast<const uint8_t*>(file.data()), file.size(), w, h));
