@@ -129,21 +129,11 @@ TEST(LosslessDwebpTest, CwebpFilesDecodeAsDwebpDecodesThem) {
     WriteWideRow(folder.File("wide_16383x1.pam"), false);
     WriteWideRow(folder.File("wide_alpha_16383x1.pam"), true);
 
-    // The tools run in parallel; each case writes only its own files.
     const std::vector<TLosslessCase> cases = Cases();
-    std::vector<std::string> files(cases.size());
-    std::vector<TPixels> expected(cases.size());
-    std::vector<std::function<void()>> jobs;
-    for (size_t i = 0; i < cases.size(); ++i)
-        jobs.push_back([&, i] {
-            const std::string webpPath = folder.File(CaseName(cases[i]) + ".webp");
-            files[i] = RunCwebp(folder.File(cases[i].picture + ".pam"), cases[i].options, webpPath);
-            expected[i] = RunDwebpPam(webpPath);
-        });
-    RunInParallel(jobs);
+    const auto made = CwebpThenDwebp(folder.Path(), cases, [](const TLosslessCase& c) { return CaseName(c); });
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(CaseName(cases[i]));
-        CheckCase(cases[i], folder.Path(), files[i], expected[i]);
+        CheckCase(cases[i], folder.Path(), made[i].file, made[i].expected);
     }
 }
 

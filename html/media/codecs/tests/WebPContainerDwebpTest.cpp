@@ -108,19 +108,10 @@ TEST(WebPContainerDwebpTest, CwebpFilesDecodeAsDwebpDecodesThem) {
     testsupport::TempFolder folder("qv-webp-container");
     MakePictures(folder.Path());
     const std::vector<TContainerCase> cases = Cases();
-    std::vector<std::string> files(cases.size());
-    std::vector<TPixels> expected(cases.size());
-    std::vector<std::function<void()>> jobs;
-    for (size_t i = 0; i < cases.size(); ++i)
-        jobs.push_back([&, i] {
-            const std::string webpPath = folder.File(CaseName(cases[i]) + ".webp");
-            files[i] = RunCwebp(folder.File(cases[i].picture + ".pam"), cases[i].options, webpPath);
-            expected[i] = RunDwebpPam(webpPath);
-        });
-    RunInParallel(jobs);
+    const auto made = CwebpThenDwebp(folder.Path(), cases, [](const TContainerCase& c) { return CaseName(c); });
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(CaseName(cases[i]));
-        CheckCase(files[i], expected[i]);
+        CheckCase(made[i].file, made[i].expected);
     }
 }
 

@@ -57,6 +57,28 @@ std::string FirstPlaneDifference(const TPlanes& ours, const TPlanes& theirs);
 std::string RunCwebp(const std::string& input, const std::vector<std::string>& options, const std::string& output);
 // dwebp -nodither -pam: the RGBA pixels of a WebP file.
 TPixels RunDwebpPam(const std::string& webpPath);
+
+// One WebP per case, made by cwebp from <folder>/<case.picture>.pam with case.options into
+// <folder>/<nameOf(case)>.webp and decoded by dwebp -pam, the tools running in parallel: the
+// file's bytes and dwebp's pixels, in the order of the cases.
+struct TCwebpDwebpResult {
+    std::string file;
+    TPixels expected;
+};
+template <typename Case, typename NameOf>
+std::vector<TCwebpDwebpResult> CwebpThenDwebp(const std::string& folder, const std::vector<Case>& cases,
+                                              NameOf nameOf) {
+    std::vector<TCwebpDwebpResult> results(cases.size());
+    std::vector<std::function<void()>> jobs;
+    for (size_t i = 0; i < cases.size(); ++i)
+        jobs.push_back([&, i] {
+            const std::string webpPath = folder + "/" + nameOf(cases[i]) + ".webp";
+            results[i].file = RunCwebp(folder + "/" + cases[i].picture + ".pam", cases[i].options, webpPath);
+            results[i].expected = RunDwebpPam(webpPath);
+        });
+    RunInParallel(jobs);
+    return results;
+}
 // dwebp -yuv: the planes before conversion.
 TPlanes RunDwebpYuv(const std::string& webpPath, int width, int height);
 
