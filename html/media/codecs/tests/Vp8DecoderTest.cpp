@@ -119,7 +119,7 @@ private:
 };
 
 // What a built frame says; every macroblock is a 16×16 DC macroblock with DC chroma.
-struct TFrameSpec {
+struct TFrameRecipe {
     uint32_t storedWidth = 16;  // with the scaling bits
     uint32_t storedHeight = 16;
     int version = 0;
@@ -138,25 +138,25 @@ struct TFrameSpec {
     bool dropTokens = false;  // leave the token partitions out
 };
 
-std::vector<uint8_t> BuildFrame(const TFrameSpec& spec) {
+std::vector<uint8_t> BuildFrame(const TFrameRecipe& recipe) {
     TBoolEncoder first;
-    first.Put(spec.colourSpace, 128);
+    first.Put(recipe.colourSpace, 128);
     first.Put(false, 128);  // clamping type
-    first.Put(spec.segmentation, 128);
-    if (spec.segmentation) {
+    first.Put(recipe.segmentation, 128);
+    if (recipe.segmentation) {
         first.Put(false, 128);  // no map update
-        first.Put(spec.segmentUpdateData, 128);
-        if (spec.segmentUpdateData) {
+        first.Put(recipe.segmentUpdateData, 128);
+        if (recipe.segmentUpdateData) {
             first.Put(true, 128);  // absolute values
             for (int i = 0; i < 8; ++i) first.Put(false, 128);
         }
     }
-    first.Put(spec.simple, 128);
-    first.Literal(static_cast<uint32_t>(spec.level), 6);
-    first.Literal(static_cast<uint32_t>(spec.sharpness), 3);
+    first.Put(recipe.simple, 128);
+    first.Literal(static_cast<uint32_t>(recipe.level), 6);
+    first.Literal(static_cast<uint32_t>(recipe.sharpness), 3);
     first.Put(false, 128);  // no deltas
-    first.Literal(static_cast<uint32_t>(spec.log2Partitions), 2);
-    first.Literal(static_cast<uint32_t>(spec.baseQuantizer), 7);
+    first.Literal(static_cast<uint32_t>(recipe.log2Partitions), 2);
+    first.Literal(static_cast<uint32_t>(recipe.baseQuantizer), 7);
     for (int i = 0; i < 5; ++i) first.Put(false, 128);
     first.Put(false, 128);  // refresh entropy
     for (int t = 0; t < 4; ++t)
@@ -165,30 +165,30 @@ std::vector<uint8_t> BuildFrame(const TFrameSpec& spec) {
                 for (int n = 0; n < 11; ++n) first.Put(false, kCoefficientUpdateProbabilities[t][b][c][n]);
     first.Put(true, 128);  // skip probability present
     first.Literal(128, 8);
-    const int cols = static_cast<int>(((spec.storedWidth & 0x3FFF) + 15) / 16);
-    const int rows = static_cast<int>(((spec.storedHeight & 0x3FFF) + 15) / 16);
-    const int partitions = 1 << spec.log2Partitions;
+    const int cols = static_cast<int>(((recipe.storedWidth & 0x3FFF) + 15) / 16);
+    const int rows = static_cast<int>(((recipe.storedHeight & 0x3FFF) + 15) / 16);
+    const int partitions = 1 << recipe.log2Partitions;
     std::vector<TBoolEncoder> tokenEncoders(static_cast<size_t>(partitions));
     for (int y = 0; y < rows; ++y) {
         for (int x = 0; x < cols; ++x) {
-            first.Put(spec.skipAll, 128);
+            first.Put(recipe.skipAll, 128);
             first.Put(true, 145);   // 16×16
             first.Put(false, 156);  // DC or V
             first.Put(false, 163);  // DC
             first.Put(false, 142);  // chroma DC
-            if (!spec.skipAll && spec.tokens) spec.tokens(tokenEncoders[static_cast<size_t>(y % partitions)]);
+            if (!recipe.skipAll && recipe.tokens) recipe.tokens(tokenEncoders[static_cast<size_t>(y % partitions)]);
         }
     }
     const std::vector<uint8_t> firstBytes = first.Finish();
     std::vector<uint8_t> out(10);
-    const uint32_t tag = static_cast<uint32_t>(spec.version) << 1 | static_cast<uint32_t>(firstBytes.size()) << 5;
+    const uint32_t tag = static_cast<uint32_t>(recipe.version) << 1 | static_cast<uint32_t>(firstBytes.size()) << 5;
     out[0] = static_cast<uint8_t>(tag), out[1] = static_cast<uint8_t>(tag >> 8), out[2] = static_cast<uint8_t>(tag >> 16);
     out[3] = 0x9D, out[4] = 0x01, out[5] = 0x2A;
-    out[6] = static_cast<uint8_t>(spec.storedWidth), out[7] = static_cast<uint8_t>(spec.storedWidth >> 8);
-    out[8] = static_cast<uint8_t>(spec.storedHeight), out[9] = static_cast<uint8_t>(spec.storedHeight >> 8);
+    out[6] = static_cast<uint8_t>(recipe.storedWidth), out[7] = static_cast<uint8_t>(recipe.storedWidth >> 8);
+    out[8] = static_cast<uint8_t>(recipe.storedHeight), out[9] = static_cast<uint8_t>(recipe.storedHeight >> 8);
     out.insert(out.end(), firstBytes.begin(), firstBytes.end());
     std::vector<std::vector<uint8_t>> parts;
-    for (auto& e : tokenEncoders) parts.push_back(spec.skipAll ? std::vector<uint8_t>{} : e.Finish());
+    for (auto& e : tokenEncoders) parts.push_back(recipe.skipAll ? std::vector<uint8_t>{} : e.Finish());
     std::vector<uint8_t> table;
     for (int p = 0; p + 1 < partitions; ++p) {
         const uint32_t n = static_cast<uint32_t>(parts[static_cast<size_t>(p)].size());
@@ -196,9 +196,9 @@ std::vector<uint8_t> BuildFrame(const TFrameSpec& spec) {
         table.push_back(static_cast<uint8_t>(n >> 8));
         table.push_back(static_cast<uint8_t>(n >> 16));
     }
-    table.resize(table.size() - static_cast<size_t>(spec.tableBytesCut));
+    table.resize(table.size() - static_cast<size_t>(recipe.tableBytesCut));
     out.insert(out.end(), table.begin(), table.end());
-    if (spec.tableBytesCut == 0 && !spec.dropTokens)
+    if (recipe.tableBytesCut == 0 && !recipe.dropTokens)
         for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
 }
@@ -297,31 +297,31 @@ TEST(Vp8Decoder, HeaderFailuresAreTyped) {
         EXPECT_EQ(p.width, 0) << c.name;
         EXPECT_EQ(p.height, 0) << c.name;
     }
-    TFrameSpec colour;
+    TFrameRecipe colour;
     colour.colourSpace = true;
     EXPECT_EQ(DecodePlanes(BuildFrame(colour), planes), TVp8FailKind::ColourSpace);
-    TFrameSpec empty;
+    TFrameRecipe empty;
     empty.storedWidth = 0;
     EXPECT_EQ(DecodePlanes(BuildFrame(empty), planes), TVp8FailKind::EmptyPicture);
 }
 
 TEST(Vp8Decoder, EightPartitionsNeedTwentyOneTableBytes) {
-    TFrameSpec spec;
-    spec.storedHeight = 16 * 8;
-    spec.log2Partitions = 3;
+    TFrameRecipe recipe;
+    recipe.storedHeight = 16 * 8;
+    recipe.log2Partitions = 3;
     TVp8Planes planes;
-    EXPECT_TRUE(DecodePlanes(BuildFrame(spec), planes));
-    spec.tableBytesCut = 1;
-    EXPECT_EQ(DecodePlanes(BuildFrame(spec), planes), TVp8FailKind::PartitionTable);
+    EXPECT_TRUE(DecodePlanes(BuildFrame(recipe), planes));
+    recipe.tableBytesCut = 1;
+    EXPECT_EQ(DecodePlanes(BuildFrame(recipe), planes), TVp8FailKind::PartitionTable);
 }
 
 TEST(Vp8Decoder, ScalingBitsAndVersionAreIgnored) {
     for (int version = 0; version < 8; ++version) {
-        TFrameSpec spec;
-        spec.storedWidth = 0xC064;
-        spec.storedHeight = 0x4011;
-        spec.version = version;
-        const std::vector<uint8_t> f = BuildFrame(spec);
+        TFrameRecipe recipe;
+        recipe.storedWidth = 0xC064;
+        recipe.storedHeight = 0x4011;
+        recipe.version = version;
+        const std::vector<uint8_t> f = BuildFrame(recipe);
         int32_t w = 0, h = 0;
         auto px = DecodeVp8Image(f.data(), f.size(), 2, w, h);
         ASSERT_TRUE(px) << version;
@@ -331,10 +331,10 @@ TEST(Vp8Decoder, ScalingBitsAndVersionAreIgnored) {
 }
 
 TEST(Vp8Decoder, PixelLimitIsExactlyTheLargestSquare) {
-    TFrameSpec spec;
-    spec.storedWidth = 8193;
-    spec.storedHeight = 8192;
-    std::vector<uint8_t> f = BuildFrame(spec);
+    TFrameRecipe recipe;
+    recipe.storedWidth = 8193;
+    recipe.storedHeight = 8192;
+    std::vector<uint8_t> f = BuildFrame(recipe);
     int32_t w = 0, h = 0;
     EXPECT_FALSE(DecodeVp8Image(f.data(), f.size(), 3, w, h));
     EXPECT_EQ(w, 8193);
@@ -342,8 +342,8 @@ TEST(Vp8Decoder, PixelLimitIsExactlyTheLargestSquare) {
     TVp8Picture picture;
     EXPECT_EQ(DecodeVp8Checked(f.data(), f.size(), 3, picture), TVp8FailKind::TooLarge);
 
-    spec.storedWidth = 8192;
-    f = BuildFrame(spec);
+    recipe.storedWidth = 8192;
+    f = BuildFrame(recipe);
     TVp8Planes planes;
     ASSERT_TRUE(DecodePlanes(f, planes));
     EXPECT_EQ(planes.y.size(), 8192u * 8192u);
@@ -354,21 +354,21 @@ TEST(Vp8Decoder, PixelLimitIsExactlyTheLargestSquare) {
 
 TEST(Vp8Decoder, SkippedMacroblocksNeedNoTokenBytesButCodedOnesDo) {
     // An empty token partition: its decoder wants one byte when it starts (tolerated).
-    TFrameSpec spec;
-    spec.storedWidth = 48;
-    spec.storedHeight = 48;
+    TFrameRecipe recipe;
+    recipe.storedWidth = 48;
+    recipe.storedHeight = 48;
     TVp8Planes planes;
-    ASSERT_TRUE(DecodePlanes(BuildFrame(spec), planes));
+    ASSERT_TRUE(DecodePlanes(BuildFrame(recipe), planes));
     for (uint8_t v : planes.y) ASSERT_EQ(v, 128);
 
     // Coded macroblocks read their tokens; without the partition they run out in the first row.
-    spec.skipAll = false;
-    spec.tokens = [](TBoolEncoder& e) {
+    recipe.skipAll = false;
+    recipe.tokens = [](TBoolEncoder& e) {
         for (int block = 0; block < 25; ++block) e.Put(false, 128);
     };
-    std::vector<uint8_t> f = BuildFrame(spec);
+    std::vector<uint8_t> f = BuildFrame(recipe);
     ASSERT_TRUE(DecodePlanes(f, planes));
-    TFrameSpec cut = spec;
+    TFrameRecipe cut = recipe;
     cut.dropTokens = true;
     std::vector<uint8_t> noTokens = BuildFrame(cut);
     EXPECT_EQ(DecodePlanes(noTokens, planes), TVp8FailKind::TokensPastEnd);
@@ -377,10 +377,10 @@ TEST(Vp8Decoder, SkippedMacroblocksNeedNoTokenBytesButCodedOnesDo) {
 TEST(Vp8Decoder, Y2BlockEndingAfterItsFirstPositionGivesRoundedDcs) {
     // Y2 token −10 at quantiser index 0 (factor 8): −80, so every luma DC is
     // (−80 + 3) >> 3 = −10 and each residue (−10 + 4) >> 3 = −1: 127 over the macroblock.
-    TFrameSpec spec;
-    spec.skipAll = false;
+    TFrameRecipe recipe;
+    recipe.skipAll = false;
     // Category 2 (values 7 to 10): p[3] 1, p[6] 0, p[7] 1, then 2·b(165) + b(145) = 3.
-    spec.tokens = [](TBoolEncoder& e) {
+    recipe.tokens = [](TBoolEncoder& e) {
         const uint8_t* p = kDefaultCoefficientProbabilities[1][0][0];
         e.Put(true, p[0]);
         e.Put(true, p[1]);
@@ -398,7 +398,7 @@ TEST(Vp8Decoder, Y2BlockEndingAfterItsFirstPositionGivesRoundedDcs) {
         for (int b = 0; b < 8; ++b) e.Put(false, kDefaultCoefficientProbabilities[2][0][0][0]);
     };
     TVp8Planes planes;
-    ASSERT_TRUE(DecodePlanes(BuildFrame(spec), planes));
+    ASSERT_TRUE(DecodePlanes(BuildFrame(recipe), planes));
     for (uint8_t v : planes.y) ASSERT_EQ(v, 127);
     for (uint8_t v : planes.u) ASSERT_EQ(v, 128);
 
@@ -409,11 +409,11 @@ TEST(Vp8Decoder, Y2BlockEndingAfterItsFirstPositionGivesRoundedDcs) {
 }
 
 TEST(Vp8Decoder, SegmentationWithoutDataUsesAbsoluteZeros) {
-    TFrameSpec spec;
-    spec.segmentation = true;
-    spec.baseQuantizer = 100;
-    spec.level = 30;
-    const std::vector<uint8_t> f = BuildFrame(spec);
+    TFrameRecipe recipe;
+    recipe.segmentation = true;
+    recipe.baseQuantizer = 100;
+    recipe.level = 30;
+    const std::vector<uint8_t> f = BuildFrame(recipe);
     auto dec = std::make_unique<TVP8Decoder>();
     dec->segment.absoluteValues = 1;
     ASSERT_TRUE(ParseVp8FrameHeader(*dec, f.data(), f.size()));
@@ -426,7 +426,7 @@ TEST(Vp8Decoder, SegmentationWithoutDataUsesAbsoluteZeros) {
     ComputeFilterInfo(*dec, 0, false, false, info);
     EXPECT_EQ(info.edgeLimit, 0);  // the level starts from the segment's 0, not 30
 
-    TFrameSpec plain = spec;
+    TFrameRecipe plain = recipe;
     plain.segmentation = false;
     const std::vector<uint8_t> g = BuildFrame(plain);
     auto other = std::make_unique<TVP8Decoder>();
@@ -438,9 +438,9 @@ TEST(Vp8Decoder, SegmentationWithoutDataUsesAbsoluteZeros) {
 
 TEST(Vp8Decoder, QuantiserFactorsFollowTheirClampsAndScales) {
     for (int q : {0, 60, 117, 118, 127}) {
-        TFrameSpec spec;
-        spec.baseQuantizer = q;
-        const std::vector<uint8_t> f = BuildFrame(spec);
+        TFrameRecipe recipe;
+        recipe.baseQuantizer = q;
+        const std::vector<uint8_t> f = BuildFrame(recipe);
         auto dec = std::make_unique<TVP8Decoder>();
         ASSERT_TRUE(ParseVp8FrameHeader(*dec, f.data(), f.size()));
         EXPECT_EQ(dec->dequant[0].y2Dc, 2 * kDcQuantizer[q]);
