@@ -1,0 +1,256 @@
+// The reader beside expat: every SVG of the Adwaita and Tango icon themes and a few thousand
+// generated well-formed documents must give the tree that xml_oracle.py builds from expat's
+// events (no namespace processing, attributes in order) with the reader's rules applied. Our
+// side gets XML's normalisations before the comparison: line ends in text become LF, and
+// line ends and tabs in attribute values become spaces.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "html/svg/Glimmet.SimpleXml.h"
+#include "tests/netns/Process.h"
+#include "tests/support/TempFolder.h"
+
+namespace quenvail::html {
+namespace {
+
+const std::string kOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/svg/tests/xml_oracle.py";
+
+std::string Hex(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : bytes) {
+        out += kDigits[static_cast<unsigned char>(c) >> 4];
+        out += kDigits[static_cast<unsigned char>(c) & 15];
+    }
+    return out;
+}
+
+// CR LF and lone CR become LF, as an XML processor reports text.
+std::string NormaliseLineEnds(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// Attribute values after line-end normalisation have each TAB and LF turned into a space.
+std::string NormaliseAttributeValue(std::string_view value) {
+    std::string out = NormaliseLineEnds(value);
+    for (char& c : out)
+        if (c == '\t' || c == '\n') c = ' ';
+    return out;
+}
+
+// Our tree in the oracle's line format, written without recursion.
+std::string OurLine(const TGlimmetXmlDocument* document) {
+    if (document == nullptr) return "NULL";
+    std::vector<std::string> tokens;
+    struct TStep {
+        const TGlimmetXmlNode* node;
+        bool closing;
+    };
+    std::vector<TStep> steps{{document->DocumentElement, false}};
+    while (!steps.empty()) {
+        const TStep step = steps.back();
+        steps.pop_back();
+        if (step.closing) {
+            tokens.emplace_back(")");
+            continue;
+        }
+        if (step.node->Kind == kXmlTextNode) {
+            tokens.push_back('T' + Hex(NormaliseLineEnds(step.node->Text)));
+            continue;
+        }
+        const auto* element = static_cast<const TGlimmetXmlElement*>(step.node);
+        tokens.push_back('E' + Hex(element->TagName));
+        for (size_t i = 0; i < element->AttrNames.size(); ++i)
+            tokens.push_back('A' + Hex(element->AttrNames[i]) + '=' + Hex(NormaliseAttributeValue(element->AttrValues[i])));
+        steps.push_back({nullptr, true});
+        std::vector<const TGlimmetXmlNode*> children;
+        for (const TGlimmetXmlNode* c = element->FirstChild; c != nullptr; c = c->NextSibling) children.push_back(c);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) steps.push_back({*it, false});
+    }
+    std::string line;
+    for (const auto& token : tokens) {
+        if (!line.empty()) line += ' ';
+        line += token;
+    }
+    return line;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+struct TComparison {
+    size_t compared = 0;
+    size_t refused = 0;  // files expat does not accept as well-formed
+};
+
+// Runs the oracle over the files and compares each of its lines with our tree of that file.
+TComparison CompareWithExpat(const std::vector<std::string>& files, const testsupport::TempFolder& dir) {
+    TComparison result;
+    {
+        std::ofstream list(dir / "files.txt");
+        for (const auto& file : files) list << file << '\n';
+    }
+    const testsupport::ExecResult run = testsupport::RunProcess(
+        {testsupport::kPython3, kOracle}, testsupport::RunOptions{std::chrono::seconds(300), dir / "files.txt"});
+    EXPECT_TRUE(run.Ok()) << run.Describe();
+    std::istringstream lines(run.out);
+    size_t index = 0, mismatches = 0;
+    for (std::string expected; std::getline(lines, expected); ++index) {
+        if (index >= files.size()) break;
+        if (expected == "ERROR") {
+            ++result.refused;
+            continue;
+        }
+        const std::string text = ReadFile(files[index]);
+        const auto document = ParseSimpleXml(text);
+        const std::string ours = OurLine(document.get());
+        ++result.compared;
+        if (ours != expected && ++mismatches <= 5)
+            ADD_FAILURE() << files[index] << "\n ours  " << ours.substr(0, 2000) << "\n expat " << expected.substr(0, 2000);
+    }
+    EXPECT_EQ(index, files.size());
+    EXPECT_EQ(mismatches, 0u);
+    return result;
+}
+
+TEST(SimpleXmlExpatTest, IconThemesGiveExpatTrees) {
+    if (!std::filesystem::exists(testsupport::kPython3)) GTEST_SKIP() << "no " << testsupport::kPython3;
+    std::vector<std::string> files;
+    size_t withEntities = 0;
+    for (const char* theme : {"/usr/share/icons/Adwaita", "/usr/share/icons/Tango"}) {
+        if (!std::filesystem::is_directory(theme)) continue;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(theme)) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".svg") continue;
+            // Entity declarations are expanded by the document loading before the reader runs.
+            if (ReadFile(entry.path().string()).find("<!ENTITY") != std::string::npos) {
+                ++withEntities;
+                continue;
+            }
+            files.push_back(entry.path().string());
+        }
+    }
+    if (files.empty()) GTEST_SKIP() << "the Adwaita and Tango icon themes are not installed";
+    testsupport::TempFolder dir("qv-svgxml");
+    const TComparison result = CompareWithExpat(files, dir);
+    EXPECT_EQ(result.refused, 0u);
+    RecordProperty("compared", static_cast<int>(result.compared));
+    RecordProperty("withEntities", static_cast<int>(withEntities));
+}
+
+// Well-formed documents with the constructs the reader treats specially: prefixed and
+// upper-case names, references, CDATA, comments, processing instructions, CR LF, tabs in
+// values, whitespace-only text in and outside text elements, and nesting past the limit.
+class TDocumentGenerator {
+public:
+    explicit TDocumentGenerator(uint32_t seed) : random_(seed) {}
+
+    std::string Document() {
+        std::string out;
+        if (Chance(50)) out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + Pick({"\n", "\r\n", ""});
+        if (Chance(20)) out += "<!-- prolog -->\n";
+        if (Chance(20)) out += "<!DOCTYPE svg PUBLIC \"-//x//y\" \"http://x/y.dtd\">\n";
+        deepRun_ = Chance(5) ? Below(400) + 250 : 0;
+        Element(out, 1);
+        if (Chance(30)) out += "\n<!-- end -->\n";
+        return out;
+    }
+
+private:
+    bool Chance(int percent) { return Below(100) < static_cast<uint32_t>(percent); }
+    uint32_t Below(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(random_); }
+    std::string Pick(std::initializer_list<const char*> items) { return *(items.begin() + Below(items.size())); }
+
+    std::string Text(bool inAttribute) {
+        std::string out;
+        const uint32_t pieces = Below(6);
+        for (uint32_t i = 0; i < pieces; ++i) {
+            out += inAttribute ? Pick({"a", "1.5", " ", "\t", "\r\n", "\n", "&amp;", "&lt;", "&#65;", "&#x1F600;",
+                                      "&quot;", "&apos;", ">", "\xC3\xA9", "\xE4\xB8\xAD", "&#32;", "'", "#x"})
+                               : Pick({"a", "b c", " ", "  ", "\t", "\r\n", "\n", "\r", "&amp;", "&lt;", "&gt;", "&#65;",
+                                      "&#x42;", "&#x9;", "&#32;", "\"", "'", ">", "x]", "\xC3\xA9", "\xF0\x9F\x98\x80"});
+        }
+        return out;
+    }
+
+    void Attributes(std::string& out) {
+        static const char* const kNames[] = {"x", "y", "Width", "xlink:href", "gradientUnits", "xml:space", "class",
+                                             "d", "svg:fill", "id"};
+        std::vector<const char*> names(std::begin(kNames), std::end(kNames));
+        std::shuffle(names.begin(), names.end(), random_);
+        const uint32_t count = Below(4);
+        for (uint32_t i = 0; i < count; ++i) {
+            const char quote = Chance(50) ? '"' : '\'';
+            std::string value = Text(true);
+            for (char& c : value)
+                if (c == quote) c = 'q';
+            out += Pick({" ", "\n  ", "\t"}) + std::string(names[i]) + Pick({"=", " = "}) + quote + value + quote;
+        }
+    }
+
+    void Element(std::string& out, int level) {
+        static const char* const kTags[] = {"g", "svg:G", "Rect", "text", "tspan", "TSpan", "svg:text", "path",
+                                            "linearGradient", "defs", "x:y:z"};
+        const std::string tag = kTags[Below(std::size(kTags))];
+        out += '<' + tag;
+        Attributes(out);
+        const bool deep = level < deepRun_;
+        if (!deep && (level > 6 || Chance(20))) {
+            out += Pick({"/>", " />"});
+            return;
+        }
+        out += '>';
+        const uint32_t children = deep ? 1 : Below(5);
+        for (uint32_t i = 0; i < children; ++i) {
+            switch (deep ? 0 : Below(7)) {
+                case 0: Element(out, level + 1); break;
+                case 1: case 2: out += Text(false); break;
+                case 3: out += "<![CDATA[" + Pick({"", " ", " <x> ", "a&amp;b", "\r\n]", "]]"}) + "]]>"; break;
+                case 4: out += "<!--" + Pick({"", " c ", "<g>", "- x"}) + "-->"; break;
+                case 5: out += "<?pi " + Pick({"", "data", "<g>"}) + "?>"; break;
+                default: Element(out, level + 1); break;
+            }
+        }
+        out += "</" + tag + Pick({">", " >"});
+    }
+
+    std::mt19937 random_;
+    uint32_t deepRun_ = 0;
+};
+
+TEST(SimpleXmlExpatTest, GeneratedDocumentsGiveExpatTrees) {
+    if (!std::filesystem::exists(testsupport::kPython3)) GTEST_SKIP() << "no " << testsupport::kPython3;
+    constexpr int kDocuments = 3000;
+    testsupport::TempFolder dir("qv-svgxml-gen");
+    TDocumentGenerator generator(20261214);
+    std::vector<std::string> files;
+    for (int i = 0; i < kDocuments; ++i) {
+        files.push_back(dir / ("doc" + std::to_string(i) + ".svg"));
+        std::ofstream(files.back(), std::ios::binary) << generator.Document();
+    }
+    const TComparison result = CompareWithExpat(files, dir);
+    EXPECT_EQ(result.refused, 0u) << "the generator wrote documents that are not well-formed";
+    EXPECT_EQ(result.compared, static_cast<size_t>(kDocuments));
+}
+
+}  // namespace
+}  // namespace quenvail::html
