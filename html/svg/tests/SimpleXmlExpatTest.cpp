@@ -213,7 +213,7 @@ private:
         const std::string tag = kTags[Below(std::size(kTags))];
         out += '<' + tag;
         Attributes(out);
-        const bool deep = level < deepRun_;
+        const bool deep = static_cast<uint32_t>(level) < deepRun_;
         if (!deep && (level > 6 || Chance(20))) {
             out += Pick({"/>", " />"});
             return;
