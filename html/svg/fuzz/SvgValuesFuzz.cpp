@@ -1,0 +1,54 @@
+// Feeds one text to every SVG value parser. Beyond not crashing, each result must keep the
+// bounds the parsers promise: numbers finite within ±1e15, dash lists empty or of even
+// length with no negative entry, ids inside the text.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "html/svg/Glimmet.SvgValues.h"
+
+using namespace quenvail::html;
+
+namespace {
+
+void Require(bool condition) {
+    if (!condition) std::abort();
+}
+
+void RequireBounded(float value) { Require(std::isfinite(value) && std::fabs(value) <= 1e15f); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    RequireBounded(ParseSvgNumber(text));
+    RequireBounded(ParseSvgLength(text));
+    Require(std::isfinite(ParseSvgLengthPercent(text, 100)));
+    Require(std::isfinite(ParseFontRelativeLength(text, 16)));
+    IsFontRelative(text);
+    float value = 1;
+    if (!TryParseSvgLength(text, value)) Require(value == 0);
+    RequireBounded(value);
+
+    float a, b, c, d;
+    ParseFourNumbers(text, a, b, c, d);
+    for (float v : {a, b, c, d}) RequireBounded(v);
+
+    TGlimmetSingleArray list;
+    ParseNumberList(text, list);
+    Require(list.size() <= size);
+    for (float v : list) RequireBounded(v);
+    ParseDashArray(text, list);
+    Require(list.size() % 2 == 0);
+    for (float v : list) Require(v >= 0);
+
+    const std::string_view id = ExtractUrlId(text);
+    Require(id.empty() || (id.data() >= text.data() && id.data() + id.size() <= text.data() + text.size()));
+
+    TGlimmetWebColor colour{};
+    if (ParseSvgColor(text, colour) && colour.isCurrentColor) Require(colour.alpha == 255);
+    return 0;
+}
