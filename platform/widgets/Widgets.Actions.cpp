@@ -163,12 +163,9 @@ bool TAction::Update() {
 }
 
 void TAction::EnumTexts(const TTextVisitor& visit) {
-    TTextSlot caption(*this, TTextKind::Caption, 0, caption_,
-                      [this](const std::string& text) { SetCaption(text); });
-    visit(caption);
-    TTextSlot hint(*this, TTextKind::Hint, 0, hint_,
-                   [this](const std::string& text) { SetHint(text); });
-    visit(hint);
+    VisitCaptionAndHint(
+        visit, caption_, [this](const std::string& text) { SetCaption(text); }, hint_,
+        [this](const std::string& text) { SetHint(text); });
 }
 
 // A shortcut runs its action only when the action is enabled after its update handler

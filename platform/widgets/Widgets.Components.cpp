@@ -18,6 +18,15 @@ TComponent::~TComponent() {
 
 void TComponent::EnumTexts(const TTextVisitor&) {}
 
+void TComponent::VisitCaptionAndHint(const TTextVisitor& visit, const std::string& caption,
+                                     std::function<void(const std::string&)> setCaption,
+                                     const std::string& hint, std::function<void(const std::string&)> setHint) {
+    TTextSlot captionSlot(*this, TTextKind::Caption, 0, caption, std::move(setCaption));
+    visit(captionSlot);
+    TTextSlot hintSlot(*this, TTextKind::Hint, 0, hint, std::move(setHint));
+    visit(hintSlot);
+}
+
 void TComponent::EnumAllTexts(const TTextVisitor& visit) {
     EnumTexts(visit);
     // A copy: a visitor may create or destroy components (a translated drop-down rebuilds

@@ -73,6 +73,12 @@ public:
     // ownership order.
     void EnumAllTexts(const TTextVisitor& visit);
 
+protected:
+    // Offers a caption, then a hint, each written back through its setter.
+    void VisitCaptionAndHint(const TTextVisitor& visit, const std::string& caption,
+                             std::function<void(const std::string&)> setCaption, const std::string& hint,
+                             std::function<void(const std::string&)> setHint);
+
 private:
     TComponent* owner_;
     std::vector<TComponent*> components_;

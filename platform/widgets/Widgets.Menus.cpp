@@ -300,12 +300,9 @@ void TMenuItem::OnActivate(GtkMenuItem*, gpointer self) {
 
 void TMenuItem::EnumTexts(const TTextVisitor& visit) {
     if (Action() || IsSeparator()) return;
-    TTextSlot caption(*this, TTextKind::Caption, 0, caption_,
-                      [this](const std::string& text) { SetCaption(text); });
-    visit(caption);
-    TTextSlot hint(*this, TTextKind::Hint, 0, hint_,
-                   [this](const std::string& text) { SetHint(text); });
-    visit(hint);
+    VisitCaptionAndHint(
+        visit, caption_, [this](const std::string& text) { SetCaption(text); }, hint_,
+        [this](const std::string& text) { SetHint(text); });
 }
 
 // An item's own shortcut (without an action) runs it from the form's accelerators.

@@ -241,12 +241,9 @@ void TToolButton::OnClicked(GtkToolButton*, gpointer self) {
 
 void TToolButton::EnumTexts(const TTextVisitor& visit) {
     if (Action() || style_ == TToolButtonStyle::tbsSeparator) return;
-    TTextSlot caption(*this, TTextKind::Caption, 0, caption_,
-                      [this](const std::string& text) { SetCaption(text); });
-    visit(caption);
-    TTextSlot hint(*this, TTextKind::Hint, 0, hint_,
-                   [this](const std::string& text) { SetHint(text); });
-    visit(hint);
+    VisitCaptionAndHint(
+        visit, caption_, [this](const std::string& text) { SetCaption(text); }, hint_,
+        [this](const std::string& text) { SetHint(text); });
 }
 
 }  // namespace quenvail::widgets
