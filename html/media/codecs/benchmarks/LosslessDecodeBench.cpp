@@ -19,14 +19,12 @@ using namespace quenvail::html::webpbench;
 
 namespace {
 
-const std::vector<std::string> kPictures = {"photo_1000x1000", "drawing_1000x1000", "photo_2000x2000",
-                                            "drawing_2000x2000"};
 const std::vector<std::string> kAlphaPictures = {"alpha_photo_1000x1000", "alpha_drawing_1000x1000",
                                                  "alpha_photo_2000x2000", "alpha_drawing_2000x2000"};
 
 const std::vector<TBenchFile>& LosslessFiles() {
     static const std::vector<TBenchFile> files =
-        MakeBenchFiles({"bench"}, kPictures, {{"lossless z6", {"-lossless", "-z", "6"}}});
+        MakeBenchFiles({"bench"}, kBenchPictures, {{"lossless z6", {"-lossless", "-z", "6"}}});
     return files;
 }
 
@@ -49,7 +47,7 @@ void BM_LosslessDecode(benchmark::State& state) {
     DecodeBesideLibwebp(state, LosslessFiles()[state.range(0)], "DecodeWebPWithLayout", DecodeWholeFile);
 }
 BENCHMARK(BM_LosslessDecode)
-    ->DenseRange(0, int(kPictures.size()) - 1)
+    ->DenseRange(0, int(kBenchPictures.size()) - 1)
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);

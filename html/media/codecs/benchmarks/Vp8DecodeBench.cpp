@@ -20,13 +20,11 @@ using namespace quenvail::html::webpbench;
 
 namespace {
 
-const std::vector<std::string> kPictures = {"photo_1000x1000", "drawing_1000x1000", "photo_2000x2000",
-                                            "drawing_2000x2000"};
 const std::vector<TEncoding> kQualities = {{"q50", {"-q", "50"}}, {"q90", {"-q", "90"}}};
 
 const std::vector<TBenchFile>& Files() {
     static const std::vector<TBenchFile> files =
-        MakeBenchFiles({"bench"}, kPictures, kQualities, webptest::Vp8PayloadOfRiff);
+        MakeBenchFiles({"bench"}, kBenchPictures, kQualities, webptest::Vp8PayloadOfRiff);
     return files;
 }
 
@@ -41,7 +39,7 @@ void BM_Vp8Decode(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_Vp8Decode)
-    ->DenseRange(0, int(kPictures.size() * kQualities.size()) - 1)
+    ->DenseRange(0, int(kBenchPictures.size() * kQualities.size()) - 1)
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);

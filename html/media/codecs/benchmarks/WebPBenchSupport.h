@@ -24,6 +24,10 @@ namespace quenvail::html::webpbench {
 
 using Clock = std::chrono::steady_clock;
 
+// The photo-like and drawing-like pictures of the "bench" set the decoders are timed on.
+inline const std::vector<std::string> kBenchPictures = {"photo_1000x1000", "drawing_1000x1000",
+                                                        "photo_2000x2000", "drawing_2000x2000"};
+
 struct TBenchFile {
     std::string name;     // "photo_2000x2000 q90"
     std::string file;     // the whole WebP file, as libwebp is given it
