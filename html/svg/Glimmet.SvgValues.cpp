@@ -18,11 +18,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsListSeparator(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ','; }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
+std::string_view Trim(std::string_view text) { return TrimSvgBlanks(text); }
 
 bool StartsWithLower(std::string_view text, std::string_view lowerPrefix) {
     if (text.size() < lowerPrefix.size()) return false;
@@ -78,6 +74,12 @@ constexpr LengthUnit kUnits[] = {
 bool IsPercentage(std::string_view trimmed) { return trimmed.size() > 1 && trimmed.back() == '%'; }
 
 }  // namespace
+
+std::string_view TrimSvgBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
 
 float ParseSvgNumber(std::string_view text) {
     if (!IsDecimalLiteral(text)) return 0;

@@ -14,6 +14,9 @@ namespace quenvail::html {
 
 using TGlimmetSingleArray = std::vector<float>;
 
+// The text without blanks (bytes up to 0x20) at either end.
+std::string_view TrimSvgBlanks(std::string_view text);
+
 // One decimal literal (sign, digits, optional fraction and exponent) and nothing else, or 0.
 // Literals beyond ±1e15 give ±1e15, tiny ones (exponent below -60) give 0.
 float ParseSvgNumber(std::string_view text);

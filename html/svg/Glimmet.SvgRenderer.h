@@ -1,0 +1,178 @@
+#pragma once
+// The SVG renderer: it owns one parsed document and what is derived from it (the root's
+// computed style, the id index, the style rules, the animations), resolves each element's
+// style, and turns elements into its own abstract drawing operations. It draws nothing
+// itself: a back end derives from it and implements the operations on a canvas.
+//
+// Loading never throws for bad input: it answers false and a 0 x 0 size. Texts returned as
+// string_view point into the loaded document (or into the animation values) and stay valid
+// until the next load, Clear or animation sampling.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "html/base/Glimmet.WebColor.h"
+#include "html/media/Glimmet.Matrix.h"
+#include "html/svg/Glimmet.SimpleXml.h"
+#include "html/svg/Glimmet.SvgAnimationSet.h"
+#include "html/svg/Glimmet.SvgProperties.h"
+#include "html/svg/Glimmet.SvgState.h"
+#include "html/svg/Glimmet.SvgStyleRules.h"
+#include "html/svg/Glimmet.SvgValues.h"
+
+namespace quenvail::html {
+
+class TGlimmetSvgRendererBase {
+public:
+    TGlimmetSvgRendererBase() = default;
+    TGlimmetSvgRendererBase(const TGlimmetSvgRendererBase&) = delete;
+    TGlimmetSvgRendererBase& operator=(const TGlimmetSvgRendererBase&) = delete;
+    virtual ~TGlimmetSvgRendererBase();
+
+    // ---- Loading and the public operations ----
+
+    // Loads a document from UTF-8 text and reports its size. An empty text answers false and
+    // keeps the loaded document; any other failure answers false and leaves nothing loaded.
+    [[nodiscard]] bool LoadFromString(std::string_view text, float& width, float& height);
+    // LoadFromString over a copy of the bytes; null or a length <= 0 answers false and keeps
+    // the loaded document.
+    [[nodiscard]] bool LoadFromBuffer(const void* data, int64_t length, float& width, float& height);
+    [[nodiscard]] bool GetHasIntrinsicSize() const { return HasIntrinsicSize; }
+    // viewBox width over height; 0 when the height is not positive.
+    [[nodiscard]] float AspectRatio() const;
+    // What currentColor means at the root (the host's colour). A colour equal to the present one
+    // (flag aside) changes nothing; another one recomputes the root's style at once.
+    void SetCurrentColor(const TGlimmetWebColor& colour);
+    // NaN and negative times become 0, times above 10,000,000 s become 10,000,000; a changed
+    // time marks the animated values for sampling at the next draw.
+    void SetAnimationTime(double seconds);
+    [[nodiscard]] bool HasAnimations() const { return Animations != nullptr; }
+    // The tag as the reader stores it: local name, lower case.
+    [[nodiscard]] static std::string_view ElementTagName(const TGlimmetXmlElement& element) {
+        return element.TagName;
+    }
+
+    // ---- Attribute values ----
+
+    // The animated value when an animation gives the attribute one, else the element's own
+    // attribute of exactly that name; `defaultText` when the result would be empty or there is
+    // no element.
+    [[nodiscard]] std::string_view GetSvgAttribute(const TGlimmetXmlElement* element, std::string_view name,
+                                                   std::string_view defaultText = {}) const;
+    [[nodiscard]] std::string_view GetHref(const TGlimmetXmlElement* element) const {
+        return GetSvgAttribute(element, "href");
+    }
+    // The percentage base of lengths that are neither horizontal nor vertical.
+    [[nodiscard]] float ViewportDiagonal() const { return html::ViewportDiagonal(ViewportWidth, ViewportHeight); }
+
+    // ---- Style resolution ----
+
+    // The element's computed state from its parent's.
+    void ResolveElementStyle(TGlimmetSvgState& state, const TGlimmetXmlElement& element,
+                             const TGlimmetSvgState& parent);
+    // The declaration text that applies to the element: tag rules, class and tag.class rules,
+    // id rules, then its style attribute (later declarations win).
+    [[nodiscard]] std::string CollectElementStyle(const TGlimmetXmlElement& element) const;
+    // Cuts declarations at ";" into the map, later ones replacing earlier ones.
+    static void ParseDeclarations(TGlimmetSvgProperties& properties, std::string_view text);
+    // The value of the last declaration of that name (any letter case), or empty.
+    [[nodiscard]] static std::string_view FindDeclaration(std::string_view text, std::string_view name);
+    [[nodiscard]] static std::string_view LookupProperty(const TGlimmetSvgProperties& properties,
+                                                         std::string_view name);
+    // Adds the rules of a style sheet to StyleRules.
+    void ParseStyleSheet(std::string_view text);
+    // Stores the declarations under the selector's key, or drops a selector it cannot match.
+    void AddStyleRule(std::string_view selector, std::string_view declarations);
+    static void ParseFontShorthand(std::string_view value, TGlimmetSvgState& state);
+    [[nodiscard]] static std::string ExtractFontFamily(std::string_view value);
+    // Opens an opacity layer when the state's Opacity is below 1; true when one was opened
+    // (the caller then calls PopOpacity after drawing).
+    [[nodiscard]] bool BeginOpacityGroup(const TGlimmetSvgState& state);
+
+    // ---- Definitions and text ----
+
+    // Registers the ids (the last element with an id wins) and the style sheets of the
+    // element's subtree, and hands animation elements to AddAnimation.
+    void CollectDefinitions(const TGlimmetXmlElement& element);
+    // All character data below the element in document order, leaving out desc, title and
+    // metadata and text nodes that are blank.
+    [[nodiscard]] static std::string CollectText(const TGlimmetXmlElement& element);
+
+    // ---- Drawing operations, implemented by the back end ----
+
+    virtual void MoveTo(float x, float y) = 0;
+    virtual void LineTo(float x, float y) = 0;
+    virtual void CurveTo(float x1, float y1, float x2, float y2, float x, float y) = 0;
+    virtual void ClosePath() = 0;
+    // Saves the transform and the clip.
+    virtual void SaveState() = 0;
+    virtual void RestoreState() = 0;
+    // Multiplies the matrix onto the current transform: it applies to coordinates first.
+    virtual void SetTransform(const TGlimmetMatrix& matrix) = 0;
+    // Fills and strokes the current path with the state's paint, then empties the path.
+    virtual void DrawPath(const TGlimmetSvgState& state) = 0;
+    virtual void PushOpacity(float opacity) = 0;
+    virtual void PopOpacity() = 0;
+    // Intersects the clip with the current path, then empties the path.
+    virtual void ClipToPath(bool evenOdd) = 0;
+    // Starts a layer masked by an image.
+    virtual void PushMask(std::string_view imageHref, float x, float y, float width, float height) = 0;
+    virtual void PopMask() = 0;
+    // One run of text with its baseline origin at x, y. Draws nothing here.
+    virtual void DrawText(std::string_view text, const TGlimmetSvgState& state, float x, float y);
+    // The call text layout makes; draws through DrawText here.
+    virtual void DrawTextRun(std::string_view text, const TGlimmetSvgState& state, float x, float y);
+    // Advance width of the text in the state's font.
+    virtual float MeasureText(std::string_view text, const TGlimmetSvgState& state) = 0;
+    virtual void DrawImage(std::string_view href, float x, float y, float width, float height);
+    // Drops cached images.
+    virtual void ReleaseImages();
+    // Lays out and draws a text element with its tspan children. Draws nothing yet.
+    virtual void DrawTextElement(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
+    // Drops the loaded document and everything derived from it.
+    virtual void Clear();
+
+protected:
+    // Animation elements met by CollectDefinitions (kind 0 animate, 1 animateTransform, 2 set).
+    // The document keeps no animations until an animation engine takes them here.
+    virtual void AddAnimation(const TGlimmetXmlElement& animation, const TGlimmetXmlElement& parent, int kind);
+
+public:
+    // ---- Fields shared by the renderer's parts and its back end ----
+
+    std::unique_ptr<TGlimmetXmlDocument> Document;
+    const TGlimmetXmlElement* RootElement = nullptr;  // null: no document loaded
+    TGlimmetSvgState RootState;  // the root's computed state, parent of its children
+    float ViewBoxX = 0;
+    float ViewBoxY = 0;
+    float ViewBoxWidth = 0;   // the document width when the viewBox gives none
+    float ViewBoxHeight = 0;  // the document height when the viewBox gives none
+    bool HasIntrinsicSize = false;
+    bool OverflowVisible = false;
+    // (The gradient and pattern caches join here with the paint servers.)
+    TGlimmetSvgTextMap<const TGlimmetXmlElement*> ElementsById;
+    TGlimmetSvgStyleRules StyleRules;
+    TGlimmetSvgProperties ScratchProperties;  // refilled for every element, kept for reuse
+    int32_t UseDepth = 0;
+    int32_t ElementBudget = 0;
+    int32_t MarkerDepth = 0;
+    int32_t ClipDepth = 0;
+    bool ClipGeometryEmitted = false;
+    float ViewportWidth = 0;
+    float ViewportHeight = 0;
+    int32_t PatternSearchBudget = 0;
+    std::string Language;
+    TGlimmetWebColor ContextFill;
+    TGlimmetWebColor ContextStroke;
+    bool HasContextFill = false;
+    bool HasContextStroke = false;
+    std::unique_ptr<TGlimmetSvgAnimationSet> Animations;
+    double AnimationTime = 0;
+    bool AnimationDirty = false;
+    bool AnimatesPaintServers = false;
+    TGlimmetSvgState BaseState;  // initial values with the host's current colour
+};
+
+}  // namespace quenvail::html
