@@ -69,9 +69,9 @@ bool TGlimmetSvgRendererBase::LoadFromBuffer(const void* data, int64_t length, f
     width = 0;
     height = 0;
     if (data == nullptr || length <= 0) return false;
-    // The reader copies what it keeps, so the bytes can be read where they are.
-    return LoadFromString(std::string_view(static_cast<const char*>(data), static_cast<size_t>(length)), width,
-                          height);
+    // A copy: the bytes may belong to the document that loading drops first.
+    const std::string text(static_cast<const char*>(data), static_cast<size_t>(length));
+    return LoadFromString(text, width, height);
 }
 
 float TGlimmetSvgRendererBase::AspectRatio() const {

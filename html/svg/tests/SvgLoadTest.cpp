@@ -158,6 +158,16 @@ TEST(SvgLoad, FailedLoadsKeepOrDropTheDocument) {
     }
 }
 
+TEST(SvgLoad, BufferMayPointIntoTheLoadedDocument) {
+    RecordingSvgRenderer renderer;
+    float width = 0, height = 0;
+    ASSERT_TRUE(renderer.LoadFromString(R"(<svg><text>&lt;svg width="5" height="6"/&gt;</text></svg>)", width, height));
+    const std::string& inner = renderer.RootElement->FirstChild->FirstChild->Text;
+    ASSERT_TRUE(renderer.LoadFromBuffer(inner.data(), int64_t(inner.size()), width, height));
+    EXPECT_EQ(width, 5);
+    EXPECT_EQ(height, 6);
+}
+
 // Counts the images dropped, and takes one animation set for the test to install.
 class CountingRenderer : public RecordingSvgRenderer {
 public:
