@@ -61,7 +61,8 @@ void CheckCascade() {
         {"an empty style value reads as not declared", "rect{fill:red}",
          R"(<g fill="blue"><rect id="t" style="fill:"/></g>)", kBlue},
         {"media blocks are skipped", "@media screen{rect{fill:red}}", R"(<rect id="t"/>)", kBlack},
-        {"nested at-rule blocks are skipped whole", "@media a{@supports b{rect{fill:red}} rect{fill:red}} rect{stroke:red}",
+        {"nested at-rule blocks are skipped whole",
+         "@media a{@supports b{rect{fill:red}} rect{fill:red}} rect{stroke:red}",
          R"(<rect id="t"/>)", kBlack},
         {"rules after an at-rule apply", "@font-face{font-family:x} @import url(a.css); rect{fill:blue}",
          R"(<rect id="t"/>)", kBlue},
@@ -126,9 +127,11 @@ void CheckPaint() {
         {"a fallback of none", R"(<rect id="t" fill="URL(#missing) none"/>)", "fill=none stroke=none width=1"},
         {"a fallback that is no colour", R"(<rect id="t" fill="url(#missing) bogus"/>)",
          "fill=none stroke=none width=1"},
-        {"a colour replaces an inherited reference", gradient + R"~(<g fill="url(#grad)"><rect id="t" fill="red"/></g>)~",
+        {"a colour replaces an inherited reference",
+         gradient + R"~(<g fill="url(#grad)"><rect id="t" fill="red"/></g>)~",
          "fill=#FF0000FF stroke=none width=1"},
-        {"none", gradient + R"~(<g fill="url(#grad)"><rect id="t" fill="none"/></g>)~", "fill=none stroke=none width=1"},
+        {"none", gradient + R"~(<g fill="url(#grad)"><rect id="t" fill="none"/></g>)~",
+         "fill=none stroke=none width=1"},
         {"inherit keeps the parent's paint", R"(<g fill="blue"><rect id="t" fill="inherit"/></g>)",
          "fill=#0000FFFF stroke=none width=1"},
         {"an unknown keyword keeps the parent's paint", R"(<g fill="blue"><rect id="t" fill="bogus"/></g>)",
@@ -138,8 +141,10 @@ void CheckPaint() {
         {"color is read before fill", R"(<rect id="t" fill="currentColor" stroke="currentColor" color="blue"/>)",
          "fill=#0000FFFF stroke=#0000FFFF width=1"},
         {"color inherit keeps the parent's colour",
-         R"(<g color="red"><rect id="t" color="inherit" fill="currentColor"/></g>)", "fill=#FF0000FF stroke=none width=1"},
-        {"context paint outside markers", R"(<g fill="blue"><rect id="t" fill="context-fill" stroke="context-stroke"/></g>)",
+         R"(<g color="red"><rect id="t" color="inherit" fill="currentColor"/></g>)",
+         "fill=#FF0000FF stroke=none width=1"},
+        {"context paint outside markers",
+         R"(<g fill="blue"><rect id="t" fill="context-fill" stroke="context-stroke"/></g>)",
          "fill=#0000FFFF stroke=none width=1"},
         {"context paint in marker content", R"(<rect id="t" fill="Context-Stroke" stroke="context-fill"/>)",
          "fill=#0000FFFF stroke=#00FF00FF width=1", true},
@@ -420,7 +425,8 @@ TEST(SvgStyle, AnimatedValuesBeatEveryDeclaration) {
         "#t{stroke:red}", R"(<rect id="t" style="fill:red;font-size:10" opacity="0.5"/><rect id="u" fill="red"/>)"));
     auto animations = std::make_unique<AnimatedProperties>();
     const TGlimmetXmlElement* t = document.ById("t");
-    animations->Values = {{t, "fill", "lime"}, {t, "stroke", "blue"}, {t, "font", "bold 30px Anim"}, {t, "opacity", ""}};
+    animations->Values = {
+        {t, "fill", "lime"}, {t, "stroke", "blue"}, {t, "font", "bold 30px Anim"}, {t, "opacity", ""}};
     document.Renderer.Animations = std::move(animations);
 
     const TGlimmetSvgState state = document.Resolve("t");
