@@ -103,6 +103,8 @@ TEST(SvgStyleRules, ManyRulesForOneTagOverManyElements) {
 TEST(SvgStyleRules, ManyAtRulesCommentsAndImportantMarksParse) {
     std::string sheet;
     for (int i = 0; i < 100000; ++i) sheet += "@media screen { rect { fill: red } } /* note */ @import 'x';\n";
+    // A long run of statements with no block in reach must not be searched again per statement.
+    for (int i = 0; i < 1000000; ++i) sheet += "@import 'y';";
     sheet += "rect{";
     for (int i = 0; i < 100000; ++i) sheet += "stroke:red !Important;";
     sheet += "fill:blue}";
