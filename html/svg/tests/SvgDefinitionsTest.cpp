@@ -74,6 +74,25 @@ TEST(SvgDefinitions, AnimationElementsGoToTheSeamWithTheirParent) {
     EXPECT_FALSE(renderer.HasAnimations());
 }
 
+TEST(SvgDefinitions, StyleSheetsOfEveryStyleElementInDocumentOrder) {
+    RecordingSvgRenderer renderer;
+    float width = 0, height = 0;
+    ASSERT_TRUE(renderer.LoadFromString(R"(<svg>
+        <style>rect { fill: red } circle { fill: red }</style>
+        <g><style><![CDATA[ rect { fill: blue; stroke: green } ]]></style></g>
+        <defs><style><title>circle { fill: blue }</title></style><style>   </style></defs>
+        <style>rect { fill: <desc>x</desc>yellow }</style>
+    </svg>)", width, height));
+    const TGlimmetSvgRuleEntry* rect = renderer.StyleRules.Find(TGlimmetSvgSelectorKind::Tag, "rect");
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(TGlimmetSvgRendererBase::LookupProperty(rect->Properties, "fill"), "yellow");
+    EXPECT_EQ(TGlimmetSvgRendererBase::LookupProperty(rect->Properties, "stroke"), "green");
+    EXPECT_EQ(rect->Text, "fill: red;fill: blue; stroke: green;fill: yellow");  // sheets in document order
+    const TGlimmetSvgRuleEntry* circle = renderer.StyleRules.Find(TGlimmetSvgSelectorKind::Tag, "circle");
+    ASSERT_NE(circle, nullptr);
+    EXPECT_EQ(TGlimmetSvgRendererBase::LookupProperty(circle->Properties, "fill"), "red");  // a title is no sheet
+}
+
 TEST(SvgDefinitions, TextContent) {
     struct Case {
         const char* document;

@@ -273,5 +273,21 @@ TEST(SvgLoad, CurrentColourRecomputesTheRootOnlyWhenItChanges) {
     EXPECT_EQ(ColorText(renderer.RootState.FillColor), "#000000FF");  // computed again from the base
 }
 
+// The root is resolved after the document's sheets are read, from the base state that carries
+// the host's colour.
+TEST(SvgLoad, RootStateFromTheSheetsAndTheHostColour) {
+    RecordingSvgRenderer renderer;
+    float width = 0, height = 0;
+    ASSERT_TRUE(renderer.LoadFromString(R"(<svg fill="currentColor" stroke-width="2">
+        <style>svg { stroke: currentColor; opacity: 0.5 }</style></svg>)", width, height));
+    EXPECT_EQ(RecordingSvgRenderer::PaintText(renderer.RootState), "fill=#000000FF stroke=#000000FF width=2");
+    EXPECT_EQ(renderer.RootState.Opacity, 0.5f);
+    EXPECT_EQ(renderer.BaseState.Opacity, 1);
+
+    renderer.SetCurrentColor(MakeWebColor(0, 128, 0, 255));
+    EXPECT_EQ(RecordingSvgRenderer::PaintText(renderer.RootState), "fill=#008000FF stroke=#008000FF width=2");
+    EXPECT_EQ(renderer.RootState.Opacity, 0.5f);
+}
+
 }  // namespace
 }  // namespace quenvail::html
