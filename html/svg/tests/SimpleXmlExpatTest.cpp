@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "html/svg/Glimmet.SimpleXml.h"
+#include "html/svg/tests/IconThemeSvgFiles.h"
 #include "tests/netns/Process.h"
 #include "tests/support/TempFolder.h"
 
@@ -91,13 +92,6 @@ std::string OurLine(const TGlimmetXmlDocument* document) {
     return line;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
 struct TComparison {
     size_t compared = 0;
     size_t refused = 0;  // files expat does not accept as well-formed
@@ -121,7 +115,7 @@ TComparison CompareWithExpat(const std::vector<std::string>& files, const testsu
             ++result.refused;
             continue;
         }
-        const std::string text = ReadFile(files[index]);
+        const std::string text = test::ReadWholeFile(files[index]);
         const auto document = ParseSimpleXml(text);
         const std::string ours = OurLine(document.get());
         ++result.compared;
@@ -137,17 +131,13 @@ TEST(SimpleXmlExpatTest, IconThemesGiveExpatTrees) {
     if (!std::filesystem::exists(testsupport::kPython3)) GTEST_SKIP() << "no " << testsupport::kPython3;
     std::vector<std::string> files;
     size_t withEntities = 0;
-    for (const char* theme : {"/usr/share/icons/Adwaita", "/usr/share/icons/Tango"}) {
-        if (!std::filesystem::is_directory(theme)) continue;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(theme)) {
-            if (!entry.is_regular_file() || entry.path().extension() != ".svg") continue;
-            // Entity declarations are expanded by the document loading before the reader runs.
-            if (ReadFile(entry.path().string()).find("<!ENTITY") != std::string::npos) {
-                ++withEntities;
-                continue;
-            }
-            files.push_back(entry.path().string());
+    for (const std::string& path : test::IconThemeSvgPaths()) {
+        // Entity declarations are expanded by the document loading before the reader runs.
+        if (test::ReadWholeFile(path).find("<!ENTITY") != std::string::npos) {
+            ++withEntities;
+            continue;
         }
+        files.push_back(path);
     }
     if (files.empty()) GTEST_SKIP() << "the Adwaita and Tango icon themes are not installed";
     testsupport::TempFolder dir("qv-svgxml");
