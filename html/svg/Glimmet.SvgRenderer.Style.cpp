@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "html/base/Glimmet.Utils.h"
 #include "html/svg/Glimmet.SvgDeclarations.h"
@@ -18,13 +20,20 @@ constexpr size_t npos = std::string_view::npos;
 // Visits the rule entries that match the element in the order their declarations apply
 // (later ones win): the tag rules; per class name in attribute order its class rules, then its
 // tag.class rules; the id rules. The style attribute, which comes last, is the caller's.
+// An entry matched more than once (a class named again) is visited at its last match only:
+// its earlier visits would all be overridden by that one, and a class attribute repeating a
+// name must not multiply the cost of a large rule.
 template <typename Visit>
 void ForEachMatchingRule(const TGlimmetSvgRendererBase& renderer, const TGlimmetXmlElement& element,
                          Visit&& visit) {
     const TGlimmetSvgStyleRules& rules = renderer.StyleRules;
     if (rules.Empty()) return;
+    std::vector<const TGlimmetSvgRuleEntry*> matched;
+    const auto match = [&matched](const TGlimmetSvgRuleEntry* entry) {
+        if (entry != nullptr) matched.push_back(entry);
+    };
     const std::string_view tag = TGlimmetSvgRendererBase::ElementTagName(element);
-    if (const TGlimmetSvgRuleEntry* entry = rules.Find(TGlimmetSvgSelectorKind::Tag, tag)) visit(*entry);
+    match(rules.Find(TGlimmetSvgSelectorKind::Tag, tag));
 
     const std::string_view classes = renderer.GetSvgAttribute(&element, "class");
     size_t start = 0;
@@ -33,17 +42,24 @@ void ForEachMatchingRule(const TGlimmetSvgRendererBase& renderer, const TGlimmet
         if (end == npos) end = classes.size();
         if (end > start) {
             const std::string_view name = classes.substr(start, end - start);
-            if (const TGlimmetSvgRuleEntry* entry = rules.Find(TGlimmetSvgSelectorKind::Class, name))
-                visit(*entry);
-            if (const TGlimmetSvgRuleEntry* entry = rules.Find(TGlimmetSvgSelectorKind::TagClass, tag, name))
-                visit(*entry);
+            match(rules.Find(TGlimmetSvgSelectorKind::Class, name));
+            match(rules.Find(TGlimmetSvgSelectorKind::TagClass, tag, name));
         }
         start = end + 1;
     }
 
     const std::string_view id = renderer.GetSvgAttribute(&element, "id");
-    if (!id.empty())
-        if (const TGlimmetSvgRuleEntry* entry = rules.Find(TGlimmetSvgSelectorKind::Id, id)) visit(*entry);
+    if (!id.empty()) match(rules.Find(TGlimmetSvgSelectorKind::Id, id));
+
+    if (matched.size() <= 1) {
+        for (const TGlimmetSvgRuleEntry* entry : matched) visit(*entry);
+        return;
+    }
+    std::vector<bool> isLast(matched.size());
+    std::unordered_set<const TGlimmetSvgRuleEntry*> later;
+    for (size_t i = matched.size(); i-- > 0;) isLast[i] = later.insert(matched[i]).second;
+    for (size_t i = 0; i < matched.size(); ++i)
+        if (isLast[i]) visit(*matched[i]);
 }
 
 bool ContainsNoCase(std::string_view text, std::string_view lowerWord) {

@@ -127,5 +127,26 @@ TEST(SvgStyleRules, ASelectorListCannotMultiplyTheSheetPastTheBudget) {
     EXPECT_EQ(FillText(document.Resolve("t")), "#0000FFFF");  // a small rule still fits in what is left
 }
 
+TEST(SvgStyleRules, RepeatedClassNamesCostTheirRulesOnce) {
+    // A class named again and again matches the same rules each time; the element's text must
+    // not grow with the repetitions of a large rule, and the last naming still decides.
+    const std::string large = "fill:red;font-family:" + std::string(16 * 1024, 'x');
+    std::string classes;
+    for (int i = 0; i < 20000; ++i) classes += "b a ";
+    StyledSvgDocument document(test::WithSheet(".a{" + large + "} .b{fill:blue} rect.a{stroke:lime}",
+                                               R"(<rect id="t" class=")" + classes + R"(b"/>)"));
+    const std::string text = document.Renderer.CollectElementStyle(*document.ById("t"));
+    EXPECT_LT(text.size(), 2 * large.size());
+    TGlimmetSvgProperties fromText;
+    TGlimmetSvgRendererBase::ParseDeclarations(fromText, text);
+    EXPECT_EQ(TGlimmetSvgRendererBase::LookupProperty(fromText, "fill"), "blue");
+    EXPECT_EQ(TGlimmetSvgRendererBase::LookupProperty(fromText, "stroke"), "lime");
+
+    const TGlimmetSvgState state = document.Resolve("t");
+    EXPECT_EQ(FillText(state), "#0000FFFF");  // b is named last
+    EXPECT_TRUE(state.HasStroke);
+    EXPECT_EQ(state.FontFamily.size(), 16u * 1024);
+}
+
 }  // namespace
 }  // namespace quenvail::html
