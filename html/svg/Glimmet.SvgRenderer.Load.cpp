@@ -27,11 +27,12 @@ bool TGlimmetSvgRendererBase::LoadFromString(std::string_view text, float& width
     width = 0;
     height = 0;
     if (text.empty()) return false;
-    Clear();
     try {
+        // The text is read before the loaded document is dropped: it may be a view into it.
         std::string withoutDoctype;
         const std::string_view source = StripDoctypeDeclaration(text, withoutDoctype) ? withoutDoctype : text;
         std::unique_ptr<TGlimmetXmlDocument> document = ParseSimpleXml(source);
+        Clear();
         if (document == nullptr || document->DocumentElement == nullptr) return false;
         const TGlimmetXmlElement& root = *document->DocumentElement;
 

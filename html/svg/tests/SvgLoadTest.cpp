@@ -168,6 +168,22 @@ TEST(SvgLoad, BufferMayPointIntoTheLoadedDocument) {
     EXPECT_EQ(height, 6);
 }
 
+TEST(SvgLoad, TextMayPointIntoTheLoadedDocument) {
+    // Attribute and text views stay valid until the next load, so a caller may hand one back.
+    RecordingSvgRenderer renderer;
+    float width = 0, height = 0;
+    ASSERT_TRUE(renderer.LoadFromString(R"(<svg><text>&lt;svg width="5" height="6"/&gt;</text></svg>)", width, height));
+    ASSERT_TRUE(renderer.LoadFromString(renderer.RootElement->FirstChild->FirstChild->Text, width, height));
+    EXPECT_EQ(width, 5);
+    EXPECT_EQ(height, 6);
+
+    ASSERT_TRUE(renderer.LoadFromString(R"(<svg v="&lt;!DOCTYPE s [&lt;!ENTITY w '7'>]>&lt;svg width='&amp;w;'/>"/>)",
+                                        width, height));
+    ASSERT_TRUE(renderer.LoadFromString(renderer.GetSvgAttribute(renderer.RootElement, "v"), width, height));
+    EXPECT_EQ(width, 7);
+    EXPECT_EQ(height, 7);
+}
+
 // Counts the images dropped, and takes one animation set for the test to install.
 class CountingRenderer : public RecordingSvgRenderer {
 public:
