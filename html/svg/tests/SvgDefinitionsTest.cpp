@@ -91,6 +91,15 @@ TEST(SvgDefinitions, StyleSheetsOfEveryStyleElementInDocumentOrder) {
     const TGlimmetSvgRuleEntry* circle = renderer.StyleRules.Find(TGlimmetSvgSelectorKind::Tag, "circle");
     ASSERT_NE(circle, nullptr);
     EXPECT_EQ(TGlimmetSvgRendererBase::LookupProperty(circle->Properties, "fill"), "red");  // a title is no sheet
+
+    // A style inside a style: the outer sheet holds the inner text, and the walk, going on
+    // into the outer element, reads the inner sheet once more after it.
+    ASSERT_TRUE(renderer.LoadFromString(
+        "<svg><style>rect{fill:red}<style>rect{fill:blue}</style>rect{fill:lime}</style></svg>", width, height));
+    rect = renderer.StyleRules.Find(TGlimmetSvgSelectorKind::Tag, "rect");
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->Text, "fill:red;fill:blue;fill:lime;fill:blue");
+    EXPECT_EQ(TGlimmetSvgRendererBase::LookupProperty(rect->Properties, "fill"), "blue");
 }
 
 TEST(SvgDefinitions, TextContent) {
