@@ -1,0 +1,96 @@
+// Declaration texts: cutting them into a property map, finding one declaration, reading the
+// map.
+#include "html/svg/Glimmet.SvgDeclarations.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "html/base/Glimmet.Utils.h"
+#include "html/svg/Glimmet.SvgRenderer.h"
+
+namespace quenvail::html {
+
+namespace svgdecl {
+
+namespace {
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+}  // namespace
+
+std::string_view TrimBlanks(std::string_view text) { return TrimSvgBlanks(text); }
+
+std::string_view TrimTrailingBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string_view TrimLeadingBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    return text;
+}
+
+void LowerInto(std::string_view text, std::string& out) {
+    out.assign(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
+}  // namespace svgdecl
+
+bool IsResolvedSvgProperty(std::string_view name) {
+    // Every name the resolver looks up in the declarations, in its reading order.
+    static constexpr std::array<std::string_view, 29> kNames{
+        "color",          "fill",           "stroke",          "stroke-width",      "visibility",
+        "stroke-linecap", "stroke-linejoin", "stroke-dasharray", "stroke-dashoffset", "opacity",
+        "fill-opacity",   "stroke-opacity", "font",            "font-family",       "font-size",
+        "font-weight",    "font-style",     "letter-spacing",  "baseline-shift",    "dominant-baseline",
+        "text-anchor",    "text-decoration", "fill-rule",      "paint-order",       "marker",
+        "marker-start",   "marker-mid",     "marker-end",      "mix-blend-mode",
+    };
+    return std::find(kNames.begin(), kNames.end(), name) != kNames.end();
+}
+
+int32_t RoundSvgInt32(double value) {
+    if (std::isnan(value)) return 0;
+    const double clamped = std::clamp(value, double(std::numeric_limits<int32_t>::min()),
+                                      double(std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(std::nearbyint(clamped));
+}
+
+void StoreSvgProperty(TGlimmetSvgProperties& properties, std::string_view name, std::string_view value) {
+    const auto found = properties.find(name);
+    if (found != properties.end())
+        found->second.assign(value);
+    else
+        properties.emplace(std::string(name), std::string(value));
+}
+
+void TGlimmetSvgRendererBase::ParseDeclarations(TGlimmetSvgProperties& properties, std::string_view text) {
+    ForEachSvgDeclaration(text, [&](std::string_view name, std::string_view value) {
+        StoreSvgProperty(properties, name, value);
+    });
+}
+
+std::string_view TGlimmetSvgRendererBase::FindDeclaration(std::string_view text, std::string_view name) {
+    std::string_view result;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view piece = TrimSvgBlanks(text.substr(start, end - start));
+        const size_t colon = piece.find(':');
+        if (colon != std::string_view::npos && SameTextAscii(TrimSvgBlanks(piece.substr(0, colon)), name))
+            result = TrimSvgBlanks(piece.substr(colon + 1));
+        start = end + 1;
+    }
+    return result;
+}
+
+std::string_view TGlimmetSvgRendererBase::LookupProperty(const TGlimmetSvgProperties& properties,
+                                                         std::string_view name) {
+    const auto found = properties.find(name);
+    return found == properties.end() ? std::string_view() : std::string_view(found->second);
+}
+
+}  // namespace quenvail::html

@@ -1,0 +1,56 @@
+#pragma once
+// The pieces of declaration handling shared by the rules store, the element declarations and
+// the resolver: cutting a declaration text into name and value pairs, the names resolution
+// reads, and the rounding of property numbers to integers.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "html/svg/Glimmet.SvgProperties.h"
+
+namespace quenvail::html {
+
+// Calls visit(name, value) for every piece of the text cut at ";" that holds a ":", in text
+// order: the name lower-cased without trailing blanks, the value without leading blanks (the
+// piece itself trimmed). Quotes and parentheses do not protect a ";".
+template <typename Visit>
+void ForEachSvgDeclaration(std::string_view text, Visit&& visit);
+
+// Stores the value under the name, replacing an earlier one.
+void StoreSvgProperty(TGlimmetSvgProperties& properties, std::string_view name, std::string_view value);
+
+// True for the property names ResolveElementStyle reads from declarations.
+[[nodiscard]] bool IsResolvedSvgProperty(std::string_view name);
+
+// The nearest integer (ties to even) after clamping to the int32 range, so that 1e15 stays
+// defined.
+[[nodiscard]] int32_t RoundSvgInt32(double value);
+
+// ---- implementation ----
+
+namespace svgdecl {
+std::string_view TrimBlanks(std::string_view text);
+std::string_view TrimTrailingBlanks(std::string_view text);
+std::string_view TrimLeadingBlanks(std::string_view text);
+void LowerInto(std::string_view text, std::string& out);
+}  // namespace svgdecl
+
+template <typename Visit>
+void ForEachSvgDeclaration(std::string_view text, Visit&& visit) {
+    std::string name;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view piece = svgdecl::TrimBlanks(text.substr(start, end - start));
+        const size_t colon = piece.find(':');
+        if (colon != std::string_view::npos) {
+            svgdecl::LowerInto(svgdecl::TrimTrailingBlanks(piece.substr(0, colon)), name);
+            visit(std::string_view(name), svgdecl::TrimLeadingBlanks(piece.substr(colon + 1)));
+        }
+        start = end + 1;
+    }
+}
+
+}  // namespace quenvail::html
