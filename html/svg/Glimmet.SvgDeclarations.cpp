@@ -39,16 +39,8 @@ void LowerInto(std::string_view text, std::string& out) {
 }  // namespace svgdecl
 
 bool IsResolvedSvgProperty(std::string_view name) {
-    // Every name the resolver looks up in the declarations, in its reading order.
-    static constexpr std::array<std::string_view, 29> kNames{
-        "color",          "fill",           "stroke",          "stroke-width",      "visibility",
-        "stroke-linecap", "stroke-linejoin", "stroke-dasharray", "stroke-dashoffset", "opacity",
-        "fill-opacity",   "stroke-opacity", "font",            "font-family",       "font-size",
-        "font-weight",    "font-style",     "letter-spacing",  "baseline-shift",    "dominant-baseline",
-        "text-anchor",    "text-decoration", "fill-rule",      "paint-order",       "marker",
-        "marker-start",   "marker-mid",     "marker-end",      "mix-blend-mode",
-    };
-    return std::find(kNames.begin(), kNames.end(), name) != kNames.end();
+    return std::find(kSvgResolvedPropertyNames.begin(), kSvgResolvedPropertyNames.end(), name) !=
+           kSvgResolvedPropertyNames.end();
 }
 
 int32_t RoundSvgInt32(double value) {

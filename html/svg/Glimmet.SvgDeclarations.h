@@ -3,6 +3,7 @@
 // the resolver: cutting a declaration text into name and value pairs, the names resolution
 // reads, and the rounding of property numbers to integers.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,7 +21,17 @@ void ForEachSvgDeclaration(std::string_view text, Visit&& visit);
 // Stores the value under the name, replacing an earlier one.
 void StoreSvgProperty(TGlimmetSvgProperties& properties, std::string_view name, std::string_view value);
 
-// True for the property names ResolveElementStyle reads from declarations.
+// Every name ResolveElementStyle looks up in the declarations, in its reading order.
+inline constexpr std::array<std::string_view, 29> kSvgResolvedPropertyNames{
+    "color",          "fill",           "stroke",          "stroke-width",      "visibility",
+    "stroke-linecap", "stroke-linejoin", "stroke-dasharray", "stroke-dashoffset", "opacity",
+    "fill-opacity",   "stroke-opacity", "font",            "font-family",       "font-size",
+    "font-weight",    "font-style",     "letter-spacing",  "baseline-shift",    "dominant-baseline",
+    "text-anchor",    "text-decoration", "fill-rule",      "paint-order",       "marker",
+    "marker-start",   "marker-mid",     "marker-end",      "mix-blend-mode",
+};
+
+// True for the names of kSvgResolvedPropertyNames.
 [[nodiscard]] bool IsResolvedSvgProperty(std::string_view name);
 
 // The nearest integer (ties to even) after clamping to the int32 range, so that 1e15 stays

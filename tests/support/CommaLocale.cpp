@@ -1,6 +1,7 @@
 #include "tests/support/CommaLocale.h"
 
 #include <clocale>
+#include <filesystem>
 #include <fstream>
 #include <locale>
 #include <stdexcept>
@@ -42,6 +43,12 @@ void IgnoringLibcLeaks(F call) {
 CommaLocale::CommaLocale() {
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR"})
         if (Use(name)) return;
+    // The German locale the build compiled for the tests, when the system has none.
+    if (std::filesystem::exists(std::string(QUENVAIL_TEST_LOCALES_DIR) + "/de_DE.UTF-8/LC_NUMERIC")) {
+        locpath_.emplace("LOCPATH", QUENVAIL_TEST_LOCALES_DIR);
+        if (Use("de_DE.UTF-8")) return;
+        locpath_.reset();
+    }
     try {
         folder_.emplace("qv-locale");
         const std::string source = *folder_ / "comma.src";

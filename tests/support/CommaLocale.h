@@ -1,7 +1,8 @@
 #pragma once
 // Switches the process to a locale whose decimal point is "," (an installed German or French
-// one, else a minimal one compiled with localedef into a temporary folder) and back to "C"
-// at the end of the scope, for tests of number texts that must not follow the locale.
+// one, else the de_DE.UTF-8 that the build compiles for the tests, else a minimal one
+// compiled with localedef into a temporary folder) and back to "C" at the end of the scope,
+// for tests of number texts that must not follow the locale.
 //
 //   CommaLocale locale;
 //   if (!locale.Active()) GTEST_SKIP() << "no locale with a decimal comma is available";

@@ -21,6 +21,7 @@
 
 #include "html/svg/Glimmet.SvgRenderer.h"
 #include "html/svg/tests/IconThemeSvgFiles.h"
+#include "html/svg/tests/NullSvgRenderer.h"
 
 using namespace quenvail::html;
 
@@ -55,28 +56,8 @@ const TIconFiles& IconFiles() {
     return files;
 }
 
-// Loading draws nothing; the drawing operations only have to exist. (The tests' recording
-// renderer would do, but its line building trips a false -Wrestrict of GCC 12 at -O2.)
-class TNoDrawingRenderer final : public TGlimmetSvgRendererBase {
-public:
-    void MoveTo(float, float) override {}
-    void LineTo(float, float) override {}
-    void CurveTo(float, float, float, float, float, float) override {}
-    void ClosePath() override {}
-    void SaveState() override {}
-    void RestoreState() override {}
-    void SetTransform(const TGlimmetMatrix&) override {}
-    void DrawPath(const TGlimmetSvgState&) override {}
-    void PushOpacity(float) override {}
-    void PopOpacity() override {}
-    void ClipToPath(bool) override {}
-    void PushMask(std::string_view, float, float, float, float) override {}
-    void PopMask() override {}
-    float MeasureText(std::string_view, const TGlimmetSvgState&) override { return 0; }
-};
-
 bool OurLoad(std::string_view text) {
-    TNoDrawingRenderer renderer;
+    test::NullSvgRenderer renderer;
     float width = 0, height = 0;
     const bool loaded = renderer.LoadFromString(text, width, height);
     benchmark::DoNotOptimize(renderer.RootElement);

@@ -9,21 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "html/dom/Glimmet.Utf8.h"
 #include "html/svg/Glimmet.SimpleXml.h"
+#include "html/svg/fuzz/SvgFuzzChecks.h"
 
 using namespace quenvail::html;
+using namespace quenvail::html::fuzz;
 
 namespace {
-
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
-
-void RequireValidUtf8(std::string_view text) {
-    std::string storage;
-    Require(RepairUtf8(text, storage).data() == text.data());
-}
 
 void CheckTree(const TGlimmetXmlElement* root) {
     struct TVisit {

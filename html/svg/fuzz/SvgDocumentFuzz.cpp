@@ -14,33 +14,18 @@
 #include <unordered_set>
 #include <vector>
 
-#include "html/dom/Glimmet.Utf8.h"
 #include "html/svg/Glimmet.SvgRenderer.h"
+#include "html/svg/fuzz/SvgFuzzChecks.h"
 #include "html/svg/tests/RecordingSvgRenderer.h"
 
 using namespace quenvail::html;
+using namespace quenvail::html::fuzz;
 
 namespace {
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
-
-void RequireValidUtf8(std::string_view text) {
-    std::string storage;
-    Require(RepairUtf8(text, storage).data() == text.data());
-}
-
-void RequireUnitInterval(float value) { Require(value >= 0 && value <= 1); }
-
-// What resolution promises whatever the sources say: clamped opacities, a dash list of even
-// length with no negative entry, and a family name that a text shaper can take.
+// Beyond the ranges, a loaded document's family name is text a shaper can take.
 void CheckState(const TGlimmetSvgState& state) {
-    RequireUnitInterval(state.Opacity);
-    RequireUnitInterval(state.FillOpacity);
-    RequireUnitInterval(state.StrokeOpacity);
-    Require(state.DashArray.size() % 2 == 0);
-    for (const float length : state.DashArray) Require(length >= 0);
+    RequireSaneState(state);
     RequireValidUtf8(state.FontFamily);
 }
 

@@ -16,32 +16,13 @@
 #include "html/svg/Glimmet.SimpleXml.h"
 #include "html/svg/Glimmet.SvgDeclarations.h"
 #include "html/svg/Glimmet.SvgRenderer.h"
+#include "html/svg/fuzz/SvgFuzzChecks.h"
+#include "html/svg/tests/NullSvgRenderer.h"
 
 using namespace quenvail::html;
+using namespace quenvail::html::fuzz;
 
 namespace {
-
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
-
-class NullRenderer : public TGlimmetSvgRendererBase {
-public:
-    void MoveTo(float, float) override {}
-    void LineTo(float, float) override {}
-    void CurveTo(float, float, float, float, float, float) override {}
-    void ClosePath() override {}
-    void SaveState() override {}
-    void RestoreState() override {}
-    void SetTransform(const TGlimmetMatrix&) override {}
-    void DrawPath(const TGlimmetSvgState&) override {}
-    void PushOpacity(float) override {}
-    void PopOpacity() override {}
-    void ClipToPath(bool) override {}
-    void PushMask(std::string_view, float, float, float, float) override {}
-    void PopMask() override {}
-    float MeasureText(std::string_view, const TGlimmetSvgState&) override { return 0; }
-};
 
 constexpr std::string_view kDocument =
     R"(<svg font-size="20" class="root"><g class="a b" id="g" opacity="0.5" style="">)"
@@ -60,14 +41,6 @@ void RequireSameResolvedProperties(const TGlimmetSvgProperties& a, const TGlimme
         if (IsResolvedSvgProperty(name)) Require(TGlimmetSvgRendererBase::LookupProperty(b, name) == value);
 }
 
-void RequireInRange(const TGlimmetSvgState& state) {
-    for (float v : {state.Opacity, state.FillOpacity, state.StrokeOpacity}) Require(v >= 0 && v <= 1);
-    Require(static_cast<unsigned>(state.BlendMode) <= 15);
-    Require(static_cast<unsigned>(state.DominantBaseline) <= 7);
-    Require(static_cast<unsigned>(state.LineCap) <= 2 && static_cast<unsigned>(state.LineJoin) <= 2);
-    Require(static_cast<unsigned>(state.TextAnchor) <= 2 && state.TextDecoration <= 7);
-    Require(state.DashArray.size() % 2 == 0);
-}
 
 }  // namespace
 
@@ -92,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (TGlimmetXmlElement* element : elements) SetStyleAttributes(*element, style);
 
-    NullRenderer renderer;
+    test::NullSvgRenderer renderer;
     renderer.HasContextStroke = (data[0] & 1) != 0;
     renderer.ContextStroke = MakeWebColor(1, 2, 3, 255);
     for (const TGlimmetXmlElement* element : elements)
@@ -107,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (done == element->ParentNode) parent = &state;
         TGlimmetSvgState state;
         renderer.ResolveElementStyle(state, *element, *parent);
-        RequireInRange(state);
+        RequireSaneState(state);
 
         TGlimmetSvgProperties fromText;
         TGlimmetSvgRendererBase::ParseDeclarations(fromText, renderer.CollectElementStyle(*element));

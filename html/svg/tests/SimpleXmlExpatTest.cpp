@@ -1,5 +1,6 @@
 // The reader beside expat: every SVG of the Adwaita and Tango icon themes and a few thousand
-// generated well-formed documents must give the tree that xml_oracle.py builds from expat's
+// generated well-formed documents (some declaring internal entities, read through the
+// document loading that expands them) must give the tree that xml_oracle.py builds from expat's
 // events (no namespace processing, attributes in order) with the reader's rules applied. Our
 // side gets XML's normalisations before the comparison: line ends in text become LF, and
 // line ends and tabs in attribute values become spaces.
@@ -15,6 +16,7 @@
 
 #include "html/svg/Glimmet.SimpleXml.h"
 #include "html/svg/tests/IconThemeSvgFiles.h"
+#include "html/svg/tests/RecordingSvgRenderer.h"
 #include "tests/netns/Process.h"
 #include "tests/support/TempFolder.h"
 
@@ -97,8 +99,21 @@ struct TComparison {
     size_t refused = 0;  // files expat does not accept as well-formed
 };
 
+// Our tree of a text: straight from the reader, or through the document loading, which
+// expands the internal entities of a DOCTYPE first.
+enum class TOurSide { Reader, Loader };
+
+std::string OurLineOf(const std::string& text, TOurSide side) {
+    if (side == TOurSide::Reader) return OurLine(ParseSimpleXml(text).get());
+    test::RecordingSvgRenderer renderer;
+    float width = 0, height = 0;
+    if (!renderer.LoadFromString(text, width, height)) return "NULL";
+    return OurLine(renderer.Document.get());
+}
+
 // Runs the oracle over the files and compares each of its lines with our tree of that file.
-TComparison CompareWithExpat(const std::vector<std::string>& files, const testsupport::TempFolder& dir) {
+TComparison CompareWithExpat(const std::vector<std::string>& files, const testsupport::TempFolder& dir,
+                             TOurSide side = TOurSide::Reader) {
     TComparison result;
     {
         std::ofstream list(dir / "files.txt");
@@ -115,9 +130,7 @@ TComparison CompareWithExpat(const std::vector<std::string>& files, const testsu
             ++result.refused;
             continue;
         }
-        const std::string text = test::ReadWholeFile(files[index]);
-        const auto document = ParseSimpleXml(text);
-        const std::string ours = OurLine(document.get());
+        const std::string ours = OurLineOf(test::ReadWholeFile(files[index]), side);
         ++result.compared;
         if (ours != expected && ++mismatches <= 5)
             ADD_FAILURE() << files[index] << "\n ours  " << ours.substr(0, 2000) << "\n expat " << expected.substr(0, 2000);
@@ -129,22 +142,14 @@ TComparison CompareWithExpat(const std::vector<std::string>& files, const testsu
 
 TEST(SimpleXmlExpatTest, IconThemesGiveExpatTrees) {
     if (!std::filesystem::exists(testsupport::kPython3)) GTEST_SKIP() << "no " << testsupport::kPython3;
-    std::vector<std::string> files;
-    size_t withEntities = 0;
-    for (const std::string& path : test::IconThemeSvgPaths()) {
-        // Entity declarations are expanded by the document loading before the reader runs.
-        if (test::ReadWholeFile(path).find("<!ENTITY") != std::string::npos) {
-            ++withEntities;
-            continue;
-        }
-        files.push_back(path);
-    }
+    // Through the document loading, as the program's icons are read (it expands entity
+    // declarations, of which these themes hold none today, and removes the DOCTYPE).
+    const std::vector<std::string> files = test::IconThemeSvgPaths();
     if (files.empty()) GTEST_SKIP() << "the Adwaita and Tango icon themes are not installed";
     testsupport::TempFolder dir("qv-svgxml");
-    const TComparison result = CompareWithExpat(files, dir);
+    const TComparison result = CompareWithExpat(files, dir, TOurSide::Loader);
     EXPECT_EQ(result.refused, 0u);
     RecordProperty("compared", static_cast<int>(result.compared));
-    RecordProperty("withEntities", static_cast<int>(withEntities));
 }
 
 // Well-formed documents with the constructs the reader treats specially: prefixed and
@@ -152,13 +157,19 @@ TEST(SimpleXmlExpatTest, IconThemesGiveExpatTrees) {
 // values, whitespace-only text in and outside text elements, and nesting past the limit.
 class TDocumentGenerator {
 public:
-    explicit TDocumentGenerator(uint32_t seed) : random_(seed) {}
+    // With entities, documents declare internal entities in a DOCTYPE subset (with a
+    // parameter and an external entity that are never referred to) and refer to them in text
+    // and attribute values.
+    explicit TDocumentGenerator(uint32_t seed, bool entities = false) : random_(seed), withEntities_(entities) {}
 
     std::string Document() {
         std::string out;
         if (Chance(50)) out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + Pick({"\n", "\r\n", ""});
         if (Chance(20)) out += "<!-- prolog -->\n";
-        if (Chance(20)) out += "<!DOCTYPE svg PUBLIC \"-//x//y\" \"http://x/y.dtd\">\n";
+        if (withEntities_)
+            out += EntityDeclarations();
+        else if (Chance(20))
+            out += "<!DOCTYPE svg PUBLIC \"-//x//y\" \"http://x/y.dtd\">\n";
         deepRun_ = Chance(5) ? Below(400) + 250 : 0;
         Element(out, 1);
         if (Chance(30)) out += "\n<!-- end -->\n";
@@ -166,6 +177,39 @@ public:
     }
 
 private:
+    struct TEntity {
+        std::string name;
+        bool markup;  // its value holds an element, so it may only be referred to in content
+    };
+
+    std::string EntityDeclarations() {
+        static const char* const kValues[] = {"ab", "1.5", " x  y ", "\xC3\xA9t\xC3\xA9", "a&amp;b", "", "&lt;"};
+        static const char* const kMarkup[] = {"<g id='m'/>", "x<tspan>y</tspan>z", "<text> </text>"};
+        entities_.clear();
+        std::string out = "<!DOCTYPE svg" + Pick({"", " PUBLIC \"-//x//y\" \"http://x/y.dtd\""}) + " [\n";
+        const uint32_t count = Below(4) + 1;
+        for (uint32_t i = 0; i < count; ++i) {
+            const bool markup = Chance(25);
+            const std::string value = markup ? kMarkup[Below(std::size(kMarkup))] : kValues[Below(std::size(kValues))];
+            const char quote = value.find('\'') == std::string::npos && Chance(50) ? '\'' : '"';
+            std::string name = Pick({"e", "ns_svg", "E.1", "x-y"}) + std::to_string(i);
+            out += "  <!ENTITY " + name + ' ' + quote + value + quote + ">\n";
+            if (Chance(20)) out += "  <!ENTITY " + name + " 'second declaration'>\n";  // the first wins
+            entities_.push_back({std::move(name), markup});
+        }
+        if (Chance(30)) out += "  <!ENTITY % p \"ignored\">\n";
+        if (Chance(30)) out += "  <!ENTITY ext SYSTEM \"ext.txt\">\n";
+        out += Pick({"]>", "] >"}) + Pick({"\n", "\r\n"});
+        return out;
+    }
+
+    // A reference to a declared entity that may stand where the text goes.
+    std::string EntityReference(bool inAttribute) {
+        const TEntity& entity = entities_[Below(entities_.size())];
+        if (inAttribute && entity.markup) return "a";
+        return '&' + entity.name + ';';
+    }
+
     bool Chance(int percent) { return Below(100) < static_cast<uint32_t>(percent); }
     uint32_t Below(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(random_); }
     std::string Pick(std::initializer_list<const char*> items) { return *(items.begin() + Below(items.size())); }
@@ -174,6 +218,10 @@ private:
         std::string out;
         const uint32_t pieces = Below(6);
         for (uint32_t i = 0; i < pieces; ++i) {
+            if (!entities_.empty() && Chance(30)) {
+                out += EntityReference(inAttribute);
+                continue;
+            }
             out += inAttribute ? Pick({"a", "1.5", " ", "\t", "\r\n", "\n", "&amp;", "&lt;", "&#65;", "&#x1F600;",
                                       "&quot;", "&apos;", ">", "\xC3\xA9", "\xE4\xB8\xAD", "&#32;", "'", "#x"})
                                : Pick({"a", "b c", " ", "  ", "\t", "\r\n", "\n", "\r", "&amp;", "&lt;", "&gt;", "&#65;",
@@ -224,6 +272,8 @@ private:
     }
 
     std::mt19937 random_;
+    bool withEntities_;
+    std::vector<TEntity> entities_;
     uint32_t deepRun_ = 0;
 };
 
@@ -238,6 +288,21 @@ TEST(SimpleXmlExpatTest, GeneratedDocumentsGiveExpatTrees) {
         std::ofstream(files.back(), std::ios::binary) << generator.Document();
     }
     const TComparison result = CompareWithExpat(files, dir);
+    EXPECT_EQ(result.refused, 0u) << "the generator wrote documents that are not well-formed";
+    EXPECT_EQ(result.compared, static_cast<size_t>(kDocuments));
+}
+
+TEST(SimpleXmlExpatTest, GeneratedDocumentsWithEntitiesLoadAsExpatTrees) {
+    if (!std::filesystem::exists(testsupport::kPython3)) GTEST_SKIP() << "no " << testsupport::kPython3;
+    constexpr int kDocuments = 2000;
+    testsupport::TempFolder dir("qv-svgxml-ent");
+    TDocumentGenerator generator(20261215, true);
+    std::vector<std::string> files;
+    for (int i = 0; i < kDocuments; ++i) {
+        files.push_back(dir / ("doc" + std::to_string(i) + ".svg"));
+        std::ofstream(files.back(), std::ios::binary) << generator.Document();
+    }
+    const TComparison result = CompareWithExpat(files, dir, TOurSide::Loader);
     EXPECT_EQ(result.refused, 0u) << "the generator wrote documents that are not well-formed";
     EXPECT_EQ(result.compared, static_cast<size_t>(kDocuments));
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "html/svg/Glimmet.SvgDeclarations.h"
 #include "html/svg/tests/StyledSvgDocument.h"
 
 namespace quenvail::html {
@@ -14,15 +15,6 @@ namespace {
 
 using test::FillText;
 using test::StyledSvgDocument;
-
-constexpr std::string_view kResolvedNames[] = {
-    "color",          "fill",           "stroke",          "stroke-width",      "visibility",
-    "stroke-linecap", "stroke-linejoin", "stroke-dasharray", "stroke-dashoffset", "opacity",
-    "fill-opacity",   "stroke-opacity", "font",            "font-family",       "font-size",
-    "font-weight",    "font-style",     "letter-spacing",  "baseline-shift",    "dominant-baseline",
-    "text-anchor",    "text-decoration", "fill-rule",      "paint-order",       "marker",
-    "marker-start",   "marker-mid",     "marker-end",      "mix-blend-mode",
-};
 
 template <size_t N>
 std::string_view Pick(std::mt19937& random, const std::string_view (&items)[N]) {
@@ -72,7 +64,7 @@ TEST(SvgStyleRules, ParsedMapsAgreeWithTheDeclarationText) {
             TGlimmetSvgRendererBase::ParseDeclarations(fromText, text);
             TGlimmetSvgState state;
             document.Renderer.ResolveElementStyle(state, *element, TGlimmetSvgState{});
-            for (std::string_view name : kResolvedNames) {
+            for (std::string_view name : kSvgResolvedPropertyNames) {
                 const std::string_view resolved =
                     TGlimmetSvgRendererBase::LookupProperty(document.Renderer.ScratchProperties, name);
                 ASSERT_EQ(resolved, TGlimmetSvgRendererBase::LookupProperty(fromText, name))
