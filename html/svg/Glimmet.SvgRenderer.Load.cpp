@@ -105,6 +105,12 @@ void TGlimmetSvgRendererBase::Clear() {
     AnimationTime = 0;
     RootElement = nullptr;
     Document.reset();
+    // What described the dropped document goes with it, so that a failed load answers no
+    // size or aspect of the previous one.
+    ViewBoxX = ViewBoxY = ViewBoxWidth = ViewBoxHeight = 0;
+    HasIntrinsicSize = false;
+    OverflowVisible = false;
+    RootState = TGlimmetSvgState{};
 }
 
 }  // namespace quenvail::html

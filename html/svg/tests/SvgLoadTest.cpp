@@ -155,6 +155,10 @@ TEST(SvgLoad, FailedLoadsKeepOrDropTheDocument) {
         EXPECT_EQ(renderer.RootElement, nullptr);
         EXPECT_EQ(renderer.Document, nullptr);
         EXPECT_TRUE(renderer.ElementsById.empty());
+        // Nor does anything describe the dropped document.
+        EXPECT_EQ(renderer.AspectRatio(), 0);
+        EXPECT_FALSE(renderer.GetHasIntrinsicSize());
+        EXPECT_EQ(renderer.ViewBoxWidth, 0);
     }
 }
 
