@@ -219,10 +219,13 @@ void TGlimmetSvgRendererBase::ResolveElementStyle(TGlimmetSvgState& state, const
     if (v == "miter") state.LineJoin = TGlimmetSvgLineJoin::Miter;
 
     v = TrimSvgBlanks(valueOf("stroke-dasharray"));
-    if (v == "none")
-        state.DashArray.clear();
-    else if (!v.empty() && v != "inherit")
-        ParseDashArray(v, state.DashArray);
+    if (v == "none") {
+        state.DashArray = TGlimmetSingleArray();
+    } else if (!v.empty() && v != "inherit") {
+        TGlimmetSingleArray dashes;
+        ParseDashArray(v, dashes);
+        state.DashArray = std::move(dashes);
+    }
 
     if (TryParseSvgLength(valueOf("stroke-dashoffset"), number)) state.DashOffset = number;
 
@@ -293,14 +296,14 @@ void TGlimmetSvgRendererBase::ResolveElementStyle(TGlimmetSvgState& state, const
 
     if (v = valueOf("marker"); !v.empty()) {
         const std::string_view marker = v == "none" ? std::string_view() : v;
-        state.MarkerStart.assign(marker);
-        state.MarkerMid.assign(marker);
-        state.MarkerEnd.assign(marker);
+        state.MarkerStart = std::string(marker);
+        state.MarkerMid = state.MarkerStart;  // one text shared by the three
+        state.MarkerEnd = state.MarkerStart;
     }
     for (auto [name, field] : {std::pair{"marker-start", &state.MarkerStart}, std::pair{"marker-mid", &state.MarkerMid},
                                std::pair{"marker-end", &state.MarkerEnd}}) {
         v = valueOf(name);
-        if (!v.empty()) field->assign(v == "none" ? std::string_view() : v);
+        if (!v.empty()) *field = std::string(v == "none" ? std::string_view() : v);
     }
 
     // Only the xml:space attribute (its prefix cut by the reader) sets this.

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "html/base/Glimmet.WebColor.h"
+#include "html/svg/Glimmet.SvgSharedValue.h"
 #include "html/svg/Glimmet.SvgValues.h"
 
 namespace quenvail::html {
@@ -54,7 +55,8 @@ inline constexpr uint32_t kSvgTextOverline = 2;
 inline constexpr uint32_t kSvgTextLineThrough = 4;
 
 // Fields marked "reset" take their initial value at every element before its own sources are
-// read; all others keep the parent's value unless the element sets them.
+// read; all others keep the parent's value unless the element sets them. The list and the
+// texts that a document can make long share their storage between copies.
 struct TGlimmetSvgState {
     TGlimmetWebColor FillColor = BlackColor;
     TGlimmetWebColor StrokeColor = BlackColor;
@@ -62,7 +64,7 @@ struct TGlimmetSvgState {
     float StrokeWidth = 1;
     TGlimmetSvgLineCap LineCap = TGlimmetSvgLineCap::Butt;
     TGlimmetSvgLineJoin LineJoin = TGlimmetSvgLineJoin::Miter;
-    TGlimmetSingleArray DashArray;  // even count; empty draws a solid line
+    TGlimmetSvgSharedValue<TGlimmetSingleArray> DashArray;  // even count; empty draws a solid line
     float DashOffset = 0;
     float Opacity = 1;  // reset: the group's own opacity, carried by its layer
     bool Hidden = false;
@@ -71,7 +73,7 @@ struct TGlimmetSvgState {
     bool HasFill = true;
     bool HasStroke = false;
     bool EvenOddFill = false;
-    std::string FontFamily = "sans-serif";  // one family, quotes removed
+    TGlimmetSvgSharedValue<std::string> FontFamily = std::string("sans-serif");  // one family, no quotes
     float FontSize = 16;
     int32_t FontWeight = 400;
     bool Italic = false;
@@ -85,9 +87,9 @@ struct TGlimmetSvgState {
     bool StrokeFirst = false;
     float BaselineShift = 0;  // downward, user units
     TGlimmetSvgDominantBaseline DominantBaseline = TGlimmetSvgDominantBaseline::Auto;
-    std::string MarkerStart;  // as written, e.g. url(#m); empty for none
-    std::string MarkerMid;
-    std::string MarkerEnd;
+    TGlimmetSvgSharedValue<std::string> MarkerStart;  // as written, e.g. url(#m); empty for none
+    TGlimmetSvgSharedValue<std::string> MarkerMid;
+    TGlimmetSvgSharedValue<std::string> MarkerEnd;
 };
 
 struct TGlimmetSvgPropertyDefault {

@@ -26,7 +26,7 @@ namespace {
 // Beyond the ranges, a loaded document's family name is text a shaper can take.
 void CheckState(const TGlimmetSvgState& state) {
     RequireSaneState(state);
-    RequireValidUtf8(state.FontFamily);
+    RequireValidUtf8(state.FontFamily.Get());
 }
 
 void CheckElementTexts(const TGlimmetXmlElement& element) {

@@ -93,13 +93,17 @@ TEST(SvgRendererBase, StatesAreIndependentValuesWithTheInitialValues) {
     EXPECT_EQ(parent.FontFamily, "sans-serif");
     EXPECT_EQ(parent.FontSize, 16);
     EXPECT_EQ(parent.FontWeight, 400);
-    parent.DashArray = {1, 2};
-    parent.MarkerEnd = "url(#m)";
+    parent.DashArray = TGlimmetSingleArray{1, 2};
+    parent.MarkerEnd = std::string("url(#m)");
     TGlimmetSvgState child = parent;
-    child.DashArray.push_back(3);
-    child.MarkerEnd.clear();
-    EXPECT_EQ(parent.DashArray.size(), 2u);
+    TGlimmetSvgState grandchild = child;
+    child.DashArray.Edit().push_back(3);  // shared storage: the change stays with the child
+    child.MarkerEnd = std::string();
+    EXPECT_EQ(parent.DashArray, (TGlimmetSingleArray{1, 2}));
+    EXPECT_EQ(grandchild.DashArray, (TGlimmetSingleArray{1, 2}));
+    EXPECT_EQ(child.DashArray, (TGlimmetSingleArray{1, 2, 3}));
     EXPECT_EQ(parent.MarkerEnd, "url(#m)");
+    EXPECT_EQ(child.MarkerEnd, "");
 
     ASSERT_NE(FindSvgPropertyDefault("stroke-miterlimit"), nullptr);
     EXPECT_EQ(FindSvgPropertyDefault("stroke-miterlimit")->InitialValue, "4");

@@ -14,6 +14,7 @@ namespace quenvail::html {
 namespace {
 
 using test::FillText;
+using test::RecordingSvgRenderer;
 using test::StyledSvgDocument;
 
 template <size_t N>
@@ -138,6 +139,34 @@ TEST(SvgStyleRules, RepeatedClassNamesCostTheirRulesOnce) {
     EXPECT_EQ(FillText(state), "#0000FFFF");  // b is named last
     EXPECT_TRUE(state.HasStroke);
     EXPECT_EQ(state.FontFamily.size(), 16u * 1024);
+}
+
+TEST(SvgStyleRules, LongInheritedValuesAreSharedByTheChildren) {
+    // A root with a dash list of 250,000 lengths, a long family and a long marker over 10,000
+    // children: each child's state copies its parent's, which must not copy those values.
+    std::string dashes;
+    for (int i = 0; i < 250000; ++i) dashes += "1 ";
+    const std::string family(500000, 'f');
+    std::string svg = R"(<svg stroke-dasharray=")" + dashes + R"(" font-family=")" + family + R"(" marker="url(#)" +
+                      std::string(500000, 'm') + ")\">";
+    for (int i = 0; i < 10000; ++i) svg += "<rect/>";
+    svg += "</svg>";
+    RecordingSvgRenderer renderer;
+    float width = 0, height = 0;
+    ASSERT_TRUE(renderer.LoadFromString(svg, width, height));
+    std::vector<TGlimmetSvgState> children;
+    children.reserve(10000);
+    for (const TGlimmetXmlNode* n = renderer.RootElement->FirstChild; n != nullptr; n = n->NextSibling) {
+        children.emplace_back();
+        renderer.ResolveElementStyle(children.back(), static_cast<const TGlimmetXmlElement&>(*n), renderer.RootState);
+    }
+    ASSERT_EQ(children.size(), 10000u);
+    EXPECT_EQ(children.back().DashArray.size(), 250000u);
+    EXPECT_EQ(children.back().FontFamily.size(), family.size());
+    EXPECT_EQ(children.back().MarkerEnd.size(), 500006u);
+    // Shared, not copied: the children's values are the root's own storage.
+    EXPECT_EQ(&children.front().DashArray.Get(), &renderer.RootState.DashArray.Get());
+    EXPECT_EQ(&children.back().MarkerStart.Get(), &renderer.RootState.MarkerEnd.Get());
 }
 
 }  // namespace

@@ -37,7 +37,9 @@ struct PropertyCase {
     unsigned sources = kEverySource;
 };
 
-std::string Markers(const TGlimmetSvgState& s) { return s.MarkerStart + "|" + s.MarkerMid + "|" + s.MarkerEnd; }
+std::string Markers(const TGlimmetSvgState& s) {
+    return s.MarkerStart.Get() + "|" + s.MarkerMid.Get() + "|" + s.MarkerEnd.Get();
+}
 
 const std::vector<PropertyCase>& Properties() {
     static const std::vector<PropertyCase> cases = {
@@ -65,10 +67,10 @@ const std::vector<PropertyCase>& Properties() {
         {"font", "italic bold 10.5px Serif",
          [](const TGlimmetSvgState& s) {
              return FloatText(s.FontSize) + " " + std::to_string(s.FontWeight) + (s.Italic ? " italic " : " ") +
-                    s.FontFamily;
+                    s.FontFamily.Get();
          },
          "10.5 700 italic Serif", kDeclarations},
-        {"font-family", "'Serif', x", [](const TGlimmetSvgState& s) { return s.FontFamily; }, "Serif"},
+        {"font-family", "'Serif', x", [](const TGlimmetSvgState& s) { return s.FontFamily.Get(); }, "Serif"},
         {"font-size", "150%", [](const TGlimmetSvgState& s) { return FloatText(s.FontSize); }, "24"},
         {"font-weight", "650.5", [](const TGlimmetSvgState& s) { return std::to_string(s.FontWeight); }, "650"},
         {"font-style", "italic", [](const TGlimmetSvgState& s) { return std::string(s.Italic ? "italic" : "upright"); },

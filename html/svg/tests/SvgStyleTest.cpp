@@ -209,7 +209,7 @@ void CheckFonts() {
         EXPECT_FLOAT_EQ(state.FontSize, c.size) << c.value;
         EXPECT_EQ(state.FontWeight, c.weight) << c.value;
         EXPECT_EQ(state.Italic, c.italic) << c.value;
-        EXPECT_EQ(state.FontFamily, c.family) << c.value;
+        EXPECT_EQ(state.FontFamily.Get(), c.family) << c.value;
     }
 
     const std::vector<std::pair<std::string_view, std::string_view>> families = {
@@ -262,7 +262,9 @@ std::string StrokeFirst(const TGlimmetSvgState& s) { return s.StrokeFirst ? "str
 std::string Baseline(const TGlimmetSvgState& s) { return std::to_string(int(s.DominantBaseline)); }
 std::string HiddenText(const TGlimmetSvgState& s) { return s.Hidden ? "hidden" : "visible"; }
 std::string Spacing(const TGlimmetSvgState& s) { return FloatText(s.LetterSpacing); }
-std::string Markers(const TGlimmetSvgState& s) { return s.MarkerStart + "|" + s.MarkerMid + "|" + s.MarkerEnd; }
+std::string Markers(const TGlimmetSvgState& s) {
+    return s.MarkerStart.Get() + "|" + s.MarkerMid.Get() + "|" + s.MarkerEnd.Get();
+}
 std::string Caps(const TGlimmetSvgState& s) {
     return std::to_string(int(s.LineCap)) + std::to_string(int(s.LineJoin)) + std::to_string(int(s.TextAnchor));
 }
