@@ -14,19 +14,15 @@ namespace quenvail::html {
 
 namespace svgdecl {
 
-namespace {
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
-}  // namespace
-
 std::string_view TrimBlanks(std::string_view text) { return TrimSvgBlanks(text); }
 
 std::string_view TrimTrailingBlanks(std::string_view text) {
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && IsSvgBlank(text.back())) text.remove_suffix(1);
     return text;
 }
 
 std::string_view TrimLeadingBlanks(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsSvgBlank(text.front())) text.remove_prefix(1);
     return text;
 }
 

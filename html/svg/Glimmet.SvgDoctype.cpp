@@ -1,6 +1,7 @@
 #include "html/svg/Glimmet.SvgDoctype.h"
 
 #include "html/svg/Glimmet.SvgProperties.h"
+#include "html/svg/Glimmet.SvgValues.h"
 
 namespace quenvail::html {
 
@@ -9,7 +10,6 @@ namespace {
 constexpr std::string_view kDoctypeKeyword = "<!DOCTYPE";
 constexpr std::string_view kEntityKeyword = "<!ENTITY";
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 using TEntityMap = TGlimmetSvgTextMap<std::string_view>;
 
@@ -20,11 +20,11 @@ TEntityMap ReadEntityDeclarations(std::string_view subset) {
     size_t at = subset.find(kEntityKeyword);
     while (at != std::string_view::npos) {
         size_t i = at + kEntityKeyword.size();
-        while (i < subset.size() && IsBlank(subset[i])) ++i;
+        while (i < subset.size() && IsSvgBlank(subset[i])) ++i;
         const size_t nameStart = i;
-        while (i < subset.size() && !IsBlank(subset[i]) && subset[i] != '"' && subset[i] != '\'') ++i;
+        while (i < subset.size() && !IsSvgBlank(subset[i]) && subset[i] != '"' && subset[i] != '\'') ++i;
         const std::string_view name = subset.substr(nameStart, i - nameStart);
-        while (i < subset.size() && IsBlank(subset[i])) ++i;
+        while (i < subset.size() && IsSvgBlank(subset[i])) ++i;
         if (i >= subset.size() || (subset[i] != '"' && subset[i] != '\'')) {
             // An external entity (SYSTEM or PUBLIC) or a parameter entity ("%" as the name).
             at = subset.find(kEntityKeyword, i + 1);

@@ -41,8 +41,8 @@ void TGlimmetSvgRendererBase::CollectDefinitions(const TGlimmetXmlElement& top) 
         const TGlimmetXmlElement* element = AsElement(node);
         if (element == nullptr) continue;
         if (element != &top) {
-            // What the element's tag asks of it as a child; gradients and patterns are read
-            // when a paint refers to them.
+            // What the element's tag asks of it as a child; defs and gradients are passed
+            // over, as nothing paints with them yet.
             const std::string_view tag = ElementTagName(*element);
             const auto& parent = static_cast<const TGlimmetXmlElement&>(*element->ParentNode);
             if (tag == "style") {

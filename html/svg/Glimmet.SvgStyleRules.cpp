@@ -1,6 +1,7 @@
 // The rules store: declaration texts and their parsed properties by selector key.
 #include "html/svg/Glimmet.SvgStyleRules.h"
 
+#include "html/base/Glimmet.Utils.h"
 #include "html/svg/Glimmet.SvgDeclarations.h"
 
 namespace quenvail::html {
@@ -19,7 +20,7 @@ bool MakeKey(TGlimmetSvgSelectorKind kind, std::string_view key, std::string_vie
         out.reserve(key.size() + 1 + className.size());
         svgdecl::LowerInto(key, out);
         out += '.';
-        for (char c : className) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        out += LowerCaseAscii(className);
         return true;
     }
     svgdecl::LowerInto(key, out);

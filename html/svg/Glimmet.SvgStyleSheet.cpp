@@ -10,7 +10,6 @@ namespace quenvail::html {
 
 namespace {
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -58,7 +57,7 @@ void TGlimmetSvgRendererBase::ParseStyleSheet(std::string_view text) {
     // Every search starts where the last one stopped and the position moves past what it
     // found, so the sheet is read once.
     while (pos < text.size()) {
-        if (IsBlank(text[pos])) {
+        if (IsSvgBlank(text[pos])) {
             ++pos;
             continue;
         }

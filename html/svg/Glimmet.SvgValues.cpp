@@ -13,7 +13,6 @@ namespace {
 constexpr double kNumberLimit = 1e15;
 constexpr size_t kListTokenLimit = 200;
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsListSeparator(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ','; }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
@@ -76,8 +75,8 @@ bool IsPercentage(std::string_view trimmed) { return trimmed.size() > 1 && trimm
 }  // namespace
 
 std::string_view TrimSvgBlanks(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && IsSvgBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsSvgBlank(text.back())) text.remove_suffix(1);
     return text;
 }
 
@@ -146,7 +145,7 @@ float ViewportDiagonal(float viewportWidth, float viewportHeight) {
 bool TryParseSvgLength(std::string_view text, float& value) {
     value = 0;
     size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) ++i;
+    while (i < text.size() && IsSvgBlank(text[i])) ++i;
     if (i == text.size()) return false;
     const char c = text[i];
     if (c != '+' && c != '-' && c != '.' && !IsDigit(c)) return false;
@@ -155,7 +154,7 @@ bool TryParseSvgLength(std::string_view text, float& value) {
 }
 
 bool IsFontRelative(std::string_view text) {
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && IsSvgBlank(text.back())) text.remove_suffix(1);
     if (text.empty()) return false;
     if (text.back() == '%') return true;
     return text.size() >= 2 && Lower(text[text.size() - 2]) == 'e' && Lower(text.back()) == 'm';

@@ -14,7 +14,9 @@ namespace quenvail::html {
 
 using TGlimmetSingleArray = std::vector<float>;
 
-// The text without blanks (bytes up to 0x20) at either end.
+// A blank: any byte up to 0x20 (control characters and space).
+inline bool IsSvgBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+// The text without blanks at either end.
 std::string_view TrimSvgBlanks(std::string_view text);
 
 // One decimal literal (sign, digits, optional fraction and exponent) and nothing else, or 0.
