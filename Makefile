@@ -9,13 +9,27 @@ TSAN_DIR := build/tsan
 ARM64_DIR := build/arm64
 CTEST_FLAGS := --output-on-failure --no-tests=error -j$(JOBS) --timeout 900
 
-.PHONY: test deps test-build fuzz-build tsan-build test-arm64 bench bench-arm64 clean
+# The stages of `make test`, in the order they run; scripts/ci-time.sh times each one.
+TEST_STAGES := deps test-build fuzz-build tsan-build test-fuzz test-asan test-tsan \
+  arm64-build arm64-run
 
-test: deps test-build fuzz-build tsan-build
+.PHONY: test test-stages deps test-build fuzz-build tsan-build test-fuzz test-asan test-tsan \
+  test-arm64 arm64-build arm64-run bench bench-arm64 clean
+
+test:
+	@for stage in $(TEST_STAGES); do $(MAKE) --no-print-directory $$stage || exit 1; done
+
+test-stages:
+	@echo $(TEST_STAGES)
+
+test-fuzz:
 	ctest --test-dir $(FUZZ_DIR) $(CTEST_FLAGS) -L fuzz
+
+test-asan:
 	ctest --test-dir $(TEST_DIR) $(CTEST_FLAGS)
+
+test-tsan:
 	ctest --test-dir $(TSAN_DIR) $(CTEST_FLAGS)
-	$(MAKE) test-arm64
 
 deps:
 	@scripts/install-deps.sh
@@ -40,15 +54,22 @@ tsan-build:
 # qemu-aarch64 on several processor models and feature sets (scripts/test-arm64.sh).
 # Skipped with a message when the cross compiler or qemu is missing.
 ARM64_TARGETS := platform_rtl_tests crypto_tests crypto_hash_tests crypto_cipher_tests
-test-arm64:
-	@if ! command -v aarch64-linux-gnu-g++ >/dev/null || ! command -v qemu-aarch64 >/dev/null; then \
-	  echo "test-arm64: skipped (needs aarch64-linux-gnu-g++ and qemu-aarch64: g++-aarch64-linux-gnu, qemu-user)"; \
-	else \
-	  cmake -S . -B $(ARM64_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-aarch64.cmake -DQUENVAIL_CRYPTO_ONLY=ON && \
-	  cmake --build $(ARM64_DIR) -j$(JOBS) --target $(ARM64_TARGETS) && \
-	  JOBS=$(JOBS) scripts/test-arm64.sh $(ARM64_DIR); \
-	fi
+HAVE_ARM64 := $(shell command -v aarch64-linux-gnu-g++ >/dev/null && command -v qemu-aarch64 >/dev/null && echo yes)
+test-arm64: arm64-build arm64-run
+
+arm64-build:
+ifeq ($(HAVE_ARM64),yes)
+	cmake -S . -B $(ARM64_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-aarch64.cmake -DQUENVAIL_CRYPTO_ONLY=ON
+	cmake --build $(ARM64_DIR) -j$(JOBS) --target $(ARM64_TARGETS)
+else
+	@echo "test-arm64: skipped (needs aarch64-linux-gnu-g++ and qemu-aarch64: g++-aarch64-linux-gnu, qemu-user)"
+endif
+
+arm64-run:
+ifeq ($(HAVE_ARM64),yes)
+	JOBS=$(JOBS) scripts/test-arm64.sh $(ARM64_DIR)
+endif
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release
