@@ -4,16 +4,14 @@
 #   make run    (added when the program starts) builds and runs the program
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
-FUZZ_DIR := build/fuzz
 TSAN_DIR := build/tsan
 ARM64_DIR := build/arm64
 CTEST_FLAGS := --output-on-failure --no-tests=error -j$(JOBS) --timeout 900
 
 # The stages of `make test`, in the order they run; scripts/ci-time.sh times each one.
-TEST_STAGES := deps test-build fuzz-build tsan-build test-fuzz test-asan test-tsan \
-  arm64-build arm64-run
+TEST_STAGES := deps test-build tsan-build test-fuzz test-asan test-tsan arm64-build arm64-run
 
-.PHONY: test test-stages deps test-build fuzz-build tsan-build test-fuzz test-asan test-tsan \
+.PHONY: test test-stages deps test-build tsan-build test-fuzz test-asan test-tsan \
   test-arm64 arm64-build arm64-run bench bench-arm64 clean
 
 test:
@@ -23,10 +21,10 @@ test-stages:
 	@echo $(TEST_STAGES)
 
 test-fuzz:
-	ctest --test-dir $(FUZZ_DIR) $(CTEST_FLAGS) -L fuzz
+	ctest --test-dir $(TEST_DIR) $(CTEST_FLAGS) -L fuzz
 
 test-asan:
-	ctest --test-dir $(TEST_DIR) $(CTEST_FLAGS)
+	ctest --test-dir $(TEST_DIR) $(CTEST_FLAGS) -LE fuzz
 
 test-tsan:
 	ctest --test-dir $(TSAN_DIR) $(CTEST_FLAGS)
@@ -34,15 +32,12 @@ test-tsan:
 deps:
 	@scripts/install-deps.sh
 
+# One clang tree for the tests and the fuzz targets: the libraries are compiled once with
+# AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzer's coverage.
 test-build:
-	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENVAIL_SANITIZE=ON
+	CC=clang CXX=clang++ cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DQUENVAIL_SANITIZE=ON -DQUENVAIL_FUZZ=ON
 	cmake --build $(TEST_DIR) -j$(JOBS)
-
-# The fuzz targets are built by clang in a tree of their own.
-fuzz-build:
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DQUENVAIL_TESTS=OFF -DQUENVAIL_FUZZ=ON
-	cmake --build $(FUZZ_DIR) -j$(JOBS) --target quenvail_fuzzers
 
 # The threading tests under ThreadSanitizer, which cannot share a binary with ASan.
 tsan-build:

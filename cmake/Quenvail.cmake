@@ -70,6 +70,42 @@ function(quenvail_register_tests exe labels)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()
 
+# The options every test and benchmark executable is compiled with. In the sanitizer trees
+# the test code itself is compiled without optimisation: the code under test keeps -O1, and
+# optimising thousands of test bodies made of assertion macros was most of the build's time.
+# Every such executable takes its GoogleTest and standard headers from one precompiled
+# header (quenvail_test_pch), which needs the same options: keep this the one place they are set.
+function(quenvail_test_options target)
+  target_compile_definitions(${target} PRIVATE QUENVAIL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # Some tests get -pthread from their libraries' flags (GTK's); a precompiled header is
+  # only taken by a compile with the same thread setting, so every one has it.
+  target_compile_options(${target} PRIVATE -pthread)
+  if(QUENVAIL_SANITIZE OR QUENVAIL_FUZZ OR QUENVAIL_TSAN)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+  if(QUENVAIL_FUZZ)
+    # Coverage is for the fuzzer's own targets, not for the tests that share the tree.
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+  if(NOT target STREQUAL quenvail_test_pch)
+    target_precompile_headers(${target} REUSE_FROM quenvail_test_pch)
+  endif()
+endfunction()
+
+# The precompiled header of the tests and benchmarks: GoogleTest, GoogleMock and the
+# standard headers most test files include.
+function(quenvail_define_test_pch)
+  add_library(quenvail_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/TestPch.cpp)
+  target_link_libraries(quenvail_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_include_directories(quenvail_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
+  quenvail_test_options(quenvail_test_pch)
+  target_precompile_headers(quenvail_test_pch PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h>
+    <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <filesystem> <fstream>
+    <functional> <map> <memory> <mutex> <optional> <set> <span> <sstream> <string>
+    <string_view> <thread> <unordered_map> <utility> <vector>)
+endfunction()
+
 function(quenvail_library name)
   cmake_parse_arguments(A "" "" "DIRS;DEPENDS" ${ARGN})
   if(NOT A_DIRS)
@@ -136,7 +172,7 @@ function(quenvail_library name)
       add_executable(${exe} ${${exe}_srcs})
       target_link_libraries(${exe} PRIVATE ${lib} quenvail_testsupport GTest::gtest_main GTest::gmock)
       # Tests find their data files (tests/data/ beside them) from the source tree.
-      target_compile_definitions(${exe} PRIVATE QUENVAIL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+      quenvail_test_options(${exe})
       # ctest starts a process for every test, and a position-independent executable of
       # this size (sanitizer metadata, tables of test data) spends much of its start-up
       # applying its hundreds of thousands of relocations. ThreadSanitizer keeps the default.
@@ -154,6 +190,7 @@ function(quenvail_library name)
     add_executable(${name}_bench ${bench_srcs})
     # Benchmarks may run a peer tool through the tests' process runner.
     target_link_libraries(${name}_bench PRIVATE ${lib} quenvail_testsupport benchmark::benchmark_main)
+    quenvail_test_options(${name}_bench)
   endif()
   if(QUENVAIL_FUZZ)
     foreach(f IN LISTS fuzz_srcs)

@@ -37,7 +37,10 @@ std::vector<std::pair<const char*, std::function<void(TSQLiteDB&)>>> Accesses() 
 TEST(SQLiteLockTest, LockCountsAndAccessNeedsAPositiveCount) {
     TTestDBEx db(":memory:");
     EXPECT_EQ(db.LockCount(), 0);
-    for (const auto& [name, access] : Accesses()) EXPECT_EQ(RaisedMessage([&] { access(db); }), kRequiresLocking) << name;
+    for (const auto& [name, access] : Accesses()) {
+        const auto& use = access;
+        EXPECT_EQ(RaisedMessage([&] { use(db); }), kRequiresLocking) << name;
+    }
 
     EXPECT_EQ(db.Lock(), 1);
     EXPECT_EQ(db.Lock(), 2);
@@ -53,7 +56,10 @@ TEST(SQLiteLockTest, UnlockWithoutLockLeavesTheCountUnbalanced) {
     TTestDBEx db(":memory:");
     db.Unlock();
     EXPECT_EQ(db.LockCount(), -1);
-    for (const auto& [name, access] : Accesses()) EXPECT_EQ(RaisedMessage([&] { access(db); }), kNotBalanced) << name;
+    for (const auto& [name, access] : Accesses()) {
+        const auto& use = access;
+        EXPECT_EQ(RaisedMessage([&] { use(db); }), kNotBalanced) << name;
+    }
     // The lock is still free for a balanced user.
     std::thread other([&] {
         db.Lock();

@@ -113,8 +113,9 @@ TEST(TlsReader, RangeOverAPartOfTheBytes) {
     EXPECT_EQ(part.Remaining(), 2);
     EXPECT_EQ(part.ReadUInt16(), 0x1122);
     part.ExpectEnd();
-    for (const auto& [offset, count] : std::vector<std::pair<int64_t, int64_t>>{{2, 3}, {-1, 1}, {0, -1}, {5, 0}}) {
-        const auto fault = TlsErrorOf([&] { TWireloTlsReader r(bytes, offset, count); });
+    for (const auto& range : std::vector<std::pair<int64_t, int64_t>>{{2, 3}, {-1, 1}, {0, -1}, {5, 0}}) {
+        const auto [offset, count] = range;
+        const auto fault = TlsErrorOf([&] { TWireloTlsReader r(bytes, range.first, range.second); });
         EXPECT_EQ(fault.message, "TLS message range is out of bounds") << offset << "," << count;
         EXPECT_EQ(fault.alert, 50);
     }
