@@ -248,7 +248,7 @@ void TCipherAES::SetIV(const uint8_t* buffer, std::size_t offset, std::size_t co
         std::memcpy(ivBlock_.data(), buffer + offset, 12);
         PutUInt32BE(1, ivBlock_.data(), 12);
         feedback_ = ivBlock_;
-        NonceSet();
+        NonceSet(buffer + offset, 12);
         return;
     }
     if (count == 0 || count > 16) throw EWireloCryptoError("The initialization vector is invalid");

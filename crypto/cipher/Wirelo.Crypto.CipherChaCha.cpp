@@ -117,7 +117,7 @@ void TCipherChaCha20Poly1305::SetIV(const uint8_t* buffer, std::size_t offset, s
     if (count != 12) throw EWireloCryptoError("The initialization vector is invalid");
     SetCounter(0);
     std::memcpy(ivBlock_.data() + 52, buffer + offset, 12);
-    NonceSet();
+    NonceSet(buffer + offset, 12);
 }
 
 void TCipherChaCha20Poly1305::IncrementCounter() { SetCounter(Counter() + 1); }

@@ -59,7 +59,7 @@ TSymmetricAlgorithm::~TSymmetricAlgorithm() { WipeState(); }
 
 void TSymmetricAlgorithm::WipeState() {
     keyIsSet_ = false;
-    nonceUsed_ = false;
+    nonceGuard_.Disarm();
     ZeroFill(ivBlock_);
     ZeroFill(feedback_);
     ZeroFill(scratch_);
@@ -117,12 +117,14 @@ void TSymmetricAlgorithm::SetMode(TSymmetricMode mode) {
     if (mode == mode_) return;
     CheckMode(mode);
     mode_ = mode;
+    nonceGuard_.Disarm();  // an IV set for the former mode is no nonce of this one
     if (mode_ == smGCM && keyIsSet_) GcmPrepare();
 }
 
 void TSymmetricAlgorithm::SetKeyBytes(const TBytes& key) {
     keyLength_ = int32_t(std::min<std::size_t>(key.size(), INT32_MAX));
     SetKey(key, ivBlock_.data());
+    nonceGuard_.KeySet(key);
 }
 
 void TSymmetricAlgorithm::SetIVBytes(const TBytes& iv) {
@@ -186,7 +188,7 @@ void TSymmetricAlgorithm::SetIV(const uint8_t* buffer, std::size_t offset, std::
     if (count == 0 || count > std::size_t(blockSize_)) throw EWireloCryptoError("The initialization vector is invalid");
     std::memcpy(ivBlock_.data(), buffer + offset, count);
     feedback_ = ivBlock_;
-    NonceSet();
+    NonceSet(buffer + offset, count);
 }
 
 void TSymmetricAlgorithm::IncrementCounter() {
@@ -202,6 +204,9 @@ void TSymmetricAlgorithm::BulkKeystream(uint8_t*, std::size_t, bool) {}
 
 void TSymmetricAlgorithm::Encrypt(const uint8_t* input, std::size_t inputOffset, std::size_t count, uint8_t* output,
                                   std::size_t outputOffset) {
+    // Refusals come before the output is written.
+    if (!keyIsSet_) RaiseNotInitialized();
+    if (mode_ == smGCM) nonceGuard_.Check();
     if (count > 0 && input + inputOffset != output + outputOffset)
         std::memmove(output + outputOffset, input + inputOffset, count);
     EncryptInPlace(output + outputOffset, count);
@@ -241,8 +246,7 @@ void TSymmetricAlgorithm::CounterStream(uint8_t* buffer, std::size_t count) {
 void TSymmetricAlgorithm::AeadEncrypt(uint8_t* buffer, std::size_t count) {
     // A second message under one nonce would repeat the keystream and expose the
     // authenticator's key.
-    if (nonceUsed_) throw EWireloCryptoError("The initialization vector is invalid");
-    nonceUsed_ = true;
+    nonceGuard_.Consume();
     const TSavedCounter nonceState(ivBlock_);
     const std::size_t total = count;
     const std::size_t bs = std::size_t(blockSize_);

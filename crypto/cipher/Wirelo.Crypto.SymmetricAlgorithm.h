@@ -4,6 +4,7 @@
 // subclass's one-block transform and its authenticator hooks.
 
 #include "crypto/Wirelo.Crypto.Types.h"
+#include "crypto/cipher/Wirelo.Crypto.AeadNonceGuard.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,7 @@ public:
     // The tag of the last authenticated operation (16 bytes); only in smGCM.
     TBytes GetTag() const;
     // Copies count bytes when the positions differ, then transforms the output in place.
+    // A refused call (no key; in smGCM no nonce it may use) leaves the output untouched.
     void Encrypt(const uint8_t* input, std::size_t inputOffset, std::size_t count, uint8_t* output,
                  std::size_t outputOffset);
     void Decrypt(const uint8_t* input, std::size_t inputOffset, std::size_t count, uint8_t* output,
@@ -76,9 +78,9 @@ protected:
     // SetMode's check of a new mode; the base refuses the authenticated mode without
     // 128-bit blocks.
     virtual void CheckMode(TSymmetricMode mode) const;
-    // Every SetIV calls this once the IV is in place: the next authenticated encryption
-    // may run.
-    void NonceSet() { nonceUsed_ = false; }
+    // Every SetIV calls this with the caller's IV or nonce once it is in place: the next
+    // authenticated encryption may run under it.
+    void NonceSet(const uint8_t* nonce, std::size_t count) { nonceGuard_.NonceSet(nonce, count); }
 
     void CheckKeySize(std::size_t lengthInBytes);
     void FinishKeySetup(const uint8_t* iv);
@@ -109,8 +111,8 @@ private:
     void XorCounterBlock(uint8_t* data, std::size_t n);
 
     std::string className_;
-    // An authenticated encryption ran under the current nonce; another one needs a new IV.
-    bool nonceUsed_ = false;
+    // Whether an authenticated encryption may run under the current key and nonce.
+    TAeadNonceGuard nonceGuard_;
     TKeySizes keySizes_;
     int32_t keyLength_ = 0;
 };

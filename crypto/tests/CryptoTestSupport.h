@@ -1,10 +1,11 @@
 #pragma once
 // Helpers of the crypto tests: hexadecimal bytes, running every case with the
-// processor kernels on and with the feature table forced to zeros, features hidden from
-// the whole run by the environment, and python3 and a temporary folder for the
-// differential tests.
+// processor kernels on and with the feature table forced to zeros, the feature tables of
+// every kernel combination, features hidden from the whole run by the environment, and
+// python3 and a temporary folder for the differential tests.
 
 #include "crypto/Wirelo.Crypto.Backend.h"
+#include "crypto/Wirelo.Crypto.Cpu.h"
 #include "crypto/Wirelo.Crypto.Types.h"
 #include "tests/netns/Process.h"
 #include "tests/support/TempFolder.h"
@@ -126,6 +127,27 @@ protected:
                              ::testing::Values(::quenvail::crypto::testsupport::KernelMode::Detected, \
                                                ::quenvail::crypto::testsupport::KernelMode::Portable), \
                              ::quenvail::crypto::testsupport::KernelModeName)
+
+// The backend feature tables that choose different kernels: all zeros first (the
+// portable code), then the detected one and the detected one without each feature that
+// switches a kernel level, and on ARM64 without the cryptography extension's AES and
+// PMULL together (the NEON kernels).
+inline std::vector<std::pair<std::string, TCpuFeatures>> KernelFeatureSets() {
+    const TCpuFeatures detected = GetCpuFeatures();
+    std::vector<std::pair<std::string, TCpuFeatures>> sets = {{"portable", TCpuFeatures{}}, {"detected", detected}};
+    for (TCpuFeature off : {cfAVX2, cfPCLMULQDQ, cfAES, cfPMULL, cfNEON}) {
+        TCpuFeatures f = detected;
+        if (f[off] == 0) continue;
+        f[off] = 0;
+        sets.push_back({"without feature " + std::to_string(int(off)), f});
+    }
+    if (detected[cfNEON] != 0 && (detected[cfAES] != 0 || detected[cfPMULL] != 0)) {
+        TCpuFeatures f = detected;
+        f[cfAES] = f[cfPMULL] = 0;
+        sets.push_back({"NEON without AES and PMULL", f});
+    }
+    return sets;
+}
 
 // python3 running the script with the file as its standard input (a minute at most).
 inline ::quenvail::testsupport::ExecResult RunPython(const std::string& script, const std::string& inputPath) {

@@ -2,6 +2,7 @@
 // across calls, the authenticated mode's tag checks, and the DES keying options.
 
 #include "crypto/cipher/Wirelo.Crypto.Cipher.h"
+#include "crypto/cipher/tests/CipherAeadCases.h"
 #include "crypto/tests/CryptoTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,10 @@
 namespace quenvail::crypto {
 namespace {
 
+using testsupport::AeadCipher;
+using testsupport::AeadCiphers;
 using testsupport::Hex;
+using testsupport::Pattern;
 using testsupport::ToHex;
 
 template <typename Cipher>
@@ -210,29 +214,11 @@ TEST(CipherBehaviour, DesKeyingOptions) {
 class CipherAeadUse : public testsupport::KernelModeTest {};
 QV_KERNEL_MODES(CipherAeadUse);
 
-struct AeadCipher {
-    const char* name;
-    std::function<std::unique_ptr<TSymmetricAlgorithm>()> make;
-    std::size_t keyLength;
-};
-
-const AeadCipher AeadCiphers[] = {
-    {"AES-128-GCM", [] { return std::make_unique<TCipherAES>(); }, 16},
-    {"AES-256-GCM", [] { return std::make_unique<TCipherAES>(); }, 32},
-    {"ChaCha20-Poly1305", [] { return std::make_unique<TCipherChaCha20Poly1305>(); }, 32},
-};
-
 std::unique_ptr<TSymmetricAlgorithm> KeyedAead(const AeadCipher& c) {
     auto cipher = c.make();
     cipher->SetMode(smGCM);
     cipher->SetKeyBytes(TBytes(c.keyLength, 0x3C));
     return cipher;
-}
-
-TBytes Pattern(std::size_t n, uint8_t seed) {
-    TBytes out(n);
-    for (std::size_t i = 0; i < n; ++i) out[i] = uint8_t(seed + 7 * i) | 1;  // never zero
-    return out;
 }
 
 TEST_P(CipherAeadUse, AFailedDecryptionLeavesNoPlaintextBehind) {

@@ -31,30 +31,10 @@ TBytes Pattern(std::size_t n, uint8_t seed) {
     return out;
 }
 
-// The feature tables to compare: all zeros first (the reference), then the detected one
-// and the detected one without each feature that switches a kernel level, and on ARM64
-// without the cryptography extension's AES and PMULL together (the NEON kernels).
-std::vector<std::pair<std::string, TCpuFeatures>> FeatureSets() {
-    const TCpuFeatures detected = GetCpuFeatures();
-    std::vector<std::pair<std::string, TCpuFeatures>> sets = {{"portable", TCpuFeatures{}}, {"detected", detected}};
-    for (TCpuFeature off : {cfAVX2, cfPCLMULQDQ, cfAES, cfPMULL, cfNEON}) {
-        TCpuFeatures f = detected;
-        if (f[off] == 0) continue;
-        f[off] = 0;
-        sets.push_back({"without feature " + std::to_string(int(off)), f});
-    }
-    if (detected[cfNEON] != 0 && (detected[cfAES] != 0 || detected[cfPMULL] != 0)) {
-        TCpuFeatures f = detected;
-        f[cfAES] = f[cfPMULL] = 0;
-        sets.push_back({"NEON without AES and PMULL", f});
-    }
-    return sets;
-}
-
 // Runs produce() under every feature set and expects the portable bytes from each.
 void ExpectSameEverywhere(const std::string& what, const std::function<std::string()>& produce) {
     std::string reference;
-    for (const auto& [name, features] : FeatureSets()) {
+    for (const auto& [name, features] : testsupport::KernelFeatureSets()) {
         testhooks::SetBackendFeatures(features);
         const std::string result = produce();
         testhooks::RestoreBackendFeatures();
