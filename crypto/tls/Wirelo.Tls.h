@@ -225,6 +225,7 @@ private:
     bool extendedMasterSecret_ = false;
     bool certificateRequested_ = false;
     bool peerClosed_ = false;
+    bool recordReceived_ = false;  // a whole record has come in since the start
     bool writeClosed_ = false;
     bool handshakeComplete_ = false;
     std::string errorText_;
