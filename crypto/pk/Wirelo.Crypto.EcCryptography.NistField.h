@@ -34,6 +34,8 @@ struct TP256 {
         {8, 9, 10, -1, -1, -1, 14, 15},    {9, 10, 11, 13, 14, 15, 13, 8},    {11, 12, 13, -1, -1, -1, 8, 10},
         {12, 13, 14, 15, -1, -1, 9, 11},   {13, 14, 15, 8, 9, 10, -1, 12},    {14, 15, -1, 9, 10, 11, -1, 13},
     };
+    // 2^256 mod p = 2^224 - 2^192 - 2^96 + 1, by 32-bit words.
+    static constexpr int8_t Fold[8] = {1, 0, 0, -1, 0, 0, -1, 1};
 };
 
 struct TP384 {
@@ -56,6 +58,8 @@ struct TP384 {
         {-1, 20, 21, 22, 23, -1, -1, -1, -1, -1, -1, -1},
         {-1, -1, -1, 23, 23, -1, -1, -1, -1, -1, -1, -1},
     };
+    // 2^384 mod p = 2^128 + 2^96 - 2^32 + 1, by 32-bit words.
+    static constexpr int8_t Fold[12] = {1, -1, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0};
 };
 
 // Elements are always fully reduced (below p), so equality is equality of limbs.
@@ -109,7 +113,39 @@ public:
         return Reduce(t);
     }
 
-    static TElement Square(const TElement& a) { return Multiply(a, a); }
+    // a² with each cross product a[i]·a[j] (i < j) formed once and doubled: the most
+    // frequent operation of a doubling, at about two thirds of a product's multiplies.
+    static TElement Square(const TElement& a) {
+        std::array<uint64_t, 2 * N> t{};
+#pragma GCC unroll 8
+        for (std::size_t i = 0; i + 1 < N; ++i) {
+            TWide carry = 0;
+#pragma GCC unroll 8
+            for (std::size_t j = i + 1; j < N; ++j) {
+                const TWide x = TWide(a[i]) * a[j] + t[i + j] + carry;
+                t[i + j] = uint64_t(x);
+                carry = x >> 64;
+            }
+            t[i + N] = uint64_t(carry);
+        }
+        uint64_t shifted = 0;
+        for (uint64_t& limb : t) {
+            const uint64_t top = limb >> 63;
+            limb = (limb << 1) | shifted;
+            shifted = top;
+        }
+        TWide carry = 0;
+#pragma GCC unroll 8
+        for (std::size_t i = 0; i < N; ++i) {
+            const TWide square = TWide(a[i]) * a[i];
+            const TWide low = TWide(t[2 * i]) + uint64_t(square) + carry;
+            t[2 * i] = uint64_t(low);
+            const TWide high = TWide(t[2 * i + 1]) + uint64_t(square >> 64) + (low >> 64);
+            t[2 * i + 1] = uint64_t(high);
+            carry = high >> 64;
+        }
+        return Reduce(t);
+    }
 
     // a^(p-2) = a^-1 for a non-zero a. Used only where the cost does not matter (the
     // generator's table is built once per curve).
@@ -150,32 +186,42 @@ public:
 
     // The remainder of a 2N-limb number modulo p.
     static TElement Reduce(const std::array<uint64_t, 2 * N>& t) {
-        std::array<uint32_t, 4 * N> c;
-        for (std::size_t i = 0; i < 2 * N; ++i) {
-            c[2 * i] = uint32_t(t[i]);
-            c[2 * i + 1] = uint32_t(t[i] >> 32);
-        }
-        // Each word's sum stays far inside 64 bits (ten terms of at most 2·2^32), and the
-        // carry between words is signed.
-        TElement r;
-        int64_t carry = 0;
-        // Unrolled, the table's indexes become constants and the zero entries vanish.
-#pragma GCC unroll 12
-        for (std::size_t j = 0; j < 2 * N; ++j) {
-            int64_t sum = carry;
+        // Word i of the product, read where it is used (which keeps it in registers).
+        const auto c = [&t](std::size_t i) { return int64_t(uint32_t(t[i / 2] >> (32 * (i % 2)))); };
+        // Each word's sum stays far inside 64 bits (ten terms of at most 2·2^32); two of
+        // them at a time make a limb, and the carry between limbs is signed.
+        using TSigned = __int128;
+        const auto wordSum = [&c](std::size_t j) {
+            int64_t sum = 0;
 #pragma GCC unroll 10
             for (int k = 0; k < C::Terms; ++k) {
                 const int index = C::Word[k][j];
-                if (index >= 0) sum += int64_t(C::Coefficient[k]) * int64_t(c[std::size_t(index)]);
+                if (index >= 0) sum += int64_t(C::Coefficient[k]) * c(std::size_t(index));
             }
-            const uint64_t word = uint32_t(sum);
-            r[j / 2] = (j % 2 == 0) ? word : (r[j / 2] | (word << 32));
-            carry = sum >> 32;  // arithmetic: the floor of sum / 2^32
+            return sum;
+        };
+        TElement r;
+        TSigned carry = 0;
+#pragma GCC unroll 6
+        for (std::size_t i = 0; i < N; ++i) {
+            const TSigned v = carry + wordSum(2 * i) + (TSigned(wordSum(2 * i + 1)) << 32);
+            r[i] = uint64_t(v);
+            carry = v >> 64;
         }
-        // r + carry·2^(64N) is the remainder plus a small multiple of p (the carry is
-        // within a few units either way).
-        while (carry < 0) carry += int64_t(AddTo(r, C::P, r));
-        while (carry > 0 || !Less(r, C::P)) carry -= int64_t(SubtractFrom(r, C::P, r));
+        // The carry, a few units either way, goes back in as carry·(2^(64N) mod p): what is
+        // left over is at most a unit, so the loops below run once or not at all.
+        const int64_t fold = int64_t(carry);
+        carry = 0;
+#pragma GCC unroll 6
+        for (std::size_t i = 0; i < N; ++i) {
+            const int64_t f = int64_t(C::Fold[2 * i]) + int64_t(C::Fold[2 * i + 1]) * (int64_t(1) << 32);
+            const TSigned v = carry + TSigned(r[i]) + TSigned(f) * fold;
+            r[i] = uint64_t(v);
+            carry = v >> 64;
+        }
+        // r + carry·2^(64N) is now the remainder plus at most a unit or two of p.
+        while (carry < 0) carry += TSigned(AddTo(r, C::P, r));
+        while (carry > 0 || !Less(r, C::P)) carry -= TSigned(SubtractFrom(r, C::P, r));
         return r;
     }
 

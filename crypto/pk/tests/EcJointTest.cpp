@@ -44,6 +44,7 @@ void ExpectProductsReduceLikeDivision(const TBigInteger& p) {
             ASSERT_TRUE(F::FromInteger(a, x) && F::FromInteger(b, y));
             const TBigInteger expected = a.Multiply(b).Modulo(p);
             ASSERT_TRUE(F::ToInteger(F::Multiply(x, y)).IsEqual(expected)) << a.ToString(16) << " * " << b.ToString(16);
+            ASSERT_TRUE(F::ToInteger(F::Square(x)).IsEqual(a.Multiply(a).Modulo(p))) << a.ToString(16);
             ASSERT_TRUE(F::ToInteger(F::Add(x, y)).IsEqual(a.Add(b).Modulo(p)));
             ASSERT_TRUE(F::ToInteger(F::Subtract(x, y)).IsEqual(a.Subtract(b).Add(p).Modulo(p)));
         }
