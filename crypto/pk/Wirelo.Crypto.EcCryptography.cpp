@@ -6,6 +6,7 @@
 
 #include "crypto/Wirelo.Crypto.Functions.h"
 #include "crypto/pk/Wirelo.Crypto.Backend.Nist.h"
+#include "crypto/pk/Wirelo.Crypto.EcCryptography.Joint.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 
 #include <algorithm>
@@ -308,6 +309,12 @@ bool TWireloCryptoECCryptographyBI::VerifyDigest(const TBytes& digest, const TBy
     const TBigInteger w = s.ModInverse(*n_);
     const TBigInteger u1 = e.Multiply(w).Modulo(*n_);
     const TBigInteger u2 = r.Multiply(w).Modulo(*n_);
+    // u1 = 0 puts u1·G at infinity, which is refused as a product of its own (u2 is never
+    // 0: r and w are units modulo the prime n).
+    if (u1.IsZero() || u2.IsZero()) return false;
+    // P-256 and P-384 take the joint sum on fixed-size arithmetic; other curves the
+    // general point arithmetic below.
+    if (const std::optional<bool> fast = NistJointVerify(*this, u1, u2, *q, r)) return *fast;
     std::unique_ptr<TWireloCryptoCustomECPoint> r1, r2;
     try {
         r1 = MultiplyPoint(*g_, u1);

@@ -72,6 +72,12 @@ std::optional<TPathFailure> CheckIssuer(const std::vector<TNode>& path, std::siz
     if (issuer.HasKeyUsage && (issuer.KeyUsage & keyusage::kKeyCertSign) == 0)
         return Fail(TFailure::cfNotCa, Describe(node) + " issued " + Describe(path[k - 1]) +
                                            " but its key usage does not allow signing certificates");
+    // A CA that lists purposes passes on only those: without serverAuth (or any purpose)
+    // nothing below it may serve TLS. A CA without the extension is unrestricted.
+    if (issuer.HasExtendedKeyUsage && !issuer.EkuServerAuth && !issuer.EkuAny)
+        return Fail(TFailure::cfWrongPurpose, Describe(node) + " issued " + Describe(path[k - 1]) +
+                                                  " but is not meant for TLS servers (its extended key usage "
+                                                  "lacks serverAuth)");
     if (issuer.PathLenConstraint >= 0) {
         // Intermediates below it, the leaf not counted, self-issued ones exempt.
         const auto below = std::count_if(path.begin() + 1, path.begin() + static_cast<std::ptrdiff_t>(k),

@@ -1,8 +1,9 @@
 #pragma once
 // A path from the server's leaf certificate to a trust anchor, and the checks on it: every
 // signature but the anchor's own, the validity period of every certificate (the anchor's
-// too), the CA constraints of every issuer, key sizes, critical extensions and name
-// constraints. The leaf's purpose and the host name are judged by the caller.
+// too), the CA constraints of every issuer (an extended key usage on a CA must allow TLS
+// servers), key sizes, critical extensions and name constraints. The leaf's purpose and
+// the host name are judged by the caller.
 //
 // The server's other certificates may come in any order and extras are ignored. Issuers are
 // found by name (their subject's DER bytes equal to the issuer name); candidates whose

@@ -193,27 +193,33 @@ void TWireloTlsClient::HandleServerHello(const TBytes& message) {
 
     if (!ConstantTimeEqual(hello.sessionId, sessionId_))
         throw EWireloTlsError("TLS 1.3 session ID was not echoed", alert::kIllegalParameter);
-    if (!hello.extensions.Has(ext::kKeyShare))
+    // A retry may leave the key share alone and only ask for its cookie back
+    // (RFC 8446 section 4.1.4); a ServerHello always carries the server's share.
+    const bool hasKeyShare = hello.extensions.Has(ext::kKeyShare);
+    if (!hasKeyShare && !hello.isRetry)
         throw EWireloTlsError("TLS ServerHello has no key share", alert::kMissingExtension);
     for (const uint16_t type :
          {ext::kExtendedMasterSecret, ext::kRenegotiationInfo, ext::kServerName, ext::kEcPointFormats})
         if (hello.extensions.Has(type))
             throw EWireloTlsError("Invalid TLS 1.3 ServerHello extension", alert::kUnsupportedExtension);
-    TServerKeyShare share = ReadServerKeyShare(hello);
+    TServerKeyShare share = hasKeyShare ? ReadServerKeyShare(hello) : TServerKeyShare{};
     TWipeBytesOnExit wipeShare(share.value);
 
     if (hello.isRetry) {
         RequireHandshakeBufferEmpty("TLS HelloRetryRequest");
         if (retryReceived_) throw EWireloTlsError("Second TLS HelloRetryRequest", alert::kUnexpectedMessage);
-        if (!IsOfferedGroup(share.group) || share.group == keyShareGroup_)
+        if (hasKeyShare && (!IsOfferedGroup(share.group) || share.group == keyShareGroup_))
             throw EWireloTlsError("Invalid TLS retry key-share group", alert::kIllegalParameter);
+        // Neither a new group nor a cookie: the second ClientHello would be the first again.
+        if (!hasKeyShare && hello.cookie.empty())
+            throw EWireloTlsError("TLS HelloRetryRequest asks for no change", alert::kIllegalParameter);
         transcript_.ReplaceWithMessageHash(suiteParams_.PrfHash);
         transcript_.AddMessage(message);
         retryReceived_ = true;
         retrySuite_ = hello.suite;
         WipeBytes(cookie_);
         cookie_ = hello.cookie;
-        CreateKeyShare(share.group);
+        if (hasKeyShare) CreateKeyShare(share.group);  // else the same share goes again
         const TBytes clientHello = BuildClientHello();
         transcript_.AddMessage(clientHello);
         SendHandshake(clientHello, false);

@@ -23,8 +23,44 @@ constexpr int64_t kMaxPlaintextPerRecord = 16384;
 constexpr size_t kMaxPeerCertificates = 64;
 constexpr int64_t kMaxPeerCertificateBytes = 4194304;
 
+constexpr int64_t kMaxShownForeignBytes = 40;
+
 uint16_t PeekUInt16(const TWireloTlsByteQueue& queue, int64_t offset) {
     return static_cast<uint16_t>((queue.PeekByte(offset) << 8) | queue.PeekByte(offset + 1));
+}
+
+// Whether a record header could be the start of a TLS answer: a content type TLS defines
+// and a version whose major byte is 3.
+bool CouldStartTlsRecord(uint8_t contentType, uint8_t versionMajor) {
+    return contentType >= content::kChangeCipherSpec && contentType <= content::kApplicationData && versionMajor == 3;
+}
+
+// The first bytes of an answer that is not TLS, printable and cut short, for the error
+// text ("HTTP/1.1 400 Bad Request\r\n..." from a web server on the wrong port).
+std::string ShowForeignBytes(const TWireloTlsByteQueue& queue) {
+    const int64_t shown = std::min<int64_t>(queue.Count(), kMaxShownForeignBytes);
+    std::string text = "\"";
+    for (int64_t i = 0; i < shown; ++i) {
+        const uint8_t b = queue.PeekByte(i);
+        if (b == '\r') {
+            text += "\\r";
+        } else if (b == '\n') {
+            text += "\\n";
+        } else if (b == '"' || b == '\\') {
+            text += '\\';
+            text += static_cast<char>(b);
+        } else if (b >= 0x20 && b < 0x7F) {
+            text += static_cast<char>(b);
+        } else {
+            constexpr char kHex[] = "0123456789ABCDEF";
+            text += "\\x";
+            text += kHex[b >> 4];
+            text += kHex[b & 15];
+        }
+    }
+    text += "\"";
+    if (queue.Count() > shown) text += "...";
+    return text;
 }
 
 }  // namespace
@@ -112,6 +148,16 @@ void TWireloTlsClient::ProcessRecords(bool& handledRecord) {
         const uint8_t contentType = incoming_.PeekByte(0);
         const uint16_t recordVersion = PeekUInt16(incoming_, 1);
         const int32_t length = PeekUInt16(incoming_, 3);
+        if (!recordReceived_ && step_ == TWireloTlsStep::tsServerHello &&
+            !CouldStartTlsRecord(contentType, incoming_.PeekByte(1))) {
+            // The server's very first bytes are some other protocol. The alert stays the
+            // one the header's first fault calls for; only the text says what happened.
+            const uint8_t alertCode = length > kMaxRecordPayload ? alert::kRecordOverflow
+                                      : incoming_.PeekByte(1) != 3 ? alert::kProtocolVersion
+                                                                   : alert::kUnexpectedMessage;
+            throw EWireloTlsError("The server did not answer with TLS: it sent " + ShowForeignBytes(incoming_),
+                                  alertCode);
+        }
         // Refused from the header alone, so a hostile length never makes us wait for its body.
         if (length > kMaxRecordPayload) throw EWireloTlsError("TLS record is too large", alert::kRecordOverflow);
         if (incoming_.Count() < kRecordHeaderLength + length) return;
@@ -119,6 +165,7 @@ void TWireloTlsClient::ProcessRecords(bool& handledRecord) {
         const TWipeBytesOnExit wipePayload(payload);
         incoming_.Discard(kRecordHeaderLength + length);
         handledRecord = true;
+        recordReceived_ = true;
         // Nothing the server sends after its close_notify counts (RFC 8446 section 6.1).
         if (peerClosed_) continue;
         HandleRecord(contentType, recordVersion, payload);

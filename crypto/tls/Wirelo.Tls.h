@@ -69,7 +69,7 @@ enum class TWireloTlsCertificateFailure : uint8_t {
     cfUnsupported = 7,           // an unknown critical extension, an unknown algorithm or name constraint form
     cfNotCa = 8,                 // an issuer without cA or keyCertSign, or past its pathLenConstraint
     cfNameConstraints = 9,       // a name outside its issuers' constraints
-    cfWrongPurpose = 10,         // the leaf's extendedKeyUsage or keyUsage forbids a TLS server
+    cfWrongPurpose = 10,         // the leaf's or a CA's extendedKeyUsage, or the leaf's keyUsage, forbids a TLS server
     cfHostMismatch = 11,         // no subjectAltName names the server
     cfPinMismatch = 12,          // the leaf's key is not the pinned one
 };
@@ -225,6 +225,7 @@ private:
     bool extendedMasterSecret_ = false;
     bool certificateRequested_ = false;
     bool peerClosed_ = false;
+    bool recordReceived_ = false;  // a whole record has come in since the start
     bool writeClosed_ = false;
     bool handshakeComplete_ = false;
     std::string errorText_;

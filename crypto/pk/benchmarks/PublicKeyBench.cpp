@@ -224,9 +224,9 @@ BENCHMARK_CAPTURE(PublicKey, EcdhP256, Peer{"ecdh nistp256", 0, 0}, [] { return 
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(PublicKey, EcdhP384, Peer{"ecdh nistp384", 0, 0.2}, [] { return EcdhAgreement(ecP384); })
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PublicKey, EcdsaVerifyP256, Peer{"ecdsa nistp256", 1, 0}, [] { return EcdsaVerification(ecP256); })
+BENCHMARK_CAPTURE(PublicKey, EcdsaVerifyP256, Peer{"ecdsa nistp256", 1, 0.25}, [] { return EcdsaVerification(ecP256); })
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PublicKey, EcdsaVerifyP384, Peer{"ecdsa nistp384", 1, 0.05},
+BENCHMARK_CAPTURE(PublicKey, EcdsaVerifyP384, Peer{"ecdsa nistp384", 1, 0.5},
                   [] { return EcdsaVerification(ecP384); })
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(PublicKey, RsaVerify2048, Peer{"rsa 2048", 1, 0.1}, RsaVerification)->Unit(benchmark::kMicrosecond);

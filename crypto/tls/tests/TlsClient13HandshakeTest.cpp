@@ -54,6 +54,34 @@ TEST(TlsClient13Handshake, WholeServerFlightInOneRecordEstablishesAndCarriesData
     EXPECT_EQ(sent[0].payload, request);
 }
 
+TEST(TlsClient13Handshake, CookieOnlyRetryIsAnsweredWithTheSameShareAndCompletes) {
+    // A server that keeps no state between the two ClientHellos asks only for its cookie
+    // back; the key share it already has is fine.
+    auto client = NewTlsClient("mail.example.test");
+    client->StartHandshake();
+    TlsTestServer13 server(0x1302);  // SHA-384 for the message_hash of the first ClientHello
+    const TBytes cookie = Text("state of a stateless server");
+    server.RetryWithCookie(*client, cookie);
+    EXPECT_TRUE(client->RetryReceived());
+    server.Start(*client);
+
+    const TestClientHello first = ParseClientHello(server.FirstClientHello());
+    const TestClientHello second = ParseClientHello(server.ClientHello());
+    EXPECT_EQ(second.keyShareGroup, first.keyShareGroup);
+    EXPECT_EQ(second.keySharePublic, first.keySharePublic);
+    EXPECT_EQ(second.random, first.random);
+    EXPECT_EQ(first.extensions.count(44), 0U);
+    ASSERT_EQ(second.extensions.count(44), 1U);
+    EXPECT_EQ(second.extensions.at(44), WireBuilder().Prefixed16(WireBuilder().Raw(cookie)).Data());
+
+    // Both Finished messages check out only when both transcripts start with the same
+    // message_hash, retry and second ClientHello.
+    ASSERT_EQ(Feed(*client, server.Protect(content::kHandshake, server.Flight())), TWireloTlsProcessResult::prProgressed)
+        << client->ErrorText();
+    EXPECT_EQ(client->State(), TWireloTlsState::tlsEstablished);
+    EXPECT_TRUE(server.ReadClientFinished(*client));
+}
+
 TEST(TlsClient13Handshake, HandshakeStageSecretsAndTranscriptAreGoneOnceEstablished) {
     Connection c;
     ASSERT_EQ(c.Send(c.server.Flight()), TWireloTlsProcessResult::prProgressed) << c.client->ErrorText();

@@ -380,8 +380,39 @@ TEST(TlsClientRecordTest, FailedEngineIgnoresLaterInput) {
         EXPECT_EQ(Feed(*client, input), R::prFailed);
         EXPECT_EQ(client->PendingInput(), 0);
     }
-    EXPECT_EQ(client->ErrorText(), "Unknown TLS record content type");
+    EXPECT_EQ(client->ErrorText(), "The server did not answer with TLS: it sent \"c\\x03\\x03\\x00\\x01\\x01\"");
     EXPECT_EQ(client->PendingOutput(), 0);
+}
+
+TEST(TlsClientRecordTest, FirstBytesThatCannotStartARecordAreNamed) {
+    struct Case {
+        const char* name;
+        std::string answer;
+        std::string shown;  // in the text after "it sent "
+        uint8_t alert;      // the one the header's first fault calls for
+    };
+    const std::string page = "HTTP/1.1 400 Bad Request\r\nServer: lab\r\nContent-Length: 0\r\n\r\n";
+    const std::vector<Case> cases = {
+        // "P/" read as a length is above the record limit.
+        {"web server", page, "\"HTTP/1.1 400 Bad Request\\r\\nServer: lab\\r\\nC\"...", alert::kRecordOverflow},
+        {"ssh server", "SSH-2.0-lab\r\n", "\"SSH-2.0-lab\\r\\n\"", alert::kProtocolVersion},
+        {"unknown content type", std::string("\x63\x03\x03\x00\x01\x01", 6), "\"c\\x03\\x03\\x00\\x01\\x01\"",
+         alert::kUnexpectedMessage},
+        {"quote and backslash", std::string("\"\\\x02\x00\x00\xFF", 6), "\"\\\"\\\\\\x02\\x00\\x00\\xFF\"", alert::kProtocolVersion},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = StartedClient();
+        EXPECT_EQ(Feed(*client, TBytes(c.answer.begin(), c.answer.end())), R::prFailed);
+        EXPECT_EQ(client->ErrorText(), "The server did not answer with TLS: it sent " + c.shown);
+        EXPECT_EQ(client->AlertCode(), c.alert);
+        EXPECT_EQ(SplitRecords(DrainOutput(*client)).back().payload, (TBytes{2, c.alert}));
+    }
+    // Only the first bytes are judged so: later records keep their own texts.
+    auto client = StartedClient();
+    ASSERT_EQ(Feed(*client, RecordBytes(20, 0x0303, {1})), R::prProgressed);  // compatibility record
+    EXPECT_EQ(Feed(*client, RecordBytes(99, 0x0303, {1})), R::prFailed);
+    EXPECT_EQ(client->ErrorText(), "Unknown TLS record content type");
 }
 
 TEST(TlsClientRecordTest, ApplicationDataStillArrivesAfterOurClose) {

@@ -219,6 +219,8 @@ const FaultCase kFaults[] = {
      }, "Handshake data follows TLS ServerHello", 10},
     {"RetryWithoutVersion", [](auto& h) { auto s = RetryRequest(23); s.extensions.erase(s.extensions.begin()); return Answer(s, h); },
      "HelloRetryRequest has no TLS version", 109},
+    {"RetryChangingNothing", [](auto& h) { auto s = RetryRequest(23); s.extensions.pop_back(); return Answer(s, h); },
+     "TLS HelloRetryRequest asks for no change", 47},
     {"RetryForX25519", [](auto& h) { return Answer(RetryRequest(29), h); },
      "Invalid TLS retry key-share group", 47},
     {"RetryForUnofferedGroup", [](auto& h) { return Answer(RetryRequest(25), h); },

@@ -113,6 +113,33 @@ TBytes TlsTestServer13::AnswerClientHello(TWireloTlsClient& client) {
     return serverHello_;
 }
 
+TBytes TlsTestServer13::RetryWithCookie(TWireloTlsClient& client, const TBytes& cookie) {
+    const TestClientHello hello = TakeClientHello(client);
+    // RFC 8446 section 4.1.3: the fixed random that marks a retry.
+    const TBytes retryRandom = {0xCF, 0x21, 0xAD, 0x74, 0xE5, 0x9A, 0x61, 0x11, 0xBE, 0x1D, 0x8C,
+                                0x02, 0x1E, 0x65, 0xB8, 0x91, 0xC2, 0xA2, 0x11, 0x16, 0x7A, 0xBB,
+                                0x8C, 0x5E, 0x07, 0x9E, 0x09, 0xE2, 0xC8, 0xA8, 0x33, 0x9C};
+    WireBuilder extensions;
+    extensions.U16(43).Prefixed16(WireBuilder().U16(0x0304));
+    extensions.U16(44).Prefixed16(WireBuilder().Prefixed16(WireBuilder().Raw(cookie)));
+    const TBytes body = WireBuilder()
+                            .U16(0x0303)
+                            .Raw(retryRandom)
+                            .Prefixed8(WireBuilder().Raw(hello.sessionId))
+                            .U16(params_.Suite)
+                            .U8(0)
+                            .Prefixed16(extensions)
+                            .Data();
+    const TBytes retry = BuildHandshakeMessage(2, body);
+    firstClientHello_ = hello.message;
+    transcript_.AddMessage(hello.message);
+    transcript_.ReplaceWithMessageHash(params_.PrfHash);
+    transcript_.AddMessage(retry);
+    if (Feed(client, BuildPlaintextRecord(content::kHandshake, retry, 0x0303)) == TWireloTlsProcessResult::prFailed)
+        throw std::runtime_error("the client refused the retry: " + client.ErrorText());
+    return retry;
+}
+
 void TlsTestServer13::Start(TWireloTlsClient& client) {
     const TBytes serverHello = AnswerClientHello(client);
     const TWireloTlsProcessResult result = Feed(client, BuildPlaintextRecord(content::kHandshake, serverHello, 0x0303));

@@ -37,6 +37,10 @@ public:
     // Reads the ClientHello the started client queued, builds the ServerHello and the
     // handshake keys of both sides; the ServerHello goes into the server's transcript.
     TBytes AnswerClientHello(TWireloTlsClient& client);
+    // A HelloRetryRequest that only asks for the cookie back, fed to the client as a
+    // plaintext record; the message_hash of the first ClientHello and the retry start the
+    // transcript. AnswerClientHello or Start then answers the second ClientHello.
+    TBytes RetryWithCookie(TWireloTlsClient& client, const TBytes& cookie);
     // The whole way in: AnswerClientHello, the ServerHello as a plaintext record through
     // ProcessInput. The client then waits for EncryptedExtensions.
     void Start(TWireloTlsClient& client);
@@ -74,6 +78,7 @@ public:
 
     const TWireloTlsCipherSuiteParams& Params() const { return params_; }
     const TBytes& ClientHello() const { return clientHello_; }
+    const TBytes& FirstClientHello() const { return firstClientHello_; }
     const TBytes& ServerHello() const { return serverHello_; }
     const TBytes& SharedSecret() const { return shared_; }
 
@@ -83,6 +88,7 @@ private:
     TWireloTlsCipherSuiteParams params_;
     TWireloTlsTranscript transcript_;
     TBytes clientHello_;
+    TBytes firstClientHello_;  // the one a retry answered; empty without a retry
     TBytes serverHello_;
     TBytes shared_;
     TBytes masterSecret_;

@@ -334,6 +334,28 @@ TEST_F(TlsVerifyOpensslTest, LeafPurposeAndExtensions) {
     });
 }
 
+TEST_F(TlsVerifyOpensslTest, PurposeOfTheCasAbove) {
+    const std::vector<TAgreedCase> cases = {
+        {"intermediate for clientAuth only", Ec({"under_int_eku_client", "int_eku_client"}), false},
+        {"sub CA without EKU under a clientAuth-only CA",
+         Ec({"under_sub_under_eku_client", "sub_under_eku_client", "int_eku_client"}), false},
+        {"intermediate for serverAuth", Ec({"under_int_eku_server", "int_eku_server"}), true},
+        {"intermediate for clientAuth and serverAuth", Ec({"under_int_eku_both", "int_eku_both"}), true},
+        {"intermediate without EKU", Ec({"ec_leaf", "ec_int"}), true},
+    };
+    ExpectAgreement(cases);
+    // The refusal names the CA whose purposes lack serverAuth, with the leaf's own purpose
+    // reason and alert.
+    for (const TAgreedCase& c : {cases[0], cases[1]}) {
+        SCOPED_TRACE(c.name);
+        const TWireloTlsCertificateVerdict ours = Ours(c.served);
+        EXPECT_EQ(ours.Reason, Reason::cfWrongPurpose);
+        EXPECT_EQ(ours.AlertCode, 46);
+        EXPECT_NE(ours.Text.find("\"Intermediate EKU clientAuth only\""), std::string::npos) << ours.Text;
+        EXPECT_NE(ours.Text.find("lacks serverAuth"), std::string::npos) << ours.Text;
+    }
+}
+
 TEST_F(TlsVerifyOpensslTest, AlgorithmsAndKeys) {
     ExpectAgreement({
         {"RSA-PSS signed leaf", Rsa({"leaf_pss", "rsa_int"}), true},
@@ -404,6 +426,8 @@ TEST_F(TlsVerifyOpensslTest, DeliberateDifferences) {
          "a leaf that signs the handshake needs digitalSignature"},
         {"anyExtendedKeyUsage leaf", Ec({"leaf_any_eku", "ec_int"}), false, Reason::cfNone,
          "anyExtendedKeyUsage allows a TLS server"},
+        {"anyExtendedKeyUsage intermediate", Ec({"under_int_eku_any", "int_eku_any"}), false, Reason::cfNone,
+         "anyExtendedKeyUsage on a CA passes every purpose on, serverAuth included"},
         {"cross-signed copy from an untrusted root first", Rsa({"rsa_leaf", "rsa_int_cross", "rsa_int"}), false,
          Reason::cfNone, "an issuer that leads to no anchor gives way to the next candidate"},
         {"leaf ending this second", Ec({"leaf_ends_now", "ec_int"}), false, Reason::cfNone,

@@ -64,6 +64,10 @@ const std::vector<Fault>& Faults() {
          {"cookie echoed", "client finished ok"}},
         // Failures found in plaintext records: the alert goes back as a plaintext record.
         Failing("OversizedRecordHeader", "oversized-record", "TLS record is too large", 22),
+        // A web server on the TLS port: "P/" of its status line read as a length is too large.
+        Failing("PlainHttpAnswer", "plain-http",
+                "The server did not answer with TLS: it sent \"HTTP/1.1 400 Bad Request\\r\\nContent-Type: \"...",
+                22),
         Failing("Tls12DowngradeMarker", "tls12-downgrade", "TLS downgrade marker received", 47),
         Failing("SessionIdNotEchoed", "session-id-not-echoed", "TLS 1.3 session ID was not echoed", 47),
         Failing("DuplicateExtension", "duplicate-extension", "Duplicate TLS extension", 47),

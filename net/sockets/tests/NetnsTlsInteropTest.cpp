@@ -454,6 +454,26 @@ TEST_F(NetnsTlsInteractive, KeyUpdatesFromTheServer) {
     });
 }
 
+TEST_F(NetnsTlsInteractive, StatelessServerCookieRetry) {
+    // -stateless answers a ClientHello without its cookie with a retry that carries only
+    // the cookie (our x25519 share suits it), and goes on only when the second ClientHello
+    // brings the cookie back.
+    ASSERT_NO_FATAL_FAILURE(
+        StartInteractive({"StatelessCookie", Server::Openssl, Cert::P256, {"-tls1_3", "-stateless"}, v13, 0}));
+    lab_->RunIn("client", [&] {
+        auto tls = ConnectTls(port_, Trust());
+        tls->Handshake();
+        EXPECT_TRUE(tls->Client().RetryReceived());
+        EXPECT_EQ(tls->Client().KeyShareGroup(), kX25519);
+        EXPECT_EQ(tls->Client().Version(), v13);
+        WriteText(*tls, "after-cookie\n");
+        EXPECT_TRUE(ServerSaw("after-cookie\n")) << server_->Output();
+        ASSERT_NO_FATAL_FAILURE(Send("from-server\n"));
+        EXPECT_EQ(ReadText(*tls, 12), "from-server\n");
+        tls->Close();
+    });
+}
+
 class NetnsTlsBulk : public NetnsTlsInteractive, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(NetnsTlsBulk, ManyRecordsEachWay) {

@@ -253,6 +253,15 @@ def main():
     cert("leaf_kcs_only", "/CN=Leaf keyCertSign only", "ec_leaf", ec_int, leaf_ext(usage="keyCertSign"))
     cert("leaf_ke_only", "/CN=Leaf keyEncipherment only", "rsa_leaf", rsa_int, leaf_ext(usage="keyEncipherment"))
 
+    # The purposes a CA passes on to what it issues.
+    for suffix, subject, eku in (("client", "clientAuth only", "clientAuth"),
+                                 ("server", "serverAuth", "serverAuth"),
+                                 ("any", "any purpose", "anyExtendedKeyUsage"),
+                                 ("both", "clientAuth and serverAuth", "clientAuth, serverAuth")):
+        ca_with_leaf("int_eku_" + suffix, "/CN=Intermediate EKU " + subject, "ec_b",
+                     ext=CA_EXT + ["extendedKeyUsage = " + eku])
+    ca_with_leaf("sub_under_eku_client", "/CN=Sub CA under clientAuth only", "ec_a", ("int_eku_client", "ec_b"))
+
     # Algorithms and keys.
     ca_with_leaf("int_sha1", "/CN=SHA-1 Intermediate", "ec_b", ("rsa_root", "rsa_root"), md="sha1")
     ca_with_leaf("root_sha1", "/CN=SHA-1 Root", "ec_c", None, md="sha1")

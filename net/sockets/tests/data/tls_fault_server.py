@@ -50,7 +50,7 @@ SCENARIOS = (
     "ok", "oversized-record", "tls12-downgrade", "session-id-not-echoed", "duplicate-extension",
     "unsolicited-extension", "retry-cookie", "second-retry", "retry-x25519", "cookie-in-final-hello",
     "ccs-0301", "alpn-encrypted-extensions", "65-certificates", "data-after-finished",
-    "data-after-key-update", "server-alert", "close-mid-handshake", "cut-record", "stall",
+    "data-after-key-update", "server-alert", "close-mid-handshake", "cut-record", "stall", "plain-http",
 )
 
 
@@ -416,6 +416,10 @@ def play(conn):
         conn.sock.shutdown(socket.SHUT_WR)
     elif s == "stall":
         pass  # says nothing and waits for the client to give up
+    elif s == "plain-http":
+        # A web server on the TLS port answers the ClientHello as a bad request.
+        conn.send(b"HTTP/1.1 400 Bad Request\r\nContent-Type: text/html\r\nContent-Length: 0\r\n"
+                  b"Connection: close\r\n\r\n")
     return conn.report()
 
 
