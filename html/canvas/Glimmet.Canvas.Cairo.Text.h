@@ -2,10 +2,12 @@
 // Fonts and text of one cairo canvas, laid out by Pango over HarfBuzz and fontconfig.
 //
 // Every canvas has its own Pango font map and context, so canvases on different threads
-// never share Pango's caches. Layouts are made without hinted metrics and with unrounded
-// glyph positions: a measured width is the exact sum of the advances, whatever the scale
-// the text is drawn at later. Fonts loaded from memory go to files in a private folder and
-// into this canvas's own fontconfig set; other canvases never see them.
+// never share Pango's caches; cairo below them shares its font faces across the process,
+// so the canvas calls in here only under one process-wide lock (see
+// Glimmet.Canvas.Cairo.TextCanvas.cpp). Layouts are made without hinted metrics and with
+// unrounded glyph positions: a measured width is the exact sum of the advances, whatever
+// the scale the text is drawn at later. Fonts loaded from memory go to files in a private
+// folder and into this canvas's own fontconfig set; other canvases never see them.
 //
 // Texts are outside data: ill-formed UTF-8 and NUL bytes are laid out as U+FFFD, and every
 // offset handed back counts the caller's bytes.

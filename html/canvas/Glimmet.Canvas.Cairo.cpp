@@ -64,6 +64,7 @@ TGlimmetCairoCanvas::~TGlimmetCairoCanvas() {
     // The shared fonts go while DeleteFont can still reach this class.
     ReleaseSharedFonts();
     if (cr_ != nullptr) EndPaint();
+    FreeText();
 }
 
 // ---- Paint cycle.

@@ -149,7 +149,11 @@ public:
     // The canvas's current matrix (the scale at BeginPaint, then every SetMatrix).
     const cairo_matrix_t& Transform() const { return transform_; }
     void SetTransform(const cairo_matrix_t& matrix);
+    // The text system, made on first use; only the text operations reach it, each under the
+    // process-wide font lock (Glimmet.Canvas.Cairo.TextCanvas.cpp).
     TCairoTextSystem& Text();
+    // Frees the text system under that lock.
+    void FreeText();
 
 protected:
     void DoSaveState() override;

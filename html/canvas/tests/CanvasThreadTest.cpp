@@ -238,5 +238,71 @@ TEST(CanvasThread, FourThreadsDrawOnTheirOwnCanvasesAtOnce) {
         ADD_FAILURE() << "left behind: " << entry.path();
 }
 
+
+// More faces than cairo keeps open at once (it closes faces beyond ten), each at a size
+// that only one thread uses: every font a thread makes has its face opened again and its
+// glyphs loaded while the other threads open faces too. Each thread goes through the faces
+// from another start, on its own canvas. Few enough fonts that cairo's glyph cache never
+// fills, so that the test takes only faces, not cached glyphs, from thread to thread.
+constexpr int kFaceThreads = 4;
+const char* const kFaceFamilies[] = {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono", "Liberation Sans",
+                                     "Liberation Serif", "Liberation Mono", "Noto Sans", "Canvas Box Test"};
+constexpr int kFaceFamilyCount = static_cast<int>(std::size(kFaceFamilies));
+constexpr int kFaces = kFaceFamilyCount * 4;  // regular, bold, italic, bold italic
+
+// The face numbered face (family, then bold, then italic) at the size of thread index.
+TGlimmetFontDescription FaceDescription(int face, int index) {
+    TGlimmetFontDescription description =
+        Description(kFaceFamilies[face % kFaceFamilyCount], 10 + static_cast<float>(index));
+    if (face / kFaceFamilyCount % 2 == 1) description.weight = 700;
+    if (face / kFaceFamilyCount >= 2) description.style = 1;
+    return description;
+}
+
+void MeasureManyFaces(int index, std::barrier<>& sync, std::vector<float>& widths) {
+    TGlimmetCairoCanvas canvas;
+    widths.assign(kFaces, 0);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSurfaceWidth, kSurfaceHeight);
+    cairo_t* cr = cairo_create(surface);
+    canvas.SetSize(kSurfaceWidth, kSurfaceHeight);
+    sync.arrive_and_wait();
+    for (int step = 0; step < kFaces; ++step) {
+        const int face = (step + index * kFaces / kFaceThreads) % kFaces;
+        TGlimmetFontMetrics metrics;
+        const TGlimmetFont font = canvas.CreateFont(FaceDescription(face, index), metrics);
+        widths[static_cast<size_t>(face)] = canvas.MeasureText(kParagraph, font);
+        canvas.BeginPaint(cr);
+        canvas.DrawTextSimple(kParagraph, font, {0, 0, 0, 255}, false, 2, 2);
+        canvas.EndPaint();
+        canvas.FreeFont(font);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+TEST(CanvasThread, ThreadsLoadMoreFacesThanStayOpen) {
+    QV_REQUIRE_TEXT_FONTS(fonts);
+    std::vector<std::vector<float>> widths(kFaceThreads);
+    std::barrier sync(kFaceThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kFaceThreads; ++i)
+        threads.emplace_back(MeasureManyFaces, i, std::ref(sync), std::ref(widths[static_cast<size_t>(i)]));
+    for (std::thread& thread : threads) thread.join();
+    // The same widths as one canvas measures alone afterwards.
+    TGlimmetCairoCanvas alone;
+    for (int i = 0; i < kFaceThreads; ++i) {
+        ASSERT_EQ(widths[static_cast<size_t>(i)].size(), static_cast<size_t>(kFaces));
+        for (int face = 0; face < kFaces; ++face) {
+            SCOPED_TRACE("thread " + std::to_string(i) + ", face " + std::to_string(face));
+            TGlimmetFontMetrics metrics;
+            const TGlimmetFont font = alone.CreateFont(FaceDescription(face, i), metrics);
+            const float width = widths[static_cast<size_t>(i)][static_cast<size_t>(face)];
+            EXPECT_GT(width, 0);
+            EXPECT_EQ(width, alone.MeasureText(kParagraph, font));
+            alone.FreeFont(font);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quenvail::html
