@@ -8,7 +8,7 @@
 #     --cores LIST   processors to pin to, as taskset takes them (default 0,1)
 #     --rev REV      what to clone (default HEAD of this repository)
 #     --dir DIR      where to clone (default a new folder under /tmp); removed first
-#     --keep         keep the clone afterwards (it is removed otherwise)
+#     --keep         keep the clone afterwards (it is removed otherwise, unless a stage failed)
 #
 # The clone gets the repository's shared/ folder beside it when there is one, as CI does.
 # Each stage's output goes to <clone>/../ci-time-logs/<stage>.log.
@@ -41,7 +41,8 @@ mkdir -p "$logs"
 git clone -q "$repo" "$clone"
 git -C "$clone" checkout -q "$rev"
 [ -d "$repo/../shared" ] && ln -s "$(cd "$repo/../shared" && pwd)" "$dir/shared"
-cleanup() { if ! $keep; then rm -rf "$dir"; fi; }
+status=0
+cleanup() { if ! $keep && [ $status = 0 ]; then rm -rf "$dir"; fi; }
 trap cleanup EXIT
 
 echo "ci-time: $(git -C "$clone" log -1 --format='%h %s' | cut -c1-70)"
@@ -51,7 +52,6 @@ read -r -a stages <<<"$(make -s -C "$clone" test-stages)"
 printf '%-14s %9s\n' stage seconds
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 total_start=$(now_ms)
-status=0
 for stage in "${stages[@]}"; do
   start=$(now_ms)
   if ! CCACHE_DISABLE=1 JOBS=$jobs taskset -c "$cores" \
