@@ -275,13 +275,16 @@ void TGlimmetStyle::AddParsedProperty(int32_t id, TGlimmetCssTokenSpan values, s
     const bool customName = name.starts_with("--");
     // 1. An empty value stores nothing, except for a custom property.
     if (values.empty() && !customName) return;
+    // Both queries below look for functions: most values have none.
+    bool hasChildren = false;
+    for (const auto& item : values) hasChildren = hasChildren || (item != nullptr && item->HasChildren());
     // 2. var(): stored unparsed until the element resolves it.
-    if (!values.empty() && ContainsVarCall(values)) {
+    if (hasChildren && ContainsVarCall(values)) {
         StoreValue(id, TokensValue(values, baseUrl, important, true, false));
         return;
     }
     // 3. Math with font- or viewport-relative units waits for the metrics.
-    if (CalcMetricsSlot() == nullptr && !values.empty() && ContainsRelativeMath(values)) {
+    if (hasChildren && CalcMetricsSlot() == nullptr && ContainsRelativeMath(values)) {
         StoreValue(id, TokensValue(values, baseUrl, important, false, true));
         return;
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "html/base/Glimmet.Utils.h"
+#include "platform/rtl/Rtl.Text.h"
 
 namespace quenvail::html {
 
@@ -35,11 +36,18 @@ bool IsIdentNamed(const TGlimmetCssToken* value, std::string_view lowerName) {
 // The 0-based index of text, compared ASCII case-insensitively, in a ";" list; -1 if absent.
 int32_t IndexIgnoringCase(std::string_view text, std::string_view list) {
     if (text.empty() || list.empty()) return -1;
+    const size_t n = text.size();
     int32_t index = 0;
     size_t start = 0;
-    while (start <= list.size()) {
-        const size_t end = std::min(list.find(';', start), list.size());
-        if (end - start == text.size() && EqualsLowerAscii(text, list.substr(start, end - start))) return index;
+    const size_t size = list.size();
+    while (start <= size) {
+        size_t end = start;
+        while (end < size && list[end] != ';') ++end;
+        if (end - start == n) {
+            size_t i = 0;
+            while (i < n && rtl::AsciiLower(text[i]) == list[start + i]) ++i;
+            if (i == n) return index;
+        }
         start = end + 1;
         ++index;
     }

@@ -49,19 +49,29 @@ bool AnyItem(TGlimmetCssTokenSpan values, Test&& test) {
         size_t next;
         int32_t mathDepth;
     };
-    std::vector<Frame> stack{{values, 0, 0}};
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
+    // Most values nest a few levels: their frames live here, deeper ones in the vector.
+    constexpr size_t kLocalFrames = 16;
+    Frame local[kLocalFrames];
+    std::vector<Frame> more;
+    size_t depth = 0;
+    local[depth++] = {values, 0, 0};
+    while (depth > 0) {
+        Frame& frame = depth <= kLocalFrames ? local[depth - 1] : more[depth - 1 - kLocalFrames];
         if (frame.next == frame.items.size()) {
-            stack.pop_back();
+            if (depth > kLocalFrames) more.pop_back();
+            --depth;
             continue;
         }
         const TGlimmetCssToken* item = frame.items[frame.next++].get();
         if (item == nullptr) continue;
         const int32_t mathDepth = frame.mathDepth;
         if (test(*item, mathDepth)) return true;
-        if (item->HasChildren() && !item->Children.empty())
-            stack.push_back({item->Children, 0, mathDepth + (IsMathFunction(*item) ? 1 : 0)});
+        if (item->HasChildren() && !item->Children.empty()) {
+            const Frame child{item->Children, 0, mathDepth + (IsMathFunction(*item) ? 1 : 0)};
+            if (depth < kLocalFrames) local[depth] = child;
+            else more.push_back(child);
+            ++depth;
+        }
     }
     return false;
 }

@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "html/base/Glimmet.Utils.h"
+#include "html/css/Glimmet.Style.Scan.h"
+#include "platform/rtl/Rtl.Text.h"
 
 namespace quenvail::html {
 
@@ -68,16 +70,38 @@ void PutBackTokens(TGlimmetStyle& style, int32_t id, std::unique_ptr<TGlimmetCss
         it->second.Tokens = std::move(tokens);
 }
 
+// The id of a declaration's name: ASCII lower-cased (GetStringId does it without copying)
+// and normalised, unless it is a custom property's.
+int32_t PropertyIdOf(std::string_view name) {
+    if (name.size() >= 15 && name.front() == '-' && !name.starts_with("--") &&
+        (EqualsLowerAscii(name, "-webkit-user-select") || EqualsLowerAscii(name, "-moz-user-select") ||
+         EqualsLowerAscii(name, "-ms-user-select")))
+        return psid_user_select;
+    // A small cache before the interned-name table: style texts name few properties, again
+    // and again. Main thread only, like the table.
+    struct TCacheEntry {
+        std::string text;  // the interned text: lower case, or the custom name as written
+        int32_t id = kNoStringId;
+    };
+    static TCacheEntry cache[256];
+    if (name.empty()) return GetStringId(name);
+    const bool custom = name.size() >= 3 && name.starts_with("--");
+    TCacheEntry& entry = cache[(name.size() * 31 + static_cast<uint8_t>(rtl::AsciiLower(name.back())) * 7 +
+                                static_cast<uint8_t>(rtl::AsciiLower(name[name.size() / 2]))) &
+                               255];
+    if (entry.id != kNoStringId && (custom ? name == entry.text : EqualsLowerAscii(name, entry.text))) return entry.id;
+    entry.id = GetStringId(name);
+    entry.text = StringIdName(entry.id);
+    return entry.id;
+}
+
 // Each declaration in order: white space removed at every depth, the name lower-cased and
 // normalised unless it is a custom property's, then the dispatcher.
 void AddRawDeclarations(TGlimmetStyle& style, TGlimmetCssRawDeclarationList& declarations,
                         std::string_view baseUrl) {
     for (TGlimmetCssRawDeclaration& declaration : declarations) {
         RemoveCssWhitespace(declaration.Value);
-        const int32_t id = declaration.Name.starts_with("--")
-                               ? GetStringId(declaration.Name)
-                               : GetStringId(NormalizePropertyName(LowerCaseAscii(declaration.Name)));
-        style.AddParsedProperty(id, declaration.Value, baseUrl, declaration.Important);
+        style.AddParsedProperty(PropertyIdOf(declaration.Name), declaration.Value, baseUrl, declaration.Important);
     }
 }
 
@@ -213,6 +237,13 @@ void TGlimmetStyle::Clear() {
 }
 
 void TGlimmetStyle::AddDeclarations(std::string_view text, std::string_view baseUrl) {
+    // Plain texts are read in one pass; the general path gives the same declarations.
+    std::vector<TQuickDeclaration> declarations;
+    if (ScanQuickDeclarations(text, declarations)) {
+        for (TQuickDeclaration& declaration : declarations)
+            AddParsedProperty(PropertyIdOf(declaration.Name), declaration.Value, baseUrl, declaration.Important);
+        return;
+    }
     AddDeclarationList(ParseCssComponentValues(text, kCssBuildComponentValues), baseUrl);
 }
 
@@ -236,7 +267,7 @@ void TGlimmetStyle::AddProperty(int32_t id, std::string_view valueText, std::str
     AddParsedProperty(id, values, baseUrl, important);
 }
 
-void TGlimmetStyle::StoreValue(int32_t id, TGlimmetPropertyValue value) {
+void TGlimmetStyle::StoreValue(int32_t id, TGlimmetPropertyValue&& value) {
     int32_t order = FixedOrder;
     if (order == 0) {
         if (Counter < std::numeric_limits<int32_t>::max()) ++Counter;
@@ -245,16 +276,16 @@ void TGlimmetStyle::StoreValue(int32_t id, TGlimmetPropertyValue value) {
     AddValue(id, std::move(value), order);
 }
 
-void TGlimmetStyle::AddValue(int32_t id, TGlimmetPropertyValue value, int32_t order) {
+void TGlimmetStyle::AddValue(int32_t id, TGlimmetPropertyValue&& value, int32_t order) {
     value.Order = order;
     if (value.HoldsVar) HasVarValues = true;
     if (value.Deferred) HasDeferredValues = true;
-    const auto [it, inserted] = Values.try_emplace(id);
-    TGlimmetPropertyValue& old = it->second;
-    if (inserted) {
-        old = std::move(value);
+    const auto it = Values.find(id);
+    if (it == Values.end()) {
+        Values.emplace(id, std::move(value));
         return;
     }
+    TGlimmetPropertyValue& old = it->second;
     // Replacing frees the old value's lists; keeping it lets the new one's go with it.
     if (old.Important && !value.Important) return;
     if (value.Order >= old.Order || old.Important != value.Important) old = std::move(value);

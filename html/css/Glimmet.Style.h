@@ -130,9 +130,9 @@ public:
     void AddParsedProperty(int32_t id, TGlimmetCssTokenSpan values, std::string_view baseUrl, bool important);
 
     // The one way in for the parsers: the order is FixedOrder when not 0, else ++Counter.
-    void StoreValue(int32_t id, TGlimmetPropertyValue value);
+    void StoreValue(int32_t id, TGlimmetPropertyValue&& value);
     // The store rule; takes the value's lists.
-    void AddValue(int32_t id, TGlimmetPropertyValue value, int32_t order);
+    void AddValue(int32_t id, TGlimmetPropertyValue&& value, int32_t order);
     // Inherit for each longhand of id (shorthand table order), or for id itself.
     void AddExpanded(int32_t id, bool important);
 

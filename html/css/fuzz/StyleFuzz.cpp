@@ -5,7 +5,8 @@
 // from the next six bytes, or (odd first byte) six raw singles from the next 24 bytes,
 // not-a-number and infinities included.
 //
-// Checks: nothing raises; the re-parse scope leaves FixedOrder 0 and the calc metrics slot
+// Checks: the quick reading of plain texts gives the general path's declarations whenever it
+// answers; nothing raises; the re-parse scope leaves FixedOrder 0 and the calc metrics slot
 // nil; every value's kind is one of the twelve and a token value has its list; every order
 // lies in 1..Counter; no stored keyword index lies outside its property's keyword list and
 // no keyword length outside the list its parser was given; a style merged into an empty
@@ -21,7 +22,9 @@
 
 #include "html/css/Glimmet.Style.Parsers.h"
 #include "html/css/Glimmet.Style.h"
+#include "html/css/Glimmet.Style.Scan.h"
 #include "html/css/tests/StyleFakeElement.h"
+#include "html/css/tests/StyleScanCompare.h"
 
 using namespace quenvail::html;
 using quenvail::html::styletest::FakeElement;
@@ -109,7 +112,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FakeElement root, middle(&root), leaf(&middle);
     FakeElement* chain[] = {&root, &middle, &leaf};
     const char* bases[] = {"r/", "m/", "l/"};
-    for (int i = 0; i < 3; ++i) chain[i]->style.AddDeclarations(parts[i], bases[i]);
+    for (int i = 0; i < 3; ++i) {
+        // The quick reading, where it answers, answers as the general path.
+        TGlimmetCssRawDeclarationList quick;
+        if (ScanSimpleDeclarations(parts[i], quick))
+            Require(styletest::DeclarationsDiffer(quick, styletest::GeneralDeclarations(parts[i])).empty());
+        else
+            Require(quick.empty());
+        chain[i]->style.AddDeclarations(parts[i], bases[i]);
+    }
     for (FakeElement* e : chain) {
         const int64_t substituted = e->style.ResolveVariables(e);
         Require(substituted >= 0 && substituted <= kVarBudget);
