@@ -4,8 +4,8 @@
 // declaration and stores its values through StoreValue.
 //
 // The shorthand grammars of backgrounds, list style, fonts, text decoration and emphasis,
-// borders, outline, radii, flex, alignment and grid lines come with their own Parts; until
-// then their branches store nothing.
+// borders, outline, radii, flex, alignment and grid lines are not built yet: until they are,
+// their branches store nothing.
 
 #include <algorithm>
 #include <array>
@@ -32,7 +32,7 @@ struct KeywordEntry {
     std::string_view list;
 };
 
-// The keyword lists in the Part's order.
+// The keyword lists, in the order they are built.
 const KeywordEntry kKeywordLists[] = {
     {{psid_display},
      "none;block;inline;inline-block;inline-table;list-item;table;table-caption;table-cell;table-column;"
@@ -234,7 +234,7 @@ bool LengthRule(int32_t id, int32_t& flags, std::string_view& keywords) {
     }
 }
 
-// The shorthands and longhands whose grammar belongs to Parts 5.123 to 5.125.
+// The shorthands and longhands whose grammars are not built yet.
 bool IsLaterShorthand(int32_t id) {
     switch (id) {
         case psid_background: case psid_background_image: case psid_background_position: case psid_background_size:
@@ -334,7 +334,7 @@ void TGlimmetStyle::AddParsedProperty(int32_t id, TGlimmetCssTokenSpan values, s
             if (ParseCssLength(single, flags, keywords, length)) StoreValue(id, MakeLengthValue(length, important));
             return;
         }
-        if (IsLaterShorthand(id)) return;  // Parts 5.123 to 5.125
+        if (IsLaterShorthand(id)) return;  // grammars not built yet
         switch (id) {
             case psid_gap: {
                 TGlimmetCssLength gaps[4];

@@ -249,7 +249,7 @@ void TGlimmetStyle::AddDeclarations(std::string_view text, std::string_view base
 
 void TGlimmetStyle::AddDeclarationList(TGlimmetCssTokenSpan values, std::string_view baseUrl) {
     TGlimmetCssRawDeclarationList declarations;
-    TGlimmetCssRawRuleList rules;  // nested rules are not this Part's
+    TGlimmetCssRawRuleList rules;  // nested rules are ignored here
     ParseCssDeclarationList(values, declarations, rules);
     AddRawDeclarations(*this, declarations, baseUrl);
 }

@@ -27,7 +27,7 @@
 
 namespace quenvail::html {
 
-// What a declared value holds; the numbers are the Part's and other code relies on them.
+// What a declared value holds; the numbers are fixed: other code relies on them.
 enum class TGlimmetValueKind : uint8_t {
     Empty = 0,        // not declared
     Inherit = 1,      //
@@ -92,7 +92,7 @@ struct TGlimmetCalcMetrics {
 // nil.
 const TGlimmetCalcMetrics* CalcMetricsSlot();
 
-// What var() substitution sees of an HTML tag element (the styled element of Part 4.167):
+// What var() substitution sees of an HTML tag element (the styled element of the document):
 // one look-up. The element's own kind-11 value under the id, else the nearest HTML tag
 // ancestor's; nullptr when none has one. The answer stays valid until a style changes.
 class TGlimmetStyledElement {
@@ -199,7 +199,8 @@ bool SubstituteVarReference(TGlimmetCssTokenList& list, const TGlimmetStyledElem
 void SubstitutePropertyVariables(int32_t id, TGlimmetCssTokenList& tokens, const TGlimmetStyledElement* element,
                                  std::string& baseUrl, TVarSubstState& state);
 
-// Shorthand expansion of "inherit" and keyword lists (Part 5.122), built at start-up.
+// The keyword lists and the shorthand table (whose longhands "inherit" expands to), built
+// once.
 bool GetKeywordList(int32_t id, std::string_view& list);
 // The longhands of a shorthand, in table order; nullptr when id has no entry.
 const std::vector<int32_t>* ShorthandLonghands(int32_t id);

@@ -102,7 +102,7 @@ const std::map<std::string, EntryPoint>& EntryPoints() {
 // green and blue as bytes already, alpha as a fraction): half a step where the
 // byte is f x 255 rounded (rgb(), rgba(), hexadecimal and names), one step for hsl(),
 // whose conversion rounds once more. The suite's fractions are not clamped here: where
-// the Part clamps, the case is listed with that rule.
+// the engine clamps, the case is listed with that rule.
 const std::map<std::string, double>& ColorFiles() {
     static const std::map<std::string, double> files = {{"color3", 0.5}, {"color3_keywords", 0.5}, {"color3_hsl", 1.0}};
     return files;
@@ -160,27 +160,21 @@ TEST(CssParsingSuiteTest, EveryApplicableCaseMatchesAndEveryListedOneStillDiffer
         const std::string key = c.file + " " + c.index, fileKey = c.file + " *";
         const bool listed = skips.count(key) || skips.count(fileKey);
         usedKeys.insert(skips.count(key) ? key : fileKey);
+        std::string got;
+        bool matches;
         if (const auto colors = ColorFiles().find(c.file); colors != ColorFiles().end()) {
-            const std::string got = ColorAnswer(c.input);
-            if (ColorMatches(got, c.expected, colors->second, c.file == "color3_keywords")) {
-                ++passed;
-                EXPECT_FALSE(listed) << "listed case " << key << " now passes: " << got;
-            } else {
-                ++listedFailing;
-                EXPECT_TRUE(listed) << key << " input " << cssjson::Quote(c.input) << "\nexpected " << c.expected
-                                    << "\n     got " << got;
-            }
-            continue;
-        }
-        const auto point = EntryPoints().find(c.file);
-        if (point == EntryPoints().end()) {
-            // A file of another entry point (colours, An+B, bytes): listed whole, never run.
+            got = ColorAnswer(c.input);
+            matches = ColorMatches(got, c.expected, colors->second, c.file == "color3_keywords");
+        } else if (const auto point = EntryPoints().find(c.file); point != EntryPoints().end()) {
+            got = point->second(c.input);
+            matches = got == c.expected;
+        } else {
+            // A file of another entry point (An+B, bytes): listed whole, never run.
             EXPECT_TRUE(skips.count(fileKey)) << c.file << " has no entry point here and is not listed";
             ++notRun;
             continue;
         }
-        const std::string got = point->second(c.input);
-        if (got == c.expected) {
+        if (matches) {
             ++passed;
             EXPECT_FALSE(listed) << "listed case " << key << " now passes: " << got;
         } else {

@@ -1,6 +1,7 @@
-// Property tables and dispatch (Part 5.122), with the store's order rules seen through
-// declarations (Part 5.120): every keyword list and the shorthand table pinned, the
-// dispatcher's steps in order, and the edge cases of the three Parts.
+// Property tables and dispatch, with the store's order rules seen through declarations:
+// every keyword list and the shorthand table pinned, the dispatcher's steps in order, and
+// the edge cases of keywords, lengths, four sides, colours, importance, var() and deferred
+// math.
 
 #include <gtest/gtest.h>
 
@@ -219,7 +220,7 @@ struct DispatchCase {
 };
 
 const DispatchCase kDispatchCases[] = {
-    // Part 5.122's edge cases.
+    // Keywords, aliases, inherit and initial, the single-value properties.
     {"display: initial", "display=k2"},
     {"float: initial", ""},
     {"visibility: initial", "visibility=k0"},
@@ -339,7 +340,7 @@ const DispatchCase kDispatchCases[] = {
     {"fill: red; stroke: url(#g) none; stroke-width: 2; fill-rule: evenodd",
      "fill='red' fill-rule='evenodd' stroke='url(#g) none' stroke-width='2'"},
     {"fill-opacity: .5; stroke-opacity: 50%", "fill-opacity='.5' stroke-opacity='50%'"},
-    // Shorthands of the later Parts store nothing yet.
+    // Shorthands whose grammars are not built yet store nothing.
     {"background: red; font: 12px serif; border: 1px solid; flex: 1; list-style: none; outline: 0; "
      "border-radius: 2px; font-family: serif; grid-column: 1; align-items: center; text-decoration: underline",
      ""},

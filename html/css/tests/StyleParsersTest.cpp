@@ -1,4 +1,4 @@
-// The property value parsers (Part 5.121): lengths and their flags, calc(), min(), max() and
+// The property value parsers: lengths and their flags, calc(), min(), max() and
 // clamp(), angles, colours, URLs, positions, border widths, font weights, the four-side
 // lists and rule, and the decoration and emphasis bit sets. Also once under a decimal-comma
 // locale.

@@ -1,4 +1,4 @@
-// Declared style (Part 5.120): the value records, the store rule for importance and order,
+// Declared style: the value records, the store rule for importance and order,
 // merging, the declaration entry points, and var() substitution with its bounds on chains
 // of fake elements.
 

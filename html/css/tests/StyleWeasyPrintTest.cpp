@@ -1,7 +1,7 @@
 // Differential of the dispatcher against WeasyPrint's declaration validation: a few thousand
 // generated declarations of the longhands both support (weasyprint_oracle.py writes them with
 // WeasyPrint's answer, normalised) must be accepted or refused alike and store the same
-// values. Where the Part decides otherwise, the pair "property form" (or, narrower,
+// values. Where the engine's rules decide otherwise, the pair "property form" (or, narrower,
 // "property form value") is listed with the deciding rule in
 // data/weasyprint-declaration-diffs.txt; a listed pair that no longer differs fails the test
 // as surely as an unlisted difference.
