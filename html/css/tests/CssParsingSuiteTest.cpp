@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "html/css/Glimmet.Style.Parsers.h"
 #include "html/css/tests/CssSuiteJson.h"
 #include "tests/netns/Process.h"
 #include "tests/support/HexText.h"
@@ -93,6 +96,56 @@ const std::map<std::string, EntryPoint>& EntryPoints() {
     return points;
 }
 
+// The colour files run through ParseCssColor: the input as one component value (white space
+// around it skipped), the answer null, "currentColor" or the RGBA bytes. A byte agrees with
+// the suite's fraction f when it lies within tolerance of f x 255 (color3_keywords gives red,
+// green and blue as bytes already, alpha as a fraction): half a step where the
+// byte is f x 255 rounded (rgb(), rgba(), hexadecimal and names), one step for hsl(),
+// whose conversion rounds once more. The suite's fractions are not clamped here: where
+// the engine clamps, the case is listed with that rule.
+const std::map<std::string, double>& ColorFiles() {
+    static const std::map<std::string, double> files = {{"color3", 0.5}, {"color3_keywords", 0.5}, {"color3_hsl", 1.0}};
+    return files;
+}
+
+std::string ColorAnswer(std::string_view input) {
+    const TGlimmetCssTokenList values = ParseCssComponentValues(input, kCssBuildComponentValues);
+    int64_t index = 0;
+    SkipCssWhitespace(values, index);
+    const TGlimmetCssToken* value = CssTokenAt(values, index);
+    ++index;
+    SkipCssWhitespace(values, index);
+    TGlimmetWebColor color;
+    if (value == nullptr || index != static_cast<int64_t>(values.size()) || !ParseCssColor(value, color)) return "null";
+    if (color.isCurrentColor) return "\"currentColor\"";
+    return std::to_string(color.red) + " " + std::to_string(color.green) + " " + std::to_string(color.blue) + " " +
+           std::to_string(color.alpha);
+}
+
+bool ColorMatches(const std::string& got, const std::string& expected, double tolerance, bool rgbAsBytes) {
+    if (expected == "null" || expected.front() == '"' || got == "null" || got.front() == '"') return got == expected;
+    // expected "[r,g,b,a]" in fractions, got four bytes.
+    std::vector<double> fractions;
+    const char* p = expected.data() + 1;
+    const char* end = expected.data() + expected.size() - 1;
+    while (p < end) {
+        double f = 0;
+        const auto r = std::from_chars(p, end, f);
+        if (r.ec != std::errc()) return false;
+        fractions.push_back(f);
+        p = r.ptr;
+        if (p < end && *p == ',') ++p;
+    }
+    std::istringstream bytes(got);
+    for (size_t i = 0; i < fractions.size(); ++i) {
+        int byte = -1;
+        bytes >> byte;
+        const double scale = rgbAsBytes && i < 3 ? 1.0 : 255.0;
+        if (std::fabs(byte - fractions[i] * scale) > tolerance + 1e-6) return false;
+    }
+    return fractions.size() == 4;
+}
+
 TEST(CssParsingSuiteTest, EveryApplicableCaseMatchesAndEveryListedOneStillDiffers) {
     const auto folder = SharedTestData("css-parsing-tests");
     if (!folder) GTEST_SKIP() << "the css-parsing-tests cases are not beside the source tree (shared/testdata)";
@@ -107,15 +160,21 @@ TEST(CssParsingSuiteTest, EveryApplicableCaseMatchesAndEveryListedOneStillDiffer
         const std::string key = c.file + " " + c.index, fileKey = c.file + " *";
         const bool listed = skips.count(key) || skips.count(fileKey);
         usedKeys.insert(skips.count(key) ? key : fileKey);
-        const auto point = EntryPoints().find(c.file);
-        if (point == EntryPoints().end()) {
-            // A file of another entry point (colours, An+B, bytes): listed whole, never run.
+        std::string got;
+        bool matches;
+        if (const auto colors = ColorFiles().find(c.file); colors != ColorFiles().end()) {
+            got = ColorAnswer(c.input);
+            matches = ColorMatches(got, c.expected, colors->second, c.file == "color3_keywords");
+        } else if (const auto point = EntryPoints().find(c.file); point != EntryPoints().end()) {
+            got = point->second(c.input);
+            matches = got == c.expected;
+        } else {
+            // A file of another entry point (An+B, bytes): listed whole, never run.
             EXPECT_TRUE(skips.count(fileKey)) << c.file << " has no entry point here and is not listed";
             ++notRun;
             continue;
         }
-        const std::string got = point->second(c.input);
-        if (got == c.expected) {
+        if (matches) {
             ++passed;
             EXPECT_FALSE(listed) << "listed case " << key << " now passes: " << got;
         } else {

@@ -1,0 +1,236 @@
+// The quick reading of simple declaration texts (style attributes, built-in style texts):
+// one pass over the text that builds the declarations, with their values as component
+// values without white space, exactly as tokenizing, building component values, parsing the
+// declaration list and removing white space would. It reads only a plain subset of CSS
+// (ASCII identifiers, numbers, dimensions, percentages, hashes, functions other than url(),
+// parenthesis blocks, a few delimiters, "!important") and gives up on anything else (escapes,
+// strings, comments, url(), other brackets and delimiters, non-ASCII bytes, a declaration
+// that is not "name: value"), leaving the text to the general path.
+
+#include "html/css/Glimmet.Style.Scan.h"
+
+#include <utility>
+#include <vector>
+
+#include "html/base/Glimmet.Utils.h"
+
+namespace quenvail::html {
+
+namespace {
+
+constexpr int32_t kMaxQuickDepth = 64;
+
+constexpr bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+constexpr bool IsNameStart(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+constexpr bool IsNameByte(uint8_t c) { return IsNameStart(c) || IsDigit(c) || c == '-'; }
+constexpr bool IsSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// A stack of at most kMaxQuickDepth + 1 lists, on the stack.
+class TOpenLists {
+public:
+    void push_back(TGlimmetCssTokenList* list) { lists_[size_++] = list; }
+    void pop_back() { --size_; }
+    TGlimmetCssTokenList* back() const { return lists_[size_ - 1]; }
+    size_t size() const { return size_; }
+
+private:
+    TGlimmetCssTokenList* lists_[kMaxQuickDepth + 2];
+    size_t size_ = 0;
+};
+
+class TQuickScanner {
+public:
+    explicit TQuickScanner(std::string_view text) : text_(text) {}
+
+    bool Run(std::vector<TQuickDeclaration>& declarations) {
+        declarations.reserve(8);
+        for (;;) {
+            while (pos_ < text_.size() && (IsSpace(At(pos_)) || At(pos_) == ';')) ++pos_;
+            if (pos_ >= text_.size()) return true;
+            TQuickDeclaration& declaration = declarations.emplace_back();
+            if (!Declaration(declaration)) return false;
+        }
+    }
+
+private:
+    uint8_t At(size_t i) const { return i < text_.size() ? static_cast<uint8_t>(text_[i]) : 0; }
+
+    bool StartsIdentifier(size_t i) const {
+        const uint8_t c1 = At(i);
+        if (c1 == '-') return IsNameStart(At(i + 1)) || At(i + 1) == '-';
+        return IsNameStart(c1);
+    }
+
+    bool StartsNumber(size_t i) const {
+        const uint8_t c1 = At(i);
+        if (c1 == '+' || c1 == '-') return IsDigit(At(i + 1)) || (At(i + 1) == '.' && IsDigit(At(i + 2)));
+        if (c1 == '.') return IsDigit(At(i + 1));
+        return IsDigit(c1);
+    }
+
+    std::string_view Name() {
+        const size_t start = pos_;
+        while (pos_ < text_.size() && IsNameByte(At(pos_))) ++pos_;
+        return text_.substr(start, pos_ - start);
+    }
+
+    bool Declaration(TQuickDeclaration& declaration) {
+        if (!StartsIdentifier(pos_)) return false;
+        const std::string_view name = Name();
+        if (At(pos_) == '(') return false;
+        while (IsSpace(At(pos_))) ++pos_;
+        if (At(pos_) != ':') return false;
+        ++pos_;
+        declaration.Name = name;
+        declaration.Value.reserve(2);
+        // The containers being filled: the value, then the functions and blocks open in it.
+        TOpenLists open;
+        open.push_back(&declaration.Value);
+        for (;;) {
+            while (IsSpace(At(pos_))) ++pos_;
+            if (pos_ >= text_.size()) return open.size() == 1;
+            const uint8_t c = At(pos_);
+            TGlimmetCssTokenList& into = *open.back();
+            if (c == ';') return open.size() == 1;
+            if (c == '!') return open.size() == 1 && Important(declaration);
+            if (c == ')') {
+                if (open.size() == 1) return false;
+                ++pos_;
+                open.pop_back();
+                continue;
+            }
+            if (c == '(') {
+                if (static_cast<int32_t>(open.size()) > kMaxQuickDepth) return false;
+                ++pos_;
+                into.push_back(std::make_unique<TGlimmetCssToken>(kCssParenBlock));
+                open.push_back(&into.back()->Children);
+                continue;
+            }
+            if (StartsNumber(pos_)) {
+                into.push_back(Numeric());
+                continue;
+            }
+            if (StartsIdentifier(pos_)) {
+                const size_t start = pos_;
+                const std::string_view word = Name();
+                if (At(pos_) == '(') {
+                    if (EqualsLowerAscii(word, "url") || static_cast<int32_t>(open.size()) > kMaxQuickDepth) return false;
+                    ++pos_;
+                    auto function = std::make_unique<TGlimmetCssToken>(kCssFunction);
+                    function->Text = word;
+                    into.push_back(std::move(function));
+                    open.push_back(&into.back()->Children);
+                    continue;
+                }
+                auto ident = std::make_unique<TGlimmetCssToken>(kCssIdent);
+                ident->Text = word;
+                ident->Repr = text_.substr(start, pos_ - start);
+                into.push_back(std::move(ident));
+                continue;
+            }
+            if (c == '#' && IsNameByte(At(pos_ + 1))) {
+                const uint8_t isId = StartsIdentifier(pos_ + 1) ? 1 : 0;
+                const size_t start = pos_++;
+                auto hash = std::make_unique<TGlimmetCssToken>(kCssHash);
+                hash->Text = Name();
+                hash->IsIdHash = isId;
+                hash->Repr = text_.substr(start, pos_ - start);
+                into.push_back(std::move(hash));
+                continue;
+            }
+            switch (c) {
+                case ',': case ':': case '=': case '*': case '%': case '+': case '-': case '.': case '#':
+                    break;
+                case '/':
+                    if (At(pos_ + 1) == '*') return false;  // a comment
+                    break;
+                default:
+                    return false;  // any other byte: the general path decides
+            }
+            auto delimiter = std::make_unique<TGlimmetCssToken>(c);
+            delimiter->Repr = text_.substr(pos_, 1);
+            ++pos_;
+            into.push_back(std::move(delimiter));
+        }
+    }
+
+    // "!" at the top level: only a final "!important" is read here.
+    bool Important(TQuickDeclaration& declaration) {
+        ++pos_;
+        while (IsSpace(At(pos_))) ++pos_;
+        if (!StartsIdentifier(pos_)) return false;
+        const std::string_view word = Name();
+        if (!EqualsLowerAscii(word, "important") || At(pos_) == '(') return false;
+        while (IsSpace(At(pos_))) ++pos_;
+        if (pos_ < text_.size() && At(pos_) != ';') return false;
+        declaration.Important = true;
+        return true;
+    }
+
+    std::unique_ptr<TGlimmetCssToken> Numeric() {
+        const size_t start = pos_;
+        uint8_t isNumberType = 0;
+        if (At(pos_) == '+' || At(pos_) == '-') ++pos_;
+        while (IsDigit(At(pos_))) ++pos_;
+        if (At(pos_) == '.' && IsDigit(At(pos_ + 1))) {
+            pos_ += 2;
+            while (IsDigit(At(pos_))) ++pos_;
+            isNumberType = 1;
+        }
+        if ((At(pos_) | 0x20) == 'e') {
+            const uint8_t after = At(pos_ + 1);
+            size_t digitsAt = 0;
+            if (IsDigit(after)) digitsAt = pos_ + 1;
+            else if ((after == '+' || after == '-') && IsDigit(At(pos_ + 2))) digitsAt = pos_ + 2;
+            if (digitsAt != 0) {
+                pos_ = digitsAt;
+                while (IsDigit(At(pos_))) ++pos_;
+                isNumberType = 1;
+            }
+        }
+        const auto number = static_cast<float>(CssStrToNumber(text_.substr(start, pos_ - start)));
+        std::unique_ptr<TGlimmetCssToken> token;
+        if (StartsIdentifier(pos_)) {
+            token = std::make_unique<TGlimmetCssToken>(kCssDimension);
+            token->Text = Name();
+            token->IsNumberType = isNumberType;
+        } else if (At(pos_) == '%') {
+            ++pos_;
+            token = std::make_unique<TGlimmetCssToken>(kCssPercentage);
+        } else {
+            token = std::make_unique<TGlimmetCssToken>(kCssNumber);
+            token->IsNumberType = isNumberType;
+        }
+        token->Number = number;
+        token->Repr = text_.substr(start, pos_ - start);
+        return token;
+    }
+
+    std::string_view text_;
+    size_t pos_ = 0;
+};
+
+}  // namespace
+
+bool ScanQuickDeclarations(std::string_view text, std::vector<TQuickDeclaration>& declarations) {
+    declarations.clear();
+    TQuickScanner scanner(text);
+    if (scanner.Run(declarations)) return true;
+    declarations.clear();
+    return false;
+}
+
+bool ScanSimpleDeclarations(std::string_view text, TGlimmetCssRawDeclarationList& declarations) {
+    declarations.clear();
+    std::vector<TQuickDeclaration> quick;
+    if (!ScanQuickDeclarations(text, quick)) return false;
+    for (TQuickDeclaration& q : quick) {
+        TGlimmetCssRawDeclaration& d = declarations.emplace_back();
+        d.Name = q.Name.starts_with("--") ? std::string(q.Name) : LowerCaseAscii(q.Name);
+        d.Value = std::move(q.Value);
+        d.Important = q.Important;
+    }
+    return true;
+}
+
+}  // namespace quenvail::html

@@ -1,0 +1,27 @@
+#pragma once
+// The quick reading of simple declaration texts that AddDeclarations tries first (unit
+// Glimmet.Style, internal): the same declarations as the general path (tokens, component
+// values, the declaration list, white space removed at every depth), or false when the
+// text uses anything beyond the plain subset it reads; the declarations are then empty.
+
+#include <string_view>
+#include <vector>
+
+#include "html/css/Glimmet.CssParser.h"
+
+namespace quenvail::html {
+
+// One declaration as read: its name as written (a view into the text), its value and
+// importance.
+struct TQuickDeclaration {
+    std::string_view Name;
+    TGlimmetCssTokenList Value;
+    bool Important = false;
+};
+
+[[nodiscard]] bool ScanQuickDeclarations(std::string_view text, std::vector<TQuickDeclaration>& declarations);
+// The same as raw declarations (names lower-cased unless custom), for comparing with the
+// general path.
+[[nodiscard]] bool ScanSimpleDeclarations(std::string_view text, TGlimmetCssRawDeclarationList& declarations);
+
+}  // namespace quenvail::html

@@ -1,0 +1,372 @@
+// The store of declared values: the value records, the store rule, merging, the entry
+// points from declaration text, and the late re-parse of deferred math values.
+
+#include "html/css/Glimmet.Style.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "html/base/Glimmet.Utils.h"
+#include "html/css/Glimmet.Style.Scan.h"
+#include "platform/rtl/Rtl.Text.h"
+
+namespace quenvail::html {
+
+namespace {
+
+const TGlimmetCalcMetrics* g_calcMetrics = nullptr;
+
+// Sets the calc metrics slot and FixedOrder for one re-parse and clears both on every way
+// out, an exception included.
+class TReparseScope {
+public:
+    TReparseScope(TGlimmetStyle& style, int32_t order, const TGlimmetCalcMetrics* metrics) : style_(style) {
+        style_.FixedOrder = order;
+        if (metrics != nullptr) g_calcMetrics = metrics;
+    }
+    ~TReparseScope() {
+        style_.FixedOrder = 0;
+        g_calcMetrics = nullptr;
+    }
+    TReparseScope(const TReparseScope&) = delete;
+    TReparseScope& operator=(const TReparseScope&) = delete;
+
+private:
+    TGlimmetStyle& style_;
+};
+
+// Counter + delta without overflow: order numbers stop growing at the top of the range.
+int32_t AddOrders(int32_t a, int32_t b) {
+    const int64_t sum = static_cast<int64_t>(a) + b;
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+TGlimmetPropertyValue MakeValue(TGlimmetValueKind kind, bool important) {
+    TGlimmetPropertyValue value;
+    value.Kind = kind;
+    value.Important = important;
+    return value;
+}
+
+template <typename T>
+std::unique_ptr<std::vector<T>> CopyList(const std::unique_ptr<std::vector<T>>& list) {
+    return list ? std::make_unique<std::vector<T>>(*list) : nullptr;
+}
+
+// Takes the token list out of the stored kind-11 value for a re-parse; PutBack returns it
+// when the re-parse stored nothing in that value's place (the old record, without its list,
+// is still there).
+std::unique_ptr<TGlimmetCssTokenList> TakeTokens(TGlimmetStyle& style, int32_t id) {
+    const auto it = style.Values.find(id);
+    if (it == style.Values.end()) return nullptr;
+    return std::move(it->second.Tokens);
+}
+
+void PutBackTokens(TGlimmetStyle& style, int32_t id, std::unique_ptr<TGlimmetCssTokenList> tokens) {
+    const auto it = style.Values.find(id);
+    if (it != style.Values.end() && it->second.Kind == TGlimmetValueKind::Tokens && it->second.Tokens == nullptr)
+        it->second.Tokens = std::move(tokens);
+}
+
+// The id of a declaration's name: ASCII lower-cased (GetStringId does it without copying)
+// and normalised, unless it is a custom property's.
+int32_t PropertyIdOf(std::string_view name) {
+    if (name.size() >= 15 && name.front() == '-' && !name.starts_with("--") &&
+        (EqualsLowerAscii(name, "-webkit-user-select") || EqualsLowerAscii(name, "-moz-user-select") ||
+         EqualsLowerAscii(name, "-ms-user-select")))
+        return psid_user_select;
+    // A small cache before the interned-name table: style texts name few properties, again
+    // and again. Main thread only, like the table.
+    struct TCacheEntry {
+        std::string text;  // the interned text: lower case, or the custom name as written
+        int32_t id = kNoStringId;
+    };
+    static TCacheEntry cache[256];
+    if (name.empty()) return GetStringId(name);
+    const bool custom = name.size() >= 3 && name.starts_with("--");
+    TCacheEntry& entry = cache[(name.size() * 31 + static_cast<uint8_t>(rtl::AsciiLower(name.back())) * 7 +
+                                static_cast<uint8_t>(rtl::AsciiLower(name[name.size() / 2]))) &
+                               255];
+    if (entry.id != kNoStringId && (custom ? name == entry.text : EqualsLowerAscii(name, entry.text))) return entry.id;
+    entry.id = GetStringId(name);
+    entry.text = StringIdName(entry.id);
+    return entry.id;
+}
+
+// Each declaration in order: white space removed at every depth, the name lower-cased and
+// normalised unless it is a custom property's, then the dispatcher.
+void AddRawDeclarations(TGlimmetStyle& style, TGlimmetCssRawDeclarationList& declarations,
+                        std::string_view baseUrl) {
+    for (TGlimmetCssRawDeclaration& declaration : declarations) {
+        RemoveCssWhitespace(declaration.Value);
+        style.AddParsedProperty(PropertyIdOf(declaration.Name), declaration.Value, baseUrl, declaration.Important);
+    }
+}
+
+}  // namespace
+
+const char* ValueKindName(TGlimmetValueKind kind) {
+    switch (kind) {
+        case TGlimmetValueKind::Empty: return "empty";
+        case TGlimmetValueKind::Inherit: return "inherit";
+        case TGlimmetValueKind::Keyword: return "keyword";
+        case TGlimmetValueKind::IntList: return "int list";
+        case TGlimmetValueKind::Length: return "length";
+        case TGlimmetValueKind::LengthList: return "length list";
+        case TGlimmetValueKind::Number: return "number";
+        case TGlimmetValueKind::Color: return "colour";
+        case TGlimmetValueKind::Text: return "text";
+        case TGlimmetValueKind::TextList: return "text list";
+        case TGlimmetValueKind::SizeList: return "size list";
+        case TGlimmetValueKind::Tokens: return "tokens";
+    }
+    return "unknown";
+}
+
+TGlimmetPropertyValue MakeEmptyValue() { return TGlimmetPropertyValue{}; }
+
+TGlimmetPropertyValue MakeInheritValue(bool important) { return MakeValue(TGlimmetValueKind::Inherit, important); }
+
+TGlimmetPropertyValue MakeKeywordValue(int32_t keyword, bool important) {
+    TGlimmetPropertyValue value = MakeValue(TGlimmetValueKind::Keyword, important);
+    value.Keyword = keyword;
+    return value;
+}
+
+TGlimmetPropertyValue MakeIntListValue(std::vector<int32_t> list, bool important) {
+    TGlimmetPropertyValue value = MakeValue(TGlimmetValueKind::IntList, important);
+    value.IntList = std::make_unique<std::vector<int32_t>>(std::move(list));
+    return value;
+}
+
+TGlimmetPropertyValue MakeLengthValue(const TGlimmetCssLength& length, bool important) {
+    TGlimmetPropertyValue value = MakeValue(TGlimmetValueKind::Length, important);
+    value.Length = length;
+    return value;
+}
+
+TGlimmetPropertyValue MakeLengthListValue(std::vector<TGlimmetCssLength> list, bool important) {
+    TGlimmetPropertyValue value = MakeValue(TGlimmetValueKind::LengthList, important);
+    value.LengthList = std::make_unique<std::vector<TGlimmetCssLength>>(std::move(list));
+    return value;
+}
+
+TGlimmetPropertyValue MakeNumberValue(float number, bool important) {
+    TGlimmetPropertyValue value = MakeValue(TGlimmetValueKind::Number, important);
+    value.Number = number;
+    return value;
+}
+
+TGlimmetPropertyValue MakeColorValue(const TGlimmetWebColor& color, bool important) {
+    TGlimmetPropertyValue value = MakeValue(TGlimmetValueKind::Color, important);
+    value.Color = color;
+    return value;
+}
+
+TGlimmetPropertyValue MakeTextValue(std::string text, bool important) {
+    TGlimmetPropertyValue value = MakeValue(TGlimmetValueKind::Text, important);
+    value.Text = std::move(text);
+    return value;
+}
+
+TGlimmetPropertyValue MakeTextListValue(std::vector<std::string> list, bool important) {
+    TGlimmetPropertyValue value = MakeValue(TGlimmetValueKind::TextList, important);
+    value.TextList = std::make_unique<std::vector<std::string>>(std::move(list));
+    return value;
+}
+
+TGlimmetPropertyValue MakeSizeListValue(std::vector<TGlimmetCssSize> list, bool important) {
+    TGlimmetPropertyValue value = MakeValue(TGlimmetValueKind::SizeList, important);
+    value.SizeList = std::make_unique<std::vector<TGlimmetCssSize>>(std::move(list));
+    return value;
+}
+
+TGlimmetPropertyValue MakeTokensValue(TGlimmetCssTokenList tokens, bool important, bool holdsVar) {
+    TGlimmetPropertyValue value = MakeValue(TGlimmetValueKind::Tokens, important);
+    value.HoldsVar = holdsVar;
+    value.Tokens = std::make_unique<TGlimmetCssTokenList>(std::move(tokens));
+    return value;
+}
+
+void FreeValueLists(TGlimmetPropertyValue& value) {
+    value.IntList.reset();
+    value.LengthList.reset();
+    value.TextList.reset();
+    value.SizeList.reset();
+    value.Tokens.reset();
+}
+
+TGlimmetPropertyValue CopyPropertyValue(const TGlimmetPropertyValue& value) {
+    TGlimmetPropertyValue copy;
+    copy.Kind = value.Kind;
+    copy.Important = value.Important;
+    copy.HoldsVar = value.HoldsVar;
+    copy.Deferred = value.Deferred;
+    copy.Order = value.Order;
+    copy.Keyword = value.Keyword;
+    copy.Number = value.Number;
+    copy.Length = value.Length;
+    copy.Color = value.Color;
+    copy.Text = value.Text;
+    copy.IntList = CopyList(value.IntList);
+    copy.LengthList = CopyList(value.LengthList);
+    copy.TextList = CopyList(value.TextList);
+    copy.SizeList = CopyList(value.SizeList);
+    if (value.Tokens) {
+        copy.Tokens = std::make_unique<TGlimmetCssTokenList>();
+        CloneCssTokens(*value.Tokens, *copy.Tokens);
+    }
+    return copy;
+}
+
+const TGlimmetCalcMetrics* CalcMetricsSlot() { return g_calcMetrics; }
+
+std::string NormalizePropertyName(std::string_view name) {
+    if (name == "-webkit-user-select" || name == "-moz-user-select" || name == "-ms-user-select")
+        return "user-select";
+    return std::string(name);
+}
+
+void TGlimmetStyle::Clear() {
+    Values.clear();
+    Counter = 0;
+    HasVarValues = false;
+    HasDeferredValues = false;
+}
+
+void TGlimmetStyle::AddDeclarations(std::string_view text, std::string_view baseUrl) {
+    // Plain texts are read in one pass; the general path gives the same declarations.
+    std::vector<TQuickDeclaration> declarations;
+    if (ScanQuickDeclarations(text, declarations)) {
+        for (TQuickDeclaration& declaration : declarations)
+            AddParsedProperty(PropertyIdOf(declaration.Name), declaration.Value, baseUrl, declaration.Important);
+        return;
+    }
+    AddDeclarationList(ParseCssComponentValues(text, kCssBuildComponentValues), baseUrl);
+}
+
+void TGlimmetStyle::AddDeclarationList(TGlimmetCssTokenSpan values, std::string_view baseUrl) {
+    TGlimmetCssRawDeclarationList declarations;
+    TGlimmetCssRawRuleList rules;  // nested rules are ignored here
+    ParseCssDeclarationList(values, declarations, rules);
+    AddRawDeclarations(*this, declarations, baseUrl);
+}
+
+void TGlimmetStyle::AddDeclarationList(TGlimmetCssTokenList&& values, std::string_view baseUrl) {
+    TGlimmetCssRawDeclarationList declarations;
+    TGlimmetCssRawRuleList rules;
+    ParseCssDeclarationList(std::move(values), declarations, rules);
+    AddRawDeclarations(*this, declarations, baseUrl);
+}
+
+void TGlimmetStyle::AddProperty(int32_t id, std::string_view valueText, std::string_view baseUrl, bool important) {
+    const TGlimmetCssTokenList values =
+        ParseCssComponentValues(valueText, kCssBuildComponentValues | kCssRemoveWhitespace);
+    AddParsedProperty(id, values, baseUrl, important);
+}
+
+void TGlimmetStyle::StoreValue(int32_t id, TGlimmetPropertyValue&& value) {
+    int32_t order = FixedOrder;
+    if (order == 0) {
+        if (Counter < std::numeric_limits<int32_t>::max()) ++Counter;
+        order = Counter;
+    }
+    AddValue(id, std::move(value), order);
+}
+
+void TGlimmetStyle::AddValue(int32_t id, TGlimmetPropertyValue&& value, int32_t order) {
+    value.Order = order;
+    if (value.HoldsVar) HasVarValues = true;
+    if (value.Deferred) HasDeferredValues = true;
+    const auto it = Values.find(id);
+    if (it == Values.end()) {
+        Values.emplace(id, std::move(value));
+        return;
+    }
+    TGlimmetPropertyValue& old = it->second;
+    // Replacing frees the old value's lists; keeping it lets the new one's go with it.
+    if (old.Important && !value.Important) return;
+    if (value.Order >= old.Order || old.Important != value.Important) old = std::move(value);
+}
+
+void TGlimmetStyle::AddExpanded(int32_t id, bool important) {
+    if (const std::vector<int32_t>* longhands = ShorthandLonghands(id)) {
+        for (const int32_t longhand : *longhands) StoreValue(longhand, MakeInheritValue(important));
+        return;
+    }
+    StoreValue(id, MakeInheritValue(important));
+}
+
+const TGlimmetPropertyValue& TGlimmetStyle::GetProperty(int32_t id) const {
+    static const TGlimmetPropertyValue empty;
+    const auto it = Values.find(id);
+    return it == Values.end() ? empty : it->second;
+}
+
+void TGlimmetStyle::Combine(const TGlimmetStyle& other) {
+    if (&other == this) return;  // a style merged into itself would change what it walks
+    for (const auto& [id, value] : other.Values) AddValue(id, CopyPropertyValue(value), AddOrders(Counter, value.Order));
+    Counter = AddOrders(Counter, other.Counter);
+}
+
+int64_t TGlimmetStyle::ResolveVariables(const TGlimmetStyledElement* element) {
+    if (!HasVarValues) return 0;
+    // The snapshot in declaration order, so that which values the shared budget reaches
+    // does not depend on the table's order.
+    std::vector<std::pair<int32_t, int32_t>> pending;  // (order, id)
+    for (const auto& [id, value] : Values)
+        if (value.Kind == TGlimmetValueKind::Tokens && value.HoldsVar && value.Tokens)
+            pending.emplace_back(value.Order, id);
+    std::sort(pending.begin(), pending.end());
+
+    int32_t budget = kVarBudget;
+    for (const auto& [order, id] : pending) {
+        const auto it = Values.find(id);
+        if (it == Values.end() || it->second.Kind != TGlimmetValueKind::Tokens || !it->second.HoldsVar ||
+            !it->second.Tokens)
+            continue;
+        const bool important = it->second.Important;
+        const int32_t valueOrder = it->second.Order;
+        std::string baseUrl = it->second.Text;
+        std::unique_ptr<TGlimmetCssTokenList> tokens = TakeTokens(*this, id);
+        TVarSubstState state;
+        state.Budget = budget;
+        SubstitutePropertyVariables(id, *tokens, element, baseUrl, state);
+        budget = state.Budget;
+        {
+            TReparseScope scope(*this, valueOrder, nullptr);
+            AddParsedProperty(id, *tokens, baseUrl, important);
+        }
+        PutBackTokens(*this, id, std::move(tokens));
+    }
+    return kVarBudget - budget;
+}
+
+void TGlimmetStyle::ResolveDeferred(const TGlimmetCalcMetrics& metrics) {
+    if (!HasDeferredValues) return;
+    std::vector<std::pair<int32_t, int32_t>> pending;  // (order, id)
+    for (const auto& [id, value] : Values)
+        if (value.Kind == TGlimmetValueKind::Tokens && value.Deferred && value.Tokens)
+            pending.emplace_back(value.Order, id);
+    std::sort(pending.begin(), pending.end());
+    for (const auto& [order, id] : pending) ResolveDeferredProperty(id, metrics);
+}
+
+void TGlimmetStyle::ResolveDeferredProperty(int32_t id, const TGlimmetCalcMetrics& metrics) {
+    const auto it = Values.find(id);
+    if (it == Values.end() || it->second.Kind != TGlimmetValueKind::Tokens || !it->second.Deferred ||
+        !it->second.Tokens)
+        return;
+    const bool important = it->second.Important;
+    const std::string baseUrl = it->second.Text;
+    std::unique_ptr<TGlimmetCssTokenList> tokens = TakeTokens(*this, id);
+    {
+        TReparseScope scope(*this, it->second.Order, &metrics);
+        AddParsedProperty(id, *tokens, baseUrl, important);
+    }
+    PutBackTokens(*this, id, std::move(tokens));
+}
+
+}  // namespace quenvail::html

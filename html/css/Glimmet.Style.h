@@ -1,0 +1,208 @@
+#pragma once
+// Declared style (unit Glimmet.Style): the declared values of one style rule or one element,
+// one typed value per property string id with its importance and an order number, the
+// entry points that turn declaration text into values, var() substitution with its bounds
+// and the late re-parse of math values that need font or viewport metrics.
+//
+// The store's rule: an important value beats any unimportant one; at equal importance the
+// later order number wins and a tie goes to the newcomer. Every parser reaches the store
+// through StoreValue. Nothing here raises for any CSS input: a declaration that does not
+// parse stores nothing and earlier values stay.
+//
+// The value parsers are in Glimmet.Style.Parsers.h, the dispatcher and the property tables
+// in Glimmet.Style.Dispatch.cpp.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "html/base/Glimmet.CssLength.h"
+#include "html/base/Glimmet.StringIds.h"
+#include "html/base/Glimmet.WebColor.h"
+#include "html/css/Glimmet.CssParser.h"
+#include "html/css/Glimmet.CssTokenizer.h"
+
+namespace quenvail::html {
+
+// What a declared value holds; the numbers are fixed: other code relies on them.
+enum class TGlimmetValueKind : uint8_t {
+    Empty = 0,        // not declared
+    Inherit = 1,      //
+    Keyword = 2,      // Keyword: a keyword index, a bit set or an integer
+    IntList = 3,      // IntList: one keyword index per background layer
+    Length = 4,       // Length
+    LengthList = 5,   // LengthList
+    Number = 6,       // Number
+    Color = 7,        // Color
+    Text = 8,         // Text
+    TextList = 9,     // TextList
+    SizeList = 10,    // SizeList
+    Tokens = 11,      // Tokens (unparsed component values), Text = base URL, HoldsVar, Deferred
+};
+const char* ValueKindName(TGlimmetValueKind kind);
+
+// One declared value. It owns its lists (at most the one of its kind is set); it moves but
+// does not copy: CopyPropertyValue makes a deep copy.
+struct TGlimmetPropertyValue {
+    TGlimmetValueKind Kind = TGlimmetValueKind::Empty;
+    bool Important = false;
+    bool HoldsVar = false;  // kind 11: the tokens still hold a var() reference
+    bool Deferred = false;  // kind 11: the tokens hold math with font- or viewport-relative units
+    int32_t Order = 0;      // given by the store; higher = declared later
+    int32_t Keyword = 0;
+    float Number = 0;
+    TGlimmetCssLength Length;
+    TGlimmetWebColor Color;
+    std::string Text;
+    std::unique_ptr<std::vector<int32_t>> IntList;
+    std::unique_ptr<std::vector<TGlimmetCssLength>> LengthList;
+    std::unique_ptr<std::vector<std::string>> TextList;
+    std::unique_ptr<std::vector<TGlimmetCssSize>> SizeList;
+    std::unique_ptr<TGlimmetCssTokenList> Tokens;
+};
+
+TGlimmetPropertyValue MakeEmptyValue();
+TGlimmetPropertyValue MakeInheritValue(bool important);
+TGlimmetPropertyValue MakeKeywordValue(int32_t keyword, bool important);
+TGlimmetPropertyValue MakeIntListValue(std::vector<int32_t> list, bool important);
+TGlimmetPropertyValue MakeLengthValue(const TGlimmetCssLength& length, bool important);
+TGlimmetPropertyValue MakeLengthListValue(std::vector<TGlimmetCssLength> list, bool important);
+TGlimmetPropertyValue MakeNumberValue(float number, bool important);
+TGlimmetPropertyValue MakeColorValue(const TGlimmetWebColor& color, bool important);
+TGlimmetPropertyValue MakeTextValue(std::string text, bool important);
+TGlimmetPropertyValue MakeTextListValue(std::vector<std::string> list, bool important);
+TGlimmetPropertyValue MakeSizeListValue(std::vector<TGlimmetCssSize> list, bool important);
+// Always with a token list, empty or not.
+TGlimmetPropertyValue MakeTokensValue(TGlimmetCssTokenList tokens, bool important, bool holdsVar);
+// Frees all five lists.
+void FreeValueLists(TGlimmetPropertyValue& value);
+// The record with lists of its own (tokens copied deep).
+TGlimmetPropertyValue CopyPropertyValue(const TGlimmetPropertyValue& value);
+
+// em, rem, ex, ch, vw, vh in pixels: what the late re-parse of math values folds.
+struct TGlimmetCalcMetrics {
+    float em = 0, rem = 0, ex = 0, ch = 0, vw = 0, vh = 0;
+};
+
+// The calc metrics slot: nil except while ResolveDeferredProperty re-parses a value. The
+// calc evaluator reads relative units from it; the dispatcher defers math only while it is
+// nil.
+const TGlimmetCalcMetrics* CalcMetricsSlot();
+
+// What var() substitution sees of an HTML tag element (the styled element of the document):
+// one look-up. The element's own kind-11 value under the id, else the nearest HTML tag
+// ancestor's; nullptr when none has one. The answer stays valid until a style changes.
+class TGlimmetStyledElement {
+public:
+    virtual const TGlimmetPropertyValue* GetCustomProperty(int32_t id) const = 0;
+
+protected:
+    ~TGlimmetStyledElement() = default;
+};
+
+// The bounds of var() substitution.
+inline constexpr int32_t kVarBudget = 65536;      // substituted component values
+inline constexpr int32_t kVarMaxNames = 256;      // names being expanded at once
+inline constexpr int32_t kVarMaxDepth = 256;      // nesting of substituted values
+
+class TGlimmetStyle {
+public:
+    TGlimmetStyle() = default;
+    ~TGlimmetStyle() = default;
+    TGlimmetStyle(const TGlimmetStyle&) = delete;
+    TGlimmetStyle& operator=(const TGlimmetStyle&) = delete;
+
+    // Frees every value, Counter := 0, both flags false (FixedOrder unchanged).
+    void Clear();
+
+    // A declaration-block text (a style attribute, a built-in style text).
+    void AddDeclarations(std::string_view text, std::string_view baseUrl);
+    // A rule's block as component values; the second form may take the list's items.
+    void AddDeclarationList(TGlimmetCssTokenSpan values, std::string_view baseUrl);
+    void AddDeclarationList(TGlimmetCssTokenList&& values, std::string_view baseUrl);
+    // One property from value text (presentational attributes).
+    void AddProperty(int32_t id, std::string_view valueText, std::string_view baseUrl, bool important);
+    // The dispatcher (Glimmet.Style.Dispatch.cpp): values have no white space at any depth and
+    // are only read.
+    void AddParsedProperty(int32_t id, TGlimmetCssTokenSpan values, std::string_view baseUrl, bool important);
+
+    // The one way in for the parsers: the order is FixedOrder when not 0, else ++Counter.
+    void StoreValue(int32_t id, TGlimmetPropertyValue&& value);
+    // The store rule; takes the value's lists.
+    void AddValue(int32_t id, TGlimmetPropertyValue&& value, int32_t order);
+    // Inherit for each longhand of id (shorthand table order), or for id itself.
+    void AddExpanded(int32_t id, bool important);
+
+    // A read-only view of the stored value, or of an empty one. Valid until the style changes.
+    const TGlimmetPropertyValue& GetProperty(int32_t id) const;
+
+    // Every value of other, copied, with orders offset by Counter; then Counter grows by
+    // other's.
+    void Combine(const TGlimmetStyle& other);
+
+    // Substitutes var() in every value that holds one with the custom properties visible at
+    // the element, and re-parses it in its place. One budget of kVarBudget substituted
+    // component values covers the whole call. Answers how many it substituted.
+    int64_t ResolveVariables(const TGlimmetStyledElement* element);
+    // Re-parse deferred math values with the metrics.
+    void ResolveDeferred(const TGlimmetCalcMetrics& metrics);
+    void ResolveDeferredProperty(int32_t id, const TGlimmetCalcMetrics& metrics);
+
+    std::unordered_map<int32_t, TGlimmetPropertyValue> Values;
+    int32_t Counter = 0;     // last order number handed out
+    int32_t FixedOrder = 0;  // while not 0, the order of every stored value
+    bool HasVarValues = false;
+    bool HasDeferredValues = false;
+};
+
+// "-webkit-user-select", "-moz-user-select" and "-ms-user-select" become "user-select".
+std::string NormalizePropertyName(std::string_view name);
+
+// The text with var() replaced as visible at the element; unchanged when the element is
+// nullptr or the text holds no "var(".
+std::string SubstituteCssVariables(std::string_view text, const TGlimmetStyledElement* element);
+
+// The base URL of the custom property value found for id at the element whose token list
+// is tokens: the Text of the value that owns that very list; empty when none.
+std::string FindCustomPropertyBaseUrl(const TGlimmetStyledElement* element, int32_t id,
+                                      const TGlimmetCssTokenList* tokens);
+
+// Queries over component values, at any depth.
+bool ContainsVarCall(TGlimmetCssTokenSpan values);
+// A dimension in em, rem, ex, ch, vw, vh, vmin or vmax.
+bool ContainsRelativeUnit(TGlimmetCssTokenSpan values);
+// A calc(), min(), max() or clamp() whose arguments hold such a dimension.
+bool ContainsRelativeMath(TGlimmetCssTokenSpan values);
+// A url token or a url() function.
+bool ContainsCssUrl(TGlimmetCssTokenSpan values);
+
+// The var() substitution state of one property.
+struct TVarSubstState {
+    int32_t Budget = kVarBudget;
+    uint8_t Failed = 0;
+    uint8_t UrlSeen = 0;
+    std::string BaseUrl;
+};
+
+// Scans the list and makes at most one substitution; true when it made one. The stack
+// holds the names being expanded. resume carries where the previous call of a loop over
+// the same list substituted (empty at the first call): the items before it are known to
+// give nothing, so the scan resumes there with the same result as a scan from the start.
+bool SubstituteVarReference(TGlimmetCssTokenList& list, const TGlimmetStyledElement* element,
+                            std::vector<int32_t>& stack, int32_t depth, TVarSubstState& state,
+                            std::vector<size_t>& resume);
+// The loop of one property: SubstituteVarReference while it substitutes, with the stack
+// holding id; the base URL becomes the custom property's when a url was substituted.
+void SubstitutePropertyVariables(int32_t id, TGlimmetCssTokenList& tokens, const TGlimmetStyledElement* element,
+                                 std::string& baseUrl, TVarSubstState& state);
+
+// The keyword lists and the shorthand table (whose longhands "inherit" expands to), built
+// once.
+bool GetKeywordList(int32_t id, std::string_view& list);
+// The longhands of a shorthand, in table order; nullptr when id has no entry.
+const std::vector<int32_t>* ShorthandLonghands(int32_t id);
+
+}  // namespace quenvail::html

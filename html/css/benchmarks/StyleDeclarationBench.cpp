@@ -1,0 +1,235 @@
+// The declared style over about 2 MB of generated style-attribute texts (longhands,
+// four-side shorthands, colours in every form, calc(), min(), custom properties and var()),
+// each text parsed into a fresh style with AddDeclarations as an element parses its style
+// attribute, the style freed afterwards; in the same run the same texts parsed by mycss's
+// mycss_declaration_parse (Debian libmodest-dev, linked into the benchmark only), whose
+// entries are freed likewise. Figures are MB/s, medians of the iterations; the goal is at
+// least mycss's speed.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <mycss/mycss.h>
+#include <mycss/entry.h>
+#include <mycss/declaration/entry.h>
+#include <mycss/declaration/init.h>
+}
+
+#include "html/css/Glimmet.CssParser.h"
+#include "html/css/Glimmet.Style.h"
+#include "tests/support/BenchmarkPeer.h"
+
+using namespace quenvail;
+using namespace quenvail::html;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kGoal = 1.0;
+constexpr int kIterations = 15;
+constexpr size_t kTotalBytes = 2'000'000;
+
+// A small generator of its own, so that the texts never change with the library.
+class TPicker {
+public:
+    uint32_t Next() {
+        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(state_ >> 33);
+    }
+    size_t Below(size_t n) { return Next() % n; }
+    template <typename T, size_t N>
+    const T& Pick(const T (&items)[N]) {
+        return items[Below(N)];
+    }
+    std::string Number(int most) { return std::to_string(Below(static_cast<size_t>(most))); }
+
+private:
+    uint64_t state_ = 52;
+};
+
+std::string Declaration(TPicker& p) {
+    static const char* kKeywordDecls[] = {
+        "display: block", "display: inline-block", "display: none", "display: flex", "position: relative",
+        "position: absolute", "float: left", "clear: both", "overflow: hidden", "white-space: nowrap",
+        "text-align: center", "vertical-align: middle", "visibility: hidden", "box-sizing: border-box",
+        "font-style: italic", "font-weight: bold", "text-transform: uppercase", "list-style-type: disc",
+        "cursor: pointer", "border-collapse: collapse", "flex-direction: column", "justify-content: space-between"};
+    static const char* kLengthProps[] = {"width", "height", "margin-top", "margin-left", "padding-top", "padding-right",
+                                         "top", "left", "font-size", "line-height", "min-width", "max-height",
+                                         "text-indent", "border-top-width"};
+    static const char* kUnits[] = {"px", "px", "px", "%", "em", "pt", "rem", "vw"};
+    static const char* kColorProps[] = {"color", "background-color", "border-top-color", "outline-color",
+                                        "border-left-color"};
+    static const char* kNames[] = {"red", "white", "black", "transparent", "steelblue", "lightgray", "currentcolor"};
+    switch (p.Below(10)) {
+        case 0: case 1: return p.Pick(kKeywordDecls);
+        case 2: case 3: return std::string(p.Pick(kLengthProps)) + ": " + p.Number(400) + p.Pick(kUnits);
+        case 4: {
+            const std::string prop = p.Pick(kColorProps);
+            switch (p.Below(4)) {
+                case 0: {
+                    std::string hex = "#";
+                    for (int i = 0; i < 6; ++i) hex += "0123456789abcdef"[p.Below(16)];
+                    return prop + ": " + hex;
+                }
+                case 1: return prop + ": " + p.Pick(kNames);
+                case 2: return prop + ": rgb(" + p.Number(256) + ", " + p.Number(256) + ", " + p.Number(256) + ")";
+                default: return prop + ": rgba(" + p.Number(256) + ", " + p.Number(256) + ", " + p.Number(256) + ", 0.5)";
+            }
+        }
+        case 5: return std::string(p.Pick(kLengthProps)) + ": calc(" + p.Number(100) + "% - " + p.Number(50) + "px)";
+        case 6: return "margin: " + p.Number(20) + "px " + p.Number(20) + "px " + p.Number(20) + "px";
+        case 7: return "padding: " + p.Number(20) + "px " + p.Number(40) + "px";
+        case 8: return "--gap-" + p.Number(20) + ": " + p.Number(30) + "px";
+        default: return std::string(p.Pick(kLengthProps)) + ": var(--gap-" + p.Number(20) + ", " + p.Number(9) + "px)";
+    }
+}
+
+const std::vector<std::string>& Texts() {
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> result;
+        TPicker p;
+        size_t total = 0;
+        while (total < kTotalBytes) {
+            std::string text;
+            const size_t count = 2 + p.Below(8);
+            for (size_t i = 0; i < count; ++i) text += (i ? "; " : "") + Declaration(p);
+            total += text.size();
+            result.push_back(std::move(text));
+        }
+        return result;
+    }();
+    return texts;
+}
+
+size_t TotalBytes() {
+    size_t total = 0;
+    for (const std::string& text : Texts()) total += text.size();
+    return total;
+}
+
+double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+int64_t ParseOurs() {
+    int64_t stored = 0;
+    for (const std::string& text : Texts()) {
+        TGlimmetStyle style;
+        style.AddDeclarations(text, "");
+        stored += static_cast<int64_t>(style.Values.size());
+    }
+    return stored;
+}
+
+// One mycss instance and entry for the whole run, as a parser of many attributes keeps them.
+class TMyCss {
+public:
+    TMyCss() {
+        mycss_ = mycss_create();
+        ok_ = mycss_init(mycss_) == MyCSS_STATUS_OK;
+        entry_ = mycss_entry_create();
+        ok_ = ok_ && mycss_entry_init(mycss_, entry_) == MyCSS_STATUS_OK;
+    }
+    ~TMyCss() {
+        mycss_entry_destroy(entry_, true);
+        mycss_destroy(mycss_, true);
+    }
+    bool Ok() const { return ok_; }
+
+    int64_t Parse() {
+        int64_t entries = 0;
+        for (const std::string& text : Texts()) {
+            mystatus_t status = 0;
+            mycss_declaration_entry_t* first = mycss_declaration_parse(entry_->declaration, MyENCODING_UTF_8,
+                                                                       text.data(), text.size(), &status);
+            for (mycss_declaration_entry_t* e = first; e != nullptr;) {
+                mycss_declaration_entry_t* next = e->next;
+                ++entries;
+                mycss_declaration_entry_destroy(entry_->declaration, e, true);
+                e = next;
+            }
+        }
+        return entries;
+    }
+
+private:
+    mycss_t* mycss_ = nullptr;
+    mycss_entry_t* entry_ = nullptr;
+    bool ok_ = false;
+};
+
+void BM_StyleAttributesBesideMyCss(benchmark::State& state) {
+    const double megabytes = double(TotalBytes()) / 1e6;
+    TMyCss mycss;
+    if (!mycss.Ok()) {
+        state.SkipWithError("mycss could not be set up");
+        return;
+    }
+    std::vector<double> ours, theirs;
+    int64_t stored = 0, entries = 0;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        stored = ParseOurs();
+        ours.push_back(Seconds(start));
+        state.SetIterationTime(ours.back());
+        start = Clock::now();
+        entries = mycss.Parse();
+        theirs.push_back(Seconds(start));
+    }
+    const double oursRate = megabytes / Median(ours);
+    const double theirsRate = megabytes / Median(theirs);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TotalBytes()));
+    state.counters["MB"] = megabytes;
+    state.counters["texts"] = double(Texts().size());
+    state.counters["stored values"] = double(stored);
+    state.counters["mycss entries"] = double(entries);
+    state.counters["ours MB/s"] = oursRate;
+    testsupport::ReportBesidePeer(state, oursRate, theirsRate, "mycss MB/s", "mycss", kGoal);
+}
+BENCHMARK(BM_StyleAttributesBesideMyCss)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// How the time divides: 0 tokens only, 1 component values, 2 the declaration list with white
+// space removed, 3 the whole AddDeclarations.
+void BM_StyleAttributeStages(benchmark::State& state) {
+    const int64_t stage = state.range(0);
+    for (auto _ : state) {
+        int64_t count = 0;
+        for (const std::string& text : Texts()) {
+            if (stage == 0) {
+                count += int64_t(TokenizeCss(text).size());
+            } else if (stage == 1) {
+                count += int64_t(ParseCssComponentValues(text, kCssBuildComponentValues).size());
+            } else if (stage == 2) {
+                TGlimmetCssRawDeclarationList declarations;
+                TGlimmetCssRawRuleList rules;
+                ParseCssDeclarationList(ParseCssComponentValues(text, kCssBuildComponentValues), declarations, rules);
+                for (auto& d : declarations) RemoveCssWhitespace(d.Value);
+                count += int64_t(declarations.size());
+            } else {
+                TGlimmetStyle style;
+                style.AddDeclarations(text, "");
+                count += int64_t(style.Values.size());
+            }
+        }
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TotalBytes()));
+}
+BENCHMARK(BM_StyleAttributeStages)->DenseRange(0, 3)->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,40 @@
+# Writes the starting corpus of the declared-style fuzz target: declaration texts of every
+# property family, var() chains, cycles and fallbacks spread over the three elements (cut
+# at byte 0x1E), and deferred math, each behind the metrics prefix that StyleFuzz.cpp reads
+# (the first byte, then six metric bytes or six raw singles).
+import os
+import sys
+
+SMALL_METRICS = bytes([0, 16, 16, 8, 8, 200, 100])
+
+TEXTS = [
+    "display: block; visibility: initial; float: left; overflow: hidden scroll; overflow-y: auto",
+    "width: calc(2em + 10px); height: min(10px, 5%, 1vw); margin: 1px auto 3%; padding: 1px 2px",
+    "color: rgb(1 2 3 / 50%); background-color: hsl(120deg 100% 50%); border-color: red #abc",
+    "--a: 1px; --b: var(--a) var(--a)\x1e--c: var(--b); width: var(--c, 3px)\x1ewidth: var(--c); top: calc(var(--a) * 2 + 1em)",
+    "--a: var(--b); --b: var(--a)\x1e\x1ewidth: var(--a); height: var(--nothing, var(--also-nothing, 2px))",
+    "--u: url(x.png)\x1e\x1elist-style-image: var(--u); content: var(--u) 'x'",
+    "border-top-left-radius: 2px 10%; border-radius-x: 1px 2px 3px 4px; border-spacing: 2px 3px",
+    "font-weight: 450; font-size: larger; line-height: 1.5; opacity: 50%; aspect-ratio: 16 / 9; order: -3",
+    "text-decoration-line: underline line-through; text-emphasis-position: over right; z-index: auto",
+    "word-wrap: break-word; grid-gap: 1px 2px; font-variant-caps: small-caps; -webkit-user-select: none",
+    "border: inherit !important; margin-left: 2px; margin: 1px",
+    "--x:; width: var(--x) 10px; height: clamp(1px, 50%, 1rem); left: max(1vmin, 2vmax)",
+]
+
+
+def main():
+    folder = sys.argv[1]
+    os.makedirs(folder, exist_ok=True)
+    for index, text in enumerate(TEXTS):
+        with open(os.path.join(folder, "seed-%02d" % index), "wb") as f:
+            f.write(SMALL_METRICS + text.encode())
+    # Raw singles: zero, not-a-number and infinity among the metrics.
+    import struct
+    raw = bytes([1]) + struct.pack("<6f", 16.0, float("nan"), float("inf"), 0.0, -5.0, 1e30)
+    with open(os.path.join(folder, "seed-raw"), "wb") as f:
+        f.write(raw + TEXTS[1].encode())
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,98 @@
+// The quick reading of simple declaration texts against the general path (tokens, component
+// values, the declaration list, white space removed): on every text it reads, the same
+// declarations, names, importance and value trees down to each token's text, number, type
+// flags and source text; and it leaves everything beyond its subset to the general path.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "html/css/Glimmet.Style.Scan.h"
+#include "html/css/tests/StyleScanCompare.h"
+
+namespace quenvail::html {
+namespace {
+
+using styletest::DeclarationsDiffer;
+using styletest::GeneralDeclarations;
+
+bool Quick(const std::string& text, TGlimmetCssRawDeclarationList& out) { return ScanSimpleDeclarations(text, out); }
+
+TEST(StyleScanTest, ReadsPlainTextsAsTheGeneralPathDoes) {
+    const char* texts[] = {
+        "color: red",
+        "  Color :RED ; ; width:10PX!important;",
+        "margin: 1px -2px +3px .5em; padding: 1e3px 1E-2% 2.5e+1",
+        "--Custom-Name: a  b(c, d) (e) ; --x:;",
+        "width: calc(100% - 20px); height: calc( 1px+2px ); top: min(1px,2%)",
+        "background-color: #abc; color: #123456; border-color: #-a #_b",
+        "a: b:c=d * e / f, g % 1 .x +y - z",
+        "width: !important",
+        "width: 10px ! IMPORTANT ;height:1px",
+        "x: 1px-2px 1e 1ex 1e+ 1e+2e 10px-5",
+        "transform: rotate(45deg) scale(2,3)",
+        "w:-a --b -1 -.5 +.5 .",
+        "",
+        "   ;  ; ",
+    };
+    for (const char* text : texts) {
+        TGlimmetCssRawDeclarationList quick;
+        ASSERT_TRUE(Quick(text, quick)) << text;
+        const TGlimmetCssRawDeclarationList general = GeneralDeclarations(text);
+        EXPECT_EQ(DeclarationsDiffer(quick, general), "") << text;
+    }
+}
+
+TEST(StyleScanTest, LeavesEverythingElseToTheGeneralPath) {
+    const char* texts[] = {
+        "content: 'a'",       "background: url(a.png)", "background: URL( \"a\" )", "a: b /* c */",
+        "a: \\62",            "a: b{c}",                "a: [b]",                   "a: b)",
+        "a: (b",              "a: f(b",                 "a: b; c",                  "a: b !important x",
+        "a: b !imp",          "a: b !",                 "1a: b",                    "a b: c",
+        "@media x",           "&:hover {}",             "a: b\r\n",                 "a: caf\xc3\xa9",
+        "a: b <c",            "a: b > c",               "a: b @c",                  "a: \"s\"",
+        "a: f(b;c)",          "a: b !important !important", "a(: b",            "-1a: b",
+        "a: b ~ c",           "a: b | c",               "a: b & c",                 "a: b ? c",
+    };
+    for (const char* text : texts) {
+        TGlimmetCssRawDeclarationList quick;
+        EXPECT_FALSE(Quick(text, quick)) << text;
+        EXPECT_TRUE(quick.empty()) << text;
+    }
+    std::string deep = "a: ";
+    for (int i = 0; i < 100; ++i) deep += "f(";
+    for (int i = 0; i < 100; ++i) deep += ")";
+    TGlimmetCssRawDeclarationList quick;
+    EXPECT_FALSE(Quick(deep, quick));
+}
+
+// Random texts over the subset and a little beyond: whenever the quick reading answers, it
+// answers as the general path.
+TEST(StyleScanTest, RandomTextsAgreeWithTheGeneralPath) {
+    std::mt19937 random(52);
+    const char* pieces[] = {"a",  "B",   "--c", "-d", "_e", "1",  "2.5", "-3",  "+4",  ".5",  "6e2", "7E-1", "8px",
+                            "9%", "1em", "#f0", "#-",  "#",  "f(",  "G(",  ")",   "(",   ",",   ":",   ";",    "!",
+                            "important", "/",  "*",   "=",  "+",   "-",   ".",   "%",   " ",   "  ",  "\t",  "\n",
+                            "url(", "'s'", "\\", "{",   "]",   "1e",  "1e+", "-->", "--",  "e",   "px"};
+    int read = 0, agreed = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const int n = 1 + static_cast<int>(random() % 16);
+        if (random() % 2) text = std::string(pieces[random() % 5]) + ":";
+        for (int i = 0; i < n; ++i) text += pieces[random() % std::size(pieces)];
+        TGlimmetCssRawDeclarationList quick;
+        if (!Quick(text, quick)) continue;
+        ++read;
+        const std::string difference = DeclarationsDiffer(quick, GeneralDeclarations(text));
+        EXPECT_EQ(difference, "") << "\"" << text << "\"";
+        if (difference.empty()) ++agreed;
+    }
+    EXPECT_GT(read, 2000);
+    EXPECT_EQ(agreed, read);
+}
+
+}  // namespace
+}  // namespace quenvail::html

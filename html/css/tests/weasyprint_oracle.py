@@ -1,0 +1,292 @@
+#!/usr/bin/python3
+"""WeasyPrint's declaration validation as the oracle of the declared style's dispatcher.
+
+  weasyprint_oracle.py declarations SEED PER_FORM
+
+generates declarations of the longhands (and four-side shorthands) that both the engine
+and WeasyPrint support, PER_FORM of each value form of each property, validates each with
+weasyprint.css.validation.preprocess_declarations over python3-tinycss2's declarations, all
+in this one process, and writes one line per declaration:
+
+  declaration TAB property TAB form TAB compared names TAB answer
+
+The answer is "refused" or the stored longhands, "name=value" separated by blanks in name
+order, with values normalised the way StyleWeasyPrintTest normalises the engine's: a
+keyword's name; a length in px for absolute units ("0" for zero), else its number and unit;
+a percentage; a plain number; a colour as "rgba(r,g,b,a)" bytes or "currentcolor"; numbers
+rounded to three decimals without trailing zeros.
+"""
+
+import random
+import sys
+
+try:
+    import tinycss2
+    from weasyprint.css import validation
+except ImportError as error:  # the test skips with this line
+    print("unavailable: %s (Debian weasyprint, python3-tinycss2)" % error)
+    raise SystemExit(3)
+
+ABSOLUTE_PX = {"px": 1.0, "in": 96.0, "cm": 96.0 / 2.54, "mm": 96.0 / 25.4, "pt": 96.0 / 72.0, "pc": 16.0,
+               "q": 96.0 / 101.6}
+
+# display tuples of WeasyPrint back to the engine's keyword names.
+DISPLAY = {
+    ("none",): "none", ("block", "flow"): "block", ("inline", "flow"): "inline",
+    ("inline", "flow-root"): "inline-block", ("inline", "table"): "inline-table",
+    ("block", "flow", "list-item"): "list-item", ("block", "table"): "table",
+    ("table-caption",): "table-caption", ("table-cell",): "table-cell", ("table-column",): "table-column",
+    ("table-column-group",): "table-column-group", ("table-footer-group",): "table-footer-group",
+    ("table-header-group",): "table-header-group", ("table-row",): "table-row",
+    ("table-row-group",): "table-row-group", ("block", "flex"): "flex", ("inline", "flex"): "inline-flex",
+    ("block", "grid"): "grid", ("inline", "grid"): "inline-grid", ("block", "flow-root"): "flow-root",
+}
+
+# WeasyPrint's names of the compared longhands.
+RENAMED = {"text-align-all": "text-align", "font-variant-caps": "font-variant"}
+
+
+def number_text(value):
+    text = "%.3f" % round(float(value), 3)
+    text = text.rstrip("0").rstrip(".")
+    return "0" if text in ("-0", "") else text
+
+
+BORDER_WIDTHS = {"thin": "1px", "medium": "3px", "thick": "5px"}
+
+
+def normalise(name, value):
+    if name.startswith("border-") and name.endswith("-width") and value in BORDER_WIDTHS:
+        return BORDER_WIDTHS[value]  # as WeasyPrint computes them
+    if name == "display" and isinstance(value, tuple):
+        return DISPLAY.get(value, "display" + repr(value))
+    if isinstance(value, str):
+        return "currentcolor" if value.lower() == "currentcolor" else value.lower()
+    if isinstance(value, bool):
+        return str(value)
+    if isinstance(value, (int, float)):
+        return number_text(value)
+    kind = type(value).__name__
+    if kind == "Dimension":
+        unit = value.unit
+        if value.value == float("inf"):
+            return "none"
+        if value.value == 0 and unit in (None, "px", "in", "cm", "mm", "pt", "pc", "q"):
+            return "0"
+        if unit is None:
+            return number_text(value.value)
+        if unit in ABSOLUTE_PX:
+            return number_text(value.value * ABSOLUTE_PX[unit]) + "px"
+        return number_text(value.value) + unit
+    if kind == "RGBA":
+        return "rgba(%d,%d,%d,%d)" % tuple(min(255, max(0, round(c * 255))) for c in value)
+    return kind + repr(value)
+
+
+# ---- the declarations ----
+
+
+def num(rnd, lo=0, hi=100):
+    choice = rnd.random()
+    if choice < 0.3:
+        return str(rnd.randint(lo, hi))
+    if choice < 0.6:
+        return "%.1f" % rnd.uniform(lo, hi)
+    return "%.2f" % rnd.uniform(lo, hi)
+
+
+def length(rnd, units):
+    return num(rnd, 0, 300) + rnd.choice(units)
+
+
+ABS_UNITS = ["px", "px", "in", "cm", "mm", "pt", "pc"]
+FONT_UNITS = ["em", "rem", "ex", "ch"]
+VIEWPORT_UNITS = ["vw", "vh", "vmin", "vmax"]
+NAMES = ["red", "blue", "transparent", "rebeccapurple", "Teal", "lightgoldenrodyellow", "currentcolor", "grey"]
+
+
+def color(rnd, form):
+    if form == "color-hex":
+        digits = rnd.choice([3, 4, 6, 8, 5])
+        return "#" + "".join(rnd.choice("0123456789abcdefABCDEF") for _ in range(digits))
+    if form == "color-name":
+        return rnd.choice(NAMES + ["notacolor"])
+    if form == "color-rgb-comma":
+        return "rgb(%d, %d, %d)" % (rnd.randint(-20, 280), rnd.randint(0, 255), rnd.randint(0, 255))
+    if form == "color-rgba":
+        return "rgba(%d, %d, %d, %s)" % (rnd.randint(0, 255), rnd.randint(0, 255), rnd.randint(0, 255),
+                                         rnd.choice(["0", "1", "0.5", "0.25", "0.3", "1.5", "-1"]))
+    if form == "color-rgb-percent":
+        return "rgb(%d%%, %d%%, %d%%)" % (rnd.randint(0, 100), rnd.randint(0, 100), rnd.randint(0, 120))
+    if form == "color-rgb-space":
+        return "rgb(%d %d %d / %d%%)" % (rnd.randint(0, 255), rnd.randint(0, 255), rnd.randint(0, 255),
+                                         rnd.randint(0, 100))
+    if form == "color-hsl":
+        return "hsl(%d, %d%%, %d%%)" % (rnd.choice([0, 60, 120, 180, 240, 300, 360, -120, 480]),
+                                        rnd.choice([0, 50, 100]), rnd.choice([0, 25, 50, 75, 100]))
+    raise ValueError(form)
+
+
+COLOR_FORMS = ["color-hex", "color-name", "color-rgb-comma", "color-rgba", "color-rgb-percent", "color-rgb-space",
+               "color-hsl"]
+
+
+def value_for(rnd, form, keywords):
+    if form == "keyword":
+        return rnd.choice(keywords)
+    if form == "keyword-case":
+        return rnd.choice(keywords).upper()
+    if form == "junk":
+        return rnd.choice(["foo", "\"text\"", "10px 20px", "-", "1/2", "none auto", "unset", "1px!"])
+    if form == "inherit":
+        return rnd.choice(["inherit", "INHERIT"])
+    if form == "initial":
+        return "initial"
+    if form == "px":
+        return length(rnd, ["px"])
+    if form == "abs":
+        return length(rnd, ABS_UNITS)
+    if form == "font-rel":
+        return length(rnd, FONT_UNITS)
+    if form == "viewport":
+        return length(rnd, VIEWPORT_UNITS)
+    if form == "neg":
+        return "-" + length(rnd, ["px", "em"])
+    if form == "pct":
+        return num(rnd, 0, 150) + "%"
+    if form == "neg-pct":
+        return "-" + num(rnd, 1, 50) + "%"
+    if form == "zero":
+        return rnd.choice(["0", "0px", "0.0", "-0"])
+    if form == "number":
+        return num(rnd, 0, 10)
+    if form == "neg-number":
+        return "-" + num(rnd, 1, 10)
+    if form == "integer":
+        return str(rnd.randint(-50, 50))
+    if form == "q-unit":
+        return num(rnd, 1, 40) + "q"
+    if form == "calc":
+        return "calc(%spx + %spx)" % (num(rnd, 0, 50), num(rnd, 0, 50))
+    if form == "calc-mixed":
+        return "calc(%s%% - %spx)" % (num(rnd, 0, 100), num(rnd, 0, 50))
+    if form == "weight-number":
+        return str(rnd.choice([100, 200, 300, 400, 450, 500, 600, 700, 800, 900, 1000, 1, 0, 1001, 950]))
+    if form in COLOR_FORMS:
+        return color(rnd, form)
+    if form.startswith("multi-"):
+        count = int(form[6:])
+        return " ".join(rnd.choice([length(rnd, ["px"]), num(rnd, 0, 50) + "%", "auto", "0"]) for _ in range(count))
+    if form.startswith("multi-width-"):
+        raise ValueError(form)
+    raise ValueError(form)
+
+
+LENGTH_FORMS = ["px", "abs", "font-rel", "viewport", "neg", "pct", "neg-pct", "zero", "number", "q-unit", "calc", "calc-mixed", "junk",
+                "inherit"]
+SIDES = ["top", "right", "bottom", "left"]
+BORDER_STYLES = ["none", "hidden", "dotted", "dashed", "solid", "double", "groove", "ridge", "inset", "outset"]
+
+
+def properties():
+    """(property, compared longhands, keyword candidates, forms)."""
+    table = []
+
+    def keywords(name, words, extra_forms=()):
+        table.append((name, [name], words, ["keyword", "keyword-case", "junk", "inherit", "initial", *extra_forms]))
+
+    keywords("display", ["none", "block", "inline", "inline-block", "inline-table", "list-item", "table",
+                         "table-caption", "table-cell", "table-column", "table-column-group", "table-footer-group",
+                         "table-header-group", "table-row", "table-row-group", "flex", "inline-flex", "grid",
+                         "inline-grid", "flow-root", "contents", "run-in"])
+    keywords("position", ["static", "relative", "absolute", "fixed", "sticky"])
+    keywords("float", ["none", "left", "right", "footnote"])
+    keywords("clear", ["none", "left", "right", "both"])
+    keywords("visibility", ["visible", "hidden", "collapse"])
+    keywords("white-space", ["normal", "nowrap", "pre", "pre-line", "pre-wrap", "break-spaces"])
+    keywords("overflow", ["visible", "hidden", "scroll", "auto", "clip"])
+    keywords("text-align", ["left", "right", "center", "justify", "start", "end"])
+    keywords("text-transform", ["none", "capitalize", "uppercase", "lowercase", "full-width"])
+    keywords("list-style-type", ["none", "circle", "disc", "square", "decimal", "decimal-leading-zero",
+                                 "lower-roman", "upper-roman", "lower-alpha", "upper-latin", "lower-greek",
+                                 "armenian", "georgian", "hebrew", "hiragana", "katakana"])
+    keywords("list-style-position", ["inside", "outside"])
+    keywords("box-sizing", ["content-box", "border-box", "padding-box"])
+    keywords("table-layout", ["auto", "fixed"])
+    keywords("border-collapse", ["collapse", "separate"])
+    keywords("caption-side", ["top", "bottom"])
+    keywords("font-style", ["normal", "italic", "oblique"])
+    keywords("font-variant", ["normal", "small-caps", "all-small-caps", "petite-caps", "unicase", "titling-caps"])
+    keywords("flex-direction", ["row", "row-reverse", "column", "column-reverse"])
+    keywords("flex-wrap", ["nowrap", "wrap", "wrap-reverse"])
+    keywords("overflow-wrap", ["normal", "break-word", "anywhere"])
+    keywords("vertical-align", ["baseline", "sub", "super", "top", "text-top", "middle", "bottom", "text-bottom"],
+             ["px", "pct"])
+    for side in SIDES:
+        keywords("border-%s-style" % side, BORDER_STYLES)
+        table.append(("border-%s-width" % side, ["border-%s-width" % side], ["thin", "medium", "thick"],
+                      ["keyword", "px", "abs", "font-rel", "viewport", "neg", "pct", "zero", "number", "junk", "inherit"]))
+        table.append(("border-%s-color" % side, ["border-%s-color" % side], [], COLOR_FORMS + ["junk", "inherit"]))
+        table.append(("margin-%s" % side, ["margin-%s" % side], ["auto"], ["keyword"] + LENGTH_FORMS))
+        table.append(("padding-%s" % side, ["padding-%s" % side], [], LENGTH_FORMS))
+        table.append((side, [side], ["auto"], ["keyword"] + LENGTH_FORMS))
+    for name in ["width", "height", "min-width", "min-height"]:
+        table.append((name, [name], ["auto", "min-content", "max-content"], ["keyword"] + LENGTH_FORMS))
+    for name in ["max-width", "max-height"]:
+        table.append((name, [name], ["none", "min-content", "max-content"], ["keyword"] + LENGTH_FORMS))
+    table.append(("line-height", ["line-height"], ["normal"], ["keyword"] + LENGTH_FORMS))
+    table.append(("font-size", ["font-size"], ["xx-small", "x-small", "small", "medium", "large", "x-large",
+                                               "xx-large", "smaller", "larger", "xxx-large"],
+                  ["keyword"] + LENGTH_FORMS))
+    table.append(("text-indent", ["text-indent"], [], LENGTH_FORMS))
+    table.append(("font-weight", ["font-weight"], ["normal", "bold", "bolder", "lighter"],
+                  ["keyword", "weight-number", "junk", "inherit"]))
+    table.append(("opacity", ["opacity"], [], ["number", "neg-number", "pct", "zero", "junk", "inherit"]))
+    table.append(("z-index", ["z-index"], ["auto"], ["keyword", "integer", "number", "zero", "px", "junk", "inherit"]))
+    table.append(("order", ["order"], [], ["integer", "number", "zero", "junk"]))
+    table.append(("flex-grow", ["flex-grow"], [], ["number", "neg-number", "zero", "integer", "junk"]))
+    table.append(("flex-shrink", ["flex-shrink"], [], ["number", "neg-number", "zero", "integer", "junk"]))
+    table.append(("color", ["color"], [], COLOR_FORMS + ["junk", "inherit"]))
+    table.append(("background-color", ["background-color"], [], COLOR_FORMS + ["junk", "inherit"]))
+    for name in ["margin", "padding"]:
+        table.append((name, ["%s-%s" % (name, s) for s in SIDES], [],
+                      ["multi-1", "multi-2", "multi-3", "multi-4", "multi-5", "inherit"]))
+    return table
+
+
+def weasy_answer(text, compared):
+    declarations = tinycss2.parse_declaration_list(text, skip_whitespace=True, skip_comments=True)
+    stored = {}
+    for name, value, _important in validation.preprocess_declarations("", declarations):
+        name = name.replace("_", "-")
+        name = RENAMED.get(name, name)
+        if name in compared:
+            stored[name] = normalise(name, value)
+    if not stored:
+        return "refused"
+    return " ".join("%s=%s" % (n, stored[n]) for n in sorted(stored))
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[1] != "declarations":
+        raise SystemExit("usage: weasyprint_oracle.py declarations SEED PER_FORM")
+    rnd = random.Random(int(sys.argv[2]))
+    per_form = int(sys.argv[3])
+    import logging
+    logging.getLogger("weasyprint").setLevel(logging.CRITICAL)
+    out = []
+    for name, compared, words, forms in properties():
+        for form in forms:
+            seen = set()
+            for _ in range(per_form):
+                value = value_for(rnd, form, words)
+                if value in seen:
+                    continue
+                seen.add(value)
+                text = "%s: %s" % (name, value)
+                out.append("\t".join([text, name, form, ",".join(compared), weasy_answer(text, compared)]))
+    sys.stdout.write("\n".join(out) + "\n")
+
+
+if __name__ == "__main__":
+    main()
