@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "html/base/Glimmet.WebColor.h"
 #include "html/media/Glimmet.Matrix.h"
@@ -23,6 +24,14 @@
 #include "html/svg/Glimmet.SvgValues.h"
 
 namespace quenvail::html {
+
+// One command of path data: its letter as written (upper case absolute, lower case relative)
+// and every number read after it, neither grouped nor checked for count.
+struct TGlimmetSvgPathCmd {
+    char Cmd = 0;
+    TGlimmetSingleArray Args;
+};
+using TGlimmetSvgPathCmdList = std::vector<TGlimmetSvgPathCmd>;
 
 class TGlimmetSvgRendererBase {
 public:
@@ -90,6 +99,30 @@ public:
     // Opens an opacity layer when the state's Opacity is below 1; true when one was opened
     // (the caller then calls PopOpacity after drawing).
     [[nodiscard]] bool BeginOpacityGroup(const TGlimmetSvgState& state);
+
+    // ---- Transforms ----
+
+    // A transform list as one matrix; the first function is the outermost. Never fails: unknown
+    // functions and stray bytes are passed over, a malformed number reads as 0, and a text
+    // without usable functions gives the identity.
+    [[nodiscard]] static TGlimmetMatrix ParseTransformList(std::string_view text);
+    // The element's transform attribute (animated value first); true when it is not within
+    // 0.0001 of the identity in every term.
+    [[nodiscard]] bool GetElementTransform(const TGlimmetXmlElement& element, TGlimmetMatrix& matrix) const;
+    // Multiplies the element's transform onto the current one when GetElementTransform is true;
+    // reports whether it did.
+    bool ApplyElementTransform(const TGlimmetXmlElement& element);
+
+    // ---- Path data ----
+
+    // Path data as commands. Never fails: bytes that fit nowhere are skipped one at a time.
+    [[nodiscard]] static TGlimmetSvgPathCmdList ParsePathData(std::string_view text);
+    // Replays the commands as absolute MoveTo, LineTo, CurveTo and ClosePath calls; begins,
+    // ends and paints no path. Incomplete argument groups are ignored.
+    void EmitPath(const TGlimmetSvgPathCmdList& commands);
+    // The elliptical arc from (x1, y1), the current point, to (x2, y2) as at most four cubic
+    // segments; a line or nothing for degenerate and oversized arcs. Angle in degrees.
+    void ArcTo(bool largeArc, bool sweep, float x1, float y1, float rx, float ry, float angle, float x2, float y2);
 
     // ---- Definitions and text ----
 
