@@ -124,6 +124,41 @@ public:
     // segments; a line or nothing for degenerate and oversized arcs. Angle in degrees.
     void ArcTo(bool largeArc, bool sweep, float x1, float y1, float rx, float ry, float angle, float x2, float y2);
 
+    // ---- Basic shapes ----
+    // Each reads its geometry, draws nothing (and pushes nothing) when there is nothing to
+    // draw, and otherwise draws inside the element's drawing frame (TGlimmetSvgDrawingFrame).
+
+    // A geometry attribute as a length ("0" when absent) whose percentages are of the
+    // viewport's width (x-like names) or height (y-like names).
+    [[nodiscard]] float HorizontalLength(const TGlimmetXmlElement& element, std::string_view name) const {
+        return ParseSvgLengthPercent(GetSvgAttribute(&element, name, "0"), ViewportWidth);
+    }
+    [[nodiscard]] float VerticalLength(const TGlimmetXmlElement& element, std::string_view name) const {
+        return ParseSvgLengthPercent(GetSvgAttribute(&element, name, "0"), ViewportHeight);
+    }
+    void DrawRectElement(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
+    void DrawCircleElement(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
+    void DrawEllipseElement(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
+    // Only with a stroke.
+    void DrawLineElement(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
+    // A polyline (open, with markers) or a polygon (closed, without).
+    void DrawPolyElement(const TGlimmetXmlElement& element, const TGlimmetSvgState& state, bool closed);
+    void DrawPathElement(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
+    void DrawImageElement(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
+    // The outline of an ellipse from its top, clockwise on screen, as four cubic segments.
+    void EmitEllipse(float cx, float cy, float rx, float ry);
+
+    // ---- Clip paths, masks and markers ----
+    // Where the drawing elements call them; they clip, mask and place markers with the code
+    // that reads clip-path, mask and marker elements, and do nothing until then.
+
+    void ApplyClipPath(const TGlimmetXmlElement& element);
+    // True when a mask layer was opened: the caller pops it before its RestoreState.
+    [[nodiscard]] bool ApplyMask(const TGlimmetXmlElement& element);
+    // The start and end markers of a shape; angles in degrees.
+    void DrawMarkers(const TGlimmetXmlElement& element, const TGlimmetSvgState& state, float startX, float startY,
+                     float endX, float endY, float startAngle, float endAngle);
+
     // ---- Definitions and text ----
 
     // Registers the ids (the last element with an id wins) and the style sheets of the
