@@ -22,6 +22,16 @@ float DirectionDegrees(float x1, float y1, float x2, float y2) {
     return Narrow(std::atan2(double(y2) - y1, double(x2) - x1) * 180.0 / std::numbers::pi);
 }
 
+// A circle's or ellipse's outline about the element's centre, drawn in its frame.
+void DrawEllipseAround(TGlimmetSvgRendererBase& renderer, const TGlimmetXmlElement& element,
+                       const TGlimmetSvgState& state, float rx, float ry) {
+    const float cx = renderer.HorizontalLength(element, "cx");
+    const float cy = renderer.VerticalLength(element, "cy");
+    TGlimmetSvgDrawingFrame frame(renderer, element, state);
+    renderer.EmitEllipse(cx, cy, rx, ry);
+    renderer.DrawPath(state);
+}
+
 }  // namespace
 
 void TGlimmetSvgRendererBase::DrawRectElement(const TGlimmetXmlElement& element, const TGlimmetSvgState& state) {
@@ -71,24 +81,14 @@ void TGlimmetSvgRendererBase::EmitEllipse(float cx, float cy, float rx, float ry
 
 void TGlimmetSvgRendererBase::DrawCircleElement(const TGlimmetXmlElement& element, const TGlimmetSvgState& state) {
     const float r = ParseSvgLengthPercent(GetSvgAttribute(&element, "r", "0"), ViewportDiagonal());
-    if (!(r > 0)) return;
-    const float cx = HorizontalLength(element, "cx");
-    const float cy = VerticalLength(element, "cy");
-    TGlimmetSvgDrawingFrame frame(*this, element, state);
-    EmitEllipse(cx, cy, r, r);
-    DrawPath(state);
+    if (r > 0) DrawEllipseAround(*this, element, state, r, r);
 }
 
 void TGlimmetSvgRendererBase::DrawEllipseElement(const TGlimmetXmlElement& element, const TGlimmetSvgState& state) {
     // No automatic radius: a missing ry is 0 and nothing is drawn.
     const float rx = HorizontalLength(element, "rx");
     const float ry = VerticalLength(element, "ry");
-    if (!(rx > 0 && ry > 0)) return;
-    const float cx = HorizontalLength(element, "cx");
-    const float cy = VerticalLength(element, "cy");
-    TGlimmetSvgDrawingFrame frame(*this, element, state);
-    EmitEllipse(cx, cy, rx, ry);
-    DrawPath(state);
+    if (rx > 0 && ry > 0) DrawEllipseAround(*this, element, state, rx, ry);
 }
 
 void TGlimmetSvgRendererBase::DrawLineElement(const TGlimmetXmlElement& element, const TGlimmetSvgState& state) {

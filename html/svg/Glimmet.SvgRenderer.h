@@ -124,6 +124,28 @@ public:
     // segments; a line or nothing for degenerate and oversized arcs. Angle in degrees.
     void ArcTo(bool largeArc, bool sweep, float x1, float y1, float rx, float ry, float angle, float x2, float y2);
 
+    // ---- The element walk ----
+
+    // Draws the loaded document in the current user space; nothing without a document. The
+    // root's own transform, clip, mask and opacity are not applied.
+    void DrawDocument();
+    // Resolves and draws each element child in document order.
+    void DrawChildren(const TGlimmetXmlElement& parent, const TGlimmetSvgState& parentState);
+    // One element whose state the caller resolved: skipped for display "none", beyond the
+    // element budget, as a symbol, or when hidden unless it is a container or text.
+    void DrawElement(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
+    // A nested svg: its own viewport, clipped unless overflow is visible, its viewBox scaled
+    // per axis.
+    void DrawNestedSvg(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
+    // The element the href names, at most ten uses deep and never an ancestor of the use; the
+    // content inherits from the use element.
+    void DrawUse(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
+    // The first child whose systemLanguage matches, else the first child without conditions.
+    void DrawSwitch(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
+    // True when a piece of the space- or comma-separated list is Language, or a prefix of it
+    // followed by "-"; letter case aside.
+    [[nodiscard]] bool MatchesSystemLanguage(std::string_view list) const;
+
     // ---- Basic shapes ----
     // Each reads its geometry, draws nothing (and pushes nothing) when there is nothing to
     // draw, and otherwise draws inside the element's drawing frame (TGlimmetSvgDrawingFrame).
