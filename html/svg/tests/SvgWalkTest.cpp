@@ -200,8 +200,10 @@ TEST(SvgWalkBudget, UsesOfALargeGroupStopAtTheElementBudget) {
     std::string svg = R"svg(<svg><defs><g id="big">)svg";
     for (int i = 0; i < 1000; ++i) svg += R"svg(<rect width="1" height="1"/>)svg";
     svg += "</g></defs>";
-    for (int i = 0; i < 2000; ++i) svg += R"svg(<use href="#big"/>)svg";
+    // About 1 MB of uses: without the budget 55 million rects.
+    for (int i = 0; i < 55000; ++i) svg += R"svg(<use href="#big"/>)svg";
     svg += "</svg>";
+    ASSERT_GT(svg.size(), 1000000u);
     CountingRenderer renderer;
     float width = 0, height = 0;
     ASSERT_TRUE(renderer.LoadFromString(svg, width, height));
