@@ -219,5 +219,25 @@ TEST(SvgWalkBudget, UsesOfALargeGroupStopAtTheElementBudget) {
     EXPECT_EQ(renderer.Paths, 99900u);
 }
 
+TEST(SvgWalkBudget, TenUsesOfDeepChainsStayWithinTheStack) {
+    // Each use leads into a chain of about 250 nested groups that ends in the next use: the
+    // walk goes some 2,500 elements deep, the most the reader's depth and the use limit allow.
+    std::string svg = R"svg(<svg><use href="#c0"/><defs>)svg";
+    for (int i = 0; i < 10; ++i) {
+        svg += "<g id=\"c" + std::to_string(i) + "\">";
+        for (int d = 0; d < 248; ++d) svg += "<g>";
+        svg += i < 9 ? "<use href=\"#c" + std::to_string(i + 1) + "\"/>" : std::string(R"svg(<rect width="1" height="1"/>)svg");
+        for (int d = 0; d < 248; ++d) svg += "</g>";
+        svg += "</g>";
+    }
+    svg += "</defs></svg>";
+    CountingRenderer renderer;
+    float width = 0, height = 0;
+    ASSERT_TRUE(renderer.LoadFromString(svg, width, height));
+    renderer.DrawDocument();
+    EXPECT_EQ(renderer.Paths, 1u);
+    EXPECT_EQ(renderer.UseDepth, 0);
+}
+
 }  // namespace
 }  // namespace quenvail::html
