@@ -194,6 +194,16 @@ class CountingRenderer : public test::NullSvgRenderer {
 public:
     size_t Paths = 0;
     void DrawPath(const TGlimmetSvgState&) override { ++Paths; }
+
+    // Loads the document and draws it once; the paths drawn.
+    size_t Draw(const std::string& svg) {
+        float width = 0, height = 0;
+        EXPECT_TRUE(LoadFromString(svg, width, height));
+        Paths = 0;
+        DrawDocument();
+        EXPECT_EQ(UseDepth, 0);
+        return Paths;
+    }
 };
 
 TEST(SvgWalkBudget, UsesOfALargeGroupStopAtTheElementBudget) {
@@ -205,18 +215,12 @@ TEST(SvgWalkBudget, UsesOfALargeGroupStopAtTheElementBudget) {
     svg += "</svg>";
     ASSERT_GT(svg.size(), 1000000u);
     CountingRenderer renderer;
-    float width = 0, height = 0;
-    ASSERT_TRUE(renderer.LoadFromString(svg, width, height));
-    renderer.DrawDocument();
     // Every element inside use content costs one unit of 100,000: 99 whole groups, then the
     // group and 900 of its rects.
-    EXPECT_EQ(renderer.Paths, 99900u);
+    EXPECT_EQ(renderer.Draw(svg), 99900u);
     EXPECT_EQ(renderer.ElementBudget, 0);
-    EXPECT_EQ(renderer.UseDepth, 0);
     // The budget is given anew at every draw.
-    renderer.Paths = 0;
-    renderer.DrawDocument();
-    EXPECT_EQ(renderer.Paths, 99900u);
+    EXPECT_EQ(renderer.Draw(R"svg(<svg><defs><rect id="r" width="1" height="1"/></defs><use href="#r"/></svg>)svg"), 1u);
 }
 
 TEST(SvgWalkBudget, TenUsesOfDeepChainsStayWithinTheStack) {
@@ -232,11 +236,7 @@ TEST(SvgWalkBudget, TenUsesOfDeepChainsStayWithinTheStack) {
     }
     svg += "</defs></svg>";
     CountingRenderer renderer;
-    float width = 0, height = 0;
-    ASSERT_TRUE(renderer.LoadFromString(svg, width, height));
-    renderer.DrawDocument();
-    EXPECT_EQ(renderer.Paths, 1u);
-    EXPECT_EQ(renderer.UseDepth, 0);
+    EXPECT_EQ(renderer.Draw(svg), 1u);
 }
 
 }  // namespace
