@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "html/canvas/tests/RecordingCanvas.h"
+#include "html/canvas/tests/SceneHarness.h"
 #include "html/svg/Glimmet.SvgRenderer.Canvas.h"
 
 namespace quenvail::html {
@@ -207,6 +208,28 @@ TEST(SvgCanvasRenderer, WhatFollowsADeepBranchKeepsItsTransform) {
     EXPECT_EQ(r.canvas.fillMatrixA[0], 2);  // the a of the last SetMatrix: the innermost scale
     EXPECT_EQ(r.canvas.fillMatrixA[1], 3);  // the outer group's scale again
     EXPECT_EQ(r.canvas.doSaveCount, r.canvas.doRestoreCount);
+}
+
+TEST(SvgCanvasRenderer, OnCairoWhatFollowsADeepBranchKeepsItsClipAndTransform) {
+    // A clip of the left half, 70 nested translations past the canvas's 64 saved states, then
+    // a rect over everything: it must fill the left half exactly.
+    std::string svg = R"svg(<svg width="16" height="16" viewBox="0 0 16 16"><svg width="8" height="16">)svg";
+    for (int i = 0; i < 70; ++i) svg += R"svg(<g transform="translate(1 0)">)svg";
+    svg += R"svg(<rect width="1" height="1" fill="blue"/>)svg";
+    for (int i = 0; i < 70; ++i) svg += "</g>";
+    svg += R"svg(<rect width="16" height="16" fill="red"/></svg></svg>)svg";
+    const scenetest::TSurface surface = scenetest::NewSurface(16, 16);
+    TGlimmetCairoCanvas canvas;
+    scenetest::PaintOn(canvas, surface.get(), 1, [&](TGlimmetCairoCanvas& cv) {
+        TGlimmetSvgCanvasRenderer renderer(cv);
+        float width = 0, height = 0;
+        ASSERT_TRUE(renderer.LoadFromString(svg, width, height));
+        renderer.Render(0, 0, 16, 16);
+    });
+    EXPECT_EQ(scenetest::PixelAt(surface.get(), 0, 15), (scenetest::TPixel{255, 0, 0, 255}));
+    EXPECT_EQ(scenetest::PixelAt(surface.get(), 7, 0), (scenetest::TPixel{255, 0, 0, 255}));
+    EXPECT_EQ(scenetest::PixelAt(surface.get(), 8, 8), (scenetest::TPixel{0, 0, 0, 0}));
+    EXPECT_EQ(scenetest::PixelAt(surface.get(), 15, 15), (scenetest::TPixel{0, 0, 0, 0}));
 }
 
 }  // namespace
