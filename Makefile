@@ -12,7 +12,7 @@ CTEST_FLAGS := --output-on-failure --no-tests=error -j$(JOBS) --timeout 900
 TEST_STAGES := deps test-build tsan-build test-fuzz test-asan test-tsan arm64-build arm64-run
 
 .PHONY: test test-stages deps test-build tsan-build test-fuzz test-asan test-tsan \
-  test-arm64 arm64-build arm64-run bench bench-arm64 clean
+  test-arm64 arm64-build arm64-run bench bench-arm64 svg-all-icons clean
 
 test:
 	@for stage in $(TEST_STAGES); do $(MAKE) --no-print-directory $$stage || exit 1; done
@@ -76,6 +76,12 @@ bench-arm64:
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-aarch64.cmake -DQUENVAIL_CRYPTO_ONLY=ON
 	cmake --build $(ARM64_DIR) -j$(JOBS) --target crypto_arm64_kernel_speed
 	QEMU_CPU=max qemu-aarch64 -L /usr/aarch64-linux-gnu $(ARM64_DIR)/crypto/crypto_arm64_kernel_speed
+
+# Every icon of the installed themes drawn by the SVG canvas renderer beside rsvg-convert, for
+# the figures (minutes; not a stage of make test).
+svg-all-icons:
+	cmake --build $(TEST_DIR) -j$(JOBS) --target html_svg_tests
+	QUENVAIL_SVG_ALL_ICONS=1 $(TEST_DIR)/html/html_svg_tests --gtest_filter='SvgRsvgAllIcons.*'
 
 clean:
 	rm -rf build

@@ -82,6 +82,28 @@ void AddStraightStop(cairo_pattern_t* pattern, const TStop& s, const TStop& colo
                                       std::clamp(c.green / a, 0.0, 1.0), std::clamp(c.blue / a, 0.0, 1.0), s.alpha);
 }
 
+// cairo inserts each stop in time linear in the stops it already has, so a million of them
+// would take minutes. Beyond this many the gradient is sampled into a strip of evenly spaced
+// stops instead, in one pass; neighbouring samples are close enough to need no steps between.
+constexpr size_t kMaxDirectStops = 256;
+constexpr int kStripSamples = 1024;
+
+// The premultiplied interpolation of the sorted stops at evenly spaced offsets over 0..1.
+void AddStripStops(cairo_pattern_t* pattern, const std::vector<TStop>& stops) {
+    size_t i = 1;  // the first stop at or beyond the sample, stops[i - 1] the one before
+    for (int k = 0; k < kStripSamples; ++k) {
+        const double t = double(k) / (kStripSamples - 1);
+        while (i + 1 < stops.size() && stops[i].offset < t) ++i;
+        const TStop& from = stops[i - 1];
+        const TStop& to = stops[i];
+        const double span = to.offset - from.offset;
+        TStop sample = span > 0 ? Mix(from, to, std::clamp((t - from.offset) / span, 0.0, 1.0))
+                                : (t < to.offset ? from : to);
+        sample.offset = t;
+        AddStraightStop(pattern, sample, sample);
+    }
+}
+
 // Adds the colour points as the pattern's stops, padded at both ends; false (nothing added)
 // with fewer than 2 usable points. cairo interpolates straight colours, which makes a fade
 // from a transparent colour pass through dark tones; intervals whose alphas differ get
@@ -97,6 +119,11 @@ bool AddGradientStops(cairo_pattern_t* pattern, const std::vector<TGlimmetColorP
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const TStop& a, const TStop& b) { return a.offset < b.offset; });
     const std::vector<TStop> stops = StopsWithinUnit(sorted);
+    if (stops.size() > kMaxDirectStops) {
+        AddStripStops(pattern, stops);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        return true;
+    }
     for (size_t i = 0; i + 1 < stops.size(); ++i) {
         const TStop& from = stops[i];
         const TStop& to = stops[i + 1];

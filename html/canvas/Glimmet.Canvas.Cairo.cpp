@@ -149,7 +149,9 @@ void TGlimmetCairoCanvas::UndoLayer(const TLayerEntry& entry) {
         case TLayerKind::lkLayer:
             if (entry.group) {
                 cairo_pop_group_to_source(cr_);
+                cairo_set_operator(cr_, entry.blend);
                 cairo_paint_with_alpha(cr_, entry.opacity);
+                cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
             } else {
                 cairo_restore(cr_);
             }
@@ -215,6 +217,39 @@ void TGlimmetCairoCanvas::PushOpacity(float opacity) {
 }
 
 void TGlimmetCairoCanvas::PopOpacity() { PopLayerEntry(); }
+
+namespace {
+
+// cairo's operator for a blend mode code, in the codes' order from multiply to luminosity.
+bool BlendOperator(TGlimmetBlendMode mode, cairo_operator_t& op) {
+    static constexpr std::array<cairo_operator_t, 15> kOperators = {
+        CAIRO_OPERATOR_MULTIPLY,    CAIRO_OPERATOR_SCREEN,      CAIRO_OPERATOR_OVERLAY,
+        CAIRO_OPERATOR_DARKEN,      CAIRO_OPERATOR_LIGHTEN,     CAIRO_OPERATOR_COLOR_DODGE,
+        CAIRO_OPERATOR_COLOR_BURN,  CAIRO_OPERATOR_HARD_LIGHT,  CAIRO_OPERATOR_SOFT_LIGHT,
+        CAIRO_OPERATOR_DIFFERENCE,  CAIRO_OPERATOR_EXCLUSION,   CAIRO_OPERATOR_HSL_HUE,
+        CAIRO_OPERATOR_HSL_SATURATION, CAIRO_OPERATOR_HSL_COLOR, CAIRO_OPERATOR_HSL_LUMINOSITY};
+    const auto code = static_cast<size_t>(mode);
+    if (code < 1 || code > kOperators.size()) return false;
+    op = kOperators[code - 1];
+    return true;
+}
+
+}  // namespace
+
+bool TGlimmetCairoCanvas::PushBlendMode(TGlimmetBlendMode mode) {
+    cairo_operator_t op = CAIRO_OPERATOR_OVER;
+    if (cr_ == nullptr || !BlendOperator(mode, op)) return false;
+    // Past the layer limit the entry only keeps the pop matched; the content draws unblended.
+    if (!CanPushLayer()) {
+        RecordLayer({});
+        return true;
+    }
+    cairo_push_group(cr_);
+    RecordLayer({TLayerKind::lkLayer, true, 1, op});
+    return true;
+}
+
+void TGlimmetCairoCanvas::PopBlendMode() { PopLayerEntry(); }
 
 void TGlimmetCairoCanvas::PushImageMask(TGlimmetImageHandle, float, float, float, float) {
     // Masks are drawn once images are; until then the entry only keeps the pops matched.

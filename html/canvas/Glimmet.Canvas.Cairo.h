@@ -53,6 +53,10 @@ public:
     // Records its placeholder entry until images can be drawn.
     void PushImageMask(TGlimmetImageHandle image, float x, float y, float width, float height) override;
     void PopMask() override;
+    // A group composited with the mode's operator at the pop; false only without a context
+    // or for a code outside 1..15.
+    bool PushBlendMode(TGlimmetBlendMode mode) override;
+    void PopBlendMode() override;
     void PushClip(const TGlimmetPosition& box, const TGlimmetBorderRadii& radii) override;
     void FillRect(const TGlimmetWebColor& colour, float x, float y, float width, float height) override;
     void FillRoundRect(const TGlimmetBorderRadii& radii, const TGlimmetWebColor& colour, float x, float y,
@@ -169,6 +173,7 @@ private:
         TLayerKind kind = TLayerKind::lkNothing;
         bool group = false;  // pushed with cairo_push_group, painted at the pop
         float opacity = 1;
+        cairo_operator_t blend = CAIRO_OPERATOR_OVER;  // how the group is painted
     };
     struct TSavedState {
         cairo_matrix_t transform;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "html/base/Glimmet.ScopeExit.h"
 #include "html/canvas/Glimmet.ImageDecoders.h"
 #include "html/canvas/Glimmet.PixelExport.h"
 
@@ -24,25 +25,6 @@ constexpr double kOffscreenMaxSide = 4096;
 constexpr double kTooManyTiles = 1000000;
 constexpr double kStretchTilesAbove = 1000;
 constexpr double kStretchedTileCount = 998;
-
-// Runs the action when the scope ends, on return and on an exception alike, unless
-// dismissed first. On a plain return an action that raises passes its exception on, as the
-// same call written at the end of the scope would.
-template <typename TAction>
-class TOnScopeExit {
-public:
-    explicit TOnScopeExit(TAction action) : action_(std::move(action)) {}
-    ~TOnScopeExit() noexcept(false) {
-        if (armed_) action_();
-    }
-    TOnScopeExit(const TOnScopeExit&) = delete;
-    TOnScopeExit& operator=(const TOnScopeExit&) = delete;
-    void Dismiss() { armed_ = false; }
-
-private:
-    TAction action_;
-    bool armed_ = true;
-};
 
 // Clips to the current path inside a saved state and fills the clip with the gradient:
 // over its own unit box (with a margin) when it carries a matrix, else over a huge box.

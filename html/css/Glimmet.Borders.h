@@ -24,6 +24,9 @@ struct TGlimmetBorderRadii {
     float bottomLeftX = 0, bottomLeftY = 0;
 };
 
+// All eight radii 0: a plain rectangle.
+inline TGlimmetBorderRadii ZeroBorderRadii() { return {}; }
+
 // True when any radius is above 0.
 inline bool BorderRadiiNonZero(const TGlimmetBorderRadii& radii) {
     for (const float r : {radii.topLeftX, radii.topLeftY, radii.topRightX, radii.topRightY, radii.bottomRightX,

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "html/base/Glimmet.WebColor.h"
 #include "html/media/Glimmet.Matrix.h"
@@ -23,6 +24,14 @@
 #include "html/svg/Glimmet.SvgValues.h"
 
 namespace quenvail::html {
+
+// One command of path data: its letter as written (upper case absolute, lower case relative)
+// and every number read after it, neither grouped nor checked for count.
+struct TGlimmetSvgPathCmd {
+    char Cmd = 0;
+    TGlimmetSingleArray Args;
+};
+using TGlimmetSvgPathCmdList = std::vector<TGlimmetSvgPathCmd>;
 
 class TGlimmetSvgRendererBase {
 public:
@@ -90,6 +99,87 @@ public:
     // Opens an opacity layer when the state's Opacity is below 1; true when one was opened
     // (the caller then calls PopOpacity after drawing).
     [[nodiscard]] bool BeginOpacityGroup(const TGlimmetSvgState& state);
+
+    // ---- Transforms ----
+
+    // A transform list as one matrix; the first function is the outermost. Never fails: unknown
+    // functions and stray bytes are passed over, a malformed number reads as 0, and a text
+    // without usable functions gives the identity.
+    [[nodiscard]] static TGlimmetMatrix ParseTransformList(std::string_view text);
+    // The element's transform attribute (animated value first); true when it is not within
+    // 0.0001 of the identity in every term.
+    [[nodiscard]] bool GetElementTransform(const TGlimmetXmlElement& element, TGlimmetMatrix& matrix) const;
+    // Multiplies the element's transform onto the current one when GetElementTransform is true;
+    // reports whether it did.
+    bool ApplyElementTransform(const TGlimmetXmlElement& element);
+
+    // ---- Path data ----
+
+    // Path data as commands. Never fails: bytes that fit nowhere are skipped one at a time.
+    [[nodiscard]] static TGlimmetSvgPathCmdList ParsePathData(std::string_view text);
+    // Replays the commands as absolute MoveTo, LineTo, CurveTo and ClosePath calls; begins,
+    // ends and paints no path. Incomplete argument groups are ignored.
+    void EmitPath(const TGlimmetSvgPathCmdList& commands);
+    // The elliptical arc from (x1, y1), the current point, to (x2, y2) as at most four cubic
+    // segments; a line or nothing for degenerate and oversized arcs. Angle in degrees.
+    void ArcTo(bool largeArc, bool sweep, float x1, float y1, float rx, float ry, float angle, float x2, float y2);
+
+    // ---- The element walk ----
+
+    // Draws the loaded document in the current user space; nothing without a document. The
+    // root's own transform, clip, mask and opacity are not applied.
+    void DrawDocument();
+    // Resolves and draws each element child in document order.
+    void DrawChildren(const TGlimmetXmlElement& parent, const TGlimmetSvgState& parentState);
+    // One element whose state the caller resolved: skipped for display "none", beyond the
+    // element budget, as a symbol, or when hidden unless it is a container or text.
+    void DrawElement(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
+    // A nested svg: its own viewport, clipped unless overflow is visible, its viewBox scaled
+    // per axis.
+    void DrawNestedSvg(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
+    // The element the href names, at most ten uses deep and never an ancestor of the use; the
+    // content inherits from the use element.
+    void DrawUse(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
+    // The first child whose systemLanguage matches, else the first child without conditions.
+    void DrawSwitch(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
+    // True when a piece of the space- or comma-separated list is Language, or a prefix of it
+    // followed by "-"; letter case aside.
+    [[nodiscard]] bool MatchesSystemLanguage(std::string_view list) const;
+
+    // ---- Basic shapes ----
+    // Each reads its geometry, draws nothing (and pushes nothing) when there is nothing to
+    // draw, and otherwise draws inside the element's drawing frame (TGlimmetSvgDrawingFrame).
+
+    // A geometry attribute as a length ("0" when absent) whose percentages are of the
+    // viewport's width (x-like names) or height (y-like names).
+    [[nodiscard]] float HorizontalLength(const TGlimmetXmlElement& element, std::string_view name) const {
+        return ParseSvgLengthPercent(GetSvgAttribute(&element, name, "0"), ViewportWidth);
+    }
+    [[nodiscard]] float VerticalLength(const TGlimmetXmlElement& element, std::string_view name) const {
+        return ParseSvgLengthPercent(GetSvgAttribute(&element, name, "0"), ViewportHeight);
+    }
+    void DrawRectElement(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
+    void DrawCircleElement(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
+    void DrawEllipseElement(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
+    // Only with a stroke.
+    void DrawLineElement(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
+    // A polyline (open, with markers) or a polygon (closed, without).
+    void DrawPolyElement(const TGlimmetXmlElement& element, const TGlimmetSvgState& state, bool closed);
+    void DrawPathElement(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
+    void DrawImageElement(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
+    // The outline of an ellipse from its top, clockwise on screen, as four cubic segments.
+    void EmitEllipse(float cx, float cy, float rx, float ry);
+
+    // ---- Clip paths, masks and markers ----
+    // Where the drawing elements call them; they clip, mask and place markers with the code
+    // that reads clip-path, mask and marker elements, and do nothing until then.
+
+    void ApplyClipPath(const TGlimmetXmlElement& element);
+    // True when a mask layer was opened: the caller pops it before its RestoreState.
+    [[nodiscard]] bool ApplyMask(const TGlimmetXmlElement& element);
+    // The start and end markers of a shape; angles in degrees.
+    void DrawMarkers(const TGlimmetXmlElement& element, const TGlimmetSvgState& state, float startX, float startY,
+                     float endX, float endY, float startAngle, float endAngle);
 
     // ---- Definitions and text ----
 

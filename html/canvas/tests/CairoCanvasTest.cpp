@@ -264,6 +264,45 @@ TEST(CairoCanvasStates, RestorePopsExactlyTheEntriesPushedSinceItsSave) {
     EXPECT_EQ(PixelAt(surface.get(), 8, 0), kNone);
 }
 
+TEST(CairoCanvasStates, BlendLayersCompositeWithTheirMode) {
+    struct Case {
+        TGlimmetBlendMode mode;
+        TPixel expected;  // red drawn over grey 128
+    };
+    const std::vector<Case> cases = {
+        {TGlimmetBlendMode::bmMultiply, {128, 0, 0, 255}},
+        {TGlimmetBlendMode::bmScreen, {255, 128, 128, 255}},
+        {TGlimmetBlendMode::bmDarken, {128, 0, 0, 255}},
+        {TGlimmetBlendMode::bmDifference, {127, 128, 128, 255}},
+    };
+    for (const Case& c : cases) {
+        const TSurface surface = NewSurface(4, 4);
+        TGlimmetCairoCanvas canvas;
+        PaintOn(canvas, surface.get(), 1, [&](TGlimmetCairoCanvas& cv) {
+            cv.FillRect({128, 128, 128, 255}, 0, 0, 4, 4);
+            EXPECT_TRUE(cv.PushBlendMode(c.mode));
+            cv.FillRect(kRed, 0, 0, 2, 4);
+            cv.PopBlendMode();
+            cv.FillRect(kRed, 3, 0, 1, 4);  // after the pop: plain drawing again
+        });
+        EXPECT_EQ(PixelAt(surface.get(), 0, 0), c.expected) << int(c.mode);
+        EXPECT_EQ(PixelAt(surface.get(), 2, 0), (TPixel{128, 128, 128, 255})) << int(c.mode);
+        EXPECT_EQ(PixelAt(surface.get(), 3, 0), kRedPixel) << int(c.mode);
+    }
+    // Normal is no blend layer, and neither is a code outside the list.
+    const TSurface surface = NewSurface(4, 4);
+    TGlimmetCairoCanvas canvas;
+    PaintOn(canvas, surface.get(), 1, [](TGlimmetCairoCanvas& cv) {
+        EXPECT_FALSE(cv.PushBlendMode(TGlimmetBlendMode::bmNormal));
+        EXPECT_FALSE(cv.PushBlendMode(static_cast<TGlimmetBlendMode>(16)));
+        // A blend layer left open is closed by the restore of its state.
+        cv.SaveState();
+        EXPECT_TRUE(cv.PushBlendMode(TGlimmetBlendMode::bmMultiply));
+        cv.RestoreState();
+        EXPECT_EQ(cairo_get_group_target(cv.Context()), cairo_get_target(cv.Context()));
+    });
+}
+
 TEST(CairoCanvasStates, RestoreReachesPastTheRecordedDepth) {
     const TSurface surface = NewSurface(8, 8);
     TGlimmetCairoCanvas canvas;
@@ -465,6 +504,37 @@ TEST(CairoCanvasFloat, ExceptionsAreHeldAndTheirFlagsDroppedAtTheOutermostLevel)
     });
     EXPECT_TRUE(std::fetestexcept(FE_DIVBYZERO));
     std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+}  // namespace
+}  // namespace quenvail::html
+
+namespace quenvail::html {
+namespace {
+
+TEST(CairoCanvasGradientBudget, AMillionStopsFillThroughAStrip) {
+    // A ramp from red to blue written as 2^20 stops, with a hard step to green at 3/4.
+    constexpr int kStops = 1 << 20;
+    TGlimmetLinearGradientLayer ramp;
+    ramp.startPoint = {0, 0};
+    ramp.endPoint = {64, 0};
+    ramp.colorPoints.reserve(kStops);
+    for (int i = 0; i < kStops; ++i) {
+        const float t = float(i) / (kStops - 1);
+        const auto blue = static_cast<uint8_t>(std::lround(255 * t));
+        const TGlimmetWebColor colour = t < 0.75f ? TGlimmetWebColor{uint8_t(255 - blue), 0, blue, 255}
+                                                  : TGlimmetWebColor{0, 255, 0, 255};
+        ramp.colorPoints.push_back(MakeColorPoint(colour, t));
+    }
+    const TSurface surface = NewSurface(64, 4);
+    TGlimmetCairoCanvas canvas;
+    PaintOn(canvas, surface.get(), 1, [&](TGlimmetCairoCanvas& cv) { cv.FillLinearGradient({}, ramp, 0, 0, 64, 4); });
+    const TPixel left = PixelAt(surface.get(), 0, 1), middle = PixelAt(surface.get(), 32, 1);
+    EXPECT_GE(left.red, 250);
+    EXPECT_LE(left.blue, 5);
+    EXPECT_NEAR(middle.red, 127, 4);
+    EXPECT_NEAR(middle.blue, 128, 4);
+    EXPECT_EQ(PixelAt(surface.get(), 60, 1), (TPixel{0, 255, 0, 255}));
 }
 
 }  // namespace

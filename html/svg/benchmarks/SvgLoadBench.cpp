@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "html/svg/Glimmet.SvgRenderer.h"
+#include "html/svg/benchmarks/SvgBenchTiming.h"
 #include "html/svg/tests/IconThemeSvgFiles.h"
 #include "html/svg/tests/NullSvgRenderer.h"
 
@@ -29,14 +30,9 @@ namespace {
 
 constexpr double kGoalBesideLibrsvg = 1.0;
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::Clock;
+using bench::Median;
+using bench::Seconds;
 
 struct TIconFiles {
     std::vector<std::string> texts;

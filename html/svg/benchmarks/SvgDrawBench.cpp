@@ -1,0 +1,117 @@
+// Drawing the symbolic icons of the installed Adwaita theme into 64 x 64 ARGB32 surfaces,
+// beside librsvg's rsvg_handle_render_document on the same files in the same run. Both load
+// every file once before timing; each draw clears the surface first. Figures are icons per
+// second, medians of the iterations, with the ratio ours/librsvg (goal: at least 1).
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "html/canvas/Glimmet.Canvas.Cairo.h"
+#include "html/svg/Glimmet.SvgRenderer.Canvas.h"
+#include "html/svg/benchmarks/SvgBenchTiming.h"
+#include "html/svg/tests/IconThemeSvgFiles.h"
+
+using namespace quenvail::html;
+
+namespace {
+
+constexpr double kGoalBesideLibrsvg = 1.0;
+constexpr int kIconSize = 64;
+
+using bench::Clock;
+using bench::Median;
+using bench::Seconds;
+
+std::vector<std::string> SymbolicIconTexts() {
+    std::vector<std::string> texts;
+    for (const std::string& path : test::IconThemeSvgPaths())
+        if (path.find("/Adwaita/") != std::string::npos && path.find("-symbolic") != std::string::npos)
+            texts.push_back(test::ReadWholeFile(path));
+    return texts;
+}
+
+void ClearSurface(cairo_t* cr) {
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+void BM_DrawSymbolicIcons(benchmark::State& state) {
+    const std::vector<std::string> texts = SymbolicIconTexts();
+    if (texts.empty()) {
+        state.SkipWithError("the Adwaita icon theme is not installed");
+        return;
+    }
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kIconSize, kIconSize), &cairo_surface_destroy);
+    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), &cairo_destroy);
+
+    TGlimmetCairoCanvas canvas;
+    canvas.SetSize(kIconSize, kIconSize);
+    std::vector<std::unique_ptr<TGlimmetSvgCanvasRenderer>> ours;
+    std::vector<RsvgHandle*> theirs;
+    for (const std::string& text : texts) {
+        auto renderer = std::make_unique<TGlimmetSvgCanvasRenderer>(canvas);
+        float width = 0, height = 0;
+        if (renderer->LoadFromString(text, width, height)) ours.push_back(std::move(renderer));
+        GError* error = nullptr;
+        RsvgHandle* handle =
+            rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), gsize(text.size()), &error);
+        if (error != nullptr) g_error_free(error);
+        if (handle != nullptr) theirs.push_back(handle);
+    }
+
+    std::vector<double> oursSeconds, theirSeconds;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        for (const auto& renderer : ours) {
+            ClearSurface(cr.get());
+            canvas.BeginPaint(cr.get());
+            renderer->Render(0, 0, kIconSize, kIconSize);
+            canvas.EndPaint();
+        }
+        cairo_surface_flush(surface.get());
+        oursSeconds.push_back(Seconds(start));
+        state.SetIterationTime(oursSeconds.back());
+
+        start = Clock::now();
+        const RsvgRectangle viewport{0, 0, kIconSize, kIconSize};
+        for (RsvgHandle* handle : theirs) {
+            ClearSurface(cr.get());
+            GError* error = nullptr;
+            rsvg_handle_render_document(handle, cr.get(), &viewport, &error);
+            if (error != nullptr) g_error_free(error);
+        }
+        cairo_surface_flush(surface.get());
+        theirSeconds.push_back(Seconds(start));
+    }
+    for (RsvgHandle* handle : theirs) g_object_unref(handle);
+
+    const double oursRate = double(ours.size()) / Median(oursSeconds);
+    const double theirRate = double(theirs.size()) / Median(theirSeconds);
+    state.counters["icons"] = double(texts.size());
+    state.counters["ours icons/s"] = oursRate;
+    state.counters["librsvg icons/s"] = theirRate;
+    state.counters["ours/librsvg"] = oursRate / theirRate;
+    state.counters["goal"] = kGoalBesideLibrsvg;
+    state.counters["ours loaded"] = double(ours.size());
+    state.counters["librsvg loaded"] = double(theirs.size());
+    std::ostringstream label;
+    label.precision(3);
+    label << "ours/librsvg " << oursRate / theirRate << ", goal >= " << kGoalBesideLibrsvg
+          << (oursRate / theirRate >= kGoalBesideLibrsvg ? ": met" : ": NOT met")
+          << " (gradients, text and images not drawn by ours yet)";
+    state.SetLabel(label.str());
+}
+BENCHMARK(BM_DrawSymbolicIcons)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+
+}  // namespace
