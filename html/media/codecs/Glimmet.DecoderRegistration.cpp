@@ -1,6 +1,7 @@
 #include "html/media/codecs/Glimmet.DecoderRegistration.h"
 
 #include "html/canvas/Glimmet.ImageDecoders.h"
+#include "html/media/codecs/Glimmet.ApngDecode.h"
 #include "html/media/codecs/Glimmet.GifDecode.h"
 
 namespace quenvail::html {
@@ -10,6 +11,11 @@ void RegisterEngineDecoders() {
                              {[](rtl::TStream& stream) { return IsGifStream(stream); },
                               [](rtl::TStream& stream, TGlimmetRawAnimation& out) {
                                   return DecodeGifAnimation(stream, out);
+                              }});
+    RegisterAnimationDecoder(TGlimmetAnimationFormat::afApng,
+                             {[](rtl::TStream& stream) { return IsAnimatedPngStream(stream); },
+                              [](rtl::TStream& stream, TGlimmetRawAnimation& out) {
+                                  return DecodeApngAnimation(stream, out);
                               }});
 }
 
