@@ -2,6 +2,7 @@
 # and the reference decoding through python's imaging library.
 #
 #   <script> make FOLDER      writes the files, prints their names one a line
+#   <script> make FOLDER bench  writes the benchmark's animation instead
 #   <script> decode FILE...   writes FILE.ref beside each file the library reads: the frames
 #                             as it composes them
 #
@@ -48,11 +49,12 @@ def decode(path):
 
 
 def main(make):
+    """make(folder, bench) writes the test files, or the benchmark's when bench is set."""
     if len(sys.argv) >= 3 and sys.argv[1] == 'make':
         os.makedirs(sys.argv[2], exist_ok=True)
-        make(sys.argv[2])
+        make(sys.argv[2], 'bench' in sys.argv[3:])
     elif len(sys.argv) >= 3 and sys.argv[1] == 'decode':
         for path in sys.argv[2:]:
             decode(path)
     else:
-        sys.exit(f'usage: {os.path.basename(sys.argv[0])} make FOLDER | decode FILE...')
+        sys.exit(f'usage: {os.path.basename(sys.argv[0])} make FOLDER [bench] | decode FILE...')

@@ -237,8 +237,14 @@ def pil_files(folder, rnd):
     return names
 
 
-def make(folder):
+def make(folder, bench):
     rnd = random.Random(122)
+    if bench:
+        frames = pil_frames(rnd, 'RGBA', 100, size=(320, 240))
+        frames[0].save(os.path.join(folder, 'bench_320x240x100.png'), save_all=True, append_images=frames[1:],
+                       duration=40, loop=0)
+        print('bench_320x240x100.png')
+        return
     names = pil_files(folder, rnd)
     write_files(folder, names, writer_files(rnd), '.png')
 

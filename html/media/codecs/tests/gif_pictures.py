@@ -255,8 +255,14 @@ def pil_files(folder, rnd):
     return names
 
 
-def make(folder):
+def make(folder, bench):
     rnd = random.Random(57)
+    if bench:
+        frames = frames_for(rnd, 320, 240, 100)
+        frames[0].save(os.path.join(folder, 'bench_320x240x100.gif'), save_all=True, append_images=frames[1:],
+                       duration=40, loop=0)
+        print('bench_320x240x100.gif')
+        return
     names = pil_files(folder, rnd)
     write_files(folder, names, writer_files(rnd), '.gif')
 
