@@ -1,0 +1,112 @@
+#include "html/media/Glimmet.AnimatedImage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace quenvail::html {
+
+bool AllocPixelBuffer(TGlimmetPixelBuffer& buffer, int32_t width, int32_t height, int64_t maxPixels) {
+    if (width <= 0 || height <= 0) return false;
+    const int64_t pixels = int64_t{width} * height;
+    if (pixels > maxPixels) return false;
+    buffer.assign(static_cast<size_t>(pixels) * 4, 0);
+    return true;
+}
+
+void CopyPixelBuffer(std::span<const uint8_t> source, TGlimmetPixelBuffer& dest) {
+    dest.assign(source.begin(), source.end());
+}
+
+void ClearPixelRect(TGlimmetPixelBuffer& buffer, int32_t canvasWidth, int32_t canvasHeight, int32_t x, int32_t y,
+                    int32_t w, int32_t h) {
+    if (canvasWidth <= 0 || w <= 0 || h <= 0) return;
+    const int64_t stride = int64_t{canvasWidth} * 4;
+    const int64_t rows = std::min<int64_t>(canvasHeight, static_cast<int64_t>(buffer.size()) / stride);
+    const int64_t left = std::max<int64_t>(x, 0);
+    const int64_t right = std::min<int64_t>(int64_t{x} + w, canvasWidth);
+    const int64_t top = std::max<int64_t>(y, 0);
+    const int64_t bottom = std::min<int64_t>(int64_t{y} + h, rows);
+    if (left >= right) return;
+    for (int64_t row = top; row < bottom; ++row)
+        std::memset(buffer.data() + row * stride + left * 4, 0, static_cast<size_t>((right - left) * 4));
+}
+
+void RestorePixelBuffer(TGlimmetPixelBuffer& buffer, std::span<const uint8_t> saved) {
+    if (saved.empty() || saved.size() != buffer.size()) return;
+    std::memcpy(buffer.data(), saved.data(), saved.size());
+}
+
+bool AppendRawFrame(std::span<const uint8_t> canvas, int32_t delayMs, std::vector<TGlimmetRawAnimFrame>& frames,
+                    const TGlimmetAnimationLimits& limits) {
+    const uint64_t n = frames.size();
+    const uint64_t size = canvas.size();
+    if (n > 0) {
+        if (n >= static_cast<uint64_t>(limits.maxFrames)) return false;
+        // (n + 1) x size <= max, without the product overflowing.
+        if (size > static_cast<uint64_t>(limits.maxSnapshotBytes) / (n + 1)) return false;
+    }
+    try {
+        frames.emplace_back();
+        frames.back().pixels.assign(canvas.begin(), canvas.end());
+    } catch (const std::bad_alloc&) {
+        // Out of memory mid-animation: keep the first half so that the picture still plays
+        // and the process has room again.
+        frames.resize(static_cast<size_t>((n + 1) / 2));
+        return false;
+    }
+    frames.back().delay = delayMs;
+    return true;
+}
+
+namespace {
+
+// Straight-alpha source-over of one source pixel s (alpha strictly between 0 and 255) onto d.
+void BlendPixel(const uint8_t* s, uint8_t* d) {
+    const uint32_t a = s[3];
+    const uint32_t k = 255 - a;
+    const uint32_t da = d[3];
+    const uint32_t outAlpha = a + (da * k + 127) / 255;
+    for (int c = 0; c < 3; ++c) {
+        const uint32_t value = ((d[c] * da * k) / 255 + s[c] * a + outAlpha / 2) / outAlpha;
+        d[c] = static_cast<uint8_t>(std::min<uint32_t>(value, 255));
+    }
+    d[3] = static_cast<uint8_t>(outAlpha);
+}
+
+}  // namespace
+
+void BlendPixelRect(TGlimmetPixelBuffer& canvas, int32_t canvasWidth, std::span<const uint8_t> framePixels,
+                    int32_t x, int32_t y, int32_t w, int32_t h, bool blend) {
+    if (canvasWidth <= 0 || w <= 0 || h <= 0) return;
+    const int64_t canvasStride = int64_t{canvasWidth} * 4;
+    const int64_t canvasRows = static_cast<int64_t>(canvas.size()) / canvasStride;
+    const int64_t frameStride = int64_t{w} * 4;
+    const int64_t frameRows = std::min<int64_t>(h, static_cast<int64_t>(framePixels.size()) / frameStride);
+    if ((x < 0 && -int64_t{w} >= x) || (y < 0 && -int64_t{h} >= y) || x >= canvasWidth || y >= canvasRows) return;
+    const int64_t firstColumn = x < 0 ? -int64_t{x} : 0;
+    const int64_t firstRow = y < 0 ? -int64_t{y} : 0;
+    const int64_t endColumn = std::min<int64_t>(w, canvasWidth - int64_t{x});
+    const int64_t endRow = std::min<int64_t>(frameRows, canvasRows - int64_t{y});
+    for (int64_t i = firstRow; i < endRow; ++i) {
+        const uint8_t* src = framePixels.data() + i * frameStride;
+        uint8_t* dstRow = canvas.data() + (y + i) * canvasStride;  // source column j lands at x + j
+        if (!blend) {
+            if (endColumn > firstColumn)
+                std::memcpy(dstRow + (x + firstColumn) * 4, src + firstColumn * 4,
+                            static_cast<size_t>((endColumn - firstColumn) * 4));
+            continue;
+        }
+        for (int64_t j = firstColumn; j < endColumn; ++j) {
+            const uint8_t* s = src + j * 4;
+            uint8_t* d = dstRow + (x + j) * 4;
+            if (s[3] == 255) {
+                std::memcpy(d, s, 4);
+            } else if (s[3] != 0) {
+                BlendPixel(s, d);
+            }
+        }
+    }
+}
+
+}  // namespace quenvail::html

@@ -1,0 +1,22 @@
+#include "html/media/codecs/Glimmet.DecoderRegistration.h"
+
+#include "html/canvas/Glimmet.ImageDecoders.h"
+#include "html/media/codecs/Glimmet.ApngDecode.h"
+#include "html/media/codecs/Glimmet.GifDecode.h"
+
+namespace quenvail::html {
+
+void RegisterEngineDecoders() {
+    RegisterAnimationDecoder(TGlimmetAnimationFormat::afGif,
+                             {[](rtl::TStream& stream) { return IsGifStream(stream); },
+                              [](rtl::TStream& stream, TGlimmetRawAnimation& out) {
+                                  return DecodeGifAnimation(stream, out);
+                              }});
+    RegisterAnimationDecoder(TGlimmetAnimationFormat::afApng,
+                             {[](rtl::TStream& stream) { return IsAnimatedPngStream(stream); },
+                              [](rtl::TStream& stream, TGlimmetRawAnimation& out) {
+                                  return DecodeApngAnimation(stream, out);
+                              }});
+}
+
+}  // namespace quenvail::html

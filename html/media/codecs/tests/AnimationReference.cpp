@@ -1,0 +1,109 @@
+#include "html/media/codecs/tests/AnimationReference.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+
+#include "html/media/codecs/tests/WebPTools.h"
+#include "tests/netns/Process.h"
+
+namespace quenvail::html::animtest {
+
+namespace {
+
+TReference ParseReference(const std::string& bytes) {
+    TReference ref;
+    std::istringstream in(bytes);
+    int count = 0;
+    in >> ref.width >> ref.height >> ref.loop >> count;
+    in.get();
+    const size_t size = static_cast<size_t>(ref.width) * static_cast<size_t>(ref.height) * 4;
+    for (int i = 0; i < count; ++i) {
+        int delay = 0;
+        in >> delay;
+        in.get();
+        std::string frame(size, '\0');
+        in.read(frame.data(), static_cast<std::streamsize>(size));
+        if (!in) throw std::runtime_error("short reference file");
+        ref.delays.push_back(delay);
+        ref.frames.push_back(std::move(frame));
+    }
+    return ref;
+}
+
+}  // namespace
+
+TPictureSet::TPictureSet(const std::string& script) : folder_("qv-anim") {
+    const std::string path = std::string(QUENVAIL_SOURCE_DIR) + "/html/media/codecs/tests/" + script;
+    const auto made = testsupport::RunProcess({testsupport::kPython3, path, "make", folder_.Path()},
+                                              std::chrono::seconds(120));
+    if (!made.Ok()) throw std::runtime_error(script + " make: " + made.Describe());
+    std::istringstream lines(made.out);
+    std::vector<std::string> argv = {testsupport::kPython3, path, "decode"};
+    for (std::string name; std::getline(lines, name);) {
+        if (name.empty()) continue;
+        files_[name] = webptest::ReadWholeFile(folder_.File(name));
+        argv.push_back(folder_.File(name));
+    }
+    const auto decoded = testsupport::RunProcess(argv, std::chrono::seconds(120));
+    if (!decoded.Ok()) throw std::runtime_error(script + " decode: " + decoded.Describe());
+    for (const auto& [name, bytes] : files_) {
+        std::error_code ignored;
+        const std::string ref = folder_.File(name + ".ref");
+        if (std::filesystem::exists(ref, ignored)) references_[name] = ParseReference(webptest::ReadWholeFile(ref));
+    }
+}
+
+const std::string& TPictureSet::File(const std::string& name) const {
+    const auto it = files_.find(name);
+    if (it == files_.end()) throw std::runtime_error("no test file " + name);
+    return it->second;
+}
+
+std::span<const uint8_t> Bytes(const std::string& file) {
+    return {reinterpret_cast<const uint8_t*>(file.data()), file.size()};
+}
+
+std::array<uint8_t, 4> PixelAt(const TGlimmetRawAnimation& raw, size_t frame, int x, int y) {
+    const uint8_t* p = raw.frames.at(frame).pixels.data() +
+                       (static_cast<size_t>(y) * static_cast<size_t>(raw.width) + static_cast<size_t>(x)) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+std::string FrameDifference(const std::vector<uint8_t>& ours, const std::string& theirs, int width, bool skipClear,
+                            int tolerance) {
+    if (ours.size() != theirs.size()) return "sizes differ";
+    size_t wrong = 0, compared = 0;
+    std::string first;
+    for (size_t p = 0; p < ours.size(); p += 4) {
+        const int alpha = ours[p + 3];
+        if (alpha == 0 && skipClear) continue;
+        ++compared;
+        const int ourRgba[4] = {ours[p + 2], ours[p + 1], ours[p], alpha};
+        int worst = 0;
+        for (int c = 0; c < 4; ++c) {
+            // Colours under a transparent pixel mean nothing.
+            if (c < 3 && alpha == 0) continue;
+            worst = std::max(worst, std::abs(ourRgba[c] - static_cast<uint8_t>(theirs[p + static_cast<size_t>(c)])));
+        }
+        const int allowed = (alpha == 255 || alpha == 0) ? 0 : tolerance;
+        if (worst > allowed && wrong++ == 0) {
+            const size_t pixel = p / 4;
+            first = "at " + std::to_string(pixel % static_cast<size_t>(width)) + "," +
+                    std::to_string(pixel / static_cast<size_t>(width)) + ": ours " + std::to_string(ourRgba[0]) +
+                    " " + std::to_string(ourRgba[1]) + " " + std::to_string(ourRgba[2]) + " " +
+                    std::to_string(ourRgba[3]) + ", theirs " + std::to_string(static_cast<uint8_t>(theirs[p])) +
+                    " " + std::to_string(static_cast<uint8_t>(theirs[p + 1])) + " " +
+                    std::to_string(static_cast<uint8_t>(theirs[p + 2])) + " " +
+                    std::to_string(static_cast<uint8_t>(theirs[p + 3]));
+        }
+    }
+    if (compared == 0) return "no pixel drawn";
+    if (wrong == 0) return {};
+    return std::to_string(wrong) + " pixels differ, first " + first;
+}
+
+}  // namespace quenvail::html::animtest

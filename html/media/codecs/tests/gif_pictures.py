@@ -1,0 +1,271 @@
+#!/usr/bin/python3
+# The GIF files the decoder tests read, and the reference decoding they are compared with.
+#
+#   gif_pictures.py make FOLDER | decode FILE...   (see animation_reference.py)
+#
+# Files named pil_* are written by python's imaging library (save_all with disposal,
+# duration, loop and transparency lists); files named gw_* by the small writer below, which
+# sets every field itself and can write what encoders never do (no global table, odd code
+# sizes, empty images, data without an end code, a dictionary left full without a clear
+# code).
+
+import os
+import random
+import struct
+
+from PIL import Image
+
+from animation_reference import main, write_files
+
+
+# --- The writer -------------------------------------------------------------------------
+
+def lzw_encode(indices, min_code_size, clear_when_full=True, end_code=True):
+    """Codes the indices; the width follows the decoder's rule (it grows when the decoder's
+    next free code reaches 2^width), so the encoder tracks the decoder's dictionary size."""
+    clear = 1 << min_code_size
+    end = clear + 1
+    out = bytearray()
+    acc = 0
+    nbits = 0
+
+    def emit(code, width):
+        nonlocal acc, nbits
+        acc |= code << nbits
+        nbits += width
+        while nbits >= 8:
+            out.append(acc & 0xFF)
+            acc >>= 8
+            nbits -= 8
+
+    def reset():
+        return {bytes([i]): i for i in range(clear)}, clear + 2, min_code_size + 1, clear + 2, False
+
+    table, next_code, width, dec_next, dec_prev = reset()
+    emit(clear, width)
+    current = b''
+    for value in indices:
+        c = bytes([value])
+        if current + c in table:
+            current += c
+            continue
+        emit(table[current], width)
+        # What the decoder does after reading that code.
+        if dec_prev and dec_next < 4096:
+            dec_next += 1
+            if dec_next == (1 << width) and width < 12:
+                width += 1
+        dec_prev = True
+        if next_code < 4096:
+            table[current + c] = next_code
+            next_code += 1
+        elif clear_when_full:
+            emit(clear, width)
+            table, next_code, width, dec_next, dec_prev = reset()
+        current = c
+    if current:
+        emit(table[current], width)
+        if dec_prev and dec_next < 4096:
+            dec_next += 1
+            if dec_next == (1 << width) and width < 12:
+                width += 1
+    if end_code:
+        emit(end, width)
+    if nbits:
+        out.append(acc & 0xFF)
+    return bytes(out)
+
+
+def sub_blocks(data):
+    out = bytearray()
+    for at in range(0, len(data), 255):
+        piece = data[at:at + 255]
+        out += bytes([len(piece)]) + piece
+    return bytes(out) + b'\0'
+
+
+def table_bits(palette):
+    """The size field of a table of len(palette) entries (padded to a power of two)."""
+    bits = 0
+    while (2 << bits) < len(palette):
+        bits += 1
+    return bits
+
+
+def table_bytes(palette):
+    entries = list(palette) + [(0, 0, 0)] * ((2 << table_bits(palette)) - len(palette))
+    return b''.join(bytes(e) for e in entries)
+
+
+def control(disposal=0, delay=0, transparent=None):
+    packed = (disposal << 2) | (1 if transparent is not None else 0)
+    return b'!\xf9\x04' + struct.pack('<BHB', packed, delay, transparent or 0) + b'\0'
+
+
+def looping(count):
+    return b'!\xff\x0bNETSCAPE2.0\x03\x01' + struct.pack('<H', count) + b'\0'
+
+
+def image(left, top, width, height, indices, min_code_size=8, palette=None, interlace=False,
+          code_size_byte=None, data=None):
+    packed = 0x40 if interlace else 0
+    local = b''
+    if palette is not None:
+        packed |= 0x80 | table_bits(palette)
+        local = table_bytes(palette)
+    if interlace:
+        rows = [indices[r * width:(r + 1) * width] for r in range(height)]
+        order = list(range(0, height, 8)) + list(range(4, height, 8)) + list(range(2, height, 4)) + \
+            list(range(1, height, 2))
+        indices = [v for r in order for v in rows[r]]
+    if data is None:
+        data = lzw_encode(indices, min_code_size)
+    size_byte = min_code_size if code_size_byte is None else code_size_byte
+    return b',' + struct.pack('<HHHHB', left, top, width, height, packed) + local + \
+        bytes([size_byte]) + sub_blocks(data)
+
+
+def gif(width, height, blocks, palette=None):
+    packed = 0
+    table = b''
+    if palette is not None:
+        packed = 0x80 | table_bits(palette)
+        table = table_bytes(palette)
+    return b'GIF89a' + struct.pack('<HHBBB', width, height, packed, 0, 0) + table + b''.join(blocks) + b';'
+
+
+PALETTE = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0), (0, 255, 255), (255, 0, 255),
+           (128, 64, 32), (10, 20, 30)]
+
+
+def noise(rnd, count, colours):
+    return [rnd.randrange(colours) for _ in range(count)]
+
+
+def writer_files(rnd):
+    files = {}
+    # Two images with local tables only, the second partly over the first.
+    files['gw_noglobal'] = gif(12, 10, [
+        image(0, 0, 12, 10, noise(rnd, 120, 4), 2, palette=PALETTE[:4]),
+        image(3, 2, 5, 5, noise(rnd, 25, 8), 3, palette=PALETTE[4:] + PALETTE[:4])])
+    # Images beyond the screen's right and bottom edges, and one wholly outside.
+    files['gw_position'] = gif(10, 8, [
+        control(1, 5), image(6, 5, 8, 6, noise(rnd, 48, 8), 3),
+        control(1, 5), image(20, 20, 4, 4, noise(rnd, 16, 8), 3),
+        control(1, 5), image(0, 7, 10, 3, noise(rnd, 30, 8), 3)], PALETTE)
+    # A 10-row interlaced image of one colour per row.
+    rows = [r % 8 for r in range(10)]
+    files['gw_interlace10'] = gif(3, 10, [image(0, 0, 3, 10, [rows[r] for r in range(10) for _ in range(3)], 3,
+                                                interlace=True)], PALETTE)
+    # Disposal 2 clears the previous image's rectangle only, disposal 3 restores the canvas.
+    files['gw_disposal'] = gif(9, 9, [
+        control(1, 10), image(0, 0, 9, 9, noise(rnd, 81, 8), 3),
+        control(2, 10), image(2, 2, 3, 3, [1] * 9, 3),
+        control(3, 10), image(4, 4, 5, 5, [2] * 25, 3),
+        control(0, 10, transparent=0), image(0, 0, 9, 9, noise(rnd, 81, 2), 2)], PALETTE)
+    # Code sizes outside 2 to 8 end the decoding after the first image.
+    for size in (1, 9):
+        files[f'gw_codesize{size}'] = gif(4, 4, [
+            image(0, 0, 4, 4, noise(rnd, 16, 4), 2),
+            image(0, 0, 4, 4, [0] * 16, 2, code_size_byte=size)], PALETTE)
+    # Every valid code size over a picture that fills the dictionary.
+    for size in range(2, 9):
+        colours = min(1 << size, 8) if size < 8 else 8
+        files[f'gw_minsize{size}'] = gif(40, 30, [image(0, 0, 40, 30, noise(rnd, 1200, colours), size)], PALETTE)
+    # Random bytes fill the dictionary a third of the way through: once with a clear code
+    # then, once left full at 12 bits for the rest of the data.
+    big = [(rnd.randrange(256), rnd.randrange(256), rnd.randrange(256)) for _ in range(256)]
+    full = [rnd.randrange(256) for _ in range(128 * 128)]
+    files['gw_clearfull'] = gif(128, 128, [image(0, 0, 128, 128, full, 8)], big)
+    files['gw_deferred'] = gif(128, 128, [image(0, 0, 128, 128, full, 8,
+                                                data=lzw_encode(full, 8, clear_when_full=False))], big)
+    # An empty image (width 0) takes the pending control block with it.
+    files['gw_zerowidth'] = gif(4, 4, [
+        looping(5), control(0, 50, transparent=0), image(0, 0, 0, 4, [], 2),
+        image(0, 0, 4, 4, [0] * 8 + [1] * 8, 2)], PALETTE)
+    # A control block applies to the next image only.
+    files['gw_nextonly'] = gif(4, 4, [
+        control(1, 7, transparent=1), image(0, 0, 4, 4, [0] * 8 + [1] * 8, 2),
+        image(0, 0, 4, 4, [1] * 8 + [2] * 8, 2)], PALETTE)
+    # Data without an end code that fills every pixel; data that stops short.
+    pixels = noise(rnd, 64, 4)
+    files['gw_noend'] = gif(8, 8, [image(0, 0, 8, 8, pixels, 2, data=lzw_encode(pixels, 2, end_code=False)),
+                                   image(0, 0, 2, 2, [3] * 4, 2)], PALETTE)
+    cut = lzw_encode(pixels, 2, end_code=False)
+    files['gw_shortdata'] = gif(8, 8, [image(0, 0, 8, 8, pixels, 2),
+                                       image(0, 0, 8, 8, pixels, 2, data=cut[:len(cut) // 2])], PALETTE)
+    # Extensions to skip: a comment, another application, a control block of size 5, and a
+    # looping block read after them.
+    files['gw_extensions'] = gif(4, 4, [
+        b'!\xfe\x05hello\0', b'!\xff\x0bEXAMPLEA1.0\x02ab\0', b'!\xf9\x05\x00\x09\x00\x00\x00\0',
+        looping(0), image(0, 0, 4, 4, noise(rnd, 16, 4), 2)], PALETTE)
+    # No colour table anywhere: nothing decodes.
+    files['gw_notable'] = gif(4, 4, [image(0, 0, 4, 4, [0] * 16, 2)])
+    return files
+
+
+# --- Pictures for the imaging library's writer -------------------------------------------
+
+def frames_for(rnd, width, height, count, mode='P'):
+    frames = []
+    for i in range(count):
+        im = Image.new('RGB', (width, height), (20 * i, 40, 200 - 20 * i))
+        px = im.load()
+        # A moving block and some noise, so that frames differ in part only.
+        for y in range(height // 3, height // 3 + height // 4):
+            for x in range(i * 3, min(width, i * 3 + width // 3)):
+                px[x, y] = (255, 255 - 30 * i, 0)
+        for _ in range(width):
+            px[rnd.randrange(width), rnd.randrange(height)] = (rnd.randrange(256), 0, rnd.randrange(256))
+        frames.append(im.convert(mode, palette=Image.Palette.ADAPTIVE, colors=64) if mode == 'P' else im)
+    return frames
+
+
+def pil_files(folder, rnd):
+    names = []
+
+    def save(name, frames, **options):
+        path = os.path.join(folder, name + '.gif')
+        frames[0].save(path, save_all=True, append_images=frames[1:], **options)
+        names.append(name + '.gif')
+
+    for disposal in range(4):
+        save(f'pil_disposal{disposal}', frames_for(rnd, 32, 24, 4), duration=[70, 100, 40, 250],
+             disposal=disposal, loop=0)
+    save('pil_mixed', frames_for(rnd, 40, 20, 5), duration=[100, 20, 500, 60, 30], disposal=[0, 1, 2, 3, 2])
+    for count in (1, 5):
+        save(f'pil_loop{count}', frames_for(rnd, 16, 16, 3), duration=50, loop=count)
+    save('pil_noloop', frames_for(rnd, 16, 16, 2), duration=[10, 990])
+    save('pil_still', frames_for(rnd, 33, 17, 1))
+    save('pil_interlace', frames_for(rnd, 30, 40, 3), duration=80, interlace=True, loop=0)
+
+    # Transparency: frames with holes of the transparent index, composed over each other.
+    trans = []
+    for i in range(4):
+        im = Image.new('P', (24, 24), 0)
+        im.putpalette([0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255] + [0] * (256 * 3 - 15))
+        px = im.load()
+        for y in range(24):
+            for x in range(24):
+                if (x + y + i) % 5 != 0:
+                    px[x, y] = 1 + (x * 3 + y + i) % 4
+        trans.append(im)
+    for disposal in (1, 2):
+        save(f'pil_transparent{disposal}', trans, transparency=0, duration=60, disposal=disposal, loop=0)
+    return names
+
+
+def make(folder, bench):
+    rnd = random.Random(57)
+    if bench:
+        frames = frames_for(rnd, 320, 240, 100)
+        frames[0].save(os.path.join(folder, 'bench_320x240x100.gif'), save_all=True, append_images=frames[1:],
+                       duration=40, loop=0)
+        print('bench_320x240x100.gif')
+        return
+    names = pil_files(folder, rnd)
+    write_files(folder, names, writer_files(rnd), '.gif')
+
+
+if __name__ == '__main__':
+    main(make)
