@@ -1,6 +1,6 @@
 // Selector parsing, the an+b reading, specificity, the dynamic flag and the cascade sort,
-// as tables over selector texts. A parsed list is written back as text by Dump (left to
-// right, combinators as " ", ">", "+", "~"), so each row shows the whole structure.
+// as tables over selector texts. A parsed list is written back as text (SelectorDump.h), so
+// each row shows the whole structure.
 
 #include <gtest/gtest.h>
 
@@ -10,63 +10,13 @@
 #include "html/base/Glimmet.StringIds.h"
 #include "html/css/Glimmet.CssParser.h"
 #include "html/css/Glimmet.CssSelector.h"
+#include "html/css/tests/SelectorDump.h"
 
 namespace quenvail::html {
 namespace {
 
-std::string DumpList(const TGlimmetCssSelectorList& list);
-
-std::string DumpPart(const TGlimmetAttrSelector& part) {
-    const std::string& name = StringIdName(part.NameId);
-    switch (part.Kind) {
-    case TGlimmetSelectorKind::Class: return "." + name;
-    case TGlimmetSelectorKind::Id: return "#" + name;
-    case TGlimmetSelectorKind::PseudoElement: return "::" + name;
-    case TGlimmetSelectorKind::Attribute: {
-        std::string text = "[" + name;
-        if (part.Operator != TGlimmetAttrOperator::Presence) {
-            if (part.Operator != TGlimmetAttrOperator::Equals) text += static_cast<char>(part.Operator);
-            text += "=" + part.Value;
-            if (part.CaseInsensitive) text += " i";
-        }
-        return text + "]";
-    }
-    case TGlimmetSelectorKind::PseudoClass: break;
-    }
-    std::string text = ":" + (part.IsWhere ? std::string("where") : name);
-    if (part.NameId >= psid_nth_child && part.NameId <= psid_nth_last_of_type)
-        text += "(" + std::to_string(part.NthA) + "," + std::to_string(part.NthB);
-    else if (part.NameId == psid_lang)
-        text += "(" + part.Value;
-    else if (part.Arguments)
-        text += "(";
-    else
-        return text;
-    if (part.Arguments) text += (part.NameId == psid_is || part.NameId == psid_not ? "" : " of ") + DumpList(*part.Arguments);
-    return text + ")";
-}
-
-std::string DumpSelector(const TGlimmetCssSelector& selector) {
-    std::vector<const TGlimmetCssSelector*> chain;
-    for (const TGlimmetCssSelector* link = &selector; link; link = link->Left.get()) chain.push_back(link);
-    std::string text;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const TGlimmetCssSelector& link = **it;
-        if (link.Left) {
-            const auto combinator = static_cast<int32_t>(link.Combinator);
-            text += combinator == 32 ? " " : std::string(1, static_cast<char>(combinator));
-        }
-        text += StringIdName(link.Compound->TagId);
-        for (const auto& part : link.Compound->Parts) text += DumpPart(*part);
-    }
-    return text;
-}
-
-std::string DumpList(const TGlimmetCssSelectorList& list) {
-    std::string text;
-    for (const auto& selector : list) text += (text.empty() ? "" : ", ") + DumpSelector(*selector);
-    return text;
-}
+using selectordump::DumpList;
+using selectordump::DumpSelector;
 
 std::unique_ptr<TGlimmetCssSelectorList> Parse(const std::string& text, int32_t flags = 0, uint8_t quirks = 0) {
     const TGlimmetCssTokenList tokens = ParseCssComponentValues(text, kCssBuildComponentValues);
