@@ -48,8 +48,12 @@ void TGlimmetStylesheet::ParseRules(TGlimmetCssTokenSpan tokens, std::string_vie
             // Layer names are not kept: the rules join the sheet unlayered.
             ParseRules(rule->Block->Children, baseUrl, quirksMode, media, false);
             break;
+        case psid_font_face:
+            if (FontFaces)
+                if (auto entry = ParseFontFace(rule->Block->Children, baseUrl)) FontFaces->push_back(std::move(entry));
+            break;
         default:
-            // "charset", "import", "font-face" and unknown at-rules are skipped.
+            // "charset", "import" and unknown at-rules are skipped.
             break;
         }
     }

@@ -13,6 +13,7 @@
 #include "html/base/Glimmet.Types.h"
 #include "html/css/Glimmet.CssParser.h"
 #include "html/css/Glimmet.CssSelector.h"
+#include "html/css/Glimmet.FontFace.h"
 #include "html/css/Glimmet.MediaQuery.h"
 #include "html/css/Glimmet.Style.h"
 
@@ -60,6 +61,9 @@ public:
     TGlimmetCssSelectorList Selectors;
     int32_t NextOrder = 0;
     uint8_t IsIndexed = 0;
+    // Receives the entries of "font-face" rules while set (the document sets it only while
+    // it parses its author sheet for the first time); not owned.
+    TGlimmetFontFaceList* FontFaces = nullptr;
 
 private:
     using TIndex = std::unordered_map<int32_t, TGlimmetSelectorRefs>;
