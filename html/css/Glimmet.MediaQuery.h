@@ -107,6 +107,9 @@ class TGlimmetMediaQueryListList {
 public:
     void Add(std::unique_ptr<TGlimmetMediaQueryList> list);  // owned
     void Add(const TGlimmetMediaQueryList* list);             // owned elsewhere
+    // Hands the owned lists to the caller, which must keep them alive as long as this
+    // context; the context keeps referring to them.
+    [[nodiscard]] std::vector<std::unique_ptr<TGlimmetMediaQueryList>> ReleaseOwned() { return std::move(owned_); }
 
     const std::vector<const TGlimmetMediaQueryList*>& Lists() const { return lists_; }
     bool IsActive() const { return Active != 0; }

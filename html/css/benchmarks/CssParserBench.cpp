@@ -13,7 +13,8 @@
 // peer times itself in its own process, so its start-up is left out. The rules and
 // declarations tinycss2 finds must be as many as ours, so that both did the same work.
 // Figures are MB/s, medians of the iterations; the goal is a parse at least as fast as
-// node-css-tree's. The tokenizer alone is measured too, to show how the time divides.
+// node-css-tree's. The tokenizer alone is measured too, to show how the time divides, and
+// the style sheet (selectors, styles, media, indexes) beside mycss.
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +32,8 @@
 
 #include "html/css/Glimmet.CssParser.h"
 #include "html/css/Glimmet.CssTokenizer.h"
+#include "html/css/Glimmet.Stylesheet.h"
+#include "html/css/benchmarks/MyCssPeer.h"
 #include "tests/netns/Process.h"
 #include "tests/support/BenchmarkPeer.h"
 #include "tests/support/TempFolder.h"
@@ -173,6 +176,50 @@ void BM_ParseSheetBesidePeers(benchmark::State& state) {
     testsupport::ReportBesidePeer(state, oursRate, cssTree, "css-tree MB/s", "css-tree", kGoal, prefix.str());
 }
 BENCHMARK(BM_ParseSheetBesidePeers)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+
+// The style sheet over the same bytes: Parse (selectors, declared styles, media contexts)
+// and SortAndIndex, then freed; in the same run mycss's mycss_parse of the same bytes, its
+// entry cleaned afterwards. The goal is at least mycss's MB/s.
+void BM_StylesheetBesideMyCss(benchmark::State& state) {
+    const TSheet& sheet = Sheet();
+    const double megabytes = double(sheet.text.size()) / 1e6;
+    TMyCssPeer mycss;
+    if (!mycss.Ok()) {
+        state.SkipWithError("mycss could not be set up");
+        return;
+    }
+    std::vector<double> ours, theirs;
+    int64_t selectors = 0;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        {
+            TGlimmetStylesheet stylesheet;
+            stylesheet.Parse(sheet.text, "", 0, nullptr, true);
+            stylesheet.SortAndIndex();
+            selectors = int64_t(stylesheet.Selectors.size());
+        }
+        ours.push_back(Seconds(start));
+        state.SetIterationTime(ours.back());
+        start = Clock::now();
+        mycss_parse(mycss.Entry(), MyENCODING_UTF_8, sheet.text.data(), sheet.text.size());
+        // The entry keeps the new sheet until it is destroyed; cleaning the entry does not.
+        mycss_stylesheet_destroy(mycss_entry_stylesheet(mycss.Entry()), true);
+        mycss.Entry()->stylesheet = nullptr;
+        mycss_entry_clean_all(mycss.Entry());
+        theirs.push_back(Seconds(start));
+    }
+    if (selectors < 1000) {
+        state.SkipWithError("the sheet gave too few selectors");
+        return;
+    }
+    const double oursRate = megabytes / Median(ours);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sheet.text.size()));
+    state.counters["MB"] = megabytes;
+    state.counters["selectors"] = double(selectors);
+    state.counters["ours MB/s"] = oursRate;
+    testsupport::ReportBesidePeer(state, oursRate, megabytes / Median(theirs), "mycss MB/s", "mycss", kGoal);
+}
+BENCHMARK(BM_StylesheetBesideMyCss)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
 
 // The tokenizer's share of the parse: every token of the sheet, freed.
 void BM_TokenizeSheet(benchmark::State& state) {

@@ -15,7 +15,6 @@
 #include <vector>
 
 extern "C" {
-#include <mycss/mycss.h>
 #include <mycss/entry.h>
 #include <mycss/declaration/entry.h>
 #include <mycss/declaration/init.h>
@@ -23,6 +22,7 @@ extern "C" {
 
 #include "html/css/Glimmet.CssParser.h"
 #include "html/css/Glimmet.Style.h"
+#include "html/css/benchmarks/MyCssPeer.h"
 #include "tests/support/BenchmarkPeer.h"
 
 using namespace quenvail;
@@ -132,31 +132,21 @@ int64_t ParseOurs() {
     return stored;
 }
 
-// One mycss instance and entry for the whole run, as a parser of many attributes keeps them.
+// The declaration parser of one mycss entry for the whole run.
 class TMyCss {
 public:
-    TMyCss() {
-        mycss_ = mycss_create();
-        ok_ = mycss_init(mycss_) == MyCSS_STATUS_OK;
-        entry_ = mycss_entry_create();
-        ok_ = ok_ && mycss_entry_init(mycss_, entry_) == MyCSS_STATUS_OK;
-    }
-    ~TMyCss() {
-        mycss_entry_destroy(entry_, true);
-        mycss_destroy(mycss_, true);
-    }
-    bool Ok() const { return ok_; }
+    bool Ok() const { return peer_.Ok(); }
 
     int64_t Parse() {
         int64_t entries = 0;
         for (const std::string& text : Texts()) {
             mystatus_t status = 0;
-            mycss_declaration_entry_t* first = mycss_declaration_parse(entry_->declaration, MyENCODING_UTF_8,
+            mycss_declaration_entry_t* first = mycss_declaration_parse(peer_.Entry()->declaration, MyENCODING_UTF_8,
                                                                        text.data(), text.size(), &status);
             for (mycss_declaration_entry_t* e = first; e != nullptr;) {
                 mycss_declaration_entry_t* next = e->next;
                 ++entries;
-                mycss_declaration_entry_destroy(entry_->declaration, e, true);
+                mycss_declaration_entry_destroy(peer_.Entry()->declaration, e, true);
                 e = next;
             }
         }
@@ -164,9 +154,7 @@ public:
     }
 
 private:
-    mycss_t* mycss_ = nullptr;
-    mycss_entry_t* entry_ = nullptr;
-    bool ok_ = false;
+    TMyCssPeer peer_;
 };
 
 void BM_StyleAttributesBesideMyCss(benchmark::State& state) {

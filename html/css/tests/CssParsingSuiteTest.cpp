@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "html/css/Glimmet.CssSelector.h"
 #include "html/css/Glimmet.Style.Parsers.h"
 #include "html/css/tests/CssSuiteJson.h"
 #include "tests/netns/Process.h"
@@ -83,6 +84,15 @@ std::set<std::string> ReadSkips() {
 
 using EntryPoint = std::function<std::string(std::string_view)>;
 
+// The an+b file runs through ParseNth over the serialised component values, as the nth
+// pseudo-classes read their arguments (comments dropped, no spacing added).
+std::string NthAnswer(std::string_view input) {
+    const TGlimmetCssTokenList values = ParseCssComponentValues(input, kCssBuildComponentValues);
+    const TGlimmetNth nth = ParseNth(CssTokensToText(values, 0, -1, false));
+    if (!nth.Valid) return "null";
+    return "[" + std::to_string(nth.A) + "," + std::to_string(nth.B) + "]";
+}
+
 const std::map<std::string, EntryPoint>& EntryPoints() {
     static const std::map<std::string, EntryPoint> points = {
         {"component_value_list", cssjson::ComponentValueList},
@@ -92,6 +102,7 @@ const std::map<std::string, EntryPoint>& EntryPoints() {
         {"one_rule", cssjson::OneRule},
         {"rule_list", cssjson::RuleList},
         {"stylesheet", cssjson::Stylesheet},
+        {"An+B", NthAnswer},
     };
     return points;
 }
@@ -169,7 +180,7 @@ TEST(CssParsingSuiteTest, EveryApplicableCaseMatchesAndEveryListedOneStillDiffer
             got = point->second(c.input);
             matches = got == c.expected;
         } else {
-            // A file of another entry point (An+B, bytes): listed whole, never run.
+            // A file of another entry point (bytes): listed whole, never run.
             EXPECT_TRUE(skips.count(fileKey)) << c.file << " has no entry point here and is not listed";
             ++notRun;
             continue;

@@ -1,0 +1,356 @@
+// Parsing selector lists from component values (whitespace still present).
+
+#include <charconv>
+
+#include "html/base/Glimmet.StringIds.h"
+#include "html/base/Glimmet.Utils.h"
+#include "html/css/Glimmet.CssParser.h"
+#include "html/css/Glimmet.CssSelector.h"
+
+namespace quenvail::html {
+
+namespace {
+
+using TSpan = TGlimmetCssTokenSpan;
+using TKind = TGlimmetSelectorKind;
+
+constexpr std::string_view kPseudoClassNames =
+    "any-link;link;visited;hover;active;focus;focus-visible;focus-within;target;target-within;scope;"
+    "local-link;checked;disabled;enabled;root;empty;first-child;last-child;only-child;first-of-type;"
+    "last-of-type;only-of-type";
+
+// HTML attributes whose values compare ignoring ASCII case unless a modifier says otherwise.
+constexpr std::string_view kCaseInsensitiveAttributes =
+    "accept;accept-charset;align;alink;axis;bgcolor;charset;checked;clear;codetype;color;compact;declare;"
+    "defer;dir;direction;disabled;enctype;face;frame;hreflang;http-equiv;lang;language;link;media;method;"
+    "multiple;nohref;noresize;noshade;nowrap;readonly;rel;rev;rules;scope;scrolling;selected;shape;target;"
+    "text;type;valign;valuetype;vlink";
+
+const TGlimmetCssToken& At(TSpan list, int64_t index) { return CssTokenAtOrEnd(list, index); }
+
+bool IsDelim(const TGlimmetCssToken& token, char c) { return token.TokenType == static_cast<unsigned char>(c); }
+
+void SkipWhitespace(TSpan list, int64_t& index) {
+    while (At(list, index).TokenType == kCssWhitespace) ++index;
+}
+
+std::unique_ptr<TGlimmetCssSelector> ParseComplexSelector(TSpan list, uint8_t quirksMode);
+
+// "|" gives the empty prefix, an ident or "*" followed by "|" that prefix; both consume.
+bool ParseNamespacePrefix(TSpan list, int64_t& index, std::string& prefix) {
+    const TGlimmetCssToken& first = At(list, index);
+    if (IsDelim(first, '|')) {
+        prefix.clear();
+        ++index;
+        return true;
+    }
+    if ((first.TokenType == kCssIdent || IsDelim(first, '*')) && IsDelim(At(list, index + 1), '|')) {
+        prefix = first.TokenType == kCssIdent ? first.Text : "*";
+        index += 2;
+        return true;
+    }
+    return false;
+}
+
+bool ParseTypeSelector(TSpan list, int64_t& index, TGlimmetCompoundSelector& compound) {
+    const int64_t start = index;
+    std::string prefix;
+    ParseNamespacePrefix(list, index, prefix);
+    const TGlimmetCssToken& name = At(list, index);
+    if (name.TokenType != kCssIdent && !IsDelim(name, '*')) {
+        index = start;
+        return false;
+    }
+    compound.PrefixId = GetStringId(LowerCaseAscii(prefix));
+    compound.TagId = name.TokenType == kCssIdent ? GetStringId(LowerCaseAscii(name.Text)) : UniversalTagId;
+    ++index;
+    return true;
+}
+
+bool TryParseCssInt(std::string_view text, int32_t& value) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+    }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+void TrimCssSpace(std::string_view& text) {
+    while (!text.empty() && kCssWhitespaceChars.find(text.front()) != std::string_view::npos) text.remove_prefix(1);
+    while (!text.empty() && kCssWhitespaceChars.find(text.back()) != std::string_view::npos) text.remove_suffix(1);
+}
+
+std::unique_ptr<TGlimmetAttrSelector> ParseNthPseudoClass(const TGlimmetCssToken& function, std::string_view name,
+                                                          bool allowOf, uint8_t quirksMode) {
+    auto result = std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, name);
+    TSpan children(function.Children);
+    int64_t nthCount = static_cast<int64_t>(children.size());
+    if (allowOf) {
+        for (int64_t i = 0; i < nthCount; ++i) {
+            const TGlimmetCssToken& item = *children[static_cast<size_t>(i)];
+            if (item.TokenType == kCssIdent && CssIdentLower(&item) == "of") {
+                result->Arguments = ParseSelectorList(children.subspan(static_cast<size_t>(i + 1)),
+                                                      kSelectorForgiving | kSelectorNoPseudoElement, quirksMode);
+                nthCount = i;
+                break;
+            }
+        }
+    }
+    const TGlimmetNth nth = ParseNth(CssTokensToText(children, 0, nthCount, false));
+    if (!nth.Valid) return nullptr;
+    result->NthA = nth.A;
+    result->NthB = nth.B;
+    return result;
+}
+
+std::unique_ptr<TGlimmetAttrSelector> ParseFunctionalPseudoClass(const TGlimmetCssToken& function,
+                                                                 uint8_t quirksMode) {
+    const std::string name = LowerCaseAscii(function.Text);
+    TSpan children(function.Children);
+    if (name == "nth-child" || name == "nth-last-child") return ParseNthPseudoClass(function, name, true, quirksMode);
+    if (name == "nth-of-type" || name == "nth-last-of-type") return ParseNthPseudoClass(function, name, false, quirksMode);
+    if (name == "is" || name == "where") {
+        auto result = std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, "is");
+        result->IsWhere = name == "where" ? 1 : 0;
+        result->Arguments = ParseSelectorList(children, kSelectorForgiving | kSelectorNoPseudoElement, quirksMode);
+        return result;
+    }
+    if (name == "not") {
+        auto result = std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, "not");
+        result->Arguments = ParseSelectorList(children, kSelectorNoPseudoElement, quirksMode);
+        if (result->Arguments->empty()) return nullptr;
+        return result;
+    }
+    if (name == "lang") {
+        auto result = std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, "lang");
+        result->Value = CssTokensToText(children, 0, -1, false);
+        return result;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<TGlimmetAttrSelector> ParsePseudoClass(TSpan list, int64_t& index, uint8_t quirksMode) {
+    if (!IsDelim(At(list, index), ':')) return nullptr;
+    const TGlimmetCssToken& item = At(list, index + 1);
+    if (item.TokenType == kCssIdent) {
+        std::string name = LowerCaseAscii(item.Text);
+        if (!InList(name, kPseudoClassNames)) return nullptr;
+        if (name == "any-link") name = "link";
+        if (name == "focus-visible") name = "focus";
+        index += 2;
+        return std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, name);
+    }
+    if (item.TokenType != kCssFunction) return nullptr;
+    auto result = ParseFunctionalPseudoClass(item, quirksMode);
+    if (result) index += 2;
+    return result;
+}
+
+std::unique_ptr<TGlimmetAttrSelector> ParsePseudoElement(TSpan list, int64_t& index) {
+    if (!IsDelim(At(list, index), ':')) return nullptr;
+    int64_t nameIndex = index + 1;
+    if (IsDelim(At(list, nameIndex), ':')) ++nameIndex;
+    const TGlimmetCssToken& item = At(list, nameIndex);
+    if (item.TokenType != kCssIdent) return nullptr;
+    const std::string name = LowerCaseAscii(item.Text);
+    if (name != "before" && name != "after") return nullptr;
+    index = nameIndex + 1;
+    return std::make_unique<TGlimmetAttrSelector>(TKind::PseudoElement, name);
+}
+
+std::unique_ptr<TGlimmetAttrSelector> ParseAttrSelector(const TGlimmetCssToken& block) {
+    TSpan list(block.Children);
+    int64_t index = 0;
+    SkipWhitespace(list, index);
+    const int64_t start = index;
+    std::string prefix;
+    std::string name;
+    if (ParseNamespacePrefix(list, index, prefix) && At(list, index).TokenType == kCssIdent) {
+        name = At(list, index++).Text;
+    } else {
+        // "a|=b" is the name a with the "|=" operator, not a prefix.
+        index = start;
+        prefix.clear();
+        if (At(list, index).TokenType != kCssIdent) return nullptr;
+        name = At(list, index++).Text;
+    }
+    name = LowerCaseAscii(name);
+    auto result = std::make_unique<TGlimmetAttrSelector>(TKind::Attribute, name);
+    result->PrefixId = GetStringId(LowerCaseAscii(prefix));
+    SkipWhitespace(list, index);
+    if (At(list, index).TokenType == kCssEndOfInput) return result;
+
+    const TGlimmetCssToken& op = At(list, index);
+    if (IsDelim(op, '=')) {
+        result->Operator = TGlimmetAttrOperator::Equals;
+        ++index;
+    } else if ((IsDelim(op, '~') || IsDelim(op, '|') || IsDelim(op, '^') || IsDelim(op, '$') || IsDelim(op, '*')) &&
+               IsDelim(At(list, index + 1), '=')) {
+        result->Operator = static_cast<TGlimmetAttrOperator>(op.TokenType);
+        index += 2;
+    } else {
+        return nullptr;
+    }
+    SkipWhitespace(list, index);
+    const TGlimmetCssToken& value = At(list, index);
+    if (value.TokenType != kCssString && value.TokenType != kCssIdent) return nullptr;
+    ++index;
+    SkipWhitespace(list, index);
+    int32_t modifier = 0;
+    if (At(list, index).TokenType == kCssIdent) {
+        const std::string text = CssIdentLower(&At(list, index));
+        if (text != "i" && text != "s") return nullptr;
+        modifier = text[0];
+        ++index;
+        SkipWhitespace(list, index);
+    }
+    if (At(list, index).TokenType != kCssEndOfInput) return nullptr;
+    result->CaseInsensitive =
+        modifier == 'i' || (modifier == 0 && InList(name, kCaseInsensitiveAttributes)) ? 1 : 0;
+    result->Value = result->CaseInsensitive ? LowerCaseAscii(value.Text) : value.Text;
+    return result;
+}
+
+std::unique_ptr<TGlimmetAttrSelector> ParseSubclassSelector(TSpan list, int64_t& index, uint8_t quirksMode) {
+    const TGlimmetCssToken& item = At(list, index);
+    if (item.TokenType == kCssSquareBlock) {
+        auto result = ParseAttrSelector(item);
+        if (result) ++index;
+        return result;
+    }
+    if (item.TokenType == kCssHash) {
+        // A hash such as "#1a" is not an id selector.
+        if (item.IsIdHash != 1) return nullptr;
+        const std::string name = quirksMode == 1 ? LowerCaseAscii(item.Text) : item.Text;
+        auto result = std::make_unique<TGlimmetAttrSelector>(TKind::Id, name);
+        result->Value = name;
+        ++index;
+        return result;
+    }
+    if (IsDelim(item, '.')) {
+        const TGlimmetCssToken& ident = At(list, index + 1);
+        if (ident.TokenType != kCssIdent) return nullptr;
+        const std::string name = quirksMode == 1 ? LowerCaseAscii(ident.Text) : ident.Text;
+        auto result = std::make_unique<TGlimmetAttrSelector>(TKind::Class, name);
+        result->Value = name;
+        index += 2;
+        return result;
+    }
+    return ParsePseudoClass(list, index, quirksMode);
+}
+
+std::unique_ptr<TGlimmetCompoundSelector> ParseCompoundSelector(TSpan list, int64_t& index, uint8_t quirksMode) {
+    auto compound = std::make_unique<TGlimmetCompoundSelector>();
+    const bool hasType = ParseTypeSelector(list, index, *compound);
+    while (auto part = ParseSubclassSelector(list, index, quirksMode)) compound->Parts.push_back(std::move(part));
+    while (auto element = ParsePseudoElement(list, index)) {
+        compound->Parts.push_back(std::move(element));
+        while (auto pseudoClass = ParsePseudoClass(list, index, quirksMode))
+            compound->Parts.push_back(std::move(pseudoClass));
+    }
+    if (!hasType && compound->Parts.empty()) return nullptr;
+    return compound;
+}
+
+// The combinator's code, 32 for whitespace alone, 0 for none.
+int32_t ParseCombinator(TSpan list, int64_t& index) {
+    const int64_t start = index;
+    SkipWhitespace(list, index);
+    const TGlimmetCssToken& item = At(list, index);
+    if (IsDelim(item, '>') || IsDelim(item, '+') || IsDelim(item, '~')) {
+        ++index;
+        SkipWhitespace(list, index);
+        return item.TokenType;
+    }
+    return index > start ? kCssWhitespace : 0;
+}
+
+std::unique_ptr<TGlimmetCssSelector> ParseComplexSelector(TSpan list, uint8_t quirksMode) {
+    int64_t index = 0;
+    SkipWhitespace(list, index);
+    auto compound = ParseCompoundSelector(list, index, quirksMode);
+    if (!compound) return nullptr;
+    auto selector = std::make_unique<TGlimmetCssSelector>();
+    selector->Compound = std::move(compound);
+    const auto size = static_cast<int64_t>(list.size());
+    for (;;) {
+        const int32_t combinator = ParseCombinator(list, index);
+        if (index >= size) {
+            if (combinator == 0 || combinator == kCssWhitespace) return selector;
+            return nullptr;
+        }
+        if (combinator == 0) return nullptr;
+        compound = ParseCompoundSelector(list, index, quirksMode);
+        if (!compound) return nullptr;
+        auto next = std::make_unique<TGlimmetCssSelector>();
+        next->Left = std::move(selector);
+        next->Compound = std::move(compound);
+        next->Combinator = static_cast<TGlimmetCombinator>(combinator);
+        selector = std::move(next);
+    }
+}
+
+}  // namespace
+
+const TGlimmetCssToken& CssTokenAtOrEnd(TGlimmetCssTokenSpan list, int64_t index) {
+    static const TGlimmetCssToken endToken(kCssEndOfInput);
+    if (index < 0 || index >= static_cast<int64_t>(list.size()) || !list[static_cast<size_t>(index)]) return endToken;
+    return *list[static_cast<size_t>(index)];
+}
+
+std::unique_ptr<TGlimmetCssSelectorList> ParseSelectorList(TGlimmetCssTokenSpan list, int32_t flags,
+                                                           uint8_t quirksMode) {
+    auto result = std::make_unique<TGlimmetCssSelectorList>();
+    for (const TGlimmetCssTokenSpan piece : SplitCssListByComma(list)) {
+        auto selector = ParseComplexSelector(piece, quirksMode);
+        if (selector && (flags & kSelectorNoPseudoElement) && HasPartKind(*selector, TKind::PseudoElement))
+            selector.reset();
+        if (selector) {
+            result->push_back(std::move(selector));
+        } else if (!(flags & kSelectorForgiving)) {
+            result->clear();
+            break;
+        }
+    }
+    return result;
+}
+
+TGlimmetNth ParseNth(std::string_view raw) {
+    std::string_view trimmed = raw;
+    TrimCssSpace(trimmed);
+    const std::string text = LowerCaseAscii(trimmed);
+    TGlimmetNth result;
+    if (text == "even") return {true, 2, 0};
+    if (text == "odd") return {true, 2, 1};
+    const size_t n = text.find('n');
+    if (n == std::string::npos) {
+        result.Valid = TryParseCssInt(text, result.B);
+        return result;
+    }
+    const std::string_view before = std::string_view(text).substr(0, n);
+    if (before.empty() || before == "+")
+        result.A = 1;
+    else if (before == "-")
+        result.A = -1;
+    else if (!TryParseCssInt(before, result.A))
+        return result;
+    std::string_view after = std::string_view(text).substr(n + 1);
+    TrimCssSpace(after);
+    if (after.empty()) {
+        result.Valid = true;
+        return result;
+    }
+    std::string signedB;
+    if (after.front() == '+' || after.front() == '-') {
+        signedB.push_back(after.front());
+        after.remove_prefix(1);
+        while (!after.empty() && kCssWhitespaceChars.find(after.front()) != std::string_view::npos)
+            after.remove_prefix(1);
+    }
+    signedB += after;
+    result.Valid = TryParseCssInt(signedB, result.B);
+    return result;
+}
+
+}  // namespace quenvail::html

@@ -1,0 +1,135 @@
+#pragma once
+// Selectors: parsing selector lists into complex selectors stored right to left, their
+// specificity and dynamic flag, the cascade sort, and the record of a selector that matched
+// an element. Matching itself is the element's job; these records are what it walks.
+// An invalid selector is never an error: it yields nullptr (or an emptied list).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "html/css/Glimmet.CssTokenizer.h"
+
+namespace quenvail::html {
+
+class TGlimmetStyle;
+class TGlimmetMediaQueryListList;
+class TGlimmetCssSelector;
+using TGlimmetCssSelectorList = std::vector<std::unique_ptr<TGlimmetCssSelector>>;
+
+enum class TGlimmetSelectorKind : uint8_t { Class = 0, Id = 1, Attribute = 2, PseudoClass = 3, PseudoElement = 4 };
+
+// Attribute operators carry the code point of their first character; 0 tests presence.
+enum class TGlimmetAttrOperator : int32_t {
+    Presence = 0,
+    Equals = 61,
+    Includes = 126,
+    DashMatch = 124,
+    Prefix = 94,
+    Suffix = 36,
+    Substring = 42,
+};
+
+// How a compound relates to the chain on its left; the values are the combinators' code points.
+enum class TGlimmetCombinator : int32_t { Descendant = 32, Child = 62, NextSibling = 43, SubsequentSibling = 126 };
+
+inline constexpr int32_t kSelectorForgiving = 1;
+inline constexpr int32_t kSelectorNoPseudoElement = 2;
+
+struct TGlimmetSpecificity {
+    int32_t a = 0;
+    int32_t b = 0;
+    int32_t c = 0;
+    int32_t d = 0;
+};
+// The difference of the first unequal component; 0 when all are equal.
+int32_t CompareSpecificity(const TGlimmetSpecificity& x, const TGlimmetSpecificity& y);
+void AddSpecificity(TGlimmetSpecificity& total, const TGlimmetSpecificity& add);
+
+// One simple selector other than the type selector.
+class TGlimmetAttrSelector {
+public:
+    TGlimmetAttrSelector(TGlimmetSelectorKind kind, std::string_view name);
+
+    TGlimmetSelectorKind Kind;
+    int32_t PrefixId;  // namespace prefix of an attribute; matching ignores it
+    int32_t NameId;    // class and id names exact, other names lower-cased
+    std::string Value;
+    TGlimmetAttrOperator Operator = TGlimmetAttrOperator::Presence;
+    uint8_t CaseInsensitive = 0;
+    // Selector arguments of :is/:where, :not and of the nth-child forms with "of".
+    std::unique_ptr<TGlimmetCssSelectorList> Arguments;
+    int32_t NthA = 0;
+    int32_t NthB = 0;
+    uint8_t IsWhere = 0;
+};
+
+class TGlimmetCompoundSelector {
+public:
+    TGlimmetCompoundSelector();
+    int32_t PrefixId;  // namespace prefix of the type selector; matching ignores it
+    int32_t TagId;     // lower-cased type name, or "*"
+    std::vector<std::unique_ptr<TGlimmetAttrSelector>> Parts;
+};
+
+// One complex selector: Compound is the subject, Left the chain before the combinator.
+class TGlimmetCssSelector {
+public:
+    TGlimmetCssSelector();
+    // The left chain may be arbitrarily long: it is freed link by link, not by recursion.
+    ~TGlimmetCssSelector();
+    TGlimmetCssSelector(const TGlimmetCssSelector&) = delete;
+    TGlimmetCssSelector& operator=(const TGlimmetCssSelector&) = delete;
+
+    // Sets Specificity and IsDynamic here and, over the whole chain, in every left part and
+    // argument selector.
+    void CalcSpecificity();
+
+    TGlimmetSpecificity Specificity;
+    int32_t Order = 0;
+    std::unique_ptr<TGlimmetCssSelector> Left;
+    std::unique_ptr<TGlimmetCompoundSelector> Compound;
+    TGlimmetCombinator Combinator = TGlimmetCombinator::Descendant;
+    TGlimmetStyle* Style = nullptr;                        // not owned
+    TGlimmetMediaQueryListList* MediaLists = nullptr;      // not owned; nullptr: always active
+    uint8_t IsDynamic = 0;
+};
+
+// A selector that matched an element, with whether its style is currently merged.
+class TGlimmetUsedSelector {
+public:
+    TGlimmetUsedSelector(TGlimmetCssSelector* selector, uint8_t applied) : Selector(selector), Applied(applied) {}
+    TGlimmetCssSelector* Selector;
+    uint8_t Applied;
+};
+
+// The component values of a selector list, whitespace still present. Flags: kSelectorForgiving
+// drops an invalid item instead of emptying the list; kSelectorNoPseudoElement makes an item
+// holding a pseudo-element invalid. quirksMode is the document's (1 quirks).
+[[nodiscard]] std::unique_ptr<TGlimmetCssSelectorList> ParseSelectorList(TGlimmetCssTokenSpan list, int32_t flags,
+                                                                         uint8_t quirksMode);
+
+struct TGlimmetNth {
+    bool Valid = false;
+    int32_t A = 0;
+    int32_t B = 0;
+};
+// The an+b text of the nth pseudo-classes ("odd", "even", "2n+1", "-n + 3", "5").
+[[nodiscard]] TGlimmetNth ParseNth(std::string_view text);
+
+// root, the child and of-type forms, is, not, lang and empty.
+bool IsStructuralPseudoClass(int32_t id);
+
+// Stable: ascending specificity, ties by ascending Order.
+void SortCssSelectors(TGlimmetCssSelectorList& list);
+
+// Any simple selector of that kind (named so, ignoring ASCII case, when a name is given) in
+// the chain's compounds; argument selectors are not searched.
+bool HasPartKind(const TGlimmetCssSelector& selector, TGlimmetSelectorKind kind, std::string_view name = {});
+
+// The item at index, or one shared end token (code kCssEndOfInput) outside the list.
+const TGlimmetCssToken& CssTokenAtOrEnd(TGlimmetCssTokenSpan list, int64_t index);
+
+}  // namespace quenvail::html

@@ -1,0 +1,173 @@
+// The rule loop, style and media rules, the indexes and media re-evaluation.
+
+#include "html/css/Glimmet.Stylesheet.h"
+
+#include <algorithm>
+
+#include "html/base/Glimmet.StringIds.h"
+#include "html/base/Glimmet.Utils.h"
+
+namespace quenvail::html {
+
+TGlimmetStylesheet::~TGlimmetStylesheet() {
+    ClearIndex();
+    // Selectors go first (they point to styles and contexts), then the contexts, then the
+    // lists they refer to: the members' declaration order.
+    Selectors.clear();
+    MediaListLists.clear();
+}
+
+void TGlimmetStylesheet::Parse(std::string_view text, std::string_view baseUrl, uint8_t quirksMode,
+                               std::unique_ptr<TGlimmetMediaQueryListList> media, bool topLevel) {
+    TGlimmetMediaQueryListList* context = media.get();
+    if (media) {
+        for (auto& list : media->ReleaseOwned()) MediaQueryLists.push_back(std::move(list));
+        MediaListLists.push_back(std::move(media));
+    }
+    const TGlimmetCssTokenList tokens = TokenizeCss(text);
+    ParseRules(tokens, baseUrl, quirksMode, context, topLevel);
+}
+
+void TGlimmetStylesheet::ParseRules(TGlimmetCssTokenSpan tokens, std::string_view baseUrl, uint8_t quirksMode,
+                                    TGlimmetMediaQueryListList* media, bool topLevel) {
+    const TGlimmetCssRawRuleList rules = ParseCssRuleList(tokens, topLevel);
+    for (const auto& rule : rules) {
+        if (!rule->IsAtRule) {
+            AddStyleRule(*rule, baseUrl, quirksMode, media);
+            continue;
+        }
+        const int32_t name = GetStringId(LowerCaseAscii(rule->Name));
+        if (!rule->Block) continue;
+        switch (name) {
+        case psid_media: AddMediaRule(*rule, baseUrl, quirksMode, media); break;
+        case psid_supports:
+            if (EvalSupportsCondition(rule->Prelude, 0))
+                ParseRules(rule->Block->Children, baseUrl, quirksMode, media, false);
+            break;
+        case psid_layer:
+            // Layer names are not kept: the rules join the sheet unlayered.
+            ParseRules(rule->Block->Children, baseUrl, quirksMode, media, false);
+            break;
+        case psid_font_face:
+            if (FontFaces)
+                if (auto entry = ParseFontFace(rule->Block->Children, baseUrl)) FontFaces->push_back(std::move(entry));
+            break;
+        default:
+            // "charset", "import" and unknown at-rules are skipped.
+            break;
+        }
+    }
+}
+
+void TGlimmetStylesheet::AddStyleRule(const TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
+                                      TGlimmetMediaQueryListList* media) {
+    TGlimmetCssTokenList prelude;
+    CloneCssTokens(rule.Prelude, prelude);
+    BuildComponentValues(prelude);
+    auto selectors = ParseSelectorList(prelude, 0, quirksMode);
+    if (selectors->empty()) return;
+    auto& style = Styles.emplace_back(std::make_unique<TGlimmetStyle>());
+    if (rule.Block) style->AddDeclarationList(rule.Block->Children, baseUrl);
+    for (auto& selector : *selectors) {
+        selector->Style = style.get();
+        selector->MediaLists = media;
+        selector->CalcSpecificity();
+        AddSelector(std::move(selector));
+    }
+}
+
+void TGlimmetStylesheet::AddMediaRule(const TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
+                                      TGlimmetMediaQueryListList* parent) {
+    const TGlimmetMediaQueryList* list = MediaQueryLists.emplace_back(ParseMediaQueryListTokens(rule.Prelude)).get();
+    auto& context = MediaListLists.emplace_back(std::make_unique<TGlimmetMediaQueryListList>());
+    if (parent)
+        for (const TGlimmetMediaQueryList* enclosing : parent->Lists()) context->Add(enclosing);
+    context->Add(list);
+    ParseRules(rule.Block->Children, baseUrl, quirksMode, context.get(), false);
+}
+
+void TGlimmetStylesheet::AddSelector(std::unique_ptr<TGlimmetCssSelector> selector) {
+    selector->Order = NextOrder++;
+    Selectors.push_back(std::move(selector));
+}
+
+void TGlimmetStylesheet::SortAndIndex() {
+    SortCssSelectors(Selectors);
+    BuildIndex();
+}
+
+void TGlimmetStylesheet::ClearIndex() {
+    tagIndex_.clear();
+    classIndex_.clear();
+    idIndex_.clear();
+    universalSelectors_.clear();
+    IsIndexed = 0;
+}
+
+void TGlimmetStylesheet::AddToIndex(TIndex& index, int32_t key, TGlimmetCssSelector* selector) {
+    index[key].push_back(selector);
+}
+
+void TGlimmetStylesheet::BuildIndex() {
+    ClearIndex();
+    for (const auto& selector : Selectors) {
+        // Only the subject compound decides: the first id, else the first class, else the tag.
+        const TGlimmetCompoundSelector& compound = *selector->Compound;
+        const auto firstOf = [&compound](TGlimmetSelectorKind kind) -> const TGlimmetAttrSelector* {
+            for (const auto& part : compound.Parts)
+                if (part->Kind == kind) return part.get();
+            return nullptr;
+        };
+        if (const TGlimmetAttrSelector* id = firstOf(TGlimmetSelectorKind::Id))
+            AddToIndex(idIndex_, id->NameId, selector.get());
+        else if (const TGlimmetAttrSelector* cls = firstOf(TGlimmetSelectorKind::Class))
+            AddToIndex(classIndex_, cls->NameId, selector.get());
+        else if (compound.TagId != UniversalTagId)
+            AddToIndex(tagIndex_, compound.TagId, selector.get());
+        else
+            universalSelectors_.push_back(selector.get());
+    }
+    IsIndexed = 1;
+}
+
+const TGlimmetSelectorRefs* TGlimmetStylesheet::Find(const TIndex& index, int32_t key, uint8_t indexed) {
+    if (!indexed) return nullptr;
+    const auto found = index.find(key);
+    return found == index.end() ? nullptr : &found->second;
+}
+
+const TGlimmetSelectorRefs* TGlimmetStylesheet::GetSelectorsByTag(int32_t id) const {
+    return Find(tagIndex_, id, IsIndexed);
+}
+
+const TGlimmetSelectorRefs* TGlimmetStylesheet::GetSelectorsByClass(int32_t id) const {
+    return Find(classIndex_, id, IsIndexed);
+}
+
+const TGlimmetSelectorRefs* TGlimmetStylesheet::GetSelectorsById(int32_t id) const {
+    return Find(idIndex_, id, IsIndexed);
+}
+
+const TGlimmetSelectorRefs* TGlimmetStylesheet::GetUniversalSelectors() const {
+    return IsIndexed ? &universalSelectors_ : nullptr;
+}
+
+void TGlimmetStylesheet::UpdateMedia(const TGlimmetMediaFeatures& features) {
+    for (const auto& context : MediaListLists) context->Update(features);
+}
+
+bool TGlimmetStylesheet::MediaChanged(const TGlimmetMediaFeatures& oldFeatures,
+                                      const TGlimmetMediaFeatures& newFeatures) const {
+    for (const auto& context : MediaListLists) {
+        bool before = true;
+        bool after = true;
+        for (const TGlimmetMediaQueryList* list : context->Lists()) {
+            before = list->Check(oldFeatures) && before;
+            after = list->Check(newFeatures) && after;
+        }
+        if (before != after) return true;
+    }
+    return false;
+}
+
+}  // namespace quenvail::html

@@ -1,0 +1,91 @@
+#pragma once
+// One parsed style sheet: its selectors with their declaration blocks, the media contexts
+// that decide when they apply, and the indexes through which an element finds the
+// selectors that can match it. Nothing raises: a rule with an invalid selector is dropped
+// whole, unknown at-rules are skipped with their blocks, "import" is never followed.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "html/base/Glimmet.Types.h"
+#include "html/css/Glimmet.CssParser.h"
+#include "html/css/Glimmet.CssSelector.h"
+#include "html/css/Glimmet.FontFace.h"
+#include "html/css/Glimmet.MediaQuery.h"
+#include "html/css/Glimmet.Style.h"
+
+namespace quenvail::html {
+
+using TGlimmetSelectorRefs = std::vector<TGlimmetCssSelector*>;
+
+class TGlimmetStylesheet {
+public:
+    TGlimmetStylesheet() = default;
+    ~TGlimmetStylesheet();
+    TGlimmetStylesheet(const TGlimmetStylesheet&) = delete;
+    TGlimmetStylesheet& operator=(const TGlimmetStylesheet&) = delete;
+
+    // Adds the rules of the text; may be called again to add more. The media context, when
+    // given, is adopted: the sheet keeps it and its lists. topLevel skips "<!--" and "-->"
+    // between top-level rules.
+    void Parse(std::string_view text, std::string_view baseUrl, uint8_t quirksMode,
+               std::unique_ptr<TGlimmetMediaQueryListList> media, bool topLevel);
+    // The rules of a token list under a media context the sheet already holds (or nullptr).
+    void ParseRules(TGlimmetCssTokenSpan tokens, std::string_view baseUrl, uint8_t quirksMode,
+                    TGlimmetMediaQueryListList* media, bool topLevel);
+
+    // Cascade order, then the indexes; Order numbers stay as they were given.
+    void SortAndIndex();
+    void BuildIndex();
+    void ClearIndex();
+
+    // The index list for that id; nullptr when there is none or the sheet is not indexed.
+    const TGlimmetSelectorRefs* GetSelectorsByTag(int32_t id) const;
+    const TGlimmetSelectorRefs* GetSelectorsByClass(int32_t id) const;
+    const TGlimmetSelectorRefs* GetSelectorsById(int32_t id) const;
+    // Selectors in none of the three dictionaries; nullptr before indexing.
+    const TGlimmetSelectorRefs* GetUniversalSelectors() const;
+
+    void UpdateMedia(const TGlimmetMediaFeatures& features);
+    // True when some media context holds under one feature set and not under the other.
+    bool MediaChanged(const TGlimmetMediaFeatures& oldFeatures, const TGlimmetMediaFeatures& newFeatures) const;
+
+    // Declared so that the lists outlive the contexts that refer to them, and the styles the
+    // selectors that point to them.
+    std::vector<std::unique_ptr<TGlimmetStyle>> Styles;
+    std::vector<std::unique_ptr<TGlimmetMediaQueryList>> MediaQueryLists;
+    std::vector<std::unique_ptr<TGlimmetMediaQueryListList>> MediaListLists;
+    TGlimmetCssSelectorList Selectors;
+    int32_t NextOrder = 0;
+    uint8_t IsIndexed = 0;
+    // Receives the entries of "font-face" rules while set (the document sets it only while
+    // it parses its author sheet for the first time); not owned.
+    TGlimmetFontFaceList* FontFaces = nullptr;
+
+private:
+    using TIndex = std::unordered_map<int32_t, TGlimmetSelectorRefs>;
+
+    void AddStyleRule(const TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
+                      TGlimmetMediaQueryListList* media);
+    void AddMediaRule(const TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
+                      TGlimmetMediaQueryListList* parent);
+    void AddSelector(std::unique_ptr<TGlimmetCssSelector> selector);
+    void AddToIndex(TIndex& index, int32_t key, TGlimmetCssSelector* selector);
+    static const TGlimmetSelectorRefs* Find(const TIndex& index, int32_t key, uint8_t indexed);
+
+    TIndex tagIndex_;
+    TIndex classIndex_;
+    TIndex idIndex_;
+    TGlimmetSelectorRefs universalSelectors_;
+};
+
+// A "supports" condition over component values: "not", and a chain of one operator ("and"
+// or "or") over parenthesised tests; every operand is evaluated, mixed operators are false.
+bool EvalSupportsCondition(TGlimmetCssTokenSpan list, int32_t depth);
+// One operand: "selector(...)", a declaration test "(name: value)", or a nested condition.
+bool EvalSupportsInParens(const TGlimmetCssToken& item, int32_t depth);
+
+}  // namespace quenvail::html
