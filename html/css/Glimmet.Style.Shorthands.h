@@ -1,0 +1,51 @@
+#pragma once
+// The shorthand grammars of the dispatcher (unit Glimmet.Style). Each takes the style, the
+// declaration's component values (white space removed) and the importance, and either
+// stores every longhand it sets, in its fixed order, or stores nothing at all.
+
+#include <cstdint>
+#include <vector>
+
+#include "html/base/Glimmet.CssLength.h"
+#include "html/base/Glimmet.WebColor.h"
+#include "html/css/Glimmet.CssTokenizer.h"
+#include "html/css/Glimmet.Style.h"
+
+namespace quenvail::html {
+
+// Alignment values: a keyword index in kCssAlignKeywords with these flags.
+inline constexpr std::string_view kCssAlignKeywords =
+    "auto;normal;stretch;baseline;center;start;end;self-start;self-end;flex-start;flex-end";
+inline constexpr int32_t kAlignFirstBaseline = 256;
+inline constexpr int32_t kAlignLastBaseline = 512;
+inline constexpr int32_t kAlignUnsafe = 1024;
+inline constexpr int32_t kAlignSafe = 2048;
+
+// A grid template's minmax() track: this marker, then the minimum, then the maximum.
+inline constexpr int32_t kGridMinmaxMarker = 32766;
+// A template holds at most this many tracks (a minmax() counts as one).
+inline constexpr int32_t kGridMaxTracks = 1000;
+
+// Width (medium, 3 px), style (none) and colour (current colour) of a border shorthand,
+// each given at most once in any order.
+[[nodiscard]] bool ParseBorderParts(TGlimmetCssTokenSpan values, TGlimmetCssLength& width, int32_t& style,
+                                    TGlimmetWebColor& color);
+void ParseBorderShorthand(TGlimmetStyle& style, TGlimmetCssTokenSpan values, bool important);
+void ParseOutlineShorthand(TGlimmetStyle& style, TGlimmetCssTokenSpan values, bool important);
+// border-top, border-right, border-bottom or border-left.
+void ParseBorderSide(TGlimmetStyle& style, int32_t id, TGlimmetCssTokenSpan values, bool important);
+void ParseBorderRadius(TGlimmetStyle& style, TGlimmetCssTokenSpan values, bool important);
+void ParseFlexShorthand(TGlimmetStyle& style, TGlimmetCssTokenSpan values, bool important);
+void ParseFlexFlow(TGlimmetStyle& style, TGlimmetCssTokenSpan values, bool important);
+// align-items, align-self, justify-items or justify-self.
+void ParseAlignment(TGlimmetStyle& style, int32_t id, TGlimmetCssTokenSpan values, bool important);
+// grid-template-columns or grid-template-rows.
+void ParseGridTemplate(TGlimmetStyle& style, int32_t id, TGlimmetCssTokenSpan values, bool important);
+// One track's entries (one length, or the minmax() marker with its two lengths).
+[[nodiscard]] bool ParseGridTrack(const TGlimmetCssToken* value, std::vector<TGlimmetCssLength>& list);
+// A grid-column-start, -end, grid-row-start or -end value: auto, a line, or span n.
+[[nodiscard]] bool ParseGridLine(TGlimmetCssTokenSpan values, TGlimmetCssLength& line);
+// grid-column or grid-row: each half through the dispatcher on its own.
+void ParseGridLinePair(TGlimmetStyle& style, int32_t id, TGlimmetCssTokenSpan values, bool important);
+
+}  // namespace quenvail::html
