@@ -3,9 +3,10 @@
 // keyword values are indexes into these lists), and the dispatcher that checks one
 // declaration and stores its values through StoreValue.
 //
-// The shorthand grammars of borders, outline, radii, flex, alignment and grid live in
-// Glimmet.Style.Boxes.cpp. Those of backgrounds, list style, fonts, text decoration and
-// emphasis are not built yet: until they are, their branches store nothing.
+// The shorthand grammars live in Glimmet.Style.Boxes.cpp (borders, outline, radii, flex,
+// alignment and grid) and Glimmet.Style.Fonts.cpp (fonts, families, text decoration and
+// emphasis). Those of backgrounds and list style are not built yet: until they are, their
+// branches store nothing.
 
 #include <algorithm>
 #include <array>
@@ -232,8 +233,7 @@ bool IsLaterShorthand(int32_t id) {
     switch (id) {
         case psid_background: case psid_background_image: case psid_background_position: case psid_background_size:
         case psid_background_repeat: case psid_background_attachment: case psid_background_origin:
-        case psid_background_clip: case psid_list_style: case psid_font_family: case psid_font:
-        case psid_text_decoration: case psid_text_emphasis:
+        case psid_background_clip: case psid_list_style:
             return true;
         default:
             return false;
@@ -246,6 +246,8 @@ bool IsSvgPresentationText(int32_t id) {
 }
 
 }  // namespace
+
+bool GetLengthRule(int32_t id, int32_t& flags, std::string_view& keywords) { return LengthRule(id, flags, keywords); }
 
 bool GetKeywordList(int32_t id, std::string_view& list) {
     list = IsBuiltIn(id) ? Tables().keywords[static_cast<size_t>(id)] : std::string_view();
@@ -324,6 +326,14 @@ void TGlimmetStyle::AddParsedProperty(int32_t id, TGlimmetCssTokenSpan values, s
         }
         if (IsLaterShorthand(id)) return;  // grammars not built yet
         switch (id) {
+            case psid_font: ParseFontShorthand(*this, values, important); return;
+            case psid_font_family: {
+                std::string families;
+                if (ParseFontFamily(values, 0, families)) StoreValue(id, MakeTextValue(std::move(families), important));
+                return;
+            }
+            case psid_text_decoration: ParseTextDecoration(*this, values, important); return;
+            case psid_text_emphasis: ParseTextEmphasis(*this, values, important); return;
             case psid_border: ParseBorderShorthand(*this, values, important); return;
             case psid_border_top: case psid_border_right: case psid_border_bottom: case psid_border_left:
                 ParseBorderSide(*this, id, values, important);

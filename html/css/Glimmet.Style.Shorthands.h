@@ -4,6 +4,8 @@
 // stores every longhand it sets, in its fixed order, or stores nothing at all.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "html/base/Glimmet.CssLength.h"
@@ -25,6 +27,23 @@ inline constexpr int32_t kAlignSafe = 2048;
 inline constexpr int32_t kGridMinmaxMarker = 32766;
 // A template holds at most this many tracks (a minmax() counts as one).
 inline constexpr int32_t kGridMaxTracks = 1000;
+
+// The ParseCssLength flags and keywords of a length property of the dispatcher's table.
+bool GetLengthRule(int32_t id, int32_t& flags, std::string_view& keywords);
+
+// An identifier other than default, initial, inherit and unset.
+bool IsCustomIdent(const TGlimmetCssToken* value);
+// Style, variant and weight from up to three values at index; index stops on the first
+// value not used. Missing parts keep what the arguments held.
+void ParseFontStylePrefix(TGlimmetCssTokenSpan values, size_t& index, int32_t& style, int32_t& variant,
+                          TGlimmetCssLength& weight);
+// The families from start on, joined by "," without spaces; a family holding "," or '"'
+// is quoted with its quotes doubled. False when a group is empty or not a string or
+// custom identifiers.
+[[nodiscard]] bool ParseFontFamily(TGlimmetCssTokenSpan values, size_t start, std::string& families);
+void ParseFontShorthand(TGlimmetStyle& style, TGlimmetCssTokenSpan values, bool important);
+void ParseTextDecoration(TGlimmetStyle& style, TGlimmetCssTokenSpan values, bool important);
+void ParseTextEmphasis(TGlimmetStyle& style, TGlimmetCssTokenSpan values, bool important);
 
 // Width (medium, 3 px), style (none) and colour (current colour) of a border shorthand,
 // each given at most once in any order.
