@@ -3,10 +3,9 @@
 // keyword values are indexes into these lists), and the dispatcher that checks one
 // declaration and stores its values through StoreValue.
 //
-// The shorthand grammars live in Glimmet.Style.Boxes.cpp (borders, outline, radii, flex,
-// alignment and grid) and Glimmet.Style.Fonts.cpp (fonts, families, text decoration and
-// emphasis). Those of backgrounds and list style are not built yet: until they are, their
-// branches store nothing.
+// The shorthand grammars live beside it: Glimmet.Style.Backgrounds.cpp (background layers
+// and list style), Glimmet.Style.Fonts.cpp (fonts, families, text decoration and emphasis)
+// and Glimmet.Style.Boxes.cpp (borders, outline, radii, flex, alignment and grid).
 
 #include <algorithm>
 #include <array>
@@ -228,18 +227,6 @@ bool LengthRule(int32_t id, int32_t& flags, std::string_view& keywords) {
     }
 }
 
-// The shorthands and longhands whose grammars are not built yet.
-bool IsLaterShorthand(int32_t id) {
-    switch (id) {
-        case psid_background: case psid_background_image: case psid_background_position: case psid_background_size:
-        case psid_background_repeat: case psid_background_attachment: case psid_background_origin:
-        case psid_background_clip: case psid_list_style:
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool IsSvgPresentationText(int32_t id) {
     return id == psid_fill || id == psid_stroke || id == psid_stroke_width || id == psid_fill_opacity ||
            id == psid_stroke_opacity || id == psid_fill_rule;
@@ -324,8 +311,16 @@ void TGlimmetStyle::AddParsedProperty(int32_t id, TGlimmetCssTokenSpan values, s
             if (ParseCssLength(single, flags, keywords, length)) StoreValue(id, MakeLengthValue(length, important));
             return;
         }
-        if (IsLaterShorthand(id)) return;  // grammars not built yet
         switch (id) {
+            case psid_background: ParseBackgroundShorthand(*this, values, baseUrl, important); return;
+            case psid_background_image: ParseBackgroundImages(*this, values, baseUrl, important); return;
+            case psid_background_position: ParseBackgroundPositions(*this, values, important); return;
+            case psid_background_size: ParseBackgroundSizes(*this, values, important); return;
+            case psid_background_repeat: case psid_background_attachment: case psid_background_origin:
+            case psid_background_clip:
+                ParseBackgroundKeywordLayers(*this, id, values, important);
+                return;
+            case psid_list_style: ParseListStyle(*this, values, baseUrl, important); return;
             case psid_font: ParseFontShorthand(*this, values, important); return;
             case psid_font_family: {
                 std::string families;

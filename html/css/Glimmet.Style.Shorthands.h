@@ -28,6 +28,25 @@ inline constexpr int32_t kGridMinmaxMarker = 32766;
 // A template holds at most this many tracks (a minmax() counts as one).
 inline constexpr int32_t kGridMaxTracks = 1000;
 
+// The identifier none, a url, or a gradient function (its arguments are read later).
+bool IsBackgroundImageValue(const TGlimmetCssToken* value);
+// A width and a height from list[index]: cover or contain for both, else one or two
+// lengths with auto for a missing height; index moves past the values used.
+[[nodiscard]] bool ParseBackgroundSize(TGlimmetCssTokenSpan list, int64_t& index, TGlimmetCssSize& size);
+// A position (keywords as percentages), then optionally "/" and a size; index moves past
+// what was used, and not at all on failure.
+[[nodiscard]] bool ParsePositionAndSize(TGlimmetCssTokenSpan list, int64_t& index, TGlimmetCssLength& x,
+                                        TGlimmetCssLength& y, TGlimmetCssSize& size);
+void ParseBackgroundShorthand(TGlimmetStyle& style, TGlimmetCssTokenSpan values, std::string_view baseUrl,
+                              bool important);
+void ParseBackgroundImages(TGlimmetStyle& style, TGlimmetCssTokenSpan values, std::string_view baseUrl,
+                           bool important);
+void ParseBackgroundPositions(TGlimmetStyle& style, TGlimmetCssTokenSpan values, bool important);
+void ParseBackgroundSizes(TGlimmetStyle& style, TGlimmetCssTokenSpan values, bool important);
+// background-repeat, background-attachment, background-origin or background-clip.
+void ParseBackgroundKeywordLayers(TGlimmetStyle& style, int32_t id, TGlimmetCssTokenSpan values, bool important);
+void ParseListStyle(TGlimmetStyle& style, TGlimmetCssTokenSpan values, std::string_view baseUrl, bool important);
+
 // The ParseCssLength flags and keywords of a length property of the dispatcher's table.
 bool GetLengthRule(int32_t id, int32_t& flags, std::string_view& keywords);
 

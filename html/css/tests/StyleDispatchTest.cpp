@@ -274,8 +274,6 @@ const DispatchCase kDispatchCases[] = {
     {"fill: red; stroke: url(#g) none; stroke-width: 2; fill-rule: evenodd",
      "fill='red' fill-rule='evenodd' stroke='url(#g) none' stroke-width='2'"},
     {"fill-opacity: .5; stroke-opacity: 50%", "fill-opacity='.5' stroke-opacity='50%'"},
-    // Shorthands whose grammars are not built yet store nothing.
-    {"background: red; list-style: none", ""},
     // Importance and order.
     {"color: red; color: blue", "color=#0000FF"},
     {"color: red !important; color: blue", "color=#FF0000!"},

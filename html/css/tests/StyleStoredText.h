@@ -67,6 +67,17 @@ inline std::string ValueText(const TGlimmetPropertyValue& v) {
             for (const TGlimmetCssLength& l : *v.LengthList) text += (text.size() > 1 ? " " : "") + LengthText(l);
             text += "]";
             break;
+        case TGlimmetValueKind::IntList:
+            text = "[";
+            for (const int32_t k : *v.IntList) text += (text.size() > 1 ? " " : "") + std::to_string(k);
+            text += "]";
+            break;
+        case TGlimmetValueKind::SizeList:
+            text = "[";
+            for (const TGlimmetCssSize& s : *v.SizeList)
+                text += (text.size() > 1 ? " " : "") + LengthText(s.width) + "/" + LengthText(s.height);
+            text += "]";
+            break;
         default: text = ValueKindName(v.Kind); break;
     }
     return v.Important ? text + "!" : text;
