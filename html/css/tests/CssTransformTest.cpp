@@ -8,6 +8,7 @@
 #include <string>
 
 #include "html/css/Glimmet.CssProperties.h"
+#include "html/css/tests/CssTransformText.h"
 #include "tests/support/CommaLocale.h"
 
 namespace quenvail::html {
@@ -36,26 +37,8 @@ const char* UnitName(TGlimmetCssUnits units) {
 
 std::string LengthText(const TGlimmetCssLength& l) { return Num(l.Value()) + UnitName(l.Units()); }
 
-// "t 10px 0px", "s 2 1", "r 180", "k 10 20", "m 1 2 3 4 5 6"; operations joined by "; ".
-std::string OpsText(const TGlimmetTransformOps& ops) {
-    std::string text;
-    for (const TGlimmetTransformOp& op : ops) {
-        if (!text.empty()) text += "; ";
-        switch (op.kind) {
-            case TGlimmetTransformKind::translate:
-                text += "t " + LengthText(op.translateX) + " " + LengthText(op.translateY);
-                break;
-            case TGlimmetTransformKind::scale: text += "s " + Num(op.a) + " " + Num(op.b); break;
-            case TGlimmetTransformKind::rotate: text += "r " + Num(op.a); break;
-            case TGlimmetTransformKind::skew: text += "k " + Num(op.a) + " " + Num(op.b); break;
-            case TGlimmetTransformKind::matrix:
-                text += "m " + Num(op.a) + " " + Num(op.b) + " " + Num(op.c) + " " + Num(op.d) + " " + Num(op.e) +
-                        " " + Num(op.f);
-                break;
-        }
-    }
-    return text;
-}
+// "t 10px 0px; s 2 1; r 180; k 10 20; m 1 2 3 4 5 6".
+std::string OpsText(const TGlimmetTransformOps& ops) { return transformtest::OpsText(ops, Num, LengthText); }
 
 std::string NumberText(std::string_view text) {
     float value = -1;

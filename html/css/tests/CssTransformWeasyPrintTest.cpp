@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "html/css/Glimmet.CssProperties.h"
+#include "html/css/tests/CssTransformText.h"
 #include "tests/netns/Process.h"
 
 namespace quenvail::html {
@@ -43,23 +44,7 @@ std::string LengthText(const TGlimmetCssLength& l) {
 
 // The oracle's notation of the operations.
 std::string EngineTransform(const std::string& text) {
-    std::string out;
-    for (const TGlimmetTransformOp& op : ParseTransform(text)) {
-        if (!out.empty()) out += "; ";
-        switch (op.kind) {
-            case TGlimmetTransformKind::translate:
-                out += "t " + LengthText(op.translateX) + " " + LengthText(op.translateY);
-                break;
-            case TGlimmetTransformKind::scale: out += "s " + Num(op.a) + " " + Num(op.b); break;
-            case TGlimmetTransformKind::rotate: out += "r " + Num(op.a); break;
-            case TGlimmetTransformKind::skew: out += "k " + Num(op.a) + " " + Num(op.b); break;
-            case TGlimmetTransformKind::matrix:
-                out += "m " + Num(op.a) + " " + Num(op.b) + " " + Num(op.c) + " " + Num(op.d) + " " + Num(op.e) +
-                       " " + Num(op.f);
-                break;
-        }
-    }
-    return out;
+    return transformtest::OpsText(ParseTransform(text), Num, LengthText);
 }
 
 std::string EngineOrigin(const std::string& text) {

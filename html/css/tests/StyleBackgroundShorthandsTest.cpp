@@ -12,17 +12,8 @@
 namespace quenvail::html {
 namespace {
 
-using styletest::Declare;
+using styletest::RunDeclareCases;
 using styletest::StoredOrder;
-
-struct Case {
-    const char* declarations;
-    const char* stored;
-};
-
-void RunCases(std::initializer_list<Case> cases) {
-    for (const Case& c : cases) EXPECT_EQ(Declare(c.declarations), c.stored) << c.declarations;
-}
 
 // The stored background of the shorthand, base URL "base/"; images as their tokens' text.
 std::string Background(const char* color, const char* image, const char* x, const char* y,
@@ -35,7 +26,7 @@ std::string Background(const char* color, const char* image, const char* x, cons
 }
 
 TEST(StyleBackgroundShorthands, Background) {
-    RunCases({
+    RunDeclareCases({
         {"background: red", Background("#FF0000", "none", "0%", "0%", "kw0/kw0", "0", "0", "1", "0").c_str()},
         {"background: url(a.png) no-repeat center / cover, blue",
          Background("#0000FF", "url(a.png) none", "50% 0%", "50% 0%", "kw1/kw1 kw0/kw0", "3 0", "0 0", "1 1",
@@ -70,7 +61,7 @@ TEST(StyleBackgroundShorthands, Background) {
 }
 
 TEST(StyleBackgroundShorthands, LayeredLonghands) {
-    RunCases({
+    RunDeclareCases({
         {"background-position: right 10px, top", "background-position-x=[100% 50%] background-position-y=[10px 0%]"},
         {"background-position: left top right", ""},
         {"background-position: left, red", ""},
@@ -99,7 +90,7 @@ TEST(StyleBackgroundShorthands, ListStyle) {
         return std::string("list-style-image='") + image + "' list-style-image-baseurl='base/' list-style-position=k" +
                position + " list-style-type=k" + type;
     };
-    RunCases({
+    RunDeclareCases({
         {"list-style: none", listStyle("0", "1", "").c_str()},
         {"list-style: square inside", listStyle("3", "0", "").c_str()},
         {"list-style: none none", listStyle("0", "1", "").c_str()},

@@ -13,17 +13,9 @@ namespace quenvail::html {
 namespace {
 
 using styletest::Declare;
+using styletest::RunDeclareCases;
 using styletest::Stored;
 using styletest::StoredOrder;
-
-struct Case {
-    const char* declarations;
-    const char* stored;
-};
-
-void RunCases(std::initializer_list<Case> cases) {
-    for (const Case& c : cases) EXPECT_EQ(Declare(c.declarations), c.stored) << c.declarations;
-}
 
 const char* const kAllSides1pxSolidRed =
     "border-bottom-color=#FF0000 border-bottom-style=k4 border-bottom-width=1px border-left-color=#FF0000 "
@@ -31,7 +23,7 @@ const char* const kAllSides1pxSolidRed =
     "border-right-width=1px border-top-color=#FF0000 border-top-style=k4 border-top-width=1px";
 
 TEST(StyleBoxShorthands, BordersAndOutline) {
-    RunCases({
+    RunDeclareCases({
         {"border: 1px solid red", kAllSides1pxSolidRed},
         {"border: red solid 1px", kAllSides1pxSolidRed},
         {"border: solid",
@@ -83,7 +75,7 @@ TEST(StyleBoxShorthands, BorderRadius) {
         "border-bottom-left-radius-x=10px border-bottom-left-radius-y=10px border-bottom-right-radius-x=10px "
         "border-bottom-right-radius-y=10px border-top-left-radius-x=10px border-top-left-radius-y=10px "
         "border-top-right-radius-x=10px border-top-right-radius-y=10px";
-    RunCases({
+    RunDeclareCases({
         {"border-radius: 10px", all10},
         {"border-radius: 10px 20px / 5px",
          "border-bottom-left-radius-x=20px border-bottom-left-radius-y=5px border-bottom-right-radius-x=10px "
@@ -107,7 +99,7 @@ TEST(StyleBoxShorthands, BorderRadius) {
 }
 
 TEST(StyleBoxShorthands, Flex) {
-    RunCases({
+    RunDeclareCases({
         {"flex: 1", "flex-basis=0% flex-grow=n1 flex-shrink=n1"},
         {"flex: auto", "flex-basis=kw0 flex-grow=n1 flex-shrink=n1"},
         {"flex: NONE", "flex-basis=kw0 flex-grow=n0 flex-shrink=n0"},
@@ -136,7 +128,7 @@ TEST(StyleBoxShorthands, Flex) {
 }
 
 TEST(StyleBoxShorthands, Alignment) {
-    RunCases({
+    RunDeclareCases({
         {"align-items: auto", ""},
         {"align-items: auto center", ""},
         {"align-self: auto", "align-self=k0"},
@@ -158,7 +150,7 @@ TEST(StyleBoxShorthands, Alignment) {
 }
 
 TEST(StyleBoxShorthands, GridTemplates) {
-    RunCases({
+    RunDeclareCases({
         {"grid-template-columns: 100px 1fr", "grid-template-columns=[100px 1fr]"},
         {"grid-template-rows: repeat(3, 1fr 2fr)", "grid-template-rows=[1fr 2fr 1fr 2fr 1fr 2fr]"},
         {"grid-template-columns: 10px repeat(2, auto) max-content",
@@ -207,7 +199,7 @@ TEST(StyleBoxShorthands, GridTemplatesStopAtTheTrackLimit) {
 }
 
 TEST(StyleBoxShorthands, GridLines) {
-    RunCases({
+    RunDeclareCases({
         {"grid-column-start: 2", "grid-column-start=2"},
         {"grid-column-end: -1", "grid-column-end=-1fr"},
         {"grid-row-start: span 3", "grid-row-start=-3"},

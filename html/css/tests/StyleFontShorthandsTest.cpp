@@ -12,20 +12,11 @@
 namespace quenvail::html {
 namespace {
 
-using styletest::Declare;
+using styletest::RunDeclareCases;
 using styletest::StoredOrder;
 
-struct Case {
-    const char* declarations;
-    const char* stored;
-};
-
-void RunCases(std::initializer_list<Case> cases) {
-    for (const Case& c : cases) EXPECT_EQ(Declare(c.declarations), c.stored) << c.declarations;
-}
-
 TEST(StyleFontShorthands, Font) {
-    RunCases({
+    RunDeclareCases({
         {"font: 12px Arial",
          "font-family='Arial' font-size=12px font-style=k0 font-variant=k0 font-weight=kw0 line-height=kw0"},
         {"font: italic bold 14px/1.5 \"Segoe UI\", sans-serif",
@@ -65,7 +56,7 @@ TEST(StyleFontShorthands, Font) {
 }
 
 TEST(StyleFontShorthands, FamilyLists) {
-    RunCases({
+    RunDeclareCases({
         {"font-family: Times New Roman, serif", "font-family='Times New Roman,serif'"},
         {"font-family: \"A,B\"", "font-family='\"A,B\"'"},
         {"font-family: 'say \"hi\"', x", "font-family='\"say \"\"hi\"\"\",x'"},
@@ -83,7 +74,7 @@ TEST(StyleFontShorthands, FamilyLists) {
 }
 
 TEST(StyleFontShorthands, TextDecoration) {
-    RunCases({
+    RunDeclareCases({
         {"text-decoration: underline red",
          "text-decoration-color=#FF0000 text-decoration-line=k1 text-decoration-style=k0 "
          "text-decoration-thickness=kw0"},
@@ -111,7 +102,7 @@ TEST(StyleFontShorthands, TextDecoration) {
 }
 
 TEST(StyleFontShorthands, TextEmphasis) {
-    RunCases({
+    RunDeclareCases({
         {"text-emphasis: filled circle red", "text-emphasis-color=#FF0000 text-emphasis-style='filled circle'"},
         {"text-emphasis: \"x\" Open", "text-emphasis-style='x Open'"},
         {"text-emphasis: currentcolor", "text-emphasis-color=currentcolor"},

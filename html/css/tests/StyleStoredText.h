@@ -3,8 +3,11 @@
 // with "k" before keyword indexes, "n" before numbers, "kw" before keyword lengths, colours
 // as "#RRGGBB[AA]", lists in brackets and "!" after important values.
 
+#include <gtest/gtest.h>
+
 #include <charconv>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -105,6 +108,16 @@ inline std::string StoredOrder(const TGlimmetStyle& style) {
     std::string text;
     for (const auto& [order, name] : byOrder) text += (text.empty() ? "" : " ") + name;
     return text;
+}
+
+// A declaration text and what it stores, as Stored writes it.
+struct DeclareCase {
+    const char* declarations;
+    const char* stored;
+};
+
+inline void RunDeclareCases(std::initializer_list<DeclareCase> cases) {
+    for (const DeclareCase& c : cases) EXPECT_EQ(Declare(c.declarations), c.stored) << c.declarations;
 }
 
 }  // namespace quenvail::html::styletest
