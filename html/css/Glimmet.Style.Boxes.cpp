@@ -204,10 +204,15 @@ void ParseOutlineShorthand(TGlimmetStyle& style, TGlimmetCssTokenSpan values, bo
     StoreBorderSide(style, psid_outline_width, psid_outline_style, psid_outline_color, values, important);
 }
 
+// The sides and their longhands lie in one order (top, right, bottom, left), so a side's
+// "-width", "-style" and "-color" longhands are found by offset.
+static_assert(psid_border_left == psid_border_top + 3 && psid_border_left_width == psid_border_top_width + 3 &&
+              psid_border_left_style == psid_border_top_style + 3 &&
+              psid_border_left_color == psid_border_top_color + 3);
+
 void ParseBorderSide(TGlimmetStyle& style, int32_t id, TGlimmetCssTokenSpan values, bool important) {
-    // The side's own name followed by "-width", "-style" and "-color".
-    const std::string& name = StringIdName(id);
-    StoreBorderSide(style, GetStringId(name + "-width"), GetStringId(name + "-style"), GetStringId(name + "-color"),
+    const int32_t side = id - psid_border_top;
+    StoreBorderSide(style, psid_border_top_width + side, psid_border_top_style + side, psid_border_top_color + side,
                     values, important);
 }
 
