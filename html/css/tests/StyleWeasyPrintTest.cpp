@@ -1,5 +1,6 @@
 // Differential of the dispatcher against WeasyPrint's declaration validation: a few thousand
-// generated declarations of the longhands both support (weasyprint_oracle.py writes them with
+// generated declarations of the longhands both support, and of the Shorthand forms of
+// border, its sides, outline, flex and flex-flow (weasyprint_oracle.py writes them with
 // WeasyPrint's answer, normalised) must be accepted or refused alike and store the same
 // values. Where the engine's rules decide otherwise, the pair "property form" (or, narrower,
 // "property form value") is listed with the deciding rule in
@@ -54,6 +55,7 @@ std::string_view LengthKeywords(int32_t id) {
         case psid_line_height: return "normal";
         case psid_font_size: return "xx-small;x-small;small;medium;large;x-large;xx-large;smaller;larger";
         case psid_font_weight: return kCssFontWeightKeywords;
+        case psid_flex_basis: return "auto;content;fit-content;min-content;max-content";
         default: return {};
     }
 }
@@ -92,6 +94,7 @@ std::string ValueText(int32_t id, const TGlimmetPropertyValue& v) {
         case TGlimmetValueKind::Inherit: return "inherit";
         case TGlimmetValueKind::Keyword: {
             std::string_view list;
+            if (id == psid_outline_style) return ListItem(kCssBorderStyleKeywords, v.Keyword);
             return GetKeywordList(id, list) ? ListItem(list, v.Keyword) : NumberText(v.Keyword);
         }
         case TGlimmetValueKind::Length: return LengthText(id, v.Length);

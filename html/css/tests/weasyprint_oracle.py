@@ -55,8 +55,18 @@ def number_text(value):
 BORDER_WIDTHS = {"thin": "1px", "medium": "3px", "thick": "5px"}
 
 
+# What "initial" stands for in the longhands a shorthand leaves out (by the name's last word
+# for borders and outline).
+SHORTHAND_INITIALS = {"width": "3px", "color": "currentcolor", "style": "none", "flex-grow": "0",
+                      "flex-shrink": "1", "flex-basis": "auto", "flex-direction": "row", "flex-wrap": "nowrap"}
+
+
 def normalise(name, value):
-    if name.startswith("border-") and name.endswith("-width") and value in BORDER_WIDTHS:
+    if value == "initial" and name in SHORTHAND_INITIALS:
+        return SHORTHAND_INITIALS[name]
+    if (name.startswith("border-") or name.startswith("outline-")) and value == "initial":
+        return SHORTHAND_INITIALS.get(name.rsplit("-", 1)[1], value)
+    if (name.startswith("border-") or name == "outline-width") and name.endswith("-width") and value in BORDER_WIDTHS:
         return BORDER_WIDTHS[value]  # as WeasyPrint computes them
     if name == "display" and isinstance(value, tuple):
         return DISPLAY.get(value, "display" + repr(value))
@@ -179,6 +189,26 @@ def value_for(rnd, form, keywords):
         return " ".join(rnd.choice([length(rnd, ["px"]), num(rnd, 0, 50) + "%", "auto", "0"]) for _ in range(count))
     if form.startswith("multi-width-"):
         raise ValueError(form)
+    if form == "outline-hidden":
+        return rnd.choice(["hidden", "hidden thin", "red hidden"])
+    if form.startswith("border-parts-") or form.startswith("outline-parts-"):
+        # Outline styles are the border styles but hidden, which has a form of its own.
+        styles = BORDER_STYLES if form.startswith("border") else [x for x in BORDER_STYLES if x != "hidden"]
+        parts = [lambda: rnd.choice([length(rnd, ["px"]), "thin", "medium", "thick", "0"]),
+                 lambda: rnd.choice(styles),
+                 lambda: rnd.choice(["red", "Teal", "#abc", "transparent", "currentcolor", "rgb(1, 2, 3)"])]
+        count = int(form.rsplit("-", 1)[1])
+        if count <= 3:
+            chosen = rnd.sample(parts, count)
+        else:  # a part given twice
+            chosen = rnd.sample(parts, 2) + [rnd.choice(parts)]
+        return " ".join(part() for part in chosen)
+    if form == "flex-flow":
+        words = ["row", "row-reverse", "column", "column-reverse", "nowrap", "wrap", "wrap-reverse"]
+        return " ".join(rnd.choice(words) for _ in range(rnd.randint(1, 2)))
+    if form.startswith("flex-"):
+        pieces = [lambda: num(rnd, 0, 5), lambda: length(rnd, ["px", "em", "%"]), lambda: "auto", lambda: "0"]
+        return " ".join(rnd.choice(pieces)() for _ in range(int(form[5:])))
     raise ValueError(form)
 
 
@@ -248,6 +278,17 @@ def properties():
     table.append(("flex-shrink", ["flex-shrink"], [], ["number", "neg-number", "zero", "integer", "junk"]))
     table.append(("color", ["color"], [], COLOR_FORMS + ["junk", "inherit"]))
     table.append(("background-color", ["background-color"], [], COLOR_FORMS + ["junk", "inherit"]))
+    border_forms = ["border-parts-1", "border-parts-2", "border-parts-3", "border-parts-4", "junk", "inherit"]
+    table.append(("border", ["border-%s-%s" % (side, part) for side in SIDES for part in ("width", "style", "color")],
+                  [], border_forms))
+    for side in SIDES:
+        table.append(("border-" + side, ["border-%s-%s" % (side, part) for part in ("width", "style", "color")], [],
+                      border_forms))
+    table.append(("outline", ["outline-width", "outline-style", "outline-color"], [],
+                  [f.replace("border", "outline") for f in border_forms] + ["outline-hidden"]))
+    table.append(("flex", ["flex-grow", "flex-shrink", "flex-basis"], ["auto", "none", "initial"],
+                  ["keyword", "flex-1", "flex-2", "flex-3", "junk", "inherit"]))
+    table.append(("flex-flow", ["flex-direction", "flex-wrap"], [], ["flex-flow", "junk", "inherit"]))
     for name in ["margin", "padding"]:
         table.append((name, ["%s-%s" % (name, s) for s in SIDES], [],
                       ["multi-1", "multi-2", "multi-3", "multi-4", "multi-5", "inherit"]))
