@@ -203,6 +203,11 @@ def value_for(rnd, form, keywords):
         else:  # a part given twice
             chosen = rnd.sample(parts, 2) + [rnd.choice(parts)]
         return " ".join(part() for part in chosen)
+    if form.startswith("radius-"):
+        def radii():
+            return " ".join(rnd.choice([length(rnd, ["px", "em"]), num(rnd, 0, 60) + "%", "0"])
+                            for _ in range(rnd.randint(1, 4)))
+        return radii() + (" / " + radii() if form == "radius-slash" else "")
     if form == "flex-flow":
         words = ["row", "row-reverse", "column", "column-reverse", "nowrap", "wrap", "wrap-reverse"]
         return " ".join(rnd.choice(words) for _ in range(rnd.randint(1, 2)))
@@ -289,6 +294,9 @@ def properties():
     table.append(("flex", ["flex-grow", "flex-shrink", "flex-basis"], ["auto", "none", "initial"],
                   ["keyword", "flex-1", "flex-2", "flex-3", "junk", "inherit"]))
     table.append(("flex-flow", ["flex-direction", "flex-wrap"], [], ["flex-flow", "junk", "inherit"]))
+    table.append(("border-radius", ["border-%s-radius-%s" % (corner, axis)
+                                    for corner in ("top-left", "top-right", "bottom-right", "bottom-left")
+                                    for axis in ("x", "y")], [], ["radius-plain", "radius-slash", "junk"]))
     for name in ["margin", "padding"]:
         table.append((name, ["%s-%s" % (name, s) for s in SIDES], [],
                       ["multi-1", "multi-2", "multi-3", "multi-4", "multi-5", "inherit"]))
@@ -301,7 +309,11 @@ def weasy_answer(text, compared):
     for name, value, _important in validation.preprocess_declarations("", declarations):
         name = name.replace("_", "-")
         name = RENAMED.get(name, name)
-        if name in compared:
+        if name.endswith("-radius") and isinstance(value, tuple) and name + "-x" in compared:
+            # A corner's pair, compared as the engine's "-x" and "-y" longhands.
+            stored[name + "-x"] = normalise(name, value[0])
+            stored[name + "-y"] = normalise(name, value[1])
+        elif name in compared:
             stored[name] = normalise(name, value)
     if not stored:
         return "refused"
