@@ -1,6 +1,6 @@
 // Differential of the dispatcher against WeasyPrint's declaration validation: a few thousand
 // generated declarations of the longhands both support, and of the Shorthand forms of
-// border, its sides, outline, border-radius, flex and flex-flow (weasyprint_oracle.py writes them with
+// border, its sides, outline, border-radius, flex, flex-flow and text-decoration (weasyprint_oracle.py writes them with
 // WeasyPrint's answer, normalised) must be accepted or refused alike and store the same
 // values. Where the engine's rules decide otherwise, the pair "property form" (or, narrower,
 // "property form value") is listed with the deciding rule in

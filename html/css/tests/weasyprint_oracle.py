@@ -58,10 +58,18 @@ BORDER_WIDTHS = {"thin": "1px", "medium": "3px", "thick": "5px"}
 # What "initial" stands for in the longhands a shorthand leaves out (by the name's last word
 # for borders and outline).
 SHORTHAND_INITIALS = {"width": "3px", "color": "currentcolor", "style": "none", "flex-grow": "0",
-                      "flex-shrink": "1", "flex-basis": "auto", "flex-direction": "row", "flex-wrap": "nowrap"}
+                      "flex-shrink": "1", "flex-basis": "auto", "flex-direction": "row", "flex-wrap": "nowrap",
+                      "text-decoration-color": "currentcolor", "text-decoration-style": "solid"}
+
+
+DECORATION_BITS = {"underline": 1, "overline": 2, "line-through": 4}
 
 
 def normalise(name, value):
+    if name == "text-decoration-line" and isinstance(value, (set, frozenset)):
+        return str(sum(DECORATION_BITS.get(line, 0) for line in value))
+    if name == "text-decoration-line" and value in ("none", "initial"):
+        return "0"
     if value == "initial" and name in SHORTHAND_INITIALS:
         return SHORTHAND_INITIALS[name]
     if (name.startswith("border-") or name.startswith("outline-")) and value == "initial":
@@ -208,6 +216,18 @@ def value_for(rnd, form, keywords):
             return " ".join(rnd.choice([length(rnd, ["px", "em"]), num(rnd, 0, 60) + "%", "0"])
                             for _ in range(rnd.randint(1, 4)))
         return radii() + (" / " + radii() if form == "radius-slash" else "")
+    if form in ("decoration-line", "decoration-noline"):
+        parts = []
+        if form == "decoration-line":
+            parts += rnd.sample(["underline", "overline", "line-through"], rnd.randint(1, 3))
+        elif rnd.random() < 0.5:
+            parts.append("none")
+        if rnd.random() < 0.6:
+            parts.append(rnd.choice(["red", "#abc", "currentcolor", "rgb(1, 2, 3)"]))
+        if rnd.random() < 0.6 or not parts:
+            parts.append(rnd.choice(["solid", "double", "dotted", "dashed", "wavy"]))
+        rnd.shuffle(parts)
+        return " ".join(parts)
     if form == "flex-flow":
         words = ["row", "row-reverse", "column", "column-reverse", "nowrap", "wrap", "wrap-reverse"]
         return " ".join(rnd.choice(words) for _ in range(rnd.randint(1, 2)))
@@ -294,6 +314,8 @@ def properties():
     table.append(("flex", ["flex-grow", "flex-shrink", "flex-basis"], ["auto", "none", "initial"],
                   ["keyword", "flex-1", "flex-2", "flex-3", "junk", "inherit"]))
     table.append(("flex-flow", ["flex-direction", "flex-wrap"], [], ["flex-flow", "junk", "inherit"]))
+    table.append(("text-decoration", ["text-decoration-line", "text-decoration-color", "text-decoration-style"], [],
+                  ["decoration-line", "decoration-noline", "junk"]))
     table.append(("border-radius", ["border-%s-radius-%s" % (corner, axis)
                                     for corner in ("top-left", "top-right", "bottom-right", "bottom-left")
                                     for axis in ("x", "y")], [], ["radius-plain", "radius-slash", "junk"]))
