@@ -3,7 +3,8 @@
 
   weasyprint_oracle.py declarations SEED PER_FORM
 
-generates declarations of the longhands (and four-side shorthands) that both the engine
+generates declarations of the longhands, the four-side shorthands and the border, side,
+outline, border-radius, flex, flex-flow and text-decoration shorthands that both the engine
 and WeasyPrint support, PER_FORM of each value form of each property, validates each with
 weasyprint.css.validation.preprocess_declarations over python3-tinycss2's declarations, all
 in this one process, and writes one line per declaration:
