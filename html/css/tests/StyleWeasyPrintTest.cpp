@@ -1,6 +1,7 @@
 // Differential of the dispatcher against WeasyPrint's declaration validation: a few thousand
 // generated declarations of the longhands both support, and of the Shorthand forms of
-// border, its sides, outline, border-radius, flex, flex-flow and text-decoration (weasyprint_oracle.py writes them with
+// border, its sides, outline, border-radius, flex, flex-flow, text-decoration, font and
+// list-style (weasyprint_oracle.py writes them with
 // WeasyPrint's answer, normalised) must be accepted or refused alike and store the same
 // values. Where the engine's rules decide otherwise, the pair "property form" (or, narrower,
 // "property form value") is listed with the deciding rule in
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -105,6 +107,11 @@ std::string ValueText(int32_t id, const TGlimmetPropertyValue& v) {
             std::snprintf(buffer, sizeof buffer, "rgba(%d,%d,%d,%d)", v.Color.red, v.Color.green, v.Color.blue,
                           v.Color.alpha);
             return buffer;
+        }
+        case TGlimmetValueKind::Text: {  // blanks as "_", as the oracle writes them
+            std::string text = v.Text;
+            std::replace(text.begin(), text.end(), ' ', '_');
+            return text;
         }
         case TGlimmetValueKind::Tokens: return v.Deferred ? "deferred" : "tokens";
         default: return ValueKindName(v.Kind);

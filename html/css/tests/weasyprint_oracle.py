@@ -4,7 +4,7 @@
   weasyprint_oracle.py declarations SEED PER_FORM
 
 generates declarations of the longhands, the four-side shorthands and the border, side,
-outline, border-radius, flex, flex-flow and text-decoration shorthands that both the engine
+outline, border-radius, flex, flex-flow, text-decoration, font and list-style shorthands that both the engine
 and WeasyPrint support, PER_FORM of each value form of each property, validates each with
 weasyprint.css.validation.preprocess_declarations over python3-tinycss2's declarations, all
 in this one process, and writes one line per declaration:
@@ -60,13 +60,29 @@ BORDER_WIDTHS = {"thin": "1px", "medium": "3px", "thick": "5px"}
 # for borders and outline).
 SHORTHAND_INITIALS = {"width": "3px", "color": "currentcolor", "style": "none", "flex-grow": "0",
                       "flex-shrink": "1", "flex-basis": "auto", "flex-direction": "row", "flex-wrap": "nowrap",
-                      "text-decoration-color": "currentcolor", "text-decoration-style": "solid"}
+                      "text-decoration-color": "currentcolor", "text-decoration-style": "solid",
+                      "font-style": "normal", "font-variant": "normal", "font-weight": "normal",
+                      "font-size": "medium", "line-height": "normal", "list-style-type": "disc",
+                      "list-style-position": "outside", "list-style-image": ""}
 
 
 DECORATION_BITS = {"underline": 1, "overline": 2, "line-through": 4}
 
 
+def family_text(families):
+    """The engine's family list text, blanks written as "_" to keep the answer one word."""
+    def quoted(family):
+        if "," in family or '"' in family:
+            return '"' + family.replace('"', '""') + '"'
+        return family
+    return ",".join(quoted(f) for f in families).replace(" ", "_")
+
+
 def normalise(name, value):
+    if name == "font-family" and isinstance(value, tuple):
+        return family_text(value)
+    if name == "list-style-image" and isinstance(value, tuple):
+        return value[1] if value[0] == "url" else ""
     if name == "text-decoration-line" and isinstance(value, (set, frozenset)):
         return str(sum(DECORATION_BITS.get(line, 0) for line in value))
     if name == "text-decoration-line" and value in ("none", "initial"):
@@ -217,6 +233,20 @@ def value_for(rnd, form, keywords):
             return " ".join(rnd.choice([length(rnd, ["px", "em"]), num(rnd, 0, 60) + "%", "0"])
                             for _ in range(rnd.randint(1, 4)))
         return radii() + (" / " + radii() if form == "radius-slash" else "")
+    if form == "font":
+        prefix = rnd.sample(["italic", "normal", "bold", "600", "small-caps", "lighter"], rnd.randint(0, 3))
+        size = rnd.choice([length(rnd, ["px", "em", "%"]), "large", "x-small", "smaller"])
+        height = rnd.choice(["", "/" + num(rnd, 1, 3), "/" + length(rnd, ["px", "%"]), "/normal"])
+        family = rnd.choice(["serif", "Times New Roman, serif", '"DejaVu Sans", sans-serif', "x", '"A,B"'])
+        return " ".join(prefix + [size + height, family])
+    if form == "font-oblique":
+        return "oblique %spx serif" % rnd.randint(5, 30)
+    if form == "font-system":
+        return rnd.choice(["caption", "icon", "menu", "message-box", "small-caption", "status-bar"])
+    if form == "list-style":
+        parts = rnd.sample([rnd.choice(["square", "decimal", "lower-roman", "none"]), rnd.choice(["inside", "outside"]),
+                            rnd.choice(["url(http://h/x.png)", "none"])], rnd.randint(1, 3))
+        return " ".join(parts)
     if form in ("decoration-line", "decoration-noline"):
         parts = []
         if form == "decoration-line":
@@ -317,6 +347,10 @@ def properties():
     table.append(("flex-flow", ["flex-direction", "flex-wrap"], [], ["flex-flow", "junk", "inherit"]))
     table.append(("text-decoration", ["text-decoration-line", "text-decoration-color", "text-decoration-style"], [],
                   ["decoration-line", "decoration-noline", "junk"]))
+    table.append(("font", ["font-style", "font-variant", "font-weight", "font-size", "line-height", "font-family"],
+                  [], ["font", "font-oblique", "font-system", "junk", "inherit"]))
+    table.append(("list-style", ["list-style-type", "list-style-position", "list-style-image"], [],
+                  ["list-style", "junk", "inherit"]))
     table.append(("border-radius", ["border-%s-radius-%s" % (corner, axis)
                                     for corner in ("top-left", "top-right", "bottom-right", "bottom-left")
                                     for axis in ("x", "y")], [], ["radius-plain", "radius-slash", "junk"]))
