@@ -377,6 +377,11 @@ def weasy_answer(text, compared):
     return " ".join("%s=%s" % (n, stored[n]) for n in sorted(stored))
 
 
+SHORTHANDS = {"border", "border-top", "border-right", "border-bottom", "border-left", "outline", "border-radius",
+              "flex", "flex-flow", "text-decoration", "font", "list-style"}
+SHORTHAND_SAMPLES = 8
+
+
 def main():
     if len(sys.argv) != 4 or sys.argv[1] != "declarations":
         raise SystemExit("usage: weasyprint_oracle.py declarations SEED PER_FORM")
@@ -386,9 +391,11 @@ def main():
     logging.getLogger("weasyprint").setLevel(logging.CRITICAL)
     out = []
     for name, compared, words, forms in properties():
+        # Shorthands combine their parts, so they get more samples of each form.
+        samples = per_form * (SHORTHAND_SAMPLES if name in SHORTHANDS else 1)
         for form in forms:
             seen = set()
-            for _ in range(per_form):
+            for _ in range(samples):
                 value = value_for(rnd, form, words)
                 if value in seen:
                     continue
