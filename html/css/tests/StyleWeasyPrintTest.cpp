@@ -1,7 +1,7 @@
 // Differential of the dispatcher against WeasyPrint's declaration validation: a few thousand
 // generated declarations of the longhands both support, and of the Shorthand forms of
-// border, its sides, outline, border-radius, flex, flex-flow, text-decoration, font and
-// list-style (weasyprint_oracle.py writes them with
+// border, its sides, outline, border-radius, flex, flex-flow, text-decoration, font,
+// list-style and background (weasyprint_oracle.py writes them with
 // WeasyPrint's answer, normalised) must be accepted or refused alike and store the same
 // values. Where the engine's rules decide otherwise, the pair "property form" (or, narrower,
 // "property form value") is listed with the deciding rule in
@@ -58,6 +58,7 @@ std::string_view LengthKeywords(int32_t id) {
         case psid_font_size: return "xx-small;x-small;small;medium;large;x-large;xx-large;smaller;larger";
         case psid_font_weight: return kCssFontWeightKeywords;
         case psid_flex_basis: return "auto;content;fit-content;min-content;max-content";
+        case psid_background_size: return "auto;cover;contain";
         default: return {};
     }
 }
@@ -113,7 +114,32 @@ std::string ValueText(int32_t id, const TGlimmetPropertyValue& v) {
             std::replace(text.begin(), text.end(), ' ', '_');
             return text;
         }
-        case TGlimmetValueKind::Tokens: return v.Deferred ? "deferred" : "tokens";
+        // Background layers joined by ",".
+        case TGlimmetValueKind::IntList: {
+            std::string_view list;
+            GetKeywordList(id, list);
+            std::string text;
+            for (const int32_t k : *v.IntList) text += (text.empty() ? "" : ",") + ListItem(list, k);
+            return text;
+        }
+        case TGlimmetValueKind::LengthList: {
+            std::string text;
+            for (const TGlimmetCssLength& l : *v.LengthList) text += (text.empty() ? "" : ",") + LengthText(id, l);
+            return text;
+        }
+        case TGlimmetValueKind::SizeList: {
+            std::string text;
+            for (const TGlimmetCssSize& size : *v.SizeList)
+                text += (text.empty() ? "" : ",") + LengthText(id, size.width) + "/" + LengthText(id, size.height);
+            return text;
+        }
+        case TGlimmetValueKind::Tokens:
+            if (id == psid_background_image && !v.Deferred && !v.HoldsVar) {
+                std::string text;
+                for (const auto& image : *v.Tokens) text += (text.empty() ? "" : ",") + CssTokenToText(*image, false);
+                return text;
+            }
+            return v.Deferred ? "deferred" : "tokens";
         default: return ValueKindName(v.Kind);
     }
 }

@@ -4,7 +4,8 @@
   weasyprint_oracle.py declarations SEED PER_FORM
 
 generates declarations of the longhands, the four-side shorthands and the border, side,
-outline, border-radius, flex, flex-flow, text-decoration, font and list-style shorthands that both the engine
+outline, border-radius, flex, flex-flow, text-decoration, font, list-style and background
+shorthands that both the engine
 and WeasyPrint support, PER_FORM of each value form of each property, validates each with
 weasyprint.css.validation.preprocess_declarations over python3-tinycss2's declarations, all
 in this one process, and writes one line per declaration:
@@ -78,7 +79,26 @@ def family_text(families):
     return ",".join(quoted(f) for f in families).replace(" ", "_")
 
 
+REPEATS = {("repeat", "repeat"): "repeat", ("repeat", "no-repeat"): "repeat-x", ("no-repeat", "repeat"): "repeat-y",
+           ("no-repeat", "no-repeat"): "no-repeat"}
+
+
+def background_layers(name, value):
+    """A layered background longhand as the engine's layers joined by ","."""
+    def item(v):
+        if name == "background-image":
+            return "url(%s)" % v[1] if v[0] == "url" else v[0]
+        if name == "background-repeat":
+            return REPEATS.get(tuple(v), repr(v))
+        if name == "background-size":
+            return "%s/%s" % (v, v) if isinstance(v, str) else "/".join(normalise(name, d) for d in v)
+        return normalise(name, v)
+    return ",".join(item(v) for v in value)
+
+
 def normalise(name, value):
+    if name.startswith("background-") and name != "background-color" and isinstance(value, list):
+        return background_layers(name, value)
     if name == "font-family" and isinstance(value, tuple):
         return family_text(value)
     if name == "list-style-image" and isinstance(value, tuple):
@@ -233,6 +253,32 @@ def value_for(rnd, form, keywords):
             return " ".join(rnd.choice([length(rnd, ["px", "em"]), num(rnd, 0, 60) + "%", "0"])
                             for _ in range(rnd.randint(1, 4)))
         return radii() + (" / " + radii() if form == "radius-slash" else "")
+    if form == "background":
+        layers = []
+        count = rnd.randint(1, 2)
+        for index in range(count):
+            parts = []
+            if rnd.random() < 0.5:
+                parts.append(rnd.choice(["url(http://h/a.png)", "none"]))
+            if rnd.random() < 0.5:
+                position = rnd.choice(["center", "left top", "right 10px", "25% 75%", "bottom", "10px"])
+                if rnd.random() < 0.4:
+                    position += " / " + rnd.choice(["cover", "contain", "50%", "auto 20px", "10px 5px"])
+                parts.append(position)
+            if rnd.random() < 0.4:
+                parts.append(rnd.choice(["repeat", "repeat-x", "repeat-y", "no-repeat"]))
+            if rnd.random() < 0.3:
+                parts.append(rnd.choice(["scroll", "fixed"]))
+            if rnd.random() < 0.3:  # origin and clip side by side; apart they have a form of their own
+                parts.append(" ".join(rnd.sample(["border-box", "padding-box", "content-box"], rnd.randint(1, 2))))
+            if index == count - 1 and (rnd.random() < 0.5 or not parts):
+                parts.append(rnd.choice(["red", "#abc", "transparent", "rgb(1, 2, 3)"]))
+            rnd.shuffle(parts)
+            layers.append(" ".join(parts) if parts else "none")
+        return ", ".join(layers)
+    if form == "background-boxes-apart":
+        boxes = rnd.sample(["border-box", "padding-box", "content-box"], 2)
+        return "%s %s %s" % (boxes[0], rnd.choice(["no-repeat", "fixed", "url(http://h/a.png)", "red"]), boxes[1])
     if form == "font":
         prefix = rnd.sample(["italic", "normal", "bold", "600", "small-caps", "lighter"], rnd.randint(0, 3))
         size = rnd.choice([length(rnd, ["px", "em", "%"]), "large", "x-small", "smaller"])
@@ -347,6 +393,10 @@ def properties():
     table.append(("flex-flow", ["flex-direction", "flex-wrap"], [], ["flex-flow", "junk", "inherit"]))
     table.append(("text-decoration", ["text-decoration-line", "text-decoration-color", "text-decoration-style"], [],
                   ["decoration-line", "decoration-noline", "junk"]))
+    table.append(("background", ["background-color", "background-image", "background-position-x",
+                                 "background-position-y", "background-size", "background-repeat",
+                                 "background-attachment", "background-origin", "background-clip"], [],
+                  ["background", "background-boxes-apart", "junk", "inherit"]))
     table.append(("font", ["font-style", "font-variant", "font-weight", "font-size", "line-height", "font-family"],
                   [], ["font", "font-oblique", "font-system", "junk", "inherit"]))
     table.append(("list-style", ["list-style-type", "list-style-position", "list-style-image"], [],
@@ -366,7 +416,13 @@ def weasy_answer(text, compared):
     for name, value, _important in validation.preprocess_declarations("", declarations):
         name = name.replace("_", "-")
         name = RENAMED.get(name, name)
-        if name.endswith("-radius") and isinstance(value, tuple) and name + "-x" in compared:
+        if name == "background-position" and "background-position-x" in compared and not isinstance(value, list):
+            stored["background-position-x"] = stored["background-position-y"] = normalise(name, value)
+        elif name == "background-position" and "background-position-x" in compared:
+            # Layers of (left, x, top, y): the engine's two lists.
+            stored["background-position-x"] = ",".join(normalise(name, v[1]) for v in value)
+            stored["background-position-y"] = ",".join(normalise(name, v[3]) for v in value)
+        elif name.endswith("-radius") and isinstance(value, tuple) and name + "-x" in compared:
             # A corner's pair, compared as the engine's "-x" and "-y" longhands.
             stored[name + "-x"] = normalise(name, value[0])
             stored[name + "-y"] = normalise(name, value[1])
@@ -377,7 +433,7 @@ def weasy_answer(text, compared):
     return " ".join("%s=%s" % (n, stored[n]) for n in sorted(stored))
 
 
-SHORTHANDS = {"border", "border-top", "border-right", "border-bottom", "border-left", "outline", "border-radius",
+SHORTHANDS = {"background", "border", "border-top", "border-right", "border-bottom", "border-left", "outline", "border-radius",
               "flex", "flex-flow", "text-decoration", "font", "list-style"}
 SHORTHAND_SAMPLES = 8
 
