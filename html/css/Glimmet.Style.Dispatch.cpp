@@ -3,9 +3,9 @@
 // keyword values are indexes into these lists), and the dispatcher that checks one
 // declaration and stores its values through StoreValue.
 //
-// The shorthand grammars of backgrounds, list style, fonts, text decoration and emphasis,
-// borders, outline, radii, flex, alignment and grid lines are not built yet: until they are,
-// their branches store nothing.
+// The shorthand grammars live beside it: Glimmet.Style.Backgrounds.cpp (background layers
+// and list style), Glimmet.Style.Fonts.cpp (fonts, families, text decoration and emphasis)
+// and Glimmet.Style.Boxes.cpp (borders, outline, radii, flex, alignment and grid).
 
 #include <algorithm>
 #include <array>
@@ -16,15 +16,14 @@
 
 #include "html/base/Glimmet.Utils.h"
 #include "html/css/Glimmet.Style.Parsers.h"
+#include "html/css/Glimmet.Style.Shorthands.h"
 #include "html/css/Glimmet.Style.h"
 
 namespace quenvail::html {
 
 namespace {
 
-constexpr std::string_view kBorderStyleKeywords = "none;hidden;dotted;dashed;solid;double;groove;ridge;inset;outset";
 constexpr std::string_view kOverflowKeywords = "visible;hidden;scroll;auto;no-display;no-content";
-constexpr std::string_view kAlignKeywords = "auto;normal;stretch;baseline;center;start;end;self-start;self-end;flex-start;flex-end";
 constexpr std::string_view kBackgroundBoxKeywords = "border-box;padding-box;content-box";
 
 struct KeywordEntry {
@@ -61,7 +60,7 @@ const KeywordEntry kKeywordLists[] = {
      "upper-latin;upper-roman"},
     {{psid_list_style_position}, "inside;outside"},
     {{psid_border_left_style, psid_border_right_style, psid_border_top_style, psid_border_bottom_style},
-     kBorderStyleKeywords},
+     kCssBorderStyleKeywords},
     {{psid_border_collapse}, "collapse;separate"},
     {{psid_table_layout}, "auto;fixed"},
     {{psid_background_attachment}, "scroll;fixed"},
@@ -72,7 +71,7 @@ const KeywordEntry kKeywordLists[] = {
     {{psid_justify_content},
      "normal;flex-start;flex-end;center;space-between;space-around;start;end;left;right;space-evenly;stretch"},
     {{psid_align_content}, "flex-start;start;flex-end;end;center;space-between;space-around;stretch;space-evenly"},
-    {{psid_align_items, psid_align_self, psid_justify_items, psid_justify_self}, kAlignKeywords},
+    {{psid_align_items, psid_align_self, psid_justify_items, psid_justify_self}, kCssAlignKeywords},
     {{psid_caption_side}, "top;bottom"},
     {{psid_overflow_wrap}, "normal;break-word;anywhere"},
     {{psid_text_decoration_style}, "solid;double;dotted;dashed;wavy"},
@@ -177,12 +176,6 @@ int32_t AliasOf(int32_t id) {
     }
 }
 
-bool IsNumber(const TGlimmetCssToken* value) { return value != nullptr && value->TokenType == kCssNumber; }
-
-bool IsIdentNamed(const TGlimmetCssToken* value, std::string_view lowerName) {
-    return value != nullptr && value->TokenType == kCssIdent && EqualsLowerAscii(value->Text, lowerName);
-}
-
 // One of the properties whose value is one keyword of its list.
 bool IsKeywordProperty(int32_t id) {
     switch (id) {
@@ -234,30 +227,14 @@ bool LengthRule(int32_t id, int32_t& flags, std::string_view& keywords) {
     }
 }
 
-// The shorthands and longhands whose grammars are not built yet.
-bool IsLaterShorthand(int32_t id) {
-    switch (id) {
-        case psid_background: case psid_background_image: case psid_background_position: case psid_background_size:
-        case psid_background_repeat: case psid_background_attachment: case psid_background_origin:
-        case psid_background_clip: case psid_list_style: case psid_font_family: case psid_font:
-        case psid_text_decoration: case psid_text_emphasis: case psid_border: case psid_border_top:
-        case psid_border_right: case psid_border_bottom: case psid_border_left: case psid_outline:
-        case psid_border_radius: case psid_flex: case psid_flex_flow: case psid_align_items: case psid_align_self:
-        case psid_justify_items: case psid_justify_self: case psid_grid_template_columns:
-        case psid_grid_template_rows: case psid_grid_column: case psid_grid_row: case psid_grid_column_start:
-        case psid_grid_column_end: case psid_grid_row_start: case psid_grid_row_end:
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool IsSvgPresentationText(int32_t id) {
     return id == psid_fill || id == psid_stroke || id == psid_stroke_width || id == psid_fill_opacity ||
            id == psid_stroke_opacity || id == psid_fill_rule;
 }
 
 }  // namespace
+
+bool GetLengthRule(int32_t id, int32_t& flags, std::string_view& keywords) { return LengthRule(id, flags, keywords); }
 
 bool GetKeywordList(int32_t id, std::string_view& list) {
     list = IsBuiltIn(id) ? Tables().keywords[static_cast<size_t>(id)] : std::string_view();
@@ -334,8 +311,45 @@ void TGlimmetStyle::AddParsedProperty(int32_t id, TGlimmetCssTokenSpan values, s
             if (ParseCssLength(single, flags, keywords, length)) StoreValue(id, MakeLengthValue(length, important));
             return;
         }
-        if (IsLaterShorthand(id)) return;  // grammars not built yet
         switch (id) {
+            case psid_background: ParseBackgroundShorthand(*this, values, baseUrl, important); return;
+            case psid_background_image: ParseBackgroundImages(*this, values, baseUrl, important); return;
+            case psid_background_position: ParseBackgroundPositions(*this, values, important); return;
+            case psid_background_size: ParseBackgroundSizes(*this, values, important); return;
+            case psid_background_repeat: case psid_background_attachment: case psid_background_origin:
+            case psid_background_clip:
+                ParseBackgroundKeywordLayers(*this, id, values, important);
+                return;
+            case psid_list_style: ParseListStyle(*this, values, baseUrl, important); return;
+            case psid_font: ParseFontShorthand(*this, values, important); return;
+            case psid_font_family: {
+                std::string families;
+                if (ParseFontFamily(values, 0, families)) StoreValue(id, MakeTextValue(std::move(families), important));
+                return;
+            }
+            case psid_text_decoration: ParseTextDecoration(*this, values, important); return;
+            case psid_text_emphasis: ParseTextEmphasis(*this, values, important); return;
+            case psid_border: ParseBorderShorthand(*this, values, important); return;
+            case psid_border_top: case psid_border_right: case psid_border_bottom: case psid_border_left:
+                ParseBorderSide(*this, id, values, important);
+                return;
+            case psid_outline: ParseOutlineShorthand(*this, values, important); return;
+            case psid_border_radius: ParseBorderRadius(*this, values, important); return;
+            case psid_flex: ParseFlexShorthand(*this, values, important); return;
+            case psid_flex_flow: ParseFlexFlow(*this, values, important); return;
+            case psid_align_items: case psid_align_self: case psid_justify_items: case psid_justify_self:
+                ParseAlignment(*this, id, values, important);
+                return;
+            case psid_grid_template_columns: case psid_grid_template_rows:
+                ParseGridTemplate(*this, id, values, important);
+                return;
+            case psid_grid_column: case psid_grid_row: ParseGridLinePair(*this, id, values, important); return;
+            case psid_grid_column_start: case psid_grid_column_end: case psid_grid_row_start:
+            case psid_grid_row_end: {
+                TGlimmetCssLength line;
+                if (ParseGridLine(values, line)) StoreValue(id, MakeLengthValue(line, important));
+                return;
+            }
             case psid_gap: {
                 TGlimmetCssLength gaps[4];
                 const int32_t n = ParseLengths(values, 19, "normal", gaps);
@@ -364,7 +378,7 @@ void TGlimmetStyle::AddParsedProperty(int32_t id, TGlimmetCssTokenSpan values, s
             }
             case psid_border_style: {
                 int32_t sides[4];
-                if (const int32_t n = ParseKeywords(values, kBorderStyleKeywords, sides))
+                if (const int32_t n = ParseKeywords(values, kCssBorderStyleKeywords, sides))
                     StoreFourSides(*this, psid_border_top_style, sides, n, important);
                 return;
             }
@@ -382,7 +396,7 @@ void TGlimmetStyle::AddParsedProperty(int32_t id, TGlimmetCssTokenSpan values, s
             }
             case psid_outline_style: {
                 int32_t index;
-                if (ParseCssKeyword(single, kBorderStyleKeywords, 0, index))
+                if (ParseCssKeyword(single, kCssBorderStyleKeywords, 0, index))
                     StoreValue(id, MakeKeywordValue(index, important));
                 return;
             }

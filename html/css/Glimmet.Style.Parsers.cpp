@@ -17,13 +17,9 @@
 
 namespace quenvail::html {
 
-namespace {
-
-constexpr float kSumLimit = 1e30f;
-constexpr float kLengthLimit = 1e7f;
-constexpr float kNumberLimit = 1e9f;
-
 bool IsIdent(const TGlimmetCssToken* value) { return value != nullptr && value->TokenType == kCssIdent; }
+
+bool IsNumber(const TGlimmetCssToken* value) { return value != nullptr && value->TokenType == kCssNumber; }
 
 bool IsFunction(const TGlimmetCssToken* value, std::string_view lowerName) {
     return value != nullptr && value->TokenType == kCssFunction && EqualsLowerAscii(value->Text, lowerName);
@@ -32,6 +28,12 @@ bool IsFunction(const TGlimmetCssToken* value, std::string_view lowerName) {
 bool IsIdentNamed(const TGlimmetCssToken* value, std::string_view lowerName) {
     return IsIdent(value) && EqualsLowerAscii(value->Text, lowerName);
 }
+
+namespace {
+
+constexpr float kSumLimit = 1e30f;
+constexpr float kLengthLimit = 1e7f;
+constexpr float kNumberLimit = 1e9f;
 
 // The 0-based index of text, compared ASCII case-insensitively, in a ";" list; -1 if absent.
 int32_t IndexIgnoringCase(std::string_view text, std::string_view list) {

@@ -26,7 +26,15 @@ inline constexpr int32_t kCssLengthNonNegative = 16;
 // The keywords of ParseCssPosition, in this order.
 inline constexpr std::string_view kCssPositionKeywords = "left;right;top;bottom;center";
 inline constexpr std::string_view kCssBorderWidthKeywords = "thin;medium;thick";
+inline constexpr std::string_view kCssBorderStyleKeywords =
+    "none;hidden;dotted;dashed;solid;double;groove;ridge;inset;outset";
 inline constexpr std::string_view kCssFontWeightKeywords = "normal;bold;bolder;lighter";
+
+// Token tests; names are given in lower case and compared ASCII case-insensitively.
+bool IsIdent(const TGlimmetCssToken* value);
+bool IsNumber(const TGlimmetCssToken* value);
+bool IsFunction(const TGlimmetCssToken* value, std::string_view lowerName);
+bool IsIdentNamed(const TGlimmetCssToken* value, std::string_view lowerName);
 
 // nullptr outside the list.
 const TGlimmetCssToken* GetCssToken(TGlimmetCssTokenSpan list, int64_t index);

@@ -1,10 +1,12 @@
 // The declared style over about 2 MB of generated style-attribute texts (longhands,
 // four-side shorthands, colours in every form, calc(), min(), custom properties and var()),
-// each text parsed into a fresh style with AddDeclarations as an element parses its style
-// attribute, the style freed afterwards; in the same run the same texts parsed by mycss's
-// mycss_declaration_parse (Debian libmodest-dev, linked into the benchmark only), whose
-// entries are freed likewise. Figures are MB/s, medians of the iterations; the goal is at
-// least mycss's speed.
+// and over about 2 MB of shorthand-heavy texts (font, background, border, flex,
+// text-decoration), each text parsed into a fresh style with AddDeclarations as an element
+// parses its style attribute, the style freed afterwards; in the same run the same texts
+// parsed by mycss's mycss_declaration_parse (Debian libmodest-dev, linked into the
+// benchmark only), whose entries are freed likewise. Figures are MB/s, medians of the
+// iterations; the goal is at least mycss's speed. The list counter texts and the transform
+// parser are timed per call.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +23,8 @@ extern "C" {
 }
 
 #include "html/css/Glimmet.CssParser.h"
+#include "html/css/Glimmet.CssProperties.h"
+#include "html/css/Glimmet.ListCounter.h"
 #include "html/css/Glimmet.Style.h"
 #include "html/css/benchmarks/MyCssPeer.h"
 #include "tests/support/BenchmarkPeer.h"
@@ -92,26 +96,59 @@ std::string Declaration(TPicker& p) {
     }
 }
 
+// Shorthands as the program's views write them.
+std::string ShorthandDeclaration(TPicker& p) {
+    static const char* kFamilies[] = {"sans-serif", "\"DejaVu Sans\", sans-serif", "Liberation Mono, monospace",
+                                      "serif"};
+    static const char* kStyles[] = {"solid", "dashed", "dotted", "double", "none", "inset"};
+    static const char* kColors[] = {"red", "#336699", "rgb(10, 20, 30)", "currentcolor", "transparent"};
+    static const char* kLines[] = {"underline", "none", "line-through", "underline overline"};
+    static const char* kRepeats[] = {"no-repeat", "repeat-x", "repeat"};
+    static const char* kPositions[] = {"center", "left top", "right 10px bottom", "50% 20%"};
+    switch (p.Below(8)) {
+        case 0: return std::string("font: ") + (p.Below(2) ? "italic " : "") + (p.Below(2) ? "bold " : "") +
+                       p.Number(30) + "px/" + p.Number(3) + ".2 " + p.Pick(kFamilies);
+        case 1: return std::string("background: url(img/") + p.Number(50) + ".png) " + p.Pick(kRepeats) + " " +
+                       p.Pick(kPositions) + ", " + p.Pick(kColors);
+        case 2: return "background: " + std::string(p.Pick(kColors));
+        case 3: return "border: " + p.Number(4) + "px " + p.Pick(kStyles) + " " + p.Pick(kColors);
+        case 4: return std::string(p.Below(2) ? "border-left: " : "outline: ") + p.Pick(kStyles) + " " + p.Number(3) +
+                       "px";
+        case 5: return "flex: " + p.Number(4) + " " + p.Number(3) + " " + p.Number(200) + "px";
+        case 6: return std::string("text-decoration: ") + p.Pick(kLines) + " " + p.Pick(kColors);
+        default: return "border-radius: " + p.Number(10) + "px " + p.Number(10) + "px / " + p.Number(5) + "px";
+    }
+}
+
+using TDeclarationMaker = std::string (*)(TPicker&);
+
+std::vector<std::string> MakeTexts(TDeclarationMaker make) {
+    std::vector<std::string> result;
+    TPicker p;
+    size_t total = 0;
+    while (total < kTotalBytes) {
+        std::string text;
+        const size_t count = 2 + p.Below(8);
+        for (size_t i = 0; i < count; ++i) text += (i ? "; " : "") + make(p);
+        total += text.size();
+        result.push_back(std::move(text));
+    }
+    return result;
+}
+
 const std::vector<std::string>& Texts() {
-    static const std::vector<std::string> texts = [] {
-        std::vector<std::string> result;
-        TPicker p;
-        size_t total = 0;
-        while (total < kTotalBytes) {
-            std::string text;
-            const size_t count = 2 + p.Below(8);
-            for (size_t i = 0; i < count; ++i) text += (i ? "; " : "") + Declaration(p);
-            total += text.size();
-            result.push_back(std::move(text));
-        }
-        return result;
-    }();
+    static const std::vector<std::string> texts = MakeTexts(Declaration);
     return texts;
 }
 
-size_t TotalBytes() {
+const std::vector<std::string>& ShorthandTexts() {
+    static const std::vector<std::string> texts = MakeTexts(ShorthandDeclaration);
+    return texts;
+}
+
+size_t TotalBytes(const std::vector<std::string>& texts) {
     size_t total = 0;
-    for (const std::string& text : Texts()) total += text.size();
+    for (const std::string& text : texts) total += text.size();
     return total;
 }
 
@@ -122,9 +159,9 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-int64_t ParseOurs() {
+int64_t ParseOurs(const std::vector<std::string>& texts) {
     int64_t stored = 0;
-    for (const std::string& text : Texts()) {
+    for (const std::string& text : texts) {
         TGlimmetStyle style;
         style.AddDeclarations(text, "");
         stored += static_cast<int64_t>(style.Values.size());
@@ -137,9 +174,9 @@ class TMyCss {
 public:
     bool Ok() const { return peer_.Ok(); }
 
-    int64_t Parse() {
+    int64_t Parse(const std::vector<std::string>& texts) {
         int64_t entries = 0;
-        for (const std::string& text : Texts()) {
+        for (const std::string& text : texts) {
             mystatus_t status = 0;
             mycss_declaration_entry_t* first = mycss_declaration_parse(peer_.Entry()->declaration, MyENCODING_UTF_8,
                                                                        text.data(), text.size(), &status);
@@ -157,8 +194,8 @@ private:
     TMyCssPeer peer_;
 };
 
-void BM_StyleAttributesBesideMyCss(benchmark::State& state) {
-    const double megabytes = double(TotalBytes()) / 1e6;
+void RunBesideMyCss(benchmark::State& state, const std::vector<std::string>& texts) {
+    const double megabytes = double(TotalBytes(texts)) / 1e6;
     TMyCss mycss;
     if (!mycss.Ok()) {
         state.SkipWithError("mycss could not be set up");
@@ -168,24 +205,51 @@ void BM_StyleAttributesBesideMyCss(benchmark::State& state) {
     int64_t stored = 0, entries = 0;
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
-        stored = ParseOurs();
+        stored = ParseOurs(texts);
         ours.push_back(Seconds(start));
         state.SetIterationTime(ours.back());
         start = Clock::now();
-        entries = mycss.Parse();
+        entries = mycss.Parse(texts);
         theirs.push_back(Seconds(start));
     }
     const double oursRate = megabytes / Median(ours);
     const double theirsRate = megabytes / Median(theirs);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TotalBytes()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TotalBytes(texts)));
     state.counters["MB"] = megabytes;
-    state.counters["texts"] = double(Texts().size());
+    state.counters["texts"] = double(texts.size());
     state.counters["stored values"] = double(stored);
     state.counters["mycss entries"] = double(entries);
     state.counters["ours MB/s"] = oursRate;
     testsupport::ReportBesidePeer(state, oursRate, theirsRate, "mycss MB/s", "mycss", kGoal);
 }
+
+void BM_StyleAttributesBesideMyCss(benchmark::State& state) { RunBesideMyCss(state, Texts()); }
 BENCHMARK(BM_StyleAttributesBesideMyCss)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+
+void BM_ShorthandsBesideMyCss(benchmark::State& state) { RunBesideMyCss(state, ShorthandTexts()); }
+BENCHMARK(BM_ShorthandsBesideMyCss)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+
+// One counter text per call, over values 1..3999 and every list-style type.
+void BM_FormatListCounter(benchmark::State& state) {
+    int32_t value = 0;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        value = value % 3999 + 1;
+        bytes += FormatListCounter(value, static_cast<uint8_t>(value % 21)).size();
+    }
+    benchmark::DoNotOptimize(bytes);
+}
+BENCHMARK(BM_FormatListCounter);
+
+// One transform list per call.
+void BM_ParseTransform(benchmark::State& state) {
+    static const char* kTransforms[] = {"translate(10px, 50%) rotate(45deg)", "scale(1.5) skewX(10deg)",
+                                        "matrix(1, 0, 0, 1, 20, 30)", "rotate(0.25turn) translateY(-2em)"};
+    size_t i = 0, ops = 0;
+    for (auto _ : state) ops += ParseTransform(kTransforms[i++ % 4]).size();
+    benchmark::DoNotOptimize(ops);
+}
+BENCHMARK(BM_ParseTransform);
 
 }  // namespace
 
@@ -216,7 +280,7 @@ void BM_StyleAttributeStages(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(count);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TotalBytes()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TotalBytes(Texts())));
 }
 BENCHMARK(BM_StyleAttributeStages)->DenseRange(0, 3)->Iterations(kIterations)->Unit(benchmark::kMillisecond);
 

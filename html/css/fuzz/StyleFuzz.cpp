@@ -8,8 +8,9 @@
 // Checks: the quick reading of plain texts gives the general path's declarations whenever it
 // answers; nothing raises; the re-parse scope leaves FixedOrder 0 and the calc metrics slot
 // nil; every value's kind is one of the twelve and a token value has its list; every order
-// lies in 1..Counter; no stored keyword index lies outside its property's keyword list and
-// no keyword length outside the list its parser was given; a style merged into an empty
+// lies in 1..Counter; no stored keyword index lies outside its property's keyword list (an
+// alignment value carries at most one flag) and no keyword length outside the list its
+// parser was given; a grid template holds 1 to 1000 well-formed tracks; a style merged into an empty
 // one copies every value with its kind and keeps Counter; and one element's substitutions
 // stay within the var() budget.
 
@@ -19,8 +20,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "html/css/Glimmet.Style.Parsers.h"
+#include "html/css/Glimmet.Style.Shorthands.h"
 #include "html/css/Glimmet.Style.h"
 #include "html/css/Glimmet.Style.Scan.h"
 #include "html/css/tests/StyleFakeElement.h"
@@ -55,8 +58,33 @@ std::string_view LengthKeywords(int32_t id) {
         case psid_text_decoration_thickness: return "auto;from-font";
         case psid_flex_basis: return "1;2;3;4;5";
         case psid_font_weight: return kCssFontWeightKeywords;
+        // "none" of a grid template, "auto" of a grid line.
+        case psid_grid_template_columns: case psid_grid_template_rows: case psid_grid_column_start:
+        case psid_grid_column_end: case psid_grid_row_start: case psid_grid_row_end:
+            return "auto";
         default: return {};
     }
+}
+
+bool IsAlignment(int32_t id) {
+    return id == psid_align_items || id == psid_align_self || id == psid_justify_items || id == psid_justify_self;
+}
+
+// At most kGridMaxTracks tracks, each a length, a keyword of "auto;min-content;max-content"
+// or the minmax() marker with two such entries.
+void CheckTrackList(const std::vector<TGlimmetCssLength>& list) {
+    const auto isTrack = [](const TGlimmetCssLength& l) { return !l.IsPredefined() || l.PredefinedIndex() <= 2; };
+    int32_t tracks = 0;
+    for (size_t i = 0; i < list.size(); ++tracks) {
+        if (list[i].IsPredefined() && list[i].PredefinedIndex() == kGridMinmaxMarker) {
+            Require(i + 2 < list.size() && isTrack(list[i + 1]) && isTrack(list[i + 2]));
+            i += 3;
+        } else {
+            Require(isTrack(list[i]));
+            ++i;
+        }
+    }
+    Require(tracks >= 1 && tracks <= kGridMaxTracks);
 }
 
 void CheckStyle(const TGlimmetStyle& style) {
@@ -65,10 +93,19 @@ void CheckStyle(const TGlimmetStyle& style) {
         Require(static_cast<uint8_t>(value.Kind) <= 11);
         Require(value.Order >= 1 && value.Order <= style.Counter);
         if (value.Kind == TGlimmetValueKind::Tokens) Require(value.Tokens != nullptr);
-        if (value.Kind == TGlimmetValueKind::Keyword && id != psid_text_emphasis_position) {
+        if (value.Kind == TGlimmetValueKind::Keyword && IsAlignment(id)) {
+            // A keyword index with at most one of the baseline, unsafe and safe flags.
+            const int32_t flags = value.Keyword & ~255;
+            Require((value.Keyword & 255) < ListCount(kCssAlignKeywords));
+            Require(flags == 0 || flags == kAlignFirstBaseline || flags == kAlignLastBaseline ||
+                    flags == kAlignUnsafe || flags == kAlignSafe);
+        } else if (value.Kind == TGlimmetValueKind::Keyword && id != psid_text_emphasis_position) {
             std::string_view list;
             if (GetKeywordList(id, list)) Require(value.Keyword >= 0 && value.Keyword < ListCount(list));
         }
+        if (value.Kind == TGlimmetValueKind::LengthList &&
+            (id == psid_grid_template_columns || id == psid_grid_template_rows))
+            CheckTrackList(*value.LengthList);
         if (value.Kind == TGlimmetValueKind::Length && value.Length.IsPredefined()) {
             const std::string_view list = LengthKeywords(id);
             Require(value.Length.PredefinedIndex() >= 0 && value.Length.PredefinedIndex() < ListCount(list));

@@ -20,6 +20,15 @@ TEXTS = [
     "word-wrap: break-word; grid-gap: 1px 2px; font-variant-caps: small-caps; -webkit-user-select: none",
     "border: inherit !important; margin-left: 2px; margin: 1px",
     "--x:; width: var(--x) 10px; height: clamp(1px, 50%, 1rem); left: max(1vmin, 2vmax)",
+    "background: url(a.png) no-repeat center / cover, linear-gradient(red, blue) fixed content-box padding-box, blue",
+    "background-position: right 10px, top; background-size: auto 20px, contain; background-repeat: repeat-x, no-repeat",
+    "list-style: none url(x.png); list-style: square inside; background-image: url(a.png), none",
+    "font: italic small-caps bold 14px/1.5 \"Segoe UI\", sans-serif; font-family: \"A,B\", Times New Roman; font: caption",
+    "text-decoration: underline overline dotted 2px red; text-decoration: none; text-emphasis: filled circle red",
+    "border: 1px solid red; border-left: thick double; outline: dotted; border-radius: 10px 20px / 5px",
+    "flex: 2 10px; flex: none; flex-flow: column wrap; align-items: first baseline; justify-self: unsafe flex-end",
+    "grid-template-columns: repeat(3, 1fr minmax(10px, auto)) 100px; grid-template-rows: repeat(2000, 10px)",
+    "grid-column: span 3 / -1; grid-row: 2; grid-column-start: auto; grid-row-end: span 2",
 ]
 
 

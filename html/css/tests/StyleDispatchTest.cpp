@@ -14,11 +14,16 @@
 #include "html/css/Glimmet.Style.Parsers.h"
 #include "html/css/Glimmet.Style.h"
 #include "html/css/tests/StyleFakeElement.h"
+#include "html/css/tests/StyleStoredText.h"
 
 namespace quenvail::html {
 namespace {
 
+using styletest::Declare;
 using styletest::FakeElement;
+using styletest::LengthText;
+using styletest::Stored;
+using styletest::ValueText;
 
 int32_t Id(const std::string& name) { return GetStringId(name); }
 
@@ -141,77 +146,6 @@ TEST(StyleDispatchTest, TheShorthandTableIsPinned) {
     }
     EXPECT_EQ(entries, kPinnedShorthands.size());
     EXPECT_EQ(ShorthandLonghands(psid_border_radius), nullptr);
-}
-
-// ---- stored values as text ----
-
-std::string Num(double v) {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 8).ptr;
-    return std::string(buffer, end);
-}
-
-std::string LengthText(const TGlimmetCssLength& l) {
-    if (l.IsPredefined()) return "kw" + std::to_string(l.PredefinedIndex());
-    if (l.IsMath()) return "math";
-    if (l.Units() == TGlimmetCssUnits::cssUnitsCalc) return "calc(" + Num(l.value) + "px+" + Num(l.percentPart) + "%)";
-    static const char* kUnits[] = {"",   "%",  "in",   "cm",   "mm",  "em", "ex", "pt",  "pc",  "px",    "vw",   "vh",
-                                   "vmin", "vmax", "rem", "ch", "fr", "cqw", "cqh", "cqi", "cqb", "cqmin", "cqmax", ""};
-    return Num(l.value) + kUnits[static_cast<int>(l.Units())];
-}
-
-// "#RRGGBB", or "#RRGGBBAA" when not opaque.
-std::string ColorHex(const TGlimmetWebColor& c) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X", c.red, c.green, c.blue);
-    std::string text = buffer;
-    if (c.alpha != 255) {
-        std::snprintf(buffer, sizeof buffer, "%02X", c.alpha);
-        text += buffer;
-    }
-    return text;
-}
-
-// "!" marks importance.
-std::string ValueText(const TGlimmetPropertyValue& v) {
-    std::string text;
-    switch (v.Kind) {
-        case TGlimmetValueKind::Empty: return "-";
-        case TGlimmetValueKind::Inherit: text = "inherit"; break;
-        case TGlimmetValueKind::Keyword: text = "k" + std::to_string(v.Keyword); break;
-        case TGlimmetValueKind::Length: text = LengthText(v.Length); break;
-        case TGlimmetValueKind::Number: text = "n" + Num(v.Number); break;
-        case TGlimmetValueKind::Color:
-            text = v.Color.isCurrentColor ? "currentcolor" : ColorHex(v.Color);
-            break;
-        case TGlimmetValueKind::Text: text = "'" + v.Text + "'"; break;
-        case TGlimmetValueKind::TextList:
-            text = "[";
-            for (const std::string& s : *v.TextList) text += "'" + s + "'";
-            text += "]";
-            break;
-        case TGlimmetValueKind::Tokens:
-            text = std::string(v.HoldsVar ? "var:" : v.Deferred ? "deferred:" : "tokens:") +
-                   CssTokensToText(*v.Tokens, 0, -1, true);
-            break;
-        default: text = ValueKindName(v.Kind); break;
-    }
-    return v.Important ? text + "!" : text;
-}
-
-// Every stored property as "name=value", in id order.
-std::string Stored(const TGlimmetStyle& style) {
-    std::map<std::string, std::string> sorted;
-    for (const auto& [id, value] : style.Values) sorted[StringIdName(id)] = ValueText(value);
-    std::string text;
-    for (const auto& [name, value] : sorted) text += (text.empty() ? "" : " ") + name + "=" + value;
-    return text;
-}
-
-std::string Declare(const std::string& text) {
-    TGlimmetStyle style;
-    style.AddDeclarations(text, "base/");
-    return Stored(style);
 }
 
 struct DispatchCase {
@@ -340,10 +274,6 @@ const DispatchCase kDispatchCases[] = {
     {"fill: red; stroke: url(#g) none; stroke-width: 2; fill-rule: evenodd",
      "fill='red' fill-rule='evenodd' stroke='url(#g) none' stroke-width='2'"},
     {"fill-opacity: .5; stroke-opacity: 50%", "fill-opacity='.5' stroke-opacity='50%'"},
-    // Shorthands whose grammars are not built yet store nothing.
-    {"background: red; font: 12px serif; border: 1px solid; flex: 1; list-style: none; outline: 0; "
-     "border-radius: 2px; font-family: serif; grid-column: 1; align-items: center; text-decoration: underline",
-     ""},
     // Importance and order.
     {"color: red; color: blue", "color=#0000FF"},
     {"color: red !important; color: blue", "color=#FF0000!"},

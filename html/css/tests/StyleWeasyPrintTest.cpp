@@ -1,5 +1,7 @@
 // Differential of the dispatcher against WeasyPrint's declaration validation: a few thousand
-// generated declarations of the longhands both support (weasyprint_oracle.py writes them with
+// generated declarations of the longhands both support, and of the Shorthand forms of
+// border, its sides, outline, border-radius, flex, flex-flow, text-decoration, font,
+// list-style and background (weasyprint_oracle.py writes them with
 // WeasyPrint's answer, normalised) must be accepted or refused alike and store the same
 // values. Where the engine's rules decide otherwise, the pair "property form" (or, narrower,
 // "property form value") is listed with the deciding rule in
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -54,6 +57,8 @@ std::string_view LengthKeywords(int32_t id) {
         case psid_line_height: return "normal";
         case psid_font_size: return "xx-small;x-small;small;medium;large;x-large;xx-large;smaller;larger";
         case psid_font_weight: return kCssFontWeightKeywords;
+        case psid_flex_basis: return "auto;content;fit-content;min-content;max-content";
+        case psid_background_size: return "auto;cover;contain";
         default: return {};
     }
 }
@@ -92,6 +97,7 @@ std::string ValueText(int32_t id, const TGlimmetPropertyValue& v) {
         case TGlimmetValueKind::Inherit: return "inherit";
         case TGlimmetValueKind::Keyword: {
             std::string_view list;
+            if (id == psid_outline_style) return ListItem(kCssBorderStyleKeywords, v.Keyword);
             return GetKeywordList(id, list) ? ListItem(list, v.Keyword) : NumberText(v.Keyword);
         }
         case TGlimmetValueKind::Length: return LengthText(id, v.Length);
@@ -103,7 +109,37 @@ std::string ValueText(int32_t id, const TGlimmetPropertyValue& v) {
                           v.Color.alpha);
             return buffer;
         }
-        case TGlimmetValueKind::Tokens: return v.Deferred ? "deferred" : "tokens";
+        case TGlimmetValueKind::Text: {  // blanks as "_", as the oracle writes them
+            std::string text = v.Text;
+            std::replace(text.begin(), text.end(), ' ', '_');
+            return text;
+        }
+        // Background layers joined by ",".
+        case TGlimmetValueKind::IntList: {
+            std::string_view list;
+            GetKeywordList(id, list);
+            std::string text;
+            for (const int32_t k : *v.IntList) text += (text.empty() ? "" : ",") + ListItem(list, k);
+            return text;
+        }
+        case TGlimmetValueKind::LengthList: {
+            std::string text;
+            for (const TGlimmetCssLength& l : *v.LengthList) text += (text.empty() ? "" : ",") + LengthText(id, l);
+            return text;
+        }
+        case TGlimmetValueKind::SizeList: {
+            std::string text;
+            for (const TGlimmetCssSize& size : *v.SizeList)
+                text += (text.empty() ? "" : ",") + LengthText(id, size.width) + "/" + LengthText(id, size.height);
+            return text;
+        }
+        case TGlimmetValueKind::Tokens:
+            if (id == psid_background_image && !v.Deferred && !v.HoldsVar) {
+                std::string text;
+                for (const auto& image : *v.Tokens) text += (text.empty() ? "" : ",") + CssTokenToText(*image, false);
+                return text;
+            }
+            return v.Deferred ? "deferred" : "tokens";
         default: return ValueKindName(v.Kind);
     }
 }

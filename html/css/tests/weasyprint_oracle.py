@@ -3,7 +3,9 @@
 
   weasyprint_oracle.py declarations SEED PER_FORM
 
-generates declarations of the longhands (and four-side shorthands) that both the engine
+generates declarations of the longhands, the four-side shorthands and the border, side,
+outline, border-radius, flex, flex-flow, text-decoration, font, list-style and background
+shorthands that both the engine
 and WeasyPrint support, PER_FORM of each value form of each property, validates each with
 weasyprint.css.validation.preprocess_declarations over python3-tinycss2's declarations, all
 in this one process, and writes one line per declaration:
@@ -55,8 +57,61 @@ def number_text(value):
 BORDER_WIDTHS = {"thin": "1px", "medium": "3px", "thick": "5px"}
 
 
+# What "initial" stands for in the longhands a shorthand leaves out (by the name's last word
+# for borders and outline).
+SHORTHAND_INITIALS = {"width": "3px", "color": "currentcolor", "style": "none", "flex-grow": "0",
+                      "flex-shrink": "1", "flex-basis": "auto", "flex-direction": "row", "flex-wrap": "nowrap",
+                      "text-decoration-color": "currentcolor", "text-decoration-style": "solid",
+                      "font-style": "normal", "font-variant": "normal", "font-weight": "normal",
+                      "font-size": "medium", "line-height": "normal", "list-style-type": "disc",
+                      "list-style-position": "outside", "list-style-image": ""}
+
+
+DECORATION_BITS = {"underline": 1, "overline": 2, "line-through": 4}
+
+
+def family_text(families):
+    """The engine's family list text, blanks written as "_" to keep the answer one word."""
+    def quoted(family):
+        if "," in family or '"' in family:
+            return '"' + family.replace('"', '""') + '"'
+        return family
+    return ",".join(quoted(f) for f in families).replace(" ", "_")
+
+
+REPEATS = {("repeat", "repeat"): "repeat", ("repeat", "no-repeat"): "repeat-x", ("no-repeat", "repeat"): "repeat-y",
+           ("no-repeat", "no-repeat"): "no-repeat"}
+
+
+def background_layers(name, value):
+    """A layered background longhand as the engine's layers joined by ","."""
+    def item(v):
+        if name == "background-image":
+            return "url(%s)" % v[1] if v[0] == "url" else v[0]
+        if name == "background-repeat":
+            return REPEATS.get(tuple(v), repr(v))
+        if name == "background-size":
+            return "%s/%s" % (v, v) if isinstance(v, str) else "/".join(normalise(name, d) for d in v)
+        return normalise(name, v)
+    return ",".join(item(v) for v in value)
+
+
 def normalise(name, value):
-    if name.startswith("border-") and name.endswith("-width") and value in BORDER_WIDTHS:
+    if name.startswith("background-") and name != "background-color" and isinstance(value, list):
+        return background_layers(name, value)
+    if name == "font-family" and isinstance(value, tuple):
+        return family_text(value)
+    if name == "list-style-image" and isinstance(value, tuple):
+        return value[1] if value[0] == "url" else ""
+    if name == "text-decoration-line" and isinstance(value, (set, frozenset)):
+        return str(sum(DECORATION_BITS.get(line, 0) for line in value))
+    if name == "text-decoration-line" and value in ("none", "initial"):
+        return "0"
+    if value == "initial" and name in SHORTHAND_INITIALS:
+        return SHORTHAND_INITIALS[name]
+    if (name.startswith("border-") or name.startswith("outline-")) and value == "initial":
+        return SHORTHAND_INITIALS.get(name.rsplit("-", 1)[1], value)
+    if (name.startswith("border-") or name == "outline-width") and name.endswith("-width") and value in BORDER_WIDTHS:
         return BORDER_WIDTHS[value]  # as WeasyPrint computes them
     if name == "display" and isinstance(value, tuple):
         return DISPLAY.get(value, "display" + repr(value))
@@ -179,6 +234,83 @@ def value_for(rnd, form, keywords):
         return " ".join(rnd.choice([length(rnd, ["px"]), num(rnd, 0, 50) + "%", "auto", "0"]) for _ in range(count))
     if form.startswith("multi-width-"):
         raise ValueError(form)
+    if form == "outline-hidden":
+        return rnd.choice(["hidden", "hidden thin", "red hidden"])
+    if form.startswith("border-parts-") or form.startswith("outline-parts-"):
+        # Outline styles are the border styles but hidden, which has a form of its own.
+        styles = BORDER_STYLES if form.startswith("border") else [x for x in BORDER_STYLES if x != "hidden"]
+        parts = [lambda: rnd.choice([length(rnd, ["px"]), "thin", "medium", "thick", "0"]),
+                 lambda: rnd.choice(styles),
+                 lambda: rnd.choice(["red", "Teal", "#abc", "transparent", "currentcolor", "rgb(1, 2, 3)"])]
+        count = int(form.rsplit("-", 1)[1])
+        if count <= 3:
+            chosen = rnd.sample(parts, count)
+        else:  # a part given twice
+            chosen = rnd.sample(parts, 2) + [rnd.choice(parts)]
+        return " ".join(part() for part in chosen)
+    if form.startswith("radius-"):
+        def radii():
+            return " ".join(rnd.choice([length(rnd, ["px", "em"]), num(rnd, 0, 60) + "%", "0"])
+                            for _ in range(rnd.randint(1, 4)))
+        return radii() + (" / " + radii() if form == "radius-slash" else "")
+    if form == "background":
+        layers = []
+        count = rnd.randint(1, 2)
+        for index in range(count):
+            parts = []
+            if rnd.random() < 0.5:
+                parts.append(rnd.choice(["url(http://h/a.png)", "none"]))
+            if rnd.random() < 0.5:
+                position = rnd.choice(["center", "left top", "right 10px", "25% 75%", "bottom", "10px"])
+                if rnd.random() < 0.4:
+                    position += " / " + rnd.choice(["cover", "contain", "50%", "auto 20px", "10px 5px"])
+                parts.append(position)
+            if rnd.random() < 0.4:
+                parts.append(rnd.choice(["repeat", "repeat-x", "repeat-y", "no-repeat"]))
+            if rnd.random() < 0.3:
+                parts.append(rnd.choice(["scroll", "fixed"]))
+            if rnd.random() < 0.3:  # origin and clip side by side; apart they have a form of their own
+                parts.append(" ".join(rnd.sample(["border-box", "padding-box", "content-box"], rnd.randint(1, 2))))
+            if index == count - 1 and (rnd.random() < 0.5 or not parts):
+                parts.append(rnd.choice(["red", "#abc", "transparent", "rgb(1, 2, 3)"]))
+            rnd.shuffle(parts)
+            layers.append(" ".join(parts) if parts else "none")
+        return ", ".join(layers)
+    if form == "background-boxes-apart":
+        boxes = rnd.sample(["border-box", "padding-box", "content-box"], 2)
+        return "%s %s %s" % (boxes[0], rnd.choice(["no-repeat", "fixed", "url(http://h/a.png)", "red"]), boxes[1])
+    if form == "font":
+        prefix = rnd.sample(["italic", "normal", "bold", "600", "small-caps", "lighter"], rnd.randint(0, 3))
+        size = rnd.choice([length(rnd, ["px", "em", "%"]), "large", "x-small", "smaller"])
+        height = rnd.choice(["", "/" + num(rnd, 1, 3), "/" + length(rnd, ["px", "%"]), "/normal"])
+        family = rnd.choice(["serif", "Times New Roman, serif", '"DejaVu Sans", sans-serif', "x", '"A,B"'])
+        return " ".join(prefix + [size + height, family])
+    if form == "font-oblique":
+        return "oblique %spx serif" % rnd.randint(5, 30)
+    if form == "font-system":
+        return rnd.choice(["caption", "icon", "menu", "message-box", "small-caption", "status-bar"])
+    if form == "list-style":
+        parts = rnd.sample([rnd.choice(["square", "decimal", "lower-roman", "none"]), rnd.choice(["inside", "outside"]),
+                            rnd.choice(["url(http://h/x.png)", "none"])], rnd.randint(1, 3))
+        return " ".join(parts)
+    if form in ("decoration-line", "decoration-noline"):
+        parts = []
+        if form == "decoration-line":
+            parts += rnd.sample(["underline", "overline", "line-through"], rnd.randint(1, 3))
+        elif rnd.random() < 0.5:
+            parts.append("none")
+        if rnd.random() < 0.6:
+            parts.append(rnd.choice(["red", "#abc", "currentcolor", "rgb(1, 2, 3)"]))
+        if rnd.random() < 0.6 or not parts:
+            parts.append(rnd.choice(["solid", "double", "dotted", "dashed", "wavy"]))
+        rnd.shuffle(parts)
+        return " ".join(parts)
+    if form == "flex-flow":
+        words = ["row", "row-reverse", "column", "column-reverse", "nowrap", "wrap", "wrap-reverse"]
+        return " ".join(rnd.choice(words) for _ in range(rnd.randint(1, 2)))
+    if form.startswith("flex-"):
+        pieces = [lambda: num(rnd, 0, 5), lambda: length(rnd, ["px", "em", "%"]), lambda: "auto", lambda: "0"]
+        return " ".join(rnd.choice(pieces)() for _ in range(int(form[5:])))
     raise ValueError(form)
 
 
@@ -248,6 +380,30 @@ def properties():
     table.append(("flex-shrink", ["flex-shrink"], [], ["number", "neg-number", "zero", "integer", "junk"]))
     table.append(("color", ["color"], [], COLOR_FORMS + ["junk", "inherit"]))
     table.append(("background-color", ["background-color"], [], COLOR_FORMS + ["junk", "inherit"]))
+    border_forms = ["border-parts-1", "border-parts-2", "border-parts-3", "border-parts-4", "junk", "inherit"]
+    table.append(("border", ["border-%s-%s" % (side, part) for side in SIDES for part in ("width", "style", "color")],
+                  [], border_forms))
+    for side in SIDES:
+        table.append(("border-" + side, ["border-%s-%s" % (side, part) for part in ("width", "style", "color")], [],
+                      border_forms))
+    table.append(("outline", ["outline-width", "outline-style", "outline-color"], [],
+                  [f.replace("border", "outline") for f in border_forms] + ["outline-hidden"]))
+    table.append(("flex", ["flex-grow", "flex-shrink", "flex-basis"], ["auto", "none", "initial"],
+                  ["keyword", "flex-1", "flex-2", "flex-3", "junk", "inherit"]))
+    table.append(("flex-flow", ["flex-direction", "flex-wrap"], [], ["flex-flow", "junk", "inherit"]))
+    table.append(("text-decoration", ["text-decoration-line", "text-decoration-color", "text-decoration-style"], [],
+                  ["decoration-line", "decoration-noline", "junk"]))
+    table.append(("background", ["background-color", "background-image", "background-position-x",
+                                 "background-position-y", "background-size", "background-repeat",
+                                 "background-attachment", "background-origin", "background-clip"], [],
+                  ["background", "background-boxes-apart", "junk", "inherit"]))
+    table.append(("font", ["font-style", "font-variant", "font-weight", "font-size", "line-height", "font-family"],
+                  [], ["font", "font-oblique", "font-system", "junk", "inherit"]))
+    table.append(("list-style", ["list-style-type", "list-style-position", "list-style-image"], [],
+                  ["list-style", "junk", "inherit"]))
+    table.append(("border-radius", ["border-%s-radius-%s" % (corner, axis)
+                                    for corner in ("top-left", "top-right", "bottom-right", "bottom-left")
+                                    for axis in ("x", "y")], [], ["radius-plain", "radius-slash", "junk"]))
     for name in ["margin", "padding"]:
         table.append((name, ["%s-%s" % (name, s) for s in SIDES], [],
                       ["multi-1", "multi-2", "multi-3", "multi-4", "multi-5", "inherit"]))
@@ -260,11 +416,26 @@ def weasy_answer(text, compared):
     for name, value, _important in validation.preprocess_declarations("", declarations):
         name = name.replace("_", "-")
         name = RENAMED.get(name, name)
-        if name in compared:
+        if name == "background-position" and "background-position-x" in compared and not isinstance(value, list):
+            stored["background-position-x"] = stored["background-position-y"] = normalise(name, value)
+        elif name == "background-position" and "background-position-x" in compared:
+            # Layers of (left, x, top, y): the engine's two lists.
+            stored["background-position-x"] = ",".join(normalise(name, v[1]) for v in value)
+            stored["background-position-y"] = ",".join(normalise(name, v[3]) for v in value)
+        elif name.endswith("-radius") and isinstance(value, tuple) and name + "-x" in compared:
+            # A corner's pair, compared as the engine's "-x" and "-y" longhands.
+            stored[name + "-x"] = normalise(name, value[0])
+            stored[name + "-y"] = normalise(name, value[1])
+        elif name in compared:
             stored[name] = normalise(name, value)
     if not stored:
         return "refused"
     return " ".join("%s=%s" % (n, stored[n]) for n in sorted(stored))
+
+
+SHORTHANDS = {"background", "border", "border-top", "border-right", "border-bottom", "border-left", "outline", "border-radius",
+              "flex", "flex-flow", "text-decoration", "font", "list-style"}
+SHORTHAND_SAMPLES = 8
 
 
 def main():
@@ -276,9 +447,11 @@ def main():
     logging.getLogger("weasyprint").setLevel(logging.CRITICAL)
     out = []
     for name, compared, words, forms in properties():
+        # Shorthands combine their parts, so they get more samples of each form.
+        samples = per_form * (SHORTHAND_SAMPLES if name in SHORTHANDS else 1)
         for form in forms:
             seen = set()
-            for _ in range(per_form):
+            for _ in range(samples):
                 value = value_for(rnd, form, words)
                 if value in seen:
                     continue
