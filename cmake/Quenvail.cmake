@@ -201,9 +201,10 @@ function(quenvail_library name)
       add_dependencies(quenvail_fuzzers fuzz_${stem})
       # A bounded run in the test command; longer runs are done by hand. A target with a
       # <stem>.seeds.py beside it starts from the corpus that script writes (from data on
-      # the system, never stored in the tree); one with a folder <stem>.seeds/ beside it
-      # starts from a copy of the files committed there (small samples of a binary format);
-      # a target may have both.
+      # the system, never stored in the tree; Debian's python runs it, so that it may use
+      # Debian's python modules); one with a folder <stem>.seeds/ beside it starts from a
+      # copy of the files committed there (small samples of a binary format); a target may
+      # have both.
       get_filename_component(fuzz_dir ${f} DIRECTORY)
       set(corpus ${CMAKE_CURRENT_BINARY_DIR}/fuzz_${stem}_corpus)
       set(seed_steps)
@@ -211,7 +212,7 @@ function(quenvail_library name)
         string(APPEND seed_steps " && cp '${fuzz_dir}/${stem}.seeds/'* '${corpus}/'")
       endif()
       if(EXISTS ${fuzz_dir}/${stem}.seeds.py)
-        string(APPEND seed_steps " && python3 '${fuzz_dir}/${stem}.seeds.py' '${corpus}'")
+        string(APPEND seed_steps " && /usr/bin/python3 '${fuzz_dir}/${stem}.seeds.py' '${corpus}'")
       endif()
       if(seed_steps)
         add_test(NAME fuzz_${stem} COMMAND sh -c

@@ -268,7 +268,11 @@ bool TCairoTextSystem::BreakTextLines(std::string_view text, TGlimmetFont font, 
     const double width = std::isnan(maxWidth) ? 0.0 : std::max(0.0, static_cast<double>(maxWidth) * PANGO_SCALE);
     pango_layout_set_width(layout, width >= INT_MAX / 2 ? -1 : static_cast<int>(width));
     // Words longer than the width are broken between characters, without a hyphen added.
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    // A paragraph far narrower than its clusters (joined emoji, marks) makes this Pango
+    // abort in its word-or-character wrapping; at such widths every cluster takes a line of
+    // its own either way, so those are wrapped by characters alone.
+    const bool narrowerThanClusters = width < 0.5 * record->metrics.lineHeight * PANGO_SCALE;
+    pango_layout_set_wrap(layout, narrowerThanClusters ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
     PangoAttrList* attributes = pango_attr_list_new();
     pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
     pango_layout_set_attributes(layout, attributes);

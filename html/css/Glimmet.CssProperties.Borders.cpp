@@ -46,8 +46,6 @@ void Shade(TGlimmetBorderSide& side, bool darkWhenInset) {
 
 }  // namespace
 
-TGlimmetBorderRadii ZeroBorderRadii() { return TGlimmetBorderRadii{}; }
-
 void ClampBorderRadii(TGlimmetBorderRadii& radii) {
     for (const Corner& corner : kCorners) {
         radii.*corner.x = std::max(radii.*corner.x, 0.0f);

@@ -90,7 +90,7 @@ inline constexpr uint8_t kBorderStyleSolid = 4;
 inline constexpr uint8_t kBorderStyleInset = 8;
 inline constexpr uint8_t kBorderStyleOutset = 9;
 
-TGlimmetBorderRadii ZeroBorderRadii();
+// ZeroBorderRadii() is the records' own (Glimmet.Borders.h).
 // Negative radii become 0.
 void ClampBorderRadii(TGlimmetBorderRadii& radii);
 // Clamps, then scales each corner on its own, both radii by one factor, until it fits half

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <functional>
 #include <filesystem>
@@ -316,6 +317,31 @@ TEST_F(CairoText, SmallCapsDrawChangedLettersUpperCaseAtTheSmallerSize) {
 }
 
 // ---- Line breaking.
+
+// Widths far below one cluster, with joined emoji, marks, stray bytes and both directions:
+// every cluster gets a line of its own, in order, and the breaking never aborts (such text
+// once stopped the process inside the shaping library's wrapping).
+TEST_F(CairoText, BreakingFarNarrowerThanAClusterGivesEachClusterALine) {
+    const TGlimmetFont font = Font("DejaVu Sans", 16);
+    const std::string texts[] = {
+        std::string("\0\0\xd7\x81" "a\x9f\xa8\x88\xcc\x91\xf0 \xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xd8\xb1", 27),
+        "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7! \xf0\x9f\x87\xa9\xf0\x9f\x87\xaa e\xcc\x81",
+        "The quick brown fox",
+    };
+    for (const std::string& text : texts) {
+        for (const float width : {0.0f, 1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+            for (const bool rightToLeft : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "width " << width << (rightToLeft ? " right to left" : ""));
+                TGlimmetTextEnds ends;
+                ASSERT_TRUE(canvas_.BreakTextLines(text, font, rightToLeft, ends, width));
+                ASSERT_FALSE(ends.empty());
+                EXPECT_TRUE(std::is_sorted(ends.begin(), ends.end()));
+                EXPECT_EQ(ends.back(), static_cast<int32_t>(text.size()));
+                EXPECT_GT(ends.size(), 3u);
+            }
+        }
+    }
+}
 
 TEST_F(CairoText, BreakingKeepsTrailingSpacesOnTheLine) {
     const TGlimmetFont font = Font("DejaVu Sans", 16);
