@@ -24,9 +24,12 @@ bool Finite(float a, float b) { return std::isfinite(a) && std::isfinite(b); }
 // cover more device pixels than this is not drawn: it is larger than any screen anyway.
 constexpr double kMaxDeviceEm = 32767;
 // FreeType's rasteriser fails on glyphs stretched far more along one axis than the other
-// (seen from 16 times on), which puts the context in error: such text is filled as outlines
-// by cairo instead.
+// (seen from 16 times on), and on large glyphs stretched even twice (an em of 2500 by 1250
+// device pixels overflows it), either of which puts the context in error: such text is
+// filled as outlines by cairo instead. Past this em, glyphs are far larger than any text on
+// screen, and outlines also spare cairo a glyph image of the em's size.
 constexpr double kMaxGlyphStretch = 8;
+constexpr double kMaxRasterisedEm = 1024;
 
 void FillOutlines(cairo_t* cr) {
     cairo_save(cr);
@@ -52,7 +55,8 @@ TCairoGlyphRoute CairoGlyphRoute(cairo_t* cr, float size) {
     const double smaller = larger > 0 ? det / larger : 0;
     const double em = static_cast<double>(size) * larger;
     if (!std::isfinite(em) || em > kMaxDeviceEm) return TCairoGlyphRoute::grNone;
-    return larger > kMaxGlyphStretch * smaller ? TCairoGlyphRoute::grOutlines : TCairoGlyphRoute::grGlyphs;
+    return larger > kMaxGlyphStretch * smaller || em > kMaxRasterisedEm ? TCairoGlyphRoute::grOutlines
+                                                                         : TCairoGlyphRoute::grGlyphs;
 }
 
 namespace {
