@@ -184,9 +184,10 @@ void CompareAdwaitaHalf(size_t half) {
                            : std::vector<std::filesystem::path>(icons.begin() + std::ptrdiff_t(middle), icons.end()));
 }
 
-// Every icon of the installed themes at 64 px, for the figures of a full run; only with
-// QUENVAIL_SVG_ALL_ICONS set (make svg-all-icons), as it takes minutes. Reports, never fails
-// on a picture: what is not drawn yet differs by design.
+// Every icon of the installed themes at 64 px, at scale 1 and on a device scale of 2, for the
+// figures of a full run; only with QUENVAIL_SVG_ALL_ICONS set (make svg-all-icons), as it
+// takes far longer than a test may. An icon matches when both drawings do. Reports, never
+// fails on a picture: what is not drawn yet differs by design.
 TEST(SvgRsvgAllIcons, EveryThemeIconFigures) {
     if (std::getenv("QUENVAIL_SVG_ALL_ICONS") == nullptr) GTEST_SKIP() << "set QUENVAIL_SVG_ALL_ICONS (make svg-all-icons)";
     if (!RsvgAvailable()) GTEST_SKIP() << "rsvg-convert is not installed (Debian librsvg2-bin)";
@@ -197,7 +198,7 @@ TEST(SvgRsvgAllIcons, EveryThemeIconFigures) {
             ++leftOut;
             continue;
         }
-        const std::vector<std::string> failures = CompareDrawings(path, text, {{64, 1}});
+        const std::vector<std::string> failures = CompareDrawings(path, text, {{64, 1}, {64, 2, TScaling::device}});
         if (failures.empty()) {
             ++matching;
         } else if (++differing <= 30) {

@@ -395,7 +395,8 @@ inline bool CompareShape(const std::string& document, const std::string& oracle,
         return true;
     }
     if (CompareOutline(ours, oracle, outcome, why, drawn.transform.Stretch())) return true;
-    if (shape.TagName == "rect" && SameStraightOutline(ours, oracle)) {
+    const bool rounded = std::any_of(ours.begin(), ours.end(), [](const auto& line) { return line.Words == "CurveTo"; });
+    if (shape.TagName == "rect" && rounded && SameStraightOutline(ours, oracle)) {
         ++outcome.departures[kFlatCorners];
         return true;
     }
