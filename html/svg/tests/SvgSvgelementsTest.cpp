@@ -119,7 +119,8 @@ public:
     // or negative size, a rect radius left out, written as 0 or beyond half the side, a point
     // list with one pair or an odd number; a third of them transformed. Lengths have no
     // percentages: svgelements takes x-like ones of the viewport height and y-like ones of
-    // its width.
+    // its width. No radius is negative: svgelements then squares the corners, where we (as
+    // SVG) let the other radius serve for both.
     std::string Shape() {
         std::string text;
         switch (Int(0, 5)) {
