@@ -77,8 +77,8 @@ bench-arm64:
 	cmake --build $(ARM64_DIR) -j$(JOBS) --target crypto_arm64_kernel_speed
 	QEMU_CPU=max qemu-aarch64 -L /usr/aarch64-linux-gnu $(ARM64_DIR)/crypto/crypto_arm64_kernel_speed
 
-# Every icon of the installed themes drawn by the SVG canvas renderer beside rsvg-convert, for
-# the figures (minutes; not a stage of make test).
+# Every icon of the installed themes drawn by the SVG canvas renderer beside rsvg-convert at
+# scale 1 and on a device scale of 2, for the figures (not a stage of make test).
 svg-all-icons:
 	cmake --build $(TEST_DIR) -j$(JOBS) --target html_svg_tests
 	QUENVAIL_SVG_ALL_ICONS=1 $(TEST_DIR)/html/html_svg_tests --gtest_filter='SvgRsvgAllIcons.*'

@@ -39,13 +39,17 @@ void TGlimmetSvgRendererBase::DrawRectElement(const TGlimmetXmlElement& element,
     if (!(w > 0 && h > 0)) return;
     const double x = HorizontalLength(element, "x"), y = VerticalLength(element, "y");
     float rx = HorizontalLength(element, "rx"), ry = VerticalLength(element, "ry");
-    // A missing radius takes the other one; one written as 0 stays 0.
-    if (rx > 0 && ry == 0 && GetSvgAttribute(&element, "ry").empty()) ry = rx;
-    if (ry > 0 && rx == 0 && GetSvgAttribute(&element, "rx").empty()) rx = ry;
+    // A missing radius takes the other one; one written as 0 stays 0. A negative radius is no
+    // radius: it would fold the corners back on themselves.
+    const bool rxGiven = rx >= 0 && !GetSvgAttribute(&element, "rx").empty();
+    const bool ryGiven = ry >= 0 && !GetSvgAttribute(&element, "ry").empty();
+    rx = std::max(rx, 0.0f);
+    ry = std::max(ry, 0.0f);
+    if (rx > 0 && !ryGiven) ry = rx;
+    if (ry > 0 && !rxGiven) rx = ry;
 
     TGlimmetSvgDrawingFrame frame(*this, element, state);
     if (rx > 0 || ry > 0) {
-        // Only the upper bound is enforced: a negative radius folds the outline back on itself.
         const double a = std::min(double(rx), w / 2), b = std::min(double(ry), h / 2);
         const double ak = a * kQuarterCurve, bk = b * kQuarterCurve;
         MoveTo(Narrow(x + a), Narrow(y));

@@ -98,6 +98,16 @@ inline TSurface DrawCanvasScene(const TSceneDraw& draw, int32_t width, int32_t h
     return surface;
 }
 
+// Draws the scene with a fresh canvas at its logical size on a surface whose device scale
+// makes the pixels, as on a HiDPI window: the canvas's own scale stays 1.
+inline TSurface DrawDeviceScaledScene(const TSceneDraw& draw, int32_t width, int32_t height, double deviceScale) {
+    TSurface surface = NewSurface(static_cast<int32_t>(std::lround(width * deviceScale)),
+                                  static_cast<int32_t>(std::lround(height * deviceScale)), deviceScale);
+    TGlimmetCairoCanvas canvas;
+    PaintOn(canvas, surface.get(), 1, draw);
+    return surface;
+}
+
 inline TPixel PixelAt(cairo_surface_t* surface, int x, int y) {
     cairo_surface_flush(surface);
     const uint8_t* row = cairo_image_surface_get_data(surface) + static_cast<ptrdiff_t>(y) *

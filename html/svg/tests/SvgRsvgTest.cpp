@@ -1,16 +1,19 @@
 // The program's own SVG pictures drawn by the canvas renderer on the cairo canvas, compared
 // pixel by pixel with rsvg-convert's rendering of the same file at the same pixel size (in
-// premultiplied form, as the canvas's scene tests compare). Pictures that use what is not
-// drawn yet (gradients, text, images, clips, masks, markers) are left out and counted.
+// premultiplied form, as the canvas's scene tests compare): at 16, 64 and 256 px, and twice
+// those pixels both through the canvas's scale and through the surface's device scale (the
+// latter at 256 px for a share of them). Pictures that use what is not drawn yet
+// (gradients, text, images, clips, masks, markers) are left out and counted.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
-#include <random>
 #include <fstream>
+#include <iostream>
+#include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,65 +45,106 @@ bool UsesWhatIsNotDrawnYet(const std::string& svg) {
     return false;
 }
 
-// The pictures at the logical sizes and device scales the tests draw them at.
-const std::vector<std::pair<int, double>> kSizes = {{16, 1}, {16, 2}, {64, 1}, {64, 2}, {256, 1}};
+// How a drawing gets more pixels than its logical size: through the canvas's own scale, or
+// through the surface's device scale as on a HiDPI window, the canvas drawing in logical units.
+enum class TScaling { canvas, device };
 
-// Draws the picture at the logical size and device scale and compares it with rsvg-convert's;
-// false with the figures and where the pictures were kept.
-bool MatchesRsvg(const std::filesystem::path& file, const std::string& text, int logical, double scale,
-                 std::string& message) {
-    const auto pixels = static_cast<int32_t>(logical * scale);
-    const std::string work = NewWorkFolder(file.stem().string());
-    if (work.empty()) {
-        message = "cannot make a work folder";
-        return false;
+struct TDrawing {
+    int logical = 0;
+    double scale = 1;
+    TScaling scaling = TScaling::canvas;
+    [[nodiscard]] int Pixels() const { return static_cast<int>(logical * scale); }
+    [[nodiscard]] std::string Name() const {
+        return std::to_string(logical) + " px at " + (scaling == TScaling::device ? "device " : "canvas ") + "scale " +
+               std::to_string(static_cast<int>(scale));
     }
-    const TSurface expected = RenderSvg(file.string(), pixels, pixels, work + "/expected.png", message);
-    if (expected == nullptr) return false;
-    bool loaded = false;
-    const TSurface actual = DrawCanvasScene(
-        [&](TGlimmetCairoCanvas& canvas) {
-            TGlimmetSvgCanvasRenderer renderer(canvas);
-            float width = 0, height = 0;
-            loaded = renderer.LoadFromString(text, width, height);
-            if (loaded) renderer.Render(0, 0, float(logical), float(logical));
-        },
-        logical, logical, scale);
-    const TSurface diff = NewSurface(pixels, pixels);
-    const TComparison c = ComparePixels(actual.get(), expected.get(), kTolerance, diff.get());
-    if (loaded && double(c.overTolerance) <= kAllowedShare * pixels * pixels) {
-        std::error_code ignored;
-        std::filesystem::remove_all(work, ignored);
-        return true;
-    }
-    cairo_surface_write_to_png(actual.get(), (work + "/actual.png").c_str());
-    cairo_surface_write_to_png(diff.get(), (work + "/diff.png").c_str());
-    message = (loaded ? "" : "not loaded; ") + std::to_string(c.overTolerance) + " of " +
-              std::to_string(pixels * pixels) + " pixels differ by more than " + std::to_string(kTolerance) +
-              "; largest difference " + std::to_string(c.maxDifference) + ", first at (" + std::to_string(c.firstX) +
-              ", " + std::to_string(c.firstY) + "); pictures in " + work;
-    return false;
+};
+
+// The logical sizes and scales the tests draw every picture at. Drawings of the same pixel
+// size share rsvg-convert's picture.
+const std::vector<TDrawing> kDrawings = {
+    {16, 1},  {16, 2},  {16, 2, TScaling::device},  {64, 1},
+    {64, 2},  {64, 2, TScaling::device},  {256, 1},
+};
+
+// 256 px at device scale 2 draws a quarter of a million pixels per picture on both sides: for
+// the fixtures, and for every fifth picture of the other sets (in their fixed order), which
+// keeps the test time small (all of them take some six seconds more under the sanitizers).
+const TDrawing kLargeDeviceScaled = {256, 2, TScaling::device};
+
+TSurface DrawPicture(const std::string& text, const TDrawing& drawing, bool& loaded) {
+    const auto draw = [&](TGlimmetCairoCanvas& canvas) {
+        TGlimmetSvgCanvasRenderer renderer(canvas);
+        float width = 0, height = 0;
+        loaded = renderer.LoadFromString(text, width, height);
+        if (loaded) renderer.Render(0, 0, float(drawing.logical), float(drawing.logical));
+    };
+    return drawing.scaling == TScaling::device
+               ? DrawDeviceScaledScene(draw, drawing.logical, drawing.logical, drawing.scale)
+               : DrawCanvasScene(draw, drawing.logical, drawing.logical, drawing.scale);
 }
 
-// Every picture drawn at each logical size and device scale; one failure per picture, size
-// and scale that differ.
-void CompareFiles(const std::vector<std::filesystem::path>& files) {
+// Draws one picture at each of the drawings and compares each with rsvg-convert's picture of
+// the same pixel size, made once per size; one message per drawing that differs, with the
+// figures and the folder that keeps the pictures.
+std::vector<std::string> CompareDrawings(const std::filesystem::path& file, const std::string& text,
+                                         const std::vector<TDrawing>& drawings) {
+    const std::string work = NewWorkFolder(file.stem().string());
+    if (work.empty()) return {"cannot make a work folder"};
+    std::map<int, TSurface> expected;
+    std::vector<std::string> failures;
+    for (const TDrawing& drawing : drawings) {
+        const int pixels = drawing.Pixels();
+        std::string message;
+        if (expected.count(pixels) == 0) {
+            expected[pixels] =
+                RenderSvg(file.string(), pixels, pixels, work + "/expected-" + std::to_string(pixels) + ".png", message);
+        }
+        if (expected[pixels] == nullptr) {
+            failures.push_back(file.filename().string() + " at " + drawing.Name() + ": " + message);
+            continue;
+        }
+        bool loaded = false;
+        const TSurface actual = DrawPicture(text, drawing, loaded);
+        const TSurface diff = NewSurface(pixels, pixels);
+        const TComparison c = ComparePixels(actual.get(), expected[pixels].get(), kTolerance, diff.get());
+        if (loaded && double(c.overTolerance) <= kAllowedShare * pixels * pixels) continue;
+        const std::string name = std::to_string(drawing.logical) + "-" + (drawing.scaling == TScaling::device ? "d" : "c") +
+                                 std::to_string(static_cast<int>(drawing.scale));
+        cairo_surface_write_to_png(actual.get(), (work + "/actual-" + name + ".png").c_str());
+        cairo_surface_write_to_png(diff.get(), (work + "/diff-" + name + ".png").c_str());
+        failures.push_back(file.filename().string() + " at " + drawing.Name() + ": " + (loaded ? "" : "not loaded; ") +
+                           std::to_string(c.overTolerance) + " of " + std::to_string(pixels * pixels) +
+                           " pixels differ by more than " + std::to_string(kTolerance) + "; largest difference " +
+                           std::to_string(c.maxDifference) + ", first at (" + std::to_string(c.firstX) + ", " +
+                           std::to_string(c.firstY) + "); pictures in " + work);
+    }
+    if (failures.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(work, ignored);
+    }
+    return failures;
+}
+
+// Every picture drawn at each of the drawings, and one in `largeShare` of them, starting
+// with the first, also at 256 px on a device scale of 2.
+void CompareFiles(const std::vector<std::filesystem::path>& files, unsigned largeShare = 5) {
     if (!RsvgAvailable()) GTEST_SKIP() << "rsvg-convert is not installed (Debian librsvg2-bin)";
     int compared = 0, leftOut = 0;
+    unsigned drawn = 0;
     for (const std::filesystem::path& file : files) {
         const std::string text = ReadFile(file);
         if (UsesWhatIsNotDrawnYet(text)) {
             ++leftOut;
             continue;
         }
-        for (const auto& [size, scale] : kSizes) {
-            std::string message;
-            ++compared;
-            if (!MatchesRsvg(file, text, size, scale, message))
-                ADD_FAILURE() << file.filename().string() << " at " << size << " px, scale " << scale << ": " << message;
-        }
+        std::vector<TDrawing> drawings = kDrawings;
+        if (drawn++ % largeShare == 0) drawings.push_back(kLargeDeviceScaled);
+        compared += static_cast<int>(drawings.size());
+        for (const std::string& failure : CompareDrawings(file, text, drawings)) ADD_FAILURE() << failure;
     }
     EXPECT_GT(compared, 0);
+    ::testing::Test::RecordProperty("compared", compared);
     ::testing::Test::RecordProperty("left_out", leftOut);
 }
 
@@ -117,7 +161,7 @@ TEST(SvgRsvg, CategoryIconsMatchRsvg) { CompareFiles(SvgFilesIn("resources/icons
 TEST(SvgRsvg, ProgramPicturesMatchRsvg) { CompareFiles(SvgFilesIn("resources/pictures")); }
 
 // One committed fixture per drawing part, each where the renderer and SVG agree.
-TEST(SvgRsvg, FixturesMatchRsvg) { CompareFiles(SvgFilesIn("html/svg/tests/fixtures")); }
+TEST(SvgRsvg, FixturesMatchRsvg) { CompareFiles(SvgFilesIn("html/svg/tests/fixtures"), 1); }
 
 // 60 symbolic icons of the installed Adwaita theme (fixed seed), in two halves.
 std::vector<std::filesystem::path> AdwaitaSymbolicIcons() {
@@ -140,9 +184,10 @@ void CompareAdwaitaHalf(size_t half) {
                            : std::vector<std::filesystem::path>(icons.begin() + std::ptrdiff_t(middle), icons.end()));
 }
 
-// Every icon of the installed themes at 64 px, for the figures of a full run; only with
-// QUENVAIL_SVG_ALL_ICONS set (make svg-all-icons), as it takes minutes. Reports, never fails
-// on a picture: what is not drawn yet differs by design.
+// Every icon of the installed themes at 64 px, at scale 1 and on a device scale of 2, for the
+// figures of a full run; only with QUENVAIL_SVG_ALL_ICONS set (make svg-all-icons), as it
+// takes far longer than a test may. An icon matches when both drawings do. Reports, never
+// fails on a picture: what is not drawn yet differs by design.
 TEST(SvgRsvgAllIcons, EveryThemeIconFigures) {
     if (std::getenv("QUENVAIL_SVG_ALL_ICONS") == nullptr) GTEST_SKIP() << "set QUENVAIL_SVG_ALL_ICONS (make svg-all-icons)";
     if (!RsvgAvailable()) GTEST_SKIP() << "rsvg-convert is not installed (Debian librsvg2-bin)";
@@ -153,11 +198,11 @@ TEST(SvgRsvgAllIcons, EveryThemeIconFigures) {
             ++leftOut;
             continue;
         }
-        std::string message;
-        if (MatchesRsvg(path, text, 64, 1, message)) {
+        const std::vector<std::string> failures = CompareDrawings(path, text, {{64, 1}, {64, 2, TScaling::device}});
+        if (failures.empty()) {
             ++matching;
         } else if (++differing <= 30) {
-            std::cout << "differs: " << path << ": " << message << "\n";
+            std::cout << "differs: " << path << ": " << failures.front() << "\n";
         }
     }
     std::cout << "theme icons: " << matching << " match, " << differing << " differ, " << leftOut

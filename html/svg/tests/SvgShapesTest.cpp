@@ -65,6 +65,11 @@ TEST(SvgShapes, RectOutlinesAndRadiusRules) {
         {R"svg(<rect width="40" height="20" rx="5" ry="0"/>)svg", 3, "CurveTo 37.761424 0 40 0 40 0"},  // written 0 stays
         {R"svg(<rect width="40" height="20" ry="5"/>)svg", 3, "CurveTo 37.761424 0 40 2.2385762 40 5"},
         {R"svg(<rect width="40" height="20" rx="0" ry="5"/>)svg", 1, "MoveTo 0 0"},
+        // a negative radius counts as none: the other one serves for both, else the corners are square
+        {R"svg(<rect width="40" height="20" rx="-3" ry="5"/>)svg", 3, "CurveTo 37.761424 0 40 2.2385762 40 5"},
+        {R"svg(<rect width="40" height="20" rx="5" ry="-1"/>)svg", 3, "CurveTo 37.761424 0 40 2.2385762 40 5"},
+        {R"svg(<rect width="40" height="20" rx="-3" ry="-3"/>)svg", 1, "MoveTo 0 0"},
+        {R"svg(<rect width="40" height="20" rx="-3"/>)svg", 1, "MoveTo 0 0"},
         {R"svg(<rect width="30" height="20" rx="20"/>)svg", 2, "LineTo 15 0"},  // rx 15, ry 10: a zero-length top edge
         {R"svg(<rect width="30" height="20" rx="20"/>)svg", 4, "LineTo 30 10"},
         {R"svg(<rect x="10%" width="50%" height="10"/>)svg", 2, "LineTo 180 0"},  // percentages of the viewport width

@@ -1,21 +1,15 @@
-// Path data and transform lists against svgelements (path_oracle.py, one python process per
-// test): every path and transform of the program's pictures, 200 icons of the installed
-// themes (fixed seed) and generated well-formed texts give the same absolute geometry. Lines,
-// cubics, quadratics (as their exact cubic) and matrices compare number by number within
-// 1e-4 relative; an arc compares by the points svgelements samples along it, each of which
-// must lie on our cubic pieces within 1e-4 relative plus the cubic approximation's own error.
-// Known departures, counted and not failed: an arc our conversion turns into a line because
-// its sweep came out above four quarter turns. Not generated: an S after a quadratic segment
-// or a T after a cubic one, for which svgelements reflects the other kind's control point
-// where SVG (and we) take the current point.
+// Path data, transform lists and basic shapes against svgelements (SvgelementsOracle.h, one
+// python process per test): every path, transform and shape of the program's pictures, 200
+// icons of the installed themes (fixed seed) and generated well-formed path and transform
+// texts give the same absolute geometry. Not generated: an S after a quadratic segment or a T
+// after a cubic one, for which svgelements reflects the other kind's control point where SVG
+// (and we) take the current point.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -23,215 +17,16 @@
 
 #include "html/svg/Glimmet.SvgRenderer.h"
 #include "html/svg/tests/IconThemeSvgFiles.h"
-#include "html/svg/tests/RecordedLines.h"
 #include "html/svg/tests/RecordingSvgRenderer.h"
-#include "tests/netns/Process.h"
-#include "tests/support/TempFolder.h"
+#include "html/svg/tests/SvgelementsOracle.h"
 
 namespace quenvail::html {
 namespace {
 
-const std::string kOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/svg/tests/path_oracle.py";
-constexpr double kRelative = 1e-4;
+using namespace svgelements;
 
-bool OracleAvailable() {
-    static const bool available =
-        testsupport::RunProcess({testsupport::kPython3, "-c", "import svgelements"}).Ok();
-    return available;
-}
-
-struct TPoint {
-    double x = 0, y = 0;
-};
-
-bool Near(double ours, double theirs, double slack = 0) {
-    return std::fabs(ours - theirs) <= kRelative * std::max(1.0, std::fabs(theirs)) + slack;
-}
-bool Near(TPoint ours, TPoint theirs, double slack = 0) {
-    return Near(ours.x, theirs.x, slack) && Near(ours.y, theirs.y, slack);
-}
-
-double SegmentDistance(TPoint p, TPoint a, TPoint b) {
-    const double dx = b.x - a.x, dy = b.y - a.y, length = dx * dx + dy * dy;
-    const double t = length > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length, 0.0, 1.0) : 0;
-    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
-}
-
-TPoint Cubic(const TPoint& p0, const std::vector<double>& c, double t) {
-    const double u = 1 - t;
-    const double a = u * u * u, b = 3 * u * u * t, d = 3 * u * t * t, e = t * t * t;
-    return {a * p0.x + b * c[0] + d * c[2] + e * c[4], a * p0.y + b * c[1] + d * c[3] + e * c[5]};
-}
-
-// The requests of one run and what each came from, for the messages.
-struct TRequests {
-    std::vector<std::string> texts;  // "P ..." or "T ..."
-    std::vector<std::string> origins;
-    void Add(char kind, std::string_view text, std::string origin) {
-        // One request per line: line breaks inside attribute values read as spaces in both.
-        std::string line = std::string(1, kind) + " " + std::string(text);
-        std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-        texts.push_back(std::move(line));
-        origins.push_back(std::move(origin));
-    }
-};
-
-struct TOutcome {
-    size_t compared = 0, refused = 0, departures = 0, mismatches = 0;
-};
-
-// Compares our replay of the path with the oracle's segments; false with a reason.
-bool ComparePath(const std::string& data, const std::string& oracle, size_t& departures, std::string& why) {
-    test::RecordingSvgRenderer renderer;
-    renderer.EmitPath(TGlimmetSvgRendererBase::ParsePathData(data));
-    std::vector<test::RecordedLine> ours;
-    for (const std::string& line : renderer.Lines) ours.push_back(test::SplitRecordedLine(line));
-    std::vector<std::string> theirs;
-    std::stringstream parts(oracle);
-    for (std::string part; std::getline(parts, part, ';');)
-        if (!part.empty()) theirs.push_back(part);
-
-    size_t i = 0;
-    TPoint current;  // the end of the last segment, as svgelements has it
-    TPoint ourCurrent;
-    const auto ourEnd = [](const test::RecordedLine& line, TPoint fallback) {
-        const size_t n = line.Numbers.size();
-        return n >= 2 ? TPoint{line.Numbers[n - 2], line.Numbers[n - 1]} : fallback;
-    };
-    for (const std::string& part : theirs) {
-        const test::RecordedLine segment = test::SplitRecordedLine(part);
-        const std::vector<double>& v = segment.Numbers;
-        const char kind = segment.Words.empty() ? '?' : segment.Words[0];
-        if (kind == 'A') {
-            // Our cubic pieces up to the arc's end point, sampled finely as a polyline.
-            const TPoint end{v[v.size() - 2], v[v.size() - 1]};
-            std::vector<TPoint> polyline{ourCurrent};
-            double extent = 0;
-            for (size_t s = 0; s + 1 < v.size(); s += 2)
-                extent = std::max(extent, std::hypot(v[s] - v[0], v[s + 1] - v[1]));
-            const double slack = 3e-4 * extent;
-            size_t pieces = 0;
-            while (i < ours.size() && ours[i].Words == "CurveTo" && pieces < 4) {
-                const TPoint start = ourCurrent;
-                for (int k = 1; k <= 64; ++k) polyline.push_back(Cubic(start, ours[i].Numbers, k / 64.0));
-                ourCurrent = ourEnd(ours[i], ourCurrent);
-                ++i;
-                ++pieces;
-                if (Near(ourCurrent, end, slack)) break;
-            }
-            if (pieces == 0 && i < ours.size() && ours[i].Words == "LineTo") {
-                ++departures;  // the conversion fell back to a line
-                ourCurrent = ourEnd(ours[i], ourCurrent);
-                ++i;
-                current = end;
-                continue;
-            }
-            for (size_t s = 0; s + 1 < v.size(); s += 2) {
-                const TPoint p{v[s], v[s + 1]};
-                double best = 1e300;
-                for (size_t k = 0; k + 1 < polyline.size(); ++k)
-                    best = std::min(best, SegmentDistance(p, polyline[k], polyline[k + 1]));
-                if (!(best <= kRelative * std::max({1.0, std::fabs(p.x), std::fabs(p.y)}) + slack)) {
-                    why = "arc sample " + std::to_string(s / 2) + " is " + std::to_string(best) + " off our curve";
-                    return false;
-                }
-            }
-            current = end;
-            continue;
-        }
-        if (i >= ours.size()) {
-            why = "ours ends before their segment " + part;
-            return false;
-        }
-        const test::RecordedLine& mine = ours[i++];
-        std::vector<double> expected = v;
-        std::string expectedName;
-        switch (kind) {
-            case 'M': expectedName = "MoveTo"; break;
-            case 'L': expectedName = "LineTo"; break;
-            case 'Z': expectedName = "ClosePath"; break;
-            case 'C': expectedName = "CurveTo"; break;
-            case 'Q': {
-                // The cubic with the same curve: controls two thirds of the way to the quadratic one.
-                expectedName = "CurveTo";
-                const double qx = v[0], qy = v[1], x = v[2], y = v[3];
-                expected = {current.x + 2.0 / 3 * (qx - current.x), current.y + 2.0 / 3 * (qy - current.y),
-                            x + 2.0 / 3 * (qx - x), y + 2.0 / 3 * (qy - y), x, y};
-                break;
-            }
-            default: why = "unknown segment " + part; return false;
-        }
-        if (mine.Words != expectedName) {
-            why = "ours " + mine.Words + " where theirs is " + part;
-            return false;
-        }
-        if (kind != 'Z') {
-            for (size_t n = 0; n < expected.size(); ++n) {
-                if (n >= mine.Numbers.size() || !Near(mine.Numbers[n], expected[n])) {
-                    why = "number " + std::to_string(n) + " of " + part;
-                    return false;
-                }
-            }
-        }
-        current = kind == 'Z' ? TPoint{v[0], v[1]} : TPoint{v[v.size() - 2], v[v.size() - 1]};
-        ourCurrent = kind == 'Z' ? current : ourEnd(mine, ourCurrent);
-    }
-    if (i != ours.size()) {
-        why = "ours has " + std::to_string(ours.size() - i) + " more calls";
-        return false;
-    }
-    return true;
-}
-
-bool CompareTransform(const std::string& text, const std::string& oracle, std::string& why) {
-    const TGlimmetMatrix m = TGlimmetSvgRendererBase::ParseTransformList(text);
-    const test::RecordedLine theirs = test::SplitRecordedLine(oracle);
-    const float ours[] = {m.a, m.b, m.c, m.d, m.e, m.f};
-    if (theirs.Numbers.size() != 6) {
-        why = "oracle gave " + oracle;
-        return false;
-    }
-    for (size_t n = 0; n < 6; ++n) {
-        if (!Near(ours[n], theirs.Numbers[n])) {
-            why = "term " + std::to_string(n) + ": ours " + std::to_string(ours[n]) + ", theirs " + oracle;
-            return false;
-        }
-    }
-    return true;
-}
-
-TOutcome RunOracle(const TRequests& requests) {
-    TOutcome outcome;
-    testsupport::TempFolder dir("qv-svgpath");
-    {
-        std::ofstream input(dir / "requests.txt");
-        for (const std::string& text : requests.texts) input << text << '\n';
-    }
-    const testsupport::ExecResult run = testsupport::RunProcess(
-        {testsupport::kPython3, kOracle}, testsupport::RunOptions{std::chrono::seconds(300), dir / "requests.txt"});
-    EXPECT_TRUE(run.Ok()) << run.Describe();
-    std::istringstream lines(run.out);
-    size_t index = 0;
-    for (std::string answer; std::getline(lines, answer) && index < requests.texts.size(); ++index) {
-        if (answer == "ERROR") {
-            ++outcome.refused;
-            continue;
-        }
-        const std::string& request = requests.texts[index];
-        const std::string text = request.substr(2);
-        std::string why;
-        const bool same = request[0] == 'P' ? ComparePath(text, answer, outcome.departures, why)
-                                            : CompareTransform(text, answer, why);
-        ++outcome.compared;
-        if (!same && ++outcome.mismatches <= 5)
-            ADD_FAILURE() << requests.origins[index] << ": " << why << "\n  text   " << text.substr(0, 300)
-                          << "\n  theirs " << answer.substr(0, 300);
-    }
-    EXPECT_EQ(index, requests.texts.size());
-    return outcome;
-}
-
-// Every d of a path element and every transform attribute of the document.
+// Every d of a path element, every transform attribute and every basic shape of the document,
+// each shape alone in a viewport of the document's size.
 void AddDocument(TRequests& requests, const std::string& path) {
     test::RecordingSvgRenderer renderer;
     float width = 0, height = 0;
@@ -243,6 +38,8 @@ void AddDocument(TRequests& requests, const std::string& path) {
         if (element->TagName == "path" && !element->GetAttribute("d").empty())
             requests.Add('P', element->GetAttribute("d"), path);
         if (!element->GetAttribute("transform").empty()) requests.Add('T', element->GetAttribute("transform"), path);
+        if (IsBasicShape(element->TagName))
+            requests.Add('S', ShapeDocument(ShapeOf(*element), renderer.ViewBoxWidth, renderer.ViewBoxHeight), path);
         for (const TGlimmetXmlNode* n = element->FirstChild; n != nullptr; n = n->NextSibling)
             if (n->Kind == kXmlElementNode) pending.push_back(static_cast<const TGlimmetXmlElement*>(n));
     }
@@ -257,7 +54,7 @@ std::vector<std::string> ProgramPictures() {
     return files;
 }
 
-TEST(SvgSvgelements, PathsAndTransformsOfPicturesAndThemeIcons) {
+TEST(SvgSvgelements, PathsTransformsAndShapesOfPicturesAndThemeIcons) {
     if (!OracleAvailable()) GTEST_SKIP() << "python3 with svgelements is not installed (Debian python3-svgelements)";
     TRequests requests;
     for (const std::string& file : ProgramPictures()) AddDocument(requests, file);
@@ -269,9 +66,8 @@ TEST(SvgSvgelements, PathsAndTransformsOfPicturesAndThemeIcons) {
     const TOutcome outcome = RunOracle(requests);
     EXPECT_EQ(outcome.mismatches, 0u);
     EXPECT_GT(outcome.compared, 100u);
-    RecordProperty("compared", int(outcome.compared));
-    RecordProperty("refused", int(outcome.refused));
-    RecordProperty("departures", int(outcome.departures));
+    EXPECT_GT(outcome.comparedByKind.count('S') != 0 ? outcome.comparedByKind.at('S') : 0, 50u);
+    RecordOutcome(outcome);
 }
 
 // Well-formed path and transform texts of every command and function, absolute and relative,
@@ -319,6 +115,49 @@ public:
         return text;
     }
 
+    // A basic shape with positive sizes mostly, and now and then what draws nothing: a zero
+    // or negative size, a rect radius left out, written as 0 or beyond half the side, a point
+    // list with one pair or an odd number; a third of them transformed. Lengths have no
+    // percentages: svgelements takes x-like ones of the viewport height and y-like ones of
+    // its width. No radius is negative: svgelements then squares the corners, where we (as
+    // SVG) let the other radius serve for both.
+    std::string Shape() {
+        std::string text;
+        switch (Int(0, 5)) {
+            case 0: {
+                text = "<rect" + Attribute("x", Number()) + Attribute("y", Number()) + Attribute("width", Size()) +
+                       Attribute("height", Size());
+                const int radii = Int(0, 5);  // none, rx, ry, both, rx with ry 0, rx 0 with ry
+                if (radii == 1 || radii == 3 || radii == 4) text += Attribute("rx", Radius());
+                if (radii == 2 || radii == 3 || radii == 5) text += Attribute("ry", Radius());
+                if (radii == 4) text += Attribute("ry", "0");
+                if (radii == 5) text += Attribute("rx", "0");
+                break;
+            }
+            case 1: text = "<circle" + Attribute("cx", Number()) + Attribute("cy", Number()) + Attribute("r", Size()); break;
+            case 2: {
+                text = "<ellipse" + Attribute("cx", Number()) + Attribute("cy", Number());
+                const int radii = Int(0, 9);  // mostly both, now and then one of them
+                if (radii != 0) text += Attribute("rx", Size());
+                if (radii != 1) text += Attribute("ry", Size());
+                break;
+            }
+            case 3:
+                text = "<line";
+                for (const char* name : {"x1", "y1", "x2", "y2"})
+                    if (Int(0, 7) != 0) text += Attribute(name, Number());
+                break;
+            default: {
+                const int pairs = Int(1, 8);
+                text = std::string(Int(0, 1) != 0 ? "<polyline" : "<polygon") + " points=\"" + Numbers(2 * pairs) +
+                       (Int(0, 5) == 0 ? Separator() + Number() : "") + "\"";
+                break;
+            }
+        }
+        if (Int(0, 2) == 0) text += Attribute("transform", Transform());
+        return text + "/>";
+    }
+
 private:
     static bool IsOneOf(char c, const char* letters) { return std::strchr(letters, c) != nullptr; }
     static bool CrossesKinds(char previous, char letter) {
@@ -334,6 +173,14 @@ private:
         text << value;
         return text.str();
     }
+    static std::string Attribute(const char* name, const std::string& value) {
+        return " " + std::string(name) + "=\"" + value + "\"";
+    }
+    // A size or radius, one in ten of them zero or negative.
+    std::string Size() {
+        return Int(0, 9) == 0 ? Pick("0-") + "5" : Fixed(std::uniform_real_distribution<double>(0.5, 80)(random_), Int(0, 3));
+    }
+    std::string Radius() { return Fixed(std::uniform_real_distribution<double>(0.5, 60)(random_), Int(0, 2)); }
     std::string Number() { return Fixed(std::uniform_real_distribution<double>(-100, 100)(random_), Int(0, 3)); }
     std::string Scale() { return Fixed(std::uniform_real_distribution<double>(0.2, 3)(random_), 2); }
     std::string Angle(double limit) { return Fixed(std::uniform_real_distribution<double>(-limit, limit)(random_), 1); }
@@ -368,8 +215,22 @@ TEST(SvgSvgelements, GeneratedPathsAndTransforms) {
     const TOutcome outcome = RunOracle(requests);
     EXPECT_EQ(outcome.mismatches, 0u);
     EXPECT_EQ(outcome.refused, 0u);
-    RecordProperty("compared", int(outcome.compared));
-    RecordProperty("departures", int(outcome.departures));
+    RecordOutcome(outcome);
+}
+
+TEST(SvgSvgelements, GeneratedShapes) {
+    if (!OracleAvailable()) GTEST_SKIP() << "python3 with svgelements is not installed (Debian python3-svgelements)";
+    TGenerator generator(56);
+    TRequests requests;
+    for (int i = 0; i < 2000; ++i)
+        requests.Add('S', ShapeDocument(generator.Shape(), 300, 150), "generated shape " + std::to_string(i));
+    const TOutcome outcome = RunOracle(requests);
+    EXPECT_EQ(outcome.mismatches, 0u);
+    EXPECT_EQ(outcome.refused, 0u);
+    // Each departure shows up in the set, so the classification stays exercised.
+    EXPECT_GT(outcome.Departures(kFlatCorners), 0u);
+    EXPECT_GT(outcome.Departures(kEllipseOneRadius), 0u);
+    RecordOutcome(outcome);
 }
 
 }  // namespace
