@@ -199,6 +199,33 @@ def writer_files(rnd):
     return files
 
 
+def still_frames(data):
+    """Each frame of an animated PNG as a still PNG of the frame's size holding the frame's own
+    compressed data: the same filters and the same deflate stream, read by a still reader."""
+    at = 8
+    header = None
+    palette = b''
+    stills = []
+    current = None
+    while at + 8 <= len(data):
+        length, kind = struct.unpack('>I4s', data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        at += 12 + length
+        if kind == b'IHDR':
+            header = body
+        elif kind in (b'PLTE', b'tRNS'):
+            palette += chunk(kind, body)
+        elif kind == b'fcTL':
+            current = [struct.unpack('>II', body[4:12]), b'']
+            stills.append(current)
+        elif kind == b'IDAT' and current is not None:
+            current[1] += body
+        elif kind == b'fdAT':
+            current[1] += body[4:]
+    return [b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>II', *size) + header[8:]) + palette +
+            chunk(b'IDAT', compressed) + chunk(b'IEND', b'') for size, compressed in stills]
+
+
 def pil_frames(rnd, mode, count, size=(30, 20), partial=False):
     """partial: alpha between 0 and 255 too; only for frames copied, not blended over."""
     def alpha(value):
@@ -241,9 +268,16 @@ def make(folder, bench):
     rnd = random.Random(122)
     if bench:
         frames = pil_frames(rnd, 'RGBA', 100, size=(320, 240))
-        frames[0].save(os.path.join(folder, 'bench_320x240x100.png'), save_all=True, append_images=frames[1:],
-                       duration=40, loop=0)
+        path = os.path.join(folder, 'bench_320x240x100.png')
+        frames[0].save(path, save_all=True, append_images=frames[1:], duration=40, loop=0)
         print('bench_320x240x100.png')
+        with open(path, 'rb') as f:
+            stills = still_frames(f.read())
+        for index, still in enumerate(stills):
+            name = 'bench_still_%03d.png' % index
+            with open(os.path.join(folder, name), 'wb') as f:
+                f.write(still)
+            print(name)
         return
     names = pil_files(folder, rnd)
     write_files(folder, names, writer_files(rnd), '.png')
