@@ -34,6 +34,15 @@ TReference ParseReference(const std::string& bytes) {
     return ref;
 }
 
+// The loop count, then one line "delay width height" per image.
+TTiming ParseTiming(const std::string& text) {
+    TTiming timing;
+    std::istringstream in(text);
+    if (!(in >> timing.loop)) throw std::runtime_error("empty timing file");
+    for (int delay = 0, width = 0, height = 0; in >> delay >> width >> height;) timing.delays.push_back(delay);
+    return timing;
+}
+
 }  // namespace
 
 TPictureSet::TPictureSet(const std::string& script) : folder_("qv-anim") {
@@ -50,10 +59,15 @@ TPictureSet::TPictureSet(const std::string& script) : folder_("qv-anim") {
     }
     const auto decoded = testsupport::RunProcess(argv, std::chrono::seconds(120));
     if (!decoded.Ok()) throw std::runtime_error(script + " decode: " + decoded.Describe());
-    for (const auto& [name, bytes] : files_) {
+    for (const auto& entry : files_) {
+        const std::string& name = entry.first;
         std::error_code ignored;
-        const std::string ref = folder_.File(name + ".ref");
-        if (std::filesystem::exists(ref, ignored)) references_[name] = ParseReference(webptest::ReadWholeFile(ref));
+        if (const std::string ref = folder_.File(name + ".ref"); std::filesystem::exists(ref, ignored))
+            references_[name] = ParseReference(webptest::ReadWholeFile(ref));
+        if (const std::string ref = folder_.File(name + ".tool.ref"); std::filesystem::exists(ref, ignored))
+            toolReferences_[name] = ParseReference(webptest::ReadWholeFile(ref));
+        if (const std::string timing = folder_.File(name + ".timing"); std::filesystem::exists(timing, ignored))
+            timings_[name] = ParseTiming(webptest::ReadWholeFile(timing));
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Test files made at test time by a python script beside the tests, and the reference
-// decodings that script writes with python's imaging library (gif_pictures.py and
-// apng_pictures.py share the command line and the .ref layout).
+// decodings that script writes with python's imaging library and with the peer tools
+// (gif_pictures.py and apng_pictures.py share the command line and the .ref layout).
 
 #include <array>
 #include <cstdint>
@@ -27,13 +27,25 @@ struct TReference {
     std::vector<std::string> frames;
 };
 
+// A peer tool's account of a file's timing: its loop count (-1 when the file has none) and
+// the delay of each image in milliseconds.
+struct TTiming {
+    int loop = -1;
+    std::vector<int> delays;
+};
+
 class TPictureSet {
 public:
     // Runs "<script> make" into a new folder and "<script> decode" over every file.
     explicit TPictureSet(const std::string& script);
 
     const std::map<std::string, std::string>& Files() const { return files_; }
+    // The imaging library's decodings (FILE.ref).
     const std::map<std::string, TReference>& References() const { return references_; }
+    // The peer tool's composed frames (FILE.tool.ref) and timings (FILE.timing), of the
+    // files the tool reads.
+    const std::map<std::string, TReference>& ToolReferences() const { return toolReferences_; }
+    const std::map<std::string, TTiming>& Timings() const { return timings_; }
     // The bytes of a file; raises when the script did not write it.
     const std::string& File(const std::string& name) const;
 
@@ -41,6 +53,8 @@ private:
     testsupport::TempFolder folder_;
     std::map<std::string, std::string> files_;
     std::map<std::string, TReference> references_;
+    std::map<std::string, TReference> toolReferences_;
+    std::map<std::string, TTiming> timings_;
 };
 
 // A test suite over the files of one script (Script::kName), made once for the suite.

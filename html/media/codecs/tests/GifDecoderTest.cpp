@@ -78,6 +78,52 @@ TEST_F(GifFiles, GifCoalesceEqualsReferenceWhereFramesDraw) {
     }
 }
 
+TEST_F(GifFiles, GifCoalesceEqualsConvertWhereFramesDraw) {
+    // ImageMagick draws an image without any colour table with a palette of its own; for us
+    // such an image ends the decoding (checked with the writer's odd cases below).
+    const std::string apart = "gw_notable.gif";
+    size_t compared = 0;
+    for (const auto& [name, ref] : Set().ToolReferences()) {
+        if (name == apart) continue;
+        SCOPED_TRACE(name);
+        const TGlimmetRawAnimation raw = Decode(File(name));
+        ASSERT_EQ(raw.width, ref.width);
+        ASSERT_EQ(raw.height, ref.height);
+        ASSERT_EQ(raw.frames.size(), ref.frames.size());
+        for (size_t f = 0; f < raw.frames.size(); ++f) {
+            // Where our canvas is clear, ImageMagick may show a background; every pixel we
+            // draw must be its pixel. A frame we leave wholly clear (an image off the screen
+            // after the others were cleared) must be clear there too.
+            std::string difference = FrameDifference(raw.frames[f].pixels, ref.frames[f], raw.width, true, 0);
+            if (difference == "no pixel drawn")
+                difference = FrameDifference(raw.frames[f].pixels, ref.frames[f], raw.width, false, 0);
+            EXPECT_EQ(difference, "") << "frame " << f;
+        }
+        ++compared;
+    }
+    EXPECT_GE(compared, 50u);
+}
+
+TEST_F(GifFiles, GifDelaysAndLoopCountsEqualGifsicleInfo) {
+    size_t compared = 0;
+    for (const auto& [name, timing] : Set().Timings()) {
+        SCOPED_TRACE(name);
+        TGlimmetRawAnimation raw;
+        uint64_t used = 0;
+        if (!DecodeGifBytes(Bytes(File(name)), raw, used)) continue;
+        // Without a looping block the animation plays once.
+        EXPECT_EQ(raw.loopCount, timing.loop < 0 ? 1 : timing.loop);
+        // The empty image that gifsicle lists first makes no frame.
+        const size_t skipped = name == "gw_zerowidth.gif" ? 1 : 0;
+        // A decoding that stops at a damaged image has the images before it.
+        ASSERT_LE(raw.frames.size() + skipped, timing.delays.size());
+        for (size_t f = 0; f < raw.frames.size(); ++f)
+            EXPECT_EQ(raw.frames[f].delay, timing.delays[f + skipped]) << f;
+        ++compared;
+    }
+    EXPECT_GE(compared, 50u);
+}
+
 TEST_F(GifFiles, GifCoalesceOfWhatTheReferenceDoesNotShare) {
     const std::array<uint8_t, 3> red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
     constexpr std::array<uint8_t, 4> clear{0, 0, 0, 0};

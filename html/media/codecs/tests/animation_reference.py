@@ -4,7 +4,9 @@
 #   <script> make FOLDER      writes the files, prints their names one a line
 #   <script> make FOLDER bench  writes the benchmark's animation instead
 #   <script> decode FILE...   writes FILE.ref beside each file the library reads: the frames
-#                             as it composes them
+#                             as it composes them; then the script's peer tools write their
+#                             own decodings of all the files in one batch (FILE.tool.ref in
+#                             the same layout, and for GIF FILE.timing)
 #
 # A .ref file: one text line "width height loop frames" (loop -1 when the file gives no
 # loop count), then per frame a text line with its duration in milliseconds and
@@ -48,13 +50,15 @@ def decode(path):
         f.write(b''.join(chunks))
 
 
-def main(make):
-    """make(folder, bench) writes the test files, or the benchmark's when bench is set."""
+def main(make, tool_references):
+    """make(folder, bench) writes the test files, or the benchmark's when bench is set;
+    tool_references(paths) writes the peer tools' decodings of all the files at once."""
     if len(sys.argv) >= 3 and sys.argv[1] == 'make':
         os.makedirs(sys.argv[2], exist_ok=True)
         make(sys.argv[2], 'bench' in sys.argv[3:])
     elif len(sys.argv) >= 3 and sys.argv[1] == 'decode':
         for path in sys.argv[2:]:
             decode(path)
+        tool_references(sys.argv[2:])
     else:
         sys.exit(f'usage: {os.path.basename(sys.argv[0])} make FOLDER [bench] | decode FILE...')

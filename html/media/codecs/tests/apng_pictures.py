@@ -284,4 +284,4 @@ def make(folder, bench):
 
 
 if __name__ == '__main__':
-    main(make)
+    main(make, lambda paths: None)
