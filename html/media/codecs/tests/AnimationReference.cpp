@@ -88,7 +88,7 @@ std::array<uint8_t, 4> PixelAt(const TGlimmetRawAnimation& raw, size_t frame, in
 }
 
 std::string FrameDifference(const std::vector<uint8_t>& ours, const std::string& theirs, int width, bool skipClear,
-                            int tolerance) {
+                            int tolerance, int opaqueTolerance) {
     if (ours.size() != theirs.size()) return "sizes differ";
     size_t wrong = 0, compared = 0;
     std::string first;
@@ -97,13 +97,21 @@ std::string FrameDifference(const std::vector<uint8_t>& ours, const std::string&
         if (alpha == 0 && skipClear) continue;
         ++compared;
         const int ourRgba[4] = {ours[p + 2], ours[p + 1], ours[p], alpha};
+        const int theirAlpha = static_cast<uint8_t>(theirs[p + 3]);
+        const int allowed = alpha == 0 ? 0 : alpha == 255 ? opaqueTolerance : tolerance;
         int worst = 0;
         for (int c = 0; c < 4; ++c) {
             // Colours under a transparent pixel mean nothing.
             if (c < 3 && alpha == 0) continue;
-            worst = std::max(worst, std::abs(ourRgba[c] - static_cast<uint8_t>(theirs[p + static_cast<size_t>(c)])));
+            int mine = ourRgba[c], other = static_cast<uint8_t>(theirs[p + static_cast<size_t>(c)]);
+            // Where rounding may differ, colours are compared as they are shown, weighted by
+            // their alpha: at alpha 19, one step of alpha moves the stored colour by several.
+            if (c < 3 && allowed > 0 && alpha < 255) {
+                mine = mine * alpha / 255;
+                other = other * theirAlpha / 255;
+            }
+            worst = std::max(worst, std::abs(mine - other));
         }
-        const int allowed = (alpha == 255 || alpha == 0) ? 0 : tolerance;
         if (worst > allowed && wrong++ == 0) {
             const size_t pixel = p / 4;
             first = "at " + std::to_string(pixel % static_cast<size_t>(width)) + "," +

@@ -1,11 +1,13 @@
-// The animated PNG decoder against python's imaging library on files made at test time
-// (apng_pictures.py: its chunk writer's files of every colour type and bit depth, and the
-// library's own), the behaviours checked one by one, and truncated copies of every file.
+// The animated PNG decoder against apngdis and python's imaging library on files made at
+// test time (apng_pictures.py: its chunk writer's files of every colour type and bit depth,
+// apngasm's and the library's own), the behaviours checked one by one, and truncated copies
+// of every file.
 
 #include <gtest/gtest.h>
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <stdexcept>
@@ -25,6 +27,13 @@ namespace {
 using animtest::Bytes;
 using animtest::FrameDifference;
 using animtest::PixelAt;
+
+// What fails the whole file: Adam7, a region one pixel beyond the canvas, acTL without
+// frames, a damaged zlib stream; and files that are not animated. apngdis shows frames of
+// most of them: those of a damaged stream as far as it read them, a frame beyond the canvas
+// cut, a still picture as one frame.
+constexpr std::array<const char*, 6> kRefused = {"cw_adam7.png", "cw_beyond.png",   "cw_noframes.png",
+                                                 "cw_badzlib.png", "cw_plain.png", "cw_late_actl.png"};
 
 struct TApngScript {
     static constexpr const char* kName = "apng_pictures.py";
@@ -71,6 +80,30 @@ TEST_F(ApngFiles, ApngFramesEqualReference) {
             EXPECT_EQ(FrameDifference(raw.frames[f].pixels, ref.frames[f], raw.width, false, 0), "") << "frame " << f;
         }
     }
+}
+
+TEST_F(ApngFiles, ApngFramesEqualApngdis) {
+    size_t compared = 0;
+    for (const auto& [name, ref] : Set().ToolReferences()) {
+        if (std::find(kRefused.begin(), kRefused.end(), name) != kRefused.end()) continue;
+        SCOPED_TRACE(name);
+        const TGlimmetRawAnimation raw = Decode(name);
+        ASSERT_EQ(raw.width, ref.width);
+        ASSERT_EQ(raw.height, ref.height);
+        // The acTL of cw_outside announces two of its three frames; apngdis shows all three.
+        ASSERT_EQ(raw.frames.size(), ref.frames.size() - (name == "cw_outside.png" ? 1 : 0));
+        for (size_t f = 0; f < raw.frames.size(); ++f) {
+            EXPECT_EQ(raw.frames[f].delay, ref.delays[f]) << "frame " << f;
+            // Exact, but where a frame is blended over the canvas with partial alpha: there
+            // apngdis rounds apart, also where the result is opaque, its alpha by up to 2
+            // and the shown colour by up to 3 where the canvas below is partly clear.
+            const int blended = name == "cw_blend_partial.png" || name == "pil_rgba_over_partial.png" ? 3 : 0;
+            EXPECT_EQ(FrameDifference(raw.frames[f].pixels, ref.frames[f], raw.width, false, blended, blended), "")
+                << "frame " << f;
+        }
+        ++compared;
+    }
+    EXPECT_GE(compared, 40u);
 }
 
 TEST_F(ApngFiles, ApngSixteenBitSamplesGiveTheirHighBytes) {
@@ -121,11 +154,7 @@ TEST_F(ApngFiles, ApngOperationsKeysAndFrameCounts) {
     EXPECT_EQ(PixelAt(raw, 3, 3, 2), solid);
     EXPECT_EQ(PixelAt(raw, 3, 4, 2), drawn);
 
-    // What fails the whole file: Adam7, a region one pixel beyond the canvas, acTL without
-    // frames, a damaged zlib stream; and files that are not animated.
-    for (const char* name : {"cw_adam7.png", "cw_beyond.png", "cw_noframes.png", "cw_badzlib.png", "cw_plain.png",
-                             "cw_late_actl.png"})
-        Decode(name, false);
+    for (const char* name : kRefused) Decode(name, false);
 }
 
 TEST_F(ApngFiles, ApngTruncatedCopiesKeepTheFramesBeforeTheCut) {

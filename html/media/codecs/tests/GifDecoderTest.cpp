@@ -1,6 +1,7 @@
-// The GIF decoder against python's imaging library on files made at test time
-// (gif_pictures.py: its writer's files and the library's own), the behaviours that library
-// does not share checked one by one, and truncated copies of every file.
+// The GIF decoder against ImageMagick's coalesced frames, gifsicle's timing and python's
+// imaging library on files made at test time (gif_pictures.py: its writer's files,
+// gifsicle's and the library's own), the behaviours those do not share checked one by one,
+// and truncated copies of every file.
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,21 @@
 # blend lists, the default image inside and outside the animation); files named cw_* by the
 # chunk writer below, which writes raw samples of every colour type and bit depth through
 # all five filters, with tRNS, into acTL, fcTL, IDAT and fdAT chunks, and can write what
-# encoders never do (regions off the canvas, damaged data, interlaced files).
+# encoders never do (regions off the canvas, damaged data, interlaced files); files named
+# asm_* by apngasm from still frames the library writes (it picks regions, dispose and
+# blend operations itself).
+#
+# Beside the library's decoding, "decode" writes apngdis's composed frames of every file it
+# reads (FILE.tool.ref).
 
+import concurrent.futures
 import os
 import random
+import shutil
 import struct
+import subprocess
+import sys
+import tempfile
 import zlib
 
 from PIL import Image
@@ -264,6 +274,104 @@ def pil_files(folder, rnd):
     return names
 
 
+# --- Files made by apngasm, and apngdis's decoding ---------------------------------------
+
+def apngasm_files(folder, rnd):
+    """Animations that apngasm assembles from still frames the imaging library writes; it
+    picks each frame's region and its dispose and blend operations itself. Per-frame delays
+    come from the frame's .txt file beside it."""
+    if shutil.which('apngasm') is None:
+        sys.exit('apngasm is missing: install the Debian package apngasm')
+    sets = {
+        # name: (imaging library mode, frame count, apngasm options)
+        'asm_rgba': ('RGBA', 5, ['-l3']),
+        'asm_rgba_first_skipped': ('RGBA', 4, ['-f']),
+        'asm_rgba_partial': ('RGBA-partial', 5, ['-z0']),
+        'asm_rgb': ('RGB', 4, ['-kc', '-z0']),
+        'asm_palette': ('P', 4, ['-kp', '-kc']),
+        'asm_gray': ('L', 3, ['-kc', '-z0', '-l1']),
+        'asm_gray_alpha': ('LA', 3, ['-kc', '-z0']),
+        'asm_chosen_type': ('RGBA', 3, ['-z0']),
+    }
+    names = []
+    for name, (mode, count, options) in sets.items():
+        parts = os.path.join(folder, 'apngasm-parts', name)
+        os.makedirs(parts)
+        partial = mode == 'RGBA-partial'
+        frames = pil_frames(rnd, 'RGBA' if partial else mode, count, size=(26, 19), partial=partial)
+        for index, frame in enumerate(frames):
+            frame.save(os.path.join(parts, 'frame%03d.png' % (index + 1)))
+            with open(os.path.join(parts, 'frame%03d.txt' % (index + 1)), 'w') as f:
+                f.write('delay=%d/%d\n' % ((1, 3), (7, 100), (25, 1000), (2, 0), (50, 100))[index % 5])
+        path = os.path.join(folder, name + '.png')
+        subprocess.run(['apngasm', path, os.path.join(parts, 'frame001.png')] + options, check=True,
+                       capture_output=True)
+        names.append(name + '.png')
+    return names
+
+
+def chunk_types(data):
+    at = 8
+    while at + 8 <= len(data):
+        length, kind = struct.unpack('>I4s', data[at:at + 8])
+        yield kind
+        at += 12 + length
+
+
+def default_outside(data):
+    """Whether an IDAT comes before the first fcTL."""
+    for kind in chunk_types(data):
+        if kind in (b'IDAT', b'fcTL'):
+            return kind == b'IDAT'
+    return False
+
+
+def blended_partial_files(folder, rnd):
+    """Partial alpha blended over partial alpha, where blending rounds: compared with apngdis
+    only (the imaging library pastes such frames by its own formula)."""
+    path = os.path.join(folder, 'pil_rgba_over_partial.png')
+    frames = pil_frames(rnd, 'RGBA', 4, partial=True)
+    frames[0].save(path, save_all=True, append_images=frames[1:], duration=40, disposal=0, blend=1, loop=0)
+    pictures = [Picture(rnd, 11, 9, 6, 8)] + [Picture(rnd, w, h, 6, 8) for w, h in ((6, 5), (11, 4), (4, 9))]
+    files = {'cw_blend_partial': apng(11, 9, 6, 8, [
+        (pictures[0], {}), (pictures[1], {'x': 2, 'y': 3, 'blend': 1}),
+        (pictures[2], {'y': 5, 'blend': 1, 'dispose': 2}), (pictures[3], {'x': 7, 'blend': 1})])}
+    return ['pil_rgba_over_partial.png'], files
+
+
+def apngdis_references(paths):
+    """FILE.tool.ref: apngdis's composed frames, read back through the imaging library, with
+    the delays it writes beside them; files it refuses get none."""
+    if shutil.which('apngdis') is None:
+        sys.exit('apngdis is missing: install the Debian package apngdis')
+
+    def disassemble(path):
+        # apngdis writes beside its input: each file gets a folder of its own.
+        work = tempfile.mkdtemp(dir=os.path.dirname(path), prefix='apngdis-')
+        shutil.copy(path, os.path.join(work, 'in.png'))
+        if subprocess.run(['apngdis', os.path.join(work, 'in.png'), 'frame'], capture_output=True).returncode != 0:
+            return
+        numbers = sorted(int(n[5:-4]) for n in os.listdir(work) if n.startswith('frame') and n.endswith('.png'))
+        chunks = []
+        size = None
+        for number in numbers:
+            with Image.open(os.path.join(work, 'frame%d.png' % number)) as im:
+                size = size or im.size
+                pixels = im.convert('RGBA').tobytes()
+            with open(os.path.join(work, 'frame%d.txt' % number)) as f:
+                num, den = f.read().strip().split('=')[1].split('/')
+            chunks.append(b'%d\n' % (int(num) * 1000 // (int(den) or 100)) + pixels)
+        with open(path, 'rb') as f:
+            if default_outside(f.read()):
+                # apngdis shows a default image outside the animation as its first frame.
+                chunks = chunks[1:]
+        with open(path + '.tool.ref', 'wb') as f:
+            f.write(b'%d %d -1 %d\n' % (size[0], size[1], len(chunks)) + b''.join(chunks))
+
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        list(pool.map(disassemble, paths))
+
+
 def make(folder, bench):
     rnd = random.Random(122)
     if bench:
@@ -280,8 +388,15 @@ def make(folder, bench):
             print(name)
         return
     names = pil_files(folder, rnd)
-    write_files(folder, names, writer_files(rnd), '.png')
+    files = writer_files(rnd)
+    # The later sets draw from a generator of their own, so that the files above stay as
+    # they were.
+    later = random.Random(1220)
+    names += apngasm_files(folder, later)
+    partial_names, partial_files = blended_partial_files(folder, later)
+    files.update(partial_files)
+    write_files(folder, names + partial_names, files, '.png')
 
 
 if __name__ == '__main__':
-    main(make, lambda paths: None)
+    main(make, apngdis_references)
