@@ -45,20 +45,15 @@ TTiming ParseTiming(const std::string& text) {
 
 }  // namespace
 
-TPictureSet::TPictureSet(const std::string& script) : folder_("qv-anim") {
+TPictureSet::TPictureSet(const std::string& script, bool withTools) : folder_("qv-anim") {
     const std::string path = std::string(QUENVAIL_SOURCE_DIR) + "/html/media/codecs/tests/" + script;
-    const auto made = testsupport::RunProcess({testsupport::kPython3, path, "make", folder_.Path()},
-                                              std::chrono::seconds(120));
+    std::vector<std::string> argv = {testsupport::kPython3, path, "make", folder_.Path()};
+    if (withTools) argv.emplace_back("tools");
+    const auto made = testsupport::RunProcess(argv, std::chrono::seconds(120));
     if (!made.Ok()) throw std::runtime_error(script + " make: " + made.Describe());
     std::istringstream lines(made.out);
-    std::vector<std::string> argv = {testsupport::kPython3, path, "decode"};
-    for (std::string name; std::getline(lines, name);) {
-        if (name.empty()) continue;
-        files_[name] = webptest::ReadWholeFile(folder_.File(name));
-        argv.push_back(folder_.File(name));
-    }
-    const auto decoded = testsupport::RunProcess(argv, std::chrono::seconds(120));
-    if (!decoded.Ok()) throw std::runtime_error(script + " decode: " + decoded.Describe());
+    for (std::string name; std::getline(lines, name);)
+        if (!name.empty()) files_[name] = webptest::ReadWholeFile(folder_.File(name));
     for (const auto& entry : files_) {
         const std::string& name = entry.first;
         std::error_code ignored;

@@ -36,8 +36,9 @@ struct TTiming {
 
 class TPictureSet {
 public:
-    // Runs "<script> make" into a new folder and "<script> decode" over every file.
-    explicit TPictureSet(const std::string& script);
+    // Runs "<script> make" into a new folder: the files and the imaging library's decodings,
+    // with withTools the peer tools' as well (they cost most of the time).
+    TPictureSet(const std::string& script, bool withTools);
 
     const std::map<std::string, std::string>& Files() const { return files_; }
     // The imaging library's decodings (FILE.ref).
@@ -57,11 +58,12 @@ private:
     std::map<std::string, TTiming> timings_;
 };
 
-// A test suite over the files of one script (Script::kName), made once for the suite.
+// A test suite over the files of one script (Script::kName), made once for the suite, with
+// the peer tools' decodings when Script::kTools is set.
 template <typename Script>
 class TPictureSuite : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { set_ = new TPictureSet(Script::kName); }
+    static void SetUpTestSuite() { set_ = new TPictureSet(Script::kName, Script::kTools); }
     static void TearDownTestSuite() {
         delete set_;
         set_ = nullptr;

@@ -35,15 +35,23 @@ using animtest::PixelAt;
 constexpr std::array<const char*, 6> kRefused = {"cw_adam7.png", "cw_beyond.png",   "cw_noframes.png",
                                                  "cw_badzlib.png", "cw_plain.png", "cw_late_actl.png"};
 
+// The files and the reference decodings, made once for the whole suite; apngdis's only for
+// the suite that compares with them.
 struct TApngScript {
     static constexpr const char* kName = "apng_pictures.py";
+    static constexpr bool kTools = false;
+};
+struct TApngPeerScript {
+    static constexpr const char* kName = "apng_pictures.py";
+    static constexpr bool kTools = true;
 };
 
-class ApngFiles : public animtest::TPictureSuite<TApngScript> {
+template <typename Script>
+class TApngSuite : public animtest::TPictureSuite<Script> {
 protected:
     static TGlimmetRawAnimation Decode(const std::string& name, bool expectOk = true) {
         TGlimmetRawAnimation raw;
-        const bool ok = DecodeApngBytes(Bytes(File(name)), raw);
+        const bool ok = DecodeApngBytes(Bytes(animtest::TPictureSuite<Script>::File(name)), raw);
         EXPECT_EQ(ok, expectOk) << name;
         EXPECT_EQ(ok, !raw.frames.empty());
         for (const auto& frame : raw.frames)
@@ -51,6 +59,8 @@ protected:
         return raw;
     }
 };
+using ApngFiles = TApngSuite<TApngScript>;
+using ApngPeerFiles = TApngSuite<TApngPeerScript>;
 
 TEST_F(ApngFiles, ApngFramesEqualReference) {
     // 16-bit grey is left out: the library reads it as 32-bit integers and clips them on
@@ -82,7 +92,7 @@ TEST_F(ApngFiles, ApngFramesEqualReference) {
     }
 }
 
-TEST_F(ApngFiles, ApngFramesEqualApngdis) {
+TEST_F(ApngPeerFiles, ApngFramesEqualApngdis) {
     size_t compared = 0;
     for (const auto& [name, ref] : Set().ToolReferences()) {
         if (std::find(kRefused.begin(), kRefused.end(), name) != kRefused.end()) continue;

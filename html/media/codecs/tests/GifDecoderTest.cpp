@@ -29,12 +29,19 @@ using animtest::Bytes;
 using animtest::FrameDifference;
 using animtest::PixelAt;
 
-// The files and the reference decodings, made once for the whole suite.
+// The files and the reference decodings, made once for the whole suite; the peer tools'
+// decodings only for the suite that compares with them.
 struct TGifScript {
     static constexpr const char* kName = "gif_pictures.py";
+    static constexpr bool kTools = false;
+};
+struct TGifPeerScript {
+    static constexpr const char* kName = "gif_pictures.py";
+    static constexpr bool kTools = true;
 };
 
-class GifFiles : public animtest::TPictureSuite<TGifScript> {
+template <typename Script>
+class TGifSuite : public animtest::TPictureSuite<Script> {
 protected:
     static TGlimmetRawAnimation Decode(const std::string& bytes, bool expectOk = true) {
         TGlimmetRawAnimation raw;
@@ -47,6 +54,8 @@ protected:
         return raw;
     }
 };
+using GifFiles = TGifSuite<TGifScript>;
+using GifPeerFiles = TGifSuite<TGifPeerScript>;
 
 std::array<uint8_t, 4> Bgra(std::array<uint8_t, 3> rgb) { return {rgb[2], rgb[1], rgb[0], 255}; }
 
@@ -79,7 +88,7 @@ TEST_F(GifFiles, GifCoalesceEqualsReferenceWhereFramesDraw) {
     }
 }
 
-TEST_F(GifFiles, GifCoalesceEqualsConvertWhereFramesDraw) {
+TEST_F(GifPeerFiles, GifCoalesceEqualsConvertWhereFramesDraw) {
     // ImageMagick draws an image without any colour table with a palette of its own; for us
     // such an image ends the decoding (checked with the writer's odd cases below).
     const std::string apart = "gw_notable.gif";
@@ -105,7 +114,7 @@ TEST_F(GifFiles, GifCoalesceEqualsConvertWhereFramesDraw) {
     EXPECT_GE(compared, 50u);
 }
 
-TEST_F(GifFiles, GifDelaysAndLoopCountsEqualGifsicleInfo) {
+TEST_F(GifPeerFiles, GifDelaysAndLoopCountsEqualGifsicleInfo) {
     size_t compared = 0;
     for (const auto& [name, timing] : Set().Timings()) {
         SCOPED_TRACE(name);

@@ -2,7 +2,7 @@
 # The animated PNG files the decoder tests read, and the reference decoding they are
 # compared with.
 #
-#   apng_pictures.py make FOLDER | decode FILE...   (see animation_reference.py)
+#   apng_pictures.py make FOLDER [tools | bench]   (see animation_reference.py)
 #
 # Files named pil_* are written by python's imaging library (save_all with disposal and
 # blend lists, the default image inside and outside the animation); files named cw_* by the
@@ -12,8 +12,8 @@
 # asm_* by apngasm from still frames the library writes (it picks regions, dispose and
 # blend operations itself).
 #
-# Beside the library's decoding, "decode" writes apngdis's composed frames of every file it
-# reads (FILE.tool.ref).
+# Beside the library's decoding, "tools" has apngdis's composed frames of every file it
+# reads written (FILE.tool.ref).
 
 import concurrent.futures
 import os
@@ -378,15 +378,14 @@ def make(folder, bench):
         frames = pil_frames(rnd, 'RGBA', 100, size=(320, 240))
         path = os.path.join(folder, 'bench_320x240x100.png')
         frames[0].save(path, save_all=True, append_images=frames[1:], duration=40, loop=0)
-        print('bench_320x240x100.png')
+        names = ['bench_320x240x100.png']
         with open(path, 'rb') as f:
             stills = still_frames(f.read())
         for index, still in enumerate(stills):
-            name = 'bench_still_%03d.png' % index
-            with open(os.path.join(folder, name), 'wb') as f:
+            names.append('bench_still_%03d.png' % index)
+            with open(os.path.join(folder, names[-1]), 'wb') as f:
                 f.write(still)
-            print(name)
-        return
+        return names
     names = pil_files(folder, rnd)
     files = writer_files(rnd)
     # The later sets draw from a generator of their own, so that the files above stay as
@@ -395,7 +394,7 @@ def make(folder, bench):
     names += apngasm_files(folder, later)
     partial_names, partial_files = blended_partial_files(folder, later)
     files.update(partial_files)
-    write_files(folder, names + partial_names, files, '.png')
+    return write_files(folder, names + partial_names, files, '.png')
 
 
 if __name__ == '__main__':

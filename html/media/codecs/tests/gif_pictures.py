@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # The GIF files the decoder tests read, and the reference decoding they are compared with.
 #
-#   gif_pictures.py make FOLDER | decode FILE...   (see animation_reference.py)
+#   gif_pictures.py make FOLDER [tools | bench]   (see animation_reference.py)
 #
 # Files named pil_* are written by python's imaging library (save_all with disposal,
 # duration, loop and transparency lists); files named gw_* by the small writer below, which
@@ -11,7 +11,7 @@
 # methods, positions beyond the screen, interlacing, transparent colours, loop counts,
 # delays, its optimiser's partial frames).
 #
-# Beside the library's decoding, "decode" writes the peer tools' account of every file:
+# Beside the library's decoding, "tools" has the peer tools' account of every file written:
 # ImageMagick's convert -coalesce frames (FILE.tool.ref) and gifsicle --info's loop count
 # and delays (FILE.timing).
 
@@ -430,10 +430,9 @@ def make(folder, bench):
         frames = frames_for(rnd, 320, 240, 100)
         frames[0].save(os.path.join(folder, 'bench_320x240x100.gif'), save_all=True, append_images=frames[1:],
                        duration=40, loop=0)
-        print('bench_320x240x100.gif')
-        return
+        return ['bench_320x240x100.gif']
     names = pil_files(folder, rnd) + gifsicle_files(folder, rnd)
-    write_files(folder, names, writer_files(rnd), '.gif')
+    return write_files(folder, names, writer_files(rnd), '.gif')
 
 
 if __name__ == '__main__':
