@@ -59,11 +59,11 @@ private:
 };
 
 // A test suite over the files of one script (Script::kName), made once for the suite, with
-// the peer tools' decodings when Script::kTools is set.
-template <typename Script>
+// the peer tools' decodings when withTools is set.
+template <typename Script, bool withTools>
 class TPictureSuite : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { set_ = new TPictureSet(Script::kName, Script::kTools); }
+    static void SetUpTestSuite() { set_ = new TPictureSet(Script::kName, withTools); }
     static void TearDownTestSuite() {
         delete set_;
         set_ = nullptr;

@@ -39,19 +39,14 @@ constexpr std::array<const char*, 6> kRefused = {"cw_adam7.png", "cw_beyond.png"
 // the suite that compares with them.
 struct TApngScript {
     static constexpr const char* kName = "apng_pictures.py";
-    static constexpr bool kTools = false;
-};
-struct TApngPeerScript {
-    static constexpr const char* kName = "apng_pictures.py";
-    static constexpr bool kTools = true;
 };
 
-template <typename Script>
-class TApngSuite : public animtest::TPictureSuite<Script> {
+template <bool withTools>
+class TApngSuite : public animtest::TPictureSuite<TApngScript, withTools> {
 protected:
     static TGlimmetRawAnimation Decode(const std::string& name, bool expectOk = true) {
         TGlimmetRawAnimation raw;
-        const bool ok = DecodeApngBytes(Bytes(animtest::TPictureSuite<Script>::File(name)), raw);
+        const bool ok = DecodeApngBytes(Bytes(animtest::TPictureSuite<TApngScript, withTools>::File(name)), raw);
         EXPECT_EQ(ok, expectOk) << name;
         EXPECT_EQ(ok, !raw.frames.empty());
         for (const auto& frame : raw.frames)
@@ -59,8 +54,8 @@ protected:
         return raw;
     }
 };
-using ApngFiles = TApngSuite<TApngScript>;
-using ApngPeerFiles = TApngSuite<TApngPeerScript>;
+using ApngFiles = TApngSuite<false>;
+using ApngPeerFiles = TApngSuite<true>;
 
 TEST_F(ApngFiles, ApngFramesEqualReference) {
     // 16-bit grey is left out: the library reads it as 32-bit integers and clips them on

@@ -33,15 +33,10 @@ using animtest::PixelAt;
 // decodings only for the suite that compares with them.
 struct TGifScript {
     static constexpr const char* kName = "gif_pictures.py";
-    static constexpr bool kTools = false;
-};
-struct TGifPeerScript {
-    static constexpr const char* kName = "gif_pictures.py";
-    static constexpr bool kTools = true;
 };
 
-template <typename Script>
-class TGifSuite : public animtest::TPictureSuite<Script> {
+template <bool withTools>
+class TGifSuite : public animtest::TPictureSuite<TGifScript, withTools> {
 protected:
     static TGlimmetRawAnimation Decode(const std::string& bytes, bool expectOk = true) {
         TGlimmetRawAnimation raw;
@@ -54,8 +49,8 @@ protected:
         return raw;
     }
 };
-using GifFiles = TGifSuite<TGifScript>;
-using GifPeerFiles = TGifSuite<TGifPeerScript>;
+using GifFiles = TGifSuite<false>;
+using GifPeerFiles = TGifSuite<true>;
 
 std::array<uint8_t, 4> Bgra(std::array<uint8_t, 3> rgb) { return {rgb[2], rgb[1], rgb[0], 255}; }
 
