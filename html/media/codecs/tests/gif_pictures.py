@@ -332,6 +332,14 @@ def gifsicle_files(folder, rnd):
     jobs['gs_colors4'] = ['--colors', '4', '-d', '9'] + full[:3]
     jobs['gs_crop'] = ['--crop', '3,2+15x11', '-d', '5'] + full[1:4]
     jobs['gs_still'] = [full[4]]
+    jobs['gs_colors2'] = ['--colors', '2', '--dither', '-d', '4'] + full[2:5]
+    jobs['gs_careful'] = ['--careful', '-O2', '--loopcount=0'] + holes[:2] + full[:2]
+    jobs['gs_lossy'] = ['--lossy=80', '-O3', '-d', '3'] + full + holes
+    jobs['gs_crop_transparency'] = ['--transparent', '#FF00FF', '--crop-transparency', '--disposal=previous'] + holes
+    # Blocks for the decoder to skip: comments, an application extension of another name and
+    # an unknown extension, between the frames of a looping animation.
+    jobs['gs_extensions'] = ['--loopcount=3', '-c', 'first frame', full[0], '--app-extension', 'QUENVAIL1.0',
+                             'some data', '--extension', '0x7E', 'unknown block', full[1], '-c', 'last', full[2]]
     # Frames beyond the screen: gifsicle grows the screen to hold every frame, so the
     # screen of these is made smaller afterwards in the screen descriptor.
     beyond = {'gs_position_right': ([(18, 2), (20, 7), (30, 1), (4, 4)], 22, 18),
