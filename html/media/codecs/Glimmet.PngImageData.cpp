@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 
 namespace quenvail::html {
 
@@ -23,17 +22,6 @@ int32_t ChannelCount(uint8_t colorType) {
     case TPngColorType::Rgba: return 4;
     }
     return 0;
-}
-
-// The Paeth predictor: of a (left), b (above) and c (above-left), the one nearest to
-// a + b - c, ties to a, then b. Written with selects rather than branches, which the
-// picture's noise makes unpredictable.
-inline uint8_t Paeth(uint8_t a, uint8_t b, uint8_t c) {
-    const int pa = std::abs(int{b} - c);       // |p - a|
-    const int pb = std::abs(int{a} - c);       // |p - b|
-    const int pc = std::abs(int{a} + b - 2 * c);  // |p - c|
-    const uint8_t bc = pb <= pc ? b : c;
-    return (pa <= pb && pa <= pc) ? a : bc;
 }
 
 uint16_t Sample16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
@@ -169,40 +157,6 @@ bool InflateBytes(std::span<const uint8_t> compressed, std::vector<uint8_t>& res
     inflateEnd(&z);
     if (!ok) result.clear();
     return ok;
-}
-
-bool UnfilterPngRows(std::span<uint8_t> data, uint64_t rowLength, uint64_t rows, uint32_t bytesPerPixel) {
-    if (rowLength == 0 || data.size() / (rowLength + 1) != rows || data.size() % (rowLength + 1) != 0) return false;
-    const uint64_t stride = rowLength + 1;
-    // The first row has no row above: it reads zeros there, from a row of its own.
-    std::vector<uint8_t> zeros(static_cast<size_t>(rowLength), 0);
-    const uint64_t bpp = std::min<uint64_t>(bytesPerPixel, rowLength);
-    for (uint64_t r = 0; r < rows; ++r) {
-        uint8_t* row = data.data() + r * stride + 1;
-        const uint8_t* up = r > 0 ? row - stride : zeros.data();
-        // One loop per filter: the first pixel has no left neighbour (a = c = 0).
-        switch (row[-1]) {
-        case 0: break;
-        case 1:
-            for (uint64_t i = bpp; i < rowLength; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
-            break;
-        case 2:
-            for (uint64_t i = 0; i < rowLength; ++i) row[i] = static_cast<uint8_t>(row[i] + up[i]);
-            break;
-        case 3:
-            for (uint64_t i = 0; i < bpp; ++i) row[i] = static_cast<uint8_t>(row[i] + (up[i] >> 1));
-            for (uint64_t i = bpp; i < rowLength; ++i)
-                row[i] = static_cast<uint8_t>(row[i] + ((row[i - bpp] + up[i]) >> 1));
-            break;
-        case 4:
-            for (uint64_t i = 0; i < bpp; ++i) row[i] = static_cast<uint8_t>(row[i] + up[i]);
-            for (uint64_t i = bpp; i < rowLength; ++i)
-                row[i] = static_cast<uint8_t>(row[i] + Paeth(row[i - bpp], up[i], up[i - bpp]));
-            break;
-        default: return false;
-        }
-    }
-    return true;
 }
 
 bool DecodePngImageData(std::span<const uint8_t> compressed, int32_t width, int32_t height,
