@@ -266,6 +266,12 @@ TEST(GifLzw, CodesOutsideTheDictionaryFail) {
         EXPECT_EQ(DecodeGifLzw(c.data, c.minCodeSize, out), c.ok) << c.minCodeSize;
     }
     EXPECT_EQ(out, (std::vector<uint8_t>{1, 1, 1, 1}));
+
+    // clear, 1, 2, 6 (= 1 2) into three indices: the string that does not fit gives its first
+    // byte, not its last.
+    std::vector<uint8_t> three(3);
+    EXPECT_TRUE(DecodeGifLzw(std::vector<uint8_t>{0x8C, 0x0C}, 2, three));
+    EXPECT_EQ(three, (std::vector<uint8_t>{1, 2, 1}));
 }
 
 }  // namespace
