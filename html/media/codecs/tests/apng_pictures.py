@@ -209,18 +209,23 @@ def writer_files(rnd):
     return files
 
 
+def chunks_of(data):
+    """The type and data of each chunk of a PNG file."""
+    at = 8
+    while at + 8 <= len(data):
+        length, kind = struct.unpack('>I4s', data[at:at + 8])
+        yield kind, data[at + 8:at + 8 + length]
+        at += 12 + length
+
+
 def still_frames(data):
     """Each frame of an animated PNG as a still PNG of the frame's size holding the frame's own
     compressed data: the same filters and the same deflate stream, read by a still reader."""
-    at = 8
     header = None
     palette = b''
     stills = []
     current = None
-    while at + 8 <= len(data):
-        length, kind = struct.unpack('>I4s', data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        at += 12 + length
+    for kind, body in chunks_of(data):
         if kind == b'IHDR':
             header = body
         elif kind in (b'PLTE', b'tRNS'):
@@ -310,17 +315,9 @@ def apngasm_files(folder, rnd):
     return names
 
 
-def chunk_types(data):
-    at = 8
-    while at + 8 <= len(data):
-        length, kind = struct.unpack('>I4s', data[at:at + 8])
-        yield kind
-        at += 12 + length
-
-
 def default_outside(data):
     """Whether an IDAT comes before the first fcTL."""
-    for kind in chunk_types(data):
+    for kind, _ in chunks_of(data):
         if kind in (b'IDAT', b'fcTL'):
             return kind == b'IDAT'
     return False
@@ -351,14 +348,18 @@ def apngdis_references(paths):
         shutil.copy(path, os.path.join(work, 'in.png'))
         if subprocess.run(['apngdis', os.path.join(work, 'in.png'), 'frame'], capture_output=True).returncode != 0:
             return
-        numbers = sorted(int(n[5:-4]) for n in os.listdir(work) if n.startswith('frame') and n.endswith('.png'))
+        # frame1.png, frame2.png, ... (numbers may be padded), each with its delay in a .txt
+        frames = sorted((int(n[5:-4]), n[:-4]) for n in os.listdir(work)
+                        if n.startswith('frame') and n.endswith('.png'))
+        if not frames:
+            return
         chunks = []
         size = None
-        for number in numbers:
-            with Image.open(os.path.join(work, 'frame%d.png' % number)) as im:
+        for _, stem in frames:
+            with Image.open(os.path.join(work, stem + '.png')) as im:
                 size = size or im.size
                 pixels = im.convert('RGBA').tobytes()
-            with open(os.path.join(work, 'frame%d.txt' % number)) as f:
+            with open(os.path.join(work, stem + '.txt')) as f:
                 num, den = f.read().strip().split('=')[1].split('/')
             chunks.append(b'%d\n' % (int(num) * 1000 // (int(den) or 100)) + pixels)
         with open(path, 'rb') as f:

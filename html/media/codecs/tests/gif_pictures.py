@@ -399,7 +399,7 @@ def gifsicle_info(paths):
 def coalesce_references(paths):
     """FILE.timing: gifsicle's loop count, then one line "delay width height" per image;
     FILE.tool.ref: ImageMagick's coalesced frames in the .ref layout (delays are
-    ImageMagick's). Both tools run once over all the files."""
+    ImageMagick's). gifsicle runs once over all the files, convert once per file."""
     for tool, package in (('gifsicle', 'gifsicle'), (CONVERT, 'imagemagick')):
         if shutil.which(tool) is None:
             sys.exit(f'{tool} is missing: install the Debian package {package}')
@@ -439,8 +439,12 @@ def make(folder, bench):
         frames[0].save(os.path.join(folder, 'bench_320x240x100.gif'), save_all=True, append_images=frames[1:],
                        duration=40, loop=0)
         return ['bench_320x240x100.gif']
-    names = pil_files(folder, rnd) + gifsicle_files(folder, rnd)
-    return write_files(folder, names, writer_files(rnd), '.gif')
+    names = pil_files(folder, rnd)
+    files = writer_files(rnd)
+    # gifsicle's frames draw from a generator of their own, so that the files above stay as
+    # they were.
+    names += gifsicle_files(folder, random.Random(570))
+    return write_files(folder, names, files, '.gif')
 
 
 if __name__ == '__main__':
