@@ -8,7 +8,8 @@
 # blend lists, the default image inside and outside the animation); files named cw_* by the
 # chunk writer below, which writes raw samples of every colour type and bit depth through
 # all five filters, with tRNS, into acTL, fcTL, IDAT and fdAT chunks, and can write what
-# encoders never do (regions off the canvas, damaged data, interlaced files); files named
+# encoders never do (regions off the canvas, damaged data, interlaced files), and wraps the
+# image data of pypng's pictures of every colour type and bit depth (pp_*); files named
 # asm_* by apngasm from still frames the library writes (it picks regions, dispose and
 # blend operations itself).
 #
@@ -16,6 +17,7 @@
 # reads written (FILE.tool.ref).
 
 import concurrent.futures
+import io
 import os
 import random
 import shutil
@@ -25,6 +27,7 @@ import sys
 import tempfile
 import zlib
 
+import png
 from PIL import Image
 
 from animation_reference import main, write_files
@@ -323,6 +326,62 @@ def default_outside(data):
     return False
 
 
+class PypngPicture:
+    """A frame region whose image data python's pypng writes: its own sample packing, filters
+    and compression, taken out of the still picture it makes."""
+
+    def __init__(self, width, height, rows, **writer_options):
+        self.width, self.height = width, height
+        still = io.BytesIO()
+        png.Writer(width, height, **writer_options).write(still, rows)
+        chunks = list(chunks_of(still.getvalue()))
+        self.compressed = b''.join(body for kind, body in chunks if kind == b'IDAT')
+        # The palette and transparency chunks, for the animation's header.
+        self.extra = b''.join(chunk(kind, body) for kind, body in chunks if kind in (b'PLTE', b'tRNS'))
+
+    def data(self, first_filter=0):
+        return self.compressed
+
+
+def pypng_files(rnd):
+    """pypng's image data of every colour type and bit depth, with tRNS keys and palette
+    alphas, wrapped into acTL, fcTL, IDAT and fdAT chunks: a full first frame, then two
+    regions blended over it (alpha there only clear or opaque, so that blending is exact)."""
+    files = {}
+    kinds = [(0, 1), (0, 2), (0, 4), (0, 8), (0, 16), (2, 8), (2, 16), (3, 1), (3, 2), (3, 4), (3, 8),
+             (4, 8), (4, 16), (6, 8), (6, 16)]
+    for ctype, depth in kinds:
+        top = (1 << depth) - 1
+        options = {'greyscale': ctype in (0, 4), 'alpha': ctype in (4, 6), 'bitdepth': depth}
+        if ctype == 3:
+            options['palette'] = [(rnd.randrange(256), rnd.randrange(256), rnd.randrange(256), rnd.choice([0, 255]))
+                                  for _ in range(1 << depth)]
+        elif ctype == 0:
+            options['transparent'] = rnd.randrange(top + 1)
+        elif ctype == 2:
+            options['transparent'] = tuple(rnd.randrange(top + 1) for _ in range(3))
+
+        def rows(width, height, blended):
+            channels = CHANNELS[ctype]
+            out = []
+            for _ in range(height):
+                row = [rnd.randrange(top + 1) for _ in range(width * channels)]
+                if ctype in (4, 6) and blended:
+                    for at in range(channels - 1, len(row), channels):
+                        row[at] = rnd.choice([0, top])
+                out.append(row)
+            return out
+
+        def picture(width, height, blended=False):
+            return PypngPicture(width, height, rows(width, height, blended), **options)
+
+        first = picture(10, 8)
+        frames = [(first, {}), (picture(6, 5, True), {'x': 3, 'y': 2, 'blend': 1, 'dispose': 1}),
+                  (picture(4, 7, True), {'x': 6, 'y': 1, 'blend': 1, 'dispose': 2})]
+        files[f'pp_type{ctype}_depth{depth}'] = apng(10, 8, ctype, depth, frames, extra=first.extra)
+    return files
+
+
 def blended_partial_files(folder, rnd):
     """Partial alpha blended over partial alpha, where blending rounds: compared with apngdis
     only (the imaging library pastes such frames by its own formula)."""
@@ -395,6 +454,7 @@ def make(folder, bench):
     names += apngasm_files(folder, later)
     partial_names, partial_files = blended_partial_files(folder, later)
     files.update(partial_files)
+    files.update(pypng_files(later))
     return write_files(folder, names + partial_names, files, '.png')
 
 
