@@ -92,20 +92,17 @@ std::string FrameDifference(const std::vector<uint8_t>& ours, const std::string&
         if (alpha == 0 && skipClear) continue;
         ++compared;
         const int ourRgba[4] = {ours[p + 2], ours[p + 1], ours[p], alpha};
-        const int theirAlpha = static_cast<uint8_t>(theirs[p + 3]);
         const int allowed = alpha == 0 ? 0 : alpha == 255 ? opaqueTolerance : tolerance;
         int worst = 0;
         for (int c = 0; c < 4; ++c) {
             // Colours under a transparent pixel mean nothing.
             if (c < 3 && alpha == 0) continue;
-            int mine = ourRgba[c], other = static_cast<uint8_t>(theirs[p + static_cast<size_t>(c)]);
-            // Where rounding may differ, colours are compared as they are shown, weighted by
-            // their alpha: at alpha 19, one step of alpha moves the stored colour by several.
-            if (c < 3 && allowed > 0 && alpha < 255) {
-                mine = mine * alpha / 255;
-                other = other * theirAlpha / 255;
-            }
-            worst = std::max(worst, std::abs(mine - other));
+            int difference = std::abs(ourRgba[c] - static_cast<uint8_t>(theirs[p + static_cast<size_t>(c)]));
+            // Where rounding may differ, a colour's difference counts as much as the pixel
+            // shows it, weighted by its alpha (rounded up): at alpha 19 one step of alpha
+            // moves the stored colour by several, of which almost nothing shows.
+            if (c < 3 && allowed > 0) difference = (difference * alpha + 254) / 255;
+            worst = std::max(worst, difference);
         }
         if (worst > allowed && wrong++ == 0) {
             const size_t pixel = p / 4;

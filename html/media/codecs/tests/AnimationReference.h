@@ -87,8 +87,8 @@ std::array<uint8_t, 4> PixelAt(const TGlimmetRawAnimation& raw, size_t frame, in
 // How one of our frames (blue, green, red, alpha) differs from the reference's (red,
 // green, blue, alpha). Pixels we leave transparent are skipped when skipClear is set (the
 // reference may paint a background there); opaque pixels must match within
-// opaqueTolerance, partly transparent ones within tolerance on alpha and on each colour
-// weighted by its alpha. Empty when they agree.
+// opaqueTolerance, partly transparent ones within tolerance, on alpha and on each colour's
+// difference weighted by our alpha. Empty when they agree.
 std::string FrameDifference(const std::vector<uint8_t>& ours, const std::string& theirs, int width, bool skipClear,
                             int tolerance, int opaqueTolerance = 0);
 

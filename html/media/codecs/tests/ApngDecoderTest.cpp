@@ -100,9 +100,8 @@ TEST_F(ApngPeerFiles, ApngFramesEqualApngdis) {
         for (size_t f = 0; f < raw.frames.size(); ++f) {
             EXPECT_EQ(raw.frames[f].delay, ref.delays[f]) << "frame " << f;
             // Exact, but where a frame is blended over the canvas with partial alpha: there
-            // apngdis rounds apart, also where the result is opaque, its alpha by up to 2
-            // and the shown colour by up to 3 where the canvas below is partly clear.
-            const int blended = name == "cw_blend_partial.png" || name == "pil_rgba_over_partial.png" ? 3 : 0;
+            // apngdis rounds apart by up to 2, also where the result is opaque.
+            const int blended = name == "cw_blend_partial.png" || name == "pil_rgba_over_partial.png" ? 2 : 0;
             EXPECT_EQ(FrameDifference(raw.frames[f].pixels, ref.frames[f], raw.width, false, blended, blended), "")
                 << "frame " << f;
         }
