@@ -62,7 +62,10 @@ TEST_F(ApngFiles, ApngFramesEqualReference) {
     // conversion; its 8-bit twin is compared instead (next test). Keys other than those of
     // 8-bit samples, which the library does not apply, are checked in a test of their own.
     std::vector<std::string> names = {"pil_rgba_ops.png", "pil_rgba_over.png", "pil_rgba_source.png", "pil_rgb.png", "pil_palette.png",
-                                      "pil_default_outside.png", "cw_outside.png", "cw_ops.png"};
+                                      "pil_default_outside.png", "cw_outside.png", "cw_ops.png",
+                                      "asm_rgba.png", "asm_rgba_first_skipped.png", "asm_rgba_partial.png",
+                                      "asm_rgb.png", "asm_palette.png", "asm_gray.png", "asm_gray_alpha.png",
+                                      "asm_chosen_type.png"};
     for (const char* kind : {"type0_depth1", "type0_depth2", "type0_depth4", "type0_depth8", "type2_depth8",
                              "type2_depth16", "type3_depth1", "type3_depth2", "type3_depth4", "type3_depth8",
                              "type4_depth8", "type4_depth16", "type6_depth8", "type6_depth16"})
