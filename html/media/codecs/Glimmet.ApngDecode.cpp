@@ -51,6 +51,8 @@ struct TGlimmetApngContext {
     bool firstFrame = true;
     TGlimmetApngFrameControl control;
     std::vector<uint8_t> data;  // its compressed data
+    TGlimmetPixelBuffer region;  // its decoded pixels, memory kept from frame to frame
+    TGlimmetPngWorkBuffers work;
     bool seenIdat = false;
     bool seenActl = false;
     uint32_t frameCount = 0;
@@ -131,8 +133,9 @@ void ParseTransparency(std::span<const uint8_t> chunk, TGlimmetPngFormat& format
                       png.width - c.frameWidth >= c.offsetX && c.frameHeight <= png.height &&
                       png.height - c.frameHeight >= c.offsetY;
     if (!fits || png.data.empty() || png.canvas.empty()) return false;
-    TGlimmetPixelBuffer region;
-    if (!DecodePngImageData(png.data, c.frameWidth, c.frameHeight, png.format, region, limits.maxPixels)) return false;
+    TGlimmetPixelBuffer& region = png.region;
+    if (!DecodePngImageData(png.data, c.frameWidth, c.frameHeight, png.format, region, png.work, limits.maxPixels))
+        return false;
 
     uint8_t dispose = c.disposeOp;
     // Nothing to go back to before the first frame: its region is cleared instead.

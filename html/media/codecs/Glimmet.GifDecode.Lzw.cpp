@@ -23,11 +23,13 @@ struct TLzwDictionary {
 };
 
 // Writes the string of code at out[at ...], only the part that fits before end; the chain is
-// walked from the last byte back to the first.
+// walked from the last byte back to the first, first past the bytes that do not fit.
 void WriteString(const TLzwDictionary& dict, int code, uint8_t* out, uint64_t at, uint64_t end) {
-    const uint64_t length = dict.length[static_cast<size_t>(code)];
+    if (at >= end) return;
+    uint64_t length = dict.length[static_cast<size_t>(code)];
+    for (; at + length > end; --length) code = dict.prefix[static_cast<size_t>(code)];
     for (uint64_t i = length; i-- > 0;) {
-        if (at + i < end) out[at + i] = dict.last[static_cast<size_t>(code)];
+        out[at + i] = dict.last[static_cast<size_t>(code)];
         code = dict.prefix[static_cast<size_t>(code)];
     }
 }

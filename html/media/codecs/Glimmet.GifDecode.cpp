@@ -150,6 +150,11 @@ void DrawImage(TGlimmetGifContext& gif, const TGifImage& image, const TGifPalett
     const int64_t firstColumn = std::max<int64_t>(0, -int64_t{image.left});
     const int64_t endColumn = std::min<int64_t>(image.width, int64_t{gif.width} - image.left);
     if (firstColumn >= endColumn) return;
+    // Each entry once as the canvas's four bytes, blue, green, red, alpha, so that a pixel is
+    // one copy.
+    std::array<std::array<uint8_t, 4>, 256> colours{};
+    for (size_t i = 0; i < colours.size(); ++i)
+        colours[i] = {palette[i * 3 + 2], palette[i * 3 + 1], palette[i * 3], 255};
     for (int32_t r = 0; r < image.height; ++r) {
         const int64_t row = int64_t{image.top} + (image.interlaced ? rowMap[static_cast<size_t>(r)] : r);
         if (row < 0 || row >= gif.height) continue;
@@ -159,11 +164,7 @@ void DrawImage(TGlimmetGifContext& gif, const TGifImage& image, const TGifPalett
         for (int64_t c = firstColumn; c < endColumn; ++c) {
             const uint8_t index = src[c];
             if (index == transparent) continue;
-            uint8_t* d = gif.canvas.data() + (rowStart + c) * 4;
-            d[0] = palette[index * 3 + 2];
-            d[1] = palette[index * 3 + 1];
-            d[2] = palette[index * 3];
-            d[3] = 255;
+            std::memcpy(gif.canvas.data() + (rowStart + c) * 4, colours[index].data(), 4);
         }
     }
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 
 namespace quenvail::html {
 
@@ -23,13 +22,6 @@ int32_t ChannelCount(uint8_t colorType) {
     case TPngColorType::Rgba: return 4;
     }
     return 0;
-}
-
-uint8_t Paeth(uint8_t a, uint8_t b, uint8_t c) {
-    const int p = int{a} + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return a;
-    return pb <= pc ? b : c;
 }
 
 uint16_t Sample16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
@@ -131,10 +123,12 @@ bool IsValidPngSampleFormat(uint8_t colorType, uint8_t bitDepth) {
 }
 
 bool InflateBytes(std::span<const uint8_t> compressed, std::vector<uint8_t>& result, uint64_t expectedSize) {
-    result.clear();
-    if (compressed.empty() || expectedSize == 0) return false;
-    if (expectedSize / kMaxInflateRatio > compressed.size()) return false;
-    if (expectedSize > UINT_MAX) return false;
+    if (compressed.empty() || expectedSize == 0 || expectedSize / kMaxInflateRatio > compressed.size() ||
+        expectedSize > UINT_MAX) {
+        result.clear();
+        return false;
+    }
+    // Kept memory is reused as it is: inflate writes every byte before anything reads it.
     result.resize(static_cast<size_t>(expectedSize));
     z_stream z{};
     if (inflateInit(&z) != Z_OK) {
@@ -165,32 +159,16 @@ bool InflateBytes(std::span<const uint8_t> compressed, std::vector<uint8_t>& res
     return ok;
 }
 
-bool UnfilterPngRows(std::span<uint8_t> data, uint64_t rowLength, uint64_t rows, uint32_t bytesPerPixel) {
-    if (rowLength == 0 || data.size() / (rowLength + 1) != rows || data.size() % (rowLength + 1) != 0) return false;
-    const uint64_t stride = rowLength + 1;
-    for (uint64_t r = 0; r < rows; ++r) {
-        uint8_t* row = data.data() + r * stride + 1;
-        const uint8_t* up = r > 0 ? row - stride : nullptr;
-        const uint8_t filter = row[-1];
-        for (uint64_t i = 0; i < rowLength; ++i) {
-            const uint8_t a = i >= bytesPerPixel ? row[i - bytesPerPixel] : 0;
-            const uint8_t b = up != nullptr ? up[i] : 0;
-            const uint8_t c = (up != nullptr && i >= bytesPerPixel) ? up[i - bytesPerPixel] : 0;
-            switch (filter) {
-            case 0: break;
-            case 1: row[i] = static_cast<uint8_t>(row[i] + a); break;
-            case 2: row[i] = static_cast<uint8_t>(row[i] + b); break;
-            case 3: row[i] = static_cast<uint8_t>(row[i] + ((a + b) >> 1)); break;
-            case 4: row[i] = static_cast<uint8_t>(row[i] + Paeth(a, b, c)); break;
-            default: return false;
-            }
-        }
-    }
-    return true;
+bool DecodePngImageData(std::span<const uint8_t> compressed, int32_t width, int32_t height,
+                        const TGlimmetPngFormat& format, TGlimmetPixelBuffer& pixels, int64_t maxPixels) {
+    TGlimmetPngWorkBuffers work;
+    return DecodePngImageData(compressed, width, height, format, pixels, work, maxPixels);
 }
 
 bool DecodePngImageData(std::span<const uint8_t> compressed, int32_t width, int32_t height,
-                        const TGlimmetPngFormat& format, TGlimmetPixelBuffer& pixels, int64_t maxPixels) {
+                        const TGlimmetPngFormat& format, TGlimmetPixelBuffer& pixels, TGlimmetPngWorkBuffers& work,
+                        int64_t maxPixels) {
+    pixels.clear();
     const int32_t channels = ChannelCount(format.colorType);
     if (channels == 0 || !IsValidPngSampleFormat(format.colorType, format.bitDepth)) return false;
     if (width <= 0 || height <= 0 || int64_t{width} * height > maxPixels) return false;
@@ -198,18 +176,19 @@ bool DecodePngImageData(std::span<const uint8_t> compressed, int32_t width, int3
     const auto bytesPerPixel = static_cast<uint32_t>(std::max<uint64_t>(1, (bitsPerPixel + 7) / 8));
     const uint64_t rowLength = (static_cast<uint64_t>(width) * bitsPerPixel + 7) / 8;
     const uint64_t stride = rowLength + 1;
-    std::vector<uint8_t> data;
+    std::vector<uint8_t>& data = work.inflated;
     if (!InflateBytes(compressed, data, stride * static_cast<uint64_t>(height))) return false;
     if (!UnfilterPngRows(data, rowLength, static_cast<uint64_t>(height), bytesPerPixel)) return false;
     if (format.colorType == static_cast<uint8_t>(TPngColorType::Palette) && !format.hasPalette) return false;
-    TGlimmetPixelBuffer out;
-    if (!AllocPixelBuffer(out, width, height, maxPixels)) return false;
+    // Every pixel is written below: no need to clear them first.
+    pixels.resize(static_cast<size_t>(int64_t{width} * height) * 4);
     for (int64_t r = 0; r < height; ++r) {
         if (!ConvertRow(data.data() + static_cast<uint64_t>(r) * stride + 1, static_cast<uint64_t>(width), format,
-                        out.data() + static_cast<uint64_t>(r) * static_cast<uint64_t>(width) * 4))
+                        pixels.data() + static_cast<uint64_t>(r) * static_cast<uint64_t>(width) * 4)) {
+            pixels.clear();
             return false;
+        }
     }
-    pixels = std::move(out);
     return true;
 }
 

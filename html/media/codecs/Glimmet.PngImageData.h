@@ -36,12 +36,22 @@ struct TGlimmetPngFormat {
 [[nodiscard]] bool InflateBytes(std::span<const uint8_t> compressed, std::vector<uint8_t>& result,
                                 uint64_t expectedSize);
 
+// What a caller that decodes many pictures keeps from one call to the next, so that each
+// call reuses the memory of the last instead of allocating and faulting it in again.
+struct TGlimmetPngWorkBuffers {
+    std::vector<uint8_t> inflated;
+};
+
 // Decodes the compressed data of a width x height picture into pixels (width x height x 4
 // bytes). Every size is taken in 64 bits and the picture held to maxPixels before anything
-// is allocated. False on any failure.
+// is allocated. False, pixels empty, on any failure.
 [[nodiscard]] bool DecodePngImageData(std::span<const uint8_t> compressed, int32_t width, int32_t height,
                                       const TGlimmetPngFormat& format, TGlimmetPixelBuffer& pixels,
                                       int64_t maxPixels = kAnimationLimits.maxPixels);
+// The same with the caller's work buffers; pixels keeps its memory from call to call too.
+[[nodiscard]] bool DecodePngImageData(std::span<const uint8_t> compressed, int32_t width, int32_t height,
+                                      const TGlimmetPngFormat& format, TGlimmetPixelBuffer& pixels,
+                                      TGlimmetPngWorkBuffers& work, int64_t maxPixels = kAnimationLimits.maxPixels);
 
 // Undoes the filters of rows of rowLength bytes, each behind its filter type byte, in place;
 // bytesPerPixel is the distance of the left neighbour. False for a length other than

@@ -34,26 +34,35 @@ TReference ParseReference(const std::string& bytes) {
     return ref;
 }
 
+// The loop count, then one line "delay width height" per image.
+TTiming ParseTiming(const std::string& text) {
+    TTiming timing;
+    std::istringstream in(text);
+    if (!(in >> timing.loop)) throw std::runtime_error("empty timing file");
+    for (int delay = 0, width = 0, height = 0; in >> delay >> width >> height;) timing.delays.push_back(delay);
+    return timing;
+}
+
 }  // namespace
 
-TPictureSet::TPictureSet(const std::string& script) : folder_("qv-anim") {
+TPictureSet::TPictureSet(const std::string& script, bool withTools) : folder_("qv-anim") {
     const std::string path = std::string(QUENVAIL_SOURCE_DIR) + "/html/media/codecs/tests/" + script;
-    const auto made = testsupport::RunProcess({testsupport::kPython3, path, "make", folder_.Path()},
-                                              std::chrono::seconds(120));
+    std::vector<std::string> argv = {testsupport::kPython3, path, "make", folder_.Path()};
+    if (withTools) argv.emplace_back("tools");
+    const auto made = testsupport::RunProcess(argv, std::chrono::seconds(120));
     if (!made.Ok()) throw std::runtime_error(script + " make: " + made.Describe());
     std::istringstream lines(made.out);
-    std::vector<std::string> argv = {testsupport::kPython3, path, "decode"};
-    for (std::string name; std::getline(lines, name);) {
-        if (name.empty()) continue;
-        files_[name] = webptest::ReadWholeFile(folder_.File(name));
-        argv.push_back(folder_.File(name));
-    }
-    const auto decoded = testsupport::RunProcess(argv, std::chrono::seconds(120));
-    if (!decoded.Ok()) throw std::runtime_error(script + " decode: " + decoded.Describe());
-    for (const auto& [name, bytes] : files_) {
+    for (std::string name; std::getline(lines, name);)
+        if (!name.empty()) files_[name] = webptest::ReadWholeFile(folder_.File(name));
+    for (const auto& entry : files_) {
+        const std::string& name = entry.first;
         std::error_code ignored;
-        const std::string ref = folder_.File(name + ".ref");
-        if (std::filesystem::exists(ref, ignored)) references_[name] = ParseReference(webptest::ReadWholeFile(ref));
+        if (const std::string ref = folder_.File(name + ".ref"); std::filesystem::exists(ref, ignored))
+            references_[name] = ParseReference(webptest::ReadWholeFile(ref));
+        if (const std::string ref = folder_.File(name + ".tool.ref"); std::filesystem::exists(ref, ignored))
+            toolReferences_[name] = ParseReference(webptest::ReadWholeFile(ref));
+        if (const std::string timing = folder_.File(name + ".timing"); std::filesystem::exists(timing, ignored))
+            timings_[name] = ParseTiming(webptest::ReadWholeFile(timing));
     }
 }
 
@@ -74,7 +83,7 @@ std::array<uint8_t, 4> PixelAt(const TGlimmetRawAnimation& raw, size_t frame, in
 }
 
 std::string FrameDifference(const std::vector<uint8_t>& ours, const std::string& theirs, int width, bool skipClear,
-                            int tolerance) {
+                            int tolerance, int opaqueTolerance) {
     if (ours.size() != theirs.size()) return "sizes differ";
     size_t wrong = 0, compared = 0;
     std::string first;
@@ -83,13 +92,18 @@ std::string FrameDifference(const std::vector<uint8_t>& ours, const std::string&
         if (alpha == 0 && skipClear) continue;
         ++compared;
         const int ourRgba[4] = {ours[p + 2], ours[p + 1], ours[p], alpha};
+        const int allowed = alpha == 0 ? 0 : alpha == 255 ? opaqueTolerance : tolerance;
         int worst = 0;
         for (int c = 0; c < 4; ++c) {
             // Colours under a transparent pixel mean nothing.
             if (c < 3 && alpha == 0) continue;
-            worst = std::max(worst, std::abs(ourRgba[c] - static_cast<uint8_t>(theirs[p + static_cast<size_t>(c)])));
+            int difference = std::abs(ourRgba[c] - static_cast<uint8_t>(theirs[p + static_cast<size_t>(c)]));
+            // Where rounding may differ, a colour's difference counts as much as the pixel
+            // shows it, weighted by its alpha (rounded up): at alpha 19 one step of alpha
+            // moves the stored colour by several, of which almost nothing shows.
+            if (c < 3 && allowed > 0) difference = (difference * alpha + 254) / 255;
+            worst = std::max(worst, difference);
         }
-        const int allowed = (alpha == 255 || alpha == 0) ? 0 : tolerance;
         if (worst > allowed && wrong++ == 0) {
             const size_t pixel = p / 4;
             first = "at " + std::to_string(pixel % static_cast<size_t>(width)) + "," +

@@ -1,11 +1,13 @@
-// The animated PNG decoder against python's imaging library on files made at test time
-// (apng_pictures.py: its chunk writer's files of every colour type and bit depth, and the
-// library's own), the behaviours checked one by one, and truncated copies of every file.
+// The animated PNG decoder against apngdis and python's imaging library on files made at
+// test time (apng_pictures.py: its chunk writer's files of every colour type and bit depth,
+// apngasm's and the library's own), the behaviours checked one by one, and truncated copies
+// of every file.
 
 #include <gtest/gtest.h>
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <stdexcept>
@@ -26,15 +28,25 @@ using animtest::Bytes;
 using animtest::FrameDifference;
 using animtest::PixelAt;
 
+// What fails the whole file: Adam7, a region one pixel beyond the canvas, acTL without
+// frames, a damaged zlib stream; and files that are not animated. apngdis shows frames of
+// most of them: those of a damaged stream as far as it read them, a frame beyond the canvas
+// cut, a still picture as one frame.
+constexpr std::array<const char*, 6> kRefused = {"cw_adam7.png", "cw_beyond.png",   "cw_noframes.png",
+                                                 "cw_badzlib.png", "cw_plain.png", "cw_late_actl.png"};
+
+// The files and the reference decodings, made once for the whole suite; apngdis's only for
+// the suite that compares with them.
 struct TApngScript {
     static constexpr const char* kName = "apng_pictures.py";
 };
 
-class ApngFiles : public animtest::TPictureSuite<TApngScript> {
+template <bool withTools>
+class TApngSuite : public animtest::TPictureSuite<TApngScript, withTools> {
 protected:
     static TGlimmetRawAnimation Decode(const std::string& name, bool expectOk = true) {
         TGlimmetRawAnimation raw;
-        const bool ok = DecodeApngBytes(Bytes(File(name)), raw);
+        const bool ok = DecodeApngBytes(Bytes(animtest::TPictureSuite<TApngScript, withTools>::File(name)), raw);
         EXPECT_EQ(ok, expectOk) << name;
         EXPECT_EQ(ok, !raw.frames.empty());
         for (const auto& frame : raw.frames)
@@ -42,13 +54,18 @@ protected:
         return raw;
     }
 };
+using ApngFiles = TApngSuite<false>;
+using ApngPeerFiles = TApngSuite<true>;
 
 TEST_F(ApngFiles, ApngFramesEqualReference) {
     // 16-bit grey is left out: the library reads it as 32-bit integers and clips them on
     // conversion; its 8-bit twin is compared instead (next test). Keys other than those of
     // 8-bit samples, which the library does not apply, are checked in a test of their own.
     std::vector<std::string> names = {"pil_rgba_ops.png", "pil_rgba_over.png", "pil_rgba_source.png", "pil_rgb.png", "pil_palette.png",
-                                      "pil_default_outside.png", "cw_outside.png", "cw_ops.png"};
+                                      "pil_default_outside.png", "cw_outside.png", "cw_ops.png",
+                                      "asm_rgba.png", "asm_rgba_first_skipped.png", "asm_rgba_partial.png",
+                                      "asm_rgb.png", "asm_palette.png", "asm_gray.png", "asm_gray_alpha.png",
+                                      "asm_chosen_type.png"};
     for (const char* kind : {"type0_depth1", "type0_depth2", "type0_depth4", "type0_depth8", "type2_depth8",
                              "type2_depth16", "type3_depth1", "type3_depth2", "type3_depth4", "type3_depth8",
                              "type4_depth8", "type4_depth16", "type6_depth8", "type6_depth16"})
@@ -71,6 +88,29 @@ TEST_F(ApngFiles, ApngFramesEqualReference) {
             EXPECT_EQ(FrameDifference(raw.frames[f].pixels, ref.frames[f], raw.width, false, 0), "") << "frame " << f;
         }
     }
+}
+
+TEST_F(ApngPeerFiles, ApngFramesEqualApngdis) {
+    size_t compared = 0;
+    for (const auto& [name, ref] : Set().ToolReferences()) {
+        if (std::find(kRefused.begin(), kRefused.end(), name) != kRefused.end()) continue;
+        SCOPED_TRACE(name);
+        const TGlimmetRawAnimation raw = Decode(name);
+        ASSERT_EQ(raw.width, ref.width);
+        ASSERT_EQ(raw.height, ref.height);
+        // The acTL of cw_outside announces two of its three frames; apngdis shows all three.
+        ASSERT_EQ(raw.frames.size(), ref.frames.size() - (name == "cw_outside.png" ? 1 : 0));
+        for (size_t f = 0; f < raw.frames.size(); ++f) {
+            EXPECT_EQ(raw.frames[f].delay, ref.delays[f]) << "frame " << f;
+            // Exact, but where a frame is blended over the canvas with partial alpha: there
+            // apngdis rounds apart by up to 2, also where the result is opaque.
+            const int blended = name == "cw_blend_partial.png" || name == "pil_rgba_over_partial.png" ? 2 : 0;
+            EXPECT_EQ(FrameDifference(raw.frames[f].pixels, ref.frames[f], raw.width, false, blended, blended), "")
+                << "frame " << f;
+        }
+        ++compared;
+    }
+    EXPECT_GE(compared, 40u);
 }
 
 TEST_F(ApngFiles, ApngSixteenBitSamplesGiveTheirHighBytes) {
@@ -121,11 +161,7 @@ TEST_F(ApngFiles, ApngOperationsKeysAndFrameCounts) {
     EXPECT_EQ(PixelAt(raw, 3, 3, 2), solid);
     EXPECT_EQ(PixelAt(raw, 3, 4, 2), drawn);
 
-    // What fails the whole file: Adam7, a region one pixel beyond the canvas, acTL without
-    // frames, a damaged zlib stream; and files that are not animated.
-    for (const char* name : {"cw_adam7.png", "cw_beyond.png", "cw_noframes.png", "cw_badzlib.png", "cw_plain.png",
-                             "cw_late_actl.png"})
-        Decode(name, false);
+    for (const char* name : kRefused) Decode(name, false);
 }
 
 TEST_F(ApngFiles, ApngTruncatedCopiesKeepTheFramesBeforeTheCut) {

@@ -1,6 +1,7 @@
-// The GIF decoder against python's imaging library on files made at test time
-// (gif_pictures.py: its writer's files and the library's own), the behaviours that library
-// does not share checked one by one, and truncated copies of every file.
+// The GIF decoder against ImageMagick's coalesced frames, gifsicle's timing and python's
+// imaging library on files made at test time (gif_pictures.py: its writer's files,
+// gifsicle's and the library's own), the behaviours those do not share checked one by one,
+// and truncated copies of every file.
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,14 @@ using animtest::Bytes;
 using animtest::FrameDifference;
 using animtest::PixelAt;
 
-// The files and the reference decodings, made once for the whole suite.
+// The files and the reference decodings, made once for the whole suite; the peer tools'
+// decodings only for the suite that compares with them.
 struct TGifScript {
     static constexpr const char* kName = "gif_pictures.py";
 };
 
-class GifFiles : public animtest::TPictureSuite<TGifScript> {
+template <bool withTools>
+class TGifSuite : public animtest::TPictureSuite<TGifScript, withTools> {
 protected:
     static TGlimmetRawAnimation Decode(const std::string& bytes, bool expectOk = true) {
         TGlimmetRawAnimation raw;
@@ -46,6 +49,8 @@ protected:
         return raw;
     }
 };
+using GifFiles = TGifSuite<false>;
+using GifPeerFiles = TGifSuite<true>;
 
 std::array<uint8_t, 4> Bgra(std::array<uint8_t, 3> rgb) { return {rgb[2], rgb[1], rgb[0], 255}; }
 
@@ -76,6 +81,52 @@ TEST_F(GifFiles, GifCoalesceEqualsReferenceWhereFramesDraw) {
         for (size_t f = 0; f < raw.frames.size(); ++f)
             EXPECT_EQ(FrameDifference(raw.frames[f].pixels, ref.frames[f], raw.width, true, 0), "") << "frame " << f;
     }
+}
+
+TEST_F(GifPeerFiles, GifCoalesceEqualsConvertWhereFramesDraw) {
+    // ImageMagick draws an image without any colour table with a palette of its own; for us
+    // such an image ends the decoding (checked with the writer's odd cases below).
+    const std::string apart = "gw_notable.gif";
+    size_t compared = 0;
+    for (const auto& [name, ref] : Set().ToolReferences()) {
+        if (name == apart) continue;
+        SCOPED_TRACE(name);
+        const TGlimmetRawAnimation raw = Decode(File(name));
+        ASSERT_EQ(raw.width, ref.width);
+        ASSERT_EQ(raw.height, ref.height);
+        ASSERT_EQ(raw.frames.size(), ref.frames.size());
+        for (size_t f = 0; f < raw.frames.size(); ++f) {
+            // Where our canvas is clear, ImageMagick may show a background; every pixel we
+            // draw must be its pixel. A frame we leave wholly clear (an image off the screen
+            // after the others were cleared) must be clear there too.
+            std::string difference = FrameDifference(raw.frames[f].pixels, ref.frames[f], raw.width, true, 0);
+            if (difference == "no pixel drawn")
+                difference = FrameDifference(raw.frames[f].pixels, ref.frames[f], raw.width, false, 0);
+            EXPECT_EQ(difference, "") << "frame " << f;
+        }
+        ++compared;
+    }
+    EXPECT_GE(compared, 50u);
+}
+
+TEST_F(GifPeerFiles, GifDelaysAndLoopCountsEqualGifsicleInfo) {
+    size_t compared = 0;
+    for (const auto& [name, timing] : Set().Timings()) {
+        SCOPED_TRACE(name);
+        TGlimmetRawAnimation raw;
+        uint64_t used = 0;
+        if (!DecodeGifBytes(Bytes(File(name)), raw, used)) continue;
+        // Without a looping block the animation plays once.
+        EXPECT_EQ(raw.loopCount, timing.loop < 0 ? 1 : timing.loop);
+        // The empty image that gifsicle lists first makes no frame.
+        const size_t skipped = name == "gw_zerowidth.gif" ? 1 : 0;
+        // A decoding that stops at a damaged image has the images before it.
+        ASSERT_LE(raw.frames.size() + skipped, timing.delays.size());
+        for (size_t f = 0; f < raw.frames.size(); ++f)
+            EXPECT_EQ(raw.frames[f].delay, timing.delays[f + skipped]) << f;
+        ++compared;
+    }
+    EXPECT_GE(compared, 50u);
 }
 
 TEST_F(GifFiles, GifCoalesceOfWhatTheReferenceDoesNotShare) {
@@ -215,6 +266,12 @@ TEST(GifLzw, CodesOutsideTheDictionaryFail) {
         EXPECT_EQ(DecodeGifLzw(c.data, c.minCodeSize, out), c.ok) << c.minCodeSize;
     }
     EXPECT_EQ(out, (std::vector<uint8_t>{1, 1, 1, 1}));
+
+    // clear, 1, 2, 6 (= 1 2) into three indices: the string that does not fit gives its first
+    // byte, not its last.
+    std::vector<uint8_t> three(3);
+    EXPECT_TRUE(DecodeGifLzw(std::vector<uint8_t>{0x8C, 0x0C}, 2, three));
+    EXPECT_EQ(three, (std::vector<uint8_t>{1, 2, 1}));
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 # What gif_pictures.py and apng_pictures.py share: the command line, writing the made files,
 # and the reference decoding through python's imaging library.
 #
-#   <script> make FOLDER      writes the files, prints their names one a line
-#   <script> make FOLDER bench  writes the benchmark's animation instead
-#   <script> decode FILE...   writes FILE.ref beside each file the library reads: the frames
-#                             as it composes them
+#   <script> make FOLDER [tools]  writes the files and prints their names one a line; beside
+#                                 each file the library reads it writes FILE.ref, the frames as
+#                                 the library composes them; with "tools" the script's peer
+#                                 tools then write their own decodings of all the files in one
+#                                 batch (FILE.tool.ref in the same layout, for GIF FILE.timing)
+#   <script> make FOLDER bench    writes the benchmark's files instead, prints their names
 #
 # A .ref file: one text line "width height loop frames" (loop -1 when the file gives no
 # loop count), then per frame a text line with its duration in milliseconds and
@@ -18,13 +20,12 @@ from PIL import Image
 
 
 def write_files(folder, names, files, extension):
-    """Writes the writer's files (name -> bytes) beside those already named; prints all."""
+    """Writes the writer's files (name -> bytes); returns their names after those given."""
     for name, data in sorted(files.items()):
         with open(os.path.join(folder, name + extension), 'wb') as f:
             f.write(data)
         names.append(name + extension)
-    for name in names:
-        print(name)
+    return names
 
 
 def decode(path):
@@ -48,13 +49,21 @@ def decode(path):
         f.write(b''.join(chunks))
 
 
-def main(make):
-    """make(folder, bench) writes the test files, or the benchmark's when bench is set."""
-    if len(sys.argv) >= 3 and sys.argv[1] == 'make':
-        os.makedirs(sys.argv[2], exist_ok=True)
-        make(sys.argv[2], 'bench' in sys.argv[3:])
-    elif len(sys.argv) >= 3 and sys.argv[1] == 'decode':
-        for path in sys.argv[2:]:
-            decode(path)
-    else:
-        sys.exit(f'usage: {os.path.basename(sys.argv[0])} make FOLDER [bench] | decode FILE...')
+def main(make, tool_references):
+    """make(folder, bench) writes the test files, or the benchmark's when bench is set, and
+    returns their names; tool_references(paths) writes the peer tools' decodings of all the
+    files at once."""
+    if len(sys.argv) < 3 or sys.argv[1] != 'make':
+        sys.exit(f'usage: {os.path.basename(sys.argv[0])} make FOLDER [tools | bench]')
+    folder = sys.argv[2]
+    os.makedirs(folder, exist_ok=True)
+    bench = 'bench' in sys.argv[3:]
+    names = make(folder, bench)
+    print('\n'.join(names))
+    if bench:
+        return
+    paths = [os.path.join(folder, name) for name in names]
+    for path in paths:
+        decode(path)
+    if 'tools' in sys.argv[3:]:
+        tool_references(paths)

@@ -2,19 +2,32 @@
 # The animated PNG files the decoder tests read, and the reference decoding they are
 # compared with.
 #
-#   apng_pictures.py make FOLDER | decode FILE...   (see animation_reference.py)
+#   apng_pictures.py make FOLDER [tools | bench]   (see animation_reference.py)
 #
 # Files named pil_* are written by python's imaging library (save_all with disposal and
 # blend lists, the default image inside and outside the animation); files named cw_* by the
 # chunk writer below, which writes raw samples of every colour type and bit depth through
 # all five filters, with tRNS, into acTL, fcTL, IDAT and fdAT chunks, and can write what
-# encoders never do (regions off the canvas, damaged data, interlaced files).
+# encoders never do (regions off the canvas, damaged data, interlaced files), and wraps the
+# image data of pypng's pictures of every colour type and bit depth (pp_*); files named
+# asm_* by apngasm from still frames the library writes (it picks regions, dispose and
+# blend operations itself).
+#
+# Beside the library's decoding, "tools" has apngdis's composed frames of every file it
+# reads written (FILE.tool.ref).
 
+import concurrent.futures
+import io
 import os
 import random
+import shutil
 import struct
+import subprocess
+import sys
+import tempfile
 import zlib
 
+import png
 from PIL import Image
 
 from animation_reference import main, write_files
@@ -199,6 +212,38 @@ def writer_files(rnd):
     return files
 
 
+def chunks_of(data):
+    """The type and data of each chunk of a PNG file."""
+    at = 8
+    while at + 8 <= len(data):
+        length, kind = struct.unpack('>I4s', data[at:at + 8])
+        yield kind, data[at + 8:at + 8 + length]
+        at += 12 + length
+
+
+def still_frames(data):
+    """Each frame of an animated PNG as a still PNG of the frame's size holding the frame's own
+    compressed data: the same filters and the same deflate stream, read by a still reader."""
+    header = None
+    palette = b''
+    stills = []
+    current = None
+    for kind, body in chunks_of(data):
+        if kind == b'IHDR':
+            header = body
+        elif kind in (b'PLTE', b'tRNS'):
+            palette += chunk(kind, body)
+        elif kind == b'fcTL':
+            current = [struct.unpack('>II', body[4:12]), b'']
+            stills.append(current)
+        elif kind == b'IDAT' and current is not None:
+            current[1] += body
+        elif kind == b'fdAT':
+            current[1] += body[4:]
+    return [b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>II', *size) + header[8:]) + palette +
+            chunk(b'IDAT', compressed) + chunk(b'IEND', b'') for size, compressed in stills]
+
+
 def pil_frames(rnd, mode, count, size=(30, 20), partial=False):
     """partial: alpha between 0 and 255 too; only for frames copied, not blended over."""
     def alpha(value):
@@ -237,17 +282,181 @@ def pil_files(folder, rnd):
     return names
 
 
+# --- Files made by apngasm, and apngdis's decoding ---------------------------------------
+
+def apngasm_files(folder, rnd):
+    """Animations that apngasm assembles from still frames the imaging library writes; it
+    picks each frame's region and its dispose and blend operations itself. Per-frame delays
+    come from the frame's .txt file beside it."""
+    if shutil.which('apngasm') is None:
+        sys.exit('apngasm is missing: install the Debian package apngasm')
+    sets = {
+        # name: (imaging library mode, frame count, apngasm options)
+        'asm_rgba': ('RGBA', 5, ['-l3']),
+        'asm_rgba_first_skipped': ('RGBA', 4, ['-f']),
+        'asm_rgba_partial': ('RGBA-partial', 5, ['-z0']),
+        'asm_rgb': ('RGB', 4, ['-kc', '-z0']),
+        'asm_palette': ('P', 4, ['-kp', '-kc']),
+        'asm_gray': ('L', 3, ['-kc', '-z0', '-l1']),
+        'asm_gray_alpha': ('LA', 3, ['-kc', '-z0']),
+        'asm_chosen_type': ('RGBA', 3, ['-z0']),
+    }
+    names = []
+    for name, (mode, count, options) in sets.items():
+        parts = os.path.join(folder, 'apngasm-parts', name)
+        os.makedirs(parts)
+        partial = mode == 'RGBA-partial'
+        frames = pil_frames(rnd, 'RGBA' if partial else mode, count, size=(26, 19), partial=partial)
+        for index, frame in enumerate(frames):
+            frame.save(os.path.join(parts, 'frame%03d.png' % (index + 1)))
+            with open(os.path.join(parts, 'frame%03d.txt' % (index + 1)), 'w') as f:
+                f.write('delay=%d/%d\n' % ((1, 3), (7, 100), (25, 1000), (2, 0), (50, 100))[index % 5])
+        path = os.path.join(folder, name + '.png')
+        subprocess.run(['apngasm', path, os.path.join(parts, 'frame001.png')] + options, check=True,
+                       capture_output=True)
+        names.append(name + '.png')
+    return names
+
+
+def default_outside(data):
+    """Whether an IDAT comes before the first fcTL."""
+    for kind, _ in chunks_of(data):
+        if kind in (b'IDAT', b'fcTL'):
+            return kind == b'IDAT'
+    return False
+
+
+class PypngPicture:
+    """A frame region whose image data python's pypng writes: its own sample packing, filters
+    and compression, taken out of the still picture it makes."""
+
+    def __init__(self, width, height, rows, **writer_options):
+        self.width, self.height = width, height
+        still = io.BytesIO()
+        png.Writer(width, height, **writer_options).write(still, rows)
+        chunks = list(chunks_of(still.getvalue()))
+        self.compressed = b''.join(body for kind, body in chunks if kind == b'IDAT')
+        # The palette and transparency chunks, for the animation's header.
+        self.extra = b''.join(chunk(kind, body) for kind, body in chunks if kind in (b'PLTE', b'tRNS'))
+
+    def data(self, first_filter=0):
+        return self.compressed
+
+
+def pypng_files(rnd):
+    """pypng's image data of every colour type and bit depth, with tRNS keys and palette
+    alphas, wrapped into acTL, fcTL, IDAT and fdAT chunks: a full first frame, then two
+    regions blended over it (alpha there only clear or opaque, so that blending is exact)."""
+    files = {}
+    kinds = [(0, 1), (0, 2), (0, 4), (0, 8), (0, 16), (2, 8), (2, 16), (3, 1), (3, 2), (3, 4), (3, 8),
+             (4, 8), (4, 16), (6, 8), (6, 16)]
+    for ctype, depth in kinds:
+        top = (1 << depth) - 1
+        options = {'greyscale': ctype in (0, 4), 'alpha': ctype in (4, 6), 'bitdepth': depth}
+        if ctype == 3:
+            options['palette'] = [(rnd.randrange(256), rnd.randrange(256), rnd.randrange(256), rnd.choice([0, 255]))
+                                  for _ in range(1 << depth)]
+        elif ctype == 0:
+            options['transparent'] = rnd.randrange(top + 1)
+        elif ctype == 2:
+            options['transparent'] = tuple(rnd.randrange(top + 1) for _ in range(3))
+
+        def rows(width, height, blended):
+            channels = CHANNELS[ctype]
+            out = []
+            for _ in range(height):
+                row = [rnd.randrange(top + 1) for _ in range(width * channels)]
+                if ctype in (4, 6) and blended:
+                    for at in range(channels - 1, len(row), channels):
+                        row[at] = rnd.choice([0, top])
+                out.append(row)
+            return out
+
+        def picture(width, height, blended=False):
+            return PypngPicture(width, height, rows(width, height, blended), **options)
+
+        first = picture(10, 8)
+        frames = [(first, {}), (picture(6, 5, True), {'x': 3, 'y': 2, 'blend': 1, 'dispose': 1}),
+                  (picture(4, 7, True), {'x': 6, 'y': 1, 'blend': 1, 'dispose': 2})]
+        files[f'pp_type{ctype}_depth{depth}'] = apng(10, 8, ctype, depth, frames, extra=first.extra)
+    return files
+
+
+def blended_partial_files(folder, rnd):
+    """Partial alpha blended over partial alpha, where blending rounds: compared with apngdis
+    only (the imaging library pastes such frames by its own formula)."""
+    path = os.path.join(folder, 'pil_rgba_over_partial.png')
+    frames = pil_frames(rnd, 'RGBA', 4, partial=True)
+    frames[0].save(path, save_all=True, append_images=frames[1:], duration=40, disposal=0, blend=1, loop=0)
+    pictures = [Picture(rnd, 11, 9, 6, 8)] + [Picture(rnd, w, h, 6, 8) for w, h in ((6, 5), (11, 4), (4, 9))]
+    files = {'cw_blend_partial': apng(11, 9, 6, 8, [
+        (pictures[0], {}), (pictures[1], {'x': 2, 'y': 3, 'blend': 1}),
+        (pictures[2], {'y': 5, 'blend': 1, 'dispose': 2}), (pictures[3], {'x': 7, 'blend': 1})])}
+    return ['pil_rgba_over_partial.png'], files
+
+
+def apngdis_references(paths):
+    """FILE.tool.ref: apngdis's composed frames, read back through the imaging library, with
+    the delays it writes beside them; files it refuses get none."""
+    if shutil.which('apngdis') is None:
+        sys.exit('apngdis is missing: install the Debian package apngdis')
+
+    def disassemble(path):
+        # apngdis writes beside its input: each file gets a folder of its own.
+        work = tempfile.mkdtemp(dir=os.path.dirname(path), prefix='apngdis-')
+        shutil.copy(path, os.path.join(work, 'in.png'))
+        if subprocess.run(['apngdis', os.path.join(work, 'in.png'), 'frame'], capture_output=True).returncode != 0:
+            return
+        # frame1.png, frame2.png, ... (numbers may be padded), each with its delay in a .txt
+        frames = sorted((int(n[5:-4]), n[:-4]) for n in os.listdir(work)
+                        if n.startswith('frame') and n.endswith('.png'))
+        if not frames:
+            return
+        chunks = []
+        size = None
+        for _, stem in frames:
+            with Image.open(os.path.join(work, stem + '.png')) as im:
+                size = size or im.size
+                pixels = im.convert('RGBA').tobytes()
+            with open(os.path.join(work, stem + '.txt')) as f:
+                num, den = f.read().strip().split('=')[1].split('/')
+            chunks.append(b'%d\n' % (int(num) * 1000 // (int(den) or 100)) + pixels)
+        with open(path, 'rb') as f:
+            if default_outside(f.read()):
+                # apngdis shows a default image outside the animation as its first frame.
+                chunks = chunks[1:]
+        with open(path + '.tool.ref', 'wb') as f:
+            f.write(b'%d %d -1 %d\n' % (size[0], size[1], len(chunks)) + b''.join(chunks))
+
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        list(pool.map(disassemble, paths))
+
+
 def make(folder, bench):
     rnd = random.Random(122)
     if bench:
         frames = pil_frames(rnd, 'RGBA', 100, size=(320, 240))
-        frames[0].save(os.path.join(folder, 'bench_320x240x100.png'), save_all=True, append_images=frames[1:],
-                       duration=40, loop=0)
-        print('bench_320x240x100.png')
-        return
+        path = os.path.join(folder, 'bench_320x240x100.png')
+        frames[0].save(path, save_all=True, append_images=frames[1:], duration=40, loop=0)
+        names = ['bench_320x240x100.png']
+        with open(path, 'rb') as f:
+            stills = still_frames(f.read())
+        for index, still in enumerate(stills):
+            names.append('bench_still_%03d.png' % index)
+            with open(os.path.join(folder, names[-1]), 'wb') as f:
+                f.write(still)
+        return names
     names = pil_files(folder, rnd)
-    write_files(folder, names, writer_files(rnd), '.png')
+    files = writer_files(rnd)
+    # The later sets draw from a generator of their own, so that the files above stay as
+    # they were.
+    later = random.Random(1220)
+    names += apngasm_files(folder, later)
+    partial_names, partial_files = blended_partial_files(folder, later)
+    files.update(partial_files)
+    files.update(pypng_files(later))
+    return write_files(folder, names + partial_names, files, '.png')
 
 
 if __name__ == '__main__':
-    main(make)
+    main(make, apngdis_references)

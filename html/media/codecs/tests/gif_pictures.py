@@ -1,17 +1,27 @@
 #!/usr/bin/python3
 # The GIF files the decoder tests read, and the reference decoding they are compared with.
 #
-#   gif_pictures.py make FOLDER | decode FILE...   (see animation_reference.py)
+#   gif_pictures.py make FOLDER [tools | bench]   (see animation_reference.py)
 #
 # Files named pil_* are written by python's imaging library (save_all with disposal,
 # duration, loop and transparency lists); files named gw_* by the small writer below, which
 # sets every field itself and can write what encoders never do (no global table, odd code
 # sizes, empty images, data without an end code, a dictionary left full without a clear
-# code).
+# code); files named gs_* by gifsicle from single frames the library writes (disposal
+# methods, positions beyond the screen, interlacing, transparent colours, loop counts,
+# delays, its optimiser's partial frames).
+#
+# Beside the library's decoding, "tools" has the peer tools' account of every file written:
+# ImageMagick's convert -coalesce frames (FILE.tool.ref) and gifsicle --info's loop count
+# and delays (FILE.timing).
 
+import concurrent.futures
 import os
 import random
+import shutil
 import struct
+import subprocess
+import sys
 
 from PIL import Image
 
@@ -255,17 +265,187 @@ def pil_files(folder, rnd):
     return names
 
 
+# --- Files made by gifsicle --------------------------------------------------------------
+
+def gifsicle_files(folder, rnd):
+    """Animations that gifsicle assembles from single-frame GIFs written by the imaging
+    library: disposal methods, positions, interlacing, transparent colours, loop counts,
+    delays and its optimiser's partial frames over transparency."""
+    if shutil.which('gifsicle') is None:
+        sys.exit('gifsicle is missing: install the Debian package gifsicle')
+    parts = os.path.join(folder, 'gifsicle-parts')
+    os.makedirs(parts, exist_ok=True)
+
+    def part(name, width, height, seed_colour, magenta=False):
+        """One frame of blocks and noise; magenta marks what --transparent makes clear."""
+        im = Image.new('RGB', (width, height), seed_colour)
+        px = im.load()
+        for y in range(height):
+            for x in range(width):
+                if (x // 3 + y // 2) % 3 == 0:
+                    px[x, y] = (seed_colour[2], 255 - seed_colour[1], seed_colour[0])
+                if magenta and (x + 2 * y) % 5 == 0:
+                    px[x, y] = (255, 0, 255)
+        for _ in range(width * height // 6):
+            px[rnd.randrange(width), rnd.randrange(height)] = (rnd.randrange(256), rnd.randrange(256), 90)
+        path = os.path.join(parts, name + '.gif')
+        im.convert('P', palette=Image.Palette.ADAPTIVE, colors=32).save(path, interlace=False)
+        return path
+
+    full = [part(f'full{i}', 24, 18, (40 * i, 90 + 20 * i, 200 - 30 * i)) for i in range(5)]
+    small = [part(f'small{i}', w, h, (200 - 50 * i, 30 * i, 120)) for i, (w, h) in
+             enumerate([(8, 6), (10, 4), (5, 9), (12, 3)])]
+    holes = [part(f'holes{i}', 24, 18, (30 * i, 200, 60 + 40 * i), magenta=True) for i in range(4)]
+    tall = {h: part(f'tall{h}', 7, h, (20 * h % 256, 60, 140)) for h in (1, 2, 3, 5, 9, 17)}
+
+    def over_full(positions):
+        """A full frame, then the small frames at their positions."""
+        args = [full[0]]
+        for path, (x, y) in zip(small, positions):
+            args += ['-p', f'{x},{y}', path]
+        return args
+
+    spread = [(3, 2), (14, 11), (0, 9), (12, 0)]
+    jobs = {}
+    for number, disposal in enumerate(['none', 'asis', 'background', 'previous']):
+        jobs[f'gs_disposal{number}'] = ['--loopcount=0', '-d', '6', f'--disposal={disposal}'] + over_full(spread)
+    jobs['gs_disposal_mixed'] = ['-d', '4', '--disposal=background', full[1], '--disposal=previous', '-p', '2,3',
+                                 small[0], '--disposal=background', '-p', '10,8', small[1], '--disposal=none',
+                                 '-p', '1,1', small[2], '--disposal=previous', '-p', '6,12', small[3],
+                                 '--disposal=asis', '-p', '0,0', full[2]]
+    for count in (0, 1, 5):
+        jobs[f'gs_loop{count}'] = [f'--loopcount={count}', '-d', '10'] + full[:3]
+    jobs['gs_noloop'] = ['-d', '10'] + full[1:4]
+    jobs['gs_delays'] = ['--loopcount=0', '-d', '0', full[0], '-d', '1', full[1], '-d', '7', full[2], '-d', '100',
+                         full[3], '-d', '65535', full[4]]
+    jobs['gs_interlace_frames'] = ['--interlace', '-d', '5'] + over_full(spread)
+    jobs['gs_interlace_heights'] = ['--interlace', '--disposal=background'] + [
+        a for h, path in tall.items() for a in ('-p', f'{h % 11},{h // 2}', path)]
+    jobs['gs_interlace_still'] = ['--interlace', tall[17]]
+    for disposal in ('none', 'background', 'previous'):
+        jobs[f'gs_transparent_{disposal}'] = ['--transparent', '#FF00FF', f'--disposal={disposal}', '-d', '3',
+                                              full[0]] + holes
+    jobs['gs_optimize1'] = ['-O1', '--loopcount=2', '-d', '8'] + holes
+    jobs['gs_optimize2'] = ['-O2', '-d', '8'] + full + holes
+    jobs['gs_optimize3'] = ['-O3', '--loopcount=0'] + holes + full
+    jobs['gs_unoptimize'] = ['--unoptimize', '-O2', '-d', '2'] + over_full(spread)
+    jobs['gs_colors4'] = ['--colors', '4', '-d', '9'] + full[:3]
+    jobs['gs_crop'] = ['--crop', '3,2+15x11', '-d', '5'] + full[1:4]
+    jobs['gs_still'] = [full[4]]
+    jobs['gs_colors2'] = ['--colors', '2', '--dither', '-d', '4'] + full[2:5]
+    jobs['gs_careful'] = ['--careful', '-O2', '--loopcount=0'] + holes[:2] + full[:2]
+    jobs['gs_lossy'] = ['--lossy=80', '-O3', '-d', '3'] + full + holes
+    jobs['gs_crop_transparency'] = ['--transparent', '#FF00FF', '--crop-transparency', '--disposal=previous'] + holes
+    # Blocks for the decoder to skip: comments, an application extension of another name and
+    # an unknown extension, between the frames of a looping animation.
+    jobs['gs_extensions'] = ['--loopcount=3', '-c', 'first frame', full[0], '--app-extension', 'QUENVAIL1.0',
+                             'some data', '--extension', '0x7E', 'unknown block', full[1], '-c', 'last', full[2]]
+    # Frames beyond the screen: gifsicle grows the screen to hold every frame, so the
+    # screen of these is made smaller afterwards in the screen descriptor.
+    beyond = {'gs_position_right': ([(18, 2), (20, 7), (30, 1), (4, 4)], 22, 18),
+              'gs_position_bottom': ([(2, 15), (9, 16), (1, 40), (12, 17)], 24, 17),
+              'gs_position_corner': ([(20, 14), (17, 16), (21, 12), (50, 50)], 23, 17)}
+    for name, (positions, _, _) in beyond.items():
+        jobs[name] = ['-d', '5', '--disposal=background'] + over_full(positions)
+
+    names = []
+    for name, args in jobs.items():
+        path = os.path.join(folder, name + '.gif')
+        subprocess.run(['gifsicle', '--no-warnings'] + args + ['-o', path], check=True)
+        if name in beyond:
+            with open(path, 'r+b') as f:
+                f.seek(6)
+                f.write(struct.pack('<HH', beyond[name][1], beyond[name][2]))
+        names.append(name + '.gif')
+    return names
+
+
+# --- The tools' decoding ----------------------------------------------------------------
+
+CONVERT = '/usr/bin/convert'
+
+
+def centiseconds(text):
+    """gifsicle's "0.07s" or "655.35s" as whole hundredths."""
+    whole, _, fraction = text.partition('.')
+    return int(whole) * 100 + int((fraction + '00')[:2])
+
+
+def gifsicle_info(paths):
+    """gifsicle --info over every file at once: per file its loop count (-1 without a looping
+    block, 0 for "forever") and per image its delay in milliseconds and its size."""
+    listing = subprocess.run(['gifsicle', '--info'] + paths, capture_output=True, text=True).stdout
+    infos = {}
+    current = None
+    for line in listing.splitlines():
+        line = line.strip()
+        if line.startswith('* '):
+            current = {'loop': -1, 'images': []}
+            infos[line[2:].rsplit(' ', 2)[0]] = current
+        elif current is None:
+            continue
+        elif line.startswith('loop forever'):
+            current['loop'] = 0
+        elif line.startswith('loop count '):
+            current['loop'] = int(line.split()[2])
+        elif line.startswith('+ image #'):
+            width, height = line.split()[3].split('x')
+            current['images'].append([0, int(width), int(height)])
+        elif 'delay ' in line and current['images']:
+            current['images'][-1][0] = 10 * centiseconds(line.split('delay ')[1].split('s')[0])
+    return infos
+
+
+def coalesce_references(paths):
+    """FILE.timing: gifsicle's loop count, then one line "delay width height" per image;
+    FILE.tool.ref: ImageMagick's coalesced frames in the .ref layout (delays are
+    ImageMagick's). gifsicle runs once over all the files, convert once per file."""
+    for tool, package in (('gifsicle', 'gifsicle'), (CONVERT, 'imagemagick')):
+        if shutil.which(tool) is None:
+            sys.exit(f'{tool} is missing: install the Debian package {package}')
+    for path, info in gifsicle_info(paths).items():
+        with open(path + '.timing', 'w') as f:
+            f.write('%d\n' % info['loop'] + ''.join('%d %d %d\n' % tuple(image) for image in info['images']))
+    # One convert per file (a file it refuses spoils the others of a shared command line),
+    # a few at a time: frames and their sizes.
+    def coalesce(path):
+        subprocess.run([CONVERT, path, '-coalesce', '-depth', '8', '-format', '%w %h %T\n', '-write',
+                        f'info:{path}.frames', f'rgba:{path}.rgba'], capture_output=True)
+
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        list(pool.map(coalesce, paths))
+    for path in paths:
+        try:
+            with open(path + '.frames') as f:
+                frames = [line.split() for line in f if line.strip()]
+            with open(path + '.rgba', 'rb') as f:
+                pixels = f.read()
+        except OSError:
+            continue
+        width, height = int(frames[0][0]), int(frames[0][1])
+        size = width * height * 4
+        if any(int(w) != width or int(h) != height for w, h, _ in frames) or len(pixels) != size * len(frames):
+            continue
+        with open(path + '.tool.ref', 'wb') as f:
+            f.write(b'%d %d -1 %d\n' % (width, height, len(frames)))
+            for index, (_, _, delay) in enumerate(frames):
+                f.write(b'%d\n' % (int(delay) * 10) + pixels[index * size:(index + 1) * size])
+
+
 def make(folder, bench):
     rnd = random.Random(57)
     if bench:
         frames = frames_for(rnd, 320, 240, 100)
         frames[0].save(os.path.join(folder, 'bench_320x240x100.gif'), save_all=True, append_images=frames[1:],
                        duration=40, loop=0)
-        print('bench_320x240x100.gif')
-        return
+        return ['bench_320x240x100.gif']
     names = pil_files(folder, rnd)
-    write_files(folder, names, writer_files(rnd), '.gif')
+    files = writer_files(rnd)
+    # gifsicle's frames draw from a generator of their own, so that the files above stay as
+    # they were.
+    names += gifsicle_files(folder, random.Random(570))
+    return write_files(folder, names, files, '.gif')
 
 
 if __name__ == '__main__':
-    main(make)
+    main(make, coalesce_references)
