@@ -64,6 +64,26 @@ private:
     std::optional<MatchMemo> own_;
 };
 
+// The SelectElements walk in progress (0 when none): the tree does not change during one, so
+// what the structural tests count may be kept for its length.
+thread_local uint64_t walkCounter = 0;
+thread_local uint64_t currentWalk = 0;
+
+class WalkScope {
+public:
+    WalkScope() : opened_(currentWalk == 0) {
+        if (opened_) currentWalk = ++walkCounter;
+    }
+    ~WalkScope() {
+        if (opened_) currentWalk = 0;
+    }
+    WalkScope(const WalkScope&) = delete;
+    WalkScope& operator=(const WalkScope&) = delete;
+
+private:
+    bool opened_;
+};
+
 bool IsInlineText(const TGlimmetElement* element) {
     return element->Css().display == TGlimmetDisplay::InlineText;
 }
@@ -82,13 +102,14 @@ int32_t TGlimmetHtmlTag::SelectAny(const TGlimmetCssSelectorList& list, bool app
 
 int32_t TGlimmetHtmlTag::Select(const TGlimmetCssSelector& selector, bool applyPseudo) {
     if (!selector.Compound) return 0;
+    ++matchWork;
+    if (!selector.Left) return SelectCompound(*selector.Compound, applyPseudo);
     const MemoScope scope;
     MatchMemo& memo = scope.Memo();
     const MatchKey key{this, &selector, applyPseudo};
-    if (selector.Left && memo.failed.contains(key)) return 0;
-    ++matchWork;
+    if (memo.failed.contains(key)) return 0;
     int32_t r = SelectCompound(*selector.Compound, applyPseudo);
-    if (r == 0 || !selector.Left) return r;
+    if (r == 0) return r;
     TGlimmetElement* parent = Parent();
     bool dynamic = false;
     const TGlimmetCssSelector& left = *selector.Left;
@@ -307,8 +328,41 @@ bool NthMatches(int64_t i, int32_t a, int32_t b) {
 
 }  // namespace
 
+int64_t TGlimmetHtmlTag::CountedPosition(const TGlimmetElement* child) {
+    const int32_t index = ChildIndex(child);
+    if (index < 0 || !CountsAsChild(child)) return 0;
+    const bool kept = currentWalk != 0 && countSession_ == currentWalk && countedIndex_ >= 0 && countedIndex_ <= index;
+    if (kept && countedIndex_ == index) return countedPosition_;
+    int64_t position = kept ? countedPosition_ : 0;
+    for (int32_t i = kept ? countedIndex_ + 1 : 0; i < index; ++i)
+        if (CountsAsChild(Children()[static_cast<size_t>(i)])) ++position;
+    ++position;
+    if (currentWalk != 0) {
+        if (countSession_ != currentWalk) countedTotal_ = -1;
+        countSession_ = currentWalk;
+        countedIndex_ = index;
+        countedPosition_ = position;
+    }
+    return position;
+}
+
+int64_t TGlimmetHtmlTag::CountedChildren() {
+    if (currentWalk != 0 && countSession_ == currentWalk && countedTotal_ >= 0) return countedTotal_;
+    const auto total = static_cast<int64_t>(std::count_if(Children().begin(), Children().end(), CountsAsChild));
+    if (currentWalk != 0) {
+        if (countSession_ != currentWalk) countedIndex_ = -1;
+        countSession_ = currentWalk;
+        countedTotal_ = total;
+    }
+    return total;
+}
+
 bool TGlimmetHtmlTag::IsNthChild(const TGlimmetElement* child, int32_t a, int32_t b, bool ofType,
                                  const TGlimmetCssSelectorList* selectors) {
+    if (!ofType && !(selectors && !selectors->empty())) {
+        const int64_t position = CountedPosition(child);
+        return position != 0 && NthMatches(position, a, b);
+    }
     int64_t i = 1;
     for (TGlimmetElement* sibling : Children()) {
         if (!CountsAsChild(sibling)) continue;
@@ -323,6 +377,10 @@ bool TGlimmetHtmlTag::IsNthChild(const TGlimmetElement* child, int32_t a, int32_
 
 bool TGlimmetHtmlTag::IsNthLastChild(const TGlimmetElement* child, int32_t a, int32_t b, bool ofType,
                                      const TGlimmetCssSelectorList* selectors) {
+    if (!ofType && !(selectors && !selectors->empty())) {
+        const int64_t position = CountedPosition(child);
+        return position != 0 && NthMatches(CountedChildren() - position + 1, a, b);
+    }
     int64_t i = 1;
     for (auto sibling = Children().rbegin(); sibling != Children().rend(); ++sibling) {
         if (!CountsAsChild(*sibling)) continue;
@@ -385,6 +443,7 @@ bool TGlimmetHtmlTag::IsDisabled() const {
 // ---- Queries
 
 void TGlimmetHtmlTag::SelectElements(const TGlimmetCssSelector& selector, std::vector<TGlimmetElement*>& list) {
+    const WalkScope walk;
     if (Select(selector, true)) list.push_back(this);
     for (TGlimmetElement* child : Children()) child->SelectElements(selector, list);
 }

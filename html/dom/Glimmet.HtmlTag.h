@@ -129,6 +129,11 @@ private:
     static bool NthCounts(TGlimmetElement* child, const TGlimmetElement* element, bool ofType,
                    const TGlimmetCssSelectorList* selectors);
     void AddLengthToken(int32_t propertyId, float value, bool isPercent, bool isInteger);
+    // The 1-based position of the child among the counted children, and their number; 0
+    // for a child that does not count or is absent. Within one SelectElements walk the
+    // last answers are kept, so that asking child after child costs one pass in all.
+    int64_t CountedPosition(const TGlimmetElement* child);
+    int64_t CountedChildren();
 
     int32_t tag_ = kNoStringId;
     int32_t id_ = kNoStringId;
@@ -138,6 +143,10 @@ private:
     std::map<std::string, std::string, std::less<>> attributes_;
     std::vector<int32_t> pseudoClasses_;
     int32_t cachedChildIndex_ = 0;
+    uint64_t countSession_ = 0;     // the walk the three below belong to; 0 none
+    int32_t countedIndex_ = -1;     // a counted child's index,
+    int64_t countedPosition_ = 0;   // its position among the counted children
+    int64_t countedTotal_ = -1;     // all counted children; -1 not known yet
 };
 
 // How many selector tests (compounds tried) matching has made in this process; tests hold

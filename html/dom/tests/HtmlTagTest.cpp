@@ -123,6 +123,26 @@ TEST(HtmlTagTest, SelectElementsTable) {
     for (const auto& c : cases) EXPECT_EQ(Selected(tree, c.selector), c.expected) << c.selector;
 }
 
+TEST(HtmlTagTest, CountsKeptDuringAWalkAnswerAsCountingAfresh) {
+    const ElementTree tree = BuildElementTree(kDocument);
+    // Generated elements and text between the items are skipped by both ways of counting.
+    TGlimmetElement* list = tree.Elements()[3];
+    ASSERT_EQ(list->GetAttribute("id", ""), "list");
+    list->InsertChild(AddTag(*tree.document, nullptr, StringIdName(psid__tag_before)), list->Children()[0]);
+    list->InsertChild(AddTag(*tree.document, nullptr, StringIdName(psid__tag_after)), list->Children()[3]);
+    for (const char* text : {"li:nth-child(2n+1)", "li:nth-last-child(-n+4)", "*:nth-child(3)", "li:last-child",
+                             "li:nth-last-child(odd)", ":nth-child(even) + li:nth-last-child(2n)"}) {
+        const auto selectors = ParseSelectors(text);
+        std::vector<TGlimmetElement*> walked;
+        tree.root->SelectElements(*(*selectors)[0], walked);
+        std::vector<TGlimmetElement*> one;
+        for (TGlimmetHtmlTag* element : tree.Elements())
+            if (element->Select(*(*selectors)[0], true)) one.push_back(element);
+        EXPECT_EQ(walked, one) << text;
+        EXPECT_FALSE(walked.empty()) << text;
+    }
+}
+
 TEST(HtmlTagTest, MatchFlagsOfPseudoElementsAndUnevaluatedPseudoClasses) {
     ElementTree tree = BuildElementTree("<div id=d><p id=p>x</p></div>");
     TGlimmetDocument& document = *tree.document;
