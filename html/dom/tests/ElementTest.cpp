@@ -82,7 +82,9 @@ TEST(ElementTest, DisplayClassesAndRenderItemsFollowTheDisplayCode) {
         EXPECT_EQ(item->Element(), node);
         ASSERT_EQ(item->Children().size(), 1u);
         EXPECT_EQ(item->Children()[0]->Parent(), item.get());
-        if (c.tableFixup) EXPECT_EQ(tree.document.TableFixups()[0], item.get());
+        if (c.tableFixup) {
+            EXPECT_EQ(tree.document.TableFixups()[0], item.get());
+        }
     }
 }
 

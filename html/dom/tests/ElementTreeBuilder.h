@@ -55,6 +55,20 @@ struct ElementTree {
     }
 };
 
+// What SelectElements selects from the root, in document order: each element's id, or its
+// tag name when it has none, joined by spaces.
+inline std::string SelectedNames(const ElementTree& tree, const TGlimmetCssSelector& selector) {
+    std::vector<TGlimmetElement*> found;
+    tree.root->SelectElements(selector, found);
+    std::string out;
+    for (const TGlimmetElement* element : found) {
+        if (!out.empty()) out += " ";
+        const std::string id = element->GetAttribute("id", "");
+        out += id.empty() ? element->GetTagName() : id;
+    }
+    return out;
+}
+
 inline TGlimmetHtmlTag* AddTag(TGlimmetDocument& document, TGlimmetElement* parent, std::string_view name) {
     auto* tag = static_cast<TGlimmetHtmlTag*>(document.RegisterElement(std::make_unique<TGlimmetHtmlTag>(&document)));
     tag->SetTagName(name);

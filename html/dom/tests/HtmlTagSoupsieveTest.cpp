@@ -216,18 +216,6 @@ private:
     int next_ = 0;
 };
 
-std::string SelectedIds(const testing::ElementTree& tree, const TGlimmetCssSelector& selector) {
-    std::vector<TGlimmetElement*> found;
-    tree.root->SelectElements(selector, found);
-    std::string out;
-    for (const TGlimmetElement* element : found) {
-        if (!out.empty()) out += " ";
-        const std::string id = element->GetAttribute("id", "");
-        out += id.empty() ? element->GetTagName() : id;
-    }
-    return out;
-}
-
 TEST(HtmlTagSoupsieveTest, SelectElementsEqualsSoupsieveOnGeneratedDocuments) {
     constexpr int kDocuments = 300;
     constexpr int kSelectorsPerDocument = 12;
@@ -263,7 +251,7 @@ TEST(HtmlTagSoupsieveTest, SelectElementsEqualsSoupsieveOnGeneratedDocuments) {
                 continue;
             }
             ASSERT_EQ(list->size(), 1u) << text;
-            EXPECT_EQ(SelectedIds(tree, *(*list)[0]), answer) << "SELECTOR " << text << "\n  on " << documents[d];
+            EXPECT_EQ(testing::SelectedNames(tree, *(*list)[0]), answer) << "SELECTOR " << text << "\n  on " << documents[d];
             ++compared;
             if (!answer.empty()) ++matchedSomething;
         }

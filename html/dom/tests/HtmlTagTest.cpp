@@ -34,20 +34,9 @@ std::unique_ptr<TGlimmetCssSelectorList> ParseSelectors(const std::string& text,
     return ParseSelectorList(tokens, 0, quirks);
 }
 
-// The ids (or tag names, for elements without one) of what the selector selects, in
-// document order.
 std::string Selected(const ElementTree& tree, const std::string& selectorText) {
     const auto list = ParseSelectors(selectorText, tree.document->QuirksMode());
-    if (list->size() != 1) return "<invalid>";
-    std::vector<TGlimmetElement*> found;
-    tree.root->SelectElements(*(*list)[0], found);
-    std::string out;
-    for (const TGlimmetElement* element : found) {
-        if (!out.empty()) out += " ";
-        const std::string id = element->GetAttribute("id", "");
-        out += id.empty() ? element->GetTagName() : id;
-    }
-    return out;
+    return list->size() == 1 ? testing::SelectedNames(tree, *(*list)[0]) : "<invalid>";
 }
 
 const char kDocument[] = R"(<!DOCTYPE html><html lang="en-US"><body>
@@ -314,7 +303,9 @@ TEST(HtmlTagTest, AttributeReaders) {
     for (const auto& c : integers) {
         int32_t n = -1;
         EXPECT_EQ(TGlimmetHtmlTag::ParseIntegerAttribute(c.text, n), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(n, c.n) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(n, c.n) << c.text;
+        }
     }
     const struct {
         const char* text;
