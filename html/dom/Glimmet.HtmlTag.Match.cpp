@@ -19,7 +19,7 @@ namespace quenvail::html {
 
 namespace {
 
-uint64_t matchWork = 0;
+thread_local uint64_t matchWork = 0;
 
 struct MatchKey {
     const TGlimmetElement* element;
@@ -219,7 +219,7 @@ int32_t TGlimmetHtmlTag::SelectCompound(const TGlimmetCompoundSelector& compound
         const TGlimmetAttrSelector& condition = *part;
         switch (condition.Kind) {
         case TGlimmetSelectorKind::Class:
-            if (!std::binary_search(classIds_.begin(), classIds_.end(), condition.NameId)) return 0;
+            if (!SortedIntListContains(classIds_, condition.NameId)) return 0;
             break;
         case TGlimmetSelectorKind::Id:
             if (condition.NameId != id_) return 0;

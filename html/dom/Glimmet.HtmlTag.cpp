@@ -91,7 +91,22 @@ std::string TGlimmetHtmlTag::DumpText() const {
     return (tag_ == kNoStringId ? std::string("anon") : GetTagName()) + " [html_tag]";
 }
 
-TGlimmetContainer* TGlimmetHtmlTag::Container() const { return Document() ? Document()->Container() : nullptr; }
+TGlimmetContainer* ContainerOf(const TGlimmetElement* element) {
+    return element && element->Document() ? element->Document()->Container() : nullptr;
+}
+
+TGlimmetContainer* TGlimmetHtmlTag::Container() const { return ContainerOf(this); }
+
+bool IntListContains(std::span<const int32_t> list, int32_t value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+bool SortedIntListContains(std::span<const int32_t> list, int32_t value) {
+    return std::binary_search(list.begin(), list.end(), value);
+}
+
+// O(n log n): a class attribute may hold any number of tokens.
+void SortIntList(std::vector<int32_t>& list) { std::sort(list.begin(), list.end()); }
 
 uint8_t TGlimmetHtmlTag::InQuirksMode() const { return Document() ? Document()->QuirksMode() : 0; }
 
@@ -131,7 +146,7 @@ void TGlimmetHtmlTag::SetAttribute(std::string_view name, std::string_view value
         SplitTokens(text, classNames_, kCssWhitespaceChars, "", "\"");
         classIds_.reserve(classNames_.size());
         for (const std::string& token : classNames_) classIds_.push_back(InternString(token));
-        std::sort(classIds_.begin(), classIds_.end());
+        SortIntList(classIds_);
     } else if (EqualsLowerAscii(name, "id")) {
         id_ = InternString(quirks ? LowerCaseAscii(value) : std::string(value));
     }
@@ -144,9 +159,7 @@ std::string TGlimmetHtmlTag::GetAttribute(std::string_view name, std::string_vie
 
 // ---- State
 
-bool TGlimmetHtmlTag::HasPseudoClass(int32_t id) const {
-    return std::find(pseudoClasses_.begin(), pseudoClasses_.end(), id) != pseudoClasses_.end();
-}
+bool TGlimmetHtmlTag::HasPseudoClass(int32_t id) const { return IntListContains(pseudoClasses_, id); }
 
 bool TGlimmetHtmlTag::SetPseudoClass(int32_t id, bool on) {
     const auto found = std::find(pseudoClasses_.begin(), pseudoClasses_.end(), id);

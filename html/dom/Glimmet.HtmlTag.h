@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -149,8 +150,16 @@ private:
     int64_t countedTotal_ = -1;     // all counted children; -1 not known yet
 };
 
-// How many selector tests (compounds tried) matching has made in this process; tests hold
-// the matcher to linear work with it.
+// How many selector tests (compounds tried and ancestors visited) matching has made on this
+// thread; tests hold the matcher to linear work with it.
 uint64_t SelectorMatchWork();
+
+// The host container of the element's document; nullptr without a document or host.
+TGlimmetContainer* ContainerOf(const TGlimmetElement* element);
+
+// Integer lists: a linear search, a binary search of an ascending list, and an ascending sort.
+bool IntListContains(std::span<const int32_t> list, int32_t value);
+bool SortedIntListContains(std::span<const int32_t> list, int32_t value);
+void SortIntList(std::vector<int32_t>& list);
 
 }  // namespace quenvail::html
