@@ -2,11 +2,14 @@
 
 #include "html/canvas/Glimmet.ImageDecoders.h"
 #include "html/media/codecs/Glimmet.ApngDecode.h"
+#include "html/media/codecs/Glimmet.Encoding.h"
 #include "html/media/codecs/Glimmet.GifDecode.h"
 
 namespace quenvail::html {
 
 void RegisterEngineDecoders() {
+    RegisterImagePixelLoader(
+        [](rtl::TStream& stream, TGlimmetDecodedPixels& out) { return LoadStillPicturePixels(stream, out); });
     RegisterAnimationDecoder(TGlimmetAnimationFormat::afGif,
                              {[](rtl::TStream& stream) { return IsGifStream(stream); },
                               [](rtl::TStream& stream, TGlimmetRawAnimation& out) {

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/rtl/Rtl.ByteReader.h"
+
 namespace quenvail::html {
 
 namespace {
@@ -189,17 +191,20 @@ bool UnfilterPngRows(std::span<uint8_t> data, uint64_t rowLength, uint64_t rows,
     return true;
 }
 
-bool DecodePngImageData(std::span<const uint8_t> compressed, int32_t width, int32_t height,
-                        const TGlimmetPngFormat& format, TGlimmetPixelBuffer& pixels, int64_t maxPixels) {
+uint64_t PngRowLength(int32_t width, const TGlimmetPngFormat& format) {
+    const auto bitsPerPixel = uint64_t{format.bitDepth} * static_cast<uint64_t>(ChannelCount(format.colorType));
+    return (static_cast<uint64_t>(width) * bitsPerPixel + 7) / 8;
+}
+
+bool DecodeInflatedPngRows(std::span<uint8_t> data, int32_t width, int32_t height, const TGlimmetPngFormat& format,
+                           TGlimmetPixelBuffer& pixels, int64_t maxPixels) {
     const int32_t channels = ChannelCount(format.colorType);
     if (channels == 0 || !IsValidPngSampleFormat(format.colorType, format.bitDepth)) return false;
     if (width <= 0 || height <= 0 || int64_t{width} * height > maxPixels) return false;
     const uint64_t bitsPerPixel = uint64_t{format.bitDepth} * static_cast<uint64_t>(channels);
     const auto bytesPerPixel = static_cast<uint32_t>(std::max<uint64_t>(1, (bitsPerPixel + 7) / 8));
-    const uint64_t rowLength = (static_cast<uint64_t>(width) * bitsPerPixel + 7) / 8;
+    const uint64_t rowLength = PngRowLength(width, format);
     const uint64_t stride = rowLength + 1;
-    std::vector<uint8_t> data;
-    if (!InflateBytes(compressed, data, stride * static_cast<uint64_t>(height))) return false;
     if (!UnfilterPngRows(data, rowLength, static_cast<uint64_t>(height), bytesPerPixel)) return false;
     if (format.colorType == static_cast<uint8_t>(TPngColorType::Palette) && !format.hasPalette) return false;
     TGlimmetPixelBuffer out;
@@ -211,6 +216,49 @@ bool DecodePngImageData(std::span<const uint8_t> compressed, int32_t width, int3
     }
     pixels = std::move(out);
     return true;
+}
+
+bool DecodePngImageData(std::span<const uint8_t> compressed, int32_t width, int32_t height,
+                        const TGlimmetPngFormat& format, TGlimmetPixelBuffer& pixels, int64_t maxPixels) {
+    if (ChannelCount(format.colorType) == 0 || !IsValidPngSampleFormat(format.colorType, format.bitDepth)) return false;
+    if (width <= 0 || height <= 0 || int64_t{width} * height > maxPixels) return false;
+    std::vector<uint8_t> data;
+    if (!InflateBytes(compressed, data, (PngRowLength(width, format) + 1) * static_cast<uint64_t>(height)))
+        return false;
+    return DecodeInflatedPngRows(data, width, height, format, pixels, maxPixels);
+}
+
+void ReadPngPalette(std::span<const uint8_t> chunk, TGlimmetPngFormat& format) {
+    const size_t entries = std::min<size_t>(chunk.size() / 3, 256);
+    for (size_t i = 0; i < entries; ++i) format.palette[i] = {chunk[i * 3], chunk[i * 3 + 1], chunk[i * 3 + 2], 255};
+    format.paletteCount = static_cast<int32_t>(entries);
+    format.hasPalette = true;
+}
+
+void ReadPngTransparency(std::span<const uint8_t> chunk, TGlimmetPngFormat& format) {
+    rtl::TByteReader in(chunk);
+    switch (static_cast<TPngColorType>(format.colorType)) {
+    case TPngColorType::Palette: {
+        const size_t count = std::min<size_t>(static_cast<size_t>(format.paletteCount), chunk.size());
+        for (size_t i = 0; i < count; ++i) format.palette[i][3] = chunk[i];
+        break;
+    }
+    case TPngColorType::Gray:
+        if (chunk.size() >= 2) {
+            format.grayKey = in.U16BE();
+            format.hasGrayKey = true;
+        }
+        break;
+    case TPngColorType::Rgb:
+        if (chunk.size() >= 6) {
+            format.keyRed = in.U16BE();
+            format.keyGreen = in.U16BE();
+            format.keyBlue = in.U16BE();
+            format.hasRgbKey = true;
+        }
+        break;
+    default: break;
+    }
 }
 
 }  // namespace quenvail::html
