@@ -4,6 +4,7 @@
 #include "html/media/codecs/Glimmet.ApngDecode.h"
 #include "html/media/codecs/Glimmet.Encoding.h"
 #include "html/media/codecs/Glimmet.GifDecode.h"
+#include "html/media/codecs/Glimmet.WebP.Animation.h"
 
 namespace quenvail::html {
 
@@ -19,6 +20,11 @@ void RegisterEngineDecoders() {
                              {[](rtl::TStream& stream) { return IsAnimatedPngStream(stream); },
                               [](rtl::TStream& stream, TGlimmetRawAnimation& out) {
                                   return DecodeApngAnimation(stream, out);
+                              }});
+    RegisterAnimationDecoder(TGlimmetAnimationFormat::afWebP,
+                             {[](rtl::TStream& stream) { return IsAnimatedWebPStream(stream); },
+                              [](rtl::TStream& stream, TGlimmetRawAnimation& out) {
+                                  return DecodeWebPAnimation(stream, out);
                               }});
 }
 
