@@ -5,6 +5,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -79,10 +80,13 @@ bool ReadTiffPicture(std::span<const uint8_t> file, TGlimmetStillPicture& pictur
     for (size_t i = 0; i < raster.size(); ++i) {
         const uint32_t v = raster[i];
         uint8_t* d = picture.pixels.data() + i * 4;
-        d[0] = static_cast<uint8_t>(TIFFGetB(v));
-        d[1] = static_cast<uint8_t>(TIFFGetG(v));
-        d[2] = static_cast<uint8_t>(TIFFGetR(v));
-        d[3] = static_cast<uint8_t>(TIFFGetA(v));
+        // Associated alpha is taken as stored, and a damaged file may store a colour above
+        // its alpha; premultiplied pixels never have one.
+        const uint32_t a = TIFFGetA(v);
+        d[0] = static_cast<uint8_t>(std::min(TIFFGetB(v), a));
+        d[1] = static_cast<uint8_t>(std::min(TIFFGetG(v), a));
+        d[2] = static_cast<uint8_t>(std::min(TIFFGetR(v), a));
+        d[3] = static_cast<uint8_t>(a);
     }
     picture.width = static_cast<int32_t>(width);
     picture.height = static_cast<int32_t>(height);

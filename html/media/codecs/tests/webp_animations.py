@@ -2,7 +2,7 @@
 # The animated WebP files the decoder tests read, made by the WebP tools, and the reference
 # decoding (python's imaging library) they are compared with.
 #
-#   webp_animations.py make FOLDER | decode FILE...   (see animation_reference.py)
+#   webp_animations.py make FOLDER [bench] | decode FILE...   (see animation_reference.py)
 #
 # img2webp writes lossy, lossless and mixed animations (it crops frames to what changed and
 # chooses blending itself), gif2webp converts a GIF, and webpmux joins still WebP frames
@@ -37,7 +37,26 @@ def run(argv):
     subprocess.run(argv, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def make_bench(folder):
+    """bench_320x240x60.webp: 60 lossy frames of a moving gradient and block, 40 ms each."""
+    frames = []
+    for i in range(60):
+        im = Image.new('RGB', (320, 240))
+        px = im.load()
+        for y in range(240):
+            for x in range(320):
+                inside = (i * 4) % 280 <= x < (i * 4) % 280 + 40 and 100 <= y < 140
+                px[x, y] = (200, 30, 30) if inside else ((x + i * 3) % 256, (y * 2 + i) % 256, (x ^ y) % 256)
+        frames.append(im)
+    frames[0].save(os.path.join(folder, 'bench_320x240x60.webp'), save_all=True, append_images=frames[1:],
+                   duration=40, loop=0, quality=80)
+    print('bench_320x240x60.webp')
+
+
 def make(folder, bench):
+    if bench:
+        make_bench(folder)
+        return
     names = []
     path = lambda name: os.path.join(folder, name)
     sources = []
