@@ -18,12 +18,15 @@ bool LooksLikeWebP(std::span<const uint8_t> head) {
            std::memcmp(head.data() + 8, "WEBP", 4) == 0;
 }
 
+// t / 255 for t up to 65,152 (255 x 255 + 127), without a division.
+constexpr uint32_t Div255(uint32_t t) { return (t * 257 + 257) >> 16; }
+
 // Truncating premultiplication in place (the readers' path).
 void PremultiplyTruncating(std::span<uint8_t> pixels) {
     for (size_t p = 0; p + 3 < pixels.size(); p += 4) {
         const uint32_t a = pixels[p + 3];
         if (a == 255) continue;
-        for (size_t c = 0; c < 3; ++c) pixels[p + c] = static_cast<uint8_t>(pixels[p + c] * a / 255);
+        for (size_t c = 0; c < 3; ++c) pixels[p + c] = static_cast<uint8_t>(Div255(pixels[p + c] * a));
     }
 }
 
@@ -52,7 +55,7 @@ bool DecodeWebPPremultiplied(std::span<const uint8_t> file, TGlimmetDecodedPixel
         if (a == 255) {
             std::memcpy(d + p, s + p, 4);
         } else {
-            for (size_t c = 0; c < 3; ++c) d[p + c] = static_cast<uint8_t>((s[p + c] * a + 127) / 255);
+            for (size_t c = 0; c < 3; ++c) d[p + c] = static_cast<uint8_t>(Div255(s[p + c] * a + 127));
             d[p + 3] = static_cast<uint8_t>(a);
         }
     }

@@ -170,22 +170,43 @@ bool InflateBytes(std::span<const uint8_t> compressed, std::vector<uint8_t>& res
 bool UnfilterPngRows(std::span<uint8_t> data, uint64_t rowLength, uint64_t rows, uint32_t bytesPerPixel) {
     if (rowLength == 0 || data.size() / (rowLength + 1) != rows || data.size() % (rowLength + 1) != 0) return false;
     const uint64_t stride = rowLength + 1;
+    const uint64_t n = rowLength;
+    const uint64_t bpp = bytesPerPixel;
+    const uint64_t lead = std::min<uint64_t>(bpp, n);  // the bytes with no left neighbour
+    // One loop per filter, chosen once a row: the bytes with no left or upper neighbour
+    // (taken as 0) first, then the rest.
     for (uint64_t r = 0; r < rows; ++r) {
         uint8_t* row = data.data() + r * stride + 1;
         const uint8_t* up = r > 0 ? row - stride : nullptr;
-        const uint8_t filter = row[-1];
-        for (uint64_t i = 0; i < rowLength; ++i) {
-            const uint8_t a = i >= bytesPerPixel ? row[i - bytesPerPixel] : 0;
-            const uint8_t b = up != nullptr ? up[i] : 0;
-            const uint8_t c = (up != nullptr && i >= bytesPerPixel) ? up[i - bytesPerPixel] : 0;
-            switch (filter) {
-            case 0: break;
-            case 1: row[i] = static_cast<uint8_t>(row[i] + a); break;
-            case 2: row[i] = static_cast<uint8_t>(row[i] + b); break;
-            case 3: row[i] = static_cast<uint8_t>(row[i] + ((a + b) >> 1)); break;
-            case 4: row[i] = static_cast<uint8_t>(row[i] + Paeth(a, b, c)); break;
-            default: return false;
+        switch (row[-1]) {
+        case 0: break;
+        case 1:
+            for (uint64_t i = bpp; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
+            break;
+        case 2:
+            if (up != nullptr)
+                for (uint64_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + up[i]);
+            break;
+        case 3:
+            if (up != nullptr) {
+                for (uint64_t i = 0; i < lead; ++i) row[i] = static_cast<uint8_t>(row[i] + (up[i] >> 1));
+                for (uint64_t i = bpp; i < n; ++i)
+                    row[i] = static_cast<uint8_t>(row[i] + ((row[i - bpp] + up[i]) >> 1));
+            } else {
+                for (uint64_t i = bpp; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + (row[i - bpp] >> 1));
             }
+            break;
+        case 4:
+            // With one neighbour missing the predictor is the other one.
+            if (up != nullptr) {
+                for (uint64_t i = 0; i < lead; ++i) row[i] = static_cast<uint8_t>(row[i] + up[i]);
+                for (uint64_t i = bpp; i < n; ++i)
+                    row[i] = static_cast<uint8_t>(row[i] + Paeth(row[i - bpp], up[i], up[i - bpp]));
+            } else {
+                for (uint64_t i = bpp; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
+            }
+            break;
+        default: return false;
         }
     }
     return true;

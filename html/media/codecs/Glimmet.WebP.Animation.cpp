@@ -1,6 +1,7 @@
 #include "html/media/codecs/Glimmet.WebP.Animation.h"
 
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -53,11 +54,11 @@ TAnmfHeader ReadAnmfHeader(std::span<const uint8_t> payload) {
 }
 
 // Wraps a frame's chunks (an optional ALPH and its VP8 or VP8L) into a standalone WebP file
-// of width x height with the alpha flag set, and decodes it: false unless it gives exactly
+// of width x height with the alpha flag set, and decodes it: nil unless it gives exactly
 // that size.
-[[nodiscard]] bool DecodeFrame(std::span<const uint8_t> data, int32_t width, int32_t height,
-                               TGlimmetPixelBuffer& pixels) {
-    if (width <= 0 || height <= 0 || data.empty() || data.size() > kMaxFrameData) return false;
+// The codec's buffer is drawn from directly, not copied.
+[[nodiscard]] std::unique_ptr<uint8_t[]> DecodeFrame(std::span<const uint8_t> data, int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0 || data.empty() || data.size() > kMaxFrameData) return nullptr;
     std::vector<uint8_t> file;
     file.reserve(data.size() + kFrameFileOverhead);
     file.insert(file.end(), {'R', 'I', 'F', 'F'});
@@ -69,11 +70,9 @@ TAnmfHeader ReadAnmfHeader(std::span<const uint8_t> payload) {
     PutLE(file, static_cast<uint32_t>(height - 1), 3);
     file.insert(file.end(), data.begin(), data.end());
     int32_t w = 0, h = 0;
-    const std::unique_ptr<uint8_t[]> decoded = DecodeWebP(file.data(), file.size(), w, h);
-    if (!decoded || w != width || h != height) return false;
-    const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
-    pixels.assign(decoded.get(), decoded.get() + size);
-    return true;
+    std::unique_ptr<uint8_t[]> decoded = DecodeWebP(file.data(), file.size(), w, h);
+    if (!decoded || w != width || h != height) return nullptr;
+    return decoded;
 }
 
 struct TWebPAnimation {
@@ -91,10 +90,11 @@ struct TWebPAnimation {
     const TAnmfHeader h = ReadAnmfHeader(payload);
     if (h.x + h.width > a.width || h.y + h.height > a.height) return false;
     if (a.canvas.empty() && !AllocPixelBuffer(a.canvas, a.width, a.height, limits.maxPixels)) return false;
-    TGlimmetPixelBuffer frame;
-    if (!DecodeFrame(payload.subspan(16), h.width, h.height, frame)) return false;
+    const std::unique_ptr<uint8_t[]> frame = DecodeFrame(payload.subspan(16), h.width, h.height);
+    if (!frame) return false;
     const auto x = static_cast<int32_t>(h.x), y = static_cast<int32_t>(h.y);
-    BlendPixelRect(a.canvas, a.width, frame, x, y, h.width, h.height, (h.flags & kNoBlendFlag) == 0);
+    const std::span<const uint8_t> pixels(frame.get(), static_cast<size_t>(h.width) * static_cast<size_t>(h.height) * 4);
+    BlendPixelRect(a.canvas, a.width, pixels, x, y, h.width, h.height, (h.flags & kNoBlendFlag) == 0);
     if (!AppendRawFrame(a.canvas, h.duration, a.frames, limits)) return false;
     if ((h.flags & kDisposeFlag) != 0) ClearPixelRect(a.canvas, a.width, a.height, x, y, h.width, h.height);
     return true;
