@@ -189,6 +189,22 @@ std::string PngHeaderOnly(uint32_t width, uint32_t height) {
     return file;
 }
 
+// A little-endian TIFF of one 8-bit grey strip whose tags name width x height.
+std::string TiffHeaderOnly(uint32_t width, uint32_t height) {
+    auto le = [](uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+        return out;
+    };
+    // Tag, type (3 short, 4 long), count 1, value.
+    auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
+        return le(tag, 2) + le(type, 2) + le(1, 4) + le(value, 4);
+    };
+    return std::string("II*\0", 4) + le(8, 4) + le(9, 2) + entry(256, 4, width) + entry(257, 4, height) +
+           entry(258, 3, 8) + entry(259, 3, 1) + entry(262, 3, 1) + entry(273, 4, 8) + entry(277, 3, 1) +
+           entry(278, 4, height) + entry(279, 4, 16) + le(0, 4) + std::string(16, '\0');
+}
+
 TEST_F(StillPictures, PngtopamHugeHeadersAllocateNothingLarge) {
     if (!testing::TLargestAllocation::Available()) GTEST_SKIP() << "needs the address sanitizer's allocation hook";
     // Every reader names its size in the header; 70,000 x 70,000 (4.9e9 pixels) and
@@ -200,7 +216,10 @@ TEST_F(StillPictures, PngtopamHugeHeadersAllocateNothingLarge) {
     const std::string bmp = std::string("BM\0\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0", 18) +
                             std::string("\x70\x11\x01\0\x70\x11\x01\0\x01\0\x18\0", 12) + std::string(24, '\0');
     const std::string pnm = "P6\n70000 70000\n255\n" + std::string(64, 'x');
-    for (const std::string& file : {PngHeaderOnly(70000, 70000), jpeg, bmp, pnm}) {
+    const std::string gif = std::string("GIF89a\xff\xff\xff\xff\0\0\0,\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;", 29);
+    TGlimmetDecodedPixels small;
+    ASSERT_TRUE(Load(TiffHeaderOnly(4, 4), small));  // the same TIFF at 4 x 4 reads
+    for (const std::string& file : {PngHeaderOnly(70000, 70000), jpeg, bmp, pnm, gif, TiffHeaderOnly(70000, 70000)}) {
         const testing::TLargestAllocation largest;
         TGlimmetDecodedPixels out;
         EXPECT_FALSE(Load(file, out));

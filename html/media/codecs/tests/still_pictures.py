@@ -14,6 +14,7 @@
 # dwebp -pam, and every other file (also a PNG's copy named *.png.pil) through python's
 # imaging library. A file its reference refuses gets no .ref.
 
+import concurrent.futures
 import io
 import os
 import random
@@ -96,6 +97,12 @@ def make_png(folder):
         shutil.copyfile(os.path.join(folder, name), os.path.join(folder, name + '.pil'))
         names.append(name + '.pil')
     return names
+
+
+def in_parallel(job, items):
+    """Runs job over items, four at a time (they mostly wait for a tool); raises the first failure."""
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        list(pool.map(job, items))
 
 
 def picture(mode, seed):
@@ -190,9 +197,11 @@ def make_library(folder):
         im.save(os.path.join(folder, name), **kw)
         names.append(name)
 
+    conversions = []  # ImageMagick's runs, all from files the library writes first
+
     def magick(source, name, *options, prefix=''):
-        subprocess.run(['/usr/bin/convert', os.path.join(folder, source), *options,
-                        prefix + os.path.join(folder, name)], check=True)
+        conversions.append(['/usr/bin/convert', os.path.join(folder, source), *options,
+                            prefix + os.path.join(folder, name)])
         names.append(name)
 
     rgb, rgba, grey = picture('RGB', 1), picture('RGBA', 2), picture('L', 3)
@@ -238,6 +247,7 @@ def make_library(folder):
     # Still GIF, with a transparent index.
     save(rgb.quantize(64), 'gif_still.gif')
     save(rgb.quantize(64), 'gif_transparent.gif', transparency=5)
+    in_parallel(lambda argv: subprocess.run(argv, check=True), conversions)
     return names
 
 
@@ -332,7 +342,6 @@ if __name__ == '__main__':
         os.makedirs(sys.argv[2], exist_ok=True)
         make(sys.argv[2])
     elif len(sys.argv) >= 3 and sys.argv[1] == 'decode':
-        for p in sys.argv[2:]:
-            decode(p)
+        in_parallel(decode, sys.argv[2:])
     else:
         sys.exit('usage: still_pictures.py make FOLDER | decode FILE...')
