@@ -1,7 +1,8 @@
 // The Netpbm formats: P1 to P6 (bitmap, grey and colour, in text or binary) and P7 (PAM with
 // 1 to 4 channels: grey, grey and alpha, RGB, RGB and alpha). Samples up to the maxval
-// (1 to 65535; two big-endian bytes above 255) are scaled to 16 bits, v x 65535 / maxval,
-// and give their high byte. P1 and P4 write 1 for black.
+// (1 to 65535; two big-endian bytes above 255) are scaled to 8 bits, v x 255 / maxval
+// rounded to the nearest with halves to even, as python's imaging library reads them.
+// P1 and P4 write 1 for black.
 
 #include <charconv>
 #include <string_view>
@@ -107,7 +108,11 @@ struct TPnmHeader {
 
 uint8_t Scale(uint32_t v, uint32_t maxval) {
     if (v > maxval) v = maxval;
-    return static_cast<uint8_t>((uint64_t{v} * 65535 / maxval) >> 8);
+    const uint32_t scaled = v * 255;
+    uint32_t q = scaled / maxval;
+    const uint32_t twiceRest = scaled % maxval * 2;
+    if (twiceRest > maxval || (twiceRest == maxval && (q & 1) != 0)) ++q;
+    return static_cast<uint8_t>(q);
 }
 
 // Puts one pixel of channels samples (grey, grey alpha, RGB, RGBA) already scaled.

@@ -235,6 +235,17 @@ def make_library(folder):
     magick('pnm_p5.pgm', 'pnm_p2.pgm', '-compress', 'none')
     magick('pnm_p4.pbm', 'pnm_p1.pbm', '-compress', 'none')
     magick('pnm_p6.ppm', 'pnm_p6_16.ppm', '-depth', '16')
+    # Maxvals other than 255 and 65535, binary and text, written here.
+    for name, head, maxval, wide in (('pnm_p6_100.ppm', b'P6', 100, False), ('pnm_p6_1000.ppm', b'P6', 1000, True),
+                                     ('pnm_p3_7.ppm', b'P3', 7, False)):
+        values = [v for row in samples(3, maxval, maxval) for v in row]
+        if head == b'P3':
+            body = b' '.join(b'%d' % v for v in values) + b'\n'
+        else:
+            body = b''.join(v.to_bytes(2 if wide else 1, 'big') for v in values)
+        with open(os.path.join(folder, name), 'wb') as f:
+            f.write(b'%s\n# a comment\n%d %d\n%d\n' % (head, W, H, maxval) + body)
+        names.append(name)
     magick('png_alpha_for_magick.png', 'pnm_rgba.pam')
     magick('pnm_p5.pgm', 'pnm_grey.pam')
     # TIFF: uncompressed, LZW, deflate, packbits; RGBA with unassociated alpha; grey; palette.
