@@ -106,6 +106,7 @@ bool ReadJpegPicture(std::span<const uint8_t> file, TGlimmetStillPicture& pictur
     if (ReadJpegRows(&session, picture.pixels.data()) == 0) return false;
     picture.width = width;
     picture.height = height;
+    picture.premultiplied = true;  // opaque: nothing to premultiply
     return true;
 }
 

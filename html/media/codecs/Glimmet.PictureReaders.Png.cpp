@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
@@ -94,6 +95,19 @@ bool CrcMatches(std::span<const uint8_t> typeAndData, uint32_t stored) {
     return true;
 }
 
+// Whether every pixel comes out with alpha 255 or as four zero bytes (a palette index past
+// the palette), so that there is nothing to premultiply.
+bool NeedsNoPremultiplication(const TGlimmetPngFormat& f) {
+    switch (static_cast<TPngColorType>(f.colorType)) {
+    case TPngColorType::Gray: return !f.hasGrayKey;
+    case TPngColorType::Rgb: return !f.hasRgbKey;
+    case TPngColorType::Palette:
+        return std::all_of(f.palette.begin(), f.palette.begin() + f.paletteCount,
+                           [](const auto& entry) { return entry[3] == 255; });
+    default: return false;
+    }
+}
+
 }  // namespace
 
 bool ReadPngPicture(std::span<const uint8_t> file, TGlimmetStillPicture& picture) {
@@ -132,6 +146,7 @@ bool ReadPngPicture(std::span<const uint8_t> file, TGlimmetStillPicture& picture
     }
     picture.width = header.width;
     picture.height = header.height;
+    picture.premultiplied = NeedsNoPremultiplication(header.format);
     if (header.interlace == kAdam7) return DecodeInterlaced(compressed, header, picture);
     return DecodePngImageData(compressed, header.width, header.height, header.format, picture.pixels,
                               kMaxStillPicturePixels);

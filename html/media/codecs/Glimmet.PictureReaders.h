@@ -20,7 +20,7 @@ struct TGlimmetStillPicture {
     int32_t width = 0;
     int32_t height = 0;
     TGlimmetPixelBuffer pixels;
-    bool premultiplied = false;  // the reader's library gave premultiplied colours already
+    bool premultiplied = false;  // already premultiplied (or opaque), nothing left to do
 };
 
 // Whether the picture's size is allowed: both sides positive, at most maxPixels in all.

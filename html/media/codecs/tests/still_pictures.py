@@ -324,16 +324,26 @@ def tool(argv):
     return result.stdout if result.returncode == 0 else None
 
 
+def reference_tool(name):
+    """The reference program's command line for a file, without the file; None for the library."""
+    if name.endswith('.png') and not name.startswith('png_rgbkey'):
+        return ['pngtopam', '-alphapam']
+    if name.startswith('cmyk_') or name.endswith('.pam') or name == 'bmp_rle4.bmp':
+        return ['/usr/bin/convert', '-colorspace', 'sRGB', '-depth', '8']
+    if name.endswith('.jpg'):
+        return ['djpeg', '-pnm']
+    if name.endswith('.webp'):
+        return ['dwebp', '-quiet', '-nodither', '-pam', '-o', '-']
+    return None
+
+
 def decode(path):
     name = os.path.basename(path)
-    if name.endswith('.png') and not name.startswith('png_rgbkey'):
-        out = tool(['pngtopam', '-alphapam', path])
-    elif name.startswith('cmyk_') or name.endswith('.pam') or name == 'bmp_rle4.bmp':
-        out = tool(['/usr/bin/convert', path, '-colorspace', 'sRGB', '-depth', '8', 'pam:-'])
-    elif name.endswith('.jpg'):
-        out = tool(['djpeg', '-pnm', path])
-    elif name.endswith('.webp'):
-        out = tool(['dwebp', '-quiet', '-nodither', '-pam', path, '-o', '-'])
+    argv = reference_tool(name)
+    if argv and argv[0] == '/usr/bin/convert':
+        out = tool(argv[:1] + [path] + argv[1:] + ['pam:-'])
+    elif argv:
+        out = tool(argv + [path])
     else:
         try:
             im = Image.open(path)
@@ -353,6 +363,12 @@ if __name__ == '__main__':
         os.makedirs(sys.argv[2], exist_ok=True)
         make(sys.argv[2])
     elif len(sys.argv) >= 3 and sys.argv[1] == 'decode':
-        in_parallel(decode, sys.argv[2:])
+        # The tools run four at a time; the library reads in this thread alone (its format
+        # registry is not made for threads).
+        by_tool = [p for p in sys.argv[2:] if reference_tool(os.path.basename(p))]
+        in_parallel(decode, by_tool)
+        for p in sys.argv[2:]:
+            if p not in by_tool:
+                decode(p)
     else:
         sys.exit('usage: still_pictures.py make FOLDER | decode FILE...')
