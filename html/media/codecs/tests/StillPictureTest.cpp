@@ -238,7 +238,7 @@ TEST_F(StillPictures, DjpegCmykMatchesImageMagickWithinTwo) {
 }
 
 TEST_F(StillPictures, DwebpEqualsWithRoundedPremultiplication) {
-    ExpectAllMatch("webp_", ".webp", TPremultiply::Round, 0, 4);
+    ExpectAllMatch("webp_", ".webp", TPremultiply::Round, 0, 5);
 }
 
 TEST_F(StillPictures, DwebpRoundsWherePngTruncates) {
@@ -250,6 +250,10 @@ TEST_F(StillPictures, DwebpRoundsWherePngTruncates) {
     EXPECT_EQ(png.pixels[2], 0);
     EXPECT_EQ(webp.pixels[3], 200);
     EXPECT_EQ(png.pixels[3], 200);
+    // Red 255 at alpha 128 gives 128; alpha 0 gives four zero bytes whatever the colour.
+    TGlimmetDecodedPixels pair;
+    ASSERT_TRUE(Load(File("webp_pair.webp"), pair));
+    EXPECT_EQ(pair.pixels, (std::vector<uint8_t>{0, 0, 128, 128, 0, 0, 0, 0}));
     // DecodeWebPPremultiplied directly gives the same pixels.
     TGlimmetDecodedPixels direct;
     ASSERT_TRUE(DecodeWebPPremultiplied(Bytes(File("webp_lossless_alpha.webp")), direct));

@@ -141,6 +141,14 @@ def make_webp(folder):
     im.putpixel((0, 0), (1, 0, 0, 200))
     im.save(rgba)
     names.append('webp_source.png')
+    pair = os.path.join(folder, 'webp_pair.png')
+    im = Image.new('RGBA', (2, 1))
+    im.putpixel((0, 0), (255, 0, 0, 128))
+    im.putpixel((1, 0), (255, 0, 0, 0))
+    im.save(pair)
+    subprocess.run(['cwebp', '-quiet', '-lossless', '-exact', pair, '-o', os.path.join(folder, 'webp_pair.webp')],
+                   check=True)
+    names.append('webp_pair.webp')
     for name, options in [('webp_lossy.webp', ['-q', '80', '-noalpha']), ('webp_lossless.webp', ['-lossless']),
                           ('webp_alpha.webp', ['-q', '80', '-alpha_q', '100', '-exact']),
                           ('webp_lossless_alpha.webp', ['-lossless', '-exact'])]:
