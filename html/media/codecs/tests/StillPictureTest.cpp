@@ -232,9 +232,10 @@ TEST_F(StillPictures, DjpegEqualsBaselineProgressiveGreyAndSubsampled) {
 }
 
 TEST_F(StillPictures, DjpegCmykMatchesImageMagickWithinTwo) {
-    // ImageMagick converts with its own rounding and colour model; the inverted Adobe values
-    // times black agree within 2 levels on these files.
-    ExpectAllMatch("cmyk_", ".jpg", TPremultiply::Truncate, 2, 1);
+    // A YCCK file (ImageMagick's) and a CMYK one (the imaging library's), both with Adobe's
+    // inverted values. ImageMagick converts with its own rounding and colour model; the
+    // values times black agree within 2 levels on these files.
+    ExpectAllMatch("cmyk_", ".jpg", TPremultiply::Truncate, 2, 2);
 }
 
 TEST_F(StillPictures, DwebpEqualsWithRoundedPremultiplication) {

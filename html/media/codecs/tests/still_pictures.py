@@ -129,7 +129,9 @@ def make_jpeg(folder):
         names.append(name)
     subprocess.run(['/usr/bin/convert', ppm, '-colorspace', 'CMYK', os.path.join(folder, 'cmyk_adobe.jpg')],
                    check=True)
-    names.append('cmyk_adobe.jpg')
+    names.append('cmyk_adobe.jpg')  # ImageMagick writes YCCK (Adobe transform 2)
+    picture('RGB', 7).resize((W * 4, H * 4)).convert('CMYK').save(os.path.join(folder, 'cmyk_plain.jpg'))
+    names.append('cmyk_plain.jpg')  # the library writes CMYK (Adobe transform 0)
     return names
 
 
