@@ -263,7 +263,7 @@ TEST_F(StillPictures, DwebpRoundsWherePngTruncates) {
 }
 
 TEST_F(StillPictures, LibraryPicturesEqualThePythonImagingLibrary) {
-    ExpectAllMatch("bmp_", ".bmp", TPremultiply::Truncate, 0, 12);
+    ExpectAllMatch("bmp_", ".bmp", TPremultiply::Truncate, 0, 15);
     ExpectAllMatch("pnm_", "", TPremultiply::Truncate, 0, 12);
     ExpectAllMatch("gif_", ".gif", TPremultiply::Truncate, 0, 2);
     // libtiff premultiplies unassociated alpha itself, rounding; the library's straight

@@ -187,6 +187,28 @@ def rle4_bmp():
     return bmp_file(W, H, 4, 2, palette, bytes(data))
 
 
+def core_bmp():
+    """The OS/2 core header (12 bytes): 8-bit indices, palette entries of three bytes."""
+    import struct
+    palette = b''.join(bytes((i, 255 - i, (i * 7) % 256)) for i in range(256))
+    stride = (W + 3) // 4 * 4
+    data = b''.join(bytes((x * 17 + y * 9) % 256 for x in range(W)) + bytes(stride - W) for y in range(H))
+    offset = 14 + 12 + len(palette)
+    return (b'BM' + struct.pack('<IHHI', offset + len(data), 0, 0, offset) + struct.pack('<IHHHH', 12, W, H, 1, 8)
+            + palette + data)
+
+
+def rgb555_bmp():
+    """16 bits without bit fields: the default 5-5-5, the top bit unused."""
+    stride = (W * 2 + 3) // 4 * 4
+    rows = b''
+    for y in range(H):
+        row = b''.join((((x * 3) % 32) << 10 | ((y * 5) % 32) << 5 | (x + y) % 32 | (x % 2) << 15).to_bytes(2, 'little')
+                       for x in range(W))
+        rows += row + bytes(stride - len(row))
+    return bmp_file(W, H, 16, 0, [], rows)
+
+
 def top_down_bmp(im):
     """24-bit rows stored top-down (negative height)."""
     rows = b''
@@ -231,6 +253,10 @@ def make_library(folder):
     with open(os.path.join(folder, 'bmp_topdown.bmp'), 'wb') as f:
         f.write(top_down_bmp(bottom_up))
     names.append('bmp_topdown.bmp')
+    for name, data in (('bmp_core.bmp', core_bmp()), ('bmp_16_default.bmp', rgb555_bmp())):
+        with open(os.path.join(folder, name), 'wb') as f:
+            f.write(data)
+        names.append(name)
     magick('png_for_magick.png', 'bmp_565.bmp', '-define', 'bmp:subtype=RGB565')
     magick('png_for_magick.png', 'bmp_555.bmp', '-define', 'bmp:subtype=RGB555')
     save(rgba, 'png_alpha_for_magick.png')
