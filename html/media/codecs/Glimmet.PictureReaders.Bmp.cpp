@@ -44,6 +44,11 @@ struct TBmpInfo {
     std::vector<std::array<uint8_t, 4>> palette;  // blue, green, red, alpha
 };
 
+bool IsRunLength(const TBmpInfo& info) {
+    return info.compression == static_cast<uint32_t>(TBmpCompression::Rle8) ||
+           info.compression == static_cast<uint32_t>(TBmpCompression::Rle4);
+}
+
 void Put(uint8_t* d, const std::array<uint8_t, 4>& bgra) { std::copy(bgra.begin(), bgra.end(), d); }
 
 // Reads the headers, masks and palette; false for anything this reader does not take.
@@ -116,7 +121,7 @@ void Put(uint8_t* d, const std::array<uint8_t, 4>& bgra) { std::copy(bgra.begin(
     info.topDown = height < 0;
     height = height < 0 ? -height : height;
     // Run-length data is stored bottom-up only.
-    if (info.topDown && (info.compression == 1 || info.compression == 2)) return false;
+    if (info.topDown && IsRunLength(info)) return false;
     if (!StillPictureSizeAllowed(width, height)) return false;
     info.width = static_cast<int32_t>(width);
     info.height = static_cast<int32_t>(height);
@@ -209,8 +214,7 @@ bool ReadBmpPicture(std::span<const uint8_t> file, TGlimmetStillPicture& picture
     if (in.Failed() || !ReadInfo(in, info)) return false;
     if (dataOffset < kFileHeaderSize || dataOffset > file.size()) return false;
     const std::span<const uint8_t> data = file.subspan(dataOffset);
-    const bool runLength = info.compression == static_cast<uint32_t>(TBmpCompression::Rle8) ||
-                           info.compression == static_cast<uint32_t>(TBmpCompression::Rle4);
+    const bool runLength = IsRunLength(info);
     // The whole pixel array must be there: a cut file is refused before anything is allocated.
     if (!runLength && RowStride(info) * static_cast<uint64_t>(info.height) > data.size()) return false;
     if (!AllocPixelBuffer(picture.pixels, info.width, info.height, kMaxStillPicturePixels)) return false;

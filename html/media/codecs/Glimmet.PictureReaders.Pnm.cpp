@@ -129,7 +129,9 @@ void Put(uint8_t* d, const uint8_t* s, int64_t channels) {
 bool ReadPnmPicture(std::span<const uint8_t> file, TGlimmetStillPicture& picture) {
     TPnmText text(file);
     TPnmHeader h;
-    h.kind = static_cast<char>(text.Token().at(1));
+    const std::string_view magic = text.Token();
+    if (magic.size() != 2 || magic[0] != 'P' || magic[1] < '1' || magic[1] > '7') return false;
+    h.kind = magic[1];
     const bool bitmap = h.kind == '1' || h.kind == '4';
     std::span<const uint8_t> binary;
     if (h.kind == '7') {
