@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -248,14 +247,8 @@ bool TPosixAppInstance::SendToFirst(const std::vector<std::string>& params) {
     }
 }
 
-std::string ExecutablePath() {
-    char path[PATH_MAX];
-    if (::realpath("/proc/self/exe", path) == nullptr) throw rtl::EOSError("Cannot read the executable's path", errno);
-    return path;
-}
-
 std::string InstanceNameOfExecutable() {
-    const std::string path = ExecutablePath();
+    const std::string path = os::ExecutablePath();
     return rtl::HexLower(crypto::ComputeHash(crypto::TWireloCryptoHashAlgorithm::haMD5,
                                              crypto::TBytes(path.begin(), path.end())));
 }
@@ -270,7 +263,7 @@ void CreateGlobalAppInstance(const std::vector<std::string>& args) {
     }
     if (globalInstance->TryLock()) return;
     // argv[0] may be relative or a link; the first instance gets the real path.
-    std::vector<std::string> params{ExecutablePath()};
+    std::vector<std::string> params{os::ExecutablePath()};
     if (!args.empty()) params.insert(params.end(), args.begin() + 1, args.end());
     globalInstance->SendToFirst(params);
 }

@@ -50,8 +50,6 @@ private:
 
 // The MD5 of the real path of the running executable, as 32 lower-case hexadecimal digits.
 std::string InstanceNameOfExecutable();
-// The real path of the running executable (/proc/self/exe).
-std::string ExecutablePath();
 
 // The process's instance object, made by CreateGlobalAppInstance; nullptr before.
 TPosixAppInstance* GlobalAppInstance();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -77,6 +78,12 @@ std::string PrivateRuntimeFolder() {
     if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0)
         throw rtl::EOSError("The runtime folder " + folder + " is not a private folder of this user", EACCES);
     return folder;
+}
+
+std::string ExecutablePath() {
+    char path[PATH_MAX];
+    if (::realpath("/proc/self/exe", path) == nullptr) throw rtl::EOSError("Cannot read the executable's path", errno);
+    return path;
 }
 
 }  // namespace quenvail::os

@@ -1,6 +1,7 @@
 #pragma once
-// The user's folders as the XDG base-directory rules name them, and the program's private
-// runtime folder, where its sockets, lock files and the tray picture live.
+// The user's folders as the XDG base-directory rules name them, the program's private
+// runtime folder, where its sockets, lock files and the tray picture live, and the path of
+// the running executable.
 
 #include <sys/types.h>
 
@@ -32,5 +33,9 @@ std::string XdgFolder(const char* variable, const char* underHome);
 // single-instance socket and the lock files are trusted for being in it; anything else, or a
 // folder that cannot be made, raises EOSError.
 std::string PrivateRuntimeFolder();
+
+// The real path of the running executable (/proc/self/exe; argv[0] may be relative or a
+// link); raises EOSError when the system cannot tell.
+std::string ExecutablePath();
 
 }  // namespace quenvail::os
