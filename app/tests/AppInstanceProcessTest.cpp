@@ -23,6 +23,7 @@
 #include "crypto/Wirelo.Crypto.h"
 #include "platform/rtl/Rtl.Text.h"
 #include "tests/netns/Process.h"
+#include "tests/support/BackgroundProcess.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
@@ -39,77 +40,22 @@ int MsLeft(Clock::time_point deadline) {
     return left <= 0 ? 0 : static_cast<int>(left);
 }
 
-// One start of the demo with its output (standard output and error) read line by line.
-class Demo {
+// One start of the demo.
+class Demo : public BackgroundProcess {
 public:
-    explicit Demo(const std::vector<std::string>& args, const std::string& program = QUENVAIL_APP_INSTANCE_DEMO) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        std::vector<std::string> argv{program};
-        argv.insert(argv.end(), args.begin(), args.end());
-        pid_ = SpawnProcess(argv, fds[1]);
-        ::close(fds[1]);
-        out_ = fds[0];
-        pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
-    }
-    ~Demo() {
-        if (!reaped_) {
-            ::kill(-pid_, SIGKILL);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-        ::close(out_);
-        if (pidFd_ >= 0) ::close(pidFd_);
-    }
-    Demo(const Demo&) = delete;
-    Demo& operator=(const Demo&) = delete;
-
-    pid_t Pid() const { return pid_; }
-
-    // The next line of output; empty when none came in time or the output ended.
-    std::string ReadLine(std::chrono::milliseconds timeout = kWait) {
-        const Clock::time_point deadline = Clock::now() + timeout;
-        for (;;) {
-            if (const size_t end = buffer_.find('\n'); end != std::string::npos) {
-                std::string line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                return line;
-            }
-            pollfd fd{out_, POLLIN, 0};
-            if (::poll(&fd, 1, MsLeft(deadline)) <= 0) return {};
-            char chunk[4096];
-            const ssize_t got = ::read(out_, chunk, sizeof chunk);
-            if (got <= 0) return {};
-            buffer_.append(chunk, static_cast<size_t>(got));
-        }
-    }
-    // Everything written until the output ends.
-    std::string RestOfOutput() {
-        std::string all;
-        for (std::string line = ReadLine(); !line.empty(); line = ReadLine()) all += line + "\n";
-        return all + buffer_;
-    }
-
-    // The exit code, or nullopt when the process did not end in time.
-    std::optional<int> WaitExit(std::chrono::milliseconds timeout = kWait) {
-        pollfd fd{pidFd_, POLLIN, 0};
-        if (::poll(&fd, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
-        int status = 0;
-        if (::waitpid(pid_, &status, 0) != pid_) return std::nullopt;
-        reaped_ = true;
-        return DecodeWaitStatus(status);
-    }
+    explicit Demo(const std::vector<std::string>& args, const std::string& program = QUENVAIL_APP_INSTANCE_DEMO)
+        : BackgroundProcess(WithProgram(program, args)) {}
     void Kill9() {
-        ::kill(pid_, SIGKILL);
+        Signal(SIGKILL);
         WaitExit();
     }
 
 private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    int pidFd_ = -1;
-    bool reaped_ = false;
-    std::string buffer_;
+    static std::vector<std::string> WithProgram(const std::string& program, const std::vector<std::string>& args) {
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+    }
 };
 
 struct FirstLine {
