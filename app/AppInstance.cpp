@@ -3,19 +3,22 @@
 #include <exception>
 #include <utility>
 
-#include "platform/widgets/Widgets.Application.h"
-#include "platform/widgets/Widgets.Forms.h"
+#include "platform/rtl/Rtl.Dispatcher.h"
 
 namespace quenvail::app {
 
 void TAppInstanceThread::Deliver(std::vector<std::string> params) {
-    Synchronize([this, &params] {
+    std::exception_ptr failure;
+    Synchronize([this, &params, &failure] {
         try {
             owner_.DoSecondInstance(params);
         } catch (...) {
-            widgets::Application().HandleException(std::current_exception());
+            failure = std::current_exception();
         }
     });
+    // The handler's failure is the main thread's to report: raised again there as a queued
+    // call, it reaches the application's exception handler through the GUI's dispatch source.
+    if (failure) rtl::MainDispatcher().Queue([failure] { std::rethrow_exception(failure); });
 }
 
 TLockAcquireThread::~TLockAcquireThread() {
@@ -53,12 +56,6 @@ void TAppInstance::StopLockThread() {
     lockThread_->Terminate();
     lockThread_->WaitFor();
     lockThread_.reset();
-}
-
-void TAppInstance::BringToFront() {
-    const std::vector<widgets::TForm*> forms = widgets::TForm::Forms();
-    if (forms.empty()) return;
-    forms.front()->BringForward();
 }
 
 void TAppInstance::StartAfterRestart() {

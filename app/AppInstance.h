@@ -25,7 +25,7 @@ public:
 
 protected:
     // Runs the owner's DoSecondInstance with params on the main thread and waits for it. An
-    // exception of the handler goes to the application's exception handler there; the
+    // exception of the handler is raised again on the main thread (a queued call); the
     // thread goes on.
     void Deliver(std::vector<std::string> params);
 
@@ -69,8 +69,9 @@ public:
     // Hands params to the first instance; false when it could not be reached.
     virtual bool SendToFirst(const std::vector<std::string>& params) = 0;
     // Brings the main form (the first form made) forward: restored when minimised, shown
-    // and presented. Nothing when there is no form yet. Main thread.
-    virtual void BringToFront();
+    // and presented. Nothing when there is no form yet. Main thread. Not virtual, so that a
+    // program that never calls it does not load the toolkit.
+    void BringToFront();
 
     // First at once; the lock is taken by a thread that retries every 50 ms.
     void StartAfterRestart();
