@@ -6,6 +6,7 @@
 // After a restart the new process runs as the first instance at once and takes the lock in
 // the background as soon as the old process has let it go (StartAfterRestart).
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -56,7 +57,7 @@ public:
     TAppInstance& operator=(const TAppInstance&) = delete;
 
     const std::string& InstanceName() const { return instanceName_; }
-    bool IsFirstInstance() const { return isFirstInstance_; }
+    bool IsFirstInstance() const { return isFirstInstance_.load(std::memory_order_acquire); }
 
     // Raised on the main thread with the parameters another start handed over.
     std::function<void(TAppInstance& sender, const std::vector<std::string>& params)> OnSecondInstance;
@@ -77,7 +78,7 @@ public:
     void StartAfterRestart();
 
 protected:
-    void SetFirstInstance() { isFirstInstance_ = true; }
+    void SetFirstInstance() { isFirstInstance_.store(true, std::memory_order_release); }
     void StopLockThread();
     // The listener, once TryLock has succeeded (on whichever thread it ran).
     std::unique_ptr<rtl::TThread> listener_;
@@ -85,7 +86,8 @@ protected:
 private:
     std::string instanceName_;
     std::unique_ptr<TLockAcquireThread> lockThread_;
-    bool isFirstInstance_ = false;
+    // Set by the lock-retry thread's TryLock too (true already then).
+    std::atomic<bool> isFirstInstance_{false};
 };
 
 // Whether a parameter after the first is the switch word after "-" or "/" (case-sensitive).
