@@ -18,6 +18,7 @@
 #include "platform/widgets/Widgets.Menus.h"
 #include "platform/widgets/Widgets.Pixels.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
+#include "platform/widgets/tests/WidgetTestHelpers.h"
 #include "tests/netns/Process.h"
 #include "tests/support/BackgroundProcess.h"
 
@@ -26,30 +27,11 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 using namespace quenvail;
 using namespace quenvail::widgets;
 using quenvail::testsupport::BackgroundProcess;
-using Clock = std::chrono::steady_clock;
+using quenvail::widgets::testing::DrainEvents;
+using quenvail::widgets::testing::RunUntil;
 
 namespace {
 
-constexpr auto kPatience = std::chrono::seconds(10);
-
-// Runs the GLib loop until done() answers true or the time is up; every event wakes it.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kPatience) {
-    const Clock::time_point deadline = Clock::now() + timeout;
-    while (!done()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return false;
-        const guint timer = g_timeout_add(static_cast<guint>(left), [](gpointer) { return G_SOURCE_REMOVE; }, nullptr);
-        g_main_context_iteration(nullptr, TRUE);
-        if (GSource* source = g_main_context_find_source_by_id(nullptr, timer)) g_source_destroy(source);
-    }
-    return true;
-}
-
-// Handles what is waiting now, so that a test can see that nothing more comes.
-void Drain() {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-}
 
 // The next line of a helper's output, answering our own bus and X traffic meanwhile.
 std::string PumpForLine(BackgroundProcess& process) {
@@ -58,7 +40,7 @@ std::string PumpForLine(BackgroundProcess& process) {
         [](int, GIOCondition condition, gpointer) { return (condition & G_IO_HUP) ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE; },
         nullptr);
     std::optional<std::string> line;
-    PumpUntil([&] {
+    RunUntil([&] {
         process.ReadAvailable();
         line = process.TakeLine();
         return line.has_value();
@@ -92,18 +74,18 @@ TEST(TrayIconTest, XEmbedIconEmbedsInATrayStartedLaterAndClicksOnce) {
     int clicks = 0;
     icon.OnClick = [&](TCustomTrayIcon&) { ++clicks; };
     icon.SetVisible(true);
-    Drain();
+    DrainEvents();
     EXPECT_FALSE(gtk_status_icon_is_embedded(icon.StatusIcon()));
 
     BackgroundProcess tray({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
                             "--SetDockType", "true", "--expand", "false"});
-    ASSERT_TRUE(PumpUntil([&] { return gtk_status_icon_is_embedded(icon.StatusIcon()); })) << "never embedded";
+    ASSERT_TRUE(RunUntil([&] { return gtk_status_icon_is_embedded(icon.StatusIcon()); })) << "never embedded";
     EXPECT_TRUE(TTrayIcon::IsSupported());
     gchar* tip = gtk_status_icon_get_tooltip_text(icon.StatusIcon());
     EXPECT_STREQ(tip, "Quenvail");
     g_free(tip);
     // The size is the tray's.
-    PumpUntil([&] { return icon.GetIconSize().Width == gtk_status_icon_get_size(icon.StatusIcon()); });
+    RunUntil([&] { return icon.GetIconSize().Width == gtk_status_icon_get_size(icon.StatusIcon()); });
     EXPECT_EQ(icon.GetIconSize().Width, gtk_status_icon_get_size(icon.StatusIcon()));
 
     // The icon's window sits inside the tray, not on the root window.
@@ -119,8 +101,8 @@ TEST(TrayIconTest, XEmbedIconEmbedsInATrayStartedLaterAndClicksOnce) {
     const testsupport::ExecResult click =
         testsupport::RunProcess({"xdotool", "mousemove", "--window", std::to_string(xid), "4", "4", "click", "1"});
     ASSERT_TRUE(click.Ok()) << click.Describe();
-    EXPECT_TRUE(PumpUntil([&] { return clicks > 0; }));
-    Drain();
+    EXPECT_TRUE(RunUntil([&] { return clicks > 0; }));
+    DrainEvents();
     EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(icon.Pressed());
 
@@ -134,9 +116,9 @@ TEST(TrayIconTest, XEmbedIconEmbedsInATrayStartedLaterAndClicksOnce) {
 
     // Hidden and shown again: out of the tray and back.
     icon.SetVisible(false);
-    EXPECT_TRUE(PumpUntil([&] { return !gtk_status_icon_is_embedded(icon.StatusIcon()); }));
+    EXPECT_TRUE(RunUntil([&] { return !gtk_status_icon_is_embedded(icon.StatusIcon()); }));
     icon.SetVisible(true);
-    EXPECT_TRUE(PumpUntil([&] { return gtk_status_icon_is_embedded(icon.StatusIcon()); }));
+    EXPECT_TRUE(RunUntil([&] { return gtk_status_icon_is_embedded(icon.StatusIcon()); }));
 }
 
 TEST(TrayIconTest, StatusNotifierItemRegistersWithTheWatcherAndItsMenuStartsWithShow) {
@@ -162,7 +144,7 @@ TEST(TrayIconTest, StatusNotifierItemRegistersWithTheWatcherAndItsMenuStartsWith
     EXPECT_EQ(registered.rfind("REGISTERED ", 0), 0u) << registered;
     EXPECT_EQ(PumpForLine(watcher), "MENU Show|-|Scan now");
     EXPECT_EQ(PumpForLine(watcher), "CLICKED");
-    EXPECT_TRUE(PumpUntil([&] { return clicks == 1; })) << "the Show item raises OnClick";
+    EXPECT_TRUE(RunUntil([&] { return clicks == 1; })) << "the Show item raises OnClick";
 
     // The picture went to the host as a PNG in the runtime folder, and goes with the icon.
     std::vector<std::string> pictures;
