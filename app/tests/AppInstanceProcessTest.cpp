@@ -267,3 +267,29 @@ TEST_F(AppInstanceProcessTest, AClientOfAnotherUserIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The key becomes part of a file name: nothing in the environment may steer the path.
+TEST(AppInstanceSessionKeyTest, SessionIdElseDisplayMadeSafeForAFileName) {
+    struct Case {
+        std::optional<std::string> session;
+        std::optional<std::string> display;
+        std::string key;
+    };
+    const Case cases[] = {
+        {"c2", ":0", "c2"},
+        {std::nullopt, ":1.0", ":1.0"},
+        {std::string(), "localhost:10.0", "localhost:10.0"},
+        {"../../etc/x", std::nullopt, ".._.._etc_x"},
+        {std::string(40, 'a'), std::nullopt, std::string(32, 'a')},
+        {std::nullopt, std::nullopt, "0"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv session("XDG_SESSION_ID", c.session);
+        ScopedEnv display("DISPLAY", c.display);
+        EXPECT_EQ(app::TPosixAppInstance::SessionKey(), c.key);
+    }
+}
+
+}  // namespace
