@@ -45,17 +45,20 @@ void TTagStreamWriter::OpenTag(std::string_view name, std::string_view attribute
 }
 
 void TTagStreamWriter::OpenVoidTag(std::string_view name, std::string_view attributes) {
-    std::string line;
+    std::string& line = line_;
+    line.clear();
     AppendOpening(line, name, attributes);
     line.append(">\r\n");
     Write(line);
 }
 
 void TTagStreamWriter::WriteElement(std::string_view name, std::string_view text, std::string_view attributes) {
-    std::string line;
-    line.reserve(openTags_.size() + 2 * name.size() + text.size() + 8);
+    std::string& line = line_;
+    line.clear();
     AppendOpening(line, name, attributes);
-    line.append(">").append(EscapeText(text)).append("</").append(name).append(">\r\n");
+    line += '>';
+    AppendEscaped(line, text);
+    line.append("</").append(name).append(">\r\n");
     Write(line);
 }
 
@@ -72,24 +75,24 @@ void TTagStreamWriter::CloseAllTags() {
     while (!openTags_.empty()) CloseTag();
 }
 
-std::string TTagStreamWriter::EscapeText(std::string_view text) const {
+void TTagStreamWriter::AppendEscaped(std::string& out, std::string_view text) const {
     // Most cells need nothing; the others go through the HTML escaping, which leaves the
     // apostrophe to this one.
-    if (text.find_first_of("\"&'<>") == std::string_view::npos) return std::string(text);
-    return ReplaceByte(core::HtmlEscape(text), '\'', "&apos;");
+    if (text.find_first_of("\"&'<>") == std::string_view::npos) {
+        out.append(text);
+        return;
+    }
+    AppendReplacing(out, core::HtmlEscape(text), '\'', "&apos;");
 }
 
-std::string TTagStreamWriter::ReplaceByte(std::string text, char c, std::string_view replacement) {
-    if (text.find(c) == std::string::npos) return text;
-    std::string out;
-    out.reserve(text.size() + 8 * replacement.size());
-    for (const char byte : text) {
-        if (byte == c)
-            out.append(replacement);
-        else
-            out += byte;
+void TTagStreamWriter::AppendReplacing(std::string& out, std::string_view text, char c, std::string_view replacement) {
+    for (size_t at = 0;;) {
+        const size_t hit = text.find(c, at);
+        out.append(text.substr(at, hit - at));
+        if (hit == std::string_view::npos) return;
+        out.append(replacement);
+        at = hit + 1;
     }
-    return out;
 }
 
 std::string TTagStreamWriter::IdAttribute(std::string_view id) const {

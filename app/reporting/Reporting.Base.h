@@ -99,19 +99,26 @@ public:
 
     // Replaces the double quote, "&", the apostrophe, "<" and ">" by their entities; every
     // other byte, those of multi-byte characters too, is copied.
-    virtual std::string EscapeText(std::string_view text) const;
+    std::string EscapeText(std::string_view text) const {
+        std::string out;
+        AppendEscaped(out, text);
+        return out;
+    }
+    // EscapeText's result appended to out.
+    virtual void AppendEscaped(std::string& out, std::string_view text) const;
     // The attribute text id="..." with the id escaped; empty for an empty id.
     std::string IdAttribute(std::string_view id) const;
 
 protected:
-    // Text with every byte c replaced by replacement (a copy when there is none).
-    static std::string ReplaceByte(std::string text, char c, std::string_view replacement);
+    // Appends text with every byte c replaced by replacement.
+    static void AppendReplacing(std::string& out, std::string_view text, char c, std::string_view replacement);
 
 private:
     // The indentation, "<", the name and the attributes: the start of an opening line.
     void AppendOpening(std::string& line, std::string_view name, std::string_view attributes) const;
 
     std::vector<std::string> openTags_;
+    std::string line_;  // the text of one call, kept to reuse its memory
 };
 
 }  // namespace quenvail::app

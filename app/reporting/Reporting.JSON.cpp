@@ -27,7 +27,8 @@ void TJsonWriter::StartItem(std::string& line) {
 }
 
 void TJsonWriter::BeginContainer(std::string_view name, TContainerType type) {
-    std::string line;
+    std::string& line = line_;
+    line.clear();
     StartItem(line);
     if (!name.empty()) {
         AppendQuoted(line, name);
@@ -65,8 +66,8 @@ void TJsonWriter::WriteMember(std::string_view name, std::string_view value) {
     if (Containers.empty()) throw EReportError("No open container to write a value.");
     if (Containers.back().ContainerType == TContainerType::ctArray)
         throw EReportError("Values can only be written within an object.");
-    std::string line;
-    line.reserve(Containers.size() + name.size() + value.size() + 12);
+    std::string& line = line_;
+    line.clear();
     StartItem(line);
     AppendQuoted(line, name);
     line.append(": ");

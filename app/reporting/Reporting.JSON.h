@@ -50,6 +50,7 @@ private:
     void BeginContainer(std::string_view name, TContainerType type);
 
     std::vector<TContainer> Containers;
+    std::string line_;  // the text of one call, kept to reuse its memory
 };
 
 class TJSONReportWriter : public TReportWriter {

@@ -46,7 +46,7 @@ std::string ColumnName(std::string_view heading) {
         U8_APPEND_UNSAFE(encoded, size, c);
         name.append(encoded, static_cast<size_t>(size));
     }
-    if (name.empty()) name = "_";
+    if (name.empty()) name.push_back('_');
     return name;
 }
 

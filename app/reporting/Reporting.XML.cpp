@@ -11,8 +11,11 @@ TXMLWriter::TXMLWriter(rtl::TStream& stream) : TTagStreamWriter(stream) {
     OpenTag("root");
 }
 
-std::string TXMLWriter::EscapeText(std::string_view text) const {
-    return ReplaceByte(TTagStreamWriter::EscapeText(text), '\r', "&#13;");
+void TXMLWriter::AppendEscaped(std::string& out, std::string_view text) const {
+    if (text.find('\r') == std::string_view::npos) return TTagStreamWriter::AppendEscaped(out, text);
+    std::string escaped;
+    TTagStreamWriter::AppendEscaped(escaped, text);
+    AppendReplacing(out, escaped, '\r', "&#13;");
 }
 
 TXMLReportWriter::TXMLReportWriter(rtl::TStream& stream) : Writer(std::make_unique<TXMLWriter>(stream)) {}

@@ -17,7 +17,7 @@ public:
 
     // As the tag writer's, and a carriage return as "&#13;": readers turn a raw CR LF in
     // text into LF, so a value's line breaks would not read back as written.
-    std::string EscapeText(std::string_view text) const override;
+    void AppendEscaped(std::string& out, std::string_view text) const override;
 };
 
 class TXMLReportWriter : public TReportWriter {
