@@ -4,8 +4,6 @@
 
 #include <charconv>
 
-#include "app/reporting/Reporting.Names.h"
-
 namespace quenvail::app {
 
 TJsonWriter::~TJsonWriter() {
@@ -129,33 +127,6 @@ void TJSONReportWriter::BeginTable(std::string_view id, std::string_view caption
     if (!id.empty()) Writer->WriteMember("id", id);
     if (!caption.empty()) Writer->WriteMember("caption", caption);
     Writer->BeginArray("records");
-}
-
-void TJSONReportWriter::EndTable() {
-    while (Writer->Depth() > TableDepth) Writer->EndContainer();
-}
-
-void TJSONReportWriter::EndRecord() {
-    Writer->EndContainer();
-    ValueIndex = 0;
-}
-
-void TJSONReportWriter::BeginSummary() {
-    Writer->EndContainer();
-    Writer->BeginObject("summary");
-}
-
-void TJSONReportWriter::EndSummary() {
-    Writer->EndContainer();
-    ValueIndex = 0;
-}
-
-void TJSONReportWriter::WriteHeader(std::span<const std::string> columns) { ColumnNames = app::ColumnNames(columns); }
-
-void TJSONReportWriter::WriteValue(std::string_view value) {
-    if (ValueIndex >= 0 && static_cast<size_t>(ValueIndex) < ColumnNames.size())
-        Writer->WriteMember(ColumnNames[static_cast<size_t>(ValueIndex)], value);
-    ++ValueIndex;
 }
 
 }  // namespace quenvail::app

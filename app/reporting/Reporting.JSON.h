@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/reporting/Reporting.Base.h"
+#include "app/reporting/Reporting.Names.h"
 
 namespace quenvail::app {
 
@@ -53,31 +53,24 @@ private:
     std::string line_;  // the text of one call, kept to reuse its memory
 };
 
-class TJSONReportWriter : public TReportWriter {
+class TJSONReportWriter : public TNamedColumnsReportWriter {
 public:
     // Opens the root object and its array "tables".
     explicit TJSONReportWriter(rtl::TStream& stream);
 
+    // An object with the id and the caption when given, and the array "records".
     void BeginTable(std::string_view id, std::string_view caption) override;
-    void EndTable() override;
-    void BeginRecord() override { Writer->BeginObject(); }
-    void EndRecord() override;
-    // Closes "records" and opens the object "summary".
-    void BeginSummary() override;
-    void EndSummary() override;
-    // Takes the member names from the headings (Reporting.Names.h); writes nothing.
-    void WriteHeader(std::span<const std::string> columns) override;
-    // A value past the last column is dropped.
-    void WriteValue(std::string_view value) override;
-    using TReportWriter::WriteValue;
-    bool IsHumanReadable() const override { return false; }
     // Closes "tables" and the root object; the file ends with "}" and no line break.
     void Finish() override { Writer->EndAll(); }
 
+protected:
+    int32_t Depth() const override { return Writer->Depth(); }
+    void OpenRecord() override { Writer->BeginObject(); }
+    void OpenSummary() override { Writer->BeginObject("summary"); }
+    void Close() override { Writer->EndContainer(); }
+    void WriteNamed(std::string_view name, std::string_view value) override { Writer->WriteMember(name, value); }
+
 private:
-    int32_t ValueIndex = 0;
-    int32_t TableDepth = 0;
-    std::vector<std::string> ColumnNames;
     std::unique_ptr<TJsonWriter> Writer;
 };
 

@@ -1,4 +1,4 @@
-// Element and member names from column headings.
+// Element and member names from column headings, and the reports that name values by them.
 
 #include "app/reporting/Reporting.Names.h"
 
@@ -55,6 +55,26 @@ std::vector<std::string> ColumnNames(std::span<const std::string> headings) {
     names.reserve(headings.size());
     for (const std::string& heading : headings) names.push_back(ColumnName(heading));
     return names;
+}
+
+void TNamedColumnsReportWriter::EndRecord() {
+    Close();
+    ValueIndex = 0;
+}
+
+void TNamedColumnsReportWriter::BeginSummary() {
+    Close();
+    OpenSummary();
+}
+
+void TNamedColumnsReportWriter::EndTable() {
+    while (Depth() > TableDepth) Close();
+}
+
+void TNamedColumnsReportWriter::WriteValue(std::string_view value) {
+    if (ValueIndex >= 0 && static_cast<size_t>(ValueIndex) < ColumnNames.size())
+        WriteNamed(ColumnNames[static_cast<size_t>(ValueIndex)], value);
+    ++ValueIndex;
 }
 
 }  // namespace quenvail::app

@@ -4,9 +4,8 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "app/reporting/Reporting.Base.h"
+#include "app/reporting/Reporting.Names.h"
 
 namespace quenvail::app {
 
@@ -20,32 +19,23 @@ public:
     void AppendEscaped(std::string& out, std::string_view text) const override;
 };
 
-class TXMLReportWriter : public TReportWriter {
+class TXMLReportWriter : public TNamedColumnsReportWriter {
 public:
     explicit TXMLReportWriter(rtl::TStream& stream);
 
     // Opens "table" (with the id), writes the caption when there is one, opens "records".
     void BeginTable(std::string_view id, std::string_view caption) override;
-    // Closes what the table opened.
-    void EndTable() override;
-    void BeginRecord() override { Writer->OpenTag("record"); }
-    void EndRecord() override;
-    // Closes "records" and opens "summary".
-    void BeginSummary() override;
-    void EndSummary() override;
-    // Takes the element names from the headings (Reporting.Names.h); writes nothing.
-    void WriteHeader(std::span<const std::string> columns) override;
-    // One element named after the value's column; a value past the last column is dropped.
-    void WriteValue(std::string_view value) override;
-    using TReportWriter::WriteValue;
-    bool IsHumanReadable() const override { return false; }
     // Closes "root".
     void Finish() override { Writer->CloseAllTags(); }
 
+protected:
+    int32_t Depth() const override { return Writer->Depth(); }
+    void OpenRecord() override { Writer->OpenTag("record"); }
+    void OpenSummary() override { Writer->OpenTag("summary"); }
+    void Close() override { Writer->CloseTag(); }
+    void WriteNamed(std::string_view name, std::string_view value) override { Writer->WriteElement(name, value); }
+
 private:
-    int32_t ValueIndex = 0;
-    int32_t TableDepth = 0;
-    std::vector<std::string> ColumnNames;
     std::unique_ptr<TXMLWriter> Writer;
 };
 

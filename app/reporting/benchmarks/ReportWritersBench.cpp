@@ -60,13 +60,6 @@ const Table& DeviceTable() {
     return table;
 }
 
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Each iteration does the work both ways, one right after the other; each side times its own
 // work and returns the seconds (negative when its result is wrong).
 template <typename Ours, typename Theirs>
@@ -80,9 +73,9 @@ void RunBesidePeer(benchmark::State& state, const std::string& peer, double goal
         theirsSeconds.push_back(theirs());
         if (theirsSeconds.back() < 0) return state.SkipWithError("the peer's result is wrong");
     }
-    const double oursRate = double(kRows) / Median(oursSeconds);
+    const double oursRate = double(kRows) / testsupport::Median(oursSeconds);
     state.counters["ours rows/s"] = oursRate;
-    testsupport::ReportBesidePeer(state, oursRate, double(kRows) / Median(theirsSeconds), peer + " rows/s", peer,
+    testsupport::ReportBesidePeer(state, oursRate, double(kRows) / testsupport::Median(theirsSeconds), peer + " rows/s", peer,
                                   goal);
 }
 
@@ -107,7 +100,7 @@ double OursSeconds(size_t minimumSize) {
         Writer writer(stream);
         WriteTable(writer, DeviceTable());
     }
-    const double seconds = Seconds(start);
+    const double seconds = testsupport::SecondsSince(start);
     return stream.Bytes().size() > minimumSize ? seconds : -1;
 }
 
@@ -142,7 +135,7 @@ void JsonReport(benchmark::State& state) {
                 text = PeerTree(table).dump(1);
             else
                 text = built.dump(1);
-            const double seconds = Seconds(start);
+            const double seconds = testsupport::SecondsSince(start);
             return text.size() > kRows * 100 ? seconds : -1;
         });
 }
@@ -174,7 +167,7 @@ void XmlReport(benchmark::State& state) {
             xmlTextWriterEndDocument(writer);
             xmlFreeTextWriter(writer);
             const size_t size = static_cast<size_t>(xmlBufferLength(buffer));
-            const double seconds = Seconds(start);
+            const double seconds = testsupport::SecondsSince(start);
             xmlBufferFree(buffer);
             return size > kRows * 100 ? seconds : -1;
         });

@@ -50,7 +50,10 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 std::string HexLine(const std::vector<std::string>& fields) {
     std::string line;
-    for (size_t i = 0; i < fields.size(); ++i) line += (i > 0 ? " " : "") + rtl::HexLower(fields[i]);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) line += ' ';
+        line += rtl::HexLower(fields[i]);
+    }
     return line + "\n";
 }
 
@@ -101,7 +104,7 @@ TEST(ReportReadBackTest, FailingWriteReachesTheCallerAndKeepsWhatWasWritten) {
     for (const size_t room : {size_t{0}, size_t{20}, size_t{200}, size_t{11000}}) {
         SCOPED_TRACE(room);
         FullStream html(room), xml(room), json(room), csv(room);
-        ReportTitle = "t";
+        ReportTitle = table.caption;
         auto attempt = [&](auto make) {
             try {
                 auto writer = make();
@@ -117,7 +120,9 @@ TEST(ReportReadBackTest, FailingWriteReachesTheCallerAndKeepsWhatWasWritten) {
         attempt([&] { return std::make_unique<TCSVReportWriter>(csv); });
         ReportTitle.clear();
         EXPECT_LE(json.Size(), static_cast<int64_t>(room));
-        if (room >= 200) EXPECT_GT(json.Size(), 100) << "what was written stays";
+        if (room >= 200) {
+            EXPECT_GT(json.Size(), 100) << "what was written stays";
+        }
     }
 }
 
