@@ -16,7 +16,7 @@ TCSVReportWriter::TCSVReportWriter(rtl::TStream& stream, char separator)
     : Writer(std::make_unique<TBOMStreamWriter>(stream)), separator_(separator) {}
 
 void TCSVReportWriter::BeginTable(std::string_view, std::string_view caption) {
-    if (Writer->Stream().Position() > 0 || !caption.empty()) Writer->WriteLine(caption);
+    if (Writer->Stream().Size() > 0 || !caption.empty()) Writer->WriteLine(caption);
 }
 
 void TCSVReportWriter::AppendQuoted(std::string& out, std::string_view text) {

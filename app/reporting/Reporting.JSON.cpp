@@ -2,6 +2,7 @@
 
 #include "app/reporting/Reporting.JSON.h"
 
+#include <array>
 #include <charconv>
 
 namespace quenvail::app {
@@ -94,13 +95,25 @@ bool TJsonWriter::IsCanonicalInteger(std::string_view text) {
     return result.ec == std::errc() && result.ptr == end;
 }
 
+namespace {
+
+// The bytes a JSON string cannot hold as they are.
+constexpr std::array<bool, 256> kEscaped = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c) table[static_cast<size_t>(c)] = true;
+    table['"'] = table['\\'] = true;
+    return table;
+}();
+
+}  // namespace
+
 void TJsonWriter::AppendQuoted(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
     size_t plain = 0;  // start of the run of bytes copied as they are
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<uint8_t>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        if (!kEscaped[c]) continue;
         out.append(text.substr(plain, i - plain));
         plain = i + 1;
         if (c == '"' || c == '\\') {

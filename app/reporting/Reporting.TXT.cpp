@@ -19,7 +19,7 @@ size_t CharacterCount(std::string_view text) {
 TTextReportWriter::TTextReportWriter(rtl::TStream& stream) : Writer(std::make_unique<TBOMStreamWriter>(stream)) {}
 
 void TTextReportWriter::BeginTable(std::string_view, std::string_view caption) {
-    if (Writer->Stream().Position() > 0 || !caption.empty()) Writer->WriteLine(caption);
+    if (Writer->Stream().Size() > 0 || !caption.empty()) Writer->WriteLine(caption);
 }
 
 void TTextReportWriter::WriteHeader(std::span<const std::string> columns) {

@@ -1,9 +1,11 @@
-// A hostile table written in all five formats and read back by other programs: python's
-// json, csv, xml.etree and html.parser must give every cell exactly as written, xmllint and
-// tidy must find the XML and HTML files well-formed. And a stream that fails part-way.
+// A hostile table written into files in all five formats and read back by other programs:
+// python's json, csv, xml.etree and html.parser must give every cell exactly as written (and
+// the plain text its columns), xmllint and tidy must find the XML and HTML files
+// well-formed. And a stream that fails part-way.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -48,6 +50,14 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The report written straight into a new file, as the list windows save one.
+template <class W>
+void WriteReportFile(const std::string& path, const ReportTable& table) {
+    rtl::TFileStream file(path, rtl::TFileStream::TMode::fmCreate);
+    W writer(file);
+    app::testing::WriteTable(writer, table);
+}
+
 std::string HexLine(const std::vector<std::string>& fields) {
     std::string line;
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -63,12 +73,15 @@ TEST(ReportReadBackTest, HostileTableReadsBackInEveryFormat) {
     const char separator = CsvListSeparator();
 
     ReportTitle = table.caption;
-    WriteFile(folder / "report.html", app::testing::ReportText<THTMLReportWriter>(table));
+    WriteReportFile<THTMLReportWriter>(folder / "report.html", table);
     ReportTitle.clear();
-    WriteFile(folder / "report.csv", app::testing::ReportText<TCSVReportWriter>(table));
-    WriteFile(folder / "report.xml", app::testing::ReportText<TXMLReportWriter>(table));
-    WriteFile(folder / "report.json", app::testing::ReportText<TJSONReportWriter>(table));
-    WriteFile(folder / "report.txt", app::testing::ReportText<TTextReportWriter>(table));
+    WriteReportFile<TCSVReportWriter>(folder / "report.csv", table);
+    WriteReportFile<TXMLReportWriter>(folder / "report.xml", table);
+    WriteReportFile<TJSONReportWriter>(folder / "report.json", table);
+    ReportTable flat = table;  // plain text keeps a cell on its line
+    for (auto& row : flat.rows)
+        for (std::string& cell : row) std::replace_if(cell.begin(), cell.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    WriteReportFile<TTextReportWriter>(folder / "report.txt", flat);
 
     std::string expected = HexLine({table.caption}) + HexLine({std::string(1, separator)}) +
                            HexLine(table.headings) + HexLine(ColumnNames(table.headings));

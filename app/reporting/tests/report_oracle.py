@@ -6,7 +6,9 @@ usage: report_oracle.py FOLDER
 
 FOLDER/table.hex holds the table, one line per row of hexadecimal UTF-8 fields separated by
 spaces: the caption; the CSV separator; the headings; the element and member names; then
-one line per record. FOLDER holds report.csv, report.html, report.xml and report.json.
+one line per record. FOLDER holds report.csv, report.html, report.xml and report.json, and
+report.txt of the same table with every CR and LF in a cell made a space (the plain-text
+layout has no room for line breaks in a cell).
 Prints one line per difference; exits 1 when there is any.
 """
 
@@ -113,6 +115,26 @@ def check_json(path, caption, names, rows):
     check("json records", got, [list(zip(names, row)) for row in rows])
 
 
+def flat(text):
+    return text.replace("\r", " ").replace("\n", " ")
+
+
+def check_txt(path, caption, headings, rows):
+    """Columns as wide as their widest text in characters, cells right-aligned, one space
+    between columns, the rule of "=" under the headings."""
+    with open(path, "rb") as f:
+        data = f.read()
+    check("txt byte-order mark", data[:3], b"\xef\xbb\xbf")
+    lines = data[3:].decode("utf-8").split("\r\n")
+    check("txt caption", lines[0], flat(caption))
+    check("txt ends with a line break", lines[-1], "")
+    table = [headings] + [[flat(cell) for cell in row] for row in rows]
+    widths = [max(len(row[c]) for row in table) for c in range(len(headings))]
+    expected = [" ".join(cell.rjust(width) for cell, width in zip(row, widths)) for row in table]
+    expected.insert(1, " ".join("=" * width for width in widths))
+    check("txt table", lines[1:-1], expected)
+
+
 def main():
     folder = sys.argv[1]
     table = read_table(folder + "/table.hex")
@@ -122,6 +144,7 @@ def main():
     check_html(folder + "/report.html", caption, headings, rows)
     check_xml(folder + "/report.xml", caption, names, rows)
     check_json(folder + "/report.json", caption, names, rows)
+    check_txt(folder + "/report.txt", caption, headings, rows)
     for problem in problems:
         print(problem)
     sys.exit(1 if problems else 0)
