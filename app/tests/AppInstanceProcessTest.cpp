@@ -248,16 +248,18 @@ TEST_F(AppInstanceProcessTest, AClientOfAnotherUserIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a client as nobody (setpriv)";
     Demo first({});
     const FirstLine paths = ExpectFirst(first);
-    // Make the socket reachable for nobody, then private again for the next start.
+    // Make the socket reachable for nobody, then private again for the next start. The
+    // listener may drop the intruder before it has written, which it sees as a broken pipe.
     const std::string quenvail = runtime_ + "/quenvail";
     for (const std::string& folder : {temp_.Path(), runtime_, quenvail}) ::chmod(folder.c_str(), 0711);
     ::chmod(paths.socketPath.c_str(), 0777);
     const ExecResult intruder = RunClient(
         "import socket, sys\n"
         "s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1])\n"
-        "s.sendall(b'intruder\\r\\nquit\\r\\n'); s.shutdown(socket.SHUT_WR)\n"
-        "try:\n    print('closed' if s.recv(1) == b'' else 'open')\n"
-        "except ConnectionResetError:\n    print('closed')\n",
+        "try:\n"
+        "    s.sendall(b'intruder\\r\\nquit\\r\\n'); s.shutdown(socket.SHUT_WR)\n"
+        "    print('closed' if s.recv(1) == b'' else 'open')\n"
+        "except (ConnectionResetError, BrokenPipeError):\n    print('closed')\n",
         paths.socketPath, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     for (const std::string& folder : {temp_.Path(), runtime_, quenvail}) ::chmod(folder.c_str(), 0700);
     ASSERT_TRUE(intruder.Ok()) << intruder.Describe();
