@@ -2,10 +2,11 @@
 // one pass over the text that builds the declarations, with their values as component
 // values without white space, exactly as tokenizing, building component values, parsing the
 // declaration list and removing white space would. It reads only a plain subset of CSS
-// (ASCII identifiers, numbers, dimensions, percentages, hashes, functions other than url(),
-// parenthesis blocks, a few delimiters, "!important") and gives up on anything else (escapes,
-// strings, comments, url(), other brackets and delimiters, non-ASCII bytes, a declaration
-// that is not "name: value"), leaving the text to the general path.
+// (ASCII identifiers, numbers, dimensions, percentages, hashes, strings of printable ASCII,
+// url() with a plain unquoted address, other functions, parenthesis blocks, a few
+// delimiters, "!important") and gives up on anything else (escapes, comments, quoted or
+// spaced url(), other brackets and delimiters, non-ASCII bytes, a declaration that is not
+// "name: value"), leaving the text to the general path.
 
 #include "html/css/Glimmet.Style.Scan.h"
 
@@ -24,6 +25,12 @@ constexpr bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 constexpr bool IsNameStart(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 constexpr bool IsNameByte(uint8_t c) { return IsNameStart(c) || IsDigit(c) || c == '-'; }
 constexpr bool IsSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n'; }
+// Inside a string: printable ASCII other than the escape.
+constexpr bool IsPlainTextByte(uint8_t c) { return c >= ' ' && c < 0x7F && c != '\\'; }
+// Inside an unquoted url: what the tokenizer copies as it is.
+constexpr bool IsUrlByte(uint8_t c) {
+    return c > ' ' && c < 0x7F && c != ')' && c != '(' && c != '"' && c != '\'' && c != '\\';
+}
 
 // A stack of at most kMaxQuickDepth + 1 lists, on the stack.
 class TOpenLists {
@@ -114,7 +121,13 @@ private:
                 const size_t start = pos_;
                 const std::string_view word = Name();
                 if (At(pos_) == '(') {
-                    if (EqualsLowerAscii(word, "url") || static_cast<int32_t>(open.size()) > kMaxQuickDepth) return false;
+                    if (EqualsLowerAscii(word, "url")) {
+                        auto url = Url(start);
+                        if (!url) return false;
+                        into.push_back(std::move(url));
+                        continue;
+                    }
+                    if (static_cast<int32_t>(open.size()) > kMaxQuickDepth) return false;
                     ++pos_;
                     auto function = std::make_unique<TGlimmetCssToken>(kCssFunction);
                     function->Text = word;
@@ -126,6 +139,12 @@ private:
                 ident->Text = word;
                 ident->Repr = text_.substr(start, pos_ - start);
                 into.push_back(std::move(ident));
+                continue;
+            }
+            if (c == '"' || c == '\'') {
+                auto string = String(c);
+                if (!string) return false;
+                into.push_back(std::move(string));
                 continue;
             }
             if (c == '#' && IsNameByte(At(pos_ + 1))) {
@@ -152,6 +171,32 @@ private:
             ++pos_;
             into.push_back(std::move(delimiter));
         }
+    }
+
+    // A string of printable ASCII without escapes, closed by its quote on the same line;
+    // nullptr for anything else.
+    std::unique_ptr<TGlimmetCssToken> String(uint8_t quote) {
+        const size_t start = pos_++;
+        while (pos_ < text_.size() && IsPlainTextByte(At(pos_)) && At(pos_) != quote) ++pos_;
+        if (At(pos_) != quote) return nullptr;
+        ++pos_;
+        auto token = std::make_unique<TGlimmetCssToken>(kCssString);
+        token->Text = text_.substr(start + 1, pos_ - start - 2);
+        token->Repr = text_.substr(start, pos_ - start);
+        return token;
+    }
+
+    // url( with an unquoted address of printable ASCII written directly up to ")": a url
+    // token; nullptr for anything else (blanks, quotes, escapes, a missing ")").
+    std::unique_ptr<TGlimmetCssToken> Url(size_t start) {
+        const size_t address = ++pos_;
+        while (pos_ < text_.size() && IsUrlByte(At(pos_))) ++pos_;
+        if (At(pos_) != ')') return nullptr;
+        auto token = std::make_unique<TGlimmetCssToken>(kCssUrl);
+        token->Text = text_.substr(address, pos_ - address);
+        ++pos_;
+        token->Repr = text_.substr(start, pos_ - start);
+        return token;
     }
 
     // "!" at the top level: only a final "!important" is read here.

@@ -280,11 +280,9 @@ void TGlimmetStyle::AddValue(int32_t id, TGlimmetPropertyValue&& value, int32_t 
     value.Order = order;
     if (value.HoldsVar) HasVarValues = true;
     if (value.Deferred) HasDeferredValues = true;
-    const auto it = Values.find(id);
-    if (it == Values.end()) {
-        Values.emplace(id, std::move(value));
-        return;
-    }
+    // The value is moved in only when id has none yet.
+    const auto [it, added] = Values.emplace(id, std::move(value));
+    if (added) return;
     TGlimmetPropertyValue& old = it->second;
     // Replacing frees the old value's lists; keeping it lets the new one's go with it.
     if (old.Important && !value.Important) return;
