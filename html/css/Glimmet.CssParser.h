@@ -66,12 +66,29 @@ public:
     int32_t Depth = 0;
 
 private:
+    void ConsumeChildren(int32_t closer, TGlimmetCssToken& into);
+    std::unique_ptr<TGlimmetCssToken> ConsumeSimpleBlock(int32_t openingCode);
+    std::unique_ptr<TGlimmetCssToken> ConsumeFunction(const std::string& name);
+    // The rule's block when the item just read opens one: a "{" is consumed, a ready
+    // curly-bracket block is taken as it is.
+    std::unique_ptr<TGlimmetCssToken> RuleBlockFrom(const TGlimmetCssToken* item);
+
     TGlimmetCssTokenList* takeable_ = nullptr;
+    // The children of the values being consumed, innermost last (ConsumeChildren).
+    TGlimmetCssTokenList pending_;
 };
 
 [[nodiscard]] TGlimmetCssRawRuleList ParseCssRuleList(TGlimmetCssTokenSpan tokens, bool topLevel);
 // The same, taking the list's tokens rather than copying them; the list is left empty.
 [[nodiscard]] TGlimmetCssRawRuleList ParseCssRuleList(TGlimmetCssTokenList&& tokens, bool topLevel);
+
+// The tokens of the next rule of a rule list, read from the tokenizer, so that a long sheet
+// is parsed holding one rule's tokens at a time: the white space before it (and CDO and CDC
+// when topLevel) is passed over as the rule list passes over it, then the rule's tokens up
+// to the end of its "{}" block, an at-rule's up to its ";" outside every bracket, or up to
+// the end. Parsing the pieces in turn gives the rules of parsing the whole list. False when
+// nothing but passed-over tokens remained.
+[[nodiscard]] bool ReadCssRuleTokens(TGlimmetCssTokenizer& tokenizer, bool topLevel, TGlimmetCssTokenList& tokens);
 
 void ParseCssDeclarationList(TGlimmetCssTokenSpan tokens, TGlimmetCssRawDeclarationList& declarations,
                              TGlimmetCssRawRuleList& rules);

@@ -24,13 +24,25 @@ void TGlimmetStylesheet::Parse(std::string_view text, std::string_view baseUrl, 
         for (auto& list : media->ReleaseOwned()) MediaQueryLists.push_back(std::move(list));
         MediaListLists.push_back(std::move(media));
     }
-    const TGlimmetCssTokenList tokens = TokenizeCss(text);
-    ParseRules(tokens, baseUrl, quirksMode, context, topLevel);
+    // One rule's tokens at a time, taken by its rule rather than copied: the tokens of a
+    // whole sheet far outgrow the caches, while one rule's are freed and their memory used
+    // again for the next.
+    TGlimmetCssTokenizer tokenizer(text);
+    TGlimmetCssTokenList piece;
+    while (ReadCssRuleTokens(tokenizer, topLevel, piece)) {
+        TGlimmetCssRawRuleList rules = ParseCssRuleList(std::move(piece), topLevel);
+        AddRules(rules, baseUrl, quirksMode, context);
+    }
 }
 
 void TGlimmetStylesheet::ParseRules(TGlimmetCssTokenSpan tokens, std::string_view baseUrl, uint8_t quirksMode,
                                     TGlimmetMediaQueryListList* media, bool topLevel) {
-    const TGlimmetCssRawRuleList rules = ParseCssRuleList(tokens, topLevel);
+    TGlimmetCssRawRuleList rules = ParseCssRuleList(tokens, topLevel);
+    AddRules(rules, baseUrl, quirksMode, media);
+}
+
+void TGlimmetStylesheet::AddRules(TGlimmetCssRawRuleList& rules, std::string_view baseUrl, uint8_t quirksMode,
+                                  TGlimmetMediaQueryListList* media) {
     for (const auto& rule : rules) {
         if (!rule->IsAtRule) {
             AddStyleRule(*rule, baseUrl, quirksMode, media);
@@ -41,12 +53,11 @@ void TGlimmetStylesheet::ParseRules(TGlimmetCssTokenSpan tokens, std::string_vie
         switch (name) {
         case psid_media: AddMediaRule(*rule, baseUrl, quirksMode, media); break;
         case psid_supports:
-            if (EvalSupportsCondition(rule->Prelude, 0))
-                ParseRules(rule->Block->Children, baseUrl, quirksMode, media, false);
+            if (EvalSupportsCondition(rule->Prelude, 0)) AddBlockRules(*rule, baseUrl, quirksMode, media);
             break;
         case psid_layer:
             // Layer names are not kept: the rules join the sheet unlayered.
-            ParseRules(rule->Block->Children, baseUrl, quirksMode, media, false);
+            AddBlockRules(*rule, baseUrl, quirksMode, media);
             break;
         case psid_font_face:
             if (FontFaces)
@@ -59,15 +70,19 @@ void TGlimmetStylesheet::ParseRules(TGlimmetCssTokenSpan tokens, std::string_vie
     }
 }
 
-void TGlimmetStylesheet::AddStyleRule(const TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
+void TGlimmetStylesheet::AddBlockRules(TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
+                                       TGlimmetMediaQueryListList* media) {
+    TGlimmetCssRawRuleList nested = ParseCssRuleList(std::move(rule.Block->Children), false);
+    AddRules(nested, baseUrl, quirksMode, media);
+}
+
+void TGlimmetStylesheet::AddStyleRule(TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
                                       TGlimmetMediaQueryListList* media) {
-    TGlimmetCssTokenList prelude;
-    CloneCssTokens(rule.Prelude, prelude);
-    BuildComponentValues(prelude);
-    auto selectors = ParseSelectorList(prelude, 0, quirksMode);
+    // The parser gave the prelude as component values already, so it is read in place.
+    auto selectors = ParseSelectorList(rule.Prelude, 0, quirksMode);
     if (selectors->empty()) return;
     auto& style = Styles.emplace_back(std::make_unique<TGlimmetStyle>());
-    if (rule.Block) style->AddDeclarationList(rule.Block->Children, baseUrl);
+    if (rule.Block) style->AddDeclarationList(std::move(rule.Block->Children), baseUrl);
     for (auto& selector : *selectors) {
         selector->Style = style.get();
         selector->MediaLists = media;
@@ -76,14 +91,14 @@ void TGlimmetStylesheet::AddStyleRule(const TGlimmetCssRawRule& rule, std::strin
     }
 }
 
-void TGlimmetStylesheet::AddMediaRule(const TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
+void TGlimmetStylesheet::AddMediaRule(TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
                                       TGlimmetMediaQueryListList* parent) {
     const TGlimmetMediaQueryList* list = MediaQueryLists.emplace_back(ParseMediaQueryListTokens(rule.Prelude)).get();
     auto& context = MediaListLists.emplace_back(std::make_unique<TGlimmetMediaQueryListList>());
     if (parent)
         for (const TGlimmetMediaQueryList* enclosing : parent->Lists()) context->Add(enclosing);
     context->Add(list);
-    ParseRules(rule.Block->Children, baseUrl, quirksMode, context.get(), false);
+    AddBlockRules(rule, baseUrl, quirksMode, context.get());
 }
 
 void TGlimmetStylesheet::AddSelector(std::unique_ptr<TGlimmetCssSelector> selector) {

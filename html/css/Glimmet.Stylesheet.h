@@ -68,9 +68,16 @@ public:
 private:
     using TIndex = std::unordered_map<int32_t, TGlimmetSelectorRefs>;
 
-    void AddStyleRule(const TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
+    // The rule loop over raw rules the sheet may take apart: blocks and preludes are moved
+    // into what the sheet keeps, never copied.
+    void AddRules(TGlimmetCssRawRuleList& rules, std::string_view baseUrl, uint8_t quirksMode,
+                  TGlimmetMediaQueryListList* media);
+    // The rules of the block of a nested rule (media, supports, layer), top-level flag clear.
+    void AddBlockRules(TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
+                       TGlimmetMediaQueryListList* media);
+    void AddStyleRule(TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
                       TGlimmetMediaQueryListList* media);
-    void AddMediaRule(const TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
+    void AddMediaRule(TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
                       TGlimmetMediaQueryListList* parent);
     void AddSelector(std::unique_ptr<TGlimmetCssSelector> selector);
     void AddToIndex(TIndex& index, int32_t key, TGlimmetCssSelector* selector);
