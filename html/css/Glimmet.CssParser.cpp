@@ -253,36 +253,60 @@ void TGlimmetCssParser::ConsumeDeclarationList(TGlimmetCssRawDeclarationList& de
     }
 }
 
-bool ReadCssRuleTokens(TGlimmetCssTokenizer& tokenizer, bool topLevel, TGlimmetCssTokenList& tokens) {
+namespace {
+
+// Appends tokens up to the end of the rule: the "}" that empties the closers when it closes
+// a block opened outside every bracket, or for an at-rule a ";" outside every bracket, or
+// the end; with stopAtBlock, a qualified rule's block "{" ends the piece instead. The
+// closers are those of the brackets open, innermost last, matched as the parser matches
+// them: only the innermost closer closes, any other is an ordinary item.
+TGlimmetCssRuleRead ReadRuleRest(TGlimmetCssTokenizer& tokenizer, TGlimmetCssTokenList& tokens,
+                                 std::vector<int32_t>& closers, bool atRule, bool stopAtBlock) {
+    for (;;) {
+        std::unique_ptr<TGlimmetCssToken> token = tokenizer.ConsumeToken();
+        const int32_t code = token->TokenType;
+        if (code == kCssEndOfInput) return TGlimmetCssRuleRead::Rule;
+        tokens.push_back(std::move(token));
+        if (OpensBlock(code)) {
+            if (closers.empty() && code == '{' && stopAtBlock && !atRule) return TGlimmetCssRuleRead::BlockOpen;
+            closers.push_back(ClosingBracketOf(code));
+        } else if (!closers.empty() && code == closers.back()) {
+            closers.pop_back();
+            if (closers.empty() && code == '}') return TGlimmetCssRuleRead::Rule;
+        } else if (closers.empty() && code == ';' && atRule) {
+            return TGlimmetCssRuleRead::Rule;
+        }
+    }
+}
+
+}  // namespace
+
+TGlimmetCssRuleRead ReadCssRuleTokens(TGlimmetCssTokenizer& tokenizer, bool topLevel, TGlimmetCssTokenList& tokens,
+                                      bool stopAtBlock) {
     tokens.clear();
     std::unique_ptr<TGlimmetCssToken> token;
     for (;;) {
         token = tokenizer.ConsumeToken();
         const int32_t code = token->TokenType;
-        if (code == kCssEndOfInput) return false;
+        if (code == kCssEndOfInput) return TGlimmetCssRuleRead::End;
         if (code != kCssWhitespace && !((code == kCssCdo || code == kCssCdc) && topLevel)) break;
     }
-    const bool atRule = token->TokenType == kCssAtKeyword;
-    // The closers of the brackets open, innermost last, matched as the parser matches them:
-    // only the innermost closer closes, any other is an ordinary item.
     std::vector<int32_t> closers;
-    for (bool first = true;; first = false) {
-        const int32_t code = token->TokenType;
+    if (token->TokenType == kCssAtKeyword) {
         tokens.push_back(std::move(token));
-        if (!(first && atRule)) {
-            if (OpensBlock(code)) {
-                closers.push_back(ClosingBracketOf(code));
-            } else if (!closers.empty() && code == closers.back()) {
-                closers.pop_back();
-                // The "}" of a block opened outside every bracket: the rule's block.
-                if (closers.empty() && code == '}') return true;
-            } else if (closers.empty() && code == ';' && atRule) {
-                return true;
-            }
-        }
-        token = tokenizer.ConsumeToken();
-        if (token->TokenType == kCssEndOfInput) return true;
+        return ReadRuleRest(tokenizer, tokens, closers, true, stopAtBlock);
     }
+    // The first item of a qualified rule may itself open its block or a bracket.
+    const int32_t code = token->TokenType;
+    tokens.push_back(std::move(token));
+    if (code == '{' && stopAtBlock) return TGlimmetCssRuleRead::BlockOpen;
+    if (OpensBlock(code)) closers.push_back(ClosingBracketOf(code));
+    return ReadRuleRest(tokenizer, tokens, closers, false, stopAtBlock);
+}
+
+void ReadCssBlockTokens(TGlimmetCssTokenizer& tokenizer, TGlimmetCssTokenList& tokens) {
+    std::vector<int32_t> closers{'}'};
+    (void)ReadRuleRest(tokenizer, tokens, closers, false, false);
 }
 
 TGlimmetCssRawRuleList ParseCssRuleList(TGlimmetCssTokenSpan tokens, bool topLevel) {

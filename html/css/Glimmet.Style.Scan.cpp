@@ -4,8 +4,8 @@
 // declaration list and removing white space would. It reads only a plain subset of CSS
 // (ASCII identifiers, numbers, dimensions, percentages, hashes, strings of printable ASCII,
 // url() with a plain unquoted address, other functions, parenthesis blocks, a few
-// delimiters, "!important") and gives up on anything else (escapes, comments, quoted or
-// spaced url(), other brackets and delimiters, non-ASCII bytes, a declaration that is not
+// delimiters, "!important", comments) and gives up on anything else (escapes, spaced
+// unquoted url(), other brackets and delimiters, non-ASCII bytes, a declaration that is not
 // "name: value"), leaving the text to the general path.
 
 #include "html/css/Glimmet.Style.Scan.h"
@@ -47,20 +47,45 @@ private:
 
 class TQuickScanner {
 public:
-    explicit TQuickScanner(std::string_view text) : text_(text) {}
+    // In a block, the text is read from start up to the "}" that closes the block, which
+    // ends the text as the end of input does for a declaration text; the end of input
+    // before it gives up.
+    TQuickScanner(std::string_view text, size_t start, bool block) : text_(text), pos_(start), block_(block) {}
 
     bool Run(std::vector<TQuickDeclaration>& declarations) {
         declarations.reserve(8);
         for (;;) {
-            while (pos_ < text_.size() && (IsSpace(At(pos_)) || At(pos_) == ';')) ++pos_;
-            if (pos_ >= text_.size()) return true;
+            if (!SkipBlanks(true)) return false;
+            if (AtEnd()) return !block_ || pos_ < text_.size();
             TQuickDeclaration& declaration = declarations.emplace_back();
             if (!Declaration(declaration)) return false;
         }
     }
 
+    // Where reading stopped: in a block, at its "}".
+    size_t Position() const { return pos_; }
+
 private:
     uint8_t At(size_t i) const { return i < text_.size() ? static_cast<uint8_t>(text_[i]) : 0; }
+    // Passes over white space and comments, and ";" when asked, as the tokenizer passes over
+    // comments; false at a comment cut off by the end, left to the general path.
+    bool SkipBlanks(bool semicolons = false) {
+        for (;;) {
+            const uint8_t c = At(pos_);
+            if (pos_ < text_.size() && (IsSpace(c) || (semicolons && c == ';'))) {
+                ++pos_;
+            } else if (c == '/' && At(pos_ + 1) == '*') {
+                const size_t close = text_.find("*/", pos_ + 2);
+                if (close == std::string_view::npos) return false;
+                pos_ = close + 2;
+            } else {
+                return true;
+            }
+        }
+    }
+
+    // The end of the declarations: the end of input, or a block's "}".
+    bool AtEnd() const { return pos_ >= text_.size() || (block_ && At(pos_) == '}'); }
 
     bool StartsIdentifier(size_t i) const {
         const uint8_t c1 = At(i);
@@ -85,7 +110,7 @@ private:
         if (!StartsIdentifier(pos_)) return false;
         const std::string_view name = Name();
         if (At(pos_) == '(') return false;
-        while (IsSpace(At(pos_))) ++pos_;
+        if (!SkipBlanks()) return false;
         if (At(pos_) != ':') return false;
         ++pos_;
         declaration.Name = name;
@@ -94,8 +119,9 @@ private:
         TOpenLists open;
         open.push_back(&declaration.Value);
         for (;;) {
-            while (IsSpace(At(pos_))) ++pos_;
-            if (pos_ >= text_.size()) return open.size() == 1;
+            if (!SkipBlanks()) return false;
+            // A "}" inside a function or parenthesis is an item there: left to the general path.
+            if (AtEnd()) return open.size() == 1 && (!block_ || pos_ < text_.size());
             const uint8_t c = At(pos_);
             TGlimmetCssTokenList& into = *open.back();
             if (c == ';') return open.size() == 1;
@@ -121,7 +147,8 @@ private:
                 const size_t start = pos_;
                 const std::string_view word = Name();
                 if (At(pos_) == '(') {
-                    if (EqualsLowerAscii(word, "url")) {
+                    // url( with a quoted address is a function holding a string, as any other.
+                    if (EqualsLowerAscii(word, "url") && !QuoteFollows(pos_ + 1)) {
                         auto url = Url(start);
                         if (!url) return false;
                         into.push_back(std::move(url));
@@ -173,6 +200,12 @@ private:
         }
     }
 
+    // A quote after the blanks from i on.
+    bool QuoteFollows(size_t i) const {
+        while (IsSpace(At(i))) ++i;
+        return At(i) == '"' || At(i) == '\'';
+    }
+
     // A string of printable ASCII without escapes, closed by its quote on the same line;
     // nullptr for anything else.
     std::unique_ptr<TGlimmetCssToken> String(uint8_t quote) {
@@ -202,12 +235,13 @@ private:
     // "!" at the top level: only a final "!important" is read here.
     bool Important(TQuickDeclaration& declaration) {
         ++pos_;
-        while (IsSpace(At(pos_))) ++pos_;
+        if (!SkipBlanks()) return false;
         if (!StartsIdentifier(pos_)) return false;
         const std::string_view word = Name();
         if (!EqualsLowerAscii(word, "important") || At(pos_) == '(') return false;
-        while (IsSpace(At(pos_))) ++pos_;
-        if (pos_ < text_.size() && At(pos_) != ';') return false;
+        if (!SkipBlanks()) return false;
+        if (!AtEnd() && At(pos_) != ';') return false;
+        if (block_ && pos_ >= text_.size()) return false;
         declaration.Important = true;
         return true;
     }
@@ -253,14 +287,27 @@ private:
 
     std::string_view text_;
     size_t pos_ = 0;
+    bool block_ = false;
 };
 
 }  // namespace
 
 bool ScanQuickDeclarations(std::string_view text, std::vector<TQuickDeclaration>& declarations) {
     declarations.clear();
-    TQuickScanner scanner(text);
+    TQuickScanner scanner(text, 0, false);
     if (scanner.Run(declarations)) return true;
+    declarations.clear();
+    return false;
+}
+
+bool ScanQuickDeclarationBlock(std::string_view text, size_t start, std::vector<TQuickDeclaration>& declarations,
+                               size_t& end) {
+    declarations.clear();
+    TQuickScanner scanner(text, start, true);
+    if (scanner.Run(declarations)) {
+        end = scanner.Position() + 1;
+        return true;
+    }
     declarations.clear();
     return false;
 }

@@ -107,6 +107,12 @@ void AddRawDeclarations(TGlimmetStyle& style, TGlimmetCssRawDeclarationList& dec
 
 }  // namespace
 
+void AddQuickDeclarations(TGlimmetStyle& style, std::vector<TQuickDeclaration>& declarations,
+                          std::string_view baseUrl) {
+    for (TQuickDeclaration& declaration : declarations)
+        style.AddParsedProperty(PropertyIdOf(declaration.Name), declaration.Value, baseUrl, declaration.Important);
+}
+
 const char* ValueKindName(TGlimmetValueKind kind) {
     switch (kind) {
         case TGlimmetValueKind::Empty: return "empty";
@@ -240,8 +246,7 @@ void TGlimmetStyle::AddDeclarations(std::string_view text, std::string_view base
     // Plain texts are read in one pass; the general path gives the same declarations.
     std::vector<TQuickDeclaration> declarations;
     if (ScanQuickDeclarations(text, declarations)) {
-        for (TQuickDeclaration& declaration : declarations)
-            AddParsedProperty(PropertyIdOf(declaration.Name), declaration.Value, baseUrl, declaration.Important);
+        AddQuickDeclarations(*this, declarations, baseUrl);
         return;
     }
     AddDeclarationList(ParseCssComponentValues(text, kCssBuildComponentValues), baseUrl);

@@ -6,6 +6,7 @@
 
 #include "html/base/Glimmet.StringIds.h"
 #include "html/base/Glimmet.Utils.h"
+#include "html/css/Glimmet.Style.Scan.h"
 
 namespace quenvail::html {
 
@@ -29,7 +30,14 @@ void TGlimmetStylesheet::Parse(std::string_view text, std::string_view baseUrl, 
     // again for the next.
     TGlimmetCssTokenizer tokenizer(text);
     TGlimmetCssTokenList piece;
-    while (ReadCssRuleTokens(tokenizer, topLevel, piece)) {
+    std::vector<TQuickDeclaration> declarations;
+    for (;;) {
+        const TGlimmetCssRuleRead read = ReadCssRuleTokens(tokenizer, topLevel, piece, true);
+        if (read == TGlimmetCssRuleRead::End) break;
+        if (read == TGlimmetCssRuleRead::BlockOpen) {
+            if (AddQuickStyleRule(tokenizer, piece, declarations, baseUrl, quirksMode, context)) continue;
+            ReadCssBlockTokens(tokenizer, piece);
+        }
         TGlimmetCssRawRuleList rules = ParseCssRuleList(std::move(piece), topLevel);
         AddRules(rules, baseUrl, quirksMode, context);
     }
@@ -76,19 +84,40 @@ void TGlimmetStylesheet::AddBlockRules(TGlimmetCssRawRule& rule, std::string_vie
     AddRules(nested, baseUrl, quirksMode, media);
 }
 
+bool TGlimmetStylesheet::AddQuickStyleRule(TGlimmetCssTokenizer& tokenizer, TGlimmetCssTokenList& prelude,
+                                           std::vector<TQuickDeclaration>& declarations, std::string_view baseUrl,
+                                           uint8_t quirksMode, TGlimmetMediaQueryListList* media) {
+    size_t end = 0;
+    if (!ScanQuickDeclarationBlock(tokenizer.Data, static_cast<size_t>(tokenizer.Pos - 1), declarations, end))
+        return false;
+    tokenizer.Pos = static_cast<int64_t>(end) + 1;  // past the block's "}"
+    prelude.pop_back();                             // the block's "{"
+    // The component values the rule list would have made of the prelude.
+    BuildComponentValues(prelude);
+    if (TGlimmetStyle* style = AddStyleRuleSelectors(prelude, quirksMode, media))
+        AddQuickDeclarations(*style, declarations, baseUrl);
+    return true;
+}
+
 void TGlimmetStylesheet::AddStyleRule(TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
                                       TGlimmetMediaQueryListList* media) {
     // The parser gave the prelude as component values already, so it is read in place.
-    auto selectors = ParseSelectorList(rule.Prelude, 0, quirksMode);
-    if (selectors->empty()) return;
-    auto& style = Styles.emplace_back(std::make_unique<TGlimmetStyle>());
-    if (rule.Block) style->AddDeclarationList(std::move(rule.Block->Children), baseUrl);
+    TGlimmetStyle* style = AddStyleRuleSelectors(rule.Prelude, quirksMode, media);
+    if (style != nullptr && rule.Block) style->AddDeclarationList(std::move(rule.Block->Children), baseUrl);
+}
+
+TGlimmetStyle* TGlimmetStylesheet::AddStyleRuleSelectors(TGlimmetCssTokenSpan prelude, uint8_t quirksMode,
+                                                         TGlimmetMediaQueryListList* media) {
+    auto selectors = ParseSelectorList(prelude, 0, quirksMode);
+    if (selectors->empty()) return nullptr;
+    TGlimmetStyle* style = Styles.emplace_back(std::make_unique<TGlimmetStyle>()).get();
     for (auto& selector : *selectors) {
-        selector->Style = style.get();
+        selector->Style = style;
         selector->MediaLists = media;
         selector->CalcSpecificity();
         AddSelector(std::move(selector));
     }
+    return style;
 }
 
 void TGlimmetStylesheet::AddMediaRule(TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,

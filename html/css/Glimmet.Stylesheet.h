@@ -20,6 +20,7 @@
 namespace quenvail::html {
 
 using TGlimmetSelectorRefs = std::vector<TGlimmetCssSelector*>;
+struct TQuickDeclaration;
 
 class TGlimmetStylesheet {
 public:
@@ -77,6 +78,17 @@ private:
                        TGlimmetMediaQueryListList* media);
     void AddStyleRule(TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
                       TGlimmetMediaQueryListList* media);
+    // A style rule whose block the tokenizer stands at the start of, when that block is a
+    // plain declaration text: read straight from the text as style attributes are, with the
+    // same result as its tokens, and the tokenizer moved past its "}". False, nothing read,
+    // for any other block. The prelude holds the rule's flat tokens and its block's "{".
+    bool AddQuickStyleRule(TGlimmetCssTokenizer& tokenizer, TGlimmetCssTokenList& prelude,
+                           std::vector<TQuickDeclaration>& declarations, std::string_view baseUrl, uint8_t quirksMode,
+                           TGlimmetMediaQueryListList* media);
+    // The selectors of a style rule, each with a new style for the rule: that style, or
+    // nullptr when one selector is invalid and the rule is dropped.
+    TGlimmetStyle* AddStyleRuleSelectors(TGlimmetCssTokenSpan prelude, uint8_t quirksMode,
+                                         TGlimmetMediaQueryListList* media);
     void AddMediaRule(TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
                       TGlimmetMediaQueryListList* parent);
     void AddSelector(std::unique_ptr<TGlimmetCssSelector> selector);

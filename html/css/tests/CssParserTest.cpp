@@ -184,12 +184,20 @@ TEST(CssParser, TakingGivesTheSameResultAsCopying) {
     }
 }
 
-// The rules of a text read rule by rule from the tokenizer, each piece parsed alone.
-std::string PiecewiseRules(const std::string& text, bool topLevel) {
+// The rules of a text read rule by rule from the tokenizer, each piece parsed alone; with
+// stopAtBlock a qualified rule's block is read in a second step.
+std::string PiecewiseRules(const std::string& text, bool topLevel, bool stopAtBlock) {
     TGlimmetCssTokenizer tokenizer(text);
     TGlimmetCssTokenList piece;
     std::string out;
-    while (ReadCssRuleTokens(tokenizer, topLevel, piece)) {
+    for (;;) {
+        const TGlimmetCssRuleRead read = ReadCssRuleTokens(tokenizer, topLevel, piece, stopAtBlock);
+        if (read == TGlimmetCssRuleRead::End) break;
+        if (read == TGlimmetCssRuleRead::BlockOpen) {
+            EXPECT_TRUE(stopAtBlock);
+            EXPECT_EQ(piece.back()->TokenType, '{');
+            ReadCssBlockTokens(tokenizer, piece);
+        }
         const TGlimmetCssRawRuleList rules = ParseCssRuleList(std::move(piece), topLevel);
         EXPECT_LE(rules.size(), 1u) << text;
         if (!rules.empty()) out += DumpExact(rules) + "\n";
@@ -210,7 +218,8 @@ std::string WholeRules(const std::string& text, bool topLevel) {
 // Reading a sheet rule by rule gives the rules of parsing its whole token list: pieces end
 // at the block's "}" or an at-rule's ";" outside every bracket, and only the innermost
 // bracket's closer closes, as in the parser, so the cut cases of the tables, deep nesting,
-// stray closers, markers and a random mix all agree.
+// stray closers, markers and a random mix all agree, also when a qualified rule's block is
+// read in a step of its own.
 TEST(CssParser, RuleByRuleReadingGivesTheWholeListsRules) {
     std::vector<std::string> inputs = AllInputs(true);
     inputs.push_back(std::string(2000, '{') + "a" + std::string(1990, '}') + "b{}c{}");
@@ -226,8 +235,11 @@ TEST(CssParser, RuleByRuleReadingGivesTheWholeListsRules) {
         inputs.push_back(text);
     }
     for (const std::string& input : inputs)
-        for (const bool topLevel : {true, false})
-            EXPECT_EQ(PiecewiseRules(input, topLevel), WholeRules(input, topLevel)) << input << " top " << topLevel;
+        for (const bool topLevel : {true, false}) {
+            const std::string whole = WholeRules(input, topLevel);
+            EXPECT_EQ(PiecewiseRules(input, topLevel, false), whole) << input << " top " << topLevel;
+            EXPECT_EQ(PiecewiseRules(input, topLevel, true), whole) << input << " top " << topLevel << " in two steps";
+        }
 }
 
 // A list that already holds component values parses to the same rules and declarations
