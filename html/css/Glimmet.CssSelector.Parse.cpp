@@ -271,8 +271,7 @@ std::unique_ptr<TGlimmetCssSelector> ParseComplexSelector(TSpan list, uint8_t qu
     SkipWhitespace(list, index);
     auto compound = ParseCompoundSelector(list, index, quirksMode);
     if (!compound) return nullptr;
-    auto selector = std::make_unique<TGlimmetCssSelector>();
-    selector->Compound = std::move(compound);
+    auto selector = std::make_unique<TGlimmetCssSelector>(std::move(compound));
     const auto size = static_cast<int64_t>(list.size());
     for (;;) {
         const int32_t combinator = ParseCombinator(list, index);
@@ -283,9 +282,8 @@ std::unique_ptr<TGlimmetCssSelector> ParseComplexSelector(TSpan list, uint8_t qu
         if (combinator == 0) return nullptr;
         compound = ParseCompoundSelector(list, index, quirksMode);
         if (!compound) return nullptr;
-        auto next = std::make_unique<TGlimmetCssSelector>();
+        auto next = std::make_unique<TGlimmetCssSelector>(std::move(compound));
         next->Left = std::move(selector);
-        next->Compound = std::move(compound);
         next->Combinator = static_cast<TGlimmetCombinator>(combinator);
         selector = std::move(next);
     }

@@ -6,6 +6,7 @@
 #include "html/base/Glimmet.Utils.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quenvail::html {
 
@@ -32,6 +33,9 @@ TGlimmetAttrSelector::TGlimmetAttrSelector(TGlimmetSelectorKind kind, std::strin
 TGlimmetCompoundSelector::TGlimmetCompoundSelector() : PrefixId(EmptyNameId), TagId(UniversalTagId) {}
 
 TGlimmetCssSelector::TGlimmetCssSelector() : Compound(std::make_unique<TGlimmetCompoundSelector>()) {}
+
+TGlimmetCssSelector::TGlimmetCssSelector(std::unique_ptr<TGlimmetCompoundSelector> compound)
+    : Compound(std::move(compound)) {}
 
 TGlimmetCssSelector::~TGlimmetCssSelector() {
     std::unique_ptr<TGlimmetCssSelector> next = std::move(Left);

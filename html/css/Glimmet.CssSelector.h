@@ -78,6 +78,8 @@ public:
 class TGlimmetCssSelector {
 public:
     TGlimmetCssSelector();
+    // With a compound already parsed, so that no empty one is made only to be replaced.
+    explicit TGlimmetCssSelector(std::unique_ptr<TGlimmetCompoundSelector> compound);
     // The left chain may be arbitrarily long: it is freed link by link, not by recursion.
     ~TGlimmetCssSelector();
     TGlimmetCssSelector(const TGlimmetCssSelector&) = delete;

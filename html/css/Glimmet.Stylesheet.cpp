@@ -6,6 +6,7 @@
 
 #include "html/base/Glimmet.StringIds.h"
 #include "html/base/Glimmet.Utils.h"
+#include "html/css/Glimmet.Style.Scan.h"
 
 namespace quenvail::html {
 
@@ -24,13 +25,32 @@ void TGlimmetStylesheet::Parse(std::string_view text, std::string_view baseUrl, 
         for (auto& list : media->ReleaseOwned()) MediaQueryLists.push_back(std::move(list));
         MediaListLists.push_back(std::move(media));
     }
-    const TGlimmetCssTokenList tokens = TokenizeCss(text);
-    ParseRules(tokens, baseUrl, quirksMode, context, topLevel);
+    // One rule's tokens at a time, taken by its rule rather than copied: the tokens of a
+    // whole sheet far outgrow the caches, while one rule's are freed and their memory used
+    // again for the next.
+    TGlimmetCssTokenizer tokenizer(text);
+    TGlimmetCssTokenList piece;
+    std::vector<TQuickDeclaration> declarations;
+    for (;;) {
+        const TGlimmetCssRuleRead read = ReadCssRuleTokens(tokenizer, topLevel, piece, true);
+        if (read == TGlimmetCssRuleRead::End) break;
+        if (read == TGlimmetCssRuleRead::BlockOpen) {
+            if (AddQuickStyleRule(tokenizer, piece, declarations, baseUrl, quirksMode, context)) continue;
+            ReadCssBlockTokens(tokenizer, piece);
+        }
+        TGlimmetCssRawRuleList rules = ParseCssRuleList(std::move(piece), topLevel);
+        AddRules(rules, baseUrl, quirksMode, context);
+    }
 }
 
 void TGlimmetStylesheet::ParseRules(TGlimmetCssTokenSpan tokens, std::string_view baseUrl, uint8_t quirksMode,
                                     TGlimmetMediaQueryListList* media, bool topLevel) {
-    const TGlimmetCssRawRuleList rules = ParseCssRuleList(tokens, topLevel);
+    TGlimmetCssRawRuleList rules = ParseCssRuleList(tokens, topLevel);
+    AddRules(rules, baseUrl, quirksMode, media);
+}
+
+void TGlimmetStylesheet::AddRules(TGlimmetCssRawRuleList& rules, std::string_view baseUrl, uint8_t quirksMode,
+                                  TGlimmetMediaQueryListList* media) {
     for (const auto& rule : rules) {
         if (!rule->IsAtRule) {
             AddStyleRule(*rule, baseUrl, quirksMode, media);
@@ -41,12 +61,11 @@ void TGlimmetStylesheet::ParseRules(TGlimmetCssTokenSpan tokens, std::string_vie
         switch (name) {
         case psid_media: AddMediaRule(*rule, baseUrl, quirksMode, media); break;
         case psid_supports:
-            if (EvalSupportsCondition(rule->Prelude, 0))
-                ParseRules(rule->Block->Children, baseUrl, quirksMode, media, false);
+            if (EvalSupportsCondition(rule->Prelude, 0)) AddBlockRules(*rule, baseUrl, quirksMode, media);
             break;
         case psid_layer:
             // Layer names are not kept: the rules join the sheet unlayered.
-            ParseRules(rule->Block->Children, baseUrl, quirksMode, media, false);
+            AddBlockRules(*rule, baseUrl, quirksMode, media);
             break;
         case psid_font_face:
             if (FontFaces)
@@ -59,31 +78,56 @@ void TGlimmetStylesheet::ParseRules(TGlimmetCssTokenSpan tokens, std::string_vie
     }
 }
 
-void TGlimmetStylesheet::AddStyleRule(const TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
-                                      TGlimmetMediaQueryListList* media) {
-    TGlimmetCssTokenList prelude;
-    CloneCssTokens(rule.Prelude, prelude);
+void TGlimmetStylesheet::AddBlockRules(TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
+                                       TGlimmetMediaQueryListList* media) {
+    TGlimmetCssRawRuleList nested = ParseCssRuleList(std::move(rule.Block->Children), false);
+    AddRules(nested, baseUrl, quirksMode, media);
+}
+
+bool TGlimmetStylesheet::AddQuickStyleRule(TGlimmetCssTokenizer& tokenizer, TGlimmetCssTokenList& prelude,
+                                           std::vector<TQuickDeclaration>& declarations, std::string_view baseUrl,
+                                           uint8_t quirksMode, TGlimmetMediaQueryListList* media) {
+    size_t end = 0;
+    if (!ScanQuickDeclarationBlock(tokenizer.Data, static_cast<size_t>(tokenizer.Pos - 1), declarations, end))
+        return false;
+    tokenizer.Pos = static_cast<int64_t>(end) + 1;  // past the block's "}"
+    prelude.pop_back();                             // the block's "{"
+    // The component values the rule list would have made of the prelude.
     BuildComponentValues(prelude);
+    if (TGlimmetStyle* style = AddStyleRuleSelectors(prelude, quirksMode, media))
+        AddQuickDeclarations(*style, declarations, baseUrl);
+    return true;
+}
+
+void TGlimmetStylesheet::AddStyleRule(TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
+                                      TGlimmetMediaQueryListList* media) {
+    // The parser gave the prelude as component values already, so it is read in place.
+    TGlimmetStyle* style = AddStyleRuleSelectors(rule.Prelude, quirksMode, media);
+    if (style != nullptr && rule.Block) style->AddDeclarationList(std::move(rule.Block->Children), baseUrl);
+}
+
+TGlimmetStyle* TGlimmetStylesheet::AddStyleRuleSelectors(TGlimmetCssTokenSpan prelude, uint8_t quirksMode,
+                                                         TGlimmetMediaQueryListList* media) {
     auto selectors = ParseSelectorList(prelude, 0, quirksMode);
-    if (selectors->empty()) return;
-    auto& style = Styles.emplace_back(std::make_unique<TGlimmetStyle>());
-    if (rule.Block) style->AddDeclarationList(rule.Block->Children, baseUrl);
+    if (selectors->empty()) return nullptr;
+    TGlimmetStyle* style = Styles.emplace_back(std::make_unique<TGlimmetStyle>()).get();
     for (auto& selector : *selectors) {
-        selector->Style = style.get();
+        selector->Style = style;
         selector->MediaLists = media;
         selector->CalcSpecificity();
         AddSelector(std::move(selector));
     }
+    return style;
 }
 
-void TGlimmetStylesheet::AddMediaRule(const TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
+void TGlimmetStylesheet::AddMediaRule(TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
                                       TGlimmetMediaQueryListList* parent) {
     const TGlimmetMediaQueryList* list = MediaQueryLists.emplace_back(ParseMediaQueryListTokens(rule.Prelude)).get();
     auto& context = MediaListLists.emplace_back(std::make_unique<TGlimmetMediaQueryListList>());
     if (parent)
         for (const TGlimmetMediaQueryList* enclosing : parent->Lists()) context->Add(enclosing);
     context->Add(list);
-    ParseRules(rule.Block->Children, baseUrl, quirksMode, context.get(), false);
+    AddBlockRules(rule, baseUrl, quirksMode, context.get());
 }
 
 void TGlimmetStylesheet::AddSelector(std::unique_ptr<TGlimmetCssSelector> selector) {

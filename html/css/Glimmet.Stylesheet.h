@@ -20,6 +20,7 @@
 namespace quenvail::html {
 
 using TGlimmetSelectorRefs = std::vector<TGlimmetCssSelector*>;
+struct TQuickDeclaration;
 
 class TGlimmetStylesheet {
 public:
@@ -68,9 +69,27 @@ public:
 private:
     using TIndex = std::unordered_map<int32_t, TGlimmetSelectorRefs>;
 
-    void AddStyleRule(const TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
+    // The rule loop over raw rules the sheet may take apart: blocks and preludes are moved
+    // into what the sheet keeps, never copied.
+    void AddRules(TGlimmetCssRawRuleList& rules, std::string_view baseUrl, uint8_t quirksMode,
+                  TGlimmetMediaQueryListList* media);
+    // The rules of the block of a nested rule (media, supports, layer), top-level flag clear.
+    void AddBlockRules(TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
+                       TGlimmetMediaQueryListList* media);
+    void AddStyleRule(TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
                       TGlimmetMediaQueryListList* media);
-    void AddMediaRule(const TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
+    // A style rule whose block the tokenizer stands at the start of, when that block is a
+    // plain declaration text: read straight from the text as style attributes are, with the
+    // same result as its tokens, and the tokenizer moved past its "}". False, nothing read,
+    // for any other block. The prelude holds the rule's flat tokens and its block's "{".
+    bool AddQuickStyleRule(TGlimmetCssTokenizer& tokenizer, TGlimmetCssTokenList& prelude,
+                           std::vector<TQuickDeclaration>& declarations, std::string_view baseUrl, uint8_t quirksMode,
+                           TGlimmetMediaQueryListList* media);
+    // The selectors of a style rule, each with a new style for the rule: that style, or
+    // nullptr when one selector is invalid and the rule is dropped.
+    TGlimmetStyle* AddStyleRuleSelectors(TGlimmetCssTokenSpan prelude, uint8_t quirksMode,
+                                         TGlimmetMediaQueryListList* media);
+    void AddMediaRule(TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
                       TGlimmetMediaQueryListList* parent);
     void AddSelector(std::unique_ptr<TGlimmetCssSelector> selector);
     void AddToIndex(TIndex& index, int32_t key, TGlimmetCssSelector* selector);
