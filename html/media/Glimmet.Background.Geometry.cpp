@@ -199,7 +199,33 @@ std::unique_ptr<TGlimmetRadialGradientLayer> BuildRadialGradientLayer(const TGli
     layer->radiusX = rx > kMinimumRadius ? rx : kMinimumRadius;
     layer->radiusY = ry > kMinimumRadius ? ry : kMinimumRadius;
     const float ray = layer->radiusX;  // the gradient ray
-    return WithColorPoints(std::move(layer), gradient, currentColor, ray);
+    // The tile's corners may lie outside the ending shape, at offsets past 1 that the
+    // painter pads with the colour at 1: the points are laid out to that reach (repeating
+    // ones repeated that far), then the shape is grown to it and the offsets scaled into
+    // 0..1, which paints the same gradient.
+    const double reach = RadialReach(*layer, tile);
+    layer->colorSpace = gradient.colorSpace;
+    layer->hueMethod = gradient.hueMethod;
+    if (!layer->SetColorStops(gradient.kind, gradient.colorStops, currentColor, ray, reach)) return nullptr;
+    if (reach > 1) {
+        layer->radiusX = static_cast<float>(layer->radiusX * reach);
+        layer->radiusY = static_cast<float>(layer->radiusY * reach);
+        for (TGlimmetColorPoint& point : layer->colorPoints) {
+            point.offset = static_cast<float>(point.offset / reach);
+            point.hint = static_cast<float>(point.hint / reach);
+        }
+    }
+    return layer;
+}
+
+double RadialReach(const TGlimmetRadialGradientLayer& layer, const TGlimmetPosition& tile) {
+    double reach = 1;
+    for (const TGlimmetPoint& corner : Corners(tile)) {
+        const double dx = (static_cast<double>(corner.x) - layer.center.x) / layer.radiusX;
+        const double dy = (static_cast<double>(corner.y) - layer.center.y) / layer.radiusY;
+        reach = std::max(reach, std::sqrt(dx * dx + dy * dy));
+    }
+    return std::isfinite(reach) ? reach : 1;
 }
 
 std::unique_ptr<TGlimmetConicGradientLayer> BuildConicGradientLayer(const TGlimmetGradient& gradient,

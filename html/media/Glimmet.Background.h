@@ -137,8 +137,13 @@ float EllipseRatio(float a, float b);
 // is no usable number.
 void EllipseRadiiThroughCorner(const TGlimmetPoint& offset, float ratio, float& radiusX, float& radiusY);
 
+// The largest offset a radial layer shows in the tile (at least 1): how far past its ending
+// shape the farthest corner lies.
+double RadialReach(const TGlimmetRadialGradientLayer& layer, const TGlimmetPosition& tile);
+
 // The layers of a gradient for a tile; nullptr when the gradient is of another kind or its
-// stops give no colour points.
+// stops give no colour points. A radial layer's shape is grown to reach every corner of the
+// tile, its offsets scaled to match.
 std::unique_ptr<TGlimmetLinearGradientLayer> BuildLinearGradientLayer(const TGlimmetGradient& gradient,
                                                                       const TGlimmetPosition& tile,
                                                                       const TGlimmetWebColor& currentColor);

@@ -37,7 +37,8 @@ float LengthToGradientFraction(const TGlimmetCssLength& length, float gradientLe
 }
 
 bool TGlimmetGradientBase::SetColorStops(int32_t kind, std::span<const TGlimmetGradientColorStop> stops,
-                                         const TGlimmetWebColor& currentColor, float gradientLength) {
+                                         const TGlimmetWebColor& currentColor, float gradientLength,
+                                         double coverEnd) {
     if (!IsGradientKind(kind)) return false;
     const auto positionOf = [&](const TGlimmetGradientColorStop& stop) {
         return stop.hasLength ? LengthToGradientFraction(stop.length, gradientLength) : stop.angle / 360;
@@ -105,7 +106,7 @@ bool TGlimmetGradientBase::SetColorStops(int32_t kind, std::span<const TGlimmetG
         if (colorPoints.back().offset < 1) colorPoints.push_back(MakeColorPoint(colorPoints.back().color, 1));
     }
     if (hasTransparent) SplitTransparentPoints();
-    if (repeating) ExpandRepeating(gradientLength);
+    if (repeating) ExpandRepeating(gradientLength, coverEnd);
     return true;
 }
 
@@ -134,7 +135,7 @@ void TGlimmetGradientBase::SplitTransparentPoints() {
     }
 }
 
-void TGlimmetGradientBase::ExpandRepeating(float gradientLength) {
+void TGlimmetGradientBase::ExpandRepeating(float gradientLength, double coverEnd) {
     if (colorPoints.empty()) return;
     const double first = colorPoints.front().offset;
     const double last = colorPoints.back().offset;
@@ -148,9 +149,9 @@ void TGlimmetGradientBase::ExpandRepeating(float gradientLength) {
     const bool degenerate = !std::isfinite(period) || period * length < 0.01;
     double kStart = 0;
     if (!degenerate) {
-        if (first <= 0 && last >= 1) return;
+        if (first <= 0 && last >= coverEnd) return;
         kStart = std::floor(-first / period);
-        copies = std::max(1.0, std::ceil((1 - last) / period) - kStart + 1);
+        copies = std::max(1.0, std::ceil((coverEnd - last) / period) - kStart + 1);
     }
     // A period repeated more often than the point budget allows is as invisible as one too
     // short to see: both paint in the average colour.

@@ -42,13 +42,16 @@ public:
     // kept from going backwards, hints held between their points, the ends extended to
     // 0 and 1 (or the period repeated over 0..1), transparent stops faded into each
     // neighbour. False when the kind is no gradient or there are no stops.
+    // A repeating gradient's periods cover 0..coverEnd (a radial tile shows offsets past 1
+    // in its corners when the ending shape lies inside it).
     [[nodiscard]] bool SetColorStops(int32_t kind, std::span<const TGlimmetGradientColorStop> stops,
-                                     const TGlimmetWebColor& currentColor, float gradientLength);
+                                     const TGlimmetWebColor& currentColor, float gradientLength,
+                                     double coverEnd = 1);
     // A fully transparent point becomes the transparent form of each neighbour.
     void SplitTransparentPoints();
-    // Repeats the points' period over 0..1. A period too short to see, or one that would
+    // Repeats the points' period over 0..coverEnd. A period too short to see, or one that would
     // need more than kMaxGradientColorPoints points, paints in the average colour.
-    void ExpandRepeating(float gradientLength);
+    void ExpandRepeating(float gradientLength, double coverEnd = 1);
     // The alpha-weighted mean colour of the points over one period (a fraction).
     TGlimmetWebColor AverageColor(double period) const;
 

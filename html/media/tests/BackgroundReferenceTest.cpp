@@ -105,10 +105,11 @@ std::array<double, 4> ColorAt(const std::vector<TGlimmetColorPoint>& points, dou
     return premultiplied(points.back().color);
 }
 
-void ExpectSamples(const TGlimmetGradientBase& layer, const std::vector<double>& expected) {
+// The samples lie at t along the gradient, at t / scale among our offsets.
+void ExpectSamples(const TGlimmetGradientBase& layer, const std::vector<double>& expected, double scale = 1) {
     ASSERT_EQ(expected.size(), 17u * 4);
     for (size_t k = 0; k < 17; ++k) {
-        const std::array<double, 4> ours = ColorAt(layer.colorPoints, (k + 0.37) / 17);
+        const std::array<double, 4> ours = ColorAt(layer.colorPoints, (k + 0.37) / 17 / scale);
         for (size_t c = 0; c < 4; ++c) EXPECT_NEAR(ours[c], expected[k * 4 + c], 0.5) << "sample " << k << " channel " << c;
     }
 }
@@ -172,9 +173,11 @@ TEST(BackgroundReference, GeometryAndColorsAgree) {
             ASSERT_NE(radial, nullptr);
             EXPECT_NEAR(radial->center.x, geometry[0], 1e-3);
             EXPECT_NEAR(radial->center.y, geometry[1], 1e-3);
-            EXPECT_NEAR(radial->radiusX, geometry[2], 1e-3);
-            EXPECT_NEAR(radial->radiusY, geometry[3], 1e-3);
-            ExpectSamples(*radial, Numbers(f[11]));
+            // The shape grown to the farthest corner, the offsets scaled to match.
+            const double reach = geometry[4];
+            EXPECT_NEAR(radial->radiusX, geometry[2] * reach, 1e-3 * reach);
+            EXPECT_NEAR(radial->radiusY, geometry[3] * reach, 1e-3 * reach);
+            ExpectSamples(*radial, Numbers(f[11]), reach);
         } else if (f[0] == "conic") {
             const auto conic = background.CreateConicLayer(0, layer, BlackColor);
             ASSERT_NE(conic, nullptr);

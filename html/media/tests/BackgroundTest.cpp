@@ -255,20 +255,34 @@ TEST(Background, GradientGeometry) {
     radial = BuildRadialGradientLayer(*g, box, BlackColor);
     EXPECT_NEAR(radial->radiusX, 141.421f, 1e-3);
     EXPECT_NEAR(radial->radiusY, 70.711f, 1e-3);
+    // Shapes inside the tile grow to its farthest corner, their offsets scaled to match: the
+    // ending shape (offset 1 before scaling) keeps its radii.
+    const auto endingRadii = [](const TGlimmetRadialGradientLayer& layer) {
+        const float end = layer.colorPoints[1].offset;
+        return std::pair<float, float>(layer.radiusX * end, layer.radiusY * end);
+    };
     g = gradientOf("radial-gradient(0px, red, blue)");
     radial = BuildRadialGradientLayer(*g, box, BlackColor);
-    EXPECT_EQ(radial->radiusX, 0.01f);
-    EXPECT_EQ(radial->radiusY, 0.01f);
+    EXPECT_NEAR(endingRadii(*radial).first, 0.01f, 1e-7);
+    EXPECT_NEAR(endingRadii(*radial).second, 0.01f, 1e-7);
+    EXPECT_NEAR(radial->radiusX, 111.803f, 1e-3);
     g = gradientOf("radial-gradient(closest-side at 50px 25%, red, blue)");
     radial = BuildRadialGradientLayer(*g, box, BlackColor);
     EXPECT_EQ(radial->center.x, 60);
     EXPECT_EQ(radial->center.y, 45);
-    EXPECT_EQ(radial->radiusX, 50);
-    EXPECT_EQ(radial->radiusY, 25);
+    EXPECT_NEAR(endingRadii(*radial).first, 50, 1e-4);
+    EXPECT_NEAR(endingRadii(*radial).second, 25, 1e-4);
+    EXPECT_NEAR(radial->radiusX, 50 * std::sqrt(18.0), 1e-3);  // through (210, 120)
     g = gradientOf("radial-gradient(50% 10px, red, blue)");
     radial = BuildRadialGradientLayer(*g, box, BlackColor);
-    EXPECT_EQ(radial->radiusX, 100);
-    EXPECT_EQ(radial->radiusY, 10);
+    EXPECT_NEAR(endingRadii(*radial).first, 100, 1e-4);
+    EXPECT_NEAR(endingRadii(*radial).second, 10, 1e-4);
+    // A repeating gradient repeats out to the corners.
+    g = gradientOf("repeating-radial-gradient(closest-side, red 0px, blue 10px)");
+    radial = BuildRadialGradientLayer(*g, box, BlackColor);
+    EXPECT_NEAR(radial->radiusX, 100 * std::sqrt(2.0), 1e-3);
+    EXPECT_GE(radial->colorPoints.back().offset, 1);
+    EXPECT_EQ(radial->colorPoints.size(), 2u * 15);
 
     g = gradientOf("conic-gradient(from 30deg at left top, red, blue 50%)");
     auto conic = BuildConicGradientLayer(*g, box, BlackColor);

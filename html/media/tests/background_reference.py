@@ -19,9 +19,10 @@
 #   size (two words), position (two words), picture size (w h), expected tile (x y w h),
 #   expected geometry (numbers by kind), expected premultiplied colours at 17 samples
 #   (r g b a each, 0..255; t = (k + 0.37) / 17 along the gradient, or of the turn).
-# Usage: background_reference.py svg CSS X Y W H SCALE -> an SVG of the gradient on the
-#   tile (linear and radial as gradient elements in user space, a repeating form as one
-#   period with spreadMethod="repeat").
+# Usage: background_reference.py scenes FOLDER -> the pixel scenes: each background as SVG
+#   (linear and radial as gradient elements in user space, a repeating form as one period
+#   with spreadMethod="repeat") or, for conic gradients, as the reference's own pixels at
+#   scales 1 and 2 (NAME@SCALE.png); one line per scene on standard output.
 import math
 import random
 import struct
@@ -307,7 +308,12 @@ def case(rng):
             return None  # degenerate shapes paint by a rule of their own, not compared
         length = rx
         stops = random_stops(rng, length, False)
-        geometry = [center[0], center[1], rx, ry]
+        # How far past the ending shape the tile's farthest corner lies: the engine grows the
+        # shape to it and scales the offsets to match.
+        reach = max([1.0] + [math.hypot((px - center[0]) / rx, (py - center[1]) / ry) for px, py in
+                             [(tile[0], tile[1]), (tile[0] + tile[2], tile[1]), (tile[0], tile[1] + tile[3]),
+                              (tile[0] + tile[2], tile[1] + tile[3])]])
+        geometry = [center[0], center[1], rx, ry, reach]
         css = "%sradial-gradient(%s %s at %s %s, %s)" % (prefix, shape, size_word, at[0], at[1], stops_text(stops))
     else:
         at = (random_length_word(rng, (-20, 120), (-50, 250)), random_length_word(rng, (-20, 120), (-50, 250)))
@@ -343,6 +349,309 @@ def cases(seed, count):
             written += 1
 
 
+
+
+# ---- Pixel scenes: backgrounds written as SVG for rsvg-convert (linear and radial), or as
+# the reference's own pixels (conic)
+
+SCENE_WIDTH, SCENE_HEIGHT = 60, 44
+# Content box, paddings and borders of every scene: padding box (7, 5, 46, 34), border box
+# (5, 3, 50, 38).
+SCENE_CONTENT = (10, 8, 40, 28)
+SCENE_PADDING, SCENE_BORDER = 3, 2
+
+# name, image, origin, clip, size, position, corner radius, colour (None: no colour layer)
+SCENES = [
+    ("linear-plain", "linear-gradient(red, blue)", 1, 0, "auto auto", "0% 0%", 0, None),
+    ("linear-sides", "linear-gradient(to right, red, lime, blue)", 1, 0, "auto auto", "0% 0%", 0, None),
+    ("linear-angle", "linear-gradient(45deg, red, blue)", 0, 0, "auto auto", "0% 0%", 0, None),
+    ("linear-corner", "linear-gradient(to top right, yellow, blue)", 1, 0, "auto auto", "0% 0%", 0, None),
+    ("linear-corner-stops", "linear-gradient(to bottom left, red 20%, blue 80%)", 1, 0, "auto auto", "0% 0%", 0, None),
+    ("linear-transparent", "linear-gradient(200deg, red, transparent, blue)", 1, 0, "auto auto", "0% 0%", 0, "white"),
+    ("linear-fade", "linear-gradient(to right, transparent, blue)", 1, 0, "auto auto", "0% 0%", 0, None),
+    ("linear-hard", "linear-gradient(red 30%, lime 30%, lime 60%, blue 60%)", 1, 0, "auto auto", "0% 0%", 0, None),
+    ("linear-outside", "linear-gradient(-30deg, teal 10px, orange 150%)", 1, 0, "auto auto", "0% 0%", 0, None),
+    ("linear-many", "linear-gradient(to left, red, yellow, lime, teal, blue)", 2, 2, "auto auto", "0% 0%", 0, None),
+    ("linear-rounded", "linear-gradient(red, blue)", 0, 0, "auto auto", "0% 0%", 8, None),
+    ("linear-rounded-padding", "linear-gradient(to right, lime, blue)", 1, 1, "auto auto", "0% 0%", 10, "yellow"),
+    ("linear-tile", "linear-gradient(to right, red, blue)", 1, 0, "50% 50%", "100% 100%", 0, "teal"),
+    ("linear-tile-px", "linear-gradient(yellow, red)", 0, 0, "20px 10px", "40% 50%", 6, "blue"),
+    ("repeating-linear", "repeating-linear-gradient(red 0px, blue 10px)", 1, 0, "auto auto", "0% 0%", 0, None),
+    ("repeating-linear-angle", "repeating-linear-gradient(45deg, red 5px, yellow 10px, blue 20px)", 1, 0,
+     "auto auto", "0% 0%", 0, None),
+    ("repeating-linear-transparent", "repeating-linear-gradient(to right, transparent 0px, teal 8px)", 1, 0,
+     "auto auto", "0% 0%", 0, "orange"),
+    ("repeating-linear-percent", "repeating-linear-gradient(100deg, red 20%, blue 45%)", 0, 0, "auto auto",
+     "0% 0%", 7, None),
+    ("radial-plain", "radial-gradient(red, blue)", 1, 0, "auto auto", "0% 0%", 0, None),
+    ("radial-circle", "radial-gradient(circle, red, blue)", 1, 0, "auto auto", "0% 0%", 0, None),
+    ("radial-closest-side", "radial-gradient(closest-side, red, yellow, blue)", 1, 0, "auto auto", "0% 0%", 0, "lime"),
+    ("radial-farthest-side", "radial-gradient(circle farthest-side at 30% 40%, red, blue)", 1, 0, "auto auto",
+     "0% 0%", 0, None),
+    ("radial-closest-corner", "radial-gradient(ellipse closest-corner at 10px 5px, yellow, blue)", 1, 0,
+     "auto auto", "0% 0%", 0, None),
+    ("radial-explicit", "radial-gradient(20px 10px at right bottom, red, transparent)", 1, 0, "auto auto",
+     "0% 0%", 0, "white"),
+    ("radial-circle-outside", "radial-gradient(circle 15px at left top, lime, blue 150%)", 1, 0, "auto auto",
+     "0% 0%", 0, None),
+    ("radial-corner-stops", "radial-gradient(farthest-corner at 70% 20%, red, lime 40%, blue)", 0, 0, "auto auto",
+     "0% 0%", 9, None),
+    ("radial-tile", "radial-gradient(circle, yellow, red)", 1, 2, "50% 100%", "0% 0%", 0, "blue"),
+    ("repeating-radial", "repeating-radial-gradient(red 0px, blue 8px)", 1, 0, "auto auto", "0% 0%", 0, None),
+    ("repeating-radial-circle", "repeating-radial-gradient(circle at 25% 75%, yellow 0px, teal 6px, yellow 12px)",
+     1, 0, "auto auto", "0% 0%", 0, None),
+    ("repeating-radial-transparent", "repeating-radial-gradient(closest-side, red 0%, transparent 30%)", 1, 0,
+     "auto auto", "0% 0%", 5, "lime"),
+    ("conic-plain", "conic-gradient(red, blue)", 1, 0, "auto auto", "0% 0%", 0, None),
+    ("conic-from", "conic-gradient(from 45deg, red, yellow, lime, blue, red)", 1, 0, "auto auto", "0% 0%", 0, None),
+    ("conic-at", "conic-gradient(at 25% 30%, teal, orange)", 0, 0, "auto auto", "0% 0%", 0, None),
+    ("conic-repeating", "repeating-conic-gradient(red 0deg, blue 30deg, red 60deg)", 1, 0, "auto auto", "0% 0%", 0, None),
+    ("conic-corner", "conic-gradient(from -90deg at right bottom, lime 10%, blue 60%)", 1, 2, "auto auto", "0% 0%",
+     0, "white"),
+    ("conic-tile", "conic-gradient(red, lime, blue, red)", 1, 0, "20px 16px", "50% 50%", 0, "yellow"),
+    ("color-only", None, 1, 1, "auto auto", "0% 0%", 6, "teal"),
+    ("color-content-clip", None, 1, 2, "auto auto", "0% 0%", 0, "orange"),
+]
+
+
+def scene_boxes(origin, clip):
+    x, y, w, h = SCENE_CONTENT
+    p, b = SCENE_PADDING, SCENE_BORDER
+    content = (x, y, w, h)
+    padding = (x - p, y - p, w + 2 * p, h + 2 * p)
+    border = (x - p - b, y - p - b, w + 2 * (p + b), h + 2 * (p + b))
+    boxes = [border, padding, content]
+    return border, boxes[origin], boxes[clip]
+
+
+def parse_gradient(css):
+    """(kind, repeating, prelude words, stops) of the scenes' gradient texts."""
+    name, inner = css.split("(", 1)
+    inner = inner[:-1]
+    repeating = name.startswith("repeating-")
+    kind = name.replace("repeating-", "").replace("-gradient", "")
+    parts = [part.strip() for part in inner.split(",")]
+    first_word = parts[0].split()[0]
+    prelude = []
+    if first_word not in NAMED:
+        prelude = parts[0].split()
+        parts = parts[1:]
+    stops = []
+    for part in parts:
+        words = part.split()
+        position = None
+        if len(words) > 1:
+            text = words[1]
+            for unit in ("deg", "px", "%"):
+                if text.endswith(unit):
+                    position = (unit, float(text[:-len(unit)]))
+            if position is None:
+                position = ("px", float(text))
+        stops.append((words[0], position))
+    return kind, repeating, prelude, stops
+
+
+def at_position(prelude, tile):
+    x, y, w, h = tile
+    if "at" not in prelude:
+        return x + w / 2, y + h / 2
+    words = prelude[prelude.index("at") + 1:]
+    keyword_x = {"left": 0, "center": 50, "right": 100}
+    keyword_y = {"top": 0, "center": 50, "bottom": 100}
+    if words[0] in keyword_y and words[0] not in keyword_x:
+        words = [words[1] if len(words) > 1 else "center", words[0]]
+    if len(words) == 1:
+        words.append("center")
+    px = x + (keyword_x[words[0]] / 100 * w if words[0] in keyword_x else position_value(words[0], w))
+    py = y + (keyword_y[words[1]] / 100 * h if words[1] in keyword_y else position_value(words[1], h))
+    return px, py
+
+
+def linear_angle(prelude, tile):
+    if not prelude:
+        return 180
+    if prelude[0] != "to":
+        return float(prelude[0][:-3])
+    sides = prelude[1:]
+    if len(sides) == 1:
+        return {"top": 0, "right": 90, "bottom": 180, "left": 270}[sides[0]]
+    horizontal = sides[0] if sides[0] in ("left", "right") else sides[1]
+    vertical = sides[1] if horizontal == sides[0] else sides[0]
+    return corner_angle(horizontal, vertical, tile[2], tile[3])
+
+
+def split_transparent(points):
+    """Fully transparent stops as their neighbours' transparent forms: what premultiplied
+    interpolation paints, written for a renderer that interpolates straight colours."""
+    out = []
+    for i, (p, c) in enumerate(points):
+        if c[3] != 0:
+            out.append((p, c))
+            continue
+        before = points[i - 1][1] if i > 0 else None
+        after = points[i + 1][1] if i + 1 < len(points) else None
+        if before is not None:
+            out.append((p, (before[0], before[1], before[2], 0)))
+        if after is not None:
+            out.append((p, (after[0], after[1], after[2], 0)))
+        if before is None and after is None:
+            out.append((p, c))
+    return out
+
+
+def straight_points(stops, length, conic):
+    fixed = fix_up(stops, length, conic)
+    return [(p, color_value(c)) for (p, _), (c, _) in zip(fixed, stops)]
+
+
+def svg_stops(points, t0, t1):
+    rows = []
+    for p, (r, g, b, a) in split_transparent(points):
+        rows.append('<stop offset="%s" stop-color="rgb(%d,%d,%d)" stop-opacity="%s"/>' %
+                    (fmt((p - t0) / (t1 - t0)), r, g, b, fmt(a / 255.0)))
+    return "".join(rows)
+
+
+def scene_gradient(css, tile):
+    """The gradient element for the tile; None for a conic gradient."""
+    kind, repeating, prelude, stops = parse_gradient(css)
+    if kind == "linear":
+        (x1, y1, x2, y2), length = linear_line(linear_angle(prelude, tile), tile)
+        points = straight_points(stops, length, False)
+        first, last = points[0][0], points[-1][0]
+        t0, t1 = (first, last) if repeating else (min(0.0, first), max(1.0, last))
+        ax, ay = x1 + (x2 - x1) * t0, y1 + (y2 - y1) * t0
+        bx, by = x1 + (x2 - x1) * t1, y1 + (y2 - y1) * t1
+        return ('<linearGradient id="g" gradientUnits="userSpaceOnUse" x1="%s" y1="%s" x2="%s" y2="%s"%s>%s'
+                '</linearGradient>' % (fmt(ax), fmt(ay), fmt(bx), fmt(by),
+                                       ' spreadMethod="repeat"' if repeating else "", svg_stops(points, t0, t1)))
+    if kind == "radial":
+        shape = "circle" if "circle" in prelude else "ellipse"
+        size_words = [w for w in prelude[:prelude.index("at")] if w not in ("circle", "ellipse")] \
+            if "at" in prelude else [w for w in prelude if w not in ("circle", "ellipse")]
+        if not size_words:
+            size = "farthest-corner"
+        elif size_words[0] in ("closest-side", "farthest-side", "closest-corner", "farthest-corner"):
+            size = size_words[0]
+        else:
+            size = " ".join(size_words)
+            if len(size_words) == 1:
+                shape = "circle"
+        cx, cy = at_position(prelude, tile)
+        rx, ry = radial_shape(shape, size, (cx, cy), tile)
+        points = straight_points(stops, rx, False)
+        first, last = points[0][0], points[-1][0]
+        # The scenes' repeating radial gradients start at the centre (offset 0).
+        t0, t1 = (0.0, last) if repeating else (0.0, max(1.0, last))
+        return ('<radialGradient id="g" gradientUnits="userSpaceOnUse" cx="%s" cy="%s" r="%s" '
+                'gradientTransform="matrix(1 0 0 %s 0 %s)"%s>%s</radialGradient>' %
+                (fmt(cx), fmt(cy), fmt(rx * t1), fmt(ry / rx), fmt(cy * (1 - ry / rx)),
+                 ' spreadMethod="repeat"' if repeating else "", svg_stops(points, t0, t1)))
+    return None
+
+
+def scene_tile(size, position, box):
+    tw, th = tile_of(size.split(), (0, 0), box, False)
+    px, py = position.split()
+    return (box[0] + position_value(px, box[2] - tw), box[1] + position_value(py, box[3] - th), tw, th)
+
+
+def rgb_of(name):
+    r, g, b, a = NAMED[name]
+    return "rgb(%d,%d,%d)" % (r, g, b)
+
+
+def write_svg(path, scene):
+    name, css, origin, clip, size, position, radius, color = scene
+    border, origin_box, clip_box = scene_boxes(origin, clip)
+    rows = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">' %
+            (SCENE_WIDTH, SCENE_HEIGHT, SCENE_WIDTH, SCENE_HEIGHT), "<defs>"]
+    tile = scene_tile(size, position, origin_box)
+    gradient = scene_gradient(css, tile) if css else None
+    if gradient:
+        rows.append(gradient)
+    rows.append('<clipPath id="clip"><rect x="%d" y="%d" width="%d" height="%d" rx="%d" ry="%d"/></clipPath>' %
+                (clip_box + (radius, radius)))
+    rows.append('<clipPath id="plain"><rect x="%d" y="%d" width="%d" height="%d"/></clipPath>' % clip_box)
+    rows.append("</defs>")
+    if color:
+        rows.append('<rect x="%d" y="%d" width="%d" height="%d" rx="%d" ry="%d" fill="%s" clip-path="url(#plain)"/>' %
+                    (border + (radius, radius, rgb_of(color))))
+    if gradient:
+        rows.append('<g clip-path="url(#clip)"><rect x="%s" y="%s" width="%s" height="%s" fill="url(#g)"/></g>' %
+                    tuple(map(fmt, tile)))
+    rows.append("</svg>")
+    with open(path, "w") as f:
+        f.write("\n".join(rows))
+
+
+def write_png(path, width, height, pixels):
+    """pixels: rows of straight (r, g, b, a) tuples."""
+    import zlib
+    raw = b"".join(b"\0" + bytes(v for px in row for v in px) for row in pixels)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def write_conic_png(path, scene, scale):
+    name, css, origin, clip, size, position, radius, color = scene
+    border, origin_box, clip_box = scene_boxes(origin, clip)
+    tile = scene_tile(size, position, origin_box)
+    kind, repeating, prelude, stops = parse_gradient(css)
+    start = float(prelude[prelude.index("from") + 1][:-3]) if "from" in prelude else 0.0
+    cx, cy = at_position(prelude, tile)
+    points = fix_up(stops, 1, True)
+    width, height = SCENE_WIDTH * scale, SCENE_HEIGHT * scale
+    rows = []
+    for py in range(height):
+        row = []
+        for px in range(width):
+            x, y = (px + 0.5) / scale, (py + 0.5) / scale
+            pixel = (0.0, 0.0, 0.0, 0.0)
+            if color and inside(border, x, y) and inside(clip_box, x, y):
+                r, g, b, a = NAMED[color]
+                pixel = (float(r), float(g), float(b), 255.0)
+            if inside(tile, x, y) and inside(clip_box, x, y):
+                angle = math.degrees(math.atan2(x - cx, -(y - cy)))
+                t = ((angle - start) % 360) / 360
+                pr, pg, pb, pa = color_at(points, t, repeating)
+                k = 1 - pa / 255
+                pixel = (pr + pixel[0] * pixel[3] / 255 * k, pg + pixel[1] * pixel[3] / 255 * k,
+                         pb + pixel[2] * pixel[3] / 255 * k, pa + pixel[3] * k)
+                pixel = tuple(v * 255 / pixel[3] if pixel[3] > 0 else 0 for v in pixel[:3]) + (pixel[3],)
+            row.append(tuple(max(0, min(255, int(round(v)))) for v in pixel))
+        rows.append(row)
+    write_png(path, width, height, rows)
+
+
+def inside(box, x, y):
+    return box[0] <= x < box[0] + box[2] and box[1] <= y < box[1] + box[3]
+
+
+def scenes(folder):
+    """Writes each scene's picture and prints one line per scene for the test: name, file
+    kind (svg or png), image, content box, padding, border, origin, clip, size, position,
+    radius, colour."""
+    for scene in SCENES:
+        name, css, origin, clip, size, position, radius, color = scene
+        conic = css is not None and "conic" in css
+        if conic:
+            for scale in (1, 2):
+                write_conic_png("%s/%s@%d.png" % (folder, name, scale), scene, scale)
+        else:
+            write_svg("%s/%s.svg" % (folder, name), scene)
+        print("\t".join([name, "png" if conic else "svg", css or "none", " ".join(map(str, SCENE_CONTENT)),
+                         str(SCENE_PADDING), str(SCENE_BORDER), str(origin), str(clip), size, position, str(radius),
+                         color or "-"]))
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "cases":
         cases(int(sys.argv[2]), int(sys.argv[3]))
+    elif sys.argv[1] == "scenes":
+        scenes(sys.argv[2])
