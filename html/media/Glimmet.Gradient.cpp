@@ -39,6 +39,31 @@ int32_t GradientKindOf(const TGlimmetCssToken* value) {
     return 0;
 }
 
+// Reads an optional geometry and an optional interpolation method, in either order, into a
+// scratch gradient (which receives the interpolation method too); false unless the whole
+// argument is used.
+template <typename ReadGeometry>
+bool ReadGeometryAndInterpolation(TGlimmetCssTokenSpan argument, TGlimmetGradient& scratch,
+                                  ReadGeometry&& readGeometry) {
+    int64_t index = 0;
+    if (ParseColorInterpolation(argument, index, scratch.colorSpace, scratch.hueMethod)) {
+        readGeometry(index);
+    } else {
+        readGeometry(index);
+        (void)ParseColorInterpolation(argument, index, scratch.colorSpace, scratch.hueMethod);
+    }
+    return AtEnd(argument, index);
+}
+
+// The centre and the interpolation method of a scratch gradient.
+void TakeCenterAndInterpolation(TGlimmetGradient& gradient, const TGlimmetGradient& scratch) {
+    gradient.flags = scratch.flags;
+    gradient.positionX = scratch.positionX;
+    gradient.positionY = scratch.positionY;
+    gradient.colorSpace = scratch.colorSpace;
+    gradient.hueMethod = scratch.hueMethod;
+}
+
 }  // namespace
 
 // ---- Records
@@ -211,19 +236,11 @@ bool ParseRadialPrelude(TGlimmetGradient& gradient, TGlimmetCssTokenSpan argumen
     if (argument.empty()) return false;
     TGlimmetGradient scratch(0);
     scratch.shape = TGlimmetGradientShape::None;
-    uint8_t colorSpace = kGradientDefaultColorSpace, hueMethod = kGradientDefaultHueMethod;
-    int64_t index = 0;
-    const auto readGeometry = [&] {
+    const bool whole = ReadGeometryAndInterpolation(argument, scratch, [&](int64_t& index) {
         (void)ParseRadialShapeAndSize(scratch, argument, index);
         (void)ParseAtPosition(scratch, argument, index);
-    };
-    if (ParseColorInterpolation(argument, index, colorSpace, hueMethod)) {
-        readGeometry();
-    } else {
-        readGeometry();
-        (void)ParseColorInterpolation(argument, index, colorSpace, hueMethod);
-    }
-    if (!AtEnd(argument, index)) return false;
+    });
+    if (!whole) return false;
     const bool hasX = !scratch.radiusX.IsPredefined(), hasY = !scratch.radiusY.IsPredefined();
     if (scratch.shape == TGlimmetGradientShape::Ellipse && hasX && !hasY) return false;
     if (scratch.shape == TGlimmetGradientShape::Circle && hasY) return false;
@@ -233,11 +250,7 @@ bool ParseRadialPrelude(TGlimmetGradient& gradient, TGlimmetCssTokenSpan argumen
     gradient.extent = scratch.extent;
     gradient.radiusX = scratch.radiusX;
     gradient.radiusY = scratch.radiusY;
-    gradient.flags = scratch.flags;
-    gradient.positionX = scratch.positionX;
-    gradient.positionY = scratch.positionY;
-    gradient.colorSpace = colorSpace;
-    gradient.hueMethod = hueMethod;
+    TakeCenterAndInterpolation(gradient, scratch);
     return true;
 }
 
@@ -323,21 +336,11 @@ bool ParseConicPrelude(TGlimmetGradient& gradient, TGlimmetCssTokenSpan argument
     // gradient as it was.
     TGlimmetGradient scratch(0);
     scratch.flags = gradient.flags;
-    uint8_t colorSpace = kGradientDefaultColorSpace, hueMethod = kGradientDefaultHueMethod;
-    int64_t index = 0;
-    if (ParseColorInterpolation(argument, index, colorSpace, hueMethod)) {
-        (void)ParseConicFromAt(scratch, argument, index);
-    } else {
-        (void)ParseConicFromAt(scratch, argument, index);
-        (void)ParseColorInterpolation(argument, index, colorSpace, hueMethod);
-    }
-    if (!AtEnd(argument, index)) return false;
+    const bool whole = ReadGeometryAndInterpolation(
+        argument, scratch, [&](int64_t& index) { (void)ParseConicFromAt(scratch, argument, index); });
+    if (!whole) return false;
     gradient.fromAngle = scratch.fromAngle;
-    gradient.flags = scratch.flags;
-    gradient.positionX = scratch.positionX;
-    gradient.positionY = scratch.positionY;
-    gradient.colorSpace = colorSpace;
-    gradient.hueMethod = hueMethod;
+    TakeCenterAndInterpolation(gradient, scratch);
     return true;
 }
 

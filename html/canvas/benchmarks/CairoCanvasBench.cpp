@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
+#include "html/canvas/benchmarks/CairoBenchSurface.h"
 #include "tests/support/BenchmarkPeer.h"
 
 namespace {
@@ -31,37 +32,13 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr double kGoal = 1 / 1.3;
 constexpr double kPi = std::numbers::pi;
 
-// An ARGB32 image surface with its context.
-class TImage {
+// A surface of the benchmark's size.
+class TImage : public html::bench::TBenchImage {
 public:
-    TImage()
-        : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight)), cr_(cairo_create(surface_)) {}
-    ~TImage() {
-        cairo_destroy(cr_);
-        cairo_surface_destroy(surface_);
-    }
-    TImage(const TImage&) = delete;
-    TImage& operator=(const TImage&) = delete;
-    cairo_t* Context() const { return cr_; }
-    void Clear() const {
-        cairo_save(cr_);
-        cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
-        cairo_paint(cr_);
-        cairo_restore(cr_);
-    }
-
-private:
-    cairo_surface_t* surface_;
-    cairo_t* cr_;
+    TImage() : TBenchImage(kWidth, kHeight) {}
 };
 
-// The processor time of the calling thread: a paint on an image surface runs on this thread
-// alone, and time the machine gives to other work does not count.
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using html::bench::ThreadSeconds;
 
 // Paints the scene through the canvas and directly in every iteration and reports both.
 template <class Ours, class Direct>

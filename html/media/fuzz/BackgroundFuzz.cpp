@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "html/css/Glimmet.CssParser.h"
-#include "html/dom/Glimmet.Container.h"
 #include "html/media/Glimmet.Background.h"
+#include "html/media/tests/StubBackgroundContainer.h"
 
 using namespace quenvail::html;
 
@@ -33,16 +33,8 @@ void CheckPoints(const TGlimmetGradientBase& layer) {
     }
 }
 
-class TCheckingContainer : public TGlimmetContainer {
+class TCheckingContainer : public TStubBackgroundContainer {
 public:
-    void GetImageSizeEx(std::string_view, std::string_view, TGlimmetSize& size, bool& ratioOnly, float& ratio) override {
-        size = MakeSize(30, 20);
-        ratioOnly = false;
-        ratio = 0;
-    }
-    void DrawBackgroundImage(TGlimmetPaintTarget, const TGlimmetBackgroundLayer&, std::string_view, std::string_view,
-                             TGlimmetImageHandle, double) override {}
-    void DrawSolidColor(TGlimmetPaintTarget, const TGlimmetBackgroundLayer&, const TGlimmetWebColor&) override {}
     void DrawLinearGradient(TGlimmetPaintTarget, const TGlimmetBackgroundLayer&,
                             const TGlimmetLinearGradientLayer& gradient) override {
         CheckPoints(gradient);
@@ -75,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         background.AddImage(item.empty() ? nullptr : item[0].get());
 
     TCheckingContainer container;
+    container.pictureSize = MakeSize(30, 20);
     TGlimmetBackgroundBoxSource source;
     source.container = &container;
     const TGlimmetPosition box = MakePosition(3, 5, width, height);

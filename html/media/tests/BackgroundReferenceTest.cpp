@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "html/dom/Glimmet.Container.h"
 #include "html/media/Glimmet.Background.h"
 #include "html/media/tests/GradientTestText.h"
+#include "html/media/tests/StubBackgroundContainer.h"
 #include "tests/netns/Process.h"
 
 using namespace quenvail::html;
@@ -64,25 +64,6 @@ TGlimmetCssLength LengthWord(const std::string& word) {
     return MakeCssLength(percent ? TGlimmetCssUnits::cssUnitsPercentage : TGlimmetCssUnits::cssUnitsPx,
                          static_cast<float>(v));
 }
-
-class TSizeContainer : public TGlimmetContainer {
-public:
-    TGlimmetSize picture;
-    void GetImageSizeEx(std::string_view, std::string_view, TGlimmetSize& size, bool& ratioOnly, float& ratio) override {
-        size = picture;
-        ratioOnly = false;
-        ratio = 0;
-    }
-    void DrawBackgroundImage(TGlimmetPaintTarget, const TGlimmetBackgroundLayer&, std::string_view, std::string_view,
-                             TGlimmetImageHandle, double) override {}
-    void DrawSolidColor(TGlimmetPaintTarget, const TGlimmetBackgroundLayer&, const TGlimmetWebColor&) override {}
-    void DrawLinearGradient(TGlimmetPaintTarget, const TGlimmetBackgroundLayer&,
-                            const TGlimmetLinearGradientLayer&) override {}
-    void DrawRadialGradient(TGlimmetPaintTarget, const TGlimmetBackgroundLayer&,
-                            const TGlimmetRadialGradientLayer&) override {}
-    void DrawConicGradient(TGlimmetPaintTarget, const TGlimmetBackgroundLayer&,
-                           const TGlimmetConicGradientLayer&) override {}
-};
 
 // The premultiplied colour of the points at t, as the canvas interpolates them.
 std::array<double, 4> ColorAt(const std::vector<TGlimmetColorPoint>& points, double t) {
@@ -135,8 +116,8 @@ TEST(BackgroundReference, GeometryAndColorsAgree) {
         background.positionY = {LengthWord(position[1])};
         const std::vector<double> content = Numbers(f[2]), paddings = Numbers(f[3]), borders = Numbers(f[4]),
                                   picture = Numbers(f[8]), tile = Numbers(f[9]), geometry = Numbers(f[10]);
-        TSizeContainer container;
-        container.picture = MakeSize(static_cast<float>(picture[0]), static_cast<float>(picture[1]));
+        TStubBackgroundContainer container;
+        container.pictureSize = MakeSize(static_cast<float>(picture[0]), static_cast<float>(picture[1]));
         TGlimmetBackgroundBoxSource source;
         source.container = &container;
         const auto margins = [](const std::vector<double>& m) {

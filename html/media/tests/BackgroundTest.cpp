@@ -9,29 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "html/dom/Glimmet.Container.h"
 #include "html/media/Glimmet.Background.h"
 #include "html/media/tests/GradientTestText.h"
+#include "html/media/tests/StubBackgroundContainer.h"
 
 using namespace quenvail::html;
 
 namespace {
 
 // Answers picture sizes from a table and records each painting call as a line.
-class TRecordingBackgroundContainer : public TGlimmetContainer {
+class TRecordingBackgroundContainer : public TStubBackgroundContainer {
 public:
-    TGlimmetSize pictureSize;
-    bool ratioOnly = false;
-    float ratio = 0;
     bool throwOnDraw = false;
     std::vector<std::string> calls;
 
-    void GetImageSizeEx(std::string_view, std::string_view, TGlimmetSize& size, bool& onlyRatio,
-                        float& aspect) override {
-        size = pictureSize;
-        onlyRatio = ratioOnly;
-        aspect = ratio;
-    }
     void DrawBackgroundImage(TGlimmetPaintTarget, const TGlimmetBackgroundLayer&, std::string_view url,
                              std::string_view baseUrl, TGlimmetImageHandle, double) override {
         Record("image " + std::string(url) + " " + std::string(baseUrl));
