@@ -13,13 +13,11 @@
 
 #include <numbers>
 #include <cmath>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
 #include "html/canvas/benchmarks/CairoBenchSurface.h"
-#include "tests/support/BenchmarkPeer.h"
 
 namespace {
 
@@ -32,39 +30,17 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr double kGoal = 1 / 1.3;
 constexpr double kPi = std::numbers::pi;
 
-// A surface of the benchmark's size.
-class TImage : public html::bench::TBenchImage {
-public:
-    TImage() : TBenchImage(kWidth, kHeight) {}
-};
-
-using html::bench::ThreadSeconds;
-
 // Paints the scene through the canvas and directly in every iteration and reports both.
 template <class Ours, class Direct>
 void PaintBeside(benchmark::State& state, TGlimmetCairoCanvas& canvas, Ours&& ours, Direct&& direct) {
-    TImage oursImage, directImage;
-    double oursSeconds = 0, directSeconds = 0;
-    for (auto _ : state) {
-        oursImage.Clear();
-        directImage.Clear();
-        const double started = ThreadSeconds();
-        canvas.BeginPaint(oursImage.Context());
-        ours();
-        canvas.EndPaint();
-        const double between = ThreadSeconds();
-        cairo_save(directImage.Context());
-        direct(directImage.Context());
-        cairo_restore(directImage.Context());
-        const double ended = ThreadSeconds();
-        oursSeconds += between - started;
-        directSeconds += ended - between;
-    }
-    const double paints = static_cast<double>(state.iterations());
-    const double oursRate = paints / oursSeconds;
-    const double directRate = paints / directSeconds;
-    state.counters["ours paints/s"] = oursRate;
-    testsupport::ReportBesidePeer(state, oursRate, directRate, "direct paints/s", "direct", kGoal);
+    html::bench::PaintBothWays(
+        state, kWidth, kHeight, kGoal,
+        [&](cairo_t* cr) {
+            canvas.BeginPaint(cr);
+            ours();
+            canvas.EndPaint();
+        },
+        direct);
 }
 
 void SetColour(cairo_t* cr, const TGlimmetWebColor& c) {

@@ -10,7 +10,6 @@
 #include <cairo.h>
 
 #include <cmath>
-#include <ctime>
 #include <numbers>
 
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
@@ -18,7 +17,6 @@
 #include "html/media/Glimmet.Background.h"
 #include "html/media/tests/CanvasBackgroundContainer.h"
 #include "html/canvas/benchmarks/CairoBenchSurface.h"
-#include "tests/support/BenchmarkPeer.h"
 
 namespace {
 
@@ -33,8 +31,6 @@ class TImage : public html::bench::TBenchImage {
 public:
     TImage() : TBenchImage(kSize, kSize) {}
 };
-
-using html::bench::ThreadSeconds;
 
 // One element's background of the CSS image on the whole surface.
 struct TBackgroundPaint {
@@ -58,25 +54,8 @@ struct TBackgroundPaint {
 template <class Direct>
 void PaintBeside(benchmark::State& state, std::string_view image, Direct&& direct) {
     TBackgroundPaint ours(image);
-    TImage oursImage, directImage;
-    double oursSeconds = 0, directSeconds = 0;
-    for (auto _ : state) {
-        oursImage.Clear();
-        directImage.Clear();
-        const double started = ThreadSeconds();
-        ours.Paint(oursImage.Context());
-        const double between = ThreadSeconds();
-        cairo_save(directImage.Context());
-        direct(directImage.Context());
-        cairo_restore(directImage.Context());
-        const double ended = ThreadSeconds();
-        oursSeconds += between - started;
-        directSeconds += ended - between;
-    }
-    const double paints = static_cast<double>(state.iterations());
-    state.counters["ours paints/s"] = paints / oursSeconds;
-    testsupport::ReportBesidePeer(state, paints / oursSeconds, paints / directSeconds, "direct paints/s", "direct",
-                                  kGoal);
+    html::bench::PaintBothWays(
+        state, kSize, kSize, kGoal, [&](cairo_t* cr) { ours.Paint(cr); }, direct);
 }
 
 void FillWith(cairo_t* cr, cairo_pattern_t* pattern) {
