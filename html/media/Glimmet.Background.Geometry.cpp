@@ -161,8 +161,10 @@ std::unique_ptr<TGlimmetRadialGradientLayer> BuildRadialGradientLayer(const TGli
     const double toRight = std::abs(static_cast<double>(center.x) - tile.x - tile.width);
     const double toTop = std::abs(static_cast<double>(center.y) - tile.y);
     const double toBottom = std::abs(static_cast<double>(center.y) - tile.y - tile.height);
-    const auto dxMin = static_cast<float>(std::min(toLeft, toRight)), dxMax = static_cast<float>(std::max(toLeft, toRight));
-    const auto dyMin = static_cast<float>(std::min(toTop, toBottom)), dyMax = static_cast<float>(std::max(toTop, toBottom));
+    const auto dxMin = static_cast<float>(std::min(toLeft, toRight)),
+               dxMax = static_cast<float>(std::max(toLeft, toRight));
+    const auto dyMin = static_cast<float>(std::min(toTop, toBottom)),
+               dyMax = static_cast<float>(std::max(toTop, toBottom));
     const bool circle = gradient.shape == TGlimmetGradientShape::Circle;
     const auto cornerRadius = [&](bool farthest) {
         const TGlimmetPoint offset = CornerOffset(center, tile, farthest);

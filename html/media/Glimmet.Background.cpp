@@ -179,9 +179,10 @@ bool TGlimmetBackground::GetLayer(int32_t i, const TGlimmetBackgroundBoxSource& 
         if (!tileSize.height.IsPredefined()) tileHeight = TGlimmetCssLength::CalcPercent(tileSize.height, boxHeight);
     }
     // Point p of the tile lies on point p of the box.
-    layer.ImageRect = MakePosition(layer.ImageRect.x + TGlimmetCssLength::CalcPercent(PositionXOf(i), boxWidth - tileWidth),
-                                   layer.ImageRect.y + TGlimmetCssLength::CalcPercent(PositionYOf(i), boxHeight - tileHeight),
-                                   tileWidth, tileHeight);
+    layer.ImageRect =
+        MakePosition(layer.ImageRect.x + TGlimmetCssLength::CalcPercent(PositionXOf(i), boxWidth - tileWidth),
+                     layer.ImageRect.y + TGlimmetCssLength::CalcPercent(PositionYOf(i), boxHeight - tileHeight),
+                     tileWidth, tileHeight);
     return true;
 }
 

@@ -118,8 +118,12 @@ bool IsGradientKind(int32_t kind) {
 
 bool IsRepeatingGradientKind(int32_t kind) { return IsGradientKind(kind) && (kind - psid_linear_gradient) % 2 == 1; }
 
-bool TGlimmetGradient::IsLinear() const { return kind == psid_linear_gradient || kind == psid_repeating_linear_gradient; }
-bool TGlimmetGradient::IsRadial() const { return kind == psid_radial_gradient || kind == psid_repeating_radial_gradient; }
+bool TGlimmetGradient::IsLinear() const {
+    return kind == psid_linear_gradient || kind == psid_repeating_linear_gradient;
+}
+bool TGlimmetGradient::IsRadial() const {
+    return kind == psid_radial_gradient || kind == psid_repeating_radial_gradient;
+}
 bool TGlimmetGradient::IsConic() const { return kind == psid_conic_gradient || kind == psid_repeating_conic_gradient; }
 
 bool TGlimmetImage::IsEmpty() const {

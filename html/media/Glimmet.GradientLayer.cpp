@@ -181,8 +181,9 @@ TGlimmetWebColor TGlimmetGradientBase::AverageColor(double period) const {
     double total = 0, red = 0, green = 0, blue = 0;
     const bool byLength = period > 0 && std::isfinite(period);
     for (size_t i = 0; i + 1 < n; ++i) {
-        const double weight = byLength ? (static_cast<double>(colorPoints[i + 1].offset) - colorPoints[i].offset) / period
-                                        : 1.0 / static_cast<double>(n - 1);
+        const double weight = byLength
+                                  ? (static_cast<double>(colorPoints[i + 1].offset) - colorPoints[i].offset) / period
+                                  : 1.0 / static_cast<double>(n - 1);
         for (const TGlimmetColorPoint* end : {&colorPoints[i], &colorPoints[i + 1]}) {
             const double e = end->color.alpha / 255.0 * weight * 0.5;
             total += e;

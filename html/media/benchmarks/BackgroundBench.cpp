@@ -120,7 +120,9 @@ void PaintAlone(benchmark::State& state, std::string_view image) {
     }
 }
 
-void BM_ConicLayer(benchmark::State& state) { PaintAlone(state, "conic-gradient(from 30deg, red, yellow, lime, blue, red)"); }
+void BM_ConicLayer(benchmark::State& state) {
+    PaintAlone(state, "conic-gradient(from 30deg, red, yellow, lime, blue, red)");
+}
 BENCHMARK(BM_ConicLayer)->Unit(benchmark::kMicrosecond);
 
 // A period of 0.125 px over a 65,536 px wide tile: 524,288 copies of two points, the whole

@@ -91,7 +91,8 @@ void ExpectSamples(const TGlimmetGradientBase& layer, const std::vector<double>&
     ASSERT_EQ(expected.size(), 17u * 4);
     for (size_t k = 0; k < 17; ++k) {
         const std::array<double, 4> ours = ColorAt(layer.colorPoints, (k + 0.37) / 17 / scale);
-        for (size_t c = 0; c < 4; ++c) EXPECT_NEAR(ours[c], expected[k * 4 + c], 0.5) << "sample " << k << " channel " << c;
+        for (size_t c = 0; c < 4; ++c)
+            EXPECT_NEAR(ours[c], expected[k * 4 + c], 0.5) << "sample " << k << " channel " << c;
     }
 }
 
@@ -145,8 +146,9 @@ TEST(BackgroundReference, GeometryAndColorsAgree) {
             const double dx = geometry[2] - geometry[0], dy = geometry[3] - geometry[1];
             EXPECT_NEAR(linear->endPoint.x - linear->startPoint.x, dx, 1e-3);
             EXPECT_NEAR(linear->endPoint.y - linear->startPoint.y, dy, 1e-3);
-            const double along = ((linear->startPoint.x - geometry[0]) * dx + (linear->startPoint.y - geometry[1]) * dy) /
-                                 std::hypot(dx, dy);
+            const double along =
+                ((linear->startPoint.x - geometry[0]) * dx + (linear->startPoint.y - geometry[1]) * dy) /
+                std::hypot(dx, dy);
             EXPECT_NEAR(along, 0, 1e-3);
             ExpectSamples(*linear, Numbers(f[11]));
         } else if (f[0] == "radial") {

@@ -14,7 +14,8 @@ class TCanvasBackgroundContainer : public TGlimmetContainer {
 public:
     explicit TCanvasBackgroundContainer(TGlimmetCanvas& canvas) : canvas_(canvas) {}
 
-    void GetImageSizeEx(std::string_view, std::string_view, TGlimmetSize& size, bool& ratioOnly, float& ratio) override {
+    void GetImageSizeEx(std::string_view, std::string_view, TGlimmetSize& size, bool& ratioOnly,
+                        float& ratio) override {
         size = {};
         ratioOnly = false;
         ratio = 0;

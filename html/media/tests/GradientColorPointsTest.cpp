@@ -122,7 +122,8 @@ TEST(GradientColorPoints, AverageColor) {
     EXPECT_EQ(ColorText(layer.AverageColor(1)), "020406");  // 1.5, 3.5, 5.5 to even
     layer.colorPoints = {MakeColorPoint(MakeWebColor(9, 9, 9, 77), 0.5f)};
     EXPECT_EQ(ColorText(layer.AverageColor(0)), "0909094D");
-    layer.colorPoints = {MakeColorPoint(MakeWebColor(255, 0, 0, 255), 0), MakeColorPoint(MakeWebColor(0, 0, 255, 1), 0)};
+    layer.colorPoints = {MakeColorPoint(MakeWebColor(255, 0, 0, 255), 0),
+                         MakeColorPoint(MakeWebColor(0, 0, 255, 1), 0)};
     // Period 0: equal weights.
     EXPECT_EQ(ColorText(layer.AverageColor(0)), "FE000180");
 }
@@ -132,7 +133,8 @@ TEST(GradientColorPoints, AverageColor) {
 TEST(GradientColorPoints, RepetitionLimits) {
     const auto repeated = [](float period, float length) {
         TGlimmetGradientBase layer;
-        layer.colorPoints = {MakeColorPoint(MakeWebColor(255, 0, 0), 0), MakeColorPoint(MakeWebColor(0, 0, 255), period)};
+        layer.colorPoints = {MakeColorPoint(MakeWebColor(255, 0, 0), 0),
+                             MakeColorPoint(MakeWebColor(0, 0, 255), period)};
         layer.ExpandRepeating(length);
         return layer;
     };

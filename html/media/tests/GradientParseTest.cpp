@@ -155,7 +155,8 @@ TEST(GradientParse, PreludeDetails) {
     // A refused conic prelude leaves the start angle and the centre untouched.
     TGlimmetGradient conic(psid_conic_gradient);
     conic.flags = 0x30;
-    const TGlimmetCssTokenList prelude = ParseCssComponentValues("from 45deg at 1px 2px red", kCssBuildComponentValues | kCssRemoveWhitespace);
+    const TGlimmetCssTokenList prelude =
+        ParseCssComponentValues("from 45deg at 1px 2px red", kCssBuildComponentValues | kCssRemoveWhitespace);
     EXPECT_FALSE(ParseConicPrelude(conic, prelude));
     EXPECT_EQ(conic.fromAngle, 0);
     EXPECT_EQ(conic.flags, 0x30u);

@@ -287,7 +287,8 @@ def case(rng):
         else:
             horizontal, vertical = rng.choice(["left", "right"]), rng.choice(["top", "bottom"])
             angle = corner_angle(horizontal, vertical, tile[2], tile[3])
-            prelude = "to %s %s, " % (vertical, horizontal) if rng.random() < 0.5 else "to %s %s, " % (horizontal, vertical)
+            words = (vertical, horizontal) if rng.random() < 0.5 else (horizontal, vertical)
+            prelude = "to %s %s, " % words
         line, length = linear_line(angle, tile)
         stops = random_stops(rng, length, False)
         geometry = list(line)
@@ -405,7 +406,8 @@ SCENES = [
     ("conic-plain", "conic-gradient(red, blue)", 1, 0, "auto auto", "0% 0%", 0, None),
     ("conic-from", "conic-gradient(from 45deg, red, yellow, lime, blue, red)", 1, 0, "auto auto", "0% 0%", 0, None),
     ("conic-at", "conic-gradient(at 25% 30%, teal, orange)", 0, 0, "auto auto", "0% 0%", 0, None),
-    ("conic-repeating", "repeating-conic-gradient(red 0deg, blue 30deg, red 60deg)", 1, 0, "auto auto", "0% 0%", 0, None),
+    ("conic-repeating", "repeating-conic-gradient(red 0deg, blue 30deg, red 60deg)", 1, 0, "auto auto", "0% 0%", 0,
+     None),
     ("conic-corner", "conic-gradient(from -90deg at right bottom, lime 10%, blue 60%)", 1, 2, "auto auto", "0% 0%",
      0, "white"),
     ("conic-tile", "conic-gradient(red, lime, blue, red)", 1, 0, "20px 16px", "50% 50%", 0, "yellow"),
