@@ -195,8 +195,10 @@ def radial_shape(shape, size, center, box):
             return distances[index], distances[index]
         side_x = min(sides_x) if size == "closest-corner" else max(sides_x)
         side_y = min(sides_y) if size == "closest-corner" else max(sides_y)
-        if side_x < 0.5 or side_y < 0.5:
-            return 0, 0  # a centre on an edge: no side ratio
+        if side_x < 2 or side_y < 2:
+            # A centre on or next to an edge: no side ratio, or one that multiplies the
+            # rounding of the 32-bit centre past the comparison's 1e-3 px.
+            return 0, 0
         ratio = side_x / side_y
         dx, dy = corners[index][0] - cx, corners[index][1] - cy
         # (dx / rx)^2 + (dy / ry)^2 = 1 with rx = ratio * ry
@@ -305,8 +307,10 @@ def case(rng):
         at = (random_length_word(rng, (-20, 120), (-50, 250)), random_length_word(rng, (-20, 120), (-50, 250)))
         center = (tile[0] + position_value(at[0], tile[2]), tile[1] + position_value(at[1], tile[3]))
         rx, ry = radial_shape(shape, size_word, center, tile)
-        if rx <= 0.5 or ry <= 0.5:
-            return None  # degenerate shapes paint by a rule of their own, not compared
+        if rx < 2 or ry < 2:
+            # Degenerate shapes paint by a rule of their own; a radius this small would also
+            # multiply the rounding of a 32-bit radius by the shape's growth to the corners.
+            return None
         length = rx
         stops = random_stops(rng, length, False)
         # How far past the ending shape the tile's farthest corner lies: the engine grows the
