@@ -13,12 +13,11 @@
 
 #include <numbers>
 #include <cmath>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
-#include "tests/support/BenchmarkPeer.h"
+#include "html/canvas/benchmarks/CairoBenchSurface.h"
 
 namespace {
 
@@ -31,63 +30,17 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr double kGoal = 1 / 1.3;
 constexpr double kPi = std::numbers::pi;
 
-// An ARGB32 image surface with its context.
-class TImage {
-public:
-    TImage()
-        : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight)), cr_(cairo_create(surface_)) {}
-    ~TImage() {
-        cairo_destroy(cr_);
-        cairo_surface_destroy(surface_);
-    }
-    TImage(const TImage&) = delete;
-    TImage& operator=(const TImage&) = delete;
-    cairo_t* Context() const { return cr_; }
-    void Clear() const {
-        cairo_save(cr_);
-        cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
-        cairo_paint(cr_);
-        cairo_restore(cr_);
-    }
-
-private:
-    cairo_surface_t* surface_;
-    cairo_t* cr_;
-};
-
-// The processor time of the calling thread: a paint on an image surface runs on this thread
-// alone, and time the machine gives to other work does not count.
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // Paints the scene through the canvas and directly in every iteration and reports both.
 template <class Ours, class Direct>
 void PaintBeside(benchmark::State& state, TGlimmetCairoCanvas& canvas, Ours&& ours, Direct&& direct) {
-    TImage oursImage, directImage;
-    double oursSeconds = 0, directSeconds = 0;
-    for (auto _ : state) {
-        oursImage.Clear();
-        directImage.Clear();
-        const double started = ThreadSeconds();
-        canvas.BeginPaint(oursImage.Context());
-        ours();
-        canvas.EndPaint();
-        const double between = ThreadSeconds();
-        cairo_save(directImage.Context());
-        direct(directImage.Context());
-        cairo_restore(directImage.Context());
-        const double ended = ThreadSeconds();
-        oursSeconds += between - started;
-        directSeconds += ended - between;
-    }
-    const double paints = static_cast<double>(state.iterations());
-    const double oursRate = paints / oursSeconds;
-    const double directRate = paints / directSeconds;
-    state.counters["ours paints/s"] = oursRate;
-    testsupport::ReportBesidePeer(state, oursRate, directRate, "direct paints/s", "direct", kGoal);
+    html::bench::PaintBothWays(
+        state, kWidth, kHeight, kGoal,
+        [&](cairo_t* cr) {
+            canvas.BeginPaint(cr);
+            ours();
+            canvas.EndPaint();
+        },
+        direct);
 }
 
 void SetColour(cairo_t* cr, const TGlimmetWebColor& c) {
