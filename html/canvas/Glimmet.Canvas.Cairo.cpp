@@ -3,6 +3,7 @@
 
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
 #include "html/canvas/Glimmet.Canvas.Cairo.Geometry.h"
+#include "html/canvas/Glimmet.Canvas.Cairo.Images.h"
 #include "html/canvas/Glimmet.Canvas.Cairo.Text.h"
 
 #include <algorithm>
@@ -63,7 +64,10 @@ TGlimmetCairoCanvas::TGlimmetCairoCanvas() {
 TGlimmetCairoCanvas::~TGlimmetCairoCanvas() {
     // The shared fonts go while DeleteFont can still reach this class.
     ReleaseSharedFonts();
-    if (cr_ != nullptr) EndPaint();
+    EndPaint();
+    EndBitmapDraw();
+    // SVG images draw through this canvas; they go while it is whole.
+    images_.clear();
     FreeText();
 }
 
@@ -95,6 +99,11 @@ void TGlimmetCairoCanvas::BeginPaint(TGlimmetPaintTarget target) {
 }
 
 void TGlimmetCairoCanvas::EndPaint() {
+    EndAllNested();
+    if (bitmapActive_) {
+        EndBitmapTarget();
+        return;
+    }
     if (cr_ == nullptr) return;
     PopToBase();
     savedStateCount_ = 0;
@@ -148,9 +157,15 @@ void TGlimmetCairoCanvas::UndoLayer(const TLayerEntry& entry) {
             break;
         case TLayerKind::lkLayer:
             if (entry.group) {
+                // The pop brings back the matrix of the push, which the mask was placed in.
                 cairo_pop_group_to_source(cr_);
                 cairo_set_operator(cr_, entry.blend);
-                cairo_paint_with_alpha(cr_, entry.opacity);
+                if (entry.mask != nullptr) {
+                    cairo_mask(cr_, entry.mask);
+                    cairo_pattern_destroy(entry.mask);
+                } else {
+                    cairo_paint_with_alpha(cr_, entry.opacity);
+                }
                 cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
             } else {
                 cairo_restore(cr_);
@@ -250,11 +265,6 @@ bool TGlimmetCairoCanvas::PushBlendMode(TGlimmetBlendMode mode) {
 }
 
 void TGlimmetCairoCanvas::PopBlendMode() { PopLayerEntry(); }
-
-void TGlimmetCairoCanvas::PushImageMask(TGlimmetImageHandle, float, float, float, float) {
-    // Masks are drawn once images are; until then the entry only keeps the pops matched.
-    RecordLayer({});
-}
 
 void TGlimmetCairoCanvas::PopMask() { PopLayerEntry(); }
 
@@ -564,28 +574,15 @@ void TGlimmetCairoCanvas::GetTransformScale(float& scaleX, float& scaleY) {
         scaleX = scaleY = 1;
         return;
     }
-    scaleX = static_cast<float>(std::hypot(transform_.xx, transform_.yx));
-    scaleY = static_cast<float>(std::hypot(transform_.xy, transform_.yy));
+    double deviceX = 1, deviceY = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cr_), &deviceX, &deviceY);
+    scaleX = static_cast<float>(std::hypot(transform_.xx, transform_.yx) * deviceX);
+    scaleY = static_cast<float>(std::hypot(transform_.xy, transform_.yy) * deviceY);
 }
 
 void TGlimmetCairoCanvas::SetSize(int32_t width, int32_t height) {
     width_ = width;
     height_ = height;
 }
-
-// ---- Images, surfaces and bitmap targets: answered with nothing until images are drawn.
-
-TGlimmetImageHandle TGlimmetCairoCanvas::LoadImage(const std::string&) { return 0; }
-TGlimmetImageHandle TGlimmetCairoCanvas::CreateImageFromPixels(int32_t, int32_t, const uint8_t*, int32_t) {
-    return 0;
-}
-void TGlimmetCairoCanvas::FreeImage(TGlimmetImageHandle) {}
-void TGlimmetCairoCanvas::GetImageSize(TGlimmetImageHandle, float& width, float& height) {
-    width = 0;
-    height = 0;
-}
-void TGlimmetCairoCanvas::DrawImage(TGlimmetImageHandle, float, float, float, float) {}
-void TGlimmetCairoCanvas::BeginBitmapDraw(int32_t, int32_t, const TGlimmetWebColor&) {}
-void TGlimmetCairoCanvas::EndBitmapDraw() {}
 
 }  // namespace quenvail::html
