@@ -43,16 +43,6 @@ void AddEllipseArc(cairo_t* cr, double cx, double cy, double rx, double ry, doub
     cairo_set_matrix(cr, &saved);
 }
 
-// The stroke defaults of shapes: flat caps, mitred joins (a limit of 10 against the half
-// width is 5 against the whole width), solid.
-void SetPlainStroke(cairo_t* cr, double width) {
-    cairo_set_line_width(cr, width);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-    cairo_set_miter_limit(cr, 5);
-    cairo_set_dash(cr, nullptr, 0, 0);
-}
-
 }  // namespace
 
 
@@ -420,10 +410,6 @@ void TGlimmetCairoCanvas::FillRoundRect(const TGlimmetBorderRadii& radii, const 
     cairo_fill(cr_);
 }
 
-void TGlimmetCairoCanvas::DrawBorders(const TGlimmetBorders&, const TGlimmetPosition&, bool) {
-    // Borders are drawn by later work; nothing yet.
-}
-
 float TGlimmetCairoCanvas::PtToPx(float points) {
     return static_cast<float>(std::trunc(static_cast<double>(points) * 96.0 / 72.0));
 }
@@ -483,20 +469,32 @@ void TGlimmetCairoCanvas::DrawLine(const TGlimmetWebColor& colour, uint8_t style
         dashOffset = t0 * std::hypot(dx, dy);  // the dashes keep their places along the line
     }
     SetPlainStroke(cr_, lineWidth);
-    constexpr uint8_t kDotted = 2, kDashed = 3;
-    if (style == kDotted || style == kDashed) {
-        // Dots are zero-length dashes drawn by their round caps, one every two widths.
-        const double w = lineWidth;
-        const double dashes[2] = {style == kDotted ? 0.0 : 2 * w, 2 * w};
-        cairo_set_dash(cr_, dashes, 2, dashOffset);
-        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
-        cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
-    }
+    SetLineDots(cr_, style, lineWidth, dashOffset);
     cairo_new_path(cr_);
     cairo_move_to(cr_, fromX, fromY);
     cairo_line_to(cr_, toX, toY);
     SetSourceColour(cr_, colour);
     cairo_stroke(cr_);
+}
+
+// The stroke defaults of shapes: flat caps, mitred joins (a limit of 10 against the half
+// width is 5 against the whole width), solid.
+void TGlimmetCairoCanvas::SetPlainStroke(cairo_t* cr, double width) {
+    cairo_set_line_width(cr, width);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, 5);
+    cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+void TGlimmetCairoCanvas::SetLineDots(cairo_t* cr, uint8_t style, double width, double offset) {
+    constexpr uint8_t kDotted = 2, kDashed = 3;
+    if (style != kDotted && style != kDashed) return;
+    // Dots are zero-length dashes drawn by their round caps, one every two widths.
+    const double dashes[2] = {style == kDotted ? 0.0 : 2 * width, 2 * width};
+    cairo_set_dash(cr, dashes, 2, offset);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
 }
 
 void TGlimmetCairoCanvas::DrawPolyline(std::span<const float> coordinates, const TGlimmetWebColor& colour,

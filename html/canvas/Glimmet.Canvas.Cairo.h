@@ -20,6 +20,7 @@
 #include <array>
 #include <cfenv>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -174,6 +175,12 @@ public:
     // round only when both its radii are above 0; callers fit the radii to the box).
     void AddRoundedRectPath(const TGlimmetBorderRadii& radii, float x, float y, float width, float height);
     static void SetSourceColour(cairo_t* cr, const TGlimmetWebColor& colour);
+    // The stroke defaults of shapes: flat caps, mitred joins with the limit of 10 half widths,
+    // solid.
+    static void SetPlainStroke(cairo_t* cr, double width);
+    // The dots (style 2) or dashes (style 3) of DrawLine at that width on the context: round
+    // caps and joins, dots one every two widths, dashes two widths long with equal gaps.
+    static void SetLineDots(cairo_t* cr, uint8_t style, double width, double offset);
     // Whether one more entry can be pushed onto cairo's state.
     bool CanPushLayer() const;
     // cairo_save, then the clip of the context's current path (cleared afterwards); records
@@ -284,6 +291,19 @@ private:
                             float width, float height);
 
     std::unique_ptr<TCairoTextSystem> text_;
+
+    // Borders (Glimmet.Canvas.Cairo.Borders.cpp).
+    int32_t borderPass_ = 0;  // 1 or 2 during the two passes of groove and ridge
+    // Adds the rounded rectangle at fraction t of the border widths, then the one at t2
+    // unless it is below 0; filled even-odd, two of them make a ring.
+    void AddBorderRingPath(const TGlimmetBorders& borders, const TGlimmetPosition& box, double t1, double t2);
+    // Fills the side's ring (its halves in a groove or ridge pass, thirds when double).
+    void FillBorderRing(const TGlimmetBorders& borders, const TGlimmetBorderSide& side, const TGlimmetPosition& box);
+    // Strokes a straight dotted or dashed side with its pattern fitted to the length.
+    void DrawBorderLine(const TGlimmetBorderSide& side, double x1, double y1, double x2, double y2);
+    // Runs the drawing inside the clip of the quadrilateral when it can be pushed; the clip
+    // attempt's entry is popped however the drawing ends.
+    void InQuadClip(const double (&points)[4][2], const std::function<void()>& draw);
 
     // Images by handle (Glimmet.Canvas.Cairo.Images.cpp).
     std::unordered_map<TGlimmetImageHandle, std::unique_ptr<TCairoImage>> images_;
