@@ -35,11 +35,13 @@ bool DottedOrDashed(const TGlimmetBorderSide& side) {
     return StyleOf(side) == TBorderStyle::bsDotted || StyleOf(side) == TBorderStyle::bsDashed;
 }
 
-// A radius that is no finite size above 0 is a square corner.
-void SanitiseRadii(TGlimmetBorderRadii& r) {
-    for (float* v : {&r.topLeftX, &r.topLeftY, &r.topRightX, &r.topRightY, &r.bottomRightX, &r.bottomRightY,
-                     &r.bottomLeftX, &r.bottomLeftY})
-        if (!std::isfinite(*v) || *v < 0) *v = 0;
+// A radius that is no finite size above 0 is a square corner; none reaches past the box's
+// width or height (fitted radii never do, and cairo would spend its time on a far arc).
+void SanitiseRadii(TGlimmetBorderRadii& r, float width, float height) {
+    for (float* v : {&r.topLeftX, &r.topRightX, &r.bottomRightX, &r.bottomLeftX})
+        *v = std::isfinite(*v) && *v > 0 ? std::min(*v, width) : 0;
+    for (float* v : {&r.topLeftY, &r.topRightY, &r.bottomRightY, &r.bottomLeftY})
+        *v = std::isfinite(*v) && *v > 0 ? std::min(*v, height) : 0;
 }
 
 struct TPoint {
@@ -150,7 +152,7 @@ void TGlimmetCairoCanvas::DrawBorders(const TGlimmetBorders& borders, const TGli
     }
 
     TGlimmetBorders b = borders;
-    SanitiseRadii(b.radii);
+    SanitiseRadii(b.radii, box.width, box.height);
     AdjustInsetOutsetColors(b);  // changes only inset and outset sides
     // Side order top, right, bottom, left; corner i is where side i starts.
     const TGlimmetBorderSide* sides[4] = {&b.top, &b.right, &b.bottom, &b.left};

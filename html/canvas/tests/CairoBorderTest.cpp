@@ -123,6 +123,8 @@ TEST(CairoBorders, HostileValuesDrawNothingWrongAndKeepTheStack) {
         b.radii.topRightX = -3;
         b.radii.bottomLeftY = kInf;
         cv.DrawBorders(b, {2, 2, 30, 30}, false);  // only the bottom side shows
+        // Radii far past the box end at its size (cairo would otherwise spend minutes on arcs).
+        cv.DrawBorders(AllSides(kDashed, 2, kBlue, 3e38f), {0, 0, 30, 30}, false);
         for (const TGlimmetPosition box : {TGlimmetPosition{kNaN, 0, 10, 10}, TGlimmetPosition{0, 0, kInf, 10},
                                            TGlimmetPosition{0, 0, -10, 10}, TGlimmetPosition{1e30f, 0, 10, 10}})
             cv.DrawBorders(AllSides(kSolid, 2, kBlue), box, false);
@@ -138,6 +140,7 @@ TEST(CairoBorders, HostileValuesDrawNothingWrongAndKeepTheStack) {
         cv.FillRect(kBlue, 36, 0, 4, 4);  // the clip is gone: the stack came back to its base
     });
     EXPECT_EQ(PixelAt(surface.get(), 10, 30), (TPixel{255, 0, 0, 255}));
+    EXPECT_EQ(PixelAt(surface.get(), 10, 15).alpha, 0);  // inside the clip, outside every border
     EXPECT_EQ(PixelAt(surface.get(), 10, 2).alpha, 0);
     EXPECT_EQ(PixelAt(surface.get(), 38, 2), (TPixel{0, 0, 255, 255}));
 }
