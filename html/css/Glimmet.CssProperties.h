@@ -17,6 +17,41 @@
 
 namespace quenvail::html {
 
+class TGlimmetElement;
+class TGlimmetDocument;
+
+// ---- The computed properties of one element
+
+// The display keywords in the order of their keyword list.
+enum class TGlimmetDisplay : uint8_t {
+    None = 0, Block = 1, Inline = 2, InlineBlock = 3, InlineTable = 4, ListItem = 5, Table = 6,
+    TableCaption = 7, TableCell = 8, TableColumn = 9, TableColumnGroup = 10, TableFooterGroup = 11,
+    TableHeaderGroup = 12, TableRow = 13, TableRowGroup = 14, InlineText = 15, Flex = 16,
+    InlineFlex = 17, Grid = 18, InlineGrid = 19, FlowRoot = 20,
+};
+enum class TGlimmetPositionKind : uint8_t { Static = 0, Relative = 1, Absolute = 2, Fixed = 3, Sticky = 4 };
+enum class TGlimmetOverflow : uint8_t {
+    Visible = 0, Hidden = 1, Scroll = 2, Auto = 3, NoDisplay = 4, NoContent = 5,
+};
+
+// What the element side reads of the computed style so far; the computed-value step fills
+// the rest of the record.
+class TGlimmetCssProperties {
+public:
+    TGlimmetDisplay display = TGlimmetDisplay::Inline;
+    TGlimmetPositionKind position = TGlimmetPositionKind::Static;
+    TGlimmetElementFloat cssFloat = TGlimmetElementFloat::efNone;
+    TGlimmetOverflow overflow = TGlimmetOverflow::Visible;
+    uint8_t visibility = 0;  // visible, hidden, collapse
+    uint8_t userSelect = 0;  // auto, text, none, all
+    uint8_t whiteSpace = 0;  // normal, nowrap, pre, pre-line, pre-wrap
+    std::string cursor = "auto";
+
+    // The computed-value step for the element; it keeps the record as it is until the
+    // declared values are read here.
+    static void Compute(TGlimmetCssProperties& properties, TGlimmetElement* element, TGlimmetDocument* document);
+};
+
 // ---- Transforms
 
 enum class TGlimmetTransformKind : uint8_t { translate = 0, scale = 1, rotate = 2, skew = 3, matrix = 4 };

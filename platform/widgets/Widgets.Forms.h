@@ -129,7 +129,13 @@ public:
     void Hide();
     bool Visible() const;
     bool WasShown() const { return shownOnce_; }
+    // Raises a visible window and asks for the focus, with the X server's current time as
+    // the request's time when there is one (a window manager that prevents focus stealing
+    // may only mark the window as wanting attention).
     void BringToFront();
+    // What another start of the program asks for: a minimised window restored, the window
+    // shown (Show) and brought to the front.
+    void BringForward();
     // Asks to close: OnCloseQuery may refuse, OnClose picks the action (caHide by default;
     // caNone keeps the window). A modal form only gets its result set to mrCancel; its
     // loop does the rest.
