@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
-#include "tests/support/BenchmarkPeer.h"
+#include "html/canvas/benchmarks/CairoBenchSupport.h"
 
 namespace {
 
@@ -31,63 +31,10 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr double kGoal = 1 / 1.3;
 constexpr double kPi = std::numbers::pi;
 
-// An ARGB32 image surface with its context.
-class TImage {
-public:
-    TImage()
-        : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight)), cr_(cairo_create(surface_)) {}
-    ~TImage() {
-        cairo_destroy(cr_);
-        cairo_surface_destroy(surface_);
-    }
-    TImage(const TImage&) = delete;
-    TImage& operator=(const TImage&) = delete;
-    cairo_t* Context() const { return cr_; }
-    void Clear() const {
-        cairo_save(cr_);
-        cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
-        cairo_paint(cr_);
-        cairo_restore(cr_);
-    }
-
-private:
-    cairo_surface_t* surface_;
-    cairo_t* cr_;
-};
-
-// The processor time of the calling thread: a paint on an image surface runs on this thread
-// alone, and time the machine gives to other work does not count.
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// Paints the scene through the canvas and directly in every iteration and reports both.
+// The paints of this file, all on surfaces of the one size against the one goal.
 template <class Ours, class Direct>
 void PaintBeside(benchmark::State& state, TGlimmetCairoCanvas& canvas, Ours&& ours, Direct&& direct) {
-    TImage oursImage, directImage;
-    double oursSeconds = 0, directSeconds = 0;
-    for (auto _ : state) {
-        oursImage.Clear();
-        directImage.Clear();
-        const double started = ThreadSeconds();
-        canvas.BeginPaint(oursImage.Context());
-        ours();
-        canvas.EndPaint();
-        const double between = ThreadSeconds();
-        cairo_save(directImage.Context());
-        direct(directImage.Context());
-        cairo_restore(directImage.Context());
-        const double ended = ThreadSeconds();
-        oursSeconds += between - started;
-        directSeconds += ended - between;
-    }
-    const double paints = static_cast<double>(state.iterations());
-    const double oursRate = paints / oursSeconds;
-    const double directRate = paints / directSeconds;
-    state.counters["ours paints/s"] = oursRate;
-    testsupport::ReportBesidePeer(state, oursRate, directRate, "direct paints/s", "direct", kGoal);
+    html::benchsupport::PaintBeside(state, canvas, kWidth, kHeight, kGoal, ours, direct);
 }
 
 void SetColour(cairo_t* cr, const TGlimmetWebColor& c) {
@@ -151,15 +98,6 @@ TGlimmetBorderRadii Uniform(float r) {
     return radii;
 }
 
-void DirectRoundedBox(cairo_t* cr, double x, double y, double w, double h, double r) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
-    cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
-    cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
-    cairo_close_path(cr);
-}
-
 void BM_RoundedClipsWithOpacity(benchmark::State& state) {
     TGlimmetCairoCanvas canvas;
     canvas.SetSize(kWidth, kHeight);
@@ -182,7 +120,7 @@ void BM_RoundedClipsWithOpacity(benchmark::State& state) {
             for (int i = 0; i < 12; ++i) {
                 const double x = 10 + (i % 4) * 155, y = 10 + (i / 4) * 155;
                 cairo_save(cr);
-                DirectRoundedBox(cr, x, y, 140, 140, kCardRadius);
+                html::benchsupport::DirectRoundedBox(cr, x, y, 140, 140, kCardRadius);
                 cairo_clip(cr);
                 cairo_push_group(cr);
                 cairo_rectangle(cr, x, y, 140, 140);
