@@ -18,7 +18,8 @@ namespace {
 
 using cairogeometry::AllFinite;
 
-// Shorter files cannot hold a picture of any format the loaders know.
+// Shorter files cannot hold a picture of any format the pixel loader knows (SVG text can be
+// shorter).
 constexpr int64_t kMinImageFileBytes = 12;
 
 bool HasSvgExtension(const std::string& fileName) {
@@ -69,8 +70,9 @@ TGlimmetImageHandle TGlimmetCairoCanvas::LoadImage(const std::string& fileName) 
     try {
         rtl::TFileStream file(fileName, rtl::TFileStream::TMode::fmOpenRead);
         const int64_t size = file.Size();
-        if (size < kMinImageFileBytes || size > kMaxImageFileBytes) return 0;
-        if (!HasSvgExtension(fileName)) return LoadImageFromStream(file);
+        const bool svg = HasSvgExtension(fileName);
+        if (size < (svg ? 1 : kMinImageFileBytes) || size > kMaxImageFileBytes) return 0;
+        if (!svg) return LoadImageFromStream(file);
         std::vector<uint8_t> text(static_cast<size_t>(size));
         file.ReadBuffer(text.data(), text.size());
         return LoadSvgImage(text);

@@ -87,8 +87,8 @@ public:
     // SVG documents drawn as vectors at every draw. Handles are numbers that are never given
     // twice, so a freed or foreign handle finds nothing.
     // Reads a POSIX path: ".svg" (by lower-cased extension) as SVG text, anything else
-    // through LoadImageFromStream. Files under 12 bytes and over kMaxImageFileBytes are
-    // refused unread.
+    // through LoadImageFromStream. Files over kMaxImageFileBytes, empty ones and pictures
+    // under 12 bytes are refused unread.
     TGlimmetImageHandle LoadImage(const std::string& fileName) override;
     TGlimmetImageHandle CreateImageFromPixels(int32_t width, int32_t height, const uint8_t* pixels,
                                               int32_t stride) override;

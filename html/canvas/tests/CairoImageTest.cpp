@@ -53,6 +53,8 @@ TEST_F(CairoImageLoading, SizeRulesAndTheSvgExtension) {
     WriteFile(folder / "logo.SVG", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 8 4"/>)");
     WriteFile(folder / "sized.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="9.5" height="10.5"/>)");
     WriteFile(folder / "broken.svg", "plain text without an svg element");
+    WriteFile(folder / "short.svg", "<svg></svg>");  // 11 bytes: the picture rule is not SVG's
+    WriteFile(folder / "empty.svg", "");
     WriteFile(folder / "svg.png", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 8 4'/>");
     // Past the limit by one byte, without using the disk: a hole.
     const std::string huge = folder / "huge.png";
@@ -96,6 +98,8 @@ TEST_F(CairoImageLoading, SizeRulesAndTheSvgExtension) {
     EXPECT_EQ(w, 10);  // 9.5 and 10.5 round to even
     EXPECT_EQ(h, 10);
     EXPECT_EQ(canvas.LoadImage(folder / "broken.svg"), 0u);
+    EXPECT_NE(canvas.LoadImage(folder / "short.svg"), 0u);
+    EXPECT_EQ(canvas.LoadImage(folder / "empty.svg"), 0u);
     EXPECT_EQ(canvas.LoadSvgImage({}), 0u);
 }
 
