@@ -95,11 +95,8 @@ bool TGlimmetCairoCanvas::BeginSurfaceDraw(TGlimmetSurface& surface, float scale
                      surface.Height()))
         return false;
     drawnSurface_ = &surface;
-    // Text on a surface that may be transparent is antialiased in grey, never per subpixel.
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_set_font_options(cr_, options);
-    cairo_font_options_destroy(options);
+    // Text on a surface that may be transparent needs grey antialiasing, never per subpixel:
+    // the text system draws so on every target.
     TGlimmetCanvas::SetScale(scale);
     cairo_matrix_t matrix;
     cairo_matrix_init_scale(&matrix, scale, scale);
@@ -199,10 +196,6 @@ void TGlimmetCairoCanvas::BeginBitmapDraw(int32_t width, int32_t height, const T
     SetSavedStateDepth(0);
     layerDepth_ = 0;
     baseDepth_ = 0;
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_set_font_options(cr_, options);
-    cairo_font_options_destroy(options);
     cairo_matrix_t identity;
     cairo_matrix_init_identity(&identity);
     SetTransform(identity);
