@@ -59,11 +59,6 @@ TGlimmetImageHandle TGlimmetCairoCanvas::AddImage(std::unique_ptr<TCairoImage> i
     return handle;
 }
 
-cairo_surface_t* TGlimmetCairoCanvas::ImageBitmap(TGlimmetImageHandle image) const {
-    const TCairoImage* found = FindImage(image);
-    return found == nullptr ? nullptr : found->bitmap;
-}
-
 // ---- Loading.
 
 TGlimmetImageHandle TGlimmetCairoCanvas::LoadImage(const std::string& fileName) {

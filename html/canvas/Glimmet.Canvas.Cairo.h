@@ -100,8 +100,6 @@ public:
                         float areaX, float areaY, float areaWidth, float areaHeight) override;
     TGlimmetImageHandle LoadSvgImage(std::span<const uint8_t> data) override;
     void* GetImageObject(TGlimmetImageHandle image) override;
-    // The bitmap of a bitmap image (nullptr for SVG images and unknown handles).
-    cairo_surface_t* ImageBitmap(TGlimmetImageHandle image) const;
 
     // ---- Surfaces, off-screen images and the bitmap target (Glimmet.Canvas.Cairo.Surfaces.cpp).
     // A surface and an off-screen image are drawn on a context of their own, nested in what
