@@ -165,22 +165,31 @@ std::vector<uint8_t> EdgeTile(int size) {
     return pixels;
 }
 
-TEST(CairoBitmapImage, TilesHaveACornerAtTheOrigin) {
+TEST(CairoImages, TilesHaveACornerAtTheOrigin) {
+    // The bitmap in one repeating fill, the SVG picture by one draw per tile: the same tiles.
     const std::vector<uint8_t> tile = EdgeTile(10);
-    const TSurface surface = NewSurface(40, 12);
-    TGlimmetCairoCanvas canvas;
-    PaintOn(canvas, surface.get(), 1, [&](TGlimmetCairoCanvas& cv) {
-        const TGlimmetImageHandle image = cv.CreateImageFromPixels(10, 10, tile.data(), 40);
-        cv.DrawImageTiled(image, 3, 3, 10, 10, 0, 0, 40, 12);
-        cv.FreeImage(image);
-    });
-    std::string row;
-    for (int x = 0; x < 40; ++x) {
-        const TPixel p = PixelAt(surface.get(), x, 6);
-        row += p.alpha == 0 ? '.' : p.red == 255 ? 'r' : p.blue == 255 ? 'b' : '?';
+    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10">)"
+                            R"(<rect width="1" height="10" fill="#f00"/><rect x="9" width="1" height="10" fill="#00f"/></svg>)";
+    for (const bool vector : {false, true}) {
+        SCOPED_TRACE(vector ? "svg" : "bitmap");
+        const TSurface surface = NewSurface(40, 12);
+        TGlimmetCairoCanvas canvas;
+        PaintOn(canvas, surface.get(), 1, [&](TGlimmetCairoCanvas& cv) {
+            const TGlimmetImageHandle image =
+                vector ? cv.LoadSvgImage({reinterpret_cast<const uint8_t*>(svg.data()), svg.size()})
+                       : cv.CreateImageFromPixels(10, 10, tile.data(), 40);
+            ASSERT_NE(image, 0u);
+            cv.DrawImageTiled(image, 3, 3, 10, 10, 0, 0, 40, 12);
+            cv.FreeImage(image);
+        });
+        std::string row;
+        for (int x = 0; x < 40; ++x) {
+            const TPixel p = PixelAt(surface.get(), x, 6);
+            row += p.alpha == 0 ? '.' : p.red == 255 ? 'r' : p.blue == 255 ? 'b' : '?';
+        }
+        // The area's left three pixels show the right part of a tile.
+        EXPECT_EQ(row, "..br........br........br........br......");
     }
-    // The area's left three pixels show the right part of a tile.
-    EXPECT_EQ(row, "..br........br........br........br......");
 }
 
 TEST(CairoBitmapImage, DrawnToTheSnappedRectangleWithEdgesKept) {
