@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
-#include "html/canvas/benchmarks/CairoBenchSurface.h"
+#include "html/canvas/benchmarks/CairoBenchSupport.h"
 
 namespace {
 
@@ -30,17 +30,10 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr double kGoal = 1 / 1.3;
 constexpr double kPi = std::numbers::pi;
 
-// Paints the scene through the canvas and directly in every iteration and reports both.
+// The paints of this file, all on surfaces of the one size against the one goal.
 template <class Ours, class Direct>
 void PaintBeside(benchmark::State& state, TGlimmetCairoCanvas& canvas, Ours&& ours, Direct&& direct) {
-    html::bench::PaintBothWays(
-        state, kWidth, kHeight, kGoal,
-        [&](cairo_t* cr) {
-            canvas.BeginPaint(cr);
-            ours();
-            canvas.EndPaint();
-        },
-        direct);
+    html::benchsupport::PaintBeside(state, canvas, kWidth, kHeight, kGoal, ours, direct);
 }
 
 void SetColour(cairo_t* cr, const TGlimmetWebColor& c) {
@@ -104,15 +97,6 @@ TGlimmetBorderRadii Uniform(float r) {
     return radii;
 }
 
-void DirectRoundedBox(cairo_t* cr, double x, double y, double w, double h, double r) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
-    cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
-    cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
-    cairo_close_path(cr);
-}
-
 void BM_RoundedClipsWithOpacity(benchmark::State& state) {
     TGlimmetCairoCanvas canvas;
     canvas.SetSize(kWidth, kHeight);
@@ -135,7 +119,7 @@ void BM_RoundedClipsWithOpacity(benchmark::State& state) {
             for (int i = 0; i < 12; ++i) {
                 const double x = 10 + (i % 4) * 155, y = 10 + (i / 4) * 155;
                 cairo_save(cr);
-                DirectRoundedBox(cr, x, y, 140, 140, kCardRadius);
+                html::benchsupport::DirectRoundedBox(cr, x, y, 140, 140, kCardRadius);
                 cairo_clip(cr);
                 cairo_push_group(cr);
                 cairo_rectangle(cr, x, y, 140, 140);
