@@ -77,7 +77,7 @@ void TBaseRamulTree::AdjustTotalHeight(PRamulNode node, int64_t value, bool rela
         n->TotalHeight = static_cast<uint32_t>(n->TotalHeight + delta);
         if (!n->States.Contains(vsVisible) || IsRoot(n) || !n->Parent->States.Contains(vsExpanded)) break;
     }
-    UpdateScrollBars(false);
+    UpdateVerticalRange();
 }
 
 uint32_t TBaseRamulTree::CountVisibleChildren(PRamulNode node) const {

@@ -232,6 +232,11 @@ void TBaseRamulTree::ApplyPendingRootCount() {
 
 void TBaseRamulTree::InitNode(PRamulNode node) {
     if (!node || IsRoot(node)) return;
+    // Initialising changes the node's states, which the cache worker reads.
+    WithCacheFillPaused([&] { InitNodeStates(node); });
+}
+
+void TBaseRamulTree::InitNodeStates(PRamulNode node) {
     TRamulNodeInitStates initStates;
     if (node->States.Contains(vsInitialized)) initStates.Include(ivsReInit);
     node->States.Include(vsInitialized);
