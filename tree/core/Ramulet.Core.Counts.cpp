@@ -165,6 +165,7 @@ void TBaseRamulTree::RecomputeTotalHeights() {
         [](PRamulNode child) {
             return child->Parent->States.Contains(vsExpanded) && child->States.Contains(vsVisible);
         });
+    UpdateVerticalRange();
 }
 
 }  // namespace quenvail::tree

@@ -438,6 +438,7 @@ void TBaseRamulTree::DeleteChildren(PRamulNode node, bool resetHasChildren) {
         node->TotalHeight = node->NodeHeight;
         node->TotalCount = 1;
         countsStale_ = false;
+        UpdateVerticalRange();
     } else if (node->States.Contains(vsDeleting)) {
         node->TotalCount = 1;
     } else {
