@@ -24,13 +24,13 @@ bool TBaseRamulTree::NodeShowsImage(PRamulNode, TColumnIndex, bool stateImage) c
     return (stateImage ? StateImagesWidth() : ImagesWidth()) > 0;
 }
 
-int32_t TBaseRamulTree::TextIndent(PRamulNode node, TColumnIndex column) const {
+int32_t TBaseRamulTree::TextIndent(PRamulNode node, TColumnIndex column, int32_t level) const {
     const auto paint = options_->PaintOptions();
     const auto indent = static_cast<int32_t>(Indent());
     const bool mainColumn = column == NoColumn || column == Header().MainColumn();
     int32_t result = Margin();
     if (mainColumn) {
-        if (!paint.Contains(TRTPaintOption::toFixedIndent)) result += LevelOf(node) * indent;
+        if (!paint.Contains(TRTPaintOption::toFixedIndent)) result += level * indent;
         if (paint.Contains(TRTPaintOption::toShowRoot)) result += indent;
         if (options_->MiscOptions().Contains(TRTMiscOption::toCheckSupport) && node->CheckType != TCheckType::ctNone)
             result += CheckImageWidth() + 2;
@@ -41,12 +41,28 @@ int32_t TBaseRamulTree::TextIndent(PRamulNode node, TColumnIndex column) const {
 }
 
 uint32_t TBaseRamulTree::NodeTop(PRamulNode node) const {
+    // Rows a little after the remembered one are found from it.
+    constexpr int kHintReach = 64;
+    for (const TRowHint& hint : rowHints_) {
+        if (!RowHintValid(hint)) continue;
+        PRamulNode n = hint.Node;
+        uint32_t top = hint.Top;
+        for (int step = 0; n && step <= kHintReach; ++step) {
+            if (n == node) {
+                if (step > 0) RememberRow(node, top);
+                return top;
+            }
+            top += n->NodeHeight;
+            n = NextShownNode(n);
+        }
+    }
     uint32_t top = 0;
     PRamulNode start = HasTreeState(tsUseCache) ? FindInPositionCache(node, top) : nullptr;
     // Forward from the first row without the cache: a step forward costs the same at any
     // depth, one back climbs to the root.
     if (!start) start = FirstShownNode();
     for (PRamulNode n = start; n && n != node; n = NextShownNode(n)) top += n->NodeHeight;
+    RememberRow(node, top);
     return top;
 }
 
@@ -122,10 +138,19 @@ PRamulNode TBaseRamulTree::GetNodeAt(int32_t, int32_t y, bool relative, int32_t&
         node = FirstShownNode();
         top = 0;
     }
+    // A remembered row, when it is nearer.
+    for (const TRowHint& hint : rowHints_) {
+        if (RowHintValid(hint) && hint.Top <= contentY && hint.Top >= top) {
+            node = hint.Node;
+            top = hint.Top;
+        }
+    }
+    const PRamulNode start = node;
     for (; node; node = NextShownNode(node)) {
         if (contentY < int64_t{top} + node->NodeHeight) break;
         top += node->NodeHeight;
     }
+    if (node && node != start) RememberRow(node, top);
     nodeTop = static_cast<int32_t>(top) + (relative ? offsetY_ : 0);
     return node;
 }
@@ -141,6 +166,24 @@ PRamulNode TBaseRamulTree::BottomNode() { return GetNodeAt(0, ClientHeight() - 1
 
 TTreeRect TBaseRamulTree::OrderRect(const TTreeRect& r) {
     return {std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right), std::max(r.Top, r.Bottom)};
+}
+
+// ---- Remembered rows ---------------------------------------------------------------------------
+
+void TBaseRamulTree::RowsMovedAfter(const TRowHintsKept& ancestors) {
+    // In children-above order a change inside a subtree moves its ancestors' rows too.
+    if (RowsChildrenAbove()) {
+        GeometryChanged();
+        return;
+    }
+    // A parent's row comes before its children's: the node's ancestors keep their tops.
+    for (size_t i = 0; i < kRowHints; ++i)
+        if (!ancestors.Keep[i]) rowHints_[i].Node = nullptr;
+}
+
+void TBaseRamulTree::ForgetRow(PRamulNode node) {
+    for (TRowHint& hint : rowHints_)
+        if (hint.Node == node) hint.Node = nullptr;
 }
 
 // ---- Ranges -----------------------------------------------------------------------------------
@@ -165,8 +208,12 @@ int32_t TBaseRamulTree::GetMaxRightExtent() {
     PRamulNode node = GetNodeAt(0, 0, true, top);
     const int32_t bottom = ClientHeight();
     int32_t widest = 0;
-    for (; node && top < bottom; node = NextShownNode(node)) {
-        const int32_t extent = TextIndent(node, NoColumn) - Margin() + GetNodeWidth(node, NoColumn) +
+    int32_t level = 0;
+    for (PRamulNode previous = nullptr; node && top < bottom; previous = node, node = NextShownNode(node)) {
+        // Consecutive rows: a child is one level down, a sibling on the same level.
+        if (previous && node->Parent == previous) ++level;
+        else if (!previous || node->Parent != previous->Parent) level = LevelOf(node);
+        const int32_t extent = TextIndent(node, NoColumn, level) - Margin() + GetNodeWidth(node, NoColumn) +
                                GetNodeExtraWidth(node, NoColumn);
         widest = std::max(widest, extent);
         top += node->NodeHeight;

@@ -51,7 +51,10 @@ PRamulNode TBaseRamulTree::NewNode() {
     return node;
 }
 
-void TBaseRamulTree::ReleaseNode(PRamulNode node) { std::free(node); }
+void TBaseRamulTree::ReleaseNode(PRamulNode node) {
+    ForgetRow(node);
+    std::free(node);
+}
 
 uint32_t TBaseRamulTree::ChildCount(PRamulNode node) const {
     if (!node || IsRoot(node)) return RootNodeCount();
@@ -438,6 +441,7 @@ void TBaseRamulTree::DeleteChildren(PRamulNode node, bool resetHasChildren) {
         node->TotalHeight = node->NodeHeight;
         node->TotalCount = 1;
         countsStale_ = false;
+        GeometryChanged();
         UpdateVerticalRange();
     } else if (node->States.Contains(vsDeleting)) {
         node->TotalCount = 1;

@@ -401,13 +401,20 @@ protected:
     virtual int32_t CheckImageWidth() const { return ScaledToHost(16); }
     // Where the node's text starts from its cell's edge: indentation, margin, check box and
     // images.
-    int32_t TextIndent(PRamulNode node, TColumnIndex column) const;
+    int32_t TextIndent(PRamulNode node, TColumnIndex column) const { return TextIndent(node, column, LevelOf(node)); }
+    // The same for a node whose level the caller knows.
+    int32_t TextIndent(PRamulNode node, TColumnIndex column, int32_t level) const;
     // The top of the node's row in the content, from the heights as stored (rows are
     // measured where they are shown); for a shown node.
     uint32_t NodeTop(PRamulNode node) const;
     // The node's full row in window coordinates without initialising or measuring it;
     // empty when it does not show.
     TTreeRect RowRect(PRamulNode node) const;
+    // Rows moved (order, options, totals summed afresh): every remembered row goes. Changes
+    // reported through the totals keep what they did not move (RowsMovedAfter); a freed
+    // node is forgotten.
+    void GeometryChanged() { ++geometryVersion_; }
+    void ForgetRow(PRamulNode node);
     // Shown nodes (visible, every ancestor expanded and visible, not filtered out) in the
     // order they show (children above their parents under toChildrenAbove), following
     // existing links only.
@@ -547,6 +554,32 @@ private:
     bool BarShown(TScrollBarKind bar) const { return barVisibility_[static_cast<int>(bar)] == TBarVisibility::Shown; }
     // The slide of a toggle: moves the rows below (or above) the node's row on the window.
     void SlideRows(PRamulNode node, bool expanding, int64_t heightChange);
+
+    // The last rows position look-ups found, while no row has moved since: a look-up nearby
+    // (the next row painted, the toggled row, the top row after a scroll) starts from the
+    // nearest of them. Main thread only.
+    struct TRowHint {
+        uint64_t Version = 0;
+        PRamulNode Node = nullptr;
+        uint32_t Top = 0;
+    };
+    static constexpr size_t kRowHints = 4;
+    bool RowHintValid(const TRowHint& hint) const { return hint.Node && hint.Version == geometryVersion_; }
+    void RememberRow(PRamulNode node, uint32_t top) const {
+        rowHints_[nextRowHint_++ % kRowHints] = {geometryVersion_, node, top};
+    }
+    // The remembered rows among a changed node's ancestors, noted on the walk up the totals.
+    struct TRowHintsKept {
+        bool Keep[kRowHints] = {};
+        void Note(const TRowHint (&hints)[kRowHints], PRamulNode ancestor) {
+            for (size_t i = 0; i < kRowHints; ++i) Keep[i] |= hints[i].Node == ancestor;
+        }
+    };
+    // The rows after a changed node moved; the remembered rows among its ancestors stay.
+    void RowsMovedAfter(const TRowHintsKept& ancestors);
+    uint64_t geometryVersion_ = 1;
+    mutable TRowHint rowHints_[kRowHints];
+    mutable size_t nextRowHint_ = 0;
 
     std::shared_ptr<TCacheMailbox> cacheMailbox_;
     std::vector<TPositionCacheEntry> positionCache_;
@@ -741,7 +774,10 @@ protected:
     friend class TCustomRamulTreeOptions;
     // The options object changes what the cache worker reads through this.
     template <typename F>
-    void ChangeOptions(F change) { WithCacheFillPaused(change); }
+    void ChangeOptions(F change) {
+        WithCacheFillPaused(change);
+        GeometryChanged();
+    }
     // What a changed option set means for the tree; called after the new value is stored.
     virtual void PaintOptionsChanged(TRTPaintOptions before, TRTPaintOptions after);
     virtual void AutoOptionsChanged(TRTAutoOptions before, TRTAutoOptions after);

@@ -489,8 +489,8 @@ private:
         if (!WaitForCache(t)) Fail("the position cache was never taken into use");
     }
 
-    // The vertical range from the totals; with the cache in use, its entries and the node at
-    // a position against a walk over the shown rows.
+    // The vertical range from the totals, the node at a position against a walk over the
+    // shown rows and, with the cache in use, its entries.
     std::string CheckGeometry() {
         TBaseRamulTree& t = *tree_;
         if (depth_ > 0) return "";
@@ -499,18 +499,21 @@ private:
         if (t.RangeY() != static_cast<uint32_t>(std::max<int64_t>(0, total + t.BottomSpace() - root->NodeHeight)))
             return "RangeY differs from the totals";
         if (t.OffsetY() > 0) return "OffsetY above the content";
-        if (!t.HasTreeState(TRamulTreeState::tsUseCache)) return "";
+        // The node at a position, against a walk: rows the tree remembers from earlier
+        // look-ups must have stayed where they were.
+        const bool cached = t.HasTreeState(TRamulTreeState::tsUseCache);
         const auto& cache = t.PositionCache();
         size_t entry = 0;
         uint32_t top = 0, index = 0;
         PRamulNode last = nullptr;
-        for (PRamulNode n = t.FirstVisibleNodeNoInit(); n; n = t.NextVisibleNodeNoInit(n), ++index) {
-            if (index % kCacheThreshold == 0) {
+        // In the order the rows show (children above their parents under toChildrenAbove).
+        for (PRamulNode n = t.FirstVisibleNodeNoInit(nullptr, true); n; n = t.NextVisibleNodeNoInit(n, true), ++index) {
+            if (cached && index % kCacheThreshold == 0) {
                 if (entry >= cache.size() || cache[entry].Node != n || cache[entry].Top != top)
                     return "position cache entry wrong";
                 ++entry;
             }
-            if (index % 97 == 0 && n->NodeHeight > 0) {
+            if (index % 7 == 0 && n->NodeHeight > 0) {
                 int32_t nodeTop = -1;
                 if (t.GetNodeAt(0, static_cast<int32_t>(top), false, nodeTop) != n || nodeTop != static_cast<int32_t>(top))
                     return "GetNodeAt differs from the walk";
@@ -518,7 +521,8 @@ private:
             last = n;
             top += n->NodeHeight;
         }
-        if (entry + 1 != cache.size() || (last && cache.back().Node != last)) return "position cache ends wrong";
+        if (cached && (entry + 1 != cache.size() || (last && cache.back().Node != last)))
+            return "position cache ends wrong";
         return "";
     }
 
