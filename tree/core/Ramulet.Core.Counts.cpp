@@ -74,9 +74,10 @@ void TBaseRamulTree::AdjustTotalHeight(PRamulNode node, int64_t value, bool rela
     const int64_t delta = relative ? value : value - static_cast<int64_t>(node->TotalHeight);
     if (delta == 0) return;
     TRowHintsKept kept;
+    const bool remembering = RowHintsRemembered();
     for (PRamulNode n = node;; n = n->Parent) {
         n->TotalHeight = static_cast<uint32_t>(n->TotalHeight + delta);
-        if (n != node) kept.Note(rowHints_, n);
+        if (remembering && n != node) kept.Note(rowHints_, n);
         if (!n->States.Contains(vsVisible) || IsRoot(n) || !n->Parent->States.Contains(vsExpanded)) {
             // Reaching the root, the change shows: the rows after the node moved.
             if (IsRoot(n)) RowsMovedAfter(kept);

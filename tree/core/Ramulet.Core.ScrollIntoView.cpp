@@ -50,8 +50,6 @@ bool TBaseRamulTree::ToggleView(TToggleViewPhase phase, PRamulNode node, bool ex
         SlideRows(node, expanding, heightChange);
         return false;
     }
-    // A node that does not show leaves the view where it is.
-    if (!IsRowShown(node)) return false;
     const auto auto_ = options_->AutoOptions();
     const bool childrenAbove = RowsChildrenAbove();
     const bool autoScroll = auto_.Contains(TRTAutoOption::toAutoScrollOnExpand);
@@ -65,6 +63,8 @@ bool TBaseRamulTree::ToggleView(TToggleViewPhase phase, PRamulNode node, bool ex
         return r;
     };
     const TTreeRect row = rowOf(node);
+    // A node that does not show leaves the view where it is.
+    if (row.Bottom == row.Top && !IsRowShown(node)) return false;
     const bool rowInside = row.Top >= 0 && row.Bottom <= height;
     const bool fits = int64_t{node->TotalHeight} <= height;
     const auto keepPlace = [&] { SetOffsetY(static_cast<int32_t>(offsetY_ - heightChange)); };
@@ -84,8 +84,10 @@ bool TBaseRamulTree::ToggleView(TToggleViewPhase phase, PRamulNode node, bool ex
             rowToTop(node);
             return false;
         }
+        // The subtree's last shown row ends where the subtree's height does.
         PRamulNode last = LastVisibleNodeNoInit(node, false, false);
-        const TTreeRect r = rowOf(last ? last : node);
+        const int32_t bottom = row.Top + static_cast<int32_t>(node->TotalHeight);
+        const TTreeRect r{row.Left, bottom - (last ? last->NodeHeight : 0), row.Right, bottom};
         if (r.Top < 0) SetOffsetY(offsetY_ - r.Top);
         else if (r.Bottom > height) SetOffsetY(offsetY_ + height - r.Bottom);
         // A view that did not move repaints from the node down only.

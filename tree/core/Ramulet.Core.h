@@ -565,6 +565,11 @@ private:
     };
     static constexpr size_t kRowHints = 4;
     bool RowHintValid(const TRowHint& hint) const { return hint.Node && hint.Version == geometryVersion_; }
+    bool RowHintsRemembered() const {
+        for (const TRowHint& hint : rowHints_)
+            if (RowHintValid(hint)) return true;
+        return false;
+    }
     void RememberRow(PRamulNode node, uint32_t top) const {
         rowHints_[nextRowHint_++ % kRowHints] = {geometryVersion_, node, top};
     }
