@@ -72,6 +72,12 @@ std::string ParentWindow(unsigned long xid) {
     return parent == FieldAfter(tree.out, "Root window id: ") ? std::string() : parent;
 }
 
+// Whether an X window and all that holds it are mapped, so that a click can reach it.
+bool IsViewable(unsigned long xid) {
+    const testsupport::ExecResult info = testsupport::RunProcess({"xwininfo", "-id", HexWindow(xid)});
+    return info.Ok() && FieldAfter(info.out, "Map State: ") == "IsViewable";
+}
+
 std::vector<std::string> TrayCommand() {
     return {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
             "--SetDockType", "true", "--expand", "false"};
@@ -203,6 +209,8 @@ TEST(TrayIconTest, XEmbedIconOutlivesKilledTraysAndDocksInTheNextOne) {
     ASSERT_TRUE(RunUntil(embedded)) << "not back in a tray";
     const unsigned long xid = gtk_status_icon_get_x11_window_id(icon.StatusIcon());
     EXPECT_FALSE(ParentWindow(xid).empty());
+    // Docked when the tray takes the window; shown once the tray maps it.
+    ASSERT_TRUE(RunUntil([&] { return IsViewable(xid); })) << "the icon never showed in the tray";
     ClickWindow(xid);
     EXPECT_TRUE(RunUntil([&] { return clicks > 0; }));
     gdk_display_sync(gdk_display_get_default());
