@@ -185,7 +185,10 @@ TEST_F(AppInstanceProcessTest, AChildStartedWithoutClosingDescriptorsHoldsNeithe
     // What the test harness passed down may be there; nothing of the instance's may.
     std::vector<std::string> held;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/" + child + "/fd")) {
-        const std::string target = std::filesystem::read_symlink(entry.path()).string();
+        // The child's own start-up opens and closes files meanwhile: one gone is not held.
+        std::error_code gone;
+        const std::string target = std::filesystem::read_symlink(entry.path(), gone).string();
+        if (gone) continue;
         if (target == paths.lockPath || target.rfind("socket:", 0) == 0 || target == "anon_inode:[eventfd]")
             held.push_back(entry.path().filename().string() + " -> " + target);
     }
@@ -242,18 +245,23 @@ TEST_F(AppInstanceProcessTest, ARestartRunsAtOnceAndTakesTheLockWhenTheOldProces
     // The switch in capitals is an ordinary parameter.
     ExpectHandedOver({"-RESTART"});
     EXPECT_EQ(restarted.ReadLine(), HandOverLine({DemoPath(), "-RESTART"}));
+    // The listener that the lock-retry thread started ends with the program.
+    ExpectHandedOver({"quit"});
+    EXPECT_EQ(restarted.ReadLine(), HandOverLine({DemoPath(), "quit"}));
+    EXPECT_EQ(restarted.ReadLine(), "QUIT");
+    EXPECT_EQ(restarted.WaitExit(), 0);
 }
 
 TEST_F(AppInstanceProcessTest, AClientOfAnotherUserIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a client as nobody (setpriv)";
     Demo first({});
     const FirstLine paths = ExpectFirst(first);
-    // Make the socket reachable for nobody, then private again for the next start. The
-    // listener may drop the intruder before it has written, which it sees as a broken pipe.
+    // Make the socket reachable for nobody, then private again for the next start.
     const std::string quenvail = runtime_ + "/quenvail";
     for (const std::string& folder : {temp_.Path(), runtime_, quenvail}) ::chmod(folder.c_str(), 0711);
     ::chmod(paths.socketPath.c_str(), 0777);
     const ExecResult intruder = RunClient(
+        // The listener may drop the intruder before it has written: its write then fails.
         "import socket, sys\n"
         "s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1])\n"
         "try:\n"

@@ -82,18 +82,17 @@ bool TTrayIcon::IsSupported() {
 
 TTrayIcon::TTrayIcon(TComponent* owner) : TCustomTrayIcon(owner) {
     AssertMainThread("TTrayIcon::TTrayIcon");
-    if (HasStatusNotifierWatcher())
+    if (HasStatusNotifierWatcher()) {
         CreateStatusNotifier();
-    else if (IsX11())
-        CreateStatusIcon();
+    } else if (IsX11()) {
+        kind_ = TTrayKind::XEmbed;
+        gdk_window_add_filter(nullptr, &OnXEvent, this);
+    }
 }
 
 TTrayIcon::~TTrayIcon() {
-    if (statusIcon_ != nullptr) {
-        gtk_status_icon_set_visible(statusIcon_, FALSE);
-        g_signal_handlers_disconnect_by_data(statusIcon_, this);
-        g_object_unref(statusIcon_);
-    }
+    if (kind_ == TTrayKind::XEmbed) gdk_window_remove_filter(nullptr, &OnXEvent, this);
+    DestroyStatusIcon();
     if (indicator_ != nullptr) {
         app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
         g_object_unref(indicator_);
@@ -118,14 +117,40 @@ void TTrayIcon::CreateStatusNotifier() {
     BuildIndicatorMenu();
 }
 
+// The status icon lives while the icon is shown: made visible, and dropped whole rather than
+// hidden. The toolkit counts the answers to a window's resize on the status icon, not on
+// its window, so a window that goes before its answer came leaves the next window of the
+// same status icon one answer short, and that one logs a critical as it maps in a tray.
+// A new status icon starts with no answer outstanding.
 void TTrayIcon::CreateStatusIcon() {
-    kind_ = TTrayKind::XEmbed;
     statusIcon_ = gtk_status_icon_new();
-    gtk_status_icon_set_visible(statusIcon_, FALSE);
     g_signal_connect(statusIcon_, "button-press-event", G_CALLBACK(OnButtonPress), this);
     g_signal_connect(statusIcon_, "button-release-event", G_CALLBACK(OnButtonRelease), this);
     g_signal_connect(statusIcon_, "popup-menu", G_CALLBACK(OnPopupMenu), this);
     g_signal_connect(statusIcon_, "size-changed", G_CALLBACK(OnSizeChanged), this);
+    g_signal_connect(statusIcon_, "notify::embedded", G_CALLBACK(OnEmbeddedChanged), this);
+    if (!title_.empty()) SetTitle(title_);
+    IconChanged();
+}
+
+// The icon's window may have gone with a tray killed a moment ago, before we heard of it:
+// the errors of the requests that name it are ignored, where the toolkit's own handler
+// would end the program.
+void TTrayIcon::DestroyStatusIcon() {
+    iconWindow_ = 0;
+    pressed_ = false;  // its release would come to the old icon
+    if (statusIcon_ == nullptr) return;
+#ifdef GDK_WINDOWING_X11
+    GdkDisplay* display = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(display);
+#endif
+    gtk_status_icon_set_visible(statusIcon_, FALSE);
+    g_signal_handlers_disconnect_by_data(statusIcon_, this);
+    g_object_unref(statusIcon_);
+    statusIcon_ = nullptr;
+#ifdef GDK_WINDOWING_X11
+    gdk_x11_display_error_trap_pop_ignored(display);
+#endif
 }
 
 // The indicator's menu: "Show", then, with a pop-up menu set, a separator and its items.
@@ -156,7 +181,12 @@ void TTrayIcon::SetVisible(bool value) {
     AssertMainThread("TTrayIcon::SetVisible");
     if (value == visible_) return;
     visible_ = value;
-    if (statusIcon_ != nullptr) gtk_status_icon_set_visible(statusIcon_, value);
+    if (kind_ == TTrayKind::XEmbed) {
+        if (value)
+            CreateStatusIcon();
+        else
+            DestroyStatusIcon();
+    }
     if (indicator_ != nullptr)
         app_indicator_set_status(indicator_, value ? APP_INDICATOR_STATUS_ACTIVE : APP_INDICATOR_STATUS_PASSIVE);
 }
@@ -236,6 +266,36 @@ gboolean TTrayIcon::OnSizeChanged(GtkStatusIcon*, gint size, gpointer self) {
     // The picture is handed over again; GTK scales it to the new size.
     icon->IconChanged();
     return FALSE;
+}
+
+void TTrayIcon::OnEmbeddedChanged(GtkStatusIcon* statusIcon, GParamSpec*, gpointer self) {
+    auto* icon = static_cast<TTrayIcon*>(self);
+    icon->iconWindow_ = gtk_status_icon_is_embedded(statusIcon) ? gtk_status_icon_get_x11_window_id(statusIcon) : 0;
+}
+
+// The end of the tray the icon sits in, seen before the toolkit handles it; the icon is
+// then replaced by a new one, which docks in the next tray.
+// - A tray killed before the server was told to keep the icon's window takes that window
+//   down with its own. The toolkit takes this for an error of its own: it logs criticals,
+//   leaves the status icon broken and ends the program at the next X request that names
+//   the window. Replaced first, the toolkit meets the destruction of a window it has let go.
+// - A tray that ends otherwise hands the window back to the root window. The toolkit would
+//   dock that same icon again with a new window, and when the tray had not yet answered
+//   the icon's last resize, that window logs a critical as it maps (see CreateStatusIcon).
+GdkFilterReturn TTrayIcon::OnXEvent(GdkXEvent* xevent, GdkEvent*, gpointer self) {
+#ifdef GDK_WINDOWING_X11
+    auto* icon = static_cast<TTrayIcon*>(self);
+    const auto* event = static_cast<const XEvent*>(xevent);
+    if (icon->iconWindow_ == 0 || event->xany.window != icon->iconWindow_) return GDK_FILTER_CONTINUE;
+    const bool destroyed = event->type == DestroyNotify && event->xdestroywindow.window == icon->iconWindow_;
+    const bool handedBack = event->type == ReparentNotify && event->xreparent.window == icon->iconWindow_ &&
+                            event->xreparent.parent == GDK_ROOT_WINDOW();
+    if (destroyed || handedBack) {
+        icon->DestroyStatusIcon();
+        icon->CreateStatusIcon();
+    }
+#endif
+    return GDK_FILTER_CONTINUE;
 }
 
 void TTrayIcon::OnShowActivate(GtkMenuItem*, gpointer self) {

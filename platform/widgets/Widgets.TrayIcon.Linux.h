@@ -5,7 +5,8 @@
 //   item that raises OnClick; the picture goes to the host as a PNG file in the program's
 //   runtime folder;
 // - else an XEmbed icon (GtkStatusIcon) on X11, which appears in a system tray whenever
-//   one runs, also in one started after the program;
+//   one runs, also in one started after the program, and again in the next tray when the
+//   one it sat in goes away, also when that one is killed;
 // - else none: IsSupported is false, and the program must not hide its only window.
 // Main thread only.
 
@@ -37,7 +38,9 @@ public:
     void SetShowCaption(const std::string& caption);
 
     TTrayKind Kind() const { return kind_; }
-    // The XEmbed icon, or nullptr for the other kinds (the tests send it events).
+    // The XEmbed icon while shown, else nullptr (always for the other kinds); a new object
+    // after each hide and show, and after the tray it sat in went away. The tests send it
+    // events.
     GtkStatusIcon* StatusIcon() const { return statusIcon_; }
     // Whether a left button went down on the icon and has not come up yet.
     bool Pressed() const { return pressed_; }
@@ -54,6 +57,7 @@ protected:
 private:
     void CreateStatusNotifier();
     void CreateStatusIcon();
+    void DestroyStatusIcon();
     void BuildIndicatorMenu();
     void RemovePictureFile();
     static gboolean OnButtonPress(GtkStatusIcon*, GdkEventButton* event, gpointer self);
@@ -61,12 +65,15 @@ private:
     static void OnPopupMenu(GtkStatusIcon*, guint button, guint time, gpointer self);
     static gboolean OnSizeChanged(GtkStatusIcon*, gint size, gpointer self);
     static void OnShowActivate(GtkMenuItem*, gpointer self);
+    static void OnEmbeddedChanged(GtkStatusIcon*, GParamSpec*, gpointer self);
+    static GdkFilterReturn OnXEvent(GdkXEvent* xevent, GdkEvent*, gpointer self);
 
     TTrayKind kind_ = TTrayKind::None;
     bool pressed_ = false;
     std::string title_;
     std::string showCaption_ = "Show";
     GtkStatusIcon* statusIcon_ = nullptr;
+    unsigned long iconWindow_ = 0;      // the status icon's X window while a tray holds it
     AppIndicator* indicator_ = nullptr;
     GtkWidget* ownMenu_ = nullptr;      // the indicator's menu when no pop-up menu is set
     GtkWidget* showItem_ = nullptr;     // "Show" and the separator after it, in the menu

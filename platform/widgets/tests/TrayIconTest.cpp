@@ -5,6 +5,7 @@
 #include "platform/widgets/Widgets.TrayIcon.Linux.h"
 
 #include <glib-unix.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -62,6 +63,57 @@ std::string FieldAfter(const std::string& text, const std::string& label) {
     return text.substr(start, text.find_first_of(" \n", start) - start);
 }
 
+// The window that holds an X window, as the server says; empty when that is the root
+// window or the window does not exist.
+std::string ParentWindow(unsigned long xid) {
+    const testsupport::ExecResult tree = testsupport::RunProcess({"xwininfo", "-tree", "-id", HexWindow(xid)});
+    if (!tree.Ok()) return {};
+    const std::string parent = FieldAfter(tree.out, "Parent window id: ");
+    return parent == FieldAfter(tree.out, "Root window id: ") ? std::string() : parent;
+}
+
+// Whether an X window and all that holds it are mapped, so that a click can reach it.
+bool IsViewable(unsigned long xid) {
+    const testsupport::ExecResult info = testsupport::RunProcess({"xwininfo", "-id", HexWindow(xid)});
+    return info.Ok() && FieldAfter(info.out, "Map State: ") == "IsViewable";
+}
+
+std::vector<std::string> TrayCommand() {
+    return {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
+            "--SetDockType", "true", "--expand", "false"};
+}
+
+// Collects the warnings and criticals the toolkit logs while alive.
+class TToolkitComplaints {
+public:
+    TToolkitComplaints() {
+        for (const char* domain : kDomains)
+            handlers_.push_back(g_log_set_handler(
+                domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), &Collect, this));
+    }
+    ~TToolkitComplaints() {
+        for (size_t i = 0; i < handlers_.size(); ++i) g_log_remove_handler(kDomains[i], handlers_[i]);
+    }
+    TToolkitComplaints(const TToolkitComplaints&) = delete;
+    TToolkitComplaints& operator=(const TToolkitComplaints&) = delete;
+    const std::string& Text() const { return text_; }
+
+private:
+    static constexpr const char* kDomains[] = {"Gtk", "Gdk", "GLib", "GLib-GObject"};
+    static void Collect(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer self) {
+        static_cast<TToolkitComplaints*>(self)->text_ += std::string(domain) + ": " + message + "\n";
+    }
+    std::vector<guint> handlers_;
+    std::string text_;
+};
+
+// Clicks an icon's window once with a real press and release.
+void ClickWindow(unsigned long xid) {
+    const testsupport::ExecResult click =
+        testsupport::RunProcess({"xdotool", "mousemove", "--window", std::to_string(xid), "4", "4", "click", "1"});
+    EXPECT_TRUE(click.Ok()) << click.Describe();
+}
+
 TEST(TrayIconTest, XEmbedIconEmbedsInATrayStartedLaterAndClicksOnce) {
     QUENVAIL_REQUIRE_GTK();
     if (os::FindProgramInPath("trayer").empty()) GTEST_SKIP() << "trayer is not installed";
@@ -77,8 +129,7 @@ TEST(TrayIconTest, XEmbedIconEmbedsInATrayStartedLaterAndClicksOnce) {
     DrainEvents();
     EXPECT_FALSE(gtk_status_icon_is_embedded(icon.StatusIcon()));
 
-    BackgroundProcess tray({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
-                            "--SetDockType", "true", "--expand", "false"});
+    BackgroundProcess tray(TrayCommand());
     ASSERT_TRUE(RunUntil([&] { return gtk_status_icon_is_embedded(icon.StatusIcon()); })) << "never embedded";
     EXPECT_TRUE(TTrayIcon::IsSupported());
     gchar* tip = gtk_status_icon_get_tooltip_text(icon.StatusIcon());
@@ -90,17 +141,10 @@ TEST(TrayIconTest, XEmbedIconEmbedsInATrayStartedLaterAndClicksOnce) {
 
     // The icon's window sits inside the tray, not on the root window.
     const unsigned long xid = gtk_status_icon_get_x11_window_id(icon.StatusIcon());
-    const testsupport::ExecResult tree = testsupport::RunProcess({"xwininfo", "-tree", "-id", HexWindow(xid)});
-    ASSERT_TRUE(tree.Ok()) << tree.Describe();
-    const std::string root = FieldAfter(tree.out, "Root window id: ");
-    const std::string parent = FieldAfter(tree.out, "Parent window id: ");
-    EXPECT_FALSE(parent.empty()) << tree.out;
-    EXPECT_NE(parent, root) << tree.out;
+    EXPECT_FALSE(ParentWindow(xid).empty());
 
     // A real press and release on the icon: one click.
-    const testsupport::ExecResult click =
-        testsupport::RunProcess({"xdotool", "mousemove", "--window", std::to_string(xid), "4", "4", "click", "1"});
-    ASSERT_TRUE(click.Ok()) << click.Describe();
+    ClickWindow(xid);
     EXPECT_TRUE(RunUntil([&] { return clicks > 0; }));
     DrainEvents();
     EXPECT_EQ(clicks, 1);
@@ -116,9 +160,63 @@ TEST(TrayIconTest, XEmbedIconEmbedsInATrayStartedLaterAndClicksOnce) {
 
     // Hidden and shown again: out of the tray and back.
     icon.SetVisible(false);
-    EXPECT_TRUE(RunUntil([&] { return !gtk_status_icon_is_embedded(icon.StatusIcon()); }));
+    EXPECT_EQ(icon.StatusIcon(), nullptr);
+    EXPECT_TRUE(RunUntil([&] { return ParentWindow(xid).empty(); })) << "the hidden icon is still in the tray";
     icon.SetVisible(true);
+    ASSERT_NE(icon.StatusIcon(), nullptr);
     EXPECT_TRUE(RunUntil([&] { return gtk_status_icon_is_embedded(icon.StatusIcon()); }));
+}
+
+// A panel that restarts: its tray is killed while the icon sits in it, at the moment the
+// tray has taken the icon's window (when it may not yet have told the server to keep that
+// window, which then goes down with the tray), once the icon has settled there, and just
+// before the program hides the icon. The program lives on, every next tray gets a working
+// icon, and the toolkit complains of nothing.
+TEST(TrayIconTest, XEmbedIconOutlivesKilledTraysAndDocksInTheNextOne) {
+    QUENVAIL_REQUIRE_GTK();
+    if (os::FindProgramInPath("trayer").empty()) GTEST_SKIP() << "trayer is not installed";
+    TToolkitComplaints complaints;
+    TTrayIcon icon;
+    icon.SetTitle("Quenvail");
+    icon.SetIcon(LoadPngResource("MAIN_TRAY_ICON_WINDOWS_24"));
+    int clicks = 0;
+    icon.OnClick = [&](TCustomTrayIcon&) { ++clicks; };
+    icon.SetVisible(true);
+    const auto embedded = [&] { return icon.StatusIcon() != nullptr && gtk_status_icon_is_embedded(icon.StatusIcon()); };
+
+    enum class TKill { OnDocking, Settled, BeforeHiding };
+    for (const TKill when : {TKill::OnDocking, TKill::Settled, TKill::BeforeHiding}) {
+        SCOPED_TRACE("kill " + std::to_string(static_cast<int>(when)));
+        BackgroundProcess tray(TrayCommand());
+        ASSERT_TRUE(RunUntil(embedded)) << "never embedded";
+        if (when != TKill::OnDocking) {
+            // The old trays' windows went with their connections: a parent is this tray's.
+            EXPECT_FALSE(ParentWindow(gtk_status_icon_get_x11_window_id(icon.StatusIcon())).empty());
+        }
+        tray.Signal(SIGKILL);
+        ASSERT_TRUE(tray.WaitExit().has_value());
+        if (when == TKill::BeforeHiding) {
+            icon.SetVisible(false);
+            icon.SetVisible(true);
+        }
+        EXPECT_TRUE(RunUntil([&] { return !embedded(); }));
+        // Every answer of the server about the windows that went with the tray, errors too.
+        gdk_display_sync(gdk_display_get_default());
+        DrainEvents();
+    }
+
+    BackgroundProcess tray(TrayCommand());
+    ASSERT_TRUE(RunUntil(embedded)) << "not back in a tray";
+    const unsigned long xid = gtk_status_icon_get_x11_window_id(icon.StatusIcon());
+    EXPECT_FALSE(ParentWindow(xid).empty());
+    // Docked when the tray takes the window; shown once the tray maps it.
+    ASSERT_TRUE(RunUntil([&] { return IsViewable(xid); })) << "the icon never showed in the tray";
+    ClickWindow(xid);
+    EXPECT_TRUE(RunUntil([&] { return clicks > 0; }));
+    gdk_display_sync(gdk_display_get_default());
+    DrainEvents();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(complaints.Text(), "");
 }
 
 TEST(TrayIconTest, StatusNotifierItemRegistersWithTheWatcherAndItsMenuStartsWithShow) {
