@@ -56,7 +56,11 @@ void DetachFromParent(GtkWidget* widget) {
 
 bool TTrayIcon::HasStatusNotifierWatcher() {
     GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    // The session bus is one shared connection in the process. Holding it for good keeps it
+    // from being finalised between this test and the indicator's own asynchronous look-up,
+    // which then met a connection being torn down (a failed G_IS_DBUS_CONNECTION check).
+    static GDBusConnection* bus = nullptr;
+    if (bus == nullptr) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (bus == nullptr) {
         g_clear_error(&error);
         return false;
@@ -71,7 +75,6 @@ bool TTrayIcon::HasStatusNotifierWatcher() {
         g_variant_unref(reply);
     }
     g_clear_error(&error);
-    g_object_unref(bus);
     return owned;
 }
 
