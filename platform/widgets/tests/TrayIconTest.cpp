@@ -78,6 +78,27 @@ bool IsViewable(unsigned long xid) {
     return info.Ok() && FieldAfter(info.out, "Map State: ") == "IsViewable";
 }
 
+// Where the window is on the screen ("x,y"), empty when it cannot be read.
+std::string ScreenPosition(unsigned long xid) {
+    const testsupport::ExecResult info = testsupport::RunProcess({"xwininfo", "-id", HexWindow(xid)});
+    if (!info.Ok()) return {};
+    return FieldAfter(info.out, "Absolute upper-left X:  ") + "," + FieldAfter(info.out, "Absolute upper-left Y:  ");
+}
+
+// True once the window has stood at one place for several looks in a row: a tray that
+// sizes its panel to its icons moves them after it has taken them, and a click aimed while
+// they move lands beside the icon.
+bool WaitUntilStill(unsigned long xid) {
+    std::string last;
+    int same = 0;
+    return RunUntil([&] {
+        const std::string now = ScreenPosition(xid);
+        same = (!now.empty() && now == last) ? same + 1 : 0;
+        last = now;
+        return same >= 3;
+    });
+}
+
 std::vector<std::string> TrayCommand() {
     return {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
             "--SetDockType", "true", "--expand", "false"};
@@ -209,8 +230,10 @@ TEST(TrayIconTest, XEmbedIconOutlivesKilledTraysAndDocksInTheNextOne) {
     ASSERT_TRUE(RunUntil(embedded)) << "not back in a tray";
     const unsigned long xid = gtk_status_icon_get_x11_window_id(icon.StatusIcon());
     EXPECT_FALSE(ParentWindow(xid).empty());
-    // Docked when the tray takes the window; shown once the tray maps it.
+    // Docked when the tray takes the window; shown once the tray maps it, and clicked once
+    // the tray has stopped moving it.
     ASSERT_TRUE(RunUntil([&] { return IsViewable(xid); })) << "the icon never showed in the tray";
+    ASSERT_TRUE(WaitUntilStill(xid)) << "the icon kept moving";
     ClickWindow(xid);
     EXPECT_TRUE(RunUntil([&] { return clicks > 0; }));
     gdk_display_sync(gdk_display_get_default());
