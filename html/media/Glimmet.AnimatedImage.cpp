@@ -1,6 +1,7 @@
 #include "html/media/Glimmet.AnimatedImage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -100,6 +101,25 @@ void BlendPixel(const uint8_t* s, uint8_t* d) {
     d[3] = static_cast<uint8_t>(outAlpha);
 }
 
+// The alpha bytes of two 4-byte pixels read as one 64-bit word in this machine's order.
+constexpr uint64_t kAlphaBytes = std::endian::native == std::endian::little ? 0xFF000000FF000000u : 0x000000FF000000FFu;
+
+// Whether the four pixels at p all have alpha 255 (opaque) or all 0 (not opaque): two
+// words tested at once instead of four bytes one by one.
+bool FourAlphasAre(const uint8_t* p, bool opaque) {
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    return opaque ? (a & b & kAlphaBytes) == kAlphaBytes : ((a | b) & kAlphaBytes) == 0;
+}
+
+// The end of the run of pixels from j on whose alpha is alpha (255 or 0).
+int64_t AlphaRunEnd(const uint8_t* src, int64_t j, int64_t end, uint8_t alpha) {
+    while (j + 4 <= end && FourAlphasAre(src + j * 4, alpha == 255)) j += 4;
+    while (j < end && src[j * 4 + 3] == alpha) ++j;
+    return j;
+}
+
 // Source pixels j = first .. end - 1 over canvas pixels x + j of dstRow: opaque runs are
 // copied whole and transparent runs skipped, since frames are mostly one or the other.
 void BlendRow(const uint8_t* src, uint8_t* dstRow, int64_t x, int64_t first, int64_t end) {
@@ -108,7 +128,7 @@ void BlendRow(const uint8_t* src, uint8_t* dstRow, int64_t x, int64_t first, int
         const uint8_t alpha = src[j * 4 + 3];
         int64_t runEnd = j + 1;
         if (alpha == 255 || alpha == 0) {
-            while (runEnd < end && src[runEnd * 4 + 3] == alpha) ++runEnd;
+            runEnd = AlphaRunEnd(src, j, end, alpha);
             if (alpha == 255) std::memcpy(dstRow + (x + j) * 4, src + j * 4, static_cast<size_t>((runEnd - j) * 4));
         } else {
             BlendPixel(src + j * 4, dstRow + (x + j) * 4);

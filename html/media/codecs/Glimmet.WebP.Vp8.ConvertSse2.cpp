@@ -21,12 +21,17 @@ QV_SSE2 inline __m128i Load8(const uint8_t* p) {
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
 }
 
-// (x · k) >> 8 for 16-bit lanes holding 0..255.
-QV_SSE2 inline __m128i MulShift8(__m128i x, int k) {
-    return _mm_mulhi_epu16(_mm_slli_epi16(x, 8), _mm_set1_epi16(static_cast<int16_t>(k)));
+// 8 bytes as 16-bit lanes holding x << 8: the byte lands in the high half directly.
+QV_SSE2 inline __m128i Load8Shifted(const uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_setzero_si128(), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
 
-// 8 pixels to 8-bit R, G, B (low 8 bytes of each).
+// (x · k) >> 8 for 16-bit lanes holding x << 8 (x 0..255).
+QV_SSE2 inline __m128i MulShift8(__m128i shifted, int k) {
+    return _mm_mulhi_epu16(shifted, _mm_set1_epi16(static_cast<int16_t>(k)));
+}
+
+// 8 pixels (lanes of Load8Shifted) to 8-bit R, G, B (low 8 bytes of each).
 QV_SSE2 inline void ToRgb(__m128i y, __m128i u, __m128i v, __m128i& r, __m128i& g, __m128i& b) {
     const __m128i y1 = MulShift8(y, 19077);
     const __m128i rr = _mm_subs_epu16(_mm_adds_epu16(y1, MulShift8(v, 26149)), _mm_set1_epi16(14234));
@@ -44,7 +49,7 @@ QV_SSE2 void ConvertLine(const uint8_t* y, const uint8_t* u, const uint8_t* v, u
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         __m128i r, g, b;
-        ToRgb(Load8(y + i), Load8(u + i), Load8(v + i), r, g, b);
+        ToRgb(Load8Shifted(y + i), Load8Shifted(u + i), Load8Shifted(v + i), r, g, b);
         __m128i first, second;
         if (layout == 0) {
             first = _mm_unpacklo_epi8(r, g), second = _mm_unpacklo_epi8(b, alpha);
