@@ -44,23 +44,27 @@ QV_SSE2 inline void ToRgb(__m128i y, __m128i u, __m128i v, __m128i& r, __m128i& 
     b = _mm_packus_epi16(_mm_srli_epi16(bb, 6), _mm_setzero_si128());
 }
 
-QV_SSE2 void ConvertLine(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* out, int n, int layout) {
+// 8 pixels (lanes of Load8Shifted form) to out in layout 0, 1 or 2.
+QV_SSE2 inline void StoreEight(__m128i y, __m128i u, __m128i v, uint8_t* out, int layout) {
     const __m128i alpha = _mm_set1_epi8(-1);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        __m128i r, g, b;
-        ToRgb(Load8Shifted(y + i), Load8Shifted(u + i), Load8Shifted(v + i), r, g, b);
-        __m128i first, second;
-        if (layout == 0) {
-            first = _mm_unpacklo_epi8(r, g), second = _mm_unpacklo_epi8(b, alpha);
-        } else if (layout == 1) {
-            first = _mm_unpacklo_epi8(alpha, r), second = _mm_unpacklo_epi8(g, b);
-        } else {
-            first = _mm_unpacklo_epi8(b, g), second = _mm_unpacklo_epi8(r, alpha);
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi16(first, second));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 16), _mm_unpackhi_epi16(first, second));
+    __m128i r, g, b;
+    ToRgb(y, u, v, r, g, b);
+    __m128i first, second;
+    if (layout == 0) {
+        first = _mm_unpacklo_epi8(r, g), second = _mm_unpacklo_epi8(b, alpha);
+    } else if (layout == 1) {
+        first = _mm_unpacklo_epi8(alpha, r), second = _mm_unpacklo_epi8(g, b);
+    } else {
+        first = _mm_unpacklo_epi8(b, g), second = _mm_unpacklo_epi8(r, alpha);
     }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(first, second));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(first, second));
+}
+
+QV_SSE2 void ConvertLine(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* out, int n, int layout) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        StoreEight(Load8Shifted(y + i), Load8Shifted(u + i), Load8Shifted(v + i), out + 4 * i, layout);
     if (i < n) {
         // The tail through the same arithmetic, via a padded copy.
         uint8_t ty[8] = {}, tu[8] = {}, tv[8] = {}, px[32];
@@ -70,26 +74,33 @@ QV_SSE2 void ConvertLine(const uint8_t* y, const uint8_t* u, const uint8_t* v, u
     }
 }
 
+// Chroma of the 8 pixel pairs (2k − 1, 2k) from k on of one plane, in 16-bit lanes in pixel
+// order: upper[0] holds pixels 2k − 1 .. 2k + 6 of the upper row, upper[1] the next 8, and
+// lower the same of the lower row.
+QV_SSE2 inline void UpsampleEight(const uint8_t* t, const uint8_t* b, int k, __m128i upper[2], __m128i lower[2]) {
+    const __m128i eight = _mm_set1_epi16(8);
+    const __m128i tl = Load8(t + k - 1), tr = Load8(t + k), bl = Load8(b + k - 1), br = Load8(b + k);
+    const __m128i tr3 = _mm_add_epi16(tr, _mm_add_epi16(tr, tr)), bl3 = _mm_add_epi16(bl, _mm_add_epi16(bl, bl));
+    const __m128i tl3 = _mm_add_epi16(tl, _mm_add_epi16(tl, tl)), br3 = _mm_add_epi16(br, _mm_add_epi16(br, br));
+    const __m128i d1 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(tl, tr3), _mm_add_epi16(_mm_add_epi16(bl3, br), eight)), 3);
+    const __m128i d2 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(tl3, tr), _mm_add_epi16(_mm_add_epi16(bl, br3), eight)), 3);
+    const __m128i upOdd = _mm_srli_epi16(_mm_add_epi16(d1, tl), 1);
+    const __m128i upEven = _mm_srli_epi16(_mm_add_epi16(d2, tr), 1);
+    const __m128i loOdd = _mm_srli_epi16(_mm_add_epi16(d2, bl), 1);
+    const __m128i loEven = _mm_srli_epi16(_mm_add_epi16(d1, br), 1);
+    upper[0] = _mm_unpacklo_epi16(upOdd, upEven), upper[1] = _mm_unpackhi_epi16(upOdd, upEven);
+    lower[0] = _mm_unpacklo_epi16(loOdd, loEven), lower[1] = _mm_unpackhi_epi16(loOdd, loEven);
+}
+
 // Chroma of the pixel pairs (2k − 1, 2k) for k = k0 .. k0 + n − 1 of one plane, for the
 // upper and the lower row, in pixel order.
 QV_SSE2 void UpsamplePairs(const uint8_t* t, const uint8_t* b, int k0, int n, uint8_t* upper, uint8_t* lower) {
     int j = 0;
-    const __m128i eight = _mm_set1_epi16(8);
     for (; j + 8 <= n; j += 8) {
-        const int k = k0 + j;
-        const __m128i tl = Load8(t + k - 1), tr = Load8(t + k), bl = Load8(b + k - 1), br = Load8(b + k);
-        const __m128i tr3 = _mm_add_epi16(tr, _mm_add_epi16(tr, tr)), bl3 = _mm_add_epi16(bl, _mm_add_epi16(bl, bl));
-        const __m128i tl3 = _mm_add_epi16(tl, _mm_add_epi16(tl, tl)), br3 = _mm_add_epi16(br, _mm_add_epi16(br, br));
-        const __m128i d1 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(tl, tr3), _mm_add_epi16(_mm_add_epi16(bl3, br), eight)), 3);
-        const __m128i d2 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(tl3, tr), _mm_add_epi16(_mm_add_epi16(bl, br3), eight)), 3);
-        const __m128i upOdd = _mm_srli_epi16(_mm_add_epi16(d1, tl), 1);
-        const __m128i upEven = _mm_srli_epi16(_mm_add_epi16(d2, tr), 1);
-        const __m128i loOdd = _mm_srli_epi16(_mm_add_epi16(d2, bl), 1);
-        const __m128i loEven = _mm_srli_epi16(_mm_add_epi16(d1, br), 1);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(upper + 2 * j),
-                         _mm_packus_epi16(_mm_unpacklo_epi16(upOdd, upEven), _mm_unpackhi_epi16(upOdd, upEven)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lower + 2 * j),
-                         _mm_packus_epi16(_mm_unpacklo_epi16(loOdd, loEven), _mm_unpackhi_epi16(loOdd, loEven)));
+        __m128i up[2], lo[2];
+        UpsampleEight(t, b, k0 + j, up, lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(upper + 2 * j), _mm_packus_epi16(up[0], up[1]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lower + 2 * j), _mm_packus_epi16(lo[0], lo[1]));
     }
     for (; j < n; ++j) {
         const int k = k0 + j;
@@ -101,6 +112,13 @@ QV_SSE2 void UpsamplePairs(const uint8_t* t, const uint8_t* b, int k0, int n, ui
         lower[2 * j] = static_cast<uint8_t>((d2 + bl) >> 1);
         lower[2 * j + 1] = static_cast<uint8_t>((d1 + br) >> 1);
     }
+}
+
+// Converts the 16 pixels of one row at y, their chroma in the lanes UpsampleEight gives.
+QV_SSE2 inline void ConvertSixteen(const uint8_t* y, const __m128i u[2], const __m128i v[2], uint8_t* out,
+                                   int layout) {
+    for (int h = 0; h < 2; ++h)
+        StoreEight(Load8Shifted(y + 8 * h), _mm_slli_epi16(u[h], 8), _mm_slli_epi16(v[h], 8), out + 32 * h, layout);
 }
 
 QV_SSE2 void ConvertRowPairSse2(const uint8_t* upperY, const uint8_t* lowerY, const uint8_t* upperU,
@@ -123,7 +141,18 @@ QV_SSE2 void ConvertRowPairSse2(const uint8_t* upperY, const uint8_t* lowerY, co
     };
     edgePixel(0, 0);
     const int pairs = (width - 1) >> 1;
-    for (int k0 = 1; k0 <= pairs; k0 += kChunk / 2) {
+    int k0 = 1;
+    // Whole groups of 8 pairs: the upsampled chroma goes from its lanes straight into the
+    // conversion, without a round trip through bytes.
+    for (; k0 + 7 <= pairs; k0 += 8) {
+        __m128i uUpper[2], uLower[2], vUpper[2], vLower[2];
+        UpsampleEight(upperU, lowerU, k0, uUpper, uLower);
+        UpsampleEight(upperV, lowerV, k0, vUpper, vLower);
+        const int x = 2 * k0 - 1;
+        ConvertSixteen(upperY + x, uUpper, vUpper, upperOut + 4 * x, layout);
+        if (two) ConvertSixteen(lowerY + x, uLower, vLower, lowerOut + 4 * x, layout);
+    }
+    for (; k0 <= pairs; k0 += kChunk / 2) {
         const int n = pairs - k0 + 1 < kChunk / 2 ? pairs - k0 + 1 : kChunk / 2;
         UpsamplePairs(upperU, lowerU, k0, n, uUp, uLo);
         UpsamplePairs(upperV, lowerV, k0, n, vUp, vLo);
