@@ -141,16 +141,23 @@ QV_SSE2 void ConvertRowPairSse2(const uint8_t* upperY, const uint8_t* lowerY, co
     };
     edgePixel(0, 0);
     const int pairs = (width - 1) >> 1;
-    int k0 = 1;
-    // Whole groups of 8 pairs: the upsampled chroma goes from its lanes straight into the
+    // Groups of 8 pairs: the upsampled chroma goes from its lanes straight into the
     // conversion, without a round trip through bytes.
-    for (; k0 + 7 <= pairs; k0 += 8) {
+    auto group = [&](int k) {
         __m128i uUpper[2], uLower[2], vUpper[2], vLower[2];
-        UpsampleEight(upperU, lowerU, k0, uUpper, uLower);
-        UpsampleEight(upperV, lowerV, k0, vUpper, vLower);
-        const int x = 2 * k0 - 1;
+        UpsampleEight(upperU, lowerU, k, uUpper, uLower);
+        UpsampleEight(upperV, lowerV, k, vUpper, vLower);
+        const int x = 2 * k - 1;
         ConvertSixteen(upperY + x, uUpper, vUpper, upperOut + 4 * x, layout);
         if (two) ConvertSixteen(lowerY + x, uLower, vLower, lowerOut + 4 * x, layout);
+    };
+    int k0 = 1;
+    for (; k0 + 7 <= pairs; k0 += 8) group(k0);
+    // The last few pairs as the group that ends with them: its first pairs are written again
+    // with the same bytes.
+    if (k0 <= pairs && pairs >= 8) {
+        group(pairs - 7);
+        k0 = pairs + 1;
     }
     for (; k0 <= pairs; k0 += kChunk / 2) {
         const int n = pairs - k0 + 1 < kChunk / 2 ? pairs - k0 + 1 : kChunk / 2;
