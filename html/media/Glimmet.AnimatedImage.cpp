@@ -104,8 +104,8 @@ void BlendPixel(const uint8_t* s, uint8_t* d) {
 // The alpha bytes of two 4-byte pixels read as one 64-bit word in this machine's order.
 constexpr uint64_t kAlphaBytes = std::endian::native == std::endian::little ? 0xFF000000FF000000u : 0x000000FF000000FFu;
 
-// Whether the four pixels at p all have alpha 255 (opaque) or all 0 (not opaque): two
-// words tested at once instead of four bytes one by one.
+// Whether the four pixels at p all have alpha 255 (when opaque) or all alpha 0 (when not):
+// two words tested at once instead of four bytes one by one.
 bool FourAlphasAre(const uint8_t* p, bool opaque) {
     uint64_t a, b;
     std::memcpy(&a, p, 8);
