@@ -130,14 +130,11 @@ QV_SSE2 void ConvertRowPairSse2(const uint8_t* upperY, const uint8_t* lowerY, co
     }
     const bool two = lowerY != nullptr && lowerOut != nullptr;
     alignas(16) uint8_t uUp[kChunk], uLo[kChunk], vUp[kChunk], vLo[kChunk];
-    // Pixel 0, and for an even width the last pixel, see the nearest chroma sample only.
+    // Pixel 0, and for an even width the last pixel, see the nearest chroma sample only: the
+    // portable conversion of a one-pixel row is that pixel, without padding a vector for it.
     auto edgePixel = [&](int x, int c) {
-        uUp[0] = static_cast<uint8_t>((3 * upperU[c] + lowerU[c] + 2) >> 2);
-        uLo[0] = static_cast<uint8_t>((3 * lowerU[c] + upperU[c] + 2) >> 2);
-        vUp[0] = static_cast<uint8_t>((3 * upperV[c] + lowerV[c] + 2) >> 2);
-        vLo[0] = static_cast<uint8_t>((3 * lowerV[c] + upperV[c] + 2) >> 2);
-        ConvertLine(upperY + x, uUp, vUp, upperOut + 4 * x, 1, layout);
-        if (two) ConvertLine(lowerY + x, uLo, vLo, lowerOut + 4 * x, 1, layout);
+        ConvertRowPair(upperY + x, two ? lowerY + x : nullptr, upperU + c, upperV + c, lowerU + c, lowerV + c,
+                       upperOut + 4 * x, two ? lowerOut + 4 * x : nullptr, 1, layout);
     };
     edgePixel(0, 0);
     const int pairs = (width - 1) >> 1;
