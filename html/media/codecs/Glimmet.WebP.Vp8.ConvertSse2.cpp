@@ -1,6 +1,6 @@
 // SSE2 colour conversion for the 4-byte layouts: the upsampled chroma of each pixel is
-// formed exactly as the portable conversion forms it, a chunk at a time, and the YUV to RGB
-// step runs on 8 pixels at once in 16-bit lanes. Every term is the portable one: (x·k) >> 8
+// formed exactly as the portable conversion forms it, 8 pixel pairs at a time, and the YUV
+// to RGB step runs on 8 pixels at once in 16-bit lanes. Every term is the portable one: (x·k) >> 8
 // is the high half of (x << 8)·k, and the saturating sums clamp below 0 and above 16383
 // where the portable clip does. The 3-byte layouts stay with the portable conversion.
 
@@ -14,8 +14,6 @@
 namespace quenvail::html::vp8 {
 
 namespace {
-
-constexpr int kChunk = 128;
 
 QV_SSE2 inline __m128i Load8(const uint8_t* p) {
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
@@ -61,19 +59,6 @@ QV_SSE2 inline void StoreEight(__m128i y, __m128i u, __m128i v, uint8_t* out, in
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(first, second));
 }
 
-QV_SSE2 void ConvertLine(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* out, int n, int layout) {
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-        StoreEight(Load8Shifted(y + i), Load8Shifted(u + i), Load8Shifted(v + i), out + 4 * i, layout);
-    if (i < n) {
-        // The tail through the same arithmetic, via a padded copy.
-        uint8_t ty[8] = {}, tu[8] = {}, tv[8] = {}, px[32];
-        for (int k = 0; k < n - i; ++k) ty[k] = y[i + k], tu[k] = u[i + k], tv[k] = v[i + k];
-        ConvertLine(ty, tu, tv, px, 8, layout);
-        for (int k = 0; k < 4 * (n - i); ++k) out[4 * i + k] = px[k];
-    }
-}
-
 // Chroma of the 8 pixel pairs (2k − 1, 2k) from k on of one plane, in 16-bit lanes in pixel
 // order: upper[0] holds pixels 2k − 1 .. 2k + 6 of the upper row, upper[1] the next 8, and
 // lower the same of the lower row.
@@ -92,28 +77,6 @@ QV_SSE2 inline void UpsampleEight(const uint8_t* t, const uint8_t* b, int k, __m
     lower[0] = _mm_unpacklo_epi16(loOdd, loEven), lower[1] = _mm_unpackhi_epi16(loOdd, loEven);
 }
 
-// Chroma of the pixel pairs (2k − 1, 2k) for k = k0 .. k0 + n − 1 of one plane, for the
-// upper and the lower row, in pixel order.
-QV_SSE2 void UpsamplePairs(const uint8_t* t, const uint8_t* b, int k0, int n, uint8_t* upper, uint8_t* lower) {
-    int j = 0;
-    for (; j + 8 <= n; j += 8) {
-        __m128i up[2], lo[2];
-        UpsampleEight(t, b, k0 + j, up, lo);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(upper + 2 * j), _mm_packus_epi16(up[0], up[1]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lower + 2 * j), _mm_packus_epi16(lo[0], lo[1]));
-    }
-    for (; j < n; ++j) {
-        const int k = k0 + j;
-        const int tl = t[k - 1], tr = t[k], bl = b[k - 1], br = b[k];
-        const int d1 = (tl + 3 * tr + 3 * bl + br + 8) >> 3;
-        const int d2 = (3 * tl + tr + bl + 3 * br + 8) >> 3;
-        upper[2 * j] = static_cast<uint8_t>((d1 + tl) >> 1);
-        upper[2 * j + 1] = static_cast<uint8_t>((d2 + tr) >> 1);
-        lower[2 * j] = static_cast<uint8_t>((d2 + bl) >> 1);
-        lower[2 * j + 1] = static_cast<uint8_t>((d1 + br) >> 1);
-    }
-}
-
 // Converts the 16 pixels of one row at y, their chroma in the lanes UpsampleEight gives.
 QV_SSE2 inline void ConvertSixteen(const uint8_t* y, const __m128i u[2], const __m128i v[2], uint8_t* out,
                                    int layout) {
@@ -124,22 +87,22 @@ QV_SSE2 inline void ConvertSixteen(const uint8_t* y, const __m128i u[2], const _
 QV_SSE2 void ConvertRowPairSse2(const uint8_t* upperY, const uint8_t* lowerY, const uint8_t* upperU,
                                 const uint8_t* upperV, const uint8_t* lowerU, const uint8_t* lowerV, uint8_t* upperOut,
                                 uint8_t* lowerOut, int width, int layout) {
-    if (layout > 2) {
+    // The 3-byte layouts, and rows too short for a group of 8 pairs, take the portable
+    // conversion.
+    if (layout > 2 || width < 17) {
         ConvertRowPair(upperY, lowerY, upperU, upperV, lowerU, lowerV, upperOut, lowerOut, width, layout);
         return;
     }
     const bool two = lowerY != nullptr && lowerOut != nullptr;
-    alignas(16) uint8_t uUp[kChunk], uLo[kChunk], vUp[kChunk], vLo[kChunk];
     // Pixel 0, and for an even width the last pixel, see the nearest chroma sample only: the
-    // portable conversion of a one-pixel row is that pixel, without padding a vector for it.
+    // portable conversion of a one-pixel row is that pixel.
     auto edgePixel = [&](int x, int c) {
         ConvertRowPair(upperY + x, two ? lowerY + x : nullptr, upperU + c, upperV + c, lowerU + c, lowerV + c,
                        upperOut + 4 * x, two ? lowerOut + 4 * x : nullptr, 1, layout);
     };
     edgePixel(0, 0);
-    const int pairs = (width - 1) >> 1;
     // Groups of 8 pairs: the upsampled chroma goes from its lanes straight into the
-    // conversion, without a round trip through bytes.
+    // conversion.
     auto group = [&](int k) {
         __m128i uUpper[2], uLower[2], vUpper[2], vLower[2];
         UpsampleEight(upperU, lowerU, k, uUpper, uLower);
@@ -148,23 +111,13 @@ QV_SSE2 void ConvertRowPairSse2(const uint8_t* upperY, const uint8_t* lowerY, co
         ConvertSixteen(upperY + x, uUpper, vUpper, upperOut + 4 * x, layout);
         if (two) ConvertSixteen(lowerY + x, uLower, vLower, lowerOut + 4 * x, layout);
     };
+    const int pairs = (width - 1) >> 1;  // 8 or more
     int k0 = 1;
     for (; k0 + 7 <= pairs; k0 += 8) group(k0);
     // The last few pairs as the group that ends with them: its first pairs are written again
     // with the same bytes.
-    if (k0 <= pairs && pairs >= 8) {
-        group(pairs - 7);
-        k0 = pairs + 1;
-    }
-    for (; k0 <= pairs; k0 += kChunk / 2) {
-        const int n = pairs - k0 + 1 < kChunk / 2 ? pairs - k0 + 1 : kChunk / 2;
-        UpsamplePairs(upperU, lowerU, k0, n, uUp, uLo);
-        UpsamplePairs(upperV, lowerV, k0, n, vUp, vLo);
-        const int x = 2 * k0 - 1;
-        ConvertLine(upperY + x, uUp, vUp, upperOut + 4 * x, 2 * n, layout);
-        if (two) ConvertLine(lowerY + x, uLo, vLo, lowerOut + 4 * x, 2 * n, layout);
-    }
-    if ((width & 1) == 0 && width > 1) edgePixel(width - 1, width / 2 - 1);
+    if (k0 <= pairs) group(pairs - 7);
+    if ((width & 1) == 0) edgePixel(width - 1, width / 2 - 1);
 }
 
 }  // namespace
