@@ -73,17 +73,21 @@ TEST_F(DrawingCanvasCairo, LayoutTable) {
         format.EndEllipsis = c.ellipsis;
         const TGlimmetTextLayoutResult r = drawing_.MeasureText(c.text, format, c.width, c.height);
         const auto& lines = drawing_.Lines();
-        if (c.lines >= 0)
+        if (c.lines >= 0) {
             EXPECT_EQ(r.LineCount, c.lines);
-        else
+        } else {
             EXPECT_GT(r.LineCount, 1);
+        }
         EXPECT_EQ(r.Truncated, c.truncated);
         ASSERT_FALSE(lines.empty());
         const std::string& last = lines.back().Text;
         EXPECT_EQ(last.size() >= 3 && last.compare(last.size() - 3, 3, kEllipsis) == 0, c.lastEndsInEllipsis) << last;
-        if (c.wrap || c.ellipsis)
+        if (c.wrap || c.ellipsis) {
             for (const auto& line : lines) EXPECT_LE(line.Width, c.width + 0.01f) << line.Text;
-        if (c.lastEndsInEllipsis) EXPECT_NE(last.find_first_not_of(' '), last.size() - 3) << "text kept before it";
+        }
+        if (c.lastEndsInEllipsis) {
+            EXPECT_NE(last.find_first_not_of(' '), last.size() - 3) << "text kept before it";
+        }
     }
 }
 
