@@ -120,7 +120,7 @@ void DrawScene(TGlimmetPaintBox&, TGlimmetDrawingCanvas& canvas) {
     canvas.SetSolidBrush({0x20, 0x60, 0xC0, 255});
     canvas.FillRect(10, 10, 40.5f, 20.5f);
     canvas.Brush.Color = {0xC0, 0x30, 0x30, 255};
-    canvas.Pen.Style = TGlimmetPenStyle::psSolid;
+    canvas.Pen = TGlimmetPen{};  // pen, brush and font keep their values between paints
     canvas.RoundRect(60, 10, 50, 30, 8);
     canvas.SetFont("DejaVu Sans", 12, {0, 0, 0, 255}, true);
     canvas.TextOut("Paint box", 10, 50);
