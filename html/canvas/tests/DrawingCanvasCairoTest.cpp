@@ -17,12 +17,10 @@
 #include "html/canvas/tests/SceneHarness.h"
 #include "html/canvas/tests/TextTestFonts.h"
 #include "html/dom/Glimmet.Utf8.h"
-#include "tests/support/TempFolder.h"
 
 namespace quenvail::html {
 namespace {
 
-using texttest::RunTextFonts;
 using texttest::TTextFonts;
 
 const std::string kEllipsis = "\xE2\x80\xA6";
@@ -108,33 +106,20 @@ TEST_F(DrawingCanvasCairo, MultilingualLineEndsAreBreakOpportunities) {
         {"Noto Sans Thai", "ภาษาไทยไม่มีช่องว่างระหว่างคำ แต่ตัดบรรทัดได้ระหว่างคำ", true},
         {"DejaVu Sans", "Emoji 😀 family 👩‍👩‍👧 flags 🇩🇪🇫🇷 and 👍🏽 thumbs between words."},
     };
-    std::string hexLines;
-    for (const Case& c : corpus) {
-        std::ostringstream hex;
-        for (const unsigned char ch : c.text) hex << std::hex << (ch < 16 ? "0" : "") << static_cast<int>(ch);
-        hexLines += hex.str() + "\n";
-    }
-    testsupport::TempFolder work("qv-drawing-breaks");
-    std::ofstream(work / "corpus.txt") << hexLines;
-    const auto result = RunTextFonts({"breaks"}, work / "corpus.txt");
-    ASSERT_TRUE(result.Ok()) << result.Describe();
-    std::vector<std::set<int64_t>> opportunities;
-    std::istringstream answer(result.out);
-    for (std::string line; std::getline(answer, line);) {
-        std::istringstream numbers(line);
-        opportunities.emplace_back(std::istream_iterator<int64_t>(numbers), std::istream_iterator<int64_t>());
-        opportunities.back().insert(0);
-    }
-    ASSERT_EQ(opportunities.size(), corpus.size());
+    std::vector<std::string> texts;
+    for (const Case& c : corpus) texts.push_back(c.text);
+    std::string error;
+    const std::vector<std::set<int32_t>> opportunities = texttest::IcuBreakOpportunities(texts, error);
+    ASSERT_EQ(opportunities.size(), corpus.size()) << error;
 
     std::vector<std::string> dictionarySplits;
     for (size_t item = 0; item < corpus.size(); ++item) {
         const std::string& text = corpus[item].text;
-        const std::set<int64_t>& breaks = opportunities[item];
-        std::set<int64_t> graphemes{0};
+        const std::set<int32_t>& breaks = opportunities[item];
+        std::set<int32_t> graphemes{0};
         for (int64_t pos = 1; pos <= static_cast<int64_t>(text.size());) {
             pos = NextGraphemeBoundary(text, pos);
-            graphemes.insert(pos - 1);
+            graphemes.insert(static_cast<int32_t>(pos - 1));
         }
         drawing_.SetFont(corpus[item].family, 14, kBlack, false);
         for (const float width : {60.0f, 95.0f, 150.0f}) {
@@ -149,12 +134,12 @@ TEST_F(DrawingCanvasCairo, MultilingualLineEndsAreBreakOpportunities) {
                 ASSERT_NE(start, std::string::npos) << where;
                 cursor = start + line.Text.size();
                 if (i == 0) continue;
-                const auto at = static_cast<int64_t>(start);
+                const auto at = static_cast<int32_t>(start);
                 if (breaks.contains(at)) continue;
                 EXPECT_TRUE(graphemes.contains(at)) << "cut inside a cluster: " << where;
-                const int64_t wordStart = *std::prev(breaks.upper_bound(at));
+                const int32_t wordStart = *std::prev(breaks.upper_bound(at));
                 const auto next = breaks.upper_bound(at);
-                const int64_t wordEnd = next == breaks.end() ? static_cast<int64_t>(text.size()) : *next;
+                const int32_t wordEnd = next == breaks.end() ? static_cast<int32_t>(text.size()) : *next;
                 std::string word = text.substr(static_cast<size_t>(wordStart), static_cast<size_t>(wordEnd - wordStart));
                 word = word.substr(0, word.find_last_not_of(' ') + 1);
                 if (drawing_.TextWidth(word) <= width) {

@@ -15,6 +15,7 @@
 
 #include "html/controls/Glimmet.CustomControl.h"
 #include "html/controls/Glimmet.PaintBox.h"
+#include "html/controls/demo/DemoScene.h"
 #include "platform/widgets/Widgets.Application.h"
 #include "platform/widgets/Widgets.Controls.Buttons.h"
 #include "platform/widgets/Widgets.Controls.Containers.h"
@@ -38,18 +39,7 @@ std::string Hex(TColor rgb) {
     return text;
 }
 
-// One scene with edges on half pixels, text and a rounded box.
-void DrawScene(TGlimmetPaintBox&, TGlimmetDrawingCanvas& canvas) {
-    canvas.SetSolidBrush({0x20, 0x60, 0xC0, 255});
-    canvas.FillRect(10, 10, 40.5f, 20.5f);
-    canvas.Brush.Color = {0xC0, 0x30, 0x30, 255};
-    canvas.Pen = TGlimmetPen{};  // pen, brush and font keep their values between paints
-    canvas.RoundRect(60, 10, 50, 30, 8);
-    canvas.SetFont("DejaVu Sans", 12, {0, 0, 0, 255}, true);
-    canvas.TextOut("Paint box", 10, 50);
-    canvas.SetOutlinePen({0x10, 0x80, 0x10, 255}, TGlimmetPenStyle::psDash, 1);
-    canvas.Rectangle(120.5f, 60.5f, 60, 40);
-}
+void DrawScene(TGlimmetPaintBox&, TGlimmetDrawingCanvas& canvas) { demo::DrawDemoScene(canvas); }
 
 // Reports its input; paints itself magenta so that the test finds it on the screen.
 class TInputControl : public TGlimmetCustomControl {

@@ -15,6 +15,7 @@
 #include "html/canvas/Glimmet.Engine.h"
 #include "html/controls/Glimmet.CustomControl.h"
 #include "html/controls/Glimmet.PaintBox.h"
+#include "html/controls/demo/DemoScene.h"
 #include "platform/widgets/Widgets.Controls.Containers.h"
 #include "platform/widgets/Widgets.Forms.h"
 #include "platform/widgets/Widgets.Screen.h"
@@ -115,16 +116,7 @@ TEST(GlimmetPaintBox, DefaultsAndBufferedSwitch) {
     EXPECT_TRUE(box.OwnsCanvas());
 }
 
-// A scene with edges on half pixels at scale 2, text and a rounded box.
-void DrawScene(TGlimmetPaintBox&, TGlimmetDrawingCanvas& canvas) {
-    canvas.SetSolidBrush({0x20, 0x60, 0xC0, 255});
-    canvas.FillRect(10, 10, 40.5f, 20.5f);
-    canvas.Brush.Color = {0xC0, 0x30, 0x30, 255};
-    canvas.Pen = TGlimmetPen{};  // pen, brush and font keep their values between paints
-    canvas.RoundRect(60, 10, 50, 30, 8);
-    canvas.SetFont("DejaVu Sans", 12, {0, 0, 0, 255}, true);
-    canvas.TextOut("Paint box", 10, 50);
-}
+void DrawScene(TGlimmetPaintBox&, TGlimmetDrawingCanvas& canvas) { demo::DrawDemoScene(canvas); }
 
 struct TSurfaceFree {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
