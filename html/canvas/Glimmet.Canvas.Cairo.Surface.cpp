@@ -38,11 +38,6 @@ void TGlimmetCairoSurface::DrawTo(TGlimmetPaintTarget target, int32_t x, int32_t
     if (cr == nullptr || surface == nullptr || width <= 0 || height <= 0 || cairo_status(cr) != CAIRO_STATUS_SUCCESS)
         return;
     const bool sameSize = width == Width() && height == Height();
-    // A rectangle that covers exactly the surface's pixels on the device (a HiDPI window's
-    // logical size times its device scale) takes them one to one, never resampled.
-    double deviceX = 1, deviceY = 1;
-    cairo_surface_get_device_scale(cairo_get_target(cr), &deviceX, &deviceY);
-    const bool samePixels = width * deviceX == Width() && height * deviceY == Height();
     cairo_save(cr);
     cairo_rectangle(cr, x, y, width, height);
     cairo_clip(cr);
@@ -51,10 +46,7 @@ void TGlimmetCairoSurface::DrawTo(TGlimmetPaintTarget target, int32_t x, int32_t
     cairo_set_source_surface(cr, surface, 0, 0);
     // Stretched edges keep their pixels instead of fading into what lies outside.
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    if (samePixels)
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    else if (!sameSize)
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    if (!sameSize) cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_set_operator(cr, opaque ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
     cairo_paint(cr);
     cairo_restore(cr);
