@@ -54,4 +54,40 @@ void TGlimmetControlBase::Paint(const TDrawnPaint& paint) {
     Paint();
 }
 
+void TGlimmetControlBase::Resize(int, int) {
+    if (OnResize) OnResize(*this);
+}
+
+void TGlimmetControlBase::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    if (button == TMouseButton::mbLeft) leftPressed_ = true;
+    if (OnMouseDown) OnMouseDown(*this, button, shift, x, y);
+    if (button == TMouseButton::mbLeft && (shift & ssDouble) != 0 && OnDblClick) OnDblClick(*this);
+}
+
+void TGlimmetControlBase::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    const bool click = button == TMouseButton::mbLeft && leftPressed_ && x >= 0 && y >= 0 && x < ClientWidth() &&
+                       y < ClientHeight();
+    if (button == TMouseButton::mbLeft) leftPressed_ = false;
+    if (OnMouseUp) OnMouseUp(*this, button, shift, x, y);
+    if (click && OnClick) OnClick(*this);
+}
+
+void TGlimmetControlBase::MouseMove(TShiftState shift, int x, int y) {
+    if (OnMouseMove) OnMouseMove(*this, shift, x, y);
+}
+
+void TGlimmetControlBase::MouseEnter() {
+    if (OnMouseEnter) OnMouseEnter(*this);
+}
+
+void TGlimmetControlBase::MouseLeave() {
+    if (OnMouseLeave) OnMouseLeave(*this);
+}
+
+bool TGlimmetControlBase::MouseWheel(TShiftState shift, int delta, int x, int y) {
+    bool handled = false;
+    if (OnMouseWheel) OnMouseWheel(*this, shift, delta, x, y, handled);
+    return handled;
+}
+
 }  // namespace quenvail::html

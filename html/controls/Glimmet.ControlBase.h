@@ -4,6 +4,7 @@
 // scale and a background colour resolved through its parents. A parent's colour change or a
 // switch of the palette repaints a control whose colour follows its parent.
 
+#include <functional>
 #include <memory>
 
 #include "html/base/Glimmet.WebColor.h"
@@ -20,8 +21,25 @@ namespace quenvail::html {
 // system colour 31.
 inline constexpr widgets::TColor clForm = widgets::SysColor(31);
 
+class TGlimmetControlBase;
+using TGlimmetNotifyEvent = std::function<void(TGlimmetControlBase& sender)>;
+using TGlimmetMouseEvent = std::function<void(TGlimmetControlBase& sender, widgets::TMouseButton button,
+                                              widgets::TShiftState shift, int x, int y)>;
+using TGlimmetMouseMoveEvent =
+    std::function<void(TGlimmetControlBase& sender, widgets::TShiftState shift, int x, int y)>;
+// Sets handled to keep the control from acting on the wheel itself.
+using TGlimmetMouseWheelEvent = std::function<void(TGlimmetControlBase& sender, widgets::TShiftState shift,
+                                                   int delta, int x, int y, bool& handled)>;
+
 class TGlimmetControlBase : public widgets::TDrawnControlEvents {
 public:
+    // The events the application's windows set. OnClick follows a left press and release on
+    // the control; OnDblClick a left double press.
+    TGlimmetNotifyEvent OnClick, OnDblClick, OnMouseEnter, OnMouseLeave, OnResize;
+    TGlimmetMouseEvent OnMouseDown, OnMouseUp;
+    TGlimmetMouseMoveEvent OnMouseMove;
+    TGlimmetMouseWheelEvent OnMouseWheel;
+
     TGlimmetControlBase();
     ~TGlimmetControlBase() override;
     TGlimmetControlBase(const TGlimmetControlBase&) = delete;
@@ -55,13 +73,22 @@ public:
     virtual TGlimmetPaintTarget GetDC() const { return dc_; }
     virtual void Paint() = 0;
 
-    // ---- Drawn control events.
+    // ---- Drawn control events: each raises the matching event above.
     void Paint(const widgets::TDrawnPaint& paint) override;
+    void Resize(int width, int height) override;
+    void MouseDown(widgets::TMouseButton button, widgets::TShiftState shift, int x, int y) override;
+    void MouseUp(widgets::TMouseButton button, widgets::TShiftState shift, int x, int y) override;
+    void MouseMove(widgets::TShiftState shift, int x, int y) override;
+    void MouseEnter() override;
+    void MouseLeave() override;
+    bool MouseWheel(widgets::TShiftState shift, int delta, int x, int y) override;
 
 private:
     std::unique_ptr<TGlimmetCanvas> ownedCanvas_;
     TGlimmetCanvas* engineCanvas_ = nullptr;
     TGlimmetPaintTarget dc_ = nullptr;
+    // A left press on the control waits for its release to be a click.
+    bool leftPressed_ = false;
 
 protected:
     // Last: made after the canvas, freed before it.

@@ -17,7 +17,10 @@ public:
     // The pointer left the control; nothing by default.
     virtual void DoMouseLeave() {}
 
-    void MouseLeave() override { DoMouseLeave(); }
+    void MouseLeave() override {
+        TGlimmetControlBase::MouseLeave();
+        DoMouseLeave();
+    }
 };
 
 }  // namespace quenvail::html

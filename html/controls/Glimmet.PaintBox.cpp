@@ -23,7 +23,10 @@ void TGlimmetPaintBox::SetBuffered(bool buffered) {
     if (buffered) bitmap_ = std::make_unique<TGlimmetBitmap>(&EngineCanvas());
 }
 
-void TGlimmetPaintBox::Resize(int, int) { Invalidate(); }
+void TGlimmetPaintBox::Resize(int width, int height) {
+    TGlimmetControlBase::Resize(width, height);
+    Invalidate();
+}
 
 void TGlimmetPaintBox::Paint() {
     if (Buffered() && PaintBuffered()) return;

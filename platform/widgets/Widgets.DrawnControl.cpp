@@ -45,7 +45,7 @@ public:
         GtkWidget* area = Widget();
         gtk_widget_set_can_focus(area, TRUE);
         gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
-                                        GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK |
+                                        GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK |
                                         GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
         im_ = gtk_im_multicontext_new();
         Connect(area, "draw", G_CALLBACK(OnDraw));
@@ -53,7 +53,8 @@ public:
         Connect(area, "button-press-event", G_CALLBACK(OnButtonPress));
         Connect(area, "button-release-event", G_CALLBACK(OnButtonRelease));
         Connect(area, "motion-notify-event", G_CALLBACK(OnMotion));
-        Connect(area, "leave-notify-event", G_CALLBACK(OnLeave));
+        Connect(area, "enter-notify-event", G_CALLBACK(OnCrossing));
+        Connect(area, "leave-notify-event", G_CALLBACK(OnCrossing));
         Connect(area, "scroll-event", G_CALLBACK(OnScroll));
         Connect(area, "key-press-event", G_CALLBACK(OnKey));
         Connect(area, "key-release-event", G_CALLBACK(OnKey));
@@ -148,10 +149,15 @@ private:
         return TRUE;
     }
 
-    static gboolean OnLeave(GtkWidget*, GdkEventCrossing* event, gpointer self) {
-        // Crossings into a child or caused by a grab are not the pointer leaving.
+    static gboolean OnCrossing(GtkWidget*, GdkEventCrossing* event, gpointer self) {
+        // Crossings to or from a child or caused by a grab are not the pointer coming or going.
         if (event->mode != GDK_CROSSING_NORMAL || event->detail == GDK_NOTIFY_INFERIOR) return FALSE;
-        GuardEvent([&] { Self(self).events_.MouseLeave(); });
+        GuardEvent([&] {
+            if (event->type == GDK_ENTER_NOTIFY)
+                Self(self).events_.MouseEnter();
+            else
+                Self(self).events_.MouseLeave();
+        });
         return FALSE;
     }
 

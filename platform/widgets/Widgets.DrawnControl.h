@@ -63,6 +63,7 @@ public:
     virtual void MouseDown(TMouseButton, TShiftState, int /*x*/, int /*y*/) {}
     virtual void MouseUp(TMouseButton, TShiftState, int /*x*/, int /*y*/) {}
     virtual void MouseMove(TShiftState, int /*x*/, int /*y*/) {}
+    virtual void MouseEnter() {}
     virtual void MouseLeave() {}
     // True when handled.
     virtual bool MouseWheel(TShiftState, int /*delta*/, int /*x*/, int /*y*/) { return false; }

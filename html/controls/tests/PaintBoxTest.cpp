@@ -116,6 +116,43 @@ TEST(GlimmetPaintBox, DefaultsAndBufferedSwitch) {
     EXPECT_TRUE(box.OwnsCanvas());
 }
 
+TEST(GlimmetControlBase, PointerEventsClicksAndTheLeaveHook) {
+    QUENVAIL_REQUIRE_GTK();
+    TForm form;
+    TNoticedControl control;
+    control.Drawn().SetSize(50, 20);
+    form.Client().Insert(control.Control());
+    form.Show();
+    ASSERT_TRUE(RunUntil([&] { return control.ClientWidth() > 10 && control.ClientHeight() > 10; }));
+    std::vector<std::string> seen;
+    control.OnMouseDown = [&](TGlimmetControlBase&, TMouseButton b, TShiftState s, int, int) {
+        seen.push_back("down " + std::to_string(static_cast<int>(b)) + ((s & ssDouble) != 0 ? " double" : ""));
+    };
+    control.OnMouseUp = [&](TGlimmetControlBase&, TMouseButton, TShiftState, int, int) { seen.push_back("up"); };
+    control.OnClick = [&](TGlimmetControlBase&) { seen.push_back("click"); };
+    control.OnDblClick = [&](TGlimmetControlBase&) { seen.push_back("dblclick"); };
+    control.OnMouseLeave = [&](TGlimmetControlBase&) { seen.push_back("leave"); };
+    control.OnMouseWheel = [&](TGlimmetControlBase&, TShiftState, int delta, int, int, bool& handled) {
+        seen.push_back("wheel " + std::to_string(delta));
+        handled = delta > 0;
+    };
+
+    control.MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
+    control.MouseUp(TMouseButton::mbLeft, 0, 5, 5);
+    control.MouseDown(TMouseButton::mbLeft, ssLeft | ssDouble, 5, 5);
+    control.MouseUp(TMouseButton::mbLeft, 0, 5, 5);
+    control.MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
+    control.MouseUp(TMouseButton::mbLeft, 0, -3, 5);  // released outside: no click
+    control.MouseDown(TMouseButton::mbRight, ssRight, 5, 5);
+    control.MouseUp(TMouseButton::mbRight, 0, 5, 5);  // the right button clicks nothing
+    EXPECT_TRUE(control.MouseWheel(0, 120, 5, 5));
+    EXPECT_FALSE(control.MouseWheel(0, -120, 5, 5));
+    control.MouseLeave();
+    EXPECT_EQ(seen, (std::vector<std::string>{"down 0", "up", "click", "down 0 double", "dblclick", "up", "click",
+                                              "down 0", "up", "down 1", "up", "wheel 120", "wheel -120", "leave"}));
+    EXPECT_TRUE(control.left) << "the leave hook runs after the event";
+}
+
 void DrawScene(TGlimmetPaintBox&, TGlimmetDrawingCanvas& canvas) { demo::DrawDemoScene(canvas); }
 
 struct TSurfaceFree {
