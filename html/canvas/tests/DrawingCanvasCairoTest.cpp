@@ -63,6 +63,8 @@ TEST_F(DrawingCanvasCairo, LayoutTable) {
         {"CJK", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0\xE3\x81\xA7\xE3\x81\x99",
          40, 0, true, false, -1, false, false},
         {"over-wide line without wrap", paragraph, 50, 0, false, false, 1, false, false},
+        {"CR LF twice", "a\r\n\r\nb", 200, 0, true, false, 3, false, false},
+        {"a break alone", "\n", 200, 0, true, false, 1, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,6 +154,32 @@ TEST_F(DrawingCanvasCairo, MultilingualLineEndsAreBreakOpportunities) {
         }
     }
     for (const std::string& split : dictionarySplits) std::cout << "dictionary word split: " << split << "\n";
+}
+
+TEST_F(DrawingCanvasCairo, EmptyFamilyIsSansSerifAndEachCanvasGetsItsOwnFont) {
+    drawing_.SetFont("sans-serif", 14, kBlack, false);
+    const float sans = drawing_.TextWidth("Hello, world");
+    ASSERT_GT(sans, 0);
+    drawing_.Font.Style = kFontItalic | kFontUnderline;
+    drawing_.SetFont("", 14, kBlack, false);
+    EXPECT_EQ(drawing_.Font.Style, 0);
+    EXPECT_FLOAT_EQ(drawing_.TextWidth("Hello, world"), sans);
+
+    // Font handles belong to their canvas: after each switch the drawing canvas asks the new
+    // one, whose handles for the same font differ, and measures the same.
+    TGlimmetCairoCanvas other;
+    TGlimmetFontDescription unrelated;
+    unrelated.family = "DejaVu Serif";
+    unrelated.size = 9;
+    TGlimmetFontMetrics ignored;
+    const TGlimmetFont taken = other.CreateFont(unrelated, ignored);  // the other canvas's handles move on
+    for (int round = 0; round < 3; ++round) {
+        drawing_.SetTarget(&other);
+        EXPECT_FLOAT_EQ(drawing_.TextWidth("Hello, world"), sans) << round;
+        drawing_.SetTarget(&canvas_);
+        EXPECT_FLOAT_EQ(drawing_.TextWidth("Hello, world"), sans) << round;
+    }
+    other.FreeFont(taken);
 }
 
 TEST_F(DrawingCanvasCairo, ClippedTextStaysInItsBoxAndZeroBoxesDrawNothing) {
