@@ -1,5 +1,5 @@
 // The drawn control: key values as engine key codes, keys handled or passed back to GTK,
-// colours inherited through containers and forms with their
+// the accessible name and the cursor, colours inherited through containers and forms with their
 // change notices, and the repaint on a palette switch.
 
 #include <gdk/gdkkeysyms.h>
@@ -77,6 +77,16 @@ TEST(DrawnControl, KeysHandledOrPassedOnAndPaint) {
     EXPECT_EQ(events.shifts[0], ssCtrl);
     EXPECT_EQ(events.shifts[1], ssShift);
     EXPECT_TRUE(RunUntil([&] { return events.paints > 0; })) << "the shown control paints";
+
+    // The accessible object carries what the owner sets; the cursor shows over the window.
+    control.SetAccessibleName("device list");
+    control.SetAccessibleDescription("devices seen in the last scan");
+    AtkObject* accessible = gtk_widget_get_accessible(widget);
+    EXPECT_STREQ(atk_object_get_name(accessible), "device list");
+    EXPECT_STREQ(atk_object_get_description(accessible), "devices seen in the last scan");
+    control.SetCursor(TCursor::crHandPoint);
+    EXPECT_EQ(gdk_window_get_cursor(gtk_widget_get_window(widget)), GetCursor(TCursor::crHandPoint));
+    EXPECT_EQ(control.Cursor(), TCursor::crHandPoint);
 }
 
 TEST(DrawnControl, ColoursInheritThroughContainersAndForms) {
