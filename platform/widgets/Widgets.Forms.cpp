@@ -138,6 +138,11 @@ void TForm::SetToolBarWidget(GtkWidget* bar) {
     if (bar) gtk_box_pack_start(GTK_BOX(toolSlot_), bar, FALSE, FALSE, 0);
 }
 
+void TForm::SetColor(TColor color) {
+    color_ = color;
+    client_->ParentColorChanged();
+}
+
 void TForm::SetCaption(const std::string& caption) {
     AssertMainThread("TForm::SetCaption");
     caption_ = caption;

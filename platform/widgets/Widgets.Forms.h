@@ -105,6 +105,10 @@ public:
     // ---- appearance ----
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
+    // The form's colour, clDefault unless set: controls that take their parents' colour
+    // reach it through the client panel, which is told of a change.
+    TColor Color() const { return color_; }
+    void SetColor(TColor color);
     int Width() const { return width_; }
     int Height() const { return height_; }
     void SetSize(int width, int height);
@@ -192,6 +196,7 @@ private:
 
     std::string caption_;
     int width_ = 320;
+    TColor color_ = clDefault;
     int height_ = 240;
     int left_ = 0;
     int top_ = 0;

@@ -252,20 +252,7 @@ void BM_ParagraphMeasuredAndDrawn(benchmark::State& state) {
     html::TGlimmetFontMetrics metrics;
     const html::TGlimmetFont font = canvas.CreateFont(description, metrics);
 
-    // The direct side's own font map and context, set up as the canvas sets up its own:
-    // unhinted metrics, unrounded glyph positions, 96 dots per inch.
-    PangoFontMap* fontMap = pango_cairo_font_map_new();
-    PangoContext* context = pango_font_map_create_context(fontMap);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(context, options);
-    pango_cairo_context_set_resolution(context, 96);
-    pango_context_set_round_glyph_positions(context, FALSE);
-    cairo_font_options_destroy(options);
-    PangoFontDescription* pangoFont = pango_font_description_from_string("DejaVu Sans");
-    pango_font_description_set_absolute_size(pangoFont, kFontSize * PANGO_SCALE);
+    const html::benchsupport::TPangoPeer peer("DejaVu Sans", kFontSize);
 
     const std::string_view paragraph(kParagraph);
     const TGlimmetWebColor ink{20, 20, 30, 255};
@@ -286,8 +273,7 @@ void BM_ParagraphMeasuredAndDrawn(benchmark::State& state) {
             }
         },
         [&](cairo_t* cr) {
-            PangoLayout* layout = pango_layout_new(context);
-            pango_layout_set_font_description(layout, pangoFont);
+            PangoLayout* layout = peer.NewLayout();
             pango_layout_set_text(layout, paragraph.data(), static_cast<int>(paragraph.size()));
             PangoRectangle logical;
             pango_layout_get_extents(layout, nullptr, &logical);
@@ -303,9 +289,6 @@ void BM_ParagraphMeasuredAndDrawn(benchmark::State& state) {
     state.counters["width ours"] = oursWidth;
     state.counters["width direct"] = directWidth;
 
-    pango_font_description_free(pangoFont);
-    g_object_unref(context);
-    g_object_unref(fontMap);
     canvas.FreeFont(font);
 }
 BENCHMARK(BM_ParagraphMeasuredAndDrawn)->Unit(benchmark::kMicrosecond);
