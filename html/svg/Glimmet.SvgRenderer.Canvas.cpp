@@ -12,16 +12,11 @@ namespace quenvail::html {
 
 namespace {
 
-// The colour with its alpha scaled by the opacity, rounded half to even in float.
-TGlimmetWebColor WithOpacity(TGlimmetWebColor colour, float opacity) {
-    const float alpha = std::nearbyint(float(colour.alpha) * opacity);
-    colour.alpha = static_cast<uint8_t>(std::clamp(alpha, 0.0f, 255.0f));
-    return colour;
+TGlimmetWebColor FillOf(const TGlimmetSvgState& state) {
+    return SvgColorWithOpacity(state.FillColor, state.FillOpacity);
 }
-
-TGlimmetWebColor FillOf(const TGlimmetSvgState& state) { return WithOpacity(state.FillColor, state.FillOpacity); }
 TGlimmetWebColor StrokeOf(const TGlimmetSvgState& state) {
-    return WithOpacity(state.StrokeColor, state.StrokeOpacity);
+    return SvgColorWithOpacity(state.StrokeColor, state.StrokeOpacity);
 }
 
 }  // namespace
