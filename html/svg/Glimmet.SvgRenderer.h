@@ -279,6 +279,10 @@ public:
     float ViewportWidth = 0;
     float ViewportHeight = 0;
     int32_t PatternSearchBudget = 0;
+    int32_t PatternDepth = 0;  // pattern content being drawn, nested
+    // Set while this document is drawn as a picture inside another: every element is charged
+    // to the outermost drawing's budget.
+    int32_t* SharedElementBudget = nullptr;
     std::string Language;
     TGlimmetWebColor ContextFill;
     TGlimmetWebColor ContextStroke;
