@@ -10,15 +10,15 @@ namespace quenvail::html {
 
 namespace {
 
-// The byte length of each UTF-8 sequence in turn.
+// Each UTF-8 sequence in turn (positions count from 1).
 template <typename TEach>
 void ForEachCharacter(std::string_view text, TEach&& each) {
-    int64_t position = 0;
-    while (position < int64_t(text.size())) {
+    int64_t position = 1;
+    while (position <= int64_t(text.size())) {
         const int64_t start = position;
         DecodeUtf8(text, position);
         if (position <= start) position = start + 1;
-        each(text.substr(size_t(start), size_t(position - start)));
+        each(text.substr(size_t(start - 1), size_t(position - start)));
     }
 }
 

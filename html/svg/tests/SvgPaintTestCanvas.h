@@ -59,6 +59,25 @@ public:
         calls.push_back({"StrokeText", {x, y, width}, font, std::string(text)});
     }
 
+    // Pictures: a stream that starts as a PNG gives an image, anything else none; SVG text
+    // gives an image when svgImagesLoad is set. Both are counted with what they were given.
+    bool svgImagesLoad = true;
+    int streamLoads = 0;
+    std::vector<std::string> svgTexts;
+    TGlimmetImageHandle LoadImageFromStream(rtl::TStream& stream) override {
+        ++streamLoads;
+        char signature[4] = {};
+        if (stream.Read(signature, 4) != 4 || std::string_view(signature, 4) != "\x89PNG") return 0;
+        const uint8_t pixel[4] = {0, 0, 255, 255};
+        return CreateImageFromPixels(1, 1, pixel, 4);
+    }
+    TGlimmetImageHandle LoadSvgImage(std::span<const uint8_t> data) override {
+        svgTexts.emplace_back(data.begin(), data.end());
+        if (!svgImagesLoad) return 0;
+        const uint8_t pixel[4] = {0, 0, 0, 255};
+        return CreateImageFromPixels(1, 1, pixel, 4);
+    }
+
     void Add(std::string name, std::vector<float> args = {}) {
         calls.push_back({std::move(name), std::move(args), 0, {}});
     }
