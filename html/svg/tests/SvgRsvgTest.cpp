@@ -212,6 +212,36 @@ TEST(SvgRsvgAllIcons, EveryThemeIconFigures) {
     ::testing::Test::RecordProperty("left_out", leftOut);
 }
 
+// The Tango icons without filter elements (gradients with href chains and transforms
+// throughout), in their sorted order.
+std::vector<std::filesystem::path> TangoIcons() {
+    std::vector<std::filesystem::path> icons;
+    for (const std::string& path : test::IconThemeSvgPaths())
+        if (path.find("/Tango/") != std::string::npos && ReadFile(path).find("<filter") == std::string::npos)
+            icons.emplace_back(path);
+    return icons;
+}
+
+// Each icon at 48 px, scale 1; the failures of those that differ.
+std::vector<std::string> CompareTango(const std::vector<std::filesystem::path>& icons) {
+    std::vector<std::string> failures;
+    for (const std::filesystem::path& icon : icons)
+        for (const std::string& failure : CompareDrawings(icon, ReadFile(icon), {{48, 1}})) failures.push_back(failure);
+    return failures;
+}
+
+// Every Tango icon without filters; only with QUENVAIL_SVG_ALL_ICONS set (make svg-all-icons).
+TEST(SvgRsvgAllIcons, EveryTangoIconMatchesRsvg) {
+    if (std::getenv("QUENVAIL_SVG_ALL_ICONS") == nullptr) GTEST_SKIP() << "set QUENVAIL_SVG_ALL_ICONS (make svg-all-icons)";
+    if (!RsvgAvailable()) GTEST_SKIP() << "rsvg-convert is not installed (Debian librsvg2-bin)";
+    const std::vector<std::filesystem::path> icons = TangoIcons();
+    if (icons.empty()) GTEST_SKIP() << "the Tango icon theme is not installed (Debian tango-icon-theme)";
+    const std::vector<std::string> failures = CompareTango(icons);
+    for (size_t i = 0; i < failures.size() && i < 40; ++i) std::cout << "differs: " << failures[i] << "\n";
+    std::cout << "Tango icons: " << icons.size() - failures.size() << " of " << icons.size() << " match\n";
+    EXPECT_TRUE(failures.empty()) << failures.size() << " Tango icons differ";
+}
+
 TEST(SvgRsvg, AdwaitaSymbolicIconsFirstHalfMatchRsvg) { CompareAdwaitaHalf(0); }
 TEST(SvgRsvg, AdwaitaSymbolicIconsSecondHalfMatchRsvg) { CompareAdwaitaHalf(1); }
 
