@@ -30,6 +30,9 @@ void TransformRadial(const TGlimmetMatrix& m, TGlimmetRadialGradientLayer& layer
     layer.radiusY *= std::sqrt(m.c * m.c + m.d * m.d);
 }
 
+// Neither rotation nor shear: the radii scaling maps the circle exactly.
+bool AxisAligned(const TGlimmetMatrix& m) { return std::fabs(m.b) < 1e-6f && std::fabs(m.c) < 1e-6f; }
+
 }  // namespace
 
 void TGlimmetSvgCanvasRenderer::AddGradientStops(const TGlimmetSvgGradient& gradient, float opacity,
@@ -120,7 +123,14 @@ void TGlimmetSvgCanvasRenderer::FillGradient(const TGlimmetSvgState& state, bool
         layer.center = {g->Cx, g->Cy};
         layer.radiusX = layer.radiusY = g->R;
         setBoxTransform(layer);
-        if (transformed) TransformRadial(m, layer);
+        if (transformed && !AxisAligned(m)) {
+            // Scaling the radii cannot turn or shear the circle: the whole transform goes
+            // into the layer's.
+            layer.transform = layer.hasTransform ? MatrixMultiply(layer.transform, m) : m;
+            layer.hasTransform = true;
+        } else if (transformed) {
+            TransformRadial(m, layer);
+        }
         AddGradientStops(*g, state.FillOpacity, layer);
         Canvas.FillPathRadialGradient(layer, evenOdd);
         return;

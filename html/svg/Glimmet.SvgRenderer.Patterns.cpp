@@ -19,6 +19,7 @@ constexpr int32_t kMaxPatternDepth = 3;
 constexpr double kMaxSingleTiles = 100000;
 constexpr double kOffscreenAboveTiles = 4;
 constexpr double kMaxOffscreenSide = 4096;
+constexpr double kMinDeviceTile = 0.001;
 
 // The box mapped through the inverse of the pattern transform, as the box of its corners;
 // unchanged for a transform that is nearly singular.
@@ -129,6 +130,9 @@ void TGlimmetSvgCanvasRenderer::DrawPatternTiles(const TGlimmetSvgPatternInfo& i
             const double p = std::ceil(side);
             return int32_t(std::isfinite(p) ? std::clamp(p, 1.0, kMaxOffscreenSide) : kMaxOffscreenSide);
         };
+        // A tile far below a device pixel shows nothing of its content, and tiling a bitmap
+        // at that pitch exhausts the canvas: nothing is drawn.
+        if (tw * sx < kMinDeviceTile || th * sy < kMinDeviceTile) return;
         const int32_t pw = pixels(tw * sx), ph = pixels(th * sy);
         if (Canvas.BeginOffscreen(pw, ph)) {
             TGlimmetImageHandle image = 0;
