@@ -157,5 +157,18 @@ TEST(SvgPatternBudget, TinyTilesAndRefusedOffscreenFinish) {
     EXPECT_EQ(many.canvas.Count("FillPath"), 0u);
 }
 
+TEST(SvgPatternBudget, ContentIsChargedToTheElementBudget) {
+    // 200 tiles of 1,000 rectangles each
+    // stop at 100,000 elements.
+    std::string rects;
+    for (int i = 0; i < 1000; ++i) rects += R"svg(<rect width="1" height="1"/>)svg";
+    PaintedSvg heavy(Svg(R"svg(<pattern id="p" patternUnits="userSpaceOnUse" width="5" height="5">)svg" + rects +
+                         R"svg(</pattern><rect width="50" height="100" fill="url(#p)"/>)svg"));
+    heavy.canvas.offscreenWorks = false;
+    heavy.Draw();
+    EXPECT_EQ(heavy.canvas.Count("FillPath"), 100000u);
+
+}
+
 }  // namespace
 }  // namespace quenvail::html
