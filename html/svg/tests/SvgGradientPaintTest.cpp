@@ -159,7 +159,9 @@ TEST(SvgGradient, SpreadPeriodsAndOffsetOrder) {
         EXPECT_NEAR(layer.startPoint.x, c.ends[0], 1e-3) << c.gradient;
         EXPECT_NEAR(layer.endPoint.x, c.ends[1], 1e-3) << c.gradient;
         EXPECT_EQ(layer.colorPoints.size(), c.count) << c.gradient;
-        if (!c.points.empty()) EXPECT_EQ(PointsText(layer), c.points) << c.gradient;
+        if (!c.points.empty()) {
+            EXPECT_EQ(PointsText(layer), c.points) << c.gradient;
+        }
     }
 }
 

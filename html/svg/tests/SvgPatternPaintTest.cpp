@@ -57,7 +57,9 @@ TEST(SvgPattern, FewTilesOneByOneManyFromOneOffscreenTile) {
         EXPECT_EQ(offscreen.empty() ? std::vector<float>{} : offscreen[0].args, c.offscreen) << c.side;
         const auto tiled = svg.canvas.Named("DrawImageTiled");
         EXPECT_EQ(tiled.empty() ? std::vector<float>{} : tiled[0].args, c.tiled) << c.side;
-        if (!tiled.empty()) EXPECT_EQ(svg.canvas.freedImages, std::vector<TGlimmetImageHandle>{tiled[0].handle});
+        if (!tiled.empty()) {
+            EXPECT_EQ(svg.canvas.freedImages, std::vector<TGlimmetImageHandle>{tiled[0].handle});
+        }
         // The shape's clip plus one per tile drawn singly; every save restored.
         EXPECT_EQ(svg.canvas.Count("ClipToPath"), 1 + (c.contentFills > 1 ? c.contentFills : 0)) << c.side;
         EXPECT_EQ(svg.canvas.doSaveCount, svg.canvas.doRestoreCount);
