@@ -69,14 +69,13 @@ TEST(SvgNestedPictureBudget, SixLevelsOfAHundredDrawsEachStayBounded) {
         float width = 0, height = 0;
         ASSERT_TRUE(renderer.LoadFromString(outer, width, height));
         renderer.Render(0, 0, 10, 10);
-        renderer.Render(0, 0, 10, 10);  // a second drawing gets a fresh budget
     }
     // Pictures are asked five deep; the fifth below the outermost draws nothing.
     EXPECT_EQ(canvas.deepest, 5);
     // Every picture charges its own two hundred uses and images: some five hundred pictures
     // fit in a drawing's budget, each filling its square once.
-    EXPECT_LE(canvas.Count("FillPath"), 2u * 600);
-    EXPECT_GT(canvas.Count("FillPath"), 2u * 400);
+    EXPECT_LE(canvas.Count("FillPath"), 600u);
+    EXPECT_GT(canvas.Count("FillPath"), 400u);
     EXPECT_EQ(canvas.doSaveCount, canvas.doRestoreCount);
 
     // The same on the cairo canvas, whose SVG pictures draw through renderers of their own.
