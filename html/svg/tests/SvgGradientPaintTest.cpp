@@ -122,6 +122,32 @@ TEST(SvgGradient, LayerGeometryForFillsAndStrokes) {
               (std::vector<float>{25, 40, 15, 20}));
 }
 
+TEST(SvgGradient, TurnedRadialFillsKeepTheWholeTransform) {
+    // Scaling the radii cannot turn an ellipse: under a turn or a shear the gradientTransform
+    // goes into the layer's transform (after the box's), the geometry stays as written.
+    PaintedSvg svg(Svg(std::string(R"svg(<radialGradient id="user" gradientUnits="userSpaceOnUse" cx="10" cy="20")svg"
+                                   R"svg( r="5" gradientTransform="matrix(0 2 -1 0 30 0)">)svg") +
+                       kRedBlue + "</radialGradient>" +
+                       R"svg(<radialGradient id="box" href="#user" gradientUnits="objectBoundingBox"/>)svg" +
+                       R"svg(<rect width="40" height="40" fill="url(#user)"/>)svg"
+                       R"svg(<rect x="10" y="20" width="30" height="40" fill="url(#box)"/>)svg"));
+    ASSERT_TRUE(svg.loaded);
+    svg.Draw();
+    ASSERT_EQ(svg.canvas.radial.size(), 2u);
+    for (const TGlimmetRadialGradientLayer& layer : svg.canvas.radial) {
+        EXPECT_TRUE(layer.hasTransform);
+        EXPECT_EQ((std::vector<float>{layer.center.x, layer.center.y, layer.radiusX, layer.radiusY}),
+                  (std::vector<float>{10, 20, 5, 5}));
+    }
+    const TGlimmetMatrix& user = svg.canvas.radial[0].transform;
+    EXPECT_EQ((std::vector<float>{user.a, user.b, user.c, user.d, user.e, user.f}),
+              (std::vector<float>{0, 2, -1, 0, 30, 0}));
+    // The box's transform applied after the gradient's: box x matrix.
+    const TGlimmetMatrix& box = svg.canvas.radial[1].transform;
+    EXPECT_EQ((std::vector<float>{box.a, box.b, box.c, box.d, box.e, box.f}),
+              (std::vector<float>{0, 80, -30, 0, 910, 20}));
+}
+
 TEST(SvgGradient, SpreadPeriodsAndOffsetOrder) {
     struct Case {
         std::string gradient;  // attributes of a user-space linear gradient

@@ -151,6 +151,10 @@ TEST(SvgPatternBudget, TinyTilesAndRefusedOffscreenFinish) {
         svg.Draw();
         EXPECT_EQ(svg.canvas.doSaveCount, svg.canvas.doRestoreCount) << c.pattern;
         EXPECT_LE(svg.canvas.calls.size(), 2000000u) << c.pattern;
+        // Tiles far below a device pixel are not tiled from an off-screen bitmap.
+        if (c.pattern.find("width=\"1e-30\"") != std::string::npos) {
+            EXPECT_EQ(svg.canvas.Count("BeginOffscreen") + svg.canvas.Count("DrawImageTiled"), 0u) << c.pattern;
+        }
     }
     // 400 x 400 tiles, refused off-screen: more than 100,000 single tiles draw nothing.
     PaintedSvg many(TiledSquare(4000));
