@@ -8,6 +8,7 @@
 
 #include "html/css/Glimmet.CssParser.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "html/base/Glimmet.Utils.h"
@@ -342,6 +343,12 @@ void ParseCssDeclarationList(TGlimmetCssTokenList&& tokens, TGlimmetCssRawDeclar
 }
 
 void BuildComponentValues(TGlimmetCssTokenList& list, int32_t depth) {
+    // Items that open nothing are component values as they are, so a list of only those
+    // (most selector preludes) stays as it is; an empty slot ends the parser's list.
+    const auto opensOrEnds = [](const std::unique_ptr<TGlimmetCssToken>& item) {
+        return item == nullptr || OpensBlock(item->TokenType);
+    };
+    if (std::none_of(list.begin(), list.end(), opensOrEnds)) return;
     TGlimmetCssTokenList values;
     {
         TGlimmetCssParser parser = TGlimmetCssParser::TakeItems(list);

@@ -293,10 +293,9 @@ std::unique_ptr<TGlimmetCssSelector> ParseComplexSelector(TSpan list, uint8_t qu
 
 }  // namespace
 
-const TGlimmetCssToken& CssTokenAtOrEnd(TGlimmetCssTokenSpan list, int64_t index) {
+const TGlimmetCssToken& CssEndToken() {
     static const TGlimmetCssToken endToken(kCssEndOfInput);
-    if (index < 0 || index >= static_cast<int64_t>(list.size()) || !list[static_cast<size_t>(index)]) return endToken;
-    return *list[static_cast<size_t>(index)];
+    return endToken;
 }
 
 std::unique_ptr<TGlimmetCssSelectorList> ParseSelectorList(TGlimmetCssTokenSpan list, int32_t flags,

@@ -54,6 +54,7 @@ void TGlimmetStylesheet::Parse(std::string_view text, std::string_view baseUrl, 
     // whole sheet far outgrow the caches, while one rule's are freed and their memory used
     // again for the next. The blocks of media, supports and layer rules are read the same
     // way, rule by rule.
+    const TGlimmetSelectorArena::TScope arena(selectorArena_);
     TGlimmetCssTokenizer tokenizer(text);
     TRuleStream stream{tokenizer, baseUrl, quirksMode, {}, {}};
     AddRuleStream(stream, topLevel, 0, context);
@@ -102,6 +103,7 @@ bool TGlimmetStylesheet::AddGroupingRuleStream(TRuleStream& stream, int32_t leve
 
 void TGlimmetStylesheet::ParseRules(TGlimmetCssTokenSpan tokens, std::string_view baseUrl, uint8_t quirksMode,
                                     TGlimmetMediaQueryListList* media, bool topLevel) {
+    const TGlimmetSelectorArena::TScope arena(selectorArena_);
     TGlimmetCssRawRuleList rules = ParseCssRuleList(tokens, topLevel);
     AddRules(rules, baseUrl, quirksMode, media);
 }
