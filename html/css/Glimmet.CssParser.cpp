@@ -350,6 +350,7 @@ void BuildComponentValues(TGlimmetCssTokenList& list, int32_t depth) {
     };
     if (std::none_of(list.begin(), list.end(), opensOrEnds)) return;
     TGlimmetCssTokenList values;
+    values.reserve(list.size());  // never more values than items
     {
         TGlimmetCssParser parser = TGlimmetCssParser::TakeItems(list);
         parser.Depth = depth;

@@ -33,6 +33,12 @@ int32_t DepthOfLevel(int32_t level) { return level > 0 ? level - 1 : 0; }
 
 bool IsGroupingRule(int32_t name) { return name == psid_media || name == psid_supports || name == psid_layer; }
 
+// Reads the rest of a block whose "{" was read, and drops it.
+void PassOverBlock(TGlimmetCssTokenizer& tokenizer, TGlimmetCssTokenList& scratch) {
+    ReadCssBlockTokens(tokenizer, scratch);
+    scratch.clear();
+}
+
 }  // namespace
 
 struct TGlimmetStylesheet::TRuleStream {
@@ -68,7 +74,7 @@ void TGlimmetStylesheet::AddRuleStream(TRuleStream& stream, bool topLevel, int32
         if (read == TGlimmetCssRuleRead::End || read == TGlimmetCssRuleRead::BlockEnd) return;
         if (read == TGlimmetCssRuleRead::BlockOpen) {
             if (piece.front()->TokenType == kCssAtKeyword) {
-                if (AddGroupingRuleStream(stream, level, media)) continue;
+                if (AddAtRuleStream(stream, level, media)) continue;
             } else if (AddQuickStyleRule(stream, level, media)) {
                 continue;
             }
@@ -82,10 +88,16 @@ void TGlimmetStylesheet::AddRuleStream(TRuleStream& stream, bool topLevel, int32
     }
 }
 
-bool TGlimmetStylesheet::AddGroupingRuleStream(TRuleStream& stream, int32_t level, TGlimmetMediaQueryListList* media) {
+bool TGlimmetStylesheet::AddAtRuleStream(TRuleStream& stream, int32_t level, TGlimmetMediaQueryListList* media) {
     TGlimmetCssTokenList& piece = stream.piece;
     const int32_t name = GetStringId(LowerCaseAscii(piece.front()->Text));
-    if (!IsGroupingRule(name) || level >= kMaxStreamedLevel) return false;
+    if (name == psid_font_face && FontFaces) return false;
+    if (!IsGroupingRule(name)) {
+        // Key frames, pages and unknown at-rules: the rule loop skips them whatever they hold.
+        PassOverBlock(stream.tokenizer, piece);
+        return true;
+    }
+    if (level >= kMaxStreamedLevel) return false;
     // The prelude as the parser makes it: without the at-keyword and the block's "{", as
     // component values at the rule's depth.
     piece.pop_back();
@@ -93,8 +105,7 @@ bool TGlimmetStylesheet::AddGroupingRuleStream(TRuleStream& stream, int32_t leve
     BuildComponentValues(piece, DepthOfLevel(level));
     const std::optional<TGlimmetMediaQueryListList*> context = GroupingContext(name, piece, media);
     if (!context) {
-        ReadCssBlockTokens(stream.tokenizer, piece);  // passed over
-        piece.clear();
+        PassOverBlock(stream.tokenizer, piece);
         return true;
     }
     AddRuleStream(stream, false, level + 1, *context);

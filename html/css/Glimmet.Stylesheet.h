@@ -87,11 +87,12 @@ private:
     // the end; at a deeper level those of the block of a media, supports or layer rule that
     // many levels down, up to its "}" (or the end).
     void AddRuleStream(TRuleStream& stream, bool topLevel, int32_t level, TGlimmetMediaQueryListList* media);
-    // A media, supports or layer rule whose block the tokenizer stands at the start of (the
-    // piece holds the rule up to its "{"): its block's rules read on from the tokenizer, up
-    // to its "}". False, nothing read, for any other at-rule, and for any at a level too
-    // deep to be read this way.
-    bool AddGroupingRuleStream(TRuleStream& stream, int32_t level, TGlimmetMediaQueryListList* media);
+    // An at-rule whose block the tokenizer stands at the start of (the piece holds the rule
+    // up to its "{"): for media, supports and layer its block's rules read on from the
+    // tokenizer, up to its "}"; for at-rules that add nothing to the sheet the block passed
+    // over. False, nothing read, for a font face while FontFaces is set, and for a grouping
+    // rule at a level too deep to be read this way.
+    bool AddAtRuleStream(TRuleStream& stream, int32_t level, TGlimmetMediaQueryListList* media);
     // A style rule whose block the tokenizer stands at the start of, when that block is a
     // plain declaration text: read straight from the text as style attributes are, with the
     // same result as its tokens, and the tokenizer moved past its "}". False, nothing read,

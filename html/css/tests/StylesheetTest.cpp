@@ -86,8 +86,26 @@ std::string DumpSheetWithStyles(const TGlimmetStylesheet& sheet) {
     return text + std::to_string(sheet.Styles.size()) + " styles";
 }
 
-// Each sheet read by Parse and by ParseRules over its whole token list gives the same sheet.
+// The families and base URLs of the font faces, one a line.
+std::string DumpFontFaces(const TGlimmetFontFaceList& faces) {
+    std::string text;
+    for (const auto& face : faces) text += face->Family + " " + face->BaseUrl + "\n";
+    return text;
+}
+
+// Each sheet read by Parse and by ParseRules over its whole token list gives the same sheet,
+// and the same font faces while they are collected.
 void ExpectParseAgreesWithTokenPath(const std::vector<std::string>& sheets) {
+    for (const std::string& css : sheets) {
+        TGlimmetFontFaceList parsedFaces, tokenFaces;
+        TGlimmetStylesheet parsed;
+        parsed.FontFaces = &parsedFaces;
+        parsed.Parse(css, "base/", 0, nullptr, true);
+        TGlimmetStylesheet fromTokens;
+        fromTokens.FontFaces = &tokenFaces;
+        fromTokens.ParseRules(TokenizeCss(css), "base/", 0, nullptr, true);
+        EXPECT_EQ(DumpFontFaces(parsedFaces), DumpFontFaces(tokenFaces)) << css;
+    }
     for (const std::string& css : sheets) {
         TGlimmetStylesheet parsed;
         parsed.Parse(css, "base/", 0, nullptr, true);
@@ -158,6 +176,8 @@ TEST(StylesheetTest, ParseReadsGroupingBlocksAsTheTokenPathDoes) {
         "@supports (display: block) { @layer x { a { color: red } } @font-face { font-family: x } b {} }",
         "@media print { @foo { a {} } @bar; a { content: '\\41' } <!-- b {} --> c {} }",
         "@layer { a { width: calc(1px + (2px)) } } @layer x, y; b {}",
+        "@keyframes k { 0% { top: 1px } } @media print { @keyframes j { to { a: b } ) } a {} } @page :first { x } b {}",
+        "@media print { @font-face { font-family: y; src: url(y.woff) } @FONT-FACE { font-family: 'z' } }",
     };
     for (const int levels : {1, 20, 30, 31, 32, 33, 40, 190, 250, 255, 256, 257, 300}) {
         for (const int brackets : {1, 60, 64, 65, 66, 190, 230, 254, 255, 256}) {
