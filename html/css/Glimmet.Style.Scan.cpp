@@ -56,12 +56,21 @@ public:
     // before it gives up.
     TQuickScanner(std::string_view text, size_t start, bool block) : text_(text), pos_(start), block_(block) {}
 
+    // The declarations read into the list's first entries: entries left by an earlier
+    // reading are used again, so that their value lists keep their memory, and those not
+    // needed are dropped at the end. False leaves the list to be cleared.
     bool Run(std::vector<TQuickDeclaration>& declarations) {
         declarations.reserve(8);
-        for (;;) {
+        for (size_t used = 0;; ++used) {
             if (!SkipBlanks(true)) return false;
-            if (AtEnd()) return !block_ || pos_ < text_.size();
-            TQuickDeclaration& declaration = declarations.emplace_back();
+            if (AtEnd()) {
+                declarations.erase(declarations.begin() + static_cast<std::ptrdiff_t>(used), declarations.end());
+                return !block_ || pos_ < text_.size();
+            }
+            if (used == declarations.size()) declarations.emplace_back();
+            TQuickDeclaration& declaration = declarations[used];
+            declaration.Value.clear();
+            declaration.Important = false;
             if (!Declaration(declaration)) return false;
         }
     }
@@ -298,7 +307,6 @@ private:
 }  // namespace
 
 bool ScanQuickDeclarations(std::string_view text, std::vector<TQuickDeclaration>& declarations) {
-    declarations.clear();
     TQuickScanner scanner(text, 0, false);
     if (scanner.Run(declarations)) return true;
     declarations.clear();
@@ -307,7 +315,6 @@ bool ScanQuickDeclarations(std::string_view text, std::vector<TQuickDeclaration>
 
 bool ScanQuickDeclarationBlock(std::string_view text, size_t start, std::vector<TQuickDeclaration>& declarations,
                                size_t& end) {
-    declarations.clear();
     TQuickScanner scanner(text, start, true);
     if (scanner.Run(declarations)) {
         end = scanner.Position() + 1;
