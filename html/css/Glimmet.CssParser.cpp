@@ -8,6 +8,7 @@
 
 #include "html/css/Glimmet.CssParser.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "html/base/Glimmet.Utils.h"
@@ -257,18 +258,24 @@ namespace {
 
 // Appends tokens up to the end of the rule: the "}" that empties the closers when it closes
 // a block opened outside every bracket, or for an at-rule a ";" outside every bracket, or
-// the end; with stopAtBlock, a qualified rule's block "{" ends the piece instead. The
-// closers are those of the brackets open, innermost last, matched as the parser matches
-// them: only the innermost closer closes, any other is an ordinary item.
+// the end; with stopAtBlock, the rule's block "{" ends the piece instead. The closers are
+// those of the brackets open, innermost last, matched as the parser matches them: only the
+// innermost closer closes, any other is an ordinary item. In a block, a "}" outside every
+// bracket closes that block and ends the rule as the end of its contents; it is left
+// unread for the next piece.
 TGlimmetCssRuleRead ReadRuleRest(TGlimmetCssTokenizer& tokenizer, TGlimmetCssTokenList& tokens,
-                                 std::vector<int32_t>& closers, bool atRule, bool stopAtBlock) {
+                                 std::vector<int32_t>& closers, bool atRule, bool stopAtBlock, bool inBlock) {
     for (;;) {
         std::unique_ptr<TGlimmetCssToken> token = tokenizer.ConsumeToken();
         const int32_t code = token->TokenType;
         if (code == kCssEndOfInput) return TGlimmetCssRuleRead::Rule;
+        if (inBlock && closers.empty() && code == '}') {
+            --tokenizer.Pos;  // a "}" token is its one byte
+            return TGlimmetCssRuleRead::Rule;
+        }
         tokens.push_back(std::move(token));
         if (OpensBlock(code)) {
-            if (closers.empty() && code == '{' && stopAtBlock && !atRule) return TGlimmetCssRuleRead::BlockOpen;
+            if (closers.empty() && code == '{' && stopAtBlock) return TGlimmetCssRuleRead::BlockOpen;
             closers.push_back(ClosingBracketOf(code));
         } else if (!closers.empty() && code == closers.back()) {
             closers.pop_back();
@@ -282,31 +289,32 @@ TGlimmetCssRuleRead ReadRuleRest(TGlimmetCssTokenizer& tokenizer, TGlimmetCssTok
 }  // namespace
 
 TGlimmetCssRuleRead ReadCssRuleTokens(TGlimmetCssTokenizer& tokenizer, bool topLevel, TGlimmetCssTokenList& tokens,
-                                      bool stopAtBlock) {
+                                      bool stopAtBlock, bool inBlock) {
     tokens.clear();
     std::unique_ptr<TGlimmetCssToken> token;
     for (;;) {
         token = tokenizer.ConsumeToken();
         const int32_t code = token->TokenType;
         if (code == kCssEndOfInput) return TGlimmetCssRuleRead::End;
+        if (inBlock && code == '}') return TGlimmetCssRuleRead::BlockEnd;
         if (code != kCssWhitespace && !((code == kCssCdo || code == kCssCdc) && topLevel)) break;
     }
     std::vector<int32_t> closers;
     if (token->TokenType == kCssAtKeyword) {
         tokens.push_back(std::move(token));
-        return ReadRuleRest(tokenizer, tokens, closers, true, stopAtBlock);
+        return ReadRuleRest(tokenizer, tokens, closers, true, stopAtBlock, inBlock);
     }
     // The first item of a qualified rule may itself open its block or a bracket.
     const int32_t code = token->TokenType;
     tokens.push_back(std::move(token));
     if (code == '{' && stopAtBlock) return TGlimmetCssRuleRead::BlockOpen;
     if (OpensBlock(code)) closers.push_back(ClosingBracketOf(code));
-    return ReadRuleRest(tokenizer, tokens, closers, false, stopAtBlock);
+    return ReadRuleRest(tokenizer, tokens, closers, false, stopAtBlock, inBlock);
 }
 
 void ReadCssBlockTokens(TGlimmetCssTokenizer& tokenizer, TGlimmetCssTokenList& tokens) {
     std::vector<int32_t> closers{'}'};
-    (void)ReadRuleRest(tokenizer, tokens, closers, false, false);
+    (void)ReadRuleRest(tokenizer, tokens, closers, false, false, false);
 }
 
 TGlimmetCssRawRuleList ParseCssRuleList(TGlimmetCssTokenSpan tokens, bool topLevel) {
@@ -334,10 +342,18 @@ void ParseCssDeclarationList(TGlimmetCssTokenList&& tokens, TGlimmetCssRawDeclar
     tokens.clear();
 }
 
-void BuildComponentValues(TGlimmetCssTokenList& list) {
+void BuildComponentValues(TGlimmetCssTokenList& list, int32_t depth) {
+    // Items that open nothing are component values as they are, so a list of only those
+    // (most selector preludes) stays as it is; an empty slot ends the parser's list.
+    const auto opensOrEnds = [](const std::unique_ptr<TGlimmetCssToken>& item) {
+        return item == nullptr || OpensBlock(item->TokenType);
+    };
+    if (std::none_of(list.begin(), list.end(), opensOrEnds)) return;
     TGlimmetCssTokenList values;
+    values.reserve(list.size());  // never more values than items
     {
         TGlimmetCssParser parser = TGlimmetCssParser::TakeItems(list);
+        parser.Depth = depth;
         while (auto value = parser.ConsumeComponentValue()) values.push_back(std::move(value));
     }
     list = std::move(values);

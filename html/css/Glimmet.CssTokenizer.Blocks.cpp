@@ -7,24 +7,8 @@
 #include <cstddef>
 #include <new>
 
+#include "html/css/Glimmet.CssMemory.h"
 #include "html/css/Glimmet.CssTokenizer.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QUENVAIL_TOKEN_BLOCKS_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUENVAIL_TOKEN_BLOCKS_ASAN 1
-#endif
-#endif
-
-#ifdef QUENVAIL_TOKEN_BLOCKS_ASAN
-#include <sanitizer/asan_interface.h>
-#define QUENVAIL_POISON_BLOCK(block) ASAN_POISON_MEMORY_REGION((block), sizeof(TGlimmetCssToken))
-#define QUENVAIL_UNPOISON_BLOCK(block) ASAN_UNPOISON_MEMORY_REGION((block), sizeof(TGlimmetCssToken))
-#else
-#define QUENVAIL_POISON_BLOCK(block) ((void)(block))
-#define QUENVAIL_UNPOISON_BLOCK(block) ((void)(block))
-#endif
 
 namespace quenvail::html {
 
@@ -56,7 +40,7 @@ struct TBlockCacheDrain {
         t_cache.closed = true;
         while (t_cache.head != nullptr) {
             TFreeBlock* block = t_cache.head;
-            QUENVAIL_UNPOISON_BLOCK(block);
+            UnpoisonCssMemory(block, sizeof(TGlimmetCssToken));
             t_cache.head = block->next;
             ::operator delete(block);
         }
@@ -73,7 +57,7 @@ void* TGlimmetCssToken::operator new(std::size_t size) {
     TBlockCache& cache = t_cache;
     if (size == sizeof(TGlimmetCssToken) && cache.head != nullptr) {
         TFreeBlock* block = cache.head;
-        QUENVAIL_UNPOISON_BLOCK(block);
+        UnpoisonCssMemory(block, sizeof(TGlimmetCssToken));
         cache.head = block->next;
         --cache.count;
         return block;
@@ -93,7 +77,7 @@ void TGlimmetCssToken::operator delete(void* block, std::size_t size) noexcept {
     freed->next = cache.head;
     cache.head = freed;
     ++cache.count;
-    QUENVAIL_POISON_BLOCK(freed);
+    PoisonCssMemory(freed, sizeof(TGlimmetCssToken));
 }
 
 }  // namespace quenvail::html

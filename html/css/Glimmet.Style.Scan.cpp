@@ -3,10 +3,10 @@
 // values without white space, exactly as tokenizing, building component values, parsing the
 // declaration list and removing white space would. It reads only a plain subset of CSS
 // (ASCII identifiers, numbers, dimensions, percentages, hashes, strings of printable ASCII,
-// url() with a plain unquoted address, other functions, parenthesis blocks, a few
-// delimiters, "!important", comments) and gives up on anything else (escapes, spaced
-// unquoted url(), other brackets and delimiters, non-ASCII bytes, a declaration that is not
-// "name: value"), leaving the text to the general path.
+// url() with a plain unquoted address, other functions, parenthesis and curly-bracket
+// blocks, a few delimiters, "!important", comments) and gives up on anything else (escapes,
+// spaced unquoted url(), square brackets, other delimiters, non-ASCII bytes, a declaration
+// that is not "name: value"), leaving the text to the general path.
 
 #include "html/css/Glimmet.Style.Scan.h"
 
@@ -19,8 +19,6 @@ namespace quenvail::html {
 
 namespace {
 
-constexpr int32_t kMaxQuickDepth = 64;
-
 constexpr bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 constexpr bool IsNameStart(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 constexpr bool IsNameByte(uint8_t c) { return IsNameStart(c) || IsDigit(c) || c == '-'; }
@@ -32,16 +30,22 @@ constexpr bool IsUrlByte(uint8_t c) {
     return c > ' ' && c < 0x7F && c != ')' && c != '(' && c != '"' && c != '\'' && c != '\\';
 }
 
-// A stack of at most kMaxQuickDepth + 1 lists, on the stack.
+// A stack of at most kMaxQuickDepth + 1 lists, on the stack, each with the closer that ends
+// it (0 for the value itself).
 class TOpenLists {
 public:
-    void push_back(TGlimmetCssTokenList* list) { lists_[size_++] = list; }
+    void push_back(TGlimmetCssTokenList* list, uint8_t closer) {
+        lists_[size_] = list;
+        closers_[size_++] = closer;
+    }
     void pop_back() { --size_; }
     TGlimmetCssTokenList* back() const { return lists_[size_ - 1]; }
+    uint8_t closer() const { return closers_[size_ - 1]; }
     size_t size() const { return size_; }
 
 private:
     TGlimmetCssTokenList* lists_[kMaxQuickDepth + 2];
+    uint8_t closers_[kMaxQuickDepth + 2];
     size_t size_ = 0;
 };
 
@@ -52,12 +56,21 @@ public:
     // before it gives up.
     TQuickScanner(std::string_view text, size_t start, bool block) : text_(text), pos_(start), block_(block) {}
 
+    // The declarations read into the list's first entries: entries left by an earlier
+    // reading are used again, so that their value lists keep their memory, and those not
+    // needed are dropped at the end. False leaves the list to be cleared.
     bool Run(std::vector<TQuickDeclaration>& declarations) {
         declarations.reserve(8);
-        for (;;) {
+        for (size_t used = 0;; ++used) {
             if (!SkipBlanks(true)) return false;
-            if (AtEnd()) return !block_ || pos_ < text_.size();
-            TQuickDeclaration& declaration = declarations.emplace_back();
+            if (AtEnd()) {
+                declarations.erase(declarations.begin() + static_cast<std::ptrdiff_t>(used), declarations.end());
+                return !block_ || pos_ < text_.size();
+            }
+            if (used == declarations.size()) declarations.emplace_back();
+            TQuickDeclaration& declaration = declarations[used];
+            declaration.Value.clear();
+            declaration.Important = false;
             if (!Declaration(declaration)) return false;
         }
     }
@@ -117,26 +130,27 @@ private:
         declaration.Value.reserve(2);
         // The containers being filled: the value, then the functions and blocks open in it.
         TOpenLists open;
-        open.push_back(&declaration.Value);
+        open.push_back(&declaration.Value, 0);
         for (;;) {
             if (!SkipBlanks()) return false;
-            // A "}" inside a function or parenthesis is an item there: left to the general path.
-            if (AtEnd()) return open.size() == 1 && (!block_ || pos_ < text_.size());
             const uint8_t c = At(pos_);
-            TGlimmetCssTokenList& into = *open.back();
-            if (c == ';') return open.size() == 1;
-            if (c == '!') return open.size() == 1 && Important(declaration);
-            if (c == ')') {
-                if (open.size() == 1) return false;
+            // Only the innermost bracket's closer closes; any other closer is an item there,
+            // left to the general path, as is a "}" inside a function or parenthesis.
+            if ((c == ')' || c == '}') && open.closer() == c) {
                 ++pos_;
                 open.pop_back();
                 continue;
             }
-            if (c == '(') {
+            if (AtEnd()) return open.size() == 1 && (!block_ || pos_ < text_.size());
+            TGlimmetCssTokenList& into = *open.back();
+            if (c == ';') return open.size() == 1;
+            if (c == '!') return open.size() == 1 && Important(declaration);
+            if (c == ')') return false;
+            if (c == '(' || c == '{') {
                 if (static_cast<int32_t>(open.size()) > kMaxQuickDepth) return false;
                 ++pos_;
-                into.push_back(std::make_unique<TGlimmetCssToken>(kCssParenBlock));
-                open.push_back(&into.back()->Children);
+                into.push_back(std::make_unique<TGlimmetCssToken>(c == '(' ? kCssParenBlock : kCssCurlyBlock));
+                open.push_back(&into.back()->Children, c == '(' ? ')' : '}');
                 continue;
             }
             if (StartsNumber(pos_)) {
@@ -159,7 +173,7 @@ private:
                     auto function = std::make_unique<TGlimmetCssToken>(kCssFunction);
                     function->Text = word;
                     into.push_back(std::move(function));
-                    open.push_back(&into.back()->Children);
+                    open.push_back(&into.back()->Children, ')');
                     continue;
                 }
                 auto ident = std::make_unique<TGlimmetCssToken>(kCssIdent);
@@ -293,7 +307,6 @@ private:
 }  // namespace
 
 bool ScanQuickDeclarations(std::string_view text, std::vector<TQuickDeclaration>& declarations) {
-    declarations.clear();
     TQuickScanner scanner(text, 0, false);
     if (scanner.Run(declarations)) return true;
     declarations.clear();
@@ -302,7 +315,6 @@ bool ScanQuickDeclarations(std::string_view text, std::vector<TQuickDeclaration>
 
 bool ScanQuickDeclarationBlock(std::string_view text, size_t start, std::vector<TQuickDeclaration>& declarations,
                                size_t& end) {
-    declarations.clear();
     TQuickScanner scanner(text, start, true);
     if (scanner.Run(declarations)) {
         end = scanner.Position() + 1;

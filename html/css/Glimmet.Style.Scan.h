@@ -13,6 +13,10 @@ namespace quenvail::html {
 
 class TGlimmetStyle;
 
+// The functions and blocks the quick reading follows inside one another; a deeper value is
+// left to the general path.
+inline constexpr int32_t kMaxQuickDepth = 64;
+
 // One declaration as read: its name as written (a view into the text), its value and
 // importance.
 struct TQuickDeclaration {

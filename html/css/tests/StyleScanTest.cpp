@@ -39,6 +39,7 @@ TEST(StyleScanTest, ReadsPlainTextsAsTheGeneralPathDoes) {
         "background: url(a.png) no-repeat, URL(img/b.png?x=1&y=2#z); list-style-image: url()",
         "a: f(url(x) 'y')",
         "a: b /* c */; /* d */ e/**/:/**/f/**/!/**/important/**/; g: 1/**/px f/**/(x) #h/**/i",
+        "--x: { 1px }; a: b{c} { d(e {f}) } {} !important; g: ({h})",
         "background: url( 'a.png' ) URL(\"b\") url('')",
         "",
         "   ;  ; ",
@@ -54,8 +55,9 @@ TEST(StyleScanTest, ReadsPlainTextsAsTheGeneralPathDoes) {
 TEST(StyleScanTest, LeavesEverythingElseToTheGeneralPath) {
     const char* texts[] = {
         "content: 'a",        "background: url( a.png)", "a: url(/**/'a')",        "a: b /* c",
-        "a: \\62",            "a: b{c}",                "a: [b]",                   "a: b)",
+        "a: \\62",            "a: {b)",                 "a: [b]",                   "a: b)",
         "a: (b",              "a: f(b",                 "a: b; c",                  "a: b !important x",
+        "a: {b",              "a: (b}",                 "a: {b;c}",                 "a: {b !important}",
         "a: b !imp",          "a: b !",                 "1a: b",                    "a b: c",
         "@media x",           "&:hover {}",             "a: b\r\n",                 "a: caf\xc3\xa9",
         "a: b <c",            "a: b > c",               "a: b @c",                  "a: \"s",
@@ -84,7 +86,7 @@ TEST(StyleScanTest, RandomTextsAgreeWithTheGeneralPath) {
     const char* pieces[] = {"a",  "B",   "--c", "-d", "_e", "1",  "2.5", "-3",  "+4",  ".5",  "6e2", "7E-1", "8px",
                             "9%", "1em", "#f0", "#-",  "#",  "f(",  "G(",  ")",   "(",   ",",   ":",   ";",    "!",
                             "important", "/",  "*",   "=",  "+",   "-",   ".",   "%",   " ",   "  ",  "\t",  "\n",
-                            "url(", "'s'", "\\", "{",   "]",   "1e",  "1e+", "-->", "--",  "e",   "px"};
+                            "url(", "'s'", "\\", "{",   "]",   "1e",  "1e+", "-->", "--",  "e",   "px",  "}"};
     int read = 0, agreed = 0;
     for (int round = 0; round < 20000; ++round) {
         std::string text;

@@ -86,6 +86,36 @@ std::string DumpSheetWithStyles(const TGlimmetStylesheet& sheet) {
     return text + std::to_string(sheet.Styles.size()) + " styles";
 }
 
+// The families and base URLs of the font faces, one a line.
+std::string DumpFontFaces(const TGlimmetFontFaceList& faces) {
+    std::string text;
+    for (const auto& face : faces) text += face->Family + " " + face->BaseUrl + "\n";
+    return text;
+}
+
+// Each sheet read by Parse and by ParseRules over its whole token list gives the same sheet,
+// and the same font faces while they are collected.
+void ExpectParseAgreesWithTokenPath(const std::vector<std::string>& sheets) {
+    for (const std::string& css : sheets) {
+        TGlimmetFontFaceList parsedFaces, tokenFaces;
+        TGlimmetStylesheet parsed;
+        parsed.FontFaces = &parsedFaces;
+        parsed.Parse(css, "base/", 0, nullptr, true);
+        TGlimmetStylesheet fromTokens;
+        fromTokens.FontFaces = &tokenFaces;
+        fromTokens.ParseRules(TokenizeCss(css), "base/", 0, nullptr, true);
+        EXPECT_EQ(DumpFontFaces(parsedFaces), DumpFontFaces(tokenFaces)) << css;
+    }
+    for (const std::string& css : sheets) {
+        TGlimmetStylesheet parsed;
+        parsed.Parse(css, "base/", 0, nullptr, true);
+        TGlimmetStylesheet fromTokens;
+        const TGlimmetCssTokenList tokens = TokenizeCss(css);
+        fromTokens.ParseRules(tokens, "base/", 0, nullptr, true);
+        EXPECT_EQ(DumpSheetWithStyles(parsed), DumpSheetWithStyles(fromTokens)) << css;
+    }
+}
+
 // Parse reads a plain declaration block straight from the text, and otherwise one rule's
 // tokens at a time; ParseRules over the whole token list reads every block as tokens. Both
 // give the same selectors, media, styles and store orders on blocks inside and outside the
@@ -127,14 +157,50 @@ TEST(StylesheetTest, ParseReadsBlocksAsTheTokenPathDoes) {
         }
         sheets.push_back(css);
     }
-    for (const std::string& css : sheets) {
-        TGlimmetStylesheet parsed;
-        parsed.Parse(css, "base/", 0, nullptr, true);
-        TGlimmetStylesheet fromTokens;
-        const TGlimmetCssTokenList tokens = TokenizeCss(css);
-        fromTokens.ParseRules(tokens, "base/", 0, nullptr, true);
-        EXPECT_EQ(DumpSheetWithStyles(parsed), DumpSheetWithStyles(fromTokens)) << css;
+    ExpectParseAgreesWithTokenPath(sheets);
+}
+
+// Parse reads the blocks of media, supports and layer rules rule by rule too, with the
+// parser's nesting limit counted as in the whole token list: nested blocks with quick and
+// other rules, at-rules of every kind, stray closers, cut-off ends, and values whose
+// brackets come near the limit at levels around where Parse stops reading blocks this way.
+TEST(StylesheetTest, ParseReadsGroupingBlocksAsTheTokenPathDoes) {
+    std::vector<std::string> sheets = {
+        "@media print { a { color: red } b { --x: { 1px } } } c { color: blue }",
+        "@media print { a } b { color: red } } c { color: green }",
+        "@media print { a { color: red } @media screen { b { color: blue } } c }",
+        "@media print { a { color: red } ) ] b { top: 1px } }",
+        "@media print { a { color: red",
+        "@media print { @media screen { a { color: red }",
+        "@supports (display: nonsense) { a { color: red } } b { top: 1px }",
+        "@supports (display: block) { @layer x { a { color: red } } @font-face { font-family: x } b {} }",
+        "@media print { @foo { a {} } @bar; a { content: '\\41' } <!-- b {} --> c {} }",
+        "@layer { a { width: calc(1px + (2px)) } } @layer x, y; b {}",
+        "@keyframes k { 0% { top: 1px } } @media print { @keyframes j { to { a: b } ) } a {} } @page :first { x } b {}",
+        "@media print { @font-face { font-family: y; src: url(y.woff) } @FONT-FACE { font-family: 'z' } }",
+    };
+    for (const int levels : {1, 20, 30, 31, 32, 33, 40, 190, 250, 255, 256, 257, 300}) {
+        for (const int brackets : {1, 60, 64, 65, 66, 190, 230, 254, 255, 256}) {
+            std::string css;
+            for (int i = 0; i < levels; ++i) css += i % 3 == 2 ? "@layer x { " : "@media all { ";
+            css += "a { --x: " + std::string(static_cast<size_t>(brackets), '(') + "1" +
+                   std::string(static_cast<size_t>(brackets), ')') + "; color: red } b { color: blue }";
+            for (int i = 0; i < levels; ++i) css += " }";
+            sheets.push_back(css + " c { color: green }");
+        }
     }
+    std::mt19937 random(54);
+    const char* pieces[] = {"@media print {", "@media (min-width: 1px) {", "@supports (color: red) {",
+                            "@supports (x: y) {", "@layer {", "}", "a { color: red }", "b, c { --x: { 1px } }",
+                            "d { content: '\\2192' }", "e { width: f(}) }", "@font-face { font-family: x }",
+                            "@x y;", "@x { a {} }", ")", "]", "<!--", "f", " ", "g { top: 1px", ";"};
+    for (int i = 0; i < 400; ++i) {
+        std::string css;
+        const size_t length = random() % 16;
+        for (size_t j = 0; j < length; ++j) css += pieces[random() % std::size(pieces)];
+        sheets.push_back(css);
+    }
+    ExpectParseAgreesWithTokenPath(sheets);
 }
 
 TEST(StylesheetTest, RuleLoopTable) {
