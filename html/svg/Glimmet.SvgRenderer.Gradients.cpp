@@ -1,9 +1,12 @@
 // Gradient paint of the canvas back end: a gradient definition becomes a linear or radial
 // layer for one fill or stroke. Bounding-box fills keep the geometry in unit-box coordinates
 // under the layer transform; strokes map it into user space first. Repeat and reflect are
-// written out as colour points over the periods the shape covers.
+// written out as colour points over the periods the shape covers. Stops of different opacity
+// get points between them so that the canvas blends colour and opacity apart, as SVG does.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "html/svg/Glimmet.SvgRenderer.Canvas.h"
 
@@ -33,17 +36,61 @@ void TransformRadial(const TGlimmetMatrix& m, TGlimmetRadialGradientLayer& layer
 // Neither rotation nor shear: the radii scaling maps the circle exactly.
 bool AxisAligned(const TGlimmetMatrix& m) { return std::fabs(m.b) < 1e-6f && std::fabs(m.c) < 1e-6f; }
 
+// Between two points whose alphas differ the canvas blends premultiplied colours, while SVG
+// blends colour and opacity each on its own. Cut into this many even pieces by points of the
+// straight blend, the canvas's blend stays within about one level of 255 of it (the error
+// shrinks with the square of the piece).
+constexpr int kStraightAlphaPieces = 8;
+
+bool SameRgb(const TGlimmetWebColor& a, const TGlimmetWebColor& b) {
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+// Only there do the two blends part: with one colour, or one alpha, they are the same line.
+bool NeedsStraightAlphaPoints(const TGlimmetColorPoint& from, const TGlimmetColorPoint& to) {
+    return from.offset < to.offset && from.color.alpha != to.color.alpha && !SameRgb(from.color, to.color);
+}
+
+// The points strictly between `from` and `to`, colour and alpha each blended straight.
+void AppendStraightAlphaPoints(const TGlimmetColorPoint& from, const TGlimmetColorPoint& to,
+                               std::vector<TGlimmetColorPoint>& points) {
+    for (int i = 1; i < kStraightAlphaPieces; ++i) {
+        const float t = float(i) / kStraightAlphaPieces;
+        const float offset = float(from.offset + (double(to.offset) - from.offset) * t);
+        const float clamped = std::clamp(offset, from.offset, to.offset);
+        points.push_back(MakeColorPoint(MixColors(from.color, to.color, t), clamped));
+    }
+}
+
+// Appends the stop points with straight-blend points between those whose alphas differ, unless
+// that would take the layer past its point limit (then the canvas's blend is left as it is).
+void AppendSvgStopPoints(const std::vector<TGlimmetColorPoint>& stops, std::vector<TGlimmetColorPoint>& points) {
+    size_t extra = 0;
+    for (size_t i = 1; i < stops.size(); ++i)
+        if (NeedsStraightAlphaPoints(stops[i - 1], stops[i])) extra += kStraightAlphaPieces - 1;
+    const bool straight = int64_t(points.size() + stops.size() + extra) <= kMaxGradientColorPoints;
+    points.reserve(points.size() + stops.size() + (straight ? extra : 0));
+    for (size_t i = 0; i < stops.size(); ++i) {
+        if (straight && i > 0 && NeedsStraightAlphaPoints(stops[i - 1], stops[i]))
+            AppendStraightAlphaPoints(stops[i - 1], stops[i], points);
+        points.push_back(stops[i]);
+    }
+}
+
 }  // namespace
 
 void TGlimmetSvgCanvasRenderer::AddGradientStops(const TGlimmetSvgGradient& gradient, float opacity,
                                                  TGlimmetGradientBase& layer) const {
     // The canvas orders colour points by offset; an offset below an earlier one is raised to
     // it, as SVG stops are, so that list order stays the paint order.
+    std::vector<TGlimmetColorPoint> stops;
+    stops.reserve(gradient.Stops.size());
     float previous = 0;
     for (const TGlimmetSvgGradientStop& stop : gradient.Stops) {
         previous = std::max(previous, stop.Offset);
-        layer.colorPoints.push_back(MakeColorPoint(SvgColorWithOpacity(stop.Color, opacity), previous));
+        stops.push_back(MakeColorPoint(SvgColorWithOpacity(stop.Color, opacity), previous));
     }
+    AppendSvgStopPoints(stops, layer.colorPoints);
 }
 
 void TGlimmetSvgCanvasRenderer::AddSpreadStops(const TGlimmetSvgGradient& gradient, TGlimmetPoint p0,
@@ -70,10 +117,13 @@ void TGlimmetSvgCanvasRenderer::AddSpreadStops(const TGlimmetSvgGradient& gradie
         }
     double k0 = std::floor(tMin), k1 = std::ceil(tMax);
     if (k1 <= k0) k1 = k0 + 1;
+    TGlimmetGradientBase period;
+    AddGradientStops(gradient, opacity, period);
+    const size_t pointCount = period.colorPoints.size();
     // Periods around the middle of the shape: at most 256, and never more colour points than
     // a layer holds.
     const double maxPeriods =
-        std::max(1.0, std::min(kMaxSpreadPeriods, std::floor(double(kMaxGradientColorPoints) / double(stopCount))));
+        std::max(1.0, std::min(kMaxSpreadPeriods, std::floor(double(kMaxGradientColorPoints) / double(pointCount))));
     if (k1 - k0 > maxPeriods) {
         const double middle = std::floor((tMin + tMax) / 2);
         k0 = middle - std::floor(maxPeriods / 2);
@@ -83,13 +133,11 @@ void TGlimmetSvgCanvasRenderer::AddSpreadStops(const TGlimmetSvgGradient& gradie
     layer.startPoint = {float(p0.x + k0 * dx), float(p0.y + k0 * dy)};
     layer.endPoint = {float(p0.x + k1 * dx), float(p0.y + k1 * dy)};
 
-    TGlimmetGradientBase period;
-    AddGradientStops(gradient, opacity, period);
-    layer.colorPoints.reserve(size_t(periods) * stopCount);
+    layer.colorPoints.reserve(size_t(periods) * pointCount);
     for (int i = 0; i < periods; ++i) {
         const bool reversed = gradient.Spread == TGlimmetSvgSpread::Reflect && std::fmod(k0 + i, 2.0) != 0;
-        for (size_t s = 0; s < stopCount; ++s) {
-            const TGlimmetColorPoint& point = period.colorPoints[reversed ? stopCount - 1 - s : s];
+        for (size_t s = 0; s < pointCount; ++s) {
+            const TGlimmetColorPoint& point = period.colorPoints[reversed ? pointCount - 1 - s : s];
             const double offset = reversed ? (i + 1 - double(point.offset)) : (i + double(point.offset));
             layer.colorPoints.push_back(MakeColorPoint(point.color, float(offset / periods)));
         }

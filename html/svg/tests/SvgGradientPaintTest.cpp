@@ -191,6 +191,61 @@ TEST(SvgGradient, SpreadPeriodsAndOffsetOrder) {
     }
 }
 
+// Between stops of different opacity the canvas would blend premultiplied colours; SVG blends
+// colour and opacity apart, so seven points of that straight blend are put between them (the
+// offset and each channel eight even steps apart, rounded). Where the two blends are the same
+// line (one colour, one opacity) or there is no span (a hard step) nothing is put in.
+TEST(SvgGradient, StopsOfDifferentOpacityGetStraightBlendPoints) {
+    struct Case {
+        std::string stops;
+        std::string fillOpacity;
+        std::string points;
+    };
+    const std::vector<Case> cases = {
+        {R"svg(<stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue" stop-opacity="0"/>)svg", "1",
+         "0#FF0000FF 0.125#DF0020DF 0.25#BF0040BF 0.375#9F00609F 0.5#80008080 0.625#60009F60 0.75#4000BF40 "
+         "0.875#2000DF20 1#0000FF00"},
+        // the fill opacity scales both alphas before the blend
+        {R"svg(<stop offset="0.5" stop-color="#000"/><stop offset="1" stop-color="#fff" stop-opacity="0"/>)svg",
+         "0.5", "0.5#00000080 0.5625#20202070 0.625#40404060 0.6875#60606050 0.75#80808040 0.8125#9F9F9F30 "
+         "0.875#BFBFBF20 0.9375#DFDFDF10 1#FFFFFF00"},
+        {R"svg(<stop offset="0" stop-color="red"/><stop offset="1" stop-color="red" stop-opacity="0.2"/>)svg", "1",
+         "0#FF0000FF 1#FF000033"},
+        {R"svg(<stop offset="0" stop-color="red" stop-opacity="0.5"/>)svg"
+         R"svg(<stop offset="1" stop-color="blue" stop-opacity="0.5"/>)svg",
+         "1", "0#FF000080 1#0000FF80"},
+        {R"svg(<stop offset="0.5" stop-color="red"/><stop offset="0.5" stop-color="blue" stop-opacity="0"/>)svg", "1",
+         "0.5#FF0000FF 0.5#0000FF00"},
+    };
+    for (const Case& c : cases) {
+        PaintedSvg svg(Svg(R"svg(<linearGradient id="g">)svg" + c.stops +
+                           R"svg(</linearGradient><rect width="10" height="5" fill="url(#g)" fill-opacity=")svg" +
+                           c.fillOpacity + R"svg("/>)svg"));
+        ASSERT_TRUE(svg.loaded);
+        svg.Draw();
+        ASSERT_EQ(svg.canvas.linear.size(), 1u) << c.stops;
+        EXPECT_EQ(PointsText(svg.canvas.linear[0]), c.points) << c.stops;
+    }
+}
+
+TEST(SvgGradient, ReflectedFadesKeepTheirBlendPointsInOrder) {
+    // Three periods of nine points; the middle one runs backwards, its points mirrored.
+    PaintedSvg svg(Svg(R"svg(<linearGradient id="g" gradientUnits="userSpaceOnUse" x2="10" spreadMethod="reflect">)svg"
+                       R"svg(<stop offset="0" stop-color="red"/>)svg"
+                       R"svg(<stop offset="1" stop-color="blue" stop-opacity="0"/></linearGradient>)svg"
+                       R"svg(<rect width="30" height="5" fill="url(#g)"/>)svg"));
+    ASSERT_TRUE(svg.loaded);
+    svg.Draw();
+    ASSERT_EQ(svg.canvas.linear.size(), 1u);
+    const std::vector<TGlimmetColorPoint>& points = svg.canvas.linear[0].colorPoints;
+    ASSERT_EQ(points.size(), 27u);
+    for (size_t i = 1; i < points.size(); ++i) ASSERT_LE(points[i - 1].offset, points[i].offset) << i;
+    for (size_t i = 0; i < 9; ++i) {
+        EXPECT_EQ(ColorText(points[9 + i].color), ColorText(points[8 - i].color)) << i;
+        EXPECT_NEAR(points[9 + i].offset - 1.0f / 3, 1.0f / 3 - points[8 - i].offset, 1e-6) << i;
+    }
+}
+
 TEST(SvgGradientBudget, ManyStopsOverManyPeriodsStayWithinTheLayerLimit) {
     // 50,000 stops reflected over 256 periods would be 12.8 million points: the periods are
     // cut to the 20 around the middle.

@@ -240,8 +240,7 @@ std::vector<std::filesystem::path> TangoIcons() {
 }
 
 // The icons known to differ from rsvg-convert at 48 px (paths below the theme folder), from
-// a full run: all have partly transparent gradient stops, between which the canvas
-// interpolates premultiplied colours and rsvg-convert straight ones (the file says more).
+// a full run (the file says what is known of why they differ).
 std::set<std::string> TangoKnownDifferences() {
     std::set<std::string> known;
     std::istringstream lines(ReadFile(std::string(QUENVAIL_SOURCE_DIR) + "/html/svg/tests/tango-known-differences.txt"));
