@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "tree/core/Ramulet.Core.Columns.h"
 #include "tree/core/Ramulet.Core.Popup.h"
 #include "tree/core/Ramulet.Core.Types.h"
 
@@ -16,6 +17,7 @@ class TGlimmetCanvas;
 namespace quenvail::tree {
 
 class TBaseRamulTree;
+class TRTHeader;
 struct TRamulNode;
 using PRamulNode = TRamulNode*;
 
@@ -64,6 +66,20 @@ using TRTFocusChangeEvent =
 using TRTScrollEvent = std::function<void(TBaseRamulTree* sender, int32_t deltaX, int32_t deltaY)>;
 using TRTScrollBarShowEvent = std::function<void(TBaseRamulTree* sender, TScrollBarKind bar, bool show)>;
 
+// Columns: fitting, measuring and resizing (Sender is the header).
+using TRTHeaderNotifyEvent = std::function<void(TRTHeader* sender, TColumnIndex column)>;
+using TRTBeforeAutoFitColumnsEvent = std::function<void(TRTHeader* sender, TRamulAutoFitType& fitType)>;
+using TRTBeforeAutoFitColumnEvent =
+    std::function<void(TRTHeader* sender, TColumnIndex column, TRamulAutoFitType& fitType, bool& allowed)>;
+using TRTAfterAutoFitColumnEvent = std::function<void(TRTHeader* sender, TColumnIndex column)>;
+using TRTAfterAutoFitColumnsEvent = std::function<void(TRTHeader* sender)>;
+using TRTBeforeGetMaxColumnWidthEvent =
+    std::function<void(TRTHeader* sender, TColumnIndex column, bool& useRamulColumnWidth)>;
+using TRTAfterGetMaxColumnWidthEvent =
+    std::function<void(TRTHeader* sender, TColumnIndex column, int32_t& maxWidth)>;
+using TRTCanSplitterResizeColumnEvent =
+    std::function<void(TRTHeader* sender, TTreePoint p, TColumnIndex column, bool& allowed)>;
+
 // The event members a tree carries. More arrive with the behaviour that raises them.
 struct TRamulTreeEvents {
     TRTInitNodeEvent OnInitNode;
@@ -100,6 +116,15 @@ struct TRamulTreeEvents {
     TRTPopupEvent OnGetPopupMenu;
     TRTScrollEvent OnScroll;
     TRTScrollBarShowEvent OnShowScrollBar;
+
+    TRTHeaderNotifyEvent OnColumnResize;
+    TRTBeforeAutoFitColumnsEvent OnBeforeAutoFitColumns;
+    TRTBeforeAutoFitColumnEvent OnBeforeAutoFitColumn;
+    TRTAfterAutoFitColumnEvent OnAfterAutoFitColumn;
+    TRTAfterAutoFitColumnsEvent OnAfterAutoFitColumns;
+    TRTBeforeGetMaxColumnWidthEvent OnBeforeGetMaxColumnWidth;
+    TRTAfterGetMaxColumnWidthEvent OnAfterGetMaxColumnWidth;
+    TRTCanSplitterResizeColumnEvent OnCanSplitterResizeColumn;
 };
 
 }  // namespace quenvail::tree

@@ -221,6 +221,10 @@ void TBaseRamulTree::BeginLoading() { loading_ = true; }
 
 void TBaseRamulTree::EndLoading() {
     loading_ = false;
+    // Positions were stored as read; the display order is built from them now.
+    Header().Columns().RebuildPositionTable();
+    Header().ClampMainColumn();
+    if (Header().States().Contains(TRTHeaderState::RecomputePending)) Header().RecomputeHeaderLayout();
     ApplyPendingRootCount();
 }
 
