@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tree/core/Ramulet.Core.MouseMessage.h"
 #include "tree/core/Ramulet.Core.Types.h"
 #include "tree/core/Ramulet.Sets.h"
 #include "tree/core/Ramulet.TreeHost.h"
@@ -241,6 +242,15 @@ public:
     // The auto-size column takes the client width the other visible columns leave.
     void FitAutoSizeColumn(bool force);
     bool CanResizeColumnAt(TTreePoint p, TColumnIndex column) const;
+
+    // ---- The header's mouse handling ---------------------------------------------------------
+    // A click on the header at p: the click column, a check box toggled by the left button,
+    // the click sort, OnHeaderClick or OnHeaderDblClick.
+    virtual void ProcessHeaderClick(TTreePoint p, TMouseButton button, TShiftState shift, bool force, bool dblClick);
+    // The hot column under p (header coordinates); true when it changed.
+    bool TrackHoverColumn(TTreePoint p);
+    // The column under p becomes the pressed column when clickable; answers the column under p.
+    TColumnIndex PickPressedColumn(TTreePoint p);
 
     // ---- Position table ------------------------------------------------------------------
     void SyncPositionTable();

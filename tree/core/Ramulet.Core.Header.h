@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "tree/core/Ramulet.Core.Columns.h"
+#include "tree/core/Ramulet.Core.MouseMessage.h"
 #include "tree/core/Ramulet.Core.Types.h"
 #include "tree/core/Ramulet.Sets.h"
 
@@ -162,6 +163,21 @@ public:
     // After a resize: the column's group (or the column) to the border.
     void InvalidateColumnGroup(TColumnIndex column);
 
+    // ---- Mouse ----------------------------------------------------------------------------
+    // The window layer passes the tree's messages here first; true when the header consumed
+    // the message (it may set the message's Result). While a header state is set it sees
+    // every message and consumes mouse moves.
+    virtual bool HandleHeaderMessage(TRTMouseMessage& message);
+    // Looks for a resizable column's edge near p (from 3 px before to 5 px after it):
+    // TrackColumn and the track start point are set on a hit.
+    virtual bool FindSplitterColumn(TTreePoint p);
+    // The lower edge may be dragged here (hoHeightResize, OnCanSplitterResizeHeader).
+    bool CanResizeHeight(TTreePoint p);
+    // The x at which the tracked column's width would be 0, and the press's y.
+    TTreePoint TrackStartPoint() const { return trackStartPoint_; }
+    TPopupMenuHandle PopupMenu() const { return popupMenu_; }
+    void SetPopupMenu(TPopupMenuHandle menu) { popupMenu_ = menu; }
+
     // Copies the settings and the columns of another header.
     virtual void Assign(const TRTHeader& source);
     // Heights and every column's width multiplied by m / d.
@@ -184,6 +200,17 @@ private:
     // The header asks for an automatic sort after a change of the sort state.
     void SortIfAutoSorting();
     void ConstraintsChanged();
+    // The click's sort: the column becomes the sort column or its direction turns.
+    void SortByClick(TColumnIndex column);
+    bool HandleHeaderMouseMove(const TRTMouseMessage& message, TShiftState shift);
+    // A column edge the pointer can drag: the edge search, and outside the header only the
+    // boundary between the fixed area and the scrolled columns.
+    bool OnColumnEdge(TTreePoint p);
+    bool AnyMouseState() const;
+    void EndDrag();
+    bool LeftButtonUp(TRTMouseMessage& message, TShiftState shift);
+    bool DoubleClick(TRTMouseMessage& message, TMouseButton button, TShiftState shift);
+    void RightButtonUp(TRTMouseMessage& message, TShiftState shift);
 
     TBaseRamulTree* tree_;
     int32_t pixelsPerInch_;
@@ -201,6 +228,9 @@ private:
     TColumnIndex sortColumn_ = NoColumn;
     TSortDirection sortDirection_ = TSortDirection::sdAscending;
     int32_t springReferenceWidth_ = 0;
+    TTreePoint dragStartPoint_;  // screen coordinates
+    TTreePoint trackStartPoint_;
+    TPopupMenuHandle popupMenu_ = TPopupMenuHandle::None;
 };
 
 }  // namespace quenvail::tree
