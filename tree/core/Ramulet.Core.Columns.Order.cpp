@@ -46,8 +46,8 @@ void TRamulTreeColumns::Delete(TColumnIndex index) {
     TBaseRamulTree* tree = header_.tree_;
     if (!clearing_) {
         RemovePositionEntry(index);
-        for (TColumnIndex* kept : {&HoverColumn, &PressedColumn, &TrackColumn, &ClickColumn, &header_.autoSizeIndex_,
-                                   &header_.sortColumn_})
+        for (TColumnIndex* kept : {&HoverColumn, &PressedColumn, &TrackColumn, &ClickColumn, &DragColumn, &DropColumn,
+                                   &header_.autoSizeIndex_, &header_.sortColumn_})
             FollowRemoval(*kept, index);
         // The main column goes to the first remaining column; a later one keeps naming the
         // same column.
@@ -62,7 +62,7 @@ void TRamulTreeColumns::Delete(TColumnIndex index) {
 
 void TRamulTreeColumns::Clear() {
     clearing_ = true;
-    HoverColumn = PressedColumn = TrackColumn = ClickColumn = NoColumn;
+    HoverColumn = PressedColumn = TrackColumn = ClickColumn = DragColumn = DropColumn = NoColumn;
     CheckBoxHit = false;
     header_.autoSizeIndex_ = header_.mainColumn_ = header_.sortColumn_ = NoColumn;
     TBaseRamulTree* tree = header_.tree_;

@@ -162,6 +162,7 @@ void TRTHeader::SetStyle(TRTHeaderStyle value) {
 // ---- Column indexes -----------------------------------------------------------------------------
 
 void TRTHeader::SetAutoSizeIndex(TColumnIndex value) {
+    value = std::clamp(value, NoColumn, std::max(0, columns_->Count() - 1));
     if (value == autoSizeIndex_) return;
     autoSizeIndex_ = value;
     if (options_.Contains(TRTHeaderOption::hoAutoResize)) columns_->FitAutoSizeColumn(false);

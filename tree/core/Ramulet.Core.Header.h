@@ -119,6 +119,7 @@ public:
     const TRTFixedAreaConstraints& FixedAreaConstraints() const { return constraints_; }
 
     TColumnIndex AutoSizeIndex() const { return autoSizeIndex_; }
+    // Clamped to the columns; with hoAutoResize the column is fitted.
     void SetAutoSizeIndex(TColumnIndex value);
     // -1 while there is no column.
     TColumnIndex MainColumn() const { return ColumnsPresent() ? mainColumn_ : NoColumn; }
