@@ -17,36 +17,27 @@ uint8_t Percent(int32_t value) { return static_cast<uint8_t>(std::clamp(value, 0
 
 // ---- Fixed-area constraints ------------------------------------------------------------------
 
+void TRTFixedAreaConstraints::SetPercent(uint8_t& field, uint8_t& partner, int32_t value, bool isMaximum) {
+    const uint8_t v = Percent(value);
+    if (v == field) return;
+    field = v;
+    // A maximum below the minimum pulls it down; a minimum above a set maximum pushes it up.
+    if (isMaximum && v > 0 && v < partner) partner = v;
+    if (!isMaximum && partner > 0 && v > partner) partner = v;
+    Change();
+}
+
 void TRTFixedAreaConstraints::SetMaxHeightPercent(int32_t value) {
-    const uint8_t v = Percent(value);
-    if (v == maxHeightPercent_) return;
-    maxHeightPercent_ = v;
-    if (v > 0 && v < minHeightPercent_) minHeightPercent_ = v;
-    Change();
+    SetPercent(maxHeightPercent_, minHeightPercent_, value, true);
 }
-
 void TRTFixedAreaConstraints::SetMaxWidthPercent(int32_t value) {
-    const uint8_t v = Percent(value);
-    if (v == maxWidthPercent_) return;
-    maxWidthPercent_ = v;
-    if (v > 0 && v < minWidthPercent_) minWidthPercent_ = v;
-    Change();
+    SetPercent(maxWidthPercent_, minWidthPercent_, value, true);
 }
-
 void TRTFixedAreaConstraints::SetMinHeightPercent(int32_t value) {
-    const uint8_t v = Percent(value);
-    if (v == minHeightPercent_) return;
-    minHeightPercent_ = v;
-    if (maxHeightPercent_ > 0 && v > maxHeightPercent_) maxHeightPercent_ = v;
-    Change();
+    SetPercent(minHeightPercent_, maxHeightPercent_, value, false);
 }
-
 void TRTFixedAreaConstraints::SetMinWidthPercent(int32_t value) {
-    const uint8_t v = Percent(value);
-    if (v == minWidthPercent_) return;
-    minWidthPercent_ = v;
-    if (maxWidthPercent_ > 0 && v > maxWidthPercent_) maxWidthPercent_ = v;
-    Change();
+    SetPercent(minWidthPercent_, maxWidthPercent_, value, false);
 }
 
 void TRTFixedAreaConstraints::Assign(const TRTFixedAreaConstraints& source) {
@@ -429,8 +420,9 @@ void TRTHeader::ApplySpring() {
 
 void TRTHeader::Assign(const TRTHeader& source) {
     if (&source == this) return;
-    SetAutoSizeIndex(source.autoSizeIndex_);
+    // The columns first, so that the auto-size index finds its column.
     columns_->Assign(*source.columns_);
+    SetAutoSizeIndex(source.autoSizeIndex_);
     constraints_.Assign(source.constraints_);
     SetHeight(source.height_);
     defaultHeight_ = source.defaultHeight_;

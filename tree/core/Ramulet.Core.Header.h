@@ -78,6 +78,7 @@ private:
     void Change() {
         if (OnChange) OnChange();
     }
+    void SetPercent(uint8_t& field, uint8_t& partner, int32_t value, bool isMaximum);
     uint8_t maxHeightPercent_ = 0;
     uint8_t maxWidthPercent_ = 0;
     uint8_t minHeightPercent_ = 0;

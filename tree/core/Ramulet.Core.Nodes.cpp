@@ -224,6 +224,8 @@ void TBaseRamulTree::EndLoading() {
     // Positions were stored as read; the display order is built from them now.
     Header().Columns().RebuildPositionTable();
     Header().ClampMainColumn();
+    if (options_->AutoOptions().Contains(TRTAutoOption::toAutoBidiColumnOrdering) && UseRightToLeftReading())
+        Header().Columns().ResetPositionTable(true);
     if (Header().States().Contains(TRTHeaderState::RecomputePending)) Header().RecomputeHeaderLayout();
     ApplyPendingRootCount();
 }
