@@ -180,6 +180,19 @@ TEST(TreeHeaderBehaviour, DraggingAnEdgeResizesAndEscapeEndsIt) {
     EXPECT_TRUE(f.header.States().Empty());
 }
 
+TEST(TreeHeaderBehaviour, TheAutoSizeColumnsEdgeMovesItsNeighbour) {
+    Fixture f;
+    f.header.SetOptions(f.header.Options() | TRTHeaderOption::hoAutoResize);
+    ASSERT_EQ(f.columns[0].Width(), 300);  // what the others leave of 500
+    f.tree.UpdateHorizontalRange();
+    f.Send(LButtonDown, 301, 10);
+    f.Send(MouseMove, 280, 10);
+    f.Send(MouseMove, 280, 10);
+    EXPECT_EQ(f.columns[1].Width(), 120);
+    EXPECT_EQ(f.columns[0].Width(), 280);
+    f.Send(LButtonUp, 280, 10);
+}
+
 TEST(TreeHeaderBehaviour, DoubleClicksOnEdgesResize) {
     Fixture f;
     f.tree.UpdateHorizontalRange();
@@ -224,6 +237,33 @@ TEST(TreeHeaderBehaviour, DroppingAColumnOnEitherHalf) {
         EXPECT_TRUE(f.header.States().Empty());
         EXPECT_EQ(f.host.cursor, TTreeCursor::crDefault);
     }
+}
+
+TEST(TreeHeaderBehaviour, FocusLossAbandonsADragAndEndsTracking) {
+    Fixture f;
+    f.tree.UpdateHorizontalRange();
+    TColumnIndex out = NoColumn;
+    f.tree.OnHeaderDraggedOut = [&](TRTHeader*, TColumnIndex column, const TTreePoint&) { out = column; };
+    f.Send(LButtonDown, 50, 10);
+    f.Send(MouseMove, 250, 10);
+    f.Send(MouseMove, 250, 10);
+    ASSERT_TRUE(f.header.States().Contains(TRTHeaderState::DragActive));
+    EXPECT_TRUE(f.Send(KillFocus, 0, 0));
+    EXPECT_TRUE(f.header.States().Empty());
+    EXPECT_EQ(f.columns.DropColumn, NoColumn);
+    EXPECT_FALSE(f.host.captured);
+    f.Send(LButtonUp, 250, 10);  // the drop was abandoned: nothing moves
+    EXPECT_EQ(f.columns.PositionTable(), (std::vector<TColumnIndex>{0, 1, 2}));
+    EXPECT_EQ(out, NoColumn);
+    // Height tracking ends with its after-event.
+    int after = 0;
+    f.tree.OnAfterHeaderHeightTracking = [&](TRTHeader*) { ++after; };
+    f.header.SetOptions(f.header.Options() | TRTHeaderOption::hoHeightResize);
+    f.Send(LButtonDown, 400, 24);
+    f.Send(MouseMove, 400, 30);
+    EXPECT_TRUE(f.Send(KillFocus, 0, 0));
+    EXPECT_EQ(after, 1);
+    EXPECT_TRUE(f.header.States().Empty());
 }
 
 TEST(TreeHeaderBehaviour, TheContextMenuComesFromTheHeaderOrTheEvent) {
@@ -316,7 +356,7 @@ TEST(TreeHeaderBehaviour, SpringColumnsShareTheWidthChange) {
     f.columns[2].SetOptions(f.columns[2].Options() | coAutoSpring);
     f.header.ApplySpring();  // the reference width
     f.host.clientSize.Width = 561;
-    f.header.ApplySpring();
+    f.tree.HandleResize();  // the tree's size change
     EXPECT_EQ(f.columns[0].Width(), 130);
     EXPECT_EQ(f.columns[1].Width(), 100);
     EXPECT_EQ(f.columns[2].Width(), 130);
