@@ -430,6 +430,7 @@ void TRTHeader::Assign(const TRTHeader& source) {
     maxHeight_ = source.maxHeight_;
     SetMainColumn(source.mainColumn_);
     SetOptions(source.options_);
+    popupMenu_ = source.popupMenu_;
     sortColumn_ = source.sortColumn_;
     sortDirection_ = source.sortDirection_;
     SetStyle(source.style_);
