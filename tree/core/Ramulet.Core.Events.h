@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "tree/core/Ramulet.Core.Columns.h"
+#include "tree/core/Ramulet.Core.MouseMessage.h"
 #include "tree/core/Ramulet.Core.Popup.h"
 #include "tree/core/Ramulet.Core.Types.h"
 
@@ -16,6 +18,7 @@ class TGlimmetCanvas;
 namespace quenvail::tree {
 
 class TBaseRamulTree;
+class TRTHeader;
 struct TRamulNode;
 using PRamulNode = TRamulNode*;
 
@@ -64,6 +67,53 @@ using TRTFocusChangeEvent =
 using TRTScrollEvent = std::function<void(TBaseRamulTree* sender, int32_t deltaX, int32_t deltaY)>;
 using TRTScrollBarShowEvent = std::function<void(TBaseRamulTree* sender, TScrollBarKind bar, bool show)>;
 
+// Columns: fitting, measuring and resizing (Sender is the header).
+using TRTHeaderNotifyEvent = std::function<void(TRTHeader* sender, TColumnIndex column)>;
+using TRTBeforeAutoFitColumnsEvent = std::function<void(TRTHeader* sender, TRamulAutoFitType& fitType)>;
+using TRTBeforeAutoFitColumnEvent =
+    std::function<void(TRTHeader* sender, TColumnIndex column, TRamulAutoFitType& fitType, bool& allowed)>;
+using TRTAfterAutoFitColumnEvent = std::function<void(TRTHeader* sender, TColumnIndex column)>;
+using TRTAfterAutoFitColumnsEvent = std::function<void(TRTHeader* sender)>;
+using TRTBeforeGetMaxColumnWidthEvent =
+    std::function<void(TRTHeader* sender, TColumnIndex column, bool& useRamulColumnWidth)>;
+using TRTAfterGetMaxColumnWidthEvent =
+    std::function<void(TRTHeader* sender, TColumnIndex column, int32_t& maxWidth)>;
+using TRTCanSplitterResizeColumnEvent =
+    std::function<void(TRTHeader* sender, TTreePoint p, TColumnIndex column, bool& allowed)>;
+
+// The header's mouse behaviour.
+enum class TRTHeaderHitPosition : uint8_t { hhiNoWhere, hhiOnColumn, hhiOnIcon, hhiOnCheckbox };
+using TRTHeaderHitPositions = TEnumSet<TRTHeaderHitPosition, uint8_t>;
+struct TRTHeaderHitInfo {
+    int32_t X = 0, Y = 0;
+    TMouseButton Button = TMouseButton::mbLeft;
+    TShiftState Shift;
+    TColumnIndex Column = NoColumn;
+    TRTHeaderHitPositions HitPosition;
+};
+using TRTHeaderClickEvent = std::function<void(TRTHeader* sender, const TRTHeaderHitInfo& hitInfo)>;
+using TRTHeaderMouseEvent =
+    std::function<void(TRTHeader* sender, TMouseButton button, TShiftState shift, int32_t x, int32_t y)>;
+using TRTHeaderMouseMoveEvent = std::function<void(TRTHeader* sender, TShiftState shift, int32_t x, int32_t y)>;
+using TRTHeaderDraggingEvent = std::function<void(TRTHeader* sender, TColumnIndex column, bool& allowed)>;
+using TRTHeaderDraggedEvent = std::function<void(TRTHeader* sender, TColumnIndex column, uint32_t oldPosition)>;
+using TRTHeaderDraggedOutEvent =
+    std::function<void(TRTHeader* sender, TColumnIndex column, const TTreePoint& dropPosition)>;
+using TRTGetHeaderCursorEvent = std::function<void(TRTHeader* sender, TTreeCursor& cursor)>;
+using TRTBeforeColumnWidthTrackingEvent =
+    std::function<void(TRTHeader* sender, TColumnIndex column, TShiftState shift)>;
+using TRTColumnWidthTrackingEvent = std::function<void(TRTHeader* sender, TColumnIndex column, TShiftState shift,
+                                                       TTreePoint& trackPoint, TTreePoint p, bool& allowed)>;
+using TRTAfterColumnWidthTrackingEvent = std::function<void(TRTHeader* sender, TColumnIndex column)>;
+using TRTBeforeHeaderHeightTrackingEvent = std::function<void(TRTHeader* sender, TShiftState shift)>;
+using TRTHeaderHeightTrackingEvent =
+    std::function<void(TRTHeader* sender, TTreePoint& p, TShiftState shift, bool& allowed)>;
+using TRTAfterHeaderHeightTrackingEvent = std::function<void(TRTHeader* sender)>;
+using TRTHeaderHeightDblClickResizeEvent = TRTHeaderHeightTrackingEvent;
+using TRTColumnWidthDblClickResizeEvent =
+    std::function<void(TRTHeader* sender, TColumnIndex column, TShiftState shift, TTreePoint p, bool& allowed)>;
+using TRTCanSplitterResizeHeaderEvent = std::function<void(TRTHeader* sender, TTreePoint p, bool& allowed)>;
+
 // The event members a tree carries. More arrive with the behaviour that raises them.
 struct TRamulTreeEvents {
     TRTInitNodeEvent OnInitNode;
@@ -100,6 +150,34 @@ struct TRamulTreeEvents {
     TRTPopupEvent OnGetPopupMenu;
     TRTScrollEvent OnScroll;
     TRTScrollBarShowEvent OnShowScrollBar;
+
+    TRTHeaderNotifyEvent OnColumnResize;
+    TRTBeforeAutoFitColumnsEvent OnBeforeAutoFitColumns;
+    TRTBeforeAutoFitColumnEvent OnBeforeAutoFitColumn;
+    TRTAfterAutoFitColumnEvent OnAfterAutoFitColumn;
+    TRTAfterAutoFitColumnsEvent OnAfterAutoFitColumns;
+    TRTBeforeGetMaxColumnWidthEvent OnBeforeGetMaxColumnWidth;
+    TRTAfterGetMaxColumnWidthEvent OnAfterGetMaxColumnWidth;
+    TRTCanSplitterResizeColumnEvent OnCanSplitterResizeColumn;
+
+    TRTHeaderClickEvent OnHeaderClick;
+    TRTHeaderClickEvent OnHeaderDblClick;
+    TRTHeaderMouseEvent OnHeaderMouseDown;
+    TRTHeaderMouseEvent OnHeaderMouseUp;
+    TRTHeaderMouseMoveEvent OnHeaderMouseMove;
+    TRTHeaderDraggingEvent OnHeaderDragging;
+    TRTHeaderDraggedEvent OnHeaderDragged;
+    TRTHeaderDraggedOutEvent OnHeaderDraggedOut;
+    TRTGetHeaderCursorEvent OnGetHeaderCursor;
+    TRTBeforeColumnWidthTrackingEvent OnBeforeColumnWidthTracking;
+    TRTColumnWidthTrackingEvent OnColumnWidthTracking;
+    TRTAfterColumnWidthTrackingEvent OnAfterColumnWidthTracking;
+    TRTBeforeHeaderHeightTrackingEvent OnBeforeHeaderHeightTracking;
+    TRTHeaderHeightTrackingEvent OnHeaderHeightTracking;
+    TRTAfterHeaderHeightTrackingEvent OnAfterHeaderHeightTracking;
+    TRTHeaderHeightDblClickResizeEvent OnHeaderHeightDblClickResize;
+    TRTColumnWidthDblClickResizeEvent OnColumnWidthDblClickResize;
+    TRTCanSplitterResizeHeaderEvent OnCanSplitterResizeHeader;
 };
 
 }  // namespace quenvail::tree

@@ -95,14 +95,20 @@ TTreeRect TBaseRamulTree::GetDisplayRect(PRamulNode node, TColumnIndex column, b
                                          bool applyCellContentMargin) {
     if (!node || IsRoot(node)) return {};
     if (!node->States.Contains(vsInitialized)) InitNode(node);
-    // The one column of a tree without a column model.
-    column = NoColumn;
+    const TRamulTreeColumns& columns = Header().Columns();
+    if (!columns.ColumnExists(column)) column = NoColumn;  // the whole row
     NodeHeight(node);  // measured now when heights vary
     TTreeRect r = RowRect(node);
     if (r == TTreeRect{}) return r;
+    if (column != NoColumn) {
+        // A cell spans its column's edges, fixed columns unscrolled.
+        columns.ColumnEdges(column, r.Left, r.Right);
+        --r.Right;
+    }
     if (textOnly) {
-        const bool rightToLeft = UseRightToLeftAlignment();
-        TAlignment alignment = alignment_;
+        const bool rightToLeft = column == NoColumn ? UseRightToLeftAlignment()
+                                                    : columns[column].BiDiMode() != TBiDiMode::bdLeftToRight;
+        TAlignment alignment = column == NoColumn ? alignment_ : columns[column].Alignment();
         if (rightToLeft && alignment != taCenter) alignment = alignment == taLeftJustify ? taRightJustify : taLeftJustify;
         const int32_t indent = TextIndent(node, column);
         if (rightToLeft) r.Right -= indent;
@@ -195,7 +201,10 @@ void TBaseRamulTree::UpdateVerticalRange() {
 }
 
 void TBaseRamulTree::UpdateHorizontalRange() {
-    if (host_.HasWindow()) rangeX_ = static_cast<uint32_t>(std::max(0, GetMaxRightExtent()));
+    if (!host_.HasWindow()) return;
+    const TRamulTreeColumns& columns = Header().Columns();
+    const int32_t range = columns.Count() > 0 ? columns.TotalColumnsWidth() : GetMaxRightExtent();
+    rangeX_ = static_cast<uint32_t>(std::max(0, range));
 }
 
 void TBaseRamulTree::UpdateRanges() {

@@ -1,14 +1,20 @@
 #pragma once
-// The tree's header as far as the rows need it: its height, its options and the column
-// indexes the tree reads (main column, sort column and direction). Columns, painting and
-// mouse handling of the header are built on this object later.
+// The tree's header: the strip above the rows that holds the columns, its height and its
+// options, the sort state, the fixed area's limits, and the layout work over the columns
+// (spreading a width change, spring columns, the auto-size column, scaling).
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
+#include "tree/core/Ramulet.Core.Columns.h"
+#include "tree/core/Ramulet.Core.MouseMessage.h"
 #include "tree/core/Ramulet.Core.Types.h"
 #include "tree/core/Ramulet.Sets.h"
 
 namespace quenvail::tree {
+
+class TBaseRamulTree;
 
 enum class TRTHeaderOption : uint8_t {
     hoAutoResize,
@@ -34,51 +40,199 @@ inline constexpr TRTHeaderOptions kDefaultHeaderOptions{TRTHeaderOption::hoColum
                                                         TRTHeaderOption::hoHotTrack,
                                                         TRTHeaderOption::hoShowSortGlyphs};
 
+enum class TRTHeaderStyle : uint8_t { hsThickButtons, hsFlatButtons, hsPlates };
+
+// What the header is doing: the mouse states, a spread writing widths, a layout
+// recomputation running, and one owed for when the tree has a window.
+enum class TRTHeaderState : uint8_t {
+    DragArmed,
+    DragActive,
+    WidthTrackArmed,
+    WidthTracking,
+    HeightTrackArmed,
+    HeightTracking,
+    Spreading,
+    Recomputing,
+    RecomputePending,
+};
+using TRTHeaderStates = TEnumSet<TRTHeaderState, uint16_t>;
+
+// Limits of the header's height and of the fixed columns' total width as percentages of the
+// tree's size; 0 is no limit. The pairs stay consistent: a maximum below the minimum pulls it
+// down, a minimum above the maximum pushes it up.
+class TRTFixedAreaConstraints {
+public:
+    uint8_t MaxHeightPercent() const { return maxHeightPercent_; }
+    uint8_t MaxWidthPercent() const { return maxWidthPercent_; }
+    uint8_t MinHeightPercent() const { return minHeightPercent_; }
+    uint8_t MinWidthPercent() const { return minWidthPercent_; }
+    // Values above 100 become 100.
+    void SetMaxHeightPercent(int32_t value);
+    void SetMaxWidthPercent(int32_t value);
+    void SetMinHeightPercent(int32_t value);
+    void SetMinWidthPercent(int32_t value);
+    void Assign(const TRTFixedAreaConstraints& source);
+    std::function<void()> OnChange;
+
+private:
+    void Change() {
+        if (OnChange) OnChange();
+    }
+    void SetPercent(uint8_t& field, uint8_t& partner, int32_t value, bool isMaximum);
+    uint8_t maxHeightPercent_ = 0;
+    uint8_t maxWidthPercent_ = 0;
+    uint8_t minHeightPercent_ = 0;
+    uint8_t minWidthPercent_ = 0;
+};
+
 class TRTHeader {
 public:
-    // Heights start at their design values scaled to the given resolution.
-    explicit TRTHeader(int32_t pixelsPerInch);
-    virtual ~TRTHeader() = default;
+    // Heights start at their design values scaled to the given resolution. A header without
+    // a tree (tests of its own values) behaves as one whose tree has no window.
+    explicit TRTHeader(int32_t pixelsPerInch, TBaseRamulTree* tree = nullptr);
+    virtual ~TRTHeader();
     TRTHeader(const TRTHeader&) = delete;
     TRTHeader& operator=(const TRTHeader&) = delete;
 
+    TBaseRamulTree* Tree() const { return tree_; }
+    TRamulTreeColumns& Columns() const { return *columns_; }
+    bool ColumnsPresent() const { return columns_->Count() > 0; }
+
     int32_t Height() const { return height_; }
-    // Stores the height as given; the tree's density sets it this way.
-    void SetHeight(int32_t value) { height_ = value; }
+    // Within MinHeight..MaxHeight and the height percentages of the client height plus the
+    // header; without a window the value is stored as given and a recomputation is owed.
+    void SetHeight(int32_t value);
     int32_t DefaultHeight() const { return defaultHeight_; }
-    void SetDefaultHeight(int32_t value) { defaultHeight_ = value; }
+    // Clamped to the height limits; a height that equalled the old default follows.
+    void SetDefaultHeight(int32_t value);
     int32_t MinHeight() const { return minHeight_; }
-    void SetMinHeight(int32_t value) { minHeight_ = value; }
+    void SetMinHeight(int32_t value);
     int32_t MaxHeight() const { return maxHeight_; }
-    void SetMaxHeight(int32_t value) { maxHeight_ = value; }
+    void SetMaxHeight(int32_t value);
 
     TRTHeaderOptions Options() const { return options_; }
     // Switching hoGroupView on doubles the height, switching it off halves it.
     void SetOptions(TRTHeaderOptions value);
+    TRTHeaderStyle Style() const { return style_; }
+    void SetStyle(TRTHeaderStyle value);
+    TRTHeaderStates States() const { return states_; }
+    TRTFixedAreaConstraints& FixedAreaConstraints() { return constraints_; }
+    const TRTFixedAreaConstraints& FixedAreaConstraints() const { return constraints_; }
 
-    TColumnIndex MainColumn() const { return mainColumn_; }
-    void SetMainColumn(TColumnIndex value) { mainColumn_ = value; }
+    TColumnIndex AutoSizeIndex() const { return autoSizeIndex_; }
+    // Clamped to the columns; with hoAutoResize the column is fitted.
+    void SetAutoSizeIndex(TColumnIndex value);
+    // -1 while there is no column.
+    TColumnIndex MainColumn() const { return ColumnsPresent() ? mainColumn_ : NoColumn; }
+    // Clamped to the columns (stored as given while the tree loads).
+    void SetMainColumn(TColumnIndex value);
+    // After loading: the main column into 0..Count - 1.
+    void ClampMainColumn();
     TColumnIndex SortColumn() const { return sortColumn_; }
-    void SetSortColumn(TColumnIndex value) { sortColumn_ = value; }
+    // Clamped to -1..Count - 1; an auto-sorting tree sorts again.
+    void SetSortColumn(TColumnIndex value);
     TSortDirection SortDirection() const { return sortDirection_; }
-    void SetSortDirection(TSortDirection value) { sortDirection_ = value; }
+    void SetSortDirection(TSortDirection value);
 
-    // Copies the settings of another header.
+    // ---- Column queries and fitting ------------------------------------------------------
+    bool CanFocusColumn(TColumnIndex column) const;
+    // Some visible column carries a group text: the upper half of the header is its row.
+    bool HasGroupRow() const;
+    // Fits the widths of the visible resizable columns at display positions
+    // rangeStart..rangeEnd (-1: to the last) to their contents, inside the tree's operation.
+    virtual void AutoFitColumns(TRamulAutoFitType fitType = TRamulAutoFitType::smaUseColumnOption,
+                                int32_t rangeStart = -1, int32_t rangeEnd = -1);
+    // Every visible resizable column back to its width before the latest change.
+    void RestoreAllWidths();
+
+    // ---- Layout ---------------------------------------------------------------------------
+    // The strip in the tree window: the client width, the height when the header shows.
+    TTreeRect HeaderRect() const;
+    bool PointInHeader(TTreePoint p) const;
+    // Within two pixels of the header's lower edge.
+    bool PointOnHeaderEdge(TTreePoint p) const;
+    // Spreads changeBy pixels over the columns rangeStart..rangeEnd holding every option of
+    // mask, each within its limits; the pixels that do not divide evenly go to different
+    // columns in successive runs. Answers the change applied.
+    int32_t SpreadWidthChange(int32_t changeBy, TColumnIndex rangeStart, TColumnIndex rangeEnd,
+                              TRTColumnOptions mask = TRTColumnOption::coVisible);
+    // The height limits and the fixed area's width limits applied again.
+    void RecomputeHeaderLayout();
+    // On every size change of the tree: spring columns share the change of the width.
+    void ApplySpring();
+    // Repaints a column's cell (-1: the whole header), to the border when asked.
+    void InvalidateHeaderCell(TColumnIndex column, bool expandToBorder);
+    // After a resize: the column's group (or the column) to the border.
+    void InvalidateColumnGroup(TColumnIndex column);
+
+    // ---- Mouse ----------------------------------------------------------------------------
+    // The window layer passes the tree's messages here first; true when the header consumed
+    // the message (it may set the message's Result). While a header state is set it sees
+    // every message and consumes mouse moves.
+    virtual bool HandleHeaderMessage(TRTMouseMessage& message);
+    // Looks for a resizable column's edge near p (from 3 px before to 5 px after it):
+    // TrackColumn and the track start point are set on a hit.
+    virtual bool FindSplitterColumn(TTreePoint p);
+    // The lower edge may be dragged here (hoHeightResize, OnCanSplitterResizeHeader).
+    bool CanResizeHeight(TTreePoint p);
+    // The x at which the tracked column's width would be 0, and the press's y.
+    TTreePoint TrackStartPoint() const { return trackStartPoint_; }
+    TPopupMenuHandle PopupMenu() const { return popupMenu_; }
+    void SetPopupMenu(TPopupMenuHandle menu) { popupMenu_ = menu; }
+
+    // Copies the settings and the columns of another header.
     virtual void Assign(const TRTHeader& source);
-    // The tree's layout adjustment: the heights that differ from their scaled design values
-    // are multiplied by the vertical factor (halves to even).
+    // Heights and every column's width multiplied by m / d.
+    virtual void ScaleByRatio(int32_t m, int32_t d);
+    // The tree's layout adjustment: the heights and column metrics that differ from their
+    // scaled design values are multiplied by the factors (halves to even).
     virtual void ScaleByFactors(double xFactor, double yFactor);
 
+protected:
+    virtual void RaiseBeforeAutoFitColumn(TColumnIndex column, TRamulAutoFitType& fitType, bool& allowed);
+    virtual void RaiseAfterAutoFitColumn(TColumnIndex column);
+
 private:
+    friend class TRamulTreeColumn;
+    friend class TRamulTreeColumns;
+    bool TreeHasWindow() const;
+    int32_t TreeClientWidth() const;
+    bool TreeLoading() const;
+    void InvalidateTree() const;
+    // The header asks for an automatic sort after a change of the sort state.
+    void SortIfAutoSorting();
+    void ConstraintsChanged();
+    // The click's sort: the column becomes the sort column or its direction turns.
+    void SortByClick(TColumnIndex column);
+    bool HandleHeaderMouseMove(const TRTMouseMessage& message, TShiftState shift);
+    // A column edge the pointer can drag: the edge search, and outside the header only the
+    // boundary between the fixed area and the scrolled columns.
+    bool OnColumnEdge(TTreePoint p);
+    bool AnyMouseState() const;
+    void EndDrag();
+    bool LeftButtonUp(TRTMouseMessage& message, TShiftState shift);
+    bool DoubleClick(TRTMouseMessage& message, TMouseButton button, TShiftState shift);
+    void RightButtonUp(TRTMouseMessage& message, TShiftState shift);
+
+    TBaseRamulTree* tree_;
     int32_t pixelsPerInch_;
+    std::unique_ptr<TRamulTreeColumns> columns_;
     int32_t height_;
     int32_t defaultHeight_;
     int32_t minHeight_;
     int32_t maxHeight_ = 10000;
     TRTHeaderOptions options_ = kDefaultHeaderOptions;
+    TRTHeaderStyle style_ = TRTHeaderStyle::hsFlatButtons;
+    TRTHeaderStates states_;
+    TRTFixedAreaConstraints constraints_;
+    TColumnIndex autoSizeIndex_ = 0;
     TColumnIndex mainColumn_ = NoColumn;
     TColumnIndex sortColumn_ = NoColumn;
     TSortDirection sortDirection_ = TSortDirection::sdAscending;
+    int32_t springReferenceWidth_ = 0;
+    TTreePoint dragStartPoint_;  // screen coordinates
+    TTreePoint trackStartPoint_;
+    TPopupMenuHandle popupMenu_ = TPopupMenuHandle::None;
 };
 
 }  // namespace quenvail::tree

@@ -21,6 +21,9 @@ inline constexpr int32_t kDesignMargin = 4;
 inline constexpr int32_t kDesignTextMargin = 4;
 inline constexpr int32_t kDesignDragHeight = 350;
 inline constexpr int32_t kDesignDragWidth = 200;
+inline constexpr int32_t kDesignColumnWidth = 50;
+inline constexpr int32_t kDesignColumnMargin = 4;
+inline constexpr int32_t kDesignColumnSpacing = 3;
 
 // value × numerator / denominator to the nearest integer, halves away from zero, in 64-bit
 // arithmetic; -1 for a zero denominator or a result outside 32 bits.

@@ -221,6 +221,12 @@ void TBaseRamulTree::BeginLoading() { loading_ = true; }
 
 void TBaseRamulTree::EndLoading() {
     loading_ = false;
+    // Positions were stored as read; the display order is built from them now.
+    Header().Columns().RebuildPositionTable();
+    Header().ClampMainColumn();
+    if (options_->AutoOptions().Contains(TRTAutoOption::toAutoBidiColumnOrdering) && UseRightToLeftReading())
+        Header().Columns().ResetPositionTable(true);
+    if (Header().States().Contains(TRTHeaderState::RecomputePending)) Header().RecomputeHeaderLayout();
     ApplyPendingRootCount();
 }
 

@@ -13,9 +13,6 @@ namespace quenvail::tree {
 class TBaseRamulTree;
 struct TRamulNode;
 
-// A menu of the window layer; None is no menu.
-enum class TPopupMenuHandle : uintptr_t { None = 0 };
-
 // Asked for the menu of a node (nullptr: no node) at a point. The handler may name a menu and
 // may clear askParent so that the node's parents are not asked.
 using TRTPopupEvent = std::function<void(TBaseRamulTree* sender, TRamulNode* node, TColumnIndex column,

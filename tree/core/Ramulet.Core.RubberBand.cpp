@@ -49,9 +49,17 @@ bool TBaseRamulTree::HandleDrawSelection() {
     const TTreeRect newRect = OrderRect(newSelRect_);
     const auto selectionOptions = options_->SelectionOptions();
     const bool wholeRows = selectionOptions.Contains(toSimpleDrawSelection) || selectionOptions.Contains(toFullRowSelect);
-    // Without a column model the main column spans the whole content width.
-    const int32_t columnLeft = 0;
-    const int32_t columnRight = std::max(host_.ClientSize().Width, static_cast<int32_t>(RangeX()));
+    // The main column's edges in content terms, like the band; without columns the main
+    // column spans the whole content width.
+    const TColumnIndex main = Header().MainColumn();
+    const TRamulTreeColumns& columns = Header().Columns();
+    int32_t columnLeft = 0;
+    int32_t columnRight = std::max(host_.ClientSize().Width, static_cast<int32_t>(RangeX()));
+    TAlignment alignment = TAlignment::taLeftJustify;
+    if (columns.ColumnExists(main)) {
+        columns[main].Edges(columnLeft, columnRight);
+        alignment = columns[main].Alignment();
+    }
 
     const auto inside = [&](PRamulNode node, const TTreeRect& r, int32_t top, int32_t bottom) {
         if (!OverlapsRows(r, top, bottom)) return false;
@@ -61,9 +69,14 @@ bool TBaseRamulTree::HandleDrawSelection() {
                                    (options_->PaintOptions().Contains(TRTPaintOption::toShowRoot) ? Indent() : 0);
             return r.Right > columnLeft + Margin() + indent;
         }
-        const int32_t start = columnLeft + TextIndent(node, Header().MainColumn());
-        const int32_t width = std::clamp(GetNodeWidth(node, Header().MainColumn()), 0, std::max(0, columnRight - start));
-        return r.Left < start + width && r.Right > start;  // left-aligned text box
+        const int32_t start = columnLeft + TextIndent(node, main);
+        const int32_t space = std::max(0, columnRight - start);
+        const int32_t width = std::clamp(GetNodeWidth(node, main), 0, space);
+        // A text narrower than its space sits where the column's alignment puts it.
+        int32_t boxLeft = start;
+        if (width < space && alignment == TAlignment::taRightJustify) boxLeft = columnRight - width;
+        else if (width < space && alignment == TAlignment::taCenter) boxLeft = (start + columnRight - width) / 2;
+        return r.Left < boxLeft + width && r.Right > boxLeft;
     };
 
     const int32_t firstTop = std::min(oldRect.Top, newRect.Top);

@@ -42,8 +42,23 @@ bool TBaseRamulTree::ScrollNodeIntoView(PRamulNode node, bool center, bool horiz
     return result;
 }
 
-// Without a column model there is no column to scroll to.
-bool TBaseRamulTree::ScrollColumnIntoView(TColumnIndex, bool) { return false; }
+bool TBaseRamulTree::ScrollColumnIntoView(TColumnIndex column, bool center) {
+    const TRamulTreeColumns& columns = Header().Columns();
+    if (!columns.ColumnExists(column)) return false;
+    const TRamulTreeColumn& c = columns[column];
+    const int64_t left = c.ScrolledLeft(), right = left + c.Width();
+    const int64_t fixedWidth = columns.FixedAreaWidth(), clientWidth = ClientWidth();
+    int64_t effective = effectiveOffsetX_;
+    if (center) {
+        effective = left + effectiveOffsetX_ - fixedWidth / 2 - clientWidth / 2 + c.Width() / 2;
+    } else if (!(c.Visible() && c.Fixed())) {  // fixed columns never scroll
+        if (right > clientWidth) effective = effectiveOffsetX_ + right - clientWidth;
+        else if (left < fixedWidth) effective = effectiveOffsetX_ + left - fixedWidth;
+    }
+    if (effective == effectiveOffsetX_) return false;
+    SetOffsetX(OffsetXFromEffective(static_cast<int32_t>(std::clamp<int64_t>(effective, INT32_MIN / 2, INT32_MAX / 2))));
+    return true;
+}
 
 bool TBaseRamulTree::ToggleView(TToggleViewPhase phase, PRamulNode node, bool expanding, int64_t heightChange) {
     if (phase == TToggleViewPhase::Slide) {

@@ -215,6 +215,8 @@ void TBaseRamulTree::HandleResize() {
     if (HasTreeState(tsSizing) || !host_.HasWindow()) return;
     ChangeTreeState(tsSizing, {});
     try {
+        // Spring columns share the change of the width.
+        Header().ApplySpring();
         if (ClientHeight() > 0) UpdateScrollBars(true);
     } catch (...) {
         ChangeTreeState({}, tsSizing);

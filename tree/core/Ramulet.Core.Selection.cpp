@@ -211,7 +211,10 @@ void TBaseRamulTree::SetNodeSelected(PRamulNode node, bool value) {
         else if (!options_->SelectionOptions().Contains(toMultiSelect)) ClearSelection();
         AddToSelection(node);
         const TColumnIndex main = Header().MainColumn();
-        if (focusedColumn_ < 0 && main >= 0 && ColumnAcceptsFocus(main)) focusedColumn_ = main;
+        const TRamulTreeColumns& columns = Header().Columns();
+        const bool focusedHidden = columns.ColumnExists(focusedColumn_) && !columns[focusedColumn_].Visible();
+        if ((focusedColumn_ < 0 || focusedHidden) && main >= 0)
+            focusedColumn_ = ColumnAcceptsFocus(main) ? main : std::max(focusedColumn_, columns.FirstVisibleColumn(true));
         if (!rangeAnchor_) rangeAnchor_ = node;
     } else {
         RemoveFromSelection(node);

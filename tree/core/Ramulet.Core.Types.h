@@ -69,7 +69,9 @@ enum class TCheckType : uint8_t { ctNone, ctTriStateCheckBox, ctCheckBox, ctRadi
 
 enum class TRTOperationKind : uint8_t { okAutoFitColumns, okGetMaxColumnWidth, okSortNode, okSortTree };
 
-enum class TSortDirection : uint8_t { sdAscending, sdDescending };
+enum class TSortDirection : uint8_t { sdAscending, sdDescending, sdNone };
+enum class TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+enum class TBiDiMode : uint8_t { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 
 // Names for logs and test messages.
 const char* TreeStateName(TRamulTreeState state);

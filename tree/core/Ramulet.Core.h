@@ -70,12 +70,15 @@ struct TPositionCacheEntry {
 // Lists of more shown nodes than this get a position cache, one entry per this many rows.
 constexpr uint32_t kCacheThreshold = 2000;
 
-enum class TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
-enum class TBiDiMode : uint8_t { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 constexpr const char* NotEnoughUserDataText =
     "Cannot set initial user data because there is not enough user data space allocated.";
 
 class TBaseRamulTree : public TRamulTreeEvents, private TreeHostSink {
+    // The header and its columns read and reset the tree's focused column and the
+    // operation's state directly.
+    friend class TRTHeader;
+    friend class TRamulTreeColumns;
+
 public:
     explicit TBaseRamulTree(TreeHost& host);
     // Clears every node (raising OnFreeNode where required) and disconnects from the host.
@@ -662,6 +665,17 @@ public:
     // initial values are multiplied (halves to even), then the header scales its own.
     virtual void ScaleMetrics(double xFactor, double yFactor);
 
+    // ---- Columns (Ramulet.Core.Columns*.cpp) -------------------------------------------------
+    // The widest cell of a column: indentation, check box, images and the node's width over
+    // the shown rows (only those on the screen with useRamulWidth). The present width when
+    // the running operation was cancelled.
+    virtual int32_t MeasureColumnWidth(TColumnIndex column, bool useRamulWidth);
+    // A column's width changed: its group repaints and OnColumnResize is raised, except for
+    // the widths a spread writes.
+    virtual void ColumnResized(TColumnIndex column);
+    // The background colour that columns following the tree's colour take.
+    virtual TColumnColor BackgroundColor() const { return clWindowColor; }
+
     // The operation bracket of long operations (sorting, fitting columns); nestable.
     void StartOperation(TRTOperationKind kind);
     void EndOperation(TRTOperationKind kind);
@@ -790,8 +804,8 @@ protected:
     virtual void MiscOptionsChanged(TRTMiscOptions before, TRTMiscOptions after);
     // The node under the mouse; none until mouse tracking is built.
     virtual PRamulNode HotNode() const { return nullptr; }
-    // A column that exists, is visible and may take the focus; none until columns are built.
-    virtual bool ColumnAcceptsFocus(TColumnIndex /*column*/) const { return false; }
+    // A column that exists, is visible and may take the focus.
+    virtual bool ColumnAcceptsFocus(TColumnIndex column) const;
 
     virtual bool RaiseNodeMoving(PRamulNode node, PRamulNode target);
     virtual bool RaiseNodeCopying(PRamulNode node, PRamulNode target);
@@ -817,7 +831,7 @@ private:
     // one walk over the whole tree.
     void RecountShownHeights();
 
-    std::unique_ptr<TRTHeader> header_ = std::make_unique<TRTHeader>(host_.PixelsPerInch());
+    std::unique_ptr<TRTHeader> header_ = std::make_unique<TRTHeader>(host_.PixelsPerInch(), this);
     TRTDensity density_ = TRTDensity::vdStandard;  // stored without applying it
     uint32_t animationDuration_ = 200;              // stored without switching animation on
     uint32_t autoExpandDelay_ = 1000;

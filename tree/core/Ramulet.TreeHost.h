@@ -52,6 +52,12 @@ enum TTreeTimerId : uint32_t {
     SearchTimer = 7,
 };
 
+// A menu of the window layer; None is no menu.
+enum class TPopupMenuHandle : uintptr_t { None = 0 };
+
+// The pointer shapes the tree asks for.
+enum class TTreeCursor : uint8_t { crDefault, crHSplit, crVSplit, crDrag };
+
 class TreeHost {
 public:
     virtual ~TreeHost() = default;
@@ -103,6 +109,14 @@ public:
     // The application is shutting down: long loops on the main thread stop.
     virtual bool IsTerminating() const = 0;
     virtual bool IsMainThread() const = 0;
+    // The pointer's shape over the window (col-resize, row-resize, grabbing), the mouse
+    // capture while the header tracks a drag, and how far the pointer moves before a press
+    // becomes a drag (the desktop's drag threshold).
+    virtual void SetCursor(TTreeCursor /*cursor*/) {}
+    virtual void SetCapture(bool /*capture*/) {}
+    virtual int32_t DragThreshold() const { return 8; }
+    // Shows a menu at a point in screen coordinates.
+    virtual void PopupMenuAt(TPopupMenuHandle /*menu*/, const TTreePoint& /*screenPoint*/) {}
 };
 
 }  // namespace quenvail::tree

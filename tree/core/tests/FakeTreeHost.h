@@ -66,6 +66,9 @@ public:
     }
     bool IsTerminating() const override { return terminating; }
     bool IsMainThread() const override { return mainThread; }
+    void SetCursor(TTreeCursor shape) override { cursor = shape; }
+    void SetCapture(bool capture) override { captured = capture; }
+    int32_t DragThreshold() const override { return dragThreshold; }
 
     // Moves the clock forward, firing every timer that falls due (a repeating timer again
     // each interval) at its own time.
@@ -94,6 +97,9 @@ public:
     };
 
     bool hasWindow = true;
+    TTreeCursor cursor = TTreeCursor::crDefault;
+    bool captured = false;
+    int32_t dragThreshold = 8;
     bool visible = true;
     bool focused = false;
     TTreeSize clientSize{200, 100};

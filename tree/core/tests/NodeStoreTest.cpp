@@ -23,7 +23,7 @@ struct TreeFixture : ::testing::Test {
     void SetUp() override {
         // These tests watch when nodes are made and initialised; automatic sorting would
         // initialise the siblings of every addition.
-        tree.Header().SetSortColumn(InvalidColumn);
+        tree.TreeOptions().SetAutoOptions(tree.TreeOptions().AutoOptions() - TRTAutoOption::toAutoSort);
         tree.OnFreeNode = [this](TBaseRamulTree*, PRamulNode node) { freed.push_back(node); };
     }
 };

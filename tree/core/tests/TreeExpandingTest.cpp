@@ -55,7 +55,7 @@ protected:
         tree.SetDefaultNodeHeight(24);
         // Not about sorting: automatic sorting would initialise the children that growing
         // and expanding make.
-        tree.Header().SetSortColumn(InvalidColumn);
+        tree.TreeOptions().SetAutoOptions(tree.TreeOptions().AutoOptions() - TRTAutoOption::toAutoSort);
     }
     // The handlers hold the test's locals; the tree's destruction must not reach them.
     ~ExpandingTest() override {

@@ -151,7 +151,7 @@ struct EventTree {
     int initChildren = 0;
     EventTree() {
         // Counts the initialisations the walks cause; automatic sorting would add its own.
-        tree.Header().SetSortColumn(InvalidColumn);
+        tree.TreeOptions().SetAutoOptions(tree.TreeOptions().AutoOptions() - TRTAutoOption::toAutoSort);
         tree.OnInitNode = [this](TBaseRamulTree* sender, PRamulNode, PRamulNode node, TRamulNodeInitStates& states) {
             ++initNodes;
             if (sender->NodeLevel(node) < 2) states.Include(TRamulNodeInitState::ivsHasChildren);
@@ -276,7 +276,7 @@ TEST(TreeNavigation, RandomShapesFollowTheRecursiveModel) {
         FakeTreeHost host;
         TBaseRamulTree tree(host);
         // The shapes grow as the walks initialise them, not as automatic sorting does.
-        tree.Header().SetSortColumn(InvalidColumn);
+        tree.TreeOptions().SetAutoOptions(tree.TreeOptions().AutoOptions() - TRTAutoOption::toAutoSort);
         std::uniform_int_distribution<int> percent(0, 99);
         const int branching = 1 + round % 4;
         tree.OnInitNode = [&](TBaseRamulTree* sender, PRamulNode, PRamulNode node, TRamulNodeInitStates& states) {

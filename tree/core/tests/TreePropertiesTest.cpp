@@ -289,9 +289,9 @@ TEST(TreeProperties, OptionChangesReachTheTree) {
 TEST(TreeProperties, AssignCopiesSettingsAndRecreatesTopLevelNodes) {
     FakeTreeHost host;
     TBaseRamulTree source(host);
-    // Copied with the header: without a sort column the new top-level nodes stay uninitialised
-    // (automatic sorting would initialise them).
-    source.Header().SetSortColumn(InvalidColumn);
+    // Copied with the options: without automatic sorting the new top-level nodes stay
+    // uninitialised (sorting would initialise them).
+    source.TreeOptions().SetAutoOptions(source.TreeOptions().AutoOptions() - TRTAutoOption::toAutoSort);
     source.SetNodeDataSize(16);
     source.SetRootNodeCount(4);
     source.SetChangeDelay(70);
@@ -309,6 +309,8 @@ TEST(TreeProperties, AssignCopiesSettingsAndRecreatesTopLevelNodes) {
 
     FakeTreeHost otherHost;
     TBaseRamulTree dest(otherHost);
+    // The node data size is copied before the options: no automatic sort on either side.
+    dest.TreeOptions().SetAutoOptions(dest.TreeOptions().AutoOptions() - TRTAutoOption::toAutoSort);
     dest.SetRootNodeCount(9);
     dest.Assign(source);
     EXPECT_EQ(dest.NodeDataSize(), 16);
@@ -325,7 +327,7 @@ TEST(TreeProperties, AssignCopiesSettingsAndRecreatesTopLevelNodes) {
     EXPECT_EQ(dest.ImagesWidth(), 16);
     EXPECT_TRUE(dest.Header().Options().Contains(TRTHeaderOption::hoVisible));
     EXPECT_EQ(dest.TreeOptions().AutoOptions().Raw(), source.TreeOptions().AutoOptions().Raw());
-    EXPECT_EQ(dest.Header().SortColumn(), InvalidColumn);
+    EXPECT_EQ(dest.Header().SortColumn(), NoColumn);
     for (PRamulNode n = dest.RootNode()->FirstChild; n; n = n->NextSibling)
         EXPECT_FALSE(n->States.Contains(vsInitialized));
     EXPECT_EQ(shape::ShownFiguresMismatch(dest), "");

@@ -503,7 +503,7 @@ TEST_F(SelectionFixture, AutoExpandOpensTheFocusedNodeAndFoldsItsSibling) {
     EXPECT_TRUE(Top(1)->States.Contains(vsExpanded));
     EXPECT_EQ(tree.VisibleCount(), 4u);
     // A node not initialised yet learns from its initialisation that it has children, and opens.
-    tree.Header().SetSortColumn(InvalidColumn);  // nothing initialises the new node before
+    tree.TreeOptions().SetAutoOptions(tree.TreeOptions().AutoOptions() - TRTAutoOption::toAutoSort);  // nothing initialises the new node before
     tree.OnInitNode = [](TBaseRamulTree*, PRamulNode, PRamulNode, TRamulNodeInitStates& states) {
         states.Include(TRamulNodeInitState::ivsHasChildren);
     };

@@ -100,7 +100,7 @@ TEST(TreeSorting, RandomListsMatchPythonSortedInBothDirections) {
     FakeTreeHost host;
     TBaseRamulTree tree(host);
     // The lists are built in their original order; only the explicit sorts reorder them.
-    tree.Header().SetSortColumn(InvalidColumn);
+    tree.TreeOptions().SetAutoOptions(tree.TreeOptions().AutoOptions() - TRTAutoOption::toAutoSort);
     tree.SetNodeDataSize(sizeof(TKeyed));
     CompareByKey(tree);
     for (const auto& keys : lists) {
@@ -167,7 +167,7 @@ TEST(TreeSorting, ThrowingComparisonLeavesEveryChildLinkedAndTheBracketClosed) {
 TEST(TreeSorting, OperationBracketAndLevels) {
     FakeTreeHost host;
     TBaseRamulTree tree(host);
-    tree.Header().SetSortColumn(InvalidColumn);  // only the explicit sorts below
+    tree.TreeOptions().SetAutoOptions(tree.TreeOptions().AutoOptions() - TRTAutoOption::toAutoSort);  // only the explicit sorts below
     tree.SetNodeDataSize(sizeof(TKeyed));
     CompareByKey(tree);
     std::vector<std::string> events;
@@ -230,6 +230,7 @@ TEST(TreeSorting, AutoSortPlacesAdditionsAndWaitsForTheUpdateToEnd) {
     TBaseRamulTree tree(host);
     tree.SetNodeDataSize(sizeof(TKeyed));
     CompareByKey(tree);
+    tree.Header().Columns().Add();
     tree.Header().SetSortColumn(0);
     int treeSorts = 0;
     tree.OnStartOperation = [&](TBaseRamulTree*, TRTOperationKind k) { treeSorts += k == TRTOperationKind::okSortTree; };
@@ -268,13 +269,16 @@ TEST(TreeSorting, AutoSortPlacesAdditionsAndWaitsForTheUpdateToEnd) {
 namespace {
 
 // A plain tree sorts its additions by the header's default sort column (-1: the comparison
-// decides alone, and is told so); a sort column of -2 leaves them appended.
+// decides alone, and is told so); a sort column of -2 (stored unchecked while loading)
+// leaves them appended.
 TEST(TreeSorting, AdditionsFollowTheDefaultHeaderAndColumnMinusTwoLeavesThemAppended) {
     for (const TColumnIndex sortColumn : {NoColumn, InvalidColumn}) {
         SCOPED_TRACE(sortColumn);
         FakeTreeHost host;
         TBaseRamulTree tree(host);
+        tree.BeginLoading();
         if (sortColumn != NoColumn) tree.Header().SetSortColumn(sortColumn);
+        tree.EndLoading();
         ASSERT_EQ(tree.Header().SortColumn(), sortColumn);
         tree.SetNodeDataSize(sizeof(TKeyed));
         std::vector<TColumnIndex> columnsAsked;
@@ -345,7 +349,7 @@ namespace {
 TEST(TreeSorting, ChangesMadeWhileSortingAllAreReportedWhenItReturns) {
     FakeTreeHost host;
     TBaseRamulTree tree(host);
-    tree.Header().SetSortColumn(InvalidColumn);  // the count is set without sorting
+    tree.TreeOptions().SetAutoOptions(tree.TreeOptions().AutoOptions() - TRTAutoOption::toAutoSort);  // the count is set without sorting
     tree.SetRootNodeCount(3);
     int changes = 0, structureChanges = 0;
     tree.OnChange = [&](TBaseRamulTree*, PRamulNode) { ++changes; };
