@@ -1,11 +1,13 @@
 // Gradient paint of the canvas back end: a gradient definition becomes a linear or radial
 // layer for one fill or stroke. Bounding-box fills keep the geometry in unit-box coordinates
-// under the layer transform; strokes map it into user space first. Repeat and reflect are
+// under the layer transform; strokes map it into user space first. A linear gradient's
+// gradientTransform is taken into its ends exactly (the image of a linear gradient is one). Repeat and reflect are
 // written out as colour points over the periods the shape covers. Stops of different opacity
 // get points between them so that the canvas blends colour and opacity apart, as SVG does.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "html/svg/Glimmet.SvgRenderer.Canvas.h"
@@ -31,6 +33,26 @@ void TransformRadial(const TGlimmetMatrix& m, TGlimmetRadialGradientLayer& layer
     layer.center = MapPoint(m, layer.center.x, layer.center.y);
     layer.radiusX *= std::sqrt(m.a * m.a + m.b * m.b);
     layer.radiusY *= std::sqrt(m.c * m.c + m.d * m.d);
+}
+
+// The ends, under `m`, of the linear gradient from p0 to p1. An affine map keeps a linear
+// gradient linear, with its bands of one colour on the images of the old bands; an uneven
+// stretch or a shear turns those away from the normal of the mapped line p0-p1, so mapping
+// both ends would tilt the bands. The start is the image of p0; the end is the point where
+// the line from it straight across the mapped bands meets the band through the image of p1.
+std::pair<TGlimmetPoint, TGlimmetPoint> TransformLinear(const TGlimmetMatrix& m, TGlimmetPoint p0, TGlimmetPoint p1) {
+    const TGlimmetPoint start = MapPoint(m, p0.x, p0.y), end = MapPoint(m, p1.x, p1.y);
+    const double dx = double(p1.x) - p0.x, dy = double(p1.y) - p0.y;
+    // The image of the band direction (-dy, dx), and the normal to it.
+    const double bandX = -double(m.a) * dy + double(m.c) * dx, bandY = -double(m.b) * dy + double(m.d) * dx;
+    const double normalX = -bandY, normalY = bandX;
+    const double normal2 = normalX * normalX + normalY * normalY;
+    // A map that flattens the bands leaves no direction across them.
+    if (!(normal2 > 1e-18) || !std::isfinite(normal2)) return {start, end};
+    const double along = ((double(end.x) - start.x) * normalX + (double(end.y) - start.y) * normalY) / normal2;
+    const TGlimmetPoint across{float(start.x + along * normalX), float(start.y + along * normalY)};
+    if (!std::isfinite(across.x) || !std::isfinite(across.y)) return {start, end};
+    return {start, across};
 }
 
 // Neither rotation nor shear: the radii scaling maps the circle exactly.
@@ -185,8 +207,8 @@ void TGlimmetSvgCanvasRenderer::FillGradient(const TGlimmetSvgState& state, bool
     }
     TGlimmetLinearGradientLayer layer;
     setBoxTransform(layer);
-    AddSpreadStops(*g, MapPoint(m, g->X1, g->Y1), MapPoint(m, g->X2, g->Y2), !g->UserSpaceUnits, state.FillOpacity,
-                   layer);
+    const auto [start, end] = TransformLinear(m, {g->X1, g->Y1}, {g->X2, g->Y2});
+    AddSpreadStops(*g, start, end, !g->UserSpaceUnits, state.FillOpacity, layer);
     Canvas.FillPathLinearGradient(layer, evenOdd);
 }
 
@@ -208,23 +230,21 @@ void TGlimmetSvgCanvasRenderer::StrokeGradient(const TGlimmetSvgState& state) {
     }
     const bool transformed = !g->TransformText.empty();
     const TGlimmetMatrix m = transformed ? ParseTransformList(g->TransformText) : MatrixIdentity();
-    // A stroke layer has no transform: bounding-box geometry is mapped into user space.
-    const auto user = [&](float x, float y) -> TGlimmetPoint {
-        return box ? TGlimmetPoint{bx + x * bw, by + y * bh} : TGlimmetPoint{x, y};
-    };
+    // A stroke layer has no transform: the geometry is mapped into user space, through
+    // gradientTransform first and then, in bounding-box units, through the box.
+    const TGlimmetMatrix toUser = box ? MatrixMultiply(TGlimmetMatrix{bw, 0, 0, bh, bx, by}, m) : m;
     if (g->IsRadial) {
         TGlimmetRadialGradientLayer layer;
-        layer.center = user(g->Cx, g->Cy);
-        layer.radiusX = box ? g->R * bw : g->R;
-        layer.radiusY = box ? g->R * bh : g->R;
-        if (transformed) TransformRadial(m, layer);
+        layer.center = {g->Cx, g->Cy};
+        layer.radiusX = layer.radiusY = g->R;
+        TransformRadial(toUser, layer);
         AddGradientStops(*g, state.StrokeOpacity, layer);
         Canvas.StrokePathRadialGradient(layer, state.StrokeWidth);
         return;
     }
     TGlimmetLinearGradientLayer layer;
-    const TGlimmetPoint p0 = user(g->X1, g->Y1), p1 = user(g->X2, g->Y2);
-    AddSpreadStops(*g, MapPoint(m, p0.x, p0.y), MapPoint(m, p1.x, p1.y), false, state.StrokeOpacity, layer);
+    const auto [start, end] = TransformLinear(toUser, {g->X1, g->Y1}, {g->X2, g->Y2});
+    AddSpreadStops(*g, start, end, false, state.StrokeOpacity, layer);
     Canvas.StrokePathLinearGradient(layer, state.StrokeWidth);
 }
 

@@ -148,6 +148,40 @@ TEST(SvgGradient, TurnedRadialFillsKeepTheWholeTransform) {
               (std::vector<float>{0, 80, -30, 0, 910, 20}));
 }
 
+TEST(SvgGradient, ShearedLinearGradientsKeepTheirBandsOnTheMappedBands) {
+    // Under a shear or an uneven stretch the bands of one colour are the images of the
+    // untransformed bands: the layer starts at the image of the start point and ends where the
+    // line from there straight across those bands reaches offset 1 (not at the image of the
+    // end point). Bounding-box strokes go through the gradient's transform, then the box.
+    PaintedSvg svg(Svg(std::string(R"svg(<linearGradient id="user" gradientUnits="userSpaceOnUse" x2="10")svg"
+                                   R"svg( gradientTransform="skewX(45)">)svg") +
+                       kRedBlue + "</linearGradient>" +
+                       R"svg(<linearGradient id="box" href="#user" gradientUnits="objectBoundingBox")svg"
+                       R"svg( x2="1" y2="1" gradientTransform="scale(2 1)"/>)svg" +
+                       R"svg(<rect width="40" height="40" fill="url(#user)"/>)svg"
+                       R"svg(<rect x="10" y="20" width="30" height="40" fill="url(#box)" stroke="url(#box)"/>)svg"));
+    ASSERT_TRUE(svg.loaded);
+    svg.Draw();
+    ASSERT_EQ(svg.canvas.linear.size(), 3u);
+    struct Ends {
+        float x0, y0, x1, y1;
+        bool boxTransform;
+    };
+    const Ends expected[] = {
+        {0, 0, 5, -5, false},          // the image of (10, 0) would be (10, 0)
+        {0, 0, 0.8f, 1.6f, true},      // in the unit box; the image of (1, 1) would be (2, 1)
+        {10, 20, 46.923f, 75.385f, false},  // in user space: 60 x 40 after the box
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        const TGlimmetLinearGradientLayer& layer = svg.canvas.linear[i];
+        EXPECT_EQ(layer.hasTransform, expected[i].boxTransform) << i;
+        EXPECT_NEAR(layer.startPoint.x, expected[i].x0, 1e-3) << i;
+        EXPECT_NEAR(layer.startPoint.y, expected[i].y0, 1e-3) << i;
+        EXPECT_NEAR(layer.endPoint.x, expected[i].x1, 1e-3) << i;
+        EXPECT_NEAR(layer.endPoint.y, expected[i].y1, 1e-3) << i;
+    }
+}
+
 TEST(SvgGradient, SpreadPeriodsAndOffsetOrder) {
     struct Case {
         std::string gradient;  // attributes of a user-space linear gradient
