@@ -32,7 +32,8 @@ struct StyledTree {
     }
 };
 
-// indexed false leaves the sheet unindexed, so that every selector is tried in sheet order.
+// indexed false leaves the sheet sorted but unindexed, so that every selector is tried in
+// sheet order. The sheet's media are evaluated against the container's features.
 inline std::unique_ptr<StyledTree> MakeStyledTree(std::string_view html, std::string_view css,
                                                   float defaultFontSize = 16, bool indexed = true) {
     auto styled = std::make_unique<StyledTree>();
@@ -41,7 +42,11 @@ inline std::unique_ptr<StyledTree> MakeStyledTree(std::string_view html, std::st
     styled->container.Features.height = 600;
     styled->tree = BuildElementTree(html, &styled->container);
     styled->sheet.Parse(css, "", 0, nullptr, true);
-    if (indexed) styled->sheet.SortAndIndex();
+    if (indexed)
+        styled->sheet.SortAndIndex();
+    else
+        SortCssSelectors(styled->sheet.Selectors);
+    styled->sheet.UpdateMedia(styled->container.Features);
     styled->tree.root->ApplyStylesheet(styled->sheet);
     styled->tree.root->ComputeStyles(true);
     return styled;
