@@ -33,9 +33,11 @@ struct StyledTree {
 };
 
 // indexed false leaves the sheet sorted but unindexed, so that every selector is tried in
-// sheet order. The sheet's media are evaluated against the container's features.
+// sheet order. The sheet's media are evaluated against the container's features; compute
+// false leaves the elements to the caller's ComputeStyles.
 inline std::unique_ptr<StyledTree> MakeStyledTree(std::string_view html, std::string_view css,
-                                                  float defaultFontSize = 16, bool indexed = true) {
+                                                  float defaultFontSize = 16, bool indexed = true,
+                                                  bool compute = true) {
     auto styled = std::make_unique<StyledTree>();
     styled->container.DefaultFontSize = defaultFontSize;
     styled->container.Features.width = 800;  // the viewport
@@ -48,7 +50,7 @@ inline std::unique_ptr<StyledTree> MakeStyledTree(std::string_view html, std::st
         SortCssSelectors(styled->sheet.Selectors);
     styled->sheet.UpdateMedia(styled->container.Features);
     styled->tree.root->ApplyStylesheet(styled->sheet);
-    styled->tree.root->ComputeStyles(true);
+    if (compute) styled->tree.root->ComputeStyles(true);
     return styled;
 }
 
