@@ -61,9 +61,11 @@ void TGlimmetHtmlTag::ApplySelector(TGlimmetCssSelector& selector) {
             if (matchesNow()) {
                 const TGlimmetPropertyValue& content = selector.Style->GetProperty(psid_content);
                 const bool contentNone = content.Kind == TGlimmetValueKind::Text && content.Text == "none";
-                // A bare ::before or ::after rule makes no element.
+                // A bare ::before or ::after rule makes no element, and a generated element
+                // gets none of its own (else "::before::after" would nest them without end).
                 const TGlimmetCompoundSelector& subject = *selector.Compound;
-                const bool create = !contentNone && (subject.Parts.size() > 1 || subject.TagId != UniversalTagId);
+                const bool create = !contentNone && !IsGeneratedTag(tag_) &&
+                                    (subject.Parts.size() > 1 || subject.TagId != UniversalTagId);
                 TGlimmetElement* pseudo =
                     (flags & kMatchAfter) != 0 ? GetAfterElement(create) : GetBeforeElement(create);
                 if (pseudo) {

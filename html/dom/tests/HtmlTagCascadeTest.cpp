@@ -87,6 +87,14 @@ TEST_F(PseudoElementTest, BeforeAndAfterAreMadeStyledAndRemovedByContentNone) {
     EXPECT_EQ(a->Children().size(), 2u);
 }
 
+TEST_F(PseudoElementTest, GeneratedElementsGetNoGeneratedChildren) {
+    auto styled = MakeStyledTree("<p id=t>x</p>",
+                                 "p::before{content:'x'} ::before::after{content:'y'} ::before::before{content:'z'}");
+    TGlimmetElement* before = styled->ById("t")->GetBeforeElement(false);
+    ASSERT_NE(before, nullptr);
+    EXPECT_TRUE(before->Children().empty());
+}
+
 TEST_F(PseudoElementTest, HoverRulesOfGeneratedElementsFollowRefreshes) {
     auto styled = MakeStyledTree("<p id=t>x</p>", "p::after{content:'a';color:green} p:hover::after{color:red}");
     TGlimmetHtmlTag* p = styled->ById("t");
