@@ -13,15 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-extern "C" {
-#include <modest/finder/finder.h>
-#include <mycss/entry.h>
-#include <mycss/mycss.h>
-#include <mycss/selectors/init.h>
-#include <mycss/selectors/list.h>
-#include <myhtml/myhtml.h>
-}
-
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -31,6 +22,7 @@ extern "C" {
 
 #include "html/css/Glimmet.Stylesheet.h"
 #include "html/dom/benchmarks/BenchPages.h"
+#include "html/dom/benchmarks/ModestFinder.h"
 #include "html/dom/benchmarks/BesideGumbo.h"
 #include "html/dom/tests/ElementTreeBuilder.h"
 #include "tests/support/BenchmarkPeer.h"
@@ -98,59 +90,6 @@ std::string AuthorSheet(const std::vector<std::string>& selectors) {
     return sheet;
 }
 
-// The device list in modest's tree with the author selectors parsed by mycss, for the run.
-class ModestMatcher {
-public:
-    ModestMatcher(const std::string& page, const std::vector<std::string>& selectors) {
-        myhtml_ = myhtml_create();
-        myhtml_init(myhtml_, MyHTML_OPTIONS_DEFAULT, 1, 0);
-        tree_ = myhtml_tree_create();
-        myhtml_tree_init(tree_, myhtml_);
-        myhtml_parse(tree_, MyENCODING_UTF_8, page.data(), page.size());
-        mycss_ = mycss_create();
-        mycss_init(mycss_);
-        entry_ = mycss_entry_create();
-        mycss_entry_init(mycss_, entry_);
-        finder_ = modest_finder_create_simple();
-        for (const std::string& text : selectors) {
-            mystatus_t status = 0;
-            lists_.push_back(
-                mycss_selectors_parse(mycss_entry_selectors(entry_), MyENCODING_UTF_8, text.data(), text.size(), &status));
-            if (!lists_.back()) throw std::runtime_error("mycss refused " + text);
-        }
-    }
-    ~ModestMatcher() {
-        for (mycss_selectors_list_t* list : lists_) mycss_selectors_list_destroy(mycss_entry_selectors(entry_), list, true);
-        modest_finder_destroy(finder_, true);
-        mycss_entry_destroy(entry_, true);
-        mycss_destroy(mycss_, true);
-        myhtml_tree_destroy(tree_);
-        myhtml_destroy(myhtml_);
-    }
-    ModestMatcher(const ModestMatcher&) = delete;
-    ModestMatcher& operator=(const ModestMatcher&) = delete;
-
-    // Every selector list once; answers the number of elements found.
-    size_t MatchAll() {
-        size_t found = 0;
-        for (mycss_selectors_list_t* list : lists_) {
-            myhtml_collection_t* collection = nullptr;
-            modest_finder_by_selectors_list(finder_, myhtml_tree_get_document(tree_), list, &collection);
-            if (collection) found += collection->length;
-            myhtml_collection_destroy(collection);
-        }
-        return found;
-    }
-
-private:
-    myhtml_t* myhtml_ = nullptr;
-    myhtml_tree_t* tree_ = nullptr;
-    mycss_t* mycss_ = nullptr;
-    mycss_entry_t* entry_ = nullptr;
-    modest_finder_t* finder_ = nullptr;
-    std::vector<mycss_selectors_list_t*> lists_;
-};
-
 std::vector<TGlimmetElement*> AllElements(TGlimmetElement* root) {
     std::vector<TGlimmetElement*> all;
     std::vector<TGlimmetElement*> pending{root};
@@ -174,7 +113,7 @@ void BM_CascadeAndComputeBesideModest(benchmark::State& state) {
     author.SortAndIndex();
     if (author.Selectors.size() < static_cast<size_t>(kAuthorRules))
         return state.SkipWithError("the author sheet lost rules");
-    ModestMatcher modest(page, selectors);
+    bench::ModestFinder modest(page, selectors);
     const std::vector<TGlimmetElement*> elements = AllElements(tree.root);
     size_t tags = 0;
     for (const TGlimmetElement* element : elements) tags += dynamic_cast<const TGlimmetHtmlTag*>(element) != nullptr;
@@ -196,7 +135,7 @@ void BM_CascadeAndComputeBesideModest(benchmark::State& state) {
         oursSeconds.push_back(bench::Seconds(start));
         state.SetIterationTime(oursSeconds.back());
         start = bench::Clock::now();
-        modestFound = modest.MatchAll();
+        modestFound = modest.FindAll();
         modestSeconds.push_back(bench::Seconds(start));
     }
     oursMatched = 0;

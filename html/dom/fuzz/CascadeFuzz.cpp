@@ -17,8 +17,7 @@
 
 #include "html/base/Glimmet.StringIds.h"
 #include "html/css/Glimmet.Stylesheet.h"
-#include "html/dom/tests/ElementTreeBuilder.h"
-#include "html/dom/tests/RecordingContainer.h"
+#include "html/dom/tests/StyledTree.h"
 
 using namespace quenvail::html;
 
@@ -32,12 +31,6 @@ constexpr std::string_view kDocument =
     "<!DOCTYPE html><html><body><ul class='a b'><li id=x>1</li> <li class=a>2</li><li style='color:red'></li>"
     "<li><b>3</b></li></ul><div class=c><p title=t><span>s</span><a href=#>link</a></p>"
     "<section id=s><div><i>deep</i></div></section></div><table><tr><td>a<td class='b c'>b</table></body></html>";
-
-TGlimmetElement* MakePseudo(TGlimmetDocument* document, bool before) {
-    auto element = std::make_unique<TGlimmetHtmlTag>(document);
-    element->SetTagName(StringIdName(before ? psid__tag_before : psid__tag_after));
-    return document->RegisterElement(std::move(element));
-}
 
 int32_t ListLength(int32_t id) {
     std::string_view list;
@@ -101,7 +94,7 @@ void CheckTree(const TGlimmetElement* root) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    SetPseudoElementFactory(MakePseudo);
+    SetPseudoElementFactory(testing::MakeGeneratedElement);
     testing::RecordingContainer container;
     container.Features.width = 800;
     container.Features.height = 600;

@@ -47,16 +47,9 @@ TEST(HtmlTagCascadeTest, MoreSpecificThenLaterRulesWinInBothSheetKinds) {
     }
 }
 
-// Generated elements for the tests: HTML tags with the internal tag.
-TGlimmetElement* MakeTestPseudo(TGlimmetDocument* document, bool before) {
-    auto element = std::make_unique<TGlimmetHtmlTag>(document);
-    element->SetTagName(StringIdName(before ? psid__tag_before : psid__tag_after));
-    return document->RegisterElement(std::move(element));
-}
-
 class PseudoElementTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetPseudoElementFactory(MakeTestPseudo); }
+    void SetUp() override { SetPseudoElementFactory(testing::MakeGeneratedElement); }
     void TearDown() override { SetPseudoElementFactory(nullptr); }
 };
 

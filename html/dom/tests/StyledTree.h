@@ -32,6 +32,14 @@ struct StyledTree {
     }
 };
 
+// A generated element for SetPseudoElementFactory: an HTML tag with the internal ::before
+// or ::after tag, registered with the document.
+inline TGlimmetElement* MakeGeneratedElement(TGlimmetDocument* document, bool before) {
+    auto element = std::make_unique<TGlimmetHtmlTag>(document);
+    element->SetTagName(StringIdName(before ? psid__tag_before : psid__tag_after));
+    return document->RegisterElement(std::move(element));
+}
+
 // indexed false leaves the sheet sorted but unindexed, so that every selector is tried in
 // sheet order. The sheet's media are evaluated against the container's features; compute
 // false leaves the elements to the caller's ComputeStyles.
