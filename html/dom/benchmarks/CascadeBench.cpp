@@ -48,27 +48,29 @@ std::string MasterSheet() {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// A deterministic author sheet: rules for single rows, classes and ids the page lacks, and
-// the page's own structure, each with one to three declarations.
+// A deterministic author sheet as a page's sheet is written: each rule picks out a few
+// rows, cells of one kind or classes and ids the page lacks, so that an element meets a
+// handful of matching rules among many candidates; the page's own structure is styled once.
 std::vector<std::string> AuthorSelectors() {
-    std::vector<std::string> selectors;
+    std::vector<std::string> selectors = {"td.vendor", "td.mac code", "tr.offline td.ip a",
+                                          "table.devices tr.online td:last-child", "tbody > tr > td:first-child a",
+                                          "td img", "thead th", "tr.dev time"};
     uint32_t state = 20261214;
     const auto next = [&state](uint32_t bound) {
         state = state * 1103515245u + 12345u;
         return (state >> 8) % bound;
     };
-    const char* const fixed[] = {"td.vendor", "td.mac code", "tr.offline td.ip a", "table.devices tr.online td:last-child",
-                                 "tbody > tr > td:first-child a", "td img", "thead th", "tr.dev time"};
-    for (int i = 0; i < kAuthorRules; ++i) {
+    while (selectors.size() < static_cast<size_t>(kAuthorRules)) {
         char text[160];
-        switch (next(8)) {
+        switch (next(7)) {
             case 0: std::snprintf(text, sizeof text, "tr.dev[data-row=\"%u\"] td", next(7000)); break;
             case 1: std::snprintf(text, sizeof text, ".c%u span, .c%u > em", next(100000), next(100000)); break;
             case 2: std::snprintf(text, sizeof text, "#r%u", next(100000)); break;
-            case 3: std::snprintf(text, sizeof text, "%s", fixed[next(8)]); break;
-            case 4: std::snprintf(text, sizeof text, "tbody > tr.%s > td:first-child + td", next(2) ? "online" : "offline"); break;
-            case 5: std::snprintf(text, sizeof text, "tr[data-ip$=\".%u\"] td.mac", next(256)); break;
-            case 6: std::snprintf(text, sizeof text, "th[data-col=\"%u\"]", next(7)); break;
+            case 3:
+                std::snprintf(text, sizeof text, "tbody > tr.dev[data-row=\"%u\"] > td:first-child + td", next(7000));
+                break;
+            case 4: std::snprintf(text, sizeof text, "tr[data-ip$=\".%u\"] td.mac", next(256)); break;
+            case 5: std::snprintf(text, sizeof text, "tr[data-mac^=\"%02x\"] td.vendor", next(256)); break;
             default: std::snprintf(text, sizeof text, "div.w%u p, li.w%u", next(1000), next(1000)); break;
         }
         selectors.emplace_back(text);
