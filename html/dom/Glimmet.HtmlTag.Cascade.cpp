@@ -189,4 +189,10 @@ const TGlimmetPropertyValue* TGlimmetHtmlTag::GetCustomProperty(int32_t id) cons
     return nullptr;
 }
 
+bool TGlimmetHtmlTag::GetCustomProperty(int32_t id, std::string& text) const {
+    const TGlimmetPropertyValue* value = GetCustomProperty(id);
+    text = value && value->Tokens ? CssTokensToText(*value->Tokens, 0, -1, true) : std::string();
+    return value != nullptr;
+}
+
 }  // namespace quenvail::html

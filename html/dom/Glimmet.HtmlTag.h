@@ -154,6 +154,8 @@ public:
     // The declared custom property here, else the nearest HTML tag ancestor's; declared
     // values, not computed ones.
     const TGlimmetPropertyValue* GetCustomProperty(int32_t id) const override;
+    // The same value as text; false (and empty) when no element up the tree declares it.
+    bool GetCustomProperty(int32_t id, std::string& text) const;
 
     // ---- Matching helpers
     bool MatchAttribute(const TGlimmetAttrSelector& condition) const;

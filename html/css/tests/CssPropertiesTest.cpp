@@ -298,6 +298,13 @@ TEST(CssPropertiesTest, LengthsResolveAgainstTheElementsFontAndTheViewport) {
     EXPECT_FLOAT_EQ(t.textIndent.Value(), 24);  // the container's 8 px advance
     EXPECT_FLOAT_EQ(t.borderSpacingX.Value(), 20);
     for (const TGlimmetCssLength& radius : t.borderRadii) EXPECT_FLOAT_EQ(radius.Value(), 20);
+
+    // Math with relative units: the size against the parent's, the rest against its own.
+    auto deferred = MakeStyledTree(kParentChild, "#p{font-size:20px} #t{font-size:calc(1em + 2px);"
+                                                 "width:calc(2em + 1px);height:max(1em, 30px)}");
+    EXPECT_FLOAT_EQ(deferred->Css("t").GetFontSize(), 22);
+    EXPECT_FLOAT_EQ(deferred->Css("t").width.Value(), 45);
+    EXPECT_FLOAT_EQ(deferred->Css("t").height.Value(), 30);
 }
 
 TEST(CssPropertiesTest, LengthHelpersConvertAndSanitise) {

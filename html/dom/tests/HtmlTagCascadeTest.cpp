@@ -262,7 +262,11 @@ TEST(HtmlTagCascadeTest, CustomPropertiesAreReadUpTheTreeAndDisplayChangesMarkTh
     EXPECT_FLOAT_EQ(styled->Css("u").width.Value(), 12);
     EXPECT_FLOAT_EQ(styled->Css("u").height.Value(), 7);
     EXPECT_EQ(styled->ById("p")->GetCustomProperty(InternString("--missing")), nullptr);
-    EXPECT_NE(styled->ById("t")->GetCustomProperty(InternString("--c")), nullptr);
+    std::string text = "x";
+    EXPECT_TRUE(styled->ById("t")->GetCustomProperty(InternString("--c"), text));
+    EXPECT_EQ(text, "red");
+    EXPECT_FALSE(styled->ById("t")->GetCustomProperty(InternString("--missing"), text));
+    EXPECT_EQ(text, "");
 
     TGlimmetDocument& document = *styled->tree.document;
     TGlimmetHtmlTag* t = styled->ById("t");
