@@ -22,7 +22,7 @@
 # A topic with QUENVAIL_TSAN_FILES_<topic> set gets only the test files of that pattern
 # there (its other tests are single-threaded and slow under the sanitizer); one with
 # QUENVAIL_TSAN_SKIP_<topic> leaves out the test files whose names match that expression.
-set(QUENVAIL_TSAN_TOPICS rtl sockets pk asn1 db probe identify canvas widgets)
+set(QUENVAIL_TSAN_TOPICS rtl sockets pk asn1 db probe identify canvas widgets core app)
 set(QUENVAIL_TSAN_FILES_pk "*ThreadTest.cpp")
 set(QUENVAIL_TSAN_FILES_db "*ThreadTest.cpp")
 set(QUENVAIL_TSAN_FILES_asn1 "Asn1SchemaTest.cpp")
@@ -31,6 +31,12 @@ set(QUENVAIL_TSAN_FILES_canvas "CanvasThreadTest.cpp")
 # The widget set: workers' calls reaching the GLib loop through the main dispatcher, also
 # during a modal loop; the other widget tests are single-threaded GTK.
 set(QUENVAIL_TSAN_FILES_widgets "DispatchSourceTest.cpp")
+# The tree control's core (topic "core" of the tree library): the shared cache worker
+# building while the main thread changes the tree; its other tests are single-threaded.
+set(QUENVAIL_TSAN_FILES_core "TreeWorkerTest.cpp")
+# The single-instance lock: the listener thread and the lock-retry thread, in the process
+# tests' starts of the demo program, which this tree builds with the sanitizer too.
+set(QUENVAIL_TSAN_FILES_app "AppInstanceProcessTest.cpp")
 # The TLS lab tests run one client on one thread against outside servers.
 set(QUENVAIL_TSAN_SKIP_sockets "/NetnsTls[^/]*Test\\.cpp$")
 # The probing threads: the waitable thread, the probe worker, the scan driver and the DHCP
@@ -129,7 +135,8 @@ function(quenvail_library name)
       if(dir_count EQUAL 1 OR d STREQUAL ".")
         set(exe ${name}_tests)
         set(labels ${name})
-        if(NOT dir_count EQUAL 1)
+        # A library's own folder (".") is the topic of the library's name ("app").
+        if(d STREQUAL ".")
           set(topic ${name})
         endif()
       else()

@@ -72,21 +72,29 @@ bool SubstringEquals(std::string_view text, int64_t start, int64_t len, std::str
 }
 
 int32_t IndexInList(std::string_view name, std::string_view list, int32_t defaultIndex, char delimiter) {
-    if (name.empty() || list.empty()) return defaultIndex;
-    int32_t index = 0;
-    size_t start = 0;
-    // The empty text after a trailing delimiter is never compared: name is not empty.
-    while (start <= list.size()) {
-        const size_t end = std::min(list.find(delimiter, start), list.size());
-        if (list.substr(start, end - start) == name) return index;
-        start = end + 1;
-        ++index;
+    // No item holds the delimiter, and the empty name is never compared.
+    if (name.empty() || list.empty() || name.find(delimiter) != std::string_view::npos) return defaultIndex;
+    // The name is looked for as text, which the library searches quickly, and kept where it
+    // is a whole item: delimiters (or the list's ends) on both sides.
+    for (size_t at = list.find(name); at != std::string_view::npos; at = list.find(name, at + 1)) {
+        const size_t after = at + name.size();
+        if ((at == 0 || list[at - 1] == delimiter) && (after == list.size() || list[after] == delimiter))
+            return static_cast<int32_t>(std::count(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(at), delimiter));
     }
     return defaultIndex;
 }
 
 bool InList(std::string_view name, std::string_view list, char delimiter) {
     return IndexInList(name, list, -1, delimiter) >= 0;
+}
+
+TGlimmetNameSet::TGlimmetNameSet(std::string_view list, char delimiter) {
+    // Empty items are left out: InList never finds the empty name either.
+    for (size_t start = 0; start <= list.size();) {
+        const size_t end = std::min(list.find(delimiter, start), list.size());
+        if (end > start) names_.insert(list.substr(start, end - start));
+        start = end + 1;
+    }
 }
 
 int64_t FindClosingBracket(std::string_view text, int64_t pos, char open, char close) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/rtl/Rtl.Exceptions.h"
@@ -36,6 +37,16 @@ bool SubstringEquals(std::string_view text, int64_t start, int64_t len, std::str
 // 0-based index of the first item of a delimiter-separated list equal to name.
 int32_t IndexInList(std::string_view name, std::string_view list, int32_t defaultIndex, char delimiter = ';');
 bool InList(std::string_view name, std::string_view list, char delimiter = ';');
+// The items of such a list as a hashed set, for a long list asked again and again; the list
+// text must outlive the set (a constant).
+class TGlimmetNameSet {
+public:
+    explicit TGlimmetNameSet(std::string_view list, char delimiter = ';');
+    bool Contains(std::string_view name) const { return names_.contains(name); }
+
+private:
+    std::unordered_set<std::string_view> names_;
+};
 // The 1-based position of the close character that matches the open one at or after pos;
 // 0 when the text ends first.
 int64_t FindClosingBracket(std::string_view text, int64_t pos, char open, char close);

@@ -3,6 +3,7 @@
 
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
 #include "html/canvas/Glimmet.Canvas.Cairo.Geometry.h"
+#include "html/canvas/Glimmet.Canvas.Cairo.Images.h"
 #include "html/canvas/Glimmet.Canvas.Cairo.Text.h"
 
 #include <algorithm>
@@ -42,16 +43,6 @@ void AddEllipseArc(cairo_t* cr, double cx, double cy, double rx, double ry, doub
     cairo_set_matrix(cr, &saved);
 }
 
-// The stroke defaults of shapes: flat caps, mitred joins (a limit of 10 against the half
-// width is 5 against the whole width), solid.
-void SetPlainStroke(cairo_t* cr, double width) {
-    cairo_set_line_width(cr, width);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-    cairo_set_miter_limit(cr, 5);
-    cairo_set_dash(cr, nullptr, 0, 0);
-}
-
 }  // namespace
 
 
@@ -63,7 +54,10 @@ TGlimmetCairoCanvas::TGlimmetCairoCanvas() {
 TGlimmetCairoCanvas::~TGlimmetCairoCanvas() {
     // The shared fonts go while DeleteFont can still reach this class.
     ReleaseSharedFonts();
-    if (cr_ != nullptr) EndPaint();
+    EndPaint();
+    EndBitmapDraw();
+    // SVG images draw through this canvas; they go while it is whole.
+    images_.clear();
     FreeText();
 }
 
@@ -95,6 +89,11 @@ void TGlimmetCairoCanvas::BeginPaint(TGlimmetPaintTarget target) {
 }
 
 void TGlimmetCairoCanvas::EndPaint() {
+    EndAllNested();
+    if (bitmapActive_) {
+        EndBitmapTarget();
+        return;
+    }
     if (cr_ == nullptr) return;
     PopToBase();
     savedStateCount_ = 0;
@@ -148,9 +147,15 @@ void TGlimmetCairoCanvas::UndoLayer(const TLayerEntry& entry) {
             break;
         case TLayerKind::lkLayer:
             if (entry.group) {
+                // The pop brings back the matrix of the push, which the mask was placed in.
                 cairo_pop_group_to_source(cr_);
                 cairo_set_operator(cr_, entry.blend);
-                cairo_paint_with_alpha(cr_, entry.opacity);
+                if (entry.mask != nullptr) {
+                    cairo_mask(cr_, entry.mask);
+                    cairo_pattern_destroy(entry.mask);
+                } else {
+                    cairo_paint_with_alpha(cr_, entry.opacity);
+                }
                 cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
             } else {
                 cairo_restore(cr_);
@@ -250,11 +255,6 @@ bool TGlimmetCairoCanvas::PushBlendMode(TGlimmetBlendMode mode) {
 }
 
 void TGlimmetCairoCanvas::PopBlendMode() { PopLayerEntry(); }
-
-void TGlimmetCairoCanvas::PushImageMask(TGlimmetImageHandle, float, float, float, float) {
-    // Masks are drawn once images are; until then the entry only keeps the pops matched.
-    RecordLayer({});
-}
 
 void TGlimmetCairoCanvas::PopMask() { PopLayerEntry(); }
 
@@ -410,10 +410,6 @@ void TGlimmetCairoCanvas::FillRoundRect(const TGlimmetBorderRadii& radii, const 
     cairo_fill(cr_);
 }
 
-void TGlimmetCairoCanvas::DrawBorders(const TGlimmetBorders&, const TGlimmetPosition&, bool) {
-    // Borders are drawn by later work; nothing yet.
-}
-
 float TGlimmetCairoCanvas::PtToPx(float points) {
     return static_cast<float>(std::trunc(static_cast<double>(points) * 96.0 / 72.0));
 }
@@ -473,20 +469,32 @@ void TGlimmetCairoCanvas::DrawLine(const TGlimmetWebColor& colour, uint8_t style
         dashOffset = t0 * std::hypot(dx, dy);  // the dashes keep their places along the line
     }
     SetPlainStroke(cr_, lineWidth);
-    constexpr uint8_t kDotted = 2, kDashed = 3;
-    if (style == kDotted || style == kDashed) {
-        // Dots are zero-length dashes drawn by their round caps, one every two widths.
-        const double w = lineWidth;
-        const double dashes[2] = {style == kDotted ? 0.0 : 2 * w, 2 * w};
-        cairo_set_dash(cr_, dashes, 2, dashOffset);
-        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
-        cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
-    }
+    SetLineDots(cr_, style, lineWidth, dashOffset);
     cairo_new_path(cr_);
     cairo_move_to(cr_, fromX, fromY);
     cairo_line_to(cr_, toX, toY);
     SetSourceColour(cr_, colour);
     cairo_stroke(cr_);
+}
+
+// The stroke defaults of shapes: flat caps, mitred joins (a limit of 10 against the half
+// width is 5 against the whole width), solid.
+void TGlimmetCairoCanvas::SetPlainStroke(cairo_t* cr, double width) {
+    cairo_set_line_width(cr, width);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, 5);
+    cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+void TGlimmetCairoCanvas::SetLineDots(cairo_t* cr, uint8_t style, double width, double offset) {
+    constexpr uint8_t kDotted = 2, kDashed = 3;
+    if (style != kDotted && style != kDashed) return;
+    // Dots are zero-length dashes drawn by their round caps, one every two widths.
+    const double dashes[2] = {style == kDotted ? 0.0 : 2 * width, 2 * width};
+    cairo_set_dash(cr, dashes, 2, offset);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
 }
 
 void TGlimmetCairoCanvas::DrawPolyline(std::span<const float> coordinates, const TGlimmetWebColor& colour,
@@ -564,28 +572,15 @@ void TGlimmetCairoCanvas::GetTransformScale(float& scaleX, float& scaleY) {
         scaleX = scaleY = 1;
         return;
     }
-    scaleX = static_cast<float>(std::hypot(transform_.xx, transform_.yx));
-    scaleY = static_cast<float>(std::hypot(transform_.xy, transform_.yy));
+    double deviceX = 1, deviceY = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cr_), &deviceX, &deviceY);
+    scaleX = static_cast<float>(std::hypot(transform_.xx, transform_.yx) * deviceX);
+    scaleY = static_cast<float>(std::hypot(transform_.xy, transform_.yy) * deviceY);
 }
 
 void TGlimmetCairoCanvas::SetSize(int32_t width, int32_t height) {
     width_ = width;
     height_ = height;
 }
-
-// ---- Images, surfaces and bitmap targets: answered with nothing until images are drawn.
-
-TGlimmetImageHandle TGlimmetCairoCanvas::LoadImage(const std::string&) { return 0; }
-TGlimmetImageHandle TGlimmetCairoCanvas::CreateImageFromPixels(int32_t, int32_t, const uint8_t*, int32_t) {
-    return 0;
-}
-void TGlimmetCairoCanvas::FreeImage(TGlimmetImageHandle) {}
-void TGlimmetCairoCanvas::GetImageSize(TGlimmetImageHandle, float& width, float& height) {
-    width = 0;
-    height = 0;
-}
-void TGlimmetCairoCanvas::DrawImage(TGlimmetImageHandle, float, float, float, float) {}
-void TGlimmetCairoCanvas::BeginBitmapDraw(int32_t, int32_t, const TGlimmetWebColor&) {}
-void TGlimmetCairoCanvas::EndBitmapDraw() {}
 
 }  // namespace quenvail::html

@@ -20,10 +20,12 @@
 #include <array>
 #include <cfenv>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "html/canvas/Glimmet.Canvas.h"
@@ -31,6 +33,7 @@
 namespace quenvail::html {
 
 class TCairoTextSystem;  // fonts and text of one canvas (Glimmet.Canvas.Cairo.Text.h)
+struct TCairoImage;      // one image (Glimmet.Canvas.Cairo.Images.h)
 
 // A rectangle in user coordinates whose edges fall on device pixels.
 struct TCairoSnappedRect {
@@ -50,7 +53,8 @@ public:
     float GetDeviceScale(TGlimmetPaintTarget target) override;
     void PushOpacity(float opacity) override;
     void PopOpacity() override;
-    // Records its placeholder entry until images can be drawn.
+    // A group painted through the bitmap image's red channel (its coverage), the image
+    // stretched over the rectangle; an image that cannot mask leaves a placeholder entry.
     void PushImageMask(TGlimmetImageHandle image, float x, float y, float width, float height) override;
     void PopMask() override;
     // A group composited with the mode's operator at the pop; false only without a context
@@ -74,18 +78,48 @@ public:
     void SetMatrix(float a, float b, float c, float d, float e, float f) override;
     // As SetMatrix, answering whether the matrix was applied (false for non-finite values).
     bool ApplyMatrix(float a, float b, float c, float d, float e, float f);
+    // The current matrix's column lengths times the target surface's device scale, so that
+    // bitmaps made for the drawing get device pixels.
     void GetTransformScale(float& scaleX, float& scaleY) override;
     void SetSize(int32_t width, int32_t height) override;
 
-    // ---- Images, surfaces and bitmap targets: not drawn yet; they answer nothing.
+    // ---- Images (Glimmet.Canvas.Cairo.Images.cpp): premultiplied ARGB32 image surfaces or
+    // SVG documents drawn as vectors at every draw. Handles are numbers that are never given
+    // twice, so a freed or foreign handle finds nothing.
+    // Reads a POSIX path: ".svg" (by lower-cased extension) as SVG text, anything else
+    // through LoadImageFromStream. Files over kMaxImageFileBytes, empty ones and pictures
+    // under 12 bytes are refused unread.
     TGlimmetImageHandle LoadImage(const std::string& fileName) override;
     TGlimmetImageHandle CreateImageFromPixels(int32_t width, int32_t height, const uint8_t* pixels,
                                               int32_t stride) override;
     void FreeImage(TGlimmetImageHandle image) override;
     void GetImageSize(TGlimmetImageHandle image, float& width, float& height) override;
+    bool GetImageAspectRatio(TGlimmetImageHandle image, float& ratio) override;
     void DrawImage(TGlimmetImageHandle image, float x, float y, float width, float height) override;
+    void DrawImageTiled(TGlimmetImageHandle image, float originX, float originY, float tileWidth, float tileHeight,
+                        float areaX, float areaY, float areaWidth, float areaHeight) override;
+    TGlimmetImageHandle LoadSvgImage(std::span<const uint8_t> data) override;
+    void* GetImageObject(TGlimmetImageHandle image) override;
+
+    // ---- Surfaces, off-screen images and the bitmap target (Glimmet.Canvas.Cairo.Surfaces.cpp).
+    // A surface and an off-screen image are drawn on a context of their own, nested in what
+    // was drawn before: the outer context, matrix, size, scale and saved states are kept and
+    // the base depth raised, so that nothing inside pops an outer entry.
+    std::unique_ptr<TGlimmetSurface> CreateSurface(int32_t width, int32_t height) override;
+    bool BeginSurfaceDraw(TGlimmetSurface& surface, float scale) override;
+    void EndSurfaceDraw() override;
+    void Clear(const TGlimmetWebColor& colour) override;
+    void DrawSurface(TGlimmetSurface& surface, float x, float y, float width, float height, float opacity) override;
+    bool BeginOffscreen(int32_t width, int32_t height) override;
+    TGlimmetImageHandle EndOffscreen() override;
+    // Ends a paint in progress first: the bitmap target is drawn alone.
     void BeginBitmapDraw(int32_t width, int32_t height, const TGlimmetWebColor& background) override;
     void EndBitmapDraw() override;
+    bool ReadPixels(uint8_t*& pixels, int32_t& width, int32_t& height, int32_t& stride) override;
+    void FreePixels(uint8_t* pixels) override;
+
+    // Files LoadImage reads at most.
+    static constexpr int64_t kMaxImageFileBytes = int64_t{256} * 1024 * 1024;
 
     // ---- Gradients and paths (Glimmet.Canvas.Cairo.Paths.cpp, .Gradients.cpp).
     void FillLinearGradient(const TGlimmetBorderRadii& radii, const TGlimmetLinearGradientLayer& gradient, float x,
@@ -139,6 +173,12 @@ public:
     // round only when both its radii are above 0; callers fit the radii to the box).
     void AddRoundedRectPath(const TGlimmetBorderRadii& radii, float x, float y, float width, float height);
     static void SetSourceColour(cairo_t* cr, const TGlimmetWebColor& colour);
+    // The stroke defaults of shapes: flat caps, mitred joins with the limit of 10 half widths,
+    // solid.
+    static void SetPlainStroke(cairo_t* cr, double width);
+    // The dots (style 2) or dashes (style 3) of DrawLine at that width on the context: round
+    // caps and joins, dots one every two widths, dashes two widths long with equal gaps.
+    static void SetLineDots(cairo_t* cr, uint8_t style, double width, double offset);
     // Whether one more entry can be pushed onto cairo's state.
     bool CanPushLayer() const;
     // cairo_save, then the clip of the context's current path (cleared afterwards); records
@@ -174,6 +214,7 @@ private:
         bool group = false;  // pushed with cairo_push_group, painted at the pop
         float opacity = 1;
         cairo_operator_t blend = CAIRO_OPERATOR_OVER;  // how the group is painted
+        cairo_pattern_t* mask = nullptr;  // owned: the group is painted through it
     };
     struct TSavedState {
         cairo_matrix_t transform;
@@ -248,6 +289,55 @@ private:
                             float width, float height);
 
     std::unique_ptr<TCairoTextSystem> text_;
+
+    // Borders (Glimmet.Canvas.Cairo.Borders.cpp).
+    int32_t borderPass_ = 0;  // 1 or 2 during the two passes of groove and ridge
+    // Adds the rounded rectangle at fraction t of the border widths, then the one at t2
+    // unless it is below 0; filled even-odd, two of them make a ring.
+    void AddBorderRingPath(const TGlimmetBorders& borders, const TGlimmetPosition& box, double t1, double t2);
+    // Fills the side's ring (its halves in a groove or ridge pass, thirds when double).
+    void FillBorderRing(const TGlimmetBorders& borders, const TGlimmetBorderSide& side, const TGlimmetPosition& box);
+    // Strokes a straight dotted or dashed side with its pattern fitted to the length.
+    void DrawBorderLine(const TGlimmetBorderSide& side, double x1, double y1, double x2, double y2);
+    // Runs the drawing inside the clip of the quadrilateral when it can be pushed; the clip
+    // attempt's entry is popped however the drawing ends.
+    void InQuadClip(const double (&points)[4][2], const std::function<void()>& draw);
+
+    // Images by handle (Glimmet.Canvas.Cairo.Images.cpp).
+    std::unordered_map<TGlimmetImageHandle, std::unique_ptr<TCairoImage>> images_;
+    TGlimmetImageHandle lastImage_ = 0;
+    TCairoImage* FindImage(TGlimmetImageHandle image) const;
+    TGlimmetImageHandle AddImage(std::unique_ptr<TCairoImage> image);
+    // Fills the snapped rectangle with the bitmap stretched over it.
+    void PaintBitmap(cairo_surface_t* bitmap, const TCairoSnappedRect& rect, cairo_filter_t filter, double alpha);
+
+    // Nested drawings, innermost last (Glimmet.Canvas.Cairo.Surfaces.cpp).
+    enum class TNestedKind : uint8_t { nkSurface, nkOffscreen };
+    struct TNestedDrawing {
+        TNestedKind kind = TNestedKind::nkSurface;
+        cairo_surface_t* target = nullptr;  // owned (a reference)
+        // What the drawing replaced.
+        cairo_t* outerContext = nullptr;
+        cairo_matrix_t outerBaseMatrix{}, outerTransform{};
+        bool outerParked = false;
+        int32_t outerSavedStates = 0, outerSavedStateDepth = 0, outerBaseDepth = 0;
+        int32_t outerWidth = 0, outerHeight = 0;
+        float outerScale = 1;
+    };
+    std::vector<TNestedDrawing> nested_;
+    TGlimmetSurface* drawnSurface_ = nullptr;  // the surface being drawn into
+    // Switches drawing to a new context on the target, nested in the current drawing.
+    bool BeginNested(TNestedKind kind, cairo_surface_t* target, int32_t width, int32_t height);
+    // Ends the innermost nested drawing and answers its target (a reference the caller owns).
+    cairo_surface_t* EndNested();
+    // Ends the drawings nested inside the innermost one of the kind, then that one; nullptr
+    // when none of the kind is open.
+    cairo_surface_t* EndNestedOfKind(TNestedKind kind);
+    void EndAllNested();
+    // The bitmap target: its surface, and whether it is still being drawn.
+    cairo_surface_t* bitmapTarget_ = nullptr;
+    bool bitmapActive_ = false;
+    void EndBitmapTarget();
 };
 
 }  // namespace quenvail::html

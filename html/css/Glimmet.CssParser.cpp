@@ -8,6 +8,7 @@
 
 #include "html/css/Glimmet.CssParser.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "html/base/Glimmet.Utils.h"
@@ -70,29 +71,36 @@ static void SkipBlock(TGlimmetCssParser& parser, int32_t openingCode) {
     }
 }
 
-// Children up to the closer (consumed) or the end.
-static void ConsumeChildren(TGlimmetCssParser& parser, int32_t closer, TGlimmetCssToken& into) {
+// Children up to the closer (consumed) or the end. They gather on the parser's stack of
+// pending items and move into the value's list at once, so that each list is allocated
+// once at its size rather than grown item by item; a nested value's children are gathered
+// and moved off the stack before the outer value's next item is pushed.
+void TGlimmetCssParser::ConsumeChildren(int32_t closer, TGlimmetCssToken& into) {
+    const size_t mark = pending_.size();
     for (;;) {
-        const TGlimmetCssToken* item = parser.PeekToken();
-        if (item == nullptr) return;
+        const TGlimmetCssToken* item = PeekToken();
+        if (item == nullptr) break;
         if (item->TokenType == closer) {
-            ++parser.Index;
-            return;
+            ++Index;
+            break;
         }
-        into.Children.push_back(parser.ConsumeComponentValue());
+        pending_.push_back(ConsumeComponentValue());
     }
+    into.Children.reserve(into.Children.size() + (pending_.size() - mark));
+    for (size_t i = mark; i < pending_.size(); ++i) into.Children.push_back(std::move(pending_[i]));
+    pending_.resize(mark);
 }
 
-static std::unique_ptr<TGlimmetCssToken> ConsumeSimpleBlock(TGlimmetCssParser& parser, int32_t openingCode) {
+std::unique_ptr<TGlimmetCssToken> TGlimmetCssParser::ConsumeSimpleBlock(int32_t openingCode) {
     auto block = std::make_unique<TGlimmetCssToken>(-100 - openingCode);
-    ConsumeChildren(parser, ClosingBracketOf(openingCode), *block);
+    ConsumeChildren(ClosingBracketOf(openingCode), *block);
     return block;
 }
 
-static std::unique_ptr<TGlimmetCssToken> ConsumeFunction(TGlimmetCssParser& parser, const std::string& name) {
+std::unique_ptr<TGlimmetCssToken> TGlimmetCssParser::ConsumeFunction(const std::string& name) {
     auto function = std::make_unique<TGlimmetCssToken>(kCssFunction);
     function->Text = name;
-    ConsumeChildren(parser, ')', *function);
+    ConsumeChildren(')', *function);
     return function;
 }
 
@@ -110,17 +118,14 @@ std::unique_ptr<TGlimmetCssToken> TGlimmetCssParser::ConsumeComponentValue() {
     }
     ++Depth;
     std::unique_ptr<TGlimmetCssToken> result =
-        code == kCssFunctionToken ? ConsumeFunction(*this, item->Text) : ConsumeSimpleBlock(*this, code);
+        code == kCssFunctionToken ? ConsumeFunction(item->Text) : ConsumeSimpleBlock(code);
     --Depth;
     return result;
 }
 
-// The rule's block when the item just read opens one: a "{" is consumed, a ready
-// curly-bracket block is taken as it is.
-static std::unique_ptr<TGlimmetCssToken> RuleBlockFrom(TGlimmetCssParser& parser, TGlimmetCssTokenList* takeable,
-                                                       const TGlimmetCssToken* item) {
-    if (item->TokenType == '{') return ConsumeSimpleBlock(parser, '{');
-    return TakeOrClone(parser, takeable, item);
+std::unique_ptr<TGlimmetCssToken> TGlimmetCssParser::RuleBlockFrom(const TGlimmetCssToken* item) {
+    if (item->TokenType == '{') return ConsumeSimpleBlock('{');
+    return TakeOrClone(*this, takeable_, item);
 }
 
 std::unique_ptr<TGlimmetCssRawRule> TGlimmetCssParser::ConsumeQualifiedRule() {
@@ -129,7 +134,7 @@ std::unique_ptr<TGlimmetCssRawRule> TGlimmetCssParser::ConsumeQualifiedRule() {
         const TGlimmetCssToken* item = NextToken();
         if (item == nullptr) return nullptr;  // cut off by the end: dropped
         if (item->TokenType == '{' || item->TokenType == kCssCurlyBlock) {
-            rule->Block = RuleBlockFrom(*this, takeable_, item);
+            rule->Block = RuleBlockFrom(item);
             return rule;
         }
         PutBack();
@@ -145,7 +150,7 @@ std::unique_ptr<TGlimmetCssRawRule> TGlimmetCssParser::ConsumeAtRule() {
         const TGlimmetCssToken* item = NextToken();
         if (item == nullptr || item->TokenType == ';') return rule;
         if (item->TokenType == '{' || item->TokenType == kCssCurlyBlock) {
-            rule->Block = RuleBlockFrom(*this, takeable_, item);
+            rule->Block = RuleBlockFrom(item);
             return rule;
         }
         PutBack();
@@ -249,6 +254,69 @@ void TGlimmetCssParser::ConsumeDeclarationList(TGlimmetCssRawDeclarationList& de
     }
 }
 
+namespace {
+
+// Appends tokens up to the end of the rule: the "}" that empties the closers when it closes
+// a block opened outside every bracket, or for an at-rule a ";" outside every bracket, or
+// the end; with stopAtBlock, the rule's block "{" ends the piece instead. The closers are
+// those of the brackets open, innermost last, matched as the parser matches them: only the
+// innermost closer closes, any other is an ordinary item. In a block, a "}" outside every
+// bracket closes that block and ends the rule as the end of its contents; it is left
+// unread for the next piece.
+TGlimmetCssRuleRead ReadRuleRest(TGlimmetCssTokenizer& tokenizer, TGlimmetCssTokenList& tokens,
+                                 std::vector<int32_t>& closers, bool atRule, bool stopAtBlock, bool inBlock) {
+    for (;;) {
+        std::unique_ptr<TGlimmetCssToken> token = tokenizer.ConsumeToken();
+        const int32_t code = token->TokenType;
+        if (code == kCssEndOfInput) return TGlimmetCssRuleRead::Rule;
+        if (inBlock && closers.empty() && code == '}') {
+            --tokenizer.Pos;  // a "}" token is its one byte
+            return TGlimmetCssRuleRead::Rule;
+        }
+        tokens.push_back(std::move(token));
+        if (OpensBlock(code)) {
+            if (closers.empty() && code == '{' && stopAtBlock) return TGlimmetCssRuleRead::BlockOpen;
+            closers.push_back(ClosingBracketOf(code));
+        } else if (!closers.empty() && code == closers.back()) {
+            closers.pop_back();
+            if (closers.empty() && code == '}') return TGlimmetCssRuleRead::Rule;
+        } else if (closers.empty() && code == ';' && atRule) {
+            return TGlimmetCssRuleRead::Rule;
+        }
+    }
+}
+
+}  // namespace
+
+TGlimmetCssRuleRead ReadCssRuleTokens(TGlimmetCssTokenizer& tokenizer, bool topLevel, TGlimmetCssTokenList& tokens,
+                                      bool stopAtBlock, bool inBlock) {
+    tokens.clear();
+    std::unique_ptr<TGlimmetCssToken> token;
+    for (;;) {
+        token = tokenizer.ConsumeToken();
+        const int32_t code = token->TokenType;
+        if (code == kCssEndOfInput) return TGlimmetCssRuleRead::End;
+        if (inBlock && code == '}') return TGlimmetCssRuleRead::BlockEnd;
+        if (code != kCssWhitespace && !((code == kCssCdo || code == kCssCdc) && topLevel)) break;
+    }
+    std::vector<int32_t> closers;
+    if (token->TokenType == kCssAtKeyword) {
+        tokens.push_back(std::move(token));
+        return ReadRuleRest(tokenizer, tokens, closers, true, stopAtBlock, inBlock);
+    }
+    // The first item of a qualified rule may itself open its block or a bracket.
+    const int32_t code = token->TokenType;
+    tokens.push_back(std::move(token));
+    if (code == '{' && stopAtBlock) return TGlimmetCssRuleRead::BlockOpen;
+    if (OpensBlock(code)) closers.push_back(ClosingBracketOf(code));
+    return ReadRuleRest(tokenizer, tokens, closers, false, stopAtBlock, inBlock);
+}
+
+void ReadCssBlockTokens(TGlimmetCssTokenizer& tokenizer, TGlimmetCssTokenList& tokens) {
+    std::vector<int32_t> closers{'}'};
+    (void)ReadRuleRest(tokenizer, tokens, closers, false, false, false);
+}
+
 TGlimmetCssRawRuleList ParseCssRuleList(TGlimmetCssTokenSpan tokens, bool topLevel) {
     TGlimmetCssParser parser(tokens);
     return parser.ConsumeRuleList(topLevel);
@@ -274,10 +342,18 @@ void ParseCssDeclarationList(TGlimmetCssTokenList&& tokens, TGlimmetCssRawDeclar
     tokens.clear();
 }
 
-void BuildComponentValues(TGlimmetCssTokenList& list) {
+void BuildComponentValues(TGlimmetCssTokenList& list, int32_t depth) {
+    // Items that open nothing are component values as they are, so a list of only those
+    // (most selector preludes) stays as it is; an empty slot ends the parser's list.
+    const auto opensOrEnds = [](const std::unique_ptr<TGlimmetCssToken>& item) {
+        return item == nullptr || OpensBlock(item->TokenType);
+    };
+    if (std::none_of(list.begin(), list.end(), opensOrEnds)) return;
     TGlimmetCssTokenList values;
+    values.reserve(list.size());  // never more values than items
     {
         TGlimmetCssParser parser = TGlimmetCssParser::TakeItems(list);
+        parser.Depth = depth;
         while (auto value = parser.ConsumeComponentValue()) values.push_back(std::move(value));
     }
     list = std::move(values);

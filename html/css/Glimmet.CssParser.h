@@ -66,12 +66,44 @@ public:
     int32_t Depth = 0;
 
 private:
+    void ConsumeChildren(int32_t closer, TGlimmetCssToken& into);
+    std::unique_ptr<TGlimmetCssToken> ConsumeSimpleBlock(int32_t openingCode);
+    std::unique_ptr<TGlimmetCssToken> ConsumeFunction(const std::string& name);
+    // The rule's block when the item just read opens one: a "{" is consumed, a ready
+    // curly-bracket block is taken as it is.
+    std::unique_ptr<TGlimmetCssToken> RuleBlockFrom(const TGlimmetCssToken* item);
+
     TGlimmetCssTokenList* takeable_ = nullptr;
+    // The children of the values being consumed, innermost last (ConsumeChildren).
+    TGlimmetCssTokenList pending_;
 };
 
 [[nodiscard]] TGlimmetCssRawRuleList ParseCssRuleList(TGlimmetCssTokenSpan tokens, bool topLevel);
 // The same, taking the list's tokens rather than copying them; the list is left empty.
 [[nodiscard]] TGlimmetCssRawRuleList ParseCssRuleList(TGlimmetCssTokenList&& tokens, bool topLevel);
+
+// What ReadCssRuleTokens read.
+enum class TGlimmetCssRuleRead : uint8_t {
+    End = 0,        // nothing but passed-over tokens remained
+    Rule = 1,       // one rule, or what the end of input left of one
+    BlockOpen = 2,  // with stopAtBlock: a rule's prelude and its block's "{"
+    BlockEnd = 3,   // with inBlock: the "}" that closes the block, before any rule
+};
+
+// The tokens of the next rule of a rule list, read from the tokenizer, so that a long sheet
+// is parsed holding one rule's tokens at a time: the white space before it (and CDO and CDC
+// when topLevel) is passed over as the rule list passes over it, then the rule's tokens up
+// to the end of its "{}" block, an at-rule's up to its ";" outside every bracket, or up to
+// the end. Parsing the pieces in turn gives the rules of parsing the whole list. With
+// stopAtBlock a rule stops after its block's "{", so that the caller may read the block
+// another way or go on with ReadCssBlockTokens. With inBlock the list is the contents of a
+// "{}" block whose "{" was read: its "}" ends the list as the end of input ends a sheet,
+// is left unread when it cuts a rule off, and is read (BlockEnd) when no rule is before it.
+[[nodiscard]] TGlimmetCssRuleRead ReadCssRuleTokens(TGlimmetCssTokenizer& tokenizer, bool topLevel,
+                                                    TGlimmetCssTokenList& tokens, bool stopAtBlock = false,
+                                                    bool inBlock = false);
+// Appends the rest of a block whose "{" was read: up to its "}" or the end.
+void ReadCssBlockTokens(TGlimmetCssTokenizer& tokenizer, TGlimmetCssTokenList& tokens);
 
 void ParseCssDeclarationList(TGlimmetCssTokenSpan tokens, TGlimmetCssRawDeclarationList& declarations,
                              TGlimmetCssRawRuleList& rules);
@@ -87,8 +119,10 @@ inline constexpr int32_t kCssRemoveWhitespace = 2;
 // kCssBuildComponentValues runs BuildComponentValues, kCssRemoveWhitespace then runs
 // RemoveCssWhitespace with the keep test.
 void NormalizeCssTokens(TGlimmetCssTokenList& list, int32_t flags, const TGlimmetCssKeepTest& keep = {});
-// Replaces the list's flat tokens by the component values they form.
-void BuildComponentValues(TGlimmetCssTokenList& list);
+// Replaces the list's flat tokens by the component values they form. depth is the number of
+// blocks the list lies in, which count toward the nesting limit as they do when the list is
+// read as those blocks' contents.
+void BuildComponentValues(TGlimmetCssTokenList& list, int32_t depth = 0);
 // Removes white-space tokens at every depth, unless the keep test keeps them.
 void RemoveCssWhitespace(TGlimmetCssTokenList& list, const TGlimmetCssKeepTest& keep = {});
 // Sub-ranges of the list between top-level "," items; always at least one (maybe empty).

@@ -243,6 +243,7 @@ void TGlimmetCssProperties::Compute(TGlimmetCssProperties& p, TGlimmetElement* e
     ResolveCssLength(p.textIndent, p.fontMetrics, context);
     ReadLineHeight(p, e, context);
     ReadListAndNumbers(p, e, context);
+    ComputeBackground(p, e, document);
     ComputeFlex(p, e, document);
     ComputeGrid(p, e, document);
 }

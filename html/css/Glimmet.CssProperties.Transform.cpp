@@ -135,10 +135,11 @@ bool ParseCssNumber(std::string_view text, float& out) {
     out = 0;
     std::string number = TrimChars(text, kCssWhitespaceChars);
     if (number.empty()) return false;
-    if (number[0] == '.')
-        number.insert(0, "0");
-    else if (number.size() >= 2 && (number[0] == '+' || number[0] == '-') && number[1] == '.')
-        number.insert(1, "0");
+    // A bare fraction gets its leading zero, after the sign when there is one. Built anew
+    // rather than inserted in place, which gcc's optimiser warns about wrongly (-Wrestrict).
+    const size_t fraction = number[0] == '+' || number[0] == '-' ? 1 : 0;
+    if (number.size() > fraction && number[fraction] == '.')
+        number = number.substr(0, fraction) + "0" + number.substr(fraction);
     if (!IsDecimalNumber(number)) return false;
     out = static_cast<float>(CssStrToNumber(number));
     return true;

@@ -7,10 +7,11 @@
 
 #include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.HtmlTag.h"
+#include "html/media/Glimmet.Background.h"
 
 namespace quenvail::html {
 
-TGlimmetCssProperties::TGlimmetCssProperties() {
+TGlimmetCssProperties::TGlimmetCssProperties() : background(std::make_unique<TGlimmetBackground>()) {
     transformOriginX = MakeCssLength(TGlimmetCssUnits::cssUnitsPercentage, 50);
     transformOriginY = transformOriginX;
 }

@@ -49,6 +49,7 @@ struct TGlimmetCssBorders {
     TGlimmetCssBorder left, top, right, bottom;
 };
 
+class TGlimmetBackground;
 class TGlimmetContainer;
 class TGlimmetHtmlTag;
 struct TGlimmetTransformOp;
@@ -152,6 +153,7 @@ public:
     uint8_t textDecorationStyle = 0;
     std::string textEmphasisStyle;
     int32_t textEmphasisPosition = 0;
+    std::unique_ptr<TGlimmetBackground> background;  // made with the record
     std::string listStyleImage;
     std::string listStyleImageBaseUrl;
     std::string content;
@@ -190,6 +192,7 @@ void ResolveCssLength(TGlimmetCssLength& length, const TGlimmetFontMetrics& metr
 void MakeLengthContext(const TGlimmetElement* element, TGlimmetLengthContext& context);
 // The sub-steps of Compute; run alone, each makes its own length context.
 void ComputeFont(TGlimmetCssProperties& properties, TGlimmetHtmlTag& element, TGlimmetDocument* document);
+void ComputeBackground(TGlimmetCssProperties& properties, TGlimmetHtmlTag& element, TGlimmetDocument* document);
 void ComputeFlex(TGlimmetCssProperties& properties, TGlimmetHtmlTag& element, TGlimmetDocument* document);
 void ComputeGrid(TGlimmetCssProperties& properties, TGlimmetHtmlTag& element, TGlimmetDocument* document);
 

@@ -135,7 +135,8 @@ std::unique_ptr<TGlimmetAttrSelector> ParsePseudoClass(TSpan list, int64_t& inde
     const TGlimmetCssToken& item = At(list, index + 1);
     if (item.TokenType == kCssIdent) {
         std::string name = LowerCaseAscii(item.Text);
-        if (!InList(name, kPseudoClassNames)) return nullptr;
+        static const TGlimmetNameSet pseudoClassNames(kPseudoClassNames);
+        if (!pseudoClassNames.Contains(name)) return nullptr;
         if (name == "any-link") name = "link";
         if (name == "focus-visible") name = "focus";
         index += 2;
@@ -206,8 +207,9 @@ std::unique_ptr<TGlimmetAttrSelector> ParseAttrSelector(const TGlimmetCssToken& 
         SkipWhitespace(list, index);
     }
     if (At(list, index).TokenType != kCssEndOfInput) return nullptr;
+    static const TGlimmetNameSet caseInsensitiveAttributes(kCaseInsensitiveAttributes);
     result->CaseInsensitive =
-        modifier == 'i' || (modifier == 0 && InList(name, kCaseInsensitiveAttributes)) ? 1 : 0;
+        modifier == 'i' || (modifier == 0 && caseInsensitiveAttributes.Contains(name)) ? 1 : 0;
     result->Value = result->CaseInsensitive ? LowerCaseAscii(value.Text) : value.Text;
     return result;
 }
@@ -271,8 +273,7 @@ std::unique_ptr<TGlimmetCssSelector> ParseComplexSelector(TSpan list, uint8_t qu
     SkipWhitespace(list, index);
     auto compound = ParseCompoundSelector(list, index, quirksMode);
     if (!compound) return nullptr;
-    auto selector = std::make_unique<TGlimmetCssSelector>();
-    selector->Compound = std::move(compound);
+    auto selector = std::make_unique<TGlimmetCssSelector>(std::move(compound));
     const auto size = static_cast<int64_t>(list.size());
     for (;;) {
         const int32_t combinator = ParseCombinator(list, index);
@@ -283,9 +284,8 @@ std::unique_ptr<TGlimmetCssSelector> ParseComplexSelector(TSpan list, uint8_t qu
         if (combinator == 0) return nullptr;
         compound = ParseCompoundSelector(list, index, quirksMode);
         if (!compound) return nullptr;
-        auto next = std::make_unique<TGlimmetCssSelector>();
+        auto next = std::make_unique<TGlimmetCssSelector>(std::move(compound));
         next->Left = std::move(selector);
-        next->Compound = std::move(compound);
         next->Combinator = static_cast<TGlimmetCombinator>(combinator);
         selector = std::move(next);
     }
@@ -293,10 +293,9 @@ std::unique_ptr<TGlimmetCssSelector> ParseComplexSelector(TSpan list, uint8_t qu
 
 }  // namespace
 
-const TGlimmetCssToken& CssTokenAtOrEnd(TGlimmetCssTokenSpan list, int64_t index) {
+const TGlimmetCssToken& CssEndToken() {
     static const TGlimmetCssToken endToken(kCssEndOfInput);
-    if (index < 0 || index >= static_cast<int64_t>(list.size()) || !list[static_cast<size_t>(index)]) return endToken;
-    return *list[static_cast<size_t>(index)];
+    return endToken;
 }
 
 std::unique_ptr<TGlimmetCssSelectorList> ParseSelectorList(TGlimmetCssTokenSpan list, int32_t flags,

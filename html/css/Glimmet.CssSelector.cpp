@@ -4,10 +4,70 @@
 
 #include "html/base/Glimmet.StringIds.h"
 #include "html/base/Glimmet.Utils.h"
+#include "html/css/Glimmet.CssMemory.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quenvail::html {
+
+namespace {
+
+// Each record block starts with a header that says where it came from; its size keeps the
+// record aligned as the general allocator aligns.
+constexpr std::size_t kRecordHeader = alignof(std::max_align_t);
+constexpr unsigned char kFromHeap = 0;
+constexpr unsigned char kFromArena = 1;
+// The size of an arena's runs; a larger block gets a run of its own.
+constexpr std::size_t kRunSize = 32 * 1024;
+
+thread_local TGlimmetSelectorArena* t_openArena = nullptr;
+
+}  // namespace
+
+TGlimmetSelectorArena::~TGlimmetSelectorArena() {
+    // Freed blocks were poisoned; the runs go back to the allocator whole.
+    for (const auto& run : runs_) UnpoisonCssMemory(run.get(), kRunSize);
+}
+
+TGlimmetSelectorArena::TScope::TScope(TGlimmetSelectorArena& arena) : previous_(t_openArena) { t_openArena = &arena; }
+
+TGlimmetSelectorArena::TScope::~TScope() { t_openArena = previous_; }
+
+void* TGlimmetSelectorArena::Allocate(std::size_t size) {
+    size = (size + kRecordHeader - 1) / kRecordHeader * kRecordHeader;
+    if (size > kRunSize) return nullptr;
+    if (capacity_ - used_ < size) {
+        runs_.push_back(std::make_unique_for_overwrite<std::byte[]>(kRunSize));
+        used_ = 0;
+        capacity_ = kRunSize;
+    }
+    void* block = runs_.back().get() + used_;
+    used_ += size;
+    return block;
+}
+
+void* TGlimmetSelectorArena::AllocateRecord(std::size_t size) {
+    void* raw = t_openArena != nullptr ? t_openArena->Allocate(size + kRecordHeader) : nullptr;
+    unsigned char from = kFromArena;
+    if (raw == nullptr) {
+        raw = ::operator new(size + kRecordHeader);
+        from = kFromHeap;
+    }
+    *static_cast<unsigned char*>(raw) = from;
+    return static_cast<std::byte*>(raw) + kRecordHeader;
+}
+
+void TGlimmetSelectorArena::FreeRecord(void* block, std::size_t size) noexcept {
+    if (block == nullptr) return;
+    std::byte* raw = static_cast<std::byte*>(block) - kRecordHeader;
+    if (*reinterpret_cast<unsigned char*>(raw) == kFromHeap) {
+        ::operator delete(raw);
+        return;
+    }
+    // Kept until the arena goes; poisoned so that a use after free is still caught.
+    PoisonCssMemory(block, size);
+}
 
 int32_t CompareSpecificity(const TGlimmetSpecificity& x, const TGlimmetSpecificity& y) {
     if (x.a != y.a) return x.a - y.a;
@@ -32,6 +92,9 @@ TGlimmetAttrSelector::TGlimmetAttrSelector(TGlimmetSelectorKind kind, std::strin
 TGlimmetCompoundSelector::TGlimmetCompoundSelector() : PrefixId(EmptyNameId), TagId(UniversalTagId) {}
 
 TGlimmetCssSelector::TGlimmetCssSelector() : Compound(std::make_unique<TGlimmetCompoundSelector>()) {}
+
+TGlimmetCssSelector::TGlimmetCssSelector(std::unique_ptr<TGlimmetCompoundSelector> compound)
+    : Compound(std::move(compound)) {}
 
 TGlimmetCssSelector::~TGlimmetCssSelector() {
     std::unique_ptr<TGlimmetCssSelector> next = std::move(Left);

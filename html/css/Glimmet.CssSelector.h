@@ -4,6 +4,7 @@
 // an element. Matching itself is the element's job; these records are what it walks.
 // An invalid selector is never an error: it yields nullptr (or an emptied list).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,10 +49,51 @@ struct TGlimmetSpecificity {
 int32_t CompareSpecificity(const TGlimmetSpecificity& x, const TGlimmetSpecificity& y);
 void AddSpecificity(TGlimmetSpecificity& total, const TGlimmetSpecificity& add);
 
+// The memory of the selector records (simple, compound and complex selectors) of one style
+// sheet: while a scope of it is open on a thread, the records that thread makes come from the
+// arena, taken from runs of a few pages and given back all at once when the arena goes;
+// records made at any other time come from the general allocator. A record from an arena
+// freed earlier gives nothing back until then. Its owner keeps the arena until the last
+// record made from it is gone.
+class TGlimmetSelectorArena {
+public:
+    TGlimmetSelectorArena() = default;
+    ~TGlimmetSelectorArena();
+    TGlimmetSelectorArena(const TGlimmetSelectorArena&) = delete;
+    TGlimmetSelectorArena& operator=(const TGlimmetSelectorArena&) = delete;
+
+    // Opens a scope for the thread until destroyed (scopes nest).
+    class TScope {
+    public:
+        explicit TScope(TGlimmetSelectorArena& arena);
+        ~TScope();
+        TScope(const TScope&) = delete;
+        TScope& operator=(const TScope&) = delete;
+
+    private:
+        TGlimmetSelectorArena* previous_;
+    };
+
+    // For the records' operator new and delete: a block from the open arena, or the heap.
+    static void* AllocateRecord(std::size_t size);
+    static void FreeRecord(void* block, std::size_t size) noexcept;
+
+private:
+    void* Allocate(std::size_t size);
+
+    std::vector<std::unique_ptr<std::byte[]>> runs_;
+    std::size_t used_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 // One simple selector other than the type selector.
 class TGlimmetAttrSelector {
 public:
     TGlimmetAttrSelector(TGlimmetSelectorKind kind, std::string_view name);
+    static void* operator new(std::size_t size) { return TGlimmetSelectorArena::AllocateRecord(size); }
+    static void operator delete(void* block, std::size_t size) noexcept {
+        TGlimmetSelectorArena::FreeRecord(block, size);
+    }
 
     TGlimmetSelectorKind Kind;
     int32_t PrefixId;  // namespace prefix of an attribute; matching ignores it
@@ -69,6 +111,10 @@ public:
 class TGlimmetCompoundSelector {
 public:
     TGlimmetCompoundSelector();
+    static void* operator new(std::size_t size) { return TGlimmetSelectorArena::AllocateRecord(size); }
+    static void operator delete(void* block, std::size_t size) noexcept {
+        TGlimmetSelectorArena::FreeRecord(block, size);
+    }
     int32_t PrefixId;  // namespace prefix of the type selector; matching ignores it
     int32_t TagId;     // lower-cased type name, or "*"
     std::vector<std::unique_ptr<TGlimmetAttrSelector>> Parts;
@@ -78,10 +124,16 @@ public:
 class TGlimmetCssSelector {
 public:
     TGlimmetCssSelector();
+    // With a compound already parsed, so that no empty one is made only to be replaced.
+    explicit TGlimmetCssSelector(std::unique_ptr<TGlimmetCompoundSelector> compound);
     // The left chain may be arbitrarily long: it is freed link by link, not by recursion.
     ~TGlimmetCssSelector();
     TGlimmetCssSelector(const TGlimmetCssSelector&) = delete;
     TGlimmetCssSelector& operator=(const TGlimmetCssSelector&) = delete;
+    static void* operator new(std::size_t size) { return TGlimmetSelectorArena::AllocateRecord(size); }
+    static void operator delete(void* block, std::size_t size) noexcept {
+        TGlimmetSelectorArena::FreeRecord(block, size);
+    }
 
     // Sets Specificity and IsDynamic here and, over the whole chain, in every left part and
     // argument selector.
@@ -130,7 +182,14 @@ void SortCssSelectors(std::vector<TGlimmetCssSelector*>& list);
 // the chain's compounds; argument selectors are not searched.
 bool HasPartKind(const TGlimmetCssSelector& selector, TGlimmetSelectorKind kind, std::string_view name = {});
 
-// The item at index, or one shared end token (code kCssEndOfInput) outside the list.
-const TGlimmetCssToken& CssTokenAtOrEnd(TGlimmetCssTokenSpan list, int64_t index);
+// The one shared end token (code kCssEndOfInput).
+const TGlimmetCssToken& CssEndToken();
+// The item at index, or the shared end token outside the list (and for an empty slot).
+// Inline: the selector parser reads every item through it.
+inline const TGlimmetCssToken& CssTokenAtOrEnd(TGlimmetCssTokenSpan list, int64_t index) {
+    if (index < 0 || index >= static_cast<int64_t>(list.size()) || !list[static_cast<size_t>(index)])
+        return CssEndToken();
+    return *list[static_cast<size_t>(index)];
+}
 
 }  // namespace quenvail::html

@@ -32,8 +32,12 @@ constexpr bool IsNonPrintable(int32_t c) {
 }  // namespace
 
 bool PreprocessCss(std::string_view text, std::string& output) {
-    size_t first = 0;
-    while (first < text.size() && text[first] != '\0' && text[first] != '\f' && text[first] != '\r') ++first;
+    // The first of the three bytes, each looked for with memchr: most texts hold none.
+    size_t first = text.size();
+    for (const char special : {'\0', '\f', '\r'}) {
+        const void* found = first == 0 ? nullptr : std::memchr(text.data(), special, first);
+        if (found != nullptr) first = static_cast<size_t>(static_cast<const char*>(found) - text.data());
+    }
     if (first == text.size()) return false;
     output.clear();
     output.reserve(text.size() + 16);

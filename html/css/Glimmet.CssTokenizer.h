@@ -5,6 +5,7 @@
 // and bad escapes become U+FFFD, unterminated strings, urls and comments end at the end of
 // the input, a newline in a string gives a bad string and a broken url a bad url.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -55,6 +56,10 @@ public:
     static std::unique_ptr<TGlimmetCssToken> CreateNumeric(int32_t tokenType, float number, uint8_t isNumberType,
                                                            std::string text);
     static std::unique_ptr<TGlimmetCssToken> CreateText(int32_t tokenType, std::string text);
+
+    // Token blocks are reused through a small per-thread cache (Glimmet.CssTokenizer.Blocks.cpp).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     // Functions and blocks; only they hold children.
     bool HasChildren() const { return TokenType < -99; }

@@ -89,7 +89,8 @@ bool ParseFontFamily(TGlimmetCssTokenSpan values, size_t start, std::string& fam
     for (const TGlimmetCssTokenSpan group : SplitCssListByComma(values.subspan(start))) {
         const std::string family = GroupFamily(group);
         if (family.empty()) return false;
-        text += (text.empty() ? "" : ",") + QuotedFamily(family);
+        if (!text.empty()) text += ',';
+        text += QuotedFamily(family);
     }
     if (text.empty()) return false;
     families = std::move(text);

@@ -2,9 +2,10 @@
 // one pass over the text that builds the declarations, with their values as component
 // values without white space, exactly as tokenizing, building component values, parsing the
 // declaration list and removing white space would. It reads only a plain subset of CSS
-// (ASCII identifiers, numbers, dimensions, percentages, hashes, functions other than url(),
-// parenthesis blocks, a few delimiters, "!important") and gives up on anything else (escapes,
-// strings, comments, url(), other brackets and delimiters, non-ASCII bytes, a declaration
+// (ASCII identifiers, numbers, dimensions, percentages, hashes, strings of printable ASCII,
+// url() with a plain unquoted address, other functions, parenthesis and curly-bracket
+// blocks, a few delimiters, "!important", comments) and gives up on anything else (escapes,
+// spaced unquoted url(), square brackets, other delimiters, non-ASCII bytes, a declaration
 // that is not "name: value"), leaving the text to the general path.
 
 #include "html/css/Glimmet.Style.Scan.h"
@@ -18,42 +19,86 @@ namespace quenvail::html {
 
 namespace {
 
-constexpr int32_t kMaxQuickDepth = 64;
-
 constexpr bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 constexpr bool IsNameStart(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 constexpr bool IsNameByte(uint8_t c) { return IsNameStart(c) || IsDigit(c) || c == '-'; }
 constexpr bool IsSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n'; }
+// Inside a string: printable ASCII other than the escape.
+constexpr bool IsPlainTextByte(uint8_t c) { return c >= ' ' && c < 0x7F && c != '\\'; }
+// Inside an unquoted url: what the tokenizer copies as it is.
+constexpr bool IsUrlByte(uint8_t c) {
+    return c > ' ' && c < 0x7F && c != ')' && c != '(' && c != '"' && c != '\'' && c != '\\';
+}
 
-// A stack of at most kMaxQuickDepth + 1 lists, on the stack.
+// A stack of at most kMaxQuickDepth + 1 lists, on the stack, each with the closer that ends
+// it (0 for the value itself).
 class TOpenLists {
 public:
-    void push_back(TGlimmetCssTokenList* list) { lists_[size_++] = list; }
+    void push_back(TGlimmetCssTokenList* list, uint8_t closer) {
+        lists_[size_] = list;
+        closers_[size_++] = closer;
+    }
     void pop_back() { --size_; }
     TGlimmetCssTokenList* back() const { return lists_[size_ - 1]; }
+    uint8_t closer() const { return closers_[size_ - 1]; }
     size_t size() const { return size_; }
 
 private:
     TGlimmetCssTokenList* lists_[kMaxQuickDepth + 2];
+    uint8_t closers_[kMaxQuickDepth + 2];
     size_t size_ = 0;
 };
 
 class TQuickScanner {
 public:
-    explicit TQuickScanner(std::string_view text) : text_(text) {}
+    // In a block, the text is read from start up to the "}" that closes the block, which
+    // ends the text as the end of input does for a declaration text; the end of input
+    // before it gives up.
+    TQuickScanner(std::string_view text, size_t start, bool block) : text_(text), pos_(start), block_(block) {}
 
+    // The declarations read into the list's first entries: entries left by an earlier
+    // reading are used again, so that their value lists keep their memory, and those not
+    // needed are dropped at the end. False leaves the list to be cleared.
     bool Run(std::vector<TQuickDeclaration>& declarations) {
         declarations.reserve(8);
-        for (;;) {
-            while (pos_ < text_.size() && (IsSpace(At(pos_)) || At(pos_) == ';')) ++pos_;
-            if (pos_ >= text_.size()) return true;
-            TQuickDeclaration& declaration = declarations.emplace_back();
+        for (size_t used = 0;; ++used) {
+            if (!SkipBlanks(true)) return false;
+            if (AtEnd()) {
+                declarations.erase(declarations.begin() + static_cast<std::ptrdiff_t>(used), declarations.end());
+                return !block_ || pos_ < text_.size();
+            }
+            if (used == declarations.size()) declarations.emplace_back();
+            TQuickDeclaration& declaration = declarations[used];
+            declaration.Value.clear();
+            declaration.Important = false;
             if (!Declaration(declaration)) return false;
         }
     }
 
+    // Where reading stopped: in a block, at its "}".
+    size_t Position() const { return pos_; }
+
 private:
     uint8_t At(size_t i) const { return i < text_.size() ? static_cast<uint8_t>(text_[i]) : 0; }
+    // Passes over white space and comments, and ";" when asked, as the tokenizer passes over
+    // comments; false at a comment cut off by the end, left to the general path.
+    bool SkipBlanks(bool semicolons = false) {
+        for (;;) {
+            const uint8_t c = At(pos_);
+            if (pos_ < text_.size() && (IsSpace(c) || (semicolons && c == ';'))) {
+                ++pos_;
+            } else if (c == '/' && At(pos_ + 1) == '*') {
+                const size_t close = text_.find("*/", pos_ + 2);
+                if (close == std::string_view::npos) return false;
+                pos_ = close + 2;
+            } else {
+                return true;
+            }
+        }
+    }
+
+    // The end of the declarations: the end of input, or a block's "}".
+    bool AtEnd() const { return pos_ >= text_.size() || (block_ && At(pos_) == '}'); }
 
     bool StartsIdentifier(size_t i) const {
         const uint8_t c1 = At(i);
@@ -78,32 +123,34 @@ private:
         if (!StartsIdentifier(pos_)) return false;
         const std::string_view name = Name();
         if (At(pos_) == '(') return false;
-        while (IsSpace(At(pos_))) ++pos_;
+        if (!SkipBlanks()) return false;
         if (At(pos_) != ':') return false;
         ++pos_;
         declaration.Name = name;
         declaration.Value.reserve(2);
         // The containers being filled: the value, then the functions and blocks open in it.
         TOpenLists open;
-        open.push_back(&declaration.Value);
+        open.push_back(&declaration.Value, 0);
         for (;;) {
-            while (IsSpace(At(pos_))) ++pos_;
-            if (pos_ >= text_.size()) return open.size() == 1;
+            if (!SkipBlanks()) return false;
             const uint8_t c = At(pos_);
-            TGlimmetCssTokenList& into = *open.back();
-            if (c == ';') return open.size() == 1;
-            if (c == '!') return open.size() == 1 && Important(declaration);
-            if (c == ')') {
-                if (open.size() == 1) return false;
+            // Only the innermost bracket's closer closes; any other closer is an item there,
+            // left to the general path, as is a "}" inside a function or parenthesis.
+            if ((c == ')' || c == '}') && open.closer() == c) {
                 ++pos_;
                 open.pop_back();
                 continue;
             }
-            if (c == '(') {
+            if (AtEnd()) return open.size() == 1 && (!block_ || pos_ < text_.size());
+            TGlimmetCssTokenList& into = *open.back();
+            if (c == ';') return open.size() == 1;
+            if (c == '!') return open.size() == 1 && Important(declaration);
+            if (c == ')') return false;
+            if (c == '(' || c == '{') {
                 if (static_cast<int32_t>(open.size()) > kMaxQuickDepth) return false;
                 ++pos_;
-                into.push_back(std::make_unique<TGlimmetCssToken>(kCssParenBlock));
-                open.push_back(&into.back()->Children);
+                into.push_back(std::make_unique<TGlimmetCssToken>(c == '(' ? kCssParenBlock : kCssCurlyBlock));
+                open.push_back(&into.back()->Children, c == '(' ? ')' : '}');
                 continue;
             }
             if (StartsNumber(pos_)) {
@@ -114,18 +161,31 @@ private:
                 const size_t start = pos_;
                 const std::string_view word = Name();
                 if (At(pos_) == '(') {
-                    if (EqualsLowerAscii(word, "url") || static_cast<int32_t>(open.size()) > kMaxQuickDepth) return false;
+                    // url( with a quoted address is a function holding a string, as any other.
+                    if (EqualsLowerAscii(word, "url") && !QuoteFollows(pos_ + 1)) {
+                        auto url = Url(start);
+                        if (!url) return false;
+                        into.push_back(std::move(url));
+                        continue;
+                    }
+                    if (static_cast<int32_t>(open.size()) > kMaxQuickDepth) return false;
                     ++pos_;
                     auto function = std::make_unique<TGlimmetCssToken>(kCssFunction);
                     function->Text = word;
                     into.push_back(std::move(function));
-                    open.push_back(&into.back()->Children);
+                    open.push_back(&into.back()->Children, ')');
                     continue;
                 }
                 auto ident = std::make_unique<TGlimmetCssToken>(kCssIdent);
                 ident->Text = word;
                 ident->Repr = text_.substr(start, pos_ - start);
                 into.push_back(std::move(ident));
+                continue;
+            }
+            if (c == '"' || c == '\'') {
+                auto string = String(c);
+                if (!string) return false;
+                into.push_back(std::move(string));
                 continue;
             }
             if (c == '#' && IsNameByte(At(pos_ + 1))) {
@@ -154,15 +214,48 @@ private:
         }
     }
 
+    // A quote after the blanks from i on.
+    bool QuoteFollows(size_t i) const {
+        while (IsSpace(At(i))) ++i;
+        return At(i) == '"' || At(i) == '\'';
+    }
+
+    // A string of printable ASCII without escapes, closed by its quote on the same line;
+    // nullptr for anything else.
+    std::unique_ptr<TGlimmetCssToken> String(uint8_t quote) {
+        const size_t start = pos_++;
+        while (pos_ < text_.size() && IsPlainTextByte(At(pos_)) && At(pos_) != quote) ++pos_;
+        if (At(pos_) != quote) return nullptr;
+        ++pos_;
+        auto token = std::make_unique<TGlimmetCssToken>(kCssString);
+        token->Text = text_.substr(start + 1, pos_ - start - 2);
+        token->Repr = text_.substr(start, pos_ - start);
+        return token;
+    }
+
+    // url( with an unquoted address of printable ASCII written directly up to ")": a url
+    // token; nullptr for anything else (blanks, quotes, escapes, a missing ")").
+    std::unique_ptr<TGlimmetCssToken> Url(size_t start) {
+        const size_t address = ++pos_;
+        while (pos_ < text_.size() && IsUrlByte(At(pos_))) ++pos_;
+        if (At(pos_) != ')') return nullptr;
+        auto token = std::make_unique<TGlimmetCssToken>(kCssUrl);
+        token->Text = text_.substr(address, pos_ - address);
+        ++pos_;
+        token->Repr = text_.substr(start, pos_ - start);
+        return token;
+    }
+
     // "!" at the top level: only a final "!important" is read here.
     bool Important(TQuickDeclaration& declaration) {
         ++pos_;
-        while (IsSpace(At(pos_))) ++pos_;
+        if (!SkipBlanks()) return false;
         if (!StartsIdentifier(pos_)) return false;
         const std::string_view word = Name();
         if (!EqualsLowerAscii(word, "important") || At(pos_) == '(') return false;
-        while (IsSpace(At(pos_))) ++pos_;
-        if (pos_ < text_.size() && At(pos_) != ';') return false;
+        if (!SkipBlanks()) return false;
+        if (!AtEnd() && At(pos_) != ';') return false;
+        if (block_ && pos_ >= text_.size()) return false;
         declaration.Important = true;
         return true;
     }
@@ -208,14 +301,25 @@ private:
 
     std::string_view text_;
     size_t pos_ = 0;
+    bool block_ = false;
 };
 
 }  // namespace
 
 bool ScanQuickDeclarations(std::string_view text, std::vector<TQuickDeclaration>& declarations) {
-    declarations.clear();
-    TQuickScanner scanner(text);
+    TQuickScanner scanner(text, 0, false);
     if (scanner.Run(declarations)) return true;
+    declarations.clear();
+    return false;
+}
+
+bool ScanQuickDeclarationBlock(std::string_view text, size_t start, std::vector<TQuickDeclaration>& declarations,
+                               size_t& end) {
+    TQuickScanner scanner(text, start, true);
+    if (scanner.Run(declarations)) {
+        end = scanner.Position() + 1;
+        return true;
+    }
     declarations.clear();
     return false;
 }

@@ -11,6 +11,12 @@
 
 namespace quenvail::html {
 
+class TGlimmetStyle;
+
+// The functions and blocks the quick reading follows inside one another; a deeper value is
+// left to the general path.
+inline constexpr int32_t kMaxQuickDepth = 64;
+
 // One declaration as read: its name as written (a view into the text), its value and
 // importance.
 struct TQuickDeclaration {
@@ -20,6 +26,15 @@ struct TQuickDeclaration {
 };
 
 [[nodiscard]] bool ScanQuickDeclarations(std::string_view text, std::vector<TQuickDeclaration>& declarations);
+// The same over the contents of a "{}" block of a style sheet, read from start (just after
+// the "{") up to the "}" that closes it: the declarations of its children, or false when
+// they use anything beyond the subset or the text ends first. end is then just after the
+// "}".
+[[nodiscard]] bool ScanQuickDeclarationBlock(std::string_view text, size_t start,
+                                             std::vector<TQuickDeclaration>& declarations, size_t& end);
+// Each declaration read, in order, into the style: the name's id, then the dispatcher.
+void AddQuickDeclarations(TGlimmetStyle& style, std::vector<TQuickDeclaration>& declarations,
+                          std::string_view baseUrl);
 // The same as raw declarations (names lower-cased unless custom), for comparing with the
 // general path.
 [[nodiscard]] bool ScanSimpleDeclarations(std::string_view text, TGlimmetCssRawDeclarationList& declarations);

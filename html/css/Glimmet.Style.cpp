@@ -107,6 +107,12 @@ void AddRawDeclarations(TGlimmetStyle& style, TGlimmetCssRawDeclarationList& dec
 
 }  // namespace
 
+void AddQuickDeclarations(TGlimmetStyle& style, std::vector<TQuickDeclaration>& declarations,
+                          std::string_view baseUrl) {
+    for (TQuickDeclaration& declaration : declarations)
+        style.AddParsedProperty(PropertyIdOf(declaration.Name), declaration.Value, baseUrl, declaration.Important);
+}
+
 const char* ValueKindName(TGlimmetValueKind kind) {
     switch (kind) {
         case TGlimmetValueKind::Empty: return "empty";
@@ -240,8 +246,7 @@ void TGlimmetStyle::AddDeclarations(std::string_view text, std::string_view base
     // Plain texts are read in one pass; the general path gives the same declarations.
     std::vector<TQuickDeclaration> declarations;
     if (ScanQuickDeclarations(text, declarations)) {
-        for (TQuickDeclaration& declaration : declarations)
-            AddParsedProperty(PropertyIdOf(declaration.Name), declaration.Value, baseUrl, declaration.Important);
+        AddQuickDeclarations(*this, declarations, baseUrl);
         return;
     }
     AddDeclarationList(ParseCssComponentValues(text, kCssBuildComponentValues), baseUrl);
@@ -280,11 +285,9 @@ void TGlimmetStyle::AddValue(int32_t id, TGlimmetPropertyValue&& value, int32_t 
     value.Order = order;
     if (value.HoldsVar) HasVarValues = true;
     if (value.Deferred) HasDeferredValues = true;
-    const auto it = Values.find(id);
-    if (it == Values.end()) {
-        Values.emplace(id, std::move(value));
-        return;
-    }
+    // The value is moved in only when id has none yet.
+    const auto [it, added] = Values.emplace(id, std::move(value));
+    if (added) return;
     TGlimmetPropertyValue& old = it->second;
     // Replacing frees the old value's lists; keeping it lets the new one's go with it.
     if (old.Important && !value.Important) return;

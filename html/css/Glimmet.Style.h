@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "html/base/Glimmet.CssLength.h"
@@ -81,6 +81,40 @@ TGlimmetPropertyValue MakeTokensValue(TGlimmetCssTokenList tokens, bool importan
 void FreeValueLists(TGlimmetPropertyValue& value);
 // The record with lists of its own (tokens copied deep).
 TGlimmetPropertyValue CopyPropertyValue(const TGlimmetPropertyValue& value);
+
+// The declared values of one style by property id: entries kept flat in the order they were
+// first stored (one allocation for many values, where a node-based map makes one per
+// value), found by a scan while few and through an open-addressing index of entry numbers
+// once many. Nothing is ever erased but by clear(). References and iterators stay valid
+// until the next emplace() or clear().
+class TGlimmetPropertyMap {
+public:
+    using value_type = std::pair<int32_t, TGlimmetPropertyValue>;
+    using iterator = std::vector<value_type>::iterator;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    iterator begin() { return entries_.begin(); }
+    iterator end() { return entries_.end(); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+    size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    void clear();
+
+    iterator find(int32_t id) { return entries_.begin() + static_cast<std::ptrdiff_t>(IndexOf(id)); }
+    const_iterator find(int32_t id) const { return entries_.begin() + static_cast<std::ptrdiff_t>(IndexOf(id)); }
+    // Adds the entry when id has none; the entry for id and whether it was added.
+    std::pair<iterator, bool> emplace(int32_t id, TGlimmetPropertyValue&& value);
+
+private:
+    // The entry's number, or size() when id has none.
+    size_t IndexOf(int32_t id) const;
+    void AddToIndex(size_t entry);
+    void Reindex();
+
+    std::vector<value_type> entries_;
+    std::vector<uint32_t> slots_;  // entry number + 1 per slot, 0 when free; empty while few
+};
 
 // em, rem, ex, ch, vw, vh in pixels: what the late re-parse of math values folds.
 struct TGlimmetCalcMetrics {
@@ -151,7 +185,7 @@ public:
     void ResolveDeferred(const TGlimmetCalcMetrics& metrics);
     void ResolveDeferredProperty(int32_t id, const TGlimmetCalcMetrics& metrics);
 
-    std::unordered_map<int32_t, TGlimmetPropertyValue> Values;
+    TGlimmetPropertyMap Values;
     int32_t Counter = 0;     // last order number handed out
     int32_t FixedOrder = 0;  // while not 0, the order of every stored value
     bool HasVarValues = false;

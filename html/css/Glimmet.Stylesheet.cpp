@@ -6,6 +6,7 @@
 
 #include "html/base/Glimmet.StringIds.h"
 #include "html/base/Glimmet.Utils.h"
+#include "html/css/Glimmet.Style.Scan.h"
 
 namespace quenvail::html {
 
@@ -17,6 +18,37 @@ TGlimmetStylesheet::~TGlimmetStylesheet() {
     MediaListLists.clear();
 }
 
+namespace {
+
+// Blocks of media, supports and layer rules are read from the tokenizer to this level; a
+// deeper one is read as tokens whole. The contents of a block that many levels down lie
+// fewer than that many blocks deep for the parser, so the quick reading, which follows
+// fewer brackets still, never reaches the parser's nesting limit: both read the same.
+constexpr int32_t kMaxStreamedLevel = 32;
+static_assert(kMaxStreamedLevel + kMaxQuickDepth + 2 < kCssMaxNestingDepth);
+
+// The parser's depth for the items of a list that many levels down: the sheet's rules and
+// the contents of their blocks are read at depth 0, and each block inside those counts.
+int32_t DepthOfLevel(int32_t level) { return level > 0 ? level - 1 : 0; }
+
+bool IsGroupingRule(int32_t name) { return name == psid_media || name == psid_supports || name == psid_layer; }
+
+// Reads the rest of a block whose "{" was read, and drops it.
+void PassOverBlock(TGlimmetCssTokenizer& tokenizer, TGlimmetCssTokenList& scratch) {
+    ReadCssBlockTokens(tokenizer, scratch);
+    scratch.clear();
+}
+
+}  // namespace
+
+struct TGlimmetStylesheet::TRuleStream {
+    TGlimmetCssTokenizer& tokenizer;
+    std::string_view baseUrl;
+    uint8_t quirksMode;
+    TGlimmetCssTokenList piece;
+    std::vector<TQuickDeclaration> declarations;
+};
+
 void TGlimmetStylesheet::Parse(std::string_view text, std::string_view baseUrl, uint8_t quirksMode,
                                std::unique_ptr<TGlimmetMediaQueryListList> media, bool topLevel) {
     TGlimmetMediaQueryListList* context = media.get();
@@ -24,13 +56,71 @@ void TGlimmetStylesheet::Parse(std::string_view text, std::string_view baseUrl, 
         for (auto& list : media->ReleaseOwned()) MediaQueryLists.push_back(std::move(list));
         MediaListLists.push_back(std::move(media));
     }
-    const TGlimmetCssTokenList tokens = TokenizeCss(text);
-    ParseRules(tokens, baseUrl, quirksMode, context, topLevel);
+    // One rule's tokens at a time, taken by its rule rather than copied: the tokens of a
+    // whole sheet far outgrow the caches, while one rule's are freed and their memory used
+    // again for the next. The blocks of media, supports and layer rules are read the same
+    // way, rule by rule.
+    const TGlimmetSelectorArena::TScope arena(selectorArena_);
+    TGlimmetCssTokenizer tokenizer(text);
+    TRuleStream stream{tokenizer, baseUrl, quirksMode, {}, {}};
+    AddRuleStream(stream, topLevel, 0, context);
+}
+
+void TGlimmetStylesheet::AddRuleStream(TRuleStream& stream, bool topLevel, int32_t level,
+                                       TGlimmetMediaQueryListList* media) {
+    TGlimmetCssTokenList& piece = stream.piece;
+    for (;;) {
+        const TGlimmetCssRuleRead read = ReadCssRuleTokens(stream.tokenizer, topLevel, piece, true, level > 0);
+        if (read == TGlimmetCssRuleRead::End || read == TGlimmetCssRuleRead::BlockEnd) return;
+        if (read == TGlimmetCssRuleRead::BlockOpen) {
+            if (piece.front()->TokenType == kCssAtKeyword) {
+                if (AddAtRuleStream(stream, level, media)) continue;
+            } else if (AddQuickStyleRule(stream, level, media)) {
+                continue;
+            }
+            ReadCssBlockTokens(stream.tokenizer, piece);
+        }
+        // Inside a block the rule is one of its component values, as the parser reads the
+        // block's contents: built at that depth first.
+        if (level > 0) BuildComponentValues(piece, DepthOfLevel(level));
+        TGlimmetCssRawRuleList rules = ParseCssRuleList(std::move(piece), topLevel);
+        AddRules(rules, stream.baseUrl, stream.quirksMode, media);
+    }
+}
+
+bool TGlimmetStylesheet::AddAtRuleStream(TRuleStream& stream, int32_t level, TGlimmetMediaQueryListList* media) {
+    TGlimmetCssTokenList& piece = stream.piece;
+    const int32_t name = GetStringId(LowerCaseAscii(piece.front()->Text));
+    if (name == psid_font_face && FontFaces) return false;
+    if (!IsGroupingRule(name)) {
+        // Key frames, pages and unknown at-rules: the rule loop skips them whatever they hold.
+        PassOverBlock(stream.tokenizer, piece);
+        return true;
+    }
+    if (level >= kMaxStreamedLevel) return false;
+    // The prelude as the parser makes it: without the at-keyword and the block's "{", as
+    // component values at the rule's depth.
+    piece.pop_back();
+    piece.erase(piece.begin());
+    BuildComponentValues(piece, DepthOfLevel(level));
+    const std::optional<TGlimmetMediaQueryListList*> context = GroupingContext(name, piece, media);
+    if (!context) {
+        PassOverBlock(stream.tokenizer, piece);
+        return true;
+    }
+    AddRuleStream(stream, false, level + 1, *context);
+    return true;
 }
 
 void TGlimmetStylesheet::ParseRules(TGlimmetCssTokenSpan tokens, std::string_view baseUrl, uint8_t quirksMode,
                                     TGlimmetMediaQueryListList* media, bool topLevel) {
-    const TGlimmetCssRawRuleList rules = ParseCssRuleList(tokens, topLevel);
+    const TGlimmetSelectorArena::TScope arena(selectorArena_);
+    TGlimmetCssRawRuleList rules = ParseCssRuleList(tokens, topLevel);
+    AddRules(rules, baseUrl, quirksMode, media);
+}
+
+void TGlimmetStylesheet::AddRules(TGlimmetCssRawRuleList& rules, std::string_view baseUrl, uint8_t quirksMode,
+                                  TGlimmetMediaQueryListList* media) {
     for (const auto& rule : rules) {
         if (!rule->IsAtRule) {
             AddStyleRule(*rule, baseUrl, quirksMode, media);
@@ -38,52 +128,81 @@ void TGlimmetStylesheet::ParseRules(TGlimmetCssTokenSpan tokens, std::string_vie
         }
         const int32_t name = GetStringId(LowerCaseAscii(rule->Name));
         if (!rule->Block) continue;
-        switch (name) {
-        case psid_media: AddMediaRule(*rule, baseUrl, quirksMode, media); break;
-        case psid_supports:
-            if (EvalSupportsCondition(rule->Prelude, 0))
-                ParseRules(rule->Block->Children, baseUrl, quirksMode, media, false);
-            break;
-        case psid_layer:
-            // Layer names are not kept: the rules join the sheet unlayered.
-            ParseRules(rule->Block->Children, baseUrl, quirksMode, media, false);
-            break;
-        case psid_font_face:
-            if (FontFaces)
-                if (auto entry = ParseFontFace(rule->Block->Children, baseUrl)) FontFaces->push_back(std::move(entry));
-            break;
-        default:
-            // "charset", "import" and unknown at-rules are skipped.
-            break;
+        if (IsGroupingRule(name)) {
+            if (const auto context = GroupingContext(name, rule->Prelude, media))
+                AddBlockRules(*rule, baseUrl, quirksMode, *context);
+        } else if (name == psid_font_face && FontFaces) {
+            if (auto entry = ParseFontFace(rule->Block->Children, baseUrl)) FontFaces->push_back(std::move(entry));
         }
+        // "charset", "import" and unknown at-rules are skipped.
     }
 }
 
-void TGlimmetStylesheet::AddStyleRule(const TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
+std::optional<TGlimmetMediaQueryListList*> TGlimmetStylesheet::GroupingContext(int32_t name,
+                                                                                TGlimmetCssTokenSpan prelude,
+                                                                                TGlimmetMediaQueryListList* media) {
+    switch (name) {
+    case psid_media: return AddMediaRule(prelude, media);
+    case psid_supports:
+        if (EvalSupportsCondition(prelude, 0)) return media;
+        return std::nullopt;
+    case psid_layer:
+        // Layer names are not kept: the rules join the sheet unlayered.
+        return media;
+    default: return std::nullopt;
+    }
+}
+
+void TGlimmetStylesheet::AddBlockRules(TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
+                                       TGlimmetMediaQueryListList* media) {
+    TGlimmetCssRawRuleList nested = ParseCssRuleList(std::move(rule.Block->Children), false);
+    AddRules(nested, baseUrl, quirksMode, media);
+}
+
+bool TGlimmetStylesheet::AddQuickStyleRule(TRuleStream& stream, int32_t level, TGlimmetMediaQueryListList* media) {
+    TGlimmetCssTokenizer& tokenizer = stream.tokenizer;
+    size_t end = 0;
+    if (!ScanQuickDeclarationBlock(tokenizer.Data, static_cast<size_t>(tokenizer.Pos - 1), stream.declarations, end))
+        return false;
+    tokenizer.Pos = static_cast<int64_t>(end) + 1;  // past the block's "}"
+    TGlimmetCssTokenList& prelude = stream.piece;
+    prelude.pop_back();  // the block's "{"
+    // The component values the rule list would have made of the prelude.
+    BuildComponentValues(prelude, DepthOfLevel(level));
+    if (TGlimmetStyle* style = AddStyleRuleSelectors(prelude, stream.quirksMode, media))
+        AddQuickDeclarations(*style, stream.declarations, stream.baseUrl);
+    return true;
+}
+
+void TGlimmetStylesheet::AddStyleRule(TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
                                       TGlimmetMediaQueryListList* media) {
-    TGlimmetCssTokenList prelude;
-    CloneCssTokens(rule.Prelude, prelude);
-    BuildComponentValues(prelude);
+    // The parser gave the prelude as component values already, so it is read in place.
+    TGlimmetStyle* style = AddStyleRuleSelectors(rule.Prelude, quirksMode, media);
+    if (style != nullptr && rule.Block) style->AddDeclarationList(std::move(rule.Block->Children), baseUrl);
+}
+
+TGlimmetStyle* TGlimmetStylesheet::AddStyleRuleSelectors(TGlimmetCssTokenSpan prelude, uint8_t quirksMode,
+                                                         TGlimmetMediaQueryListList* media) {
     auto selectors = ParseSelectorList(prelude, 0, quirksMode);
-    if (selectors->empty()) return;
-    auto& style = Styles.emplace_back(std::make_unique<TGlimmetStyle>());
-    if (rule.Block) style->AddDeclarationList(rule.Block->Children, baseUrl);
+    if (selectors->empty()) return nullptr;
+    TGlimmetStyle* style = Styles.emplace_back(std::make_unique<TGlimmetStyle>()).get();
     for (auto& selector : *selectors) {
-        selector->Style = style.get();
+        selector->Style = style;
         selector->MediaLists = media;
         selector->CalcSpecificity();
         AddSelector(std::move(selector));
     }
+    return style;
 }
 
-void TGlimmetStylesheet::AddMediaRule(const TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
-                                      TGlimmetMediaQueryListList* parent) {
-    const TGlimmetMediaQueryList* list = MediaQueryLists.emplace_back(ParseMediaQueryListTokens(rule.Prelude)).get();
+TGlimmetMediaQueryListList* TGlimmetStylesheet::AddMediaRule(TGlimmetCssTokenSpan prelude,
+                                                             TGlimmetMediaQueryListList* parent) {
+    const TGlimmetMediaQueryList* list = MediaQueryLists.emplace_back(ParseMediaQueryListTokens(prelude)).get();
     auto& context = MediaListLists.emplace_back(std::make_unique<TGlimmetMediaQueryListList>());
     if (parent)
         for (const TGlimmetMediaQueryList* enclosing : parent->Lists()) context->Add(enclosing);
     context->Add(list);
-    ParseRules(rule.Block->Children, baseUrl, quirksMode, context.get(), false);
+    return context.get();
 }
 
 void TGlimmetStylesheet::AddSelector(std::unique_ptr<TGlimmetCssSelector> selector) {

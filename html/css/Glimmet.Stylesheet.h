@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +23,10 @@ namespace quenvail::html {
 using TGlimmetSelectorRefs = std::vector<TGlimmetCssSelector*>;
 
 class TGlimmetStylesheet {
+    // The selector records the sheet makes while it parses come from here (Selectors and
+    // everything they hold): declared first, so that it outlives them all.
+    TGlimmetSelectorArena selectorArena_;
+
 public:
     TGlimmetStylesheet() = default;
     ~TGlimmetStylesheet();
@@ -68,10 +73,43 @@ public:
 private:
     using TIndex = std::unordered_map<int32_t, TGlimmetSelectorRefs>;
 
-    void AddStyleRule(const TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
+    // What Parse reads from: the tokenizer and the lists reused from rule to rule.
+    struct TRuleStream;
+
+    // The rule loop over raw rules the sheet may take apart: blocks and preludes are moved
+    // into what the sheet keeps, never copied.
+    void AddRules(TGlimmetCssRawRuleList& rules, std::string_view baseUrl, uint8_t quirksMode,
+                  TGlimmetMediaQueryListList* media);
+    // The rules of the block of a nested rule (media, supports, layer), top-level flag clear.
+    void AddBlockRules(TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
+                       TGlimmetMediaQueryListList* media);
+    // The rules read from the tokenizer one at a time: at level 0 those of the sheet, up to
+    // the end; at a deeper level those of the block of a media, supports or layer rule that
+    // many levels down, up to its "}" (or the end).
+    void AddRuleStream(TRuleStream& stream, bool topLevel, int32_t level, TGlimmetMediaQueryListList* media);
+    // An at-rule whose block the tokenizer stands at the start of (the piece holds the rule
+    // up to its "{"): for media, supports and layer its block's rules read on from the
+    // tokenizer, up to its "}"; for at-rules that add nothing to the sheet the block passed
+    // over. False, nothing read, for a font face while FontFaces is set, and for a grouping
+    // rule at a level too deep to be read this way.
+    bool AddAtRuleStream(TRuleStream& stream, int32_t level, TGlimmetMediaQueryListList* media);
+    // A style rule whose block the tokenizer stands at the start of, when that block is a
+    // plain declaration text: read straight from the text as style attributes are, with the
+    // same result as its tokens, and the tokenizer moved past its "}". False, nothing read,
+    // for any other block. The piece holds the rule's flat tokens and its block's "{".
+    bool AddQuickStyleRule(TRuleStream& stream, int32_t level, TGlimmetMediaQueryListList* media);
+    // The selectors of a style rule, each with a new style for the rule: that style, or
+    // nullptr when one selector is invalid and the rule is dropped.
+    TGlimmetStyle* AddStyleRuleSelectors(TGlimmetCssTokenSpan prelude, uint8_t quirksMode,
+                                         TGlimmetMediaQueryListList* media);
+    void AddStyleRule(TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
                       TGlimmetMediaQueryListList* media);
-    void AddMediaRule(const TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
-                      TGlimmetMediaQueryListList* parent);
+    // The media context of the rules in the block of a media (a new context: the parent's
+    // lists plus the prelude's), supports (the enclosing one, when the condition holds) or
+    // layer rule (the enclosing one); nullopt when the block's rules are not added.
+    std::optional<TGlimmetMediaQueryListList*> GroupingContext(int32_t name, TGlimmetCssTokenSpan prelude,
+                                                               TGlimmetMediaQueryListList* media);
+    TGlimmetMediaQueryListList* AddMediaRule(TGlimmetCssTokenSpan prelude, TGlimmetMediaQueryListList* parent);
     void AddSelector(std::unique_ptr<TGlimmetCssSelector> selector);
     void AddToIndex(TIndex& index, int32_t key, TGlimmetCssSelector* selector);
     static const TGlimmetSelectorRefs* Find(const TIndex& index, int32_t key, uint8_t indexed);

@@ -1,8 +1,13 @@
 #include "html/media/Glimmet.AnimatedImage.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace quenvail::html {
 
@@ -37,6 +42,25 @@ void RestorePixelBuffer(TGlimmetPixelBuffer& buffer, std::span<const uint8_t> sa
     std::memcpy(buffer.data(), saved.data(), saved.size());
 }
 
+namespace {
+
+// A snapshot is mostly fresh memory, whose pages the system would otherwise supply one
+// fault at a time as the copy reaches them: asking for the whole pages in one call costs a
+// fraction of that. Only a hint; where the system does not know it, the copy faults as usual.
+void PrepareForWriting(uint8_t* start, size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + size) & ~(page - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)start;
+    (void)size;
+#endif
+}
+
+}  // namespace
+
 bool AppendRawFrame(std::span<const uint8_t> canvas, int32_t delayMs, std::vector<TGlimmetRawAnimFrame>& frames,
                     const TGlimmetAnimationLimits& limits) {
     const uint64_t n = frames.size();
@@ -48,7 +72,10 @@ bool AppendRawFrame(std::span<const uint8_t> canvas, int32_t delayMs, std::vecto
     }
     try {
         frames.emplace_back();
-        frames.back().pixels.assign(canvas.begin(), canvas.end());
+        std::vector<uint8_t>& pixels = frames.back().pixels;
+        pixels.reserve(canvas.size());
+        PrepareForWriting(pixels.data(), canvas.size());
+        pixels.assign(canvas.begin(), canvas.end());
     } catch (const std::bad_alloc&) {
         // Out of memory mid-animation: keep the first half so that the picture still plays
         // and the process has room again.
@@ -74,6 +101,42 @@ void BlendPixel(const uint8_t* s, uint8_t* d) {
     d[3] = static_cast<uint8_t>(outAlpha);
 }
 
+// The alpha bytes of two 4-byte pixels read as one 64-bit word in this machine's order.
+constexpr uint64_t kAlphaBytes = std::endian::native == std::endian::little ? 0xFF000000FF000000u : 0x000000FF000000FFu;
+
+// Whether the four pixels at p all have alpha 255 (when opaque) or all alpha 0 (when not):
+// two words tested at once instead of four bytes one by one.
+bool FourAlphasAre(const uint8_t* p, bool opaque) {
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    return opaque ? (a & b & kAlphaBytes) == kAlphaBytes : ((a | b) & kAlphaBytes) == 0;
+}
+
+// The end of the run of pixels from j on whose alpha is alpha (255 or 0).
+int64_t AlphaRunEnd(const uint8_t* src, int64_t j, int64_t end, uint8_t alpha) {
+    while (j + 4 <= end && FourAlphasAre(src + j * 4, alpha == 255)) j += 4;
+    while (j < end && src[j * 4 + 3] == alpha) ++j;
+    return j;
+}
+
+// Source pixels j = first .. end - 1 over canvas pixels x + j of dstRow: opaque runs are
+// copied whole and transparent runs skipped, since frames are mostly one or the other.
+void BlendRow(const uint8_t* src, uint8_t* dstRow, int64_t x, int64_t first, int64_t end) {
+    int64_t j = first;
+    while (j < end) {
+        const uint8_t alpha = src[j * 4 + 3];
+        int64_t runEnd = j + 1;
+        if (alpha == 255 || alpha == 0) {
+            runEnd = AlphaRunEnd(src, j, end, alpha);
+            if (alpha == 255) std::memcpy(dstRow + (x + j) * 4, src + j * 4, static_cast<size_t>((runEnd - j) * 4));
+        } else {
+            BlendPixel(src + j * 4, dstRow + (x + j) * 4);
+        }
+        j = runEnd;
+    }
+}
+
 }  // namespace
 
 void BlendPixelRect(TGlimmetPixelBuffer& canvas, int32_t canvasWidth, std::span<const uint8_t> framePixels,
@@ -97,15 +160,7 @@ void BlendPixelRect(TGlimmetPixelBuffer& canvas, int32_t canvasWidth, std::span<
                             static_cast<size_t>((endColumn - firstColumn) * 4));
             continue;
         }
-        for (int64_t j = firstColumn; j < endColumn; ++j) {
-            const uint8_t* s = src + j * 4;
-            uint8_t* d = dstRow + (x + j) * 4;
-            if (s[3] == 255) {
-                std::memcpy(d, s, 4);
-            } else if (s[3] != 0) {
-                BlendPixel(s, d);
-            }
-        }
+        BlendRow(src, dstRow, x, firstColumn, endColumn);
     }
 }
 

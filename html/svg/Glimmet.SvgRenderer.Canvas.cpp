@@ -12,21 +12,22 @@ namespace quenvail::html {
 
 namespace {
 
-// The colour with its alpha scaled by the opacity, rounded half to even in float.
-TGlimmetWebColor WithOpacity(TGlimmetWebColor colour, float opacity) {
-    const float alpha = std::nearbyint(float(colour.alpha) * opacity);
-    colour.alpha = static_cast<uint8_t>(std::clamp(alpha, 0.0f, 255.0f));
-    return colour;
-}
+// SVG pictures drawn inside SVG pictures, below the outermost drawing.
+constexpr int32_t kMaxNestedPictures = 4;
 
-TGlimmetWebColor FillOf(const TGlimmetSvgState& state) { return WithOpacity(state.FillColor, state.FillOpacity); }
+TGlimmetWebColor FillOf(const TGlimmetSvgState& state) {
+    return SvgColorWithOpacity(state.FillColor, state.FillOpacity);
+}
 TGlimmetWebColor StrokeOf(const TGlimmetSvgState& state) {
-    return WithOpacity(state.StrokeColor, state.StrokeOpacity);
+    return SvgColorWithOpacity(state.StrokeColor, state.StrokeOpacity);
 }
 
 }  // namespace
 
-TGlimmetSvgCanvasRenderer::~TGlimmetSvgCanvasRenderer() { TGlimmetSvgCanvasRenderer::Clear(); }
+TGlimmetSvgCanvasRenderer::~TGlimmetSvgCanvasRenderer() {
+    TGlimmetSvgCanvasRenderer::Clear();
+    if (Font != 0) Canvas.FreeFont(Font);
+}
 
 void TGlimmetSvgCanvasRenderer::GrowBounds(float x, float y) {
     if (!hasBounds_) {
@@ -90,9 +91,20 @@ void TGlimmetSvgCanvasRenderer::ClipToPath(bool evenOdd) {
     ResetPath();
 }
 
-void TGlimmetSvgCanvasRenderer::FillWithServer(const TGlimmetSvgState&) { Canvas.EndPath(); }
+void TGlimmetSvgCanvasRenderer::FillWithServer(const TGlimmetSvgState& state) {
+    if (IsPatternReference(state.FillServerId))
+        FillPattern(state, state.EvenOddFill);
+    else
+        FillGradient(state, state.EvenOddFill);
+}
 
-void TGlimmetSvgCanvasRenderer::StrokeWithServer(const TGlimmetSvgState&) { Canvas.EndPath(); }
+void TGlimmetSvgCanvasRenderer::StrokeWithServer(const TGlimmetSvgState& state) {
+    // Patterns do not paint strokes.
+    if (IsPatternReference(state.StrokeServerId))
+        Canvas.EndPath();
+    else
+        StrokeGradient(state);
+}
 
 void TGlimmetSvgCanvasRenderer::StrokeAfterFill(const TGlimmetSvgState& state, bool strokeServer) {
     ReplayPath();
@@ -161,16 +173,28 @@ void TGlimmetSvgCanvasRenderer::PopMask() {
     if (pushed) Canvas.PopMask();
 }
 
-TGlimmetImageHandle TGlimmetSvgCanvasRenderer::GetImage(std::string_view) { return 0; }
-
-float TGlimmetSvgCanvasRenderer::MeasureText(std::string_view, const TGlimmetSvgState&) { return 0; }
-
 void TGlimmetSvgCanvasRenderer::Clear() {
     TGlimmetSvgRendererBase::Clear();
     ResetPath();
 }
 
 void TGlimmetSvgCanvasRenderer::Render(float x, float y, float width, float height) {
+    // A picture drawn inside another (an image element naming an SVG picture) nests at most
+    // kMaxNestedPictures deep, and charges its elements to the outermost drawing's budget.
+    thread_local int32_t nestedRenders = -1;
+    thread_local int32_t* outermostBudget = nullptr;
+    if (nestedRenders >= kMaxNestedPictures) return;
+    ++nestedRenders;
+    int32_t* const savedShared = SharedElementBudget;
+    if (nestedRenders == 0)
+        outermostBudget = &ElementBudget;
+    else
+        SharedElementBudget = outermostBudget;
+    const TOnScopeExit unnest([&] {
+        SharedElementBudget = savedShared;
+        if (nestedRenders-- == 0) outermostBudget = nullptr;
+    });
+
     Canvas.SaveState();
     // Also when the walk throws: a path it left half built is dropped as well.
     const TOnScopeExit restore([&] {

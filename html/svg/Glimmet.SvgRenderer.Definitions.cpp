@@ -41,11 +41,14 @@ void TGlimmetSvgRendererBase::CollectDefinitions(const TGlimmetXmlElement& top) 
         const TGlimmetXmlElement* element = AsElement(node);
         if (element == nullptr) continue;
         if (element != &top) {
-            // What the element's tag asks of it as a child; defs and gradients are passed
-            // over, as nothing paints with them yet.
+            // What the element's tag asks of it as a child.
             const std::string_view tag = ElementTagName(*element);
             const auto& parent = static_cast<const TGlimmetXmlElement&>(*element->ParentNode);
-            if (tag == "style") {
+            if (tag == "defs") {
+                CollectDefsGradients(*element);
+            } else if (tag == "lineargradient" || tag == "radialgradient") {
+                ParseGradientElement(*element, tag == "radialgradient");
+            } else if (tag == "style") {
                 const std::string sheet = CollectText(*element);
                 if (!sheet.empty()) ParseStyleSheet(sheet);
             } else if (const int kind = AnimationKind(tag); kind >= 0) {

@@ -99,6 +99,8 @@ void TGlimmetSvgRendererBase::SetAnimationTime(double seconds) {
 void TGlimmetSvgRendererBase::Clear() {
     ReleaseImages();
     ElementsById.clear();
+    Gradients.clear();
+    Patterns.clear();
     StyleRules.Clear();
     Animations.reset();
     AnimatesPaintServers = false;

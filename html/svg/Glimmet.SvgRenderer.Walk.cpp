@@ -9,8 +9,8 @@ namespace quenvail::html {
 
 namespace {
 
-// Elements drawn per draw inside use or marker content. Counting starts at the first level of
-// such content: repeated uses of a large group would otherwise multiply without bound.
+// Elements drawn per draw inside use, marker or pattern content. Counting starts at the first
+// level of such content: repeated uses of a large group would otherwise multiply without bound.
 constexpr int32_t kElementBudget = 100000;
 
 // The containers and text go on under a hidden state: their descendants may be visible again.
@@ -49,7 +49,10 @@ void TGlimmetSvgRendererBase::DrawElement(const TGlimmetXmlElement& element, con
     }
     if (display == "none") return;
 
-    if (UseDepth >= 1 || MarkerDepth >= 1) {
+    if (SharedElementBudget != nullptr) {
+        if (*SharedElementBudget <= 0) return;
+        --*SharedElementBudget;
+    } else if (UseDepth >= 1 || MarkerDepth >= 1 || PatternDepth >= 1) {
         if (ElementBudget <= 0) return;
         --ElementBudget;
     }

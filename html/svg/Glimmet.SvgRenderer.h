@@ -17,6 +17,7 @@
 #include "html/base/Glimmet.WebColor.h"
 #include "html/media/Glimmet.Matrix.h"
 #include "html/svg/Glimmet.SimpleXml.h"
+#include "html/svg/Glimmet.SvgPaintServers.h"
 #include "html/svg/Glimmet.SvgAnimationSet.h"
 #include "html/svg/Glimmet.SvgProperties.h"
 #include "html/svg/Glimmet.SvgState.h"
@@ -186,6 +187,30 @@ public:
     // Registers the ids (the last element with an id wins) and the style sheets of the
     // element's subtree, and hands animation elements to AddAnimation.
     void CollectDefinitions(const TGlimmetXmlElement& element);
+    // The gradients among a defs element's children.
+    void CollectDefsGradients(const TGlimmetXmlElement& defs);
+    // Reads a gradient element into Gradients; one without an id, or with an id already
+    // read (the first definition wins), is passed over.
+    void ParseGradientElement(const TGlimmetXmlElement& element, bool radial);
+
+    // ---- Paint servers ----
+
+    // The gradient stored under the id, read from its element first when the cache was dropped;
+    // null when the id names no gradient.
+    [[nodiscard]] TGlimmetSvgGradient* FindGradient(std::string_view id);
+    // The gradient with what its href chain gives merged into the stored object (at most ten
+    // links); null when it names none or ends without stops.
+    [[nodiscard]] const TGlimmetSvgGradient* ResolveGradient(std::string_view id);
+    [[nodiscard]] bool IsPatternReference(std::string_view id) const;
+    // The pattern record of the id (cached per id, usable or not); true when it is usable: a
+    // positive tile with content or an image.
+    [[nodiscard]] bool GetPatternInfo(std::string_view id, TGlimmetSvgPatternInfo& info);
+    // Overrides the record's fields with what the pattern element gives itself.
+    void ApplyPatternAttributes(TGlimmetSvgPatternInfo& info, const TGlimmetXmlElement& element);
+    // The first image element of a pattern's content, through use references; bounded by a
+    // budget of visited elements and a depth.
+    [[nodiscard]] const TGlimmetXmlElement* FindPatternImage(const TGlimmetXmlElement* element, int32_t depth);
+
     // All character data below the element in document order, leaving out desc, title and
     // metadata and text nodes that are blank.
     [[nodiscard]] static std::string CollectText(const TGlimmetXmlElement& element);
@@ -241,7 +266,8 @@ public:
     float ViewBoxHeight = 0;  // the document height when the viewBox gives none
     bool HasIntrinsicSize = false;
     bool OverflowVisible = false;
-    // (The gradient and pattern caches join here with the paint servers.)
+    TGlimmetSvgTextMap<std::unique_ptr<TGlimmetSvgGradient>> Gradients;
+    TGlimmetSvgTextMap<TGlimmetSvgPatternInfo> Patterns;
     TGlimmetSvgTextMap<const TGlimmetXmlElement*> ElementsById;
     TGlimmetSvgStyleRules StyleRules;
     TGlimmetSvgProperties ScratchProperties;  // refilled for every element, kept for reuse
@@ -253,6 +279,10 @@ public:
     float ViewportWidth = 0;
     float ViewportHeight = 0;
     int32_t PatternSearchBudget = 0;
+    int32_t PatternDepth = 0;  // pattern content being drawn, nested
+    // Set while this document is drawn as a picture inside another: every element is charged
+    // to the outermost drawing's budget.
+    int32_t* SharedElementBudget = nullptr;
     std::string Language;
     TGlimmetWebColor ContextFill;
     TGlimmetWebColor ContextStroke;

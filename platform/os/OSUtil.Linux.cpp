@@ -17,6 +17,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "platform/os/OSUtil.Folders.h"
 #include "platform/os/OSUtil.Spawn.h"
 
 namespace quenvail::os {
@@ -25,47 +26,6 @@ namespace {
 // A file time as local date-time; false when the system cannot convert it.
 bool LocalDateTime(const struct statx_timestamp& stamp, TDateTime& result) {
     return rtl::UnixToLocalDateTime(stamp.tv_sec, static_cast<int32_t>(stamp.tv_nsec / 1'000'000), result);
-}
-
-std::string WithoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
-// mkdir -p with the given mode for every folder it creates; failures are left to the user
-// of the folder to notice.
-void MakeFolders(const std::string& path, mode_t mode) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (!part.empty() && mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return;
-        if (slash == std::string::npos) return;
-    }
-}
-
-bool PasswdEntry(uid_t uid, std::string* name, std::string* home) {
-    long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(hint > 0 ? static_cast<size_t>(hint) : 1024);
-    for (;;) {
-        struct passwd entry {};
-        struct passwd* found = nullptr;
-        const int rc = getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
-        if (rc == ERANGE && buffer.size() < (1u << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (rc != 0 || found == nullptr) return false;
-        if (name) *name = entry.pw_name ? entry.pw_name : "";
-        if (home) *home = entry.pw_dir ? entry.pw_dir : "";
-        return true;
-    }
-}
-
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return home;
-    std::string fromPasswd;
-    if (PasswdEntry(getuid(), nullptr, &fromPasswd) && !fromPasswd.empty() && fromPasswd[0] == '/') return fromPasswd;
-    return {};
 }
 
 bool HasSessionBus() {
@@ -131,16 +91,8 @@ std::string TPlatformOSUtil::ComputerName() {
 }
 
 std::string TPlatformOSUtil::GetAppDataFolder() {
-    std::string folder;
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome && dataHome[0] == '/') {
-        folder = dataHome;
-    } else {
-        const std::string home = HomeFolder();
-        if (home.empty()) return {};
-        folder = WithoutTrailingSlashes(home) + "/.local/share";
-    }
-    folder = WithoutTrailingSlashes(folder);
+    const std::string folder = XdgFolder("XDG_DATA_HOME", ".local/share");
+    if (folder.empty()) return {};
     MakeFolders(folder, 0700);
     return folder;
 }

@@ -93,6 +93,16 @@ void TContainer::Unpack(TControl& control) {
         gtk_container_remove(GTK_CONTAINER(box_), control.Widget());
 }
 
+void TContainer::SetColor(TColor color) {
+    TControl::SetColor(color);
+    for (TControl* child : std::vector<TControl*>(children_)) child->ParentColorChanged();
+}
+
+void TContainer::ParentColorChanged() {
+    if (!IsDefaultColor(Color())) return;
+    for (TControl* child : std::vector<TControl*>(children_)) child->ParentColorChanged();
+}
+
 void TContainer::Forget(TControl& control) {
     children_.erase(std::remove(children_.begin(), children_.end(), &control), children_.end());
     control.parent_ = nullptr;

@@ -45,6 +45,10 @@ public:
 
     void Translate(const TTranslator& translate) override;
     void CollectTexts(std::vector<std::string>& texts) const override;
+    // Tells the children after the change.
+    void SetColor(TColor color) override;
+    // Passed on to the children while the container takes its parent's colour itself.
+    void ParentColorChanged() override;
 
     GtkWidget* Box() const { return box_; }
 

@@ -4,6 +4,7 @@
 
 #include "platform/widgets/Widgets.Controls.Containers.h"
 #include "platform/widgets/Widgets.EventGuard.h"
+#include "platform/widgets/Widgets.Forms.h"
 #include "platform/widgets/Widgets.MainThread.h"
 
 namespace quenvail::widgets {
@@ -111,6 +112,18 @@ void TControl::Connect(gpointer instance, const char* signal, GCallback callback
 
 void TControl::Notify(const std::function<void()>& handler) const {
     if (!Silent()) RunEventHandler(handler);
+}
+
+void TControl::SetColor(TColor color) { color_ = color; }
+
+TColor TControl::InheritedColor() const {
+    const TControl* top = this;
+    for (const TContainer* parent = parent_; parent != nullptr; parent = parent->Parent()) {
+        if (!IsDefaultColor(parent->Color())) return parent->Color();
+        top = parent;
+    }
+    const TForm* form = TForm::FromWidget(top->Widget());
+    return form != nullptr && !IsDefaultColor(form->Color()) ? form->Color() : clDefault;
 }
 
 }  // namespace quenvail::widgets

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/widgets/Widgets.Palette.h"
+
 namespace quenvail::widgets {
 
 class TContainer;
@@ -70,6 +72,16 @@ public:
 
     TContainer* Parent() const { return parent_; }
 
+    // The control's colour; clDefault (the default) and clNone take the parent's. Custom-
+    // drawn controls paint with it; a container tells its children when it changes.
+    TColor Color() const { return color_; }
+    virtual void SetColor(TColor color);
+    // The colour the control inherits: the first colour up its parents, then its form's, that
+    // is not a default one; clDefault when none is.
+    TColor InheritedColor() const;
+    // The parent's colour (or one above it that this control takes) changed.
+    virtual void ParentColorChanged() {}
+
 protected:
     // Takes a reference to the outer widget (sinking a floating one).
     explicit TControl(GtkWidget* widget);
@@ -102,6 +114,7 @@ private:
     TContainer* parent_ = nullptr;
     std::vector<gpointer> connected_;  // objects carrying signals with this control as data
     mutable int silent_ = 0;
+    TColor color_ = clDefault;
 };
 
 }  // namespace quenvail::widgets

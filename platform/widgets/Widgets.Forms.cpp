@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
 #include "platform/widgets/Widgets.Application.h"
 #include "platform/widgets/Widgets.EventGuard.h"
 #include "platform/widgets/Widgets.Errors.h"
@@ -132,6 +136,11 @@ void TForm::SetToolBarWidget(GtkWidget* bar) {
         gtk_container_remove(GTK_CONTAINER(slot), w);
     }, toolSlot_);
     if (bar) gtk_box_pack_start(GTK_BOX(toolSlot_), bar, FALSE, FALSE, 0);
+}
+
+void TForm::SetColor(TColor color) {
+    color_ = color;
+    client_->ParentColorChanged();
 }
 
 void TForm::SetCaption(const std::string& caption) {
@@ -306,7 +315,24 @@ void TForm::Hide() {
 
 void TForm::BringToFront() {
     AssertMainThread("TForm::BringToFront");
-    if (gtk_widget_get_visible(window_)) gtk_window_present(Window());
+    if (!gtk_widget_get_visible(window_)) return;
+    guint32 time = GDK_CURRENT_TIME;
+#ifdef GDK_WINDOWING_X11
+    // Without an input event to answer, the server's time stands for "now": a window
+    // manager treats GDK_CURRENT_TIME from a program in the background as older than the
+    // user's last input and may refuse the focus.
+    GdkWindow* gdkWindow = gtk_widget_get_window(window_);
+    if (gdkWindow != nullptr && GDK_IS_X11_WINDOW(gdkWindow)) time = gdk_x11_get_server_time(gdkWindow);
+#endif
+    gtk_window_present_with_time(Window(), time);
+}
+
+void TForm::BringForward() {
+    AssertMainThread("TForm::BringForward");
+    const bool wasVisible = Visible();
+    gtk_window_deiconify(Window());
+    Show();  // brings a visible window to the front itself
+    if (!wasVisible) BringToFront();
 }
 
 bool TForm::CloseQuery() {

@@ -105,6 +105,10 @@ public:
     // ---- appearance ----
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
+    // The form's colour, clDefault unless set: controls that take their parents' colour
+    // reach it through the client panel, which is told of a change.
+    TColor Color() const { return color_; }
+    void SetColor(TColor color);
     int Width() const { return width_; }
     int Height() const { return height_; }
     void SetSize(int width, int height);
@@ -129,7 +133,13 @@ public:
     void Hide();
     bool Visible() const;
     bool WasShown() const { return shownOnce_; }
+    // Raises a visible window and asks for the focus, with the X server's current time as
+    // the request's time when there is one (a window manager that prevents focus stealing
+    // may only mark the window as wanting attention).
     void BringToFront();
+    // What another start of the program asks for: a minimised window restored, the window
+    // shown (Show) and brought to the front.
+    void BringForward();
     // Asks to close: OnCloseQuery may refuse, OnClose picks the action (caHide by default;
     // caNone keeps the window). A modal form only gets its result set to mrCancel; its
     // loop does the rest.
@@ -186,6 +196,7 @@ private:
 
     std::string caption_;
     int width_ = 320;
+    TColor color_ = clDefault;
     int height_ = 240;
     int left_ = 0;
     int top_ = 0;

@@ -1,6 +1,9 @@
 #include "platform/widgets/Widgets.Palette.h"
 
 #include <atomic>
+#include <map>
+#include <mutex>
+#include <vector>
 
 namespace quenvail::widgets {
 
@@ -86,7 +89,35 @@ std::atomic<const TSysColorTable*> activeTable{&kLight};
 const TSysColorTable& LightSysColors() { return kLight; }
 const TSysColorTable& DarkSysColors() { return kDark; }
 
-void SetDarkPalette(bool dark) { activeTable.store(dark ? &kDark : &kLight, std::memory_order_release); }
+namespace {
+
+std::mutex listenersLock;
+std::map<uint64_t, TPaletteListener> listeners;
+uint64_t nextListener = 1;
+
+}  // namespace
+
+void SetDarkPalette(bool dark) {
+    const TSysColorTable* previous = activeTable.exchange(dark ? &kDark : &kLight, std::memory_order_acq_rel);
+    if (previous == (dark ? &kDark : &kLight)) return;
+    std::vector<TPaletteListener> toRun;
+    {
+        std::lock_guard<std::mutex> lock(listenersLock);
+        for (const auto& [token, listener] : listeners) toRun.push_back(listener);
+    }
+    for (const TPaletteListener& listener : toRun) listener();
+}
+
+uint64_t AddPaletteListener(TPaletteListener listener) {
+    std::lock_guard<std::mutex> lock(listenersLock);
+    listeners.emplace(nextListener, std::move(listener));
+    return nextListener++;
+}
+
+void RemovePaletteListener(uint64_t token) {
+    std::lock_guard<std::mutex> lock(listenersLock);
+    listeners.erase(token);
+}
 
 bool IsDarkPalette() { return activeTable.load(std::memory_order_acquire) == &kDark; }
 

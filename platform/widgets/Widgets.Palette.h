@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace quenvail::widgets {
 
@@ -90,6 +91,16 @@ const TSysColorTable& DarkSysColors();
 // program switches at most once, before its first window; tests switch both ways.
 void SetDarkPalette(bool dark);
 bool IsDarkPalette();
+
+// Listeners run after each switch that changes the palette, on the switching thread (the
+// main thread in the program); custom-drawn controls repaint from theirs. Add answers a
+// token for Remove.
+using TPaletteListener = std::function<void()>;
+uint64_t AddPaletteListener(TPaletteListener listener);
+void RemovePaletteListener(uint64_t token);
+
+// clDefault and clNone: a control of such a colour takes its parent's.
+constexpr bool IsDefaultColor(TColor color) { return color == clDefault || color == clNone; }
 
 // The plain colour (0x00BBGGRR) that a colour stands for now: system colours through the
 // table in force (black for an index outside 0 to 31), clNone white, clDefault black,

@@ -23,13 +23,17 @@ ALLOWED = {
     "crypto": {"platform", "crypto"},
     "net": {"platform", "resources", "crypto", "net"},
     "core": {"platform", "resources", "crypto", "net", "core"},
-    "html": {"platform", "html"},
+    # The engine links no GTK: only its controls (html/controls) stand on the widget set.
+    "html": {"platform/rtl", "platform/os", "html"},
+    "html/controls": {"platform", "html"},
     "tree": {"platform", "html", "tree"},
     "app": {"platform", "resources", "crypto", "net", "core", "html", "tree", "app"},
     "tests": {"platform", "tests"},
 }
 TEST_PARTS = {"tests", "fuzz", "benchmarks", "consttime"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+# GTK and GDK headers: only the widget set and benchmarks that compare with it.
+TOOLKIT = re.compile(r'^\s*#\s*include\s+<(gtk|gdk)/', re.M)
 
 
 def rule_for(rel: str):
@@ -59,7 +63,10 @@ def main() -> int:
         if is_test:
             allowed.add("tests")
         is_linux = ".Linux." in path.name or rel.startswith("platform/")
-        for target in INCLUDE.findall(path.read_text(errors="replace")):
+        text = path.read_text(errors="replace")
+        if TOOLKIT.search(text) and not rel.startswith("platform/widgets/") and "benchmarks" not in rel.split("/"):
+            faults.append(f"{rel}: includes GTK outside platform/widgets/ and the benchmarks")
+        for target in INCLUDE.findall(text):
             if "/" not in target:
                 continue  # a generated or system-style include
             if not within(target, allowed):

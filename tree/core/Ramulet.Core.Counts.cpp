@@ -73,11 +73,18 @@ void TBaseRamulTree::AdjustTotalCount(PRamulNode node, int64_t value, bool relat
 void TBaseRamulTree::AdjustTotalHeight(PRamulNode node, int64_t value, bool relative) {
     const int64_t delta = relative ? value : value - static_cast<int64_t>(node->TotalHeight);
     if (delta == 0) return;
+    TRowHintsKept kept;
+    const bool remembering = RowHintsRemembered();
     for (PRamulNode n = node;; n = n->Parent) {
         n->TotalHeight = static_cast<uint32_t>(n->TotalHeight + delta);
-        if (!n->States.Contains(vsVisible) || IsRoot(n) || !n->Parent->States.Contains(vsExpanded)) break;
+        if (remembering && n != node) kept.Note(rowHints_, n);
+        if (!n->States.Contains(vsVisible) || IsRoot(n) || !n->Parent->States.Contains(vsExpanded)) {
+            // Reaching the root, the change shows: the rows after the node moved.
+            if (IsRoot(n)) RowsMovedAfter(kept);
+            break;
+        }
     }
-    UpdateScrollBars(false);
+    UpdateVerticalRange();
 }
 
 uint32_t TBaseRamulTree::CountVisibleChildren(PRamulNode node) const {
@@ -165,6 +172,8 @@ void TBaseRamulTree::RecomputeTotalHeights() {
         [](PRamulNode child) {
             return child->Parent->States.Contains(vsExpanded) && child->States.Contains(vsVisible);
         });
+    GeometryChanged();
+    UpdateVerticalRange();
 }
 
 }  // namespace quenvail::tree

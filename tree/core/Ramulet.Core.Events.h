@@ -60,6 +60,10 @@ using TRTFocusChangingEvent =
 using TRTFocusChangeEvent =
     std::function<void(TBaseRamulTree* sender, PRamulNode node, TColumnIndex column)>;
 
+// Scrolling.
+using TRTScrollEvent = std::function<void(TBaseRamulTree* sender, int32_t deltaX, int32_t deltaY)>;
+using TRTScrollBarShowEvent = std::function<void(TBaseRamulTree* sender, TScrollBarKind bar, bool show)>;
+
 // The event members a tree carries. More arrive with the behaviour that raises them.
 struct TRamulTreeEvents {
     TRTInitNodeEvent OnInitNode;
@@ -94,6 +98,8 @@ struct TRamulTreeEvents {
     TRTFocusChangeEvent OnFocusChanged;
 
     TRTPopupEvent OnGetPopupMenu;
+    TRTScrollEvent OnScroll;
+    TRTScrollBarShowEvent OnShowScrollBar;
 };
 
 }  // namespace quenvail::tree

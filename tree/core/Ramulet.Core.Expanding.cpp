@@ -43,6 +43,8 @@ bool TBaseRamulTree::ChildrenAboveOrder() const {
 void TBaseRamulTree::ToggleNode(PRamulNode node) {
     if (!node || IsRoot(node)) return;
     if (node->States.ContainsAny(TRamulNodeStates{vsToggling, vsDeleting})) return;
+    // The cache worker reads what the toggle changes.
+    InterruptValidation();
     const bool treeWasToggling = HasTreeState(tsToggling);
     if (!treeWasToggling) ChangeTreeState(tsToggling, {});
     node->States.Include(vsToggling);
@@ -56,6 +58,7 @@ void TBaseRamulTree::ToggleNode(PRamulNode node) {
         int64_t heightChange = 0;
         const bool toggled = expanding ? ExpandNode(node, heightChange) : CollapseNode(node, heightChange);
         if (toggled) AfterToggle(node, expanding, heightChange);
+        else if (updateCount_ == 0) ValidateCache();  // vetoed: the stopped build starts again
     } catch (...) {
         leave();
         throw;
@@ -126,8 +129,6 @@ void TBaseRamulTree::AfterToggle(PRamulNode node, bool expanded, int64_t heightC
     if (fromNodeDown) InvalidateToBottom(node);
     else if (host_.HasWindow()) host_.InvalidateAll();
 }
-
-bool TBaseRamulTree::ToggleView(TToggleViewPhase, PRamulNode, bool, int64_t) { return false; }
 
 void TBaseRamulTree::FullExpand(PRamulNode node) {
     if (!root_->FirstChild) return;

@@ -11,7 +11,9 @@ void TBaseRamulTree::SetNodeFiltered(PRamulNode node, bool value) {
     if (!node || IsRoot(node)) return;
     if (!node->States.Contains(vsInitialized)) InitNode(node);
     if (node->States.Contains(vsFiltered) == value) return;
-    InterruptValidation();
+    // The cache worker reads the node when its parent's rows show.
+    const bool reached = IsFullyVisible(node->Parent);
+    if (reached) InterruptValidation();
     const bool hidesFiltered = !options_->PaintOptions().Contains(TRTPaintOption::toShowFilteredNodes);
     // Whether the row is reachable is read before the state changes.
     const bool fullyVisible = IsFullyVisible(node);
@@ -36,6 +38,8 @@ void TBaseRamulTree::SetNodeFiltered(PRamulNode node, bool value) {
         ValidateCache();
         UpdateScrollBars(true);
         if (host_.HasWindow()) host_.InvalidateAll();
+    } else if (reached && updateCount_ == 0) {
+        ValidateCache();  // the stopped build starts again
     }
 }
 

@@ -23,6 +23,8 @@ void TBaseRamulTree::SetNodeHeight(PRamulNode node, uint32_t value) {
     if (!node || IsRoot(node) || StructureLocked()) return;
     const auto height = static_cast<uint16_t>(std::min<uint32_t>(value, UINT16_MAX));
     if (height == node->NodeHeight) return;
+    // The cache worker reads the heights of shown rows.
+    if (IsRowShown(node)) InterruptValidation();
     const int64_t change = int64_t{height} - int64_t{node->NodeHeight};
     node->NodeHeight = height;
     // A filtered-out row takes no room, so nothing else changes.

@@ -51,7 +51,10 @@ PRamulNode TBaseRamulTree::NewNode() {
     return node;
 }
 
-void TBaseRamulTree::ReleaseNode(PRamulNode node) { std::free(node); }
+void TBaseRamulTree::ReleaseNode(PRamulNode node) {
+    ForgetRow(node);
+    std::free(node);
+}
 
 uint32_t TBaseRamulTree::ChildCount(PRamulNode node) const {
     if (!node || IsRoot(node)) return RootNodeCount();
@@ -232,6 +235,11 @@ void TBaseRamulTree::ApplyPendingRootCount() {
 
 void TBaseRamulTree::InitNode(PRamulNode node) {
     if (!node || IsRoot(node)) return;
+    // Initialising changes the node's states, which the cache worker reads.
+    WithCacheFillPaused([&] { InitNodeStates(node); });
+}
+
+void TBaseRamulTree::InitNodeStates(PRamulNode node) {
     TRamulNodeInitStates initStates;
     if (node->States.Contains(vsInitialized)) initStates.Include(ivsReInit);
     node->States.Include(vsInitialized);
@@ -433,6 +441,8 @@ void TBaseRamulTree::DeleteChildren(PRamulNode node, bool resetHasChildren) {
         node->TotalHeight = node->NodeHeight;
         node->TotalCount = 1;
         countsStale_ = false;
+        GeometryChanged();
+        UpdateVerticalRange();
     } else if (node->States.Contains(vsDeleting)) {
         node->TotalCount = 1;
     } else {

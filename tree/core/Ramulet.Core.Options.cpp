@@ -19,8 +19,11 @@ void TCustomRamulTreeOptions::SetPaintOptions(TRTPaintOptions value) {
     // Fixed indentation needs the root's level: a newly set toFixedIndent brings toShowRoot.
     if (value.Contains(TRTPaintOption::toFixedIndent) && !before.Contains(TRTPaintOption::toFixedIndent))
         value.Include(TRTPaintOption::toShowRoot);
-    paintOptions_ = value;
-    if (value != before && owner_) owner_->PaintOptionsChanged(before, value);
+    if (value == before) return;
+    // The cache worker reads the order and the filter display.
+    if (owner_) owner_->ChangeOptions([&] { paintOptions_ = value; });
+    else paintOptions_ = value;
+    if (owner_) owner_->PaintOptionsChanged(before, value);
 }
 
 void TCustomRamulTreeOptions::SetAnimationOptions(TRTAnimationOptions value) { animationOptions_ = value; }

@@ -6,17 +6,12 @@
 #include <functional>
 
 #include "tree/core/Ramulet.Core.Types.h"
+#include "tree/core/Ramulet.TreeHost.h"
 
 namespace quenvail::tree {
 
 class TBaseRamulTree;
 struct TRamulNode;
-
-// A point in the tree's client coordinates.
-struct TTreePoint {
-    int32_t X = 0, Y = 0;
-    bool operator==(const TTreePoint&) const = default;
-};
 
 // A menu of the window layer; None is no menu.
 enum class TPopupMenuHandle : uintptr_t { None = 0 };

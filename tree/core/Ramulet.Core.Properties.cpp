@@ -50,6 +50,7 @@ void TBaseRamulTree::SetDefaultNodeHeight(uint32_t value) {
     root_->NodeHeight = static_cast<uint16_t>(int64_t{root_->NodeHeight} + difference);
     AdjustTotalHeight(root_, difference, true);
     defaultNodeHeight_ = value;
+    UpdateVerticalRange();
     InvalidateCache();
     if (updateCount_ == 0 && host_.HasWindow() && !IsLoading()) {
         ValidateCache();
@@ -68,6 +69,7 @@ void TBaseRamulTree::SetDensity(TRTDensity value) {
         root_->NodeHeight = static_cast<uint16_t>(height);
         RecountShownHeights();
         defaultNodeHeight_ = height;
+        UpdateVerticalRange();
         header_->SetHeight(header_->Options().Contains(TRTHeaderOption::hoGroupView) ? 2 * height : height);
         InvalidateCache();
     });
@@ -88,6 +90,7 @@ void TBaseRamulTree::SetAutoScrollInterval(uint32_t milliseconds) {
 void TBaseRamulTree::SetBottomSpace(uint32_t pixels) {
     if (pixels == bottomSpace_) return;
     bottomSpace_ = pixels;
+    UpdateVerticalRange();
     UpdateScrollBars(true);
 }
 
@@ -232,7 +235,7 @@ void TBaseRamulTree::ScaleMetrics(double xFactor, double yFactor) {
             ChangeEveryNodeHeight(scaled);
             defaultNodeHeight_ = scaled(defaultNodeHeight_);
             root_->NodeHeight = static_cast<uint16_t>(defaultNodeHeight_);
-            RecountShownHeights();
+            RecountShownHeights();  // and the vertical range with the new default
             InvalidateCache();
         });
     }

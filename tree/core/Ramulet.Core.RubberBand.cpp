@@ -14,10 +14,6 @@ using enum TRTSelectionOption;
 
 namespace {
 
-TTreeRect Ordered(const TTreeRect& r) {
-    return {std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right), std::max(r.Top, r.Bottom)};
-}
-
 bool OverlapsRows(const TTreeRect& r, int32_t top, int32_t bottom) { return r.Top < bottom && r.Bottom > top; }
 
 }  // namespace
@@ -42,32 +38,30 @@ bool TBaseRamulTree::UpdateSelectionRect(int32_t x, int32_t y) {
     if (Header().Options().Contains(TRTHeaderOption::hoVisible)) y -= Header().Height();
     if (HasTreeState(tsDrawSelecting)) lastSelRect_ = newSelRect_;
     const TTreeSize client = host_.ClientSize();
-    const int32_t rangeY = static_cast<int32_t>(root_->TotalHeight - root_->NodeHeight + BottomSpace());
-    newSelRect_.Right = std::clamp(x + EffectiveOffsetX(), 0, std::max(client.Width, RangeX()));
-    newSelRect_.Bottom = std::clamp(y - OffsetY(), 0, std::max(client.Height, rangeY));
+    newSelRect_.Right = std::clamp(x + EffectiveOffsetX(), 0, std::max(client.Width, static_cast<int32_t>(RangeX())));
+    newSelRect_.Bottom = std::clamp(y - OffsetY(), 0, std::max(client.Height, static_cast<int32_t>(RangeY())));
     return lastSelRect_ != newSelRect_;
 }
 
 bool TBaseRamulTree::HandleDrawSelection() {
     if (!HasTreeState(tsDrawSelecting) || !root_->FirstChild) return false;
-    const TTreeRect oldRect = Ordered(lastSelRect_);
-    const TTreeRect newRect = Ordered(newSelRect_);
+    const TTreeRect oldRect = OrderRect(lastSelRect_);
+    const TTreeRect newRect = OrderRect(newSelRect_);
     const auto selectionOptions = options_->SelectionOptions();
     const bool wholeRows = selectionOptions.Contains(toSimpleDrawSelection) || selectionOptions.Contains(toFullRowSelect);
-    const bool showRoot = options_->PaintOptions().Contains(TRTPaintOption::toShowRoot);
-    const bool checks = options_->MiscOptions().Contains(TRTMiscOption::toCheckSupport);
     // Without a column model the main column spans the whole content width.
     const int32_t columnLeft = 0;
-    const int32_t columnRight = std::max(host_.ClientSize().Width, RangeX());
+    const int32_t columnRight = std::max(host_.ClientSize().Width, static_cast<int32_t>(RangeX()));
 
     const auto inside = [&](PRamulNode node, const TTreeRect& r, int32_t top, int32_t bottom) {
         if (!OverlapsRows(r, top, bottom)) return false;
-        int32_t start = columnLeft + Margin() + LevelOf(node) * static_cast<int32_t>(Indent());
-        if (showRoot) start += static_cast<int32_t>(Indent());
-        if (wholeRows) return r.Right > start;  // any left edge lies before the content's end
-        if (checks && node->CheckType != TCheckType::ctNone) start += CheckImageWidth() + 2;
-        if (ImagesWidth() > 0) start += ImagesWidth() + 2;
-        if (StateImagesWidth() > 0) start += StateImagesWidth() + 2;
+        if (wholeRows) {
+            // Any left edge lies before the content's end.
+            const int32_t indent = LevelOf(node) * static_cast<int32_t>(Indent()) +
+                                   (options_->PaintOptions().Contains(TRTPaintOption::toShowRoot) ? Indent() : 0);
+            return r.Right > columnLeft + Margin() + indent;
+        }
+        const int32_t start = columnLeft + TextIndent(node, Header().MainColumn());
         const int32_t width = std::clamp(GetNodeWidth(node, Header().MainColumn()), 0, std::max(0, columnRight - start));
         return r.Left < start + width && r.Right > start;  // left-aligned text box
     };
@@ -76,8 +70,11 @@ bool TBaseRamulTree::HandleDrawSelection() {
     const int32_t lastBottom = std::max(oldRect.Bottom, newRect.Bottom);
     ClearNodeCache();
     bool changed = false;
+    // From the row under the band's top, found through the position cache on long lists.
     int32_t top = 0;
-    for (PRamulNode node = FirstShownNode(); node && top <= lastBottom; node = NextShownNode(node)) {
+    PRamulNode first = GetNodeAt(0, firstTop, false, top);
+    if (!first) return false;
+    for (PRamulNode node = first; node && top <= lastBottom; node = NextShownNode(node)) {
         const int32_t bottom = top + node->NodeHeight;
         if (bottom > firstTop) {
             const bool wasInside = inside(node, oldRect, top, bottom);

@@ -120,10 +120,12 @@ void TBaseRamulTree::SortChildList(PRamulNode node, TColumnIndex column, TSortDi
         sorted = MergeSortRun(rest, node->ChildCount, takeRightFirst);
     } catch (...) {
         RelinkFromPrevChain(node);
+        GeometryChanged();
         EndOperation(TRTOperationKind::okSortNode);
         throw;
     }
     LinkChildrenFromNextChain(node, sorted);
+    GeometryChanged();
     EndOperation(TRTOperationKind::okSortNode);
     InvalidateCache();
 }

@@ -133,6 +133,7 @@ void TBaseRamulTree::HostTimerFired(uint32_t timerId) {
     switch (timerId) {
         case ChangeTimer: RaiseChange(lastChangedNode_); break;
         case StructureChangeTimer: RaiseStructureChange(lastStructureChangeNode_, lastStructureChangeReason_); break;
+        case ScrollTimer: AutoScrollTimerFired(); break;
         default: break;
     }
 }

@@ -1,6 +1,7 @@
 // Construction and destruction of the tree, and the small shared helpers.
 
 #include "tree/core/Ramulet.Core.h"
+#include "tree/core/Ramulet.Core.Worker.h"
 
 #include <cstdlib>
 #include <new>
@@ -21,11 +22,17 @@ TBaseRamulTree::TBaseRamulTree(TreeHost& host)
     root_->Align = NewNodeAlign;
     root_->PrevSibling = root_;
     root_->NextSibling = root_;
+    UpdateVerticalRange();
+    cacheMailbox_ = std::make_shared<TCacheMailbox>(this);
+    // Last: nothing after it can fail and leave the reference taken.
+    AcquireTreeWorker();
     host_.Connect(this);
 }
 
 TBaseRamulTree::~TBaseRamulTree() {
-    InterruptValidation();
+    // Stops the build of this tree's cache first; the last tree ends the worker.
+    ReleaseTreeWorker(this);
+    cacheMailbox_->Detach();
     // From here on a read-only tree clears as any other (see StructureLocked).
     destroying_ = true;
     // Clearing frees every node even when an OnFreeNode handler throws; a destructor cannot
@@ -34,6 +41,7 @@ TBaseRamulTree::~TBaseRamulTree() {
         Clear();
     } catch (...) {
     }
+    host_.StopTimer(ScrollTimer);
     host_.StopTimer(ChangeTimer);
     host_.StopTimer(StructureChangeTimer);
     host_.Connect(nullptr);

@@ -22,12 +22,16 @@
 #include "tree/core/Ramulet.Core.Metrics.h"
 #include "tree/core/Ramulet.Core.Options.h"
 #include "tree/core/Ramulet.Core.Popup.h"
+#include "tree/core/Ramulet.Core.Scrolling.h"
 #include "tree/core/Ramulet.Core.Types.h"
 #include "tree/core/Ramulet.TreeHost.h"
 
 namespace quenvail::tree {
 
 struct TRTNodeWalk;
+class TCacheMailbox;
+class TTreeWorker;
+struct TCacheStateRequest;
 
 // The node record; the internal data area and the user data follow it in the same block.
 struct TRamulNode {
@@ -57,6 +61,17 @@ inline PRamulNode NextAfterSubtree(PRamulNode current, PRamulNode top) {
 }
 
 constexpr uint8_t NewNodeAlign = 50;
+
+// An entry of the position cache: a shown node and the top of its row in the content.
+struct TPositionCacheEntry {
+    PRamulNode Node;
+    uint32_t Top;
+};
+// Lists of more shown nodes than this get a position cache, one entry per this many rows.
+constexpr uint32_t kCacheThreshold = 2000;
+
+enum class TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+enum class TBiDiMode : uint8_t { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 constexpr const char* NotEnoughUserDataText =
     "Cannot set initial user data because there is not enough user data space allocated.";
 
@@ -170,11 +185,10 @@ protected:
         Slide,       // before the totals change: move the rows on the window
         AdjustView,  // after the change: move the view so the toggled node stays in place
     };
-    // The window side of a toggle, which needs node geometry and scrolling. Slide runs the
-    // slide animation when the node's row starts inside the client area; AdjustView moves
-    // the offsets. heightChange is the height the toggle inserts (negative when collapsing).
-    // Answers true when repainting from the node down is enough. Until geometry exists the
-    // view stays where it is.
+    // The window side of a toggle. Slide runs the slide animation when the node's row starts
+    // inside the client area; AdjustView moves the offsets. heightChange is the height the
+    // toggle inserts (negative when collapsing). Answers true when repainting from the node
+    // down is enough.
     virtual bool ToggleView(TToggleViewPhase phase, PRamulNode node, bool expanding, int64_t heightChange);
 
 private:
@@ -230,8 +244,103 @@ public:
     bool HandleDrawSelection();
     TTreeRect SelectionRect() const { return newSelRect_; }
 
-    // ---- Position cache ----------------------------------------------------------------
+    // ---- Geometry and the position cache (Ramulet.Core.Geometry.cpp, .Cache.cpp) ---------
     bool TopLevelIndexStale() const { return topLevelIndexStale_; }
+    // The node's row (column -1: the whole content width), or with textOnly the box of its
+    // text, in window coordinates (below the header when it shows). Empty for a node that
+    // is not shown. Without a column model every column is the one column, -1.
+    TTreeRect GetDisplayRect(PRamulNode node, TColumnIndex column, bool textOnly, bool unclipped = false,
+                             bool applyCellContentMargin = false);
+    // The node whose row holds the vertical position y (x is not used), and its top; nullptr
+    // below the last row. Relative: y is a client position below the header, and the top
+    // comes back in client terms; otherwise both are content positions.
+    PRamulNode GetNodeAt(int32_t x, int32_t y, bool relative, int32_t& nodeTop);
+    PRamulNode GetNodeAt(int32_t x, int32_t y);
+    // The nodes at the first and the last pixel row of the client area.
+    PRamulNode TopNode();
+    PRamulNode BottomNode();
+    static TTreeRect OrderRect(const TTreeRect& r);
+    // The nearest cache entry at or before a node (in display order) or a content position:
+    // its node and top, or nullptr and 0. Only while the cache is in use (tsUseCache).
+    PRamulNode FindInPositionCache(PRamulNode node, uint32_t& top) const;
+    PRamulNode FindInPositionCache(uint32_t y, uint32_t& top) const;
+    // The entries of the last complete build; read only while tsUseCache is set.
+    const std::vector<TPositionCacheEntry>& PositionCache() const { return positionCache_; }
+
+    // The cache's life: a structural change stops the build (InterruptValidation) and marks
+    // the cache stale; ValidateCache queues a new build on the shared worker for long lists.
+    virtual void InterruptValidation();
+    virtual void InvalidateCache();
+    virtual void ValidateCache();
+
+    uint32_t RangeX() const { return rangeX_; }
+    uint32_t RangeY() const { return rangeY_; }
+    void UpdateVerticalRange();
+    void UpdateHorizontalRange();
+    void UpdateRanges();
+    // Repaint: the node's row (returned), from the node's row to the bottom (nil or the
+    // root: the whole client area), or the node's row painted at once. Nothing
+    // inside an update or without a window.
+    virtual TTreeRect InvalidateNode(PRamulNode node);
+    virtual void InvalidateToBottom(PRamulNode node);
+    void RepaintNode(PRamulNode node);
+    // The client area below the header, in its own terms (its top is the header's bottom).
+    int32_t ClientWidth() const;
+    int32_t ClientHeight() const;
+    // The header's height when it shows, else 0.
+    int32_t HeaderHeightShown() const;
+
+    // ---- Scrolling (Ramulet.Core.Scrolling.cpp, .ScrollIntoView.cpp, .AutoScroll.cpp) ------
+    // Offsets are 0 or negative; the effective horizontal offset is the bar's position.
+    int32_t OffsetX() const { return offsetX_; }
+    int32_t OffsetY() const { return offsetY_; }
+    int32_t EffectiveOffsetX() const { return effectiveOffsetX_; }
+    void SetOffsetX(int32_t value);
+    void SetOffsetY(int32_t value);
+    // Moves the view, clamped to the ranges; false when nothing moved. The window content
+    // moves with it (within clipRect, the client area when nullptr) and the bars follow, as
+    // the options say.
+    virtual bool SetScrollOffsets(TTreePoint value, TScrollUpdateOptions options, const TTreeRect* clipRect = nullptr);
+    TScrollBarOptions& ScrollBarOptions() { return scrollBarOptions_; }
+    virtual void UpdateScrollBars(bool repaint);
+    void UpdateHorizontalScrollBar(bool repaint);
+    void UpdateVerticalScrollBar(bool repaint);
+    // The window layer's input, in host-neutral terms.
+    void HandleScrollRequest(TScrollBarKind bar, const TScrollRequest& request);
+    // True when the turn was handled (the tree scrolled or had nothing to do).
+    bool HandleWheel(const TWheelTurn& turn);
+    void HandleResize();
+    // Scrolls as little as shows the node's text (its row with toGridExtensions), or puts it
+    // in the middle; expands its collapsed parents. True when the view moved.
+    bool ScrollNodeIntoView(PRamulNode node, bool center, bool horizontally = false);
+    bool ScrollColumnIntoView(TColumnIndex column, bool center);
+    // Auto-scroll while a button is held, a rubber band runs or a drag is over the tree:
+    // the mouse position in client coordinates, near an edge, starts timer 4.
+    bool CanAutoScroll() const;
+    TScrollDirections ComputeScrollDirections(int32_t x, int32_t y) const;
+    void AutoScrollAt(int32_t x, int32_t y);
+    void AutoScrollStep();
+    TScrollDirections ScrollDirections() const { return scrollDirections_; }
+    // Where the content starts in right-to-left reading.
+    int32_t RightToLeftOffset(bool excludeScrollBar) const;
+    // The widest row on the screen, from its text's right end plus the margin.
+    virtual int32_t GetMaxRightExtent();
+
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment value);
+    TBiDiMode BiDiMode() const { return biDiMode_; }
+    // The reading direction changed: the effective offset follows.
+    void SetBiDiMode(TBiDiMode value);
+    bool UseRightToLeftReading() const { return biDiMode_ != TBiDiMode::bdLeftToRight; }
+    bool UseRightToLeftAlignment() const { return biDiMode_ == TBiDiMode::bdRightToLeft; }
+    // Set by the window layer while a platform drag is over the tree.
+    void SetDragOver(bool value) { dragOver_ = value; }
+
+    // Runs change with the cache worker kept off the tree: a build running or queued is
+    // stopped first and queued again afterwards. For changes of what the worker reads that
+    // are no structural change (initialising a node, options).
+    template <typename F>
+    void WithCacheFillPaused(F change);
 
 protected:
     // Overridable operations behind the structure.
@@ -241,13 +350,20 @@ protected:
     virtual void UpdateHiddenChildrenFlag(PRamulNode node);
     virtual void FreeNode(PRamulNode node);
     virtual void DisconnectNode(PRamulNode node, bool keepFocus, bool reindex);
-    virtual void InterruptValidation();
-    virtual void InvalidateCache();
-    virtual void ValidateCache();
     virtual void NoteChange(bool isStructureChange, PRamulNode node, TChangeReason reason);
-    virtual void UpdateScrollBars(bool repaint);
-    virtual void InvalidateToBottom(PRamulNode node);
-    virtual void InvalidateNode(PRamulNode node);
+    // Shows or hides a platform bar and raises OnShowScrollBar; called when it changes.
+    virtual void ShowScrollBar(TScrollBarKind bar, bool show);
+    // The text's box inside a cell: the owner's content margin (none until the painting
+    // events exist), the height of one line of the tree's font (0: no font yet), whether
+    // the node shows a normal or a state image in the column (without image lists: every
+    // node does while the image width is set), and the width beyond the text.
+    virtual TTreeRect GetCellContentMargin(PRamulNode /*node*/, TColumnIndex /*column*/) { return {}; }
+    virtual int32_t FontLineHeight() const { return 0; }
+    virtual bool NodeShowsImage(PRamulNode node, TColumnIndex column, bool stateImage) const;
+    virtual int32_t GetNodeExtraWidth(PRamulNode /*node*/, TColumnIndex /*column*/) { return 0; }
+    // The hot node follows the content under a resting mouse; built with mouse tracking.
+    virtual void HotTrackAt(const TTreePoint& /*p*/) {}
+    virtual void RaiseScroll(int32_t deltaX, int32_t deltaY);
     // Automatic sorting follows the header: its sort column (-1, no column, sorts by the
     // comparison alone; -2 or less sorts nothing) and its direction.
     TColumnIndex AutoSortColumn() const { return Header().SortColumn(); }
@@ -283,10 +399,22 @@ protected:
     // Width of the node's text in a column, for the rubber band's text-box test.
     virtual int32_t GetNodeWidth(PRamulNode /*node*/, TColumnIndex /*column*/) { return 0; }
     virtual int32_t CheckImageWidth() const { return ScaledToHost(16); }
-    // Scrolling and columns are not part of the control yet: no offsets, no column range.
-    virtual int32_t EffectiveOffsetX() const { return 0; }
-    virtual int32_t OffsetY() const { return 0; }
-    virtual int32_t RangeX() const { return 0; }
+    // Where the node's text starts from its cell's edge: indentation, margin, check box and
+    // images.
+    int32_t TextIndent(PRamulNode node, TColumnIndex column) const { return TextIndent(node, column, LevelOf(node)); }
+    // The same for a node whose level the caller knows.
+    int32_t TextIndent(PRamulNode node, TColumnIndex column, int32_t level) const;
+    // The top of the node's row in the content, from the heights as stored (rows are
+    // measured where they are shown); for a shown node.
+    uint32_t NodeTop(PRamulNode node) const;
+    // The node's full row in window coordinates without initialising or measuring it;
+    // empty when it does not show.
+    TTreeRect RowRect(PRamulNode node) const;
+    // Rows moved (order, options, totals summed afresh): every remembered row goes. Changes
+    // reported through the totals keep what they did not move (RowsMovedAfter); a freed
+    // node is forgotten.
+    void GeometryChanged() { ++geometryVersion_; }
+    void ForgetRow(PRamulNode node);
     // Shown nodes (visible, every ancestor expanded and visible, not filtered out) in the
     // order they show (children above their parents under toChildrenAbove), following
     // existing links only.
@@ -358,6 +486,7 @@ protected:
 private:
     PRamulNode NewNode();
     void ReleaseNode(PRamulNode node);
+    void InitNodeStates(PRamulNode node);
     void DestroyChildren(PRamulNode node, std::exception_ptr& failure);
     uint32_t EffectiveHeight(PRamulNode node) const;
     void ApplyPendingRootCount();
@@ -400,6 +529,77 @@ private:
     bool drawSelCtrl_ = false;
 
     bool topLevelIndexStale_ = true;
+
+    // Geometry, cache and scrolling.
+    friend class TTreeWorker;
+    friend class TCacheMailbox;
+    // On the worker thread: fills the cache from the shown rows; false when stopped.
+    bool BuildPositionCache();
+    // On the main thread: what the worker asked for.
+    void ApplyCacheStateRequest(const TCacheStateRequest& request);
+    // The mailbox's first move when the tree is queued.
+    void QueueForCache();
+    bool CacheFillRunning() const;
+    void AutoScrollTimerFired();
+    void StopAutoScroll();
+    // The horizontal offset from the effective one, by reading direction, and back.
+    int32_t OffsetXFromEffective(int32_t effective) const;
+    int32_t EffectiveFromOffsetX(int32_t offsetX) const;
+    // The remembered visibility of a bar; the platform hears only of changes.
+    enum class TBarVisibility : uint8_t { Unknown, Hidden, Shown };
+    void SetBarVisible(TScrollBarKind bar, bool show);
+    // Gives a bar its range, page and position (or hides it when the content fits) and
+    // answers the position it settled on.
+    int32_t SetBarFigures(TScrollBarKind bar, uint32_t range, int32_t client, int32_t position, bool repaint);
+    bool BarShown(TScrollBarKind bar) const { return barVisibility_[static_cast<int>(bar)] == TBarVisibility::Shown; }
+    // The slide of a toggle: moves the rows below (or above) the node's row on the window.
+    void SlideRows(PRamulNode node, bool expanding, int64_t heightChange);
+
+    // The last rows position look-ups found, while no row has moved since: a look-up nearby
+    // (the next row painted, the toggled row, the top row after a scroll) starts from the
+    // nearest of them. Main thread only.
+    struct TRowHint {
+        uint64_t Version = 0;
+        PRamulNode Node = nullptr;
+        uint32_t Top = 0;
+    };
+    static constexpr size_t kRowHints = 4;
+    bool RowHintValid(const TRowHint& hint) const { return hint.Node && hint.Version == geometryVersion_; }
+    bool RowHintsRemembered() const {
+        for (const TRowHint& hint : rowHints_)
+            if (RowHintValid(hint)) return true;
+        return false;
+    }
+    void RememberRow(PRamulNode node, uint32_t top) const {
+        rowHints_[nextRowHint_++ % kRowHints] = {geometryVersion_, node, top};
+    }
+    // The remembered rows among a changed node's ancestors, noted on the walk up the totals.
+    struct TRowHintsKept {
+        bool Keep[kRowHints] = {};
+        void Note(const TRowHint (&hints)[kRowHints], PRamulNode ancestor) {
+            for (size_t i = 0; i < kRowHints; ++i) Keep[i] |= hints[i].Node == ancestor;
+        }
+    };
+    // The rows after a changed node moved; the remembered rows among its ancestors stay.
+    void RowsMovedAfter(const TRowHintsKept& ancestors);
+    uint64_t geometryVersion_ = 1;
+    mutable TRowHint rowHints_[kRowHints];
+    mutable size_t nextRowHint_ = 0;
+
+    std::shared_ptr<TCacheMailbox> cacheMailbox_;
+    std::vector<TPositionCacheEntry> positionCache_;
+    uint32_t rangeX_ = 0;
+    uint32_t rangeY_ = 0;
+    int32_t offsetX_ = 0;
+    int32_t offsetY_ = 0;
+    int32_t effectiveOffsetX_ = 0;
+    TScrollBarOptions scrollBarOptions_;
+    TBarVisibility barVisibility_[2] = {TBarVisibility::Unknown, TBarVisibility::Unknown};
+    TScrollDirections scrollDirections_;
+    TAlignment alignment_ = TAlignment::taLeftJustify;
+    TBiDiMode biDiMode_ = TBiDiMode::bdLeftToRight;
+    bool dragOver_ = false;
+    bool wheelScrolling_ = false;
 
     // ---- Properties, option effects, operation bracket, pop-up menus and checks ------------
     // Defined in Ramulet.Core.Properties.cpp and Ramulet.Core.Operations.cpp. Their fields
@@ -577,6 +777,12 @@ private:
 
 protected:
     friend class TCustomRamulTreeOptions;
+    // The options object changes what the cache worker reads through this.
+    template <typename F>
+    void ChangeOptions(F change) {
+        WithCacheFillPaused(change);
+        GeometryChanged();
+    }
     // What a changed option set means for the tree; called after the new value is stored.
     virtual void PaintOptionsChanged(TRTPaintOptions before, TRTPaintOptions after);
     virtual void AutoOptionsChanged(TRTAutoOptions before, TRTAutoOptions after);
@@ -645,6 +851,14 @@ void TBaseRamulTree::InUpdate(F change) {
         throw;
     }
     EndUpdate();
+}
+
+template <typename F>
+void TBaseRamulTree::WithCacheFillPaused(F change) {
+    const bool paused = CacheFillRunning();
+    if (paused) InterruptValidation();
+    change();
+    if (paused && updateCount_ == 0 && !destroying_) ValidateCache();
 }
 
 template <typename F>

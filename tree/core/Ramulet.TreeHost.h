@@ -17,6 +17,23 @@ struct TTreeSize {
     bool operator==(const TTreeSize&) const = default;
 };
 
+// A point in window (client) or screen coordinates, as the call says.
+struct TTreePoint {
+    int32_t X = 0, Y = 0;
+    bool operator==(const TTreePoint&) const = default;
+};
+
+enum class TScrollBarKind : uint8_t { sbHorizontal, sbVertical };
+
+// What a scroll bar shows: the content from Min up to (not including) Max, a page of Page
+// pixels at Position. DisableNoScroll keeps a bar that has nothing to scroll on the screen,
+// disabled, instead of hiding it.
+struct TScrollBarSettings {
+    int32_t Min = 0, Max = 0, Page = 0, Position = 0;
+    bool DisableNoScroll = false;
+    bool operator==(const TScrollBarSettings&) const = default;
+};
+
 // What the host calls back into: the tree, once connected.
 class TreeHostSink {
 public:
@@ -54,6 +71,25 @@ public:
     // Suspends and resumes repainting of the window (balanced by the tree).
     virtual void RedrawOff() = 0;
     virtual void RedrawOn() = 0;
+
+    // Scroll bars: the tree sets a bar's figures and reads back the position the bar
+    // settled on (a host keeps it within Min .. Max - Page); it shows or hides a bar only
+    // when that changes. The horizontal bar's height and the vertical bar's width are the
+    // room a shown bar takes from the client area.
+    virtual void SetScrollBar(TScrollBarKind bar, const TScrollBarSettings& settings, bool repaint) = 0;
+    virtual int32_t ScrollBarPosition(TScrollBarKind bar) const = 0;
+    virtual void ShowScrollBar(TScrollBarKind bar, bool show) = 0;
+    virtual int32_t HorizontalScrollBarHeight() const = 0;
+    virtual int32_t VerticalScrollBarWidth() const = 0;
+    // Moves the pixels of the area (window coordinates) by (dx, dy) and invalidates what the
+    // move uncovers.
+    virtual void ScrollArea(const TTreeRect& area, int32_t dx, int32_t dy) = 0;
+    // Paints what is invalid now instead of on the next pass of the main loop.
+    virtual void UpdateNow() = 0;
+    virtual TTreePoint ClientToScreen(const TTreePoint& p) const = 0;
+    virtual TTreePoint ScreenToClient(const TTreePoint& p) const = 0;
+    // The mouse pointer in screen coordinates.
+    virtual TTreePoint MousePosition() const = 0;
 
     // A timer fires every intervalMs until stopped; starting a running timer restarts it.
     // Stopping a timer that does not run does nothing.

@@ -13,12 +13,11 @@
 
 #include <numbers>
 #include <cmath>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
-#include "tests/support/BenchmarkPeer.h"
+#include "html/canvas/benchmarks/CairoBenchSupport.h"
 
 namespace {
 
@@ -31,63 +30,10 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr double kGoal = 1 / 1.3;
 constexpr double kPi = std::numbers::pi;
 
-// An ARGB32 image surface with its context.
-class TImage {
-public:
-    TImage()
-        : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight)), cr_(cairo_create(surface_)) {}
-    ~TImage() {
-        cairo_destroy(cr_);
-        cairo_surface_destroy(surface_);
-    }
-    TImage(const TImage&) = delete;
-    TImage& operator=(const TImage&) = delete;
-    cairo_t* Context() const { return cr_; }
-    void Clear() const {
-        cairo_save(cr_);
-        cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
-        cairo_paint(cr_);
-        cairo_restore(cr_);
-    }
-
-private:
-    cairo_surface_t* surface_;
-    cairo_t* cr_;
-};
-
-// The processor time of the calling thread: a paint on an image surface runs on this thread
-// alone, and time the machine gives to other work does not count.
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// Paints the scene through the canvas and directly in every iteration and reports both.
+// The paints of this file, all on surfaces of the one size against the one goal.
 template <class Ours, class Direct>
 void PaintBeside(benchmark::State& state, TGlimmetCairoCanvas& canvas, Ours&& ours, Direct&& direct) {
-    TImage oursImage, directImage;
-    double oursSeconds = 0, directSeconds = 0;
-    for (auto _ : state) {
-        oursImage.Clear();
-        directImage.Clear();
-        const double started = ThreadSeconds();
-        canvas.BeginPaint(oursImage.Context());
-        ours();
-        canvas.EndPaint();
-        const double between = ThreadSeconds();
-        cairo_save(directImage.Context());
-        direct(directImage.Context());
-        cairo_restore(directImage.Context());
-        const double ended = ThreadSeconds();
-        oursSeconds += between - started;
-        directSeconds += ended - between;
-    }
-    const double paints = static_cast<double>(state.iterations());
-    const double oursRate = paints / oursSeconds;
-    const double directRate = paints / directSeconds;
-    state.counters["ours paints/s"] = oursRate;
-    testsupport::ReportBesidePeer(state, oursRate, directRate, "direct paints/s", "direct", kGoal);
+    html::benchsupport::PaintBeside(state, canvas, kWidth, kHeight, kGoal, ours, direct);
 }
 
 void SetColour(cairo_t* cr, const TGlimmetWebColor& c) {
@@ -151,15 +97,6 @@ TGlimmetBorderRadii Uniform(float r) {
     return radii;
 }
 
-void DirectRoundedBox(cairo_t* cr, double x, double y, double w, double h, double r) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
-    cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
-    cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
-    cairo_close_path(cr);
-}
-
 void BM_RoundedClipsWithOpacity(benchmark::State& state) {
     TGlimmetCairoCanvas canvas;
     canvas.SetSize(kWidth, kHeight);
@@ -182,7 +119,7 @@ void BM_RoundedClipsWithOpacity(benchmark::State& state) {
             for (int i = 0; i < 12; ++i) {
                 const double x = 10 + (i % 4) * 155, y = 10 + (i / 4) * 155;
                 cairo_save(cr);
-                DirectRoundedBox(cr, x, y, 140, 140, kCardRadius);
+                html::benchsupport::DirectRoundedBox(cr, x, y, 140, 140, kCardRadius);
                 cairo_clip(cr);
                 cairo_push_group(cr);
                 cairo_rectangle(cr, x, y, 140, 140);
@@ -315,20 +252,7 @@ void BM_ParagraphMeasuredAndDrawn(benchmark::State& state) {
     html::TGlimmetFontMetrics metrics;
     const html::TGlimmetFont font = canvas.CreateFont(description, metrics);
 
-    // The direct side's own font map and context, set up as the canvas sets up its own:
-    // unhinted metrics, unrounded glyph positions, 96 dots per inch.
-    PangoFontMap* fontMap = pango_cairo_font_map_new();
-    PangoContext* context = pango_font_map_create_context(fontMap);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(context, options);
-    pango_cairo_context_set_resolution(context, 96);
-    pango_context_set_round_glyph_positions(context, FALSE);
-    cairo_font_options_destroy(options);
-    PangoFontDescription* pangoFont = pango_font_description_from_string("DejaVu Sans");
-    pango_font_description_set_absolute_size(pangoFont, kFontSize * PANGO_SCALE);
+    const html::benchsupport::TPangoPeer peer("DejaVu Sans", kFontSize);
 
     const std::string_view paragraph(kParagraph);
     const TGlimmetWebColor ink{20, 20, 30, 255};
@@ -349,8 +273,7 @@ void BM_ParagraphMeasuredAndDrawn(benchmark::State& state) {
             }
         },
         [&](cairo_t* cr) {
-            PangoLayout* layout = pango_layout_new(context);
-            pango_layout_set_font_description(layout, pangoFont);
+            PangoLayout* layout = peer.NewLayout();
             pango_layout_set_text(layout, paragraph.data(), static_cast<int>(paragraph.size()));
             PangoRectangle logical;
             pango_layout_get_extents(layout, nullptr, &logical);
@@ -366,9 +289,6 @@ void BM_ParagraphMeasuredAndDrawn(benchmark::State& state) {
     state.counters["width ours"] = oursWidth;
     state.counters["width direct"] = directWidth;
 
-    pango_font_description_free(pangoFont);
-    g_object_unref(context);
-    g_object_unref(fontMap);
     canvas.FreeFont(font);
 }
 BENCHMARK(BM_ParagraphMeasuredAndDrawn)->Unit(benchmark::kMicrosecond);

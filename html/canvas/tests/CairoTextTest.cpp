@@ -464,25 +464,14 @@ TEST_F(CairoText, MultilingualLineEndsAreBreakOpportunities) {
         float width;
     };
     std::vector<Piece> pieces;
-    std::string hexLines;
+    std::vector<std::string> texts;
     for (size_t i = 0; i < corpus.size(); ++i) {
         for (const float width : {60.0f, 95.0f, 150.0f}) pieces.push_back({i, corpus[i].text, width});
-        std::ostringstream hex;
-        for (const unsigned char c : corpus[i].text) hex << std::hex << (c < 16 ? "0" : "") << static_cast<int>(c);
-        hexLines += hex.str() + "\n";
+        texts.push_back(corpus[i].text);
     }
-    testsupport::TempFolder work("qv-canvas-breaks");
-    std::ofstream(work / "corpus.txt") << hexLines;
-    const auto result = RunTextFonts({"breaks"}, work / "corpus.txt");
-    ASSERT_TRUE(result.Ok()) << result.Describe();
-    std::vector<std::set<int32_t>> opportunities;
-    std::istringstream lines(result.out);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream numbers(line);
-        opportunities.emplace_back(std::istream_iterator<int32_t>(numbers), std::istream_iterator<int32_t>());
-        opportunities.back().insert(0);
-    }
-    ASSERT_EQ(opportunities.size(), corpus.size());
+    std::string error;
+    const std::vector<std::set<int32_t>> opportunities = texttest::IcuBreakOpportunities(texts, error);
+    ASSERT_EQ(opportunities.size(), corpus.size()) << error;
 
     std::vector<std::string> deviations;
     std::vector<std::string> dictionaryDeviations;

@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -53,6 +57,34 @@ inline std::vector<std::vector<double>> ParseNumberLines(const std::string& text
         start = end + 1;
     }
     return lines;
+}
+
+// The line-break opportunities python3-icu finds in each text, as byte offsets (0 included);
+// empty with the reason in error when the oracle does not answer.
+inline std::vector<std::set<int32_t>> IcuBreakOpportunities(const std::vector<std::string>& texts,
+                                                            std::string& error) {
+    std::string hexLines;
+    for (const std::string& text : texts) {
+        std::ostringstream hex;
+        for (const unsigned char c : text) hex << std::hex << (c < 16 ? "0" : "") << static_cast<int>(c);
+        hexLines += hex.str() + "\n";
+    }
+    testsupport::TempFolder work("qv-canvas-breaks");
+    std::ofstream(work / "corpus.txt") << hexLines;
+    const auto result = RunTextFonts({"breaks"}, work / "corpus.txt");
+    std::vector<std::set<int32_t>> opportunities;
+    if (!result.Ok()) {
+        error = result.Describe();
+        return opportunities;
+    }
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream numbers(line);
+        opportunities.emplace_back(std::istream_iterator<int32_t>(numbers), std::istream_iterator<int32_t>());
+        opportunities.back().insert(0);
+    }
+    if (opportunities.size() != texts.size()) error = "text_fonts.py answered " + result.out;
+    return opportunities;
 }
 
 // A font file's vertical metrics in its units, as text_fonts.py reads them.

@@ -3,13 +3,15 @@
 // (bit 3); the rest is the text. The sheet is sorted and indexed, its media evaluated under
 // two feature sets and compared. Checks: every selector has a style and lands in exactly
 // one index place; orders are unique; sorting leaves the selectors in cascade order;
-// MediaChanged answers exactly whether some context's evaluation differs.
+// MediaChanged answers exactly whether some context's evaluation differs; reading the text
+// through ParseRules over its whole token list gives the same selectors and styles.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <string_view>
+#include <vector>
 
 #include "html/base/Glimmet.StringIds.h"
 #include "html/css/Glimmet.Stylesheet.h"
@@ -29,6 +31,21 @@ size_t CountIn(const TGlimmetSelectorRefs* refs, const TGlimmetCssSelector* sele
     return count;
 }
 
+// What the sheet holds, in its current order: each selector's order and specificity and
+// its style's values (id, kind, order, importance, keyword).
+std::vector<int64_t> Signature(const TGlimmetStylesheet& sheet) {
+    std::vector<int64_t> out{static_cast<int64_t>(sheet.Styles.size())};
+    for (const auto& selector : sheet.Selectors) {
+        const TGlimmetSpecificity& s = selector->Specificity;
+        out.insert(out.end(), {selector->Order, s.a, s.b, s.c, s.d});
+        for (const auto& [id, value] : selector->Style->Values)
+            out.insert(out.end(), {id, static_cast<int64_t>(value.Kind), value.Order, value.Important ? 1 : 0,
+                                   value.Keyword});
+        out.push_back(-1);
+    }
+    return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,6 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         context->Add(ParseMediaQueryList("screen and (min-width: 500px)"));
     }
     sheet.Parse(text, "", quirks, std::move(context), topLevel);
+    // Parse reads rule by rule and plain blocks straight from the text; the whole token
+    // list read through ParseRules must give the same sheet.
+    TGlimmetStylesheet fromTokens;
+    fromTokens.ParseRules(TokenizeCss(text), "", quirks, nullptr, topLevel);
+    Require(Signature(sheet) == Signature(fromTokens));
     sheet.SortAndIndex();
     std::set<int32_t> orders;
     for (size_t i = 0; i < sheet.Selectors.size(); ++i) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -180,6 +182,64 @@ TEST(CssParser, TakingGivesTheSameResultAsCopying) {
             }
         }
     }
+}
+
+// The rules of a text read rule by rule from the tokenizer, each piece parsed alone; with
+// stopAtBlock a qualified rule's block is read in a second step.
+std::string PiecewiseRules(const std::string& text, bool topLevel, bool stopAtBlock) {
+    TGlimmetCssTokenizer tokenizer(text);
+    TGlimmetCssTokenList piece;
+    std::string out;
+    for (;;) {
+        const TGlimmetCssRuleRead read = ReadCssRuleTokens(tokenizer, topLevel, piece, stopAtBlock);
+        if (read == TGlimmetCssRuleRead::End) break;
+        if (read == TGlimmetCssRuleRead::BlockOpen) {
+            EXPECT_TRUE(stopAtBlock);
+            EXPECT_EQ(piece.back()->TokenType, '{');
+            ReadCssBlockTokens(tokenizer, piece);
+        }
+        const TGlimmetCssRawRuleList rules = ParseCssRuleList(std::move(piece), topLevel);
+        EXPECT_LE(rules.size(), 1u) << text;
+        if (!rules.empty()) out += DumpExact(rules) + "\n";
+    }
+    return out;
+}
+
+std::string WholeRules(const std::string& text, bool topLevel) {
+    std::string out;
+    for (const auto& rule : ParseCssRuleList(TokenizeCss(text), topLevel)) {
+        TGlimmetCssRawRuleList one;
+        one.push_back(std::make_unique<TGlimmetCssRawRule>(std::move(*rule)));
+        out += DumpExact(one) + "\n";
+    }
+    return out;
+}
+
+// Reading a sheet rule by rule gives the rules of parsing its whole token list: pieces end
+// at the block's "}" or an at-rule's ";" outside every bracket, and only the innermost
+// bracket's closer closes, as in the parser, so the cut cases of the tables, deep nesting,
+// stray closers, markers and a random mix all agree, also when a qualified rule's block is
+// read in a step of its own.
+TEST(CssParser, RuleByRuleReadingGivesTheWholeListsRules) {
+    std::vector<std::string> inputs = AllInputs(true);
+    inputs.push_back(std::string(2000, '{') + "a" + std::string(1990, '}') + "b{}c{}");
+    inputs.push_back("@a (;) [;] f(;) {;} ; @b; x ; y {} <!-- @c {]} --> d{)}]}");
+    inputs.push_back("a { b: (} ] c) } e { f }");
+    std::mt19937 random(54);
+    const char* pieces[] = {"a", "@m", " ", "{", "}", "(", ")", "[", "]", "f(", ";", ":", ",", "<!--", "-->",
+                            "'s'", "url(x)", "1px", "#h", "\\", "/* c */"};
+    for (int i = 0; i < 400; ++i) {
+        std::string text;
+        const size_t length = random() % 24;
+        for (size_t j = 0; j < length; ++j) text += pieces[random() % std::size(pieces)];
+        inputs.push_back(text);
+    }
+    for (const std::string& input : inputs)
+        for (const bool topLevel : {true, false}) {
+            const std::string whole = WholeRules(input, topLevel);
+            EXPECT_EQ(PiecewiseRules(input, topLevel, false), whole) << input << " top " << topLevel;
+            EXPECT_EQ(PiecewiseRules(input, topLevel, true), whole) << input << " top " << topLevel << " in two steps";
+        }
 }
 
 // A list that already holds component values parses to the same rules and declarations

@@ -10,6 +10,7 @@
 
 #include "html/base/Glimmet.StringIds.h"
 #include "html/css/Glimmet.CssProperties.h"
+#include "html/media/Glimmet.Background.h"
 #include "html/dom/tests/StyledTree.h"
 
 namespace quenvail::html {
@@ -361,6 +362,51 @@ TEST(CssPropertiesTest, WithoutDocumentOrContainerTheDefaultsStandIn) {
     bool loaded = false;
     for (const std::string& line : styled->container.Log) loaded |= line.rfind("LoadImage dot.png", 0) == 0;
     EXPECT_TRUE(loaded);
+}
+
+TEST(CssPropertiesTest, BackgroundListsColoursAndImagesAreComputed) {
+    auto styled = MakeStyledTree(
+        "<div id=p><span id=t>x</span><i id=c>y</i><b id=i>z</b><u id=d>w</u></div>",
+        "#p{background-color:red;font-size:20px} #t{color:lime;background:currentcolor url(a.png) no-repeat fixed"
+        " 10px 2em / 50% 1em content-box} #i{background-color:inherit}"
+        " #c{background-image:linear-gradient(red 1em, blue 50%), url(b.png), none}");
+    const TGlimmetBackground& t = *styled->Css("t").background;
+    EXPECT_EQ(TGlimmetWebColor::ToHex(t.color), TGlimmetWebColor::ToHex(MakeWebColor(0, 255, 0, 255)));
+    ASSERT_EQ(t.positionX.size(), 1u);
+    EXPECT_FLOAT_EQ(t.positionX[0].Value(), 10);
+    EXPECT_FLOAT_EQ(t.positionY[0].Value(), 40);
+    ASSERT_EQ(t.size.size(), 1u);
+    EXPECT_EQ(t.size[0].width.units, U::cssUnitsPercentage);
+    EXPECT_FLOAT_EQ(t.size[0].height.Value(), 20);
+    EXPECT_EQ(t.repeat, std::vector<int32_t>{3});
+    EXPECT_EQ(t.attachment, std::vector<int32_t>{1});
+    EXPECT_EQ(t.images.size(), 1u);
+    EXPECT_EQ(TGlimmetWebColor::ToHex(styled->Css("i").background->color),
+              TGlimmetWebColor::ToHex(MakeWebColor(255, 0, 0, 255)));
+
+    const TGlimmetBackground& d = *styled->Css("d").background;  // nothing declared
+    EXPECT_TRUE(TGlimmetWebColor::Equals(d.color, TransparentColor));
+    ASSERT_EQ(d.positionX.size(), 1u);
+    EXPECT_EQ(d.positionX[0].units, U::cssUnitsPercentage);
+    ASSERT_EQ(d.size.size(), 1u);
+    EXPECT_TRUE(d.size[0].width.IsPredefined() && d.size[0].height.IsPredefined());
+    EXPECT_EQ(d.repeat, std::vector<int32_t>{0});
+    EXPECT_EQ(d.clip, std::vector<int32_t>{0});
+    EXPECT_EQ(d.origin, std::vector<int32_t>{1});
+    EXPECT_TRUE(d.images.empty());
+
+    const TGlimmetBackground& c = *styled->Css("c").background;
+    ASSERT_EQ(c.images.size(), 3u);
+    ASSERT_TRUE(c.images[0] && c.images[0]->gradient);
+    const auto& stops = c.images[0]->gradient->colorStops;
+    ASSERT_GE(stops.size(), 2u);
+    EXPECT_EQ(stops[0].length.units, U::cssUnitsPx);
+    EXPECT_FLOAT_EQ(stops[0].length.Value(), 20);
+    EXPECT_EQ(stops[1].length.units, U::cssUnitsPercentage);
+    int loads = 0;
+    for (const std::string& line : styled->container.Log)
+        loads += line.rfind("LoadImage a.png", 0) == 0 || line.rfind("LoadImage b.png", 0) == 0;
+    EXPECT_EQ(loads, 2);
 }
 
 TEST(CssPropertiesTest, InheritAndKeywordsOfTheWrongKind) {

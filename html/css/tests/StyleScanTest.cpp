@@ -35,6 +35,12 @@ TEST(StyleScanTest, ReadsPlainTextsAsTheGeneralPathDoes) {
         "x: 1px-2px 1e 1ex 1e+ 1e+2e 10px-5",
         "transform: rotate(45deg) scale(2,3)",
         "w:-a --b -1 -.5 +.5 .",
+        "content: 'a' \"b c\" '' 'x\"y' \"it's\"; font: 12px \"DejaVu Sans\",serif",
+        "background: url(a.png) no-repeat, URL(img/b.png?x=1&y=2#z); list-style-image: url()",
+        "a: f(url(x) 'y')",
+        "a: b /* c */; /* d */ e/**/:/**/f/**/!/**/important/**/; g: 1/**/px f/**/(x) #h/**/i",
+        "--x: { 1px }; a: b{c} { d(e {f}) } {} !important; g: ({h})",
+        "background: url( 'a.png' ) URL(\"b\") url('')",
         "",
         "   ;  ; ",
     };
@@ -48,14 +54,18 @@ TEST(StyleScanTest, ReadsPlainTextsAsTheGeneralPathDoes) {
 
 TEST(StyleScanTest, LeavesEverythingElseToTheGeneralPath) {
     const char* texts[] = {
-        "content: 'a'",       "background: url(a.png)", "background: URL( \"a\" )", "a: b /* c */",
-        "a: \\62",            "a: b{c}",                "a: [b]",                   "a: b)",
+        "content: 'a",        "background: url( a.png)", "a: url(/**/'a')",        "a: b /* c",
+        "a: \\62",            "a: {b)",                 "a: [b]",                   "a: b)",
         "a: (b",              "a: f(b",                 "a: b; c",                  "a: b !important x",
+        "a: {b",              "a: (b}",                 "a: {b;c}",                 "a: {b !important}",
         "a: b !imp",          "a: b !",                 "1a: b",                    "a b: c",
         "@media x",           "&:hover {}",             "a: b\r\n",                 "a: caf\xc3\xa9",
-        "a: b <c",            "a: b > c",               "a: b @c",                  "a: \"s\"",
+        "a: b <c",            "a: b > c",               "a: b @c",                  "a: \"s",
         "a: f(b;c)",          "a: b !important !important", "a(: b",            "-1a: b",
         "a: b ~ c",           "a: b | c",               "a: b & c",                 "a: b ? c",
+        "a: 'b\\'c'",        "a: 'b\nc'",             "a: 'b\tc'",               "a: 'caf\xc3\xa9'",
+        "a: url(a b)",        "a: url(a.png",           "a: url(a(b))",             "a: url('a\\')",
+        "a: url(a\\)b)",     "a: url(a.png )",         "a: url(\x7f)",            "a: url(caf\xc3\xa9)",
     };
     for (const char* text : texts) {
         TGlimmetCssRawDeclarationList quick;
@@ -76,7 +86,7 @@ TEST(StyleScanTest, RandomTextsAgreeWithTheGeneralPath) {
     const char* pieces[] = {"a",  "B",   "--c", "-d", "_e", "1",  "2.5", "-3",  "+4",  ".5",  "6e2", "7E-1", "8px",
                             "9%", "1em", "#f0", "#-",  "#",  "f(",  "G(",  ")",   "(",   ",",   ":",   ";",    "!",
                             "important", "/",  "*",   "=",  "+",   "-",   ".",   "%",   " ",   "  ",  "\t",  "\n",
-                            "url(", "'s'", "\\", "{",   "]",   "1e",  "1e+", "-->", "--",  "e",   "px"};
+                            "url(", "'s'", "\\", "{",   "]",   "1e",  "1e+", "-->", "--",  "e",   "px",  "}"};
     int read = 0, agreed = 0;
     for (int round = 0; round < 20000; ++round) {
         std::string text;

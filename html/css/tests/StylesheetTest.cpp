@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "html/base/Glimmet.StringIds.h"
 #include "html/css/Glimmet.CssTokenizer.h"
 #include "html/css/Glimmet.Stylesheet.h"
 #include "html/css/tests/SelectorDump.h"
+#include "html/css/tests/StyleStoredText.h"
 
 namespace quenvail::html {
 namespace {
@@ -71,6 +76,132 @@ const SheetCase kSheetCases[] = {
     {"<!-- a {} -->", "a"},
     {"a { } bad selector! {} c {}", "a; c"},
 };
+
+// The sheet with each selector's style: what it stores and in which order.
+std::string DumpSheetWithStyles(const TGlimmetStylesheet& sheet) {
+    std::string text;
+    for (const auto& selector : sheet.Selectors)
+        text += DumpSelector(*selector) + DumpMedia(selector->MediaLists) + " {" + styletest::Stored(*selector->Style) +
+                " | " + styletest::StoredOrder(*selector->Style) + "}\n";
+    return text + std::to_string(sheet.Styles.size()) + " styles";
+}
+
+// The families and base URLs of the font faces, one a line.
+std::string DumpFontFaces(const TGlimmetFontFaceList& faces) {
+    std::string text;
+    for (const auto& face : faces) text += face->Family + " " + face->BaseUrl + "\n";
+    return text;
+}
+
+// Each sheet read by Parse and by ParseRules over its whole token list gives the same sheet,
+// and the same font faces while they are collected.
+void ExpectParseAgreesWithTokenPath(const std::vector<std::string>& sheets) {
+    for (const std::string& css : sheets) {
+        TGlimmetFontFaceList parsedFaces, tokenFaces;
+        TGlimmetStylesheet parsed;
+        parsed.FontFaces = &parsedFaces;
+        parsed.Parse(css, "base/", 0, nullptr, true);
+        TGlimmetStylesheet fromTokens;
+        fromTokens.FontFaces = &tokenFaces;
+        fromTokens.ParseRules(TokenizeCss(css), "base/", 0, nullptr, true);
+        EXPECT_EQ(DumpFontFaces(parsedFaces), DumpFontFaces(tokenFaces)) << css;
+    }
+    for (const std::string& css : sheets) {
+        TGlimmetStylesheet parsed;
+        parsed.Parse(css, "base/", 0, nullptr, true);
+        TGlimmetStylesheet fromTokens;
+        const TGlimmetCssTokenList tokens = TokenizeCss(css);
+        fromTokens.ParseRules(tokens, "base/", 0, nullptr, true);
+        EXPECT_EQ(DumpSheetWithStyles(parsed), DumpSheetWithStyles(fromTokens)) << css;
+    }
+}
+
+// Parse reads a plain declaration block straight from the text, and otherwise one rule's
+// tokens at a time; ParseRules over the whole token list reads every block as tokens. Both
+// give the same selectors, media, styles and store orders on blocks inside and outside the
+// quick reading's subset, cut off by the end, with comments, and on random mixes.
+TEST(StylesheetTest, ParseReadsBlocksAsTheTokenPathDoes) {
+    std::vector<std::string> sheets;
+    for (const SheetCase& c : kSheetCases) sheets.push_back(c.css);
+    std::ifstream master(std::string(QUENVAIL_SOURCE_DIR) + "/html/css/tests/data/master-sheet.css");
+    sheets.push_back(std::string(std::istreambuf_iterator<char>(master), std::istreambuf_iterator<char>()));
+    ASSERT_GT(sheets.back().size(), 1000u);
+    sheets.insert(sheets.end(), {
+        "a { color: red; margin: 1px 2px !important; font: 12px 'DejaVu Sans', serif; }",
+        "a{color:red}b{color:blue;}c{}d{;;}e{ }",
+        "a { color: red /* c } */ ; /* } */ width: 1px } b { --x: { 1px }; color: red }",
+        "a { background: url(x.png) no-repeat, url( 'y.png' ); content: 'a}b' } b { content: \"\\2192\" }",
+        "a { width: calc(1px + (2px * 3)); height: f(}) } b { top: 1px }",
+        "a { color: red !important } b { color: red ! important; } c { color: red !important x }",
+        "a { & b { color: red } color: blue; @media print { c {} } width: 1px }",
+        "a { color: red", "a { color: red;", "a { color: red !important", "a { color: red /* x",
+        "a { color: caf\xc3\xa9; } b { --C: X; --c: y } c { COLOR: RED; -webkit-user-select: none }",
+        "bad! { color: red } a { color: blue } , { } b { width: 1px }",
+        "@media print { a { color: red } b { color: blue } } c { color: green }",
+    });
+    std::mt19937 random(53);
+    const char* selectors[] = {"a", "b.c", "#d", "e > f", "bad!", "", ":hover", "g, h"};
+    const char* declarations[] = {"color: red", "margin: 1px 2px", "width: calc(100% - 2px)", "--x: 1px",
+                                  "color: var(--x)", "font: bold 12px/1.5 serif", "border: 1px solid",
+                                  "background: url(a.png) red", "content: 'x'", "content: \"\\41\"",
+                                  "/* c */ top: 1px", "left: 1px !important", "x: { y }", "y: (}",
+                                  "z: 'caf\xc3\xa9'", "flex: 1 1 0", "", "a b", "color: red !imp"};
+    for (int i = 0; i < 200; ++i) {
+        std::string css;
+        const int rules = 1 + static_cast<int>(random() % 4);
+        for (int r = 0; r < rules; ++r) {
+            css += std::string(selectors[random() % std::size(selectors)]) + " {";
+            const int count = static_cast<int>(random() % 4);
+            for (int d = 0; d < count; ++d) css += std::string(declarations[random() % std::size(declarations)]) + ";";
+            if (random() % 8 != 0) css += "}";
+        }
+        sheets.push_back(css);
+    }
+    ExpectParseAgreesWithTokenPath(sheets);
+}
+
+// Parse reads the blocks of media, supports and layer rules rule by rule too, with the
+// parser's nesting limit counted as in the whole token list: nested blocks with quick and
+// other rules, at-rules of every kind, stray closers, cut-off ends, and values whose
+// brackets come near the limit at levels around where Parse stops reading blocks this way.
+TEST(StylesheetTest, ParseReadsGroupingBlocksAsTheTokenPathDoes) {
+    std::vector<std::string> sheets = {
+        "@media print { a { color: red } b { --x: { 1px } } } c { color: blue }",
+        "@media print { a } b { color: red } } c { color: green }",
+        "@media print { a { color: red } @media screen { b { color: blue } } c }",
+        "@media print { a { color: red } ) ] b { top: 1px } }",
+        "@media print { a { color: red",
+        "@media print { @media screen { a { color: red }",
+        "@supports (display: nonsense) { a { color: red } } b { top: 1px }",
+        "@supports (display: block) { @layer x { a { color: red } } @font-face { font-family: x } b {} }",
+        "@media print { @foo { a {} } @bar; a { content: '\\41' } <!-- b {} --> c {} }",
+        "@layer { a { width: calc(1px + (2px)) } } @layer x, y; b {}",
+        "@keyframes k { 0% { top: 1px } } @media print { @keyframes j { to { a: b } ) } a {} } @page :first { x } b {}",
+        "@media print { @font-face { font-family: y; src: url(y.woff) } @FONT-FACE { font-family: 'z' } }",
+    };
+    for (const int levels : {1, 20, 30, 31, 32, 33, 40, 190, 250, 255, 256, 257, 300}) {
+        for (const int brackets : {1, 60, 64, 65, 66, 190, 230, 254, 255, 256}) {
+            std::string css;
+            for (int i = 0; i < levels; ++i) css += i % 3 == 2 ? "@layer x { " : "@media all { ";
+            css += "a { --x: " + std::string(static_cast<size_t>(brackets), '(') + "1" +
+                   std::string(static_cast<size_t>(brackets), ')') + "; color: red } b { color: blue }";
+            for (int i = 0; i < levels; ++i) css += " }";
+            sheets.push_back(css + " c { color: green }");
+        }
+    }
+    std::mt19937 random(54);
+    const char* pieces[] = {"@media print {", "@media (min-width: 1px) {", "@supports (color: red) {",
+                            "@supports (x: y) {", "@layer {", "}", "a { color: red }", "b, c { --x: { 1px } }",
+                            "d { content: '\\2192' }", "e { width: f(}) }", "@font-face { font-family: x }",
+                            "@x y;", "@x { a {} }", ")", "]", "<!--", "f", " ", "g { top: 1px", ";"};
+    for (int i = 0; i < 400; ++i) {
+        std::string css;
+        const size_t length = random() % 16;
+        for (size_t j = 0; j < length; ++j) css += pieces[random() % std::size(pieces)];
+        sheets.push_back(css);
+    }
+    ExpectParseAgreesWithTokenPath(sheets);
+}
 
 TEST(StylesheetTest, RuleLoopTable) {
     for (const SheetCase& c : kSheetCases) EXPECT_EQ(ParseAndDump(c.css), c.expected) << c.css;

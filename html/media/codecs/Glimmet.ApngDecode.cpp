@@ -76,39 +76,6 @@ struct TGlimmetApngContext {
     return true;
 }
 
-void ParsePalette(std::span<const uint8_t> chunk, TGlimmetPngFormat& format) {
-    const size_t entries = std::min<size_t>(chunk.size() / 3, 256);
-    for (size_t i = 0; i < entries; ++i) format.palette[i] = {chunk[i * 3], chunk[i * 3 + 1], chunk[i * 3 + 2], 255};
-    format.paletteCount = static_cast<int32_t>(entries);
-    format.hasPalette = true;
-}
-
-void ParseTransparency(std::span<const uint8_t> chunk, TGlimmetPngFormat& format) {
-    rtl::TByteReader in(chunk);
-    switch (static_cast<TPngColorType>(format.colorType)) {
-    case TPngColorType::Palette: {
-        const size_t count = std::min<size_t>(static_cast<size_t>(format.paletteCount), chunk.size());
-        for (size_t i = 0; i < count; ++i) format.palette[i][3] = chunk[i];
-        break;
-    }
-    case TPngColorType::Gray:
-        if (chunk.size() >= 2) {
-            format.grayKey = in.U16BE();
-            format.hasGrayKey = true;
-        }
-        break;
-    case TPngColorType::Rgb:
-        if (chunk.size() >= 6) {
-            format.keyRed = in.U16BE();
-            format.keyGreen = in.U16BE();
-            format.keyBlue = in.U16BE();
-            format.hasRgbKey = true;
-        }
-        break;
-    default: break;
-    }
-}
-
 [[nodiscard]] bool ParseFrameControl(std::span<const uint8_t> chunk, TGlimmetApngFrameControl& control) {
     if (chunk.size() < 26) return false;
     rtl::TByteReader in(chunk);
@@ -166,9 +133,9 @@ TChunkStep ReadChunk(std::string_view type, std::span<const uint8_t> chunk, TGli
         if (!AllocPixelBuffer(png.canvas, png.width, png.height, limits.maxPixels)) return TChunkStep::Fail;
         png.hasHeader = true;
     } else if (type == "PLTE") {
-        ParsePalette(chunk, png.format);
+        ReadPngPalette(chunk, png.format);
     } else if (type == "tRNS") {
-        ParseTransparency(chunk, png.format);
+        ReadPngTransparency(chunk, png.format);
     } else if (type == "acTL") {
         if (chunk.size() < 8) return TChunkStep::Fail;
         rtl::TByteReader in(chunk);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/rtl/Rtl.ByteReader.h"
+
 namespace quenvail::html {
 
 namespace {
@@ -159,25 +161,21 @@ bool InflateBytes(std::span<const uint8_t> compressed, std::vector<uint8_t>& res
     return ok;
 }
 
-bool DecodePngImageData(std::span<const uint8_t> compressed, int32_t width, int32_t height,
-                        const TGlimmetPngFormat& format, TGlimmetPixelBuffer& pixels, int64_t maxPixels) {
-    TGlimmetPngWorkBuffers work;
-    return DecodePngImageData(compressed, width, height, format, pixels, work, maxPixels);
+uint64_t PngRowLength(int32_t width, const TGlimmetPngFormat& format) {
+    const auto bitsPerPixel = uint64_t{format.bitDepth} * static_cast<uint64_t>(ChannelCount(format.colorType));
+    return (static_cast<uint64_t>(width) * bitsPerPixel + 7) / 8;
 }
 
-bool DecodePngImageData(std::span<const uint8_t> compressed, int32_t width, int32_t height,
-                        const TGlimmetPngFormat& format, TGlimmetPixelBuffer& pixels, TGlimmetPngWorkBuffers& work,
-                        int64_t maxPixels) {
+bool DecodeInflatedPngRows(std::span<uint8_t> data, int32_t width, int32_t height, const TGlimmetPngFormat& format,
+                           TGlimmetPixelBuffer& pixels, int64_t maxPixels) {
     pixels.clear();
     const int32_t channels = ChannelCount(format.colorType);
     if (channels == 0 || !IsValidPngSampleFormat(format.colorType, format.bitDepth)) return false;
     if (width <= 0 || height <= 0 || int64_t{width} * height > maxPixels) return false;
     const uint64_t bitsPerPixel = uint64_t{format.bitDepth} * static_cast<uint64_t>(channels);
     const auto bytesPerPixel = static_cast<uint32_t>(std::max<uint64_t>(1, (bitsPerPixel + 7) / 8));
-    const uint64_t rowLength = (static_cast<uint64_t>(width) * bitsPerPixel + 7) / 8;
+    const uint64_t rowLength = PngRowLength(width, format);
     const uint64_t stride = rowLength + 1;
-    std::vector<uint8_t>& data = work.inflated;
-    if (!InflateBytes(compressed, data, stride * static_cast<uint64_t>(height))) return false;
     if (!UnfilterPngRows(data, rowLength, static_cast<uint64_t>(height), bytesPerPixel)) return false;
     if (format.colorType == static_cast<uint8_t>(TPngColorType::Palette) && !format.hasPalette) return false;
     // Every pixel is written below: no need to clear them first.
@@ -190,6 +188,57 @@ bool DecodePngImageData(std::span<const uint8_t> compressed, int32_t width, int3
         }
     }
     return true;
+}
+
+bool DecodePngImageData(std::span<const uint8_t> compressed, int32_t width, int32_t height,
+                        const TGlimmetPngFormat& format, TGlimmetPixelBuffer& pixels, int64_t maxPixels) {
+    TGlimmetPngWorkBuffers work;
+    return DecodePngImageData(compressed, width, height, format, pixels, work, maxPixels);
+}
+
+bool DecodePngImageData(std::span<const uint8_t> compressed, int32_t width, int32_t height,
+                        const TGlimmetPngFormat& format, TGlimmetPixelBuffer& pixels, TGlimmetPngWorkBuffers& work,
+                        int64_t maxPixels) {
+    pixels.clear();
+    if (ChannelCount(format.colorType) == 0 || !IsValidPngSampleFormat(format.colorType, format.bitDepth)) return false;
+    if (width <= 0 || height <= 0 || int64_t{width} * height > maxPixels) return false;
+    std::vector<uint8_t>& data = work.inflated;
+    if (!InflateBytes(compressed, data, (PngRowLength(width, format) + 1) * static_cast<uint64_t>(height)))
+        return false;
+    return DecodeInflatedPngRows(data, width, height, format, pixels, maxPixels);
+}
+
+void ReadPngPalette(std::span<const uint8_t> chunk, TGlimmetPngFormat& format) {
+    const size_t entries = std::min<size_t>(chunk.size() / 3, 256);
+    for (size_t i = 0; i < entries; ++i) format.palette[i] = {chunk[i * 3], chunk[i * 3 + 1], chunk[i * 3 + 2], 255};
+    format.paletteCount = static_cast<int32_t>(entries);
+    format.hasPalette = true;
+}
+
+void ReadPngTransparency(std::span<const uint8_t> chunk, TGlimmetPngFormat& format) {
+    rtl::TByteReader in(chunk);
+    switch (static_cast<TPngColorType>(format.colorType)) {
+    case TPngColorType::Palette: {
+        const size_t count = std::min<size_t>(static_cast<size_t>(format.paletteCount), chunk.size());
+        for (size_t i = 0; i < count; ++i) format.palette[i][3] = chunk[i];
+        break;
+    }
+    case TPngColorType::Gray:
+        if (chunk.size() >= 2) {
+            format.grayKey = in.U16BE();
+            format.hasGrayKey = true;
+        }
+        break;
+    case TPngColorType::Rgb:
+        if (chunk.size() >= 6) {
+            format.keyRed = in.U16BE();
+            format.keyGreen = in.U16BE();
+            format.keyBlue = in.U16BE();
+            format.hasRgbKey = true;
+        }
+        break;
+    default: break;
+    }
 }
 
 }  // namespace quenvail::html

@@ -53,6 +53,22 @@ struct TGlimmetPngWorkBuffers {
                                       const TGlimmetPngFormat& format, TGlimmetPixelBuffer& pixels,
                                       TGlimmetPngWorkBuffers& work, int64_t maxPixels = kAnimationLimits.maxPixels);
 
+// The bytes of one row of width samples, without its filter type byte.
+[[nodiscard]] uint64_t PngRowLength(int32_t width, const TGlimmetPngFormat& format);
+
+// Unfilters (in place) and converts decompressed data of a width x height picture, each row
+// behind its filter type byte, into pixels; an interlaced picture calls it once per pass.
+// False on any failure, also for data of another length than the picture needs.
+[[nodiscard]] bool DecodeInflatedPngRows(std::span<uint8_t> data, int32_t width, int32_t height,
+                                         const TGlimmetPngFormat& format, TGlimmetPixelBuffer& pixels,
+                                         int64_t maxPixels = kAnimationLimits.maxPixels);
+
+// The PLTE chunk: up to 256 opaque entries.
+void ReadPngPalette(std::span<const uint8_t> chunk, TGlimmetPngFormat& format);
+// The tRNS chunk: palette alphas, or the grey or RGB key; a chunk too short for its key,
+// and one for a colour type with alpha, is ignored.
+void ReadPngTransparency(std::span<const uint8_t> chunk, TGlimmetPngFormat& format);
+
 // Undoes the filters of rows of rowLength bytes, each behind its filter type byte, in place;
 // bytesPerPixel is the distance of the left neighbour. False for a length other than
 // (rowLength + 1) x rows or an unknown filter type.

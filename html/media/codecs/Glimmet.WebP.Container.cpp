@@ -1,5 +1,6 @@
 #include "html/media/codecs/Glimmet.WebP.Container.h"
 
+#include <bit>
 #include <cstring>
 
 #include "html/media/codecs/Glimmet.WebP.Decoder.h"
@@ -33,6 +34,20 @@ void ReorderInPlace(uint8_t* pixels, uint64_t count, uint8_t layout) {
         case 3: dst[0] = r, dst[1] = g, dst[2] = b; break;
         default: dst[0] = b, dst[1] = g, dst[2] = r; break;
         }
+    }
+}
+
+// Puts plane[i] into byte `at` of each 4-byte pixel. Whole pixels are read and written as
+// words (the byte found by its shift in this machine's order), which compilers turn into
+// vector code where byte-strided stores would stay one byte at a time.
+void MergeAlphaPlane(uint8_t* pixels, const uint8_t* plane, uint64_t count, int at) {
+    const int shift = 8 * (std::endian::native == std::endian::little ? at : 3 - at);
+    const uint32_t keep = ~(uint32_t{0xFF} << shift);
+    for (uint64_t i = 0; i < count; ++i) {
+        uint32_t pixel;
+        std::memcpy(&pixel, pixels + 4 * i, 4);
+        pixel = (pixel & keep) | (uint32_t{plane[i]} << shift);
+        std::memcpy(pixels + 4 * i, &pixel, 4);
     }
 }
 
@@ -174,8 +189,7 @@ TWebPResult DecodeWebPChecked(std::span<const uint8_t> file, uint8_t layout, TWe
             // A plane that fails leaves the picture opaque.
             if (std::unique_ptr<uint8_t[]> plane = DecodeAlphaPlane(alph.payload, alph.size, width, height)) {
                 const uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-                const int at = layout == 1 ? 0 : 3;
-                for (uint64_t i = 0; i < count; ++i) pixels[i * 4 + static_cast<uint64_t>(at)] = plane[i];
+                MergeAlphaPlane(pixels.get(), plane.get(), count, layout == 1 ? 0 : 3);
                 picture.alphaMerged = true;
             }
         }

@@ -105,12 +105,49 @@ public:
 
     // Reads the top-level stream and undoes its transforms: width × height pixels.
     TLosslessResult DecodeArgb(int width, int height, TWords& out) {
+        TWords pixels;
+        if (auto res = ReadTopLevel(width, height, pixels); !res) return res;
+        UndoTransforms(pixels, 0);
+        out = std::move(pixels);
+        return {};
+    }
+
+    // The green byte of each of the width × height pixels: what an alpha plane carries. When
+    // the last transform to undo is colour indexing (as alpha planes usually have it), the
+    // indices expand straight to bytes and the whole pixels are never formed.
+    TLosslessResult DecodeGreen(int width, int height, std::unique_ptr<uint8_t[]>& plane) {
+        TWords pixels;
+        if (auto res = ReadTopLevel(width, height, pixels); !res) return res;
+        const bool indexedLast = transformCount_ > 0 && transforms_[0].kind == 3;
+        UndoTransforms(pixels, indexedLast ? 1 : 0);
+        const uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+        auto out = Uninitialised<uint8_t>(count);
+        if (indexedLast) {
+            TTransform& t = transforms_[0];
+            ExpandColorIndicesToGreen(Words(pixels), out.get(), t.xSize, t.ySize, t.bits, Words(t.data));
+            t.data.reset();
+        } else {
+            const uint32_t* words = Words(pixels);
+            for (uint64_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(words[i] >> 8);
+        }
+        plane = std::move(out);
+        return {};
+    }
+
+    TLosslessStats Stats() const { return stats_; }
+
+private:
+    // The top-level stream of width × height, its transforms read but not undone.
+    TLosslessResult ReadTopLevel(int width, int height, TWords& pixels) {
         if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kLosslessMaxPixels)
             return Fail(TLosslessKind::PixelLimit, "the picture holds more pixels than allowed");
-        TWords pixels;
         int codedWidth = width;
-        if (auto res = ReadImageStream(width, height, true, pixels, codedWidth); !res) return res;
-        for (int i = transformCount_ - 1; i >= 0; --i) {
+        return ReadImageStream(width, height, true, pixels, codedWidth);
+    }
+
+    // Undoes the transforms from the last read down to transforms_[first], in that order.
+    void UndoTransforms(TWords& pixels, int first) {
+        for (int i = transformCount_ - 1; i >= first; --i) {
             TTransform& t = transforms_[i];
             const uint64_t count = static_cast<uint64_t>(t.xSize) * static_cast<uint64_t>(t.ySize);
             switch (t.kind) {
@@ -129,13 +166,8 @@ public:
             }
             t.data.reset();
         }
-        out = std::move(pixels);
-        return {};
     }
 
-    TLosslessStats Stats() const { return stats_; }
-
-private:
     // One image stream of width × height; at top level it may carry transforms, which can
     // narrow the coded width (returned in codedWidth).
     TLosslessResult ReadImageStream(int width, int height, bool topLevel, TWords& out,
@@ -397,16 +429,9 @@ TLosslessResult DecodeLosslessAlphaChecked(std::span<const uint8_t> alphPayload,
     if (alphPayload.size() < 2 || width <= 0 || height <= 0)
         return TLosslessResult(TLosslessKind::BadHeader, "no alpha data or no frame size", 0);
     lossless::TDecoder decoder(alphPayload.subspan(1), 1);
-    lossless::TWords argb;
-    const TLosslessResult res = decoder.DecodeArgb(width, height, argb);
+    const TLosslessResult res = decoder.DecodeGreen(width, height, plane);
     if (stats) *stats = decoder.Stats();
-    if (!res) return res;
-    const uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-    const uint32_t* words = lossless::Words(argb);
-    auto out = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(count));
-    for (uint64_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(words[i] >> 8);
-    plane = std::move(out);
-    return {};
+    return res;
 }
 
 bool DecodeLosslessImage(const uint8_t* data, uint64_t size, std::unique_ptr<uint8_t[]>& pixels, int32_t& width,

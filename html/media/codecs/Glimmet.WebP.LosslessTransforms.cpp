@@ -1,6 +1,7 @@
 #include "html/media/codecs/Glimmet.WebP.LosslessTransforms.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace quenvail::html::lossless {
 namespace {
@@ -133,28 +134,62 @@ void DeltaDecodeColorTable(const uint32_t* coded, int colours, uint32_t* table) 
     for (int i = 1; i < colours; ++i) table[i] = AddPixels(coded[i], table[i - 1]);
 }
 
-void UndoColorIndexingTransform(const uint32_t* packed, uint32_t* out, int width, int height, int bits,
-                                const uint32_t* table) {
-    const uint64_t w = static_cast<uint64_t>(width);
-    if (bits == 0) {
-        const uint64_t count = w * static_cast<uint64_t>(height);
-        for (uint64_t i = 0; i < count; ++i) out[i] = table[(packed[i] >> 8) & 0xFF];
-        return;
+namespace {
+
+// Indices bundled 2^Bits to a coded pixel: every coded index byte stands for the same
+// 2^Bits entries wherever it occurs, so each of the 256 is expanded once and then copied.
+template <typename T, int Bits>
+void ExpandBundledIndices(const uint32_t* packed, T* out, int width, int height, const T* table) {
+    constexpr int kPerPixel = 1 << Bits;
+    constexpr int kIndexBits = 8 >> Bits;
+    constexpr uint32_t kMask = (1u << kIndexBits) - 1;
+    T groups[256 * kPerPixel];
+    for (uint32_t v = 0; v < 256; ++v) {
+        uint32_t indices = v;
+        for (int k = 0; k < kPerPixel; ++k, indices >>= kIndexBits) groups[v * kPerPixel + k] = table[indices & kMask];
     }
-    const int perPixel = 1 << bits;
-    const int indexBits = 8 >> bits;
-    const uint32_t mask = (1u << indexBits) - 1;
-    const uint64_t packedWidth = (w + static_cast<uint64_t>(perPixel) - 1) >> bits;
+    const uint64_t w = static_cast<uint64_t>(width);
+    const uint64_t packedWidth = (w + kPerPixel - 1) >> Bits;
+    const uint64_t whole = w >> Bits;
+    const uint64_t rest = w & (kPerPixel - 1);
     for (int y = 0; y < height; ++y) {
         const uint32_t* src = packed + static_cast<uint64_t>(y) * packedWidth;
-        uint32_t* dst = out + static_cast<uint64_t>(y) * w;
-        uint32_t indices = 0;
-        for (int x = 0; x < width; ++x) {
-            if ((x & (perPixel - 1)) == 0) indices = (src[x >> bits] >> 8) & 0xFF;
-            dst[x] = table[indices & mask];
-            indices >>= indexBits;
-        }
+        T* dst = out + static_cast<uint64_t>(y) * w;
+        for (uint64_t g = 0; g < whole; ++g, dst += kPerPixel)
+            std::memcpy(dst, groups + ((src[g] >> 8) & 0xFF) * kPerPixel, sizeof(T) * kPerPixel);
+        if (rest != 0) std::memcpy(dst, groups + ((src[whole] >> 8) & 0xFF) * kPerPixel, sizeof(T) * rest);
     }
+}
+
+// The expansion behind both colour-index undoings: each index picks its entry of table,
+// whatever the entries are (whole pixels, or one byte of each).
+template <typename T>
+void ExpandColorIndices(const uint32_t* packed, T* out, int width, int height, int bits, const T* table) {
+    switch (bits) {
+    case 0: {
+        const uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+        for (uint64_t i = 0; i < count; ++i) out[i] = table[(packed[i] >> 8) & 0xFF];
+        break;
+    }
+    case 1: ExpandBundledIndices<T, 1>(packed, out, width, height, table); break;
+    case 2: ExpandBundledIndices<T, 2>(packed, out, width, height, table); break;
+    default: ExpandBundledIndices<T, 3>(packed, out, width, height, table); break;
+    }
+}
+
+}  // namespace
+
+void UndoColorIndexingTransform(const uint32_t* packed, uint32_t* out, int width, int height, int bits,
+                                const uint32_t* table) {
+    ExpandColorIndices(packed, out, width, height, bits, table);
+}
+
+void ExpandColorIndicesToGreen(const uint32_t* packed, uint8_t* out, int width, int height, int bits,
+                               const uint32_t* table) {
+    uint8_t greens[256];
+    const int entries = 1 << (8 >> bits);
+    for (int i = 0; i < entries; ++i) greens[i] = static_cast<uint8_t>(table[i] >> 8);
+    ExpandColorIndices(packed, out, width, height, bits, greens);
 }
 
 }  // namespace quenvail::html::lossless

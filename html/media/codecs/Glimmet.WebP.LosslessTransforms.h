@@ -27,5 +27,9 @@ void DeltaDecodeColorTable(const uint32_t* coded, int colours, uint32_t* table);
 // out (width × height pixels); in and out may not overlap unless bits is 0.
 void UndoColorIndexingTransform(const uint32_t* packed, uint32_t* out, int width, int height, int bits,
                                 const uint32_t* table);
+// The same expansion keeping only each colour's green byte (the value an alpha plane
+// carries), one byte per pixel: the whole pixels are never formed.
+void ExpandColorIndicesToGreen(const uint32_t* packed, uint8_t* out, int width, int height, int bits,
+                               const uint32_t* table);
 
 }  // namespace quenvail::html::lossless

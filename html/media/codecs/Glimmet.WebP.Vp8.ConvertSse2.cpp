@@ -1,6 +1,6 @@
 // SSE2 colour conversion for the 4-byte layouts: the upsampled chroma of each pixel is
-// formed exactly as the portable conversion forms it, a chunk at a time, and the YUV to RGB
-// step runs on 8 pixels at once in 16-bit lanes. Every term is the portable one: (x·k) >> 8
+// formed exactly as the portable conversion forms it, 8 pixel pairs at a time, and the YUV
+// to RGB step runs on 8 pixels at once in 16-bit lanes. Every term is the portable one: (x·k) >> 8
 // is the high half of (x << 8)·k, and the saturating sums clamp below 0 and above 16383
 // where the portable clip does. The 3-byte layouts stay with the portable conversion.
 
@@ -15,18 +15,21 @@ namespace quenvail::html::vp8 {
 
 namespace {
 
-constexpr int kChunk = 128;
-
 QV_SSE2 inline __m128i Load8(const uint8_t* p) {
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
 }
 
-// (x · k) >> 8 for 16-bit lanes holding 0..255.
-QV_SSE2 inline __m128i MulShift8(__m128i x, int k) {
-    return _mm_mulhi_epu16(_mm_slli_epi16(x, 8), _mm_set1_epi16(static_cast<int16_t>(k)));
+// 8 bytes as 16-bit lanes holding x << 8: the byte lands in the high half directly.
+QV_SSE2 inline __m128i Load8Shifted(const uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_setzero_si128(), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
 
-// 8 pixels to 8-bit R, G, B (low 8 bytes of each).
+// (x · k) >> 8 for 16-bit lanes holding x << 8 (x 0..255).
+QV_SSE2 inline __m128i MulShift8(__m128i shifted, int k) {
+    return _mm_mulhi_epu16(shifted, _mm_set1_epi16(static_cast<int16_t>(k)));
+}
+
+// 8 pixels (lanes of Load8Shifted) to 8-bit R, G, B (low 8 bytes of each).
 QV_SSE2 inline void ToRgb(__m128i y, __m128i u, __m128i v, __m128i& r, __m128i& g, __m128i& b) {
     const __m128i y1 = MulShift8(y, 19077);
     const __m128i rr = _mm_subs_epu16(_mm_adds_epu16(y1, MulShift8(v, 26149)), _mm_set1_epi16(14234));
@@ -39,94 +42,82 @@ QV_SSE2 inline void ToRgb(__m128i y, __m128i u, __m128i v, __m128i& r, __m128i& 
     b = _mm_packus_epi16(_mm_srli_epi16(bb, 6), _mm_setzero_si128());
 }
 
-QV_SSE2 void ConvertLine(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* out, int n, int layout) {
+// 8 pixels (lanes of Load8Shifted form) to out in layout 0, 1 or 2.
+QV_SSE2 inline void StoreEight(__m128i y, __m128i u, __m128i v, uint8_t* out, int layout) {
     const __m128i alpha = _mm_set1_epi8(-1);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        __m128i r, g, b;
-        ToRgb(Load8(y + i), Load8(u + i), Load8(v + i), r, g, b);
-        __m128i first, second;
-        if (layout == 0) {
-            first = _mm_unpacklo_epi8(r, g), second = _mm_unpacklo_epi8(b, alpha);
-        } else if (layout == 1) {
-            first = _mm_unpacklo_epi8(alpha, r), second = _mm_unpacklo_epi8(g, b);
-        } else {
-            first = _mm_unpacklo_epi8(b, g), second = _mm_unpacklo_epi8(r, alpha);
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi16(first, second));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 16), _mm_unpackhi_epi16(first, second));
+    __m128i r, g, b;
+    ToRgb(y, u, v, r, g, b);
+    __m128i first, second;
+    if (layout == 0) {
+        first = _mm_unpacklo_epi8(r, g), second = _mm_unpacklo_epi8(b, alpha);
+    } else if (layout == 1) {
+        first = _mm_unpacklo_epi8(alpha, r), second = _mm_unpacklo_epi8(g, b);
+    } else {
+        first = _mm_unpacklo_epi8(b, g), second = _mm_unpacklo_epi8(r, alpha);
     }
-    if (i < n) {
-        // The tail through the same arithmetic, via a padded copy.
-        uint8_t ty[8] = {}, tu[8] = {}, tv[8] = {}, px[32];
-        for (int k = 0; k < n - i; ++k) ty[k] = y[i + k], tu[k] = u[i + k], tv[k] = v[i + k];
-        ConvertLine(ty, tu, tv, px, 8, layout);
-        for (int k = 0; k < 4 * (n - i); ++k) out[4 * i + k] = px[k];
-    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(first, second));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(first, second));
 }
 
-// Chroma of the pixel pairs (2k − 1, 2k) for k = k0 .. k0 + n − 1 of one plane, for the
-// upper and the lower row, in pixel order.
-QV_SSE2 void UpsamplePairs(const uint8_t* t, const uint8_t* b, int k0, int n, uint8_t* upper, uint8_t* lower) {
-    int j = 0;
+// Chroma of the 8 pixel pairs (2k − 1, 2k) from k on of one plane, in 16-bit lanes in pixel
+// order: upper[0] holds pixels 2k − 1 .. 2k + 6 of the upper row, upper[1] the next 8, and
+// lower the same of the lower row.
+QV_SSE2 inline void UpsampleEight(const uint8_t* t, const uint8_t* b, int k, __m128i upper[2], __m128i lower[2]) {
     const __m128i eight = _mm_set1_epi16(8);
-    for (; j + 8 <= n; j += 8) {
-        const int k = k0 + j;
-        const __m128i tl = Load8(t + k - 1), tr = Load8(t + k), bl = Load8(b + k - 1), br = Load8(b + k);
-        const __m128i tr3 = _mm_add_epi16(tr, _mm_add_epi16(tr, tr)), bl3 = _mm_add_epi16(bl, _mm_add_epi16(bl, bl));
-        const __m128i tl3 = _mm_add_epi16(tl, _mm_add_epi16(tl, tl)), br3 = _mm_add_epi16(br, _mm_add_epi16(br, br));
-        const __m128i d1 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(tl, tr3), _mm_add_epi16(_mm_add_epi16(bl3, br), eight)), 3);
-        const __m128i d2 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(tl3, tr), _mm_add_epi16(_mm_add_epi16(bl, br3), eight)), 3);
-        const __m128i upOdd = _mm_srli_epi16(_mm_add_epi16(d1, tl), 1);
-        const __m128i upEven = _mm_srli_epi16(_mm_add_epi16(d2, tr), 1);
-        const __m128i loOdd = _mm_srli_epi16(_mm_add_epi16(d2, bl), 1);
-        const __m128i loEven = _mm_srli_epi16(_mm_add_epi16(d1, br), 1);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(upper + 2 * j),
-                         _mm_packus_epi16(_mm_unpacklo_epi16(upOdd, upEven), _mm_unpackhi_epi16(upOdd, upEven)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lower + 2 * j),
-                         _mm_packus_epi16(_mm_unpacklo_epi16(loOdd, loEven), _mm_unpackhi_epi16(loOdd, loEven)));
-    }
-    for (; j < n; ++j) {
-        const int k = k0 + j;
-        const int tl = t[k - 1], tr = t[k], bl = b[k - 1], br = b[k];
-        const int d1 = (tl + 3 * tr + 3 * bl + br + 8) >> 3;
-        const int d2 = (3 * tl + tr + bl + 3 * br + 8) >> 3;
-        upper[2 * j] = static_cast<uint8_t>((d1 + tl) >> 1);
-        upper[2 * j + 1] = static_cast<uint8_t>((d2 + tr) >> 1);
-        lower[2 * j] = static_cast<uint8_t>((d2 + bl) >> 1);
-        lower[2 * j + 1] = static_cast<uint8_t>((d1 + br) >> 1);
-    }
+    const __m128i tl = Load8(t + k - 1), tr = Load8(t + k), bl = Load8(b + k - 1), br = Load8(b + k);
+    const __m128i tr3 = _mm_add_epi16(tr, _mm_add_epi16(tr, tr)), bl3 = _mm_add_epi16(bl, _mm_add_epi16(bl, bl));
+    const __m128i tl3 = _mm_add_epi16(tl, _mm_add_epi16(tl, tl)), br3 = _mm_add_epi16(br, _mm_add_epi16(br, br));
+    const __m128i d1 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(tl, tr3), _mm_add_epi16(_mm_add_epi16(bl3, br), eight)), 3);
+    const __m128i d2 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(tl3, tr), _mm_add_epi16(_mm_add_epi16(bl, br3), eight)), 3);
+    const __m128i upOdd = _mm_srli_epi16(_mm_add_epi16(d1, tl), 1);
+    const __m128i upEven = _mm_srli_epi16(_mm_add_epi16(d2, tr), 1);
+    const __m128i loOdd = _mm_srli_epi16(_mm_add_epi16(d2, bl), 1);
+    const __m128i loEven = _mm_srli_epi16(_mm_add_epi16(d1, br), 1);
+    upper[0] = _mm_unpacklo_epi16(upOdd, upEven), upper[1] = _mm_unpackhi_epi16(upOdd, upEven);
+    lower[0] = _mm_unpacklo_epi16(loOdd, loEven), lower[1] = _mm_unpackhi_epi16(loOdd, loEven);
+}
+
+// Converts the 16 pixels of one row at y, their chroma in the lanes UpsampleEight gives.
+QV_SSE2 inline void ConvertSixteen(const uint8_t* y, const __m128i u[2], const __m128i v[2], uint8_t* out,
+                                   int layout) {
+    for (int h = 0; h < 2; ++h)
+        StoreEight(Load8Shifted(y + 8 * h), _mm_slli_epi16(u[h], 8), _mm_slli_epi16(v[h], 8), out + 32 * h, layout);
 }
 
 QV_SSE2 void ConvertRowPairSse2(const uint8_t* upperY, const uint8_t* lowerY, const uint8_t* upperU,
                                 const uint8_t* upperV, const uint8_t* lowerU, const uint8_t* lowerV, uint8_t* upperOut,
                                 uint8_t* lowerOut, int width, int layout) {
-    if (layout > 2) {
+    // The 3-byte layouts, and rows too short for a group of 8 pairs, take the portable
+    // conversion.
+    if (layout > 2 || width < 17) {
         ConvertRowPair(upperY, lowerY, upperU, upperV, lowerU, lowerV, upperOut, lowerOut, width, layout);
         return;
     }
     const bool two = lowerY != nullptr && lowerOut != nullptr;
-    alignas(16) uint8_t uUp[kChunk], uLo[kChunk], vUp[kChunk], vLo[kChunk];
-    // Pixel 0, and for an even width the last pixel, see the nearest chroma sample only.
+    // Pixel 0, and for an even width the last pixel, see the nearest chroma sample only: the
+    // portable conversion of a one-pixel row is that pixel.
     auto edgePixel = [&](int x, int c) {
-        uUp[0] = static_cast<uint8_t>((3 * upperU[c] + lowerU[c] + 2) >> 2);
-        uLo[0] = static_cast<uint8_t>((3 * lowerU[c] + upperU[c] + 2) >> 2);
-        vUp[0] = static_cast<uint8_t>((3 * upperV[c] + lowerV[c] + 2) >> 2);
-        vLo[0] = static_cast<uint8_t>((3 * lowerV[c] + upperV[c] + 2) >> 2);
-        ConvertLine(upperY + x, uUp, vUp, upperOut + 4 * x, 1, layout);
-        if (two) ConvertLine(lowerY + x, uLo, vLo, lowerOut + 4 * x, 1, layout);
+        ConvertRowPair(upperY + x, two ? lowerY + x : nullptr, upperU + c, upperV + c, lowerU + c, lowerV + c,
+                       upperOut + 4 * x, two ? lowerOut + 4 * x : nullptr, 1, layout);
     };
     edgePixel(0, 0);
-    const int pairs = (width - 1) >> 1;
-    for (int k0 = 1; k0 <= pairs; k0 += kChunk / 2) {
-        const int n = pairs - k0 + 1 < kChunk / 2 ? pairs - k0 + 1 : kChunk / 2;
-        UpsamplePairs(upperU, lowerU, k0, n, uUp, uLo);
-        UpsamplePairs(upperV, lowerV, k0, n, vUp, vLo);
-        const int x = 2 * k0 - 1;
-        ConvertLine(upperY + x, uUp, vUp, upperOut + 4 * x, 2 * n, layout);
-        if (two) ConvertLine(lowerY + x, uLo, vLo, lowerOut + 4 * x, 2 * n, layout);
-    }
-    if ((width & 1) == 0 && width > 1) edgePixel(width - 1, width / 2 - 1);
+    // Groups of 8 pairs: the upsampled chroma goes from its lanes straight into the
+    // conversion.
+    auto group = [&](int k) {
+        __m128i uUpper[2], uLower[2], vUpper[2], vLower[2];
+        UpsampleEight(upperU, lowerU, k, uUpper, uLower);
+        UpsampleEight(upperV, lowerV, k, vUpper, vLower);
+        const int x = 2 * k - 1;
+        ConvertSixteen(upperY + x, uUpper, vUpper, upperOut + 4 * x, layout);
+        if (two) ConvertSixteen(lowerY + x, uLower, vLower, lowerOut + 4 * x, layout);
+    };
+    const int pairs = (width - 1) >> 1;  // 8 or more
+    int k0 = 1;
+    for (; k0 + 7 <= pairs; k0 += 8) group(k0);
+    // The last few pairs as the group that ends with them: its first pairs are written again
+    // with the same bytes.
+    if (k0 <= pairs) group(pairs - 7);
+    if ((width & 1) == 0) edgePixel(width - 1, width / 2 - 1);
 }
 
 }  // namespace

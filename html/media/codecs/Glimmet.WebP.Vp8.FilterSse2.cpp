@@ -227,12 +227,14 @@ void (*Sse2ConvertRowPair())(const uint8_t*, const uint8_t*, const uint8_t*, con
                               const uint8_t*, uint8_t*, uint8_t*, int, int);
 
 void InverseDctAddSse2(const int16_t* in, uint8_t* dst, int stride);
+void InverseDcAddSse2(int16_t dc, uint8_t* dst, int stride);
 
 const TVP8Kernels* Sse2Kernels() {
     static const TVP8Kernels kernels = {InverseDctAddSse2, FilterMacroblockEdgeSse2,
                                         FilterSubblockEdgeSse2, PortableKernels().simpleFilterVertical,
                                         PortableKernels().simpleFilterHorizontal, Sse2ConvertRowPair(),
-                                        FilterChromaMacroblockEdgeSse2, FilterChromaSubblockEdgeSse2};
+                                        FilterChromaMacroblockEdgeSse2, FilterChromaSubblockEdgeSse2,
+                                        InverseDcAddSse2};
     return &kernels;
 }
 

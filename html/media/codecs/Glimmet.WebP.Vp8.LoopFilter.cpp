@@ -101,7 +101,8 @@ void FilterChromaSubblockEdgePortable(uint8_t* u, uint8_t* v, int h, int s, int 
 const TVP8Kernels& PortableKernels() {
     static const TVP8Kernels kernels = {InverseDctAdd, FilterMacroblockEdgePortable, FilterSubblockEdgePortable,
                                         SimpleFilterVerticalPortable, SimpleFilterHorizontalPortable, ConvertRowPair,
-                                        FilterChromaMacroblockEdgePortable, FilterChromaSubblockEdgePortable};
+                                        FilterChromaMacroblockEdgePortable, FilterChromaSubblockEdgePortable,
+                                        InverseDcAdd};
     return kernels;
 }
 

@@ -37,11 +37,15 @@ void PredictBlock(int mode, uint8_t* dst, int stride, bool hasAbove, bool hasLef
             break;
         }
         case kModeTm: {
+            // The row above in a local: the compiler then knows the rows written cannot
+            // change it, and handles a whole row at a time.
+            uint8_t top[N];
+            std::memcpy(top, above, N);
             const int corner = above[-1];
             for (int r = 0; r < N; ++r) {
                 const int left = dst[r * stride - 1] - corner;
                 uint8_t* row = dst + r * stride;
-                for (int c = 0; c < N; ++c) row[c] = Clamp255(above[c] + left);
+                for (int c = 0; c < N; ++c) row[c] = Clamp255(top[c] + left);
             }
             break;
         }

@@ -15,7 +15,7 @@ inline void AddResidue(const TVP8Kernels& kernels, const TVP8MacroblockData& mb,
             kernels.inverseDctAdd(mb.coefficients + 16 * block, dst, kWorkStride);
             break;
         case kBlockDcOnly:
-            InverseDcAdd(mb.coefficients[16 * block], dst, kWorkStride);
+            kernels.inverseDcAdd(mb.coefficients[16 * block], dst, kWorkStride);
             break;
         default:
             break;  // no residue: the prediction stands

@@ -41,6 +41,7 @@ struct TVP8Kernels {
                                        int hevThreshold);
     void (*filterChromaSubblockEdge)(uint8_t* u, uint8_t* v, int h, int s, int edgeLimit, int interiorLimit,
                                      int hevThreshold);
+    void (*inverseDcAdd)(int16_t dc, uint8_t* dst, int stride);
 };
 const TVP8Kernels& PortableKernels();
 // The fastest kernels this processor runs (the portable ones when there is nothing faster).

@@ -136,7 +136,5 @@ void ParseTokenProbabilities(TVP8Decoder& dec);
 int ReadSubblockMode(TVP8BoolDecoder& d, const uint8_t* probabilities);
 void ReadMacroblockHeader(TVP8Decoder& dec, int x);
 void ParseResiduals(TVP8Decoder& dec, int x, TVP8BoolDecoder& tokens);
-int DecodeBlockCoefficients(TVP8BoolDecoder& d, const TBandProbabilities* bands, int context, int start,
-                            int32_t dcFactor, int32_t acFactor, int16_t* out);
 
 }  // namespace quenvail::html::vp8

@@ -24,7 +24,9 @@ int ReadSubblockMode(TVP8BoolDecoder& d, const uint8_t* p) {
 }
 
 void ReadMacroblockHeader(TVP8Decoder& dec, int x) {
-    TVP8BoolDecoder& d = dec.partitions[0];
+    // A local copy of the decoder, written back at the end: the byte reads and stores below
+    // could otherwise alias it (see ParseResiduals).
+    TVP8BoolDecoder d = dec.partitions[0];
     TVP8MacroblockData& mb = dec.mb;
     mb.segment = 0;
     if (dec.segment.enabled && dec.segment.updateMap) {
@@ -66,10 +68,18 @@ void ReadMacroblockHeader(TVP8Decoder& dec, int x) {
     } else {
         mb.chromaMode = ReadBool(d, 183) ? kModeTm : kModeH;
     }
+    dec.partitions[0] = d;
 }
 
-int DecodeBlockCoefficients(TVP8BoolDecoder& d, const TBandProbabilities* bands, int context, int n,
-                            int32_t dcFactor, int32_t acFactor, int16_t* out) {
+namespace {
+
+// The tokens of one block from position n, dequantised into out (natural order); returns
+// the position where the block ended (n itself when it ends at once). Inlined into
+// ParseResiduals, whose blocks are mostly ended by their first decision, so a call would
+// cost about as much as the work.
+[[gnu::always_inline]] inline int DecodeBlockCoefficients(TVP8BoolDecoder& d, const TBandProbabilities* bands,
+                                                          int context, int n, int32_t dcFactor, int32_t acFactor,
+                                                          int16_t* out) {
     const uint8_t* p = bands[n][context];
     while (n < 16) {
         if (!ReadBool(d, p[0])) return n;  // end of block
@@ -117,7 +127,13 @@ int DecodeBlockCoefficients(TVP8BoolDecoder& d, const TBandProbabilities* bands,
     return 16;
 }
 
-void ParseResiduals(TVP8Decoder& dec, int x, TVP8BoolDecoder& tokens) {
+}  // namespace
+
+void ParseResiduals(TVP8Decoder& dec, int x, TVP8BoolDecoder& partition) {
+    // The partition's decoder is worked on as a local and written back at the end:
+    // probabilities are bytes, and a byte read may alias any object the compiler cannot see
+    // is private, which would make it store the decoder state after every decision.
+    TVP8BoolDecoder tokens = partition;
     TVP8MacroblockData& mb = dec.mb;
     int16_t* coefficients = mb.coefficients;
     std::memset(coefficients, 0, sizeof(mb.coefficients));
@@ -176,6 +192,7 @@ void ParseResiduals(TVP8Decoder& dec, int x, TVP8BoolDecoder& tokens) {
     }
     mb.lumaHasCoefficients = lumaCoded != 0;
     mb.chromaHasCoefficients = chromaCoded != 0;
+    partition = tokens;
 }
 
 }  // namespace quenvail::html::vp8

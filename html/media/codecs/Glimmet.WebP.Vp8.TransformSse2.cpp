@@ -1,4 +1,5 @@
-// SSE2 inverse DCT with the residue added to the prediction, in 16-bit lanes. The 16-bit
+// SSE2 inverse DCT (and its DC-only form) with the residue added to the prediction, in
+// 16-bit lanes. The 16-bit
 // forms of the two multiplications are exact ((x·20091) >> 16 is the high half of the
 // product; (x·35468) >> 16 is the high half of x·(35468 − 65536) plus x), and with every
 // coefficient within ±2047 no sum leaves 16 bits; larger (rare) blocks take the portable
@@ -36,6 +37,26 @@ QV_SSE2 inline uint32_t Load32(const uint8_t* p) {
 
 QV_SSE2 inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
+// The 4×4 prediction at dst as 16-bit lanes: rows 0 | 1 in p01, rows 2 | 3 in p23.
+QV_SSE2 inline void LoadPrediction(const uint8_t* dst, int stride, __m128i& p01, __m128i& p23) {
+    const __m128i zero = _mm_setzero_si128();
+    p01 = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(Load32(dst))),
+                                               _mm_cvtsi32_si128(static_cast<int>(Load32(dst + stride)))),
+                            zero);
+    p23 = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(Load32(dst + 2 * stride))),
+                                               _mm_cvtsi32_si128(static_cast<int>(Load32(dst + 3 * stride)))),
+                            zero);
+}
+
+// Prediction plus residue (rows as in LoadPrediction), clamped to 0..255 and stored.
+QV_SSE2 inline void StoreSum(__m128i p01, __m128i p23, __m128i r01, __m128i r23, uint8_t* dst, int stride) {
+    const __m128i out = _mm_packus_epi16(_mm_add_epi16(p01, r01), _mm_add_epi16(p23, r23));
+    Store32(dst, static_cast<uint32_t>(_mm_cvtsi128_si32(out)));
+    Store32(dst + stride, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 4))));
+    Store32(dst + 2 * stride, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 8))));
+    Store32(dst + 3 * stride, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 12))));
+}
+
 }  // namespace
 
 QV_SSE2 void InverseDctAddSse2(const int16_t* in, uint8_t* dst, int stride) {
@@ -65,18 +86,18 @@ QV_SSE2 void InverseDctAddSse2(const int16_t* in, uint8_t* dst, int stride) {
     Transpose4(_mm_srai_epi16(_mm_add_epi16(a, d), 3), _mm_srai_epi16(_mm_add_epi16(b, c), 3),
                _mm_srai_epi16(_mm_sub_epi16(b, c), 3), _mm_srai_epi16(_mm_sub_epi16(a, d), 3), lo, hi);
     // lo: residue rows 0 | 1, hi: rows 2 | 3.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i p01 = _mm_unpacklo_epi8(
-        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(Load32(dst))), _mm_cvtsi32_si128(static_cast<int>(Load32(dst + stride)))),
-        zero);
-    const __m128i p23 = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(Load32(dst + 2 * stride))),
-                                                             _mm_cvtsi32_si128(static_cast<int>(Load32(dst + 3 * stride)))),
-                                          zero);
-    const __m128i out = _mm_packus_epi16(_mm_add_epi16(p01, lo), _mm_add_epi16(p23, hi));
-    Store32(dst, static_cast<uint32_t>(_mm_cvtsi128_si32(out)));
-    Store32(dst + stride, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 4))));
-    Store32(dst + 2 * stride, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 8))));
-    Store32(dst + 3 * stride, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 12))));
+    __m128i p01, p23;
+    LoadPrediction(dst, stride, p01, p23);
+    StoreSum(p01, p23, lo, hi, dst, stride);
+}
+
+// The residue (dc + 4) >> 3 lies within ±4096, so prediction plus residue fits 16-bit lanes
+// and the saturating pack is the portable clamp.
+QV_SSE2 void InverseDcAddSse2(int16_t dc, uint8_t* dst, int stride) {
+    const __m128i residue = _mm_set1_epi16(static_cast<int16_t>((dc + 4) >> 3));
+    __m128i p01, p23;
+    LoadPrediction(dst, stride, p01, p23);
+    StoreSum(p01, p23, residue, residue, dst, stride);
 }
 
 }  // namespace quenvail::html::vp8

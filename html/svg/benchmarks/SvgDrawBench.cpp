@@ -1,7 +1,8 @@
-// Drawing the symbolic icons of the installed Adwaita theme into 64 x 64 ARGB32 surfaces,
-// beside librsvg's rsvg_handle_render_document on the same files in the same run. Both load
-// every file once before timing; each draw clears the surface first. Figures are icons per
-// second, medians of the iterations, with the ratio ours/librsvg (goal: at least 1).
+// Drawing icons into ARGB32 surfaces beside librsvg's rsvg_handle_render_document on the same
+// files in the same run: the symbolic icons of the installed Adwaita theme at 64 px, and the
+// Tango icons without filter elements (gradients throughout) at 48 px. Both load every file
+// once before timing; each draw clears the surface first. Figures are icons per second,
+// medians of the iterations, with the ratio ours/librsvg (goal: at least 1).
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -24,7 +25,6 @@ using namespace quenvail::html;
 namespace {
 
 constexpr double kGoalBesideLibrsvg = 1.0;
-constexpr int kIconSize = 64;
 
 using bench::Clock;
 using bench::Median;
@@ -38,6 +38,16 @@ std::vector<std::string> SymbolicIconTexts() {
     return texts;
 }
 
+std::vector<std::string> TangoIconTexts() {
+    std::vector<std::string> texts;
+    for (const std::string& path : test::IconThemeSvgPaths()) {
+        if (path.find("/Tango/") == std::string::npos) continue;
+        std::string text = test::ReadWholeFile(path);
+        if (text.find("<filter") == std::string::npos) texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
 void ClearSurface(cairo_t* cr) {
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
@@ -45,18 +55,18 @@ void ClearSurface(cairo_t* cr) {
     cairo_restore(cr);
 }
 
-void BM_DrawSymbolicIcons(benchmark::State& state) {
-    const std::vector<std::string> texts = SymbolicIconTexts();
+void DrawIconsBesideLibrsvg(benchmark::State& state, const std::vector<std::string>& texts, int iconSize,
+                            const char* missing, const char* note) {
     if (texts.empty()) {
-        state.SkipWithError("the Adwaita icon theme is not installed");
+        state.SkipWithError(missing);
         return;
     }
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kIconSize, kIconSize), &cairo_surface_destroy);
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, iconSize, iconSize), &cairo_surface_destroy);
     std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), &cairo_destroy);
 
     TGlimmetCairoCanvas canvas;
-    canvas.SetSize(kIconSize, kIconSize);
+    canvas.SetSize(iconSize, iconSize);
     std::vector<std::unique_ptr<TGlimmetSvgCanvasRenderer>> ours;
     std::vector<RsvgHandle*> theirs;
     for (const std::string& text : texts) {
@@ -76,7 +86,7 @@ void BM_DrawSymbolicIcons(benchmark::State& state) {
         for (const auto& renderer : ours) {
             ClearSurface(cr.get());
             canvas.BeginPaint(cr.get());
-            renderer->Render(0, 0, kIconSize, kIconSize);
+            renderer->Render(0, 0, iconSize, iconSize);
             canvas.EndPaint();
         }
         cairo_surface_flush(surface.get());
@@ -84,7 +94,7 @@ void BM_DrawSymbolicIcons(benchmark::State& state) {
         state.SetIterationTime(oursSeconds.back());
 
         start = Clock::now();
-        const RsvgRectangle viewport{0, 0, kIconSize, kIconSize};
+        const RsvgRectangle viewport{0, 0, double(iconSize), double(iconSize)};
         for (RsvgHandle* handle : theirs) {
             ClearSurface(cr.get());
             GError* error = nullptr;
@@ -108,10 +118,20 @@ void BM_DrawSymbolicIcons(benchmark::State& state) {
     std::ostringstream label;
     label.precision(3);
     label << "ours/librsvg " << oursRate / theirRate << ", goal >= " << kGoalBesideLibrsvg
-          << (oursRate / theirRate >= kGoalBesideLibrsvg ? ": met" : ": NOT met")
-          << " (gradients, text and images not drawn by ours yet)";
+          << (oursRate / theirRate >= kGoalBesideLibrsvg ? ": met" : ": NOT met") << note;
     state.SetLabel(label.str());
 }
+
+void BM_DrawSymbolicIcons(benchmark::State& state) {
+    DrawIconsBesideLibrsvg(state, SymbolicIconTexts(), 64, "the Adwaita icon theme is not installed",
+                           " (text, clips, masks and markers not drawn by ours yet)");
+}
 BENCHMARK(BM_DrawSymbolicIcons)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+
+void BM_DrawTangoIcons(benchmark::State& state) {
+    DrawIconsBesideLibrsvg(state, TangoIconTexts(), 48, "the Tango icon theme is not installed",
+                           " (clips and masks not drawn by ours yet)");
+}
+BENCHMARK(BM_DrawTangoIcons)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 }  // namespace

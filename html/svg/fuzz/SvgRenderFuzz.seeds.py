@@ -16,6 +16,30 @@ SEEDS = [
     b'</svg><g opacity=".5" transform="rotate(30 5 5) scale(0)"><line x2="9" stroke="red"/></g>'
     b'<polyline points="0,0 5,5 9" stroke="blue" fill="none" stroke-dasharray="1 2"/></svg>',
     b'<svg><g id="a"><use href="#b"/></g><g id="b"><use href="#a"/></g></svg>',
+    # Gradients: stops out of order, href chains (one to itself), spread, transforms, units.
+    b'<svg viewBox="0 0 20 20"><defs><linearGradient id="a" x2="0.1" spreadMethod="reflect">'
+    b'<stop offset="0.8" stop-color="red"/><stop offset="0.2" style="stop-color:blue;stop-opacity:.5"/>'
+    b'</linearGradient><linearGradient id="b" href="#a" gradientUnits="userSpaceOnUse" spreadMethod="repeat"/>'
+    b'<radialGradient id="c" href="#b" fx="0" gradientTransform="rotate(30) scale(2 .5)"/>'
+    b'<linearGradient id="d" href="#d"/></defs><rect width="20" height="5" fill="url(#a)" stroke="url(#c)"/>'
+    b'<path d="M0 8 H20" stroke="url(#a)"/><circle cx="10" cy="14" r="5" fill="url(#c)"/>'
+    b'<text x="1" y="19" fill="url(#b)" letter-spacing="2" text-decoration="underline">Ab</text>'
+    b'<rect y="15" width="9" height="5" fill="url(#d)"/></svg>',
+    # Patterns: nested in their own content, a viewBox, a transform, an image through use.
+    b'<svg viewBox="0 0 40 40"><pattern id="p" width="0.25" height="0.25" viewBox="0 0 2 2"'
+    b' patternTransform="rotate(20)"><circle r="1" cx="1" cy="1" fill="url(#p)"/></pattern>'
+    b'<pattern id="q" href="#p" patternUnits="userSpaceOnUse" width="3" height="3"/>'
+    b'<pattern id="r" width="1e-30" height="1e-30" patternUnits="userSpaceOnUse"><use href="#i"/></pattern>'
+    b'<defs><image id="i" width="1" height="1" href="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAAB'
+    b'ytg0kAAAAEklEQVR4nGP4z8DwH4QZoPR/AEPOB/n6gUr9AAAAAElFTkSuQmCC"/></defs>'
+    b'<rect width="40" height="20" fill="url(#p)" fill-opacity=".5"/><rect y="20" width="20" height="20"'
+    b' fill="url(#q)"/><rect x="20" y="20" width="20" height="20" fill="url(#r)"/></svg>',
+    # Images: data: URIs of PNG and SVG (one drawing the other), and hrefs that name files.
+    b'<svg viewBox="0 0 10 10"><image width="5" height="5" href="data:image/svg+xml,%3Csvg viewBox=\'0 0 1 1\'%3E'
+    b'%3Crect width=\'1\' height=\'1\' fill=\'red\'/%3E%3C/svg%3E"/><image x="5" width="5" height="5"'
+    b' href="data:image/svg+xml;base64,PHN2Zz48aW1hZ2Ugd2lkdGg9IjEiIGhlaWdodD0iMSIgaHJlZj0iL2V0Yy9wYXNzd2QiLz48L3N2Zz4="/>'
+    b'<image y="5" width="5" height="5" href="file:///etc/passwd"/><image width="1" height="1" href="/etc/hosts"/>'
+    b'</svg>',
 ]
 
 os.makedirs(sys.argv[1], exist_ok=True)

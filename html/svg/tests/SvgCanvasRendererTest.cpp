@@ -128,9 +128,9 @@ TEST(SvgCanvasRenderer, PaintOrderBlendAndOpacities) {
          {"MoveTo", "LineTo", "FillAndStrokePath", "RestoreState", "RestoreState"}},
         {"<path" + path + R"svg( fill="red" stroke="blue" paint-order="stroke"/>)svg", false,
          {"MoveTo", "LineTo", "StrokePath", "MoveTo", "LineTo", "FillPath", "RestoreState", "RestoreState"}},
-        // a paint server fills first whatever the order (its fill is not painted yet: the path is dropped)
+        // a paint server fills first whatever the order (one stop: its solid colour)
         {"<path" + path + R"svg( fill="url(#g)" stroke="blue" paint-order="stroke"/>)svg", false,
-         {"MoveTo", "LineTo", "EndPath", "MoveTo", "LineTo", "StrokePath", "RestoreState", "RestoreState"}},
+         {"MoveTo", "LineTo", "FillPath", "MoveTo", "LineTo", "StrokePath", "RestoreState", "RestoreState"}},
         {"<path" + path + R"svg( fill="none" stroke="blue"/>)svg", false, {"MoveTo", "LineTo", "StrokePath", "RestoreState", "RestoreState"}},
         {"<path" + path + R"svg( fill="none"/>)svg", false, {"MoveTo", "LineTo", "EndPath", "RestoreState", "RestoreState"}},
         // a refused blend layer drops the fill and keeps the stroke

@@ -3,7 +3,8 @@
 // premultiplied form, as the canvas's scene tests compare): at 16, 64 and 256 px, and twice
 // those pixels both through the canvas's scale and through the surface's device scale (the
 // latter at 256 px for a share of them). Pictures that use what is not drawn yet
-// (gradients, text, images, clips, masks, markers) are left out and counted.
+// (text here, clips, masks, markers, filters) are left out and counted. The Tango icons are
+// compared at 48 px against a list of those known to differ.
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,13 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "html/canvas/tests/SceneHarness.h"
+#include "html/media/codecs/Glimmet.DecoderRegistration.h"
 #include "html/svg/Glimmet.SvgRenderer.Canvas.h"
 #include "html/svg/tests/IconThemeSvgFiles.h"
 
@@ -40,7 +43,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 bool UsesWhatIsNotDrawnYet(const std::string& svg) {
-    for (const char* feature : {"Gradient", "<text", "<image", "<mask", "clip-path", "marker", "<pattern", "filter"})
+    for (const char* feature : {"<text", "<mask", "clip-path", "marker", "filter"})
         if (svg.find(feature) != std::string::npos) return true;
     return false;
 }
@@ -73,6 +76,7 @@ const std::vector<TDrawing> kDrawings = {
 const TDrawing kLargeDeviceScaled = {256, 2, TScaling::device};
 
 TSurface DrawPicture(const std::string& text, const TDrawing& drawing, bool& loaded) {
+    RegisterEngineDecoders();  // the pictures of data: URIs
     const auto draw = [&](TGlimmetCairoCanvas& canvas) {
         TGlimmetSvgCanvasRenderer renderer(canvas);
         float width = 0, height = 0;
@@ -163,6 +167,19 @@ TEST(SvgRsvg, ProgramPicturesMatchRsvg) { CompareFiles(SvgFilesIn("resources/pic
 // One committed fixture per drawing part, each where the renderer and SVG agree.
 TEST(SvgRsvg, FixturesMatchRsvg) { CompareFiles(SvgFilesIn("html/svg/tests/fixtures"), 1); }
 
+// Gradients, patterns and data: images at 64 and 256 px, at scale 1 and twice the pixels (at
+// 16 px a picture shrunk fourfold differs by filtering alone). Their gradients keep opaque
+// stops: between partly transparent stops the canvas interpolates premultiplied colours, as
+// CSS gradients do, and rsvg-convert does not.
+TEST(SvgRsvg, PaintServerFixturesMatchRsvg) {
+    if (!RsvgAvailable()) GTEST_SKIP() << "rsvg-convert is not installed (Debian librsvg2-bin)";
+    for (const std::filesystem::path& file : SvgFilesIn("html/svg/tests/fixtures/paint-servers"))
+        for (const std::string& failure :
+             CompareDrawings(file, ReadFile(file), {{64, 1}, {64, 2}, {64, 2, TScaling::device}, {256, 1},
+                                                    {256, 2, TScaling::device}}))
+            ADD_FAILURE() << failure;
+}
+
 // 60 symbolic icons of the installed Adwaita theme (fixed seed), in two halves.
 std::vector<std::filesystem::path> AdwaitaSymbolicIcons() {
     std::vector<std::filesystem::path> symbolic;
@@ -206,10 +223,84 @@ TEST(SvgRsvgAllIcons, EveryThemeIconFigures) {
         }
     }
     std::cout << "theme icons: " << matching << " match, " << differing << " differ, " << leftOut
-              << " left out (gradients, text, images, clips, masks, markers, patterns, filters)\n";
+              << " left out (text, clips, masks, markers, filters)\n";
     ::testing::Test::RecordProperty("matching", matching);
     ::testing::Test::RecordProperty("differing", differing);
     ::testing::Test::RecordProperty("left_out", leftOut);
+}
+
+// The Tango icons without filter elements (gradients with href chains and transforms
+// throughout), in their sorted order.
+std::vector<std::filesystem::path> TangoIcons() {
+    std::vector<std::filesystem::path> icons;
+    for (const std::string& path : test::IconThemeSvgPaths())
+        if (path.find("/Tango/") != std::string::npos && ReadFile(path).find("<filter") == std::string::npos)
+            icons.emplace_back(path);
+    return icons;
+}
+
+// The icons known to differ from rsvg-convert at 48 px (paths below the theme folder), from
+// a full run: all have partly transparent gradient stops, between which the canvas
+// interpolates premultiplied colours and rsvg-convert straight ones (the file says more).
+std::set<std::string> TangoKnownDifferences() {
+    std::set<std::string> known;
+    std::istringstream lines(ReadFile(std::string(QUENVAIL_SOURCE_DIR) + "/html/svg/tests/tango-known-differences.txt"));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '#') known.insert(line);
+    return known;
+}
+
+std::string TangoName(const std::filesystem::path& icon) {
+    const std::string path = icon.string();
+    return path.substr(path.find("/Tango/") + 7);
+}
+
+// Each icon at 48 px, scale 1: an icon that differs must be a known difference; known ones
+// that match now are reported so that the list can shrink.
+void CompareTango(const std::vector<std::filesystem::path>& icons) {
+    const std::set<std::string> known = TangoKnownDifferences();
+    int matching = 0, knownDiffering = 0;
+    for (const std::filesystem::path& icon : icons) {
+        const std::vector<std::string> failures = CompareDrawings(icon, ReadFile(icon), {{48, 1}});
+        const bool listed = known.count(TangoName(icon)) != 0;
+        if (failures.empty()) {
+            ++matching;
+            if (listed) std::cout << "matches now: " << TangoName(icon) << "\n";
+        } else if (listed) {
+            ++knownDiffering;
+        } else {
+            ADD_FAILURE() << TangoName(icon) << ": " << failures.front();
+        }
+    }
+    std::cout << "Tango icons: " << matching << " of " << icons.size() << " match, " << knownDiffering
+              << " known to differ\n";
+    ::testing::Test::RecordProperty("matching", matching);
+    ::testing::Test::RecordProperty("known_differing", knownDiffering);
+}
+
+// A fixed-seed share of the icons, in two halves, for every run.
+void CompareTangoSampleHalf(size_t half) {
+    if (!RsvgAvailable()) GTEST_SKIP() << "rsvg-convert is not installed (Debian librsvg2-bin)";
+    std::vector<std::filesystem::path> icons = TangoIcons();
+    if (icons.empty()) GTEST_SKIP() << "the Tango icon theme is not installed (Debian tango-icon-theme)";
+    std::mt19937 random(74);
+    std::shuffle(icons.begin(), icons.end(), random);
+    icons.resize(std::min<size_t>(icons.size(), 60));
+    const size_t middle = icons.size() / 2;
+    CompareTango(half == 0 ? std::vector<std::filesystem::path>(icons.begin(), icons.begin() + std::ptrdiff_t(middle))
+                           : std::vector<std::filesystem::path>(icons.begin() + std::ptrdiff_t(middle), icons.end()));
+}
+
+TEST(SvgRsvg, TangoSampleFirstHalfMatchesRsvg) { CompareTangoSampleHalf(0); }
+TEST(SvgRsvg, TangoSampleSecondHalfMatchesRsvg) { CompareTangoSampleHalf(1); }
+
+// Every Tango icon without filters; only with QUENVAIL_SVG_ALL_ICONS set (make svg-all-icons).
+TEST(SvgRsvgAllIcons, EveryTangoIconMatchesRsvg) {
+    if (std::getenv("QUENVAIL_SVG_ALL_ICONS") == nullptr) GTEST_SKIP() << "set QUENVAIL_SVG_ALL_ICONS (make svg-all-icons)";
+    if (!RsvgAvailable()) GTEST_SKIP() << "rsvg-convert is not installed (Debian librsvg2-bin)";
+    const std::vector<std::filesystem::path> icons = TangoIcons();
+    if (icons.empty()) GTEST_SKIP() << "the Tango icon theme is not installed (Debian tango-icon-theme)";
+    CompareTango(icons);
 }
 
 TEST(SvgRsvg, AdwaitaSymbolicIconsFirstHalfMatchRsvg) { CompareAdwaitaHalf(0); }

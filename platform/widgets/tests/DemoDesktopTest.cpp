@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/desktop/BackgroundProgram.h"
 #include "tests/desktop/DesktopSession.h"
 #include "tests/netns/NetnsLab.h"
 #include "tests/netns/Process.h"
@@ -50,63 +51,6 @@ std::string Trim(std::string text) {
     return text;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A program running in the background for the length of a test, its output in a file.
-// It ends with the object: SIGTERM to its process group, SIGKILL if it lingers.
-class Background {
-public:
-    Background(const std::vector<std::string>& argv, std::string logPath) : logPath_(std::move(logPath)) {
-        const int fd = ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) throw std::runtime_error("cannot write " + logPath_);
-        try {
-            pid_ = SpawnProcess(argv, fd);
-        } catch (...) {
-            ::close(fd);
-            throw;
-        }
-        ::close(fd);
-    }
-    ~Background() { Stop(); }
-    Background(const Background&) = delete;
-    Background& operator=(const Background&) = delete;
-
-    pid_t Pid() const { return pid_; }
-    std::string Output() const { return ReadFile(logPath_); }
-    bool Running() {
-        if (!exitStatus_) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) exitStatus_ = DecodeWaitStatus(status);
-        }
-        return !exitStatus_;
-    }
-    // Waits for the program's own end (bounded); its exit code, or nullopt when it ran on.
-    std::optional<int> WaitForExit(std::chrono::milliseconds timeout) {
-        NetnsLab::WaitUntil([&] { return !Running(); }, timeout);
-        return exitStatus_;
-    }
-    void Stop() {
-        if (pid_ <= 0) return;
-        kill(-pid_, SIGTERM);
-        if (!WaitForExit(2s)) {
-            kill(-pid_, SIGKILL);
-            int status = 0;
-            if (waitpid(pid_, &status, 0) == pid_) exitStatus_ = DecodeWaitStatus(status);
-        }
-        kill(-pid_, SIGKILL);  // whatever the leader left behind in its group
-        pid_ = -1;
-    }
-
-private:
-    std::string logPath_;
-    pid_t pid_ = -1;
-    std::optional<int> exitStatus_;
-};
 
 // The demo's "demo: ..." lines, read from its output.
 std::vector<std::string> DemoLines(const std::string& output) {
@@ -257,7 +201,7 @@ TEST_F(DemoDesktopTest, DrivenAsAUser) {
     Tool({"xdotool", "key", "Return"});
     EXPECT_TRUE(WaitForLine(demo, "saved")) << demo.Output();
     EXPECT_EQ(LineStartingWith(demo.Output(), "saved").value_or(""), "saved " + folder / "report.txt");
-    EXPECT_EQ(ReadFile(folder / "report.txt"), "Quenvail widgets demo\n");
+    EXPECT_EQ(ReadWholeFile(folder / "report.txt"), "Quenvail widgets demo\n");
 
     // The clipboard both ways: the demo's copy is what xclip reads, xclip's text is what
     // the demo pastes.

@@ -527,3 +527,39 @@ TEST_F(FormsTest, PlacementOnScreenAndOnTheOwner) {
 
 }  // namespace
 }  // namespace quenvail::widgets
+
+namespace quenvail::widgets {
+namespace {
+
+bool Iconified(TForm& form) {
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(form.Window()));
+    return window && (gdk_window_get_state(window) & GDK_WINDOW_STATE_ICONIFIED);
+}
+
+// What another start of the program asks of the main window: a minimised window comes back
+// and takes the focus from another window; a hidden one is shown.
+TEST_F(FormsTest, BringForwardRestoresAMinimisedWindowAndShowsAHiddenOne) {
+    TForm main;
+    main.SetCaption("Main");
+    main.Show();
+    ASSERT_TRUE(RunUntil([&] { return MappedByWindowManager(main); }));
+    TForm other;
+    other.SetCaption("Other");
+    other.Show();
+    ASSERT_TRUE(RunUntil([&] { return MappedByWindowManager(other) && gtk_window_is_active(other.Window()); }));
+
+    gtk_window_iconify(main.Window());
+    ASSERT_TRUE(RunUntil([&] { return Iconified(main); }));
+    main.BringForward();
+    EXPECT_TRUE(RunUntil([&] { return !Iconified(main) && gtk_window_is_active(main.Window()); }))
+        << "iconified " << Iconified(main) << ", active " << gtk_window_is_active(main.Window());
+
+    main.Hide();
+    EXPECT_FALSE(main.Visible());
+    main.BringForward();
+    EXPECT_TRUE(main.Visible());
+    EXPECT_TRUE(RunUntil([&] { return MappedByWindowManager(main) && gtk_window_is_active(main.Window()); }));
+}
+
+}  // namespace
+}  // namespace quenvail::widgets

@@ -1,9 +1,11 @@
 #pragma once
 // A host for trees under test: a window whose answers the test sets, a record of what the
 // tree asked of it, and a clock that only moves when the test advances it, firing the
-// timers that fall due on the way in time order.
+// timers that fall due on the way in time order. Scroll bars keep what the tree set, their
+// positions kept within the bar's range as a toolkit's would.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -26,6 +28,29 @@ public:
     void InvalidateAll() override { ++invalidateAllCount; }
     void RedrawOff() override { ++redrawOffCount; }
     void RedrawOn() override { ++redrawOnCount; }
+
+    void SetScrollBar(TScrollBarKind bar, const TScrollBarSettings& settings, bool repaint) override {
+        TScrollBarSettings kept = settings;
+        kept.Position = std::clamp(settings.Position, settings.Min, std::max(settings.Min, settings.Max - settings.Page));
+        bars[Bar(bar)] = kept;
+        scrollBarCalls.push_back({bar, kept, repaint});
+    }
+    int32_t ScrollBarPosition(TScrollBarKind bar) const override { return bars[Bar(bar)].Position; }
+    void ShowScrollBar(TScrollBarKind bar, bool show) override {
+        barShown[Bar(bar)] = show;
+        showBarCalls.push_back({bar, show});
+    }
+    int32_t HorizontalScrollBarHeight() const override { return horizontalBarHeight; }
+    int32_t VerticalScrollBarWidth() const override { return verticalBarWidth; }
+    void ScrollArea(const TTreeRect& area, int32_t dx, int32_t dy) override { scrolls.push_back({area, dx, dy}); }
+    void UpdateNow() override { ++updateNowCount; }
+    TTreePoint ClientToScreen(const TTreePoint& p) const override {
+        return {p.X + windowOrigin.X, p.Y + windowOrigin.Y};
+    }
+    TTreePoint ScreenToClient(const TTreePoint& p) const override {
+        return {p.X - windowOrigin.X, p.Y - windowOrigin.Y};
+    }
+    TTreePoint MousePosition() const override { return ClientToScreen(mouse); }
 
     void StartTimer(uint32_t timerId, uint32_t intervalMs) override {
         timers_[timerId] = {intervalMs, now_ + intervalMs};
@@ -60,6 +85,9 @@ public:
         now_ = end;
     }
 
+    static size_t Bar(TScrollBarKind bar) { return bar == TScrollBarKind::sbVertical ? 1 : 0; }
+    const TScrollBarSettings& BarSettings(TScrollBarKind bar) const { return bars[Bar(bar)]; }
+
     struct TFired {
         uint32_t id;
         uint64_t at;
@@ -74,6 +102,30 @@ public:
     bool mainThread = true;
     int waitCount = 0;
 
+    int32_t horizontalBarHeight = 16;
+    int32_t verticalBarWidth = 16;
+    TTreePoint windowOrigin{500, 300};  // where the client area sits on the screen
+    TTreePoint mouse{-1, -1};           // the pointer, in client coordinates
+
+    struct TScrollBarCall {
+        TScrollBarKind bar;
+        TScrollBarSettings settings;
+        bool repaint;
+    };
+    struct TShowBarCall {
+        TScrollBarKind bar;
+        bool show;
+    };
+    struct TScroll {
+        TTreeRect area;
+        int32_t dx, dy;
+    };
+    TScrollBarSettings bars[2];
+    bool barShown[2] = {false, false};
+    std::vector<TScrollBarCall> scrollBarCalls;
+    std::vector<TShowBarCall> showBarCalls;
+    std::vector<TScroll> scrolls;
+    int updateNowCount = 0;
     std::vector<TTreeRect> invalidatedRects;
     int invalidateAllCount = 0;
     int redrawOffCount = 0;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tree/core/Ramulet.Core.h"
+#include "tree/core/tests/CacheWait.h"
 #include "tree/core/tests/FakeTreeHost.h"
 
 namespace quenvail::tree::testing {
@@ -25,7 +26,9 @@ class TTreeOpStream {
 public:
     static constexpr size_t MaxNodes = 400;
     static constexpr uint32_t MaxBracketDepth = 4;
-    static constexpr uint8_t OperationCount = 25;
+    static constexpr uint8_t OperationCount = 27;
+    // One step may grow the list past the position cache's threshold, once per stream.
+    static constexpr uint32_t CacheRows = kCacheThreshold + 100;
 
     TTreeOpStream() : tree_(std::make_unique<TBaseRamulTree>(host_)) { Wire(); }
 
@@ -126,6 +129,8 @@ public:
             case 22:
             case 23: ApplyOrderOp(op % OperationCount, arg, node); break;
             case 24: AutoSorting(arg); break;
+            case 25: Scroll(arg, node); break;
+            case 26: UseCache(arg); break;
         }
     }
 
@@ -151,7 +156,7 @@ public:
                 if (c->PrevSibling != previous) return "broken sibling link";
                 if (previous && c->Index <= previous->Index) return "indexes out of order";
                 if (!gapsPossible_ && c->Index != count) return "indexes not contiguous";
-                if (++count > MaxNodes * 4) return "child list does not end";
+                if (++count > MaxNodes * 4 + CacheRows) return "child list does not end";
                 const bool visible = c->States.Contains(TRamulNodeState::vsVisible);
                 if (visible && !t.IsFilteredOut(c)) {
                     anyShown = true;
@@ -166,7 +171,7 @@ public:
             if (settled && count > 0 && n->States.Contains(TRamulNodeState::vsAllChildrenHidden) == anyShown)
                 return "vsAllChildrenHidden wrong";
         }
-        if (order.size() > MaxNodes * 4) return "too many nodes";
+        if (order.size() > MaxNodes * 4 + CacheRows) return "too many nodes";
         std::unordered_map<PRamulNode, std::pair<uint32_t, uint32_t>> totals;  // count, height
         for (size_t i = order.size(); i-- > 0;) {
             PRamulNode n = order[i];
@@ -195,6 +200,7 @@ public:
             return "a toggling state outlived its operation";
         for (PRamulNode n : order)
             if (n->States.Contains(TRamulNodeState::vsToggling)) return "vsToggling outlived its toggle";
+        if (std::string problem = CheckGeometry(); !problem.empty()) return problem;
         return failure_;
     }
 
@@ -448,6 +454,78 @@ private:
     }
 
     // Counts may wait for the end of a bracket, so the budget counts the links.
+    // Offsets, scrolling into view, the wheel, the bars' requests and resizing.
+    void Scroll(uint8_t arg, PRamulNode node) {
+        TBaseRamulTree& t = *tree_;
+        switch (arg % 6) {
+            case 0: t.SetOffsetY(-13 * arg); break;
+            case 1: t.SetOffsetX(-5 * arg); break;
+            case 2: t.ScrollNodeIntoView(node, arg & 8, arg & 16); break;
+            case 3: t.HandleWheel({(arg & 8) ? -60.0 * (arg % 5) : 120.0, (arg & 16) != 0, (arg & 32) != 0}); break;
+            case 4:
+                t.HandleScrollRequest((arg & 8) ? TScrollBarKind::sbHorizontal : TScrollBarKind::sbVertical,
+                                      {static_cast<TScrollRequestKind>(arg / 16 % 9), 7 * arg});
+                break;
+            case 5:
+                host_.clientSize = {120 + arg, 30 + arg};
+                t.HandleResize();
+                break;
+        }
+    }
+
+    // Grows the list past the cache's threshold (once, and rarely: every later check walks
+    // it) and waits until the worker's cache is in use, so that the checks below run over it.
+    void UseCache(uint8_t arg) {
+        TBaseRamulTree& t = *tree_;
+        if (arg < 3 && !grownForCache_ && Room() && !t.IsReadOnly()) {
+            grownForCache_ = true;
+            t.SetRootNodeCount(t.RootNodeCount() + CacheRows);
+        }
+        if (!host_.hasWindow || depth_ > 0 || t.VisibleCount() <= kCacheThreshold ||
+            t.HasTreeState(TRamulTreeState::tsUseCache))
+            return;
+        t.InvalidateCache();
+        t.ValidateCache();
+        if (!WaitForCache(t)) Fail("the position cache was never taken into use");
+    }
+
+    // The vertical range from the totals, the node at a position against a walk over the
+    // shown rows and, with the cache in use, its entries.
+    std::string CheckGeometry() {
+        TBaseRamulTree& t = *tree_;
+        if (depth_ > 0) return "";
+        PRamulNode root = t.RootNode();
+        const int64_t total = std::max<int64_t>(root->TotalHeight, t.DefaultNodeHeight());
+        if (t.RangeY() != static_cast<uint32_t>(std::max<int64_t>(0, total + t.BottomSpace() - root->NodeHeight)))
+            return "RangeY differs from the totals";
+        if (t.OffsetY() > 0) return "OffsetY above the content";
+        // The node at a position, against a walk: rows the tree remembers from earlier
+        // look-ups must have stayed where they were.
+        const bool cached = t.HasTreeState(TRamulTreeState::tsUseCache);
+        const auto& cache = t.PositionCache();
+        size_t entry = 0;
+        uint32_t top = 0, index = 0;
+        PRamulNode last = nullptr;
+        // In the order the rows show (children above their parents under toChildrenAbove).
+        for (PRamulNode n = t.FirstVisibleNodeNoInit(nullptr, true); n; n = t.NextVisibleNodeNoInit(n, true), ++index) {
+            if (cached && index % kCacheThreshold == 0) {
+                if (entry >= cache.size() || cache[entry].Node != n || cache[entry].Top != top)
+                    return "position cache entry wrong";
+                ++entry;
+            }
+            if (index % 7 == 0 && n->NodeHeight > 0) {
+                int32_t nodeTop = -1;
+                if (t.GetNodeAt(0, static_cast<int32_t>(top), false, nodeTop) != n || nodeTop != static_cast<int32_t>(top))
+                    return "GetNodeAt differs from the walk";
+            }
+            last = n;
+            top += n->NodeHeight;
+        }
+        if (cached && (entry + 1 != cache.size() || (last && cache.back().Node != last)))
+            return "position cache ends wrong";
+        return "";
+    }
+
     bool Room() { return CountNodes() < MaxNodes; }
 
     size_t CountNodes() {
@@ -479,6 +557,7 @@ private:
     bool comparisonThrew_ = false;
     uint32_t depth_ = 0;
     bool gapsPossible_ = false;
+    bool grownForCache_ = false;
     std::string failure_;
     std::unique_ptr<TBaseRamulTree> tree_;
 };

@@ -60,7 +60,7 @@ private:
 
 // A test suite over the files of one script (Script::kName), made once for the suite, with
 // the peer tools' decodings when withTools is set.
-template <typename Script, bool withTools>
+template <typename Script, bool withTools = false>
 class TPictureSuite : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { set_ = new TPictureSet(Script::kName, withTools); }

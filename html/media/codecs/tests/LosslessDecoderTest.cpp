@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -203,6 +205,19 @@ TEST(LosslessDecoderTest, TransformCountAndRepeats) {
     }
 }
 
+// A colour table as the colour-indexing transform codes it: each entry minus the one before,
+// channel by channel.
+std::vector<uint32_t> DeltaCodedTable(const std::vector<uint32_t>& colours) {
+    std::vector<uint32_t> coded;
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const uint32_t before = i == 0 ? 0 : colours[i - 1];
+        uint32_t r = 0;
+        for (int s = 0; s < 32; s += 8) r |= ((((colours[i] >> s) & 0xFF) - ((before >> s) & 0xFF)) & 0xFF) << s;
+        coded.push_back(r);
+    }
+    return coded;
+}
+
 // Three colours: 2-bit indices, four to a coded pixel, lowest bits first; index 3 is
 // transparent black. The width comes back to 5.
 TEST(LosslessDecoderTest, ColourIndexingWithBundling) {
@@ -212,12 +227,7 @@ TEST(LosslessDecoderTest, ColourIndexingWithBundling) {
     w.Put(1, 1);
     w.Put(3, 2);
     w.Put(2, 8);  // three colours
-    auto sub = [](uint32_t a, uint32_t b) {
-        uint32_t r = 0;
-        for (int s = 0; s < 32; s += 8) r |= ((((a >> s) & 0xFF) - ((b >> s) & 0xFF)) & 0xFF) << s;
-        return r;
-    };
-    WriteSubImage(w, {colours[0], sub(colours[1], colours[0]), sub(colours[2], colours[1])});
+    WriteSubImage(w, DeltaCodedTable({colours[0], colours[1], colours[2]}));
     const int indices[2][5] = {{0, 1, 2, 3, 2}, {3, 3, 1, 0, 1}};
     std::vector<uint32_t> packed;
     for (const auto& row : indices) {
@@ -422,6 +432,41 @@ TEST(LosslessDecoderTest, AlphaPlaneTakesGreen) {
     EXPECT_FALSE(DecodeLosslessAlpha(bytes.data(), bytes.size(), 0, 16));
     EXPECT_FALSE(DecodeLosslessAlpha(nullptr, bytes.size(), 16, 16));
     EXPECT_FALSE(DecodeLosslessAlpha(bytes.data(), bytes.size(), 16, 17));  // data for 256 pixels only
+}
+
+// An alpha stream whose only transform is colour indexing (as encoders write alpha) expands
+// its indices straight to the colours' green bytes: every bundling, a width that leaves a
+// partly filled coded pixel at each row's end, and indices past the table (transparent black).
+TEST(LosslessDecoderTest, IndexedAlphaPlaneTakesTheColoursGreen) {
+    const int width = 11, height = 3;
+    for (int colours : {2, 3, 5, 17}) {
+        const int bits = colours > 16 ? 0 : colours > 4 ? 1 : colours > 2 ? 2 : 3;
+        const int perPixel = 1 << bits, indexBits = 8 >> bits;
+        const int indexCount = std::min(colours + 1, 1 << indexBits);
+        std::vector<uint32_t> table;
+        for (int c = 0; c < colours; ++c) table.push_back(0x80000000u | static_cast<uint32_t>((c * 37 + 5) & 0xFF) << 8 | 0x11);
+        TBitWriter w;
+        w.Put(0x01, 8);  // the alpha header byte, skipped
+        w.Put(1, 1);
+        w.Put(3, 2);
+        w.Put(static_cast<uint32_t>(colours - 1), 8);
+        WriteSubImage(w, DeltaCodedTable(table));
+        std::vector<uint32_t> packed;
+        std::vector<uint8_t> expected;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const int index = (x * 7 + y * 3) % indexCount;
+                if (x % perPixel == 0) packed.push_back(0);
+                packed.back() |= static_cast<uint32_t>(index) << (8 + (x % perPixel) * indexBits);
+                expected.push_back(index < colours ? static_cast<uint8_t>(table[static_cast<size_t>(index)] >> 8) : 0);
+            }
+        }
+        WriteMainImage(w, packed);
+        const std::vector<uint8_t>& bytes = w.Bytes();
+        const std::unique_ptr<uint8_t[]> plane = DecodeLosslessAlpha(bytes.data(), bytes.size(), width, height);
+        ASSERT_TRUE(plane) << colours << " colours";
+        EXPECT_EQ(std::vector<uint8_t>(plane.get(), plane.get() + expected.size()), expected) << colours << " colours";
+    }
 }
 
 }  // namespace

@@ -573,6 +573,14 @@ TEST(Vp8Decoder, FastKernelsGiveThePortableBytes) {
         best.inverseDctAdd(coefficients, b, 8);
         ASSERT_EQ(std::memcmp(a, b, sizeof(a)), 0) << "round " << round;
     }
+    // The DC-only form: every 16-bit DC, over random predictions and both clamping ends.
+    for (int dc = -32768; dc <= 32767; dc += 7) {
+        uint8_t a[4 * 8], b[4 * 8];
+        for (int i = 0; i < 32; ++i) a[i] = b[i] = (dc & 1) ? next() : static_cast<uint8_t>((i & 1) ? 0 : 255);
+        portable.inverseDcAdd(static_cast<int16_t>(dc), a, 8);
+        best.inverseDcAdd(static_cast<int16_t>(dc), b, 8);
+        ASSERT_EQ(std::memcmp(a, b, sizeof(a)), 0) << "dc " << dc;
+    }
     // Loop filter edges of every kind on random and on smooth pixels, every parameter range.
     for (int round = 0; round < 400; ++round) {
         const int stride = 32;

@@ -65,5 +65,5 @@ def main(make, tool_references):
     paths = [os.path.join(folder, name) for name in names]
     for path in paths:
         decode(path)
-    if 'tools' in sys.argv[3:]:
+    if 'tools' in sys.argv[3:] and tool_references is not None:
         tool_references(paths)

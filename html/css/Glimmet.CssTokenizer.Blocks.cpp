@@ -1,0 +1,83 @@
+// The memory of tokens: a sheet makes and frees its tokens by the hundred thousand, rule
+// by rule, so freed token blocks are kept in a small per-thread cache and handed out again
+// before the general allocator is asked. The cache is bounded, so it never holds more than
+// a few hundred kilobytes, and it is emptied when its thread ends. Under AddressSanitizer a
+// cached block stays poisoned until it is handed out, so a use after free is still caught.
+
+#include <cstddef>
+#include <new>
+
+#include "html/css/Glimmet.CssMemory.h"
+#include "html/css/Glimmet.CssTokenizer.h"
+
+namespace quenvail::html {
+
+namespace {
+
+constexpr size_t kMaxCachedBlocks = 4096;
+
+struct TFreeBlock {
+    TFreeBlock* next;
+};
+
+// Plain data, never destroyed, so a token freed while its thread ends (after the drain
+// below) finds it still readable and goes to the general allocator.
+struct TBlockCache {
+    TFreeBlock* head;
+    size_t count;
+    bool closed;
+};
+
+thread_local TBlockCache t_cache{nullptr, 0, false};
+
+// Empties the cache when the thread ends and closes it to later blocks.
+struct TBlockCacheDrain {
+    bool armed = false;
+    TBlockCacheDrain() = default;
+    TBlockCacheDrain(const TBlockCacheDrain&) = delete;
+    TBlockCacheDrain& operator=(const TBlockCacheDrain&) = delete;
+    ~TBlockCacheDrain() {
+        t_cache.closed = true;
+        while (t_cache.head != nullptr) {
+            TFreeBlock* block = t_cache.head;
+            UnpoisonCssMemory(block, sizeof(TGlimmetCssToken));
+            t_cache.head = block->next;
+            ::operator delete(block);
+        }
+        t_cache.count = 0;
+    }
+};
+
+thread_local TBlockCacheDrain t_drain;
+
+}  // namespace
+
+void* TGlimmetCssToken::operator new(std::size_t size) {
+    static_assert(sizeof(TGlimmetCssToken) >= sizeof(TFreeBlock));
+    TBlockCache& cache = t_cache;
+    if (size == sizeof(TGlimmetCssToken) && cache.head != nullptr) {
+        TFreeBlock* block = cache.head;
+        UnpoisonCssMemory(block, sizeof(TGlimmetCssToken));
+        cache.head = block->next;
+        --cache.count;
+        return block;
+    }
+    return ::operator new(size);
+}
+
+void TGlimmetCssToken::operator delete(void* block, std::size_t size) noexcept {
+    TBlockCache& cache = t_cache;
+    if (size != sizeof(TGlimmetCssToken) || cache.closed || cache.count >= kMaxCachedBlocks) {
+        ::operator delete(block);
+        return;
+    }
+    // The drain is made with the first block cached, so that it runs when the thread ends.
+    if (cache.count == 0) t_drain.armed = true;
+    auto* freed = static_cast<TFreeBlock*>(block);
+    freed->next = cache.head;
+    cache.head = freed;
+    ++cache.count;
+    PoisonCssMemory(freed, sizeof(TGlimmetCssToken));
+}
+
+}  // namespace quenvail::html

@@ -1,0 +1,43 @@
+// Feeds any bytes to the still-picture loader, through the canvas's LoadImagePixels as the
+// program calls it, from a memory stream. Whatever loads is premultiplied (no colour above
+// its alpha) and holds exactly height rows of width x 4 bytes; the readers are held to the
+// picture limit, so the largest buffer is 256 MiB.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "html/canvas/Glimmet.ImageDecoders.h"
+#include "html/media/codecs/Glimmet.DecoderRegistration.h"
+#include "platform/rtl/Rtl.Streams.h"
+
+using namespace quenvail::html;
+
+namespace {
+
+void Require(bool condition) {
+    if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    RegisterEngineDecoders();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    quenvail::rtl::TReadOnlyStream stream(std::span<const uint8_t>(data, size));
+    TGlimmetDecodedPixels out;
+    if (!LoadImagePixels(stream, out)) {
+        Require(out.pixels.empty() && out.width == 0 && out.height == 0 && out.stride == 0);
+        return 0;
+    }
+    Require(out.width > 0 && out.height > 0 && out.stride == out.width * 4);
+    Require(out.pixels.size() == static_cast<size_t>(out.stride) * static_cast<size_t>(out.height));
+    for (size_t p = 0; p < out.pixels.size(); p += 4)
+        Require(out.pixels[p] <= out.pixels[p + 3] && out.pixels[p + 1] <= out.pixels[p + 3] &&
+                out.pixels[p + 2] <= out.pixels[p + 3]);
+    return 0;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The notification-area icon through which the program lives while its window is hidden:
+// a picture, a tip, a context menu and a click. The desktop decides at run time whether
+// there is a notification area at all (IsSupported).
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/os/OSUtil.h"
+#include "platform/widgets/Widgets.Components.h"
+#include "platform/widgets/Widgets.Pixels.h"
+
+namespace quenvail::widgets {
+
+class TPopupMenu;
+
+class TCustomTrayIcon : public TComponent {
+public:
+    // The size starts as the desktop's small-icon size.
+    explicit TCustomTrayIcon(TComponent* owner = nullptr);
+    ~TCustomTrayIcon() override;
+
+    bool Visible() const { return visible_; }
+    // Adds the icon to the notification area or removes it; nothing when unchanged.
+    virtual void SetVisible(bool value) = 0;
+
+    TPopupMenu* PopupMenu() const { return popupMenu_; }
+    virtual void SetPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }
+
+    const TImagePixels& Icon() const { return icon_; }
+    void SetIcon(const TImagePixels& picture);
+
+    // The size the notification area asks for (the small-icon size until it says).
+    virtual os::TIconSize GetIconSize() const { return {iconWidth_, iconHeight_}; }
+
+    // A left-button press and release on the icon.
+    std::function<void(TCustomTrayIcon&)> OnClick;
+
+protected:
+    // The picture changed: show the new one.
+    virtual void IconChanged() = 0;
+
+    bool visible_ = false;
+    int32_t iconWidth_ = 16;
+    int32_t iconHeight_ = 16;
+
+private:
+    TPopupMenu* popupMenu_ = nullptr;
+    TImagePixels icon_;
+};
+
+}  // namespace quenvail::widgets
