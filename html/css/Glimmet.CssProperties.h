@@ -1,10 +1,12 @@
 #pragma once
-// The value routines of the computed style: the transform and transform-origin texts
-// turned into operations and lengths, and the border and corner-radius routines painting
-// uses on the records of Glimmet.Borders.h. All are pure functions of their arguments;
-// numbers are read without the locale.
+// The computed style of an element (TGlimmetCssProperties) with the length helpers its
+// computation uses, and its value routines: the transform and transform-origin texts turned
+// into operations and lengths, and the border and corner-radius routines painting uses on
+// the records of Glimmet.Borders.h. The value routines are pure functions of their
+// arguments; numbers are read without the locale.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +15,7 @@
 #include "html/base/Glimmet.CssLength.h"
 #include "html/base/Glimmet.Types.h"
 #include "html/base/Glimmet.WebColor.h"
+#include "html/canvas/Glimmet.CanvasHandles.h"
 #include "html/css/Glimmet.Borders.h"
 
 namespace quenvail::html {
@@ -34,23 +37,170 @@ enum class TGlimmetOverflow : uint8_t {
     Visible = 0, Hidden = 1, Scroll = 2, Auto = 3, NoDisplay = 4, NoContent = 5,
 };
 
-// What the element side reads of the computed style so far; the computed-value step fills
-// the rest of the record.
+// One computed CSS border side: its width still a length, style as in TGlimmetBorderSide.
+struct TGlimmetCssBorder {
+    TGlimmetCssLength width;
+    uint8_t style = 0;
+    TGlimmetWebColor color;
+};
+
+// The computed sides in the order left, top, right, bottom.
+struct TGlimmetCssBorders {
+    TGlimmetCssBorder left, top, right, bottom;
+};
+
+class TGlimmetBackground;
+class TGlimmetContainer;
+class TGlimmetHtmlTag;
+struct TGlimmetTransformOp;
+using TGlimmetTransformOps = std::vector<TGlimmetTransformOp>;
+
+// What rem, viewport and container units are measured against while Compute runs.
+struct TGlimmetLengthContext {
+    TGlimmetContainer* container = nullptr;
+    float rootFontSize = 16;
+    TGlimmetMediaFeatures media;  // its width and height are the viewport
+};
+
+// Four lengths in the order of TGlimmetMargins: left, right, top, bottom.
+struct TGlimmetCssMargins {
+    TGlimmetCssLength left, right, top, bottom;
+};
+// Four lengths in the order left, top, right, bottom.
+struct TGlimmetCssOffsets {
+    TGlimmetCssLength left, top, right, bottom;
+};
+
+using TGlimmetCssLengthList = std::vector<TGlimmetCssLength>;
+
+// The computed style of one element: every property layout and painting read, with
+// inheritance applied, relative units in pixels and the display fixed up. A keyword field
+// holds the index of its keyword in the property's list.
 class TGlimmetCssProperties {
 public:
-    TGlimmetDisplay display = TGlimmetDisplay::Inline;
+    TGlimmetCssProperties();
+    ~TGlimmetCssProperties();
+    TGlimmetCssProperties(const TGlimmetCssProperties&) = delete;
+    TGlimmetCssProperties& operator=(const TGlimmetCssProperties&) = delete;
+
     TGlimmetPositionKind position = TGlimmetPositionKind::Static;
-    TGlimmetElementFloat cssFloat = TGlimmetElementFloat::efNone;
-    TGlimmetOverflow overflow = TGlimmetOverflow::Visible;
+    TGlimmetDisplay display = TGlimmetDisplay::Inline;
     uint8_t visibility = 0;  // visible, hidden, collapse
     uint8_t userSelect = 0;  // auto, text, none, all
+    uint8_t textAlign = 0;
+    TGlimmetOverflow overflow = TGlimmetOverflow::Visible;
+    TGlimmetOverflow overflowX = TGlimmetOverflow::Visible;
     uint8_t whiteSpace = 0;  // normal, nowrap, pre, pre-line, pre-wrap
-    std::string cursor = "auto";
+    uint8_t appearance = 0;
+    uint8_t boxSizing = 0;
+    uint8_t verticalAlign = 0;
+    TGlimmetElementFloat cssFloat = TGlimmetElementFloat::efNone;
+    uint8_t clear = 0;
+    uint8_t textTransform = 0;
+    uint8_t overflowWrap = 0;
+    uint8_t borderCollapse = 1;  // separate
+    uint8_t tableLayout = 0;
+    uint8_t captionSide = 0;
+    uint8_t listStyleType = 0;
+    uint8_t listStylePosition = 1;  // outside
+    uint8_t fontStyle = 0;
+    uint8_t fontVariant = 0;
+    // The flex and grid container fields keep these values on other elements.
+    uint8_t flexDirection = 0;
+    uint8_t flexWrap = 0;
+    uint8_t justifyContent = 1;  // flex-start
+    uint8_t alignItems = 2;      // stretch
+    uint8_t alignSelf = 0;
+    uint8_t alignContent = 7;    // stretch
+    uint8_t justifyItems = 1;    // normal
+    uint8_t justifySelf = 0;
 
-    // The computed-value step for the element; it keeps the record as it is until the
-    // declared values are read here.
+    TGlimmetCssLength width, height, minWidth, minHeight, maxWidth, maxHeight;
+    TGlimmetCssLength textIndent;
+    TGlimmetCssLength borderSpacingX, borderSpacingY;
+    TGlimmetCssLength fontSize;  // always a unitless number of pixels after Compute
+    TGlimmetCssLength fontWeight;
+    TGlimmetCssLength textDecorationThickness;
+    TGlimmetCssLength zIndex;
+    TGlimmetCssLength flexBasis;
+    TGlimmetCssLength rowGap, columnGap;
+    std::unique_ptr<TGlimmetCssLengthList> gridTemplateColumns;
+    std::unique_ptr<TGlimmetCssLengthList> gridTemplateRows;
+    TGlimmetCssLength gridColumnStart, gridColumnEnd, gridRowStart, gridRowEnd;
+    TGlimmetCssMargins margins;
+    TGlimmetCssMargins paddings;
+    TGlimmetCssBorders borders;
+    // top-left x, top-left y, top-right x, top-right y, bottom-right x, bottom-right y,
+    // bottom-left x, bottom-left y
+    TGlimmetCssLength borderRadii[8];
+    TGlimmetCssOffsets offsets;
+
+    float outlineWidth = 0;
+    uint8_t outlineStyle = 0;
+    TGlimmetWebColor outlineColor;
+    TGlimmetWebColor color = BlackColor;
+    TGlimmetWebColor textDecorationColor;
+    TGlimmetWebColor textEmphasisColor;
+    float opacity = 1;
+    float flexGrow = 0;
+    float flexShrink = 1;
+    float aspectRatio = 0;  // 0: none
+    int32_t textDecorationLine = 0;
+    int32_t order = 0;
+    TGlimmetFont font = 0;  // the document's font cache owns it
+    std::string fontFamily;
+    TGlimmetFontMetrics fontMetrics;
+    uint8_t textDecorationStyle = 0;
+    std::string textEmphasisStyle;
+    int32_t textEmphasisPosition = 0;
+    std::unique_ptr<TGlimmetBackground> background;  // made with the record
+    std::string listStyleImage;
+    std::string listStyleImageBaseUrl;
+    std::string content;
+    std::string cursor = "auto";
+    std::string transform;
+    std::string transformOrigin;
+    TGlimmetTransformOps transformOps;
+    TGlimmetCssLength transformOriginX, transformOriginY;
+    TGlimmetCssLength lineHeight;
+    float lineHeightPx = 0;
+    // Set only while Compute runs.
+    const TGlimmetLengthContext* lengthContext = nullptr;
+
+    // Fills every field from the element's declared values. Without a document no font is
+    // made and the metrics are estimated; without a container 16 px and "serif" stand in.
+    // Elements other than HTML tags keep their record. Raises nothing.
     static void Compute(TGlimmetCssProperties& properties, TGlimmetElement* element, TGlimmetDocument* document);
+
+    // z-index as a 32-bit integer: rounded half to even, clamped to +-2147483647.
+    int32_t GetZIndex() const;
+    float GetFontSize() const { return fontSize.Value(); }
+    void SetFontSize(float px);
+    // The larger of the computed line height and the font's own.
+    float GetLineHeight() const;
+    bool HasTransform() const;
 };
+
+// Pixels of a length against font metrics and a length context; predefined gives 0, units
+// that need a base (%, none, fr, calc) give their value. Sanitised.
+float CssLengthToPx(const TGlimmetCssLength& length, const TGlimmetFontMetrics& metrics,
+                    const TGlimmetLengthContext& context);
+// Turns a length into px in place unless it is predefined or in %, none, fr or calc; a px
+// length out of range or not a number is sanitised.
+void ResolveCssLength(TGlimmetCssLength& length, const TGlimmetFontMetrics& metrics,
+                      const TGlimmetLengthContext& context);
+void MakeLengthContext(const TGlimmetElement* element, TGlimmetLengthContext& context);
+// The sub-steps of Compute; run alone, each makes its own length context.
+void ComputeFont(TGlimmetCssProperties& properties, TGlimmetHtmlTag& element, TGlimmetDocument* document);
+void ComputeBackground(TGlimmetCssProperties& properties, TGlimmetHtmlTag& element, TGlimmetDocument* document);
+void ComputeFlex(TGlimmetCssProperties& properties, TGlimmetHtmlTag& element, TGlimmetDocument* document);
+void ComputeGrid(TGlimmetCssProperties& properties, TGlimmetHtmlTag& element, TGlimmetDocument* document);
+
+// The size for a font-size keyword index (xx-small .. xx-large, smaller, larger) with the
+// base size and the parent's size.
+float FontSizeForKeyword(int32_t keyword, float base, float parentSize);
+// A font-weight computed to a number from its declared form and the parent's weight.
+float ComputeFontWeight(const TGlimmetCssLength& weight, float parentWeight);
 
 // ---- Transforms
 
@@ -66,8 +216,6 @@ struct TGlimmetTransformOp {
     float a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
 };
 
-// In the order of the text.
-using TGlimmetTransformOps = std::vector<TGlimmetTransformOp>;
 // The arguments of one function, or the words of a transform-origin.
 using TGlimmetArgArray = std::vector<std::string>;
 
@@ -103,18 +251,6 @@ TGlimmetCssLength ParseOriginKeyword(std::string_view word);
 void ParseTransformOrigin(std::string_view text, TGlimmetCssLength& x, TGlimmetCssLength& y);
 
 // ---- Borders and radii
-
-// One computed CSS border side: its width still a length, style as in TGlimmetBorderSide.
-struct TGlimmetCssBorder {
-    TGlimmetCssLength width;
-    uint8_t style = 0;
-    TGlimmetWebColor color;
-};
-
-// The computed sides in the order left, top, right, bottom.
-struct TGlimmetCssBorders {
-    TGlimmetCssBorder left, top, right, bottom;
-};
 
 // The computed corner radii: top-left x, top-left y, top-right x, top-right y,
 // bottom-right x, bottom-right y, bottom-left x, bottom-left y.

@@ -151,12 +151,16 @@ void TGlimmetCssSelector::CalcSpecificity() {
     }
 }
 
-void SortCssSelectors(TGlimmetCssSelectorList& list) {
+namespace {
+
+// Bottom-up merge sort over owning or plain pointers: stable, and a right item goes first
+// only when strictly earlier.
+template <typename TPointer>
+void MergeSortSelectors(std::vector<TPointer>& list) {
     const size_t count = list.size();
     if (count < 2) return;
-    // Bottom-up merge sort: stable, and a right item goes first only when strictly earlier.
-    std::vector<std::unique_ptr<TGlimmetCssSelector>> from = std::move(list);
-    std::vector<std::unique_ptr<TGlimmetCssSelector>> to(count);
+    std::vector<TPointer> from = std::move(list);
+    std::vector<TPointer> to(count);
     auto before = [](const TGlimmetCssSelector& right, const TGlimmetCssSelector& left) {
         const int32_t order = CompareSpecificity(right.Specificity, left.Specificity);
         return order < 0 || (order == 0 && right.Order < left.Order);
@@ -178,6 +182,11 @@ void SortCssSelectors(TGlimmetCssSelectorList& list) {
     }
     list = std::move(from);
 }
+
+}  // namespace
+
+void SortCssSelectors(TGlimmetCssSelectorList& list) { MergeSortSelectors(list); }
+void SortCssSelectors(std::vector<TGlimmetCssSelector*>& list) { MergeSortSelectors(list); }
 
 bool HasPartKind(const TGlimmetCssSelector& selector, TGlimmetSelectorKind kind, std::string_view name) {
     for (const TGlimmetCssSelector* link = &selector; link; link = link->Left.get()) {

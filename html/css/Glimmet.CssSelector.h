@@ -176,6 +176,7 @@ bool IsStructuralPseudoClass(int32_t id);
 
 // Stable: ascending specificity, ties by ascending Order.
 void SortCssSelectors(TGlimmetCssSelectorList& list);
+void SortCssSelectors(std::vector<TGlimmetCssSelector*>& list);
 
 // Any simple selector of that kind (named so, ignoring ASCII case, when a name is given) in
 // the chain's compounds; argument selectors are not searched.

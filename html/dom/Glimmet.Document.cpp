@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "html/base/Glimmet.Utils.h"
+#include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.Element.h"
 
 namespace quenvail::html {
@@ -11,7 +12,25 @@ namespace quenvail::html {
 TGlimmetDocument::TGlimmetDocument(TGlimmetContainer* container, uint8_t quirksMode)
     : container_(container), quirksMode_(quirksMode) {}
 
-TGlimmetDocument::~TGlimmetDocument() = default;
+TGlimmetDocument::~TGlimmetDocument() {
+    if (!container_) return;
+    for (const auto& entry : fonts_)
+        if (entry.second.font) container_->DeleteFont(entry.second.font);
+}
+
+TGlimmetFont TGlimmetDocument::GetFont(const TGlimmetFontDescription& description, TGlimmetFontMetrics& metrics) {
+    metrics = TGlimmetFontMetrics();
+    if (description.size <= 0 || !container_) return 0;
+    const std::string key = TGlimmetFontDescription::Key(description);
+    auto found = fonts_.find(key);
+    if (found == fonts_.end()) {
+        TCachedFont made;
+        made.font = container_->CreateFont(description, this, made.metrics);
+        found = fonts_.emplace(key, made).first;
+    }
+    metrics = found->second.metrics;
+    return found->second.font;
+}
 
 TGlimmetElement* TGlimmetDocument::RegisterElement(std::unique_ptr<TGlimmetElement> element) {
     elements_.push_back(std::move(element));

@@ -1,13 +1,19 @@
 #pragma once
 // The document that owns a tree of elements. So far it holds what the elements reach: its
 // host container, the quirks mode, the owning list of every registered element with its
-// removal, the root's language test, the render items registered for the table fix-up and
-// the dirty mark; building from text, styling and layout come with the document model.
+// removal, the root's language test, the font cache, the render items registered for the table
+// fix-up and the dirty mark; building from text, styling and layout come with the document model.
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include "html/base/Glimmet.FontDescription.h"
+#include "html/base/Glimmet.Types.h"
+#include "html/canvas/Glimmet.CanvasHandles.h"
 
 namespace quenvail::html {
 
@@ -42,6 +48,11 @@ public:
     void AddTableFixup(TGlimmetRenderItem* item) { tableFixups_.push_back(item); }
     const std::vector<TGlimmetRenderItem*>& TableFixups() const { return tableFixups_; }
 
+    // The font for the description from the document's cache, made through the container
+    // on first use; size 0 or no container gives no font (0) and zero metrics. The cache
+    // owns the font.
+    TGlimmetFont GetFont(const TGlimmetFontDescription& description, TGlimmetFontMetrics& metrics);
+
     // The render tree must be built again.
     void MarkDirty() { dirty_ = true; }
     bool IsDirty() const { return dirty_; }
@@ -53,6 +64,11 @@ private:
     std::vector<std::unique_ptr<TGlimmetElement>> elements_;
     std::vector<TGlimmetRenderItem*> tableFixups_;
     bool dirty_ = false;
+    struct TCachedFont {
+        TGlimmetFont font = 0;
+        TGlimmetFontMetrics metrics;
+    };
+    std::unordered_map<std::string, TCachedFont> fonts_;
 };
 
 }  // namespace quenvail::html

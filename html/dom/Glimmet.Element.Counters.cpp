@@ -11,14 +11,9 @@
 
 namespace quenvail::html {
 
-namespace {
-
-// Counter arithmetic wraps at 32 bits instead of overflowing.
 int32_t WrappingAdd(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
-
-}  // namespace
 
 bool TGlimmetElement::OwnCounter(int32_t id, int32_t& value) const {
     if (!counters_) return false;
@@ -31,6 +26,10 @@ bool TGlimmetElement::OwnCounter(int32_t id, int32_t& value) const {
 void TGlimmetElement::ResetCounter(int32_t id, int32_t value) {
     if (!counters_) counters_ = std::make_unique<std::map<int32_t, int32_t>>();
     (*counters_)[id] = value;
+}
+
+void TGlimmetElement::RemoveCounter(int32_t id) {
+    if (counters_) counters_->erase(id);
 }
 
 TGlimmetElement* TGlimmetElement::FindSiblingCounter(int32_t id, int32_t& value) {

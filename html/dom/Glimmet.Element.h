@@ -156,6 +156,7 @@ public:
 
     // ---- Counters
     void ResetCounter(int32_t id, int32_t value);
+    void RemoveCounter(int32_t id);
     void IncrementCounter(int32_t id, int32_t delta);
     bool FindCounter(int32_t id, TGlimmetElement*& holder, int32_t& value);
     TGlimmetElement* FindSiblingCounter(int32_t id, int32_t& value);
@@ -192,6 +193,9 @@ private:
     std::unique_ptr<std::vector<std::unique_ptr<TGlimmetUsedSelector>>> usedSelectors_;
     std::unique_ptr<std::map<int32_t, int32_t>> counters_;
 };
+
+// Counter arithmetic wraps at 32 bits instead of overflowing.
+int32_t WrappingAdd(int32_t a, int32_t b);
 
 // The display code as a number, for the class masks.
 inline uint32_t DisplayBit(TGlimmetDisplay display) { return 1u << static_cast<uint8_t>(display); }

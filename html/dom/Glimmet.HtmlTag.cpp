@@ -79,6 +79,7 @@ void TGlimmetHtmlTag::SetTextContent(std::string_view text) {
 }
 
 void TGlimmetHtmlTag::ApplyAttributes() {
+    if (ownHintsOnly_) return;
     for (TGlimmetElement* child : Children()) child->ApplyAttributes();
 }
 
@@ -110,23 +111,12 @@ void SortIntList(std::vector<int32_t>& list) { std::sort(list.begin(), list.end(
 
 uint8_t TGlimmetHtmlTag::InQuirksMode() const { return Document() ? Document()->QuirksMode() : 0; }
 
-// ---- Style: the cascade fills these in; until then the declared style only gathers.
+// ---- Painting: the background and border issue fills these in.
 
-void TGlimmetHtmlTag::ApplyStylesheet(TGlimmetStylesheet&) {}
-void TGlimmetHtmlTag::RefreshStyles() {}
-
-void TGlimmetHtmlTag::ComputeStyles(bool recursive) {
-    TGlimmetCssProperties::Compute(Css(), this, Document());
-    if (recursive)
-        for (TGlimmetElement* child : Children()) child->ComputeStyles(true);
-}
-
-void TGlimmetHtmlTag::AddStyle(const TGlimmetStyle& style) { style_.Combine(style); }
 void TGlimmetHtmlTag::Draw(TGlimmetPaintTarget, float, float, const TGlimmetPosition&, TGlimmetRenderItem*) {}
 void TGlimmetHtmlTag::DrawBackground(TGlimmetPaintTarget, float, float, const TGlimmetPosition&,
                                      TGlimmetRenderItem*) {}
 TGlimmetBackground* TGlimmetHtmlTag::GetBackground(bool) { return nullptr; }
-void TGlimmetHtmlTag::ResetStyle() {}
 
 // ---- Tag, id, attributes
 

@@ -10,6 +10,7 @@
 // a descendant chain of k compounds over a tree of depth d costs O(d x k) tests.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -27,7 +28,7 @@ class TGlimmetContainer;
 // The default GetAttribute callers pass to test for presence: no attribute holds it.
 inline constexpr std::string_view kNoAttribute = "\x01";
 
-class TGlimmetHtmlTag : public TGlimmetElement {
+class TGlimmetHtmlTag : public TGlimmetElement, public TGlimmetStyledElement {
 public:
     explicit TGlimmetHtmlTag(TGlimmetDocument* document);
     ~TGlimmetHtmlTag() override;
@@ -88,6 +89,74 @@ public:
     void ResetStyle() override;
     std::string DumpText() const override;
 
+    // ---- The cascade
+    // One candidate rule: recorded as used when it matches; applied when its media hold and
+    // its dynamic pseudo-classes match now; a ::before or ::after rule styles (or makes, or
+    // with content none removes) the generated element instead.
+    void ApplySelector(TGlimmetCssSelector& selector);
+    // The generated first (before) or last (after) child; made when missing and create is
+    // set, else nullptr.
+    TGlimmetElement* GetBeforeElement(bool create);
+    TGlimmetElement* GetAfterElement(bool create);
+    // counter-reset and counter-increment of a style just merged.
+    void UpdateCounters(const TGlimmetStyle& style);
+    // A refresh first undoes the increments and gathers the resets anew; its end puts
+    // changed resets in place keeping the increments counted since, and drops counters
+    // no longer reset here.
+    void BeginCounterRefresh();
+    void EndCounterRefresh();
+
+    // ---- Declared values for the computed-value step
+    // Where a property's value comes from: the declared value when it has the wanted kind;
+    // else, when the property inherits or is declared "inherit", the parent's record (none
+    // at the root); else neither, and the caller's default holds.
+    struct TDeclaredSource {
+        const TGlimmetPropertyValue* value = nullptr;
+        const TGlimmetCssProperties* parent = nullptr;
+    };
+    TDeclaredSource FindDeclared(int32_t id, TGlimmetValueKind kind, bool inherited) const;
+    // field names the parent's computed field: a member pointer or a function of the record.
+    template <typename T, typename TField>
+    T GetEnumProperty(int32_t id, bool inherited, T defaultValue, TField field) const {
+        const TDeclaredSource source = FindDeclared(id, TGlimmetValueKind::Keyword, inherited);
+        if (source.value) return static_cast<T>(source.value->Keyword);
+        return source.parent ? static_cast<T>(std::invoke(field, *source.parent)) : defaultValue;
+    }
+    template <typename TField>
+    TGlimmetCssLength GetLengthProperty(int32_t id, bool inherited, const TGlimmetCssLength& defaultValue,
+                                        TField field) const {
+        const TDeclaredSource source = FindDeclared(id, TGlimmetValueKind::Length, inherited);
+        if (source.value) return source.value->Length;
+        return source.parent ? TGlimmetCssLength(std::invoke(field, *source.parent)) : defaultValue;
+    }
+    template <typename TField>
+    TGlimmetWebColor GetColorProperty(int32_t id, bool inherited, const TGlimmetWebColor& defaultValue,
+                                      TField field) const {
+        const TDeclaredSource source = FindDeclared(id, TGlimmetValueKind::Color, inherited);
+        if (source.value) return source.value->Color;
+        return source.parent ? TGlimmetWebColor(std::invoke(field, *source.parent)) : defaultValue;
+    }
+    template <typename TField>
+    std::string GetStringProperty(int32_t id, bool inherited, std::string_view defaultValue, TField field) const {
+        const TDeclaredSource source = FindDeclared(id, TGlimmetValueKind::Text, inherited);
+        if (source.value) return source.value->Text;
+        return source.parent ? std::string(std::invoke(field, *source.parent)) : std::string(defaultValue);
+    }
+    template <typename TField>
+    float GetNumberProperty(int32_t id, bool inherited, float defaultValue, TField field) const {
+        const TDeclaredSource source = FindDeclared(id, TGlimmetValueKind::Number, inherited);
+        if (source.value) return source.value->Number;
+        return source.parent ? static_cast<float>(std::invoke(field, *source.parent)) : defaultValue;
+    }
+    // The declared track list; no inheritance.
+    const std::vector<TGlimmetCssLength>* GetLengthListProperty(int32_t id,
+                                                                const std::vector<TGlimmetCssLength>* defaultValue) const;
+    // The declared custom property here, else the nearest HTML tag ancestor's; declared
+    // values, not computed ones.
+    const TGlimmetPropertyValue* GetCustomProperty(int32_t id) const override;
+    // The same value as text; false (and empty) when no element up the tree declares it.
+    bool GetCustomProperty(int32_t id, std::string& text) const;
+
     // ---- Matching helpers
     bool MatchAttribute(const TGlimmetAttrSelector& condition) const;
     bool MatchPseudoClass(const TGlimmetAttrSelector& condition);
@@ -115,6 +184,7 @@ public:
     const std::vector<std::string>& ClassNames() const { return classNames_; }
     const std::vector<int32_t>& ClassIds() const { return classIds_; }  // ascending
     TGlimmetStyle& Style() { return style_; }
+    const TGlimmetStyle& Style() const { return style_; }
     const std::map<std::string, std::string, std::less<>>& Attributes() const { return attributes_; }
     const std::vector<int32_t>& PseudoClasses() const { return pseudoClasses_; }
     bool HasPseudoClass(int32_t id) const;
@@ -148,6 +218,16 @@ private:
     int32_t countedIndex_ = -1;     // a counted child's index,
     int64_t countedPosition_ = 0;   // its position among the counted children
     int64_t countedTotal_ = -1;     // all counted children; -1 not known yet
+
+    // The counters this element's style resets and increments (name id to value), the
+    // resets before the running refresh, and whether a refresh runs.
+    using TCounterMap = std::map<int32_t, int32_t>;
+    std::unique_ptr<TCounterMap> counterResets_;
+    std::unique_ptr<TCounterMap> counterIncrements_;
+    std::unique_ptr<TCounterMap> previousResets_;
+    bool counterRefresh_ = false;
+    // While set, ApplyAttributes gives this element's hints only, not its children's.
+    bool ownHintsOnly_ = false;
 };
 
 // How many selector tests (compounds tried and ancestors visited) matching has made on this

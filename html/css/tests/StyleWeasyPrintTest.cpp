@@ -25,6 +25,7 @@
 #include "html/base/Glimmet.Utils.h"
 #include "html/css/Glimmet.Style.Parsers.h"
 #include "html/css/Glimmet.Style.h"
+#include "html/css/tests/WeasyPrintText.h"
 #include "tests/netns/Process.h"
 
 namespace quenvail::html {
@@ -35,15 +36,6 @@ using testsupport::RunProcess;
 
 const std::string kOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/css/tests/weasyprint_oracle.py";
 const std::string kDiffs = std::string(QUENVAIL_SOURCE_DIR) + "/html/css/tests/data/weasyprint-declaration-diffs.txt";
-
-std::string NumberText(double value) {
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3).ptr;
-    std::string text(buffer, end);
-    while (!text.empty() && text.back() == '0') text.pop_back();
-    if (!text.empty() && text.back() == '.') text.pop_back();
-    return text == "-0" || text.empty() ? "0" : text;
-}
 
 // The keywords the dispatcher gives a length property.
 std::string_view LengthKeywords(int32_t id) {
@@ -61,18 +53,6 @@ std::string_view LengthKeywords(int32_t id) {
         case psid_background_size: return "auto;cover;contain";
         default: return {};
     }
-}
-
-std::string ListItem(std::string_view list, int32_t index) {
-    int32_t i = 0;
-    size_t start = 0;
-    while (start <= list.size()) {
-        const size_t end = std::min(list.find(';', start), list.size());
-        if (i == index) return std::string(list.substr(start, end - start));
-        start = end + 1;
-        ++i;
-    }
-    return "?" + std::to_string(index);
 }
 
 std::string LengthText(int32_t id, const TGlimmetCssLength& l) {
@@ -198,14 +178,6 @@ bool SameAnswer(const std::string& a, const std::string& b, bool hsl) {
         const std::string va = ia.substr(ea + 1), vb = ib.substr(eb + 1);
         if (!SameValue(va, vb) && !(hsl && NearColor(va, vb))) return false;
     }
-}
-
-std::vector<std::string> SplitFields(const std::string& line, char separator) {
-    std::vector<std::string> fields;
-    std::string field;
-    std::istringstream in(line);
-    while (std::getline(in, field, separator)) fields.push_back(field);
-    return fields;
 }
 
 TEST(StyleWeasyPrintDeclarationTest, GeneratedDeclarationsAgreeWithWeasyPrintExceptListedRules) {

@@ -9,21 +9,13 @@
 
 #include <benchmark/benchmark.h>
 
-extern "C" {
-#include <modest/finder/finder.h>
-#include <mycss/entry.h>
-#include <mycss/mycss.h>
-#include <mycss/selectors/init.h>
-#include <mycss/selectors/list.h>
-#include <myhtml/myhtml.h>
-}
-
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "html/css/Glimmet.CssParser.h"
 #include "html/dom/benchmarks/BenchPages.h"
+#include "html/dom/benchmarks/ModestFinder.h"
 #include "html/dom/benchmarks/BesideGumbo.h"
 #include "html/dom/tests/ElementTreeBuilder.h"
 #include "tests/support/BenchmarkPeer.h"
@@ -56,66 +48,6 @@ const std::string& DevicesPage() {
     throw std::runtime_error("make_bench_pages.py wrote no devices.html");
 }
 
-// The device list in modest's tree with the selectors parsed by mycss, for the whole run.
-class ModestSide {
-public:
-    explicit ModestSide(const std::string& page) {
-        myhtml_ = myhtml_create();
-        myhtml_init(myhtml_, MyHTML_OPTIONS_DEFAULT, 1, 0);
-        tree_ = myhtml_tree_create();
-        myhtml_tree_init(tree_, myhtml_);
-        myhtml_parse(tree_, MyENCODING_UTF_8, page.data(), page.size());
-        mycss_ = mycss_create();
-        mycss_init(mycss_);
-        entry_ = mycss_entry_create();
-        mycss_entry_init(mycss_, entry_);
-        finder_ = modest_finder_create_simple();
-        for (const char* text : kSelectors) {
-            mystatus_t status = 0;
-            lists_.push_back(mycss_selectors_parse(mycss_entry_selectors(entry_), MyENCODING_UTF_8, text,
-                                                   std::char_traits<char>::length(text), &status));
-            if (!lists_.back()) throw std::runtime_error(std::string("mycss refused ") + text);
-        }
-    }
-    ~ModestSide() {
-        for (mycss_selectors_list_t* list : lists_) mycss_selectors_list_destroy(mycss_entry_selectors(entry_), list, true);
-        modest_finder_destroy(finder_, true);
-        mycss_entry_destroy(entry_, true);
-        mycss_destroy(mycss_, true);
-        myhtml_tree_destroy(tree_);
-        myhtml_destroy(myhtml_);
-    }
-    ModestSide(const ModestSide&) = delete;
-    ModestSide& operator=(const ModestSide&) = delete;
-
-    size_t FindOne(size_t i) {
-        myhtml_collection_t* collection = nullptr;
-        modest_finder_by_selectors_list(finder_, myhtml_tree_get_document(tree_), lists_[i], &collection);
-        size_t n = collection ? collection->length : 0;
-        myhtml_collection_destroy(collection);
-        return n;
-    }
-    // Every selector once; answers the number of elements found.
-    size_t FindAll() {
-        size_t found = 0;
-        for (mycss_selectors_list_t* list : lists_) {
-            myhtml_collection_t* collection = nullptr;
-            modest_finder_by_selectors_list(finder_, myhtml_tree_get_document(tree_), list, &collection);
-            if (collection) found += collection->length;
-            myhtml_collection_destroy(collection);
-        }
-        return found;
-    }
-
-private:
-    myhtml_t* myhtml_ = nullptr;
-    myhtml_tree_t* tree_ = nullptr;
-    mycss_t* mycss_ = nullptr;
-    mycss_entry_t* entry_ = nullptr;
-    modest_finder_t* finder_ = nullptr;
-    std::vector<mycss_selectors_list_t*> lists_;
-};
-
 void BM_SelectElementsBesideModest(benchmark::State& state) {
     const std::string& page = DevicesPage();
     const html::testing::ElementTree tree = html::testing::BuildElementTree(page);
@@ -125,7 +57,7 @@ void BM_SelectElementsBesideModest(benchmark::State& state) {
         lists.push_back(ParseSelectorList(tokens, 0, tree.document->QuirksMode()));
         if (lists.back()->size() != 1) return state.SkipWithError((std::string("we refused ") + text).c_str());
     }
-    ModestSide modest(page);
+    bench::ModestFinder modest(page, std::vector<std::string>(std::begin(kSelectors), std::end(kSelectors)));
 
     if (getenv("QV_SELECTOR_COUNTS")) {
         for (size_t i = 0; i < lists.size(); ++i) {

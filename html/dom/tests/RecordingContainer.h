@@ -19,6 +19,7 @@ class RecordingContainer : public TGlimmetContainer {
 public:
     std::vector<std::string> Log;
     float Advance = 8;
+    float DefaultFontSize = 16;
     TGlimmetPosition Viewport = MakePosition(0, 0, 800, 600);
     TGlimmetMediaFeatures Features;
     bool TakeClicks = false;  // OnElementClick answers this
@@ -61,7 +62,7 @@ public:
     }
     float GetDefaultFontSize() override {
         Add("GetDefaultFontSize");
-        return 16;
+        return DefaultFontSize;
     }
     std::string GetDefaultFontName() override {
         Add("GetDefaultFontName");
