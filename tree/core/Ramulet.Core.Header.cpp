@@ -56,7 +56,8 @@ TRTHeader::TRTHeader(int32_t pixelsPerInch, TBaseRamulTree* tree)
       pixelsPerInch_(pixelsPerInch),
       height_(ScaleDesignValue(kDesignHeaderHeight, pixelsPerInch)),
       defaultHeight_(height_),
-      minHeight_(ScaleDesignValue(kDesignHeaderMinHeight, pixelsPerInch)) {
+      minHeight_(ScaleDesignValue(kDesignHeaderMinHeight, pixelsPerInch)),
+      fontPixelsPerInch_(pixelsPerInch) {
     columns_ = std::make_unique<TRamulTreeColumns>(*this);
     constraints_.OnChange = [this] { ConstraintsChanged(); };
 }
@@ -71,6 +72,40 @@ bool TRTHeader::TreeLoading() const { return tree_ && tree_->IsLoading(); }
 
 void TRTHeader::InvalidateTree() const {
     if (TreeHasWindow()) tree_->Host().InvalidateAll();
+}
+
+// ---- Font ------------------------------------------------------------------------------------
+
+void TRTHeader::FontChanged() { InvalidateHeaderCell(NoColumn, false); }
+
+void TRTHeader::SetFont(const html::TGlimmetDrawingFont& value) {
+    font_ = value;
+    parentFont_ = false;
+    FontChanged();
+}
+
+void TRTHeader::SetParentFont(bool value) {
+    if (parentFont_ == value) return;
+    parentFont_ = value;
+    ParentFontChanged();
+}
+
+void TRTHeader::ParentFontChanged() {
+    if (!parentFont_ || !tree_) return;
+    font_ = tree_->Font();
+    FontChanged();
+}
+
+// Sizes are scaled as whole pixels, like every other design value of the header.
+void TRTHeader::ScaleFontSize(int32_t m, int32_t d) {
+    font_.Size = static_cast<float>(MulDiv(static_cast<int32_t>(std::lround(font_.Size)), m, d));
+    FontChanged();
+}
+
+void TRTHeader::ScaleFontToPPI(int32_t pixelsPerInch) {
+    if (pixelsPerInch <= 0 || pixelsPerInch == fontPixelsPerInch_) return;
+    ScaleFontSize(pixelsPerInch, fontPixelsPerInch_);
+    fontPixelsPerInch_ = pixelsPerInch;
 }
 
 void TRTHeader::ConstraintsChanged() {
@@ -423,6 +458,8 @@ void TRTHeader::Assign(const TRTHeader& source) {
     // The columns first, so that the auto-size index finds its column.
     columns_->Assign(*source.columns_);
     SetAutoSizeIndex(source.autoSizeIndex_);
+    fontPixelsPerInch_ = source.fontPixelsPerInch_;
+    SetFont(source.font_);
     constraints_.Assign(source.constraints_);
     SetHeight(source.height_);
     defaultHeight_ = source.defaultHeight_;
@@ -430,6 +467,8 @@ void TRTHeader::Assign(const TRTHeader& source) {
     maxHeight_ = source.maxHeight_;
     SetMainColumn(source.mainColumn_);
     SetOptions(source.options_);
+    // After the font: a source that follows its tree makes this header follow its own.
+    SetParentFont(source.parentFont_);
     popupMenu_ = source.popupMenu_;
     sortColumn_ = source.sortColumn_;
     sortDirection_ = source.sortDirection_;
@@ -439,6 +478,7 @@ void TRTHeader::Assign(const TRTHeader& source) {
 
 void TRTHeader::ScaleByRatio(int32_t m, int32_t d) {
     if (d == 0) return;
+    if (!parentFont_) ScaleFontSize(m, d);
     SetHeight(MulDiv(height_, m, d));
     for (TColumnIndex i = 0; i < columns_->Count(); ++i) {
         TRamulTreeColumn& c = (*columns_)[i];

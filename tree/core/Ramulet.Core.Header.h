@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "html/canvas/Glimmet.DrawingCanvas.h"
 #include "tree/core/Ramulet.Core.Columns.h"
 #include "tree/core/Ramulet.Core.MouseMessage.h"
 #include "tree/core/Ramulet.Core.Types.h"
@@ -119,6 +120,18 @@ public:
     TRTFixedAreaConstraints& FixedAreaConstraints() { return constraints_; }
     const TRTFixedAreaConstraints& FixedAreaConstraints() const { return constraints_; }
 
+    // The font the header's captions are drawn with, in pixels at FontPixelsPerInch.
+    const html::TGlimmetDrawingFont& Font() const { return font_; }
+    // The header stops following the tree's font; the header is repainted.
+    void SetFont(const html::TGlimmetDrawingFont& value);
+    // The resolution the font's size is given at: the header's own until ScaleFontToPPI.
+    int32_t FontPixelsPerInch() const { return fontPixelsPerInch_; }
+    // On, the header shows the tree's font and keeps following it.
+    bool ParentFont() const { return parentFont_; }
+    void SetParentFont(bool value);
+    // The tree's font changed.
+    void ParentFontChanged();
+
     TColumnIndex AutoSizeIndex() const { return autoSizeIndex_; }
     // Clamped to the columns; with hoAutoResize the column is fitted.
     void SetAutoSizeIndex(TColumnIndex value);
@@ -182,11 +195,14 @@ public:
 
     // Copies the settings and the columns of another header.
     virtual void Assign(const TRTHeader& source);
-    // Heights and every column's width multiplied by m / d.
+    // Heights, every column's width and (unless it follows the tree's) the font's size
+    // multiplied by m / d.
     virtual void ScaleByRatio(int32_t m, int32_t d);
     // The tree's layout adjustment: the heights and column metrics that differ from their
     // scaled design values are multiplied by the factors (halves to even).
     virtual void ScaleByFactors(double xFactor, double yFactor);
+    // The font moved to another resolution: its size follows, by the resolution rule.
+    virtual void ScaleFontToPPI(int32_t pixelsPerInch);
 
 protected:
     virtual void RaiseBeforeAutoFitColumn(TColumnIndex column, TRamulAutoFitType& fitType, bool& allowed);
@@ -199,6 +215,10 @@ private:
     int32_t TreeClientWidth() const;
     bool TreeLoading() const;
     void InvalidateTree() const;
+    // Every change of the font ends here: the whole header is repainted.
+    void FontChanged();
+    // The font's size in whole pixels multiplied by m / d.
+    void ScaleFontSize(int32_t m, int32_t d);
     // The header asks for an automatic sort after a change of the sort state.
     void SortIfAutoSorting();
     void ConstraintsChanged();
@@ -223,6 +243,9 @@ private:
     int32_t maxHeight_ = 10000;
     TRTHeaderOptions options_ = kDefaultHeaderOptions;
     TRTHeaderStyle style_ = TRTHeaderStyle::hsFlatButtons;
+    html::TGlimmetDrawingFont font_;
+    int32_t fontPixelsPerInch_;
+    bool parentFont_ = false;
     TRTHeaderStates states_;
     TRTFixedAreaConstraints constraints_;
     TColumnIndex autoSizeIndex_ = 0;

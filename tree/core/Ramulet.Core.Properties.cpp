@@ -42,6 +42,11 @@ void TBaseRamulTree::RecountShownHeights() {
 
 // ---- Properties -----------------------------------------------------------------------------
 
+void TBaseRamulTree::SetFont(const html::TGlimmetDrawingFont& value) {
+    font_ = value;
+    header_->ParentFontChanged();
+}
+
 void TBaseRamulTree::SetDefaultNodeHeight(uint32_t value) {
     if (value == 0) value = static_cast<uint32_t>(ScaledToHost(kDesignNodeHeight));
     value = std::min(value, kMaxNodeHeight);

@@ -611,6 +611,9 @@ public:
     // Gives the tree the option sets of another options object, through the setters.
     void SetTreeOptions(const TCustomRamulTreeOptions& source) { source.AssignTo(*options_); }
     TRTHeader& Header() const { return *header_; }
+    // The tree's font; a header that follows it takes each change.
+    const html::TGlimmetDrawingFont& Font() const { return font_; }
+    void SetFont(const html::TGlimmetDrawingFont& value);
 
     // 0 means the design height scaled to the host. Existing nodes keep their heights; the
     // hidden root follows the default.
@@ -831,6 +834,7 @@ private:
     // one walk over the whole tree.
     void RecountShownHeights();
 
+    html::TGlimmetDrawingFont font_;
     std::unique_ptr<TRTHeader> header_ = std::make_unique<TRTHeader>(host_.PixelsPerInch(), this);
     TRTDensity density_ = TRTDensity::vdStandard;  // stored without applying it
     uint32_t animationDuration_ = 200;              // stored without switching animation on

@@ -377,6 +377,126 @@ TEST(TreeHeaderBehaviour, ScalingMultipliesWidthsAndHeights) {
     EXPECT_EQ(f.columns[1].Width(), 90);
 }
 
+html::TGlimmetDrawingFont MakeFont(const char* family, float size) {
+    html::TGlimmetDrawingFont font;
+    font.Family = family;
+    font.Size = size;
+    return font;
+}
+
+TEST(TreeHeaderBehaviour, TheFontStartsAsTheCanvasDefaultOfItsOwn) {
+    Fixture f(0);
+    const html::TGlimmetDrawingFont canvasDefault;
+    EXPECT_FALSE(f.header.ParentFont());
+    EXPECT_EQ(f.header.Font().Family, canvasDefault.Family);
+    EXPECT_EQ(f.header.Font().Size, canvasDefault.Size);
+    EXPECT_EQ(f.header.Font().Style, canvasDefault.Style);
+    EXPECT_EQ(f.header.FontPixelsPerInch(), 96);
+    f.tree.SetFont(MakeFont("serif", 20));  // not followed while ParentFont is off
+    EXPECT_EQ(f.header.Font().Family, canvasDefault.Family);
+}
+
+TEST(TreeHeaderBehaviour, EveryFontChangeRepaintsTheWholeHeader) {
+    struct Case {
+        const char* name;
+        void (*change)(Fixture&);
+    };
+    const Case cases[] = {
+        {"set", [](Fixture& f) { f.header.SetFont(MakeFont("serif", 15)); }},
+        {"parent on", [](Fixture& f) { f.header.SetParentFont(true); }},
+        {"ratio", [](Fixture& f) { f.header.ScaleByRatio(1, 1); }},
+        {"resolution", [](Fixture& f) { f.header.ScaleFontToPPI(120); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.host.invalidatedRects.clear();
+        c.change(f);
+        ASSERT_FALSE(f.host.invalidatedRects.empty());
+        EXPECT_EQ(f.host.invalidatedRects.front(), (TTreeRect{0, 0, 500, 25}));
+    }
+}
+
+TEST(TreeHeaderBehaviour, ParentFontFollowsTheTreeUntilAFontIsSet) {
+    Fixture f;
+    f.tree.SetFont(MakeFont("serif", 20));
+    f.header.SetParentFont(true);
+    EXPECT_EQ(f.header.Font().Family, "serif");
+    f.host.invalidatedRects.clear();
+    f.tree.SetFont(MakeFont("monospace", 11));
+    EXPECT_EQ(f.header.Font().Family, "monospace");
+    EXPECT_EQ(f.host.invalidatedRects.size(), 1u);
+    f.header.SetFont(MakeFont("cursive", 9));
+    EXPECT_FALSE(f.header.ParentFont());
+    f.tree.SetFont(MakeFont("fantasy", 30));
+    EXPECT_EQ(f.header.Font().Family, "cursive");
+    f.header.SetParentFont(false);  // switching off keeps the font
+    EXPECT_EQ(f.header.Font().Family, "cursive");
+}
+
+TEST(TreeHeaderBehaviour, AssignCopiesTheFontThenWhetherItFollowsTheTree) {
+    struct Case {
+        bool sourceFollows;
+        const char* family;  // the target's font afterwards
+    };
+    for (const Case& c : {Case{false, "serif"}, Case{true, "monospace"}}) {
+        SCOPED_TRACE(c.sourceFollows);
+        Fixture source, target;
+        source.tree.SetFont(MakeFont("cursive", 12));
+        target.tree.SetFont(MakeFont("monospace", 11));
+        source.header.SetFont(MakeFont("serif", 17));
+        source.header.SetParentFont(c.sourceFollows);
+        target.header.SetParentFont(!c.sourceFollows);
+        target.header.Assign(source.header);
+        EXPECT_EQ(target.header.ParentFont(), c.sourceFollows);
+        EXPECT_EQ(target.header.Font().Family, c.family);
+    }
+}
+
+TEST(TreeHeaderBehaviour, ScaleByRatioScalesAFontOfItsOwnOnly) {
+    struct Case {
+        bool parentFont;
+        float size;
+        int32_t m, d;
+        float scaled;
+    };
+    for (const Case& c : {Case{false, 13, 3, 2, 20},   // 19.5: halves away from zero
+                          Case{false, 12, 2, 3, 8},    //
+                          Case{false, 12.6f, 1, 1, 13},  // whole pixels
+                          Case{true, 13, 3, 2, 13}}) {
+        SCOPED_TRACE(c.size);
+        Fixture f;
+        f.tree.SetFont(MakeFont("serif", c.size));
+        f.header.SetFont(MakeFont("serif", c.size));
+        f.header.SetParentFont(c.parentFont);
+        f.header.ScaleByRatio(c.m, c.d);
+        EXPECT_EQ(f.header.Font().Size, c.scaled);
+        EXPECT_EQ(f.header.Height(), MulDiv(25, c.m, c.d));
+    }
+}
+
+TEST(TreeHeaderBehaviour, ScaleFontToPPIFollowsTheResolutionRule) {
+    struct Case {
+        float size;
+        int32_t firstPpi, secondPpi;
+        float afterFirst, afterSecond;
+        int32_t ppi;  // the font's resolution at the end
+    };
+    for (const Case& c : {Case{10, 120, 120, 13, 13, 120},   // 12.5 away from zero; same again: nothing
+                          Case{13, 144, 96, 20, 13, 96},     // 19.5, then 13.33
+                          Case{13, 120, 96, 16, 13, 96},     // 16.25, then 12.8
+                          Case{13, 96, 0, 13, 13, 96}}) {    // its own resolution, no resolution
+        SCOPED_TRACE(c.firstPpi);
+        Fixture f;
+        f.header.SetFont(MakeFont("serif", c.size));
+        f.header.ScaleFontToPPI(c.firstPpi);
+        EXPECT_EQ(f.header.Font().Size, c.afterFirst);
+        f.header.ScaleFontToPPI(c.secondPpi);
+        EXPECT_EQ(f.header.Font().Size, c.afterSecond);
+        EXPECT_EQ(f.header.FontPixelsPerInch(), c.ppi);
+    }
+}
+
 TEST(TreeHeaderBehaviour, TheRowsUseTheColumnEdges) {
     Fixture f;
     f.tree.SetRootNodeCount(4);
