@@ -186,6 +186,29 @@ TEST(ReportXmlTest, WritesTheDocument) {
               "</root>\r\n");
 }
 
+// Names from the network may hold characters XML cannot: they show as U+FFFD, so that the
+// file stays readable.
+TEST(ReportXmlTest, CharactersXmlCannotHoldShowAsReplacementCharacters) {
+    struct Case {
+        std::string cell;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"tab\tkept", "tab\tkept"},
+        {std::string("nul\0x", 5), "nul\xEF\xBF\xBDx"},
+        {"bell\x07 esc\x1B", "bell\xEF\xBF\xBD esc\xEF\xBF\xBD"},
+        {"bad \xFF byte", "bad \xEF\xBF\xBD byte"},
+        {"not \xEF\xBF\xBE a character", "not \xEF\xBF\xBD a character"},
+        {"<\x01>", "&lt;\xEF\xBF\xBD&gt;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        const ReportTable table{"", {"Name"}, {{c.cell}}, {}};
+        const std::string text = ReportText<TXMLReportWriter>(table);
+        EXPECT_NE(text.find("<name>" + c.written + "</name>"), std::string::npos) << text;
+    }
+}
+
 TEST(ReportXmlTest, EmptyTableAndSummary) {
     EXPECT_EQ(ReportText<TXMLReportWriter>(kEmpty),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
