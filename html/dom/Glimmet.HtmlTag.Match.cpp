@@ -4,11 +4,12 @@
 // One top-level match (the outermost Select on the stack) keeps a memo: the (element,
 // selector, evaluate) triples whose Select answered 0, and those whose ancestors hold no
 // match for the selector. A repeated test answers from the memo, so the answers are those
-// of the plain recursion while the work stays linear in tree depth times compounds.
+// of the plain recursion while the work stays linear in tree depth times compounds. The
+// memo's table belongs to the thread and is emptied, not freed, between top-level matches;
+// it is neither read nor written for the outermost selector and its left part, which one
+// match tries along a single walk.
 
 #include <algorithm>
-#include <optional>
-#include <unordered_set>
 
 #include "html/base/Glimmet.StringIds.h"
 #include "html/base/Glimmet.Utils.h"
@@ -21,47 +22,115 @@ namespace {
 
 thread_local uint64_t matchWork = 0;
 
-struct MatchKey {
-    const TGlimmetElement* element;
-    const TGlimmetCssSelector* selector;
-    bool evaluate;
-    bool operator==(const MatchKey&) const = default;
-};
+// What the memo remembers of an (element, selector, evaluate) triple.
+enum class MemoFact : uint8_t { Failed, NoAncestor };
 
-struct MatchKeyHash {
-    size_t operator()(const MatchKey& key) const {
-        const auto a = reinterpret_cast<uintptr_t>(key.element);
-        const auto b = reinterpret_cast<uintptr_t>(key.selector);
-        return std::hash<uintptr_t>()(a * 31 + (b << 1) + (key.evaluate ? 1 : 0));
-    }
-};
-
+// An open-addressed table of triples, emptied by a new generation rather than by freeing, so
+// that one storage serves every top-level match of the thread.
 class MatchMemo {
 public:
-    std::unordered_set<MatchKey, MatchKeyHash> failed;      // Select answered 0
-    std::unordered_set<MatchKey, MatchKeyHash> noAncestor;  // no ancestor matches
-    std::vector<TGlimmetElement*> walk;                     // ancestors of the walks in progress
+    // Empties the table for a new top-level match of `top`.
+    void Begin(const TGlimmetCssSelector& top) {
+        top_ = &top;
+        count_ = 0;
+        if (++generation_ == 0) {  // the stamps wrapped: none may look current
+            for (Entry& entry : entries_) entry.generation = 0;
+            generation_ = 1;
+        }
+    }
+
+    // The outermost selector and its left part are each tried along one walk only, so what
+    // is remembered of them would never be asked again.
+    bool Worth(const TGlimmetCssSelector& selector) const { return &selector != top_ && &selector != top_->Left.get(); }
+
+    bool Contains(const void* element, const TGlimmetCssSelector& selector, bool evaluate, MemoFact fact) const {
+        if (count_ == 0) return false;
+        const uint8_t tag = Tag(evaluate, fact);
+        for (size_t i = Slot(element, &selector, tag);; i = (i + 1) & (entries_.size() - 1)) {
+            const Entry& entry = entries_[i];
+            if (entry.generation != generation_) return false;
+            if (entry.element == element && entry.selector == &selector && entry.tag == tag) return true;
+        }
+    }
+
+    void Insert(const void* element, const TGlimmetCssSelector& selector, bool evaluate, MemoFact fact) {
+        if ((count_ + 1) * 2 > entries_.size()) Grow();
+        const uint8_t tag = Tag(evaluate, fact);
+        for (size_t i = Slot(element, &selector, tag);; i = (i + 1) & (entries_.size() - 1)) {
+            Entry& entry = entries_[i];
+            if (entry.generation != generation_) {
+                entry = Entry{element, &selector, generation_, tag};
+                ++count_;
+                return;
+            }
+            if (entry.element == element && entry.selector == &selector && entry.tag == tag) return;
+        }
+    }
+
+    std::vector<TGlimmetElement*> walk;  // ancestors of the walks in progress
+
+private:
+    struct Entry {
+        const void* element = nullptr;
+        const TGlimmetCssSelector* selector = nullptr;
+        uint32_t generation = 0;
+        uint8_t tag = 0;
+    };
+
+    static uint8_t Tag(bool evaluate, MemoFact fact) {
+        return static_cast<uint8_t>((evaluate ? 1 : 0) | (fact == MemoFact::NoAncestor ? 2 : 0));
+    }
+
+    size_t Slot(const void* element, const TGlimmetCssSelector* selector, uint8_t tag) const {
+        const auto a = reinterpret_cast<uintptr_t>(element);
+        const auto b = reinterpret_cast<uintptr_t>(selector);
+        uint64_t h = (static_cast<uint64_t>(a) * 0x9E3779B97F4A7C15ull) ^ (static_cast<uint64_t>(b) + tag);
+        h *= 0xC2B2AE3D27D4EB4Full;
+        return static_cast<size_t>(h >> 17) & (entries_.size() - 1);
+    }
+
+    // Doubles the table, carrying over this generation's entries.
+    void Grow() {
+        std::vector<Entry> old = std::move(entries_);
+        entries_.assign(std::max<size_t>(64, old.size() * 2), Entry{});
+        count_ = 0;
+        for (const Entry& entry : old) {
+            if (entry.generation != generation_) continue;
+            size_t i = Slot(entry.element, entry.selector, entry.tag);
+            while (entries_[i].generation == generation_) i = (i + 1) & (entries_.size() - 1);
+            entries_[i] = entry;
+            ++count_;
+        }
+    }
+
+    std::vector<Entry> entries_;
+    size_t count_ = 0;
+    uint32_t generation_ = 0;
+    const TGlimmetCssSelector* top_ = nullptr;
 };
 
-// The memo of the match in progress; the engine runs on one thread, each thread would
-// have its own.
-thread_local MatchMemo* currentMemo = nullptr;
+// Each thread's memo, and whether a match is in progress on it.
+thread_local MatchMemo threadMemo;
+thread_local bool memoOpen = false;
 
-// Opens a memo when no match is in progress, and closes it at the end of the scope.
+// Begins the memo when no match is in progress, and ends it at the end of the scope.
 class MemoScope {
 public:
-    MemoScope() {
-        if (!currentMemo) currentMemo = &own_.emplace();
+    explicit MemoScope(const TGlimmetCssSelector& selector) : opened_(!memoOpen) {
+        if (opened_) {
+            threadMemo.Begin(selector);
+            memoOpen = true;
+        }
     }
     ~MemoScope() {
-        if (own_) currentMemo = nullptr;
+        if (opened_) memoOpen = false;
     }
     MemoScope(const MemoScope&) = delete;
     MemoScope& operator=(const MemoScope&) = delete;
-    MatchMemo& Memo() const { return *currentMemo; }
+    MatchMemo& Memo() const { return threadMemo; }
 
 private:
-    std::optional<MatchMemo> own_;
+    bool opened_;
 };
 
 // The SelectElements walk in progress (0 when none): the tree does not change during one, so
@@ -104,10 +173,10 @@ int32_t TGlimmetHtmlTag::Select(const TGlimmetCssSelector& selector, bool applyP
     if (!selector.Compound) return 0;
     ++matchWork;
     if (!selector.Left) return SelectCompound(*selector.Compound, applyPseudo);
-    const MemoScope scope;
+    const MemoScope scope(selector);
     MatchMemo& memo = scope.Memo();
-    const MatchKey key{this, &selector, applyPseudo};
-    if (memo.failed.contains(key)) return 0;
+    const bool worth = memo.Worth(selector);
+    if (worth && memo.Contains(this, selector, applyPseudo, MemoFact::Failed)) return 0;
     int32_t r = SelectCompound(*selector.Compound, applyPseudo);
     if (r == 0) return r;
     TGlimmetElement* parent = Parent();
@@ -132,7 +201,7 @@ int32_t TGlimmetHtmlTag::Select(const TGlimmetCssSelector& selector, bool applyP
         }
     }
     if (!found) {
-        memo.failed.insert(key);
+        if (worth) memo.Insert(this, selector, applyPseudo, MemoFact::Failed);
         return 0;
     }
     return dynamic ? (r | kMatchDynamic) : r;
@@ -141,11 +210,12 @@ int32_t TGlimmetHtmlTag::Select(const TGlimmetCssSelector& selector, bool applyP
 TGlimmetElement* TGlimmetHtmlTag::FindAncestor(const TGlimmetCssSelector& selector, bool applyPseudo,
                                                bool& dynamic) {
     dynamic = false;
-    const MemoScope scope;
+    const MemoScope scope(selector);
     MatchMemo& memo = scope.Memo();
+    const bool worth = memo.Worth(selector);
     const size_t start = memo.walk.size();
     TGlimmetElement* found = nullptr;
-    bool knownEmpty = memo.noAncestor.contains(MatchKey{this, &selector, applyPseudo});
+    bool knownEmpty = worth && memo.Contains(this, selector, applyPseudo, MemoFact::NoAncestor);
     for (TGlimmetElement* p = Parent(); p && !knownEmpty; p = p->Parent()) {
         ++matchWork;
         if (const int32_t r = p->Select(selector, applyPseudo)) {
@@ -153,13 +223,14 @@ TGlimmetElement* TGlimmetHtmlTag::FindAncestor(const TGlimmetCssSelector& select
             found = p;
             break;
         }
+        if (!worth) continue;
         memo.walk.push_back(p);
-        knownEmpty = memo.noAncestor.contains(MatchKey{p, &selector, applyPseudo});
+        knownEmpty = memo.Contains(p, selector, applyPseudo, MemoFact::NoAncestor);
     }
-    if (!found) {
-        memo.noAncestor.insert(MatchKey{this, &selector, applyPseudo});
+    if (!found && worth) {
+        memo.Insert(this, selector, applyPseudo, MemoFact::NoAncestor);
         for (size_t i = start; i < memo.walk.size(); ++i)
-            memo.noAncestor.insert(MatchKey{memo.walk[i], &selector, applyPseudo});
+            memo.Insert(memo.walk[i], selector, applyPseudo, MemoFact::NoAncestor);
     }
     memo.walk.resize(start);
     return found;
