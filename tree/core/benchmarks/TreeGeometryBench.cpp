@@ -119,7 +119,7 @@ void BM_NodeAtPositionBesideGtkTreeView(benchmark::State& state) {
             wrong += !node || top != p.Row * kRowHeight;
             benchmark::DoNotOptimize(node);
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = testsupport::SecondsSince(start);
         ours = std::max(ours, kLookups / seconds);
     }
     const double theirs = GtkTreeViewLookupsPerSecond(positions);
