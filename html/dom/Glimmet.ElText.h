@@ -25,4 +25,12 @@ private:
     std::string text_;
 };
 
+// A run of white space.
+class TGlimmetElSpace : public TGlimmetElText {
+public:
+    using TGlimmetElText::TGlimmetElText;
+
+    bool IsWhiteSpace() const override { return true; }
+};
+
 }  // namespace quenvail::html
