@@ -1,59 +1,162 @@
 #include "html/dom/Glimmet.Document.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <cstdint>
 
+#include "html/base/Glimmet.StringIds.h"
 #include "html/base/Glimmet.Utils.h"
+#include "html/css/Glimmet.CssProperties.h"
+#include "html/css/Glimmet.FontFace.h"
+#include "html/css/Glimmet.Stylesheet.h"
 #include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.Element.h"
+#include "html/layout/Glimmet.RenderItem.h"
 
 namespace quenvail::html {
 
 TGlimmetDocument::TGlimmetDocument(TGlimmetContainer* container, uint8_t quirksMode)
-    : container_(container), quirksMode_(quirksMode) {}
+    : container_(container),
+      authorSheet_(std::make_unique<TGlimmetStylesheet>()),
+      masterSheet_(std::make_unique<TGlimmetStylesheet>()),
+      userSheet_(std::make_unique<TGlimmetStylesheet>()),
+      fontFaces_(std::make_unique<TGlimmetFontFaceRegistry>()),
+      quirksMode_(quirksMode) {}
 
 TGlimmetDocument::~TGlimmetDocument() {
-    if (!container_) return;
-    for (const auto& entry : fonts_)
-        if (entry.second.font) container_->DeleteFont(entry.second.font);
+    HoveredElement = PressedElement = FocusedElement = SelectionAnchor = SelectionFocus = nullptr;
+    root_ = nullptr;
+    renderRoot_.reset();
+    if (container_) {
+        for (const auto& entry : fonts_)
+            if (entry.second.font) container_->DeleteFont(entry.second.font);
+        for (const auto& face : fontFaces_->Entries)
+            if (face->Loaded && face->FontHandle) container_->RemoveWebFont(face->FontHandle);
+    }
+    // The elements go before the sheets whose selectors they recorded.
+    SelectedSet.clear();
+    for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) it->reset();
+    elements_.clear();
 }
 
-TGlimmetFont TGlimmetDocument::GetFont(const TGlimmetFontDescription& description, TGlimmetFontMetrics& metrics) {
-    metrics = TGlimmetFontMetrics();
-    if (description.size <= 0 || !container_) return 0;
-    const std::string key = TGlimmetFontDescription::Key(description);
-    auto found = fonts_.find(key);
-    if (found == fonts_.end()) {
-        TCachedFont made;
-        made.font = container_->CreateFont(description, this, made.metrics);
-        found = fonts_.emplace(key, made).first;
-    }
-    metrics = found->second.metrics;
-    return found->second.font;
-}
+// ---- Elements
 
 TGlimmetElement* TGlimmetDocument::RegisterElement(std::unique_ptr<TGlimmetElement> element) {
+    if (slotsKept_) slots_.emplace(element.get(), elements_.size());
     elements_.push_back(std::move(element));
     return elements_.back().get();
 }
 
+size_t TGlimmetDocument::IndexOf(const TGlimmetElement* element) {
+    if (!slotsKept_) {
+        work_ += elements_.size();
+        slots_.reserve(elements_.size() * 2);
+        for (size_t i = 0; i < elements_.size(); ++i)
+            if (elements_[i]) slots_.emplace(elements_[i].get(), i);
+        slotsKept_ = true;
+    }
+    const auto found = slots_.find(element);
+    return found == slots_.end() ? SIZE_MAX : found->second;
+}
+
+void TGlimmetDocument::FreeSlot(size_t index) {
+    slots_.erase(elements_[index].get());
+    elements_[index].reset();
+    ++holes_;
+}
+
+void TGlimmetDocument::Compact() {
+    if (compactionHeld_ > 0 || holes_ * 2 < elements_.size()) return;
+    work_ += elements_.size();
+    std::erase_if(elements_, [](const std::unique_ptr<TGlimmetElement>& e) { return !e; });
+    holes_ = 0;
+    slots_.clear();
+    for (size_t i = 0; i < elements_.size(); ++i) slots_.emplace(elements_[i].get(), i);
+}
+
 void TGlimmetDocument::RemoveElement(TGlimmetElement* element) {
     if (!element) return;
-    // The subtree, gathered without recursion; then one pass over the list frees it.
-    std::unordered_set<const TGlimmetElement*> doomed;
-    std::vector<TGlimmetElement*> pending{element};
-    while (!pending.empty()) {
-        TGlimmetElement* next = pending.back();
-        pending.pop_back();
-        if (!doomed.insert(next).second) continue;
-        ForgetElement(next);
-        pending.insert(pending.end(), next->Children().begin(), next->Children().end());
+    // The subtree in pre-order without recursion; freed from the end, so that children go
+    // before their parents, last child first.
+    std::vector<TGlimmetElement*> subtree{element};
+    for (size_t i = 0; i < subtree.size(); ++i)
+        subtree.insert(subtree.end(), subtree[i]->Children().begin(), subtree[i]->Children().end());
+    work_ += subtree.size();
+    for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+        ForgetElement(*it);
+        const size_t index = IndexOf(*it);
+        if (index != SIZE_MAX) FreeSlot(index);
     }
-    std::erase_if(elements_, [&](const std::unique_ptr<TGlimmetElement>& e) { return doomed.contains(e.get()); });
+    Compact();
 }
 
 void TGlimmetDocument::ForgetElement(TGlimmetElement* element) {
-    if (root_ == element) root_ = nullptr;
+    for (TGlimmetElement** reference :
+         {&HoveredElement, &PressedElement, &FocusedElement, &SelectionAnchor, &SelectionFocus, &WordOrigin,
+          &titleElement_, &root_})
+        if (*reference == element) *reference = nullptr;
+    SelectedSet.erase(element);
+}
+
+namespace {
+
+// Neither an anonymous box nor a generated ::before or ::after element.
+bool IsFoundByName(const TGlimmetElement* element) {
+    const int32_t tag = element->GetTag();
+    return tag != kNoStringId && tag != psid__tag_before && tag != psid__tag_after;
+}
+
+}  // namespace
+
+TGlimmetElement* TGlimmetDocument::GetElementById(std::string_view id) {
+    const int32_t wanted = InternString(quirksMode_ == 1 ? LowerCaseAscii(id) : std::string(id));
+    for (const auto& element : elements_)
+        if (element && element->GetId() == wanted && IsFoundByName(element.get())) return element.get();
+    return nullptr;
+}
+
+TGlimmetElement* TGlimmetDocument::GetAnchorTarget(std::string_view name) {
+    if (TGlimmetElement* byId = GetElementById(name)) return byId;
+    for (const auto& element : elements_)
+        if (element && IsFoundByName(element.get()) && element->GetAttribute("name", "\x01") == name)
+            return element.get();
+    return nullptr;
+}
+
+// ---- Style sheets, fonts and lengths
+
+void TGlimmetDocument::AddCssText(std::string_view text, std::string_view baseUrl, std::string_view media) {
+    if (text.empty()) return;
+    cssTexts_.push_back({std::string(text), std::string(baseUrl), std::string(media)});
+}
+
+TGlimmetFont TGlimmetDocument::GetFont(const TGlimmetFontDescription& description, TGlimmetFontMetrics& metrics) {
+    metrics = TGlimmetFontMetrics();
+    if (description.size == 0) return 0;
+    const auto found = fonts_.find(TGlimmetFontDescription::Key(description));
+    if (found == fonts_.end()) return CreateFont(description, metrics);
+    metrics = found->second.metrics;
+    return found->second.font;
+}
+
+TGlimmetFont TGlimmetDocument::CreateFont(const TGlimmetFontDescription& description, TGlimmetFontMetrics& metrics) {
+    metrics = TGlimmetFontMetrics();
+    TGlimmetFontItem item;
+    if (container_) item.font = container_->CreateFont(description, this, item.metrics);
+    metrics = item.metrics;
+    fonts_[TGlimmetFontDescription::Key(description)] = item;
+    return item.font;
+}
+
+float TGlimmetDocument::ToPixels(const TGlimmetCssLength& length, const TGlimmetFontMetrics& metrics,
+                                 float percentBase) const {
+    if (length.IsPredefined()) return 0;
+    if (length.Units() == TGlimmetCssUnits::cssUnitsPercentage)
+        return SanitizeLength(TGlimmetCssLength::CalcPercent(length, percentBase));
+    TGlimmetLengthContext context;
+    context.container = container_;
+    context.media = mediaFeatures_;
+    context.rootFontSize = root_ ? root_->Css().fontSize.Value() : 16;
+    return CssLengthToPx(length, metrics, context);
 }
 
 bool TGlimmetDocument::LangMatches(std::string_view language) const {

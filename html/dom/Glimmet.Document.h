@@ -1,74 +1,215 @@
 #pragma once
-// The document that owns a tree of elements. So far it holds what the elements reach: its
-// host container, the quirks mode, the owning list of every registered element with its
-// removal, the root's language test, the font cache, the render items registered for the table
-// fix-up and the dirty mark; building from text, styling and layout come with the document model.
+// The document: one parsed HTML page and the owner of every element in it. It is built from
+// text (parse, elements, the first style pass, the render tree), keeps the three style-sheet
+// layers (master, author, user), the font cache and the web-font registry, the media
+// features last read from its host, and the interaction state that input and selection use.
+// It reaches its host only through the container it was given.
+//
+// The element list owns every registered element; child lists never own. Removing a subtree
+// costs its own size, never the size of the list: slots are emptied through an index made on
+// the first removal and the list is compacted in one pass once half of it is empty.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "html/base/Glimmet.CssLength.h"
 #include "html/base/Glimmet.FontDescription.h"
 #include "html/base/Glimmet.Types.h"
 #include "html/canvas/Glimmet.CanvasHandles.h"
+#include "html/dom/Glimmet.HtmlTokenizer.h"
 
 namespace quenvail::html {
 
 class TGlimmetContainer;
 class TGlimmetElement;
+class TGlimmetHtmlNode;
 class TGlimmetRenderItem;
+class TGlimmetStylesheet;
+class TGlimmetFontFaceRegistry;
+
+// A style-sheet text queued by a style or link element.
+struct TGlimmetCssText {
+    std::string text;
+    std::string baseUrl;
+    std::string media;
+};
+
+struct TGlimmetFontItem {
+    TGlimmetFont font = 0;
+    TGlimmetFontMetrics metrics;
+};
 
 class TGlimmetDocument {
 public:
     // The container is not owned and may be nullptr.
-    TGlimmetDocument(TGlimmetContainer* container, uint8_t quirksMode);
+    explicit TGlimmetDocument(TGlimmetContainer* container, uint8_t quirksMode = 0);
     ~TGlimmetDocument();
     TGlimmetDocument(const TGlimmetDocument&) = delete;
     TGlimmetDocument& operator=(const TGlimmetDocument&) = delete;
 
-    TGlimmetContainer* Container() const { return container_; }
-    uint8_t QuirksMode() const { return quirksMode_; }  // 0 no quirks, 1 quirks, 2 limited
-    TGlimmetElement* Root() const { return root_; }
-    void SetRoot(TGlimmetElement* root) { root_ = root; }
+    // ---- Building
+    // Parses the text, builds the elements, styles them with the master sheet (the built-in
+    // one when masterCss is empty), the presentational hints, the author sheets the page
+    // queues and the user sheet (none when empty), and builds the render tree. What raises
+    // on the way frees the half-built document and passes to the caller.
+    static std::unique_ptr<TGlimmetDocument> CreateFromString(std::string_view html, TGlimmetContainer* container,
+                                                              std::string_view masterCss, std::string_view userCss);
+    // One parse-tree node as elements appended to the list. makeElement false builds only the
+    // node's children (the wrapper of a parsed fragment).
+    void BuildElements(const TGlimmetHtmlNode& node, std::vector<TGlimmetElement*>& list, bool splitText,
+                       bool makeElement);
+    // The element class for the tag (the container asked first), named, given the attributes
+    // in order and registered. Always answers an element.
+    TGlimmetElement* CreateElement(std::string_view tagName, const TGlimmetHtmlAttributes& attributes);
+    // Replaces the element's children by the parsed fragment, then restyles.
+    void SetInnerHtml(TGlimmetElement* element, std::string_view html);
 
+    // ---- Elements
     // The document owns the element from now on; answers it.
     TGlimmetElement* RegisterElement(std::unique_ptr<TGlimmetElement> element);
     // Frees the element and its whole subtree; the caller has taken it out of its parent.
     void RemoveElement(TGlimmetElement* element);
-    // Drops every reference the document keeps to the element, without freeing it.
+    // Drops every interaction reference the document keeps to the element, without freeing it.
     void ForgetElement(TGlimmetElement* element);
-    size_t ElementCount() const { return elements_.size(); }
+    size_t ElementCount() const { return elements_.size() - holes_; }
+    // Slots of the element list visited by removals, compactions and restyles so far; tests
+    // hold them to linear work with it.
+    uint64_t ListWork() const { return work_; }
+    // Every registered element in registration order (removed ones skipped).
+    template <typename TVisit>
+    void ForEachElement(TVisit&& visit) const {
+        for (const auto& element : elements_)
+            if (element) visit(element.get());
+    }
+    // The first element with that id, never an anonymous or generated one; the id is
+    // lower-cased first in quirks mode.
+    TGlimmetElement* GetElementById(std::string_view id);
+    // By id, else the first element whose name attribute is exactly the name.
+    TGlimmetElement* GetAnchorTarget(std::string_view name);
 
+    // ---- Fields the other parts of the engine read
+    TGlimmetContainer* Container() const { return container_; }
+    uint8_t QuirksMode() const { return quirksMode_; }  // 0 no quirks, 1 quirks, 2 limited
+    TGlimmetElement* Root() const { return root_; }
+    void SetRoot(TGlimmetElement* root) { root_ = root; }
+    TGlimmetElement* TitleElement() const { return titleElement_; }
+    // While set, a title element becomes a plain tag (the election of the build).
+    bool TitleCheck() const { return titleCheck_; }
+    const TGlimmetMediaFeatures& MediaFeatures() const { return mediaFeatures_; }
+    TGlimmetStylesheet& MasterSheet() { return *masterSheet_; }
+    TGlimmetStylesheet& AuthorSheet() { return *authorSheet_; }
+    TGlimmetStylesheet& UserSheet() { return *userSheet_; }
+    TGlimmetFontFaceRegistry& FontFaces() { return *fontFaces_; }
+    TGlimmetRenderItem* RootRenderItem() const { return renderRoot_.get(); }
+    float ContentWidth() const { return contentWidth_; }
+    float ContentHeight() const { return contentHeight_; }
+
+    // ---- Interaction state (input, focus and selection use it)
+    TGlimmetElement* HoveredElement = nullptr;
+    TGlimmetElement* PressedElement = nullptr;
+    TGlimmetElement* FocusedElement = nullptr;
+    float PressX = 0, PressY = 0;
+    TGlimmetElement* SelectionAnchor = nullptr;
+    TGlimmetElement* SelectionFocus = nullptr;
+    int32_t AnchorOffset = 0, FocusOffset = 0;
+    int32_t AnchorIndex = -1, FocusIndex = -1;
+    bool Selecting = false;
+    std::unordered_set<TGlimmetElement*> SelectedSet;
+    TGlimmetElement* WordOrigin = nullptr;
+
+    // ---- Style sheets, fonts and lengths
+    // Queues a style-sheet text for the author sheet; an empty text is ignored.
+    void AddCssText(std::string_view text, std::string_view baseUrl, std::string_view media);
+    const std::vector<TGlimmetCssText>& CssTexts() const { return cssTexts_; }
+    // The font for the description from the cache, made through the container on first use;
+    // size 0 gives no font (0) and zero metrics. The cache owns the font.
+    TGlimmetFont GetFont(const TGlimmetFontDescription& description, TGlimmetFontMetrics& metrics);
+    TGlimmetFont CreateFont(const TGlimmetFontDescription& description, TGlimmetFontMetrics& metrics);
+    // A length in pixels: font units against the metrics, rem against the root's font size,
+    // viewport units against the media features, percentages against the base.
+    float ToPixels(const TGlimmetCssLength& length, const TGlimmetFontMetrics& metrics, float percentBase) const;
     // The :lang() test against the root element's lang attribute.
     bool LangMatches(std::string_view language) const;
 
+    // ---- Restyling
+    // A full restyle now, or at the end of the open update, or not at all while rebuilding.
+    void Invalidate();
+    void BeginUpdate() { ++updateCount_; }
+    void EndUpdate();
+    // Styles every element again from scratch and builds the render tree anew.
+    void Restyle();
+    // True when the host's present media features change what some media query of the
+    // author, master or user sheet answers; the features are not stored.
+    bool UpdateMediaFeatures();
+    // The render tree must be built again; fires OnChange when the document turns dirty.
+    void MarkDirty();
+    bool IsDirty() const { return dirty_; }
+    bool IsRebuilding() const { return rebuilding_; }
+    // Fired when the document first turns dirty and after every full restyle.
+    std::function<void(TGlimmetDocument&)> OnChange;
+
+    // Render tree
     void AddTableFixup(TGlimmetRenderItem* item) { tableFixups_.push_back(item); }
     const std::vector<TGlimmetRenderItem*>& TableFixups() const { return tableFixups_; }
-
-    // The font for the description from the document's cache, made through the container
-    // on first use; size 0 or no container gives no font (0) and zero metrics. The cache
-    // owns the font.
-    TGlimmetFont GetFont(const TGlimmetFontDescription& description, TGlimmetFontMetrics& metrics);
-
-    // The render tree must be built again.
-    void MarkDirty() { dirty_ = true; }
-    bool IsDirty() const { return dirty_; }
+    void BuildRenderTree();
+    // End of render tree
 
 private:
-    TGlimmetContainer* container_;
-    uint8_t quirksMode_;
+    // The first style pass: media, :root, master sheet, hints, author and user sheets,
+    // computed styles. The render tree is the caller's.
+    void StyleFirstTime();
+    // The queued texts into the author sheet, each under its media list when it has one.
+    void ParseAuthorTexts();
+    // The master sheet, :root and the hints, which queue the author texts again.
+    void ApplyMasterAndHints();
+    // Each parsed child of the node into an element of its own list, appended to the parent.
+    void BuildChildren(const TGlimmetHtmlNode& node, TGlimmetElement* parent, bool splitText);
+    // One text node as text runs.
+    void BuildText(const TGlimmetHtmlNode& node, std::vector<TGlimmetElement*>& list, bool splitText);
+    // Frees the render tree and the lists that point into it.
+    void DropRenderTree();
+    // Frees the generated ::before and ::after elements and the anonymous boxes.
+    void RemoveAnonymousAndGenerated();
+    // The element's slot in the list, made on first use; SIZE_MAX when it is not registered.
+    size_t IndexOf(const TGlimmetElement* element);
+    // Frees the element in its slot; the list is compacted once half of it is empty.
+    void FreeSlot(size_t index);
+    void Compact();
+
     TGlimmetElement* root_ = nullptr;
+    std::unique_ptr<TGlimmetRenderItem> renderRoot_;
+    TGlimmetContainer* container_;
+    std::unordered_map<std::string, TGlimmetFontItem> fonts_;
+    std::vector<TGlimmetCssText> cssTexts_;
+    std::unique_ptr<TGlimmetStylesheet> authorSheet_;
+    std::unique_ptr<TGlimmetStylesheet> masterSheet_;
+    std::unique_ptr<TGlimmetStylesheet> userSheet_;
+    std::unique_ptr<TGlimmetFontFaceRegistry> fontFaces_;
+    float contentWidth_ = 0, contentHeight_ = 0;
+    std::vector<TGlimmetPosition> fixedBoxes_;
+    TGlimmetMediaFeatures mediaFeatures_;
+    uint8_t quirksMode_;
     std::vector<std::unique_ptr<TGlimmetElement>> elements_;
     std::vector<TGlimmetRenderItem*> tableFixups_;
+    int32_t updateCount_ = 0;
+    bool restylePending_ = false;
+    bool rebuilding_ = false;
     bool dirty_ = false;
-    struct TCachedFont {
-        TGlimmetFont font = 0;
-        TGlimmetFontMetrics metrics;
-    };
-    std::unordered_map<std::string, TCachedFont> fonts_;
+    TGlimmetElement* titleElement_ = nullptr;
+    bool titleCheck_ = false;
+
+    // The slot of each element, kept from the first removal on; and the emptied slots.
+    std::unordered_map<const TGlimmetElement*, size_t> slots_;
+    bool slotsKept_ = false;
+    size_t holes_ = 0;
+    int32_t compactionHeld_ = 0;  // while above 0, slots are emptied but not compacted
+    uint64_t work_ = 0;
 };
 
 }  // namespace quenvail::html

@@ -1,0 +1,148 @@
+// Building a document from HTML text: the parse tree becomes elements (the element factory,
+// the title election, text runs cut by the container, comments), then the first style pass
+// and the render tree; fragments replace an element's children the same way.
+
+#include <utility>
+
+#include "html/base/Glimmet.StringIds.h"
+#include "html/css/Glimmet.Stylesheet.h"
+#include "html/dom/Glimmet.Container.h"
+#include "html/dom/Glimmet.Document.h"
+#include "html/dom/Glimmet.ElComment.h"
+#include "html/dom/Glimmet.ElText.h"
+#include "html/dom/Glimmet.HtmlParser.h"
+#include "html/dom/Glimmet.HtmlTag.h"
+#include "html/dom/Glimmet.MasterSheet.h"
+
+namespace quenvail::html {
+
+namespace {
+
+// The rule the master sheet gains in quirks mode.
+constexpr std::string_view kQuirksMasterRule = "table, td, th, caption {  font-size: medium;}";
+
+// The engine's own class for a tag. Element classes of their own join here as they are
+// built; every other tag, and an input of a type no class claims, is a plain HTML tag.
+std::unique_ptr<TGlimmetElement> MakeTagElement(TGlimmetDocument* document, std::string_view,
+                                                const TGlimmetHtmlAttributes&) {
+    return std::make_unique<TGlimmetHtmlTag>(document);
+}
+
+}  // namespace
+
+std::unique_ptr<TGlimmetDocument> TGlimmetDocument::CreateFromString(std::string_view html,
+                                                                     TGlimmetContainer* container,
+                                                                     std::string_view masterCss,
+                                                                     std::string_view userCss) {
+    auto document = std::make_unique<TGlimmetDocument>(container);
+    {
+        const std::unique_ptr<TGlimmetHtmlNode> tree = ParseHtmlDocument(html);
+        document->quirksMode_ = tree->quirksMode;
+        std::vector<TGlimmetElement*> topLevel;
+        for (const auto& node : tree->Children())
+            if (node->kind == TGlimmetHtmlNodeKind::nkElement) document->BuildElements(*node, topLevel, true, true);
+        if (!topLevel.empty()) document->root_ = topLevel.back();
+    }
+    TGlimmetStylesheet& master = *document->masterSheet_;
+    master.Parse(masterCss.empty() ? kMasterStyleSheet : masterCss, "", document->quirksMode_, nullptr, true);
+    if (document->quirksMode_ == 1) master.Parse(kQuirksMasterRule, "", document->quirksMode_, nullptr, true);
+    master.SortAndIndex();
+    if (!userCss.empty()) {
+        document->userSheet_->Parse(userCss, "", document->quirksMode_, nullptr, true);
+        document->userSheet_->SortAndIndex();
+    }
+    if (document->root_) {
+        document->StyleFirstTime();
+        document->BuildRenderTree();
+        document->dirty_ = false;
+    }
+    return document;
+}
+
+void TGlimmetDocument::BuildElements(const TGlimmetHtmlNode& node, std::vector<TGlimmetElement*>& list,
+                                     bool splitText, bool makeElement) {
+    switch (node.kind) {
+    case TGlimmetHtmlNodeKind::nkElement: {
+        if (!makeElement) {
+            for (const auto& child : node.Children()) BuildElements(*child, list, splitText, true);
+            return;
+        }
+        const TGlimmetHtmlAttributes attributes(node.attributes.begin(), node.attributes.end());
+        const bool isTitle = node.name == "title";
+        if (isTitle) {
+            // A title inside svg, or after the first, is no title of the document.
+            titleCheck_ = titleElement_ != nullptr;
+            for (const TGlimmetHtmlNode* up = node.Parent(); up && !titleCheck_; up = up->Parent())
+                if (up->kind == TGlimmetHtmlNodeKind::nkElement && up->name == "svg") titleCheck_ = true;
+        }
+        TGlimmetElement* element = CreateElement(node.name, attributes);
+        if (isTitle && !titleCheck_) titleElement_ = element;
+        titleCheck_ = false;
+        // The text of scripts, style sheets and titles stays whole.
+        if (node.name == "script" || node.name == "style" || isTitle) splitText = false;
+        BuildChildren(node, element, splitText);
+        list.push_back(element);
+        return;
+    }
+    case TGlimmetHtmlNodeKind::nkText:
+    case TGlimmetHtmlNodeKind::nkWhitespace:
+        BuildText(node, list, splitText);
+        return;
+    case TGlimmetHtmlNodeKind::nkComment: {
+        TGlimmetElement* comment = RegisterElement(std::make_unique<TGlimmetElComment>(this));
+        comment->AppendData(node.text);
+        list.push_back(comment);
+        return;
+    }
+    case TGlimmetHtmlNodeKind::nkDocument:
+        return;
+    }
+}
+
+void TGlimmetDocument::BuildChildren(const TGlimmetHtmlNode& node, TGlimmetElement* parent, bool splitText) {
+    std::vector<TGlimmetElement*> built;
+    for (const auto& child : node.Children()) {
+        built.clear();
+        BuildElements(*child, built, splitText, true);
+        for (TGlimmetElement* element : built) parent->AppendChild(element);
+    }
+}
+
+void TGlimmetDocument::BuildText(const TGlimmetHtmlNode& node, std::vector<TGlimmetElement*>& list,
+                                 bool splitText) {
+    if (splitText && container_) {
+        container_->SplitText(node.text, [&](std::string_view piece, bool isSpace) {
+            list.push_back(isSpace ? RegisterElement(std::make_unique<TGlimmetElSpace>(this, piece))
+                                   : RegisterElement(std::make_unique<TGlimmetElText>(this, piece)));
+        });
+        return;
+    }
+    if (node.kind == TGlimmetHtmlNodeKind::nkWhitespace)
+        list.push_back(RegisterElement(std::make_unique<TGlimmetElSpace>(this, node.text)));
+    else
+        list.push_back(RegisterElement(std::make_unique<TGlimmetElText>(this, node.text)));
+}
+
+TGlimmetElement* TGlimmetDocument::CreateElement(std::string_view tagName, const TGlimmetHtmlAttributes& attributes) {
+    std::unique_ptr<TGlimmetElement> element;
+    if (container_) element = container_->CreateElement(tagName, attributes, this);
+    if (!element) element = MakeTagElement(this, tagName, attributes);
+    element->SetTagName(tagName);
+    for (const TGlimmetHtmlAttribute& attribute : attributes) element->SetAttribute(attribute.name, attribute.value);
+    return RegisterElement(std::move(element));
+}
+
+void TGlimmetDocument::SetInnerHtml(TGlimmetElement* element, std::string_view html) {
+    if (!element) return;
+    element->ClearChildren();
+    if (!html.empty()) {
+        const std::string context = element->GetTagName();
+        const std::unique_ptr<TGlimmetHtmlNode> fragment = ParseHtmlFragment(html, context.empty() ? "div" : context);
+        std::vector<TGlimmetElement*> built;
+        for (const auto& node : fragment->Children()) BuildElements(*node, built, true, false);
+        for (TGlimmetElement* child : built) element->AppendChild(child);
+    }
+    Invalidate();
+}
+
+}  // namespace quenvail::html
