@@ -147,8 +147,29 @@ void TGlimmetElText::Draw(TGlimmetPaintTarget target, float x, float y, const TG
     if (!parent || !parent->Css().font || !container) return;
     const TGlimmetCssProperties& from = parent->Css();
     const std::string text = GetDisplayText();
+    DrawSelection(target, *container, text, from.font, box);
     container->DrawText(target, text, from.font, from.color, box);
     DrawDecoration(target, *container, from, box);
+}
+
+void TGlimmetElText::DrawSelection(TGlimmetPaintTarget target, TGlimmetContainer& container, const std::string& text,
+                                   TGlimmetFont font, const TGlimmetPosition& box) {
+    int32_t start = 0;
+    int32_t end = 0;
+    if (IsWhiteSpace() || !Document() || !Document()->GetSelectionRange(this, start, end)) return;
+    const auto length = static_cast<int32_t>(text.size());
+    TGlimmetPosition fill = box;
+    if (start > 0 || end < length) {
+        const auto prefix = [&](int32_t bytes) {
+            return container.TextWidth(std::string_view(text).substr(0, static_cast<size_t>(std::clamp(bytes, 0, length))),
+                                       font);
+        };
+        const float w0 = start > 0 ? prefix(start) : 0;
+        const float w1 = prefix(end);
+        fill.x = box.x + w0;
+        fill.width = w1 - w0;
+    }
+    container.FillRect(target, fill, SelectionFillColor());
 }
 
 void TGlimmetElText::DrawDecoration(TGlimmetPaintTarget target, TGlimmetContainer& container,

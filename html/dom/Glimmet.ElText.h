@@ -50,6 +50,8 @@ protected:
 private:
     // The shown text after the transform and the tab and line-feed rules.
     void MakeDisplayText(TGlimmetContainer* container);
+    void DrawSelection(TGlimmetPaintTarget target, TGlimmetContainer& container, const std::string& text,
+                       TGlimmetFont font, const TGlimmetPosition& box);
     void DrawDecoration(TGlimmetPaintTarget target, TGlimmetContainer& container,
                         const TGlimmetCssProperties& parent, const TGlimmetPosition& box);
 

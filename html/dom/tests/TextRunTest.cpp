@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,6 +251,52 @@ TEST_F(PaintFixture, DecorationLinesUnlessTheParentIsInline) {
     EXPECT_EQ(Paint(Run("abc")).back(), "DrawLine 100,62 124,62 rgba(200,0,0,255) 1 dash 3");
     css.display = TGlimmetDisplay::Inline;  // the inline box draws the lines
     EXPECT_EQ(Paint(Run("abc")).size(), 1u);
+}
+
+struct SelectionCase {
+    const char* name;
+    int anchor, anchorOffset, focus, focusOffset;  // runs 0 to 3: "abc", " ", "defg", "hi"
+    const char* fills[4];                           // per run; nullptr for none
+};
+
+TEST_F(PaintFixture, SelectionFills) {
+    const SelectionCase cases[] = {
+        // The whole run fills the whole box, even past the measured text.
+        {"one run whole", 0, 0, 0, 3, {"100,50 40x20", nullptr, nullptr, nullptr}},
+        {"one run in part, focus before anchor", 0, 2, 0, 1, {"108,50 8x20", nullptr, nullptr, nullptr}},
+        {"an empty range", 0, 1, 0, 1, {nullptr, nullptr, nullptr, nullptr}},
+        // Across runs: the first from its offset, the middle whole, the last to its offset;
+        // white space never shows it.
+        {"forward", 0, 1, 3, 1, {"108,50 16x20", nullptr, "100,50 40x20", "100,50 8x20"}},
+        {"backward", 3, 1, 0, 1, {"108,50 16x20", nullptr, "100,50 40x20", "100,50 8x20"}},
+        {"ending at offset 0", 0, 3, 2, 0, {nullptr, nullptr, nullptr, nullptr}},
+    };
+    item.Pos = MakePosition(0, 0, 40, 20);
+    std::vector<TGlimmetElText*> runs{Run("abc"), Run<TGlimmetElSpace>(" "), Run("defg"), Run("hi")};
+    const std::string fill = " rgba(51,153,255,102)";
+    for (const SelectionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        document.SelectionAnchor = runs[static_cast<size_t>(c.anchor)];
+        document.SelectionFocus = runs[static_cast<size_t>(c.focus)];
+        document.AnchorOffset = c.anchorOffset;
+        document.FocusOffset = c.focusOffset;
+        document.AnchorIndex = c.anchor;
+        document.FocusIndex = c.focus;
+        document.SelectedSet.clear();
+        for (int i = std::min(c.anchor, c.focus); i <= std::max(c.anchor, c.focus); ++i)
+            document.SelectedSet.insert(runs[static_cast<size_t>(i)]);
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const std::vector<std::string> lines = Paint(runs[i]);
+            const bool filled = !lines.empty() && lines.front().rfind("FillRect", 0) == 0;
+            if (c.fills[i])
+                EXPECT_EQ(filled ? lines.front() : "none", "FillRect " + std::string(c.fills[i]) + fill) << i;
+            else
+                EXPECT_FALSE(filled) << i << " " << lines.front();
+        }
+    }
+    // Outside the selected set nothing is filled.
+    document.SelectedSet.clear();
+    EXPECT_EQ(Paint(runs[0]).size(), 1u);
 }
 
 }  // namespace
