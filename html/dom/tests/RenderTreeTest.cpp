@@ -11,6 +11,7 @@
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.HtmlTag.h"
 #include "html/dom/tests/ElementTestNodes.h"
+#include "html/dom/tests/RecordingContainer.h"
 #include "html/dom/tests/StyledTree.h"
 #include "html/layout/Glimmet.RenderItem.h"
 
@@ -20,6 +21,7 @@ namespace {
 using elementtest::RecordingFactoryScope;
 using elementtest::RecordingItem;
 using testing::MakeStyledTree;
+using testing::RecordingContainer;
 using testing::StyledTree;
 using D = TGlimmetDisplay;
 
@@ -203,6 +205,156 @@ TEST_F(FixupFixture, AnonymousTableBoxes) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Dump(c.body), c.dump);
     }
+}
+
+// ---- Rebuilding, layout and painting
+
+// An item whose layout and painting entries log to one shared list and answer fixed sizes.
+class LayoutItem : public TGlimmetRenderItem {
+public:
+    explicit LayoutItem(TGlimmetElement* element) : TGlimmetRenderItem(element) {}
+    static inline std::vector<std::string> log;
+    static inline bool positioned = false;
+
+    float Render(const TGlimmetContainingSize& size, TGlimmetFormattingContext* context, bool, float x,
+                 float y) override {
+        log.push_back("Render " + RecordingContainer::Num(size.width.value) + "/" +
+                      std::to_string(size.width.kind) + " " + RecordingContainer::Num(size.height.value) + "/" +
+                      std::to_string(size.height.kind) + (context ? " context" : "") + " at " +
+                      RecordingContainer::Num(x) + "," + RecordingContainer::Num(y));
+        return 640;
+    }
+    bool CollectPositioned() override {
+        log.push_back("CollectPositioned");
+        return positioned;
+    }
+    void RenderPositioned() override { log.push_back("RenderPositioned"); }
+    void CalcContentSize(TGlimmetSize& size, float, float) override {
+        size.width = std::max(size.width, 700.0f);
+        size.height = std::max(size.height, 900.0f);
+    }
+    void Draw(TGlimmetPaintTarget, const TGlimmetPosition& clip, bool groupRoot, float x, float y) override {
+        log.push_back("Draw clip " + RecordingContainer::Num(clip.width) + (groupRoot ? " group" : "") + " at " +
+                      RecordingContainer::Num(x) + "," + RecordingContainer::Num(y));
+    }
+};
+
+struct LayoutFactoryScope {
+    LayoutFactoryScope() {
+        LayoutItem::log.clear();
+        LayoutItem::positioned = false;
+        SetRenderItemFactory([](TGlimmetRenderClass, TGlimmetElement* element) -> std::unique_ptr<TGlimmetRenderItem> {
+            return std::make_unique<LayoutItem>(element);
+        });
+    }
+    ~LayoutFactoryScope() { SetRenderItemFactory(nullptr); }
+};
+
+constexpr const char* kRowsSheet = ".t { display: table } .r { display: table-row }";
+
+TEST(DocumentRender, RenderLaysOutTheRootAndMeasuresTheContent) {
+    LayoutFactoryScope factory;
+    RecordingContainer container;
+    container.Viewport = MakePosition(0, 0, 800, 480);
+    auto document = TGlimmetDocument::CreateFromString("<p>x</p>", &container, "", "");
+    const TGlimmetRenderItem* tree = document->RootRenderItem();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(document->Render(500), 640);
+    EXPECT_EQ(LayoutItem::log, (std::vector<std::string>{"Render 500/0 480/0 at 0,0", "CollectPositioned"}));
+    EXPECT_EQ(document->ContentWidth(), 700);
+    EXPECT_EQ(document->ContentHeight(), 900);
+    // Positioned boxes are placed after the fixed-box list is emptied.
+    document->AddFixedBox(MakePosition(1, 2, 3, 4));
+    LayoutItem::positioned = true;
+    LayoutItem::log.clear();
+    document->Render(500);
+    EXPECT_EQ(LayoutItem::log.back(), "RenderPositioned");
+    EXPECT_TRUE(document->FixedBoxes().empty());
+    // Without changes the tree stays the same.
+    EXPECT_EQ(document->RootRenderItem(), tree);
+
+    LayoutItem::log.clear();
+    document->Draw(nullptr, 5, 6, MakePosition(0, 0, 300, 200));
+    EXPECT_EQ(LayoutItem::log, (std::vector<std::string>{"Draw clip 300 group at 5,6"}));
+}
+
+TEST(DocumentRender, ADirtyDocumentIsRebuiltOnceBeforeLayout) {
+    RecordingFactoryScope factory;
+    RecordingContainer container;
+    auto document = TGlimmetDocument::CreateFromString(
+        "<div class=t><div class=r>a</div><div class=r>b</div></div>", &container, "", kRowsSheet);
+    const size_t elements = document->ElementCount();
+    const TGlimmetRenderItem* before = document->RootRenderItem();
+    int changes = 0;
+    document->OnChange = [&](TGlimmetDocument&) { ++changes; };
+    document->MarkDirty();
+    document->MarkDirty();
+    EXPECT_EQ(changes, 1);
+    document->Render(800);
+    EXPECT_FALSE(document->IsDirty());
+    EXPECT_NE(document->RootRenderItem(), before);
+    // The anonymous row group and cells of the last build were freed, not piled up.
+    EXPECT_EQ(document->ElementCount(), elements);
+    EXPECT_EQ(std::count_if(document->TableFixups().begin(), document->TableFixups().end(),
+                            [](const TGlimmetRenderItem* item) { return item->Element()->AnonymousTableBox; }),
+              3);
+    document->MarkDirty();
+    EXPECT_EQ(changes, 2);
+}
+
+TEST(DocumentRender, WithoutAContainerOrARootNothingIsLaidOutOrPainted) {
+    LayoutFactoryScope factory;
+    auto document = TGlimmetDocument::CreateFromString("<p>x</p>", nullptr, "", "");
+    ASSERT_NE(document->RootRenderItem(), nullptr);
+    EXPECT_EQ(document->Render(500), 0);
+    document->Draw(nullptr, 0, 0, TGlimmetPosition());
+    EXPECT_TRUE(LayoutItem::log.empty());
+    TGlimmetDocument empty(nullptr);
+    EXPECT_EQ(empty.Render(500), 0);
+    empty.RebuildRenderTree();
+    EXPECT_EQ(empty.RootRenderItem(), nullptr);
+}
+
+// A factory that gives every table part the same block-level element, so that each box
+// the fix-up makes never fits and the next round wraps it again.
+TEST(DocumentRender, TheFixupStopsAfter64Rounds) {
+    RecordingContainer container;
+    auto document = TGlimmetDocument::CreateFromString("<div class=t><p>x</p></div>", &container, "", kRowsSheet);
+    static TGlimmetElement* blockElement = nullptr;
+    blockElement = document->Root();
+    SetRenderItemFactory([](TGlimmetRenderClass kind, TGlimmetElement* element) -> std::unique_ptr<TGlimmetRenderItem> {
+        return std::make_unique<RecordingItem>(kind, kind == TGlimmetRenderClass::TablePart ? blockElement : element);
+    });
+    document->RebuildRenderTree();
+    SetRenderItemFactory(nullptr);
+    const TGlimmetRenderItem* table = document->RootRenderItem()->Children().back()->Children().front();
+    int depth = 0;
+    for (const TGlimmetRenderItem* item = table; item->Children().size() == 1 && item->Element() != nullptr;
+         item = item->Children().front())
+        ++depth;
+    EXPECT_EQ(depth, 1 + 64 + 1);  // the table, 64 wrapping boxes, the paragraph over its text
+}
+
+// Work of one restyle of a table whose N rows each need an anonymous cell: the fix-up's
+// visits and the element list's slots.
+uint64_t RestyleWork(int rows) {
+    RecordingFactoryScope factory;
+    RecordingContainer container;
+    std::string html = "<div class=t>";
+    for (int i = 0; i < rows; ++i) html += "<div class=r>x</div>";
+    auto document = TGlimmetDocument::CreateFromString(html, &container, "", kRowsSheet);
+    EXPECT_EQ(document->TableFixups().size(), static_cast<size_t>(2 * rows + 2));
+    const uint64_t before = document->FixupWork() + document->ListWork();
+    document->MarkDirty();
+    document->Render(800);
+    document->Restyle();
+    return document->FixupWork() + document->ListWork() - before;
+}
+
+TEST(DocumentRender, RebuildAndRestyleOfManyAnonymousBoxesStayLinear) {
+    const uint64_t small = RestyleWork(1250);
+    const uint64_t large = RestyleWork(5000);
+    EXPECT_LT(large, small * 5) << small << " " << large;
 }
 
 }  // namespace
