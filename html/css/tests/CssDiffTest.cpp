@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "html/css/tests/CssSuiteJson.h"
+#include "html/dom/Glimmet.MasterSheet.h"
 #include "tests/netns/Process.h"
 #include "tests/support/HexText.h"
 
@@ -45,7 +46,16 @@ namespace {
 
 const std::string kSource = QUENVAIL_SOURCE_DIR;
 const std::string kOracle = kSource + "/html/css/tests/css_oracle.py";
-const std::string kMasterSheet = kSource + "/html/css/tests/data/master-sheet.css";
+
+// The built-in sheet as a file for the oracle.
+std::string MasterSheetFile() {
+    const std::string path = ::testing::TempDir() + "quenvail-master-sheet.css";
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << kMasterStyleSheet;
+    file.close();
+    EXPECT_TRUE(file) << "cannot write " << path;
+    return path;
+}
 
 struct OracleCase {
     std::string mode;  // "stylesheet" or "declarations"
@@ -57,7 +67,7 @@ struct OracleCase {
 
 // The master sheet first, then the generated inputs, as css_oracle.py writes them.
 std::vector<OracleCase> AskOracle(unsigned seed, size_t count) {
-    const auto result = RunProcess({kPython3, kOracle, "diff", std::to_string(seed), std::to_string(count), kMasterSheet},
+    const auto result = RunProcess({kPython3, kOracle, "diff", std::to_string(seed), std::to_string(count), MasterSheetFile()},
                                    std::chrono::seconds(300));
     EXPECT_TRUE(result.Ok()) << result.Describe();
     std::vector<OracleCase> cases;
@@ -129,8 +139,7 @@ TEST(CssDiffTest, BuiltInSheetAndGeneratedInputsAgreeWithTinycss2) {
 
     // The built-in sheet: the text the engine stores, its 89 rules, and no difference but its
     // "^=" in attribute selectors.
-    std::ifstream file(kMasterSheet, std::ios::binary);
-    const std::string sheet((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string sheet(kMasterStyleSheet);
     EXPECT_EQ(sheet.size(), 5321u);
     ASSERT_EQ(cases[0].input, sheet);
     EXPECT_EQ(ParseCssRuleList(TokenizeCss(sheet), true).size(), 89u);

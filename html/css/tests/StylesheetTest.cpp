@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "html/css/Glimmet.Stylesheet.h"
 #include "html/css/tests/SelectorDump.h"
 #include "html/css/tests/StyleStoredText.h"
+#include "html/dom/Glimmet.MasterSheet.h"
 
 namespace quenvail::html {
 namespace {
@@ -123,8 +122,7 @@ void ExpectParseAgreesWithTokenPath(const std::vector<std::string>& sheets) {
 TEST(StylesheetTest, ParseReadsBlocksAsTheTokenPathDoes) {
     std::vector<std::string> sheets;
     for (const SheetCase& c : kSheetCases) sheets.push_back(c.css);
-    std::ifstream master(std::string(QUENVAIL_SOURCE_DIR) + "/html/css/tests/data/master-sheet.css");
-    sheets.push_back(std::string(std::istreambuf_iterator<char>(master), std::istreambuf_iterator<char>()));
+    sheets.emplace_back(kMasterStyleSheet);
     ASSERT_GT(sheets.back().size(), 1000u);
     sheets.insert(sheets.end(), {
         "a { color: red; margin: 1px 2px !important; font: 12px 'DejaVu Sans', serif; }",

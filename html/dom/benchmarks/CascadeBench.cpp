@@ -1,7 +1,6 @@
 // The cascade and the computed-value step over the device list (devices.html of
-// make_bench_pages.py, 7,000 rows): the built-in sheet (the CSS tests' master-sheet.css)
-// and a generated 2,000-rule author sheet applied from the root, then every element
-// computed; beside modest's finder (modest_finder_by_selectors_list, Debian libmodest-dev,
+// make_bench_pages.py, 7,000 rows): the built-in sheet and a generated 2,000-rule author
+// sheet applied from the root, then every element computed; beside modest's finder (modest_finder_by_selectors_list, Debian libmodest-dev,
 // linked into the benchmark only) matching each of the author sheet's selector lists over
 // the same HTML, in the same run. Trees, sheets and selector lists are made before the
 // clock runs, and every element's style, used selectors and counters are emptied between
@@ -14,13 +13,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "html/css/Glimmet.Stylesheet.h"
+#include "html/dom/Glimmet.MasterSheet.h"
 #include "html/dom/benchmarks/BenchPages.h"
 #include "html/dom/benchmarks/ModestFinder.h"
 #include "html/dom/benchmarks/BesideGumbo.h"
@@ -39,13 +37,6 @@ const std::string& DevicesPage() {
     for (const bench::TPage& page : bench::Pages())
         if (page.name == "devices.html") return page.bytes;
     throw std::runtime_error("make_bench_pages.py wrote no devices.html");
-}
-
-std::string MasterSheet() {
-    const std::string path = std::string(QUENVAIL_SOURCE_DIR) + "/html/css/tests/data/master-sheet.css";
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot read " + path);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 // A deterministic author sheet as a page's sheet is written: each rule picks out a few
@@ -109,7 +100,7 @@ void BM_CascadeAndComputeBesideModest(benchmark::State& state) {
     const std::vector<std::string> selectors = AuthorSelectors();
     const html::testing::ElementTree tree = html::testing::BuildElementTree(page);
     TGlimmetStylesheet master, author;
-    master.Parse(MasterSheet(), "", tree.document->QuirksMode(), nullptr, true);
+    master.Parse(kMasterStyleSheet, "", tree.document->QuirksMode(), nullptr, true);
     master.SortAndIndex();
     author.Parse(AuthorSheet(selectors), "", tree.document->QuirksMode(), nullptr, true);
     author.SortAndIndex();

@@ -2,6 +2,8 @@
 // hundred generated documents (lists, tables, forms with fieldsets and legends, classes,
 // mixed-case attribute values), each with a dozen generated selectors of the grammar the
 // engine reads; SelectElements must yield the same elements in document order as select().
+// The documents are built as the program builds them, text cut into word and white-space
+// runs.
 //
 // What the generators leave out, because the two differ there by rule:
 // - white space alone inside an element: soupsieve's :empty ignores it, ours counts it as
@@ -34,13 +36,13 @@
 
 #include "html/css/Glimmet.CssParser.h"
 #include "html/dom/tests/ElementTreeBuilder.h"
+#include "html/dom/tests/RecordingContainer.h"
 #include "tests/netns/Process.h"
 #include "tests/support/TempFolder.h"
 
 namespace quenvail::html {
 namespace {
 
-using testing::BuildElementTree;
 using testsupport::kPython3;
 using testsupport::RunOptions;
 using testsupport::RunProcess;
@@ -240,7 +242,12 @@ TEST(HtmlTagSoupsieveTest, SelectElementsEqualsSoupsieveOnGeneratedDocuments) {
     std::istringstream answers(result.out);
     int compared = 0, matchedSomething = 0, refused = 0;
     for (int d = 0; d < kDocuments; ++d) {
-        const testing::ElementTree tree = BuildElementTree(documents[d]);
+        // A real document, its text cut into runs; a one-rule master sheet keeps it cheap.
+        testing::RecordingContainer container;
+        testing::ElementTree tree;
+        tree.document = TGlimmetDocument::CreateFromString(documents[d], &container, "html { display: block }", "");
+        tree.root = dynamic_cast<TGlimmetHtmlTag*>(tree.document->Root());
+        ASSERT_NE(tree.root, nullptr);
         for (const std::string& text : selectors[d]) {
             std::string answer;
             ASSERT_TRUE(std::getline(answers, answer)) << "no answer for " << text;

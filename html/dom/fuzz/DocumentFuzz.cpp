@@ -1,0 +1,82 @@
+// Builds a document from fuzz bytes with a small fixed user sheet, restyles it, replaces
+// one element's children by a fragment of more fuzz bytes (which restyles again), and
+// checks the document's ownership after each step.
+//
+// Input: a set-up byte (the element whose children are replaced, modulo the element count),
+// then the page's text up to the first NUL byte, then the fragment's text.
+// Checks: every element is registered once; each child of a registered element is
+// registered and names that element as its parent; every render item shows a registered
+// element and names its item as its parent.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "html/dom/Glimmet.Document.h"
+#include "html/dom/tests/RecordingContainer.h"
+#include "html/dom/tests/StyledTree.h"
+#include "html/layout/Glimmet.RenderItem.h"
+
+using namespace quenvail::html;
+
+namespace {
+
+void Require(bool condition) {
+    if (!condition) std::abort();
+}
+
+constexpr std::string_view kUserSheet =
+    "p::before { content: 'x' } li::after { content: 'y' } td { display: table-cell } "
+    "@media (min-width: 700px) { div { display: table-row } } span { display: table } * { margin: 1em 2vw }";
+
+void CheckDocument(const TGlimmetDocument& document) {
+    std::unordered_set<const TGlimmetElement*> registered;
+    document.ForEachElement([&](const TGlimmetElement* element) { Require(registered.insert(element).second); });
+    for (const TGlimmetElement* element : registered)
+        for (const TGlimmetElement* child : element->Children())
+            Require(registered.contains(child) && child->Parent() == element);
+    if (document.Root()) Require(registered.contains(document.Root()));
+    std::vector<const TGlimmetRenderItem*> items;
+    if (const TGlimmetRenderItem* root = document.RootRenderItem()) items.push_back(root);
+    while (!items.empty()) {
+        const TGlimmetRenderItem* item = items.back();
+        items.pop_back();
+        Require(registered.contains(item->Element()));
+        for (const TGlimmetRenderItem* child : item->Children()) {
+            Require(child->Parent() == item);
+            items.push_back(child);
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const size_t cut = input.find('\0');
+    const std::string_view page = input.substr(0, cut);
+    const std::string_view fragment = cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
+
+    SetPseudoElementFactory(testing::MakeGeneratedElement);
+    testing::RecordingContainer container;
+    container.Features.width = 800;
+    container.Features.height = 600;
+    auto document = TGlimmetDocument::CreateFromString(page, &container, "", kUserSheet);
+    CheckDocument(*document);
+    document->Restyle();
+    CheckDocument(*document);
+
+    std::vector<TGlimmetElement*> elements;
+    document->ForEachElement([&](TGlimmetElement* element) { elements.push_back(element); });
+    if (!elements.empty()) {
+        document->SetInnerHtml(elements[data[0] % elements.size()], fragment);
+        CheckDocument(*document);
+    }
+    document.reset();
+    SetPseudoElementFactory(nullptr);
+    return 0;
+}

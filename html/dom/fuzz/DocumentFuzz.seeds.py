@@ -1,0 +1,39 @@
+# Writes the starting corpus of the document fuzz target: a set-up byte (the element whose
+# children are replaced), a page, a NUL byte and a fragment; the pages include the public
+# tree construction inputs when they are beside the source tree.
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from seed_support import conformance_folder, write_seeds  # noqa: E402
+
+PAGES = [
+    b"<!DOCTYPE html><title>t</title><p id=a>two words</p><ul><li>1<li>2</ul>",
+    b"<table><tr><td>a<td>b</table><div><span>x</span></div><svg><title>s</title></svg>",
+    b"<p><!-- c --><script>a b</script><style>p { color: red }</style><q>q</q>",
+    b"<details><summary>s</summary>body</details><a name=n href=#n>n</a>",
+    b"",
+]
+FRAGMENTS = [b"", b"<b>new</b> text", b"<td>cell</td><tr><td>row", b"<p>a<p>b<!--c-->", b"</div><table>"]
+
+
+def main():
+    seeds = []
+    for setup in (0, 3, 9, 200):
+        for page in PAGES:
+            for fragment in FRAGMENTS:
+                seeds.append(bytes([setup]) + page + b"\0" + fragment)
+    folder = conformance_folder('tree-construction')
+    if folder:
+        for name in sorted(os.listdir(folder))[:12]:
+            if not name.endswith('.dat'):
+                continue
+            with open(os.path.join(folder, name), 'rb') as f:
+                chunks = f.read().split(b"#data\n")
+            for chunk in chunks[1:40]:
+                seeds.append(b"\x05" + chunk.split(b"\n#errors")[0] + b"\0<i>x</i>")
+    write_seeds(sys.argv[1], seeds)
+
+
+if __name__ == "__main__":
+    main()
