@@ -3,6 +3,7 @@
 // painting entries the view calls.
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -102,6 +103,11 @@ void TGlimmetDocument::RemoveAnonymousBoxes() {
 
 void TGlimmetDocument::FixTables() {
     const auto pass = [this](auto&& visit) {
+        holesDeferred_ = true;
+        TOnScopeExit close([this] {
+            holesDeferred_ = false;
+            CloseChildListHoles();
+        });
         const size_t count = tableFixups_.size();
         for (size_t i = 0; i < count; ++i) visit(tableFixups_[i], DisplayOf(tableFixups_[i]));
     };
@@ -162,6 +168,7 @@ void TGlimmetDocument::FixTableChildren(TGlimmetRenderItem* item, TGlimmetDispla
         keptInside.clear();
     };
     for (TGlimmetRenderItem* child : children) {
+        if (!child) continue;  // a hole FixTableParent left
         const D childDisplay = DisplayOf(child);
         if (Fits(childDisplay, display)) {
             flush();
@@ -181,21 +188,51 @@ void TGlimmetDocument::FixTableChildren(TGlimmetRenderItem* item, TGlimmetDispla
     children = std::move(result);
 }
 
+size_t TGlimmetDocument::FindChildIndex(const TGlimmetRenderItem* parent, const TGlimmetRenderItem* item) {
+    const std::vector<TGlimmetRenderItem*>& children = parent->Children();
+    const size_t count = children.size();
+    const auto hint = childHints_.find(parent);
+    const size_t start = hint != childHints_.end() && hint->second < count ? hint->second : 0;
+    for (size_t step = 0; step < count; ++step) {
+        ++fixupWork_;
+        const size_t index = (start + step) % count;
+        if (children[index] == item) return index;
+    }
+    return SIZE_MAX;
+}
+
+void TGlimmetDocument::CloseChildListHoles() {
+    for (TGlimmetRenderItem* item : holedItems_) {
+        fixupWork_ += item->Children().size();
+        std::erase(item->MutableChildren(), nullptr);
+    }
+    holedItems_.clear();
+    childHints_.clear();
+}
+
 void TGlimmetDocument::FixTableParent(TGlimmetRenderItem* item, TGlimmetDisplay display,
                                       std::string_view displayName) {
     TGlimmetRenderItem* parent = item ? item->Parent() : nullptr;
     if (!parent || Fits(DisplayOf(parent), display)) return;
+    const size_t index = FindChildIndex(parent, item);
+    if (index == SIZE_MAX) return;  // no longer where its parent lists it
     std::vector<TGlimmetRenderItem*>& siblings = parent->MutableChildren();
-    const auto found = std::find(siblings.begin(), siblings.end(), item);
-    fixupWork_ += static_cast<uint64_t>(found - siblings.begin());
-    if (found == siblings.end()) return;  // no longer where its parent lists it
+    // The neighbours that go along: ignorable ones and those of the item's own display.
+    // Holes stand for items already moved into an earlier box and are stepped over.
     const D own = DisplayOf(item);
     const auto alike = [&](const TGlimmetRenderItem* sibling) { return IsIgnorable(sibling) || DisplayOf(sibling) == own; };
-    const auto index = static_cast<size_t>(found - siblings.begin());
     size_t first = index;
-    while (first > 0 && alike(siblings[first - 1])) --first;
+    for (size_t j = index; j-- > 0;) {
+        if (!siblings[j]) continue;
+        if (!alike(siblings[j])) break;
+        first = j;
+    }
     size_t last = index;
-    while (last + 1 < siblings.size() && alike(siblings[last + 1])) ++last;
+    for (size_t j = index + 1; j < siblings.size(); ++j) {
+        if (!siblings[j]) continue;
+        if (!alike(siblings[j])) break;
+        last = j;
+    }
 
     TGlimmetElement* element = MakeAnonymousBox(parent->Element(), displayName);
     const D boxDisplay = element->Css().display;
@@ -204,14 +241,21 @@ void TGlimmetDocument::FixTableParent(TGlimmetRenderItem* item, TGlimmetDisplay 
         : boxDisplay == D::TableRow                            ? TGlimmetRenderClass::TableRow
                                                                : TGlimmetRenderClass::TablePart,
         element);
-    parent->OwnsChildren = false;
+    parent->OwnsChildren = false;  // the items move between lists
     TOnScopeExit owning([parent] { parent->OwnsChildren = true; });
-    MoveInto(*box, std::vector<TGlimmetRenderItem*>(siblings.begin() + static_cast<ptrdiff_t>(first),
-                                                    siblings.begin() + static_cast<ptrdiff_t>(last) + 1));
-    fixupWork_ += siblings.size() - last;
-    siblings.erase(siblings.begin() + static_cast<ptrdiff_t>(first) + 1,
-                   siblings.begin() + static_cast<ptrdiff_t>(last) + 1);
+    std::vector<TGlimmetRenderItem*> moved;
+    for (size_t j = first; j <= last; ++j)
+        if (siblings[j]) moved.push_back(std::exchange(siblings[j], nullptr));
+    fixupWork_ += last - first + 1;
+    MoveInto(*box, moved);
+    // The box takes the first slot; the others stay holes until the pass ends, so that
+    // wrapping many runs of one list never shifts its tail again and again.
     siblings[first] = box.get();
+    childHints_[parent] = first + 1;
+    if (last > first) {
+        holedItems_.insert(parent);
+        if (!holesDeferred_) CloseChildListHoles();
+    }
     AddTableFixup(box.get());
     box.release()->SetParent(parent);
 }

@@ -193,7 +193,15 @@ private:
     void RemoveAnonymousBoxes();
     // A registered anonymous element of the display under the parent element.
     TGlimmetElement* MakeAnonymousBox(TGlimmetElement* parent, std::string_view displayName);
+    // The index of the item among its parent's children; SIZE_MAX when absent. The search
+    // starts where the last one under that parent ended.
+    size_t FindChildIndex(const TGlimmetRenderItem* parent, const TGlimmetRenderItem* item);
+    // Drops the holes FixTableParent left in child lists during a fix-up pass.
+    void CloseChildListHoles();
     uint64_t fixupWork_ = 0;
+    bool holesDeferred_ = false;  // within a pass: holes are closed when it ends
+    std::unordered_set<TGlimmetRenderItem*> holedItems_;
+    std::unordered_map<const TGlimmetRenderItem*, size_t> childHints_;
 
 public:
     // End of render tree

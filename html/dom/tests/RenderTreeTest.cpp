@@ -207,6 +207,24 @@ TEST_F(FixupFixture, AnonymousTableBoxes) {
     }
 }
 
+TEST_F(FixupFixture, CalledAloneFixTableParentLeavesNoHoles) {
+    auto styled = MakeStyledTree("<!DOCTYPE html><body><div class=c></div> <div class=c></div><span></span>", kTableSheet);
+    TGlimmetDocument& document = *styled->tree.document;
+    const std::unique_ptr<TGlimmetRenderItem> root = styled->tree.root->CreateRenderItem(nullptr);
+    TGlimmetRenderItem* body = root->Children().back();
+    TGlimmetRenderItem* cell = body->Children().front();
+    document.FixTableParent(cell, D::TableRow, "table-row");
+    std::string out;
+    for (const TGlimmetRenderItem* child : body->Children()) DumpTo(*child, 0, out);
+    EXPECT_EQ(out, "(table-row) [table-row]\n  .c [block]\n  _ [inline]\n  .c [block]\nspan [inline]\n");
+    // An item its parent no longer lists is left alone.
+    RecordingItem stray(TGlimmetRenderClass::Block, cell->Element());
+    stray.SetParent(body);
+    const size_t fixups = document.TableFixups().size();
+    document.FixTableParent(&stray, D::TableRow, "table-row");
+    EXPECT_EQ(document.TableFixups().size(), fixups);
+}
+
 // ---- Rebuilding, layout and painting
 
 // An item whose layout and painting entries log to one shared list and answer fixed sizes.
@@ -349,6 +367,25 @@ uint64_t RestyleWork(int rows) {
     document->Render(800);
     document->Restyle();
     return document->FixupWork() + document->ListWork() - before;
+}
+
+// Fix-up work for N cells in a block, each with the white space after it and a span between
+// it and the next: N ranges of two items in one child list, each becoming a row, a row group
+// and a table.
+uint64_t ScatteredCellsWork(int cells) {
+    RecordingFactoryScope factory;
+    RecordingContainer container;
+    std::string html = "<div>";
+    for (int i = 0; i < cells; ++i) html += "<div class=c>x</div> <span>y</span>";
+    auto document = TGlimmetDocument::CreateFromString(html, &container, "", ".c { display: table-cell }");
+    EXPECT_EQ(document->TableFixups().size(), static_cast<size_t>(4 * cells));
+    return document->FixupWork();
+}
+
+TEST(DocumentRender, WrappingManyRunsOfOneChildListStaysLinear) {
+    const uint64_t small = ScatteredCellsWork(500);
+    const uint64_t large = ScatteredCellsWork(2000);
+    EXPECT_LT(large, small * 5) << small << " " << large;
 }
 
 TEST(DocumentRender, RebuildAndRestyleOfManyAnonymousBoxesStayLinear) {
