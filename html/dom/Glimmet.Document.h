@@ -30,6 +30,7 @@ class TGlimmetContainer;
 class TGlimmetElement;
 class TGlimmetHtmlNode;
 class TGlimmetRenderItem;
+enum class TGlimmetDisplay : uint8_t;
 class TGlimmetStylesheet;
 class TGlimmetFontFaceRegistry;
 
@@ -157,7 +158,44 @@ public:
     // Render tree
     void AddTableFixup(TGlimmetRenderItem* item) { tableFixups_.push_back(item); }
     const std::vector<TGlimmetRenderItem*>& TableFixups() const { return tableFixups_; }
+    void AddFixedBox(const TGlimmetPosition& box) { fixedBoxes_.push_back(box); }
+    const std::vector<TGlimmetPosition>& FixedBoxes() const { return fixedBoxes_; }
+    // The render tree of the root element with the anonymous table boxes it needs.
     void BuildRenderTree();
+    // Clears the dirty mark, discards the tree and the anonymous boxes of the last build and
+    // builds again.
+    void RebuildRenderTree();
+    // Wraps the table parts that lack their table structure into anonymous boxes, round
+    // after round until a round adds none; a structure that keeps growing stops after 64
+    // rounds with the tree as it stands.
+    void FixTables();
+    // Wraps each run of the item's children that lack the display into one anonymous box of
+    // that display; captions and columns stay directly in a table.
+    void FixTableChildren(TGlimmetRenderItem* item, TGlimmetDisplay display, std::string_view displayName);
+    // Wraps the item, with its like and ignorable neighbours, into an anonymous parent of the
+    // display when its parent lacks it.
+    void FixTableParent(TGlimmetRenderItem* item, TGlimmetDisplay display, std::string_view displayName);
+    // Lays the document out for the width (rebuilding a dirty tree first); answers the used
+    // width. Without a root, a container or a render tree: nothing, and 0.
+    float Render(float maxWidth);
+    // Paints the root's background, then the tree. Without a root, a container or a render
+    // tree: nothing. An empty clip box stands for none.
+    void Draw(TGlimmetPaintTarget target, float x, float y, const TGlimmetPosition& clip);
+    // The selected bytes [start, end) of a text element's shown text; false when none.
+    bool GetSelectionRange(const TGlimmetElement* element, int32_t& start, int32_t& end) const;
+    // An anonymous box of the table fix-up or the layout.
+    static bool IsAnonymousBox(const TGlimmetElement* element);
+    // Children the table fix-up visited and moved so far; tests hold it to linear work.
+    uint64_t FixupWork() const { return fixupWork_; }
+
+private:
+    // Forgets and frees every anonymous box in one pass over the element list.
+    void RemoveAnonymousBoxes();
+    // A registered anonymous element of the display under the parent element.
+    TGlimmetElement* MakeAnonymousBox(TGlimmetElement* parent, std::string_view displayName);
+    uint64_t fixupWork_ = 0;
+
+public:
     // End of render tree
 
 private:

@@ -43,6 +43,14 @@ void TGlimmetRenderItem::AddChild(std::unique_ptr<TGlimmetRenderItem> child) {
 
 TGlimmetRenderItem* TGlimmetRenderItem::Init() { return this; }
 
+float TGlimmetRenderItem::Render(const TGlimmetContainingSize&, TGlimmetFormattingContext*, bool, float, float) {
+    return 0;
+}
+bool TGlimmetRenderItem::CollectPositioned() { return false; }
+void TGlimmetRenderItem::RenderPositioned() {}
+void TGlimmetRenderItem::CalcContentSize(TGlimmetSize&, float, float) {}
+void TGlimmetRenderItem::Draw(TGlimmetPaintTarget, const TGlimmetPosition&, bool, float, float) {}
+
 void SetRenderItemFactory(TGlimmetRenderItemFactory factory) { renderItemFactory = factory; }
 
 std::unique_ptr<TGlimmetRenderItem> CreateRenderItemOf(TGlimmetRenderClass kind, TGlimmetElement* element) {

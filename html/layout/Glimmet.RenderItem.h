@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "html/base/Glimmet.Types.h"
+#include "html/canvas/Glimmet.CanvasHandles.h"
 
 namespace quenvail::html {
 
 class TGlimmetElement;
+class TGlimmetFormattingContext;
 
 // The item classes an element's display chooses among.
 enum class TGlimmetRenderClass : uint8_t {
@@ -41,6 +43,21 @@ public:
     // Prepares the item once the tree is built; answers the item that takes its place (the
     // item itself here).
     virtual TGlimmetRenderItem* Init();
+
+    // The entries through which the document lays out and paints the tree. A plain item
+    // takes no room, places nothing and paints nothing; the layout classes override them.
+    // Lays the item out in the containing size with its margin box at (x, y); answers the
+    // width it needs.
+    virtual float Render(const TGlimmetContainingSize& size, TGlimmetFormattingContext* context, bool secondPass,
+                         float x, float y);
+    // True when some descendant is absolutely or fixed positioned.
+    virtual bool CollectPositioned();
+    virtual void RenderPositioned();
+    // Extends size by the scrollable extent of the subtree; (x, y) is the parent's origin.
+    virtual void CalcContentSize(TGlimmetSize& size, float x, float y);
+    // Paints the item's children with the parent's content origin at (x, y); an empty clip
+    // box stands for none.
+    virtual void Draw(TGlimmetPaintTarget target, const TGlimmetPosition& clip, bool isGroupRoot, float x, float y);
 
     TGlimmetElement* Element() const { return element_; }
     TGlimmetRenderItem* Parent() const { return parent_; }

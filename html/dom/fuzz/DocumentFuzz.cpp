@@ -1,6 +1,6 @@
 // Builds a document from fuzz bytes with a small fixed user sheet, restyles it, replaces
-// one element's children by a fragment of more fuzz bytes (which restyles again), and
-// checks the document's ownership after each step.
+// one element's children by a fragment of more fuzz bytes (which restyles again), lays it
+// out and paints it, and checks the document's ownership after each step.
 //
 // Input: a set-up byte (the element whose children are replaced, modulo the element count),
 // then the page's text up to the first NUL byte, then the fragment's text.
@@ -76,6 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         document->SetInnerHtml(elements[data[0] % elements.size()], fragment);
         CheckDocument(*document);
     }
+    // Layout and painting, once as built and once after a rebuild of the marked tree.
+    document->Render(600);
+    document->Draw(nullptr, 0, 0, MakePosition(0, 0, 800, 600));
+    document->MarkDirty();
+    document->Render(300);
+    CheckDocument(*document);
     document.reset();
     SetPseudoElementFactory(nullptr);
     return 0;
