@@ -9,7 +9,6 @@
 #include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.Element.h"
-#include "html/dom/Glimmet.HtmlTag.h"
 #include "html/layout/Glimmet.RenderItem.h"
 
 namespace quenvail::html {
@@ -73,7 +72,7 @@ void TGlimmetDocument::DropRenderTree() {
     tableFixups_.clear();
 }
 
-void TGlimmetDocument::RemoveAnonymousAndGenerated() {
+void TGlimmetDocument::RemoveGenerated() {
     // Slots are only emptied here, so the indexes stay put; one compaction at the end.
     ++compactionHeld_;
     TOnScopeExit release([this] {
@@ -81,17 +80,13 @@ void TGlimmetDocument::RemoveAnonymousAndGenerated() {
         Compact();
     });
     for (size_t i = elements_.size(); i-- > 0;) {
-        TGlimmetElement* element = elements_[i].get();
         ++work_;
+        TGlimmetElement* element = elements_[i].get();
         if (!element) continue;
         const int32_t tag = element->GetTag();
-        if (tag == psid__tag_before || tag == psid__tag_after) {
-            if (TGlimmetElement* parent = element->Parent()) parent->RemoveChild(element);
-            RemoveElement(element);
-        } else if (tag == kNoStringId && dynamic_cast<TGlimmetHtmlTag*>(element)) {
-            ForgetElement(element);
-            FreeSlot(i);
-        }
+        if (tag != psid__tag_before && tag != psid__tag_after) continue;
+        if (TGlimmetElement* parent = element->Parent()) parent->RemoveChild(element);
+        RemoveElement(element);
     }
 }
 
@@ -105,7 +100,8 @@ void TGlimmetDocument::Restyle() {
     AnchorIndex = FocusIndex = -1;
     Selecting = false;
     SelectedSet.clear();
-    RemoveAnonymousAndGenerated();
+    RemoveGenerated();
+    RemoveAnonymousBoxes();
     ForEachElement([](TGlimmetElement* element) {
         element->ClearUsedSelectors();
         element->ResetStyle();

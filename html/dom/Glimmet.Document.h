@@ -220,8 +220,8 @@ private:
     void BuildText(const TGlimmetHtmlNode& node, std::vector<TGlimmetElement*>& list, bool splitText);
     // Frees the render tree and the lists that point into it.
     void DropRenderTree();
-    // Frees the generated ::before and ::after elements and the anonymous boxes.
-    void RemoveAnonymousAndGenerated();
+    // Detaches and frees the generated ::before and ::after elements in one pass.
+    void RemoveGenerated();
     // The element's slot in the list, made on first use; SIZE_MAX when it is not registered.
     size_t IndexOf(const TGlimmetElement* element);
     // Frees the element in its slot; the list is compacted once half of it is empty.

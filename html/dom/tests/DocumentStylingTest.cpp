@@ -94,10 +94,13 @@ TEST(DocumentRestyle, FreesGeneratedAndAnonymousAndEmptiesSelection) {
     TGlimmetDocument& document = *page.document;
     TGlimmetElement* p = document.GetElementById("p");
     ASSERT_EQ(p->Children().front()->GetTag(), psid__tag_before);
-    TGlimmetElement* oldBefore = p->Children().front();
     const size_t count = document.ElementCount();
 
-    for (int i = 0; i < 3; ++i) document.RegisterElement(TGlimmetHtmlTag::CreateAnonymous(p, "display:block"));
+    for (int i = 0; i < 2; ++i) document.RegisterElement(TGlimmetHtmlTag::CreateAnonymous(p, "display:block"));
+    auto cell = TGlimmetHtmlTag::CreateAnonymous(p, "display:table-cell");  // a fix-up cell has a tag name
+    cell->AnonymousTableBox = true;
+    cell->SetTagName("table_cell");
+    document.RegisterElement(std::move(cell));
     TGlimmetElement* text = p->Children().back();
     document.SelectionAnchor = document.SelectionFocus = document.WordOrigin = text;
     document.AnchorOffset = document.FocusOffset = 1;
@@ -112,7 +115,6 @@ TEST(DocumentRestyle, FreesGeneratedAndAnonymousAndEmptiesSelection) {
     EXPECT_EQ(document.ElementCount(), count);  // the boxes gone, ::before made again
     EXPECT_EQ(p->Children().size(), 2u);
     EXPECT_EQ(p->Children().front()->GetTag(), psid__tag_before);
-    (void)oldBefore;
     EXPECT_EQ(document.SelectionAnchor, nullptr);
     EXPECT_EQ(document.SelectionFocus, nullptr);
     EXPECT_EQ(document.WordOrigin, nullptr);

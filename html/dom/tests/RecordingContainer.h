@@ -23,6 +23,7 @@ public:
     TGlimmetPosition Viewport = MakePosition(0, 0, 800, 600);
     TGlimmetMediaFeatures Features;
     bool TakeClicks = false;  // OnElementClick answers this
+    bool Quiet = false;       // log nothing (benchmarks)
     std::string Language = "en";
     std::string Culture = "en-US";
 
@@ -176,7 +177,9 @@ public:
     }
 
 private:
-    void Add(std::string line) { Log.push_back(std::move(line)); }
+    void Add(std::string line) {
+        if (!Quiet) Log.push_back(std::move(line));
+    }
     static std::string Box(const TGlimmetPosition& p) {
         return Num(p.x) + "," + Num(p.y) + " " + Num(p.width) + "x" + Num(p.height);
     }
