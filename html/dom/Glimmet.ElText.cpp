@@ -136,7 +136,7 @@ void TGlimmetElText::Draw(TGlimmetPaintTarget target, float x, float y, const TG
                           TGlimmetRenderItem* item) {
     if (IsCollapsibleSpace() && !fontReady_) return;
     if (!item) return;
-    TGlimmetPosition box = item->Pos;
+    TGlimmetPosition box = item->GetPlacement();
     box.x += x;
     box.y += y;
     box.Round();

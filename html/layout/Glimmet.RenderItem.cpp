@@ -41,6 +41,15 @@ void TGlimmetRenderItem::AddChild(std::unique_ptr<TGlimmetRenderItem> child) {
     children_.push_back(child.release());
 }
 
+TGlimmetPosition TGlimmetRenderItem::GetPlacement() const {
+    TGlimmetPosition placement = Pos;
+    for (const TGlimmetRenderItem* item = parent_; item; item = item->parent_) {
+        placement.x += item->Pos.x;
+        placement.y += item->Pos.y;
+    }
+    return placement;
+}
+
 TGlimmetRenderItem* TGlimmetRenderItem::Init() { return this; }
 
 float TGlimmetRenderItem::Render(const TGlimmetContainingSize&, TGlimmetFormattingContext*, bool, float, float) {

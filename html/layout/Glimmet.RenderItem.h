@@ -59,6 +59,10 @@ public:
     // box stands for none.
     virtual void Draw(TGlimmetPaintTarget target, const TGlimmetPosition& clip, bool isGroupRoot, float x, float y);
 
+    // The content box in document coordinates: the positions of the item and all its
+    // ancestors summed, the item's own size.
+    TGlimmetPosition GetPlacement() const;
+
     TGlimmetElement* Element() const { return element_; }
     TGlimmetRenderItem* Parent() const { return parent_; }
     void SetParent(TGlimmetRenderItem* parent) { parent_ = parent; }

@@ -217,9 +217,15 @@ struct PaintFixture : TextRunFixture {
     }
 };
 
-TEST_F(PaintFixture, TextIsDrawnInTheSnappedBoxWithTheParentsFontAndColour) {
+TEST_F(PaintFixture, TextIsDrawnInTheSnappedPlacementWithTheParentsFontAndColour) {
     item.Pos = MakePosition(0.4f, 2.5f, 24, 20);
     EXPECT_EQ(Paint(Run("abc")), (std::vector<std::string>{"DrawText abc font 7 rgba(10,20,30,255) at 100,52 24x20"}));
+    // The placement sums the positions of the item's ancestors.
+    TGlimmetRenderItem line(nullptr);
+    line.Pos = MakePosition(10, 20, 300, 40);
+    item.SetParent(&line);
+    EXPECT_EQ(Paint(Run("abc")), (std::vector<std::string>{"DrawText abc font 7 rgba(10,20,30,255) at 110,72 24x20"}));
+    item.SetParent(nullptr);
     // A clip the box does not touch paints nothing; one it touches paints.
     EXPECT_TRUE(Paint(Run("abc"), MakePosition(0, 0, 50, 50)).empty());
     EXPECT_EQ(Paint(Run("abc"), MakePosition(0, 0, 100, 52)).size(), 1u);
