@@ -86,19 +86,11 @@ bool TGlimmetDocument::IsAnonymousBox(const TGlimmetElement* element) {
 }
 
 void TGlimmetDocument::RemoveAnonymousBoxes() {
-    // Slots are only emptied here; one compaction at the end.
-    ++compactionHeld_;
-    TOnScopeExit release([this] {
-        --compactionHeld_;
-        Compact();
-    });
-    for (size_t i = elements_.size(); i-- > 0;) {
-        ++work_;
-        TGlimmetElement* element = elements_[i].get();
-        if (!element || !IsAnonymousBox(element)) continue;
+    SweepElements([this](size_t index, TGlimmetElement* element) {
+        if (!IsAnonymousBox(element)) return;
         ForgetElement(element);
-        FreeSlot(i);
-    }
+        FreeSlot(index);
+    });
 }
 
 void TGlimmetDocument::FixTables() {

@@ -73,21 +73,12 @@ void TGlimmetDocument::DropRenderTree() {
 }
 
 void TGlimmetDocument::RemoveGenerated() {
-    // Slots are only emptied here, so the indexes stay put; one compaction at the end.
-    ++compactionHeld_;
-    TOnScopeExit release([this] {
-        --compactionHeld_;
-        Compact();
-    });
-    for (size_t i = elements_.size(); i-- > 0;) {
-        ++work_;
-        TGlimmetElement* element = elements_[i].get();
-        if (!element) continue;
+    SweepElements([this](size_t, TGlimmetElement* element) {
         const int32_t tag = element->GetTag();
-        if (tag != psid__tag_before && tag != psid__tag_after) continue;
+        if (tag != psid__tag_before && tag != psid__tag_after) return;
         if (TGlimmetElement* parent = element->Parent()) parent->RemoveChild(element);
         RemoveElement(element);
-    }
+    });
 }
 
 void TGlimmetDocument::Restyle() {

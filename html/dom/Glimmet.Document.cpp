@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "html/base/Glimmet.ScopeExit.h"
 #include "html/base/Glimmet.StringIds.h"
 #include "html/base/Glimmet.Utils.h"
 #include "html/css/Glimmet.CssProperties.h"
@@ -71,6 +72,18 @@ void TGlimmetDocument::Compact() {
     holes_ = 0;
     slots_.clear();
     for (size_t i = 0; i < elements_.size(); ++i) slots_.emplace(elements_[i].get(), i);
+}
+
+void TGlimmetDocument::SweepElements(const std::function<void(size_t index, TGlimmetElement* element)>& visit) {
+    ++compactionHeld_;
+    TOnScopeExit release([this] {
+        --compactionHeld_;
+        Compact();
+    });
+    for (size_t i = elements_.size(); i-- > 0;) {
+        ++work_;
+        if (TGlimmetElement* element = elements_[i].get()) visit(i, element);
+    }
 }
 
 void TGlimmetDocument::RemoveElement(TGlimmetElement* element) {

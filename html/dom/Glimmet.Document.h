@@ -226,6 +226,9 @@ private:
     size_t IndexOf(const TGlimmetElement* element);
     // Frees the element in its slot; the list is compacted once half of it is empty.
     void FreeSlot(size_t index);
+    // Visits every element from the last to the first with its slot; the visit may empty
+    // slots (its own or others), and the list is compacted once, at the end.
+    void SweepElements(const std::function<void(size_t index, TGlimmetElement* element)>& visit);
     void Compact();
 
     TGlimmetElement* root_ = nullptr;
