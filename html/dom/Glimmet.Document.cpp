@@ -88,7 +88,7 @@ void TGlimmetDocument::SweepElements(const std::function<void(size_t index, TGli
 
 void TGlimmetDocument::RemoveElement(TGlimmetElement* element) {
     if (!element) return;
-    // The subtree in pre-order without recursion; freed from the end, so that children go
+    // The subtree level by level without recursion; freed from the end, so that children go
     // before their parents, last child first.
     std::vector<TGlimmetElement*> subtree{element};
     for (size_t i = 0; i < subtree.size(); ++i)

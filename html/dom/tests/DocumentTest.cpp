@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,27 @@ TEST(DocumentBuild, ContainerMakesElementsFirst) {
     EXPECT_EQ(document->GetElementById("a")->GetAttribute("made", ""), "host");
     EXPECT_EQ(document->GetElementById("b")->GetAttribute("made", ""), "");
     EXPECT_EQ(document->GetElementById("b")->GetTagName(), "span");
+}
+
+TEST(DocumentBuild, HostErrorsPassToTheCaller) {
+    // The half-built document is freed on the way out (the leak checker would see it).
+    struct Failing : RecordingContainer {
+        const char* failIn;
+        explicit Failing(const char* where) : failIn(where) {}
+        void GetMediaFeatures(TGlimmetMediaFeatures& features) override {
+            if (std::string_view(failIn) == "media") throw std::runtime_error("no media");
+            RecordingContainer::GetMediaFeatures(features);
+        }
+        std::unique_ptr<TGlimmetElement> CreateElement(std::string_view tagName, const TGlimmetHtmlAttributes& a,
+                                                       TGlimmetDocument* document) override {
+            if (std::string_view(failIn) == "element" && tagName == "p") throw std::runtime_error("no p");
+            return RecordingContainer::CreateElement(tagName, a, document);
+        }
+    };
+    for (const char* where : {"media", "element"}) {
+        Failing container(where);
+        EXPECT_THROW(Build("<p>x</p><b>y</b>", &container), std::runtime_error) << where;
+    }
 }
 
 TEST(DocumentBuild, EmptyParseTreeHasNoRoot) {
