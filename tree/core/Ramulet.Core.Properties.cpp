@@ -44,6 +44,10 @@ void TBaseRamulTree::RecountShownHeights() {
 
 void TBaseRamulTree::SetFont(const html::TGlimmetDrawingFont& value) {
     font_ = value;
+    if (!IsLoading()) {
+        AutoScale();
+        RepaintUnlessLoading();
+    }
     header_->ParentFontChanged();
 }
 
