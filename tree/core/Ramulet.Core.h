@@ -636,6 +636,17 @@ public:
     TRTButtonStyle ButtonStyle() const { return renderer_.ButtonStyle; }
     // Stores the style in the renderer; repaints unless loading.
     void SetButtonStyle(TRTButtonStyle value);
+    // Header owner-draw events (with hoOwnerDraw): a whole cell of an owner-drawn column, or
+    // the elements the application claims through the query.
+    TRTHeaderPaintEvent OnHeaderDraw;
+    TRTHeaderPaintQueryElementsEvent OnHeaderDrawQueryElements;
+    TRTAdvancedHeaderPaintEvent OnAdvancedHeaderDraw;
+    virtual void RaiseHeaderDraw(html::TGlimmetDrawingCanvas& canvas, TRamulTreeColumn* column, const TTreeRect& r,
+                                 bool hover, bool pressed, TRTDropMarkMode dropMark);
+    virtual void RaiseHeaderDrawQueryElements(THeaderPaintInfo& paintInfo, THeaderPaintElements& elements);
+    virtual void RaiseAdvancedHeaderDraw(THeaderPaintInfo& paintInfo, const THeaderPaintElements& elements);
+    // The 24 x 24 badge of a column drop, 4 px in from the side it points to.
+    virtual void PaintHeaderDropMark(html::TGlimmetDrawingCanvas& canvas, const TTreeRect& r, TRTDropMarkMode mode);
     // With toAutoChangeScale and a window: a default node height below the tree font's line
     // height ("Tg") is raised to it. Runs at each font change outside loading.
     virtual void AutoScale();
