@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "html/base/Glimmet.ScopeExit.h"
 #include "html/canvas/tests/SceneHarness.h"
 #include "html/canvas/tests/TextTestFonts.h"
 #include "tree/core/Ramulet.Core.h"
@@ -64,8 +66,8 @@ struct THeaderScene {
         surface = html::scenetest::NewSurface(static_cast<int32_t>(std::lround(width * scale)),
                                               static_cast<int32_t>(std::lround(height * scale)), scale);
         cairo_t* cr = cairo_create(surface.get());
+        const html::TOnScopeExit destroy([cr] { cairo_destroy(cr); });
         columns.PaintHeader(cr, {0, 0, width, height}, hOffset);
-        cairo_destroy(cr);
     }
     // The device pixel at the middle of the logical pixel (x, y).
     TPixel At(int32_t x, int32_t y) const {
@@ -346,6 +348,81 @@ TEST(TreeHeaderPaint, ImagesShowWhenTheyFitAndAreGreyWhenDisabled) {
         EXPECT_FALSE(s.columns[0].CheckShown);
         EXPECT_EQ(s.Count({0, 0, 40, 40}, redPixel, 2), 0);
     }
+}
+
+// Where the check box, the sort glyph and the caption go in a 100 x 40 cell (inner 96 x 36
+// from (2, 2)) with margin 4 and spacing 3, read from the paint record the advanced draw
+// receives (the caption claimed, so its width does not matter).
+TEST(TreeHeaderPaint, CellLayoutByAlignmentGlyphLayoutAndReadingDirection) {
+    QV_REQUIRE_TEXT_FONTS(fonts);
+    using enum TRTHeaderColumnLayout;
+    struct TCase {
+        const char* name;
+        TAlignment alignment;
+        TRTHeaderColumnLayout layout;
+        TBiDiMode biDi;
+        bool sort;
+        TTreePoint image;
+        int32_t sortX;  // -1: no glyph
+        int32_t textLeft;
+        bool main = false;  // a check box in the main column sits 2 px further left
+    };
+    const TCase cases[] = {
+        {"left, glyph left", TAlignment::taLeftJustify, blGlyphLeft, TBiDiMode::bdLeftToRight, false, {6, 12}, -1, 25},
+        {"right, glyph right", TAlignment::taRightJustify, blGlyphRight, TBiDiMode::bdLeftToRight, false, {78, 12}, -1, -1},
+        {"centre, glyph left", TAlignment::taCenter, blGlyphLeft, TBiDiMode::bdLeftToRight, false, {42, 12}, -1, -1},
+        {"left, glyph top", TAlignment::taLeftJustify, blGlyphTop, TBiDiMode::bdLeftToRight, false, {42, 12}, -1, 6},
+        {"right with sort glyph", TAlignment::taRightJustify, blGlyphRight, TBiDiMode::bdLeftToRight, true, {46, 12}, 65, -1},
+        {"left with sort glyph", TAlignment::taLeftJustify, blGlyphLeft, TBiDiMode::bdLeftToRight, true, {6, 12}, 65, 25},
+        {"right to left: left becomes right", TAlignment::taLeftJustify, blGlyphLeft, TBiDiMode::bdRightToLeft, true,
+         {78, 12}, 6, -1},
+        {"main column", TAlignment::taLeftJustify, blGlyphLeft, TBiDiMode::bdLeftToRight, false, {4, 12}, -1, 25, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        THeaderScene s(2);
+        s.header.SetOptions(s.header.Options() | hoShowImages | hoOwnerDraw);
+        s.header.SetMainColumn(c.main ? 0 : 1);
+        TRamulTreeColumn& column = s.columns[0];
+        column.SetCheckBox(true);
+        column.SetMargin(4);
+        column.SetSpacing(3);
+        column.SetAlignment(c.alignment);
+        column.SetLayout(c.layout);
+        column.SetBiDiMode(c.biDi);
+        column.SetText("");
+        if (c.sort) s.header.SetSortColumn(0);
+        THeaderPaintInfo got;
+        s.tree.OnHeaderDrawQueryElements = [](TRTHeader*, THeaderPaintInfo&, THeaderPaintElements& elements) {
+            elements.Include(THeaderPaintElement::hpeText);
+        };
+        s.tree.OnAdvancedHeaderDraw = [&](TRTHeader*, THeaderPaintInfo& info, const THeaderPaintElements&) {
+            if (info.Column == &column) got = info;
+        };
+        s.Paint(1);
+        EXPECT_EQ(got.ImagePos, c.image);
+        EXPECT_TRUE(column.CheckShown);
+        EXPECT_EQ(column.CheckRect, (TTreeRect{c.image.X, c.image.Y, c.image.X + 16, c.image.Y + 16}));
+        EXPECT_EQ(got.SortGlyphShown, c.sort);
+        if (c.sort) EXPECT_EQ(got.SortPos, (TTreePoint{c.sortX, 2 + (36 - 9) / 2}));
+        if (c.textLeft >= 0) EXPECT_EQ(got.TextRect.Left, c.textLeft);
+    }
+}
+
+// A handler that throws ends the drawing: nothing reaches the window, the exception reaches
+// the caller, and the next paint draws as usual.
+TEST(TreeHeaderPaint, ThrowingHandlerCopiesNothingAndLeavesTheBitmapUsable) {
+    QV_REQUIRE_TEXT_FONTS(fonts);
+    THeaderScene s(2);
+    s.header.SetOptions(s.header.Options() | hoOwnerDraw);
+    s.columns[1].SetStyle(TRamulTreeColumnStyle::vsOwnerDraw);
+    s.tree.OnHeaderDraw = [](TRTHeader*, html::TGlimmetDrawingCanvas&, TRamulTreeColumn*, const TTreeRect&, bool, bool,
+                             TRTDropMarkMode) { throw std::runtime_error("handler failed"); };
+    EXPECT_THROW(s.Paint(1), std::runtime_error);
+    EXPECT_EQ(s.At(50, 20), (TPixel{0, 0, 0, 0}));
+    s.tree.OnHeaderDraw = nullptr;
+    s.Paint(1);
+    EXPECT_TRUE(s.IsBackground(50, 20));
 }
 
 TEST(TreeHeaderPaint, EmptyRectanglePaintsNothing) {
