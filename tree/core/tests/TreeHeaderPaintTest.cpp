@@ -404,8 +404,12 @@ TEST(TreeHeaderPaint, CellLayoutByAlignmentGlyphLayoutAndReadingDirection) {
         EXPECT_TRUE(column.CheckShown);
         EXPECT_EQ(column.CheckRect, (TTreeRect{c.image.X, c.image.Y, c.image.X + 16, c.image.Y + 16}));
         EXPECT_EQ(got.SortGlyphShown, c.sort);
-        if (c.sort) EXPECT_EQ(got.SortPos, (TTreePoint{c.sortX, 2 + (36 - 9) / 2}));
-        if (c.textLeft >= 0) EXPECT_EQ(got.TextRect.Left, c.textLeft);
+        if (c.sort) {
+            EXPECT_EQ(got.SortPos, (TTreePoint{c.sortX, 2 + (36 - 9) / 2}));
+        }
+        if (c.textLeft >= 0) {
+            EXPECT_EQ(got.TextRect.Left, c.textLeft);
+        }
     }
 }
 
