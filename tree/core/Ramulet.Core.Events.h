@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <functional>
 
+#include <string>
+
 #include "tree/core/Ramulet.Core.Columns.h"
+#include "tree/core/Ramulet.Core.HitInfo.h"
 #include "tree/core/Ramulet.Core.MouseMessage.h"
 #include "tree/core/Ramulet.Core.Popup.h"
 #include "tree/core/Ramulet.Core.Types.h"
@@ -62,6 +65,14 @@ using TRTFocusChangingEvent =
                        TColumnIndex oldColumn, TColumnIndex newColumn, bool& allowed)>;
 using TRTFocusChangeEvent =
     std::function<void(TBaseRamulTree* sender, PRamulNode node, TColumnIndex column)>;
+
+// Clicks, incremental search and empty cells.
+using TRTNodeClickEvent = std::function<void(TBaseRamulTree* sender, const THitInfo& hitInfo)>;
+// Result 0 means the node matches.
+using TRTIncrementalSearchEvent =
+    std::function<void(TBaseRamulTree* sender, PRamulNode node, const std::string& searchText, int32_t& result)>;
+using TRTGetCellIsEmptyEvent =
+    std::function<void(TBaseRamulTree* sender, PRamulNode node, TColumnIndex column, bool& isEmpty)>;
 
 // Scrolling.
 using TRTScrollEvent = std::function<void(TBaseRamulTree* sender, int32_t deltaX, int32_t deltaY)>;
@@ -146,6 +157,11 @@ struct TRamulTreeEvents {
     TRTRemoveFromSelectionEvent OnRemoveFromSelection;
     TRTFocusChangingEvent OnFocusChanging;
     TRTFocusChangeEvent OnFocusChanged;
+
+    TRTNodeClickEvent OnNodeClick;
+    TRTNodeClickEvent OnNodeDblClick;
+    TRTIncrementalSearchEvent OnIncrementalSearch;
+    TRTGetCellIsEmptyEvent OnGetCellIsEmpty;
 
     TRTPopupEvent OnGetPopupMenu;
     TRTScrollEvent OnScroll;

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "html/canvas/Glimmet.Engine.h"
 #include "tree/core/Ramulet.Core.h"
 
 namespace quenvail::tree {
@@ -42,9 +43,18 @@ void TBaseRamulTree::RecountShownHeights() {
 
 // ---- Properties -----------------------------------------------------------------------------
 
+html::TGlimmetDrawingCanvas& TBaseRamulTree::MeasuringCanvas() {
+    if (!measuringCanvas_.Target) {
+        measuringCanvas_.SetTarget(&html::GetThreadCanvas());
+        measuringCanvas_.Font = font_;
+    }
+    return measuringCanvas_;
+}
+
 void TBaseRamulTree::SetFont(const html::TGlimmetDrawingFont& value) {
     font_ = value;
     header_->ParentFontChanged();
+    FontChanged();
 }
 
 void TBaseRamulTree::SetDefaultNodeHeight(uint32_t value) {

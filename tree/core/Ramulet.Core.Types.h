@@ -69,6 +69,9 @@ enum class TCheckType : uint8_t { ctNone, ctTriStateCheckBox, ctCheckBox, ctRadi
 
 enum class TRTOperationKind : uint8_t { okAutoFitColumns, okGetMaxColumnWidth, okSortNode, okSortTree };
 
+// Where a drag would drop relative to the node under it.
+enum class TDropMode : uint8_t { dmNowhere, dmAbove, dmOnNode, dmBelow };
+
 enum class TSortDirection : uint8_t { sdAscending, sdDescending, sdNone };
 enum class TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 enum class TBiDiMode : uint8_t { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };

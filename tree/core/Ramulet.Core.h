@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tree/core/Ramulet.Core.CellPaint.h"
 #include "tree/core/Ramulet.Core.Checks.h"
 #include "tree/core/Ramulet.Core.Events.h"
 #include "tree/core/Ramulet.Core.Header.h"
@@ -338,6 +339,14 @@ public:
     bool UseRightToLeftAlignment() const { return biDiMode_ == TBiDiMode::bdRightToLeft; }
     // Set by the window layer while a platform drag is over the tree.
     void SetDragOver(bool value) { dragOver_ = value; }
+    // The node a drag is over and where on it a drop would land; the drag layer keeps them,
+    // the painting shows them.
+    PRamulNode DropTargetNode() const { return dropTargetNode_; }
+    TDropMode LastDropMode() const { return lastDropMode_; }
+    void SetDropTarget(PRamulNode node, TDropMode mode) {
+        dropTargetNode_ = node;
+        lastDropMode_ = mode;
+    }
 
     // Runs change with the cache worker kept off the tree: a build running or queued is
     // stopped first and queued again afterwards. For changes of what the worker reads that
@@ -454,6 +463,21 @@ protected:
     virtual void RaiseMeasureItem(html::TGlimmetCanvas* canvas, PRamulNode node, int32_t& nodeHeight);
     virtual void RaiseAddToSelection(PRamulNode node);
     virtual void RaiseRemoveFromSelection(PRamulNode node);
+    virtual void RaiseNodeDblClick(const THitInfo& hitInfo);
+    // 0 when the node matches the search text (the default when no handler answers).
+    virtual int32_t RaiseIncrementalSearch(PRamulNode node, const std::string& searchText);
+    // True unless OnGetCellIsEmpty says otherwise.
+    virtual bool RaiseGetCellIsEmpty(PRamulNode node, TColumnIndex column);
+    // A cell's content; each concrete tree class paints it, the base refuses with
+    // ERamulTreeError.
+    virtual void PaintCellText(TCellPaintRecord& paintInfo);
+    // The column painted after the record's: the next visible one. A descendant may first
+    // widen the record's cell over empty cells to its right.
+    virtual void FindSpanColumn(TCellPaintRecord& paintInfo, TColumnIndex& nextColumn);
+    // Cached text widths are measured again.
+    virtual void ClearTextWidthCache() {}
+    // After the tree's font changed.
+    virtual void FontChanged() {}
 
     // A timer of the host fired.
     void HostTimerFired(uint32_t timerId) override;
@@ -602,6 +626,8 @@ private:
     TAlignment alignment_ = TAlignment::taLeftJustify;
     TBiDiMode biDiMode_ = TBiDiMode::bdLeftToRight;
     bool dragOver_ = false;
+    PRamulNode dropTargetNode_ = nullptr;
+    TDropMode lastDropMode_ = TDropMode::dmNowhere;
     bool wheelScrolling_ = false;
 
     // ---- Properties, option effects, operation bracket, pop-up menus and checks ------------
@@ -823,9 +849,13 @@ protected:
     virtual bool RaiseFocusChanging(PRamulNode oldNode, PRamulNode newNode, TColumnIndex oldColumn,
                                     TColumnIndex newColumn);
     virtual void RaiseFocusChanged(PRamulNode node, TColumnIndex column);
+    // Repaints the whole control unless it is loading or has no window.
+    void RepaintUnlessLoading();
+    // The canvas that measures outside painting: on the thread's shared engine canvas, with
+    // the tree's font.
+    html::TGlimmetDrawingCanvas& MeasuringCanvas();
 
 private:
-    void RepaintUnlessLoading();
     // Every node's height (not the hidden root's) through newHeight(height), without
     // initialising; the totals are not touched.
     template <typename F>
@@ -835,6 +865,7 @@ private:
     void RecountShownHeights();
 
     html::TGlimmetDrawingFont font_;
+    html::TGlimmetDrawingCanvas measuringCanvas_;
     std::unique_ptr<TRTHeader> header_ = std::make_unique<TRTHeader>(host_.PixelsPerInch(), this);
     TRTDensity density_ = TRTDensity::vdStandard;  // stored without applying it
     uint32_t animationDuration_ = 200;              // stored without switching animation on
