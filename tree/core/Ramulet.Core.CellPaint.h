@@ -4,6 +4,7 @@
 // its images go. One record serves a whole row, cell after cell.
 
 #include <cstdint>
+#include <vector>
 
 #include "tree/core/Ramulet.Core.Types.h"
 #include "tree/core/Ramulet.Sets.h"
@@ -47,5 +48,12 @@ struct TCellPaintRecord {
     TBiDiMode BiDiMode = TBiDiMode::bdLeftToRight;
     TCellImageInfo ImageInfo[4];
 };
+
+// What a row shows at one indentation level: the connector lines of the tree.
+enum class TRTLineType : uint8_t {
+    ltNone, ltBottomRight, ltTopDown, ltTopDownRight, ltRight, ltTopRight, ltLeft, ltLeftBottom,
+};
+// One entry per indentation level of a row.
+using TLineImage = std::vector<TRTLineType>;
 
 }  // namespace quenvail::tree

@@ -365,11 +365,11 @@ protected:
     virtual void NoteChange(bool isStructureChange, PRamulNode node, TChangeReason reason);
     // Shows or hides a platform bar and raises OnShowScrollBar; called when it changes.
     virtual void ShowScrollBar(TScrollBarKind bar, bool show);
-    // The text's box inside a cell: the owner's content margin (none until the painting
-    // events exist), the height of one line of the tree's font (0: no font yet), whether
+    // The text's box inside a cell: the owner's content margins (left, top, right, bottom;
+    // none without an OnBeforeCellPaint handler), the height of one line of the tree's font (0: no font yet), whether
     // the node shows a normal or a state image in the column (without image lists: every
     // node does while the image width is set), and the width beyond the text.
-    virtual TTreeRect GetCellContentMargin(PRamulNode /*node*/, TColumnIndex /*column*/) { return {}; }
+    TTreeRect CellContentMargins(PRamulNode node, TColumnIndex column);
     virtual int32_t FontLineHeight() const { return 0; }
     virtual bool NodeShowsImage(PRamulNode node, TColumnIndex column, bool stateImage) const;
     virtual int32_t GetNodeExtraWidth(PRamulNode /*node*/, TColumnIndex /*column*/) { return 0; }
@@ -474,6 +474,16 @@ protected:
     // The column painted after the record's: the next visible one. A descendant may first
     // widen the record's cell over empty cells to its right.
     virtual void FindSpanColumn(TCellPaintRecord& paintInfo, TColumnIndex& nextColumn);
+    // The row's tree lines, one entry per indentation level (resized, kept entries kept);
+    // answers the number of selected ancestors below the hidden root.
+    virtual uint32_t ComputeLineImage(PRamulNode node, TLineImage& lineImage);
+    // The margins an OnBeforeCellPaint handler reserves inside a cell: kind 0 both sides
+    // summed, 1 left and top, 2 right and bottom, any other (0, 0). canvas nullptr: the
+    // measuring canvas.
+    virtual TTreePoint GetCellContentMargin(PRamulNode node, TColumnIndex column, uint8_t marginKind,
+                                            html::TGlimmetDrawingCanvas* canvas);
+    virtual void RaiseBeforeCellPaint(html::TGlimmetDrawingCanvas* canvas, PRamulNode node, TColumnIndex column,
+                                      TRTCellPaintMode mode, const TTreeRect& cellRect, TTreeRect& contentRect);
     // Cached text widths are measured again.
     virtual void ClearTextWidthCache() {}
     // After the tree's font changed.

@@ -30,11 +30,10 @@ public:
     // measuring canvas.
     virtual int32_t GetNodeWidth(PRamulNode node, TColumnIndex column, html::TGlimmetDrawingCanvas* canvas);
     // (0, 0) unless OnQueryContentMargin says otherwise.
-    virtual TTreePoint GetCellContentMargin(PRamulNode node, TColumnIndex column, uint8_t marginKind,
-                                            html::TGlimmetDrawingCanvas* canvas);
+    TTreePoint GetCellContentMargin(PRamulNode node, TColumnIndex column, uint8_t marginKind,
+                                    html::TGlimmetDrawingCanvas* canvas) override;
 
 protected:
-    using TBaseRamulTree::GetCellContentMargin;
     int32_t GetNodeWidth(PRamulNode node, TColumnIndex column) override { return GetNodeWidth(node, column, nullptr); }
 };
 
