@@ -14,7 +14,7 @@ void TBaseRamulTree::RaiseBeforeCellPaint(html::TGlimmetDrawingCanvas* canvas, P
 TTreePoint TBaseRamulTree::GetCellContentMargin(PRamulNode node, TColumnIndex column, uint8_t marginKind,
                                                 html::TGlimmetDrawingCanvas* canvas) {
     if (!OnBeforeCellPaint) return {};
-    if (!canvas) canvas = &MeasuringCanvas();
+    if (!canvas) canvas = &DrawingCanvas();
     const TTreeRect cell = GetDisplayRect(node, column, true, false, false);
     TTreeRect content = cell;
     RaiseBeforeCellPaint(canvas, node, column, TRTCellPaintMode::cpmGetContentMargin, cell, content);

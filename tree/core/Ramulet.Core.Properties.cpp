@@ -5,7 +5,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "html/canvas/Glimmet.Engine.h"
 #include "tree/core/Ramulet.Core.h"
 
 namespace quenvail::tree {
@@ -43,16 +42,12 @@ void TBaseRamulTree::RecountShownHeights() {
 
 // ---- Properties -----------------------------------------------------------------------------
 
-html::TGlimmetDrawingCanvas& TBaseRamulTree::MeasuringCanvas() {
-    if (!measuringCanvas_.Target) {
-        measuringCanvas_.SetTarget(&html::GetThreadCanvas());
-        measuringCanvas_.Font = font_;
-    }
-    return measuringCanvas_;
-}
-
 void TBaseRamulTree::SetFont(const html::TGlimmetDrawingFont& value) {
     font_ = value;
+    if (!IsLoading()) {
+        AutoScale();
+        RepaintUnlessLoading();
+    }
     header_->ParentFontChanged();
     FontChanged();
 }

@@ -16,16 +16,21 @@
 #include <unordered_map>
 #include <vector>
 
+#include "html/canvas/Glimmet.Bitmap.h"
 #include "tree/core/Ramulet.Core.CellPaint.h"
 #include "tree/core/Ramulet.Core.Checks.h"
+#include "tree/core/Ramulet.Core.Colors.h"
 #include "tree/core/Ramulet.Core.Events.h"
 #include "tree/core/Ramulet.Core.Header.h"
 #include "tree/core/Ramulet.Core.Metrics.h"
 #include "tree/core/Ramulet.Core.Options.h"
 #include "tree/core/Ramulet.Core.Popup.h"
+#include "tree/core/Ramulet.Core.ScrollBarOptions.h"
 #include "tree/core/Ramulet.Core.Scrolling.h"
 #include "tree/core/Ramulet.Core.Types.h"
 #include "tree/core/Ramulet.TreeHost.h"
+#include "tree/paint/Ramulet.Painting.h"
+#include "tree/paint/Ramulet.Rendering.h"
 
 namespace quenvail::tree {
 
@@ -306,6 +311,9 @@ public:
     // the options say.
     virtual bool SetScrollOffsets(TTreePoint value, TScrollUpdateOptions options, const TTreeRect* clipRect = nullptr);
     TScrollBarOptions& ScrollBarOptions() { return scrollBarOptions_; }
+    void SetScrollBarOptions(const TScrollBarOptions& value) { scrollBarOptions_.Assign(value); }
+    // The bars or their "always visible" setting changed.
+    void ScrollBarSettingsChanged();
     virtual void UpdateScrollBars(bool repaint);
     void UpdateHorizontalScrollBar(bool repaint);
     void UpdateVerticalScrollBar(bool repaint);
@@ -630,7 +638,7 @@ private:
     int32_t offsetX_ = 0;
     int32_t offsetY_ = 0;
     int32_t effectiveOffsetX_ = 0;
-    TScrollBarOptions scrollBarOptions_;
+    TScrollBarOptions scrollBarOptions_{this};
     TBarVisibility barVisibility_[2] = {TBarVisibility::Unknown, TBarVisibility::Unknown};
     TScrollDirections scrollDirections_;
     TAlignment alignment_ = TAlignment::taLeftJustify;
@@ -650,6 +658,23 @@ public:
     // The tree's font; a header that follows it takes each change.
     const html::TGlimmetDrawingFont& Font() const { return font_; }
     void SetFont(const html::TGlimmetDrawingFont& value);
+    // The colours painting uses; setting copies them all.
+    TRTColors& Colors() { return colors_; }
+    const TRTColors& Colors() const { return colors_; }
+    void SetColors(const TRTColors& value) { colors_.Assign(value); }
+    // The painting objects: the off-screen bitmap the tree paints into, a drawing canvas on
+    // its engine canvas for measuring outside a paint, the image cache on that canvas and the
+    // glyph renderer.
+    html::TGlimmetBitmap& Bitmap() { return *bitmap_; }
+    html::TGlimmetDrawingCanvas& DrawingCanvas() { return drawingCanvas_; }
+    TTreeImageCache& ImageCache() { return *imageCache_; }
+    TTreeRenderer& Renderer() { return renderer_; }
+    TRTButtonStyle ButtonStyle() const { return renderer_.ButtonStyle; }
+    // Stores the style in the renderer; repaints unless loading.
+    void SetButtonStyle(TRTButtonStyle value);
+    // With toAutoChangeScale and a window: a default node height below the tree font's line
+    // height ("Tg") is raised to it. Runs at each font change outside loading.
+    virtual void AutoScale();
 
     // 0 means the design height scaled to the host. Existing nodes keep their heights; the
     // hidden root follows the default.
@@ -861,9 +886,6 @@ protected:
     virtual void RaiseFocusChanged(PRamulNode node, TColumnIndex column);
     // Repaints the whole control unless it is loading or has no window.
     void RepaintUnlessLoading();
-    // The canvas that measures outside painting: on the thread's shared engine canvas, with
-    // the tree's font.
-    html::TGlimmetDrawingCanvas& MeasuringCanvas();
 
 private:
     // Every node's height (not the hidden root's) through newHeight(height), without
@@ -875,7 +897,12 @@ private:
     void RecountShownHeights();
 
     html::TGlimmetDrawingFont font_;
-    html::TGlimmetDrawingCanvas measuringCanvas_;
+    TRTColors colors_{this};
+    // Freed in reverse: the image cache gives its images back while the bitmap's canvas lives.
+    std::unique_ptr<html::TGlimmetBitmap> bitmap_ = std::make_unique<html::TGlimmetBitmap>();
+    html::TGlimmetDrawingCanvas drawingCanvas_;
+    std::unique_ptr<TTreeImageCache> imageCache_ = std::make_unique<TTreeImageCache>(&bitmap_->Canvas());
+    TTreeRenderer renderer_{TRTButtonStyle::bsRectangle};
     std::unique_ptr<TRTHeader> header_ = std::make_unique<TRTHeader>(host_.PixelsPerInch(), this);
     TRTDensity density_ = TRTDensity::vdStandard;  // stored without applying it
     uint32_t animationDuration_ = 200;              // stored without switching animation on

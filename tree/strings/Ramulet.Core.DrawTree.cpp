@@ -11,7 +11,7 @@ void TCustomRamulDrawTree::PaintCellText(TCellPaintRecord& paintInfo) {
 int32_t TCustomRamulDrawTree::GetNodeWidth(PRamulNode node, TColumnIndex column,
                                            html::TGlimmetDrawingCanvas* canvas) {
     int32_t width = 2 * TextMargin();
-    if (OnMeasureNodeWidth) OnMeasureNodeWidth(this, canvas ? canvas : &MeasuringCanvas(), node, column, width);
+    if (OnMeasureNodeWidth) OnMeasureNodeWidth(this, canvas ? canvas : &DrawingCanvas(), node, column, width);
     return width;
 }
 
@@ -19,7 +19,7 @@ TTreePoint TCustomRamulDrawTree::GetCellContentMargin(PRamulNode node, TColumnIn
                                                       html::TGlimmetDrawingCanvas* canvas) {
     TTreePoint margin;
     if (OnQueryContentMargin)
-        OnQueryContentMargin(this, canvas ? canvas : &MeasuringCanvas(), node, column, marginKind, margin);
+        OnQueryContentMargin(this, canvas ? canvas : &DrawingCanvas(), node, column, marginKind, margin);
     return margin;
 }
 

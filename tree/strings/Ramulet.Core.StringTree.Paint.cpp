@@ -8,14 +8,6 @@ namespace quenvail::tree {
 using enum TRamulNodeState;
 using enum TRSTTextType;
 
-namespace {
-
-// The colours of disabled, hot and selected text: the desktop palette's, resolved at each paint.
-html::TGlimmetWebColor DisabledTextColor() { return GlimmetColorOf(widgets::clGrayText, 255); }
-html::TGlimmetWebColor HotTextColor() { return GlimmetColorOf(widgets::clWindowText, 255); }
-html::TGlimmetWebColor SelectedTextColor() { return GlimmetColorOf(widgets::clHighlightText, 255); }
-
-}  // namespace
 
 bool TCustomRamulStringTree::SelectionShowsFocused() const {
     return Host().IsFocused() || TreeOptions().PaintOptions().Contains(TRTPaintOption::toPopupMode);
@@ -25,22 +17,22 @@ void TCustomRamulStringTree::PrepareNormalTextFont(TCellPaintRecord& paintInfo) 
     html::TGlimmetDrawingCanvas& canvas = *paintInfo.Canvas;
     AssignCanvasFont(canvas, Font());
     const PRamulNode node = paintInfo.Node;
-    html::TGlimmetWebColor colour = Enabled() ? Font().Color : DisabledTextColor();
+    widgets::TColor colour = Enabled() ? Colors().TreeTextColor() : Colors().DisabledColor();
     if (TreeOptions().PaintOptions().Contains(TRTPaintOption::toHotTrack) && node == HotNode()) {
         canvas.Font.Style |= html::kFontUnderline;
-        colour = HotTextColor();
+        colour = Colors().HotColor();
     }
     const bool selectionColumn = paintInfo.Column == FocusedColumn() ||
                                  TreeOptions().SelectionOptions().Contains(TRTSelectionOption::toFullRowSelect);
     if (paintInfo.PaintFlags.Contains(TCellPaintFlag::cpfSelection) && selectionColumn) {
         if (node == DropTargetNode()) {
-            if (LastDropMode() == TDropMode::dmOnNode || Selected(node)) colour = SelectedTextColor();
+            if (LastDropMode() == TDropMode::dmOnNode || Selected(node)) colour = Colors().SelectionTextColor();
         } else if (Selected(node) && SelectionShowsFocused()) {
-            colour = SelectedTextColor();
+            colour = Colors().SelectionTextColor();
         }
     }
-    colour.alpha = 255;
-    canvas.Font.Color = colour;
+    // A colour left at clDefault is the control's default font colour.
+    canvas.Font.Color = GlimmetColorOf(colour == widgets::clDefault ? widgets::clWindowText : colour, 255);
 }
 
 void TCustomRamulStringTree::PaintCellText(TCellPaintRecord& paintInfo) {
@@ -59,7 +51,8 @@ void TCustomRamulStringTree::DrawCellText(TCellPaintRecord& paintInfo, const std
     const PRamulNode node = paintInfo.Node;
     PrepareNormalTextFont(paintInfo);
     RaisePaintText(canvas, node, paintInfo.Column, ttNormal);
-    if (node->States.Contains(vsDisabled) || !Enabled()) canvas->Font.Color = DisabledTextColor();
+    if (node->States.Contains(vsDisabled) || !Enabled())
+        canvas->Font.Color = GlimmetColorOf(Colors().DisabledColor(), 255);
 
     const int32_t margin = TextMargin();
     paintInfo.NodeWidth = MeasureCellText(canvas, node, paintInfo.Column, text).Width + 2 * margin;
@@ -81,14 +74,14 @@ void TCustomRamulStringTree::DrawCellStaticText(TCellPaintRecord& paintInfo, con
     html::TGlimmetDrawingCanvas* canvas = paintInfo.Canvas;
     const PRamulNode node = paintInfo.Node;
     AssignCanvasFont(*canvas, Font());
-    html::TGlimmetWebColor colour = Font().Color;
+    widgets::TColor colour = Colors().TreeTextColor();
     if (paintInfo.PaintFlags.Contains(TCellPaintFlag::cpfSelection) && Selected(node) &&
         TreeOptions().SelectionOptions().Contains(TRTSelectionOption::toFullRowSelect) && SelectionShowsFocused())
-        colour = SelectedTextColor();
-    colour.alpha = 255;
-    canvas->Font.Color = colour;
+        colour = Colors().SelectionTextColor();
+    canvas->Font.Color = GlimmetColorOf(colour, 255);
     RaisePaintText(canvas, node, paintInfo.Column, ttStatic);
-    if (node->States.Contains(vsDisabled) || !Enabled()) canvas->Font.Color = DisabledTextColor();
+    if (node->States.Contains(vsDisabled) || !Enabled())
+        canvas->Font.Color = GlimmetColorOf(Colors().DisabledColor(), 255);
 
     // After the normal text; before it in a right-justified cell.
     TTreeRect rect = paintInfo.ContentRect;

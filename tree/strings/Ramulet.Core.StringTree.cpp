@@ -124,7 +124,7 @@ int32_t TCustomRamulStringTree::GetNodeWidth(PRamulNode node, TColumnIndex colum
     if (!slot) return 0;
     if (column >= 0 && node->States.Contains(vsMultiline) && Header().Columns().ColumnExists(column))
         return Header().Columns()[column].Width();
-    if (!canvas) canvas = &MeasuringCanvas();
+    if (!canvas) canvas = &DrawingCanvas();
     if (column != TextMainColumn()) return CellTextWidth(canvas, node, column, GetNormalText(node, column));
     if (*slot == 0) {
         const int32_t width = CellTextWidth(canvas, node, column, GetNormalText(node, column));
@@ -135,7 +135,7 @@ int32_t TCustomRamulStringTree::GetNodeWidth(PRamulNode node, TColumnIndex colum
 
 int32_t TCustomRamulStringTree::GetNodeExtraWidth(PRamulNode node, TColumnIndex column) {
     if (!node || IsRoot(node)) return 0;
-    return StaticTextWidth(&MeasuringCanvas(), node, column, GetStaticText(node, column));
+    return StaticTextWidth(&DrawingCanvas(), node, column, GetStaticText(node, column));
 }
 
 // ---- The width cache ------------------------------------------------------------------------
@@ -163,7 +163,7 @@ void TCustomRamulStringTree::ClearTextWidthCache() {
 
 void TCustomRamulStringTree::FontChanged() {
     TBaseRamulTree::FontChanged();
-    MeasuringCanvas().Font = Font();
+    DrawingCanvas().Font = Font();
     ClearTextWidthCache();
 }
 

@@ -47,7 +47,7 @@ void Require(bool condition, const char* rule) {
 class TFuzzTree : public TRamulStringTree {
 public:
     using TRamulStringTree::TRamulStringTree;
-    using TRamulStringTree::MeasuringCanvas;
+    
 };
 
 }  // namespace
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (flags & 32) node->States.Include(TRamulNodeState::vsMultiline);
 
     // Measuring: the cache keeps what a fresh measurement gives.
-    html::TGlimmetDrawingCanvas& measuring = tree.MeasuringCanvas();
+    html::TGlimmetDrawingCanvas& measuring = tree.DrawingCanvas();
     const TColumnIndex main = columns ? 0 : NoColumn;
     const int32_t measured = tree.GetNodeWidth(node, main, nullptr);
     Require(measured >= 0, "a width is not negative");

@@ -26,7 +26,7 @@ public:
     using TRamulStringTree::TRamulStringTree;
     using TRamulStringTree::GetNodeExtraWidth;
     using TRamulStringTree::RaiseNodeDblClick;
-    using TRamulStringTree::MeasuringCanvas;
+    
 };
 
 // A tree whose cells show texts from a table: node -> column -> text; static texts apart.
@@ -136,7 +136,7 @@ TEST(StringTree, WideMainColumnTextShortenedWithEllipsis) {
         defaultDraw = false;
     };
     TCellPaintRecord record;
-    record.Canvas = &t.tree.MeasuringCanvas();
+    record.Canvas = &t.tree.DrawingCanvas();
     record.Node = node;
     record.Column = 0;
     record.CellRect = record.ContentRect = {0, 0, 80, 18};
@@ -177,7 +177,7 @@ TEST(StringTree, StaticTextNeverInCentredTree) {
     auto& options = t.tree.TreeOptions();
     options.SetStringOptions({TRTStringOption::toShowStaticText});
     TCellPaintRecord record;
-    record.Canvas = &t.tree.MeasuringCanvas();
+    record.Canvas = &t.tree.DrawingCanvas();
     record.Node = node;
     record.CellRect = record.ContentRect = {0, 0, 300, 18};
 
