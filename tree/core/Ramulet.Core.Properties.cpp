@@ -149,6 +149,18 @@ void TBaseRamulTree::SetTextMargin(int32_t pixels) {
     RepaintUnlessLoading();
 }
 
+void TBaseRamulTree::SetLineMode(TRTLineMode value) {
+    if (value == lineMode_) return;
+    lineMode_ = value;
+    RepaintUnlessLoading();
+}
+
+void TBaseRamulTree::SetDrawSelectionMode(TRTDrawSelectionMode value) {
+    if (value == drawSelectionMode_) return;
+    drawSelectionMode_ = value;
+    RepaintUnlessLoading();
+}
+
 void TBaseRamulTree::SetSelectionCurveRadius(uint32_t pixels) {
     if (pixels == selectionCurveRadius_) return;
     selectionCurveRadius_ = pixels;

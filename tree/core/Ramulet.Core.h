@@ -482,6 +482,25 @@ protected:
     // The column painted after the record's: the next visible one. A descendant may first
     // widen the record's cell over empty cells to its right.
     virtual void FindSpanColumn(TCellPaintRecord& paintInfo, TColumnIndex& nextColumn);
+    // ---- Row painting pieces (Ramulet.Core.PaintRow.cpp); canvas coordinates are the row's.
+    // The row's background: OnBeforeItemErase may change the colour or the action; the
+    // colour otherwise follows the band of the row's top-level ancestor; a selected row of a
+    // full-row selection gets its selection here.
+    virtual void EraseRow(TCellPaintRecord& paintInfo, const TTreeRect& r);
+    // count levels of the line image from the cell's left (right, right to left).
+    virtual void PaintTreeLines(TCellPaintRecord& paintInfo, int32_t vAlign, int32_t count,
+                                const TLineImage& lineImage);
+    // One level's connector: dotted, one pixel, in the canvas's font colour.
+    void DrawLineImage(TCellPaintRecord& paintInfo, int32_t x, int32_t top, int32_t height, int32_t centre,
+                       TRTLineType type, bool reversed);
+    virtual void PaintSelectionRectangle(html::TGlimmetDrawingCanvas& canvas, const TTreeRect& r);
+    virtual void RaiseBeforeDrawTreeLine(PRamulNode node, int32_t level, int32_t& posX);
+    // One-pixel dotted lines in the canvas's font colour, from left (top) up to right (bottom).
+    virtual void DrawDottedHorzLine(html::TGlimmetDrawingCanvas& canvas, int32_t left, int32_t right, int32_t y);
+    virtual void DrawDottedVertLine(html::TGlimmetDrawingCanvas& canvas, int32_t top, int32_t bottom, int32_t x);
+    // The selection colours in force: focused ones with the focus or toPopupMode.
+    bool ShowsFocusedSelection() const;
+
     // The row's tree lines, one entry per indentation level (resized, kept entries kept);
     // answers the number of selected ancestors below the hidden root.
     virtual uint32_t ComputeLineImage(PRamulNode node, TLineImage& lineImage);
@@ -715,6 +734,10 @@ public:
     void SetMargin(int32_t pixels);
     int32_t TextMargin() const { return textMargin_; }
     void SetTextMargin(int32_t pixels);
+    TRTLineMode LineMode() const { return lineMode_; }
+    void SetLineMode(TRTLineMode value);
+    TRTDrawSelectionMode DrawSelectionMode() const { return drawSelectionMode_; }
+    void SetDrawSelectionMode(TRTDrawSelectionMode value);
     uint8_t SelectionBlendFactor() const { return selectionBlendFactor_; }
     void SetSelectionBlendFactor(uint8_t value) { selectionBlendFactor_ = value; }
     uint32_t SelectionCurveRadius() const { return selectionCurveRadius_; }
@@ -920,6 +943,8 @@ private:
     uint32_t indent_ = static_cast<uint32_t>(ScaledToHost(kDesignIndent));
     int32_t margin_ = ScaledToHost(kDesignMargin);
     int32_t textMargin_ = ScaledToHost(kDesignTextMargin);
+    TRTLineMode lineMode_ = TRTLineMode::lmNormal;
+    TRTDrawSelectionMode drawSelectionMode_ = TRTDrawSelectionMode::smDottedRectangle;
     uint8_t selectionBlendFactor_ = 128;
     uint32_t selectionCurveRadius_ = 0;
     bool wantTabs_ = false;
