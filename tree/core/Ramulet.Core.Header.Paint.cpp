@@ -437,7 +437,16 @@ void TRTHeader::SetBackground(widgets::TColor value) {
 
 void TRTHeader::SetImages(widgets::TCustomImageList* value) {
     if (images_ == value) return;
+    if (images_ != nullptr) images_->UnRegisterChanges(imagesLink_);
     images_ = value;
+    if (images_ != nullptr) {
+        imagesLink_.OnChange = [this](widgets::TCustomImageList&) { InvalidateHeaderCell(NoColumn, false); };
+        imagesLink_.OnListDestroyed = [this](widgets::TCustomImageList&) {
+            images_ = nullptr;
+            InvalidateHeaderCell(NoColumn, false);
+        };
+        images_->RegisterChanges(imagesLink_);
+    }
     InvalidateHeaderCell(NoColumn, false);
 }
 

@@ -154,7 +154,8 @@ public:
     widgets::TColor Background() const { return background_; }
     void SetBackground(widgets::TColor value);
     // The list column images come from (not owned) and the design width of its pictures (0:
-    // the list's); a change repaints the header.
+    // the list's); a change of either, or of the list's pictures, repaints the header, and a
+    // list that goes away leaves the header without images.
     widgets::TCustomImageList* Images() const { return images_; }
     void SetImages(widgets::TCustomImageList* value);
     int32_t ImagesWidth() const { return imagesWidth_; }
@@ -271,6 +272,7 @@ private:
     TPopupMenuHandle popupMenu_ = TPopupMenuHandle::None;
     widgets::TColor background_ = widgets::clBtnFace;
     widgets::TCustomImageList* images_ = nullptr;
+    widgets::TChangeLink imagesLink_;
     int32_t imagesWidth_ = 0;
 };
 

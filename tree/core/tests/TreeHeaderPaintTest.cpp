@@ -413,6 +413,31 @@ TEST(TreeHeaderPaint, CellLayoutByAlignmentGlyphLayoutAndReadingDirection) {
     }
 }
 
+TEST(TreeHeaderPaint, ImageListChangesRepaintAndAListThatGoesAwayIsDropped) {
+    QV_REQUIRE_TEXT_FONTS(fonts);
+    THeaderScene s(1);
+    s.header.SetOptions(s.header.Options() | hoShowImages);
+    s.columns[0].SetImageIndex(0);
+    {
+        widgets::TImageList images(16, 16);
+        widgets::TImagePixels picture;
+        picture.Width = picture.Height = 16;
+        picture.Pixels.assign(256, widgets::PackPixel(255, 0, 255, 0));
+        const widgets::TImagePixels pictures[] = {picture};
+        images.AddMultipleResolutions(pictures);
+        s.header.SetImages(&images);
+        s.Paint(1);
+        ASSERT_TRUE(s.columns[0].CheckShown);
+        s.host.invalidatedRects.clear();
+        images.Change();
+        EXPECT_FALSE(s.host.invalidatedRects.empty()) << "the header is repainted";
+    }
+    EXPECT_EQ(s.header.Images(), nullptr);
+    s.Paint(1);
+    EXPECT_FALSE(s.columns[0].CheckShown);
+    EXPECT_EQ(s.Count({0, 0, 100, 40}, TPixel{0, 255, 0, 255}, 2), 0);
+}
+
 // A handler that throws ends the drawing: nothing reaches the window, the exception reaches
 // the caller, and the next paint draws as usual.
 TEST(TreeHeaderPaint, ThrowingHandlerCopiesNothingAndLeavesTheBitmapUsable) {
