@@ -350,6 +350,24 @@ TEST(TreeHeaderPaint, ImagesShowWhenTheyFitAndAreGreyWhenDisabled) {
     }
 }
 
+// A right-to-left tree whose columns are narrower than the window shows them at its right
+// edge.
+TEST(TreeHeaderPaint, RightToLeftTreeMovesTheColumnsRight) {
+    QV_REQUIRE_TEXT_FONTS(fonts);
+    for (const double scale : kScales) {
+        SCOPED_TRACE(scale);
+        THeaderScene s(2);
+        s.tree.SetBiDiMode(TBiDiMode::bdRightToLeft);
+        s.tree.UpdateHorizontalRange();
+        ASSERT_EQ(s.tree.RightToLeftOffset(false), 200);
+        s.Paint(scale);
+        EXPECT_FALSE(s.IsBackground(299, 20)) << "column 0's separator, moved by the offset";
+        EXPECT_TRUE(s.IsBackground(99, 20));
+        EXPECT_EQ(s.Count({0, 0, 200, 39}, kBlack), 0) << "no caption left of the columns";
+        EXPECT_GT(s.Count({200, 0, 300, 39}, kBlack), 0);
+    }
+}
+
 // Where the check box, the sort glyph and the caption go in a 100 x 40 cell (inner 96 x 36
 // from (2, 2)) with margin 4 and spacing 3, read from the paint record the advanced draw
 // receives (the caption claimed, so its width does not matter).
