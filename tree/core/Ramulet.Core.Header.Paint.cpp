@@ -306,12 +306,12 @@ private:
             out.ImagePos = {r.Left + imageX, r.Top + imageY};
         }
         textX = std::max(textX, d);
-        TTreeRect text_{textX, textY, textX + tw, textY + th};
-        text_.Right = std::min(text_.Right, e);
-        text_ = {text_.Left + r.Left, text_.Top + r.Top, text_.Right + r.Left, text_.Bottom + r.Top};
-        text_.Top = std::max(text_.Top, r.Top);
-        text_.Bottom = std::min(text_.Bottom, r.Bottom);
-        out.TextRect = text_;
+        TTreeRect textRect{textX, textY, textX + tw, textY + th};
+        textRect.Right = std::min(textRect.Right, e);
+        textRect = {textRect.Left + r.Left, textRect.Top + r.Top, textRect.Right + r.Left, textRect.Bottom + r.Top};
+        textRect.Top = std::max(textRect.Top, r.Top);
+        textRect.Bottom = std::min(textRect.Bottom, r.Bottom);
+        out.TextRect = textRect;
         return out;
     }
 
