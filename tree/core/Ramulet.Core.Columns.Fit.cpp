@@ -57,7 +57,7 @@ int32_t TBaseRamulTree::MeasureColumnWidth(TColumnIndex column, bool useRamulWid
         if (previous && node->Parent == previous) ++level;
         else if (previous && node->Parent != previous->Parent) level = LevelOf(node);
         if (!node->States.Contains(TRamulNodeState::vsInitialized)) InitNode(node);
-        const TTreeRect margin = GetCellContentMargin(node, column);
+        const TTreeRect margin = CellContentMargins(node, column);
         // Where the text starts (indentation, margin, check box and images), then the text.
         const int64_t width = int64_t{TextIndent(node, column, level)} + GetNodeWidth(node, column) +
                               GetNodeExtraWidth(node, column) + margin.Left + margin.Right;

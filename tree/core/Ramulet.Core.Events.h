@@ -6,13 +6,21 @@
 #include <cstdint>
 #include <functional>
 
+#include <string>
+
+#include "platform/widgets/Widgets.Palette.h"
 #include "tree/core/Ramulet.Core.Columns.h"
+#include "tree/core/Ramulet.Core.HitInfo.h"
 #include "tree/core/Ramulet.Core.MouseMessage.h"
 #include "tree/core/Ramulet.Core.Popup.h"
 #include "tree/core/Ramulet.Core.Types.h"
 
 namespace quenvail::html {
 class TGlimmetCanvas;
+class TGlimmetDrawingCanvas;
+}
+namespace quenvail::widgets {
+class TCustomImageList;
 }
 
 namespace quenvail::tree {
@@ -62,6 +70,45 @@ using TRTFocusChangingEvent =
                        TColumnIndex oldColumn, TColumnIndex newColumn, bool& allowed)>;
 using TRTFocusChangeEvent =
     std::function<void(TBaseRamulTree* sender, PRamulNode node, TColumnIndex column)>;
+
+// Clicks, incremental search and empty cells.
+using TRTNodeClickEvent = std::function<void(TBaseRamulTree* sender, const THitInfo& hitInfo)>;
+// Result 0 means the node matches.
+using TRTIncrementalSearchEvent =
+    std::function<void(TBaseRamulTree* sender, PRamulNode node, const std::string& searchText, int32_t& result)>;
+using TRTGetCellIsEmptyEvent =
+    std::function<void(TBaseRamulTree* sender, PRamulNode node, TColumnIndex column, bool& isEmpty)>;
+
+// Painting (every canvas is the tree bitmap's drawing canvas; colours are widget-set colours).
+enum class TItemEraseAction : uint8_t { eaColor, eaDefault, eaNone };
+enum class TRTCellPaintMode : uint8_t { cpmPaint, cpmGetContentMargin };
+enum class TRTImageKind : uint8_t { ikNormal, ikSelected, ikState, ikOverlay };
+using TRTPaintEvent = std::function<void(TBaseRamulTree* sender, html::TGlimmetDrawingCanvas* targetCanvas)>;
+using TRTBackgroundPaintEvent = std::function<void(TBaseRamulTree* sender, html::TGlimmetDrawingCanvas* targetCanvas,
+                                                   const TTreeRect& r, bool& handled)>;
+using TRTBeforeItemEraseEvent =
+    std::function<void(TBaseRamulTree* sender, html::TGlimmetDrawingCanvas* targetCanvas, PRamulNode node,
+                       const TTreeRect& itemRect, widgets::TColor& itemColor, TItemEraseAction& eraseAction)>;
+using TRTAfterItemEraseEvent = std::function<void(TBaseRamulTree* sender, html::TGlimmetDrawingCanvas* targetCanvas,
+                                                  PRamulNode node, const TTreeRect& itemRect)>;
+using TRTBeforeItemPaintEvent =
+    std::function<void(TBaseRamulTree* sender, html::TGlimmetDrawingCanvas* targetCanvas, PRamulNode node,
+                       const TTreeRect& itemRect, bool& customDraw)>;
+using TRTAfterItemPaintEvent = TRTAfterItemEraseEvent;
+using TRTBeforeCellPaintEvent =
+    std::function<void(TBaseRamulTree* sender, html::TGlimmetDrawingCanvas* targetCanvas, PRamulNode node,
+                       TColumnIndex column, TRTCellPaintMode cellPaintMode, const TTreeRect& cellRect,
+                       TTreeRect& contentRect)>;
+using TRTAfterCellPaintEvent =
+    std::function<void(TBaseRamulTree* sender, html::TGlimmetDrawingCanvas* targetCanvas, PRamulNode node,
+                       TColumnIndex column, const TTreeRect& cellRect)>;
+using TRTBeforeDrawLineImageEvent =
+    std::function<void(TBaseRamulTree* sender, PRamulNode node, int32_t level, int32_t& posX)>;
+using TRTGetImageEvent = std::function<void(TBaseRamulTree* sender, PRamulNode node, TRTImageKind kind,
+                                            TColumnIndex column, bool& ghosted, int32_t& imageIndex)>;
+using TRTGetImageExEvent =
+    std::function<void(TBaseRamulTree* sender, PRamulNode node, TRTImageKind kind, TColumnIndex column,
+                       bool& ghosted, int32_t& imageIndex, widgets::TCustomImageList*& imageList)>;
 
 // Scrolling.
 using TRTScrollEvent = std::function<void(TBaseRamulTree* sender, int32_t deltaX, int32_t deltaY)>;
@@ -146,6 +193,24 @@ struct TRamulTreeEvents {
     TRTRemoveFromSelectionEvent OnRemoveFromSelection;
     TRTFocusChangingEvent OnFocusChanging;
     TRTFocusChangeEvent OnFocusChanged;
+
+    TRTNodeClickEvent OnNodeClick;
+    TRTNodeClickEvent OnNodeDblClick;
+    TRTIncrementalSearchEvent OnIncrementalSearch;
+    TRTGetCellIsEmptyEvent OnGetCellIsEmpty;
+
+    TRTPaintEvent OnBeforePaint;
+    TRTPaintEvent OnAfterPaint;
+    TRTBackgroundPaintEvent OnPaintBackground;
+    TRTBeforeItemEraseEvent OnBeforeItemErase;
+    TRTAfterItemEraseEvent OnAfterItemErase;
+    TRTBeforeItemPaintEvent OnBeforeItemPaint;
+    TRTAfterItemPaintEvent OnAfterItemPaint;
+    TRTBeforeCellPaintEvent OnBeforeCellPaint;
+    TRTAfterCellPaintEvent OnAfterCellPaint;
+    TRTBeforeDrawLineImageEvent OnBeforeDrawTreeLine;
+    TRTGetImageEvent OnGetImageIndex;
+    TRTGetImageExEvent OnGetImageIndexEx;
 
     TRTPopupEvent OnGetPopupMenu;
     TRTScrollEvent OnScroll;

@@ -115,7 +115,7 @@ TTreeRect TBaseRamulTree::GetDisplayRect(PRamulNode node, TColumnIndex column, b
         else r.Left += indent;
         const int32_t textWidth = GetNodeWidth(node, column);
         if (applyCellContentMargin) {
-            const TTreeRect m = GetCellContentMargin(node, column);
+            const TTreeRect m = CellContentMargins(node, column);
             r = {r.Left + m.Left, r.Top + m.Top, r.Right - m.Right, r.Bottom - m.Bottom};
         }
         if (unclipped) {

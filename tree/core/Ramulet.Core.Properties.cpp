@@ -44,7 +44,12 @@ void TBaseRamulTree::RecountShownHeights() {
 
 void TBaseRamulTree::SetFont(const html::TGlimmetDrawingFont& value) {
     font_ = value;
+    if (!IsLoading()) {
+        AutoScale();
+        RepaintUnlessLoading();
+    }
     header_->ParentFontChanged();
+    FontChanged();
 }
 
 void TBaseRamulTree::SetDefaultNodeHeight(uint32_t value) {
@@ -141,6 +146,18 @@ void TBaseRamulTree::SetMargin(int32_t pixels) {
 void TBaseRamulTree::SetTextMargin(int32_t pixels) {
     if (pixels == textMargin_) return;
     textMargin_ = pixels;
+    RepaintUnlessLoading();
+}
+
+void TBaseRamulTree::SetLineMode(TRTLineMode value) {
+    if (value == lineMode_) return;
+    lineMode_ = value;
+    RepaintUnlessLoading();
+}
+
+void TBaseRamulTree::SetDrawSelectionMode(TRTDrawSelectionMode value) {
+    if (value == drawSelectionMode_) return;
+    drawSelectionMode_ = value;
     RepaintUnlessLoading();
 }
 

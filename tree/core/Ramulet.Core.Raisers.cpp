@@ -82,4 +82,28 @@ void TBaseRamulTree::RaiseRemoveFromSelection(PRamulNode node) {
     if (OnRemoveFromSelection) OnRemoveFromSelection(this, node);
 }
 
+void TBaseRamulTree::RaiseNodeDblClick(const THitInfo& hitInfo) {
+    if (OnNodeDblClick) OnNodeDblClick(this, hitInfo);
+}
+
+int32_t TBaseRamulTree::RaiseIncrementalSearch(PRamulNode node, const std::string& searchText) {
+    int32_t result = 0;
+    if (OnIncrementalSearch) OnIncrementalSearch(this, node, searchText, result);
+    return result;
+}
+
+bool TBaseRamulTree::RaiseGetCellIsEmpty(PRamulNode node, TColumnIndex column) {
+    bool isEmpty = true;
+    if (OnGetCellIsEmpty) OnGetCellIsEmpty(this, node, column, isEmpty);
+    return isEmpty;
+}
+
+void TBaseRamulTree::PaintCellText(TCellPaintRecord& /*paintInfo*/) {
+    throw ERamulTreeError("Abstract error: this tree class paints no cell content.");
+}
+
+void TBaseRamulTree::FindSpanColumn(TCellPaintRecord& paintInfo, TColumnIndex& nextColumn) {
+    nextColumn = Header().Columns().NextVisibleColumn(paintInfo.Column);
+}
+
 }  // namespace quenvail::tree

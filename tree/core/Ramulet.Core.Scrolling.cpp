@@ -94,9 +94,9 @@ void TBaseRamulTree::SetBarVisible(TScrollBarKind bar, bool show) {
 int32_t TBaseRamulTree::SetBarFigures(TScrollBarKind bar, uint32_t range, int32_t client, int32_t position,
                                       bool repaint) {
     const auto content = static_cast<int32_t>(std::min<uint32_t>(range, INT32_MAX));
-    if (client < content || scrollBarOptions_.AlwaysVisible) {
+    if (client < content || scrollBarOptions_.AlwaysVisible()) {
         SetBarVisible(bar, true);
-        host_.SetScrollBar(bar, {0, content, std::max(client, 0), position, scrollBarOptions_.AlwaysVisible}, repaint);
+        host_.SetScrollBar(bar, {0, content, std::max(client, 0), position, scrollBarOptions_.AlwaysVisible()}, repaint);
     } else {
         // Nothing to scroll: hidden, with an empty range.
         SetBarVisible(bar, false);

@@ -1,5 +1,5 @@
 #pragma once
-// The value types of scrolling: the scroll-bar options, the edges auto-scrolling runs at,
+// The value types of scrolling: the kinds of scroll bars, the edges auto-scrolling runs at,
 // and the host-neutral requests (a bar's request, a wheel turn) that the window layer feeds
 // from its toolkit's events.
 
@@ -10,17 +10,6 @@
 namespace quenvail::tree {
 
 enum class TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
-
-struct TScrollBarOptions {
-    TScrollStyle ScrollBars = TScrollStyle::ssBoth;
-    // A bar with nothing to scroll stays on the screen, disabled.
-    bool AlwaysVisible = false;
-    uint32_t HorizontalIncrement = 20;
-    uint32_t VerticalIncrement = 20;
-
-    bool HasHorizontal() const { return ScrollBars == TScrollStyle::ssHorizontal || ScrollBars == TScrollStyle::ssBoth; }
-    bool HasVertical() const { return ScrollBars == TScrollStyle::ssVertical || ScrollBars == TScrollStyle::ssBoth; }
-};
 
 enum class TScrollDirection : uint8_t { sdLeft, sdUp, sdRight, sdDown };
 using TScrollDirections = TEnumSet<TScrollDirection, uint8_t>;

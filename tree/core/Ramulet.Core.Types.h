@@ -69,6 +69,14 @@ enum class TCheckType : uint8_t { ctNone, ctTriStateCheckBox, ctCheckBox, ctRadi
 
 enum class TRTOperationKind : uint8_t { okAutoFitColumns, okGetMaxColumnWidth, okSortNode, okSortTree };
 
+// How tree lines are drawn: connectors, or bands along each level.
+enum class TRTLineMode : uint8_t { lmNormal, lmBands };
+// How the rubber band is drawn: a dotted frame, or a blended fill with a frame.
+enum class TRTDrawSelectionMode : uint8_t { smDottedRectangle, smBlendedRectangle };
+
+// Where a drag would drop relative to the node under it.
+enum class TDropMode : uint8_t { dmNowhere, dmAbove, dmOnNode, dmBelow };
+
 enum class TSortDirection : uint8_t { sdAscending, sdDescending, sdNone };
 enum class TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 enum class TBiDiMode : uint8_t { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };

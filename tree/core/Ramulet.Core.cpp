@@ -12,6 +12,7 @@ using enum TRamulNodeState;
 
 TBaseRamulTree::TBaseRamulTree(TreeHost& host)
     : host_(host), options_(std::make_unique<TCustomRamulTreeOptions>(this)) {
+    drawingCanvas_.SetTarget(&bitmap_->Canvas());
     defaultNodeHeight_ = static_cast<uint32_t>(ScaledToHost(kDesignNodeHeight));
     root_ = static_cast<PRamulNode>(std::calloc(1, sizeof(TRamulNode) + internalDataSize_));
     if (!root_) throw std::bad_alloc();

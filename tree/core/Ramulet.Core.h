@@ -16,15 +16,21 @@
 #include <unordered_map>
 #include <vector>
 
+#include "html/canvas/Glimmet.Bitmap.h"
+#include "tree/core/Ramulet.Core.CellPaint.h"
 #include "tree/core/Ramulet.Core.Checks.h"
+#include "tree/core/Ramulet.Core.Colors.h"
 #include "tree/core/Ramulet.Core.Events.h"
 #include "tree/core/Ramulet.Core.Header.h"
 #include "tree/core/Ramulet.Core.Metrics.h"
 #include "tree/core/Ramulet.Core.Options.h"
 #include "tree/core/Ramulet.Core.Popup.h"
+#include "tree/core/Ramulet.Core.ScrollBarOptions.h"
 #include "tree/core/Ramulet.Core.Scrolling.h"
 #include "tree/core/Ramulet.Core.Types.h"
 #include "tree/core/Ramulet.TreeHost.h"
+#include "tree/paint/Ramulet.Painting.h"
+#include "tree/paint/Ramulet.Rendering.h"
 
 namespace quenvail::tree {
 
@@ -305,6 +311,9 @@ public:
     // the options say.
     virtual bool SetScrollOffsets(TTreePoint value, TScrollUpdateOptions options, const TTreeRect* clipRect = nullptr);
     TScrollBarOptions& ScrollBarOptions() { return scrollBarOptions_; }
+    void SetScrollBarOptions(const TScrollBarOptions& value) { scrollBarOptions_.Assign(value); }
+    // The bars or their "always visible" setting changed.
+    void ScrollBarSettingsChanged();
     virtual void UpdateScrollBars(bool repaint);
     void UpdateHorizontalScrollBar(bool repaint);
     void UpdateVerticalScrollBar(bool repaint);
@@ -338,6 +347,14 @@ public:
     bool UseRightToLeftAlignment() const { return biDiMode_ == TBiDiMode::bdRightToLeft; }
     // Set by the window layer while a platform drag is over the tree.
     void SetDragOver(bool value) { dragOver_ = value; }
+    // The node a drag is over and where on it a drop would land; the drag layer keeps them,
+    // the painting shows them.
+    PRamulNode DropTargetNode() const { return dropTargetNode_; }
+    TDropMode LastDropMode() const { return lastDropMode_; }
+    void SetDropTarget(PRamulNode node, TDropMode mode) {
+        dropTargetNode_ = node;
+        lastDropMode_ = mode;
+    }
 
     // Runs change with the cache worker kept off the tree: a build running or queued is
     // stopped first and queued again afterwards. For changes of what the worker reads that
@@ -356,11 +373,11 @@ protected:
     virtual void NoteChange(bool isStructureChange, PRamulNode node, TChangeReason reason);
     // Shows or hides a platform bar and raises OnShowScrollBar; called when it changes.
     virtual void ShowScrollBar(TScrollBarKind bar, bool show);
-    // The text's box inside a cell: the owner's content margin (none until the painting
-    // events exist), the height of one line of the tree's font (0: no font yet), whether
+    // The text's box inside a cell: the owner's content margins (left, top, right, bottom;
+    // none without an OnBeforeCellPaint handler), the height of one line of the tree's font (0: no font yet), whether
     // the node shows a normal or a state image in the column (without image lists: every
     // node does while the image width is set), and the width beyond the text.
-    virtual TTreeRect GetCellContentMargin(PRamulNode /*node*/, TColumnIndex /*column*/) { return {}; }
+    TTreeRect CellContentMargins(PRamulNode node, TColumnIndex column);
     virtual int32_t FontLineHeight() const { return 0; }
     virtual bool NodeShowsImage(PRamulNode node, TColumnIndex column, bool stateImage) const;
     virtual int32_t GetNodeExtraWidth(PRamulNode /*node*/, TColumnIndex /*column*/) { return 0; }
@@ -454,6 +471,50 @@ protected:
     virtual void RaiseMeasureItem(html::TGlimmetCanvas* canvas, PRamulNode node, int32_t& nodeHeight);
     virtual void RaiseAddToSelection(PRamulNode node);
     virtual void RaiseRemoveFromSelection(PRamulNode node);
+    virtual void RaiseNodeDblClick(const THitInfo& hitInfo);
+    // 0 when the node matches the search text (the default when no handler answers).
+    virtual int32_t RaiseIncrementalSearch(PRamulNode node, const std::string& searchText);
+    // True unless OnGetCellIsEmpty says otherwise.
+    virtual bool RaiseGetCellIsEmpty(PRamulNode node, TColumnIndex column);
+    // A cell's content; each concrete tree class paints it, the base refuses with
+    // ERamulTreeError.
+    virtual void PaintCellText(TCellPaintRecord& paintInfo);
+    // The column painted after the record's: the next visible one. A descendant may first
+    // widen the record's cell over empty cells to its right.
+    virtual void FindSpanColumn(TCellPaintRecord& paintInfo, TColumnIndex& nextColumn);
+    // ---- Row painting pieces (Ramulet.Core.PaintRow.cpp); canvas coordinates are the row's.
+    // The row's background: OnBeforeItemErase may change the colour or the action; the
+    // colour otherwise follows the band of the row's top-level ancestor; a selected row of a
+    // full-row selection gets its selection here.
+    virtual void EraseRow(TCellPaintRecord& paintInfo, const TTreeRect& r);
+    // count levels of the line image from the cell's left (right, right to left).
+    virtual void PaintTreeLines(TCellPaintRecord& paintInfo, int32_t vAlign, int32_t count,
+                                const TLineImage& lineImage);
+    // One level's connector: dotted, one pixel, in the canvas's font colour.
+    void DrawLineImage(TCellPaintRecord& paintInfo, int32_t x, int32_t top, int32_t height, int32_t centre,
+                       TRTLineType type, bool reversed);
+    virtual void PaintSelectionRectangle(html::TGlimmetDrawingCanvas& canvas, const TTreeRect& r);
+    virtual void RaiseBeforeDrawTreeLine(PRamulNode node, int32_t level, int32_t& posX);
+    // One-pixel dotted lines in the canvas's font colour, from left (top) up to right (bottom).
+    virtual void DrawDottedHorzLine(html::TGlimmetDrawingCanvas& canvas, int32_t left, int32_t right, int32_t y);
+    virtual void DrawDottedVertLine(html::TGlimmetDrawingCanvas& canvas, int32_t top, int32_t bottom, int32_t x);
+    // The selection colours in force: focused ones with the focus or toPopupMode.
+    bool ShowsFocusedSelection() const;
+
+    // The row's tree lines, one entry per indentation level (resized, kept entries kept);
+    // answers the number of selected ancestors below the hidden root.
+    virtual uint32_t ComputeLineImage(PRamulNode node, TLineImage& lineImage);
+    // The margins an OnBeforeCellPaint handler reserves inside a cell: kind 0 both sides
+    // summed, 1 left and top, 2 right and bottom, any other (0, 0). canvas nullptr: the
+    // measuring canvas.
+    virtual TTreePoint GetCellContentMargin(PRamulNode node, TColumnIndex column, uint8_t marginKind,
+                                            html::TGlimmetDrawingCanvas* canvas);
+    virtual void RaiseBeforeCellPaint(html::TGlimmetDrawingCanvas* canvas, PRamulNode node, TColumnIndex column,
+                                      TRTCellPaintMode mode, const TTreeRect& cellRect, TTreeRect& contentRect);
+    // Cached text widths are measured again.
+    virtual void ClearTextWidthCache() {}
+    // After the tree's font changed.
+    virtual void FontChanged() {}
 
     // A timer of the host fired.
     void HostTimerFired(uint32_t timerId) override;
@@ -596,12 +657,14 @@ private:
     int32_t offsetX_ = 0;
     int32_t offsetY_ = 0;
     int32_t effectiveOffsetX_ = 0;
-    TScrollBarOptions scrollBarOptions_;
+    TScrollBarOptions scrollBarOptions_{this};
     TBarVisibility barVisibility_[2] = {TBarVisibility::Unknown, TBarVisibility::Unknown};
     TScrollDirections scrollDirections_;
     TAlignment alignment_ = TAlignment::taLeftJustify;
     TBiDiMode biDiMode_ = TBiDiMode::bdLeftToRight;
     bool dragOver_ = false;
+    PRamulNode dropTargetNode_ = nullptr;
+    TDropMode lastDropMode_ = TDropMode::dmNowhere;
     bool wheelScrolling_ = false;
 
     // ---- Properties, option effects, operation bracket, pop-up menus and checks ------------
@@ -614,6 +677,34 @@ public:
     // The tree's font; a header that follows it takes each change.
     const html::TGlimmetDrawingFont& Font() const { return font_; }
     void SetFont(const html::TGlimmetDrawingFont& value);
+    // The colours painting uses; setting copies them all.
+    TRTColors& Colors() { return colors_; }
+    const TRTColors& Colors() const { return colors_; }
+    void SetColors(const TRTColors& value) { colors_.Assign(value); }
+    // The painting objects: the off-screen bitmap the tree paints into, a drawing canvas on
+    // its engine canvas for measuring outside a paint, the image cache on that canvas and the
+    // glyph renderer.
+    html::TGlimmetBitmap& Bitmap() { return *bitmap_; }
+    html::TGlimmetDrawingCanvas& DrawingCanvas() { return drawingCanvas_; }
+    TTreeImageCache& ImageCache() { return *imageCache_; }
+    TTreeRenderer& Renderer() { return renderer_; }
+    TRTButtonStyle ButtonStyle() const { return renderer_.ButtonStyle; }
+    // Stores the style in the renderer; repaints unless loading.
+    void SetButtonStyle(TRTButtonStyle value);
+    // Header owner-draw events (with hoOwnerDraw): a whole cell of an owner-drawn column, or
+    // the elements the application claims through the query.
+    TRTHeaderPaintEvent OnHeaderDraw;
+    TRTHeaderPaintQueryElementsEvent OnHeaderDrawQueryElements;
+    TRTAdvancedHeaderPaintEvent OnAdvancedHeaderDraw;
+    virtual void RaiseHeaderDraw(html::TGlimmetDrawingCanvas& canvas, TRamulTreeColumn* column, const TTreeRect& r,
+                                 bool hover, bool pressed, TRTDropMarkMode dropMark);
+    virtual void RaiseHeaderDrawQueryElements(THeaderPaintInfo& paintInfo, THeaderPaintElements& elements);
+    virtual void RaiseAdvancedHeaderDraw(THeaderPaintInfo& paintInfo, const THeaderPaintElements& elements);
+    // The 24 x 24 badge of a column drop, 4 px in from the side it points to.
+    virtual void PaintHeaderDropMark(html::TGlimmetDrawingCanvas& canvas, const TTreeRect& r, TRTDropMarkMode mode);
+    // With toAutoChangeScale and a window: a default node height below the tree font's line
+    // height ("Tg") is raised to it. Runs at each font change outside loading.
+    virtual void AutoScale();
 
     // 0 means the design height scaled to the host. Existing nodes keep their heights; the
     // hidden root follows the default.
@@ -654,6 +745,10 @@ public:
     void SetMargin(int32_t pixels);
     int32_t TextMargin() const { return textMargin_; }
     void SetTextMargin(int32_t pixels);
+    TRTLineMode LineMode() const { return lineMode_; }
+    void SetLineMode(TRTLineMode value);
+    TRTDrawSelectionMode DrawSelectionMode() const { return drawSelectionMode_; }
+    void SetDrawSelectionMode(TRTDrawSelectionMode value);
     uint8_t SelectionBlendFactor() const { return selectionBlendFactor_; }
     void SetSelectionBlendFactor(uint8_t value) { selectionBlendFactor_ = value; }
     uint32_t SelectionCurveRadius() const { return selectionCurveRadius_; }
@@ -823,9 +918,10 @@ protected:
     virtual bool RaiseFocusChanging(PRamulNode oldNode, PRamulNode newNode, TColumnIndex oldColumn,
                                     TColumnIndex newColumn);
     virtual void RaiseFocusChanged(PRamulNode node, TColumnIndex column);
+    // Repaints the whole control unless it is loading or has no window.
+    void RepaintUnlessLoading();
 
 private:
-    void RepaintUnlessLoading();
     // Every node's height (not the hidden root's) through newHeight(height), without
     // initialising; the totals are not touched.
     template <typename F>
@@ -835,6 +931,12 @@ private:
     void RecountShownHeights();
 
     html::TGlimmetDrawingFont font_;
+    TRTColors colors_{this};
+    // Freed in reverse: the image cache gives its images back while the bitmap's canvas lives.
+    std::unique_ptr<html::TGlimmetBitmap> bitmap_ = std::make_unique<html::TGlimmetBitmap>();
+    html::TGlimmetDrawingCanvas drawingCanvas_;
+    std::unique_ptr<TTreeImageCache> imageCache_ = std::make_unique<TTreeImageCache>(&bitmap_->Canvas());
+    TTreeRenderer renderer_{TRTButtonStyle::bsRectangle};
     std::unique_ptr<TRTHeader> header_ = std::make_unique<TRTHeader>(host_.PixelsPerInch(), this);
     TRTDensity density_ = TRTDensity::vdStandard;  // stored without applying it
     uint32_t animationDuration_ = 200;              // stored without switching animation on
@@ -852,6 +954,8 @@ private:
     uint32_t indent_ = static_cast<uint32_t>(ScaledToHost(kDesignIndent));
     int32_t margin_ = ScaledToHost(kDesignMargin);
     int32_t textMargin_ = ScaledToHost(kDesignTextMargin);
+    TRTLineMode lineMode_ = TRTLineMode::lmNormal;
+    TRTDrawSelectionMode drawSelectionMode_ = TRTDrawSelectionMode::smDottedRectangle;
     uint8_t selectionBlendFactor_ = 128;
     uint32_t selectionCurveRadius_ = 0;
     bool wantTabs_ = false;

@@ -74,6 +74,9 @@ public:
 
     virtual void InvalidateRect(const TTreeRect& rect) = 0;
     virtual void InvalidateAll() = 0;
+    // Repaints the window's frame (its border), not the client area; a host whose window has
+    // no frame of its own ignores it.
+    virtual void InvalidateFrame() {}
     // Suspends and resumes repainting of the window (balanced by the tree).
     virtual void RedrawOff() = 0;
     virtual void RedrawOn() = 0;

@@ -229,13 +229,16 @@ inline std::string NewWorkFolder(const std::string& name) {
     return pattern;
 }
 
-// Checks the scene at each of its scales (a gtest failure per scale that differs); skips
-// the test without rsvg-convert.
-inline void ExpectScene(const TScene& scene, const TSceneDraw& draw) {
+// The SVG file a scene is compared with at a scale.
+using TSceneSvgPath = std::function<std::string(double scale)>;
+
+// Checks the scene at each of its scales against the SVG that svgFor names for the scale (a
+// gtest failure per scale that differs); skips the test without rsvg-convert.
+inline void ExpectSceneAgainst(const TScene& scene, const TSceneSvgPath& svgFor, const TSceneDraw& draw) {
     if (!RsvgAvailable()) GTEST_SKIP() << "rsvg-convert is not installed (Debian librsvg2-bin); scene not compared";
     for (const double scale : scene.scales) {
         SCOPED_TRACE("scene " + scene.name + " at scale " + std::to_string(scale));
-        const std::string svg = SceneSvg(scene.name, scale);
+        const std::string svg = svgFor(scale);
         ASSERT_TRUE(std::filesystem::exists(svg)) << svg;
         const double pw = scene.width * scale, ph = scene.height * scale;
         ASSERT_TRUE(pw == std::floor(pw) && ph == std::floor(ph)) << "the scene's size is not whole pixels";
@@ -262,6 +265,11 @@ inline void ExpectScene(const TScene& scene, const TSceneDraw& draw) {
                       << ::testing::PrintToString(PixelAt(expected.get(), c.firstX, c.firstY)) << "; pictures in "
                       << folder;
     }
+}
+
+// Checks the scene against scenes/<name>.svg (or its per-scale file) at each of its scales.
+inline void ExpectScene(const TScene& scene, const TSceneDraw& draw) {
+    ExpectSceneAgainst(scene, [&scene](double scale) { return SceneSvg(scene.name, scale); }, draw);
 }
 
 }  // namespace quenvail::html::scenetest

@@ -26,6 +26,7 @@ public:
 
     void InvalidateRect(const TTreeRect& rect) override { invalidatedRects.push_back(rect); }
     void InvalidateAll() override { ++invalidateAllCount; }
+    void InvalidateFrame() override { ++invalidateFrameCount; }
     void RedrawOff() override { ++redrawOffCount; }
     void RedrawOn() override { ++redrawOnCount; }
 
@@ -134,6 +135,7 @@ public:
     int updateNowCount = 0;
     std::vector<TTreeRect> invalidatedRects;
     int invalidateAllCount = 0;
+    int invalidateFrameCount = 0;
     int redrawOffCount = 0;
     int redrawOnCount = 0;
     std::vector<TFired> firedTimers;

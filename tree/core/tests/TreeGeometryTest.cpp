@@ -27,7 +27,10 @@ public:
 protected:
     int32_t GetNodeWidth(PRamulNode, TColumnIndex) override { return textWidth; }
     int32_t FontLineHeight() const override { return lineHeight; }
-    TTreeRect GetCellContentMargin(PRamulNode, TColumnIndex) override { return contentMargin; }
+    TTreePoint GetCellContentMargin(PRamulNode, TColumnIndex, uint8_t kind, quenvail::html::TGlimmetDrawingCanvas*) override {
+        return kind == 1 ? TTreePoint{contentMargin.Left, contentMargin.Top}
+                         : TTreePoint{contentMargin.Right, contentMargin.Bottom};
+    }
 };
 
 // a(b), c, d: a collapsed, d filtered; 200 x 100 client, rows of 25, indent 18, margin 4.

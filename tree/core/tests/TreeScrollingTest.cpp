@@ -90,7 +90,7 @@ TEST(TreeScrolling, BarsAreShownAndHiddenOnlyWhenThatChanges) {
     EXPECT_FALSE(r.host.barShown[1]);
     EXPECT_EQ(r.tree.OffsetY(), 0);
     // Always visible: a bar with nothing to scroll stays, disabled.
-    r.tree.ScrollBarOptions().AlwaysVisible = true;
+    r.tree.ScrollBarOptions().SetAlwaysVisible(true);
     r.tree.UpdateScrollBars(true);
     EXPECT_TRUE(r.host.barShown[1]);
     EXPECT_TRUE(r.host.BarSettings(sbVertical).DisableNoScroll);
