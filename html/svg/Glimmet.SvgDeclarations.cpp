@@ -34,9 +34,11 @@ void LowerInto(std::string_view text, std::string& out) {
 
 }  // namespace svgdecl
 
-bool IsResolvedSvgProperty(std::string_view name) {
-    return std::find(kSvgResolvedPropertyNames.begin(), kSvgResolvedPropertyNames.end(), name) !=
-           kSvgResolvedPropertyNames.end();
+bool IsResolvedSvgProperty(std::string_view name) { return ResolvedSvgPropertyIndex(name) >= 0; }
+
+int ResolvedSvgPropertyIndex(std::string_view name) {
+    const auto found = std::find(kSvgResolvedPropertyNames.begin(), kSvgResolvedPropertyNames.end(), name);
+    return found == kSvgResolvedPropertyNames.end() ? -1 : int(found - kSvgResolvedPropertyNames.begin());
 }
 
 int32_t RoundSvgInt32(double value) {
