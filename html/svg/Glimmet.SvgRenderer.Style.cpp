@@ -181,6 +181,26 @@ void TGlimmetSvgRendererBase::ResolveElementStyle(TGlimmetSvgState& state, const
                                                   const TGlimmetSvgState& parent) {
     state = parent;
 
+    // The element's own attributes in one pass, the first of a name counting as GetAttribute
+    // reads it: the presentation attributes, style and xml:space. An animation may stand in
+    // for any attribute, so with animations each is read through GetSvgAttribute.
+    TGlimmetSvgDeclaredValues attributes;
+    std::string_view styleAttribute, spaceAttribute;
+    if (Animations == nullptr) {
+        for (size_t i = element.AttrNames.size(); i-- > 0;) {
+            const std::string_view name = element.AttrNames[i];
+            if (const int slot = ResolvedSvgPropertyIndex(name); slot >= 0)
+                attributes[size_t(slot)] = element.AttrValues[i];
+            else if (name == "style")
+                styleAttribute = element.AttrValues[i];
+            else if (name == "space")  // xml:space, its prefix cut by the reader
+                spaceAttribute = element.AttrValues[i];
+        }
+    } else {
+        styleAttribute = GetSvgAttribute(&element, "style");
+        spaceAttribute = GetSvgAttribute(&element, "space");
+    }
+
     // The matching rules' parsed maps in order, then the style attribute, then the animated
     // values: what parsing the joined declaration text would give, at the cost of the keys
     // matched. Only the resolved properties are kept, as views: nothing is copied.
@@ -191,7 +211,7 @@ void TGlimmetSvgRendererBase::ResolveElementStyle(TGlimmetSvgState& state, const
     ForEachMatchingRule(*this, element, [&](const TGlimmetSvgRuleEntry& entry) {
         for (const auto& [name, value] : entry.Properties) declare(name, value);
     });
-    ForEachSvgDeclaration(GetSvgAttribute(&element, "style"), declare);
+    ForEachSvgDeclaration(styleAttribute, declare);
     if (Animations != nullptr) {
         ScratchProperties.clear();
         Animations->ApplyAnimatedStyle(element, ScratchProperties);
@@ -201,7 +221,8 @@ void TGlimmetSvgRendererBase::ResolveElementStyle(TGlimmetSvgState& state, const
     // A declared value beats the presentation attribute; empty leaves the inherited field.
     const auto valueOf = [&](size_t slot) {
         const std::string_view declared = DeclaredValues[slot];
-        return declared.empty() ? GetSvgAttribute(&element, kSvgResolvedPropertyNames[slot]) : declared;
+        if (!declared.empty()) return declared;
+        return Animations == nullptr ? attributes[slot] : GetSvgAttribute(&element, kSvgResolvedPropertyNames[slot]);
     };
     std::string_view v;
     float number;
@@ -319,8 +340,8 @@ void TGlimmetSvgRendererBase::ResolveElementStyle(TGlimmetSvgState& state, const
         if (!v.empty()) *field = std::string(v == "none" ? std::string_view() : v);
     }
 
-    // Only the xml:space attribute (its prefix cut by the reader) sets this.
-    v = GetSvgAttribute(&element, "space");
+    // Only the xml:space attribute sets this.
+    v = spaceAttribute;
     if (v == "preserve") state.PreserveSpace = true;
     if (v == "default") state.PreserveSpace = false;
 
