@@ -115,8 +115,9 @@ std::string_view TrimSvgBlanks(std::string_view text) {
 }
 
 float ParseSvgNumber(std::string_view text) {
-    if (!IsDecimalLiteral(text)) return 0;
+    // What the short conversion reads is a decimal literal too.
     if (double value = 0; ParseShortDecimal(text, value)) return static_cast<float>(Clamp(value));
+    if (!IsDecimalLiteral(text)) return 0;
     // The digit and exponent checks keep the conversion from overflowing or crawling
     // through denormals: huge literals saturate, tiny ones vanish.
     bool nonzero = false, seenPoint = false;
