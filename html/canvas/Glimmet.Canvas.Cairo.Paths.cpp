@@ -362,7 +362,7 @@ void TGlimmetCairoCanvas::PaintPath(cairo_pattern_t* fill, bool evenOdd, cairo_p
             const double width = std::min<double>(lineWidth, kMaxDeviceLineWidth / stretch);
             ApplyPathStroke(width);
             // Dashes too many to draw along the whole path may still be few on what shows.
-            if (whole && DashesAffordable(cr_, PathLength()))
+            if (whole && (cairo_get_dash_count(cr_) == 0 || DashesAffordable(cr_, PathLength())))
                 cairo_stroke_preserve(cr_);
             else
                 StrokeCutPath(width);

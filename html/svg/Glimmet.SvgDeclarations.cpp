@@ -34,9 +34,39 @@ void LowerInto(std::string_view text, std::string& out) {
 
 }  // namespace svgdecl
 
-bool IsResolvedSvgProperty(std::string_view name) {
-    return std::find(kSvgResolvedPropertyNames.begin(), kSvgResolvedPropertyNames.end(), name) !=
-           kSvgResolvedPropertyNames.end();
+bool IsResolvedSvgProperty(std::string_view name) { return ResolvedSvgPropertyIndex(name) >= 0; }
+
+namespace {
+
+// The positions of the names by their length, -1 after the last: every declaration and
+// attribute of every element drawn is looked up here.
+constexpr size_t kLongestName = 17;
+constexpr size_t kMostOfOneLength = 6;
+using TNamesByLength = std::array<std::array<int8_t, kMostOfOneLength + 1>, kLongestName + 1>;
+
+constexpr TNamesByLength MakeNamesByLength() {
+    TNamesByLength table{};
+    for (auto& row : table) row.fill(-1);
+    for (size_t i = 0; i < kSvgResolvedPropertyNames.size(); ++i) {
+        auto& row = table[kSvgResolvedPropertyNames[i].size()];
+        size_t k = 0;
+        while (row[k] >= 0) ++k;
+        if (k >= kMostOfOneLength) throw "too many names of one length";
+        row[k] = int8_t(i);
+    }
+    return table;
+}
+constexpr TNamesByLength kNamesByLength = MakeNamesByLength();
+
+}  // namespace
+
+int ResolvedSvgPropertyIndex(std::string_view name) {
+    if (name.size() > kLongestName) return -1;
+    for (const int8_t i : kNamesByLength[name.size()]) {
+        if (i < 0) break;
+        if (kSvgResolvedPropertyNames[size_t(i)] == name) return i;
+    }
+    return -1;
 }
 
 int32_t RoundSvgInt32(double value) {

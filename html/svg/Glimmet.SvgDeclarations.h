@@ -33,6 +33,18 @@ inline constexpr std::array<std::string_view, 29> kSvgResolvedPropertyNames{
 
 // True for the names of kSvgResolvedPropertyNames.
 [[nodiscard]] bool IsResolvedSvgProperty(std::string_view name);
+// The position of the name in kSvgResolvedPropertyNames, or -1.
+[[nodiscard]] int ResolvedSvgPropertyIndex(std::string_view name);
+// The same for a name written in the code, checked when compiling.
+consteval size_t ResolvedSvgPropertySlot(std::string_view name) {
+    for (size_t i = 0; i < kSvgResolvedPropertyNames.size(); ++i)
+        if (kSvgResolvedPropertyNames[i] == name) return i;
+    throw "not a resolved property";
+}
+
+// The declared values of one element by their position in kSvgResolvedPropertyNames; empty
+// where nothing declares the property.
+using TGlimmetSvgDeclaredValues = std::array<std::string_view, kSvgResolvedPropertyNames.size()>;
 
 // The nearest integer (ties to even) after clamping to the int32 range, so that 1e15 stays
 // defined.

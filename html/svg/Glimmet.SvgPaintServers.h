@@ -44,6 +44,7 @@ struct TGlimmetSvgGradient {
     bool HasTransform = false;
     TGlimmetSvgSpread Spread = TGlimmetSvgSpread::Pad;
     bool HasSpread = false;
+    bool Merged = false;  // the href chain is merged in (once, on the first resolution)
 };
 
 struct TGlimmetSvgPatternInfo {

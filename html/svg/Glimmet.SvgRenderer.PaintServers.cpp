@@ -117,6 +117,8 @@ TGlimmetSvgGradient* TGlimmetSvgRendererBase::FindGradient(std::string_view id) 
 const TGlimmetSvgGradient* TGlimmetSvgRendererBase::ResolveGradient(std::string_view id) {
     TGlimmetSvgGradient* gradient = FindGradient(id);
     if (gradient == nullptr) return nullptr;
+    if (gradient->Merged) return gradient->Stops.empty() ? nullptr : gradient;
+    gradient->Merged = true;
     const TGlimmetSvgGradient* current = gradient;
     for (int link = 0; link < kMaxHrefLinks; ++link) {
         if (current->HrefId.empty()) break;

@@ -26,7 +26,6 @@ bool IsPathCommand(char c) {
 char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 constexpr size_t kMaxNumberText = 255;
-constexpr size_t kInitialArguments = 32;
 
 // Reads one number at `pos` (which holds no separator and no command letter); false when no
 // byte of a number is there. A second point ends the number: it starts the next one.
@@ -54,23 +53,24 @@ bool ReadPathNumber(std::string_view text, size_t& pos, float& value) {
     return true;
 }
 
-// The arguments of one command, up to a command letter, the end, or a byte no number starts with.
-void ReadPathArguments(std::string_view text, size_t& pos, TGlimmetSvgPathCmd& command) {
-    const bool arc = command.Cmd == 'A' || command.Cmd == 'a';
-    command.Args.reserve(kInitialArguments);
+// The arguments of one command, up to a command letter, the end, or a byte no number starts
+// with, into `args` (emptied first).
+void ReadPathArguments(std::string_view text, size_t& pos, char letter, TGlimmetSingleArray& args) {
+    const bool arc = letter == 'A' || letter == 'a';
+    args.clear();
     while (true) {
         while (pos < text.size() && IsPathSeparator(text[pos])) ++pos;
         if (pos >= text.size() || IsPathCommand(text[pos])) return;
         // The large-arc and sweep flags are one digit each, so they may touch what follows.
-        const size_t position = command.Args.size() % 7;
+        const size_t position = args.size() % 7;
         if (arc && (position == 3 || position == 4) && (text[pos] == '0' || text[pos] == '1')) {
-            command.Args.push_back(text[pos] == '1' ? 1.0f : 0.0f);
+            args.push_back(text[pos] == '1' ? 1.0f : 0.0f);
             ++pos;
             continue;
         }
         float value = 0;
         if (!ReadPathNumber(text, pos, value)) return;
-        command.Args.push_back(value);
+        args.push_back(value);
     }
 }
 
@@ -97,6 +97,8 @@ float TwoThirdsToward(float from, float to) {
 
 TGlimmetSvgPathCmdList TGlimmetSvgRendererBase::ParsePathData(std::string_view text) {
     TGlimmetSvgPathCmdList commands;
+    // Read into one growing list, then each command's arguments copied at their exact size.
+    TGlimmetSingleArray args;
     size_t pos = 0;
     while (true) {
         while (pos < text.size() && IsPathSeparator(text[pos])) ++pos;
@@ -105,11 +107,10 @@ TGlimmetSvgPathCmdList TGlimmetSvgRendererBase::ParsePathData(std::string_view t
             ++pos;  // stray bytes, and numbers no command takes, go one byte at a time
             continue;
         }
-        TGlimmetSvgPathCmd command;
+        TGlimmetSvgPathCmd& command = commands.emplace_back();
         command.Cmd = text[pos++];
-        ReadPathArguments(text, pos, command);
-        command.Args.shrink_to_fit();
-        commands.push_back(std::move(command));
+        ReadPathArguments(text, pos, command.Cmd, args);
+        command.Args.assign(args.begin(), args.end());
     }
     return commands;
 }

@@ -160,6 +160,9 @@ bool BlendModeOf(std::string_view value, TGlimmetSvgBlendMode& mode) {
     return true;
 }
 
+// The position of a resolved property's declared value.
+consteval size_t Slot(std::string_view name) { return ResolvedSvgPropertySlot(name); }
+
 }  // namespace
 
 std::string TGlimmetSvgRendererBase::CollectElementStyle(const TGlimmetXmlElement& element) const {
@@ -178,47 +181,76 @@ void TGlimmetSvgRendererBase::ResolveElementStyle(TGlimmetSvgState& state, const
                                                   const TGlimmetSvgState& parent) {
     state = parent;
 
-    // The matching rules' parsed maps in order, then the style attribute: what parsing the
-    // joined declaration text would give, at the cost of the keys matched.
-    ScratchProperties.clear();
+    // The element's own attributes in one pass, the first of a name counting as GetAttribute
+    // reads it: the presentation attributes, style and xml:space. An animation may stand in
+    // for any attribute, so with animations each is read through GetSvgAttribute.
+    TGlimmetSvgDeclaredValues attributes;
+    std::string_view styleAttribute, spaceAttribute;
+    if (Animations == nullptr) {
+        for (size_t i = element.AttrNames.size(); i-- > 0;) {
+            const std::string_view name = element.AttrNames[i];
+            if (const int slot = ResolvedSvgPropertyIndex(name); slot >= 0)
+                attributes[size_t(slot)] = element.AttrValues[i];
+            else if (name == "style")
+                styleAttribute = element.AttrValues[i];
+            else if (name == "space")  // xml:space, its prefix cut by the reader
+                spaceAttribute = element.AttrValues[i];
+        }
+    } else {
+        styleAttribute = GetSvgAttribute(&element, "style");
+        spaceAttribute = GetSvgAttribute(&element, "space");
+    }
+
+    // The matching rules' parsed maps in order, then the style attribute, then the animated
+    // values: what parsing the joined declaration text would give, at the cost of the keys
+    // matched. Only the resolved properties are kept, as views: nothing is copied.
+    DeclaredValues.fill({});
+    const auto declare = [this](std::string_view name, std::string_view value) {
+        if (const int slot = ResolvedSvgPropertyIndex(name); slot >= 0) DeclaredValues[size_t(slot)] = value;
+    };
     ForEachMatchingRule(*this, element, [&](const TGlimmetSvgRuleEntry& entry) {
-        for (const auto& [name, value] : entry.Properties) StoreSvgProperty(ScratchProperties, name, value);
+        for (const auto& [name, value] : entry.Properties) declare(name, value);
     });
-    ParseDeclarations(ScratchProperties, GetSvgAttribute(&element, "style"));
-    if (Animations != nullptr) Animations->ApplyAnimatedStyle(element, ScratchProperties);
+    ForEachSvgDeclaration(styleAttribute, declare);
+    if (Animations != nullptr) {
+        ScratchProperties.clear();
+        Animations->ApplyAnimatedStyle(element, ScratchProperties);
+        for (const auto& [name, value] : ScratchProperties) declare(name, value);
+    }
 
     // A declared value beats the presentation attribute; empty leaves the inherited field.
-    const auto valueOf = [&](std::string_view name) {
-        const std::string_view declared = LookupProperty(ScratchProperties, name);
-        return declared.empty() ? GetSvgAttribute(&element, name) : declared;
+    const auto valueOf = [&](size_t slot) {
+        const std::string_view declared = DeclaredValues[slot];
+        if (!declared.empty()) return declared;
+        return Animations == nullptr ? attributes[slot] : GetSvgAttribute(&element, kSvgResolvedPropertyNames[slot]);
     };
     std::string_view v;
     float number;
 
-    v = valueOf("color");
+    v = valueOf(Slot("color"));
     if (TGlimmetWebColor colour; !v.empty() && v != "inherit" && ParseSvgColor(v, colour)) state.CurrentColor = colour;
 
-    ApplyPaint(*this, valueOf("fill"), state.CurrentColor, state.FillColor, state.HasFill, state.FillServerId);
-    ApplyPaint(*this, valueOf("stroke"), state.CurrentColor, state.StrokeColor, state.HasStroke,
+    ApplyPaint(*this, valueOf(Slot("fill")), state.CurrentColor, state.FillColor, state.HasFill, state.FillServerId);
+    ApplyPaint(*this, valueOf(Slot("stroke")), state.CurrentColor, state.StrokeColor, state.HasStroke,
                state.StrokeServerId);
 
-    if (TryParseSvgLength(valueOf("stroke-width"), number)) state.StrokeWidth = number;
+    if (TryParseSvgLength(valueOf(Slot("stroke-width")), number)) state.StrokeWidth = number;
 
-    v = valueOf("visibility");
+    v = valueOf(Slot("visibility"));
     if (v == "visible") state.Hidden = false;
     if (v == "hidden" || v == "collapse") state.Hidden = true;
 
-    v = valueOf("stroke-linecap");
+    v = valueOf(Slot("stroke-linecap"));
     if (v == "round") state.LineCap = TGlimmetSvgLineCap::Round;
     if (v == "square") state.LineCap = TGlimmetSvgLineCap::Square;
     if (v == "butt") state.LineCap = TGlimmetSvgLineCap::Butt;
 
-    v = valueOf("stroke-linejoin");
+    v = valueOf(Slot("stroke-linejoin"));
     if (v == "round") state.LineJoin = TGlimmetSvgLineJoin::Round;
     if (v == "bevel") state.LineJoin = TGlimmetSvgLineJoin::Bevel;
     if (v == "miter") state.LineJoin = TGlimmetSvgLineJoin::Miter;
 
-    v = TrimSvgBlanks(valueOf("stroke-dasharray"));
+    v = TrimSvgBlanks(valueOf(Slot("stroke-dasharray")));
     if (v == "none") {
         state.DashArray = TGlimmetSingleArray();
     } else if (!v.empty() && v != "inherit") {
@@ -227,25 +259,25 @@ void TGlimmetSvgRendererBase::ResolveElementStyle(TGlimmetSvgState& state, const
         state.DashArray = std::move(dashes);
     }
 
-    if (TryParseSvgLength(valueOf("stroke-dashoffset"), number)) state.DashOffset = number;
+    if (TryParseSvgLength(valueOf(Slot("stroke-dashoffset")), number)) state.DashOffset = number;
 
     state.Opacity = 1;  // not inherited: the group's layer carries it
-    ApplyUnitFraction(valueOf("opacity"), state.Opacity);
-    ApplyUnitFraction(valueOf("fill-opacity"), state.FillOpacity);
-    ApplyUnitFraction(valueOf("stroke-opacity"), state.StrokeOpacity);
+    ApplyUnitFraction(valueOf(Slot("opacity")), state.Opacity);
+    ApplyUnitFraction(valueOf(Slot("fill-opacity")), state.FillOpacity);
+    ApplyUnitFraction(valueOf(Slot("stroke-opacity")), state.StrokeOpacity);
 
     // The shorthand has no presentation attribute; the longhands below override it.
-    v = LookupProperty(ScratchProperties, "font");
+    v = DeclaredValues[Slot("font")];
     if (!v.empty()) ParseFontShorthand(v, state);
 
-    v = valueOf("font-family");
+    v = valueOf(Slot("font-family"));
     if (!v.empty()) state.FontFamily = ExtractFontFamily(v);
 
     // Relative sizes scale the inherited size; keywords such as medium give 0.
-    v = valueOf("font-size");
+    v = valueOf(Slot("font-size"));
     if (!v.empty()) state.FontSize = ParseFontRelativeLength(v, state.FontSize);
 
-    v = valueOf("font-weight");
+    v = valueOf(Slot("font-weight"));
     if (v == "bold")
         state.FontWeight = 700;
     else if (v == "normal")
@@ -253,26 +285,27 @@ void TGlimmetSvgRendererBase::ResolveElementStyle(TGlimmetSvgState& state, const
     else if (TryParseSvgLength(v, number))
         state.FontWeight = RoundSvgInt32(number);
 
-    v = valueOf("font-style");
+    v = valueOf(Slot("font-style"));
     if (!v.empty()) state.Italic = v == "italic" || v == "oblique";
 
-    v = valueOf("letter-spacing");
+    v = valueOf(Slot("letter-spacing"));
     if (v == "normal")
         state.LetterSpacing = 0;
     else if (TryParseSvgLength(v, number))
         state.LetterSpacing = number;
 
-    if (v = valueOf("baseline-shift"); !v.empty())
+    if (v = valueOf(Slot("baseline-shift")); !v.empty())
         state.BaselineShift = BaselineShiftOf(LowerCaseAscii(v), state.FontSize, state.BaselineShift);
 
-    if (v = valueOf("dominant-baseline"); !v.empty()) state.DominantBaseline = DominantBaselineOf(LowerCaseAscii(v));
+    if (v = valueOf(Slot("dominant-baseline")); !v.empty())
+        state.DominantBaseline = DominantBaselineOf(LowerCaseAscii(v));
 
-    v = valueOf("text-anchor");
+    v = valueOf(Slot("text-anchor"));
     if (v == "middle") state.TextAnchor = TGlimmetSvgTextAnchor::Middle;
     if (v == "end") state.TextAnchor = TGlimmetSvgTextAnchor::End;
     if (v == "start") state.TextAnchor = TGlimmetSvgTextAnchor::Start;
 
-    if (v = valueOf("text-decoration"); !v.empty()) {
+    if (v = valueOf(Slot("text-decoration")); !v.empty()) {
         const std::string lower = LowerCaseAscii(v);
         uint32_t flags = 0;
         if (lower != "none") {
@@ -283,36 +316,37 @@ void TGlimmetSvgRendererBase::ResolveElementStyle(TGlimmetSvgState& state, const
         state.TextDecoration = flags;
     }
 
-    v = valueOf("fill-rule");
+    v = valueOf(Slot("fill-rule"));
     if (v == "evenodd") state.EvenOddFill = true;
     if (v == "nonzero") state.EvenOddFill = false;
 
-    if (v = valueOf("paint-order"); !v.empty()) {
+    if (v = valueOf(Slot("paint-order")); !v.empty()) {
         const std::string order = LowerCaseAscii(TrimSvgBlanks(v));
         const size_t stroke = order.find("stroke");
         const size_t fill = order.find("fill");
         state.StrokeFirst = order != "normal" && stroke != npos && (fill == npos || fill > stroke);
     }
 
-    if (v = valueOf("marker"); !v.empty()) {
+    if (v = valueOf(Slot("marker")); !v.empty()) {
         const std::string_view marker = v == "none" ? std::string_view() : v;
         state.MarkerStart = std::string(marker);
         state.MarkerMid = state.MarkerStart;  // one text shared by the three
         state.MarkerEnd = state.MarkerStart;
     }
-    for (auto [name, field] : {std::pair{"marker-start", &state.MarkerStart}, std::pair{"marker-mid", &state.MarkerMid},
-                               std::pair{"marker-end", &state.MarkerEnd}}) {
-        v = valueOf(name);
+    for (auto [slot, field] : {std::pair{Slot("marker-start"), &state.MarkerStart},
+                               std::pair{Slot("marker-mid"), &state.MarkerMid},
+                               std::pair{Slot("marker-end"), &state.MarkerEnd}}) {
+        v = valueOf(slot);
         if (!v.empty()) *field = std::string(v == "none" ? std::string_view() : v);
     }
 
-    // Only the xml:space attribute (its prefix cut by the reader) sets this.
-    v = GetSvgAttribute(&element, "space");
+    // Only the xml:space attribute sets this.
+    v = spaceAttribute;
     if (v == "preserve") state.PreserveSpace = true;
     if (v == "default") state.PreserveSpace = false;
 
     state.BlendMode = TGlimmetSvgBlendMode::Normal;  // not inherited
-    if (TGlimmetSvgBlendMode mode; BlendModeOf(valueOf("mix-blend-mode"), mode)) state.BlendMode = mode;
+    if (TGlimmetSvgBlendMode mode; BlendModeOf(valueOf(Slot("mix-blend-mode")), mode)) state.BlendMode = mode;
 }
 
 }  // namespace quenvail::html

@@ -30,10 +30,12 @@ void TGlimmetSvgRendererBase::DrawDocument() {
 }
 
 void TGlimmetSvgRendererBase::DrawChildren(const TGlimmetXmlElement& parent, const TGlimmetSvgState& parentState) {
+    // One state for the children in turn: resolving overwrites every field, and a state made
+    // anew per child would make its texts anew.
+    TGlimmetSvgState state;
     for (const TGlimmetXmlNode* node = parent.FirstChild; node != nullptr; node = node->NextSibling) {
         if (node->Kind != kXmlElementNode) continue;
         const auto& child = static_cast<const TGlimmetXmlElement&>(*node);
-        TGlimmetSvgState state;
         ResolveElementStyle(state, child, parentState);
         DrawElement(child, state);
     }
@@ -43,7 +45,9 @@ void TGlimmetSvgRendererBase::DrawElement(const TGlimmetXmlElement& element, con
     std::string_view display = GetSvgAttribute(&element, "display");
     if (display.empty()) display = FindDeclaration(GetSvgAttribute(&element, "style"), "display");
     std::string declarations;
-    if (display.empty()) {
+    // The rules' declarations and the style attribute's together; without rules that text is
+    // the style attribute, read just above.
+    if (display.empty() && !StyleRules.Empty()) {
         declarations = CollectElementStyle(element);
         display = FindDeclaration(declarations, "display");
     }

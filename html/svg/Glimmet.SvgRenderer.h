@@ -19,6 +19,7 @@
 #include "html/svg/Glimmet.SimpleXml.h"
 #include "html/svg/Glimmet.SvgPaintServers.h"
 #include "html/svg/Glimmet.SvgAnimationSet.h"
+#include "html/svg/Glimmet.SvgDeclarations.h"
 #include "html/svg/Glimmet.SvgProperties.h"
 #include "html/svg/Glimmet.SvgState.h"
 #include "html/svg/Glimmet.SvgStyleRules.h"
@@ -270,7 +271,10 @@ public:
     TGlimmetSvgTextMap<TGlimmetSvgPatternInfo> Patterns;
     TGlimmetSvgTextMap<const TGlimmetXmlElement*> ElementsById;
     TGlimmetSvgStyleRules StyleRules;
-    TGlimmetSvgProperties ScratchProperties;  // refilled for every element, kept for reuse
+    // Of the element resolved last: its declared values (views into the style rules, its style
+    // attribute and ScratchProperties), and its animated values (refilled, kept for reuse).
+    TGlimmetSvgDeclaredValues DeclaredValues;
+    TGlimmetSvgProperties ScratchProperties;
     int32_t UseDepth = 0;
     int32_t ElementBudget = 0;
     int32_t MarkerDepth = 0;

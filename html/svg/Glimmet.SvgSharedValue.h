@@ -13,9 +13,10 @@ template <typename T>
 class TGlimmetSvgSharedValue {
 public:
     TGlimmetSvgSharedValue() = default;
-    TGlimmetSvgSharedValue(T value) : value_(std::make_shared<T>(std::move(value))) {}  // NOLINT: a value
+    // An empty value needs no instance: states are made and set at every element.
+    TGlimmetSvgSharedValue(T value) : value_(Share(std::move(value))) {}  // NOLINT: a value
     TGlimmetSvgSharedValue& operator=(T value) {
-        value_ = std::make_shared<T>(std::move(value));
+        value_ = Share(std::move(value));
         return *this;
     }
 
@@ -42,6 +43,9 @@ public:
     friend bool operator==(const TGlimmetSvgSharedValue& a, const T& b) { return a.Get() == b; }
 
 private:
+    static std::shared_ptr<T> Share(T value) {
+        return value.empty() ? nullptr : std::make_shared<T>(std::move(value));
+    }
     static const T& Empty() {
         static const T empty{};
         return empty;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <system_error>
 
 namespace quenvail::html {
@@ -61,6 +62,39 @@ int ShortExponent(std::string_view afterE) {
     return exponent;
 }
 
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr int kMaxShortDigits = 15;
+
+// A decimal literal without exponent of at most 15 digits, the common case: its digits form an
+// integer below 2^53 and its power of ten is exact, so one division rounds to the nearest
+// double as a full conversion does. False for every other literal.
+bool ParseShortDecimal(std::string_view text, double& value) {
+    size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) ++i;
+    uint64_t digits = 0;
+    int count = 0, fractionDigits = 0;
+    bool seenPoint = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (IsDigit(c)) {
+            if (++count > kMaxShortDigits) return false;
+            digits = digits * 10 + uint64_t(c - '0');
+            if (seenPoint) ++fractionDigits;
+        } else if (c == '.' && !seenPoint) {
+            seenPoint = true;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0) return false;
+    value = double(digits) / kExactPowersOfTen[fractionDigits];
+    if (negative) value = -value;
+    return true;
+}
+
 // A unit suffix and its factor to user units; "em" and "rem" stay unscaled here.
 struct LengthUnit {
     std::string_view suffix;
@@ -81,6 +115,8 @@ std::string_view TrimSvgBlanks(std::string_view text) {
 }
 
 float ParseSvgNumber(std::string_view text) {
+    // What the short conversion reads is a decimal literal too.
+    if (double value = 0; ParseShortDecimal(text, value)) return static_cast<float>(Clamp(value));
     if (!IsDecimalLiteral(text)) return 0;
     // The digit and exponent checks keep the conversion from overflowing or crawling
     // through denormals: huge literals saturate, tiny ones vanish.

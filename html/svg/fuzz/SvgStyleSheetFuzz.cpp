@@ -35,10 +35,10 @@ void SetStyleAttributes(TGlimmetXmlElement& element, std::string_view style) {
         if (element.AttrNames[i] == "style") element.AttrValues[i].assign(style);
 }
 
-// Both ways: every resolved property holds in the scratch map what the text gives it.
-void RequireSameResolvedProperties(const TGlimmetSvgProperties& a, const TGlimmetSvgProperties& b) {
-    for (const auto& [name, value] : a)
-        if (IsResolvedSvgProperty(name)) Require(TGlimmetSvgRendererBase::LookupProperty(b, name) == value);
+// Every resolved property holds in the declared values what the text gives it.
+void RequireSameResolvedProperties(const TGlimmetSvgProperties& fromText, const TGlimmetSvgDeclaredValues& declared) {
+    for (size_t slot = 0; slot < kSvgResolvedPropertyNames.size(); ++slot)
+        Require(TGlimmetSvgRendererBase::LookupProperty(fromText, kSvgResolvedPropertyNames[slot]) == declared[slot]);
 }
 
 
@@ -84,8 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         TGlimmetSvgProperties fromText;
         TGlimmetSvgRendererBase::ParseDeclarations(fromText, renderer.CollectElementStyle(*element));
-        RequireSameResolvedProperties(fromText, renderer.ScratchProperties);
-        RequireSameResolvedProperties(renderer.ScratchProperties, fromText);
+        RequireSameResolvedProperties(fromText, renderer.DeclaredValues);
         states.emplace_back(element, std::move(state));
     }
     return 0;

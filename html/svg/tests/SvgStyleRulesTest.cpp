@@ -65,9 +65,9 @@ TEST(SvgStyleRules, ParsedMapsAgreeWithTheDeclarationText) {
             TGlimmetSvgRendererBase::ParseDeclarations(fromText, text);
             TGlimmetSvgState state;
             document.Renderer.ResolveElementStyle(state, *element, TGlimmetSvgState{});
-            for (std::string_view name : kSvgResolvedPropertyNames) {
-                const std::string_view resolved =
-                    TGlimmetSvgRendererBase::LookupProperty(document.Renderer.ScratchProperties, name);
+            for (size_t slot = 0; slot < kSvgResolvedPropertyNames.size(); ++slot) {
+                const std::string_view name = kSvgResolvedPropertyNames[slot];
+                const std::string_view resolved = document.Renderer.DeclaredValues[slot];
                 ASSERT_EQ(resolved, TGlimmetSvgRendererBase::LookupProperty(fromText, name))
                     << name << "\nsheet:\n" << sheet << "\nbody: " << body << "\ntext: " << text;
                 ASSERT_EQ(resolved, TGlimmetSvgRendererBase::FindDeclaration(text, name)) << name;

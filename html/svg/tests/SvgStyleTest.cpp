@@ -40,6 +40,9 @@ struct CascadeCase {
 void CheckCascade() {
     const std::vector<CascadeCase> cases = {
         {"no rule: the presentation attribute", "", R"(<rect id="t" fill="red"/>)", kRed},
+        {"of a repeated attribute the first counts", "", R"(<rect id="t" fill="blue" fill="red"/>)", kBlue},
+        {"of a repeated style attribute the first counts", "",
+         R"(<rect id="t" style="fill:blue" style="fill:red"/>)", kBlue},
         {"any rule beats the presentation attribute", "rect{fill:blue}", R"(<rect id="t" fill="red"/>)", kBlue},
         {"!important spoils a style attribute value", "",
          R"(<g fill="blue"><rect id="t" style="fill:red !important"/></g>)", kBlue},

@@ -240,7 +240,11 @@ void CheckRandomLiteralsAgainstPython(int count) {
     for (int i = 0; i < count; ++i) literals.push_back(RandomLiteral(rng));
     literals.insert(literals.end(), {"1e15", "1000000000000001", "3.4028235e38", "1e-45", "1.4e-45", "7e-46",
                                      "0.000000000000000000000000000000000000000000001", "1e30", "1e-60",
-                                     "9999999999999999999999999999999", "0.5e31"});
+                                     "9999999999999999999999999999999", "0.5e31",
+                                     // Either side of 15 digits without exponent, which take
+                                     // the short conversion.
+                                     "999999999999999", "-0.999999999999999", "123456789012345.", ".000000000000001",
+                                     "-0", "+0.", "0.1000000000000000", "9007199254740993", "0.30000000000000004"});
     TempFolder folder("qv-svgnumbers");
     {
         std::ofstream out(folder / "literals.txt");
