@@ -494,6 +494,18 @@ protected:
     void DrawLineImage(TCellPaintRecord& paintInfo, int32_t x, int32_t top, int32_t height, int32_t centre,
                        TRTLineType type, bool reversed);
     virtual void PaintSelectionRectangle(html::TGlimmetDrawingCanvas& canvas, const TTreeRect& r);
+    // A cell's background: its column's colour, OnBeforeCellPaint, the selection narrowed to
+    // the node's width (the whole cell with toGridExtensions or toFullRowSelect) and the focus
+    // rectangle.
+    virtual void PaintCellBackground(TCellPaintRecord& paintInfo);
+    // The expand button of a node, buttonX and buttonY inside the cell.
+    virtual void PaintNodeButton(html::TGlimmetDrawingCanvas& canvas, PRamulNode node, TColumnIndex column,
+                                 const TTreeRect& cellRect, int32_t buttonX, int32_t buttonY, TBiDiMode biDiMode);
+    // The check glyph of the entry, light or dark as CheckImageKind says for this glyph only.
+    virtual void PaintCheckImage(html::TGlimmetDrawingCanvas& canvas, const TCellImageInfo& imageInfo,
+                                 bool selected);
+    // The expand button's side: 13 design pixels at the font's resolution, made odd.
+    int32_t NodeButtonSize() const;
     virtual void RaiseBeforeDrawTreeLine(PRamulNode node, int32_t level, int32_t& posX);
     // One-pixel dotted lines in the canvas's font colour, from left (top) up to right (bottom).
     virtual void DrawDottedHorzLine(html::TGlimmetDrawingCanvas& canvas, int32_t left, int32_t right, int32_t y);
@@ -734,6 +746,8 @@ public:
     void SetMargin(int32_t pixels);
     int32_t TextMargin() const { return textMargin_; }
     void SetTextMargin(int32_t pixels);
+    TCheckImageKind CheckImageKind() const { return checkImageKind_; }
+    void SetCheckImageKind(TCheckImageKind value);
     TRTLineMode LineMode() const { return lineMode_; }
     void SetLineMode(TRTLineMode value);
     TRTDrawSelectionMode DrawSelectionMode() const { return drawSelectionMode_; }
@@ -943,6 +957,7 @@ private:
     uint32_t indent_ = static_cast<uint32_t>(ScaledToHost(kDesignIndent));
     int32_t margin_ = ScaledToHost(kDesignMargin);
     int32_t textMargin_ = ScaledToHost(kDesignTextMargin);
+    TCheckImageKind checkImageKind_ = TCheckImageKind::ckSystem;
     TRTLineMode lineMode_ = TRTLineMode::lmNormal;
     TRTDrawSelectionMode drawSelectionMode_ = TRTDrawSelectionMode::smDottedRectangle;
     uint8_t selectionBlendFactor_ = 128;
