@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "html/canvas/Glimmet.Bitmap.h"
+#include "html/canvas/Glimmet.CanvasHandles.h"
 #include "tree/core/Ramulet.Core.CellPaint.h"
 #include "tree/core/Ramulet.Core.Checks.h"
 #include "tree/core/Ramulet.Core.Colors.h"
@@ -482,6 +483,27 @@ protected:
     // The column painted after the record's: the next visible one. A descendant may first
     // widen the record's cell over empty cells to its right.
     virtual void FindSpanColumn(TCellPaintRecord& paintInfo, TColumnIndex& nextColumn);
+    // ---- Painting (Ramulet.Core.PaintRows.cpp) -------------------------------------------
+public:
+    // Paints the update rectangle (window coordinates, the header included) onto the
+    // target at the target's device scale; the header part goes to PaintHeaderArea.
+    virtual void Paint(html::TGlimmetPaintTarget target, const TTreeRect& updateRect);
+
+protected:
+    // The rows of window (content coordinates) into the tree's bitmap, copied to the target
+    // at targetPoint (client coordinates) in one step. Nothing while a paint runs; an
+    // exception copies nothing and passes on.
+    virtual void PaintRows(html::TGlimmetPaintTarget target, const TTreeRect& window, TTreePoint targetPoint,
+                           TCellPaintFlags flags);
+    // The header's own painting; the tree paints no header.
+    virtual void PaintHeaderArea(html::TGlimmetPaintTarget /*target*/, const TTreeRect& /*headerRect*/,
+                                 int32_t /*horizontalOffset*/) {}
+    virtual void PaintDropMark(html::TGlimmetDrawingCanvas& canvas, PRamulNode node, const TTreeRect& r);
+    // True when OnPaintBackground painted the area below the rows itself.
+    virtual bool RaisePaintBackground(html::TGlimmetDrawingCanvas& canvas, const TTreeRect& r);
+    // The vertical centre of a row's images and button.
+    int32_t NodeVerticalCentre(PRamulNode node) const;
+
     // ---- Row painting pieces (Ramulet.Core.PaintRow.cpp); canvas coordinates are the row's.
     // The row's background: OnBeforeItemErase may change the colour or the action; the
     // colour otherwise follows the band of the row's top-level ancestor; a selected row of a
@@ -746,6 +768,8 @@ public:
     void SetMargin(int32_t pixels);
     int32_t TextMargin() const { return textMargin_; }
     void SetTextMargin(int32_t pixels);
+    TRTNodeAlignment NodeAlignment() const { return nodeAlignment_; }
+    void SetNodeAlignment(TRTNodeAlignment value);
     TCheckImageKind CheckImageKind() const { return checkImageKind_; }
     void SetCheckImageKind(TCheckImageKind value);
     TRTLineMode LineMode() const { return lineMode_; }
@@ -932,6 +956,15 @@ private:
     // Height totals and the shown-node count from the node heights, states and options, in
     // one walk over the whole tree.
     void RecountShownHeights();
+    void PaintRowsInto(html::TGlimmetDrawingCanvas& canvas, const TTreeRect& window, TTreePoint targetPoint,
+                       TCellPaintFlags flags);
+    void PaintRow(TCellPaintRecord& record, PRamulNode node, const TTreeRect& window, TTreePoint targetPoint,
+                  int32_t rowTop, TCellPaintFlags flags, TLineImage& lineImage);
+    void PaintCells(TCellPaintRecord& record, const TTreeRect& window, const TTreeRect& itemRect,
+                    TCellPaintFlags flags, const TLineImage& lineImage, int32_t vAlign, int32_t buttonLeft,
+                    int32_t buttonTop);
+    void PaintColumnsBelowRows(html::TGlimmetDrawingCanvas& canvas, const TTreeRect& window, const TTreeRect& r,
+                               TCellPaintFlags flags);
 
     html::TGlimmetDrawingFont font_;
     TRTColors colors_{this};
@@ -958,6 +991,7 @@ private:
     int32_t margin_ = ScaledToHost(kDesignMargin);
     int32_t textMargin_ = ScaledToHost(kDesignTextMargin);
     TCheckImageKind checkImageKind_ = TCheckImageKind::ckSystem;
+    TRTNodeAlignment nodeAlignment_ = TRTNodeAlignment::naProportional;
     TRTLineMode lineMode_ = TRTLineMode::lmNormal;
     TRTDrawSelectionMode drawSelectionMode_ = TRTDrawSelectionMode::smDottedRectangle;
     uint8_t selectionBlendFactor_ = 128;
