@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "html/canvas/Glimmet.Bitmap.h"
+#include "tree/core/Ramulet.Core.HeaderPaint.h"
 #include "tree/core/Ramulet.Core.MouseMessage.h"
 #include "tree/core/Ramulet.Core.Types.h"
 #include "tree/core/Ramulet.Sets.h"
 #include "tree/core/Ramulet.TreeHost.h"
+#include "tree/paint/Ramulet.Painting.h"
 
 namespace quenvail::tree {
 
@@ -275,6 +278,19 @@ public:
     // After a change of one column (nullptr: of the collection).
     virtual void Update(TRamulTreeColumn* item);
 
+    // ---- Painting ---------------------------------------------------------------------------
+    // The header composed off screen and copied into the rectangle r of the paint target in
+    // one opaque copy: the scrolled part, then the fixed part over it. hOffset is minus the
+    // tree's effective horizontal scroll offset.
+    virtual void PaintHeader(html::TGlimmetPaintTarget target, const TTreeRect& r, int32_t hOffset);
+    // The stretch r of header content (header coordinates) painted with its top-left corner
+    // at target on the canvas.
+    virtual void PaintHeaderSection(html::TGlimmetDrawingCanvas& canvas, const TTreeRect& r, TTreePoint target,
+                                    int32_t rtlOffset);
+    html::TGlimmetBitmap& HeaderBitmap() { return *headerBitmap_; }
+    // Header images, made on the header bitmap's canvas.
+    TTreeImageCache& ImageCache() { return *imageCache_; }
+
 private:
     friend class TRamulTreeColumn;
     void MovePositionEntry(TRamulTreeColumn& column, uint32_t newPosition);
@@ -288,6 +304,9 @@ private:
     bool positionsStale_ = false;
     bool clearing_ = false;
     uint32_t updateCount_ = 0;
+    // The cache is freed first: it gives its images back to the bitmap's canvas.
+    std::unique_ptr<html::TGlimmetBitmap> headerBitmap_ = std::make_unique<html::TGlimmetBitmap>();
+    std::unique_ptr<TTreeImageCache> imageCache_ = std::make_unique<TTreeImageCache>(&headerBitmap_->Canvas());
 };
 
 }  // namespace quenvail::tree

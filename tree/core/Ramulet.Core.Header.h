@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "html/canvas/Glimmet.DrawingCanvas.h"
+#include "platform/widgets/Widgets.ImageList.h"
+#include "platform/widgets/Widgets.Palette.h"
 #include "tree/core/Ramulet.Core.Columns.h"
 #include "tree/core/Ramulet.Core.MouseMessage.h"
 #include "tree/core/Ramulet.Core.Types.h"
@@ -147,6 +149,18 @@ public:
     TSortDirection SortDirection() const { return sortDirection_; }
     void SetSortDirection(TSortDirection value);
 
+    // ---- Painting -------------------------------------------------------------------------
+    // The colour the header is painted in; a change repaints the header.
+    widgets::TColor Background() const { return background_; }
+    void SetBackground(widgets::TColor value);
+    // The list column images come from (not owned) and the design width of its pictures (0:
+    // the list's); a change of either, or of the list's pictures, repaints the header, and a
+    // list that goes away leaves the header without images.
+    widgets::TCustomImageList* Images() const { return images_; }
+    void SetImages(widgets::TCustomImageList* value);
+    int32_t ImagesWidth() const { return imagesWidth_; }
+    void SetImagesWidth(int32_t value);
+
     // ---- Column queries and fitting ------------------------------------------------------
     bool CanFocusColumn(TColumnIndex column) const;
     // Some visible column carries a group text: the upper half of the header is its row.
@@ -256,6 +270,10 @@ private:
     TTreePoint dragStartPoint_;  // screen coordinates
     TTreePoint trackStartPoint_;
     TPopupMenuHandle popupMenu_ = TPopupMenuHandle::None;
+    widgets::TColor background_ = widgets::clBtnFace;
+    widgets::TCustomImageList* images_ = nullptr;
+    widgets::TChangeLink imagesLink_;
+    int32_t imagesWidth_ = 0;
 };
 
 }  // namespace quenvail::tree

@@ -3,7 +3,9 @@
 // saved canvas state is restored on every way out, and a failure copies nothing.
 
 #include <cmath>
+#include <functional>
 
+#include "html/base/Glimmet.ScopeExit.h"
 #include "tree/core/Ramulet.Core.h"
 #include "tree/paint/Ramulet.Painting.h"
 
@@ -14,16 +16,16 @@ using enum TCellPaintFlag;
 
 namespace {
 
-// A canvas state saved for one scope.
+// A canvas state saved for one scope, restored on every way out of it.
 class TSavedCanvasState {
 public:
-    explicit TSavedCanvasState(html::TGlimmetDrawingCanvas& canvas) : canvas_(canvas) { canvas_.SaveState(); }
-    ~TSavedCanvasState() { canvas_.RestoreState(); }
-    TSavedCanvasState(const TSavedCanvasState&) = delete;
-    TSavedCanvasState& operator=(const TSavedCanvasState&) = delete;
+    explicit TSavedCanvasState(html::TGlimmetDrawingCanvas& canvas)
+        : restore_([&canvas] { canvas.RestoreState(); }) {
+        canvas.SaveState();
+    }
 
 private:
-    html::TGlimmetDrawingCanvas& canvas_;
+    html::TOnScopeExit<std::function<void()>> restore_;
 };
 
 // The canvas origin moved to a point: the engine's matrix, on top of the drawing scale.
@@ -104,7 +106,8 @@ void TBaseRamulTree::Paint(html::TGlimmetPaintTarget target, const TTreeRect& up
     };
     if (headerShown) {
         const TTreeRect headerRect{0, 0, client.Width, headerHeight};
-        if (!IsEmptyRect(Intersect(headerRect, updateRect))) PaintHeaderArea(target, headerRect, -effectiveOffsetX_);
+        if (!IsEmptyRect(Intersect(headerRect, updateRect)))
+            Header().Columns().PaintHeader(target, headerRect, -effectiveOffsetX_);
     }
     const int32_t fixed = Header().Columns().FixedAreaWidth();
     if (fixed == 0) {
@@ -138,10 +141,7 @@ void TBaseRamulTree::PaintRows(html::TGlimmetPaintTarget target, const TTreeRect
                                TCellPaintFlags flags) {
     if (IsEmptyRect(window) || HasTreeState(TRamulTreeState::tsPainting)) return;
     ChangeTreeState({TRamulTreeState::tsPainting}, {});
-    struct TLeavePainting {
-        TBaseRamulTree& tree;
-        ~TLeavePainting() { tree.ChangeTreeState({}, {TRamulTreeState::tsPainting}); }
-    } leavePainting{*this};
+    const html::TOnScopeExit leavePainting([this] { ChangeTreeState({}, {TRamulTreeState::tsPainting}); });
 
     const int32_t width = window.Right - window.Left, height = window.Bottom - window.Top;
     html::TGlimmetDrawingCanvas* drawing = bitmap_->BeginScaledDraw(
@@ -149,10 +149,7 @@ void TBaseRamulTree::PaintRows(html::TGlimmetPaintTarget target, const TTreeRect
         GlimmetColorOf(colors_.TreeBackColor(), 255), 1.0f);
     if (!drawing) return;
     // Drawing into the bitmap ends on every way out; only a finished paint is copied.
-    struct TEndDraw {
-        html::TGlimmetBitmap& bitmap;
-        ~TEndDraw() { bitmap.EndDraw(); }
-    } endDraw{*bitmap_};
+    const html::TOnScopeExit endDraw([this] { bitmap_->EndDraw(); });
     html::TGlimmetDrawingCanvas& canvas = *drawing;
     {
         TSavedCanvasState paintState(canvas);

@@ -486,7 +486,7 @@ protected:
     // ---- Painting (Ramulet.Core.PaintRows.cpp) -------------------------------------------
 public:
     // Paints the update rectangle (window coordinates, the header included) onto the
-    // target at the target's device scale; the header part goes to PaintHeaderArea.
+    // target at the target's device scale; the header paints its own part.
     virtual void Paint(html::TGlimmetPaintTarget target, const TTreeRect& updateRect);
 
 protected:
@@ -495,9 +495,6 @@ protected:
     // exception copies nothing and passes on.
     virtual void PaintRows(html::TGlimmetPaintTarget target, const TTreeRect& window, TTreePoint targetPoint,
                            TCellPaintFlags flags);
-    // The header's own painting; the tree paints no header.
-    virtual void PaintHeaderArea(html::TGlimmetPaintTarget /*target*/, const TTreeRect& /*headerRect*/,
-                                 int32_t /*horizontalOffset*/) {}
     virtual void PaintDropMark(html::TGlimmetDrawingCanvas& canvas, PRamulNode node, const TTreeRect& r);
     // True when OnPaintBackground painted the area below the rows itself.
     virtual bool RaisePaintBackground(html::TGlimmetDrawingCanvas& canvas, const TTreeRect& r);
@@ -725,6 +722,17 @@ public:
     TRTButtonStyle ButtonStyle() const { return renderer_.ButtonStyle; }
     // Stores the style in the renderer; repaints unless loading.
     void SetButtonStyle(TRTButtonStyle value);
+    // Header owner-draw events (with hoOwnerDraw): a whole cell of an owner-drawn column, or
+    // the elements the application claims through the query.
+    TRTHeaderPaintEvent OnHeaderDraw;
+    TRTHeaderPaintQueryElementsEvent OnHeaderDrawQueryElements;
+    TRTAdvancedHeaderPaintEvent OnAdvancedHeaderDraw;
+    virtual void RaiseHeaderDraw(html::TGlimmetDrawingCanvas& canvas, TRamulTreeColumn* column, const TTreeRect& r,
+                                 bool hover, bool pressed, TRTDropMarkMode dropMark);
+    virtual void RaiseHeaderDrawQueryElements(THeaderPaintInfo& paintInfo, THeaderPaintElements& elements);
+    virtual void RaiseAdvancedHeaderDraw(THeaderPaintInfo& paintInfo, const THeaderPaintElements& elements);
+    // The 24 x 24 badge of a column drop, 4 px in from the side it points to.
+    virtual void PaintHeaderDropMark(html::TGlimmetDrawingCanvas& canvas, const TTreeRect& r, TRTDropMarkMode mode);
     // With toAutoChangeScale and a window: a default node height below the tree font's line
     // height ("Tg") is raised to it. Runs at each font change outside loading.
     virtual void AutoScale();

@@ -59,7 +59,7 @@ TEST(TreePaintScene, EmptyListMessageCentredBelowTheHeaderOnlyWithoutNodes) {
         EXPECT_NEAR((left + right) / 2.0, kSceneWidth / 2.0, 4);
         EXPECT_EQ(surface.At(3, 30), background);
         EXPECT_EQ(surface.At(3, 24 + 3).alpha, 255);
-        EXPECT_EQ(surface.At(3, 3).alpha, 0) << "the header's part is the header's to paint";
+        EXPECT_EQ(surface.At(3, 3), Colour(s.tree.Header().Background())) << "the header paints its own part";
 
         // Every node filtered out: the root still has children, so no message.
         TSceneTree filtered;
