@@ -63,6 +63,10 @@ int32_t TBaseRamulTree::NodeVerticalCentre(PRamulNode node) const {
         case TRTNodeAlignment::naFromTop: return node->Align;
         case TRTNodeAlignment::naProportional: break;
     }
+    if (images_ != nullptr || stateImages_ != nullptr) {
+        const int32_t image = ImageSize(images_ != nullptr ? *images_ : *stateImages_).Height;
+        return MulDiv(height - image, node->Align, 100) + image / 2;
+    }
     if (options_->PaintOptions().Contains(TRTPaintOption::toShowButtons)) {
         const int32_t button = NodeButtonSize();
         return MulDiv(height - button, node->Align, 100) + button / 2;
@@ -83,6 +87,7 @@ bool TBaseRamulTree::RaisePaintBackground(html::TGlimmetDrawingCanvas& canvas, c
 }
 
 void TBaseRamulTree::Paint(html::TGlimmetPaintTarget target, const TTreeRect& updateRect) {
+    paintDeviceScale_ = std::max(1.0f, bitmap_->Canvas().GetDeviceScale(target));
     renderer_.DarkBackground = TTreeRenderer::IsDarkBackground();
     if (IsEmptyRect(updateRect)) return;
     const int32_t shift = UseRightToLeftAlignment() && Header().ColumnsPresent() ? RightToLeftOffset(true) : 0;
@@ -333,7 +338,7 @@ void TBaseRamulTree::PaintCells(TCellPaintRecord& record, const TTreeRect& windo
             content = record.CellRect;
             if (rightToLeft) content.Right -= margin_;
             else content.Left += margin_;
-            for (TCellImageInfo& entry : record.ImageInfo) entry = {};
+            for (TCellImageInfo& entry : record.ImageInfo) entry = TCellImageInfo{};
             TCellImageInfo& check = record.ImageInfo[iiCheck];
             if (isMain && options_->MiscOptions().Contains(TRTMiscOption::toCheckSupport)) {
                 check.Index = GetCheckImageIndex(node, node->CheckType, node->CheckState, true);
@@ -344,6 +349,18 @@ void TBaseRamulTree::PaintCells(TCellPaintRecord& record, const TTreeRect& windo
                     else content.Left += size + 2;
                     check.YPos = content.Top + vAlign - size / 2;
                 }
+            }
+            if (stateImages_ != nullptr) {
+                FillImageInfo(record, TRTImageKind::ikState, iiState, stateImages_);
+                TCellImageInfo& state = record.ImageInfo[iiState];
+                if (state.Index >= 0 && state.Images) PlaceImage(*state.Images, rightToLeft, vAlign, content, state);
+            }
+            if (images_ != nullptr) {
+                FillImageInfo(record, Selected(node) ? TRTImageKind::ikSelected : TRTImageKind::ikNormal, iiNormal,
+                              images_);
+                TCellImageInfo& normal = record.ImageInfo[iiNormal];
+                if (normal.Index >= 0 && normal.Images)
+                    PlaceImage(*normal.Images, rightToLeft, vAlign, content, normal);
             }
             if (isMain) {
                 const int32_t shiftBy = n * indent;
@@ -388,6 +405,10 @@ void TBaseRamulTree::PaintCells(TCellPaintRecord& record, const TTreeRect& windo
                     PaintNodeButton(canvas, node, column, record.CellRect, buttonLeft, buttonTop, record.BiDiMode);
                 if (check.Index >= 0) PaintCheckImage(canvas, check, Selected(node));
             }
+            if (record.ImageInfo[iiState].Index >= 0 && record.ImageInfo[iiState].Images)
+                PaintImage(record, iiState, false);
+            if (record.ImageInfo[iiNormal].Index >= 0 && record.ImageInfo[iiNormal].Images)
+                PaintImage(record, iiNormal, true);
             PaintCellText(record);
             if (OnAfterCellPaint) OnAfterCellPaint(this, &canvas, node, column, record.CellRect);
         }

@@ -500,6 +500,26 @@ protected:
     virtual bool RaisePaintBackground(html::TGlimmetDrawingCanvas& canvas, const TTreeRect& r);
     // The vertical centre of a row's images and button.
     int32_t NodeVerticalCentre(PRamulNode node) const;
+    // The image of a kind a node shows in a column: OnGetImageIndexEx when assigned (its list,
+    // or nullptr for the default), else OnGetImageIndex.
+    virtual widgets::TCustomImageList* GetNodeImageIndex(PRamulNode node, TRTImageKind kind, TColumnIndex column,
+                                                         bool& ghosted, int32_t& index);
+    // Entry infoIndex of the record: its index, ghosting and list (defaultImages when the
+    // owner names none).
+    virtual void FillImageInfo(TCellPaintRecord& paintInfo, TRTImageKind kind, uint8_t infoIndex,
+                               widgets::TCustomImageList* defaultImages);
+    // The size of one picture of a list at its width setting, the font's resolution and the
+    // device scale.
+    TTreeSize ImageSize(const widgets::TCustomImageList& images) const;
+    // Puts the entry at the cell rectangle's reading side, which loses the picture's width
+    // and 2 pixels.
+    virtual void PlaceImage(const widgets::TCustomImageList& images, bool rightToLeft, int32_t vAlign,
+                            TTreeRect& cellRect, TCellImageInfo& imageInfo);
+    // Entry infoIndex (normal or state) through the image cache, greyed, shadowed or plain,
+    // with the overlay on top when asked for.
+    virtual void PaintImage(TCellPaintRecord& paintInfo, uint8_t infoIndex, bool doOverlay);
+    // The device scale of the paint running (1 outside a paint).
+    float PaintDeviceScale() const { return paintDeviceScale_; }
 
     // ---- Row painting pieces (Ramulet.Core.PaintRow.cpp); canvas coordinates are the row's.
     // The row's background: OnBeforeItemErase may change the colour or the action; the
@@ -766,6 +786,12 @@ public:
     void SetEnabled(bool value);
     int32_t ImagesWidth() const { return imagesWidth_; }
     void SetImagesWidth(int32_t pixels);
+    // The lists of the nodes' normal and state images (not owned): a change of a list's
+    // pictures repaints the tree, a list that goes away leaves the tree without it.
+    widgets::TCustomImageList* Images() const { return images_; }
+    void SetImages(widgets::TCustomImageList* value);
+    widgets::TCustomImageList* StateImages() const { return stateImages_; }
+    void SetStateImages(widgets::TCustomImageList* value);
     int32_t StateImagesWidth() const { return stateImagesWidth_; }
     void SetStateImagesWidth(int32_t pixels);
     uint32_t IncrementalSearchTimeout() const { return incrementalSearchTimeout_; }
@@ -964,6 +990,8 @@ private:
     // Height totals and the shown-node count from the node heights, states and options, in
     // one walk over the whole tree.
     void RecountShownHeights();
+    void WatchImageList(widgets::TCustomImageList*& kept, widgets::TChangeLink& link,
+                        widgets::TCustomImageList* value);
     void PaintRowsInto(html::TGlimmetDrawingCanvas& canvas, const TTreeRect& window, TTreePoint targetPoint,
                        TCellPaintFlags flags);
     void PaintRow(TCellPaintRecord& record, PRamulNode node, const TTreeRect& window, TTreePoint targetPoint,
@@ -999,6 +1027,11 @@ private:
     int32_t margin_ = ScaledToHost(kDesignMargin);
     int32_t textMargin_ = ScaledToHost(kDesignTextMargin);
     TCheckImageKind checkImageKind_ = TCheckImageKind::ckSystem;
+    widgets::TCustomImageList* images_ = nullptr;
+    widgets::TCustomImageList* stateImages_ = nullptr;
+    widgets::TChangeLink imagesLink_;
+    widgets::TChangeLink stateImagesLink_;
+    float paintDeviceScale_ = 1;
     TRTNodeAlignment nodeAlignment_ = TRTNodeAlignment::naProportional;
     TRTLineMode lineMode_ = TRTLineMode::lmNormal;
     TRTDrawSelectionMode drawSelectionMode_ = TRTDrawSelectionMode::smDottedRectangle;

@@ -1,7 +1,8 @@
 // The tree's painting, whole paints of a string tree onto image surfaces at device scales 1,
 // 1.5 and 2 under the canvas tests' private fonts, checked at known pixels: the empty-list
 // message, bands of rows without columns, hidden selection, a row the owner draws, grid
-// lines below the rows, drop marks, fixed indentation, a nested paint and a failing handler.
+// lines below the rows, drop marks, fixed indentation, node images, a nested paint and a
+// failing handler.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <stdexcept>
 
 #include "html/canvas/tests/TextTestFonts.h"
+#include "platform/widgets/Widgets.ImageList.h"
+#include "platform/widgets/Widgets.Pixels.h"
 #include "tree/tools/TreeRenderSurface.h"
 #include "tree/tools/TreeScenes.h"
 
@@ -271,6 +274,45 @@ TEST(TreePaintScene, NestedPaintDrawsNothingAndFailureCopiesNothing) {
         TRenderSurface again(kSceneWidth, kSceneHeight, scale);
         again.Paint(s.tree);
         EXPECT_EQ(again.At(kSceneWidth - 2, 10), (html::TGlimmetWebColor{255, 0, 0, 255}));
+    }
+}
+
+TEST(TreePaintScene, NodeImagesBeforeTheTextPlainOrGreyed) {
+    QV_REQUIRE_TEXT_FONTS(fonts);
+    // A red square at the sizes the three scales ask for.
+    widgets::TImageList list(16, 16);
+    std::vector<widgets::TImagePixels> pictures;
+    for (const int32_t size : {16, 24, 32}) {
+        widgets::TImagePixels& picture = pictures.emplace_back();
+        picture.Width = picture.Height = size;
+        picture.Pixels.assign(static_cast<size_t>(size * size), widgets::PackPixel(255, 255, 0, 0));
+    }
+    list.AddMultipleResolutions(pictures);
+    for (const double scale : kScales) {
+        SCOPED_TRACE(scale);
+        TSceneTree s;
+        s.tree.SetImages(&list);
+        s.Add(nullptr, {""});
+        const PRamulNode disabled = s.Add(nullptr, {""});
+        disabled->States.Include(TRamulNodeState::vsDisabled);
+        std::vector<TRTImageKind> kinds;
+        s.tree.OnGetImageIndex = [&](TBaseRamulTree*, PRamulNode, TRTImageKind kind, TColumnIndex, bool&,
+                                     int32_t& index) {
+            kinds.push_back(kind);
+            if (kind == TRTImageKind::ikNormal) index = 0;
+        };
+        TRenderSurface surface(kSceneWidth, kSceneHeight, scale);
+        surface.Paint(s.tree);
+        // The image sits after the margin and one level of indentation, centred in the row.
+        const int32_t left = s.tree.Margin() + static_cast<int32_t>(s.tree.Indent());
+        const html::TGlimmetWebColor red{255, 0, 0, 255};
+        EXPECT_EQ(surface.At(left + 1, 10), red);
+        EXPECT_EQ(surface.At(left + 14, 3), red);
+        EXPECT_EQ(surface.At(left + 18, 10), Colour(s.tree.Colors().TreeBackColor()));
+        EXPECT_FALSE(surface.At(left + 8, 30) == red) << "a disabled node's image is greyed";
+        EXPECT_GT(CountOther(surface, Colour(s.tree.Colors().TreeBackColor()), left, 22, left + 16, 38), 100);
+        EXPECT_EQ(kinds, (std::vector<TRTImageKind>{TRTImageKind::ikNormal, TRTImageKind::ikOverlay,
+                                                    TRTImageKind::ikNormal, TRTImageKind::ikOverlay}));
     }
 }
 
