@@ -28,8 +28,8 @@ private:
     html::TOnScopeExit<std::function<void()>> restore_;
 };
 
-// The canvas origin moved to a point: the engine's matrix, on top of the drawing scale.
-void TranslateTo(html::TGlimmetDrawingCanvas& canvas, int32_t x, int32_t y) {
+// The canvas origin moved by (x, y), composed with the transform in force.
+void Translate(html::TGlimmetDrawingCanvas& canvas, int32_t x, int32_t y) {
     canvas.Target->SetMatrix(1, 0, 0, 1, static_cast<float>(x), static_cast<float>(y));
 }
 
@@ -170,7 +170,7 @@ void TBaseRamulTree::PaintRowsInto(html::TGlimmetDrawingCanvas& canvas, const TT
     const int32_t width = window.Right - window.Left, height = window.Bottom - window.Top;
     TCellPaintRecord record;
     record.Canvas = &canvas;
-    TranslateTo(canvas, -targetPoint.X, -targetPoint.Y);
+    Translate(canvas, -targetPoint.X, -targetPoint.Y);  // client coordinates
     AssignCanvasFont(canvas, font_);
     if (OnBeforePaint) OnBeforePaint(this, &canvas);
 
@@ -196,7 +196,7 @@ void TBaseRamulTree::PaintRowsInto(html::TGlimmetDrawingCanvas& canvas, const TT
         PaintRow(record, node, window, targetPoint, rowTop, flags, lineImage);
         if (rubberBand) {
             TSavedCanvasState bandState(canvas);
-            TranslateTo(canvas, -window.Left, rowTop - targetPoint.Y);
+            Translate(canvas, targetPoint.X - window.Left, rowTop);
             PaintSelectionRectangle(canvas, band);
             band.Top -= node->NodeHeight;
             band.Bottom -= node->NodeHeight;
@@ -207,7 +207,7 @@ void TBaseRamulTree::PaintRowsInto(html::TGlimmetDrawingCanvas& canvas, const TT
 
     if (rowTop < endY) {
         TSavedCanvasState belowState(canvas);
-        TranslateTo(canvas, 0, rowTop - targetPoint.Y);
+        Translate(canvas, targetPoint.X, rowTop);
         const TTreeRect r{0, 0, width, endY - rowTop};
         canvas.ClipRect(0, 0, static_cast<float>(r.Right), static_cast<float>(r.Bottom));
         if (!RaisePaintBackground(canvas, r) && Header().ColumnsPresent()) PaintColumnsBelowRows(canvas, window, r, flags);
@@ -264,7 +264,7 @@ void TBaseRamulTree::PaintRow(TCellPaintRecord& record, PRamulNode node, const T
     const int32_t nodeHeight = node->NodeHeight;
 
     TSavedCanvasState rowState(canvas);
-    TranslateTo(canvas, -window.Left, rowTop - targetPoint.Y);
+    Translate(canvas, targetPoint.X - window.Left, rowTop);  // row coordinates
     canvas.ClipRect(static_cast<float>(window.Left), 0, static_cast<float>(window.Right - window.Left),
                     static_cast<float>(nodeHeight));
     canvas.Pen.Style = html::TGlimmetPenStyle::psSolid;

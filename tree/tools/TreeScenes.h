@@ -87,6 +87,16 @@ inline const std::map<std::string, TSceneSetup>& Scenes() {
              s.Add(nullptr, {"10.0.0.1", "Router"});
              s.Add(nullptr, {"10.0.0.2", "Printer"});
          }},
+        {"group-rows",
+         [](TSceneTree& s) {
+             s.AddColumns({80, 80});
+             s.tree.Header().Columns()[0].SetGroupText("Device");
+             s.tree.Header().Columns()[1].SetGroupText("Device");
+             s.ShowHeader(40);
+             s.tree.Colors().Set(TRTColorIndex::OddRowColor, widgets::RGBToColor(255, 0, 0));
+             s.Add(nullptr, {"10.0.0.1", "Router"});
+             s.Add(nullptr, {"10.0.0.2", "Printer"});
+         }},
         {"tree-lines",
          [](TSceneTree& s) {
              s.IncludePaint({TRTPaintOption::toShowRoot, TRTPaintOption::toShowRootTreeLines,

@@ -316,4 +316,65 @@ TEST(TreePaintScene, NodeImagesBeforeTheTextPlainOrGreyed) {
     }
 }
 
+TEST(TreePaintScene, EventsInTheirOrder) {
+    QV_REQUIRE_TEXT_FONTS(fonts);
+    TSceneTree s;
+    s.AddColumns({80, 80});
+    const PRamulNode row = s.Add(nullptr, {"Router", "10.0.0.1"});
+    std::vector<std::string> events;
+    const auto log = [&](std::string name) { events.push_back(std::move(name)); };
+    auto& t = s.tree;
+    t.OnBeforePaint = [&](TBaseRamulTree*, html::TGlimmetDrawingCanvas*) { log("BeforePaint"); };
+    t.OnAfterPaint = [&](TBaseRamulTree*, html::TGlimmetDrawingCanvas*) { log("AfterPaint"); };
+    t.OnPaintBackground = [&](TBaseRamulTree*, html::TGlimmetDrawingCanvas*, const TTreeRect&, bool&) {
+        log("PaintBackground");
+    };
+    t.OnBeforeItemPaint = [&](TBaseRamulTree*, html::TGlimmetDrawingCanvas*, PRamulNode node, const TTreeRect&,
+                              bool&) {
+        EXPECT_EQ(node, row);
+        log("BeforeItemPaint");
+    };
+    t.OnAfterItemPaint = [&](TBaseRamulTree*, html::TGlimmetDrawingCanvas*, PRamulNode, const TTreeRect&) {
+        log("AfterItemPaint");
+    };
+    t.OnBeforeItemErase = [&](TBaseRamulTree*, html::TGlimmetDrawingCanvas*, PRamulNode, const TTreeRect&,
+                              widgets::TColor&, TItemEraseAction&) { log("BeforeItemErase"); };
+    t.OnAfterItemErase = [&](TBaseRamulTree*, html::TGlimmetDrawingCanvas*, PRamulNode, const TTreeRect&) {
+        log("AfterItemErase");
+    };
+    t.OnBeforeCellPaint = [&](TBaseRamulTree*, html::TGlimmetDrawingCanvas*, PRamulNode, TColumnIndex column,
+                              TRTCellPaintMode mode, const TTreeRect&, TTreeRect&) {
+        if (mode == TRTCellPaintMode::cpmPaint) log("BeforeCellPaint " + std::to_string(column));
+    };
+    t.OnAfterCellPaint = [&](TBaseRamulTree*, html::TGlimmetDrawingCanvas*, PRamulNode, TColumnIndex column,
+                             const TTreeRect&) { log("AfterCellPaint " + std::to_string(column)); };
+    t.OnDrawText = [&](TBaseRamulTree*, html::TGlimmetDrawingCanvas*, PRamulNode, TColumnIndex column,
+                       const std::string&, const TTreeRect&, bool&) { log("DrawText " + std::to_string(column)); };
+    TRenderSurface surface(kSceneWidth, kSceneHeight, 1);
+    surface.Paint(t);
+    EXPECT_EQ(events, (std::vector<std::string>{"BeforePaint", "BeforeItemPaint", "BeforeItemErase",
+                                                "AfterItemErase", "BeforeCellPaint 0", "DrawText 0",
+                                                "AfterCellPaint 0", "BeforeCellPaint 1", "DrawText 1",
+                                                "AfterCellPaint 1", "AfterItemPaint", "PaintBackground",
+                                                "AfterPaint"}));
+}
+
+TEST(TreePaintScene, RowsStartBelowAHeaderWithItsGroupRow) {
+    QV_REQUIRE_TEXT_FONTS(fonts);
+    for (const double scale : kScales) {
+        SCOPED_TRACE(scale);
+        TSceneTree s;
+        Scenes().at("group-rows")(s);
+        ASSERT_TRUE(s.tree.Header().HasGroupRow());
+        TRenderSurface surface(kSceneWidth, kSceneHeight, scale);
+        surface.Paint(s.tree);
+        const html::TGlimmetWebColor red{255, 0, 0, 255};
+        const int32_t header = s.tree.Header().Height();
+        // The first row's band starts right below the header, which the tree leaves to it.
+        EXPECT_EQ(surface.At(kSceneWidth - 2, header + 1), red);
+        EXPECT_FALSE(surface.At(kSceneWidth - 2, header - 2) == red);
+        EXPECT_EQ(surface.At(kSceneWidth - 2, header + 30), Colour(s.tree.Colors().TreeBackColor()));
+    }
+}
+
 }  // namespace
