@@ -320,6 +320,35 @@ TEST(StringTree, SelectionRestoredByFirstColumnText) {
     EXPECT_FALSE(t.tree.HasTreeState(TRamulTreeState::tsPreviouslySelectedLocked));
 }
 
+TEST(StringTree, MultilineHeightAndTextLayout) {
+    QV_REQUIRE_TEXT_FONTS(fonts);
+    TextTree t;
+    t.host.clientSize = {400, 200};
+    t.AddColumns(2);
+    const std::string words = "one two three four five six seven eight nine ten eleven twelve";
+    const PRamulNode node = t.Add(nullptr, {words, "x"});
+    const PRamulNode shortText = t.Add(nullptr, {"one", "x"});
+    const int32_t oneLine = t.tree.MultilineTextHeight(nullptr, shortText, 0);
+    EXPECT_GT(oneLine, 0);
+    // The long text wraps into several lines in a 120-pixel column.
+    EXPECT_GE(t.tree.MultilineTextHeight(nullptr, node, 0), 3 * oneLine - 2);
+    auto paint = t.tree.TreeOptions().PaintOptions();
+    paint.Include(TRTPaintOption::toShowHorzGridLines);
+    t.tree.TreeOptions().SetPaintOptions(paint);
+    EXPECT_EQ(t.tree.MultilineTextHeight(nullptr, shortText, 0), oneLine + 1);
+
+    quenvail::html::TGlimmetDrawingFont font;
+    TTreeRect rect;
+    std::string text;
+    t.tree.CellTextLayout(shortText, 1, font, rect, text);
+    EXPECT_EQ(text, "x");
+    const TTreeRect box = t.tree.GetDisplayRect(shortText, 1, true);
+    EXPECT_LE(rect.Bottom - rect.Top, box.Bottom + 1 - box.Top);
+    EXPECT_GE(rect.Top, box.Top);
+    EXPECT_LE(rect.Bottom, box.Bottom + 1);
+    EXPECT_EQ(font.Size, t.tree.Font().Size);
+}
+
 TEST(StringTree, AutoSpanColumnsWidenOverEmptyCells) {
     TextTree t;
     t.AddColumns(4);
