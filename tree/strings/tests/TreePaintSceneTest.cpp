@@ -1,8 +1,8 @@
 // The tree's painting, whole paints of a string tree onto image surfaces at device scales 1,
 // 1.5 and 2 under the canvas tests' private fonts, checked at known pixels: the empty-list
 // message, bands of rows without columns, hidden selection, a row the owner draws, grid
-// lines below the rows, drop marks, fixed indentation, node images, a nested paint and a
-// failing handler.
+// lines below the rows, drop marks, fixed indentation, node images, the rubber band, the
+// events' order, rows below a header, a nested paint and a failing handler.
 
 #include <gtest/gtest.h>
 
@@ -313,6 +313,37 @@ TEST(TreePaintScene, NodeImagesBeforeTheTextPlainOrGreyed) {
         EXPECT_GT(CountOther(surface, Colour(s.tree.Colors().TreeBackColor()), left, 22, left + 16, 38), 100);
         EXPECT_EQ(kinds, (std::vector<TRTImageKind>{TRTImageKind::ikNormal, TRTImageKind::ikOverlay,
                                                     TRTImageKind::ikNormal, TRTImageKind::ikOverlay}));
+    }
+}
+
+TEST(TreePaintScene, RubberBandOverTheRowsItCrossesWhileTheButtonIsDown) {
+    QV_REQUIRE_TEXT_FONTS(fonts);
+    for (const double scale : kScales) {
+        SCOPED_TRACE(scale);
+        for (const bool buttonDown : {true, false}) {
+            TSceneTree s;
+            Scenes().at("bands")(s);
+            s.ShowHeader(20);
+            auto selection = s.tree.TreeOptions().SelectionOptions();
+            selection.Include(TRTSelectionOption::toMultiSelect);
+            s.tree.TreeOptions().SetSelectionOptions(selection);
+            s.tree.SetDrawSelectionMode(TRTDrawSelectionMode::smBlendedRectangle);
+            s.tree.SetSelectionBlendFactor(255);
+            s.tree.Colors().Set(TRTColorIndex::SelectionRectangleBlendColor, widgets::RGBToColor(0, 0, 255));
+            // From (40, 25) to (120, 75) in the window: below the 20-pixel header, over three rows.
+            s.tree.StartDrawSelection(40, 25, false);
+            s.tree.UpdateSelectionRect(120, 75);
+            if (buttonDown) s.tree.ChangeTreeState({TRamulTreeState::tsLeftButtonDown}, {});
+            TRenderSurface surface(kSceneWidth, kSceneHeight, scale);
+            surface.Paint(s.tree);
+            const html::TGlimmetWebColor blue{0, 0, 255, 255};
+            const html::TGlimmetWebColor red{255, 0, 0, 255};
+            EXPECT_EQ(surface.At(80, 30) == blue, buttonDown);
+            EXPECT_EQ(surface.At(80, 50) == blue, buttonDown);
+            EXPECT_EQ(surface.At(80, 70) == blue, buttonDown);
+            EXPECT_EQ(surface.At(200, 30), red) << "outside the band the row shows";
+            EXPECT_EQ(surface.At(80, 85), red) << "below the band";
+        }
     }
 }
 
