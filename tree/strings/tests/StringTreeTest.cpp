@@ -80,6 +80,28 @@ TEST(StringTree, DefaultTextByOwnership) {
     }
 }
 
+TEST(StringTree, OptionsCopiedStringSetFirstAndChangesRepaint) {
+    FakeTreeHost sourceHost, host;
+    TRamulStringTree source(sourceHost), tree(host);
+    source.TreeOptions().SetStringOptions({TRTStringOption::toShowStaticText});
+    auto misc = source.TreeOptions().MiscOptions();
+    misc.Include(TRTMiscOption::toCheckSupport);
+    source.TreeOptions().SetMiscOptions(misc);
+    tree.SetTreeOptions(source.TreeOptions());
+    EXPECT_EQ(tree.TreeOptions().StringOptions(), TRTStringOptions{TRTStringOption::toShowStaticText});
+    EXPECT_TRUE(tree.TreeOptions().MiscOptions().Contains(TRTMiscOption::toCheckSupport));
+
+    // Showing static text or a new default text repaints; the same value does not.
+    const uint32_t before = host.invalidateAllCount;
+    tree.TreeOptions().SetStringOptions({TRTStringOption::toShowStaticText});
+    tree.SetDefaultText("Node");
+    EXPECT_EQ(host.invalidateAllCount, before);
+    tree.TreeOptions().SetStringOptions({});
+    tree.SetDefaultText("Device");
+    EXPECT_EQ(host.invalidateAllCount, before + 2);
+    EXPECT_EQ(tree.DefaultText(), "Device");
+}
+
 TEST(StringTree, MainColumnWidthCachedUntilFontChange) {
     QV_REQUIRE_TEXT_FONTS(fonts);
     TextTree t;
