@@ -182,6 +182,26 @@ TEST(TreePaintScene, NoGridLineAfterTheLastColumnWithAutoResize) {
     }
 }
 
+TEST(TreePaintScene, EmptyRightToLeftCellHasNoVerticalGridLine) {
+    QV_REQUIRE_TEXT_FONTS(fonts);
+    for (const double scale : kScales) {
+        SCOPED_TRACE(scale);
+        TSceneTree s;
+        s.AddColumns({80, 100});
+        s.IncludePaint({TRTPaintOption::toShowVertGridLines});
+        s.tree.Header().Columns()[1].SetBiDiMode(TBiDiMode::bdRightToLeft);
+        s.Add(nullptr, {"Router", ""});
+        s.Add(nullptr, {"Printer", "x"});
+        TRenderSurface surface(kSceneWidth, kSceneHeight, scale);
+        surface.Paint(s.tree);
+        const html::TGlimmetWebColor background = Colour(s.tree.Colors().TreeBackColor());
+        const int32_t right = s.tree.Header().Columns()[1].Left() + s.tree.Header().Columns()[1].Width();
+        EXPECT_EQ(CountOther(surface, background, right - 1, 0, right, 20), 0) << "the empty cell";
+        EXPECT_GT(CountOther(surface, background, right - 1, 20, right, 40), 3) << "the cell with text";
+        EXPECT_GT(CountOther(surface, background, 79, 0, 80, 20), 3) << "a left-to-right cell";
+    }
+}
+
 TEST(TreePaintScene, DropMarkOnlyAboveAndBelow) {
     QV_REQUIRE_TEXT_FONTS(fonts);
     for (const double scale : kScales) {
