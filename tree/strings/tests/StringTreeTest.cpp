@@ -10,6 +10,7 @@
 
 #include "html/canvas/tests/TextTestFonts.h"
 #include "tree/core/tests/FakeTreeHost.h"
+#include "tree/strings/Ramulet.Core.DrawTree.h"
 #include "tree/strings/Ramulet.Core.StringTree.h"
 
 using namespace quenvail::tree;
@@ -392,6 +393,38 @@ TEST(StringTree, AutoSpanColumnsWidenOverEmptyCells) {
     t.tree.FindSpanColumn(record, next);
     EXPECT_EQ(next, 1);
     EXPECT_EQ(record.CellRect.Right, 120);
+}
+
+TEST(DrawTree, ContentWidthAndMarginsFromTheOwner) {
+    FakeTreeHost host;
+    TCustomRamulDrawTree tree(host);
+    const PRamulNode node = tree.AddChildNode(nullptr);
+    // Without handlers: two text margins wide, no content margin, nothing painted.
+    EXPECT_EQ(tree.GetNodeWidth(node, NoColumn, nullptr), 2 * tree.TextMargin());
+    EXPECT_EQ(tree.GetCellContentMargin(node, NoColumn, 0, nullptr), TTreePoint{});
+    TCellPaintRecord record;
+    record.Node = node;
+    tree.PaintCellText(record);
+
+    tree.OnMeasureNodeWidth = [](TBaseRamulTree*, quenvail::html::TGlimmetDrawingCanvas* canvas, PRamulNode,
+                                 TColumnIndex, int32_t& width) {
+        EXPECT_NE(canvas, nullptr);
+        width = 77;
+    };
+    tree.OnQueryContentMargin = [](TBaseRamulTree*, quenvail::html::TGlimmetDrawingCanvas*, PRamulNode, TColumnIndex,
+                                   uint8_t kind, TTreePoint& margin) { margin = {kind == 1 ? 6 : 2, 1}; };
+    const PRamulNode* painted = nullptr;
+    tree.OnPaintNodeCell = [&](TBaseRamulTree*, const TCellPaintRecord& r) { painted = &r.Node; };
+    EXPECT_EQ(tree.GetNodeWidth(node, NoColumn, nullptr), 77);
+    EXPECT_EQ(tree.GetCellContentMargin(node, NoColumn, 1, nullptr), (TTreePoint{6, 1}));
+    tree.PaintCellText(record);
+    ASSERT_NE(painted, nullptr);
+    EXPECT_EQ(*painted, node);
+    // The text box the core computes keeps the owner's margins.
+    const TTreeRect plain = tree.GetDisplayRect(node, NoColumn, true);
+    const TTreeRect kept = tree.GetDisplayRect(node, NoColumn, true, false, true);
+    EXPECT_EQ(kept.Left, plain.Left + 6);
+    EXPECT_EQ(kept.Top, plain.Top + 1);
 }
 
 }  // namespace
