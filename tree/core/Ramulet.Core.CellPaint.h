@@ -32,7 +32,7 @@ struct TCellImageInfo {
     int32_t Index = -1;  // -1: none
     int32_t XPos = 0, YPos = 0;  // row coordinates
     bool Ghosted = false;
-    const widgets::TCustomImageList* Images = nullptr;
+    widgets::TCustomImageList* Images = nullptr;
 };
 
 struct TCellPaintRecord {

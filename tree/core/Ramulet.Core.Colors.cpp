@@ -12,6 +12,12 @@ widgets::TColor ColorOfFont(const html::TGlimmetDrawingFont& font) {
 
 }  // namespace
 
+widgets::TColor ColorOfColumnColor(TColumnColor color) {
+    // The system flag in the top bit, the system colour's index in the low byte.
+    if ((color & 0x80000000u) != 0) return widgets::SysColor(static_cast<int>(color & 0xFFu));
+    return static_cast<widgets::TColor>(color & 0xFFFFFFu);
+}
+
 TRTColors::TRTColors(TBaseRamulTree* owner) : owner_(owner), colors_(Defaults()) {}
 
 const TRTColors::TColorArray& TRTColors::Defaults() {
@@ -60,10 +66,7 @@ void TRTColors::Assign(const TRTPersistent& source) {
 
 TRTColors::TColor TRTColors::TreeBackColor() const {
     if (owner_ == nullptr) return widgets::clWindow;
-    // The tree keeps its background with the system flag in the top bit.
-    const TColumnColor color = owner_->BackgroundColor();
-    if ((color & 0x80000000u) != 0) return widgets::SysColor(static_cast<int>(color & 0xFFu));
-    return static_cast<TColor>(color & 0xFFFFFFu);
+    return ColorOfColumnColor(owner_->BackgroundColor());
 }
 
 TRTColors::TColor TRTColors::HeaderTextColor() const {

@@ -13,6 +13,10 @@ namespace quenvail::tree {
 
 class TBaseRamulTree;
 
+// A colour as the tree and its columns keep it (a system colour flagged in the top bit) as a
+// widget-set colour.
+widgets::TColor ColorOfColumnColor(uint32_t color);
+
 // The entries' fixed places in the colour array.
 enum class TRTColorIndex : uint8_t {
     DisabledColor = 0,

@@ -149,6 +149,12 @@ void TBaseRamulTree::SetTextMargin(int32_t pixels) {
     RepaintUnlessLoading();
 }
 
+void TBaseRamulTree::SetCheckImageKind(TCheckImageKind value) {
+    if (value == checkImageKind_) return;
+    checkImageKind_ = value;
+    if (updateCount_ == 0) RepaintUnlessLoading();
+}
+
 void TBaseRamulTree::SetLineMode(TRTLineMode value) {
     if (value == lineMode_) return;
     lineMode_ = value;

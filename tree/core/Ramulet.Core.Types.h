@@ -74,6 +74,13 @@ enum class TRTLineMode : uint8_t { lmNormal, lmBands };
 // How the rubber band is drawn: a dotted frame, or a blended fill with a frame.
 enum class TRTDrawSelectionMode : uint8_t { smDottedRectangle, smBlendedRectangle };
 
+// Which check-box images are drawn: light, dark, or as the background asks.
+enum class TCheckImageKind : uint8_t { ckLight, ckDark, ckSystem };
+
+// Where images and the button sit in a row: from its bottom or top by the node's Align
+// value, or at that percentage of the room left.
+enum class TRTNodeAlignment : uint8_t { naFromBottom, naFromTop, naProportional };
+
 // Where a drag would drop relative to the node under it.
 enum class TDropMode : uint8_t { dmNowhere, dmAbove, dmOnNode, dmBelow };
 

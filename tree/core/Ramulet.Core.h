@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "html/canvas/Glimmet.Bitmap.h"
+#include "html/canvas/Glimmet.CanvasHandles.h"
 #include "tree/core/Ramulet.Core.CellPaint.h"
 #include "tree/core/Ramulet.Core.Checks.h"
 #include "tree/core/Ramulet.Core.Colors.h"
@@ -482,6 +483,44 @@ protected:
     // The column painted after the record's: the next visible one. A descendant may first
     // widen the record's cell over empty cells to its right.
     virtual void FindSpanColumn(TCellPaintRecord& paintInfo, TColumnIndex& nextColumn);
+    // ---- Painting (Ramulet.Core.PaintRows.cpp) -------------------------------------------
+public:
+    // Paints the update rectangle (window coordinates, the header included) onto the
+    // target at the target's device scale; the header paints its own part.
+    virtual void Paint(html::TGlimmetPaintTarget target, const TTreeRect& updateRect);
+
+protected:
+    // The rows of window (content coordinates) into the tree's bitmap, copied to the target
+    // at targetPoint (client coordinates) in one step. Nothing while a paint runs; an
+    // exception copies nothing and passes on.
+    virtual void PaintRows(html::TGlimmetPaintTarget target, const TTreeRect& window, TTreePoint targetPoint,
+                           TCellPaintFlags flags);
+    virtual void PaintDropMark(html::TGlimmetDrawingCanvas& canvas, PRamulNode node, const TTreeRect& r);
+    // True when OnPaintBackground painted the area below the rows itself.
+    virtual bool RaisePaintBackground(html::TGlimmetDrawingCanvas& canvas, const TTreeRect& r);
+    // The vertical centre of a row's images and button.
+    int32_t NodeVerticalCentre(PRamulNode node) const;
+    // The image of a kind a node shows in a column: OnGetImageIndexEx when assigned (its list,
+    // or nullptr for the default), else OnGetImageIndex.
+    virtual widgets::TCustomImageList* GetNodeImageIndex(PRamulNode node, TRTImageKind kind, TColumnIndex column,
+                                                         bool& ghosted, int32_t& index);
+    // Entry infoIndex of the record: its index, ghosting and list (defaultImages when the
+    // owner names none).
+    virtual void FillImageInfo(TCellPaintRecord& paintInfo, TRTImageKind kind, uint8_t infoIndex,
+                               widgets::TCustomImageList* defaultImages);
+    // The size of one picture of a list at its width setting, the font's resolution and the
+    // device scale.
+    TTreeSize ImageSize(const widgets::TCustomImageList& images) const;
+    // Puts the entry at the cell rectangle's reading side, which loses the picture's width
+    // and 2 pixels.
+    virtual void PlaceImage(const widgets::TCustomImageList& images, bool rightToLeft, int32_t vAlign,
+                            TTreeRect& cellRect, TCellImageInfo& imageInfo);
+    // Entry infoIndex (normal or state) through the image cache, greyed, shadowed or plain,
+    // with the overlay on top when asked for.
+    virtual void PaintImage(TCellPaintRecord& paintInfo, uint8_t infoIndex, bool doOverlay);
+    // The device scale of the paint running (1 outside a paint).
+    float PaintDeviceScale() const { return paintDeviceScale_; }
+
     // ---- Row painting pieces (Ramulet.Core.PaintRow.cpp); canvas coordinates are the row's.
     // The row's background: OnBeforeItemErase may change the colour or the action; the
     // colour otherwise follows the band of the row's top-level ancestor; a selected row of a
@@ -494,6 +533,18 @@ protected:
     void DrawLineImage(TCellPaintRecord& paintInfo, int32_t x, int32_t top, int32_t height, int32_t centre,
                        TRTLineType type, bool reversed);
     virtual void PaintSelectionRectangle(html::TGlimmetDrawingCanvas& canvas, const TTreeRect& r);
+    // A cell's background: its column's colour, OnBeforeCellPaint, the selection narrowed to
+    // the node's width (the whole cell with toGridExtensions or toFullRowSelect) and the focus
+    // rectangle.
+    virtual void PaintCellBackground(TCellPaintRecord& paintInfo);
+    // The expand button of a node, buttonX and buttonY inside the cell.
+    virtual void PaintNodeButton(html::TGlimmetDrawingCanvas& canvas, PRamulNode node, TColumnIndex column,
+                                 const TTreeRect& cellRect, int32_t buttonX, int32_t buttonY, TBiDiMode biDiMode);
+    // The check glyph of the entry, light or dark as CheckImageKind says for this glyph only.
+    virtual void PaintCheckImage(html::TGlimmetDrawingCanvas& canvas, const TCellImageInfo& imageInfo,
+                                 bool selected);
+    // The expand button's side: 13 design pixels at the font's resolution, made odd.
+    int32_t NodeButtonSize() const;
     virtual void RaiseBeforeDrawTreeLine(PRamulNode node, int32_t level, int32_t& posX);
     // One-pixel dotted lines in the canvas's font colour, from left (top) up to right (bottom).
     virtual void DrawDottedHorzLine(html::TGlimmetDrawingCanvas& canvas, int32_t left, int32_t right, int32_t y);
@@ -735,6 +786,12 @@ public:
     void SetEnabled(bool value);
     int32_t ImagesWidth() const { return imagesWidth_; }
     void SetImagesWidth(int32_t pixels);
+    // The lists of the nodes' normal and state images (not owned): a change of a list's
+    // pictures repaints the tree, a list that goes away leaves the tree without it.
+    widgets::TCustomImageList* Images() const { return images_; }
+    void SetImages(widgets::TCustomImageList* value);
+    widgets::TCustomImageList* StateImages() const { return stateImages_; }
+    void SetStateImages(widgets::TCustomImageList* value);
     int32_t StateImagesWidth() const { return stateImagesWidth_; }
     void SetStateImagesWidth(int32_t pixels);
     uint32_t IncrementalSearchTimeout() const { return incrementalSearchTimeout_; }
@@ -745,6 +802,10 @@ public:
     void SetMargin(int32_t pixels);
     int32_t TextMargin() const { return textMargin_; }
     void SetTextMargin(int32_t pixels);
+    TRTNodeAlignment NodeAlignment() const { return nodeAlignment_; }
+    void SetNodeAlignment(TRTNodeAlignment value);
+    TCheckImageKind CheckImageKind() const { return checkImageKind_; }
+    void SetCheckImageKind(TCheckImageKind value);
     TRTLineMode LineMode() const { return lineMode_; }
     void SetLineMode(TRTLineMode value);
     TRTDrawSelectionMode DrawSelectionMode() const { return drawSelectionMode_; }
@@ -929,6 +990,17 @@ private:
     // Height totals and the shown-node count from the node heights, states and options, in
     // one walk over the whole tree.
     void RecountShownHeights();
+    void WatchImageList(widgets::TCustomImageList*& kept, widgets::TChangeLink& link,
+                        widgets::TCustomImageList* value);
+    void PaintRowsInto(html::TGlimmetDrawingCanvas& canvas, const TTreeRect& window, TTreePoint targetPoint,
+                       TCellPaintFlags flags);
+    void PaintRow(TCellPaintRecord& record, PRamulNode node, const TTreeRect& window, TTreePoint targetPoint,
+                  int32_t rowTop, TCellPaintFlags flags, TLineImage& lineImage);
+    void PaintCells(TCellPaintRecord& record, const TTreeRect& window, const TTreeRect& itemRect,
+                    TCellPaintFlags flags, const TLineImage& lineImage, int32_t vAlign, int32_t buttonLeft,
+                    int32_t buttonTop);
+    void PaintColumnsBelowRows(html::TGlimmetDrawingCanvas& canvas, const TTreeRect& window, const TTreeRect& r,
+                               TCellPaintFlags flags);
 
     html::TGlimmetDrawingFont font_;
     TRTColors colors_{this};
@@ -954,6 +1026,13 @@ private:
     uint32_t indent_ = static_cast<uint32_t>(ScaledToHost(kDesignIndent));
     int32_t margin_ = ScaledToHost(kDesignMargin);
     int32_t textMargin_ = ScaledToHost(kDesignTextMargin);
+    TCheckImageKind checkImageKind_ = TCheckImageKind::ckSystem;
+    widgets::TCustomImageList* images_ = nullptr;
+    widgets::TCustomImageList* stateImages_ = nullptr;
+    widgets::TChangeLink imagesLink_;
+    widgets::TChangeLink stateImagesLink_;
+    float paintDeviceScale_ = 1;
+    TRTNodeAlignment nodeAlignment_ = TRTNodeAlignment::naProportional;
     TRTLineMode lineMode_ = TRTLineMode::lmNormal;
     TRTDrawSelectionMode drawSelectionMode_ = TRTDrawSelectionMode::smDottedRectangle;
     uint8_t selectionBlendFactor_ = 128;

@@ -138,6 +138,57 @@ int32_t TCustomRamulStringTree::GetNodeExtraWidth(PRamulNode node, TColumnIndex 
     return StaticTextWidth(&DrawingCanvas(), node, column, GetStaticText(node, column));
 }
 
+int32_t TCustomRamulStringTree::MultilineTextHeight(html::TGlimmetDrawingCanvas* canvas, PRamulNode node,
+                                                    TColumnIndex column) {
+    if (!canvas) canvas = &DrawingCanvas();
+    const TRamulTreeColumns& columns = Header().Columns();
+    TCellPaintRecord record;
+    record.Canvas = canvas;
+    record.Node = node;
+    record.Column = column;
+    if (columns.ColumnExists(column)) {
+        record.CellRect = {columns[column].Left(), 0, columns[column].Left() + columns[column].Width(), 0};
+        record.BiDiMode = columns[column].BiDiMode();
+    } else {
+        record.CellRect = {0, 0, ClientWidth(), 0};
+        record.BiDiMode = BiDiMode();
+    }
+    TColumnIndex next = NoColumn;
+    FindSpanColumn(record, next);
+    TTreeRect& r = record.CellRect;
+    r.Left += Margin() + TextMargin();
+    if (column == TextMainColumn()) {
+        const TRTPaintOptions paint = TreeOptions().PaintOptions();
+        int32_t levels = static_cast<int32_t>(NodeLevel(node)) + (paint.Contains(TRTPaintOption::toShowRoot) ? 1 : 0);
+        if (paint.Contains(TRTPaintOption::toFixedIndent)) levels = 1;
+        r.Left += static_cast<int32_t>(Indent()) * levels;
+    }
+    r.Right -= TextMargin();
+    AssignCanvasFont(*canvas, Font());
+    const html::TGlimmetTextFormat format = TextFormatFor(Alignment(), BiDiMode(), true);
+    const html::TGlimmetTextLayoutResult measured =
+        canvas->MeasureText(GetNormalText(node, column), format, static_cast<float>(r.Right - r.Left), 0);
+    int32_t height = static_cast<int32_t>(std::ceil(measured.Height));
+    if (TreeOptions().PaintOptions().Contains(TRTPaintOption::toShowHorzGridLines)) ++height;
+    return height;
+}
+
+void TCustomRamulStringTree::CellTextLayout(PRamulNode node, TColumnIndex column, html::TGlimmetDrawingFont& font,
+                                            TTreeRect& rect, std::string& text) {
+    text = GetNormalText(node, column);
+    rect = GetDisplayRect(node, column, true);
+    if (TreeOptions().PaintOptions().Contains(TRTPaintOption::toShowHorzGridLines)) ++rect.Bottom;
+    font = Font();
+    html::TGlimmetDrawingCanvas& canvas = DrawingCanvas();
+    AssignCanvasFont(canvas, font);
+    const auto lineHeight = static_cast<int32_t>(std::ceil(canvas.TextHeight()));
+    const int32_t spare = (rect.Bottom - rect.Top) - lineHeight;
+    if (spare > 0) {
+        rect.Top += spare / 2;
+        rect.Bottom = rect.Top + lineHeight;
+    }
+}
+
 // ---- The width cache ------------------------------------------------------------------------
 
 TTreeRect TCustomRamulStringTree::InvalidateNode(PRamulNode node) {

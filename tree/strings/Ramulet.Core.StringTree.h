@@ -128,6 +128,12 @@ public:
                                         const std::string& text, int32_t width);
     virtual void OutputCellText(TCellPaintRecord& paintInfo, const std::string& text, const TTreeRect& rect,
                                 const html::TGlimmetTextFormat& format);
+    // The height of the node's normal text wrapped into the room the cell leaves it (spanned
+    // over empty cells to its right), plus the grid line's pixel.
+    virtual int32_t MultilineTextHeight(html::TGlimmetDrawingCanvas* canvas, PRamulNode node, TColumnIndex column);
+    // The cell's normal text and its text box, one line of the font high, centred in the box.
+    virtual void CellTextLayout(PRamulNode node, TColumnIndex column, html::TGlimmetDrawingFont& font,
+                                TTreeRect& rect, std::string& text);
     // Whole pixels, rounded up; the measuring events may change them.
     virtual TTreeSize MeasureCellText(html::TGlimmetDrawingCanvas* canvas, PRamulNode node, TColumnIndex column,
                                       const std::string& text);

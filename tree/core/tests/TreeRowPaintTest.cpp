@@ -26,6 +26,10 @@ public:
     using TBaseRamulTree::EraseRow;
     using TBaseRamulTree::PaintSelectionRectangle;
     using TBaseRamulTree::PaintTreeLines;
+    using TBaseRamulTree::PaintCellBackground;
+    using TBaseRamulTree::PaintNodeButton;
+    using TBaseRamulTree::PaintCheckImage;
+    using TBaseRamulTree::NodeButtonSize;
 };
 
 constexpr int32_t kWidth = 100, kHeight = 20;
@@ -207,6 +211,93 @@ TEST(TreeRowPaint, BlendedRubberBand) {
     EXPECT_NEAR(inside.green, 127, 2);
     EXPECT_EQ(inside.red, 0);
     EXPECT_EQ(row.At(70, 10), kGreen) << "nothing outside";
+}
+
+TEST(TreeRowPaint, CellSelectionNarrowedToTheNodeAndHiddenWithoutTheFlag) {
+    for (const float scale : kScales) {
+        SCOPED_TRACE(scale);
+        Rows t;
+        t.host.focused = true;
+        auto selection = t.tree.TreeOptions().SelectionOptions();
+        selection.Exclude(TRTSelectionOption::toFullRowSelect);
+        t.tree.TreeOptions().SetSelectionOptions(selection);
+        t.tree.SetNodeSelected(t.b, true);
+        const html::TGlimmetWebColor selected = GlimmetColorOf(t.tree.Colors().FocusedSelectionColor(), 255);
+        const html::TGlimmetWebColor dropTarget = GlimmetColorOf(t.tree.Colors().DropTargetColor(), 255);
+        struct Case {
+            const char* name;
+            PRamulNode Rows::*node;
+            TAlignment alignment;
+            bool selectionFlag;
+            bool gridExtensions;
+            TDropMode drop;
+            html::TGlimmetWebColor at20, at60, at90;
+        };
+        const Case cases[] = {
+            {"left", &Rows::b, TAlignment::taLeftJustify, true, false, TDropMode::dmNowhere, selected, kGreen, kGreen},
+            {"right", &Rows::b, TAlignment::taRightJustify, true, false, TDropMode::dmNowhere, kGreen, kGreen,
+             selected},
+            {"grid extensions", &Rows::b, TAlignment::taLeftJustify, true, true, TDropMode::dmNowhere, selected,
+             selected, selected},
+            {"hidden selection", &Rows::b, TAlignment::taLeftJustify, false, false, TDropMode::dmNowhere, kGreen,
+             kGreen, kGreen},
+            {"drop on node", &Rows::c, TAlignment::taLeftJustify, true, false, TDropMode::dmOnNode, dropTarget,
+             kGreen, kGreen},
+            {"drop above", &Rows::c, TAlignment::taLeftJustify, true, false, TDropMode::dmAbove, kGreen, kGreen,
+             kGreen},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto misc = t.tree.TreeOptions().MiscOptions();
+            if (c.gridExtensions) misc.Include(TRTMiscOption::toGridExtensions);
+            else misc.Exclude(TRTMiscOption::toGridExtensions);
+            t.tree.TreeOptions().SetMiscOptions(misc);
+            t.tree.SetDropTarget(c.drop == TDropMode::dmNowhere ? nullptr : t.c, c.drop);
+            RowCanvas row(scale);
+            TCellPaintRecord record = t.Record(row, t.*c.node);
+            if (!c.selectionFlag) record.PaintFlags.Exclude(TCellPaintFlag::cpfSelection);
+            record.ContentRect.Left = 4;
+            record.NodeWidth = 30;
+            record.Alignment = c.alignment;
+            t.tree.PaintCellBackground(record);
+            EXPECT_EQ(row.At(20, 10), c.at20);
+            EXPECT_EQ(row.At(60, 10), c.at60);
+            EXPECT_EQ(row.At(90, 10), c.at90);
+        }
+    }
+}
+
+TEST(TreeRowPaint, ButtonAndCheckGlyphStayInTheirBoxes) {
+    for (const float scale : kScales) {
+        SCOPED_TRACE(scale);
+        Rows t;
+        RowCanvas row(scale);
+        const int32_t size = t.tree.NodeButtonSize();
+        EXPECT_EQ(size % 2, 1);
+        t.tree.PaintNodeButton(*row.canvas, t.a, NoColumn, {0, 0, kWidth, kHeight}, 10, 4, TBiDiMode::bdLeftToRight);
+        const auto inked = [&](float left, float top, float right, float bottom) {
+            int n = 0;
+            for (float y = top; y < bottom; y += 1)
+                for (float x = left; x < right; x += 1) n += !(row.At(x, y) == kGreen);
+            return n;
+        };
+        EXPECT_GT(inked(10, 4, 10.0f + size, 4.0f + size), 0);
+        EXPECT_EQ(inked(0, 0, 9, kHeight) + inked(11.0f + size, 0, kWidth, kHeight), 0);
+
+        // The check glyph's light or dark kind holds for that glyph only; index 0 draws nothing.
+        t.tree.Renderer().DarkBackground = false;
+        t.tree.SetCheckImageKind(TCheckImageKind::ckDark);
+        TCellImageInfo entry;
+        entry.Index = 0;
+        entry.XPos = 50;
+        entry.YPos = 2;
+        t.tree.PaintCheckImage(*row.canvas, entry, false);
+        EXPECT_EQ(inked(40, 0, kWidth, kHeight), 0);
+        entry.Index = 13;
+        t.tree.PaintCheckImage(*row.canvas, entry, false);
+        EXPECT_GT(inked(50, 2, 66, 18), 0);
+        EXPECT_FALSE(t.tree.Renderer().DarkBackground);
+    }
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // Feeds arbitrary cell texts and widths through the string tree's measuring, shortening and
 // painting of a row's cells: the main column's width is cached and stays what a fresh
 // measurement gives, a shortened text is the text itself or a leading piece ending in "…"
-// that fits, and painting a cell of any width draws without fault.
+// that fits, painting a cell of any width draws without fault, and a whole paint of the row
+// leaves no painting state behind.
 //
 // Input: a three-byte header, then the texts separated by NUL bytes (main column, second
 // column, static text; missing ones are empty).
 //   0  the column width: below 200 in pixels, else one of the special widths
 //   1  bits 0..1 alignment, bit 2 right to left, bit 3 static text shown, bit 4 no columns,
-//      bit 5 multi-line node
+//      bit 5 multi-line node, bit 6 the row painted at device scale 1.5
 //   2  font size in quarter pixels
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "html/canvas/Glimmet.Bitmap.h"
 #include "tree/core/tests/FakeTreeHost.h"
 #include "tree/strings/Ramulet.Core.StringTree.h"
+#include "tree/tools/TreeRenderSurface.h"
 
 using namespace quenvail;
 using namespace quenvail::tree;
@@ -132,5 +134,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         bitmap.EndDraw();
     }
+
+    // The whole row painted as a window paint does, at the scale the flags pick.
+    host.clientSize = {64, 20};
+    render::TRenderSurface surface(64, 20, (flags & 64) ? 1.5 : 1.0);
+    surface.Paint(tree);
+    Require(!tree.HasTreeState(TRamulTreeState::tsPainting), "a paint leaves the painting state");
     return 0;
 }

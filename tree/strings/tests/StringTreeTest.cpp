@@ -10,6 +10,7 @@
 
 #include "html/canvas/tests/TextTestFonts.h"
 #include "tree/core/tests/FakeTreeHost.h"
+#include "tree/strings/Ramulet.Core.DrawTree.h"
 #include "tree/strings/Ramulet.Core.StringTree.h"
 
 using namespace quenvail::tree;
@@ -78,6 +79,28 @@ TEST(StringTree, DefaultTextByOwnership) {
         tree.RaiseGetText(node, 0, ttNormal, text);
         EXPECT_EQ(text, "kept");
     }
+}
+
+TEST(StringTree, OptionsCopiedStringSetFirstAndChangesRepaint) {
+    FakeTreeHost sourceHost, host;
+    TRamulStringTree source(sourceHost), tree(host);
+    source.TreeOptions().SetStringOptions({TRTStringOption::toShowStaticText});
+    auto misc = source.TreeOptions().MiscOptions();
+    misc.Include(TRTMiscOption::toCheckSupport);
+    source.TreeOptions().SetMiscOptions(misc);
+    tree.SetTreeOptions(source.TreeOptions());
+    EXPECT_EQ(tree.TreeOptions().StringOptions(), TRTStringOptions{TRTStringOption::toShowStaticText});
+    EXPECT_TRUE(tree.TreeOptions().MiscOptions().Contains(TRTMiscOption::toCheckSupport));
+
+    // Showing static text or a new default text repaints; the same value does not.
+    const uint32_t before = host.invalidateAllCount;
+    tree.TreeOptions().SetStringOptions({TRTStringOption::toShowStaticText});
+    tree.SetDefaultText("Node");
+    EXPECT_EQ(host.invalidateAllCount, before);
+    tree.TreeOptions().SetStringOptions({});
+    tree.SetDefaultText("Device");
+    EXPECT_EQ(host.invalidateAllCount, before + 2);
+    EXPECT_EQ(tree.DefaultText(), "Device");
 }
 
 TEST(StringTree, MainColumnWidthCachedUntilFontChange) {
@@ -320,6 +343,35 @@ TEST(StringTree, SelectionRestoredByFirstColumnText) {
     EXPECT_FALSE(t.tree.HasTreeState(TRamulTreeState::tsPreviouslySelectedLocked));
 }
 
+TEST(StringTree, MultilineHeightAndTextLayout) {
+    QV_REQUIRE_TEXT_FONTS(fonts);
+    TextTree t;
+    t.host.clientSize = {400, 200};
+    t.AddColumns(2);
+    const std::string words = "one two three four five six seven eight nine ten eleven twelve";
+    const PRamulNode node = t.Add(nullptr, {words, "x"});
+    const PRamulNode shortText = t.Add(nullptr, {"one", "x"});
+    const int32_t oneLine = t.tree.MultilineTextHeight(nullptr, shortText, 0);
+    EXPECT_GT(oneLine, 0);
+    // The long text wraps into several lines in a 120-pixel column.
+    EXPECT_GE(t.tree.MultilineTextHeight(nullptr, node, 0), 3 * oneLine - 2);
+    auto paint = t.tree.TreeOptions().PaintOptions();
+    paint.Include(TRTPaintOption::toShowHorzGridLines);
+    t.tree.TreeOptions().SetPaintOptions(paint);
+    EXPECT_EQ(t.tree.MultilineTextHeight(nullptr, shortText, 0), oneLine + 1);
+
+    quenvail::html::TGlimmetDrawingFont font;
+    TTreeRect rect;
+    std::string text;
+    t.tree.CellTextLayout(shortText, 1, font, rect, text);
+    EXPECT_EQ(text, "x");
+    const TTreeRect box = t.tree.GetDisplayRect(shortText, 1, true);
+    EXPECT_LE(rect.Bottom - rect.Top, box.Bottom + 1 - box.Top);
+    EXPECT_GE(rect.Top, box.Top);
+    EXPECT_LE(rect.Bottom, box.Bottom + 1);
+    EXPECT_EQ(font.Size, t.tree.Font().Size);
+}
+
 TEST(StringTree, AutoSpanColumnsWidenOverEmptyCells) {
     TextTree t;
     t.AddColumns(4);
@@ -341,6 +393,38 @@ TEST(StringTree, AutoSpanColumnsWidenOverEmptyCells) {
     t.tree.FindSpanColumn(record, next);
     EXPECT_EQ(next, 1);
     EXPECT_EQ(record.CellRect.Right, 120);
+}
+
+TEST(DrawTree, ContentWidthAndMarginsFromTheOwner) {
+    FakeTreeHost host;
+    TCustomRamulDrawTree tree(host);
+    const PRamulNode node = tree.AddChildNode(nullptr);
+    // Without handlers: two text margins wide, no content margin, nothing painted.
+    EXPECT_EQ(tree.GetNodeWidth(node, NoColumn, nullptr), 2 * tree.TextMargin());
+    EXPECT_EQ(tree.GetCellContentMargin(node, NoColumn, 0, nullptr), TTreePoint{});
+    TCellPaintRecord record;
+    record.Node = node;
+    tree.PaintCellText(record);
+
+    tree.OnMeasureNodeWidth = [](TBaseRamulTree*, quenvail::html::TGlimmetDrawingCanvas* canvas, PRamulNode,
+                                 TColumnIndex, int32_t& width) {
+        EXPECT_NE(canvas, nullptr);
+        width = 77;
+    };
+    tree.OnQueryContentMargin = [](TBaseRamulTree*, quenvail::html::TGlimmetDrawingCanvas*, PRamulNode, TColumnIndex,
+                                   uint8_t kind, TTreePoint& margin) { margin = {kind == 1 ? 6 : 2, 1}; };
+    const PRamulNode* painted = nullptr;
+    tree.OnPaintNodeCell = [&](TBaseRamulTree*, const TCellPaintRecord& r) { painted = &r.Node; };
+    EXPECT_EQ(tree.GetNodeWidth(node, NoColumn, nullptr), 77);
+    EXPECT_EQ(tree.GetCellContentMargin(node, NoColumn, 1, nullptr), (TTreePoint{6, 1}));
+    tree.PaintCellText(record);
+    ASSERT_NE(painted, nullptr);
+    EXPECT_EQ(*painted, node);
+    // The text box the core computes keeps the owner's margins.
+    const TTreeRect plain = tree.GetDisplayRect(node, NoColumn, true);
+    const TTreeRect kept = tree.GetDisplayRect(node, NoColumn, true, false, true);
+    EXPECT_EQ(kept.Left, plain.Left + 6);
+    EXPECT_EQ(kept.Top, plain.Top + 1);
 }
 
 }  // namespace
