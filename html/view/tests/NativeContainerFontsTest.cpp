@@ -95,9 +95,11 @@ TEST(NativeContainerFonts, TheBestEntryIsLoadedOnceAndTheListRewritten) {
             EXPECT_NE(container.CreateFont(Description(listed, c.weight, c.style), &document, metrics), 0u);
             EXPECT_EQ(canvas.families.back(), c.family);
         }
+        // Bold for 650, "Broken" once; the italic entry's first source fails, its second
+        // serves; the normal one last.
         EXPECT_EQ(fetched, (std::vector<std::string>{"http://dev.lan/fonts/b.ttf", "http://dev.lan/fonts/missing.ttf",
-                                                     "http://dev.lan/fonts/i.ttf", "http://dev.lan/fonts/n.ttf",
-                                                     "http://dev.lan/fonts/missing.ttf"}));
+                                                     "http://dev.lan/fonts/missing.ttf", "http://dev.lan/fonts/i.ttf",
+                                                     "http://dev.lan/fonts/n.ttf"}));
         const TGlimmetFontFaceList& entries = document.FontFaces().Entries;
         EXPECT_EQ(entries[3]->LoadAttempted, 1);  // tried, but no source of a usable format
         EXPECT_EQ(entries[3]->Loaded, 0);
@@ -108,7 +110,7 @@ TEST(NativeContainerFonts, TheBestEntryIsLoadedOnceAndTheListRewritten) {
         EXPECT_EQ(canvas.families.back(), "Broken, \"Other\"");
     }
     // The document gives its loaded fonts back.
-    EXPECT_EQ(canvas.removed, (std::vector<std::string>{"Loaded b", "Loaded i", "Loaded n"}));
+    EXPECT_EQ(canvas.removed, (std::vector<std::string>{"Loaded n", "Loaded b", "Loaded i"}));
     // Without a document or entries the description is passed through.
     TGlimmetFontMetrics metrics;
     container.CreateFont(Description("'a b', c"), nullptr, metrics);
