@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "html/dom/Glimmet.Element.h"
 #include "html/svg/Glimmet.SvgRenderer.h"
 #include "platform/os/OSUtil.h"
 
@@ -293,6 +294,12 @@ void TGlimmetNativeContainer::GetMediaFeatures(TGlimmetMediaFeatures& features) 
             break;
         }
     }
+}
+
+std::unique_ptr<TGlimmetElement> TGlimmetNativeContainer::CreateElement(std::string_view,
+                                                                       const TGlimmetHtmlAttributes&,
+                                                                       TGlimmetDocument*) {
+    return nullptr;
 }
 
 void TGlimmetNativeContainer::GetLanguage(std::string& language, std::string& culture) {

@@ -157,10 +157,9 @@ public:
     void GetViewport(TGlimmetPosition& viewport) override;
     void GetMediaFeatures(TGlimmetMediaFeatures& features) override;
     void GetLanguage(std::string& language, std::string& culture) override;
-    std::unique_ptr<TGlimmetElement> CreateElement(std::string_view, const TGlimmetHtmlAttributes&,
-                                                   TGlimmetDocument*) override {
-        return nullptr;
-    }
+    // nullptr: the engine's own element classes serve.
+    std::unique_ptr<TGlimmetElement> CreateElement(std::string_view tagName, const TGlimmetHtmlAttributes& attributes,
+                                                   TGlimmetDocument* document) override;
     void FillRect(TGlimmetPaintTarget target, const TGlimmetPosition& box, const TGlimmetWebColor& color) override;
     void DrawLine(TGlimmetPaintTarget target, float x1, float y1, float x2, float y2, const TGlimmetWebColor& color,
                   float width, uint8_t dash) override;
