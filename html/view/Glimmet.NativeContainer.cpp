@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "html/base/Glimmet.ScopeExit.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/svg/Glimmet.SvgRenderer.h"
 #include "platform/os/OSUtil.h"
@@ -20,17 +21,15 @@ namespace {
 // corner point.
 constexpr float kCornerControl = 1.0f - 0.5522848f;
 
-// Saves the canvas state and restores it however the scope is left.
-class TSavedCanvasState {
-public:
-    explicit TSavedCanvasState(TGlimmetCanvas& canvas) : canvas_(canvas) { canvas_.SaveState(); }
-    ~TSavedCanvasState() { canvas_.RestoreState(); }
-    TSavedCanvasState(const TSavedCanvasState&) = delete;
-    TSavedCanvasState& operator=(const TSavedCanvasState&) = delete;
-
-private:
-    TGlimmetCanvas& canvas_;
-};
+// Paints inside a saved state clipped to the layer's clip box and radii; the state is
+// restored however the painting ends.
+template <typename TPaint>
+void PaintInLayerClip(TGlimmetCanvas& canvas, const TGlimmetBackgroundLayer& layer, TPaint paint) {
+    canvas.SaveState();
+    const TOnScopeExit restore([&canvas] { canvas.RestoreState(); });
+    canvas.PushClip(layer.ClipBox, layer.BorderRadii);
+    paint();
+}
 
 bool AnyRadius(const TGlimmetBorderRadii& r) {
     return r.topLeftX > 0 || r.topLeftY > 0 || r.topRightX > 0 || r.topRightY > 0 || r.bottomRightX > 0 ||
@@ -152,13 +151,16 @@ void TGlimmetNativeContainer::DrawBackgroundImage(TGlimmetPaintTarget, const TGl
     if (!(rect.width > 0) || !(rect.height > 0)) return;
     const bool repeatX = layer.Repeat == 0 || layer.Repeat == 1;
     const bool repeatY = layer.Repeat == 0 || layer.Repeat == 2;
-    TSavedCanvasState saved(*canvas_);
-    canvas_->PushClip(layer.ClipBox, layer.BorderRadii);
-    if (AnyRadius(layer.BorderRadii)) {
-        AddRoundedOutline(*canvas_, layer.ClipBox, layer.BorderRadii);
-        canvas_->ClipToPath(false);
-    }
-    if (repeatX || repeatY) {
+    PaintInLayerClip(*canvas_, layer, [&] {
+        if (AnyRadius(layer.BorderRadii)) {
+            AddRoundedOutline(*canvas_, layer.ClipBox, layer.BorderRadii);
+            canvas_->ClipToPath(false);
+        }
+        if (!repeatX && !repeatY) {
+            canvas_->DrawImage(image, rect.x, rect.y, rect.width, rect.height);
+            return;
+        }
+        // The tiles cover the clip box along a repeating axis, one tile's extent along the other.
         TGlimmetPosition area = layer.ClipBox;
         if (!repeatX) {
             area.x = rect.x;
@@ -170,42 +172,37 @@ void TGlimmetNativeContainer::DrawBackgroundImage(TGlimmetPaintTarget, const TGl
         }
         canvas_->DrawImageTiled(image, rect.x, rect.y, rect.width, rect.height, area.x, area.y, area.width,
                                 area.height);
-    } else {
-        canvas_->DrawImage(image, rect.x, rect.y, rect.width, rect.height);
-    }
+    });
 }
 
 void TGlimmetNativeContainer::DrawSolidColor(TGlimmetPaintTarget, const TGlimmetBackgroundLayer& layer,
                                              const TGlimmetWebColor& color) {
     if (color.alpha == 0) return;
-    TSavedCanvasState saved(*canvas_);
-    canvas_->PushClip(layer.ClipBox, layer.BorderRadii);
     const TGlimmetPosition& box = layer.BorderBox;
-    canvas_->FillRoundRect(layer.BorderRadii, color, box.x, box.y, box.width, box.height);
+    PaintInLayerClip(*canvas_, layer,
+                     [&] { canvas_->FillRoundRect(layer.BorderRadii, color, box.x, box.y, box.width, box.height); });
 }
 
+// Gradients fill the layer's image rectangle.
 void TGlimmetNativeContainer::DrawLinearGradient(TGlimmetPaintTarget, const TGlimmetBackgroundLayer& layer,
                                                  const TGlimmetLinearGradientLayer& gradient) {
-    TSavedCanvasState saved(*canvas_);
-    canvas_->PushClip(layer.ClipBox, layer.BorderRadii);
     const TGlimmetPosition& r = layer.ImageRect;
-    canvas_->FillLinearGradient(layer.BorderRadii, gradient, r.x, r.y, r.width, r.height);
+    PaintInLayerClip(*canvas_, layer,
+                     [&] { canvas_->FillLinearGradient(layer.BorderRadii, gradient, r.x, r.y, r.width, r.height); });
 }
 
 void TGlimmetNativeContainer::DrawRadialGradient(TGlimmetPaintTarget, const TGlimmetBackgroundLayer& layer,
                                                  const TGlimmetRadialGradientLayer& gradient) {
-    TSavedCanvasState saved(*canvas_);
-    canvas_->PushClip(layer.ClipBox, layer.BorderRadii);
     const TGlimmetPosition& r = layer.ImageRect;
-    canvas_->FillRadialGradient(layer.BorderRadii, gradient, r.x, r.y, r.width, r.height);
+    PaintInLayerClip(*canvas_, layer,
+                     [&] { canvas_->FillRadialGradient(layer.BorderRadii, gradient, r.x, r.y, r.width, r.height); });
 }
 
 void TGlimmetNativeContainer::DrawConicGradient(TGlimmetPaintTarget, const TGlimmetBackgroundLayer& layer,
                                                 const TGlimmetConicGradientLayer& gradient) {
-    TSavedCanvasState saved(*canvas_);
-    canvas_->PushClip(layer.ClipBox, layer.BorderRadii);
     const TGlimmetPosition& r = layer.ImageRect;
-    canvas_->FillConicGradient(layer.BorderRadii, gradient, r.x, r.y, r.width, r.height);
+    PaintInLayerClip(*canvas_, layer,
+                     [&] { canvas_->FillConicGradient(layer.BorderRadii, gradient, r.x, r.y, r.width, r.height); });
 }
 
 void TGlimmetNativeContainer::DrawBorders(TGlimmetPaintTarget, const TGlimmetBorders& borders,

@@ -49,7 +49,7 @@ public:
     // A failed picture is not tried again for this long.
     static constexpr uint64_t kFailedLoadRetryMs = 5000;
 
-    // The canvas is not owned and must outlive the container.
+    // The canvas (not null) is not owned and must outlive the container.
     explicit TGlimmetNativeContainer(TGlimmetCanvas* canvas);
     ~TGlimmetNativeContainer() override;
 

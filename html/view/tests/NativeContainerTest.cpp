@@ -157,7 +157,10 @@ TEST_F(NativeContainer, AnimatedPicturesAreKeptByKeyAndOneFramePicturesAreStills
     const std::string uri = "data:image/gif;base64," + rtl::Base64Encode(std::span<const uint8_t>(gif));
     EXPECT_NE(container.LoadImage(uri, ""), 0u);
     EXPECT_NE(container.GetAnimatedImage(uri, ""), nullptr);
-    // A resource that does not exist gives no picture.
+    // Program resources load by name and are cached under it; a missing one gives none.
+    const TGlimmetImageHandle icon = container.LoadImage("@MAINICON", "");
+    EXPECT_NE(icon, 0u);
+    EXPECT_EQ(container.LoadImage("@MAINICON", "http://dev.lan/"), icon);
     EXPECT_EQ(container.LoadImage("@NO_SUCH_PICTURE", ""), 0u);
 }
 
