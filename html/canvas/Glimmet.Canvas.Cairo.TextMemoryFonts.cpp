@@ -118,7 +118,8 @@ std::string TCairoTextSystem::MemoryFontFamily(TGlimmetMemoryFont handle) const 
     for (int i = 0; i < fonts->nfont; ++i) {
         FcChar8* file = nullptr;
         FcChar8* family = nullptr;
-        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch && it->second == reinterpret_cast<const char*>(file) &&
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
+            it->second == reinterpret_cast<const char*>(file) &&
             FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch)
             return reinterpret_cast<const char*>(family);
     }

@@ -66,7 +66,8 @@ TGlimmetImageHandle TGlimmetNativeContainer::LoadImage(std::string_view url, std
     } else if (url.size() > 1 && url[0] == '@') {
         image = LoadResourceImage(url.substr(1));
     } else if (url.size() >= 6 && url.starts_with("data:")) {
-        if (const std::unique_ptr<rtl::TMemoryStream> stream = DecodeDataUri(url)) image = LoadImageFromStream(*stream, key);
+        if (const std::unique_ptr<rtl::TMemoryStream> stream = DecodeDataUri(url))
+            image = LoadImageFromStream(*stream, key);
     } else if (IsFetchableUrl(key)) {
         image = LoadFetchedImage(key);
     } else {
@@ -227,7 +228,8 @@ void TGlimmetNativeContainer::ReleaseRetiredAnimations(bool all) {
 
 void TGlimmetNativeContainer::GetImageSize(std::string_view url, std::string_view baseUrl, TGlimmetSize& size) {
     size = {};
-    if (const TGlimmetImageHandle image = LoadImage(url, baseUrl)) canvas_->GetImageSize(image, size.width, size.height);
+    if (const TGlimmetImageHandle image = LoadImage(url, baseUrl))
+        canvas_->GetImageSize(image, size.width, size.height);
 }
 
 void TGlimmetNativeContainer::GetImageSizeEx(std::string_view url, std::string_view baseUrl, TGlimmetSize& size,

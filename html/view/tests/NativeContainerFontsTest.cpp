@@ -140,7 +140,12 @@ TEST(NativeContainerFonts, AGeneratedFontIsFetchedMeasuredWithAndRemoved) {
         TGlimmetFontMetrics metrics;
         const TGlimmetFont made = container.CreateFont(Description("\"Brand\", serif"), &document, metrics);
         ASSERT_NE(made, 0u);
+        // The family the font set lists first, not the file's legacy name.
         EXPECT_EQ(entry.LoadedFamily, family);
+        EXPECT_EQ(ReadFontFamilyName(font), family + " Legacy");
+        const auto handle = static_cast<TGlimmetMemoryFont>(reinterpret_cast<uintptr_t>(entry.FontHandle));
+        EXPECT_EQ(canvas.MemoryFontFamily(handle), family);
+        EXPECT_EQ(canvas.MemoryFontFamily(handle + 1), "");
         EXPECT_TRUE(canvas.IsFontInstalled(family));
         // Every letter advances 600 of 1000 units at 20 px.
         EXPECT_NEAR(container.TextWidth("abcde", made), 5 * 12, 0.01);

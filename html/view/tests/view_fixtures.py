@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Files for the native container tests, written into the folder given:
 pic.png, pic.jpg, pic.bmp, still.gif (one frame), anim.gif (two frames), pic.webp,
-pic.svg, pic.xml (an XML prolog before SVG), doc.xml (XML, no picture) and web.ttf, a TrueType font of the family
-"Wêb Fönt Ü" whose letters 'a' to 'z' advance 600 of 1000 units (python3-fonttools).
+pic.svg, pic.xml (an XML prolog before SVG), doc.xml (XML, no picture) and web.ttf, a
+TrueType font of the typographic family "Wêb Fönt Ü" (legacy family "Wêb Fönt Ü Legacy")
+whose letters 'a' to 'z' advance 600 of 1000 units (python3-fonttools).
 """
 import os
 import sys
@@ -51,7 +52,9 @@ def font(path, family):
     fb.setupGlyf(glyphs)
     fb.setupHorizontalMetrics({name: (600, 50) for name in names})
     fb.setupHorizontalHeader(ascent=800, descent=-200)
-    fb.setupNameTable({'familyName': family, 'styleName': 'Regular'})
+    # The typographic family (name 16) is the one fontconfig lists first; the legacy family
+    # (name 1) differs from it.
+    fb.setupNameTable({'familyName': family + ' Legacy', 'styleName': 'Regular', 'typographicFamily': family})
     fb.setupOS2(sTypoAscender=800, sTypoDescender=-200, usWinAscent=800, usWinDescent=200)
     fb.setupPost()
     fb.save(path)
