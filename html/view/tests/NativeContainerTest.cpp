@@ -1,6 +1,7 @@
 // The native container: keys, registered pictures, the memory of failures, animations and
 // their retirement, style-sheet import, media features, text transforms, list markers and
-// background layers. Pictures are decoded by the engine's decoders onto a recording canvas.
+// background layers. Pictures (made once per process by view_fixtures.py) are decoded by the
+// engine's decoders onto a recording canvas; the tests without files do not wait for them.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -48,7 +49,7 @@ protected:
     std::vector<std::string> fetched_;
 };
 
-TEST_F(NativeContainer, KeysOfEveryKindOfNameAgainstHttpHttpsAndFolderBases) {
+TEST(NativeContainerWithoutFiles, KeysOfEveryKindOfNameAgainstHttpHttpsAndFolderBases) {
     struct Case {
         const char* url;
         const char* base;
@@ -127,7 +128,7 @@ TEST_F(NativeContainer, FailedLoadsAreNotTriedAgainUntilAPictureIsRegistered) {
     EXPECT_EQ(silent.LoadImage("http://dev.lan/pic.png", ""), 0u);
 }
 
-TEST_F(NativeContainer, FetchErrorsReachTheCaller) {
+TEST(NativeContainerWithoutFiles, FetchErrorsReachTheCaller) {
     TRecordingCanvas canvas;
     TGlimmetNativeContainer container(&canvas);
     container.OnFetchUrl = [](TGlimmetNativeContainer&, const std::string&, rtl::TStream&, bool&) {
@@ -204,7 +205,7 @@ TEST_F(NativeContainer, DestructionFreesEveryPictureAndFrame) {
     EXPECT_EQ(freed, made);
 }
 
-TEST_F(NativeContainer, ImportCssCachesFetchedSheetsAndAsksAgainAfterAFailure) {
+TEST(NativeContainerWithoutFiles, ImportCssCachesFetchedSheetsAndAsksAgainAfterAFailure) {
     TRecordingCanvas canvas;
     TGlimmetNativeContainer container(&canvas);
     std::vector<std::string> asked;
@@ -235,7 +236,7 @@ TEST_F(NativeContainer, ImportCssCachesFetchedSheetsAndAsksAgainAfterAFailure) {
     EXPECT_EQ(asked.size(), 4u);
 }
 
-TEST_F(NativeContainer, ImportCssReadsFilesInsideTheFolderAndDoesNotCacheAnUnreadableOne) {
+TEST(NativeContainerWithoutFiles, ImportCssReadsFilesInsideTheFolderAndDoesNotCacheAnUnreadableOne) {
     testsupport::TempFolder pages("qv-view-css");
     TRecordingCanvas canvas;
     TGlimmetNativeContainer container(&canvas);
@@ -253,7 +254,7 @@ TEST_F(NativeContainer, ImportCssReadsFilesInsideTheFolderAndDoesNotCacheAnUnrea
     EXPECT_EQ(base, pages.Path() + "/");
 }
 
-TEST_F(NativeContainer, MediaFeaturesFollowTheSettingsAndTheWindowColour) {
+TEST(NativeContainerWithoutFiles, MediaFeaturesFollowTheSettingsAndTheWindowColour) {
     struct Case {
         TGlimmetColorScheme scheme;
         std::optional<os::TRGBColor> window;  // none: no desktop
@@ -301,7 +302,7 @@ TEST_F(NativeContainer, MediaFeaturesFollowTheSettingsAndTheWindowColour) {
     EXPECT_EQ(culture, "");
 }
 
-TEST_F(NativeContainer, TextTransformsUseUnicodeCaseMappingPerCodePoint) {
+TEST(NativeContainerWithoutFiles, TextTransformsUseUnicodeCaseMappingPerCodePoint) {
     struct Case {
         const char* text;
         uint8_t transform;
@@ -325,7 +326,7 @@ TEST_F(NativeContainer, TextTransformsUseUnicodeCaseMappingPerCodePoint) {
     }
 }
 
-TEST_F(NativeContainer, ListMarkersAreShapesOrTheNumber) {
+TEST(NativeContainerWithoutFiles, ListMarkersAreShapesOrTheNumber) {
     TRecordingCanvas canvas;
     TGlimmetNativeContainer container(&canvas);
     TGlimmetListMarker marker;
@@ -402,7 +403,7 @@ TEST_F(NativeContainer, BackgroundImagesClipToTheRoundedBoxTileAsToldAndRestoreT
     EXPECT_EQ(canvas.doSaveCount, 3);
 }
 
-TEST_F(NativeContainer, ColourAndGradientLayersClipAndRestoreEvenWhenDrawingFails) {
+TEST(NativeContainerWithoutFiles, ColourAndGradientLayersClipAndRestoreEvenWhenDrawingFails) {
     TRecordingCanvas canvas;
     canvas.gradientFillsThrow = true;
     TGlimmetNativeContainer container(&canvas);
