@@ -53,19 +53,25 @@ void AddRoundedOutline(TGlimmetCanvas& canvas, const TGlimmetPosition& box, cons
     canvas.ClosePath();
 }
 
-// The UTF-8 text in GLib's Unicode upper or lower case.
+// The text in GLib's Unicode upper or lower case. GLib reads whole sequences by their lead
+// byte, so ill-formed bytes are first replaced by U+FFFD.
 std::string ChangeCase(std::string_view text, bool upper) {
-    gchar* changed = upper ? g_utf8_strup(text.data(), static_cast<gssize>(text.size()))
-                           : g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
+    const auto length = static_cast<gssize>(text.size());
+    gchar* valid = g_utf8_validate(text.data(), length, nullptr) ? nullptr : g_utf8_make_valid(text.data(), length);
+    const gchar* source = valid != nullptr ? valid : text.data();
+    const gssize sourceLength = valid != nullptr ? -1 : length;
+    gchar* changed = upper ? g_utf8_strup(source, sourceLength) : g_utf8_strdown(source, sourceLength);
     std::string result = changed != nullptr ? std::string(changed) : std::string(text);
     g_free(changed);
+    g_free(valid);
     return result;
 }
 
-// The length of the UTF-8 sequence led by the byte (1 for a stray byte).
+// The length of the UTF-8 sequence led by the byte, 1 for a stray byte or a sequence cut
+// short by the end of the text.
 size_t SequenceLength(unsigned char lead, size_t remaining) {
     const size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
-    return std::min(length, remaining);
+    return length <= remaining ? length : 1;
 }
 
 bool IsWordBreak(unsigned char c) { return c == 32 || c == 9 || c == 10 || c == 13 || c == 12; }
@@ -126,9 +132,13 @@ void TGlimmetNativeContainer::TransformText(std::string& text, uint8_t transform
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
         size_t length = SequenceLength(lead, text.size() - i);
-        if (wordStart && lead > 32) {
-            const std::string upper = ChangeCase(std::string_view(text).substr(i, length), true);
-            if (upper != std::string_view(text).substr(i, length)) {
+        // A byte that starts no well-formed code point is passed over alone and keeps its case.
+        const bool wellFormed = g_utf8_validate(text.data() + i, static_cast<gssize>(length), nullptr);
+        if (!wellFormed) length = 1;
+        const std::string_view codePoint = std::string_view(text).substr(i, length);
+        if (wordStart && lead > 32 && wellFormed) {
+            const std::string upper = ChangeCase(codePoint, true);
+            if (upper != codePoint) {
                 text.replace(i, length, upper);
                 length = upper.size();
             }

@@ -2,7 +2,7 @@
 // (split at the first NUL) through key resolution, percent-decoding and the fetch test;
 // 1: the bytes as a registered picture, sniffed first; 2: the bytes after "data:" as a
 // data: URI picture; 3: the bytes as a fetched style sheet; 4: the rest as a file name
-// beside a resource folder. An inotify watch on a file outside that folder (reachable by
+// beside a resource folder; 5: the rest as text for the three text transforms. An inotify watch on a file outside that folder (reachable by
 // "../outside/secret" and by a symbolic link inside) aborts when anything opens it.
 
 #include <sys/inotify.h>
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         stream.Write(rest.data(), rest.size());
         ok = true;
     };
-    switch (data[0] % 5) {
+    switch (data[0] % 6) {
         case 0: Resolve(container, rest); break;
         case 1: {
             rtl::TReadOnlyStream stream(data + 1, size - 1);
@@ -114,6 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Require(text.empty() || text.ends_with("\r\n"));
             break;
         }
+        case 5:
+            for (uint8_t transform = 1; transform <= 3; ++transform) {
+                std::string text(rest);
+                container.TransformText(text, transform);
+            }
+            break;
         default: {
             const std::string name(rest);
             (void)container.LoadImage(name, jail.pages);

@@ -1,6 +1,6 @@
 # Writes the starting corpus of the native container fuzz target: URL and base pairs of
 # every kind of base, small pictures of each sniffed kind, data: URIs, sheets and names
-# that try to leave the resource folder.
+# that try to leave the resource folder, and texts to transform.
 import base64
 import os
 import sys
@@ -26,6 +26,7 @@ SEEDS = [
     b'\x04link',
     b'\x04away/secret',
     b'\x04ok.css',
+    b'\x05\xc3\xa9lan stra\xc3\x9fe \xc7\x86 x\xf0',
 ]
 
 out = sys.argv[1]

@@ -314,6 +314,8 @@ TEST(NativeContainerWithoutFiles, TextTransformsUseUnicodeCaseMappingPerCodePoin
         {"a-b c", 1, "A-b C"},
         {"straße", 2, "STRASSE"},
         {"ÀÉÎ Ω", 3, "àéî ω"},
+        {"\xC3 \xF0\x9F x\xF0", 1, "\xC3 \xF0\x9F X\xF0"},  // ill-formed bytes stay in a capitalised text
+        {"a\xC3", 2, "A\xEF\xBF\xBD"},                         // and read as U+FFFD in a whole-text change
         {"keep", 0, "keep"},
         {"keep", 4, "keep"},
     };
