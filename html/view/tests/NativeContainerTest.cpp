@@ -422,5 +422,55 @@ TEST(NativeContainerWithoutFiles, ColourAndGradientLayersClipAndRestoreEvenWhenD
     EXPECT_EQ(canvas.doRestoreCount, 2);
 }
 
+TEST_F(NativeContainer, SizesAndEventsReachTheCanvasAndTheOwner) {
+    TRecordingCanvas canvas;
+    TGlimmetNativeContainer container(&canvas);
+    Add(container, "p", "pic.png");
+    TGlimmetSize size;
+    bool ratioOnly = true;
+    float ratio = 5;
+    container.GetImageSizeEx("#p", "", size, ratioOnly, ratio);
+    EXPECT_EQ(size.width, 16);  // as the recording canvas answers
+    EXPECT_FALSE(ratioOnly);
+    container.GetImageSizeEx("#none", "", size, ratioOnly, ratio);
+    EXPECT_EQ(size.width, 0);
+    EXPECT_EQ(ratio, 0);
+
+    // Without handlers: nothing animates, clicks are not handled, timelines are dropped.
+    TGlimmetAnimatedImage animation;
+    EXPECT_EQ(container.StartImageAnimation(nullptr, &animation), nullptr);
+    EXPECT_FALSE(container.OnElementClick(nullptr));
+    EXPECT_EQ(container.StartSvgAnimation(nullptr, std::make_unique<TGlimmetSvgAnimTimeline>()), nullptr);
+    container.StopAnimations(nullptr);
+
+    TGlimmetAnimationCursor playing(&animation, nullptr, 0);
+    TGlimmetAnimationCursorBase* const cursor = &playing;
+    std::vector<std::string> events;
+    container.OnStartImageAnimation = [&](TGlimmetNativeContainer&, TGlimmetElement*, TGlimmetAnimatedImage*) {
+        events.push_back("start");
+        return cursor;
+    };
+    container.OnStopAnimation = [&](TGlimmetNativeContainer&, TGlimmetAnimationCursorBase* stopped) {
+        events.push_back(stopped == cursor ? "stop" : "stop?");
+    };
+    container.OnStartSvgAnimation = [&](TGlimmetNativeContainer&, TGlimmetElement*,
+                                        std::unique_ptr<TGlimmetSvgAnimTimeline> timeline) {
+        events.push_back(timeline ? "svg" : "svg?");
+        return cursor;
+    };
+    container.OnElementClickEvent = [&](TGlimmetNativeContainer&, TGlimmetElement*) { return true; };
+    container.OnAnchorClickEvent = [&](TGlimmetNativeContainer&, TGlimmetElement*, const std::string& url) {
+        events.push_back(url);
+    };
+    EXPECT_EQ(container.StartImageAnimation(nullptr, nullptr), nullptr);  // no picture, no event
+    EXPECT_EQ(container.StartImageAnimation(nullptr, &animation), cursor);
+    EXPECT_EQ(container.StartSvgAnimation(nullptr, std::make_unique<TGlimmetSvgAnimTimeline>()), cursor);
+    container.StopAnimations(nullptr);
+    container.StopAnimations(cursor);
+    EXPECT_TRUE(container.OnElementClick(nullptr));
+    container.OnAnchorClick("http://dev.lan/next", nullptr);
+    EXPECT_EQ(events, (std::vector<std::string>{"start", "svg", "stop", "http://dev.lan/next"}));
+}
+
 }  // namespace
 }  // namespace quenvail::html
