@@ -96,8 +96,8 @@ public:
     [[nodiscard]] std::string ImageKey(std::string_view url, std::string_view baseUrl) const;
     // Absolute URLs unchanged; http and https bases by URL resolution; else base is a folder.
     [[nodiscard]] std::string ResolveUrl(std::string_view url, std::string_view baseUrl) const;
-    // The real path of a file name inside the resource folder; empty when it lies outside,
-    // does not exist or no folder is set.
+    // The real path of a file name inside the resource folder (a relative name is read
+    // against the folder); empty when it lies outside, does not exist or no folder is set.
     [[nodiscard]] std::string ConfinedPath(const std::string& fileName) const;
 
     // ---- The container operations
