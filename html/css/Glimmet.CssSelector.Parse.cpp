@@ -36,6 +36,12 @@ void SkipWhitespace(TSpan list, int64_t& index) {
 
 std::unique_ptr<TGlimmetCssSelector> ParseComplexSelector(TSpan list, uint8_t quirksMode);
 
+// The id of the name ASCII lower-cased. The id table lower-cases every name itself but a
+// custom one ("--x"), so only those are lower-cased here, and no string is made for the rest.
+int32_t LowerNameId(std::string_view name) {
+    return name.starts_with("--") ? GetStringId(LowerCaseAscii(name)) : GetStringId(name);
+}
+
 // "|" gives the empty prefix, an ident or "*" followed by "|" that prefix; both consume.
 bool ParseNamespacePrefix(TSpan list, int64_t& index, std::string& prefix) {
     const TGlimmetCssToken& first = At(list, index);
@@ -61,8 +67,8 @@ bool ParseTypeSelector(TSpan list, int64_t& index, TGlimmetCompoundSelector& com
         index = start;
         return false;
     }
-    compound.PrefixId = GetStringId(LowerCaseAscii(prefix));
-    compound.TagId = name.TokenType == kCssIdent ? GetStringId(LowerCaseAscii(name.Text)) : UniversalTagId;
+    compound.PrefixId = LowerNameId(prefix);
+    compound.TagId = name.TokenType == kCssIdent ? LowerNameId(name.Text) : UniversalTagId;
     ++index;
     return true;
 }
@@ -178,7 +184,7 @@ std::unique_ptr<TGlimmetAttrSelector> ParseAttrSelector(const TGlimmetCssToken& 
     }
     name = LowerCaseAscii(name);
     auto result = std::make_unique<TGlimmetAttrSelector>(TKind::Attribute, name);
-    result->PrefixId = GetStringId(LowerCaseAscii(prefix));
+    result->PrefixId = LowerNameId(prefix);
     SkipWhitespace(list, index);
     if (At(list, index).TokenType == kCssEndOfInput) return result;
 
@@ -214,6 +220,19 @@ std::unique_ptr<TGlimmetAttrSelector> ParseAttrSelector(const TGlimmetCssToken& 
     return result;
 }
 
+// A class or id selector: its name kept as Value too, lower-cased in quirks mode.
+std::unique_ptr<TGlimmetAttrSelector> NamedSelector(TKind kind, const std::string& text, uint8_t quirksMode) {
+    if (quirksMode != 1) {
+        auto result = std::make_unique<TGlimmetAttrSelector>(kind, text);
+        result->Value = text;
+        return result;
+    }
+    std::string name = LowerCaseAscii(text);
+    auto result = std::make_unique<TGlimmetAttrSelector>(kind, name);
+    result->Value = std::move(name);
+    return result;
+}
+
 std::unique_ptr<TGlimmetAttrSelector> ParseSubclassSelector(TSpan list, int64_t& index, uint8_t quirksMode) {
     const TGlimmetCssToken& item = At(list, index);
     if (item.TokenType == kCssSquareBlock) {
@@ -224,33 +243,56 @@ std::unique_ptr<TGlimmetAttrSelector> ParseSubclassSelector(TSpan list, int64_t&
     if (item.TokenType == kCssHash) {
         // A hash such as "#1a" is not an id selector.
         if (item.IsIdHash != 1) return nullptr;
-        const std::string name = quirksMode == 1 ? LowerCaseAscii(item.Text) : item.Text;
-        auto result = std::make_unique<TGlimmetAttrSelector>(TKind::Id, name);
-        result->Value = name;
         ++index;
-        return result;
+        return NamedSelector(TKind::Id, item.Text, quirksMode);
     }
     if (IsDelim(item, '.')) {
         const TGlimmetCssToken& ident = At(list, index + 1);
         if (ident.TokenType != kCssIdent) return nullptr;
-        const std::string name = quirksMode == 1 ? LowerCaseAscii(ident.Text) : ident.Text;
-        auto result = std::make_unique<TGlimmetAttrSelector>(TKind::Class, name);
-        result->Value = name;
         index += 2;
-        return result;
+        return NamedSelector(TKind::Class, ident.Text, quirksMode);
     }
     return ParsePseudoClass(list, index, quirksMode);
 }
 
+// The parts of one compound as they are parsed: the first few held here, the rest in the
+// compound's list; Finish puts them all there in order.
+class TPartBuffer {
+public:
+    using TParts = std::vector<std::unique_ptr<TGlimmetAttrSelector>>;
+    explicit TPartBuffer(TParts& parts) : parts_(parts) {}
+    void Add(std::unique_ptr<TGlimmetAttrSelector> part) {
+        if (count_ < kHeld && parts_.empty()) held_[count_++] = std::move(part);
+        else parts_.push_back(std::move(part));
+    }
+    void Finish() {
+        if (count_ == 0) return;
+        TParts more = std::move(parts_);
+        parts_.clear();
+        parts_.reserve(count_ + more.size());
+        for (size_t i = 0; i < count_; ++i) parts_.push_back(std::move(held_[i]));
+        for (auto& part : more) parts_.push_back(std::move(part));
+        count_ = 0;
+    }
+
+private:
+    static constexpr size_t kHeld = 8;
+    TParts& parts_;
+    std::unique_ptr<TGlimmetAttrSelector> held_[kHeld];
+    size_t count_ = 0;
+};
+
 std::unique_ptr<TGlimmetCompoundSelector> ParseCompoundSelector(TSpan list, int64_t& index, uint8_t quirksMode) {
     auto compound = std::make_unique<TGlimmetCompoundSelector>();
     const bool hasType = ParseTypeSelector(list, index, *compound);
-    while (auto part = ParseSubclassSelector(list, index, quirksMode)) compound->Parts.push_back(std::move(part));
+    // The parts are gathered first, so that the compound's list is sized once.
+    TPartBuffer parts(compound->Parts);
+    while (auto part = ParseSubclassSelector(list, index, quirksMode)) parts.Add(std::move(part));
     while (auto element = ParsePseudoElement(list, index)) {
-        compound->Parts.push_back(std::move(element));
-        while (auto pseudoClass = ParsePseudoClass(list, index, quirksMode))
-            compound->Parts.push_back(std::move(pseudoClass));
+        parts.Add(std::move(element));
+        while (auto pseudoClass = ParsePseudoClass(list, index, quirksMode)) parts.Add(std::move(pseudoClass));
     }
+    parts.Finish();
     if (!hasType && compound->Parts.empty()) return nullptr;
     return compound;
 }
@@ -301,8 +343,11 @@ const TGlimmetCssToken& CssEndToken() {
 std::unique_ptr<TGlimmetCssSelectorList> ParseSelectorList(TGlimmetCssTokenSpan list, int32_t flags,
                                                            uint8_t quirksMode) {
     auto result = std::make_unique<TGlimmetCssSelectorList>();
-    for (const TGlimmetCssTokenSpan piece : SplitCssListByComma(list)) {
-        auto selector = ParseComplexSelector(piece, quirksMode);
+    // The items between top-level commas, in turn.
+    for (size_t start = 0, end = 0; start <= list.size(); start = end + 1) {
+        end = start;
+        while (end < list.size() && !(list[end] != nullptr && list[end]->TokenType == ',')) ++end;
+        auto selector = ParseComplexSelector(list.subspan(start, end - start), quirksMode);
         if (selector && (flags & kSelectorNoPseudoElement) && HasPartKind(*selector, TKind::PseudoElement))
             selector.reset();
         if (selector) {

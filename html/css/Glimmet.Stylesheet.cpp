@@ -33,8 +33,10 @@ int32_t DepthOfLevel(int32_t level) { return level > 0 ? level - 1 : 0; }
 
 bool IsGroupingRule(int32_t name) { return name == psid_media || name == psid_supports || name == psid_layer; }
 
-// Reads the rest of a block whose "{" was read, and drops it.
+// Reads the rest of a block whose "{" was read, and drops it: over the text when it is
+// plain, else as tokens.
 void PassOverBlock(TGlimmetCssTokenizer& tokenizer, TGlimmetCssTokenList& scratch) {
+    if (SkipCssBlockText(tokenizer)) return;
     ReadCssBlockTokens(tokenizer, scratch);
     scratch.clear();
 }
