@@ -6,6 +6,7 @@
 #include "html/base/Glimmet.Utils.h"
 #include "html/css/Glimmet.CssParser.h"
 #include "html/css/Glimmet.CssSelector.h"
+#include "html/css/Glimmet.CssSelector.Parts.h"
 
 namespace quenvail::html {
 
@@ -14,6 +15,7 @@ namespace {
 using TSpan = TGlimmetCssTokenSpan;
 using TKind = TGlimmetSelectorKind;
 
+// The plain pseudo-classes.
 constexpr std::string_view kPseudoClassNames =
     "any-link;link;visited;hover;active;focus;focus-visible;focus-within;target;target-within;scope;"
     "local-link;checked;disabled;enabled;root;empty;first-child;last-child;only-child;first-of-type;"
@@ -26,6 +28,49 @@ constexpr std::string_view kCaseInsensitiveAttributes =
     "multiple;nohref;noresize;noshade;nowrap;readonly;rel;rev;rules;scope;scrolling;selected;shape;target;"
     "text;type;valign;valuetype;vlink";
 
+}  // namespace
+
+int32_t LowerNameId(std::string_view name) {
+    // The id table lower-cases every name itself but a custom one ("--x"), so only those
+    // are lower-cased here, and no string is made for the rest.
+    return name.starts_with("--") ? GetStringId(LowerCaseAscii(name)) : GetStringId(name);
+}
+
+std::unique_ptr<TGlimmetAttrSelector> MakeNamedSelector(TGlimmetSelectorKind kind, std::string_view text,
+                                                        uint8_t quirksMode) {
+    if (quirksMode != 1) {
+        auto result = std::make_unique<TGlimmetAttrSelector>(kind, text);
+        result->Value = text;
+        return result;
+    }
+    std::string name = LowerCaseAscii(text);
+    auto result = std::make_unique<TGlimmetAttrSelector>(kind, name);
+    result->Value = std::move(name);
+    return result;
+}
+
+std::unique_ptr<TGlimmetAttrSelector> MakePseudoClass(std::string_view text) {
+    std::string name = LowerCaseAscii(text);
+    static const TGlimmetNameSet pseudoClassNames(kPseudoClassNames);
+    if (!pseudoClassNames.Contains(name)) return nullptr;
+    if (name == "any-link") name = "link";
+    if (name == "focus-visible") name = "focus";
+    return std::make_unique<TGlimmetAttrSelector>(TGlimmetSelectorKind::PseudoClass, name);
+}
+
+std::unique_ptr<TGlimmetAttrSelector> MakePseudoElement(std::string_view text) {
+    const std::string name = LowerCaseAscii(text);
+    if (name != "before" && name != "after") return nullptr;
+    return std::make_unique<TGlimmetAttrSelector>(TGlimmetSelectorKind::PseudoElement, name);
+}
+
+bool IsCaseInsensitiveAttribute(std::string_view name) {
+    static const TGlimmetNameSet caseInsensitiveAttributes(kCaseInsensitiveAttributes);
+    return caseInsensitiveAttributes.Contains(name);
+}
+
+namespace {
+
 const TGlimmetCssToken& At(TSpan list, int64_t index) { return CssTokenAtOrEnd(list, index); }
 
 bool IsDelim(const TGlimmetCssToken& token, char c) { return token.TokenType == static_cast<unsigned char>(c); }
@@ -35,12 +80,6 @@ void SkipWhitespace(TSpan list, int64_t& index) {
 }
 
 std::unique_ptr<TGlimmetCssSelector> ParseComplexSelector(TSpan list, uint8_t quirksMode);
-
-// The id of the name ASCII lower-cased. The id table lower-cases every name itself but a
-// custom one ("--x"), so only those are lower-cased here, and no string is made for the rest.
-int32_t LowerNameId(std::string_view name) {
-    return name.starts_with("--") ? GetStringId(LowerCaseAscii(name)) : GetStringId(name);
-}
 
 // "|" gives the empty prefix, an ident or "*" followed by "|" that prefix; both consume.
 bool ParseNamespacePrefix(TSpan list, int64_t& index, std::string& prefix) {
@@ -110,46 +149,16 @@ std::unique_ptr<TGlimmetAttrSelector> ParseNthPseudoClass(const TGlimmetCssToken
     return result;
 }
 
-std::unique_ptr<TGlimmetAttrSelector> ParseFunctionalPseudoClass(const TGlimmetCssToken& function,
-                                                                 uint8_t quirksMode) {
-    const std::string name = LowerCaseAscii(function.Text);
-    TSpan children(function.Children);
-    if (name == "nth-child" || name == "nth-last-child") return ParseNthPseudoClass(function, name, true, quirksMode);
-    if (name == "nth-of-type" || name == "nth-last-of-type") return ParseNthPseudoClass(function, name, false, quirksMode);
-    if (name == "is" || name == "where") {
-        auto result = std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, "is");
-        result->IsWhere = name == "where" ? 1 : 0;
-        result->Arguments = ParseSelectorList(children, kSelectorForgiving | kSelectorNoPseudoElement, quirksMode);
-        return result;
-    }
-    if (name == "not") {
-        auto result = std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, "not");
-        result->Arguments = ParseSelectorList(children, kSelectorNoPseudoElement, quirksMode);
-        if (result->Arguments->empty()) return nullptr;
-        return result;
-    }
-    if (name == "lang") {
-        auto result = std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, "lang");
-        result->Value = CssTokensToText(children, 0, -1, false);
-        return result;
-    }
-    return nullptr;
-}
-
 std::unique_ptr<TGlimmetAttrSelector> ParsePseudoClass(TSpan list, int64_t& index, uint8_t quirksMode) {
     if (!IsDelim(At(list, index), ':')) return nullptr;
     const TGlimmetCssToken& item = At(list, index + 1);
     if (item.TokenType == kCssIdent) {
-        std::string name = LowerCaseAscii(item.Text);
-        static const TGlimmetNameSet pseudoClassNames(kPseudoClassNames);
-        if (!pseudoClassNames.Contains(name)) return nullptr;
-        if (name == "any-link") name = "link";
-        if (name == "focus-visible") name = "focus";
-        index += 2;
-        return std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, name);
+        auto result = MakePseudoClass(item.Text);
+        if (result) index += 2;
+        return result;
     }
     if (item.TokenType != kCssFunction) return nullptr;
-    auto result = ParseFunctionalPseudoClass(item, quirksMode);
+    auto result = MakeFunctionalPseudoClass(item, quirksMode);
     if (result) index += 2;
     return result;
 }
@@ -160,10 +169,9 @@ std::unique_ptr<TGlimmetAttrSelector> ParsePseudoElement(TSpan list, int64_t& in
     if (IsDelim(At(list, nameIndex), ':')) ++nameIndex;
     const TGlimmetCssToken& item = At(list, nameIndex);
     if (item.TokenType != kCssIdent) return nullptr;
-    const std::string name = LowerCaseAscii(item.Text);
-    if (name != "before" && name != "after") return nullptr;
-    index = nameIndex + 1;
-    return std::make_unique<TGlimmetAttrSelector>(TKind::PseudoElement, name);
+    auto result = MakePseudoElement(item.Text);
+    if (result) index = nameIndex + 1;
+    return result;
 }
 
 std::unique_ptr<TGlimmetAttrSelector> ParseAttrSelector(const TGlimmetCssToken& block) {
@@ -213,23 +221,8 @@ std::unique_ptr<TGlimmetAttrSelector> ParseAttrSelector(const TGlimmetCssToken& 
         SkipWhitespace(list, index);
     }
     if (At(list, index).TokenType != kCssEndOfInput) return nullptr;
-    static const TGlimmetNameSet caseInsensitiveAttributes(kCaseInsensitiveAttributes);
-    result->CaseInsensitive =
-        modifier == 'i' || (modifier == 0 && caseInsensitiveAttributes.Contains(name)) ? 1 : 0;
+    result->CaseInsensitive = modifier == 'i' || (modifier == 0 && IsCaseInsensitiveAttribute(name)) ? 1 : 0;
     result->Value = result->CaseInsensitive ? LowerCaseAscii(value.Text) : value.Text;
-    return result;
-}
-
-// A class or id selector: its name kept as Value too, lower-cased in quirks mode.
-std::unique_ptr<TGlimmetAttrSelector> NamedSelector(TKind kind, const std::string& text, uint8_t quirksMode) {
-    if (quirksMode != 1) {
-        auto result = std::make_unique<TGlimmetAttrSelector>(kind, text);
-        result->Value = text;
-        return result;
-    }
-    std::string name = LowerCaseAscii(text);
-    auto result = std::make_unique<TGlimmetAttrSelector>(kind, name);
-    result->Value = std::move(name);
     return result;
 }
 
@@ -244,49 +237,22 @@ std::unique_ptr<TGlimmetAttrSelector> ParseSubclassSelector(TSpan list, int64_t&
         // A hash such as "#1a" is not an id selector.
         if (item.IsIdHash != 1) return nullptr;
         ++index;
-        return NamedSelector(TKind::Id, item.Text, quirksMode);
+        return MakeNamedSelector(TKind::Id, item.Text, quirksMode);
     }
     if (IsDelim(item, '.')) {
         const TGlimmetCssToken& ident = At(list, index + 1);
         if (ident.TokenType != kCssIdent) return nullptr;
         index += 2;
-        return NamedSelector(TKind::Class, ident.Text, quirksMode);
+        return MakeNamedSelector(TKind::Class, ident.Text, quirksMode);
     }
     return ParsePseudoClass(list, index, quirksMode);
 }
-
-// The parts of one compound as they are parsed: the first few held here, the rest in the
-// compound's list; Finish puts them all there in order.
-class TPartBuffer {
-public:
-    using TParts = std::vector<std::unique_ptr<TGlimmetAttrSelector>>;
-    explicit TPartBuffer(TParts& parts) : parts_(parts) {}
-    void Add(std::unique_ptr<TGlimmetAttrSelector> part) {
-        if (count_ < kHeld && parts_.empty()) held_[count_++] = std::move(part);
-        else parts_.push_back(std::move(part));
-    }
-    void Finish() {
-        if (count_ == 0) return;
-        TParts more = std::move(parts_);
-        parts_.clear();
-        parts_.reserve(count_ + more.size());
-        for (size_t i = 0; i < count_; ++i) parts_.push_back(std::move(held_[i]));
-        for (auto& part : more) parts_.push_back(std::move(part));
-        count_ = 0;
-    }
-
-private:
-    static constexpr size_t kHeld = 8;
-    TParts& parts_;
-    std::unique_ptr<TGlimmetAttrSelector> held_[kHeld];
-    size_t count_ = 0;
-};
 
 std::unique_ptr<TGlimmetCompoundSelector> ParseCompoundSelector(TSpan list, int64_t& index, uint8_t quirksMode) {
     auto compound = std::make_unique<TGlimmetCompoundSelector>();
     const bool hasType = ParseTypeSelector(list, index, *compound);
     // The parts are gathered first, so that the compound's list is sized once.
-    TPartBuffer parts(compound->Parts);
+    TGlimmetPartBuffer parts(compound->Parts);
     while (auto part = ParseSubclassSelector(list, index, quirksMode)) parts.Add(std::move(part));
     while (auto element = ParsePseudoElement(list, index)) {
         parts.Add(std::move(element));
@@ -334,6 +300,31 @@ std::unique_ptr<TGlimmetCssSelector> ParseComplexSelector(TSpan list, uint8_t qu
 }
 
 }  // namespace
+
+std::unique_ptr<TGlimmetAttrSelector> MakeFunctionalPseudoClass(const TGlimmetCssToken& function, uint8_t quirksMode) {
+    const std::string name = LowerCaseAscii(function.Text);
+    TSpan children(function.Children);
+    if (name == "nth-child" || name == "nth-last-child") return ParseNthPseudoClass(function, name, true, quirksMode);
+    if (name == "nth-of-type" || name == "nth-last-of-type") return ParseNthPseudoClass(function, name, false, quirksMode);
+    if (name == "is" || name == "where") {
+        auto result = std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, "is");
+        result->IsWhere = name == "where" ? 1 : 0;
+        result->Arguments = ParseSelectorList(children, kSelectorForgiving | kSelectorNoPseudoElement, quirksMode);
+        return result;
+    }
+    if (name == "not") {
+        auto result = std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, "not");
+        result->Arguments = ParseSelectorList(children, kSelectorNoPseudoElement, quirksMode);
+        if (result->Arguments->empty()) return nullptr;
+        return result;
+    }
+    if (name == "lang") {
+        auto result = std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, "lang");
+        result->Value = CssTokensToText(children, 0, -1, false);
+        return result;
+    }
+    return nullptr;
+}
 
 const TGlimmetCssToken& CssEndToken() {
     static const TGlimmetCssToken endToken(kCssEndOfInput);
