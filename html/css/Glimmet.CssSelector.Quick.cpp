@@ -288,9 +288,11 @@ private:
 
 bool ReadQuickSelectorList(std::string_view text, size_t& pos, uint8_t quirksMode, TGlimmetCssSelectorList& selectors) {
     TQuickSelectorReader reader(text, pos, quirksMode);
-    TGlimmetCssSelectorList read;
-    if (!reader.Run(read)) return false;
-    for (auto& selector : read) selectors.push_back(std::move(selector));
+    const size_t before = selectors.size();
+    if (!reader.Run(selectors)) {
+        selectors.resize(before);
+        return false;
+    }
     pos = reader.Position();
     return true;
 }
