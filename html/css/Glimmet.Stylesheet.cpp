@@ -180,16 +180,22 @@ bool TGlimmetStylesheet::AddQuickStyleRule(TRuleStream& stream, int32_t level, T
 
 bool TGlimmetStylesheet::AddQuickRule(TRuleStream& stream, TGlimmetMediaQueryListList* media) {
     TGlimmetCssTokenizer& tokenizer = stream.tokenizer;
-    // White space before the rule is passed over as the rule list passes over it.
+    const std::string_view text = tokenizer.Data;
+    // White space and comments before the rule are passed over as the rule list passes over
+    // them; a comment the end cuts off is left to the tokens.
     size_t pos = static_cast<size_t>(tokenizer.Pos - 1);
-    while (pos < tokenizer.Data.size() && (tokenizer.Data[pos] == ' ' || tokenizer.Data[pos] == '\t' ||
-                                           tokenizer.Data[pos] == '\n'))
-        ++pos;
+    for (;;) {
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n')) ++pos;
+        if (!text.substr(pos).starts_with("/*")) break;
+        const size_t close = text.find("*/", pos + 2);
+        if (close == std::string_view::npos) return false;
+        pos = close + 2;
+    }
     TGlimmetCssSelectorList& selectors = stream.selectors;
     selectors.clear();
     size_t end = 0;
-    if (!ReadQuickSelectorList(tokenizer.Data, pos, stream.quirksMode, selectors) ||
-        !ScanQuickDeclarationBlock(tokenizer.Data, pos, stream.declarations, end)) {
+    if (!ReadQuickSelectorList(text, pos, stream.quirksMode, selectors) ||
+        !ScanQuickDeclarationBlock(text, pos, stream.declarations, end)) {
         selectors.clear();
         return false;
     }
