@@ -132,43 +132,25 @@ private:
             hasType = true;
         }
         TGlimmetPartBuffer parts(compound->Parts);
-        bool afterElement = false;  // after a pseudo-element only pseudo-classes and elements follow
-        for (bool more = true; more;) {
+        bool afterElement = false;
+        for (;;) {
+            const uint8_t c = At(pos_);
+            // After a pseudo-element only pseudo-classes and pseudo-elements follow.
+            if (c != ':' && (afterElement || (c != '.' && c != '#' && c != '['))) break;
             std::unique_ptr<TGlimmetAttrSelector> part;
-            switch (At(pos_)) {
-                case '.':
-                    if (afterElement) {
-                        more = false;
-                        continue;
-                    }
-                    ++pos_;
-                    if (const std::string_view name = Ident(); !name.empty())
-                        part = MakeNamedSelector(TKind::Class, name, quirksMode_);
-                    break;
-                case '#':
-                    if (afterElement) {
-                        more = false;
-                        continue;
-                    }
-                    ++pos_;
-                    // Only a hash whose name would start an identifier is an id.
-                    if (StartsIdent(pos_))
-                        if (const std::string_view name = Name(); !name.empty())
-                            part = MakeNamedSelector(TKind::Id, name, quirksMode_);
-                    break;
-                case '[':
-                    if (afterElement) {
-                        more = false;
-                        continue;
-                    }
-                    part = Attribute();
-                    break;
-                case ':':
-                    part = Pseudo(afterElement);
-                    break;
-                default:
-                    more = false;
-                    continue;
+            ++pos_;
+            if (c == '.') {
+                if (const std::string_view name = Ident(); !name.empty())
+                    part = MakeNamedSelector(TKind::Class, name, quirksMode_);
+            } else if (c == '#') {
+                // Only a hash whose name would start an identifier is an id.
+                if (StartsIdent(pos_))
+                    if (const std::string_view name = Name(); !name.empty())
+                        part = MakeNamedSelector(TKind::Id, name, quirksMode_);
+            } else if (c == '[') {
+                part = Attribute();
+            } else {
+                part = Pseudo(afterElement);
             }
             if (!part) return nullptr;
             parts.Add(std::move(part));
@@ -178,9 +160,8 @@ private:
         return compound;
     }
 
-    // At ":": a pseudo-class, or a pseudo-element (also with one colon).
+    // After ":": a pseudo-class, or a pseudo-element (also with one colon).
     std::unique_ptr<TGlimmetAttrSelector> Pseudo(bool& afterElement) {
-        ++pos_;
         const bool element = At(pos_) == ':';
         if (element) ++pos_;
         if (!element && StartsIdent(pos_)) {
@@ -224,10 +205,9 @@ private:
         return MakeFunctionalPseudoClass(*function[0], quirksMode_);
     }
 
-    // At "[": a name, or a name, an operator, an identifier or plain string and an optional
+    // After "[": a name, or a name, an operator, an identifier or plain string and an optional
     // "i" or "s", then "]".
     std::unique_ptr<TGlimmetAttrSelector> Attribute() {
-        ++pos_;
         SkipSpaces();
         const std::string_view rawName = Ident();
         if (rawName.empty()) return nullptr;
