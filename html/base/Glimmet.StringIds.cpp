@@ -34,9 +34,13 @@ constexpr int32_t kLastPropertyId = psid_counter_increment;
 static_assert(kFirstPropertyId == 178 && kLastPropertyId == 338);
 
 // Hashes std::string and std::string_view alike, so that finding a view builds no string.
+// Deliberately not noexcept: the standard library then keeps each name's hash in its node,
+// so a look-up compares stored hashes instead of hashing every name in the bucket again
+// (the table holds every class name of every sheet, and sheets look names up by the
+// hundred thousand).
 struct TTextHash {
     using is_transparent = void;
-    size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
 class TStringTable {

@@ -104,6 +104,12 @@ enum class TGlimmetCssRuleRead : uint8_t {
                                                     bool inBlock = false);
 // Appends the rest of a block whose "{" was read: up to its "}" or the end.
 void ReadCssBlockTokens(TGlimmetCssTokenizer& tokenizer, TGlimmetCssTokenList& tokens);
+// Moves the tokenizer past the rest of a block whose "{" was read, to where
+// ReadCssBlockTokens would leave it, reading the text alone, when the block holds only a
+// plain subset of CSS: no escapes outside strings, strings on one line, unquoted url()
+// addresses of printable ASCII, brackets fewer than 64 deep. False, nothing read, for
+// anything else or when the text ends first.
+[[nodiscard]] bool SkipCssBlockText(TGlimmetCssTokenizer& tokenizer);
 
 void ParseCssDeclarationList(TGlimmetCssTokenSpan tokens, TGlimmetCssRawDeclarationList& declarations,
                              TGlimmetCssRawRuleList& rules);

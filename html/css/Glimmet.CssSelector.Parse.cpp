@@ -6,6 +6,7 @@
 #include "html/base/Glimmet.Utils.h"
 #include "html/css/Glimmet.CssParser.h"
 #include "html/css/Glimmet.CssSelector.h"
+#include "html/css/Glimmet.CssSelector.Parts.h"
 
 namespace quenvail::html {
 
@@ -14,6 +15,7 @@ namespace {
 using TSpan = TGlimmetCssTokenSpan;
 using TKind = TGlimmetSelectorKind;
 
+// The plain pseudo-classes.
 constexpr std::string_view kPseudoClassNames =
     "any-link;link;visited;hover;active;focus;focus-visible;focus-within;target;target-within;scope;"
     "local-link;checked;disabled;enabled;root;empty;first-child;last-child;only-child;first-of-type;"
@@ -25,6 +27,49 @@ constexpr std::string_view kCaseInsensitiveAttributes =
     "defer;dir;direction;disabled;enctype;face;frame;hreflang;http-equiv;lang;language;link;media;method;"
     "multiple;nohref;noresize;noshade;nowrap;readonly;rel;rev;rules;scope;scrolling;selected;shape;target;"
     "text;type;valign;valuetype;vlink";
+
+}  // namespace
+
+int32_t LowerNameId(std::string_view name) {
+    // The id table lower-cases every name itself but a custom one ("--x"), so only those
+    // are lower-cased here, and no string is made for the rest.
+    return name.starts_with("--") ? GetStringId(LowerCaseAscii(name)) : GetStringId(name);
+}
+
+std::unique_ptr<TGlimmetAttrSelector> MakeNamedSelector(TGlimmetSelectorKind kind, std::string_view text,
+                                                        uint8_t quirksMode) {
+    if (quirksMode != 1) {
+        auto result = std::make_unique<TGlimmetAttrSelector>(kind, text);
+        result->Value = text;
+        return result;
+    }
+    std::string name = LowerCaseAscii(text);
+    auto result = std::make_unique<TGlimmetAttrSelector>(kind, name);
+    result->Value = std::move(name);
+    return result;
+}
+
+std::unique_ptr<TGlimmetAttrSelector> MakePseudoClass(std::string_view text) {
+    std::string name = LowerCaseAscii(text);
+    static const TGlimmetNameSet pseudoClassNames(kPseudoClassNames);
+    if (!pseudoClassNames.Contains(name)) return nullptr;
+    if (name == "any-link") name = "link";
+    if (name == "focus-visible") name = "focus";
+    return std::make_unique<TGlimmetAttrSelector>(TGlimmetSelectorKind::PseudoClass, name);
+}
+
+std::unique_ptr<TGlimmetAttrSelector> MakePseudoElement(std::string_view text) {
+    const std::string name = LowerCaseAscii(text);
+    if (name != "before" && name != "after") return nullptr;
+    return std::make_unique<TGlimmetAttrSelector>(TGlimmetSelectorKind::PseudoElement, name);
+}
+
+bool IsCaseInsensitiveAttribute(std::string_view name) {
+    static const TGlimmetNameSet caseInsensitiveAttributes(kCaseInsensitiveAttributes);
+    return caseInsensitiveAttributes.Contains(name);
+}
+
+namespace {
 
 const TGlimmetCssToken& At(TSpan list, int64_t index) { return CssTokenAtOrEnd(list, index); }
 
@@ -61,8 +106,8 @@ bool ParseTypeSelector(TSpan list, int64_t& index, TGlimmetCompoundSelector& com
         index = start;
         return false;
     }
-    compound.PrefixId = GetStringId(LowerCaseAscii(prefix));
-    compound.TagId = name.TokenType == kCssIdent ? GetStringId(LowerCaseAscii(name.Text)) : UniversalTagId;
+    compound.PrefixId = LowerNameId(prefix);
+    compound.TagId = name.TokenType == kCssIdent ? LowerNameId(name.Text) : UniversalTagId;
     ++index;
     return true;
 }
@@ -104,46 +149,16 @@ std::unique_ptr<TGlimmetAttrSelector> ParseNthPseudoClass(const TGlimmetCssToken
     return result;
 }
 
-std::unique_ptr<TGlimmetAttrSelector> ParseFunctionalPseudoClass(const TGlimmetCssToken& function,
-                                                                 uint8_t quirksMode) {
-    const std::string name = LowerCaseAscii(function.Text);
-    TSpan children(function.Children);
-    if (name == "nth-child" || name == "nth-last-child") return ParseNthPseudoClass(function, name, true, quirksMode);
-    if (name == "nth-of-type" || name == "nth-last-of-type") return ParseNthPseudoClass(function, name, false, quirksMode);
-    if (name == "is" || name == "where") {
-        auto result = std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, "is");
-        result->IsWhere = name == "where" ? 1 : 0;
-        result->Arguments = ParseSelectorList(children, kSelectorForgiving | kSelectorNoPseudoElement, quirksMode);
-        return result;
-    }
-    if (name == "not") {
-        auto result = std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, "not");
-        result->Arguments = ParseSelectorList(children, kSelectorNoPseudoElement, quirksMode);
-        if (result->Arguments->empty()) return nullptr;
-        return result;
-    }
-    if (name == "lang") {
-        auto result = std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, "lang");
-        result->Value = CssTokensToText(children, 0, -1, false);
-        return result;
-    }
-    return nullptr;
-}
-
 std::unique_ptr<TGlimmetAttrSelector> ParsePseudoClass(TSpan list, int64_t& index, uint8_t quirksMode) {
     if (!IsDelim(At(list, index), ':')) return nullptr;
     const TGlimmetCssToken& item = At(list, index + 1);
     if (item.TokenType == kCssIdent) {
-        std::string name = LowerCaseAscii(item.Text);
-        static const TGlimmetNameSet pseudoClassNames(kPseudoClassNames);
-        if (!pseudoClassNames.Contains(name)) return nullptr;
-        if (name == "any-link") name = "link";
-        if (name == "focus-visible") name = "focus";
-        index += 2;
-        return std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, name);
+        auto result = MakePseudoClass(item.Text);
+        if (result) index += 2;
+        return result;
     }
     if (item.TokenType != kCssFunction) return nullptr;
-    auto result = ParseFunctionalPseudoClass(item, quirksMode);
+    auto result = MakeFunctionalPseudoClass(item, quirksMode);
     if (result) index += 2;
     return result;
 }
@@ -154,10 +169,9 @@ std::unique_ptr<TGlimmetAttrSelector> ParsePseudoElement(TSpan list, int64_t& in
     if (IsDelim(At(list, nameIndex), ':')) ++nameIndex;
     const TGlimmetCssToken& item = At(list, nameIndex);
     if (item.TokenType != kCssIdent) return nullptr;
-    const std::string name = LowerCaseAscii(item.Text);
-    if (name != "before" && name != "after") return nullptr;
-    index = nameIndex + 1;
-    return std::make_unique<TGlimmetAttrSelector>(TKind::PseudoElement, name);
+    auto result = MakePseudoElement(item.Text);
+    if (result) index = nameIndex + 1;
+    return result;
 }
 
 std::unique_ptr<TGlimmetAttrSelector> ParseAttrSelector(const TGlimmetCssToken& block) {
@@ -178,7 +192,7 @@ std::unique_ptr<TGlimmetAttrSelector> ParseAttrSelector(const TGlimmetCssToken& 
     }
     name = LowerCaseAscii(name);
     auto result = std::make_unique<TGlimmetAttrSelector>(TKind::Attribute, name);
-    result->PrefixId = GetStringId(LowerCaseAscii(prefix));
+    result->PrefixId = LowerNameId(prefix);
     SkipWhitespace(list, index);
     if (At(list, index).TokenType == kCssEndOfInput) return result;
 
@@ -207,9 +221,7 @@ std::unique_ptr<TGlimmetAttrSelector> ParseAttrSelector(const TGlimmetCssToken& 
         SkipWhitespace(list, index);
     }
     if (At(list, index).TokenType != kCssEndOfInput) return nullptr;
-    static const TGlimmetNameSet caseInsensitiveAttributes(kCaseInsensitiveAttributes);
-    result->CaseInsensitive =
-        modifier == 'i' || (modifier == 0 && caseInsensitiveAttributes.Contains(name)) ? 1 : 0;
+    result->CaseInsensitive = modifier == 'i' || (modifier == 0 && IsCaseInsensitiveAttribute(name)) ? 1 : 0;
     result->Value = result->CaseInsensitive ? LowerCaseAscii(value.Text) : value.Text;
     return result;
 }
@@ -224,20 +236,14 @@ std::unique_ptr<TGlimmetAttrSelector> ParseSubclassSelector(TSpan list, int64_t&
     if (item.TokenType == kCssHash) {
         // A hash such as "#1a" is not an id selector.
         if (item.IsIdHash != 1) return nullptr;
-        const std::string name = quirksMode == 1 ? LowerCaseAscii(item.Text) : item.Text;
-        auto result = std::make_unique<TGlimmetAttrSelector>(TKind::Id, name);
-        result->Value = name;
         ++index;
-        return result;
+        return MakeNamedSelector(TKind::Id, item.Text, quirksMode);
     }
     if (IsDelim(item, '.')) {
         const TGlimmetCssToken& ident = At(list, index + 1);
         if (ident.TokenType != kCssIdent) return nullptr;
-        const std::string name = quirksMode == 1 ? LowerCaseAscii(ident.Text) : ident.Text;
-        auto result = std::make_unique<TGlimmetAttrSelector>(TKind::Class, name);
-        result->Value = name;
         index += 2;
-        return result;
+        return MakeNamedSelector(TKind::Class, ident.Text, quirksMode);
     }
     return ParsePseudoClass(list, index, quirksMode);
 }
@@ -245,12 +251,14 @@ std::unique_ptr<TGlimmetAttrSelector> ParseSubclassSelector(TSpan list, int64_t&
 std::unique_ptr<TGlimmetCompoundSelector> ParseCompoundSelector(TSpan list, int64_t& index, uint8_t quirksMode) {
     auto compound = std::make_unique<TGlimmetCompoundSelector>();
     const bool hasType = ParseTypeSelector(list, index, *compound);
-    while (auto part = ParseSubclassSelector(list, index, quirksMode)) compound->Parts.push_back(std::move(part));
+    // The parts are gathered first, so that the compound's list is sized once.
+    TGlimmetPartBuffer parts(compound->Parts);
+    while (auto part = ParseSubclassSelector(list, index, quirksMode)) parts.Add(std::move(part));
     while (auto element = ParsePseudoElement(list, index)) {
-        compound->Parts.push_back(std::move(element));
-        while (auto pseudoClass = ParsePseudoClass(list, index, quirksMode))
-            compound->Parts.push_back(std::move(pseudoClass));
+        parts.Add(std::move(element));
+        while (auto pseudoClass = ParsePseudoClass(list, index, quirksMode)) parts.Add(std::move(pseudoClass));
     }
+    parts.Finish();
     if (!hasType && compound->Parts.empty()) return nullptr;
     return compound;
 }
@@ -293,6 +301,31 @@ std::unique_ptr<TGlimmetCssSelector> ParseComplexSelector(TSpan list, uint8_t qu
 
 }  // namespace
 
+std::unique_ptr<TGlimmetAttrSelector> MakeFunctionalPseudoClass(const TGlimmetCssToken& function, uint8_t quirksMode) {
+    const std::string name = LowerCaseAscii(function.Text);
+    TSpan children(function.Children);
+    if (name == "nth-child" || name == "nth-last-child") return ParseNthPseudoClass(function, name, true, quirksMode);
+    if (name == "nth-of-type" || name == "nth-last-of-type") return ParseNthPseudoClass(function, name, false, quirksMode);
+    if (name == "is" || name == "where") {
+        auto result = std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, "is");
+        result->IsWhere = name == "where" ? 1 : 0;
+        result->Arguments = ParseSelectorList(children, kSelectorForgiving | kSelectorNoPseudoElement, quirksMode);
+        return result;
+    }
+    if (name == "not") {
+        auto result = std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, "not");
+        result->Arguments = ParseSelectorList(children, kSelectorNoPseudoElement, quirksMode);
+        if (result->Arguments->empty()) return nullptr;
+        return result;
+    }
+    if (name == "lang") {
+        auto result = std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, "lang");
+        result->Value = CssTokensToText(children, 0, -1, false);
+        return result;
+    }
+    return nullptr;
+}
+
 const TGlimmetCssToken& CssEndToken() {
     static const TGlimmetCssToken endToken(kCssEndOfInput);
     return endToken;
@@ -301,8 +334,11 @@ const TGlimmetCssToken& CssEndToken() {
 std::unique_ptr<TGlimmetCssSelectorList> ParseSelectorList(TGlimmetCssTokenSpan list, int32_t flags,
                                                            uint8_t quirksMode) {
     auto result = std::make_unique<TGlimmetCssSelectorList>();
-    for (const TGlimmetCssTokenSpan piece : SplitCssListByComma(list)) {
-        auto selector = ParseComplexSelector(piece, quirksMode);
+    // The items between top-level commas, in turn.
+    for (size_t start = 0, end = 0; start <= list.size(); start = end + 1) {
+        end = start;
+        while (end < list.size() && !(list[end] != nullptr && list[end]->TokenType == ',')) ++end;
+        auto selector = ParseComplexSelector(list.subspan(start, end - start), quirksMode);
         if (selector && (flags & kSelectorNoPseudoElement) && HasPartKind(*selector, TKind::PseudoElement))
             selector.reset();
         if (selector) {

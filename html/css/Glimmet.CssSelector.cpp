@@ -137,56 +137,65 @@ TGlimmetSpecificity CompoundSpecificity(const TGlimmetCompoundSelector& compound
 }  // namespace
 
 void TGlimmetCssSelector::CalcSpecificity() {
-    // The chain is walked from its left end so that each link adds its left part's total.
-    std::vector<TGlimmetCssSelector*> chain;
-    for (TGlimmetCssSelector* link = this; link; link = link->Left.get()) chain.push_back(link);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        TGlimmetCssSelector& link = **it;
-        link.IsDynamic = 0;
-        link.Specificity = CompoundSpecificity(*link.Compound, link.IsDynamic);
-        if (link.Left) {
-            AddSpecificity(link.Specificity, link.Left->Specificity);
-            if (link.Left->IsDynamic) link.IsDynamic = 1;
-        }
+    // Each link's total is its own compound's plus its left part's total. The first walk
+    // leaves each link its own compound's figures and sums the chain's; the second hands
+    // each link the sum of itself and everything left of it, the chain's sum less the links
+    // to its right, so that no list of the links is needed.
+    TGlimmetSpecificity total;
+    int64_t dynamicLinks = 0;
+    for (TGlimmetCssSelector* link = this; link; link = link->Left.get()) {
+        link->IsDynamic = 0;
+        link->Specificity = CompoundSpecificity(*link->Compound, link->IsDynamic);
+        AddSpecificity(total, link->Specificity);
+        dynamicLinks += link->IsDynamic;
+    }
+    for (TGlimmetCssSelector* link = this; link; link = link->Left.get()) {
+        const TGlimmetSpecificity own = link->Specificity;
+        const uint8_t ownDynamic = link->IsDynamic;
+        link->Specificity = total;
+        link->IsDynamic = dynamicLinks > 0 ? 1 : 0;
+        total.a -= own.a;
+        total.b -= own.b;
+        total.c -= own.c;
+        total.d -= own.d;
+        dynamicLinks -= ownDynamic;
     }
 }
 
 namespace {
 
-// Bottom-up merge sort over owning or plain pointers: stable, and a right item goes first
-// only when strictly earlier.
+// The sort reads each selector once, into a key that also holds its place in the list:
+// with the place as the last tie-break no two keys are equal, so an unstable sort of the
+// keys gives the stable order (ascending specificity, then Order, then place).
+struct TSortKey {
+    TGlimmetSpecificity specificity;
+    int32_t order;
+    uint32_t place;
+};
+
+bool KeyBefore(const TSortKey& x, const TSortKey& y) {
+    if (const int32_t by = CompareSpecificity(x.specificity, y.specificity); by != 0) return by < 0;
+    if (x.order != y.order) return x.order < y.order;
+    return x.place < y.place;
+}
+
 template <typename TPointer>
-void MergeSortSelectors(std::vector<TPointer>& list) {
+void SortSelectorsByKey(std::vector<TPointer>& list) {
     const size_t count = list.size();
     if (count < 2) return;
-    std::vector<TPointer> from = std::move(list);
-    std::vector<TPointer> to(count);
-    auto before = [](const TGlimmetCssSelector& right, const TGlimmetCssSelector& left) {
-        const int32_t order = CompareSpecificity(right.Specificity, left.Specificity);
-        return order < 0 || (order == 0 && right.Order < left.Order);
-    };
-    for (size_t width = 1; width < count; width *= 2) {
-        for (size_t start = 0; start < count; start += 2 * width) {
-            const size_t middle = std::min(start + width, count);
-            const size_t end = std::min(start + 2 * width, count);
-            size_t left = start;
-            size_t right = middle;
-            for (size_t out = start; out < end; ++out) {
-                if (left < middle && (right >= end || !before(*from[right], *from[left])))
-                    to[out] = std::move(from[left++]);
-                else
-                    to[out] = std::move(from[right++]);
-            }
-        }
-        std::swap(from, to);
-    }
-    list = std::move(from);
+    std::vector<TSortKey> keys(count);
+    for (size_t i = 0; i < count; ++i) keys[i] = {list[i]->Specificity, list[i]->Order, static_cast<uint32_t>(i)};
+    std::sort(keys.begin(), keys.end(), KeyBefore);
+    std::vector<TPointer> sorted;
+    sorted.reserve(count);
+    for (const TSortKey& key : keys) sorted.push_back(std::move(list[key.place]));
+    list = std::move(sorted);
 }
 
 }  // namespace
 
-void SortCssSelectors(TGlimmetCssSelectorList& list) { MergeSortSelectors(list); }
-void SortCssSelectors(std::vector<TGlimmetCssSelector*>& list) { MergeSortSelectors(list); }
+void SortCssSelectors(TGlimmetCssSelectorList& list) { SortSelectorsByKey(list); }
+void SortCssSelectors(std::vector<TGlimmetCssSelector*>& list) { SortSelectorsByKey(list); }
 
 bool HasPartKind(const TGlimmetCssSelector& selector, TGlimmetSelectorKind kind, std::string_view name) {
     for (const TGlimmetCssSelector* link = &selector; link; link = link->Left.get()) {

@@ -163,6 +163,15 @@ public:
 [[nodiscard]] std::unique_ptr<TGlimmetCssSelectorList> ParseSelectorList(TGlimmetCssTokenSpan list, int32_t flags,
                                                                          uint8_t quirksMode);
 
+// A style rule's selector list read straight from the text, from pos (the rule's first
+// byte, white space before it passed over) up to the "{" of its block: the list that
+// tokenizing that prelude, building its component values and ParseSelectorList with flags 0
+// give, appended to selectors, and pos just after the "{". False, nothing appended and pos
+// unchanged, when the prelude uses anything beyond the plain subset this reading handles or
+// when the list is invalid (the general path then decides).
+[[nodiscard]] bool ReadQuickSelectorList(std::string_view text, size_t& pos, uint8_t quirksMode,
+                                         TGlimmetCssSelectorList& selectors);
+
 struct TGlimmetNth {
     bool Valid = false;
     int32_t A = 0;

@@ -30,6 +30,10 @@ constexpr bool IsUrlByte(uint8_t c) {
     return c > ' ' && c < 0x7F && c != ')' && c != '(' && c != '"' && c != '\'' && c != '\\';
 }
 
+// Room made at once for the items of a function or block: most hold a few (rgb() five,
+// var() three), which would otherwise grow their list three or four times.
+constexpr size_t kChildrenReserved = 8;
+
 // A stack of at most kMaxQuickDepth + 1 lists, on the stack, each with the closer that ends
 // it (0 for the value itself).
 class TOpenLists {
@@ -150,6 +154,7 @@ private:
                 if (static_cast<int32_t>(open.size()) > kMaxQuickDepth) return false;
                 ++pos_;
                 into.push_back(std::make_unique<TGlimmetCssToken>(c == '(' ? kCssParenBlock : kCssCurlyBlock));
+                into.back()->Children.reserve(kChildrenReserved);
                 open.push_back(&into.back()->Children, c == '(' ? ')' : '}');
                 continue;
             }
@@ -172,6 +177,7 @@ private:
                     ++pos_;
                     auto function = std::make_unique<TGlimmetCssToken>(kCssFunction);
                     function->Text = word;
+                    function->Children.reserve(kChildrenReserved);
                     into.push_back(std::move(function));
                     open.push_back(&into.back()->Children, ')');
                     continue;

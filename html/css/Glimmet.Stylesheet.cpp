@@ -33,8 +33,10 @@ int32_t DepthOfLevel(int32_t level) { return level > 0 ? level - 1 : 0; }
 
 bool IsGroupingRule(int32_t name) { return name == psid_media || name == psid_supports || name == psid_layer; }
 
-// Reads the rest of a block whose "{" was read, and drops it.
+// Reads the rest of a block whose "{" was read, and drops it: over the text when it is
+// plain, else as tokens.
 void PassOverBlock(TGlimmetCssTokenizer& tokenizer, TGlimmetCssTokenList& scratch) {
+    if (SkipCssBlockText(tokenizer)) return;
     ReadCssBlockTokens(tokenizer, scratch);
     scratch.clear();
 }
@@ -47,6 +49,7 @@ struct TGlimmetStylesheet::TRuleStream {
     uint8_t quirksMode;
     TGlimmetCssTokenList piece;
     std::vector<TQuickDeclaration> declarations;
+    TGlimmetCssSelectorList selectors;
 };
 
 void TGlimmetStylesheet::Parse(std::string_view text, std::string_view baseUrl, uint8_t quirksMode,
@@ -62,7 +65,7 @@ void TGlimmetStylesheet::Parse(std::string_view text, std::string_view baseUrl, 
     // way, rule by rule.
     const TGlimmetSelectorArena::TScope arena(selectorArena_);
     TGlimmetCssTokenizer tokenizer(text);
-    TRuleStream stream{tokenizer, baseUrl, quirksMode, {}, {}};
+    TRuleStream stream{tokenizer, baseUrl, quirksMode, {}, {}, {}};
     AddRuleStream(stream, topLevel, 0, context);
 }
 
@@ -70,6 +73,7 @@ void TGlimmetStylesheet::AddRuleStream(TRuleStream& stream, bool topLevel, int32
                                        TGlimmetMediaQueryListList* media) {
     TGlimmetCssTokenList& piece = stream.piece;
     for (;;) {
+        if (AddQuickRule(stream, media)) continue;
         const TGlimmetCssRuleRead read = ReadCssRuleTokens(stream.tokenizer, topLevel, piece, true, level > 0);
         if (read == TGlimmetCssRuleRead::End || read == TGlimmetCssRuleRead::BlockEnd) return;
         if (read == TGlimmetCssRuleRead::BlockOpen) {
@@ -174,6 +178,33 @@ bool TGlimmetStylesheet::AddQuickStyleRule(TRuleStream& stream, int32_t level, T
     return true;
 }
 
+bool TGlimmetStylesheet::AddQuickRule(TRuleStream& stream, TGlimmetMediaQueryListList* media) {
+    TGlimmetCssTokenizer& tokenizer = stream.tokenizer;
+    const std::string_view text = tokenizer.Data;
+    // White space and comments before the rule are passed over as the rule list passes over
+    // them; a comment the end cuts off is left to the tokens.
+    size_t pos = static_cast<size_t>(tokenizer.Pos - 1);
+    for (;;) {
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n')) ++pos;
+        if (!text.substr(pos).starts_with("/*")) break;
+        const size_t close = text.find("*/", pos + 2);
+        if (close == std::string_view::npos) return false;
+        pos = close + 2;
+    }
+    TGlimmetCssSelectorList& selectors = stream.selectors;
+    selectors.clear();
+    size_t end = 0;
+    if (!ReadQuickSelectorList(text, pos, stream.quirksMode, selectors) ||
+        !ScanQuickDeclarationBlock(text, pos, stream.declarations, end)) {
+        selectors.clear();
+        return false;
+    }
+    tokenizer.Pos = static_cast<int64_t>(end) + 1;  // past the block's "}"
+    AddStyleSelectors(selectors, media);
+    AddQuickDeclarations(*Styles.back(), stream.declarations, stream.baseUrl);
+    return true;
+}
+
 void TGlimmetStylesheet::AddStyleRule(TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
                                       TGlimmetMediaQueryListList* media) {
     // The parser gave the prelude as component values already, so it is read in place.
@@ -185,13 +216,19 @@ TGlimmetStyle* TGlimmetStylesheet::AddStyleRuleSelectors(TGlimmetCssTokenSpan pr
                                                          TGlimmetMediaQueryListList* media) {
     auto selectors = ParseSelectorList(prelude, 0, quirksMode);
     if (selectors->empty()) return nullptr;
+    return AddStyleSelectors(*selectors, media);
+}
+
+TGlimmetStyle* TGlimmetStylesheet::AddStyleSelectors(TGlimmetCssSelectorList& selectors,
+                                                     TGlimmetMediaQueryListList* media) {
     TGlimmetStyle* style = Styles.emplace_back(std::make_unique<TGlimmetStyle>()).get();
-    for (auto& selector : *selectors) {
+    for (auto& selector : selectors) {
         selector->Style = style;
         selector->MediaLists = media;
         selector->CalcSpecificity();
         AddSelector(std::move(selector));
     }
+    selectors.clear();
     return style;
 }
 

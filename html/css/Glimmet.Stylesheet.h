@@ -98,10 +98,16 @@ private:
     // same result as its tokens, and the tokenizer moved past its "}". False, nothing read,
     // for any other block. The piece holds the rule's flat tokens and its block's "{".
     bool AddQuickStyleRule(TRuleStream& stream, int32_t level, TGlimmetMediaQueryListList* media);
+    // A plain style rule read straight from the text, its selectors and its declaration
+    // block both, with the same result as its tokens, and the tokenizer moved past its "}".
+    // False, nothing read, for any other rule (and at-rules, the end of a block or input).
+    bool AddQuickRule(TRuleStream& stream, TGlimmetMediaQueryListList* media);
     // The selectors of a style rule, each with a new style for the rule: that style, or
     // nullptr when one selector is invalid and the rule is dropped.
     TGlimmetStyle* AddStyleRuleSelectors(TGlimmetCssTokenSpan prelude, uint8_t quirksMode,
                                          TGlimmetMediaQueryListList* media);
+    // A valid rule's selectors taken into the sheet with a new style for the rule: that style.
+    TGlimmetStyle* AddStyleSelectors(TGlimmetCssSelectorList& selectors, TGlimmetMediaQueryListList* media);
     void AddStyleRule(TGlimmetCssRawRule& rule, std::string_view baseUrl, uint8_t quirksMode,
                       TGlimmetMediaQueryListList* media);
     // The media context of the rules in the block of a media (a new context: the parent's

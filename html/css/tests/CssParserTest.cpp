@@ -242,6 +242,49 @@ TEST(CssParser, RuleByRuleReadingGivesTheWholeListsRules) {
         }
 }
 
+// Passing over a block by its text stops where reading its tokens stops, or declines and
+// reads nothing: strings, comments and url tokens hide brackets, a name merely ending in
+// "url" opens a bracket, only the innermost closer closes; escapes outside strings, bad
+// strings and urls, unclosed comments and the end of the text leave the block to the tokens.
+TEST(CssParser, SkippingABlocksTextEndsWhereItsTokensEnd) {
+    std::vector<std::string> bodies = {
+        "}", " a: b; c { d } }x", "0% { opacity: .5 } 100% { f(x) } } y", "'}' \"}\" /* } */ } z",
+        "( } ) ] } a", "[ ( ] ) } ) } b", "f(g(h)) {[}]} } c", "a\\} }", "url(x) }", "URL(x}) }",
+        "'a\nb' }", "/* } ", "é }", "'é' }", "{ ", std::string(100, '(') + std::string(100, ')') + "}",
+        std::string(63, '[') + std::string(63, ']') + "}", "<!-- --> #h 1e3% -x }",
+        "'\\'}' } a", "\"\\\n}\" } b", "url( a/b.png ) } c", "url(a b) } d", "url(  'x)' ) } e", "myurl({) } ) } f",
+        "1url({) } ) } g", "#url({) } ) } h", "@url({) } ) } i", ".url({) } ) } j", "éurl({) } ) } k",
+        "-url({) } ) } l", "url({) } ) } m", "url(é) }", "url(a\\)) }",
+        "x(url(a)}) } n",
+    };
+    std::mt19937 random(540);
+    const char* pieces[] = {"a", " ", "{", "}", "(", ")", "[", "]", "f(", ";", ":", "'s'", "\"}\"", "'(", "url(x)",
+                            "uRl(", "\\", "/* } */", "/*", "\n", "é", "1px", "#h", "-->",
+                            "url( 'a' )", "'\\''", "url(", "x", "#", "@", "'"};
+    for (int i = 0; i < 600; ++i) {
+        std::string body;
+        const size_t length = random() % 20;
+        for (size_t j = 0; j < length; ++j) body += pieces[random() % std::size(pieces)];
+        bodies.push_back(body + (i % 2 == 0 ? "}" : ""));
+    }
+    int skipped = 0;
+    for (const std::string& body : bodies) {
+        const std::string text = "{" + body + " rest";
+        TGlimmetCssTokenizer byText(text), byTokens(text);
+        ASSERT_EQ(byText.ConsumeToken()->TokenType, '{');
+        ASSERT_EQ(byTokens.ConsumeToken()->TokenType, '{');
+        if (!SkipCssBlockText(byText)) {
+            EXPECT_EQ(byText.Pos, 2) << body;
+            continue;
+        }
+        ++skipped;
+        TGlimmetCssTokenList tokens;
+        ReadCssBlockTokens(byTokens, tokens);
+        EXPECT_EQ(byText.Pos, byTokens.Pos) << body;
+    }
+    EXPECT_GT(skipped, 50);
+}
+
 // A list that already holds component values parses to the same rules and declarations
 // as the flat tokens it was built from; the input list is left unchanged. Deep nesting is
 // left out: a rule's "{" read from flat tokens does not count towards the depth, while

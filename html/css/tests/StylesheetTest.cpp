@@ -158,6 +158,44 @@ TEST(StylesheetTest, ParseReadsBlocksAsTheTokenPathDoes) {
     ExpectParseAgreesWithTokenPath(sheets);
 }
 
+// Parse reads a plain rule's selector list straight from the text too: rules after white
+// space and comments (one cut off by the end), selectors with attributes, pseudo-classes
+// plain and functional, pseudo-elements and combinators, next to ones it leaves to the
+// tokens (escapes, namespaces, comments inside, invalid lists), inside and outside media
+// blocks, give the sheet that ParseRules over the whole token list gives.
+TEST(StylesheetTest, ParseReadsPlainRulesAsTheTokenPathDoes) {
+    std::vector<std::string> sheets = {
+        "/* a */ a { color: red } /* b */\n/**/ b { color: blue } /* cut",
+        "@media print { /* x */ a:hover > b { top: 1px } /* y */ }",
+        "a /* inside */ b { color: red } c\\64 { color: blue } svg|a { top: 1px } a, { left: 1px }",
+    };
+    std::mt19937 random(5404);
+    const char* selectors[] = {"a", "DIV.Row", "#Main", "[data-x=\"v\"]", "[lang|=en]", "[TYPE=Text i]", ":hover",
+                               ":nth-child(2n+1)", ":not(.hidden)", ":is(h1, h2)", "::before", ":AFTER", "li:first-child",
+                               ".c:focus-visible", "*", "a.b#c", "\\61", "x|y", ":nth-of-type(2n of p)", ":foo",
+                               "::hover", "1a", ".é"};
+    const char* combinators[] = {" ", " > ", " + ", " ~ ", ", ", ",\n", ""};
+    const char* declarations[] = {"color: red", "margin: 1px 2px", "width: calc(100% - 2px)", "content: 'x'",
+                                  "background: url(a.png) red", "content: \"\\41\"", "color: var(--x, 1px)"};
+    const char* between[] = {"", "\n", " /* c */ ", "/**/", "\n\n"};
+    for (int i = 0; i < 300; ++i) {
+        std::string css;
+        const int rules = 1 + static_cast<int>(random() % 4);
+        for (int r = 0; r < rules; ++r) {
+            css += between[random() % std::size(between)];
+            const int parts = 1 + static_cast<int>(random() % 3);
+            for (int p = 0; p < parts; ++p) {
+                if (p > 0) css += combinators[random() % std::size(combinators)];
+                css += selectors[random() % std::size(selectors)];
+            }
+            css += " { " + std::string(declarations[random() % std::size(declarations)]) + " }";
+        }
+        if (i % 3 == 0) css = "@media screen { " + css + " } d { top: 1px }";
+        sheets.push_back(css);
+    }
+    ExpectParseAgreesWithTokenPath(sheets);
+}
+
 // Parse reads the blocks of media, supports and layer rules rule by rule too, with the
 // parser's nesting limit counted as in the whole token list: nested blocks with quick and
 // other rules, at-rules of every kind, stray closers, cut-off ends, and values whose

@@ -1,0 +1,58 @@
+#pragma once
+// The simple selectors both selector readings make (unit Glimmet.CssSelector, internal):
+// the general one over component values and the quick one over a rule's text.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "html/css/Glimmet.CssSelector.h"
+
+namespace quenvail::html {
+
+// The id of the name ASCII lower-cased.
+int32_t LowerNameId(std::string_view name);
+// A class or id selector: its name kept as Value too, lower-cased in quirks mode 1.
+std::unique_ptr<TGlimmetAttrSelector> MakeNamedSelector(TGlimmetSelectorKind kind, std::string_view text,
+                                                        uint8_t quirksMode);
+// The pseudo-class of a plain name (any case; "any-link" stored as link, "focus-visible"
+// as focus); nullptr for a name that is not one.
+std::unique_ptr<TGlimmetAttrSelector> MakePseudoClass(std::string_view name);
+// The pseudo-element of a name (any case), before or after; nullptr for any other.
+std::unique_ptr<TGlimmetAttrSelector> MakePseudoElement(std::string_view name);
+// The pseudo-class of a function (nth forms, is, where, not, lang) with its arguments as
+// component values; nullptr for any other function or invalid arguments.
+std::unique_ptr<TGlimmetAttrSelector> MakeFunctionalPseudoClass(const TGlimmetCssToken& function, uint8_t quirksMode);
+// One of the HTML attributes whose values compare ignoring ASCII case (name lower-cased).
+bool IsCaseInsensitiveAttribute(std::string_view name);
+
+// The parts of one compound as they are parsed: the first few held here, the rest in the
+// compound's list; Finish puts them all there in order.
+class TGlimmetPartBuffer {
+public:
+    using TParts = std::vector<std::unique_ptr<TGlimmetAttrSelector>>;
+    explicit TGlimmetPartBuffer(TParts& parts) : parts_(parts) {}
+    void Add(std::unique_ptr<TGlimmetAttrSelector> part) {
+        if (count_ < kHeld && parts_.empty()) held_[count_++] = std::move(part);
+        else parts_.push_back(std::move(part));
+    }
+    void Finish() {
+        if (count_ == 0) return;
+        TParts more = std::move(parts_);
+        parts_.clear();
+        parts_.reserve(count_ + more.size());
+        for (size_t i = 0; i < count_; ++i) parts_.push_back(std::move(held_[i]));
+        for (auto& part : more) parts_.push_back(std::move(part));
+        count_ = 0;
+    }
+
+private:
+    static constexpr size_t kHeld = 8;
+    TParts& parts_;
+    std::unique_ptr<TGlimmetAttrSelector> held_[kHeld];
+    size_t count_ = 0;
+};
+
+}  // namespace quenvail::html
