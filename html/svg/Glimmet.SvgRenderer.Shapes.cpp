@@ -49,6 +49,11 @@ void TGlimmetSvgRendererBase::DrawRectElement(const TGlimmetXmlElement& element,
     if (ry > 0 && !rxGiven) rx = ry;
 
     TGlimmetSvgDrawingFrame frame(*this, element, state);
+    EmitRect(x, y, w, h, rx, ry);
+    DrawPath(state);
+}
+
+void TGlimmetSvgRendererBase::EmitRect(double x, double y, double w, double h, float rx, float ry) {
     if (rx > 0 || ry > 0) {
         const double a = std::min(double(rx), w / 2), b = std::min(double(ry), h / 2);
         const double ak = a * kQuarterCurve, bk = b * kQuarterCurve;
@@ -69,7 +74,6 @@ void TGlimmetSvgRendererBase::DrawRectElement(const TGlimmetXmlElement& element,
         LineTo(Narrow(x), Narrow(y + h));
     }
     ClosePath();
-    DrawPath(state);
 }
 
 void TGlimmetSvgRendererBase::EmitEllipse(float cx, float cy, float rx, float ry) {

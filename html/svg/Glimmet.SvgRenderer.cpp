@@ -33,10 +33,6 @@ void TGlimmetSvgRendererBase::DrawTextElement(const TGlimmetXmlElement&, const T
 
 void TGlimmetSvgRendererBase::AddAnimation(const TGlimmetXmlElement&, const TGlimmetXmlElement&, int) {}
 
-void TGlimmetSvgRendererBase::ApplyClipPath(const TGlimmetXmlElement&) {}
-
-bool TGlimmetSvgRendererBase::ApplyMask(const TGlimmetXmlElement&) { return false; }
-
 void TGlimmetSvgRendererBase::DrawMarkers(const TGlimmetXmlElement&, const TGlimmetSvgState&, float, float, float,
                                           float, float, float) {}
 
