@@ -40,6 +40,19 @@ SEEDS = [
     b' href="data:image/svg+xml;base64,PHN2Zz48aW1hZ2Ugd2lkdGg9IjEiIGhlaWdodD0iMSIgaHJlZj0iL2V0Yy9wYXNzd2QiLz48L3N2Zz4="/>'
     b'<image y="5" width="5" height="5" href="file:///etc/passwd"/><image width="1" height="1" href="/etc/hosts"/>'
     b'</svg>',
+    # Clip paths and masks: transformed, grouped and use content, a use of its own group, an
+    # image mask through use, shape masks, a mask in the style attribute.
+    b'<svg viewBox="0 0 20 20"><defs><path id="t" d="M0 0h5v5z"/><clipPath id="c"><rect width="9" height="9"'
+    b' rx="2" ry="0" transform="rotate(45)"/><g transform="scale(2)"><use href="#t"/><circle r="2"/></g>'
+    b'<polyline points="0 0 4 4 0 4"/><text>x</text></clipPath><clipPath id="d"><g id="g"><rect width="1"'
+    b' height="1"/><use href="#g"/><use href="#g"/><use href="#g"/></g></clipPath>'
+    b'<image id="i" width="4" height="4" href="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAAB'
+    b'ytg0kAAAAEklEQVR4nGP4z8DwH4QZoPR/AEPOB/n6gUr9AAAAAElFTkSuQmCC"/>'
+    b'<mask id="m"><rect width="5" height="5"/><use href="#i"/></mask><mask id="n"><rect width="8" height="8"/>'
+    b'<rect x="2" y="2" width="4" height="4"/><path d="M9 9 l3 0 0 3z"/></mask><mask id="e"/></defs>'
+    b'<rect width="20" height="20" fill="red" clip-path="url(#c)" mask="url(#m)"/>'
+    b'<g clip-path="url(#d)" style="mask:url(#n)"><circle cx="5" cy="5" r="5"/></g>'
+    b'<rect width="3" height="3" mask="url(#e)" clip-path="url(#missing)"/></svg>',
 ]
 
 os.makedirs(sys.argv[1], exist_ok=True)
