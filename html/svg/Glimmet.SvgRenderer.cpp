@@ -33,9 +33,6 @@ void TGlimmetSvgRendererBase::DrawTextElement(const TGlimmetXmlElement&, const T
 
 void TGlimmetSvgRendererBase::AddAnimation(const TGlimmetXmlElement&, const TGlimmetXmlElement&, int) {}
 
-void TGlimmetSvgRendererBase::DrawMarkers(const TGlimmetXmlElement&, const TGlimmetSvgState&, float, float, float,
-                                          float, float, float) {}
-
 bool TGlimmetSvgRendererBase::BeginOpacityGroup(const TGlimmetSvgState& state) {
     if (!(state.Opacity < 1)) return false;
     PushOpacity(state.Opacity);
