@@ -53,6 +53,15 @@ SEEDS = [
     b'<rect width="20" height="20" fill="red" clip-path="url(#c)" mask="url(#m)"/>'
     b'<g clip-path="url(#d)" style="mask:url(#n)"><circle cx="5" cy="5" r="5"/></g>'
     b'<rect width="3" height="3" mask="url(#e)" clip-path="url(#missing)"/></svg>',
+    # Markers: orients, units, viewBoxes, context paint, a marker drawing itself at its ends.
+    b'<svg viewBox="0 0 20 20"><marker id="a" viewBox="0 0 10 10" refX="5" markerWidth="4" markerHeight="0"'
+    b' orient="auto-start-reverse"><path d="M0 0L10 5L0 10z" fill="context-stroke" marker-end="url(#a)"/>'
+    b'</marker><marker id="b" orient="45" markerUnits="userSpaceOnUse" viewBox="0 0 0 1"><circle r="1"'
+    b' fill="context-fill"/><path d="M0 0L1 1" marker="url(#b)"/></marker>'
+    b'<path d="m1 1 2 0 q1 1 2 2 s1 1 2 0 a3 3 0 0 1 2 2 t1 1 z" stroke="red" stroke-width="2"'
+    b' marker-start="url(#a)" marker-mid="url(#b)" marker-end="url(#b)"/><line x2="9" stroke="blue"'
+    b' marker-start="url(#a)"/><polyline points="0 0 5 5 9" marker="url(#b)" fill="url(#a)"/>'
+    b'<path d="M5 5" marker-start="url(#b)"/><path d="Z" marker-end="url(#a)"/></svg>',
 ]
 
 os.makedirs(sys.argv[1], exist_ok=True)

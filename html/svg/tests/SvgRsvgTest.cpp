@@ -180,10 +180,10 @@ TEST(SvgRsvg, PaintServerFixturesMatchRsvg) {
             ADD_FAILURE() << failure;
 }
 
-// Clip paths and masks where the renderer and SVG agree, at scale 1 and twice the pixels.
-TEST(SvgRsvg, ClipAndMaskFixturesMatchRsvg) {
+// Clip paths, masks and markers where the renderer and SVG agree, at scale 1 and twice the pixels.
+TEST(SvgRsvg, ClipMaskAndMarkerFixturesMatchRsvg) {
     if (!RsvgAvailable()) GTEST_SKIP() << "rsvg-convert is not installed (Debian librsvg2-bin)";
-    for (const std::filesystem::path& file : SvgFilesIn("html/svg/tests/fixtures/clip-mask"))
+    for (const std::filesystem::path& file : SvgFilesIn("html/svg/tests/fixtures/clips-masks-markers"))
         for (const std::string& failure :
              CompareDrawings(file, ReadFile(file), {{64, 1}, {64, 2}, {64, 2, TScaling::device}, {256, 1}}))
             ADD_FAILURE() << failure;
