@@ -29,8 +29,6 @@ void TGlimmetSvgRendererBase::DrawImage(std::string_view, float, float, float, f
 
 void TGlimmetSvgRendererBase::ReleaseImages() {}
 
-void TGlimmetSvgRendererBase::DrawTextElement(const TGlimmetXmlElement&, const TGlimmetSvgState&) {}
-
 void TGlimmetSvgRendererBase::AddAnimation(const TGlimmetXmlElement&, const TGlimmetXmlElement&, int) {}
 
 bool TGlimmetSvgRendererBase::BeginOpacityGroup(const TGlimmetSvgState& state) {

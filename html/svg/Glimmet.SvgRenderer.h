@@ -238,6 +238,25 @@ public:
     // metadata and text nodes that are blank.
     [[nodiscard]] static std::string CollectText(const TGlimmetXmlElement& element);
 
+    // ---- Text layout ----
+    // A pen (x, y) advances by the measured width of each run; text chunks are aligned by
+    // text-anchor; white space follows the SVG 1.1 rules across text nodes.
+
+    // Measures the chunk that starts at the element, shifts x by the anchor and draws the
+    // element's content.
+    void DrawAnchoredChunk(const TGlimmetXmlElement& element, const TGlimmetSvgState& state, float& x, float& y);
+    // The width of the runs from the element's content up to the next tspan with its own x.
+    [[nodiscard]] float MeasureTextChunk(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
+    // Draws the text nodes and tspan children of the element; hidden runs still advance the pen.
+    void DrawTextChildren(const TGlimmetXmlElement& element, const TGlimmetSvgState& state, float& x, float& y);
+    // A tspan's raw characters one by one at the x list's positions (the last y repeating); a
+    // rest beyond the list follows as one run.
+    void DrawPositionedChars(const TGlimmetXmlElement& tspan, const TGlimmetSvgState& state,
+                             const TGlimmetSingleArray& xs, const TGlimmetSingleArray& ys, float& x, float& y,
+                             float dx, float dy);
+    // The run of one text node after the white-space rules (xml:space preserve or default).
+    [[nodiscard]] static std::string PrepareTextRun(const TGlimmetXmlNode& textNode, bool preserve);
+
     // ---- Drawing operations, implemented by the back end ----
 
     virtual void MoveTo(float x, float y) = 0;
@@ -267,7 +286,7 @@ public:
     virtual void DrawImage(std::string_view href, float x, float y, float width, float height);
     // Drops cached images.
     virtual void ReleaseImages();
-    // Lays out and draws a text element with its tspan children. Draws nothing yet.
+    // Lays out and draws a text element with its tspan children.
     virtual void DrawTextElement(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
     // Drops the loaded document and everything derived from it.
     virtual void Clear();
