@@ -62,6 +62,13 @@ SEEDS = [
     b' marker-start="url(#a)" marker-mid="url(#b)" marker-end="url(#b)"/><line x2="9" stroke="blue"'
     b' marker-start="url(#a)"/><polyline points="0 0 5 5 9" marker="url(#b)" fill="url(#a)"/>'
     b'<path d="M5 5" marker-start="url(#b)"/><path d="Z" marker-end="url(#a)"/></svg>',
+    # Text: anchors, tspans with x lists, y lists, dx and dy, baseline shifts, hidden runs,
+    # xml:space, white space across tspans, ill-formed UTF-8 in positioned characters.
+    b'<svg viewBox="0 0 60 40" font-size="8"><text x="30" y="10" text-anchor="middle" dx="1em" dy="50%">'
+    b'  a <tspan> b\t<tspan x="5" baseline-shift="super">c </tspan> </tspan> <tspan x="1 2 3" y="4 5"'
+    b' dx="1" dy="-1">d\xc3\xa9\xff\x80ghij<tspan>k</tspan></tspan><tspan visibility="hidden" dy="3">'
+    b'hidden</tspan>e</text><text x="10 20" y="30" xml:space="preserve" text-anchor="end"> p\n  q\r'
+    b'<tspan x="" y="1e30">r</tspan></text><text>  \n </text><text><tspan x="0 1"></tspan></text></svg>',
 ]
 
 os.makedirs(sys.argv[1], exist_ok=True)
