@@ -143,13 +143,12 @@ void TGlimmetSvgRendererBase::DrawMarker(std::string_view id, const TGlimmetSvgS
     const std::string_view units = GetSvgAttribute(&marker, "markerUnits", "strokeWidth");
     float boxX = 0, boxY = 0, boxWidth = 0, boxHeight = 0;
     ParseFourNumbers(GetSvgAttribute(&marker, "viewBox"), boxX, boxY, boxWidth, boxHeight);
-    // Each axis is scaled on its own: preserveAspectRatio is not read.
+    // Each axis is scaled on its own: preserveAspectRatio is not read. Without a usable viewBox
+    // the marker's width and height do nothing.
     float sx = 1, sy = 1;
     if (boxWidth > 0 && boxHeight > 0) {
         sx = float(double(markerWidth) / boxWidth);
         sy = float(double(markerHeight) / boxHeight);
-    } else {
-        boxX = boxY = 0;
     }
 
     TGlimmetMatrix m = MatrixTranslate(x, y);
