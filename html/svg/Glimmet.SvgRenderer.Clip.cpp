@@ -169,9 +169,14 @@ void TGlimmetSvgRendererBase::ApplyClipPath(const TGlimmetXmlElement& element) {
 }
 
 bool TGlimmetSvgRendererBase::ApplyMask(const TGlimmetXmlElement& element) {
+    // Every drawn element comes here: without ids nothing can be named, and without style rules
+    // the style attribute alone is what the declarations are.
+    if (ElementsById.empty()) return false;
     std::string_view value = GetSvgAttribute(&element, "mask");
     std::string declarations;
-    if (value.empty()) {
+    if (value.empty() && StyleRules.Empty()) {
+        value = FindDeclaration(GetSvgAttribute(&element, "style"), "mask");
+    } else if (value.empty()) {
         declarations = CollectElementStyle(element);
         value = FindDeclaration(declarations, "mask");
     }
