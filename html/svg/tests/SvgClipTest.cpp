@@ -136,6 +136,15 @@ TEST(SvgMask, FromAStyleSheetRule) {
     EXPECT_EQ(document.Renderer.Lines[1], "PushMask data:z 0 0 2 2");
 }
 
+// A use of its own ancestor repeats the outlines until ten uses are nested.
+TEST(SvgClip, UseOfAnAncestorEndsTenDeep) {
+    const std::vector<std::string> lines =
+        ClipLines(R"s(<clipPath id="c"><g id="g"><rect width="1" height="1"/><use href="#g"/></g></clipPath>)s",
+                  R"s(clip-path="url(#c)")s");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "ClosePath"), 11);
+    EXPECT_EQ(lines.back(), "ClipToPath nonzero");
+}
+
 // A clip path whose group holds a shape and ten uses of that group would emit ten billion
 // outlines under the nesting limit alone; the budget ends it.
 TEST(SvgClipBudget, SelfReferringGroupEndsAtTheBudget) {
