@@ -49,6 +49,11 @@ void TGlimmetSvgRendererBase::DrawRectElement(const TGlimmetXmlElement& element,
     if (ry > 0 && !rxGiven) rx = ry;
 
     TGlimmetSvgDrawingFrame frame(*this, element, state);
+    EmitRect(x, y, w, h, rx, ry);
+    DrawPath(state);
+}
+
+void TGlimmetSvgRendererBase::EmitRect(double x, double y, double w, double h, float rx, float ry) {
     if (rx > 0 || ry > 0) {
         const double a = std::min(double(rx), w / 2), b = std::min(double(ry), h / 2);
         const double ak = a * kQuarterCurve, bk = b * kQuarterCurve;
@@ -69,7 +74,6 @@ void TGlimmetSvgRendererBase::DrawRectElement(const TGlimmetXmlElement& element,
         LineTo(Narrow(x), Narrow(y + h));
     }
     ClosePath();
-    DrawPath(state);
 }
 
 void TGlimmetSvgRendererBase::EmitEllipse(float cx, float cy, float rx, float ry) {
@@ -132,9 +136,17 @@ void TGlimmetSvgRendererBase::DrawPathElement(const TGlimmetXmlElement& element,
     if (data.empty()) return;
     TGlimmetSvgDrawingFrame frame(*this, element, state);
     // Parsed anew at every draw: nothing is cached between drawings.
-    EmitPath(ParsePathData(data));
+    const TGlimmetSvgPathCmdList commands = ParsePathData(data);
+    EmitPath(commands);
     DrawPath(state);
-    // (The start and end markers of a path are placed from its commands by the marker code.)
+    if (state.MarkerStart.empty() && state.MarkerEnd.empty()) return;  // marker-mid is never drawn
+    const TGlimmetSvgMarkerEnds ends = GetPathMarkerEnds(commands);
+    float startAngle = 0, endAngle = 0;
+    if (ends.HasDirection) {
+        startAngle = DirectionDegrees(ends.StartX, ends.StartY, ends.FirstDirX, ends.FirstDirY);
+        endAngle = DirectionDegrees(ends.LastDirX, ends.LastDirY, ends.EndX, ends.EndY);
+    }
+    DrawMarkers(element, state, ends.StartX, ends.StartY, ends.EndX, ends.EndY, startAngle, endAngle);
 }
 
 void TGlimmetSvgRendererBase::DrawImageElement(const TGlimmetXmlElement& element, const TGlimmetSvgState& state) {

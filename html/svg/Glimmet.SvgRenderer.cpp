@@ -29,16 +29,7 @@ void TGlimmetSvgRendererBase::DrawImage(std::string_view, float, float, float, f
 
 void TGlimmetSvgRendererBase::ReleaseImages() {}
 
-void TGlimmetSvgRendererBase::DrawTextElement(const TGlimmetXmlElement&, const TGlimmetSvgState&) {}
-
 void TGlimmetSvgRendererBase::AddAnimation(const TGlimmetXmlElement&, const TGlimmetXmlElement&, int) {}
-
-void TGlimmetSvgRendererBase::ApplyClipPath(const TGlimmetXmlElement&) {}
-
-bool TGlimmetSvgRendererBase::ApplyMask(const TGlimmetXmlElement&) { return false; }
-
-void TGlimmetSvgRendererBase::DrawMarkers(const TGlimmetXmlElement&, const TGlimmetSvgState&, float, float, float,
-                                          float, float, float) {}
 
 bool TGlimmetSvgRendererBase::BeginOpacityGroup(const TGlimmetSvgState& state) {
     if (!(state.Opacity < 1)) return false;

@@ -35,6 +35,16 @@ struct TGlimmetSvgPathCmd {
 };
 using TGlimmetSvgPathCmdList = std::vector<TGlimmetSvgPathCmd>;
 
+// Where a path starts and ends and the points it heads for on leaving its start and comes
+// from on reaching its end; HasDirection is false when it has no segment.
+struct TGlimmetSvgMarkerEnds {
+    float StartX = 0, StartY = 0;
+    float EndX = 0, EndY = 0;
+    float FirstDirX = 0, FirstDirY = 0;
+    float LastDirX = 0, LastDirY = 0;
+    bool HasDirection = false;
+};
+
 class TGlimmetSvgRendererBase {
 public:
     TGlimmetSvgRendererBase() = default;
@@ -171,17 +181,30 @@ public:
     void DrawImageElement(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
     // The outline of an ellipse from its top, clockwise on screen, as four cubic segments.
     void EmitEllipse(float cx, float cy, float rx, float ry);
+    // A rectangle's closed outline; radii above 0 give curved corners (each at most half the side).
+    void EmitRect(double x, double y, double width, double height, float rx, float ry);
 
     // ---- Clip paths, masks and markers ----
-    // Where the drawing elements call them; they clip, mask and place markers with the code
-    // that reads clip-path, mask and marker elements, and do nothing until then.
 
+    // Clips to the outlines of the children of the element the clip-path attribute names,
+    // always with the non-zero rule, even when they give no outline.
     void ApplyClipPath(const TGlimmetXmlElement& element);
-    // True when a mask layer was opened: the caller pops it before its RestoreState.
+    // The mask named by the mask attribute or declaration: its first image (or use of one) as
+    // an image mask layer, else an even-odd clip of its shapes' outlines. True when a mask
+    // layer was opened: the caller pops it before its RestoreState.
     [[nodiscard]] bool ApplyMask(const TGlimmetXmlElement& element);
-    // The start and end markers of a shape; angles in degrees.
+    // The outline of one element of clip or mask content, every point mapped through the
+    // matrix; groups and uses (at most ten deep) go on to their content. Each element is
+    // charged to ClipElementBudget, which ApplyClipPath and ApplyMask fill.
+    void EmitClipGeometry(const TGlimmetXmlElement& element, const TGlimmetMatrix& matrix);
+    // The ends and end directions of path data.
+    [[nodiscard]] static TGlimmetSvgMarkerEnds GetPathMarkerEnds(const TGlimmetSvgPathCmdList& commands);
+    // The start and end markers of a shape (marker-mid is never drawn); angles in degrees.
     void DrawMarkers(const TGlimmetXmlElement& element, const TGlimmetSvgState& state, float startX, float startY,
                      float endX, float endY, float startAngle, float endAngle);
+    // One marker at (x, y), nested at most four deep; its content inherits from the root.
+    void DrawMarker(std::string_view id, const TGlimmetSvgState& state, bool isStart, float x, float y, float angle,
+                    float strokeWidth);
 
     // ---- Definitions and text ----
 
@@ -216,6 +239,25 @@ public:
     // metadata and text nodes that are blank.
     [[nodiscard]] static std::string CollectText(const TGlimmetXmlElement& element);
 
+    // ---- Text layout ----
+    // A pen (x, y) advances by the measured width of each run; text chunks are aligned by
+    // text-anchor; white space follows the SVG 1.1 rules across text nodes.
+
+    // Measures the chunk that starts at the element, shifts x by the anchor and draws the
+    // element's content.
+    void DrawAnchoredChunk(const TGlimmetXmlElement& element, const TGlimmetSvgState& state, float& x, float& y);
+    // The width of the runs from the element's content up to the next tspan with its own x.
+    [[nodiscard]] float MeasureTextChunk(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
+    // Draws the text nodes and tspan children of the element; hidden runs still advance the pen.
+    void DrawTextChildren(const TGlimmetXmlElement& element, const TGlimmetSvgState& state, float& x, float& y);
+    // A tspan's raw characters one by one at the x list's positions (the last y repeating); a
+    // rest beyond the list follows as one run.
+    void DrawPositionedChars(const TGlimmetXmlElement& tspan, const TGlimmetSvgState& state,
+                             const TGlimmetSingleArray& xs, const TGlimmetSingleArray& ys, float& x, float& y,
+                             float dx, float dy);
+    // The run of one text node after the white-space rules (xml:space preserve or default).
+    [[nodiscard]] static std::string PrepareTextRun(const TGlimmetXmlNode& textNode, bool preserve);
+
     // ---- Drawing operations, implemented by the back end ----
 
     virtual void MoveTo(float x, float y) = 0;
@@ -245,7 +287,7 @@ public:
     virtual void DrawImage(std::string_view href, float x, float y, float width, float height);
     // Drops cached images.
     virtual void ReleaseImages();
-    // Lays out and draws a text element with its tspan children. Draws nothing yet.
+    // Lays out and draws a text element with its tspan children.
     virtual void DrawTextElement(const TGlimmetXmlElement& element, const TGlimmetSvgState& state);
     // Drops the loaded document and everything derived from it.
     virtual void Clear();
@@ -280,6 +322,7 @@ public:
     int32_t MarkerDepth = 0;
     int32_t ClipDepth = 0;
     bool ClipGeometryEmitted = false;
+    int32_t ClipElementBudget = 0;  // clip or mask content elements left in one ApplyClipPath or ApplyMask
     float ViewportWidth = 0;
     float ViewportHeight = 0;
     int32_t PatternSearchBudget = 0;

@@ -1,6 +1,7 @@
 // Drawing icons into ARGB32 surfaces beside librsvg's rsvg_handle_render_document on the same
 // files in the same run: the symbolic icons of the installed Adwaita theme at 64 px, and the
-// Tango icons without filter elements (gradients throughout) at 48 px. Both load every file
+// Tango icons without filter elements (gradients throughout) at 48 px, and the committed clip,
+// mask, marker and text pictures at 128 px. Both load every file
 // once before timing; each draw clears the surface first. Figures are icons per second,
 // medians of the iterations, with the ratio ours/librsvg (goal: at least 1).
 
@@ -124,14 +125,29 @@ void DrawIconsBesideLibrsvg(benchmark::State& state, const std::vector<std::stri
 
 void BM_DrawSymbolicIcons(benchmark::State& state) {
     DrawIconsBesideLibrsvg(state, SymbolicIconTexts(), 64, "the Adwaita icon theme is not installed",
-                           " (text, clips, masks and markers not drawn by ours yet)");
+                           "");
 }
 BENCHMARK(BM_DrawSymbolicIcons)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 void BM_DrawTangoIcons(benchmark::State& state) {
     DrawIconsBesideLibrsvg(state, TangoIconTexts(), 48, "the Tango icon theme is not installed",
-                           " (clips and masks not drawn by ours yet)");
+                           "");
 }
 BENCHMARK(BM_DrawTangoIcons)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+
+// The committed clip, mask, marker and text pictures (the rsvg-convert fixtures) at 128 px.
+std::vector<std::string> ClipMaskMarkerTextPictures() {
+    const std::string fixtures = std::string(QUENVAIL_SOURCE_DIR) + "/html/svg/tests/fixtures/";
+    std::vector<std::string> texts;
+    for (const char* name : {"clips-masks-markers/clip-paths.svg", "clips-masks-markers/masks.svg",
+                             "clips-masks-markers/markers.svg", "text/layout.svg"})
+        texts.push_back(test::ReadWholeFile(fixtures + name));
+    return texts;
+}
+
+void BM_SvgClipMaskMarkerTextPictures(benchmark::State& state) {
+    DrawIconsBesideLibrsvg(state, ClipMaskMarkerTextPictures(), 128, "the pictures are missing", "");
+}
+BENCHMARK(BM_SvgClipMaskMarkerTextPictures)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Loads any bytes as an SVG document and renders it onto a 64 x 64 cairo image surface
-// through the canvas renderer. Beyond not crashing: every save is restored, the use, marker
-// and pattern depths are back at 0, no path is left open, and the canvas's context is not in
+// through the canvas renderer. Beyond not crashing: every save is restored and every layer
+// popped, the use, marker, clip and pattern depths are back at 0, no path is left open, and the canvas's context is not in
 // error.
 
 #include <cairo.h>
@@ -18,13 +18,34 @@
 using namespace quenvail::html;
 using namespace quenvail::html::fuzz;
 
+// Text is laid out and drawn now: fontconfig keeps a pattern's elements through offsets from
+// the pattern, which the leak checker takes for lost while the shared font map holds them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
-// Counts the saves and restores the walk asks for.
+// Counts the saves and restores, and the mask and opacity layers, the walk asks for.
 class CountingRenderer : public TGlimmetSvgCanvasRenderer {
 public:
     using TGlimmetSvgCanvasRenderer::TGlimmetSvgCanvasRenderer;
     int64_t OpenStates = 0;
+    int64_t OpenLayers = 0;
+    void PushMask(std::string_view href, float x, float y, float width, float height) override {
+        ++OpenLayers;
+        TGlimmetSvgCanvasRenderer::PushMask(href, x, y, width, height);
+    }
+    void PopMask() override {
+        --OpenLayers;
+        TGlimmetSvgCanvasRenderer::PopMask();
+    }
+    void PushOpacity(float opacity) override {
+        ++OpenLayers;
+        TGlimmetSvgCanvasRenderer::PushOpacity(opacity);
+    }
+    void PopOpacity() override {
+        --OpenLayers;
+        TGlimmetSvgCanvasRenderer::PopOpacity();
+    }
     void SaveState() override {
         ++OpenStates;
         TGlimmetSvgCanvasRenderer::SaveState();
@@ -52,8 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     canvas.BeginPaint(context.get());
     renderer.Render(0, 0, 64, 64);
     canvas.EndPaint();
-    Require(renderer.OpenStates == 0);
-    Require(renderer.UseDepth == 0 && renderer.MarkerDepth == 0 && renderer.PatternDepth == 0);
+    Require(renderer.OpenStates == 0 && renderer.OpenLayers == 0);
+    Require(renderer.UseDepth == 0 && renderer.MarkerDepth == 0 && renderer.PatternDepth == 0 &&
+            renderer.ClipDepth == 0);
     Require(renderer.PathEntries().empty());
     Require(cairo_status(context.get()) == CAIRO_STATUS_SUCCESS);
     return 0;

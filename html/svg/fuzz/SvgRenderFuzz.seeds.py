@@ -40,6 +40,35 @@ SEEDS = [
     b' href="data:image/svg+xml;base64,PHN2Zz48aW1hZ2Ugd2lkdGg9IjEiIGhlaWdodD0iMSIgaHJlZj0iL2V0Yy9wYXNzd2QiLz48L3N2Zz4="/>'
     b'<image y="5" width="5" height="5" href="file:///etc/passwd"/><image width="1" height="1" href="/etc/hosts"/>'
     b'</svg>',
+    # Clip paths and masks: transformed, grouped and use content, a use of its own group, an
+    # image mask through use, shape masks, a mask in the style attribute.
+    b'<svg viewBox="0 0 20 20"><defs><path id="t" d="M0 0h5v5z"/><clipPath id="c"><rect width="9" height="9"'
+    b' rx="2" ry="0" transform="rotate(45)"/><g transform="scale(2)"><use href="#t"/><circle r="2"/></g>'
+    b'<polyline points="0 0 4 4 0 4"/><text>x</text></clipPath><clipPath id="d"><g id="g"><rect width="1"'
+    b' height="1"/><use href="#g"/><use href="#g"/><use href="#g"/></g></clipPath>'
+    b'<image id="i" width="4" height="4" href="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAAB'
+    b'ytg0kAAAAEklEQVR4nGP4z8DwH4QZoPR/AEPOB/n6gUr9AAAAAElFTkSuQmCC"/>'
+    b'<mask id="m"><rect width="5" height="5"/><use href="#i"/></mask><mask id="n"><rect width="8" height="8"/>'
+    b'<rect x="2" y="2" width="4" height="4"/><path d="M9 9 l3 0 0 3z"/></mask><mask id="e"/></defs>'
+    b'<rect width="20" height="20" fill="red" clip-path="url(#c)" mask="url(#m)"/>'
+    b'<g clip-path="url(#d)" style="mask:url(#n)"><circle cx="5" cy="5" r="5"/></g>'
+    b'<rect width="3" height="3" mask="url(#e)" clip-path="url(#missing)"/></svg>',
+    # Markers: orients, units, viewBoxes, context paint, a marker drawing itself at its ends.
+    b'<svg viewBox="0 0 20 20"><marker id="a" viewBox="0 0 10 10" refX="5" markerWidth="4" markerHeight="0"'
+    b' orient="auto-start-reverse"><path d="M0 0L10 5L0 10z" fill="context-stroke" marker-end="url(#a)"/>'
+    b'</marker><marker id="b" orient="45" markerUnits="userSpaceOnUse" viewBox="0 0 0 1"><circle r="1"'
+    b' fill="context-fill"/><path d="M0 0L1 1" marker="url(#b)"/></marker>'
+    b'<path d="m1 1 2 0 q1 1 2 2 s1 1 2 0 a3 3 0 0 1 2 2 t1 1 z" stroke="red" stroke-width="2"'
+    b' marker-start="url(#a)" marker-mid="url(#b)" marker-end="url(#b)"/><line x2="9" stroke="blue"'
+    b' marker-start="url(#a)"/><polyline points="0 0 5 5 9" marker="url(#b)" fill="url(#a)"/>'
+    b'<path d="M5 5" marker-start="url(#b)"/><path d="Z" marker-end="url(#a)"/></svg>',
+    # Text: anchors, tspans with x lists, y lists, dx and dy, baseline shifts, hidden runs,
+    # xml:space, white space across tspans, ill-formed UTF-8 in positioned characters.
+    b'<svg viewBox="0 0 60 40" font-size="8"><text x="30" y="10" text-anchor="middle" dx="1em" dy="50%">'
+    b'  a <tspan> b\t<tspan x="5" baseline-shift="super">c </tspan> </tspan> <tspan x="1 2 3" y="4 5"'
+    b' dx="1" dy="-1">d\xc3\xa9\xff\x80ghij<tspan>k</tspan></tspan><tspan visibility="hidden" dy="3">'
+    b'hidden</tspan>e</text><text x="10 20" y="30" xml:space="preserve" text-anchor="end"> p\n  q\r'
+    b'<tspan x="" y="1e30">r</tspan></text><text>  \n </text><text><tspan x="0 1"></tspan></text></svg>',
 ]
 
 os.makedirs(sys.argv[1], exist_ok=True)

@@ -2,8 +2,8 @@
 // pixel by pixel with rsvg-convert's rendering of the same file at the same pixel size (in
 // premultiplied form, as the canvas's scene tests compare): at 16, 64 and 256 px, and twice
 // those pixels both through the canvas's scale and through the surface's device scale (the
-// latter at 256 px for a share of them). Pictures that use what is not drawn yet
-// (text here, clips, masks, markers, filters) are left out and counted. The Tango icons are
+// latter at 256 px for a share of them). Pictures that use what is not drawn yet (filters)
+// are left out and counted. The Tango icons are
 // compared at 48 px against a list of those known to differ.
 
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 bool UsesWhatIsNotDrawnYet(const std::string& svg) {
-    for (const char* feature : {"<text", "<mask", "clip-path", "marker", "filter"})
+    for (const char* feature : {"filter"})
         if (svg.find(feature) != std::string::npos) return true;
     return false;
 }
@@ -177,6 +177,15 @@ TEST(SvgRsvg, PaintServerFixturesMatchRsvg) {
         for (const std::string& failure :
              CompareDrawings(file, ReadFile(file), {{64, 1}, {64, 2}, {64, 2, TScaling::device}, {256, 1},
                                                     {256, 2, TScaling::device}}))
+            ADD_FAILURE() << failure;
+}
+
+// Clip paths, masks and markers where the renderer and SVG agree, at scale 1 and twice the pixels.
+TEST(SvgRsvg, ClipMaskAndMarkerFixturesMatchRsvg) {
+    if (!RsvgAvailable()) GTEST_SKIP() << "rsvg-convert is not installed (Debian librsvg2-bin)";
+    for (const std::filesystem::path& file : SvgFilesIn("html/svg/tests/fixtures/clips-masks-markers"))
+        for (const std::string& failure :
+             CompareDrawings(file, ReadFile(file), {{64, 1}, {64, 2}, {64, 2, TScaling::device}, {256, 1}}))
             ADD_FAILURE() << failure;
 }
 

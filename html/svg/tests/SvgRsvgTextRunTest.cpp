@@ -1,13 +1,15 @@
 // Text runs drawn by the canvas back end on the cairo canvas beside rsvg-convert's rendering of
 // the same text elements (tests/fixtures/text/), at scales 1 and 2, under a private fontconfig
-// file that lists only DejaVu (this process and rsvg-convert alike). The runs are drawn
-// directly: the layout of text elements is not part of the walk yet.
+// file that lists only DejaVu (this process and rsvg-convert alike): runs drawn directly, and
+// text elements laid out by the walk (x lists are table tests only: rsvg-convert places such a
+// tspan as one run).
 
 #include <gtest/gtest.h>
 #include <fontconfig/fontconfig.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "html/canvas/tests/SceneHarness.h"
@@ -68,6 +70,31 @@ bool UseOnlyDejaVu(const testsupport::TempFolder& folder) {
     return FcInitReinitialize() == FcTrue;
 }
 
+// The drawing at scales 1 and 2 beside rsvg-convert's picture of the file at the same pixels,
+// by the neighbourhood rule; the pictures are kept where they differ.
+void ExpectNearRsvgAtScales12(const std::string& svg, const TSceneDraw& draw,
+                              int width, int height, const std::string& name) {
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        const std::string work = NewWorkFolder(name);
+        std::string error;
+        const TSurface expected = RenderSvg(svg, width * scale, height * scale, work + "/expected.png", error);
+        ASSERT_NE(expected, nullptr) << error;
+        const TSurface actual = DrawCanvasScene(draw, width, height, scale);
+        int firstX = -1, firstY = -1;
+        const int64_t far = PixelsWithoutNeighbour(actual.get(), expected.get(), firstX, firstY);
+        if (double(far) <= kAllowedShare * width * height * scale * scale) {
+            std::error_code ignored;
+            std::filesystem::remove_all(work, ignored);
+            continue;
+        }
+        cairo_surface_write_to_png(actual.get(), (work + "/actual.png").c_str());
+        ADD_FAILURE() << far << " pixels have no pixel within " << kNeighbourTolerance
+                      << " in their neighbourhood of the reference, the first at (" << firstX << ", " << firstY
+                      << "); pictures in " << work;
+    }
+}
+
 TEST(SvgRsvg, TextRunsMatchRsvg) {
     if (!RsvgAvailable()) GTEST_SKIP() << "rsvg-convert is not installed (Debian librsvg2-bin)";
     testsupport::TempFolder fonts("qv-svg-dejavu");
@@ -91,25 +118,27 @@ TEST(SvgRsvg, TextRunsMatchRsvg) {
         state.LetterSpacing = 3;
         renderer.DrawText("Net 42", state, 4, 40);
     };
-    for (const int scale : {1, 2}) {
-        SCOPED_TRACE("scale " + std::to_string(scale));
-        const std::string work = NewWorkFolder("text-runs");
-        std::string error;
-        const TSurface expected = RenderSvg(svg, 120 * scale, 48 * scale, work + "/expected.png", error);
-        ASSERT_NE(expected, nullptr) << error;
-        const TSurface actual = DrawCanvasScene(draw, 120, 48, scale);
-        int firstX = -1, firstY = -1;
-        const int64_t far = PixelsWithoutNeighbour(actual.get(), expected.get(), firstX, firstY);
-        if (double(far) <= kAllowedShare * 120 * 48 * scale * scale) {
-            std::error_code ignored;
-            std::filesystem::remove_all(work, ignored);
-            continue;
-        }
-        cairo_surface_write_to_png(actual.get(), (work + "/actual.png").c_str());
-        ADD_FAILURE() << far << " pixels have no pixel within " << kNeighbourTolerance
-                      << " in their neighbourhood of the reference, the first at (" << firstX << ", " << firstY
-                      << "); pictures in " << work;
-    }
+    ExpectNearRsvgAtScales12(svg, draw, 120, 48, "text-runs");
+}
+
+// Text elements laid out by the renderer (anchors, tspans with dx, dy, baseline shift and an
+// x of their own, collapsed and preserved white space) beside rsvg-convert's layout. Widths come from
+// the canvas's shaping, so anchored text may sit a fraction of a pixel apart.
+TEST(SvgRsvg, TextLayoutMatchesRsvg) {
+    if (!RsvgAvailable()) GTEST_SKIP() << "rsvg-convert is not installed (Debian librsvg2-bin)";
+    testsupport::TempFolder fonts("qv-svg-dejavu");
+    if (!UseOnlyDejaVu(fonts)) GTEST_SKIP() << "DejaVu is not installed (Debian fonts-dejavu-core)";
+    const std::string svg = std::string(QUENVAIL_SOURCE_DIR) + "/html/svg/tests/fixtures/text/layout.svg";
+    std::ostringstream text;
+    text << std::ifstream(svg, std::ios::binary).rdbuf();
+    constexpr int kWidth = 120, kHeight = 96;
+    const auto draw = [&](TGlimmetCairoCanvas& canvas) {
+        TGlimmetSvgCanvasRenderer renderer(canvas);
+        float width = 0, height = 0;
+        ASSERT_TRUE(renderer.LoadFromString(text.str(), width, height));
+        renderer.Render(0, 0, kWidth, kHeight);
+    };
+    ExpectNearRsvgAtScales12(svg, draw, kWidth, kHeight, "text-layout");
 }
 
 }  // namespace
