@@ -1,10 +1,15 @@
 #include "html/layout/Glimmet.RenderItem.h"
 
+#include "html/base/Glimmet.ScopeExit.h"
+#include "html/dom/Glimmet.Element.h"
+#include "html/layout/Glimmet.FormattingContext.h"
+
 namespace quenvail::html {
 
 namespace {
 
 TGlimmetRenderItemFactory renderItemFactory = nullptr;
+TGlimmetRenderItemMaker renderClasses[3] = {nullptr, nullptr, nullptr};
 
 }  // namespace
 
@@ -41,6 +46,12 @@ void TGlimmetRenderItem::AddChild(std::unique_ptr<TGlimmetRenderItem> child) {
     children_.push_back(child.release());
 }
 
+std::vector<TGlimmetRenderItem*> TGlimmetRenderItem::ReleaseChildren() {
+    std::vector<TGlimmetRenderItem*> released;
+    released.swap(children_);
+    return released;
+}
+
 TGlimmetPosition TGlimmetRenderItem::GetPlacement() const {
     TGlimmetPosition placement = Pos;
     for (const TGlimmetRenderItem* item = parent_; item; item = item->parent_) {
@@ -50,11 +61,54 @@ TGlimmetPosition TGlimmetRenderItem::GetPlacement() const {
     return placement;
 }
 
-TGlimmetRenderItem* TGlimmetRenderItem::Init() { return this; }
+TGlimmetRenderItem* TGlimmetRenderItem::Init() {
+    if (element_) element_->AddRenderItem(this);
+    for (TGlimmetRenderItem*& child : children_) {
+        TGlimmetRenderItem* replacement = child->Init();
+        if (replacement == child) continue;
+        std::unique_ptr<TGlimmetRenderItem> old(child);
+        child = replacement;
+        replacement->parent_ = this;
+    }
+    return this;
+}
 
-float TGlimmetRenderItem::Render(const TGlimmetContainingSize&, TGlimmetFormattingContext*, bool, float, float) {
+float TGlimmetRenderItem::Render(const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc, bool secondPass,
+                                 float x, float y) {
+    if (cs.sizeMode & 4u)
+        CalcBoxModel(0);
+    else if ((cs.sizeMode & 3u) == 0)
+        CalcBoxModel(cs.width.value);
+    Pos = MakePosition(x + LeftOffset(), y + TopOffset(), 0, 0);
+    RelativeApplied = false;
+    if (!fc || (element_ && element_->CreatesBlockContext())) {
+        TGlimmetFormattingContext own;
+        return Layout(cs, &own, secondPass, x, y);
+    }
+    const float dx = x + LeftOffset();
+    const float dy = y + TopOffset();
+    fc->Shift(dx, dy);
+    TOnScopeExit restore([fc, dx, dy] { fc->Unshift(dx, dy); });
+    return Layout(cs, fc, secondPass, x, y);
+}
+
+float TGlimmetRenderItem::Layout(const TGlimmetContainingSize&, TGlimmetFormattingContext*, bool, float, float) {
     return 0;
 }
+float TGlimmetRenderItem::GetPreferredWidth() const { return PreferredWidth > 0 ? PreferredWidth : Pos.width; }
+void TGlimmetRenderItem::ApplyVerticalAlign() {}
+float TGlimmetRenderItem::GetFirstBaseline() const { return OuterHeight() - Margins.bottom; }
+float TGlimmetRenderItem::GetLastBaseline() const { return GetFirstBaseline(); }
+std::unique_ptr<TGlimmetRenderItem> TGlimmetRenderItem::Clone() const {
+    return std::make_unique<TGlimmetRenderItem>(element_);
+}
+void TGlimmetRenderItem::GetInlineBoxes(std::vector<TGlimmetPosition>&) const {}
+void TGlimmetRenderItem::AddInlineBox(const TGlimmetPosition&) {}
+void TGlimmetRenderItem::ClearInlineBoxes() {}
+float TGlimmetRenderItem::GetTopCaptionsHeight() const { return 0; }
+float TGlimmetRenderItem::GetBottomCaptionsHeight() const { return 0; }
+void TGlimmetRenderItem::ShiftY(float dy) { Pos.y += dy; }
+
 bool TGlimmetRenderItem::CollectPositioned() { return false; }
 void TGlimmetRenderItem::RenderPositioned() {}
 void TGlimmetRenderItem::CalcContentSize(TGlimmetSize&, float, float) {}
@@ -66,5 +120,11 @@ std::unique_ptr<TGlimmetRenderItem> CreateRenderItemOf(TGlimmetRenderClass kind,
     if (renderItemFactory) return renderItemFactory(kind, element);
     return std::make_unique<TGlimmetRenderItem>(element);
 }
+
+void SetRenderClass(TGlimmetRenderClassSlot slot, TGlimmetRenderItemMaker maker) {
+    renderClasses[static_cast<size_t>(slot)] = maker;
+}
+
+TGlimmetRenderItemMaker RenderClassOf(TGlimmetRenderClassSlot slot) { return renderClasses[static_cast<size_t>(slot)]; }
 
 }  // namespace quenvail::html
