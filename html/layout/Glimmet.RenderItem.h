@@ -97,6 +97,22 @@ public:
     // Adds the relative offset to Pos once per Render.
     void ApplyRelativeOffset(const TGlimmetContainingSize& cs);
 
+    // ---- Block flow
+    // The top (bottom) margin collapses with the first (last) in-flow child's.
+    bool CollapsesTopMargin() const;
+    bool CollapsesBottomMargin() const;
+    // Resolves auto margins (and the parent's -webkit- alignments) for the offered width;
+    // answers what the caller adds to Pos.x.
+    float CalcAutoMargins(float width);
+    // An inline item split around the first block it holds, at any depth: clones of the
+    // item before and after the block. The item's children then belong to the parts and its
+    // own list is empty.
+    struct TSplit {
+        std::unique_ptr<TGlimmetRenderItem> before, after;
+        std::unique_ptr<TGlimmetRenderItem> block;
+    };
+    bool SplitInline(TSplit& split);
+
     // The content box in document coordinates: the positions of the item and all its
     // ancestors summed, the item's own size.
     TGlimmetPosition GetPlacement() const;

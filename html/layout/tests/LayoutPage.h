@@ -1,0 +1,68 @@
+#pragma once
+// A page laid out with the layout classes installed: HTML text and its CSS (as the user
+// sheet) loaded on the recording container and laid out at a width; boxes are
+// read back as border boxes in document coordinates.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "html/dom/Glimmet.Document.h"
+#include "html/dom/Glimmet.Element.h"
+#include "html/dom/tests/RecordingContainer.h"
+#include "html/layout/Glimmet.LayoutClasses.h"
+#include "html/layout/Glimmet.RenderItem.h"
+
+namespace quenvail::html::layouttest {
+
+// Installs the layout classes for one scope and puts the plain items back afterwards.
+class LayoutClassesScope {
+public:
+    LayoutClassesScope() { RegisterLayoutClasses(); }
+    ~LayoutClassesScope() {
+        SetRenderItemFactory(nullptr);
+        SetRenderClass(TGlimmetRenderClassSlot::BlockContext, nullptr);
+        SetRenderClass(TGlimmetRenderClassSlot::InlineContext, nullptr);
+    }
+};
+
+struct LayoutPage {
+    LayoutClassesScope classes;
+    testing::RecordingContainer container;  // outlives the document
+    std::unique_ptr<TGlimmetDocument> document;
+
+    TGlimmetElement* Element(std::string_view id) const {
+        TGlimmetElement* element = document->GetElementById(id);
+        if (!element) throw std::runtime_error("no element " + std::string(id));
+        return element;
+    }
+    TGlimmetRenderItem& Item(std::string_view id) const {
+        TGlimmetRenderItem* item = Element(id)->FirstRenderItem();
+        if (!item) throw std::runtime_error("no box for " + std::string(id));
+        return *item;
+    }
+    // The border box in document coordinates.
+    TGlimmetPosition Box(std::string_view id) const {
+        const TGlimmetRenderItem& item = Item(id);
+        const TGlimmetPosition content = item.GetPlacement();
+        return MakePosition(content.x - item.Paddings.left - item.Borders.left,
+                            content.y - item.Paddings.top - item.Borders.top,
+                            content.width + item.Paddings.Width() + item.Borders.Width(),
+                            content.height + item.Paddings.Height() + item.Borders.Height());
+    }
+};
+
+// The page in standards mode with the body's margin taken away, laid out at width.
+inline std::unique_ptr<LayoutPage> LayOut(std::string_view body, std::string_view css, float width = 500) {
+    auto page = std::make_unique<LayoutPage>();
+    const std::string html = "<!DOCTYPE html><html><body>" + std::string(body) + "</body></html>";
+    page->document =
+        TGlimmetDocument::CreateFromString(html, &page->container, "", "body { margin: 0 } " + std::string(css));
+    page->document->Render(width);
+    return page;
+}
+
+}  // namespace quenvail::html::layouttest
