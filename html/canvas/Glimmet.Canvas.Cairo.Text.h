@@ -91,6 +91,8 @@ public:
 
     bool AddMemoryFont(std::span<const uint8_t> data, TGlimmetMemoryFont& handle);
     void RemoveMemoryFont(TGlimmetMemoryFont handle);
+    // FC_FAMILY of the memory font's file in the own set; empty for an unknown handle.
+    std::string MemoryFontFamily(TGlimmetMemoryFont handle) const;
     // The private folder of the memory fonts; empty before the first one.
     const std::string& MemoryFontFolder() const { return fontFolder_; }
 

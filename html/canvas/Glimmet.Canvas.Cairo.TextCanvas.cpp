@@ -78,6 +78,11 @@ void TGlimmetCairoCanvas::RemoveMemoryFont(TGlimmetMemoryFont handle) {
     Text().RemoveMemoryFont(handle);
 }
 
+std::string TGlimmetCairoCanvas::MemoryFontFamily(TGlimmetMemoryFont handle) {
+    TTextCall call(*this);
+    return Text().MemoryFontFamily(handle);
+}
+
 void TGlimmetCairoCanvas::DrawText(std::string_view text, TGlimmetFont font, const TGlimmetWebColor& colour, float x,
                                    float y, float /*boxWidth*/, float /*boxHeight*/) {
     // Text is never wrapped here: the box only bounds the layout.

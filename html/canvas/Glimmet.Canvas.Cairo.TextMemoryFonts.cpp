@@ -110,6 +110,21 @@ bool TCairoTextSystem::AddMemoryFont(std::span<const uint8_t> data, TGlimmetMemo
     return true;
 }
 
+std::string TCairoTextSystem::MemoryFontFamily(TGlimmetMemoryFont handle) const {
+    const auto it = memoryFonts_.find(handle);
+    if (it == memoryFonts_.end() || config_ == nullptr) return {};
+    FcFontSet* fonts = FcConfigGetFonts(config_, FcSetApplication);
+    if (fonts == nullptr) return {};
+    for (int i = 0; i < fonts->nfont; ++i) {
+        FcChar8* file = nullptr;
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch && it->second == reinterpret_cast<const char*>(file) &&
+            FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch)
+            return reinterpret_cast<const char*>(family);
+    }
+    return {};
+}
+
 void TCairoTextSystem::RemoveMemoryFont(TGlimmetMemoryFont handle) {
     const auto it = memoryFonts_.find(handle);
     if (it == memoryFonts_.end()) return;

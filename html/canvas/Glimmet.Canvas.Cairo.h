@@ -150,6 +150,8 @@ public:
     TGlimmetFont CreateFont(const TGlimmetFontDescription& description, TGlimmetFontMetrics& metrics) override;
     bool AddMemoryFont(std::span<const uint8_t> data, TGlimmetMemoryFont& handle) override;
     void RemoveMemoryFont(TGlimmetMemoryFont handle) override;
+    // The family fontconfig reports for the memory font's file in this canvas's font set.
+    std::string MemoryFontFamily(TGlimmetMemoryFont handle) override;
     void DrawText(std::string_view text, TGlimmetFont font, const TGlimmetWebColor& colour, float x, float y,
                   float boxWidth, float boxHeight) override;
     bool BreakTextLines(std::string_view text, TGlimmetFont font, bool rightToLeft, TGlimmetTextEnds& ends,

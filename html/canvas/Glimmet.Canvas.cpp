@@ -170,6 +170,8 @@ bool TGlimmetCanvas::AddMemoryFont(std::span<const uint8_t>, TGlimmetMemoryFont&
 
 void TGlimmetCanvas::RemoveMemoryFont(TGlimmetMemoryFont) {}
 
+std::string TGlimmetCanvas::MemoryFontFamily(TGlimmetMemoryFont) { return {}; }
+
 bool TGlimmetCanvas::BreakTextLines(std::string_view, TGlimmetFont, bool, TGlimmetTextEnds& ends, float) {
     ends.clear();
     return false;

@@ -197,6 +197,9 @@ public:
     // Registers a font file held in memory (web fonts); default false with handle 0.
     virtual bool AddMemoryFont(std::span<const uint8_t> data, TGlimmetMemoryFont& handle);
     virtual void RemoveMemoryFont(TGlimmetMemoryFont handle);
+    // The family name the font set gives a memory font, the name text layout finds it by;
+    // default empty (not known).
+    virtual std::string MemoryFontFamily(TGlimmetMemoryFont handle);
     // UTF-8 text laid out in the box whose top left is (x, y).
     virtual void DrawText(std::string_view text, TGlimmetFont font, const TGlimmetWebColor& colour, float x, float y,
                           float boxWidth, float boxHeight) = 0;
