@@ -61,6 +61,13 @@ TGlimmetPosition TGlimmetRenderItem::GetPlacement() const {
     return placement;
 }
 
+TGlimmetPosition TGlimmetRenderItem::GetBorderBoxPlacement() const {
+    const TGlimmetPosition content = GetPlacement();
+    return MakePosition(content.x - Paddings.left - Borders.left, content.y - Paddings.top - Borders.top,
+                        content.width + Paddings.Width() + Borders.Width(),
+                        content.height + Paddings.Height() + Borders.Height());
+}
+
 TGlimmetRenderItem* TGlimmetRenderItem::Init() {
     if (element_) element_->AddRenderItem(this);
     for (TGlimmetRenderItem*& child : children_) {

@@ -116,6 +116,8 @@ public:
     // The content box in document coordinates: the positions of the item and all its
     // ancestors summed, the item's own size.
     TGlimmetPosition GetPlacement() const;
+    // The border box in document coordinates.
+    TGlimmetPosition GetBorderBoxPlacement() const;
 
     // ---- Box measures
     float LeftOffset() const { return Margins.left + Paddings.left + Borders.left; }

@@ -44,15 +44,7 @@ struct LayoutPage {
         if (!item) throw std::runtime_error("no box for " + std::string(id));
         return *item;
     }
-    // The border box in document coordinates.
-    TGlimmetPosition Box(std::string_view id) const {
-        const TGlimmetRenderItem& item = Item(id);
-        const TGlimmetPosition content = item.GetPlacement();
-        return MakePosition(content.x - item.Paddings.left - item.Borders.left,
-                            content.y - item.Paddings.top - item.Borders.top,
-                            content.width + item.Paddings.Width() + item.Borders.Width(),
-                            content.height + item.Paddings.Height() + item.Borders.Height());
-    }
+    TGlimmetPosition Box(std::string_view id) const { return Item(id).GetBorderBoxPlacement(); }
 };
 
 // The page in standards mode with the body's margin taken away, laid out at width.
