@@ -264,3 +264,23 @@ TEST(RenderInput, SizesFromTheControlOrTheStyle) {
 
 }  // namespace
 }  // namespace quenvail::html
+
+namespace quenvail::html {
+namespace {
+
+// Blocks nested up to the parser's limit of 512 open elements (html and body included),
+// each a level of Init and of Render, on the main thread's stack.
+TEST(BlockLayout, DeeplyNestedBlocksLayOut) {
+    constexpr int kLevels = 509;
+    std::string body;
+    for (int i = 0; i < kLevels; ++i) body += "<div>";
+    body += "<div id=in style='height: 10px'></div>";
+    auto page = LayOut(body, "div { padding-top: 1px; margin-bottom: 2px }");
+    const TGlimmetPosition box = page->Box("in");
+    EXPECT_EQ(box.y, kLevels);  // every level adds its padding
+    EXPECT_EQ(box.width, 500);
+    EXPECT_EQ(box.height, 11);
+}
+
+}  // namespace
+}  // namespace quenvail::html
