@@ -11,7 +11,6 @@ namespace quenvail::html {
 
 namespace {
 
-constexpr float kLengthLimit = 10000000.0f;
 constexpr int32_t kFitContent = 1;  // width keyword index
 
 bool IsSet(const TGlimmetSizeValue& value) { return value.kind != kSizeValueNone; }
@@ -96,7 +95,7 @@ float TGlimmetRenderBlock::Layout(const TGlimmetContainingSize& cs, TGlimmetForm
     if (measuring && selfSize.height.kind == kSizeValueAbsolute) Pos.height = selfSize.height.value;
     if (Pos.height < 0) Pos.height = 0;
     if (css.aspectRatio > 0 && css.height.IsPredefined() && Pos.width > 0)
-        Pos.height = std::clamp(Pos.width / css.aspectRatio, -kLengthLimit, kLengthLimit);
+        Pos.height = SanitizeLength(Pos.width / css.aspectRatio);
     if (IsSet(selfSize.maxHeight)) Pos.height = std::min(Pos.height, selfSize.maxHeight.value);
     if (IsSet(selfSize.minHeight)) Pos.height = std::max(Pos.height, selfSize.minHeight.value);
 

@@ -13,7 +13,6 @@ namespace {
 
 using D = TGlimmetDisplay;
 
-constexpr float kLengthLimit = 10000000.0f;
 
 // Table-internal boxes never have margins.
 bool HasNoMargins(D display) {
@@ -142,8 +141,7 @@ TGlimmetContainingSize TGlimmetRenderItem::CalcChildContainingSize(const TGlimme
             ResolveSizeValue(css.height, s.height, cs.height.value);
 
         if (css.aspectRatio > 0 && IsAuto(s.height) && !IsAuto(s.width) && s.width.value > 0)
-            s.height = MakeSizeValue(kSizeValueAbsolute,
-                                     std::clamp(s.width.value / css.aspectRatio, -kLengthLimit, kLengthLimit));
+            s.height = MakeSizeValue(kSizeValueAbsolute, SanitizeLength(s.width.value / css.aspectRatio));
 
         if (!IsAuto(s.width) && (css.display == D::Table || element_->IsRoot())) {
             s.width.value -= LeftOffset() + RightOffset();
