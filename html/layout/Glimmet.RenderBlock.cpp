@@ -121,19 +121,38 @@ float TGlimmetRenderBlock::PlaceFloat(TGlimmetRenderItem* child, const TGlimmetC
     lineTop = fc->GetClearedTop(clear, side, lineTop);
     float left, right;
     fc->GetLineLeftRight(left, right, lineTop, lineRight);
-    const float rendered = child->Render(TGlimmetContainingSize::WithWidth(cs, 0, right), fc, false, left, lineTop);
-
-    // Shrink-to-fit: an auto width becomes the content's, within min-width and max-width.
-    if (rendered < child->OuterWidth() && css.width.IsPredefined() && css.width.PredefinedIndex() == 0) {
+    const bool autoWidth = css.width.IsPredefined() && css.width.PredefinedIndex() == 0;
+    float rendered;
+    if (!autoWidth) {
+        rendered = child->Render(TGlimmetContainingSize::WithWidth(cs, 0, right), fc, false, left, lineTop);
+    } else {
+        // Shrink-to-fit. The content's need is measured in content mode, which nested boxes
+        // answer from their remembered measures, so that a float inside a float is measured
+        // once per width rather than once per layout of each ancestor.
+        const float measured = child->Render(TGlimmetContainingSize::WithWidth(cs, 4, right),
+                                             fc, false, left, lineTop);
+        const float need = measured - (child->LeftOffset() + child->RightOffset());
+        // The box model and the width the float would take filling the line.
+        child->CalcBoxModel(right);
         const float offsets = child->LeftOffset() + child->RightOffset();
         const float sizingPart = child->BoxSizingWidthPart();
-        float w = rendered - offsets;
-        if (!css.maxWidth.IsPredefined())
-            w = std::min(w, TGlimmetCssLength::CalcPercent(css.maxWidth, lineRight) - sizingPart);
-        if (!css.minWidth.IsPredefined())
-            w = std::max(w, TGlimmetCssLength::CalcPercent(css.minWidth, lineRight) - sizingPart);
-        w = std::max(w, 0.0f);
-        child->Render(TGlimmetContainingSize::WithWidth(cs, 1, w + sizingPart), fc, false, left, lineTop);
+        float filled = right - offsets;
+        TGlimmetSizeValue limit;
+        if (child->ResolveSizeValue(css.maxWidth, limit, right)) filled = std::min(filled, limit.value - sizingPart);
+        if (child->ResolveSizeValue(css.minWidth, limit, right)) filled = std::max(filled, limit.value - sizingPart);
+        rendered = need + offsets;
+        if (need < filled) {
+            float w = need;
+            if (!css.maxWidth.IsPredefined())
+                w = std::min(w, TGlimmetCssLength::CalcPercent(css.maxWidth, lineRight) - sizingPart);
+            if (!css.minWidth.IsPredefined())
+                w = std::max(w, TGlimmetCssLength::CalcPercent(css.minWidth, lineRight) - sizingPart);
+            w = std::max(w, 0.0f);
+            child->Render(TGlimmetContainingSize::WithWidth(cs, 1, w + sizingPart), fc, false,
+                          left, lineTop);
+        } else {
+            child->Render(TGlimmetContainingSize::WithWidth(cs, 0, right), fc, false, left, lineTop);
+        }
     }
 
     TGlimmetFloatedBox box;

@@ -3,6 +3,7 @@
 #include "html/base/Glimmet.ScopeExit.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.FormattingContext.h"
+#include "html/layout/Glimmet.LayoutMemo.h"
 
 namespace quenvail::html {
 
@@ -82,21 +83,76 @@ TGlimmetRenderItem* TGlimmetRenderItem::Init() {
 
 float TGlimmetRenderItem::Render(const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc, bool secondPass,
                                  float x, float y) {
+    const layoutmemo::TLayoutScope layout;
     if (cs.sizeMode & 4u)
         CalcBoxModel(0);
     else if ((cs.sizeMode & 3u) == 0)
         CalcBoxModel(cs.width.value);
+    const bool ownContext = !fc || (element_ && element_->CreatesBlockContext());
+    // Only a box with a context of its own leaves nothing behind in its parent's context, so
+    // only its measuring can be answered from what an earlier one found.
+    const bool remembered = ownContext && (cs.sizeMode & 4u) && LayoutMemoEnabled();
+    if (remembered) {
+        if (const TMeasure* measure = FindMeasure(cs, secondPass)) {
+            Margins = measure->margins;
+            Paddings = measure->paddings;
+            Borders = measure->borders;
+            Pos = MakePosition(x + LeftOffset(), y + TopOffset(), measure->boxWidth, measure->boxHeight);
+            RelativeApplied = false;
+            return measure->result;
+        }
+    }
     Pos = MakePosition(x + LeftOffset(), y + TopOffset(), 0, 0);
     RelativeApplied = false;
-    if (!fc || (element_ && element_->CreatesBlockContext())) {
+    layoutmemo::CountLayout();
+    float result;
+    if (ownContext) {
         TGlimmetFormattingContext own;
-        return Layout(cs, &own, secondPass, x, y);
+        result = Layout(cs, &own, secondPass, x, y);
+    } else {
+        const float dx = x + LeftOffset();
+        const float dy = y + TopOffset();
+        fc->Shift(dx, dy);
+        TOnScopeExit restore([fc, dx, dy] { fc->Unshift(dx, dy); });
+        result = Layout(cs, fc, secondPass, x, y);
     }
-    const float dx = x + LeftOffset();
-    const float dy = y + TopOffset();
-    fc->Shift(dx, dy);
-    TOnScopeExit restore([fc, dx, dy] { fc->Unshift(dx, dy); });
-    return Layout(cs, fc, secondPass, x, y);
+    if (remembered) KeepMeasure(cs, secondPass, result);
+    return result;
+}
+
+bool TGlimmetRenderItem::TMeasure::Matches(const TGlimmetContainingSize& cs, bool pass, uint64_t current) const {
+    return generation == current && width == cs.width.value && widthKind == cs.width.kind &&
+           height == cs.height.value && heightKind == cs.height.kind && contextIndex == cs.contextIndex &&
+           sizeMode == cs.sizeMode && secondPass == pass;
+}
+
+const TGlimmetRenderItem::TMeasure* TGlimmetRenderItem::FindMeasure(const TGlimmetContainingSize& cs,
+                                                                     bool secondPass) const {
+    const uint64_t current = layoutmemo::Generation();
+    for (const TMeasure& measure : measures_)
+        if (measure.Matches(cs, secondPass, current)) return &measure;
+    return nullptr;
+}
+
+void TGlimmetRenderItem::KeepMeasure(const TGlimmetContainingSize& cs, bool secondPass, float result) {
+    const uint64_t current = layoutmemo::Generation();
+    std::erase_if(measures_, [current](const TMeasure& measure) { return measure.generation != current; });
+    if (measures_.size() >= kMeasuresKept) measures_.erase(measures_.begin());
+    TMeasure& measure = measures_.emplace_back();
+    measure.generation = current;
+    measure.width = cs.width.value;
+    measure.widthKind = cs.width.kind;
+    measure.height = cs.height.value;
+    measure.heightKind = cs.height.kind;
+    measure.contextIndex = cs.contextIndex;
+    measure.sizeMode = cs.sizeMode;
+    measure.secondPass = secondPass;
+    measure.result = result;
+    measure.boxWidth = Pos.width;
+    measure.boxHeight = Pos.height;
+    measure.margins = Margins;
+    measure.paddings = Paddings;
+    measure.borders = Borders;
 }
 
 float TGlimmetRenderItem::Layout(const TGlimmetContainingSize&, TGlimmetFormattingContext*, bool, float, float) {

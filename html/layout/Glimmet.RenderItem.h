@@ -156,9 +156,29 @@ protected:
     float LengthPx(const TGlimmetCssLength& length, float base) const;
 
 private:
+    // One remembered measuring pass: the containing size's fields the item reads, and what
+    // the parent reads back (the result and the box).
+    struct TMeasure {
+        uint64_t generation = 0;
+        float width = 0, height = 0;
+        uint8_t widthKind = 0, heightKind = 0;
+        int32_t contextIndex = 0;
+        uint32_t sizeMode = 0;
+        bool secondPass = false;
+        float result = 0;
+        float boxWidth = 0, boxHeight = 0;
+        TGlimmetMargins margins, paddings, borders;
+        bool Matches(const TGlimmetContainingSize& cs, bool pass, uint64_t current) const;
+    };
+    static constexpr size_t kMeasuresKept = 8;
+
+    const TMeasure* FindMeasure(const TGlimmetContainingSize& cs, bool secondPass) const;
+    void KeepMeasure(const TGlimmetContainingSize& cs, bool secondPass, float result);
+
     TGlimmetElement* element_;
     TGlimmetRenderItem* parent_ = nullptr;
     std::vector<TGlimmetRenderItem*> children_;
+    std::vector<TMeasure> measures_;  // the latest last, at most kMeasuresKept
 };
 
 // Makes the item of one class for an element.

@@ -1,0 +1,103 @@
+// Bounded layout work: boxes that measure their content (floats shrinking to fit) nested 8
+// to 64 deep cost work in proportion to their number, and the remembered measuring passes
+// change no geometry of any harness page.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "html/layout/Glimmet.LayoutMemo.h"
+#include "html/layout/tests/LayoutPage.h"
+
+namespace quenvail::html {
+namespace {
+
+using layouttest::LayOut;
+
+uint64_t NestedFloatWork(int depth) {
+    std::string body;
+    for (int i = 0; i < depth; ++i) body += "<div class=f>";
+    body += "<div style='width: 20px; height: 5px'></div>";
+    auto page = LayOut(body, ".f { float: left; padding: 1px }");
+    return LayoutWorkCount();
+}
+
+TEST(LayoutWork, NestedShrinkToFitFloatsGrowLinearly) {
+    const uint64_t at8 = NestedFloatWork(8);
+    for (const int depth : {16, 32, 64}) {
+        const uint64_t work = NestedFloatWork(depth);
+        EXPECT_LE(work, at8 * depth / 8 * 3 / 2) << depth << " levels: " << work << " layouts, 8 levels: " << at8;
+    }
+}
+
+// Floats nested up to the parser's limit, each a level of Render, Layout and PlaceFloat on
+// the main thread's stack.
+TEST(LayoutWork, DeeplyNestedFloatsLayOut) {
+    constexpr int kLevels = 509;
+    std::string body;
+    for (int i = 0; i < kLevels; ++i) body += "<div class=f>";
+    body += "<div id=in style='width: 20px; height: 5px'></div>";
+    auto page = LayOut(body, ".f { float: left; padding-left: 1px }");
+    const TGlimmetPosition box = page->Box("in");
+    EXPECT_EQ(box.x, kLevels);
+    EXPECT_EQ(box.width, 20);
+}
+
+// Every id'd box of every harness page, laid out with and without the remembered measures.
+TEST(LayoutWork, RememberedMeasuresChangeNoGeometry) {
+    const std::string folder = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/pages";
+    int compared = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".html") continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string html((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::vector<std::vector<TGlimmetPosition>> runs;
+        for (const bool memo : {true, false}) {
+            SetLayoutMemoEnabled(memo);
+            layouttest::LayoutPage page;
+            page.document = TGlimmetDocument::CreateFromString(html, &page.container, "", "");
+            page.document->Render(500);
+            std::vector<TGlimmetPosition>& boxes = runs.emplace_back();
+            for (TGlimmetElement* element = page.document->Root(); element;) {
+                if (element->FirstRenderItem()) boxes.push_back(element->FirstRenderItem()->GetBorderBoxPlacement());
+                // Pre-order walk without recursion.
+                if (!element->Children().empty()) {
+                    element = element->Children().front();
+                    continue;
+                }
+                while (element) {
+                    TGlimmetElement* parent = element->Parent();
+                    if (!parent) {
+                        element = nullptr;
+                        break;
+                    }
+                    const auto& siblings = parent->Children();
+                    const auto at = std::find(siblings.begin(), siblings.end(), element);
+                    if (at + 1 != siblings.end()) {
+                        element = *(at + 1);
+                        break;
+                    }
+                    element = parent;
+                }
+            }
+        }
+        SetLayoutMemoEnabled(true);
+        ASSERT_EQ(runs[0].size(), runs[1].size()) << entry.path();
+        for (size_t i = 0; i < runs[0].size(); ++i) {
+            EXPECT_EQ(runs[0][i].x, runs[1][i].x) << entry.path() << " box " << i;
+            EXPECT_EQ(runs[0][i].y, runs[1][i].y) << entry.path() << " box " << i;
+            EXPECT_EQ(runs[0][i].width, runs[1][i].width) << entry.path() << " box " << i;
+            EXPECT_EQ(runs[0][i].height, runs[1][i].height) << entry.path() << " box " << i;
+        }
+        ++compared;
+    }
+    EXPECT_GE(compared, 15);
+}
+
+}  // namespace
+}  // namespace quenvail::html
