@@ -35,10 +35,27 @@ float TGlimmetRenderBlock::Layout(const TGlimmetContainingSize& cs, TGlimmetForm
     if (!element) return 0;
     const TGlimmetCssProperties& css = element->Css();
     const TGlimmetContainingSize selfSize = CalcChildContainingSize(cs);
-    float ret = LayoutContent(secondPass, selfSize, fc, x, y);
+    const bool measuring = (cs.sizeMode & 4u) != 0;
+    const bool fitContent = css.width.IsPredefined() && css.width.PredefinedIndex() == kFitContent;
+    // A width that min-width or max-width clamps is known before the content is laid out:
+    // the content is laid out once, in the clamped width, instead of once more after a
+    // first layout in the unclamped width, which would double the work at every level of
+    // nested clamped boxes.
+    const float sizingPart = selfSize.width.value - selfSize.renderWidth.value;
+    TGlimmetContainingSize contentSize = selfSize;
+    bool clampedBefore = false;
+    if (!measuring && !fitContent && Parent()) {
+        float width = selfSize.renderWidth.value;
+        if (IsSet(selfSize.maxWidth)) width = std::min(width, selfSize.maxWidth.value);
+        if (IsSet(selfSize.minWidth)) width = std::max(width, selfSize.minWidth.value);
+        if (width != selfSize.renderWidth.value) {
+            contentSize = TGlimmetContainingSize::WithWidth(selfSize, 0, width + sizingPart);
+            clampedBefore = true;
+        }
+    }
+    float ret = LayoutContent(secondPass, contentSize, fc, x, y);
     if (css.display == TGlimmetDisplay::ListItem && Pos.height == 0) Pos.height = css.lineHeightPx;
 
-    const bool measuring = (cs.sizeMode & 4u) != 0;
     const bool absoluteWidth = selfSize.width.kind == kSizeValueAbsolute;
     if (!measuring) {
         Pos.width = selfSize.renderWidth.value;
@@ -50,7 +67,7 @@ float TGlimmetRenderBlock::Layout(const TGlimmetContainingSize& cs, TGlimmetForm
     }
 
     bool clamped = false;
-    if (!measuring && css.width.IsPredefined() && css.width.PredefinedIndex() == kFitContent && ret < Pos.width) {
+    if (!measuring && fitContent && ret < Pos.width) {
         Pos.width = ret;
         clamped = true;
     }
@@ -71,13 +88,12 @@ float TGlimmetRenderBlock::Layout(const TGlimmetContainingSize& cs, TGlimmetForm
         Pos.width = 0;
     }
 
-    if (clamped && !secondPass && Parent()) {
+    if (clamped && !clampedBefore && !secondPass && Parent()) {
         if (element->CreatesBlockContext())
             fc->RemoveFloatsFromContext(-1);
         else
             fc->RemoveFloatsOf(this);
         // The content is laid out again in the clamped width: the render width becomes it.
-        const float sizingPart = selfSize.width.value - selfSize.renderWidth.value;
         LayoutContent(true, TGlimmetContainingSize::WithWidth(selfSize, 0, Pos.width + sizingPart), fc, x, y);
     }
 

@@ -27,11 +27,23 @@ uint64_t NestedFloatWork(int depth) {
     return LayoutWorkCount();
 }
 
-TEST(LayoutWork, NestedShrinkToFitFloatsGrowLinearly) {
-    const uint64_t at8 = NestedFloatWork(8);
-    for (const int depth : {16, 32, 64}) {
-        const uint64_t work = NestedFloatWork(depth);
-        EXPECT_LE(work, at8 * depth / 8 * 3 / 2) << depth << " levels: " << work << " layouts, 8 levels: " << at8;
+// Blocks narrowed by max-width inside each other.
+uint64_t NestedClampedBlockWork(int depth) {
+    std::string body;
+    for (int i = 0; i < depth; ++i) body += "<div>";
+    body += "<div style='height: 5px'></div>";
+    auto page = LayOut(body, "div { max-width: 99%; min-width: 10px }", 5000);
+    return LayoutWorkCount();
+}
+
+TEST(LayoutWork, NestedMeasuringBoxesGrowLinearly) {
+    for (const auto work : {NestedFloatWork, NestedClampedBlockWork}) {
+        const uint64_t at8 = work(8);
+        for (const int depth : {16, 32, 64}) {
+            const uint64_t atDepth = work(depth);
+            EXPECT_LE(atDepth, at8 * depth / 8 * 3 / 2)
+                << depth << " levels: " << atDepth << " layouts, 8 levels: " << at8;
+        }
     }
 }
 
