@@ -53,6 +53,10 @@ float TGlimmetRenderBlock::Layout(const TGlimmetContainingSize& cs, TGlimmetForm
             clampedBefore = true;
         }
     }
+    // fit-content needs the content's width first: it is measured in content mode, where
+    // nested boxes lay out once each, and the content is then laid out for good below.
+    const bool measureFirst = fitContent && !measuring && !secondPass && Parent();
+    if (measureFirst) contentSize = TGlimmetContainingSize::WithWidth(selfSize, 4, selfSize.width.value);
     float ret = LayoutContent(secondPass, contentSize, fc, x, y);
     if (css.display == TGlimmetDisplay::ListItem && Pos.height == 0) Pos.height = css.lineHeightPx;
 
@@ -88,7 +92,7 @@ float TGlimmetRenderBlock::Layout(const TGlimmetContainingSize& cs, TGlimmetForm
         Pos.width = 0;
     }
 
-    if (clamped && !clampedBefore && !secondPass && Parent()) {
+    if ((clamped && !clampedBefore && !secondPass && Parent()) || measureFirst) {
         if (element->CreatesBlockContext())
             fc->RemoveFloatsFromContext(-1);
         else

@@ -36,6 +36,22 @@ uint64_t NestedClampedBlockWork(int depth) {
     return LayoutWorkCount();
 }
 
+// Blocks as wide as their content inside each other: each measures its content once, in
+// content mode, where the boxes below lay out once each.
+uint64_t NestedFitContentWork(int depth) {
+    std::string body;
+    for (int i = 0; i < depth; ++i) body += "<div>";
+    body += "<div style='width: 20px; height: 5px'></div>";
+    auto page = LayOut(body, "div { width: fit-content; padding-left: 1px }");
+    return LayoutWorkCount();
+}
+
+TEST(LayoutWork, NestedFitContentBlocksGrowQuadraticallyAtMost) {
+    const uint64_t at8 = NestedFitContentWork(8);
+    const uint64_t at64 = NestedFitContentWork(64);
+    EXPECT_LE(at64, at8 * (64 / 8) * (64 / 8) * 3 / 2) << at64 << " layouts, 8 levels: " << at8;
+}
+
 TEST(LayoutWork, NestedMeasuringBoxesGrowLinearly) {
     for (const auto work : {NestedFloatWork, NestedClampedBlockWork}) {
         const uint64_t at8 = work(8);
