@@ -130,6 +130,23 @@ float TGlimmetRenderBlock::Layout(const TGlimmetContainingSize& cs, TGlimmetForm
     return ret + LeftOffset() + RightOffset();
 }
 
+TGlimmetShrinkMeasure MeasureShrinkToFit(TGlimmetRenderItem& child, const TGlimmetContainingSize& cs,
+                                         TGlimmetFormattingContext* fc, float x, float y) {
+    const float offered = cs.width.value;
+    const float measured = child.Render(TGlimmetContainingSize::WithWidth(cs, 4, offered), fc, false, x, y);
+    TGlimmetShrinkMeasure measure;
+    measure.need = measured - (child.LeftOffset() + child.RightOffset());
+    child.CalcBoxModel(offered);
+    const float sizingPart = child.BoxSizingWidthPart();
+    measure.filled = offered - (child.LeftOffset() + child.RightOffset());
+    if (!child.Element()) return measure;
+    const TGlimmetCssProperties& css = child.Element()->Css();
+    TGlimmetSizeValue limit;
+    if (child.ResolveSizeValue(css.maxWidth, limit, offered)) measure.filled = std::min(measure.filled, limit.value - sizingPart);
+    if (child.ResolveSizeValue(css.minWidth, limit, offered)) measure.filled = std::max(measure.filled, limit.value - sizingPart);
+    return measure;
+}
+
 float TGlimmetRenderBlock::PlaceFloat(TGlimmetRenderItem* child, const TGlimmetContainingSize& cs,
                                       TGlimmetFormattingContext* fc, float lineTop) {
     const TGlimmetElement* element = child->Element();
@@ -146,22 +163,15 @@ float TGlimmetRenderBlock::PlaceFloat(TGlimmetRenderItem* child, const TGlimmetC
     if (!autoWidth) {
         rendered = child->Render(TGlimmetContainingSize::WithWidth(cs, 0, right), fc, false, left, lineTop);
     } else {
-        // Shrink-to-fit. The content's need is measured in content mode, which nested boxes
-        // answer from their remembered measures, so that a float inside a float is measured
-        // once per width rather than once per layout of each ancestor.
-        const float measured = child->Render(TGlimmetContainingSize::WithWidth(cs, 4, right),
-                                             fc, false, left, lineTop);
-        const float need = measured - (child->LeftOffset() + child->RightOffset());
-        // The box model and the width the float would take filling the line.
-        child->CalcBoxModel(right);
+        // Shrink-to-fit: a float inside a float is measured once per width rather than once
+        // per layout of each ancestor.
+        const TGlimmetShrinkMeasure measure =
+            MeasureShrinkToFit(*child, TGlimmetContainingSize::WithWidth(cs, 0, right), fc, left, lineTop);
+        const float need = measure.need;
         const float offsets = child->LeftOffset() + child->RightOffset();
         const float sizingPart = child->BoxSizingWidthPart();
-        float filled = right - offsets;
-        TGlimmetSizeValue limit;
-        if (child->ResolveSizeValue(css.maxWidth, limit, right)) filled = std::min(filled, limit.value - sizingPart);
-        if (child->ResolveSizeValue(css.minWidth, limit, right)) filled = std::max(filled, limit.value - sizingPart);
         rendered = need + offsets;
-        if (need < filled) {
+        if (need < measure.filled) {
             float w = need;
             if (!css.maxWidth.IsPredefined())
                 w = std::min(w, TGlimmetCssLength::CalcPercent(css.maxWidth, lineRight) - sizingPart);

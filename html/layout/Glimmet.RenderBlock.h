@@ -33,6 +33,17 @@ public:
                      float lineTop);
 };
 
+// What an auto-width box needs: its content measured in content mode at the width cs
+// offers (nested boxes answer such measures from what they remember), and the content
+// width it takes when it fills that width, min-width and max-width applied. The box model
+// is left resolved against the offered width.
+struct TGlimmetShrinkMeasure {
+    float need = 0;
+    float filled = 0;
+};
+TGlimmetShrinkMeasure MeasureShrinkToFit(TGlimmetRenderItem& child, const TGlimmetContainingSize& cs,
+                                         TGlimmetFormattingContext* fc, float x, float y);
+
 // Numbers the list items among the siblings of a parent's first list item into their
 // "list_index" attribute, from the parent's "start".
 void NumberListItems(TGlimmetElement* firstItem);

@@ -46,10 +46,21 @@ uint64_t NestedFitContentWork(int depth) {
     return LayoutWorkCount();
 }
 
-TEST(LayoutWork, NestedFitContentBlocksGrowQuadraticallyAtMost) {
-    const uint64_t at8 = NestedFitContentWork(8);
-    const uint64_t at64 = NestedFitContentWork(64);
-    EXPECT_LE(at64, at8 * (64 / 8) * (64 / 8) * 3 / 2) << at64 << " layouts, 8 levels: " << at8;
+// Absolutely positioned boxes inside each other, each laid out at its static position.
+uint64_t NestedPositionedWork(int depth) {
+    std::string body;
+    for (int i = 0; i < depth; ++i) body += "<div>";
+    body += "<div style='position: static; width: 20px; height: 5px'></div>";
+    auto page = LayOut(body, "div { position: absolute; padding-left: 1px }");
+    return LayoutWorkCount();
+}
+
+TEST(LayoutWork, NestedFitContentAndPositionedBoxesGrowQuadraticallyAtMost) {
+    for (const auto work : {NestedFitContentWork, NestedPositionedWork}) {
+        const uint64_t at8 = work(8);
+        const uint64_t at64 = work(64);
+        EXPECT_LE(at64, at8 * (64 / 8) * (64 / 8) * 3 / 2) << at64 << " layouts, 8 levels: " << at8;
+    }
 }
 
 TEST(LayoutWork, NestedMeasuringBoxesGrowLinearly) {
