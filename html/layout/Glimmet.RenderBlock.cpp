@@ -220,6 +220,7 @@ float TGlimmetRenderBlock::PlaceFloat(TGlimmetRenderItem* child, const TGlimmetC
         result = lineRight - fc->FindMinRight(cs.contextIndex, lineTop, lineRight);
     }
     if (css.position == TGlimmetPositionKind::Relative) child->ApplyRelativeOffset(cs);
+    child->SanitizePos();
     return result;
 }
 

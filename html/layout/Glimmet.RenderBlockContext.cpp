@@ -160,6 +160,7 @@ float TGlimmetRenderBlockContext::LayoutContent(bool secondPass, const TGlimmetC
             lastMargin = std::max(lastMargin, joined);
         }
         if (css.position == TGlimmetPositionKind::Relative) child->ApplyRelativeOffset(selfSize);
+        child->SanitizePos();
     }
 
     if (selfSize.height.kind != kSizeValueAuto && selfSize.height.value > 0 &&

@@ -62,6 +62,11 @@ TGlimmetPosition TGlimmetRenderItem::GetPlacement() const {
     return placement;
 }
 
+void TGlimmetRenderItem::SanitizePos() {
+    Pos = MakePosition(SanitizeLength(Pos.x), SanitizeLength(Pos.y), SanitizeLength(Pos.width),
+                       SanitizeLength(Pos.height));
+}
+
 TGlimmetPosition TGlimmetRenderItem::GetBorderBoxPlacement() const {
     const TGlimmetPosition content = GetPlacement();
     return MakePosition(content.x - Paddings.left - Borders.left, content.y - Paddings.top - Borders.top,
@@ -116,6 +121,8 @@ float TGlimmetRenderItem::Render(const TGlimmetContainingSize& cs, TGlimmetForma
         TOnScopeExit restore([fc, dx, dy] { fc->Unshift(dx, dy); });
         result = Layout(cs, fc, secondPass, x, y);
     }
+    SanitizePos();
+    result = SanitizeLength(result);
     if (remembered) KeepMeasure(cs, secondPass, result);
     return result;
 }

@@ -113,6 +113,10 @@ public:
     };
     bool SplitInline(TSplit& split);
 
+    // Keeps every field of Pos a finite length within the engine's range, whatever the
+    // input; Render does it, and so does a container that moves a child afterwards.
+    void SanitizePos();
+
     // The content box in document coordinates: the positions of the item and all its
     // ancestors summed, the item's own size.
     TGlimmetPosition GetPlacement() const;

@@ -293,3 +293,24 @@ TEST(BlockLayout, DeeplyNestedBlocksLayOut) {
 
 }  // namespace
 }  // namespace quenvail::html
+
+namespace quenvail::html {
+namespace {
+
+TEST(BlockLayout, BoxesStayWithinTheEngineRange) {
+    auto page = LayOut("<div id=a><div id=b></div><div id=c></div></div>",
+                       "#a { margin-left: 9000000px; width: 9000000px; height: 9000000px }"
+                       "#b { margin-left: 9000000px; height: 9000000px; padding-top: 9000000px }"
+                       "#c { float: left; width: 9000000px; height: 5px; margin-left: 8000000px; position: relative;"
+                       " left: 9000000px }");
+    for (const char* id : {"a", "b", "c"}) {
+        const TGlimmetPosition pos = page->Item(id).Pos;
+        for (const float value : {pos.x, pos.y, pos.width, pos.height}) {
+            EXPECT_LE(value, 10000000.0f) << id;
+            EXPECT_GE(value, -10000000.0f) << id;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quenvail::html
