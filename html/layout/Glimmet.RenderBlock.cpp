@@ -92,7 +92,9 @@ float TGlimmetRenderBlock::Layout(const TGlimmetContainingSize& cs, TGlimmetForm
         Pos.width = 0;
     }
 
-    if ((clamped && !clampedBefore && !secondPass && Parent()) || measureFirst) {
+    // A measuring pass keeps its one layout: its geometry is always laid out again by a final
+    // pass, and a second layout at every clamped level of nested measures doubles the work.
+    if ((clamped && !clampedBefore && !secondPass && !measuring && Parent()) || measureFirst) {
         if (element->CreatesBlockContext())
             fc->RemoveFloatsFromContext(-1);
         else

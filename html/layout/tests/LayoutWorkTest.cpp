@@ -46,6 +46,15 @@ uint64_t NestedFitContentWork(int depth) {
     return LayoutWorkCount();
 }
 
+// The same, each also clamped by max-width while its content is measured.
+uint64_t NestedClampedFitContentWork(int depth) {
+    std::string body;
+    for (int i = 0; i < depth; ++i) body += "<div>";
+    body += "<div style='width: 20px; height: 5px'></div>";
+    auto page = LayOut(body, "div { width: fit-content; max-width: 90%; padding-left: 1px }");
+    return LayoutWorkCount();
+}
+
 // Absolutely positioned boxes inside each other, each laid out at its static position.
 uint64_t NestedPositionedWork(int depth) {
     std::string body;
@@ -56,7 +65,7 @@ uint64_t NestedPositionedWork(int depth) {
 }
 
 TEST(LayoutWork, NestedFitContentAndPositionedBoxesGrowQuadraticallyAtMost) {
-    for (const auto work : {NestedFitContentWork, NestedPositionedWork}) {
+    for (const auto work : {NestedFitContentWork, NestedClampedFitContentWork, NestedPositionedWork}) {
         const uint64_t at8 = work(8);
         const uint64_t at64 = work(64);
         EXPECT_LE(at64, at8 * (64 / 8) * (64 / 8) * 3 / 2) << at64 << " layouts, 8 levels: " << at8;
