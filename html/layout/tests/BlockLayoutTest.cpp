@@ -281,10 +281,8 @@ namespace {
 // each a level of Init and of Render, on the main thread's stack.
 TEST(BlockLayout, DeeplyNestedBlocksLayOut) {
     constexpr int kLevels = 509;
-    std::string body;
-    for (int i = 0; i < kLevels; ++i) body += "<div>";
-    body += "<div id=in style='height: 10px'></div>";
-    auto page = LayOut(body, "div { padding-top: 1px; margin-bottom: 2px }");
+    auto page = LayOut(layouttest::NestedDivs(kLevels, "<div id=in style='height: 10px'></div>"),
+                       "div { padding-top: 1px; margin-bottom: 2px }");
     const TGlimmetPosition box = page->Box("in");
     EXPECT_EQ(box.y, kLevels);  // every level adds its padding
     EXPECT_EQ(box.width, 500);

@@ -47,6 +47,13 @@ struct LayoutPage {
     TGlimmetPosition Box(std::string_view id) const { return Item(id).GetBorderBoxPlacement(); }
 };
 
+// depth divs, each inside the one before, around the inner markup.
+inline std::string NestedDivs(int depth, std::string_view inner) {
+    std::string body;
+    for (int i = 0; i < depth; ++i) body += "<div>";
+    return body + std::string(inner);
+}
+
 // The page in standards mode with the body's margin taken away, laid out at width.
 inline std::unique_ptr<LayoutPage> LayOut(std::string_view body, std::string_view css, float width = 500) {
     auto page = std::make_unique<LayoutPage>();

@@ -20,47 +20,37 @@ namespace {
 using layouttest::LayOut;
 
 uint64_t NestedFloatWork(int depth) {
-    std::string body;
-    for (int i = 0; i < depth; ++i) body += "<div class=f>";
-    body += "<div style='width: 20px; height: 5px'></div>";
-    auto page = LayOut(body, ".f { float: left; padding: 1px }");
+    auto page = LayOut(layouttest::NestedDivs(depth, "<div style='width: 20px; height: 5px'></div>"),
+                       "div { float: left; padding: 1px }");
     return LayoutWorkCount();
 }
 
 // Blocks narrowed by max-width inside each other.
 uint64_t NestedClampedBlockWork(int depth) {
-    std::string body;
-    for (int i = 0; i < depth; ++i) body += "<div>";
-    body += "<div style='height: 5px'></div>";
-    auto page = LayOut(body, "div { max-width: 99%; min-width: 10px }", 5000);
+    auto page = LayOut(layouttest::NestedDivs(depth, "<div style='height: 5px'></div>"),
+                       "div { max-width: 99%; min-width: 10px }", 5000);
     return LayoutWorkCount();
 }
 
 // Blocks as wide as their content inside each other: each measures its content once, in
 // content mode, where the boxes below lay out once each.
 uint64_t NestedFitContentWork(int depth) {
-    std::string body;
-    for (int i = 0; i < depth; ++i) body += "<div>";
-    body += "<div style='width: 20px; height: 5px'></div>";
-    auto page = LayOut(body, "div { width: fit-content; padding-left: 1px }");
+    auto page = LayOut(layouttest::NestedDivs(depth, "<div style='width: 20px; height: 5px'></div>"),
+                       "div { width: fit-content; padding-left: 1px }");
     return LayoutWorkCount();
 }
 
 // The same, each also clamped by max-width while its content is measured.
 uint64_t NestedClampedFitContentWork(int depth) {
-    std::string body;
-    for (int i = 0; i < depth; ++i) body += "<div>";
-    body += "<div style='width: 20px; height: 5px'></div>";
-    auto page = LayOut(body, "div { width: fit-content; max-width: 90%; padding-left: 1px }");
+    auto page = LayOut(layouttest::NestedDivs(depth, "<div style='width: 20px; height: 5px'></div>"),
+                       "div { width: fit-content; max-width: 90%; padding-left: 1px }");
     return LayoutWorkCount();
 }
 
 // Absolutely positioned boxes inside each other, each laid out at its static position.
 uint64_t NestedPositionedWork(int depth) {
-    std::string body;
-    for (int i = 0; i < depth; ++i) body += "<div>";
-    body += "<div style='position: static; width: 20px; height: 5px'></div>";
-    auto page = LayOut(body, "div { position: absolute; padding-left: 1px }");
+    auto page = LayOut(layouttest::NestedDivs(depth, "<div style='position: static; width: 20px; height: 5px'></div>"),
+                       "div { position: absolute; padding-left: 1px }");
     return LayoutWorkCount();
 }
 
@@ -87,10 +77,8 @@ TEST(LayoutWork, NestedMeasuringBoxesGrowLinearly) {
 // the main thread's stack.
 TEST(LayoutWork, DeeplyNestedFloatsLayOut) {
     constexpr int kLevels = 509;
-    std::string body;
-    for (int i = 0; i < kLevels; ++i) body += "<div class=f>";
-    body += "<div id=in style='width: 20px; height: 5px'></div>";
-    auto page = LayOut(body, ".f { float: left; padding-left: 1px }");
+    auto page = LayOut(layouttest::NestedDivs(kLevels, "<div id=in style='width: 20px; height: 5px'></div>"),
+                       "div { float: left; padding-left: 1px } #in { padding: 0 }");
     const TGlimmetPosition box = page->Box("in");
     EXPECT_EQ(box.x, kLevels);
     EXPECT_EQ(box.width, 20);
