@@ -1,10 +1,16 @@
 #include "html/layout/Glimmet.RenderItem.h"
 
+#include "html/base/Glimmet.ScopeExit.h"
+#include "html/dom/Glimmet.Element.h"
+#include "html/layout/Glimmet.FormattingContext.h"
+#include "html/layout/Glimmet.LayoutMemo.h"
+
 namespace quenvail::html {
 
 namespace {
 
 TGlimmetRenderItemFactory renderItemFactory = nullptr;
+TGlimmetRenderItemMaker renderClasses[3] = {nullptr, nullptr, nullptr};
 
 }  // namespace
 
@@ -41,6 +47,12 @@ void TGlimmetRenderItem::AddChild(std::unique_ptr<TGlimmetRenderItem> child) {
     children_.push_back(child.release());
 }
 
+std::vector<TGlimmetRenderItem*> TGlimmetRenderItem::ReleaseChildren() {
+    std::vector<TGlimmetRenderItem*> released;
+    released.swap(children_);
+    return released;
+}
+
 TGlimmetPosition TGlimmetRenderItem::GetPlacement() const {
     TGlimmetPosition placement = Pos;
     for (const TGlimmetRenderItem* item = parent_; item; item = item->parent_) {
@@ -50,11 +62,123 @@ TGlimmetPosition TGlimmetRenderItem::GetPlacement() const {
     return placement;
 }
 
-TGlimmetRenderItem* TGlimmetRenderItem::Init() { return this; }
+void TGlimmetRenderItem::SanitizePos() {
+    Pos = MakePosition(SanitizeLength(Pos.x), SanitizeLength(Pos.y), SanitizeLength(Pos.width),
+                       SanitizeLength(Pos.height));
+}
 
-float TGlimmetRenderItem::Render(const TGlimmetContainingSize&, TGlimmetFormattingContext*, bool, float, float) {
+TGlimmetPosition TGlimmetRenderItem::GetBorderBoxPlacement() const {
+    const TGlimmetPosition content = GetPlacement();
+    return MakePosition(content.x - Paddings.left - Borders.left, content.y - Paddings.top - Borders.top,
+                        content.width + Paddings.Width() + Borders.Width(),
+                        content.height + Paddings.Height() + Borders.Height());
+}
+
+TGlimmetRenderItem* TGlimmetRenderItem::Init() {
+    if (element_) element_->AddRenderItem(this);
+    for (TGlimmetRenderItem*& child : children_) {
+        TGlimmetRenderItem* replacement = child->Init();
+        if (replacement == child) continue;
+        std::unique_ptr<TGlimmetRenderItem> old(child);
+        child = replacement;
+        replacement->parent_ = this;
+    }
+    return this;
+}
+
+float TGlimmetRenderItem::Render(const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc, bool secondPass,
+                                 float x, float y) {
+    const layoutmemo::TLayoutScope layout;
+    if (cs.sizeMode & 4u)
+        CalcBoxModel(0);
+    else if ((cs.sizeMode & 3u) == 0)
+        CalcBoxModel(cs.width.value);
+    const bool ownContext = !fc || (element_ && element_->CreatesBlockContext());
+    // Only a box with a context of its own leaves nothing behind in its parent's context, so
+    // only its measuring can be answered from what an earlier one found.
+    const bool remembered = ownContext && (cs.sizeMode & 4u) && LayoutMemoEnabled();
+    if (remembered) {
+        if (const TMeasure* measure = FindMeasure(cs, secondPass)) {
+            Margins = measure->margins;
+            Paddings = measure->paddings;
+            Borders = measure->borders;
+            Pos = MakePosition(x + LeftOffset(), y + TopOffset(), measure->boxWidth, measure->boxHeight);
+            RelativeApplied = false;
+            return measure->result;
+        }
+    }
+    Pos = MakePosition(x + LeftOffset(), y + TopOffset(), 0, 0);
+    RelativeApplied = false;
+    layoutmemo::CountLayout();
+    float result;
+    if (ownContext) {
+        TGlimmetFormattingContext own;
+        result = Layout(cs, &own, secondPass, x, y);
+    } else {
+        const float dx = x + LeftOffset();
+        const float dy = y + TopOffset();
+        fc->Shift(dx, dy);
+        TOnScopeExit restore([fc, dx, dy] { fc->Unshift(dx, dy); });
+        result = Layout(cs, fc, secondPass, x, y);
+    }
+    SanitizePos();
+    result = SanitizeLength(result);
+    if (remembered) KeepMeasure(cs, secondPass, result);
+    return result;
+}
+
+bool TGlimmetRenderItem::TMeasure::Matches(const TGlimmetContainingSize& cs, bool pass, uint64_t current) const {
+    return generation == current && width == cs.width.value && widthKind == cs.width.kind &&
+           height == cs.height.value && heightKind == cs.height.kind && contextIndex == cs.contextIndex &&
+           sizeMode == cs.sizeMode && secondPass == pass;
+}
+
+const TGlimmetRenderItem::TMeasure* TGlimmetRenderItem::FindMeasure(const TGlimmetContainingSize& cs,
+                                                                     bool secondPass) const {
+    const uint64_t current = layoutmemo::Generation();
+    for (const TMeasure& measure : measures_)
+        if (measure.Matches(cs, secondPass, current)) return &measure;
+    return nullptr;
+}
+
+void TGlimmetRenderItem::KeepMeasure(const TGlimmetContainingSize& cs, bool secondPass, float result) {
+    const uint64_t current = layoutmemo::Generation();
+    std::erase_if(measures_, [current](const TMeasure& measure) { return measure.generation != current; });
+    if (measures_.size() >= kMeasuresKept) measures_.erase(measures_.begin());
+    TMeasure& measure = measures_.emplace_back();
+    measure.generation = current;
+    measure.width = cs.width.value;
+    measure.widthKind = cs.width.kind;
+    measure.height = cs.height.value;
+    measure.heightKind = cs.height.kind;
+    measure.contextIndex = cs.contextIndex;
+    measure.sizeMode = cs.sizeMode;
+    measure.secondPass = secondPass;
+    measure.result = result;
+    measure.boxWidth = Pos.width;
+    measure.boxHeight = Pos.height;
+    measure.margins = Margins;
+    measure.paddings = Paddings;
+    measure.borders = Borders;
+}
+
+float TGlimmetRenderItem::Layout(const TGlimmetContainingSize&, TGlimmetFormattingContext*, bool, float, float) {
     return 0;
 }
+float TGlimmetRenderItem::GetPreferredWidth() const { return PreferredWidth > 0 ? PreferredWidth : Pos.width; }
+void TGlimmetRenderItem::ApplyVerticalAlign() {}
+float TGlimmetRenderItem::GetFirstBaseline() const { return OuterHeight() - Margins.bottom; }
+float TGlimmetRenderItem::GetLastBaseline() const { return GetFirstBaseline(); }
+std::unique_ptr<TGlimmetRenderItem> TGlimmetRenderItem::Clone() const {
+    return std::make_unique<TGlimmetRenderItem>(element_);
+}
+void TGlimmetRenderItem::GetInlineBoxes(std::vector<TGlimmetPosition>&) const {}
+void TGlimmetRenderItem::AddInlineBox(const TGlimmetPosition&) {}
+void TGlimmetRenderItem::ClearInlineBoxes() {}
+float TGlimmetRenderItem::GetTopCaptionsHeight() const { return 0; }
+float TGlimmetRenderItem::GetBottomCaptionsHeight() const { return 0; }
+void TGlimmetRenderItem::ShiftY(float dy) { Pos.y += dy; }
+
 bool TGlimmetRenderItem::CollectPositioned() { return false; }
 void TGlimmetRenderItem::RenderPositioned() {}
 void TGlimmetRenderItem::CalcContentSize(TGlimmetSize&, float, float) {}
@@ -66,5 +190,11 @@ std::unique_ptr<TGlimmetRenderItem> CreateRenderItemOf(TGlimmetRenderClass kind,
     if (renderItemFactory) return renderItemFactory(kind, element);
     return std::make_unique<TGlimmetRenderItem>(element);
 }
+
+void SetRenderClass(TGlimmetRenderClassSlot slot, TGlimmetRenderItemMaker maker) {
+    renderClasses[static_cast<size_t>(slot)] = maker;
+}
+
+TGlimmetRenderItemMaker RenderClassOf(TGlimmetRenderClassSlot slot) { return renderClasses[static_cast<size_t>(slot)]; }
 
 }  // namespace quenvail::html

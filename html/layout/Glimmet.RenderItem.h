@@ -1,7 +1,9 @@
 #pragma once
-// The render tree's node: one box that displays an element. An element makes its items by
-// its computed display through one factory seam (CreateRenderItemOf); the layout code
-// installs the real classes there, and until it does every kind is a plain item.
+// The render tree's node: one box that displays an element, with its resolved margins,
+// paddings and border widths and its content box. An element makes its items by its
+// computed display through one factory seam (CreateRenderItemOf); the layout's start-up
+// call (Glimmet.LayoutClasses) installs the real classes there, and until it runs every
+// kind is a plain item that takes no room.
 //
 // An item owns its children while OwnsChildren is set; the table fix-up turns it off while
 // it moves children between items.
@@ -10,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "html/base/Glimmet.CssLength.h"
 #include "html/base/Glimmet.Types.h"
 #include "html/canvas/Glimmet.CanvasHandles.h"
 
@@ -32,7 +35,7 @@ const char* RenderClassName(TGlimmetRenderClass kind);
 
 class TGlimmetRenderItem {
 public:
-    explicit TGlimmetRenderItem(TGlimmetElement* element) : element_(element) {}
+    explicit TGlimmetRenderItem(TGlimmetElement* element);
     // Frees the owned subtree without recursing.
     virtual ~TGlimmetRenderItem();
     TGlimmetRenderItem(const TGlimmetRenderItem&) = delete;
@@ -40,16 +43,35 @@ public:
 
     // Appends the child and makes this item its parent.
     void AddChild(std::unique_ptr<TGlimmetRenderItem> child);
-    // Prepares the item once the tree is built; answers the item that takes its place (the
-    // item itself here).
-    virtual TGlimmetRenderItem* Init();
 
-    // The entries through which the document lays out and paints the tree. A plain item
-    // takes no room, places nothing and paints nothing; the layout classes override them.
-    // Lays the item out in the containing size with its margin box at (x, y); answers the
-    // width it needs.
-    virtual float Render(const TGlimmetContainingSize& size, TGlimmetFormattingContext* context, bool secondPass,
-                         float x, float y);
+    // ---- The virtual operations
+    // Lays the item out for the containing size with its margin-box corner at (x, y) in the
+    // parent's content coordinates; answers the width it needs, left and right offsets
+    // included. A plain item takes no room.
+    virtual float Layout(const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc, bool secondPass, float x,
+                         float y);
+    // The width flex layout measures.
+    virtual float GetPreferredWidth() const;
+    // Registers the item with its element and runs Init on every child, putting a child's
+    // replacement in its place and freeing the child; answers the item that takes this
+    // item's place (itself here).
+    virtual TGlimmetRenderItem* Init();
+    virtual void ApplyVerticalAlign();
+    // Baselines measured from the margin-box top; here the bottom border edge.
+    virtual float GetFirstBaseline() const;
+    virtual float GetLastBaseline() const;
+    // A new item of the same class for the same element, without children and layout.
+    virtual std::unique_ptr<TGlimmetRenderItem> Clone() const;
+    // The line boxes an inline item occupies, in the parent's coordinates.
+    virtual void GetInlineBoxes(std::vector<TGlimmetPosition>& boxes) const;
+    virtual void AddInlineBox(const TGlimmetPosition& box);
+    virtual void ClearInlineBoxes();
+    virtual float GetTopCaptionsHeight() const;
+    virtual float GetBottomCaptionsHeight() const;
+    virtual void ShiftY(float dy);
+
+    // The entries through which the document collects positioned boxes, measures and paints
+    // the tree; a plain item places and paints nothing.
     // True when some descendant is absolutely or fixed positioned.
     virtual bool CollectPositioned();
     virtual void RenderPositioned();
@@ -59,26 +81,108 @@ public:
     // box stands for none.
     virtual void Draw(TGlimmetPaintTarget target, const TGlimmetPosition& clip, bool isGroupRoot, float x, float y);
 
+    // ---- Layout
+    // The one way a container lays an item out: the box model by size mode, a formatting
+    // context of its own where the element establishes one (or none was given), else the
+    // given one moved to this item's content box for the duration.
+    float Render(const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc, bool secondPass, float x, float y);
+    // Margins, paddings and the left and right borders against a percentage base.
+    void CalcBoxModel(float base);
+    // One computed length as a containing-size value; false (value untouched) for keywords.
+    bool ResolveSizeValue(const TGlimmetCssLength& length, TGlimmetSizeValue& value, float base) const;
+    // The containing size in which the item lays out its own content.
+    TGlimmetContainingSize CalcChildContainingSize(const TGlimmetContainingSize& cs) const;
+    // The offset of a relatively positioned item; (0, 0) for any other.
+    void GetRelativeOffset(const TGlimmetContainingSize& cs, float& dx, float& dy) const;
+    // Adds the relative offset to Pos once per Render.
+    void ApplyRelativeOffset(const TGlimmetContainingSize& cs);
+
+    // ---- Block flow
+    // The top (bottom) margin collapses with the first (last) in-flow child's.
+    bool CollapsesTopMargin() const;
+    bool CollapsesBottomMargin() const;
+    // Resolves auto margins (and the parent's -webkit- alignments) for the offered width;
+    // answers what the caller adds to Pos.x.
+    float CalcAutoMargins(float width);
+    // An inline item split around the first block it holds, at any depth: clones of the
+    // item before and after the block. The item's children then belong to the parts and its
+    // own list is empty.
+    struct TSplit {
+        std::unique_ptr<TGlimmetRenderItem> before, after;
+        std::unique_ptr<TGlimmetRenderItem> block;
+    };
+    bool SplitInline(TSplit& split);
+
+    // Keeps every field of Pos a finite length within the engine's range, whatever the
+    // input; Render does it, and so does a container that moves a child afterwards.
+    void SanitizePos();
+
     // The content box in document coordinates: the positions of the item and all its
     // ancestors summed, the item's own size.
     TGlimmetPosition GetPlacement() const;
+    // The border box in document coordinates.
+    TGlimmetPosition GetBorderBoxPlacement() const;
+
+    // ---- Box measures
+    float LeftOffset() const { return Margins.left + Paddings.left + Borders.left; }
+    float RightOffset() const { return Margins.right + Paddings.right + Borders.right; }
+    float TopOffset() const { return Margins.top + Paddings.top + Borders.top; }
+    float BottomOffset() const { return Margins.bottom + Paddings.bottom + Borders.bottom; }
+    float OuterWidth() const { return Pos.width + LeftOffset() + RightOffset(); }
+    float OuterHeight() const { return Pos.height + TopOffset() + BottomOffset(); }
+    // Paddings and borders when the element sizes its border box, else 0.
+    float BoxSizingWidthPart() const;
+    float BoxSizingHeightPart() const;
+    // In normal flow: displayed and neither absolutely nor fixed positioned.
+    bool InNormalFlow() const;
 
     TGlimmetElement* Element() const { return element_; }
     TGlimmetRenderItem* Parent() const { return parent_; }
     void SetParent(TGlimmetRenderItem* parent) { parent_ = parent; }
     const std::vector<TGlimmetRenderItem*>& Children() const { return children_; }
     std::vector<TGlimmetRenderItem*>& MutableChildren() { return children_; }
+    // Hands the children over without freeing them; the list is empty afterwards.
+    std::vector<TGlimmetRenderItem*> ReleaseChildren();
 
     bool OwnsChildren = true;
-    TGlimmetPosition Pos;       // content box, relative to the parent item's
     TGlimmetMargins Margins;
     TGlimmetMargins Paddings;
     TGlimmetMargins Borders;    // border widths
+    TGlimmetPosition Pos;       // content box, relative to the parent item's
+    bool Skip = false;          // left out of its line: neither painted nor hit-tested
+    bool Positioned = false;
+    float StickyX = 0, StickyY = 0;
+    bool RelativeApplied = false;
+    float PreferredWidth = 0;   // set by flex layout only; 0 for none
+
+protected:
+    // A length in pixels against a percentage base, with the element's font metrics.
+    float LengthPx(const TGlimmetCssLength& length, float base) const;
 
 private:
+    // One remembered measuring pass: the containing size's fields the item reads, and what
+    // the parent reads back (the result and the box).
+    struct TMeasure {
+        uint64_t generation = 0;
+        float width = 0, height = 0;
+        uint8_t widthKind = 0, heightKind = 0;
+        int32_t contextIndex = 0;
+        uint32_t sizeMode = 0;
+        bool secondPass = false;
+        float result = 0;
+        float boxWidth = 0, boxHeight = 0;
+        TGlimmetMargins margins, paddings, borders;
+        bool Matches(const TGlimmetContainingSize& cs, bool pass, uint64_t current) const;
+    };
+    static constexpr size_t kMeasuresKept = 8;
+
+    const TMeasure* FindMeasure(const TGlimmetContainingSize& cs, bool secondPass) const;
+    void KeepMeasure(const TGlimmetContainingSize& cs, bool secondPass, float result);
+
     TGlimmetElement* element_;
     TGlimmetRenderItem* parent_ = nullptr;
     std::vector<TGlimmetRenderItem*> children_;
+    std::vector<TMeasure> measures_;  // the latest last, at most kMeasuresKept
 };
 
 // Makes the item of one class for an element.
@@ -87,5 +191,13 @@ using TGlimmetRenderItemFactory = std::unique_ptr<TGlimmetRenderItem> (*)(TGlimm
 // nullptr restores the default, which makes plain items.
 void SetRenderItemFactory(TGlimmetRenderItemFactory factory);
 std::unique_ptr<TGlimmetRenderItem> CreateRenderItemOf(TGlimmetRenderClass kind, TGlimmetElement* element);
+
+// The classes that code below them must create without knowing them: filled by the
+// layout's start-up call, empty until then.
+enum class TGlimmetRenderClassSlot : uint8_t { BlockContext = 0, InlineContext = 1, Grid = 2 };
+using TGlimmetRenderItemMaker = std::unique_ptr<TGlimmetRenderItem> (*)(TGlimmetElement* element);
+void SetRenderClass(TGlimmetRenderClassSlot slot, TGlimmetRenderItemMaker maker);
+// nullptr when the slot is empty.
+TGlimmetRenderItemMaker RenderClassOf(TGlimmetRenderClassSlot slot);
 
 }  // namespace quenvail::html

@@ -234,9 +234,9 @@ public:
     static inline std::vector<std::string> log;
     static inline bool positioned = false;
 
-    float Render(const TGlimmetContainingSize& size, TGlimmetFormattingContext* context, bool, float x,
+    float Layout(const TGlimmetContainingSize& size, TGlimmetFormattingContext* context, bool, float x,
                  float y) override {
-        log.push_back("Render " + RecordingContainer::Num(size.width.value) + "/" +
+        log.push_back("Layout " + RecordingContainer::Num(size.width.value) + "/" +
                       std::to_string(size.width.kind) + " " + RecordingContainer::Num(size.height.value) + "/" +
                       std::to_string(size.height.kind) + (context ? " context" : "") + " at " +
                       RecordingContainer::Num(x) + "," + RecordingContainer::Num(y));
@@ -278,7 +278,7 @@ TEST(DocumentRender, RenderLaysOutTheRootAndMeasuresTheContent) {
     const TGlimmetRenderItem* tree = document->RootRenderItem();
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(document->Render(500), 640);
-    EXPECT_EQ(LayoutItem::log, (std::vector<std::string>{"Render 500/0 480/0 at 0,0", "CollectPositioned"}));
+    EXPECT_EQ(LayoutItem::log, (std::vector<std::string>{"Layout 500/0 480/0 context at 0,0", "CollectPositioned"}));
     EXPECT_EQ(document->ContentWidth(), 700);
     EXPECT_EQ(document->ContentHeight(), 900);
     // Positioned boxes are placed after the fixed-box list is emptied.

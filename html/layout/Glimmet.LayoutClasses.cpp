@@ -1,0 +1,32 @@
+#include "html/layout/Glimmet.LayoutClasses.h"
+
+#include <memory>
+
+#include "html/layout/Glimmet.RenderBlock.h"
+#include "html/layout/Glimmet.RenderBlockContext.h"
+#include "html/layout/Glimmet.RenderInlineContext.h"
+
+namespace quenvail::html {
+
+namespace {
+
+template <typename TItem>
+std::unique_ptr<TGlimmetRenderItem> Make(TGlimmetElement* element) {
+    return std::make_unique<TItem>(element);
+}
+
+// The classes built so far; the other kinds stay plain items until theirs exist.
+std::unique_ptr<TGlimmetRenderItem> MakeItem(TGlimmetRenderClass kind, TGlimmetElement* element) {
+    if (kind == TGlimmetRenderClass::Block) return Make<TGlimmetRenderBlock>(element);
+    return std::make_unique<TGlimmetRenderItem>(element);
+}
+
+}  // namespace
+
+void RegisterLayoutClasses() {
+    SetRenderClass(TGlimmetRenderClassSlot::BlockContext, &Make<TGlimmetRenderBlockContext>);
+    SetRenderClass(TGlimmetRenderClassSlot::InlineContext, &Make<TGlimmetRenderInlineContext>);
+    SetRenderItemFactory(&MakeItem);
+}
+
+}  // namespace quenvail::html

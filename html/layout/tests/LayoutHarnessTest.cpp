@@ -1,0 +1,86 @@
+// The layout harness beside WeasyPrint: every page of tests/pages laid out by the harness
+// tool and by WeasyPrint at one viewport under the text tests' private font set; the
+// differences must be exactly the committed list (tests/pages/known-differences.txt), so
+// that a listed one that disappears fails as an unlisted one that appears does.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "html/canvas/tests/TextTestFonts.h"
+#include "tests/netns/Process.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
+
+namespace quenvail::html {
+namespace {
+
+const std::string kPages = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/pages";
+const std::string kReference = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/weasyprint_boxes.py";
+
+std::vector<std::string> Pages() {
+    std::vector<std::string> pages;
+    for (const auto& entry : std::filesystem::directory_iterator(kPages))
+        if (entry.path().extension() == ".html") pages.push_back(entry.path().string());
+    std::sort(pages.begin(), pages.end());
+    return pages;
+}
+
+std::set<std::string> Lines(const std::string& text) {
+    std::set<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.insert(line);
+    return lines;
+}
+
+// The "PAGE ID" keys of the committed list.
+std::set<std::string> KnownDifferences() {
+    std::set<std::string> known;
+    std::ifstream in(kPages + "/known-differences.txt");
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t bar = line.find(" | ");
+        known.insert(line.substr(0, bar));
+    }
+    return known;
+}
+
+TEST(LayoutHarness, PagesAgreeWithWeasyPrintButForTheListedDifferences) {
+    if (!testsupport::RunProcess({"/usr/bin/python3", "-c", "import weasyprint"}, std::chrono::seconds(30)).Ok())
+        GTEST_SKIP() << "Debian's python3-weasyprint is not installed";
+    testsupport::TempFolder work("qv-layout-harness");
+    const auto fonts = texttest::RunTextFonts({"setup", work.Path()});
+    ASSERT_TRUE(fonts.Ok()) << fonts.Describe();
+    testsupport::ScopedEnv fontSet("FONTCONFIG_FILE", work / "fonts.conf");
+
+    const std::vector<std::string> pages = Pages();
+    ASSERT_FALSE(pages.empty());
+    std::vector<std::string> harness{QUENVAIL_LAYOUT_HARNESS, "500", "400"};
+    harness.insert(harness.end(), pages.begin(), pages.end());
+    const auto ours = testsupport::RunProcess(harness, std::chrono::seconds(30));
+    ASSERT_TRUE(ours.Ok()) << ours.Describe();
+    std::ofstream(work / "ours.json") << ours.out;
+
+    std::vector<std::string> reference{"/usr/bin/python3", kReference, "diff", work / "ours.json", "500",
+                                       "400"};
+    reference.insert(reference.end(), pages.begin(), pages.end());
+    const auto compared = testsupport::RunProcess(reference, std::chrono::seconds(60));
+    ASSERT_TRUE(compared.Ok()) << compared.Describe();
+
+    const std::set<std::string> found = Lines(compared.out);
+    const std::set<std::string> known = KnownDifferences();
+    for (const std::string& difference : found)
+        EXPECT_TRUE(known.count(difference)) << "an unlisted difference: " << difference;
+    for (const std::string& listed : known)
+        EXPECT_TRUE(found.count(listed)) << "a listed difference is gone: " << listed;
+}
+
+}  // namespace
+}  // namespace quenvail::html

@@ -1,0 +1,147 @@
+// layout_harness WIDTH HEIGHT PAGE...
+//
+// Lays each page out with the native container on the cairo canvas at a viewport of
+// WIDTH x HEIGHT CSS pixels and writes one JSON object to standard output: per page (by
+// file name) the document height (the root's margin box) and, for every element with an
+// id, its border box in document coordinates and its inline fragments:
+//   {"page.html": {"height": H, "boxes": {"id": [x, y, w, h], ...},
+//                  "fragments": {"id": [[x, y, w, h], ...], ...}}, ...}
+// Fonts come from the fontconfig set in force (FONTCONFIG_FILE). Exit status 2 on bad
+// arguments or an unreadable page.
+
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "html/canvas/Glimmet.Canvas.Cairo.h"
+#include "html/dom/Glimmet.Document.h"
+#include "html/dom/Glimmet.Element.h"
+#include "html/layout/Glimmet.LayoutClasses.h"
+#include "html/layout/Glimmet.RenderItem.h"
+#include "html/view/Glimmet.NativeContainer.h"
+#include "platform/rtl/Rtl.Streams.h"
+
+namespace {
+
+using namespace quenvail::html;
+
+constexpr int64_t kMaxPageBytes = 16 * 1024 * 1024;
+
+bool ParseFloat(std::string_view text, float& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && value > 0 && value <= 100000;
+}
+
+std::string ReadPage(const std::string& fileName) {
+    quenvail::rtl::TFileStream file(fileName, quenvail::rtl::TFileStream::TMode::fmOpenRead);
+    const int64_t size = file.Size();
+    if (size < 0 || size > kMaxPageBytes) throw std::runtime_error(fileName + ": too large");
+    std::string text(static_cast<size_t>(size), '\0');
+    if (size > 0) file.ReadBuffer(text.data(), text.size());
+    return text;
+}
+
+std::string Number(float value) {
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return error == std::errc() ? std::string(buffer, end) : "0";
+}
+
+std::string Quote(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string Rect(const TGlimmetPosition& box) {
+    return "[" + Number(box.x) + ", " + Number(box.y) + ", " + Number(box.width) + ", " + Number(box.height) + "]";
+}
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// One page's JSON value.
+std::string LayOutPage(TGlimmetCanvas& canvas, const std::string& fileName, float width, float height) {
+    TGlimmetNativeContainer container(&canvas);
+    container.ViewportWidth = width;
+    container.ViewportHeight = height;
+    const std::unique_ptr<TGlimmetDocument> document =
+        TGlimmetDocument::CreateFromString(ReadPage(fileName), &container, "", "");
+    document->Render(width);
+
+    std::string boxes, fragments;
+    std::vector<TGlimmetElement*> pending;
+    if (document->Root()) pending.push_back(document->Root());
+    while (!pending.empty()) {
+        TGlimmetElement* element = pending.back();
+        pending.pop_back();
+        const auto& children = element->Children();
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+        const std::string id = element->GetAttribute("id", "");
+        const TGlimmetRenderItem* item = element->FirstRenderItem();
+        if (id.empty() || !item) continue;
+        boxes += (boxes.empty() ? "" : ", ") + Quote(id) + ": " + Rect(item->GetBorderBoxPlacement());
+        std::string lines;
+        for (const TGlimmetRenderItem* part : element->RenderItems()) {
+            std::vector<TGlimmetPosition> inlineBoxes;
+            part->GetInlineBoxes(inlineBoxes);
+            const TGlimmetPosition origin =
+                part->Parent() ? part->Parent()->GetPlacement() : MakePosition(0, 0, 0, 0);
+            for (TGlimmetPosition box : inlineBoxes) {
+                box.x += origin.x;
+                box.y += origin.y;
+                lines += (lines.empty() ? "" : ", ") + Rect(box);
+            }
+        }
+        fragments += (fragments.empty() ? "" : ", ") + Quote(id) + ": [" + lines + "]";
+    }
+    const TGlimmetRenderItem* root = document->RootRenderItem();
+    const float documentHeight = root ? root->OuterHeight() : 0;
+    return "{\"height\": " + Number(documentHeight) + ", \"boxes\": {" + boxes + "}, \"fragments\": {" + fragments +
+           "}}";
+}
+
+}  // namespace
+
+// fontconfig keeps a pattern's elements through offsets, which the leak checker of the
+// sanitizer build takes for lost memory; every frame of those reports is inside fontconfig.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+int main(int argc, char** argv) {
+    float width = 0, height = 0;
+    if (argc < 4 || !ParseFloat(argv[1], width) || !ParseFloat(argv[2], height)) {
+        std::cerr << "usage: layout_harness WIDTH HEIGHT PAGE...\n";
+        return 2;
+    }
+    try {
+        RegisterLayoutClasses();
+        TGlimmetCairoCanvas canvas;
+        std::string out = "{";
+        for (int i = 3; i < argc; ++i)
+            out += std::string(i > 3 ? ",\n " : "") + Quote(BaseName(argv[i])) + ": " +
+                   LayOutPage(canvas, argv[i], width, height);
+        std::cout << out << "}\n";
+    } catch (const std::exception& error) {
+        std::cerr << "layout_harness: " << error.what() << "\n";
+        return 2;
+    }
+    return 0;
+}
