@@ -56,14 +56,33 @@ void FillRectWithBrush(TGlimmetDrawingCanvas& canvas, const TTreeRect& r) {
 }
 
 void FrameRectangle(TGlimmetDrawingCanvas& canvas, const TTreeRect& r, const TGlimmetWebColor& colour, bool dotted) {
-    const html::TGlimmetPen savedPen = canvas.Pen;
-    const html::TGlimmetBrushStyle savedBrushStyle = canvas.Brush.Style;
-    canvas.SetOutlinePen(colour, dotted ? html::TGlimmetPenStyle::psDot : html::TGlimmetPenStyle::psSolid, 1);
-    canvas.Rectangle(static_cast<float>(r.Left) + 0.5f, static_cast<float>(r.Top) + 0.5f,
-                     static_cast<float>(std::max(0, r.Right - r.Left - 1)),
-                     static_cast<float>(std::max(0, r.Bottom - r.Top - 1)));
-    canvas.Pen = savedPen;
-    canvas.Brush.Style = savedBrushStyle;
+    if (dotted) {
+        const html::TGlimmetPen savedPen = canvas.Pen;
+        const html::TGlimmetBrushStyle savedBrushStyle = canvas.Brush.Style;
+        canvas.SetOutlinePen(colour, html::TGlimmetPenStyle::psDot, 1);
+        canvas.Rectangle(static_cast<float>(r.Left) + 0.5f, static_cast<float>(r.Top) + 0.5f,
+                         static_cast<float>(std::max(0, r.Right - r.Left - 1)),
+                         static_cast<float>(std::max(0, r.Bottom - r.Top - 1)));
+        canvas.Pen = savedPen;
+        canvas.Brush.Style = savedBrushStyle;
+        return;
+    }
+    // A solid frame is four filled one-pixel strips: fills snap to whole device pixels, where
+    // the engine snaps a stroked rectangle's edges to pixel boundaries and its one-pixel pen
+    // then covers half of the pixels on either side.
+    if (canvas.Target == nullptr) return;
+    const int32_t width = r.Right - r.Left, height = r.Bottom - r.Top;
+    if (width <= 0 || height <= 0) return;
+    const auto strip = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
+        canvas.Target->FillRect(colour, static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                                static_cast<float>(h));
+    };
+    strip(r.Left, r.Top, width, 1);
+    if (height > 1) strip(r.Left, r.Bottom - 1, width, 1);
+    if (height > 2) {
+        strip(r.Left, r.Top + 1, 1, height - 2);
+        if (width > 1) strip(r.Right - 1, r.Top + 1, 1, height - 2);
+    }
 }
 
 html::TGlimmetTextFormat TextFormatFor(TAlignment alignment, TBiDiMode biDiMode, bool multiline) {

@@ -46,8 +46,9 @@ void AssignLclFont(html::TGlimmetDrawingFont& font, const html::TGlimmetDrawingC
 
 // Fills the rectangle with the canvas's brush colour (on the engine canvas, blended).
 void FillRectWithBrush(html::TGlimmetDrawingCanvas& canvas, const TTreeRect& r);
-// A one-pixel frame inside the rectangle on pixel centres, solid or dotted; the pen and the
-// brush style come back as they were.
+// A one-pixel frame along the rectangle's inner edge: solid as whole device pixels at every
+// scale, dotted with a dot pen on pixel centres; the pen and the brush style come back as
+// they were.
 void FrameRectangle(html::TGlimmetDrawingCanvas& canvas, const TTreeRect& r, const html::TGlimmetWebColor& colour,
                     bool dotted);
 // Vertically centred, end ellipsis, clipped; wrapping for multi-line texts; right to left

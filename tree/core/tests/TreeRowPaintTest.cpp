@@ -205,7 +205,9 @@ TEST(TreeRowPaint, BlendedRubberBand) {
     t.tree.Colors().Set(TRTColorIndex::SelectionRectangleBorderColor, kRed);
     RowCanvas row(1);
     t.tree.PaintSelectionRectangle(*row.canvas, {10, 2, 60, 18});
-    EXPECT_GT(row.At(10, 10).red, 100) << "the frame";
+    // The frame covers its pixels fully, over the blend, and nothing beside them.
+    for (const float x : {10.0f, 59.0f}) EXPECT_EQ(row.At(x, 10), GlimmetColorOf(kRed, 255)) << x;
+    EXPECT_EQ(row.At(9, 10), kGreen);
     const html::TGlimmetWebColor inside = row.At(30, 10);
     EXPECT_NEAR(inside.blue, 128, 2) << "half the blue over the green below";
     EXPECT_NEAR(inside.green, 127, 2);

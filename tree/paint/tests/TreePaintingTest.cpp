@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "html/canvas/Glimmet.Bitmap.h"
 #include "html/canvas/tests/RecordingCanvas.h"
 #include "platform/widgets/Widgets.Palette.h"
 #include "tree/paint/Ramulet.Painting.h"
@@ -134,9 +136,13 @@ TEST(TreePainting, RectanglesFillAndFrameOnPixelCentres) {
     canvas.Pen.Style = html::TGlimmetPenStyle::psDash;
     const html::TGlimmetPen pen = canvas.Pen;
     FrameRectangle(canvas, {2, 3, 12, 8}, MakeWebColor(1, 1, 1), false);
-    ASSERT_EQ(engine.Named("DrawRectangle").size(), 1u);
-    EXPECT_EQ(engine.Named("DrawRectangle")[0].args, (std::vector<float>{2.5f, 3.5f, 9, 4, 1}));
-    EXPECT_EQ(engine.Count("FillRect"), 1u) << "a frame fills nothing";
+    EXPECT_EQ(engine.Count("DrawRectangle"), 0u) << "a solid frame is filled strips, never a stroke";
+    const auto strips = engine.Named("FillRect");
+    ASSERT_EQ(strips.size(), 5u);
+    EXPECT_EQ(strips[1].args, (std::vector<float>{2, 3, 10, 1}));
+    EXPECT_EQ(strips[2].args, (std::vector<float>{2, 7, 10, 1}));
+    EXPECT_EQ(strips[3].args, (std::vector<float>{2, 4, 1, 3}));
+    EXPECT_EQ(strips[4].args, (std::vector<float>{11, 4, 1, 3}));
     // Dotted: four dotted lines; an empty rectangle shrinks to nothing, not below.
     FrameRectangle(canvas, {5, 5, 5, 5}, MakeWebColor(1, 1, 1), true);
     const auto lines = engine.Named("DrawLine");
@@ -148,6 +154,45 @@ TEST(TreePainting, RectanglesFillAndFrameOnPixelCentres) {
 
     TGlimmetDrawingCanvas unbound;
     FillRectWithBrush(unbound, {0, 0, 5, 5});  // no target: nothing, no crash
+}
+
+// On a real bitmap a solid frame covers whole device pixels at every scale: each pixel is
+// either fully the frame's colour or untouched, on the strips the rectangle's sides snap to.
+TEST(TreePainting, SolidFrameIsCrispAtEveryScale) {
+    const TGlimmetWebColor green = MakeWebColor(0, 255, 0), red = MakeWebColor(255, 0, 0);
+    const TTreeRect frame{3, 4, 15, 12};
+    struct TCase {
+        float scale;
+        int32_t size;  // device pixels of the 20 x 20 bitmap
+    };
+    for (const TCase c : {TCase{1, 20}, TCase{1.5f, 30}, TCase{2, 40}}) {
+        SCOPED_TRACE(c.scale);
+        html::TGlimmetBitmap bitmap;
+        bitmap.Scale = c.scale;
+        bitmap.SetSize(c.size, c.size);
+        TGlimmetDrawingCanvas* canvas = bitmap.BeginDrawClear(green);
+        ASSERT_NE(canvas, nullptr);
+        FrameRectangle(*canvas, frame, red, false);
+        bitmap.EndDraw();
+        // Logical edges land on device pixel boundaries, halves rounded to even.
+        const auto edge = [&](int32_t v) { return static_cast<int32_t>(std::nearbyint(v * c.scale)); };
+        const auto within = [](int32_t p, int32_t from, int32_t to) { return p >= from && p < to; };
+        int32_t framePixels = 0;
+        for (int32_t y = 0; y < c.size; ++y) {
+            for (int32_t x = 0; x < c.size; ++x) {
+                const bool outer = within(x, edge(frame.Left), edge(frame.Right)) &&
+                                   within(y, edge(frame.Top), edge(frame.Bottom));
+                const bool inner = within(x, edge(frame.Left + 1), edge(frame.Right - 1)) &&
+                                   within(y, edge(frame.Top + 1), edge(frame.Bottom - 1));
+                const uint8_t* p = bitmap.Bits() + y * bitmap.Stride() + x * 4;
+                const TGlimmetWebColor got{p[2], p[1], p[0], p[3]};
+                const bool onFrame = outer && !inner;
+                framePixels += onFrame ? 1 : 0;
+                EXPECT_EQ(got, onFrame ? red : green) << "device pixel " << x << ", " << y;
+            }
+        }
+        EXPECT_GT(framePixels, 0);
+    }
 }
 
 }  // namespace
