@@ -1,6 +1,6 @@
 # Helpers shared by every library folder.
 #
-# quenvail_library(<name> [DIRS d...] [DEPENDS lib...])
+# quenvail_library(<name> [DIRS d...] [DEPENDS lib...] [PCH header...])
 #   One static library quenvail_<name> from the *.cpp files of the listed topic folders
 #   (relative to the calling CMakeLists; default: the folder itself). A library with no
 #   sources yet is an INTERFACE library so that dependents link the same way. The list of
@@ -112,8 +112,18 @@ function(quenvail_define_test_pch)
     <string_view> <thread> <unordered_map> <utility> <vector>)
 endfunction()
 
+# The libraries' precompiled header: the standard headers most library files include, and the
+# headers nearly every file of one library reaches (quenvail_library's PCH argument: <system>
+# headers, or project headers named from the top of the tree). Parsing them was a third of a
+# library file's compile. Each library compiles its own: their options differ (GTK's and
+# cairo's flags bring -pthread), and a precompiled header is only taken by a compile with the
+# same ones. The ThreadSanitizer tree compiles the libraries without it, so that a file that
+# misses an include of its own still fails to compile there.
+set(QUENVAIL_LIBRARY_PCH
+  <algorithm> <array> <cstdint> <cstring> <functional> <limits> <memory> <ostream> <span>
+  <stdexcept> <string> <string_view> <system_error> <tuple> <unordered_map> <utility> <vector>)
 function(quenvail_library name)
-  cmake_parse_arguments(A "" "" "DIRS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DIRS;DEPENDS;PCH" ${ARGN})
   if(NOT A_DIRS)
     set(A_DIRS .)
   endif()
@@ -122,6 +132,7 @@ function(quenvail_library name)
   set(bench_srcs)
   set(fuzz_srcs)
   set(test_sets)  # the test executables, one per topic folder with tests
+  set(lib_pch OFF)
   foreach(d IN LISTS A_DIRS)
     file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.S)
     file(GLOB t CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/tests/*.cpp)
@@ -168,6 +179,11 @@ function(quenvail_library name)
     add_library(${lib} STATIC ${srcs})
     target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${lib} PUBLIC ${A_DEPENDS})
+    if(NOT QUENVAIL_TSAN)
+      list(TRANSFORM A_PCH PREPEND ${PROJECT_SOURCE_DIR}/ REGEX "^[^<]")
+      target_precompile_headers(${lib} PRIVATE ${QUENVAIL_LIBRARY_PCH} ${A_PCH})
+      set(lib_pch ON)
+    endif()
   else()
     add_library(${lib} INTERFACE)
     target_include_directories(${lib} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -205,6 +221,10 @@ function(quenvail_library name)
       add_executable(fuzz_${stem} ${f})
       target_link_libraries(fuzz_${stem} PRIVATE ${lib})
       target_link_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer)
+      # Compiled with the library's own options, so it takes the library's precompiled header.
+      if(lib_pch)
+        target_precompile_headers(fuzz_${stem} REUSE_FROM ${lib})
+      endif()
       add_dependencies(quenvail_fuzzers fuzz_${stem})
       # A bounded run in the test command; longer runs are done by hand. A target with a
       # <stem>.seeds.py beside it starts from the corpus that script writes (from data on
