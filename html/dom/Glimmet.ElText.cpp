@@ -104,7 +104,8 @@ void TGlimmetElText::MakeDisplayText(TGlimmetContainer* container) {
         useDisplayText_ = true;
     }
     if (IsCollapsibleSpace()) {
-        displayText_ = " ";
+        // assign(count, char): gcc 12 at -O2 warns falsely (-Wrestrict) on assigning a literal.
+        displayText_.assign(1, ' ');
         useDisplayText_ = true;
         return;
     }
