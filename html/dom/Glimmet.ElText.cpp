@@ -1,6 +1,7 @@
 #include "html/dom/Glimmet.ElText.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.Document.h"
@@ -51,8 +52,7 @@ bool ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 TGlimmetWebColor SelectionFillColor() { return MakeWebColor(51, 153, 255, 102); }
 
 TGlimmetElText::TGlimmetElText(TGlimmetDocument* document, std::string_view text)
-    : TGlimmetElement(document), text_(text) {
-    Css().display = TGlimmetDisplay::InlineText;
+    : TGlimmetElement(document, TGlimmetDisplay::InlineText), text_(text) {
     int64_t pos = 1;
     if (!text_.empty()) firstBreakClass_ = LineBreakClass(DecodeUtf8(text_, pos));
     pos = static_cast<int64_t>(text_.size()) + 1;
@@ -60,10 +60,7 @@ TGlimmetElText::TGlimmetElText(TGlimmetDocument* document, std::string_view text
     if (!text_.empty()) lastBreakClass_ = LineBreakClass(DecodeUtf8(text_, pos));
 }
 
-void TGlimmetElText::ComputeStyles(bool) {
-    const TGlimmetElement* parent = Parent();
-    if (!parent) return;
-    const TGlimmetCssProperties& from = parent->Css();
+void TGlimmetElText::CopyParentStyle(const TGlimmetCssProperties& from) {
     TGlimmetCssProperties& css = Css();
     css.lineHeight = from.lineHeight;
     css.lineHeightPx = from.lineHeightPx;
@@ -74,16 +71,35 @@ void TGlimmetElText::ComputeStyles(bool) {
     css.textTransform = from.textTransform;
     css.userSelect = from.userSelect;
     css.SetFontSize(from.GetFontSize());
-
-    TGlimmetContainer* container = dynamic_cast<const TGlimmetHtmlTag*>(parent) ? ContainerOf(this) : nullptr;
-    MakeDisplayText(container);
-
     if (from.position == TGlimmetPositionKind::Relative) {
         css.position = TGlimmetPositionKind::Relative;
         css.offsets = from.offsets;
     } else {
         css.position = TGlimmetPositionKind::Static;
     }
+}
+
+void TGlimmetElText::ComputeStyles(bool) {
+    const TGlimmetElement* parent = Parent();
+    if (!parent) return;
+    // The runs of a whole-tree pass that start from one record take one copy of one parent record.
+    TGlimmetStyleSharing* sharing =
+        Document() && Document()->StyleSharing().InPass() ? &Document()->StyleSharing() : nullptr;
+    if (sharing && CssRecord().use_count() > 1) {
+        TGlimmetStyleSharing::TKey key{parent->CssRecord(), CssRecord(), 0, true, false};
+        if (TGlimmetCssRecord shared = sharing->Find(key, nullptr)) {
+            SetCssRecord(std::move(shared));
+        } else {
+            CopyParentStyle(parent->Css());
+            sharing->Add(std::move(key), nullptr, CssRecord());
+        }
+    } else {
+        CopyParentStyle(parent->Css());
+    }
+    const TGlimmetCssProperties& css = std::as_const(*this).Css();
+
+    TGlimmetContainer* container = dynamic_cast<const TGlimmetHtmlTag*>(parent) ? ContainerOf(this) : nullptr;
+    MakeDisplayText(container);
 
     runWidth_ = 0;
     runHeight_ = 0;
@@ -96,7 +112,7 @@ void TGlimmetElText::ComputeStyles(bool) {
 }
 
 void TGlimmetElText::MakeDisplayText(TGlimmetContainer* container) {
-    const TGlimmetCssProperties& css = Css();
+    const TGlimmetCssProperties& css = std::as_const(*this).Css();
     useDisplayText_ = false;
     if (css.textTransform != 0) {
         displayText_ = text_;
