@@ -105,7 +105,7 @@ void TGlimmetElText::ComputeStyles(bool) {
     runHeight_ = 0;
     if (!IsBreak() && css.font) {
         runHeight_ = css.fontMetrics.lineHeight;
-        const std::string shown = GetDisplayText();
+        const std::string& shown = useDisplayText_ ? displayText_ : text_;
         if (!shown.empty() && container) runWidth_ = container->TextWidth(shown, css.font);
     }
     fontReady_ = css.fontMetrics.filled;
@@ -125,6 +125,9 @@ void TGlimmetElText::MakeDisplayText(TGlimmetContainer* container) {
         useDisplayText_ = true;
         return;
     }
+    // A text that no rule below changes is shown as it is, without a copy.
+    const std::string_view dropped = css.whiteSpace == kWhiteSpaceNormal ? "\t\n\r" : "\t";
+    if (!useDisplayText_ && text_.find_first_of(dropped) == std::string::npos) return;
     if (!useDisplayText_) displayText_ = text_;
     if (ReplaceAll(displayText_, "\t", "    ")) useDisplayText_ = true;
     if (css.whiteSpace == kWhiteSpaceNormal) {
