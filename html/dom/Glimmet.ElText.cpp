@@ -86,12 +86,13 @@ void TGlimmetElText::ComputeStyles(bool) {
     TGlimmetStyleSharing* sharing =
         Document() && Document()->StyleSharing().InPass() ? &Document()->StyleSharing() : nullptr;
     if (sharing && CssRecord().use_count() > 1) {
-        TGlimmetStyleSharing::TKey key{parent->CssRecord(), CssRecord(), 0, true, false};
+        const TGlimmetStyleSharing::TKey key{parent->CssRecord().get(), CssRecord().get(), 0, true, false};
         if (TGlimmetCssRecord shared = sharing->Find(key, nullptr)) {
             SetCssRecord(std::move(shared));
         } else {
+            TGlimmetCssRecord before = CssRecord();
             CopyParentStyle(parent->Css());
-            sharing->Add(std::move(key), nullptr, CssRecord());
+            sharing->Add(key, nullptr, CssRecord(), parent->CssRecord(), std::move(before));
         }
     } else {
         CopyParentStyle(parent->Css());

@@ -113,13 +113,14 @@ void TGlimmetHtmlTag::ComputeRecord(bool hasStyleAttribute) {
         TGlimmetCssProperties::Compute(Css(), this, document);
         return;
     }
-    TGlimmetStyleSharing::TKey key{parent->CssRecord(), CssRecord(), tag_, false, IsReplaced()};
+    const TGlimmetStyleSharing::TKey key{parent->CssRecord().get(), CssRecord().get(), tag_, false, IsReplaced()};
     if (TGlimmetCssRecord shared = sharing->Find(key, &style_)) {
         SetCssRecord(std::move(shared));
         return;
     }
+    TGlimmetCssRecord before = CssRecord();
     TGlimmetCssProperties::Compute(Css(), this, document);
-    sharing->Add(std::move(key), &style_, CssRecord());
+    sharing->Add(key, &style_, CssRecord(), parent->CssRecord(), std::move(before));
 }
 
 void TGlimmetHtmlTag::RefreshStyles() {

@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <functional>
-#include <string_view>
 
 #include "html/base/Glimmet.StringIds.h"
 #include "html/dom/Glimmet.Document.h"
@@ -60,13 +59,13 @@ const TGlimmetCssRecord& TGlimmetStyleSharing::FirstRecord(TGlimmetDisplay displ
 }
 
 void TGlimmetStyleSharing::BeginPass() {
-    entries_.clear();
-    size_ = 0;
+    EndPass();
     inPass_ = true;
 }
 
 void TGlimmetStyleSharing::EndPass() {
     inPass_ = false;
+    lastTextRun_ = nullptr;
     entries_.clear();
     size_ = 0;
 }
@@ -86,8 +85,8 @@ bool TGlimmetStyleSharing::CanShare(const TGlimmetStyle& style) {
 }
 
 size_t TGlimmetStyleSharing::HashOf(const TKey& key, const TGlimmetStyle* style) {
-    size_t hash = std::hash<const void*>()(key.parent.get());
-    hash = Mix(hash, std::hash<const void*>()(key.before.get()));
+    size_t hash = std::hash<const void*>()(key.parent);
+    hash = Mix(hash, std::hash<const void*>()(key.before));
     hash = Mix(hash, static_cast<size_t>(static_cast<uint32_t>(key.tag)) * 4 + (key.textRun ? 2 : 0) +
                          (key.replaced ? 1 : 0));
     if (!style) return hash;
@@ -95,7 +94,7 @@ size_t TGlimmetStyleSharing::HashOf(const TKey& key, const TGlimmetStyle* style)
         hash = Mix(hash, static_cast<size_t>(static_cast<uint32_t>(id)) * 16 + static_cast<size_t>(value.Kind));
         hash = Mix(hash, static_cast<size_t>(static_cast<uint32_t>(value.Keyword)));
         hash = Mix(hash, std::bit_cast<uint32_t>(value.Length.value));
-        hash = Mix(hash, std::hash<std::string_view>()(value.Text));
+        hash = Mix(hash, value.Text.size());
     }
     return hash;
 }
@@ -107,24 +106,32 @@ bool TGlimmetStyleSharing::SameKey(const TKey& a, const TKey& b) {
 
 TGlimmetCssRecord TGlimmetStyleSharing::Find(const TKey& key, const TGlimmetStyle* style) const {
     if (!inPass_) return nullptr;
+    if (key.textRun && lastTextRun_ && SameKey(lastTextRun_->key, key)) return lastTextRun_->record;
     const auto found = entries_.find(HashOf(key, style));
     if (found == entries_.end()) return nullptr;
-    for (const TEntry& entry : found->second)
-        if (SameKey(entry.key, key) && (!style || SameStyle(entry.style, *style))) return entry.record;
+    for (const TEntry& entry : found->second) {
+        if (!SameKey(entry.key, key) || (style && !SameStyle(entry.style, *style))) continue;
+        if (key.textRun) lastTextRun_ = &entry;
+        return entry.record;
+    }
     return nullptr;
 }
 
-void TGlimmetStyleSharing::Add(TKey key, const TGlimmetStyle* style, TGlimmetCssRecord record) {
+void TGlimmetStyleSharing::Add(const TKey& key, const TGlimmetStyle* style, TGlimmetCssRecord record,
+                               TGlimmetCssRecord parent, TGlimmetCssRecord before) {
     if (!inPass_ || !record) return;
     // A shared record would skip the host's image loads of the elements after the first.
     if (!record->listStyleImage.empty() || (record->background && !record->background->images.empty())) return;
     TEntry entry;
-    const size_t hash = HashOf(key, style);
-    entry.key = std::move(key);
+    entry.key = key;
     if (style)
         for (const auto& [id, value] : style->Values) entry.style.emplace_back(id, CopyPropertyValue(value));
     entry.record = std::move(record);
-    entries_[hash].push_back(std::move(entry));
+    entry.parent = std::move(parent);
+    entry.before = std::move(before);
+    std::vector<TEntry>& bucket = entries_[HashOf(key, style)];
+    bucket.push_back(std::move(entry));  // may move the entries of the bucket: the memo is set again
+    lastTextRun_ = key.textRun ? &bucket.back() : nullptr;
     ++size_;
 }
 

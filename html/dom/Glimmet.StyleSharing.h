@@ -31,9 +31,9 @@ class TGlimmetStyleSharing {
 public:
     // What a shared record stands for.
     struct TKey {
-        TGlimmetCssRecord parent;
-        TGlimmetCssRecord before;  // the element's record before the pass
-        int32_t tag = 0;           // kNoStringId-based tag id; unused for text runs
+        const TGlimmetCssProperties* parent = nullptr;
+        const TGlimmetCssProperties* before = nullptr;  // the element's record before the pass
+        int32_t tag = 0;                                 // unused for text runs
         bool textRun = false;
         bool replaced = false;
     };
@@ -50,8 +50,11 @@ public:
     static bool CanShare(const TGlimmetStyle& style);
     // A record computed for the key and style before, or nullptr. style is ignored for text runs.
     TGlimmetCssRecord Find(const TKey& key, const TGlimmetStyle* style) const;
-    // Offers a record just computed; records that asked the host to load an image are not kept.
-    void Add(TKey key, const TGlimmetStyle* style, TGlimmetCssRecord record);
+    // Offers a record just computed from the key's two records, which the entry keeps (so
+    // that no other record takes their place in memory during the pass); records that asked
+    // the host to load an image are not kept.
+    void Add(const TKey& key, const TGlimmetStyle* style, TGlimmetCssRecord record, TGlimmetCssRecord parent,
+             TGlimmetCssRecord before);
 
     // Keys, kept records and look-ups that found one, for the tests.
     size_t Size() const { return size_; }
@@ -61,6 +64,8 @@ private:
         TKey key;
         std::vector<std::pair<int32_t, TGlimmetPropertyValue>> style;
         TGlimmetCssRecord record;
+        TGlimmetCssRecord parent;
+        TGlimmetCssRecord before;
     };
     static size_t HashOf(const TKey& key, const TGlimmetStyle* style);
     static bool SameKey(const TKey& a, const TKey& b);
@@ -69,6 +74,8 @@ private:
     TGlimmetCssRecord firstText_;
     bool inPass_ = false;
     size_t size_ = 0;
+    // The runs of one parent come one after another: the last text-run entry is tried first.
+    mutable const TEntry* lastTextRun_ = nullptr;
     std::unordered_map<size_t, std::vector<TEntry>> entries_;
 };
 
