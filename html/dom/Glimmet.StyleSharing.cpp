@@ -25,10 +25,18 @@ bool SameColor(const TGlimmetWebColor& a, const TGlimmetWebColor& b) {
            a.isCurrentColor == b.isCurrentColor;
 }
 
-// Compares what the computed-value step reads of a value of the kinds CanShare admits.
+// Compares what the computed-value step reads of a value of the kinds CanShare admits: the
+// getters read only the field of the value's kind.
 bool SameValue(const TGlimmetPropertyValue& a, const TGlimmetPropertyValue& b) {
-    return a.Kind == b.Kind && a.Important == b.Important && a.Keyword == b.Keyword && a.Number == b.Number &&
-           SameLength(a.Length, b.Length) && SameColor(a.Color, b.Color) && a.Text == b.Text;
+    if (a.Kind != b.Kind || a.Important != b.Important) return false;
+    switch (a.Kind) {
+        case K::Keyword: return a.Keyword == b.Keyword;
+        case K::Number: return a.Number == b.Number;
+        case K::Length: return SameLength(a.Length, b.Length);
+        case K::Color: return SameColor(a.Color, b.Color);
+        case K::Text: return a.Text == b.Text;
+        default: return true;
+    }
 }
 
 bool SameStyle(const std::vector<std::pair<int32_t, TGlimmetPropertyValue>>& kept, const TGlimmetStyle& style) {
