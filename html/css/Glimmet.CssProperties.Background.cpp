@@ -2,6 +2,8 @@
 // lengths resolved, and the image layers parsed, their pictures requested and their
 // gradients' lengths resolved.
 
+#include <utility>
+
 #include "html/base/Glimmet.StringIds.h"
 #include "html/css/Glimmet.CssProperties.Read.h"
 #include "html/dom/Glimmet.Container.h"
@@ -38,8 +40,8 @@ void ComputeBackground(TGlimmetCssProperties& p, TGlimmetHtmlTag& e, TGlimmetDoc
     const TGlimmetPropertyValue& color = e.Style().GetProperty(psid_background_color);
     if (color.Kind == TGlimmetValueKind::Color) {
         b.color = color.Color.isCurrentColor ? p.color : color.Color;
-    } else if (color.Kind == TGlimmetValueKind::Inherit && e.Parent() && e.Parent()->Css().background) {
-        b.color = e.Parent()->Css().background->color;
+    } else if (color.Kind == TGlimmetValueKind::Inherit && e.Parent() && std::as_const(*e.Parent()).Css().background) {
+        b.color = std::as_const(*e.Parent()).Css().background->color;
     } else {
         b.color = TransparentColor;
     }

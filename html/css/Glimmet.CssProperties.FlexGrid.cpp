@@ -1,6 +1,8 @@
 // The flex and grid steps of the computed style: container fields only on flex and grid
 // containers, item fields on their children, whose display is blockified.
 
+#include <utility>
+
 #include "html/base/Glimmet.StringIds.h"
 #include "html/css/Glimmet.CssProperties.Read.h"
 
@@ -49,7 +51,7 @@ void ReadTracks(std::unique_ptr<TGlimmetCssLengthList>& field, const TGlimmetHtm
     field = std::move(tracks);
 }
 
-bool ParentDisplayIs(const TGlimmetHtmlTag& e, bool (*test)(D)) { return e.Parent() && test(e.Parent()->Css().display); }
+bool ParentDisplayIs(const TGlimmetHtmlTag& e, bool (*test)(D)) { return e.Parent() && test(std::as_const(*e.Parent()).Css().display); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "html/base/Glimmet.FontDescription.h"
 #include "html/base/Glimmet.StringIds.h"
@@ -70,7 +71,7 @@ void ComputeDecoration(P& p, const TGlimmetHtmlTag& e) {
                            d != TGlimmetDisplay::InlineFlex && p.cssFloat == TGlimmetElementFloat::efNone &&
                            p.position != TGlimmetPositionKind::Absolute && p.position != TGlimmetPositionKind::Fixed;
     p.textDecorationLine = e.GetEnumProperty(psid_text_decoration_line, propagate, int32_t{0}, &P::textDecorationLine);
-    if (propagate && e.Parent()) p.textDecorationLine |= e.Parent()->Css().textDecorationLine;
+    if (propagate && e.Parent()) p.textDecorationLine |= std::as_const(*e.Parent()).Css().textDecorationLine;
     if (p.textDecorationLine != 0) {
         p.textDecorationThickness = e.GetLengthProperty(psid_text_decoration_thickness, propagate,
                                                         MakePredefinedLength(0), &P::textDecorationThickness);

@@ -18,6 +18,39 @@ TGlimmetCssProperties::TGlimmetCssProperties() : background(std::make_unique<TGl
 
 TGlimmetCssProperties::~TGlimmetCssProperties() = default;
 
+std::shared_ptr<TGlimmetCssProperties> TGlimmetCssProperties::Copy() const {
+    return std::shared_ptr<TGlimmetCssProperties>(new TGlimmetCssProperties(*this));
+}
+
+std::unique_ptr<TGlimmetCssLengthList> CopyOwnedPart(const TGlimmetCssLengthList& list) {
+    return std::make_unique<TGlimmetCssLengthList>(list);
+}
+
+std::unique_ptr<TGlimmetBackground> CopyOwnedPart(const TGlimmetBackground& background) {
+    auto copy = std::make_unique<TGlimmetBackground>();
+    for (const auto& image : background.images) {
+        if (!image) {
+            copy->images.push_back(nullptr);
+            continue;
+        }
+        auto one = std::make_unique<TGlimmetImage>();
+        one->kind = image->kind;
+        one->url = image->url;
+        if (image->gradient) one->gradient = std::make_unique<TGlimmetGradient>(*image->gradient);
+        copy->images.push_back(std::move(one));
+    }
+    copy->baseUrl = background.baseUrl;
+    copy->color = background.color;
+    copy->attachment = background.attachment;
+    copy->positionX = background.positionX;
+    copy->positionY = background.positionY;
+    copy->size = background.size;
+    copy->repeat = background.repeat;
+    copy->clip = background.clip;
+    copy->origin = background.origin;
+    return copy;
+}
+
 int32_t TGlimmetCssProperties::GetZIndex() const {
     const double value = zIndex.Value();
     if (std::isnan(value)) return 0;

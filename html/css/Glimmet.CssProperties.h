@@ -73,6 +73,23 @@ struct TGlimmetCssOffsets {
 
 using TGlimmetCssLengthList = std::vector<TGlimmetCssLength>;
 
+// An owned part of the computed record: a unique_ptr that a copy of the record copies deep
+// (CopyOwnedPart), so that a record can be copied before a shared one is changed.
+template <typename T>
+class TGlimmetOwnedPart : public std::unique_ptr<T> {
+public:
+    using std::unique_ptr<T>::unique_ptr;
+    using std::unique_ptr<T>::operator=;
+    TGlimmetOwnedPart() = default;
+    TGlimmetOwnedPart(std::unique_ptr<T>&& other) : std::unique_ptr<T>(std::move(other)) {}
+    TGlimmetOwnedPart(const TGlimmetOwnedPart& other) : std::unique_ptr<T>(other ? CopyOwnedPart(*other) : nullptr) {}
+    TGlimmetOwnedPart(TGlimmetOwnedPart&&) noexcept = default;
+    TGlimmetOwnedPart& operator=(TGlimmetOwnedPart&&) noexcept = default;
+    TGlimmetOwnedPart& operator=(const TGlimmetOwnedPart&) = delete;
+};
+std::unique_ptr<TGlimmetCssLengthList> CopyOwnedPart(const TGlimmetCssLengthList& list);
+std::unique_ptr<TGlimmetBackground> CopyOwnedPart(const TGlimmetBackground& background);
+
 // The computed style of one element: every property layout and painting read, with
 // inheritance applied, relative units in pixels and the display fixed up. A keyword field
 // holds the index of its keyword in the property's list.
@@ -80,8 +97,9 @@ class TGlimmetCssProperties {
 public:
     TGlimmetCssProperties();
     ~TGlimmetCssProperties();
-    TGlimmetCssProperties(const TGlimmetCssProperties&) = delete;
     TGlimmetCssProperties& operator=(const TGlimmetCssProperties&) = delete;
+    // A deep copy; elements share records and copy one before changing it.
+    std::shared_ptr<TGlimmetCssProperties> Copy() const;
 
     TGlimmetPositionKind position = TGlimmetPositionKind::Static;
     TGlimmetDisplay display = TGlimmetDisplay::Inline;
@@ -124,8 +142,8 @@ public:
     TGlimmetCssLength zIndex;
     TGlimmetCssLength flexBasis;
     TGlimmetCssLength rowGap, columnGap;
-    std::unique_ptr<TGlimmetCssLengthList> gridTemplateColumns;
-    std::unique_ptr<TGlimmetCssLengthList> gridTemplateRows;
+    TGlimmetOwnedPart<TGlimmetCssLengthList> gridTemplateColumns;
+    TGlimmetOwnedPart<TGlimmetCssLengthList> gridTemplateRows;
     TGlimmetCssLength gridColumnStart, gridColumnEnd, gridRowStart, gridRowEnd;
     TGlimmetCssMargins margins;
     TGlimmetCssMargins paddings;
@@ -153,7 +171,7 @@ public:
     uint8_t textDecorationStyle = 0;
     std::string textEmphasisStyle;
     int32_t textEmphasisPosition = 0;
-    std::unique_ptr<TGlimmetBackground> background;  // made with the record
+    TGlimmetOwnedPart<TGlimmetBackground> background;  // made with the record
     std::string listStyleImage;
     std::string listStyleImageBaseUrl;
     std::string content;
@@ -179,6 +197,9 @@ public:
     // The larger of the computed line height and the font's own.
     float GetLineHeight() const;
     bool HasTransform() const;
+
+private:
+    TGlimmetCssProperties(const TGlimmetCssProperties&) = default;
 };
 
 // Pixels of a length against font metrics and a length context; predefined gives 0, units

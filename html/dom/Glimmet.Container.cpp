@@ -42,37 +42,39 @@ std::unique_ptr<TGlimmetSvgAnimTimeline> TGlimmetContainer::CreateImageTimeline(
 
 bool TGlimmetContainer::OnElementClick(TGlimmetElement*) { return false; }
 
-void TGlimmetContainer::SplitText(std::string_view text, const TGlimmetSplitTextCallback& callback) {
-    std::string piece;
+void TGlimmetContainer::SplitText(std::string_view source, const TGlimmetSplitTextCallback& callback) {
+    // In a valid text each code point's bytes are its encoding, so the pieces are slices.
+    std::string repaired;
+    const std::string_view text = RepairUtf8(source, repaired);
+    size_t start = 0;  // the open word piece is [start, end)
+    size_t end = 0;
+    const auto flushWord = [&] {
+        if (end > start) callback(text.substr(start, end - start), false);
+        start = end;
+    };
     uint8_t previousClass = 0;
     int32_t previous = 0;
     int64_t pos = 1;
     const auto size = static_cast<int64_t>(text.size());
     while (pos <= size) {
+        const auto at = static_cast<size_t>(pos - 1);
         const int32_t c = DecodeUtf8(text, pos);
         if (IsSplitSpace(c)) {
-            if (!piece.empty()) callback(piece, false);
-            piece.assign(1, static_cast<char>(c));
+            flushWord();
             if (c == ' ' || c == '\t')
-                while (pos <= size && (text[pos - 1] == ' ' || text[pos - 1] == '\t')) piece += text[pos++ - 1];
-            callback(piece, true);
-            piece.clear();
+                while (pos <= size && (text[pos - 1] == ' ' || text[pos - 1] == '\t')) ++pos;
+            start = end = static_cast<size_t>(pos - 1);
+            callback(text.substr(at, end - at), true);
             continue;
         }
         const uint8_t cls = CjkClass(c);
-        if (!piece.empty() && (cls != previousClass || (cls == 2 && !HangulNoBreak(previous, c)))) {
-            callback(piece, false);
-            piece.clear();
-        }
-        AppendUtf8(piece, c);
+        if (end > start && (cls != previousClass || (cls == 2 && !HangulNoBreak(previous, c)))) flushWord();
+        end = static_cast<size_t>(pos - 1);
         previousClass = cls;
         previous = c;
-        if (cls == 1) {
-            callback(piece, false);
-            piece.clear();
-        }
+        if (cls == 1) flushWord();
     }
-    if (!piece.empty()) callback(piece, false);
+    flushWord();
 }
 
 void TGlimmetContainer::PushOpacity(float) {}

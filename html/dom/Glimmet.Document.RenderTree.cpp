@@ -27,7 +27,7 @@ using D = TGlimmetDisplay;
 constexpr int kMaxFixupRounds = 64;
 
 D DisplayOf(const TGlimmetRenderItem* item) {
-    return item && item->Element() ? item->Element()->Css().display : D::None;
+    return item && item->Element() ? std::as_const(*item->Element()).Css().display : D::None;
 }
 
 bool IsRowGroup(D display) {

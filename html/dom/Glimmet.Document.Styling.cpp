@@ -46,6 +46,12 @@ void TGlimmetDocument::StyleFirstTime() {
     userSheet_->UpdateMedia(mediaFeatures_);
     root_->ApplyStylesheet(*authorSheet_);
     root_->ApplyStylesheet(*userSheet_);
+    ComputeWholeTree();
+}
+
+void TGlimmetDocument::ComputeWholeTree() {
+    styleSharing_.BeginPass();
+    const TOnScopeExit endPass([this] { styleSharing_.EndPass(); });
     root_->ComputeStyles(true);
 }
 
@@ -108,7 +114,7 @@ void TGlimmetDocument::Restyle() {
     userSheet_->UpdateMedia(mediaFeatures_);
     root_->ApplyStylesheet(*authorSheet_);
     root_->ApplyStylesheet(*userSheet_);
-    root_->ComputeStyles(true);
+    ComputeWholeTree();
     BuildRenderTree();
     if (OnChange) OnChange(*this);
 }

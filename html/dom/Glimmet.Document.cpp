@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "html/base/Glimmet.ScopeExit.h"
 #include "html/base/Glimmet.StringIds.h"
@@ -168,7 +169,7 @@ float TGlimmetDocument::ToPixels(const TGlimmetCssLength& length, const TGlimmet
     TGlimmetLengthContext context;
     context.container = container_;
     context.media = mediaFeatures_;
-    context.rootFontSize = root_ ? root_->Css().fontSize.Value() : 16;
+    context.rootFontSize = root_ ? std::as_const(*root_).Css().fontSize.Value() : 16;
     return CssLengthToPx(length, metrics, context);
 }
 

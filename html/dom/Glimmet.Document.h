@@ -23,6 +23,7 @@
 #include "html/base/Glimmet.Types.h"
 #include "html/canvas/Glimmet.CanvasHandles.h"
 #include "html/dom/Glimmet.HtmlTokenizer.h"
+#include "html/dom/Glimmet.StyleSharing.h"
 
 namespace quenvail::html {
 
@@ -154,6 +155,8 @@ public:
     bool IsRebuilding() const { return rebuilding_; }
     // Fired when the document first turns dirty and after every full restyle.
     std::function<void(TGlimmetDocument&)> OnChange;
+    // The computed records the elements share.
+    TGlimmetStyleSharing& StyleSharing() { return styleSharing_; }
 
     // Render tree
     void AddTableFixup(TGlimmetRenderItem* item) { tableFixups_.push_back(item); }
@@ -210,6 +213,8 @@ private:
     // The first style pass: media, :root, master sheet, hints, author and user sheets,
     // computed styles. The render tree is the caller's.
     void StyleFirstTime();
+    // The computed styles of the whole tree, like elements sharing their records.
+    void ComputeWholeTree();
     // The queued texts into the author sheet, each under its media list when it has one.
     void ParseAuthorTexts();
     // The master sheet, :root and the hints, which queue the author texts again.
@@ -244,6 +249,7 @@ private:
     std::vector<TGlimmetPosition> fixedBoxes_;
     TGlimmetMediaFeatures mediaFeatures_;
     uint8_t quirksMode_;
+    TGlimmetStyleSharing styleSharing_;
     std::vector<std::unique_ptr<TGlimmetElement>> elements_;
     std::vector<TGlimmetRenderItem*> tableFixups_;
     int32_t updateCount_ = 0;

@@ -1,6 +1,7 @@
 #include "html/dom/Glimmet.ElText.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.Document.h"
@@ -51,8 +52,7 @@ bool ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 TGlimmetWebColor SelectionFillColor() { return MakeWebColor(51, 153, 255, 102); }
 
 TGlimmetElText::TGlimmetElText(TGlimmetDocument* document, std::string_view text)
-    : TGlimmetElement(document), text_(text) {
-    Css().display = TGlimmetDisplay::InlineText;
+    : TGlimmetElement(document, TGlimmetDisplay::InlineText), text_(text) {
     int64_t pos = 1;
     if (!text_.empty()) firstBreakClass_ = LineBreakClass(DecodeUtf8(text_, pos));
     pos = static_cast<int64_t>(text_.size()) + 1;
@@ -60,10 +60,7 @@ TGlimmetElText::TGlimmetElText(TGlimmetDocument* document, std::string_view text
     if (!text_.empty()) lastBreakClass_ = LineBreakClass(DecodeUtf8(text_, pos));
 }
 
-void TGlimmetElText::ComputeStyles(bool) {
-    const TGlimmetElement* parent = Parent();
-    if (!parent) return;
-    const TGlimmetCssProperties& from = parent->Css();
+void TGlimmetElText::CopyParentStyle(const TGlimmetCssProperties& from) {
     TGlimmetCssProperties& css = Css();
     css.lineHeight = from.lineHeight;
     css.lineHeightPx = from.lineHeightPx;
@@ -74,29 +71,49 @@ void TGlimmetElText::ComputeStyles(bool) {
     css.textTransform = from.textTransform;
     css.userSelect = from.userSelect;
     css.SetFontSize(from.GetFontSize());
-
-    TGlimmetContainer* container = dynamic_cast<const TGlimmetHtmlTag*>(parent) ? ContainerOf(this) : nullptr;
-    MakeDisplayText(container);
-
     if (from.position == TGlimmetPositionKind::Relative) {
         css.position = TGlimmetPositionKind::Relative;
         css.offsets = from.offsets;
     } else {
         css.position = TGlimmetPositionKind::Static;
     }
+}
+
+void TGlimmetElText::ComputeStyles(bool) {
+    const TGlimmetElement* parent = Parent();
+    if (!parent) return;
+    // The runs of a whole-tree pass that start from one record take one copy of one parent record.
+    TGlimmetStyleSharing* sharing =
+        Document() && Document()->StyleSharing().InPass() ? &Document()->StyleSharing() : nullptr;
+    if (sharing && CssRecord().use_count() > 1) {
+        const TGlimmetStyleSharing::TKey key{parent->CssRecord().get(), CssRecord().get(), 0, true, false};
+        if (TGlimmetCssRecord shared = sharing->Find(key, nullptr)) {
+            SetCssRecord(std::move(shared));
+        } else {
+            TGlimmetCssRecord before = CssRecord();
+            CopyParentStyle(parent->Css());
+            sharing->Add(key, nullptr, CssRecord(), parent->CssRecord(), std::move(before));
+        }
+    } else {
+        CopyParentStyle(parent->Css());
+    }
+    const TGlimmetCssProperties& css = std::as_const(*this).Css();
+
+    TGlimmetContainer* container = dynamic_cast<const TGlimmetHtmlTag*>(parent) ? ContainerOf(this) : nullptr;
+    MakeDisplayText(container);
 
     runWidth_ = 0;
     runHeight_ = 0;
     if (!IsBreak() && css.font) {
         runHeight_ = css.fontMetrics.lineHeight;
-        const std::string shown = GetDisplayText();
+        const std::string& shown = useDisplayText_ ? displayText_ : text_;
         if (!shown.empty() && container) runWidth_ = container->TextWidth(shown, css.font);
     }
     fontReady_ = css.fontMetrics.filled;
 }
 
 void TGlimmetElText::MakeDisplayText(TGlimmetContainer* container) {
-    const TGlimmetCssProperties& css = Css();
+    const TGlimmetCssProperties& css = std::as_const(*this).Css();
     useDisplayText_ = false;
     if (css.textTransform != 0) {
         displayText_ = text_;
@@ -104,10 +121,14 @@ void TGlimmetElText::MakeDisplayText(TGlimmetContainer* container) {
         useDisplayText_ = true;
     }
     if (IsCollapsibleSpace()) {
-        displayText_ = " ";
+        // assign(count, char): gcc 12 at -O2 warns falsely (-Wrestrict) on assigning a literal.
+        displayText_.assign(1, ' ');
         useDisplayText_ = true;
         return;
     }
+    // A text that no rule below changes is shown as it is, without a copy.
+    const std::string_view dropped = css.whiteSpace == kWhiteSpaceNormal ? "\t\n\r" : "\t";
+    if (!useDisplayText_ && text_.find_first_of(dropped) == std::string::npos) return;
     if (!useDisplayText_) displayText_ = text_;
     if (ReplaceAll(displayText_, "\t", "    ")) useDisplayText_ = true;
     if (css.whiteSpace == kWhiteSpaceNormal) {

@@ -48,6 +48,8 @@ protected:
     std::string DumpRun(std::string_view word) const;
 
 private:
+    // The parent's text properties and relative position into the run's record.
+    void CopyParentStyle(const TGlimmetCssProperties& from);
     // The shown text after the transform and the tab and line-feed rules.
     void MakeDisplayText(TGlimmetContainer* container);
     void DrawSelection(TGlimmetPaintTarget target, TGlimmetContainer& container, const std::string& text,

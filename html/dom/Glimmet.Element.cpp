@@ -53,8 +53,15 @@ bool NeedsTableFixup(D display) {
 
 void SetPseudoElementFactory(TGlimmetPseudoFactory factory) { pseudoElementFactory = factory; }
 
-TGlimmetElement::TGlimmetElement(TGlimmetDocument* document)
-    : document_(document), css_(std::make_unique<TGlimmetCssProperties>()) {}
+TGlimmetElement::TGlimmetElement(TGlimmetDocument* document) : TGlimmetElement(document, TGlimmetDisplay::Inline) {}
+
+TGlimmetElement::TGlimmetElement(TGlimmetDocument* document, TGlimmetDisplay firstDisplay)
+    : document_(document), css_(FirstCssRecord(document, firstDisplay)) {}
+
+TGlimmetCssProperties& TGlimmetElement::Css() {
+    if (css_.use_count() > 1) css_ = css_->Copy();
+    return *css_;
+}
 
 TGlimmetElement::~TGlimmetElement() = default;
 
@@ -234,7 +241,7 @@ bool TGlimmetElement::RefreshDynamicStyles(std::vector<TGlimmetPosition>& redraw
     if (NeedsRestyle()) {
         RefreshStyles();
         if (parent_ && parent_->HidesChild(this))
-            css_->display = D::None;
+            Css().display = D::None;
         else
             ComputeStyles(true);
         changed = true;

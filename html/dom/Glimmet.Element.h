@@ -128,8 +128,12 @@ public:
     virtual std::string DumpText() const;
 
     // ---- Accessors
-    TGlimmetCssProperties& Css() { return *css_; }
+    // Elements may share one computed record (see Glimmet.StyleSharing.h): the writing
+    // access first gives the element a copy of its own; read through a const element.
+    TGlimmetCssProperties& Css();
     const TGlimmetCssProperties& Css() const { return *css_; }
+    // The record itself, for the styling code that shares it.
+    const std::shared_ptr<TGlimmetCssProperties>& CssRecord() const { return css_; }
     TGlimmetElement* Parent() const { return parent_; }
     void SetParent(TGlimmetElement* parent) { parent_ = parent; }
     TGlimmetDocument* Document() const { return document_; }
@@ -181,14 +185,17 @@ public:
     bool AnonymousTableBox = false;
 
 protected:
+    // A text run's record starts with the display inline-text.
+    TGlimmetElement(TGlimmetDocument* document, TGlimmetDisplay firstDisplay);
     // The child list itself, for the element classes that keep children.
     std::vector<TGlimmetElement*>& MutableChildren() { return children_; }
+    void SetCssRecord(std::shared_ptr<TGlimmetCssProperties> record) { css_ = std::move(record); }
 
 private:
     TGlimmetElement* parent_ = nullptr;
     TGlimmetDocument* document_;
     std::vector<TGlimmetElement*> children_;
-    std::unique_ptr<TGlimmetCssProperties> css_;
+    std::shared_ptr<TGlimmetCssProperties> css_;
     std::vector<TGlimmetRenderItem*> renderItems_;
     std::unique_ptr<std::vector<std::unique_ptr<TGlimmetUsedSelector>>> usedSelectors_;
     std::unique_ptr<std::map<int32_t, int32_t>> counters_;

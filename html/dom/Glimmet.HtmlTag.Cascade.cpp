@@ -4,6 +4,7 @@
 // declared-value getters that step reads through.
 
 #include <algorithm>
+#include <utility>
 
 #include "html/base/Glimmet.StringIds.h"
 #include "html/css/Glimmet.Stylesheet.h"
@@ -48,7 +49,7 @@ void TGlimmetHtmlTag::ApplyStylesheet(TGlimmetStylesheet& sheet) {
             if (MayMatch(*selector, tag_, classIds_)) ApplySelector(*selector);
     }
     for (TGlimmetElement* child : Children())
-        if (child->Css().display != TGlimmetDisplay::InlineText) child->ApplyStylesheet(sheet);
+        if (std::as_const(*child).Css().display != TGlimmetDisplay::InlineText) child->ApplyStylesheet(sheet);
 }
 
 void TGlimmetHtmlTag::ApplySelector(TGlimmetCssSelector& selector) {
@@ -90,20 +91,41 @@ void TGlimmetHtmlTag::AddStyle(const TGlimmetStyle& style) {
 }
 
 void TGlimmetHtmlTag::ComputeStyles(bool recursive) {
-    const TGlimmetDisplay oldDisplay = Css().display;
+    const TGlimmetDisplay oldDisplay = std::as_const(*this).Css().display;
     // The inline style comes after every rule.
     const auto inlineStyle = attributes_.find("style");
-    if (inlineStyle != attributes_.end()) style_.AddDeclarations(inlineStyle->second, "");
+    const bool hasStyleAttribute = inlineStyle != attributes_.end();
+    if (hasStyleAttribute) style_.AddDeclarations(inlineStyle->second, "");
     style_.ResolveVariables(this);
-    TGlimmetCssProperties::Compute(Css(), this, Document());
-    if (Css().display != oldDisplay && Document()) Document()->MarkDirty();
+    ComputeRecord(hasStyleAttribute);
+    if (std::as_const(*this).Css().display != oldDisplay && Document()) Document()->MarkDirty();
     if (recursive)
         for (TGlimmetElement* child : Children()) child->ComputeStyles(true);
 }
 
+void TGlimmetHtmlTag::ComputeRecord(bool hasStyleAttribute) {
+    TGlimmetDocument* document = Document();
+    const TGlimmetElement* parent = Parent();
+    TGlimmetStyleSharing* sharing = document && document->StyleSharing().InPass() ? &document->StyleSharing() : nullptr;
+    // A record of its own is computed in place: no other element had it before.
+    if (!sharing || !parent || hasStyleAttribute || CssRecord().use_count() < 2 ||
+        !TGlimmetStyleSharing::CanShare(style_)) {
+        TGlimmetCssProperties::Compute(Css(), this, document);
+        return;
+    }
+    const TGlimmetStyleSharing::TKey key{parent->CssRecord().get(), CssRecord().get(), tag_, false, IsReplaced()};
+    if (TGlimmetCssRecord shared = sharing->Find(key, &style_)) {
+        SetCssRecord(std::move(shared));
+        return;
+    }
+    TGlimmetCssRecord before = CssRecord();
+    TGlimmetCssProperties::Compute(Css(), this, document);
+    sharing->Add(key, &style_, CssRecord(), parent->CssRecord(), std::move(before));
+}
+
 void TGlimmetHtmlTag::RefreshStyles() {
     for (TGlimmetElement* child : Children())
-        if (child->Css().display != TGlimmetDisplay::InlineText) child->RefreshStyles();
+        if (std::as_const(*child).Css().display != TGlimmetDisplay::InlineText) child->RefreshStyles();
     style_.Clear();
     BeginCounterRefresh();
     // The children have their hints again already; adding them once more would put them
@@ -169,7 +191,7 @@ TGlimmetHtmlTag::TDeclaredSource TGlimmetHtmlTag::FindDeclared(int32_t id, TGlim
                                                                bool inherited) const {
     const TGlimmetPropertyValue& value = style_.GetProperty(id);
     if (value.Kind == kind) return {&value, nullptr};
-    if ((inherited || value.Kind == TGlimmetValueKind::Inherit) && Parent()) return {nullptr, &Parent()->Css()};
+    if ((inherited || value.Kind == TGlimmetValueKind::Inherit) && Parent()) return {nullptr, &std::as_const(*Parent()).Css()};
     return {};
 }
 

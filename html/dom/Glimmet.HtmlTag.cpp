@@ -4,6 +4,7 @@
 #include "html/dom/Glimmet.HtmlTag.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "html/base/Glimmet.StringIds.h"
 #include "html/base/Glimmet.Utils.h"
@@ -84,7 +85,7 @@ void TGlimmetHtmlTag::ApplyAttributes() {
 }
 
 void TGlimmetHtmlTag::GetContentSize(TGlimmetSize& size, float availableWidth) {
-    size.width = Css().display == TGlimmetDisplay::Block ? availableWidth : 0;
+    size.width = std::as_const(*this).Css().display == TGlimmetDisplay::Block ? availableWidth : 0;
     size.height = 0;
 }
 

@@ -94,6 +94,9 @@ public:
     // its dynamic pseudo-classes match now; a ::before or ::after rule styles (or makes, or
     // with content none removes) the generated element instead.
     void ApplySelector(TGlimmetCssSelector& selector);
+    // The computed record: the document's shared one for this element when its whole-tree
+    // pass has one (Glimmet.StyleSharing.h), else computed.
+    void ComputeRecord(bool hasStyleAttribute);
     // The generated first (before) or last (after) child; made when missing and create is
     // set, else nullptr.
     TGlimmetElement* GetBeforeElement(bool create);

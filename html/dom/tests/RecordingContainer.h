@@ -23,7 +23,7 @@ public:
     TGlimmetPosition Viewport = MakePosition(0, 0, 800, 600);
     TGlimmetMediaFeatures Features;
     bool TakeClicks = false;  // OnElementClick answers this
-    bool Quiet = false;       // log nothing (benchmarks)
+    bool Quiet = false;       // log nothing (benchmarks); the calls made per run or element build no line
     std::string Language = "en";
     std::string Culture = "en-US";
 
@@ -49,7 +49,7 @@ public:
     void DeleteFont(TGlimmetFont font) override { Add("DeleteFont " + std::to_string(font)); }
     void RemoveWebFont(void*) override { Add("RemoveWebFont"); }
     float TextWidth(std::string_view text, TGlimmetFont font) override {
-        Add("TextWidth " + std::to_string(font) + " " + std::string(text));
+        if (!Quiet) Add("TextWidth " + std::to_string(font) + " " + std::string(text));
         return WidthOf(text);
     }
     void DrawText(TGlimmetPaintTarget, std::string_view text, TGlimmetFont font, const TGlimmetWebColor& color,
@@ -158,7 +158,7 @@ public:
     }
     std::unique_ptr<TGlimmetElement> CreateElement(std::string_view tagName, const TGlimmetHtmlAttributes&,
                                                    TGlimmetDocument*) override {
-        Add("CreateElement " + std::string(tagName));
+        if (!Quiet) Add("CreateElement " + std::string(tagName));
         return nullptr;
     }
     void FillRect(TGlimmetPaintTarget, const TGlimmetPosition& box, const TGlimmetWebColor& color) override {
