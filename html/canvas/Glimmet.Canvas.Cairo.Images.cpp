@@ -190,8 +190,14 @@ void TGlimmetCairoCanvas::DrawImageTiled(TGlimmetImageHandle image, float origin
     const TCairoSnappedRect area = SnapRect(areaX, areaY, areaWidth, areaHeight);
     cairo_new_path(cr_);
     if (!AddSafeRectangle(area.left, area.top, area.right, area.bottom, 1)) return;
+    // The repeat is anchored at a tile corner next to the visible part of the area: cairo
+    // cannot place a bitmap whose origin lies millions of pixels away and fails for good.
+    const cairogeometry::TUserBox visible = cairogeometry::VisibleBox(cr_, 0);
+    const double anchorX = std::clamp(visible.left, area.left, area.right);
+    const double anchorY = std::clamp(visible.top, area.top, area.bottom);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(found->bitmap);
-    PlaceOver(pattern, found->width, found->height, originX, originY, tileWidth, tileHeight);
+    PlaceOver(pattern, found->width, found->height, TileGridStart(anchorX, originX, tileWidth),
+              TileGridStart(anchorY, originY, tileHeight), tileWidth, tileHeight);
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
     cairo_set_source(cr_, pattern);
