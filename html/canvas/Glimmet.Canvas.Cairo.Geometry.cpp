@@ -35,6 +35,14 @@ TUserBox VisibleBox(cairo_t* cr, double margin) {
     return {x1 - margin, y1 - margin, x2 + margin, y2 + margin};
 }
 
+double PaddedStart(double start, double size, double pixels, double low, double high) {
+    // One pixel beyond the range, no filter reaches into the bitmap's inside.
+    const double pixel = size / pixels;
+    if (start > high + pixel) return high + pixel;
+    if (start + size < low - pixel) return low - pixel - size;
+    return start;
+}
+
 bool ClipSegment(const TUserBox& box, double x1, double y1, double x2, double y2, double& t0, double& t1) {
     t0 = 0;
     t1 = 1;

@@ -30,6 +30,11 @@ struct TUserBox {
 // margin.
 TUserBox VisibleBox(cairo_t* cr, double margin);
 
+// Where a bitmap padded past its edges, placed from start over size (pixels across), may start
+// along one axis without changing what shows between low and high: placed wholly beyond that
+// range, it shows only its nearest edge however far away it lies, so it is brought next to it.
+double PaddedStart(double start, double size, double pixels, double low, double high);
+
 // The part t0..t1 (fractions of the way from the first point) of the segment inside the box;
 // false when nothing is inside.
 bool ClipSegment(const TUserBox& box, double x1, double y1, double x2, double y2, double& t0, double& t1);

@@ -190,8 +190,14 @@ void TGlimmetCairoCanvas::DrawImageTiled(TGlimmetImageHandle image, float origin
     const TCairoSnappedRect area = SnapRect(areaX, areaY, areaWidth, areaHeight);
     cairo_new_path(cr_);
     if (!AddSafeRectangle(area.left, area.top, area.right, area.bottom, 1)) return;
+    // The repeat is anchored at a tile corner next to the visible part of the area: cairo
+    // cannot place a bitmap whose origin lies millions of pixels away and fails for good.
+    const cairogeometry::TUserBox visible = cairogeometry::VisibleBox(cr_, 0);
+    const double anchorX = std::clamp(visible.left, area.left, area.right);
+    const double anchorY = std::clamp(visible.top, area.top, area.bottom);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(found->bitmap);
-    PlaceOver(pattern, found->width, found->height, originX, originY, tileWidth, tileHeight);
+    PlaceOver(pattern, found->width, found->height, TileGridStart(anchorX, originX, tileWidth),
+              TileGridStart(anchorY, originY, tileHeight), tileWidth, tileHeight);
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
     cairo_set_source(cr_, pattern);
@@ -224,8 +230,12 @@ void TGlimmetCairoCanvas::PushImageMask(TGlimmetImageHandle image, float x, floa
         for (int32_t col = 0; col < w; ++col) out[col] = static_cast<uint8_t>(pixel[col] >> 16);
     }
     cairo_surface_mark_dirty(coverage);
+    // cairo cannot place a bitmap millions of pixels away and fails for good; one wholly off
+    // the visible area shows only its padded edge, the same from next to it.
+    const cairogeometry::TUserBox visible = cairogeometry::VisibleBox(cr_, 0);
     cairo_pattern_t* mask = cairo_pattern_create_for_surface(coverage);
-    PlaceOver(mask, w, h, x, y, width, height);
+    PlaceOver(mask, w, h, cairogeometry::PaddedStart(x, width, w, visible.left, visible.right),
+              cairogeometry::PaddedStart(y, height, h, visible.top, visible.bottom), width, height);
     cairo_pattern_set_extend(mask, CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(mask, CAIRO_FILTER_BILINEAR);
     cairo_push_group(cr_);

@@ -246,18 +246,18 @@ void TGlimmetCanvas::DrawImageTiled(TGlimmetImageHandle image, float originX, fl
     DrawTilesPlain(image, originX, originY, tileW, tileH, areaX, areaY, areaWidth, areaHeight);
 }
 
+double TGlimmetCanvas::TileGridStart(double edge, double origin, double tile) {
+    const double q = (edge - origin) / tile;
+    double f = q - std::floor(q);
+    if (!(f >= 0 && f < 1)) f = 0;
+    return edge - f * tile;
+}
+
 void TGlimmetCanvas::DrawTilesPlain(TGlimmetImageHandle image, double originX, double originY, double tileWidth,
                                     double tileHeight, double areaX, double areaY, double areaWidth,
                                     double areaHeight) {
-    // The first tile starts at or before the area's edge, on the grid laid from the origin.
-    const auto gridStart = [](double area, double origin, double tile) {
-        const double q = (area - origin) / tile;
-        double f = q - std::floor(q);
-        if (!(f >= 0 && f < 1)) f = 0;
-        return area - f * tile;
-    };
-    const double startX = gridStart(areaX, originX, tileWidth);
-    const double startY = gridStart(areaY, originY, tileHeight);
+    const double startX = TileGridStart(areaX, originX, tileWidth);
+    const double startY = TileGridStart(areaY, originY, tileHeight);
     const auto n = static_cast<int64_t>(std::ceil((areaX + areaWidth - startX) / tileWidth));
     const auto m = static_cast<int64_t>(std::ceil((areaY + areaHeight - startY) / tileHeight));
     for (int64_t i = 0; i < m; ++i)

@@ -310,6 +310,9 @@ protected:
     // For implementations that switch targets and keep the depth per target.
     int32_t SavedStateDepth() const { return savedStateDepth_; }
     void SetSavedStateDepth(int32_t depth) { savedStateDepth_ = depth; }
+    // Where the first tile of a grid laid from the origin starts, at or before the edge and
+    // within one tile of it, however far away the origin lies.
+    static double TileGridStart(double edge, double origin, double tile);
 
 private:
     // Heterogeneous lookup: a string_view finds a stored std::string without a copy.

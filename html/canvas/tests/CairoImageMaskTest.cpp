@@ -1,5 +1,5 @@
 // Image masks of the cairo canvas compared with rsvg-convert's rendering of the same SVG
-// <mask>, and the transform scale with the target's device scale.
+// <mask>, masks placed far away, and the transform scale with the target's device scale.
 
 #include <gtest/gtest.h>
 
@@ -96,6 +96,36 @@ TEST(CairoImageMask, WhatCannotMaskLeavesAPlaceholderThatKeepsThePopsMatched) {
     EXPECT_EQ(PixelAt(surface.get(), 1, 1).alpha, 255);
     EXPECT_EQ(PixelAt(surface.get(), 5, 1).alpha, 0);
     EXPECT_EQ(PixelAt(surface.get(), 7, 7).alpha, 255);
+}
+
+TEST(CairoImageMask, AFarMaskShowsItsNearestEdgeAndKeepsTheContextHealthy) {
+    // The ramp's padded edge covers the visible area: its black left column when the mask lies
+    // far to the right, its white right column when far to the left. What follows still draws.
+    struct Case {
+        float x;
+        int alpha;
+    };
+    for (const Case c : {Case{1e5f, 0}, Case{-1e5f, 255}, Case{1e33f, 0}, Case{-1e33f, 255}}) {
+        SCOPED_TRACE(c.x);
+        const TSurface surface = NewSurface(16, 8);
+        TGlimmetCairoCanvas canvas;
+        cairo_status_t status = CAIRO_STATUS_SUCCESS;
+        PaintOn(canvas, surface.get(), 1, [&](TGlimmetCairoCanvas& cv) {
+            const std::vector<uint8_t> ramp = GreyRamp();
+            const TGlimmetImageHandle image =
+                cv.CreateImageFromPixels(kRampWidth, kRampHeight, ramp.data(), kRampWidth * 4);
+            ASSERT_NE(image, 0u);
+            cv.PushImageMask(image, c.x, 0, 32, 8);
+            cv.FillRect(kRed, 0, 0, 8, 8);
+            cv.PopMask();
+            cv.FillRect(kRed, 12, 0, 4, 8);
+            cv.FreeImage(image);
+            status = cairo_status(cv.Context());
+        });
+        EXPECT_EQ(status, CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(PixelAt(surface.get(), 4, 4).alpha, c.alpha);
+        EXPECT_EQ(PixelAt(surface.get(), 14, 4).alpha, 255);
+    }
 }
 
 TEST(CairoTransformScale, CountsTheTargetsDeviceScale) {

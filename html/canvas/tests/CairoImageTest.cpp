@@ -192,6 +192,44 @@ TEST(CairoImages, TilesHaveACornerAtTheOrigin) {
     }
 }
 
+TEST(CairoImages, TilesFromAFarOriginKeepTheirPlaceAndTheContextHealthy) {
+    // Origins whole tiles away from 3 tile as from 3; one past any float's precision at
+    // least leaves the context usable for what follows.
+    const std::vector<uint8_t> tile = EdgeTile(10);
+    struct Case {
+        float origin;
+        const char* row;  // empty: any tiling
+    };
+    const std::vector<Case> cases = {
+        {100003, "..br........br........br........br......"},
+        {-999997, "..br........br........br........br......"},
+        {10000003, "..br........br........br........br......"},
+        {1e33f, ""},
+        {-1e33f, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.origin);
+        const TSurface surface = NewSurface(40, 12);
+        TGlimmetCairoCanvas canvas;
+        cairo_status_t status = CAIRO_STATUS_SUCCESS;
+        PaintOn(canvas, surface.get(), 1, [&](TGlimmetCairoCanvas& cv) {
+            const TGlimmetImageHandle image = cv.CreateImageFromPixels(10, 10, tile.data(), 40);
+            ASSERT_NE(image, 0u);
+            cv.DrawImageTiled(image, c.origin, c.origin, 10, 10, 0, 0, 40, 12);
+            cv.FreeImage(image);
+            status = cairo_status(cv.Context());
+        });
+        EXPECT_EQ(status, CAIRO_STATUS_SUCCESS);
+        if (*c.row == 0) continue;
+        std::string row;
+        for (int x = 0; x < 40; ++x) {
+            const TPixel p = PixelAt(surface.get(), x, 6);
+            row += p.alpha == 0 ? '.' : p.red == 255 ? 'r' : p.blue == 255 ? 'b' : '?';
+        }
+        EXPECT_EQ(row, c.row);
+    }
+}
+
 TEST(CairoBitmapImage, DrawnToTheSnappedRectangleWithEdgesKept) {
     // 2 x 2: red, green / blue, white.
     const uint8_t pixels[16] = {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255};

@@ -34,6 +34,16 @@ SEEDS = [
     b'ytg0kAAAAEklEQVR4nGP4z8DwH4QZoPR/AEPOB/n6gUr9AAAAAElFTkSuQmCC"/></defs>'
     b'<rect width="40" height="20" fill="url(#p)" fill-opacity=".5"/><rect y="20" width="20" height="20"'
     b' fill="url(#q)"/><rect x="20" y="20" width="20" height="20" fill="url(#r)"/></svg>',
+    # Patterns and a mask image placed absurdly far away.
+    b'<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><pattern id="p" width="5" height=".2"'
+    b' y="1e32"/><rect width="10" height="10" fill="url(#p)"/></svg>',
+    b'<svg width="20" height="10"><pattern id="p" width="5" height=".2" y="1e32"><rect width="1" height="1"/>'
+    b'</pattern><pattern id="q" width=".2" height=".2" patternTransform="translate(-1e32 1e5)">'
+    b'<rect width="1" height="1"/></pattern><rect width="10" height="10" fill="url(#p)"/>'
+    b'<rect x="10" width="10" height="10" fill="url(#q)"/></svg>',
+    b'<svg width="20" height="10"><mask id="m"><image href="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAAB'
+    b'ytg0kAAAAEklEQVR4nGP4z8DwH4QZoPR/AEPOB/n6gUr9AAAAAElFTkSuQmCC" x="1e5" y="-1e32" width="2" height="2"/>'
+    b'</mask><rect width="10" height="10" mask="url(#m)"/></svg>',
     # Images: data: URIs of PNG and SVG (one drawing the other), and hrefs that name files.
     b'<svg viewBox="0 0 10 10"><image width="5" height="5" href="data:image/svg+xml,%3Csvg viewBox=\'0 0 1 1\'%3E'
     b'%3Crect width=\'1\' height=\'1\' fill=\'red\'/%3E%3C/svg%3E"/><image x="5" width="5" height="5"'

@@ -1,7 +1,8 @@
 // Pattern fills on the canvas: tiles drawn one by one under their own clips, or above four
 // tiles from one off-screen tile at device resolution; image patterns tiled in one call when
 // the image fills the tile; nesting stopped at depth 3; one opacity layer; and the shape's
-// path, bounds and depth given back however the drawing ends. Hostile tiles finish.
+// path, bounds and depth given back however the drawing ends. Hostile tiles finish, and
+// tiles placed absurdly far away leave a real cairo context healthy.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "html/canvas/tests/SceneHarness.h"
 #include "html/svg/tests/SvgPaintTestCanvas.h"
 
 namespace quenvail::html {
@@ -127,6 +129,44 @@ TEST(SvgPattern, ImagePatternsAndStateGivenBackWhenDrawingThrows) {
     EXPECT_EQ(throwing.canvas.Count("PushOpacity"), throwing.canvas.Count("PopOpacity"));
     EXPECT_EQ(throwing.canvas.doSaveCount, throwing.canvas.doRestoreCount);
     EXPECT_EQ(throwing.renderer.PatternDepth, 3);
+}
+
+TEST(SvgPattern, FarTilesLeaveTheCairoContextHealthy) {
+    // A pattern filling the left half, then a blue square on the right half that must still
+    // be drawn; afterwards the context is in no error and no layer is left open.
+    const std::vector<std::string> patterns = {
+        R"svg(width="5" height=".2" y="1e32")svg",
+        R"svg(width="5" height=".2" y="-1e32")svg",
+        R"svg(width=".2" height="5" x="1e32")svg",
+        R"svg(width="5" height="1e32")svg",
+        R"svg(width="1e32" height=".2")svg",
+        R"svg(width=".2" height=".2" x="-1e32" y="-1e32")svg",
+        R"svg(width=".2" height=".2" patternTransform="translate(0 1e32)")svg",
+        R"svg(width=".2" height=".2" patternTransform="translate(-1e32 -1e32)")svg",
+        R"svg(patternUnits="userSpaceOnUse" width="5" height="2" y="1e5")svg",
+    };
+    for (const std::string& pattern : patterns) {
+        SCOPED_TRACE(pattern);
+        const std::string svg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10">)svg"
+                                "<pattern id=\"p\" " + pattern + R"svg(><rect width="1" height="1" fill="#f00"/>)svg"
+                                R"svg(</pattern><rect width="10" height="10" fill="url(#p)"/>)svg"
+                                R"svg(<rect x="10" width="10" height="10" fill="#00f"/></svg>)svg";
+        const scenetest::TSurface surface = scenetest::NewSurface(20, 10);
+        cairo_t* cr = cairo_create(surface.get());
+        TGlimmetCairoCanvas canvas;
+        canvas.SetSize(20, 10);
+        TGlimmetSvgCanvasRenderer renderer(canvas);
+        float width = 0, height = 0;
+        ASSERT_TRUE(renderer.LoadFromString(svg, width, height));
+        canvas.BeginPaint(cr);
+        renderer.Render(0, 0, 20, 10);
+        canvas.EndPaint();
+        EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(cairo_get_group_target(cr), cairo_get_target(cr));
+        cairo_destroy(cr);
+        EXPECT_EQ(scenetest::PixelAt(surface.get(), 15, 5), (scenetest::TPixel{0, 0, 255, 255}));
+        EXPECT_EQ(renderer.PatternDepth, 0);
+    }
 }
 
 TEST(SvgPatternBudget, TinyTilesAndRefusedOffscreenFinish) {
