@@ -31,8 +31,6 @@ void TGlimmetSvgRendererBase::ReleaseImages() {}
 
 void TGlimmetSvgRendererBase::DrawTextElement(const TGlimmetXmlElement&, const TGlimmetSvgState&) {}
 
-void TGlimmetSvgRendererBase::AddAnimation(const TGlimmetXmlElement&, const TGlimmetXmlElement&, int) {}
-
 void TGlimmetSvgRendererBase::ApplyClipPath(const TGlimmetXmlElement&) {}
 
 bool TGlimmetSvgRendererBase::ApplyMask(const TGlimmetXmlElement&) { return false; }
