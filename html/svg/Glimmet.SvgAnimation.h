@@ -6,6 +6,7 @@
 // renderer's attribute lookup and style resolution in place of the document's own values.
 // Begin and end values other than clock values, restart, min and max are not supported.
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,14 @@ struct TGlimmetSvgAnimSource {
     std::string AttributeNameText, TypeText, ValuesText, FromText, ToText, ByText, DurText, BeginText, EndText,
         RepeatCountText, RepeatDurText, FillText, CalcModeText, KeyTimesText, KeySplinesText, AdditiveText,
         AccumulateText;
+
+    // The 17 texts in the order above, for filling them one attribute at a time.
+    std::array<std::string*, 17> Texts() {
+        return {&AttributeNameText, &TypeText,      &ValuesText,   &FromText,       &ToText,
+                &ByText,            &DurText,       &BeginText,    &EndText,        &RepeatCountText,
+                &RepeatDurText,     &FillText,      &CalcModeText, &KeyTimesText,   &KeySplinesText,
+                &AdditiveText,      &AccumulateText};
+    }
 };
 
 class TGlimmetSvgAnimation {

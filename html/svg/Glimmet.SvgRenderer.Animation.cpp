@@ -42,14 +42,9 @@ void TGlimmetSvgRendererBase::AddAnimation(const TGlimmetXmlElement& animation, 
     }
     TGlimmetSvgAnimSource source;
     source.Kind = static_cast<TGlimmetSvgAnimKind>(kind);
-    std::string* const texts[] = {&source.AttributeNameText, &source.TypeText,        &source.ValuesText,
-                                  &source.FromText,          &source.ToText,          &source.ByText,
-                                  &source.DurText,           &source.BeginText,       &source.EndText,
-                                  &source.RepeatCountText,   &source.RepeatDurText,   &source.FillText,
-                                  &source.CalcModeText,      &source.KeyTimesText,    &source.KeySplinesText,
-                                  &source.AdditiveText,      &source.AccumulateText};
-    static_assert(std::size(texts) == std::size(kAnimationAttributes));
-    for (size_t i = 0; i < std::size(texts); ++i) *texts[i] = GetSvgAttribute(&animation, kAnimationAttributes[i]);
+    const auto texts = source.Texts();
+    static_assert(std::tuple_size_v<decltype(texts)> == std::size(kAnimationAttributes));
+    for (size_t i = 0; i < texts.size(); ++i) *texts[i] = GetSvgAttribute(&animation, kAnimationAttributes[i]);
     if (Animations == nullptr) Animations = std::make_unique<TGlimmetSvgAnimations>();
     if (TGlimmetSvgAnimations* engine = AnimationEngine()) (void)engine->Add(target, targetId, source);
 }

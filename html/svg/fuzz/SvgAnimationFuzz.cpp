@@ -54,13 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TGlimmetSvgAnimSource source;
     // "0", "1" and "2" give the kinds of those numbers.
     source.Kind = static_cast<TGlimmetSvgAnimKind>(fields[0].empty() ? 0 : static_cast<unsigned char>(fields[0][0]) % 3);
-    std::string* const texts[] = {&source.AttributeNameText, &source.TypeText,      &source.ValuesText,
-                                  &source.FromText,          &source.ToText,        &source.ByText,
-                                  &source.DurText,           &source.BeginText,     &source.EndText,
-                                  &source.RepeatCountText,   &source.RepeatDurText, &source.FillText,
-                                  &source.CalcModeText,      &source.KeyTimesText,  &source.KeySplinesText,
-                                  &source.AdditiveText,      &source.AccumulateText};
-    for (size_t i = 0; i < 17; ++i) *texts[i] = std::string(fields[i + 1]);
+    const auto texts = source.Texts();
+    for (size_t i = 0; i < texts.size(); ++i) *texts[i] = std::string(fields[i + 1]);
 
     TGlimmetXmlElement element;
     TGlimmetSvgAnimations set;
