@@ -3,6 +3,7 @@
 // multiplied into one matrix written after the element's own transform list.
 
 #include <algorithm>
+#include <utility>
 
 #include "html/media/Glimmet.Matrix.h"
 #include "html/svg/Glimmet.SvgAnimation.Sampling.h"
@@ -75,7 +76,7 @@ void EvaluateGroup(TGlimmetSvgAnimGroup& group, double t) {
                 prependBase = animation->Additive;
             }
         } else if (!animation->Additive || animation->ValueKind == TGlimmetSvgValueKind::Text) {
-            acc = sample;
+            acc = std::move(sample);  // the next Sample writes the whole value again
             kind = animation->ValueKind;
         } else {
             if (!any || animation->ValueKind != kind) acc = group.BaseValue;
