@@ -3,7 +3,6 @@
 // multiplied into one matrix written after the element's own transform list.
 
 #include <algorithm>
-#include <utility>
 
 #include "html/media/Glimmet.Matrix.h"
 #include "html/svg/Glimmet.SvgAnimation.Sampling.h"
@@ -29,13 +28,15 @@ TGlimmetMatrix TransformMatrix(TGlimmetSvgTransformType type, const TGlimmetSvgN
     return MatrixIdentity();
 }
 
-std::string MatrixText(const TGlimmetMatrix& m) {
-    std::string text = "matrix(";
+void AppendMatrixText(std::string& out, const TGlimmetMatrix& m) {
+    out += "matrix(";
+    bool first = true;
     for (float field : {m.a, m.b, m.c, m.d, m.e, m.f}) {
-        if (text.size() > 7) text += ' ';
-        text += FormatAnimNumber(field);
+        if (!first) out += ' ';
+        first = false;
+        AppendAnimNumber(out, field);
     }
-    return text + ')';
+    out += ')';
 }
 
 uint8_t AddBytes(uint8_t a, uint8_t b) { return static_cast<uint8_t>(std::min(255, int(a) + int(b))); }
@@ -56,14 +57,14 @@ void AddSample(TGlimmetSvgAnimValue& acc, const TGlimmetSvgAnimValue& sample, TG
 
 }  // namespace
 
-void EvaluateGroup(TGlimmetSvgAnimGroup& group, double t) {
+void EvaluateGroup(TGlimmetSvgAnimGroup& group, double t, TGlimmetSvgSampleScratch& scratch) {
     bool any = false;
     bool transform = false;
     bool prependBase = false;
     TGlimmetMatrix m = MatrixIdentity();
-    TGlimmetSvgAnimValue acc;
+    TGlimmetSvgAnimValue& acc = scratch.acc;
     TGlimmetSvgValueKind kind = TGlimmetSvgValueKind::Text;
-    TGlimmetSvgAnimValue sample;
+    TGlimmetSvgAnimValue& sample = scratch.sample;
     for (const TGlimmetSvgAnimation* animation : group.Animations) {
         if (!Sample(*animation, t, sample)) continue;
         if (animation->Source.Kind == TGlimmetSvgAnimKind::AnimateTransform) {
@@ -76,7 +77,7 @@ void EvaluateGroup(TGlimmetSvgAnimGroup& group, double t) {
                 prependBase = animation->Additive;
             }
         } else if (!animation->Additive || animation->ValueKind == TGlimmetSvgValueKind::Text) {
-            acc = std::move(sample);  // the next Sample writes the whole value again
+            acc = sample;
             kind = animation->ValueKind;
         } else {
             if (!any || animation->ValueKind != kind) acc = group.BaseValue;
@@ -87,17 +88,18 @@ void EvaluateGroup(TGlimmetSvgAnimGroup& group, double t) {
     }
     group.HasValue = any;
     if (!any) return;
+    group.ValueText.clear();  // its storage serves the next sampling too
     if (transform) {
-        group.ValueText = MatrixText(m);
         // The element's own transform list applies after the animated matrix.
-        if (prependBase && !group.BaseText.empty()) group.ValueText = group.BaseText + ' ' + group.ValueText;
+        if (prependBase && !group.BaseText.empty()) (group.ValueText += group.BaseText) += ' ';
+        AppendMatrixText(group.ValueText, m);
     } else {
-        group.ValueText = AnimValueToText(acc, kind);
+        AppendAnimValueText(group.ValueText, acc, kind);
     }
 }
 
 void TGlimmetSvgAnimations::Evaluate(double time) {
-    for (const std::unique_ptr<TGlimmetSvgAnimGroup>& group : groups_) EvaluateGroup(*group, time);
+    for (const std::unique_ptr<TGlimmetSvgAnimGroup>& group : groups_) EvaluateGroup(*group, time, scratch_);
 }
 
 }  // namespace quenvail::html

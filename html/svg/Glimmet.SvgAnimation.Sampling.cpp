@@ -65,7 +65,7 @@ bool Sample(const TGlimmetSvgAnimation& animation, double t, TGlimmetSvgAnimValu
         }
         progress = std::clamp(rest / animation.SimpleDur, 0.0, 1.0);
     }
-    value = ValueAt(animation, progress);
+    ValueAtInto(animation, progress, value);
     if (animation.Accumulate && iteration > 0 && animation.ValueKind == TGlimmetSvgValueKind::Numbers) {
         const TGlimmetSvgNumberArray& first = animation.Values.front().Numbers;
         const TGlimmetSvgNumberArray& last = animation.Values.back().Numbers;
@@ -76,13 +76,14 @@ bool Sample(const TGlimmetSvgAnimation& animation, double t, TGlimmetSvgAnimValu
     return true;
 }
 
-TGlimmetSvgAnimValue ValueAt(const TGlimmetSvgAnimation& animation, double p) {
+void ValueAtInto(const TGlimmetSvgAnimation& animation, double p, TGlimmetSvgAnimValue& value) {
     const size_t n = animation.Values.size();
     if (animation.CalcMode == TGlimmetSvgCalcMode::Discrete || n < 2) {
         size_t chosen = 0;
         for (size_t i = 0; i < n; ++i)
             if (animation.KeyTimes[i] <= p) chosen = i;
-        return animation.Values[chosen];
+        value = animation.Values[chosen];
+        return;
     }
     size_t s = n - 2;
     for (size_t i = 0; i + 1 < n; ++i)
@@ -93,7 +94,13 @@ TGlimmetSvgAnimValue ValueAt(const TGlimmetSvgAnimation& animation, double p) {
     const double length = animation.KeyTimes[s + 1] - animation.KeyTimes[s];
     double local = length > 0 ? std::clamp((p - animation.KeyTimes[s]) / length, 0.0, 1.0) : 1.0;
     if (animation.CalcMode == TGlimmetSvgCalcMode::Spline) local = EvalKeySpline(animation.KeySplines[s], local);
-    return MixAnimValues(animation.Values[s], animation.Values[s + 1], animation.ValueKind, local);
+    MixAnimValuesInto(animation.Values[s], animation.Values[s + 1], animation.ValueKind, local, value);
+}
+
+TGlimmetSvgAnimValue ValueAt(const TGlimmetSvgAnimation& animation, double p) {
+    TGlimmetSvgAnimValue value;
+    ValueAtInto(animation, p, value);
+    return value;
 }
 
 double EvalKeySpline(const TGlimmetSvgSpline& spline, double x) {
@@ -112,9 +119,9 @@ double EvalKeySpline(const TGlimmetSvgSpline& spline, double x) {
     return ClampAnimNumber(Bezier(t, spline.Y1, spline.Y2));
 }
 
-TGlimmetSvgAnimValue MixAnimValues(const TGlimmetSvgAnimValue& a, const TGlimmetSvgAnimValue& b,
-                                   TGlimmetSvgValueKind kind, double f) {
-    TGlimmetSvgAnimValue result = b;
+void MixAnimValuesInto(const TGlimmetSvgAnimValue& a, const TGlimmetSvgAnimValue& b, TGlimmetSvgValueKind kind,
+                       double f, TGlimmetSvgAnimValue& result) {
+    result = b;
     switch (kind) {
         case TGlimmetSvgValueKind::Numbers:
             for (size_t k = 0; k < result.Numbers.size() && k < a.Numbers.size(); ++k)
@@ -127,6 +134,12 @@ TGlimmetSvgAnimValue MixAnimValues(const TGlimmetSvgAnimValue& a, const TGlimmet
             if (f < 1) result = a;
             break;
     }
+}
+
+TGlimmetSvgAnimValue MixAnimValues(const TGlimmetSvgAnimValue& a, const TGlimmetSvgAnimValue& b,
+                                   TGlimmetSvgValueKind kind, double f) {
+    TGlimmetSvgAnimValue result;
+    MixAnimValuesInto(a, b, kind, f, result);
     return result;
 }
 

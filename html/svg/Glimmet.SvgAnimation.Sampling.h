@@ -16,15 +16,19 @@ namespace quenvail::html {
 [[nodiscard]] bool Sample(const TGlimmetSvgAnimation& animation, double t, TGlimmetSvgAnimValue& value);
 // The value at a progress 0..1 of the simple duration.
 [[nodiscard]] TGlimmetSvgAnimValue ValueAt(const TGlimmetSvgAnimation& animation, double p);
+// The same into a value whose storage is reused.
+void ValueAtInto(const TGlimmetSvgAnimation& animation, double p, TGlimmetSvgAnimValue& value);
 // The eased progress of a keySplines curve for x, found by at most 40 bisection steps.
 [[nodiscard]] double EvalKeySpline(const TGlimmetSvgSpline& spline, double x);
 [[nodiscard]] TGlimmetSvgAnimValue MixAnimValues(const TGlimmetSvgAnimValue& a, const TGlimmetSvgAnimValue& b,
                                                  TGlimmetSvgValueKind kind, double f);
+void MixAnimValuesInto(const TGlimmetSvgAnimValue& a, const TGlimmetSvgAnimValue& b, TGlimmetSvgValueKind kind,
+                       double f, TGlimmetSvgAnimValue& result);
 [[nodiscard]] bool AnimValuesEqual(const TGlimmetSvgAnimValue& a, const TGlimmetSvgAnimValue& b,
                                    TGlimmetSvgValueKind kind);
 
 // Composes the group's animations at t into its HasValue and ValueText.
-void EvaluateGroup(TGlimmetSvgAnimGroup& group, double t);
+void EvaluateGroup(TGlimmetSvgAnimGroup& group, double t, TGlimmetSvgSampleScratch& scratch);
 
 // What the timeline keeps of one parsed animation.
 [[nodiscard]] TGlimmetSvgAnimTiming BuildTiming(const TGlimmetSvgAnimation& animation);

@@ -66,8 +66,10 @@ inline constexpr double kMaxClockSeconds = 10'000'000;
 // 9 significant digits, plain decimal for decimal exponents -5..8, else mantissa "E" exponent
 // (no "+", no leading zeros); magnitudes below 1e-9 are written 0.
 [[nodiscard]] std::string FormatAnimNumber(double x);
+void AppendAnimNumber(std::string& out, double x);
 
 // Numbers with their unit separated by " ", "rgba(r,g,b,a)" for a colour, or the value's text.
 [[nodiscard]] std::string AnimValueToText(const TGlimmetSvgAnimValue& value, TGlimmetSvgValueKind kind);
+void AppendAnimValueText(std::string& out, const TGlimmetSvgAnimValue& value, TGlimmetSvgValueKind kind);
 
 }  // namespace quenvail::html

@@ -95,6 +95,12 @@ struct TGlimmetSvgAnimCallbacks {
     TGlimmetSvgBaseValueReader GetBaseValue;
 };
 
+// Working values of sampling, kept from one group and time to the next for their storage.
+struct TGlimmetSvgSampleScratch {
+    TGlimmetSvgAnimValue sample;
+    TGlimmetSvgAnimValue acc;
+};
+
 inline constexpr size_t kMaxSvgAnimations = 4096;
 inline constexpr int32_t kSvgAnimNumberBudget = 1'000'000;
 
@@ -145,6 +151,7 @@ private:
     mutable const TGlimmetXmlElement* lookupTarget_ = nullptr;
     mutable const std::vector<TGlimmetSvgAnimGroup*>* lookupGroups_ = nullptr;
     int32_t numberBudget_ = kSvgAnimNumberBudget;
+    TGlimmetSvgSampleScratch scratch_;
     TGlimmetSvgAnimCallbacks callbacks_;
 };
 
