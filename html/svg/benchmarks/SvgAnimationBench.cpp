@@ -14,6 +14,7 @@
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
 #include "html/svg/Glimmet.SvgAnimation.h"
 #include "html/svg/Glimmet.SvgRenderer.Canvas.h"
+#include "html/svg/benchmarks/SvgBenchSurface.h"
 #include "html/svg/benchmarks/SvgBenchTiming.h"
 
 using namespace quenvail::html;
@@ -25,6 +26,7 @@ constexpr int kPictureSize = 64;
 constexpr int kSamplingsPerIteration = 200;
 constexpr int kDrawingsPerIteration = 20;
 
+using bench::ClearSurface;
 using bench::Clock;
 using bench::Median;
 using bench::Seconds;
@@ -43,13 +45,6 @@ std::string AnimatedPicture() {
         text += "</rect>";
     }
     return text + "</svg>";
-}
-
-void ClearSurface(cairo_t* cr) {
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_restore(cr);
 }
 
 void BM_SampleAnimationsBesideDrawing(benchmark::State& state) {
