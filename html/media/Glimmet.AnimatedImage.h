@@ -3,11 +3,13 @@
 // straight-alpha pixels) and what the document keeps (one canvas image per frame).
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "html/canvas/Glimmet.CanvasHandles.h"
 #include "html/media/Glimmet.AnimationLimits.h"
+#include "html/media/Glimmet.SvgAnimTimeline.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 
 namespace quenvail::html {
@@ -149,6 +151,30 @@ private:
     int32_t frameIndex_ = 0;
     uint64_t nextDue_ = 0;
     int32_t loopsDone_ = 0;
+};
+
+// Runs the timeline of an animated SVG picture: the picture is drawn at CurrentTime, and a
+// repaint is asked for only when some animated value changes. The due time is kept in 64 bits,
+// so a change hours away is scheduled, not mistaken for one due at once.
+class TGlimmetTimedAnimationCursor final : public TGlimmetAnimationCursorBase {
+public:
+    TGlimmetTimedAnimationCursor(TGlimmetElement* owner, uint64_t now, std::unique_ptr<TGlimmetSvgAnimTimeline> timeline);
+
+    void ShiftSchedule(uint64_t delta) override { startTime_ += delta; }
+    bool Advance(uint64_t now) override;
+    uint64_t NextDueTime() const override;
+
+    // Looks up the next change after the animation time ms; finished when there is none.
+    void Seek(double ms);
+    // The animation time last shown, in seconds.
+    double CurrentTime() const { return elapsedMs_ / 1000; }
+    double NextChangeMs() const { return nextChangeMs_; }
+
+private:
+    std::unique_ptr<TGlimmetSvgAnimTimeline> timeline_;
+    uint64_t startTime_;        // the tick of animation time 0
+    double elapsedMs_ = 0;      // animation time last shown
+    double nextChangeMs_ = 0;   // +infinity when nothing will change
 };
 
 // --- Clock -----------------------------------------------------------------------------

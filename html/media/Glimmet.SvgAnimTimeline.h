@@ -3,6 +3,7 @@
 // begin times, active durations and the stretches in which its value holds. A timeline
 // holds copies only, so it outlives the document it was made from.
 
+#include <cstdint>
 #include <vector>
 
 namespace quenvail::html {
@@ -24,7 +25,19 @@ struct TGlimmetSvgAnimTiming {
 
 class TGlimmetSvgAnimTimeline {
 public:
+    // The time (seconds) at or after t at which to look again, a little before the change;
+    // t while something changes now; +infinity when nothing will ever change.
+    [[nodiscard]] double NextChangeTime(double t) const;
+
     std::vector<TGlimmetSvgAnimTiming> Timings;
 };
+
+// The index of the last entry <= t of an ascending list; -1 before the first or when empty.
+[[nodiscard]] int64_t FindTimeIndex(const std::vector<double>& times, double t);
+// The end of the hold that p lies in (inside it, or at a start whose value does not change);
+// p itself when the value is moving at p.
+[[nodiscard]] double TimingHoldEnd(const TGlimmetSvgAnimTiming& timing, double p);
+// The earliest time >= t at which the animation's contribution may change.
+[[nodiscard]] double TimingNextChange(const TGlimmetSvgAnimTiming& timing, double t);
 
 }  // namespace quenvail::html

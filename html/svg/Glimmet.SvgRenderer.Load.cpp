@@ -53,6 +53,7 @@ bool TGlimmetSvgRendererBase::LoadFromString(std::string_view text, float& width
         Document = std::move(document);
         RootElement = &root;
         CollectDefinitions(root);
+        LinkAnimations();
         BaseState = RootState;
         ResolveElementStyle(RootState, root, BaseState);
 

@@ -22,7 +22,7 @@ bool DrawnWhenHidden(std::string_view tag) {
 
 void TGlimmetSvgRendererBase::DrawDocument() {
     if (RootElement == nullptr) return;
-    // (Animated values are sampled here once the animation engine keeps them.)
+    ApplyAnimations();
     ElementBudget = kElementBudget;
     ViewportWidth = ViewBoxWidth;
     ViewportHeight = ViewBoxHeight;

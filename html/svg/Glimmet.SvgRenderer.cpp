@@ -29,8 +29,6 @@ void TGlimmetSvgRendererBase::DrawImage(std::string_view, float, float, float, f
 
 void TGlimmetSvgRendererBase::ReleaseImages() {}
 
-void TGlimmetSvgRendererBase::AddAnimation(const TGlimmetXmlElement&, const TGlimmetXmlElement&, int) {}
-
 bool TGlimmetSvgRendererBase::BeginOpacityGroup(const TGlimmetSvgState& state) {
     if (!(state.Opacity < 1)) return false;
     PushOpacity(state.Opacity);

@@ -18,6 +18,7 @@
 #include "html/media/Glimmet.Matrix.h"
 #include "html/svg/Glimmet.SimpleXml.h"
 #include "html/svg/Glimmet.SvgPaintServers.h"
+#include "html/media/Glimmet.SvgAnimTimeline.h"
 #include "html/svg/Glimmet.SvgAnimationSet.h"
 #include "html/svg/Glimmet.SvgDeclarations.h"
 #include "html/svg/Glimmet.SvgProperties.h"
@@ -26,6 +27,8 @@
 #include "html/svg/Glimmet.SvgValues.h"
 
 namespace quenvail::html {
+
+class TGlimmetSvgAnimations;
 
 // One command of path data: its letter as written (upper case absolute, lower case relative)
 // and every number read after it, neither grouped nor checked for count.
@@ -70,6 +73,17 @@ public:
     // time marks the animated values for sampling at the next draw.
     void SetAnimationTime(double seconds);
     [[nodiscard]] bool HasAnimations() const { return Animations != nullptr; }
+    // A snapshot of when the document's animations change, owned by the caller; null without
+    // animations.
+    [[nodiscard]] std::unique_ptr<TGlimmetSvgAnimTimeline> CreateTimeline() const;
+    // End of loading: binds targets by id and prepares the set; a set left without groups goes.
+    void LinkAnimations();
+    // Start of a draw: samples the animations when the time has changed.
+    void ApplyAnimations();
+    // The value an attribute or property has on the element without animation.
+    [[nodiscard]] std::string AnimationBaseValue(const TGlimmetXmlElement& element, std::string_view name) const;
+    // The set when it is this renderer's own animation engine.
+    [[nodiscard]] TGlimmetSvgAnimations* AnimationEngine() const;
     // The tag as the reader stores it: local name, lower case.
     [[nodiscard]] static std::string_view ElementTagName(const TGlimmetXmlElement& element) {
         return element.TagName;
@@ -293,8 +307,8 @@ public:
     virtual void Clear();
 
 protected:
-    // Animation elements met by CollectDefinitions (kind 0 animate, 1 animateTransform, 2 set).
-    // The document keeps no animations until an animation engine takes them here.
+    // Animation elements met by CollectDefinitions (kind 0 animate, 1 animateTransform, 2 set),
+    // handed to the animation set with their target (the parent, or an id from the href).
     virtual void AddAnimation(const TGlimmetXmlElement& animation, const TGlimmetXmlElement& parent, int kind);
 
 public:

@@ -18,6 +18,7 @@
 
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
 #include "html/svg/Glimmet.SvgRenderer.Canvas.h"
+#include "html/svg/benchmarks/SvgBenchSurface.h"
 #include "html/svg/benchmarks/SvgBenchTiming.h"
 #include "html/svg/tests/IconThemeSvgFiles.h"
 
@@ -27,6 +28,7 @@ namespace {
 
 constexpr double kGoalBesideLibrsvg = 1.0;
 
+using bench::ClearSurface;
 using bench::Clock;
 using bench::Median;
 using bench::Seconds;
@@ -47,13 +49,6 @@ std::vector<std::string> TangoIconTexts() {
         if (text.find("<filter") == std::string::npos) texts.push_back(std::move(text));
     }
     return texts;
-}
-
-void ClearSurface(cairo_t* cr) {
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_restore(cr);
 }
 
 void DrawIconsBesideLibrsvg(benchmark::State& state, const std::vector<std::string>& texts, int iconSize,
