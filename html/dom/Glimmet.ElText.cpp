@@ -61,7 +61,7 @@ TGlimmetElText::TGlimmetElText(TGlimmetDocument* document, std::string_view text
 }
 
 void TGlimmetElText::CopyParentStyle(const TGlimmetCssProperties& from) {
-    TGlimmetCssProperties& css = Css();
+    TGlimmetCssProperties& css = WritableCss();
     css.lineHeight = from.lineHeight;
     css.lineHeightPx = from.lineHeightPx;
     css.font = from.font;

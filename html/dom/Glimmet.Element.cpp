@@ -58,7 +58,7 @@ TGlimmetElement::TGlimmetElement(TGlimmetDocument* document) : TGlimmetElement(d
 TGlimmetElement::TGlimmetElement(TGlimmetDocument* document, TGlimmetDisplay firstDisplay)
     : document_(document), css_(FirstCssRecord(document, firstDisplay)) {}
 
-TGlimmetCssProperties& TGlimmetElement::Css() {
+TGlimmetCssProperties& TGlimmetElement::WritableCss() {
     if (css_.use_count() > 1) css_ = css_->Copy();
     return *css_;
 }
@@ -241,7 +241,7 @@ bool TGlimmetElement::RefreshDynamicStyles(std::vector<TGlimmetPosition>& redraw
     if (NeedsRestyle()) {
         RefreshStyles();
         if (parent_ && parent_->HidesChild(this))
-            Css().display = D::None;
+            WritableCss().display = D::None;
         else
             ComputeStyles(true);
         changed = true;

@@ -128,9 +128,9 @@ public:
     virtual std::string DumpText() const;
 
     // ---- Accessors
-    // Elements may share one computed record (see Glimmet.StyleSharing.h): the writing
-    // access first gives the element a copy of its own; read through a const element.
-    TGlimmetCssProperties& Css();
+    // Elements may share one computed record (see Glimmet.StyleSharing.h): `WritableCss`
+    // first gives the element a copy of its own, so reading never goes through it.
+    TGlimmetCssProperties& WritableCss();
     const TGlimmetCssProperties& Css() const { return *css_; }
     // The record itself, for the styling code that shares it.
     const std::shared_ptr<TGlimmetCssProperties>& CssRecord() const { return css_; }

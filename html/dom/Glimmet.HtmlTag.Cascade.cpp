@@ -110,7 +110,7 @@ void TGlimmetHtmlTag::ComputeRecord(bool hasStyleAttribute) {
     // A record of its own is computed in place: no other element had it before.
     if (!sharing || !parent || hasStyleAttribute || CssRecord().use_count() < 2 ||
         !TGlimmetStyleSharing::CanShare(style_)) {
-        TGlimmetCssProperties::Compute(Css(), this, document);
+        TGlimmetCssProperties::Compute(WritableCss(), this, document);
         return;
     }
     const TGlimmetStyleSharing::TKey key{parent->CssRecord().get(), CssRecord().get(), tag_, false, IsReplaced()};
@@ -119,7 +119,7 @@ void TGlimmetHtmlTag::ComputeRecord(bool hasStyleAttribute) {
         return;
     }
     TGlimmetCssRecord before = CssRecord();
-    TGlimmetCssProperties::Compute(Css(), this, document);
+    TGlimmetCssProperties::Compute(WritableCss(), this, document);
     sharing->Add(key, &style_, CssRecord(), parent->CssRecord(), std::move(before));
 }
 

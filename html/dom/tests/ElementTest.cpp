@@ -140,9 +140,9 @@ TEST(ElementTest, BlockContexts) {
     for (const Case& c : cases) {
         NodeTree tree;
         TestNode* node = tree.Add(tree.Add(nullptr, c.parentDisplay), c.display);
-        node->Css().cssFloat = c.cssFloat;
-        node->Css().position = c.position;
-        node->Css().overflow = c.overflow;
+        node->WritableCss().cssFloat = c.cssFloat;
+        node->WritableCss().position = c.position;
+        node->WritableCss().overflow = c.overflow;
         EXPECT_EQ(node->CreatesBlockContext(), c.expected) << c.name;
     }
     NodeTree tree;
@@ -153,11 +153,11 @@ TEST(ElementTest, FlowAndIgnorableTests) {
     NodeTree tree;
     TestNode* node = tree.Add(tree.Add(nullptr), D::Block);
     EXPECT_TRUE(node->InNormalFlow());
-    node->Css().position = TGlimmetPositionKind::Absolute;
+    node->WritableCss().position = TGlimmetPositionKind::Absolute;
     EXPECT_FALSE(node->InNormalFlow());
     EXPECT_TRUE(node->IsPositioned());
     EXPECT_FALSE(node->IsIgnorable());
-    node->Css().display = D::None;
+    node->WritableCss().display = D::None;
     EXPECT_TRUE(node->IsIgnorable());
 }
 
@@ -176,7 +176,7 @@ TEST(ElementTest, BaseDefaults) {
     NodeTree tree;
     TestNode* node = tree.Add(nullptr);
     EXPECT_EQ(node->GetCursor(0, 0), "auto");
-    node->Css().cursor = "pointer";
+    node->WritableCss().cursor = "pointer";
     EXPECT_EQ(node->GetCursor(3, 4), "pointer");
     EXPECT_EQ(node->GetAttribute("x", "fallback"), "fallback");
     EXPECT_EQ(node->GetId(), kNoStringId);
@@ -314,7 +314,7 @@ TEST(ElementTest, RefreshDynamicStylesRestylesChangedElements) {
     EXPECT_EQ(text->refreshed, 0) << "inline text is never visited";
 
     root->hidesChildren = false;
-    hidden->Css().display = D::Block;
+    hidden->WritableCss().display = D::Block;
     EXPECT_TRUE(root->RefreshDynamicStyles(redraw));
     EXPECT_EQ(hidden->computed, 1);
     EXPECT_TRUE(redraw.empty());

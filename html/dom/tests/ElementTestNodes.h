@@ -45,7 +45,7 @@ public:
     NodeTree() : document(nullptr, 0) {}
     TestNode* Add(TestNode* parent, TGlimmetDisplay display = TGlimmetDisplay::Block, int32_t tag = kNoStringId) {
         auto* node = static_cast<TestNode*>(document.RegisterElement(std::make_unique<TestNode>(&document, tag)));
-        node->Css().display = display;
+        node->WritableCss().display = display;
         if (parent) parent->AppendChild(node);
         return node;
     }

@@ -21,7 +21,7 @@ namespace quenvail::html::testing {
 class TextDouble : public TGlimmetElement {
 public:
     TextDouble(TGlimmetDocument* document, std::string text) : TGlimmetElement(document), text_(std::move(text)) {
-        Css().display = TGlimmetDisplay::InlineText;
+        WritableCss().display = TGlimmetDisplay::InlineText;
     }
     bool IsText() const override { return true; }
     bool IsWhiteSpace() const override { return text_.find_first_not_of(" \t\n\r\f") == std::string::npos; }
@@ -72,7 +72,7 @@ inline std::string SelectedNames(const ElementTree& tree, const TGlimmetCssSelec
 inline TGlimmetHtmlTag* AddTag(TGlimmetDocument& document, TGlimmetElement* parent, std::string_view name) {
     auto* tag = static_cast<TGlimmetHtmlTag*>(document.RegisterElement(std::make_unique<TGlimmetHtmlTag>(&document)));
     tag->SetTagName(name);
-    tag->Css().display = TGlimmetDisplay::Block;
+    tag->WritableCss().display = TGlimmetDisplay::Block;
     if (parent) parent->AppendChild(tag);
     return tag;
 }

@@ -260,10 +260,10 @@ TEST(HtmlTagTest, TreeOperations) {
 
     EXPECT_EQ(parent->DumpText(), "div [html_tag]");
     TGlimmetSize size;
-    parent->Css().display = TGlimmetDisplay::Block;
+    parent->WritableCss().display = TGlimmetDisplay::Block;
     parent->GetContentSize(size, 120);
     EXPECT_EQ(size.width, 120);
-    parent->Css().display = TGlimmetDisplay::InlineBlock;
+    parent->WritableCss().display = TGlimmetDisplay::InlineBlock;
     parent->GetContentSize(size, 120);
     EXPECT_EQ(size.width, 0);
 

@@ -88,7 +88,7 @@ TEST(StyleSharing, ALaterChangeToOneElementLeavesTheOthers) {
 
     // A write through the element's record.
     TGlimmetElement* a = page.document->GetElementById("a");
-    a->Css().textIndent = MakeCssLength(TGlimmetCssUnits::cssUnitsPx, 9);
+    a->WritableCss().textIndent = MakeCssLength(TGlimmetCssUnits::cssUnitsPx, 9);
     EXPECT_FALSE(page.Share("a", "b"));
     EXPECT_EQ(page.Get("b").Css().textIndent.Value(), 0);
 

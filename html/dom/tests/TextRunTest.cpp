@@ -34,7 +34,7 @@ struct TextRunFixture : ::testing::Test {
     TGlimmetHtmlTag* parent = AddTag(document, nullptr, "p");
 
     TextRunFixture() {
-        TGlimmetCssProperties& css = parent->Css();
+        TGlimmetCssProperties& css = parent->WritableCss();
         css.font = 7;
         css.fontMetrics.fontSize = 16;
         css.fontMetrics.lineHeight = 20;
@@ -90,8 +90,8 @@ TEST_F(TextRunFixture, ShownTextAndSizeFollowWhiteSpaceAndTransform) {
     };
     for (const ShownCase& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " white-space " + std::to_string(c.whiteSpace));
-        parent->Css().whiteSpace = c.whiteSpace;
-        parent->Css().textTransform = c.transform;
+        parent->WritableCss().whiteSpace = c.whiteSpace;
+        parent->WritableCss().textTransform = c.transform;
         TGlimmetElText* run = c.space ? Run<TGlimmetElSpace>(c.text) : Run(c.text);
         EXPECT_EQ(run->GetDisplayText(), c.shown);
         EXPECT_EQ(run->GetTextContent(), c.text);  // the source text, never the shown one
@@ -104,7 +104,7 @@ TEST_F(TextRunFixture, ShownTextAndSizeFollowWhiteSpaceAndTransform) {
 }
 
 TEST_F(TextRunFixture, StyleIsCopiedFromTheParent) {
-    TGlimmetCssProperties& css = parent->Css();
+    TGlimmetCssProperties& css = parent->WritableCss();
     css.position = TGlimmetPositionKind::Relative;
     css.offsets.left = MakeCssLength(TGlimmetCssUnits::cssUnitsPx, 5);
     css.userSelect = 2;
@@ -143,9 +143,9 @@ TEST_F(TextRunFixture, StyleIsCopiedFromTheParent) {
 TEST_F(TextRunFixture, UnderANonTagParentTheContainerIsNotAsked) {
     // A run whose parent is not an HTML tag measures nothing and transforms nothing.
     auto* holder = document.RegisterElement(std::make_unique<testing::TextDouble>(&document, ""));
-    holder->Css().font = 7;
-    holder->Css().fontMetrics.lineHeight = 20;
-    holder->Css().textTransform = kUppercase;
+    holder->WritableCss().font = 7;
+    holder->WritableCss().fontMetrics.lineHeight = 20;
+    holder->WritableCss().textTransform = kUppercase;
     auto* run = static_cast<TGlimmetElText*>(document.RegisterElement(std::make_unique<TGlimmetElText>(&document, "ab")));
     run->SetParent(holder);
     container.Log.clear();
@@ -231,16 +231,16 @@ TEST_F(PaintFixture, TextIsDrawnInTheSnappedPlacementWithTheParentsFontAndColour
     EXPECT_EQ(Paint(Run("abc"), MakePosition(0, 0, 100, 52)).size(), 1u);
     // No font on the parent, or collapsing space whose font is not ready: nothing.
     TGlimmetElText* space = Run<TGlimmetElSpace>(" ");
-    parent->Css().fontMetrics.filled = false;
+    parent->WritableCss().fontMetrics.filled = false;
     space->ComputeStyles(false);
     EXPECT_TRUE(Paint(space).empty());
-    parent->Css().font = 0;
+    parent->WritableCss().font = 0;
     EXPECT_TRUE(Paint(Run("abc")).empty());
 }
 
 TEST_F(PaintFixture, DecorationLinesUnlessTheParentIsInline) {
     item.Pos = MakePosition(0, 0, 24, 20);
-    TGlimmetCssProperties& css = parent->Css();
+    TGlimmetCssProperties& css = parent->WritableCss();
     css.display = TGlimmetDisplay::Block;
     css.textDecorationLine = 1 | 2 | 4;
     css.textDecorationStyle = 3;
