@@ -89,6 +89,11 @@ public:
     void ResetStyle() override;
     std::string DumpText() const override;
 
+    // ---- Painting
+    // The marker of a list item for the content box; counters use the list_index attribute.
+    void DrawListMarker(TGlimmetPaintTarget target, const TGlimmetPosition& box, TGlimmetRenderItem* item);
+    std::string ListMarkerText(int32_t index) const;
+
     // ---- The cascade
     // One candidate rule: recorded as used when it matches; applied when its media hold and
     // its dynamic pseudo-classes match now; a ::before or ::after rule styles (or makes, or

@@ -125,7 +125,7 @@ public:
     }
     void DrawSolidColor(TGlimmetPaintTarget, const TGlimmetBackgroundLayer& layer,
                         const TGlimmetWebColor& color) override {
-        Add("DrawSolidColor " + Color(color) + " " + Box(layer.BorderBox));
+        Add("DrawSolidColor " + Color(color) + " " + Box(layer.BorderBox) + " clip " + Box(layer.ClipBox));
     }
     void DrawLinearGradient(TGlimmetPaintTarget, const TGlimmetBackgroundLayer& layer,
                             const TGlimmetLinearGradientLayer&) override {
@@ -142,7 +142,8 @@ public:
     void DrawBorders(TGlimmetPaintTarget, const TGlimmetBorders& borders, const TGlimmetPosition& box,
                      bool root) override {
         Add("DrawBorders " + Box(box) + " widths " + Num(borders.left.width) + " " + Num(borders.top.width) + " " +
-            Num(borders.right.width) + " " + Num(borders.bottom.width) + (root ? " root" : ""));
+            Num(borders.right.width) + " " + Num(borders.bottom.width) + (root ? " root" : "") +
+            (borders.radii.topLeftX > 0 ? " radius " + Num(borders.radii.topLeftX) : ""));
     }
     void SetCaption(std::string_view caption) override { Add("SetCaption " + std::string(caption)); }
     void SetBaseUrl(std::string_view url) override { Add("SetBaseUrl " + std::string(url)); }
