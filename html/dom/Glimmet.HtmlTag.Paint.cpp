@@ -3,11 +3,13 @@
 
 #include <charconv>
 #include <string>
+#include <vector>
 
 #include "html/base/Glimmet.StringIds.h"
 #include "html/css/Glimmet.CssProperties.h"
 #include "html/css/Glimmet.ListCounter.h"
 #include "html/dom/Glimmet.Container.h"
+#include "html/dom/Glimmet.DecorationLines.h"
 #include "html/dom/Glimmet.HtmlTag.h"
 #include "html/layout/Glimmet.RenderItem.h"
 #include "html/media/Glimmet.Background.h"
@@ -39,6 +41,64 @@ void KeepImageInsideOrigin(TGlimmetBackgroundLayer& layer) {
     const TGlimmetPosition& origin = layer.OriginBox;
     if (image.width <= origin.width && image.Right() > origin.Right()) image.x = origin.Right() - image.width;
     if (image.height <= origin.height && image.Bottom() > origin.Bottom()) image.y = origin.Bottom() - image.height;
+}
+
+TGlimmetBackgroundBoxSource BoxSource(const TGlimmetHtmlTag& tag, const TGlimmetRenderItem& item,
+                                      TGlimmetContainer* container) {
+    TGlimmetBackgroundBoxSource source;
+    std::copy(std::begin(tag.Css().borderRadii), std::end(tag.Css().borderRadii), source.radii.begin());
+    source.isRoot = tag.IsRoot();
+    source.paddings = item.Paddings;
+    source.borders = item.Borders;
+    source.container = container;
+    return source;
+}
+
+bool Overlaps(const TGlimmetPosition& a, const TGlimmetPosition& b) {
+    return a.x < b.Right() && a.Right() > b.x && a.y < b.Bottom() && a.Bottom() > b.y;
+}
+
+// The children of an inline item with those of its nested inline children, in order.
+void CollectInlineChildren(const TGlimmetRenderItem& item, std::vector<const TGlimmetRenderItem*>& list) {
+    for (const TGlimmetRenderItem* child : item.Children()) {
+        list.push_back(child);
+        if (child->Element() && child->Element()->Css().display == TGlimmetDisplay::Inline)
+            CollectInlineChildren(*child, list);
+    }
+}
+
+// The decoration lines across one line box's content, broken where a replaced child lies.
+void DrawDecorationStretches(TGlimmetPaintTarget target, TGlimmetContainer& container,
+                             const TGlimmetCssProperties& css, const TGlimmetRenderItem& item, float x, float y,
+                             const TGlimmetPosition& content) {
+    std::vector<const TGlimmetRenderItem*> children;
+    CollectInlineChildren(item, children);
+    const auto placed = [&](const TGlimmetRenderItem* child) {
+        TGlimmetPosition box = child->GetPlacement();
+        box.x += x;
+        box.y += y;
+        return box;
+    };
+    const auto stretch = [&](float left, float right) {
+        if (right > left) DrawDecorationLines(target, container, css, left, right, content.y);
+    };
+    float start = content.x;
+    for (size_t i = 0; i < children.size(); ++i) {
+        const TGlimmetElement* element = children[i]->Element();
+        if (!element || !element->IsReplaced()) continue;
+        const TGlimmetPosition box = placed(children[i]);
+        if (!Overlaps(box, content)) continue;
+        stretch(start, box.x);
+        const bool nextInside = i + 1 < children.size() && Overlaps(placed(children[i + 1]), content);
+        start = nextInside ? placed(children[i + 1]).x : box.Right();
+    }
+    stretch(start, content.Right());
+}
+
+bool HasText(const TGlimmetElement& element) {
+    for (const TGlimmetElement* child : element.Children())
+        if (!child->IsReplaced() && !child->IsWhiteSpace()) return true;
+    return false;
 }
 
 }  // namespace
@@ -74,6 +134,10 @@ void TGlimmetHtmlTag::DrawBackground(TGlimmetPaintTarget target, float x, float 
     TGlimmetContainer* container = Container();
     if (!item || !container) return;
     const TGlimmetCssProperties& css = Css();
+    if (css.display == TGlimmetDisplay::Inline || css.display == TGlimmetDisplay::TableRow) {
+        DrawLineBoxBackgrounds(target, x, y, clip, item);
+        return;
+    }
     const bool root = IsRoot();
     const bool hasClip = HasClip(clip);
     TGlimmetPosition box = item->GetPlacement();
@@ -92,12 +156,7 @@ void TGlimmetHtmlTag::DrawBackground(TGlimmetPaintTarget target, float x, float 
     }
 
     if (const TGlimmetBackground* background = GetBackground(false)) {
-        TGlimmetBackgroundBoxSource source;
-        std::copy(std::begin(css.borderRadii), std::end(css.borderRadii), source.radii.begin());
-        source.isRoot = root;
-        source.paddings = item->Paddings;
-        source.borders = item->Borders;
-        source.container = container;
+        const TGlimmetBackgroundBoxSource source = BoxSource(*this, *item, container);
         for (int32_t i = background->LayerCount() - 1; i >= 0; --i) {
             TGlimmetBackgroundLayer layer;
             if (!background->GetLayer(i, source, layer, hasClip ? &clip : nullptr, box)) continue;
@@ -130,6 +189,58 @@ void TGlimmetHtmlTag::DrawBackground(TGlimmetPaintTarget target, float x, float 
         rect.Grow(grow);
         rect.Round();
         container->DrawBorders(target, outline, rect, false);
+    }
+}
+
+void TGlimmetHtmlTag::DrawLineBoxBackgrounds(TGlimmetPaintTarget target, float x, float y,
+                                             const TGlimmetPosition& clip, TGlimmetRenderItem* item) {
+    TGlimmetContainer* container = Container();
+    const TGlimmetCssProperties& css = Css();
+    const TGlimmetBackground* background = GetBackground(false);
+    std::vector<TGlimmetPosition> lines;
+    item->GetInlineBoxes(lines);
+    const bool decorated = css.textDecorationLine != 0 && HasText(*this);
+    // Line boxes are in the parent item's coordinates.
+    const TGlimmetPosition origin = item->Parent() ? item->Parent()->GetPlacement() : TGlimmetPosition();
+    const TGlimmetBackgroundBoxSource source = BoxSource(*this, *item, container);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const bool first = i == 0;
+        const bool last = i + 1 == lines.size();
+        TGlimmetPosition borderBox = lines[i];
+        borderBox.x += x + origin.x;
+        borderBox.y += y + origin.y;
+        borderBox.Shrink(item->Margins);
+        if (HasClip(clip) && !TGlimmetPosition::Intersects(borderBox, clip)) continue;
+        TGlimmetPosition content = borderBox;
+        content.Shrink(item->Borders);
+        content.Shrink(item->Paddings);
+        // A box split over lines has its left edge on the first line and its right on the last.
+        TGlimmetBorders borders;
+        BordersFromCss(borders, css.borders);
+        if (!first) borders.left = TGlimmetBorderSide();
+        if (!last) borders.right = TGlimmetBorderSide();
+        const auto radiiFor = [&](const TGlimmetPosition& box) {
+            TGlimmetBorderRadii radii = CalcBorderRadii(css.borderRadii, box.width, box.height);
+            if (!first) radii.topLeftX = radii.topLeftY = radii.bottomLeftX = radii.bottomLeftY = 0;
+            if (!last) radii.topRightX = radii.topRightY = radii.bottomRightX = radii.bottomRightY = 0;
+            return radii;
+        };
+        if (background)
+            for (int32_t layerIndex = background->LayerCount() - 1; layerIndex >= 0; --layerIndex) {
+                TGlimmetBackgroundLayer layer;
+                if (!background->GetLayer(layerIndex, source, layer, nullptr, content)) continue;
+                layer.BorderRadii = radiiFor(borderBox);
+                for (TGlimmetPosition* box : {&layer.BorderBox, &layer.ClipBox, &layer.OriginBox, &layer.ImageRect})
+                    box->Round();
+                background->DrawLayer(target, layerIndex, layer, *container, css.color);
+            }
+        if (BordersHaveWidth(borders)) {
+            TGlimmetPosition rounded = borderBox;
+            rounded.Round();
+            borders.radii = radiiFor(rounded);
+            container->DrawBorders(target, borders, rounded, false);
+        }
+        if (decorated) DrawDecorationStretches(target, *container, css, *item, x, y, content);
     }
 }
 

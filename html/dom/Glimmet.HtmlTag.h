@@ -195,6 +195,10 @@ public:
     bool HasPseudoClass(int32_t id) const;
 
 private:
+    // The background, borders and decoration of an inline or table-row element, one line
+    // box at a time.
+    void DrawLineBoxBackgrounds(TGlimmetPaintTarget target, float x, float y, const TGlimmetPosition& clip,
+                                TGlimmetRenderItem* item);
     // SetPseudoClass on this element and each ancestor that is an HTML tag; true when any changed.
     bool SetPseudoClassUpward(int32_t id, bool on);
     // The index of a child, trying the cached index and the one after it first; -1 when absent.

@@ -18,13 +18,17 @@ namespace {
 
 using testing::RecordingContainer;
 
-// A box whose table keeps captions above and below its background.
+// A box placed by hand: a table's captions above and below its background, an inline
+// element's line boxes.
 class CaptionedItem : public TGlimmetRenderItem {
 public:
     CaptionedItem(TGlimmetElement* element, float top, float bottom)
         : TGlimmetRenderItem(element), top_(top), bottom_(bottom) {}
     float GetTopCaptionsHeight() const override { return top_; }
     float GetBottomCaptionsHeight() const override { return bottom_; }
+    void GetInlineBoxes(std::vector<TGlimmetPosition>& boxes) const override { boxes = Lines; }
+
+    std::vector<TGlimmetPosition> Lines;
 
 private:
     float top_, bottom_;
@@ -160,6 +164,67 @@ TEST(HtmlTagPaint, OnlyTheRootPaintsOutsideTheClip) {
     EXPECT_TRUE(Drawn(container).empty());
     document->Root()->Draw(nullptr, 0, 0, clip, root.get());
     EXPECT_EQ(Drawn(container), std::vector<std::string>{"DrawSolidColor rgba(0,0,255,255) 100,100 10x10 clip 0,0 50x50"});
+}
+
+TEST(HtmlTagPaint, ASplitSpanHasItsLeftEdgeOnTheFirstLineAndItsRightOnTheLast) {
+    RecordingContainer container;
+    const auto document = TGlimmetDocument::CreateFromString(
+        "<p id=p><span id=e style='border: 2px solid; border-radius: 3px; background: red'>a b c</span></p>",
+        &container, "", "");
+    const auto paragraph = Place(document->GetElementById("p"), {MakePosition(10, 20, 100, 60)});
+    auto span = std::make_unique<CaptionedItem>(document->GetElementById("e"), 0, 0);
+    span->Borders = {2, 2, 2, 2};
+    span->Lines = {MakePosition(0, 0, 50, 20), MakePosition(0, 20, 60, 20), MakePosition(0, 40, 30, 20)};
+    CaptionedItem* spanItem = span.get();
+    paragraph->AddChild(std::move(span));
+    container.Log.clear();
+    spanItem->Element()->Draw(nullptr, 0, 0, TGlimmetPosition(), spanItem);
+    EXPECT_EQ(Drawn(container), (std::vector<std::string>{
+                                    "DrawSolidColor rgba(255,0,0,255) 10,20 50x20 clip 10,20 50x20",
+                                    "DrawBorders 10,20 50x20 widths 2 2 0 2 radius 3",
+                                    "DrawSolidColor rgba(255,0,0,255) 10,40 60x20 clip 10,40 60x20",
+                                    "DrawBorders 10,40 60x20 widths 0 2 0 2",
+                                    "DrawSolidColor rgba(255,0,0,255) 10,60 30x20 clip 10,60 30x20",
+                                    "DrawBorders 10,60 30x20 widths 0 2 2 2",
+                                }));
+    // Line boxes outside the clip are passed over.
+    container.Log.clear();
+    spanItem->Element()->Draw(nullptr, 0, 0, MakePosition(0, 41, 200, 10), spanItem);
+    EXPECT_EQ(Drawn(container), (std::vector<std::string>{
+                                    "DrawSolidColor rgba(255,0,0,255) 10,40 60x20 clip 10,40 60x20",
+                                    "DrawBorders 10,40 60x20 widths 0 2 0 2",
+                                }));
+}
+
+TEST(HtmlTagPaint, AnUnderlineIsBrokenAroundAnImageInTheSpan) {
+    RecordingContainer container;
+    const auto document = TGlimmetDocument::CreateFromString(
+        "<p><span id=e style='text-decoration: underline'>ab<img id=i src=a.png>cd<b>e<img id=j>f</b></span></p>", &container,
+        "", "");
+    TGlimmetElement* span = document->GetElementById("e");
+    auto item = std::make_unique<CaptionedItem>(span, 0, 0);
+    item->Lines = {MakePosition(0, 0, 100, 20)};
+    item->Pos = MakePosition(0, 0, 100, 20);
+    const std::vector<TGlimmetElement*>& children = span->Children();
+    ASSERT_EQ(children.size(), 4u);
+    // ab, the image, cd, and the bold run holding a second image further right.
+    const std::vector<TGlimmetPosition> boxes = {MakePosition(0, 0, 16, 20), MakePosition(16, 0, 20, 20),
+                                                 MakePosition(36, 0, 16, 20), MakePosition(52, 0, 40, 20)};
+    for (size_t i = 0; i < children.size(); ++i) {
+        auto child = std::make_unique<CaptionedItem>(children[i], 0, 0);
+        child->Pos = boxes[i];
+        item->AddChild(std::move(child));
+    }
+    auto nested = std::make_unique<CaptionedItem>(document->GetElementById("j"), 0, 0);
+    nested->Pos = MakePosition(20, 0, 10, 20);  // inside the bold run's item
+    item->Children().back()->AddChild(std::move(nested));
+    container.Log.clear();
+    span->Draw(nullptr, 0, 0, TGlimmetPosition(), item.get());
+    EXPECT_EQ(Drawn(container), (std::vector<std::string>{
+                                    "DrawLine 0,18 16,18 rgba(0,0,0,255) 1 dash 0",
+                                    "DrawLine 36,18 72,18 rgba(0,0,0,255) 1 dash 0",
+                                    "DrawLine 82,18 100,18 rgba(0,0,0,255) 1 dash 0",
+                                }));
 }
 
 }  // namespace
