@@ -39,6 +39,17 @@ constexpr std::array<TAlignHint, 10> kAlignHints = {{
     {"baseline", psid_vertical_align, "baseline"},
 }};
 
+// hspace and vspace set both margins of their axis.
+struct TSpaceHint {
+    std::string_view attribute;
+    int32_t first, second;
+};
+
+constexpr std::array<TSpaceHint, 2> kSpaceHints = {{
+    {"hspace", psid_margin_left, psid_margin_right},
+    {"vspace", psid_margin_top, psid_margin_bottom},
+}};
+
 }  // namespace
 
 TGlimmetElImage::TGlimmetElImage(TGlimmetDocument* document) : TGlimmetHtmlTag(document) {
@@ -54,13 +65,11 @@ void TGlimmetElImage::ApplyAttributes() {
     if (!width.empty()) SetLengthHint(psid_width, width);
     const std::string height = GetAttribute("height", "");
     if (!height.empty()) SetLengthHint(psid_height, height);
-    for (const auto& [attribute, first, second] :
-         {std::array<std::string_view, 3>{"hspace", "margin-left", "margin-right"},
-          std::array<std::string_view, 3>{"vspace", "margin-top", "margin-bottom"}}) {
-        const std::string value = GetAttribute(attribute, "");
+    for (const TSpaceHint& hint : kSpaceHints) {
+        const std::string value = GetAttribute(hint.attribute, "");
         if (value.empty()) continue;
-        SetIntegerPxHint(GetStringId(first), value);
-        SetIntegerPxHint(GetStringId(second), value);
+        SetIntegerPxHint(hint.first, value);
+        SetIntegerPxHint(hint.second, value);
     }
     const std::string align = GetAttribute("align", "");
     for (const TAlignHint& hint : kAlignHints)
