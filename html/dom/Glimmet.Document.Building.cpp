@@ -11,6 +11,7 @@
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.ElComment.h"
 #include "html/dom/Glimmet.ElImage.h"
+#include "html/dom/Glimmet.ElSvg.h"
 #include "html/dom/Glimmet.ElText.h"
 #include "html/dom/Glimmet.ElVideo.h"
 #include "html/dom/Glimmet.HtmlParser.h"
@@ -28,6 +29,7 @@ constexpr std::string_view kQuirksMasterRule = "table, td, th, caption {  font-s
 // built; every other tag, and an input of a type no class claims, is a plain HTML tag.
 std::unique_ptr<TGlimmetElement> MakeTagElement(TGlimmetDocument* document, std::string_view tagName,
                                                 const TGlimmetHtmlAttributes&) {
+    if (EqualsLowerAscii(tagName, "svg")) return std::make_unique<TGlimmetElSvg>(document);
     if (EqualsLowerAscii(tagName, "img")) return std::make_unique<TGlimmetElImage>(document);
     if (EqualsLowerAscii(tagName, "video") || EqualsLowerAscii(tagName, "audio"))
         return std::make_unique<TGlimmetElVideo>(document);

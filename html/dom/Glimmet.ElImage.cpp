@@ -13,6 +13,7 @@
 #include "html/css/Glimmet.CssProperties.h"
 #include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.Document.h"
+#include "html/dom/Glimmet.ReplacedBox.h"
 #include "html/layout/Glimmet.RenderItem.h"
 #include "html/media/Glimmet.AnimatedImage.h"
 
@@ -144,12 +145,8 @@ void TGlimmetElImage::Draw(TGlimmetPaintTarget target, float x, float y, const T
     TGlimmetHtmlTag::Draw(target, x, y, clip, item);
     TGlimmetContainer* container = Container();
     if (!item || !container) return;
-    TGlimmetPosition box = item->GetPlacement();
-    box.x += x;
-    box.y += y;
-    box.Round();
-    const bool hasClip = clip.width > 0 || clip.height > 0;
-    if ((hasClip && !TGlimmetPosition::Intersects(box, clip)) || box.width <= 0 || box.height <= 0) return;
+    TGlimmetPosition box;
+    if (!ReplacedContentBox(*item, x, y, clip, box)) return;
     const TGlimmetCssProperties& css = Css();
     TGlimmetSize picture;
     container->GetImageSize(src_, "", picture);
