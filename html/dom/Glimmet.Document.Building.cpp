@@ -5,11 +5,15 @@
 #include <utility>
 
 #include "html/base/Glimmet.StringIds.h"
+#include "html/base/Glimmet.Utils.h"
 #include "html/css/Glimmet.Stylesheet.h"
 #include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.ElComment.h"
+#include "html/dom/Glimmet.ElImage.h"
+#include "html/dom/Glimmet.ElSvg.h"
 #include "html/dom/Glimmet.ElText.h"
+#include "html/dom/Glimmet.ElVideo.h"
 #include "html/dom/Glimmet.HtmlParser.h"
 #include "html/dom/Glimmet.HtmlTag.h"
 #include "html/dom/Glimmet.MasterSheet.h"
@@ -23,8 +27,12 @@ constexpr std::string_view kQuirksMasterRule = "table, td, th, caption {  font-s
 
 // The engine's own class for a tag. Element classes of their own join here as they are
 // built; every other tag, and an input of a type no class claims, is a plain HTML tag.
-std::unique_ptr<TGlimmetElement> MakeTagElement(TGlimmetDocument* document, std::string_view,
+std::unique_ptr<TGlimmetElement> MakeTagElement(TGlimmetDocument* document, std::string_view tagName,
                                                 const TGlimmetHtmlAttributes&) {
+    if (EqualsLowerAscii(tagName, "svg")) return std::make_unique<TGlimmetElSvg>(document);
+    if (EqualsLowerAscii(tagName, "img")) return std::make_unique<TGlimmetElImage>(document);
+    if (EqualsLowerAscii(tagName, "video") || EqualsLowerAscii(tagName, "audio"))
+        return std::make_unique<TGlimmetElVideo>(document);
     return std::make_unique<TGlimmetHtmlTag>(document);
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "html/dom/Glimmet.Container.h"
+#include "html/dom/Glimmet.DecorationLines.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.HtmlTag.h"
 #include "html/dom/Glimmet.Utf8.h"
@@ -19,11 +20,6 @@ constexpr uint8_t kWhiteSpaceNowrap = 1;
 constexpr uint8_t kWhiteSpacePre = 2;
 constexpr uint8_t kWhiteSpacePreLine = 3;
 constexpr uint8_t kWhiteSpacePreWrap = 4;
-
-// The text-decoration-line bits.
-constexpr int32_t kUnderline = 1;
-constexpr int32_t kOverline = 2;
-constexpr int32_t kLineThrough = 4;
 
 // Break class 1 breaks on either side; class 2 (Hangul) keeps words together.
 constexpr uint8_t kBreakAnywhere = 1;
@@ -197,15 +193,7 @@ void TGlimmetElText::DrawDecoration(TGlimmetPaintTarget target, TGlimmetContaine
                                     const TGlimmetCssProperties& parent, const TGlimmetPosition& box) {
     // An inline parent's own box draws the lines across all its runs.
     if (parent.display == TGlimmetDisplay::Inline || parent.textDecorationLine == 0) return;
-    const TGlimmetWebColor color =
-        parent.textDecorationColor.isCurrentColor ? parent.color : parent.textDecorationColor;
-    const float ascent = parent.fontMetrics.ascent;
-    const auto line = [&](float lineY) {
-        container.DrawLine(target, box.x, lineY, box.x + box.width, lineY, color, 1.0f, parent.textDecorationStyle);
-    };
-    if (parent.textDecorationLine & kUnderline) line(box.y + ascent + 2);
-    if (parent.textDecorationLine & kOverline) line(box.y);
-    if (parent.textDecorationLine & kLineThrough) line(box.y + ascent - parent.fontMetrics.xHeight / 2);
+    DrawDecorationLines(target, container, parent, box.x, box.x + box.width, box.y);
 }
 
 std::string TGlimmetElText::DumpRun(std::string_view word) const {

@@ -112,13 +112,6 @@ void SortIntList(std::vector<int32_t>& list) { std::sort(list.begin(), list.end(
 
 uint8_t TGlimmetHtmlTag::InQuirksMode() const { return Document() ? Document()->QuirksMode() : 0; }
 
-// ---- Painting: the background and border issue fills these in.
-
-void TGlimmetHtmlTag::Draw(TGlimmetPaintTarget, float, float, const TGlimmetPosition&, TGlimmetRenderItem*) {}
-void TGlimmetHtmlTag::DrawBackground(TGlimmetPaintTarget, float, float, const TGlimmetPosition&,
-                                     TGlimmetRenderItem*) {}
-TGlimmetBackground* TGlimmetHtmlTag::GetBackground(bool) { return nullptr; }
-
 // ---- Tag, id, attributes
 
 std::string TGlimmetHtmlTag::GetTagName() const { return StringIdName(tag_); }

@@ -89,6 +89,11 @@ public:
     void ResetStyle() override;
     std::string DumpText() const override;
 
+    // ---- Painting
+    // The marker of a list item for the content box; counters use the list_index attribute.
+    void DrawListMarker(TGlimmetPaintTarget target, const TGlimmetPosition& box, TGlimmetRenderItem* item);
+    std::string ListMarkerText(int32_t index) const;
+
     // ---- The cascade
     // One candidate rule: recorded as used when it matches; applied when its media hold and
     // its dynamic pseudo-classes match now; a ::before or ::after rule styles (or makes, or
@@ -193,6 +198,10 @@ public:
     bool HasPseudoClass(int32_t id) const;
 
 private:
+    // The background, borders and decoration of an inline or table-row element, one line
+    // box at a time.
+    void DrawLineBoxBackgrounds(TGlimmetPaintTarget target, float x, float y, const TGlimmetPosition& clip,
+                                TGlimmetRenderItem* item);
     // SetPseudoClass on this element and each ancestor that is an HTML tag; true when any changed.
     bool SetPseudoClassUpward(int32_t id, bool on);
     // The index of a child, trying the cached index and the one after it first; -1 when absent.

@@ -52,6 +52,8 @@ public:
     // The canvas (not null) is not owned and must outlive the container.
     explicit TGlimmetNativeContainer(TGlimmetCanvas* canvas);
     ~TGlimmetNativeContainer() override;
+    // The view's canvas, on which elements that draw themselves (inline SVG) paint.
+    TGlimmetCanvas* Canvas() const { return canvas_; }
 
     // ---- Owner's settings and state
     std::string BaseUrl;

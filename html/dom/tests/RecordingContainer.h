@@ -2,8 +2,14 @@
 // A container for tests: every call is logged as one line of text, fonts have a fixed
 // advance per code point (Advance pixels, size and metrics from the description), the
 // viewport and media features are fields the test sets, and clicks can be taken.
+// Pictures have the sizes in ImageSizes (0 x 0 otherwise); the URLs of AnimatedImages and
+// TimelineUrls animate when Animates is set, with cursors the container keeps until
+// StopAnimations, on the fake clock Now; otherwise the base's defaults answer.
 
+#include <algorithm>
 #include <charconv>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +32,12 @@ public:
     bool Quiet = false;       // log nothing (benchmarks); the calls made per run or element build no line
     std::string Language = "en";
     std::string Culture = "en-US";
+    std::map<std::string, TGlimmetSize, std::less<>> ImageSizes;
+    std::map<std::string, TGlimmetAnimatedImage, std::less<>> AnimatedImages;
+    std::set<std::string, std::less<>> TimelineUrls;
+    uint64_t Now = 0;
+    bool Animates = false;
+    std::vector<std::unique_ptr<TGlimmetAnimationCursorBase>> Cursors;  // the running animations
 
     // Code points times the advance.
     float WidthOf(std::string_view text) const {
@@ -79,16 +91,41 @@ public:
     }
     void GetImageSize(std::string_view url, std::string_view, TGlimmetSize& size) override {
         Add("GetImageSize " + std::string(url));
-        size = TGlimmetSize();
+        const auto found = ImageSizes.find(url);
+        size = found == ImageSizes.end() ? TGlimmetSize() : found->second;
+    }
+    TGlimmetAnimatedImage* GetAnimatedImage(std::string_view url, std::string_view) override {
+        const auto found = AnimatedImages.find(url);
+        return found == AnimatedImages.end() ? nullptr : &found->second;
+    }
+    TGlimmetAnimationCursorBase* StartImageAnimation(TGlimmetElement* element,
+                                                     TGlimmetAnimatedImage* animation) override {
+        Add("StartImageAnimation " + Tag(element));
+        if (!Animates) return TGlimmetContainer::StartImageAnimation(element, animation);
+        Cursors.push_back(std::make_unique<TGlimmetAnimationCursor>(animation, element, Now));
+        return Cursors.back().get();
+    }
+    std::unique_ptr<TGlimmetSvgAnimTimeline> CreateImageTimeline(std::string_view url, std::string_view) override {
+        return TimelineUrls.contains(url) ? std::make_unique<TGlimmetSvgAnimTimeline>() : nullptr;
+    }
+    TGlimmetAnimationCursorBase* StartSvgAnimation(TGlimmetElement* element,
+                                                   std::unique_ptr<TGlimmetSvgAnimTimeline> timeline) override {
+        Add("StartSvgAnimation " + Tag(element));
+        if (!Animates) return TGlimmetContainer::StartSvgAnimation(element, std::move(timeline));
+        Cursors.push_back(std::make_unique<TimelineCursor>(element));
+        return Cursors.back().get();
     }
     void DrawBackgroundImage(TGlimmetPaintTarget, const TGlimmetBackgroundLayer& layer, std::string_view url,
                              std::string_view, TGlimmetImageHandle, double) override {
         Add("DrawBackgroundImage " + std::string(url) + " clip " + Box(layer.ClipBox));
     }
-    void StopAnimations(TGlimmetAnimationCursorBase*) override { Add("StopAnimations"); }
+    void StopAnimations(TGlimmetAnimationCursorBase* cursor) override {
+        Add("StopAnimations");
+        std::erase_if(Cursors, [cursor](const auto& running) { return running.get() == cursor; });
+    }
     void DrawSolidColor(TGlimmetPaintTarget, const TGlimmetBackgroundLayer& layer,
                         const TGlimmetWebColor& color) override {
-        Add("DrawSolidColor " + Color(color) + " " + Box(layer.BorderBox));
+        Add("DrawSolidColor " + Color(color) + " " + Box(layer.BorderBox) + " clip " + Box(layer.ClipBox));
     }
     void DrawLinearGradient(TGlimmetPaintTarget, const TGlimmetBackgroundLayer& layer,
                             const TGlimmetLinearGradientLayer&) override {
@@ -105,7 +142,8 @@ public:
     void DrawBorders(TGlimmetPaintTarget, const TGlimmetBorders& borders, const TGlimmetPosition& box,
                      bool root) override {
         Add("DrawBorders " + Box(box) + " widths " + Num(borders.left.width) + " " + Num(borders.top.width) + " " +
-            Num(borders.right.width) + " " + Num(borders.bottom.width) + (root ? " root" : ""));
+            Num(borders.right.width) + " " + Num(borders.bottom.width) + (root ? " root" : "") +
+            (borders.radii.topLeftX > 0 ? " radius " + Num(borders.radii.topLeftX) : ""));
     }
     void SetCaption(std::string_view caption) override { Add("SetCaption " + std::string(caption)); }
     void SetBaseUrl(std::string_view url) override { Add("SetBaseUrl " + std::string(url)); }
@@ -177,6 +215,15 @@ public:
     }
 
 private:
+    // A timeline's cursor that never needs advancing.
+    class TimelineCursor final : public TGlimmetAnimationCursorBase {
+    public:
+        using TGlimmetAnimationCursorBase::TGlimmetAnimationCursorBase;
+        void ShiftSchedule(uint64_t) override {}
+        bool Advance(uint64_t) override { return false; }
+        uint64_t NextDueTime() const override { return kNothingDue; }
+    };
+
     void Add(std::string line) {
         if (!Quiet) Log.push_back(std::move(line));
     }

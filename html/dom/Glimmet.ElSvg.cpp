@@ -1,0 +1,54 @@
+// The inline svg element: built once on the view's canvas, measured and drawn there.
+
+#include "html/dom/Glimmet.ElSvg.h"
+
+#include <string>
+
+#include "html/css/Glimmet.CssProperties.h"
+#include "html/dom/Glimmet.SvgWriteBack.h"
+#include "html/dom/Glimmet.ReplacedBox.h"
+#include "html/layout/Glimmet.RenderItem.h"
+#include "html/svg/Glimmet.SvgRenderer.Canvas.h"
+#include "html/view/Glimmet.NativeContainer.h"
+
+namespace quenvail::html {
+
+TGlimmetElSvg::TGlimmetElSvg(TGlimmetDocument* document) : TGlimmetHtmlTag(document) {
+    WritableCss().display = TGlimmetDisplay::InlineBlock;
+}
+
+TGlimmetElSvg::~TGlimmetElSvg() = default;
+
+void TGlimmetElSvg::Build() {
+    if (built_) return;
+    built_ = true;
+    auto* native = dynamic_cast<TGlimmetNativeContainer*>(Container());
+    if (!native || !native->Canvas()) return;
+    std::string markup = WriteSvgMarkup(*this);
+    InsertSvgNamespace(markup);
+    auto renderer = std::make_unique<TGlimmetSvgCanvasRenderer>(*native->Canvas());
+    if (renderer->LoadFromString(markup, svgWidth_, svgHeight_)) {
+        renderer_ = std::move(renderer);
+    } else {
+        svgWidth_ = svgHeight_ = 0;
+    }
+}
+
+void TGlimmetElSvg::GetContentSize(TGlimmetSize& size, float) {
+    Build();
+    size.width = renderer_ ? svgWidth_ : 0;
+    size.height = renderer_ ? svgHeight_ : 0;
+}
+
+void TGlimmetElSvg::Draw(TGlimmetPaintTarget target, float x, float y, const TGlimmetPosition& clip,
+                         TGlimmetRenderItem* item) {
+    TGlimmetHtmlTag::Draw(target, x, y, clip, item);
+    Build();
+    if (!renderer_ || !item) return;
+    TGlimmetPosition box;
+    if (!ReplacedContentBox(*item, x, y, clip, box)) return;
+    renderer_->SetCurrentColor(Css().color);
+    renderer_->Render(box.x, box.y, box.width, box.height);
+}
+
+}  // namespace quenvail::html
