@@ -254,6 +254,25 @@ public:
     bool HandleDrawSelection();
     TTreeRect SelectionRect() const { return newSelRect_; }
 
+    // ---- Hit testing (Ramulet.Core.HitTest.cpp) ---------------------------------------------
+    // The node, column and part of a row under a point. relative: x and y are client
+    // coordinates and come back in hitInfo.HitPoint as content coordinates (fixed columns do
+    // not scroll sideways); otherwise they are content coordinates already.
+    virtual void HitTest(int32_t x, int32_t y, bool relative, THitInfo& hitInfo);
+
+protected:
+    // Where x (from the cell's left edge) lies inside a cell of the given width, in either
+    // reading direction; hitInfo names the node and column and collects the positions.
+    virtual void HitPositionLeftToRight(THitInfo& hitInfo, int32_t x, int32_t width, TAlignment alignment);
+    virtual void HitPositionRightToLeft(THitInfo& hitInfo, int32_t x, int32_t width, TAlignment alignment);
+
+private:
+    // The hit cell's column after spanning empty cells, with its edges widened over them.
+    void SpanEmptyCells(PRamulNode node, TColumnIndex& column, int32_t& left, int32_t& right);
+    // The indentation of a node in the hit column: its levels in the main column, else 0.
+    int32_t HitIndent(const THitInfo& hitInfo) const;
+
+public:
     // ---- Geometry and the position cache (Ramulet.Core.Geometry.cpp, .Cache.cpp) ---------
     bool TopLevelIndexStale() const { return topLevelIndexStale_; }
     // The node's row (column -1: the whole content width), or with textOnly the box of its
