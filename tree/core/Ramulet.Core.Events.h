@@ -73,6 +73,19 @@ using TRTFocusChangeEvent =
 
 // Clicks, incremental search and empty cells.
 using TRTNodeClickEvent = std::function<void(TBaseRamulTree* sender, const THitInfo& hitInfo)>;
+using TRTColumnClickEvent = std::function<void(TBaseRamulTree* sender, TColumnIndex column, TShiftState shift)>;
+using TRTHotNodeChangeEvent = std::function<void(TBaseRamulTree* sender, PRamulNode oldNode, PRamulNode newNode)>;
+using TRTTreeNotifyEvent = std::function<void(TBaseRamulTree* sender)>;
+using TRTGetCursorEvent = std::function<void(TBaseRamulTree* sender, TTreeCursor& cursor)>;
+// Row-height dragging by the splitters between rows.
+using TRTCanSplitterResizeNodeEvent = std::function<void(TBaseRamulTree* sender, TTreePoint p, PRamulNode node,
+                                                         TColumnIndex column, bool& allowed)>;
+using TRTNodeHeightTrackingEvent =
+    std::function<void(TBaseRamulTree* sender, PRamulNode node, TColumnIndex column, TShiftState shift,
+                       TTreePoint& trackPoint, TTreePoint p, bool& allowed)>;
+using TRTNodeHeightDblClickResizeEvent = std::function<void(TBaseRamulTree* sender, PRamulNode node,
+                                                            TColumnIndex column, TShiftState shift, TTreePoint p,
+                                                            bool& allowed)>;
 // Result 0 means the node matches.
 using TRTIncrementalSearchEvent =
     std::function<void(TBaseRamulTree* sender, PRamulNode node, const std::string& searchText, int32_t& result)>;
@@ -196,6 +209,15 @@ struct TRamulTreeEvents {
 
     TRTNodeClickEvent OnNodeClick;
     TRTNodeClickEvent OnNodeDblClick;
+    TRTColumnClickEvent OnColumnClick;
+    TRTColumnClickEvent OnColumnDblClick;
+    TRTHotNodeChangeEvent OnHotChange;
+    TRTTreeNotifyEvent OnMouseEnter;
+    TRTTreeNotifyEvent OnMouseLeave;
+    TRTGetCursorEvent OnGetCursor;
+    TRTCanSplitterResizeNodeEvent OnCanSplitterResizeNode;
+    TRTNodeHeightTrackingEvent OnNodeHeightTracking;
+    TRTNodeHeightDblClickResizeEvent OnNodeHeightDblClickResize;
     TRTIncrementalSearchEvent OnIncrementalSearch;
     TRTGetCellIsEmptyEvent OnGetCellIsEmpty;
 

@@ -250,6 +250,8 @@ public:
     // ends it. HandleDrawSelection applies the band's last move to the selection.
     void StartDrawSelection(int32_t x, int32_t y, bool ctrl);
     void EndDrawSelection();
+    // Puts both corners of the band at a client point (the band does not run yet).
+    void AnchorSelectionBand(int32_t x, int32_t y, bool ctrl);
     virtual bool UpdateSelectionRect(int32_t x, int32_t y);
     bool HandleDrawSelection();
     TTreeRect SelectionRect() const { return newSelRect_; }
@@ -271,6 +273,72 @@ private:
     void SpanEmptyCells(PRamulNode node, TColumnIndex& column, int32_t& left, int32_t& right);
     // The indentation of a node in the hit column: its levels in the main column, else 0.
     int32_t HitIndent(const THitInfo& hitInfo) const;
+
+public:
+    // ---- Mouse (Ramulet.Core.Mouse.cpp, .MouseMove.cpp) --------------------------------------
+    // A mouse message of the window layer: the header sees it first; then the button
+    // handlers run with the hit under the message's point. True when the tree handled it.
+    bool HandleMouseMessage(TRTMouseMessage& message);
+    virtual void MouseDownAt(const TRTMouseMessage& message, const THitInfo& hitInfo);
+    virtual void MouseUpAt(TShiftState keys, const THitInfo& hitInfo);
+    virtual void MouseDblClickAt(const TRTMouseMessage& message, const THitInfo& hitInfo);
+    // The pointer moved to a client point with these buttons and modifiers held.
+    virtual void MouseMoveAt(TShiftState shift, int32_t x, int32_t y);
+    // The pointer entered or left the control.
+    void MouseEntered();
+    void MouseLeft();
+    // Shows the menu OnGetPopupMenu names for the node or its parents at a client point.
+    virtual void ShowPopupMenu(PRamulNode node, TColumnIndex column, const TTreePoint& p);
+    virtual bool HasPopupMenuAt(PRamulNode node, TColumnIndex column, const TTreePoint& p);
+    TColumnIndex HotColumn() const { return hotColumn_; }
+    bool HotButton() const { return hotButton_; }
+    // The column the last button press hit (-1: none).
+    TColumnIndex ClickIndex() const { return clickIndex_; }
+    // A check box pressed and not yet released, and the state it will take.
+    PRamulNode CheckNode() const { return checkNode_; }
+    PRamulNode HeightTrackNode() const { return heightTrackNode_; }
+    // A click's selection with modifiers (Ctrl, Shift or both) under toMultiSelect.
+    virtual void HandleClickSelection(PRamulNode lastFocused, PRamulNode newNode, TShiftState shift, bool dragPending);
+
+protected:
+    virtual void RaiseHotChange(PRamulNode oldNode, PRamulNode newNode);
+    virtual void RaiseNodeClick(const THitInfo& hitInfo);
+    virtual void RaiseColumnClick(TColumnIndex column, TShiftState shift);
+    virtual void RaiseColumnDblClick(TColumnIndex column, TShiftState shift);
+    virtual void RaiseMouseEnter();
+    virtual void RaiseMouseLeave();
+    // Default: toNodeHeightResize, a real node and a fixed column.
+    virtual bool RaiseCanSplitterResizeNode(const TTreePoint& p, PRamulNode node, TColumnIndex column);
+    virtual bool RaiseNodeHeightTracking(PRamulNode node, TColumnIndex column, TShiftState shift,
+                                         TTreePoint& trackPoint, const TTreePoint& p);
+    virtual bool RaiseNodeHeightDblClickResize(PRamulNode node, TColumnIndex column, TShiftState shift,
+                                               const TTreePoint& p);
+    virtual TTreeCursor RaiseGetCursor(TTreeCursor cursor);
+    // Applies a check state chosen by a click and reports it.
+    virtual void CheckClick(PRamulNode node, TCheckState newState);
+
+private:
+    // The row-height splitter under a hit: the row above for the upper one.
+    PRamulNode SplitterNode(const THitInfo& hitInfo);
+    // Presses a check box (button down and the double click's second press); true when pressed.
+    bool PressCheckBox(const TRTMouseMessage& message, const THitInfo& hitInfo);
+    // The band is pending and has grown past the drag threshold, or runs and moved.
+    void TrackSelectionBand(int32_t x, int32_t y);
+    // Row-height dragging starts: the search and the timers stop.
+    void StartNodeHeightTracking();
+    void ForgetMouseNode(PRamulNode node);
+
+    PRamulNode hotNode_ = nullptr;
+    TColumnIndex hotColumn_ = NoColumn;
+    bool hotButton_ = false;
+    TColumnIndex clickIndex_ = NoColumn;
+    PRamulNode checkNode_ = nullptr;
+    TCheckState pendingCheckState_ = TCheckState::csUncheckedNormal;
+    PRamulNode heightTrackNode_ = nullptr;
+    TColumnIndex heightTrackColumn_ = NoColumn;
+    TTreePoint heightTrackPoint_;
+    TTreePoint lastClickPos_;
+    TShiftState drawSelShift_;
 
 public:
     // ---- Geometry and the position cache (Ramulet.Core.Geometry.cpp, .Cache.cpp) ---------
@@ -401,8 +469,8 @@ protected:
     virtual int32_t FontLineHeight() const { return 0; }
     virtual bool NodeShowsImage(PRamulNode node, TColumnIndex column, bool stateImage) const;
     virtual int32_t GetNodeExtraWidth(PRamulNode /*node*/, TColumnIndex /*column*/) { return 0; }
-    // The hot node follows the content under a resting mouse; built with mouse tracking.
-    virtual void HotTrackAt(const TTreePoint& /*p*/) {}
+    // The hot node and column follow the cell under the mouse (a client point).
+    virtual void HotTrackAt(const TTreePoint& p);
     virtual void RaiseScroll(int32_t deltaX, int32_t deltaY);
     // Automatic sorting follows the header: its sort column (-1, no column, sorts by the
     // comparison alone; -2 or less sorts nothing) and its direction.
@@ -980,8 +1048,8 @@ protected:
     virtual void AutoOptionsChanged(TRTAutoOptions before, TRTAutoOptions after);
     virtual void SelectionOptionsChanged(TRTSelectionOptions before, TRTSelectionOptions after);
     virtual void MiscOptionsChanged(TRTMiscOptions before, TRTMiscOptions after);
-    // The node under the mouse; none until mouse tracking is built.
-    virtual PRamulNode HotNode() const { return nullptr; }
+    // The node under the mouse (its label, check box, or row with full-row selection).
+    virtual PRamulNode HotNode() const { return hotNode_; }
     // A column that exists, is visible and may take the focus.
     virtual bool ColumnAcceptsFocus(TColumnIndex column) const;
 

@@ -117,6 +117,8 @@ public:
     // becomes a drag (the desktop's drag threshold).
     virtual void SetCursor(TTreeCursor /*cursor*/) {}
     virtual void SetCapture(bool /*capture*/) {}
+    // Moves the keyboard focus to the control when it can take it.
+    virtual void SetFocus() {}
     virtual int32_t DragThreshold() const { return 8; }
     // Shows a menu at a point in screen coordinates.
     virtual void PopupMenuAt(TPopupMenuHandle /*menu*/, const TTreePoint& /*screenPoint*/) {}

@@ -69,6 +69,10 @@ public:
     bool IsMainThread() const override { return mainThread; }
     void SetCursor(TTreeCursor shape) override { cursor = shape; }
     void SetCapture(bool capture) override { captured = capture; }
+    void SetFocus() override { focused = true; }
+    void PopupMenuAt(TPopupMenuHandle menu, const TTreePoint& screenPoint) override {
+        popups.push_back({menu, screenPoint});
+    }
     int32_t DragThreshold() const override { return dragThreshold; }
 
     // Moves the clock forward, firing every timer that falls due (a repeating timer again
@@ -132,6 +136,11 @@ public:
     std::vector<TScrollBarCall> scrollBarCalls;
     std::vector<TShowBarCall> showBarCalls;
     std::vector<TScroll> scrolls;
+    struct TPopup {
+        TPopupMenuHandle menu;
+        TTreePoint screenPoint;
+    };
+    std::vector<TPopup> popups;
     int updateNowCount = 0;
     std::vector<TTreeRect> invalidatedRects;
     int invalidateAllCount = 0;
