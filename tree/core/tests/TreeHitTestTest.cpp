@@ -9,6 +9,7 @@
 
 #include "tree/core/Ramulet.Core.h"
 #include "tree/core/tests/FakeTreeHost.h"
+#include "tree/core/tests/RowLayoutTree.h"
 
 namespace quenvail::tree {
 namespace {
@@ -36,31 +37,12 @@ std::string Names(THitPositions s) {
     return "{" + out + "}";
 }
 
-// Texts of a set width; cells are empty where the test says so.
-class TextTree : public TBaseRamulTree {
-public:
-    using TBaseRamulTree::TBaseRamulTree;
-    int32_t textWidth = 50;
-
-protected:
-    int32_t GetNodeWidth(PRamulNode, TColumnIndex) override { return textWidth; }
-};
-
-// a (with child b, collapsed) and c: rows of 20 in a 200 x 100 client; indent 18, margin 4,
-// buttons and root lines on, so a top-level text starts at 22.
+// a (with child b, collapsed) and c in a 200 x 100 client.
 struct HitTree {
     FakeTreeHost host;
-    TextTree tree{host};
+    testing::RowLayoutTree tree{host};
     PRamulNode a, b, c;
     HitTree() {
-        tree.SetDefaultNodeHeight(20);
-        tree.SetIndent(18);
-        tree.SetMargin(4);
-        TRTPaintOptions paint = tree.TreeOptions().PaintOptions();
-        paint.Include(TRTPaintOption::toShowButtons);
-        paint.Include(TRTPaintOption::toShowRoot);
-        paint.Exclude(TRTPaintOption::toFixedIndent);
-        tree.TreeOptions().SetPaintOptions(paint);
         a = tree.AddChildNode(nullptr);
         b = tree.AddChildNode(a);
         c = tree.AddChildNode(nullptr);

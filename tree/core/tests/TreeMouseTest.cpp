@@ -9,6 +9,7 @@
 
 #include "tree/core/Ramulet.Core.h"
 #include "tree/core/tests/FakeTreeHost.h"
+#include "tree/core/tests/RowLayoutTree.h"
 
 namespace quenvail::tree {
 namespace {
@@ -18,20 +19,10 @@ using enum TRTMessageKind;
 using enum TShiftStateMember;
 using enum TRTSelectionOption;
 
-class TextTree : public TBaseRamulTree {
-public:
-    using TBaseRamulTree::TBaseRamulTree;
-    using TBaseRamulTree::HotNode;
-
-protected:
-    int32_t GetNodeWidth(PRamulNode, TColumnIndex) override { return 50; }
-};
-
 // Rows r0..r4 of 20 in a 200 x 140 client (empty below 100); r1 has a collapsed child.
-// Texts start at 22 and are 50 wide; r1's button is at 5..18.
 struct MouseTree {
     FakeTreeHost host;
-    TextTree tree{host};
+    testing::RowLayoutTree tree{host};
     std::vector<PRamulNode> rows;
     PRamulNode child = nullptr;
     int expanded = 0, collapsed = 0;
@@ -40,13 +31,6 @@ struct MouseTree {
                                                                              toSimpleDrawSelection},
                        TRTMiscOptions misc = {}) {
         host.clientSize = {200, 140};
-        tree.SetDefaultNodeHeight(20);
-        tree.SetIndent(18);
-        tree.SetMargin(4);
-        TRTPaintOptions paint = tree.TreeOptions().PaintOptions();
-        paint.Include(TRTPaintOption::toShowButtons);
-        paint.Include(TRTPaintOption::toShowRoot);
-        tree.TreeOptions().SetPaintOptions(paint);
         tree.TreeOptions().SetSelectionOptions(selection);
         tree.TreeOptions().SetMiscOptions(misc);
         for (int i = 0; i < 5; ++i) rows.push_back(tree.AddChildNode(nullptr));
