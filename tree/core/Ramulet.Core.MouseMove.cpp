@@ -13,9 +13,9 @@ using enum TRamulTreeState;
 
 void TBaseRamulTree::StartNodeHeightTracking() {
     host_.StopTimer(DropExpandTimer);
-    host_.StopTimer(SearchTimer);
+    EndIncrementalSearch();
     StopAutoScroll();
-    ChangeTreeState(tsNodeHeightTracking, TRamulTreeStates{tsNodeHeightTrackPending, tsIncrementalSearching});
+    ChangeTreeState(tsNodeHeightTracking, tsNodeHeightTrackPending);
 }
 
 void TBaseRamulTree::MouseMoveAt(TShiftState shift, int32_t x, int32_t y) {

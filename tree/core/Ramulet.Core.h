@@ -883,6 +883,24 @@ public:
     void SetStateImagesWidth(int32_t pixels);
     uint32_t IncrementalSearchTimeout() const { return incrementalSearchTimeout_; }
     void SetIncrementalSearchTimeout(uint32_t milliseconds) { incrementalSearchTimeout_ = milliseconds; }
+
+    // ---- Incremental search (Ramulet.Core.Keyboard.Search.cpp) -------------------------------
+    TRTIncrementalSearch IncrementalSearch() const { return incrementalSearch_; }
+    // isNone ends a running search.
+    void SetIncrementalSearch(TRTIncrementalSearch value);
+    TRTSearchDirection IncrementalSearchDirection() const { return searchDirection_; }
+    void SetIncrementalSearchDirection(TRTSearchDirection value) { searchDirection_ = value; }
+    TRTSearchStart IncrementalSearchStart() const { return searchStart_; }
+    void SetIncrementalSearchStart(TRTSearchStart value) { searchStart_ = value; }
+    // The text typed so far (UTF-8) and the node it found.
+    const std::string& SearchBuffer() const { return searchBuffer_; }
+    PRamulNode LastSearchNode() const { return lastSearchNode_; }
+    // One typed character, a Unicode code point (8: Backspace, 0: only restart the timeout):
+    // the focus moves to the next node whose text starts with the text typed so far; a
+    // search that finds nothing beeps and keeps what it had. Timer 7 ends the search.
+    virtual void IncrementalSearchKey(char32_t charCode);
+    // Ends a running search: the text and the last match are forgotten.
+    void EndIncrementalSearch();
     uint32_t Indent() const { return indent_; }
     void SetIndent(uint32_t pixels);
     int32_t Margin() const { return margin_; }
@@ -1110,6 +1128,13 @@ private:
     int32_t imagesWidth_ = 0;
     int32_t stateImagesWidth_ = 0;
     uint32_t incrementalSearchTimeout_ = 1000;
+    TRTIncrementalSearch incrementalSearch_ = TRTIncrementalSearch::isNone;
+    TRTSearchDirection searchDirection_ = TRTSearchDirection::sdForward;
+    TRTSearchStart searchStart_ = TRTSearchStart::ssFocusedNode;
+    std::string searchBuffer_;
+    PRamulNode lastSearchNode_ = nullptr;
+    // The next or previous node of the search's kind, wrapping at the ends when asked.
+    PRamulNode SearchStep(PRamulNode node, bool forward);
     uint32_t indent_ = static_cast<uint32_t>(ScaledToHost(kDesignIndent));
     int32_t margin_ = ScaledToHost(kDesignMargin);
     int32_t textMargin_ = ScaledToHost(kDesignTextMargin);

@@ -119,6 +119,8 @@ public:
     virtual void SetCapture(bool /*capture*/) {}
     // Moves the keyboard focus to the control when it can take it.
     virtual void SetFocus() {}
+    // Sounds the desktop's alert beep.
+    virtual void Beep() {}
     virtual int32_t DragThreshold() const { return 8; }
     // Shows a menu at a point in screen coordinates.
     virtual void PopupMenuAt(TPopupMenuHandle /*menu*/, const TTreePoint& /*screenPoint*/) {}

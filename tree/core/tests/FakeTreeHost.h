@@ -70,6 +70,7 @@ public:
     void SetCursor(TTreeCursor shape) override { cursor = shape; }
     void SetCapture(bool capture) override { captured = capture; }
     void SetFocus() override { focused = true; }
+    void Beep() override { ++beepCount; }
     void PopupMenuAt(TPopupMenuHandle menu, const TTreePoint& screenPoint) override {
         popups.push_back({menu, screenPoint});
     }
@@ -112,6 +113,7 @@ public:
     bool terminating = false;
     bool mainThread = true;
     int waitCount = 0;
+    int beepCount = 0;
 
     int32_t horizontalBarHeight = 16;
     int32_t verticalBarWidth = 16;
