@@ -131,6 +131,8 @@ PRamulNode TBaseRamulTree::SplitterNode(const THitInfo& hitInfo) {
 
 bool TBaseRamulTree::PressCheckBox(const TRTMouseMessage& message, const THitInfo& hitInfo) {
     PRamulNode node = hitInfo.HitNode;
+    // Without check support no box is painted, so none can be pressed.
+    if (!options_->MiscOptions().Contains(TRTMiscOption::toCheckSupport)) return false;
     if (!node || HasTreeState(tsKeyCheckPending) || HasTreeState(tsMouseCheckPending) ||
         node->States.Contains(TRamulNodeState::vsDisabled))
         return false;

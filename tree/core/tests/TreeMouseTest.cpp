@@ -187,7 +187,16 @@ TEST(TreeMouse, CheckBoxAppliesOnReleaseOverTheSameNodeOnly) {
     EXPECT_EQ(checked, 1);
     EXPECT_EQ(t.Selected(), "");  // the box does not select
 
-    // A veto, and a disabled node, press nothing.
+    // Without check support the margin of a right-to-left row still reports the check box,
+    // but there is no box to press.
+    MouseTree plain;
+    plain.tree.SetBiDiMode(TBiDiMode::bdRightToLeft);
+    plain.rows[0]->CheckType = TCheckType::ctCheckBox;
+    plain.Click(180, 10);
+    EXPECT_EQ(plain.rows[0]->CheckState, TCheckState::csUncheckedNormal);
+    EXPECT_EQ(plain.tree.CheckNode(), nullptr);
+
+    // A veto presses nothing.
     t.tree.OnChecking = [](TBaseRamulTree*, PRamulNode, TCheckState&, bool& allowed) { allowed = false; };
     t.Send(LButtonDown, 30, 50, TShiftState{ssLeft});
     EXPECT_EQ(t.rows[2]->CheckState, TCheckState::csUncheckedNormal);
