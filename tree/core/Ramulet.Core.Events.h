@@ -73,6 +73,13 @@ using TRTFocusChangeEvent =
 
 // Clicks, incremental search and empty cells.
 using TRTNodeClickEvent = std::function<void(TBaseRamulTree* sender, const THitInfo& hitInfo)>;
+// A key before the tree handles it: the handler may change the key and its modifiers, or
+// clear doDefault to swallow it.
+using TRTKeyActionEvent =
+    std::function<void(TBaseRamulTree* sender, uint16_t& charCode, TShiftState& shift, bool& doDefault)>;
+// The help context of a node's cell; 0 asks its parent next.
+using TRTHelpContextEvent =
+    std::function<void(TBaseRamulTree* sender, PRamulNode node, TColumnIndex column, int32_t& helpContext)>;
 using TRTColumnClickEvent = std::function<void(TBaseRamulTree* sender, TColumnIndex column, TShiftState shift)>;
 using TRTHotNodeChangeEvent = std::function<void(TBaseRamulTree* sender, PRamulNode oldNode, PRamulNode newNode)>;
 using TRTTreeNotifyEvent = std::function<void(TBaseRamulTree* sender)>;
@@ -209,6 +216,8 @@ struct TRamulTreeEvents {
 
     TRTNodeClickEvent OnNodeClick;
     TRTNodeClickEvent OnNodeDblClick;
+    TRTKeyActionEvent OnKeyAction;
+    TRTHelpContextEvent OnGetHelpContext;
     TRTColumnClickEvent OnColumnClick;
     TRTColumnClickEvent OnColumnDblClick;
     TRTHotNodeChangeEvent OnHotChange;

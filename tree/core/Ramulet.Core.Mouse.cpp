@@ -24,29 +24,6 @@ struct StateDuring {
     StateDuring& operator=(const StateDuring&) = delete;
 };
 
-TCheckState PressedCheckState(TCheckState state) {
-    using enum TCheckState;
-    switch (state) {
-        case csUncheckedNormal:
-        case csUncheckedPressed: return csUncheckedPressed;
-        case csCheckedNormal:
-        case csCheckedPressed: return csCheckedPressed;
-        case csMixedNormal:
-        case csMixedPressed: return csMixedPressed;
-    }
-    return state;
-}
-
-TCheckState ReleasedCheckState(TCheckState state) {
-    using enum TCheckState;
-    switch (state) {
-        case csUncheckedPressed: return csUncheckedNormal;
-        case csCheckedPressed: return csCheckedNormal;
-        case csMixedPressed: return csMixedNormal;
-        default: return state;
-    }
-}
-
 }  // namespace
 
 bool TBaseRamulTree::HandleMouseMessage(TRTMouseMessage& message) {
@@ -119,6 +96,11 @@ bool TBaseRamulTree::HandleMouseMessage(TRTMouseMessage& message) {
         case MouseLeave:
             MouseLeft();
             return true;
+        case KillFocus:
+            // Losing the focus ends a search and a row-height drag.
+            EndIncrementalSearch();
+            ChangeTreeState({}, TRamulTreeStates{tsNodeHeightTracking, tsNodeHeightTrackPending});
+            return false;
         default:
             return false;
     }

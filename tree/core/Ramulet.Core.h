@@ -301,6 +301,8 @@ public:
     virtual void HandleClickSelection(PRamulNode lastFocused, PRamulNode newNode, TShiftState shift, bool dragPending);
 
 protected:
+    // False when OnKeyAction swallows the key.
+    virtual bool RaiseKeyAction(uint16_t& charCode, TShiftState& shift);
     virtual void RaiseHotChange(PRamulNode oldNode, PRamulNode newNode);
     virtual void RaiseNodeClick(const THitInfo& hitInfo);
     virtual void RaiseColumnClick(TColumnIndex column, TShiftState shift);
@@ -884,6 +886,18 @@ public:
     uint32_t IncrementalSearchTimeout() const { return incrementalSearchTimeout_; }
     void SetIncrementalSearchTimeout(uint32_t milliseconds) { incrementalSearchTimeout_ = milliseconds; }
 
+    // ---- Keyboard (Ramulet.Core.Keyboard.cpp) -------------------------------------------------
+    // A key went down (the engine's key codes) with these modifiers: navigation between nodes
+    // and columns with its selection, or a command; keys no command uses are left for the
+    // character that follows (KeyPressAt) to search with.
+    virtual void KeyDownAt(uint16_t charCode, TShiftState shift);
+    virtual void KeyUpAt(uint16_t charCode, TShiftState shift);
+    // The character a key typed, a Unicode code point from the input method.
+    void KeyPressAt(char32_t character);
+    // The tree's own help context, asked when no node's cell answers F1.
+    int32_t HelpContext() const { return helpContext_; }
+    void SetHelpContext(int32_t value) { helpContext_ = value; }
+
     // ---- Incremental search (Ramulet.Core.Keyboard.Search.cpp) -------------------------------
     TRTIncrementalSearch IncrementalSearch() const { return incrementalSearch_; }
     // isNone ends a running search.
@@ -1128,11 +1142,20 @@ private:
     int32_t imagesWidth_ = 0;
     int32_t stateImagesWidth_ = 0;
     uint32_t incrementalSearchTimeout_ = 1000;
+    int32_t helpContext_ = 0;
     TRTIncrementalSearch incrementalSearch_ = TRTIncrementalSearch::isNone;
     TRTSearchDirection searchDirection_ = TRTSearchDirection::sdForward;
     TRTSearchStart searchStart_ = TRTSearchStart::ssFocusedNode;
     std::string searchBuffer_;
     PRamulNode lastSearchNode_ = nullptr;
+    void NavigationKey(uint16_t key, TShiftState shift);
+    void CommandKey(uint16_t key, TShiftState shift);
+    // Home and End: the first or last column the owner lets take the focus (-1 without
+    // columns); false when none does.
+    bool EdgeColumn(bool home, TColumnIndex& column);
+    // Page Up and Down with Shift and Alt: the column a client width away.
+    TColumnIndex PageColumn(bool forward) const;
+    void PressCheckBoxByKey();
     // The next or previous node of the search's kind, wrapping at the ends when asked.
     PRamulNode SearchStep(PRamulNode node, bool forward);
     uint32_t indent_ = static_cast<uint32_t>(ScaledToHost(kDesignIndent));

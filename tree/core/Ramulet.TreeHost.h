@@ -121,6 +121,8 @@ public:
     virtual void SetFocus() {}
     // Sounds the desktop's alert beep.
     virtual void Beep() {}
+    // Shows the application's help for a context number.
+    virtual void ShowHelp(int32_t /*helpContext*/) {}
     virtual int32_t DragThreshold() const { return 8; }
     // Shows a menu at a point in screen coordinates.
     virtual void PopupMenuAt(TPopupMenuHandle /*menu*/, const TTreePoint& /*screenPoint*/) {}

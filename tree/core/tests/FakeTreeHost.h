@@ -71,6 +71,7 @@ public:
     void SetCapture(bool capture) override { captured = capture; }
     void SetFocus() override { focused = true; }
     void Beep() override { ++beepCount; }
+    void ShowHelp(int32_t helpContext) override { helpShown.push_back(helpContext); }
     void PopupMenuAt(TPopupMenuHandle menu, const TTreePoint& screenPoint) override {
         popups.push_back({menu, screenPoint});
     }
@@ -114,6 +115,7 @@ public:
     bool mainThread = true;
     int waitCount = 0;
     int beepCount = 0;
+    std::vector<int32_t> helpShown;
 
     int32_t horizontalBarHeight = 16;
     int32_t verticalBarWidth = 16;
