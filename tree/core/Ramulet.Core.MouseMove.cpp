@@ -124,6 +124,13 @@ void TBaseRamulTree::HotTrackAt(const TTreePoint& p) {
 
 void TBaseRamulTree::MouseEntered() { RaiseMouseEnter(); }
 
+void TBaseRamulTree::CancelMode() {
+    ChangeTreeState({}, TRamulTreeStates{tsClearPending, tsDrawSelPending, tsDrawSelecting});
+    host_.StopTimer(DropExpandTimer);
+    StopAutoScroll();
+    EndIncrementalSearch();
+}
+
 void TBaseRamulTree::MouseLeft() {
     ChangeTreeState({}, TRamulTreeStates{tsHint, tsScrolling, tsScrollPending});
     StopAutoScroll();

@@ -287,6 +287,9 @@ public:
     // The pointer entered or left the control.
     void MouseEntered();
     void MouseLeft();
+    // The window system took the mouse away (a grab broke): pending clicks, the rubber band,
+    // auto-scroll and the search end.
+    void CancelMode();
     // Shows the menu OnGetPopupMenu names for the node or its parents at a client point.
     virtual void ShowPopupMenu(PRamulNode node, TColumnIndex column, const TTreePoint& p);
     virtual bool HasPopupMenuAt(PRamulNode node, TColumnIndex column, const TTreePoint& p);

@@ -227,6 +227,16 @@ TEST(TreeMouse, BandSelectsRowsUpwardsDropsOneAndTogglesWithCtrl) {
     t.Send(LButtonUp, 40, 45);
     EXPECT_EQ(t.Selected(), "2");
 
+    // Cancel mode ends a running band where it is.
+    t.Send(LButtonDown, 40, 130, TShiftState{ssLeft});
+    t.Send(MouseMove, 40, 85, TShiftState{ssLeft});
+    ASSERT_TRUE(t.tree.HasTreeState(TRamulTreeState::tsDrawSelecting));
+    t.tree.CancelMode();
+    EXPECT_FALSE(t.tree.HasTreeState(TRamulTreeState::tsDrawSelecting));
+    t.Send(MouseMove, 40, 5, TShiftState{ssLeft});
+    EXPECT_EQ(t.Selected(), "4");
+    t.Send(LButtonUp, 40, 5);
+
     // A plain press on empty space clears the selection and the band starts afresh.
     t.Send(LButtonDown, 40, 130, TShiftState{ssLeft});
     EXPECT_EQ(t.Selected(), "");
