@@ -69,4 +69,28 @@ int32_t CheckImageIndexFor(TCheckType type, TCheckState state, bool enabled, boo
     return kCheckImageTable[t][s][enabled ? 1 : 0][hot ? 1 : 0];
 }
 
+TCheckState PressedCheckState(TCheckState state) {
+    using enum TCheckState;
+    switch (state) {
+        case csUncheckedNormal:
+        case csUncheckedPressed: return csUncheckedPressed;
+        case csCheckedNormal:
+        case csCheckedPressed: return csCheckedPressed;
+        case csMixedNormal:
+        case csMixedPressed: return csMixedPressed;
+    }
+    return state;
+}
+
+TCheckState ReleasedCheckState(TCheckState state) {
+    using enum TCheckState;
+    switch (state) {
+        case csUncheckedPressed: return csUncheckedNormal;
+        case csCheckedPressed: return csCheckedNormal;
+        case csMixedPressed: return csMixedNormal;
+        default: return state;
+    }
+}
+
+
 }  // namespace quenvail::tree

@@ -14,6 +14,9 @@ const char* CheckStateName(TCheckState state);
 // The state a click on a check of this type in this state leads to; a pressed state counts
 // as its normal state.
 TCheckState NextCheckStateFor(TCheckType type, TCheckState state);
+// A check box held down shows its pressed variant; released, the normal one again.
+TCheckState PressedCheckState(TCheckState state);
+TCheckState ReleasedCheckState(TCheckState state);
 
 // The check-box glyph strip that painting draws from: twelve box glyphs (unchecked, checked,
 // mixed; each normal, hot, pressed, disabled), then eight radio-button glyphs (unchecked,

@@ -73,6 +73,26 @@ using TRTFocusChangeEvent =
 
 // Clicks, incremental search and empty cells.
 using TRTNodeClickEvent = std::function<void(TBaseRamulTree* sender, const THitInfo& hitInfo)>;
+// A key before the tree handles it: the handler may change the key and its modifiers, or
+// clear doDefault to swallow it.
+using TRTKeyActionEvent =
+    std::function<void(TBaseRamulTree* sender, uint16_t& charCode, TShiftState& shift, bool& doDefault)>;
+// The help context of a node's cell; 0 asks its parent next.
+using TRTHelpContextEvent =
+    std::function<void(TBaseRamulTree* sender, PRamulNode node, TColumnIndex column, int32_t& helpContext)>;
+using TRTColumnClickEvent = std::function<void(TBaseRamulTree* sender, TColumnIndex column, TShiftState shift)>;
+using TRTHotNodeChangeEvent = std::function<void(TBaseRamulTree* sender, PRamulNode oldNode, PRamulNode newNode)>;
+using TRTTreeNotifyEvent = std::function<void(TBaseRamulTree* sender)>;
+using TRTGetCursorEvent = std::function<void(TBaseRamulTree* sender, TTreeCursor& cursor)>;
+// Row-height dragging by the splitters between rows.
+using TRTCanSplitterResizeNodeEvent = std::function<void(TBaseRamulTree* sender, TTreePoint p, PRamulNode node,
+                                                         TColumnIndex column, bool& allowed)>;
+using TRTNodeHeightTrackingEvent =
+    std::function<void(TBaseRamulTree* sender, PRamulNode node, TColumnIndex column, TShiftState shift,
+                       TTreePoint& trackPoint, TTreePoint p, bool& allowed)>;
+using TRTNodeHeightDblClickResizeEvent = std::function<void(TBaseRamulTree* sender, PRamulNode node,
+                                                            TColumnIndex column, TShiftState shift, TTreePoint p,
+                                                            bool& allowed)>;
 // Result 0 means the node matches.
 using TRTIncrementalSearchEvent =
     std::function<void(TBaseRamulTree* sender, PRamulNode node, const std::string& searchText, int32_t& result)>;
@@ -196,6 +216,17 @@ struct TRamulTreeEvents {
 
     TRTNodeClickEvent OnNodeClick;
     TRTNodeClickEvent OnNodeDblClick;
+    TRTKeyActionEvent OnKeyAction;
+    TRTHelpContextEvent OnGetHelpContext;
+    TRTColumnClickEvent OnColumnClick;
+    TRTColumnClickEvent OnColumnDblClick;
+    TRTHotNodeChangeEvent OnHotChange;
+    TRTTreeNotifyEvent OnMouseEnter;
+    TRTTreeNotifyEvent OnMouseLeave;
+    TRTGetCursorEvent OnGetCursor;
+    TRTCanSplitterResizeNodeEvent OnCanSplitterResizeNode;
+    TRTNodeHeightTrackingEvent OnNodeHeightTracking;
+    TRTNodeHeightDblClickResizeEvent OnNodeHeightDblClickResize;
     TRTIncrementalSearchEvent OnIncrementalSearch;
     TRTGetCellIsEmptyEvent OnGetCellIsEmpty;
 

@@ -6,6 +6,7 @@
 namespace quenvail::tree {
 
 using enum TRamulNodeState;
+using enum TRamulTreeState;
 
 bool TBaseRamulTree::FocusNode(PRamulNode node, bool ask) {
     if (IsRoot(node)) node = nullptr;
@@ -26,7 +27,14 @@ bool TBaseRamulTree::FocusNode(PRamulNode node, bool ask) {
             !focusedNode_->States.Contains(vsExpanded))
             ToggleNode(focusedNode_);
         InvalidateNode(focusedNode_);
-        // Scrolling the node into view joins when the control scrolls.
+        if (updateCount_ == 0) {
+            const auto selection = options_->SelectionOptions();
+            const TRamulTreeStates states = TreeStates();
+            const bool buttonDown = states.Contains(tsLeftButtonDown) || states.Contains(tsMiddleButtonDown) ||
+                                    states.Contains(tsRightButtonDown);
+            ScrollNodeIntoView(focusedNode_, selection.Contains(TRTSelectionOption::toCenterScrollIntoView) && !buttonDown,
+                               !selection.Contains(TRTSelectionOption::toFullRowSelect));
+        }
     }
     if (SelectionCount() == 0) ResetRangeAnchor();
     return focusedNode_ == node;

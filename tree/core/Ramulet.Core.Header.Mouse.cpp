@@ -17,11 +17,6 @@ using enum TRTMessageKind;
 constexpr TRTHeaderStates kMouseStates{DragArmed,        DragActive,    WidthTrackArmed,
                                        WidthTracking,    HeightTrackArmed, HeightTracking};
 
-TShiftState ModifiersOf(TShiftState keys) {
-    return keys & TShiftState{TShiftStateMember::ssShift, TShiftStateMember::ssAlt, TShiftStateMember::ssCtrl,
-                              TShiftStateMember::ssMeta};
-}
-
 bool Inside(const TTreeRect& r, TTreePoint p) { return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom; }
 }  // namespace
 

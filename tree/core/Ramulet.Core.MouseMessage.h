@@ -34,6 +34,12 @@ enum class TRTMessageKind : uint8_t {
 
 constexpr uint16_t kKeyEscape = 27;
 
+// The modifier keys of a message's key state, without the buttons.
+inline TShiftState ModifiersOf(TShiftState keys) {
+    return keys & TShiftState{TShiftStateMember::ssShift, TShiftStateMember::ssAlt, TShiftStateMember::ssCtrl,
+                              TShiftStateMember::ssMeta};
+}
+
 struct TRTMouseMessage {
     TRTMessageKind Kind = TRTMessageKind::MouseMove;
     TShiftState Keys;

@@ -524,6 +524,8 @@ void TBaseRamulTree::FreeNode(PRamulNode node) {
     if (node == rangeAnchor_) rangeAnchor_ = nullptr;
     if (node == nextNodeToSelect_) nextNodeToSelect_ = nullptr;
     if (node == dropTargetNode_) SetDropTarget(nullptr, TDropMode::dmNowhere);
+    ForgetMouseNode(node);
+    if (node == lastSearchNode_) lastSearchNode_ = nullptr;
     if (!pendingAutoSorts_.empty()) std::erase(pendingAutoSorts_, node);
     // Nothing links to the node any more: its record goes even when the handler throws.
     struct Release {

@@ -21,12 +21,18 @@ bool OverlapsRows(const TTreeRect& r, int32_t top, int32_t bottom) { return r.To
 void TBaseRamulTree::StartDrawSelection(int32_t x, int32_t y, bool ctrl) {
     const auto options = options_->SelectionOptions();
     if (!options.Contains(toMultiSelect) || options.Contains(toDisableDrawSelection)) return;
+    AnchorSelectionBand(x, y, ctrl);
+    lastSelRect_ = newSelRect_;
+    SetTreeStatesDirect(tsDrawSelecting, {});
+}
+
+void TBaseRamulTree::AnchorSelectionBand(int32_t x, int32_t y, bool ctrl) {
     drawSelCtrl_ = ctrl;
-    UpdateSelectionRect(x, y);  // not running yet: only the corner moves
+    SetTreeStatesDirect({}, tsDrawSelecting);
+    UpdateSelectionRect(x, y);  // not running: only the corner moves
     newSelRect_.Left = newSelRect_.Right;
     newSelRect_.Top = newSelRect_.Bottom;
     lastSelRect_ = newSelRect_;
-    SetTreeStatesDirect(tsDrawSelecting, {});
 }
 
 void TBaseRamulTree::EndDrawSelection() {

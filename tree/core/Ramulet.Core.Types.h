@@ -80,6 +80,10 @@ enum class TCheckImageKind : uint8_t { ckLight, ckDark, ckSystem };
 // Where images and the button sit in a row: from its bottom or top by the node's Align
 // value, or at that percentage of the room left.
 enum class TRTNodeAlignment : uint8_t { naFromBottom, naFromTop, naProportional };
+// Which nodes an incremental search looks at, where it starts and which way it walks.
+enum class TRTIncrementalSearch : uint8_t { isAll, isNone, isInitializedOnly, isVisibleOnly };
+enum class TRTSearchDirection : uint8_t { sdForward, sdBackward };
+enum class TRTSearchStart : uint8_t { ssAlwaysStartOver, ssLastHit, ssFocusedNode };
 
 // Where a drag would drop relative to the node under it.
 enum class TDropMode : uint8_t { dmNowhere, dmAbove, dmOnNode, dmBelow };

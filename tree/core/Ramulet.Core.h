@@ -250,10 +250,102 @@ public:
     // ends it. HandleDrawSelection applies the band's last move to the selection.
     void StartDrawSelection(int32_t x, int32_t y, bool ctrl);
     void EndDrawSelection();
+    // Puts both corners of the band at a client point (the band does not run yet).
+    void AnchorSelectionBand(int32_t x, int32_t y, bool ctrl);
     virtual bool UpdateSelectionRect(int32_t x, int32_t y);
     bool HandleDrawSelection();
     TTreeRect SelectionRect() const { return newSelRect_; }
 
+    // ---- Hit testing (Ramulet.Core.HitTest.cpp) ---------------------------------------------
+    // The node, column and part of a row under a point. relative: x and y are client
+    // coordinates and come back in hitInfo.HitPoint as content coordinates (fixed columns do
+    // not scroll sideways); otherwise they are content coordinates already.
+    virtual void HitTest(int32_t x, int32_t y, bool relative, THitInfo& hitInfo);
+
+protected:
+    // Where x (from the cell's left edge) lies inside a cell of the given width, in either
+    // reading direction; hitInfo names the node and column and collects the positions.
+    virtual void HitPositionLeftToRight(THitInfo& hitInfo, int32_t x, int32_t width, TAlignment alignment);
+    virtual void HitPositionRightToLeft(THitInfo& hitInfo, int32_t x, int32_t width, TAlignment alignment);
+
+private:
+    // The hit cell's column after spanning empty cells, with its edges widened over them.
+    void SpanEmptyCells(PRamulNode node, TColumnIndex& column, int32_t& left, int32_t& right);
+    // The indentation of a node in the hit column: its levels in the main column, else 0.
+    int32_t HitIndent(const THitInfo& hitInfo) const;
+
+public:
+    // ---- Mouse (Ramulet.Core.Mouse.cpp, .MouseMove.cpp) --------------------------------------
+    // A mouse message of the window layer: the header sees it first; then the button
+    // handlers run with the hit under the message's point. True when the tree handled it.
+    bool HandleMouseMessage(TRTMouseMessage& message);
+    virtual void MouseDownAt(const TRTMouseMessage& message, const THitInfo& hitInfo);
+    virtual void MouseUpAt(TShiftState keys, const THitInfo& hitInfo);
+    virtual void MouseDblClickAt(const TRTMouseMessage& message, const THitInfo& hitInfo);
+    // The pointer moved to a client point with these buttons and modifiers held.
+    virtual void MouseMoveAt(TShiftState shift, int32_t x, int32_t y);
+    // The pointer entered or left the control.
+    void MouseEntered();
+    void MouseLeft();
+    // The window system took the mouse away (a grab broke): pending clicks, the rubber band,
+    // auto-scroll and the search end.
+    void CancelMode();
+    // Shows the menu OnGetPopupMenu names for the node or its parents at a client point.
+    virtual void ShowPopupMenu(PRamulNode node, TColumnIndex column, const TTreePoint& p);
+    virtual bool HasPopupMenuAt(PRamulNode node, TColumnIndex column, const TTreePoint& p);
+    TColumnIndex HotColumn() const { return hotColumn_; }
+    bool HotButton() const { return hotButton_; }
+    // The column the last button press hit (-1: none).
+    TColumnIndex ClickIndex() const { return clickIndex_; }
+    // A check box pressed and not yet released, and the state it will take.
+    PRamulNode CheckNode() const { return checkNode_; }
+    PRamulNode HeightTrackNode() const { return heightTrackNode_; }
+    // A click's selection with modifiers (Ctrl, Shift or both) under toMultiSelect.
+    virtual void HandleClickSelection(PRamulNode lastFocused, PRamulNode newNode, TShiftState shift, bool dragPending);
+
+protected:
+    // False when OnKeyAction swallows the key.
+    virtual bool RaiseKeyAction(uint16_t& charCode, TShiftState& shift);
+    virtual void RaiseHotChange(PRamulNode oldNode, PRamulNode newNode);
+    virtual void RaiseNodeClick(const THitInfo& hitInfo);
+    virtual void RaiseColumnClick(TColumnIndex column, TShiftState shift);
+    virtual void RaiseColumnDblClick(TColumnIndex column, TShiftState shift);
+    virtual void RaiseMouseEnter();
+    virtual void RaiseMouseLeave();
+    // Default: toNodeHeightResize, a real node and a fixed column.
+    virtual bool RaiseCanSplitterResizeNode(const TTreePoint& p, PRamulNode node, TColumnIndex column);
+    virtual bool RaiseNodeHeightTracking(PRamulNode node, TColumnIndex column, TShiftState shift,
+                                         TTreePoint& trackPoint, const TTreePoint& p);
+    virtual bool RaiseNodeHeightDblClickResize(PRamulNode node, TColumnIndex column, TShiftState shift,
+                                               const TTreePoint& p);
+    virtual TTreeCursor RaiseGetCursor(TTreeCursor cursor);
+    // Applies a check state chosen by a click and reports it.
+    virtual void CheckClick(PRamulNode node, TCheckState newState);
+
+private:
+    // The row-height splitter under a hit: the row above for the upper one.
+    PRamulNode SplitterNode(const THitInfo& hitInfo);
+    // Presses a check box (button down and the double click's second press); true when pressed.
+    bool PressCheckBox(const TRTMouseMessage& message, const THitInfo& hitInfo);
+    // The band is pending and has grown past the drag threshold, or runs and moved.
+    void TrackSelectionBand(int32_t x, int32_t y);
+    // Row-height dragging starts: the search and the timers stop.
+    void StartNodeHeightTracking();
+    void ForgetMouseNode(PRamulNode node);
+
+    PRamulNode hotNode_ = nullptr;
+    TColumnIndex hotColumn_ = NoColumn;
+    bool hotButton_ = false;
+    TColumnIndex clickIndex_ = NoColumn;
+    PRamulNode checkNode_ = nullptr;
+    TCheckState pendingCheckState_ = TCheckState::csUncheckedNormal;
+    PRamulNode heightTrackNode_ = nullptr;
+    TColumnIndex heightTrackColumn_ = NoColumn;
+    TTreePoint heightTrackPoint_;
+    TTreePoint lastClickPos_;
+    TShiftState drawSelShift_;
+
+public:
     // ---- Geometry and the position cache (Ramulet.Core.Geometry.cpp, .Cache.cpp) ---------
     bool TopLevelIndexStale() const { return topLevelIndexStale_; }
     // The node's row (column -1: the whole content width), or with textOnly the box of its
@@ -382,8 +474,8 @@ protected:
     virtual int32_t FontLineHeight() const { return 0; }
     virtual bool NodeShowsImage(PRamulNode node, TColumnIndex column, bool stateImage) const;
     virtual int32_t GetNodeExtraWidth(PRamulNode /*node*/, TColumnIndex /*column*/) { return 0; }
-    // The hot node follows the content under a resting mouse; built with mouse tracking.
-    virtual void HotTrackAt(const TTreePoint& /*p*/) {}
+    // The hot node and column follow the cell under the mouse (a client point).
+    virtual void HotTrackAt(const TTreePoint& p);
     virtual void RaiseScroll(int32_t deltaX, int32_t deltaY);
     // Automatic sorting follows the header: its sort column (-1, no column, sorts by the
     // comparison alone; -2 or less sorts nothing) and its direction.
@@ -796,6 +888,36 @@ public:
     void SetStateImagesWidth(int32_t pixels);
     uint32_t IncrementalSearchTimeout() const { return incrementalSearchTimeout_; }
     void SetIncrementalSearchTimeout(uint32_t milliseconds) { incrementalSearchTimeout_ = milliseconds; }
+
+    // ---- Keyboard (Ramulet.Core.Keyboard.cpp) -------------------------------------------------
+    // A key went down (the engine's key codes) with these modifiers: navigation between nodes
+    // and columns with its selection, or a command; keys no command uses are left for the
+    // character that follows (KeyPressAt) to search with.
+    virtual void KeyDownAt(uint16_t charCode, TShiftState shift);
+    virtual void KeyUpAt(uint16_t charCode, TShiftState shift);
+    // The character a key typed, a Unicode code point from the input method.
+    void KeyPressAt(char32_t character);
+    // The tree's own help context, asked when no node's cell answers F1.
+    int32_t HelpContext() const { return helpContext_; }
+    void SetHelpContext(int32_t value) { helpContext_ = value; }
+
+    // ---- Incremental search (Ramulet.Core.Keyboard.Search.cpp) -------------------------------
+    TRTIncrementalSearch IncrementalSearch() const { return incrementalSearch_; }
+    // isNone ends a running search.
+    void SetIncrementalSearch(TRTIncrementalSearch value);
+    TRTSearchDirection IncrementalSearchDirection() const { return searchDirection_; }
+    void SetIncrementalSearchDirection(TRTSearchDirection value) { searchDirection_ = value; }
+    TRTSearchStart IncrementalSearchStart() const { return searchStart_; }
+    void SetIncrementalSearchStart(TRTSearchStart value) { searchStart_ = value; }
+    // The text typed so far (UTF-8) and the node it found.
+    const std::string& SearchBuffer() const { return searchBuffer_; }
+    PRamulNode LastSearchNode() const { return lastSearchNode_; }
+    // One typed character, a Unicode code point (8: Backspace, 0: only restart the timeout):
+    // the focus moves to the next node whose text starts with the text typed so far; a
+    // search that finds nothing beeps and keeps what it had. Timer 7 ends the search.
+    virtual void IncrementalSearchKey(char32_t charCode);
+    // Ends a running search: the text and the last match are forgotten.
+    void EndIncrementalSearch();
     uint32_t Indent() const { return indent_; }
     void SetIndent(uint32_t pixels);
     int32_t Margin() const { return margin_; }
@@ -961,8 +1083,8 @@ protected:
     virtual void AutoOptionsChanged(TRTAutoOptions before, TRTAutoOptions after);
     virtual void SelectionOptionsChanged(TRTSelectionOptions before, TRTSelectionOptions after);
     virtual void MiscOptionsChanged(TRTMiscOptions before, TRTMiscOptions after);
-    // The node under the mouse; none until mouse tracking is built.
-    virtual PRamulNode HotNode() const { return nullptr; }
+    // The node under the mouse (its label, check box, or row with full-row selection).
+    virtual PRamulNode HotNode() const { return hotNode_; }
     // A column that exists, is visible and may take the focus.
     virtual bool ColumnAcceptsFocus(TColumnIndex column) const;
 
@@ -1023,6 +1145,22 @@ private:
     int32_t imagesWidth_ = 0;
     int32_t stateImagesWidth_ = 0;
     uint32_t incrementalSearchTimeout_ = 1000;
+    int32_t helpContext_ = 0;
+    TRTIncrementalSearch incrementalSearch_ = TRTIncrementalSearch::isNone;
+    TRTSearchDirection searchDirection_ = TRTSearchDirection::sdForward;
+    TRTSearchStart searchStart_ = TRTSearchStart::ssFocusedNode;
+    std::string searchBuffer_;
+    PRamulNode lastSearchNode_ = nullptr;
+    void NavigationKey(uint16_t key, TShiftState shift);
+    void CommandKey(uint16_t key, TShiftState shift);
+    // Home and End: the first or last column the owner lets take the focus (-1 without
+    // columns); false when none does.
+    bool EdgeColumn(bool home, TColumnIndex& column);
+    // Page Up and Down with Shift and Alt: the column a client width away.
+    TColumnIndex PageColumn(bool forward) const;
+    void PressCheckBoxByKey();
+    // The next or previous node of the search's kind, wrapping at the ends when asked.
+    PRamulNode SearchStep(PRamulNode node, bool forward);
     uint32_t indent_ = static_cast<uint32_t>(ScaledToHost(kDesignIndent));
     int32_t margin_ = ScaledToHost(kDesignMargin);
     int32_t textMargin_ = ScaledToHost(kDesignTextMargin);

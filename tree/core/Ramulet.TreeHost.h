@@ -117,6 +117,12 @@ public:
     // becomes a drag (the desktop's drag threshold).
     virtual void SetCursor(TTreeCursor /*cursor*/) {}
     virtual void SetCapture(bool /*capture*/) {}
+    // Moves the keyboard focus to the control when it can take it.
+    virtual void SetFocus() {}
+    // Sounds the desktop's alert beep.
+    virtual void Beep() {}
+    // Shows the application's help for a context number.
+    virtual void ShowHelp(int32_t /*helpContext*/) {}
     virtual int32_t DragThreshold() const { return 8; }
     // Shows a menu at a point in screen coordinates.
     virtual void PopupMenuAt(TPopupMenuHandle /*menu*/, const TTreePoint& /*screenPoint*/) {}

@@ -69,6 +69,12 @@ public:
     bool IsMainThread() const override { return mainThread; }
     void SetCursor(TTreeCursor shape) override { cursor = shape; }
     void SetCapture(bool capture) override { captured = capture; }
+    void SetFocus() override { focused = true; }
+    void Beep() override { ++beepCount; }
+    void ShowHelp(int32_t helpContext) override { helpShown.push_back(helpContext); }
+    void PopupMenuAt(TPopupMenuHandle menu, const TTreePoint& screenPoint) override {
+        popups.push_back({menu, screenPoint});
+    }
     int32_t DragThreshold() const override { return dragThreshold; }
 
     // Moves the clock forward, firing every timer that falls due (a repeating timer again
@@ -108,6 +114,8 @@ public:
     bool terminating = false;
     bool mainThread = true;
     int waitCount = 0;
+    int beepCount = 0;
+    std::vector<int32_t> helpShown;
 
     int32_t horizontalBarHeight = 16;
     int32_t verticalBarWidth = 16;
@@ -132,6 +140,11 @@ public:
     std::vector<TScrollBarCall> scrollBarCalls;
     std::vector<TShowBarCall> showBarCalls;
     std::vector<TScroll> scrolls;
+    struct TPopup {
+        TPopupMenuHandle menu;
+        TTreePoint screenPoint;
+    };
+    std::vector<TPopup> popups;
     int updateNowCount = 0;
     std::vector<TTreeRect> invalidatedRects;
     int invalidateAllCount = 0;

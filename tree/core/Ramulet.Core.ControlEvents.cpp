@@ -1,0 +1,116 @@
+// The custom-drawn control's events turned into the tree's messages.
+
+#include "tree/core/Ramulet.Core.ControlEvents.h"
+
+#include <algorithm>
+
+#include "html/dom/Glimmet.Utf8.h"
+
+namespace quenvail::tree {
+
+using enum TRTMessageKind;
+using enum TShiftStateMember;
+
+TShiftState TreeShiftState(widgets::TShiftState shift) {
+    TShiftState keys;
+    const auto map = [&](widgets::TShiftState flag, TShiftStateMember member) {
+        if (shift & flag) keys.Include(member);
+    };
+    map(widgets::ssShift, ssShift);
+    map(widgets::ssAlt, ssAlt);
+    map(widgets::ssCtrl, ssCtrl);
+    map(widgets::ssLeft, ssLeft);
+    map(widgets::ssRight, ssRight);
+    map(widgets::ssMiddle, ssMiddle);
+    map(widgets::ssDouble, ssDouble);
+    return keys;
+}
+
+namespace {
+
+TShiftStateMember ButtonKey(widgets::TMouseButton button) {
+    switch (button) {
+        case widgets::TMouseButton::mbRight: return ssRight;
+        case widgets::TMouseButton::mbMiddle: return ssMiddle;
+        default: return ssLeft;
+    }
+}
+
+TRTMessageKind ButtonMessage(widgets::TMouseButton button, bool down, bool dblClick) {
+    switch (button) {
+        case widgets::TMouseButton::mbRight: return dblClick ? RButtonDblClk : down ? RButtonDown : RButtonUp;
+        case widgets::TMouseButton::mbMiddle: return dblClick ? MButtonDblClk : down ? MButtonDown : MButtonUp;
+        default: return dblClick ? LButtonDblClk : down ? LButtonDown : LButtonUp;
+    }
+}
+
+int16_t ClientCoordinate(int value) { return static_cast<int16_t>(std::clamp(value, -32768, 32767)); }
+
+}  // namespace
+
+void TTreeControlEvents::Send(TRTMessageKind kind, TShiftState keys, int x, int y) {
+    TRTMouseMessage message;
+    message.Kind = kind;
+    message.Keys = keys;
+    message.X = ClientCoordinate(x);
+    message.Y = ClientCoordinate(y);
+    tree_.HandleMouseMessage(message);
+}
+
+void TTreeControlEvents::Resize(int /*width*/, int /*height*/) {
+    Send(Size, {}, 0, 0);
+    tree_.HandleResize();
+}
+
+void TTreeControlEvents::MouseDown(widgets::TMouseButton button, widgets::TShiftState shift, int x, int y) {
+    TShiftState keys = TreeShiftState(shift);
+    keys.Include(ButtonKey(button));
+    // A third press starts a new click.
+    Send(ButtonMessage(button, true, keys.Contains(ssDouble)), keys, x, y);
+}
+
+void TTreeControlEvents::MouseUp(widgets::TMouseButton button, widgets::TShiftState shift, int x, int y) {
+    TShiftState keys = TreeShiftState(shift);
+    keys.Exclude(ButtonKey(button));
+    Send(ButtonMessage(button, false, false), keys, x, y);
+}
+
+void TTreeControlEvents::MouseMove(widgets::TShiftState shift, int x, int y) {
+    Send(TRTMessageKind::MouseMove, TreeShiftState(shift), x, y);
+}
+
+void TTreeControlEvents::MouseEnter() { tree_.MouseEntered(); }
+
+void TTreeControlEvents::MouseLeave() { Send(TRTMessageKind::MouseLeave, {}, 0, 0); }
+
+bool TTreeControlEvents::MouseWheel(widgets::TShiftState shift, int delta, int /*x*/, int /*y*/) {
+    return tree_.HandleWheel({static_cast<double>(delta), (shift & widgets::ssShift) != 0, (shift & widgets::ssCtrl) != 0});
+}
+
+bool TTreeControlEvents::KeyDown(uint16_t key, widgets::TShiftState shift) {
+    if (key == widgets::keys::VK_TAB && !tree_.WantTabs()) return false;
+    tree_.KeyDownAt(key, TreeShiftState(shift));
+    return true;
+}
+
+void TTreeControlEvents::KeyPress(const std::string& utf8) {
+    int64_t pos = 1;
+    while (pos <= static_cast<int64_t>(utf8.size())) {
+        const int64_t before = pos;
+        const int32_t codePoint = html::DecodeUtf8(utf8, pos);
+        if (pos == before) break;
+        if (codePoint > 0) tree_.KeyPressAt(static_cast<char32_t>(codePoint));
+    }
+}
+
+void TTreeControlEvents::FocusChanged(bool focused) {
+    if (focused) {
+        tree_.Host().InvalidateAll();
+        tree_.EnsureNodeSelected();
+    } else {
+        Send(KillFocus, {}, 0, 0);
+        tree_.Host().InvalidateAll();
+    }
+}
+
+}  // namespace quenvail::tree
