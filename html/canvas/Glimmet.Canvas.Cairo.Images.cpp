@@ -133,7 +133,8 @@ bool TGlimmetCairoCanvas::GetImageAspectRatio(TGlimmetImageHandle image, float& 
 
 void* TGlimmetCairoCanvas::GetImageObject(TGlimmetImageHandle image) {
     const TCairoImage* found = FindImage(image);
-    return found == nullptr ? nullptr : found->svg.get();
+    // As the base class, so that callers may cast the answer back to it.
+    return found == nullptr ? nullptr : static_cast<TGlimmetSvgRendererBase*>(found->svg.get());
 }
 
 // ---- Drawing.

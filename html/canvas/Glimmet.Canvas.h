@@ -240,7 +240,8 @@ public:
     virtual TGlimmetImageHandle LoadImageFromFile(const std::string& fileName);
     // From SVG text in memory; default 0.
     virtual TGlimmetImageHandle LoadSvgImage(std::span<const uint8_t> data);
-    // The object behind an image (the renderer of an SVG picture); default nullptr.
+    // The object behind an image (an SVG picture's renderer, as a `TGlimmetSvgRendererBase*`);
+    // default nullptr.
     virtual void* GetImageObject(TGlimmetImageHandle image);
     // Default: the registered animation decoders; one canvas image per frame. nullptr for a
     // null stream, an unknown format or a frame that cannot be made.

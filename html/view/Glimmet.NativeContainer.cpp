@@ -155,8 +155,7 @@ void TGlimmetNativeContainer::DrawBackgroundImage(TGlimmetPaintTarget, const TGl
                                                   TGlimmetImageHandle image, double animationTime) {
     if (image == 0) image = LoadImage(url, baseUrl);
     if (image == 0) return;
-    if (auto* svg = static_cast<TGlimmetSvgRendererBase*>(canvas_->GetImageObject(image)))
-        svg->SetAnimationTime(animationTime);
+    if (TGlimmetSvgRendererBase* svg = SvgRendererOf(image)) svg->SetAnimationTime(animationTime);
     const TGlimmetPosition& rect = layer.ImageRect;
     if (!(rect.width > 0) || !(rect.height > 0)) return;
     const bool repeatX = layer.Repeat == 0 || layer.Repeat == 1;
@@ -244,6 +243,17 @@ TGlimmetAnimationCursorBase* TGlimmetNativeContainer::StartSvgAnimation(
     TGlimmetElement* element, std::unique_ptr<TGlimmetSvgAnimTimeline> timeline) {
     if (OnStartSvgAnimation) return OnStartSvgAnimation(*this, element, std::move(timeline));
     return TGlimmetContainer::StartSvgAnimation(element, std::move(timeline));
+}
+
+std::unique_ptr<TGlimmetSvgAnimTimeline> TGlimmetNativeContainer::CreateImageTimeline(std::string_view url,
+                                                                                      std::string_view baseUrl) {
+    const TGlimmetSvgRendererBase* svg = SvgRendererOf(LoadImage(url, baseUrl));
+    return svg != nullptr ? svg->CreateTimeline() : nullptr;
+}
+
+// The canvas answers an SVG picture's renderer as its base class, and nothing for bitmaps.
+TGlimmetSvgRendererBase* TGlimmetNativeContainer::SvgRendererOf(TGlimmetImageHandle image) const {
+    return image == 0 ? nullptr : static_cast<TGlimmetSvgRendererBase*>(canvas_->GetImageObject(image));
 }
 
 // ---- Drawing state

@@ -26,6 +26,7 @@
 namespace quenvail::html {
 
 class TGlimmetFontFaceEntry;
+class TGlimmetSvgRendererBase;
 
 // Sniffed kinds of picture bytes.
 enum class TGlimmetImageKind : uint8_t { None = 0, Png = 1, Jpeg = 2, Bmp = 3, Gif = 4, SvgOrXml = 5, WebP = 6 };
@@ -129,6 +130,10 @@ public:
     void StopAnimations(TGlimmetAnimationCursorBase* cursor) override;
     TGlimmetAnimationCursorBase* StartSvgAnimation(TGlimmetElement* element,
                                                    std::unique_ptr<TGlimmetSvgAnimTimeline> timeline) override;
+    // A new timeline (the caller's) of the URL's SVG picture; nullptr for any other picture,
+    // an SVG picture without animations or no picture.
+    std::unique_ptr<TGlimmetSvgAnimTimeline> CreateImageTimeline(std::string_view url,
+                                                                 std::string_view baseUrl) override;
     void DrawSolidColor(TGlimmetPaintTarget target, const TGlimmetBackgroundLayer& layer,
                         const TGlimmetWebColor& color) override;
     void DrawLinearGradient(TGlimmetPaintTarget target, const TGlimmetBackgroundLayer& layer,
@@ -188,6 +193,8 @@ private:
     void ReleaseRetiredAnimations(bool all);
     void RemoveImage(const std::string& name);
     bool AnimationInUse(TGlimmetAnimatedImage& image) const;
+    // The renderer behind an SVG picture on the canvas; nullptr for any other picture.
+    TGlimmetSvgRendererBase* SvgRendererOf(TGlimmetImageHandle image) const;
     // Installs the entry's first usable source on the canvas; false when none worked.
     bool LoadFontFace(TGlimmetFontFaceEntry& entry);
     // The bytes a font source names; empty when they cannot be had.

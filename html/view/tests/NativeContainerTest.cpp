@@ -1,13 +1,16 @@
 // The native container: keys, registered pictures, the memory of failures, animations and
-// their retirement, style-sheet import, media features, text transforms, list markers and
-// background layers. Pictures (made once per process by view_fixtures.py) are decoded by the
-// engine's decoders onto a recording canvas; the tests without files do not wait for them.
+// their retirement, timelines of animated SVG pictures, style-sheet import, media features,
+// text transforms, list markers and background layers. Pictures (made once per process by
+// view_fixtures.py) are decoded by the engine's decoders onto a recording canvas, or the
+// cairo canvas where a picture's SVG renderer is needed; the tests without files do not
+// wait for them.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 #include <vector>
 
+#include "html/canvas/Glimmet.Canvas.Cairo.h"
 #include "html/canvas/tests/RecordingCanvas.h"
 #include "html/view/Glimmet.NativeContainer.h"
 #include "html/view/tests/ViewFixtures.h"
@@ -163,6 +166,49 @@ TEST_F(NativeContainer, AnimatedPicturesAreKeptByKeyAndOneFramePicturesAreStills
     EXPECT_NE(icon, 0u);
     EXPECT_EQ(container.LoadImage("@MAINICON", "http://dev.lan/"), icon);
     EXPECT_EQ(container.LoadImage("@NO_SUCH_PICTURE", ""), 0u);
+}
+
+// Timelines need the SVG renderer behind a picture, which only the cairo canvas keeps.
+TEST_F(NativeContainer, AnimatedSvgPicturesGiveANewTimelineEachTimeAndOtherPicturesNone) {
+    TGlimmetCairoCanvas canvas;
+    TGlimmetNativeContainer container(&canvas);
+    const std::string moving =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8">)"
+        R"(<animate attributeName="width" from="0" to="8" begin="1s" dur="2s"/></rect></svg>)";
+    const std::string still = R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8"/></svg>)";
+    container.AddImage("moving", *viewtest::StreamOf({moving.begin(), moving.end()}));
+    container.AddImage("still", *viewtest::StreamOf({still.begin(), still.end()}));
+    Add(container, "bitmap", "pic.png");
+
+    const std::unique_ptr<TGlimmetSvgAnimTimeline> first = container.CreateImageTimeline("#moving", "");
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->Timings.size(), 1u);
+    EXPECT_EQ(first->Timings[0].Begins, std::vector<double>{1.0});
+    EXPECT_EQ(first->Timings[0].ActiveDurs, std::vector<double>{2.0});
+    // The picture is loaded once; every call makes a timeline of its own for its caller.
+    const TGlimmetImageHandle picture = container.LoadImage("#moving", "");
+    const std::unique_ptr<TGlimmetSvgAnimTimeline> second = container.CreateImageTimeline("#moving", "");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second.get(), first.get());
+    EXPECT_EQ(container.LoadImage("#moving", ""), picture);
+    EXPECT_EQ(container.GetAnimatedImage("#moving", ""), nullptr);  // not a frame animation
+
+    // A data: URI of SVG text, percent-encoded, animates under the URI.
+    const std::string uri =
+        "data:image/svg+xml,%3Csvg%20xmlns=%22http://www.w3.org/2000/svg%22%20width=%228%22%20height=%228%22%3E"
+        "%3Crect%20width=%228%22%20height=%228%22%3E%3Cset%20attributeName=%22fill%22%20to=%22red%22"
+        "%20begin=%223s%22/%3E%3C/rect%3E%3C/svg%3E";
+    const std::unique_ptr<TGlimmetSvgAnimTimeline> fromUri = container.CreateImageTimeline(uri, "");
+    ASSERT_NE(fromUri, nullptr);
+    ASSERT_EQ(fromUri->Timings.size(), 1u);
+    EXPECT_EQ(fromUri->Timings[0].Begins, std::vector<double>{3.0});
+
+    // A still SVG and a bitmap load, but give no timeline; nor does a name with no picture.
+    EXPECT_NE(container.LoadImage("#still", ""), 0u);
+    EXPECT_EQ(container.CreateImageTimeline("#still", ""), nullptr);
+    EXPECT_NE(container.LoadImage("#bitmap", ""), 0u);
+    EXPECT_EQ(container.CreateImageTimeline("#bitmap", ""), nullptr);
+    EXPECT_EQ(container.CreateImageTimeline("#unregistered", ""), nullptr);
 }
 
 TEST_F(NativeContainer, RetiredAnimationsAreReleasedOnlyWhenNoLongerInUse) {
