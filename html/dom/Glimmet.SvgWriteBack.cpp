@@ -7,6 +7,7 @@
 #include "html/base/Glimmet.StringIds.h"
 #include "html/css/Glimmet.Style.h"
 #include "html/dom/Glimmet.HtmlTag.h"
+#include "html/dom/Glimmet.Utf8.h"
 
 namespace quenvail::html {
 
@@ -17,6 +18,20 @@ constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
 // The properties that style sheets hand to the SVG through attributes.
 constexpr std::array<int32_t, 6> kPresentationProperties = {psid_fill,         psid_stroke,         psid_stroke_width,
                                                             psid_fill_opacity, psid_stroke_opacity, psid_fill_rule};
+
+bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
+
+// Names the HTML parser takes but XML does not (a blank, a quote, a control character, a
+// leading digit) would make the whole markup fail to load; only ASCII names are written.
+bool IsXmlName(std::string_view name) {
+    if (name.empty() || !IsNameStart(name[0])) return false;
+    for (const char c : name.substr(1))
+        if (!IsNameStart(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
+    return true;
+}
+
+// Characters XML allows: tab, line feed, carriage return and U+0020 up, less U+FFFE and U+FFFF.
+bool IsXmlChar(int32_t c) { return c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c != 0xFFFE && c != 0xFFFF); }
 
 void AppendAttribute(std::string& out, std::string_view name, std::string_view value) {
     out += ' ';
@@ -34,11 +49,13 @@ void Write(const TGlimmetElement& element, std::string& out) {
     }
     // A style element's rules are the document's, not the picture's.
     const std::string name = tag->GetTagName();
-    if (name.empty() || tag->GetTag() == psid_style) return;
+    if (!IsXmlName(name) || tag->GetTag() == psid_style) return;
     out += '<';
     out += name;
-    for (const auto& attribute : tag->Attributes())
-        AppendAttribute(out, attribute.first, SubstituteCssVariables(attribute.second, tag));
+    for (const auto& attribute : tag->Attributes()) {
+        if (IsXmlName(attribute.first))
+            AppendAttribute(out, attribute.first, SubstituteCssVariables(attribute.second, tag));
+    }
     for (const int32_t property : kPresentationProperties) {
         const std::string propertyName = StringIdName(property);
         if (tag->Attributes().contains(propertyName)) continue;
@@ -61,13 +78,16 @@ void Write(const TGlimmetElement& element, std::string& out) {
 std::string EscapeSvgText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
+    const auto length = static_cast<int64_t>(text.size());
+    for (int64_t pos = 1; pos <= length;) {
+        const int32_t c = DecodeUtf8(text, pos);
         switch (c) {
         case '"': out += "&quot;"; break;
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
-        default: out += c;
+        default:
+            if (IsXmlChar(c)) AppendUtf8(out, c);
         }
     }
     return out;

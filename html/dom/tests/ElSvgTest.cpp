@@ -39,6 +39,9 @@ TEST(ElSvg, SubtreesAreWrittenBackAsMarkup) {
         {"<svg id=s><style>rect { fill: red }</style><rect/></svg>", "", "<svg id=\"s\"><rect/></svg>"},
         {"<svg id=s style='--c: teal'><rect fill='var(--c)'></rect><!-- note --></svg>", "",
          "<svg id=\"s\" style=\"--c: teal\"><rect fill=\"teal\"/></svg>"},
+        // Names XML does not take are left out, and characters it does not allow dropped.
+        {"<svg id=s \x11 a\"b=1 1x=2 x-y.z=3><rect \x01=3>x\x02y\xff</rect><a<b>gone</a<b></svg>", "",
+         "<svg id=\"s\" x-y.z=\"3\"><rect>xy\xef\xbf\xbd</rect></svg>"},
     };
     for (const Case& c : cases) {
         RecordingContainer container;
