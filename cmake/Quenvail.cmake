@@ -22,6 +22,9 @@
 # A topic with QUENVAIL_TSAN_FILES_<topic> set gets only the test files of that pattern
 # there (its other tests are single-threaded and slow under the sanitizer); one with
 # QUENVAIL_TSAN_SKIP_<topic> leaves out the test files whose names match that expression.
+# Each fuzz target's bounded run in the test command, in seconds: on two cores every target
+# costs half of it, so this is what the fuzz stage spends per target of the time budget.
+set(QUENVAIL_FUZZ_SECONDS 10)
 set(QUENVAIL_TSAN_TOPICS rtl sockets pk asn1 db probe identify canvas widgets core app)
 set(QUENVAIL_TSAN_FILES_pk "*ThreadTest.cpp")
 set(QUENVAIL_TSAN_FILES_db "*ThreadTest.cpp")
@@ -243,9 +246,9 @@ function(quenvail_library name)
       endif()
       if(seed_steps)
         add_test(NAME fuzz_${stem} COMMAND sh -c
-          "rm -rf '${corpus}' && mkdir -p '${corpus}'${seed_steps} && exec '$<TARGET_FILE:fuzz_${stem}>' '${corpus}' -max_total_time=15 -rss_limit_mb=2048")
+          "rm -rf '${corpus}' && mkdir -p '${corpus}'${seed_steps} && exec '$<TARGET_FILE:fuzz_${stem}>' '${corpus}' -max_total_time=${QUENVAIL_FUZZ_SECONDS} -rss_limit_mb=2048")
       else()
-        add_test(NAME fuzz_${stem} COMMAND fuzz_${stem} -max_total_time=15 -rss_limit_mb=2048)
+        add_test(NAME fuzz_${stem} COMMAND fuzz_${stem} -max_total_time=${QUENVAIL_FUZZ_SECONDS} -rss_limit_mb=2048)
       endif()
       set_tests_properties(fuzz_${stem} PROPERTIES LABELS "fuzz;${name}")
     endforeach()
