@@ -3,7 +3,7 @@
 // a clip; a mask whose content is an image becomes an image mask layer instead.
 #include <algorithm>
 
-#include "html/svg/Glimmet.SvgRenderer.h"
+#include "html/svg/Glimmet.SvgNullRenderer.h"
 
 namespace quenvail::html {
 
@@ -16,7 +16,7 @@ constexpr int32_t kClipElementBudget = 100000;
 
 // Hands the outline calls of the shared emitters (rect, ellipse, path data) to the renderer
 // that clips, every point mapped through the matrix; the first MoveTo marks an outline emitted.
-class MappedOutline final : public TGlimmetSvgRendererBase {
+class MappedOutline final : public TGlimmetSvgNullRenderer {
 public:
     explicit MappedOutline(TGlimmetSvgRendererBase& target) : target_(target) {}
 
@@ -38,17 +38,7 @@ public:
         target_.CurveTo(x1, y1, x2, y2, x, y);
     }
     void ClosePath() override { target_.ClosePath(); }
-    // Outlines only: nothing else reaches this renderer.
-    void SaveState() override {}
-    void RestoreState() override {}
-    void SetTransform(const TGlimmetMatrix&) override {}
-    void DrawPath(const TGlimmetSvgState&) override {}
-    void PushOpacity(float) override {}
-    void PopOpacity() override {}
-    void ClipToPath(bool) override {}
-    void PushMask(std::string_view, float, float, float, float) override {}
-    void PopMask() override {}
-    float MeasureText(std::string_view, const TGlimmetSvgState&) override { return 0; }
+    // Outlines only: every other drawing operation stays the null renderer's nothing.
 
 private:
     void Map(float& x, float& y) const { MatrixTransformPoint(Matrix, x, y, x, y); }

@@ -22,7 +22,7 @@
 #include "html/svg/Glimmet.SvgRenderer.h"
 #include "html/svg/benchmarks/SvgBenchTiming.h"
 #include "html/svg/tests/IconThemeSvgFiles.h"
-#include "html/svg/tests/NullSvgRenderer.h"
+#include "html/svg/Glimmet.SvgNullRenderer.h"
 
 using namespace quenvail::html;
 
@@ -53,7 +53,7 @@ const TIconFiles& IconFiles() {
 }
 
 bool OurLoad(std::string_view text) {
-    test::NullSvgRenderer renderer;
+    TGlimmetSvgNullRenderer renderer;
     float width = 0, height = 0;
     const bool loaded = renderer.LoadFromString(text, width, height);
     benchmark::DoNotOptimize(renderer.RootElement);

@@ -12,7 +12,7 @@
 #include "html/svg/Glimmet.SimpleXml.h"
 #include "html/svg/Glimmet.SvgRenderer.h"
 #include "html/svg/fuzz/SvgFuzzChecks.h"
-#include "html/svg/tests/NullSvgRenderer.h"
+#include "html/svg/Glimmet.SvgNullRenderer.h"
 
 using namespace quenvail::html;
 using namespace quenvail::html::fuzz;
@@ -20,7 +20,7 @@ using namespace quenvail::html::fuzz;
 namespace {
 
 // Counts the calls; anything but path calls fails the run.
-class PathChecker : public test::NullSvgRenderer {
+class PathChecker : public TGlimmetSvgNullRenderer {
 public:
     size_t Segments = 0;
     void MoveTo(float, float) override { ++Segments; }

@@ -17,7 +17,7 @@
 #include "html/svg/Glimmet.SvgDeclarations.h"
 #include "html/svg/Glimmet.SvgRenderer.h"
 #include "html/svg/fuzz/SvgFuzzChecks.h"
-#include "html/svg/tests/NullSvgRenderer.h"
+#include "html/svg/Glimmet.SvgNullRenderer.h"
 
 using namespace quenvail::html;
 using namespace quenvail::html::fuzz;
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (TGlimmetXmlElement* element : elements) SetStyleAttributes(*element, style);
 
-    test::NullSvgRenderer renderer;
+    TGlimmetSvgNullRenderer renderer;
     renderer.HasContextStroke = (data[0] & 1) != 0;
     renderer.ContextStroke = MakeWebColor(1, 2, 3, 255);
     for (const TGlimmetXmlElement* element : elements)

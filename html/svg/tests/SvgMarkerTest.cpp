@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "html/svg/Glimmet.SvgRenderer.h"
-#include "html/svg/tests/NullSvgRenderer.h"
+#include "html/svg/Glimmet.SvgNullRenderer.h"
 #include "html/svg/tests/RecordedLines.h"
 #include "html/svg/tests/RecordingSvgRenderer.h"
 #include "html/svg/tests/StyledSvgDocument.h"
@@ -162,7 +162,7 @@ TEST(SvgMarkerBudget, WideNestedMarkersEndAtTheBudget) {
     std::string content;
     for (int i = 0; i < 200; ++i) content += R"s(<path d="M0 0L1 0" marker-start="url(#m)" marker-end="url(#m)"/>)s";
     const std::string text = R"s(<svg><marker id="m">)s" + content + R"s(</marker><path d="M0 0L1 0" marker="url(#m)"/></svg>)s";
-    test::NullSvgRenderer renderer;
+    TGlimmetSvgNullRenderer renderer;
     float width = 0, height = 0;
     ASSERT_TRUE(renderer.LoadFromString(text, width, height));
     renderer.DrawDocument();

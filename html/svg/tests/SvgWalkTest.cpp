@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "html/svg/Glimmet.SvgRenderer.h"
-#include "html/svg/tests/NullSvgRenderer.h"
+#include "html/svg/Glimmet.SvgNullRenderer.h"
 #include "html/svg/tests/RecordedLines.h"
 #include "html/svg/tests/RecordingSvgRenderer.h"
 
@@ -190,7 +190,7 @@ TEST(SvgWalk, UseDepthAndSavesAreGivenBackWhenDrawingThrows) {
 }
 
 // Counts the paths drawn.
-class CountingRenderer : public test::NullSvgRenderer {
+class CountingRenderer : public TGlimmetSvgNullRenderer {
 public:
     size_t Paths = 0;
     void DrawPath(const TGlimmetSvgState&) override { ++Paths; }

@@ -1,12 +1,13 @@
 #pragma once
-// A renderer whose drawing operations do nothing, for code that loads and resolves documents
-// without drawing (the loading benchmark, the fuzz targets).
+// A renderer whose drawing operations do nothing: for code that walks a document for its
+// geometry alone (clip outlines) and for loading and resolving without drawing. A subclass
+// overrides the operations it wants to see.
 
 #include "html/svg/Glimmet.SvgRenderer.h"
 
-namespace quenvail::html::test {
+namespace quenvail::html {
 
-class NullSvgRenderer : public TGlimmetSvgRendererBase {
+class TGlimmetSvgNullRenderer : public TGlimmetSvgRendererBase {
 public:
     void MoveTo(float, float) override {}
     void LineTo(float, float) override {}
@@ -24,4 +25,4 @@ public:
     float MeasureText(std::string_view, const TGlimmetSvgState&) override { return 0; }
 };
 
-}  // namespace quenvail::html::test
+}  // namespace quenvail::html
