@@ -22,33 +22,12 @@
 #include "html/css/Glimmet.CssParser.h"
 #include "html/css/Glimmet.CssTokenizer.h"
 #include "html/dom/Glimmet.Utf8.h"
+#include "tests/support/JsonText.h"
 
 namespace quenvail::html::cssjson {
 
 // A JSON string as json.dumps writes it with ensure_ascii off.
-inline std::string Quote(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-                    out += escaped;
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out + "\"";
-}
+inline std::string Quote(std::string_view text) { return testsupport::QuoteJson(text); }
 
 inline std::string NumberValue(float value) {
     char text[40];

@@ -26,6 +26,7 @@
 #include "html/base/Glimmet.Types.h"
 #include "html/css/Glimmet.MediaQuery.h"
 #include "tests/netns/Process.h"
+#include "tests/support/JsonText.h"
 #include "tests/support/TempFolder.h"
 
 using namespace quenvail::html;
@@ -172,31 +173,14 @@ std::string PlaywrightCache() {
     return std::string(home ? home : "") + "/.cache/quenvail/mq-browser";
 }
 
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 std::string BrowserInput(const std::vector<Query>& queries) {
     std::string json = "{\"queries\": [";
-    for (size_t i = 0; i < queries.size(); ++i) json += (i ? ", " : "") + JsonString(queries[i].text);
+    for (size_t i = 0; i < queries.size(); ++i) json += (i ? ", " : "") + quenvail::testsupport::QuoteJson(queries[i].text);
     json += "], \"viewports\": [";
     for (size_t i = 0; i < kViewports.size(); ++i)
         json += (i ? ", [" : "[") + std::to_string(kViewports[i].width) + ", " + std::to_string(kViewports[i].height) + "]";
     json += "], \"schemes\": [";
-    for (size_t i = 0; i < kSchemes.size(); ++i) json += (i ? ", " : "") + JsonString(kSchemes[i]);
+    for (size_t i = 0; i < kSchemes.size(); ++i) json += (i ? ", " : "") + quenvail::testsupport::QuoteJson(kSchemes[i]);
     return json + "]}\n";
 }
 
