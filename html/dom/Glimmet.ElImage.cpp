@@ -185,6 +185,10 @@ void TGlimmetElImage::Draw(TGlimmetPaintTarget target, float x, float y, const T
     container->DelClip();
 }
 
+std::unique_ptr<TGlimmetRenderItem> TGlimmetElImage::CreateRenderItem(TGlimmetRenderItem* parent) {
+    return CreateReplacedRenderItem(*this, parent);
+}
+
 std::string TGlimmetElImage::DumpText() const { return "img src=\"" + src_ + "\""; }
 
 TGlimmetWrappedText WrapAltText(TGlimmetContainer& container, std::string_view text, TGlimmetFont font, float width) {

@@ -44,6 +44,10 @@ void TGlimmetElSvg::Build() {
             animation_ = native->StartSvgAnimation(this, std::move(timeline));
 }
 
+std::unique_ptr<TGlimmetRenderItem> TGlimmetElSvg::CreateRenderItem(TGlimmetRenderItem* parent) {
+    return CreateReplacedRenderItem(*this, parent);
+}
+
 void TGlimmetElSvg::GetContentSize(TGlimmetSize& size, float) {
     Build();
     size.width = renderer_ ? svgWidth_ : 0;

@@ -23,6 +23,7 @@ public:
     void GetContentSize(TGlimmetSize& size, float availableWidth) override;
     void Draw(TGlimmetPaintTarget target, float x, float y, const TGlimmetPosition& clip,
               TGlimmetRenderItem* item) override;
+    std::unique_ptr<TGlimmetRenderItem> CreateRenderItem(TGlimmetRenderItem* parent) override;
 
     bool Built() const { return built_; }
     bool HasRenderer() const { return renderer_ != nullptr; }
