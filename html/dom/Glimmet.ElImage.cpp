@@ -162,9 +162,12 @@ void TGlimmetElImage::Draw(TGlimmetPaintTarget target, float x, float y, const T
         layer.ImageRect = box;
         layer.Repeat = 3;
         TGlimmetImageHandle frame = 0;
+        double time = 0;
         if (const auto* cursor = dynamic_cast<const TGlimmetAnimationCursor*>(animation_))
             frame = cursor->CurrentFrameImage();
-        container->DrawBackgroundImage(target, layer, src_, "", frame, 0);
+        else if (const auto* timed = dynamic_cast<const TGlimmetTimedAnimationCursor*>(animation_))
+            time = timed->CurrentTime();
+        container->DrawBackgroundImage(target, layer, src_, "", frame, time);
         return;
     }
     if (alt_.empty() || !css.font) return;
@@ -180,6 +183,10 @@ void TGlimmetElImage::Draw(TGlimmetPaintTarget target, float x, float y, const T
         line.y += css.fontMetrics.lineHeight;
     }
     container->DelClip();
+}
+
+std::unique_ptr<TGlimmetRenderItem> TGlimmetElImage::CreateRenderItem(TGlimmetRenderItem* parent) {
+    return CreateReplacedRenderItem(*this, parent);
 }
 
 std::string TGlimmetElImage::DumpText() const { return "img src=\"" + src_ + "\""; }

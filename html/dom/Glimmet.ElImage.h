@@ -4,6 +4,7 @@
 // become hints: width, height, hspace, vspace and align.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,7 @@ public:
     void GetContentSize(TGlimmetSize& size, float availableWidth) override;
     void Draw(TGlimmetPaintTarget target, float x, float y, const TGlimmetPosition& clip,
               TGlimmetRenderItem* item) override;
+    std::unique_ptr<TGlimmetRenderItem> CreateRenderItem(TGlimmetRenderItem* parent) override;
     std::string DumpText() const override;
 
     const std::string& Src() const { return src_; }

@@ -2,12 +2,15 @@
 
 #include "html/dom/Glimmet.ElSvg.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "html/css/Glimmet.CssProperties.h"
 #include "html/dom/Glimmet.SvgWriteBack.h"
 #include "html/dom/Glimmet.ReplacedBox.h"
 #include "html/layout/Glimmet.RenderItem.h"
+#include "html/media/Glimmet.AnimatedImage.h"
 #include "html/svg/Glimmet.SvgRenderer.Canvas.h"
 #include "html/view/Glimmet.NativeContainer.h"
 
@@ -17,7 +20,11 @@ TGlimmetElSvg::TGlimmetElSvg(TGlimmetDocument* document) : TGlimmetHtmlTag(docum
     WritableCss().display = TGlimmetDisplay::InlineBlock;
 }
 
-TGlimmetElSvg::~TGlimmetElSvg() = default;
+// No timer of the view outlives the element: its animation stops first, then the renderer goes.
+TGlimmetElSvg::~TGlimmetElSvg() {
+    if (animation_)
+        if (TGlimmetContainer* container = Container()) container->StopAnimations(animation_);
+}
 
 void TGlimmetElSvg::Build() {
     if (built_) return;
@@ -27,11 +34,18 @@ void TGlimmetElSvg::Build() {
     std::string markup = WriteSvgMarkup(*this);
     InsertSvgNamespace(markup);
     auto renderer = std::make_unique<TGlimmetSvgCanvasRenderer>(*native->Canvas());
-    if (renderer->LoadFromString(markup, svgWidth_, svgHeight_)) {
-        renderer_ = std::move(renderer);
-    } else {
+    if (!renderer->LoadFromString(markup, svgWidth_, svgHeight_)) {
         svgWidth_ = svgHeight_ = 0;
+        return;
     }
+    renderer_ = std::move(renderer);
+    if (renderer_->HasAnimations())
+        if (std::unique_ptr<TGlimmetSvgAnimTimeline> timeline = renderer_->CreateTimeline())
+            animation_ = native->StartSvgAnimation(this, std::move(timeline));
+}
+
+std::unique_ptr<TGlimmetRenderItem> TGlimmetElSvg::CreateRenderItem(TGlimmetRenderItem* parent) {
+    return CreateReplacedRenderItem(*this, parent);
 }
 
 void TGlimmetElSvg::GetContentSize(TGlimmetSize& size, float) {
@@ -48,6 +62,8 @@ void TGlimmetElSvg::Draw(TGlimmetPaintTarget target, float x, float y, const TGl
     TGlimmetPosition box;
     if (!ReplacedContentBox(*item, x, y, clip, box)) return;
     renderer_->SetCurrentColor(Css().color);
+    if (const auto* timed = dynamic_cast<const TGlimmetTimedAnimationCursor*>(animation_))
+        renderer_->SetAnimationTime(timed->CurrentTime());
     renderer_->Render(box.x, box.y, box.width, box.height);
 }
 

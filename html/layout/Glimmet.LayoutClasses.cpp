@@ -4,6 +4,7 @@
 
 #include "html/layout/Glimmet.RenderBlock.h"
 #include "html/layout/Glimmet.RenderBlockContext.h"
+#include "html/layout/Glimmet.RenderImage.h"
 #include "html/layout/Glimmet.RenderInlineContext.h"
 
 namespace quenvail::html {
@@ -26,6 +27,7 @@ std::unique_ptr<TGlimmetRenderItem> MakeItem(TGlimmetRenderClass kind, TGlimmetE
 void RegisterLayoutClasses() {
     SetRenderClass(TGlimmetRenderClassSlot::BlockContext, &Make<TGlimmetRenderBlockContext>);
     SetRenderClass(TGlimmetRenderClassSlot::InlineContext, &Make<TGlimmetRenderInlineContext>);
+    SetRenderClass(TGlimmetRenderClassSlot::Image, &Make<TGlimmetRenderImage>);
     SetRenderItemFactory(&MakeItem);
 }
 

@@ -10,7 +10,7 @@ namespace quenvail::html {
 namespace {
 
 TGlimmetRenderItemFactory renderItemFactory = nullptr;
-TGlimmetRenderItemMaker renderClasses[3] = {nullptr, nullptr, nullptr};
+TGlimmetRenderItemMaker renderClasses[4] = {nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 

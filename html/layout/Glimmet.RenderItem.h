@@ -194,7 +194,7 @@ std::unique_ptr<TGlimmetRenderItem> CreateRenderItemOf(TGlimmetRenderClass kind,
 
 // The classes that code below them must create without knowing them: filled by the
 // layout's start-up call, empty until then.
-enum class TGlimmetRenderClassSlot : uint8_t { BlockContext = 0, InlineContext = 1, Grid = 2 };
+enum class TGlimmetRenderClassSlot : uint8_t { BlockContext = 0, InlineContext = 1, Grid = 2, Image = 3 };
 using TGlimmetRenderItemMaker = std::unique_ptr<TGlimmetRenderItem> (*)(TGlimmetElement* element);
 void SetRenderClass(TGlimmetRenderClassSlot slot, TGlimmetRenderItemMaker maker);
 // nullptr when the slot is empty.

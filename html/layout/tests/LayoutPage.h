@@ -26,6 +26,7 @@ public:
         SetRenderItemFactory(nullptr);
         SetRenderClass(TGlimmetRenderClassSlot::BlockContext, nullptr);
         SetRenderClass(TGlimmetRenderClassSlot::InlineContext, nullptr);
+        SetRenderClass(TGlimmetRenderClassSlot::Image, nullptr);
     }
 };
 
