@@ -13,8 +13,20 @@ PAGES = [
     b"<p><!-- c --><script>a b</script><style>p { color: red }</style><q>q</q>",
     b"<details><summary>s</summary>body</details><a name=n href=#n>n</a>",
     b"",
+    # Legacy table, font, rule and list attributes; head elements; details.
+    b"<table border=2 cellpadding=4 cellspacing=0 width=100% bgcolor=f0f0f0 align=center frame=hsides rules=ROWS>"
+    b" <style>td{color:red}</style><input type=hidden><tbody><tr align=right valign=top bgcolor=#eee height=0>"
+    b"<td width=0 background=a.png>a<th>b<td><table border=yes rules=all><tr><td>in</table></table>",
+    b"<body bgcolor=123 text=#fff><font size=+2 color=abc face='Liberation Sans'>f</font><font size=-5>g</font>"
+    b"<hr size=1 color=red noshade width=50%><hr size=5><ol type=a align=center><li>1</ol><ul type=SQUARE><li>2</ul>"
+    b"<div align=right><p align=justify>x</div>",
+    b"<head><title>T</title><base href=http://h/><link rel=StyleSheet href=a.css media=print>"
+    b"<link rel='alternate stylesheet' href=b.css><style media=screen>p{color:blue}</style></head>"
+    b"<body><a href=x>link</a><a>none</a><details open><summary>s</summary><p>p</details>"
+    b"<details><summary>t</summary>hidden<summary>u</summary></details><script>if(a<b)x()</script>",
 ]
-FRAGMENTS = [b"", b"<b>new</b> text", b"<td>cell</td><tr><td>row", b"<p>a<p>b<!--c-->", b"</div><table>"]
+FRAGMENTS = [b"", b"<b>new</b> text", b"<td>cell</td><tr><td>row", b"<p>a<p>b<!--c-->", b"</div><table>",
+             b"<tr bgcolor=red><td align=center>c</td></tr>", b"<summary>s</summary>more", b"p { color: red }"]
 
 
 def main():
