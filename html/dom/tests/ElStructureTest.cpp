@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,20 +37,6 @@ using testing::HintsOf;
 using testing::LoadWithoutMaster;
 using testing::RecordingContainer;
 
-// A container whose ImportCss answers the sheets it holds by URL, with a base of its own.
-class SheetContainer : public RecordingContainer {
-public:
-    std::map<std::string, std::string, std::less<>> Sheets;
-
-    void ImportCss(std::string& text, std::string_view url, std::string& baseUrl) override {
-        RecordingContainer::ImportCss(text, url, baseUrl);
-        const auto found = Sheets.find(url);
-        if (found == Sheets.end()) return;
-        text = found->second;
-        baseUrl = "sheets/";
-    }
-};
-
 std::unique_ptr<TGlimmetDocument> Load(RecordingContainer& container, std::string_view html) {
     return TGlimmetDocument::CreateFromString(html, &container, "", "");
 }
@@ -64,11 +51,16 @@ T* First(TGlimmetDocument& document) {
     return found;
 }
 
-std::vector<std::string> Lines(const RecordingContainer& container, std::string_view prefix) {
-    std::vector<std::string> lines;
+// The logged calls that start with one of the prefixes, joined by "|".
+std::string Calls(const RecordingContainer& container, std::initializer_list<std::string_view> prefixes) {
+    std::string calls;
     for (const std::string& line : container.Log)
-        if (line.starts_with(prefix)) lines.push_back(line);
-    return lines;
+        for (const std::string_view prefix : prefixes)
+            if (line.starts_with(prefix)) {
+                calls += (calls.empty() ? "" : "|") + line;
+                break;
+            }
+    return calls;
 }
 
 TEST(ElStructure, FactoryMakesEachTagsClass) {
@@ -168,18 +160,14 @@ TEST(ElStructure, LinkImportsOnlyAWholeStylesheetRelWithAnHref) {
         {"<link rel=icon href=a.css>", "Link link", false},
     };
     for (const Case& c : cases) {
-        SheetContainer container;
+        RecordingContainer container;
         container.Sheets["a.css"] = "p { color: #010203 }";
         const auto document = Load(container, std::string(c.link) + "<p id=p>t");
-        std::string calls;
-        for (const std::string& line : container.Log)
-            if (line.starts_with("ImportCss") || line.starts_with("Link"))
-                calls += (calls.empty() ? "" : "|") + line;
-        EXPECT_EQ(calls, c.calls) << c.link;
+        EXPECT_EQ(Calls(container, {"ImportCss", "Link"}), c.calls) << c.link;
         const TGlimmetWebColor color = document->GetElementById("p")->Css().color;
         EXPECT_EQ(color.red == 1 && color.green == 2 && color.blue == 3, c.applies) << c.link;
     }
-    SheetContainer container;
+    RecordingContainer container;
     container.Sheets["a.css"] = "p { color: red }";
     const auto document = Load(container, "<link rel=stylesheet href=a.css media='(min-width: 10px)'>");
     ASSERT_EQ(document->CssTexts().size(), 1u);
@@ -188,7 +176,7 @@ TEST(ElStructure, LinkImportsOnlyAWholeStylesheetRelWithAnHref) {
 }
 
 TEST(ElStructure, SheetsAreQueuedOncePerPassInDocumentOrder) {
-    SheetContainer container;
+    RecordingContainer container;
     container.Sheets["two.css"] = "/*2*/";
     const auto document = Load(container,
                                "<head><style media=screen>/*1*/</style><link rel=stylesheet href=two.css></head>"
@@ -234,8 +222,7 @@ TEST(ElStructure, TitleAndBaseTellTheHost) {
     const auto document =
         Load(container, "<head><title>Device &amp; <b>list</b></title><base href=''><base href='http://h/'></head>"
                         "<svg><title>not this</title></svg><title>nor this</title>");
-    EXPECT_EQ(Lines(container, "SetCaption"), std::vector<std::string>{"SetCaption Device & <b>list</b>"});
-    EXPECT_EQ(Lines(container, "SetBaseUrl"), std::vector<std::string>{"SetBaseUrl http://h/"});
+    EXPECT_EQ(Calls(container, {"SetCaption", "SetBaseUrl"}), "SetCaption Device & <b>list</b>|SetBaseUrl http://h/");
     EXPECT_EQ(document->TitleElement(), First<TGlimmetElTitle>(*document));
 }
 
@@ -246,7 +233,8 @@ TEST(ElStructure, AnchorMatchesLinkAndReportsClicksOnlyWithAnHref) {
         const char* clicks;
     };
     const Case cases[] = {
-        {"<a id=x href=page.html>", true, "OnAnchorClick page.html|OnElementClick a|OnElementClick p|OnElementClick body"},
+        {"<a id=x href=page.html>", true,
+         "OnAnchorClick page.html|OnElementClick a|OnElementClick p|OnElementClick body"},
         {"<a id=x>", false, "OnElementClick a|OnElementClick p|OnElementClick body"},
         {"<a id=x href=''>", false, "OnElementClick a|OnElementClick p|OnElementClick body"},
     };
@@ -259,10 +247,7 @@ TEST(ElStructure, AnchorMatchesLinkAndReportsClicksOnlyWithAnHref) {
         EXPECT_EQ(anchor->Css().color == MakeWebColor(0, 255, 0), c.link) << c.anchor;
         container.Log.clear();
         anchor->OnClick();
-        std::string calls;
-        for (const std::string& line : container.Log)
-            if (line.starts_with("On")) calls += (calls.empty() ? "" : "|") + line;
-        EXPECT_EQ(calls, c.clicks) << c.anchor;
+        EXPECT_EQ(Calls(container, {"On"}), c.clicks) << c.anchor;
     }
 }
 
@@ -311,7 +296,7 @@ TEST(ElStructure, SummaryClicksToggleTheDetailsAndGoNoFurther) {
     EXPECT_EQ(changes, 1) << "one restyle";
     EXPECT_EQ(shown(), "sats2b") << "the text run too";
     EXPECT_NE(document->GetElementById("c")->Css().display, TGlimmetDisplay::None);
-    EXPECT_TRUE(Lines(container, "OnElementClick").empty()) << "the click went no further";
+    EXPECT_EQ(Calls(container, {"OnElementClick"}), "") << "the click went no further";
 
     EXPECT_TRUE(document->GetElementById("s2")->OnClick());
     EXPECT_FALSE(details->IsOpen());
@@ -322,8 +307,7 @@ TEST(ElStructure, SummaryClicksToggleTheDetailsAndGoNoFurther) {
     const auto other = Load(container, "<div><summary id=s>x</summary></div>");
     container.Log.clear();
     other->GetElementById("s")->OnClick();
-    EXPECT_EQ(Lines(container, "OnElementClick"), (std::vector<std::string>{"OnElementClick summary", "OnElementClick div",
-                                                                             "OnElementClick body"}));
+    EXPECT_EQ(Calls(container, {"OnElementClick"}), "OnElementClick summary|OnElementClick div|OnElementClick body");
 }
 
 TEST(ElStructure, OpenDetailsShowsEverythingAndTheRefreshHidesAgain) {

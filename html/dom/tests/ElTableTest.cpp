@@ -120,14 +120,8 @@ TEST(ElTable, TableTakesSectionsAndBoxlessElementsButNoText) {
 }
 
 TEST(ElTable, StyleAndLinkedSheetInsideATableTakeEffect) {
-    class SheetContainer : public RecordingContainer {
-    public:
-        void ImportCss(std::string& text, std::string_view url, std::string& baseUrl) override {
-            RecordingContainer::ImportCss(text, url, baseUrl);
-            if (url == "cells.css") text = "td { color: #000102 }";
-        }
-    };
-    SheetContainer container;
+    RecordingContainer container;
+    container.Sheets["cells.css"] = "td { color: #000102 }";
     const auto document = TGlimmetDocument::CreateFromString(
         "<table id=t><style>p { color: #030405 }</style><script>x</script><input type=hidden>"
         "<tr><td id=c><p id=p>a</p></td></tr></table>",

@@ -18,8 +18,12 @@ font families joined by commas; keywords by name; numbers rounded to three decim
 trailing zeros.
 """
 
+import os
 import random
 import sys
+
+# The normalised forms the computed-style oracle writes.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "css", "tests"))
 
 try:
     import weasyprint
@@ -27,6 +31,8 @@ try:
 except ImportError as error:  # the test skips with this line
     print("unavailable: %s (Debian weasyprint)" % error)
     raise SystemExit(3)
+
+from computed_oracle import length_text  # noqa: E402
 
 COLORS = ["red", "#00ff00", "0000ff", "#abc", "123456", "Navy", " #102030 ", "zz", ""]
 ALIGNS = ["left", "right", "center", "CENTER", "justify", "middle", ""]
@@ -98,22 +104,6 @@ def document(rnd):
     body_attributes = attributes(rnd, "body", counter)
     return "<!DOCTYPE html><html><body%s>%s</body></html>" % (
         body_attributes, "".join(block(rnd, counter) for _ in range(rnd.randrange(1, 5))))
-
-
-def number_text(value):
-    text = "%.3f" % round(float(value), 3)
-    text = text.rstrip("0").rstrip(".")
-    return "0" if text in ("-0", "") else text
-
-
-def length_text(value):
-    if value == "auto":
-        return "auto"
-    if getattr(value, "unit", None) == "%":
-        return number_text(value.value) + "%"
-    if hasattr(value, "value"):
-        return number_text(value.value)
-    return number_text(value)
 
 
 def normalise(name, value):
