@@ -217,6 +217,12 @@ TEST(ElStructure, ScriptAndStyleKeepTheirTextAndShowNothing) {
     EXPECT_NE(shown.find("text"), std::string::npos);
 }
 
+TEST(ElStructure, CommentsGiveTheirTextToTheParentsCollectedText) {
+    RecordingContainer container;
+    const auto document = Load(container, "<p id=x>one <!--two--> three</p>");
+    EXPECT_EQ(document->GetElementById("x")->GetTextContent(), "one two three");
+}
+
 TEST(ElStructure, TitleAndBaseTellTheHost) {
     RecordingContainer container;
     const auto document =
