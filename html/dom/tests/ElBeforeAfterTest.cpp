@@ -15,23 +15,14 @@
 #include "html/dom/Glimmet.ElBeforeAfter.h"
 #include "html/dom/Glimmet.ElImage.h"
 #include "html/dom/Glimmet.HtmlTag.h"
-#include "html/dom/tests/RecordingContainer.h"
+#include "html/dom/tests/RecordedPage.h"
 
 namespace quenvail::html {
 namespace {
 
-using testing::RecordingContainer;
-
-// A document on a recording container with the built-in sheet and the rules as user sheet.
-struct Page {
-    RecordingContainer container;
-    std::unique_ptr<TGlimmetDocument> document;
-
-    Page(const std::string& html, const std::string& css) {
-        container.Features.width = 800;
-        container.Features.height = 600;
-        document = TGlimmetDocument::CreateFromString(html, &container, "", css);
-    }
+// A document with the built-in sheet and the test's rules as the user sheet.
+struct Page : testing::RecordedPage {
+    using RecordedPage::RecordedPage;
     TGlimmetHtmlTag* Host(const char* id) const { return dynamic_cast<TGlimmetHtmlTag*>(document->GetElementById(id)); }
     TGlimmetElBeforeAfterBase* Generated(const char* id, bool before) const {
         TGlimmetHtmlTag* host = Host(id);
