@@ -39,7 +39,7 @@ constexpr const char* kListSheet =
 constexpr const char* kBeforeRule = " li.dev::before { content: \"\\25B8  \" counter(item) \". \"; color: #999 }";
 
 struct ListDocument {
-    testing::RecordingContainer container;
+    html::testing::RecordingContainer container;
     std::unique_ptr<TGlimmetDocument> document;
 
     explicit ListDocument(const std::string& sheet) {

@@ -13,6 +13,7 @@
 #include "html/css/Glimmet.Style.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.ElBeforeAfter.h"
+#include "html/dom/Glimmet.ElDetails.h"
 #include "html/dom/Glimmet.ElImage.h"
 #include "html/dom/Glimmet.HtmlTag.h"
 #include "html/dom/tests/RecordedPage.h"
@@ -237,6 +238,19 @@ TEST_F(GeneratedContentTest, FullRestyleMakesTheElementsAgain) {
     EXPECT_EQ(page.document->ElementCount(), count);
     EXPECT_EQ(Runs(page.Generated("h", true)), "a|img:i.png");
     EXPECT_EQ(Runs(page.Host("q")), "[\xE2\x80\x9C]|y|[\xE2\x80\x9D]");
+}
+
+TEST_F(GeneratedContentTest, SummaryClickSwitchesTheTriangle) {
+    Page page("<details id=d><summary id=s>more</summary>hidden</details>", "");
+    auto* summary = dynamic_cast<TGlimmetElSummary*>(page.Host("s"));
+    ASSERT_NE(summary, nullptr);
+    ASSERT_NE(page.Generated("s", true), nullptr);
+    EXPECT_EQ(Runs(page.Generated("s", true)), "\xE2\x96\xB8");
+    EXPECT_TRUE(summary->OnClick());  // opens the details element and restyles
+    ASSERT_NE(page.Generated("s", true), nullptr);
+    EXPECT_EQ(Runs(page.Generated("s", true)), "\xE2\x96\xBE");
+    EXPECT_TRUE(summary->OnClick());
+    EXPECT_EQ(Runs(page.Generated("s", true)), "\xE2\x96\xB8");
 }
 
 struct StringCase {
