@@ -1,5 +1,5 @@
 # Writes the starting corpus of the document fuzz target: a set-up byte (the element whose
-# children are replaced), a page, a NUL byte and a fragment; the pages include the public
+# children are replaced), a page, a NUL byte and a fragment; the pages include generated content and the public
 # tree construction inputs when they are beside the source tree.
 import os
 import sys
@@ -14,6 +14,15 @@ PAGES = [
     b"<details><summary>s</summary>body</details><a name=n href=#n>n</a>",
     b"",
 ]
+# Generated content: strings with escapes, counters, attr() and url() in ::before and ::after.
+GENERATED_PAGES = [
+    b"<style>ol { counter-reset: i } li { counter-increment: i } li::before { content: counter(i, upper-roman)"
+    b" '. ' } li::after { content: counters(i, '.') }</style><ol><li>a<ol><li>b</ol><li>c</ol>",
+    b"<style>p::before { content: '\\201C\\0 \\D800\\110000 x' attr(title) url('p.png') }"
+    b" p::after { content: url() 'unterminated }</style><p title='t t'>x</p><q>y</q>",
+    b"<details open><summary>s</summary>body</details><style>:root { --m: '*' } b::before { content: var(--m) }"
+    b"</style><b>bold</b>",
+]
 FRAGMENTS = [b"", b"<b>new</b> text", b"<td>cell</td><tr><td>row", b"<p>a<p>b<!--c-->", b"</div><table>"]
 
 
@@ -23,6 +32,9 @@ def main():
         for page in PAGES:
             for fragment in FRAGMENTS:
                 seeds.append(bytes([setup]) + page + b"\0" + fragment)
+    for page in GENERATED_PAGES:
+        for fragment in FRAGMENTS[:2]:
+            seeds.append(b"\x02" + page + b"\0" + fragment)
     folder = conformance_folder('tree-construction')
     if folder:
         for name in sorted(os.listdir(folder))[:12]:
