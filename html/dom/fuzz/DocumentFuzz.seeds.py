@@ -1,6 +1,6 @@
 # Writes the starting corpus of the document fuzz target: a set-up byte (the element whose
-# children are replaced), a page, a NUL byte and a fragment; the pages include generated content and the public
-# tree construction inputs when they are beside the source tree.
+# children are replaced), a page, a NUL byte and a fragment; the pages include generated
+# content, and the public tree construction inputs when they are beside the source tree.
 import os
 import sys
 
