@@ -3,7 +3,7 @@
 
 #include "html/dom/Glimmet.ElBeforeAfter.h"
 
-#include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "html/base/Glimmet.StringIds.h"
@@ -113,11 +113,12 @@ void TGlimmetElBeforeAfterBase::AddStyle(const TGlimmetStyle& style) {
 
     lastContent_ = content;
     TGlimmetDocument* document = Document();
+    std::unordered_set<const TGlimmetElement*> ours;
+    ours.reserve(oldOwned.size());
+    for (const auto& owned : oldOwned) ours.insert(owned.get());
     for (TGlimmetElement* child : oldChildren) {
         if (document) document->ForgetElement(child);
-        const bool ours = std::any_of(oldOwned.begin(), oldOwned.end(),
-                                      [child](const std::unique_ptr<TGlimmetElement>& owned) { return owned.get() == child; });
-        if (!ours) child->SetParent(nullptr);  // a child put here from outside stays its owner's
+        if (!ours.contains(child)) child->SetParent(nullptr);  // a child put here from outside stays its owner's
     }
     // The old render tree still points at them until the next rebuild.
     retired_.insert(retired_.end(), std::make_move_iterator(oldOwned.begin()), std::make_move_iterator(oldOwned.end()));
