@@ -1,8 +1,10 @@
 // A style refresh of a 2,000-item list whose items each have a ::before element with a
 // string and a counter that the refresh leaves as they were: the generated elements keep
-// their children (checked after the run: the same objects, none set aside), so the refresh
-// costs little more than the same list's without ::before rules, timed beside it in the
-// same run. No outside peer does this; the figure is the ratio to the plain list (no goal).
+// their children (checked after the run: the same objects, none set aside). The same list
+// without ::before rules is refreshed beside it in the same run; the extra cost is the
+// generated elements' own styling and that of their runs (five per item, against the
+// item's three). No outside peer does this; the figure is the ratio to the plain list (no
+// goal).
 // The refresh is the re-cascade every element replays (RefreshStyles) and the computed
 // values (ComputeStyles), medians of the iterations.
 
