@@ -40,8 +40,8 @@ bool TGlimmetElTable::TakesChild(const TGlimmetElement& child) {
     case psid_thead:
     case psid_tbody:
     case psid_tfoot:
-    // The tree builder puts these straight into a table; none makes a box, and a style or
-    // link refused here would never queue its sheet.
+    // None makes a box, but each must work inside a table, where the tree builder puts all
+    // but links; a style or link refused here would never queue its sheet.
     case psid_style:
     case psid_script:
     case psid_template:

@@ -18,6 +18,7 @@ public:
     // other child are refused.
     bool AppendChild(TGlimmetElement* element) override;
     void ApplyAttributes() override;
+    // The filter of AppendChild.
     static bool TakesChild(const TGlimmetElement& child);
 
     // What the cells read: rules lower-cased, cellpadding and border as written.
