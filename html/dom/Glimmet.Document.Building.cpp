@@ -9,9 +9,19 @@
 #include "html/css/Glimmet.Stylesheet.h"
 #include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.Document.h"
+#include "html/dom/Glimmet.ElAnchor.h"
+#include "html/dom/Glimmet.ElBlocks.h"
+#include "html/dom/Glimmet.ElBody.h"
 #include "html/dom/Glimmet.ElComment.h"
+#include "html/dom/Glimmet.ElDetails.h"
+#include "html/dom/Glimmet.ElFont.h"
+#include "html/dom/Glimmet.ElHead.h"
+#include "html/dom/Glimmet.ElHr.h"
 #include "html/dom/Glimmet.ElImage.h"
+#include "html/dom/Glimmet.ElLists.h"
+#include "html/dom/Glimmet.ElScript.h"
 #include "html/dom/Glimmet.ElSvg.h"
+#include "html/dom/Glimmet.ElTable.h"
 #include "html/dom/Glimmet.ElText.h"
 #include "html/dom/Glimmet.ElVideo.h"
 #include "html/dom/Glimmet.HtmlParser.h"
@@ -25,6 +35,32 @@ namespace {
 // The rule the master sheet gains in quirks mode.
 constexpr std::string_view kQuirksMasterRule = "table, td, th, caption {  font-size: medium;}";
 
+// The structural, head and table element classes; nullptr for other tags. A title is the
+// document's own only while the title check is clear.
+std::unique_ptr<TGlimmetElement> MakeStructuralElement(TGlimmetDocument* document, std::string_view tagName) {
+    const auto is = [tagName](std::string_view name) { return EqualsLowerAscii(tagName, name); };
+    if (is("br")) return std::make_unique<TGlimmetElBreak>(document);
+    if (is("p")) return std::make_unique<TGlimmetElPara>(document);
+    if (is("table")) return std::make_unique<TGlimmetElTable>(document);
+    if (is("td") || is("th")) return std::make_unique<TGlimmetElTd>(document);
+    if (is("link")) return std::make_unique<TGlimmetElLink>(document);
+    if (is("title") && !document->TitleCheck()) return std::make_unique<TGlimmetElTitle>(document);
+    if (is("a")) return std::make_unique<TGlimmetElAnchor>(document);
+    if (is("tr")) return std::make_unique<TGlimmetElTr>(document);
+    if (is("style")) return std::make_unique<TGlimmetElStyle>(document);
+    if (is("base")) return std::make_unique<TGlimmetElBase>(document);
+    if (is("body")) return std::make_unique<TGlimmetElBody>(document);
+    if (is("hr")) return std::make_unique<TGlimmetElHr>(document);
+    if (is("div")) return std::make_unique<TGlimmetElDiv>(document);
+    if (is("script")) return std::make_unique<TGlimmetElScript>(document);
+    if (is("font")) return std::make_unique<TGlimmetElFont>(document);
+    if (is("ol")) return std::make_unique<TGlimmetElOl>(document);
+    if (is("ul")) return std::make_unique<TGlimmetElUl>(document);
+    if (is("details")) return std::make_unique<TGlimmetElDetails>(document);
+    if (is("summary")) return std::make_unique<TGlimmetElSummary>(document);
+    return nullptr;
+}
+
 // The engine's own class for a tag. Element classes of their own join here as they are
 // built; every other tag, and an input of a type no class claims, is a plain HTML tag.
 std::unique_ptr<TGlimmetElement> MakeTagElement(TGlimmetDocument* document, std::string_view tagName,
@@ -33,6 +69,8 @@ std::unique_ptr<TGlimmetElement> MakeTagElement(TGlimmetDocument* document, std:
     if (EqualsLowerAscii(tagName, "img")) return std::make_unique<TGlimmetElImage>(document);
     if (EqualsLowerAscii(tagName, "video") || EqualsLowerAscii(tagName, "audio"))
         return std::make_unique<TGlimmetElVideo>(document);
+    // Structural, head and table elements.
+    if (std::unique_ptr<TGlimmetElement> element = MakeStructuralElement(document, tagName)) return element;
     return std::make_unique<TGlimmetHtmlTag>(document);
 }
 

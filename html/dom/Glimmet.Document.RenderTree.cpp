@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "html/base/Glimmet.ScopeExit.h"
+#include "html/base/Glimmet.StringIds.h"
 #include "html/css/Glimmet.CssProperties.h"
 #include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.Document.h"
+#include "html/dom/Glimmet.ElBeforeAfter.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/dom/Glimmet.HtmlTag.h"
 #include "html/layout/Glimmet.RenderItem.h"
@@ -75,6 +77,12 @@ void TGlimmetDocument::RebuildRenderTree() {
     rebuilding_ = true;
     TOnScopeExit done([this] { rebuilding_ = false; });
     DropRenderTree();
+    // The children that generated elements replaced outlived the old tree only.
+    ForEachElement([](TGlimmetElement* element) {
+        const int32_t tag = element->GetTag();
+        if (tag != psid__tag_before && tag != psid__tag_after) return;
+        if (auto* generated = dynamic_cast<TGlimmetElBeforeAfterBase*>(element)) generated->ClearRetired();
+    });
     RemoveAnonymousBoxes();
     BuildRenderTree();
 }

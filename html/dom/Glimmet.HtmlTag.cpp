@@ -136,6 +136,18 @@ void TGlimmetHtmlTag::SetAttribute(std::string_view name, std::string_view value
     }
 }
 
+void TGlimmetHtmlTag::RemoveAttribute(std::string_view name) {
+    const auto found = attributes_.find(name);
+    if (found == attributes_.end()) return;
+    attributes_.erase(found);
+    if (EqualsLowerAscii(name, "class")) {
+        classNames_.clear();
+        classIds_.clear();
+    } else if (EqualsLowerAscii(name, "id")) {
+        id_ = kNoStringId;
+    }
+}
+
 std::string TGlimmetHtmlTag::GetAttribute(std::string_view name, std::string_view defaultValue) const {
     const auto found = attributes_.find(name);
     return found != attributes_.end() ? found->second : std::string(defaultValue);

@@ -50,6 +50,8 @@ public:
     void AppendData(std::string_view text) override;
     void SetAttribute(std::string_view name, std::string_view value) override;
     std::string GetAttribute(std::string_view name, std::string_view defaultValue) const override;
+    // Drops the attribute (with the class list or id it gave).
+    void RemoveAttribute(std::string_view name);
     void ApplyStylesheet(TGlimmetStylesheet& sheet) override;
     void RefreshStyles() override;
     void ComputeStyles(bool recursive) override;

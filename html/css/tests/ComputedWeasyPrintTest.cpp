@@ -101,18 +101,6 @@ bool IsFlexOrGridItem(const TGlimmetElement& element) {
            d == TGlimmetDisplay::InlineGrid;
 }
 
-std::string LengthText(const TGlimmetCssLength& length) {
-    if (length.IsPredefined()) return "auto";
-    if (length.IsCalc() || length.IsMath()) return "calc";
-    if (length.units == U::cssUnitsPercentage) return NumberText(length.value) + "%";
-    return NumberText(length.value);
-}
-
-std::string Keyword(int32_t id, int32_t index) {
-    std::string_view list;
-    return GetKeywordList(id, list) ? ListItem(list, index) : "?";
-}
-
 std::string OurValue(const TGlimmetCssProperties& p, const std::string& name) {
     if (name == "color")
         return std::to_string(p.color.red) + "," + std::to_string(p.color.green) + "," +
@@ -124,17 +112,17 @@ std::string OurValue(const TGlimmetCssProperties& p, const std::string& name) {
         if (p.lineHeight.units == U::cssUnitsNone) return "x" + NumberText(p.lineHeight.value);
         return NumberText(p.lineHeight.value);
     }
-    if (name == "width") return LengthText(p.width);
-    if (name == "margin_left") return LengthText(p.margins.left);
-    if (name == "padding_top") return LengthText(p.paddings.top);
+    if (name == "width") return CssLengthText(p.width);
+    if (name == "margin_left") return CssLengthText(p.margins.left);
+    if (name == "padding_top") return CssLengthText(p.paddings.top);
     if (name == "border_top_width") return NumberText(p.borders.top.width.Value());
-    if (name == "display") return Keyword(psid_display, static_cast<int32_t>(p.display));
-    if (name == "float") return Keyword(psid_float, static_cast<int32_t>(p.cssFloat));
-    if (name == "position") return Keyword(psid_position, static_cast<int32_t>(p.position));
-    if (name == "text_align_all") return Keyword(psid_text_align, p.textAlign);
-    if (name == "visibility") return Keyword(psid_visibility, p.visibility);
-    if (name == "white_space") return Keyword(psid_white_space, p.whiteSpace);
-    if (name == "font_style") return Keyword(psid_font_style, p.fontStyle);
+    if (name == "display") return KeywordName(psid_display, static_cast<int32_t>(p.display));
+    if (name == "float") return KeywordName(psid_float, static_cast<int32_t>(p.cssFloat));
+    if (name == "position") return KeywordName(psid_position, static_cast<int32_t>(p.position));
+    if (name == "text_align_all") return KeywordName(psid_text_align, p.textAlign);
+    if (name == "visibility") return KeywordName(psid_visibility, p.visibility);
+    if (name == "white_space") return KeywordName(psid_white_space, p.whiteSpace);
+    if (name == "font_style") return KeywordName(psid_font_style, p.fontStyle);
     if (name == "opacity") return NumberText(p.opacity);
     if (name == "z_index") return p.zIndex.IsPredefined() ? "auto" : std::to_string(p.GetZIndex());
     if (name == "order") return std::to_string(p.order);

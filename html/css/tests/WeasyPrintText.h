@@ -1,7 +1,7 @@
 #pragma once
 // The text forms the WeasyPrint differentials share with their python oracles: numbers
-// rounded to three decimals without trailing zeros, keyword-list items, and tab- or
-// comma-separated fields.
+// rounded to three decimals without trailing zeros, keyword-list items, computed lengths
+// and keywords, and tab- or comma-separated fields.
 
 #include <algorithm>
 #include <charconv>
@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "html/base/Glimmet.CssLength.h"
+#include "html/css/Glimmet.CssProperties.h"
+#include "html/css/Glimmet.Style.h"
 
 namespace quenvail::html {
 
@@ -33,6 +37,20 @@ inline std::string ListItem(std::string_view list, int32_t index) {
         ++i;
     }
     return "?" + std::to_string(index);
+}
+
+// A computed length: "auto" for a keyword, "calc" for math, "N%" or a number of pixels.
+inline std::string CssLengthText(const TGlimmetCssLength& length) {
+    if (length.IsPredefined()) return "auto";
+    if (length.IsCalc() || length.IsMath()) return "calc";
+    if (length.units == TGlimmetCssUnits::cssUnitsPercentage) return NumberText(length.value) + "%";
+    return NumberText(length.value);
+}
+
+// The name of a keyword-valued property's computed index.
+inline std::string KeywordName(int32_t id, int32_t index) {
+    std::string_view list;
+    return GetKeywordList(id, list) ? ListItem(list, index) : "?";
 }
 
 inline std::vector<std::string> SplitFields(const std::string& line, char separator) {

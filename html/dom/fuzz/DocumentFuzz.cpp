@@ -4,9 +4,10 @@
 //
 // Input: a set-up byte (the element whose children are replaced, modulo the element count),
 // then the page's text up to the first NUL byte, then the fragment's text.
-// Checks: every element is registered once; each child of a registered element is
-// registered and names that element as its parent; every render item shows a registered
-// element and names its item as its parent.
+// Checks: every element is registered once; each child of a registered element names that
+// element as its parent and is registered, but for the children of generated ::before and
+// ::after elements, which never are; every render item shows one of these elements and
+// names its item as its parent.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +17,8 @@
 #include <vector>
 
 #include "html/dom/Glimmet.Document.h"
+#include "html/dom/Glimmet.ElBeforeAfter.h"
 #include "html/dom/tests/RecordingContainer.h"
-#include "html/dom/tests/StyledTree.h"
 #include "html/layout/Glimmet.RenderItem.h"
 
 using namespace quenvail::html;
@@ -29,22 +30,28 @@ void Require(bool condition) {
 }
 
 constexpr std::string_view kUserSheet =
-    "p::before { content: 'x' } li::after { content: 'y' } td { display: table-cell } "
+    "p::before { content: 'x' url(a.png) } li::after { content: 'y' attr(title) } td { display: table-cell } "
     "@media (min-width: 700px) { div { display: table-row } } span { display: table } * { margin: 1em 2vw }";
 
 void CheckDocument(const TGlimmetDocument& document) {
     std::unordered_set<const TGlimmetElement*> registered;
     document.ForEachElement([&](const TGlimmetElement* element) { Require(registered.insert(element).second); });
-    for (const TGlimmetElement* element : registered)
-        for (const TGlimmetElement* child : element->Children())
-            Require(registered.contains(child) && child->Parent() == element);
+    // The children of a generated element are its own, never the document's.
+    std::unordered_set<const TGlimmetElement*> generatedChildren;
+    for (const TGlimmetElement* element : registered) {
+        const bool generated = dynamic_cast<const TGlimmetElBeforeAfterBase*>(element) != nullptr;
+        for (const TGlimmetElement* child : element->Children()) {
+            Require(registered.contains(child) != generated && child->Parent() == element);
+            if (generated) generatedChildren.insert(child);
+        }
+    }
     if (document.Root()) Require(registered.contains(document.Root()));
     std::vector<const TGlimmetRenderItem*> items;
     if (const TGlimmetRenderItem* root = document.RootRenderItem()) items.push_back(root);
     while (!items.empty()) {
         const TGlimmetRenderItem* item = items.back();
         items.pop_back();
-        Require(registered.contains(item->Element()));
+        Require(registered.contains(item->Element()) || generatedChildren.contains(item->Element()));
         for (const TGlimmetRenderItem* child : item->Children()) {
             Require(child->Parent() == item);
             items.push_back(child);
@@ -61,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view page = input.substr(0, cut);
     const std::string_view fragment = cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
 
-    SetPseudoElementFactory(testing::MakeGeneratedElement);
+    RegisterGeneratedContent();
     testing::RecordingContainer container;
     container.Features.width = 800;
     container.Features.height = 600;

@@ -3,7 +3,8 @@
 // cases) is built into a document, or as a fragment into an element of its context, and
 // walked beside ParseHtmlDocument's or ParseHtmlFragment's tree: the same tags and
 // attributes, the same comments, and each text node's text as the concatenation of the
-// word and white-space runs the container cut it into.
+// word and white-space runs the container cut it into. Script and style elements keep their
+// text instead of children, and a table leaves out the children its filter refuses.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.ElComment.h"
+#include "html/dom/Glimmet.ElScript.h"
+#include "html/dom/Glimmet.ElTable.h"
 #include "html/dom/Glimmet.ElText.h"
 #include "html/dom/Glimmet.HtmlParser.h"
 #include "html/dom/Glimmet.HtmlTag.h"
@@ -27,10 +30,28 @@ using treetext::TreeCase;
 // Where the element children differ from the node's children; empty when they mirror them.
 std::string Mismatch(const TGlimmetHtmlNode& node, const TGlimmetElement& element, const std::string& path);
 
+// Whether a table takes the node's element; a table takes no text.
+bool TableTakes(const TGlimmetHtmlNode& node, const TGlimmetElement& table) {
+    if (node.kind != TGlimmetHtmlNodeKind::nkElement) return false;
+    const TGlimmetHtmlAttributes attributes(node.attributes.begin(), node.attributes.end());
+    return TGlimmetElTable::TakesChild(*table.Document()->CreateElement(node.name, attributes));
+}
+
+// The texts of the node's text children.
+std::string NodeText(const TGlimmetHtmlNode& node) {
+    std::string text;
+    for (const auto& child : node.Children())
+        if (child->kind == TGlimmetHtmlNodeKind::nkText || child->kind == TGlimmetHtmlNodeKind::nkWhitespace)
+            text += child->text;
+    return text;
+}
+
 std::string MismatchChildren(const TGlimmetHtmlNode& node, const TGlimmetElement& element, const std::string& path) {
     const auto& elements = element.Children();
+    const bool isTable = dynamic_cast<const TGlimmetElTable*>(&element) != nullptr;
     size_t at = 0;
     for (const auto& child : node.Children()) {
+        if (isTable && !TableTakes(*child, element)) continue;
         const std::string here = path + "/" + (child->kind == TGlimmetHtmlNodeKind::nkElement ? child->name : "#");
         if (child->kind == TGlimmetHtmlNodeKind::nkText || child->kind == TGlimmetHtmlNodeKind::nkWhitespace) {
             // Runs up to the node's length: the tree may hold two text nodes side by side.
@@ -56,6 +77,10 @@ std::string Mismatch(const TGlimmetHtmlNode& node, const TGlimmetElement& elemen
         auto* comment = dynamic_cast<const TGlimmetElComment*>(&element);
         return comment && comment->Text() == node.text ? std::string() : path + ": not the comment";
     }
+    if (const auto* script = dynamic_cast<const TGlimmetElScript*>(&element))
+        return node.name == "script" && script->Text() == NodeText(node) ? std::string() : path + ": script";
+    if (const auto* style = dynamic_cast<const TGlimmetElStyle*>(&element))
+        return node.name == "style" && style->Text() == NodeText(node) ? std::string() : path + ": style";
     if (!dynamic_cast<const TGlimmetHtmlTag*>(&element) || element.GetTagName() != node.name)
         return path + ": element " + element.GetTagName();
     for (const TGlimmetHtmlAttribute& attribute : node.attributes)
@@ -85,7 +110,12 @@ std::string MismatchFragment(const TreeCase& c, testing::RecordingContainer& con
     document.SetInnerHtml(host, c.input);
     // An empty text is not parsed at all (in an html context the parse would make a head and a body).
     if (c.input.empty()) return host->Children().empty() ? "" : "children of an empty text";
-    return MismatchChildren(*tree->Children().front(), *host, c.context);
+    const TGlimmetHtmlNode& wrapper = *tree->Children().front();
+    std::string text;
+    if (const auto* script = dynamic_cast<const TGlimmetElScript*>(host)) text = script->Text();
+    if (const auto* style = dynamic_cast<const TGlimmetElStyle*>(host)) text = style->Text();
+    if (!text.empty()) return text == NodeText(wrapper) ? "" : "text of " + c.context;
+    return MismatchChildren(wrapper, *host, c.context);
 }
 
 TEST(DocumentMirror, Html5libInputsBuildTheParseTree) {

@@ -36,7 +36,8 @@ TEST(ElSvg, SubtreesAreWrittenBackAsMarkup) {
          "<svg id=\"s\"><rect stroke=\"green\" stroke-width=\"3px\" fill-rule=\"evenodd\"/></svg>"},
         {"<svg id=s><text title='a \"q\" <b>'>1 &lt; 2 &amp; \"x\"</text></svg>", "",
          "<svg id=\"s\"><text title=\"a &quot;q&quot; &lt;b&gt;\">1 &lt; 2 &amp; &quot;x&quot;</text></svg>"},
-        {"<svg id=s><style>rect { fill: red }</style><rect/></svg>", "", "<svg id=\"s\"><rect/></svg>"},
+        // A style element inside is left out, its rules applying to the whole document.
+        {"<svg id=s><style>rect { fill: red }</style><rect/></svg>", "", "<svg id=\"s\"><rect fill=\"red\"/></svg>"},
         {"<svg id=s style='--c: teal'><rect fill='var(--c)'></rect><!-- note --></svg>", "",
          "<svg id=\"s\" style=\"--c: teal\"><rect fill=\"teal\"/></svg>"},
         // Names XML does not take are left out, and characters it does not allow dropped.

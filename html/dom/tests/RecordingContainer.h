@@ -2,7 +2,8 @@
 // A container for tests: every call is logged as one line of text, fonts have a fixed
 // advance per code point (Advance pixels, size and metrics from the description), the
 // viewport and media features are fields the test sets, and clicks can be taken.
-// Pictures have the sizes in ImageSizes (0 x 0 otherwise); the URLs of AnimatedImages and
+// Imported style sheets are the texts of Sheets (none otherwise). Pictures have the sizes in
+// ImageSizes (0 x 0 otherwise); the URLs of AnimatedImages and
 // TimelineUrls animate when Animates is set, with cursors the container keeps until
 // StopAnimations, on the fake clock Now; otherwise the base's defaults answer.
 
@@ -33,6 +34,7 @@ public:
     std::string Language = "en";
     std::string Culture = "en-US";
     std::map<std::string, TGlimmetSize, std::less<>> ImageSizes;
+    std::map<std::string, std::string, std::less<>> Sheets;  // ImportCss's texts by URL, with the base "sheets/"
     std::map<std::string, TGlimmetAnimatedImage, std::less<>> AnimatedImages;
     std::set<std::string, std::less<>> TimelineUrls;
     uint64_t Now = 0;
@@ -164,9 +166,13 @@ public:
             if (transform == 3 && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
         }
     }
-    void ImportCss(std::string& text, std::string_view url, std::string&) override {
+    void ImportCss(std::string& text, std::string_view url, std::string& baseUrl) override {
         Add("ImportCss " + std::string(url));
         text.clear();
+        if (const auto found = Sheets.find(url); found != Sheets.end()) {
+            text = found->second;
+            baseUrl = "sheets/";
+        }
     }
     void PushOpacity(float opacity) override { Add("PushOpacity " + Num(opacity)); }
     void PopOpacity() override { Add("PopOpacity"); }

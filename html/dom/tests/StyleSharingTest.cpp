@@ -13,22 +13,13 @@
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.ElText.h"
 #include "html/dom/Glimmet.HtmlTag.h"
-#include "html/dom/tests/RecordingContainer.h"
+#include "html/dom/tests/RecordedPage.h"
 
 namespace quenvail::html {
 namespace {
 
-using testing::RecordingContainer;
-
-struct Page {
-    RecordingContainer container;
-    std::unique_ptr<TGlimmetDocument> document;
-
-    explicit Page(const std::string& html, const std::string& userCss = "") {
-        container.Features.width = 800;
-        container.Features.height = 600;
-        document = TGlimmetDocument::CreateFromString(html, &container, "", userCss);
-    }
+struct Page : testing::RecordedPage {
+    using RecordedPage::RecordedPage;
     const TGlimmetElement& Get(const char* id) const { return *document->GetElementById(id); }
     bool Share(const char* a, const char* b) const { return &Get(a).Css() == &Get(b).Css(); }
 };

@@ -1,0 +1,22 @@
+#include "html/dom/Glimmet.ElAnchor.h"
+
+#include <string>
+
+#include "html/base/Glimmet.StringIds.h"
+#include "html/dom/Glimmet.Container.h"
+
+namespace quenvail::html {
+
+void TGlimmetElAnchor::ApplyStylesheet(TGlimmetStylesheet& sheet) {
+    if (!GetAttribute("href", "").empty()) SetPseudoClass(psid_link, true);
+    TGlimmetHtmlTag::ApplyStylesheet(sheet);
+}
+
+bool TGlimmetElAnchor::OnClick() {
+    const std::string href = GetAttribute("href", "");
+    if (!href.empty())
+        if (TGlimmetContainer* container = Container()) container->OnAnchorClick(href, this);
+    return TGlimmetHtmlTag::OnClick();
+}
+
+}  // namespace quenvail::html

@@ -1,0 +1,23 @@
+#pragma once
+// Small readers shared by the element classes that turn legacy attributes into hints on
+// their own style.
+
+#include <cstdint>
+#include <string_view>
+
+namespace quenvail::html {
+
+class TGlimmetHtmlTag;
+
+// Whether the attribute exists, with any value (the empty one too).
+bool HasAttribute(const TGlimmetHtmlTag& element, std::string_view name);
+// The attribute's colour, legacy hexadecimal forms completed, as the property's hint when
+// it is not empty after that; answers whether a hint was added.
+bool AddColorHint(TGlimmetHtmlTag& element, std::string_view attribute, int32_t propertyId);
+// A non-empty align attribute as the element's text alignment.
+void AddAlignAttributeHint(TGlimmetHtmlTag& element);
+// The whole text as a decimal integer with an optional sign; false for anything else,
+// the empty text, or a value beyond 32 bits.
+[[nodiscard]] bool ParseSignedInteger(std::string_view text, int32_t& n);
+
+}  // namespace quenvail::html

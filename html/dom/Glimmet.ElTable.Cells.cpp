@@ -1,0 +1,73 @@
+// Rows and cells: their own hints, the alignment a cell takes from its row or its kind,
+// and what a cell reads from its nearest table.
+
+#include <string>
+
+#include "html/base/Glimmet.StringIds.h"
+#include "html/dom/Glimmet.ElHints.h"
+#include "html/dom/Glimmet.ElTable.h"
+
+namespace quenvail::html {
+
+namespace {
+
+const TGlimmetElTable* NearestTable(const TGlimmetElement* element) {
+    for (const TGlimmetElement* up = element->Parent(); up; up = up->Parent())
+        if (const auto* table = dynamic_cast<const TGlimmetElTable*>(up)) return table;
+    return nullptr;
+}
+
+void AddVerticalAlignHint(TGlimmetHtmlTag& element) {
+    const std::string valign = element.GetAttribute("valign", "");
+    if (!valign.empty()) element.Style().AddProperty(psid_vertical_align, valign, "", false);
+}
+
+}  // namespace
+
+void TGlimmetElTr::ApplyAttributes() {
+    const std::string height = GetAttribute("height", "");
+    if (!height.empty()) SetLengthHint(psid_height, height);
+    AddAlignAttributeHint(*this);
+    AddVerticalAlignHint(*this);
+    AddColorHint(*this, "bgcolor", psid_background_color);
+    TGlimmetHtmlTag::ApplyAttributes();
+}
+
+void TGlimmetElTd::ApplyAttributes() {
+    TGlimmetStyle& style = Style();
+    const std::string width = GetAttribute("width", "");
+    if (!width.empty()) SetNonZeroLengthHint(psid_width, width);
+    const std::string height = GetAttribute("height", "");
+    if (!height.empty()) SetNonZeroLengthHint(psid_height, height);
+    const std::string background = GetAttribute("background", "");
+    if (!background.empty()) style.AddProperty(psid_background_image, "url('" + background + "')", "", false);
+    AddColorHint(*this, "bgcolor", psid_background_color);
+
+    std::string align = GetAttribute("align", "");
+    if (align.empty() && Parent()) align = Parent()->GetAttribute("align", "");
+    if (!align.empty())
+        SetAlignHint(align);
+    else
+        style.AddProperty(psid_text_align, GetTag() == psid_th ? "center" : "left", "", false);
+    AddVerticalAlignHint(*this);
+
+    if (const TGlimmetElTable* table = NearestTable(this)) {
+        if (!table->CellPadding.empty()) SetIntegerPxHint(psid_padding, table->CellPadding);
+        if (table->Border == "0")
+            style.AddProperty(psid_border_style, "none", "", false);
+        else if (!table->Border.empty())
+            style.AddProperty(psid_border_style, "inset", "", false);
+        if (table->Rules == "all") {
+            style.AddProperty(psid_border, "1px solid", "", false);
+        } else if (table->Rules == "rows") {
+            style.AddProperty(psid_border_top, "1px solid", "", false);
+            style.AddProperty(psid_border_bottom, "1px solid", "", false);
+        } else if (table->Rules == "cols") {
+            style.AddProperty(psid_border_left, "1px solid", "", false);
+            style.AddProperty(psid_border_right, "1px solid", "", false);
+        }
+    }
+    TGlimmetHtmlTag::ApplyAttributes();
+}
+
+}  // namespace quenvail::html
