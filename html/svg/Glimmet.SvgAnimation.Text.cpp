@@ -71,18 +71,16 @@ bool SplitDecimalQuickly(double magnitude, TDecimal& decimal) {
     const double whole = std::floor(scaled);
     const double fraction = scaled - whole;
     if (std::fabs(fraction - 0.5) < kRoundingMargin) return false;
-    uint64_t digits = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    uint32_t digits = static_cast<uint32_t>(whole) + (fraction > 0.5 ? 1 : 0);
     decimal.exponent = exponent;
-    if (digits == static_cast<uint64_t>(kNineDigitsEnd)) {  // rounded up to the next power of ten
+    if (digits == static_cast<uint32_t>(kNineDigitsEnd)) {  // rounded up to the next power of ten
         digits /= 10;
         ++decimal.exponent;
     }
-    while (digits % 10 == 0) digits /= 10;
-    char reversed[kSignificantDigits];
-    int count = 0;
-    for (; digits > 0; digits /= 10) reversed[count++] = static_cast<char>('0' + digits % 10);
-    decimal.count = count;
-    for (int i = 0; i < count; ++i) decimal.digits[i] = reversed[count - 1 - i];
+    // 1e8 <= digits < 1e9: exactly nine characters.
+    (void)std::to_chars(decimal.digits, decimal.digits + kSignificantDigits, digits);
+    decimal.count = kSignificantDigits;
+    while (decimal.count > 1 && decimal.digits[decimal.count - 1] == '0') --decimal.count;
     return true;
 }
 

@@ -69,6 +69,7 @@ void BM_SampleAnimationsBesideDrawing(benchmark::State& state) {
     std::vector<double> samplingSeconds, drawingSeconds, withTextsSeconds;
     double time = 0;
     for (auto _ : state) {
+        const double firstTime = time;
         Clock::time_point start = Clock::now();
         for (int i = 0; i < kSamplingsPerIteration; ++i) {
             time += 0.015;
@@ -87,10 +88,10 @@ void BM_SampleAnimationsBesideDrawing(benchmark::State& state) {
         cairo_surface_flush(surface.get());
         drawingSeconds.push_back(Seconds(start) / kDrawingsPerIteration);
 
+        // The same times again, so that both samplings meet the same animations.
         start = Clock::now();
         for (int i = 0; i < kSamplingsPerIteration; ++i) {
-            time += 0.015;
-            animations->Evaluate(time);
+            animations->Evaluate(firstTime + 0.015 * (i + 1));
             for (const auto& group : animations->Groups())
                 benchmark::DoNotOptimize(animations->GetAnimatedValue(*group->Target, group->AttrName));
         }
