@@ -96,8 +96,8 @@ public:
     bool HasValue = false;
     TGlimmetSvgComposedValue Composed;              // meaningful while HasValue
 
-    // Composed as attribute text, written on the first read after it changed (most samplings
-    // are never read as text, and many leave the value as it was).
+    // Composed as attribute text, written on the first read after it changed: a sampling that
+    // nobody reads, or that leaves the value as it was, writes no text.
     [[nodiscard]] std::string_view ValueText() const;
     // Composed has changed: the text is written again when next read.
     void ForgetValueText() { textCurrent_ = false; }
