@@ -55,47 +55,74 @@ void AddSample(TGlimmetSvgAnimValue& acc, const TGlimmetSvgAnimValue& sample, TG
     acc.Unit = sample.Unit;
 }
 
+bool SameMatrix(const TGlimmetMatrix& m, const TGlimmetMatrix& n) {
+    return m.a == n.a && m.b == n.b && m.c == n.c && m.d == n.d && m.e == n.e && m.f == n.f;
+}
+
+// Whether both are written as the same text.
+bool SameComposedValue(const TGlimmetSvgComposedValue& x, const TGlimmetSvgComposedValue& y) {
+    if (x.Transform != y.Transform) return false;
+    if (x.Transform) return x.PrependBase == y.PrependBase && SameMatrix(x.Matrix, y.Matrix);
+    return x.Kind == y.Kind && AnimValuesEqual(x.Value, y.Value, x.Kind);
+}
+
 }  // namespace
 
 void EvaluateGroup(TGlimmetSvgAnimGroup& group, double t, TGlimmetSvgSampleScratch& scratch) {
     bool any = false;
-    bool transform = false;
-    bool prependBase = false;
-    TGlimmetMatrix m = MatrixIdentity();
-    TGlimmetSvgAnimValue& acc = scratch.acc;
-    TGlimmetSvgValueKind kind = TGlimmetSvgValueKind::Text;
+    TGlimmetSvgComposedValue& composed = scratch.composed;
+    composed.Transform = false;
+    composed.PrependBase = false;
+    composed.Matrix = MatrixIdentity();
+    composed.Kind = TGlimmetSvgValueKind::Text;
+    TGlimmetSvgAnimValue& acc = composed.Value;
     TGlimmetSvgAnimValue& sample = scratch.sample;
     for (const TGlimmetSvgAnimation* animation : group.Animations) {
-        if (!Sample(*animation, t, sample)) continue;
-        if (animation->Source.Kind == TGlimmetSvgAnimKind::AnimateTransform) {
-            transform = true;
+        const bool transform = animation->Source.Kind == TGlimmetSvgAnimKind::AnimateTransform;
+        const bool overrides = !animation->Additive || animation->ValueKind == TGlimmetSvgValueKind::Text;
+        // A value that replaces what lies below is sampled in place (a failed sample writes
+        // nothing).
+        if (!Sample(*animation, t, overrides && !transform ? acc : sample)) continue;
+        if (transform) {
+            composed.Transform = true;
             const TGlimmetMatrix step = TransformMatrix(animation->TransformType, sample.Numbers);
             if (any && animation->Additive) {
-                m = MatrixMultiply(m, step);  // the new step applies to coordinates first
+                composed.Matrix = MatrixMultiply(composed.Matrix, step);  // the new step applies to coordinates first
             } else {
-                m = step;
-                prependBase = animation->Additive;
+                composed.Matrix = step;
+                composed.PrependBase = animation->Additive;
             }
-        } else if (!animation->Additive || animation->ValueKind == TGlimmetSvgValueKind::Text) {
-            acc = sample;
-            kind = animation->ValueKind;
+        } else if (overrides) {
+            composed.Kind = animation->ValueKind;
         } else {
-            if (!any || animation->ValueKind != kind) acc = group.BaseValue;
+            if (!any || animation->ValueKind != composed.Kind) CopyAnimValue(group.BaseValue, animation->ValueKind, acc);
             AddSample(acc, sample, animation->ValueKind);
-            kind = animation->ValueKind;
+            composed.Kind = animation->ValueKind;
         }
         any = true;
     }
     group.HasValue = any;
-    if (!any) return;
-    group.ValueText.clear();  // its storage serves the next sampling too
-    if (transform) {
+    if (!any || SameComposedValue(composed, group.Composed)) return;
+    group.Composed.Transform = composed.Transform;
+    group.Composed.PrependBase = composed.PrependBase;
+    group.Composed.Matrix = composed.Matrix;
+    group.Composed.Kind = composed.Kind;
+    CopyAnimValue(composed.Value, composed.Kind, group.Composed.Value);  // into storage the group keeps
+    group.ForgetValueText();
+}
+
+std::string_view TGlimmetSvgAnimGroup::ValueText() const {
+    if (textCurrent_) return valueText_;
+    valueText_.clear();  // its storage serves the next text too
+    if (Composed.Transform) {
         // The element's own transform list applies after the animated matrix.
-        if (prependBase && !group.BaseText.empty()) (group.ValueText += group.BaseText) += ' ';
-        AppendMatrixText(group.ValueText, m);
+        if (Composed.PrependBase && !BaseText.empty()) (valueText_ += BaseText) += ' ';
+        AppendMatrixText(valueText_, Composed.Matrix);
     } else {
-        AppendAnimValueText(group.ValueText, acc, kind);
+        AppendAnimValueText(valueText_, Composed.Value, Composed.Kind);
     }
+    textCurrent_ = true;
+    return valueText_;
 }
 
 void TGlimmetSvgAnimations::Evaluate(double time) {

@@ -82,7 +82,7 @@ void ValueAtInto(const TGlimmetSvgAnimation& animation, double p, TGlimmetSvgAni
         size_t chosen = 0;
         for (size_t i = 0; i < n; ++i)
             if (animation.KeyTimes[i] <= p) chosen = i;
-        value = animation.Values[chosen];
+        CopyAnimValue(animation.Values[chosen], animation.ValueKind, value);
         return;
     }
     size_t s = n - 2;
@@ -119,20 +119,41 @@ double EvalKeySpline(const TGlimmetSvgSpline& spline, double x) {
     return ClampAnimNumber(Bezier(t, spline.Y1, spline.Y2));
 }
 
-void MixAnimValuesInto(const TGlimmetSvgAnimValue& a, const TGlimmetSvgAnimValue& b, TGlimmetSvgValueKind kind,
-                       double f, TGlimmetSvgAnimValue& result) {
-    result = b;
+void CopyAnimValue(const TGlimmetSvgAnimValue& from, TGlimmetSvgValueKind kind, TGlimmetSvgAnimValue& to) {
     switch (kind) {
         case TGlimmetSvgValueKind::Numbers:
-            for (size_t k = 0; k < result.Numbers.size() && k < a.Numbers.size(); ++k)
-                result.Numbers[k] = ClampAnimNumber(a.Numbers[k] + (b.Numbers[k] - a.Numbers[k]) * f);
-            break;
+            to.Numbers = from.Numbers;
+            to.Unit = from.Unit;
+            return;
+        case TGlimmetSvgValueKind::Color:
+            to.Color = from.Color;
+            return;
+        case TGlimmetSvgValueKind::Text:
+            to.Text = from.Text;
+            return;
+    }
+}
+
+void MixAnimValuesInto(const TGlimmetSvgAnimValue& a, const TGlimmetSvgAnimValue& b, TGlimmetSvgValueKind kind,
+                       double f, TGlimmetSvgAnimValue& result) {
+    switch (kind) {
+        case TGlimmetSvgValueKind::Numbers: {
+            // b's count and unit; numbers a lacks are b's own.
+            const size_t count = b.Numbers.size();
+            const size_t mixed = std::min(count, a.Numbers.size());
+            result.Numbers.resize(count);
+            for (size_t k = 0; k < count; ++k)
+                result.Numbers[k] =
+                    k < mixed ? ClampAnimNumber(a.Numbers[k] + (b.Numbers[k] - a.Numbers[k]) * f) : b.Numbers[k];
+            result.Unit = b.Unit;
+            return;
+        }
         case TGlimmetSvgValueKind::Color:
             result.Color = MixColors(a.Color, b.Color, static_cast<float>(std::clamp(f, 0.0, 1.0)));
-            break;
+            return;
         case TGlimmetSvgValueKind::Text:
-            if (f < 1) result = a;
-            break;
+            result.Text = f < 1 ? a.Text : b.Text;
+            return;
     }
 }
 

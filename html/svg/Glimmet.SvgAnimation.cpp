@@ -80,7 +80,7 @@ std::optional<std::string_view> TGlimmetSvgAnimations::GetAnimatedValue(const TG
                                                                         std::string_view name) const {
     if (const auto* groups = GroupsOf(element))
         for (const TGlimmetSvgAnimGroup* group : *groups)
-            if (group->HasValue && group->AttrName == name && !group->ValueText.empty()) return group->ValueText;
+            if (group->HasValue && group->AttrName == name && !group->ValueText().empty()) return group->ValueText();
     return std::nullopt;
 }
 
@@ -88,7 +88,7 @@ void TGlimmetSvgAnimations::ApplyAnimatedStyle(const TGlimmetXmlElement& element
                                                TGlimmetSvgProperties& properties) const {
     if (const auto* groups = GroupsOf(element))
         for (const TGlimmetSvgAnimGroup* group : *groups)
-            if (group->HasValue && !group->ValueText.empty()) properties[group->AttrNameLower] = group->ValueText;
+            if (group->HasValue && !group->ValueText().empty()) properties[group->AttrNameLower] = group->ValueText();
 }
 
 }  // namespace quenvail::html

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "html/media/Glimmet.Matrix.h"
 #include "html/media/Glimmet.SvgAnimTimeline.h"
 #include "html/svg/Glimmet.SvgAnimation.Values.h"
 #include "html/svg/Glimmet.SvgAnimationSet.h"
@@ -73,6 +74,16 @@ public:
     bool Accumulate = false;
 };
 
+// What the animations of one attribute compose to at one time: a matrix written after the
+// element's own transform list, or a value of which the fields of Kind are meaningful.
+struct TGlimmetSvgComposedValue {
+    bool Transform = false;
+    bool PrependBase = false;  // a transform: the element's own list comes first
+    TGlimmetMatrix Matrix;
+    TGlimmetSvgValueKind Kind = TGlimmetSvgValueKind::Text;
+    TGlimmetSvgAnimValue Value;
+};
+
 // The animations of one element that name the same attribute (case-sensitive).
 class TGlimmetSvgAnimGroup {
 public:
@@ -83,7 +94,17 @@ public:
     std::string BaseText;                           // read only for additive and transform groups
     TGlimmetSvgAnimValue BaseValue;
     bool HasValue = false;
-    std::string ValueText;                          // meaningful while HasValue
+    TGlimmetSvgComposedValue Composed;              // meaningful while HasValue
+
+    // Composed as attribute text, written on the first read after it changed: a sampling that
+    // nobody reads, or that leaves the value as it was, writes no text.
+    [[nodiscard]] std::string_view ValueText() const;
+    // Composed has changed: the text is written again when next read.
+    void ForgetValueText() { textCurrent_ = false; }
+
+private:
+    mutable std::string valueText_;
+    mutable bool textCurrent_ = false;
 };
 
 // The renderer's colour parser and its reader of an attribute's un-animated value.
@@ -98,7 +119,7 @@ struct TGlimmetSvgAnimCallbacks {
 // Working values of sampling, kept from one group and time to the next for their storage.
 struct TGlimmetSvgSampleScratch {
     TGlimmetSvgAnimValue sample;
-    TGlimmetSvgAnimValue acc;
+    TGlimmetSvgComposedValue composed;
 };
 
 inline constexpr size_t kMaxSvgAnimations = 4096;

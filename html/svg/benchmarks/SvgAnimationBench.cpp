@@ -1,7 +1,9 @@
 // Sampling and composing every animation of a picture with 20 animations (numbers, colours,
 // transforms, splines, discrete texts and sets), beside drawing that picture once at 64 px on
 // the cairo canvas, in one run. Figures are microseconds per sampling and per drawing, medians
-// of the iterations, with their ratio (goal: sampling at most 0.1 of the drawing).
+// of the iterations, with their ratio (goal: sampling at most 0.1 of the drawing). Sampling
+// leaves the attribute texts to the first read; "with texts" also reads every animated value
+// once after each sampling, as the next drawing would, to show what that read costs.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -64,9 +66,10 @@ void BM_SampleAnimationsBesideDrawing(benchmark::State& state) {
     size_t grouped = 0;
     for (const auto& group : animations->Groups()) grouped += group->Animations.size();
 
-    std::vector<double> samplingSeconds, drawingSeconds;
+    std::vector<double> samplingSeconds, drawingSeconds, withTextsSeconds;
     double time = 0;
     for (auto _ : state) {
+        const double firstTime = time;
         Clock::time_point start = Clock::now();
         for (int i = 0; i < kSamplingsPerIteration; ++i) {
             time += 0.015;
@@ -84,6 +87,15 @@ void BM_SampleAnimationsBesideDrawing(benchmark::State& state) {
         }
         cairo_surface_flush(surface.get());
         drawingSeconds.push_back(Seconds(start) / kDrawingsPerIteration);
+
+        // The same times again, so that both samplings meet the same animations.
+        start = Clock::now();
+        for (int i = 0; i < kSamplingsPerIteration; ++i) {
+            animations->Evaluate(firstTime + 0.015 * (i + 1));
+            for (const auto& group : animations->Groups())
+                benchmark::DoNotOptimize(animations->GetAnimatedValue(*group->Target, group->AttrName));
+        }
+        withTextsSeconds.push_back(Seconds(start) / kSamplingsPerIteration);
     }
     const double sampling = Median(samplingSeconds);
     const double drawing = Median(drawingSeconds);
@@ -91,6 +103,8 @@ void BM_SampleAnimationsBesideDrawing(benchmark::State& state) {
     state.counters["sampling us"] = sampling * 1e6;
     state.counters["drawing us"] = drawing * 1e6;
     state.counters["sampling/drawing"] = sampling / drawing;
+    state.counters["with texts us"] = Median(withTextsSeconds) * 1e6;
+    state.counters["with texts/drawing"] = Median(withTextsSeconds) / drawing;
     state.counters["goal"] = kGoalSamplingShare;
     std::ostringstream label;
     label.precision(3);

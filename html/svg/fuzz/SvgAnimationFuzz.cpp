@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (double t : times) {
         set.Evaluate(t);
         for (const std::unique_ptr<TGlimmetSvgAnimGroup>& group : set.Groups())
-            if (group->HasValue && ComposesNumbersOrColours(*group)) Require(!HasNonFinite(group->ValueText));
+            if (group->HasValue && ComposesNumbersOrColours(*group)) Require(!HasNonFinite(group->ValueText()));
         const double next = timeline->NextChangeTime(t);
         Require(next >= t);
     }

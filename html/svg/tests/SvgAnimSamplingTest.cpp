@@ -177,6 +177,34 @@ TEST(SvgAnimSampling, ValuesAtTimesUnderCommaLocale) {
     CheckAll();
 }
 
+// The text is written only when read after the value changed: samplings that nobody reads,
+// values that hold, kinds that change within a group and values that stop and come back must
+// all leave the text of the last sampling.
+TEST(SvgAnimSampling, TextFollowsTheLastSampling) {
+    AnimatedElement element({{.AttributeNameText = "x", .ValuesText = "0;10", .DurText = "10s", .FillText = "freeze"},
+                             {.Kind = Kind::Set, .AttributeNameText = "x", .ToText = "auto", .BeginText = "2s",
+                              .EndText = "3s"}});
+    EXPECT_EQ(element.At(1, "x"), "1");
+    element.Set().Evaluate(4);  // never read
+    EXPECT_EQ(element.At(5, "x"), "5");
+    EXPECT_EQ(element.At(2.5, "x"), "auto");
+    EXPECT_EQ(element.At(5, "x"), "5");
+    EXPECT_EQ(element.At(10, "x"), "10");
+    EXPECT_EQ(element.At(20, "x"), "10");
+
+    AnimatedElement repeated({{.AttributeNameText = "y", .ValuesText = "3;3", .DurText = "1s", .BeginText = "0s; 2s"}});
+    EXPECT_EQ(repeated.At(0.5, "y"), "3");
+    EXPECT_EQ(repeated.At(1.5, "y"), kNone);
+    EXPECT_EQ(repeated.At(2.5, "y"), "3");
+
+    AnimatedElement turning({{.Kind = Kind::AnimateTransform, .AttributeNameText = "transform", .TypeText = "rotate",
+                              .ValuesText = "0;90;0", .DurText = "2s", .AdditiveText = "sum"}},
+                            {{"transform", "scale(2)"}});
+    EXPECT_EQ(turning.At(0, "transform"), "scale(2) matrix(1 0 0 1 0 0)");
+    EXPECT_EQ(turning.At(1, "transform"), "scale(2) matrix(-4.37113883E-8 1 -1 -4.37113883E-8 0 0)");
+    EXPECT_EQ(turning.At(2.5, "transform"), kNone);
+}
+
 TEST(SvgAnimTimeline, DiscreteWakesOnlyAtBoundaries) {
     auto timeline = TimelineOf({{.AttributeNameText = "v", .ValuesText = "a;b;c", .DurText = "3s"}});
     ASSERT_EQ(timeline->Timings.size(), 1u);
