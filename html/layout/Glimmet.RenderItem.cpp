@@ -181,8 +181,6 @@ void TGlimmetRenderItem::ShiftY(float dy) { Pos.y += dy; }
 
 bool TGlimmetRenderItem::CollectPositioned() { return false; }
 void TGlimmetRenderItem::RenderPositioned() {}
-void TGlimmetRenderItem::CalcContentSize(TGlimmetSize&, float, float) {}
-void TGlimmetRenderItem::Draw(TGlimmetPaintTarget, const TGlimmetPosition&, bool, float, float) {}
 
 void SetRenderItemFactory(TGlimmetRenderItemFactory factory) { renderItemFactory = factory; }
 

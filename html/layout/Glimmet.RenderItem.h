@@ -9,17 +9,24 @@
 // it moves children between items.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "html/base/Glimmet.CssLength.h"
 #include "html/base/Glimmet.Types.h"
 #include "html/canvas/Glimmet.CanvasHandles.h"
+#include "html/layout/Glimmet.ScrollView.h"
+#include "html/media/Glimmet.Matrix.h"
 
 namespace quenvail::html {
 
+class TGlimmetContainer;
 class TGlimmetElement;
 class TGlimmetFormattingContext;
+
+// Whether a hit test may answer an element; an empty filter accepts every element.
+using TGlimmetHitFilter = std::function<bool(TGlimmetElement* element)>;
 
 // The item classes an element's display chooses among.
 enum class TGlimmetRenderClass : uint8_t {
@@ -80,6 +87,59 @@ public:
     // Paints the item's children with the parent's content origin at (x, y); an empty clip
     // box stands for none.
     virtual void Draw(TGlimmetPaintTarget target, const TGlimmetPosition& clip, bool isGroupRoot, float x, float y);
+    // One paint layer of the children (1 block boxes, 2 floats, 3 inline content, 4 the
+    // positioned boxes of z-index z); (x, y) is the parent's content origin on the target.
+    virtual void DrawLayer(TGlimmetPaintTarget target, const TGlimmetPosition& clip, int32_t layer, int32_t z,
+                           float x, float y);
+    // The element answering the same layer, walked in reverse paint order; (x, y) is the
+    // point in the parent's content coordinates, (clientX, clientY) in view coordinates.
+    virtual TGlimmetElement* HitTestLayer(int32_t layer, int32_t z, const TGlimmetHitFilter& filter, float x,
+                                          float y, float clientX, float clientY);
+    // The text element under the point, and the visible one nearest to it.
+    virtual TGlimmetElement* GetTextAtPoint(float x, float y);
+    virtual TGlimmetElement* GetNearestText(float x, float y);
+
+    // ---- Painting and hit testing (Glimmet.RenderItem.Paint.cpp, .HitTest.cpp)
+    // A box with opacity below 1 that is neither inline-level, floated nor positioned,
+    // painted as one group with the positioned boxes inside it.
+    void DrawStackingGroup(TGlimmetPaintTarget target, const TGlimmetPosition& clip, float x, float y);
+    // The overlay scroll thumbs of the scroll view over the content box (target coordinates).
+    void DrawScrollbars(TGlimmetPaintTarget target, const TGlimmetPosition& box);
+    // The shift of a sticky box that keeps it inside the view while its parent allows;
+    // (ox, oy) is the parent's content origin on the target.
+    void GetStickyOffset(TGlimmetContainer* container, float ox, float oy, float& dx, float& dy) const;
+    // The topmost element under the point (parent's content coordinates), nullptr when none.
+    TGlimmetElement* GetElementByPoint(const TGlimmetHitFilter& filter, float x, float y, float clientX,
+                                       float clientY);
+    // Whether the border box (the line boxes of an inline or table-row item) holds the point.
+    bool IsPointInBox(float x, float y) const;
+    // Whether the point lies outside what the item's overflow clip lets through.
+    bool IsOutsideClip(float x, float y) const;
+    // Not skipped, displayed and visible (a text run asks its parent element).
+    bool IsVisible() const;
+
+    // ---- Transforms (Glimmet.RenderItem.Transform.cpp)
+    // The element's transform about its origin for a parent content origin at (ox, oy);
+    // false without one.
+    bool GetTransformMatrix(float ox, float oy, TGlimmetMatrix& m) const;
+    // Non-finite or huge entries, or a determinant too small to invert safely.
+    static bool IsTransformInvalid(const TGlimmetMatrix& m);
+    bool HasInvalidTransform() const;
+    // Maps a point of the parent's content coordinates into the untransformed box; a matrix
+    // that cannot be inverted sends it far away, so that nothing is hit.
+    void MapPointThroughTransform(float& x, float& y) const;
+    // Grows bounds (target coordinates) by the margin box of the item and, while overflow is
+    // visible, of its non-fixed descendants; (ox, oy) is the parent's content origin.
+    void GetFixedBounds(TGlimmetPosition& bounds, float ox, float oy) const;
+
+    // ---- Box kinds as painting sees them
+    bool IsDisplayed() const;
+    bool IsInlineLevelBox() const;
+    bool IsFloatedBox() const;
+    bool IsPositionedBox() const;
+    bool IsFixedBox() const;
+    // inline-block, inline-flex and inline-grid: painted whole in the inline layer.
+    bool IsPaintedWhole() const;
 
     // ---- Layout
     // The one way a container lays an item out: the box model by size mode, a formatting
@@ -153,6 +213,10 @@ public:
     bool Positioned = false;
     float StickyX = 0, StickyY = 0;
     bool RelativeApplied = false;
+    // The positioned boxes whose stacking group this item roots, sorted by z-index.
+    std::vector<TGlimmetRenderItem*> PositionedItems;
+    // Made by CalcContentSize when overflow scrolls; kept across layouts.
+    std::unique_ptr<TGlimmetScrollView> ScrollView;
     float PreferredWidth = 0;   // set by flex layout only; 0 for none
 
 protected:
@@ -160,6 +224,13 @@ protected:
     float LengthPx(const TGlimmetCssLength& length, float base) const;
 
 private:
+    // One child's part of DrawLayer; (ox, oy) is this item's content origin on the target.
+    void DrawChildLayer(TGlimmetRenderItem& child, TGlimmetContainer& container, TGlimmetPaintTarget target,
+                        const TGlimmetPosition& clip, int32_t layer, int32_t z, float ox, float oy);
+    // One child's part of HitTestLayer; (x, y) is the point in this item's content box.
+    TGlimmetElement* HitTestChild(TGlimmetRenderItem& child, int32_t layer, int32_t z,
+                                  const TGlimmetHitFilter& filter, float x, float y, float clientX, float clientY);
+
     // One remembered measuring pass: the containing size's fields the item reads, and what
     // the parent reads back (the result and the box).
     struct TMeasure {

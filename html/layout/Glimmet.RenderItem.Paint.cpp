@@ -1,0 +1,253 @@
+// Painting the render tree in stacking order: each positioned box roots a group that paints
+// its children in four layers (block boxes, floats, inline content, then its positioned
+// boxes by z-index); boxes with opacity below 1 paint as one group; overflow clips, 2D
+// transforms, sticky offsets, scroll offsets and overlay scroll thumbs are applied on the
+// way down. Every push onto the container is undone on the way out.
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "html/base/Glimmet.ScopeExit.h"
+#include "html/css/Glimmet.CssProperties.h"
+#include "html/dom/Glimmet.Container.h"
+#include "html/dom/Glimmet.Document.h"
+#include "html/dom/Glimmet.Element.h"
+#include "html/layout/Glimmet.RenderItem.h"
+#include "html/layout/Glimmet.PaintOrder.h"
+
+namespace quenvail::html {
+
+namespace {
+
+TGlimmetContainer* ContainerOf(const TGlimmetRenderItem& item) {
+    const TGlimmetElement* element = item.Element();
+    TGlimmetDocument* document = element ? element->Document() : nullptr;
+    return document ? document->Container() : nullptr;
+}
+
+// Negative z-indexes, the three in-flow layers, then the rest (from 0 when zeroLayer).
+void DrawInStackingOrder(TGlimmetRenderItem& item, TGlimmetPaintTarget target, const TGlimmetPosition& clip,
+                         const std::vector<int32_t>& zs, float x, float y) {
+    for (const int32_t z : zs)
+        if (z < 0) item.DrawLayer(target, clip, kPositionedLayer, z, x, y);
+    for (int32_t layer = kBlockLayer; layer <= kInlineLayer; ++layer) item.DrawLayer(target, clip, layer, 0, x, y);
+    for (const int32_t z : zs)
+        if (z >= 0) item.DrawLayer(target, clip, kPositionedLayer, z, x, y);
+}
+
+// Pushes the opacity when it is below 1 and pops it when the scope ends.
+class TOpacityScope {
+public:
+    TOpacityScope(TGlimmetContainer* container, float opacity)
+        : container_(opacity < 1 && container ? container : nullptr) {
+        if (container_) container_->PushOpacity(opacity);
+    }
+    ~TOpacityScope() { Pop(); }
+    TOpacityScope(const TOpacityScope&) = delete;
+    TOpacityScope& operator=(const TOpacityScope&) = delete;
+    void Pop() {
+        if (container_) container_->PopOpacity();
+        container_ = nullptr;
+    }
+
+private:
+    TGlimmetContainer* container_;
+};
+
+// The clip of an item whose overflow is not visible: its padding box with the inner border
+// radii, or a horizontal band only when just overflow-x clips.
+bool OverflowClip(const TGlimmetRenderItem& item, float x, float y, TGlimmetPosition& box,
+                  TGlimmetBorderRadii& radii) {
+    const TGlimmetCssProperties& css = item.Element()->Css();
+    if (!ClipsOverflow(css) || css.display == TGlimmetDisplay::Inline) return false;
+    box = PaddingBox(item);
+    box.x += x;
+    box.y += y;
+    radii = ZeroBorderRadii();
+    if (css.overflow != TGlimmetOverflow::Visible) {
+        radii = CalcBorderRadii(css.borderRadii, box.width + item.Borders.Width(), box.height + item.Borders.Height());
+        DeflateBorderRadii(radii, item.Borders);
+    } else {
+        box.y -= kOpenClipReach;
+        box.height += 2 * kOpenClipReach;
+    }
+    return true;
+}
+
+}  // namespace
+
+void TGlimmetRenderItem::Draw(TGlimmetPaintTarget target, const TGlimmetPosition& clip, bool isGroupRoot, float x,
+                              float y) {
+    if (Skip || !IsDisplayed()) return;
+    if (isGroupRoot && !PositionedItems.empty()) {
+        DrawInStackingOrder(*this, target, clip, DistinctZ(PositionedItems), x, y);
+        return;
+    }
+    for (int32_t layer = kBlockLayer; layer <= kInlineLayer; ++layer) DrawLayer(target, clip, layer, 0, x, y);
+}
+
+void TGlimmetRenderItem::DrawStackingGroup(TGlimmetPaintTarget target, const TGlimmetPosition& clip, float x,
+                                           float y) {
+    const TGlimmetRenderItem* root = parent_;
+    while (root && root->parent_ && !root->IsPositionedBox()) root = root->parent_;
+    std::vector<TGlimmetRenderItem*> inside;
+    if (root) {
+        for (TGlimmetRenderItem* item : root->PositionedItems)
+            if (IsInside(*item, *this, *root)) inside.push_back(item);
+    }
+    DrawInStackingOrder(*this, target, clip, DistinctZ(inside), x, y);
+}
+
+void TGlimmetRenderItem::DrawLayer(TGlimmetPaintTarget target, const TGlimmetPosition& clip, int32_t layer, int32_t z,
+                                   float x, float y) {
+    if (!element_) return;
+    TGlimmetContainer* container = ContainerOf(*this);
+    if (!container) return;
+    const float ox = x + Pos.x - (ScrollView ? ScrollView->ScrollX() : 0);
+    const float oy = y + Pos.y - (ScrollView ? ScrollView->ScrollY() : 0);
+
+    TGlimmetPosition clipBox;
+    TGlimmetBorderRadii clipRadii;
+    const bool clipped = OverflowClip(*this, x, y, clipBox, clipRadii);
+    if (clipped) container->SetClip(clipBox, clipRadii);
+    {
+        TOnScopeExit removeClip([&] {
+            if (clipped) container->DelClip();
+        });
+        for (TGlimmetRenderItem* child : children_) {
+            if (child->Skip || !child->IsDisplayed()) continue;
+            DrawChildLayer(*child, *container, target, clip, layer, z, ox, oy);
+        }
+    }
+    if (layer == kInlineLayer && ScrollView) DrawScrollbars(target, MakePosition(x + Pos.x, y + Pos.y, Pos.width, Pos.height));
+}
+
+void TGlimmetRenderItem::DrawChildLayer(TGlimmetRenderItem& child, TGlimmetContainer& container,
+                                        TGlimmetPaintTarget target, const TGlimmetPosition& clip, int32_t layer,
+                                        int32_t z, float ox, float oy) {
+    TGlimmetElement* element = child.element_;
+    const TGlimmetCssProperties& css = element->Css();
+    const bool visible = child.IsVisible();
+    const bool inFlowBlock = !child.IsInlineLevelBox() && !child.IsFloatedBox() && !child.IsPositionedBox();
+    const bool group = css.opacity < 1 && inFlowBlock;
+    if (group && layer != kBlockLayer) return;
+
+    // A sticky box is shifted while layer 4 paints it; hit tests read the same shift.
+    float stickyX = 0, stickyY = 0;
+    if (layer == kPositionedLayer && css.position == TGlimmetPositionKind::Sticky) {
+        child.GetStickyOffset(&container, ox, oy, stickyX, stickyY);
+        child.StickyX = stickyX;
+        child.StickyY = stickyY;
+    }
+    child.Pos.x += stickyX;
+    child.Pos.y += stickyY;
+    TOnScopeExit unshift([&] {
+        child.Pos.x -= stickyX;
+        child.Pos.y -= stickyY;
+    });
+
+    bool transformed = false;
+    TGlimmetMatrix m;
+    const bool fixed = child.IsFixedBox();
+    if (child.GetTransformMatrix(fixed ? 0 : ox, fixed ? 0 : oy, m)) {
+        if (IsTransformInvalid(m)) return;
+        transformed = container.SupportsTransforms();
+        if (transformed) {
+            container.SaveState();
+            container.SetTransform(m.a, m.b, m.c, m.d, m.e, m.f);
+        }
+    }
+    TOnScopeExit restore([&] {
+        if (transformed) container.RestoreState();
+    });
+
+    if (layer == kBlockLayer && group) {
+        TOpacityScope opacity(&container, css.opacity);
+        if (visible) element->Draw(target, ox, oy, clip, &child);
+        child.DrawStackingGroup(target, clip, ox, oy);
+        return;
+    }
+    if (layer == kBlockLayer && inFlowBlock) {
+        if (visible) element->Draw(target, ox, oy, clip, &child);
+    } else if (layer == kFloatLayer && child.IsFloatedBox() && !child.IsPositionedBox()) {
+        TOpacityScope opacity(&container, css.opacity);
+        if (visible) element->Draw(target, ox, oy, clip, &child);
+        child.Draw(target, clip, false, ox, oy);
+        return;
+    } else if (layer == kInlineLayer && child.IsInlineLevelBox() && !child.IsFloatedBox() &&
+               !child.IsPositionedBox()) {
+        TOpacityScope opacity(&container, css.opacity);
+        if (visible) element->Draw(target, ox, oy, clip, &child);
+        if (child.IsPaintedWhole()) {
+            child.Draw(target, clip, false, ox, oy);
+            return;
+        }
+        // Other inline boxes stay open: their content paints inside the same opacity.
+        child.DrawLayer(target, clip, layer, z, ox, oy);
+        return;
+    } else if (layer == kPositionedLayer && child.IsPositionedBox() && css.GetZIndex() == z) {
+        TOpacityScope opacity(&container, css.opacity);
+        const float px = fixed ? 0 : ox, py = fixed ? 0 : oy;
+        if (visible) element->Draw(target, px, py, clip, &child);
+        child.Draw(target, clip, true, px, py);
+        return;
+    }
+    if (DescendsInLayer(child, layer)) child.DrawLayer(target, clip, layer, z, ox, oy);
+}
+
+void TGlimmetRenderItem::DrawScrollbars(TGlimmetPaintTarget target, const TGlimmetPosition& box) {
+    TGlimmetContainer* container = ContainerOf(*this);
+    if (!container || !ScrollView) return;
+    const TGlimmetWebColor thumbColor = MakeWebColor(128, 128, 128, 160);
+    auto paint = [&](const TGlimmetPosition& thumb) {
+        TGlimmetBackgroundLayer layer;
+        layer.Init();
+        layer.BorderBox = thumb;
+        layer.ClipBox = thumb;
+        layer.BorderRadii = {kThumbRadius, kThumbRadius, kThumbRadius, kThumbRadius,
+                             kThumbRadius, kThumbRadius, kThumbRadius, kThumbRadius};
+        container->DrawSolidColor(target, layer, thumbColor);
+    };
+    if (ScrollView->MaxScrollY() > 0) {
+        const TThumb thumb = ThumbOf(box.height, ScrollView->MaxScrollY(), ScrollView->ScrollY());
+        paint(MakePosition(box.Right() - 8, box.y + thumb.offset, 6, thumb.length));
+    }
+    if (ScrollView->MaxScrollX() > 0) {
+        const TThumb thumb = ThumbOf(box.width, ScrollView->MaxScrollX(), ScrollView->ScrollX());
+        paint(MakePosition(box.x + thumb.offset, box.Bottom() - 8, thumb.length, 6));
+    }
+}
+
+void TGlimmetRenderItem::GetStickyOffset(TGlimmetContainer* container, float ox, float oy, float& dx,
+                                         float& dy) const {
+    dx = dy = 0;
+    if (!parent_ || !element_ || !container) return;
+    const TGlimmetCssOffsets& offsets = element_->Css().offsets;
+    const auto isSet = [](const TGlimmetCssLength& length) { return !length.IsPredefined(); };
+    TGlimmetPosition viewport;
+    const bool needsViewport = (!isSet(offsets.top) && isSet(offsets.bottom)) ||
+                               (!isSet(offsets.left) && isSet(offsets.right));
+    if (needsViewport) container->GetViewport(viewport);
+    // One axis: the margin box's near and far edges, the parent's, the offsets, the view.
+    const auto axis = [&](float nearEdge, float farEdge, float parentNear, float parentFar, const TGlimmetCssLength& near,
+                          const TGlimmetCssLength& far, float viewExtent) {
+        if (isSet(near)) {
+            const float limit = near.Value();
+            if (nearEdge >= limit) return 0.0f;
+            return std::max(0.0f, std::min(limit - nearEdge, parentFar - farEdge));
+        }
+        if (isSet(far)) {
+            const float limit = viewExtent - far.Value();
+            if (farEdge <= limit) return 0.0f;
+            return std::min(0.0f, std::max(limit - farEdge, parentNear - nearEdge));
+        }
+        return 0.0f;
+    };
+    dy = axis(oy + Pos.y - TopOffset(), oy + Pos.y + Pos.height + BottomOffset(), oy, oy + parent_->Pos.height,
+              offsets.top, offsets.bottom, viewport.height);
+    dx = axis(ox + Pos.x - LeftOffset(), ox + Pos.x + Pos.width + RightOffset(), ox, ox + parent_->Pos.width,
+              offsets.left, offsets.right, viewport.width);
+}
+
+}  // namespace quenvail::html
