@@ -115,9 +115,13 @@ void TGlimmetRenderItem::DrawLayer(TGlimmetPaintTarget target, const TGlimmetPos
         TOnScopeExit removeClip([&] {
             if (clipped) container->DelClip();
         });
+        // Elements paint their boxes at document placements moved by an offset: the one that
+        // puts this item's content box at (ox, oy).
+        const TGlimmetPosition placement = GetPlacement();
+        const TGlimmetPoint shift = MakePoint(ox - placement.x, oy - placement.y);
         for (TGlimmetRenderItem* child : children_) {
             if (child->Skip || !child->IsDisplayed()) continue;
-            DrawChildLayer(*child, *container, target, clip, layer, z, ox, oy);
+            DrawChildLayer(*child, *container, target, clip, layer, z, MakePoint(ox, oy), shift);
         }
     }
     if (layer == kInlineLayer && ScrollView) DrawScrollbars(target, MakePosition(x + Pos.x, y + Pos.y, Pos.width, Pos.height));
@@ -125,7 +129,8 @@ void TGlimmetRenderItem::DrawLayer(TGlimmetPaintTarget target, const TGlimmetPos
 
 void TGlimmetRenderItem::DrawChildLayer(TGlimmetRenderItem& child, TGlimmetContainer& container,
                                         TGlimmetPaintTarget target, const TGlimmetPosition& clip, int32_t layer,
-                                        int32_t z, float ox, float oy) {
+                                        int32_t z, TGlimmetPoint origin, TGlimmetPoint shift) {
+    const float ox = origin.x, oy = origin.y;
     TGlimmetElement* element = child.element_;
     const TGlimmetCssProperties& css = element->Css();
     const bool visible = child.IsVisible();
@@ -142,7 +147,7 @@ void TGlimmetRenderItem::DrawChildLayer(TGlimmetRenderItem& child, TGlimmetConta
     }
     child.Pos.x += stickyX;
     child.Pos.y += stickyY;
-    TOnScopeExit unshift([&] {
+    TOnScopeExit unstick([&] {
         child.Pos.x -= stickyX;
         child.Pos.y -= stickyY;
     });
@@ -164,21 +169,21 @@ void TGlimmetRenderItem::DrawChildLayer(TGlimmetRenderItem& child, TGlimmetConta
 
     if (layer == kBlockLayer && group) {
         TOpacityScope opacity(&container, css.opacity);
-        if (visible) element->Draw(target, ox, oy, clip, &child);
+        if (visible) element->Draw(target, shift.x, shift.y, clip, &child);
         child.DrawStackingGroup(target, clip, ox, oy);
         return;
     }
     if (layer == kBlockLayer && inFlowBlock) {
-        if (visible) element->Draw(target, ox, oy, clip, &child);
+        if (visible) element->Draw(target, shift.x, shift.y, clip, &child);
     } else if (layer == kFloatLayer && child.IsFloatedBox() && !child.IsPositionedBox()) {
         TOpacityScope opacity(&container, css.opacity);
-        if (visible) element->Draw(target, ox, oy, clip, &child);
+        if (visible) element->Draw(target, shift.x, shift.y, clip, &child);
         child.Draw(target, clip, false, ox, oy);
         return;
     } else if (layer == kInlineLayer && child.IsInlineLevelBox() && !child.IsFloatedBox() &&
                !child.IsPositionedBox()) {
         TOpacityScope opacity(&container, css.opacity);
-        if (visible) element->Draw(target, ox, oy, clip, &child);
+        if (visible) element->Draw(target, shift.x, shift.y, clip, &child);
         if (child.IsPaintedWhole()) {
             child.Draw(target, clip, false, ox, oy);
             return;
@@ -188,8 +193,9 @@ void TGlimmetRenderItem::DrawChildLayer(TGlimmetRenderItem& child, TGlimmetConta
         return;
     } else if (layer == kPositionedLayer && child.IsPositionedBox() && css.GetZIndex() == z) {
         TOpacityScope opacity(&container, css.opacity);
+        // A fixed box keeps view coordinates: its content origin is the target's.
         const float px = fixed ? 0 : ox, py = fixed ? 0 : oy;
-        if (visible) element->Draw(target, px, py, clip, &child);
+        if (visible) element->Draw(target, px - ox + shift.x, py - oy + shift.y, clip, &child);
         child.Draw(target, clip, true, px, py);
         return;
     }

@@ -224,9 +224,11 @@ protected:
     float LengthPx(const TGlimmetCssLength& length, float base) const;
 
 private:
-    // One child's part of DrawLayer; (ox, oy) is this item's content origin on the target.
+    // One child's part of DrawLayer: origin is this item's content origin on the target,
+    // shift the offset at which elements paint their document placements.
     void DrawChildLayer(TGlimmetRenderItem& child, TGlimmetContainer& container, TGlimmetPaintTarget target,
-                        const TGlimmetPosition& clip, int32_t layer, int32_t z, float ox, float oy);
+                        const TGlimmetPosition& clip, int32_t layer, int32_t z, TGlimmetPoint origin,
+                        TGlimmetPoint shift);
     // One child's part of HitTestLayer; (x, y) is the point in this item's content box.
     TGlimmetElement* HitTestChild(TGlimmetRenderItem& child, int32_t layer, int32_t z,
                                   const TGlimmetHitFilter& filter, float x, float y, float clientX, float clientY);

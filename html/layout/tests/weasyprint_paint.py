@@ -1,0 +1,145 @@
+#!/usr/bin/python3
+"""The paint harness's reference: WeasyPrint's raster of each page beside the harness's PNG.
+
+weasyprint_paint.py OURS.json OURS_DIR WORK_DIR WIDTH HEIGHT SCALE PAGE...
+
+One process for all pages. Each page is rendered by WeasyPrint on a page of WIDTH x HEIGHT
+CSS pixels with margin 0 and rasterised by poppler's pdftoppm at 96 x SCALE dots per inch.
+Two checks, one line per failure on standard output:
+
+- Pixels: a pixel of the harness's PNG (OURS_DIR/PAGE.png) differs when one channel is more
+  than CHANNEL_TOLERANCE away from the reference's. A differing pixel is allowed only where
+  antialiasing decides the colour: when the reference's 3 x 3 neighbourhood around it is not
+  one colour. "PAGE pixels N" reports N differing pixels elsewhere.
+- Hits: every element with an id paints a colour of its own (its background). At each
+  point of the harness's hit grid whose 3 x 3 neighbourhood in the harness's PNG is one
+  colour, that colour names the element the paint shows there (white: none with an id;
+  another colour, such as a blend, is skipped); "PAGE hit X,Y ours=ID paint=ID" reports a
+  hit test that answers another element.
+"""
+import json
+import os
+import subprocess
+import sys
+
+from PIL import Image
+from weasyprint import CSS, HTML
+
+CHANNEL_TOLERANCE = 24
+WHITE = (255, 255, 255)
+
+
+def rounded_corners(document):
+    """The corner squares of every box with rounded corners: the paint leaves them out, the
+    hit test (which takes the border box) does not."""
+    corners = []
+    pending = [document.pages[0]._page_box]
+    while pending:
+        box = pending.pop()
+        pending.extend(getattr(box, "children", None) or [])
+        style = getattr(box, "style", None)
+        if style is None or not hasattr(box, "border_box_x"):
+            continue
+        radius = max(style[side][0].value for side in ("border_top_left_radius", "border_top_right_radius",
+                                                       "border_bottom_left_radius", "border_bottom_right_radius"))
+        if radius > 0:
+            x, y, w, h = box.border_box_x(), box.border_box_y(), box.border_width(), box.border_height()
+            for cx, cy in ((x, y), (x + w - radius, y), (x, y + h - radius), (x + w - radius, y + h - radius)):
+                corners.append((cx, cy, radius))
+    return corners
+
+
+def in_corner(corners, x, y):
+    return any(cx <= x < cx + r and cy <= y < cy + r for cx, cy, r in corners)
+
+
+def element_colours(document):
+    """The background colour of every element with an id, as 8-bit RGB."""
+    colours = {}
+    pending = [document.pages[0]._page_box]
+    while pending:
+        box = pending.pop()
+        pending.extend(getattr(box, "children", None) or [])
+        element = getattr(box, "element", None)
+        style = getattr(box, "style", None)
+        if element is None or style is None or not element.get("id"):
+            continue
+        colour = style["background_color"]
+        if colour.alpha == 1:
+            colours[tuple(round(c * 255) for c in colour[:3])] = element.get("id")
+    return colours
+
+
+def uniform(image, x, y):
+    width, height = image.size
+    first = image.getpixel((x, y))
+    for dy in (-1, 0, 1):
+        for dx in (-1, 0, 1):
+            px, py = min(max(x + dx, 0), width - 1), min(max(y + dy, 0), height - 1)
+            if image.getpixel((px, py)) != first:
+                return False
+    return True
+
+
+def compare_pixels(name, ours, theirs):
+    if ours.size != theirs.size:
+        return ["%s size %dx%d reference %dx%d" % ((name,) + ours.size + theirs.size)]
+    width, height = ours.size
+    bad = 0
+    for y in range(height):
+        for x in range(width):
+            a, b = ours.getpixel((x, y)), theirs.getpixel((x, y))
+            if max(abs(p - q) for p, q in zip(a, b)) > CHANNEL_TOLERANCE and uniform(theirs, x, y):
+                bad += 1
+    return ["%s pixels %d" % (name, bad)] if bad else []
+
+
+def compare_hits(name, hits, ours, colours, corners, scale):
+    lines = []
+    for x, y, ident in hits:
+        px, py = int(x * scale), int(y * scale)
+        if not uniform(ours, px, py) or in_corner(corners, x, y):
+            continue
+        colour = ours.getpixel((px, py))
+        if colour == WHITE:
+            painted = None
+        elif colour in colours:
+            painted = colours[colour]
+        else:
+            continue
+        answered = ident if ident else None
+        if answered != painted:
+            lines.append("%s hit %g,%g ours=%s paint=%s" % (name, x, y, answered, painted))
+    return lines
+
+
+def main(argv):
+    if len(argv) < 8:
+        sys.stderr.write(__doc__)
+        return 2
+    ours_json, ours_dir, work = argv[1], argv[2], argv[3]
+    width, height, scale = float(argv[4]), float(argv[5]), float(argv[6])
+    with open(ours_json, encoding="utf-8") as source:
+        harness = json.load(source)
+    page_css = CSS(string="@page { size: %gpx %gpx; margin: 0 }" % (width, height))
+    for path in argv[7:]:
+        name = os.path.basename(path)
+        document = HTML(filename=path).render(stylesheets=[page_css])
+        pdf = os.path.join(work, name + ".pdf")
+        document.write_pdf(pdf)
+        stem = os.path.join(work, name + ".ref")
+        subprocess.run(["pdftoppm", "-r", "%g" % (96 * scale), "-png", "-singlefile", pdf, stem], check=True)
+        theirs = Image.open(stem + ".png").convert("RGB")
+        ours = Image.open(os.path.join(ours_dir, name + ".png")).convert("RGB")
+        for line in compare_pixels(name, ours, theirs):
+            print(line)
+        if harness[name]["depth"] != 0:
+            print("%s depth %d" % (name, harness[name]["depth"]))
+        for line in compare_hits(name, harness[name]["hits"], ours, element_colours(document),
+                                 rounded_corners(document), scale):
+            print(line)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
