@@ -4,34 +4,203 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "html/layout/Glimmet.ScrollView.h"
 #include "html/layout/tests/LayoutPage.h"
 
 namespace quenvail::html {
 namespace {
 
 using layouttest::LayOut;
+using layouttest::LayoutPage;
 
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
-
-// The container calls one paint of the page makes.
-std::vector<std::string> PaintLog(layouttest::LayoutPage& page) {
+// The container calls one paint of the page makes that fill or clip.
+std::vector<std::string> PaintLog(LayoutPage& page) {
     page.container.Log.clear();
     page.document->Draw(nullptr, 0, 0, MakePosition(0, 0, 800, 600));
-    return page.container.Log;
+    std::vector<std::string> lines;
+    for (const std::string& line : page.container.Log)
+        if (line.rfind("DrawSolidColor", 0) == 0 || line.rfind("SetClip", 0) == 0 || line == "DelClip" ||
+            line.rfind("PushOpacity", 0) == 0 || line == "PopOpacity" || line.rfind("SetTransform", 0) == 0 ||
+            line == "SaveState" || line == "RestoreState")
+            lines.push_back(line);
+    return lines;
 }
 
-TEST(PaintOrder, Debug) {
-    auto page = LayOut("<div id=o2 style='width: 200px; height: 100px; background: #1060c0; overflow: hidden'>"
-                       "<div id=i2 style='width: 50px; height: 50px; background: #e03020'></div></div>",
+// The id of the element the hit test answers at a document point ("" for one without an
+// id, such as the body), "-" for none.
+std::string HitAt(LayoutPage& page, float x, float y) {
+    TGlimmetElement* hit = page.document->RootRenderItem()->GetElementByPoint({}, x, y, x, y);
+    return hit ? hit->GetAttribute("id", "") : "-";
+}
+
+// The colours filled, in paint order.
+std::vector<std::string> FillOrder(LayoutPage& page) {
+    std::vector<std::string> fills;
+    for (const std::string& line : PaintLog(page))
+        if (line.rfind("DrawSolidColor", 0) == 0) fills.push_back(line.substr(15, line.find(')') - 14));
+    return fills;
+}
+
+TEST(PaintOrder, FloatsPaintAfterBlocksAndInlineBlocksAfterFloats) {
+    auto page = LayOut("<div id=f style='float: left; width: 50px; height: 50px; background: rgb(1,0,0)'></div>"
+                       "<div id=b style='height: 30px; background: rgb(2,0,0)'>"
+                       "<span id=i style='display: inline-block; width: 20px; height: 20px; background: rgb(3,0,0)'>"
+                       "</span></div>",
                        "");
-    FAIL() << Joined(PaintLog(*page));
+    EXPECT_EQ(FillOrder(*page), (std::vector<std::string>{"rgba(2,0,0,255)", "rgba(1,0,0,255)", "rgba(3,0,0,255)"}));
+    // The float covers the block; beyond the document nothing answers.
+    EXPECT_EQ(HitAt(*page, 40, 25), "f");
+    EXPECT_EQ(HitAt(*page, 400, 5), "b");
+    EXPECT_EQ(HitAt(*page, 100, 100), "-");
+}
+
+TEST(PaintOrder, OpacityGroupWrapsTheBoxAndItsContent) {
+    auto page = LayOut("<div id=g style='opacity: 0.5; height: 40px; background: rgb(1,0,0)'>"
+                       "<div style='float: left; width: 10px; height: 10px; background: rgb(2,0,0)'></div>"
+                       "<div style='height: 10px; background: rgb(3,0,0)'></div></div>",
+                       "");
+    const std::vector<std::string> log = PaintLog(*page);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "PushOpacity 0.5");
+    EXPECT_EQ(log.back(), "PopOpacity");
+    // Within the group the layers keep their order: the block before the float.
+    EXPECT_EQ(FillOrder(*page), (std::vector<std::string>{"rgba(1,0,0,255)", "rgba(3,0,0,255)", "rgba(2,0,0,255)"}));
+}
+
+TEST(PaintOrder, OverflowClipsPaintingAndHitTesting) {
+    struct Case {
+        const char* overflow;
+        const char* clip;     // the SetClip line
+        const char* below;    // the hit below the box, inside its width
+        const char* beside;   // the hit right of the box, inside its height
+    };
+    const Case cases[] = {
+        {"overflow: hidden", "SetClip 10,10 100x50", "-", ""},
+        // overflow-x alone clips horizontally only: the band reaches a million pixels up and down.
+        {"overflow-x: hidden", "SetClip 10,-999990 100x2000050", "in", ""},
+        {"overflow: visible", "", "in", "in"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.overflow);
+        auto page = LayOut(std::string("<div id=box style='margin: 10px; width: 100px; height: 50px; ") + c.overflow +
+                               "'><div id=in style='width: 300px; height: 200px'></div></div>",
+                           "");
+        const std::vector<std::string> log = PaintLog(*page);
+        const bool clipped = std::string(c.clip).size() > 0;
+        EXPECT_EQ(!log.empty() && log.front() == c.clip, clipped) << (log.empty() ? "" : log.front());
+        EXPECT_EQ(HitAt(*page, 50, 150), c.below);
+        EXPECT_EQ(HitAt(*page, 200, 30), c.beside);
+        EXPECT_EQ(HitAt(*page, 50, 30), "in");
+    }
+}
+
+TEST(PaintOrder, RoundedClipTakesTheInnerRadii) {
+    auto page = LayOut("<div style='overflow: hidden; border: 4px solid red; border-radius: 10px; width: 50px; "
+                       "height: 50px'><div style='height: 10px; background: blue'></div></div>",
+                       "");
+    bool found = false;
+    page->container.Log.clear();
+    page->document->Draw(nullptr, 0, 0, MakePosition(0, 0, 800, 600));
+    for (const std::string& line : page->container.Log) found = found || line == "SetClip 4,4 50x50";
+    EXPECT_TRUE(found);
+}
+
+TEST(PaintOrder, TransformsWrapTheBoxAndAnInvalidOneHidesItsSubtree) {
+    auto page = LayOut("<div id=t style='margin-left: 100px; width: 100px; height: 50px; background: rgb(1,0,0); "
+                       "transform: translate(20px, 10px)'><div id=c style='height: 10px; background: rgb(2,0,0)'>"
+                       "</div></div>"
+                       "<div id=z style='width: 100px; height: 50px; background: rgb(3,0,0); transform: scale(0)'>"
+                       "<div id=zc style='height: 10px; background: rgb(4,0,0)'></div></div>",
+                       "");
+    const std::vector<std::string> log = PaintLog(*page);
+    // Each of the three layers wraps its part in the transform; scale(0) paints nothing.
+    const std::vector<std::string> expected{"SaveState",
+                                            "SetTransform 1 0 0 1 20 10",
+                                            "DrawSolidColor rgba(1,0,0,255) 100,0 100x50 clip 100,0 100x50",
+                                            "DrawSolidColor rgba(2,0,0,255) 100,0 100x10 clip 100,0 100x10",
+                                            "RestoreState",
+                                            "SaveState",
+                                            "SetTransform 1 0 0 1 20 10",
+                                            "RestoreState",
+                                            "SaveState",
+                                            "SetTransform 1 0 0 1 20 10",
+                                            "RestoreState"};
+    EXPECT_EQ(log, expected);
+    // Hit tests map the point back through the transform; scale(0) hides and hits nothing.
+    EXPECT_EQ(HitAt(*page, 125, 15), "c");
+    EXPECT_EQ(HitAt(*page, 105, 5), "");
+    EXPECT_EQ(HitAt(*page, 215, 55), "t");
+    EXPECT_EQ(HitAt(*page, 50, 55), "");
+    EXPECT_EQ(HitAt(*page, 50, 75), "");
+}
+
+TEST(PaintOrder, TransformValidity) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        TGlimmetMatrix m;
+        bool invalid;
+    };
+    const Case cases[] = {
+        {{1, 0, 0, 1, 0, 0}, false},
+        {{0, 1, -1, 0, 5, 5}, false},       // a quarter turn
+        {{0, 0, 0, 0, 0, 0}, true},         // scale(0)
+        {{1, 2, 2, 4, 0, 0}, true},         // collinear columns
+        {{1e-5f, 0, 0, 1e-5f, 0, 0}, false},  // tiny but invertible in proportion
+        {{1, 0, 0, 1, 2e7f, 0}, true},      // beyond the engine's range
+        {{nan, 0, 0, 1, 0, 0}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TGlimmetRenderItem::IsTransformInvalid(c.m), c.invalid)
+            << c.m.a << " " << c.m.b << " " << c.m.c << " " << c.m.d << " " << c.m.e << " " << c.m.f;
+}
+
+TEST(ScrollView, ScrollsWithinTheContentAndAnswersWhatItApplied) {
+    TGlimmetScrollView view(MakePosition(0, 0, 100, 100), 100, 300);
+    EXPECT_EQ(view.MaxScrollY(), 200);
+    EXPECT_FALSE(view.CanScrollX(10));
+    EXPECT_FALSE(view.CanScrollY(-1));
+    EXPECT_TRUE(view.CanScrollY(1));
+    EXPECT_EQ(view.ScrollByY(150), 150);
+    EXPECT_EQ(view.ScrollByY(100), 50);  // only what was left
+    EXPECT_EQ(view.ScrollByY(100), 0);   // at the end
+    EXPECT_FALSE(view.CanScrollY(1));
+    EXPECT_EQ(view.ScrollByY(-250), -200);
+    // A smaller content clamps the offset; no content cannot scroll.
+    EXPECT_EQ(view.ScrollByY(180), 180);
+    view.Update(MakePosition(0, 0, 100, 100), 100, 150);
+    EXPECT_EQ(view.ScrollY(), 50);
+    TGlimmetScrollView empty(MakePosition(0, 0, 100, 100), 0, 0);
+    EXPECT_FALSE(empty.CanScrollY(10));
+    EXPECT_EQ(empty.ScrollByY(10), 0);
+}
+
+TEST(ScrollView, ThumbFollowsTheOffsetAndTheContentScrollsUnderTheClip) {
+    auto page = LayOut("<div id=s style='overflow: auto; width: 200px; height: 100px'>"
+                       "<div id=a style='height: 150px; background: rgb(1,0,0)'></div>"
+                       "<div id=b style='height: 150px; background: rgb(2,0,0)'></div></div>",
+                       "");
+    TGlimmetRenderItem& item = page->Item("s");
+    ASSERT_TRUE(item.ScrollView);
+    EXPECT_EQ(item.ScrollView->ContentHeight(), 300);
+    const auto thumb = [&] {
+        const std::vector<std::string> log = PaintLog(*page);
+        return log.empty() ? std::string() : log[log.size() - 1];
+    };
+    // Length 100 x 100 / 300; at 200 (the end) it sits at 66.7.
+    EXPECT_EQ(thumb(), "DrawSolidColor rgba(128,128,128,160) 192,0 6x33.333332 clip 192,0 6x33.333332");
+    EXPECT_EQ(HitAt(*page, 10, 10), "a");
+    EXPECT_EQ(item.ScrollView->ScrollByY(500), 200);
+    EXPECT_EQ(thumb(), "DrawSolidColor rgba(128,128,128,160) 192,66.66667 6x33.333332 clip 192,66.66667 6x33.333332");
+    EXPECT_EQ(HitAt(*page, 10, 10), "b");
+    EXPECT_EQ(HitAt(*page, 10, 150), "-");  // below the clip and the document
+    // Laying out again keeps the offset.
+    page->document->Render(500);
+    EXPECT_EQ(item.ScrollView->ScrollY(), 200);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 #!/usr/bin/python3
 """The paint harness's reference: WeasyPrint's raster of each page beside the harness's PNG.
 
-weasyprint_paint.py OURS.json OURS_DIR WORK_DIR WIDTH HEIGHT SCALE PAGE...
+weasyprint_paint.py WORK_DIR WIDTH HEIGHT SCALE,... PAGE...
 
-One process for all pages. Each page is rendered by WeasyPrint on a page of WIDTH x HEIGHT
-CSS pixels with margin 0 and rasterised by poppler's pdftoppm at 96 x SCALE dots per inch.
-Two checks, one line per failure on standard output:
+One process for all pages and scales. Each page is rendered by WeasyPrint on a page of
+WIDTH x HEIGHT CSS pixels with margin 0 and rasterised by poppler's pdftoppm at 96 x SCALE
+dots per inch for each scale. The harness's paint form wrote, for each scale, its JSON to
+WORK_DIR/SCALE/ours.json and its pictures to WORK_DIR/SCALE/PAGE.png. Three checks, one
+line per failure on standard output, each starting "PAGE@SCALE":
 
-- Pixels: a pixel of the harness's PNG (OURS_DIR/PAGE.png) differs when one channel is more
+- Depth: the paint left the canvas's layer depth where it found it.
+- Pixels: a pixel of the harness's PNG differs when one channel is more
   than CHANNEL_TOLERANCE away from the reference's. A differing pixel is allowed only where
   antialiasing decides the colour: when the reference's 3 x 3 neighbourhood around it is not
   one colour. "PAGE pixels N" reports N differing pixels elsewhere.
@@ -114,30 +117,36 @@ def compare_hits(name, hits, ours, colours, corners, scale):
 
 
 def main(argv):
-    if len(argv) < 8:
+    if len(argv) < 6:
         sys.stderr.write(__doc__)
         return 2
-    ours_json, ours_dir, work = argv[1], argv[2], argv[3]
-    width, height, scale = float(argv[4]), float(argv[5]), float(argv[6])
-    with open(ours_json, encoding="utf-8") as source:
-        harness = json.load(source)
+    work, width, height = argv[1], float(argv[2]), float(argv[3])
+    scales = argv[4].split(",")
+    harness = {}
+    for scale in scales:
+        with open(os.path.join(work, scale, "ours.json"), encoding="utf-8") as source:
+            harness[scale] = json.load(source)
     page_css = CSS(string="@page { size: %gpx %gpx; margin: 0 }" % (width, height))
-    for path in argv[7:]:
+    for path in argv[5:]:
         name = os.path.basename(path)
         document = HTML(filename=path).render(stylesheets=[page_css])
         pdf = os.path.join(work, name + ".pdf")
         document.write_pdf(pdf)
-        stem = os.path.join(work, name + ".ref")
-        subprocess.run(["pdftoppm", "-r", "%g" % (96 * scale), "-png", "-singlefile", pdf, stem], check=True)
-        theirs = Image.open(stem + ".png").convert("RGB")
-        ours = Image.open(os.path.join(ours_dir, name + ".png")).convert("RGB")
-        for line in compare_pixels(name, ours, theirs):
-            print(line)
-        if harness[name]["depth"] != 0:
-            print("%s depth %d" % (name, harness[name]["depth"]))
-        for line in compare_hits(name, harness[name]["hits"], ours, element_colours(document),
-                                 rounded_corners(document), scale):
-            print(line)
+        colours, corners = element_colours(document), rounded_corners(document)
+        for scale in scales:
+            label = "%s@%s" % (name, scale)
+            stem = os.path.join(work, scale, name + ".ref")
+            subprocess.run(["pdftoppm", "-r", "%g" % (96 * float(scale)), "-png", "-singlefile", pdf, stem],
+                           check=True)
+            theirs = Image.open(stem + ".png").convert("RGB")
+            ours = Image.open(os.path.join(work, scale, name + ".png")).convert("RGB")
+            result = harness[scale][name]
+            if result["depth"] != 0:
+                print("%s depth %d" % (label, result["depth"]))
+            for line in compare_pixels(label, ours, theirs):
+                print(line)
+            for line in compare_hits(label, result["hits"], ours, colours, corners, float(scale)):
+                print(line)
     return 0
 
 
