@@ -139,6 +139,86 @@ TEST(PaintOrder, TransformsWrapTheBoxAndAnInvalidOneHidesItsSubtree) {
     EXPECT_EQ(HitAt(*page, 50, 75), "");
 }
 
+// The text runs of one paragraph placed by hand on one line: "aa" at x 0, the blank at 16,
+// "bb" at 24, each 16 x 20 (the blank 8 wide), in the paragraph's content box at (10, 10).
+struct PlacedText {
+    std::unique_ptr<LayoutPage> page = LayOut("<p id=p style='margin: 10px; height: 40px'>aa bb</p>", "");
+    std::vector<TGlimmetRenderItem*> runs;
+    PlacedText() {
+        std::vector<TGlimmetRenderItem*> pending{&page->Item("p")};
+        while (!pending.empty()) {
+            TGlimmetRenderItem* item = pending.back();
+            pending.pop_back();
+            if (item->Element()->IsText()) runs.push_back(item);
+            pending.insert(pending.end(), item->Children().rbegin(), item->Children().rend());
+        }
+        float x = 0;
+        for (TGlimmetRenderItem* run : runs) {
+            const float width = run->Element()->IsWhiteSpace() ? 8 : 16;
+            run->Pos = MakePosition(x, 0, width, 20);
+            x += width;
+        }
+    }
+    std::string Text(TGlimmetElement* element) const { return element ? element->GetTextContent() : "-"; }
+};
+
+TEST(TextHitTest, TextAtAPointAndTheNearestText) {
+    PlacedText text;
+    ASSERT_EQ(text.runs.size(), 3u);
+    TGlimmetRenderItem* root = text.page->document->RootRenderItem();
+    struct Case {
+        float x, y;
+        const char* at;       // GetTextAtPoint
+        const char* nearest;  // GetNearestText
+    };
+    const Case cases[] = {
+        {12, 12, "aa", "aa"},
+        {30, 15, " ", " "},
+        {40, 29, "bb", "bb"},
+        {60, 15, "-", "bb"},   // right of the line: the same row, the nearest horizontally
+        {12, 45, "-", "aa"},   // below the line: the first of the equal scores wins
+        {45, 100, "-", "bb"},  // far below, under "bb"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        EXPECT_EQ(text.Text(root->GetTextAtPoint(c.x, c.y)), c.at);
+        EXPECT_EQ(text.Text(root->GetNearestText(c.x, c.y)), c.nearest);
+    }
+    // A skipped run is neither at the point nor the nearest.
+    text.runs[2]->Skip = true;
+    EXPECT_EQ(text.Text(root->GetTextAtPoint(40, 15)), "-");
+    EXPECT_EQ(text.Text(root->GetNearestText(60, 15)), " ");
+}
+
+TEST(PaintOrder, StickyBoxStaysInViewUntilItsParentLeaves) {
+    auto page = LayOut("<div id=parent style='height: 300px'><div style='height: 100px'></div>"
+                       "<div id=top style='position: sticky; top: 0; height: 50px'></div></div>"
+                       "<div id=parent2 style='height: 300px'><div style='height: 100px'></div>"
+                       "<div id=bottom style='position: sticky; bottom: 10px; height: 50px'></div></div>",
+                       "");
+    struct Case {
+        const char* id;
+        float parentTop;  // the parent's content top on the target, as scrolling moves it
+        float dy;
+    };
+    const Case cases[] = {
+        {"top", 0, 0},       // below the view's top: where the flow put it
+        {"top", -150, 50},   // scrolled past: held at the top
+        {"top", -280, 150},  // the parent's bottom reached the box's bottom: it leaves with it
+        {"top", -400, 150},
+        {"bottom", 500, -60},  // the view (600 high) ends at 590 for it: pulled up
+        {"bottom", 560, -100},  // but never above its parent's top
+        {"bottom", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " at " + std::to_string(c.parentTop));
+        float dx = 1, dy = 1;
+        page->Item(c.id).GetStickyOffset(&page->container, 0, c.parentTop, dx, dy);
+        EXPECT_EQ(dx, 0);
+        EXPECT_EQ(dy, c.dy);
+    }
+}
+
 TEST(PaintOrder, TransformValidity) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
