@@ -17,6 +17,12 @@ TGlimmetPosition PaddingBox(const TGlimmetRenderItem& item) {
                         item.Pos.width + item.Paddings.Width(), item.Pos.height + item.Paddings.Height());
 }
 
+TGlimmetPosition BorderBox(const TGlimmetRenderItem& item) {
+    TGlimmetPosition box = PaddingBox(item);
+    box.Grow(item.Borders);
+    return box;
+}
+
 bool IsInside(const TGlimmetRenderItem& item, const TGlimmetRenderItem& group, const TGlimmetRenderItem& root) {
     for (const TGlimmetRenderItem* up = item.Parent(); up && up != &root; up = up->Parent())
         if (up == &group) return true;

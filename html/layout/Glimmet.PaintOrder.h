@@ -22,8 +22,9 @@ inline constexpr float kMinThumbLength = 24;
 
 // overflow or overflow-x is other than visible.
 bool ClipsOverflow(const TGlimmetCssProperties& css);
-// The padding box in the parent's content coordinates.
+// The padding box and the border box in the parent's content coordinates.
 TGlimmetPosition PaddingBox(const TGlimmetRenderItem& item);
+TGlimmetPosition BorderBox(const TGlimmetRenderItem& item);
 // Whether the item lies inside `group`: walking up from its parent reaches `group` before
 // `root`.
 bool IsInside(const TGlimmetRenderItem& item, const TGlimmetRenderItem& group, const TGlimmetRenderItem& root);

@@ -31,6 +31,9 @@ void Include(TGlimmetPosition& bounds, float left, float top, float right, float
 void TGlimmetRenderItem::CalcContentSize(TGlimmetSize& size, float x, float y) {
     if (!element_) return;
     const TGlimmetCssProperties& css = element_->Css();
+    ClipsContent = css.overflow != TGlimmetOverflow::Visible && css.display != TGlimmetDisplay::Inline &&
+                   css.position != TGlimmetPositionKind::Sticky && css.position != TGlimmetPositionKind::Fixed &&
+                   !css.HasTransform();
     if (css.display == TGlimmetDisplay::Inline || css.display == TGlimmetDisplay::TableRow) {
         std::vector<TGlimmetPosition> boxes;
         GetInlineBoxes(boxes);

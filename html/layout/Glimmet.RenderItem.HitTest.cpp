@@ -65,9 +65,7 @@ bool TGlimmetRenderItem::IsPointInBox(float x, float y) const {
             if (box.ContainsPoint(x, y)) return true;
         return false;
     }
-    return MakePosition(Pos.x - Paddings.left - Borders.left, Pos.y - Paddings.top - Borders.top,
-                        Pos.width + Paddings.Width() + Borders.Width(), Pos.height + Paddings.Height() + Borders.Height())
-        .ContainsPoint(x, y);
+    return BorderBox(*this).ContainsPoint(x, y);
 }
 
 bool TGlimmetRenderItem::IsOutsideClip(float x, float y) const {
@@ -102,7 +100,9 @@ TGlimmetElement* TGlimmetRenderItem::HitTestLayer(int32_t layer, int32_t z, cons
     const TGlimmetPoint local = LocalPoint(*this, x, y);
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
         TGlimmetRenderItem& child = **it;
-        if (child.Skip || !child.IsDisplayed() || IsInlineText(child) || child.HasInvalidTransform()) continue;
+        // A child that clips on both axes answers nothing in any layer outside its border box.
+        if (child.Skip || (child.ClipsContent && !BorderBox(child).ContainsPoint(local.x, local.y))) continue;
+        if (!child.IsDisplayed() || IsInlineText(child) || child.HasInvalidTransform()) continue;
         if (TGlimmetElement* hit = HitTestChild(child, layer, z, filter, local.x, local.y, clientX, clientY))
             return hit;
     }

@@ -20,6 +20,12 @@ namespace quenvail::html {
 
 namespace {
 
+// Transforms in force on this thread's paint: while one is, target coordinates are not the
+// paint clip's, and no subtree can be left out by comparing them.
+thread_local int32_t t_transformDepth = 0;
+
+bool HasArea(const TGlimmetPosition& box) { return box.width > 0 || box.height > 0; }
+
 TGlimmetContainer* ContainerOf(const TGlimmetRenderItem& item) {
     const TGlimmetElement* element = item.Element();
     TGlimmetDocument* document = element ? element->Document() : nullptr;
@@ -55,24 +61,42 @@ private:
     TGlimmetContainer* container_;
 };
 
-// The clip of an item whose overflow is not visible: its padding box with the inner border
-// radii, or a horizontal band only when just overflow-x clips.
-bool OverflowClip(const TGlimmetRenderItem& item, float x, float y, TGlimmetPosition& box,
-                  TGlimmetBorderRadii& radii) {
+// The clip of an item whose overflow is not visible, in target coordinates: its padding box,
+// or a horizontal band only when just overflow-x clips.
+bool OverflowClip(const TGlimmetRenderItem& item, float x, float y, TGlimmetPosition& box) {
     const TGlimmetCssProperties& css = item.Element()->Css();
     if (!ClipsOverflow(css) || css.display == TGlimmetDisplay::Inline) return false;
     box = PaddingBox(item);
     box.x += x;
     box.y += y;
-    radii = ZeroBorderRadii();
-    if (css.overflow != TGlimmetOverflow::Visible) {
-        radii = CalcBorderRadii(css.borderRadii, box.width + item.Borders.Width(), box.height + item.Borders.Height());
-        DeflateBorderRadii(radii, item.Borders);
-    } else {
+    if (css.overflow == TGlimmetOverflow::Visible) {
         box.y -= kOpenClipReach;
         box.height += 2 * kOpenClipReach;
     }
     return true;
+}
+
+// The corner radii of the clip: the border box's reduced by the borders, none for a clip of
+// overflow-x alone.
+TGlimmetBorderRadii OverflowClipRadii(const TGlimmetRenderItem& item) {
+    const TGlimmetCssProperties& css = item.Element()->Css();
+    if (css.overflow == TGlimmetOverflow::Visible) return ZeroBorderRadii();
+    const TGlimmetPosition box = PaddingBox(item);
+    TGlimmetBorderRadii radii =
+        CalcBorderRadii(css.borderRadii, box.width + item.Borders.Width(), box.height + item.Borders.Height());
+    DeflateBorderRadii(radii, item.Borders);
+    return radii;
+}
+
+// A child that clips its content on both axes and lies wholly outside the painted area shows
+// nothing, in any layer (positioned boxes inside it paint within its clip too). Decided from
+// the item alone: a long page's boxes far from the view cost no look at their style.
+bool ClippedAway(const TGlimmetRenderItem& child, const TGlimmetPosition& clip, float ox, float oy) {
+    if (!child.ClipsContent || !HasArea(clip) || t_transformDepth != 0) return false;
+    TGlimmetPosition box = BorderBox(child);
+    box.x += ox;
+    box.y += oy;
+    return !TGlimmetPosition::Intersects(box, clip);
 }
 
 }  // namespace
@@ -108,9 +132,13 @@ void TGlimmetRenderItem::DrawLayer(TGlimmetPaintTarget target, const TGlimmetPos
     const float oy = y + Pos.y - (ScrollView ? ScrollView->ScrollY() : 0);
 
     TGlimmetPosition clipBox;
-    TGlimmetBorderRadii clipRadii;
-    const bool clipped = OverflowClip(*this, x, y, clipBox, clipRadii);
-    if (clipped) container->SetClip(clipBox, clipRadii);
+    const bool clipped = OverflowClip(*this, x, y, clipBox);
+    // Content clipped to a box outside the painted area cannot show: a long page paints only
+    // the boxes near the view.
+    const bool outside = clipped && HasArea(clip) && t_transformDepth == 0 &&
+                         !TGlimmetPosition::Intersects(clipBox, clip);
+    if (outside) return;
+    if (clipped) container->SetClip(clipBox, OverflowClipRadii(*this));
     {
         TOnScopeExit removeClip([&] {
             if (clipped) container->DelClip();
@@ -120,7 +148,7 @@ void TGlimmetRenderItem::DrawLayer(TGlimmetPaintTarget target, const TGlimmetPos
         const TGlimmetPosition placement = GetPlacement();
         const TGlimmetPoint shift = MakePoint(ox - placement.x, oy - placement.y);
         for (TGlimmetRenderItem* child : children_) {
-            if (child->Skip || !child->IsDisplayed()) continue;
+            if (child->Skip || ClippedAway(*child, clip, ox, oy) || !child->IsDisplayed()) continue;
             DrawChildLayer(*child, *container, target, clip, layer, z, MakePoint(ox, oy), shift);
         }
     }
@@ -133,10 +161,6 @@ void TGlimmetRenderItem::DrawChildLayer(TGlimmetRenderItem& child, TGlimmetConta
     const float ox = origin.x, oy = origin.y;
     TGlimmetElement* element = child.element_;
     const TGlimmetCssProperties& css = element->Css();
-    const bool visible = child.IsVisible();
-    const bool inFlowBlock = !child.IsInlineLevelBox() && !child.IsFloatedBox() && !child.IsPositionedBox();
-    const bool group = css.opacity < 1 && inFlowBlock;
-    if (group && layer != kBlockLayer) return;
 
     // A sticky box is shifted while layer 4 paints it; hit tests read the same shift.
     float stickyX = 0, stickyY = 0;
@@ -151,6 +175,10 @@ void TGlimmetRenderItem::DrawChildLayer(TGlimmetRenderItem& child, TGlimmetConta
         child.Pos.x -= stickyX;
         child.Pos.y -= stickyY;
     });
+    const bool visible = child.IsVisible();
+    const bool inFlowBlock = !child.IsInlineLevelBox() && !child.IsFloatedBox() && !child.IsPositionedBox();
+    const bool group = css.opacity < 1 && inFlowBlock;
+    if (group && layer != kBlockLayer) return;
 
     bool transformed = false;
     TGlimmetMatrix m;
@@ -161,10 +189,13 @@ void TGlimmetRenderItem::DrawChildLayer(TGlimmetRenderItem& child, TGlimmetConta
         if (transformed) {
             container.SaveState();
             container.SetTransform(m.a, m.b, m.c, m.d, m.e, m.f);
+            ++t_transformDepth;
         }
     }
     TOnScopeExit restore([&] {
-        if (transformed) container.RestoreState();
+        if (!transformed) return;
+        --t_transformDepth;
+        container.RestoreState();
     });
 
     if (layer == kBlockLayer && group) {

@@ -217,6 +217,10 @@ public:
     std::vector<TGlimmetRenderItem*> PositionedItems;
     // Made by CalcContentSize when overflow scrolls; kept across layouts.
     std::unique_ptr<TGlimmetScrollView> ScrollView;
+    // Set by CalcContentSize: the item clips its content on both axes, stays where layout put
+    // it in its parent (not sticky, fixed or transformed) and is not inline, so that a paint or
+    // a hit test can pass it by from its box alone.
+    bool ClipsContent = false;
     float PreferredWidth = 0;   // set by flex layout only; 0 for none
 
 protected:
