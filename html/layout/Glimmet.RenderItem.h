@@ -18,6 +18,7 @@
 
 namespace quenvail::html {
 
+class TGlimmetContainer;
 class TGlimmetElement;
 class TGlimmetFormattingContext;
 
@@ -72,8 +73,13 @@ public:
 
     // The entries through which the document collects positioned boxes, measures and paints
     // the tree; a plain item places and paints nothing.
-    // True when some descendant is absolutely or fixed positioned.
+    // Fills the positioned lists of the subtree: every item whose position is not static
+    // joins the list of its nearest positioned ancestor, or of the root item; each list is
+    // ordered by z-index, equal ones in document order. True when some descendant is
+    // absolutely or fixed positioned.
     virtual bool CollectPositioned();
+    // Places the absolute and fixed boxes of the subtree (not yet: they stay at their
+    // static position).
     virtual void RenderPositioned();
     // Extends size by the scrollable extent of the subtree; (x, y) is the parent's origin.
     virtual void CalcContentSize(TGlimmetSize& size, float x, float y);
@@ -118,10 +124,19 @@ public:
     void SanitizePos();
 
     // The content box in document coordinates: the positions of the item and all its
-    // ancestors summed, the item's own size.
+    // ancestors summed, the item's own size; the sum stops at a fixed box, whose position
+    // is in view coordinates.
     TGlimmetPosition GetPlacement() const;
     // The border box in document coordinates.
     TGlimmetPosition GetBorderBoxPlacement() const;
+
+    // ---- Positioned boxes
+    // Grows bounds by the border box placed with the parent's content origin at (ox, oy)
+    // and, while overflow is visible, by the boxes of the non-fixed descendants.
+    void GetFixedBounds(TGlimmetPosition& bounds, float ox, float oy) const;
+    // The shift of a sticky item whose parent's content origin is at (ox, oy) on the
+    // target; (0, 0) for an item without a parent.
+    void GetStickyOffset(TGlimmetContainer& container, float& dx, float& dy, float ox, float oy) const;
 
     // ---- Box measures
     float LeftOffset() const { return Margins.left + Paddings.left + Borders.left; }
@@ -154,6 +169,9 @@ public:
     float StickyX = 0, StickyY = 0;
     bool RelativeApplied = false;
     float PreferredWidth = 0;   // set by flex layout only; 0 for none
+    // The positioned items whose nearest positioned ancestor this item is (for the root
+    // item also those without one), by z-index. Not owned; rebuilt by every layout.
+    std::vector<TGlimmetRenderItem*> PositionedItems;
 
 protected:
     // A length in pixels against a percentage base, with the element's font metrics.
