@@ -78,8 +78,8 @@ public:
     // ordered by z-index, equal ones in document order. True when some descendant is
     // absolutely or fixed positioned.
     virtual bool CollectPositioned();
-    // Places the absolute and fixed boxes of the subtree (not yet: they stay at their
-    // static position).
+    // Places the absolute and fixed boxes of this item's list against their containing
+    // block, then those of the lists below.
     virtual void RenderPositioned();
     // Extends size by the scrollable extent of the subtree; (x, y) is the parent's origin.
     virtual void CalcContentSize(TGlimmetSize& size, float x, float y);
@@ -193,6 +193,11 @@ private:
         bool Matches(const TGlimmetContainingSize& cs, bool pass, uint64_t current) const;
     };
     static constexpr size_t kMeasuresKept = 8;
+
+    // Places one absolute or fixed item of this item's list (Pos, auto margins) and lays
+    // it out again at its new size when that changed; fixed boxes add their area to the
+    // document's list.
+    void PlacePositioned(TGlimmetRenderItem& item, const TGlimmetPosition& viewport);
 
     const TMeasure* FindMeasure(const TGlimmetContainingSize& cs, bool secondPass) const;
     void KeepMeasure(const TGlimmetContainingSize& cs, bool secondPass, float result);
