@@ -165,7 +165,7 @@ void TGlimmetRenderItem::DrawChildLayer(TGlimmetRenderItem& child, TGlimmetConta
     // A sticky box is shifted while layer 4 paints it; hit tests read the same shift.
     float stickyX = 0, stickyY = 0;
     if (layer == kPositionedLayer && css.position == TGlimmetPositionKind::Sticky) {
-        child.GetStickyOffset(&container, ox, oy, stickyX, stickyY);
+        child.GetStickyOffset(container, stickyX, stickyY, ox, oy);
         child.StickyX = stickyX;
         child.StickyY = stickyY;
     }
@@ -224,9 +224,11 @@ void TGlimmetRenderItem::DrawChildLayer(TGlimmetRenderItem& child, TGlimmetConta
         return;
     } else if (layer == kPositionedLayer && child.IsPositionedBox() && css.GetZIndex() == z) {
         TOpacityScope opacity(&container, css.opacity);
-        // A fixed box keeps view coordinates: its content origin is the target's.
+        // A fixed box keeps view coordinates: its content origin is the target's, and its
+        // placement counts no ancestor.
         const float px = fixed ? 0 : ox, py = fixed ? 0 : oy;
-        if (visible) element->Draw(target, px - ox + shift.x, py - oy + shift.y, clip, &child);
+        const TGlimmetPoint offset = fixed ? MakePoint(0, 0) : shift;
+        if (visible) element->Draw(target, offset.x, offset.y, clip, &child);
         child.Draw(target, clip, true, px, py);
         return;
     }
@@ -254,37 +256,6 @@ void TGlimmetRenderItem::DrawScrollbars(TGlimmetPaintTarget target, const TGlimm
         const TThumb thumb = ThumbOf(box.width, ScrollView->MaxScrollX(), ScrollView->ScrollX());
         paint(MakePosition(box.x + thumb.offset, box.Bottom() - 8, thumb.length, 6));
     }
-}
-
-void TGlimmetRenderItem::GetStickyOffset(TGlimmetContainer* container, float ox, float oy, float& dx,
-                                         float& dy) const {
-    dx = dy = 0;
-    if (!parent_ || !element_ || !container) return;
-    const TGlimmetCssOffsets& offsets = element_->Css().offsets;
-    const auto isSet = [](const TGlimmetCssLength& length) { return !length.IsPredefined(); };
-    TGlimmetPosition viewport;
-    const bool needsViewport = (!isSet(offsets.top) && isSet(offsets.bottom)) ||
-                               (!isSet(offsets.left) && isSet(offsets.right));
-    if (needsViewport) container->GetViewport(viewport);
-    // One axis: the margin box's near and far edges, the parent's, the offsets, the view.
-    const auto axis = [&](float nearEdge, float farEdge, float parentNear, float parentFar, const TGlimmetCssLength& near,
-                          const TGlimmetCssLength& far, float viewExtent) {
-        if (isSet(near)) {
-            const float limit = near.Value();
-            if (nearEdge >= limit) return 0.0f;
-            return std::max(0.0f, std::min(limit - nearEdge, parentFar - farEdge));
-        }
-        if (isSet(far)) {
-            const float limit = viewExtent - far.Value();
-            if (farEdge <= limit) return 0.0f;
-            return std::min(0.0f, std::max(limit - farEdge, parentNear - nearEdge));
-        }
-        return 0.0f;
-    };
-    dy = axis(oy + Pos.y - TopOffset(), oy + Pos.y + Pos.height + BottomOffset(), oy, oy + parent_->Pos.height,
-              offsets.top, offsets.bottom, viewport.height);
-    dx = axis(ox + Pos.x - LeftOffset(), ox + Pos.x + Pos.width + RightOffset(), ox, ox + parent_->Pos.width,
-              offsets.left, offsets.right, viewport.width);
 }
 
 }  // namespace quenvail::html

@@ -79,8 +79,13 @@ public:
 
     // The entries through which the document collects positioned boxes, measures and paints
     // the tree; a plain item places and paints nothing.
-    // True when some descendant is absolutely or fixed positioned.
+    // Fills the positioned lists of the subtree: every item whose position is not static
+    // joins the list of its nearest positioned ancestor, or of the root item; each list is
+    // ordered by z-index, equal ones in document order. True when some descendant is
+    // absolutely or fixed positioned.
     virtual bool CollectPositioned();
+    // Places the absolute and fixed boxes of this item's list against their containing
+    // block, then those of the lists below.
     virtual void RenderPositioned();
     // Extends size by the scrollable extent of the subtree; (x, y) is the parent's origin.
     virtual void CalcContentSize(TGlimmetSize& size, float x, float y);
@@ -105,9 +110,6 @@ public:
     void DrawStackingGroup(TGlimmetPaintTarget target, const TGlimmetPosition& clip, float x, float y);
     // The overlay scroll thumbs of the scroll view over the content box (target coordinates).
     void DrawScrollbars(TGlimmetPaintTarget target, const TGlimmetPosition& box);
-    // The shift of a sticky box that keeps it inside the view while its parent allows;
-    // (ox, oy) is the parent's content origin on the target.
-    void GetStickyOffset(TGlimmetContainer* container, float ox, float oy, float& dx, float& dy) const;
     // The topmost element under the point (parent's content coordinates), nullptr when none.
     TGlimmetElement* GetElementByPoint(const TGlimmetHitFilter& filter, float x, float y, float clientX,
                                        float clientY);
@@ -128,9 +130,6 @@ public:
     // Maps a point of the parent's content coordinates into the untransformed box; a matrix
     // that cannot be inverted sends it far away, so that nothing is hit.
     void MapPointThroughTransform(float& x, float& y) const;
-    // Grows bounds (target coordinates) by the margin box of the item and, while overflow is
-    // visible, of its non-fixed descendants; (ox, oy) is the parent's content origin.
-    void GetFixedBounds(TGlimmetPosition& bounds, float ox, float oy) const;
 
     // ---- Box kinds as painting sees them
     bool IsDisplayed() const;
@@ -178,10 +177,21 @@ public:
     void SanitizePos();
 
     // The content box in document coordinates: the positions of the item and all its
-    // ancestors summed, the item's own size.
+    // ancestors summed, the item's own size; the sum stops at a fixed box, whose position
+    // is in view coordinates.
     TGlimmetPosition GetPlacement() const;
     // The border box in document coordinates.
     TGlimmetPosition GetBorderBoxPlacement() const;
+
+    // ---- Positioned boxes
+    // Grows bounds by the border box placed with the parent's content origin at (ox, oy)
+    // and, while overflow is visible, by the boxes of the non-fixed descendants; a
+    // transformed item adds the extent of its box mapped through its matrix, one whose
+    // matrix is invalid nothing (Glimmet.RenderItem.Content.cpp).
+    void GetFixedBounds(TGlimmetPosition& bounds, float ox, float oy) const;
+    // The shift of a sticky item whose parent's content origin is at (ox, oy) on the
+    // target; (0, 0) for an item without a parent.
+    void GetStickyOffset(TGlimmetContainer& container, float& dx, float& dy, float ox, float oy) const;
 
     // ---- Box measures
     float LeftOffset() const { return Margins.left + Paddings.left + Borders.left; }
@@ -213,8 +223,6 @@ public:
     bool Positioned = false;
     float StickyX = 0, StickyY = 0;
     bool RelativeApplied = false;
-    // The positioned boxes whose stacking group this item roots, sorted by z-index.
-    std::vector<TGlimmetRenderItem*> PositionedItems;
     // Made by CalcContentSize when overflow scrolls; kept across layouts.
     std::unique_ptr<TGlimmetScrollView> ScrollView;
     // Set by CalcContentSize: the item clips its content on both axes, stays where layout put
@@ -222,6 +230,9 @@ public:
     // a hit test can pass it by from its box alone.
     bool ClipsContent = false;
     float PreferredWidth = 0;   // set by flex layout only; 0 for none
+    // The positioned items whose nearest positioned ancestor this item is (for the root
+    // item also those without one), by z-index. Not owned; rebuilt by every layout.
+    std::vector<TGlimmetRenderItem*> PositionedItems;
 
 protected:
     // A length in pixels against a percentage base, with the element's font metrics.
@@ -252,6 +263,11 @@ private:
         bool Matches(const TGlimmetContainingSize& cs, bool pass, uint64_t current) const;
     };
     static constexpr size_t kMeasuresKept = 8;
+
+    // Places one absolute or fixed item of this item's list (Pos, auto margins) and lays
+    // it out again at its new size when that changed; fixed boxes add their area to the
+    // document's list.
+    void PlacePositioned(TGlimmetRenderItem& item, const TGlimmetPosition& viewport);
 
     const TMeasure* FindMeasure(const TGlimmetContainingSize& cs, bool secondPass) const;
     void KeepMeasure(const TGlimmetContainingSize& cs, bool secondPass, float result);

@@ -213,7 +213,7 @@ TEST(PaintOrder, StickyBoxStaysInViewUntilItsParentLeaves) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.id) + " at " + std::to_string(c.parentTop));
         float dx = 1, dy = 1;
-        page->Item(c.id).GetStickyOffset(&page->container, 0, c.parentTop, dx, dy);
+        page->Item(c.id).GetStickyOffset(page->container, dx, dy, 0, c.parentTop);
         EXPECT_EQ(dx, 0);
         EXPECT_EQ(dy, c.dy);
     }
