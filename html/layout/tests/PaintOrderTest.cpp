@@ -59,6 +59,72 @@ TEST(PaintOrder, FloatsPaintAfterBlocksAndInlineBlocksAfterFloats) {
     EXPECT_EQ(HitAt(*page, 100, 100), "-");
 }
 
+TEST(PaintOrder, PositionedBoxesPaintByZIndexAndHitInReverse) {
+    // z-index 2 inside a static box comes after an absolute sibling of that box with 1 and
+    // after the floats and inline content of the root; -1 comes before the block
+    // backgrounds; equal z-indexes paint in document order.
+    auto page = LayOut("<div id=neg style='position: relative; z-index: -1; height: 20px; background: rgb(1,0,0)'></div>"
+                       "<div id=static style='height: 40px; background: rgb(2,0,0)'>"
+                       "<div id=two style='position: relative; z-index: 2; height: 20px; background: rgb(3,0,0)'></div>"
+                       "</div>"
+                       "<div id=one style='position: absolute; z-index: 1; top: 20px; left: 0; width: 100px; "
+                       "height: 40px; background: rgb(4,0,0)'></div>"
+                       "<div id=fl style='float: left; width: 10px; height: 10px; background: rgb(5,0,0)'></div>"
+                       "<div id=eqa style='position: relative; z-index: 3; height: 20px; background: rgb(6,0,0)'></div>"
+                       "<div id=eqb style='position: relative; z-index: 3; top: -20px; height: 20px; "
+                       "background: rgb(7,0,0)'></div>",
+                       "");
+    EXPECT_EQ(FillOrder(*page), (std::vector<std::string>{"rgba(1,0,0,255)", "rgba(2,0,0,255)", "rgba(5,0,0,255)",
+                                                          "rgba(4,0,0,255)", "rgba(3,0,0,255)", "rgba(6,0,0,255)",
+                                                          "rgba(7,0,0,255)"}));
+    const TGlimmetPosition two = page->Box("two");
+    EXPECT_EQ(HitAt(*page, 50, two.y + 5), "two");     // over the absolute box with 1
+    EXPECT_EQ(HitAt(*page, 50, two.Bottom() + 5), "one");
+    EXPECT_EQ(HitAt(*page, 50, page->Box("eqb").y + 5), "eqb");  // the later of equal z-indexes
+    EXPECT_EQ(HitAt(*page, 50, 5), "");  // the body's box lies above z-index -1
+}
+
+TEST(PaintOrder, PositionedChildOfAnOpacityGroupPaintsInsideIt) {
+    auto page = LayOut("<div id=g style='opacity: 0.5; height: 40px; background: rgb(1,0,0)'>"
+                       "<div id=p style='position: relative; z-index: 5; left: 10px; height: 10px; "
+                       "background: rgb(2,0,0)'></div></div>"
+                       "<div id=after style='height: 10px; background: rgb(3,0,0)'></div>",
+                       "");
+    const std::vector<std::string> log = PaintLog(*page);
+    const std::vector<std::string> expected{"PushOpacity 0.5",
+                                            "DrawSolidColor rgba(1,0,0,255) 0,0 500x40 clip 0,0 500x40",
+                                            "DrawSolidColor rgba(2,0,0,255) 10,0 500x10 clip 10,0 500x10",
+                                            "PopOpacity",
+                                            "DrawSolidColor rgba(3,0,0,255) 0,40 500x10 clip 0,40 500x10"};
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(HitAt(*page, 20, 5), "p");
+}
+
+TEST(PaintOrder, FixedBoxIgnoresScrolling) {
+    auto page = LayOut("<div id=tall style='height: 2000px'></div>"
+                       "<div id=fixed style='position: fixed; top: 10px; left: 10px; width: 50px; height: 20px; "
+                       "background: rgb(1,0,0)'></div>",
+                       "");
+    // Painted at view coordinates whatever the document's offset.
+    for (const float scroll : {0.0f, 700.0f}) {
+        page->container.Log.clear();
+        page->document->Draw(nullptr, 0, -scroll, MakePosition(0, 0, 800, 600));
+        bool found = false;
+        for (const std::string& line : page->container.Log)
+            found = found || line == "DrawSolidColor rgba(1,0,0,255) 10,10 50x20 clip 10,10 50x20";
+        EXPECT_TRUE(found) << "scrolled by " << scroll;
+    }
+    // Hit with client coordinates: the document point is far below, the client point on it.
+    TGlimmetRenderItem* root = page->document->RootRenderItem();
+    TGlimmetElement* hit = root->GetElementByPoint({}, 20, 715, 20, 15);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->GetAttribute("id", ""), "fixed");
+    hit = root->GetElementByPoint({}, 20, 15, 20, 715);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->GetAttribute("id", ""), "tall");
+    ASSERT_EQ(page->document->FixedBoxes().size(), 1u);
+}
+
 TEST(PaintOrder, OpacityGroupWrapsTheBoxAndItsContent) {
     auto page = LayOut("<div id=g style='opacity: 0.5; height: 40px; background: rgb(1,0,0)'>"
                        "<div style='float: left; width: 10px; height: 10px; background: rgb(2,0,0)'></div>"
