@@ -87,9 +87,11 @@ TEST(LayoutHarness, PagesAgreeWithWeasyPrintButForTheListedDifferences) {
 }
 
 TEST(LayoutHarness, PaintedPagesMatchWeasyPrintsRasterAndTheHitTest) {
-    if (!testsupport::RunProcess({"/usr/bin/python3", "-c", "import weasyprint, PIL"}, std::chrono::seconds(30)).Ok() ||
+    const auto modules = testsupport::RunProcess({"/usr/bin/python3", "-c", "import weasyprint, PIL, numpy"},
+                                                 std::chrono::seconds(30));
+    if (!modules.Ok() ||
         !std::filesystem::exists("/usr/bin/pdftoppm"))
-        GTEST_SKIP() << "Debian's python3-weasyprint, python3-pil or poppler-utils is not installed";
+        GTEST_SKIP() << "Debian's python3-weasyprint, python3-pil, python3-numpy or poppler-utils is not installed";
     testsupport::TempFolder work("qv-paint-harness");
     const std::vector<std::string> pages = Pages(kPaintPages);
     ASSERT_FALSE(pages.empty());

@@ -25,6 +25,7 @@ import os
 import subprocess
 import sys
 
+import numpy
 from PIL import Image
 from weasyprint import CSS, HTML
 
@@ -84,16 +85,24 @@ def uniform(image, x, y):
     return True
 
 
+def uniform_mask(pixels):
+    """Where the 3 x 3 neighbourhood (clamped at the edges) is one colour."""
+    padded = numpy.pad(pixels, ((1, 1), (1, 1), (0, 0)), mode="edge")
+    height, width = pixels.shape[:2]
+    mask = numpy.ones((height, width), dtype=bool)
+    for dy in (0, 1, 2):
+        for dx in (0, 1, 2):
+            mask &= (padded[dy:dy + height, dx:dx + width] == pixels).all(axis=2)
+    return mask
+
+
 def compare_pixels(name, ours, theirs):
     if ours.size != theirs.size:
         return ["%s size %dx%d reference %dx%d" % ((name,) + ours.size + theirs.size)]
-    width, height = ours.size
-    bad = 0
-    for y in range(height):
-        for x in range(width):
-            a, b = ours.getpixel((x, y)), theirs.getpixel((x, y))
-            if max(abs(p - q) for p, q in zip(a, b)) > CHANNEL_TOLERANCE and uniform(theirs, x, y):
-                bad += 1
+    a = numpy.asarray(ours, dtype=numpy.int16)
+    b = numpy.asarray(theirs, dtype=numpy.int16)
+    differs = (numpy.abs(a - b) > CHANNEL_TOLERANCE).any(axis=2)
+    bad = int((differs & uniform_mask(b)).sum())
     return ["%s pixels %d" % (name, bad)] if bad else []
 
 
