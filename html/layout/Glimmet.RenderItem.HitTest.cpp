@@ -186,7 +186,8 @@ TGlimmetElement* TGlimmetRenderItem::GetNearestText(float x, float y) {
         if (item.IsOutsideClip(entry.x, entry.y)) continue;
         const TGlimmetPoint local = LocalPoint(item, entry.x, entry.y);
         // Pushed in reverse, so that the children are visited in order and the first wins ties.
-        for (auto it = item.children_.rbegin(); it != item.children_.rend(); ++it) pending.push_back({*it, local.x, local.y});
+        for (auto it = item.children_.rbegin(); it != item.children_.rend(); ++it)
+            pending.push_back({*it, local.x, local.y});
     }
     return best;
 }

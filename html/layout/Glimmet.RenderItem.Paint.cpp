@@ -152,7 +152,8 @@ void TGlimmetRenderItem::DrawLayer(TGlimmetPaintTarget target, const TGlimmetPos
             DrawChildLayer(*child, *container, target, clip, layer, z, MakePoint(ox, oy), shift);
         }
     }
-    if (layer == kInlineLayer && ScrollView) DrawScrollbars(target, MakePosition(x + Pos.x, y + Pos.y, Pos.width, Pos.height));
+    if (layer == kInlineLayer && ScrollView)
+        DrawScrollbars(target, MakePosition(x + Pos.x, y + Pos.y, Pos.width, Pos.height));
 }
 
 void TGlimmetRenderItem::DrawChildLayer(TGlimmetRenderItem& child, TGlimmetContainer& container,

@@ -63,7 +63,8 @@ TEST(PaintOrder, PositionedBoxesPaintByZIndexAndHitInReverse) {
     // z-index 2 inside a static box comes after an absolute sibling of that box with 1 and
     // after the floats and inline content of the root; -1 comes before the block
     // backgrounds; equal z-indexes paint in document order.
-    auto page = LayOut("<div id=neg style='position: relative; z-index: -1; height: 20px; background: rgb(1,0,0)'></div>"
+    auto page = LayOut("<div id=neg style='position: relative; z-index: -1; height: 20px; "
+                       "background: rgb(1,0,0)'></div>"
                        "<div id=static style='height: 40px; background: rgb(2,0,0)'>"
                        "<div id=two style='position: relative; z-index: 2; height: 20px; background: rgb(3,0,0)'></div>"
                        "</div>"
