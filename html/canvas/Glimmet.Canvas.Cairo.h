@@ -82,6 +82,10 @@ public:
     // bitmaps made for the drawing get device pixels.
     void GetTransformScale(float& scaleX, float& scaleY) override;
     void SetSize(int32_t width, int32_t height) override;
+    // The entries on the clip and layer stack and the saved states: a drawing that pops what
+    // it pushes leaves both where it found them.
+    int32_t LayerDepth() const { return layerDepth_; }
+    int32_t SavedStateCount() const { return savedStateCount_; }
 
     // ---- Images (Glimmet.Canvas.Cairo.Images.cpp): premultiplied ARGB32 image surfaces or
     // SVG documents drawn as vectors at every draw. Handles are numbers that are never given

@@ -54,10 +54,16 @@ std::vector<TGlimmetRenderItem*> TGlimmetRenderItem::ReleaseChildren() {
 }
 
 TGlimmetPosition TGlimmetRenderItem::GetPlacement() const {
+    // A fixed box, once placed, holds view coordinates: the sum stops there.
+    const auto isFixed = [](const TGlimmetRenderItem* item) {
+        return item->element_ && item->element_->Css().position == TGlimmetPositionKind::Fixed;
+    };
     TGlimmetPosition placement = Pos;
+    if (isFixed(this)) return placement;
     for (const TGlimmetRenderItem* item = parent_; item; item = item->parent_) {
         placement.x += item->Pos.x;
         placement.y += item->Pos.y;
+        if (isFixed(item)) break;
     }
     return placement;
 }
@@ -179,10 +185,6 @@ float TGlimmetRenderItem::GetTopCaptionsHeight() const { return 0; }
 float TGlimmetRenderItem::GetBottomCaptionsHeight() const { return 0; }
 void TGlimmetRenderItem::ShiftY(float dy) { Pos.y += dy; }
 
-bool TGlimmetRenderItem::CollectPositioned() { return false; }
-void TGlimmetRenderItem::RenderPositioned() {}
-void TGlimmetRenderItem::CalcContentSize(TGlimmetSize&, float, float) {}
-void TGlimmetRenderItem::Draw(TGlimmetPaintTarget, const TGlimmetPosition&, bool, float, float) {}
 
 void SetRenderItemFactory(TGlimmetRenderItemFactory factory) { renderItemFactory = factory; }
 

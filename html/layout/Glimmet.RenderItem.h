@@ -9,17 +9,24 @@
 // it moves children between items.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "html/base/Glimmet.CssLength.h"
 #include "html/base/Glimmet.Types.h"
 #include "html/canvas/Glimmet.CanvasHandles.h"
+#include "html/layout/Glimmet.ScrollView.h"
+#include "html/media/Glimmet.Matrix.h"
 
 namespace quenvail::html {
 
+class TGlimmetContainer;
 class TGlimmetElement;
 class TGlimmetFormattingContext;
+
+// Whether a hit test may answer an element; an empty filter accepts every element.
+using TGlimmetHitFilter = std::function<bool(TGlimmetElement* element)>;
 
 // The item classes an element's display chooses among.
 enum class TGlimmetRenderClass : uint8_t {
@@ -72,14 +79,66 @@ public:
 
     // The entries through which the document collects positioned boxes, measures and paints
     // the tree; a plain item places and paints nothing.
-    // True when some descendant is absolutely or fixed positioned.
+    // Fills the positioned lists of the subtree: every item whose position is not static
+    // joins the list of its nearest positioned ancestor, or of the root item; each list is
+    // ordered by z-index, equal ones in document order. True when some descendant is
+    // absolutely or fixed positioned.
     virtual bool CollectPositioned();
+    // Places the absolute and fixed boxes of this item's list against their containing
+    // block, then those of the lists below.
     virtual void RenderPositioned();
     // Extends size by the scrollable extent of the subtree; (x, y) is the parent's origin.
     virtual void CalcContentSize(TGlimmetSize& size, float x, float y);
     // Paints the item's children with the parent's content origin at (x, y); an empty clip
     // box stands for none.
     virtual void Draw(TGlimmetPaintTarget target, const TGlimmetPosition& clip, bool isGroupRoot, float x, float y);
+    // One paint layer of the children (1 block boxes, 2 floats, 3 inline content, 4 the
+    // positioned boxes of z-index z); (x, y) is the parent's content origin on the target.
+    virtual void DrawLayer(TGlimmetPaintTarget target, const TGlimmetPosition& clip, int32_t layer, int32_t z,
+                           float x, float y);
+    // The element answering the same layer, walked in reverse paint order; (x, y) is the
+    // point in the parent's content coordinates, (clientX, clientY) in view coordinates.
+    virtual TGlimmetElement* HitTestLayer(int32_t layer, int32_t z, const TGlimmetHitFilter& filter, float x,
+                                          float y, float clientX, float clientY);
+    // The text element under the point, and the visible one nearest to it.
+    virtual TGlimmetElement* GetTextAtPoint(float x, float y);
+    virtual TGlimmetElement* GetNearestText(float x, float y);
+
+    // ---- Painting and hit testing (Glimmet.RenderItem.Paint.cpp, .HitTest.cpp)
+    // A box with opacity below 1 that is neither inline-level, floated nor positioned,
+    // painted as one group with the positioned boxes inside it.
+    void DrawStackingGroup(TGlimmetPaintTarget target, const TGlimmetPosition& clip, float x, float y);
+    // The overlay scroll thumbs of the scroll view over the content box (target coordinates).
+    void DrawScrollbars(TGlimmetPaintTarget target, const TGlimmetPosition& box);
+    // The topmost element under the point (parent's content coordinates), nullptr when none.
+    TGlimmetElement* GetElementByPoint(const TGlimmetHitFilter& filter, float x, float y, float clientX,
+                                       float clientY);
+    // Whether the border box (the line boxes of an inline or table-row item) holds the point.
+    bool IsPointInBox(float x, float y) const;
+    // Whether the point lies outside what the item's overflow clip lets through.
+    bool IsOutsideClip(float x, float y) const;
+    // Not skipped, displayed and visible (a text run asks its parent element).
+    bool IsVisible() const;
+
+    // ---- Transforms (Glimmet.RenderItem.Transform.cpp)
+    // The element's transform about its origin for a parent content origin at (ox, oy);
+    // false without one.
+    bool GetTransformMatrix(float ox, float oy, TGlimmetMatrix& m) const;
+    // Non-finite or huge entries, or a determinant too small to invert safely.
+    static bool IsTransformInvalid(const TGlimmetMatrix& m);
+    bool HasInvalidTransform() const;
+    // Maps a point of the parent's content coordinates into the untransformed box; a matrix
+    // that cannot be inverted sends it far away, so that nothing is hit.
+    void MapPointThroughTransform(float& x, float& y) const;
+
+    // ---- Box kinds as painting sees them
+    bool IsDisplayed() const;
+    bool IsInlineLevelBox() const;
+    bool IsFloatedBox() const;
+    bool IsPositionedBox() const;
+    bool IsFixedBox() const;
+    // inline-block, inline-flex and inline-grid: painted whole in the inline layer.
+    bool IsPaintedWhole() const;
 
     // ---- Layout
     // The one way a container lays an item out: the box model by size mode, a formatting
@@ -118,10 +177,21 @@ public:
     void SanitizePos();
 
     // The content box in document coordinates: the positions of the item and all its
-    // ancestors summed, the item's own size.
+    // ancestors summed, the item's own size; the sum stops at a fixed box, whose position
+    // is in view coordinates.
     TGlimmetPosition GetPlacement() const;
     // The border box in document coordinates.
     TGlimmetPosition GetBorderBoxPlacement() const;
+
+    // ---- Positioned boxes
+    // Grows bounds by the border box placed with the parent's content origin at (ox, oy)
+    // and, while overflow is visible, by the boxes of the non-fixed descendants; a
+    // transformed item adds the extent of its box mapped through its matrix, one whose
+    // matrix is invalid nothing (Glimmet.RenderItem.Content.cpp).
+    void GetFixedBounds(TGlimmetPosition& bounds, float ox, float oy) const;
+    // The shift of a sticky item whose parent's content origin is at (ox, oy) on the
+    // target; (0, 0) for an item without a parent.
+    void GetStickyOffset(TGlimmetContainer& container, float& dx, float& dy, float ox, float oy) const;
 
     // ---- Box measures
     float LeftOffset() const { return Margins.left + Paddings.left + Borders.left; }
@@ -153,13 +223,31 @@ public:
     bool Positioned = false;
     float StickyX = 0, StickyY = 0;
     bool RelativeApplied = false;
+    // Made by CalcContentSize when overflow scrolls; kept across layouts.
+    std::unique_ptr<TGlimmetScrollView> ScrollView;
+    // Set by CalcContentSize: the item clips its content on both axes, stays where layout put
+    // it in its parent (not sticky, fixed or transformed) and is not inline, so that a paint or
+    // a hit test can pass it by from its box alone.
+    bool ClipsContent = false;
     float PreferredWidth = 0;   // set by flex layout only; 0 for none
+    // The positioned items whose nearest positioned ancestor this item is (for the root
+    // item also those without one), by z-index. Not owned; rebuilt by every layout.
+    std::vector<TGlimmetRenderItem*> PositionedItems;
 
 protected:
     // A length in pixels against a percentage base, with the element's font metrics.
     float LengthPx(const TGlimmetCssLength& length, float base) const;
 
 private:
+    // One child's part of DrawLayer: origin is this item's content origin on the target,
+    // shift the offset at which elements paint their document placements.
+    void DrawChildLayer(TGlimmetRenderItem& child, TGlimmetContainer& container, TGlimmetPaintTarget target,
+                        const TGlimmetPosition& clip, int32_t layer, int32_t z, TGlimmetPoint origin,
+                        TGlimmetPoint shift);
+    // One child's part of HitTestLayer; (x, y) is the point in this item's content box.
+    TGlimmetElement* HitTestChild(TGlimmetRenderItem& child, int32_t layer, int32_t z,
+                                  const TGlimmetHitFilter& filter, float x, float y, float clientX, float clientY);
+
     // One remembered measuring pass: the containing size's fields the item reads, and what
     // the parent reads back (the result and the box).
     struct TMeasure {
@@ -175,6 +263,11 @@ private:
         bool Matches(const TGlimmetContainingSize& cs, bool pass, uint64_t current) const;
     };
     static constexpr size_t kMeasuresKept = 8;
+
+    // Places one absolute or fixed item of this item's list (Pos, auto margins) and lays
+    // it out again at its new size when that changed; fixed boxes add their area to the
+    // document's list.
+    void PlacePositioned(TGlimmetRenderItem& item, const TGlimmetPosition& viewport);
 
     const TMeasure* FindMeasure(const TGlimmetContainingSize& cs, bool secondPass) const;
     void KeepMeasure(const TGlimmetContainingSize& cs, bool secondPass, float result);

@@ -188,8 +188,13 @@ void TGlimmetNativeContainer::DrawSolidColor(TGlimmetPaintTarget, const TGlimmet
                                              const TGlimmetWebColor& color) {
     if (color.alpha == 0) return;
     const TGlimmetPosition& box = layer.BorderBox;
-    PaintInLayerClip(*canvas_, layer,
-                     [&] { canvas_->FillRoundRect(layer.BorderRadii, color, box.x, box.y, box.width, box.height); });
+    const auto fill = [&] { canvas_->FillRoundRect(layer.BorderRadii, color, box.x, box.y, box.width, box.height); };
+    // Painted over the border box, the clip would only repeat the fill's own outline.
+    const TGlimmetPosition& clip = layer.ClipBox;
+    if (clip.x == box.x && clip.y == box.y && clip.width == box.width && clip.height == box.height)
+        fill();
+    else
+        PaintInLayerClip(*canvas_, layer, fill);
 }
 
 // Gradients fill the layer's image rectangle.

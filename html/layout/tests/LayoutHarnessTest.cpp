@@ -1,7 +1,9 @@
 // The layout harness beside WeasyPrint: every page of tests/pages laid out by the harness
 // tool and by WeasyPrint at one viewport under the text tests' private font set; the
 // differences must be exactly the committed list (tests/pages/known-differences.txt), so
-// that a listed one that disappears fails as an unlisted one that appears does.
+// that a listed one that disappears fails as an unlisted one that appears does. The pages
+// of tests/paint-pages are painted by the harness and rasterised from WeasyPrint's PDF at
+// two scales; pixels and the hit test's answers must agree (tests/weasyprint_paint.py).
 
 #include <gtest/gtest.h>
 
@@ -22,11 +24,13 @@ namespace quenvail::html {
 namespace {
 
 const std::string kPages = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/pages";
+const std::string kPaintPages = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/paint-pages";
 const std::string kReference = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/weasyprint_boxes.py";
+const std::string kPaintReference = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/weasyprint_paint.py";
 
-std::vector<std::string> Pages() {
+std::vector<std::string> Pages(const std::string& folder = kPages) {
     std::vector<std::string> pages;
-    for (const auto& entry : std::filesystem::directory_iterator(kPages))
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
         if (entry.path().extension() == ".html") pages.push_back(entry.path().string());
     std::sort(pages.begin(), pages.end());
     return pages;
@@ -80,6 +84,32 @@ TEST(LayoutHarness, PagesAgreeWithWeasyPrintButForTheListedDifferences) {
         EXPECT_TRUE(known.count(difference)) << "an unlisted difference: " << difference;
     for (const std::string& listed : known)
         EXPECT_TRUE(found.count(listed)) << "a listed difference is gone: " << listed;
+}
+
+TEST(LayoutHarness, PaintedPagesMatchWeasyPrintsRasterAndTheHitTest) {
+    const auto modules = testsupport::RunProcess({"/usr/bin/python3", "-c", "import weasyprint, PIL, numpy"},
+                                                 std::chrono::seconds(30));
+    if (!modules.Ok() ||
+        !std::filesystem::exists("/usr/bin/pdftoppm"))
+        GTEST_SKIP() << "Debian's python3-weasyprint, python3-pil, python3-numpy or poppler-utils is not installed";
+    testsupport::TempFolder work("qv-paint-harness");
+    const std::vector<std::string> pages = Pages(kPaintPages);
+    ASSERT_FALSE(pages.empty());
+    // The harness once per scale, then one reference process for every page and scale.
+    for (const std::string scale : {"1", "2"}) {
+        std::filesystem::create_directory(work / scale);
+        std::vector<std::string> harness{QUENVAIL_LAYOUT_HARNESS, "paint", "400", "360", scale, "0", "10",
+                                         work / scale};
+        harness.insert(harness.end(), pages.begin(), pages.end());
+        const auto ours = testsupport::RunProcess(harness, std::chrono::seconds(30));
+        ASSERT_TRUE(ours.Ok()) << ours.Describe();
+        std::ofstream(work / scale + "/ours.json") << ours.out;
+    }
+    std::vector<std::string> reference{"/usr/bin/python3", kPaintReference, work.Path(), "400", "360", "1,2"};
+    reference.insert(reference.end(), pages.begin(), pages.end());
+    const auto compared = testsupport::RunProcess(reference, std::chrono::seconds(60));
+    ASSERT_TRUE(compared.Ok()) << compared.Describe();
+    EXPECT_EQ(compared.out, "") << "differences beyond the tolerance";
 }
 
 }  // namespace

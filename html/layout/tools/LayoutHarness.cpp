@@ -1,4 +1,5 @@
 // layout_harness WIDTH HEIGHT PAGE...
+// layout_harness paint WIDTH HEIGHT SCALE SCROLLY STEP OUTDIR PAGE...
 //
 // Lays each page out with the native container on the cairo canvas at a viewport of
 // WIDTH x HEIGHT CSS pixels and writes one JSON object to standard output: per page (by
@@ -6,6 +7,13 @@
 // id, its border box in document coordinates and its inline fragments:
 //   {"page.html": {"height": H, "boxes": {"id": [x, y, w, h], ...},
 //                  "fragments": {"id": [[x, y, w, h], ...], ...}}, ...}
+// The paint form also paints each page scrolled down by SCROLLY into a bitmap of the
+// viewport at SCALE device pixels per CSS pixel (the root element's background, then the
+// tree) and writes it to OUTDIR/PAGE.png; its JSON gives per page the element each point
+// of a grid of STEP CSS pixels over the view answers to the hit test (the id of the
+// element, "" for one without an id, null for none) and the canvas's layer depth after
+// the paint:
+//   {"page.html": {"hits": [[x, y, "id"], ...], "depth": 0}, ...}
 // Fonts come from the fontconfig set in force (FONTCONFIG_FILE). Exit status 2 on bad
 // arguments or an unreadable page.
 
@@ -23,18 +31,26 @@
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.LayoutClasses.h"
 #include "html/layout/Glimmet.RenderItem.h"
+#include "html/layout/tools/HarnessJson.h"
+#include "html/layout/tools/PaintPage.h"
 #include "html/view/Glimmet.NativeContainer.h"
 #include "platform/rtl/Rtl.Streams.h"
 
 namespace {
 
 using namespace quenvail::html;
+using namespace quenvail::html::harness;
 
 constexpr int64_t kMaxPageBytes = 16 * 1024 * 1024;
 
 bool ParseFloat(std::string_view text, float& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size() && value > 0 && value <= 100000;
+}
+
+bool ParseOffset(std::string_view text, float& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && value >= 0 && value <= 100000;
 }
 
 std::string ReadPage(const std::string& fileName) {
@@ -44,29 +60,6 @@ std::string ReadPage(const std::string& fileName) {
     std::string text(static_cast<size_t>(size), '\0');
     if (size > 0) file.ReadBuffer(text.data(), text.size());
     return text;
-}
-
-std::string Number(float value) {
-    char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return error == std::errc() ? std::string(buffer, end) : "0";
-}
-
-std::string Quote(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
 }
 
 std::string Rect(const TGlimmetPosition& box) {
@@ -126,18 +119,30 @@ std::string LayOutPage(TGlimmetCanvas& canvas, const std::string& fileName, floa
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 int main(int argc, char** argv) {
-    float width = 0, height = 0;
-    if (argc < 4 || !ParseFloat(argv[1], width) || !ParseFloat(argv[2], height)) {
-        std::cerr << "usage: layout_harness WIDTH HEIGHT PAGE...\n";
+    const bool paint = argc > 1 && std::string_view(argv[1]) == "paint";
+    float width = 0, height = 0, scale = 0, scrollY = 0, step = 0;
+    const bool valid = paint ? argc >= 9 && ParseFloat(argv[2], width) && ParseFloat(argv[3], height) &&
+                                   ParseFloat(argv[4], scale) && ParseOffset(argv[5], scrollY) &&
+                                   ParseFloat(argv[6], step)
+                             : argc >= 4 && ParseFloat(argv[1], width) && ParseFloat(argv[2], height);
+    if (!valid) {
+        std::cerr << "usage: layout_harness WIDTH HEIGHT PAGE...\n"
+                     "       layout_harness paint WIDTH HEIGHT SCALE SCROLLY STEP OUTDIR PAGE...\n";
         return 2;
     }
     try {
         RegisterLayoutClasses();
         TGlimmetCairoCanvas canvas;
+        const int pages = paint ? 8 : 3;
         std::string out = "{";
-        for (int i = 3; i < argc; ++i)
-            out += std::string(i > 3 ? ",\n " : "") + Quote(BaseName(argv[i])) + ": " +
-                   LayOutPage(canvas, argv[i], width, height);
+        for (int i = pages; i < argc; ++i) {
+            const std::string name = BaseName(argv[i]);
+            const std::string value =
+                paint ? PaintPage(canvas, ReadPage(argv[i]), {width, height, scale, scrollY, step},
+                                  std::string(argv[7]) + "/" + name + ".png")
+                      : LayOutPage(canvas, argv[i], width, height);
+            out += std::string(i > pages ? ",\n " : "") + Quote(name) + ": " + value;
+        }
         std::cout << out << "}\n";
     } catch (const std::exception& error) {
         std::cerr << "layout_harness: " << error.what() << "\n";

@@ -1,0 +1,311 @@
+// Positioned boxes: the lists that collect them under their nearest positioned ancestor,
+// the placement of absolute and fixed boxes against their containing block after normal
+// flow, the area fixed boxes cover and the shift of sticky boxes.
+
+#include <algorithm>
+#include <vector>
+
+#include "html/dom/Glimmet.Container.h"
+#include "html/dom/Glimmet.Document.h"
+#include "html/dom/Glimmet.Element.h"
+#include "html/layout/Glimmet.RenderItem.h"
+
+namespace quenvail::html {
+
+namespace {
+
+bool IsOutOfFlowKind(TGlimmetPositionKind kind) {
+    return kind == TGlimmetPositionKind::Absolute || kind == TGlimmetPositionKind::Fixed;
+}
+
+bool ElementIsPositioned(const TGlimmetRenderItem* item) {
+    return item->Element() && item->Element()->IsPositioned();
+}
+
+// One axis of an absolutely positioned box, horizontal (left, right, width) or vertical
+// (top, bottom, height), in the containing block's coordinates.
+struct TAxis {
+    bool horizontal = false;
+    bool startSet = false, endSet = false, sizeSet = false;
+    float start = 0, end = 0;           // the offsets where set
+    bool marginStartAuto = false, marginEndAuto = false;
+    float marginStart = 0, marginEnd = 0;
+    float edgeStart = 0, edgeEnd = 0;   // padding and border of each side
+    float containing = 0;
+    float staticPos = 0;                // the content box's static position
+    float content = 0;                  // the content size normal flow gave
+    float specified = 0;                // the content size of the specified size, clamped
+    bool capped = false;
+    float cap = 0;                      // the content size the max size allows
+    bool replaced = false;
+
+    float Offsets() const { return marginStart + marginEnd + edgeStart + edgeEnd; }
+};
+
+// The margin-box start and the content size of one axis; auto margins are resolved in
+// the axis.
+struct TAxisPlace {
+    float marginBoxStart = 0;
+    float content = 0;
+};
+
+// Shares amount equally among the auto margins; nothing when there are none.
+void SetAutoMargins(TAxis& a, float amount) {
+    if (a.marginStartAuto && a.marginEndAuto) {
+        a.marginStart = a.marginEnd = amount / 2;
+    } else if (a.marginStartAuto) {
+        a.marginStart = amount;
+    } else if (a.marginEndAuto) {
+        a.marginEnd = amount;
+    }
+}
+
+// The eight rows of offsets and size being set or auto.
+TAxisPlace PlaceAxis(TAxis& a) {
+    if (a.marginStartAuto) a.marginStart = 0;
+    if (a.marginEndAuto) a.marginEnd = 0;
+    TAxisPlace place;
+    if (a.startSet && a.endSet && a.sizeSet) {
+        place.content = a.specified;
+        const float free = a.containing - (a.specified + a.Offsets()) - a.start - a.end;
+        if (a.horizontal && a.marginStartAuto && a.marginEndAuto && free < 0) {
+            a.marginStart = 0;
+            a.marginEnd = free;
+        } else {
+            SetAutoMargins(a, free);
+        }
+        place.marginBoxStart = a.start;
+    } else if (a.startSet && a.endSet) {
+        if (a.replaced) {
+            place.content = a.content;
+            const float free = a.containing - a.start - a.end - (a.content + a.Offsets());
+            if (a.horizontal ? free != 0 : free > 0) SetAutoMargins(a, free);
+        } else {
+            place.content = a.containing - a.start - a.end - a.Offsets();
+        }
+        if (a.capped && a.cap < place.content) {
+            SetAutoMargins(a, place.content - a.cap);
+            place.content = a.cap;
+        }
+        place.marginBoxStart = a.start;
+    } else {
+        place.content = a.sizeSet ? a.specified : a.content;
+        const float outer = place.content + a.Offsets();
+        if (a.startSet)
+            place.marginBoxStart = a.start;
+        else if (a.endSet)
+            place.marginBoxStart = a.containing - outer - a.end;
+        else
+            place.marginBoxStart = a.staticPos - (a.marginStart + a.edgeStart);
+    }
+    // A box squeezed below nothing keeps an empty content box.
+    place.content = std::max(0.0f, place.content);
+    return place;
+}
+
+}  // namespace
+
+bool TGlimmetRenderItem::CollectPositioned() {
+    TGlimmetRenderItem* root = this;
+    while (root->parent_) root = root->parent_;
+    TGlimmetRenderItem* owner = root;
+    for (TGlimmetRenderItem* item = this; item; item = item->parent_) {
+        if (ElementIsPositioned(item)) {
+            owner = item;
+            break;
+        }
+    }
+    // Pre-order without recursion, each item carrying the list its positioned children join;
+    // a list is emptied when its item is reached, before any descendant joins it.
+    struct TFrame {
+        TGlimmetRenderItem* item;
+        TGlimmetRenderItem* owner;
+    };
+    std::vector<TFrame> pending{{this, owner}};
+    std::vector<TGlimmetRenderItem*> owners;  // the items whose list is not empty
+    bool outOfFlow = false;
+    while (!pending.empty()) {
+        const TFrame frame = pending.back();
+        pending.pop_back();
+        TGlimmetRenderItem* item = frame.item;
+        item->PositionedItems.clear();
+        if (item != this) {
+            item->Positioned = ElementIsPositioned(item);
+            if (item->Positioned) {
+                if (frame.owner->PositionedItems.empty()) owners.push_back(frame.owner);
+                frame.owner->PositionedItems.push_back(item);
+                outOfFlow = outOfFlow || IsOutOfFlowKind(item->element_->Css().position);
+            }
+        }
+        TGlimmetRenderItem* childOwner = ElementIsPositioned(item) ? item : frame.owner;
+        for (auto child = item->children_.rbegin(); child != item->children_.rend(); ++child)
+            pending.push_back({*child, childOwner});
+    }
+    // Painting takes each list by z-index, equal ones in document order. The lists are
+    // ordered here, not only after placing absolute boxes, so that relative and sticky
+    // boxes alone are ordered too. Stable and O(n log n) whatever the order of the values.
+    for (TGlimmetRenderItem* item : owners)
+        std::stable_sort(item->PositionedItems.begin(), item->PositionedItems.end(),
+                         [](const TGlimmetRenderItem* a, const TGlimmetRenderItem* b) {
+                             return a->element_->Css().GetZIndex() < b->element_->Css().GetZIndex();
+                         });
+    return outOfFlow;
+}
+
+void TGlimmetRenderItem::RenderPositioned() {
+    TGlimmetPosition viewport;
+    TGlimmetDocument* document = element_ ? element_->Document() : nullptr;
+    if (document && document->Container()) document->Container()->GetViewport(viewport);
+    for (TGlimmetRenderItem* item : PositionedItems) {
+        const TGlimmetCssProperties& css = item->element_->Css();
+        if (IsOutOfFlowKind(css.position) && css.display != TGlimmetDisplay::None) PlacePositioned(*item, viewport);
+    }
+    for (TGlimmetRenderItem* item : PositionedItems) item->RenderPositioned();
+}
+
+void TGlimmetRenderItem::PlacePositioned(TGlimmetRenderItem& p, const TGlimmetPosition& viewport) {
+    const TGlimmetCssProperties& css = p.element_->Css();
+    const bool fixed = css.position == TGlimmetPositionKind::Fixed;
+    const bool inViewport = fixed || (!parent_ && !ElementIsPositioned(this));
+    // The containing block: the viewport or this item's padding box.
+    const float cw = inViewport ? viewport.width : Pos.width + Paddings.left + Paddings.right;
+    const float ch = inViewport ? viewport.height : Pos.height + Paddings.top + Paddings.bottom;
+
+    // The static position in the containing block's coordinates (for fixed boxes and the
+    // root's, the document's).
+    const TGlimmetRenderItem* limit = this;
+    if (fixed) {
+        const TGlimmetDocument* document = p.element_->Document();
+        limit = document ? document->RootRenderItem() : nullptr;
+        if (!limit)
+            for (limit = &p; limit->parent_;) limit = limit->parent_;
+    }
+    float ox = 0, oy = 0;
+    for (const TGlimmetRenderItem* item = p.parent_; item && item != limit; item = item->parent_) {
+        ox += item->Pos.x;
+        oy += item->Pos.y;
+    }
+    if (!fixed && (parent_ || ElementIsPositioned(this))) {
+        ox += Paddings.left;
+        oy += Paddings.top;
+    } else if (limit) {
+        ox += limit->Pos.x;
+        oy += limit->Pos.y;
+    }
+
+    const auto isSet = [](const TGlimmetCssLength& length) { return !length.IsPredefined(); };
+    const auto isAuto = [](const TGlimmetCssLength& length) { return length.IsPredefined(); };
+    // The content size a specified size gives: max, then min, less the box-sizing part.
+    const auto specified = [&p](const TGlimmetCssLength& size, const TGlimmetCssLength& min,
+                                const TGlimmetCssLength& max, float base, float sizingPart) {
+        float value = p.LengthPx(size, base);
+        if (!max.IsPredefined()) value = std::min(value, p.LengthPx(max, base));
+        if (!min.IsPredefined()) value = std::max(value, p.LengthPx(min, base));
+        return std::max(0.0f, value - sizingPart);
+    };
+    const bool replaced = p.element_->IsReplaced();
+
+    TAxis v;
+    v.startSet = isSet(css.offsets.top);
+    v.endSet = isSet(css.offsets.bottom);
+    v.sizeSet = isSet(css.height);
+    v.start = v.startSet ? p.LengthPx(css.offsets.top, ch) : 0;
+    v.end = v.endSet ? p.LengthPx(css.offsets.bottom, ch) : 0;
+    v.marginStartAuto = isAuto(css.margins.top);
+    v.marginEndAuto = isAuto(css.margins.bottom);
+    v.marginStart = p.Margins.top;
+    v.marginEnd = p.Margins.bottom;
+    v.edgeStart = p.Paddings.top + p.Borders.top;
+    v.edgeEnd = p.Paddings.bottom + p.Borders.bottom;
+    v.containing = ch;
+    v.staticPos = p.Pos.y + oy;
+    v.content = p.Pos.height;
+    v.specified = specified(css.height, css.minHeight, css.maxHeight, ch, p.BoxSizingHeightPart());
+    v.capped = isSet(css.maxHeight);
+    v.cap = v.capped ? std::max(0.0f, p.LengthPx(css.maxHeight, ch) - p.BoxSizingHeightPart()) : 0;
+    v.replaced = replaced;
+
+    TAxis h;
+    h.horizontal = true;
+    h.startSet = isSet(css.offsets.left);
+    h.endSet = isSet(css.offsets.right);
+    h.sizeSet = isSet(css.width);
+    h.start = h.startSet ? p.LengthPx(css.offsets.left, cw) : 0;
+    h.end = h.endSet ? p.LengthPx(css.offsets.right, cw) : 0;
+    h.marginStartAuto = isAuto(css.margins.left);
+    h.marginEndAuto = isAuto(css.margins.right);
+    h.marginStart = p.Margins.left;
+    h.marginEnd = p.Margins.right;
+    h.edgeStart = p.Paddings.left + p.Borders.left;
+    h.edgeEnd = p.Paddings.right + p.Borders.right;
+    h.containing = cw;
+    h.staticPos = p.Pos.x + ox;
+    h.content = p.Pos.width;
+    h.specified = specified(css.width, css.minWidth, css.maxWidth, cw, p.BoxSizingWidthPart());
+    h.capped = isSet(css.maxWidth);
+    h.cap = h.capped ? std::max(0.0f, p.LengthPx(css.maxWidth, cw) - p.BoxSizingWidthPart()) : 0;
+    h.replaced = replaced;
+
+    const TAxisPlace vertical = PlaceAxis(v);
+    const TAxisPlace horizontal = PlaceAxis(h);
+    p.Margins = {h.marginStart, h.marginEnd, v.marginStart, v.marginEnd};
+    const bool changed = vertical.content != p.Pos.height || horizontal.content != p.Pos.width;
+    p.Pos = MakePosition(horizontal.marginBoxStart + p.LeftOffset(), vertical.marginBoxStart + p.TopOffset(),
+                         horizontal.content, vertical.content);
+    if (!fixed) {
+        // Back into the parent's coordinates; a fixed box keeps view coordinates.
+        p.Pos.x -= ox;
+        p.Pos.y -= oy;
+    }
+    p.SanitizePos();
+
+    if (changed) {
+        // The content is laid out again at the exact new size; the placement stays.
+        const TGlimmetPosition saved = p.Pos;
+        TGlimmetContainingSize size;
+        size.Init();
+        size.width = MakeSizeValue(kSizeValueAbsolute, cw);
+        size.height = MakeSizeValue(kSizeValueAbsolute, ch);
+        p.Render(TGlimmetContainingSize::WithSize(size, 3, p.Pos.width + p.BoxSizingWidthPart(),
+                                                  p.Pos.height + p.BoxSizingHeightPart()),
+                 nullptr, true, p.Pos.x - p.LeftOffset(), p.Pos.y - p.TopOffset());
+        p.Pos = saved;
+    }
+
+    if (fixed) {
+        TGlimmetPosition bounds = p.Pos;
+        p.GetFixedBounds(bounds, 0, 0);
+        if (TGlimmetDocument* document = p.element_->Document()) document->AddFixedBox(bounds);
+    }
+}
+
+void TGlimmetRenderItem::GetStickyOffset(TGlimmetContainer& container, float& dx, float& dy, float ox,
+                                         float oy) const {
+    dx = 0;
+    dy = 0;
+    if (!parent_ || !element_ || element_->Css().position != TGlimmetPositionKind::Sticky) return;
+    const TGlimmetCssOffsets& offsets = element_->Css().offsets;
+    TGlimmetPosition viewport;
+    container.GetViewport(viewport);
+    // The margin box and the parent's content box on the target; offsets count as pixels.
+    const float top = oy + Pos.y - TopOffset(), bottom = oy + Pos.y + Pos.height + BottomOffset();
+    const float left = ox + Pos.x - LeftOffset(), right = ox + Pos.x + Pos.width + RightOffset();
+    const float parentTop = oy, parentBottom = oy + parent_->Pos.height;
+    const float parentLeft = ox, parentRight = ox + parent_->Pos.width;
+    if (!offsets.top.IsPredefined()) {
+        const float edge = offsets.top.Value();
+        if (top < edge) dy = std::max(0.0f, std::min(edge - top, parentBottom - bottom));
+    } else if (!offsets.bottom.IsPredefined()) {
+        const float limit = viewport.height - offsets.bottom.Value();
+        if (bottom > limit) dy = std::min(0.0f, std::max(limit - bottom, parentTop - top));
+    }
+    if (!offsets.left.IsPredefined()) {
+        const float edge = offsets.left.Value();
+        if (left < edge) dx = std::max(0.0f, std::min(edge - left, parentRight - right));
+    } else if (!offsets.right.IsPredefined()) {
+        const float limit = viewport.width - offsets.right.Value();
+        if (right > limit) dx = std::min(0.0f, std::max(limit - right, parentLeft - left));
+    }
+}
+
+}  // namespace quenvail::html

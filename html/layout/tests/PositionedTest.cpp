@@ -1,0 +1,286 @@
+// Positioned boxes: the lists that collect them under their nearest positioned ancestor
+// (or the root) in z-index order, equal values in document order; absolute and fixed
+// boxes placed against their containing block by the rows of offsets and size; fixed
+// boxes in view coordinates and in the document's list; sticky offsets.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "html/dom/Glimmet.Element.h"
+#include "html/layout/Glimmet.LayoutMemo.h"
+#include "html/layout/tests/LayoutPage.h"
+
+namespace quenvail::html {
+namespace {
+
+using layouttest::LayOut;
+
+// The ids of an item's list, in list order.
+std::vector<std::string> ListIds(const TGlimmetRenderItem& item) {
+    std::vector<std::string> ids;
+    for (const TGlimmetRenderItem* positioned : item.PositionedItems)
+        ids.push_back(positioned->Element()->GetAttribute("id", "?"));
+    return ids;
+}
+
+using Ids = std::vector<std::string>;
+
+TEST(Positioned, ListsGatherUnderTheNearestPositionedAncestorInZOrder) {
+    struct Case {
+        const char* name;
+        const char* body;
+        const char* css;
+        const char* owner;  // "" for the root item
+        Ids expected;
+    };
+    const std::vector<Case> cases = {
+        {"z-index 2 inside a static box after an absolute sibling with 1",
+         "<div id=a></div><div id=s><div id=b></div></div>",
+         "#a { position: absolute; z-index: 1 } #b { position: relative; z-index: 2 }", "", {"a", "b"}},
+        {"negative, auto and positive z-indexes", "<div id=a></div><div id=b></div><div id=c></div>",
+         "div { position: relative } #a { z-index: 3 } #c { z-index: -2 }", "", {"c", "b", "a"}},
+        {"equal z-indexes keep document order", "<div id=a></div><div id=b></div><div id=c></div>",
+         "div { position: absolute; z-index: 5 } #b { z-index: 1 }", "", {"b", "a", "c"}},
+        {"the nearest positioned ancestor, not the root",
+         "<div id=p><div><div id=a></div></div><div id=b></div></div>",
+         "#p { position: relative } #a { position: absolute } #b { position: sticky }", "p", {"a", "b"}},
+        {"a positioned box's own children join its list, not the root's",
+         "<div id=p><div id=a></div></div><div id=q></div>",
+         "#p, #a, #q { position: fixed } #a { z-index: -1 }", "p", {"a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = LayOut(c.body, c.css);
+        const TGlimmetRenderItem& owner =
+            *c.owner == 0 ? *page->document->RootRenderItem() : page->Item(c.owner);
+        EXPECT_EQ(ListIds(owner), c.expected);
+    }
+    // The root's list of the last case holds only the outer boxes.
+    auto page = LayOut("<div id=p><div id=a></div></div><div id=q></div>", "#p, #a, #q { position: fixed }");
+    EXPECT_EQ(ListIds(*page->document->RootRenderItem()), (Ids{"p", "q"}));
+    EXPECT_TRUE(page->Item("p").Positioned);
+    ASSERT_FALSE(page->document->RootRenderItem()->Children().empty());
+    EXPECT_FALSE(page->document->RootRenderItem()->Children().front()->Positioned);
+}
+
+// Four thousand siblings whose z-indexes run down, up and alternate: the order comes
+// out sorted and stable (ties by document order), and a second layout rebuilds the list
+// rather than adding to it.
+TEST(Positioned, HostileZOrdersSortStably) {
+    constexpr int kCount = 4000;
+    for (const int pattern : {0, 1, 2}) {
+        std::string body, css = "div { position: absolute }";
+        for (int i = 0; i < kCount; ++i) {
+            const int z = pattern == 0 ? kCount - i : pattern == 1 ? i / 2 : (i % 2 ? -i : i % 7);
+            body += "<div id=d" + std::to_string(i) + " style='z-index: " + std::to_string(z) + "'></div>";
+        }
+        auto page = LayOut(body, css);
+        page->document->Render(500);
+        const auto& list = page->document->RootRenderItem()->PositionedItems;
+        ASSERT_EQ(list.size(), static_cast<size_t>(kCount));
+        for (size_t i = 1; i < list.size(); ++i) {
+            const int32_t before = list[i - 1]->Element()->Css().GetZIndex();
+            const int32_t after = list[i]->Element()->Css().GetZIndex();
+            ASSERT_LE(before, after) << "pattern " << pattern << " at " << i;
+            if (before == after)
+                ASSERT_LT(std::stoi(list[i - 1]->Element()->GetAttribute("id", "").substr(1)),
+                          std::stoi(list[i]->Element()->GetAttribute("id", "").substr(1)))
+                    << "pattern " << pattern << " at " << i;
+        }
+    }
+}
+
+struct BoxCase {
+    const char* name;
+    const char* body;
+    const char* css;
+    const char* id;
+    float x, y, width, height;  // the border box in document coordinates
+};
+
+// The containing block of #c is a relative box of 300 x 400 at (20, 30), padding 10 and
+// border 5: its padding box is 320 x 420 at (25, 35).
+constexpr const char* kBlock =
+    "#cb { position: relative; left: 20px; top: 30px; width: 300px; height: 400px; padding: 10px;"
+    " border: 5px solid }";
+
+TEST(Positioned, AbsoluteBoxesTakeTheRowsOfOffsetsAndSize) {
+    const char* one = "<div id=cb><div id=c></div></div>";
+    const std::string block = kBlock;
+    const std::vector<BoxCase> cases = {
+        {"left and right set, width auto: the box stretches", one, "#c { position: absolute; left: 10px; right: 10px; height: 5px }",
+         "c", 35, 45, 300, 5},
+        {"stretched with padding", one,
+         "#c { position: absolute; left: 10px; right: 10px; padding: 0 7px; height: 5px }", "c", 35, 45, 300, 5},
+        {"left, right and width set: the right offset gives way", one,
+         "#c { position: absolute; left: 10px; right: 10px; width: 100px; height: 5px }", "c", 35, 45, 100, 5},
+        {"right and width set", one, "#c { position: absolute; right: 10px; width: 100px; height: 5px }", "c", 235,
+         45, 100, 5},
+        {"right set, width auto: shrunk and placed from the right",
+         "<div id=cb><div id=c><div style='width: 40px; height: 6px'></div></div></div>",
+         "#c { position: absolute; right: 10px }", "c", 295, 45, 40, 6},
+        {"bottom set, height auto", "<div id=cb><div id=c><div style='height: 20px'></div></div></div>",
+         "#c { position: absolute; bottom: 10px; width: 5px }", "c", 35, 425, 5, 20},
+        {"bottom and height set", one, "#c { position: absolute; bottom: 10px; height: 50px; width: 5px }", "c", 35,
+         395, 5, 50},
+        {"top and height set", one, "#c { position: absolute; top: 10px; height: 50px; width: 5px }", "c", 35, 45, 5,
+         50},
+        {"top and bottom set, height auto: the box stretches", one,
+         "#c { position: absolute; top: 10px; bottom: 20px; width: 5px }", "c", 35, 45, 5, 390},
+        {"top, bottom and height set: the bottom gives way", one,
+         "#c { position: absolute; top: 10px; bottom: 20px; height: 50px; width: 5px }", "c", 35, 45, 5, 50},
+        {"all auto: the static position inside the padding", "<div id=cb><div style='height: 7px'></div><div id=c></div></div>",
+         "#c { position: absolute; width: 5px; height: 5px }", "c", 35, 52, 5, 5},
+        {"static position through static ancestors",
+         "<div id=cb><div style='padding: 3px 0 0 4px'><div style='height: 7px'></div><div id=c></div></div></div>",
+         "#c { position: absolute; width: 5px; height: 5px }", "c", 39, 55, 5, 5},
+        {"height set, top and bottom auto: the static y", "<div id=cb><div style='height: 7px'></div><div id=c></div></div>",
+         "#c { position: absolute; height: 20px; width: 5px }", "c", 35, 52, 5, 20},
+        {"percentages of the padding box", one,
+         "#c { position: absolute; left: 25%; top: 50%; width: 50%; height: 10% }", "c", 105, 245, 160, 42},
+        {"margins move the box", one, "#c { position: absolute; left: 10px; top: 10px; margin: 3px 0 0 4px;"
+         " width: 5px; height: 5px }", "c", 39, 48, 5, 5},
+        {"min-height raises a set height", one,
+         "#c { position: absolute; top: 0; height: 10px; min-height: 30px; width: 5px }", "c", 35, 35, 5, 30},
+        {"max-width lowers a set width", one,
+         "#c { position: absolute; left: 0; width: 200px; max-width: 50px; height: 5px }", "c", 25, 45, 50, 5},
+        {"max-height caps a stretched box", one,
+         "#c { position: absolute; top: 10px; bottom: 10px; max-height: 100px; width: 5px }", "c", 35, 45, 5, 100},
+        {"border-box sizing", one,
+         "#c { position: absolute; left: 0; top: 0; width: 100px; height: 50px; padding: 10px; box-sizing: border-box }",
+         "c", 25, 35, 100, 50},
+        {"a root box without a positioned ancestor: the viewport", "<div id=c></div>",
+         "#c { position: absolute; right: 0; bottom: 0; width: 100px; height: 50px }", "c", 700, 550, 100, 50},
+    };
+    for (const BoxCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name));
+        auto page = LayOut(c.body, block + " " + c.css);
+        const TGlimmetPosition box = page->Box(c.id);
+        EXPECT_FLOAT_EQ(box.x, c.x);
+        EXPECT_FLOAT_EQ(box.y, c.y);
+        EXPECT_FLOAT_EQ(box.width, c.width);
+        EXPECT_FLOAT_EQ(box.height, c.height);
+    }
+}
+
+TEST(Positioned, AutoMarginsShareTheFreeSpace) {
+    struct Case {
+        const char* name;
+        const char* css;
+        TGlimmetMargins margins;  // left, right, top, bottom
+        float x, y;               // the border box
+    };
+    // In a 300 x 400 containing block at (0, 0).
+    const std::vector<Case> cases = {
+        {"top 0, bottom 0, height 100 and margin auto in 400: 150 each",
+         "top: 0; bottom: 0; height: 100px; width: 10px; margin: auto 0", {0, 0, 150, 150}, 0, 150},
+        {"left 0, right 0, width 100 and margin auto in 300: 100 each",
+         "left: 0; right: 0; width: 100px; height: 10px; margin: 0 auto", {100, 100, 0, 0}, 100, 0},
+        {"only the top margin auto takes all", "top: 0; bottom: 0; height: 100px; width: 10px; margin-top: auto",
+         {0, 0, 300, 0}, 0, 300},
+        {"too wide: the left share becomes 0, the right takes the whole overflow",
+         "left: 0; right: 0; width: 400px; height: 10px; margin: 0 auto", {0, -100, 0, 0}, 0, 0},
+        {"too tall: both vertical shares go negative",
+         "top: 0; bottom: 0; height: 500px; width: 10px; margin: auto 0", {0, 0, -50, -50}, 0, -50},
+        {"a stretched box capped by max-height is centred by its auto margins",
+         "top: 0; bottom: 0; max-height: 100px; width: 10px; margin: auto 0", {0, 0, 150, 150}, 0, 150},
+        {"auto margins count 0 when an offset is auto", "top: 0; height: 100px; width: 10px; margin: auto",
+         {0, 0, 0, 0}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = LayOut("<div id=cb><div id=c></div></div>",
+                           "#cb { position: relative; width: 300px; height: 400px } #c { position: absolute; " +
+                               std::string(c.css) + " }");
+        const TGlimmetRenderItem& item = page->Item("c");
+        EXPECT_FLOAT_EQ(item.Margins.left, c.margins.left);
+        EXPECT_FLOAT_EQ(item.Margins.right, c.margins.right);
+        EXPECT_FLOAT_EQ(item.Margins.top, c.margins.top);
+        EXPECT_FLOAT_EQ(item.Margins.bottom, c.margins.bottom);
+        EXPECT_FLOAT_EQ(page->Box("c").x, c.x);
+        EXPECT_FLOAT_EQ(page->Box("c").y, c.y);
+    }
+}
+
+// A box stretched between its offsets lays its content out again at the new width, and
+// keeps the placement it was given.
+TEST(Positioned, AStretchedBoxLaysItsContentOutAtItsNewSize) {
+    auto page = LayOut("<div id=cb><div id=c><div id=in></div><div id=abs></div></div></div>",
+                       std::string(kBlock) +
+                           " #c { position: absolute; left: 10px; right: 30px; top: 5px; bottom: 5px; padding: 2px }"
+                           " #in { height: 8px } #abs { position: absolute; left: 0; right: 0; height: 4px }");
+    EXPECT_FLOAT_EQ(page->Box("c").x, 35);
+    EXPECT_FLOAT_EQ(page->Box("c").width, 280);
+    EXPECT_FLOAT_EQ(page->Box("c").height, 410);
+    EXPECT_FLOAT_EQ(page->Box("in").x, 37);
+    EXPECT_FLOAT_EQ(page->Box("in").y, 42);
+    EXPECT_FLOAT_EQ(page->Box("in").width, 276);
+    // The nested box's containing block is #c's padding box.
+    EXPECT_FLOAT_EQ(page->Box("abs").x, 35);
+    EXPECT_FLOAT_EQ(page->Box("abs").width, 280);
+    EXPECT_FLOAT_EQ(page->Box("abs").y, 50);
+}
+
+// A fixed box is placed in view coordinates against the viewport whatever its ancestors,
+// and its area (with its visible overflow) joins the document's list, emptied by each
+// layout.
+TEST(Positioned, FixedBoxesTakeTheViewport) {
+    auto page = LayOut("<div id=cb><div id=f><div id=wide></div></div></div>",
+                       std::string(kBlock) +
+                           " #f { position: fixed; right: 10px; top: 20px; width: 100px; height: 50px }"
+                           " #wide { width: 150px; height: 70px }");
+    const TGlimmetRenderItem& fixed = page->Item("f");
+    EXPECT_FLOAT_EQ(fixed.Pos.x, 690);
+    EXPECT_FLOAT_EQ(fixed.Pos.y, 20);
+    EXPECT_FLOAT_EQ(page->Box("f").x, 690);
+    EXPECT_FLOAT_EQ(page->Box("wide").x, 690);
+    EXPECT_FLOAT_EQ(page->Box("wide").y, 20);
+    for (int layout = 0; layout < 2; ++layout) {
+        ASSERT_EQ(page->document->FixedBoxes().size(), 1u);
+        const TGlimmetPosition bounds = page->document->FixedBoxes().front();
+        EXPECT_FLOAT_EQ(bounds.x, 690);
+        EXPECT_FLOAT_EQ(bounds.y, 20);
+        EXPECT_FLOAT_EQ(bounds.width, 150);
+        EXPECT_FLOAT_EQ(bounds.height, 70);
+        page->document->Render(500);
+    }
+}
+
+// Sticky top: 0 in a parent 200 px high: the box stays at the view's top while its parent
+// scrolls up, until the parent's bottom reaches the box's bottom; it then leaves with it.
+// Sticky bottom keeps the box above the view's bottom, no higher than its parent's top.
+TEST(Positioned, StickyBoxesHoldTheirEdgeWithinTheirParent) {
+    struct Case {
+        const char* css;
+        float ox, oy;  // the parent's content origin on the target
+        float dx, dy;
+    };
+    // #s is 30 x 20 at (0, 100) in its parent.
+    const std::vector<Case> cases = {
+        {"top: 0", 0, 0, 0, 0},           {"top: 0", 0, -150, 0, 50},     {"top: 0", 0, -180, 0, 80},
+        {"top: 0", 0, -190, 0, 80},       {"top: 0", 0, -400, 0, 80},     {"top: 10px", 0, -95, 0, 5},
+        {"bottom: 0", 0, 400, 0, 0},      {"bottom: 0", 0, 500, 0, -20},  {"bottom: 0", 0, 590, 0, -100},
+        {"left: 0", -100, 0, 100, 0},     {"left: 0", -300, 0, 270, 0},   {"top: 0; left: 0", -10, -10, 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.css) + " at " + std::to_string(c.oy));
+        auto page = LayOut("<div id=p><div style='height: 100px'></div><div id=s></div></div>",
+                           "#p { width: 300px; height: 200px } #s { position: sticky; width: 30px; height: 20px; " +
+                               std::string(c.css) + " }");
+        float dx = -1, dy = -1;
+        page->Item("s").GetStickyOffset(page->container, dx, dy, c.ox, c.oy);
+        EXPECT_FLOAT_EQ(dx, c.dx);
+        EXPECT_FLOAT_EQ(dy, c.dy);
+    }
+    // Not sticky: no shift.
+    auto page = LayOut("<div id=p><div id=s></div></div>", "#s { position: relative; top: 0; height: 5px }");
+    float dx = -1, dy = -1;
+    page->Item("s").GetStickyOffset(page->container, dx, dy, 0, -100);
+    EXPECT_EQ(dx, 0);
+    EXPECT_EQ(dy, 0);
+}
+
+}  // namespace
+}  // namespace quenvail::html
