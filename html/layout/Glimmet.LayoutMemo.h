@@ -1,8 +1,9 @@
 #pragma once
-// What one document layout remembers and counts. Measuring passes (content mode) of items
-// that establish their own formatting context are remembered per item by the containing
-// size they were given, so that boxes nested in measured boxes are measured once per size
-// instead of once per measuring of every ancestor; final passes always lay out. A layout
+// What one document layout remembers and counts. Measuring passes (content mode) are
+// remembered per item by the containing size they were given, so that boxes nested in
+// measured boxes are measured once per size instead of once per measuring of every
+// ancestor; final passes always lay out. An item in its parent's formatting context is
+// remembered only while that context holds no floats from elsewhere. A layout
 // starts when an item is rendered with no layout running; entries of an earlier layout are
 // never served. The work counter counts the item layouts of the current layout.
 

@@ -100,9 +100,12 @@ float TGlimmetRenderItem::Render(const TGlimmetContainingSize& cs, TGlimmetForma
     else if ((cs.sizeMode & 3u) == 0)
         CalcBoxModel(cs.width.value);
     const bool ownContext = !fc || (element_ && element_->CreatesBlockContext());
-    // Only a box with a context of its own leaves nothing behind in its parent's context, so
-    // only its measuring can be answered from what an earlier one found.
-    const bool remembered = ownContext && (cs.sizeMode & 4u) && LayoutMemoEnabled();
+    // A measuring pass depends on the containing size alone when the box lays out in a
+    // context of its own, or in its parent's while that holds no floats yet; the floats such
+    // a box leaves in its parent's context are remembered with it and put back on a reuse.
+    // A box beside floats of its parent's context is measured every time.
+    const bool sharesEmptyContext = !ownContext && fc->LeftFloats().empty() && fc->RightFloats().empty();
+    const bool remembered = (ownContext || sharesEmptyContext) && (cs.sizeMode & 4u) && LayoutMemoEnabled();
     if (remembered) {
         if (const TMeasure* measure = FindMeasure(cs, secondPass)) {
             Margins = measure->margins;
@@ -110,6 +113,11 @@ float TGlimmetRenderItem::Render(const TGlimmetContainingSize& cs, TGlimmetForma
             Borders = measure->borders;
             Pos = MakePosition(x + LeftOffset(), y + TopOffset(), measure->boxWidth, measure->boxHeight);
             RelativeApplied = false;
+            for (TGlimmetFloatedBox box : measure->floats) {
+                box.pos.x += x;
+                box.pos.y += y;
+                fc->AddFloat(box);
+            }
             return measure->result;
         }
     }
@@ -129,7 +137,7 @@ float TGlimmetRenderItem::Render(const TGlimmetContainingSize& cs, TGlimmetForma
     }
     SanitizePos();
     result = SanitizeLength(result);
-    if (remembered) KeepMeasure(cs, secondPass, result);
+    if (remembered) KeepMeasure(cs, secondPass, result, sharesEmptyContext ? fc : nullptr, x, y);
     return result;
 }
 
@@ -147,7 +155,8 @@ const TGlimmetRenderItem::TMeasure* TGlimmetRenderItem::FindMeasure(const TGlimm
     return nullptr;
 }
 
-void TGlimmetRenderItem::KeepMeasure(const TGlimmetContainingSize& cs, bool secondPass, float result) {
+void TGlimmetRenderItem::KeepMeasure(const TGlimmetContainingSize& cs, bool secondPass, float result,
+                                     const TGlimmetFormattingContext* shared, float x, float y) {
     const uint64_t current = layoutmemo::Generation();
     std::erase_if(measures_, [current](const TMeasure& measure) { return measure.generation != current; });
     if (measures_.size() >= kMeasuresKept) measures_.erase(measures_.begin());
@@ -166,6 +175,17 @@ void TGlimmetRenderItem::KeepMeasure(const TGlimmetContainingSize& cs, bool seco
     measure.margins = Margins;
     measure.paddings = Paddings;
     measure.borders = Borders;
+    if (!shared) return;
+    // The shared context was empty before this box: every float in it is this box's, kept
+    // relative to the box's margin-box corner.
+    const float left = shared->OriginX() + x, top = shared->OriginY() + y;
+    for (const auto* list : {&shared->LeftFloats(), &shared->RightFloats()}) {
+        for (TGlimmetFloatedBox box : *list) {
+            box.pos.x -= left;
+            box.pos.y -= top;
+            measure.floats.push_back(box);
+        }
+    }
 }
 
 float TGlimmetRenderItem::Layout(const TGlimmetContainingSize&, TGlimmetFormattingContext*, bool, float, float) {

@@ -260,6 +260,8 @@ private:
         float result = 0;
         float boxWidth = 0, boxHeight = 0;
         TGlimmetMargins margins, paddings, borders;
+        // The floats the pass left in its parent's context, relative to the margin-box corner.
+        std::vector<TGlimmetFloatedBox> floats;
         bool Matches(const TGlimmetContainingSize& cs, bool pass, uint64_t current) const;
     };
     static constexpr size_t kMeasuresKept = 8;
@@ -270,7 +272,10 @@ private:
     void PlacePositioned(TGlimmetRenderItem& item, const TGlimmetPosition& viewport);
 
     const TMeasure* FindMeasure(const TGlimmetContainingSize& cs, bool secondPass) const;
-    void KeepMeasure(const TGlimmetContainingSize& cs, bool secondPass, float result);
+    // shared: the parent's context the pass laid out in, empty before it; nullptr for a
+    // context of the box's own.
+    void KeepMeasure(const TGlimmetContainingSize& cs, bool secondPass, float result,
+                     const TGlimmetFormattingContext* shared, float x, float y);
 
     TGlimmetElement* element_;
     TGlimmetRenderItem* parent_ = nullptr;

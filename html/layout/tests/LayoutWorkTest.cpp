@@ -1,13 +1,17 @@
-// Bounded layout work: boxes that measure their content (floats shrinking to fit) nested 8
-// to 64 deep cost work in proportion to their number, and the remembered measuring passes
-// change no geometry of any harness page.
+// Bounded layout work: boxes that measure their content (floats shrinking to fit, blocks as
+// wide as their content) nested 8 to 64 deep cost work in proportion to their number, and
+// the remembered measuring passes change no geometry of any harness page nor of those
+// nestings; a layout that a failure cuts short leaves the next one whole.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,28 +23,9 @@ namespace {
 
 using layouttest::LayOut;
 
-uint64_t NestedFloatWork(int depth) {
-    auto page = LayOut(layouttest::NestedDivs(depth, "<div style='width: 20px; height: 5px'></div>"),
-                       "div { float: left; padding: 1px }");
-    return LayoutWorkCount();
-}
-
-// Blocks narrowed by max-width inside each other.
-uint64_t NestedClampedBlockWork(int depth) {
-    auto page = LayOut(layouttest::NestedDivs(depth, "<div style='height: 5px'></div>"),
-                       "div { max-width: 99%; min-width: 10px }", 5000);
-    return LayoutWorkCount();
-}
-
-// Blocks as wide as their content inside each other: each measures its content once, in
-// content mode, where the boxes below lay out once each.
-uint64_t NestedFitContentWork(int depth) {
-    auto page = LayOut(layouttest::NestedDivs(depth, "<div style='width: 20px; height: 5px'></div>"),
-                       "div { width: fit-content; padding-left: 1px }");
-    return LayoutWorkCount();
-}
-
-// The same, each also clamped by max-width while its content is measured.
+// Blocks as wide as their content inside each other, each also narrowed by a percentage
+// max-width: every level's clamp gives the level inside a width that no measure has seen,
+// so each level measures its content anew.
 uint64_t NestedClampedFitContentWork(int depth) {
     auto page = LayOut(layouttest::NestedDivs(depth, "<div style='width: 20px; height: 5px'></div>"),
                        "div { width: fit-content; max-width: 90%; padding-left: 1px }");
@@ -54,21 +39,52 @@ uint64_t NestedPositionedWork(int depth) {
     return LayoutWorkCount();
 }
 
-TEST(LayoutWork, NestedFitContentAndPositionedBoxesGrowQuadraticallyAtMost) {
-    for (const auto work : {NestedFitContentWork, NestedClampedFitContentWork, NestedPositionedWork}) {
+TEST(LayoutWork, NestedClampedFitContentAndPositionedBoxesGrowQuadraticallyAtMost) {
+    for (const auto work : {NestedClampedFitContentWork, NestedPositionedWork}) {
         const uint64_t at8 = work(8);
         const uint64_t at64 = work(64);
         EXPECT_LE(at64, at8 * (64 / 8) * (64 / 8) * 3 / 2) << at64 << " layouts, 8 levels: " << at8;
     }
 }
 
+// Boxes as wide as their content inside each other, alone or around an auto-width float
+// that holds the next level: each measures its content before laying it out.
+struct TNesting {
+    const char* name;
+    const char* css;
+    bool alternate;  // every other level is a float
+};
+const TNesting kMeasuringNestings[] = {
+    {"floats", "div { float: left; padding: 1px }", false},
+    {"max-width blocks", "div { max-width: 99%; min-width: 10px }", false},
+    {"fit-content", "div { width: fit-content; padding-left: 1px }", false},
+    {"fit-content with max-width", "div { width: fit-content; max-width: 50px; padding-left: 1px }", false},
+    {"min-content", "div { width: min-content; padding-left: 1px }", false},
+    {"max-content", "div { width: max-content; padding-left: 1px }", false},
+    {"fit-content around floats",
+     "div { width: fit-content; padding-left: 1px } .f { float: left; width: auto; margin-top: 2px }", true},
+    {"floats beside fit-content",
+     "div { float: right; padding: 1px } .f { float: none; width: fit-content; margin: 0 3px }", true},
+};
+
+std::string NestedMarkup(const TNesting& nesting, int depth) {
+    std::string body;
+    for (int i = 0; i < depth; ++i) body += nesting.alternate && i % 2 == 1 ? "<div class=f>" : "<div>";
+    return body + "<div style='width: 20px; height: 5px'></div>";
+}
+
+uint64_t NestedWork(const TNesting& nesting, int depth) {
+    auto page = LayOut(NestedMarkup(nesting, depth), nesting.css, 5000);
+    return LayoutWorkCount();
+}
+
 TEST(LayoutWork, NestedMeasuringBoxesGrowLinearly) {
-    for (const auto work : {NestedFloatWork, NestedClampedBlockWork}) {
-        const uint64_t at8 = work(8);
+    for (const TNesting& nesting : kMeasuringNestings) {
+        const uint64_t at8 = NestedWork(nesting, 8);
         for (const int depth : {16, 32, 64}) {
-            const uint64_t atDepth = work(depth);
+            const uint64_t atDepth = NestedWork(nesting, depth);
             EXPECT_LE(atDepth, at8 * depth / 8 * 3 / 2)
-                << depth << " levels: " << atDepth << " layouts, 8 levels: " << at8;
+                << nesting.name << ", " << depth << " levels: " << atDepth << " layouts, 8 levels: " << at8;
         }
     }
 }
@@ -84,7 +100,46 @@ TEST(LayoutWork, DeeplyNestedFloatsLayOut) {
     EXPECT_EQ(box.width, 20);
 }
 
-// Every id'd box of every harness page, laid out with and without the remembered measures.
+// The border box of every element that has a box, in document order.
+std::vector<TGlimmetPosition> BorderBoxes(const TGlimmetDocument& document) {
+    std::vector<TGlimmetPosition> boxes;
+    for (TGlimmetElement* element = document.Root(); element;) {
+        if (element->FirstRenderItem()) boxes.push_back(element->FirstRenderItem()->GetBorderBoxPlacement());
+        // Pre-order walk without recursion.
+        if (!element->Children().empty()) {
+            element = element->Children().front();
+            continue;
+        }
+        while (element) {
+            TGlimmetElement* parent = element->Parent();
+            if (!parent) {
+                element = nullptr;
+                break;
+            }
+            const auto& siblings = parent->Children();
+            const auto at = std::find(siblings.begin(), siblings.end(), element);
+            if (at + 1 != siblings.end()) {
+                element = *(at + 1);
+                break;
+            }
+            element = parent;
+        }
+    }
+    return boxes;
+}
+
+void ExpectSameBoxes(const std::vector<TGlimmetPosition>& with, const std::vector<TGlimmetPosition>& without,
+                     const std::string& what) {
+    ASSERT_EQ(with.size(), without.size()) << what;
+    for (size_t i = 0; i < with.size(); ++i) {
+        EXPECT_EQ(with[i].x, without[i].x) << what << " box " << i;
+        EXPECT_EQ(with[i].y, without[i].y) << what << " box " << i;
+        EXPECT_EQ(with[i].width, without[i].width) << what << " box " << i;
+        EXPECT_EQ(with[i].height, without[i].height) << what << " box " << i;
+    }
+}
+
+// Every box of every harness page, laid out with and without the remembered measures.
 TEST(LayoutWork, RememberedMeasuresChangeNoGeometry) {
     const std::string folder = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/pages";
     int compared = 0;
@@ -98,41 +153,75 @@ TEST(LayoutWork, RememberedMeasuresChangeNoGeometry) {
             layouttest::LayoutPage page;
             page.document = TGlimmetDocument::CreateFromString(html, &page.container, "", "");
             page.document->Render(500);
-            std::vector<TGlimmetPosition>& boxes = runs.emplace_back();
-            for (TGlimmetElement* element = page.document->Root(); element;) {
-                if (element->FirstRenderItem()) boxes.push_back(element->FirstRenderItem()->GetBorderBoxPlacement());
-                // Pre-order walk without recursion.
-                if (!element->Children().empty()) {
-                    element = element->Children().front();
-                    continue;
-                }
-                while (element) {
-                    TGlimmetElement* parent = element->Parent();
-                    if (!parent) {
-                        element = nullptr;
-                        break;
-                    }
-                    const auto& siblings = parent->Children();
-                    const auto at = std::find(siblings.begin(), siblings.end(), element);
-                    if (at + 1 != siblings.end()) {
-                        element = *(at + 1);
-                        break;
-                    }
-                    element = parent;
-                }
-            }
+            runs.push_back(BorderBoxes(*page.document));
         }
         SetLayoutMemoEnabled(true);
-        ASSERT_EQ(runs[0].size(), runs[1].size()) << entry.path();
-        for (size_t i = 0; i < runs[0].size(); ++i) {
-            EXPECT_EQ(runs[0][i].x, runs[1][i].x) << entry.path() << " box " << i;
-            EXPECT_EQ(runs[0][i].y, runs[1][i].y) << entry.path() << " box " << i;
-            EXPECT_EQ(runs[0][i].width, runs[1][i].width) << entry.path() << " box " << i;
-            EXPECT_EQ(runs[0][i].height, runs[1][i].height) << entry.path() << " box " << i;
-        }
+        ExpectSameBoxes(runs[0], runs[1], entry.path().string());
         ++compared;
     }
     EXPECT_GE(compared, 15);
+}
+
+// The nestings above at a width that some of their levels fill and others shrink within.
+TEST(LayoutWork, RememberedMeasuresChangeNoGeometryOfNestedBoxes) {
+    std::vector<TNesting> nestings(std::begin(kMeasuringNestings), std::end(kMeasuringNestings));
+    nestings.push_back({"fit-content narrowed at every level", "div { width: fit-content; max-width: 90% }", false});
+    for (const TNesting& nesting : nestings) {
+        std::vector<std::vector<TGlimmetPosition>> runs;
+        for (const bool memo : {true, false}) {
+            SetLayoutMemoEnabled(memo);
+            auto page = LayOut(NestedMarkup(nesting, 12) + "<div style='height: 5px'></div>" + NestedMarkup(nesting, 3),
+                               nesting.css, 30);
+            runs.push_back(BorderBoxes(*page->document));
+        }
+        SetLayoutMemoEnabled(true);
+        ExpectSameBoxes(runs[0], runs[1], nesting.name);
+    }
+}
+
+// Answers image sizes, or fails the way its caller cannot prevent while fail is set.
+class FailingContainer : public testing::RecordingContainer {
+public:
+    std::function<void()> fail;
+    void GetImageSize(std::string_view url, std::string_view baseUrl, TGlimmetSize& size) override {
+        if (fail) fail();
+        RecordingContainer::GetImageSize(url, baseUrl, size);
+    }
+};
+
+// Layout raises nothing of its own, and what a container callback or an allocation raises
+// reaches the caller of Render; the contexts and the layout's memo are left so that the
+// next layout counts and measures from the start, as a fresh document's does.
+TEST(LayoutWork, ALayoutCutShortLeavesTheNextOneWhole) {
+    const std::string html =
+        "<!DOCTYPE html><html><body style='margin: 0'><div style='float: left; padding: 1px'>"
+        "<div style='width: fit-content; padding-left: 2px'><div style='float: left; width: 15px; height: 5px'></div>"
+        "<div id=item style='display: list-item; list-style-image: url(mark.png); width: 20px'></div></div></div>"
+        "<div style='clear: both; height: 5px'></div></body></html>";
+    const std::function<void()> failures[] = {
+        [] { throw std::runtime_error("the host failed"); },
+        [] { throw std::bad_alloc(); },
+    };
+    for (const auto& failure : failures) {
+        layouttest::LayoutClassesScope classes;
+        FailingContainer fresh;
+        fresh.ImageSizes["mark.png"] = TGlimmetSize{10, 30};
+        const auto reference = TGlimmetDocument::CreateFromString(html, &fresh, "", "");
+        reference->Render(300);
+        const uint64_t work = LayoutWorkCount();
+        const std::vector<TGlimmetPosition> boxes = BorderBoxes(*reference);
+        ASSERT_EQ(reference->GetElementById("item")->FirstRenderItem()->Pos.height, 30);
+
+        FailingContainer failing;
+        failing.ImageSizes["mark.png"] = TGlimmetSize{10, 30};
+        const auto document = TGlimmetDocument::CreateFromString(html, &failing, "", "");
+        failing.fail = failure;
+        EXPECT_ANY_THROW(document->Render(300));
+        failing.fail = nullptr;
+        document->Render(300);
+        EXPECT_EQ(LayoutWorkCount(), work);
+        ExpectSameBoxes(BorderBoxes(*document), boxes, "after the failure");
+    }
 }
 
 }  // namespace
