@@ -29,7 +29,8 @@ constexpr TKeyEntry kKeys[] = {
     {GDK_KEY_Up, VK_UP},            {GDK_KEY_KP_Up, VK_UP},        {GDK_KEY_Right, VK_RIGHT},
     {GDK_KEY_KP_Right, VK_RIGHT},   {GDK_KEY_Down, VK_DOWN},       {GDK_KEY_KP_Down, VK_DOWN},
     {GDK_KEY_Insert, VK_INSERT},    {GDK_KEY_KP_Insert, VK_INSERT}, {GDK_KEY_Delete, VK_DELETE},
-    {GDK_KEY_KP_Delete, VK_DELETE}, {GDK_KEY_Menu, VK_APPS},
+    {GDK_KEY_KP_Delete, VK_DELETE}, {GDK_KEY_Menu, VK_APPS},       {GDK_KEY_KP_Add, VK_ADD},
+    {GDK_KEY_KP_Subtract, VK_SUBTRACT}, {GDK_KEY_KP_Multiply, VK_MULTIPLY}, {GDK_KEY_KP_Divide, VK_DIVIDE},
 };
 
 }  // namespace
