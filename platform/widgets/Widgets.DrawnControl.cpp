@@ -119,6 +119,8 @@ public:
         for (GtkWidget* bar : bars_)
             if (bar) Connect(bar, "change-value", G_CALLBACK(OnChangeValue));
         Connect(im_, "commit", G_CALLBACK(OnCommit));
+        Connect(im_, "preedit-start", G_CALLBACK(OnPreeditStart));
+        Connect(im_, "preedit-end", G_CALLBACK(OnPreeditEnd));
         paletteListener_ = AddPaletteListener([this] { ParentColorChanged(); });
     }
 
@@ -149,6 +151,8 @@ public:
     GtkWidget* const area_;
     GtkWidget* const bars_[2];
     bool captured_ = false;
+    // The input method shows text it is composing.
+    bool composing_ = false;
 
     TDrawnControlEvents& events_;
     GtkIMContext* im_;
@@ -247,17 +251,31 @@ private:
 
     static gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer self) {
         TWidget& me = Self(self);
-        if (gtk_im_context_filter_keypress(me.im_, event)) return TRUE;
         bool shiftFromKey = false;
         const uint16_t key = KeyCodeOfKeyval(event->keyval, shiftFromKey);
-        if (key == 0) return FALSE;
         TShiftState shift = ShiftOf(event->state);
         if (shiftFromKey) shift |= ssShift;
-        bool handled = false;
         const bool down = event->type == GDK_KEY_PRESS;
-        GuardEvent([&] { handled = down ? me.events_.KeyDown(key, shift) : me.events_.KeyUp(key, shift); });
-        return handled ? TRUE : FALSE;
+        const auto deliver = [&] {
+            bool handled = false;
+            if (key != 0)
+                GuardEvent([&] { handled = down ? me.events_.KeyDown(key, shift) : me.events_.KeyUp(key, shift); });
+            return handled;
+        };
+        // While the input method composes, the keys are its own first. Otherwise the owner
+        // sees the key before the character the method makes of it, as a key press comes
+        // before its character: the key prepares what the character then does.
+        if (me.composing_) {
+            if (gtk_im_context_filter_keypress(me.im_, event)) return TRUE;
+            return deliver() ? TRUE : FALSE;
+        }
+        const bool handled = deliver();
+        const bool filtered = gtk_im_context_filter_keypress(me.im_, event) != FALSE;
+        return handled || filtered ? TRUE : FALSE;
     }
+
+    static void OnPreeditStart(GtkIMContext*, gpointer self) { Self(self).composing_ = true; }
+    static void OnPreeditEnd(GtkIMContext*, gpointer self) { Self(self).composing_ = false; }
 
     static void OnCommit(GtkIMContext*, const gchar* text, gpointer self) {
         const std::string utf8 = text != nullptr ? text : "";
@@ -279,6 +297,9 @@ private:
         TWidget& me = Self(self);
         gtk_im_context_set_client_window(me.im_, gtk_widget_get_window(widget));
         widgets::SetCursor(widget, me.cursor_);
+        // Every move counts: a drag arms on one move and tracks on the next, and GDK would
+        // otherwise merge the moves of one frame into the last.
+        gdk_window_set_event_compression(gtk_widget_get_window(widget), FALSE);
     }
 
     static void OnUnrealize(GtkWidget*, gpointer self) { gtk_im_context_set_client_window(Self(self).im_, nullptr); }

@@ -10,8 +10,9 @@
 //   then one down carrying ssDouble (ssTriple), up;
 // - the wheel: smooth-scroll deltas summed into units of 120 per notch (up positive);
 // - keys: GDK key values as the engine's key codes from one table (ISO_Left_Tab is Shift+Tab);
-//   a key the owner does not handle goes back to GTK (Tab then moves the focus); an input
-//   method filters every key first and commits text as UTF-8; releases come as KeyUp;
+//   a key the owner does not handle goes back to GTK (Tab then moves the focus); the owner
+//   sees a key before the input method makes text of it, committed as UTF-8 (while the
+//   method composes, it has the keys first); releases come as KeyUp;
 // - scroll bars (made with the control when asked for): the user's moves come as requests
 //   and the bar stays where it was until the owner sets it, so what the owner sets never
 //   comes back as a request;
@@ -53,10 +54,13 @@ inline constexpr uint16_t VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16
                           VK_PAUSE = 19, VK_ESCAPE = 27, VK_SPACE = 32, VK_PRIOR = 33, VK_NEXT = 34, VK_END = 35,
                           VK_HOME = 36, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40, VK_INSERT = 45,
                           VK_DELETE = 46, VK_APPS = 93, VK_MULTIPLY = 106, VK_ADD = 107, VK_SUBTRACT = 109,
-                          VK_DIVIDE = 111, VK_F1 = 112, VK_F12 = 123;
+                          VK_DIVIDE = 111, VK_F1 = 112, VK_F12 = 123,
+                          // a key that types a character without a code of its own
+                          VK_PACKET = 231;
 }  // namespace keys
 
 // The engine key code of a GDK key value, 0 for none; shift is set for ISO_Left_Tab.
+// Keys that type a character and have no code of their own are VK_PACKET.
 uint16_t KeyCodeOfKeyval(uint32_t keyval, bool& shift);
 
 enum class TDrawnBar : uint8_t { Horizontal, Vertical };

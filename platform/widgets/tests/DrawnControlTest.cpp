@@ -36,6 +36,20 @@ public:
     }
     void KeyPress(const std::string& utf8) override { typed += utf8; }
     void ParentColorChanged() override { ++colourNotices; }
+    bool KeyUp(uint16_t key, TShiftState) override {
+        released.push_back(key);
+        return handleKeys;
+    }
+    void ScrollBarRequest(TDrawnBar bar, TDrawnScroll scroll, int position) override {
+        requests.push_back({bar, scroll, position});
+    }
+    struct Request {
+        TDrawnBar bar;
+        TDrawnScroll scroll;
+        int position;
+    };
+    std::vector<uint16_t> released;
+    std::vector<Request> requests;
 };
 
 TEST(DrawnControl, KeyTable) {
@@ -50,7 +64,11 @@ TEST(DrawnControl, KeyTable) {
         {GDK_KEY_F1, VK_F1, false},      {GDK_KEY_F12, VK_F12, false},      {GDK_KEY_Tab, VK_TAB, false},
         {GDK_KEY_ISO_Left_Tab, VK_TAB, true}, {GDK_KEY_KP_Enter, VK_RETURN, false}, {GDK_KEY_Page_Down, VK_NEXT, false},
         {GDK_KEY_KP_Left, VK_LEFT, false}, {GDK_KEY_Delete, VK_DELETE, false}, {GDK_KEY_Menu, VK_APPS, false},
-        {GDK_KEY_eacute, 0, false},      {GDK_KEY_F13, 0, false},
+        {GDK_KEY_eacute, VK_PACKET, false}, {GDK_KEY_Cyrillic_ka, VK_PACKET, false},
+        {GDK_KEY_Greek_SIGMA, VK_PACKET, false}, {GDK_KEY_minus, VK_PACKET, false},
+        {GDK_KEY_KP_Add, VK_ADD, false}, {GDK_KEY_KP_Subtract, VK_SUBTRACT, false},
+        {GDK_KEY_KP_Multiply, VK_MULTIPLY, false}, {GDK_KEY_KP_Divide, VK_DIVIDE, false},
+        {GDK_KEY_F13, 0, false},         {GDK_KEY_Shift_Lock, 0, false},
     };
     for (const Case& c : cases) {
         bool shift = !c.shift;
@@ -116,6 +134,102 @@ TEST(DrawnControl, ColoursInheritThroughContainersAndForms) {
     SetDarkPalette(false);
     EXPECT_EQ(following.colourNotices, 5);
     EXPECT_EQ(own.colourNotices, 0);
+}
+
+}  // namespace
+}  // namespace quenvail::widgets
+
+namespace quenvail::widgets {
+namespace {
+
+// The user's move of a bar arrives as a request and leaves the bar where the owner put it;
+// what the owner sets is clamped and never comes back as a request.
+TEST(DrawnControl, ScrollBarsRequestAndKeepTheOwnersPosition) {
+    QUENVAIL_REQUIRE_GTK();
+    TForm form;
+    TEvents events;
+    TDrawnControl control(events, TDrawnOptions{true});
+    form.Client().Insert(control.Control());
+    form.Show();
+    GtkWidget* vertical = gtk_grid_get_child_at(GTK_GRID(control.Control().Widget()), 1, 0);
+    ASSERT_TRUE(GTK_IS_SCROLLBAR(vertical));
+    EXPECT_FALSE(control.ScrollBarShown(TDrawnBar::Vertical)) << "hidden until shown, also under show-all";
+
+    control.SetScrollBar(TDrawnBar::Vertical, {0, 1000, 100, 950, false});
+    control.ShowScrollBar(TDrawnBar::Vertical, true);
+    EXPECT_EQ(control.ScrollBarPosition(TDrawnBar::Vertical), 900) << "kept within Min .. Max - Page";
+    EXPECT_TRUE(events.requests.empty());
+    EXPECT_GT(control.ScrollBarThickness(TDrawnBar::Vertical), 0);
+
+    const struct {
+        GtkScrollType type;
+        double value;
+        TDrawnScroll scroll;
+        int position;
+    } cases[] = {
+        {GTK_SCROLL_JUMP, 420.4, TDrawnScroll::Track, 420},
+        {GTK_SCROLL_JUMP, 5000, TDrawnScroll::Track, 900},
+        {GTK_SCROLL_STEP_DOWN, 901, TDrawnScroll::LineForward, 900},
+        {GTK_SCROLL_PAGE_UP, 800, TDrawnScroll::PageBack, 800},
+        {GTK_SCROLL_START, 0, TDrawnScroll::Start, 0},
+    };
+    for (const auto& c : cases) {
+        events.requests.clear();
+        gboolean handled = FALSE;
+        g_signal_emit_by_name(vertical, "change-value", c.type, c.value, &handled);
+        EXPECT_TRUE(handled);
+        ASSERT_EQ(events.requests.size(), 1u) << c.type;
+        EXPECT_EQ(events.requests[0].bar, TDrawnBar::Vertical);
+        EXPECT_EQ(events.requests[0].scroll, c.scroll) << c.type;
+        EXPECT_EQ(events.requests[0].position, c.position) << c.type;
+        EXPECT_EQ(control.ScrollBarPosition(TDrawnBar::Vertical), 900) << "the owner moves the bar, not GTK";
+    }
+
+    // Nothing to scroll: the bar stays, insensitive, when the owner asks for that.
+    control.SetScrollBar(TDrawnBar::Vertical, {0, 50, 100, 0, true});
+    EXPECT_FALSE(gtk_widget_get_sensitive(vertical));
+    control.SetScrollBar(TDrawnBar::Vertical, {0, 500, 100, 0, true});
+    EXPECT_TRUE(gtk_widget_get_sensitive(vertical));
+
+    // Screen points: there and back.
+    ASSERT_TRUE(RunUntil([&] { return control.ClientWidth() > 1; }));
+    int x = 10, y = 20;
+    control.ClientToScreen(x, y);
+    control.ScreenToClient(x, y);
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 20);
+    EXPECT_GT(control.DragThreshold(), 0);
+    control.SetCapture(true);
+    EXPECT_TRUE(control.Captured());
+    control.SetCapture(false);
+    EXPECT_FALSE(control.Captured());
+}
+
+// A released key comes as KeyUp, a key that types a character as its key first.
+TEST(DrawnControl, KeyUpAndCharacterKeysReachTheOwner) {
+    QUENVAIL_REQUIRE_GTK();
+    TForm form;
+    TEvents events;
+    TDrawnControl control(events);
+    form.Client().Insert(control.Control());
+    form.Show();
+    ASSERT_TRUE(RunUntil([&] { return control.ClientWidth() > 0; }));
+    control.SetFocus();
+    GtkWidget* widget = control.Control().Widget();
+    GdkEvent* release = gdk_event_new(GDK_KEY_RELEASE);
+    release->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+    gdk_event_set_device(release, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    release->key.keyval = GDK_KEY_space;
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(widget, "key-release-event", release, &handled);
+    gdk_event_free(release);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(events.released, (std::vector<uint16_t>{keys::VK_SPACE}));
+
+    EXPECT_TRUE(SendKeyToWidget(widget, GDK_KEY_Cyrillic_ka));
+    ASSERT_FALSE(events.keys.empty());
+    EXPECT_EQ(events.keys.back(), keys::VK_PACKET);
+    EXPECT_EQ(events.typed, "\xD0\xBA") << "the input method's character follows its key";
 }
 
 }  // namespace
