@@ -5,6 +5,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,108 @@ TEST(DrawnControl, ScrollBarsRequestAndKeepTheOwnersPosition) {
     EXPECT_TRUE(control.Captured());
     control.SetCapture(false);
     EXPECT_FALSE(control.Captured());
+}
+
+// A table of rows x 2 columns, row r's cells "r.0" and "r.1", with a selection and a focus.
+class TTable : public TDrawnTableSource {
+public:
+    int rows = 4;
+    std::vector<int> selected;
+    int focused = -1;
+    int RowCount() override { return rows; }
+    int ColumnCount() override { return 2; }
+    std::string HeaderText(int column) override { return column == 0 ? "Name" : "Address"; }
+    std::string CellText(int row, int column) override { return std::to_string(row) + "." + std::to_string(column); }
+    bool RowSelected(int row) override { return std::find(selected.begin(), selected.end(), row) != selected.end(); }
+    std::vector<int> SelectedRows() override { return selected; }
+    int FocusedRow() override { return focused; }
+    int FirstShownRow() override { return 0; }
+    TDrawnBox CellBox(int row, int column) override { return {column * 50, 20 + row * 18, 50, 18}; }
+    bool SelectRow(int row, bool select) override {
+        if (select && !RowSelected(row)) selected.push_back(row);
+        if (!select) selected.erase(std::remove(selected.begin(), selected.end(), row), selected.end());
+        std::sort(selected.begin(), selected.end());
+        return true;
+    }
+    bool ClearSelection() override {
+        selected.clear();
+        return true;
+    }
+};
+
+// The accessible object reads the table source: rows, columns, headers, cells, selection
+// both ways, the focused row as an attribute; without a source it is a drawing area.
+TEST(DrawnControl, AccessibleTableReadsItsSource) {
+    QUENVAIL_REQUIRE_GTK();
+    TForm form;
+    TEvents events;
+    TDrawnControl control(events);
+    form.Client().Insert(control.Control());
+    form.Show();
+    AtkObject* accessible = gtk_widget_get_accessible(control.Control().Widget());
+    EXPECT_EQ(atk_object_get_role(accessible), ATK_ROLE_DRAWING_AREA);
+    EXPECT_EQ(atk_object_get_n_accessible_children(accessible), 0);
+
+    TTable source;
+    control.SetTableSource(&source);
+    ASSERT_TRUE(ATK_IS_TABLE(accessible));
+    ASSERT_TRUE(ATK_IS_SELECTION(accessible));
+    EXPECT_EQ(atk_object_get_role(accessible), ATK_ROLE_TREE_TABLE);
+    AtkTable* table = ATK_TABLE(accessible);
+    EXPECT_EQ(atk_table_get_n_rows(table), 4);
+    EXPECT_EQ(atk_table_get_n_columns(table), 2);
+    EXPECT_EQ(atk_object_get_n_accessible_children(accessible), 8);
+    EXPECT_STREQ(atk_object_get_name(atk_table_get_column_header(table, 1)), "Address");
+    EXPECT_EQ(atk_table_get_column_header(table, 2), nullptr);
+    const auto cellText = [&](int row, int column) {
+        AtkObject* cell = atk_table_ref_at(table, row, column);
+        std::string text = cell ? atk_object_get_name(cell) : "(none)";
+        if (cell) g_object_unref(cell);
+        return text;
+    };
+    EXPECT_EQ(cellText(3, 1), "3.1");
+    EXPECT_EQ(cellText(4, 0), "(none)");
+    EXPECT_EQ(cellText(0, -1), "(none)");
+    AtkObject* child = atk_object_ref_accessible_child(accessible, 5);
+    EXPECT_STREQ(atk_object_get_name(child), "2.1");
+    EXPECT_EQ(atk_object_get_index_in_parent(child), 5);
+
+    // Selection both ways; a cell of a selected row says so.
+    EXPECT_TRUE(atk_selection_add_selection(ATK_SELECTION(accessible), 2 * 2 + 1));
+    EXPECT_EQ(source.selected, (std::vector<int>{2}));
+    AtkStateSet* states = atk_object_ref_state_set(child);
+    EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_SELECTED));
+    g_object_unref(states);
+    g_object_unref(child);
+    source.selected = {1, 3};
+    gint* rows = nullptr;
+    ASSERT_EQ(atk_table_get_selected_rows(table, &rows), 2);
+    EXPECT_EQ(rows[1], 3);
+    g_free(rows);
+    EXPECT_EQ(atk_selection_get_selection_count(ATK_SELECTION(accessible)), 2);
+    EXPECT_TRUE(atk_selection_remove_selection(ATK_SELECTION(accessible), 0));
+    EXPECT_EQ(source.selected, (std::vector<int>{3}));
+    EXPECT_TRUE(atk_selection_clear_selection(ATK_SELECTION(accessible)));
+    EXPECT_TRUE(source.selected.empty());
+
+    source.focused = 2;
+    control.AnnounceTableChange(TDrawnTableChange::Focus);
+    AtkAttributeSet* attributes = atk_object_get_attributes(accessible);
+    std::string focusedRow;
+    for (GSList* item = attributes; item; item = item->next) {
+        const auto* attribute = static_cast<AtkAttribute*>(item->data);
+        if (std::string(attribute->name) == "focused-row") focusedRow = attribute->value;
+    }
+    atk_attribute_set_free(attributes);
+    EXPECT_EQ(focusedRow, "2");
+
+    // Fewer rows: cells beyond them are gone.
+    source.rows = 1;
+    control.AnnounceTableChange(TDrawnTableChange::Rows);
+    EXPECT_EQ(atk_table_get_n_rows(table), 1);
+    EXPECT_EQ(cellText(3, 1), "(none)");
+    control.SetTableSource(nullptr);
+    EXPECT_EQ(atk_object_get_role(accessible), ATK_ROLE_DRAWING_AREA);
 }
 
 // A released key comes as KeyUp, a key that types a character as its key first.

@@ -1,12 +1,13 @@
 // The tree's host on the drawn control: the tree's timers run through the host's own timer
 // owner and end with the tree, and the string tree is the table the control's accessible
-// object reads (rows in display order, texts through OnGetText, selection and focus).
+// object reads (rows in display order, columns in display order, texts through OnGetText,
+// selection and focus).
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "platform/widgets/Widgets.Forms.h"
 #include "platform/widgets/Widgets.TimerClock.h"
 #include "platform/widgets/Widgets.Timers.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
@@ -63,61 +64,46 @@ TEST(DrawnTreeHost, TimersRunThroughTheHostAndEndWithTheTree) {
     clock.Advance(10000);
 }
 
-TEST(DrawnTreeHost, TheStringTreeIsTheAccessibleTable) {
+TEST(DrawnTreeHost, TheStringTreeIsTheTableOfItsRows) {
     QUENVAIL_REQUIRE_GTK();
-    widgets::TForm form;
     TDrawnTreeHost host;
     TRamulStringTree tree(host);
     host.Attach(&tree);
     TStringTreeTable table(tree);
     host.SetTable(&table);
     FillDevices(tree);
-    AtkObject* accessible = gtk_widget_get_accessible(host.Control().Control().FocusWidget());
-    ASSERT_TRUE(ATK_IS_TABLE(accessible));
-    ASSERT_TRUE(ATK_IS_SELECTION(accessible));
-    EXPECT_EQ(atk_object_get_role(accessible), ATK_ROLE_TREE_TABLE);
-    AtkTable* atkTable = ATK_TABLE(accessible);
 
     table.Invalidate();
-    EXPECT_EQ(atk_table_get_n_rows(atkTable), 3);
-    EXPECT_EQ(atk_table_get_n_columns(atkTable), 2);
-    EXPECT_STREQ(atk_object_get_name(atk_table_get_column_header(atkTable, 1)), "Detail");
-    const auto cellText = [&](int row, int column) {
-        AtkObject* cell = atk_table_ref_at(atkTable, row, column);
-        std::string text = cell ? atk_object_get_name(cell) : "(none)";
-        if (cell) g_object_unref(cell);
-        return text;
-    };
-    EXPECT_EQ(cellText(2, 0), "Device 2");
-    EXPECT_EQ(cellText(2, 1), "column 1 of Device 2");
-    EXPECT_EQ(cellText(3, 0), "(none)");
+    EXPECT_EQ(table.RowCount(), 3);
+    EXPECT_EQ(table.ColumnCount(), 2);
+    EXPECT_EQ(table.HeaderText(1), "Detail");
+    EXPECT_EQ(table.CellText(2, 0), "Device 2");
+    EXPECT_EQ(table.CellText(2, 1), "column 1 of Device 2");
+    EXPECT_EQ(table.CellText(3, 0), "");
 
-    // Expanding the first device puts its ports between it and the next device.
+    // Expanding the first device puts its ports between it and the next device; the rows
+    // are made anew after Invalidate (the host calls it after every event).
     tree.ToggleNode(tree.FirstVisibleNode());
     table.Invalidate();
-    EXPECT_EQ(atk_table_get_n_rows(atkTable), 5);
-    EXPECT_EQ(cellText(1, 0), "Port 0.1");
-    EXPECT_EQ(cellText(3, 0), "Device 1");
+    EXPECT_EQ(table.RowCount(), 5);
+    EXPECT_EQ(table.CellText(1, 0), "Port 0.1");
+    EXPECT_EQ(table.CellText(3, 0), "Device 1");
+    // Reordering the columns reorders the table's.
+    tree.Header().Columns()[1].SetPosition(0);
+    EXPECT_EQ(table.HeaderText(0), "Detail");
+    EXPECT_EQ(table.CellText(1, 0), "column 1 of Port 0.1");
 
     // Selection and focus, both ways.
-    EXPECT_TRUE(atk_selection_add_selection(ATK_SELECTION(accessible), 3 * 2 + 1));
-    EXPECT_TRUE(tree.Selected(tree.NextVisibleNode(tree.NextVisibleNode(tree.NextVisibleNode(tree.FirstVisibleNode())))));
-    gint* rows = nullptr;
-    ASSERT_EQ(atk_table_get_selected_rows(atkTable, &rows), 1);
-    EXPECT_EQ(rows[0], 3);
-    g_free(rows);
-    EXPECT_EQ(atk_selection_get_selection_count(ATK_SELECTION(accessible)), 1);
+    EXPECT_TRUE(table.SelectRow(3, true));
+    EXPECT_TRUE(table.SelectRow(1, true));
+    EXPECT_EQ(table.SelectedRows(), (std::vector<int>{1, 3}));
+    EXPECT_TRUE(table.RowSelected(3));
+    EXPECT_TRUE(table.SelectRow(1, false));
+    EXPECT_EQ(table.SelectedRows(), (std::vector<int>{3}));
+    EXPECT_FALSE(table.SelectRow(9, true));
     tree.SetFocusedNode(tree.FirstVisibleNode());
     EXPECT_EQ(table.FocusedRow(), 0);
-    AtkAttributeSet* attributes = atk_object_get_attributes(accessible);
-    std::string focusedRow;
-    for (GSList* item = attributes; item; item = item->next) {
-        const auto* attribute = static_cast<AtkAttribute*>(item->data);
-        if (std::string(attribute->name) == "focused-row") focusedRow = attribute->value;
-    }
-    atk_attribute_set_free(attributes);
-    EXPECT_EQ(focusedRow, "0");
-    EXPECT_TRUE(atk_selection_clear_selection(ATK_SELECTION(accessible)));
+    EXPECT_TRUE(table.ClearSelection());
     EXPECT_EQ(tree.SelectedCount(), 0u);
 }
 
