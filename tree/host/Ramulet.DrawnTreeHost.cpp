@@ -194,12 +194,19 @@ auto TDrawnTreeHost::Deliver(F event) -> decltype(event(std::declval<TTreeContro
 void TDrawnTreeHost::AnnounceChanges() {
     if (!table_ || !tree_) return;
     table_->Invalidate();
-    const TShown now{tree_->VisibleCount(), tree_->SelectedCount(), tree_->FocusedNode(), tree_->FirstSelectedNode()};
-    if (now.rows != shown_.rows) control_->AnnounceTableChange(widgets::TDrawnTableChange::Rows);
-    if (now.selected != shown_.selected || now.firstSelected != shown_.firstSelected)
+    // Cheap enough for every mouse move: counts, a pointer and the selection's entries.
+    if (tree_->VisibleCount() != shown_.rows) {
+        shown_.rows = tree_->VisibleCount();
+        control_->AnnounceTableChange(widgets::TDrawnTableChange::Rows);
+    }
+    if (tree_->SelectionEntries() != shown_.selection) {
+        shown_.selection = tree_->SelectionEntries();
         control_->AnnounceTableChange(widgets::TDrawnTableChange::Selection);
-    if (now.focused != shown_.focused) control_->AnnounceTableChange(widgets::TDrawnTableChange::Focus);
-    shown_ = now;
+    }
+    if (tree_->FocusedNode() != shown_.focused) {
+        shown_.focused = tree_->FocusedNode();
+        control_->AnnounceTableChange(widgets::TDrawnTableChange::Focus);
+    }
 }
 
 void TDrawnTreeHost::Paint(const widgets::TDrawnPaint& paint) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/widgets/Widgets.DrawnControl.h"
 #include "platform/widgets/Widgets.Timers.h"
@@ -109,9 +110,8 @@ private:
     // What the table showed after the last event.
     struct TShown {
         uint32_t rows = 0;
-        uint32_t selected = 0;
         PRamulNode focused = nullptr;
-        PRamulNode firstSelected = nullptr;
+        std::vector<uintptr_t> selection;  // the tree's selection entries
     } shown_;
 };
 
