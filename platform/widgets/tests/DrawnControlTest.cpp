@@ -53,6 +53,23 @@ public:
     std::vector<Request> requests;
 };
 
+// A drawn control with recording events on a shown form.
+struct TShownControl {
+    TForm form;
+    TEvents events;
+    TDrawnControl control;
+    explicit TShownControl(TDrawnOptions options = {}) : control(events, options) {
+        form.Client().Insert(control.Control());
+        form.Show();
+    }
+    // Waits for the control's size, focuses it and answers its widget.
+    GtkWidget* Focus() {
+        EXPECT_TRUE(RunUntil([&] { return control.ClientWidth() > 0; }));
+        control.SetFocus();
+        return control.Control().Widget();
+    }
+};
+
 TEST(DrawnControl, KeyTable) {
     struct Case {
         uint32_t keyval;
@@ -80,14 +97,10 @@ TEST(DrawnControl, KeyTable) {
 
 TEST(DrawnControl, KeysHandledOrPassedOnAndPaint) {
     QUENVAIL_REQUIRE_GTK();
-    TForm form;
-    TEvents events;
-    TDrawnControl control(events);
-    form.Client().Insert(control.Control());
-    form.Show();
-    ASSERT_TRUE(RunUntil([&] { return control.ClientWidth() > 0; }));
-    control.SetFocus();
-    GtkWidget* widget = control.Control().Widget();
+    TShownControl shown;
+    TEvents& events = shown.events;
+    TDrawnControl& control = shown.control;
+    GtkWidget* widget = shown.Focus();
 
     EXPECT_TRUE(SendKeyToWidget(widget, GDK_KEY_Left, GDK_CONTROL_MASK));
     events.handleKeys = false;
@@ -147,11 +160,9 @@ namespace {
 // what the owner sets is clamped and never comes back as a request.
 TEST(DrawnControl, ScrollBarsRequestAndKeepTheOwnersPosition) {
     QUENVAIL_REQUIRE_GTK();
-    TForm form;
-    TEvents events;
-    TDrawnControl control(events, TDrawnOptions{true});
-    form.Client().Insert(control.Control());
-    form.Show();
+    TShownControl shown(TDrawnOptions{true});
+    TEvents& events = shown.events;
+    TDrawnControl& control = shown.control;
     GtkWidget* vertical = gtk_grid_get_child_at(GTK_GRID(control.Control().Widget()), 1, 0);
     ASSERT_TRUE(GTK_IS_SCROLLBAR(vertical));
     EXPECT_FALSE(control.ScrollBarShown(TDrawnBar::Vertical)) << "hidden until shown, also under show-all";
@@ -237,11 +248,8 @@ public:
 // both ways, the focused row as an attribute; without a source it is a drawing area.
 TEST(DrawnControl, AccessibleTableReadsItsSource) {
     QUENVAIL_REQUIRE_GTK();
-    TForm form;
-    TEvents events;
-    TDrawnControl control(events);
-    form.Client().Insert(control.Control());
-    form.Show();
+    TShownControl shown;
+    TDrawnControl& control = shown.control;
     AtkObject* accessible = gtk_widget_get_accessible(control.Control().Widget());
     EXPECT_EQ(atk_object_get_role(accessible), ATK_ROLE_DRAWING_AREA);
     EXPECT_EQ(atk_object_get_n_accessible_children(accessible), 0);
@@ -311,14 +319,9 @@ TEST(DrawnControl, AccessibleTableReadsItsSource) {
 // A released key comes as KeyUp, a key that types a character as its key first.
 TEST(DrawnControl, KeyUpAndCharacterKeysReachTheOwner) {
     QUENVAIL_REQUIRE_GTK();
-    TForm form;
-    TEvents events;
-    TDrawnControl control(events);
-    form.Client().Insert(control.Control());
-    form.Show();
-    ASSERT_TRUE(RunUntil([&] { return control.ClientWidth() > 0; }));
-    control.SetFocus();
-    GtkWidget* widget = control.Control().Widget();
+    TShownControl shown;
+    TEvents& events = shown.events;
+    GtkWidget* widget = shown.Focus();
     GdkEvent* release = gdk_event_new(GDK_KEY_RELEASE);
     release->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
     gdk_event_set_device(release, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));

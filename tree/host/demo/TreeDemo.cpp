@@ -115,7 +115,8 @@ private:
         autoOptions.Exclude(TRTAutoOption::toAutoSort);
         treeOptions.SetAutoOptions(autoOptions);
         auto misc = treeOptions.MiscOptions();
-        if (options.toggleOnDblClick) misc.Include(TRTMiscOption::toToggleOnDblClick);
+        // Double clicks on rows toggle only when asked for (the tree's default does).
+        if (!options.toggleOnDblClick) misc.Exclude(TRTMiscOption::toToggleOnDblClick);
         treeOptions.SetMiscOptions(misc);
 
         tree_.OnInitNode = [this](TBaseRamulTree*, PRamulNode parent, PRamulNode node, TRamulNodeInitStates& states) {

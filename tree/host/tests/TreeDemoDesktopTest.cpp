@@ -297,6 +297,13 @@ TEST_F(TreeDemoDesktopTest, MouseKeyboardAndSearchDrivenAsAUser) {
     EXPECT_EQ(CountLines(demo.Output(), "collapsed Router 0"), 1) << demo.Output();
     EXPECT_EQ(CountLines(demo.Output(), "expanded Router 0"), 2) << demo.Output();
     EXPECT_EQ(view.selected, "");
+    // A double click on a row's text selects it and toggles nothing without toToggleOnDblClick.
+    const Box printer = Cell(10, 0);
+    Click(printer.x + 40, printer.CenterY(), "1", 2);
+    view = TableWhen([](const TableView& v) { return v.focus == 10; });
+    EXPECT_EQ(view.focusedName, "Printer 1");
+    EXPECT_EQ(view.rows, 10009);
+    EXPECT_EQ(CountLines(demo.Output(), "expanded Printer 1"), 0) << demo.Output();
     session_->Screenshot("tree-demo-02-expanded");
 
     // Shift+Down x3 extends from the anchor, Shift+Up takes one back, Down ends the range.
