@@ -8,6 +8,7 @@
 //   --toggle-on-dblclick     a double click on a row toggles it
 //   --right-click-select     a right click selects before the menu shows
 //   --search-timeout MS      the incremental search's pause that ends it (default 1000)
+//   --width PIXELS           the window's width (default 760, wide enough for every column)
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,7 @@ struct DemoOptions {
     bool toggleOnDblClick = false;
     bool rightClickSelect = false;
     uint32_t searchTimeout = 1000;
+    int width = 760;
 };
 
 DemoOptions ParseOptions(int argc, char** argv) {
@@ -49,6 +51,8 @@ DemoOptions ParseOptions(int argc, char** argv) {
             options.rightClickSelect = true;
         else if (arg == "--search-timeout" && i + 1 < argc)
             options.searchTimeout = static_cast<uint32_t>(std::atoi(argv[++i]));
+        else if (arg == "--width" && i + 1 < argc)
+            options.width = std::atoi(argv[++i]);
     }
     return options;
 }
@@ -72,7 +76,7 @@ class DemoForm {
 public:
     explicit DemoForm(const DemoOptions& options) {
         form_.SetCaption("Quenvail tree demo");
-        form_.SetSize(760, 480);
+        form_.SetSize(options.width, 480);
         form_.OnClose = [](widgets::TForm&, widgets::TCloseAction&) { widgets::Application().Terminate(); };
         BuildTree(options);
         BuildMenu();

@@ -441,11 +441,12 @@ TEST_F(TreeDemoDesktopTest, MouseKeyboardAndSearchDrivenAsAUser) {
 }
 
 // With toToggleOnDblClick a double click on a row toggles it; with toRightClickSelect a
-// right click selects the row before its menu shows.
+// right click selects the row before its menu shows. In a window narrower than the
+// columns, Shift with the wheel scrolls sideways.
 TEST_F(TreeDemoDesktopTest, DoubleClickTogglesAndRightClickSelectsWithTheirOptions) {
     TempFolder folder("qv-tree-options");
     ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
-    Background demo({kDemo, "--toggle-on-dblclick", "--right-click-select"}, folder / "demo.log");
+    Background demo({kDemo, "--toggle-on-dblclick", "--right-click-select", "--width", "480"}, folder / "demo.log");
     StartDemo(demo, folder);
     TableView view = TableWhen([](const TableView& v) { return v.rows > 0; });
     const Box abacus = Cell(2, 0);
@@ -465,6 +466,14 @@ TEST_F(TreeDemoDesktopTest, DoubleClickTogglesAndRightClickSelectsWithTheirOptio
     EXPECT_EQ(view.selected, "3");
     session_->Screenshot("tree-demo-08-right-click-select");
     Keys({"Escape"});
+
+    const Box name = Cell(-1, 0);
+    Tool({"xdotool", "mousemove", std::to_string(access.x + 40), std::to_string(access.CenterY()), "keydown", "shift",
+          "click", "5", "keyup", "shift"});
+    EXPECT_TRUE(NetnsLab::WaitUntil([&] { return Cell(-1, 0).x < name.x; }, kPatience))
+        << "the header stayed at " << name.x;
+    EXPECT_EQ(Table().top, 0) << "sideways only";
+    session_->Screenshot("tree-demo-09-sideways");
 }
 
 TEST_F(TreeDemoDesktopTest, IdleDemoUsesNoProcessor) {
