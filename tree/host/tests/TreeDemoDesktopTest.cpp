@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/desktop/BackgroundProgram.h"
+#include "tests/desktop/DemoDesktopFixture.h"
 #include "tests/desktop/DesktopSession.h"
 #include "tests/netns/NetnsLab.h"
 #include "tests/netns/Process.h"
@@ -34,14 +35,9 @@ using namespace std::chrono_literals;
 
 constexpr const char* kDemo = QUENVAIL_TREE_DEMO;
 constexpr const char* kTitle = "Quenvail tree demo";
-constexpr auto kPatience = 10s;
+constexpr auto kPatience = DemoDesktopFixture::kPatience;
 
 std::string DriverScript() { return std::string(QUENVAIL_SOURCE_DIR) + "/platform/widgets/tests/atspi_driver.py"; }
-
-std::string Trim(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return text;
-}
 
 // What the driver's "table" command reads.
 struct TableView {
@@ -79,18 +75,8 @@ struct Box {
     int CenterY() const { return y + height / 2; }
 };
 
-std::vector<std::string> DemoLines(const std::string& output) {
-    std::vector<std::string> lines;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);)
-        if (line.starts_with("demo: ")) lines.push_back(line.substr(6));
-    return lines;
-}
-
 int CountLines(const std::string& output, const std::string& line) {
-    int count = 0;
-    for (const auto& l : DemoLines(output)) count += l == line ? 1 : 0;
-    return count;
+    return CountDemoLines(output, [&](const std::string& l) { return l == line; });
 }
 
 // The accessibility driver kept running beside the test (one python start, not one per
@@ -159,26 +145,8 @@ long CpuTicks(pid_t pid) {
     return utime + stime;
 }
 
-class TreeDemoDesktopTest : public ::testing::Test {
+class TreeDemoDesktopTest : public DemoDesktopFixture {
 protected:
-    static void SetUpTestSuite() {
-        DesktopOptions options;
-        options.accessibility = true;
-        session_ = new DesktopSession(options);
-    }
-    static void TearDownTestSuite() {
-        delete session_;
-        session_ = nullptr;
-    }
-    void SetUp() override {
-        if (!session_->Available()) GTEST_SKIP() << session_->SkipReason();
-    }
-
-    std::string Tool(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = kPatience) {
-        const ExecResult result = session_->Run(argv, timeout);
-        EXPECT_TRUE(result.Ok()) << argv[0] << " " << (argv.size() > 1 ? argv[1] : "") << ": " << result.Describe();
-        return Trim(result.out);
-    }
     std::string Driver(const std::vector<std::string>& args) { return server_->Ask(args); }
     TableView Table() { return ParseTable(Driver({"table", "tree_table", "Devices"})); }
     // Polls the table until it shows what the test waits for (the reader's view follows the
@@ -232,9 +200,7 @@ protected:
         Tool(argv);
     }
     static bool WaitForLine(Background& demo, const std::string& line, int count = 1) {
-        return NetnsLab::WaitUntil([&] { return CountLines(demo.Output(), line) >= count || !demo.Running(); },
-                                   kPatience) &&
-               CountLines(demo.Output(), line) >= count;
+        return WaitForOutput(demo, [&](const std::string& out) { return CountLines(out, line) >= count; });
     }
     // Waits for the demo's window, activates it and starts the driver against it.
     std::string StartDemo(Background& demo, const TempFolder& folder) {
@@ -249,10 +215,7 @@ protected:
     void TearDown() override { server_.reset(); }
 
     std::unique_ptr<AtspiServer> server_;
-    static DesktopSession* session_;
 };
-
-DesktopSession* TreeDemoDesktopTest::session_ = nullptr;
 
 TEST_F(TreeDemoDesktopTest, MouseKeyboardAndSearchDrivenAsAUser) {
     TempFolder folder("qv-tree-demo");
