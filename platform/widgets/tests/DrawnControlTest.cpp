@@ -203,13 +203,15 @@ TEST(DrawnControl, ScrollBarsRequestAndKeepTheOwnersPosition) {
     control.SetScrollBar(TDrawnBar::Vertical, {0, 500, 100, 0, true});
     EXPECT_TRUE(gtk_widget_get_sensitive(vertical));
 
-    // Screen points: there and back.
+    // Screen points: there and back (polled: the window manager may still be placing the
+    // window between the two calls).
     ASSERT_TRUE(RunUntil([&] { return control.ClientWidth() > 1; }));
-    int x = 10, y = 20;
-    control.ClientToScreen(x, y);
-    control.ScreenToClient(x, y);
-    EXPECT_EQ(x, 10);
-    EXPECT_EQ(y, 20);
+    EXPECT_TRUE(RunUntil([&] {
+        int x = 10, y = 20;
+        control.ClientToScreen(x, y);
+        control.ScreenToClient(x, y);
+        return x == 10 && y == 20;
+    }));
     EXPECT_GT(control.DragThreshold(), 0);
     control.SetCapture(true);
     EXPECT_TRUE(control.Captured());
