@@ -10,7 +10,10 @@
 
 #include "platform/widgets/Widgets.TimerClock.h"
 #include "platform/widgets/Widgets.Timers.h"
+#include "platform/widgets/Widgets.Controls.Containers.h"
+#include "platform/widgets/Widgets.Forms.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
+#include "platform/widgets/tests/WidgetTestHelpers.h"
 #include "tree/host/Ramulet.DrawnTreeHost.h"
 #include "tree/host/Ramulet.StringTreeTable.h"
 #include "tree/strings/Ramulet.Core.StringTree.h"
@@ -105,6 +108,29 @@ TEST(DrawnTreeHost, TheStringTreeIsTheTableOfItsRows) {
     EXPECT_EQ(table.FocusedRow(), 0);
     EXPECT_TRUE(table.ClearSelection());
     EXPECT_EQ(tree.SelectedCount(), 0u);
+}
+
+// Paging goes by the rows the window shows: Page Down moves the focus by as many 18-px rows
+// as the host's client area holds (the tree's own tests hold 100 px to 5 rows).
+TEST(DrawnTreeHost, PageDownMovesByTheRowsTheWindowShows) {
+    QUENVAIL_REQUIRE_GTK();
+    widgets::TForm form;
+    TDrawnTreeHost host;
+    TRamulStringTree tree(host);
+    host.Attach(&tree);
+    tree.SetDefaultNodeHeight(18);
+    tree.SetRootNodeCount(500);
+    form.SetSize(200, 300);
+    host.Control().Control().SetExpand(true);
+    form.Client().Insert(host.Control().Control());
+    form.Show();
+    ASSERT_TRUE(widgets::testing::RunUntil([&] { return host.ClientSize().Height > 100; }));
+    tree.SetFocusedNode(tree.FirstVisibleNode());
+    tree.KeyDownAt(widgets::keys::VK_NEXT, {});
+    ASSERT_NE(tree.FocusedNode(), nullptr);
+    EXPECT_EQ(tree.FocusedNode()->Index, static_cast<uint32_t>(host.ClientSize().Height / 18));
+    EXPECT_TRUE(host.Control().ScrollBarShown(widgets::TDrawnBar::Vertical)) << "500 rows do not fit";
+    EXPECT_EQ(-tree.OffsetY(), host.Control().ScrollBarPosition(widgets::TDrawnBar::Vertical)) << "the bar follows";
 }
 
 }  // namespace
