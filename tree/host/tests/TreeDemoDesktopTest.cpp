@@ -1,7 +1,7 @@
 // The tree's demo driven as a user would, on a private desktop: xdotool clicks, drags,
 // types and turns the wheel, and every step is read back through the accessibility bus
 // (the table's rows, focus, first row in view and selection) with a screenshot kept. The
-// idle demo is measured by its CPU time over 2 s.
+// demo, idle after the steps, is measured by its CPU time over 2 s.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -217,7 +217,7 @@ protected:
     std::unique_ptr<AtspiServer> server_;
 };
 
-TEST_F(TreeDemoDesktopTest, MouseKeyboardAndSearchDrivenAsAUser) {
+TEST_F(TreeDemoDesktopTest, DrivenAsAUserThenIdle) {
     TempFolder folder("qv-tree-demo");
     ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
     Background demo({kDemo, "--search-timeout", "200"}, folder / "demo.log");
@@ -401,6 +401,16 @@ TEST_F(TreeDemoDesktopTest, MouseKeyboardAndSearchDrivenAsAUser) {
         },
         kPatience))
         << demo.Output();
+
+    // Idle after all that (no search, band, auto-scroll or drag left running), the demo
+    // uses less than 2 % of a core: its CPU time over a 2 s window of wall time.
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    const long before = CpuTicks(demo.Pid());
+    const auto start = std::chrono::steady_clock::now();
+    NetnsLab::WaitUntil([&] { return std::chrono::steady_clock::now() - start >= 2s; }, 3s);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double used = static_cast<double>(CpuTicks(demo.Pid()) - before) / static_cast<double>(ticksPerSecond);
+    EXPECT_LT(used / seconds, 0.02) << used << " s of CPU in " << seconds << " s";
 }
 
 // With toToggleOnDblClick a double click on a row toggles it; with toRightClickSelect a
@@ -437,23 +447,6 @@ TEST_F(TreeDemoDesktopTest, DoubleClickTogglesAndRightClickSelectsWithTheirOptio
         << "the header stayed at " << name.x;
     EXPECT_EQ(Table().top, 0) << "sideways only";
     session_->Screenshot("tree-demo-09-sideways");
-}
-
-TEST_F(TreeDemoDesktopTest, IdleDemoUsesNoProcessor) {
-    TempFolder folder("qv-tree-idle");
-    ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
-    Background demo({kDemo}, folder / "demo.log");
-    StartDemo(demo, folder);
-    // Painted and settled: the reader sees the table.
-    TableWhen([](const TableView& v) { return v.rows > 0; });
-    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
-    const long before = CpuTicks(demo.Pid());
-    const auto start = std::chrono::steady_clock::now();
-    // The check itself is CPU time over a 2 s window of wall time.
-    NetnsLab::WaitUntil([&] { return std::chrono::steady_clock::now() - start >= 2s; }, 3s);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double used = static_cast<double>(CpuTicks(demo.Pid()) - before) / static_cast<double>(ticksPerSecond);
-    EXPECT_LT(used / seconds, 0.02) << used << " s of CPU in " << seconds << " s";
 }
 
 }  // namespace
