@@ -1,5 +1,6 @@
 // GDK key values as the engine's key codes: one table for every drawn control.
 
+#include <gdk/gdk.h>
 #include <gdk/gdkkeysyms.h>
 
 #include <cstddef>
@@ -29,7 +30,8 @@ constexpr TKeyEntry kKeys[] = {
     {GDK_KEY_Up, VK_UP},            {GDK_KEY_KP_Up, VK_UP},        {GDK_KEY_Right, VK_RIGHT},
     {GDK_KEY_KP_Right, VK_RIGHT},   {GDK_KEY_Down, VK_DOWN},       {GDK_KEY_KP_Down, VK_DOWN},
     {GDK_KEY_Insert, VK_INSERT},    {GDK_KEY_KP_Insert, VK_INSERT}, {GDK_KEY_Delete, VK_DELETE},
-    {GDK_KEY_KP_Delete, VK_DELETE}, {GDK_KEY_Menu, VK_APPS},
+    {GDK_KEY_KP_Delete, VK_DELETE}, {GDK_KEY_Menu, VK_APPS},       {GDK_KEY_KP_Add, VK_ADD},
+    {GDK_KEY_KP_Subtract, VK_SUBTRACT}, {GDK_KEY_KP_Multiply, VK_MULTIPLY}, {GDK_KEY_KP_Divide, VK_DIVIDE},
 };
 
 }  // namespace
@@ -43,6 +45,10 @@ uint16_t KeyCodeOfKeyval(uint32_t keyval, bool& shift) {
     if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) return static_cast<uint16_t>(keyval - GDK_KEY_F1 + VK_F1);
     for (const TKeyEntry& entry : kKeys)
         if (entry.keyval == keyval) return entry.code;
+    // Any other key that types a character (punctuation, letters of other scripts): its
+    // character follows from the input method, so the owner may prepare for it.
+    const uint32_t character = gdk_keyval_to_unicode(keyval);
+    if (character >= 0x20 && character != 0x7f) return VK_PACKET;
     return 0;
 }
 

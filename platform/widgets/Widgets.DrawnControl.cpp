@@ -1,13 +1,16 @@
 // The drawn control over a focusable GtkDrawingArea: paint, size, pointer, wheel, keys and
-// the input method turned into the owner's events.
+// the input method turned into the owner's events; with scroll bars, the area and its two
+// bars sit in a grid, the area filling what the shown bars leave.
 
 #include "platform/widgets/Widgets.DrawnControl.h"
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/widgets/Widgets.Controls.h"
+#include "platform/widgets/Widgets.DrawnControl.Accessible.h"
 #include "platform/widgets/Widgets.EventGuard.h"
 #include "platform/widgets/Widgets.Timers.h"
 
@@ -37,12 +40,62 @@ bool ButtonOf(guint button, TMouseButton& out) {
 
 int Round(double value) { return static_cast<int>(std::lround(value)); }
 
+struct TParts {
+    GtkWidget* outer;
+    GtkWidget* area;
+    GtkWidget* bars[2];  // horizontal, vertical; null without scroll bars
+};
+
+TParts MakeParts(const TDrawnOptions& options) {
+    TParts parts{nullptr, drawn::NewTableArea(), {nullptr, nullptr}};
+    if (!options.scrollBars) {
+        parts.outer = parts.area;
+        return parts;
+    }
+    parts.outer = gtk_grid_new();
+    gtk_widget_set_hexpand(parts.area, TRUE);
+    gtk_widget_set_vexpand(parts.area, TRUE);
+    gtk_grid_attach(GTK_GRID(parts.outer), parts.area, 0, 0, 1, 1);
+    for (int i = 0; i < 2; ++i) {
+        GtkAdjustment* adjustment = gtk_adjustment_new(0, 0, 0, 1, 1, 0);
+        parts.bars[i] = gtk_scrollbar_new(i == 0 ? GTK_ORIENTATION_HORIZONTAL : GTK_ORIENTATION_VERTICAL, adjustment);
+        // Shown only when the owner asks, also under a parent's show-all.
+        gtk_widget_set_no_show_all(parts.bars[i], TRUE);
+    }
+    gtk_grid_attach(GTK_GRID(parts.outer), parts.bars[0], 0, 1, 1, 1);
+    gtk_grid_attach(GTK_GRID(parts.outer), parts.bars[1], 1, 0, 1, 1);
+    return parts;
+}
+
+TDrawnScroll ScrollOf(GtkScrollType type, bool& known) {
+    known = true;
+    switch (type) {
+        case GTK_SCROLL_STEP_BACKWARD:
+        case GTK_SCROLL_STEP_UP:
+        case GTK_SCROLL_STEP_LEFT: return TDrawnScroll::LineBack;
+        case GTK_SCROLL_STEP_FORWARD:
+        case GTK_SCROLL_STEP_DOWN:
+        case GTK_SCROLL_STEP_RIGHT: return TDrawnScroll::LineForward;
+        case GTK_SCROLL_PAGE_BACKWARD:
+        case GTK_SCROLL_PAGE_UP:
+        case GTK_SCROLL_PAGE_LEFT: return TDrawnScroll::PageBack;
+        case GTK_SCROLL_PAGE_FORWARD:
+        case GTK_SCROLL_PAGE_DOWN:
+        case GTK_SCROLL_PAGE_RIGHT: return TDrawnScroll::PageForward;
+        case GTK_SCROLL_JUMP: return TDrawnScroll::Track;
+        case GTK_SCROLL_START: return TDrawnScroll::Start;
+        case GTK_SCROLL_END: return TDrawnScroll::End;
+        default: known = false; return TDrawnScroll::Track;
+    }
+}
+
 }  // namespace
 
 class TDrawnControl::TWidget : public TControl {
 public:
-    explicit TWidget(TDrawnControlEvents& events) : TControl(gtk_drawing_area_new()), events_(events) {
-        GtkWidget* area = Widget();
+    TWidget(TDrawnControlEvents& events, const TParts& parts)
+        : TControl(parts.outer), area_(parts.area), bars_{parts.bars[0], parts.bars[1]}, events_(events) {
+        GtkWidget* area = area_;
         gtk_widget_set_can_focus(area, TRUE);
         gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                         GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK |
@@ -62,11 +115,17 @@ public:
         Connect(area, "focus-out-event", G_CALLBACK(OnFocus));
         Connect(area, "realize", G_CALLBACK(OnRealize));
         Connect(area, "unrealize", G_CALLBACK(OnUnrealize));
+        Connect(area, "grab-broken-event", G_CALLBACK(OnGrabBroken));
+        for (GtkWidget* bar : bars_)
+            if (bar) Connect(bar, "change-value", G_CALLBACK(OnChangeValue));
         Connect(im_, "commit", G_CALLBACK(OnCommit));
+        Connect(im_, "preedit-start", G_CALLBACK(OnPreeditStart));
+        Connect(im_, "preedit-end", G_CALLBACK(OnPreeditEnd));
         paletteListener_ = AddPaletteListener([this] { ParentColorChanged(); });
     }
 
     ~TWidget() override {
+        if (captured_) gtk_grab_remove(area_);
         RemovePaletteListener(paletteListener_);
         gtk_im_context_set_client_window(im_, nullptr);
         // The commit signal is disconnected by the base destructor, which still needs the
@@ -76,14 +135,24 @@ public:
 
     void ParentColorChanged() override {
         if (!IsDefaultColor(Color())) return;
-        gtk_widget_queue_draw(Widget());
+        gtk_widget_queue_draw(area_);
         GuardEvent([&] { events_.ParentColorChanged(); });
     }
 
     void SetColor(TColor color) override {
         TControl::SetColor(color);
-        gtk_widget_queue_draw(Widget());
+        gtk_widget_queue_draw(area_);
     }
+
+    GtkWidget* FocusWidget() const override { return area_; }
+
+    GtkWidget* Bar(TDrawnBar bar) const { return bars_[bar == TDrawnBar::Horizontal ? 0 : 1]; }
+
+    GtkWidget* const area_;
+    GtkWidget* const bars_[2];
+    bool captured_ = false;
+    // The input method shows text it is composing.
+    bool composing_ = false;
 
     TDrawnControlEvents& events_;
     GtkIMContext* im_;
@@ -182,17 +251,31 @@ private:
 
     static gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer self) {
         TWidget& me = Self(self);
-        if (gtk_im_context_filter_keypress(me.im_, event)) return TRUE;
-        if (event->type != GDK_KEY_PRESS) return FALSE;
         bool shiftFromKey = false;
         const uint16_t key = KeyCodeOfKeyval(event->keyval, shiftFromKey);
-        if (key == 0) return FALSE;
         TShiftState shift = ShiftOf(event->state);
         if (shiftFromKey) shift |= ssShift;
-        bool handled = false;
-        GuardEvent([&] { handled = me.events_.KeyDown(key, shift); });
-        return handled ? TRUE : FALSE;
+        const bool down = event->type == GDK_KEY_PRESS;
+        const auto deliver = [&] {
+            bool handled = false;
+            if (key != 0)
+                GuardEvent([&] { handled = down ? me.events_.KeyDown(key, shift) : me.events_.KeyUp(key, shift); });
+            return handled;
+        };
+        // While the input method composes, the keys are its own first. Otherwise the owner
+        // sees the key before the character the method makes of it, as a key press comes
+        // before its character: the key prepares what the character then does.
+        if (me.composing_) {
+            if (gtk_im_context_filter_keypress(me.im_, event)) return TRUE;
+            return deliver() ? TRUE : FALSE;
+        }
+        const bool handled = deliver();
+        const bool filtered = gtk_im_context_filter_keypress(me.im_, event) != FALSE;
+        return handled || filtered ? TRUE : FALSE;
     }
+
+    static void OnPreeditStart(GtkIMContext*, gpointer self) { Self(self).composing_ = true; }
+    static void OnPreeditEnd(GtkIMContext*, gpointer self) { Self(self).composing_ = false; }
 
     static void OnCommit(GtkIMContext*, const gchar* text, gpointer self) {
         const std::string utf8 = text != nullptr ? text : "";
@@ -214,24 +297,53 @@ private:
         TWidget& me = Self(self);
         gtk_im_context_set_client_window(me.im_, gtk_widget_get_window(widget));
         widgets::SetCursor(widget, me.cursor_);
+        // Every move counts: a drag arms on one move and tracks on the next, and GDK would
+        // otherwise merge the moves of one frame into the last.
+        gdk_window_set_event_compression(gtk_widget_get_window(widget), FALSE);
     }
 
     static void OnUnrealize(GtkWidget*, gpointer self) { gtk_im_context_set_client_window(Self(self).im_, nullptr); }
+
+    static gboolean OnGrabBroken(GtkWidget*, GdkEvent*, gpointer self) {
+        TWidget& me = Self(self);
+        if (me.captured_) {
+            me.captured_ = false;
+            gtk_grab_remove(me.area_);
+        }
+        GuardEvent([&] { me.events_.CaptureLost(); });
+        return FALSE;
+    }
+
+    // The user's move of a bar: the owner decides where the bar goes, so GTK's own move of
+    // the adjustment is stopped (TRUE) and nothing the owner sets comes back here.
+    static gboolean OnChangeValue(GtkRange* range, GtkScrollType type, gdouble value, gpointer self) {
+        TWidget& me = Self(self);
+        bool known = false;
+        const TDrawnScroll scroll = ScrollOf(type, known);
+        if (!known) return TRUE;
+        const TDrawnBar bar = GTK_WIDGET(range) == me.bars_[0] ? TDrawnBar::Horizontal : TDrawnBar::Vertical;
+        GtkAdjustment* adjustment = gtk_range_get_adjustment(range);
+        const double top = gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment);
+        const int position = Round(std::clamp(value, gtk_adjustment_get_lower(adjustment), std::max(top, 0.0)));
+        GuardEvent([&] { me.events_.ScrollBarRequest(bar, scroll, position); });
+        return TRUE;
+    }
 };
 
-TDrawnControl::TDrawnControl(TDrawnControlEvents& events) : widget_(std::make_unique<TWidget>(events)) {}
+TDrawnControl::TDrawnControl(TDrawnControlEvents& events, TDrawnOptions options)
+    : widget_(std::make_unique<TWidget>(events, MakeParts(options))) {}
 
 TDrawnControl::~TDrawnControl() = default;
 
 TControl& TDrawnControl::Control() const { return *widget_; }
 
-int TDrawnControl::ClientWidth() const { return gtk_widget_get_allocated_width(widget_->Widget()); }
+int TDrawnControl::ClientWidth() const { return gtk_widget_get_allocated_width(widget_->area_); }
 
-int TDrawnControl::ClientHeight() const { return gtk_widget_get_allocated_height(widget_->Widget()); }
+int TDrawnControl::ClientHeight() const { return gtk_widget_get_allocated_height(widget_->area_); }
 
-void TDrawnControl::SetSize(int width, int height) { gtk_widget_set_size_request(widget_->Widget(), width, height); }
+void TDrawnControl::SetSize(int width, int height) { gtk_widget_set_size_request(widget_->area_, width, height); }
 
-int TDrawnControl::DeviceScale() const { return std::max(1, gtk_widget_get_scale_factor(widget_->Widget())); }
+int TDrawnControl::DeviceScale() const { return std::max(1, gtk_widget_get_scale_factor(widget_->area_)); }
 
 TColor TDrawnControl::Color() const { return widget_->Color(); }
 
@@ -240,25 +352,25 @@ void TDrawnControl::SetColor(TColor color) { widget_->SetColor(color); }
 TColor TDrawnControl::InheritedColor() const { return widget_->InheritedColor(); }
 
 void TDrawnControl::RenderTo(void* cairo) {
-    if (cairo != nullptr) gtk_widget_draw(widget_->Widget(), static_cast<cairo_t*>(cairo));
+    if (cairo != nullptr) gtk_widget_draw(widget_->area_, static_cast<cairo_t*>(cairo));
 }
 
-void TDrawnControl::Invalidate() { gtk_widget_queue_draw(widget_->Widget()); }
+void TDrawnControl::Invalidate() { gtk_widget_queue_draw(widget_->area_); }
 
 void TDrawnControl::InvalidateRect(int x, int y, int width, int height) {
-    if (width > 0 && height > 0) gtk_widget_queue_draw_area(widget_->Widget(), x, y, width, height);
+    if (width > 0 && height > 0) gtk_widget_queue_draw_area(widget_->area_, x, y, width, height);
 }
 
 void TDrawnControl::SetCursor(TCursor cursor) {
     widget_->cursor_ = cursor;
-    widgets::SetCursor(widget_->Widget(), cursor);
+    widgets::SetCursor(widget_->area_, cursor);
 }
 
 TCursor TDrawnControl::Cursor() const { return widget_->cursor_; }
 
-void TDrawnControl::SetTabStop(bool tabStop) { gtk_widget_set_can_focus(widget_->Widget(), tabStop ? TRUE : FALSE); }
+void TDrawnControl::SetTabStop(bool tabStop) { gtk_widget_set_can_focus(widget_->area_, tabStop ? TRUE : FALSE); }
 
-bool TDrawnControl::TabStop() const { return gtk_widget_get_can_focus(widget_->Widget()) != FALSE; }
+bool TDrawnControl::TabStop() const { return gtk_widget_get_can_focus(widget_->area_) != FALSE; }
 
 void TDrawnControl::SetFocus() { widget_->SetFocus(); }
 
@@ -270,11 +382,11 @@ void TDrawnControl::SetImeCursor(int x, int y, int height) {
 }
 
 void TDrawnControl::SetAccessibleName(const std::string& name) {
-    atk_object_set_name(gtk_widget_get_accessible(widget_->Widget()), name.c_str());
+    atk_object_set_name(gtk_widget_get_accessible(widget_->area_), name.c_str());
 }
 
 void TDrawnControl::SetAccessibleDescription(const std::string& description) {
-    atk_object_set_description(gtk_widget_get_accessible(widget_->Widget()), description.c_str());
+    atk_object_set_description(gtk_widget_get_accessible(widget_->area_), description.c_str());
 }
 
 void TDrawnControl::SetTimer(uintptr_t id, uint32_t intervalMs, std::function<void()> onTimer) {
@@ -282,5 +394,99 @@ void TDrawnControl::SetTimer(uintptr_t id, uint32_t intervalMs, std::function<vo
 }
 
 bool TDrawnControl::KillTimer(uintptr_t id) { return widget_->timers_.KillTimer(id); }
+
+void TDrawnControl::SetScrollBar(TDrawnBar bar, const TDrawnBarRange& range) {
+    GtkWidget* widget = widget_->Bar(bar);
+    if (!widget) return;
+    const int max = std::max(range.Min, range.Max);
+    const int page = std::clamp(range.Page, 0, max - range.Min);
+    const int position = std::clamp(range.Position, range.Min, std::max(range.Min, max - page));
+    gtk_adjustment_configure(gtk_range_get_adjustment(GTK_RANGE(widget)), position, range.Min, max, 1,
+                             std::max(page, 1), page);
+    gtk_widget_set_sensitive(widget, max - range.Min > page || !range.DisableNoScroll);
+}
+
+int TDrawnControl::ScrollBarPosition(TDrawnBar bar) const {
+    GtkWidget* widget = widget_->Bar(bar);
+    return widget ? Round(gtk_adjustment_get_value(gtk_range_get_adjustment(GTK_RANGE(widget)))) : 0;
+}
+
+void TDrawnControl::ShowScrollBar(TDrawnBar bar, bool show) {
+    if (GtkWidget* widget = widget_->Bar(bar)) gtk_widget_set_visible(widget, show);
+}
+
+bool TDrawnControl::ScrollBarShown(TDrawnBar bar) const {
+    GtkWidget* widget = widget_->Bar(bar);
+    return widget && gtk_widget_get_visible(widget);
+}
+
+int TDrawnControl::ScrollBarThickness(TDrawnBar bar) const {
+    GtkWidget* widget = widget_->Bar(bar);
+    if (!widget) return 0;
+    int minimum = 0, natural = 0;
+    if (bar == TDrawnBar::Horizontal)
+        gtk_widget_get_preferred_height(widget, &minimum, &natural);
+    else
+        gtk_widget_get_preferred_width(widget, &minimum, &natural);
+    return natural;
+}
+
+void TDrawnControl::SetCapture(bool capture) {
+    if (capture == widget_->captured_) return;
+    widget_->captured_ = capture;
+    if (capture)
+        gtk_grab_add(widget_->area_);
+    else
+        gtk_grab_remove(widget_->area_);
+}
+
+bool TDrawnControl::Captured() const { return widget_->captured_; }
+
+void TDrawnControl::ClientToScreen(int& x, int& y) const {
+    GdkWindow* window = gtk_widget_get_window(widget_->area_);
+    if (!window) return;
+    int originX = 0, originY = 0;
+    gdk_window_get_origin(window, &originX, &originY);
+    x += originX;
+    y += originY;
+}
+
+void TDrawnControl::ScreenToClient(int& x, int& y) const {
+    GdkWindow* window = gtk_widget_get_window(widget_->area_);
+    if (!window) return;
+    int originX = 0, originY = 0;
+    gdk_window_get_origin(window, &originX, &originY);
+    x -= originX;
+    y -= originY;
+}
+
+void TDrawnControl::PointerPosition(int& x, int& y) const {
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(widget_->area_)));
+    x = y = 0;
+    if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
+}
+
+int TDrawnControl::DragThreshold() const {
+    gint threshold = 8;
+    g_object_get(gtk_widget_get_settings(widget_->area_), "gtk-dnd-drag-threshold", &threshold, nullptr);
+    return threshold;
+}
+
+void TDrawnControl::Beep() const { gdk_display_beep(gtk_widget_get_display(widget_->area_)); }
+
+void TDrawnControl::UpdateNow() {
+    GdkWindow* window = gtk_widget_get_window(widget_->area_);
+    if (!window) return;
+    // The one call that paints a window's invalid region at once; GTK 3 keeps it working.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_process_updates(window, FALSE);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+void TDrawnControl::SetTableSource(TDrawnTableSource* source) { drawn::SetTableSource(widget_->area_, source); }
+
+void TDrawnControl::AnnounceTableChange(TDrawnTableChange change) {
+    drawn::AnnounceTableChange(widget_->area_, change);
+}
 
 }  // namespace quenvail::widgets

@@ -70,6 +70,8 @@ int32_t TBaseRamulTree::MeasureColumnWidth(TColumnIndex column, bool useRamulWid
 
 void TBaseRamulTree::ColumnResized(TColumnIndex column) {
     Header().InvalidateColumnGroup(column);
+    // Every cell right of the column's old edge moved: the rows repaint, not only the header.
+    if (host_.HasWindow()) host_.InvalidateAll();
     if (Header().States().Contains(TRTHeaderState::Spreading)) return;
     if (OnColumnResize) OnColumnResize(header_.get(), column);
 }

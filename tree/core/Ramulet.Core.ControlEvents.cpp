@@ -93,6 +93,12 @@ bool TTreeControlEvents::KeyDown(uint16_t key, widgets::TShiftState shift) {
     return true;
 }
 
+bool TTreeControlEvents::KeyUp(uint16_t key, widgets::TShiftState shift) {
+    if (key == widgets::keys::VK_TAB && !tree_.WantTabs()) return false;
+    tree_.KeyUpAt(key, TreeShiftState(shift));
+    return true;
+}
+
 void TTreeControlEvents::KeyPress(const std::string& utf8) {
     int64_t pos = 1;
     while (pos <= static_cast<int64_t>(utf8.size())) {
@@ -112,5 +118,33 @@ void TTreeControlEvents::FocusChanged(bool focused) {
         tree_.Host().InvalidateAll();
     }
 }
+
+}  // namespace quenvail::tree
+
+namespace quenvail::tree {
+
+namespace {
+
+TScrollRequestKind RequestKind(widgets::TDrawnScroll scroll) {
+    switch (scroll) {
+        case widgets::TDrawnScroll::LineBack: return TScrollRequestKind::srLineBack;
+        case widgets::TDrawnScroll::LineForward: return TScrollRequestKind::srLineForward;
+        case widgets::TDrawnScroll::PageBack: return TScrollRequestKind::srPageBack;
+        case widgets::TDrawnScroll::PageForward: return TScrollRequestKind::srPageForward;
+        case widgets::TDrawnScroll::Start: return TScrollRequestKind::srStart;
+        case widgets::TDrawnScroll::End: return TScrollRequestKind::srEnd;
+        default: return TScrollRequestKind::srThumbTrack;
+    }
+}
+
+}  // namespace
+
+void TTreeControlEvents::ScrollBarRequest(widgets::TDrawnBar bar, widgets::TDrawnScroll scroll, int position) {
+    const TScrollBarKind kind = bar == widgets::TDrawnBar::Horizontal ? TScrollBarKind::sbHorizontal : TScrollBarKind::sbVertical;
+    tree_.HandleScrollRequest(kind, {RequestKind(scroll), position});
+    tree_.HandleScrollRequest(kind, {TScrollRequestKind::srEndScroll, 0});
+}
+
+void TTreeControlEvents::CaptureLost() { tree_.CancelMode(); }
 
 }  // namespace quenvail::tree

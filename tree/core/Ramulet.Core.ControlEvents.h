@@ -26,8 +26,13 @@ public:
     bool MouseWheel(widgets::TShiftState shift, int delta, int x, int y) override;
     // Tab leaves the control unless the tree wants tabs.
     bool KeyDown(uint16_t key, widgets::TShiftState shift) override;
+    bool KeyUp(uint16_t key, widgets::TShiftState shift) override;
     void KeyPress(const std::string& utf8) override;
     void FocusChanged(bool focused) override;
+    // A bar's request, then the end of the scroll, as a window's scroll messages come.
+    void ScrollBarRequest(widgets::TDrawnBar bar, widgets::TDrawnScroll scroll, int position) override;
+    // The mouse was taken away: the tree's cancel mode.
+    void CaptureLost() override;
 
 private:
     void Send(TRTMessageKind kind, TShiftState keys, int x, int y);

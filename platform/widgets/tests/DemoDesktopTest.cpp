@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "tests/desktop/BackgroundProgram.h"
+#include "tests/desktop/DemoDesktopFixture.h"
 #include "tests/desktop/DesktopSession.h"
 #include "tests/netns/NetnsLab.h"
 #include "tests/netns/Process.h"
@@ -42,24 +43,9 @@ constexpr const char* kDemo = QUENVAIL_WIDGETS_DEMO;
 constexpr const char* kMainTitle = "Quenvail widgets demo";
 constexpr const char* kDialogTitle = "Demo settings";
 constexpr const char* kSaveTitle = "Save to file";
-constexpr auto kPatience = 10s;
-
 std::string DriverScript() { return std::string(QUENVAIL_SOURCE_DIR) + "/platform/widgets/tests/atspi_driver.py"; }
 
-std::string Trim(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return text;
-}
-
-
-// The demo's "demo: ..." lines, read from its output.
-std::vector<std::string> DemoLines(const std::string& output) {
-    std::vector<std::string> lines;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);)
-        if (line.starts_with("demo: ")) lines.push_back(line.substr(6));
-    return lines;
-}
+std::string Trim(std::string text) { return TrimLineEnds(std::move(text)); }
 
 std::optional<std::string> LineStartingWith(const std::string& output, const std::string& prefix) {
     for (const auto& line : DemoLines(output))
@@ -68,8 +54,7 @@ std::optional<std::string> LineStartingWith(const std::string& output, const std
 }
 
 int CountLines(const std::string& output, const std::string& prefix) {
-    const auto lines = DemoLines(output);
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const auto& l) { return l.starts_with(prefix); }));
+    return CountDemoLines(output, [&](const std::string& l) { return l.starts_with(prefix); });
 }
 
 int LastTick(const std::string& output) {
@@ -79,30 +64,8 @@ int LastTick(const std::string& output) {
     return last;
 }
 
-class DemoDesktopTest : public ::testing::Test {
+class DemoDesktopTest : public DemoDesktopFixture {
 protected:
-    static void SetUpTestSuite() {
-        DesktopOptions options;
-        options.accessibility = true;
-        session_ = new DesktopSession(options);
-    }
-    static void TearDownTestSuite() {
-        delete session_;
-        session_ = nullptr;
-    }
-    void SetUp() override {
-        if (!session_->Available()) GTEST_SKIP() << session_->SkipReason();
-    }
-
-    DesktopSession& Session() { return *session_; }
-
-    // Runs a tool in the session; fails the test on a non-zero exit.
-    std::string Tool(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = kPatience) {
-        const ExecResult result = session_->Run(argv, timeout);
-        EXPECT_TRUE(result.Ok()) << argv[0] << " " << (argv.size() > 1 ? argv[1] : "") << ": " << result.Describe();
-        return Trim(result.out);
-    }
-
     // The accessibility driver against the running demo ("widgets_demo").
     std::string Driver(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {kPython3, DriverScript(), "widgets_demo"};
@@ -125,18 +88,10 @@ protected:
             << "window " << window << " never got the focus";
     }
 
-    static bool WaitForOutput(Background& demo, const std::function<bool(const std::string&)>& seen) {
-        return NetnsLab::WaitUntil([&] { return seen(demo.Output()) || !demo.Running(); }, kPatience) &&
-               seen(demo.Output());
-    }
     static bool WaitForLine(Background& demo, const std::string& prefix) {
         return WaitForOutput(demo, [&](const std::string& out) { return LineStartingWith(out, prefix).has_value(); });
     }
-
-    static DesktopSession* session_;
 };
-
-DesktopSession* DemoDesktopTest::session_ = nullptr;
 
 TEST_F(DemoDesktopTest, DrivenAsAUser) {
     TempFolder folder("qv-demo");

@@ -15,6 +15,23 @@ it prints the reason to standard error and exits 1.
   atspi_driver.py APP set-value ROLE NAME V sets a value element (spin edit) to V
   atspi_driver.py APP set-text ROLE NAME T  replaces an editable text's contents by T
   atspi_driver.py APP windows               prints the names of the application's windows
+  atspi_driver.py APP table ROLE NAME       reads a table: one line
+                                              "rows=R columns=C focus=F top=T selected=A,B,..."
+                                            (F: the focused row, T: the first row in view, -1
+                                            for none), then the column headers joined by "|",
+                                            then the texts of the focused row's cells by "|"
+                                            ("-" without a focused row)
+  atspi_driver.py APP cell ROLE NAME R C    prints the cell's text and its box on the
+                                            screen: "TEXT|x y width height" (R -1: header)
+
+  atspi_driver.py APP box ROLE NAME         prints the screen box "x y width height" of
+                                            the first such element that is showing
+  atspi_driver.py APP serve FIFO            runs commands read from the named pipe FIFO,
+                                            one a line with tab-separated words ("table
+                                            tree_table Devices"), each answered on standard
+                                            output by its result lines and a line "."; a
+                                            failed command answers "error: REASON" and "."
+                                            and the server goes on; it ends with the pipe
 
 With "--window TITLE" after APP the element is looked for in that window only.
 
@@ -65,24 +82,87 @@ def window(app, title):
     return poll(f"window {title!r}", probe)
 
 
+# Roles whose children are cells: a search never walks into them (a table of 100,000 rows
+# answers every child it is asked for).
+CELL_PARENTS = (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE)
+
+
+def find(root, matches):
+    stack = [root]
+    while stack:
+        acc = stack.pop()
+        if acc is None:
+            continue
+        if acc is not root and matches(acc):
+            return acc
+        if acc is root or acc.getRole() not in CELL_PARENTS:
+            stack.extend(reversed([acc.getChildAtIndex(i) for i in range(acc.childCount)]))
+    return None
+
+
 def element(root, role_name, name):
     role = getattr(pyatspi, "ROLE_" + role_name.upper())
+    return poll(f"{role_name} {name!r}",
+                lambda: find(root, lambda acc: acc.getRole() == role and name in ("*", acc.name)))
 
-    def probe():
-        return pyatspi.findDescendant(
-            root, lambda acc: acc is not None and acc.getRole() == role and name in ("*", acc.name))
-    return poll(f"{role_name} {name!r}", probe)
+
+def table_attributes(acc):
+    attributes = {}
+    for pair in acc.getAttributes():
+        key, _, value = pair.partition(":")
+        attributes[key] = value
+    return attributes
+
+
+def read_table(acc):
+    table = acc.queryTable()
+    attributes = table_attributes(acc)
+    focus = int(attributes.get("focused-row", "-1"))
+    top = attributes.get("first-shown-row", "-1")
+    selected = ",".join(str(row) for row in table.getSelectedRows())
+    lines = [f"rows={table.nRows} columns={table.nColumns} focus={focus} top={top} selected={selected}"]
+    lines.append("|".join(table.getColumnDescription(c) for c in range(table.nColumns)))
+    if focus >= 0:
+        lines.append("|".join(table.getAccessibleAt(focus, c).name for c in range(table.nColumns)))
+    else:
+        lines.append("-")
+    return "\n".join(lines)
+
+
+def read_cell(acc, row, column):
+    table = acc.queryTable()
+    cell = table.getColumnHeader(column) if row < 0 else table.getAccessibleAt(row, column)
+    box = cell.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return f"{cell.name}|{box.x} {box.y} {box.width} {box.height}"
 
 
 def is_checked(acc):
     return acc.getState().contains(pyatspi.STATE_CHECKED)
 
 
+def serve(app, fifo):
+    with open(fifo, encoding="utf-8") as commands:
+        for line in commands:
+            words = line.rstrip("\n").split("\t")
+            try:
+                run(app, words)
+            except (Exception, SystemExit) as failure:  # one command's failure ends only it
+                print(f"error: {failure}")
+            print(".", flush=True)
+    return 0
+
+
 def main(argv):
     if len(argv) < 3:
         raise SystemExit(__doc__)
     app = application(argv[1])
-    argv = argv[2:]
+    if argv[2] == "serve":
+        print("serving", flush=True)
+        return serve(app, argv[3])
+    return run(app, argv[2:])
+
+
+def run(app, argv):
     root = app
     if argv[0] == "--window":
         root = window(app, argv[1])
@@ -90,6 +170,14 @@ def main(argv):
     command = argv[0]
     if command == "windows":
         print("\n".join(child.name for child in app if child is not None))
+        return 0
+    if command == "box":
+        role = getattr(pyatspi, "ROLE_" + argv[1].upper())
+        shown = poll(f"{argv[1]} {argv[2]!r} showing", lambda: find(
+            root, lambda acc: acc.getRole() == role and argv[2] in ("*", acc.name)
+            and acc.getState().contains(pyatspi.STATE_SHOWING)))
+        box = shown.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        print(f"{box.x} {box.y} {box.width} {box.height}")
         return 0
     target = element(root, argv[1], argv[2])
     if command == "click":
@@ -108,6 +196,10 @@ def main(argv):
     elif command == "set-value":
         target.queryValue().currentValue = float(argv[3])
         print("done")
+    elif command == "table":
+        print(read_table(target))
+    elif command == "cell":
+        print(read_cell(target, int(argv[3]), int(argv[4])))
     elif command == "set-text":
         target.queryEditableText().setTextContents(argv[3])
         print("done")

@@ -1,5 +1,6 @@
 // The control's events as the tree's messages: the toolkit's click sequences, the pressed
-// button in the keys, wheel notches, keys, typed text and focus.
+// button in the keys, wheel notches, keys and their releases, typed text, focus, scroll-bar
+// requests and a lost grab.
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,30 @@ TEST(TreeControlEvents, WheelKeysTextAndFocus) {
     t.events.FocusChanged(false);
     EXPECT_FALSE(t.tree.HasTreeState(TRamulTreeState::tsIncrementalSearching));
     EXPECT_FALSE(t.host.TimerRunning(SearchTimer));
+}
+
+// A scroll bar's request scrolls and ends the scroll (no thumb tracking left behind); a
+// released key reaches the tree unless it is a Tab the toolkit keeps; a lost grab cancels
+// a pending band.
+TEST(TreeControlEvents, ScrollBarRequestsKeyUpAndALostGrab) {
+    EventTree t;
+    const auto height = static_cast<int32_t>(t.tree.DefaultNodeHeight());
+    t.events.ScrollBarRequest(widgets::TDrawnBar::Vertical, widgets::TDrawnScroll::Track, 5 * height);
+    EXPECT_EQ(t.tree.OffsetY(), -5 * height);
+    EXPECT_FALSE(t.tree.HasTreeState(TRamulTreeState::tsThumbTracking));
+    EXPECT_EQ(t.host.ScrollBarPosition(TScrollBarKind::sbVertical), 5 * height);
+    t.events.ScrollBarRequest(widgets::TDrawnBar::Vertical, widgets::TDrawnScroll::Start, 0);
+    EXPECT_EQ(t.tree.OffsetY(), 0);
+
+    EXPECT_FALSE(t.events.KeyUp(widgets::keys::VK_TAB, 0));
+    EXPECT_TRUE(t.events.KeyUp(widgets::keys::VK_SPACE, 0));
+
+    // Multiple selection: a press beside the rows arms the band; losing the grab ends it.
+    t.tree.TreeOptions().SetSelectionOptions(TRTSelectionOptions{TRTSelectionOption::toMultiSelect});
+    t.events.MouseDown(TMouseButton::mbLeft, 0, 10, t.tree.ClientHeight() - 1);
+    ASSERT_TRUE(t.tree.HasTreeState(TRamulTreeState::tsDrawSelPending));
+    t.events.CaptureLost();
+    EXPECT_FALSE(t.tree.HasTreeState(TRamulTreeState::tsDrawSelPending));
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#pragma once
+// The base of a test that drives a demo program as a user would: one private desktop with
+// accessibility for the test suite (a test skips with the reason when it cannot start),
+// tools run inside it, and the lines "demo: ..." that a demo writes to its output.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/desktop/BackgroundProgram.h"
+#include "tests/desktop/DesktopSession.h"
+#include "tests/netns/NetnsLab.h"
+
+namespace quenvail::testsupport {
+
+inline std::string TrimLineEnds(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+// The demo's "demo: ..." lines, without the prefix.
+inline std::vector<std::string> DemoLines(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("demo: ")) lines.push_back(line.substr(6));
+    return lines;
+}
+
+inline int CountDemoLines(const std::string& output, const std::function<bool(const std::string&)>& counted) {
+    const auto lines = DemoLines(output);
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), counted));
+}
+
+class DemoDesktopFixture : public ::testing::Test {
+public:
+    // How long a step may take before the test gives up on it.
+    static constexpr std::chrono::seconds kPatience{10};
+
+protected:
+    static void SetUpTestSuite() {
+        DesktopOptions options;
+        options.accessibility = true;
+        session_ = new DesktopSession(options);
+    }
+    static void TearDownTestSuite() {
+        delete session_;
+        session_ = nullptr;
+    }
+    void SetUp() override {
+        if (!session_->Available()) GTEST_SKIP() << session_->SkipReason();
+    }
+
+    static DesktopSession& Session() { return *session_; }
+
+    // Runs a tool in the session; fails the test on a non-zero exit.
+    std::string Tool(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = kPatience) {
+        const ExecResult result = session_->Run(argv, timeout);
+        EXPECT_TRUE(result.Ok()) << argv[0] << " " << (argv.size() > 1 ? argv[1] : "") << ": " << result.Describe();
+        return TrimLineEnds(result.out);
+    }
+
+    // Polls the demo's output until seen says so (false when it ended or time ran out first).
+    static bool WaitForOutput(Background& demo, const std::function<bool(const std::string&)>& seen) {
+        return NetnsLab::WaitUntil([&] { return seen(demo.Output()) || !demo.Running(); }, kPatience) &&
+               seen(demo.Output());
+    }
+
+    static inline DesktopSession* session_ = nullptr;
+};
+
+}  // namespace quenvail::testsupport

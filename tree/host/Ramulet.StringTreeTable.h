@@ -1,0 +1,50 @@
+#pragma once
+// A string tree as the table assistive technology reads: its shown nodes (every node whose
+// parents are expanded) are the rows in display order, its columns the columns, cell texts
+// come through OnGetText, the header's captions are the column headers and the tree's
+// selection and focus are the table's. The row list is made again after Invalidate, on
+// the next question, so a reader never sees rows from before a change.
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/widgets/Widgets.DrawnControl.h"
+#include "tree/strings/Ramulet.Core.StringTree.h"
+
+namespace quenvail::tree {
+
+class TStringTreeTable final : public widgets::TDrawnTableSource {
+public:
+    explicit TStringTreeTable(TCustomRamulStringTree& tree) : tree_(tree) {}
+
+    // The tree changed (structure, order, expansion or filter): the rows are made anew.
+    void Invalidate() { stale_ = true; }
+    // The row of a shown node, -1 for another.
+    int RowOf(PRamulNode node);
+
+    int RowCount() override;
+    int ColumnCount() override;
+    std::string HeaderText(int column) override;
+    std::string CellText(int row, int column) override;
+    bool RowSelected(int row) override;
+    std::vector<int> SelectedRows() override;
+    int FocusedRow() override;
+    int FirstShownRow() override;
+    widgets::TDrawnBox CellBox(int row, int column) override;
+    bool SelectRow(int row, bool select) override;
+    bool ClearSelection() override;
+
+private:
+    void Refresh();
+    PRamulNode NodeAt(int row);
+    // The tree's column of a table column (-1 without a column model).
+    TColumnIndex ColumnAt(int column) const;
+
+    TCustomRamulStringTree& tree_;
+    bool stale_ = true;
+    std::vector<PRamulNode> rows_;
+    std::unordered_map<PRamulNode, int> rowOf_;
+};
+
+}  // namespace quenvail::tree

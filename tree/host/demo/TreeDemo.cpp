@@ -1,0 +1,231 @@
+// The tree's demo: a string tree of 100,000 nodes (10,000 devices of 9 ports each) in 7
+// columns under a sortable header, with a pop-up menu and multiple selection, on the widget
+// set's drawn control. The desktop test drives it with xdotool and reads it back through
+// the accessibility bus. What it sees is written as one line "demo: ..." to standard
+// output, flushed at once, so that the test can follow.
+//
+// Switches:
+//   --toggle-on-dblclick     a double click on a row toggles it
+//   --right-click-select     a right click selects before the menu shows
+//   --search-timeout MS      the incremental search's pause that ends it (default 1000)
+//   --width PIXELS           the window's width (default 760, wide enough for every column)
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/widgets/Widgets.Application.h"
+#include "platform/widgets/Widgets.Controls.Containers.h"
+#include "platform/widgets/Widgets.Forms.h"
+#include "platform/widgets/Widgets.Menus.h"
+#include "platform/widgets/Widgets.Timers.h"
+#include "tree/host/Ramulet.DrawnTreeHost.h"
+#include "tree/host/Ramulet.StringTreeTable.h"
+#include "tree/strings/Ramulet.Core.StringTree.h"
+
+namespace {
+
+using namespace quenvail;
+using namespace quenvail::tree;
+
+void Say(const std::string& line) {
+    std::printf("demo: %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+struct DemoOptions {
+    bool toggleOnDblClick = false;
+    bool rightClickSelect = false;
+    uint32_t searchTimeout = 1000;
+    int width = 760;
+};
+
+DemoOptions ParseOptions(int argc, char** argv) {
+    DemoOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--toggle-on-dblclick")
+            options.toggleOnDblClick = true;
+        else if (arg == "--right-click-select")
+            options.rightClickSelect = true;
+        else if (arg == "--search-timeout" && i + 1 < argc)
+            options.searchTimeout = static_cast<uint32_t>(std::atoi(argv[++i]));
+        else if (arg == "--width" && i + 1 < argc)
+            options.width = std::atoi(argv[++i]);
+    }
+    return options;
+}
+
+constexpr uint32_t kDevices = 10000, kPorts = 9;
+constexpr const char* kColumns[] = {"Name", "Address", "Vendor", "Type", "Port", "Seen", "Note"};
+constexpr int32_t kWidths[] = {190, 100, 90, 80, 50, 60, 80};
+// Device names; the search test types the Cyrillic and Greek ones.
+constexpr const char* kNames[] = {"Router", "Printer", "Abacus", "Access point", "Bridge",
+                                  "Камера", "Σταθμός", "Laptop", "Phone",  "Switch"};
+constexpr const char* kVendors[] = {"Acme", "Globex", "Initech", "Umbrella"};
+constexpr const char* kTypes[] = {"router", "printer", "camera", "phone", "switch"};
+
+// What a node is: its device and port (0 for the device itself), kept in its data.
+struct NodeId {
+    uint32_t device;
+    uint32_t port;
+};
+
+class DemoForm {
+public:
+    explicit DemoForm(const DemoOptions& options) {
+        form_.SetCaption("Quenvail tree demo");
+        form_.SetSize(options.width, 480);
+        form_.OnClose = [](widgets::TForm&, widgets::TCloseAction&) { widgets::Application().Terminate(); };
+        BuildTree(options);
+        BuildMenu();
+        host_.Control().Control().SetExpand(true);
+        form_.Client().Insert(host_.Control().Control());
+        host_.Control().SetAccessibleName("Devices");
+        host_.SetTable(&table_);
+    }
+
+    void Show() {
+        form_.Show();
+        host_.SetFocus();
+    }
+
+private:
+    void BuildTree(const DemoOptions& options) {
+        tree_.SetNodeDataSize(sizeof(NodeId));
+        tree_.SetDefaultNodeHeight(18);
+        auto& columns = tree_.Header().Columns();
+        for (size_t i = 0; i < std::size(kColumns); ++i) {
+            auto& column = columns.Add();
+            column.SetText(kColumns[i]);
+            column.SetWidth(kWidths[i]);
+        }
+        auto header = tree_.Header().Options();
+        header.Include(TRTHeaderOption::hoVisible);
+        tree_.Header().SetOptions(header);
+        tree_.Header().SetHeight(20);
+
+        auto& treeOptions = tree_.TreeOptions();
+        // Rows select by their text (not the whole row), the band by the texts it covers.
+        auto selection = treeOptions.SelectionOptions();
+        selection.Include(TRTSelectionOption::toMultiSelect);
+        selection.Exclude(TRTSelectionOption::toFullRowSelect);
+        selection.Exclude(TRTSelectionOption::toSimpleDrawSelection);
+        if (!options.rightClickSelect) selection.Exclude(TRTSelectionOption::toRightClickSelect);
+        treeOptions.SetSelectionOptions(selection);
+        // The devices keep their own order until a header click sorts them.
+        auto autoOptions = treeOptions.AutoOptions();
+        autoOptions.Exclude(TRTAutoOption::toAutoSort);
+        treeOptions.SetAutoOptions(autoOptions);
+        auto misc = treeOptions.MiscOptions();
+        // Double clicks on rows toggle only when asked for (the tree's default does).
+        if (!options.toggleOnDblClick) misc.Exclude(TRTMiscOption::toToggleOnDblClick);
+        treeOptions.SetMiscOptions(misc);
+
+        tree_.OnInitNode = [this](TBaseRamulTree*, PRamulNode parent, PRamulNode node, TRamulNodeInitStates& states) {
+            const bool device = parent == nullptr || parent == tree_.RootNode();
+            NodeId id{device ? node->Index : Id(parent).device, device ? 0 : node->Index + 1};
+            *static_cast<NodeId*>(tree_.NodeData(node)) = id;
+            if (device) states.Include(TRamulNodeInitState::ivsHasChildren);
+        };
+        tree_.OnInitChildren = [](TBaseRamulTree*, PRamulNode, uint32_t& count) { count = kPorts; };
+        tree_.OnGetText = [this](TBaseRamulTree*, PRamulNode node, TColumnIndex column, TRSTTextType type,
+                                 std::string& text) {
+            if (type == TRSTTextType::ttNormal) text = Text(Id(node), column);
+        };
+        tree_.OnCompareNodes = [this](TBaseRamulTree*, PRamulNode a, PRamulNode b, TColumnIndex column,
+                                      int32_t& result) {
+            const std::string x = Text(Id(a), column), y = Text(Id(b), column);
+            result = x < y ? -1 : x > y ? 1 : 0;
+        };
+        tree_.OnHotChange = [this](TBaseRamulTree*, PRamulNode before, PRamulNode after) {
+            Say("hot " + Name(before) + " -> " + Name(after));
+        };
+        tree_.OnGetPopupMenu = [](TBaseRamulTree*, TRamulNode* node, TColumnIndex, const TTreePoint&, bool& askParent,
+                                  TPopupMenuHandle& menu) {
+            askParent = false;
+            if (node) menu = static_cast<TPopupMenuHandle>(1);
+        };
+        // A click on a column's header sorts by it; a second click turns the order round.
+        tree_.OnHeaderClick = [this](TRTHeader* header, const TRTHeaderHitInfo& hit) {
+            if (hit.Column < 0 || hit.Button != TMouseButton::mbLeft) return;
+            const bool again = header->SortColumn() == hit.Column;
+            const TSortDirection direction = again && header->SortDirection() == TSortDirection::sdAscending
+                                                 ? TSortDirection::sdDescending
+                                                 : TSortDirection::sdAscending;
+            header->SetSortColumn(hit.Column);
+            header->SetSortDirection(direction);
+            tree_.SortAll(hit.Column, direction, true);
+            Say("sorted " + std::to_string(hit.Column));
+        };
+        tree_.OnExpanded = [this](TBaseRamulTree*, PRamulNode node) { Say("expanded " + Name(node)); };
+        tree_.OnCollapsed = [this](TBaseRamulTree*, PRamulNode node) { Say("collapsed " + Name(node)); };
+        tree_.OnFocusChanged = [this](TBaseRamulTree*, PRamulNode node, TColumnIndex) { Say("focus " + Name(node)); };
+        tree_.SetIncrementalSearch(TRTIncrementalSearch::isVisibleOnly);
+        tree_.SetIncrementalSearchTimeout(options.searchTimeout);
+        tree_.OnStateChange = [](TBaseRamulTree*, TRamulTreeStates, TRamulTreeStates leave) {
+            if (leave.Contains(TRamulTreeState::tsIncrementalSearching)) Say("search end");
+        };
+        tree_.SetRootNodeCount(kDevices);
+    }
+
+    void BuildMenu() {
+        menu_.Add("Open").OnClick = [this](widgets::TMenuItem&) { Say("menu open " + Name(tree_.FocusedNode())); };
+        menu_.Add("Rename").OnClick = [](widgets::TMenuItem&) { Say("menu rename"); };
+        host_.OnPopupMenu = [this](TPopupMenuHandle, TTreePoint p) {
+            Say("popup " + Name(tree_.FocusedNode()) + " selected=" + std::to_string(tree_.SelectedCount()));
+            menu_.Popup(p.X, p.Y);
+        };
+    }
+
+    NodeId Id(PRamulNode node) { return *static_cast<const NodeId*>(tree_.NodeData(node)); }
+
+    std::string Name(PRamulNode node) { return node ? Text(Id(node), 0) : std::string("nil"); }
+
+    static std::string Text(const NodeId& id, TColumnIndex column) {
+        const uint32_t d = id.device;
+        switch (column) {
+            case -1:
+            case 0:
+                return id.port == 0 ? std::string(kNames[d % std::size(kNames)]) + " " + std::to_string(d)
+                                    : "Port " + std::to_string(d) + "." + std::to_string(id.port);
+            case 1: return "10." + std::to_string(d / 256 % 256) + "." + std::to_string(d % 256) + "." + std::to_string(id.port + 1);
+            case 2: return kVendors[d % std::size(kVendors)];
+            case 3: return kTypes[d % std::size(kTypes)];
+            case 4: return std::to_string(id.port);
+            case 5: return std::to_string(d % 60) + " min";
+            default: return d % 7 == 0 ? "watched" : "";
+        }
+    }
+
+    widgets::TForm form_;
+    TDrawnTreeHost host_;
+    TRamulStringTree tree_{host_};
+    TStringTreeTable table_{tree_};
+    widgets::TPopupMenu menu_{&form_};
+    // The host goes with the form's controls; the tree tells the host first.
+    struct TAttach {
+        TAttach(TDrawnTreeHost& host, TRamulStringTree& tree) { host.Attach(&tree); }
+    } attach_{host_, tree_};
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const DemoOptions options = ParseOptions(argc, argv);
+    std::string failure;
+    if (!widgets::Application().Initialize(&argc, &argv, &failure)) {
+        Say("no display: " + failure);
+        return 2;
+    }
+    {
+        DemoForm form(options);
+        form.Show();
+        Say("ready");
+        widgets::Application().Run();
+    }
+    widgets::Application().Shutdown();
+    Say("closed");
+    return 0;
+}

@@ -1,0 +1,452 @@
+// The tree's demo driven as a user would, on a private desktop: xdotool clicks, drags,
+// types and turns the wheel, and every step is read back through the accessibility bus
+// (the table's rows, focus, first row in view and selection) with a screenshot kept. The
+// demo, idle after the steps, is measured by its CPU time over 2 s.
+
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/desktop/BackgroundProgram.h"
+#include "tests/desktop/DemoDesktopFixture.h"
+#include "tests/desktop/DesktopSession.h"
+#include "tests/netns/NetnsLab.h"
+#include "tests/netns/Process.h"
+#include "tests/support/BackgroundProcess.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using namespace quenvail::testsupport;
+using namespace std::chrono_literals;
+
+constexpr const char* kDemo = QUENVAIL_TREE_DEMO;
+constexpr const char* kTitle = "Quenvail tree demo";
+constexpr auto kPatience = DemoDesktopFixture::kPatience;
+
+std::string DriverScript() { return std::string(QUENVAIL_SOURCE_DIR) + "/platform/widgets/tests/atspi_driver.py"; }
+
+// What the driver's "table" command reads.
+struct TableView {
+    int rows = -1, columns = -1, focus = -1, top = -1;
+    std::string selected;  // "2,3,4"
+    std::string headers;   // "Name|Address|..."
+    std::string focusedName;
+};
+
+TableView ParseTable(const std::string& text) {
+    TableView view;
+    std::istringstream in(text);
+    std::string first;
+    std::getline(in, first);
+    std::istringstream fields(first);
+    for (std::string field; fields >> field;) {
+        const auto eq = field.find('=');
+        const std::string key = field.substr(0, eq), value = field.substr(eq + 1);
+        if (key == "rows") view.rows = std::stoi(value);
+        if (key == "columns") view.columns = std::stoi(value);
+        if (key == "focus") view.focus = std::stoi(value);
+        if (key == "top") view.top = std::stoi(value);
+        if (key == "selected") view.selected = value;
+    }
+    std::getline(in, view.headers);
+    std::string cells;
+    std::getline(in, cells);
+    view.focusedName = cells.substr(0, cells.find('|'));
+    return view;
+}
+
+struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+    int CenterX() const { return x + width / 2; }
+    int CenterY() const { return y + height / 2; }
+};
+
+int CountLines(const std::string& output, const std::string& line) {
+    return CountDemoLines(output, [&](const std::string& l) { return l == line; });
+}
+
+// The accessibility driver kept running beside the test (one python start, not one per
+// question): commands go through a named pipe, answers come back on its output.
+class AtspiServer {
+public:
+    explicit AtspiServer(const std::string& fifo) : fifo_(fifo) {
+        if (::mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + fifo);
+        driver_ = std::make_unique<BackgroundProcess>(
+            std::vector<std::string>{kPython3, DriverScript(), "tree-demo", "serve", fifo});
+        ready_ = driver_->ReadLine(20s) == "serving";
+        // The pipe opens for writing once the driver has it open for reading.
+        if (ready_)
+            ready_ = NetnsLab::WaitUntil([&] { return (fd_ = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
+                                         kPatience);
+        if (ready_) ::fcntl(fd_, F_SETFL, 0);
+    }
+    ~AtspiServer() {
+        if (fd_ >= 0) ::close(fd_);
+        driver_.reset();
+        ::unlink(fifo_.c_str());
+    }
+    bool Ready() const { return ready_; }
+
+    // The answer's lines; a failed command fails the test.
+    std::string Ask(const std::vector<std::string>& words) {
+        std::string line;
+        for (const auto& word : words) line += (line.empty() ? "" : "\t") + word;
+        line += "\n";
+        if (!ready_ || ::write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+            ADD_FAILURE() << "the driver is not running";
+            return {};
+        }
+        std::string answer;
+        for (std::string got = driver_->ReadLine(20s); got != "."; got = driver_->ReadLine(20s)) {
+            if (got.empty()) {  // no answer in time, or the driver ended
+                ADD_FAILURE() << "no answer to " << line;
+                break;
+            }
+            if (got.starts_with("error: ")) ADD_FAILURE() << line << got;
+            answer += (answer.empty() ? "" : "\n") + got;
+        }
+        return answer;
+    }
+
+private:
+    std::string fifo_;
+    std::unique_ptr<BackgroundProcess> driver_;
+    int fd_ = -1;
+    bool ready_ = false;
+};
+
+// User plus system CPU time of a process, in clock ticks.
+long CpuTicks(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    // Fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+    std::istringstream rest(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 1; i <= 13 && rest >> field; ++i) {
+        if (i == 12) utime = std::stol(field);
+        if (i == 13) stime = std::stol(field);
+    }
+    return utime + stime;
+}
+
+class TreeDemoDesktopTest : public DemoDesktopFixture {
+protected:
+    std::string Driver(const std::vector<std::string>& args) { return server_->Ask(args); }
+    TableView Table() { return ParseTable(Driver({"table", "tree_table", "Devices"})); }
+    // Polls the table until it shows what the test waits for (the reader's view follows the
+    // demo's events asynchronously); the last view either way.
+    TableView TableWhen(const std::function<bool(const TableView&)>& wanted) {
+        TableView view;
+        NetnsLab::WaitUntil([&] { return wanted(view = Table()); }, kPatience);
+        return view;
+    }
+    Box Cell(int row, int column) {
+        const std::string text = Driver({"cell", "tree_table", "Devices", std::to_string(row), std::to_string(column)});
+        std::istringstream in(text.substr(text.rfind('|') + 1));
+        Box box;
+        in >> box.x >> box.y >> box.width >> box.height;
+        return box;
+    }
+    void Click(int x, int y, const std::string& button = "1", int repeat = 1) {
+        Tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "--repeat",
+              std::to_string(repeat), "--delay", "40", button});
+    }
+    // A drag with the left button: pressed at the first point, moved through the others
+    // (the last one held unless release), the modifier held throughout. Each step is an
+    // xdotool run of its own, so the toolkit sees every move instead of merging them.
+    void Drag(const std::vector<std::pair<int, int>>& points, bool release = true, const std::string& modifier = {}) {
+        const auto at = [](const std::pair<int, int>& p) {
+            return std::vector<std::string>{std::to_string(p.first), std::to_string(p.second)};
+        };
+        std::vector<std::string> press = {"xdotool"};
+        if (!modifier.empty()) press.insert(press.end(), {"keydown", modifier});
+        press.push_back("mousemove");
+        for (const auto& word : at(points[0])) press.push_back(word);
+        press.insert(press.end(), {"mousedown", "1"});
+        Tool(press);
+        for (size_t i = 1; i < points.size(); ++i) {
+            std::vector<std::string> move = {"xdotool", "mousemove"};
+            for (const auto& word : at(points[i])) move.push_back(word);
+            Tool(move);
+        }
+        if (release) Tool({"xdotool", "mouseup", "1"});
+        if (!modifier.empty()) Tool({"xdotool", "keyup", modifier});
+    }
+    Box ShownBox(const std::string& role) {
+        std::istringstream in(Driver({"box", role, "*"}));
+        Box box;
+        in >> box.x >> box.y >> box.width >> box.height;
+        return box;
+    }
+    void Keys(const std::vector<std::string>& keys) {
+        std::vector<std::string> argv = {"xdotool", "key", "--delay", "20"};
+        argv.insert(argv.end(), keys.begin(), keys.end());
+        Tool(argv);
+    }
+    static bool WaitForLine(Background& demo, const std::string& line, int count = 1) {
+        return WaitForOutput(demo, [&](const std::string& out) { return CountLines(out, line) >= count; });
+    }
+    // Waits for the demo's window, activates it and starts the driver against it.
+    std::string StartDemo(Background& demo, const TempFolder& folder) {
+        const std::string window = Tool({"timeout", "10", "xdotool", "search", "--sync", "--limit", "1",
+                                         "--onlyvisible", "--name", "^" + std::string(kTitle) + "$"});
+        EXPECT_TRUE(WaitForLine(demo, "ready")) << demo.Output();
+        Tool({"xdotool", "windowactivate", "--sync", window});
+        server_ = std::make_unique<AtspiServer>(folder / "driver.fifo");
+        EXPECT_TRUE(server_->Ready());
+        return window;
+    }
+    void TearDown() override { server_.reset(); }
+
+    std::unique_ptr<AtspiServer> server_;
+};
+
+TEST_F(TreeDemoDesktopTest, DrivenAsAUserThenIdle) {
+    TempFolder folder("qv-tree-demo");
+    ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
+    Background demo({kDemo, "--search-timeout", "200"}, folder / "demo.log");
+    StartDemo(demo, folder);
+    session_->Screenshot("tree-demo-01-started");
+
+    TableView view = TableWhen([](const TableView& v) { return v.rows > 0; });
+    EXPECT_EQ(view.rows, 10000);
+    EXPECT_EQ(view.columns, 7);
+    EXPECT_EQ(view.headers, "Name|Address|Vendor|Type|Port|Seen|Note");
+    EXPECT_EQ(view.top, 0);
+
+    // A click on a row's text selects it.
+    const Box abacus = Cell(2, 0);
+    ASSERT_GT(abacus.height, 0);
+    Click(abacus.x + 60, abacus.CenterY());
+    view = TableWhen([](const TableView& v) { return v.focus == 2; });
+    EXPECT_EQ(view.selected, "2");
+    EXPECT_EQ(view.focusedName, "Abacus 2");
+
+    // The expand button toggles its node without selecting it: the 9 ports show below it,
+    // and the selected device moves down by them.
+    const Box router = Cell(0, 0);
+    const int buttonX = router.x + 9;
+    Click(buttonX, router.CenterY());
+    view = TableWhen([](const TableView& v) { return v.rows == 10009; });
+    EXPECT_EQ(view.focus, 11);
+    EXPECT_EQ(view.selected, "11");
+    // The indentation left of a port's text (its parent's button column) selects nothing;
+    // as every click beside the texts with multiple selection, it clears the selection.
+    const Box port = Cell(1, 0);
+    Click(buttonX, port.CenterY());
+    view = TableWhen([](const TableView& v) { return v.selected.empty(); });
+    EXPECT_EQ(view.selected, "");
+    EXPECT_EQ(view.rows, 10009);
+    // A double click on the button toggles twice, never three times: expanded again.
+    Click(buttonX, router.CenterY(), "1", 2);
+    EXPECT_TRUE(WaitForLine(demo, "expanded Router 0", 2)) << demo.Output();
+    view = TableWhen([](const TableView& v) { return v.rows == 10009; });
+    EXPECT_EQ(CountLines(demo.Output(), "collapsed Router 0"), 1) << demo.Output();
+    EXPECT_EQ(CountLines(demo.Output(), "expanded Router 0"), 2) << demo.Output();
+    EXPECT_EQ(view.selected, "");
+    // A double click on a row's text selects it and toggles nothing without toToggleOnDblClick.
+    const Box printer = Cell(10, 0);
+    Click(printer.x + 40, printer.CenterY(), "1", 2);
+    view = TableWhen([](const TableView& v) { return v.focus == 10; });
+    EXPECT_EQ(view.focusedName, "Printer 1");
+    EXPECT_EQ(view.rows, 10009);
+    EXPECT_EQ(CountLines(demo.Output(), "expanded Printer 1"), 0) << demo.Output();
+    session_->Screenshot("tree-demo-02-expanded");
+
+    // Shift+Down x3 extends from the anchor, Shift+Up takes one back, Down ends the range.
+    Click(router.x + 60, router.CenterY());
+    TableWhen([](const TableView& v) { return v.focus == 0; });
+    Keys({"shift+Down", "shift+Down", "shift+Down"});
+    view = TableWhen([](const TableView& v) { return v.focus == 3; });
+    EXPECT_EQ(view.selected, "0,1,2,3");
+    Keys({"shift+Up"});
+    view = TableWhen([](const TableView& v) { return v.focus == 2; });
+    EXPECT_EQ(view.selected, "0,1,2");
+    Keys({"Down"});
+    view = TableWhen([](const TableView& v) { return v.focus == 3; });
+    EXPECT_EQ(view.selected, "3");
+
+    // Left on a port reaches its device, Left there collapses, Right expands, Right enters
+    // the first port.
+    Keys({"Left"});
+    view = TableWhen([](const TableView& v) { return v.focus == 0; });
+    Keys({"Left"});
+    view = TableWhen([](const TableView& v) { return v.rows == 10000; });
+    EXPECT_EQ(view.focus, 0);
+    Keys({"Right"});
+    view = TableWhen([](const TableView& v) { return v.rows == 10009; });
+    Keys({"Right"});
+    view = TableWhen([](const TableView& v) { return v.focus == 1; });
+    EXPECT_EQ(view.focusedName, "Port 0.1");
+
+    // Page Down moves the focus by a page of rows and scrolls; Ctrl+Home scrolls back to
+    // the top without moving the focus.
+    Keys({"Next"});
+    view = TableWhen([](const TableView& v) { return v.top > 0; });
+    const int paged = view.focus;
+    EXPECT_GT(paged, 15);
+    EXPECT_GT(Cell(paged, 0).height, 0) << "the focused row is in view";
+    Keys({"ctrl+Home"});
+    view = TableWhen([](const TableView& v) { return v.top == 0; });
+    EXPECT_EQ(view.focus, paged);
+    session_->Screenshot("tree-demo-03-keys");
+
+    // Incremental search from the focused row (letter case counts): "Ab" typed quickly
+    // finds "Abacus 2"; after the pause, "B" starts anew; "A" twice moves on from the first
+    // device starting with it to the next; Cyrillic and Greek names are found by typing them.
+    const auto search = [&](const std::string& text, const std::string& expected) {
+        const int ends = CountLines(demo.Output(), "search end");
+        Tool({"xdotool", "type", "--delay", "30", text});
+        const TableView found = TableWhen([&](const TableView& v) { return v.focusedName == expected; });
+        EXPECT_EQ(found.focusedName, expected) << "typed " << text;
+        EXPECT_TRUE(WaitForLine(demo, "search end", ends + 1)) << demo.Output();
+    };
+    Keys({"Home"});
+    TableWhen([](const TableView& v) { return v.focus == 0; });
+    search("Ab", "Abacus 2");
+    search("B", "Bridge 4");
+    search("AA", "Access point 13");
+    search("Кам", "Камера 15");
+    search("Σταθ", "Σταθμός 16");
+    session_->Screenshot("tree-demo-04-search");
+
+    // A right click shows the node's menu without moving the focus (no right-click
+    // selection); its item acts on the focused node.
+    Keys({"ctrl+Home"});
+    view = TableWhen([](const TableView& v) { return v.top == 0; });
+    const std::string focusedBefore = view.focusedName;
+    const Box seventh = Cell(7, 0);
+    Click(seventh.x + 40, seventh.CenterY(), "3");
+    EXPECT_TRUE(WaitForLine(demo, "popup " + focusedBefore + " selected=1")) << demo.Output();
+    Driver({"click", "menu_item", "Open"});
+    EXPECT_TRUE(WaitForLine(demo, "menu open " + focusedBefore)) << demo.Output();
+    EXPECT_EQ(Table().focusedName, focusedBefore);
+
+    // A band drawn from the empty space right of row 5's text up over row 3 selects three
+    // rows while it runs, drops one on the way back, and with Ctrl toggles what it covers.
+    const Box row3 = Cell(3, 0), row4 = Cell(4, 0), row5 = Cell(5, 0), row6 = Cell(6, 0);
+    const int emptyX = row5.x + 170, textX = row5.x + 40;
+    Drag({{emptyX, row5.CenterY()}, {emptyX - 20, row5.CenterY() - 4}, {textX, row3.CenterY()}}, false);
+    view = TableWhen([](const TableView& v) { return v.selected == "3,4,5"; });
+    EXPECT_EQ(view.selected, "3,4,5");
+    Tool({"xdotool", "mousemove", std::to_string(textX), std::to_string(row4.CenterY())});
+    view = TableWhen([](const TableView& v) { return v.selected == "4,5"; });
+    EXPECT_EQ(view.selected, "4,5");
+    Tool({"xdotool", "mouseup", "1"});
+    Drag({{emptyX, row6.CenterY()}, {emptyX - 20, row6.CenterY() - 4}, {textX, row4.CenterY()}}, true, "ctrl");
+    view = TableWhen([](const TableView& v) { return v.selected == "6"; });
+    EXPECT_EQ(view.selected, "6");
+    session_->Screenshot("tree-demo-05-band");
+
+    // A wheel notch scrolls three rows.
+    const Box middle = Cell(5, 2);
+    Tool({"xdotool", "mousemove", std::to_string(middle.CenterX()), std::to_string(middle.CenterY()), "click", "5"});
+    view = TableWhen([](const TableView& v) { return v.top != 0; });
+    EXPECT_EQ(view.top, 3);
+
+    // Dragging the vertical bar's thumb half way down shows the middle of the list.
+    const Box bar = ShownBox("scroll_bar");
+    ASSERT_GT(bar.height, 100);
+    Drag({{bar.CenterX(), bar.y + 8}, {bar.CenterX(), bar.y + 20}, {bar.CenterX(), bar.y + bar.height / 2}});
+    view = TableWhen([](const TableView& v) { return v.top > 3000; });
+    EXPECT_GT(view.top, 3000);
+    EXPECT_LT(view.top, 7000);
+    session_->Screenshot("tree-demo-06-thumb");
+
+    // The header: dragging the first column's right edge widens it, a click on "Vendor"
+    // sorts by it, dragging "Type" onto "Name" puts it first.
+    const Box name = Cell(-1, 0);
+    const int edgeX = name.x + name.width - 1, releaseX = edgeX + 50;
+    Drag({{edgeX, name.CenterY()}, {edgeX + 10, name.CenterY()}, {releaseX, name.CenterY()}});
+    // The edge follows the pointer.
+    EXPECT_TRUE(NetnsLab::WaitUntil([&] { return Cell(-1, 0).width == releaseX - name.x; }, kPatience))
+        << Cell(-1, 0).width << " after " << name.width;
+    const Box vendor = Cell(-1, 2);
+    Click(vendor.CenterX(), vendor.CenterY());
+    EXPECT_TRUE(WaitForLine(demo, "sorted 2")) << demo.Output();
+    Keys({"ctrl+Home"});
+    TableWhen([](const TableView& v) { return v.top == 0; });
+    EXPECT_TRUE(Driver({"cell", "tree_table", "Devices", "0", "2"}).starts_with("Acme|"));
+    EXPECT_TRUE(Driver({"cell", "tree_table", "Devices", "9999", "2"}).starts_with("Umbrella|"));
+    const Box type = Cell(-1, 3), first = Cell(-1, 0);
+    Drag({{type.CenterX(), type.CenterY()}, {type.CenterX() - 20, type.CenterY()},
+          {first.x + 60, first.CenterY()}, {first.x + 10, first.CenterY()}});
+    view = TableWhen([](const TableView& v) { return v.headers.starts_with("Type|"); });
+    EXPECT_EQ(view.headers, "Type|Name|Address|Vendor|Port|Seen|Note");
+    session_->Screenshot("tree-demo-07-header");
+
+    // Leaving the control reports the hot node, then none.
+    Tool({"xdotool", "mousemove", "0", "0"});
+    EXPECT_TRUE(NetnsLab::WaitUntil(
+        [&] {
+            const auto lines = DemoLines(demo.Output());
+            const auto hot = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) { return l.starts_with("hot "); });
+            return hot != lines.rend() && hot->ends_with("-> nil");
+        },
+        kPatience))
+        << demo.Output();
+
+    // Idle after all that (no search, band, auto-scroll or drag left running), the demo
+    // uses less than 2 % of a core: its CPU time over a 2 s window of wall time.
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    const long before = CpuTicks(demo.Pid());
+    const auto start = std::chrono::steady_clock::now();
+    NetnsLab::WaitUntil([&] { return std::chrono::steady_clock::now() - start >= 2s; }, 3s);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double used = static_cast<double>(CpuTicks(demo.Pid()) - before) / static_cast<double>(ticksPerSecond);
+    EXPECT_LT(used / seconds, 0.02) << used << " s of CPU in " << seconds << " s";
+}
+
+// With toToggleOnDblClick a double click on a row toggles it; with toRightClickSelect a
+// right click selects the row before its menu shows. In a window narrower than the
+// columns, Shift with the wheel scrolls sideways.
+TEST_F(TreeDemoDesktopTest, DoubleClickTogglesAndRightClickSelectsWithTheirOptions) {
+    TempFolder folder("qv-tree-options");
+    ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
+    Background demo({kDemo, "--toggle-on-dblclick", "--right-click-select", "--width", "480"}, folder / "demo.log");
+    StartDemo(demo, folder);
+    TableView view = TableWhen([](const TableView& v) { return v.rows > 0; });
+    const Box abacus = Cell(2, 0);
+    Click(abacus.x + 40, abacus.CenterY(), "1", 2);
+    view = TableWhen([](const TableView& v) { return v.rows == 10009; });
+    EXPECT_EQ(view.rows, 10009);
+    EXPECT_EQ(view.focus, 2);
+    // Elsewhere on the text, so that the toolkit does not count these presses on with the last.
+    Click(abacus.x + 50, abacus.CenterY(), "1", 2);
+    view = TableWhen([](const TableView& v) { return v.rows == 10000; });
+    EXPECT_EQ(view.rows, 10000);
+
+    const Box access = Cell(3, 0);
+    Click(access.x + 40, access.CenterY(), "3");
+    EXPECT_TRUE(WaitForLine(demo, "popup Access point 3 selected=1")) << demo.Output();
+    view = TableWhen([](const TableView& v) { return v.focus == 3; });
+    EXPECT_EQ(view.selected, "3");
+    session_->Screenshot("tree-demo-08-right-click-select");
+    Keys({"Escape"});
+
+    const Box name = Cell(-1, 0);
+    Tool({"xdotool", "mousemove", std::to_string(access.x + 40), std::to_string(access.CenterY()), "keydown", "shift",
+          "click", "5", "keyup", "shift"});
+    EXPECT_TRUE(NetnsLab::WaitUntil([&] { return Cell(-1, 0).x < name.x; }, kPatience))
+        << "the header stayed at " << name.x;
+    EXPECT_EQ(Table().top, 0) << "sideways only";
+    session_->Screenshot("tree-demo-09-sideways");
+}
+
+}  // namespace
