@@ -124,6 +124,8 @@ TEST(InlineLayout, WhiteSpaceCollapsesAndDecidesWhatFits) {
          {"0+20: ab@0", "20+20: cde@0", "40+20: fg@0"}},
         {"nowrap never breaks", "<p id=p>ab cd ef</p>", "p { width: 20px; white-space: nowrap }",
          {"0+20: ab@0 _@16 cd@24 _@40 ef@48"}},
+        {"pre-line collapses spaces and keeps line feeds", "<p id=p>ab   cd\nef</p>", "p { white-space: pre-line }",
+         {"0+20: ab@0 _@16 cd@24", "20+20: ef@0"}},
         {"pre-wrap spaces always fit", "<p id=p>ab   cd</p>", "p { width: 16px; white-space: pre-wrap }",
          {"0+20: ab@0 _@16", "20+20: cd@0"}},
         {"a run wider than the line stays alone on it", "<p id=p>xy abcdefgh</p>", "p { width: 24px }",
