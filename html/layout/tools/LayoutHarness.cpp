@@ -14,8 +14,9 @@
 // element, "" for one without an id, null for none) and the canvas's layer depth after
 // the paint:
 //   {"page.html": {"hits": [[x, y, "id"], ...], "depth": 0}, ...}
-// Fonts come from the fontconfig set in force (FONTCONFIG_FILE). Exit status 2 on bad
-// arguments or an unreadable page.
+// The fragments are the boxes an inline element occupies, one per line it reaches. Pictures
+// are read from the page's own folder. Fonts come from the fontconfig set in force
+// (FONTCONFIG_FILE). Exit status 2 on bad arguments or an unreadable page.
 
 #include <charconv>
 #include <cstdio>
@@ -71,11 +72,17 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
 // One page's JSON value.
 std::string LayOutPage(TGlimmetCanvas& canvas, const std::string& fileName, float width, float height) {
     TGlimmetNativeContainer container(&canvas);
     container.ViewportWidth = width;
     container.ViewportHeight = height;
+    container.SetResourceFolder(FolderOf(fileName));
     const std::unique_ptr<TGlimmetDocument> document =
         TGlimmetDocument::CreateFromString(ReadPage(fileName), &container, "", "");
     document->Render(width);
