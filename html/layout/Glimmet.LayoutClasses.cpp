@@ -5,6 +5,7 @@
 #include "html/layout/Glimmet.RenderBlock.h"
 #include "html/layout/Glimmet.RenderBlockContext.h"
 #include "html/layout/Glimmet.RenderImage.h"
+#include "html/layout/Glimmet.RenderInline.h"
 #include "html/layout/Glimmet.RenderInlineContext.h"
 
 namespace quenvail::html {
@@ -19,6 +20,7 @@ std::unique_ptr<TGlimmetRenderItem> Make(TGlimmetElement* element) {
 // The classes built so far; the other kinds stay plain items until theirs exist.
 std::unique_ptr<TGlimmetRenderItem> MakeItem(TGlimmetRenderClass kind, TGlimmetElement* element) {
     if (kind == TGlimmetRenderClass::Block) return Make<TGlimmetRenderBlock>(element);
+    if (kind == TGlimmetRenderClass::Inline) return Make<TGlimmetRenderInline>(element);
     return std::make_unique<TGlimmetRenderItem>(element);
 }
 

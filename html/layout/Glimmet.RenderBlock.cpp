@@ -149,6 +149,27 @@ TGlimmetShrinkMeasure MeasureShrinkToFit(TGlimmetRenderItem& child, const TGlimm
     return measure;
 }
 
+float RenderShrinkToFit(TGlimmetRenderItem& child, const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc,
+                        float x, float y, float available) {
+    const TGlimmetShrinkMeasure measure =
+        MeasureShrinkToFit(child, TGlimmetContainingSize::WithWidth(cs, 0, available), fc, x, y);
+    const float need = measure.need;
+    const float rendered = need + child.LeftOffset() + child.RightOffset();
+    if (need >= measure.filled || !child.Element()) {
+        child.Render(TGlimmetContainingSize::WithWidth(cs, 0, available), fc, false, x, y);
+        return rendered;
+    }
+    const TGlimmetCssProperties& css = child.Element()->Css();
+    const float lineRight = cs.renderWidth.value;
+    const float sizingPart = child.BoxSizingWidthPart();
+    float w = need;
+    if (!css.maxWidth.IsPredefined()) w = std::min(w, TGlimmetCssLength::CalcPercent(css.maxWidth, lineRight) - sizingPart);
+    if (!css.minWidth.IsPredefined()) w = std::max(w, TGlimmetCssLength::CalcPercent(css.minWidth, lineRight) - sizingPart);
+    w = std::max(w, 0.0f);
+    child.Render(TGlimmetContainingSize::WithWidth(cs, 1, w + sizingPart), fc, false, x, y);
+    return rendered;
+}
+
 float TGlimmetRenderBlock::PlaceFloat(TGlimmetRenderItem* child, const TGlimmetContainingSize& cs,
                                       TGlimmetFormattingContext* fc, float lineTop) {
     const TGlimmetElement* element = child->Element();
@@ -161,31 +182,11 @@ float TGlimmetRenderBlock::PlaceFloat(TGlimmetRenderItem* child, const TGlimmetC
     float left, right;
     fc->GetLineLeftRight(left, right, lineTop, lineRight);
     const bool autoWidth = css.width.IsPredefined() && css.width.PredefinedIndex() == 0;
-    float rendered;
-    if (!autoWidth) {
-        rendered = child->Render(TGlimmetContainingSize::WithWidth(cs, 0, right), fc, false, left, lineTop);
-    } else {
-        // Shrink-to-fit: a float inside a float is measured once per width rather than once
-        // per layout of each ancestor.
-        const TGlimmetShrinkMeasure measure =
-            MeasureShrinkToFit(*child, TGlimmetContainingSize::WithWidth(cs, 0, right), fc, left, lineTop);
-        const float need = measure.need;
-        const float offsets = child->LeftOffset() + child->RightOffset();
-        const float sizingPart = child->BoxSizingWidthPart();
-        rendered = need + offsets;
-        if (need < measure.filled) {
-            float w = need;
-            if (!css.maxWidth.IsPredefined())
-                w = std::min(w, TGlimmetCssLength::CalcPercent(css.maxWidth, lineRight) - sizingPart);
-            if (!css.minWidth.IsPredefined())
-                w = std::max(w, TGlimmetCssLength::CalcPercent(css.minWidth, lineRight) - sizingPart);
-            w = std::max(w, 0.0f);
-            child->Render(TGlimmetContainingSize::WithWidth(cs, 1, w + sizingPart), fc, false,
-                          left, lineTop);
-        } else {
-            child->Render(TGlimmetContainingSize::WithWidth(cs, 0, right), fc, false, left, lineTop);
-        }
-    }
+    // Shrink-to-fit: a float inside a float is measured once per width rather than once per
+    // layout of each ancestor.
+    const float rendered =
+        autoWidth ? RenderShrinkToFit(*child, cs, fc, left, lineTop, right)
+                  : child->Render(TGlimmetContainingSize::WithWidth(cs, 0, right), fc, false, left, lineTop);
 
     TGlimmetFloatedBox box;
     box.floatSide = side;

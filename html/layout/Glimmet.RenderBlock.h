@@ -44,6 +44,12 @@ struct TGlimmetShrinkMeasure {
 TGlimmetShrinkMeasure MeasureShrinkToFit(TGlimmetRenderItem& child, const TGlimmetContainingSize& cs,
                                          TGlimmetFormattingContext* fc, float x, float y);
 
+// Lays an auto-width box out shrink-to-fit within the available width at (x, y): measured
+// first, then laid out once at the width it needs (min-width and max-width applied) or at
+// the available width when it needs all of it. Answers the outer width it needs.
+float RenderShrinkToFit(TGlimmetRenderItem& child, const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc,
+                        float x, float y, float available);
+
 // Numbers the list items among the siblings of a parent's first list item into their
 // "list_index" attribute, from the parent's "start".
 void NumberListItems(TGlimmetElement* firstItem);
