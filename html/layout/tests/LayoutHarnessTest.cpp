@@ -101,18 +101,10 @@ TEST(LayoutHarness, PagesAgreeWithWeasyPrintButForTheListedDifferences) {
     ExpectTheListedDifferences(found, kPages);
 }
 
-// Line boxes are not built yet: text runs are not placed on lines, so every text page
-// differs. Both sides still run over every page (neither may fail); the comparison is
-// skipped until the inline formatting context lays out lines.
-constexpr bool kLinesAreLaidOut = false;
-
 TEST(LayoutHarness, TextPagesAgreeWithWeasyPrintButForTheListedDifferences) {
     if (!WeasyPrintInstalled()) GTEST_SKIP() << "Debian's python3-weasyprint is not installed";
     const std::set<std::string> found = DifferencesFromWeasyPrint(kTextPages);
     if (HasFailure()) return;
-    if (!kLinesAreLaidOut)
-        GTEST_SKIP() << "the inline formatting context does not lay out lines yet: " << found.size()
-                     << " differences on the text pages are not compared";
     ExpectTheListedDifferences(found, kTextPages);
 }
 

@@ -53,7 +53,9 @@ def page_boxes(path, page_css):
         identifier = element.get("id")
         if not identifier or getattr(box, "style", None) is None:
             continue
-        if isinstance(box, box_types.TextBox):
+        # Text and the boxes of pseudo-elements (an inside marker is an inline box of its
+        # list item) are not the element's own.
+        if isinstance(box, box_types.TextBox) or "::" in (getattr(box, "element_tag", None) or ""):
             continue
         if identifier not in result["boxes"]:
             result["boxes"][identifier] = border_box(box)
