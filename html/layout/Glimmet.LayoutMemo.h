@@ -5,13 +5,15 @@
 // ancestor; final passes always lay out. An item in its parent's formatting context is
 // remembered only while that context holds no floats from elsewhere. A layout
 // starts when an item is rendered with no layout running; entries of an earlier layout are
-// never served. The work counter counts the item layouts of the current layout.
+// never served. The work counter counts the item layouts of the current layout and the
+// steps of its line building (items added, searched for a break and finished).
 
 #include <cstdint>
 
 namespace quenvail::html {
 
-// The item layouts run since the current (or last) document layout started.
+// The item layouts and line-building steps since the current (or last) document layout
+// started.
 uint64_t LayoutWorkCount();
 // On by default; the tests compare geometry with it off.
 void SetLayoutMemoEnabled(bool enabled);

@@ -73,7 +73,11 @@ void TGlimmetLbiStart::PlaceAt(float x, float y) {
 
 float TGlimmetLbiStart::GetLeft() const { return Box.x - RenderItem->LeftOffset(); }
 
-TGlimmetLbiEnd::TGlimmetLbiEnd(TGlimmetRenderItem* renderItem) : TGlimmetLbiStart(renderItem, renderItem->RightOffset()) {}
+TGlimmetLbiEnd::TGlimmetLbiEnd(TGlimmetRenderItem* renderItem) : TGlimmetLbiStart(renderItem, renderItem->RightOffset()) {
+    // The closing edge counts into the line's content width, as the opening one does: a box
+    // as wide as its content must hold both.
+    NaturalWidth = Box.width;
+}
 
 void TGlimmetLbiEnd::PlaceAt(float x, float y) {
     Box.x = x;

@@ -105,10 +105,15 @@ void TGlimmetRenderInlineContext::NewLine(const TGlimmetLineBoxItem& item) {
     if (element->IsInlineLevel() || element->CreatesBlockContext()) {
         const float w = std::max(item.GetWidth(), item.GetNaturalWidth());
         if (w > right - left) {
-            y = fc_->FindNextLineTop(y, w, selfSize_.renderWidth.value);
-            LineEdges(y, left, right);
-            if (element->CreatesBlockContext())
-                render.Render(TGlimmetContainingSize::WithWidth(selfSize_, 0, right - left), fc_, false, left, y);
+            const float below = fc_->FindNextLineTop(y, w, selfSize_.renderWidth.value);
+            // Where no float gives way the box keeps the layout it has: laying it out again at
+            // the same width would repeat the work at every level of nested boxes.
+            if (below != y) {
+                y = below;
+                LineEdges(y, left, right);
+                if (element->CreatesBlockContext())
+                    render.Render(TGlimmetContainingSize::WithWidth(selfSize_, 0, right - left), fc_, false, left, y);
+            }
         }
     }
     const float indent = lines_.empty() ? FirstLineIndent() : 0;

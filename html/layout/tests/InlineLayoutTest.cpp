@@ -237,6 +237,13 @@ TEST(InlineLayout, APercentageImageHeightInAnAutoContainerKeepsTheRatio) {
     EXPECT_EQ(Lines(*page, "p"), std::vector<std::string>{"0+154: ab@0 #i@16,0"});
 }
 
+TEST(InlineLayout, AnInlineBlockIsAsWideAsItsLinesWithBothEdgesOfTheirInlineBoxes) {
+    auto page = LayOut("<p id=p>ab <span id=ib><b style='padding: 0 3px'>cd</b></span></p>",
+                       "#ib { display: inline-block; border: 1px solid }");
+    EXPECT_FLOAT_EQ(page->Item("ib").Pos.width, 22);
+    EXPECT_EQ(Lines(*page, "p"), std::vector<std::string>{"0+22: ab@0 _@16 #ib@25,1"});
+}
+
 TEST(InlineLayout, FloatsMetInALineAndAfterABreak) {
     ExpectLines({
         {"mid-line: at the line's top, the line narrowed", "<p id=p>ab <span id=f></span>cd</p>",

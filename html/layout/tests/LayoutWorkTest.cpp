@@ -13,6 +13,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "html/layout/Glimmet.LayoutMemo.h"
@@ -65,6 +66,9 @@ const TNesting kMeasuringNestings[] = {
      "div { width: fit-content; padding-left: 1px } .f { float: left; width: auto; margin-top: 2px }", true},
     {"floats beside fit-content",
      "div { float: right; padding: 1px } .f { float: none; width: fit-content; margin: 0 3px }", true},
+    {"inline blocks", "div { display: inline-block; padding-left: 1px }", false},
+    {"inline blocks inside inline boxes",
+     "div { display: inline-block; padding: 1px } .f { display: inline; padding: 0 }", true},
 };
 
 std::string NestedMarkup(const TNesting& nesting, int depth) {
@@ -86,6 +90,35 @@ TEST(LayoutWork, NestedMeasuringBoxesGrowLinearly) {
             EXPECT_LE(atDepth, at8 * depth / 8 * 3 / 2)
                 << nesting.name << ", " << depth << " levels: " << atDepth << " layouts, 8 levels: " << at8;
         }
+    }
+}
+
+// A paragraph of words, and one word glued from runs in inline elements of their own (Hangul
+// syllables stick to each other), each laid out in lines at 600 px.
+std::string Paragraph(int words) {
+    std::string text;
+    for (int i = 0; i < words; ++i) text += "word ";
+    return "<p>" + text + "</p>";
+}
+std::string GluedWord(int elements) {
+    std::string text;
+    for (int i = 0; i < elements; ++i) text += "<b>가</b>";
+    return "<p>" + text + "</p>";
+}
+
+TEST(LayoutWork, LongInlineContentGrowsLinearly) {
+    for (const auto& [name, markup, large] :
+         {std::tuple{"words", &Paragraph, 100000}, std::tuple{"glued elements", &GluedWord, 10000}}) {
+        const int small = large / 10;
+        const std::string smallMarkup = markup(small), largeMarkup = markup(large);
+        const uint64_t atSmall = [&] {
+            auto page = LayOut(smallMarkup, "", 600);
+            return LayoutWorkCount();
+        }();
+        auto page = LayOut(largeMarkup, "", 600);
+        const uint64_t atLarge = LayoutWorkCount();
+        EXPECT_GT(atSmall, static_cast<uint64_t>(small)) << name;
+        EXPECT_LE(atLarge, atSmall * 10 * 3 / 2) << name << ": " << atLarge << ", a tenth: " << atSmall;
     }
 }
 
