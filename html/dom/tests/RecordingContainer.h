@@ -56,6 +56,7 @@ public:
         m.descent = d.size / 4;
         m.xHeight = d.size / 2;
         m.chWidth = Advance;
+        m.CalcScriptShifts();  // as the canvas does
         m.filled = true;
         Add("CreateFont " + d.family + " " + Num(d.size));
         return ++lastFont_;

@@ -1,7 +1,9 @@
 // Lines of inline content on the recording container (8 px per character; a 16 px font has
-// a 20 px line height, ascent 16, descent 4, x-height 8): collapsing white space, the fit
-// tolerance, breaking at words, alignment and justification, vertical alignment with
-// inline blocks and images, inline boxes recorded per line, empty lines and quirks cells.
+// a 20 px line height, ascent 16, descent 4, x-height 8, script shifts 4 and 5.6):
+// collapsing white space, the fit tolerance, breaking at words, alignment and
+// justification, vertical alignment of inline boxes, inline blocks and images, line
+// heights, inline boxes recorded per line and reopened, floats met on the way, empty lines
+// and quirks cells.
 
 #include <gtest/gtest.h>
 
@@ -122,6 +124,8 @@ TEST(InlineLayout, WhiteSpaceCollapsesAndDecidesWhatFits) {
          {"0+20: ab@0", "20+20: cde@0", "40+20: fg@0"}},
         {"nowrap never breaks", "<p id=p>ab cd ef</p>", "p { width: 20px; white-space: nowrap }",
          {"0+20: ab@0 _@16 cd@24 _@40 ef@48"}},
+        {"pre-line collapses spaces and keeps line feeds", "<p id=p>ab   cd\nef</p>", "p { white-space: pre-line }",
+         {"0+20: ab@0 _@16 cd@24", "20+20: ef@0"}},
         {"pre-wrap spaces always fit", "<p id=p>ab   cd</p>", "p { width: 16px; white-space: pre-wrap }",
          {"0+20: ab@0 _@16", "20+20: cd@0"}},
         {"a run wider than the line stays alone on it", "<p id=p>xy abcdefgh</p>", "p { width: 24px }",
@@ -235,6 +239,53 @@ TEST(InlineLayout, APercentageImageHeightInAnAutoContainerKeepsTheRatio) {
     EXPECT_FLOAT_EQ(page->Item("i").Pos.width, 200);
     EXPECT_FLOAT_EQ(page->Item("i").Pos.height, 150);
     EXPECT_EQ(Lines(*page, "p"), std::vector<std::string>{"0+154: ab@0 #i@16,0"});
+}
+
+TEST(InlineLayout, VerticalAlignOfAnInlineBoxWithASmallerFont) {
+    struct Case {
+        const char* align;
+        float boxY, lineHeight;
+    };
+    // The block's font: ascent 16, descent 4, x-height 8; the box's: line height 10, descent 2.
+    const std::vector<Case> cases = {
+        {"baseline", 8, 20}, {"sub", 12, 22},   {"super", 2.4f, 20},       {"top", 0, 20},
+        {"text-top", 0, 20}, {"middle", 4, 20}, {"bottom", 10, 20},        {"text-bottom", 10, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.align);
+        auto page = LayOut("<p id=p>ab<b id=b>cd</b></p>",
+                           std::string("#b { font-size: 8px; vertical-align: ") + c.align + " }");
+        const std::vector<TGlimmetPosition> boxes = InlineBoxes(*page, "b");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NEAR(boxes[0].y, c.boxY, 1e-4);
+        EXPECT_FLOAT_EQ(boxes[0].height, 10);
+        EXPECT_FLOAT_EQ(page->Item("p").Pos.height, c.lineHeight);
+        EXPECT_NEAR(page->Item("b").Children().front()->Pos.y, c.boxY, 1e-4);
+    }
+}
+
+TEST(InlineLayout, TheLineHeightOfAnInlineBoxSetsTheLinesWithHalfLeading) {
+    auto page = LayOut("<p id=p>ab<b id=b>cd</b></p>", "#b { line-height: 40px }");
+    EXPECT_EQ(Lines(*page, "p"), std::vector<std::string>{"0+40: ab@0 [ cd@16 ]"});
+    EXPECT_FLOAT_EQ(page->Item("b").Children().front()->Pos.y, 10);
+}
+
+TEST(InlineLayout, NestedInlineBoxesReopenOnTheNextLineInNestingOrder) {
+    auto page = LayOut("<p id=p>ab <i id=o><b id=n>cd ef</b></i></p>",
+                       "p { width: 52px } #o { padding-right: 3px } #n { padding-right: 2px }");
+    EXPECT_EQ(Lines(*page, "p"), (std::vector<std::string>{"0+20: ab@0 _@16 [ [ cd@24", "20+20: + + ef@0 ] ]"}));
+    EXPECT_EQ(Coordinates(InlineBoxes(*page, "o")), (std::vector<float>{24, 0, 16, 20, 0, 20, 21, 20}));
+    EXPECT_EQ(Coordinates(InlineBoxes(*page, "n")), (std::vector<float>{24, 0, 16, 20, 0, 20, 18, 20}));
+}
+
+TEST(InlineLayout, ALineAFloatNarrowsIsBuiltAgainOrKeepsItsItemsWhenItClears) {
+    ExpectLines({
+        {"built again at the new edges", "<p id=p>ab cd <span id=f></span>ef</p>",
+         "p { width: 60px } #f { float: left; width: 30px; height: 10px }", {"0+20: ab@30", "20+20: cd@0 _@16 ef@24"}},
+        {"a line that begins with a clearing break keeps what fits", "<p id=p><br style='clear: both'>ab cd <span id=f></span>ef</p>",
+         "p { width: 60px } #f { float: left; width: 30px; height: 10px }",
+         {"0+20: #@30,16 ab@30", "20+20: cd@0 _@16 ef@24"}},
+    });
 }
 
 TEST(InlineLayout, AnInlineBlockIsAsWideAsItsLinesWithBothEdgesOfTheirInlineBoxes) {
