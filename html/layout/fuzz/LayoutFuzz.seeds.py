@@ -1,7 +1,9 @@
 # Writes the starting corpus of the layout fuzz target: two bytes of viewport width, a
 # page of the layout harness, a NUL byte and a style sheet; and nested boxes of each kind
 # that measures its content; sheets with positioning, z-index, opacity, transforms and
-# overflow for the painting and hit tests.
+# overflow for the painting and hit tests; and for the lines of text, the text pages, nested
+# inline boxes, inline blocks, pictures and floats among words, with sheets setting the
+# white-space modes, vertical-align values, text alignment and line heights.
 import os
 import struct
 import sys
@@ -22,22 +24,51 @@ SHEETS = [
     b"div { transform: scale(0); position: sticky; top: 0 } span { position: fixed; left: 1px }",
 ]
 
+INLINE_SHEETS = [
+    b"",
+    b"div { white-space: pre } span { white-space: nowrap }",
+    b"div { white-space: pre-wrap; text-align: justify } p { white-space: pre-line }",
+    b"span { vertical-align: top; line-height: 3 } b { vertical-align: bottom } i { vertical-align: -20% }",
+    b"span { vertical-align: text-top } b { vertical-align: middle } i { vertical-align: super; font-size: 3em }",
+    b"span { display: inline-block; vertical-align: sub } div { text-indent: -40px; text-align: right }",
+    b"span { float: right; width: 30% } img { max-width: 7px; vertical-align: text-bottom }",
+    b"li { list-style-position: inside; text-indent: 1em } span { padding: 0 9px; border-left: 3px solid }",
+]
+
+# Words among nested inline boxes, inline blocks, pictures (a missing file keeps the alt
+# text), floats and breaks.
+INLINE_PAGES = [
+    b"<div>aa <span>bb <b>cc <i>dd ee</i> ff</b> gg</span> hh<br>ii<wbr>jj</div>",
+    b"<p>" + b"<span>x" * 40 + b"y</p>",
+    b"<div>one <span style='display:inline-block;width:40px'>two three</span> four "
+    b"<img src=a.png width=30 height=20 alt='five six'> seven <span style='float:left'>eight</span> nine</div>",
+    b"<pre>a\tb\n  c  <span>d\n e</span>\n</pre><div style='white-space:pre-wrap'>  f   g  \n h</div>",
+    b"<div>" + b"word " * 200 + b"<br>" + b"w" * 300 + b"</div>",
+    b"<ul><li>aa <img src=x style='height:10px'> bb<li><span>cc<div>dd</div>ee</span></ul>",
+]
+
+
+def read_pages(folder):
+    pages = []
+    pages_folder = os.path.join(HERE, '..', 'tests', folder)
+    for name in sorted(os.listdir(pages_folder)):
+        if name.endswith('.html'):
+            with open(os.path.join(pages_folder, name), 'rb') as f:
+                pages.append(f.read())
+    return pages
+
 
 def main():
-    pages = []
-    for folder in ('pages', 'paint-pages'):
-        pages_folder = os.path.join(HERE, '..', 'tests', folder)
-        for name in sorted(os.listdir(pages_folder)):
-            if name.endswith('.html'):
-                with open(os.path.join(pages_folder, name), 'rb') as f:
-                    pages.append(f.read())
+    pages = read_pages('pages') + read_pages('paint-pages')
     pages.append(b"<div>" * 40 + b"<div style='width: 20px; height: 5px'></div>")
     pages.append(b"<ol start=3><li>a<li>b</ol><div>x<p>y</p><span>z<div>w</div>v</span></div>")
+    text_pages = read_pages('text-pages') + INLINE_PAGES
     seeds = []
     for width in (500, 37, 1200):
-        for page in pages:
-            for sheet in SHEETS:
-                seeds.append(struct.pack('<H', width) + page + b"\0" + sheet)
+        for page_list, sheets in ((pages, SHEETS), (text_pages, INLINE_SHEETS)):
+            for page in page_list:
+                for sheet in sheets:
+                    seeds.append(struct.pack('<H', width) + page + b"\0" + sheet)
     write_seeds(sys.argv[1], seeds)
 
 

@@ -1,6 +1,7 @@
-// The layout harness beside WeasyPrint: every page of tests/pages laid out by the harness
+// The layout harness beside WeasyPrint: every page of tests/pages (blocks) and of
+// tests/text-pages (lines of text in the box font and in DejaVu) laid out by the harness
 // tool and by WeasyPrint at one viewport under the text tests' private font set; the
-// differences must be exactly the committed list (tests/pages/known-differences.txt), so
+// differences must be exactly each folder's committed list (known-differences.txt), so
 // that a listed one that disappears fails as an unlisted one that appears does. The pages
 // of tests/paint-pages are painted by the harness and rasterised from WeasyPrint's PDF at
 // two scales; pixels and the hit test's answers must agree (tests/weasyprint_paint.py).
@@ -24,6 +25,7 @@ namespace quenvail::html {
 namespace {
 
 const std::string kPages = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/pages";
+const std::string kTextPages = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/text-pages";
 const std::string kPaintPages = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/paint-pages";
 const std::string kReference = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/weasyprint_boxes.py";
 const std::string kPaintReference = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/weasyprint_paint.py";
@@ -44,10 +46,10 @@ std::set<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// The "PAGE ID" keys of the committed list.
-std::set<std::string> KnownDifferences() {
+// The "PAGE ID" keys of a folder's committed list.
+std::set<std::string> KnownDifferences(const std::string& folder) {
     std::set<std::string> known;
-    std::ifstream in(kPages + "/known-differences.txt");
+    std::ifstream in(folder + "/known-differences.txt");
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#') continue;
         const size_t bar = line.find(" | ");
@@ -56,34 +58,54 @@ std::set<std::string> KnownDifferences() {
     return known;
 }
 
-TEST(LayoutHarness, PagesAgreeWithWeasyPrintButForTheListedDifferences) {
-    if (!testsupport::RunProcess({"/usr/bin/python3", "-c", "import weasyprint"}, std::chrono::seconds(30)).Ok())
-        GTEST_SKIP() << "Debian's python3-weasyprint is not installed";
+// The differences between the harness's boxes of a folder's pages and WeasyPrint's, one
+// "PAGE ID" line each; fails the test when either side does not run.
+std::set<std::string> DifferencesFromWeasyPrint(const std::string& folder) {
     testsupport::TempFolder work("qv-layout-harness");
     const auto fonts = texttest::RunTextFonts({"setup", work.Path()});
-    ASSERT_TRUE(fonts.Ok()) << fonts.Describe();
+    EXPECT_TRUE(fonts.Ok()) << fonts.Describe();
     testsupport::ScopedEnv fontSet("FONTCONFIG_FILE", work / "fonts.conf");
 
-    const std::vector<std::string> pages = Pages();
-    ASSERT_FALSE(pages.empty());
+    const std::vector<std::string> pages = Pages(folder);
+    EXPECT_FALSE(pages.empty());
     std::vector<std::string> harness{QUENVAIL_LAYOUT_HARNESS, "500", "400"};
     harness.insert(harness.end(), pages.begin(), pages.end());
     const auto ours = testsupport::RunProcess(harness, std::chrono::seconds(30));
-    ASSERT_TRUE(ours.Ok()) << ours.Describe();
+    EXPECT_TRUE(ours.Ok()) << ours.Describe();
     std::ofstream(work / "ours.json") << ours.out;
 
     std::vector<std::string> reference{"/usr/bin/python3", kReference, "diff", work / "ours.json", "500",
                                        "400"};
     reference.insert(reference.end(), pages.begin(), pages.end());
     const auto compared = testsupport::RunProcess(reference, std::chrono::seconds(60));
-    ASSERT_TRUE(compared.Ok()) << compared.Describe();
+    EXPECT_TRUE(compared.Ok()) << compared.Describe();
+    return Lines(compared.out);
+}
 
-    const std::set<std::string> found = Lines(compared.out);
-    const std::set<std::string> known = KnownDifferences();
+void ExpectTheListedDifferences(const std::set<std::string>& found, const std::string& folder) {
+    const std::set<std::string> known = KnownDifferences(folder);
     for (const std::string& difference : found)
         EXPECT_TRUE(known.count(difference)) << "an unlisted difference: " << difference;
     for (const std::string& listed : known)
         EXPECT_TRUE(found.count(listed)) << "a listed difference is gone: " << listed;
+}
+
+bool WeasyPrintInstalled() {
+    return testsupport::RunProcess({"/usr/bin/python3", "-c", "import weasyprint"}, std::chrono::seconds(30)).Ok();
+}
+
+TEST(LayoutHarness, PagesAgreeWithWeasyPrintButForTheListedDifferences) {
+    if (!WeasyPrintInstalled()) GTEST_SKIP() << "Debian's python3-weasyprint is not installed";
+    const std::set<std::string> found = DifferencesFromWeasyPrint(kPages);
+    if (HasFailure()) return;
+    ExpectTheListedDifferences(found, kPages);
+}
+
+TEST(LayoutHarness, TextPagesAgreeWithWeasyPrintButForTheListedDifferences) {
+    if (!WeasyPrintInstalled()) GTEST_SKIP() << "Debian's python3-weasyprint is not installed";
+    const std::set<std::string> found = DifferencesFromWeasyPrint(kTextPages);
+    if (HasFailure()) return;
+    ExpectTheListedDifferences(found, kTextPages);
 }
 
 TEST(LayoutHarness, PaintedPagesMatchWeasyPrintsRasterAndTheHitTest) {

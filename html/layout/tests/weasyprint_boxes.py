@@ -9,8 +9,12 @@ with margin 0; per page (by file name) it writes the document height (the html b
 margin box) and, for every element with an id, the border box of its first box and the
 border boxes of its inline fragments, as the harness does:
   {"page.html": {"height": H, "boxes": {"id": [x, y, w, h]}, "fragments": {"id": [...]}}}
-The diff form compares the harness's JSON with them and prints one line per difference
-beyond 0.01 px: "PAGE height", "PAGE ID" for a border box, "PAGE ID fragments".
+Inline boxes are split into one fragment per line, as the harness writes them. The diff
+form compares the harness's JSON with them and prints one line per difference beyond the
+page's tolerance: "PAGE height", "PAGE ID" for a border box, "PAGE ID fragments". The
+tolerance is 0.01 px, and 0.5 px for pages whose name begins with "dejavu-": their text is
+shaped from outlines whose advances both sides may round differently, where the box fonts'
+advances are exact.
 """
 import json
 import os
@@ -49,7 +53,9 @@ def page_boxes(path, page_css):
         identifier = element.get("id")
         if not identifier or getattr(box, "style", None) is None:
             continue
-        if isinstance(box, box_types.TextBox):
+        # Text and the boxes of pseudo-elements (an inside marker is an inline box of its
+        # list item) are not the element's own.
+        if isinstance(box, box_types.TextBox) or "::" in (getattr(box, "element_tag", None) or ""):
             continue
         if identifier not in result["boxes"]:
             result["boxes"][identifier] = border_box(box)
@@ -59,13 +65,14 @@ def page_boxes(path, page_css):
     return result
 
 
-TOLERANCE = 0.01
+def tolerance(page):
+    return 0.5 if page.startswith("dejavu-") else 0.01
 
 
-def differs(ours, theirs):
+def differs(ours, theirs, limit):
     if ours is None or theirs is None or len(ours) != len(theirs):
         return True
-    return any(abs(a - b) > TOLERANCE for a, b in zip(ours, theirs))
+    return any(abs(a - b) > limit for a, b in zip(ours, theirs))
 
 
 def differences(ours, theirs):
@@ -75,13 +82,15 @@ def differences(ours, theirs):
         if mine is None:
             lines.append("%s missing" % page)
             continue
-        if abs(mine["height"] - theirs[page]["height"]) > TOLERANCE:
+        limit = tolerance(page)
+        if abs(mine["height"] - theirs[page]["height"]) > limit:
             lines.append("%s height" % page)
         for ident in sorted(set(mine["boxes"]) | set(theirs[page]["boxes"])):
-            if differs(mine["boxes"].get(ident), theirs[page]["boxes"].get(ident)):
+            if differs(mine["boxes"].get(ident), theirs[page]["boxes"].get(ident), limit):
                 lines.append("%s %s" % (page, ident))
             fragments = (mine["fragments"].get(ident, []), theirs[page]["fragments"].get(ident, []))
-            if len(fragments[0]) != len(fragments[1]) or any(differs(a, b) for a, b in zip(*fragments)):
+            if len(fragments[0]) != len(fragments[1]) or any(
+                    differs(a, b, limit) for a, b in zip(*fragments)):
                 lines.append("%s %s fragments" % (page, ident))
     return lines
 

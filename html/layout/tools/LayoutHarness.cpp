@@ -14,8 +14,9 @@
 // element, "" for one without an id, null for none) and the canvas's layer depth after
 // the paint:
 //   {"page.html": {"hits": [[x, y, "id"], ...], "depth": 0}, ...}
-// Fonts come from the fontconfig set in force (FONTCONFIG_FILE). Exit status 2 on bad
-// arguments or an unreadable page.
+// The fragments are the boxes an inline element occupies, one per line it reaches. Pictures
+// are read from the page's own folder. Fonts come from the fontconfig set in force
+// (FONTCONFIG_FILE). Exit status 2 on bad arguments or an unreadable page.
 
 #include <charconv>
 #include <cstdio>
@@ -33,6 +34,7 @@
 #include "html/layout/Glimmet.RenderItem.h"
 #include "html/layout/tools/HarnessJson.h"
 #include "html/layout/tools/PaintPage.h"
+#include "html/media/codecs/Glimmet.DecoderRegistration.h"
 #include "html/view/Glimmet.NativeContainer.h"
 #include "platform/rtl/Rtl.Streams.h"
 
@@ -71,11 +73,37 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+// The border boxes of an inline item's fragments in document coordinates. Each recorded
+// box reaches out to the margin on the side where the box starts (its first line) and
+// where it ends (its last line).
+void AddFragments(const TGlimmetRenderItem& part, std::vector<TGlimmetPosition>& out) {
+    std::vector<TGlimmetPosition> inlineBoxes;
+    part.GetInlineBoxes(inlineBoxes);
+    const TGlimmetPosition origin = part.Parent() ? part.Parent()->GetPlacement() : MakePosition(0, 0, 0, 0);
+    for (size_t i = 0; i < inlineBoxes.size(); ++i) {
+        TGlimmetPosition box = inlineBoxes[i];
+        box.x += origin.x;
+        box.y += origin.y;
+        if (i == 0) {
+            box.x += part.Margins.left;
+            box.width -= part.Margins.left;
+        }
+        if (i + 1 == inlineBoxes.size()) box.width -= part.Margins.right;
+        out.push_back(box);
+    }
+}
+
 // One page's JSON value.
 std::string LayOutPage(TGlimmetCanvas& canvas, const std::string& fileName, float width, float height) {
     TGlimmetNativeContainer container(&canvas);
     container.ViewportWidth = width;
     container.ViewportHeight = height;
+    container.SetResourceFolder(FolderOf(fileName));
     const std::unique_ptr<TGlimmetDocument> document =
         TGlimmetDocument::CreateFromString(ReadPage(fileName), &container, "", "");
     document->Render(width);
@@ -91,19 +119,13 @@ std::string LayOutPage(TGlimmetCanvas& canvas, const std::string& fileName, floa
         const std::string id = element->GetAttribute("id", "");
         const TGlimmetRenderItem* item = element->FirstRenderItem();
         if (id.empty() || !item) continue;
-        boxes += (boxes.empty() ? "" : ", ") + Quote(id) + ": " + Rect(item->GetBorderBoxPlacement());
+        std::vector<TGlimmetPosition> borderBoxes;
+        for (const TGlimmetRenderItem* part : element->RenderItems()) AddFragments(*part, borderBoxes);
+        // An inline box's own box is its first fragment.
+        const TGlimmetPosition box = borderBoxes.empty() ? item->GetBorderBoxPlacement() : borderBoxes.front();
+        boxes += (boxes.empty() ? "" : ", ") + Quote(id) + ": " + Rect(box);
         std::string lines;
-        for (const TGlimmetRenderItem* part : element->RenderItems()) {
-            std::vector<TGlimmetPosition> inlineBoxes;
-            part->GetInlineBoxes(inlineBoxes);
-            const TGlimmetPosition origin =
-                part->Parent() ? part->Parent()->GetPlacement() : MakePosition(0, 0, 0, 0);
-            for (TGlimmetPosition box : inlineBoxes) {
-                box.x += origin.x;
-                box.y += origin.y;
-                lines += (lines.empty() ? "" : ", ") + Rect(box);
-            }
-        }
+        for (const TGlimmetPosition& fragment : borderBoxes) lines += (lines.empty() ? "" : ", ") + Rect(fragment);
         fragments += (fragments.empty() ? "" : ", ") + Quote(id) + ": [" + lines + "]";
     }
     const TGlimmetRenderItem* root = document->RootRenderItem();
@@ -132,6 +154,7 @@ int main(int argc, char** argv) {
     }
     try {
         RegisterLayoutClasses();
+        RegisterEngineDecoders();
         TGlimmetCairoCanvas canvas;
         const int pages = paint ? 8 : 3;
         std::string out = "{";
