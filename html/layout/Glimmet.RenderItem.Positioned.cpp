@@ -200,6 +200,10 @@ void TGlimmetRenderItem::PlacePositioned(TGlimmetRenderItem& p, const TGlimmetPo
         oy += limit->Pos.y;
     }
 
+    // Percentage margins and paddings refer to the containing block's width, which normal
+    // flow did not know.
+    p.CalcBoxModel(cw);
+
     const auto isSet = [](const TGlimmetCssLength& length) { return !length.IsPredefined(); };
     const auto isAuto = [](const TGlimmetCssLength& length) { return length.IsPredefined(); };
     // The content size a specified size gives: max, then min, less the box-sizing part.

@@ -204,6 +204,44 @@ TEST(Positioned, AutoMarginsShareTheFreeSpace) {
     }
 }
 
+// Between set offsets with an auto size a replaced box keeps its own size and its auto
+// margins take the free space; any other box stretches.
+TEST(Positioned, ReplacedBoxesKeepTheirSizeBetweenOffsets) {
+    struct Case {
+        const char* name;
+        const char* tag;
+        const char* css;
+        TGlimmetMargins margins;
+        float width, height;  // the border box
+    };
+    const std::vector<Case> cases = {
+        {"a replaced box: margins of 175", "img", "top: 0; bottom: 0; width: 100px; aspect-ratio: 2; margin: auto 0",
+         {0, 0, 175, 175}, 100, 50},
+        {"a replaced box with one auto margin", "img", "top: 0; bottom: 0; width: 100px; aspect-ratio: 2; margin-bottom: auto",
+         {0, 0, 0, 350}, 100, 50},
+        {"a replaced box without auto margins", "img", "top: 0; bottom: 0; width: 100px; aspect-ratio: 2",
+         {0, 0, 0, 0}, 100, 50},
+        {"a block stretches", "div", "top: 0; bottom: 0; width: 100px; margin: auto 0", {0, 0, 0, 0}, 100, 400},
+        {"a replaced box across", "img", "left: 0; right: 0; height: 10px; margin: 0 auto", {150, 150, 0, 0}, 0, 10},
+        {"a block across", "div", "left: 0; right: 0; height: 10px; margin: 0 auto", {0, 0, 0, 0}, 300, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = LayOut("<div id=cb><" + std::string(c.tag) + " id=c></div>",
+                           "#cb { position: relative; width: 300px; height: 400px } #c { position: absolute; " +
+                               std::string(c.css) + " }");
+        const TGlimmetRenderItem& item = page->Item("c");
+        EXPECT_FLOAT_EQ(item.Margins.left, c.margins.left);
+        EXPECT_FLOAT_EQ(item.Margins.right, c.margins.right);
+        EXPECT_FLOAT_EQ(item.Margins.top, c.margins.top);
+        EXPECT_FLOAT_EQ(item.Margins.bottom, c.margins.bottom);
+        EXPECT_FLOAT_EQ(page->Box("c").x, c.margins.left);
+        EXPECT_FLOAT_EQ(page->Box("c").y, c.margins.top);
+        EXPECT_FLOAT_EQ(page->Box("c").width, c.width);
+        EXPECT_FLOAT_EQ(page->Box("c").height, c.height);
+    }
+}
+
 // A box stretched between its offsets lays its content out again at the new width, and
 // keeps the placement it was given.
 TEST(Positioned, AStretchedBoxLaysItsContentOutAtItsNewSize) {
