@@ -61,19 +61,10 @@ float TGlimmetRenderBlockContext::LayoutContent(bool secondPass, const TGlimmetC
         }
         if (css.display == D::None) continue;
         if (IsOutOfFlow(css)) {
-            // Laid out at its static position, shrunk to its content; placed later. The
-            // content is measured first, so that nested positioned boxes lay out once each.
-            if (!IsAutoWidth(css)) {
-                child->Render(selfSize, fc, false, 0, childTop);
-                continue;
-            }
-            const TGlimmetShrinkMeasure measure = MeasureShrinkToFit(*child, selfSize, fc, 0, childTop);
-            if (measure.need < measure.filled) {
-                const float shrunk = measure.need + child->LeftOffset() + child->RightOffset();
-                child->Render(TGlimmetContainingSize::WithWidth(selfSize, 0, shrunk), fc, false, 0, childTop);
-            } else {
-                child->Render(selfSize, fc, false, 0, childTop);
-            }
+            // Only its static position is kept here: the box is laid out when it is placed
+            // (RenderPositioned), once, however deep positioned boxes nest.
+            child->CalcBoxModel(selfSize.width.value);
+            child->Pos = MakePosition(child->LeftOffset(), childTop + child->TopOffset(), 0, 0);
             continue;
         }
 

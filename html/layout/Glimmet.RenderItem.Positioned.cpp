@@ -8,6 +8,7 @@
 #include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.Element.h"
+#include "html/layout/Glimmet.RenderBlock.h"
 #include "html/layout/Glimmet.RenderItem.h"
 
 namespace quenvail::html {
@@ -110,6 +111,28 @@ TAxisPlace PlaceAxis(TAxis& a) {
     return place;
 }
 
+// Normal flow leaves an absolute or fixed box at its static position without laying it
+// out; its content is laid out here, in its containing block of cw x ch, an auto width
+// shrunk to fit the content.
+void LayOutAtStaticPosition(TGlimmetRenderItem& p, float cw, float ch) {
+    const float x = p.Pos.x - p.LeftOffset(), y = p.Pos.y - p.TopOffset();
+    TGlimmetContainingSize cs;
+    cs.Init();
+    cs.width = MakeSizeValue(kSizeValueAbsolute, cw);
+    cs.height = MakeSizeValue(kSizeValueAbsolute, ch);
+    const TGlimmetCssLength& width = p.Element()->Css().width;
+    if (!(width.IsPredefined() && width.PredefinedIndex() == 0)) {
+        p.Render(cs, nullptr, false, x, y);
+        return;
+    }
+    const TGlimmetShrinkMeasure measure = MeasureShrinkToFit(p, cs, nullptr, x, y);
+    if (measure.need < measure.filled)
+        p.Render(TGlimmetContainingSize::WithWidth(cs, 0, measure.need + p.LeftOffset() + p.RightOffset()), nullptr,
+                 false, x, y);
+    else
+        p.Render(cs, nullptr, false, x, y);
+}
+
 }  // namespace
 
 bool TGlimmetRenderItem::CollectPositioned() {
@@ -200,9 +223,7 @@ void TGlimmetRenderItem::PlacePositioned(TGlimmetRenderItem& p, const TGlimmetPo
         oy += limit->Pos.y;
     }
 
-    // Percentage margins and paddings refer to the containing block's width, which normal
-    // flow did not know.
-    p.CalcBoxModel(cw);
+    LayOutAtStaticPosition(p, cw, ch);
 
     const auto isSet = [](const TGlimmetCssLength& length) { return !length.IsPredefined(); };
     const auto isAuto = [](const TGlimmetCssLength& length) { return length.IsPredefined(); };

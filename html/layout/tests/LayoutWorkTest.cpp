@@ -1,6 +1,6 @@
-// Bounded layout work: boxes that measure their content (floats shrinking to fit) nested 8
-// to 64 deep cost work in proportion to their number, and the remembered measuring passes
-// change no geometry of any harness page.
+// Bounded layout work: boxes that measure their content (floats and positioned boxes
+// shrinking to fit) nested 8 to 64 deep cost work in proportion to their number, and the
+// remembered measuring passes change no geometry of any harness page.
 
 #include <gtest/gtest.h>
 
@@ -47,15 +47,16 @@ uint64_t NestedClampedFitContentWork(int depth) {
     return LayoutWorkCount();
 }
 
-// Absolutely positioned boxes inside each other, each laid out at its static position.
+// Absolutely positioned boxes inside each other: normal flow keeps only their static
+// positions and each is laid out once when it is placed.
 uint64_t NestedPositionedWork(int depth) {
     auto page = LayOut(layouttest::NestedDivs(depth, "<div style='position: static; width: 20px; height: 5px'></div>"),
                        "div { position: absolute; padding-left: 1px }");
     return LayoutWorkCount();
 }
 
-TEST(LayoutWork, NestedFitContentAndPositionedBoxesGrowQuadraticallyAtMost) {
-    for (const auto work : {NestedFitContentWork, NestedClampedFitContentWork, NestedPositionedWork}) {
+TEST(LayoutWork, NestedFitContentBoxesGrowQuadraticallyAtMost) {
+    for (const auto work : {NestedFitContentWork, NestedClampedFitContentWork}) {
         const uint64_t at8 = work(8);
         const uint64_t at64 = work(64);
         EXPECT_LE(at64, at8 * (64 / 8) * (64 / 8) * 3 / 2) << at64 << " layouts, 8 levels: " << at8;
@@ -63,7 +64,7 @@ TEST(LayoutWork, NestedFitContentAndPositionedBoxesGrowQuadraticallyAtMost) {
 }
 
 TEST(LayoutWork, NestedMeasuringBoxesGrowLinearly) {
-    for (const auto work : {NestedFloatWork, NestedClampedBlockWork}) {
+    for (const auto work : {NestedFloatWork, NestedClampedBlockWork, NestedPositionedWork}) {
         const uint64_t at8 = work(8);
         for (const int depth : {16, 32, 64}) {
             const uint64_t atDepth = work(depth);
