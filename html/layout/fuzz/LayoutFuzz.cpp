@@ -3,8 +3,9 @@
 //
 // Input: two bytes of viewport width (little-endian, 1 to 4096 px), then the page's text up
 // to the first NUL byte, then a style sheet (the user sheet).
-// Checks: every box of the render tree is finite and within the engine's length range, and
-// the layout work stays within a bound quadratic in the number of boxes.
+// Checks: every box of the render tree and every fixed box's area is finite and within the
+// engine's length range, every positioned list is in z-index order, and the layout work
+// stays within a bound quadratic in the number of boxes.
 
 #include <cmath>
 #include <cstddef>
@@ -13,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "html/css/Glimmet.CssProperties.h"
 #include "html/dom/Glimmet.Document.h"
+#include "html/dom/Glimmet.Element.h"
 #include "html/dom/tests/RecordingContainer.h"
 #include "html/layout/Glimmet.LayoutClasses.h"
 #include "html/layout/Glimmet.LayoutMemo.h"
@@ -40,6 +43,9 @@ uint64_t CheckBoxes(const TGlimmetRenderItem* root) {
         ++items;
         const TGlimmetPosition& pos = item->Pos;
         Require(InRange(pos.x) && InRange(pos.y) && InRange(pos.width) && InRange(pos.height));
+        const auto& positioned = item->PositionedItems;
+        for (size_t i = 1; i < positioned.size(); ++i)
+            Require(positioned[i - 1]->Element()->Css().GetZIndex() <= positioned[i]->Element()->Css().GetZIndex());
         pending.insert(pending.end(), item->Children().begin(), item->Children().end());
     }
     return items;
@@ -48,6 +54,8 @@ uint64_t CheckBoxes(const TGlimmetRenderItem* root) {
 void LayOutAndCheck(TGlimmetDocument& document, float width) {
     document.Render(width);
     const uint64_t items = CheckBoxes(document.RootRenderItem());
+    for (const TGlimmetPosition& box : document.FixedBoxes())
+        Require(std::isfinite(box.x) && std::isfinite(box.y) && std::isfinite(box.width) && std::isfinite(box.height));
     Require(LayoutWorkCount() <= 16 * (items + 1) * (items + 1));
 }
 
