@@ -92,13 +92,15 @@ TEST(Positioned, HostileZOrdersSortStably) {
     }
 }
 
-struct BoxCase {
-    const char* name;
-    const char* body;
-    const char* css;
-    const char* id;
-    float x, y, width, height;  // the border box in document coordinates
-};
+using layouttest::BoxCase;
+
+// The margins, left, right, top and bottom.
+void ExpectMargins(const TGlimmetRenderItem& item, const TGlimmetMargins& margins) {
+    EXPECT_FLOAT_EQ(item.Margins.left, margins.left);
+    EXPECT_FLOAT_EQ(item.Margins.right, margins.right);
+    EXPECT_FLOAT_EQ(item.Margins.top, margins.top);
+    EXPECT_FLOAT_EQ(item.Margins.bottom, margins.bottom);
+}
 
 // The containing block of #c is a relative box of 300 x 400 at (20, 30), padding 10 and
 // border 5: its padding box is 320 x 420 at (25, 35).
@@ -108,7 +110,6 @@ constexpr const char* kBlock =
 
 TEST(Positioned, AbsoluteBoxesTakeTheRowsOfOffsetsAndSize) {
     const char* one = "<div id=cb><div id=c></div></div>";
-    const std::string block = kBlock;
     const std::vector<BoxCase> cases = {
         {"left and right set, width auto: the box stretches", one, "#c { position: absolute; left: 10px; right: 10px; height: 5px }",
          "c", 35, 45, 300, 5},
@@ -154,15 +155,7 @@ TEST(Positioned, AbsoluteBoxesTakeTheRowsOfOffsetsAndSize) {
         {"a root box without a positioned ancestor: the viewport", "<div id=c></div>",
          "#c { position: absolute; right: 0; bottom: 0; width: 100px; height: 50px }", "c", 700, 550, 100, 50},
     };
-    for (const BoxCase& c : cases) {
-        SCOPED_TRACE(std::string(c.name));
-        auto page = LayOut(c.body, block + " " + c.css);
-        const TGlimmetPosition box = page->Box(c.id);
-        EXPECT_FLOAT_EQ(box.x, c.x);
-        EXPECT_FLOAT_EQ(box.y, c.y);
-        EXPECT_FLOAT_EQ(box.width, c.width);
-        EXPECT_FLOAT_EQ(box.height, c.height);
-    }
+    layouttest::ExpectBoxes(cases, kBlock);
 }
 
 TEST(Positioned, AutoMarginsShareTheFreeSpace) {
@@ -194,11 +187,7 @@ TEST(Positioned, AutoMarginsShareTheFreeSpace) {
         auto page = LayOut("<div id=cb><div id=c></div></div>",
                            "#cb { position: relative; width: 300px; height: 400px } #c { position: absolute; " +
                                std::string(c.css) + " }");
-        const TGlimmetRenderItem& item = page->Item("c");
-        EXPECT_FLOAT_EQ(item.Margins.left, c.margins.left);
-        EXPECT_FLOAT_EQ(item.Margins.right, c.margins.right);
-        EXPECT_FLOAT_EQ(item.Margins.top, c.margins.top);
-        EXPECT_FLOAT_EQ(item.Margins.bottom, c.margins.bottom);
+        ExpectMargins(page->Item("c"), c.margins);
         EXPECT_FLOAT_EQ(page->Box("c").x, c.x);
         EXPECT_FLOAT_EQ(page->Box("c").y, c.y);
     }
@@ -230,11 +219,7 @@ TEST(Positioned, ReplacedBoxesKeepTheirSizeBetweenOffsets) {
         auto page = LayOut("<div id=cb><" + std::string(c.tag) + " id=c></div>",
                            "#cb { position: relative; width: 300px; height: 400px } #c { position: absolute; " +
                                std::string(c.css) + " }");
-        const TGlimmetRenderItem& item = page->Item("c");
-        EXPECT_FLOAT_EQ(item.Margins.left, c.margins.left);
-        EXPECT_FLOAT_EQ(item.Margins.right, c.margins.right);
-        EXPECT_FLOAT_EQ(item.Margins.top, c.margins.top);
-        EXPECT_FLOAT_EQ(item.Margins.bottom, c.margins.bottom);
+        ExpectMargins(page->Item("c"), c.margins);
         EXPECT_FLOAT_EQ(page->Box("c").x, c.margins.left);
         EXPECT_FLOAT_EQ(page->Box("c").y, c.margins.top);
         EXPECT_FLOAT_EQ(page->Box("c").width, c.width);
