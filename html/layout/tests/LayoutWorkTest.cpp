@@ -85,6 +85,18 @@ TEST(LayoutWork, DeeplyNestedFloatsLayOut) {
     EXPECT_EQ(box.width, 20);
 }
 
+// Positioned boxes nested up to the parser's limit: each placed inside the one before, one
+// level of RenderPositioned each.
+TEST(LayoutWork, DeeplyNestedPositionedBoxesLayOut) {
+    constexpr int kLevels = 509;
+    auto page = LayOut(layouttest::NestedDivs(kLevels, "<div id=in style='width: 20px; height: 5px'></div>"),
+                       "div { position: absolute; left: 1px; top: 2px } #in { position: static }");
+    const TGlimmetPosition box = page->Box("in");
+    EXPECT_EQ(box.x, kLevels);
+    EXPECT_EQ(box.y, 2 * kLevels);
+    EXPECT_EQ(box.width, 20);
+}
+
 // Every id'd box of every harness page, laid out with and without the remembered measures.
 TEST(LayoutWork, RememberedMeasuresChangeNoGeometry) {
     const std::string folder = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/pages";
