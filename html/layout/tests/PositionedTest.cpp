@@ -113,6 +113,9 @@ TEST(Positioned, AbsoluteBoxesTakeTheRowsOfOffsetsAndSize) {
     const std::vector<BoxCase> cases = {
         {"left and right set, width auto: the box stretches", one, "#c { position: absolute; left: 10px; right: 10px; height: 5px }",
          "c", 35, 45, 300, 5},
+        {"left 10px and right 10px in 300 px: outer width 280",
+         "<div id=x style='position: relative; width: 300px; height: 10px'><div id=c></div></div>",
+         "#c { position: absolute; left: 10px; right: 10px; height: 5px }", "c", 10, 0, 280, 5},
         {"stretched with padding", one,
          "#c { position: absolute; left: 10px; right: 10px; padding: 0 7px; height: 5px }", "c", 35, 45, 300, 5},
         {"left, right and width set: the right offset gives way", one,
