@@ -84,10 +84,11 @@ TEST(Positioned, HostileZOrdersSortStably) {
             const int32_t before = list[i - 1]->Element()->Css().GetZIndex();
             const int32_t after = list[i]->Element()->Css().GetZIndex();
             ASSERT_LE(before, after) << "pattern " << pattern << " at " << i;
-            if (before == after)
+            if (before == after) {
                 ASSERT_LT(std::stoi(list[i - 1]->Element()->GetAttribute("id", "").substr(1)),
                           std::stoi(list[i]->Element()->GetAttribute("id", "").substr(1)))
                     << "pattern " << pattern << " at " << i;
+            }
         }
     }
 }
