@@ -39,7 +39,7 @@ std::unique_ptr<TGlimmetRenderItem> TGlimmetRenderBlockContext::Clone() const {
     return std::make_unique<TGlimmetRenderBlockContext>(Element());
 }
 
-float TGlimmetRenderBlockContext::LayoutContent(bool secondPass, const TGlimmetContainingSize& selfSize,
+float TGlimmetRenderBlockContext::LayoutContent(bool, const TGlimmetContainingSize& selfSize,
                                                 TGlimmetFormattingContext* fc, float, float) {
     float retWidth = 0;
     float childTop = 0;     // the margin-box top of the next child
@@ -54,7 +54,6 @@ float TGlimmetRenderBlockContext::LayoutContent(bool secondPass, const TGlimmetC
         const TGlimmetElement* element = child->Element();
         if (!element) continue;
         const TGlimmetCssProperties& css = element->Css();
-        if (secondPass && IsOutOfFlow(css)) continue;
         if (element->IsFloated()) {
             retWidth = std::max(retWidth, PlaceFloat(child, selfSize, fc, childTop));
             continue;

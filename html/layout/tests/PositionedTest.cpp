@@ -231,6 +231,15 @@ TEST(Positioned, ReplacedBoxesKeepTheirSizeBetweenOffsets) {
     }
 }
 
+// The static position comes from the block's last layout: a fit-content block lays its
+// content out again at its width, where the box above grows by its aspect ratio.
+TEST(Positioned, TheStaticPositionFollowsTheLastLayoutOfItsBlock) {
+    auto page = LayOut("<div style='width: fit-content'><div style='width: 100px; height: 10px'></div>"
+                       "<div style='aspect-ratio: 2'></div><div id=a></div></div>",
+                       "#a { position: absolute; width: 5px; height: 5px }");
+    EXPECT_FLOAT_EQ(page->Box("a").y, 60);
+}
+
 // A box stretched between its offsets lays its content out again at the new width, and
 // keeps the placement it was given.
 TEST(Positioned, AStretchedBoxLaysItsContentOutAtItsNewSize) {
