@@ -41,7 +41,7 @@ struct TAxis {
     float edgeStart = 0, edgeEnd = 0;   // padding and border of each side
     float containing = 0;
     float staticPos = 0;                // the content box's static position
-    float content = 0;                  // the content size normal flow gave
+    float content = 0;                  // the content size of its layout at the static position
     float specified = 0;                // the content size of the specified size, clamped
     bool capped = false;
     float cap = 0;                      // the content size the max size allows
