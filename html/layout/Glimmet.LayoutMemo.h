@@ -1,8 +1,9 @@
 #pragma once
 // What one document layout remembers and counts. Measuring passes (content mode) of items
-// that establish their own formatting context are remembered per item by the containing
-// size they were given, so that boxes nested in measured boxes are measured once per size
-// instead of once per measuring of every ancestor; final passes always lay out. A layout
+// that establish their own formatting context, or that are laid out in a context without
+// floats and add none, are remembered per item by the containing size they were given, so
+// that boxes nested in measured boxes are measured once per size instead of once per
+// measuring of every ancestor; final passes always lay out. A layout
 // starts when an item is rendered with no layout running; entries of an earlier layout are
 // never served. The work counter counts the item layouts of the current layout.
 

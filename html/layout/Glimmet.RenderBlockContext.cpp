@@ -63,7 +63,7 @@ float TGlimmetRenderBlockContext::LayoutContent(bool, const TGlimmetContainingSi
             // Only its static position is kept here: the box is laid out when it is placed
             // (RenderPositioned), once, however deep positioned boxes nest.
             child->CalcBoxModel(selfSize.width.value);
-            child->Pos = MakePosition(child->LeftOffset(), childTop + child->TopOffset(), 0, 0);
+            child->SetStaticPosition(0, childTop);
             continue;
         }
 

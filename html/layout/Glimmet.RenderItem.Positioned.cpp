@@ -8,6 +8,7 @@
 #include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.Element.h"
+#include "html/layout/Glimmet.LayoutMemo.h"
 #include "html/layout/Glimmet.RenderBlock.h"
 #include "html/layout/Glimmet.RenderItem.h"
 
@@ -198,7 +199,17 @@ void TGlimmetRenderItem::RenderPositioned() {
     for (TGlimmetRenderItem* item : PositionedItems) item->RenderPositioned();
 }
 
+void TGlimmetRenderItem::SetStaticPosition(float x, float y) {
+    Pos = MakePosition(x + LeftOffset(), y + TopOffset(), 0, 0);
+    staticGeneration_ = layoutmemo::Generation();
+}
+
 void TGlimmetRenderItem::PlacePositioned(TGlimmetRenderItem& p, const TGlimmetPosition& viewport) {
+    // Pos holds the last placement (for a fixed box in view coordinates) until normal flow
+    // records the static position again; content that records none (inline content does
+    // not yet) starts from its parent's corner, never from an earlier placement.
+    if (p.staticGeneration_ != layoutmemo::Generation()) p.SetStaticPosition(0, 0);
+
     const TGlimmetCssProperties& css = p.element_->Css();
     const bool fixed = css.position == TGlimmetPositionKind::Fixed;
     const bool inViewport = fixed || (!parent_ && !ElementIsPositioned(this));

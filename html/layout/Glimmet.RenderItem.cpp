@@ -100,11 +100,13 @@ float TGlimmetRenderItem::Render(const TGlimmetContainingSize& cs, TGlimmetForma
     else if ((cs.sizeMode & 3u) == 0)
         CalcBoxModel(cs.width.value);
     const bool ownContext = !fc || (element_ && element_->CreatesBlockContext());
-    // Only a box with a context of its own leaves nothing behind in its parent's context, so
-    // only its measuring can be answered from what an earlier one found.
-    const bool remembered = ownContext && (cs.sizeMode & 4u) && LayoutMemoEnabled();
+    // A measuring can be answered from what an earlier one found when it leaves nothing
+    // behind in its parent's context and reads nothing from it: a box with a context of its
+    // own, or one laid out in a context without floats that adds none.
+    const bool floatFree = fc && fc->LeftFloats().empty() && fc->RightFloats().empty();
+    const bool remembered = (ownContext || floatFree) && (cs.sizeMode & 4u) && LayoutMemoEnabled();
     if (remembered) {
-        if (const TMeasure* measure = FindMeasure(cs, secondPass)) {
+        if (const TMeasure* measure = FindMeasure(cs, secondPass, ownContext)) {
             Margins = measure->margins;
             Paddings = measure->paddings;
             Borders = measure->borders;
@@ -129,25 +131,28 @@ float TGlimmetRenderItem::Render(const TGlimmetContainingSize& cs, TGlimmetForma
     }
     SanitizePos();
     result = SanitizeLength(result);
-    if (remembered) KeepMeasure(cs, secondPass, result);
+    if (remembered && (ownContext || (fc->LeftFloats().empty() && fc->RightFloats().empty())))
+        KeepMeasure(cs, secondPass, ownContext, result);
     return result;
 }
 
-bool TGlimmetRenderItem::TMeasure::Matches(const TGlimmetContainingSize& cs, bool pass, uint64_t current) const {
+bool TGlimmetRenderItem::TMeasure::Matches(const TGlimmetContainingSize& cs, bool pass, bool own,
+                                           uint64_t current) const {
     return generation == current && width == cs.width.value && widthKind == cs.width.kind &&
            height == cs.height.value && heightKind == cs.height.kind && contextIndex == cs.contextIndex &&
-           sizeMode == cs.sizeMode && secondPass == pass;
+           sizeMode == cs.sizeMode && secondPass == pass && ownContext == own;
 }
 
 const TGlimmetRenderItem::TMeasure* TGlimmetRenderItem::FindMeasure(const TGlimmetContainingSize& cs,
-                                                                     bool secondPass) const {
+                                                                     bool secondPass, bool ownContext) const {
     const uint64_t current = layoutmemo::Generation();
     for (const TMeasure& measure : measures_)
-        if (measure.Matches(cs, secondPass, current)) return &measure;
+        if (measure.Matches(cs, secondPass, ownContext, current)) return &measure;
     return nullptr;
 }
 
-void TGlimmetRenderItem::KeepMeasure(const TGlimmetContainingSize& cs, bool secondPass, float result) {
+void TGlimmetRenderItem::KeepMeasure(const TGlimmetContainingSize& cs, bool secondPass, bool ownContext,
+                                     float result) {
     const uint64_t current = layoutmemo::Generation();
     std::erase_if(measures_, [current](const TMeasure& measure) { return measure.generation != current; });
     if (measures_.size() >= kMeasuresKept) measures_.erase(measures_.begin());
@@ -160,6 +165,7 @@ void TGlimmetRenderItem::KeepMeasure(const TGlimmetContainingSize& cs, bool seco
     measure.contextIndex = cs.contextIndex;
     measure.sizeMode = cs.sizeMode;
     measure.secondPass = secondPass;
+    measure.ownContext = ownContext;
     measure.result = result;
     measure.boxWidth = Pos.width;
     measure.boxHeight = Pos.height;

@@ -131,6 +131,10 @@ public:
     TGlimmetPosition GetBorderBoxPlacement() const;
 
     // ---- Positioned boxes
+    // Normal flow's record of an absolute or fixed box's static position: its margin-box
+    // corner at (x, y) in the parent's content box. A box without a record in the current
+    // layout is placed as if its static position were the parent's content-box corner.
+    void SetStaticPosition(float x, float y);
     // Grows bounds by the border box placed with the parent's content origin at (ox, oy)
     // and, while overflow is visible, by the boxes of the non-fixed descendants.
     void GetFixedBounds(TGlimmetPosition& bounds, float ox, float oy) const;
@@ -187,10 +191,11 @@ private:
         int32_t contextIndex = 0;
         uint32_t sizeMode = 0;
         bool secondPass = false;
+        bool ownContext = false;  // laid out in a context of its own, else in a float-free one
         float result = 0;
         float boxWidth = 0, boxHeight = 0;
         TGlimmetMargins margins, paddings, borders;
-        bool Matches(const TGlimmetContainingSize& cs, bool pass, uint64_t current) const;
+        bool Matches(const TGlimmetContainingSize& cs, bool pass, bool own, uint64_t current) const;
     };
     static constexpr size_t kMeasuresKept = 8;
 
@@ -199,13 +204,14 @@ private:
     // document's list.
     void PlacePositioned(TGlimmetRenderItem& item, const TGlimmetPosition& viewport);
 
-    const TMeasure* FindMeasure(const TGlimmetContainingSize& cs, bool secondPass) const;
-    void KeepMeasure(const TGlimmetContainingSize& cs, bool secondPass, float result);
+    const TMeasure* FindMeasure(const TGlimmetContainingSize& cs, bool secondPass, bool ownContext) const;
+    void KeepMeasure(const TGlimmetContainingSize& cs, bool secondPass, bool ownContext, float result);
 
     TGlimmetElement* element_;
     TGlimmetRenderItem* parent_ = nullptr;
     std::vector<TGlimmetRenderItem*> children_;
     std::vector<TMeasure> measures_;  // the latest last, at most kMeasuresKept
+    uint64_t staticGeneration_ = 0;   // the layout that recorded the static position
 };
 
 // Makes the item of one class for an element.

@@ -1,5 +1,6 @@
-// Bounded layout work: boxes that measure their content (floats and positioned boxes
-// shrinking to fit) nested 8 to 64 deep cost work in proportion to their number, and the
+// Bounded layout work: boxes that measure their content (floats, fit-content blocks and
+// positioned boxes shrinking to fit) nested 8 to 64 deep cost work in proportion to their
+// number (fit-content blocks that max-width clamps, at most to its square), and the
 // remembered measuring passes change no geometry of any harness page.
 
 #include <gtest/gtest.h>
@@ -32,8 +33,8 @@ uint64_t NestedClampedBlockWork(int depth) {
     return LayoutWorkCount();
 }
 
-// Blocks as wide as their content inside each other: each measures its content once, in
-// content mode, where the boxes below lay out once each.
+// Blocks as wide as their content inside each other: each measures its content in content
+// mode, which the measuring of the block around it already did at the same width.
 uint64_t NestedFitContentWork(int depth) {
     auto page = LayOut(layouttest::NestedDivs(depth, "<div style='width: 20px; height: 5px'></div>"),
                        "div { width: fit-content; padding-left: 1px }");
@@ -55,16 +56,14 @@ uint64_t NestedPositionedWork(int depth) {
     return LayoutWorkCount();
 }
 
-TEST(LayoutWork, NestedFitContentBoxesGrowQuadraticallyAtMost) {
-    for (const auto work : {NestedFitContentWork, NestedClampedFitContentWork}) {
-        const uint64_t at8 = work(8);
-        const uint64_t at64 = work(64);
-        EXPECT_LE(at64, at8 * (64 / 8) * (64 / 8) * 3 / 2) << at64 << " layouts, 8 levels: " << at8;
-    }
+TEST(LayoutWork, NestedClampedFitContentBoxesGrowQuadraticallyAtMost) {
+    const uint64_t at8 = NestedClampedFitContentWork(8);
+    const uint64_t at64 = NestedClampedFitContentWork(64);
+    EXPECT_LE(at64, at8 * (64 / 8) * (64 / 8) * 3 / 2) << at64 << " layouts, 8 levels: " << at8;
 }
 
 TEST(LayoutWork, NestedMeasuringBoxesGrowLinearly) {
-    for (const auto work : {NestedFloatWork, NestedClampedBlockWork, NestedPositionedWork}) {
+    for (const auto work : {NestedFloatWork, NestedClampedBlockWork, NestedFitContentWork, NestedPositionedWork}) {
         const uint64_t at8 = work(8);
         for (const int depth : {16, 32, 64}) {
             const uint64_t atDepth = work(depth);

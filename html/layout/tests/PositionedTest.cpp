@@ -240,6 +240,17 @@ TEST(Positioned, TheStaticPositionFollowsTheLastLayoutOfItsBlock) {
     EXPECT_FLOAT_EQ(page->Box("a").y, 60);
 }
 
+// A fixed box inside inline content, which records no static position, is placed at its
+// parent's corner by every layout, not moved on from where the last one put it.
+TEST(Positioned, APlacementIsNeverTakenForTheNextStaticPosition) {
+    auto page = LayOut("<div style='margin-left: 20px'><span><div id=f></div></span></div>",
+                       "#f { position: fixed; width: 10px; height: 10px }");
+    for (int layout = 0; layout < 3; ++layout) {
+        EXPECT_FLOAT_EQ(page->Box("f").x, 20) << "layout " << layout;
+        page->document->Render(500);
+    }
+}
+
 // A box stretched between its offsets lays its content out again at the new width, and
 // keeps the placement it was given.
 TEST(Positioned, AStretchedBoxLaysItsContentOutAtItsNewSize) {
