@@ -73,27 +73,25 @@ TEST(LayoutWork, NestedMeasuringBoxesGrowLinearly) {
     }
 }
 
-// Floats nested up to the parser's limit, each a level of Render, Layout and PlaceFloat on
-// the main thread's stack.
-TEST(LayoutWork, DeeplyNestedFloatsLayOut) {
+// Floats and positioned boxes nested up to the parser's limit: each float a level of
+// Render, Layout and PlaceFloat on the main thread's stack, each positioned box placed
+// inside the one before by a level of RenderPositioned.
+TEST(LayoutWork, DeeplyNestedBoxesLayOut) {
     constexpr int kLevels = 509;
-    auto page = LayOut(layouttest::NestedDivs(kLevels, "<div id=in style='width: 20px; height: 5px'></div>"),
-                       "div { float: left; padding-left: 1px } #in { padding: 0 }");
-    const TGlimmetPosition box = page->Box("in");
-    EXPECT_EQ(box.x, kLevels);
-    EXPECT_EQ(box.width, 20);
-}
-
-// Positioned boxes nested up to the parser's limit: each placed inside the one before, one
-// level of RenderPositioned each.
-TEST(LayoutWork, DeeplyNestedPositionedBoxesLayOut) {
-    constexpr int kLevels = 509;
-    auto page = LayOut(layouttest::NestedDivs(kLevels, "<div id=in style='width: 20px; height: 5px'></div>"),
-                       "div { position: absolute; left: 1px; top: 2px } #in { position: static }");
-    const TGlimmetPosition box = page->Box("in");
-    EXPECT_EQ(box.x, kLevels);
-    EXPECT_EQ(box.y, 2 * kLevels);
-    EXPECT_EQ(box.width, 20);
+    struct Case {
+        const char* css;
+        float x, y;
+    };
+    for (const Case& c : {Case{"div { float: left; padding-left: 1px } #in { padding: 0 }", kLevels, 0},
+                          Case{"div { position: absolute; left: 1px; top: 2px } #in { position: static }", kLevels,
+                               2 * kLevels}}) {
+        SCOPED_TRACE(c.css);
+        auto page = LayOut(layouttest::NestedDivs(kLevels, "<div id=in style='width: 20px; height: 5px'></div>"), c.css);
+        const TGlimmetPosition box = page->Box("in");
+        EXPECT_EQ(box.x, c.x);
+        EXPECT_EQ(box.y, c.y);
+        EXPECT_EQ(box.width, 20);
+    }
 }
 
 // Every id'd box of every harness page, laid out with and without the remembered measures.
