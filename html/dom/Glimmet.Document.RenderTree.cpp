@@ -17,6 +17,7 @@
 #include "html/dom/Glimmet.ElBeforeAfter.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/dom/Glimmet.HtmlTag.h"
+#include "html/layout/Glimmet.LayoutMemo.h"
 #include "html/layout/Glimmet.RenderItem.h"
 
 namespace quenvail::html {
@@ -264,6 +265,8 @@ float TGlimmetDocument::Render(float maxWidth) {
     if (!root_ || !container_) return 0;
     if (dirty_) RebuildRenderTree();
     if (!renderRoot_) return 0;
+    // One layout for the memo and the work counter: normal flow, then the positioned boxes.
+    const layoutmemo::TLayoutScope layout;
     TGlimmetPosition viewport;
     container_->GetViewport(viewport);
     TGlimmetContainingSize size;

@@ -39,7 +39,7 @@ std::unique_ptr<TGlimmetRenderItem> TGlimmetRenderBlockContext::Clone() const {
     return std::make_unique<TGlimmetRenderBlockContext>(Element());
 }
 
-float TGlimmetRenderBlockContext::LayoutContent(bool secondPass, const TGlimmetContainingSize& selfSize,
+float TGlimmetRenderBlockContext::LayoutContent(bool, const TGlimmetContainingSize& selfSize,
                                                 TGlimmetFormattingContext* fc, float, float) {
     float retWidth = 0;
     float childTop = 0;     // the margin-box top of the next child
@@ -54,26 +54,16 @@ float TGlimmetRenderBlockContext::LayoutContent(bool secondPass, const TGlimmetC
         const TGlimmetElement* element = child->Element();
         if (!element) continue;
         const TGlimmetCssProperties& css = element->Css();
-        if (secondPass && IsOutOfFlow(css)) continue;
         if (element->IsFloated()) {
             retWidth = std::max(retWidth, PlaceFloat(child, selfSize, fc, childTop));
             continue;
         }
         if (css.display == D::None) continue;
         if (IsOutOfFlow(css)) {
-            // Laid out at its static position, shrunk to its content; placed later. The
-            // content is measured first, so that nested positioned boxes lay out once each.
-            if (!IsAutoWidth(css)) {
-                child->Render(selfSize, fc, false, 0, childTop);
-                continue;
-            }
-            const TGlimmetShrinkMeasure measure = MeasureShrinkToFit(*child, selfSize, fc, 0, childTop);
-            if (measure.need < measure.filled) {
-                const float shrunk = measure.need + child->LeftOffset() + child->RightOffset();
-                child->Render(TGlimmetContainingSize::WithWidth(selfSize, 0, shrunk), fc, false, 0, childTop);
-            } else {
-                child->Render(selfSize, fc, false, 0, childTop);
-            }
+            // Only its static position is kept here: the box is laid out when it is placed
+            // (RenderPositioned), once, however deep positioned boxes nest.
+            child->CalcBoxModel(selfSize.width.value);
+            child->SetStaticPosition(0, childTop);
             continue;
         }
 

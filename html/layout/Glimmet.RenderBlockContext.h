@@ -1,7 +1,8 @@
 #pragma once
 // A block container with block-level children: stacks them vertically with margin
 // collapsing (also through empty boxes), clearance, boxes that establish a formatting
-// context placed between floats, auto margins and the -webkit- alignments.
+// context placed between floats, auto margins and the -webkit- alignments. Absolute and
+// fixed children get only their static position here; they are laid out when placed.
 
 #include <memory>
 

@@ -8,6 +8,8 @@
 #include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.Element.h"
+#include "html/layout/Glimmet.LayoutMemo.h"
+#include "html/layout/Glimmet.RenderBlock.h"
 #include "html/layout/Glimmet.RenderItem.h"
 
 namespace quenvail::html {
@@ -33,13 +35,18 @@ struct TAxis {
     float edgeStart = 0, edgeEnd = 0;   // padding and border of each side
     float containing = 0;
     float staticPos = 0;                // the content box's static position
-    float content = 0;                  // the content size normal flow gave
+    float content = 0;                  // the content size of its layout at the static position
     float specified = 0;                // the content size of the specified size, clamped
     bool capped = false;
     float cap = 0;                      // the content size the max size allows
     bool replaced = false;
 
     float Offsets() const { return marginStart + marginEnd + edgeStart + edgeEnd; }
+};
+
+// What the style gives one axis.
+struct TAxisLengths {
+    TGlimmetCssLength start, end, size, min, max, marginStart, marginEnd;
 };
 
 // The margin-box start and the content size of one axis; auto margins are resolved in
@@ -103,6 +110,28 @@ TAxisPlace PlaceAxis(TAxis& a) {
     return place;
 }
 
+// Normal flow leaves an absolute or fixed box at its static position without laying it
+// out; its content is laid out here, in its containing block of cw x ch, an auto width
+// shrunk to fit the content.
+void LayOutAtStaticPosition(TGlimmetRenderItem& p, float cw, float ch) {
+    const float x = p.Pos.x - p.LeftOffset(), y = p.Pos.y - p.TopOffset();
+    TGlimmetContainingSize cs;
+    cs.Init();
+    cs.width = MakeSizeValue(kSizeValueAbsolute, cw);
+    cs.height = MakeSizeValue(kSizeValueAbsolute, ch);
+    const TGlimmetCssLength& width = p.Element()->Css().width;
+    if (!(width.IsPredefined() && width.PredefinedIndex() == 0)) {
+        p.Render(cs, nullptr, false, x, y);
+        return;
+    }
+    const TGlimmetShrinkMeasure measure = MeasureShrinkToFit(p, cs, nullptr, x, y);
+    if (measure.need < measure.filled)
+        p.Render(TGlimmetContainingSize::WithWidth(cs, 0, measure.need + p.LeftOffset() + p.RightOffset()), nullptr,
+                 false, x, y);
+    else
+        p.Render(cs, nullptr, false, x, y);
+}
+
 }  // namespace
 
 bool TGlimmetRenderItem::CollectPositioned() {
@@ -163,7 +192,17 @@ void TGlimmetRenderItem::RenderPositioned() {
     for (TGlimmetRenderItem* item : PositionedItems) item->RenderPositioned();
 }
 
+void TGlimmetRenderItem::SetStaticPosition(float x, float y) {
+    Pos = MakePosition(x + LeftOffset(), y + TopOffset(), 0, 0);
+    staticGeneration_ = layoutmemo::Generation();
+}
+
 void TGlimmetRenderItem::PlacePositioned(TGlimmetRenderItem& p, const TGlimmetPosition& viewport) {
+    // Pos holds the last placement (for a fixed box in view coordinates) until normal flow
+    // records the static position again; content that records none (inline content does
+    // not yet) starts from its parent's corner, never from an earlier placement.
+    if (p.staticGeneration_ != layoutmemo::Generation()) p.SetStaticPosition(0, 0);
+
     const TGlimmetCssProperties& css = p.element_->Css();
     const bool fixed = css.position == TGlimmetPositionKind::Fixed;
     const bool inViewport = fixed || (!parent_ && !ElementIsPositioned(this));
@@ -193,65 +232,55 @@ void TGlimmetRenderItem::PlacePositioned(TGlimmetRenderItem& p, const TGlimmetPo
         oy += limit->Pos.y;
     }
 
-    const auto isSet = [](const TGlimmetCssLength& length) { return !length.IsPredefined(); };
-    const auto isAuto = [](const TGlimmetCssLength& length) { return length.IsPredefined(); };
-    // The content size a specified size gives: max, then min, less the box-sizing part.
-    const auto specified = [&p](const TGlimmetCssLength& size, const TGlimmetCssLength& min,
-                                const TGlimmetCssLength& max, float base, float sizingPart) {
-        float value = p.LengthPx(size, base);
-        if (!max.IsPredefined()) value = std::min(value, p.LengthPx(max, base));
-        if (!min.IsPredefined()) value = std::max(value, p.LengthPx(min, base));
-        return std::max(0.0f, value - sizingPart);
+    LayOutAtStaticPosition(p, cw, ch);
+
+    // One axis from its style's lengths (resolved against the containing size) and the
+    // box's resolved edges.
+    const auto makeAxis = [&p](bool horizontal, const TAxisLengths& lengths, float marginStart,
+                               float marginEnd, float edgeStart, float edgeEnd, float containing, float staticPos,
+                               float content, float sizingPart) {
+        const auto px = [&p, containing](const TGlimmetCssLength& length) { return p.LengthPx(length, containing); };
+        TAxis a;
+        a.horizontal = horizontal;
+        a.startSet = !lengths.start.IsPredefined();
+        a.endSet = !lengths.end.IsPredefined();
+        a.sizeSet = !lengths.size.IsPredefined();
+        a.start = a.startSet ? px(lengths.start) : 0;
+        a.end = a.endSet ? px(lengths.end) : 0;
+        // The specified size lowered to the max, raised to the min, less the box-sizing part.
+        float specified = px(lengths.size);
+        if (!lengths.max.IsPredefined()) specified = std::min(specified, px(lengths.max));
+        if (!lengths.min.IsPredefined()) specified = std::max(specified, px(lengths.min));
+        a.specified = std::max(0.0f, specified - sizingPart);
+        a.capped = !lengths.max.IsPredefined();
+        a.cap = a.capped ? std::max(0.0f, px(lengths.max) - sizingPart) : 0;
+        a.marginStartAuto = lengths.marginStart.IsPredefined();
+        a.marginEndAuto = lengths.marginEnd.IsPredefined();
+        a.marginStart = marginStart;
+        a.marginEnd = marginEnd;
+        a.edgeStart = edgeStart;
+        a.edgeEnd = edgeEnd;
+        a.containing = containing;
+        a.staticPos = staticPos;
+        a.content = content;
+        a.replaced = p.element_->IsReplaced();
+        return a;
     };
-    const bool replaced = p.element_->IsReplaced();
+    const TAxisLengths vertical = {css.offsets.top, css.offsets.bottom, css.height,        css.minHeight,
+                                   css.maxHeight,   css.margins.top,    css.margins.bottom};
+    const TAxisLengths horizontal = {css.offsets.left, css.offsets.right, css.width,        css.minWidth,
+                                     css.maxWidth,     css.margins.left,  css.margins.right};
+    TAxis v = makeAxis(false, vertical, p.Margins.top, p.Margins.bottom, p.Paddings.top + p.Borders.top,
+                       p.Paddings.bottom + p.Borders.bottom, ch, p.Pos.y + oy, p.Pos.height, p.BoxSizingHeightPart());
+    TAxis h = makeAxis(true, horizontal, p.Margins.left, p.Margins.right, p.Paddings.left + p.Borders.left,
+                       p.Paddings.right + p.Borders.right, cw, p.Pos.x + ox, p.Pos.width, p.BoxSizingWidthPart());
 
-    TAxis v;
-    v.startSet = isSet(css.offsets.top);
-    v.endSet = isSet(css.offsets.bottom);
-    v.sizeSet = isSet(css.height);
-    v.start = v.startSet ? p.LengthPx(css.offsets.top, ch) : 0;
-    v.end = v.endSet ? p.LengthPx(css.offsets.bottom, ch) : 0;
-    v.marginStartAuto = isAuto(css.margins.top);
-    v.marginEndAuto = isAuto(css.margins.bottom);
-    v.marginStart = p.Margins.top;
-    v.marginEnd = p.Margins.bottom;
-    v.edgeStart = p.Paddings.top + p.Borders.top;
-    v.edgeEnd = p.Paddings.bottom + p.Borders.bottom;
-    v.containing = ch;
-    v.staticPos = p.Pos.y + oy;
-    v.content = p.Pos.height;
-    v.specified = specified(css.height, css.minHeight, css.maxHeight, ch, p.BoxSizingHeightPart());
-    v.capped = isSet(css.maxHeight);
-    v.cap = v.capped ? std::max(0.0f, p.LengthPx(css.maxHeight, ch) - p.BoxSizingHeightPart()) : 0;
-    v.replaced = replaced;
-
-    TAxis h;
-    h.horizontal = true;
-    h.startSet = isSet(css.offsets.left);
-    h.endSet = isSet(css.offsets.right);
-    h.sizeSet = isSet(css.width);
-    h.start = h.startSet ? p.LengthPx(css.offsets.left, cw) : 0;
-    h.end = h.endSet ? p.LengthPx(css.offsets.right, cw) : 0;
-    h.marginStartAuto = isAuto(css.margins.left);
-    h.marginEndAuto = isAuto(css.margins.right);
-    h.marginStart = p.Margins.left;
-    h.marginEnd = p.Margins.right;
-    h.edgeStart = p.Paddings.left + p.Borders.left;
-    h.edgeEnd = p.Paddings.right + p.Borders.right;
-    h.containing = cw;
-    h.staticPos = p.Pos.x + ox;
-    h.content = p.Pos.width;
-    h.specified = specified(css.width, css.minWidth, css.maxWidth, cw, p.BoxSizingWidthPart());
-    h.capped = isSet(css.maxWidth);
-    h.cap = h.capped ? std::max(0.0f, p.LengthPx(css.maxWidth, cw) - p.BoxSizingWidthPart()) : 0;
-    h.replaced = replaced;
-
-    const TAxisPlace vertical = PlaceAxis(v);
-    const TAxisPlace horizontal = PlaceAxis(h);
+    const TAxisPlace placeY = PlaceAxis(v);
+    const TAxisPlace placeX = PlaceAxis(h);
     p.Margins = {h.marginStart, h.marginEnd, v.marginStart, v.marginEnd};
-    const bool changed = vertical.content != p.Pos.height || horizontal.content != p.Pos.width;
-    p.Pos = MakePosition(horizontal.marginBoxStart + p.LeftOffset(), vertical.marginBoxStart + p.TopOffset(),
-                         horizontal.content, vertical.content);
+    const bool changed = placeY.content != p.Pos.height || placeX.content != p.Pos.width;
+    p.Pos = MakePosition(placeX.marginBoxStart + p.LeftOffset(), placeY.marginBoxStart + p.TopOffset(),
+                         placeX.content, placeY.content);
     if (!fixed) {
         // Back into the parent's coordinates; a fixed box keeps view coordinates.
         p.Pos.x -= ox;

@@ -184,6 +184,10 @@ public:
     TGlimmetPosition GetBorderBoxPlacement() const;
 
     // ---- Positioned boxes
+    // Normal flow's record of an absolute or fixed box's static position: its margin-box
+    // corner at (x, y) in the parent's content box. A box without a record in the current
+    // layout is placed as if its static position were the parent's content-box corner.
+    void SetStaticPosition(float x, float y);
     // Grows bounds by the border box placed with the parent's content origin at (ox, oy)
     // and, while overflow is visible, by the boxes of the non-fixed descendants; a
     // transformed item adds the extent of its box mapped through its matrix, one whose
@@ -281,6 +285,7 @@ private:
     TGlimmetRenderItem* parent_ = nullptr;
     std::vector<TGlimmetRenderItem*> children_;
     std::vector<TMeasure> measures_;  // the latest last, at most kMeasuresKept
+    uint64_t staticGeneration_ = 0;   // the layout that recorded the static position
 };
 
 // Makes the item of one class for an element.

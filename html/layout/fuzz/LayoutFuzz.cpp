@@ -7,9 +7,10 @@
 // Input: two bytes of viewport width (little-endian, 1 to 4096 px), then the page's text up
 // to the first NUL byte, then a style sheet (the user sheet). The scroll offsets and the
 // points come from the input's bytes.
-// Checks: every box of the render tree is finite and within the engine's length range, the
-// layout work stays within a bound quadratic in the number of boxes, and every paint leaves
-// the canvas's layer depth and saved states where it found them.
+// Checks: every box of the render tree and every fixed box's area is finite and within the
+// engine's length range, every positioned list is in z-index order, the layout work stays
+// within a bound quadratic in the number of boxes, and every paint leaves the canvas's layer
+// depth and saved states where it found them.
 
 #include <cmath>
 #include <cstddef>
@@ -19,7 +20,9 @@
 #include <vector>
 
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
+#include "html/css/Glimmet.CssProperties.h"
 #include "html/dom/Glimmet.Document.h"
+#include "html/dom/Glimmet.Element.h"
 #include "html/dom/tests/RecordingContainer.h"
 #include "html/layout/Glimmet.LayoutClasses.h"
 #include "html/layout/Glimmet.LayoutMemo.h"
@@ -76,6 +79,9 @@ uint64_t CheckBoxes(const TGlimmetRenderItem* root) {
         ++items;
         const TGlimmetPosition& pos = item->Pos;
         Require(InRange(pos.x) && InRange(pos.y) && InRange(pos.width) && InRange(pos.height));
+        const auto& positioned = item->PositionedItems;
+        for (size_t i = 1; i < positioned.size(); ++i)
+            Require(positioned[i - 1]->Element()->Css().GetZIndex() <= positioned[i]->Element()->Css().GetZIndex());
         pending.insert(pending.end(), item->Children().begin(), item->Children().end());
     }
     return items;
@@ -84,6 +90,8 @@ uint64_t CheckBoxes(const TGlimmetRenderItem* root) {
 void LayOutAndCheck(TGlimmetDocument& document, float width) {
     document.Render(width);
     const uint64_t items = CheckBoxes(document.RootRenderItem());
+    for (const TGlimmetPosition& box : document.FixedBoxes())
+        Require(std::isfinite(box.x) && std::isfinite(box.y) && std::isfinite(box.width) && std::isfinite(box.height));
     Require(LayoutWorkCount() <= 16 * (items + 1) * (items + 1));
 }
 

@@ -1,9 +1,10 @@
 # Writes the starting corpus of the layout fuzz target: two bytes of viewport width, a
 # page of the layout harness, a NUL byte and a style sheet; and nested boxes of each kind
-# that measures its content; sheets with positioning, z-index, opacity, transforms and
-# overflow for the painting and hit tests; and for the lines of text, the text pages, nested
-# inline boxes, inline blocks, pictures and floats among words, with sheets setting the
-# white-space modes, vertical-align values, text alignment and line heights.
+# that measures its content; positioned boxes of every kind with z-indexes; sheets with
+# positioning, z-index, opacity, transforms and overflow for the painting and hit tests; and
+# for the lines of text, the text pages, nested inline boxes, inline blocks, pictures and
+# floats among words, with sheets setting the white-space modes, vertical-align values, text
+# alignment and line heights.
 import os
 import struct
 import sys
@@ -22,6 +23,10 @@ SHEETS = [
     b"div:nth-child(odd) { position: absolute; z-index: 2 } div { transform: rotate(10deg) scale(0.5) }",
     b"div { overflow: auto; height: 10px; border-radius: 4px } p { overflow-x: hidden }",
     b"div { transform: scale(0); position: sticky; top: 0 } span { position: fixed; left: 1px }",
+    b"div { position: absolute; left: 10%; right: 5px; top: 0; bottom: 0; margin: auto; max-height: 50% }",
+    b"div:nth-child(odd) { position: relative; z-index: 3 } div:nth-child(even) { position: fixed; z-index: -2;"
+    b" right: 0; width: 40% }",
+    b"div { position: sticky; top: 0; left: 0; bottom: 10px } img { position: absolute; inset: 0; margin: auto }",
 ]
 
 INLINE_SHEETS = [
@@ -62,6 +67,13 @@ def main():
     pages = read_pages('pages') + read_pages('paint-pages')
     pages.append(b"<div>" * 40 + b"<div style='width: 20px; height: 5px'></div>")
     pages.append(b"<ol start=3><li>a<li>b</ol><div>x<p>y</p><span>z<div>w</div>v</span></div>")
+    pages.append(b"<div style='position: absolute; z-index: 1'>" * 30 + b"<div style='height: 5px'></div>")
+    pages.append(b"".join(b"<div style='position: relative; z-index: %d'><div style='position: absolute;"
+                          b" z-index: %d; right: 0; bottom: 0; height: 10px'></div></div>" % (i % 5 - 2, -i)
+                          for i in range(20)))
+    pages.append(b"<div style='position: relative; height: 100px'><span><div style='position: absolute;"
+                 b" top: 0; bottom: 0; width: 50%'>a</div></span><img style='position: fixed; bottom: 0;"
+                 b" width: 20px; aspect-ratio: 2'></div>")
     text_pages = read_pages('text-pages') + INLINE_PAGES
     seeds = []
     for width in (500, 37, 1200):

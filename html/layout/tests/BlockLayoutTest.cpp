@@ -23,25 +23,7 @@ namespace {
 
 using layouttest::LayOut;
 
-struct BoxCase {
-    const char* name;
-    const char* body;
-    const char* css;
-    const char* id;
-    float x, y, width, height;
-};
-
-void ExpectBoxes(const std::vector<BoxCase>& cases) {
-    for (const BoxCase& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " #" + c.id);
-        auto page = LayOut(c.body, c.css);
-        const TGlimmetPosition box = page->Box(c.id);
-        EXPECT_FLOAT_EQ(box.x, c.x);
-        EXPECT_FLOAT_EQ(box.y, c.y);
-        EXPECT_FLOAT_EQ(box.width, c.width);
-        EXPECT_FLOAT_EQ(box.height, c.height);
-    }
-}
+using layouttest::ExpectBoxes;
 
 TEST(BlockLayout, MarginsCollapse) {
     const char* siblings = "<div id=a></div><div id=b></div>";

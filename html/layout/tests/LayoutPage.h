@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.Element.h"
@@ -63,6 +64,27 @@ inline std::unique_ptr<LayoutPage> LayOut(std::string_view body, std::string_vie
         TGlimmetDocument::CreateFromString(html, &page->container, "", "body { margin: 0 } " + std::string(css));
     page->document->Render(width);
     return page;
+}
+
+struct BoxCase {
+    const char* name;
+    const char* body;
+    const char* css;
+    const char* id;
+    float x, y, width, height;  // the border box in document coordinates
+};
+
+// Lays each case's page out (its CSS after the shared sheet) and checks the box.
+inline void ExpectBoxes(const std::vector<BoxCase>& cases, std::string_view sharedCss = "") {
+    for (const BoxCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " #" + c.id);
+        auto page = LayOut(c.body, std::string(sharedCss) + " " + c.css);
+        const TGlimmetPosition box = page->Box(c.id);
+        EXPECT_FLOAT_EQ(box.x, c.x);
+        EXPECT_FLOAT_EQ(box.y, c.y);
+        EXPECT_FLOAT_EQ(box.width, c.width);
+        EXPECT_FLOAT_EQ(box.height, c.height);
+    }
 }
 
 }  // namespace quenvail::html::layouttest

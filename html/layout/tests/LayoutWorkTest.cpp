@@ -1,7 +1,8 @@
-// Bounded layout work: boxes that measure their content (floats shrinking to fit, blocks as
-// wide as their content) nested 8 to 64 deep cost work in proportion to their number, and
-// the remembered measuring passes change no geometry of any harness page nor of those
-// nestings; a layout that a failure cuts short leaves the next one whole.
+// Bounded layout work: boxes that measure their content (floats, fit-content blocks,
+// positioned boxes and inline blocks shrinking to fit) nested 8 to 64 deep cost work in
+// proportion to their number (fit-content blocks that max-width clamps, at most to its
+// square), and the remembered measuring passes change no geometry of any harness page nor of
+// those nestings; a layout that a failure cuts short leaves the next one whole.
 
 #include <gtest/gtest.h>
 
@@ -33,19 +34,18 @@ uint64_t NestedClampedFitContentWork(int depth) {
     return LayoutWorkCount();
 }
 
-// Absolutely positioned boxes inside each other, each laid out at its static position.
+// Absolutely positioned boxes inside each other: normal flow keeps only their static
+// positions and each is laid out once when it is placed.
 uint64_t NestedPositionedWork(int depth) {
     auto page = LayOut(layouttest::NestedDivs(depth, "<div style='position: static; width: 20px; height: 5px'></div>"),
                        "div { position: absolute; padding-left: 1px }");
     return LayoutWorkCount();
 }
 
-TEST(LayoutWork, NestedClampedFitContentAndPositionedBoxesGrowQuadraticallyAtMost) {
-    for (const auto work : {NestedClampedFitContentWork, NestedPositionedWork}) {
-        const uint64_t at8 = work(8);
-        const uint64_t at64 = work(64);
-        EXPECT_LE(at64, at8 * (64 / 8) * (64 / 8) * 3 / 2) << at64 << " layouts, 8 levels: " << at8;
-    }
+TEST(LayoutWork, NestedClampedFitContentBoxesGrowQuadraticallyAtMost) {
+    const uint64_t at8 = NestedClampedFitContentWork(8);
+    const uint64_t at64 = NestedClampedFitContentWork(64);
+    EXPECT_LE(at64, at8 * (64 / 8) * (64 / 8) * 3 / 2) << at64 << " layouts, 8 levels: " << at8;
 }
 
 // Boxes as wide as their content inside each other, alone or around an auto-width float
@@ -80,6 +80,14 @@ std::string NestedMarkup(const TNesting& nesting, int depth) {
 uint64_t NestedWork(const TNesting& nesting, int depth) {
     auto page = LayOut(NestedMarkup(nesting, depth), nesting.css, 5000);
     return LayoutWorkCount();
+}
+
+TEST(LayoutWork, NestedPositionedBoxesGrowLinearly) {
+    const uint64_t at8 = NestedPositionedWork(8);
+    for (const int depth : {16, 32, 64}) {
+        const uint64_t atDepth = NestedPositionedWork(depth);
+        EXPECT_LE(atDepth, at8 * depth / 8 * 3 / 2) << depth << " levels: " << atDepth << " layouts, 8 levels: " << at8;
+    }
 }
 
 TEST(LayoutWork, NestedMeasuringBoxesGrowLinearly) {
@@ -122,15 +130,25 @@ TEST(LayoutWork, LongInlineContentGrowsLinearly) {
     }
 }
 
-// Floats nested up to the parser's limit, each a level of Render, Layout and PlaceFloat on
-// the main thread's stack.
-TEST(LayoutWork, DeeplyNestedFloatsLayOut) {
+// Floats and positioned boxes nested up to the parser's limit: each float a level of
+// Render, Layout and PlaceFloat on the main thread's stack, each positioned box placed
+// inside the one before by a level of RenderPositioned.
+TEST(LayoutWork, DeeplyNestedBoxesLayOut) {
     constexpr int kLevels = 509;
-    auto page = LayOut(layouttest::NestedDivs(kLevels, "<div id=in style='width: 20px; height: 5px'></div>"),
-                       "div { float: left; padding-left: 1px } #in { padding: 0 }");
-    const TGlimmetPosition box = page->Box("in");
-    EXPECT_EQ(box.x, kLevels);
-    EXPECT_EQ(box.width, 20);
+    struct Case {
+        const char* css;
+        float x, y;
+    };
+    for (const Case& c : {Case{"div { float: left; padding-left: 1px } #in { padding: 0 }", kLevels, 0},
+                          Case{"div { position: absolute; left: 1px; top: 2px } #in { position: static }", kLevels,
+                               2 * kLevels}}) {
+        SCOPED_TRACE(c.css);
+        auto page = LayOut(layouttest::NestedDivs(kLevels, "<div id=in style='width: 20px; height: 5px'></div>"), c.css);
+        const TGlimmetPosition box = page->Box("in");
+        EXPECT_EQ(box.x, c.x);
+        EXPECT_EQ(box.y, c.y);
+        EXPECT_EQ(box.width, 20);
+    }
 }
 
 // The border box of every element that has a box, in document order.

@@ -84,21 +84,24 @@ TEST(Positioned, HostileZOrdersSortStably) {
             const int32_t before = list[i - 1]->Element()->Css().GetZIndex();
             const int32_t after = list[i]->Element()->Css().GetZIndex();
             ASSERT_LE(before, after) << "pattern " << pattern << " at " << i;
-            if (before == after)
+            if (before == after) {
                 ASSERT_LT(std::stoi(list[i - 1]->Element()->GetAttribute("id", "").substr(1)),
                           std::stoi(list[i]->Element()->GetAttribute("id", "").substr(1)))
                     << "pattern " << pattern << " at " << i;
+            }
         }
     }
 }
 
-struct BoxCase {
-    const char* name;
-    const char* body;
-    const char* css;
-    const char* id;
-    float x, y, width, height;  // the border box in document coordinates
-};
+using layouttest::BoxCase;
+
+// The margins, left, right, top and bottom.
+void ExpectMargins(const TGlimmetRenderItem& item, const TGlimmetMargins& margins) {
+    EXPECT_FLOAT_EQ(item.Margins.left, margins.left);
+    EXPECT_FLOAT_EQ(item.Margins.right, margins.right);
+    EXPECT_FLOAT_EQ(item.Margins.top, margins.top);
+    EXPECT_FLOAT_EQ(item.Margins.bottom, margins.bottom);
+}
 
 // The containing block of #c is a relative box of 300 x 400 at (20, 30), padding 10 and
 // border 5: its padding box is 320 x 420 at (25, 35).
@@ -108,10 +111,12 @@ constexpr const char* kBlock =
 
 TEST(Positioned, AbsoluteBoxesTakeTheRowsOfOffsetsAndSize) {
     const char* one = "<div id=cb><div id=c></div></div>";
-    const std::string block = kBlock;
     const std::vector<BoxCase> cases = {
         {"left and right set, width auto: the box stretches", one, "#c { position: absolute; left: 10px; right: 10px; height: 5px }",
          "c", 35, 45, 300, 5},
+        {"left 10px and right 10px in 300 px: outer width 280",
+         "<div id=x style='position: relative; width: 300px; height: 10px'><div id=c></div></div>",
+         "#c { position: absolute; left: 10px; right: 10px; height: 5px }", "c", 10, 0, 280, 5},
         {"stretched with padding", one,
          "#c { position: absolute; left: 10px; right: 10px; padding: 0 7px; height: 5px }", "c", 35, 45, 300, 5},
         {"left, right and width set: the right offset gives way", one,
@@ -154,15 +159,7 @@ TEST(Positioned, AbsoluteBoxesTakeTheRowsOfOffsetsAndSize) {
         {"a root box without a positioned ancestor: the viewport", "<div id=c></div>",
          "#c { position: absolute; right: 0; bottom: 0; width: 100px; height: 50px }", "c", 700, 550, 100, 50},
     };
-    for (const BoxCase& c : cases) {
-        SCOPED_TRACE(std::string(c.name));
-        auto page = LayOut(c.body, block + " " + c.css);
-        const TGlimmetPosition box = page->Box(c.id);
-        EXPECT_FLOAT_EQ(box.x, c.x);
-        EXPECT_FLOAT_EQ(box.y, c.y);
-        EXPECT_FLOAT_EQ(box.width, c.width);
-        EXPECT_FLOAT_EQ(box.height, c.height);
-    }
+    layouttest::ExpectBoxes(cases, kBlock);
 }
 
 TEST(Positioned, AutoMarginsShareTheFreeSpace) {
@@ -194,13 +191,63 @@ TEST(Positioned, AutoMarginsShareTheFreeSpace) {
         auto page = LayOut("<div id=cb><div id=c></div></div>",
                            "#cb { position: relative; width: 300px; height: 400px } #c { position: absolute; " +
                                std::string(c.css) + " }");
-        const TGlimmetRenderItem& item = page->Item("c");
-        EXPECT_FLOAT_EQ(item.Margins.left, c.margins.left);
-        EXPECT_FLOAT_EQ(item.Margins.right, c.margins.right);
-        EXPECT_FLOAT_EQ(item.Margins.top, c.margins.top);
-        EXPECT_FLOAT_EQ(item.Margins.bottom, c.margins.bottom);
+        ExpectMargins(page->Item("c"), c.margins);
         EXPECT_FLOAT_EQ(page->Box("c").x, c.x);
         EXPECT_FLOAT_EQ(page->Box("c").y, c.y);
+    }
+}
+
+// Between set offsets with an auto size a replaced box keeps its own size and its auto
+// margins take the free space; any other box stretches.
+TEST(Positioned, ReplacedBoxesKeepTheirSizeBetweenOffsets) {
+    struct Case {
+        const char* name;
+        const char* tag;
+        const char* css;
+        TGlimmetMargins margins;
+        float width, height;  // the border box
+    };
+    const std::vector<Case> cases = {
+        {"a replaced box: margins of 175", "img", "top: 0; bottom: 0; width: 100px; aspect-ratio: 2; margin: auto 0",
+         {0, 0, 175, 175}, 100, 50},
+        {"a replaced box with one auto margin", "img", "top: 0; bottom: 0; width: 100px; aspect-ratio: 2; margin-bottom: auto",
+         {0, 0, 0, 350}, 100, 50},
+        {"a replaced box without auto margins", "img", "top: 0; bottom: 0; width: 100px; aspect-ratio: 2",
+         {0, 0, 0, 0}, 100, 50},
+        {"a block stretches", "div", "top: 0; bottom: 0; width: 100px; margin: auto 0", {0, 0, 0, 0}, 100, 400},
+        {"a replaced box across", "img", "left: 0; right: 0; height: 10px; margin: 0 auto", {150, 150, 0, 0}, 0, 10},
+        {"a block across", "div", "left: 0; right: 0; height: 10px; margin: 0 auto", {0, 0, 0, 0}, 300, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = LayOut("<div id=cb><" + std::string(c.tag) + " id=c></div>",
+                           "#cb { position: relative; width: 300px; height: 400px } #c { position: absolute; " +
+                               std::string(c.css) + " }");
+        ExpectMargins(page->Item("c"), c.margins);
+        EXPECT_FLOAT_EQ(page->Box("c").x, c.margins.left);
+        EXPECT_FLOAT_EQ(page->Box("c").y, c.margins.top);
+        EXPECT_FLOAT_EQ(page->Box("c").width, c.width);
+        EXPECT_FLOAT_EQ(page->Box("c").height, c.height);
+    }
+}
+
+// The static position comes from the block's last layout: a fit-content block lays its
+// content out again at its width, where the box above grows by its aspect ratio.
+TEST(Positioned, TheStaticPositionFollowsTheLastLayoutOfItsBlock) {
+    auto page = LayOut("<div style='width: fit-content'><div style='width: 100px; height: 10px'></div>"
+                       "<div style='aspect-ratio: 2'></div><div id=a></div></div>",
+                       "#a { position: absolute; width: 5px; height: 5px }");
+    EXPECT_FLOAT_EQ(page->Box("a").y, 60);
+}
+
+// A fixed box inside inline content, which records no static position, is placed at its
+// parent's corner by every layout, not moved on from where the last one put it.
+TEST(Positioned, APlacementIsNeverTakenForTheNextStaticPosition) {
+    auto page = LayOut("<div style='margin-left: 20px'><span><div id=f></div></span></div>",
+                       "#f { position: fixed; width: 10px; height: 10px }");
+    for (int layout = 0; layout < 3; ++layout) {
+        EXPECT_FLOAT_EQ(page->Box("f").x, 20) << "layout " << layout;
+        page->document->Render(500);
     }
 }
 
