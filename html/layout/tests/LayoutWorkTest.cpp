@@ -221,6 +221,21 @@ TEST(LayoutWork, RememberedMeasuresChangeNoGeometryOfNestedBoxes) {
     }
 }
 
+// An inline block whose need takes a percentage of the width it is offered, inside one that
+// offers it first the line's width and then its own narrower one.
+TEST(LayoutWork, RememberedMeasuresFollowPercentagesOfTheOfferedWidth) {
+    const TNesting nesting{"indented inline blocks after text", "div { display: inline-block; text-indent: 10% }",
+                           false, "xx "};
+    std::vector<std::vector<TGlimmetPosition>> runs;
+    for (const bool memo : {true, false}) {
+        SetLayoutMemoEnabled(memo);
+        auto page = LayOut(NestedMarkup(nesting, 4), nesting.css, 400);
+        runs.push_back(BorderBoxes(*page->document));
+    }
+    SetLayoutMemoEnabled(true);
+    ExpectSameBoxes(runs[0], runs[1], nesting.name);
+}
+
 // Answers image sizes, or fails the way its caller cannot prevent while fail is set.
 class FailingContainer : public testing::RecordingContainer {
 public:
