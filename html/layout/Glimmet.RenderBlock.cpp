@@ -135,12 +135,20 @@ float TGlimmetRenderBlock::Layout(const TGlimmetContainingSize& cs, TGlimmetForm
 TGlimmetShrinkMeasure MeasureShrinkToFit(TGlimmetRenderItem& child, const TGlimmetContainingSize& cs,
                                          TGlimmetFormattingContext* fc, float x, float y) {
     const float offered = cs.width.value;
-    const float measured = child.Render(TGlimmetContainingSize::WithWidth(cs, 4, offered), fc, false, x, y);
+    const TGlimmetContainingSize measuring = TGlimmetContainingSize::WithWidth(cs, 4, offered);
     TGlimmetShrinkMeasure measure;
-    measure.need = measured - (child.LeftOffset() + child.RightOffset());
     child.CalcBoxModel(offered);
-    const float sizingPart = child.BoxSizingWidthPart();
     measure.filled = offered - (child.LeftOffset() + child.RightOffset());
+    // A box measured at a wider width whose content fitted this one breaks its lines at the
+    // same places: measuring it again at every width that boxes around it offer would
+    // repeat the measures of all the boxes inside it once per level around it.
+    if (!child.FindShrinkNeed(measuring, measure.filled, measure.need)) {
+        const float measured = child.Render(measuring, fc, false, x, y);
+        measure.need = measured - (child.LeftOffset() + child.RightOffset());
+        child.KeepShrinkNeed(measuring, measure.need);
+        child.CalcBoxModel(offered);
+    }
+    const float sizingPart = child.BoxSizingWidthPart();
     if (!child.Element()) return measure;
     const TGlimmetCssProperties& css = child.Element()->Css();
     TGlimmetSizeValue limit;

@@ -35,8 +35,10 @@ void TGlimmetRenderInlineContext::PlaceItem(std::unique_ptr<TGlimmetLineBoxItem>
     LineEdges(y, left, right);
     if (item->IsContent()) {
         if (element->IsAtomicInline()) {
+            // A picture sizes itself from its intrinsic size and its limits; given a width to
+            // fill it would lose its min-width.
             const float rendered =
-                IsAutoWidth(css) ? RenderShrinkToFit(render, selfSize_, fc_, left, y, right)
+                IsAutoWidth(css) && !element->IsReplaced() ? RenderShrinkToFit(render, selfSize_, fc_, left, y, right)
                                  : render.Render(TGlimmetContainingSize::WithWidth(selfSize_, 0, right), fc_, false,
                                                  left, y);
             item->NaturalWidth = rendered;

@@ -188,6 +188,43 @@ void TGlimmetRenderItem::KeepMeasure(const TGlimmetContainingSize& cs, bool seco
     }
 }
 
+bool TGlimmetRenderItem::TShrinkNeed::SameExceptWidth(const TGlimmetContainingSize& cs) const {
+    return generation == layoutmemo::Generation() && renderPart == cs.renderWidth.value - cs.width.value && height == cs.height.value &&
+           heightKind == cs.height.kind && contextIndex == cs.contextIndex && sizeMode == cs.sizeMode;
+}
+
+bool TGlimmetRenderItem::FindShrinkNeed(const TGlimmetContainingSize& cs, float fits, float& need) {
+    const TShrinkNeed& kept = shrinkNeed_;
+    if (!LayoutMemoEnabled() || !kept.SameExceptWidth(cs) || cs.width.value > kept.width || kept.need > fits)
+        return false;
+    if (!element_ || !element_->CreatesBlockContext() || SubtreeUsesPercent()) return false;
+    need = kept.need;
+    return true;
+}
+
+void TGlimmetRenderItem::KeepShrinkNeed(const TGlimmetContainingSize& cs, float need) {
+    shrinkNeed_ = {layoutmemo::Generation(), cs.width.value, cs.renderWidth.value - cs.width.value, cs.height.value,
+                   cs.height.kind, cs.contextIndex, cs.sizeMode, need};
+}
+
+bool TGlimmetRenderItem::SubtreeUsesPercent() {
+    const uint64_t current = layoutmemo::Generation();
+    if (percentGeneration_ == current) return subtreeUsesPercent_;
+    bool uses = false;
+    if (element_) {
+        const TGlimmetCssProperties& css = element_->Css();
+        for (const TGlimmetCssLength* length :
+             {&css.width, &css.minWidth, &css.maxWidth, &css.textIndent, &css.margins.left, &css.margins.right,
+              &css.margins.top, &css.margins.bottom, &css.paddings.left, &css.paddings.right, &css.paddings.top,
+              &css.paddings.bottom})
+            uses = uses || length->UsesPercent();
+    }
+    for (TGlimmetRenderItem* child : children_) uses = child->SubtreeUsesPercent() || uses;
+    percentGeneration_ = current;
+    subtreeUsesPercent_ = uses;
+    return uses;
+}
+
 float TGlimmetRenderItem::Layout(const TGlimmetContainingSize&, TGlimmetFormattingContext*, bool, float, float) {
     return 0;
 }

@@ -149,6 +149,13 @@ public:
     void CalcBoxModel(float base);
     // One computed length as a containing-size value; false (value untouched) for keywords.
     bool ResolveSizeValue(const TGlimmetCssLength& length, TGlimmetSizeValue& value, float base) const;
+    // The width an auto-width box in a context of its own measured as needing in this
+    // layout, when the same measure at a width between that need and the widest width it
+    // was measured at is asked for: its lines break where they broke at the wider width.
+    // false when no such measure is remembered.
+    // fits: the content width the box fills at the width cs offers.
+    bool FindShrinkNeed(const TGlimmetContainingSize& cs, float fits, float& need);
+    void KeepShrinkNeed(const TGlimmetContainingSize& cs, float need);
     // The containing size in which the item lays out its own content.
     TGlimmetContainingSize CalcChildContainingSize(const TGlimmetContainingSize& cs) const;
     // The offset of a relatively positioned item; (0, 0) for any other.
@@ -269,6 +276,20 @@ private:
         bool Matches(const TGlimmetContainingSize& cs, bool pass, uint64_t current) const;
     };
     static constexpr size_t kMeasuresKept = 8;
+    // The latest shrink-to-fit measure of a box in a context of its own. The kind of the
+    // offered width is not kept: the box's own width decides its own.
+    struct TShrinkNeed {
+        uint64_t generation = 0;
+        float width = 0, renderPart = 0, height = 0;
+        uint8_t heightKind = 0;
+        int32_t contextIndex = 0;
+        uint32_t sizeMode = 0;
+        float need = 0;
+        bool SameExceptWidth(const TGlimmetContainingSize& cs) const;
+    };
+    // Whether a length of this item or of one inside it takes a percentage of a width, once
+    // per layout.
+    bool SubtreeUsesPercent();
 
     // Places one absolute or fixed item of this item's list (Pos, auto margins) and lays
     // it out again at its new size when that changed; fixed boxes add their area to the
@@ -286,6 +307,9 @@ private:
     std::vector<TGlimmetRenderItem*> children_;
     std::vector<TMeasure> measures_;  // the latest last, at most kMeasuresKept
     uint64_t staticGeneration_ = 0;   // the layout that recorded the static position
+    TShrinkNeed shrinkNeed_;
+    uint64_t percentGeneration_ = 0;
+    bool subtreeUsesPercent_ = false;
 };
 
 // Makes the item of one class for an element.

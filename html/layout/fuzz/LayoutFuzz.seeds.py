@@ -44,7 +44,7 @@ INLINE_SHEETS = [
 # text), floats and breaks.
 INLINE_PAGES = [
     b"<div>aa <span>bb <b>cc <i>dd ee</i> ff</b> gg</span> hh<br>ii<wbr>jj</div>",
-    b"<p>" + b"<span>x" * 40 + b"y</p>",
+    b"<p>" + b"<span>x" * 60 + b"y</p>",
     b"<div>one <span style='display:inline-block;width:40px'>two three</span> four "
     b"<img src=a.png width=30 height=20 alt='five six'> seven <span style='float:left'>eight</span> nine</div>",
     b"<pre>a\tb\n  c  <span>d\n e</span>\n</pre><div style='white-space:pre-wrap'>  f   g  \n h</div>",

@@ -54,6 +54,7 @@ struct TNesting {
     const char* name;
     const char* css;
     bool alternate;  // every other level is a float
+    const char* text = "";  // at the start of every level
 };
 const TNesting kMeasuringNestings[] = {
     {"floats", "div { float: left; padding: 1px }", false},
@@ -69,11 +70,19 @@ const TNesting kMeasuringNestings[] = {
     {"inline blocks", "div { display: inline-block; padding-left: 1px }", false},
     {"inline blocks inside inline boxes",
      "div { display: inline-block; padding: 1px } .f { display: inline; padding: 0 }", true},
+    // The line's right edge, not what the text before a box leaves of it, is offered to
+    // the box: every level offers the level inside a width wider than it needs.
+    {"inline blocks after text", "div { display: inline-block }", false, "x"},
+    {"inline blocks inside padded inline boxes",
+     "div { display: inline-block } .f { display: inline; padding: 0 2px; border-left: 1px solid }", true},
+    {"inline blocks after text inside padded inline boxes",
+     "div { display: inline-block } .f { display: inline; padding: 0 2px }", true, "x"},
 };
 
 std::string NestedMarkup(const TNesting& nesting, int depth) {
     std::string body;
-    for (int i = 0; i < depth; ++i) body += nesting.alternate && i % 2 == 1 ? "<div class=f>" : "<div>";
+    for (int i = 0; i < depth; ++i)
+        body += (nesting.alternate && i % 2 == 1 ? "<div class=f>" : "<div>") + std::string(nesting.text);
     return body + "<div style='width: 20px; height: 5px'></div>";
 }
 
@@ -228,6 +237,21 @@ TEST(LayoutWork, RememberedMeasuresChangeNoGeometryOfNestedBoxes) {
         SetLayoutMemoEnabled(true);
         ExpectSameBoxes(runs[0], runs[1], nesting.name);
     }
+}
+
+// An inline block whose need takes a percentage of the width it is offered, inside one that
+// offers it first the line's width and then its own narrower one.
+TEST(LayoutWork, RememberedMeasuresFollowPercentagesOfTheOfferedWidth) {
+    const TNesting nesting{"indented inline blocks after text", "div { display: inline-block; text-indent: 10% }",
+                           false, "xx "};
+    std::vector<std::vector<TGlimmetPosition>> runs;
+    for (const bool memo : {true, false}) {
+        SetLayoutMemoEnabled(memo);
+        auto page = LayOut(NestedMarkup(nesting, 4), nesting.css, 400);
+        runs.push_back(BorderBoxes(*page->document));
+    }
+    SetLayoutMemoEnabled(true);
+    ExpectSameBoxes(runs[0], runs[1], nesting.name);
 }
 
 // Answers image sizes, or fails the way its caller cannot prevent while fail is set.
