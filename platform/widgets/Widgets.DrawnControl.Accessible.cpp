@@ -33,6 +33,7 @@ TDrawnTableSource* SourceOf(GtkWidget* widget) {
 }  // namespace quenvail::widgets::drawn
 
 using quenvail::widgets::TDrawnBox;
+using quenvail::widgets::TDrawnCheck;
 using quenvail::widgets::TDrawnTableSource;
 using quenvail::widgets::drawn::SourceOf;
 using quenvail::widgets::drawn::kCellCacheLimit;
@@ -158,6 +159,10 @@ AtkStateSet* CellStates(AtkObject* object) {
     if (source->RowSelected(cell->row)) atk_state_set_add_state(states, ATK_STATE_SELECTED);
     if (source->FocusedRow() == cell->row && gtk_widget_has_focus(widget))
         atk_state_set_add_state(states, ATK_STATE_FOCUSED);
+    const TDrawnCheck check = source->CellCheck(cell->row, cell->column);
+    if (check != TDrawnCheck::None) atk_state_set_add_state(states, ATK_STATE_CHECKABLE);
+    if (check == TDrawnCheck::Checked) atk_state_set_add_state(states, ATK_STATE_CHECKED);
+    if (check == TDrawnCheck::Mixed) atk_state_set_add_state(states, ATK_STATE_INDETERMINATE);
     return states;
 }
 

@@ -20,7 +20,8 @@
 //   (its implicit grab); SetCapture adds a grab of the control's own for drags that outlive
 //   it, and a broken grab comes as CaptureLost;
 // - accessibility: a table source makes the accessible object a table with selection whose
-//   cells are the source's rows and columns.
+//   cells are the source's rows and columns (a cell with a check box is checkable, checked
+//   or mixed).
 // Handlers run through GuardEvent: an exception reaches the application's handler, never GTK.
 //
 // Main thread only.
@@ -80,6 +81,9 @@ struct TDrawnBox {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+// The check box a cell shows, read by assistive technology as the cell's checkable state.
+enum class TDrawnCheck : uint8_t { None, Unchecked, Checked, Mixed };
+
 // What the accessible object of a drawn control reads as a table: rows of cells under a
 // header, a selection of whole rows and one focused row. Rows and columns count from 0.
 class TDrawnTableSource {
@@ -97,6 +101,7 @@ public:
     // The first row in view (-1: none).
     virtual int FirstShownRow() = 0;
     virtual TDrawnBox CellBox(int row, int column) = 0;
+    virtual TDrawnCheck CellCheck(int /*row*/, int /*column*/) { return TDrawnCheck::None; }
     // Selection changes asked for by assistive technology; false when refused.
     virtual bool SelectRow(int /*row*/, bool /*select*/) { return false; }
     virtual bool ClearSelection() { return false; }

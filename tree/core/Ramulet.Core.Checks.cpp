@@ -43,20 +43,21 @@ TCheckState NextCheckStateFor(TCheckType type, TCheckState state) {
 
 namespace {
 
-// [type][state][enabled][hot]; rows of states in the order of TCheckState.
+// [type][state][enabled][hot]; rows of states in the order of TCheckState; the values are
+// the renderer's glyph indexes (TCheckGlyph).
 constexpr int32_t kCheckImageTable[4][6][2][2] = {
     // ctNone: no check is drawn.
     {{{-1, -1}, {-1, -1}}, {{-1, -1}, {-1, -1}}, {{-1, -1}, {-1, -1}},
      {{-1, -1}, {-1, -1}}, {{-1, -1}, {-1, -1}}, {{-1, -1}, {-1, -1}}},
     // ctTriStateCheckBox: the box glyphs.
-    {{{3, 3}, {0, 1}}, {{3, 3}, {2, 2}}, {{7, 7}, {4, 5}},
-     {{7, 7}, {6, 6}}, {{11, 11}, {8, 9}}, {{11, 11}, {10, 10}}},
+    {{{12, 12}, {9, 10}}, {{12, 12}, {11, 11}}, {{16, 16}, {13, 14}},
+     {{16, 16}, {15, 15}}, {{20, 20}, {17, 18}}, {{20, 20}, {19, 19}}},
     // ctCheckBox
-    {{{3, 3}, {0, 1}}, {{3, 3}, {2, 2}}, {{7, 7}, {4, 5}},
-     {{7, 7}, {6, 6}}, {{11, 11}, {8, 9}}, {{11, 11}, {10, 10}}},
-    // ctRadioButton: a radio button is never mixed; a mixed one shows unchecked.
-    {{{15, 15}, {12, 13}}, {{15, 15}, {14, 14}}, {{19, 19}, {16, 17}},
-     {{19, 19}, {18, 18}}, {{15, 15}, {12, 13}}, {{15, 15}, {14, 14}}},
+    {{{12, 12}, {9, 10}}, {{12, 12}, {11, 11}}, {{16, 16}, {13, 14}},
+     {{16, 16}, {15, 15}}, {{20, 20}, {17, 18}}, {{20, 20}, {19, 19}}},
+    // ctRadioButton: a mixed one shows the mixed glyph, which has no radio form.
+    {{{4, 4}, {1, 2}}, {{4, 4}, {3, 3}}, {{8, 8}, {5, 6}},
+     {{8, 8}, {7, 7}}, {{20, 20}, {17, 18}}, {{20, 20}, {19, 19}}},
 };
 
 }  // namespace

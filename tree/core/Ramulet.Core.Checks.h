@@ -18,35 +18,35 @@ TCheckState NextCheckStateFor(TCheckType type, TCheckState state);
 TCheckState PressedCheckState(TCheckState state);
 TCheckState ReleasedCheckState(TCheckState state);
 
-// The check-box glyph strip that painting draws from: twelve box glyphs (unchecked, checked,
-// mixed; each normal, hot, pressed, disabled), then eight radio-button glyphs (unchecked,
-// checked; each normal, hot, pressed, disabled).
+// The check glyphs as the renderer numbers them (the kCheck groups of tree/paint): the
+// radio button unchecked and checked, then the box unchecked, checked and mixed; each group
+// normal, hot, pressed, disabled.
 enum class TCheckGlyph : int32_t {
-    BoxUnchecked = 0,
-    BoxUncheckedHot = 1,
-    BoxUncheckedPressed = 2,
-    BoxUncheckedDisabled = 3,
-    BoxChecked = 4,
-    BoxCheckedHot = 5,
-    BoxCheckedPressed = 6,
-    BoxCheckedDisabled = 7,
-    BoxMixed = 8,
-    BoxMixedHot = 9,
-    BoxMixedPressed = 10,
-    BoxMixedDisabled = 11,
-    RadioUnchecked = 12,
-    RadioUncheckedHot = 13,
-    RadioUncheckedPressed = 14,
-    RadioUncheckedDisabled = 15,
-    RadioChecked = 16,
-    RadioCheckedHot = 17,
-    RadioCheckedPressed = 18,
-    RadioCheckedDisabled = 19,
+    RadioUnchecked = 1,
+    RadioUncheckedHot = 2,
+    RadioUncheckedPressed = 3,
+    RadioUncheckedDisabled = 4,
+    RadioChecked = 5,
+    RadioCheckedHot = 6,
+    RadioCheckedPressed = 7,
+    RadioCheckedDisabled = 8,
+    BoxUnchecked = 9,
+    BoxUncheckedHot = 10,
+    BoxUncheckedPressed = 11,
+    BoxUncheckedDisabled = 12,
+    BoxChecked = 13,
+    BoxCheckedHot = 14,
+    BoxCheckedPressed = 15,
+    BoxCheckedDisabled = 16,
+    BoxMixed = 17,
+    BoxMixedHot = 18,
+    BoxMixedPressed = 19,
+    BoxMixedDisabled = 20,
 };
 inline constexpr int32_t kCheckGlyphCount = 20;
 
 // The glyph index of a check from the constant table over type, state, enabled and hot;
-// -1 for ctNone. A tri-state box is drawn as a plain box.
+// -1 for ctNone. A tri-state box is drawn as a plain box, a mixed radio button as a mixed box.
 int32_t CheckImageIndexFor(TCheckType type, TCheckState state, bool enabled, bool hot);
 
 }  // namespace quenvail::tree

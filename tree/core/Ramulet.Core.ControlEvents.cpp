@@ -90,6 +90,10 @@ bool TTreeControlEvents::MouseWheel(widgets::TShiftState shift, int delta, int /
 bool TTreeControlEvents::KeyDown(uint16_t key, widgets::TShiftState shift) {
     if (key == widgets::keys::VK_TAB && !tree_.WantTabs()) return false;
     tree_.KeyDownAt(key, TreeShiftState(shift));
+    // Backspace is a typed character (8) to the tree's keyboard handling, and a running
+    // search takes it to search back; the toolkit's input method commits nothing for it, so
+    // the character follows its key from here (as without Ctrl or Alt it always would).
+    if (key == widgets::keys::VK_BACK && (shift & (widgets::ssCtrl | widgets::ssAlt)) == 0) tree_.KeyPressAt(U'\b');
     return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "tree/core/Ramulet.Core.Checks.h"
+
 namespace quenvail::tree {
 
 void TStringTreeTable::Refresh() {
@@ -89,6 +91,19 @@ widgets::TDrawnBox TStringTreeTable::CellBox(int row, int column) {
     const int32_t right = std::min(r.Right, client.Width), bottom = std::min(r.Bottom, client.Height);
     if (right <= left || bottom <= top) return {};
     return {left, top, right - left, bottom - top};
+}
+
+widgets::TDrawnCheck TStringTreeTable::CellCheck(int row, int column) {
+    PRamulNode node = NodeAt(row);
+    if (!node || node->CheckType == TCheckType::ctNone || ColumnAt(column) != tree_.Header().MainColumn() ||
+        !tree_.TreeOptions().MiscOptions().Contains(TRTMiscOption::toCheckSupport))
+        return widgets::TDrawnCheck::None;
+    // A box held down keeps the state it shows when released.
+    switch (ReleasedCheckState(node->CheckState)) {
+        case TCheckState::csCheckedNormal: return widgets::TDrawnCheck::Checked;
+        case TCheckState::csMixedNormal: return widgets::TDrawnCheck::Mixed;
+        default: return widgets::TDrawnCheck::Unchecked;
+    }
 }
 
 bool TStringTreeTable::SelectRow(int row, bool select) {

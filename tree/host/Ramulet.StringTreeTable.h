@@ -1,8 +1,8 @@
 #pragma once
 // A string tree as the table assistive technology reads: its shown nodes (every node whose
 // parents are expanded) are the rows in display order, its columns the columns, cell texts
-// come through OnGetText, the header's captions are the column headers and the tree's
-// selection and focus are the table's. The row list is made again after Invalidate, on
+// come through OnGetText, the header's captions are the column headers, the tree's
+// selection and focus are the table's, and a node's check box is its main cell's check. The row list is made again after Invalidate, on
 // the next question, so a reader never sees rows from before a change.
 
 #include <string>
@@ -32,6 +32,8 @@ public:
     int FocusedRow() override;
     int FirstShownRow() override;
     widgets::TDrawnBox CellBox(int row, int column) override;
+    // A node's check box (with check support) sits in the main column's cell.
+    widgets::TDrawnCheck CellCheck(int row, int column) override;
     bool SelectRow(int row, bool select) override;
     bool ClearSelection() override;
 

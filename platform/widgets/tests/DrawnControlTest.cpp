@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/widgets/Widgets.Controls.Containers.h"
@@ -234,6 +235,11 @@ public:
     int FocusedRow() override { return focused; }
     int FirstShownRow() override { return 0; }
     TDrawnBox CellBox(int row, int column) override { return {column * 50, 20 + row * 18, 50, 18}; }
+    // The first column's cells have check boxes: row 1 checked, row 2 mixed.
+    TDrawnCheck CellCheck(int row, int column) override {
+        if (column != 0) return TDrawnCheck::None;
+        return row == 1 ? TDrawnCheck::Checked : row == 2 ? TDrawnCheck::Mixed : TDrawnCheck::Unchecked;
+    }
     bool SelectRow(int row, bool select) override {
         if (select && !RowSelected(row)) selected.push_back(row);
         if (!select) selected.erase(std::remove(selected.begin(), selected.end(), row), selected.end());
@@ -308,6 +314,23 @@ TEST(DrawnControl, AccessibleTableReadsItsSource) {
     }
     atk_attribute_set_free(attributes);
     EXPECT_EQ(focusedRow, "2");
+
+    // A cell's check box is its checkable state; cells without one are not checkable.
+    const auto cellStates = [&](int row, int column) {
+        AtkObject* cell = atk_table_ref_at(table, row, column);
+        AtkStateSet* set = atk_object_ref_state_set(cell);
+        std::string text;
+        for (const auto& [state, name] : {std::pair{ATK_STATE_CHECKABLE, "checkable"}, {ATK_STATE_CHECKED, "checked"},
+                                          {ATK_STATE_INDETERMINATE, "mixed"}})
+            if (atk_state_set_contains_state(set, state)) text += std::string(text.empty() ? "" : " ") + name;
+        g_object_unref(set);
+        g_object_unref(cell);
+        return text;
+    };
+    EXPECT_EQ(cellStates(0, 0), "checkable");
+    EXPECT_EQ(cellStates(1, 0), "checkable checked");
+    EXPECT_EQ(cellStates(2, 0), "checkable mixed");
+    EXPECT_EQ(cellStates(1, 1), "");
 
     // Fewer rows: cells beyond them are gone.
     source.rows = 1;

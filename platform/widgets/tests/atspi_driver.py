@@ -23,6 +23,8 @@ it prints the reason to standard error and exits 1.
                                             ("-" without a focused row)
   atspi_driver.py APP cell ROLE NAME R C    prints the cell's text and its box on the
                                             screen: "TEXT|x y width height" (R -1: header)
+  atspi_driver.py APP check ROLE NAME R C   prints the cell's check box: "checked",
+                                            "unchecked", "mixed" or "none" (not checkable)
 
   atspi_driver.py APP box ROLE NAME         prints the screen box "x y width height" of
                                             the first such element that is showing
@@ -136,6 +138,15 @@ def read_cell(acc, row, column):
     return f"{cell.name}|{box.x} {box.y} {box.width} {box.height}"
 
 
+def read_check(acc, row, column):
+    states = acc.queryTable().getAccessibleAt(row, column).getState()
+    if not states.contains(pyatspi.STATE_CHECKABLE):
+        return "none"
+    if states.contains(pyatspi.STATE_INDETERMINATE):
+        return "mixed"
+    return "checked" if states.contains(pyatspi.STATE_CHECKED) else "unchecked"
+
+
 def is_checked(acc):
     return acc.getState().contains(pyatspi.STATE_CHECKED)
 
@@ -200,6 +211,8 @@ def run(app, argv):
         print(read_table(target))
     elif command == "cell":
         print(read_cell(target, int(argv[3]), int(argv[4])))
+    elif command == "check":
+        print(read_check(target, int(argv[3]), int(argv[4])))
     elif command == "set-text":
         target.queryEditableText().setTextContents(argv[3])
         print("done")

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "tree/core/Ramulet.Core.Checks.h"
+#include "tree/paint/Ramulet.Rendering.h"
 
 using namespace quenvail::tree;
 
@@ -54,16 +55,17 @@ TEST(TreeChecks, GlyphTableRows) {
     const Row rows[] = {
         {TCheckType::ctNone, csCheckedNormal, -1, -1, -1, -1},
         {TCheckType::ctNone, csUncheckedPressed, -1, -1, -1, -1},
-        {TCheckType::ctCheckBox, csUncheckedNormal, 3, 3, 0, 1},
-        {TCheckType::ctCheckBox, csUncheckedPressed, 3, 3, 2, 2},
-        {TCheckType::ctCheckBox, csCheckedNormal, 7, 7, 4, 5},
-        {TCheckType::ctCheckBox, csCheckedPressed, 7, 7, 6, 6},
-        {TCheckType::ctCheckBox, csMixedNormal, 11, 11, 8, 9},
-        {TCheckType::ctCheckBox, csMixedPressed, 11, 11, 10, 10},
-        {TCheckType::ctRadioButton, csUncheckedNormal, 15, 15, 12, 13},
-        {TCheckType::ctRadioButton, csCheckedNormal, 19, 19, 16, 17},
-        {TCheckType::ctRadioButton, csCheckedPressed, 19, 19, 18, 18},
-        {TCheckType::ctRadioButton, csMixedNormal, 15, 15, 12, 13},
+        {TCheckType::ctCheckBox, csUncheckedNormal, 12, 12, 9, 10},
+        {TCheckType::ctCheckBox, csUncheckedPressed, 12, 12, 11, 11},
+        {TCheckType::ctCheckBox, csCheckedNormal, 16, 16, 13, 14},
+        {TCheckType::ctCheckBox, csCheckedPressed, 16, 16, 15, 15},
+        {TCheckType::ctCheckBox, csMixedNormal, 20, 20, 17, 18},
+        {TCheckType::ctCheckBox, csMixedPressed, 20, 20, 19, 19},
+        {TCheckType::ctRadioButton, csUncheckedNormal, 4, 4, 1, 2},
+        {TCheckType::ctRadioButton, csUncheckedPressed, 4, 4, 3, 3},
+        {TCheckType::ctRadioButton, csCheckedNormal, 8, 8, 5, 6},
+        {TCheckType::ctRadioButton, csCheckedPressed, 8, 8, 7, 7},
+        {TCheckType::ctRadioButton, csMixedNormal, 20, 20, 17, 18},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(CheckTypeName(r.type)) + " " + CheckStateName(r.state));
@@ -84,8 +86,14 @@ TEST(TreeChecks, GlyphTableRows) {
                 used.insert(CheckImageIndexFor(TCheckType::ctRadioButton, state, e, h));
             }
     EXPECT_EQ(used.size(), static_cast<size_t>(kCheckGlyphCount));
-    EXPECT_EQ(*used.begin(), 0);
-    EXPECT_EQ(*used.rbegin(), kCheckGlyphCount - 1);
+    EXPECT_EQ(*used.begin(), 1);
+    EXPECT_EQ(*used.rbegin(), kCheckGlyphCount);
+    // The numbers are the renderer's: each group starts where its glyphs do.
+    EXPECT_EQ(CheckImageIndexFor(TCheckType::ctRadioButton, csUncheckedNormal, true, false), kCheckRadioUnchecked);
+    EXPECT_EQ(CheckImageIndexFor(TCheckType::ctRadioButton, csCheckedNormal, true, false), kCheckRadioChecked);
+    EXPECT_EQ(CheckImageIndexFor(TCheckType::ctCheckBox, csUncheckedNormal, true, false), kCheckBoxUnchecked);
+    EXPECT_EQ(CheckImageIndexFor(TCheckType::ctCheckBox, csCheckedNormal, true, false), kCheckBoxChecked);
+    EXPECT_EQ(CheckImageIndexFor(TCheckType::ctCheckBox, csMixedNormal, true, false), kCheckMixed);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The control's events as the tree's messages: the toolkit's click sequences, the pressed
-// button in the keys, wheel notches, keys and their releases, typed text, focus, scroll-bar
-// requests and a lost grab.
+// button in the keys, wheel notches, keys and their releases, typed text (Backspace's
+// character included), focus, scroll-bar requests and a lost grab.
 
 #include <gtest/gtest.h>
 
@@ -123,6 +123,23 @@ TEST(TreeControlEvents, WheelKeysTextAndFocus) {
     t.events.KeyPress("Ωж");
     ASSERT_FALSE(searched.empty());
     EXPECT_EQ(searched.back(), "Ω");  // the second character came without a key of its own
+
+    // Backspace brings its own character, which takes the search's last letter off and
+    // searches back from the match.
+    t.tree.SetIncrementalSearch(TRTIncrementalSearch::isVisibleOnly);
+    t.tree.OnIncrementalSearch = [&](TBaseRamulTree*, PRamulNode, const std::string& text, int32_t& result) {
+        searched.push_back(text);
+        result = 0;
+    };
+    t.events.KeyDown('A', 0);
+    t.events.KeyPress("A");
+    t.events.KeyDown('B', 0);
+    t.events.KeyPress("B");
+    PRamulNode matched = t.tree.FocusedNode();
+    EXPECT_EQ(searched.back(), "AB");
+    t.events.KeyDown(widgets::keys::VK_BACK, 0);
+    EXPECT_EQ(searched.back(), "A");
+    EXPECT_EQ(t.tree.FocusedNode(), t.tree.PreviousVisibleNode(matched));
 
     // Losing the focus ends the search.
     t.events.FocusChanged(false);

@@ -9,6 +9,7 @@
 //   --right-click-select     a right click selects before the menu shows
 //   --search-timeout MS      the incremental search's pause that ends it (default 1000)
 //   --width PIXELS           the window's width (default 760, wide enough for every column)
+//   --checks                 every node has a check box in the name column
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "platform/widgets/Widgets.Menus.h"
 #include "platform/widgets/Widgets.Timers.h"
 #include "tree/host/Ramulet.DrawnTreeHost.h"
+#include "tree/core/Ramulet.Core.Checks.h"
 #include "tree/host/Ramulet.StringTreeTable.h"
 #include "tree/strings/Ramulet.Core.StringTree.h"
 
@@ -39,6 +41,7 @@ struct DemoOptions {
     bool rightClickSelect = false;
     uint32_t searchTimeout = 1000;
     int width = 760;
+    bool checks = false;
 };
 
 DemoOptions ParseOptions(int argc, char** argv) {
@@ -53,6 +56,8 @@ DemoOptions ParseOptions(int argc, char** argv) {
             options.searchTimeout = static_cast<uint32_t>(std::atoi(argv[++i]));
         else if (arg == "--width" && i + 1 < argc)
             options.width = std::atoi(argv[++i]);
+        else if (arg == "--checks")
+            options.checks = true;
     }
     return options;
 }
@@ -121,13 +126,20 @@ private:
         auto misc = treeOptions.MiscOptions();
         // Double clicks on rows toggle only when asked for (the tree's default does).
         if (!options.toggleOnDblClick) misc.Exclude(TRTMiscOption::toToggleOnDblClick);
+        if (options.checks) misc.Include(TRTMiscOption::toCheckSupport);
         treeOptions.SetMiscOptions(misc);
 
-        tree_.OnInitNode = [this](TBaseRamulTree*, PRamulNode parent, PRamulNode node, TRamulNodeInitStates& states) {
+        const bool checks = options.checks;
+        tree_.OnInitNode = [this, checks](TBaseRamulTree*, PRamulNode parent, PRamulNode node,
+                                          TRamulNodeInitStates& states) {
             const bool device = parent == nullptr || parent == tree_.RootNode();
             NodeId id{device ? node->Index : Id(parent).device, device ? 0 : node->Index + 1};
             *static_cast<NodeId*>(tree_.NodeData(node)) = id;
             if (device) states.Include(TRamulNodeInitState::ivsHasChildren);
+            if (checks) node->CheckType = TCheckType::ctCheckBox;
+        };
+        tree_.OnChecked = [this](TBaseRamulTree*, PRamulNode node) {
+            Say(std::string("checked ") + Name(node) + " " + CheckStateName(node->CheckState));
         };
         tree_.OnInitChildren = [](TBaseRamulTree*, PRamulNode, uint32_t& count) { count = kPorts; };
         tree_.OnGetText = [this](TBaseRamulTree*, PRamulNode node, TColumnIndex column, TRSTTextType type,

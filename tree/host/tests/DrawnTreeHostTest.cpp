@@ -108,6 +108,24 @@ TEST(DrawnTreeHost, TheStringTreeIsTheTableOfItsRows) {
     EXPECT_EQ(table.FocusedRow(), 0);
     EXPECT_TRUE(table.ClearSelection());
     EXPECT_EQ(tree.SelectedCount(), 0u);
+
+    // A node's check box is the check of its cell in the main column (now the table's
+    // second), only with check support; a box held down reads as the state it shows.
+    PRamulNode device = tree.FirstVisibleNode();
+    device->CheckType = TCheckType::ctCheckBox;
+    device->CheckState = TCheckState::csCheckedPressed;
+    EXPECT_EQ(table.CellCheck(0, 1), widgets::TDrawnCheck::None);
+    auto misc = tree.TreeOptions().MiscOptions();
+    misc.Include(TRTMiscOption::toCheckSupport);
+    tree.TreeOptions().SetMiscOptions(misc);
+    EXPECT_EQ(table.CellCheck(0, 1), widgets::TDrawnCheck::Checked);
+    EXPECT_EQ(table.CellCheck(0, 0), widgets::TDrawnCheck::None);
+    EXPECT_EQ(table.CellCheck(1, 1), widgets::TDrawnCheck::None) << "a port without a box";
+    device->CheckType = TCheckType::ctTriStateCheckBox;
+    device->CheckState = TCheckState::csMixedNormal;
+    EXPECT_EQ(table.CellCheck(0, 1), widgets::TDrawnCheck::Mixed);
+    device->CheckState = TCheckState::csUncheckedPressed;
+    EXPECT_EQ(table.CellCheck(0, 1), widgets::TDrawnCheck::Unchecked);
 }
 
 // Paging goes by the rows the window shows: Page Down moves the focus by as many 18-px rows

@@ -324,6 +324,17 @@ TEST_F(TreeDemoDesktopTest, DrivenAsAUserThenIdle) {
     search("AA", "Access point 13");
     search("Кам", "Камера 15");
     search("Σταθ", "Σταθμός 16");
+    // Backspace in a running search takes the last letter off and searches back: "Ab" finds
+    // "Abacus 22", then "A" alone, searched upwards from there, finds "Access point 13".
+    {
+        const int ends = CountLines(demo.Output(), "search end");
+        Keys({"shift+a", "b", "BackSpace"});  // one xdotool run, well inside the pause
+        view = TableWhen([](const TableView& v) { return v.focusedName == "Access point 13"; });
+        EXPECT_EQ(view.focusedName, "Access point 13");
+        EXPECT_EQ(CountLines(demo.Output(), "focus Abacus 22"), 1) << demo.Output();
+        EXPECT_TRUE(WaitForLine(demo, "search end", ends + 1)) << demo.Output();
+        EXPECT_EQ(CountLines(demo.Output(), "search end"), ends + 1) << "one search: " << demo.Output();
+    }
     session_->Screenshot("tree-demo-04-search");
 
     // A right click shows the node's menu without moving the focus (no right-click
@@ -414,31 +425,53 @@ TEST_F(TreeDemoDesktopTest, DrivenAsAUserThenIdle) {
 }
 
 // With toToggleOnDblClick a double click on a row toggles it; with toRightClickSelect a
-// right click selects the row before its menu shows. In a window narrower than the
-// columns, Shift with the wheel scrolls sideways.
+// right click selects the row before its menu shows. With check boxes, a box pressed and
+// released over another node changes nothing, pressed and released on itself it toggles.
+// In a window narrower than the columns, Shift with the wheel scrolls sideways; in a
+// client area of 100 px, Page Down moves the focus by the 5 rows of 18 px it holds.
 TEST_F(TreeDemoDesktopTest, DoubleClickTogglesAndRightClickSelectsWithTheirOptions) {
     TempFolder folder("qv-tree-options");
     ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
-    Background demo({kDemo, "--toggle-on-dblclick", "--right-click-select", "--width", "480"}, folder / "demo.log");
-    StartDemo(demo, folder);
+    Background demo({kDemo, "--toggle-on-dblclick", "--right-click-select", "--width", "480", "--checks"},
+                    folder / "demo.log");
+    const std::string window = StartDemo(demo, folder);
     TableView view = TableWhen([](const TableView& v) { return v.rows > 0; });
+    // The texts start right of the check boxes.
     const Box abacus = Cell(2, 0);
-    Click(abacus.x + 40, abacus.CenterY(), "1", 2);
+    Click(abacus.x + 60, abacus.CenterY(), "1", 2);
     view = TableWhen([](const TableView& v) { return v.rows == 10009; });
     EXPECT_EQ(view.rows, 10009);
     EXPECT_EQ(view.focus, 2);
     // Elsewhere on the text, so that the toolkit does not count these presses on with the last.
-    Click(abacus.x + 50, abacus.CenterY(), "1", 2);
+    Click(abacus.x + 70, abacus.CenterY(), "1", 2);
     view = TableWhen([](const TableView& v) { return v.rows == 10000; });
     EXPECT_EQ(view.rows, 10000);
 
     const Box access = Cell(3, 0);
-    Click(access.x + 40, access.CenterY(), "3");
+    Click(access.x + 60, access.CenterY(), "3");
     EXPECT_TRUE(WaitForLine(demo, "popup Access point 3 selected=1")) << demo.Output();
     view = TableWhen([](const TableView& v) { return v.focus == 3; });
     EXPECT_EQ(view.selected, "3");
     session_->Screenshot("tree-demo-08-right-click-select");
     Keys({"Escape"});
+
+    // The check box (indentation 18 px and margin 4 px to its left) pressed on "Bridge 4",
+    // the pointer taken down to "Σταθμός 6" and released there: nothing is checked. Then a
+    // click on the box (apart from the first press, so not a double click) checks it once.
+    const auto check = [&](int row) { return Driver({"check", "tree_table", "Devices", std::to_string(row), "0"}); };
+    const auto checkedLines = [&] {
+        return CountDemoLines(demo.Output(), [](const std::string& l) { return l.starts_with("checked "); });
+    };
+    EXPECT_EQ(check(4), "unchecked");
+    const Box bridge = Cell(4, 0), station = Cell(6, 0);
+    Drag({{bridge.x + 25, bridge.CenterY()}, {bridge.x + 25, bridge.CenterY() + 10}, {bridge.x + 25, station.CenterY()}});
+    Click(bridge.x + 34, bridge.CenterY());
+    EXPECT_TRUE(WaitForLine(demo, "checked Bridge 4 csCheckedNormal")) << demo.Output();
+    EXPECT_EQ(checkedLines(), 1) << demo.Output();
+    EXPECT_EQ(check(4), "checked");
+    EXPECT_EQ(check(6), "unchecked");
+    EXPECT_EQ(Driver({"check", "tree_table", "Devices", "4", "1"}), "none") << "the box is in the name column";
+    session_->Screenshot("tree-demo-09-checks");
 
     const Box name = Cell(-1, 0);
     Tool({"xdotool", "mousemove", std::to_string(access.x + 40), std::to_string(access.CenterY()), "keydown", "shift",
@@ -446,7 +479,31 @@ TEST_F(TreeDemoDesktopTest, DoubleClickTogglesAndRightClickSelectsWithTheirOptio
     EXPECT_TRUE(NetnsLab::WaitUntil([&] { return Cell(-1, 0).x < name.x; }, kPatience))
         << "the header stayed at " << name.x;
     EXPECT_EQ(Table().top, 0) << "sideways only";
-    session_->Screenshot("tree-demo-09-sideways");
+    session_->Screenshot("tree-demo-10-sideways");
+
+    // The window made as high as a client area of 100 px below the header needs (the
+    // control's box read back; the horizontal bar is outside it).
+    const auto clientHeight = [&] {
+        std::istringstream in(Driver({"box", "tree_table", "Devices"}));
+        Box area;
+        in >> area.x >> area.y >> area.width >> area.height;
+        return area.height - Cell(-1, 0).height;
+    };
+    std::istringstream geometry(Tool({"xdotool", "getwindowgeometry", "--shell", window}));
+    int windowHeight = 0;
+    for (std::string line; std::getline(geometry, line);)
+        if (line.starts_with("HEIGHT=")) windowHeight = std::stoi(line.substr(7));
+    ASSERT_GT(windowHeight, 0);
+    Tool({"xdotool", "windowsize", "--sync", window, "480", std::to_string(windowHeight - (clientHeight() - 100))});
+    EXPECT_TRUE(NetnsLab::WaitUntil([&] { return clientHeight() == 100; }, kPatience)) << clientHeight();
+    view = Table();
+    ASSERT_GE(view.focus, 0);
+    EXPECT_EQ(Cell(view.focus, 0).height, 18);
+    const int before = view.focus;
+    Keys({"Next"});
+    view = TableWhen([&](const TableView& v) { return v.focus != before; });
+    EXPECT_EQ(view.focus, before + 5);
+    session_->Screenshot("tree-demo-11-page-down");
 }
 
 }  // namespace
