@@ -220,7 +220,9 @@ protected:
 TEST_F(TreeDemoDesktopTest, DrivenAsAUserThenIdle) {
     TempFolder folder("qv-tree-demo");
     ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
-    Background demo({kDemo, "--search-timeout", "200"}, folder / "demo.log");
+    // The search's pause is short to keep the test quick, but long enough for xdotool to map
+    // a key for each Cyrillic or Greek letter between two keystrokes on a busy machine.
+    Background demo({kDemo, "--search-timeout", "500"}, folder / "demo.log");
     StartDemo(demo, folder);
     session_->Screenshot("tree-demo-01-started");
 
