@@ -4,6 +4,8 @@
 
 #include "html/css/Glimmet.Style.h"
 
+#include <algorithm>
+
 namespace quenvail::html {
 
 namespace {
@@ -56,7 +58,12 @@ void TGlimmetPropertyMap::Reindex() {
 std::pair<TGlimmetPropertyMap::iterator, bool> TGlimmetPropertyMap::emplace(int32_t id, TGlimmetPropertyValue&& value) {
     const size_t found = IndexOf(id);
     if (found < entries_.size()) return {entries_.begin() + static_cast<std::ptrdiff_t>(found), false};
-    if (entries_.empty()) entries_.reserve(kFirstCapacity);
+    append(id, std::move(value));
+    return {entries_.end() - 1, true};
+}
+
+TGlimmetPropertyValue& TGlimmetPropertyMap::append(int32_t id, TGlimmetPropertyValue&& value) {
+    if (entries_.empty()) reserve(kFirstCapacity);
     entries_.emplace_back(id, std::move(value));
     const size_t added = entries_.size() - 1;
     if (entries_.size() > kScanLimit) {
@@ -65,7 +72,12 @@ std::pair<TGlimmetPropertyMap::iterator, bool> TGlimmetPropertyMap::emplace(int3
         else
             AddToIndex(added);
     }
-    return {entries_.begin() + static_cast<std::ptrdiff_t>(added), true};
+    return entries_.back().second;
+}
+
+void TGlimmetPropertyMap::reserve(size_t n) {
+    // Growing by at least double keeps a run of merges linear.
+    if (n > entries_.capacity()) entries_.reserve(std::max({n, kFirstCapacity, 2 * entries_.capacity()}));
 }
 
 }  // namespace quenvail::html
