@@ -4,8 +4,6 @@
 
 #include "html/css/Glimmet.Style.h"
 
-#include <algorithm>
-
 namespace quenvail::html {
 
 namespace {
@@ -63,7 +61,7 @@ std::pair<TGlimmetPropertyMap::iterator, bool> TGlimmetPropertyMap::emplace(int3
 }
 
 TGlimmetPropertyValue& TGlimmetPropertyMap::append(int32_t id, TGlimmetPropertyValue&& value) {
-    if (entries_.empty()) reserve(kFirstCapacity);
+    if (entries_.empty()) entries_.reserve(kFirstCapacity);
     entries_.emplace_back(id, std::move(value));
     const size_t added = entries_.size() - 1;
     if (entries_.size() > kScanLimit) {
@@ -73,11 +71,6 @@ TGlimmetPropertyValue& TGlimmetPropertyMap::append(int32_t id, TGlimmetPropertyV
             AddToIndex(added);
     }
     return entries_.back().second;
-}
-
-void TGlimmetPropertyMap::reserve(size_t n) {
-    // Growing by at least double keeps a run of merges linear.
-    if (n > entries_.capacity()) entries_.reserve(std::max({n, kFirstCapacity, 2 * entries_.capacity()}));
 }
 
 }  // namespace quenvail::html

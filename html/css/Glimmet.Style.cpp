@@ -310,7 +310,6 @@ const TGlimmetPropertyValue& TGlimmetStyle::GetProperty(int32_t id) const {
 
 void TGlimmetStyle::Combine(const TGlimmetStyle& other) {
     if (&other == this) return;  // a style merged into itself would change what it walks
-    Values.reserve(Values.size() + other.Values.size());
     // AddValue's rule, deciding before the copy: a value that loses is never copied.
     for (const auto& [id, value] : other.Values) {
         const int32_t order = AddOrders(Counter, value.Order);

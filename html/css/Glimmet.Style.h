@@ -107,8 +107,6 @@ public:
     std::pair<iterator, bool> emplace(int32_t id, TGlimmetPropertyValue&& value);
     // Adds the entry of an id known to have none; its value.
     TGlimmetPropertyValue& append(int32_t id, TGlimmetPropertyValue&& value);
-    // Room for n entries in all.
-    void reserve(size_t n);
 
 private:
     // The entry's number, or size() when id has none.
