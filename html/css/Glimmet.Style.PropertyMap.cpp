@@ -56,6 +56,11 @@ void TGlimmetPropertyMap::Reindex() {
 std::pair<TGlimmetPropertyMap::iterator, bool> TGlimmetPropertyMap::emplace(int32_t id, TGlimmetPropertyValue&& value) {
     const size_t found = IndexOf(id);
     if (found < entries_.size()) return {entries_.begin() + static_cast<std::ptrdiff_t>(found), false};
+    append(id, std::move(value));
+    return {entries_.end() - 1, true};
+}
+
+TGlimmetPropertyValue& TGlimmetPropertyMap::append(int32_t id, TGlimmetPropertyValue&& value) {
     if (entries_.empty()) entries_.reserve(kFirstCapacity);
     entries_.emplace_back(id, std::move(value));
     const size_t added = entries_.size() - 1;
@@ -65,7 +70,7 @@ std::pair<TGlimmetPropertyMap::iterator, bool> TGlimmetPropertyMap::emplace(int3
         else
             AddToIndex(added);
     }
-    return {entries_.begin() + static_cast<std::ptrdiff_t>(added), true};
+    return entries_.back().second;
 }
 
 }  // namespace quenvail::html

@@ -310,8 +310,30 @@ const TGlimmetPropertyValue& TGlimmetStyle::GetProperty(int32_t id) const {
 
 void TGlimmetStyle::Combine(const TGlimmetStyle& other) {
     if (&other == this) return;  // a style merged into itself would change what it walks
-    for (const auto& [id, value] : other.Values) AddValue(id, CopyPropertyValue(value), AddOrders(Counter, value.Order));
+    // AddValue's rule, deciding before the copy: a value that loses is never copied.
+    for (const auto& [id, value] : other.Values) {
+        const int32_t order = AddOrders(Counter, value.Order);
+        if (value.HoldsVar) HasVarValues = true;
+        if (value.Deferred) HasDeferredValues = true;
+        const auto it = Values.find(id);
+        if (it == Values.end()) {
+            Values.append(id, CopyPropertyValue(value)).Order = order;
+            continue;
+        }
+        TGlimmetPropertyValue& old = it->second;
+        if (old.Important && !value.Important) continue;
+        if (order >= old.Order || old.Important != value.Important) {
+            old = CopyPropertyValue(value);
+            old.Order = order;
+        }
+    }
     Counter = AddOrders(Counter, other.Counter);
+}
+
+void TGlimmetStyle::CombineMerged(const TGlimmetStyle& merged) {
+    Combine(merged);
+    HasVarValues = HasVarValues || merged.HasVarValues;
+    HasDeferredValues = HasDeferredValues || merged.HasDeferredValues;
 }
 
 int64_t TGlimmetStyle::ResolveVariables(const TGlimmetStyledElement* element) {

@@ -105,6 +105,8 @@ public:
     const_iterator find(int32_t id) const { return entries_.begin() + static_cast<std::ptrdiff_t>(IndexOf(id)); }
     // Adds the entry when id has none; the entry for id and whether it was added.
     std::pair<iterator, bool> emplace(int32_t id, TGlimmetPropertyValue&& value);
+    // Adds the entry of an id known to have none; its value.
+    TGlimmetPropertyValue& append(int32_t id, TGlimmetPropertyValue&& value);
 
 private:
     // The entry's number, or size() when id has none.
@@ -176,6 +178,9 @@ public:
     // Every value of other, copied, with orders offset by Counter; then Counter grows by
     // other's.
     void Combine(const TGlimmetStyle& other);
+    // Combine for a style built by merging others (or by parsing): also keeps its flags, set
+    // by values that lost inside it, so that the result equals merging those one by one.
+    void CombineMerged(const TGlimmetStyle& merged);
 
     // Substitutes var() in every value that holds one with the custom properties visible at
     // the element, and re-parses it in its place. One budget of kVarBudget substituted

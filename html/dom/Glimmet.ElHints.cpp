@@ -1,12 +1,40 @@
 #include "html/dom/Glimmet.ElHints.h"
 
 #include <charconv>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "html/base/Glimmet.Utils.h"
+#include "html/css/Glimmet.Style.h"
 #include "html/dom/Glimmet.HtmlTag.h"
 
 namespace quenvail::html {
+
+void AddFixedHint(TGlimmetStyle& style, int32_t propertyId, std::string_view text) {
+    // Merging the parsed values gives the orders that storing them one by one gives, unless
+    // every value takes one fixed order or math waits for metrics.
+    if (style.FixedOrder != 0 || CalcMetricsSlot()) {
+        style.AddProperty(propertyId, text, "", false);
+        return;
+    }
+    struct TParsed {
+        int32_t id;
+        std::string text;
+        std::unique_ptr<TGlimmetStyle> style;
+    };
+    thread_local std::vector<TParsed> parsed;
+    const TGlimmetStyle* values = nullptr;
+    for (const TParsed& entry : parsed)
+        if (entry.id == propertyId && entry.text == text) values = entry.style.get();
+    if (!values) {
+        auto fresh = std::make_unique<TGlimmetStyle>();
+        fresh->AddProperty(propertyId, text, "", false);
+        values = fresh.get();
+        parsed.push_back({propertyId, std::string(text), std::move(fresh)});
+    }
+    style.CombineMerged(*values);
+}
 
 bool HasAttribute(const TGlimmetHtmlTag& element, std::string_view name) {
     return element.GetAttribute(name, kNoAttribute) != kNoAttribute;

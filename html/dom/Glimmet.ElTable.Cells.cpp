@@ -48,23 +48,23 @@ void TGlimmetElTd::ApplyAttributes() {
     if (!align.empty())
         SetAlignHint(align);
     else
-        style.AddProperty(psid_text_align, GetTag() == psid_th ? "center" : "left", "", false);
+        AddFixedHint(style, psid_text_align, GetTag() == psid_th ? "center" : "left");
     AddVerticalAlignHint(*this);
 
     if (const TGlimmetElTable* table = NearestTable(this)) {
         if (!table->CellPadding.empty()) SetIntegerPxHint(psid_padding, table->CellPadding);
         if (table->Border == "0")
-            style.AddProperty(psid_border_style, "none", "", false);
+            AddFixedHint(style, psid_border_style, "none");
         else if (!table->Border.empty())
-            style.AddProperty(psid_border_style, "inset", "", false);
+            AddFixedHint(style, psid_border_style, "inset");
         if (table->Rules == "all") {
-            style.AddProperty(psid_border, "1px solid", "", false);
+            AddFixedHint(style, psid_border, "1px solid");
         } else if (table->Rules == "rows") {
-            style.AddProperty(psid_border_top, "1px solid", "", false);
-            style.AddProperty(psid_border_bottom, "1px solid", "", false);
+            AddFixedHint(style, psid_border_top, "1px solid");
+            AddFixedHint(style, psid_border_bottom, "1px solid");
         } else if (table->Rules == "cols") {
-            style.AddProperty(psid_border_left, "1px solid", "", false);
-            style.AddProperty(psid_border_right, "1px solid", "", false);
+            AddFixedHint(style, psid_border_left, "1px solid");
+            AddFixedHint(style, psid_border_right, "1px solid");
         }
     }
     TGlimmetHtmlTag::ApplyAttributes();

@@ -217,8 +217,11 @@ TGlimmetElement* TGlimmetElement::CreatePseudo(bool before) {
 // ---- Restyling
 
 void TGlimmetElement::AddUsedSelector(TGlimmetCssSelector* selector, bool applied) {
-    if (!usedSelectors_) usedSelectors_ = std::make_unique<std::vector<std::unique_ptr<TGlimmetUsedSelector>>>();
-    usedSelectors_->push_back(std::make_unique<TGlimmetUsedSelector>(selector, applied ? 1 : 0));
+    if (!usedSelectors_) {
+        usedSelectors_ = std::make_unique<std::vector<TGlimmetUsedSelector>>();
+        usedSelectors_->reserve(4);  // most elements match a few rules: one allocation
+    }
+    usedSelectors_->emplace_back(selector, applied ? 1 : 0);
 }
 
 void TGlimmetElement::ClearUsedSelectors() { usedSelectors_.reset(); }
@@ -227,10 +230,10 @@ void TGlimmetElement::ClearCounters() { counters_.reset(); }
 bool TGlimmetElement::NeedsRestyle() {
     if (!usedSelectors_) return false;
     for (const auto& used : *usedSelectors_) {
-        const TGlimmetCssSelector& selector = *used->Selector;
+        const TGlimmetCssSelector& selector = *used.Selector;
         if (selector.MediaLists && !selector.MediaLists->IsActive()) continue;
         const int32_t r = Select(selector, true);
-        if ((r == 0 && used->Applied) || (r == kMatchYes && !used->Applied)) return true;
+        if ((r == 0 && used.Applied) || (r == kMatchYes && !used.Applied)) return true;
     }
     return false;
 }

@@ -172,7 +172,7 @@ public:
 
     // ---- Restyling
     // The selectors that matched the element, nullptr before the first.
-    std::vector<std::unique_ptr<TGlimmetUsedSelector>>* UsedSelectors() const { return usedSelectors_.get(); }
+    std::vector<TGlimmetUsedSelector>* UsedSelectors() const { return usedSelectors_.get(); }
     void AddUsedSelector(TGlimmetCssSelector* selector, bool applied);
     void ClearUsedSelectors();
     void ClearCounters();
@@ -197,7 +197,7 @@ private:
     std::vector<TGlimmetElement*> children_;
     std::shared_ptr<TGlimmetCssProperties> css_;
     std::vector<TGlimmetRenderItem*> renderItems_;
-    std::unique_ptr<std::vector<std::unique_ptr<TGlimmetUsedSelector>>> usedSelectors_;
+    std::unique_ptr<std::vector<TGlimmetUsedSelector>> usedSelectors_;
     std::unique_ptr<std::map<int32_t, int32_t>> counters_;
 };
 

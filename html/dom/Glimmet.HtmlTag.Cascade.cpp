@@ -139,9 +139,9 @@ void TGlimmetHtmlTag::RefreshStyles() {
     }
     ownHintsOnly_ = false;
     if (auto* used = UsedSelectors()) {
-        for (const auto& record : *used) {
-            record->Applied = 0;
-            TGlimmetCssSelector& selector = *record->Selector;
+        for (auto& record : *used) {
+            record.Applied = 0;
+            TGlimmetCssSelector& selector = *record.Selector;
             if (!MediaActive(selector) || !selector.Style) continue;
             const int32_t flags = Select(selector, false);
             if (flags == 0) continue;
@@ -152,7 +152,7 @@ void TGlimmetHtmlTag::RefreshStyles() {
                 if (TGlimmetElement* before = GetBeforeElement(false)) before->AddStyle(*selector.Style);
             } else {
                 AddStyle(*selector.Style);
-                record->Applied = 1;
+                record.Applied = 1;
             }
         }
     }

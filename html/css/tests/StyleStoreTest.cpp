@@ -125,6 +125,30 @@ TEST(StyleStoreTest, CombineKeepsImportanceAndCopiesLists) {
     EXPECT_EQ(TokensText(target.GetProperty(Id("--x"))), "a   b");
 }
 
+// A value that loses is not copied, yet marks the target as storing it would; a style
+// merged from others passes on the marks of the values that lost inside it.
+TEST(StyleStoreTest, LosingValuesStillMarkTheTarget) {
+    TGlimmetStyle target, other;
+    target.StoreValue(psid_width, MakeKeywordValue(1, true));
+    TGlimmetPropertyValue var = MakeTokensValue(ParseCssComponentValues("var(--a)", kCssBuildComponentValues), false, true);
+    other.StoreValue(psid_width, std::move(var));
+    target.Combine(other);
+    EXPECT_EQ(target.GetProperty(psid_width).Kind, TGlimmetValueKind::Keyword);
+    EXPECT_TRUE(target.HasVarValues);
+    EXPECT_EQ(target.Counter, 2);
+
+    TGlimmetStyle merged, plain;
+    merged.Combine(other);
+    merged.StoreValue(psid_width, MakeKeywordValue(2, false));  // the var value loses inside
+    plain.Combine(merged);
+    EXPECT_FALSE(plain.HasVarValues);
+    TGlimmetStyle kept;
+    kept.CombineMerged(merged);
+    EXPECT_TRUE(kept.HasVarValues);
+    EXPECT_EQ(kept.GetProperty(psid_width).Keyword, 2);
+    EXPECT_EQ(kept.GetProperty(psid_width).Order, 2);
+}
+
 TEST(StyleStoreTest, CopyPropertyValueOwnsItsLists) {
     TGlimmetPropertyValue list = MakeIntListValue({1, 2, 3}, true);
     list.Order = 4;

@@ -109,8 +109,8 @@ TEST(HtmlTagCascadeTest, HoverRuleIsRecordedAndAppliedOnlyAfterARefresh) {
     TGlimmetHtmlTag* a = styled->ById("t");
     ASSERT_NE(a->UsedSelectors(), nullptr);
     ASSERT_EQ(a->UsedSelectors()->size(), 2u);
-    EXPECT_EQ((*a->UsedSelectors())[0]->Applied, 1);
-    EXPECT_EQ((*a->UsedSelectors())[1]->Applied, 0);
+    EXPECT_EQ((*a->UsedSelectors())[0].Applied, 1);
+    EXPECT_EQ((*a->UsedSelectors())[1].Applied, 0);
     EXPECT_EQ(ColorText(a->Css().color), ColorText(kBlue));
 
     a->SetPseudoClass(psid_hover, true);
@@ -118,7 +118,7 @@ TEST(HtmlTagCascadeTest, HoverRuleIsRecordedAndAppliedOnlyAfterARefresh) {
     std::vector<TGlimmetPosition> redraw;
     EXPECT_TRUE(styled->tree.root->RefreshDynamicStyles(redraw));
     EXPECT_EQ(ColorText(a->Css().color), ColorText(kRed));
-    EXPECT_EQ((*a->UsedSelectors())[1]->Applied, 1);
+    EXPECT_EQ((*a->UsedSelectors())[1].Applied, 1);
     EXPECT_FALSE(styled->tree.root->RefreshDynamicStyles(redraw));  // nothing changed since
 
     a->SetPseudoClass(psid_hover, false);
@@ -136,7 +136,7 @@ TEST(HtmlTagCascadeTest, RulesOfInactiveMediaAreRecordedNotApplied) {
     EXPECT_FLOAT_EQ(p->Css().width.Value(), 10);
     ASSERT_EQ(p->UsedSelectors()->size(), 3u);
     int applied = 0;
-    for (const auto& used : *p->UsedSelectors()) applied += used->Applied;
+    for (const auto& used : *p->UsedSelectors()) applied += used.Applied;
     EXPECT_EQ(applied, 2);
     p->RefreshStyles();
     p->ComputeStyles(false);
