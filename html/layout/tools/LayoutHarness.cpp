@@ -1,5 +1,6 @@
 // layout_harness WIDTH HEIGHT PAGE...
 // layout_harness paint WIDTH HEIGHT SCALE SCROLLY STEP OUTDIR PAGE...
+// layout_harness hit WIDTH HEIGHT PAGE X,Y... [PAGE X,Y...]...
 //
 // Lays each page out with the native container on the cairo canvas at a viewport of
 // WIDTH x HEIGHT CSS pixels and writes one JSON object to standard output: per page (by
@@ -14,6 +15,10 @@
 // element, "" for one without an id, null for none) and the canvas's layer depth after
 // the paint:
 //   {"page.html": {"hits": [[x, y, "id"], ...], "depth": 0}, ...}
+// The hit form asks each page (an argument ending in ".html") at the points after it, in
+// document coordinates, for the text run under the point and the nearest one, and writes a
+// line per point: PAGE X Y AT OFFSET NEAREST OFFSET, the runs' texts quoted, a missing run
+// null with offset -1, each offset the byte offset of the character boundary nearest X.
 // The fragments are the boxes an inline element occupies, one per line it reaches. Pictures
 // are read from the page's own folder. Fonts come from the fontconfig set in force
 // (FONTCONFIG_FILE). Exit status 2 on bad arguments or an unreadable page.
@@ -23,6 +28,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +39,7 @@
 #include "html/layout/Glimmet.LayoutClasses.h"
 #include "html/layout/Glimmet.RenderItem.h"
 #include "html/layout/tools/HarnessJson.h"
+#include "html/layout/tools/HitTextPage.h"
 #include "html/layout/tools/PaintPage.h"
 #include "html/media/codecs/Glimmet.DecoderRegistration.h"
 #include "html/view/Glimmet.NativeContainer.h"
@@ -76,6 +83,29 @@ std::string BaseName(const std::string& path) {
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+bool ParsePoint(std::string_view text, TPagePoint& point) {
+    const size_t comma = text.find(',');
+    return comma != std::string_view::npos && ParseOffset(text.substr(0, comma), point.x) &&
+           ParseOffset(text.substr(comma + 1), point.y);
+}
+
+bool IsPage(std::string_view argument) { return argument.ends_with(".html"); }
+
+// The hit form's output: the pages in order, each followed by its points.
+bool HitPages(TGlimmetCairoCanvas& canvas, float width, float height, int argc, char** argv, std::string& out) {
+    for (int i = 4; i < argc;) {
+        if (!IsPage(argv[i])) return false;
+        const std::string page = argv[i++];
+        std::vector<TPagePoint> points;
+        for (; i < argc && !IsPage(argv[i]); ++i) {
+            if (!ParsePoint(argv[i], points.emplace_back())) return false;
+        }
+        std::istringstream lines(HitTextPage(canvas, ReadPage(page), width, height, points));
+        for (std::string line; std::getline(lines, line);) out += BaseName(page) + " " + line + "\n";
+    }
+    return true;
 }
 
 // The border boxes of an inline item's fragments in document coordinates. Each recorded
@@ -140,19 +170,40 @@ std::string LayOutPage(TGlimmetCanvas& canvas, const std::string& fileName, floa
 // sanitizer build takes for lost memory; every frame of those reports is inside fontconfig.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
+// The hit form, written out whole or not at all; false on bad arguments.
+static bool HitMain(int argc, char** argv) {
+    float width = 0, height = 0;
+    if (argc < 5 || !ParseFloat(argv[2], width) || !ParseFloat(argv[3], height)) return false;
+    RegisterLayoutClasses();
+    RegisterEngineDecoders();
+    TGlimmetCairoCanvas canvas;
+    std::string out;
+    if (!HitPages(canvas, width, height, argc, argv, out)) return false;
+    std::cout << out;
+    return true;
+}
+
 int main(int argc, char** argv) {
+    const bool hit = argc > 1 && std::string_view(argv[1]) == "hit";
     const bool paint = argc > 1 && std::string_view(argv[1]) == "paint";
     float width = 0, height = 0, scale = 0, scrollY = 0, step = 0;
     const bool valid = paint ? argc >= 9 && ParseFloat(argv[2], width) && ParseFloat(argv[3], height) &&
                                    ParseFloat(argv[4], scale) && ParseOffset(argv[5], scrollY) &&
                                    ParseFloat(argv[6], step)
                              : argc >= 4 && ParseFloat(argv[1], width) && ParseFloat(argv[2], height);
-    if (!valid) {
-        std::cerr << "usage: layout_harness WIDTH HEIGHT PAGE...\n"
-                     "       layout_harness paint WIDTH HEIGHT SCALE SCROLLY STEP OUTDIR PAGE...\n";
+    const char* usage = "usage: layout_harness WIDTH HEIGHT PAGE...\n"
+                        "       layout_harness paint WIDTH HEIGHT SCALE SCROLLY STEP OUTDIR PAGE...\n"
+                        "       layout_harness hit WIDTH HEIGHT PAGE X,Y... [PAGE X,Y...]...\n";
+    if (!hit && !valid) {
+        std::cerr << usage;
         return 2;
     }
     try {
+        if (hit) {
+            if (HitMain(argc, argv)) return 0;
+            std::cerr << usage;
+            return 2;
+        }
         RegisterLayoutClasses();
         RegisterEngineDecoders();
         TGlimmetCairoCanvas canvas;
