@@ -25,6 +25,13 @@
 # Each fuzz target's bounded run in the test command, in seconds: on two cores every target
 # costs half of it, so this is what the fuzz stage spends per target of the time budget.
 set(QUENVAIL_FUZZ_SECONDS 10)
+# libFuzzer ends a run once the whole seconds since its start exceed -max_total_time, so a
+# limit of N fuzzes for N + 1 seconds: the limit given is one less (and never 0, which
+# means no limit).
+math(EXPR QUENVAIL_FUZZ_TIME_LIMIT "${QUENVAIL_FUZZ_SECONDS} - 1")
+if(QUENVAIL_FUZZ_TIME_LIMIT LESS 1)
+  set(QUENVAIL_FUZZ_TIME_LIMIT 1)
+endif()
 set(QUENVAIL_TSAN_TOPICS rtl sockets pk asn1 db probe identify canvas widgets core app)
 set(QUENVAIL_TSAN_FILES_pk "*ThreadTest.cpp")
 set(QUENVAIL_TSAN_FILES_db "*ThreadTest.cpp")
@@ -249,9 +256,9 @@ function(quenvail_library name)
       endif()
       if(seed_steps)
         add_test(NAME fuzz_${stem} COMMAND sh -c
-          "rm -rf '${corpus}' && mkdir -p '${corpus}'${seed_steps} && exec '$<TARGET_FILE:fuzz_${stem}>' '${corpus}' -max_total_time=${QUENVAIL_FUZZ_SECONDS} -rss_limit_mb=2048")
+          "rm -rf '${corpus}' && mkdir -p '${corpus}'${seed_steps} && exec '$<TARGET_FILE:fuzz_${stem}>' '${corpus}' -max_total_time=${QUENVAIL_FUZZ_TIME_LIMIT} -rss_limit_mb=2048")
       else()
-        add_test(NAME fuzz_${stem} COMMAND fuzz_${stem} -max_total_time=${QUENVAIL_FUZZ_SECONDS} -rss_limit_mb=2048)
+        add_test(NAME fuzz_${stem} COMMAND fuzz_${stem} -max_total_time=${QUENVAIL_FUZZ_TIME_LIMIT} -rss_limit_mb=2048)
       endif()
       set_tests_properties(fuzz_${stem} PROPERTIES LABELS "fuzz;${name}")
     endforeach()
