@@ -6,7 +6,12 @@ JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 TSAN_DIR := build/tsan
 ARM64_DIR := build/arm64
-CTEST_FLAGS := --output-on-failure --no-tests=error -j$(JOBS) --timeout 900
+CTEST_FLAGS := --output-on-failure --no-tests=error --timeout 900
+# Tests run two per processor: many of them spend much of their time waiting on their peers,
+# child processes, desktop servers and network namespaces, and one per processor left the
+# cores idle half of the test stages. The fuzz targets fuzz for a fixed time each and keep
+# one per processor, so that each gets a whole processor for its run.
+TEST_JOBS ?= $(shell expr $(JOBS) \* 2)
 
 # The stages of `make test`, in the order they run; scripts/ci-time.sh times each one.
 TEST_STAGES := deps test-build tsan-build test-fuzz test-asan test-tsan arm64-build arm64-run
@@ -21,13 +26,13 @@ test-stages:
 	@echo $(TEST_STAGES)
 
 test-fuzz:
-	ctest --test-dir $(TEST_DIR) $(CTEST_FLAGS) -L fuzz
+	ctest --test-dir $(TEST_DIR) $(CTEST_FLAGS) -j$(JOBS) -L fuzz
 
 test-asan:
-	ctest --test-dir $(TEST_DIR) $(CTEST_FLAGS) -LE fuzz
+	ctest --test-dir $(TEST_DIR) $(CTEST_FLAGS) -j$(TEST_JOBS) -LE fuzz
 
 test-tsan:
-	ctest --test-dir $(TSAN_DIR) $(CTEST_FLAGS)
+	ctest --test-dir $(TSAN_DIR) $(CTEST_FLAGS) -j$(TEST_JOBS)
 
 deps:
 	@scripts/install-deps.sh

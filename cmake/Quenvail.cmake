@@ -25,6 +25,13 @@
 # Each fuzz target's bounded run in the test command, in seconds: on two cores every target
 # costs half of it, so this is what the fuzz stage spends per target of the time budget.
 set(QUENVAIL_FUZZ_SECONDS 10)
+# libFuzzer ends a run once the whole seconds since its start exceed -max_total_time, so a
+# limit of N fuzzes for N + 1 seconds: the limit given is one less (and never 0, which
+# means no limit).
+math(EXPR QUENVAIL_FUZZ_TIME_LIMIT "${QUENVAIL_FUZZ_SECONDS} - 1")
+if(QUENVAIL_FUZZ_TIME_LIMIT LESS 1)
+  set(QUENVAIL_FUZZ_TIME_LIMIT 1)
+endif()
 set(QUENVAIL_TSAN_TOPICS rtl sockets pk asn1 db probe identify canvas widgets core app)
 set(QUENVAIL_TSAN_FILES_pk "*ThreadTest.cpp")
 set(QUENVAIL_TSAN_FILES_db "*ThreadTest.cpp")
@@ -121,7 +128,10 @@ endfunction()
 # library file's compile. Each library compiles its own: their options differ (GTK's and
 # cairo's flags bring -pthread), and a precompiled header is only taken by a compile with the
 # same ones. The ThreadSanitizer tree compiles the libraries without it, so that a file that
-# misses an include of its own still fails to compile there.
+# misses an include of its own still fails to compile there; a library whose every source
+# gcc already compiles without it elsewhere in that tree sets QUENVAIL_TSAN_LIBRARY_PCH
+# before its quenvail_library call and keeps the header there too (crypto, through the
+# constant-time check).
 set(QUENVAIL_LIBRARY_PCH
   <algorithm> <array> <cstdint> <cstring> <functional> <limits> <memory> <ostream> <span>
   <stdexcept> <string> <string_view> <system_error> <tuple> <unordered_map> <utility> <vector>)
@@ -182,7 +192,7 @@ function(quenvail_library name)
     add_library(${lib} STATIC ${srcs})
     target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${lib} PUBLIC ${A_DEPENDS})
-    if(NOT QUENVAIL_TSAN)
+    if(NOT QUENVAIL_TSAN OR QUENVAIL_TSAN_LIBRARY_PCH)
       list(TRANSFORM A_PCH PREPEND ${PROJECT_SOURCE_DIR}/ REGEX "^[^<]")
       target_precompile_headers(${lib} PRIVATE ${QUENVAIL_LIBRARY_PCH} ${A_PCH})
       set(lib_pch ON)
@@ -251,9 +261,9 @@ function(quenvail_library name)
       endif()
       if(seed_steps)
         add_test(NAME fuzz_${stem} COMMAND sh -c
-          "rm -rf '${corpus}' && mkdir -p '${corpus}'${seed_steps} && exec '$<TARGET_FILE:fuzz_${stem}>' '${corpus}' -max_total_time=${QUENVAIL_FUZZ_SECONDS} -rss_limit_mb=2048 ${dict_option}")
+          "rm -rf '${corpus}' && mkdir -p '${corpus}'${seed_steps} && exec '$<TARGET_FILE:fuzz_${stem}>' '${corpus}' -max_total_time=${QUENVAIL_FUZZ_TIME_LIMIT} -rss_limit_mb=2048 ${dict_option}")
       else()
-        add_test(NAME fuzz_${stem} COMMAND fuzz_${stem} -max_total_time=${QUENVAIL_FUZZ_SECONDS} -rss_limit_mb=2048 ${dict_option})
+        add_test(NAME fuzz_${stem} COMMAND fuzz_${stem} -max_total_time=${QUENVAIL_FUZZ_TIME_LIMIT} -rss_limit_mb=2048 ${dict_option})
       endif()
       set_tests_properties(fuzz_${stem} PROPERTIES LABELS "fuzz;${name}")
     endforeach()
