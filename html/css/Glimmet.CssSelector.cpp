@@ -89,6 +89,9 @@ TGlimmetAttrSelector::TGlimmetAttrSelector(TGlimmetSelectorKind kind, std::strin
       NameId(kind == TGlimmetSelectorKind::Class || kind == TGlimmetSelectorKind::Id ? InternString(name)
                                                                                      : GetStringId(name)) {}
 
+TGlimmetAttrSelector::TGlimmetAttrSelector(TGlimmetSelectorKind kind, int32_t nameId)
+    : Kind(kind), PrefixId(EmptyNameId), NameId(nameId) {}
+
 TGlimmetCompoundSelector::TGlimmetCompoundSelector() : PrefixId(EmptyNameId), TagId(UniversalTagId) {}
 
 TGlimmetCssSelector::TGlimmetCssSelector() : Compound(std::make_unique<TGlimmetCompoundSelector>()) {}

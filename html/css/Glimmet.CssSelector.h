@@ -86,10 +86,34 @@ private:
     std::size_t capacity_ = 0;
 };
 
+// The storage of a record's own list (a compound's parts) from the same place as the
+// records: the open arena, or the heap. Stateless, so lists move between records freely.
+template <class T>
+struct TGlimmetSelectorAllocator {
+    using value_type = T;
+    TGlimmetSelectorAllocator() noexcept = default;
+    template <class U>
+    TGlimmetSelectorAllocator(const TGlimmetSelectorAllocator<U>&) noexcept {}
+    T* allocate(std::size_t count) {
+        return static_cast<T*>(TGlimmetSelectorArena::AllocateRecord(count * sizeof(T)));
+    }
+    void deallocate(T* block, std::size_t count) noexcept { TGlimmetSelectorArena::FreeRecord(block, count * sizeof(T)); }
+    template <class U>
+    bool operator==(const TGlimmetSelectorAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+class TGlimmetAttrSelector;
+using TGlimmetSelectorParts =
+    std::vector<std::unique_ptr<TGlimmetAttrSelector>, TGlimmetSelectorAllocator<std::unique_ptr<TGlimmetAttrSelector>>>;
+
 // One simple selector other than the type selector.
 class TGlimmetAttrSelector {
 public:
     TGlimmetAttrSelector(TGlimmetSelectorKind kind, std::string_view name);
+    // With the name's id already looked up.
+    TGlimmetAttrSelector(TGlimmetSelectorKind kind, int32_t nameId);
     static void* operator new(std::size_t size) { return TGlimmetSelectorArena::AllocateRecord(size); }
     static void operator delete(void* block, std::size_t size) noexcept {
         TGlimmetSelectorArena::FreeRecord(block, size);
@@ -117,7 +141,7 @@ public:
     }
     int32_t PrefixId;  // namespace prefix of the type selector; matching ignores it
     int32_t TagId;     // lower-cased type name, or "*"
-    std::vector<std::unique_ptr<TGlimmetAttrSelector>> Parts;
+    TGlimmetSelectorParts Parts;
 };
 
 // One complex selector: Compound is the subject, Left the chain before the combinator.
