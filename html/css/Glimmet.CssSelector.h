@@ -75,13 +75,41 @@ public:
     };
 
     // For the records' operator new and delete: a block from the open arena, or the heap.
-    static void* AllocateRecord(std::size_t size);
+    // The common case, room left in the open arena's current run, is taken inline.
+    static void* AllocateRecord(std::size_t size) {
+        TGlimmetSelectorArena* arena = openArena_;
+        if (arena != nullptr && size <= kRunSize) {
+            const std::size_t need = BlockSize(size);
+            if (need <= arena->capacity_ - arena->used_) {
+                std::byte* raw = arena->current_ + arena->used_;
+                arena->used_ += need;
+                *raw = std::byte{kFromArena};
+                return raw + kRecordHeader;
+            }
+        }
+        return AllocateRecordSlow(size);
+    }
     static void FreeRecord(void* block, std::size_t size) noexcept;
 
 private:
+    // Each record block starts with a header that says where it came from; its size keeps
+    // the record aligned as the general allocator aligns.
+    static constexpr std::size_t kRecordHeader = alignof(std::max_align_t);
+    static constexpr unsigned char kFromHeap = 0;
+    static constexpr unsigned char kFromArena = 1;
+    // The size of an arena's runs; a larger block gets a run of its own.
+    static constexpr std::size_t kRunSize = 32 * 1024;
+    // A record of that size with its header, rounded up to the header's alignment.
+    static constexpr std::size_t BlockSize(std::size_t size) {
+        return (size + 2 * kRecordHeader - 1) / kRecordHeader * kRecordHeader;
+    }
+
+    static void* AllocateRecordSlow(std::size_t size);
     void* Allocate(std::size_t size);
 
+    static inline thread_local TGlimmetSelectorArena* openArena_ = nullptr;
     std::vector<std::unique_ptr<std::byte[]>> runs_;
+    std::byte* current_ = nullptr;  // the last run
     std::size_t used_ = 0;
     std::size_t capacity_ = 0;
 };

@@ -14,15 +14,16 @@
 #include <vector>
 
 #include "html/base/Glimmet.Utils.h"
+#include "html/css/Glimmet.CssBytes.h"
 
 namespace quenvail::html {
 
 namespace {
 
-constexpr bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-constexpr bool IsNameStart(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-constexpr bool IsNameByte(uint8_t c) { return IsNameStart(c) || IsDigit(c) || c == '-'; }
-constexpr bool IsSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n'; }
+using cssbytes::IsDigit;
+using cssbytes::IsNameByte;
+using cssbytes::IsNameStart;
+using cssbytes::IsSpace;
 // Inside a string: printable ASCII other than the escape.
 constexpr bool IsPlainTextByte(uint8_t c) { return c >= ' ' && c < 0x7F && c != '\\'; }
 // Inside an unquoted url: what the tokenizer copies as it is.
@@ -119,7 +120,7 @@ private:
 
     std::string_view Name() {
         const size_t start = pos_;
-        while (pos_ < text_.size() && IsNameByte(At(pos_))) ++pos_;
+        while (pos_ < text_.size() && IsNameByte(static_cast<uint8_t>(text_[pos_]))) ++pos_;
         return text_.substr(start, pos_ - start);
     }
 
