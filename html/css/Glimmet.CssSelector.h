@@ -49,12 +49,12 @@ struct TGlimmetSpecificity {
 int32_t CompareSpecificity(const TGlimmetSpecificity& x, const TGlimmetSpecificity& y);
 void AddSpecificity(TGlimmetSpecificity& total, const TGlimmetSpecificity& add);
 
-// The memory of the selector records (simple, compound and complex selectors) of one style
-// sheet: while a scope of it is open on a thread, the records that thread makes come from the
-// arena, taken from runs of a few pages and given back all at once when the arena goes;
-// records made at any other time come from the general allocator. A record from an arena
-// freed earlier gives nothing back until then. Its owner keeps the arena until the last
-// record made from it is gone.
+// The memory of the selector records (simple, compound and complex selectors, and the
+// compounds' part lists) of one style sheet: while a scope of it is open on a thread, the
+// records that thread makes come from the arena, taken from runs of a few pages and given
+// back all at once when the arena goes; records made at any other time come from the
+// general allocator. A record from an arena freed earlier gives nothing back until then.
+// Its owner keeps the arena until the last record made from it is gone.
 class TGlimmetSelectorArena {
 public:
     TGlimmetSelectorArena() = default;
