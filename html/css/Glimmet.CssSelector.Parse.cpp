@@ -1,6 +1,8 @@
 // Parsing selector lists from component values (whitespace still present).
 
+#include <algorithm>
 #include <charconv>
+#include <vector>
 
 #include "html/base/Glimmet.StringIds.h"
 #include "html/base/Glimmet.Utils.h"
@@ -49,19 +51,46 @@ std::unique_ptr<TGlimmetAttrSelector> MakeNamedSelector(TGlimmetSelectorKind kin
     return result;
 }
 
+namespace {
+
+// A plain pseudo-class name and the id it is stored under ("any-link" as link,
+// "focus-visible" as focus), interned once.
+struct TPseudoClassName {
+    std::string_view name;
+    int32_t id;
+};
+
+const std::vector<TPseudoClassName>& PseudoClassNames() {
+    static const std::vector<TPseudoClassName> names = [] {
+        std::vector<TPseudoClassName> list;
+        std::string_view rest = kPseudoClassNames;
+        while (!rest.empty()) {
+            const size_t end = std::min(rest.find(';'), rest.size());
+            const std::string_view name = rest.substr(0, end);
+            const std::string_view stored = name == "any-link" ? "link" : name == "focus-visible" ? "focus" : name;
+            list.push_back({name, GetStringId(stored)});
+            rest.remove_prefix(std::min(end + 1, rest.size()));
+        }
+        return list;
+    }();
+    return names;
+}
+
+}  // namespace
+
 std::unique_ptr<TGlimmetAttrSelector> MakePseudoClass(std::string_view text) {
-    std::string name = LowerCaseAscii(text);
-    static const TGlimmetNameSet pseudoClassNames(kPseudoClassNames);
-    if (!pseudoClassNames.Contains(name)) return nullptr;
-    if (name == "any-link") name = "link";
-    if (name == "focus-visible") name = "focus";
-    return std::make_unique<TGlimmetAttrSelector>(TGlimmetSelectorKind::PseudoClass, name);
+    for (const TPseudoClassName& entry : PseudoClassNames())
+        if (entry.name.size() == text.size() && EqualsLowerAscii(text, entry.name))
+            return std::make_unique<TGlimmetAttrSelector>(TGlimmetSelectorKind::PseudoClass, entry.id);
+    return nullptr;
 }
 
 std::unique_ptr<TGlimmetAttrSelector> MakePseudoElement(std::string_view text) {
-    const std::string name = LowerCaseAscii(text);
-    if (name != "before" && name != "after") return nullptr;
-    return std::make_unique<TGlimmetAttrSelector>(TGlimmetSelectorKind::PseudoElement, name);
+    if (EqualsLowerAscii(text, "before"))
+        return std::make_unique<TGlimmetAttrSelector>(TGlimmetSelectorKind::PseudoElement, int32_t{psid_before});
+    if (EqualsLowerAscii(text, "after"))
+        return std::make_unique<TGlimmetAttrSelector>(TGlimmetSelectorKind::PseudoElement, int32_t{psid_after});
+    return nullptr;
 }
 
 bool IsCaseInsensitiveAttribute(std::string_view name) {

@@ -32,7 +32,7 @@ bool IsCaseInsensitiveAttribute(std::string_view name);
 // compound's list; Finish puts them all there in order.
 class TGlimmetPartBuffer {
 public:
-    using TParts = std::vector<std::unique_ptr<TGlimmetAttrSelector>>;
+    using TParts = TGlimmetSelectorParts;
     explicit TGlimmetPartBuffer(TParts& parts) : parts_(parts) {}
     void Add(std::unique_ptr<TGlimmetAttrSelector> part) {
         if (count_ < kHeld && parts_.empty()) held_[count_++] = std::move(part);

@@ -9,6 +9,7 @@
 
 #include "html/base/Glimmet.StringIds.h"
 #include "html/base/Glimmet.Utils.h"
+#include "html/css/Glimmet.CssBytes.h"
 #include "html/css/Glimmet.CssParser.h"
 #include "html/css/Glimmet.CssSelector.Parts.h"
 #include "html/css/Glimmet.CssSelector.h"
@@ -19,10 +20,10 @@ namespace {
 
 using TKind = TGlimmetSelectorKind;
 
-constexpr bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-constexpr bool IsNameStart(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-constexpr bool IsNameByte(uint8_t c) { return IsNameStart(c) || IsDigit(c) || c == '-'; }
-constexpr bool IsSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n'; }
+using cssbytes::IsDigit;
+using cssbytes::IsNameByte;
+using cssbytes::IsNameStart;
+using cssbytes::IsSpace;
 // Inside a functional pseudo-class's parentheses: printable ASCII and white space but for
 // the quotes, the escape, the comment's "/" and the other brackets.
 constexpr bool IsArgumentByte(uint8_t c) {
@@ -79,7 +80,7 @@ private:
     // declined where it stands.
     std::string_view Name() {
         const size_t start = pos_;
-        while (IsNameByte(At(pos_))) ++pos_;
+        while (pos_ < text_.size() && IsNameByte(static_cast<uint8_t>(text_[pos_]))) ++pos_;
         return text_.substr(start, pos_ - start);
     }
 

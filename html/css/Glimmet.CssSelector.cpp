@@ -11,44 +11,31 @@
 
 namespace quenvail::html {
 
-namespace {
-
-// Each record block starts with a header that says where it came from; its size keeps the
-// record aligned as the general allocator aligns.
-constexpr std::size_t kRecordHeader = alignof(std::max_align_t);
-constexpr unsigned char kFromHeap = 0;
-constexpr unsigned char kFromArena = 1;
-// The size of an arena's runs; a larger block gets a run of its own.
-constexpr std::size_t kRunSize = 32 * 1024;
-
-thread_local TGlimmetSelectorArena* t_openArena = nullptr;
-
-}  // namespace
-
 TGlimmetSelectorArena::~TGlimmetSelectorArena() {
     // Freed blocks were poisoned; the runs go back to the allocator whole.
     for (const auto& run : runs_) UnpoisonCssMemory(run.get(), kRunSize);
 }
 
-TGlimmetSelectorArena::TScope::TScope(TGlimmetSelectorArena& arena) : previous_(t_openArena) { t_openArena = &arena; }
+TGlimmetSelectorArena::TScope::TScope(TGlimmetSelectorArena& arena) : previous_(openArena_) { openArena_ = &arena; }
 
-TGlimmetSelectorArena::TScope::~TScope() { t_openArena = previous_; }
+TGlimmetSelectorArena::TScope::~TScope() { openArena_ = previous_; }
 
 void* TGlimmetSelectorArena::Allocate(std::size_t size) {
     size = (size + kRecordHeader - 1) / kRecordHeader * kRecordHeader;
     if (size > kRunSize) return nullptr;
     if (capacity_ - used_ < size) {
         runs_.push_back(std::make_unique_for_overwrite<std::byte[]>(kRunSize));
+        current_ = runs_.back().get();
         used_ = 0;
         capacity_ = kRunSize;
     }
-    void* block = runs_.back().get() + used_;
+    void* block = current_ + used_;
     used_ += size;
     return block;
 }
 
-void* TGlimmetSelectorArena::AllocateRecord(std::size_t size) {
-    void* raw = t_openArena != nullptr ? t_openArena->Allocate(size + kRecordHeader) : nullptr;
+void* TGlimmetSelectorArena::AllocateRecordSlow(std::size_t size) {
+    void* raw = openArena_ != nullptr ? openArena_->Allocate(size + kRecordHeader) : nullptr;
     unsigned char from = kFromArena;
     if (raw == nullptr) {
         raw = ::operator new(size + kRecordHeader);
@@ -88,6 +75,9 @@ TGlimmetAttrSelector::TGlimmetAttrSelector(TGlimmetSelectorKind kind, std::strin
       PrefixId(EmptyNameId),
       NameId(kind == TGlimmetSelectorKind::Class || kind == TGlimmetSelectorKind::Id ? InternString(name)
                                                                                      : GetStringId(name)) {}
+
+TGlimmetAttrSelector::TGlimmetAttrSelector(TGlimmetSelectorKind kind, int32_t nameId)
+    : Kind(kind), PrefixId(EmptyNameId), NameId(nameId) {}
 
 TGlimmetCompoundSelector::TGlimmetCompoundSelector() : PrefixId(EmptyNameId), TagId(UniversalTagId) {}
 

@@ -49,12 +49,12 @@ struct TGlimmetSpecificity {
 int32_t CompareSpecificity(const TGlimmetSpecificity& x, const TGlimmetSpecificity& y);
 void AddSpecificity(TGlimmetSpecificity& total, const TGlimmetSpecificity& add);
 
-// The memory of the selector records (simple, compound and complex selectors) of one style
-// sheet: while a scope of it is open on a thread, the records that thread makes come from the
-// arena, taken from runs of a few pages and given back all at once when the arena goes;
-// records made at any other time come from the general allocator. A record from an arena
-// freed earlier gives nothing back until then. Its owner keeps the arena until the last
-// record made from it is gone.
+// The memory of the selector records (simple, compound and complex selectors, and the
+// compounds' part lists) of one style sheet: while a scope of it is open on a thread, the
+// records that thread makes come from the arena, taken from runs of a few pages and given
+// back all at once when the arena goes; records made at any other time come from the
+// general allocator. A record from an arena freed earlier gives nothing back until then.
+// Its owner keeps the arena until the last record made from it is gone.
 class TGlimmetSelectorArena {
 public:
     TGlimmetSelectorArena() = default;
@@ -75,21 +75,73 @@ public:
     };
 
     // For the records' operator new and delete: a block from the open arena, or the heap.
-    static void* AllocateRecord(std::size_t size);
+    // The common case, room left in the open arena's current run, is taken inline.
+    static void* AllocateRecord(std::size_t size) {
+        TGlimmetSelectorArena* arena = openArena_;
+        if (arena != nullptr && size <= kRunSize) {
+            const std::size_t need = BlockSize(size);
+            if (need <= arena->capacity_ - arena->used_) {
+                std::byte* raw = arena->current_ + arena->used_;
+                arena->used_ += need;
+                *raw = std::byte{kFromArena};
+                return raw + kRecordHeader;
+            }
+        }
+        return AllocateRecordSlow(size);
+    }
     static void FreeRecord(void* block, std::size_t size) noexcept;
 
 private:
+    // Each record block starts with a header that says where it came from; its size keeps
+    // the record aligned as the general allocator aligns.
+    static constexpr std::size_t kRecordHeader = alignof(std::max_align_t);
+    static constexpr unsigned char kFromHeap = 0;
+    static constexpr unsigned char kFromArena = 1;
+    // The size of an arena's runs; a larger block gets a run of its own.
+    static constexpr std::size_t kRunSize = 32 * 1024;
+    // A record of that size with its header, rounded up to the header's alignment.
+    static constexpr std::size_t BlockSize(std::size_t size) {
+        return (size + 2 * kRecordHeader - 1) / kRecordHeader * kRecordHeader;
+    }
+
+    static void* AllocateRecordSlow(std::size_t size);
     void* Allocate(std::size_t size);
 
+    static inline thread_local TGlimmetSelectorArena* openArena_ = nullptr;
     std::vector<std::unique_ptr<std::byte[]>> runs_;
+    std::byte* current_ = nullptr;  // the last run
     std::size_t used_ = 0;
     std::size_t capacity_ = 0;
 };
+
+// The storage of a record's own list (a compound's parts) from the same place as the
+// records: the open arena, or the heap. Stateless, so lists move between records freely.
+template <class T>
+struct TGlimmetSelectorAllocator {
+    using value_type = T;
+    TGlimmetSelectorAllocator() noexcept = default;
+    template <class U>
+    TGlimmetSelectorAllocator(const TGlimmetSelectorAllocator<U>&) noexcept {}
+    T* allocate(std::size_t count) {
+        return static_cast<T*>(TGlimmetSelectorArena::AllocateRecord(count * sizeof(T)));
+    }
+    void deallocate(T* block, std::size_t count) noexcept { TGlimmetSelectorArena::FreeRecord(block, count * sizeof(T)); }
+    template <class U>
+    bool operator==(const TGlimmetSelectorAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+class TGlimmetAttrSelector;
+using TGlimmetSelectorParts =
+    std::vector<std::unique_ptr<TGlimmetAttrSelector>, TGlimmetSelectorAllocator<std::unique_ptr<TGlimmetAttrSelector>>>;
 
 // One simple selector other than the type selector.
 class TGlimmetAttrSelector {
 public:
     TGlimmetAttrSelector(TGlimmetSelectorKind kind, std::string_view name);
+    // With the name's id already looked up.
+    TGlimmetAttrSelector(TGlimmetSelectorKind kind, int32_t nameId);
     static void* operator new(std::size_t size) { return TGlimmetSelectorArena::AllocateRecord(size); }
     static void operator delete(void* block, std::size_t size) noexcept {
         TGlimmetSelectorArena::FreeRecord(block, size);
@@ -117,7 +169,7 @@ public:
     }
     int32_t PrefixId;  // namespace prefix of the type selector; matching ignores it
     int32_t TagId;     // lower-cased type name, or "*"
-    std::vector<std::unique_ptr<TGlimmetAttrSelector>> Parts;
+    TGlimmetSelectorParts Parts;
 };
 
 // One complex selector: Compound is the subject, Left the chain before the combinator.

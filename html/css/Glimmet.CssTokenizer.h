@@ -47,6 +47,9 @@ using TGlimmetCssTokenSpan = std::span<const std::unique_ptr<TGlimmetCssToken>>;
 class TGlimmetCssToken {
 public:
     explicit TGlimmetCssToken(int32_t tokenType) : TokenType(tokenType) {}
+    // With its texts, made at once rather than assigned afterwards.
+    TGlimmetCssToken(int32_t tokenType, std::string_view text, std::string_view repr)
+        : TokenType(tokenType), Text(text), Repr(repr) {}
     ~TGlimmetCssToken() {
         if (!Children.empty()) FreeChildren();
     }

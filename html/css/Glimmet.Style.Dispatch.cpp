@@ -248,7 +248,8 @@ const std::vector<int32_t>* ShorthandLonghands(int32_t id) {
 
 void TGlimmetStyle::AddParsedProperty(int32_t id, TGlimmetCssTokenSpan values, std::string_view baseUrl,
                                       bool important) {
-    const std::string& name = StringIdName(id);
+    // Built-in names are never custom: only the others need their text looked at.
+    const std::string_view name = IsBuiltIn(id) ? std::string_view() : std::string_view(StringIdName(id));
     const bool customName = name.starts_with("--");
     // 1. An empty value stores nothing, except for a custom property.
     if (values.empty() && !customName) return;

@@ -14,15 +14,16 @@
 #include <vector>
 
 #include "html/base/Glimmet.Utils.h"
+#include "html/css/Glimmet.CssBytes.h"
 
 namespace quenvail::html {
 
 namespace {
 
-constexpr bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-constexpr bool IsNameStart(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-constexpr bool IsNameByte(uint8_t c) { return IsNameStart(c) || IsDigit(c) || c == '-'; }
-constexpr bool IsSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n'; }
+using cssbytes::IsDigit;
+using cssbytes::IsNameByte;
+using cssbytes::IsNameStart;
+using cssbytes::IsSpace;
 // Inside a string: printable ASCII other than the escape.
 constexpr bool IsPlainTextByte(uint8_t c) { return c >= ' ' && c < 0x7F && c != '\\'; }
 // Inside an unquoted url: what the tokenizer copies as it is.
@@ -119,7 +120,7 @@ private:
 
     std::string_view Name() {
         const size_t start = pos_;
-        while (pos_ < text_.size() && IsNameByte(At(pos_))) ++pos_;
+        while (pos_ < text_.size() && IsNameByte(static_cast<uint8_t>(text_[pos_]))) ++pos_;
         return text_.substr(start, pos_ - start);
     }
 
@@ -175,17 +176,13 @@ private:
                     }
                     if (static_cast<int32_t>(open.size()) > kMaxQuickDepth) return false;
                     ++pos_;
-                    auto function = std::make_unique<TGlimmetCssToken>(kCssFunction);
-                    function->Text = word;
+                    auto function = std::make_unique<TGlimmetCssToken>(kCssFunction, word, std::string_view());
                     function->Children.reserve(kChildrenReserved);
                     into.push_back(std::move(function));
                     open.push_back(&into.back()->Children, ')');
                     continue;
                 }
-                auto ident = std::make_unique<TGlimmetCssToken>(kCssIdent);
-                ident->Text = word;
-                ident->Repr = text_.substr(start, pos_ - start);
-                into.push_back(std::move(ident));
+                into.push_back(std::make_unique<TGlimmetCssToken>(kCssIdent, word, text_.substr(start, pos_ - start)));
                 continue;
             }
             if (c == '"' || c == '\'') {
@@ -197,10 +194,9 @@ private:
             if (c == '#' && IsNameByte(At(pos_ + 1))) {
                 const uint8_t isId = StartsIdentifier(pos_ + 1) ? 1 : 0;
                 const size_t start = pos_++;
-                auto hash = std::make_unique<TGlimmetCssToken>(kCssHash);
-                hash->Text = Name();
+                const std::string_view name = Name();
+                auto hash = std::make_unique<TGlimmetCssToken>(kCssHash, name, text_.substr(start, pos_ - start));
                 hash->IsIdHash = isId;
-                hash->Repr = text_.substr(start, pos_ - start);
                 into.push_back(std::move(hash));
                 continue;
             }
@@ -213,10 +209,8 @@ private:
                 default:
                     return false;  // any other byte: the general path decides
             }
-            auto delimiter = std::make_unique<TGlimmetCssToken>(c);
-            delimiter->Repr = text_.substr(pos_, 1);
+            into.push_back(std::make_unique<TGlimmetCssToken>(c, std::string_view(), text_.substr(pos_, 1)));
             ++pos_;
-            into.push_back(std::move(delimiter));
         }
     }
 
@@ -233,10 +227,8 @@ private:
         while (pos_ < text_.size() && IsPlainTextByte(At(pos_)) && At(pos_) != quote) ++pos_;
         if (At(pos_) != quote) return nullptr;
         ++pos_;
-        auto token = std::make_unique<TGlimmetCssToken>(kCssString);
-        token->Text = text_.substr(start + 1, pos_ - start - 2);
-        token->Repr = text_.substr(start, pos_ - start);
-        return token;
+        return std::make_unique<TGlimmetCssToken>(kCssString, text_.substr(start + 1, pos_ - start - 2),
+                                                  text_.substr(start, pos_ - start));
     }
 
     // url( with an unquoted address of printable ASCII written directly up to ")": a url
@@ -245,11 +237,9 @@ private:
         const size_t address = ++pos_;
         while (pos_ < text_.size() && IsUrlByte(At(pos_))) ++pos_;
         if (At(pos_) != ')') return nullptr;
-        auto token = std::make_unique<TGlimmetCssToken>(kCssUrl);
-        token->Text = text_.substr(address, pos_ - address);
+        const std::string_view addressText = text_.substr(address, pos_ - address);
         ++pos_;
-        token->Repr = text_.substr(start, pos_ - start);
-        return token;
+        return std::make_unique<TGlimmetCssToken>(kCssUrl, addressText, text_.substr(start, pos_ - start));
     }
 
     // "!" at the top level: only a final "!important" is read here.
@@ -288,20 +278,20 @@ private:
             }
         }
         const auto number = static_cast<float>(CssStrToNumber(text_.substr(start, pos_ - start)));
-        std::unique_ptr<TGlimmetCssToken> token;
+        // A percentage keeps number type 0.
+        int32_t type = kCssNumber;
+        std::string_view unit;
         if (StartsIdentifier(pos_)) {
-            token = std::make_unique<TGlimmetCssToken>(kCssDimension);
-            token->Text = Name();
-            token->IsNumberType = isNumberType;
+            type = kCssDimension;
+            unit = Name();
         } else if (At(pos_) == '%') {
             ++pos_;
-            token = std::make_unique<TGlimmetCssToken>(kCssPercentage);
-        } else {
-            token = std::make_unique<TGlimmetCssToken>(kCssNumber);
-            token->IsNumberType = isNumberType;
+            type = kCssPercentage;
+            isNumberType = 0;
         }
+        auto token = std::make_unique<TGlimmetCssToken>(type, unit, text_.substr(start, pos_ - start));
+        token->IsNumberType = isNumberType;
         token->Number = number;
-        token->Repr = text_.substr(start, pos_ - start);
         return token;
     }
 

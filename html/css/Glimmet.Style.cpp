@@ -89,7 +89,9 @@ int32_t PropertyIdOf(std::string_view name) {
     TCacheEntry& entry = cache[(name.size() * 31 + static_cast<uint8_t>(rtl::AsciiLower(name.back())) * 7 +
                                 static_cast<uint8_t>(rtl::AsciiLower(name[name.size() / 2]))) &
                                255];
-    if (entry.id != kNoStringId && (custom ? name == entry.text : EqualsLowerAscii(name, entry.text))) return entry.id;
+    // Names are mostly written in lower case already, so the exact comparison comes first.
+    if (entry.id != kNoStringId && (name == entry.text || (!custom && EqualsLowerAscii(name, entry.text))))
+        return entry.id;
     entry.id = GetStringId(name);
     entry.text = StringIdName(entry.id);
     return entry.id;
