@@ -166,6 +166,10 @@ float TGlimmetDocument::ToPixels(const TGlimmetCssLength& length, const TGlimmet
     if (length.IsPredefined()) return 0;
     if (length.Units() == TGlimmetCssUnits::cssUnitsPercentage)
         return SanitizeLength(TGlimmetCssLength::CalcPercent(length, percentBase));
+    // Pixels and plain numbers, nearly every computed length, need no context: building one
+    // copies the media features, which layout paid twelve times for every box.
+    if (length.Units() == TGlimmetCssUnits::cssUnitsPx || length.Units() == TGlimmetCssUnits::cssUnitsNone)
+        return SanitizeLength(length.value);
     TGlimmetLengthContext context;
     context.container = container_;
     context.media = mediaFeatures_;

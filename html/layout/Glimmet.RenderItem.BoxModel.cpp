@@ -54,12 +54,7 @@ TGlimmetRenderItem::TGlimmetRenderItem(TGlimmetElement* element) : element_(elem
 }
 
 float TGlimmetRenderItem::LengthPx(const TGlimmetCssLength& length, float base) const {
-    // Computed lengths are nearly all keywords, pixels or unitless zeros already, and every
-    // item of a new render tree reads twelve of them: those skip the document's conversion.
     if (length.predefined) return 0;
-    if ((length.units == TGlimmetCssUnits::cssUnitsPx || length.units == TGlimmetCssUnits::cssUnitsNone) &&
-        length.mathKind == TGlimmetMathKind::mkNone)
-        return length.value == 0 ? length.value : SanitizeLength(length.value);  // zero, the most common, as it is
     const TGlimmetDocument* document = element_ ? element_->Document() : nullptr;
     if (document) return SanitizeLength(document->ToPixels(length, element_->Css().fontMetrics, base));
     return TGlimmetCssLength::CalcPercent(length, base);
