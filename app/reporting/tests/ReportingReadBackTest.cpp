@@ -76,6 +76,12 @@ TEST(ReportReadBackTest, HostileTableReadsBackInEveryFormat) {
     WriteReportFile<THTMLReportWriter>(folder / "report.html", table);
     ReportTitle.clear();
     WriteReportFile<TCSVReportWriter>(folder / "report.csv", table);
+    // And with the separator of the decimal-comma locales, where the other cells need quotes.
+    {
+        rtl::TFileStream file(folder / "report.semicolon.csv", rtl::TFileStream::TMode::fmCreate);
+        TCSVReportWriter writer(file, ';');
+        app::testing::WriteTable(writer, table);
+    }
     WriteReportFile<TXMLReportWriter>(folder / "report.xml", table);
     WriteReportFile<TJSONReportWriter>(folder / "report.json", table);
     ReportTable flat = table;  // plain text keeps a cell on its line

@@ -6,9 +6,10 @@ usage: report_oracle.py FOLDER
 
 FOLDER/table.hex holds the table, one line per row of hexadecimal UTF-8 fields separated by
 spaces: the caption; the CSV separator; the headings; the element and member names; then
-one line per record. FOLDER holds report.csv, report.html, report.xml and report.json, and
-report.txt of the same table with every CR and LF in a cell made a space (the plain-text
-layout has no room for line breaks in a cell).
+one line per record. FOLDER holds report.csv (with that separator), report.semicolon.csv
+(with ";"), report.html, report.xml and report.json, and report.txt of the same table with
+every CR and LF in a cell made a space (the plain-text layout has no room for line breaks
+in a cell).
 Prints one line per difference; exits 1 when there is any.
 """
 
@@ -36,15 +37,16 @@ def read_table(path):
 def check_csv(path, caption, separator, headings, rows):
     with open(path, "rb") as f:
         data = f.read()
-    check("csv byte-order mark", data[:3], b"\xef\xbb\xbf")
+    what = f"csv {separator!r}"
+    check(f"{what} byte-order mark", data[:3], b"\xef\xbb\xbf")
     text = data[3:].decode("utf-8")
     first, rest = text.split("\r\n", 1)
-    check("csv caption", first, caption)
+    check(f"{what} caption", first, caption)
     records = list(csv.reader(io.StringIO(rest, newline=""), delimiter=separator))
-    check("csv headings", records[0] if records else None, headings)
-    check("csv records", records[1:1 + len(rows)], rows)
-    check("csv end: one empty line", records[1 + len(rows):], [[]])
-    check("csv last line", rest.endswith("\r\n\r\n"), True)
+    check(f"{what} headings", records[0] if records else None, headings)
+    check(f"{what} records", records[1:1 + len(rows)], rows)
+    check(f"{what} end: one empty line", records[1 + len(rows):], [[]])
+    check(f"{what} last line", rest.endswith("\r\n\r\n"), True)
 
 
 class CellCollector(HTMLParser):
@@ -141,6 +143,7 @@ def main():
     caption, separator, headings, names = table[0][0], table[1][0], table[2], table[3]
     rows = table[4:]
     check_csv(folder + "/report.csv", caption, separator, headings, rows)
+    check_csv(folder + "/report.semicolon.csv", caption, ";", headings, rows)
     check_html(folder + "/report.html", caption, headings, rows)
     check_xml(folder + "/report.xml", caption, names, rows)
     check_json(folder + "/report.json", caption, names, rows)
