@@ -10,6 +10,7 @@
 
 #include "platform/widgets/Widgets.Palette.h"
 #include "tree/core/Ramulet.Core.Columns.h"
+#include "tree/core/Ramulet.Core.Hints.h"
 #include "tree/core/Ramulet.Core.HitInfo.h"
 #include "tree/core/Ramulet.Core.MouseMessage.h"
 #include "tree/core/Ramulet.Core.Popup.h"
@@ -98,6 +99,15 @@ using TRTIncrementalSearchEvent =
     std::function<void(TBaseRamulTree* sender, PRamulNode node, const std::string& searchText, int32_t& result)>;
 using TRTGetCellIsEmptyEvent =
     std::function<void(TBaseRamulTree* sender, PRamulNode node, TColumnIndex column, bool& isEmpty)>;
+
+// Hints: the kind of a node's hint, the size of an owner-drawn one and its painting (r is the
+// hint window's inner rectangle).
+using TRTHintKindEvent =
+    std::function<void(TBaseRamulTree* sender, PRamulNode node, TColumnIndex column, TRTHintKind& kind)>;
+using TRTGetHintSizeEvent =
+    std::function<void(TBaseRamulTree* sender, PRamulNode node, TColumnIndex column, TTreeRect& r)>;
+using TRTDrawHintEvent = std::function<void(TBaseRamulTree* sender, html::TGlimmetDrawingCanvas* hintCanvas,
+                                            PRamulNode node, const TTreeRect& r, TColumnIndex column)>;
 
 // Painting (every canvas is the tree bitmap's drawing canvas; colours are widget-set colours).
 enum class TItemEraseAction : uint8_t { eaColor, eaDefault, eaNone };
@@ -229,6 +239,9 @@ struct TRamulTreeEvents {
     TRTNodeHeightDblClickResizeEvent OnNodeHeightDblClickResize;
     TRTIncrementalSearchEvent OnIncrementalSearch;
     TRTGetCellIsEmptyEvent OnGetCellIsEmpty;
+    TRTHintKindEvent OnGetHintKind;
+    TRTGetHintSizeEvent OnGetHintSize;
+    TRTDrawHintEvent OnDrawHint;
 
     TRTPaintEvent OnBeforePaint;
     TRTPaintEvent OnAfterPaint;

@@ -79,6 +79,7 @@ bool TBaseRamulTree::HandleMouseMessage(TRTMouseMessage& message) {
         case RButtonUp:
             ChangeTreeState({}, TRamulTreeStates{tsRightButtonDown, tsPopupMenuShown});
             if (headerBusy) return true;
+            CancelHint();
             hitTest();
             if (rightSelects) MouseUpAt(message.Keys, hit);
             ShowPopupMenu(hit.HitNode, hit.HitColumn, {message.X, message.Y});
@@ -97,7 +98,8 @@ bool TBaseRamulTree::HandleMouseMessage(TRTMouseMessage& message) {
             MouseLeft();
             return true;
         case KillFocus:
-            // Losing the focus ends a search and a row-height drag.
+            // Losing the focus ends a search, a row-height drag and a shown hint.
+            CancelHint();
             EndIncrementalSearch();
             ChangeTreeState({}, TRamulTreeStates{tsNodeHeightTracking, tsNodeHeightTrackPending});
             return false;

@@ -370,7 +370,10 @@ void TBaseRamulTree::DeleteNode(PRamulNode node, bool reindex) {
     } else {
         InvalidateToBottom(parent);
     }
-    if (HasTreeState(tsHint)) SetTreeStatesDirect({}, tsHint);
+    if (HasTreeState(tsHint)) {
+        host_.CancelHint();
+        SetTreeStatesDirect({}, tsHint);
+    }
     if (!parentClearing) InterruptValidation();
     // An owner's handler that throws does not stop the node from going.
     std::exception_ptr failure;
@@ -499,7 +502,10 @@ void TBaseRamulTree::DestroyChildren(PRamulNode top, std::exception_ptr& failure
             }
             if (current->States.Contains(vsSelected))
                 KeepingFirstFailure(failure, [&] { InternalRemoveFromSelection(current); });
-            if (HasTreeState(tsHint)) SetTreeStatesDirect({}, tsHint);
+            if (HasTreeState(tsHint)) {
+                host_.CancelHint();
+                SetTreeStatesDirect({}, tsHint);
+            }
             if (current == focusedNode_) focusedNode_ = nullptr;
             if (current == rangeAnchor_) rangeAnchor_ = nullptr;
             if (previous) previous->NextSibling = nullptr;

@@ -346,6 +346,51 @@ private:
     TShiftState drawSelShift_;
 
 public:
+    // ---- Hints and tooltips (Ramulet.Core.Hints.cpp) --------------------------------------
+    TRTHintMode HintMode() const { return hintMode_; }
+    void SetHintMode(TRTHintMode value) { hintMode_ = value; }
+    // The control's own hint ("short|long": the short part shows).
+    const std::string& Hint() const { return hint_; }
+    void SetHint(const std::string& value) { hint_ = value; }
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool value) { showHint_ = value; }
+    // The area (window coordinates) of the last prepared hint; empty when none.
+    TTreeRect LastHintRect() const { return lastHintRect_; }
+    const TRTHintData& HintData() const { return hintData_; }
+    // The window layer asks for a hint at the resting mouse; true when accepted. The request
+    // comes back changed: where the hint goes, its text and the area it belongs to.
+    virtual bool HandleHintShow(THintRequest& info);
+    // A shown hint goes away (when the tree had one accepted).
+    void CancelHint();
+    // The kind of a node's hint: DefaultHintKind, then OnGetHintKind.
+    void GetHintKind(PRamulNode node, TColumnIndex column, TRTHintKind& kind);
+    virtual TRTHintKind DefaultHintKind() const { return TRTHintKind::vhkText; }
+    virtual std::string GetNodeHint(PRamulNode node, TColumnIndex column, TRTTooltipLineBreakStyle& lineBreakStyle);
+    virtual std::string GetNodeTooltip(PRamulNode node, TColumnIndex column,
+                                       TRTTooltipLineBreakStyle& lineBreakStyle);
+    virtual void RaiseGetHintSize(PRamulNode node, TColumnIndex column, TTreeRect& r);
+    virtual void RaiseDrawHint(html::TGlimmetDrawingCanvas& canvas, PRamulNode node, const TTreeRect& r,
+                               TColumnIndex column);
+    // The font a tooltip of a node's cell shows its text in: the tree's font, as the cell's
+    // painting would change it.
+    virtual html::TGlimmetDrawingFont HintFont(PRamulNode node, TColumnIndex column);
+
+private:
+    // The span of a node's hint: its column's edges, widened over the empty cells that follow
+    // under toAutoSpanColumns; the client width without columns.
+    void HintSpan(PRamulNode node, TColumnIndex column, int32_t& left, int32_t& right);
+    // The node area's part of a request (a node under the mouse); false when refused.
+    bool NodeHint(THintRequest& info, const THitInfo& hit, TTreeRect& textRect);
+    void ForgetHintAfterWheel(double amount);
+
+    TRTHintMode hintMode_ = TRTHintMode::hmTooltip;
+    std::string hint_;
+    bool showHint_ = true;
+    TTreeRect lastHintRect_;
+    TRTHintData hintData_;
+    PRamulNode lastHintNode_ = nullptr;
+
+public:
     // ---- Geometry and the position cache (Ramulet.Core.Geometry.cpp, .Cache.cpp) ---------
     bool TopLevelIndexStale() const { return topLevelIndexStale_; }
     // The node's row (column -1: the whole content width), or with textOnly the box of its
