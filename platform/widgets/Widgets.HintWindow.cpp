@@ -35,6 +35,11 @@ THintWindow::THintWindow(std::function<void(const TDrawnPaint& paint)> onPaint) 
     gtk_window_set_accept_focus(GTK_WINDOW(impl_->window), FALSE);
     gtk_window_set_focus_on_map(GTK_WINDOW(impl_->window), FALSE);
     gtk_window_set_resizable(GTK_WINDOW(impl_->window), FALSE);
+    // The pointer passes through a hint to the control under it: clicks and moves over a
+    // cell's tooltip reach the cell, which the pointer never leaves.
+    cairo_region_t* none = cairo_region_create();
+    gtk_widget_input_shape_combine_region(impl_->window, none);
+    cairo_region_destroy(none);
     impl_->area = gtk_drawing_area_new();
     gtk_container_add(GTK_CONTAINER(impl_->window), impl_->area);
     g_signal_connect(impl_->area, "draw", G_CALLBACK(TImpl::OnDraw), impl_.get());

@@ -45,14 +45,20 @@ void TDrawnTreeHost::HintPauseElapsed() {
     const bool accepted = tree_->HandleHintShow(request);
     hintArea_ = request.CursorRect;
     hintAreaValid_ = true;
-    if (!accepted) return;
+    const auto answered = [&](bool shown, const TTreeRect& box) {
+        if (OnHintAnswered) OnHintAnswered(request, shown, box);
+    };
+    if (!accepted) return answered(false, {});
     if (!hintWindow_) hintWindow_ = std::make_unique<TRamulTreeHintWindow>();
     const TTreeRect size =
         request.HintData ? hintWindow_->CalcHintRect(request.HintMaxWidth, request.HintStr, request.HintData)
                          : hintWindow_->CalcPlainHintRect(request.HintMaxWidth, request.HintStr, tree_->DrawingCanvas());
     const bool ownerDrawn = request.HintData && request.HintData->HintKind == TRTHintKind::vhkOwnerDraw;
-    if (size.Right <= size.Left || size.Bottom <= size.Top || (request.HintStr.empty() && !ownerDrawn)) return;
+    if (size.Right <= size.Left || size.Bottom <= size.Top || (request.HintStr.empty() && !ownerDrawn))
+        return answered(false, {});
     hintWindow_->ShowAt(request.HintPos, size);
+    answered(true, {request.HintPos.X, request.HintPos.Y, request.HintPos.X + size.Right - size.Left,
+                    request.HintPos.Y + size.Bottom - size.Top});
 }
 
 void TDrawnTreeHost::CancelHint() {

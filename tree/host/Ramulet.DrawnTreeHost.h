@@ -46,6 +46,9 @@ public:
     // How long the mouse rests before the tree is asked for a hint (milliseconds).
     uint32_t HintPause() const { return hintPause_; }
     void SetHintPause(uint32_t milliseconds) { hintPause_ = milliseconds; }
+    // After each hint request: what the tree answered and, when a hint shows, where (screen)
+    // and how big.
+    std::function<void(const THintRequest& request, bool shown, const TTreeRect& screenBox)> OnHintAnswered;
     // The hint window once a hint was shown (nullptr before).
     const TRamulTreeHintWindow* HintWindow() const { return hintWindow_.get(); }
 

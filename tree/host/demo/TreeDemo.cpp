@@ -10,6 +10,9 @@
 //   --search-timeout MS      the incremental search's pause that ends it (default 1000)
 //   --width PIXELS           the window's width (default 760, wide enough for every column)
 //   --checks                 every node has a check box in the name column
+//   --hint-mode MODE         tooltip (the default), hint, hint-and-default or default
+//   --hint-pause MS          how long the mouse rests before a hint (default 500)
+//   --devices N              the number of devices (default 10,000)
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +45,17 @@ struct DemoOptions {
     uint32_t searchTimeout = 1000;
     int width = 760;
     bool checks = false;
+    TRTHintMode hintMode = TRTHintMode::hmTooltip;
+    uint32_t hintPause = 500;
+    uint32_t devices = 10000;
 };
+
+TRTHintMode HintModeNamed(std::string_view name) {
+    if (name == "hint") return TRTHintMode::hmHint;
+    if (name == "hint-and-default") return TRTHintMode::hmHintAndDefault;
+    if (name == "default") return TRTHintMode::hmDefault;
+    return TRTHintMode::hmTooltip;
+}
 
 DemoOptions ParseOptions(int argc, char** argv) {
     DemoOptions options;
@@ -58,11 +71,17 @@ DemoOptions ParseOptions(int argc, char** argv) {
             options.width = std::atoi(argv[++i]);
         else if (arg == "--checks")
             options.checks = true;
+        else if (arg == "--hint-mode" && i + 1 < argc)
+            options.hintMode = HintModeNamed(argv[++i]);
+        else if (arg == "--devices" && i + 1 < argc)
+            options.devices = static_cast<uint32_t>(std::atoi(argv[++i]));
+        else if (arg == "--hint-pause" && i + 1 < argc)
+            options.hintPause = static_cast<uint32_t>(std::atoi(argv[++i]));
     }
     return options;
 }
 
-constexpr uint32_t kDevices = 10000, kPorts = 9;
+constexpr uint32_t kPorts = 9;
 constexpr const char* kColumns[] = {"Name", "Address", "Vendor", "Type", "Port", "Seen", "Note"};
 constexpr int32_t kWidths[] = {190, 100, 90, 80, 50, 60, 80};
 // Device names; the search test types the Cyrillic and Greek ones.
@@ -179,7 +198,25 @@ private:
         tree_.OnStateChange = [](TBaseRamulTree*, TRamulTreeStates, TRamulTreeStates leave) {
             if (leave.Contains(TRamulTreeState::tsIncrementalSearching)) Say("search end");
         };
-        tree_.SetRootNodeCount(kDevices);
+        tree_.SetRootNodeCount(options.devices);
+
+        // Hints: the tree's own before "|", a node's hint naming it; what each request
+        // showed, and where, is reported.
+        tree_.SetHintMode(options.hintMode);
+        tree_.SetHint("Devices on the network|The devices the last scan found");
+        tree_.OnGetHint = [this](TBaseRamulTree*, PRamulNode node, TColumnIndex column, TRTTooltipLineBreakStyle&,
+                                 std::string& text) {
+            text = tree_.HintMode() == TRTHintMode::hmTooltip ? Text(Id(node), column) : "About " + Name(node);
+        };
+        host_.SetHintPause(options.hintPause);
+        host_.OnHintAnswered = [this](const THintRequest& request, bool shown, const TTreeRect& box) {
+            if (!shown) {
+                const TTreePoint at = host_.ClientToScreen(request.CursorPos);
+                return Say("hint none at " + std::to_string(at.X) + "," + std::to_string(at.Y));
+            }
+            Say("hint \"" + request.HintStr + "\" at " + std::to_string(box.Left) + "," + std::to_string(box.Top) +
+                " size " + std::to_string(box.Right - box.Left) + "x" + std::to_string(box.Bottom - box.Top));
+        };
     }
 
     void BuildMenu() {
@@ -207,7 +244,8 @@ private:
             case 3: return kTypes[d % std::size(kTypes)];
             case 4: return std::to_string(id.port);
             case 5: return std::to_string(d % 60) + " min";
-            default: return d % 7 == 0 ? "watched" : "";
+            // One note longer than its column, for its tooltip.
+            default: return d == 1 ? "watched since the first scan of the day" : d % 7 == 0 ? "watched" : "";
         }
     }
 

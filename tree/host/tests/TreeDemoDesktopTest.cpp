@@ -508,4 +508,140 @@ TEST_F(TreeDemoDesktopTest, DoubleClickTogglesAndRightClickSelectsWithTheirOptio
     session_->Screenshot("tree-demo-11-page-down");
 }
 
+// A hint the demo reported: its text and the pop-up's screen box.
+struct ShownHint {
+    std::string text;
+    Box box;
+};
+
+std::vector<ShownHint> ShownHints(const std::string& output) {
+    std::vector<ShownHint> hints;
+    for (const std::string& line : DemoLines(output)) {
+        if (!line.starts_with("hint \"")) continue;
+        const auto close = line.find("\" at ");
+        ShownHint hint{line.substr(6, close - 6), {}};
+        char sep = 0;
+        std::istringstream in(line.substr(close + 5));
+        std::string size;
+        in >> hint.box.x >> sep >> hint.box.y >> size >> hint.box.width >> sep >> hint.box.height;
+        hints.push_back(hint);
+    }
+    return hints;
+}
+
+// Where the window system has the hint pop-up, and whether it is on the screen.
+struct PopupState {
+    int x = -1, y = -1;
+    bool viewable = false;
+};
+
+class TreeHintDesktopTest : public TreeDemoDesktopTest {
+protected:
+    PopupState Popup() {
+        PopupState state;
+        std::istringstream in(Tool({"xwininfo", "-name", "tree hint"}));
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("Absolute upper-left X:") != std::string::npos) state.x = std::stoi(line.substr(line.find(':') + 1));
+            if (line.find("Absolute upper-left Y:") != std::string::npos) state.y = std::stoi(line.substr(line.find(':') + 1));
+            if (line.find("Map State:") != std::string::npos) state.viewable = line.find("IsViewable") != std::string::npos;
+        }
+        return state;
+    }
+    void MoveTo(int x, int y) { Tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}); }
+    static int Count(Background& demo, const std::string& prefix) {
+        return CountDemoLines(demo.Output(), [&](const std::string& l) { return l.starts_with(prefix); });
+    }
+    static bool WaitForCount(Background& demo, const std::string& prefix, int count) {
+        return WaitForOutput(demo, [&](const std::string&) { return Count(demo, prefix) >= count; });
+    }
+};
+
+// The lists' tooltips: resting on a note cut off by its column shows the whole note in a
+// pop-up of its own exactly at the cell's text, above the cell, where the window system has
+// it too; moving within the cell asks nothing new; a note that fits shows nothing, and
+// leaving the cell takes the pop-up away.
+TEST_F(TreeHintDesktopTest, TooltipOverACutOffCellOnly) {
+    TempFolder folder("qv-tree-hints");
+    ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
+    Background demo({kDemo, "--hint-pause", "150"}, folder / "demo.log");
+    StartDemo(demo, folder);
+    TableWhen([](const TableView& v) { return v.rows > 0; });
+
+    const Box fits = Cell(0, 6), cut = Cell(1, 6);
+    MoveTo(fits.x + 10, fits.CenterY());
+    EXPECT_TRUE(WaitForCount(demo, "hint none", 1)) << demo.Output();
+
+    MoveTo(cut.x + 20, cut.CenterY());
+    ASSERT_TRUE(WaitForCount(demo, "hint \"", 1)) << demo.Output();
+    const ShownHint hint = ShownHints(demo.Output()).at(0);
+    EXPECT_EQ(hint.text, "watched since the first scan of the day");
+    // The note's text starts the margin into its cell; the pop-up starts at the cell's text
+    // box, on the row's top, and is wider than the cell.
+    EXPECT_GE(hint.box.x, cut.x);
+    EXPECT_LT(hint.box.x, cut.x + 8);
+    EXPECT_EQ(hint.box.y, cut.y);
+    EXPECT_GT(hint.box.width, cut.width);
+    EXPECT_TRUE(NetnsLab::WaitUntil([&] { return Popup().viewable; }, kPatience))
+        << demo.Output();
+    const PopupState shown = Popup();
+    EXPECT_EQ(shown.x, hint.box.x);
+    EXPECT_EQ(shown.y, hint.box.y);
+    session_->Screenshot("tree-demo-12-tooltip");
+
+    // Within the cell nothing is asked; back on the fitting note the question comes again
+    // (and shows nothing), and the pop-up is gone.
+    MoveTo(cut.x + 30, cut.CenterY() + 2);
+    MoveTo(fits.x + 12, fits.CenterY());
+    EXPECT_TRUE(WaitForCount(demo, "hint none", 2)) << demo.Output();
+    EXPECT_EQ(Count(demo, "hint \""), 1) << demo.Output();
+    EXPECT_FALSE(Popup().viewable);
+}
+
+// No tooltip while a rubber band runs: pressed below the three rows and dragged onto the
+// cut-off note, the rest there asks and is refused; released, away and back, the note's
+// tooltip shows.
+TEST_F(TreeHintDesktopTest, NoTooltipDuringARubberBand) {
+    TempFolder folder("qv-tree-hint-band");
+    ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
+    Background demo({kDemo, "--hint-pause", "150", "--devices", "3"}, folder / "demo.log");
+    StartDemo(demo, folder);
+    TableWhen([](const TableView& v) { return v.rows == 3; });
+    const Box cut = Cell(1, 6), last = Cell(2, 6);
+    const int below = last.y + last.height + 40;
+    Drag({{cut.x + 20, below}, {cut.x + 20, below - 20}, {cut.x + 20, cut.CenterY()}}, false);
+    const std::string onNote = "hint none at " + std::to_string(cut.x + 20) + "," + std::to_string(cut.CenterY());
+    EXPECT_TRUE(WaitForCount(demo, onNote, 1)) << demo.Output();
+    session_->Screenshot("tree-demo-13-band-no-tooltip");
+    Tool({"xdotool", "mouseup", "1"});
+    MoveTo(cut.x + 20, below);
+    MoveTo(cut.x + 24, cut.CenterY());
+    EXPECT_TRUE(WaitForCount(demo, "hint \"watched since", 1)) << demo.Output();
+    EXPECT_EQ(Count(demo, "hint \""), 1) << demo.Output();
+}
+
+// Node hints: below the row they belong to, at least 2 pixels under it; over the empty
+// space below the rows the control's own hint, its part before "|".
+TEST_F(TreeHintDesktopTest, NodeHintBelowItsRowAndTheControlsHintBelowTheRows) {
+    TempFolder folder("qv-tree-node-hints");
+    ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
+    Background demo({kDemo, "--hint-pause", "150", "--devices", "3", "--hint-mode", "hint-and-default"},
+                    folder / "demo.log");
+    StartDemo(demo, folder);
+    TableWhen([](const TableView& v) { return v.rows == 3; });
+    const Box router = Cell(0, 0), last = Cell(2, 0);
+    MoveTo(router.x + 40, router.CenterY());
+    ASSERT_TRUE(WaitForCount(demo, "hint \"", 1)) << demo.Output();
+    ShownHint hint = ShownHints(demo.Output()).back();
+    EXPECT_EQ(hint.text, "About Router 0");
+    EXPECT_GE(hint.box.y, router.y + router.height + 2);
+    EXPECT_TRUE(NetnsLab::WaitUntil([&] { return Popup().viewable; }, kPatience));
+    session_->Screenshot("tree-demo-14-node-hint");
+
+    MoveTo(last.x + 40, last.y + last.height + 40);
+    ASSERT_TRUE(WaitForCount(demo, "hint \"", 2)) << demo.Output();
+    hint = ShownHints(demo.Output()).back();
+    EXPECT_EQ(hint.text, "Devices on the network");
+    session_->Screenshot("tree-demo-15-control-hint");
+}
+
 }  // namespace
