@@ -368,10 +368,4 @@ void TBaseRamulTree::ShowPopupMenu(PRamulNode node, TColumnIndex column, const T
     host_.PopupMenuAt(menu, host_.ClientToScreen(p));
 }
 
-void TBaseRamulTree::CheckClick(PRamulNode node, TCheckState newState) {
-    node->CheckState = newState;
-    InvalidateNode(node);
-    RaiseChecked(node);
-}
-
 }  // namespace quenvail::tree

@@ -319,10 +319,21 @@ protected:
     virtual bool RaiseNodeHeightDblClickResize(PRamulNode node, TColumnIndex column, TShiftState shift,
                                                const TTreePoint& p);
     virtual TTreeCursor RaiseGetCursor(TTreeCursor cursor);
-    // Applies a check state chosen by a click and reports it.
+    // Applies a check state chosen by a click and reports it (OnChecked when applied).
     virtual void CheckClick(PRamulNode node, TCheckState newState);
+    // Derives the parent box's state from its boxed children with the node at newState and
+    // asks for it; true when the parent allowed it.
+    virtual bool UpdateParentCheckState(PRamulNode node, TCheckState newState);
 
 private:
+    // One nested step of a check change on the explicit work list.
+    struct TCheckFrame;
+    bool RunCheckWork(const TCheckFrame& first);
+    bool StepSetCheckState(TCheckFrame& frame, std::vector<TCheckFrame>& work, bool& last);
+    void LeaveCheckChange(TCheckFrame& frame);
+    TCheckState ParentCheckStateFor(PRamulNode node, TCheckState newState) const;
+    uint32_t checkPropagationDepth_ = 0;
+
     // The row-height splitter under a hit: the row above for the upper one.
     PRamulNode SplitterNode(const THitInfo& hitInfo);
     // Presses a check box (button down and the double click's second press); true when pressed.
@@ -1014,6 +1025,15 @@ public:
     // the handler leaves askParent set. Without a node: one question with no column.
     virtual TPopupMenuHandle FindNodePopupMenu(PRamulNode node, TColumnIndex column, const TTreePoint& p);
     virtual TCheckState NextCheckState(TCheckType type, TCheckState state);
+    // ---- Check states (Ramulet.Core.CheckState.cpp) ----
+    // The public way to change a check: nothing for the same state or a disabled node;
+    // otherwise asks OnChecking (which may refuse or change the state) and clicks.
+    void ChangeCheckState(PRamulNode node, TCheckState newState);
+    // Applies a state with its propagation; true when it was applied (and, under automatic
+    // tri-state tracking, the parent's box allowed its part).
+    bool SetCheckState(PRamulNode node, TCheckState newState);
+    // Changes of check states nest this deep now (tsCheckPropagation while above 0).
+    uint32_t CheckPropagationDepth() const { return checkPropagationDepth_; }
     // With a node, its own check type and state, its enabled state and whether it is hot
     // count; without one, the arguments (never hot).
     virtual int32_t GetCheckImageIndex(PRamulNode node, TCheckType type, TCheckState state, bool enabled);

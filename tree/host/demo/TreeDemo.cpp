@@ -9,7 +9,8 @@
 //   --right-click-select     a right click selects before the menu shows
 //   --search-timeout MS      the incremental search's pause that ends it (default 1000)
 //   --width PIXELS           the window's width (default 760, wide enough for every column)
-//   --checks                 every node has a check box in the name column
+//   --checks                 every node has a check box in the name column: a device's is
+//                            tri-state, following its ports
 //   --hint-mode MODE         tooltip (the default), hint, hint-and-default or default
 //   --hint-pause MS          how long the mouse rests before a hint (default 500)
 //   --devices N              the number of devices (default 10,000)
@@ -147,6 +148,10 @@ private:
         if (!options.toggleOnDblClick) misc.Exclude(TRTMiscOption::toToggleOnDblClick);
         if (options.checks) misc.Include(TRTMiscOption::toCheckSupport);
         treeOptions.SetMiscOptions(misc);
+        if (options.checks) {
+            autoOptions.Include(TRTAutoOption::toAutoTristateTracking);
+            treeOptions.SetAutoOptions(autoOptions);
+        }
 
         const bool checks = options.checks;
         tree_.OnInitNode = [this, checks](TBaseRamulTree*, PRamulNode parent, PRamulNode node,
@@ -155,7 +160,7 @@ private:
             NodeId id{device ? node->Index : Id(parent).device, device ? 0 : node->Index + 1};
             *static_cast<NodeId*>(tree_.NodeData(node)) = id;
             if (device) states.Include(TRamulNodeInitState::ivsHasChildren);
-            if (checks) node->CheckType = TCheckType::ctCheckBox;
+            if (checks) node->CheckType = device ? TCheckType::ctTriStateCheckBox : TCheckType::ctCheckBox;
         };
         tree_.OnChecked = [this](TBaseRamulTree*, PRamulNode node) {
             Say(std::string("checked ") + Name(node) + " " + CheckStateName(node->CheckState));

@@ -644,4 +644,38 @@ TEST_F(TreeHintDesktopTest, NodeHintBelowItsRowAndTheControlsHintBelowTheRows) {
     session_->Screenshot("tree-demo-15-control-hint");
 }
 
+// Tri-state check boxes through the widget's own paths: a click on a device's box checks
+// its nine ports with it; Space on one port unchecks it and leaves the device mixed, as
+// assistive technology reads it.
+TEST_F(TreeDemoDesktopTest, TriStateChecksByMouseAndSpace) {
+    TempFolder folder("qv-tree-tristate");
+    ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
+    Background demo({kDemo, "--checks", "--devices", "3"}, folder / "demo.log");
+    StartDemo(demo, folder);
+    TableWhen([](const TableView& v) { return v.rows == 3; });
+    const auto check = [&](int row) { return Driver({"check", "tree_table", "Devices", std::to_string(row), "0"}); };
+
+    const Box router = Cell(0, 0);
+    Click(router.x + 60, router.CenterY());
+    TableWhen([](const TableView& v) { return v.focus == 0; });
+    Keys({"Right"});
+    EXPECT_EQ(TableWhen([](const TableView& v) { return v.rows == 12; }).rows, 12);
+
+    Click(router.x + 34, router.CenterY());
+    EXPECT_TRUE(WaitForLine(demo, "checked Router 0 csCheckedNormal")) << demo.Output();
+    EXPECT_TRUE(WaitForLine(demo, "checked Port 0.9 csCheckedNormal")) << demo.Output();
+    EXPECT_EQ(check(1), "checked");
+    EXPECT_EQ(check(9), "checked");
+    EXPECT_EQ(check(10), "unchecked") << "the next device keeps its box";
+    session_->Screenshot("tree-demo-16-device-checked");
+
+    Keys({"Down", "space"});
+    EXPECT_TRUE(WaitForLine(demo, "checked Port 0.1 csUncheckedNormal")) << demo.Output();
+    EXPECT_TRUE(WaitForLine(demo, "checked Router 0 csMixedNormal")) << demo.Output();
+    EXPECT_EQ(check(0), "mixed");
+    EXPECT_EQ(check(1), "unchecked");
+    EXPECT_EQ(check(2), "checked");
+    session_->Screenshot("tree-demo-17-device-mixed");
+}
+
 }  // namespace
