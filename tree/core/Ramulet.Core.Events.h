@@ -10,6 +10,7 @@
 
 #include "platform/widgets/Widgets.Palette.h"
 #include "tree/core/Ramulet.Core.Columns.h"
+#include "tree/core/Ramulet.Core.Drag.h"
 #include "tree/core/Ramulet.Core.Hints.h"
 #include "tree/core/Ramulet.Core.HitInfo.h"
 #include "tree/core/Ramulet.Core.MouseMessage.h"
@@ -108,6 +109,15 @@ using TRTGetHintSizeEvent =
     std::function<void(TBaseRamulTree* sender, PRamulNode node, TColumnIndex column, TTreeRect& r)>;
 using TRTDrawHintEvent = std::function<void(TBaseRamulTree* sender, html::TGlimmetDrawingCanvas* hintCanvas,
                                             PRamulNode node, const TTreeRect& r, TColumnIndex column)>;
+
+// Drag and drop: may a press on a node start a drag; would a drop here be taken (the source
+// is the dragged tree, nil when a drag leaves); a drop.
+using TRTDragAllowedEvent =
+    std::function<void(TBaseRamulTree* sender, PRamulNode node, TColumnIndex column, bool& allowed)>;
+using TRTDragOverEvent = std::function<void(TBaseRamulTree* sender, TBaseRamulTree* source, TShiftState shift,
+                                            TDragState state, const TTreePoint& pt, TDropMode mode, bool& accept)>;
+using TRTDragDropEvent = std::function<void(TBaseRamulTree* sender, TBaseRamulTree* source, TShiftState shift,
+                                            const TTreePoint& pt, TDropMode mode)>;
 
 // Painting (every canvas is the tree bitmap's drawing canvas; colours are widget-set colours).
 enum class TItemEraseAction : uint8_t { eaColor, eaDefault, eaNone };
@@ -242,6 +252,9 @@ struct TRamulTreeEvents {
     TRTHintKindEvent OnGetHintKind;
     TRTGetHintSizeEvent OnGetHintSize;
     TRTDrawHintEvent OnDrawHint;
+    TRTDragAllowedEvent OnDragAllowed;
+    TRTDragOverEvent OnDragOver;
+    TRTDragDropEvent OnDragDrop;
 
     TRTPaintEvent OnBeforePaint;
     TRTPaintEvent OnAfterPaint;

@@ -529,7 +529,9 @@ void TBaseRamulTree::FreeNode(PRamulNode node) {
     if (node == focusedNode_) focusedNode_ = nullptr;
     if (node == rangeAnchor_) rangeAnchor_ = nullptr;
     if (node == nextNodeToSelect_) nextNodeToSelect_ = nullptr;
-    if (node == dropTargetNode_) SetDropTarget(nullptr, TDropMode::dmNowhere);
+    if (node == dropTargetNode_) dropTargetNode_ = nullptr;
+    if (node == lastDropTargetNode_) lastDropTargetNode_ = nullptr;
+    if (!dragSelection_.empty()) std::erase(dragSelection_, node);
     ForgetMouseNode(node);
     if (node == lastSearchNode_) lastSearchNode_ = nullptr;
     if (!pendingAutoSorts_.empty()) std::erase(pendingAutoSorts_, node);

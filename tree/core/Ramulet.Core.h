@@ -494,8 +494,37 @@ public:
     void SetBiDiMode(TBiDiMode value);
     bool UseRightToLeftReading() const { return biDiMode_ != TBiDiMode::bdLeftToRight; }
     bool UseRightToLeftAlignment() const { return biDiMode_ == TBiDiMode::bdRightToLeft; }
-    // Set by the window layer while a platform drag is over the tree.
+    // Set while a drag is over the tree.
     void SetDragOver(bool value) { dragOver_ = value; }
+
+    // ---- Drag and drop (Ramulet.Core.Drag.cpp) ----
+    // A message of the drag manager: enter, leave and move track the drop target and ask
+    // OnDragOver (the answer comes back in message.Accept); drop hands OnDragDrop the target
+    // of the last move; find-target answers the tree.
+    virtual void HandleDragMessage(TDragMessage& message);
+    // Where a drag at a screen point is over the tree: edge scrolling, the drop target and
+    // mode, the expand timer and OnDragOver (whose answer is not used here). kDragOk, or
+    // kDragUnexpected when something failed (the drag goes on).
+    virtual int32_t DragOverAt(TBaseRamulTree* source, TShiftState keyState, TDragState state, TTreePoint screenPt);
+    virtual TDropMode ComputeDropMode(const TTreePoint& p, const THitInfo& hitInfo, const TTreeRect& nodeRect);
+    // Timer 1: a collapsed drop target with children is expanded.
+    virtual void AutoExpandDropTarget();
+    virtual void DragLeave();
+    // The drag this tree took part in ended: its drag states go and it gets the button-up
+    // the drag swallowed.
+    virtual void FinishDrag();
+    // Drops through the platform's data-object protocol are refused.
+    virtual int32_t DropTargetDrop() { return kDragFail; }
+    // Starts a drag of the selection (the focused node joins it) and ends it at once.
+    virtual void StartDragging(TTreePoint p);
+    virtual bool RaiseDragAllowed(PRamulNode node, TColumnIndex column);
+    virtual bool RaiseDragOver(TBaseRamulTree* source, TShiftState shift, TDragState state, const TTreePoint& pt,
+                               TDropMode mode);
+    virtual void RaiseDragDrop(TBaseRamulTree* source, TShiftState shift, const TTreePoint& pt, TDropMode mode);
+    // The selected nodes in tree order; resolve leaves out the descendants of selected nodes.
+    std::vector<PRamulNode> GetSortedSelection(bool resolve);
+    PRamulNode LastDropTargetNode() const { return lastDropTargetNode_; }
+    const std::vector<PRamulNode>& DragSelection() const { return dragSelection_; }
     // The node a drag is over and where on it a drop would land; the drag layer keeps them,
     // the painting shows them.
     PRamulNode DropTargetNode() const { return dropTargetNode_; }
@@ -863,6 +892,8 @@ private:
     TBiDiMode biDiMode_ = TBiDiMode::bdLeftToRight;
     bool dragOver_ = false;
     PRamulNode dropTargetNode_ = nullptr;
+    PRamulNode lastDropTargetNode_ = nullptr;
+    std::vector<PRamulNode> dragSelection_;
     TDropMode lastDropMode_ = TDropMode::dmNowhere;
     bool wheelScrolling_ = false;
 
