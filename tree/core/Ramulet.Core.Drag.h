@@ -11,6 +11,9 @@ namespace quenvail::tree {
 
 class TBaseRamulTree;
 
+// Whether a press on a node may start a drag by itself.
+enum class TRTDragMode : uint8_t { dmManual, dmAutomatic };
+
 // The phase of a drag over a control, as OnDragOver sees it.
 enum class TDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "tree/core/Ramulet.Core.h"
+#include "tree/core/Ramulet.DragManager.h"
 
 namespace quenvail::tree {
 
@@ -131,6 +132,7 @@ void TBaseRamulTree::HotTrackAt(const TTreePoint& p) {
 void TBaseRamulTree::MouseEntered() { RaiseMouseEnter(); }
 
 void TBaseRamulTree::CancelMode() {
+    if (TTreeDragManager::Instance().Armed(this)) TTreeDragManager::Instance().Cancel();
     ChangeTreeState({}, TRamulTreeStates{tsClearPending, tsDrawSelPending, tsDrawSelecting});
     host_.StopTimer(DropExpandTimer);
     StopAutoScroll();

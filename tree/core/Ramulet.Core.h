@@ -524,6 +524,10 @@ public:
     // The selected nodes in tree order; resolve leaves out the descendants of selected nodes.
     std::vector<PRamulNode> GetSortedSelection(bool resolve);
     PRamulNode LastDropTargetNode() const { return lastDropTargetNode_; }
+    // dmAutomatic: a press on a node may start a drag; dmManual: only where OnDragAllowed
+    // allows it.
+    TRTDragMode DragMode() const { return dragMode_; }
+    void SetDragMode(TRTDragMode value) { dragMode_ = value; }
     const std::vector<PRamulNode>& DragSelection() const { return dragSelection_; }
     // The node a drag is over and where on it a drop would land; the drag layer keeps them,
     // the painting shows them.
@@ -893,6 +897,7 @@ private:
     bool dragOver_ = false;
     PRamulNode dropTargetNode_ = nullptr;
     PRamulNode lastDropTargetNode_ = nullptr;
+    TRTDragMode dragMode_ = TRTDragMode::dmManual;
     std::vector<PRamulNode> dragSelection_;
     TDropMode lastDropMode_ = TDropMode::dmNowhere;
     bool wheelScrolling_ = false;
