@@ -14,9 +14,13 @@
 //   --hint-mode MODE         tooltip (the default), hint, hint-and-default or default
 //   --hint-pause MS          how long the mouse rests before a hint (default 500)
 //   --devices N              the number of devices (default 10,000)
+//   --drag                   rows drag; a second tree of folders beside the devices takes
+//                            drops, each folder opening when a drag rests on it
+//   --expand-delay MS        how long a drag rests on a folder before it opens (default 1000)
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -49,6 +53,8 @@ struct DemoOptions {
     TRTHintMode hintMode = TRTHintMode::hmTooltip;
     uint32_t hintPause = 500;
     uint32_t devices = 10000;
+    bool drag = false;
+    uint32_t expandDelay = 1000;
 };
 
 TRTHintMode HintModeNamed(std::string_view name) {
@@ -74,6 +80,10 @@ DemoOptions ParseOptions(int argc, char** argv) {
             options.checks = true;
         else if (arg == "--hint-mode" && i + 1 < argc)
             options.hintMode = HintModeNamed(argv[++i]);
+        else if (arg == "--drag")
+            options.drag = true;
+        else if (arg == "--expand-delay" && i + 1 < argc)
+            options.expandDelay = static_cast<uint32_t>(std::atoi(argv[++i]));
         else if (arg == "--devices" && i + 1 < argc)
             options.devices = static_cast<uint32_t>(std::atoi(argv[++i]));
         else if (arg == "--hint-pause" && i + 1 < argc)
@@ -106,9 +116,20 @@ public:
         BuildTree(options);
         BuildMenu();
         host_.Control().Control().SetExpand(true);
-        form_.Client().Insert(host_.Control().Control());
         host_.Control().SetAccessibleName("Devices");
         host_.SetTable(&table_);
+        if (options.drag) {
+            // The devices and the folders side by side.
+            auto& row = form_.Client().Add<widgets::TPanel>(widgets::TOrientation::Horizontal);
+            row.SetExpand(true);
+            row.Insert(host_.Control().Control());
+            folders_ = std::make_unique<Folders>(options);
+            row.Insert(folders_->host.Control().Control());
+            Draggable(tree_, "Devices", options);
+            Draggable(folders_->tree, "Folders", options);
+        } else {
+            form_.Client().Insert(host_.Control().Control());
+        }
     }
 
     void Show() {
@@ -233,6 +254,78 @@ private:
         };
     }
 
+    // A tree of five folders of three items each, which takes drops.
+    struct Folders {
+        TDrawnTreeHost host;
+        TRamulStringTree tree{host};
+        TStringTreeTable table{tree};
+        explicit Folders(const DemoOptions&) {
+            tree.SetDefaultNodeHeight(18);
+            tree.OnInitNode = [](TBaseRamulTree* t, PRamulNode parent, PRamulNode, TRamulNodeInitStates& states) {
+                if (parent == nullptr || parent == t->RootNode()) states.Include(TRamulNodeInitState::ivsHasChildren);
+            };
+            tree.OnInitChildren = [](TBaseRamulTree*, PRamulNode, uint32_t& count) { count = 3; };
+            tree.OnGetText = [this](TBaseRamulTree*, PRamulNode node, TColumnIndex, TRSTTextType, std::string& text) {
+                text = FolderName(node);
+            };
+            tree.OnExpanded = [this](TBaseRamulTree*, PRamulNode node) { Say("expanded " + FolderName(node)); };
+            tree.SetRootNodeCount(5);
+            host.Control().SetSize(260, 300);
+            host.Control().SetAccessibleName("Folders");
+            host.SetTable(&table);
+            host.Attach(&tree);
+        }
+        std::string FolderName(PRamulNode node) {
+            if (!node) return "nil";
+            if (node->Parent == tree.RootNode()) return "Folder " + std::to_string(node->Index);
+            return "Item " + std::to_string(node->Parent->Index) + "." + std::to_string(node->Index);
+        }
+    };
+
+    std::string NameIn(TBaseRamulTree* tree, PRamulNode node) {
+        if (folders_ && tree == &folders_->tree) return folders_->FolderName(node);
+        return Name(node);
+    }
+
+    // Rows of the tree drag; it takes drops, reporting where a drag is over it when that
+    // changes, the drop, and the end of the press that started a drag.
+    void Draggable(TRamulStringTree& tree, const std::string& name, const DemoOptions& options) {
+        static const char* const modes[] = {"dmNowhere", "dmAbove", "dmOnNode", "dmBelow"};
+        tree.SetDragMode(TRTDragMode::dmAutomatic);
+        tree.SetAutoExpandDelay(options.expandDelay);
+        auto& treeOptions = tree.TreeOptions();
+        auto paint = treeOptions.PaintOptions();
+        paint.Include(TRTPaintOption::toShowDropmark);
+        treeOptions.SetPaintOptions(paint);
+        auto autoOptions = treeOptions.AutoOptions();
+        autoOptions.Include(TRTAutoOption::toAutoDropExpand);
+        treeOptions.SetAutoOptions(autoOptions);
+        auto selection = treeOptions.SelectionOptions();
+        selection.Exclude(TRTSelectionOption::toFullRowSelect);
+        selection.Exclude(TRTSelectionOption::toSimpleDrawSelection);
+        treeOptions.SetSelectionOptions(selection);
+        tree.OnDragOver = [this, name](TBaseRamulTree* sender, TBaseRamulTree*, TShiftState, TDragState,
+                                       const TTreePoint&, TDropMode mode, bool& accept) {
+            accept = true;
+            ++dragOvers_;
+            const std::string over = name + " " + NameIn(sender, sender->DropTargetNode()) + " " +
+                                     modes[static_cast<int>(mode)];
+            if (over != lastOver_) Say("over " + (lastOver_ = over));
+        };
+        tree.OnDragDrop = [this, name](TBaseRamulTree* sender, TBaseRamulTree* source, TShiftState, const TTreePoint&,
+                                       TDropMode mode) {
+            Say("drop " + name + " " + NameIn(sender, sender->DropTargetNode()) + " " + modes[static_cast<int>(mode)] +
+                " from " + (source == &tree_ ? "Devices" : "Folders") + " dragovers " + std::to_string(dragOvers_));
+            dragOvers_ = 0;
+            lastOver_.clear();
+        };
+        auto before = tree.OnStateChange;
+        tree.OnStateChange = [before, name](TBaseRamulTree* sender, TRamulTreeStates enter, TRamulTreeStates leave) {
+            if (before) before(sender, enter, leave);
+            if (leave.Contains(TRamulTreeState::tsLeftButtonDown)) Say("button up " + name);
+        };
+    }
+
     NodeId Id(PRamulNode node) { return *static_cast<const NodeId*>(tree_.NodeData(node)); }
 
     std::string Name(PRamulNode node) { return node ? Text(Id(node), 0) : std::string("nil"); }
@@ -259,6 +352,9 @@ private:
     TRamulStringTree tree_{host_};
     TStringTreeTable table_{tree_};
     widgets::TPopupMenu menu_{&form_};
+    std::unique_ptr<Folders> folders_;
+    int dragOvers_ = 0;
+    std::string lastOver_;
     // The host goes with the form's controls; the tree tells the host first.
     struct TAttach {
         TAttach(TDrawnTreeHost& host, TRamulStringTree& tree) { host.Attach(&tree); }

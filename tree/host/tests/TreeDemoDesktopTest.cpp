@@ -163,6 +163,7 @@ protected:
         in >> box.x >> box.y >> box.width >> box.height;
         return box;
     }
+    void MoveTo(int x, int y) { Tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}); }
     void Click(int x, int y, const std::string& button = "1", int repeat = 1) {
         Tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "--repeat",
               std::to_string(repeat), "--delay", "40", button});
@@ -547,7 +548,6 @@ protected:
         }
         return state;
     }
-    void MoveTo(int x, int y) { Tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}); }
     static int Count(Background& demo, const std::string& prefix) {
         return CountDemoLines(demo.Output(), [&](const std::string& l) { return l.starts_with(prefix); });
     }
@@ -676,6 +676,59 @@ TEST_F(TreeDemoDesktopTest, TriStateChecksByMouseAndSpace) {
     EXPECT_EQ(check(1), "unchecked");
     EXPECT_EQ(check(2), "checked");
     session_->Screenshot("tree-demo-17-device-mixed");
+}
+
+// A device dragged onto the folders beside it with xdotool: over the upper half of a
+// folder's row beside its text a drop would land above it, over the lower half below it,
+// over its text on it, under the rows nowhere; resting on a closed folder opens it after the
+// expand delay; the drop goes to the folder the drag was last over, OnDragOver having run
+// twice for every message; and the devices' press ends with the drag.
+TEST_F(TreeDemoDesktopTest, DragFromTheDevicesOntoTheFolders) {
+    TempFolder folder("qv-tree-drag");
+    ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
+    Background demo({kDemo, "--drag", "--devices", "5", "--expand-delay", "300", "--width", "900"},
+                    folder / "demo.log");
+    StartDemo(demo, folder);
+    TableWhen([](const TableView& v) { return v.rows == 5; });
+    const auto folderCell = [&](int row) {
+        const std::string text = Driver({"cell", "tree_table", "Folders", std::to_string(row), "0"});
+        std::istringstream in(text.substr(text.rfind('|') + 1));
+        Box box;
+        in >> box.x >> box.y >> box.width >> box.height;
+        return box;
+    };
+    const Box router = Cell(0, 0), f1 = folderCell(1);
+    ASSERT_GT(f1.height, 0);
+    // Beside a folder's text (the texts are short), and on it.
+    const int beside = f1.x + 200, onText = f1.x + 40;
+    const auto at = [](int x, int y) { return std::pair<int, int>{x, y}; };
+    Drag({at(router.x + 40, router.CenterY()), at(router.x + 60, router.CenterY() + 20),
+          at(beside, f1.y + 3)},
+         false);
+    EXPECT_TRUE(WaitForLine(demo, "over Folders Folder 1 dmAbove")) << demo.Output();
+    MoveTo(beside, f1.y + f1.height - 3);
+    EXPECT_TRUE(WaitForLine(demo, "over Folders Folder 1 dmBelow")) << demo.Output();
+    MoveTo(onText, f1.CenterY());
+    EXPECT_TRUE(WaitForLine(demo, "over Folders Folder 1 dmOnNode")) << demo.Output();
+    EXPECT_TRUE(WaitForLine(demo, "expanded Folder 1")) << "resting opens the folder: " << demo.Output();
+    session_->Screenshot("tree-demo-18-drag-over-folder");
+    // Folder 1 opened: its three items pushed the later folders down (Folder 4 is row 7);
+    // below them, nowhere.
+    const Box last = folderCell(7);
+    MoveTo(onText, last.y + last.height + 60);
+    EXPECT_TRUE(WaitForLine(demo, "over Folders nil dmNowhere")) << demo.Output();
+    const Box f3now = folderCell(6);
+    MoveTo(onText, f3now.CenterY());
+    EXPECT_TRUE(WaitForLine(demo, "over Folders Folder 3 dmOnNode")) << demo.Output();
+    Tool({"xdotool", "mouseup", "1"});
+    EXPECT_TRUE(WaitForOutput(demo, [](const std::string& out) {
+        return CountDemoLines(out, [](const std::string& l) { return l.starts_with("drop Folders Folder 3 dmOnNode"); }) == 1;
+    })) << demo.Output();
+    EXPECT_TRUE(WaitForLine(demo, "button up Devices")) << demo.Output();
+    // Each message asked twice: an even count.
+    for (const std::string& line : DemoLines(demo.Output()))
+        if (line.starts_with("drop ")) EXPECT_EQ(std::stoi(line.substr(line.rfind(' ') + 1)) % 2, 0) << line;
+    session_->Screenshot("tree-demo-19-dropped");
 }
 
 }  // namespace
