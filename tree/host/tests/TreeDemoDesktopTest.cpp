@@ -726,8 +726,11 @@ TEST_F(TreeDemoDesktopTest, DragFromTheDevicesOntoTheFolders) {
     })) << demo.Output();
     EXPECT_TRUE(WaitForLine(demo, "button up Devices")) << demo.Output();
     // Each message asked twice: an even count.
-    for (const std::string& line : DemoLines(demo.Output()))
-        if (line.starts_with("drop ")) EXPECT_EQ(std::stoi(line.substr(line.rfind(' ') + 1)) % 2, 0) << line;
+    for (const std::string& line : DemoLines(demo.Output())) {
+        if (line.starts_with("drop ")) {
+            EXPECT_EQ(std::stoi(line.substr(line.rfind(' ') + 1)) % 2, 0) << line;
+        }
+    }
     session_->Screenshot("tree-demo-19-dropped");
 }
 
