@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "tree/core/Ramulet.Core.h"
+#include "tree/core/Ramulet.DragManager.h"
 
 namespace quenvail::tree {
 
@@ -122,7 +123,8 @@ bool TBaseRamulTree::HandleHintShow(THintRequest& info) {
     if (Contains(lastHintRect_, p)) return false;
     THitInfo hit;
     HitTest(p.X, p.Y, true, hit);
-    const bool refusedEarly = host_.MouseCaptured() || !showHint_ || IsMouseSelecting() ||
+    const bool refusedEarly = host_.MouseCaptured() || !showHint_ || TTreeDragManager::Instance().Dragging() ||
+                              IsMouseSelecting() ||
                               HasTreeState(tsPainting) || HasTreeState(tsScrolling) ||
                               !Header().States().Empty() || !host_.IsFormActive();
     if (refusedEarly) return false;

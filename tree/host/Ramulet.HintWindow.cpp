@@ -83,7 +83,8 @@ TTreeRect TRamulTreeHintWindow::CalcHintRect(int32_t maxWidth, const std::string
 
     // Keep the hint on the tree's side of the screen.
     if (info) {
-        const bool wideTooltip = tooltip && size_.Width >= tree.Host().ClientSize().Width;
+        const bool wideTooltip =
+            tree.HintMode() == TRTHintMode::hmTooltip && size_.Width >= tree.Host().ClientSize().Width;
         if (!wideTooltip) {
             if (biDiMode == TBiDiMode::bdLeftToRight) {
                 info->HintPos.X = std::max(info->HintPos.X, tree.Host().ClientToScreen({0, 0}).X);

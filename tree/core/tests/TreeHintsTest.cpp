@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tree/core/Ramulet.Core.h"
+#include "tree/core/Ramulet.DragManager.h"
 #include "tree/core/tests/FakeTreeHost.h"
 #include "tree/core/tests/RowLayoutTree.h"
 
@@ -214,6 +215,10 @@ TEST(TreeHints, NoHintWhileBusyOrInactive) {
         {"window inactive", [](HintTree& t) { t.host.formActive = false; }},
         {"mouse captured", [](HintTree& t) { t.host.mouseCaptured = true; }},
         {"ShowHint off", [](HintTree& t) { t.tree.SetShowHint(false); }},
+        {"a drag running", [](HintTree& t) {
+             TTreeDragManager::Instance().Arm(t.tree, {0, 0}, 0);
+             TTreeDragManager::Instance().PointerMoved({100, 100}, {});
+         }},
     };
     for (const auto& [name, busy] : cases) {
         SCOPED_TRACE(name);
@@ -225,6 +230,7 @@ TEST(TreeHints, NoHintWhileBusyOrInactive) {
         EXPECT_FALSE(t.Ask(r));
         EXPECT_EQ(r.HintData, nullptr);
         EXPECT_TRUE(t.tree.HasTreeState(tsHint)) << "an early refusal leaves the state alone";
+        TTreeDragManager::Instance().Cancel();
     }
 }
 
