@@ -14,6 +14,7 @@
 //   --hint-mode MODE         tooltip (the default), hint, hint-and-default or default
 //   --hint-pause MS          how long the mouse rests before a hint (default 500)
 //   --devices N              the number of devices (default 10,000)
+//   --auto-span              a text runs on into the empty cells to its right
 //   --drag                   rows drag; a second tree of folders beside the devices takes
 //                            drops, each folder opening when a drag rests on it
 //   --expand-delay MS        how long a drag rests on a folder before it opens (default 1000)
@@ -54,6 +55,7 @@ struct DemoOptions {
     uint32_t hintPause = 500;
     uint32_t devices = 10000;
     bool drag = false;
+    bool autoSpan = false;
     uint32_t expandDelay = 1000;
 };
 
@@ -82,6 +84,8 @@ DemoOptions ParseOptions(int argc, char** argv) {
             options.hintMode = HintModeNamed(argv[++i]);
         else if (arg == "--drag")
             options.drag = true;
+        else if (arg == "--auto-span")
+            options.autoSpan = true;
         else if (arg == "--expand-delay" && i + 1 < argc)
             options.expandDelay = static_cast<uint32_t>(std::atoi(argv[++i]));
         else if (arg == "--devices" && i + 1 < argc)
@@ -163,6 +167,8 @@ private:
         // The devices keep their own order until a header click sorts them.
         auto autoOptions = treeOptions.AutoOptions();
         autoOptions.Exclude(TRTAutoOption::toAutoSort);
+        if (options.autoSpan) autoOptions.Include(TRTAutoOption::toAutoSpanColumns);
+        else autoOptions.Exclude(TRTAutoOption::toAutoSpanColumns);
         treeOptions.SetAutoOptions(autoOptions);
         auto misc = treeOptions.MiscOptions();
         // Double clicks on rows toggle only when asked for (the tree's default does).
@@ -341,7 +347,8 @@ private:
             case 2: return kVendors[d % std::size(kVendors)];
             case 3: return kTypes[d % std::size(kTypes)];
             case 4: return std::to_string(id.port);
-            case 5: return std::to_string(d % 60) + " min";
+            // One sighting longer than its column, with an empty note beside it.
+            case 5: return d == 3 && id.port == 0 ? "seen 3 min ago" : std::to_string(d % 60) + " min";
             // One note longer than its column, for its tooltip.
             default: return d == 1 ? "watched since the first scan of the day" : d % 7 == 0 ? "watched" : "";
         }

@@ -734,4 +734,54 @@ TEST_F(TreeDemoDesktopTest, DragFromTheDevicesOntoTheFolders) {
     session_->Screenshot("tree-demo-19-dropped");
 }
 
+// A sighting longer than its column shows its tooltip; with the texts running on into empty
+// cells, the same sighting is drawn whole across the empty note beside it and shows none.
+TEST_F(TreeHintDesktopTest, NoTooltipForATextThatFitsAcrossEmptyCells) {
+    for (const bool autoSpan : {false, true}) {
+        SCOPED_TRACE(autoSpan ? "auto-span" : "clipped at the column");
+        TempFolder folder("qv-tree-hint-span");
+        ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
+        std::vector<std::string> argv = {kDemo, "--hint-pause", "150", "--devices", "5"};
+        if (autoSpan) argv.push_back("--auto-span");
+        Background demo(argv, folder / "demo.log");
+        StartDemo(demo, folder);
+        TableWhen([](const TableView& v) { return v.rows == 5; });
+        const Box seen = Cell(3, 5);
+        MoveTo(seen.x + 20, seen.CenterY());
+        if (autoSpan) {
+            const std::string here = "hint none at " + std::to_string(seen.x + 20) + "," + std::to_string(seen.CenterY());
+            EXPECT_TRUE(WaitForCount(demo, here, 1)) << demo.Output();
+            EXPECT_EQ(Count(demo, "hint \""), 0) << demo.Output();
+        } else {
+            EXPECT_TRUE(WaitForCount(demo, "hint \"seen 3 min ago\"", 1)) << demo.Output();
+        }
+        server_.reset();
+    }
+}
+
+// No tooltip while the demo's window is not the active one: with another window activated
+// the rest on a cut-off note is refused; back in the demo, the same rest shows it.
+TEST_F(TreeHintDesktopTest, NoTooltipWhileTheWindowIsInactive) {
+    TempFolder folder("qv-tree-hint-inactive");
+    ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
+    Background demo({kDemo, "--hint-pause", "150", "--devices", "5"}, folder / "demo.log");
+    const std::string window = StartDemo(demo, folder);
+    TableWhen([](const TableView& v) { return v.rows == 5; });
+    const Box cut = Cell(1, 6);
+
+    Background other({"xmessage", "-name", "other", "-geometry", "+0+0", "another window"}, folder / "other.log");
+    const std::string otherWindow = Tool({"timeout", "10", "xdotool", "search", "--sync", "--limit", "1",
+                                          "--onlyvisible", "--classname", "^other$"});
+    Tool({"xdotool", "windowactivate", "--sync", otherWindow});
+    MoveTo(cut.x + 20, cut.CenterY());
+    const std::string here = "hint none at " + std::to_string(cut.x + 20) + "," + std::to_string(cut.CenterY());
+    EXPECT_TRUE(WaitForCount(demo, here, 1)) << demo.Output();
+    EXPECT_EQ(Count(demo, "hint \""), 0) << demo.Output();
+
+    Tool({"xdotool", "windowactivate", "--sync", window});
+    MoveTo(cut.x + 20, cut.y + cut.height + 30);
+    MoveTo(cut.x + 24, cut.CenterY());
+    EXPECT_TRUE(WaitForCount(demo, "hint \"watched since", 1)) << demo.Output();
+}
+
 }  // namespace
