@@ -442,6 +442,11 @@ void TDrawnControl::SetCapture(bool capture) {
 
 bool TDrawnControl::Captured() const { return widget_->captured_; }
 
+bool TDrawnControl::WindowActive() const {
+    GtkWidget* top = gtk_widget_get_toplevel(widget_->area_);
+    return GTK_IS_WINDOW(top) && gtk_window_is_active(GTK_WINDOW(top));
+}
+
 void TDrawnControl::ClientToScreen(int& x, int& y) const {
     GdkWindow* window = gtk_widget_get_window(widget_->area_);
     if (!window) return;

@@ -181,6 +181,8 @@ public:
     bool TabStop() const;
     void SetFocus();
     bool Focused() const;
+    // The window the control sits in is the active one.
+    bool WindowActive() const;
     // Where the input method shows its candidates: the caret's box in client pixels.
     void SetImeCursor(int x, int y, int height);
     // What assistive technology reads for the control.

@@ -49,6 +49,7 @@ void TBaseRamulTree::StopAutoScroll() {
 
 void TBaseRamulTree::AutoScrollTimerFired() {
     if (HasTreeState(tsScrollPending)) {
+        CancelHint();
         if (HasTreeState(tsHint)) ChangeTreeState({}, tsHint);
         host_.StartTimer(ScrollTimer, autoScrollInterval_);
         ChangeTreeState(tsScrolling, tsScrollPending);

@@ -10,6 +10,8 @@
 
 #include "platform/widgets/Widgets.Palette.h"
 #include "tree/core/Ramulet.Core.Columns.h"
+#include "tree/core/Ramulet.Core.Drag.h"
+#include "tree/core/Ramulet.Core.Hints.h"
 #include "tree/core/Ramulet.Core.HitInfo.h"
 #include "tree/core/Ramulet.Core.MouseMessage.h"
 #include "tree/core/Ramulet.Core.Popup.h"
@@ -98,6 +100,24 @@ using TRTIncrementalSearchEvent =
     std::function<void(TBaseRamulTree* sender, PRamulNode node, const std::string& searchText, int32_t& result)>;
 using TRTGetCellIsEmptyEvent =
     std::function<void(TBaseRamulTree* sender, PRamulNode node, TColumnIndex column, bool& isEmpty)>;
+
+// Hints: the kind of a node's hint, the size of an owner-drawn one and its painting (r is the
+// hint window's inner rectangle).
+using TRTHintKindEvent =
+    std::function<void(TBaseRamulTree* sender, PRamulNode node, TColumnIndex column, TRTHintKind& kind)>;
+using TRTGetHintSizeEvent =
+    std::function<void(TBaseRamulTree* sender, PRamulNode node, TColumnIndex column, TTreeRect& r)>;
+using TRTDrawHintEvent = std::function<void(TBaseRamulTree* sender, html::TGlimmetDrawingCanvas* hintCanvas,
+                                            PRamulNode node, const TTreeRect& r, TColumnIndex column)>;
+
+// Drag and drop: may a press on a node start a drag; would a drop here be taken (the source
+// is the dragged tree, nil when a drag leaves); a drop.
+using TRTDragAllowedEvent =
+    std::function<void(TBaseRamulTree* sender, PRamulNode node, TColumnIndex column, bool& allowed)>;
+using TRTDragOverEvent = std::function<void(TBaseRamulTree* sender, TBaseRamulTree* source, TShiftState shift,
+                                            TDragState state, const TTreePoint& pt, TDropMode mode, bool& accept)>;
+using TRTDragDropEvent = std::function<void(TBaseRamulTree* sender, TBaseRamulTree* source, TShiftState shift,
+                                            const TTreePoint& pt, TDropMode mode)>;
 
 // Painting (every canvas is the tree bitmap's drawing canvas; colours are widget-set colours).
 enum class TItemEraseAction : uint8_t { eaColor, eaDefault, eaNone };
@@ -229,6 +249,12 @@ struct TRamulTreeEvents {
     TRTNodeHeightDblClickResizeEvent OnNodeHeightDblClickResize;
     TRTIncrementalSearchEvent OnIncrementalSearch;
     TRTGetCellIsEmptyEvent OnGetCellIsEmpty;
+    TRTHintKindEvent OnGetHintKind;
+    TRTGetHintSizeEvent OnGetHintSize;
+    TRTDrawHintEvent OnDrawHint;
+    TRTDragAllowedEvent OnDragAllowed;
+    TRTDragOverEvent OnDragOver;
+    TRTDragDropEvent OnDragDrop;
 
     TRTPaintEvent OnBeforePaint;
     TRTPaintEvent OnAfterPaint;

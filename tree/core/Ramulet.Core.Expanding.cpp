@@ -43,6 +43,7 @@ bool TBaseRamulTree::ChildrenAboveOrder() const {
 void TBaseRamulTree::ToggleNode(PRamulNode node) {
     if (!node || IsRoot(node)) return;
     if (node->States.ContainsAny(TRamulNodeStates{vsToggling, vsDeleting})) return;
+    CancelHint();
     // The cache worker reads what the toggle changes.
     InterruptValidation();
     const bool treeWasToggling = HasTreeState(tsToggling);

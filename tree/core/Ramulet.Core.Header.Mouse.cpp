@@ -420,6 +420,7 @@ bool TRTHeader::HandleHeaderMessage(TRTMouseMessage& message) {
             return consumed;
         }
         case LButtonDown: {
+            tree_->Host().CancelHint();
             tree_->StopAutoScroll();
             dragStartPoint_ = tree_->Host().ClientToScreen(p);
             const bool onLowerEdge = PointOnHeaderEdge(p) && CanResizeHeight(p);
@@ -452,7 +453,9 @@ bool TRTHeader::HandleHeaderMessage(TRTMouseMessage& message) {
             }
             return consumed;
         }
-        case LButtonUp: return LeftButtonUp(message, shift);
+        case LButtonUp:
+            tree_->Host().CancelHint();
+            return LeftButtonUp(message, shift);
         case RButtonDown:
         case MButtonDown:
             if (PointInHeader(p) && tree_->OnHeaderMouseDown)
@@ -460,6 +463,7 @@ bool TRTHeader::HandleHeaderMessage(TRTMouseMessage& message) {
                                          shift, p.X, p.Y);
             return false;
         case RButtonUp:
+            tree_->Host().CancelHint();
             if (!PointInHeader(p)) return false;
             RightButtonUp(message, shift);
             return message.Result == 1;

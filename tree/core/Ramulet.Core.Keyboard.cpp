@@ -4,6 +4,7 @@
 
 #include "platform/widgets/Widgets.DrawnControl.h"
 #include "tree/core/Ramulet.Core.h"
+#include "tree/core/Ramulet.DragManager.h"
 
 namespace quenvail::tree {
 
@@ -29,6 +30,11 @@ bool TBaseRamulTree::RaiseKeyAction(uint16_t& charCode, TShiftState& shift) {
 }
 
 void TBaseRamulTree::KeyDownAt(uint16_t charCode, TShiftState shift) {
+    // Escape calls off a drag this tree started.
+    if (charCode == VK_ESCAPE && TTreeDragManager::Instance().Dragging() && TTreeDragManager::Instance().Armed(this)) {
+        TTreeDragManager::Instance().Cancel();
+        return;
+    }
     shift = ModifiersOf(shift) - TShiftState{ssMeta};
     if (!RaiseKeyAction(charCode, shift)) return;
     // Another key cancels a Space press on a check box.

@@ -3,6 +3,7 @@
 // buttons, check boxes, row-height splitters, the rubber band and node menus.
 
 #include "tree/core/Ramulet.Core.h"
+#include "tree/core/Ramulet.DragManager.h"
 
 namespace quenvail::tree {
 
@@ -27,6 +28,28 @@ struct StateDuring {
 }  // namespace
 
 bool TBaseRamulTree::HandleMouseMessage(TRTMouseMessage& message) {
+    // While this tree's press may drag, its pointer events feed the drag manager.
+    TTreeDragManager& dragManager = TTreeDragManager::Instance();
+    if (dragManager.Armed(this)) {
+        const TTreePoint screen = host_.ClientToScreen({message.X, message.Y});
+        switch (message.Kind) {
+            case MouseMove:
+                if (dragManager.PointerMoved(screen, message.Keys)) return true;
+                break;
+            case LButtonUp:
+            case MButtonUp:
+            case RButtonUp: {
+                // A drag that ended sent the tree its own button-up already, unless the
+                // drag never came over the tree; then this one ends the press.
+                const TRamulTreeState button = message.Kind == LButtonUp   ? tsLeftButtonDown
+                                               : message.Kind == MButtonUp ? tsMiddleButtonDown
+                                                                           : tsRightButtonDown;
+                if (dragManager.ButtonReleased(screen, message.Keys) && !HasTreeState(button)) return true;
+                break;
+            }
+            default: break;
+        }
+    }
     if (Header().HandleHeaderMessage(message)) return true;
     // The header's column drag or resize owns the middle and right buttons while it runs.
     const bool headerBusy = !Header().States().Empty();
@@ -79,6 +102,7 @@ bool TBaseRamulTree::HandleMouseMessage(TRTMouseMessage& message) {
         case RButtonUp:
             ChangeTreeState({}, TRamulTreeStates{tsRightButtonDown, tsPopupMenuShown});
             if (headerBusy) return true;
+            CancelHint();
             hitTest();
             if (rightSelects) MouseUpAt(message.Keys, hit);
             ShowPopupMenu(hit.HitNode, hit.HitColumn, {message.X, message.Y});
@@ -97,7 +121,8 @@ bool TBaseRamulTree::HandleMouseMessage(TRTMouseMessage& message) {
             MouseLeft();
             return true;
         case KillFocus:
-            // Losing the focus ends a search and a row-height drag.
+            // Losing the focus ends a search, a row-height drag and a shown hint.
+            CancelHint();
             EndIncrementalSearch();
             ChangeTreeState({}, TRamulTreeStates{tsNodeHeightTracking, tsNodeHeightTrackPending});
             return false;
@@ -173,8 +198,10 @@ void TBaseRamulTree::MouseDownAt(const TRTMouseMessage& message, const THitInfo&
                                  : fullRowDragOption;
     const bool heightTracking = message.Kind == LButtonDown && hit.Contains(hiOnItem) &&
                                 (hit.Contains(hiUpperSplitter) || hit.Contains(hiLowerSplitter));
-    // Nodes cannot be dragged yet: a press never arms a drag.
-    const bool autoDrag = false;
+    TTreeDragManager& dragManager = TTreeDragManager::Instance();
+    bool autoDrag = (dragMode_ == TRTDragMode::dmAutomatic || dragManager.Dragging()) && (!isCellHit || fullRowDrag);
+    if (!autoDrag && node && dragMode_ == TRTDragMode::dmManual)
+        autoDrag = (isLabelHit || fullRowDrag) && RaiseDragAllowed(node, newColumn);
     const TTreePoint point{message.X, message.Y};
 
     if (heightTracking) {
@@ -250,6 +277,12 @@ void TBaseRamulTree::MouseDownAt(const TRTMouseMessage& message, const THitInfo&
                            !selection.Contains(toFullRowSelect));
         RaiseFocusChanged(FocusedNode(), FocusedColumn());
     }
+    // The drag begins once the pointer moves past the desktop's threshold.
+    const bool buttonDown = HasTreeState(tsLeftButtonDown) || HasTreeState(tsMiddleButtonDown) ||
+                            HasTreeState(tsRightButtonDown);
+    const bool menuPress = HasTreeState(tsRightButtonDown) && HasPopupMenuAt(node, hitInfo.HitColumn, point);
+    if (autoDrag && buttonDown && !menuPress)
+        dragManager.Arm(*this, host_.ClientToScreen(point), host_.DragThreshold());
 }
 
 void TBaseRamulTree::MouseUpAt(TShiftState keys, const THitInfo& hitInfo) {
@@ -364,12 +397,6 @@ void TBaseRamulTree::ShowPopupMenu(PRamulNode node, TColumnIndex column, const T
     // The context-menu message that follows the button must not show a second menu.
     ChangeTreeState(tsPopupMenuShown, {});
     host_.PopupMenuAt(menu, host_.ClientToScreen(p));
-}
-
-void TBaseRamulTree::CheckClick(PRamulNode node, TCheckState newState) {
-    node->CheckState = newState;
-    InvalidateNode(node);
-    RaiseChecked(node);
 }
 
 }  // namespace quenvail::tree

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "tree/core/Ramulet.Core.h"
+#include "tree/core/Ramulet.DragManager.h"
 
 namespace quenvail::tree {
 
@@ -12,6 +13,7 @@ using enum THitPosition;
 using enum TRamulTreeState;
 
 void TBaseRamulTree::StartNodeHeightTracking() {
+    CancelHint();
     host_.StopTimer(DropExpandTimer);
     EndIncrementalSearch();
     StopAutoScroll();
@@ -94,6 +96,11 @@ void TBaseRamulTree::TrackSelectionBand(int32_t x, int32_t y) {
 void TBaseRamulTree::HotTrackAt(const TTreePoint& p) {
     THitInfo hit;
     HitTest(p.X, p.Y, true, hit);
+    // Another cell: the hint of the last one goes.
+    if (showHint_ && (hit.HitNode != lastHintNode_ || hit.HitColumn != hotColumn_)) {
+        host_.CancelHint();
+        lastHintNode_ = hit.HitNode;
+    }
     const THitPositions& positions = hit.HitPositions;
     const bool fullRow = options_->SelectionOptions().Contains(TRTSelectionOption::toFullRowSelect);
     PRamulNode newHot = positions.Contains(hiOnItemLabel) || positions.Contains(hiOnItemCheckbox) ||
@@ -125,6 +132,7 @@ void TBaseRamulTree::HotTrackAt(const TTreePoint& p) {
 void TBaseRamulTree::MouseEntered() { RaiseMouseEnter(); }
 
 void TBaseRamulTree::CancelMode() {
+    if (TTreeDragManager::Instance().Armed(this)) TTreeDragManager::Instance().Cancel();
     ChangeTreeState({}, TRamulTreeStates{tsClearPending, tsDrawSelPending, tsDrawSelecting});
     host_.StopTimer(DropExpandTimer);
     StopAutoScroll();
@@ -133,6 +141,7 @@ void TBaseRamulTree::CancelMode() {
 
 void TBaseRamulTree::MouseLeft() {
     ChangeTreeState({}, TRamulTreeStates{tsHint, tsScrolling, tsScrollPending});
+    lastHintRect_ = {};
     StopAutoScroll();
     if (hotNode_) {
         RaiseHotChange(hotNode_, nullptr);
@@ -146,6 +155,8 @@ void TBaseRamulTree::MouseLeft() {
 }
 
 void TBaseRamulTree::ForgetMouseNode(PRamulNode node) {
+    if (node == lastHintNode_) lastHintNode_ = nullptr;
+    if (node == hintData_.Node) hintData_ = {};
     if (node == hotNode_) {
         hotNode_ = nullptr;
         hotButton_ = false;

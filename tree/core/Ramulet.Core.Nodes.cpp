@@ -370,7 +370,10 @@ void TBaseRamulTree::DeleteNode(PRamulNode node, bool reindex) {
     } else {
         InvalidateToBottom(parent);
     }
-    if (HasTreeState(tsHint)) SetTreeStatesDirect({}, tsHint);
+    if (HasTreeState(tsHint)) {
+        host_.CancelHint();
+        SetTreeStatesDirect({}, tsHint);
+    }
     if (!parentClearing) InterruptValidation();
     // An owner's handler that throws does not stop the node from going.
     std::exception_ptr failure;
@@ -499,7 +502,10 @@ void TBaseRamulTree::DestroyChildren(PRamulNode top, std::exception_ptr& failure
             }
             if (current->States.Contains(vsSelected))
                 KeepingFirstFailure(failure, [&] { InternalRemoveFromSelection(current); });
-            if (HasTreeState(tsHint)) SetTreeStatesDirect({}, tsHint);
+            if (HasTreeState(tsHint)) {
+                host_.CancelHint();
+                SetTreeStatesDirect({}, tsHint);
+            }
             if (current == focusedNode_) focusedNode_ = nullptr;
             if (current == rangeAnchor_) rangeAnchor_ = nullptr;
             if (previous) previous->NextSibling = nullptr;
@@ -523,7 +529,9 @@ void TBaseRamulTree::FreeNode(PRamulNode node) {
     if (node == focusedNode_) focusedNode_ = nullptr;
     if (node == rangeAnchor_) rangeAnchor_ = nullptr;
     if (node == nextNodeToSelect_) nextNodeToSelect_ = nullptr;
-    if (node == dropTargetNode_) SetDropTarget(nullptr, TDropMode::dmNowhere);
+    if (node == dropTargetNode_) dropTargetNode_ = nullptr;
+    if (node == lastDropTargetNode_) lastDropTargetNode_ = nullptr;
+    if (!dragSelection_.empty()) std::erase(dragSelection_, node);
     ForgetMouseNode(node);
     if (node == lastSearchNode_) lastSearchNode_ = nullptr;
     if (!pendingAutoSorts_.empty()) std::erase(pendingAutoSorts_, node);

@@ -119,6 +119,7 @@ void TBaseRamulTree::SlideRows(PRamulNode node, bool expanding, int64_t heightCh
     const int32_t bottom = header + ClientHeight();
     const TTreeRect row = GetDisplayRect(node, NoColumn, false);
     if (row.Top < header || row.Top >= bottom) return;
+    CancelHint();
     if (HasTreeState(tsHint)) ChangeTreeState({}, tsHint);
     // The rows after the node's row move down (expanding) or up; above it under
     // toChildrenAbove, where they move up (expanding) or down.

@@ -41,6 +41,7 @@ bool TBaseRamulTree::SetScrollOffsets(TTreePoint value, TScrollUpdateOptions opt
     offsetX_ = x;
     offsetY_ = y;
     effectiveOffsetX_ = EffectiveFromOffsetX(offsetX_);
+    CancelHint();
     if (HasTreeState(tsHint)) ChangeTreeState({}, tsHint);
     const int32_t header = HeaderHeightShown();
     if (updateCount_ == 0 && host_.HasWindow()) {
@@ -185,6 +186,11 @@ void TBaseRamulTree::HandleScrollRequest(TScrollBarKind bar, const TScrollReques
     }
 }
 
+// A wheel that moves the view asks for a new hint wherever the mouse rests.
+void TBaseRamulTree::ForgetHintAfterWheel(double amount) {
+    if (showHint_ && std::trunc(amount) != 0) lastHintRect_ = {};
+}
+
 bool TBaseRamulTree::HandleWheel(const TWheelTurn& turn) {
     ChangeTreeState(tsWheelScrolling, {});
     wheelScrolling_ = true;
@@ -198,9 +204,11 @@ bool TBaseRamulTree::HandleWheel(const TWheelTurn& turn) {
             // Sideways: the mean width of the columns is the indent without a column model.
             const double amount = turn.Ctrl ? notches * ClientWidth() : notches * kWheelScrollLines * Indent();
             const int32_t direction = UseRightToLeftReading() ? -1 : 1;
+            ForgetHintAfterWheel(amount);
             SetOffsetX(static_cast<int32_t>(offsetX_ + direction * std::trunc(amount)));
         } else {
             const double amount = turn.Ctrl ? notches * ClientHeight() : notches * kWheelScrollLines * defaultNodeHeight_;
+            ForgetHintAfterWheel(amount);
             SetOffsetY(static_cast<int32_t>(offsetY_ + std::trunc(amount)));
         }
     } catch (...) {

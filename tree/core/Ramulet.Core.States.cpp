@@ -134,6 +134,7 @@ void TBaseRamulTree::HostTimerFired(uint32_t timerId) {
         case ChangeTimer: RaiseChange(lastChangedNode_); break;
         case StructureChangeTimer: RaiseStructureChange(lastStructureChangeNode_, lastStructureChangeReason_); break;
         case ScrollTimer: AutoScrollTimerFired(); break;
+        case DropExpandTimer: AutoExpandDropTarget(); break;
         case SearchTimer: EndIncrementalSearch(); break;
         default: break;
     }

@@ -1,6 +1,7 @@
 // Construction and destruction of the tree, and the small shared helpers.
 
 #include "tree/core/Ramulet.Core.h"
+#include "tree/core/Ramulet.DragManager.h"
 #include "tree/core/Ramulet.Core.Worker.h"
 
 #include <cstdlib>
@@ -28,9 +29,11 @@ TBaseRamulTree::TBaseRamulTree(TreeHost& host)
     // Last: nothing after it can fail and leave the reference taken.
     AcquireTreeWorker();
     host_.Connect(this);
+    TTreeDragManager::Instance().Register(this);
 }
 
 TBaseRamulTree::~TBaseRamulTree() {
+    TTreeDragManager::Instance().Unregister(this);
     // Stops the build of this tree's cache first; the last tree ends the worker.
     ReleaseTreeWorker(this);
     cacheMailbox_->Detach();

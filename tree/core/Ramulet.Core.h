@@ -319,10 +319,21 @@ protected:
     virtual bool RaiseNodeHeightDblClickResize(PRamulNode node, TColumnIndex column, TShiftState shift,
                                                const TTreePoint& p);
     virtual TTreeCursor RaiseGetCursor(TTreeCursor cursor);
-    // Applies a check state chosen by a click and reports it.
+    // Applies a check state chosen by a click and reports it (OnChecked when applied).
     virtual void CheckClick(PRamulNode node, TCheckState newState);
+    // Derives the parent box's state from its boxed children with the node at newState and
+    // asks for it; true when the parent allowed it.
+    virtual bool UpdateParentCheckState(PRamulNode node, TCheckState newState);
 
 private:
+    // One nested step of a check change on the explicit work list.
+    struct TCheckFrame;
+    bool RunCheckWork(const TCheckFrame& first);
+    bool StepSetCheckState(TCheckFrame& frame, std::vector<TCheckFrame>& work, bool& last);
+    void LeaveCheckChange(TCheckFrame& frame);
+    TCheckState ParentCheckStateFor(PRamulNode node, TCheckState newState) const;
+    uint32_t checkPropagationDepth_ = 0;
+
     // The row-height splitter under a hit: the row above for the upper one.
     PRamulNode SplitterNode(const THitInfo& hitInfo);
     // Presses a check box (button down and the double click's second press); true when pressed.
@@ -344,6 +355,51 @@ private:
     TTreePoint heightTrackPoint_;
     TTreePoint lastClickPos_;
     TShiftState drawSelShift_;
+
+public:
+    // ---- Hints and tooltips (Ramulet.Core.Hints.cpp) --------------------------------------
+    TRTHintMode HintMode() const { return hintMode_; }
+    void SetHintMode(TRTHintMode value) { hintMode_ = value; }
+    // The control's own hint ("short|long": the short part shows).
+    const std::string& Hint() const { return hint_; }
+    void SetHint(const std::string& value) { hint_ = value; }
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool value) { showHint_ = value; }
+    // The area (window coordinates) of the last prepared hint; empty when none.
+    TTreeRect LastHintRect() const { return lastHintRect_; }
+    const TRTHintData& HintData() const { return hintData_; }
+    // The window layer asks for a hint at the resting mouse; true when accepted. The request
+    // comes back changed: where the hint goes, its text and the area it belongs to.
+    virtual bool HandleHintShow(THintRequest& info);
+    // A shown hint goes away (when the tree had one accepted).
+    void CancelHint();
+    // The kind of a node's hint: DefaultHintKind, then OnGetHintKind.
+    void GetHintKind(PRamulNode node, TColumnIndex column, TRTHintKind& kind);
+    virtual TRTHintKind DefaultHintKind() const { return TRTHintKind::vhkText; }
+    virtual std::string GetNodeHint(PRamulNode node, TColumnIndex column, TRTTooltipLineBreakStyle& lineBreakStyle);
+    virtual std::string GetNodeTooltip(PRamulNode node, TColumnIndex column,
+                                       TRTTooltipLineBreakStyle& lineBreakStyle);
+    virtual void RaiseGetHintSize(PRamulNode node, TColumnIndex column, TTreeRect& r);
+    virtual void RaiseDrawHint(html::TGlimmetDrawingCanvas& canvas, PRamulNode node, const TTreeRect& r,
+                               TColumnIndex column);
+    // The font a tooltip of a node's cell shows its text in: the tree's font, as the cell's
+    // painting would change it.
+    virtual html::TGlimmetDrawingFont HintFont(PRamulNode node, TColumnIndex column);
+
+private:
+    // The span of a node's hint: its column's edges, widened over the empty cells that follow
+    // under toAutoSpanColumns; the client width without columns.
+    void HintSpan(PRamulNode node, TColumnIndex column, int32_t& left, int32_t& right);
+    // The node area's part of a request (a node under the mouse); false when refused.
+    bool NodeHint(THintRequest& info, const THitInfo& hit, TTreeRect& textRect);
+    void ForgetHintAfterWheel(double amount);
+
+    TRTHintMode hintMode_ = TRTHintMode::hmTooltip;
+    std::string hint_;
+    bool showHint_ = true;
+    TTreeRect lastHintRect_;
+    TRTHintData hintData_;
+    PRamulNode lastHintNode_ = nullptr;
 
 public:
     // ---- Geometry and the position cache (Ramulet.Core.Geometry.cpp, .Cache.cpp) ---------
@@ -438,8 +494,41 @@ public:
     void SetBiDiMode(TBiDiMode value);
     bool UseRightToLeftReading() const { return biDiMode_ != TBiDiMode::bdLeftToRight; }
     bool UseRightToLeftAlignment() const { return biDiMode_ == TBiDiMode::bdRightToLeft; }
-    // Set by the window layer while a platform drag is over the tree.
+    // Set while a drag is over the tree.
     void SetDragOver(bool value) { dragOver_ = value; }
+
+    // ---- Drag and drop (Ramulet.Core.Drag.cpp) ----
+    // A message of the drag manager: enter, leave and move track the drop target and ask
+    // OnDragOver (the answer comes back in message.Accept); drop hands OnDragDrop the target
+    // of the last move; find-target answers the tree.
+    virtual void HandleDragMessage(TDragMessage& message);
+    // Where a drag at a screen point is over the tree: edge scrolling, the drop target and
+    // mode, the expand timer and OnDragOver (whose answer is not used here). kDragOk, or
+    // kDragUnexpected when something failed (the drag goes on).
+    virtual int32_t DragOverAt(TBaseRamulTree* source, TShiftState keyState, TDragState state, TTreePoint screenPt);
+    virtual TDropMode ComputeDropMode(const TTreePoint& p, const THitInfo& hitInfo, const TTreeRect& nodeRect);
+    // Timer 1: a collapsed drop target with children is expanded.
+    virtual void AutoExpandDropTarget();
+    virtual void DragLeave();
+    // The drag this tree took part in ended: its drag states go and it gets the button-up
+    // the drag swallowed.
+    virtual void FinishDrag();
+    // Drops through the platform's data-object protocol are refused.
+    virtual int32_t DropTargetDrop() { return kDragFail; }
+    // Starts a drag of the selection (the focused node joins it) and ends it at once.
+    virtual void StartDragging(TTreePoint p);
+    virtual bool RaiseDragAllowed(PRamulNode node, TColumnIndex column);
+    virtual bool RaiseDragOver(TBaseRamulTree* source, TShiftState shift, TDragState state, const TTreePoint& pt,
+                               TDropMode mode);
+    virtual void RaiseDragDrop(TBaseRamulTree* source, TShiftState shift, const TTreePoint& pt, TDropMode mode);
+    // The selected nodes in tree order; resolve leaves out the descendants of selected nodes.
+    std::vector<PRamulNode> GetSortedSelection(bool resolve);
+    PRamulNode LastDropTargetNode() const { return lastDropTargetNode_; }
+    // dmAutomatic: a press on a node may start a drag; dmManual: only where OnDragAllowed
+    // allows it.
+    TRTDragMode DragMode() const { return dragMode_; }
+    void SetDragMode(TRTDragMode value) { dragMode_ = value; }
+    const std::vector<PRamulNode>& DragSelection() const { return dragSelection_; }
     // The node a drag is over and where on it a drop would land; the drag layer keeps them,
     // the painting shows them.
     PRamulNode DropTargetNode() const { return dropTargetNode_; }
@@ -807,6 +896,9 @@ private:
     TBiDiMode biDiMode_ = TBiDiMode::bdLeftToRight;
     bool dragOver_ = false;
     PRamulNode dropTargetNode_ = nullptr;
+    PRamulNode lastDropTargetNode_ = nullptr;
+    TRTDragMode dragMode_ = TRTDragMode::dmManual;
+    std::vector<PRamulNode> dragSelection_;
     TDropMode lastDropMode_ = TDropMode::dmNowhere;
     bool wheelScrolling_ = false;
 
@@ -969,6 +1061,15 @@ public:
     // the handler leaves askParent set. Without a node: one question with no column.
     virtual TPopupMenuHandle FindNodePopupMenu(PRamulNode node, TColumnIndex column, const TTreePoint& p);
     virtual TCheckState NextCheckState(TCheckType type, TCheckState state);
+    // ---- Check states (Ramulet.Core.CheckState.cpp) ----
+    // The public way to change a check: nothing for the same state or a disabled node;
+    // otherwise asks OnChecking (which may refuse or change the state) and clicks.
+    void ChangeCheckState(PRamulNode node, TCheckState newState);
+    // Applies a state with its propagation; true when it was applied (and, under automatic
+    // tri-state tracking, the parent's box allowed its part).
+    bool SetCheckState(PRamulNode node, TCheckState newState);
+    // Changes of check states nest this deep now (tsCheckPropagation while above 0).
+    uint32_t CheckPropagationDepth() const { return checkPropagationDepth_; }
     // With a node, its own check type and state, its enabled state and whether it is hot
     // count; without one, the arguments (never hot).
     virtual int32_t GetCheckImageIndex(PRamulNode node, TCheckType type, TCheckState state, bool enabled);

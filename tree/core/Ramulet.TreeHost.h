@@ -124,6 +124,12 @@ public:
     // Shows the application's help for a context number.
     virtual void ShowHelp(int32_t /*helpContext*/) {}
     virtual int32_t DragThreshold() const { return 8; }
+    // Hints: the hint on the screen (or the rest before one) goes away; whether the form the
+    // window sits in is the active one (or the application is); whether some window holds
+    // the mouse.
+    virtual void CancelHint() {}
+    virtual bool IsFormActive() const { return IsFocused(); }
+    virtual bool MouseCaptured() const { return false; }
     // Shows a menu at a point in screen coordinates.
     virtual void PopupMenuAt(TPopupMenuHandle /*menu*/, const TTreePoint& /*screenPoint*/) {}
 };

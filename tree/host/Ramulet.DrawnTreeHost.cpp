@@ -43,6 +43,7 @@ TDrawnTreeHost::TDrawnTreeHost(widgets::TTimerList& timers)
 
 TDrawnTreeHost::~TDrawnTreeHost() {
     timers_.KillAll();
+    hintWindow_.reset();
     control_->SetTableSource(nullptr);
 }
 
@@ -66,6 +67,8 @@ void TDrawnTreeHost::Connect(TreeHostSink* sink) {
     if (sink) return;
     // The tree is going: nothing of it may run any more.
     timers_.KillAll();
+    if (hintWindow_) hintWindow_->Hide();
+    hintAreaValid_ = false;
     if (table_) SetTable(nullptr);
     Attach(nullptr);
 }
@@ -219,6 +222,7 @@ void TDrawnTreeHost::Resize(int width, int height) {
 }
 
 void TDrawnTreeHost::MouseDown(widgets::TMouseButton button, widgets::TShiftState shift, int x, int y) {
+    CancelHint();
     Deliver([&](TTreeControlEvents& e) { e.MouseDown(button, shift, x, y); });
 }
 
@@ -228,6 +232,7 @@ void TDrawnTreeHost::MouseUp(widgets::TMouseButton button, widgets::TShiftState 
 
 void TDrawnTreeHost::MouseMove(widgets::TShiftState shift, int x, int y) {
     Deliver([&](TTreeControlEvents& e) { e.MouseMove(shift, x, y); });
+    RestHint(x, y);
 }
 
 void TDrawnTreeHost::MouseEnter() {
@@ -235,6 +240,7 @@ void TDrawnTreeHost::MouseEnter() {
 }
 
 void TDrawnTreeHost::MouseLeave() {
+    CancelHint();
     Deliver([&](TTreeControlEvents& e) { e.MouseLeave(); });
 }
 
@@ -243,6 +249,7 @@ bool TDrawnTreeHost::MouseWheel(widgets::TShiftState shift, int delta, int x, in
 }
 
 bool TDrawnTreeHost::KeyDown(uint16_t key, widgets::TShiftState shift) {
+    CancelHint();
     return Deliver([&](TTreeControlEvents& e) { return e.KeyDown(key, shift); });
 }
 
@@ -255,6 +262,7 @@ void TDrawnTreeHost::KeyPress(const std::string& utf8) {
 }
 
 void TDrawnTreeHost::FocusChanged(bool focused) {
+    if (!focused) CancelHint();
     Deliver([&](TTreeControlEvents& e) { e.FocusChanged(focused); });
 }
 

@@ -22,6 +22,7 @@
 #include "platform/widgets/Widgets.Timers.h"
 #include "tree/core/Ramulet.Core.ControlEvents.h"
 #include "tree/core/Ramulet.TreeHost.h"
+#include "tree/host/Ramulet.HintWindow.h"
 #include "tree/host/Ramulet.StringTreeTable.h"
 
 namespace quenvail::tree {
@@ -42,6 +43,14 @@ public:
     std::function<void(TPopupMenuHandle menu, TTreePoint screenPoint)> OnPopupMenu;
     // Shows the application's help for a context number.
     std::function<void(int32_t helpContext)> OnHelp;
+    // How long the mouse rests before the tree is asked for a hint (milliseconds).
+    uint32_t HintPause() const { return hintPause_; }
+    void SetHintPause(uint32_t milliseconds) { hintPause_ = milliseconds; }
+    // After each hint request: what the tree answered and, when a hint shows, where (screen)
+    // and how big.
+    std::function<void(const THintRequest& request, bool shown, const TTreeRect& screenBox)> OnHintAnswered;
+    // The hint window once a hint was shown (nullptr before).
+    const TRamulTreeHintWindow* HintWindow() const { return hintWindow_.get(); }
 
     // ---- TreeHost ----
     void Connect(TreeHostSink* sink) override;
@@ -77,6 +86,9 @@ public:
     void ShowHelp(int32_t helpContext) override;
     int32_t DragThreshold() const override;
     void PopupMenuAt(TPopupMenuHandle menu, const TTreePoint& screenPoint) override;
+    void CancelHint() override;
+    bool IsFormActive() const override;
+    bool MouseCaptured() const override;
 
 private:
     // ---- TDrawnControlEvents: each one goes to the tree, then the changes are announced ----
@@ -99,6 +111,17 @@ private:
     template <typename F>
     auto Deliver(F event) -> decltype(event(std::declval<TTreeControlEvents&>()));
     void AnnounceChanges();
+
+    // Hints (Ramulet.DrawnTreeHost.Hints.cpp): the mouse rests for the pause outside the area
+    // of the last request, then the tree is asked and its answer shown.
+    void RestHint(int x, int y);
+    void HintPauseElapsed();
+    std::unique_ptr<TRamulTreeHintWindow> hintWindow_;
+    THintRequest hintRequest_;  // the shown hint's request (the tree's data points to it)
+    TTreeRect hintArea_;
+    bool hintAreaValid_ = false;
+    TTreePoint hintPoint_;
+    uint32_t hintPause_ = 500;
 
     widgets::TTimerOwner timers_;
     std::unique_ptr<widgets::TDrawnControl> control_;

@@ -26,6 +26,8 @@ public:
     TRTGetNodeWidthEvent OnMeasureNodeWidth;
 
     void PaintCellText(TCellPaintRecord& paintInfo) override;
+    // The owner draws the hints too.
+    TRTHintKind DefaultHintKind() const override { return TRTHintKind::vhkOwnerDraw; }
     // Two text margins unless OnMeasureNodeWidth says otherwise; canvas nullptr: the
     // measuring canvas.
     virtual int32_t GetNodeWidth(PRamulNode node, TColumnIndex column, html::TGlimmetDrawingCanvas* canvas);

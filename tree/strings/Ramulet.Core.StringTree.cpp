@@ -256,4 +256,26 @@ int32_t TCustomRamulStringTree::RaiseIncrementalSearch(PRamulNode node, const st
     return GetNormalText(node, FocusedColumn()).starts_with(searchText) ? 0 : 1;
 }
 
+std::string TCustomRamulStringTree::GetNodeHint(PRamulNode node, TColumnIndex column,
+                                                TRTTooltipLineBreakStyle& lineBreakStyle) {
+    std::string text = TBaseRamulTree::GetNodeHint(node, column, lineBreakStyle);
+    if (OnGetHint) OnGetHint(this, node, column, lineBreakStyle, text);
+    return text;
+}
+
+std::string TCustomRamulStringTree::GetNodeTooltip(PRamulNode node, TColumnIndex column,
+                                                   TRTTooltipLineBreakStyle& lineBreakStyle) {
+    std::string text = TBaseRamulTree::GetNodeTooltip(node, column, lineBreakStyle);
+    if (!OnGetHint) return GetNormalText(node, column);
+    OnGetHint(this, node, column, lineBreakStyle, text);
+    return text;
+}
+
+html::TGlimmetDrawingFont TCustomRamulStringTree::HintFont(PRamulNode node, TColumnIndex column) {
+    html::TGlimmetDrawingCanvas& canvas = DrawingCanvas();
+    AssignCanvasFont(canvas, Font());
+    RaisePaintText(&canvas, node, column, ttNormal);
+    return canvas.Font;
+}
+
 }  // namespace quenvail::tree

@@ -48,6 +48,9 @@ using TRTPaintText = std::function<void(TBaseRamulTree* sender, html::TGlimmetDr
                                         PRamulNode node, TColumnIndex column, TRSTTextType textType)>;
 using TRSTGetTextEvent = std::function<void(TBaseRamulTree* sender, PRamulNode node, TColumnIndex column,
                                             TRSTTextType textType, std::string& cellText)>;
+// A node's hint or tooltip text and how it breaks into lines.
+using TRTGetHintEvent = std::function<void(TBaseRamulTree* sender, PRamulNode node, TColumnIndex column,
+                                           TRTTooltipLineBreakStyle& lineBreakStyle, std::string& hintText)>;
 using TRSTNewTextEvent =
     std::function<void(TBaseRamulTree* sender, PRamulNode node, TColumnIndex column, const std::string& newText)>;
 using TRSTShortenStringEvent =
@@ -70,6 +73,7 @@ public:
 
     TRTPaintText OnPaintText;
     TRSTGetTextEvent OnGetText;
+    TRTGetHintEvent OnGetHint;
     TRSTNewTextEvent OnNewText;
     TRSTShortenStringEvent OnShortenString;
     TRTMeasureTextEvent OnMeasureTextWidth;
@@ -106,6 +110,13 @@ public:
     void AddToSelection(PRamulNode node) override;
     void RemoveFromSelection(PRamulNode node) override;
     PRamulNode AddChildNode(PRamulNode parent, uint64_t userData = 0) override;
+
+    // Hints: the control's hint, then OnGetHint; a tooltip without OnGetHint is the cell's
+    // text. The tooltip's font is the tree's as OnPaintText changes it for the cell.
+    std::string GetNodeHint(PRamulNode node, TColumnIndex column, TRTTooltipLineBreakStyle& lineBreakStyle) override;
+    std::string GetNodeTooltip(PRamulNode node, TColumnIndex column,
+                               TRTTooltipLineBreakStyle& lineBreakStyle) override;
+    html::TGlimmetDrawingFont HintFont(PRamulNode node, TColumnIndex column) override;
 
     // The cell paint operations of the row painting.
     void PaintCellText(TCellPaintRecord& paintInfo) override;

@@ -76,6 +76,9 @@ public:
         popups.push_back({menu, screenPoint});
     }
     int32_t DragThreshold() const override { return dragThreshold; }
+    void CancelHint() override { ++cancelHintCount; }
+    bool IsFormActive() const override { return formActive; }
+    bool MouseCaptured() const override { return mouseCaptured; }
 
     // Moves the clock forward, firing every timer that falls due (a repeating timer again
     // each interval) at its own time.
@@ -115,6 +118,9 @@ public:
     bool mainThread = true;
     int waitCount = 0;
     int beepCount = 0;
+    int cancelHintCount = 0;
+    bool formActive = true;
+    bool mouseCaptured = false;
     std::vector<int32_t> helpShown;
 
     int32_t horizontalBarHeight = 16;

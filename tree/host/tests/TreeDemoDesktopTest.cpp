@@ -163,6 +163,7 @@ protected:
         in >> box.x >> box.y >> box.width >> box.height;
         return box;
     }
+    void MoveTo(int x, int y) { Tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}); }
     void Click(int x, int y, const std::string& button = "1", int repeat = 1) {
         Tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "--repeat",
               std::to_string(repeat), "--delay", "40", button});
@@ -506,6 +507,281 @@ TEST_F(TreeDemoDesktopTest, DoubleClickTogglesAndRightClickSelectsWithTheirOptio
     view = TableWhen([&](const TableView& v) { return v.focus != before; });
     EXPECT_EQ(view.focus, before + 5);
     session_->Screenshot("tree-demo-11-page-down");
+}
+
+// A hint the demo reported: its text and the pop-up's screen box.
+struct ShownHint {
+    std::string text;
+    Box box;
+};
+
+std::vector<ShownHint> ShownHints(const std::string& output) {
+    std::vector<ShownHint> hints;
+    for (const std::string& line : DemoLines(output)) {
+        if (!line.starts_with("hint \"")) continue;
+        const auto close = line.find("\" at ");
+        ShownHint hint{line.substr(6, close - 6), {}};
+        char sep = 0;
+        std::istringstream in(line.substr(close + 5));
+        std::string size;
+        in >> hint.box.x >> sep >> hint.box.y >> size >> hint.box.width >> sep >> hint.box.height;
+        hints.push_back(hint);
+    }
+    return hints;
+}
+
+// Where the window system has the hint pop-up, and whether it is on the screen.
+struct PopupState {
+    int x = -1, y = -1;
+    bool viewable = false;
+};
+
+class TreeHintDesktopTest : public TreeDemoDesktopTest {
+protected:
+    PopupState Popup() {
+        PopupState state;
+        std::istringstream in(Tool({"xwininfo", "-name", "tree hint"}));
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("Absolute upper-left X:") != std::string::npos) state.x = std::stoi(line.substr(line.find(':') + 1));
+            if (line.find("Absolute upper-left Y:") != std::string::npos) state.y = std::stoi(line.substr(line.find(':') + 1));
+            if (line.find("Map State:") != std::string::npos) state.viewable = line.find("IsViewable") != std::string::npos;
+        }
+        return state;
+    }
+    static int Count(Background& demo, const std::string& prefix) {
+        return CountDemoLines(demo.Output(), [&](const std::string& l) { return l.starts_with(prefix); });
+    }
+    static bool WaitForCount(Background& demo, const std::string& prefix, int count) {
+        return WaitForOutput(demo, [&](const std::string&) { return Count(demo, prefix) >= count; });
+    }
+};
+
+// The lists' tooltips: resting on a note cut off by its column shows the whole note in a
+// pop-up of its own exactly at the cell's text, above the cell, where the window system has
+// it too; moving within the cell asks nothing new; a note that fits shows nothing, and
+// leaving the cell takes the pop-up away.
+TEST_F(TreeHintDesktopTest, TooltipOverACutOffCellOnly) {
+    TempFolder folder("qv-tree-hints");
+    ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
+    Background demo({kDemo, "--hint-pause", "150"}, folder / "demo.log");
+    StartDemo(demo, folder);
+    TableWhen([](const TableView& v) { return v.rows > 0; });
+
+    const Box fits = Cell(0, 6), cut = Cell(1, 6);
+    MoveTo(fits.x + 10, fits.CenterY());
+    EXPECT_TRUE(WaitForCount(demo, "hint none", 1)) << demo.Output();
+
+    MoveTo(cut.x + 20, cut.CenterY());
+    ASSERT_TRUE(WaitForCount(demo, "hint \"", 1)) << demo.Output();
+    const ShownHint hint = ShownHints(demo.Output()).at(0);
+    EXPECT_EQ(hint.text, "watched since the first scan of the day");
+    // The note's text starts the margin into its cell; the pop-up starts at the cell's text
+    // box, on the row's top, and is wider than the cell.
+    EXPECT_GE(hint.box.x, cut.x);
+    EXPECT_LT(hint.box.x, cut.x + 8);
+    EXPECT_EQ(hint.box.y, cut.y);
+    EXPECT_GT(hint.box.width, cut.width);
+    EXPECT_TRUE(NetnsLab::WaitUntil([&] { return Popup().viewable; }, kPatience))
+        << demo.Output();
+    const PopupState shown = Popup();
+    EXPECT_EQ(shown.x, hint.box.x);
+    EXPECT_EQ(shown.y, hint.box.y);
+    session_->Screenshot("tree-demo-12-tooltip");
+
+    // Within the cell nothing is asked; back on the fitting note the question comes again
+    // (and shows nothing), and the pop-up is gone.
+    MoveTo(cut.x + 30, cut.CenterY() + 2);
+    MoveTo(fits.x + 12, fits.CenterY());
+    EXPECT_TRUE(WaitForCount(demo, "hint none", 2)) << demo.Output();
+    EXPECT_EQ(Count(demo, "hint \""), 1) << demo.Output();
+    EXPECT_FALSE(Popup().viewable);
+}
+
+// No tooltip while a rubber band runs: pressed below the three rows and dragged onto the
+// cut-off note, the rest there asks and is refused; released, away and back, the note's
+// tooltip shows.
+TEST_F(TreeHintDesktopTest, NoTooltipDuringARubberBand) {
+    TempFolder folder("qv-tree-hint-band");
+    ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
+    Background demo({kDemo, "--hint-pause", "150", "--devices", "3"}, folder / "demo.log");
+    StartDemo(demo, folder);
+    TableWhen([](const TableView& v) { return v.rows == 3; });
+    const Box cut = Cell(1, 6), last = Cell(2, 6);
+    const int below = last.y + last.height + 40;
+    Drag({{cut.x + 20, below}, {cut.x + 20, below - 20}, {cut.x + 20, cut.CenterY()}}, false);
+    const std::string onNote = "hint none at " + std::to_string(cut.x + 20) + "," + std::to_string(cut.CenterY());
+    EXPECT_TRUE(WaitForCount(demo, onNote, 1)) << demo.Output();
+    session_->Screenshot("tree-demo-13-band-no-tooltip");
+    Tool({"xdotool", "mouseup", "1"});
+    MoveTo(cut.x + 20, below);
+    MoveTo(cut.x + 24, cut.CenterY());
+    EXPECT_TRUE(WaitForCount(demo, "hint \"watched since", 1)) << demo.Output();
+    EXPECT_EQ(Count(demo, "hint \""), 1) << demo.Output();
+}
+
+// Node hints: below the row they belong to, at least 2 pixels under it; over the empty
+// space below the rows the control's own hint, its part before "|".
+TEST_F(TreeHintDesktopTest, NodeHintBelowItsRowAndTheControlsHintBelowTheRows) {
+    TempFolder folder("qv-tree-node-hints");
+    ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
+    Background demo({kDemo, "--hint-pause", "150", "--devices", "3", "--hint-mode", "hint-and-default"},
+                    folder / "demo.log");
+    StartDemo(demo, folder);
+    TableWhen([](const TableView& v) { return v.rows == 3; });
+    const Box router = Cell(0, 0), last = Cell(2, 0);
+    MoveTo(router.x + 40, router.CenterY());
+    ASSERT_TRUE(WaitForCount(demo, "hint \"", 1)) << demo.Output();
+    ShownHint hint = ShownHints(demo.Output()).back();
+    EXPECT_EQ(hint.text, "About Router 0");
+    EXPECT_GE(hint.box.y, router.y + router.height + 2);
+    EXPECT_TRUE(NetnsLab::WaitUntil([&] { return Popup().viewable; }, kPatience));
+    session_->Screenshot("tree-demo-14-node-hint");
+
+    MoveTo(last.x + 40, last.y + last.height + 40);
+    ASSERT_TRUE(WaitForCount(demo, "hint \"", 2)) << demo.Output();
+    hint = ShownHints(demo.Output()).back();
+    EXPECT_EQ(hint.text, "Devices on the network");
+    session_->Screenshot("tree-demo-15-control-hint");
+}
+
+// Tri-state check boxes through the widget's own paths: a click on a device's box checks
+// its nine ports with it; Space on one port unchecks it and leaves the device mixed, as
+// assistive technology reads it.
+TEST_F(TreeDemoDesktopTest, TriStateChecksByMouseAndSpace) {
+    TempFolder folder("qv-tree-tristate");
+    ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
+    Background demo({kDemo, "--checks", "--devices", "3"}, folder / "demo.log");
+    StartDemo(demo, folder);
+    TableWhen([](const TableView& v) { return v.rows == 3; });
+    const auto check = [&](int row) { return Driver({"check", "tree_table", "Devices", std::to_string(row), "0"}); };
+
+    const Box router = Cell(0, 0);
+    Click(router.x + 60, router.CenterY());
+    TableWhen([](const TableView& v) { return v.focus == 0; });
+    Keys({"Right"});
+    EXPECT_EQ(TableWhen([](const TableView& v) { return v.rows == 12; }).rows, 12);
+
+    Click(router.x + 34, router.CenterY());
+    EXPECT_TRUE(WaitForLine(demo, "checked Router 0 csCheckedNormal")) << demo.Output();
+    EXPECT_TRUE(WaitForLine(demo, "checked Port 0.9 csCheckedNormal")) << demo.Output();
+    EXPECT_EQ(check(1), "checked");
+    EXPECT_EQ(check(9), "checked");
+    EXPECT_EQ(check(10), "unchecked") << "the next device keeps its box";
+    session_->Screenshot("tree-demo-16-device-checked");
+
+    Keys({"Down", "space"});
+    EXPECT_TRUE(WaitForLine(demo, "checked Port 0.1 csUncheckedNormal")) << demo.Output();
+    EXPECT_TRUE(WaitForLine(demo, "checked Router 0 csMixedNormal")) << demo.Output();
+    EXPECT_EQ(check(0), "mixed");
+    EXPECT_EQ(check(1), "unchecked");
+    EXPECT_EQ(check(2), "checked");
+    session_->Screenshot("tree-demo-17-device-mixed");
+}
+
+// A device dragged onto the folders beside it with xdotool: over the upper half of a
+// folder's row beside its text a drop would land above it, over the lower half below it,
+// over its text on it, under the rows nowhere; resting on a closed folder opens it after the
+// expand delay; the drop goes to the folder the drag was last over, OnDragOver having run
+// twice for every message; and the devices' press ends with the drag.
+TEST_F(TreeDemoDesktopTest, DragFromTheDevicesOntoTheFolders) {
+    TempFolder folder("qv-tree-drag");
+    ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
+    Background demo({kDemo, "--drag", "--devices", "5", "--expand-delay", "300", "--width", "900"},
+                    folder / "demo.log");
+    StartDemo(demo, folder);
+    TableWhen([](const TableView& v) { return v.rows == 5; });
+    const auto folderCell = [&](int row) {
+        const std::string text = Driver({"cell", "tree_table", "Folders", std::to_string(row), "0"});
+        std::istringstream in(text.substr(text.rfind('|') + 1));
+        Box box;
+        in >> box.x >> box.y >> box.width >> box.height;
+        return box;
+    };
+    const Box router = Cell(0, 0), f1 = folderCell(1);
+    ASSERT_GT(f1.height, 0);
+    // Beside a folder's text (the texts are short), and on it.
+    const int beside = f1.x + 200, onText = f1.x + 40;
+    const auto at = [](int x, int y) { return std::pair<int, int>{x, y}; };
+    Drag({at(router.x + 40, router.CenterY()), at(router.x + 60, router.CenterY() + 20),
+          at(beside, f1.y + 3)},
+         false);
+    EXPECT_TRUE(WaitForLine(demo, "over Folders Folder 1 dmAbove")) << demo.Output();
+    MoveTo(beside, f1.y + f1.height - 3);
+    EXPECT_TRUE(WaitForLine(demo, "over Folders Folder 1 dmBelow")) << demo.Output();
+    MoveTo(onText, f1.CenterY());
+    EXPECT_TRUE(WaitForLine(demo, "over Folders Folder 1 dmOnNode")) << demo.Output();
+    EXPECT_TRUE(WaitForLine(demo, "expanded Folder 1")) << "resting opens the folder: " << demo.Output();
+    session_->Screenshot("tree-demo-18-drag-over-folder");
+    // Folder 1 opened: its three items pushed the later folders down (Folder 4 is row 7);
+    // below them, nowhere.
+    const Box last = folderCell(7);
+    MoveTo(onText, last.y + last.height + 60);
+    EXPECT_TRUE(WaitForLine(demo, "over Folders nil dmNowhere")) << demo.Output();
+    const Box f3now = folderCell(6);
+    MoveTo(onText, f3now.CenterY());
+    EXPECT_TRUE(WaitForLine(demo, "over Folders Folder 3 dmOnNode")) << demo.Output();
+    Tool({"xdotool", "mouseup", "1"});
+    EXPECT_TRUE(WaitForOutput(demo, [](const std::string& out) {
+        return CountDemoLines(out, [](const std::string& l) { return l.starts_with("drop Folders Folder 3 dmOnNode"); }) == 1;
+    })) << demo.Output();
+    EXPECT_TRUE(WaitForLine(demo, "button up Devices")) << demo.Output();
+    // Each message asked twice: an even count.
+    for (const std::string& line : DemoLines(demo.Output())) {
+        if (line.starts_with("drop ")) {
+            EXPECT_EQ(std::stoi(line.substr(line.rfind(' ') + 1)) % 2, 0) << line;
+        }
+    }
+    session_->Screenshot("tree-demo-19-dropped");
+}
+
+// A sighting longer than its column shows its tooltip; with the texts running on into empty
+// cells, the same sighting is drawn whole across the empty note beside it and shows none.
+TEST_F(TreeHintDesktopTest, NoTooltipForATextThatFitsAcrossEmptyCells) {
+    for (const bool autoSpan : {false, true}) {
+        SCOPED_TRACE(autoSpan ? "auto-span" : "clipped at the column");
+        TempFolder folder("qv-tree-hint-span");
+        ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
+        std::vector<std::string> argv = {kDemo, "--hint-pause", "150", "--devices", "5"};
+        if (autoSpan) argv.push_back("--auto-span");
+        Background demo(argv, folder / "demo.log");
+        StartDemo(demo, folder);
+        TableWhen([](const TableView& v) { return v.rows == 5; });
+        const Box seen = Cell(3, 5);
+        MoveTo(seen.x + 20, seen.CenterY());
+        if (autoSpan) {
+            const std::string here = "hint none at " + std::to_string(seen.x + 20) + "," + std::to_string(seen.CenterY());
+            EXPECT_TRUE(WaitForCount(demo, here, 1)) << demo.Output();
+            EXPECT_EQ(Count(demo, "hint \""), 0) << demo.Output();
+        } else {
+            EXPECT_TRUE(WaitForCount(demo, "hint \"seen 3 min ago\"", 1)) << demo.Output();
+        }
+        server_.reset();
+    }
+}
+
+// No tooltip while the demo's window is not the active one: with another window activated
+// the rest on a cut-off note is refused; back in the demo, the same rest shows it.
+TEST_F(TreeHintDesktopTest, NoTooltipWhileTheWindowIsInactive) {
+    TempFolder folder("qv-tree-hint-inactive");
+    ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
+    Background demo({kDemo, "--hint-pause", "150", "--devices", "5"}, folder / "demo.log");
+    const std::string window = StartDemo(demo, folder);
+    TableWhen([](const TableView& v) { return v.rows == 5; });
+    const Box cut = Cell(1, 6);
+
+    Background other({"xmessage", "-name", "other", "-geometry", "+0+0", "another window"}, folder / "other.log");
+    const std::string otherWindow = Tool({"timeout", "10", "xdotool", "search", "--sync", "--limit", "1",
+                                          "--onlyvisible", "--classname", "^other$"});
+    Tool({"xdotool", "windowactivate", "--sync", otherWindow});
+    MoveTo(cut.x + 20, cut.CenterY());
+    const std::string here = "hint none at " + std::to_string(cut.x + 20) + "," + std::to_string(cut.CenterY());
+    EXPECT_TRUE(WaitForCount(demo, here, 1)) << demo.Output();
+    EXPECT_EQ(Count(demo, "hint \""), 0) << demo.Output();
+
+    Tool({"xdotool", "windowactivate", "--sync", window});
+    MoveTo(cut.x + 20, cut.y + cut.height + 30);
+    MoveTo(cut.x + 24, cut.CenterY());
+    EXPECT_TRUE(WaitForCount(demo, "hint \"watched since", 1)) << demo.Output();
 }
 
 }  // namespace
