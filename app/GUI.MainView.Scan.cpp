@@ -18,8 +18,6 @@ constexpr int32_t kThisComputerImage = 2;
 constexpr int32_t kGatewayImage = 0;
 constexpr double kMillisecondsPerDay = 86400000.0;
 
-std::string Translated(const char* text) { return core::Lang ? core::Lang->Translate(text) : std::string(text); }
-
 bool Contains(const net::TIPAddrList& list, const net::TIPAddr& address) {
     return std::find(list.begin(), list.end(), address) != list.end();
 }
@@ -175,8 +173,8 @@ void TMainScanDriver::StartScan(bool silent) {
     if (adapter == nullptr) {
         if (!silent)
             list_.ShowError(settings_.GenIfName.empty()
-                                ? Translated("No network adapter selected")
-                                : rtl::Format(Translated("The selected network adapter is unavailable: %s"),
+                                ? core::Translate("No network adapter selected")
+                                : rtl::Format(core::Translate("The selected network adapter is unavailable: %s"),
                                               settings_.GenIfName));
         return;
     }
@@ -185,7 +183,7 @@ void TMainScanDriver::StartScan(bool silent) {
     if (catalog_.Find(adapterHWAddr_) == nullptr) {
         core::TDeviceItem& own = catalog_.FindOrAdd(adapterHWAddr_);
         own.Known = true;
-        own.Info = Translated("This computer");
+        own.Info = core::Translate("This computer");
         own.ImageIndex = kThisComputerImage;
         db_.SaveDevice(own);
     }
@@ -230,12 +228,12 @@ void TMainScanDriver::ApplyCatalogRules(const core::TScanResult& result, const n
     } else if (settings_.AdvAutoKnownLaa && IsLocallyAdministered(mac)) {
         core::TDeviceItem& entry = catalog_.FindOrAdd(mac);
         entry.Known = true;
-        entry.Info = Translated("Locally administered address");
+        entry.Info = core::Translate("Locally administered address");
     }
     if (catalog_.Find(mac) == nullptr && Contains(gateways_, result.Target)) {
         core::TDeviceItem& entry = catalog_.FindOrAdd(mac);
         entry.Known = true;
-        entry.Info = Translated("Internet gateway");
+        entry.Info = core::Translate("Internet gateway");
         entry.ImageIndex = kGatewayImage;
     }
     core::TDeviceItem& entry = catalog_.FindOrAdd(mac);
@@ -288,7 +286,7 @@ void TMainScanDriver::ScanDone() {
     try {
         list_.SaveSettings();
     } catch (const std::exception& error) {
-        list_.Notice(rtl::Format(Translated("The settings could not be saved: %s"), error.what()));
+        list_.Notice(rtl::Format(core::Translate("The settings could not be saved: %s"), error.what()));
     }
     list_.AlertUnknownDevices(seenAddresses_);
 }

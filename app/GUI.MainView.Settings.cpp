@@ -79,9 +79,6 @@ struct TKeyWriter {
     void operator()(const char* name, const rtl::TDateTime& value) const { db.SetConfigDateTime(name, value); }
 };
 
-// The text in the interface language (English before the dictionary is started).
-std::string Translated(const char* text) { return core::Lang ? core::Lang->Translate(text) : std::string(text); }
-
 // Parses the stored ranges into settings.CustomRanges, or leaves them empty and says why.
 void ParseCustomRanges(TMainSettings& settings, TLoadReport& report) {
     settings.CustomRanges.clear();
@@ -90,13 +87,13 @@ void ParseCustomRanges(TMainSettings& settings, TLoadReport& report) {
     try {
         ranges.LoadFromText(settings.AdvCustRange);
     } catch (const std::exception& error) {
-        report.Notices.push_back(rtl::Format(Translated("The stored address ranges are not used: %s"), error.what()));
+        report.Notices.push_back(rtl::Format(core::Translate("The stored address ranges are not used: %s"), error.what()));
         return;
     }
     // A whole /8 would queue 16.7 million addresses at once.
     if (ranges.TotalCount() > kMaxCustomRangeAddresses) {
         report.Notices.push_back(
-            rtl::Format(Translated("The stored address ranges cover more than %d addresses and are not used"),
+            rtl::Format(core::Translate("The stored address ranges cover more than %d addresses and are not used"),
                         kMaxCustomRangeAddresses));
         return;
     }
@@ -166,7 +163,7 @@ void ApplySettings(const TMainSettings& settings, TSettingsHost& host, bool& dhc
         const std::string reason = host.StartDhcpListener(settings.GenRetryAttempts);
         if (!reason.empty() && !dhcpNoticeGiven) {
             dhcpNoticeGiven = true;
-            host.Notice(rtl::Format(Translated("Joining devices are seen from the neighbour table only: %s"), reason));
+            host.Notice(rtl::Format(core::Translate("Joining devices are seen from the neighbour table only: %s"), reason));
         }
     } else if (!settings.AdvDhcpMonitor && host.DhcpListenerRunning()) {
         host.StopDhcpListener();
