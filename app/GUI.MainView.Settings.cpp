@@ -155,6 +155,14 @@ void SaveSettings(core::TDatabase& db, const TMainSettings& settings, widgets::T
     transaction.Commit();
 }
 
+core::TBatcherSettings IdentifySettings(const TMainSettings& settings) {
+    core::TBatcherSettings batcher;
+    batcher.Endpoint = settings.IdentifyEndpoint;
+    batcher.ClientPhrase = settings.IdentifyPhrase;
+    batcher.CaFile = settings.ExtraCaFile;
+    return batcher;
+}
+
 void ApplySettings(const TMainSettings& settings, TSettingsHost& host, bool& dhcpNoticeGiven) {
     host.CleanupData(settings.AdvDataRetention);
     const bool iconVisible = settings.GenMinToTray || host.HiddenStart();

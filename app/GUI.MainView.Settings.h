@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/catalog/Core.Database.h"
+#include "core/identify/Orbique.Core.Batcher.h"
 #include "net/addr/Core.CustomRange.h"
 #include "platform/rtl/Rtl.DateTime.h"
 #include "platform/widgets/Widgets.SecretStore.h"
@@ -100,6 +101,9 @@ TMainSettings LoadSettings(core::TDatabase& db, const TSettingsEnvironment& envi
 // goes to the keyring first when one answers, and then not into the database. Raises the
 // database's error after the rollback.
 void SaveSettings(core::TDatabase& db, const TMainSettings& settings, widgets::TSecretStore* keyring);
+
+// The identification service's settings: its endpoint, client phrase and extra CA file.
+core::TBatcherSettings IdentifySettings(const TMainSettings& settings);
 
 // The window's side of applying the settings.
 class TSettingsHost {

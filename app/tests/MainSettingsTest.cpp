@@ -193,7 +193,13 @@ TEST(MainSettingsTest, EverySavedKeyReadsBackThroughTheCommandLineProgram) {
     EXPECT_EQ(ModeOf(file), 0600);
 
     core::TDatabase db(file);
-    ExpectSameKeys(Load(db), saved);
+    const TMainSettings loaded = Load(db);
+    ExpectSameKeys(loaded, saved);
+    const core::TBatcherSettings identify = IdentifySettings(loaded);
+    EXPECT_EQ(identify.Endpoint, "https://id1.example");
+    EXPECT_EQ(identify.ClientPhrase, "phrase 1");
+    EXPECT_EQ(identify.CaFile, "/etc/ca1.pem");
+    EXPECT_FALSE(core::IsConfigured(IdentifySettings(TMainSettings{}))) << "nothing built in: not configured";
 }
 
 TEST(MainSettingsTest, StoredAddressRangesAreCheckedAtLoad) {
