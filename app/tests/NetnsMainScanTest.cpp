@@ -15,7 +15,9 @@
 #include "core/probe/tests/ProbeLab.h"
 #include "platform/rtl/Rtl.Dispatcher.h"
 #include "platform/rtl/Rtl.Text.h"
+#include "core/probe/Core.DHCP.h"
 #include "tests/netns/ChildTest.h"
+#include "tests/netns/Process.h"
 
 namespace quenvail::app {
 namespace {
@@ -25,13 +27,22 @@ using testsupport::ExecResult;
 using testsupport::ProbeLab;
 
 constexpr const char* kChildTest = "NetnsMainScan.DISABLED_ScanInTheScanner";
+constexpr const char* kJoinChild = "NetnsMainScan.DISABLED_JoinWhileIdle";
+constexpr const char* kUnprivilegedChild = "NetnsMainScan.DISABLED_ScanWithoutPrivileges";
+constexpr const char* kJoinSubnet = "10.77.71.";
+constexpr const char* kJoinerAddress = "10.77.71.50";
 
 // The list of the child's window: items by address.
 class TListOnly : public TScanListSide {
 public:
     std::map<std::string, TFoundDeviceItem> items;
     int ends = 0;
-    void ClearList() override { items.clear(); }
+    int clears = 0;
+    std::vector<std::string> notices;
+    void ClearList() override {
+        items.clear();
+        ++clears;
+    }
     const TFoundDeviceItem* FindByAddress(const net::TIPAddr& address) const override {
         const auto it = items.find(net::IPAddrToStr(address));
         return it == items.end() ? nullptr : &it->second;
@@ -41,7 +52,7 @@ public:
     void ShowScanIdle() override {}
     void RefreshStatus() override {}
     void ShowError(const std::string& text) override { ADD_FAILURE() << text; }
-    void Notice(const std::string& text) override { ADD_FAILURE() << text; }
+    void Notice(const std::string& text) override { notices.push_back(text); }
     bool ModalDialogOpen() const override { return false; }
     void AlertUnknownDevices(const net::TIPAddrList&) override { ++ends; }
     void SaveSettings() override {}
@@ -86,6 +97,24 @@ HostMap ArpScanHosts(ProbeLab& lab) {
         if (fields >> address >> mac) hosts[address] = Lower(mac);
     }
     return hosts;
+}
+
+// The adapter of the address in this host, by its display name.
+std::string AdapterNamed(const std::string& address) {
+    const auto adapters = net::NewPlatformIfList();
+    for (const auto& item : *adapters)
+        if (!item->IPv4Addrs.empty() && net::IPv4ToStr(item->IPv4Addrs[0]) == address) return item->GetDisplayName();
+    return "";
+}
+
+// Serves the dispatcher until done() holds or the time is up.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        rtl::MainDispatcher().RunPending(50);
+    }
+    return true;
 }
 
 TEST(NetnsMainScan, ListCatalogAndRowsHoldWhatNmapAndArpScanSee) {
@@ -152,10 +181,7 @@ TEST(NetnsMainScan, DISABLED_ScanInTheScanner) {
     core::TDeviceDict catalog;
     core::TPartialList partial;
     TMainSettings settings;
-    const auto adapters = net::NewPlatformIfList();
-    for (const auto& item : *adapters)
-        if (!item->IPv4Addrs.empty() && net::IPv4ToStr(item->IPv4Addrs[0]) == ProbeLab::kScannerAddress)
-            settings.GenIfName = item->GetDisplayName();
+    settings.GenIfName = AdapterNamed(ProbeLab::kScannerAddress);
     ASSERT_FALSE(settings.GenIfName.empty());
 
     TListOnly list;
@@ -163,15 +189,170 @@ TEST(NetnsMainScan, DISABLED_ScanInTheScanner) {
     TMainScanDriver driver(settings, list, runner, catalog, partial, db, PlatformScanSystem());
     runner.Connect(driver);
     driver.StartScan(false);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (driver.IsScanning() && std::chrono::steady_clock::now() < deadline) rtl::MainDispatcher().RunPending(100);
-    ASSERT_FALSE(driver.IsScanning());
+    ASSERT_TRUE(PumpUntil([&] { return !driver.IsScanning(); }, std::chrono::seconds(60)));
     EXPECT_EQ(list.ends, 1);
     EXPECT_EQ(driver.ScannedCount(), 254);
     EXPECT_EQ(catalog.Count(), list.items.size());
     for (const auto& [address, item] : list.items)
         ChildReport("item " + address + " " + net::HWAddrToStr(item.HWAddr, ':') + " " +
                     (item.Name.empty() ? "-" : rtl::HexLower(item.Name)));
+    runner.Stop();
+}
+
+
+// A small LAN: the scanner (.1), a DHCP server (.2) that leases the joiner its fixed
+// address, a plain host (.3) and the joiner, which has no address until it joins.
+class JoinLab {
+public:
+    JoinLab() {
+        lab.AddSwitch("lan");
+        lab.AddHost("scanner", "0 2147483647");
+        lab.AddHost("server");
+        lab.AddHost("plain");
+        lab.AddHost("joiner");
+        lab.Attach("lan", {"scanner", {std::string(kJoinSubnet) + "1/24"}});
+        lab.Attach("lan", {"server", {std::string(kJoinSubnet) + "2/24"}});
+        lab.Attach("lan", {"plain", {std::string(kJoinSubnet) + "3/24"}});
+        lab.Attach("lan", {"joiner", {}});
+        joinerMac = lab.MacOf("joiner", "eth0");
+        testsupport::Peer& dhcp = lab.Spawn(
+            "server", {"/usr/sbin/dnsmasq", "--no-daemon", "--conf-file=/dev/null", "--port=0", "--user=root",
+                       "--pid-file=", "--bind-interfaces", "--interface=eth0", "--no-ping",
+                       std::string("--dhcp-range=") + kJoinSubnet + "100," + kJoinSubnet + "150,255.255.255.0,1h",
+                       "--dhcp-host=" + joinerMac + "," + kJoinerAddress,
+                       "--dhcp-leasefile=" + lab.TempDir() + "/leases"});
+        EXPECT_TRUE(lab.WaitForUdpPort(dhcp, 67));
+    }
+    testsupport::NetnsLab lab;
+    std::string joinerMac;
+};
+
+// The window's side of applying the settings in the child: a real DHCP listener.
+class TListenerHost : public TSettingsHost {
+public:
+    explicit TListenerHost(TMainScanDriver& driver) : driver_(driver) {}
+    std::unique_ptr<core::TDhcpThread> listener;
+    std::vector<std::string> notices;
+    void CleanupData(int32_t) override {}
+    bool HiddenStart() const override { return false; }
+    void SetIconVisible(bool) override {}
+    bool DhcpListenerRunning() const override { return listener != nullptr; }
+    std::string StartDhcpListener(int32_t attempts) override {
+        listener = std::make_unique<core::TDhcpThread>(
+            [this](const net::TIPAddr& ip, const net::THWAddr& mac) { driver_.DhcpDeviceSeen(ip, mac); }, attempts);
+        listener->Start();
+        return listener->Listening() ? "" : listener->NotListeningReason();
+    }
+    void StopDhcpListener() override { listener.reset(); }
+    bool WindowVisible() const override { return true; }
+    void ShowWindow() override {}
+    void Notice(const std::string& text) override { notices.push_back(text); }
+
+private:
+    TMainScanDriver& driver_;
+};
+
+TEST(NetnsMainScan, AJoiningDeviceStartsASingleScanAndUnprivilegedScansGoOn) {
+    QV_REQUIRE_NETNS();
+    if (::access("/usr/sbin/dnsmasq", X_OK) != 0) GTEST_SKIP() << "dnsmasq is not installed";
+    JoinLab join;
+    {
+        SCOPED_TRACE("privileged: the listener hears the joiner's DHCP request");
+        const ExecResult child = testsupport::RunChildTest(
+            join.lab, "scanner", kJoinChild,
+            {{"QV_JOINER_NS", join.lab.Namespace("joiner")}, {"QV_JOINER_MAC", join.joinerMac}},
+            testsupport::ChildUser::Same, std::chrono::seconds(60));
+        testsupport::ExpectChildPassed(child);
+    }
+    {
+        SCOPED_TRACE("as nobody without capabilities");
+        const ExecResult child = testsupport::RunChildTest(join.lab, "scanner", kUnprivilegedChild, {},
+                                                           testsupport::ChildUser::Nobody, std::chrono::seconds(60));
+        testsupport::ExpectChildPassed(child);
+    }
+}
+
+TEST(NetnsMainScan, DISABLED_JoinWhileIdle) {
+    if (!testsupport::IsChildFor(kJoinChild)) GTEST_SKIP() << "runs only as a child";
+    core::TDatabase db(":memory:");
+    core::TDeviceDict catalog;
+    core::TPartialList partial;
+    TMainSettings settings;
+    settings.GenIfName = AdapterNamed(std::string(kJoinSubnet) + "1");
+    settings.GenRetryAttempts = 1;
+    TListOnly list;
+    TThreadedProbeRunner runner;
+    TMainScanDriver driver(settings, list, runner, catalog, partial, db, PlatformScanSystem());
+    runner.Connect(driver);
+    TListenerHost host(driver);
+    bool noticed = false;
+    ApplySettings(settings, host, noticed);
+    ASSERT_TRUE(host.listener && host.listener->Listening()) << host.listener->NotListeningReason();
+
+    driver.StartScan(false);
+    ASSERT_TRUE(PumpUntil([&] { return !driver.IsScanning(); }, std::chrono::seconds(40)));
+    const std::set<std::string> before = [&] {
+        std::set<std::string> addresses;
+        for (const auto& [address, item] : list.items) addresses.insert(address);
+        return addresses;
+    }();
+    EXPECT_EQ(before, (std::set<std::string>{std::string(kJoinSubnet) + "1", std::string(kJoinSubnet) + "2",
+                                             std::string(kJoinSubnet) + "3"}));
+
+    // The joiner takes its lease: its request names the address, which answers the
+    // listener's echo once it is configured.
+    const std::string ns = testsupport::ChildParam("QV_JOINER_NS");
+    const auto address = testsupport::RunProcess({"ip", "-n", ns, "addr", "add", std::string(kJoinerAddress) + "/24",
+                                                  "dev", "eth0"});
+    ASSERT_TRUE(address.Ok()) << address.Describe();
+    const auto lease = testsupport::RunProcess(
+        {"ip", "netns", "exec", ns, "busybox", "udhcpc", "-i", "eth0", "-f", "-q", "-n", "-t", "5", "-T", "1", "-s",
+         "/bin/true"},
+        std::chrono::seconds(20));
+    ASSERT_TRUE(lease.Ok()) << lease.Describe();
+
+    ASSERT_TRUE(PumpUntil([&] { return list.ends == 2; }, std::chrono::seconds(20))) << "no scan for the joiner";
+    EXPECT_TRUE(driver.SingleAddressScan());
+    EXPECT_EQ(list.clears, 1) << "the single-address scan keeps the list";
+    ASSERT_NE(list.items.count(kJoinerAddress), 0u);
+    EXPECT_EQ(Lower(net::HWAddrToStr(list.items[kJoinerAddress].HWAddr, ':')), testsupport::ChildParam("QV_JOINER_MAC"));
+    EXPECT_EQ(list.items.size(), 4u);
+    EXPECT_TRUE(host.notices.empty());
+    host.listener.reset();
+    runner.Stop();
+}
+
+TEST(NetnsMainScan, DISABLED_ScanWithoutPrivileges) {
+    if (!testsupport::IsChildFor(kUnprivilegedChild)) GTEST_SKIP() << "runs only as a child";
+    ASSERT_NE(::geteuid(), 0u);
+    core::TDatabase db(":memory:");
+    core::TDeviceDict catalog;
+    core::TPartialList partial;
+    TMainSettings settings;
+    settings.GenIfName = AdapterNamed(std::string(kJoinSubnet) + "1");
+    settings.GenRetryAttempts = 1;
+    TListOnly list;
+    TThreadedProbeRunner runner;
+    TMainScanDriver driver(settings, list, runner, catalog, partial, db, PlatformScanSystem());
+    runner.Connect(driver);
+    TListenerHost host(driver);
+    bool noticed = false;
+    // Applied at start and again after the settings dialog: said once.
+    ApplySettings(settings, host, noticed);
+    settings.AdvDhcpMonitor = false;
+    ApplySettings(settings, host, noticed);
+    settings.AdvDhcpMonitor = true;
+    ApplySettings(settings, host, noticed);
+    ASSERT_EQ(host.notices.size(), 1u);
+    EXPECT_NE(host.notices[0].find("neighbour table"), std::string::npos) << host.notices[0];
+    ASSERT_TRUE(host.listener);
+    EXPECT_FALSE(host.listener->Listening());
+
+    driver.StartScan(false);
+    ASSERT_TRUE(PumpUntil([&] { return !driver.IsScanning(); }, std::chrono::seconds(40)));
+    EXPECT_EQ(list.items.count(std::string(kJoinSubnet) + "2"), 1u) << "the scan goes on without the privileges";
+    EXPECT_EQ(list.items.count(std::string(kJoinSubnet) + "3"), 1u);
+    host.listener.reset();
     runner.Stop();
 }
 
