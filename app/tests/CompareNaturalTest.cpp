@@ -110,7 +110,9 @@ TEST(CompareNaturalTest, IsAStrictTotalOrder) {
             ASSERT_EQ(ab == 0, a == b) << a << " / " << b;
             if (ab > 0) continue;
             for (const std::string& c : names)
-                if (Sign(CompareNatural(b, c)) <= 0) ASSERT_LE(Sign(CompareNatural(a, c)), 0) << a << " / " << b << " / " << c;
+                if (Sign(CompareNatural(b, c)) <= 0) {
+                    ASSERT_LE(Sign(CompareNatural(a, c)), 0) << a << " / " << b << " / " << c;
+                }
         }
 }
 

@@ -224,7 +224,9 @@ TEST(MainSettingsTest, StoredAddressRangesAreCheckedAtLoad) {
         EXPECT_EQ(report.Notices.size(), c.notice ? 1u : 0u);
         // A refused text is written back as it was: saving loses nothing the user stored.
         SaveSettings(db, s, nullptr);
-        if (c.notice) EXPECT_EQ(db.GetConfigText("AdvCustRange", ""), c.stored);
+        if (c.notice) {
+            EXPECT_EQ(db.GetConfigText("AdvCustRange", ""), c.stored);
+        }
     }
 }
 

@@ -152,7 +152,9 @@ TEST(NetnsMainScan, ListCatalogAndRowsHoldWhatNmapAndArpScanSee) {
     others.erase(ProbeLab::kScannerAddress);
     EXPECT_EQ(others, arp) << "every other host with the MAC arp-scan sees";
     for (const auto& [address, mac] : nmap)
-        if (!mac.empty()) EXPECT_EQ(listed[address], mac) << address;
+        if (!mac.empty()) {
+            EXPECT_EQ(listed[address], mac) << address;
+        }
 
     // Each host named by its own source (the hostile host's name is checked by the probe
     // tests; here only that it has one).
@@ -252,6 +254,28 @@ private:
     TMainScanDriver& driver_;
 };
 
+// What a child of the join lab runs: the driver with the program's probing side, a
+// database in memory and the settings' DHCP listener.
+struct TJoinChild {
+    TJoinChild() {
+        settings.GenIfName = AdapterNamed(std::string(kJoinSubnet) + "1");
+        settings.GenRetryAttempts = 1;
+        runner.Connect(driver);
+    }
+    ~TJoinChild() {
+        host.listener.reset();
+        runner.Stop();
+    }
+    core::TDatabase db{":memory:"};
+    core::TDeviceDict catalog;
+    core::TPartialList partial;
+    TMainSettings settings;
+    TListOnly list;
+    TThreadedProbeRunner runner;
+    TMainScanDriver driver{settings, list, runner, catalog, partial, db, PlatformScanSystem()};
+    TListenerHost host{driver};
+};
+
 TEST(NetnsMainScan, AJoiningDeviceStartsASingleScanAndUnprivilegedScansGoOn) {
     QV_REQUIRE_NETNS();
     if (::access("/usr/sbin/dnsmasq", X_OK) != 0) GTEST_SKIP() << "dnsmasq is not installed";
@@ -274,26 +298,16 @@ TEST(NetnsMainScan, AJoiningDeviceStartsASingleScanAndUnprivilegedScansGoOn) {
 
 TEST(NetnsMainScan, DISABLED_JoinWhileIdle) {
     if (!testsupport::IsChildFor(kJoinChild)) GTEST_SKIP() << "runs only as a child";
-    core::TDatabase db(":memory:");
-    core::TDeviceDict catalog;
-    core::TPartialList partial;
-    TMainSettings settings;
-    settings.GenIfName = AdapterNamed(std::string(kJoinSubnet) + "1");
-    settings.GenRetryAttempts = 1;
-    TListOnly list;
-    TThreadedProbeRunner runner;
-    TMainScanDriver driver(settings, list, runner, catalog, partial, db, PlatformScanSystem());
-    runner.Connect(driver);
-    TListenerHost host(driver);
+    TJoinChild child;
     bool noticed = false;
-    ApplySettings(settings, host, noticed);
-    ASSERT_TRUE(host.listener && host.listener->Listening()) << host.listener->NotListeningReason();
+    ApplySettings(child.settings, child.host, noticed);
+    ASSERT_TRUE(child.host.listener && child.host.listener->Listening()) << child.host.listener->NotListeningReason();
 
-    driver.StartScan(false);
-    ASSERT_TRUE(PumpUntil([&] { return !driver.IsScanning(); }, std::chrono::seconds(40)));
+    child.driver.StartScan(false);
+    ASSERT_TRUE(PumpUntil([&] { return !child.driver.IsScanning(); }, std::chrono::seconds(40)));
     const std::set<std::string> before = [&] {
         std::set<std::string> addresses;
-        for (const auto& [address, item] : list.items) addresses.insert(address);
+        for (const auto& [address, item] : child.list.items) addresses.insert(address);
         return addresses;
     }();
     EXPECT_EQ(before, (std::set<std::string>{std::string(kJoinSubnet) + "1", std::string(kJoinSubnet) + "2",
@@ -311,49 +325,35 @@ TEST(NetnsMainScan, DISABLED_JoinWhileIdle) {
         std::chrono::seconds(20));
     ASSERT_TRUE(lease.Ok()) << lease.Describe();
 
-    ASSERT_TRUE(PumpUntil([&] { return list.ends == 2; }, std::chrono::seconds(20))) << "no scan for the joiner";
-    EXPECT_TRUE(driver.SingleAddressScan());
-    EXPECT_EQ(list.clears, 1) << "the single-address scan keeps the list";
-    ASSERT_NE(list.items.count(kJoinerAddress), 0u);
-    EXPECT_EQ(Lower(net::HWAddrToStr(list.items[kJoinerAddress].HWAddr, ':')), testsupport::ChildParam("QV_JOINER_MAC"));
-    EXPECT_EQ(list.items.size(), 4u);
-    EXPECT_TRUE(host.notices.empty());
-    host.listener.reset();
-    runner.Stop();
+    ASSERT_TRUE(PumpUntil([&] { return child.list.ends == 2; }, std::chrono::seconds(20))) << "no scan for the joiner";
+    EXPECT_TRUE(child.driver.SingleAddressScan());
+    EXPECT_EQ(child.list.clears, 1) << "the single-address scan keeps the list";
+    ASSERT_NE(child.list.items.count(kJoinerAddress), 0u);
+    EXPECT_EQ(Lower(net::HWAddrToStr(child.list.items[kJoinerAddress].HWAddr, ':')), testsupport::ChildParam("QV_JOINER_MAC"));
+    EXPECT_EQ(child.list.items.size(), 4u);
+    EXPECT_TRUE(child.host.notices.empty());
 }
 
 TEST(NetnsMainScan, DISABLED_ScanWithoutPrivileges) {
     if (!testsupport::IsChildFor(kUnprivilegedChild)) GTEST_SKIP() << "runs only as a child";
     ASSERT_NE(::geteuid(), 0u);
-    core::TDatabase db(":memory:");
-    core::TDeviceDict catalog;
-    core::TPartialList partial;
-    TMainSettings settings;
-    settings.GenIfName = AdapterNamed(std::string(kJoinSubnet) + "1");
-    settings.GenRetryAttempts = 1;
-    TListOnly list;
-    TThreadedProbeRunner runner;
-    TMainScanDriver driver(settings, list, runner, catalog, partial, db, PlatformScanSystem());
-    runner.Connect(driver);
-    TListenerHost host(driver);
+    TJoinChild child;
     bool noticed = false;
     // Applied at start and again after the settings dialog: said once.
-    ApplySettings(settings, host, noticed);
-    settings.AdvDhcpMonitor = false;
-    ApplySettings(settings, host, noticed);
-    settings.AdvDhcpMonitor = true;
-    ApplySettings(settings, host, noticed);
-    ASSERT_EQ(host.notices.size(), 1u);
-    EXPECT_NE(host.notices[0].find("neighbour table"), std::string::npos) << host.notices[0];
-    ASSERT_TRUE(host.listener);
-    EXPECT_FALSE(host.listener->Listening());
+    ApplySettings(child.settings, child.host, noticed);
+    child.settings.AdvDhcpMonitor = false;
+    ApplySettings(child.settings, child.host, noticed);
+    child.settings.AdvDhcpMonitor = true;
+    ApplySettings(child.settings, child.host, noticed);
+    ASSERT_EQ(child.host.notices.size(), 1u);
+    EXPECT_NE(child.host.notices[0].find("neighbour table"), std::string::npos) << child.host.notices[0];
+    ASSERT_TRUE(child.host.listener);
+    EXPECT_FALSE(child.host.listener->Listening());
 
-    driver.StartScan(false);
-    ASSERT_TRUE(PumpUntil([&] { return !driver.IsScanning(); }, std::chrono::seconds(40)));
-    EXPECT_EQ(list.items.count(std::string(kJoinSubnet) + "2"), 1u) << "the scan goes on without the privileges";
-    EXPECT_EQ(list.items.count(std::string(kJoinSubnet) + "3"), 1u);
-    host.listener.reset();
-    runner.Stop();
+    child.driver.StartScan(false);
+    ASSERT_TRUE(PumpUntil([&] { return !child.driver.IsScanning(); }, std::chrono::seconds(40)));
+    EXPECT_EQ(child.list.items.count(std::string(kJoinSubnet) + "2"), 1u) << "the scan goes on without the privileges";
+    EXPECT_EQ(child.list.items.count(std::string(kJoinSubnet) + "3"), 1u);
 }
 
 }  // namespace
