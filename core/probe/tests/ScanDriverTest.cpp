@@ -414,12 +414,16 @@ TEST_F(ScanDriver, StopNowReturnsAtOnceAndStillReportsEveryWorkerAndOneEnd) {
         ++ends;
         resultsAtEnd = driver.Results().size();
     };
-    const std::vector<TIPAddr> running = LoopbackAddresses(4, 1, 128);
-    std::vector<TIPAddr> targets = running;
+    std::vector<TIPAddr> targets = LoopbackAddresses(4, 1, 128);
     for (const TIPAddr& queued : LoopbackAddresses(5, 1, 40)) targets.push_back(queued);
     driver.Scan(targets, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return identifier.Inside() == 128; }));
 
+    // A worker whose echo went unanswered on a loaded machine ends without identification
+    // and the next queued address starts: what counts is what runs when Stop is pressed.
+    const size_t reportedBefore = driver.Results().size();
+    const size_t runningAtStop = driver.RunningCount();
+    EXPECT_EQ(runningAtStop, 128u);
     const auto start = steady_clock::now();
     driver.StopNow();
     EXPECT_LT(MillisecondsSince(start), 100) << "the Stop button does not wait for the workers";
@@ -429,9 +433,14 @@ TEST_F(ScanDriver, StopNowReturnsAtOnceAndStillReportsEveryWorkerAndOneEnd) {
     driver.Scan(LoopbackAddresses(6, 2, 3), nullptr);
 
     ASSERT_TRUE(driver.WaitDone(kScanLimit));
-    EXPECT_EQ(CountByAddress(driver.Results()), OnceEach(running)) << "every running worker reported, none queued";
+    EXPECT_EQ(driver.Results().size(), reportedBefore + runningAtStop) << "every running worker reported, none queued";
+    std::map<std::string, int> counts = CountByAddress(driver.Results());
+    for (const auto& [address, n] : counts) {
+        EXPECT_EQ(n, 1) << address;
+        EXPECT_EQ(address.rfind("127.0.6.", 0), std::string::npos) << address << " was asked for during the stop";
+    }
     EXPECT_EQ(ends, 1);
-    EXPECT_EQ(resultsAtEnd, 128u) << "the end comes after the last result";
+    EXPECT_EQ(resultsAtEnd, reportedBefore + runningAtStop) << "the end comes after the last result";
     EXPECT_EQ(driver.PeakWorkers(), 128u);
 
     // The next scan runs as usual.
