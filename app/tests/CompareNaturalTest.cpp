@@ -31,6 +31,9 @@ TEST(CompareNaturalTest, RulesAndTheListedDifferences) {
         {"", "0", -1},
         {"10.0.0.2", "10.0.0.10", -1},
         {"host9", "host10", -1},
+        {"a19", "a123", -1},    // a shared first digit is no number of its own
+        {"a100b", "a10b", 1},
+        {"\xc3\xa9", "\xc3\x89x", -1},  // a shared first byte of "é" and "É": one letter, folded
         {"file 2 b", "file 10 a", -1},
         {"99999999999999999999999", "100000000000000000000000", -1},  // longer than 64 bits
         {"a1", "ab", -1},   // a number before a letter
