@@ -1,9 +1,15 @@
 #pragma once
-// What every list of the program shares. So far: the natural order in which lists sort
-// their cell texts.
+// What every list of the program shares: the one-call set-up, natural-order sorting by cell
+// text, the copy texts of the selected or shown rows with the rules that enable the copy
+// and save commands, one pointer of user data per node, and columns that follow the
+// list's width. Saving a list to a file and the context menu's commands are still to come.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "tree/strings/Ramulet.Core.StringTree.h"
 
 namespace quenvail::app {
 
@@ -21,5 +27,57 @@ namespace quenvail::app {
 // only ASCII digits form numbers; punctuation is not skipped or weighted ("a-b" and "ab"
 // differ at "-").
 [[nodiscard]] int32_t CompareNatural(std::string_view a, std::string_view b);
+
+// What SetupTree switches on, in bit order.
+enum class TCommonTreeOption : uint8_t {
+    ctoSortHeader = 0,  // header shown, a click on a heading sorts
+    ctoCopy = 1,        // the copy commands
+    ctoSave = 2,        // the save command
+    ctoCheckBoxes = 3,  // check boxes
+    ctoMultiSelect = 4, // several rows selectable (a right click does not select)
+    ctoHeader = 5,      // header shown
+    ctoShowRoot = 6,    // root buttons without tree lines; otherwise tree lines
+};
+using TCommonTreeOptions = tree::TEnumSet<TCommonTreeOption, uint8_t>;
+
+// The row density of every list of the program; the main window's settings set it, and each
+// list takes it at its set-up.
+extern tree::TRTDensity TreeDensity;
+
+class TRamulStringTree : public tree::TRamulStringTree {
+public:
+    using tree::TRamulStringTree::TRamulStringTree;
+
+    // Once, after the window made the tree and its columns.
+    void SetupTree(TCommonTreeOptions options);
+    TCommonTreeOptions SetupOptions() const { return setupOptions_; }
+
+    // The copy commands need a selection; "Copy All" and "Save to File" a row.
+    bool CopyEnabled() const { return SelectedCount() > 0; }
+    bool CopyAllEnabled() const { return RootNodeCount() > 0; }
+    bool SaveEnabled() const { return RootNodeCount() > 0; }
+
+    // One line per selected row (selectedOnly) or per shown row from the first: with column
+    // -1 every column's text followed by a tab after one space per level of the row, else
+    // that column's text alone; trailing blanks and control characters removed.
+    std::vector<std::string> BuildLines(bool selectedOnly, tree::TColumnIndex column);
+    // The lines joined by CR LF, without leading or trailing blanks: what a copy command puts
+    // on the clipboard.
+    std::string CopyText(bool selectedOnly, tree::TColumnIndex column);
+
+    void* GetNodeObject(tree::PRamulNode node);
+    void SetNodeObject(tree::PRamulNode node, void* value);
+
+    // Spreads the difference between the visible columns' widths and the room beside a
+    // vertical scroll bar over the visible columns; the window calls it after each resize.
+    void StretchColumns();
+
+protected:
+    // OnCompareNodes when assigned; otherwise the cells' texts in natural order.
+    int32_t RaiseCompareNodes(tree::PRamulNode node1, tree::PRamulNode node2, tree::TColumnIndex column) override;
+
+private:
+    TCommonTreeOptions setupOptions_;
+};
 
 }  // namespace quenvail::app

@@ -1,0 +1,125 @@
+#include "app/GUI.CommonTree.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quenvail::app {
+
+namespace {
+
+using tree::TColumnIndex;
+using tree::TRTColumnOption;
+using tree::TRTHeaderOption;
+using tree::TRTMiscOption;
+using tree::TRTPaintOption;
+using tree::TRTSelectionOption;
+
+// Blanks and control characters, as a line's end and the copy text's ends drop them.
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+void TrimRight(std::string& text) {
+    while (!text.empty() && IsBlankOrControl(text.back())) text.pop_back();
+}
+
+}  // namespace
+
+tree::TRTDensity TreeDensity = tree::TRTDensity::vdStandard;
+
+void TRamulStringTree::SetupTree(TCommonTreeOptions options) {
+    setupOptions_ = options;
+    tree::TStringTreeOptions& treeOptions = TreeOptions();
+    if (options.Contains(TCommonTreeOption::ctoCheckBoxes)) {
+        tree::TRTMiscOptions misc = treeOptions.MiscOptions();
+        misc.Include(TRTMiscOption::toCheckSupport);
+        treeOptions.SetMiscOptions(misc);
+    }
+    tree::TRTPaintOptions paint = treeOptions.PaintOptions();
+    const bool showRoot = options.Contains(TCommonTreeOption::ctoShowRoot);
+    paint.Set(TRTPaintOption::toShowRoot, showRoot);
+    paint.Set(TRTPaintOption::toShowTreeLines, !showRoot);
+    treeOptions.SetPaintOptions(paint);
+    tree::TRTHeaderOptions header = Header().Options();
+    if (options.Contains(TCommonTreeOption::ctoSortHeader)) {
+        header.Include(TRTHeaderOption::hoVisible);
+        header.Include(TRTHeaderOption::hoHeaderClickAutoSort);
+    }
+    if (options.Contains(TCommonTreeOption::ctoHeader)) header.Include(TRTHeaderOption::hoVisible);
+    if (options.Contains(TCommonTreeOption::ctoMultiSelect)) {
+        tree::TRTSelectionOptions selection = treeOptions.SelectionOptions();
+        selection.Include(TRTSelectionOption::toMultiSelect);
+        selection.Exclude(TRTSelectionOption::toRightClickSelect);
+        treeOptions.SetSelectionOptions(selection);
+    }
+    header.Include(TRTHeaderOption::hoDblClickResize);
+    Header().SetOptions(header);
+    SetNodeDataSize(sizeof(void*));
+    SetDensity(TreeDensity);
+}
+
+std::vector<std::string> TRamulStringTree::BuildLines(bool selectedOnly, TColumnIndex column) {
+    std::vector<std::string> lines;
+    const tree::TRTNodeWalk walk = selectedOnly ? WalkSelectedNodes(false) : WalkVisibleNodes(nullptr, true, false);
+    const TColumnIndex lastColumn = std::max<TColumnIndex>(Header().Columns().Count() - 1, 0);
+    for (tree::PRamulNode node : walk) {
+        std::string line;
+        if (column < 0) {
+            line.assign(NodeLevel(node), ' ');
+            for (TColumnIndex index = 0; index <= lastColumn; ++index) {
+                // Each cell starts empty: a cell whose handler leaves the text alone must not
+                // repeat the cell before it.
+                std::string text;
+                RaiseGetText(node, index, tree::TRSTTextType::ttNormal, text);
+                line += text;
+                line += '\t';
+            }
+        } else {
+            RaiseGetText(node, column, tree::TRSTTextType::ttNormal, line);
+        }
+        TrimRight(line);
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::string TRamulStringTree::CopyText(bool selectedOnly, TColumnIndex column) {
+    std::string text;
+    for (const std::string& line : BuildLines(selectedOnly, column)) text += line + "\r\n";
+    TrimRight(text);
+    size_t first = 0;
+    while (first < text.size() && IsBlankOrControl(text[first])) ++first;
+    return text.substr(first);
+}
+
+void* TRamulStringTree::GetNodeObject(tree::PRamulNode node) {
+    void* value = nullptr;
+    std::memcpy(&value, NodeData(node), sizeof value);
+    return value;
+}
+
+void TRamulStringTree::SetNodeObject(tree::PRamulNode node, void* value) {
+    std::memcpy(NodeData(node), &value, sizeof value);
+}
+
+void TRamulStringTree::StretchColumns() {
+    tree::TRamulTreeColumns& columns = Header().Columns();
+    if (columns.Count() < 1) return;
+    int32_t used = 0;
+    for (TColumnIndex index = 0; index < columns.Count(); ++index)
+        if (columns[index].Options().Contains(TRTColumnOption::coVisible)) used += columns[index].Width();
+    const int32_t available = ClientWidth() - Host().VerticalScrollBarWidth();
+    Header().SpreadWidthChange(available - used, 0, columns.Count() - 1);
+}
+
+int32_t TRamulStringTree::RaiseCompareNodes(tree::PRamulNode node1, tree::PRamulNode node2, TColumnIndex column) {
+    if (OnCompareNodes) {
+        int32_t result = 0;
+        OnCompareNodes(this, node1, node2, column, result);
+        return result;
+    }
+    std::string text1, text2;
+    RaiseGetText(node1, column, tree::TRSTTextType::ttNormal, text1);
+    RaiseGetText(node2, column, tree::TRSTTextType::ttNormal, text2);
+    return CompareNatural(text1, text2);
+}
+
+}  // namespace quenvail::app

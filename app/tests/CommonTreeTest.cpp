@@ -1,0 +1,154 @@
+// The lists' shared behaviour on a tree with a host of the test's own: the set-up's
+// options, sorting by cell text in natural order, the copy texts and the commands' enabled
+// rules, the node's pointer of user data and columns that follow the width.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/GUI.CommonTree.h"
+#include "tree/core/tests/FakeTreeHost.h"
+
+namespace quenvail::app {
+namespace {
+
+using tree::PRamulNode;
+using tree::TRTHeaderOption;
+using tree::TRTMiscOption;
+using tree::TRTPaintOption;
+using tree::TRTSelectionOption;
+using enum TCommonTreeOption;
+
+// A list whose cells come from a table: node -> texts by column.
+struct TextList {
+    tree::testing::FakeTreeHost host;
+    TRamulStringTree tree{host, true};
+    std::map<PRamulNode, std::vector<std::string>> cells;
+
+    explicit TextList(int columns) {
+        for (int i = 0; i < columns; ++i) tree.Header().Columns().Add().SetWidth(100);
+        tree.OnGetText = [this](tree::TBaseRamulTree*, PRamulNode node, tree::TColumnIndex column, tree::TRSTTextType,
+                                std::string& text) {
+            const auto& row = cells[node];
+            const size_t index = column < 0 ? 0 : static_cast<size_t>(column);
+            if (index < row.size()) text = row[index];
+        };
+        tree.SetupTree({ctoSortHeader, ctoCopy, ctoSave, ctoMultiSelect, ctoHeader});
+    }
+    PRamulNode Add(std::vector<std::string> row, PRamulNode parent = nullptr) {
+        PRamulNode node = tree.AddChildNode(parent);
+        cells[node] = std::move(row);
+        return node;
+    }
+};
+
+TEST(CommonTreeTest, SetupTreeSetsTheOptionsOfEachListKind) {
+    struct Case {
+        const char* list;
+        TCommonTreeOptions options;
+        bool headerShown, clickSorts, multiSelect, rightClickSelects, checkBoxes, showRoot;
+    } cases[] = {
+        {"main device list", {ctoSortHeader, ctoCopy, ctoSave, ctoHeader}, true, true, false, true, false, false},
+        {"activity", {ctoCopy, ctoSave, ctoHeader}, true, false, false, true, false, false},
+        {"catalog", {ctoSortHeader, ctoCopy, ctoSave, ctoMultiSelect, ctoHeader}, true, true, true, false, false, false},
+        {"no header, checks, root buttons", {ctoCheckBoxes, ctoShowRoot}, false, false, false, true, true, true},
+    };
+    TreeDensity = tree::TRTDensity::vdCompact;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        tree::testing::FakeTreeHost host;
+        TRamulStringTree tree(host, true);
+        tree::TRTSelectionOptions selection = tree.TreeOptions().SelectionOptions();
+        selection.Include(TRTSelectionOption::toRightClickSelect);
+        tree.TreeOptions().SetSelectionOptions(selection);
+        tree.SetupTree(c.options);
+        const auto header = tree.Header().Options();
+        EXPECT_EQ(header.Contains(TRTHeaderOption::hoVisible), c.headerShown);
+        EXPECT_EQ(header.Contains(TRTHeaderOption::hoHeaderClickAutoSort), c.clickSorts);
+        EXPECT_TRUE(header.Contains(TRTHeaderOption::hoDblClickResize));
+        const auto& options = tree.TreeOptions();
+        EXPECT_EQ(options.SelectionOptions().Contains(TRTSelectionOption::toMultiSelect), c.multiSelect);
+        EXPECT_EQ(options.SelectionOptions().Contains(TRTSelectionOption::toRightClickSelect), c.rightClickSelects);
+        EXPECT_EQ(options.MiscOptions().Contains(TRTMiscOption::toCheckSupport), c.checkBoxes);
+        EXPECT_EQ(options.PaintOptions().Contains(TRTPaintOption::toShowRoot), c.showRoot);
+        EXPECT_EQ(options.PaintOptions().Contains(TRTPaintOption::toShowTreeLines), !c.showRoot);
+        EXPECT_EQ(tree.NodeDataSize(), 8);
+        EXPECT_EQ(tree.Density(), tree::TRTDensity::vdCompact) << "the program-wide density";
+    }
+    TreeDensity = tree::TRTDensity::vdStandard;
+}
+
+TEST(CommonTreeTest, SortsByCellTextInNaturalOrderUnlessTheWindowCompares) {
+    TextList list(2);
+    for (const char* address : {"10.0.0.10", "", "10.0.0.2", "10.0.0.1"}) list.Add({"x", address});
+    list.tree.SortAll(1, tree::TSortDirection::sdAscending, false);
+    EXPECT_EQ(list.tree.BuildLines(false, 1), (std::vector<std::string>{"", "10.0.0.1", "10.0.0.2", "10.0.0.10"}));
+
+    // A window's own comparison wins.
+    list.tree.OnCompareNodes = [&](tree::TBaseRamulTree*, PRamulNode a, PRamulNode b, tree::TColumnIndex, int32_t& r) {
+        r = -CompareNatural(list.cells[a][1], list.cells[b][1]);
+    };
+    list.tree.SortAll(1, tree::TSortDirection::sdAscending, false);
+    EXPECT_EQ(list.tree.BuildLines(false, 1), (std::vector<std::string>{"10.0.0.10", "10.0.0.2", "10.0.0.1", ""}));
+}
+
+TEST(CommonTreeTest, CopyTextsAndTheCommandsEnabledRules) {
+    TextList list(3);
+    EXPECT_FALSE(list.tree.CopyEnabled());
+    EXPECT_FALSE(list.tree.CopyAllEnabled()) << "an empty list";
+    EXPECT_FALSE(list.tree.SaveEnabled());
+
+    const PRamulNode a = list.Add({"alpha", "1", "x "});
+    list.Add({"beta", "", ""});  // trailing empty cells
+    const PRamulNode c = list.Add({"gamma", "3", "z"});
+    list.Add({"child", "4", "w"}, c);
+    list.tree.FullExpand();
+    EXPECT_TRUE(list.tree.CopyAllEnabled());
+    EXPECT_TRUE(list.tree.SaveEnabled());
+    EXPECT_FALSE(list.tree.CopyEnabled()) << "no selection";
+
+    list.tree.SetNodeSelected(a, true);
+    list.tree.SetNodeSelected(c, true);
+    EXPECT_TRUE(list.tree.CopyEnabled());
+    EXPECT_EQ(list.tree.CopyText(true, 0), "alpha\r\ngamma") << "one column, no line break at the end";
+    EXPECT_EQ(list.tree.CopyText(true, 2), "x\r\nz");
+    // All columns: tabs between cells, none at a line's end; a child indented by a space.
+    EXPECT_EQ(list.tree.CopyText(false, -1), "alpha\t1\tx\r\nbeta\r\ngamma\t3\tz\r\n child\t4\tw");
+}
+
+TEST(CommonTreeTest, EachCellStartsEmpty) {
+    // A handler that gives nothing for a cell leaves it empty, not the cell before it.
+    TextList list(3);
+    list.Add({"a", "b"});
+    EXPECT_EQ(list.tree.CopyText(false, -1), "a\tb");
+}
+
+TEST(CommonTreeTest, NodesCarryOnePointer) {
+    TextList list(1);
+    const PRamulNode node = list.Add({"a"});
+    int target = 0;
+    EXPECT_EQ(list.tree.GetNodeObject(node), nullptr);
+    list.tree.SetNodeObject(node, &target);
+    EXPECT_EQ(list.tree.GetNodeObject(node), &target);
+}
+
+TEST(CommonTreeTest, ColumnsFollowTheWidthBesideAScrollBar) {
+    TextList list(3);
+    list.tree.Header().Columns()[1].SetMinWidth(10);
+    list.host.clientSize = {600, 400};
+    list.host.verticalBarWidth = 15;
+    list.tree.StretchColumns();
+    int32_t total = 0;
+    for (tree::TColumnIndex i = 0; i < 3; ++i) total += list.tree.Header().Columns()[i].Width();
+    EXPECT_EQ(total, list.tree.ClientWidth() - 15);
+    list.host.clientSize = {200, 400};
+    list.tree.StretchColumns();
+    total = 0;
+    for (tree::TColumnIndex i = 0; i < 3; ++i) total += list.tree.Header().Columns()[i].Width();
+    EXPECT_EQ(total, list.tree.ClientWidth() - 15) << "they shrink too";
+}
+
+}  // namespace
+}  // namespace quenvail::app
