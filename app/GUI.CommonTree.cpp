@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/widgets/Widgets.Clipboard.h"
+
 namespace quenvail::app {
 
 namespace {
@@ -88,6 +90,10 @@ std::string TRamulStringTree::CopyText(bool selectedOnly, TColumnIndex column) {
     size_t first = 0;
     while (first < text.size() && IsBlankOrControl(text[first])) ++first;
     return text.substr(first);
+}
+
+void TRamulStringTree::CopyToClipboard(bool selectedOnly, TColumnIndex column) {
+    widgets::Clipboard().SetAsText(CopyText(selectedOnly, column));
 }
 
 void* TRamulStringTree::GetNodeObject(tree::PRamulNode node) {

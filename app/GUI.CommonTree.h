@@ -64,6 +64,9 @@ public:
     // The lines joined by CR LF, without leading or trailing blanks: what a copy command puts
     // on the clipboard.
     std::string CopyText(bool selectedOnly, tree::TColumnIndex column);
+    // The copy commands: "Copy" and its column items (the selected rows; -1 all columns) and
+    // "Copy All" (every shown row, all columns). Main thread.
+    void CopyToClipboard(bool selectedOnly, tree::TColumnIndex column);
 
     void* GetNodeObject(tree::PRamulNode node);
     void SetNodeObject(tree::PRamulNode node, void* value);

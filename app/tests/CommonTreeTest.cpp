@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "app/GUI.CommonTree.h"
+#include "platform/widgets/tests/GtkTestEnv.h"
+#include "platform/widgets/tests/LoopChild.h"
+#include "tests/support/TempFolder.h"
 #include "tree/core/tests/FakeTreeHost.h"
 
 namespace quenvail::app {
@@ -116,6 +119,24 @@ TEST(CommonTreeTest, CopyTextsAndTheCommandsEnabledRules) {
     EXPECT_EQ(list.tree.CopyText(true, 2), "x\r\nz");
     // All columns: tabs between cells, none at a line's end; a child indented by a space.
     EXPECT_EQ(list.tree.CopyText(false, -1), "alpha\t1\tx\r\nbeta\r\ngamma\t3\tz\r\n child\t4\tw");
+}
+
+TEST(CommonTreeTest, CopiedRowsReachAnotherProgram) {
+    QUENVAIL_REQUIRE_GTK();
+    TextList list(2);
+    const PRamulNode first = list.Add({"Gerät", "10.0.0.7"});
+    list.Add({"Drucker – Büro", "10.0.0.9"});
+    list.tree.SetNodeSelected(first, true);
+    testsupport::TempFolder folder("qv-common-tree");
+    const auto paste = [&] {
+        widgets::gtktest::TLoopChild reader({"xclip", "-o", "-selection", "clipboard"}, folder / "out");
+        EXPECT_EQ(reader.Wait(), 0);
+        return widgets::gtktest::ReadFile(folder / "out");
+    };
+    list.tree.CopyToClipboard(true, 1);
+    EXPECT_EQ(paste(), "10.0.0.7") << "one column of the selection";
+    list.tree.CopyToClipboard(false, -1);
+    EXPECT_EQ(paste(), "Drucker – Büro\t10.0.0.9\r\nGerät\t10.0.0.7") << "all columns of every row, as sorted";
 }
 
 TEST(CommonTreeTest, EachCellStartsEmpty) {
