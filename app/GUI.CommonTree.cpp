@@ -1,6 +1,7 @@
 #include "app/GUI.CommonTree.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/widgets/Widgets.Clipboard.h"
@@ -104,6 +105,55 @@ void* TRamulStringTree::GetNodeObject(tree::PRamulNode node) {
 
 void TRamulStringTree::SetNodeObject(tree::PRamulNode node, void* value) {
     std::memcpy(NodeData(node), &value, sizeof value);
+}
+
+void TRamulStringTree::FitColumnsToCaptions() {
+    tree::TRamulTreeColumns& columns = Header().Columns();
+    std::vector<int32_t> need(static_cast<size_t>(std::max<TColumnIndex>(columns.Count(), 0)), 0);
+    html::TGlimmetDrawingCanvas& canvas = DrawingCanvas();
+    const html::TGlimmetDrawingFont kept = canvas.Font;
+    const auto width = [&canvas](const std::string& text) {
+        return static_cast<int32_t>(std::ceil(canvas.TextWidth(text)));
+    };
+    // Room for the sort glyph and the header's own padding besides the caption.
+    canvas.Font = Header().Font();
+    for (TColumnIndex index = 0; index < columns.Count(); ++index) {
+        const tree::TRamulTreeColumn& column = columns[index];
+        if (!column.Text().empty())
+            need[static_cast<size_t>(index)] =
+                column.Spacing() + 2 * column.Margin() + width(column.Text()) + ScaledToHost(31);
+    }
+    canvas.Font = Font();
+    const size_t samples = std::min(need.size(), columnSampleTexts_.size());
+    for (size_t index = 0; index < samples; ++index) {
+        const std::string& sample = columnSampleTexts_[index];
+        if (sample.empty()) continue;
+        const tree::TRamulTreeColumn& column = columns[static_cast<TColumnIndex>(index)];
+        need[index] = std::max(need[index], width(sample) + 2 * column.Margin() + ScaledToHost(28));
+    }
+    canvas.Font = kept;
+    for (TColumnIndex index = 0; index < columns.Count(); ++index) {
+        tree::TRamulTreeColumn& column = columns[index];
+        if (!column.Options().Contains(TRTColumnOption::coVisible)) continue;
+        const int32_t needed = need[static_cast<size_t>(index)];
+        column.SetMinWidth(std::max(column.MinWidth(), needed));
+        column.SetWidth(std::max(column.Width(), needed));
+    }
+}
+
+void TRamulStringTree::SetColumnSampleText(TColumnIndex column, const std::string& text) {
+    const auto count = static_cast<size_t>(std::max<TColumnIndex>(Header().Columns().Count(), 0));
+    if (columnSampleTexts_.size() < count) columnSampleTexts_.resize(count);
+    if (column < 0 || static_cast<size_t>(column) >= columnSampleTexts_.size()) return;
+    columnSampleTexts_[static_cast<size_t>(column)] = text;
+    FitColumnsToCaptions();
+}
+
+void TRamulStringTree::ScaleMetrics(double xFactor, double yFactor) {
+    tree::TRamulTreeColumns& columns = Header().Columns();
+    for (TColumnIndex index = 0; index < columns.Count(); ++index) columns[index].SetMinWidth(10);
+    tree::TRamulStringTree::ScaleMetrics(xFactor, yFactor);
+    FitColumnsToCaptions();
 }
 
 void TRamulStringTree::StretchColumns() {

@@ -71,6 +71,16 @@ public:
     void* GetNodeObject(tree::PRamulNode node);
     void SetNodeObject(tree::PRamulNode node, void* value);
 
+    // Every visible column at least as wide as its caption (with the header's font) and its
+    // sample text (with the tree's font) need, its minimum width raised to match.
+    void FitColumnsToCaptions();
+    // A sample of the widest content the column should show ("" none); the widths refit.
+    void SetColumnSampleText(tree::TColumnIndex column, const std::string& text);
+
+    // A new screen scale: the columns' minimum widths are let go before the widths scale,
+    // then fitted to the captions again.
+    void ScaleMetrics(double xFactor, double yFactor) override;
+
     // Spreads the difference between the visible columns' widths and the room beside a
     // vertical scroll bar over the visible columns; the window calls it after each resize.
     void StretchColumns();
@@ -81,6 +91,7 @@ protected:
 
 private:
     TCommonTreeOptions setupOptions_;
+    std::vector<std::string> columnSampleTexts_;
 };
 
 }  // namespace quenvail::app

@@ -155,6 +155,41 @@ TEST(CommonTreeTest, NodesCarryOnePointer) {
     EXPECT_EQ(list.tree.GetNodeObject(node), &target);
 }
 
+TEST(CommonTreeTest, ColumnsFitTheirCaptionsAndSamplesAlsoAfterAScaleChange) {
+    TextList list(4);
+    auto& columns = list.tree.Header().Columns();
+    const char* captions[] = {"IP", "A rather long caption for a narrow column", "", "Hidden caption that is long"};
+    for (tree::TColumnIndex i = 0; i < 4; ++i) {
+        columns[i].SetText(captions[i]);
+        columns[i].SetWidth(20);
+        columns[i].SetMinWidth(10);
+    }
+    tree::TRTColumnOptions hidden = columns[3].Options();
+    hidden.Exclude(tree::TRTColumnOption::coVisible);
+    columns[3].SetOptions(hidden);
+    list.tree.FitColumnsToCaptions();
+    EXPECT_GT(columns[0].Width(), 20);
+    EXPECT_GT(columns[1].Width(), columns[0].Width()) << "a longer caption needs more";
+    EXPECT_EQ(columns[1].MinWidth(), columns[1].Width()) << "the minimum follows";
+    EXPECT_EQ(columns[2].Width(), 20) << "no caption, no sample: left alone";
+    EXPECT_EQ(columns[3].Width(), 20) << "a hidden column is left alone";
+
+    // A sample wider than the caption widens the column; a column already wider stays.
+    const int32_t before = columns[2].Width();
+    list.tree.SetColumnSampleText(2, "00:11:22:33:44:55 (locally administered)");
+    EXPECT_GT(columns[2].Width(), before);
+    columns[0].SetWidth(500);
+    list.tree.FitColumnsToCaptions();
+    EXPECT_EQ(columns[0].Width(), 500);
+
+    // Half the scale: the widths shrink with it but never below what the captions need.
+    const int32_t need1 = columns[1].MinWidth(), need2 = columns[2].MinWidth();
+    list.tree.ScaleMetrics(0.5, 0.5);
+    EXPECT_EQ(columns[0].Width(), 250) << "room to spare: scaled";
+    EXPECT_EQ(columns[1].Width(), need1);
+    EXPECT_EQ(columns[2].Width(), need2);
+}
+
 TEST(CommonTreeTest, ColumnsFollowTheWidthBesideAScrollBar) {
     TextList list(3);
     list.tree.Header().Columns()[1].SetMinWidth(10);
