@@ -3,7 +3,9 @@
 #include <cmath>
 #include <exception>
 
+#include "app/GUI.CommonTree.h"
 #include "core/i18n/Core.Lang.h"
+#include "net/addr/Core.Formatter.h"
 #include "platform/os/OSUtil.h"
 #include "platform/rtl/Rtl.Format.h"
 
@@ -119,6 +121,19 @@ void SaveColumnLayout(core::TDatabase& db, const std::vector<TColumnLayoutRow>& 
     }
 }
 
+// What the program as a whole takes from the settings as soon as they are read: the
+// interface language (a name the dictionary lacks gives English, and that is what is kept),
+// the MAC addresses' separator and the lists' row density.
+void TakeEffectAtLoad(TMainSettings& settings) {
+    if (core::Lang) {
+        core::Lang->SetLanguage(settings.Language);
+        settings.Language = core::Lang->LanguageName();
+    }
+    net::GetFormatter().MACSeparator = static_cast<uint8_t>(settings.ViewMACSeparator);
+    const bool knownDensity = settings.ViewTreeDensity >= 0 && settings.ViewTreeDensity <= 2;
+    TreeDensity = knownDensity ? static_cast<tree::TRTDensity>(settings.ViewTreeDensity) : tree::TRTDensity::vdStandard;
+}
+
 }  // namespace
 
 TMainSettings LoadSettings(core::TDatabase& db, const TSettingsEnvironment& environment, TLoadReport& report) {
@@ -135,6 +150,7 @@ TMainSettings LoadSettings(core::TDatabase& db, const TSettingsEnvironment& envi
         settings.AdvMailPassword =
             environment.Keyring->Lookup(settings.AdvMailServer, settings.AdvMailUserName).value_or("");
     settings.ColumnLayout = LoadColumnLayout(db);
+    TakeEffectAtLoad(settings);
     return settings;
 }
 

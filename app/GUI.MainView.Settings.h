@@ -93,7 +93,9 @@ struct TLoadReport {
     std::vector<std::string> Notices;
 };
 
-// Reads every key with its default, the custom ranges parsed (a text that does not parse,
+// Reads every key with its default and makes the interface language (English when the
+// dictionary lacks the stored one), the MAC separator and the lists' row density take
+// effect; the custom ranges parsed (a text that does not parse,
 // or ranges of more than kMaxCustomRangeAddresses addresses, are not used and reported; the
 // stored text is kept and written back unchanged), and the column layout rows.
 TMainSettings LoadSettings(core::TDatabase& db, const TSettingsEnvironment& environment, TLoadReport& report);

@@ -13,7 +13,10 @@
 #include <map>
 #include <random>
 
+#include "app/GUI.CommonTree.h"
 #include "app/GUI.MainView.Settings.h"
+#include "core/i18n/Core.Lang.h"
+#include "net/addr/Core.Formatter.h"
 #include "core/catalog/tests/CatalogTestSupport.h"
 #include "tests/support/BackgroundProcess.h"
 #include "tests/support/ScopedEnv.h"
@@ -200,6 +203,35 @@ TEST(MainSettingsTest, EverySavedKeyReadsBackThroughTheCommandLineProgram) {
     EXPECT_EQ(identify.ClientPhrase, "phrase 1");
     EXPECT_EQ(identify.CaFile, "/etc/ca1.pem");
     EXPECT_FALSE(core::IsConfigured(IdentifySettings(TMainSettings{}))) << "nothing built in: not configured";
+}
+
+TEST(MainSettingsTest, LanguageSeparatorAndDensityTakeEffectAtLoad) {
+    core::StartLanguage();
+    struct Case {
+        const char* language;
+        int separator, density;
+        const char* languageInForce;
+        tree::TRTDensity densityInForce;
+    } cases[] = {
+        {"German", 2, 0, "German", tree::TRTDensity::vdCompact},
+        {"Klingon", 0, 2, "English", tree::TRTDensity::vdExpanded},  // not shipped: English
+        {"French", 1, 7, "French", tree::TRTDensity::vdStandard},    // no such density
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        core::TDatabase db(":memory:");
+        db.SetConfigText("Language", c.language);
+        db.SetConfigInteger("ViewMACSeparator", c.separator);
+        db.SetConfigInteger("ViewTreeDensity", c.density);
+        const TMainSettings s = Load(db);
+        EXPECT_EQ(core::Lang->LanguageName(), c.languageInForce);
+        EXPECT_EQ(s.Language, c.languageInForce) << "what is in force is what is saved";
+        EXPECT_EQ(net::GetFormatter().MACSeparator, c.separator);
+        EXPECT_EQ(TreeDensity, c.densityInForce);
+    }
+    core::StopLanguage();
+    TreeDensity = tree::TRTDensity::vdStandard;
+    net::GetFormatter().MACSeparator = 0;
 }
 
 TEST(MainSettingsTest, StoredAddressRangesAreCheckedAtLoad) {
