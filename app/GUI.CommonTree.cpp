@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/i18n/Core.Lang.h"
 #include "platform/widgets/Widgets.Clipboard.h"
 
 namespace quenvail::app {
@@ -53,10 +54,60 @@ void TRamulStringTree::SetupTree(TCommonTreeOptions options) {
         selection.Exclude(TRTSelectionOption::toRightClickSelect);
         treeOptions.SetSelectionOptions(selection);
     }
+    if (rowMenu_ != nullptr) AddPopupItems(*rowMenu_);
     header.Include(TRTHeaderOption::hoDblClickResize);
     Header().SetOptions(header);
     SetNodeDataSize(sizeof(void*));
     SetDensity(TreeDensity);
+}
+
+void TRamulStringTree::AddPopupItems(widgets::TPopupMenu& menu) {
+    if (popupItemsAdded_) return;
+    popupItemsAdded_ = true;
+    popupActions_ = std::make_unique<widgets::TActionList>();
+    if (!setupOptions_.Contains(TCommonTreeOption::ctoCopy)) return;
+    // The window's own commands first, apart from ours by a separator.
+    widgets::TMenuItem& items = menu.Items();
+    for (int index = 0; index < items.Count(); ++index) {
+        widgets::TAction* action = items.Item(index).Action();
+        if (action != nullptr && action->Update() && action->Visible()) {
+            menu.Add("-");
+            break;
+        }
+    }
+    const auto copyAction = [this](const std::string& caption, TColumnIndex column, bool all) -> widgets::TAction& {
+        widgets::TAction& action = popupActions_->NewAction();
+        action.SetCaption(caption);
+        action.Tag = column;
+        action.OnUpdate = [this, all](widgets::TAction& self) { self.SetEnabled(all ? CopyAllEnabled() : CopyEnabled()); };
+        action.OnExecute = [this, all](widgets::TAction& self) {
+            CopyToClipboard(!all, static_cast<TColumnIndex>(self.Tag));
+        };
+        return action;
+    };
+    widgets::TMenuItem& copy = menu.Add();
+    copy.SetAction(&copyAction(core::Translate("Copy..."), -1, false));
+    copy.Add().SetAction(&copyAction(core::Translate("Copy"), -1, false));
+    copy.AddSeparator();
+    const tree::TRamulTreeColumns& columns = Header().Columns();
+    for (TColumnIndex index = 0; index < columns.Count(); ++index)
+        copy.Add().SetAction(&copyAction(columns[index].Text(), index, false));
+    menu.Add().SetAction(&copyAction(core::Translate("Copy All"), -1, true));
+}
+
+tree::TPopupMenuHandle TRamulStringTree::FindNodePopupMenu(tree::PRamulNode node, TColumnIndex column,
+                                                          const tree::TTreePoint& p) {
+    const tree::TPopupMenuHandle asked = tree::TRamulStringTree::FindNodePopupMenu(node, column, p);
+    if (asked != tree::TPopupMenuHandle::None) return asked;
+    // The window's menu got the commands at set-up.
+    if (rowMenu_ != nullptr) return static_cast<tree::TPopupMenuHandle>(reinterpret_cast<uintptr_t>(rowMenu_));
+    if (!setupOptions_.Contains(TCommonTreeOption::ctoCopy) && !setupOptions_.Contains(TCommonTreeOption::ctoSave))
+        return tree::TPopupMenuHandle::None;
+    if (!ownPopupMenu_) {
+        ownPopupMenu_ = std::make_unique<widgets::TPopupMenu>();
+        AddPopupItems(*ownPopupMenu_);
+    }
+    return static_cast<tree::TPopupMenuHandle>(reinterpret_cast<uintptr_t>(ownPopupMenu_.get()));
 }
 
 std::vector<std::string> TRamulStringTree::BuildLines(bool selectedOnly, TColumnIndex column) {

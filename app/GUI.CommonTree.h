@@ -1,14 +1,17 @@
 #pragma once
 // What every list of the program shares: the one-call set-up, natural-order sorting by cell
-// text, the copy texts of the selected or shown rows with the rules that enable the copy
-// and save commands, one pointer of user data per node, and columns that follow the
-// list's width. Saving a list to a file and the context menu's commands are still to come.
+// text, the copy commands in the rows' context menu with the rules that enable them and the
+// save command's rule, one pointer of user data per node, and columns that follow the
+// list's width and fit their captions. Saving a list to a file is still to come.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/widgets/Widgets.Actions.h"
+#include "platform/widgets/Widgets.Menus.h"
 #include "tree/strings/Ramulet.Core.StringTree.h"
 
 namespace quenvail::app {
@@ -48,8 +51,28 @@ class TRamulStringTree : public tree::TRamulStringTree {
 public:
     using tree::TRamulStringTree::TRamulStringTree;
 
-    // Once, after the window made the tree and its columns.
+    // The window's own menu of the rows (not owned), given before SetupTree, which adds the
+    // copy commands to it. A tree without one makes its own when a row's menu is asked for.
+    void SetRowMenu(widgets::TPopupMenu* menu) { rowMenu_ = menu; }
+    widgets::TPopupMenu* RowMenu() const { return rowMenu_; }
+
+    // Once, after the window made the tree, its menu and its columns.
     void SetupTree(TCommonTreeOptions options);
+
+    // Appends the copy commands to the menu, once per tree: "Copy..." with "Copy" and one
+    // item per column under it, and "Copy All", after a separator when the menu already
+    // shows commands of its own.
+    void AddPopupItems(widgets::TPopupMenu& menu);
+    // The actions of those commands; null until they are added.
+    widgets::TActionList* PopupActions() const { return popupActions_.get(); }
+    // The menu a handle of FindNodePopupMenu names, for the host's window to show.
+    static widgets::TPopupMenu* MenuOfHandle(tree::TPopupMenuHandle handle) {
+        return reinterpret_cast<widgets::TPopupMenu*>(static_cast<uintptr_t>(handle));
+    }
+    // The row's menu: the window's answer (OnGetPopupMenu), else the window's menu of the
+    // rows, else, for a list with copy or save commands, a menu of its own with them.
+    tree::TPopupMenuHandle FindNodePopupMenu(tree::PRamulNode node, tree::TColumnIndex column,
+                                             const tree::TTreePoint& p) override;
     TCommonTreeOptions SetupOptions() const { return setupOptions_; }
 
     // The copy commands need a selection; "Copy All" and "Save to File" a row.
@@ -92,6 +115,10 @@ protected:
 private:
     TCommonTreeOptions setupOptions_;
     std::vector<std::string> columnSampleTexts_;
+    widgets::TPopupMenu* rowMenu_ = nullptr;
+    std::unique_ptr<widgets::TActionList> popupActions_;
+    std::unique_ptr<widgets::TPopupMenu> ownPopupMenu_;  // goes before the actions it shows
+    bool popupItemsAdded_ = false;
 };
 
 }  // namespace quenvail::app

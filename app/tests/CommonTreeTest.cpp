@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/GUI.CommonTree.h"
+#include "platform/widgets/Widgets.Clipboard.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
 #include "platform/widgets/tests/LoopChild.h"
 #include "tests/support/TempFolder.h"
@@ -137,6 +138,89 @@ TEST(CommonTreeTest, CopiedRowsReachAnotherProgram) {
     EXPECT_EQ(paste(), "10.0.0.7") << "one column of the selection";
     list.tree.CopyToClipboard(false, -1);
     EXPECT_EQ(paste(), "Drucker – Büro\t10.0.0.9\r\nGerät\t10.0.0.7") << "all columns of every row, as sorted";
+}
+
+// The captions of a menu's items, sub-items in brackets.
+std::string Captions(widgets::TMenuItem& items) {
+    std::string text;
+    for (int i = 0; i < items.Count(); ++i) {
+        widgets::TMenuItem& item = items.Item(i);
+        text += (text.empty() ? "" : "|") + item.Caption();
+        if (item.Count() > 0) text += "[" + Captions(item) + "]";
+    }
+    return text;
+}
+
+TEST(CommonTreeTest, TheRowMenuGetsTheCopyCommandsOnceWithTheirEnabledRules) {
+    QUENVAIL_REQUIRE_GTK();
+    // The window's own menu with a command of its own.
+    widgets::TPopupMenu windowMenu;
+    widgets::TActionList windowActions;
+    widgets::TAction& properties = windowActions.NewAction();
+    properties.SetCaption("Properties");
+    properties.OnUpdate = [](widgets::TAction&) {};
+    windowMenu.Add().SetAction(&properties);
+
+    tree::testing::FakeTreeHost host;
+    TRamulStringTree tree(host, true);
+    tree.Header().Columns().Add().SetText("Name");
+    tree.Header().Columns().Add().SetText("Address");
+    std::map<PRamulNode, std::vector<std::string>> cells;
+    tree.OnGetText = [&](tree::TBaseRamulTree*, PRamulNode node, tree::TColumnIndex column, tree::TRSTTextType,
+                         std::string& text) {
+        const auto& row = cells[node];
+        const auto index = static_cast<size_t>(std::max(column, 0));
+        if (index < row.size()) text = row[index];
+    };
+    tree.SetRowMenu(&windowMenu);
+    tree.SetupTree({ctoCopy, ctoSave, ctoHeader});
+    tree.AddPopupItems(windowMenu);  // a second time adds nothing
+    EXPECT_EQ(Captions(windowMenu.Items()), "Properties|-|Copy...[Copy|-|Name|Address]|Copy All");
+    EXPECT_EQ(TRamulStringTree::MenuOfHandle(tree.FindNodePopupMenu(nullptr, -1, {0, 0})), &windowMenu)
+        << "a tree with the window's menu shows that one";
+
+    // An empty list: nothing to copy.
+    widgets::TActionList& actions = *tree.PopupActions();
+    actions.UpdateActions();
+    for (widgets::TAction* action : actions.Actions()) EXPECT_FALSE(action->Enabled()) << action->Caption();
+    const PRamulNode first = tree.AddChildNode(nullptr);
+    cells[first] = {"printer", "10.0.0.9"};
+    cells[tree.AddChildNode(nullptr)] = {"nas", "10.0.0.10"};
+    actions.UpdateActions();
+    EXPECT_FALSE(actions.Actions()[0]->Enabled()) << "no selection";
+    EXPECT_TRUE(actions.Actions().back()->Enabled()) << "Copy All";
+    tree.SetNodeSelected(first, true);
+    actions.UpdateActions();
+    for (widgets::TAction* action : actions.Actions()) EXPECT_TRUE(action->Enabled()) << action->Caption();
+
+    // The column item copies that column of the selection; Copy All every row.
+    windowMenu.Items().Item(2).Item(3).Click();
+    EXPECT_EQ(widgets::Clipboard().AsText(), "10.0.0.9");
+    windowMenu.Items().Item(3).Click();
+    std::string all = widgets::Clipboard().AsText();
+    std::erase(all, '\r');  // line ends as the toolkit hands them back within the process
+    EXPECT_EQ(all, "nas\t10.0.0.10\nprinter\t10.0.0.9") << "every row, as sorted";
+}
+
+TEST(CommonTreeTest, AListWithoutAMenuMakesItsOwnOnlyForCopyOrSave) {
+    QUENVAIL_REQUIRE_GTK();
+    struct Case {
+        TCommonTreeOptions options;
+        bool menu;
+    } cases[] = {{{ctoCopy, ctoHeader}, true}, {{ctoSave}, true}, {{ctoHeader, ctoSortHeader}, false}};
+    for (const Case& c : cases) {
+        tree::testing::FakeTreeHost host;
+        TRamulStringTree tree(host, true);
+        tree.Header().Columns().Add().SetText("Name");
+        tree.SetupTree(c.options);
+        const tree::TPopupMenuHandle handle = tree.FindNodePopupMenu(nullptr, -1, {0, 0});
+        ASSERT_EQ(handle != tree::TPopupMenuHandle::None, c.menu);
+        if (!c.menu) continue;
+        EXPECT_EQ(tree.FindNodePopupMenu(nullptr, -1, {0, 0}), handle) << "one menu per tree";
+        widgets::TPopupMenu* menu = TRamulStringTree::MenuOfHandle(handle);
+        EXPECT_EQ(Captions(menu->Items()), c.options.Contains(ctoCopy) ? "Copy...[Copy|-|Name]|Copy All" : "")
+            << "saving is not built yet: no item for it";
+    }
 }
 
 TEST(CommonTreeTest, EachCellStartsEmpty) {
