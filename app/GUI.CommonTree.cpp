@@ -6,6 +6,7 @@
 
 #include "core/i18n/Core.Lang.h"
 #include "platform/widgets/Widgets.Clipboard.h"
+#include "platform/widgets/Widgets.Screen.h"
 
 namespace quenvail::app {
 
@@ -207,12 +208,26 @@ void TRamulStringTree::ScaleMetrics(double xFactor, double yFactor) {
     FitColumnsToCaptions();
 }
 
-void TRamulStringTree::StretchColumns() {
-    tree::TRamulTreeColumns& columns = Header().Columns();
-    if (columns.Count() < 1) return;
+int32_t TRamulStringTree::VisibleColumnsWidth() const {
+    const tree::TRamulTreeColumns& columns = Header().Columns();
     int32_t used = 0;
     for (TColumnIndex index = 0; index < columns.Count(); ++index)
         if (columns[index].Options().Contains(TRTColumnOption::coVisible)) used += columns[index].Width();
+    return used;
+}
+
+void TRamulStringTree::FitFormWidth(widgets::TForm& form) {
+    const int32_t missing = VisibleColumnsWidth() + Host().VerticalScrollBarWidth() - ClientWidth();
+    if (missing <= 0) return;
+    const int32_t workArea = widgets::Screen().WorkAreaFor(GTK_WIDGET(form.Window())).Width();
+    const int32_t width = std::min(form.Width() + missing, workArea);
+    if (width > form.Width()) form.SetSize(width, form.Height());
+}
+
+void TRamulStringTree::StretchColumns() {
+    tree::TRamulTreeColumns& columns = Header().Columns();
+    if (columns.Count() < 1) return;
+    const int32_t used = VisibleColumnsWidth();
     const int32_t available = ClientWidth() - Host().VerticalScrollBarWidth();
     Header().SpreadWidthChange(available - used, 0, columns.Count() - 1);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/widgets/Widgets.Actions.h"
+#include "platform/widgets/Widgets.Forms.h"
 #include "platform/widgets/Widgets.Menus.h"
 #include "tree/strings/Ramulet.Core.StringTree.h"
 
@@ -104,6 +105,11 @@ public:
     // then fitted to the captions again.
     void ScaleMetrics(double xFactor, double yFactor) override;
 
+    // Widens the list's form (the window passes the one the list lies on) so that every
+    // visible column fits beside a vertical scroll bar; never wider than the work area of
+    // the form's monitor, and never narrower than it was.
+    void FitFormWidth(widgets::TForm& form);
+
     // Spreads the difference between the visible columns' widths and the room beside a
     // vertical scroll bar over the visible columns; the window calls it after each resize.
     void StretchColumns();
@@ -113,6 +119,8 @@ protected:
     int32_t RaiseCompareNodes(tree::PRamulNode node1, tree::PRamulNode node2, tree::TColumnIndex column) override;
 
 private:
+    int32_t VisibleColumnsWidth() const;
+
     TCommonTreeOptions setupOptions_;
     std::vector<std::string> columnSampleTexts_;
     widgets::TPopupMenu* rowMenu_ = nullptr;

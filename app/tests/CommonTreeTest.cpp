@@ -10,6 +10,8 @@
 
 #include "app/GUI.CommonTree.h"
 #include "platform/widgets/Widgets.Clipboard.h"
+#include "platform/widgets/Widgets.Forms.h"
+#include "platform/widgets/Widgets.Screen.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
 #include "platform/widgets/tests/LoopChild.h"
 #include "tests/support/TempFolder.h"
@@ -272,6 +274,35 @@ TEST(CommonTreeTest, ColumnsFitTheirCaptionsAndSamplesAlsoAfterAScaleChange) {
     EXPECT_EQ(columns[0].Width(), 250) << "room to spare: scaled";
     EXPECT_EQ(columns[1].Width(), need1);
     EXPECT_EQ(columns[2].Width(), need2);
+}
+
+TEST(CommonTreeTest, TheFormWidensToShowEveryColumnUpToItsWorkArea) {
+    QUENVAIL_REQUIRE_GTK();
+    const int workArea = widgets::Screen().WorkArea().Width();
+    struct Case {
+        const char* name;
+        int columnWidth;  // three visible columns, one hidden of 900
+        int formWidth, expected;
+    } cases[] = {
+        {"columns fit: unchanged", 40, 300, 300},
+        {"widened by what is missing beside the scroll bar", 100, 300, 300 + 300 + 16 - 200},
+        {"never wider than the work area", 2000, 300, workArea},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextList list(4);
+        auto& columns = list.tree.Header().Columns();
+        for (tree::TColumnIndex i = 0; i < 3; ++i) columns[i].SetWidth(c.columnWidth);
+        columns[3].SetWidth(900);
+        tree::TRTColumnOptions hidden = columns[3].Options();
+        hidden.Exclude(tree::TRTColumnOption::coVisible);
+        columns[3].SetOptions(hidden);
+        list.host.clientSize = {200, 100};
+        widgets::TForm form;
+        form.SetSize(c.formWidth, 200);
+        list.tree.FitFormWidth(form);
+        EXPECT_EQ(form.Width(), c.expected);
+    }
 }
 
 TEST(CommonTreeTest, ColumnsFollowTheWidthBesideAScrollBar) {
