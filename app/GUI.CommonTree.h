@@ -111,8 +111,9 @@ public:
     void FitFormWidth(widgets::TForm& form);
 
     // Spreads the difference between the visible columns' widths and the room beside a
-    // vertical scroll bar over the visible columns; the window calls it after each resize.
+    // vertical scroll bar over the visible columns; after every resize.
     void StretchColumns();
+    void Resized() override { StretchColumns(); }
 
 protected:
     // OnCompareNodes when assigned; otherwise the cells' texts in natural order.

@@ -314,8 +314,10 @@ TEST(CommonTreeTest, ColumnsFollowTheWidthBesideAScrollBar) {
     int32_t total = 0;
     for (tree::TColumnIndex i = 0; i < 3; ++i) total += list.tree.Header().Columns()[i].Width();
     EXPECT_EQ(total, list.tree.ClientWidth() - 15);
+    // The tree's window shrinks: the columns follow by themselves.
+    list.host.hasWindow = true;
     list.host.clientSize = {200, 400};
-    list.tree.StretchColumns();
+    list.tree.HandleResize();
     total = 0;
     for (tree::TColumnIndex i = 0; i < 3; ++i) total += list.tree.Header().Columns()[i].Width();
     EXPECT_EQ(total, list.tree.ClientWidth() - 15) << "they shrink too";
