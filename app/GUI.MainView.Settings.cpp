@@ -146,9 +146,12 @@ TMainSettings LoadSettings(core::TDatabase& db, const TSettingsEnvironment& envi
     ParseCustomRanges(settings, report);
     // A password left in the database (no keyring at the last save) is used as it is and
     // moves to the keyring at the next save that finds one.
-    if (settings.AdvMailPassword.empty() && environment.Keyring != nullptr)
-        settings.AdvMailPassword =
-            environment.Keyring->Lookup(settings.AdvMailServer, settings.AdvMailUserName).value_or("");
+    if (settings.AdvMailPassword.empty() && environment.Keyring != nullptr) {
+        if (const auto stored = environment.Keyring->Lookup(settings.AdvMailServer, settings.AdvMailUserName)) {
+            settings.AdvMailPassword = *stored;
+            settings.KeyringEntry = {settings.AdvMailServer, settings.AdvMailUserName, *stored};
+        }
+    }
     settings.ColumnLayout = LoadColumnLayout(db);
     TakeEffectAtLoad(settings);
     return settings;
@@ -159,10 +162,15 @@ void SaveSettings(core::TDatabase& db, const TMainSettings& settings, widgets::T
     // The ranges as accepted at load or by the dialog; a refused stored text stays as it was.
     if (!written.CustomRanges.empty()) written.AdvCustRange = written.CustomRanges.ToText();
     if (keyring != nullptr) {
-        const bool inKeyring =
-            written.AdvMailPassword.empty()
-                ? keyring->Clear(written.AdvMailServer, written.AdvMailUserName)
-                : keyring->Store(written.AdvMailServer, written.AdvMailUserName, written.AdvMailPassword);
+        const TMainSettings::TKeyringEntry entry{written.AdvMailServer, written.AdvMailUserName,
+                                                 written.AdvMailPassword};
+        bool inKeyring = settings.KeyringEntry == entry;
+        if (!inKeyring) {
+            inKeyring = written.AdvMailPassword.empty()
+                            ? keyring->Clear(written.AdvMailServer, written.AdvMailUserName)
+                            : keyring->Store(written.AdvMailServer, written.AdvMailUserName, written.AdvMailPassword);
+            settings.KeyringEntry = inKeyring ? std::optional(entry) : std::nullopt;
+        }
         if (inKeyring) written.AdvMailPassword.clear();
     }
     core::TSQLiteTransaction transaction(db);

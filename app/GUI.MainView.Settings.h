@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,15 @@ struct TMainSettings {
     std::string CertificatePins;
 
     std::vector<TColumnLayoutRow> ColumnLayout;
+
+    // What the keyring holds, as last read or written: a save that finds the same server,
+    // user and password leaves the keyring alone (a locked keyring would ask the user to
+    // unlock it at every save). A cache, not a setting.
+    struct TKeyringEntry {
+        std::string Server, User, Password;
+        bool operator==(const TKeyringEntry&) const = default;
+    };
+    mutable std::optional<TKeyringEntry> KeyringEntry;
 };
 
 // What loading needs from the desktop, replaceable by tests.

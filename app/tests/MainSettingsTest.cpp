@@ -328,8 +328,10 @@ TEST(MainSettingsTest, AKilledSaveLeavesAllOldOrAllNewValues) {
 class TMemoryKeyring : public widgets::TSecretStore {
 public:
     bool answers = true;
+    int stores = 0;
     std::map<std::string, std::string> held;
     bool Store(std::string_view server, std::string_view user, std::string_view password) override {
+        ++stores;
         if (!answers) return false;
         held[std::string(server) + "/" + std::string(user)] = password;
         return true;
@@ -360,6 +362,18 @@ TEST(MainSettingsTest, ThePasswordMovesToTheKeyringWhenOneAnswers) {
     EXPECT_EQ(db.GetConfigText("AdvMailPassword", "?"), "") << "moved out of the database";
     EXPECT_EQ(keyring.held.at("mail5.example/user5"), "pw-5");
     EXPECT_EQ(Load(db, nullptr, &keyring).AdvMailPassword, "pw-5");
+
+    // Saves that change nothing of it leave the keyring alone; a new password goes there.
+    s = Load(db, nullptr, &keyring);
+    const int stores = keyring.stores;
+    SaveSettings(db, s, &keyring);
+    SaveSettings(db, s, &keyring);
+    EXPECT_EQ(keyring.stores, stores);
+    EXPECT_EQ(db.GetConfigText("AdvMailPassword", "?"), "");
+    s.AdvMailPassword = "pw-new";
+    SaveSettings(db, s, &keyring);
+    EXPECT_EQ(keyring.stores, stores + 1);
+    EXPECT_EQ(keyring.held.at("mail5.example/user5"), "pw-new");
 
     s.AdvMailPassword.clear();
     SaveSettings(db, s, &keyring);
