@@ -12,6 +12,8 @@ namespace quenvail::core {
 
 TLanguage* Lang = nullptr;
 
+std::string Translate(std::string_view text) { return Lang ? Lang->Translate(text) : std::string(text); }
+
 void StartLanguage() {
     if (Lang == nullptr) {
         auto dictionary = std::make_unique<TLanguage>();

@@ -19,6 +19,9 @@ namespace quenvail::core {
 
 // The dictionary; null before StartLanguage and after StopLanguage.
 extern TLanguage* Lang;
+// The text in the interface language through Lang; the English text itself while there is
+// no dictionary (before StartLanguage, in tests).
+std::string Translate(std::string_view text);
 
 // Creates Lang from the resource "LANGUAGES" with the detected interface language
 // selected, then the device-type and device-class name tables and the icon index cache.

@@ -29,7 +29,11 @@ bool IsListedResult(const TScanResult& result) {
     return result.Flags != 0 && result.HWAddr != net::ZeroHWAddr && result.HWAddr != net::BroadcastHWAddr;
 }
 
-TScanDriver::TScanDriver(TSettings settings) : settings_(std::move(settings)) {
+TScanDriver::TScanDriver(TSettings settings) { SetSettings(std::move(settings)); }
+
+void TScanDriver::SetSettings(TSettings settings) {
+    settings_ = std::move(settings);
+    // Fewer than one would start no worker and leave the queue full for ever.
     if (settings_.MaxWorkers < 1) settings_.MaxWorkers = 1;
 }
 
@@ -61,11 +65,13 @@ void TScanDriver::Scan(const std::vector<net::TIPAddr>& targets, std::shared_ptr
     // A call run by the dispatcher while Stop or the destructor waits (a device seen
     // joining, a result handler) would start workers that nobody asked to stop, and the
     // wait would last their whole probe: the addresses go with the dropped queue.
-    if (stopping_ || destroying_) return;
+    if (stopping_ || stoppingNow_ || destroying_) return;
     RaiseOpenFileLimit();
     dnsTable_ = dnsTable ? std::move(dnsTable) : std::make_shared<const TDnsTable>();
     queue_.insert(queue_.end(), targets.begin(), targets.end());
     StartWorkers();
+    // Nothing queued and nothing running: no worker will ever end this scan.
+    if (!Busy()) EndScan();
 }
 
 void TScanDriver::Add(const net::TIPAddr& target) {
@@ -89,6 +95,21 @@ void TScanDriver::Stop() {
         throw;
     }
     stopping_ = false;
+}
+
+void TScanDriver::StopNow() {
+    RequireDispatchThread();
+    if (!Busy() || stoppingNow_ || stopping_ || destroying_) return;
+    stoppingNow_ = true;
+    queue_.clear();
+    for (TWorkerThread* worker : running_) worker->Terminate();
+    // Queued addresses whose workers could not be made: nothing runs to end the scan.
+    if (running_.empty()) EndScan();
+}
+
+void TScanDriver::EndScan() {
+    stoppingNow_ = false;
+    if (OnScanDone) OnScanDone();
 }
 
 bool TScanDriver::WaitDone(std::chrono::milliseconds timeout) {
@@ -149,14 +170,14 @@ void TScanDriver::WorkerDone(TWorkerThread* worker) {
         handlerError = std::current_exception();
     }
     try {
-        StartWorkers();
+        if (!stoppingNow_) StartWorkers();
     } catch (...) {
         // No thread could be made. With none running, nothing would ever take the queue on:
         // the scan ends here instead of staying busy for ever.
         if (running_.empty()) queue_.clear();
         if (!handlerError) handlerError = std::current_exception();
     }
-    if (!Busy() && OnScanDone) OnScanDone();
+    if (!Busy()) EndScan();
     if (handlerError) std::rethrow_exception(handlerError);
 }
 

@@ -60,6 +60,8 @@ public:
 
     // Queues the addresses (after any still queued) and starts workers up to MaxWorkers.
     // Raises rtl::EThreadError when no thread can be made; the addresses stay queued.
+    // A scan of no address with nothing running ends at once: OnScanDone runs before this
+    // returns.
     // The table of DNS servers is read by the workers of this scan and the ones added later.
     void Scan(const std::vector<net::TIPAddr>& targets, std::shared_ptr<const TDnsTable> dnsTable);
     // One more address (a device seen joining): queued unless it is queued or being probed;
@@ -69,6 +71,13 @@ public:
     // the last one ended. A Scan or Add made meanwhile (or during destruction) is dropped
     // too.
     void Stop();
+    // Stops at once, for a Stop button: drops the queue, asks every running worker to end
+    // and returns without waiting. Each of them still reports through OnResult and the scan
+    // ends once, after the last (at once when none runs). A Scan or Add made until then is
+    // dropped.
+    void StopNow();
+    // The settings of the workers started from now on: a caller changes them between scans.
+    void SetSettings(TSettings settings);
 
     // Workers running or addresses queued.
     bool Busy() const { return !running_.empty() || !queue_.empty(); }
@@ -92,6 +101,7 @@ public:
 private:
     void StartWorkers();
     void WorkerDone(TWorkerThread* worker);
+    void EndScan();
 
     TSettings settings_;
     std::shared_ptr<const TDnsTable> dnsTable_;
@@ -100,6 +110,7 @@ private:
     std::vector<TScanResult> results_;
     size_t peakWorkers_ = 0;
     bool stopping_ = false;
+    bool stoppingNow_ = false;  // StopNow asked; cleared when the scan ends
     bool destroying_ = false;
 };
 

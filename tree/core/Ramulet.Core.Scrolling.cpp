@@ -226,6 +226,7 @@ void TBaseRamulTree::HandleResize() {
         // Spring columns share the change of the width.
         Header().ApplySpring();
         if (ClientHeight() > 0) UpdateScrollBars(true);
+        Resized();
     } catch (...) {
         ChangeTreeState({}, tsSizing);
         throw;

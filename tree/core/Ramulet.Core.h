@@ -471,6 +471,8 @@ public:
     // True when the turn was handled (the tree scrolled or had nothing to do).
     bool HandleWheel(const TWheelTurn& turn);
     void HandleResize();
+    // After every size change HandleResize handled: what a list does to follow its width.
+    virtual void Resized() {}
     // Scrolls as little as shows the node's text (its row with toGridExtensions), or puts it
     // in the middle; expands its collapsed parents. True when the view moved.
     bool ScrollNodeIntoView(PRamulNode node, bool center, bool horizontally = false);

@@ -402,6 +402,93 @@ TEST_F(ScanDriver, AnAddressAddedWhileStoppingOrBeingDestroyedStartsNoWorker) {
     }
 }
 
+TEST_F(ScanDriver, StopNowReturnsAtOnceAndStillReportsEveryWorkerAndOneEnd) {
+    REQUIRE_LOOPBACK_ECHO();
+    SavedFileLimit limit;
+    // 128 workers held in identification, the most a scan runs; 40 more queued.
+    HeldIdentifier identifier(1000);
+    TScanDriver driver(HeldSettings(128, identifier));
+    int ends = 0;
+    size_t resultsAtEnd = 0;
+    driver.OnScanDone = [&] {
+        ++ends;
+        resultsAtEnd = driver.Results().size();
+    };
+    std::vector<TIPAddr> targets = LoopbackAddresses(4, 1, 128);
+    for (const TIPAddr& queued : LoopbackAddresses(5, 1, 40)) targets.push_back(queued);
+    driver.Scan(targets, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return identifier.Inside() == 128; }));
+
+    // A worker whose echo went unanswered on a loaded machine ends without identification
+    // and the next queued address starts: what counts is what runs when Stop is pressed.
+    const size_t reportedBefore = driver.Results().size();
+    const size_t runningAtStop = driver.RunningCount();
+    EXPECT_EQ(runningAtStop, 128u);
+    const auto start = steady_clock::now();
+    driver.StopNow();
+    EXPECT_LT(MillisecondsSince(start), 100) << "the Stop button does not wait for the workers";
+    EXPECT_EQ(ends, 0);
+    // Until the scan has ended, a new scan or a device seen joining starts nothing.
+    driver.Add(StrToIPAddr("127.0.6.1"));
+    driver.Scan(LoopbackAddresses(6, 2, 3), nullptr);
+
+    ASSERT_TRUE(driver.WaitDone(kScanLimit));
+    EXPECT_EQ(driver.Results().size(), reportedBefore + runningAtStop) << "every running worker reported, none queued";
+    std::map<std::string, int> counts = CountByAddress(driver.Results());
+    for (const auto& [address, n] : counts) {
+        EXPECT_EQ(n, 1) << address;
+        EXPECT_EQ(address.rfind("127.0.6.", 0), std::string::npos) << address << " was asked for during the stop";
+    }
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(resultsAtEnd, reportedBefore + runningAtStop) << "the end comes after the last result";
+    EXPECT_EQ(driver.PeakWorkers(), 128u);
+
+    // The next scan runs as usual.
+    driver.ClearResults();
+    driver.StopNow();  // idle: nothing to stop, no end
+    EXPECT_EQ(ends, 1);
+    TScanDriver::TSettings quick;
+    quick.RetryAttempts = 0;
+    driver.SetSettings(quick);
+    driver.Scan(LoopbackAddresses(6, 1, 2), nullptr);
+    ASSERT_TRUE(driver.WaitDone(kScanLimit));
+    EXPECT_EQ(driver.Results().size(), 2u);
+    EXPECT_EQ(ends, 2);
+}
+
+TEST_F(ScanDriver, AnEmptyScanEndsOnceAndSettingsChangeBetweenScans) {
+    TScanDriver::TSettings settings;
+    settings.MaxWorkers = 2;
+    settings.RetryAttempts = 0;
+    TScanDriver driver(settings);
+    int ends = 0;
+    driver.OnScanDone = [&] { ++ends; };
+    driver.Scan({}, nullptr);
+    EXPECT_EQ(ends, 1) << "an empty scan ends before Scan returns";
+    EXPECT_FALSE(driver.Busy());
+
+    // Queued empty while another scan runs: that scan's one end covers it.
+    driver.Scan(LoopbackAddresses(7, 1, 4), nullptr);
+    driver.Scan({}, nullptr);
+    EXPECT_EQ(ends, 1);
+    ASSERT_TRUE(driver.WaitDone(seconds(10)));
+    EXPECT_EQ(ends, 2);
+    EXPECT_EQ(driver.PeakWorkers(), 2u);
+
+    settings.MaxWorkers = 5;
+    driver.SetSettings(settings);
+    driver.Scan(LoopbackAddresses(7, 11, 10), nullptr);
+    EXPECT_EQ(driver.RunningCount(), 5u) << "the new limit holds from the next scan";
+    ASSERT_TRUE(driver.WaitDone(seconds(10)));
+    EXPECT_EQ(ends, 3);
+    settings.MaxWorkers = 0;  // below one: taken as one
+    driver.SetSettings(settings);
+    driver.Scan(LoopbackAddresses(7, 31, 3), nullptr);
+    EXPECT_EQ(driver.RunningCount(), 1u);
+    ASSERT_TRUE(driver.WaitDone(seconds(10)));
+    EXPECT_EQ(driver.Results().size(), 17u);
+}
+
 TEST_F(ScanDriver, AResultHandlerThatRaisesDoesNotStallTheScan) {
     TScanDriver::TSettings settings;
     settings.MaxWorkers = 1;

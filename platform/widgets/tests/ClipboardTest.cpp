@@ -17,69 +17,19 @@
 
 #include "platform/widgets/Widgets.Application.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
+#include "platform/widgets/tests/LoopChild.h"
 #include "tests/netns/Process.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 using namespace quenvail::widgets;
-using quenvail::testsupport::SpawnProcess;
+using quenvail::widgets::gtktest::ReadFile;
+using quenvail::widgets::gtktest::TLoopChild;
 using quenvail::testsupport::TempFolder;
 
 // Text with line breaks and characters beyond ASCII, as a copied list row may hold.
 const std::string kText = "Gerät 10.0.0.7\r\nDrucker – Büro ✓";
-
-// A program started in the background; the loop runs until it ends (or 10 s pass and it is
-// killed). The exit code, or -1 when it was killed.
-class TLoopChild {
-public:
-    TLoopChild(const std::vector<std::string>& argv, const std::string& outputPath) {
-        const int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        pid_ = SpawnProcess(argv, fd);
-        close(fd);
-        g_child_watch_add(pid_, &Exited, this);
-    }
-    ~TLoopChild() {
-        if (!ended_) {
-            kill(-pid_, SIGKILL);
-            Application().RunModalLoop([this] { return ended_; });
-        }
-    }
-    int Wait() {
-        const guint guard = g_timeout_add(10000, &Overdue, this);
-        Application().RunModalLoop([this] { return ended_; });
-        if (!overdue_) g_source_remove(guard);
-        return status_;
-    }
-    void Stop() {
-        if (!ended_) kill(-pid_, SIGTERM);
-        Application().RunModalLoop([this] { return ended_; });
-    }
-
-private:
-    static void Exited(GPid, gint status, gpointer data) {
-        auto* self = static_cast<TLoopChild*>(data);
-        self->status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        self->ended_ = true;
-    }
-    static gboolean Overdue(gpointer data) {
-        auto* self = static_cast<TLoopChild*>(data);
-        self->overdue_ = true;
-        kill(-self->pid_, SIGKILL);
-        return G_SOURCE_REMOVE;
-    }
-    pid_t pid_ = -1;
-    bool ended_ = false;
-    bool overdue_ = false;
-    int status_ = -1;
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(ClipboardTest, AnotherProgramReadsOurText) {
     QUENVAIL_REQUIRE_GTK();

@@ -1,0 +1,133 @@
+#pragma once
+// What every list of the program shares: the one-call set-up, natural-order sorting by cell
+// text, the copy commands in the rows' context menu with the rules that enable them and the
+// save command's rule, one pointer of user data per node, and columns that follow the
+// list's width and fit their captions. Saving a list to a file is still to come.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/widgets/Widgets.Actions.h"
+#include "platform/widgets/Widgets.Forms.h"
+#include "platform/widgets/Widgets.Menus.h"
+#include "tree/strings/Ramulet.Core.StringTree.h"
+
+namespace quenvail::app {
+
+// Natural order of two UTF-8 texts: negative, 0 or positive. An empty text comes first;
+// runs of the digits 0-9 compare by their value, whatever their length ("10.0.0.2" before
+// "10.0.0.10"), and before any other character; other characters compare by code point
+// after Unicode simple case folding ("b" and "B" alike). Texts alike by those rules (by
+// letter case or leading zeros only) are ordered by their bytes, so only equal texts
+// compare 0 and the order is total. Ill-formed UTF-8 compares byte by byte past the valid
+// code points.
+//
+// Where this differs from the order of the system comparison of the original platform:
+// letters compare by code point, not by a language's collation ("é" after "z"); texts that
+// differ only in letter case or leading zeros are not equal but ordered by their bytes;
+// only ASCII digits form numbers; punctuation is not skipped or weighted ("a-b" and "ab"
+// differ at "-").
+[[nodiscard]] int32_t CompareNatural(std::string_view a, std::string_view b);
+
+// What SetupTree switches on, in bit order.
+enum class TCommonTreeOption : uint8_t {
+    ctoSortHeader = 0,  // header shown, a click on a heading sorts
+    ctoCopy = 1,        // the copy commands
+    ctoSave = 2,        // the save command
+    ctoCheckBoxes = 3,  // check boxes
+    ctoMultiSelect = 4, // several rows selectable (a right click does not select)
+    ctoHeader = 5,      // header shown
+    ctoShowRoot = 6,    // root buttons without tree lines; otherwise tree lines
+};
+using TCommonTreeOptions = tree::TEnumSet<TCommonTreeOption, uint8_t>;
+
+// The row density of every list of the program; the main window's settings set it, and each
+// list takes it at its set-up.
+extern tree::TRTDensity TreeDensity;
+
+class TRamulStringTree : public tree::TRamulStringTree {
+public:
+    using tree::TRamulStringTree::TRamulStringTree;
+
+    // The window's own menu of the rows (not owned), given before SetupTree, which adds the
+    // copy commands to it. A tree without one makes its own when a row's menu is asked for.
+    void SetRowMenu(widgets::TPopupMenu* menu) { rowMenu_ = menu; }
+    widgets::TPopupMenu* RowMenu() const { return rowMenu_; }
+
+    // Once, after the window made the tree, its menu and its columns.
+    void SetupTree(TCommonTreeOptions options);
+
+    // Appends the copy commands to the menu, once per tree: "Copy..." with "Copy" and one
+    // item per column under it, and "Copy All", after a separator when the menu already
+    // shows commands of its own.
+    void AddPopupItems(widgets::TPopupMenu& menu);
+    // The actions of those commands; null until they are added.
+    widgets::TActionList* PopupActions() const { return popupActions_.get(); }
+    // The menu a handle of FindNodePopupMenu names, for the host's window to show.
+    static widgets::TPopupMenu* MenuOfHandle(tree::TPopupMenuHandle handle) {
+        return reinterpret_cast<widgets::TPopupMenu*>(static_cast<uintptr_t>(handle));
+    }
+    // The row's menu: the window's answer (OnGetPopupMenu), else the window's menu of the
+    // rows, else, for a list with copy or save commands, a menu of its own with them.
+    tree::TPopupMenuHandle FindNodePopupMenu(tree::PRamulNode node, tree::TColumnIndex column,
+                                             const tree::TTreePoint& p) override;
+    TCommonTreeOptions SetupOptions() const { return setupOptions_; }
+
+    // The copy commands need a selection; "Copy All" and "Save to File" a row.
+    bool CopyEnabled() const { return SelectedCount() > 0; }
+    bool CopyAllEnabled() const { return RootNodeCount() > 0; }
+    bool SaveEnabled() const { return RootNodeCount() > 0; }
+
+    // One line per selected row (selectedOnly) or per shown row from the first: with column
+    // -1 every column's text followed by a tab after one space per level of the row, else
+    // that column's text alone; trailing blanks and control characters removed.
+    std::vector<std::string> BuildLines(bool selectedOnly, tree::TColumnIndex column);
+    // The lines joined by CR LF, without leading or trailing blanks: what a copy command puts
+    // on the clipboard.
+    std::string CopyText(bool selectedOnly, tree::TColumnIndex column);
+    // The copy commands: "Copy" and its column items (the selected rows; -1 all columns) and
+    // "Copy All" (every shown row, all columns). Main thread.
+    void CopyToClipboard(bool selectedOnly, tree::TColumnIndex column);
+
+    void* GetNodeObject(tree::PRamulNode node);
+    void SetNodeObject(tree::PRamulNode node, void* value);
+
+    // Every visible column at least as wide as its caption (with the header's font) and its
+    // sample text (with the tree's font) need, its minimum width raised to match.
+    void FitColumnsToCaptions();
+    // A sample of the widest content the column should show ("" none); the widths refit.
+    void SetColumnSampleText(tree::TColumnIndex column, const std::string& text);
+
+    // A new screen scale: the columns' minimum widths are let go before the widths scale,
+    // then fitted to the captions again.
+    void ScaleMetrics(double xFactor, double yFactor) override;
+
+    // Widens the list's form (the window passes the one the list lies on) so that every
+    // visible column fits beside a vertical scroll bar; never wider than the work area of
+    // the form's monitor, and never narrower than it was.
+    void FitFormWidth(widgets::TForm& form);
+
+    // Spreads the difference between the visible columns' widths and the room beside a
+    // vertical scroll bar over the visible columns; after every resize.
+    void StretchColumns();
+    void Resized() override { StretchColumns(); }
+
+protected:
+    // OnCompareNodes when assigned; otherwise the cells' texts in natural order.
+    int32_t RaiseCompareNodes(tree::PRamulNode node1, tree::PRamulNode node2, tree::TColumnIndex column) override;
+
+private:
+    int32_t VisibleColumnsWidth() const;
+
+    TCommonTreeOptions setupOptions_;
+    std::vector<std::string> columnSampleTexts_;
+    widgets::TPopupMenu* rowMenu_ = nullptr;
+    std::unique_ptr<widgets::TActionList> popupActions_;
+    std::unique_ptr<widgets::TPopupMenu> ownPopupMenu_;  // goes before the actions it shows
+    bool popupItemsAdded_ = false;
+};
+
+}  // namespace quenvail::app

@@ -1,0 +1,369 @@
+#include "app/GUI.MainView.Scan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "core/i18n/Core.Common.DeviceText.h"
+#include "core/i18n/Core.Lang.h"
+#include "core/identify/Orbique.Images.h"
+#include "platform/os/OSUtil.h"
+#include "platform/rtl/Rtl.Format.h"
+
+namespace quenvail::app {
+
+namespace {
+
+constexpr int32_t kThisComputerImage = 2;
+constexpr int32_t kGatewayImage = 0;
+constexpr double kMillisecondsPerDay = 86400000.0;
+
+bool Contains(const net::TIPAddrList& list, const net::TIPAddr& address) {
+    return std::find(list.begin(), list.end(), address) != list.end();
+}
+
+// Characters below 33 at both ends do not count as a comment.
+bool IsBlank(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 33; });
+}
+
+bool IsLocallyAdministered(const net::THWAddr& mac) { return (mac[0] & 0x02) != 0; }
+
+// The adapter's first IPv4 subnet in network order; false without address or mask.
+bool AdapterSubnet(const net::TIfItem& adapter, uint32_t& network, uint32_t& broadcast) {
+    if (adapter.IPv4Addrs.empty() || adapter.IPv4Masks.empty()) return false;
+    return net::SubnetBounds(adapter.IPv4Addrs[0], adapter.IPv4Masks[0], network, broadcast);
+}
+
+bool IsIPv4Range(const net::TIPAddrPair& range) {
+    return range.First.AddrType == net::TAddrType::atIPv4 && range.Last.AddrType == net::TAddrType::atIPv4 &&
+           net::IsValidAddrPair(range);
+}
+
+}  // namespace
+
+// ---- TCustomQueue ----
+
+void TCustomQueue::Enqueue(const net::TIPAddr& address) {
+    queue_.push_back(address);
+    history_.push_back(address);
+}
+
+void TCustomQueue::Reset() {
+    queue_.clear();
+    history_.clear();
+}
+
+bool TCustomQueue::Contains(const net::TIPAddr& address) const { return app::Contains(history_, address); }
+
+std::vector<net::TIPAddr> TCustomQueue::TakeAll() {
+    std::vector<net::TIPAddr> taken;
+    taken.swap(queue_);
+    return taken;
+}
+
+// ---- The probing side ----
+
+void TThreadedProbeRunner::Connect(TMainScanDriver& target) {
+    driver_.OnResult = [&target](const core::TScanResult& result) { target.WorkerDone(result); };
+    driver_.OnScanDone = [this, &target] {
+        // Every result went to the window already: the driver need not keep them.
+        driver_.ClearResults();
+        target.ScanDone();
+    };
+}
+
+void TThreadedProbeRunner::Scan(const std::vector<net::TIPAddr>& targets, const core::TScanDriver::TSettings& settings,
+                                std::shared_ptr<const core::TDnsTable> dnsTable) {
+    driver_.SetSettings(settings);
+    driver_.Scan(targets, std::move(dnsTable));
+}
+
+// ---- The system ----
+
+TScanSystem PlatformScanSystem() {
+    TScanSystem system;
+    system.ReadAdapters = [] { return net::NewPlatformIfList(); };
+    system.ReadDnsServers = [](net::TIfList& list) { return core::GetInterfaceDnsServers(list); };
+    system.ComputerName = [] { return os::GetOSUtil().ComputerName(); };
+    system.Now = [] { return rtl::Now(); };
+    return system;
+}
+
+// ---- TMainScanDriver ----
+
+TMainScanDriver::TMainScanDriver(TMainSettings& settings, TScanListSide& list, TProbeRunner& runner,
+                                 core::TDeviceDict& catalog, core::TPartialList& partial, core::TDatabase& db,
+                                 TScanSystem system)
+    : settings_(settings),
+      list_(list),
+      runner_(runner),
+      catalog_(catalog),
+      partial_(partial),
+      db_(db),
+      system_(std::move(system)),
+      dnsServers_(std::make_shared<const core::TDnsTable>()) {}
+
+core::TScanDriver::TSettings TMainScanDriver::ProbeSettings() const {
+    core::TScanDriver::TSettings probe;
+    probe.MaxWorkers = std::max(settings_.GenMaxThreads, 1);
+    probe.RetryAttempts = settings_.GenRetryAttempts;
+    probe.Identify = settings_.AdvOnlineRecog && static_cast<bool>(system_.Identifier);
+    probe.Identifier = system_.Identifier;
+    return probe;
+}
+
+const net::TIfItem* TMainScanDriver::FindAdapter(const net::TIfList& list) const {
+    for (const auto& item : list)
+        if (item->GetDisplayName() == settings_.GenIfName) return item.get();
+    return nullptr;
+}
+
+void TMainScanDriver::EnqueueAddress(const net::TIPAddr& address) {
+    // Network and broadcast addresses of a /24 and every x.y.z.0 and x.y.z.255 besides.
+    if (address.AddrType == net::TAddrType::atIPv4) {
+        const uint8_t last = static_cast<uint8_t>(net::NetToHostLong(address.V4) & 0xFF);
+        if (last == 0 || last == 255) return;
+    } else if (net::IsNetworkAddr(address) || net::IsBroadcastAddr(address)) {
+        return;
+    }
+    queue_.Enqueue(address);
+}
+
+void TMainScanDriver::EnqueueRange(uint32_t firstNetworkOrder, uint32_t lastNetworkOrder) {
+    // Counted in 64 bits: a range that ends at 255.255.255.255 ends.
+    const uint64_t last = net::NetToHostLong(lastNetworkOrder);
+    for (uint64_t value = net::NetToHostLong(firstNetworkOrder); value <= last; ++value)
+        EnqueueAddress(net::IPv4Addr(net::HostToNetLong(static_cast<uint32_t>(value))));
+}
+
+void TMainScanDriver::QueueScanAddresses(const net::TIfItem& adapter) {
+    uint32_t network = 0, broadcast = 0;
+    if (!AdapterSubnet(adapter, network, broadcast)) return;
+    if (settings_.CustomRanges.empty()) {
+        // The subnet's own network and broadcast addresses are no hosts, whatever their last
+        // byte (a /30 has two hosts); a /31 or /32 is all hosts.
+        if (net::MaskBitCount(adapter.IPv4Masks[0]) <= 30) {
+            network = net::HostToNetLong(net::NetToHostLong(network) + 1);
+            broadcast = net::HostToNetLong(net::NetToHostLong(broadcast) - 1);
+        }
+        EnqueueRange(network, broadcast);
+        return;
+    }
+    for (const net::TCustomRangeItem& item : settings_.CustomRanges)
+        if (IsIPv4Range(item.Range)) EnqueueRange(item.Range.First.V4, item.Range.Last.V4);
+}
+
+void TMainScanDriver::RunQueued() {
+    scanning_ = true;
+    joinedWaiting_ = 0;
+    list_.ShowScanRunning();
+    scannedCount_ = 0;
+    // An empty queue ends at once: the runner reports the end before it returns.
+    runner_.Scan(queue_.TakeAll(), ProbeSettings(), dnsServers_);
+}
+
+void TMainScanDriver::StartScan(bool silent) {
+    interfaces_ = system_.ReadAdapters();
+    singleAddressScan_ = false;
+    seenAddresses_.clear();
+    list_.ClearList();
+    queue_.Reset();
+    const net::TIfItem* adapter = FindAdapter(*interfaces_);
+    if (adapter == nullptr) {
+        if (!silent)
+            list_.ShowError(settings_.GenIfName.empty()
+                                ? core::Translate("No network adapter selected")
+                                : rtl::Format(core::Translate("The selected network adapter is unavailable: %s"),
+                                              settings_.GenIfName));
+        return;
+    }
+    dnsServers_ = std::make_shared<const core::TDnsTable>(system_.ReadDnsServers(*interfaces_));
+    adapterHWAddr_ = adapter->HWAddr;
+    if (catalog_.Find(adapterHWAddr_) == nullptr) {
+        core::TDeviceItem& own = catalog_.FindOrAdd(adapterHWAddr_);
+        own.Known = true;
+        own.Info = core::Translate("This computer");
+        own.ImageIndex = kThisComputerImage;
+        db_.SaveDevice(own);
+    }
+    ownAddresses_.clear();
+    gateways_.clear();
+    for (const auto& item : *interfaces_) {
+        gateways_.insert(gateways_.end(), item->Gateways.begin(), item->Gateways.end());
+        for (const uint32_t v4 : item->IPv4Addrs) ownAddresses_.push_back(net::IPv4Addr(v4));
+        for (const net::TIn6_addr& v6 : item->IPv6Addrs) ownAddresses_.push_back(net::IPv6Addr(v6));
+    }
+    QueueScanAddresses(*adapter);
+    RunQueued();
+}
+
+void TMainScanDriver::ScanSingleAddress(const net::TIPAddr& address) {
+    if (dnsServers_->empty()) {
+        std::unique_ptr<net::TIfList> adapters = system_.ReadAdapters();
+        dnsServers_ = std::make_shared<const core::TDnsTable>(system_.ReadDnsServers(*adapters));
+    }
+    singleAddressScan_ = true;
+    seenAddresses_.clear();
+    queue_.Reset();
+    EnqueueAddress(address);
+    RunQueued();
+}
+
+void TMainScanDriver::StopScan() {
+    if (!scanning_ || stopping_) return;
+    stopping_ = true;
+    runner_.StopNow();
+    list_.RefreshStatus();
+}
+
+void TMainScanDriver::ApplyCatalogRules(const core::TScanResult& result, const net::THWAddr& mac) {
+    const core::TDeviceItem* existing = catalog_.Find(mac);
+    if (existing != nullptr && existing->Known) return;
+    std::string rule;
+    if (partial_.FindByHWAddr(mac, rule)) {
+        core::TDeviceItem& entry = catalog_.FindOrAdd(mac);
+        entry.Known = true;
+        entry.Info = rule;
+    } else if (settings_.AdvAutoKnownLaa && IsLocallyAdministered(mac)) {
+        core::TDeviceItem& entry = catalog_.FindOrAdd(mac);
+        entry.Known = true;
+        entry.Info = core::Translate("Locally administered address");
+    }
+    if (catalog_.Find(mac) == nullptr && Contains(gateways_, result.Target)) {
+        core::TDeviceItem& entry = catalog_.FindOrAdd(mac);
+        entry.Known = true;
+        entry.Info = core::Translate("Internet gateway");
+        entry.ImageIndex = kGatewayImage;
+    }
+    core::TDeviceItem& entry = catalog_.FindOrAdd(mac);
+    if (result.Identified && IsBlank(entry.Info)) {
+        entry.Info = core::FormatDeviceId(result.DeviceId);
+        entry.ImageIndex = core::OrbiqueImageIndexCache
+                               ? core::OrbiqueImageIndexCache->GetImageIndex(result.DeviceId.DeviceType)
+                               : core::UnknownCategoryIndex;
+    }
+}
+
+void TMainScanDriver::WorkerDone(const core::TScanResult& result) {
+    if (Destroying) return;
+    ++scannedCount_;
+    const bool own = Contains(ownAddresses_, result.Target);
+    if (!core::IsListedResult(result) && !own) return;
+
+    auto item = std::make_unique<TFoundDeviceItem>();
+    item->Address = result.Target;
+    item->Name = result.HostName;
+    item->PingTime = result.PingTime;
+    item->WebPort = result.WebPort;
+    item->DeviceId = result.DeviceId;
+    item->Identified = result.Identified;
+    item->HWAddr = own ? adapterHWAddr_ : result.HWAddr;
+    if (own && item->Name.empty()) item->Name = system_.ComputerName();
+
+    const bool isNew = catalog_.Find(item->HWAddr) == nullptr;
+    ApplyCatalogRules(result, item->HWAddr);
+    core::TDeviceItem& entry = catalog_.FindOrAdd(item->HWAddr);
+    const rtl::TDateTime now = system_.Now();
+    entry.LastSeen = now;
+    if (isNew) entry.FirstSeen = now;
+    seenAddresses_.push_back(item->Address);
+    const net::TIPAddr address = item->Address;
+    list_.PutItem(std::move(item));
+    db_.SaveDevice(entry);
+    db_.AddActivity(entry.HWAddr, address, now);
+}
+
+void TMainScanDriver::ScanDone() {
+    if (Destroying || !scanning_) return;
+    scanning_ = false;
+    stopping_ = false;
+    list_.ShowScanIdle();
+    queue_.Reset();
+    if (Quitting) return;
+    // Scheduled and saved before the alerts, which may show windows and take their time.
+    if (!singleAddressScan_ || !IsScheduled()) ScheduleNextScan();
+    try {
+        list_.SaveSettings();
+    } catch (const std::exception& error) {
+        list_.Notice(rtl::Format(core::Translate("The settings could not be saved: %s"), error.what()));
+    }
+    list_.AlertUnknownDevices(seenAddresses_);
+}
+
+bool TMainScanDriver::InScanArea(const net::TIPAddr& address) {
+    if (address.AddrType != net::TAddrType::atIPv4) return false;
+    if (!settings_.CustomRanges.empty()) {
+        return std::any_of(settings_.CustomRanges.begin(), settings_.CustomRanges.end(),
+                           [&](const net::TCustomRangeItem& item) {
+                               return IsIPv4Range(item.Range) &&
+                                      net::IPAddrInRange(address, item.Range.First, item.Range.Last);
+                           });
+    }
+    if (!interfaces_) interfaces_ = system_.ReadAdapters();
+    const net::TIfItem* adapter = FindAdapter(*interfaces_);
+    uint32_t network = 0, broadcast = 0;
+    if (adapter == nullptr || !AdapterSubnet(*adapter, network, broadcast)) return false;
+    return net::IPAddrInRange(address, net::IPv4Addr(network), net::IPv4Addr(broadcast));
+}
+
+void TMainScanDriver::DhcpDeviceSeen(const net::TIPAddr& address, const net::THWAddr& mac) {
+    if (!net::IsPrivateAddr(address)) return;
+    if (mac == net::ZeroHWAddr || mac == net::BroadcastHWAddr) return;
+    // A packet can name any address: only the addresses a full scan would probe count.
+    if (!InScanArea(address)) return;
+    if (catalog_.FindOrAdd(mac).Known) return;
+    if (const TFoundDeviceItem* listed = list_.FindByAddress(address); listed && listed->HWAddr == mac) return;
+    if (!scanning_) {
+        ScanSingleAddress(address);
+        return;
+    }
+    if (queue_.Contains(address) || joinedWaiting_ >= kMaxJoinedWaiting) return;
+    const size_t before = queue_.History().size();
+    EnqueueAddress(address);
+    if (queue_.History().size() == before) return;
+    ++joinedWaiting_;
+    queue_.TakeAll();  // the history keeps it; the runner queues it
+    runner_.Add(address);
+}
+
+void TMainScanDriver::ScheduleNextScan() {
+    const rtl::TDateTime due = system_.Now() + settings_.GenRescanFreq / 1440.0;
+    // The seconds of the due time set to 0, its milliseconds kept.
+    const double day = std::floor(due);
+    auto ms = static_cast<int64_t>(std::llround((due - day) * kMillisecondsPerDay));
+    ms -= (ms / 1000 % 60) * 1000;
+    settings_.GenNextRescan = day + static_cast<double>(ms) / kMillisecondsPerDay;
+}
+
+bool TMainScanDriver::IsScheduled() const {
+    return std::trunc(settings_.GenNextRescan) != 0 && settings_.GenRescanFreq > 0;
+}
+
+bool TMainScanDriver::IsAdapterAvailable() const {
+    const std::unique_ptr<net::TIfList> fresh = system_.ReadAdapters();
+    for (const auto& item : *fresh)
+        if (item->GetDisplayName() == settings_.GenIfName && !item->IPv4Addrs.empty())
+            return item->IPv4Addrs[0] != 0;
+    return false;
+}
+
+void TMainScanDriver::StartScanFromCommandLine() {
+    if (IsScheduled() && system_.Now() > settings_.GenNextRescan) return;
+    if (scanning_) return;
+    StartScan(false);
+}
+
+void TMainScanDriver::TimerTick() {
+    if (!StartupComplete) return;
+    list_.RefreshStatus();
+    if (!IsScheduled() || !(system_.Now() > settings_.GenNextRescan) || !IsAdapterAvailable()) return;
+    // A scan that clears the list under an open dialog would pull its rows away.
+    if (list_.ModalDialogOpen()) return;
+    if (!scanning_)
+        StartScan(true);
+    else if (!singleAddressScan_)
+        ScheduleNextScan();
+}
+
+}  // namespace quenvail::app

@@ -1,0 +1,190 @@
+#pragma once
+// The main window's scan driver: turns a scan request into the addresses of the chosen
+// adapter's subnet (or of the user's ranges), hands them with each scan's settings to the
+// probing side, merges every result into the catalog, the database and the device list,
+// and ends each scan once: schedule, save, alerts. It also starts scans on the 500 ms
+// timer's schedule, from the command line and for single addresses the DHCP listener
+// reports. It makes no thread itself: the probing side (TScanDriver in the program) runs
+// the workers and reports on the main thread.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/GUI.MainView.Settings.h"
+#include "core/catalog/Core.Database.h"
+#include "core/catalog/Core.DeviceList.h"
+#include "core/catalog/Core.PartialMatch.h"
+#include "core/probe/Core.ScanDriver.h"
+#include "net/system/NetUtil.Interfaces.h"
+
+namespace quenvail::app {
+
+// The node data of the main device list: one merged result.
+struct TFoundDeviceItem {
+    net::THWAddr HWAddr{};
+    net::TIPAddr Address{};
+    int32_t PingTime = -1;
+    std::string Name;
+    uint16_t WebPort = 0;
+    core::TDeviceId DeviceId;
+    bool Identified = false;
+};
+
+// The addresses still to probe in this scan, with every address queued since the last
+// reset.
+class TCustomQueue {
+public:
+    void Enqueue(const net::TIPAddr& address);
+    void Reset();
+    bool Contains(const net::TIPAddr& address) const;
+    const net::TIPAddrList& History() const { return history_; }
+    // Hands the queued addresses over, leaving the history.
+    std::vector<net::TIPAddr> TakeAll();
+
+private:
+    std::vector<net::TIPAddr> queue_;
+    net::TIPAddrList history_;
+};
+
+// The device list and the rest of the window, as the driver sees them.
+class TScanListSide {
+public:
+    virtual ~TScanListSide() = default;
+    virtual void ClearList() = 0;
+    virtual const TFoundDeviceItem* FindByAddress(const net::TIPAddr& address) const = 0;
+    // Replaces the item of the same address (repainting and sorting again as the list is
+    // sorted) or appends it.
+    virtual void PutItem(std::unique_ptr<TFoundDeviceItem> item) = 0;
+    virtual void ShowScanRunning() = 0;
+    virtual void ShowScanIdle() = 0;
+    virtual void RefreshStatus() = 0;
+    // A modal error box, for a scan the user asked for.
+    virtual void ShowError(const std::string& text) = 0;
+    // The status line or the log: never a modal box.
+    virtual void Notice(const std::string& text) = 0;
+    // True while a modal dialog of the main window is open.
+    virtual bool ModalDialogOpen() const = 0;
+    virtual void AlertUnknownDevices(const net::TIPAddrList& seen) = 0;
+    // Saves all settings; raises on failure.
+    virtual void SaveSettings() = 0;
+};
+
+// The probing side: runs the workers and reports each result and the one end of each scan
+// through the driver's WorkerDone and ScanDone, on the main thread.
+class TProbeRunner {
+public:
+    virtual ~TProbeRunner() = default;
+    virtual void Scan(const std::vector<net::TIPAddr>& targets, const core::TScanDriver::TSettings& settings,
+                      std::shared_ptr<const core::TDnsTable> dnsTable) = 0;
+    // One more address for the running scan.
+    virtual void Add(const net::TIPAddr& target) = 0;
+    // Returns at once; the workers still report and the scan still ends once.
+    virtual void StopNow() = 0;
+};
+
+class TMainScanDriver;
+
+// The probing side of the program: the workers of a TScanDriver.
+class TThreadedProbeRunner final : public TProbeRunner {
+public:
+    TThreadedProbeRunner() : driver_(core::TScanDriver::TSettings{}) {}
+    // Reports go to the main window's driver from here on.
+    void Connect(TMainScanDriver& target);
+    void Scan(const std::vector<net::TIPAddr>& targets, const core::TScanDriver::TSettings& settings,
+              std::shared_ptr<const core::TDnsTable> dnsTable) override;
+    void Add(const net::TIPAddr& target) override { driver_.Add(target); }
+    void StopNow() override { driver_.StopNow(); }
+    // For window destruction: waits for the last worker.
+    void Stop() { driver_.Stop(); }
+
+private:
+    core::TScanDriver driver_;
+};
+
+// What the driver reads from the system; tests give their own.
+struct TScanSystem {
+    std::function<std::unique_ptr<net::TIfList>()> ReadAdapters;
+    std::function<core::TDnsTable(net::TIfList&)> ReadDnsServers;
+    std::function<std::string()> ComputerName;
+    std::function<rtl::TDateTime()> Now;
+    core::TIdentifyFunction Identifier;  // none: no identification
+};
+
+// The system's own answers: adapters, DNS servers, host name, clock, no identification.
+TScanSystem PlatformScanSystem();
+
+class TMainScanDriver {
+public:
+    // DHCP reports waiting at most in one running scan.
+    static constexpr size_t kMaxJoinedWaiting = 256;
+
+    TMainScanDriver(TMainSettings& settings, TScanListSide& list, TProbeRunner& runner, core::TDeviceDict& catalog,
+                    core::TPartialList& partial, core::TDatabase& db, TScanSystem system);
+
+    void StartScan(bool silent);
+    void ScanSingleAddress(const net::TIPAddr& address);
+    void StopScan();
+    void DhcpDeviceSeen(const net::TIPAddr& address, const net::THWAddr& mac);
+    void ScheduleNextScan();
+    bool IsScheduled() const;
+    bool IsScanning() const { return scanning_; }
+    bool IsAdapterAvailable() const;
+    void StartScanFromCommandLine();
+    // The 500 ms timer.
+    void TimerTick();
+
+    // The probing side's reports.
+    void WorkerDone(const core::TScanResult& result);
+    void ScanDone();
+
+    // Window states.
+    bool StartupComplete = false;
+    bool Quitting = false;
+    bool Destroying = false;
+
+    bool Stopping() const { return stopping_; }
+    bool SingleAddressScan() const { return singleAddressScan_; }
+    int32_t ScannedCount() const { return scannedCount_; }
+    const net::TIPAddrList& SeenAddresses() const { return seenAddresses_; }
+    const TCustomQueue& AddressQueue() const { return queue_; }
+    const net::TIPAddrList& OwnAddresses() const { return ownAddresses_; }
+    const net::TIPAddrList& Gateways() const { return gateways_; }
+
+private:
+    void EnqueueAddress(const net::TIPAddr& address);
+    void EnqueueRange(uint32_t firstNetworkOrder, uint32_t lastNetworkOrder);
+    void QueueScanAddresses(const net::TIfItem& adapter);
+    void RunQueued();
+    const net::TIfItem* FindAdapter(const net::TIfList& list) const;
+    bool InScanArea(const net::TIPAddr& address);
+    void ApplyCatalogRules(const core::TScanResult& result, const net::THWAddr& mac);
+    core::TScanDriver::TSettings ProbeSettings() const;
+
+    TMainSettings& settings_;
+    TScanListSide& list_;
+    TProbeRunner& runner_;
+    core::TDeviceDict& catalog_;
+    core::TPartialList& partial_;
+    core::TDatabase& db_;
+    TScanSystem system_;
+
+    TCustomQueue queue_;
+    std::unique_ptr<net::TIfList> interfaces_;
+    std::shared_ptr<const core::TDnsTable> dnsServers_;
+    net::TIPAddrList ownAddresses_;
+    net::TIPAddrList gateways_;
+    net::TIPAddrList seenAddresses_;
+    net::THWAddr adapterHWAddr_{};
+    int32_t scannedCount_ = 0;
+    size_t joinedWaiting_ = 0;
+    bool scanning_ = false;
+    bool singleAddressScan_ = false;
+    bool stopping_ = false;
+};
+
+}  // namespace quenvail::app

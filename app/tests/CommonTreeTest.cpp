@@ -1,0 +1,327 @@
+// The lists' shared behaviour on a tree with a host of the test's own: the set-up's
+// options, sorting by cell text in natural order, the copy texts and the commands' enabled
+// rules, the node's pointer of user data and columns that follow the width.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/GUI.CommonTree.h"
+#include "platform/widgets/Widgets.Clipboard.h"
+#include "platform/widgets/Widgets.Forms.h"
+#include "platform/widgets/Widgets.Screen.h"
+#include "platform/widgets/tests/GtkTestEnv.h"
+#include "platform/widgets/tests/LoopChild.h"
+#include "tests/support/TempFolder.h"
+#include "tree/core/tests/FakeTreeHost.h"
+
+namespace quenvail::app {
+namespace {
+
+using tree::PRamulNode;
+using tree::TRTHeaderOption;
+using tree::TRTMiscOption;
+using tree::TRTPaintOption;
+using tree::TRTSelectionOption;
+using enum TCommonTreeOption;
+
+// A list whose cells come from a table: node -> texts by column.
+struct TextList {
+    tree::testing::FakeTreeHost host;
+    TRamulStringTree tree{host, true};
+    std::map<PRamulNode, std::vector<std::string>> cells;
+
+    explicit TextList(int columns) {
+        for (int i = 0; i < columns; ++i) tree.Header().Columns().Add().SetWidth(100);
+        tree.OnGetText = [this](tree::TBaseRamulTree*, PRamulNode node, tree::TColumnIndex column, tree::TRSTTextType,
+                                std::string& text) {
+            const auto& row = cells[node];
+            const size_t index = column < 0 ? 0 : static_cast<size_t>(column);
+            if (index < row.size()) text = row[index];
+        };
+        tree.SetupTree({ctoSortHeader, ctoCopy, ctoSave, ctoMultiSelect, ctoHeader});
+    }
+    PRamulNode Add(std::vector<std::string> row, PRamulNode parent = nullptr) {
+        PRamulNode node = tree.AddChildNode(parent);
+        cells[node] = std::move(row);
+        return node;
+    }
+};
+
+TEST(CommonTreeTest, SetupTreeSetsTheOptionsOfEachListKind) {
+    struct Case {
+        const char* list;
+        TCommonTreeOptions options;
+        bool headerShown, clickSorts, multiSelect, rightClickSelects, checkBoxes, showRoot;
+    } cases[] = {
+        {"main device list", {ctoSortHeader, ctoCopy, ctoSave, ctoHeader}, true, true, false, true, false, false},
+        {"activity", {ctoCopy, ctoSave, ctoHeader}, true, false, false, true, false, false},
+        {"catalog", {ctoSortHeader, ctoCopy, ctoSave, ctoMultiSelect, ctoHeader}, true, true, true, false, false, false},
+        {"no header, checks, root buttons", {ctoCheckBoxes, ctoShowRoot}, false, false, false, true, true, true},
+    };
+    TreeDensity = tree::TRTDensity::vdCompact;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        tree::testing::FakeTreeHost host;
+        TRamulStringTree tree(host, true);
+        tree::TRTSelectionOptions selection = tree.TreeOptions().SelectionOptions();
+        selection.Include(TRTSelectionOption::toRightClickSelect);
+        tree.TreeOptions().SetSelectionOptions(selection);
+        tree.SetupTree(c.options);
+        const auto header = tree.Header().Options();
+        EXPECT_EQ(header.Contains(TRTHeaderOption::hoVisible), c.headerShown);
+        EXPECT_EQ(header.Contains(TRTHeaderOption::hoHeaderClickAutoSort), c.clickSorts);
+        EXPECT_TRUE(header.Contains(TRTHeaderOption::hoDblClickResize));
+        const auto& options = tree.TreeOptions();
+        EXPECT_EQ(options.SelectionOptions().Contains(TRTSelectionOption::toMultiSelect), c.multiSelect);
+        EXPECT_EQ(options.SelectionOptions().Contains(TRTSelectionOption::toRightClickSelect), c.rightClickSelects);
+        EXPECT_EQ(options.MiscOptions().Contains(TRTMiscOption::toCheckSupport), c.checkBoxes);
+        EXPECT_EQ(options.PaintOptions().Contains(TRTPaintOption::toShowRoot), c.showRoot);
+        EXPECT_EQ(options.PaintOptions().Contains(TRTPaintOption::toShowTreeLines), !c.showRoot);
+        EXPECT_EQ(tree.NodeDataSize(), 8);
+        EXPECT_EQ(tree.Density(), tree::TRTDensity::vdCompact) << "the program-wide density";
+    }
+    TreeDensity = tree::TRTDensity::vdStandard;
+}
+
+TEST(CommonTreeTest, SortsByCellTextInNaturalOrderUnlessTheWindowCompares) {
+    TextList list(2);
+    for (const char* address : {"10.0.0.10", "", "10.0.0.2", "10.0.0.1"}) list.Add({"x", address});
+    list.tree.SortAll(1, tree::TSortDirection::sdAscending, false);
+    EXPECT_EQ(list.tree.BuildLines(false, 1), (std::vector<std::string>{"", "10.0.0.1", "10.0.0.2", "10.0.0.10"}));
+
+    // A window's own comparison wins.
+    list.tree.OnCompareNodes = [&](tree::TBaseRamulTree*, PRamulNode a, PRamulNode b, tree::TColumnIndex, int32_t& r) {
+        r = -CompareNatural(list.cells[a][1], list.cells[b][1]);
+    };
+    list.tree.SortAll(1, tree::TSortDirection::sdAscending, false);
+    EXPECT_EQ(list.tree.BuildLines(false, 1), (std::vector<std::string>{"10.0.0.10", "10.0.0.2", "10.0.0.1", ""}));
+}
+
+TEST(CommonTreeTest, CopyTextsAndTheCommandsEnabledRules) {
+    TextList list(3);
+    EXPECT_FALSE(list.tree.CopyEnabled());
+    EXPECT_FALSE(list.tree.CopyAllEnabled()) << "an empty list";
+    EXPECT_FALSE(list.tree.SaveEnabled());
+
+    const PRamulNode a = list.Add({"alpha", "1", "x "});
+    list.Add({"beta", "", ""});  // trailing empty cells
+    const PRamulNode c = list.Add({"gamma", "3", "z"});
+    list.Add({"child", "4", "w"}, c);
+    list.tree.FullExpand();
+    EXPECT_TRUE(list.tree.CopyAllEnabled());
+    EXPECT_TRUE(list.tree.SaveEnabled());
+    EXPECT_FALSE(list.tree.CopyEnabled()) << "no selection";
+
+    list.tree.SetNodeSelected(a, true);
+    list.tree.SetNodeSelected(c, true);
+    EXPECT_TRUE(list.tree.CopyEnabled());
+    EXPECT_EQ(list.tree.CopyText(true, 0), "alpha\r\ngamma") << "one column, no line break at the end";
+    EXPECT_EQ(list.tree.CopyText(true, 2), "x\r\nz");
+    // All columns: tabs between cells, none at a line's end; a child indented by a space.
+    EXPECT_EQ(list.tree.CopyText(false, -1), "alpha\t1\tx\r\nbeta\r\ngamma\t3\tz\r\n child\t4\tw");
+}
+
+TEST(CommonTreeTest, CopiedRowsReachAnotherProgram) {
+    QUENVAIL_REQUIRE_GTK();
+    TextList list(2);
+    const PRamulNode first = list.Add({"Gerät", "10.0.0.7"});
+    list.Add({"Drucker – Büro", "10.0.0.9"});
+    list.tree.SetNodeSelected(first, true);
+    testsupport::TempFolder folder("qv-common-tree");
+    const auto paste = [&] {
+        widgets::gtktest::TLoopChild reader({"xclip", "-o", "-selection", "clipboard"}, folder / "out");
+        EXPECT_EQ(reader.Wait(), 0);
+        return widgets::gtktest::ReadFile(folder / "out");
+    };
+    list.tree.CopyToClipboard(true, 1);
+    EXPECT_EQ(paste(), "10.0.0.7") << "one column of the selection";
+    list.tree.CopyToClipboard(false, -1);
+    EXPECT_EQ(paste(), "Drucker – Büro\t10.0.0.9\r\nGerät\t10.0.0.7") << "all columns of every row, as sorted";
+}
+
+// The captions of a menu's items, sub-items in brackets.
+std::string Captions(widgets::TMenuItem& items) {
+    std::string text;
+    for (int i = 0; i < items.Count(); ++i) {
+        widgets::TMenuItem& item = items.Item(i);
+        text += (text.empty() ? "" : "|") + item.Caption();
+        if (item.Count() > 0) text += "[" + Captions(item) + "]";
+    }
+    return text;
+}
+
+TEST(CommonTreeTest, TheRowMenuGetsTheCopyCommandsOnceWithTheirEnabledRules) {
+    QUENVAIL_REQUIRE_GTK();
+    // The window's own menu with a command of its own.
+    widgets::TPopupMenu windowMenu;
+    widgets::TActionList windowActions;
+    widgets::TAction& properties = windowActions.NewAction();
+    properties.SetCaption("Properties");
+    properties.OnUpdate = [](widgets::TAction&) {};
+    windowMenu.Add().SetAction(&properties);
+
+    tree::testing::FakeTreeHost host;
+    TRamulStringTree tree(host, true);
+    tree.Header().Columns().Add().SetText("Name");
+    tree.Header().Columns().Add().SetText("Address");
+    std::map<PRamulNode, std::vector<std::string>> cells;
+    tree.OnGetText = [&](tree::TBaseRamulTree*, PRamulNode node, tree::TColumnIndex column, tree::TRSTTextType,
+                         std::string& text) {
+        const auto& row = cells[node];
+        const auto index = static_cast<size_t>(std::max(column, 0));
+        if (index < row.size()) text = row[index];
+    };
+    tree.SetRowMenu(&windowMenu);
+    tree.SetupTree({ctoCopy, ctoSave, ctoHeader});
+    tree.AddPopupItems(windowMenu);  // a second time adds nothing
+    EXPECT_EQ(Captions(windowMenu.Items()), "Properties|-|Copy...[Copy|-|Name|Address]|Copy All");
+    EXPECT_EQ(TRamulStringTree::MenuOfHandle(tree.FindNodePopupMenu(nullptr, -1, {0, 0})), &windowMenu)
+        << "a tree with the window's menu shows that one";
+
+    // An empty list: nothing to copy.
+    widgets::TActionList& actions = *tree.PopupActions();
+    actions.UpdateActions();
+    for (widgets::TAction* action : actions.Actions()) EXPECT_FALSE(action->Enabled()) << action->Caption();
+    const PRamulNode first = tree.AddChildNode(nullptr);
+    cells[first] = {"printer", "10.0.0.9"};
+    cells[tree.AddChildNode(nullptr)] = {"nas", "10.0.0.10"};
+    actions.UpdateActions();
+    EXPECT_FALSE(actions.Actions()[0]->Enabled()) << "no selection";
+    EXPECT_TRUE(actions.Actions().back()->Enabled()) << "Copy All";
+    tree.SetNodeSelected(first, true);
+    actions.UpdateActions();
+    for (widgets::TAction* action : actions.Actions()) EXPECT_TRUE(action->Enabled()) << action->Caption();
+
+    // The column item copies that column of the selection; Copy All every row.
+    windowMenu.Items().Item(2).Item(3).Click();
+    EXPECT_EQ(widgets::Clipboard().AsText(), "10.0.0.9");
+    windowMenu.Items().Item(3).Click();
+    std::string all = widgets::Clipboard().AsText();
+    std::erase(all, '\r');  // line ends as the toolkit hands them back within the process
+    EXPECT_EQ(all, "nas\t10.0.0.10\nprinter\t10.0.0.9") << "every row, as sorted";
+}
+
+TEST(CommonTreeTest, AListWithoutAMenuMakesItsOwnOnlyForCopyOrSave) {
+    QUENVAIL_REQUIRE_GTK();
+    struct Case {
+        TCommonTreeOptions options;
+        bool menu;
+    } cases[] = {{{ctoCopy, ctoHeader}, true}, {{ctoSave}, true}, {{ctoHeader, ctoSortHeader}, false}};
+    for (const Case& c : cases) {
+        tree::testing::FakeTreeHost host;
+        TRamulStringTree tree(host, true);
+        tree.Header().Columns().Add().SetText("Name");
+        tree.SetupTree(c.options);
+        const tree::TPopupMenuHandle handle = tree.FindNodePopupMenu(nullptr, -1, {0, 0});
+        ASSERT_EQ(handle != tree::TPopupMenuHandle::None, c.menu);
+        if (!c.menu) continue;
+        EXPECT_EQ(tree.FindNodePopupMenu(nullptr, -1, {0, 0}), handle) << "one menu per tree";
+        widgets::TPopupMenu* menu = TRamulStringTree::MenuOfHandle(handle);
+        EXPECT_EQ(Captions(menu->Items()), c.options.Contains(ctoCopy) ? "Copy...[Copy|-|Name]|Copy All" : "")
+            << "saving is not built yet: no item for it";
+    }
+}
+
+TEST(CommonTreeTest, EachCellStartsEmpty) {
+    // A handler that gives nothing for a cell leaves it empty, not the cell before it.
+    TextList list(3);
+    list.Add({"a", "b"});
+    EXPECT_EQ(list.tree.CopyText(false, -1), "a\tb");
+}
+
+TEST(CommonTreeTest, NodesCarryOnePointer) {
+    TextList list(1);
+    const PRamulNode node = list.Add({"a"});
+    int target = 0;
+    EXPECT_EQ(list.tree.GetNodeObject(node), nullptr);
+    list.tree.SetNodeObject(node, &target);
+    EXPECT_EQ(list.tree.GetNodeObject(node), &target);
+}
+
+TEST(CommonTreeTest, ColumnsFitTheirCaptionsAndSamplesAlsoAfterAScaleChange) {
+    TextList list(4);
+    auto& columns = list.tree.Header().Columns();
+    const char* captions[] = {"IP", "A rather long caption for a narrow column", "", "Hidden caption that is long"};
+    for (tree::TColumnIndex i = 0; i < 4; ++i) {
+        columns[i].SetText(captions[i]);
+        columns[i].SetWidth(20);
+        columns[i].SetMinWidth(10);
+    }
+    tree::TRTColumnOptions hidden = columns[3].Options();
+    hidden.Exclude(tree::TRTColumnOption::coVisible);
+    columns[3].SetOptions(hidden);
+    list.tree.FitColumnsToCaptions();
+    EXPECT_GT(columns[0].Width(), 20);
+    EXPECT_GT(columns[1].Width(), columns[0].Width()) << "a longer caption needs more";
+    EXPECT_EQ(columns[1].MinWidth(), columns[1].Width()) << "the minimum follows";
+    EXPECT_EQ(columns[2].Width(), 20) << "no caption, no sample: left alone";
+    EXPECT_EQ(columns[3].Width(), 20) << "a hidden column is left alone";
+
+    // A sample wider than the caption widens the column; a column already wider stays.
+    const int32_t before = columns[2].Width();
+    list.tree.SetColumnSampleText(2, "00:11:22:33:44:55 (locally administered)");
+    EXPECT_GT(columns[2].Width(), before);
+    columns[0].SetWidth(500);
+    list.tree.FitColumnsToCaptions();
+    EXPECT_EQ(columns[0].Width(), 500);
+
+    // Half the scale: the widths shrink with it but never below what the captions need.
+    const int32_t need1 = columns[1].MinWidth(), need2 = columns[2].MinWidth();
+    list.tree.ScaleMetrics(0.5, 0.5);
+    EXPECT_EQ(columns[0].Width(), 250) << "room to spare: scaled";
+    EXPECT_EQ(columns[1].Width(), need1);
+    EXPECT_EQ(columns[2].Width(), need2);
+}
+
+TEST(CommonTreeTest, TheFormWidensToShowEveryColumnUpToItsWorkArea) {
+    QUENVAIL_REQUIRE_GTK();
+    const int workArea = widgets::Screen().WorkArea().Width();
+    struct Case {
+        const char* name;
+        int columnWidth;  // three visible columns, one hidden of 900
+        int formWidth, expected;
+    } cases[] = {
+        {"columns fit: unchanged", 40, 300, 300},
+        {"widened by what is missing beside the scroll bar", 100, 300, 300 + 300 + 16 - 200},
+        {"never wider than the work area", 2000, 300, workArea},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextList list(4);
+        auto& columns = list.tree.Header().Columns();
+        for (tree::TColumnIndex i = 0; i < 3; ++i) columns[i].SetWidth(c.columnWidth);
+        columns[3].SetWidth(900);
+        tree::TRTColumnOptions hidden = columns[3].Options();
+        hidden.Exclude(tree::TRTColumnOption::coVisible);
+        columns[3].SetOptions(hidden);
+        list.host.clientSize = {200, 100};
+        widgets::TForm form;
+        form.SetSize(c.formWidth, 200);
+        list.tree.FitFormWidth(form);
+        EXPECT_EQ(form.Width(), c.expected);
+    }
+}
+
+TEST(CommonTreeTest, ColumnsFollowTheWidthBesideAScrollBar) {
+    TextList list(3);
+    list.tree.Header().Columns()[1].SetMinWidth(10);
+    list.host.clientSize = {600, 400};
+    list.host.verticalBarWidth = 15;
+    list.tree.StretchColumns();
+    int32_t total = 0;
+    for (tree::TColumnIndex i = 0; i < 3; ++i) total += list.tree.Header().Columns()[i].Width();
+    EXPECT_EQ(total, list.tree.ClientWidth() - 15);
+    // The tree's window shrinks: the columns follow by themselves.
+    list.host.hasWindow = true;
+    list.host.clientSize = {200, 400};
+    list.tree.HandleResize();
+    total = 0;
+    for (tree::TColumnIndex i = 0; i < 3; ++i) total += list.tree.Header().Columns()[i].Width();
+    EXPECT_EQ(total, list.tree.ClientWidth() - 15) << "they shrink too";
+}
+
+}  // namespace
+}  // namespace quenvail::app

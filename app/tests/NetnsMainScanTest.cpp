@@ -1,0 +1,360 @@
+// The main window's scan driver on a real LAN (the probe tests' ten-host lab): a full scan
+// run in the scanner host by a child test, with the program's probing side and a database
+// file; the parent holds the list, the catalog and the DEVICE rows (read by the sqlite3
+// program) to the hosts and MACs that nmap -sn and arp-scan find on the same LAN.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "app/GUI.MainView.Scan.h"
+#include "core/catalog/tests/CatalogTestSupport.h"
+#include "core/probe/tests/ProbeLab.h"
+#include "platform/rtl/Rtl.Dispatcher.h"
+#include "platform/rtl/Rtl.Text.h"
+#include "core/probe/Core.DHCP.h"
+#include "tests/netns/ChildTest.h"
+#include "tests/netns/Process.h"
+
+namespace quenvail::app {
+namespace {
+
+using testsupport::ChildReport;
+using testsupport::ExecResult;
+using testsupport::ProbeLab;
+
+constexpr const char* kChildTest = "NetnsMainScan.DISABLED_ScanInTheScanner";
+constexpr const char* kJoinChild = "NetnsMainScan.DISABLED_JoinWhileIdle";
+constexpr const char* kUnprivilegedChild = "NetnsMainScan.DISABLED_ScanWithoutPrivileges";
+constexpr const char* kJoinSubnet = "10.77.71.";
+constexpr const char* kJoinerAddress = "10.77.71.50";
+
+// The list of the child's window: items by address.
+class TListOnly : public TScanListSide {
+public:
+    std::map<std::string, TFoundDeviceItem> items;
+    int ends = 0;
+    int clears = 0;
+    std::vector<std::string> notices;
+    void ClearList() override {
+        items.clear();
+        ++clears;
+    }
+    const TFoundDeviceItem* FindByAddress(const net::TIPAddr& address) const override {
+        const auto it = items.find(net::IPAddrToStr(address));
+        return it == items.end() ? nullptr : &it->second;
+    }
+    void PutItem(std::unique_ptr<TFoundDeviceItem> item) override { items[net::IPAddrToStr(item->Address)] = *item; }
+    void ShowScanRunning() override {}
+    void ShowScanIdle() override {}
+    void RefreshStatus() override {}
+    void ShowError(const std::string& text) override { ADD_FAILURE() << text; }
+    void Notice(const std::string& text) override { notices.push_back(text); }
+    bool ModalDialogOpen() const override { return false; }
+    void AlertUnknownDevices(const net::TIPAddrList&) override { ++ends; }
+    void SaveSettings() override {}
+};
+
+// host address -> MAC (lower case; "" for the scanner itself, which has none in its view).
+using HostMap = std::map<std::string, std::string>;
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+HostMap NmapHosts(ProbeLab& lab) {
+    const ExecResult run = lab.Lab().Exec(ProbeLab::kScanner, {"nmap", "-sn", "-n", "-oX", "-", "10.77.70.0/24"},
+                                          std::chrono::seconds(60));
+    EXPECT_TRUE(run.Ok()) << run.Describe();
+    HostMap hosts;
+    // Each <host> element: its IPv4 address, then its MAC address when it has one.
+    const std::regex host(R"re(<host>[\s\S]*?</host>)re");
+    const std::regex ipv4(R"re(<address addr="([0-9.]+)" addrtype="ipv4")re");
+    const std::regex mac(R"re(<address addr="([0-9A-Fa-f:]+)" addrtype="mac")re");
+    for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), host); it != std::sregex_iterator(); ++it) {
+        const std::string element = it->str();
+        std::smatch ip, hw;
+        if (!std::regex_search(element, ip, ipv4)) continue;
+        hosts[ip[1]] = std::regex_search(element, hw, mac) ? Lower(hw[1]) : "";
+    }
+    return hosts;
+}
+
+HostMap ArpScanHosts(ProbeLab& lab) {
+    const ExecResult run = lab.Lab().Exec(
+        ProbeLab::kScanner, {"arp-scan", "--interface=eth0", "--plain", "--retry=3", "10.77.70.0/24"},
+        std::chrono::seconds(60));
+    EXPECT_TRUE(run.Ok()) << run.Describe();
+    HostMap hosts;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string address, mac;
+        if (fields >> address >> mac) hosts[address] = Lower(mac);
+    }
+    return hosts;
+}
+
+// The adapter of the address in this host, by its display name.
+std::string AdapterNamed(const std::string& address) {
+    const auto adapters = net::NewPlatformIfList();
+    for (const auto& item : *adapters)
+        if (!item->IPv4Addrs.empty() && net::IPv4ToStr(item->IPv4Addrs[0]) == address) return item->GetDisplayName();
+    return "";
+}
+
+// Serves the dispatcher until done() holds or the time is up.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        rtl::MainDispatcher().RunPending(50);
+    }
+    return true;
+}
+
+TEST(NetnsMainScan, ListCatalogAndRowsHoldWhatNmapAndArpScanSee) {
+    QV_REQUIRE_NETNS();
+    for (const char* tool : {"/usr/bin/nmap", "/usr/sbin/arp-scan", "/usr/sbin/nmbd", "/usr/sbin/avahi-daemon",
+                             "/usr/sbin/snmpd", "/usr/sbin/nginx", "/usr/sbin/dnsmasq"})
+        if (::access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
+    ProbeLab lab;
+    lab.StartPeers();
+    core::testing::TempDir dir;
+    const std::string file = dir.Path() + "/q.db";
+    const ExecResult child = testsupport::RunChildTest(lab.Lab(), ProbeLab::kScanner, kChildTest, {{"QV_DB", file}},
+                                                       testsupport::ChildUser::Same, std::chrono::seconds(90));
+    testsupport::ExpectChildPassed(child);
+
+    HostMap listed;
+    std::map<std::string, std::string> names;
+    for (const std::string& line : testsupport::ChildResults(child)) {
+        std::istringstream in(line);
+        std::string kind, address, mac, name;
+        in >> kind >> address >> mac >> name;
+        if (kind != "item") continue;
+        listed[address] = Lower(mac);
+        names[address] = name == "-" ? "" : name;
+    }
+
+    const HostMap nmap = NmapHosts(lab);
+    const HostMap arp = ArpScanHosts(lab);
+    // nmap lists the scanner too, without a MAC; the list shows it with its adapter's.
+    std::set<std::string> nmapAddresses, listedAddresses;
+    for (const auto& [address, mac] : nmap) nmapAddresses.insert(address);
+    for (const auto& [address, mac] : listed) listedAddresses.insert(address);
+    EXPECT_EQ(listedAddresses, nmapAddresses);
+    HostMap others = listed;
+    others.erase(ProbeLab::kScannerAddress);
+    EXPECT_EQ(others, arp) << "every other host with the MAC arp-scan sees";
+    for (const auto& [address, mac] : nmap)
+        if (!mac.empty()) {
+            EXPECT_EQ(listed[address], mac) << address;
+        }
+
+    // Each host named by its own source (the hostile host's name is checked by the probe
+    // tests; here only that it has one).
+    for (const testsupport::ProbeLabHost& host : lab.Hosts()) {
+        if (host.Name == "hostile") continue;
+        EXPECT_EQ(names[host.Address], rtl::HexLower(host.ExpectedName))
+            << host.Name << " named by " << testsupport::NameSourceText(host.Source);
+    }
+
+    // One DEVICE row per listed MAC, the router's locally administered MAC unknown (the
+    // rule is off by default), this computer known.
+    std::set<std::string> rows;
+    std::istringstream lines(core::testing::Cli(file, "SELECT lower(HWADDR) || ' ' || KNOWN FROM DEVICE"));
+    for (std::string line; std::getline(lines, line);) rows.insert(line);
+    std::set<std::string> expectedRows;
+    for (const auto& [address, mac] : listed)
+        expectedRows.insert(mac + (address == ProbeLab::kScannerAddress ? " 1" : " 0"));
+    EXPECT_EQ(rows, expectedRows);
+    EXPECT_EQ(core::testing::Cli(file, "SELECT COUNT(DISTINCT HWADDR) FROM ACTIVITY"), std::to_string(listed.size()) + "\n");
+}
+
+// The scan itself, in the scanner host.
+TEST(NetnsMainScan, DISABLED_ScanInTheScanner) {
+    if (!testsupport::IsChildFor(kChildTest)) GTEST_SKIP() << "runs only as a child";
+    core::TDatabase db(testsupport::ChildParam("QV_DB"));
+    core::TDeviceDict catalog;
+    core::TPartialList partial;
+    TMainSettings settings;
+    settings.GenIfName = AdapterNamed(ProbeLab::kScannerAddress);
+    ASSERT_FALSE(settings.GenIfName.empty());
+
+    TListOnly list;
+    TThreadedProbeRunner runner;
+    TMainScanDriver driver(settings, list, runner, catalog, partial, db, PlatformScanSystem());
+    runner.Connect(driver);
+    driver.StartScan(false);
+    ASSERT_TRUE(PumpUntil([&] { return !driver.IsScanning(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(list.ends, 1);
+    EXPECT_EQ(driver.ScannedCount(), 254);
+    EXPECT_EQ(catalog.Count(), list.items.size());
+    for (const auto& [address, item] : list.items)
+        ChildReport("item " + address + " " + net::HWAddrToStr(item.HWAddr, ':') + " " +
+                    (item.Name.empty() ? "-" : rtl::HexLower(item.Name)));
+    runner.Stop();
+}
+
+
+// A small LAN: the scanner (.1), a DHCP server (.2) that leases the joiner its fixed
+// address, a plain host (.3) and the joiner, which has no address until it joins.
+class JoinLab {
+public:
+    JoinLab() {
+        lab.AddSwitch("lan");
+        lab.AddHost("scanner", "0 2147483647");
+        lab.AddHost("server");
+        lab.AddHost("plain");
+        lab.AddHost("joiner");
+        lab.Attach("lan", {"scanner", {std::string(kJoinSubnet) + "1/24"}});
+        lab.Attach("lan", {"server", {std::string(kJoinSubnet) + "2/24"}});
+        lab.Attach("lan", {"plain", {std::string(kJoinSubnet) + "3/24"}});
+        lab.Attach("lan", {"joiner", {}});
+        joinerMac = lab.MacOf("joiner", "eth0");
+        testsupport::Peer& dhcp = lab.Spawn(
+            "server", {"/usr/sbin/dnsmasq", "--no-daemon", "--conf-file=/dev/null", "--port=0", "--user=root",
+                       "--pid-file=", "--bind-interfaces", "--interface=eth0", "--no-ping",
+                       std::string("--dhcp-range=") + kJoinSubnet + "100," + kJoinSubnet + "150,255.255.255.0,1h",
+                       "--dhcp-host=" + joinerMac + "," + kJoinerAddress,
+                       "--dhcp-leasefile=" + lab.TempDir() + "/leases"});
+        EXPECT_TRUE(lab.WaitForUdpPort(dhcp, 67));
+    }
+    testsupport::NetnsLab lab;
+    std::string joinerMac;
+};
+
+// The window's side of applying the settings in the child: a real DHCP listener.
+class TListenerHost : public TSettingsHost {
+public:
+    explicit TListenerHost(TMainScanDriver& driver) : driver_(driver) {}
+    std::unique_ptr<core::TDhcpThread> listener;
+    std::vector<std::string> notices;
+    void CleanupData(int32_t) override {}
+    bool HiddenStart() const override { return false; }
+    void SetIconVisible(bool) override {}
+    bool DhcpListenerRunning() const override { return listener != nullptr; }
+    std::string StartDhcpListener(int32_t attempts) override {
+        listener = std::make_unique<core::TDhcpThread>(
+            [this](const net::TIPAddr& ip, const net::THWAddr& mac) { driver_.DhcpDeviceSeen(ip, mac); }, attempts);
+        listener->Start();
+        return listener->Listening() ? "" : listener->NotListeningReason();
+    }
+    void StopDhcpListener() override { listener.reset(); }
+    bool WindowVisible() const override { return true; }
+    void ShowWindow() override {}
+    void Notice(const std::string& text) override { notices.push_back(text); }
+
+private:
+    TMainScanDriver& driver_;
+};
+
+// What a child of the join lab runs: the driver with the program's probing side, a
+// database in memory and the settings' DHCP listener.
+struct TJoinChild {
+    TJoinChild() {
+        settings.GenIfName = AdapterNamed(std::string(kJoinSubnet) + "1");
+        settings.GenRetryAttempts = 1;
+        runner.Connect(driver);
+    }
+    ~TJoinChild() {
+        host.listener.reset();
+        runner.Stop();
+    }
+    core::TDatabase db{":memory:"};
+    core::TDeviceDict catalog;
+    core::TPartialList partial;
+    TMainSettings settings;
+    TListOnly list;
+    TThreadedProbeRunner runner;
+    TMainScanDriver driver{settings, list, runner, catalog, partial, db, PlatformScanSystem()};
+    TListenerHost host{driver};
+};
+
+TEST(NetnsMainScan, AJoiningDeviceStartsASingleScanAndUnprivilegedScansGoOn) {
+    QV_REQUIRE_NETNS();
+    if (::access("/usr/sbin/dnsmasq", X_OK) != 0) GTEST_SKIP() << "dnsmasq is not installed";
+    JoinLab join;
+    {
+        SCOPED_TRACE("privileged: the listener hears the joiner's DHCP request");
+        const ExecResult child = testsupport::RunChildTest(
+            join.lab, "scanner", kJoinChild,
+            {{"QV_JOINER_NS", join.lab.Namespace("joiner")}, {"QV_JOINER_MAC", join.joinerMac}},
+            testsupport::ChildUser::Same, std::chrono::seconds(60));
+        testsupport::ExpectChildPassed(child);
+    }
+    {
+        SCOPED_TRACE("as nobody without capabilities");
+        const ExecResult child = testsupport::RunChildTest(join.lab, "scanner", kUnprivilegedChild, {},
+                                                           testsupport::ChildUser::Nobody, std::chrono::seconds(60));
+        testsupport::ExpectChildPassed(child);
+    }
+}
+
+TEST(NetnsMainScan, DISABLED_JoinWhileIdle) {
+    if (!testsupport::IsChildFor(kJoinChild)) GTEST_SKIP() << "runs only as a child";
+    TJoinChild child;
+    bool noticed = false;
+    ApplySettings(child.settings, child.host, noticed);
+    ASSERT_TRUE(child.host.listener && child.host.listener->Listening()) << child.host.listener->NotListeningReason();
+
+    child.driver.StartScan(false);
+    ASSERT_TRUE(PumpUntil([&] { return !child.driver.IsScanning(); }, std::chrono::seconds(40)));
+    const std::set<std::string> before = [&] {
+        std::set<std::string> addresses;
+        for (const auto& [address, item] : child.list.items) addresses.insert(address);
+        return addresses;
+    }();
+    EXPECT_EQ(before, (std::set<std::string>{std::string(kJoinSubnet) + "1", std::string(kJoinSubnet) + "2",
+                                             std::string(kJoinSubnet) + "3"}));
+
+    // The joiner takes its lease: its request names the address, which answers the
+    // listener's echo once it is configured.
+    const std::string ns = testsupport::ChildParam("QV_JOINER_NS");
+    const auto address = testsupport::RunProcess({"ip", "-n", ns, "addr", "add", std::string(kJoinerAddress) + "/24",
+                                                  "dev", "eth0"});
+    ASSERT_TRUE(address.Ok()) << address.Describe();
+    const auto lease = testsupport::RunProcess(
+        {"ip", "netns", "exec", ns, "busybox", "udhcpc", "-i", "eth0", "-f", "-q", "-n", "-t", "5", "-T", "1", "-s",
+         "/bin/true"},
+        std::chrono::seconds(20));
+    ASSERT_TRUE(lease.Ok()) << lease.Describe();
+
+    ASSERT_TRUE(PumpUntil([&] { return child.list.ends == 2; }, std::chrono::seconds(20))) << "no scan for the joiner";
+    EXPECT_TRUE(child.driver.SingleAddressScan());
+    EXPECT_EQ(child.list.clears, 1) << "the single-address scan keeps the list";
+    ASSERT_NE(child.list.items.count(kJoinerAddress), 0u);
+    EXPECT_EQ(Lower(net::HWAddrToStr(child.list.items[kJoinerAddress].HWAddr, ':')), testsupport::ChildParam("QV_JOINER_MAC"));
+    EXPECT_EQ(child.list.items.size(), 4u);
+    EXPECT_TRUE(child.host.notices.empty());
+}
+
+TEST(NetnsMainScan, DISABLED_ScanWithoutPrivileges) {
+    if (!testsupport::IsChildFor(kUnprivilegedChild)) GTEST_SKIP() << "runs only as a child";
+    ASSERT_NE(::geteuid(), 0u);
+    TJoinChild child;
+    bool noticed = false;
+    // Applied at start and again after the settings dialog: said once.
+    ApplySettings(child.settings, child.host, noticed);
+    child.settings.AdvDhcpMonitor = false;
+    ApplySettings(child.settings, child.host, noticed);
+    child.settings.AdvDhcpMonitor = true;
+    ApplySettings(child.settings, child.host, noticed);
+    ASSERT_EQ(child.host.notices.size(), 1u);
+    EXPECT_NE(child.host.notices[0].find("neighbour table"), std::string::npos) << child.host.notices[0];
+    ASSERT_TRUE(child.host.listener);
+    EXPECT_FALSE(child.host.listener->Listening());
+
+    child.driver.StartScan(false);
+    ASSERT_TRUE(PumpUntil([&] { return !child.driver.IsScanning(); }, std::chrono::seconds(40)));
+    EXPECT_EQ(child.list.items.count(std::string(kJoinSubnet) + "2"), 1u) << "the scan goes on without the privileges";
+    EXPECT_EQ(child.list.items.count(std::string(kJoinSubnet) + "3"), 1u);
+}
+
+}  // namespace
+}  // namespace quenvail::app
