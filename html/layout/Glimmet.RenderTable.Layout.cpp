@@ -21,19 +21,20 @@ using TSize = TGlimmetContainingSize;
 
 constexpr uint32_t kContentMode = 4;
 
+// A length that is neither a keyword nor a percentage.
 bool IsPlainLength(const TGlimmetCssLength& length) {
-    return !length.IsPredefined() && length.Units() != TGlimmetCssUnits::cssUnitsPercentage;
+    return !IsAutoTableLength(length) && !IsPercentTableLength(length);
 }
 
 float HorizontalOffsets(const TGlimmetRenderItem& item) { return item.LeftOffset() + item.RightOffset(); }
 
 // The last grid row a cell starting in row r covers.
 int32_t LastRowOf(const TGlimmetTableGrid& grid, const TGlimmetTableCell& cell, int32_t r) {
-    return static_cast<int32_t>(std::min<int64_t>(int64_t{r} + std::max(cell.RowSpan, 1) - 1, grid.RowCount - 1));
+    return static_cast<int32_t>(std::min<int64_t>(int64_t{r} + std::max(cell.RowSpan, 1) - 1, grid.RowCount() - 1));
 }
 
 int32_t LastColumnOf(const TGlimmetTableGrid& grid, const TGlimmetTableCell& cell, int32_t c) {
-    return static_cast<int32_t>(std::min<int64_t>(int64_t{c} + std::max(cell.ColSpan, 1) - 1, grid.ColCount - 1));
+    return static_cast<int32_t>(std::min<int64_t>(int64_t{c} + std::max(cell.ColSpan, 1) - 1, grid.ColCount() - 1));
 }
 
 // How far collapsed borders overlap along one axis: the narrower of each two touching borders,
@@ -49,8 +50,8 @@ float CollapsedOverlap(int32_t count, float tableStart, float tableEnd, TEdges&&
 // Calls visit(cell, column, row) for every slot that holds a cell, row by row.
 template <typename TVisit>
 void ForEachCell(TGlimmetTableGrid& grid, TVisit&& visit) {
-    for (int32_t r = 0; r < grid.RowCount; ++r)
-        for (int32_t c = 0; c < grid.ColCount; ++c)
+    for (int32_t r = 0; r < grid.RowCount(); ++r)
+        for (int32_t c = 0; c < grid.ColCount(); ++c)
             if (TGlimmetTableCell* cell = grid.CellAt(c, r); cell && cell->Item) visit(*cell, c, r);
 }
 
@@ -58,8 +59,8 @@ void ForEachCell(TGlimmetTableGrid& grid, TVisit&& visit) {
 
 float TGlimmetRenderTable::HorizontalExtra() const {
     const TGlimmetTableGrid& grid = *grid_;
-    if (Element()->Css().borderCollapse == kBorderSeparate) return spacingX_ * (static_cast<float>(grid.ColCount) + 1);
-    return -CollapsedOverlap(grid.ColCount, Borders.left, Borders.right, [&grid](int32_t c) {
+    if (Element()->Css().borderCollapse == kBorderSeparate) return spacingX_ * (static_cast<float>(grid.ColCount()) + 1);
+    return -CollapsedOverlap(grid.ColCount(), Borders.left, Borders.right, [&grid](int32_t c) {
         const TGlimmetTableColumn column = grid.GetColumn(c);
         return std::pair{column.BorderLeft, column.BorderRight};
     });
@@ -67,8 +68,8 @@ float TGlimmetRenderTable::HorizontalExtra() const {
 
 float TGlimmetRenderTable::VerticalExtra() const {
     const TGlimmetTableGrid& grid = *grid_;
-    if (Element()->Css().borderCollapse == kBorderSeparate) return spacingY_ * (static_cast<float>(grid.RowCount) + 1);
-    return -CollapsedOverlap(grid.RowCount, Borders.top, Borders.bottom, [&grid](int32_t r) {
+    if (Element()->Css().borderCollapse == kBorderSeparate) return spacingY_ * (static_cast<float>(grid.RowCount()) + 1);
+    return -CollapsedOverlap(grid.RowCount(), Borders.top, Borders.bottom, [&grid](int32_t r) {
         const TGlimmetTableRow row = grid.GetRow(r);
         return std::pair{row.BorderTop, row.BorderBottom};
     });
@@ -78,7 +79,7 @@ void TGlimmetRenderTable::MeasureCells(const TSize& s, TGlimmetFormattingContext
     TGlimmetTableGrid& grid = *grid_;
     const float available = s.renderWidth.value - extra;
     // One column in a table of a known width: each cell takes the whole width.
-    const bool wholeWidth = grid.ColCount == 1 && s.width.kind != kSizeValueAuto;
+    const bool wholeWidth = grid.ColCount() == 1 && s.width.kind != kSizeValueAuto;
     ForEachCell(grid, [&](TGlimmetTableCell& cell, int32_t c, int32_t) {
         TGlimmetRenderItem& item = *cell.Item;
         if (wholeWidth) {
@@ -104,8 +105,8 @@ void TGlimmetRenderTable::MeasureCells(const TSize& s, TGlimmetFormattingContext
 
 void TGlimmetRenderTable::MeasureColumns() {
     TGlimmetTableGrid& grid = *grid_;
-    std::vector<TGlimmetTableColumn> columns(static_cast<size_t>(grid.ColCount));
-    for (int32_t c = 0; c < grid.ColCount; ++c) {
+    std::vector<TGlimmetTableColumn> columns(static_cast<size_t>(grid.ColCount()));
+    for (int32_t c = 0; c < grid.ColCount(); ++c) {
         columns[static_cast<size_t>(c)] = grid.GetColumn(c);
         columns[static_cast<size_t>(c)].MinWidth = columns[static_cast<size_t>(c)].MaxWidth = 0;
     }
@@ -115,7 +116,7 @@ void TGlimmetRenderTable::MeasureColumns() {
         column.MinWidth = std::max(column.MinWidth, cell.MinWidth);
         column.MaxWidth = std::max(column.MaxWidth, cell.MaxWidth);
     });
-    for (int32_t c = 0; c < grid.ColCount; ++c) grid.SetColumn(c, columns[static_cast<size_t>(c)]);
+    for (int32_t c = 0; c < grid.ColCount(); ++c) grid.SetColumn(c, columns[static_cast<size_t>(c)]);
 
     // Spanning cells give their columns what those lack of the cell's widths.
     ForEachCell(grid, [&](TGlimmetTableCell& cell, int32_t c, int32_t) {
@@ -135,7 +136,7 @@ void TGlimmetRenderTable::MeasureColumns() {
 
 bool TGlimmetRenderTable::LayOutCells(const TSize& s, TGlimmetFormattingContext* fc) {
     TGlimmetTableGrid& grid = *grid_;
-    for (int32_t r = 0; r < grid.RowCount; ++r) {
+    for (int32_t r = 0; r < grid.RowCount(); ++r) {
         TGlimmetTableRow row = grid.GetRow(r);
         row.Height = 0;
         grid.SetRow(r, row);
@@ -198,8 +199,8 @@ float TGlimmetRenderTable::PlaceCellsVertically() {
     });
     if (Element()->Css().borderCollapse == kBorderSeparate)
         gridBottom += spacingY_;
-    else if (grid.RowCount > 0)
-        gridBottom -= std::min(grid.GetRow(grid.RowCount - 1).BorderBottom, Borders.bottom);
+    else if (grid.RowCount() > 0)
+        gridBottom -= std::min(grid.GetRow(grid.RowCount() - 1).BorderBottom, Borders.bottom);
     return gridBottom;
 }
 
@@ -216,16 +217,16 @@ float TGlimmetRenderTable::LayOutCaptions(const TSize& s, TGlimmetFormattingCont
 
 void TGlimmetRenderTable::PlaceRowsAndGroups(float t) {
     TGlimmetTableGrid& grid = *grid_;
-    if (grid.RowCount == 0 || grid.ColCount == 0) return;
+    if (grid.RowCount() == 0 || grid.ColCount() == 0) return;
     const float left = grid.GetColumn(0).Left;
-    const float width = grid.GetColumn(grid.ColCount - 1).Right - left;
+    const float width = grid.GetColumn(grid.ColCount() - 1).Right - left;
     // Groups first: their rows' boxes are kept relative to them.
     for (TGlimmetRenderItem* child : Children()) {
         const D display = DisplayOfItem(child);
         if (display != D::TableHeaderGroup && display != D::TableRowGroup && display != D::TableFooterGroup) continue;
         float top = 0, bottom = 0;
         bool found = false;
-        for (int32_t r = 0; r < grid.RowCount; ++r) {
+        for (int32_t r = 0; r < grid.RowCount(); ++r) {
             const TGlimmetTableRow row = grid.GetRow(r);
             if (!row.Item || row.Item->Parent() != child) continue;
             if (!found) top = row.Top;
@@ -235,7 +236,7 @@ void TGlimmetRenderTable::PlaceRowsAndGroups(float t) {
         // A group without rows keeps the box it had.
         if (found) child->Pos = MakePosition(left, t + top, width, bottom - top);
     }
-    for (int32_t r = 0; r < grid.RowCount; ++r) {
+    for (int32_t r = 0; r < grid.RowCount(); ++r) {
         const TGlimmetTableRow row = grid.GetRow(r);
         if (row.Item) PlaceInTable(*row.Item, *this, MakePosition(left, t + row.Top, width, row.Bottom - row.Top));
     }
@@ -290,7 +291,7 @@ float TGlimmetRenderTable::Layout(const TSize& cs, TGlimmetFormattingContext* fc
     WalkColumns(*this, grid, TGlimmetColumnWalk::Boxes, nullptr, TGlimmetPosition(), t, 0, 0);
 
     Pos = MakePosition(x + LeftOffset(), y + TopOffset(), width, gridBottom + t + b);
-    const bool keepsWidth = s.width.kind == kSizeValueAbsolute || grid.HasPercentColumns;
+    const bool keepsWidth = s.width.kind == kSizeValueAbsolute || grid.HasPercentColumns();
     return (keepsWidth ? width : std::min(width, maxWidth)) + LeftOffset() + RightOffset();
 }
 

@@ -58,10 +58,10 @@ bool PointInParent(const TGlimmetRenderItem& part, const TGlimmetRenderItem& tab
 // Calls visit on every cell, row by row and column by column, or in the reverse order.
 template <typename TVisit>
 TGlimmetElement* FindInCells(TGlimmetTableGrid& grid, bool backwards, TVisit&& visit) {
-    for (int32_t i = 0; i < grid.RowCount; ++i) {
-        const int32_t r = backwards ? grid.RowCount - 1 - i : i;
-        for (int32_t j = 0; j < grid.ColCount; ++j) {
-            const int32_t c = backwards ? grid.ColCount - 1 - j : j;
+    for (int32_t i = 0; i < grid.RowCount(); ++i) {
+        const int32_t r = backwards ? grid.RowCount() - 1 - i : i;
+        for (int32_t j = 0; j < grid.ColCount(); ++j) {
+            const int32_t c = backwards ? grid.ColCount() - 1 - j : j;
             const TGlimmetTableCell* cell = grid.CellAt(c, r);
             if (!cell || !cell->Item) continue;
             if (TGlimmetElement* found = visit(*cell->Item)) return found;
@@ -116,7 +116,7 @@ void TGlimmetRenderTable::DrawLayer(TGlimmetPaintTarget target, const TGlimmetPo
         WalkColumns(*this, grid, TGlimmetColumnWalk::ColumnBackgrounds, target, clip, 0, bx, by);
         for (TGlimmetRenderItem* child : Children())
             if (IsRowGroup(child)) DrawPartBackground(target, clip, *this, *child, bx, by);
-        for (int32_t r = 0; r < grid.RowCount; ++r) {
+        for (int32_t r = 0; r < grid.RowCount(); ++r) {
             TGlimmetRenderItem* row = grid.GetRow(r).Item;
             if (row && row->IsVisible()) row->Element()->DrawBackground(target, shiftX, shiftY, clip, row);
         }

@@ -34,12 +34,12 @@ bool ReadColumnWidth(const TGlimmetElement* element, TGlimmetCssLength& length) 
 // The box of grid columns first .. first + span - 1 over all rows, in table coordinates;
 // false when the columns lie outside the grid.
 bool ColumnsBox(const TGlimmetTableGrid& grid, int64_t first, int64_t span, float yOffset, TGlimmetPosition& box) {
-    if (first >= grid.ColCount || grid.RowCount == 0 || span < 1) return false;
-    const auto last = static_cast<int32_t>(std::min<int64_t>(first + span, grid.ColCount) - 1);
+    if (first >= grid.ColCount() || grid.RowCount() == 0 || span < 1) return false;
+    const auto last = static_cast<int32_t>(std::min<int64_t>(first + span, grid.ColCount()) - 1);
     const float left = grid.GetColumn(static_cast<int32_t>(first)).Left;
     const float top = grid.GetRow(0).Top;
     box = MakePosition(left, yOffset + top, grid.GetColumn(last).Right - left,
-                       grid.GetRow(grid.RowCount - 1).Bottom - top);
+                       grid.GetRow(grid.RowCount() - 1).Bottom - top);
     return true;
 }
 
@@ -91,7 +91,7 @@ private:
         if (mode_ == TGlimmetColumnWalk::WidthAttributes) {
             TGlimmetCssLength width;
             if (column.Element() && ReadColumnWidth(column.Element(), width)) {
-                for (int64_t c = column_; c < column_ + span && c < grid_.ColCount; ++c) {
+                for (int64_t c = column_; c < column_ + span && c < grid_.ColCount(); ++c) {
                     TGlimmetTableColumn record = grid_.GetColumn(static_cast<int32_t>(c));
                     if (!record.CssWidth.IsPredefined()) continue;
                     record.CssWidth = width;

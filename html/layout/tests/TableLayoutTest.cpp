@@ -128,7 +128,7 @@ TEST(TableLayout, CellMeasuresOfFixedColumns) {
                            "<td style='width: 100px'>" + Block(20, 10) + "</table>",
                        kPlain);
     TGlimmetTableGrid& grid = *TableOf(*page, "t").Grid();
-    ASSERT_EQ(grid.ColCount, 2);
+    ASSERT_EQ(grid.ColCount(), 2);
     EXPECT_FLOAT_EQ(grid.CellAt(0, 0)->MinWidth, 150);
     EXPECT_FLOAT_EQ(grid.CellAt(0, 0)->MaxWidth, 150);
     EXPECT_FLOAT_EQ(grid.CellAt(1, 0)->MinWidth, 100);
