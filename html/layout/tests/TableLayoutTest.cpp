@@ -97,6 +97,11 @@ TEST(TableLayout, PartsPlacedAsBoxes) {
          "<table><tr id=r1><td rowspan=2 id=s>" + Block(10, 50) + "<td>" + b10 + "<tr id=r2><td>" + b10 + "</table>",
          "",
          {{"r1", 0, 0, 20, 10}, {"r2", 0, 10, 20, 40}, {"s", 0, 0, 10, 50}}},
+        {"a cell spanning two columns widens them by their widest measures, edges on whole pixels",
+         "<table><tr><td colspan=2 id=s>" + Block(100, 10) + "<tr><td id=a>" + b10 + "<td id=b>" + Block(20, 10) +
+             "</table>",
+         "",
+         {{"s", 0, 0, 100, 10}, {"a", 0, 10, 33, 10}, {"b", 33, 10, 67, 10}}},
         {"a 200 px table spreads the room over two 20 px rows",
          "<table id=t style='height: 200px'><tr id=r1><td>" + Block(10, 20) + "<tr id=r2><td>" + Block(10, 20) +
              "</table>",
@@ -185,6 +190,13 @@ TEST(TableLayout, PartBackgroundsPaintInLayerOrderBelowTheCells) {
     const std::vector<std::string> expected = {"rgba(6,0,0,255)", "rgba(1,0,0,255)", "rgba(2,0,0,255)",
                                                "rgba(3,0,0,255)", "rgba(4,0,0,255)", "rgba(5,0,0,255)"};
     EXPECT_EQ(FillColours(*page), expected);
+
+    // An inline table paints whole in its line: its own background first, its cells over it.
+    auto inlineTable = LayOut("x<span style='display: inline-table; background: #070000'>"
+                              "<span style='display: table-cell; background: #050000'>" +
+                                  Block(10, 10) + "</span></span>",
+                              kPlain);
+    EXPECT_EQ(FillColours(*inlineTable), (std::vector<std::string>{"rgba(7,0,0,255)", "rgba(5,0,0,255)"}));
 }
 
 TEST(TableLayout, HitTestsFindCellsAndCaptionsNotRowsOrGroups) {
