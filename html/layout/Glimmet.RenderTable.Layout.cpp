@@ -47,6 +47,18 @@ float CollapsedOverlap(int32_t count, float tableStart, float tableEnd, TEdges&&
     return overlap;
 }
 
+// A cell's outer width measured with the whole available width. Content measured at a wider
+// width that fitted this one breaks its lines at the same places: measuring it again at each
+// width the tables around it offer would measure the levels inside it once per such width.
+float MeasureWidest(TGlimmetRenderItem& cell, const TSize& size, TGlimmetFormattingContext* fc) {
+    float need = 0;
+    if (cell.FindShrinkNeed(size, size.width.value - HorizontalOffsets(cell), need))
+        return need + HorizontalOffsets(cell);
+    const float measured = cell.Render(size, fc, false, 0, 0);
+    cell.KeepShrinkNeed(size, measured - HorizontalOffsets(cell));
+    return measured;
+}
+
 // Calls visit(cell, column, row) for every slot that holds a cell, row by row.
 template <typename TVisit>
 void ForEachCell(TGlimmetTableGrid& grid, TVisit&& visit) {
@@ -78,12 +90,14 @@ float TGlimmetRenderTable::VerticalExtra() const {
 void TGlimmetRenderTable::MeasureCells(const TSize& s, TGlimmetFormattingContext* fc, float extra) {
     TGlimmetTableGrid& grid = *grid_;
     const float available = s.renderWidth.value - extra;
-    // One column in a table of a known width: each cell takes the whole width.
+    // One column in a table of a known width: each cell takes the whole width. Every measure
+    // here is a measuring pass, remembered for the layout: measured by exact layouts, tables
+    // of a known width inside each other would lay out the levels below twice per level.
     const bool wholeWidth = grid.ColCount() == 1 && s.width.kind != kSizeValueAuto;
     ForEachCell(grid, [&](TGlimmetTableCell& cell, int32_t c, int32_t) {
         TGlimmetRenderItem& item = *cell.Item;
         if (wholeWidth) {
-            cell.MinWidth = cell.MaxWidth = item.Render(TSize::WithWidth(s, 0, available), fc, false, 0, 0);
+            cell.MinWidth = cell.MaxWidth = item.Render(TSize::WithWidth(s, kContentMode, available), fc, false, 0, 0);
             item.Pos.width = cell.MinWidth - HorizontalOffsets(item);
             return;
         }
@@ -94,11 +108,11 @@ void TGlimmetRenderTable::MeasureCells(const TSize& s, TGlimmetFormattingContext
             // widest measure is the narrowest one, remembered.
             const float narrowest = HorizontalOffsets(item);
             cell.MinWidth = item.Render(TSize::WithWidth(s, kContentMode, narrowest), fc, false, 0, 0);
-            cell.MaxWidth = item.Render(TSize::WithWidth(s, kContentMode, std::max(available, narrowest)), fc, false, 0, 0);
+            cell.MaxWidth = MeasureWidest(item, TSize::WithWidth(s, kContentMode, std::max(available, narrowest)), fc);
             return;
         }
         const float w = TGlimmetCssLength::CalcPercent(columnWidth, s.width.value);
-        cell.MinWidth = cell.MaxWidth = std::max(w, item.Render(TSize::WithWidth(s, 0, w), fc, false, 0, 0));
+        cell.MinWidth = cell.MaxWidth = std::max(w, item.Render(TSize::WithWidth(s, kContentMode, w), fc, false, 0, 0));
         item.Pos.width = cell.MinWidth - HorizontalOffsets(item);
     });
 }
@@ -269,15 +283,18 @@ float TGlimmetRenderTable::Layout(const TSize& cs, TGlimmetFormattingContext* fc
     minWidth += extraX;
     maxWidth += extraX;
     grid.CalcColumnPositions(Borders, separate, spacingX_);
+    const bool keepsWidth = s.width.kind == kSizeValueAbsolute || grid.HasPercentColumns();
+    const float result = (keepsWidth ? width : std::min(width, maxWidth)) + LeftOffset() + RightOffset();
+    // A measuring pass answers the width alone: its geometry is always laid out again by a
+    // final pass. Laying the cells out in their columns here would offer every level inside
+    // a new width per width offered to this one, and so multiply the measures level by level.
+    if (cs.sizeMode & kContentMode) {
+        Pos = MakePosition(x + LeftOffset(), y + TopOffset(), width, MeasuredHeight(s, cs));
+        return result;
+    }
 
     if (LayOutCells(s, fc)) GrowRowsUnderSpans();
-    const float extraY = VerticalExtra();
-    const float h1 = s.height.kind != kSizeValueAuto && s.height.value > 0
-                         ? s.height.value - Paddings.Height() - Borders.Height()
-                         : 0;
-    const float h2 = css.minHeight.IsPredefined() ? 0 : LengthPx(css.minHeight, cs.height.value);
-    grid.CalcRowHeights(std::max(h1, h2) - extraY);
-    grid.CalcRowPositions(Borders, separate, spacingY_);
+    SizeRows(s, cs);
     const float gridBottom = PlaceCellsVertically();
 
     const float captionWidth = width + Borders.left + Borders.right;
@@ -291,8 +308,36 @@ float TGlimmetRenderTable::Layout(const TSize& cs, TGlimmetFormattingContext* fc
     WalkColumns(*this, grid, TGlimmetColumnWalk::Boxes, nullptr, TGlimmetPosition(), t, 0, 0);
 
     Pos = MakePosition(x + LeftOffset(), y + TopOffset(), width, gridBottom + t + b);
-    const bool keepsWidth = s.width.kind == kSizeValueAbsolute || grid.HasPercentColumns();
-    return (keepsWidth ? width : std::min(width, maxWidth)) + LeftOffset() + RightOffset();
+    return result;
+}
+
+void TGlimmetRenderTable::SizeRows(const TSize& s, const TSize& cs) {
+    const TGlimmetCssProperties& css = Element()->Css();
+    const float h1 = s.height.kind != kSizeValueAuto && s.height.value > 0
+                         ? s.height.value - Paddings.Height() - Borders.Height()
+                         : 0;
+    const float h2 = css.minHeight.IsPredefined() ? 0 : LengthPx(css.minHeight, cs.height.value);
+    grid_->CalcRowHeights(std::max(h1, h2) - VerticalExtra());
+    grid_->CalcRowPositions(Borders, css.borderCollapse == kBorderSeparate, spacingY_);
+}
+
+float TGlimmetRenderTable::MeasuredHeight(const TSize& s, const TSize& cs) {
+    TGlimmetTableGrid& grid = *grid_;
+    // The rows' heights from their cells' latest layouts; the set heights still count.
+    for (int32_t r = 0; r < grid.RowCount(); ++r) {
+        TGlimmetTableRow row = grid.GetRow(r);
+        row.Height = 0;
+        grid.SetRow(r, row);
+    }
+    ForEachCell(grid, [&](TGlimmetTableCell& cell, int32_t, int32_t r) {
+        if (cell.RowSpan > 1) return;
+        TGlimmetTableRow row = grid.GetRow(r);
+        row.Height = std::max(row.Height, cell.Item->OuterHeight());
+        grid.SetRow(r, row);
+    });
+    SizeRows(s, cs);
+    if (grid.RowCount() == 0) return 0;
+    return grid.GetRow(grid.RowCount() - 1).Bottom + spacingY_;
 }
 
 }  // namespace quenvail::html
