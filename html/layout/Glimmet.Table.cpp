@@ -55,17 +55,16 @@ void TGlimmetTableGrid::CutRows(int32_t limit) {
     cutLimit_ = limit;
 }
 
-bool TGlimmetTableGrid::AppendSlot(const TGlimmetTableCell& cell) {
-    TGlimmetTableCellList& row = cellRows_.back();
+int64_t TGlimmetTableGrid::GrantSlots(int64_t count) {
+    const TGlimmetTableCellList& row = cellRows_.back();
     const int32_t limit = RowSlotLimit();
-    if (static_cast<int64_t>(row.size()) >= limit) return false;
+    const int64_t granted = std::max<int64_t>(0, std::min<int64_t>(count, limit - static_cast<int64_t>(row.size())));
     // All rows within the limit hold at most rows x limit <= the budget slots, so cutting
     // is needed only after the limit fell since the last cut.
-    if (slotsHeld_ >= kTableSlotBudget && limit < cutLimit_) CutRows(limit);
-    row.push_back(cell);
-    ++slotsHeld_;
+    if (slotsHeld_ + granted > kTableSlotBudget && limit < cutLimit_) CutRows(limit);
+    slotsHeld_ += granted;
     slotsHighWater_ = std::max(slotsHighWater_, slotsHeld_);
-    return true;
+    return granted;
 }
 
 void TGlimmetTableGrid::AddCell(TGlimmetRenderItem* item, int32_t colSpan, int32_t rowSpan,
@@ -76,28 +75,29 @@ void TGlimmetTableGrid::AddCell(TGlimmetRenderItem* item, int32_t colSpan, int32
     spanCount_ += c - 1;
     const int32_t r = std::max(1, rowSpan);
     const int32_t rowIndex = static_cast<int32_t>(cellRows_.size()) - 1;
+    TGlimmetTableCellList& row = cellRows_.back();
+    const int64_t limit = RowSlotLimit();
 
-    const TGlimmetTableCell empty;
-    // Fillers under the row spans from above.
-    for (;;) {
-        const size_t k = cellRows_.back().size();
-        if (k >= rowSpanEnds_.size() || rowIndex >= rowSpanEnds_[k]) break;
-        if (!AppendSlot(empty)) return;
-    }
-    const int64_t k = static_cast<int64_t>(cellRows_.back().size());
-    TGlimmetTableCell cell;
+    // Fillers under the row spans from above, then the cell and the slots its span covers.
+    int64_t k = static_cast<int64_t>(row.size());
+    while (k < limit && k < static_cast<int64_t>(rowSpanEnds_.size()) && rowIndex < rowSpanEnds_[k]) ++k;
+    const int64_t wanted = std::min<int64_t>(k + c, limit);
+    if (static_cast<int64_t>(row.capacity()) < wanted)
+        row.reserve(static_cast<size_t>(std::max<int64_t>(wanted, std::min<int64_t>(2 * row.capacity(), limit))));
+    const int64_t fillers = k - static_cast<int64_t>(row.size());
+    row.resize(row.size() + static_cast<size_t>(GrantSlots(fillers)));
+    if (static_cast<int64_t>(row.size()) < k || GrantSlots(1) == 0) return;
+    TGlimmetTableCell& cell = row.emplace_back();
     cell.Item = item;
     cell.ColSpan = c;
     cell.RowSpan = r;
     cell.Borders = borders;
     cell.CssWidth = ClampCssLength(cssWidth);
     cell.CssHeight = ClampCssLength(cssHeight);
-    if (!AppendSlot(cell)) return;
-    for (int32_t i = 1; i < c; ++i)
-        if (!AppendSlot(empty)) break;
+    row.resize(row.size() + static_cast<size_t>(GrantSlots(c - 1)));
     if (r >= 2) {
         // Columns past the row's limit are never reached by a later, shorter row.
-        const int64_t end = std::min<int64_t>(k + c, RowSlotLimit());
+        const int64_t end = std::min<int64_t>(k + c, limit);
         if (static_cast<int64_t>(rowSpanEnds_.size()) < end) rowSpanEnds_.resize(static_cast<size_t>(end), 0);
         const int32_t spanEnd = static_cast<int32_t>(
             std::min<int64_t>(static_cast<int64_t>(rowIndex) + r, std::numeric_limits<int32_t>::max()));

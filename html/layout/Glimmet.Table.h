@@ -130,8 +130,9 @@ public:
 private:
     // The longest a row may be with the rows there are now.
     int32_t RowSlotLimit() const;
-    // Appends one slot to the last row; false when the row may not grow.
-    bool AppendSlot(const TGlimmetTableCell& cell);
+    // How many of count slots the last row may still take; counts them as held, cutting
+    // the rows first when they would pass the budget.
+    int64_t GrantSlots(int64_t count);
     // Cuts every row longer than limit to it.
     void CutRows(int32_t limit);
     void CutRow(TGlimmetTableCellList& row, int32_t limit);
