@@ -215,7 +215,7 @@ TEST(TableLayout, HitTestsFindCellsAndCaptionsNotRowsOrGroups) {
                            "<td id=b style='padding: 5px'>" + Block(10, 10) + "</table>",
                        "table { border-spacing: 10px } caption { padding: 0 }");
     TGlimmetRenderItem* root = page->document->RootRenderItem();
-    const auto at = [&](float x, float y) { return root->GetElementByPoint(nullptr, x, y, x, y); };
+    const auto at = [&root](float x, float y) { return root->GetElementByPoint(nullptr, x, y, x, y); };
     // Cell a: x 10..30, cell b: x 40..60, both y 20..40 below the caption's 10.
     EXPECT_EQ(at(12, 22), page->Element("a"));
     EXPECT_EQ(at(58, 38), page->Element("b"));
@@ -223,6 +223,15 @@ TEST(TableLayout, HitTestsFindCellsAndCaptionsNotRowsOrGroups) {
     // The spacing between cells belongs to the table, never to the row or its group.
     EXPECT_EQ(at(35, 30), page->Element("t"));
     EXPECT_EQ(at(5, 45), page->Element("t"));
+
+    // Cells are tried from the last back: content running out of one cell into the next is
+    // under the later cell.
+    auto overflow = LayOut("<table style='table-layout: fixed; width: 100px'><tr><td id=a><div id=wide "
+                           "style='width: 80px; height: 10px'></div><td id=b></table>",
+                           kPlain);
+    root = overflow->document->RootRenderItem();
+    EXPECT_EQ(root->GetElementByPoint(nullptr, 30, 5, 30, 5), overflow->Element("wide"));
+    EXPECT_EQ(root->GetElementByPoint(nullptr, 70, 5, 70, 5), overflow->Element("b"));
 }
 
 TEST(TableLayout, NearestTextPrefersTheTextOfItsOwnRow) {
