@@ -16,7 +16,6 @@ namespace quenvail::html {
 
 namespace {
 
-using D = TGlimmetDisplay;
 using TSize = TGlimmetContainingSize;
 
 constexpr uint32_t kContentMode = 4;
@@ -234,22 +233,26 @@ void TGlimmetRenderTable::PlaceRowsAndGroups(float t) {
     if (grid.RowCount() == 0 || grid.ColCount() == 0) return;
     const float left = grid.GetColumn(0).Left;
     const float width = grid.GetColumn(grid.ColCount() - 1).Right - left;
-    // Groups first: their rows' boxes are kept relative to them.
-    for (TGlimmetRenderItem* child : Children()) {
-        const D display = DisplayOfItem(child);
-        if (display != D::TableHeaderGroup && display != D::TableRowGroup && display != D::TableFooterGroup) continue;
-        float top = 0, bottom = 0;
-        bool found = false;
-        for (int32_t r = 0; r < grid.RowCount(); ++r) {
-            const TGlimmetTableRow row = grid.GetRow(r);
-            if (!row.Item || row.Item->Parent() != child) continue;
-            if (!found) top = row.Top;
-            bottom = row.Bottom;
-            found = true;
+    // Groups first, their rows' boxes being kept relative to them. A group's rows follow
+    // each other in the grid: one walk over the rows finds every group's first and last.
+    // A group without rows keeps the box it had.
+    TGlimmetRenderItem* group = nullptr;
+    float top = 0, bottom = 0;
+    const auto placeGroup = [&] {
+        if (group) group->Pos = MakePosition(left, t + top, width, bottom - top);
+    };
+    for (int32_t r = 0; r < grid.RowCount(); ++r) {
+        const TGlimmetTableRow row = grid.GetRow(r);
+        TGlimmetRenderItem* parent = row.Item ? row.Item->Parent() : nullptr;
+        if (parent == this) parent = nullptr;
+        if (parent != group) {
+            placeGroup();
+            group = parent;
+            top = row.Top;
         }
-        // A group without rows keeps the box it had.
-        if (found) child->Pos = MakePosition(left, t + top, width, bottom - top);
+        bottom = row.Bottom;
     }
+    placeGroup();
     for (int32_t r = 0; r < grid.RowCount(); ++r) {
         const TGlimmetTableRow row = grid.GetRow(r);
         if (row.Item) PlaceInTable(*row.Item, *this, MakePosition(left, t + row.Top, width, row.Bottom - row.Top));
