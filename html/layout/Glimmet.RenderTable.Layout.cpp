@@ -2,7 +2,7 @@
 // layout memo remembers, so nested tables are measured once per width), column widths,
 // the cells laid out in their columns, row heights raised by cells and row spans and spread
 // over a set table height, rows placed, captions above and below, and the boxes of rows,
-// row groups, columns and column groups.
+// row groups, columns and column groups. A measuring pass of the table stops at its width.
 
 #include <algorithm>
 #include <utility>
