@@ -2,7 +2,7 @@
 // layout memo remembers, so nested tables are measured once per width), column widths,
 // the cells laid out in their columns, row heights raised by cells and row spans and spread
 // over a set table height, rows placed, captions above and below, and the boxes of rows,
-// row groups, columns and column groups.
+// row groups, columns and column groups. A measuring pass of the table stops at its width.
 
 #include <algorithm>
 #include <utility>
@@ -16,7 +16,6 @@ namespace quenvail::html {
 
 namespace {
 
-using D = TGlimmetDisplay;
 using TSize = TGlimmetContainingSize;
 
 constexpr uint32_t kContentMode = 4;
@@ -45,6 +44,18 @@ float CollapsedOverlap(int32_t count, float tableStart, float tableEnd, TEdges&&
     float overlap = std::min(edges(0).first, tableStart) + std::min(edges(count - 1).second, tableEnd);
     for (int32_t i = 0; i + 1 < count; ++i) overlap += std::min(edges(i).second, edges(i + 1).first);
     return overlap;
+}
+
+// A cell's outer width measured with the whole available width. Content measured at a wider
+// width that fitted this one breaks its lines at the same places: measuring it again at each
+// width the tables around it offer would measure the levels inside it once per such width.
+float MeasureWidest(TGlimmetRenderItem& cell, const TSize& size, TGlimmetFormattingContext* fc) {
+    float need = 0;
+    if (cell.FindShrinkNeed(size, size.width.value - HorizontalOffsets(cell), need))
+        return need + HorizontalOffsets(cell);
+    const float measured = cell.Render(size, fc, false, 0, 0);
+    cell.KeepShrinkNeed(size, measured - HorizontalOffsets(cell));
+    return measured;
 }
 
 // Calls visit(cell, column, row) for every slot that holds a cell, row by row.
@@ -78,12 +89,14 @@ float TGlimmetRenderTable::VerticalExtra() const {
 void TGlimmetRenderTable::MeasureCells(const TSize& s, TGlimmetFormattingContext* fc, float extra) {
     TGlimmetTableGrid& grid = *grid_;
     const float available = s.renderWidth.value - extra;
-    // One column in a table of a known width: each cell takes the whole width.
+    // One column in a table of a known width: each cell takes the whole width. Every measure
+    // here is a measuring pass, remembered for the layout: measured by exact layouts, tables
+    // of a known width inside each other would lay out the levels below twice per level.
     const bool wholeWidth = grid.ColCount() == 1 && s.width.kind != kSizeValueAuto;
     ForEachCell(grid, [&](TGlimmetTableCell& cell, int32_t c, int32_t) {
         TGlimmetRenderItem& item = *cell.Item;
         if (wholeWidth) {
-            cell.MinWidth = cell.MaxWidth = item.Render(TSize::WithWidth(s, 0, available), fc, false, 0, 0);
+            cell.MinWidth = cell.MaxWidth = item.Render(TSize::WithWidth(s, kContentMode, available), fc, false, 0, 0);
             item.Pos.width = cell.MinWidth - HorizontalOffsets(item);
             return;
         }
@@ -94,11 +107,11 @@ void TGlimmetRenderTable::MeasureCells(const TSize& s, TGlimmetFormattingContext
             // widest measure is the narrowest one, remembered.
             const float narrowest = HorizontalOffsets(item);
             cell.MinWidth = item.Render(TSize::WithWidth(s, kContentMode, narrowest), fc, false, 0, 0);
-            cell.MaxWidth = item.Render(TSize::WithWidth(s, kContentMode, std::max(available, narrowest)), fc, false, 0, 0);
+            cell.MaxWidth = MeasureWidest(item, TSize::WithWidth(s, kContentMode, std::max(available, narrowest)), fc);
             return;
         }
         const float w = TGlimmetCssLength::CalcPercent(columnWidth, s.width.value);
-        cell.MinWidth = cell.MaxWidth = std::max(w, item.Render(TSize::WithWidth(s, 0, w), fc, false, 0, 0));
+        cell.MinWidth = cell.MaxWidth = std::max(w, item.Render(TSize::WithWidth(s, kContentMode, w), fc, false, 0, 0));
         item.Pos.width = cell.MinWidth - HorizontalOffsets(item);
     });
 }
@@ -220,22 +233,26 @@ void TGlimmetRenderTable::PlaceRowsAndGroups(float t) {
     if (grid.RowCount() == 0 || grid.ColCount() == 0) return;
     const float left = grid.GetColumn(0).Left;
     const float width = grid.GetColumn(grid.ColCount() - 1).Right - left;
-    // Groups first: their rows' boxes are kept relative to them.
-    for (TGlimmetRenderItem* child : Children()) {
-        const D display = DisplayOfItem(child);
-        if (display != D::TableHeaderGroup && display != D::TableRowGroup && display != D::TableFooterGroup) continue;
-        float top = 0, bottom = 0;
-        bool found = false;
-        for (int32_t r = 0; r < grid.RowCount(); ++r) {
-            const TGlimmetTableRow row = grid.GetRow(r);
-            if (!row.Item || row.Item->Parent() != child) continue;
-            if (!found) top = row.Top;
-            bottom = row.Bottom;
-            found = true;
+    // Groups first, their rows' boxes being kept relative to them. A group's rows follow
+    // each other in the grid: one walk over the rows finds every group's first and last.
+    // A group without rows keeps the box it had.
+    TGlimmetRenderItem* group = nullptr;
+    float top = 0, bottom = 0;
+    const auto placeGroup = [&] {
+        if (group) group->Pos = MakePosition(left, t + top, width, bottom - top);
+    };
+    for (int32_t r = 0; r < grid.RowCount(); ++r) {
+        const TGlimmetTableRow row = grid.GetRow(r);
+        TGlimmetRenderItem* parent = row.Item ? row.Item->Parent() : nullptr;
+        if (parent == this) parent = nullptr;
+        if (parent != group) {
+            placeGroup();
+            group = parent;
+            top = row.Top;
         }
-        // A group without rows keeps the box it had.
-        if (found) child->Pos = MakePosition(left, t + top, width, bottom - top);
+        bottom = row.Bottom;
     }
+    placeGroup();
     for (int32_t r = 0; r < grid.RowCount(); ++r) {
         const TGlimmetTableRow row = grid.GetRow(r);
         if (row.Item) PlaceInTable(*row.Item, *this, MakePosition(left, t + row.Top, width, row.Bottom - row.Top));
@@ -269,15 +286,18 @@ float TGlimmetRenderTable::Layout(const TSize& cs, TGlimmetFormattingContext* fc
     minWidth += extraX;
     maxWidth += extraX;
     grid.CalcColumnPositions(Borders, separate, spacingX_);
+    const bool keepsWidth = s.width.kind == kSizeValueAbsolute || grid.HasPercentColumns();
+    const float result = (keepsWidth ? width : std::min(width, maxWidth)) + LeftOffset() + RightOffset();
+    // A measuring pass answers the width alone: its geometry is always laid out again by a
+    // final pass. Laying the cells out in their columns here would offer every level inside
+    // a new width per width offered to this one, and so multiply the measures level by level.
+    if (cs.sizeMode & kContentMode) {
+        Pos = MakePosition(x + LeftOffset(), y + TopOffset(), width, MeasuredHeight(s, cs));
+        return result;
+    }
 
     if (LayOutCells(s, fc)) GrowRowsUnderSpans();
-    const float extraY = VerticalExtra();
-    const float h1 = s.height.kind != kSizeValueAuto && s.height.value > 0
-                         ? s.height.value - Paddings.Height() - Borders.Height()
-                         : 0;
-    const float h2 = css.minHeight.IsPredefined() ? 0 : LengthPx(css.minHeight, cs.height.value);
-    grid.CalcRowHeights(std::max(h1, h2) - extraY);
-    grid.CalcRowPositions(Borders, separate, spacingY_);
+    SizeRows(s, cs);
     const float gridBottom = PlaceCellsVertically();
 
     const float captionWidth = width + Borders.left + Borders.right;
@@ -291,8 +311,36 @@ float TGlimmetRenderTable::Layout(const TSize& cs, TGlimmetFormattingContext* fc
     WalkColumns(*this, grid, TGlimmetColumnWalk::Boxes, nullptr, TGlimmetPosition(), t, 0, 0);
 
     Pos = MakePosition(x + LeftOffset(), y + TopOffset(), width, gridBottom + t + b);
-    const bool keepsWidth = s.width.kind == kSizeValueAbsolute || grid.HasPercentColumns();
-    return (keepsWidth ? width : std::min(width, maxWidth)) + LeftOffset() + RightOffset();
+    return result;
+}
+
+void TGlimmetRenderTable::SizeRows(const TSize& s, const TSize& cs) {
+    const TGlimmetCssProperties& css = Element()->Css();
+    const float h1 = s.height.kind != kSizeValueAuto && s.height.value > 0
+                         ? s.height.value - Paddings.Height() - Borders.Height()
+                         : 0;
+    const float h2 = css.minHeight.IsPredefined() ? 0 : LengthPx(css.minHeight, cs.height.value);
+    grid_->CalcRowHeights(std::max(h1, h2) - VerticalExtra());
+    grid_->CalcRowPositions(Borders, css.borderCollapse == kBorderSeparate, spacingY_);
+}
+
+float TGlimmetRenderTable::MeasuredHeight(const TSize& s, const TSize& cs) {
+    TGlimmetTableGrid& grid = *grid_;
+    // The rows' heights from their cells' latest layouts; the set heights still count.
+    for (int32_t r = 0; r < grid.RowCount(); ++r) {
+        TGlimmetTableRow row = grid.GetRow(r);
+        row.Height = 0;
+        grid.SetRow(r, row);
+    }
+    ForEachCell(grid, [&](TGlimmetTableCell& cell, int32_t, int32_t r) {
+        if (cell.RowSpan > 1) return;
+        TGlimmetTableRow row = grid.GetRow(r);
+        row.Height = std::max(row.Height, cell.Item->OuterHeight());
+        grid.SetRow(r, row);
+    });
+    SizeRows(s, cs);
+    if (grid.RowCount() == 0) return 0;
+    return grid.GetRow(grid.RowCount() - 1).Bottom + spacingY_;
 }
 
 }  // namespace quenvail::html

@@ -72,6 +72,11 @@ private:
     // cell spans rows.
     bool LayOutCells(const TGlimmetContainingSize& s, TGlimmetFormattingContext* fc);
     void GrowRowsUnderSpans();
+    // Raises the rows to the table's set height and places them; s is the table's own
+    // containing size, cs its parent's.
+    void SizeRows(const TGlimmetContainingSize& s, const TGlimmetContainingSize& cs);
+    // A measuring pass's height: rows as high as their cells' latest layouts made them.
+    float MeasuredHeight(const TGlimmetContainingSize& s, const TGlimmetContainingSize& cs);
     // Places the cells on their rows; answers the grid's bottom edge.
     float PlaceCellsVertically();
     // Lays out the captions on one side from y down; answers their height.

@@ -120,6 +120,16 @@ TEST(TableLayout, PartsPlacedAsBoxes) {
          {{"t", 0, 0, 300, 10}}, 1000},
         {"with a percentage column it takes its whole computed width",
          "<table id=t><tr><td style='width: 50%'>" + Block(300, 10) + "</table>", "", {{"t", 0, 0, 1000, 10}}, 1000},
+        {"a table in a float measured first is laid out as in normal flow",
+         "<div style='float: left'><table id=t><tr><td>" + Block(40, 10) + "<td id=c>" + Block(60, 20) +
+             "</table></div>",
+         "",
+         {{"t", 0, 0, 100, 20}, {"c", 40, 0, 60, 20}}},
+        {"an inline table in its line",
+         "<div style='line-height: 0'><span id=t style='display: inline-table'><span style='display: table-cell'>" +
+             Block(40, 10) + "</span><span id=c style='display: table-cell'>" + Block(60, 20) + "</span></span></div>",
+         "",
+         {{"t", 0, 0, 100, 20}, {"c", 40, 0, 60, 20}}},
         {"a fixed layout gives auto columns what the set ones leave",
          "<table style='table-layout: fixed; width: 400px'><tr><td style='width: 100px'>" + Block(300, 10) +
              "<td id=a2>" + b10 + "<td id=a3>" + Block(200, 10) + "</table>",
@@ -205,7 +215,7 @@ TEST(TableLayout, HitTestsFindCellsAndCaptionsNotRowsOrGroups) {
                            "<td id=b style='padding: 5px'>" + Block(10, 10) + "</table>",
                        "table { border-spacing: 10px } caption { padding: 0 }");
     TGlimmetRenderItem* root = page->document->RootRenderItem();
-    const auto at = [&](float x, float y) { return root->GetElementByPoint(nullptr, x, y, x, y); };
+    const auto at = [&root](float x, float y) { return root->GetElementByPoint(nullptr, x, y, x, y); };
     // Cell a: x 10..30, cell b: x 40..60, both y 20..40 below the caption's 10.
     EXPECT_EQ(at(12, 22), page->Element("a"));
     EXPECT_EQ(at(58, 38), page->Element("b"));
@@ -213,6 +223,15 @@ TEST(TableLayout, HitTestsFindCellsAndCaptionsNotRowsOrGroups) {
     // The spacing between cells belongs to the table, never to the row or its group.
     EXPECT_EQ(at(35, 30), page->Element("t"));
     EXPECT_EQ(at(5, 45), page->Element("t"));
+
+    // Cells are tried from the last back: content running out of one cell into the next is
+    // under the later cell.
+    auto overflow = LayOut("<table style='table-layout: fixed; width: 100px'><tr><td id=a><div id=wide "
+                           "style='width: 80px; height: 10px'></div><td id=b></table>",
+                           kPlain);
+    root = overflow->document->RootRenderItem();
+    EXPECT_EQ(root->GetElementByPoint(nullptr, 30, 5, 30, 5), overflow->Element("wide"));
+    EXPECT_EQ(root->GetElementByPoint(nullptr, 70, 5, 70, 5), overflow->Element("b"));
 }
 
 TEST(TableLayout, NearestTextPrefersTheTextOfItsOwnRow) {
@@ -251,20 +270,42 @@ TEST(TableLayout, RowBoxesAreTheirCellsStretchedOverTheRow) {
     EXPECT_EQ(page->document->RootRenderItem()->GetElementByPoint(nullptr, 5, 5, 5, 5), page->Element("a"));
 }
 
-// depth tables, each inside a cell of the one before.
-uint64_t NestedTablesWork(int depth) {
+// depth tables, each inside a cell of the one before (after a cell of its own when the
+// tables have two columns), laid out at 5000 px.
+uint64_t NestedTablesWork(const char* css, bool twoColumns, int depth) {
     std::string body;
-    for (int i = 0; i < depth; ++i) body += "<table><tr><td>x ";
+    for (int i = 0; i < depth; ++i) body += twoColumns ? "<table><tr><td>a b<td>x " : "<table><tr><td>x ";
     body += Block(20, 5);
-    auto page = LayOut(body, "td { padding: 1px }", 5000);
+    auto page = LayOut(body, css, 5000);
     return LayoutWorkCount();
 }
 
+
 TEST(TableLayout, NestedTablesCostWorkLinearInDepth) {
-    const uint64_t at4 = NestedTablesWork(4);
-    for (const int depth : {8, 12}) {
-        const uint64_t atDepth = NestedTablesWork(depth);
-        EXPECT_LE(atDepth, at4 * depth / 4 * 3 / 2) << depth << " levels: " << atDepth << ", 4 levels: " << at4;
+    struct TNesting {
+        const char* css;
+        bool twoColumns;
+        bool linear;  // else at most quadratic
+    };
+    // Auto tables measured at their narrowest give the level inside a narrower width each;
+    // tables of a known width and cells of a set width measure their cells by layouts that
+    // must be remembered too. A percentage width inside each level gives every width offered
+    // a level a width of its own below it.
+    for (const TNesting& nesting : {TNesting{"td { padding: 1px }", false, true},
+                                    TNesting{"td { padding: 1px }", true, true},
+                                    TNesting{"table { width: 100% } td { padding: 1px }", false, true},
+                                    TNesting{"table { width: 300px } td { padding: 1px }", true, true},
+                                    TNesting{"td { padding: 1px; width: 50px }", false, true},
+                                    TNesting{"table { width: 100% } td { padding: 1px }", true, false},
+                                    TNesting{"table { width: 100%; table-layout: fixed } td { width: 50% }", true, false}}) {
+        const uint64_t at4 = NestedTablesWork(nesting.css, nesting.twoColumns, 4);
+        for (const int depth : {8, 12}) {
+            const uint64_t growth = nesting.linear ? depth / 4 : (depth / 4) * (depth / 4);
+            const uint64_t atDepth = NestedTablesWork(nesting.css, nesting.twoColumns, depth);
+            EXPECT_LE(atDepth, at4 * growth * 3 / 2)
+                << nesting.css << (nesting.twoColumns ? ", two columns, " : ", ") << depth << " levels: " << atDepth
+                << ", 4 levels: " << at4;
+        }
     }
 }
 
