@@ -383,7 +383,7 @@ void TGlimmetTableGrid::CalcRowHeights(float availableHeight) {
         row.MinHeight = row.Height;
         sum += row.Height;
     }
-    if (availableHeight <= sum) return;
+    if (rows_.empty() || availableHeight <= sum) return;
     float rest = availableHeight - sum;
     int32_t autoRows = 0;
     for (TGlimmetTableRow& row : rows_) {

@@ -330,6 +330,7 @@ TEST(TableGrid, RowHeightsSpreadTheAvailableHeight) {
         {"percentages taking too much give back from the last row", {Pct(80), Pct(80)}, {0, 0}, 100, {80, 20}},
         {"a percentage below the content keeps the content", {Pct(10), kAuto}, {30, 0}, 100, {30, 70}},
         {"not enough height: rows keep their heights", {kAuto, Px(50)}, {40, 10}, 60, {40, 50}},
+        {"no rows to grow", {}, {}, 100, {}},
     };
     for (const Case& c : cases) {
         TGlimmetTableGrid grid;
