@@ -110,7 +110,9 @@ def main():
     table_pages = read_pages('table-pages') + read_pages('table-paint-pages') + TABLE_PAGES
     seeds = []
     for width in (500, 37, 1200):
-        for page_list, sheets in ((pages, SHEETS), (text_pages, INLINE_SHEETS), (table_pages, TABLE_SHEETS)):
+        # The table sheets at one width only: every table seed lays out many cells.
+        table_sheets = TABLE_SHEETS if width == 500 else TABLE_SHEETS[:1]
+        for page_list, sheets in ((pages, SHEETS), (text_pages, INLINE_SHEETS), (table_pages, table_sheets)):
             for page in page_list:
                 for sheet in sheets:
                     seeds.append(struct.pack('<H', width) + page + b"\0" + sheet)
