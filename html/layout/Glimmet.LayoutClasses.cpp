@@ -7,6 +7,7 @@
 #include "html/layout/Glimmet.RenderImage.h"
 #include "html/layout/Glimmet.RenderInline.h"
 #include "html/layout/Glimmet.RenderInlineContext.h"
+#include "html/layout/Glimmet.RenderTable.h"
 
 namespace quenvail::html {
 
@@ -21,6 +22,9 @@ std::unique_ptr<TGlimmetRenderItem> Make(TGlimmetElement* element) {
 std::unique_ptr<TGlimmetRenderItem> MakeItem(TGlimmetRenderClass kind, TGlimmetElement* element) {
     if (kind == TGlimmetRenderClass::Block) return Make<TGlimmetRenderBlock>(element);
     if (kind == TGlimmetRenderClass::Inline) return Make<TGlimmetRenderInline>(element);
+    if (kind == TGlimmetRenderClass::Table) return Make<TGlimmetRenderTable>(element);
+    if (kind == TGlimmetRenderClass::TablePart) return Make<TGlimmetRenderTablePart>(element);
+    if (kind == TGlimmetRenderClass::TableRow) return Make<TGlimmetRenderTableRow>(element);
     return std::make_unique<TGlimmetRenderItem>(element);
 }
 

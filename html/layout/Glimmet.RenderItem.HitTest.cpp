@@ -46,7 +46,8 @@ bool TGlimmetRenderItem::IsFixedBox() const {
 bool TGlimmetRenderItem::IsPaintedWhole() const {
     if (!element_) return false;
     const TGlimmetDisplay d = element_->Css().display;
-    return d == TGlimmetDisplay::InlineBlock || d == TGlimmetDisplay::InlineFlex || d == TGlimmetDisplay::InlineGrid;
+    return d == TGlimmetDisplay::InlineBlock || d == TGlimmetDisplay::InlineTable || d == TGlimmetDisplay::InlineFlex ||
+           d == TGlimmetDisplay::InlineGrid;
 }
 
 bool TGlimmetRenderItem::IsVisible() const {

@@ -137,7 +137,8 @@ public:
     bool IsFloatedBox() const;
     bool IsPositionedBox() const;
     bool IsFixedBox() const;
-    // inline-block, inline-flex and inline-grid: painted whole in the inline layer.
+    // inline-block, inline-table, inline-flex and inline-grid: painted whole in the inline
+    // layer (a table's background under its cells).
     bool IsPaintedWhole() const;
 
     // ---- Layout

@@ -9,8 +9,8 @@
 // points come from the input's bytes.
 // Checks: every box of the render tree and every fixed box's area is finite and within the
 // engine's length range, every positioned list is in z-index order, the layout work stays
-// within a bound quadratic in the number of boxes, and every paint leaves the canvas's layer
-// depth and saved states where it found them.
+// within a bound quadratic in the number of boxes, no table grid ever held more than its slot
+// budget, and every paint leaves the canvas's layer depth and saved states where it found them.
 
 #include <cmath>
 #include <cstddef>
@@ -27,6 +27,8 @@
 #include "html/layout/Glimmet.LayoutClasses.h"
 #include "html/layout/Glimmet.LayoutMemo.h"
 #include "html/layout/Glimmet.RenderItem.h"
+#include "html/layout/Glimmet.RenderTable.h"
+#include "html/layout/Glimmet.Table.h"
 
 using namespace quenvail::html;
 
@@ -79,6 +81,8 @@ uint64_t CheckBoxes(const TGlimmetRenderItem* root) {
         ++items;
         const TGlimmetPosition& pos = item->Pos;
         Require(InRange(pos.x) && InRange(pos.y) && InRange(pos.width) && InRange(pos.height));
+        if (const auto* table = dynamic_cast<const TGlimmetRenderTable*>(item); table && table->Grid())
+            Require(table->Grid()->SlotsHighWater() <= kTableSlotBudget);
         const auto& positioned = item->PositionedItems;
         for (size_t i = 1; i < positioned.size(); ++i)
             Require(positioned[i - 1]->Element()->Css().GetZIndex() <= positioned[i]->Element()->Css().GetZIndex());

@@ -4,7 +4,9 @@
 # positioning, z-index, opacity, transforms and overflow for the painting and hit tests; and
 # for the lines of text, the text pages, nested inline boxes, inline blocks, pictures and
 # floats among words, with sheets setting the white-space modes, vertical-align values, text
-# alignment and line heights.
+# alignment and line heights; and tables: the table pages, spans of every size, captions on
+# both sides, column and column-group elements, collapsed borders and nested tables, with
+# sheets setting the table layout, border model, spacing, heights and parts' displays.
 import os
 import struct
 import sys
@@ -52,6 +54,36 @@ INLINE_PAGES = [
     b"<ul><li>aa <img src=x style='height:10px'> bb<li><span>cc<div>dd</div>ee</span></ul>",
 ]
 
+TABLE_SHEETS = [
+    b"",
+    b"table { table-layout: fixed; width: 50% } td { width: 30px; padding: 2px }",
+    b"table { border-collapse: collapse; border: 3px solid } td { border: 1px solid } tr { border: 5px solid }",
+    b"table { border-spacing: 5px 2px; height: 300px } tr:nth-child(2) { height: 40% } td { height: 20px }",
+    b"caption { caption-side: bottom } col { width: 20% } td { vertical-align: bottom; box-sizing: border-box }",
+    b"td { display: block } tr:nth-child(odd) { display: table-cell } table { display: inline-table }",
+    b"tbody { display: table-footer-group } col { display: table-row } td { position: relative; top: 3px }",
+]
+
+# Spans at and past their limits, rows of differing lengths, captions, columns given widths
+# and spans, groups without rows, stray parts the document wraps, and nested tables.
+TABLE_PAGES = [
+    b"<table><tr><td colspan=2>a<td rowspan=3>b<tr><td>c<tr><td>d<td>e<td>f<td>g</table>",
+    b"<table><tr><td colspan=1000 rowspan=65534>a<tr><td>b<tr><td colspan=0 rowspan=-1>c"
+    b"<td colspan=x rowspan=2.5>d<td colspan=99999>e</table>",
+    b"<table><caption>top</caption><caption style='caption-side: bottom'>bottom</caption>"
+    b"<colgroup span=2 width=40><col span=3 width='25%'><col width=' 7.5 '></colgroup><col width=abc>"
+    b"<thead><tr><th>h</th></tr></thead><tbody></tbody><tfoot><tr><td>f</td></tr></tfoot>"
+    b"<tbody><tr><td>b</td></tr></tbody></table>",
+    b"<table style='border-collapse: collapse; border: 4px double'><tr><td style='border: 9px solid'>a"
+    b"<td style='border-left: 2px solid'>b<tr><td colspan=2 style='border: 1px dotted'>c</table>",
+    b"<table><tr><td>" * 12 + b"x" + b"</td></tr></table>" * 12,
+    b"<div style='display: table'><span style='display: table-cell'>a</span><i>b</i>"
+    b"<div style='display: table-row'>c</div><p style='display: table-column'></p></div>",
+    b"<table style='width: 200px'><tr><td style='width: 80%'>a<td style='width: 70%'>b<td>" + b"w " * 50 +
+    b"</table>",
+    b"<table>" + b"<tr><td>a<td colspan=3>b</tr>" * 40 + b"</table>",
+]
+
 
 def read_pages(folder):
     pages = []
@@ -75,9 +107,12 @@ def main():
                  b" top: 0; bottom: 0; width: 50%'>a</div></span><img style='position: fixed; bottom: 0;"
                  b" width: 20px; aspect-ratio: 2'></div>")
     text_pages = read_pages('text-pages') + INLINE_PAGES
+    table_pages = read_pages('table-pages') + read_pages('table-paint-pages') + TABLE_PAGES
     seeds = []
     for width in (500, 37, 1200):
-        for page_list, sheets in ((pages, SHEETS), (text_pages, INLINE_SHEETS)):
+        # The table sheets at one width only: every table seed lays out many cells.
+        table_sheets = TABLE_SHEETS if width == 500 else TABLE_SHEETS[:1]
+        for page_list, sheets in ((pages, SHEETS), (text_pages, INLINE_SHEETS), (table_pages, table_sheets)):
             for page in page_list:
                 for sheet in sheets:
                     seeds.append(struct.pack('<H', width) + page + b"\0" + sheet)

@@ -5,12 +5,17 @@
 // that a listed one that disappears fails as an unlisted one that appears does. The pages
 // of tests/paint-pages are painted by the harness and rasterised from WeasyPrint's PDF at
 // two scales; pixels and the hit test's answers must agree (tests/weasyprint_paint.py).
+// Tables have pages of their own: tests/table-pages within 1 px (column and row edges sit
+// on whole pixels), automatic layout reported rather than held to WeasyPrint's (our column
+// widths are spread by rules of their own), and the part backgrounds of
+// tests/table-paint-pages.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,6 +32,8 @@ namespace {
 const std::string kPages = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/pages";
 const std::string kTextPages = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/text-pages";
 const std::string kPaintPages = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/paint-pages";
+const std::string kTablePages = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/table-pages";
+const std::string kTablePaintPages = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/table-paint-pages";
 const std::string kReference = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/weasyprint_boxes.py";
 const std::string kPaintReference = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/weasyprint_paint.py";
 
@@ -108,14 +115,16 @@ TEST(LayoutHarness, TextPagesAgreeWithWeasyPrintButForTheListedDifferences) {
     ExpectTheListedDifferences(found, kTextPages);
 }
 
-TEST(LayoutHarness, PaintedPagesMatchWeasyPrintsRasterAndTheHitTest) {
+bool PaintReferenceInstalled() {
     const auto modules = testsupport::RunProcess({"/usr/bin/python3", "-c", "import weasyprint, PIL, numpy"},
                                                  std::chrono::seconds(30));
-    if (!modules.Ok() ||
-        !std::filesystem::exists("/usr/bin/pdftoppm"))
-        GTEST_SKIP() << "Debian's python3-weasyprint, python3-pil, python3-numpy or poppler-utils is not installed";
+    return modules.Ok() && std::filesystem::exists("/usr/bin/pdftoppm");
+}
+
+// The reference's report on the painted pages of a folder: empty when every page agrees.
+void ExpectPaintLikeWeasyPrint(const std::string& folder) {
     testsupport::TempFolder work("qv-paint-harness");
-    const std::vector<std::string> pages = Pages(kPaintPages);
+    const std::vector<std::string> pages = Pages(folder);
     ASSERT_FALSE(pages.empty());
     // The harness once per scale, then one reference process for every page and scale.
     for (const std::string scale : {"1", "2"}) {
@@ -132,6 +141,32 @@ TEST(LayoutHarness, PaintedPagesMatchWeasyPrintsRasterAndTheHitTest) {
     const auto compared = testsupport::RunProcess(reference, std::chrono::seconds(60));
     ASSERT_TRUE(compared.Ok()) << compared.Describe();
     EXPECT_EQ(compared.out, "") << "differences beyond the tolerance";
+}
+
+TEST(LayoutHarness, PaintedPagesMatchWeasyPrintsRasterAndTheHitTest) {
+    if (!PaintReferenceInstalled())
+        GTEST_SKIP() << "Debian's python3-weasyprint, python3-pil, python3-numpy or poppler-utils is not installed";
+    ExpectPaintLikeWeasyPrint(kPaintPages);
+}
+
+TEST(WeasyTable, TablePagesAgreeWithWeasyPrintWithinAPixelButForTheListedDifferences) {
+    if (!WeasyPrintInstalled()) GTEST_SKIP() << "Debian's python3-weasyprint is not installed";
+    const std::set<std::string> found = DifferencesFromWeasyPrint(kTablePages);
+    if (HasFailure()) return;
+    std::set<std::string> held;
+    for (const std::string& difference : found) {
+        if (difference.rfind("table-auto-", 0) == 0)
+            std::cout << "automatic layout differs from WeasyPrint's: " << difference << "\n";
+        else
+            held.insert(difference);
+    }
+    ExpectTheListedDifferences(held, kTablePages);
+}
+
+TEST(WeasyTable, ColumnGroupRowBackgroundsMatchWeasyPrintsRasterAndTheHitTest) {
+    if (!PaintReferenceInstalled())
+        GTEST_SKIP() << "Debian's python3-weasyprint, python3-pil, python3-numpy or poppler-utils is not installed";
+    ExpectPaintLikeWeasyPrint(kTablePaintPages);
 }
 
 }  // namespace

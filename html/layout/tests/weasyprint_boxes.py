@@ -12,9 +12,10 @@ border boxes of its inline fragments, as the harness does:
 Inline boxes are split into one fragment per line, as the harness writes them. The diff
 form compares the harness's JSON with them and prints one line per difference beyond the
 page's tolerance: "PAGE height", "PAGE ID" for a border box, "PAGE ID fragments". The
-tolerance is 0.01 px, and 0.5 px for pages whose name begins with "dejavu-": their text is
+tolerance is 0.01 px, 0.5 px for pages whose name begins with "dejavu-": their text is
 shaped from outlines whose advances both sides may round differently, where the box fonts'
-advances are exact.
+advances are exact; and 1 px for pages whose name begins with "table-": the harness puts
+column and row edges on whole pixels where WeasyPrint keeps fractions.
 """
 import json
 import os
@@ -66,6 +67,8 @@ def page_boxes(path, page_css):
 
 
 def tolerance(page):
+    if page.startswith("table-"):
+        return 1.0
     return 0.5 if page.startswith("dejavu-") else 0.01
 
 

@@ -19,7 +19,8 @@
 // document coordinates, for the text run under the point and the nearest one, and writes a
 // line per point: PAGE X Y AT OFFSET NEAREST OFFSET, the runs' texts quoted, a missing run
 // null with offset -1, each offset the byte offset of the character boundary nearest X.
-// The fragments are the boxes an inline element occupies, one per line it reaches. Pictures
+// The fragments are the boxes an inline element occupies, one per line it reaches (a table
+// row has none: its box is the row's, where hit tests use its cells' boxes). Pictures
 // are read from the page's own folder. Fonts come from the fontconfig set in force
 // (FONTCONFIG_FILE). Exit status 2 on bad arguments or an unreadable page.
 
@@ -112,6 +113,9 @@ bool HitPages(TGlimmetCairoCanvas& canvas, float width, float height, int argc, 
 // box reaches out to the margin on the side where the box starts (its first line) and
 // where it ends (its last line).
 void AddFragments(const TGlimmetRenderItem& part, std::vector<TGlimmetPosition>& out) {
+    // A table row's line boxes are its cells' boxes, which hit tests use; its own box is the
+    // row's.
+    if (part.Element() && part.Element()->Css().display == TGlimmetDisplay::TableRow) return;
     std::vector<TGlimmetPosition> inlineBoxes;
     part.GetInlineBoxes(inlineBoxes);
     const TGlimmetPosition origin = part.Parent() ? part.Parent()->GetPlacement() : MakePosition(0, 0, 0, 0);
