@@ -111,27 +111,17 @@ void TGlimmetDocument::ForgetElement(TGlimmetElement* element) {
     SelectedSet.erase(element);
 }
 
-namespace {
-
-// Neither an anonymous box nor a generated ::before or ::after element.
-bool IsFoundByName(const TGlimmetElement* element) {
-    const int32_t tag = element->GetTag();
-    return tag != kNoStringId && tag != psid__tag_before && tag != psid__tag_after;
-}
-
-}  // namespace
-
 TGlimmetElement* TGlimmetDocument::GetElementById(std::string_view id) {
     const int32_t wanted = InternString(quirksMode_ == 1 ? LowerCaseAscii(id) : std::string(id));
     for (const auto& element : elements_)
-        if (element && element->GetId() == wanted && IsFoundByName(element.get())) return element.get();
+        if (element && element->GetId() == wanted && !IsAnonymousOrPseudo(element.get())) return element.get();
     return nullptr;
 }
 
 TGlimmetElement* TGlimmetDocument::GetAnchorTarget(std::string_view name) {
     if (TGlimmetElement* byId = GetElementById(name)) return byId;
     for (const auto& element : elements_)
-        if (element && IsFoundByName(element.get()) && element->GetAttribute("name", "\x01") == name)
+        if (element && !IsAnonymousOrPseudo(element.get()) && element->GetAttribute("name", "\x01") == name)
             return element.get();
     return nullptr;
 }
