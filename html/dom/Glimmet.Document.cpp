@@ -95,6 +95,12 @@ void TGlimmetDocument::RemoveElement(TGlimmetElement* element) {
     for (size_t i = 0; i < subtree.size(); ++i)
         subtree.insert(subtree.end(), subtree[i]->Children().begin(), subtree[i]->Children().end());
     work_ += subtree.size();
+    // Boxes of the render tree would keep pointing at the freed elements, and the next hit
+    // test would reach them: the tree goes until the restyle that a change of content calls
+    // for builds it again.
+    if (renderRoot_ && std::any_of(subtree.begin(), subtree.end(),
+                                   [](const TGlimmetElement* e) { return e->FirstRenderItem() != nullptr; }))
+        DropRenderTree();
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
         ForgetElement(*it);
         const size_t index = IndexOf(*it);

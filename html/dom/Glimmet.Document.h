@@ -76,6 +76,7 @@ public:
     // The document owns the element from now on; answers it.
     TGlimmetElement* RegisterElement(std::unique_ptr<TGlimmetElement> element);
     // Frees the element and its whole subtree; the caller has taken it out of its parent.
+    // A render tree showing any of them is dropped until the next restyle.
     void RemoveElement(TGlimmetElement* element);
     // Drops every interaction reference the document keeps to the element, without freeing it.
     void ForgetElement(TGlimmetElement* element);
