@@ -139,8 +139,7 @@ TEST(DocumentSelectionTest, NoReferenceOutlivesItsElement) {
         ASSERT_TRUE(document.HoveredElement && document.PressedElement && document.FocusedElement);
     };
     // Every later event must find nothing stale (the sanitizer build reports any that does).
-    auto driveEverything = [&] {
-        const TGlimmetPoint p{5, 5};
+    auto driveEverything = [&](TGlimmetPoint p) {
         page->Over(p);
         page->Down(p);
         page->Up(p);
@@ -159,7 +158,7 @@ TEST(DocumentSelectionTest, NoReferenceOutlivesItsElement) {
     EXPECT_FALSE(document.HasSelection()) << "a restyle ends the selection";
     EXPECT_EQ(document.SelectionAnchor, nullptr);
     EXPECT_EQ(document.WordOrigin, nullptr);
-    driveEverything();
+    driveEverything({5, 5});
 
     document.Render(400);
     setEverything();
@@ -168,7 +167,7 @@ TEST(DocumentSelectionTest, NoReferenceOutlivesItsElement) {
                                        document.SelectionAnchor, document.SelectionFocus, document.WordOrigin})
         EXPECT_EQ(reference, nullptr);
     EXPECT_FALSE(document.HasSelection());
-    driveEverything();
+    driveEverything({5, 5});
 
     document.Render(400);
     page->Over(page->Centre("keep"));
@@ -177,6 +176,7 @@ TEST(DocumentSelectionTest, NoReferenceOutlivesItsElement) {
     page->Extend(page->InWord("keep", 3));
     ASSERT_TRUE(document.HasSelection());
     TGlimmetElement* keep = page->El("keep");
+    const TGlimmetPoint wasKeep = page->Centre("keep");
     keep->Parent()->RemoveChild(keep);
     document.RemoveElement(keep);
     EXPECT_EQ(document.HoveredElement, nullptr);
@@ -185,11 +185,11 @@ TEST(DocumentSelectionTest, NoReferenceOutlivesItsElement) {
     EXPECT_EQ(document.SelectionFocus, nullptr);
     EXPECT_FALSE(document.HasSelection());
     EXPECT_EQ(document.RootRenderItem(), nullptr) << "no box is left pointing at the freed element";
-    driveEverything();
+    driveEverything(wasKeep);
     document.Restyle();
     document.Render(400);
     ASSERT_NE(document.RootRenderItem(), nullptr);
-    driveEverything();
+    driveEverything({5, 5});
 }
 
 }  // namespace
