@@ -1,7 +1,6 @@
 #pragma once
-// A laid-out page for the input tests: the layout harness's classes, a recording container
-// whose "field" elements take the focus and log what reaches them, and points on the page
-// named by element id or by a word of its text.
+// A laid-out page for the input tests: the layout harness's classes, the recording container
+// with focusable fields, and points on the page named by element id or by a word of its text.
 
 #include <gtest/gtest.h>
 
@@ -14,50 +13,15 @@
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.ElText.h"
 #include "html/dom/Glimmet.HtmlTag.h"
-#include "html/dom/tests/RecordingContainer.h"
+#include "html/dom/tests/FieldContainer.h"
 #include "html/layout/Glimmet.RenderItem.h"
 #include "html/layout/tests/LayoutPage.h"
 
 namespace quenvail::html::inputtest {
 
-// A focusable element that takes the focus on a press, as form controls do.
-class FieldElement : public TGlimmetHtmlTag {
-public:
-    FieldElement(TGlimmetDocument* document, std::vector<std::string>& log) : TGlimmetHtmlTag(document), log_(log) {}
-    bool IsFocusable() const override { return true; }
-    void OnFocus() override { log_.push_back("OnFocus " + GetAttribute("id", "")); }
-    void OnBlur() override { log_.push_back("OnBlur " + GetAttribute("id", "")); }
-    bool OnLButtonDown() override {
-        Document()->SetFocus(this);
-        return TGlimmetHtmlTag::OnLButtonDown();
-    }
-    bool OnKeyDown(uint16_t key, uint32_t shift) override {
-        log_.push_back("OnKeyDown " + std::to_string(key) + " " + std::to_string(shift));
-        return true;
-    }
-    bool OnChar(std::string_view character) override {
-        log_.push_back("OnChar " + std::string(character));
-        return true;
-    }
-    bool OnDblClick() override { return true; }
-    bool OnMouseMove(float, float) override { return true; }
-
-private:
-    std::vector<std::string>& log_;
-};
-
-class FieldContainer : public testing::RecordingContainer {
-public:
-    std::unique_ptr<TGlimmetElement> CreateElement(std::string_view tagName, const TGlimmetHtmlAttributes& attributes,
-                                                   TGlimmetDocument* document) override {
-        if (tagName == "field") return std::make_unique<FieldElement>(document, Log);
-        return RecordingContainer::CreateElement(tagName, attributes, document);
-    }
-};
-
 struct InputPage {
     layouttest::LayoutClassesScope classes;
-    FieldContainer container;  // outlives the document
+    testing::FieldContainer container;  // outlives the document
     std::unique_ptr<TGlimmetDocument> document;
     std::vector<TGlimmetPosition> redraw;
 
