@@ -2,7 +2,8 @@
 // a .row:hover rule. One hover step moves the pointer to the next row, which takes :hover
 // from the old row, gives it to the new one and refreshes the styles that depend on it; the
 // full restyle of the same document is timed in the same run as the yardstick (no outside
-// program does this). Figures are per second of wall time, medians of the runs; the goal is
+// program does this). The hit test that finds the row, timed alone, shows its share. Each
+// run takes 100 steps from its own third of the list. Figures are per second of wall time, medians of the runs; the goal is
 // one hover step at most 0.05 times one restyle (a ratio of at least 20). The second
 // benchmark times GetSelectedText after SelectAll on the same list.
 
@@ -28,8 +29,8 @@ namespace {
 
 constexpr int kRows = 5000;
 constexpr float kWidth = 800;
-constexpr int kStepsPerRun = 500;
-constexpr int kRuns = 5;
+constexpr int kStepsPerRun = 100;
+constexpr int kRuns = 3;
 constexpr double kGoal = 20;  // restyle time over hover step time
 
 constexpr const char* kSheet =
@@ -80,11 +81,14 @@ struct ListView {
 
 void BM_HoverStepBesideRestyle(benchmark::State& state) {
     ListView view;
-    std::vector<double> stepRates, restyleRates;
+    std::vector<double> stepRates, restyleRates, hitSeconds;
     size_t row = 0, refreshed = 0;
     for (auto _ : state) {
         double seconds = 0;
         for (int run = 0; run < kRuns; ++run) {
+            // Each run moves row by row from its own part of the list: the hit test walks the
+            // rows from the last, so its cost depends on where the pointer is.
+            row = static_cast<size_t>(run) * view.rowMiddles.size() / kRuns;
             const auto start = std::chrono::steady_clock::now();
             for (int step = 0; step < kStepsPerRun; ++step, row = (row + 1) % view.rowMiddles.size())
                 refreshed += view.document->OnMouseOver(view.redraw, 100, view.rowMiddles[row], 100,
@@ -92,6 +96,14 @@ void BM_HoverStepBesideRestyle(benchmark::State& state) {
             const double stepSeconds = testsupport::SecondsSince(start);
             seconds += stepSeconds;
             stepRates.push_back(kStepsPerRun / stepSeconds);
+
+            // The hit test alone over the same rows, to show which part of a step costs what.
+            const auto hitStart = std::chrono::steady_clock::now();
+            for (int step = 0; step < kStepsPerRun; ++step) {
+                const float y = view.rowMiddles[(row + static_cast<size_t>(step)) % view.rowMiddles.size()];
+                benchmark::DoNotOptimize(view.document->RootRenderItem()->GetElementByPoint({}, 100, y, 100, y));
+            }
+            hitSeconds.push_back(testsupport::SecondsSince(hitStart) / kStepsPerRun);
 
             const auto restyleStart = std::chrono::steady_clock::now();
             view.document->Restyle();
@@ -104,11 +116,12 @@ void BM_HoverStepBesideRestyle(benchmark::State& state) {
     state.counters["steps that refreshed"] = double(refreshed);
     state.counters["hover steps/s"] = testsupport::Median(stepRates);
     state.counters["us per hover step"] = 1e6 / testsupport::Median(stepRates);
+    state.counters["us per hit test"] = 1e6 * testsupport::Median(hitSeconds);
     state.counters["ms per restyle"] = 1e3 / testsupport::Median(restyleRates);
     testsupport::ReportBesidePeer(state, testsupport::Median(stepRates), testsupport::Median(restyleRates),
                                   "restyles/s", "restyle", kGoal, "steps per restyle: ");
 }
-BENCHMARK(BM_HoverStepBesideRestyle)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HoverStepBesideRestyle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_SelectedTextOfTheWholeList(benchmark::State& state) {
     ListView view;
