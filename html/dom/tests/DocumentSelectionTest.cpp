@@ -106,6 +106,20 @@ TEST(DocumentSelectionTest, SelectionRangeOfOneElementAndOfOthers) {
     EXPECT_EQ(end, 3);
 }
 
+TEST(DocumentSelectionTest, OffsetsCountTheScrollOfTheBoxesAround) {
+    auto page = MakeInputPage(R"(<div id="w">abcdefghijklmnopqrstuvwxyz</div>)",
+                              "#w { width: 80px; margin-left: 24px; overflow: auto; white-space: nowrap }");
+    TGlimmetScrollView* view = page->El("w")->FirstRenderItem()->ScrollView.get();
+    ASSERT_NE(view, nullptr);
+    view->ScrollByX(40);  // five characters out of sight on the left
+    const TGlimmetPosition box = page->Box("w");
+    const TGlimmetPoint p{box.x + 16, box.y + 10};
+    EXPECT_EQ(page->Start(p), 7);
+    EXPECT_EQ(page->document->TextOffsetAt(page->Word("abcdefghijklmnopqrstuvwxyz"), box.x + 16), 7);
+    EXPECT_TRUE(page->Extend({box.x + 40, box.y + 10}));
+    EXPECT_EQ(page->document->GetSelectedText(), "hij");
+}
+
 TEST(DocumentSelectionTest, WordSelectionExtendsByWholeRuns) {
     auto page = MakeInputPage("<p>one two three four five</p>", "");
     TGlimmetDocument& document = *page->document;
