@@ -1,4 +1,4 @@
-// Input on a long device list: 5,000 laid-out block rows with text (about 1 MB of HTML) and
+// Input on a long device list: 5,000 laid-out block rows with text (920 KB of HTML) and
 // a .row:hover rule. One hover step moves the pointer to the next row, which takes :hover
 // from the old row, gives it to the new one and refreshes the styles that depend on it; the
 // full restyle of the same document is timed in the same run as the yardstick (no outside
