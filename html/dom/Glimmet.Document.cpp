@@ -95,6 +95,12 @@ void TGlimmetDocument::RemoveElement(TGlimmetElement* element) {
     for (size_t i = 0; i < subtree.size(); ++i)
         subtree.insert(subtree.end(), subtree[i]->Children().begin(), subtree[i]->Children().end());
     work_ += subtree.size();
+    // Boxes of the render tree would keep pointing at the freed elements, and the next hit
+    // test would reach them: the tree goes until the restyle that a change of content calls
+    // for builds it again.
+    if (renderRoot_ && std::any_of(subtree.begin(), subtree.end(),
+                                   [](const TGlimmetElement* e) { return e->FirstRenderItem() != nullptr; }))
+        DropRenderTree();
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
         ForgetElement(*it);
         const size_t index = IndexOf(*it);
@@ -111,27 +117,17 @@ void TGlimmetDocument::ForgetElement(TGlimmetElement* element) {
     SelectedSet.erase(element);
 }
 
-namespace {
-
-// Neither an anonymous box nor a generated ::before or ::after element.
-bool IsFoundByName(const TGlimmetElement* element) {
-    const int32_t tag = element->GetTag();
-    return tag != kNoStringId && tag != psid__tag_before && tag != psid__tag_after;
-}
-
-}  // namespace
-
 TGlimmetElement* TGlimmetDocument::GetElementById(std::string_view id) {
     const int32_t wanted = InternString(quirksMode_ == 1 ? LowerCaseAscii(id) : std::string(id));
     for (const auto& element : elements_)
-        if (element && element->GetId() == wanted && IsFoundByName(element.get())) return element.get();
+        if (element && element->GetId() == wanted && !IsAnonymousOrPseudo(element.get())) return element.get();
     return nullptr;
 }
 
 TGlimmetElement* TGlimmetDocument::GetAnchorTarget(std::string_view name) {
     if (TGlimmetElement* byId = GetElementById(name)) return byId;
     for (const auto& element : elements_)
-        if (element && IsFoundByName(element.get()) && element->GetAttribute("name", "\x01") == name)
+        if (element && !IsAnonymousOrPseudo(element.get()) && element->GetAttribute("name", "\x01") == name)
             return element.get();
     return nullptr;
 }

@@ -76,6 +76,7 @@ public:
     // The document owns the element from now on; answers it.
     TGlimmetElement* RegisterElement(std::unique_ptr<TGlimmetElement> element);
     // Frees the element and its whole subtree; the caller has taken it out of its parent.
+    // A render tree showing any of them is dropped until the next restyle.
     void RemoveElement(TGlimmetElement* element);
     // Drops every interaction reference the document keeps to the element, without freeing it.
     void ForgetElement(TGlimmetElement* element);
@@ -124,6 +125,54 @@ public:
     bool Selecting = false;
     std::unordered_set<TGlimmetElement*> SelectedSet;
     TGlimmetElement* WordOrigin = nullptr;
+
+    // ---- Input, focus and selection (Glimmet.Document.Input.cpp, .Focus.cpp, .Selection.cpp,
+    // .SelectedText.cpp). Every entry answers whether something changed and a repaint is due;
+    // none raises, and each does nothing (false, 0) without a root or a render tree. (x, y)
+    // is the point in document coordinates, (clientX, clientY) the same point in the view.
+    // The hovered chain gains :hover, the old one loses :hover and :active, the container
+    // hears of both and gets the cursor; styles are refreshed when a pseudo-class changed.
+    bool OnMouseOver(std::vector<TGlimmetPosition>& redraw, float x, float y, float clientX, float clientY);
+    // The pointer left the view: hover ends and a press is cancelled without a click.
+    bool OnMouseLeave(std::vector<TGlimmetPosition>& redraw);
+    bool OnLButtonDown(std::vector<TGlimmetPosition>& redraw, bool isDoubleClick, float x, float y, float clientX,
+                       float clientY);
+    bool OnLButtonUp(std::vector<TGlimmetPosition>& redraw, float x, float y, float clientX, float clientY);
+    // The element's own handler first, else 40 pixels a notch of 120 on the nearest box that
+    // can scroll that way (positive deltas scroll up).
+    bool OnMouseWheel(int32_t delta, float x, float y);
+    bool OnDblClickFocused();
+    bool OnMouseMoveFocused(float x, float y);
+    // Moves :focus (and :focus-within) and tells both elements; nullptr takes the focus away.
+    void SetFocus(TGlimmetElement* element);
+    // The next (previous) element in list order that takes the focus, starting over at the
+    // other end when wrap is set; false when there is none.
+    bool FocusNext(bool wrap);
+    bool FocusPrevious(bool wrap);
+    bool OnKeyDown(uint16_t key, uint32_t shiftState);
+    bool OnKeyPress(std::string_view character);
+    // The caret of a focused text field; false while no such field has the focus.
+    bool GetCaretRect(float& x, float& y, float& height) const;
+    // A press starts a selection at the text under the point; answers the anchor offset.
+    int32_t StartSelection(float x, float y, float clientX, float clientY);
+    bool ExtendSelection(float x, float y, float clientX, float clientY);
+    // A double click selects the word run under the point; dragging then extends by runs.
+    bool SelectWordAt(float x, float y);
+    bool ExtendWordSelection(float x, float y, float clientX, float clientY);
+    void EndSelection() { Selecting = false; }
+    void SelectAll();
+    void ClearSelection();
+    bool HasSelection() const { return !SelectedSet.empty(); }
+    // The selection as text for the clipboard: line feeds between blocks and for breaks,
+    // collapsed white space as single blanks, preformatted runs as they are.
+    std::string GetSelectedText() const;
+    // The byte offset in the text element's shown text nearest to document x.
+    int32_t TextOffsetAt(const TGlimmetElement* element, float x) const;
+    // The document x of the item's content box, less the scroll offsets of it and its
+    // ancestors.
+    static float ScrollOffsetOf(const TGlimmetRenderItem* item);
+    static TGlimmetElement* NearestBlockAncestor(const TGlimmetElement* element);
+    static bool IsAnonymousOrPseudo(const TGlimmetElement* element);
 
     // ---- Style sheets, fonts and lengths
     // Queues a style-sheet text for the author sheet; an empty text is ignored.
@@ -231,6 +280,19 @@ private:
     size_t IndexOf(const TGlimmetElement* element);
     // Frees the element in its slot; the list is compacted once half of it is empty.
     void FreeSlot(size_t index);
+    // Selection helpers (Glimmet.Document.Selection.cpp).
+    TGlimmetElement* TextElementAt(float x, float y, float clientX, float clientY) const;
+    // The selected set again from the anchor, the focus and their list indexes.
+    void UpdateSelectedSet();
+    // The list index of a registered element, -1 otherwise.
+    int32_t ListIndexOf(const TGlimmetElement* element);
+    // Whether the element may take the focus: focusable, and neither it nor an ancestor has
+    // display none.
+    static bool CanTakeFocus(const TGlimmetElement* element);
+    // The element or one of its ancestors has display none.
+    static bool UnderDisplayNone(const TGlimmetElement* element);
+    // The root's dynamic refresh, when there is a root.
+    void RefreshDynamic(std::vector<TGlimmetPosition>& redraw);
     // Visits every element from the last to the first with its slot; the visit may empty
     // slots (its own or others), and the list is compacted once, at the end.
     void SweepElements(const std::function<void(size_t index, TGlimmetElement* element)>& visit);

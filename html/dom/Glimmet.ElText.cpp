@@ -14,13 +14,6 @@ namespace quenvail::html {
 
 namespace {
 
-// The white-space keywords.
-constexpr uint8_t kWhiteSpaceNormal = 0;
-constexpr uint8_t kWhiteSpaceNowrap = 1;
-constexpr uint8_t kWhiteSpacePre = 2;
-constexpr uint8_t kWhiteSpacePreLine = 3;
-constexpr uint8_t kWhiteSpacePreWrap = 4;
-
 // Break class 1 breaks on either side; class 2 (Hangul) keeps words together.
 constexpr uint8_t kBreakAnywhere = 1;
 constexpr uint8_t kBreakHangul = 2;
