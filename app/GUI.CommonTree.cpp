@@ -66,7 +66,9 @@ void TRamulStringTree::AddPopupItems(widgets::TPopupMenu& menu) {
     if (popupItemsAdded_) return;
     popupItemsAdded_ = true;
     popupActions_ = std::make_unique<widgets::TActionList>();
-    if (!setupOptions_.Contains(TCommonTreeOption::ctoCopy)) return;
+    const bool copy = setupOptions_.Contains(TCommonTreeOption::ctoCopy);
+    const bool save = setupOptions_.Contains(TCommonTreeOption::ctoSave);
+    if (!copy && !save) return;
     // The window's own commands first, apart from ours by a separator.
     widgets::TMenuItem& items = menu.Items();
     for (int index = 0; index < items.Count(); ++index) {
@@ -86,14 +88,23 @@ void TRamulStringTree::AddPopupItems(widgets::TPopupMenu& menu) {
         };
         return action;
     };
-    widgets::TMenuItem& copy = menu.Add();
-    copy.SetAction(&copyAction(core::Translate("Copy..."), -1, false));
-    copy.Add().SetAction(&copyAction(core::Translate("Copy"), -1, false));
-    copy.AddSeparator();
-    const tree::TRamulTreeColumns& columns = Header().Columns();
-    for (TColumnIndex index = 0; index < columns.Count(); ++index)
-        copy.Add().SetAction(&copyAction(columns[index].Text(), index, false));
-    menu.Add().SetAction(&copyAction(core::Translate("Copy All"), -1, true));
+    if (copy) {
+        widgets::TMenuItem& copyItem = menu.Add();
+        copyItem.SetAction(&copyAction(core::Translate("Copy..."), -1, false));
+        copyItem.Add().SetAction(&copyAction(core::Translate("Copy"), -1, false));
+        copyItem.AddSeparator();
+        const tree::TRamulTreeColumns& columns = Header().Columns();
+        for (TColumnIndex index = 0; index < columns.Count(); ++index)
+            copyItem.Add().SetAction(&copyAction(columns[index].Text(), index, false));
+        menu.Add().SetAction(&copyAction(core::Translate("Copy All"), -1, true));
+    }
+    if (save) {
+        widgets::TAction& action = popupActions_->NewAction();
+        action.SetCaption(core::Translate("Save to File"));
+        action.OnUpdate = [this](widgets::TAction& self) { self.SetEnabled(SaveEnabled()); };
+        action.OnExecute = [this](widgets::TAction&) { SaveToFile(); };
+        menu.Add().SetAction(&action);
+    }
 }
 
 tree::TPopupMenuHandle TRamulStringTree::FindNodePopupMenu(tree::PRamulNode node, TColumnIndex column,

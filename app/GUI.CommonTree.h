@@ -1,8 +1,9 @@
 #pragma once
 // What every list of the program shares: the one-call set-up, natural-order sorting by cell
-// text, the copy commands in the rows' context menu with the rules that enable them and the
-// save command's rule, one pointer of user data per node, and columns that follow the
-// list's width and fit their captions. Saving a list to a file is still to come.
+// text, the copy and save commands in the rows' context menu with the rules that enable them,
+// saving the list through the report writers in the format its file name's extension names,
+// one pointer of user data per node, and columns that follow the list's width and fit their
+// captions.
 
 #include <cstdint>
 #include <memory>
@@ -56,13 +57,19 @@ public:
     // copy commands to it. A tree without one makes its own when a row's menu is asked for.
     void SetRowMenu(widgets::TPopupMenu* menu) { rowMenu_ = menu; }
     widgets::TPopupMenu* RowMenu() const { return rowMenu_; }
+    // The form the list lies on (not owned): its caption heads a saved table and its window
+    // holds the save dialog. Null: no caption, and the dialog above the focused window.
+    void SetOwnerForm(widgets::TForm* form) { ownerForm_ = form; }
+    // The list's own text: the page title of a list saved as HTML.
+    void SetCaption(const std::string& caption) { caption_ = caption; }
+    const std::string& Caption() const { return caption_; }
 
     // Once, after the window made the tree, its menu and its columns.
     void SetupTree(TCommonTreeOptions options);
 
-    // Appends the copy commands to the menu, once per tree: "Copy..." with "Copy" and one
-    // item per column under it, and "Copy All", after a separator when the menu already
-    // shows commands of its own.
+    // Appends the copy and save commands to the menu, once per tree: "Copy..." with "Copy"
+    // and one item per column under it, and "Copy All" (ctoCopy), "Save to File" (ctoSave),
+    // after a separator when the menu already shows commands of its own.
     void AddPopupItems(widgets::TPopupMenu& menu);
     // The actions of those commands; null until they are added.
     widgets::TActionList* PopupActions() const { return popupActions_.get(); }
@@ -91,6 +98,16 @@ public:
     // The copy commands: "Copy" and its column items (the selected rows; -1 all columns) and
     // "Copy All" (every shown row, all columns). Main thread.
     void CopyToClipboard(bool selectedOnly, tree::TColumnIndex column);
+
+    // The "Save to File" command: asks for a name with the save dialog, then saves to it;
+    // nothing happens when the user cancels. Main thread.
+    void SaveToFile();
+    // Writes every shown row's visible cells, in display order under their headings, to the
+    // file (replacing it) with the report writer its extension names, in any letter case:
+    // ".htm" HTML, ".csv", ".xml", ".json", anything else (".html" too) plain text. A cell in
+    // an integer's one decimal form ("42", "-7") goes as a number, any other ("0800", "4 2")
+    // as text. A file that cannot be made raises rtl::EOSError.
+    void SaveToFile(const std::string& fileName);
 
     void* GetNodeObject(tree::PRamulNode node);
     void SetNodeObject(tree::PRamulNode node, void* value);
@@ -125,6 +142,8 @@ private:
     TCommonTreeOptions setupOptions_;
     std::vector<std::string> columnSampleTexts_;
     widgets::TPopupMenu* rowMenu_ = nullptr;
+    widgets::TForm* ownerForm_ = nullptr;
+    std::string caption_;
     std::unique_ptr<widgets::TActionList> popupActions_;
     std::unique_ptr<widgets::TPopupMenu> ownPopupMenu_;  // goes before the actions it shows
     bool popupItemsAdded_ = false;

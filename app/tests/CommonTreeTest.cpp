@@ -1,6 +1,7 @@
 // The lists' shared behaviour on a tree with a host of the test's own: the set-up's
-// options, sorting by cell text in natural order, the copy texts and the commands' enabled
-// rules, the node's pointer of user data and columns that follow the width.
+// options, sorting by cell text in natural order, the copy texts, saving to a file in the
+// format its extension names, the commands' enabled rules, the node's pointer of user data
+// and columns that follow the width.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "app/GUI.CommonTree.h"
+#include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/widgets/Widgets.Clipboard.h"
 #include "platform/widgets/Widgets.Forms.h"
 #include "platform/widgets/Widgets.Screen.h"
@@ -177,11 +179,11 @@ TEST(CommonTreeTest, TheRowMenuGetsTheCopyCommandsOnceWithTheirEnabledRules) {
     tree.SetRowMenu(&windowMenu);
     tree.SetupTree({ctoCopy, ctoSave, ctoHeader});
     tree.AddPopupItems(windowMenu);  // a second time adds nothing
-    EXPECT_EQ(Captions(windowMenu.Items()), "Properties|-|Copy...[Copy|-|Name|Address]|Copy All");
+    EXPECT_EQ(Captions(windowMenu.Items()), "Properties|-|Copy...[Copy|-|Name|Address]|Copy All|Save to File");
     EXPECT_EQ(TRamulStringTree::MenuOfHandle(tree.FindNodePopupMenu(nullptr, -1, {0, 0})), &windowMenu)
         << "a tree with the window's menu shows that one";
 
-    // An empty list: nothing to copy.
+    // An empty list: nothing to copy or save.
     widgets::TActionList& actions = *tree.PopupActions();
     actions.UpdateActions();
     for (widgets::TAction* action : actions.Actions()) EXPECT_FALSE(action->Enabled()) << action->Caption();
@@ -190,7 +192,8 @@ TEST(CommonTreeTest, TheRowMenuGetsTheCopyCommandsOnceWithTheirEnabledRules) {
     cells[tree.AddChildNode(nullptr)] = {"nas", "10.0.0.10"};
     actions.UpdateActions();
     EXPECT_FALSE(actions.Actions()[0]->Enabled()) << "no selection";
-    EXPECT_TRUE(actions.Actions().back()->Enabled()) << "Copy All";
+    EXPECT_TRUE(actions.Actions().back()->Enabled()) << "Save to File";
+    EXPECT_TRUE(actions.Actions()[actions.Actions().size() - 2]->Enabled()) << "Copy All";
     tree.SetNodeSelected(first, true);
     actions.UpdateActions();
     for (widgets::TAction* action : actions.Actions()) EXPECT_TRUE(action->Enabled()) << action->Caption();
@@ -220,8 +223,7 @@ TEST(CommonTreeTest, AListWithoutAMenuMakesItsOwnOnlyForCopyOrSave) {
         if (!c.menu) continue;
         EXPECT_EQ(tree.FindNodePopupMenu(nullptr, -1, {0, 0}), handle) << "one menu per tree";
         widgets::TPopupMenu* menu = TRamulStringTree::MenuOfHandle(handle);
-        EXPECT_EQ(Captions(menu->Items()), c.options.Contains(ctoCopy) ? "Copy...[Copy|-|Name]|Copy All" : "")
-            << "saving is not built yet: no item for it";
+        EXPECT_EQ(Captions(menu->Items()), c.options.Contains(ctoCopy) ? "Copy...[Copy|-|Name]|Copy All" : "Save to File");
     }
 }
 
@@ -230,6 +232,65 @@ TEST(CommonTreeTest, EachCellStartsEmpty) {
     TextList list(3);
     list.Add({"a", "b"});
     EXPECT_EQ(list.tree.CopyText(false, -1), "a\tb");
+}
+
+// A list of devices with a hidden column and its third column shown first.
+struct DeviceList : TextList {
+    DeviceList() : TextList(4) {
+        auto& columns = tree.Header().Columns();
+        const char* headings[] = {"Name", "Port", "Note", "Secret"};
+        for (tree::TColumnIndex i = 0; i < 4; ++i) columns[i].SetText(headings[i]);
+        columns[3].SetVisible(false);
+        columns[2].SetPosition(0);
+        tree.SetCaption("Devices & more");
+        Add({"printer", "0800", "42", "hidden"});
+        Add({"nas", "-7", "4 2", "hidden"});
+    }
+};
+
+TEST(CommonTreeTest, SavesTheShownCellsInTheFormatTheExtensionNames) {
+    DeviceList list;
+    testsupport::TempFolder folder("qv-common-tree-save");
+    struct Case {
+        const char* name;
+        std::vector<std::string> present;  // in this order
+        std::vector<std::string> absent;
+    } cases[] = {
+        // Capitals still name the format; numbers bare, "0800" and "4 2" kept as text.
+        {"list.JSON", {"\"note\": 42", "\"name\": \"printer\"", "\"port\": \"0800\"", "\"note\": \"4 2\"",
+                       "\"port\": -7"}, {"hidden", "Devices"}},
+        // The four-letter extension is plain text: no markup, right-aligned columns.
+        {"x.html", {"Note", "Name", "Port", "=", "   42", "printer", " 0800", "4 2", "nas", "   -7"}, {"<", "hidden"}},
+        {"x.HTM", {"<title>Devices &amp; more</title>", "<th>Note</th>", "<td>42</td>", "<td>0800</td>"}, {"hidden"}},
+        {"x.csv", {"\"Note\",\"Name\",\"Port\"", "42,printer,0800", "\"4 2\",nas,-7"}, {"hidden"}},
+        {"x.xml", {"<note>42</note>", "<port>0800</port>", "<note>4 2</note>"}, {"hidden"}},
+        {"no extension", {"Note", "0800"}, {"<", "{", "hidden"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder / c.name;
+        list.tree.SaveToFile(path);
+        const std::string text = widgets::gtktest::ReadFile(path);
+        size_t from = 0;
+        for (const std::string& part : c.present) {
+            const size_t at = text.find(part, from);
+            EXPECT_NE(at, std::string::npos) << part << " in\n" << text;
+            if (at != std::string::npos) from = at + part.size();
+        }
+        for (const std::string& part : c.absent) EXPECT_EQ(text.find(part), std::string::npos) << part;
+    }
+}
+
+TEST(CommonTreeTest, SavingUnderTheFormsCaptionAndToAnUnwritablePlace) {
+    QUENVAIL_REQUIRE_GTK();
+    DeviceList list;
+    widgets::TForm form;
+    form.SetCaption("Device catalog");
+    list.tree.SetOwnerForm(&form);
+    testsupport::TempFolder folder("qv-common-tree-save");
+    list.tree.SaveToFile(folder / "list.txt");
+    EXPECT_EQ(widgets::gtktest::ReadFile(folder / "list.txt").substr(0, 3 + 14 + 2), "\xEF\xBB\xBF" "Device catalog\r\n");
+    EXPECT_THROW(list.tree.SaveToFile(folder / "missing/list.txt"), rtl::EOSError);
 }
 
 TEST(CommonTreeTest, NodesCarryOnePointer) {
