@@ -16,6 +16,7 @@
 #include "platform/widgets/Widgets.Screen.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
 #include "platform/widgets/tests/LoopChild.h"
+#include "platform/widgets/tests/WidgetTestHelpers.h"
 #include "tests/support/TempFolder.h"
 #include "tree/core/tests/FakeTreeHost.h"
 
@@ -256,14 +257,15 @@ TEST(CommonTreeTest, SavesTheShownCellsInTheFormatTheExtensionNames) {
         std::vector<std::string> present;  // in this order
         std::vector<std::string> absent;
     } cases[] = {
-        // Capitals still name the format; numbers bare, "0800" and "4 2" kept as text.
-        {"list.JSON", {"\"note\": 42", "\"name\": \"printer\"", "\"port\": \"0800\"", "\"note\": \"4 2\"",
-                       "\"port\": -7"}, {"hidden", "Devices"}},
+        // Rows as sorted. Capitals still name the format; numbers bare, "0800" and "4 2" text.
+        {"list.JSON", {"\"note\": \"4 2\"", "\"name\": \"nas\"", "\"port\": -7", "\"note\": 42",
+                       "\"port\": \"0800\""}, {"hidden", "Devices"}},
         // The four-letter extension is plain text: no markup, right-aligned columns.
-        {"x.html", {"Note", "Name", "Port", "=", "   42", "printer", " 0800", "4 2", "nas", "   -7"}, {"<", "hidden"}},
-        {"x.HTM", {"<title>Devices &amp; more</title>", "<th>Note</th>", "<td>42</td>", "<td>0800</td>"}, {"hidden"}},
-        {"x.csv", {"\"Note\",\"Name\",\"Port\"", "42,printer,0800", "\"4 2\",nas,-7"}, {"hidden"}},
-        {"x.xml", {"<note>42</note>", "<port>0800</port>", "<note>4 2</note>"}, {"hidden"}},
+        {"x.html", {"Note    Name Port\r\n==== ======= ====\r\n 4 2     nas   -7\r\n  42 printer 0800"}, {"<", "hidden"}},
+        {"x.HTM", {"<title>Devices &amp; more</title>", "<th>Note</th>", "<td>4 2</td>", "<td>42</td>", "<td>0800</td>"},
+         {"hidden"}},
+        {"x.csv", {"\"Note\",\"Name\",\"Port\"", "\"4 2\",nas,-7", "42,printer,0800"}, {"hidden"}},
+        {"x.xml", {"<note>4 2</note>", "<port>-7</port>", "<note>42</note>", "<port>0800</port>"}, {"hidden"}},
         {"no extension", {"Note", "0800"}, {"<", "{", "hidden"}},
     };
     for (const Case& c : cases) {
@@ -291,6 +293,64 @@ TEST(CommonTreeTest, SavingUnderTheFormsCaptionAndToAnUnwritablePlace) {
     list.tree.SaveToFile(folder / "list.txt");
     EXPECT_EQ(widgets::gtktest::ReadFile(folder / "list.txt").substr(0, 3 + 14 + 2), "\xEF\xBB\xBF" "Device catalog\r\n");
     EXPECT_THROW(list.tree.SaveToFile(folder / "missing/list.txt"), rtl::EOSError);
+}
+
+// The file chooser the program shows, once it is on the screen; else null.
+GtkWidget* ShownFileChooser() {
+    GList* windows = gtk_window_list_toplevels();
+    GtkWidget* found = nullptr;
+    for (GList* w = windows; w; w = w->next)
+        if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+            found = GTK_WIDGET(w->data);
+    g_list_free(windows);
+    return found;
+}
+
+TEST(CommonTreeTest, TheSaveCommandAsksForTheNameWithTheFormatsOffered) {
+    QUENVAIL_REQUIRE_GTK();
+    DeviceList list;
+    widgets::TForm form;
+    list.tree.SetOwnerForm(&form);
+    widgets::TPopupMenu* menu = TRamulStringTree::MenuOfHandle(list.tree.FindNodePopupMenu(nullptr, -1, {0, 0}));
+    widgets::TMenuItem& save = menu->Items().Item(menu->Items().Count() - 1);
+    testsupport::TempFolder folder("qv-common-tree-save");
+    for (const std::string& name : {std::string(), std::string("chosen.json")}) {
+        SCOPED_TRACE(name.empty() ? "cancelled" : name);
+        std::vector<std::string> filters;
+        bool named = false;
+        const gint64 giveUp = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+        widgets::testing::PollUntil([&] {
+            GtkWidget* chooser = ShownFileChooser();
+            if (chooser == nullptr) return false;
+            if (filters.empty()) {
+                GSList* all = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(chooser));
+                for (GSList* f = all; f; f = f->next) filters.push_back(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)));
+                g_slist_free(all);
+                EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(chooser)), form.Window());
+            }
+            if (name.empty() || g_get_monotonic_time() > giveUp) {
+                gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+                return true;
+            }
+            if (!named) {
+                gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder.Path().c_str());
+                gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), name.c_str());
+                named = true;
+                return false;
+            }
+            GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+            if (!gtk_widget_is_sensitive(accept)) return false;
+            gtk_button_clicked(GTK_BUTTON(accept));
+            return true;
+        });
+        save.Click();
+        EXPECT_EQ(filters, (std::vector<std::string>{"TXT", "CSV", "HTML", "XML", "JSON"}));
+        const std::string text = name.empty() ? "" : widgets::gtktest::ReadFile(folder / name);
+        EXPECT_EQ(name.empty(), text.empty());
+        if (!name.empty()) {
+            EXPECT_NE(text.find("\"port\": \"0800\""), std::string::npos) << text;
+        }
+    }
 }
 
 TEST(CommonTreeTest, NodesCarryOnePointer) {
