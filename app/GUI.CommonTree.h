@@ -54,7 +54,8 @@ public:
     using tree::TRamulStringTree::TRamulStringTree;
 
     // The window's own menu of the rows (not owned), given before SetupTree, which adds the
-    // copy commands to it. A tree without one makes its own when a row's menu is asked for.
+    // copy and save commands to it. A tree without one makes its own when a row's menu is
+    // asked for.
     void SetRowMenu(widgets::TPopupMenu* menu) { rowMenu_ = menu; }
     widgets::TPopupMenu* RowMenu() const { return rowMenu_; }
     // The form the list lies on (not owned): its caption heads a saved table and its window
