@@ -21,6 +21,9 @@ void AddAlignAttributeHint(TGlimmetHtmlTag& element);
 // style.AddProperty(propertyId, text, "", false) stores, but parses each (property, text)
 // once per thread (a table's cells would otherwise parse the same text once each).
 void AddFixedHint(TGlimmetStyle& style, int32_t propertyId, std::string_view text);
+// The same on an element's declared style, through AddLastingStyle: elements given the same
+// constant hints after the same rules go on sharing one declared style.
+void AddFixedHint(TGlimmetHtmlTag& element, int32_t propertyId, std::string_view text);
 // The whole text as a decimal integer with an optional sign; false for anything else,
 // the empty text, or a value beyond 32 bits.
 [[nodiscard]] bool ParseSignedInteger(std::string_view text, int32_t& n);

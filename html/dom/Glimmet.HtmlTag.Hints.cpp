@@ -45,7 +45,7 @@ void TGlimmetHtmlTag::AddLengthToken(int32_t propertyId, float value, bool isPer
     TGlimmetCssTokenList tokens;
     tokens.push_back(TGlimmetCssToken::CreateNumeric(isPercent ? kCssPercentage : kCssDimension, value,
                                                      isInteger ? 0 : 1, isPercent ? "" : "px"));
-    style_.AddParsedProperty(propertyId, tokens, "", false);
+    WritableStyle().AddParsedProperty(propertyId, tokens, "", false);
 }
 
 bool TGlimmetHtmlTag::SetIntegerPxHint(int32_t propertyId, std::string_view text) {
@@ -81,7 +81,7 @@ void TGlimmetHtmlTag::SetAlignHint(std::string_view value) {
     std::string text(value);
     if (SameTextAscii(value, "center") || SameTextAscii(value, "left") || SameTextAscii(value, "right"))
         text = "-webkit-" + LowerCaseAscii(value);
-    style_.AddProperty(psid_text_align, text, "", false);
+    WritableStyle().AddProperty(psid_text_align, text, "", false);
 }
 
 }  // namespace quenvail::html
