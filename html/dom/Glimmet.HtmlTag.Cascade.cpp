@@ -138,13 +138,13 @@ void TGlimmetHtmlTag::ComputeRecord(bool hasStyleAttribute) {
         return;
     }
     const TGlimmetStyleSharing::TKey key{parent->CssRecord().get(), CssRecord().get(), tag_, false, IsReplaced()};
-    if (TGlimmetCssRecord shared = sharing->Find(key, &Style())) {
+    if (TGlimmetCssRecord shared = sharing->Find(key, &Style(), sharedStyle_)) {
         SetCssRecord(std::move(shared));
         return;
     }
     TGlimmetCssRecord before = CssRecord();
     TGlimmetCssProperties::Compute(WritableCss(), this, document);
-    sharing->Add(key, &Style(), CssRecord(), parent->CssRecord(), std::move(before));
+    sharing->Add(key, &Style(), CssRecord(), parent->CssRecord(), std::move(before), sharedStyle_);
 }
 
 void TGlimmetHtmlTag::RefreshStyles() {
