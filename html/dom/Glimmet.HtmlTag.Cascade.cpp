@@ -34,7 +34,10 @@ bool MayMatch(const TGlimmetCssSelector& selector, int32_t tag, const std::vecto
 
 void TGlimmetHtmlTag::ApplyStylesheet(TGlimmetStylesheet& sheet) {
     if (sheet.IsIndexed) {
-        std::vector<TGlimmetCssSelector*> candidates;
+        // One list reused from element to element (a nested call finds it taken and makes its own).
+        thread_local std::vector<TGlimmetCssSelector*> spare;
+        std::vector<TGlimmetCssSelector*> candidates = std::move(spare);
+        candidates.clear();
         const auto take = [&candidates](const TGlimmetSelectorRefs* refs) {
             if (refs) candidates.insert(candidates.end(), refs->begin(), refs->end());
         };
@@ -44,6 +47,7 @@ void TGlimmetHtmlTag::ApplyStylesheet(TGlimmetStylesheet& sheet) {
         take(sheet.GetUniversalSelectors());
         SortCssSelectors(candidates);
         for (TGlimmetCssSelector* selector : candidates) ApplySelector(*selector);
+        spare = std::move(candidates);
     } else {
         for (const auto& selector : sheet.Selectors)
             if (MayMatch(*selector, tag_, classIds_)) ApplySelector(*selector);
