@@ -2,6 +2,7 @@
 // and what a cell reads from its nearest table.
 
 #include <string>
+#include <typeinfo>
 
 #include "html/base/Glimmet.StringIds.h"
 #include "html/dom/Glimmet.ElHints.h"
@@ -11,9 +12,11 @@ namespace quenvail::html {
 
 namespace {
 
+// The table class is final: comparing exact types answers what a dynamic_cast would, without
+// the cast's walk through each ancestor's class hierarchy (every cell asks at each pass).
 const TGlimmetElTable* NearestTable(const TGlimmetElement* element) {
     for (const TGlimmetElement* up = element->Parent(); up; up = up->Parent())
-        if (const auto* table = dynamic_cast<const TGlimmetElTable*>(up)) return table;
+        if (typeid(*up) == typeid(TGlimmetElTable)) return static_cast<const TGlimmetElTable*>(up);
     return nullptr;
 }
 
