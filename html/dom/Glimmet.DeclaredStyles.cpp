@@ -18,6 +18,20 @@ void TGlimmetDeclaredStyles::BeginPass() {
 void TGlimmetDeclaredStyles::EndPass() {
     inPass_ = false;
     steps_.clear();
+    hints_.clear();
+}
+
+const TGlimmetStyle& TGlimmetDeclaredStyles::HintValues(int32_t id, std::string_view key,
+                                                        const std::function<void(TGlimmetStyle&)>& store) {
+    std::string name(reinterpret_cast<const char*>(&id), sizeof id);
+    name += key;
+    std::unique_ptr<TGlimmetStyle>& values = hints_[name];
+    if (!values) {
+        auto fresh = std::make_unique<TGlimmetStyle>();
+        store(*fresh);
+        values = std::move(fresh);
+    }
+    return *values;
 }
 
 TGlimmetSharedStyle TGlimmetDeclaredStyles::Next(const TGlimmetSharedStyle& from, const TGlimmetStyle& added,

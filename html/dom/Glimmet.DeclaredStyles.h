@@ -8,7 +8,11 @@
 // copy first (TGlimmetHtmlTag::WritableStyle).
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "html/css/Glimmet.Style.h"
@@ -28,6 +32,11 @@ public:
     // into it (CombineMerged when merged, else Combine). added must stay alive and unchanged
     // until EndPass: a rule's style or a constant hint's, never a temporary.
     TGlimmetSharedStyle Next(const TGlimmetSharedStyle& from, const TGlimmetStyle& added, bool merged);
+
+    // The values of a hint as store writes them into an empty style, made once per pass for
+    // each property and key (the text that decides them), alive until EndPass.
+    const TGlimmetStyle& HintValues(int32_t id, std::string_view key,
+                                    const std::function<void(TGlimmetStyle&)>& store);
 
     // Steps made in this pass, for the tests.
     size_t Size() const { return steps_.size(); }
@@ -49,6 +58,7 @@ private:
 
     bool inPass_ = false;
     std::unordered_map<TKey, TStep, THash> steps_;
+    std::unordered_map<std::string, std::unique_ptr<TGlimmetStyle>> hints_;
 };
 
 }  // namespace quenvail::html

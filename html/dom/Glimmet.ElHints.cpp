@@ -30,21 +30,19 @@ const TGlimmetStyle& FixedHintValues(int32_t propertyId, std::string_view text) 
     return *parsed.back().style;
 }
 
-// Merging the parsed values gives the orders that storing them one by one gives, unless
-// every value takes one fixed order or math waits for metrics.
-bool MergesAsStored(const TGlimmetStyle& style) { return style.FixedOrder == 0 && !CalcMetricsSlot(); }
-
 }  // namespace
 
+bool HintMergesAsStored(const TGlimmetStyle& style) { return style.FixedOrder == 0 && !CalcMetricsSlot(); }
+
 void AddFixedHint(TGlimmetStyle& style, int32_t propertyId, std::string_view text) {
-    if (MergesAsStored(style))
+    if (HintMergesAsStored(style))
         style.CombineMerged(FixedHintValues(propertyId, text));
     else
         style.AddProperty(propertyId, text, "", false);
 }
 
 void AddFixedHint(TGlimmetHtmlTag& element, int32_t propertyId, std::string_view text) {
-    if (MergesAsStored(element.Style()))
+    if (HintMergesAsStored(element.Style()))
         element.AddLastingStyle(FixedHintValues(propertyId, text), true);
     else
         element.WritableStyle().AddProperty(propertyId, text, "", false);
@@ -59,7 +57,7 @@ bool AddColorHint(TGlimmetHtmlTag& element, std::string_view attribute, int32_t 
     if (value.empty()) return false;
     const std::string color = NormalizeHexColor(value);
     if (color.empty()) return false;
-    element.WritableStyle().AddProperty(propertyId, color, "", false);
+    element.AddTextHint(propertyId, color);
     return true;
 }
 

@@ -17,6 +17,9 @@ bool HasAttribute(const TGlimmetHtmlTag& element, std::string_view name);
 bool AddColorHint(TGlimmetHtmlTag& element, std::string_view attribute, int32_t propertyId);
 // A non-empty align attribute as the element's text alignment.
 void AddAlignAttributeHint(TGlimmetHtmlTag& element);
+// Whether merging a hint's values parsed alone into style stores what parsing them into it
+// stores: unless every value takes one fixed order or math waits for metrics.
+bool HintMergesAsStored(const TGlimmetStyle& style);
 // A hint whose value text is one of the element class's constants: stores what
 // style.AddProperty(propertyId, text, "", false) stores, but parses each (property, text)
 // once per thread (a table's cells would otherwise parse the same text once each).

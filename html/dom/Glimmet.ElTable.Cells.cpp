@@ -22,7 +22,7 @@ const TGlimmetElTable* NearestTable(const TGlimmetElement* element) {
 
 void AddVerticalAlignHint(TGlimmetHtmlTag& element) {
     const std::string valign = element.GetAttribute("valign", "");
-    if (!valign.empty()) element.WritableStyle().AddProperty(psid_vertical_align, valign, "", false);
+    if (!valign.empty()) element.AddTextHint(psid_vertical_align, valign);
 }
 
 }  // namespace

@@ -192,6 +192,12 @@ public:
     bool SetLengthHint(int32_t propertyId, std::string_view text);
     bool SetNonZeroLengthHint(int32_t propertyId, std::string_view text);
     void SetAlignHint(std::string_view value);
+    // A hint: while the declared style is shared in the style pass, the step by the hint's
+    // values (stored once per pass for each property and key, the text that decides them);
+    // else store writes it into this element's own style.
+    void AddHint(int32_t propertyId, std::string_view key, const std::function<void(TGlimmetStyle&)>& store);
+    // AddProperty(propertyId, text, "", false) as a hint.
+    void AddTextHint(int32_t propertyId, std::string_view text);
 
     // ---- Fields
     TGlimmetContainer* Container() const;  // the document's host; nullptr without one

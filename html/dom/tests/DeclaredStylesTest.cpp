@@ -80,6 +80,20 @@ TEST(DeclaredStyles, AWriteAfterSharingStaysWithTheElementThatWrote) {
     }
 }
 
+TEST(DeclaredStyles, EqualAttributeHintsShareAndOtherValuesDoNot) {
+    Page page("<table><tr><td id=a width=5 valign=top>1<td id=b width=7 valign=top>2<td id=c width=5 valign=top>3"
+              "<td id=d width=5%>4</table>");
+    EXPECT_TRUE(page.Share("a", "c"));
+    EXPECT_FALSE(page.Share("a", "b"));
+    EXPECT_FALSE(page.Share("a", "d"));
+    const auto width = [&](const char* id) { return std::as_const(page.Get(id)).Style().GetProperty(psid_width).Length; };
+    EXPECT_EQ(width("a").value, 5);
+    EXPECT_EQ(width("b").value, 7);
+    EXPECT_EQ(width("d").value, 5);
+    EXPECT_NE(width("a").units, width("d").units);
+    EXPECT_EQ(page.Kind("b", psid_vertical_align), TGlimmetValueKind::Keyword);
+}
+
 TEST(DeclaredStyles, AWriteAfterThePassCopiesAndARestyleSharesAgain) {
     Page page("<p id=a class=k>x<p id=b class=k>y", ".k { margin-left: 2px }");
     ASSERT_TRUE(page.Share("a", "b"));
