@@ -1,11 +1,11 @@
 #pragma once
 // Shared declared styles. While a document applies its sheets to the whole tree, elements
-// that start from the same style and merge the same rule styles in the same order come out
-// with equal declared styles: they share one, made once. The table remembers each step
-// (a shared style merged with an unchanging style gives the next shared style). A shared
-// style is never changed: an element's first other write (a hint read from its attributes,
-// its style attribute, var() substitution, a merge outside the pass) makes it a private
-// copy first (TGlimmetHtmlTag::WritableStyle).
+// that start from the same style and merge the same rule styles and hints in the same order
+// come out with equal declared styles: they share one, made once. The table remembers each
+// step (a shared style merged with an unchanging style, a rule's or a hint's values, gives
+// the next shared style). A shared style is never changed: an element's first other write
+// (its style attribute, var() substitution, late math, a write outside the pass) makes it
+// a private copy first (TGlimmetHtmlTag::WritableStyle).
 
 #include <cstddef>
 #include <cstdint>
