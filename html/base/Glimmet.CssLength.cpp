@@ -9,8 +9,6 @@ namespace quenvail::html {
 
 namespace {
 
-constexpr float kLengthLimit = 10000000.0f;
-
 float PercentOf(float base, float percent) { return base * percent / 100.0f; }
 
 // The two-argument forms of the math functions: a tie or a comparison with not-a-number
@@ -129,11 +127,6 @@ TGlimmetCssLength MakePredefinedLength(int32_t index) {
 
 TGlimmetCssSize MakeCssSize(const TGlimmetCssLength& width, const TGlimmetCssLength& height) {
     return TGlimmetCssSize{width, height};
-}
-
-float SanitizeLength(float x) {
-    if (std::isnan(x)) return 0;
-    return std::clamp(x, -kLengthLimit, kLengthLimit);
 }
 
 bool AbsoluteUnitToPx(TGlimmetCssUnits units, float& px, float value) {

@@ -4,6 +4,7 @@
 // clamp() of up to three such sums. Percentages and the math functions are resolved
 // against a base here; font- and viewport-relative units are the document's business.
 
+#include <cmath>
 #include <cstdint>
 
 namespace quenvail::html {
@@ -76,8 +77,13 @@ TGlimmetCssLength MakeMathLength(TGlimmetMathKind kind, const float* pixelParts,
                                  const float* percentParts);
 TGlimmetCssLength MakePredefinedLength(int32_t index);
 TGlimmetCssSize MakeCssSize(const TGlimmetCssLength& width, const TGlimmetCssLength& height);
-// Not-a-number gives 0; clamped to -10000000 .. 10000000.
-float SanitizeLength(float x);
+// Not-a-number gives 0; clamped to -10000000 .. 10000000. Inline: building the render tree
+// sanitises every length of every box.
+inline float SanitizeLength(float x) {
+    constexpr float kLimit = 10000000.0f;
+    if (std::isnan(x)) return 0;
+    return x < -kLimit ? -kLimit : (kLimit < x ? kLimit : x);
+}
 // in, cm, mm, pt and pc at 96 pixels per inch; false and 0 for every other unit.
 bool AbsoluteUnitToPx(TGlimmetCssUnits units, float& px, float value);
 

@@ -223,8 +223,7 @@ void TGlimmetCssProperties::Compute(TGlimmetCssProperties& p, TGlimmetElement* e
     ReadKeywords(p, e);
     FixUpDisplay(p, e);
     ComputeFont(p, e, document);
-    TGlimmetStyle& style = e.Style();
-    if (style.HasDeferredValues) {
+    if (e.Style().HasDeferredValues) {
         TGlimmetCalcMetrics metrics;
         metrics.em = p.fontSize.Value();
         metrics.rem = context.rootFontSize;
@@ -232,7 +231,7 @@ void TGlimmetCssProperties::Compute(TGlimmetCssProperties& p, TGlimmetElement* e
         metrics.ch = p.fontMetrics.chWidth;
         metrics.vw = context.media.width;
         metrics.vh = context.media.height;
-        style.ResolveDeferred(metrics);
+        e.WritableStyle().ResolveDeferred(metrics);
     }
     ReadLengths(p, e, context);
     ReadBorders(p, e, context);

@@ -139,14 +139,13 @@ void ComputeFont(TGlimmetCssProperties& p, TGlimmetHtmlTag& e, TGlimmetDocument*
     p.fontFamily = e.GetStringProperty(psid_font_family, true,
                                        container ? container->GetDefaultFontName() : std::string("serif"),
                                        &P::fontFamily);
-    TGlimmetStyle& style = e.Style();
-    if (style.HasDeferredValues) {
+    if (e.Style().HasDeferredValues) {
         TGlimmetCalcMetrics metrics;
         metrics.em = parentSize;
         metrics.rem = context.rootFontSize;
         metrics.vw = context.media.width;
         metrics.vh = context.media.height;
-        style.ResolveDeferredProperty(psid_font_size, metrics);
+        e.WritableStyle().ResolveDeferredProperty(psid_font_size, metrics);
     }
     const TGlimmetCssLength declared =
         e.GetLengthProperty(psid_font_size, true, MakePredefinedLength(kKeywordMedium), &P::fontSize);
@@ -165,7 +164,7 @@ void ComputeFont(TGlimmetCssProperties& p, TGlimmetHtmlTag& e, TGlimmetDocument*
         size = CssLengthToPx(declared, parentMetrics, context);
     }
     // A size taken over from the parent follows a change between monospace and other families.
-    const bool fromParent = style.GetProperty(psid_font_size).Kind != TGlimmetValueKind::Length;
+    const bool fromParent = e.Style().GetProperty(psid_font_size).Kind != TGlimmetValueKind::Length;
     if (parent && !declared.IsPredefined() && fromParent) {
         const bool parentMonospace = IsMonospaceFamily(parent->Css().fontFamily);
         if (monospace && !parentMonospace) size = size * 13 / 16;

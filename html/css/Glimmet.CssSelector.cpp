@@ -169,10 +169,29 @@ bool KeyBefore(const TSortKey& x, const TSortKey& y) {
     return x.place < y.place;
 }
 
+// Up to this many selectors (the usual candidates of one element) an insertion sort in
+// place, which moves only past a selector strictly after, gives the same stable order
+// without allocating.
+constexpr size_t kInsertionSortLimit = 16;
+
+bool SelectorBefore(const TGlimmetCssSelector& x, const TGlimmetCssSelector& y) {
+    if (const int32_t by = CompareSpecificity(x.Specificity, y.Specificity); by != 0) return by < 0;
+    return x.Order < y.Order;
+}
+
 template <typename TPointer>
 void SortSelectorsByKey(std::vector<TPointer>& list) {
     const size_t count = list.size();
     if (count < 2) return;
+    if (count <= kInsertionSortLimit) {
+        for (size_t i = 1; i < count; ++i) {
+            TPointer item = std::move(list[i]);
+            size_t j = i;
+            for (; j > 0 && SelectorBefore(*item, *list[j - 1]); --j) list[j] = std::move(list[j - 1]);
+            list[j] = std::move(item);
+        }
+        return;
+    }
     std::vector<TSortKey> keys(count);
     for (size_t i = 0; i < count; ++i) keys[i] = {list[i]->Specificity, list[i]->Order, static_cast<uint32_t>(i)};
     std::sort(keys.begin(), keys.end(), KeyBefore);

@@ -4,6 +4,8 @@
 
 #include "html/css/Glimmet.Style.h"
 
+#include <algorithm>
+
 namespace quenvail::html {
 
 namespace {
@@ -58,6 +60,13 @@ std::pair<TGlimmetPropertyMap::iterator, bool> TGlimmetPropertyMap::emplace(int3
     if (found < entries_.size()) return {entries_.begin() + static_cast<std::ptrdiff_t>(found), false};
     append(id, std::move(value));
     return {entries_.end() - 1, true};
+}
+
+void TGlimmetPropertyMap::assign(const TGlimmetPropertyMap& other) {
+    entries_.clear();
+    entries_.reserve(std::max(other.entries_.size(), kFirstCapacity));
+    for (const auto& [id, value] : other.entries_) entries_.emplace_back(id, CopyPropertyValue(value));
+    slots_ = other.slots_;
 }
 
 TGlimmetPropertyValue& TGlimmetPropertyMap::append(int32_t id, TGlimmetPropertyValue&& value) {

@@ -244,6 +244,16 @@ void TGlimmetStyle::Clear() {
     HasDeferredValues = false;
 }
 
+std::unique_ptr<TGlimmetStyle> TGlimmetStyle::Clone() const {
+    auto copy = std::make_unique<TGlimmetStyle>();
+    copy->Values.assign(Values);
+    copy->Counter = Counter;
+    copy->FixedOrder = FixedOrder;
+    copy->HasVarValues = HasVarValues;
+    copy->HasDeferredValues = HasDeferredValues;
+    return copy;
+}
+
 void TGlimmetStyle::AddDeclarations(std::string_view text, std::string_view baseUrl) {
     // Plain texts are read in one pass; the general path gives the same declarations.
     std::vector<TQuickDeclaration> declarations;

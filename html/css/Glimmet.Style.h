@@ -107,6 +107,8 @@ public:
     std::pair<iterator, bool> emplace(int32_t id, TGlimmetPropertyValue&& value);
     // Adds the entry of an id known to have none; its value.
     TGlimmetPropertyValue& append(int32_t id, TGlimmetPropertyValue&& value);
+    // Every entry of other, values copied deep, in other's order and with its index.
+    void assign(const TGlimmetPropertyMap& other);
 
 private:
     // The entry's number, or size() when id has none.
@@ -153,6 +155,8 @@ public:
 
     // Frees every value, Counter := 0, both flags false (FixedOrder unchanged).
     void Clear();
+    // A style equal to this one in every value, order number, counter and flag.
+    std::unique_ptr<TGlimmetStyle> Clone() const;
 
     // A declaration-block text (a style attribute, a built-in style text).
     void AddDeclarations(std::string_view text, std::string_view baseUrl);

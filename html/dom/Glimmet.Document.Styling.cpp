@@ -35,6 +35,8 @@ void TGlimmetDocument::ParseAuthorTexts() {
 void TGlimmetDocument::StyleFirstTime() {
     if (container_) container_->GetMediaFeatures(mediaFeatures_);
     masterSheet_->UpdateMedia(mediaFeatures_);
+    declaredStyles_.BeginPass();
+    const TOnScopeExit endSteps([this] { declaredStyles_.EndPass(); });
     ApplyMasterAndHints();
     // The web fonts of the author sheet are registered at creation only.
     authorSheet_->FontFaces = &fontFaces_->Entries;
@@ -46,6 +48,7 @@ void TGlimmetDocument::StyleFirstTime() {
     userSheet_->UpdateMedia(mediaFeatures_);
     root_->ApplyStylesheet(*authorSheet_);
     root_->ApplyStylesheet(*userSheet_);
+    declaredStyles_.EndPass();
     ComputeWholeTree();
 }
 
@@ -106,6 +109,8 @@ void TGlimmetDocument::Restyle() {
     });
     authorSheet_ = std::make_unique<TGlimmetStylesheet>();
     cssTexts_.clear();
+    declaredStyles_.BeginPass();
+    const TOnScopeExit endSteps([this] { declaredStyles_.EndPass(); });
     ApplyMasterAndHints();
     ParseAuthorTexts();
     if (container_) container_->GetMediaFeatures(mediaFeatures_);
@@ -114,6 +119,7 @@ void TGlimmetDocument::Restyle() {
     userSheet_->UpdateMedia(mediaFeatures_);
     root_->ApplyStylesheet(*authorSheet_);
     root_->ApplyStylesheet(*userSheet_);
+    declaredStyles_.EndPass();
     ComputeWholeTree();
     BuildRenderTree();
     if (OnChange) OnChange(*this);

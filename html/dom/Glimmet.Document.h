@@ -23,6 +23,7 @@
 #include "html/base/Glimmet.Types.h"
 #include "html/canvas/Glimmet.CanvasHandles.h"
 #include "html/dom/Glimmet.HtmlTokenizer.h"
+#include "html/dom/Glimmet.DeclaredStyles.h"
 #include "html/dom/Glimmet.StyleSharing.h"
 
 namespace quenvail::html {
@@ -204,8 +205,10 @@ public:
     bool IsRebuilding() const { return rebuilding_; }
     // Fired when the document first turns dirty and after every full restyle.
     std::function<void(TGlimmetDocument&)> OnChange;
-    // The computed records the elements share.
+    // The computed records the elements share, and the declared styles they share while
+    // the sheets are applied to the whole tree.
     TGlimmetStyleSharing& StyleSharing() { return styleSharing_; }
+    TGlimmetDeclaredStyles& DeclaredStyles() { return declaredStyles_; }
 
     // Render tree
     void AddTableFixup(TGlimmetRenderItem* item) { tableFixups_.push_back(item); }
@@ -312,6 +315,7 @@ private:
     TGlimmetMediaFeatures mediaFeatures_;
     uint8_t quirksMode_;
     TGlimmetStyleSharing styleSharing_;
+    TGlimmetDeclaredStyles declaredStyles_;
     std::vector<std::unique_ptr<TGlimmetElement>> elements_;
     std::vector<TGlimmetRenderItem*> tableFixups_;
     int32_t updateCount_ = 0;

@@ -24,9 +24,9 @@ std::string_view FontSizeKeyword(std::string_view size) {
 void TGlimmetElFont::ApplyAttributes() {
     AddColorHint(*this, "color", psid_color);
     const std::string face = GetAttribute("face", "");
-    if (!face.empty()) Style().AddProperty(psid_font_family, face, "", false);
+    if (!face.empty()) WritableStyle().AddProperty(psid_font_family, face, "", false);
     const std::string size = GetAttribute("size", "");
-    if (!size.empty()) Style().AddProperty(psid_font_size, FontSizeKeyword(size), "", false);
+    if (!size.empty()) WritableStyle().AddProperty(psid_font_size, FontSizeKeyword(size), "", false);
     TGlimmetHtmlTag::ApplyAttributes();
 }
 

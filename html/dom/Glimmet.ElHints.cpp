@@ -11,29 +11,41 @@
 
 namespace quenvail::html {
 
-void AddFixedHint(TGlimmetStyle& style, int32_t propertyId, std::string_view text) {
-    // Merging the parsed values gives the orders that storing them one by one gives, unless
-    // every value takes one fixed order or math waits for metrics.
-    if (style.FixedOrder != 0 || CalcMetricsSlot()) {
-        style.AddProperty(propertyId, text, "", false);
-        return;
-    }
+namespace {
+
+// The values of (propertyId, text) as AddProperty stores them into an empty style, parsed
+// once per thread; they stay alive and unchanged until the thread ends.
+const TGlimmetStyle& FixedHintValues(int32_t propertyId, std::string_view text) {
     struct TParsed {
         int32_t id;
         std::string text;
         std::unique_ptr<TGlimmetStyle> style;
     };
     thread_local std::vector<TParsed> parsed;
-    const TGlimmetStyle* values = nullptr;
     for (const TParsed& entry : parsed)
-        if (entry.id == propertyId && entry.text == text) values = entry.style.get();
-    if (!values) {
-        auto fresh = std::make_unique<TGlimmetStyle>();
-        fresh->AddProperty(propertyId, text, "", false);
-        values = fresh.get();
-        parsed.push_back({propertyId, std::string(text), std::move(fresh)});
-    }
-    style.CombineMerged(*values);
+        if (entry.id == propertyId && entry.text == text) return *entry.style;
+    auto fresh = std::make_unique<TGlimmetStyle>();
+    fresh->AddProperty(propertyId, text, "", false);
+    parsed.push_back({propertyId, std::string(text), std::move(fresh)});
+    return *parsed.back().style;
+}
+
+}  // namespace
+
+bool HintMergesAsStored(const TGlimmetStyle& style) { return style.FixedOrder == 0 && !CalcMetricsSlot(); }
+
+void AddFixedHint(TGlimmetStyle& style, int32_t propertyId, std::string_view text) {
+    if (HintMergesAsStored(style))
+        style.CombineMerged(FixedHintValues(propertyId, text));
+    else
+        style.AddProperty(propertyId, text, "", false);
+}
+
+void AddFixedHint(TGlimmetHtmlTag& element, int32_t propertyId, std::string_view text) {
+    if (HintMergesAsStored(element.Style()))
+        element.AddLastingStyle(FixedHintValues(propertyId, text), true);
+    else
+        element.WritableStyle().AddProperty(propertyId, text, "", false);
 }
 
 bool HasAttribute(const TGlimmetHtmlTag& element, std::string_view name) {
@@ -45,7 +57,7 @@ bool AddColorHint(TGlimmetHtmlTag& element, std::string_view attribute, int32_t 
     if (value.empty()) return false;
     const std::string color = NormalizeHexColor(value);
     if (color.empty()) return false;
-    element.Style().AddProperty(propertyId, color, "", false);
+    element.AddTextHint(propertyId, color);
     return true;
 }
 

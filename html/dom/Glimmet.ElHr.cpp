@@ -14,7 +14,7 @@ void TGlimmetElHr::ApplyAttributes() {
     const std::string size = GetAttribute("size", "");
     const std::string width = GetAttribute("width", "");
     const bool noshade = HasAttribute(*this, "noshade");
-    TGlimmetStyle& style = Style();
+    TGlimmetStyle& style = WritableStyle();
     if (noshade || !color.empty()) style.AddProperty(psid_border_style, "solid", "", false);
     if (!color.empty()) {
         style.AddProperty(psid_border_color, color, "", false);

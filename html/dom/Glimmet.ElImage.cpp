@@ -75,7 +75,7 @@ void TGlimmetElImage::ApplyAttributes() {
     const std::string align = GetAttribute("align", "");
     for (const TAlignHint& hint : kAlignHints)
         if (SameTextAscii(align, hint.word)) {
-            Style().AddProperty(hint.property, hint.value, "", false);
+            AddTextHint(hint.property, hint.value);
             break;
         }
     TGlimmetHtmlTag::ApplyAttributes();

@@ -34,7 +34,7 @@ void TGlimmetElOl::ApplyAttributes() {
     const std::string type = GetAttribute("type", "");
     for (const TListType& entry : kOrderedTypes)
         if (type == entry.type) {
-            Style().AddProperty(psid_list_style_type, entry.style, "", false);
+            WritableStyle().AddProperty(psid_list_style_type, entry.style, "", false);
             break;
         }
     AddAlignAttributeHint(*this);
@@ -45,7 +45,7 @@ void TGlimmetElUl::ApplyAttributes() {
     const std::string type = GetAttribute("type", "");
     for (const std::string_view name : kUnorderedTypes)
         if (SameTextAscii(type, name)) {
-            Style().AddProperty(psid_list_style_type, name, "", false);
+            WritableStyle().AddProperty(psid_list_style_type, name, "", false);
             break;
         }
     AddAlignAttributeHint(*this);

@@ -2,6 +2,7 @@
 // and what a cell reads from its nearest table.
 
 #include <string>
+#include <typeinfo>
 
 #include "html/base/Glimmet.StringIds.h"
 #include "html/dom/Glimmet.ElHints.h"
@@ -11,15 +12,17 @@ namespace quenvail::html {
 
 namespace {
 
+// The table class is final: comparing exact types answers what a dynamic_cast would, without
+// the cast's walk through each ancestor's class hierarchy (every cell asks at each pass).
 const TGlimmetElTable* NearestTable(const TGlimmetElement* element) {
     for (const TGlimmetElement* up = element->Parent(); up; up = up->Parent())
-        if (const auto* table = dynamic_cast<const TGlimmetElTable*>(up)) return table;
+        if (typeid(*up) == typeid(TGlimmetElTable)) return static_cast<const TGlimmetElTable*>(up);
     return nullptr;
 }
 
 void AddVerticalAlignHint(TGlimmetHtmlTag& element) {
     const std::string valign = element.GetAttribute("valign", "");
-    if (!valign.empty()) element.Style().AddProperty(psid_vertical_align, valign, "", false);
+    if (!valign.empty()) element.AddTextHint(psid_vertical_align, valign);
 }
 
 }  // namespace
@@ -34,13 +37,12 @@ void TGlimmetElTr::ApplyAttributes() {
 }
 
 void TGlimmetElTd::ApplyAttributes() {
-    TGlimmetStyle& style = Style();
     const std::string width = GetAttribute("width", "");
     if (!width.empty()) SetNonZeroLengthHint(psid_width, width);
     const std::string height = GetAttribute("height", "");
     if (!height.empty()) SetNonZeroLengthHint(psid_height, height);
     const std::string background = GetAttribute("background", "");
-    if (!background.empty()) style.AddProperty(psid_background_image, "url('" + background + "')", "", false);
+    if (!background.empty()) WritableStyle().AddProperty(psid_background_image, "url('" + background + "')", "", false);
     AddColorHint(*this, "bgcolor", psid_background_color);
 
     std::string align = GetAttribute("align", "");
@@ -48,23 +50,23 @@ void TGlimmetElTd::ApplyAttributes() {
     if (!align.empty())
         SetAlignHint(align);
     else
-        AddFixedHint(style, psid_text_align, GetTag() == psid_th ? "center" : "left");
+        AddFixedHint(*this, psid_text_align, GetTag() == psid_th ? "center" : "left");
     AddVerticalAlignHint(*this);
 
     if (const TGlimmetElTable* table = NearestTable(this)) {
         if (!table->CellPadding.empty()) SetIntegerPxHint(psid_padding, table->CellPadding);
         if (table->Border == "0")
-            AddFixedHint(style, psid_border_style, "none");
+            AddFixedHint(*this, psid_border_style, "none");
         else if (!table->Border.empty())
-            AddFixedHint(style, psid_border_style, "inset");
+            AddFixedHint(*this, psid_border_style, "inset");
         if (table->Rules == "all") {
-            AddFixedHint(style, psid_border, "1px solid");
+            AddFixedHint(*this, psid_border, "1px solid");
         } else if (table->Rules == "rows") {
-            AddFixedHint(style, psid_border_top, "1px solid");
-            AddFixedHint(style, psid_border_bottom, "1px solid");
+            AddFixedHint(*this, psid_border_top, "1px solid");
+            AddFixedHint(*this, psid_border_bottom, "1px solid");
         } else if (table->Rules == "cols") {
-            AddFixedHint(style, psid_border_left, "1px solid");
-            AddFixedHint(style, psid_border_right, "1px solid");
+            AddFixedHint(*this, psid_border_left, "1px solid");
+            AddFixedHint(*this, psid_border_right, "1px solid");
         }
     }
     TGlimmetHtmlTag::ApplyAttributes();

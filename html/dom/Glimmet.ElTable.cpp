@@ -70,21 +70,21 @@ void TGlimmetElTable::ApplyAttributes() {
     if (!border.empty()) SetIntegerPxHintOr(psid_border_width, border, 1);
     AddColorHint(*this, "bgcolor", psid_background_color);
     if (SameTextAscii(GetAttribute("align", ""), "center")) {
-        Style().AddProperty(psid_margin_left, "auto", "", false);
-        Style().AddProperty(psid_margin_right, "auto", "", false);
+        AddTextHint(psid_margin_left, "auto");
+        AddTextHint(psid_margin_right, "auto");
     }
     const std::string frame = LowerCaseAscii(GetAttribute("frame", ""));
     for (const TFrameHint& hint : kFrameHints) {
         if (frame != hint.frame) continue;
         for (const int32_t property : hint.properties)
-            if (property != kEnd) Style().AddProperty(property, hint.style, "", false);
+            if (property != kEnd) AddTextHint(property, hint.style);
         break;
     }
     Rules = LowerCaseAscii(GetAttribute("rules", ""));
     CellPadding = GetAttribute("cellpadding", "");
     Border = border;
     if (Rules == "all" || Rules == "rows" || Rules == "cols" || Rules == "groups")
-        Style().AddProperty(psid_border_collapse, "collapse", "", false);
+        AddTextHint(psid_border_collapse, "collapse");
     TGlimmetHtmlTag::ApplyAttributes();
 }
 

@@ -9,7 +9,7 @@
 
 namespace quenvail::html {
 
-class TGlimmetElTable : public TGlimmetHtmlTag {
+class TGlimmetElTable final : public TGlimmetHtmlTag {
 public:
     using TGlimmetHtmlTag::TGlimmetHtmlTag;
 

@@ -34,7 +34,10 @@ bool MayMatch(const TGlimmetCssSelector& selector, int32_t tag, const std::vecto
 
 void TGlimmetHtmlTag::ApplyStylesheet(TGlimmetStylesheet& sheet) {
     if (sheet.IsIndexed) {
-        std::vector<TGlimmetCssSelector*> candidates;
+        // One list reused from element to element (a nested call finds it taken and makes its own).
+        thread_local std::vector<TGlimmetCssSelector*> spare;
+        std::vector<TGlimmetCssSelector*> candidates = std::move(spare);
+        candidates.clear();
         const auto take = [&candidates](const TGlimmetSelectorRefs* refs) {
             if (refs) candidates.insert(candidates.end(), refs->begin(), refs->end());
         };
@@ -44,6 +47,7 @@ void TGlimmetHtmlTag::ApplyStylesheet(TGlimmetStylesheet& sheet) {
         take(sheet.GetUniversalSelectors());
         SortCssSelectors(candidates);
         for (TGlimmetCssSelector* selector : candidates) ApplySelector(*selector);
+        spare = std::move(candidates);
     } else {
         for (const auto& selector : sheet.Selectors)
             if (MayMatch(*selector, tag_, classIds_)) ApplySelector(*selector);
@@ -78,7 +82,7 @@ void TGlimmetHtmlTag::ApplySelector(TGlimmetCssSelector& selector) {
                 applied = true;
             }
         } else if (matchesNow()) {
-            AddStyle(*selector.Style);
+            AddLastingStyle(*selector.Style, false);
             applied = true;
         }
     }
@@ -86,8 +90,32 @@ void TGlimmetHtmlTag::ApplySelector(TGlimmetCssSelector& selector) {
 }
 
 void TGlimmetHtmlTag::AddStyle(const TGlimmetStyle& style) {
-    style_.Combine(style);
+    WritableStyle().Combine(style);
     UpdateCounters(style);
+}
+
+void TGlimmetHtmlTag::AddLastingStyle(const TGlimmetStyle& style, bool merged) {
+    TGlimmetDocument* document = Document();
+    if (!ownStyle_ && document && document->DeclaredStyles().InPass())
+        sharedStyle_ = document->DeclaredStyles().Next(sharedStyle_, style, merged);
+    else if (merged)
+        WritableStyle().CombineMerged(style);
+    else
+        WritableStyle().Combine(style);
+    UpdateCounters(style);
+}
+
+const TGlimmetStyle& TGlimmetHtmlTag::Style() const {
+    static const TGlimmetStyle empty;
+    return ownStyle_ ? *ownStyle_ : sharedStyle_ ? *sharedStyle_ : empty;
+}
+
+TGlimmetStyle& TGlimmetHtmlTag::WritableStyle() {
+    if (!ownStyle_) {
+        ownStyle_ = sharedStyle_ ? sharedStyle_->Clone() : std::make_unique<TGlimmetStyle>();
+        sharedStyle_.reset();
+    }
+    return *ownStyle_;
 }
 
 void TGlimmetHtmlTag::ComputeStyles(bool recursive) {
@@ -95,8 +123,8 @@ void TGlimmetHtmlTag::ComputeStyles(bool recursive) {
     // The inline style comes after every rule.
     const auto inlineStyle = attributes_.find("style");
     const bool hasStyleAttribute = inlineStyle != attributes_.end();
-    if (hasStyleAttribute) style_.AddDeclarations(inlineStyle->second, "");
-    style_.ResolveVariables(this);
+    if (hasStyleAttribute) WritableStyle().AddDeclarations(inlineStyle->second, "");
+    if (Style().HasVarValues) WritableStyle().ResolveVariables(this);
     ComputeRecord(hasStyleAttribute);
     if (std::as_const(*this).Css().display != oldDisplay && Document()) Document()->MarkDirty();
     if (recursive)
@@ -109,24 +137,25 @@ void TGlimmetHtmlTag::ComputeRecord(bool hasStyleAttribute) {
     TGlimmetStyleSharing* sharing = document && document->StyleSharing().InPass() ? &document->StyleSharing() : nullptr;
     // A record of its own is computed in place: no other element had it before.
     if (!sharing || !parent || hasStyleAttribute || CssRecord().use_count() < 2 ||
-        !TGlimmetStyleSharing::CanShare(style_)) {
+        !TGlimmetStyleSharing::CanShare(Style())) {
         TGlimmetCssProperties::Compute(WritableCss(), this, document);
         return;
     }
     const TGlimmetStyleSharing::TKey key{parent->CssRecord().get(), CssRecord().get(), tag_, false, IsReplaced()};
-    if (TGlimmetCssRecord shared = sharing->Find(key, &style_)) {
+    if (TGlimmetCssRecord shared = sharing->Find(key, &Style(), sharedStyle_)) {
         SetCssRecord(std::move(shared));
         return;
     }
     TGlimmetCssRecord before = CssRecord();
     TGlimmetCssProperties::Compute(WritableCss(), this, document);
-    sharing->Add(key, &style_, CssRecord(), parent->CssRecord(), std::move(before));
+    sharing->Add(key, &Style(), CssRecord(), parent->CssRecord(), std::move(before), sharedStyle_);
 }
 
 void TGlimmetHtmlTag::RefreshStyles() {
     for (TGlimmetElement* child : Children())
         if (std::as_const(*child).Css().display != TGlimmetDisplay::InlineText) child->RefreshStyles();
-    style_.Clear();
+    sharedStyle_.reset();
+    ownStyle_.reset();
     BeginCounterRefresh();
     // The children have their hints again already; adding them once more would put them
     // after the rules just replayed on them.
@@ -162,7 +191,8 @@ void TGlimmetHtmlTag::RefreshStyles() {
 }
 
 void TGlimmetHtmlTag::ResetStyle() {
-    style_.Clear();
+    sharedStyle_.reset();
+    ownStyle_.reset();
     counterResets_.reset();
     counterIncrements_.reset();
     previousResets_.reset();
@@ -189,7 +219,7 @@ TGlimmetElement* TGlimmetHtmlTag::GetAfterElement(bool create) {
 
 TGlimmetHtmlTag::TDeclaredSource TGlimmetHtmlTag::FindDeclared(int32_t id, TGlimmetValueKind kind,
                                                                bool inherited) const {
-    const TGlimmetPropertyValue& value = style_.GetProperty(id);
+    const TGlimmetPropertyValue& value = Style().GetProperty(id);
     if (value.Kind == kind) return {&value, nullptr};
     if ((inherited || value.Kind == TGlimmetValueKind::Inherit) && Parent()) return {nullptr, &std::as_const(*Parent()).Css()};
     return {};
@@ -197,7 +227,7 @@ TGlimmetHtmlTag::TDeclaredSource TGlimmetHtmlTag::FindDeclared(int32_t id, TGlim
 
 const std::vector<TGlimmetCssLength>* TGlimmetHtmlTag::GetLengthListProperty(
     int32_t id, const std::vector<TGlimmetCssLength>* defaultValue) const {
-    const TGlimmetPropertyValue& value = style_.GetProperty(id);
+    const TGlimmetPropertyValue& value = Style().GetProperty(id);
     return value.Kind == TGlimmetValueKind::LengthList && value.LengthList ? value.LengthList.get() : defaultValue;
 }
 
@@ -205,7 +235,7 @@ const TGlimmetPropertyValue* TGlimmetHtmlTag::GetCustomProperty(int32_t id) cons
     for (const TGlimmetElement* element = this; element; element = element->Parent()) {
         const auto* tag = dynamic_cast<const TGlimmetHtmlTag*>(element);
         if (!tag) break;
-        const TGlimmetPropertyValue& value = tag->style_.GetProperty(id);
+        const TGlimmetPropertyValue& value = tag->Style().GetProperty(id);
         if (value.Kind == TGlimmetValueKind::Tokens) return &value;
     }
     return nullptr;

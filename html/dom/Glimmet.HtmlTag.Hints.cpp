@@ -2,10 +2,13 @@
 // hints they become, declared on the element's own style before any style sheet.
 
 #include <charconv>
+#include <cstring>
 
 #include "html/base/Glimmet.StringIds.h"
 #include "html/base/Glimmet.Utils.h"
 #include "html/css/Glimmet.CssTokenizer.h"
+#include "html/dom/Glimmet.Document.h"
+#include "html/dom/Glimmet.ElHints.h"
 #include "html/dom/Glimmet.HtmlTag.h"
 
 namespace quenvail::html {
@@ -42,10 +45,31 @@ bool TGlimmetHtmlTag::ParsePositiveLengthAttribute(std::string_view text, float&
 }
 
 void TGlimmetHtmlTag::AddLengthToken(int32_t propertyId, float value, bool isPercent, bool isInteger) {
-    TGlimmetCssTokenList tokens;
-    tokens.push_back(TGlimmetCssToken::CreateNumeric(isPercent ? kCssPercentage : kCssDimension, value,
-                                                     isInteger ? 0 : 1, isPercent ? "" : "px"));
-    style_.AddParsedProperty(propertyId, tokens, "", false);
+    const auto store = [&](TGlimmetStyle& style) {
+        TGlimmetCssTokenList tokens;
+        tokens.push_back(TGlimmetCssToken::CreateNumeric(isPercent ? kCssPercentage : kCssDimension, value,
+                                                         isInteger ? 0 : 1, isPercent ? "" : "px"));
+        style.AddParsedProperty(propertyId, tokens, "", false);
+    };
+    // The key: the value's bits and the two flags.
+    char key[sizeof value + 2];
+    std::memcpy(key, &value, sizeof value);
+    key[sizeof value] = isPercent ? '%' : 'p';
+    key[sizeof value + 1] = isInteger ? 'i' : 'f';
+    AddHint(propertyId, std::string_view(key, sizeof key), store);
+}
+
+void TGlimmetHtmlTag::AddHint(int32_t propertyId, std::string_view key,
+                              const std::function<void(TGlimmetStyle&)>& store) {
+    TGlimmetDocument* document = Document();
+    if (!ownStyle_ && document && document->DeclaredStyles().InPass() && HintMergesAsStored(Style()))
+        AddLastingStyle(document->DeclaredStyles().HintValues(propertyId, key, store), true);
+    else
+        store(WritableStyle());
+}
+
+void TGlimmetHtmlTag::AddTextHint(int32_t propertyId, std::string_view text) {
+    AddHint(propertyId, text, [&](TGlimmetStyle& style) { style.AddProperty(propertyId, text, "", false); });
 }
 
 bool TGlimmetHtmlTag::SetIntegerPxHint(int32_t propertyId, std::string_view text) {
@@ -81,7 +105,7 @@ void TGlimmetHtmlTag::SetAlignHint(std::string_view value) {
     std::string text(value);
     if (SameTextAscii(value, "center") || SameTextAscii(value, "left") || SameTextAscii(value, "right"))
         text = "-webkit-" + LowerCaseAscii(value);
-    style_.AddProperty(psid_text_align, text, "", false);
+    AddTextHint(psid_text_align, text);
 }
 
 }  // namespace quenvail::html

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "html/css/Glimmet.Style.h"
+#include "html/dom/Glimmet.DeclaredStyles.h"
 #include "html/dom/Glimmet.Element.h"
 
 namespace quenvail::html {
@@ -78,6 +79,10 @@ public:
     void ApplyAttributes() override;
     void GetContentSize(TGlimmetSize& size, float availableWidth) override;
     void AddStyle(const TGlimmetStyle& style) override;
+    // AddStyle for a style that stays alive and unchanged through the document's style pass
+    // (a rule's or a constant hint's): during the pass, while this element's declared style
+    // is shared, the result is the shared step's. CombineMerged when merged, else Combine.
+    void AddLastingStyle(const TGlimmetStyle& style, bool merged);
     void Draw(TGlimmetPaintTarget target, float x, float y, const TGlimmetPosition& clip,
               TGlimmetRenderItem* item) override;
     void DrawBackground(TGlimmetPaintTarget target, float x, float y, const TGlimmetPosition& clip,
@@ -187,14 +192,22 @@ public:
     bool SetLengthHint(int32_t propertyId, std::string_view text);
     bool SetNonZeroLengthHint(int32_t propertyId, std::string_view text);
     void SetAlignHint(std::string_view value);
+    // A hint: while the declared style is shared in the style pass, the step by the hint's
+    // values (stored once per pass for each property and key, the text that decides them);
+    // else store writes it into this element's own style.
+    void AddHint(int32_t propertyId, std::string_view key, const std::function<void(TGlimmetStyle&)>& store);
+    // AddProperty(propertyId, text, "", false) as a hint.
+    void AddTextHint(int32_t propertyId, std::string_view text);
 
     // ---- Fields
     TGlimmetContainer* Container() const;  // the document's host; nullptr without one
     uint8_t InQuirksMode() const;          // the document's quirks byte; 0 without one
     const std::vector<std::string>& ClassNames() const { return classNames_; }
     const std::vector<int32_t>& ClassIds() const { return classIds_; }  // ascending
-    TGlimmetStyle& Style() { return style_; }
-    const TGlimmetStyle& Style() const { return style_; }
+    // The declared style; it may be shared with other elements and is read only.
+    const TGlimmetStyle& Style() const;
+    // The declared style made this element's own (a shared one copied first), to write.
+    TGlimmetStyle& WritableStyle();
     const std::map<std::string, std::string, std::less<>>& Attributes() const { return attributes_; }
     const std::vector<int32_t>& PseudoClasses() const { return pseudoClasses_; }
     bool HasPseudoClass(int32_t id) const;
@@ -224,7 +237,10 @@ private:
     int32_t id_ = kNoStringId;
     std::vector<std::string> classNames_;
     std::vector<int32_t> classIds_;
-    TGlimmetStyle style_;
+    // The declared style: a shared step of the style pass, or one of its own once written
+    // (at most one of the two is set; neither while empty).
+    TGlimmetSharedStyle sharedStyle_;
+    std::unique_ptr<TGlimmetStyle> ownStyle_;
     std::map<std::string, std::string, std::less<>> attributes_;
     std::vector<int32_t> pseudoClasses_;
     int32_t cachedChildIndex_ = 0;

@@ -75,6 +75,7 @@ void TGlimmetStyleSharing::EndPass() {
     inPass_ = false;
     lastTextRun_ = nullptr;
     entries_.clear();
+    sharedEntries_.clear();
     size_ = 0;
 }
 
@@ -107,29 +108,53 @@ size_t TGlimmetStyleSharing::HashOf(const TKey& key, const TGlimmetStyle* style)
     return hash;
 }
 
+size_t TGlimmetStyleSharing::HashOfShared(const TKey& key, const TGlimmetStyle* style) {
+    return Mix(HashOf(key, nullptr), std::hash<const void*>()(style));
+}
+
+const TGlimmetStyleSharing::TSharedEntry* TGlimmetStyleSharing::FindShared(const TKey& key,
+                                                                         const TGlimmetStyle* style) const {
+    const auto found = sharedEntries_.find(HashOfShared(key, style));
+    if (found == sharedEntries_.end()) return nullptr;
+    for (const TSharedEntry& entry : found->second)
+        if (entry.style.get() == style && SameKey(entry.key, key)) return &entry;
+    return nullptr;
+}
+
+void TGlimmetStyleSharing::AddShared(const TKey& key, const TGlimmetSharedStyle& style,
+                                     const TGlimmetCssRecord& record) {
+    sharedEntries_[HashOfShared(key, style.get())].push_back({key, style, record});
+}
+
 bool TGlimmetStyleSharing::SameKey(const TKey& a, const TKey& b) {
     return a.parent == b.parent && a.before == b.before && a.tag == b.tag && a.textRun == b.textRun &&
            a.replaced == b.replaced;
 }
 
-TGlimmetCssRecord TGlimmetStyleSharing::Find(const TKey& key, const TGlimmetStyle* style) const {
+TGlimmetCssRecord TGlimmetStyleSharing::Find(const TKey& key, const TGlimmetStyle* style,
+                                             const TGlimmetSharedStyle& shared) {
     if (!inPass_) return nullptr;
     if (key.textRun && lastTextRun_ && SameKey(lastTextRun_->key, key)) return lastTextRun_->record;
+    const bool byAddress = shared && style && shared.get() == style;
+    if (byAddress)
+        if (const TSharedEntry* entry = FindShared(key, style)) return entry->record;
     const auto found = entries_.find(HashOf(key, style));
     if (found == entries_.end()) return nullptr;
     for (const TEntry& entry : found->second) {
         if (!SameKey(entry.key, key) || (style && !SameStyle(entry.style, *style))) continue;
         if (key.textRun) lastTextRun_ = &entry;
+        if (byAddress) AddShared(key, shared, entry.record);
         return entry.record;
     }
     return nullptr;
 }
 
 void TGlimmetStyleSharing::Add(const TKey& key, const TGlimmetStyle* style, TGlimmetCssRecord record,
-                               TGlimmetCssRecord parent, TGlimmetCssRecord before) {
+                               TGlimmetCssRecord parent, TGlimmetCssRecord before, const TGlimmetSharedStyle& shared) {
     if (!inPass_ || !record) return;
     // A shared record would skip the host's image loads of the elements after the first.
     if (!record->listStyleImage.empty() || (record->background && !record->background->images.empty())) return;
+    if (shared && style && shared.get() == style) AddShared(key, shared, record);
     TEntry entry;
     entry.key = key;
     if (style)

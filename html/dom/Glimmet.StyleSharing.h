@@ -19,6 +19,7 @@
 
 #include "html/css/Glimmet.CssProperties.h"
 #include "html/css/Glimmet.Style.h"
+#include "html/dom/Glimmet.DeclaredStyles.h"
 
 namespace quenvail::html {
 
@@ -49,12 +50,16 @@ public:
     // Whether an element's declared style can take part; false leaves it to compute alone.
     static bool CanShare(const TGlimmetStyle& style);
     // A record computed for the key and style before, or nullptr. style is ignored for text runs.
-    TGlimmetCssRecord Find(const TKey& key, const TGlimmetStyle* style) const;
+    // shared is the element's shared declared style when style is that one, else nullptr:
+    // the elements of one shared style are then found by its address, without comparing
+    // values.
+    TGlimmetCssRecord Find(const TKey& key, const TGlimmetStyle* style,
+                           const TGlimmetSharedStyle& shared = nullptr);
     // Offers a record just computed from the key's two records, which the entry keeps (so
     // that no other record takes their place in memory during the pass); records that asked
     // the host to load an image are not kept.
     void Add(const TKey& key, const TGlimmetStyle* style, TGlimmetCssRecord record, TGlimmetCssRecord parent,
-             TGlimmetCssRecord before);
+             TGlimmetCssRecord before, const TGlimmetSharedStyle& shared = nullptr);
 
     // Keys, kept records and look-ups that found one, for the tests.
     size_t Size() const { return size_; }
@@ -67,8 +72,17 @@ private:
         TGlimmetCssRecord parent;
         TGlimmetCssRecord before;
     };
+    // A key and a shared declared style, which the entry keeps alive for the pass.
+    struct TSharedEntry {
+        TKey key;
+        TGlimmetSharedStyle style;
+        TGlimmetCssRecord record;
+    };
     static size_t HashOf(const TKey& key, const TGlimmetStyle* style);
+    static size_t HashOfShared(const TKey& key, const TGlimmetStyle* style);
     static bool SameKey(const TKey& a, const TKey& b);
+    const TSharedEntry* FindShared(const TKey& key, const TGlimmetStyle* style) const;
+    void AddShared(const TKey& key, const TGlimmetSharedStyle& style, const TGlimmetCssRecord& record);
 
     TGlimmetCssRecord firstTag_;
     TGlimmetCssRecord firstText_;
@@ -77,6 +91,7 @@ private:
     // The runs of one parent come one after another: the last text-run entry is tried first.
     mutable const TEntry* lastTextRun_ = nullptr;
     std::unordered_map<size_t, std::vector<TEntry>> entries_;
+    std::unordered_map<size_t, std::vector<TSharedEntry>> sharedEntries_;
 };
 
 // The first record of a new element: the document's shared one, or one of its own without

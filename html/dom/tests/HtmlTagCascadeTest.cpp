@@ -237,17 +237,17 @@ TEST(HtmlTagCascadeTest, GettersTakeOnlyTheirKindAndInheritWhereTheyShould) {
     auto styled = MakeStyledTree("<div id=p><span id=t>x</span></div>", "#p{font-size:30px;width:40px}");
     TGlimmetHtmlTag* t = styled->ById("t");
     // A keyword where a length is wanted counts as not declared.
-    t->Style().StoreValue(psid_font_size, MakeKeywordValue(1, false));
-    t->Style().StoreValue(psid_width, MakeKeywordValue(1, false));
-    t->Style().StoreValue(psid_height, MakeInheritValue(false));
+    t->WritableStyle().StoreValue(psid_font_size, MakeKeywordValue(1, false));
+    t->WritableStyle().StoreValue(psid_width, MakeKeywordValue(1, false));
+    t->WritableStyle().StoreValue(psid_height, MakeInheritValue(false));
     t->ComputeStyles(false);
     EXPECT_FLOAT_EQ(t->Css().GetFontSize(), 30);  // inherited
     EXPECT_TRUE(t->Css().width.IsPredefined());  // the default
     EXPECT_TRUE(t->Css().height.IsPredefined());  // the parent's auto
     // inherit at the root gives the default.
     TGlimmetHtmlTag* root = styled->tree.root;
-    root->Style().StoreValue(psid_color, MakeInheritValue(false));
-    root->Style().StoreValue(psid_margin_left, MakeInheritValue(false));
+    root->WritableStyle().StoreValue(psid_color, MakeInheritValue(false));
+    root->WritableStyle().StoreValue(psid_margin_left, MakeInheritValue(false));
     root->ComputeStyles(false);
     EXPECT_EQ(ColorText(root->Css().color), ColorText(BlackColor));
     EXPECT_FLOAT_EQ(root->Css().margins.left.Value(), 0);
