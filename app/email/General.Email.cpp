@@ -136,6 +136,7 @@ bool TEmailSender::Send(const TEmailSettings& settings, TEmailMessage message, s
             return false;
         }
         TSmtpEmailSender transport;
+        transport.TotalTimeout = SmtpTimeout;
         return transport.Send(settings, message, error);
     } catch (const std::exception& e) {
         error = e.what();

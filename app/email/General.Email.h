@@ -100,6 +100,9 @@ public:
     // Set once at start-up, before any send.
     std::string SenderName;
     int32_t HourlyLimit = 0;   // 0: no limit
+    // Limit on each whole SMTP operation of a send, so that Shutdown waits for a send
+    // thread at most about this long.
+    int32_t SmtpTimeout = 60000;
     // The local time now; tests set it. Set before any send.
     std::function<std::tm()> LocalClock;
 
@@ -107,7 +110,7 @@ public:
     // settings. Synchronous.
     bool Send(const TEmailSettings& settings, TEmailMessage message, std::string& error);
     // Sends on a thread of its own, then runs the callback (when set) on the main thread
-    // through the main dispatcher. Main thread only.
+    // through the main dispatcher.
     void SendAsync(const TEmailSettings& settings, TEmailMessage message, TEmailSendCallback callback,
                    std::shared_ptr<void> tag = nullptr);
     // Main thread: no callback runs from now on; waits for the send threads, each of which

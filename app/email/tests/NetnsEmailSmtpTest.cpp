@@ -3,11 +3,13 @@
 // port with the lab CA as the CA-file setting, the stored messages read back by python's
 // mail parser (tests/data/read_alert.py); AUTH only with user name and password, the
 // sender address rule, the single text attachment as the body; and the refusals that
-// send nothing: a certificate of another CA, STARTTLS asked of a server without it, a
-// refused password (never shown). A pin makes a self-signed server usable.
+// send nothing: a certificate of another CA or for another host, STARTTLS asked of a
+// server without it, a refused password (never shown). A pin makes a self-signed server
+// usable, and quitting while a server holds DATA open ends without a callback.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "app/email/General.Email.h"
+#include "platform/rtl/Rtl.Dispatcher.h"
 #include "net/smtp/tests/SmtpLab.h"
 
 using namespace quenvail;
@@ -229,6 +232,58 @@ TEST_F(NetnsEmailSmtp, APinMakesASelfSignedServerUsable) {
     const auto [ok, error2] = Send(s, m);
     EXPECT_TRUE(ok) << error2;
     EXPECT_EQ(Stored().size(), 1u);
+}
+
+TEST_F(NetnsEmailSmtp, ACertificateForAnotherHostSendsNothing) {
+    pki().Key("elsewhere", "P-256");
+    pki().Issue("elsewhere", "elsewhere", "ca", "other mail server", "ec_leaf", "IP:10.77.125.9");
+    ASSERT_NO_FATAL_FAILURE(StartServer({"465:tls"}, {}, "elsewhere"));
+    TEmailMessage m;
+    m.Subject = "Alert";
+    m.Recipients = "admin@lab.example";
+    const auto [ok, error] = Send(Settings(2), m);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find("subject alternative names"), std::string::npos) << error;
+    EXPECT_TRUE(Stored().empty());
+}
+
+// The program quits while a server holds the message's DATA unanswered: Shutdown returns
+// once the send has run into its time limit, and the callback never runs.
+TEST_F(NetnsEmailSmtp, ShutdownWhileTheServerHoldsDataRunsNoCallback) {
+    const std::string script = lab().TempDir() + "/hold.json";
+    const std::string log = lab().TempDir() + "/hold.log";
+    std::ofstream(script) << R"({"steps": [{"reply": "220 lab\r\n"}, {"verb": "EHLO", "reply": "250 lab\r\n"},
+        {"verb": "MAIL", "reply": "250 ok\r\n"}, {"verb": "RCPT", "reply": "250 ok\r\n"},
+        {"verb": "DATA", "reply": "354 go on\r\n", "then": "stall"}]})";
+    std::ofstream(log).flush();
+    Peer& server = lab().Spawn("server", {kPython3, SourcePath("net/smtp/tests/data/scripted_smtpd.py"), "25", script,
+                                          log, "--bind", kSmtpServer});
+    ASSERT_TRUE(lab().WaitForTcpPort(server, 25)) << server.Output();
+
+    rtl::MainDispatcher().BindToCurrentThread();
+    int callbacks = 0;
+    {
+        TEmailSender sender;
+        sender.SmtpTimeout = 2000;
+        TEmailMessage m;
+        m.Subject = "Alert";
+        m.Recipients = "admin@lab.example";
+        m.Body = "held";
+        InClient([&] {
+            sender.SendAsync(Settings(0), m, [&](bool, const std::string&, std::shared_ptr<void>) { ++callbacks; });
+            return 0;
+        });
+        const auto dataSent = [&] {
+            for (const std::string& line : ReadLines(log))
+                if (line == "DATA") return true;
+            return false;
+        };
+        ASSERT_TRUE(NetnsLab::WaitUntil(dataSent, std::chrono::seconds(10))) << server.Output();
+        sender.Shutdown();
+        EXPECT_EQ(sender.RunningThreads(), 0u);
+    }
+    rtl::MainDispatcher().RunPending(0);
+    EXPECT_EQ(callbacks, 0);
 }
 
 }  // namespace
