@@ -1,5 +1,6 @@
 // The SMTP transport through the global sender against a real mail server
-// (net/smtp/tests/data/lab_smtpd.py) in the SMTP lab: each connection type on its default
+// (net/smtp/tests/data/lab_smtpd.py) in the SMTP lab, its set-up first checked with swaks:
+// each connection type on its default
 // port with the lab CA as the CA-file setting, the stored messages read back by python's
 // mail parser (tests/data/read_alert.py); AUTH only with user name and password, the
 // sender address rule, the single text attachment as the body; and the refusals that
@@ -124,6 +125,17 @@ std::string LongUtf8Subject() {
     std::string s;
     for (int i = 0; i < 100; ++i) s += "Aé€";   // 300 characters of one, two and three bytes
     return s;
+}
+
+// The set-up itself, checked with a second client: the server's STARTTLS on 587 with the
+// lab CA, verified.
+TEST_F(NetnsEmailSmtp, ASecondClientDeliversOverVerifiedStartTls) {
+    ASSERT_NO_FATAL_FAILURE(StartServer({"587:starttls"}, {}));
+    const ExecResult r = lab().Exec("client", {"swaks", "--server", kSmtpServer, "--port", "587", "--tls",
+                                               "--tls-verify", "--tls-ca-path", pki().Crt("ca"), "--from",
+                                               "from@lab.example", "--to", "admin@lab.example", "--helo", "client.lab"});
+    ASSERT_TRUE(r.Ok()) << r.Describe() << r.out;
+    EXPECT_EQ(Stored().size(), 1u);
 }
 
 TEST_F(NetnsEmailSmtp, EachConnectionTypeDeliversTheWholeAlert) {
