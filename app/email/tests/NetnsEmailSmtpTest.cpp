@@ -1,12 +1,12 @@
 // The SMTP transport through the global sender against a real mail server
 // (net/smtp/tests/data/lab_smtpd.py) in the SMTP lab, its set-up first checked with swaks:
-// each connection type on its default
-// port with the lab CA as the CA-file setting, the stored messages read back by python's
-// mail parser (tests/data/read_alert.py); AUTH only with user name and password, the
-// sender address rule, the single text attachment as the body; and the refusals that
-// send nothing: a certificate of another CA or for another host, STARTTLS asked of a
-// server without it, a refused password (never shown). A pin makes a self-signed server
-// usable, and quitting while a server holds DATA open ends without a callback.
+// each connection type on its default port with the lab CA as the CA-file setting, the
+// stored messages read back by python's mail parser (tests/data/read_alert.py); AUTH only
+// with user name and password, the sender address rule, the single text attachment as
+// the body; and the refusals that send nothing: a certificate of another CA or for
+// another host, STARTTLS asked of a server without it, a refused password (never shown).
+// A pin makes a self-signed server usable, and quitting while a server holds DATA open
+// ends without a callback.
 
 #include <gtest/gtest.h>
 
@@ -225,6 +225,16 @@ TEST_F(NetnsEmailSmtp, UntrustedOrUnsecuredServersGetNothing) {
     const auto [ok2, error2] = Send(Settings(1), m);
     EXPECT_FALSE(ok2);
     EXPECT_EQ(error2, "SMTP server does not advertise required STARTTLS");
+
+    // Credentials on an unsecured connection: the password is never sent in clear.
+    TEmailSettings clear = Settings(0);
+    clear.Port = 587;
+    clear.UserName = kUser;
+    clear.Password = kPassword;
+    const auto [ok3, error3] = Send(clear, m);
+    EXPECT_FALSE(ok3);
+    EXPECT_NE(error3.find("the password is not sent"), std::string::npos) << error3;
+    EXPECT_EQ(error3.find(kPassword), std::string::npos);
 
     EXPECT_TRUE(Stored().empty());
 }
