@@ -106,6 +106,9 @@ TSmtpBytes TWireloMailMessage::BuildMessage() const {
         w.Append("Content-Transfer-Encoding", "quoted-printable");
         w.AppendRaw("\r\n");
         w.AppendRaw(mailtext::QuotedPrintable(Body));
+        // The line break before a boundary belongs to the boundary, so a body that ends
+        // in a line break needs one more to keep it.
+        if (!Body.empty() && (Body.back() == '\n' || Body.back() == '\r')) w.AppendRaw("\r\n");
         for (const TWireloMailAttachment& a : Attachments) {
             w.AppendRaw("--" + boundary + "\r\n");
             const std::string partType = a.ContentType.empty() ? "application/octet-stream" : a.ContentType;

@@ -217,6 +217,10 @@ TEST(SmtpMailMessage, AttachmentParts) {
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     EXPECT_EQ(text.find("hidden"), std::string::npos);
 
+    // The line break that ends the body stays with the body, not with the boundary after it.
+    m.Body = "Hello\n";
+    EXPECT_NE(Text(m.BuildMessage()).find("\r\n\r\nHello\r\n\r\n--b1\r\n"), std::string::npos);
+
     m.Boundary.clear();
     EXPECT_TRUE(HasToken(Text(m.BuildMessage()), "boundary=\"----wirelo-", "\"\r\n"));
 }
