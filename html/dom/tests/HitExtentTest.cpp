@@ -56,6 +56,40 @@ TEST(HitExtentTest, ChildrenOutsideTheirParentsBoxAreStillFound) {
     }
 }
 
+TEST(HitExtentTest, EveryPointOfAMixedPageAnswersAsTheWholeWalk) {
+    auto page = MakeInputPage(
+        R"(<div id="a" style="height: 30px"><p id="ap">some words that wrap <b id="ab">bold words</b> on</p>)"
+        R"(<div id="af" style="float: right; width: 40px; height: 60px"></div></div>)"
+        R"(<div id="r" style="position: relative; top: 15px; height: 20px"><i id="ri">moved</i></div>)"
+        R"(<div id="o" style="height: 20px; overflow: hidden"><div id="oc" style="height: 80px">clipped</div></div>)"
+        R"(<div id="t" style="transform: translateX(60px); width: 50px; height: 20px">turned</div>)"
+        R"(<div id="x" style="height: 10px"><div id="xa" style="position: absolute; left: 200px; width: 30px; height:)"
+        R"( 30px"></div><div id="xm" style="margin-left: -10px; height: 40px; width: 20px"></div></div>)"
+        R"(<ul><li id="li">item</li></ul><table><tr><td id="td">cell <span id="ts">text</span></td></tr></table>)",
+        "div, p { width: 150px } html, body { height: 0 }", 300);
+    TGlimmetRenderItem* root = page->document->RootRenderItem();
+    std::vector<TGlimmetElement*> pruned;
+    for (float y = -10; y < 320; y += 4)
+        for (float x = -15; x < 300; x += 4) pruned.push_back(root->GetElementByPoint({}, x, y, x, y));
+    // The whole walk: no item keeps a valid extent.
+    std::vector<TGlimmetRenderItem*> items{root};
+    size_t bounded = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        bounded += items[i]->HitExtentLayout != 0 ? 1 : 0;
+        items[i]->HitExtentLayout = 0;
+        items.insert(items.end(), items[i]->Children().begin(), items[i]->Children().end());
+    }
+    size_t i = 0, answered = 0;
+    for (float y = -10; y < 320; y += 4)
+        for (float x = -15; x < 300; x += 4, ++i) {
+            TGlimmetElement* whole = root->GetElementByPoint({}, x, y, x, y);
+            answered += whole ? 1 : 0;
+            ASSERT_EQ(pruned[i], whole) << "at " << x << ", " << y;
+        }
+    EXPECT_GT(answered, pruned.size() / 8) << "the points cover the page";
+    EXPECT_GT(bounded, items.size() / 3) << "the walk had subtrees to pass by";
+}
+
 TEST(HitExtentTest, ExtentsPassByMissedRowsAndFollowAHoverTransform) {
     auto page = MakeInputPage(R"(<div id="r1">one</div><div id="r2">two</div><div id="r3">three</div>)",
                               "div { width: 50px } #r2:hover { transform: translateX(200px) }");
