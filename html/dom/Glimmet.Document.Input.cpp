@@ -56,6 +56,32 @@ bool TGlimmetDocument::OnMouseOver(std::vector<TGlimmetPosition>& redraw, float 
     return changed;
 }
 
+void TGlimmetDocument::ReleasePointerChains(TGlimmetElement* removed) {
+    // A removed element taken out of its parent first has lost its ancestors: no element
+    // keeps the state, and the next move or press sets it afresh.
+    const auto clearEverywhere = [this](int32_t pseudoClass) {
+        ForEachElement([pseudoClass](TGlimmetElement* e) { e->SetPseudoClass(pseudoClass, false); });
+    };
+    // No release can reach a pressed element that is gone: its chain loses :active now.
+    if (TGlimmetElement* pressed = PressedElement; InChainOf(removed, pressed)) {
+        for (TGlimmetElement* e = pressed; e; e = e->Parent()) e->SetPseudoClass(psid_active, false);
+        if (!removed->Parent()) clearEverywhere(psid_active);
+        PressedElement = nullptr;
+    }
+    // The hover moves to the removed element's parent: its chain stays hovered, so the next
+    // move keeps the common ancestors hovered and clears the rest. The elements between the
+    // old hovered one and the removed one lose their states (some outlive the removal).
+    if (TGlimmetElement* hovered = HoveredElement; InChainOf(removed, hovered)) {
+        for (TGlimmetElement* e = hovered;; e = e->Parent()) {
+            e->SetPseudoClass(psid_hover, false);
+            e->SetPseudoClass(psid_active, false);
+            if (e == removed) break;
+        }
+        HoveredElement = removed->Parent();
+        if (!HoveredElement) clearEverywhere(psid_hover);
+    }
+}
+
 bool TGlimmetDocument::OnMouseLeave(std::vector<TGlimmetPosition>& redraw) {
     bool changed = false;
     if (TGlimmetElement* hovered = HoveredElement) {

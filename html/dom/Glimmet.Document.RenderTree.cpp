@@ -280,6 +280,7 @@ float TGlimmetDocument::Render(float maxWidth) {
     }
     TGlimmetSize extent;
     renderRoot_->CalcContentSize(extent, 0, 0);
+    renderRoot_->RecordHitExtents();
     contentWidth_ = extent.width;
     contentHeight_ = extent.height;
     return used;

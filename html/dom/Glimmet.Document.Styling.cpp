@@ -85,6 +85,8 @@ void TGlimmetDocument::RemoveGenerated() {
     SweepElements([this](size_t, TGlimmetElement* element) {
         const int32_t tag = element->GetTag();
         if (tag != psid__tag_before && tag != psid__tag_after) return;
+        // Forgotten while still linked, so that a hover on it passes to its parent.
+        ForgetElement(element);
         if (TGlimmetElement* parent = element->Parent()) parent->RemoveChild(element);
         RemoveElement(element);
     });

@@ -110,6 +110,7 @@ void TGlimmetDocument::RemoveElement(TGlimmetElement* element) {
 }
 
 void TGlimmetDocument::ForgetElement(TGlimmetElement* element) {
+    ReleasePointerChains(element);
     for (TGlimmetElement** reference :
          {&HoveredElement, &PressedElement, &FocusedElement, &SelectionAnchor, &SelectionFocus, &WordOrigin,
           &titleElement_, &root_})

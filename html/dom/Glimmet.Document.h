@@ -296,6 +296,9 @@ private:
     static bool UnderDisplayNone(const TGlimmetElement* element);
     // The root's dynamic refresh, when there is a root.
     void RefreshDynamic(std::vector<TGlimmetPosition>& redraw);
+    // A removed element on the hovered or pressed chain: the pointer states of the elements
+    // that stay are left as a later move or release expects them.
+    void ReleasePointerChains(TGlimmetElement* removed);
     // Visits every element from the last to the first with its slot; the visit may empty
     // slots (its own or others), and the list is compacted once, at the end.
     void SweepElements(const std::function<void(size_t index, TGlimmetElement* element)>& visit);

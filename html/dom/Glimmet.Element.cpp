@@ -249,6 +249,10 @@ bool TGlimmetElement::RefreshDynamicStyles(std::vector<TGlimmetPosition>& redraw
             ComputeStyles(true);
         changed = true;
     }
+    // A hit test reaches such a box through other coordinates than layout left it in.
+    if (css_->HasTransform() || css_->position == TGlimmetPositionKind::Fixed ||
+        css_->position == TGlimmetPositionKind::Sticky)
+        for (TGlimmetRenderItem* item : renderItems_) item->ForgetHitExtents();
     for (TGlimmetElement* child : children_)
         if (child->RefreshDynamicStyles(redraw)) changed = true;
     return changed;

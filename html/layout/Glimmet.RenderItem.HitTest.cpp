@@ -101,6 +101,7 @@ TGlimmetElement* TGlimmetRenderItem::HitTestLayer(int32_t layer, int32_t z, cons
     const TGlimmetPoint local = LocalPoint(*this, x, y);
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
         TGlimmetRenderItem& child = **it;
+        if (child.HitExtentMisses(local.x, local.y)) continue;
         // A child that clips on both axes answers nothing in any layer outside its border box.
         if (child.Skip || (child.ClipsContent && !BorderBox(child).ContainsPoint(local.x, local.y))) continue;
         if (!child.IsDisplayed() || IsInlineText(child) || child.HasInvalidTransform()) continue;

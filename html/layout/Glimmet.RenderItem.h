@@ -102,6 +102,16 @@ public:
                                           float y, float clientX, float clientY);
     // The text element under the point, and the visible one nearest to it.
     virtual TGlimmetElement* GetTextAtPoint(float x, float y);
+    // ---- Hit extents (Glimmet.RenderItem.HitExtent.cpp)
+    // Records, for every item of the subtree that it can bound cheaply, the box holding all
+    // that a hit test can answer inside it, in its parent's content coordinates; called at the
+    // end of a document layout, valid until the next one starts.
+    void RecordHitExtents();
+    // A style change that moves what a hit test answers without a layout (a transform, a
+    // fixed or sticky position): the item and its ancestors are walked whole from now on.
+    void ForgetHitExtents();
+    // The recorded extent is valid and misses the point (in the parent's content coordinates).
+    bool HitExtentMisses(float x, float y) const;
     virtual TGlimmetElement* GetNearestText(float x, float y);
 
     // ---- Painting and hit testing (Glimmet.RenderItem.Paint.cpp, .HitTest.cpp)
@@ -245,6 +255,9 @@ public:
     // The positioned items whose nearest positioned ancestor this item is (for the root
     // item also those without one), by z-index. Not owned; rebuilt by every layout.
     std::vector<TGlimmetRenderItem*> PositionedItems;
+    // The extent of the subtree and the layout that recorded it; 0 when it is not bounded.
+    TGlimmetPosition HitExtent;
+    uint64_t HitExtentLayout = 0;
 
 protected:
     // A length in pixels against a percentage base, with the element's font metrics.

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "html/base/Glimmet.ScopeExit.h"
 #include "html/base/Glimmet.StringIds.h"
 #include "html/dom/Glimmet.Document.h"
+#include "html/dom/Glimmet.ElBeforeAfter.h"
 #include "html/dom/Glimmet.HtmlTag.h"
 #include "html/dom/tests/DocumentInputPage.h"
 #include "html/layout/Glimmet.RenderItem.h"
@@ -66,6 +69,58 @@ TEST(DocumentInputTest, HoverAndPressFollowThePointerAlongTheTree) {
     EXPECT_EQ(page->Count("SetCursor auto"), 1u);
 }
 
+TEST(DocumentInputTest, RemovingTheHoveredElementLeavesNoStateStuck) {
+    // Each way the hovered and pressed element can go; what stays hovered passes to the
+    // next move as any hover chain does.
+    struct TCase {
+        const char* name;
+        std::function<void(InputPage&)> remove;
+        const char* hoveredAfter;  // the ids holding :hover right after the removal
+    };
+    const std::vector<TCase> cases{
+        {"SetInnerHtml over it", [](InputPage& page) { page.document->SetInnerHtml(page.El("a"), "<i>zz</i>"); },
+         "outer a"},
+        {"RemoveElement out of its parent",
+         [](InputPage& page) {
+             TGlimmetElement* s = page.El("s");
+             s->Parent()->RemoveChild(s);
+             page.document->RemoveElement(s);
+         },
+         ""},
+        {"a restyle freeing a generated box", [](InputPage& page) { page.document->Restyle(); }, "outer a"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegisterGeneratedContent();
+        const TOnScopeExit noFactory([] { SetPseudoElementFactory(nullptr); });
+        auto page = MakeInputPage(
+            R"(<div id="outer"><div id="a"><span id="s">xx</span></div><div id="b">yy</div></div>)",
+            "#a::before { content: 'gen'; display: block }");
+        const std::vector<std::string> ids{"outer", "a", "b"};
+        // The restyle frees only the generated box; the other removals take the span.
+        TGlimmetPoint target = page->Centre("s");
+        if (std::string(c.name).find("generated") != std::string::npos)
+            page->document->ForEachElement([&](TGlimmetElement* e) {
+                if (e->GetTag() != psid__tag_before || !e->FirstRenderItem()) return;
+                const TGlimmetPosition box = e->FirstRenderItem()->GetBorderBoxPlacement();
+                target = {box.x + 2, box.y + box.height / 2};
+            });
+        page->Over(target);
+        page->Down(target);
+        ASSERT_EQ(Holding(*page, psid_hover, ids), "outer a");
+        ASSERT_NE(page->document->HoveredElement, page->El("a"));
+        c.remove(*page);
+        EXPECT_EQ(Holding(*page, psid_hover, ids), c.hoveredAfter);
+        EXPECT_EQ(Holding(*page, psid_active, ids), "") << "no release can reach the pressed element";
+        page->document->Restyle();  // as the change of content asks for
+        page->document->Render(400);
+        page->Up(page->Centre("b"));
+        page->Over(page->Centre("b"));
+        EXPECT_EQ(Holding(*page, psid_hover, ids), "outer b");
+        EXPECT_EQ(Holding(*page, psid_active, ids), "");
+    }
+}
+
 TEST(DocumentInputTest, LeavingTheViewCancelsThePressWithoutAClick) {
     auto page = MakeInputPage(R"(<a id="l" href="u">link</a>)", "");
     page->Over(page->Centre("l"));
@@ -101,6 +156,8 @@ TEST(DocumentInputTest, ClickTriggersOnPressAndOnRelease) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        RegisterGeneratedContent();
+        const TOnScopeExit noFactory([] { SetPseudoElementFactory(nullptr); });
         auto page = MakeInputPage(R"(<p><a id="l" href="u">go <b id="inner">here</b></a></p><p id="other">x</p>)", "");
         page->container.ClickTrigger = c.trigger;
         page->Down(page->Centre(c.press));

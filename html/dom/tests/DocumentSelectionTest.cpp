@@ -177,9 +177,10 @@ TEST(DocumentSelectionTest, NoReferenceOutlivesItsElement) {
     document.Render(400);
     setEverything();
     document.SetInnerHtml(page->El("host"), "<b>new</b>");
-    for (TGlimmetElement* reference : {document.HoveredElement, document.PressedElement, document.FocusedElement,
-                                       document.SelectionAnchor, document.SelectionFocus, document.WordOrigin})
+    for (TGlimmetElement* reference : {document.PressedElement, document.FocusedElement, document.SelectionAnchor,
+                                       document.SelectionFocus, document.WordOrigin})
         EXPECT_EQ(reference, nullptr);
+    EXPECT_EQ(document.HoveredElement, page->El("host")) << "the hover passes to the element that stays";
     EXPECT_FALSE(document.HasSelection());
     driveEverything({5, 5});
 

@@ -188,7 +188,7 @@ TEST_F(GeneratedContentTest, ChangedContentRetiresTheOldChildrenUntilTheRebuild)
     EXPECT_EQ(Runs(before), "new");
     EXPECT_EQ(before->RetiredCount(), 1u);
     EXPECT_EQ(old->Parent(), before);  // still alive for the old render tree
-    EXPECT_EQ(page.document->HoveredElement, nullptr);
+    EXPECT_EQ(page.document->HoveredElement, before) << "the hover passes to the parent that stays";
     EXPECT_TRUE(page.document->IsDirty());
 
     page.document->RebuildRenderTree();
