@@ -80,6 +80,12 @@ void TGlimmetDocument::ReleasePointerChains(TGlimmetElement* removed) {
         HoveredElement = removed->Parent();
         if (!HoveredElement) clearEverywhere(psid_hover);
     }
+    // A focused element that goes takes the focus with it: its ancestors lose focus-within.
+    if (TGlimmetElement* focused = FocusedElement; InChainOf(removed, focused)) {
+        focused->SetPseudoClass(psid_focus, false);
+        if (!removed->Parent()) clearEverywhere(psid_focus_within);
+        FocusedElement = nullptr;
+    }
 }
 
 bool TGlimmetDocument::OnMouseLeave(std::vector<TGlimmetPosition>& redraw) {

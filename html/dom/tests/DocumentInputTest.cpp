@@ -121,6 +121,30 @@ TEST(DocumentInputTest, RemovingTheHoveredElementLeavesNoStateStuck) {
     }
 }
 
+TEST(DocumentInputTest, RemovingTheFocusedElementLeavesNoFocusWithin) {
+    const struct {
+        const char* name;
+        void (*remove)(InputPage&);
+    } cases[] = {
+        {"SetInnerHtml over its parent", [](InputPage& page) { page.document->SetInnerHtml(page.El("box"), "<i>x</i>"); }},
+        {"RemoveElement out of its parent",
+         [](InputPage& page) {
+             TGlimmetElement* f = page.El("f");
+             f->Parent()->RemoveChild(f);
+             page.document->RemoveElement(f);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = MakeInputPage(R"(<div id="outer"><div id="box"><field id="f"></field></div></div>)", "");
+        ASSERT_TRUE(page->document->FocusNext(false));
+        ASSERT_EQ(Holding(*page, psid_focus_within, {"outer", "box"}), "outer box");
+        c.remove(*page);
+        EXPECT_EQ(page->document->FocusedElement, nullptr);
+        EXPECT_EQ(Holding(*page, psid_focus_within, {"outer", "box"}), "");
+    }
+}
+
 TEST(DocumentInputTest, LeavingTheViewCancelsThePressWithoutAClick) {
     auto page = MakeInputPage(R"(<a id="l" href="u">link</a>)", "");
     page->Over(page->Centre("l"));
