@@ -29,8 +29,8 @@ void TGlimmetFlexItemColumn::InitDirection(const TGlimmetContainingSize& cs, TGl
     if (css.margins.bottom.IsPredefined()) AutoMarginMainEnd.Assign(0);
     AutoMarginCrossStart = css.margins.left.IsPredefined();
     AutoMarginCrossEnd = css.margins.right.IsPredefined();
-    const float base = cs.height.value;
     const bool heightAuto = cs.height.kind == kSizeValueAuto;
+    const float base = heightAuto ? 0.0f : cs.height.value;
     const float extras = VerticalExtras();
     // The item's height when it lays out in the container's width.
     const auto measureHeight = [&] {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.FlexItem.h"
 #include "html/layout/Glimmet.RenderItem.h"
 
@@ -16,11 +17,6 @@ namespace {
 bool IsKnown(const TGlimmetSizeValue& value) { return value.kind != kSizeValueAuto && value.kind != kSizeValueNone; }
 bool IsSet(const TGlimmetSizeValue& value) { return value.kind != kSizeValueNone; }
 
-// The mode of the line's own layout of an item: content mode when placing it lays it out
-// again, so that the memo answers it.
-uint32_t LineLayoutMode(const TGlimmetFlexItem& item, uint32_t exact) {
-    return item.IsLaidOutWhenPlaced() ? exact | 4u : exact;
-}
 
 }  // namespace
 
@@ -57,7 +53,7 @@ void TGlimmetFlexLine::LayoutRowItems(const TGlimmetContainingSize& cs, TGlimmet
     for (const std::unique_ptr<TGlimmetFlexItem>& item : Items) {
         TGlimmetRenderItem& r = *item->Item;
         const float width = std::max(0.0f, item->MainSize - item->HorizontalExtras());
-        item->RenderAt(TGlimmetContainingSize::WithWidth(cs, LineLayoutMode(*item, 1), width), fc, 0, 0);
+        item->RenderAt(TGlimmetContainingSize::WithWidth(cs, 1, width), fc, 0, 0);
         if (item->Align == TGlimmetFlexAlign::Baseline) {
             FirstBaseline.kind = WrapReverse ? 2 : 1;
             const float b = r.GetFirstBaseline();
@@ -83,11 +79,18 @@ void TGlimmetFlexLine::LayoutColumnItems(const TGlimmetContainingSize& cs, TGlim
         TGlimmetRenderItem& r = *item->Item;
         // The width the item needs in the container, then its layout at that width and at
         // its main size.
-        const float need = item->RenderAt(TGlimmetContainingSize::WithWidth(cs, 4, cs.renderWidth.value), fc, 0, 0);
+        const float need = item->RenderAt(TGlimmetContainingSize::WithWidth(cs, 4, std::max(0.0f, cs.renderWidth.value)), fc, 0, 0);
         const float width = std::max(0.0f, need - item->HorizontalExtras());
         const float height = std::max(0.0f, item->MainSize - item->VerticalExtras());
-        item->RenderAt(TGlimmetContainingSize::WithSize(cs, LineLayoutMode(*item, 3), width, height), fc, 0, 0);
-        MainSize += r.OuterHeight();
+        if (item->IsLaidOutWhenPlaced() && r.Element()->Css().aspectRatio <= 0) {
+            // Both sizes fixed: the box is as wide as measured and as high as given, and
+            // placing it lays it out for good. A layout per line here would measure nested
+            // columns once per height that each level around them offers.
+            MainSize += std::max(0.0f, height - r.BoxSizingHeightPart()) + r.TopOffset() + r.BottomOffset();
+        } else {
+            item->RenderAt(TGlimmetContainingSize::WithSize(cs, 3, width, height), fc, 0, 0);
+            MainSize += r.OuterHeight();
+        }
         CrossSize = std::max(CrossSize, r.OuterWidth());
     }
     if (limit) CrossSize = std::min(CrossSize, *limit);

@@ -5,6 +5,7 @@
 
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.FlexItem.h"
+#include "html/layout/Glimmet.RenderBlock.h"
 #include "html/layout/Glimmet.RenderItem.h"
 
 namespace quenvail::html {
@@ -57,10 +58,16 @@ void TGlimmetFlexItemRow::InitDirection(const TGlimmetContainingSize& cs, TGlimm
     case kBasisMinContent:
         BaseSize = measured ? narrowest : measureNarrowest();
         break;
-    case kBasisMaxContent:
-        RenderAt(TGlimmetContainingSize::WithWidth(cs, 4, base), fc, 0, 0);
-        BaseSize = Item->OuterWidth();
+    case kBasisMaxContent: {
+        // Shrink-to-fit in the container's width; a box whose content fitted a wider width
+        // answers from that measure, so containers nested in measured containers measure
+        // their items once rather than once per width each level around them offers.
+        const TGlimmetShrinkMeasure measure =
+            MeasureShrinkToFit(*Item, ItemSize(TGlimmetContainingSize::WithWidth(cs, 0, base)), fc, 0, 0);
+        Item->CalcBoxModel(base);
+        BaseSize = measure.need + Item->LeftOffset() + Item->RightOffset();
         break;
+    }
     case kBasisLength:
         BaseSize = TGlimmetCssLength::CalcPercent(css.flexBasis, base) + extras;
         break;
@@ -94,17 +101,16 @@ void TGlimmetFlexItemRow::SetCrossPosition(float p) { Item->Pos.y = p + Item->To
 float TGlimmetFlexItemRow::GetMainOuterSize() const { return Item->OuterWidth(); }
 float TGlimmetFlexItemRow::GetCrossOuterSize() const { return Item->OuterHeight(); }
 
-bool TGlimmetFlexItemRow::IsLaidOutWhenPlaced() const {
-    return Stretches() && !HasAutoCrossMargin() && Item->Element()->Css().height.IsPredefined();
-}
-
 void TGlimmetFlexItemRow::AlignStretch(const TGlimmetFlexLine& line, const TGlimmetContainingSize& cs,
                                        TGlimmetFormattingContext* fc) {
     SetCrossPosition(line.CrossStart);
     if (!Item->Element()->Css().height.IsPredefined()) return;
     const float width = Item->Pos.width + Item->BoxSizingWidthPart();
-    const float height = std::max(0.0f, line.CrossSize - (Item->TopOffset() + Item->BottomOffset())) +
-                         Item->BoxSizingHeightPart();
+    const float stretched = std::max(0.0f, line.CrossSize - (Item->TopOffset() + Item->BottomOffset()));
+    // The same height again lays the same boxes out: laying every level of nested stretched
+    // items out twice would double the work at each level.
+    if (stretched == Item->Pos.height && !UsesPercentHeights(*Item)) return;
+    const float height = stretched + Item->BoxSizingHeightPart();
     RenderAt(TGlimmetContainingSize::WithSize(cs, 3, width, height), fc, Item->Pos.x - Item->LeftOffset(),
              Item->Pos.y - Item->TopOffset());
     ApplyMainAutoMargins();

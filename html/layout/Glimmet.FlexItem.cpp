@@ -3,8 +3,10 @@
 
 #include "html/layout/Glimmet.FlexItem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.RenderItem.h"
@@ -22,23 +24,48 @@ int32_t FlexFactorThousandths(float factor, int32_t negativeAs) {
 
 TGlimmetFlexItem::TGlimmetFlexItem(TGlimmetRenderItem* item) : Item(item) {}
 
+namespace {
+bool SizesBorderBox(const TGlimmetRenderItem& item) { return item.Element() && item.Element()->Css().boxSizing == 1; }
+}  // namespace
+
 float TGlimmetFlexItem::HorizontalExtras() const {
-    return Item->Margins.Width() + (Item->BoxSizingWidthPart() > 0 ? 0.0f : Item->Paddings.Width() + Item->Borders.Width());
+    return Item->Margins.Width() + (SizesBorderBox(*Item) ? 0.0f : Item->Paddings.Width() + Item->Borders.Width());
 }
 
 float TGlimmetFlexItem::VerticalExtras() const {
-    const bool borderBox = Item->Element() && Item->Element()->Css().boxSizing == 1;
-    return Item->Margins.Height() + (borderBox ? 0.0f : Item->Paddings.Height() + Item->Borders.Height());
+    return Item->Margins.Height() + (SizesBorderBox(*Item) ? 0.0f : Item->Paddings.Height() + Item->Borders.Height());
+}
+
+TGlimmetContainingSize TGlimmetFlexItem::ItemSize(const TGlimmetContainingSize& size) {
+    TGlimmetContainingSize result = size;
+    result.width.kind = kSizeValueAbsolute;
+    if (result.height.kind == kSizeValueAuto && (result.sizeMode & 2u) == 0) result.height.value = 0;
+    return result;
 }
 
 float TGlimmetFlexItem::RenderAt(const TGlimmetContainingSize& size, TGlimmetFormattingContext* fc, float x, float y) {
-    const float result = Item->Render(size, fc, false, x, y);
+    const float result = Item->Render(ItemSize(size), fc, false, x, y);
     if (size.sizeMode & 4u) {
         const float left = Item->Pos.x - Item->LeftOffset();
         Item->CalcBoxModel(boxBase_);
         Item->Pos.x = left + Item->LeftOffset();
     }
     return result;
+}
+
+bool UsesPercentHeights(const TGlimmetRenderItem& item) {
+    std::vector<const TGlimmetRenderItem*> pending{&item};
+    while (!pending.empty()) {
+        const TGlimmetRenderItem* current = pending.back();
+        pending.pop_back();
+        if (const TGlimmetElement* element = current->Element()) {
+            const TGlimmetCssProperties& css = element->Css();
+            for (const TGlimmetCssLength* length : {&css.height, &css.minHeight, &css.maxHeight, &css.flexBasis})
+                if (length->UsesPercent()) return true;
+        }
+        pending.insert(pending.end(), current->Children().begin(), current->Children().end());
+    }
+    return false;
 }
 
 bool TGlimmetFlexItem::Stretches() const {
@@ -51,6 +78,9 @@ bool TGlimmetFlexItem::Stretches() const {
     }
 }
 
+// A row item stretched to the height it already has is not laid out again.
+bool TGlimmetFlexItem::IsLaidOutWhenPlaced() const { return false; }
+
 void TGlimmetFlexItem::FitCrossSize(const TGlimmetFlexLine&, const TGlimmetContainingSize&,
                                     TGlimmetFormattingContext*) {}
 
@@ -59,7 +89,8 @@ void TGlimmetFlexItem::Init(const TGlimmetContainingSize& cs, TGlimmetFormatting
     const TGlimmetCssProperties& css = Item->Element()->Css();
     Grow = FlexFactorThousandths(css.flexGrow, 0);
     Shrink = FlexFactorThousandths(css.flexShrink, 1000);
-    boxBase_ = cs.renderWidth.value;
+    // A container narrower than its own paddings offers no room rather than less than none.
+    boxBase_ = std::max(0.0f, cs.renderWidth.value);
     Item->CalcBoxModel(boxBase_);
     Order = css.order;
     InitDirection(cs, fc);

@@ -58,6 +58,9 @@ enum class TGlimmetFlexClamp : uint8_t { None = 0, Inflexible = 1, Min = 2, Max 
 // factor gives negativeAs.
 int32_t FlexFactorThousandths(float factor, int32_t negativeAs);
 
+// Whether the item or a box inside it sizes a height by a percentage.
+bool UsesPercentHeights(const TGlimmetRenderItem& item);
+
 class TGlimmetFlexItem {
 public:
     explicit TGlimmetFlexItem(TGlimmetRenderItem* item);
@@ -84,14 +87,19 @@ public:
                                TGlimmetFormattingContext* fc) = 0;
     virtual void FitCrossSize(const TGlimmetFlexLine& line, const TGlimmetContainingSize& cs,
                               TGlimmetFormattingContext* fc);
-    // Whether Place lays the item out once more for its cross size: the line's own layout
-    // of it then only measures.
-    virtual bool IsLaidOutWhenPlaced() const = 0;
+    // Whether Place always lays the item out once more for its cross size, so that the
+    // line's own layout of it only needs its sizes.
+    virtual bool IsLaidOutWhenPlaced() const;
 
     // Margins on both sides of an axis, and paddings and borders unless the box sizes its
     // border box: what turns a CSS length into a margin-box size.
     float HorizontalExtras() const;
     float VerticalExtras() const;
+    // The containing size an item is laid out in, told apart only by what layout reads of
+    // it: the kind of the offered width and the value of an auto height that the size
+    // mode does not fix are read by no layout, and one value for each lets the layout memo answer the same item measured at
+    // the same size, wherever the container's own size came from.
+    static TGlimmetContainingSize ItemSize(const TGlimmetContainingSize& size);
     // Lays the render item out with its margin-box corner at (x, y); a layout in content
     // mode resolves the box model against 0, so the item's own is put back after it.
     float RenderAt(const TGlimmetContainingSize& size, TGlimmetFormattingContext* fc, float x, float y);
@@ -137,7 +145,6 @@ public:
                       TGlimmetFormattingContext* fc) override;
     void AlignBaseline(const TGlimmetFlexLine& line, const TGlimmetContainingSize& cs,
                        TGlimmetFormattingContext* fc) override;
-    bool IsLaidOutWhenPlaced() const override;
 };
 
 class TGlimmetFlexItemColumn : public TGlimmetFlexItem {

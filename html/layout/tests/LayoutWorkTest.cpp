@@ -77,6 +77,13 @@ const TNesting kMeasuringNestings[] = {
      "div { display: inline-block } .f { display: inline; padding: 0 2px; border-left: 1px solid }", true},
     {"inline blocks after text inside padded inline boxes",
      "div { display: inline-block } .f { display: inline; padding: 0 2px }", true, "x"},
+    // Flex items measure their narrowest and widest content before the line lays them out.
+    {"flex rows", "div { display: flex; padding-left: 1px }", false},
+    {"flex columns centring their items", "div { display: flex; flex-direction: column; align-items: center }", false,
+     "x"},
+    {"wrapping inline flex columns in flex rows",
+     "div { display: flex; column-gap: 2px } .f { display: inline-flex; flex-flow: column wrap; max-height: 400px }",
+     true},
 };
 
 std::string NestedMarkup(const TNesting& nesting, int depth) {
