@@ -1,7 +1,9 @@
 // Box trees, the one description that the layout comparisons and the flex benchmark hand to
 // both sides: a node is {"id": "n0", "style": {...}, "children": [...]}, its style keyed by
 // CSS property names, a number a length in px (flex-grow, flex-shrink and order are plain
-// numbers), a string a keyword or a percentage ("50%"). This module writes a tree as an
+// numbers), a string a keyword or a percentage ("50%"); an optional "tag" names the
+// element of the page ("div" when absent; "br" is written as a void element), the oracle
+// seeing every node as a box. This module writes a tree as an
 // HTML page for our engine and builds it as a taffy-layout tree, with every box read back
 // as a border box in document coordinates, as the layout harness writes ours:
 //   {"height": H, "boxes": {"n0": [x, y, w, h], ...}}
@@ -54,11 +56,13 @@ export function treeToHtml(root) {
     const pending = [{ node: root, close: false }];
     while (pending.length) {
         const { node, close } = pending.pop();
+        const tag = node.tag || 'div';
         if (close) {
-            out.push('</div>');
+            out.push(`</${tag}>`);
             continue;
         }
-        out.push(`<div id="${node.id}" style="${styleText(node.style || {})}">`);
+        out.push(`<${tag} id="${node.id}" style="${styleText(node.style || {})}">`);
+        if (tag === 'br') continue;
         pending.push({ node, close: true });
         const children = node.children || [];
         for (let i = children.length - 1; i >= 0; --i) pending.push({ node: children[i], close: false });

@@ -1,7 +1,7 @@
 // The flex trees of the TaffyFlex comparison: flex containers of fixed-size leaves in every
 // direction, nowrap, wrap and wrap-reverse, grow and shrink against minimum and maximum
 // sizes, auto margins, the justify-content and align-content values with their fallbacks,
-// align-self and gaps, and seeded random trees nested two deep. Each tree is written once
+// align-self and gaps, a line-break item, and seeded random trees nested two deep. Each tree is written once
 // as an HTML page for our engine and once into trees.json for the oracle:
 //
 //   node flex_trees.mjs OUTDIR
@@ -19,7 +19,7 @@ const kJustify = ['flex-start', 'flex-end', 'center', 'space-between', 'space-ar
     'end'];
 const kAlignContent = ['flex-start', 'flex-end', 'center', 'space-between', 'space-around', 'space-evenly',
     'stretch', 'start', 'end'];
-const kAlignSelf = ['auto', 'flex-start', 'flex-end', 'center', 'stretch', 'start', 'end'];
+const kAlignSelf = ['auto', 'flex-start', 'flex-end', 'center', 'stretch', 'start', 'end', 'self-start', 'self-end'];
 
 const isRow = (direction) => direction.startsWith('row');
 
@@ -150,10 +150,13 @@ for (const direction of ['row', 'column', 'row-reverse']) {
         leaf(60, 60), leaf(60, 60), leaf(60, 60), leaf(60, 60, { 'flex-grow': 1 }), leaf(60, 60)]));
 }
 
-// The automatic minimum size and whole-pixel column bases, which the listed differences name.
+// The automatic minimum size, a line break among the items and whole-pixel column bases,
+// which the listed differences name.
 add('min-auto-row', container({ width: 150, height: 50 }, [leaf(100, 20), leaf(100, 20)]));
 add('min-auto-column', container({ 'flex-direction': 'column', width: 50, height: 150 }, [leaf(20, 100),
     leaf(20, 100)]));
+add('line-break-nowrap', container({ width: 300, height: 100 }, [leaf(40, 20),
+    { tag: 'br', style: { display: 'block' } }, leaf(40, 20)]));
 add('basis-fraction-row', container({ width: 300, height: 100 }, [leaf(20, 20, { 'flex-basis': 10.5 }),
     leaf(20, 20)]));
 add('basis-fraction-column', container({ 'flex-direction': 'column', width: 100, height: 300 },
