@@ -4,6 +4,7 @@
 
 #include "html/layout/Glimmet.RenderBlock.h"
 #include "html/layout/Glimmet.RenderBlockContext.h"
+#include "html/layout/Glimmet.RenderFlex.h"
 #include "html/layout/Glimmet.RenderImage.h"
 #include "html/layout/Glimmet.RenderInline.h"
 #include "html/layout/Glimmet.RenderInlineContext.h"
@@ -21,6 +22,7 @@ std::unique_ptr<TGlimmetRenderItem> Make(TGlimmetElement* element) {
 std::unique_ptr<TGlimmetRenderItem> MakeItem(TGlimmetRenderClass kind, TGlimmetElement* element) {
     if (kind == TGlimmetRenderClass::Block) return Make<TGlimmetRenderBlock>(element);
     if (kind == TGlimmetRenderClass::Inline) return Make<TGlimmetRenderInline>(element);
+    if (kind == TGlimmetRenderClass::Flex) return Make<TGlimmetRenderFlex>(element);
     return std::make_unique<TGlimmetRenderItem>(element);
 }
 

@@ -1,0 +1,103 @@
+// What row and column flex items share: the flex factors, the hypothetical main size and
+// the cross alignment in a line.
+
+#include "html/layout/Glimmet.FlexItem.h"
+
+#include <cmath>
+#include <limits>
+
+#include "html/dom/Glimmet.Element.h"
+#include "html/layout/Glimmet.RenderItem.h"
+
+namespace quenvail::html {
+
+int32_t FlexFactorThousandths(float factor, int32_t negativeAs) {
+    if (std::isnan(factor)) return 0;
+    if (factor < 0) return negativeAs;
+    // nearbyint rounds halves to even in the default rounding mode.
+    const double scaled = std::nearbyint(static_cast<double>(factor) * 1000.0);
+    constexpr double kLargest = std::numeric_limits<int32_t>::max();
+    return scaled >= kLargest ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(scaled);
+}
+
+TGlimmetFlexItem::TGlimmetFlexItem(TGlimmetRenderItem* item) : Item(item) {}
+
+float TGlimmetFlexItem::HorizontalExtras() const {
+    return Item->Margins.Width() + (Item->BoxSizingWidthPart() > 0 ? 0.0f : Item->Paddings.Width() + Item->Borders.Width());
+}
+
+float TGlimmetFlexItem::VerticalExtras() const {
+    const bool borderBox = Item->Element() && Item->Element()->Css().boxSizing == 1;
+    return Item->Margins.Height() + (borderBox ? 0.0f : Item->Paddings.Height() + Item->Borders.Height());
+}
+
+float TGlimmetFlexItem::RenderAt(const TGlimmetContainingSize& size, TGlimmetFormattingContext* fc, float x, float y) {
+    const float result = Item->Render(size, fc, false, x, y);
+    if (size.sizeMode & 4u) {
+        const float left = Item->Pos.x - Item->LeftOffset();
+        Item->CalcBoxModel(boxBase_);
+        Item->Pos.x = left + Item->LeftOffset();
+    }
+    return result;
+}
+
+bool TGlimmetFlexItem::Stretches() const {
+    using A = TGlimmetFlexAlign;
+    switch (Align) {
+    case A::Baseline: case A::Center: case A::Start: case A::End: case A::FlexStart: case A::FlexEnd:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void TGlimmetFlexItem::FitCrossSize(const TGlimmetFlexLine&, const TGlimmetContainingSize&,
+                                    TGlimmetFormattingContext*) {}
+
+void TGlimmetFlexItem::Init(const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc,
+                            uint8_t containerAlignItems) {
+    const TGlimmetCssProperties& css = Item->Element()->Css();
+    Grow = FlexFactorThousandths(css.flexGrow, 0);
+    Shrink = FlexFactorThousandths(css.flexShrink, 1000);
+    boxBase_ = cs.renderWidth.value;
+    Item->CalcBoxModel(boxBase_);
+    Order = css.order;
+    InitDirection(cs, fc);
+    Align = static_cast<TGlimmetFlexAlign>(css.alignSelf != 0 ? css.alignSelf : containerAlignItems);
+    if (BaseSize < MinSize) {
+        MainSize = MinSize;
+    } else {
+        MainSize = BaseSize;
+        MaxSize.LimitMax(MainSize);
+    }
+    Frozen = false;
+}
+
+void TGlimmetFlexItem::Place(float p, const TGlimmetFlexLine& line, const TGlimmetContainingSize& cs,
+                             TGlimmetFormattingContext* fc) {
+    ApplyMainAutoMargins();
+    SetMainPosition(p);
+    if (ApplyCrossAutoMargins(line.CrossStart, line.CrossSize)) return;
+    const float s = line.CrossStart, c = line.CrossSize;
+    using A = TGlimmetFlexAlign;
+    if (!Stretches()) FitCrossSize(line, cs, fc);
+    const float outer = GetCrossOuterSize();
+    switch (Align) {
+    case A::Baseline: AlignBaseline(line, cs, fc); break;
+    case A::Center: SetCrossPosition(s + c * 0.5f - outer * 0.5f); break;
+    case A::Start: SetCrossPosition(s); break;
+    case A::End: SetCrossPosition(s + c - outer); break;
+    case A::FlexStart: SetCrossPosition(line.WrapReverse ? s + c - outer : s); break;
+    case A::FlexEnd: SetCrossPosition(line.WrapReverse ? s : s + c - outer); break;
+    default: AlignStretch(line, cs, fc); break;
+    }
+    Item->SanitizePos();
+}
+
+int CompareFlexItems(const TGlimmetFlexItem& a, const TGlimmetFlexItem& b) {
+    if (a.Order != b.Order) return a.Order < b.Order ? -1 : 1;
+    if (a.SourceIndex != b.SourceIndex) return a.SourceIndex < b.SourceIndex ? -1 : 1;
+    return 0;
+}
+
+}  // namespace quenvail::html
