@@ -150,11 +150,13 @@ for (const direction of ['row', 'column', 'row-reverse']) {
         leaf(60, 60), leaf(60, 60), leaf(60, 60), leaf(60, 60, { 'flex-grow': 1 }), leaf(60, 60)]));
 }
 
-// The automatic minimum size, a line break among the items and whole-pixel column bases,
-// which the listed differences name.
+// The automatic minimum size, a line break among the items, whole-pixel column bases and
+// grow factors summing below 1 beside a gap, which the listed differences name.
 add('min-auto-row', container({ width: 150, height: 50 }, [leaf(100, 20), leaf(100, 20)]));
 add('min-auto-column', container({ 'flex-direction': 'column', width: 50, height: 150 }, [leaf(20, 100),
     leaf(20, 100)]));
+add('grow-fractions-gap', container({ width: 200, height: 100, 'column-gap': 10 }, [
+    leaf(50, 50, { 'flex-grow': 0.5 }), leaf(50, 50)]));
 add('line-break-nowrap', container({ width: 300, height: 100 }, [leaf(40, 20),
     { tag: 'br', style: { display: 'block' } }, leaf(40, 20)]));
 add('basis-fraction-row', container({ width: 300, height: 100 }, [leaf(20, 20, { 'flex-basis': 10.5 }),
@@ -163,7 +165,14 @@ add('basis-fraction-column', container({ 'flex-direction': 'column', width: 100,
     [leaf(20, 20, { 'flex-basis': 10.5 }), leaf(20, 20)]));
 
 // Seeded random trees: containers of every kind holding leaves and, now and then, a nested
-// container of leaves.
+// container of leaves. They keep to the cases where the rules we follow are the oracle's, so
+// that a difference in them is a fault rather than one of the rules the hand-made trees
+// above show: no automatic minimum sizes (nested containers included), no space-between,
+// space-around or space-evenly in justify-content (their fallbacks with negative space), no
+// stretching of items with a definite cross size and no align-content start under
+// wrap-reverse, no self-start or self-end, no maximum below a minimum, and no lines taller
+// than a definite cross size: a wrapping row container has an auto height and a wrapping
+// column container is wide enough for all its lines; nested containers do not wrap.
 function random(seed) {
     let state = seed >>> 0;
     return () => {
@@ -179,11 +188,18 @@ const pick = (list) => list[Math.floor(next() * list.length)];
 const between = (low, high) => low + Math.floor(next() * (high - low + 1));
 const chance = (p) => next() < p;
 
+const kRandomJustify = kJustify.filter((value) => !value.startsWith('space-'));
+const kRandomAlignSelf = ['auto', 'flex-start', 'flex-end', 'center', 'start', 'end'];
+
 function randomContainer(depth, width, height) {
     const direction = pick(kDirections);
-    const style = { 'flex-direction': direction, 'flex-wrap': pick(['nowrap', 'wrap', 'wrap-reverse']),
-        'justify-content': pick(kJustify), 'align-items': pick(['stretch', 'flex-start', 'flex-end', 'center']),
-        'align-content': pick(kAlignContent), width, height };
+    const wrap = depth > 0 ? 'nowrap' : pick(['nowrap', 'wrap', 'wrap-reverse']);
+    if (wrap !== 'nowrap' && isRow(direction)) height = 'auto';
+    if (wrap !== 'nowrap' && !isRow(direction)) width = 720;
+    const alignContent = kAlignContent.filter((value) => wrap !== 'wrap-reverse' || value !== 'start');
+    const style = { 'flex-direction': direction, 'flex-wrap': wrap, 'justify-content': pick(kRandomJustify),
+        'align-items': pick(['flex-start', 'flex-end', 'center']), 'align-content': pick(alignContent), width,
+        height };
     if (chance(0.5)) style['row-gap'] = between(1, 12);
     if (chance(0.5)) style['column-gap'] = between(1, 12);
     if (chance(0.3)) style['padding-left'] = between(1, 9);
@@ -191,19 +207,24 @@ function randomContainer(depth, width, height) {
     const children = [];
     for (let count = between(1, 7); count > 0; --count) {
         if (depth === 0 && chance(0.15)) {
-            children.push(randomContainer(1, between(40, 120), between(40, 120)));
+            const nested = randomContainer(1, between(40, 120), between(40, 120));
+            nested.style[isRow(direction) ? 'min-width' : 'min-height'] = 0;
+            children.push(nested);
             continue;
         }
         const item = flexLeaf(direction, between(10, 90), between(10, 90));
         if (chance(0.5)) item.style['flex-grow'] = pick([0, 1, 2, 0.5, 1.5]);
         if (chance(0.5)) item.style['flex-shrink'] = pick([0, 1, 3, 0.5]);
         if (chance(0.25)) item.style['flex-basis'] = pick([0, between(10, 80), '25%']);
-        if (chance(0.2)) item.style[isRow(direction) ? 'max-width' : 'max-height'] = between(20, 60);
-        if (chance(0.2)) item.style[isRow(direction) ? 'min-width' : 'min-height'] = between(20, 60);
+        const [minMain, maxMain] = isRow(direction) ? ['min-width', 'max-width'] : ['min-height', 'max-height'];
+        if (chance(0.2)) item.style[minMain] = between(20, 60);
+        if (chance(0.2)) item.style[maxMain] = between(item.style[minMain] || 20, 60);
         if (chance(0.15)) item.style[pick(['margin-left', 'margin-right', 'margin-top', 'margin-bottom'])] = 'auto';
         if (chance(0.2)) item.style['margin-' + pick(['left', 'right', 'top', 'bottom'])] = between(1, 10);
-        if (chance(0.2)) item.style['align-self'] = pick(kAlignSelf);
-        if (chance(0.15)) item.style[isRow(direction) ? 'height' : 'width'] = 'auto';
+        if (chance(0.2)) item.style['align-self'] = pick(kRandomAlignSelf);
+        // A stretched item has an auto cross size.
+        if (chance(0.15)) Object.assign(item.style, { 'align-self': 'stretch', [isRow(direction) ? 'height' : 'width']:
+            'auto' });
         children.push(item);
     }
     return container(style, children);
