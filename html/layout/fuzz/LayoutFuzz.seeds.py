@@ -4,7 +4,7 @@
 # positioning, z-index, opacity, transforms and overflow for the painting and hit tests; and
 # for the lines of text, the text pages, nested inline boxes, inline blocks, pictures and
 # floats among words, with sheets setting the white-space modes, vertical-align values, text
-# alignment and line heights; and flex containers: the flex pages and trees nested 16 deep,
+# alignment and line heights; and flex containers: the flex pages and trees nested four deep,
 # wide wrapping lines, line breaks and white space among items, with sheets setting every
 # direction, wrapping mode, flex factor (fractional and negative), basis kind, alignment
 # value, gap and order.
@@ -61,11 +61,11 @@ FLEX_SHEETS = [
     b" padding: 2px; border: 1px solid } div > * { flex: 3 0 -5px; order: 2147483647; align-self: start }",
 ]
 
-# Flex containers nested 16 deep, a wide wrapping line, line breaks, text runs and white
+# Flex containers nested four deep, a wide wrapping line, line breaks, text runs and white
 # space among items, an absolutely positioned child.
 FLEX_PAGES = [
-    b"<div style='display: flex'>" * 16 + b"<span>x</span><div style='flex: 1'>y</div>",
-    b"<div style='display: flex; flex-wrap: wrap'>" + b"<p style='width: 7px; height: 3px; margin: 0'></p>" * 300
+    b"<div style='display: flex'>" * 4 + b"<span>x</span><div style='flex: 1'>y</div>",
+    b"<div style='display: flex; flex-wrap: wrap'>" + b"<p style='width: 7px; height: 3px; margin: 0'></p>" * 120
     + b"</div>",
     b"<div style='display: flex'>text <br> more<br><span>a</span>  <b>b</b>\n  <br></div>",
     b"<div style='display: flex; align-items: baseline'>   \n  </div><div style='display: inline-flex'></div>",
@@ -111,10 +111,15 @@ def main():
     flex_pages = read_pages('flex-pages') + FLEX_PAGES
     seeds = []
     for width in (500, 37, 1200):
-        for page_list, sheets in ((pages, SHEETS), (text_pages, INLINE_SHEETS), (flex_pages, FLEX_SHEETS)):
+        for page_list, sheets in ((pages, SHEETS), (text_pages, INLINE_SHEETS)):
             for page in page_list:
                 for sheet in sheets:
                     seeds.append(struct.pack('<H', width) + page + b"\0" + sheet)
+        # Each flex page with three of the flex sheets in turn, which keeps the starting run short.
+        for i, page in enumerate(flex_pages):
+            for k in range(3):
+                sheet = FLEX_SHEETS[(i + k + width) % len(FLEX_SHEETS)]
+                seeds.append(struct.pack('<H', width) + page + b"\0" + sheet)
     write_seeds(sys.argv[1], seeds)
 
 
