@@ -4,7 +4,7 @@
 // differences must be exactly each folder's committed list (known-differences.txt), so
 // that a listed one that disappears fails as an unlisted one that appears does; the pages
 // of tests/flex-pages (flex containers with text in their items: button rows, headers,
-// toolbars, order) likewise, once the engine has a flex layout. The pages
+// toolbars, order) likewise. The pages
 // of tests/paint-pages are painted by the harness and rasterised from WeasyPrint's PDF at
 // two scales; pixels and the hit test's answers must agree (tests/weasyprint_paint.py).
 
@@ -82,10 +82,6 @@ TEST(LayoutHarness, TextPagesAgreeWithWeasyPrintButForTheListedDifferences) {
 }
 
 TEST(WeasyFlex, PagesAgreeWithWeasyPrintButForTheListedDifferences) {
-#if !__has_include("html/layout/Glimmet.RenderFlex.h")
-    GTEST_SKIP() << "the engine has no flex layout yet (Glimmet.RenderFlex): flex containers are laid out as "
-                    "blocks, so there is nothing to compare";
-#endif
     if (!WeasyPrintInstalled()) GTEST_SKIP() << "Debian's python3-weasyprint is not installed";
     const std::set<std::string> found = DifferencesFromWeasyPrint(kFlexPages);
     if (HasFailure()) return;

@@ -3,8 +3,7 @@
 // (tests/taffy_boxes.mjs, one process for all trees) in a viewport 500 px wide; every border
 // box must agree within 0.01 px except the differences committed in
 // tests/taffy-flex-differences.txt, each with the rule we follow there. Skipped, and saying
-// why, without node, without the oracle's package (tests/setup_layout_oracle.sh) or while
-// the engine has no flex layout to compare.
+// why, without node or without the oracle's package (tests/setup_layout_oracle.sh).
 
 #include <gtest/gtest.h>
 
@@ -26,10 +25,6 @@ using namespace layouttest;
 const std::string kDifferences = kOracleScripts + "taffy-flex-differences.txt";
 
 TEST(TaffyFlex, GeneratedTreesAgreeButForTheListedDifferences) {
-#if !__has_include("html/layout/Glimmet.RenderFlex.h")
-    GTEST_SKIP() << "the engine has no flex layout yet (Glimmet.RenderFlex): flex containers are laid out as "
-                    "blocks, so there is nothing to compare";
-#endif
     if (const std::string missing = LayoutOracleMissing(); !missing.empty()) GTEST_SKIP() << missing;
     testsupport::TempFolder work("qv-taffy-flex");
     const std::string node = NodeProgram();
