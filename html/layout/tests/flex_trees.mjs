@@ -150,6 +150,23 @@ for (const direction of ['row', 'column', 'row-reverse']) {
         leaf(60, 60), leaf(60, 60), leaf(60, 60), leaf(60, 60, { 'flex-grow': 1 }), leaf(60, 60)]));
 }
 
+// Single lines and nested containers sized by their content: a nowrap line stretched to the
+// container's cross size whatever align-content says, a column of auto height that may wrap
+// (one line), and containers as items with auto sizes, stretched or grown.
+add('nowrap-line-stretched', container({ width: 200, height: 100, 'align-content': 'flex-start' }, [
+    leaf(40, 'auto'), leaf(40, 30, { 'align-self': 'flex-end' })]));
+add('column-auto-height-wrap', container({ 'flex-direction': 'column', 'flex-wrap': 'wrap', width: 200 }, [
+    leaf(40, 80), leaf(60, 90), leaf(50, 70, { 'align-self': 'center' })]));
+add('nested-auto-sizes', container({ width: 300, height: 200, 'column-gap': 5 }, [
+    container({ 'flex-direction': 'column', 'min-width': 0 }, [leaf(40, 30), leaf(60, 'auto', { 'flex-grow': 1 })]),
+    container({ 'flex-grow': 1, 'min-width': 0, 'align-items': 'center' }, [leaf(30, 20), leaf(30, 40)]),
+    container({ 'flex-direction': 'column', 'justify-content': 'space-between', height: 150, 'min-width': 0 },
+        [leaf(20, 20), leaf(20, 20)])]));
+add('nested-column-in-column', container({ 'flex-direction': 'column', width: 200, height: 300 }, [
+    container({ 'flex-direction': 'column', 'flex-grow': 1, 'min-height': 0, 'align-items': 'flex-end' },
+        [leaf(50, 40), leaf(70, 30)]),
+    container({ 'min-height': 0, 'justify-content': 'center' }, [leaf(50, 40, { 'flex-grow': 1, 'max-width': 90 })])]));
+
 // The automatic minimum size, a line break among the items, whole-pixel column bases and
 // grow factors summing below 1 beside a gap, which the listed differences name.
 add('min-auto-row', container({ width: 150, height: 50 }, [leaf(100, 20), leaf(100, 20)]));
