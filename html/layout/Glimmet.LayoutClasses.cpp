@@ -4,6 +4,7 @@
 
 #include "html/layout/Glimmet.RenderBlock.h"
 #include "html/layout/Glimmet.RenderBlockContext.h"
+#include "html/layout/Glimmet.RenderFlex.h"
 #include "html/layout/Glimmet.RenderImage.h"
 #include "html/layout/Glimmet.RenderInline.h"
 #include "html/layout/Glimmet.RenderInlineContext.h"
@@ -25,6 +26,7 @@ std::unique_ptr<TGlimmetRenderItem> MakeItem(TGlimmetRenderClass kind, TGlimmetE
     if (kind == TGlimmetRenderClass::Table) return Make<TGlimmetRenderTable>(element);
     if (kind == TGlimmetRenderClass::TablePart) return Make<TGlimmetRenderTablePart>(element);
     if (kind == TGlimmetRenderClass::TableRow) return Make<TGlimmetRenderTableRow>(element);
+    if (kind == TGlimmetRenderClass::Flex) return Make<TGlimmetRenderFlex>(element);
     return std::make_unique<TGlimmetRenderItem>(element);
 }
 

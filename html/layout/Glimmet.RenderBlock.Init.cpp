@@ -30,7 +30,10 @@ std::unique_ptr<TGlimmetRenderItem> MakeOf(TGlimmetRenderClassSlot slot, TGlimme
     return std::make_unique<TGlimmetRenderBlock>(element);
 }
 
-// An anonymous block for a run of inline items, its element owned by the document.
+bool IsFloatedItem(const TGlimmetRenderItem* item) { return item->Element() && item->Element()->IsFloated(); }
+
+}  // namespace
+
 std::unique_ptr<TGlimmetRenderItem> MakeAnonymousBlock(TGlimmetElement* parent) {
     TGlimmetDocument* document = parent->Document();
     std::unique_ptr<TGlimmetHtmlTag> owned = TGlimmetHtmlTag::CreateAnonymous(parent, "display: block");
@@ -39,10 +42,6 @@ std::unique_ptr<TGlimmetRenderItem> MakeAnonymousBlock(TGlimmetElement* parent) 
     if (!element) return nullptr;
     return std::make_unique<TGlimmetRenderBlock>(element);
 }
-
-bool IsFloatedItem(const TGlimmetRenderItem* item) { return item->Element() && item->Element()->IsFloated(); }
-
-}  // namespace
 
 void NumberListItems(TGlimmetElement* firstItem) {
     TGlimmetElement* parent = firstItem->Parent();

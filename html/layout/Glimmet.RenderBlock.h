@@ -50,6 +50,10 @@ TGlimmetShrinkMeasure MeasureShrinkToFit(TGlimmetRenderItem& child, const TGlimm
 float RenderShrinkToFit(TGlimmetRenderItem& child, const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc,
                         float x, float y, float available);
 
+// An anonymous block box for a run of inline items, its element (a child of parent styled
+// "display: block") owned by the document; nullptr when parent has no document.
+std::unique_ptr<TGlimmetRenderItem> MakeAnonymousBlock(TGlimmetElement* parent);
+
 // Numbers the list items among the siblings of a parent's first list item into their
 // "list_index" attribute, from the parent's "start".
 void NumberListItems(TGlimmetElement* firstItem);

@@ -6,7 +6,10 @@
 # floats among words, with sheets setting the white-space modes, vertical-align values, text
 # alignment and line heights; and tables: the table pages, spans of every size, captions on
 # both sides, column and column-group elements, collapsed borders and nested tables, with
-# sheets setting the table layout, border model, spacing, heights and parts' displays.
+# sheets setting the table layout, border model, spacing, heights and parts' displays; and
+# flex containers: the flex pages and trees nested four deep, wide wrapping lines, line
+# breaks and white space among items, with sheets setting every direction, wrapping mode,
+# flex factor (fractional and negative), basis kind, alignment value, gap and order.
 import os
 import struct
 import sys
@@ -40,6 +43,36 @@ INLINE_SHEETS = [
     b"span { display: inline-block; vertical-align: sub } div { text-indent: -40px; text-align: right }",
     b"span { float: right; width: 30% } img { max-width: 7px; vertical-align: text-bottom }",
     b"li { list-style-position: inside; text-indent: 1em } span { padding: 0 9px; border-left: 3px solid }",
+]
+
+FLEX_SHEETS = [
+    b"",
+    b"div { display: flex }",
+    b"div { display: flex; flex-direction: column; flex-wrap: wrap; row-gap: 3px; column-gap: 5% } p { flex: 1 1 0 }",
+    b"div { display: inline-flex; flex-flow: row-reverse wrap-reverse; justify-content: space-evenly;"
+    b" align-content: space-between } span { order: -1; flex-grow: 1.5; flex-shrink: -1 }",
+    b"div { display: flex; flex-direction: column-reverse; align-items: baseline; justify-content: right }"
+    b" div > * { flex-basis: content; min-height: 0; max-height: 5px }",
+    b"div { display: flex; flex-wrap: wrap; align-content: stretch; align-items: self-end }"
+    b" div > * { flex-basis: max-content; margin: auto; align-self: center }",
+    b"div { display: flex; justify-content: space-around; gap: 1px 2px } div > :nth-child(odd) { order: 3;"
+    b" flex: 0 0 10.5px; position: absolute } div > * { flex-basis: min-content; min-width: 50px; max-width: 20px }",
+    b"div { display: flex; flex-direction: column; height: 100px; flex-wrap: wrap; align-content: center }"
+    b" * { flex-basis: 30%; min-height: auto; height: 40%; flex-grow: 1e9; flex-shrink: 1e-9 }",
+    b"div { display: flex; flex-wrap: nowrap; justify-content: end; align-items: flex-end; box-sizing: border-box;"
+    b" padding: 2px; border: 1px solid } div > * { flex: 3 0 -5px; order: 2147483647; align-self: start }",
+]
+
+# Flex containers nested four deep, a wide wrapping line, line breaks, text runs and white
+# space among items, an absolutely positioned child.
+FLEX_PAGES = [
+    b"<div style='display: flex'>" * 4 + b"<span>x</span><div style='flex: 1'>y</div>",
+    b"<div style='display: flex; flex-wrap: wrap'>" + b"<p style='width: 7px; height: 3px; margin: 0'></p>" * 120
+    + b"</div>",
+    b"<div style='display: flex'>text <br> more<br><span>a</span>  <b>b</b>\n  <br></div>",
+    b"<div style='display: flex; align-items: baseline'>   \n  </div><div style='display: inline-flex'></div>",
+    b"<div style='display: flex; position: relative'><i style='position: absolute; left: 1px'>a</i>"
+    b"<img src=x width=20 style='flex: 1'><table><tr><td>c</table></div>",
 ]
 
 # Words among nested inline boxes, inline blocks, pictures (a missing file keeps the alt
@@ -108,6 +141,7 @@ def main():
                  b" width: 20px; aspect-ratio: 2'></div>")
     text_pages = read_pages('text-pages') + INLINE_PAGES
     table_pages = read_pages('table-pages') + read_pages('table-paint-pages') + TABLE_PAGES
+    flex_pages = read_pages('flex-pages') + FLEX_PAGES
     seeds = []
     for width in (500, 37, 1200):
         # The table sheets at one width only: every table seed lays out many cells.
@@ -116,6 +150,11 @@ def main():
             for page in page_list:
                 for sheet in sheets:
                     seeds.append(struct.pack('<H', width) + page + b"\0" + sheet)
+        # Each flex page with three of the flex sheets in turn, which keeps the starting run short.
+        for i, page in enumerate(flex_pages):
+            for k in range(3):
+                sheet = FLEX_SHEETS[(i + k + width) % len(FLEX_SHEETS)]
+                seeds.append(struct.pack('<H', width) + page + b"\0" + sheet)
     write_seeds(sys.argv[1], seeds)
 
 

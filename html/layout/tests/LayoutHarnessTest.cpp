@@ -2,7 +2,9 @@
 // tests/text-pages (lines of text in the box font and in DejaVu) laid out by the harness
 // tool and by WeasyPrint at one viewport under the text tests' private font set; the
 // differences must be exactly each folder's committed list (known-differences.txt), so
-// that a listed one that disappears fails as an unlisted one that appears does. The pages
+// that a listed one that disappears fails as an unlisted one that appears does; the pages
+// of tests/flex-pages (flex containers with text in their items: button rows, headers,
+// toolbars, order) likewise. The pages
 // of tests/paint-pages are painted by the harness and rasterised from WeasyPrint's PDF at
 // two scales; pixels and the hit test's answers must agree (tests/weasyprint_paint.py).
 // Tables have pages of their own: tests/table-pages within 1 px (column and row edges sit
@@ -12,16 +14,15 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "html/canvas/tests/TextTestFonts.h"
+#include "html/layout/tests/HarnessDifferences.h"
 #include "tests/netns/Process.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
@@ -29,41 +30,17 @@
 namespace quenvail::html {
 namespace {
 
+using layouttest::Lines;
+using layouttest::Pages;
+
 const std::string kPages = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/pages";
 const std::string kTextPages = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/text-pages";
+const std::string kFlexPages = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/flex-pages";
 const std::string kPaintPages = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/paint-pages";
 const std::string kTablePages = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/table-pages";
 const std::string kTablePaintPages = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/table-paint-pages";
 const std::string kReference = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/weasyprint_boxes.py";
 const std::string kPaintReference = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/weasyprint_paint.py";
-
-std::vector<std::string> Pages(const std::string& folder = kPages) {
-    std::vector<std::string> pages;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().extension() == ".html") pages.push_back(entry.path().string());
-    std::sort(pages.begin(), pages.end());
-    return pages;
-}
-
-std::set<std::string> Lines(const std::string& text) {
-    std::set<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.insert(line);
-    return lines;
-}
-
-// The "PAGE ID" keys of a folder's committed list.
-std::set<std::string> KnownDifferences(const std::string& folder) {
-    std::set<std::string> known;
-    std::ifstream in(folder + "/known-differences.txt");
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        const size_t bar = line.find(" | ");
-        known.insert(line.substr(0, bar));
-    }
-    return known;
-}
 
 // The differences between the harness's boxes of a folder's pages and WeasyPrint's, one
 // "PAGE ID" line each; fails the test when either side does not run.
@@ -90,11 +67,7 @@ std::set<std::string> DifferencesFromWeasyPrint(const std::string& folder) {
 }
 
 void ExpectTheListedDifferences(const std::set<std::string>& found, const std::string& folder) {
-    const std::set<std::string> known = KnownDifferences(folder);
-    for (const std::string& difference : found)
-        EXPECT_TRUE(known.count(difference)) << "an unlisted difference: " << difference;
-    for (const std::string& listed : known)
-        EXPECT_TRUE(found.count(listed)) << "a listed difference is gone: " << listed;
+    layouttest::ExpectTheListedDifferences(found, folder + "/known-differences.txt");
 }
 
 bool WeasyPrintInstalled() {
@@ -113,6 +86,13 @@ TEST(LayoutHarness, TextPagesAgreeWithWeasyPrintButForTheListedDifferences) {
     const std::set<std::string> found = DifferencesFromWeasyPrint(kTextPages);
     if (HasFailure()) return;
     ExpectTheListedDifferences(found, kTextPages);
+}
+
+TEST(WeasyFlex, PagesAgreeWithWeasyPrintButForTheListedDifferences) {
+    if (!WeasyPrintInstalled()) GTEST_SKIP() << "Debian's python3-weasyprint is not installed";
+    const std::set<std::string> found = DifferencesFromWeasyPrint(kFlexPages);
+    if (HasFailure()) return;
+    ExpectTheListedDifferences(found, kFlexPages);
 }
 
 bool PaintReferenceInstalled() {

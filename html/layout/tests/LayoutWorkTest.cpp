@@ -14,6 +14,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -78,6 +79,17 @@ const TNesting kMeasuringNestings[] = {
     {"inline blocks after text inside padded inline boxes",
      "div { display: inline-block } .f { display: inline; padding: 0 2px }", true, "x"},
 };
+// Flex items measure their narrowest and widest content before the line lays them out;
+// without the memo that work doubles at every level, so their geometry is compared at a
+// smaller depth.
+const TNesting kFlexNestings[] = {
+    {"flex rows", "div { display: flex; padding-left: 1px }", false},
+    {"flex columns centring their items", "div { display: flex; flex-direction: column; align-items: center }", false,
+     "x"},
+    {"wrapping inline flex columns in flex rows",
+     "div { display: flex; column-gap: 2px } .f { display: inline-flex; flex-flow: column wrap; max-height: 400px }",
+     true},
+};
 
 std::string NestedMarkup(const TNesting& nesting, int depth) {
     std::string body;
@@ -100,7 +112,9 @@ TEST(LayoutWork, NestedPositionedBoxesGrowLinearly) {
 }
 
 TEST(LayoutWork, NestedMeasuringBoxesGrowLinearly) {
-    for (const TNesting& nesting : kMeasuringNestings) {
+    std::vector<TNesting> nestings(std::begin(kMeasuringNestings), std::end(kMeasuringNestings));
+    nestings.insert(nestings.end(), std::begin(kFlexNestings), std::end(kFlexNestings));
+    for (const TNesting& nesting : nestings) {
         const uint64_t at8 = NestedWork(nesting, 8);
         for (const int depth : {16, 32, 64}) {
             const uint64_t atDepth = NestedWork(nesting, depth);
@@ -226,11 +240,14 @@ TEST(LayoutWork, RememberedMeasuresChangeNoGeometry) {
 TEST(LayoutWork, RememberedMeasuresChangeNoGeometryOfNestedBoxes) {
     std::vector<TNesting> nestings(std::begin(kMeasuringNestings), std::end(kMeasuringNestings));
     nestings.push_back({"fit-content narrowed at every level", "div { width: fit-content; max-width: 90% }", false});
+    nestings.insert(nestings.end(), std::begin(kFlexNestings), std::end(kFlexNestings));
     for (const TNesting& nesting : nestings) {
+        const bool flex = std::string_view(nesting.css).find("flex") != std::string_view::npos;
         std::vector<std::vector<TGlimmetPosition>> runs;
         for (const bool memo : {true, false}) {
             SetLayoutMemoEnabled(memo);
-            auto page = LayOut(NestedMarkup(nesting, 12) + "<div style='height: 5px'></div>" + NestedMarkup(nesting, 3),
+            auto page = LayOut(NestedMarkup(nesting, flex ? 4 : 12) + "<div style='height: 5px'></div>" +
+                                   NestedMarkup(nesting, 3),
                                nesting.css, 30);
             runs.push_back(BorderBoxes(*page->document));
         }

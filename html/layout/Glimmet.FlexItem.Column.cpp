@@ -1,0 +1,135 @@
+// A flex item of a column container: the main axis is vertical, percentages of the main
+// axis resolve against the container's height and count only when it is known.
+
+#include <algorithm>
+#include <cmath>
+
+#include "html/dom/Glimmet.Element.h"
+#include "html/layout/Glimmet.FlexItem.h"
+#include "html/layout/Glimmet.RenderItem.h"
+
+namespace quenvail::html {
+
+namespace {
+
+constexpr int32_t kBasisAuto = 0, kBasisFitContent = 2, kBasisMinContent = 3, kBasisMaxContent = 4;
+constexpr int32_t kBasisLength = -1;
+
+// The height a layout in the line gives the item: its main size less what surrounds the box.
+float MainContentHeight(const TGlimmetFlexItem& item) {
+    const TGlimmetRenderItem& r = *item.Item;
+    return std::max(0.0f, item.MainSize - (r.TopOffset() + r.BottomOffset())) + r.BoxSizingHeightPart();
+}
+
+}  // namespace
+
+void TGlimmetFlexItemColumn::InitDirection(const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc) {
+    const TGlimmetCssProperties& css = Item->Element()->Css();
+    if (css.margins.top.IsPredefined()) AutoMarginMainStart.Assign(0);
+    if (css.margins.bottom.IsPredefined()) AutoMarginMainEnd.Assign(0);
+    AutoMarginCrossStart = css.margins.left.IsPredefined();
+    AutoMarginCrossEnd = css.margins.right.IsPredefined();
+    const bool heightAuto = cs.height.kind == kSizeValueAuto;
+    const float base = heightAuto ? 0.0f : cs.height.value;
+    const float extras = VerticalExtras();
+    // The item's height when it lays out in the container's width.
+    const auto measureHeight = [&] {
+        RenderAt(TGlimmetContainingSize::WithWidth(cs, 4, boxBase_), fc, 0, 0);
+        return Item->OuterHeight();
+    };
+
+    if (css.minHeight.IsPredefined())
+        MinSize = measureHeight();
+    else
+        MinSize = TGlimmetCssLength::CalcPercent(css.minHeight, base) + extras;
+    if (!css.maxHeight.IsPredefined() && !(css.maxHeight.UsesPercent() && heightAuto))
+        MaxSize.Assign(TGlimmetCssLength::CalcPercent(css.maxHeight, base) + extras);
+    if (css.minHeight.IsPredefined() && css.minHeight.PredefinedIndex() == 0) MaxSize.LimitMax(MinSize);
+
+    const TGlimmetCssLength& basis = css.flexBasis;
+    int32_t kind = basis.IsPredefined() ? basis.PredefinedIndex() : kBasisLength;
+    if (kind == kBasisLength && basis.Value() < 0) kind = kBasisAuto;
+    if (kind == kBasisLength && heightAuto && (basis.UsesPercent() || (!basis.IsCalc() && basis.Value() == 0)))
+        kind = kBasisFitContent;
+    if (kind == kBasisAuto && (css.height.IsPredefined() || (css.height.UsesPercent() && heightAuto)))
+        kind = kBasisFitContent;
+
+    switch (kind) {
+    case kBasisAuto:
+        BaseSize = TGlimmetCssLength::CalcPercent(css.height, base) + extras;
+        break;
+    case kBasisFitContent:
+    case kBasisMaxContent:
+        BaseSize = measureHeight();
+        break;
+    case kBasisMinContent:
+        BaseSize = MinSize;
+        break;
+    case kBasisLength:
+        // A fixed basis counts in whole pixels here, halves to even.
+        BaseSize = (basis.UsesPercent() ? TGlimmetCssLength::CalcPercent(basis, base)
+                                        : std::nearbyint(TGlimmetCssLength::CalcPercent(basis, base))) +
+                   extras;
+        break;
+    default:
+        BaseSize = 0;
+        break;
+    }
+    ScaledShrink = (BaseSize - extras) * static_cast<float>(Shrink);
+}
+
+void TGlimmetFlexItemColumn::ApplyMainAutoMargins() {
+    if (!AutoMarginMainStart.IsUnset()) {
+        Item->Pos.y += AutoMarginMainStart.Value() - Item->Margins.top;
+        Item->Margins.top = AutoMarginMainStart.Value();
+    }
+    if (!AutoMarginMainEnd.IsUnset()) Item->Margins.bottom = AutoMarginMainEnd.Value();
+}
+
+bool TGlimmetFlexItemColumn::ApplyCrossAutoMargins(float crossStart, float crossSize) {
+    if (!HasAutoCrossMargin()) return false;
+    const int autoCount = (AutoMarginCrossStart ? 1 : 0) + (AutoMarginCrossEnd ? 1 : 0);
+    const float share = std::max(0.0f, (crossSize - Item->OuterWidth()) / static_cast<float>(autoCount));
+    if (AutoMarginCrossStart) Item->Margins.left = share;
+    if (AutoMarginCrossEnd) Item->Margins.right = share;
+    Item->Pos.x = crossStart + Item->LeftOffset();
+    return true;
+}
+
+void TGlimmetFlexItemColumn::SetMainPosition(float p) { Item->Pos.y = p + Item->TopOffset(); }
+void TGlimmetFlexItemColumn::SetCrossPosition(float p) { Item->Pos.x = p + Item->LeftOffset(); }
+float TGlimmetFlexItemColumn::GetMainOuterSize() const { return Item->OuterHeight(); }
+float TGlimmetFlexItemColumn::GetCrossOuterSize() const { return Item->OuterWidth(); }
+
+bool TGlimmetFlexItemColumn::IsLaidOutWhenPlaced() const {
+    if (HasAutoCrossMargin()) return false;
+    return Stretches() || Item->Element()->Css().width.IsPredefined();
+}
+
+void TGlimmetFlexItemColumn::AlignStretch(const TGlimmetFlexLine& line, const TGlimmetContainingSize& cs,
+                                          TGlimmetFormattingContext* fc) {
+    const float width = std::max(0.0f, line.CrossSize - (Item->LeftOffset() + Item->RightOffset())) +
+                        Item->BoxSizingWidthPart();
+    const uint32_t mode = Item->Element()->Css().width.IsPredefined() ? 3 : 2;
+    RenderAt(TGlimmetContainingSize::WithSize(cs, mode, width, MainContentHeight(*this)), fc, line.CrossStart,
+             Item->Pos.y - Item->TopOffset());
+    ApplyMainAutoMargins();
+}
+
+void TGlimmetFlexItemColumn::AlignBaseline(const TGlimmetFlexLine& line, const TGlimmetContainingSize&,
+                                           TGlimmetFormattingContext*) {
+    const float s = line.CrossStart;
+    SetCrossPosition(line.WrapReverse ? s + line.CrossSize - GetCrossOuterSize() : s);
+}
+
+void TGlimmetFlexItemColumn::FitCrossSize(const TGlimmetFlexLine& line, const TGlimmetContainingSize& cs,
+                                          TGlimmetFormattingContext* fc) {
+    if (!Item->Element()->Css().width.IsPredefined()) return;
+    // The item keeps the width it needs, narrowed to the line when the line is narrower.
+    const float room = std::max(0.0f, line.CrossSize - (Item->LeftOffset() + Item->RightOffset()));
+    const float width = std::min(Item->Pos.width, room) + Item->BoxSizingWidthPart();
+    RenderAt(TGlimmetContainingSize::WithSize(cs, 3, width, MainContentHeight(*this)), fc,
+             Item->Pos.x - Item->LeftOffset(), Item->Pos.y - Item->TopOffset());
+}
+
+}  // namespace quenvail::html

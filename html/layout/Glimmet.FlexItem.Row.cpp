@@ -1,0 +1,124 @@
+// A flex item of a row container: the main axis is horizontal, percentages resolve against
+// the container's content width.
+
+#include <algorithm>
+
+#include "html/dom/Glimmet.Element.h"
+#include "html/layout/Glimmet.FlexItem.h"
+#include "html/layout/Glimmet.RenderBlock.h"
+#include "html/layout/Glimmet.RenderItem.h"
+
+namespace quenvail::html {
+
+namespace {
+
+// flex-basis keyword indexes.
+constexpr int32_t kBasisAuto = 0, kBasisContent = 1, kBasisFitContent = 2, kBasisMinContent = 3,
+                  kBasisMaxContent = 4;
+// A basis given as a length.
+constexpr int32_t kBasisLength = -1;
+
+}  // namespace
+
+void TGlimmetFlexItemRow::InitDirection(const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc) {
+    const TGlimmetCssProperties& css = Item->Element()->Css();
+    if (css.margins.left.IsPredefined()) AutoMarginMainStart.Assign(0);
+    if (css.margins.right.IsPredefined()) AutoMarginMainEnd.Assign(0);
+    AutoMarginCrossStart = css.margins.top.IsPredefined();
+    AutoMarginCrossEnd = css.margins.bottom.IsPredefined();
+    const float base = boxBase_;
+    const float extras = HorizontalExtras();
+    // The item laid out with no room for its content, shrinking to fit: its narrowest width.
+    const auto measureNarrowest = [&] {
+        return RenderAt(TGlimmetContainingSize::WithWidth(cs, 4, Item->LeftOffset() + Item->RightOffset()), fc, 0, 0);
+    };
+
+    float narrowest = 0;
+    bool measured = false;
+    if (css.minWidth.IsPredefined()) {
+        narrowest = measureNarrowest();
+        measured = true;
+        MinSize = Item->LeftOffset() + Item->RightOffset() + Item->GetPreferredWidth();
+    } else {
+        MinSize = TGlimmetCssLength::CalcPercent(css.minWidth, base) + extras;
+    }
+    if (!css.maxWidth.IsPredefined()) MaxSize.Assign(TGlimmetCssLength::CalcPercent(css.maxWidth, base) + extras);
+    if (css.minWidth.IsPredefined() && css.minWidth.PredefinedIndex() == 0) MaxSize.LimitMax(MinSize);
+
+    int32_t kind = css.flexBasis.IsPredefined() ? css.flexBasis.PredefinedIndex() : kBasisLength;
+    if (kind == kBasisLength && css.flexBasis.Value() < 0) kind = kBasisAuto;
+    if (kind == kBasisAuto && css.width.IsPredefined()) kind = kBasisMaxContent;
+
+    switch (kind) {
+    case kBasisAuto:
+        BaseSize = TGlimmetCssLength::CalcPercent(css.width, base) + extras;
+        break;
+    case kBasisContent:
+    case kBasisFitContent:
+    case kBasisMinContent:
+        BaseSize = measured ? narrowest : measureNarrowest();
+        break;
+    case kBasisMaxContent: {
+        // Shrink-to-fit in the container's width; a box whose content fitted a wider width
+        // answers from that measure, so containers nested in measured containers measure
+        // their items once rather than once per width each level around them offers.
+        const TGlimmetShrinkMeasure measure =
+            MeasureShrinkToFit(*Item, ItemSize(TGlimmetContainingSize::WithWidth(cs, 0, base)), fc, 0, 0);
+        Item->CalcBoxModel(base);
+        BaseSize = measure.need + Item->LeftOffset() + Item->RightOffset();
+        break;
+    }
+    case kBasisLength:
+        BaseSize = TGlimmetCssLength::CalcPercent(css.flexBasis, base) + extras;
+        break;
+    default:
+        BaseSize = 0;
+        break;
+    }
+    ScaledShrink = (BaseSize - extras) * static_cast<float>(Shrink);
+}
+
+void TGlimmetFlexItemRow::ApplyMainAutoMargins() {
+    if (!AutoMarginMainStart.IsUnset()) {
+        Item->Pos.x += AutoMarginMainStart.Value() - Item->Margins.left;
+        Item->Margins.left = AutoMarginMainStart.Value();
+    }
+    if (!AutoMarginMainEnd.IsUnset()) Item->Margins.right = AutoMarginMainEnd.Value();
+}
+
+bool TGlimmetFlexItemRow::ApplyCrossAutoMargins(float crossStart, float crossSize) {
+    if (!HasAutoCrossMargin()) return false;
+    const int autoCount = (AutoMarginCrossStart ? 1 : 0) + (AutoMarginCrossEnd ? 1 : 0);
+    const float share = std::max(0.0f, (crossSize - Item->OuterHeight()) / static_cast<float>(autoCount));
+    if (AutoMarginCrossStart) Item->Margins.top = share;
+    if (AutoMarginCrossEnd) Item->Margins.bottom = share;
+    Item->Pos.y = crossStart + Item->TopOffset();
+    return true;
+}
+
+void TGlimmetFlexItemRow::SetMainPosition(float p) { Item->Pos.x = p + Item->LeftOffset(); }
+void TGlimmetFlexItemRow::SetCrossPosition(float p) { Item->Pos.y = p + Item->TopOffset(); }
+float TGlimmetFlexItemRow::GetMainOuterSize() const { return Item->OuterWidth(); }
+float TGlimmetFlexItemRow::GetCrossOuterSize() const { return Item->OuterHeight(); }
+
+void TGlimmetFlexItemRow::AlignStretch(const TGlimmetFlexLine& line, const TGlimmetContainingSize& cs,
+                                       TGlimmetFormattingContext* fc) {
+    SetCrossPosition(line.CrossStart);
+    if (!Item->Element()->Css().height.IsPredefined()) return;
+    const float width = Item->Pos.width + Item->BoxSizingWidthPart();
+    const float stretched = std::max(0.0f, line.CrossSize - (Item->TopOffset() + Item->BottomOffset()));
+    // The same height again lays the same boxes out: laying every level of nested stretched
+    // items out twice would double the work at each level.
+    if (stretched == Item->Pos.height && !UsesPercentHeights(*Item)) return;
+    const float height = stretched + Item->BoxSizingHeightPart();
+    RenderAt(TGlimmetContainingSize::WithSize(cs, 3, width, height), fc, Item->Pos.x - Item->LeftOffset(),
+             Item->Pos.y - Item->TopOffset());
+    ApplyMainAutoMargins();
+}
+
+void TGlimmetFlexItemRow::AlignBaseline(const TGlimmetFlexLine& line, const TGlimmetContainingSize&,
+                                        TGlimmetFormattingContext*) {
+    SetCrossPosition(line.CrossStart + line.FirstBaseline.FromTop(line.CrossSize) - Item->GetFirstBaseline());
+}
+
+}  // namespace quenvail::html

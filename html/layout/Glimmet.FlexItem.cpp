@@ -1,0 +1,134 @@
+// What row and column flex items share: the flex factors, the hypothetical main size and
+// the cross alignment in a line.
+
+#include "html/layout/Glimmet.FlexItem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "html/dom/Glimmet.Element.h"
+#include "html/layout/Glimmet.RenderItem.h"
+
+namespace quenvail::html {
+
+int32_t FlexFactorThousandths(float factor, int32_t negativeAs) {
+    if (std::isnan(factor)) return 0;
+    if (factor < 0) return negativeAs;
+    // nearbyint rounds halves to even in the default rounding mode.
+    const double scaled = std::nearbyint(static_cast<double>(factor) * 1000.0);
+    constexpr double kLargest = std::numeric_limits<int32_t>::max();
+    return scaled >= kLargest ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(scaled);
+}
+
+TGlimmetFlexItem::TGlimmetFlexItem(TGlimmetRenderItem* item) : Item(item) {}
+
+namespace {
+bool SizesBorderBox(const TGlimmetRenderItem& item) { return item.Element() && item.Element()->Css().boxSizing == 1; }
+}  // namespace
+
+float TGlimmetFlexItem::HorizontalExtras() const {
+    return Item->Margins.Width() + (SizesBorderBox(*Item) ? 0.0f : Item->Paddings.Width() + Item->Borders.Width());
+}
+
+float TGlimmetFlexItem::VerticalExtras() const {
+    return Item->Margins.Height() + (SizesBorderBox(*Item) ? 0.0f : Item->Paddings.Height() + Item->Borders.Height());
+}
+
+TGlimmetContainingSize TGlimmetFlexItem::ItemSize(const TGlimmetContainingSize& size) {
+    TGlimmetContainingSize result = size;
+    result.width.kind = kSizeValueAbsolute;
+    if (result.height.kind == kSizeValueAuto && (result.sizeMode & 2u) == 0) result.height.value = 0;
+    return result;
+}
+
+float TGlimmetFlexItem::RenderAt(const TGlimmetContainingSize& size, TGlimmetFormattingContext* fc, float x, float y) {
+    const float result = Item->Render(ItemSize(size), fc, false, x, y);
+    if (size.sizeMode & 4u) {
+        const float left = Item->Pos.x - Item->LeftOffset();
+        Item->CalcBoxModel(boxBase_);
+        Item->Pos.x = left + Item->LeftOffset();
+    }
+    return result;
+}
+
+bool UsesPercentHeights(const TGlimmetRenderItem& item) {
+    std::vector<const TGlimmetRenderItem*> pending{&item};
+    while (!pending.empty()) {
+        const TGlimmetRenderItem* current = pending.back();
+        pending.pop_back();
+        if (const TGlimmetElement* element = current->Element()) {
+            const TGlimmetCssProperties& css = element->Css();
+            for (const TGlimmetCssLength* length : {&css.height, &css.minHeight, &css.maxHeight, &css.flexBasis})
+                if (length->UsesPercent()) return true;
+        }
+        pending.insert(pending.end(), current->Children().begin(), current->Children().end());
+    }
+    return false;
+}
+
+bool TGlimmetFlexItem::Stretches() const {
+    using A = TGlimmetFlexAlign;
+    switch (Align) {
+    case A::Baseline: case A::Center: case A::Start: case A::End: case A::FlexStart: case A::FlexEnd:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// A row item stretched to the height it already has is not laid out again.
+bool TGlimmetFlexItem::IsLaidOutWhenPlaced() const { return false; }
+
+void TGlimmetFlexItem::FitCrossSize(const TGlimmetFlexLine&, const TGlimmetContainingSize&,
+                                    TGlimmetFormattingContext*) {}
+
+void TGlimmetFlexItem::Init(const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc,
+                            uint8_t containerAlignItems) {
+    const TGlimmetCssProperties& css = Item->Element()->Css();
+    Grow = FlexFactorThousandths(css.flexGrow, 0);
+    Shrink = FlexFactorThousandths(css.flexShrink, 1000);
+    // A container narrower than its own paddings offers no room rather than less than none.
+    boxBase_ = std::max(0.0f, cs.renderWidth.value);
+    Item->CalcBoxModel(boxBase_);
+    Order = css.order;
+    InitDirection(cs, fc);
+    Align = static_cast<TGlimmetFlexAlign>(css.alignSelf != 0 ? css.alignSelf : containerAlignItems);
+    if (BaseSize < MinSize) {
+        MainSize = MinSize;
+    } else {
+        MainSize = BaseSize;
+        MaxSize.LimitMax(MainSize);
+    }
+    Frozen = false;
+}
+
+void TGlimmetFlexItem::Place(float p, const TGlimmetFlexLine& line, const TGlimmetContainingSize& cs,
+                             TGlimmetFormattingContext* fc) {
+    ApplyMainAutoMargins();
+    SetMainPosition(p);
+    if (ApplyCrossAutoMargins(line.CrossStart, line.CrossSize)) return;
+    const float s = line.CrossStart, c = line.CrossSize;
+    using A = TGlimmetFlexAlign;
+    if (!Stretches()) FitCrossSize(line, cs, fc);
+    const float outer = GetCrossOuterSize();
+    switch (Align) {
+    case A::Baseline: AlignBaseline(line, cs, fc); break;
+    case A::Center: SetCrossPosition(s + c * 0.5f - outer * 0.5f); break;
+    case A::Start: SetCrossPosition(s); break;
+    case A::End: SetCrossPosition(s + c - outer); break;
+    case A::FlexStart: SetCrossPosition(line.WrapReverse ? s + c - outer : s); break;
+    case A::FlexEnd: SetCrossPosition(line.WrapReverse ? s : s + c - outer); break;
+    default: AlignStretch(line, cs, fc); break;
+    }
+    Item->SanitizePos();
+}
+
+int CompareFlexItems(const TGlimmetFlexItem& a, const TGlimmetFlexItem& b) {
+    if (a.Order != b.Order) return a.Order < b.Order ? -1 : 1;
+    if (a.SourceIndex != b.SourceIndex) return a.SourceIndex < b.SourceIndex ? -1 : 1;
+    return 0;
+}
+
+}  // namespace quenvail::html

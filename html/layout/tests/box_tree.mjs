@@ -1,0 +1,173 @@
+// Box trees, the one description that the layout comparisons and the flex benchmark hand to
+// both sides: a node is {"id": "n0", "style": {...}, "children": [...]}, its style keyed by
+// CSS property names, a number a length in px (flex-grow, flex-shrink and order are plain
+// numbers), a string a keyword or a percentage ("50%"); an optional "tag" names the
+// element of the page ("div" when absent; "br" is written as a void element), the oracle
+// seeing every node as a box. This module writes a tree as an
+// HTML page for our engine and builds it as a taffy-layout tree, with every box read back
+// as a border box in document coordinates, as the layout harness writes ours:
+//   {"height": H, "boxes": {"n0": [x, y, w, h], ...}}
+// The grid comparisons reuse it; a property taffy-layout lacks (order) is left out of its
+// tree, and a tree that uses one is for our engine alone.
+
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const kPlainNumbers = new Set(['flex-grow', 'flex-shrink', 'order']);
+
+// The folder setup_layout_oracle.sh installs the package into.
+export function oracleCache() {
+    return process.env.QUENVAIL_LAYOUT_ORACLE_CACHE ||
+        join(process.env.HOME || '', '.cache/quenvail/layout-oracle');
+}
+
+// The package's module, loaded and initialised; exits with status 3 when it is missing.
+export async function loadOracle(cache = oracleCache()) {
+    const entry = join(cache, 'node_modules/taffy-layout/dist/index.js');
+    if (!existsSync(entry)) {
+        console.error(`taffy-layout is not in ${cache} (run html/layout/tests/setup_layout_oracle.sh)`);
+        process.exit(3);
+    }
+    const taffy = await import(pathToFileURL(entry).href);
+    await taffy.loadTaffy();
+    return taffy;
+}
+
+function cssValue(property, value) {
+    if (typeof value === 'number') return kPlainNumbers.has(property) ? String(value) : `${value}px`;
+    return value;
+}
+
+// The style attribute of a node; border widths become solid borders.
+function styleText(style) {
+    const parts = [];
+    for (const [property, value] of Object.entries(style)) {
+        const border = /^border-(top|right|bottom|left)-width$/.exec(property);
+        if (border) parts.push(`border-${border[1]}: ${cssValue(property, value)} solid`);
+        else parts.push(`${property}: ${cssValue(property, value)}`);
+    }
+    return parts.join('; ');
+}
+
+// The page of one tree: the root as the body's first child, the body without margin.
+export function treeToHtml(root) {
+    const out = ['<!DOCTYPE html>\n<html><body style="margin: 0">\n'];
+    const pending = [{ node: root, close: false }];
+    while (pending.length) {
+        const { node, close } = pending.pop();
+        const tag = node.tag || 'div';
+        if (close) {
+            out.push(`</${tag}>`);
+            continue;
+        }
+        out.push(`<${tag} id="${node.id}" style="${styleText(node.style || {})}">`);
+        if (tag === 'br') continue;
+        pending.push({ node, close: true });
+        const children = node.children || [];
+        for (let i = children.length - 1; i >= 0; --i) pending.push({ node: children[i], close: false });
+    }
+    out.push('\n</body></html>\n');
+    return out.join('');
+}
+
+// "space-between" -> "SpaceBetween", the spelling of the package's enumerations.
+function enumName(keyword) {
+    return keyword.split('-').map((word) => word[0].toUpperCase() + word.slice(1)).join('');
+}
+
+function keyword(enumeration, property, value) {
+    const name = value === 'nowrap' ? 'NoWrap' : enumName(value);
+    if (!(name in enumeration)) throw new Error(`${property}: ${value} is not in taffy-layout`);
+    return enumeration[name];
+}
+
+const kSides = ['top', 'right', 'bottom', 'left'];
+const kSideNames = { top: 'Top', right: 'Right', bottom: 'Bottom', left: 'Left' };
+
+// A style of the package from a node's CSS style; box-sizing is content-box unless given.
+function taffyStyle(taffy, css) {
+    const style = new taffy.Style();
+    style.boxSizing = taffy.BoxSizing.ContentBox;
+    style.display = taffy.Display.Block;
+    for (const [property, value] of Object.entries(css)) {
+        const side = /^(margin|padding|border)-(top|right|bottom|left)(-width)?$/.exec(property);
+        if (side) {
+            style[side[1] + kSideNames[side[2]]] = value;
+            continue;
+        }
+        switch (property) {
+        case 'display': style.display = keyword(taffy.Display, property, value); break;
+        case 'position': style.position = keyword(taffy.Position, property, value); break;
+        case 'box-sizing': style.boxSizing = keyword(taffy.BoxSizing, property, value); break;
+        case 'flex-direction': style.flexDirection = keyword(taffy.FlexDirection, property, value); break;
+        case 'flex-wrap': style.flexWrap = keyword(taffy.FlexWrap, property, value); break;
+        case 'justify-content': style.justifyContent = keyword(taffy.JustifyContent, property, value); break;
+        case 'align-content': style.alignContent = keyword(taffy.AlignContent, property, value); break;
+        case 'align-items': style.alignItems = keyword(taffy.AlignItems, property, value); break;
+        case 'align-self': style.alignSelf = keyword(taffy.AlignSelf, property, value); break;
+        case 'flex-grow': style.flexGrow = value; break;
+        case 'flex-shrink': style.flexShrink = value; break;
+        case 'flex-basis': style.flexBasis = value; break;
+        case 'width': case 'height': case 'min-width': case 'min-height': case 'max-width': case 'max-height':
+            style[property.replace(/-(\w)/, (_, c) => c.toUpperCase())] = value;
+            break;
+        case 'row-gap': style.rowGap = value; break;
+        case 'column-gap': style.columnGap = value; break;
+        case 'top': case 'right': case 'bottom': case 'left': style[property] = value; break;
+        case 'order': break;  // not in taffy-layout
+        default: throw new Error(`${property} is not mapped to taffy-layout`);
+        }
+    }
+    return style;
+}
+
+// Builds the package's tree for a box tree: the tree, the root's node number and the node
+// number of every id.
+export function buildTree(taffy, root) {
+    const tree = new taffy.TaffyTree();
+    tree.disableRounding();
+    const made = new Map();
+    // Children before parents, without recursion.
+    const pending = [{ node: root, done: false }];
+    while (pending.length) {
+        const entry = pending.pop();
+        if (!entry.done) {
+            pending.push({ node: entry.node, done: true });
+            for (const child of entry.node.children || []) pending.push({ node: child, done: false });
+            continue;
+        }
+        const style = taffyStyle(taffy, entry.node.style || {});
+        const children = (entry.node.children || []).map((child) => made.get(child.id));
+        made.set(entry.node.id, children.length ? tree.newWithChildren(style, children) : tree.newLeaf(style));
+        style.free();
+    }
+    return { tree, rootId: made.get(root.id), made };
+}
+
+// Every box of a laid-out tree in document coordinates, and the document height (the
+// root's margin box, the root at the top of the page).
+export function readBoxes(built, root) {
+    const boxes = {};
+    const pending = [{ node: root, x: 0, y: 0 }];
+    let height = 0;
+    while (pending.length) {
+        const { node, x, y } = pending.pop();
+        const layout = built.tree.unroundedLayout(built.made.get(node.id));
+        const box = [x + layout.x, y + layout.y, layout.width, layout.height];
+        if (node === root) height = layout.y + layout.height + layout.marginBottom;
+        layout.free();
+        boxes[node.id] = box;
+        for (const child of node.children || []) pending.push({ node: child, x: box[0], y: box[1] });
+    }
+    return { height, boxes };
+}
+
+// Lays a tree out in a viewport of the given width, as the body of a page would hold it.
+export function layOut(taffy, root, width) {
+    const built = buildTree(taffy, root);
+    built.tree.computeLayout(built.rootId, { width, height: 'max-content' });
+    const result = readBoxes(built, root);
+    built.tree.free();
+    return result;
+}
