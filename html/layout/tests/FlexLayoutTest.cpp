@@ -173,6 +173,14 @@ TEST(FlexLayout, ItemsAlignInTheirLine) {
         {"a text item centred keeps its width", "<div id=f><div id=a>abc</div></div>",
          "#f { align-items: center } #a { height: auto }", "a", 238, 0, 24, 20},
     }, "#f { display: flex; flex-direction: column } #f > * { height: 20px }");
+    // A row item stretched to the height it already has is laid out again only when that
+    // height sizes something inside it: here a percentage basis in a column.
+    ExpectBoxes({
+        {"a percentage basis in a stretched column follows the stretched height",
+         "<div id=f><div id=a><div id=c>x<br>x</div><div id=d>y</div></div></div>",
+         "#a { display: flex; flex-direction: column; width: 50px } #a > * { flex: 0 0 50% } #d { min-height: 0 }",
+         "d", 0, 40, 50, 30},
+    }, "#f { display: flex }");
 }
 
 TEST(FlexLayout, BaseAndMinimumSizes) {

@@ -124,6 +124,28 @@ TEST(LayoutWork, NestedMeasuringBoxesGrowLinearly) {
     }
 }
 
+// Flex rows nested around text and a growing item: every level measures its item's
+// narrowest and widest content and then lays it out, so work that missed the memo at any of
+// those would double per level. A depth past a failed bound is not tried.
+uint64_t NestedGrowingFlexWork(int depth) {
+    std::string body;
+    for (int i = 0; i < depth; ++i) body += "<div style='display: flex'>";
+    body += "<span>x</span><div style='flex: 1'>y</div>";
+    for (int i = 0; i < depth; ++i) body += "</div>";
+    auto page = LayOut(body, "");
+    return LayoutWorkCount();
+}
+
+TEST(LayoutWork, NestedFlexRowsAroundAGrowingItemGrowLinearly) {
+    const uint64_t at8 = NestedGrowingFlexWork(8);
+    for (const int depth : {16, 32}) {
+        const uint64_t atDepth = NestedGrowingFlexWork(depth);
+        const uint64_t bound = at8 * depth / 8 * 3 / 2;
+        EXPECT_LE(atDepth, bound) << depth << " levels: " << atDepth << " layouts, 8 levels: " << at8;
+        if (atDepth > bound) break;
+    }
+}
+
 // A paragraph of words, and one word glued from runs in inline elements of their own (Hangul
 // syllables stick to each other), each laid out in lines at 600 px.
 std::string Paragraph(int words) {
