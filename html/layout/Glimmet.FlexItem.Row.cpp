@@ -33,6 +33,23 @@ void TGlimmetFlexItemRow::InitDirection(const TGlimmetContainingSize& cs, TGlimm
         return RenderAt(TGlimmetContainingSize::WithWidth(cs, 4, Item->LeftOffset() + Item->RightOffset()), fc, 0, 0);
     };
 
+    int32_t kind = css.flexBasis.IsPredefined() ? css.flexBasis.PredefinedIndex() : kBasisLength;
+    if (kind == kBasisLength && css.flexBasis.Value() < 0) kind = kBasisAuto;
+    if (kind == kBasisAuto && css.width.IsPredefined()) kind = kBasisMaxContent;
+
+    // Shrink-to-fit in the container's width; a box whose content fitted a wider width
+    // answers from that measure, so containers nested in measured containers measure their
+    // items once rather than once per width each level around them offers. It comes before
+    // the narrowest layout, which offers the boxes inside narrower widths: measured there
+    // first, every level inside would be measured again at each wider width around it.
+    float widest = 0;
+    if (kind == kBasisMaxContent) {
+        const TGlimmetShrinkMeasure measure =
+            MeasureShrinkToFit(*Item, ItemSize(TGlimmetContainingSize::WithWidth(cs, 0, base)), fc, 0, 0);
+        Item->CalcBoxModel(base);
+        widest = measure.need + Item->LeftOffset() + Item->RightOffset();
+    }
+
     float narrowest = 0;
     bool measured = false;
     if (css.minWidth.IsPredefined()) {
@@ -45,10 +62,6 @@ void TGlimmetFlexItemRow::InitDirection(const TGlimmetContainingSize& cs, TGlimm
     if (!css.maxWidth.IsPredefined()) MaxSize.Assign(TGlimmetCssLength::CalcPercent(css.maxWidth, base) + extras);
     if (css.minWidth.IsPredefined() && css.minWidth.PredefinedIndex() == 0) MaxSize.LimitMax(MinSize);
 
-    int32_t kind = css.flexBasis.IsPredefined() ? css.flexBasis.PredefinedIndex() : kBasisLength;
-    if (kind == kBasisLength && css.flexBasis.Value() < 0) kind = kBasisAuto;
-    if (kind == kBasisAuto && css.width.IsPredefined()) kind = kBasisMaxContent;
-
     switch (kind) {
     case kBasisAuto:
         BaseSize = TGlimmetCssLength::CalcPercent(css.width, base) + extras;
@@ -58,16 +71,9 @@ void TGlimmetFlexItemRow::InitDirection(const TGlimmetContainingSize& cs, TGlimm
     case kBasisMinContent:
         BaseSize = measured ? narrowest : measureNarrowest();
         break;
-    case kBasisMaxContent: {
-        // Shrink-to-fit in the container's width; a box whose content fitted a wider width
-        // answers from that measure, so containers nested in measured containers measure
-        // their items once rather than once per width each level around them offers.
-        const TGlimmetShrinkMeasure measure =
-            MeasureShrinkToFit(*Item, ItemSize(TGlimmetContainingSize::WithWidth(cs, 0, base)), fc, 0, 0);
-        Item->CalcBoxModel(base);
-        BaseSize = measure.need + Item->LeftOffset() + Item->RightOffset();
+    case kBasisMaxContent:
+        BaseSize = widest;
         break;
-    }
     case kBasisLength:
         BaseSize = TGlimmetCssLength::CalcPercent(css.flexBasis, base) + extras;
         break;

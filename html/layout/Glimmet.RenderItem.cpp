@@ -203,6 +203,8 @@ bool TGlimmetRenderItem::FindShrinkNeed(const TGlimmetContainingSize& cs, float 
 }
 
 void TGlimmetRenderItem::KeepShrinkNeed(const TGlimmetContainingSize& cs, float need) {
+    // A measure at a wider width answers more of the narrower ones that follow.
+    if (shrinkNeed_.SameExceptWidth(cs) && shrinkNeed_.width > cs.width.value) return;
     shrinkNeed_ = {layoutmemo::Generation(), cs.width.value, cs.renderWidth.value - cs.width.value, cs.height.value,
                    cs.height.kind, cs.contextIndex, cs.sizeMode, need};
 }

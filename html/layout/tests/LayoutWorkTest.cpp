@@ -89,6 +89,9 @@ const TNesting kFlexNestings[] = {
     {"wrapping inline flex columns in flex rows",
      "div { display: flex; column-gap: 2px } .f { display: inline-flex; flex-flow: column wrap; max-height: 400px }",
      true},
+    // Every level's narrowest layout offers the levels inside it widths of its own: measured
+    // there first, each would be measured again at every level's width.
+    {"flex rows with text at every level", "div { display: flex; padding-left: 1px }", false, "x"},
 };
 
 std::string NestedMarkup(const TNesting& nesting, int depth) {
