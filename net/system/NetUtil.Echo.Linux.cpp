@@ -5,6 +5,7 @@
 #include "net/system/NetUtil.PhysMap.h"
 #include "net/system/NetUtil.Route.Linux.h"
 
+#include <linux/filter.h>
 #include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -121,6 +122,8 @@ void EchoTo(const TIPAddr& target, const TIPAddr* source, uint32_t timeoutMs, TE
 
     uint16_t id = 0, seq = 0;
     NextEchoIds(id, seq);
+    // Without the filter the socket still works, only with a fuller receive queue.
+    if (raw) AttachEchoReplyFilter(sock.Get(), v6, id);
     const std::vector<uint8_t> request = BuildEchoRequest(v6, id, seq);
     const TSockInfo dest(target, 0);
     const uint64_t start = MonotonicNs();
@@ -239,6 +242,25 @@ int SendNudge(const TIPAddr& target, const TIPAddr& source) {
 }
 
 }  // namespace
+
+bool AttachEchoReplyFilter(int fd, bool v6, uint16_t id) {
+    // A raw IPv4 socket sees the IP header first (its length in the low nibble of byte 0); a
+    // raw ICMPv6 socket sees the ICMPv6 header first.
+    constexpr uint8_t kReplyV4 = 0, kReplyV6 = 129;
+    std::vector<sock_filter> code;
+    if (v6)
+        code.push_back(BPF_STMT(BPF_LDX | BPF_W | BPF_IMM, 0));
+    else
+        code.push_back(BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 0));  // x = IP header length
+    code.push_back(BPF_STMT(BPF_LD | BPF_B | BPF_IND, 0));  // ICMP type
+    code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, v6 ? kReplyV6 : kReplyV4, 0, 3));
+    code.push_back(BPF_STMT(BPF_LD | BPF_H | BPF_IND, 4));  // identifier
+    code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, id, 0, 1));
+    code.push_back(BPF_STMT(BPF_RET | BPF_K, 0xFFFF));
+    code.push_back(BPF_STMT(BPF_RET | BPF_K, 0));
+    const sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
+    return setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
+}
 
 std::unique_ptr<TPing> NewPlatformPing() {
     return std::make_unique<TPlatformPing>();

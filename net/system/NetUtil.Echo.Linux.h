@@ -4,8 +4,10 @@
 // Echo uses an unprivileged ICMP datagram socket when net.ipv4.ping_group_range admits the
 // caller's group, else a raw ICMP socket when the process has CAP_NET_RAW; when neither is
 // allowed the result is "access denied". A raw socket sees every ICMP message of the host,
-// so replies are matched by source, identifier and sequence, and everything else
-// (unreachables, other processes' echoes, our own request on loopback) is passed over.
+// so it carries a socket filter that lets in only echo replies with its own identifier:
+// with a hundred echoes at once, every socket would otherwise queue every request and reply
+// of all the others, and a busy one could lose its own reply to a full receive buffer.
+// Replies are still matched by source, identifier and sequence.
 // TTL and hop limit come from IP_RECVTTL / IPV6_RECVHOPLIMIT; the round trip is measured
 // on the monotonic clock.
 //
@@ -16,6 +18,10 @@
 #include "net/system/NetUtil.Echo.h"
 
 namespace quenvail::net {
+
+// Restricts a raw ICMP (v6: ICMPv6) socket to echo replies carrying the identifier id, so
+// that it queues nothing else. False when the kernel refuses the filter.
+bool AttachEchoReplyFilter(int fd, bool v6, uint16_t id);
 
 class TPlatformPing : public TPing {
 public:

@@ -405,7 +405,8 @@ TEST_F(ScanDriver, AnAddressAddedWhileStoppingOrBeingDestroyedStartsNoWorker) {
 TEST_F(ScanDriver, StopNowReturnsAtOnceAndStillReportsEveryWorkerAndOneEnd) {
     REQUIRE_LOOPBACK_ECHO();
     SavedFileLimit limit;
-    // 128 workers held in identification, the most a scan runs; 40 more queued.
+    // 128 workers held in identification, the most a scan runs; 128 more queued, so that
+    // echoes lost on a loaded machine still leave enough addresses to fill every worker.
     HeldIdentifier identifier(1000);
     TScanDriver driver(HeldSettings(128, identifier));
     int ends = 0;
@@ -415,7 +416,7 @@ TEST_F(ScanDriver, StopNowReturnsAtOnceAndStillReportsEveryWorkerAndOneEnd) {
         resultsAtEnd = driver.Results().size();
     };
     std::vector<TIPAddr> targets = LoopbackAddresses(4, 1, 128);
-    for (const TIPAddr& queued : LoopbackAddresses(5, 1, 40)) targets.push_back(queued);
+    for (const TIPAddr& queued : LoopbackAddresses(5, 1, 128)) targets.push_back(queued);
     driver.Scan(targets, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return identifier.Inside() == 128; }));
 

@@ -6,6 +6,9 @@
 #include "net/system/NetUtil.Icmp.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace quenvail::net;
@@ -161,6 +164,47 @@ TEST(PlatformEcho, EchoesOverLoopback) {
         uint32_t rtt = 0, ttl = 0;
         EXPECT_TRUE(PingAddr(Addr(target), 1000, rtt, ttl)) << target;
         EXPECT_EQ(ttl, result.TTL);
+    }
+}
+
+// A raw socket with the reply filter queues its own echo reply and nothing else: not the
+// requests that loopback also delivers to it, not another pinger's reply.
+TEST(PlatformEcho, ARawSocketQueuesOnlyTheRepliesToItsOwnIdentifier) {
+    for (const bool v6 : {false, true}) {
+        SCOPED_TRACE(v6 ? "IPv6" : "IPv4");
+        const int family = v6 ? AF_INET6 : AF_INET;
+        const int protocol = v6 ? int{IPPROTO_ICMPV6} : int{IPPROTO_ICMP};
+        const int filtered = socket(family, SOCK_RAW | SOCK_CLOEXEC, protocol);
+        if (filtered < 0) GTEST_SKIP() << "no raw ICMP sockets for this user";
+        const int other = socket(family, SOCK_RAW | SOCK_CLOEXEC, protocol);
+        ASSERT_GE(other, 0);
+        ASSERT_TRUE(AttachEchoReplyFilter(filtered, v6, 0x5151));
+
+        const TIPAddr loopback = Addr(v6 ? "::1" : "127.0.0.1");
+        const TSockInfo dest(loopback, 0);
+        auto send = [&](int fd, uint16_t id) {
+            const std::vector<uint8_t> request = BuildEchoRequest(v6, id, 7);
+            ASSERT_EQ(sendto(fd, request.data(), request.size(), 0, dest.Addr(),
+                             static_cast<socklen_t>(dest.AddrLen())),
+                      static_cast<ssize_t>(request.size()));
+        };
+        send(other, 0x2323);  // its request and reply pass the filtered socket by
+        send(filtered, 0x5151);
+
+        pollfd p{filtered, POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 5000), 1);
+        uint8_t buffer[512];
+        const ssize_t got = recv(filtered, buffer, sizeof buffer, MSG_DONTWAIT);
+        ASSERT_GT(got, 0);
+        const auto reply = ParseEchoReply({buffer, static_cast<size_t>(got)}, v6, !v6);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->Id, 0x5151);
+        // Loopback answers in order, so the other reply came before ours: had it passed the
+        // filter, it would be queued now.
+        EXPECT_LT(recv(filtered, buffer, sizeof buffer, MSG_DONTWAIT), 0);
+        EXPECT_EQ(errno, EAGAIN);
+        close(other);
+        close(filtered);
     }
 }
 
