@@ -35,8 +35,9 @@ struct TEmailSettings {
     uint8_t ConnectionType = 0;
     std::string UserName;
     std::string Password;
-    // The server's certificate: the system anchors plus this CA file when it is not
-    // empty, or, when Pin is set, only the key the user confirmed for this server.
+    // The certificate of the server the message goes to (the SMTP server, or the relay
+    // with AutoSmtp): the system anchors plus this CA file when it is not empty, or, when
+    // Pin is set, only the key the user confirmed for that server.
     std::string CaFile;
     std::optional<crypto::TBytes> Pin;
     // The mail relay: the https address that takes the JSON request, and the address the
