@@ -66,8 +66,7 @@ net::TWireloMailMessage BuildMail(const TEmailSettings& settings, const TEmailMe
 }  // namespace
 
 bool TSmtpEmailSender::Send(const TEmailSettings& settings, const TEmailMessage& message, std::string& error) {
-    error.clear();
-    try {
+    return GuardSend(error, [&] {
         const TSecurityChoice security = ChooseSecurity(settings.ConnectionType);
         const int32_t port = settings.Port == 0 ? security.defaultPort : settings.Port;
         if (port < 1 || port > 65535) {
@@ -99,12 +98,7 @@ bool TSmtpEmailSender::Send(const TEmailSettings& settings, const TEmailMessage&
         }
         client.Send(BuildMail(settings, message));
         return true;  // the client's destructor sends QUIT
-    } catch (const std::exception& e) {
-        error = e.what();
-    } catch (...) {
-        error = "unknown error";
-    }
-    return false;
+    });
 }
 
 }  // namespace quenvail::app

@@ -59,6 +59,18 @@ std::tm LocalNow() {
 
 }  // namespace
 
+bool GuardSend(std::string& error, const std::function<bool()>& work) {
+    error.clear();
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (...) {
+        error = "unknown error";
+    }
+    return false;
+}
+
 const TEmailAttachment* SingleTextAttachment(const TEmailMessage& message) {
     if (message.Attachments.size() != 1) return nullptr;
     const TEmailAttachment& only = message.Attachments.front();
@@ -131,12 +143,12 @@ bool TEmailSender::Send(const TEmailSettings& settings, TEmailMessage message, s
         }
         if (message.FromName.empty()) message.FromName = SenderName;
         if (settings.AutoSmtp) {
-            // The relay's address and sender are not set in this build: nothing is sent.
-            error = core::Translate("The mail relay is not configured");
-            return false;
+            THttpEmailSender transport;
+            transport.TotalTimeout = SendTimeout;
+            return transport.Send(settings, message, error);
         }
         TSmtpEmailSender transport;
-        transport.TotalTimeout = SmtpTimeout;
+        transport.TotalTimeout = SendTimeout;
         return transport.Send(settings, message, error);
     } catch (const std::exception& e) {
         error = e.what();

@@ -35,10 +35,15 @@ struct TEmailSettings {
     uint8_t ConnectionType = 0;
     std::string UserName;
     std::string Password;
-    // The server's certificate: the system anchors plus this CA file when it is not
-    // empty, or, when Pin is set, only the key the user confirmed for this server.
+    // The certificate of the server the message goes to (the SMTP server, or the relay
+    // with AutoSmtp): the system anchors plus this CA file when it is not empty, or, when
+    // Pin is set, only the key the user confirmed for that server.
     std::string CaFile;
     std::optional<crypto::TBytes> Pin;
+    // The mail relay: the https address that takes the JSON request, and the address the
+    // relay sends from. While either is empty the relay is not configured and nothing is sent.
+    std::string RelayUrl;
+    std::string RelaySender;
 };
 
 // Splits "host:port" at its first ':'; letters (or nothing) after it give port 0. Without
@@ -76,11 +81,24 @@ public:
     virtual bool Send(const TEmailSettings& settings, const TEmailMessage& message, std::string& error) = 0;
 };
 
+// A transport's work with the error text cleared first: any exception it raises becomes
+// false with the exception's message.
+bool GuardSend(std::string& error, const std::function<bool()>& work);
+
 class TSmtpEmailSender : public TCustomEmailSender {
 public:
     bool Send(const TEmailSettings& settings, const TEmailMessage& message, std::string& error) override;
     // Limit on each whole SMTP operation (connect, log-in and send, quit), so that a send
     // thread always ends.
+    int32_t TotalTimeout = 60000;
+};
+
+// The mail relay: the message as one JSON request posted to RelayUrl. A reply of 200 to 202
+// is success; any other gives "<status> <reason>: <at most 1 KiB of the reply's body>".
+class THttpEmailSender : public TCustomEmailSender {
+public:
+    bool Send(const TEmailSettings& settings, const TEmailMessage& message, std::string& error) override;
+    // Limit on the whole exchange, so that a send thread always ends.
     int32_t TotalTimeout = 60000;
 };
 
@@ -100,9 +118,9 @@ public:
     // Set once at start-up, before any send.
     std::string SenderName;
     int32_t HourlyLimit = 0;   // 0: no limit
-    // Limit on each whole SMTP operation of a send, so that Shutdown waits for a send
-    // thread at most about this long.
-    int32_t SmtpTimeout = 60000;
+    // Limit on each whole SMTP operation of a send, and on the relay's exchange, so that
+    // Shutdown waits for a send thread at most about this long.
+    int32_t SendTimeout = 60000;
     // The local time now; tests set it. Set before any send.
     std::function<std::tm()> LocalClock;
 

@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "app/email/General.Email.h"
+#include "app/email/tests/EmailLab.h"
 #include "platform/rtl/Rtl.Dispatcher.h"
-#include "net/smtp/tests/SmtpLab.h"
+#include "tests/support/HexText.h"
 
 using namespace quenvail;
 using namespace quenvail::app;
+using namespace quenvail::app::testing;
 using namespace quenvail::testsupport;
 using quenvail::net::testing::kSmtpServer;
 
@@ -31,14 +33,6 @@ namespace {
 
 constexpr const char* kUser = "mailer@lab.example";
 constexpr const char* kPassword = "pw-9f3e-never-shown";
-
-std::string FromHex(const std::string& hex) {
-    std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return out;
-}
-
-std::string SourcePath(const std::string& relative) { return std::string(QUENVAIL_SOURCE_DIR) + "/" + relative; }
 
 // What read_alert.py printed: the item name and its decoded values, in order.
 using MailItems = std::vector<std::pair<std::string, std::vector<std::string>>>;
@@ -53,7 +47,7 @@ MailItems ReadAlert(const std::string& path) {
         std::string name, word;
         words >> name;
         std::vector<std::string> values;
-        while (words >> word) values.push_back(FromHex(word));
+        while (words >> word) values.push_back(BytesFromHex(word));
         // An empty value is printed as nothing between two blanks.
         if (name == "from" && values.size() == 1) values.insert(values.begin(), "");
         items.emplace_back(name, values);
@@ -68,7 +62,7 @@ std::vector<std::string> ReadLines(const std::string& path) {
     return lines;
 }
 
-class NetnsEmailSmtp : public net::testing::SmtpLab {
+class NetnsEmailSmtp : public EmailLab {
 protected:
     void StartServer(const std::vector<std::string>& listeners, const std::vector<std::string>& options,
                      const std::string& certificate = "server") {
@@ -91,18 +85,6 @@ protected:
         s.ConnectionType = type;
         s.CaFile = pki().Crt("ca");
         return s;
-    }
-
-    // Sends through a sender like the program's, inside the client host.
-    std::pair<bool, std::string> Send(const TEmailSettings& settings, const TEmailMessage& message) {
-        return InClient([&] {
-            TEmailSender sender;
-            sender.SenderName = "Quenvail";
-            sender.HourlyLimit = 12;
-            std::string error;
-            const bool ok = sender.Send(settings, message, error);
-            return std::make_pair(ok, error);
-        });
     }
 
     std::vector<std::string> Stored() const {
@@ -286,7 +268,7 @@ TEST_F(NetnsEmailSmtp, ShutdownWhileTheServerHoldsDataRunsNoCallback) {
     int callbacks = 0;
     {
         TEmailSender sender;
-        sender.SmtpTimeout = 2000;
+        sender.SendTimeout = 2000;
         TEmailMessage m;
         m.Subject = "Alert";
         m.Recipients = "admin@lab.example";
