@@ -11,6 +11,7 @@
 #include "core/i18n/Core.Lang.h"
 #include "core/json/XmlJson.Common.h"
 #include "core/json/XmlJson.Json.h"
+#include "crypto/Wirelo.Crypto.Functions.h"
 #include "net/http/Wirelo.Http.Tls.h"
 #include "net/smtp/Wirelo.Smtp.Protocol.h"
 #include "platform/rtl/Rtl.Base64.h"
@@ -26,7 +27,9 @@ using core::TJsonNode;
 // reason, never a whole page in a message box.
 constexpr size_t kMaxReplyText = 1024;
 
-std::u16string Utf16(std::string_view utf8) { return core::Utf8ToUnicode(utf8, false); }
+// Text decoded as UTF-8, every ill-formed sequence as U+FFFD: a device name with stray bytes
+// from the network still goes out in the alert.
+std::u16string Utf16(std::string_view utf8) { return core::Utf8ToUnicode(crypto::Utf8BytesToString(utf8), false); }
 
 std::u16string Utf16(const std::vector<uint8_t>& utf8) {
     return Utf16(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
@@ -57,8 +60,7 @@ void AddAttachments(TJsonNode& root, const TEmailAttachmentList& attachments) {
     }
 }
 
-// The relay's request as compact UTF-8 JSON. Text that is not UTF-8 raises the JSON
-// library's error.
+// The relay's request as compact UTF-8 JSON.
 std::string RelayRequest(const std::string& sender, const TEmailMessage& message) {
     core::TJsonDocument document;
     TJsonNode* root = document.NewRoot(core::TJsonNodeKind::jkObject);

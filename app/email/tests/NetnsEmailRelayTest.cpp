@@ -133,6 +133,12 @@ TEST_F(NetnsEmailRelay, TheRelayGetsTheAlertMemberByMember) {
     const std::string page = "<html><body><b>Gerät</b></body></html>";
     html.Attachments.push_back({{page.begin(), page.end()}, "report.html", "TEXT/HTML"});
 
+    // A device name from the network may carry bytes that are not UTF-8: the alert still goes.
+    TEmailMessage stray;
+    stray.Subject = "Unknown: printer\xC3(";
+    stray.Recipients = "admin@lab.example";
+    stray.Body = "name \xff\xfe end";
+
     const struct {
         const char* what;
         TEmailMessage message;
@@ -163,6 +169,13 @@ TEST_F(NetnsEmailRelay, TheRelayGetsTheAlertMemberByMember) {
                   {"personalizations[0].subject", "Report"},
                   {"content[0].type", "TEXT/HTML"},
                   {"content[0].value", page}})},
+        {"ill-formed UTF-8 becomes U+FFFD", stray,
+         Strings({{"from.email", kRelaySender},
+                  {"from.name", "Quenvail"},
+                  {"personalizations[0].to[0].email", "admin@lab.example"},
+                  {"personalizations[0].subject", "Unknown: printer\uFFFD("},
+                  {"content[0].type", "text/plain"},
+                  {"content[0].value", "name \uFFFD\uFFFD end"}})},
     };
     int n = 0;
     for (const auto& c : cases) {
