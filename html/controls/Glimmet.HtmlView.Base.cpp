@@ -9,7 +9,10 @@
 #include <utility>
 
 #include "html/dom/Glimmet.Document.h"
+#include "html/dom/Glimmet.ElBeforeAfter.h"
+#include "html/layout/Glimmet.LayoutClasses.h"
 #include "html/media/Glimmet.AnimatedImage.h"
+#include "html/media/codecs/Glimmet.DecoderRegistration.h"
 #include "platform/widgets/Widgets.Clipboard.h"
 #include "platform/widgets/Widgets.EventGuard.h"
 
@@ -17,7 +20,24 @@ namespace quenvail::html {
 
 using namespace widgets;
 
+namespace {
+
+// The engine's start-up, before the first view loads a page: the layout's render classes,
+// the picture decoders and the generated-content factory.
+void StartEngine() {
+    static const bool started = [] {
+        RegisterLayoutClasses();
+        RegisterEngineDecoders();
+        RegisterGeneratedContent();
+        return true;
+    }();
+    (void)started;
+}
+
+}  // namespace
+
 TGlimmetHtmlViewBase::TGlimmetHtmlViewBase() {
+    StartEngine();
     SetColor(clWhite);
     drawn_->SetSize(400, 300);
     core_ = std::make_unique<TGlimmetHtmlViewCore>(&EngineCanvas());

@@ -1,5 +1,6 @@
 // A window with one HTML view showing a page file, driven by the view's desktop test.
 // Reports are "demo: ..." lines on standard output:
+//   size <width> <height>     the view's client size, once shown
 //   ready <document height>   the page is laid out and painted
 //   scroll <ScrollTop>        the scroll position changed
 //   zoom <Zoom>               a paint at a new zoom
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
                     return;  // ready after the paint at that position
                 }
                 ready = true;
+                Say("size " + std::to_string(view.ClientWidth()) + " " + std::to_string(view.ClientHeight()));
                 Say("ready " + Number(view.Core().DocumentHeight));
             }
             if (view.Zoom() != zoom) {
@@ -113,8 +115,8 @@ int main(int argc, char** argv) {
             }
         });
         form.Client().Insert(view.Control());
-        view.LoadHtml(page, "");
         form.Show();
+        view.LoadHtml(page, "");
         view.Drawn().SetFocus();
         Application().Run();
     }
