@@ -176,8 +176,9 @@ TEST_F(HtmlViewDesktop, DraggedSelectionAndDoubleClickedWordAreCopied) {
     std::string copied;
     EXPECT_TRUE(CopiedText("alpha bravo charlie", copied)) << "clipboard: \"" << copied << "\"";
 
-    Xdotool({MoveTo(8, kRow / 2), {"click", "--repeat", "2", "--delay", "80", "1"}});
-    EXPECT_TRUE(CopiedText("alpha", copied)) << "a double click selects one word: \"" << copied << "\"";
+    // On another row: GTK would count a press close to the drag's as its second click.
+    Xdotool({MoveTo(8, 3 * kRow + kRow / 2), {"click", "--repeat", "2", "--delay", "80", "1"}});
+    EXPECT_TRUE(CopiedText("line", copied)) << "a double click selects one word: \"" << copied << "\"";
 }
 
 TEST_F(HtmlViewDesktop, LinksReachTheAnchorEventOrScrollToTheirTarget) {
