@@ -19,7 +19,6 @@
 #include "html/controls/tests/ScreenPictures.h"
 #include "tests/desktop/BackgroundProgram.h"
 #include "tests/desktop/DemoDesktopFixture.h"
-#include "tests/desktop/DesktopSession.h"
 #include "tests/netns/NetnsLab.h"
 #include "tests/support/TempFolder.h"
 
@@ -30,7 +29,6 @@ using namespace quenvail::html::screentest;
 
 constexpr const char* kDemo = QUENVAIL_HTML_VIEW_DEMO;
 constexpr const char* kHarness = QUENVAIL_LAYOUT_HARNESS;
-constexpr auto kPatience = std::chrono::seconds(10);
 
 // Rows of 30 CSS pixels: the words, a link to another page, a link to the anchor, then 100
 // lines, the anchor (row 103, top 3090) and 20 more lines: 124 rows, 3720 pixels. The page
@@ -69,30 +67,13 @@ int LastNumber(const std::string& output, const std::string& prefix) {
     return value;
 }
 
-class HtmlViewDesktop : public ::testing::Test {
+class HtmlViewDesktop : public DemoDesktopFixture {
 protected:
-    static void SetUpTestSuite() {
-        try {
-            session_ = new DesktopSession();
-        } catch (const std::exception& e) {
-            failure_ = e.what();
-        }
-    }
-    static void TearDownTestSuite() {
-        delete session_;
-        session_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(failure_.empty()) << failure_;
-        if (!session_->Available()) GTEST_SKIP() << session_->SkipReason();
+        DemoDesktopFixture::SetUp();
         std::ofstream(folder_ / "page.html") << LongPage();
     }
 
-    std::string Tool(const std::vector<std::string>& argv) {
-        const ExecResult result = session_->Run(argv);
-        EXPECT_TRUE(result.Ok()) << argv[0] << ": " << result.Describe();
-        return TrimLineEnds(result.out);
-    }
     // Starts the demo on the page (the view WIDTH x HEIGHT, scrolled to SCROLLTOP) and waits
     // until it is ready; the window is then active with the view focused.
     void StartDemo(const std::vector<std::string>& environment, const std::vector<std::string>& arguments = {}) {
@@ -111,10 +92,7 @@ protected:
         ASSERT_FALSE(window_.empty());
         Tool({"xdotool", "windowactivate", "--sync", window_});
     }
-    bool WaitFor(const std::function<bool(const std::string&)>& seen) {
-        return NetnsLab::WaitUntil([&] { return seen(demo_->Output()) || !demo_->Running(); }, kPatience) &&
-               seen(demo_->Output());
-    }
+    bool WaitFor(const std::function<bool(const std::string&)>& seen) { return WaitForOutput(*demo_, seen); }
     bool WaitForLine(const std::string& line) {
         return WaitFor([&](const std::string& out) { return Seen(out, line); });
     }
@@ -142,15 +120,10 @@ protected:
         return LoadPng(folder_ / name);
     }
 
-    static DesktopSession* session_;
-    static std::string failure_;
     TempFolder folder_{"qv-html-view-demo"};
     std::unique_ptr<Background> demo_;
     std::string window_;
 };
-
-DesktopSession* HtmlViewDesktop::session_ = nullptr;
-std::string HtmlViewDesktop::failure_;
 
 TEST_F(HtmlViewDesktop, WheelNotchesEndHomeAndCtrlWheelMoveTheView) {
     StartDemo({});

@@ -35,10 +35,14 @@ std::vector<std::string> LongPage() {
 struct TShownView {
     TForm form;
     TGlimmetHtmlView view;
-    TShownView() {
+    // With lines, the view shows them laid out.
+    explicit TShownView(const std::vector<std::string>& lines = {}) {
         form.Client().Insert(view.Control());
         form.Show();
         EXPECT_TRUE(RunUntil([&] { return view.ClientHeight() == 300; }));
+        if (lines.empty()) return;
+        view.SetLines(lines);
+        LayOut();
     }
     // Paints the view once off the screen: the page is laid out.
     void LayOut() {
@@ -90,10 +94,8 @@ TEST(GlimmetHtmlView, LinesReloadEveryTimeAndSettingsOnlyWhenChanged) {
 
 TEST(GlimmetHtmlView, ApplicationWheelHandlerComesFirst) {
     QUENVAIL_REQUIRE_GTK();
-    TShownView shown;
+    TShownView shown(LongPage());
     TGlimmetHtmlView& view = shown.view;
-    view.SetLines(LongPage());
-    shown.LayOut();
     bool take = true;
     int wheels = 0;
     view.OnMouseWheel = [&](TGlimmetControlBase&, TShiftState, int, int, int, bool& handled) {
@@ -113,10 +115,8 @@ TEST(GlimmetHtmlView, ApplicationWheelHandlerComesFirst) {
 
 TEST(GlimmetHtmlView, KeysNotTakenGoBackAndCopyReachesTheClipboard) {
     QUENVAIL_REQUIRE_GTK();
-    TShownView shown;
+    TShownView shown(LongPage());
     TGlimmetHtmlView& view = shown.view;
-    view.SetLines(LongPage());
-    shown.LayOut();
     EXPECT_FALSE(view.KeyDown(keys::VK_TAB, ssShift)) << "no element to focus: the window moves the focus on";
     EXPECT_FALSE(view.KeyDown(keys::VK_F1, 0));
     EXPECT_TRUE(view.KeyDown(keys::VK_END, 0));
@@ -134,9 +134,7 @@ TEST(GlimmetHtmlView, TimersEndWithTheView) {
     QUENVAIL_REQUIRE_GTK();
     const size_t before = Timers().Count();
     {
-        TShownView shown;
-        shown.view.SetLines(LongPage());
-        shown.LayOut();
+        TShownView shown(LongPage());
         // A wheel shows the overlay bar, whose fade then runs beside the caret's blink.
         EXPECT_TRUE(shown.view.MouseWheel(0, -kWheelDelta, 10, 10));
         EXPECT_TRUE(shown.view.Core().FadeTimer.Enabled());
