@@ -1,6 +1,7 @@
 // The HTML view control in a window: its settings reload only when they should, the
 // application's wheel handler comes before the view's scrolling, keys the view does not take
-// go back to the toolkit while the ones it takes scroll and copy to the desktop clipboard,
+// go back to the toolkit while the ones it takes scroll and copy to the desktop clipboard, a
+// third quick press is a double click only when clicks come on the press,
 // its timers end with it, and hiding the window pauses its animations.
 
 #include <cairo.h>
@@ -111,6 +112,29 @@ TEST(GlimmetHtmlView, ApplicationWheelHandlerComesFirst) {
     EXPECT_DOUBLE_EQ(view.Zoom(), 1.1);
     EXPECT_EQ(view.ScrollTop(), 40) << "Ctrl and the wheel zoom instead";
     EXPECT_EQ(wheels, 3);
+}
+
+TEST(GlimmetHtmlView, ThirdQuickPressIsADoubleClickOnlyWhenClicksComeOnThePress) {
+    QUENVAIL_REQUIRE_GTK();
+    TShownView shown({"<style>body { margin: 0 }</style><a href=\"other.html\">a link to another page</a>"});
+    TGlimmetHtmlView& view = shown.view;
+    std::vector<std::string> clicked;
+    view.SetOnAnchorClick([&](TGlimmetControlBase*, TGlimmetElement*, const std::string& url) { clicked.push_back(url); });
+    const auto press = [&](TShiftState clicks) {
+        view.MouseDown(TMouseButton::mbLeft, clicks, 10, 8);
+        view.MouseUp(TMouseButton::mbLeft, 0, 10, 8);
+        return clicked.size();
+    };
+    // A double click makes no click of its own; with clicks on the press, a third quick press
+    // is one more double click.
+    view.SetClickTrigger(TGlimmetClickTrigger::pctMouseDown);
+    EXPECT_EQ(press(0), 1u);
+    EXPECT_EQ(press(ssDouble), 1u);
+    EXPECT_EQ(press(ssTriple), 1u);
+    view.SetClickTrigger(TGlimmetClickTrigger::pctMouseUp);
+    EXPECT_EQ(press(ssTriple), 2u) << "clicks on the release: the third press is a click";
+    ASSERT_FALSE(clicked.empty());
+    EXPECT_TRUE(clicked.back().ends_with("other.html")) << clicked.back();
 }
 
 TEST(GlimmetHtmlView, KeysNotTakenGoBackAndCopyReachesTheClipboard) {
