@@ -47,12 +47,8 @@ void CheckSettled(const TGlimmetHtmlViewCore& view) {
     Require(view.Nesting == 0);
     Require(view.DeferredObjects.Empty());
     Require(view.ScrollTop >= 0);
-    if (!view.NeedsLayout) {
-        // The bound in the view's own arithmetic; a division in single precision may land
-        // a last bit away from it.
-        const float limit = std::max(0.0f, view.DocumentHeight - view.ViewHeight());
-        Require(view.ScrollTop <= limit + std::max(limit, 1.0f) * 1e-6f);
-    }
+    // Until the next paint lays the page out, the height may still be the old page's.
+    if (!view.NeedsLayout) Require(view.ScrollTop <= std::max(0.0f, view.DocumentHeight - view.ViewHeight()));
 }
 
 // A device coordinate from a byte: a little beyond the view on each side.
