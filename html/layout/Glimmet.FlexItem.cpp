@@ -39,6 +39,7 @@ float TGlimmetFlexItem::VerticalExtras() const {
 TGlimmetContainingSize TGlimmetFlexItem::ItemSize(const TGlimmetContainingSize& size) {
     TGlimmetContainingSize result = size;
     result.width.kind = kSizeValueAbsolute;
+    if (result.height.kind == kSizeValuePercent) result.height.kind = kSizeValueAbsolute;
     if (result.height.kind == kSizeValueAuto && (result.sizeMode & 2u) == 0) result.height.value = 0;
     return result;
 }
@@ -90,7 +91,6 @@ bool TGlimmetFlexItem::Stretches() const {
     }
 }
 
-// A row item stretched to the height it already has is not laid out again.
 bool TGlimmetFlexItem::IsLaidOutWhenPlaced() const { return false; }
 
 void TGlimmetFlexItem::FitCrossSize(const TGlimmetFlexLine&, const TGlimmetContainingSize&,

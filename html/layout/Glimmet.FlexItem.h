@@ -96,9 +96,10 @@ public:
     float HorizontalExtras() const;
     float VerticalExtras() const;
     // The containing size an item is laid out in, told apart only by what layout reads of
-    // it: the kind of the offered width and the value of an auto height that the size
-    // mode does not fix are read by no layout, and one value for each lets the layout memo answer the same item measured at
-    // the same size, wherever the container's own size came from.
+    // it: the kind of the offered width, whether a known height came from a percentage and
+    // the value of an auto height that the size mode does not fix are read by no layout, and
+    // one value for each lets the layout memo answer the same item measured at the same
+    // size, wherever the container's own size came from.
     static TGlimmetContainingSize ItemSize(const TGlimmetContainingSize& size);
     // Lays the render item out with its margin-box corner at (x, y); a layout in content
     // mode resolves the box model against 0, so the item's own is put back after it.
@@ -145,6 +146,8 @@ public:
                       TGlimmetFormattingContext* fc) override;
     void AlignBaseline(const TGlimmetFlexLine& line, const TGlimmetContainingSize& cs,
                        TGlimmetFormattingContext* fc) override;
+    // A stretched item whose percentage heights inside follow the height it is given.
+    bool IsLaidOutWhenPlaced() const override;
 };
 
 class TGlimmetFlexItemColumn : public TGlimmetFlexItem {
