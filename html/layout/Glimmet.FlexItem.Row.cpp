@@ -109,7 +109,7 @@ float TGlimmetFlexItemRow::GetCrossOuterSize() const { return Item->OuterHeight(
 
 bool TGlimmetFlexItemRow::IsLaidOutWhenPlaced() const {
     return Stretches() && !HasAutoCrossMargin() && Item->Element()->Css().height.IsPredefined() &&
-           UsesPercentHeights(*Item);
+           Item->SubtreeUsesPercentHeights();
 }
 
 void TGlimmetFlexItemRow::AlignStretch(const TGlimmetFlexLine& line, const TGlimmetContainingSize& cs,

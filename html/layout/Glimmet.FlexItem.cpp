@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.RenderItem.h"
@@ -52,33 +51,6 @@ float TGlimmetFlexItem::RenderAt(const TGlimmetContainingSize& size, TGlimmetFor
         Item->Pos.x = left + Item->LeftOffset();
     }
     return result;
-}
-
-namespace {
-// flex-basis sizes the main axis of a flex item: a height only in a column container.
-bool IsColumnFlexItem(const TGlimmetRenderItem& item) {
-    const TGlimmetRenderItem* parent = item.Parent();
-    if (!parent || !parent->Element()) return false;
-    const TGlimmetCssProperties& css = parent->Element()->Css();
-    const bool flex = css.display == TGlimmetDisplay::Flex || css.display == TGlimmetDisplay::InlineFlex;
-    return flex && css.flexDirection >= 2;
-}
-}  // namespace
-
-bool UsesPercentHeights(const TGlimmetRenderItem& item) {
-    std::vector<const TGlimmetRenderItem*> pending{&item};
-    while (!pending.empty()) {
-        const TGlimmetRenderItem* current = pending.back();
-        pending.pop_back();
-        if (const TGlimmetElement* element = current->Element()) {
-            const TGlimmetCssProperties& css = element->Css();
-            for (const TGlimmetCssLength* length : {&css.height, &css.minHeight, &css.maxHeight})
-                if (length->UsesPercent()) return true;
-            if (css.flexBasis.UsesPercent() && IsColumnFlexItem(*current)) return true;
-        }
-        pending.insert(pending.end(), current->Children().begin(), current->Children().end());
-    }
-    return false;
 }
 
 bool TGlimmetFlexItem::Stretches() const {

@@ -58,9 +58,6 @@ enum class TGlimmetFlexClamp : uint8_t { None = 0, Inflexible = 1, Min = 2, Max 
 // factor gives negativeAs.
 int32_t FlexFactorThousandths(float factor, int32_t negativeAs);
 
-// Whether the item or a box inside it sizes a height by a percentage.
-bool UsesPercentHeights(const TGlimmetRenderItem& item);
-
 class TGlimmetFlexItem {
 public:
     explicit TGlimmetFlexItem(TGlimmetRenderItem* item);

@@ -237,22 +237,52 @@ void TGlimmetRenderItem::KeepShrinkNeed(const TGlimmetContainingSize& cs, float 
     shrinkNeeds_.push_back(kept);
 }
 
-bool TGlimmetRenderItem::SubtreeUsesPercent() {
+namespace {
+
+bool UsesWidthPercent(const TGlimmetRenderItem& item) {
+    if (!item.Element()) return false;
+    const TGlimmetCssProperties& css = item.Element()->Css();
+    for (const TGlimmetCssLength* length :
+         {&css.width, &css.minWidth, &css.maxWidth, &css.textIndent, &css.margins.left, &css.margins.right,
+          &css.margins.top, &css.margins.bottom, &css.paddings.left, &css.paddings.right, &css.paddings.top,
+          &css.paddings.bottom})
+        if (length->UsesPercent()) return true;
+    return false;
+}
+
+// flex-basis sizes the main axis of a flex item: a height only in a column container.
+bool IsColumnFlexItem(const TGlimmetRenderItem& item) {
+    const TGlimmetRenderItem* parent = item.Parent();
+    if (!parent || !parent->Element()) return false;
+    const TGlimmetCssProperties& css = parent->Element()->Css();
+    const bool flex = css.display == TGlimmetDisplay::Flex || css.display == TGlimmetDisplay::InlineFlex;
+    return flex && css.flexDirection >= 2;
+}
+
+bool UsesHeightPercent(const TGlimmetRenderItem& item) {
+    if (!item.Element()) return false;
+    const TGlimmetCssProperties& css = item.Element()->Css();
+    for (const TGlimmetCssLength* length : {&css.height, &css.minHeight, &css.maxHeight})
+        if (length->UsesPercent()) return true;
+    return css.flexBasis.UsesPercent() && IsColumnFlexItem(item);
+}
+
+}  // namespace
+
+bool TGlimmetRenderItem::SubtreeHas(TSubtreeFlag TGlimmetRenderItem::*flag, bool (*own)(const TGlimmetRenderItem&)) {
+    TSubtreeFlag& kept = this->*flag;
     const uint64_t current = layoutmemo::Generation();
-    if (percentGeneration_ == current) return subtreeUsesPercent_;
-    bool uses = false;
-    if (element_) {
-        const TGlimmetCssProperties& css = element_->Css();
-        for (const TGlimmetCssLength* length :
-             {&css.width, &css.minWidth, &css.maxWidth, &css.textIndent, &css.margins.left, &css.margins.right,
-              &css.margins.top, &css.margins.bottom, &css.paddings.left, &css.paddings.right, &css.paddings.top,
-              &css.paddings.bottom})
-            uses = uses || length->UsesPercent();
-    }
-    for (TGlimmetRenderItem* child : children_) uses = child->SubtreeUsesPercent() || uses;
-    percentGeneration_ = current;
-    subtreeUsesPercent_ = uses;
-    return uses;
+    if (kept.generation == current) return kept.value;
+    bool has = own(*this);
+    for (TGlimmetRenderItem* child : children_) has = child->SubtreeHas(flag, own) || has;
+    kept = {current, has};
+    return has;
+}
+
+bool TGlimmetRenderItem::SubtreeUsesPercent() { return SubtreeHas(&TGlimmetRenderItem::usesPercent_, &UsesWidthPercent); }
+
+bool TGlimmetRenderItem::SubtreeUsesPercentHeights() {
+    return SubtreeHas(&TGlimmetRenderItem::usesPercentHeights_, &UsesHeightPercent);
 }
 
 float TGlimmetRenderItem::Layout(const TGlimmetContainingSize&, TGlimmetFormattingContext*, bool, float, float) {

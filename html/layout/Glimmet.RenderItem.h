@@ -166,6 +166,9 @@ public:
     // false when no such measure is remembered.
     // fits: the content width the box fills at the width cs offers.
     bool FindShrinkNeed(const TGlimmetContainingSize& cs, float fits, float& need);
+    // Whether the item or a box inside it sizes a height by a percentage (a percentage
+    // flex-basis counts in a column flex container), walked once per layout.
+    bool SubtreeUsesPercentHeights();
     void KeepShrinkNeed(const TGlimmetContainingSize& cs, float need);
     // The containing size in which the item lays out its own content.
     TGlimmetContainingSize CalcChildContainingSize(const TGlimmetContainingSize& cs) const;
@@ -309,6 +312,12 @@ private:
     // Whether a length of this item or of one inside it takes a percentage of a width, once
     // per layout.
     bool SubtreeUsesPercent();
+    // A test of the item and every box inside it, answered once per layout.
+    struct TSubtreeFlag {
+        uint64_t generation = 0;
+        bool value = false;
+    };
+    bool SubtreeHas(TSubtreeFlag TGlimmetRenderItem::*flag, bool (*own)(const TGlimmetRenderItem&));
 
     // Places one absolute or fixed item of this item's list (Pos, auto margins) and lays
     // it out again at its new size when that changed; fixed boxes add their area to the
@@ -327,8 +336,7 @@ private:
     std::vector<TMeasure> measures_;  // the latest last, at most kMeasuresKept
     uint64_t staticGeneration_ = 0;   // the layout that recorded the static position
     std::vector<TShrinkNeed> shrinkNeeds_;  // one per height and mode, the latest last
-    uint64_t percentGeneration_ = 0;
-    bool subtreeUsesPercent_ = false;
+    TSubtreeFlag usesPercent_, usesPercentHeights_;
 };
 
 // Makes the item of one class for an element.
