@@ -8,6 +8,7 @@
 
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.FlexItem.h"
+#include "html/layout/Glimmet.LayoutMemo.h"
 #include "html/layout/Glimmet.RenderItem.h"
 
 namespace quenvail::html {
@@ -53,7 +54,14 @@ void TGlimmetFlexLine::LayoutRowItems(const TGlimmetContainingSize& cs, TGlimmet
     for (const std::unique_ptr<TGlimmetFlexItem>& item : Items) {
         TGlimmetRenderItem& r = *item->Item;
         const float width = std::max(0.0f, item->MainSize - item->HorizontalExtras());
-        item->RenderAt(TGlimmetContainingSize::WithWidth(cs, 1, width), fc, 0, 0);
+        {
+            // An item laid out again when placed is laid out here for its sizes alone: inside
+            // it, the same layouts answer from the memo (and nested stretched items, each
+            // laid out here and again when placed, do not double the work at every level).
+            std::optional<layoutmemo::TSizingScope> sizing;
+            if (item->IsLaidOutWhenPlaced()) sizing.emplace();
+            item->RenderAt(TGlimmetContainingSize::WithWidth(cs, 1, width), fc, 0, 0);
+        }
         if (item->Align == TGlimmetFlexAlign::Baseline) {
             FirstBaseline.kind = WrapReverse ? 2 : 1;
             const float b = r.GetFirstBaseline();

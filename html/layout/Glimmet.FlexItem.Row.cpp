@@ -107,6 +107,11 @@ void TGlimmetFlexItemRow::SetCrossPosition(float p) { Item->Pos.y = p + Item->To
 float TGlimmetFlexItemRow::GetMainOuterSize() const { return Item->OuterWidth(); }
 float TGlimmetFlexItemRow::GetCrossOuterSize() const { return Item->OuterHeight(); }
 
+bool TGlimmetFlexItemRow::IsLaidOutWhenPlaced() const {
+    return Stretches() && !HasAutoCrossMargin() && Item->Element()->Css().height.IsPredefined() &&
+           Item->SubtreeUsesPercentHeights();
+}
+
 void TGlimmetFlexItemRow::AlignStretch(const TGlimmetFlexLine& line, const TGlimmetContainingSize& cs,
                                        TGlimmetFormattingContext* fc) {
     SetCrossPosition(line.CrossStart);
@@ -115,7 +120,7 @@ void TGlimmetFlexItemRow::AlignStretch(const TGlimmetFlexLine& line, const TGlim
     const float stretched = std::max(0.0f, line.CrossSize - (Item->TopOffset() + Item->BottomOffset()));
     // The same height again lays the same boxes out: laying every level of nested stretched
     // items out twice would double the work at each level.
-    if (stretched == Item->Pos.height && !UsesPercentHeights(*Item)) return;
+    if (stretched == Item->Pos.height && !IsLaidOutWhenPlaced()) return;
     const float height = stretched + Item->BoxSizingHeightPart();
     RenderAt(TGlimmetContainingSize::WithSize(cs, 3, width, height), fc, Item->Pos.x - Item->LeftOffset(),
              Item->Pos.y - Item->TopOffset());

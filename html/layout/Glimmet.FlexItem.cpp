@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.RenderItem.h"
@@ -39,6 +38,7 @@ float TGlimmetFlexItem::VerticalExtras() const {
 TGlimmetContainingSize TGlimmetFlexItem::ItemSize(const TGlimmetContainingSize& size) {
     TGlimmetContainingSize result = size;
     result.width.kind = kSizeValueAbsolute;
+    if (result.height.kind == kSizeValuePercent) result.height.kind = kSizeValueAbsolute;
     if (result.height.kind == kSizeValueAuto && (result.sizeMode & 2u) == 0) result.height.value = 0;
     return result;
 }
@@ -53,33 +53,6 @@ float TGlimmetFlexItem::RenderAt(const TGlimmetContainingSize& size, TGlimmetFor
     return result;
 }
 
-namespace {
-// flex-basis sizes the main axis of a flex item: a height only in a column container.
-bool IsColumnFlexItem(const TGlimmetRenderItem& item) {
-    const TGlimmetRenderItem* parent = item.Parent();
-    if (!parent || !parent->Element()) return false;
-    const TGlimmetCssProperties& css = parent->Element()->Css();
-    const bool flex = css.display == TGlimmetDisplay::Flex || css.display == TGlimmetDisplay::InlineFlex;
-    return flex && css.flexDirection >= 2;
-}
-}  // namespace
-
-bool UsesPercentHeights(const TGlimmetRenderItem& item) {
-    std::vector<const TGlimmetRenderItem*> pending{&item};
-    while (!pending.empty()) {
-        const TGlimmetRenderItem* current = pending.back();
-        pending.pop_back();
-        if (const TGlimmetElement* element = current->Element()) {
-            const TGlimmetCssProperties& css = element->Css();
-            for (const TGlimmetCssLength* length : {&css.height, &css.minHeight, &css.maxHeight})
-                if (length->UsesPercent()) return true;
-            if (css.flexBasis.UsesPercent() && IsColumnFlexItem(*current)) return true;
-        }
-        pending.insert(pending.end(), current->Children().begin(), current->Children().end());
-    }
-    return false;
-}
-
 bool TGlimmetFlexItem::Stretches() const {
     using A = TGlimmetFlexAlign;
     switch (Align) {
@@ -90,7 +63,6 @@ bool TGlimmetFlexItem::Stretches() const {
     }
 }
 
-// A row item stretched to the height it already has is not laid out again.
 bool TGlimmetFlexItem::IsLaidOutWhenPlaced() const { return false; }
 
 void TGlimmetFlexItem::FitCrossSize(const TGlimmetFlexLine&, const TGlimmetContainingSize&,

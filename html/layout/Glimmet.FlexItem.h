@@ -58,9 +58,6 @@ enum class TGlimmetFlexClamp : uint8_t { None = 0, Inflexible = 1, Min = 2, Max 
 // factor gives negativeAs.
 int32_t FlexFactorThousandths(float factor, int32_t negativeAs);
 
-// Whether the item or a box inside it sizes a height by a percentage.
-bool UsesPercentHeights(const TGlimmetRenderItem& item);
-
 class TGlimmetFlexItem {
 public:
     explicit TGlimmetFlexItem(TGlimmetRenderItem* item);
@@ -96,9 +93,10 @@ public:
     float HorizontalExtras() const;
     float VerticalExtras() const;
     // The containing size an item is laid out in, told apart only by what layout reads of
-    // it: the kind of the offered width and the value of an auto height that the size
-    // mode does not fix are read by no layout, and one value for each lets the layout memo answer the same item measured at
-    // the same size, wherever the container's own size came from.
+    // it: the kind of the offered width, whether a known height came from a percentage and
+    // the value of an auto height that the size mode does not fix are read by no layout, and
+    // one value for each lets the layout memo answer the same item measured at the same
+    // size, wherever the container's own size came from.
     static TGlimmetContainingSize ItemSize(const TGlimmetContainingSize& size);
     // Lays the render item out with its margin-box corner at (x, y); a layout in content
     // mode resolves the box model against 0, so the item's own is put back after it.
@@ -145,6 +143,8 @@ public:
                       TGlimmetFormattingContext* fc) override;
     void AlignBaseline(const TGlimmetFlexLine& line, const TGlimmetContainingSize& cs,
                        TGlimmetFormattingContext* fc) override;
+    // A stretched item whose percentage heights inside follow the height it is given.
+    bool IsLaidOutWhenPlaced() const override;
 };
 
 class TGlimmetFlexItemColumn : public TGlimmetFlexItem {

@@ -9,6 +9,7 @@ struct TLayoutState {
     uint64_t generation = 0;
     uint64_t work = 0;
     int32_t depth = 0;
+    int32_t sizingDepth = 0;
     bool memoEnabled = true;
 };
 
@@ -32,6 +33,10 @@ TLayoutScope::~TLayoutScope() { --state.depth; }
 
 uint64_t Generation() { return state.generation; }
 void CountLayout() { ++state.work; }
+
+TSizingScope::TSizingScope() { ++state.sizingDepth; }
+TSizingScope::~TSizingScope() { --state.sizingDepth; }
+bool Sizing() { return state.sizingDepth > 0; }
 
 }  // namespace layoutmemo
 

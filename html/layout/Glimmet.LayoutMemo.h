@@ -2,11 +2,12 @@
 // What one document layout remembers and counts. Measuring passes (content mode) are
 // remembered per item by the containing size they were given, so that boxes nested in
 // measured boxes are measured once per size instead of once per measuring of every
-// ancestor; final passes always lay out. An item in its parent's formatting context is
-// remembered only while that context holds no floats from elsewhere. A layout
-// starts when an item is rendered with no layout running; entries of an earlier layout are
-// never served. The work counter counts the item layouts of the current layout and the
-// steps of its line building (items added, searched for a break and finished).
+// ancestor; final passes lay out, but inside a sizing scope (below), where boxes in a context
+// of their own are remembered the same way. An item in its parent's formatting context is
+// remembered only while that context holds no floats from elsewhere. A layout starts when an
+// item is rendered with no layout running; entries of an earlier layout are never served.
+// The work counter counts the item layouts of the current layout and the steps of its line
+// building (items added, searched for a break and finished).
 
 #include <cstdint>
 
@@ -33,6 +34,18 @@ public:
 
 uint64_t Generation();
 void CountLayout();
+
+// Marks a layout whose boxes are laid out again before anything reads them: only the sizes
+// it answers count. Inside one, a final layout of a box at a containing size it was laid out
+// at before in the same scope answers the sizes remembered from then.
+class TSizingScope {
+public:
+    TSizingScope();
+    ~TSizingScope();
+    TSizingScope(const TSizingScope&) = delete;
+    TSizingScope& operator=(const TSizingScope&) = delete;
+};
+bool Sizing();
 
 }  // namespace layoutmemo
 

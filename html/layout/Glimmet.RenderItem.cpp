@@ -1,5 +1,7 @@
 #include "html/layout/Glimmet.RenderItem.h"
 
+#include <algorithm>
+
 #include "html/base/Glimmet.ScopeExit.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.FormattingContext.h"
@@ -105,7 +107,11 @@ float TGlimmetRenderItem::Render(const TGlimmetContainingSize& cs, TGlimmetForma
     // a box leaves in its parent's context are remembered with it and put back on a reuse.
     // A box beside floats of its parent's context is measured every time.
     const bool sharesEmptyContext = !ownContext && fc->LeftFloats().empty() && fc->RightFloats().empty();
-    const bool remembered = (ownContext || sharesEmptyContext) && (cs.sizeMode & 4u) && LayoutMemoEnabled();
+    const bool measuring = (cs.sizeMode & 4u) != 0;
+    // A final pass that only sizes a box laid out again later depends on the containing size
+    // and the box model it keeps (final passes do not compute it by percentages of the width).
+    const bool sizing = ownContext && !measuring && layoutmemo::Sizing();
+    const bool remembered = (((ownContext || sharesEmptyContext) && measuring) || sizing) && LayoutMemoEnabled();
     if (remembered) {
         if (const TMeasure* measure = FindMeasure(cs, secondPass)) {
             Margins = measure->margins;
@@ -147,11 +153,23 @@ bool TGlimmetRenderItem::TMeasure::Matches(const TGlimmetContainingSize& cs, boo
            sizeMode == cs.sizeMode && secondPass == pass;
 }
 
+namespace {
+bool SameSides(const TGlimmetMargins& a, const TGlimmetMargins& b) {
+    return a.left == b.left && a.right == b.right && a.top == b.top && a.bottom == b.bottom;
+}
+}  // namespace
+
 const TGlimmetRenderItem::TMeasure* TGlimmetRenderItem::FindMeasure(const TGlimmetContainingSize& cs,
                                                                      bool secondPass) const {
     const uint64_t current = layoutmemo::Generation();
-    for (const TMeasure& measure : measures_)
-        if (measure.Matches(cs, secondPass, current)) return &measure;
+    const bool measuring = (cs.sizeMode & 4u) != 0;
+    for (const TMeasure& measure : measures_) {
+        if (!measure.Matches(cs, secondPass, current)) continue;
+        // A measuring pass computes the box model itself; a final one lays out in the one it has.
+        if (measuring || (SameSides(measure.margins, Margins) && SameSides(measure.paddings, Paddings) &&
+                          SameSides(measure.borders, Borders)))
+            return &measure;
+    }
     return nullptr;
 }
 
@@ -194,37 +212,77 @@ bool TGlimmetRenderItem::TShrinkNeed::SameExceptWidth(const TGlimmetContainingSi
 }
 
 bool TGlimmetRenderItem::FindShrinkNeed(const TGlimmetContainingSize& cs, float fits, float& need) {
-    const TShrinkNeed& kept = shrinkNeed_;
-    if (!LayoutMemoEnabled() || !kept.SameExceptWidth(cs) || cs.width.value > kept.width || kept.need > fits)
+    const auto kept = std::find_if(shrinkNeeds_.begin(), shrinkNeeds_.end(),
+                                   [&cs](const TShrinkNeed& need) { return need.SameExceptWidth(cs); });
+    if (!LayoutMemoEnabled() || kept == shrinkNeeds_.end() || cs.width.value > kept->width || kept->need > fits)
         return false;
     if (!element_ || !element_->CreatesBlockContext() || SubtreeUsesPercent()) return false;
-    need = kept.need;
+    need = kept->need;
     return true;
 }
 
 void TGlimmetRenderItem::KeepShrinkNeed(const TGlimmetContainingSize& cs, float need) {
-    // A measure at a wider width answers more of the narrower ones that follow.
-    if (shrinkNeed_.SameExceptWidth(cs) && shrinkNeed_.width > cs.width.value) return;
-    shrinkNeed_ = {layoutmemo::Generation(), cs.width.value, cs.renderWidth.value - cs.width.value, cs.height.value,
-                   cs.height.kind, cs.contextIndex, cs.sizeMode, need};
+    const TShrinkNeed kept{layoutmemo::Generation(), cs.width.value, cs.renderWidth.value - cs.width.value,
+                           cs.height.value, cs.height.kind, cs.contextIndex, cs.sizeMode, need};
+    const auto same = std::find_if(shrinkNeeds_.begin(), shrinkNeeds_.end(),
+                                   [&cs](const TShrinkNeed& other) { return other.SameExceptWidth(cs); });
+    if (same != shrinkNeeds_.end()) {
+        // A measure at a wider width answers more of the narrower ones that follow.
+        if (same->width <= cs.width.value) *same = kept;
+        return;
+    }
+    const uint64_t current = kept.generation;
+    std::erase_if(shrinkNeeds_, [current](const TShrinkNeed& other) { return other.generation != current; });
+    if (shrinkNeeds_.size() >= kShrinkNeedsKept) shrinkNeeds_.erase(shrinkNeeds_.begin());
+    shrinkNeeds_.push_back(kept);
 }
 
-bool TGlimmetRenderItem::SubtreeUsesPercent() {
+namespace {
+
+bool UsesWidthPercent(const TGlimmetRenderItem& item) {
+    if (!item.Element()) return false;
+    const TGlimmetCssProperties& css = item.Element()->Css();
+    for (const TGlimmetCssLength* length :
+         {&css.width, &css.minWidth, &css.maxWidth, &css.textIndent, &css.margins.left, &css.margins.right,
+          &css.margins.top, &css.margins.bottom, &css.paddings.left, &css.paddings.right, &css.paddings.top,
+          &css.paddings.bottom})
+        if (length->UsesPercent()) return true;
+    return false;
+}
+
+// flex-basis sizes the main axis of a flex item: a height only in a column container.
+bool IsColumnFlexItem(const TGlimmetRenderItem& item) {
+    const TGlimmetRenderItem* parent = item.Parent();
+    if (!parent || !parent->Element()) return false;
+    const TGlimmetCssProperties& css = parent->Element()->Css();
+    const bool flex = css.display == TGlimmetDisplay::Flex || css.display == TGlimmetDisplay::InlineFlex;
+    return flex && css.flexDirection >= 2;
+}
+
+bool UsesHeightPercent(const TGlimmetRenderItem& item) {
+    if (!item.Element()) return false;
+    const TGlimmetCssProperties& css = item.Element()->Css();
+    for (const TGlimmetCssLength* length : {&css.height, &css.minHeight, &css.maxHeight})
+        if (length->UsesPercent()) return true;
+    return css.flexBasis.UsesPercent() && IsColumnFlexItem(item);
+}
+
+}  // namespace
+
+bool TGlimmetRenderItem::SubtreeHas(TSubtreeFlag TGlimmetRenderItem::*flag, bool (*own)(const TGlimmetRenderItem&)) {
+    TSubtreeFlag& kept = this->*flag;
     const uint64_t current = layoutmemo::Generation();
-    if (percentGeneration_ == current) return subtreeUsesPercent_;
-    bool uses = false;
-    if (element_) {
-        const TGlimmetCssProperties& css = element_->Css();
-        for (const TGlimmetCssLength* length :
-             {&css.width, &css.minWidth, &css.maxWidth, &css.textIndent, &css.margins.left, &css.margins.right,
-              &css.margins.top, &css.margins.bottom, &css.paddings.left, &css.paddings.right, &css.paddings.top,
-              &css.paddings.bottom})
-            uses = uses || length->UsesPercent();
-    }
-    for (TGlimmetRenderItem* child : children_) uses = child->SubtreeUsesPercent() || uses;
-    percentGeneration_ = current;
-    subtreeUsesPercent_ = uses;
-    return uses;
+    if (kept.generation == current) return kept.value;
+    bool has = own(*this);
+    for (TGlimmetRenderItem* child : children_) has = child->SubtreeHas(flag, own) || has;
+    kept = {current, has};
+    return has;
+}
+
+bool TGlimmetRenderItem::SubtreeUsesPercent() { return SubtreeHas(&TGlimmetRenderItem::usesPercent_, &UsesWidthPercent); }
+
+bool TGlimmetRenderItem::SubtreeUsesPercentHeights() {
+    return SubtreeHas(&TGlimmetRenderItem::usesPercentHeights_, &UsesHeightPercent);
 }
 
 float TGlimmetRenderItem::Layout(const TGlimmetContainingSize&, TGlimmetFormattingContext*, bool, float, float) {

@@ -166,6 +166,9 @@ public:
     // false when no such measure is remembered.
     // fits: the content width the box fills at the width cs offers.
     bool FindShrinkNeed(const TGlimmetContainingSize& cs, float fits, float& need);
+    // Whether the item or a box inside it sizes a height by a percentage (a percentage
+    // flex-basis counts in a column flex container), walked once per layout.
+    bool SubtreeUsesPercentHeights();
     void KeepShrinkNeed(const TGlimmetContainingSize& cs, float need);
     // The containing size in which the item lays out its own content.
     TGlimmetContainingSize CalcChildContainingSize(const TGlimmetContainingSize& cs) const;
@@ -273,8 +276,9 @@ private:
     TGlimmetElement* HitTestChild(TGlimmetRenderItem& child, int32_t layer, int32_t z,
                                   const TGlimmetHitFilter& filter, float x, float y, float clientX, float clientY);
 
-    // One remembered measuring pass: the containing size's fields the item reads, and what
-    // the parent reads back (the result and the box).
+    // One remembered measuring pass, or final pass in a sizing scope (kept apart by the size
+    // mode, and served only while the box model is the same): the containing size's fields
+    // the item reads, and what the parent reads back (the result and the box).
     struct TMeasure {
         uint64_t generation = 0;
         float width = 0, height = 0;
@@ -289,9 +293,11 @@ private:
         std::vector<TGlimmetFloatedBox> floats;
         bool Matches(const TGlimmetContainingSize& cs, bool pass, uint64_t current) const;
     };
-    static constexpr size_t kMeasuresKept = 8;
-    // The latest shrink-to-fit measure of a box in a context of its own. The kind of the
-    // offered width is not kept: the box's own width decides its own.
+    // Nested flex items are measured and sized at some tens of sizes each, one per width or
+    // height that the levels around them offer.
+    static constexpr size_t kMeasuresKept = 32;
+    // The widest shrink-to-fit measure of a box in a context of its own at one height and
+    // size mode. The kind of the offered width is not kept: the box's own width decides its own.
     struct TShrinkNeed {
         uint64_t generation = 0;
         float width = 0, renderPart = 0, height = 0;
@@ -301,9 +307,17 @@ private:
         float need = 0;
         bool SameExceptWidth(const TGlimmetContainingSize& cs) const;
     };
+    // Heights that levels around a box offer it, each with its own widest measure.
+    static constexpr size_t kShrinkNeedsKept = 8;
     // Whether a length of this item or of one inside it takes a percentage of a width, once
     // per layout.
     bool SubtreeUsesPercent();
+    // A test of the item and every box inside it, answered once per layout.
+    struct TSubtreeFlag {
+        uint64_t generation = 0;
+        bool value = false;
+    };
+    bool SubtreeHas(TSubtreeFlag TGlimmetRenderItem::*flag, bool (*own)(const TGlimmetRenderItem&));
 
     // Places one absolute or fixed item of this item's list (Pos, auto margins) and lays
     // it out again at its new size when that changed; fixed boxes add their area to the
@@ -321,9 +335,8 @@ private:
     std::vector<TGlimmetRenderItem*> children_;
     std::vector<TMeasure> measures_;  // the latest last, at most kMeasuresKept
     uint64_t staticGeneration_ = 0;   // the layout that recorded the static position
-    TShrinkNeed shrinkNeed_;
-    uint64_t percentGeneration_ = 0;
-    bool subtreeUsesPercent_ = false;
+    std::vector<TShrinkNeed> shrinkNeeds_;  // one per height and mode, the latest last
+    TSubtreeFlag usesPercent_, usesPercentHeights_;
 };
 
 // Makes the item of one class for an element.

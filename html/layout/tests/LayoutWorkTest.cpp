@@ -149,6 +149,39 @@ TEST(LayoutWork, NestedFlexRowsAroundAGrowingItemGrowLinearly) {
     }
 }
 
+// Flex containers nested with text at every level in a body of fixed height, whose
+// percentage heights follow the heights that the levels around them get: a stretched row item
+// is laid out in its line for its height and again at the line's height, so each level lays
+// the levels inside it out twice over unless the first layout answers from the memo.
+const char* const kStretchedFlexNestings[] = {
+    "display: flex; min-height: 50%",
+    "display: flex; height: 100%",
+};
+
+std::string StretchedFlexMarkup(const char* style, int depth) {
+    std::string body;
+    for (int i = 0; i < depth; ++i) body += "<div style='" + std::string(style) + "'>x";
+    for (int i = 0; i < depth; ++i) body += "</div>";
+    return body;
+}
+
+uint64_t StretchedFlexWork(const char* style, int depth) {
+    auto page = LayOut(StretchedFlexMarkup(style, depth), "body { height: 300px }", 300);
+    return LayoutWorkCount();
+}
+
+TEST(LayoutWork, NestedStretchedFlexRowsWithPercentageHeightsGrowLinearly) {
+    for (const char* style : kStretchedFlexNestings) {
+        const uint64_t at8 = StretchedFlexWork(style, 8);
+        for (const int depth : {16, 32}) {
+            const uint64_t atDepth = StretchedFlexWork(style, depth);
+            const uint64_t bound = at8 * depth / 8 * 3 / 2;
+            EXPECT_LE(atDepth, bound) << style << ", " << depth << " levels: " << atDepth << " layouts, 8 levels: " << at8;
+            if (atDepth > bound) break;
+        }
+    }
+}
+
 // A paragraph of words, and one word glued from runs in inline elements of their own (Hangul
 // syllables stick to each other), each laid out in lines at 600 px.
 std::string Paragraph(int words) {
@@ -278,6 +311,24 @@ TEST(LayoutWork, RememberedMeasuresChangeNoGeometryOfNestedBoxes) {
         }
         SetLayoutMemoEnabled(true);
         ExpectSameBoxes(runs[0], runs[1], nesting.name);
+    }
+}
+
+// The stretched nestings, and flex columns whose items take the whole height of each level
+// (nested, those still take work growing faster than their depth: every level's measure of
+// its content answers for a height of its own), with and without the memo.
+TEST(LayoutWork, RememberedLayoutsChangeNoGeometryOfStretchedFlexNestings) {
+    std::vector<const char*> styles(std::begin(kStretchedFlexNestings), std::end(kStretchedFlexNestings));
+    styles.push_back("display: flex; flex-direction: column; height: 100%");
+    for (const char* style : styles) {
+        std::vector<std::vector<TGlimmetPosition>> runs;
+        for (const bool memo : {true, false}) {
+            SetLayoutMemoEnabled(memo);
+            auto page = LayOut(StretchedFlexMarkup(style, 6), "body { height: 300px }", 300);
+            runs.push_back(BorderBoxes(*page->document));
+        }
+        SetLayoutMemoEnabled(true);
+        ExpectSameBoxes(runs[0], runs[1], style);
     }
 }
 
