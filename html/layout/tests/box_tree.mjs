@@ -8,13 +8,15 @@
 // as a border box in document coordinates, as the layout harness writes ours:
 //   {"height": H, "boxes": {"n0": [x, y, w, h], ...}}
 // The grid comparisons reuse it; a property taffy-layout lacks (order) is left out of its
-// tree, and a tree that uses one is for our engine alone.
+// tree, and a tree that uses one is for our engine alone. Grid templates are CSS texts
+// ("100px minmax(50px, 1fr) repeat(2, auto)"), grid lines numbers or "span N" texts.
 
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-const kPlainNumbers = new Set(['flex-grow', 'flex-shrink', 'order']);
+const kPlainNumbers = new Set(['flex-grow', 'flex-shrink', 'order', 'grid-column-start', 'grid-column-end',
+    'grid-row-start', 'grid-row-end']);
 
 // The folder setup_layout_oracle.sh installs the package into.
 export function oracleCache() {
@@ -85,6 +87,58 @@ function keyword(enumeration, property, value) {
 const kSides = ['top', 'right', 'bottom', 'left'];
 const kSideNames = { top: 'Top', right: 'Right', bottom: 'Bottom', left: 'Left' };
 
+// The texts of a CSS value at its top level: "a b(c d) e" -> ["a", "b(c d)", "e"].
+function topLevelParts(text, separator) {
+    const parts = [];
+    let depth = 0, start = 0;
+    for (let i = 0; i <= text.length; ++i) {
+        const c = text[i];
+        if (c === '(') ++depth;
+        else if (c === ')') --depth;
+        if (i === text.length || (depth === 0 && separator.test(c))) {
+            const part = text.slice(start, i).trim();
+            if (part) parts.push(part);
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+// One track size of a template: px lengths as numbers, percentages and fr as texts.
+function trackLength(text) {
+    if (/^-?[\d.]+px$/.test(text)) return Number(text.slice(0, -2));
+    if (/^[\d.]+(%|fr)$/.test(text) || ['auto', 'min-content', 'max-content'].includes(text)) return text;
+    throw new Error(`track size ${text} is not mapped to taffy-layout`);
+}
+
+// A track: minmax(a, b) as it is, a flexible length as minmax(auto, length).
+function trackSizing(text) {
+    const minmax = /^minmax\((.*)\)$/.exec(text);
+    if (minmax) {
+        const [min, max] = topLevelParts(minmax[1], /,/);
+        return { min: trackLength(min), max: trackLength(max) };
+    }
+    const length = trackLength(text);
+    return { min: /fr$/.test(text) ? 'auto' : length, max: length };
+}
+
+function gridTemplate(text) {
+    return topLevelParts(text, /\s/).map((part) => {
+        const repeat = /^repeat\((.*)\)$/.exec(part);
+        if (!repeat) return trackSizing(part);
+        const [count, ...tracks] = topLevelParts(repeat[1], /[,\s]/);
+        return { count: Number(count), tracks: tracks.map(trackSizing) };
+    });
+}
+
+function gridLine(value) {
+    if (typeof value === 'number') return value;
+    const span = /^span (\d+)$/.exec(value);
+    if (span) return { span: Number(span[1]) };
+    if (value === 'auto') return 'auto';
+    throw new Error(`grid line ${value} is not mapped to taffy-layout`);
+}
+
 // A style of the package from a node's CSS style; box-sizing is content-box unless given.
 function taffyStyle(taffy, css) {
     const style = new taffy.Style();
@@ -115,6 +169,14 @@ function taffyStyle(taffy, css) {
         case 'row-gap': style.rowGap = value; break;
         case 'column-gap': style.columnGap = value; break;
         case 'top': case 'right': case 'bottom': case 'left': style[property] = value; break;
+        case 'justify-items': style.justifyItems = keyword(taffy.AlignItems, property, value); break;
+        case 'justify-self': style.justifySelf = keyword(taffy.AlignSelf, property, value); break;
+        case 'grid-template-columns': style.gridTemplateColumns = gridTemplate(value); break;
+        case 'grid-template-rows': style.gridTemplateRows = gridTemplate(value); break;
+        case 'grid-column-start': style.gridColumnStart = gridLine(value); break;
+        case 'grid-column-end': style.gridColumnEnd = gridLine(value); break;
+        case 'grid-row-start': style.gridRowStart = gridLine(value); break;
+        case 'grid-row-end': style.gridRowEnd = gridLine(value); break;
         case 'order': break;  // not in taffy-layout
         default: throw new Error(`${property} is not mapped to taffy-layout`);
         }
