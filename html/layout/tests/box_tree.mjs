@@ -8,7 +8,10 @@
 // as a border box in document coordinates, as the layout harness writes ours:
 //   {"height": H, "boxes": {"n0": [x, y, w, h], ...}}
 // The grid comparisons reuse it; a property taffy-layout lacks (order) is left out of its
-// tree, and a tree that uses one is for our engine alone. Grid templates are CSS texts
+// tree, and a tree that uses one is for our engine alone. A node may hold "text" instead of
+// children: its words are the page's text, and taffy-layout measures the node through
+// the measure function of layOut, from the word widths our canvas measured (the layout
+// harness's words form); font properties then count for our engine only. Grid templates are CSS texts
 // ("100px minmax(50px, 1fr) repeat(2, auto)"), grid lines numbers or "span N" texts.
 
 import { existsSync } from 'node:fs';
@@ -65,6 +68,7 @@ export function treeToHtml(root) {
         }
         out.push(`<${tag} id="${node.id}" style="${styleText(node.style || {})}">`);
         if (tag === 'br') continue;
+        if (node.text) out.push(node.text.replace(/&/g, '&amp;').replace(/</g, '&lt;'));
         pending.push({ node, close: true });
         const children = node.children || [];
         for (let i = children.length - 1; i >= 0; --i) pending.push({ node: children[i], close: false });
@@ -178,6 +182,7 @@ function taffyStyle(taffy, css) {
         case 'grid-row-start': style.gridRowStart = gridLine(value); break;
         case 'grid-row-end': style.gridRowEnd = gridLine(value); break;
         case 'order': break;  // not in taffy-layout
+        case 'font-family': case 'font-size': case 'line-height': break;  // the measured words carry them
         default: throw new Error(`${property} is not mapped to taffy-layout`);
         }
     }
@@ -201,7 +206,8 @@ export function buildTree(taffy, root) {
         }
         const style = taffyStyle(taffy, entry.node.style || {});
         const children = (entry.node.children || []).map((child) => made.get(child.id));
-        made.set(entry.node.id, children.length ? tree.newWithChildren(style, children) : tree.newLeaf(style));
+        if (entry.node.text) made.set(entry.node.id, tree.newLeafWithContext(style, { id: entry.node.id }));
+        else made.set(entry.node.id, children.length ? tree.newWithChildren(style, children) : tree.newLeaf(style));
         style.free();
     }
     return { tree, rootId: made.get(root.id), made };
@@ -225,10 +231,50 @@ export function readBoxes(built, root) {
     return { height, boxes };
 }
 
-// Lays a tree out in a viewport of the given width, as the body of a page would hold it.
-export function layOut(taffy, root, width) {
+// Measured words wrapped greedily as our line boxes wrap them: a word goes on the line while
+// the line with a space and the word is at most half a pixel wider than the width. The
+// number of lines and the widest one.
+function wrap(measured, width) {
+    let lines = 1, line = measured.words[0], widest = 0;
+    for (const word of measured.words.slice(1)) {
+        if (line + measured.space + word <= width + 0.5) {
+            line += measured.space + word;
+        } else {
+            ++lines;
+            widest = Math.max(widest, line);
+            line = word;
+        }
+    }
+    return { lines, widest: Math.max(widest, line) };
+}
+
+// The content size of a text node from its measured words, as our text takes it: at a known
+// width its lines there; else as wide as its widest line wrapped at min-content (the widest
+// word), max-content (one line) or the available width.
+function measureText(measured, known, available) {
+    const limit = available.width === 'min-content' ? 0 : available.width === 'max-content' ? Infinity :
+        available.width;
+    const knownWidth = known.width !== undefined && known.width !== null;
+    const wrapped = wrap(measured, knownWidth ? known.width : limit);
+    const width = knownWidth ? known.width : wrapped.widest;
+    const height = known.height ?? wrapped.lines * measured.lineHeight;
+    return { width, height };
+}
+
+// Lays a tree out in a viewport of the given width, as the body of a page would hold it;
+// words maps the ids of text nodes to their measured words ({words, space, lineHeight}).
+export function layOut(taffy, root, width, words) {
     const built = buildTree(taffy, root);
-    built.tree.computeLayout(built.rootId, { width, height: 'max-content' });
+    const space = { width, height: 'max-content' };
+    if (!words) {
+        built.tree.computeLayout(built.rootId, space);
+    } else {
+        built.tree.computeLayoutWithMeasure(built.rootId, space, (known, available, node, context, style) => {
+            style.free();
+            const measured = context && words[context.id];
+            return measured ? measureText(measured, known, available) : { width: 0, height: 0 };
+        });
+    }
     const result = readBoxes(built, root);
     built.tree.free();
     return result;
