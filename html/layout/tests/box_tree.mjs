@@ -14,7 +14,7 @@
 // harness's words form); font properties then count for our engine only. Grid templates are CSS texts
 // ("100px minmax(50px, 1fr) repeat(2, auto)"), grid lines numbers or "span N" texts.
 
-import { existsSync } from 'node:fs';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
@@ -278,4 +278,49 @@ export function layOut(taffy, root, width, words) {
     const result = readBoxes(built, root);
     built.tree.free();
     return result;
+}
+
+// Gives every node of a tree its id, "n0" for the root, in document order.
+export function numbered(root) {
+    let next = 0;
+    const pending = [root];
+    while (pending.length) {
+        const node = pending.pop();
+        node.id = `n${next++}`;
+        node.style = node.style || {};
+        node.children = node.children || [];
+        for (let i = node.children.length - 1; i >= 0; --i) pending.push(node.children[i]);
+    }
+    return root;
+}
+
+// A generator of numbers in [0, 1) from a fixed seed, so that random trees are the same on
+// every run.
+export function seededRandom(seed) {
+    let state = seed >>> 0;
+    return () => {
+        state = (state + 0x6d2b79f5) >>> 0;
+        let t = state;
+        t = Math.imul(t ^ (t >>> 15), t | 1);
+        t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+        return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+    };
+}
+
+// The main of a tree generator: writes OUTDIR/NAME.html for every tree of the map and
+// OUTDIR/trees.json = {"NAME.html": root node}; answers the exit status.
+export function writeTrees(trees, argv, script) {
+    if (argv.length !== 1) {
+        console.error(`usage: node ${script} OUTDIR`);
+        return 2;
+    }
+    const folder = argv[0];
+    mkdirSync(folder, { recursive: true });
+    const description = {};
+    for (const [name, root] of trees) {
+        writeFileSync(join(folder, `${name}.html`), treeToHtml(root));
+        description[`${name}.html`] = root;
+    }
+    writeFileSync(join(folder, 'trees.json'), JSON.stringify(description));
+    return 0;
 }

@@ -9,23 +9,7 @@
 //
 // writes OUTDIR/NAME.html for every tree and OUTDIR/trees.json = {"NAME.html": root node}.
 
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-
-import { treeToHtml } from './box_tree.mjs';
-
-function numbered(root) {
-    let next = 0;
-    const pending = [root];
-    while (pending.length) {
-        const node = pending.pop();
-        node.id = `n${next++}`;
-        node.style = node.style || {};
-        node.children = node.children || [];
-        for (let i = node.children.length - 1; i >= 0; --i) pending.push(node.children[i]);
-    }
-    return root;
-}
+import { numbered, writeTrees } from './box_tree.mjs';
 
 const kFont = { 'font-family': 'DejaVu Sans', 'font-size': 13, 'line-height': 18 };
 const text = (words, style = {}) => ({ text: words, style });
@@ -74,20 +58,4 @@ add('text-narrow', grid({ width: 120, 'grid-template-columns': 'auto auto' }, kT
 add('text-rows-fr', grid({ width: 300, height: 200, 'grid-template-columns': '1fr',
     'grid-template-rows': 'auto 1fr' }, [text(kTexts[4]), text(kTexts[1])]));
 
-function main(argv) {
-    if (argv.length !== 1) {
-        console.error('usage: node grid_text_trees.mjs OUTDIR');
-        return 2;
-    }
-    const folder = argv[0];
-    mkdirSync(folder, { recursive: true });
-    const description = {};
-    for (const [name, root] of trees) {
-        writeFileSync(join(folder, `${name}.html`), treeToHtml(root));
-        description[`${name}.html`] = root;
-    }
-    writeFileSync(join(folder, 'trees.json'), JSON.stringify(description));
-    return 0;
-}
-
-process.exitCode = main(process.argv.slice(2));
+process.exitCode = writeTrees(trees, process.argv.slice(2), 'grid_text_trees.mjs');

@@ -11,24 +11,7 @@
 // writes OUTDIR/NAME.html for every tree and OUTDIR/trees.json = {"NAME.html": root node}.
 // The random grids come from a fixed seed, so every run writes the same trees.
 
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-
-import { treeToHtml } from './box_tree.mjs';
-
-// Gives every node of a tree its id, "n0" for the root, in document order.
-function numbered(root) {
-    let next = 0;
-    const pending = [root];
-    while (pending.length) {
-        const node = pending.pop();
-        node.id = `n${next++}`;
-        node.style = node.style || {};
-        node.children = node.children || [];
-        for (let i = node.children.length - 1; i >= 0; --i) pending.push(node.children[i]);
-    }
-    return root;
-}
+import { numbered, seededRandom, writeTrees } from './box_tree.mjs';
 
 const leaf = (width, height, style = {}) => ({ style: { width, height, ...style } });
 const grid = (style, children) => ({ style: { display: 'grid', ...style }, children });
@@ -170,17 +153,7 @@ add('line-beyond-1001', grid({ width: 300, 'grid-template-columns': '10px', 'col
 // column count then grows only for the items after the wide one), no min-content or
 // max-content column maxima beside free space (only auto ones are stretched by the oracle),
 // no justify-content flex-start.
-function random(seed) {
-    let state = seed >>> 0;
-    return () => {
-        state = (state + 0x6d2b79f5) >>> 0;
-        let t = state;
-        t = Math.imul(t ^ (t >>> 15), t | 1);
-        t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-        return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-    };
-}
-const next = random(73);
+const next = seededRandom(73);
 const pick = (list) => list[Math.floor(next() * list.length)];
 const between = (low, high) => low + Math.floor(next() * (high - low + 1));
 const chance = (p) => next() < p;
@@ -217,20 +190,4 @@ function randomGrid() {
 }
 for (let i = 0; i < 60; ++i) add(`random-${String(i).padStart(2, '0')}`, randomGrid());
 
-function main(argv) {
-    if (argv.length !== 1) {
-        console.error('usage: node grid_trees.mjs OUTDIR');
-        return 2;
-    }
-    const folder = argv[0];
-    mkdirSync(folder, { recursive: true });
-    const description = {};
-    for (const [name, root] of trees) {
-        writeFileSync(join(folder, `${name}.html`), treeToHtml(root));
-        description[`${name}.html`] = root;
-    }
-    writeFileSync(join(folder, 'trees.json'), JSON.stringify(description));
-    return 0;
-}
-
-process.exitCode = main(process.argv.slice(2));
+process.exitCode = writeTrees(trees, process.argv.slice(2), 'grid_trees.mjs');
