@@ -1,0 +1,280 @@
+// Grid layout on small pages: the decoding of line numbers and spans, line pairs resolved to
+// areas against the explicit tracks, auto-placement along the rows with its cursor and a
+// widening column count, items aligned in their areas (auto margins included), containers
+// laid out shrink-to-fit, and positioned children; and the bounds of placement: huge
+// templates, item counts, line numbers and spans, and nesting, each finishing with its work
+// counted and the occupancy map within its cap.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "html/layout/Glimmet.GridItem.h"
+#include "html/layout/Glimmet.LayoutMemo.h"
+#include "html/layout/Glimmet.RenderGrid.h"
+#include "html/layout/tests/LayoutPage.h"
+
+namespace quenvail::html {
+namespace {
+
+using layouttest::ExpectBoxes;
+using layouttest::LayOut;
+using layouttest::LayoutPage;
+
+struct Area {
+    int32_t rowStart, rowEnd, columnStart, columnEnd;
+    bool operator==(const Area&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Area& a) {
+    return out << "rows [" << a.rowStart << ", " << a.rowEnd << ") columns [" << a.columnStart << ", "
+               << a.columnEnd << ")";
+}
+
+TGlimmetRenderGrid& GridOf(const LayoutPage& page, std::string_view id) {
+    auto* grid = dynamic_cast<TGlimmetRenderGrid*>(&page.Item(id));
+    if (!grid) throw std::runtime_error("no grid " + std::string(id));
+    return *grid;
+}
+
+// The area the item of an element's box was placed in.
+Area AreaOf(const LayoutPage& page, std::string_view id) {
+    const TGlimmetRenderItem& child = page.Item(id);
+    auto* grid = dynamic_cast<const TGlimmetRenderGrid*>(child.Parent());
+    if (!grid) throw std::runtime_error(std::string(id) + " is no grid item");
+    for (const TGlimmetGridItem& item : grid->GridItems)
+        if (item.Item == &child) return {item.RowStart, item.RowEnd, item.ColumnStart, item.ColumnEnd};
+    throw std::runtime_error(std::string(id) + " was not collected");
+}
+
+TEST(GridLayout, LineValuesDecodeWithTiesToEven) {
+    using U = TGlimmetCssUnits;
+    struct Case {
+        const char* name;
+        TGlimmetCssLength value;
+        int32_t line;
+    };
+    const std::vector<Case> cases = {
+        {"auto", MakePredefinedLength(0), kGridLineAuto},
+        {"line 1 is index 0", MakeCssLength(U::cssUnitsNone, 1), 0},
+        {"2.5 rounds to 2", MakeCssLength(U::cssUnitsNone, 2.5f), 1},
+        {"3.5 rounds to 4", MakeCssLength(U::cssUnitsNone, 3.5f), 3},
+        {"lines above 1001 act as 1001", MakeCssLength(U::cssUnitsNone, 5000), 1000},
+        {"span 1 is auto", MakeCssLength(U::cssUnitsNone, -1), kGridLineAuto},
+        {"span 2", MakeCssLength(U::cssUnitsNone, -2), -2},
+        {"span 2.5 rounds to 2", MakeCssLength(U::cssUnitsNone, -2.5f), -2},
+        {"spans above 1000 act as 1000", MakeCssLength(U::cssUnitsNone, -5000), -1000},
+        {"line -1", MakeCssLength(U::cssUnitsFr, -1), kGridLineFromEnd - 1},
+        {"line -5000 acts as -1001", MakeCssLength(U::cssUnitsFr, -5000), kGridLineFromEnd - 1001},
+        {"0 is no line", MakeCssLength(U::cssUnitsNone, 0), kGridLineAuto},
+        {"0.6 is no line", MakeCssLength(U::cssUnitsNone, 0.6f), kGridLineAuto},
+        {"a positive fr is no line", MakeCssLength(U::cssUnitsFr, 2), kGridLineAuto},
+        {"a length is no line", MakeCssLength(U::cssUnitsPx, 3), kGridLineAuto},
+        {"not a number", MakeCssLength(U::cssUnitsNone, std::nanf("")), kGridLineAuto},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DecodeGridLine(c.value), c.line) << c.name;
+}
+
+TEST(GridLayout, LinePairsResolveToAreas) {
+    const char* body = "<div id=g><div id=a></div></div>";
+    struct Case {
+        const char* name;
+        const char* css;
+        Area area;
+    };
+    const std::vector<Case> cases = {
+        {"a start with an auto end", "#a { grid-column-start: 2 }", {0, 1, 1, 2}},
+        {"line -1 makes a column after the explicit ones", "#a { grid-column-start: -1 }", {0, 1, 3, 4}},
+        {"line -2 is the last explicit column", "#a { grid-column: -2 / -1 }", {0, 1, 2, 3}},
+        {"a span before a definite end", "#a { grid-column: span 2 / 5 }", {0, 1, 2, 4}},
+        {"a span longer than the lines before its end", "#a { grid-column: span 4 / 2 }", {0, 1, 0, 1}},
+        {"a reversed pair is swapped", "#a { grid-column: 3 / 1 }", {0, 1, 0, 2}},
+        {"equal lines take one track", "#a { grid-column: 2 / 2 }", {0, 1, 1, 2}},
+        {"a start with a span", "#a { grid-column: 2 / span 3 }", {0, 1, 1, 4}},
+        {"lines above 1001", "#a { grid-column: 3000 / 4000 }", {0, 1, 999, 1000}},
+        {"a start at 1001 keeps one track", "#a { grid-column-start: 1001 }", {0, 1, 999, 1000}},
+        {"a span up to the last line", "#a { grid-column: 900 / span 5000 }", {0, 1, 899, 1000}},
+        {"lines before the first count from 0", "#a { grid-column: -5000 / -4000 }", {0, 1, 0, 1}},
+        {"rows resolve against the explicit rows", "#a { grid-row: -1; grid-column: 1 }", {2, 3, 0, 1}},
+        {"an auto-placed span of more than 1000", "#a { grid-column: span 5000 }", {0, 1, 0, 1000}},
+    };
+    for (const Case& c : cases) {
+        auto page = LayOut(body, std::string("#g { display: grid; grid-template-columns: 10px 10px 10px;"
+                                             " grid-template-rows: 5px 5px } ") + c.css);
+        EXPECT_EQ(AreaOf(*page, "a"), c.area) << c.name;
+    }
+}
+
+TEST(GridLayout, AutoPlacementFillsRowsFromItsCursor) {
+    const std::string grid = "#g { display: grid; grid-template-columns: 10px 10px 10px } ";
+    {
+        auto page = LayOut("<div id=g><div id=a></div><div id=b></div><div id=c></div><div id=d></div></div>", grid);
+        EXPECT_EQ(AreaOf(*page, "a"), (Area{0, 1, 0, 1}));
+        EXPECT_EQ(AreaOf(*page, "c"), (Area{0, 1, 2, 3}));
+        EXPECT_EQ(AreaOf(*page, "d"), (Area{1, 2, 0, 1})) << "the next row when the first is full";
+    }
+    {
+        // b's column lies before the cursor (at a's column 1): b goes to the next row, and the
+        // cursor follows it there.
+        auto page = LayOut("<div id=g><div id=a></div><div id=b></div><div id=c></div></div>",
+                           grid + "#a { grid-column-start: 2 } #b { grid-column-start: 1 }");
+        EXPECT_EQ(AreaOf(*page, "b"), (Area{1, 2, 0, 1}));
+        EXPECT_EQ(AreaOf(*page, "c"), (Area{1, 2, 1, 2}));
+    }
+    {
+        // Definite areas are placed first and skipped; a definite row is searched along it.
+        auto page = LayOut("<div id=g><div id=a></div><div id=b></div><div id=c></div><div id=d></div></div>",
+                           grid + "#b { grid-row: 1; grid-column: 1 } #d { grid-row: 1 } #c { grid-row: 1 }");
+        EXPECT_EQ(AreaOf(*page, "c"), (Area{0, 1, 1, 2}));
+        EXPECT_EQ(AreaOf(*page, "d"), (Area{0, 1, 2, 3}));
+        EXPECT_EQ(AreaOf(*page, "a"), (Area{1, 2, 0, 1}));
+    }
+    {
+        // An item three columns wide in a grid of two widens the rows that follow.
+        auto page = LayOut("<div id=g><div id=a></div><div id=b></div><div id=c></div><div id=d></div></div>",
+                           "#g { display: grid; grid-template-columns: 10px 10px } #a { grid-column: span 3 }");
+        EXPECT_EQ(AreaOf(*page, "a"), (Area{0, 1, 0, 3}));
+        EXPECT_EQ(AreaOf(*page, "d"), (Area{1, 2, 2, 3}));
+    }
+    {
+        // Spans in both directions search for room for their whole area.
+        auto page = LayOut("<div id=g><div id=a></div><div id=b></div><div id=c></div></div>",
+                           grid + "#a { grid-row: span 2; grid-column: 2 } #b { grid-column: span 2 }");
+        EXPECT_EQ(AreaOf(*page, "b"), (Area{2, 3, 0, 2})) << "beside a only from its second row";
+    }
+}
+
+TEST(GridLayout, ItemsAlignInTheirAreas) {
+    const char* body = "<div id=g><div id=a></div></div>";
+    ExpectBoxes({
+        {"stretched to the area", body, "", "a", 0, 0, 100, 80},
+        {"a fixed size stays at the start", body, "#a { width: 20px; height: 10px }", "a", 0, 0, 20, 10},
+        {"centered", body, "#a { width: 20px; height: 10px; justify-self: center; align-self: center }", "a", 40, 35,
+         20, 10},
+        {"at the end", body, "#a { width: 20px; height: 10px; justify-self: end; align-self: flex-end }", "a", 80, 70,
+         20, 10},
+        {"justify-items and align-items of the container", body,
+         "#g { justify-items: end; align-items: center } #a { width: 20px; height: 10px }", "a", 80, 35, 20, 10},
+        {"a top auto margin aligns to the end", body, "#a { height: 10px; margin-top: auto }", "a", 0, 70, 100, 10},
+        {"a bottom auto margin aligns to the start", body, "#a { height: 10px; margin-bottom: auto }", "a", 0, 0, 100,
+         10},
+        {"auto margins on both sides center", body, "#a { width: 20px; height: 10px; margin: auto }", "a", 40, 35, 20,
+         10},
+        {"a top auto margin when taller than the area aligns to the start", body,
+         "#a { height: 120px; margin-top: auto }", "a", 0, 0, 100, 120},
+        {"a left auto margin when wider than the area aligns to the start", body,
+         "#a { width: 150px; height: 10px; margin-left: auto }", "a", 0, 0, 150, 10},
+        {"margins, borders and paddings in the area", body,
+         "#a { margin: 5px; padding: 2px; border: 1px solid }", "a", 5, 5, 90, 70},
+        {"a second column and row", "<div id=g><div></div><div></div><div id=a></div></div>",
+         "#g { grid-template-columns: 100px 50px; column-gap: 10px; row-gap: 4px } #a { grid-row: 2; grid-column: 2 }", "a",
+         110, 84, 50, 80},
+    }, "#g { display: grid; grid-template-columns: 100px; grid-template-rows: 80px 80px }");
+}
+
+TEST(GridLayout, ShrinkToFitContainersNeitherJustifyNorStretch) {
+    const char* body = "<div id=g><div id=a style='width: 30px'></div><div id=b style='width: 50px'></div></div>";
+    const char* grid = "#g { display: grid; grid-template-columns: auto auto; height: 10px } ";
+    // In a block the auto columns share the free width and justify-content moves them;
+    // floated (laid out at the width it needs) the grid has no free width to spread.
+    ExpectBoxes({
+        {"auto columns stretch in a block", body, "", "b", 240, 0, 50, 10},
+        {"justify-content end in a block", body, "#g { justify-content: end }", "b", 450, 0, 50, 10},
+        {"space-between in a block", body, "#g { justify-content: space-between }", "b", 450, 0, 50, 10},
+        {"a floated grid is as wide as its columns", body, "#g { float: left }", "g", 0, 0, 80, 10},
+        {"and keeps them where they are", body, "#g { float: left; justify-content: end }", "b", 30, 0, 50, 10},
+        {"an inline grid", body, "#g { display: inline-grid }", "b", 30, 0, 50, 10},
+    }, grid);
+}
+
+TEST(GridLayout, PositionedChildrenArePlacedLikeOthers) {
+    const char* body = "<div id=g><div id=a></div><div id=b></div><div id=c></div></div>";
+    ExpectBoxes({
+        {"an absolute child takes the next cell", body, "#b { position: absolute }", "b", 100, 0, 100, 20},
+        {"and the next child the one after", body, "#b { position: absolute }", "c", 0, 20, 100, 20},
+        {"a relative child too", body, "#b { position: relative }", "c", 0, 20, 100, 20},
+    }, "#g { display: grid; grid-template-columns: 100px 100px; grid-template-rows: 20px 20px }");
+}
+
+TEST(GridLayout, ContainerHeightIsItsRows) {
+    ExpectBoxes({
+        {"the rows' end", "<div id=g><div></div><div></div><div></div></div>",
+         "#g { grid-template-rows: 30px 40px; row-gap: 5px }", "g", 0, 0, 500, 75},
+        {"a grid without items or rows", "<div id=g></div>", "", "g", 0, 0, 500, 0},
+        {"a definite height", "<div id=g><div></div></div>", "#g { height: 50px; grid-template-rows: 30px }", "g", 0,
+         0, 500, 50},
+    }, "#g { display: grid }");
+}
+
+// ---- Bounds
+
+TEST(GridBudget, ThousandColumnsOfAHundredThousandItems) {
+    std::string body = "<div id=g>";
+    body.reserve(1400000);
+    for (int i = 0; i < 99999; ++i) body += "<p></p>";
+    body += "<p id=last></p></div>";
+    auto page = LayOut(body, "#g { display: grid; grid-template-columns: repeat(1000, 1px) } p { margin: 0 }");
+    const TGlimmetRenderGrid& grid = GridOf(*page, "g");
+    EXPECT_EQ(AreaOf(*page, "last"), (Area{99, 100, 999, 1000}));
+    EXPECT_EQ(grid.RowTracks.size(), 100u);
+    EXPECT_LT(grid.Budget, kGridCellBudget) << "the cells placement examined are counted";
+    EXPECT_GT(LayoutWorkCount(), 100000u);
+    EXPECT_LE(grid.Occupancy->CellsHighWater(), kGridOccupancyCap);
+}
+
+TEST(GridBudget, HugeLinesAndSpansStayBounded) {
+    struct Case {
+        const char* name;
+        const char* css;
+    };
+    const std::vector<Case> cases = {
+        {"lines near the ends", "p:nth-child(odd) { grid-row: 1000 / 1001; grid-column: 1000 / 1001 }"
+                                " p:nth-child(even) { grid-row: -1001 / -1000; grid-column: -1001 / -1000 }"},
+        {"spans of 1000 placed automatically", "p { grid-row: span 1000; grid-column: span 1000 }"},
+        {"spans of 1000 in a definite row", "p { grid-row: 1 / span 1000; grid-column: span 1000 }"},
+        {"spans of 1000 in a definite column", "p { grid-row: span 1000; grid-column: 2 / span 1000 }"},
+        {"lines beyond the clamps", "p { grid-row: 5000 / span 5000; grid-column: -5000 / 5000 }"},
+    };
+    std::string body = "<div id=g>";
+    for (int i = 0; i < 300; ++i) body += "<p></p>";
+    body += "</div>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = LayOut(body, std::string("#g { display: grid } p { margin: 0; height: 1px } ") + c.css);
+        const TGlimmetRenderGrid& grid = GridOf(*page, "g");
+        EXPECT_LE(grid.ColumnTracks.size(), 1000u);
+        EXPECT_LE(grid.RowTracks.size(), 100000u);
+        EXPECT_LE(grid.Occupancy->CellsHighWater(), kGridOccupancyCap);
+        EXPECT_GE(grid.Budget, 0);
+        EXPECT_GT(LayoutWorkCount(), 300u);
+    }
+}
+
+TEST(GridBudget, SpansThatExhaustTheBudgetStillPlaceEveryItem) {
+    // Each item takes a million cells of budget to mark; once the budget is spent the rest
+    // are placed where their search stands.
+    std::string body = "<div id=g>";
+    for (int i = 0; i < 40; ++i) body += "<p></p>";
+    body += "<p id=last></p></div>";
+    auto page = LayOut(body, "#g { display: grid } p { margin: 0; grid-row: span 1000; grid-column: span 1000 }");
+    const TGlimmetRenderGrid& grid = GridOf(*page, "g");
+    EXPECT_LT(grid.Budget, 1000000);
+    EXPECT_EQ(AreaOf(*page, "last").columnEnd - AreaOf(*page, "last").columnStart, 1000);
+    EXPECT_LE(grid.Occupancy->CellsHighWater(), kGridOccupancyCap);
+}
+
+TEST(GridBudget, NestedGridsTakeBoundedWork) {
+    const auto work = [](int depth) {
+        auto page = LayOut(layouttest::NestedDivs(depth, "<div style='width: 20px; height: 5px'>x</div>"),
+                           "div { display: grid; grid-template-columns: auto 1fr; padding-left: 1px }");
+        return LayoutWorkCount();
+    };
+    const uint64_t at6 = work(6);
+    const uint64_t at12 = work(12);
+    EXPECT_LE(at12, at6 * 2 * 3 / 2) << "12 levels " << at12 << " layouts, 6 levels " << at6;
+}
+
+}  // namespace
+}  // namespace quenvail::html
