@@ -41,20 +41,6 @@ void BuildTemplateTracks(const std::vector<TGlimmetCssLength>* templateList, TGl
     }
 }
 
-bool MeasureColumnContributions(const TGlimmetGridTracks&, std::span<TGlimmetGridContribution>, bool,
-                                const TGlimmetGridMeasureItem&) {
-    return false;
-}
-
-void SizeTracks(TGlimmetGridTracks& tracks, std::span<const TGlimmetGridContribution>, float gap, bool, bool,
-                float) {
-    float p = 0;
-    for (TGlimmetGridTrack& track : tracks) {
-        track.Position = p;
-        p += track.BaseSize + gap;
-    }
-}
-
 float SpanSize(const TGlimmetGridTracks& tracks, int32_t start, int32_t end) {
     const int64_t first = std::max<int64_t>(start, 0);
     const int64_t last = std::min<int64_t>(end, static_cast<int64_t>(tracks.size()));
