@@ -176,33 +176,43 @@ TEST(GridLayout, ItemsAlignInTheirAreas) {
 
 TEST(GridLayout, ShrinkToFitContainersNeitherJustifyNorStretch) {
     const char* body = "<div id=g><div id=a style='width: 30px'></div><div id=b style='width: 50px'></div></div>";
-    const char* grid = "#g { display: grid; grid-template-columns: auto auto; height: 10px } ";
     // In a block the auto columns share the free width and justify-content moves them;
-    // floated (laid out at the width it needs) the grid has no free width to spread.
+    // floated (measured shrink-to-fit, then laid out at that width) the grid has no free
+    // width to spread.
     ExpectBoxes({
         {"auto columns stretch in a block", body, "", "b", 240, 0, 50, 10},
         {"justify-content end in a block", body, "#g { justify-content: end }", "b", 450, 0, 50, 10},
         {"space-between in a block", body, "#g { justify-content: space-between }", "b", 450, 0, 50, 10},
         {"a floated grid is as wide as its columns", body, "#g { float: left }", "g", 0, 0, 80, 10},
         {"and keeps them where they are", body, "#g { float: left; justify-content: end }", "b", 30, 0, 50, 10},
+        {"nor spreads them when measured", body, "#g { float: left; justify-content: space-between }", "g", 0, 0, 80,
+         10},
         {"an inline grid", body, "#g { display: inline-grid }", "b", 30, 0, 50, 10},
-    }, grid);
+    }, "#g { display: grid; grid-template-columns: auto auto } #g > * { height: 10px }");
 }
 
 TEST(GridLayout, PositionedChildrenArePlacedLikeOthers) {
+    // An absolute child takes a cell as any child does; the cell's corner is its static
+    // position, from which the positioned boxes' layout places it at its own size.
     const char* body = "<div id=g><div id=a></div><div id=b></div><div id=c></div></div>";
     ExpectBoxes({
-        {"an absolute child takes the next cell", body, "#b { position: absolute }", "b", 100, 0, 100, 20},
+        {"an absolute child takes the next cell", body, "#b { position: absolute; width: 30px; height: 10px }", "b",
+         100, 0, 30, 10},
         {"and the next child the one after", body, "#b { position: absolute }", "c", 0, 20, 100, 20},
-        {"a relative child too", body, "#b { position: relative }", "c", 0, 20, 100, 20},
+        {"offsets move it from there", body, "#b { position: absolute; width: 30px; height: 10px; left: 7px }", "b",
+         7, 0, 30, 10},
+        {"a fixed child too", body, "#b { position: fixed; width: 30px; height: 10px }", "b", 100, 0, 30, 10},
     }, "#g { display: grid; grid-template-columns: 100px 100px; grid-template-rows: 20px 20px }");
 }
 
 TEST(GridLayout, ContainerHeightIsItsRows) {
     ExpectBoxes({
-        {"the rows' end", "<div id=g><div></div><div></div><div></div></div>",
+        {"the rows' end", "<div id=g><div></div><div></div></div>",
          "#g { grid-template-rows: 30px 40px; row-gap: 5px }", "g", 0, 0, 500, 75},
         {"a grid without items or rows", "<div id=g></div>", "", "g", 0, 0, 500, 0},
+        {"an implicit row after the explicit ones", "<div id=g><div></div><div></div><div></div></div>",
+         "#g { grid-template-rows: 30px 40px; row-gap: 5px } #g > :last-child { height: 12px }", "g", 0, 0, 500,
+         92},
         {"a definite height", "<div id=g><div></div></div>", "#g { height: 50px; grid-template-rows: 30px }", "g", 0,
          0, 500, 50},
     }, "#g { display: grid }");
@@ -266,14 +276,28 @@ TEST(GridBudget, SpansThatExhaustTheBudgetStillPlaceEveryItem) {
 }
 
 TEST(GridBudget, NestedGridsTakeBoundedWork) {
-    const auto work = [](int depth) {
-        auto page = LayOut(layouttest::NestedDivs(depth, "<div style='width: 20px; height: 5px'>x</div>"),
-                           "div { display: grid; grid-template-columns: auto 1fr; padding-left: 1px }");
-        return LayoutWorkCount();
-    };
-    const uint64_t at6 = work(6);
-    const uint64_t at12 = work(12);
-    EXPECT_LE(at12, at6 * 2 * 3 / 2) << "12 levels " << at12 << " layouts, 6 levels " << at6;
+    const char* leaf = "<div id=leaf style='width: 20px; height: 5px'>x</div> words";
+    for (const char* css : {"div { display: grid; grid-template-columns: auto 1fr; padding-left: 1px }",
+                            "div { display: grid; justify-items: start; align-items: center; column-gap: 2px }",
+                            "div { display: inline-grid; grid-template-columns: min-content max-content }"}) {
+        SCOPED_TRACE(css);
+        const auto work = [css, leaf](int depth) {
+            auto page = LayOut(layouttest::NestedDivs(depth, leaf), css);
+            return LayoutWorkCount();
+        };
+        const uint64_t at6 = work(6);
+        const uint64_t at12 = work(12);
+        EXPECT_LE(at12, at6 * 2 * 3 / 2) << "12 levels " << at12 << " layouts, 6 levels " << at6;
+        // The memo only saves work: without it (and its work growing by a factor per level)
+        // the boxes are the same.
+        const TGlimmetPosition remembered = LayOut(layouttest::NestedDivs(6, leaf), css)->Box("leaf");
+        SetLayoutMemoEnabled(false);
+        const TGlimmetPosition recomputed = LayOut(layouttest::NestedDivs(6, leaf), css)->Box("leaf");
+        SetLayoutMemoEnabled(true);
+        EXPECT_FLOAT_EQ(remembered.x, recomputed.x);
+        EXPECT_FLOAT_EQ(remembered.y, recomputed.y);
+        EXPECT_FLOAT_EQ(remembered.width, recomputed.width);
+    }
 }
 
 }  // namespace
