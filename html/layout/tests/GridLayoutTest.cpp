@@ -174,6 +174,25 @@ TEST(GridLayout, ItemsAlignInTheirAreas) {
     }, "#g { display: grid; grid-template-columns: 100px; grid-template-rows: 80px 80px }");
 }
 
+// Text advances 8 px a character in lines 20 px high.
+TEST(GridLayout, TextItemsAreMeasuredAndLaidOutInTheirAreas) {
+    ExpectBoxes({
+        {"a centred item is as wide as its text", "<div id=g><div id=a>ab cd</div></div>",
+         "#g { grid-template-columns: 100px } #a { justify-self: center }", "a", 30, 0, 40, 20},
+        {"and in a stretched auto column", "<div id=g><div id=a>ab cd</div></div>",
+         "#g { grid-template-columns: auto } #a { justify-self: end }", "a", 460, 0, 40, 20},
+        {"text wraps in a narrow column and the row grows", "<div id=g><div id=a>aaaa bbbb</div><div id=b></div></div>",
+         "#g { grid-template-columns: 50px 50px }", "b", 50, 0, 50, 40},
+        {"auto columns too wide for their text are measured again at their narrowest",
+         "<div id=g><div id=a>aaaa bbbb</div><div id=b>cccc dddd</div></div>",
+         "#g { width: 100px; grid-template-columns: auto auto }", "b", 50, 0, 50, 40},
+        {"a max-content column", "<div id=g><div id=a>aaaa bbbb</div><div id=b></div></div>",
+         "#g { grid-template-columns: max-content 1fr }", "b", 72, 0, 428, 20},
+        {"a shrink-to-fit item narrower than its text wraps", "<div id=g><div id=a>aaaa bbbb</div></div>",
+         "#g { grid-template-columns: 50px } #a { justify-self: start }", "a", 0, 0, 32, 40},
+    }, "#g { display: grid }");
+}
+
 TEST(GridLayout, ShrinkToFitContainersNeitherJustifyNorStretch) {
     const char* body = "<div id=g><div id=a style='width: 30px'></div><div id=b style='width: 50px'></div></div>";
     // In a block the auto columns share the free width and justify-content moves them;
