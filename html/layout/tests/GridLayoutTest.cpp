@@ -284,6 +284,33 @@ TEST(GridBudget, HugeLinesAndSpansStayBounded) {
     }
 }
 
+TEST(GridBudget, ItemsOfOneRowSearchWithinTheBudget) {
+    // 12,000 items in the first row of 1,000 columns: the first thousand fill it, every later
+    // one searches the whole row (a thousand cells) and stays at its last column until the
+    // budget is spent; the rest stay where their search stands, at the first column.
+    std::string body = "<div id=g>";
+    for (int i = 0; i < 12000; ++i) body += "<p></p>";
+    body += "<p id=last></p></div>";
+    auto page = LayOut(body, "#g { display: grid; grid-template-columns: repeat(1000, 1px) }"
+                             " p { margin: 0; grid-row: 1 }");
+    const TGlimmetRenderGrid& grid = GridOf(*page, "g");
+    EXPECT_LT(grid.Budget, 1000);
+    EXPECT_EQ(AreaOf(*page, "last"), (Area{0, 1, 0, 1}));
+    EXPECT_EQ(grid.RowTracks.size(), 1u);
+}
+
+TEST(GridBudget, AutoPlacedRowsStopAtTheRowLimit) {
+    // With 1,000 columns auto-placed rows end at 10,000: items searching down one column
+    // fill it to the last row and the rest stay there.
+    std::string body = "<div id=g>";
+    for (int i = 0; i < 10004; ++i) body += "<p></p>";
+    body += "<p id=last></p></div>";
+    auto page = LayOut(body, "#g { display: grid; grid-template-columns: repeat(1000, 1px) }"
+                             " p { margin: 0; grid-column: 1 }");
+    EXPECT_EQ(AreaOf(*page, "last"), (Area{9999, 10000, 0, 1}));
+    EXPECT_EQ(GridOf(*page, "g").RowTracks.size(), 10000u);
+}
+
 TEST(GridBudget, SpansThatExhaustTheBudgetStillPlaceEveryItem) {
     // Each item takes a million cells of budget to mark; once the budget is spent the rest
     // are placed where their search stands.
