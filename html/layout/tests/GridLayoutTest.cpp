@@ -77,6 +77,35 @@ TEST(GridLayout, LineValuesDecodeWithTiesToEven) {
     for (const Case& c : cases) EXPECT_EQ(DecodeGridLine(c.value), c.line) << c.name;
 }
 
+TEST(GridLayout, OccupancyGrowsByDoublingWithinItsCap) {
+    TGlimmetGridOccupancy map;
+    ASSERT_TRUE(map.Ensure(3, 2));
+    map.Occupy(0, 0, 1, 1);
+    map.Occupy(2, 1, 3, 2);
+    ASSERT_TRUE(map.Ensure(4, 5));
+    EXPECT_EQ(map.RowCapacity(), 6);
+    EXPECT_EQ(map.ColumnCapacity(), 5);
+    EXPECT_EQ(map.RowCount(), 4);
+    EXPECT_TRUE(map.IsOccupied(0, 0, 1, 1)) << "cells are kept when the map grows";
+    EXPECT_TRUE(map.IsOccupied(2, 1, 3, 2));
+    EXPECT_FALSE(map.IsOccupied(1, 0, 2, 5));
+    EXPECT_TRUE(map.IsOccupied(1, 0, 4, 5)) << "any cell of the range";
+    EXPECT_FALSE(map.IsOccupied(0, 1, 2, 9)) << "cells beyond the counts are free";
+    map.Clear();
+    EXPECT_EQ(map.RowCount(), 0);
+    EXPECT_FALSE(map.IsOccupied(0, 0, 1, 1));
+
+    // Doubling that would pass the cap allocates the counts; counts that pass it are refused.
+    ASSERT_TRUE(map.Ensure(6000, 1000));
+    ASSERT_TRUE(map.Ensure(6001, 1000));
+    EXPECT_EQ(map.RowCapacity(), 6001);
+    EXPECT_FALSE(map.Ensure(10001, 1000));
+    map.Occupy(0, 0, 20000, 1000);
+    EXPECT_FALSE(map.IsOccupied(0, 0, 6001, 1000)) << "an area beyond the cap marks nothing";
+    EXPECT_TRUE(map.Ensure(10000, 1000));
+    EXPECT_EQ(map.CellsHighWater(), kGridOccupancyCap);
+}
+
 TEST(GridLayout, LinePairsResolveToAreas) {
     const char* body = "<div id=g><div id=a></div></div>";
     struct Case {
