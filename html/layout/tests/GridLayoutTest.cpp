@@ -75,6 +75,12 @@ TEST(GridLayout, LineValuesDecodeWithTiesToEven) {
         {"not a number", MakeCssLength(U::cssUnitsNone, std::nanf("")), kGridLineAuto},
     };
     for (const Case& c : cases) EXPECT_EQ(DecodeGridLine(c.value), c.line) << c.name;
+
+    // The tracks a resolved pair covers.
+    EXPECT_EQ(SpanOf(3, 5), 2);
+    EXPECT_EQ(SpanOf(-3, -1), 3) << "a span start";
+    EXPECT_EQ(SpanOf(-1, -4), 4) << "a span end";
+    EXPECT_EQ(SpanOf(-1, -1), 1) << "auto";
 }
 
 TEST(GridLayout, OccupancyGrowsByDoublingWithinItsCap) {
@@ -225,7 +231,7 @@ TEST(GridLayout, TextItemsAreMeasuredAndLaidOutInTheirAreas) {
     }, "#g { display: grid }");
 }
 
-TEST(GridLayout, ShrinkToFitContainersNeitherJustifyNorStretch) {
+TEST(GridLayout, ColumnsJustifyAndStretchUnlessShrinkToFit) {
     const char* body = "<div id=g><div id=a style='width: 30px'></div><div id=b style='width: 50px'></div></div>";
     // In a block the auto columns share the free width and justify-content moves them;
     // floated (measured shrink-to-fit, then laid out at that width) the grid has no free
@@ -234,6 +240,11 @@ TEST(GridLayout, ShrinkToFitContainersNeitherJustifyNorStretch) {
         {"auto columns stretch in a block", body, "", "b", 240, 0, 50, 10},
         {"justify-content end in a block", body, "#g { justify-content: end }", "b", 450, 0, 50, 10},
         {"space-between in a block", body, "#g { justify-content: space-between }", "b", 450, 0, 50, 10},
+        {"center", body, "#g { justify-content: center }", "a", 210, 0, 30, 10},
+        {"space-around", body, "#g { justify-content: space-around }", "b", 345, 0, 50, 10},
+        {"space-evenly", body, "#g { justify-content: space-evenly }", "b", 310, 0, 50, 10},
+        {"start neither moves nor stretches", body, "#g { justify-content: start }", "b", 30, 0, 50, 10},
+        {"flex-start stretches as normal does", body, "#g { justify-content: flex-start }", "b", 240, 0, 50, 10},
         {"a floated grid is as wide as its columns", body, "#g { float: left }", "g", 0, 0, 80, 10},
         {"and keeps them where they are", body, "#g { float: left; justify-content: end }", "b", 30, 0, 50, 10},
         {"nor spreads them when measured", body, "#g { float: left; justify-content: space-between }", "g", 0, 0, 80,
