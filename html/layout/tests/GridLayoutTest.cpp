@@ -219,6 +219,8 @@ TEST(GridLayout, TextItemsAreMeasuredAndLaidOutInTheirAreas) {
          "#g { grid-template-columns: 100px } #a { justify-self: center }", "a", 30, 0, 40, 20},
         {"and in a stretched auto column", "<div id=g><div id=a>ab cd</div></div>",
          "#g { grid-template-columns: auto } #a { justify-self: end }", "a", 460, 0, 40, 20},
+        {"a stretched item fills the auto column it was measured in", "<div id=g><div id=a>ab</div></div>",
+         "#g { grid-template-columns: auto } #a { height: 20px }", "a", 0, 0, 500, 20},
         {"text wraps in a narrow column and the row grows", "<div id=g><div id=a>aaaa bbbb</div><div id=b></div></div>",
          "#g { grid-template-columns: 50px 50px }", "b", 50, 0, 50, 40},
         {"auto columns too wide for their text are measured again at their narrowest",
