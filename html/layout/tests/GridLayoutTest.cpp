@@ -379,6 +379,17 @@ TEST(GridBudget, NestedGridsTakeBoundedWork) {
         const uint64_t at6 = work(6);
         const uint64_t at12 = work(12);
         EXPECT_LE(at12, at6 * 2 * 3 / 2) << "12 levels " << at12 << " layouts, 6 levels " << at6;
+        // Every level placed its items within the budget and the cap.
+        auto page = LayOut(layouttest::NestedDivs(12, leaf), css);
+        int grids = 0;
+        for (const TGlimmetRenderItem* item = page->Item("leaf").Parent(); item; item = item->Parent()) {
+            const auto* grid = dynamic_cast<const TGlimmetRenderGrid*>(item);
+            if (!grid) continue;
+            ++grids;
+            EXPECT_LT(grid->Budget, kGridCellBudget);
+            EXPECT_LE(grid->Occupancy->CellsHighWater(), kGridOccupancyCap);
+        }
+        EXPECT_EQ(grids, 12);
         // The memo only saves work: without it (and its work growing by a factor per level)
         // the boxes are the same.
         const TGlimmetPosition remembered = LayOut(layouttest::NestedDivs(6, leaf), css)->Box("leaf");
