@@ -40,8 +40,11 @@ float TGlimmetRenderGrid::CachedLayout(TGlimmetGridItem& item, uint32_t mode, bo
     float w = width, h = height;
     if (!(mode & kExactWidth)) w = std::max(width + HorizontalExtrasOf(child), child.LeftOffset() + child.RightOffset());
     if (withHeight && !(mode & kExactHeight)) h = height + VerticalExtrasOf(child);
-    const TGlimmetContainingSize size = TGlimmetFlexItem::ItemSize(
+    TGlimmetContainingSize size = TGlimmetFlexItem::ItemSize(
         withHeight ? TGlimmetContainingSize::WithSize(cs, mode, w, h) : TGlimmetContainingSize::WithWidth(cs, mode, w));
+    // A given height is the area's, definite even in a grid of auto height: percentages of
+    // the item resolve against it.
+    if (withHeight) size.height = MakeSizeValue(kSizeValueAbsolute, h);
     const float result = child.Render(size, fc, false, 0, 0);
     // Content mode resolves the box model against 0; the item's own comes back.
     if (size.sizeMode & kContentMode) {

@@ -11,11 +11,6 @@ namespace {
 
 using A = TGlimmetFlexAlign;
 
-bool IsOutOfFlow(const TGlimmetRenderItem& item) {
-    const TGlimmetPositionKind position = item.Element()->Css().position;
-    return position == TGlimmetPositionKind::Absolute || position == TGlimmetPositionKind::Fixed;
-}
-
 // justify-self or align-self, auto taking the container's value and normal stretching.
 A EffectiveAlign(uint8_t self, uint8_t container) {
     const auto align = static_cast<A>(self != 0 ? self : container);
@@ -88,7 +83,7 @@ void TGlimmetRenderGrid::PositionGridItems() {
         child.Pos.y = top + child.TopOffset();
         child.SanitizePos();
         // Positioned children are placed by the grid; their offsets then start from there.
-        if (IsOutOfFlow(child)) child.SetStaticPosition(left, top);
+        if (!child.Element()->InNormalFlow()) child.SetStaticPosition(left, top);
     }
 }
 
