@@ -9,7 +9,9 @@
 //   node grid_trees.mjs OUTDIR
 //
 // writes OUTDIR/NAME.html for every tree and OUTDIR/trees.json = {"NAME.html": root node}.
-// The random grids come from a fixed seed, so every run writes the same trees.
+// The random grids come from a fixed seed, so every run writes the same trees. Named lines
+// and areas, grid-auto-rows and -columns and dense packing are outside the grids we lay
+// out and have no trees.
 
 import { numbered, seededRandom, writeTrees } from './box_tree.mjs';
 
@@ -145,7 +147,8 @@ add('row-span-limits', grid({ width: 200, 'grid-template-columns': '100px 100px'
     leaf(50, 31), leaf(70, 46, { 'grid-row-end': 'span 2' }), leaf(50, 12, { 'grid-row-start': 2,
         'grid-row-end': 'span 2' })]));
 add('line-beyond-1001', grid({ width: 300, 'grid-template-columns': '10px', 'column-gap': 1 }, [
-    leaf(5, 5, { 'grid-column-start': 1003 }), leaf(5, 5, { 'grid-row-start': 2, 'grid-column-start': 'span 1005' })]));
+    leaf(5, 5, { 'grid-column-start': 1003 }), leaf(5, 5, { 'grid-row-start': 2, 'grid-column-start': 'span 1005',
+        'justify-self': 'end' })]));
 
 // Seeded random grids. They keep to what both sides do alike, so that a difference in them
 // is a fault rather than one of the listed rules the hand-made trees show: auto heights
