@@ -1,7 +1,7 @@
 // Grid track sizing on its own: templates into tracks (minmax entries, the 1000-track cut),
 // the sizing of one axis from item contributions (fixed, percentage, content-sized, fr and
 // minmax tracks, definite and indefinite axes, gaps), the free-space rounds, and which items
-// the column measuring lays out and how.
+// the column measuring lays out and how; and the same rules on laid-out pages.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "html/css/Glimmet.Style.Shorthands.h"
 #include "html/dom/tests/StyledTree.h"
 #include "html/layout/Glimmet.GridTracks.h"
+#include "html/layout/tests/LayoutPage.h"
 
 namespace quenvail::html {
 namespace {
@@ -225,6 +226,28 @@ TEST(GridTracksTest, ColumnMeasuringLaysOutOnlyItemsOnIntrinsicColumns) {
     calls.clear();
     EXPECT_FALSE(MeasureColumnContributions(columns, items, true, measure));
     EXPECT_TRUE(calls.empty());
+}
+
+TEST(GridTracksTest, PagesSizeTheirTracksAsTheTemplatesSay) {
+    const char* three = "<div id=g><div id=a></div><div id=b></div><div id=c></div></div>";
+    const char* wide = "<div id=g><div id=a style='width: 200px'></div><div id=b></div></div>";
+    const char* two = "<div id=g><div id=a style='height: 30px'></div><div id=b></div></div>";
+    layouttest::ExpectBoxes({
+        {"100px 1fr 2fr in 400 px", three, "#g { width: 400px; grid-template-columns: 100px 1fr 2fr }", "c", 200, 0,
+         200, 10},
+        {"the middle fr column", three, "#g { width: 400px; grid-template-columns: 100px 1fr 2fr }", "b", 100, 0,
+         100, 10},
+        {"an fr column keeps its content size", wide, "#g { width: 300px; grid-template-columns: 1fr 1fr }", "b",
+         200, 0, 100, 10},
+        {"0.5fr takes half the leftover", three, "#g { width: 400px; grid-template-columns: 0.5fr }", "a", 0, 0, 200,
+         10},
+        {"minmax(100px, 1fr) never below 100", three, "#g { width: 50px; grid-template-columns: minmax(100px, 1fr) }",
+         "a", 0, 0, 100, 10},
+        {"fr rows of an auto height grow to the largest size per fr", two,
+         "#g { grid-template-rows: 1fr 2fr } #b { height: auto }", "b", 0, 30, 500, 60},
+        {"gaps between the tracks", three, "#g { width: 400px; grid-template-columns: repeat(3, 100px); "
+         "column-gap: 10px }", "c", 220, 0, 100, 10},
+    }, "#g { display: grid } #g > * { height: 10px }");
 }
 
 }  // namespace
