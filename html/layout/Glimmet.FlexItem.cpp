@@ -27,13 +27,16 @@ namespace {
 bool SizesBorderBox(const TGlimmetRenderItem& item) { return item.Element() && item.Element()->Css().boxSizing == 1; }
 }  // namespace
 
-float TGlimmetFlexItem::HorizontalExtras() const {
-    return Item->Margins.Width() + (SizesBorderBox(*Item) ? 0.0f : Item->Paddings.Width() + Item->Borders.Width());
+float HorizontalExtrasOf(const TGlimmetRenderItem& item) {
+    return item.Margins.Width() + (SizesBorderBox(item) ? 0.0f : item.Paddings.Width() + item.Borders.Width());
 }
 
-float TGlimmetFlexItem::VerticalExtras() const {
-    return Item->Margins.Height() + (SizesBorderBox(*Item) ? 0.0f : Item->Paddings.Height() + Item->Borders.Height());
+float VerticalExtrasOf(const TGlimmetRenderItem& item) {
+    return item.Margins.Height() + (SizesBorderBox(item) ? 0.0f : item.Paddings.Height() + item.Borders.Height());
 }
+
+float TGlimmetFlexItem::HorizontalExtras() const { return HorizontalExtrasOf(*Item); }
+float TGlimmetFlexItem::VerticalExtras() const { return VerticalExtrasOf(*Item); }
 
 TGlimmetContainingSize TGlimmetFlexItem::ItemSize(const TGlimmetContainingSize& size) {
     TGlimmetContainingSize result = size;

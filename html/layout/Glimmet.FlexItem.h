@@ -58,6 +58,11 @@ enum class TGlimmetFlexClamp : uint8_t { None = 0, Inflexible = 1, Min = 2, Max 
 // factor gives negativeAs.
 int32_t FlexFactorThousandths(float factor, int32_t negativeAs);
 
+// Margins on both sides of an axis, and paddings and borders unless the box sizes its
+// border box: what turns a CSS length into a margin-box size. Flex and grid items share it.
+float HorizontalExtrasOf(const TGlimmetRenderItem& item);
+float VerticalExtrasOf(const TGlimmetRenderItem& item);
+
 class TGlimmetFlexItem {
 public:
     explicit TGlimmetFlexItem(TGlimmetRenderItem* item);
@@ -88,8 +93,7 @@ public:
     // line's own layout of it only needs its sizes.
     virtual bool IsLaidOutWhenPlaced() const;
 
-    // Margins on both sides of an axis, and paddings and borders unless the box sizes its
-    // border box: what turns a CSS length into a margin-box size.
+    // HorizontalExtrasOf and VerticalExtrasOf the render item.
     float HorizontalExtras() const;
     float VerticalExtras() const;
     // The containing size an item is laid out in, told apart only by what layout reads of

@@ -5,6 +5,7 @@
 #include "html/layout/Glimmet.RenderBlock.h"
 #include "html/layout/Glimmet.RenderBlockContext.h"
 #include "html/layout/Glimmet.RenderFlex.h"
+#include "html/layout/Glimmet.RenderGrid.h"
 #include "html/layout/Glimmet.RenderImage.h"
 #include "html/layout/Glimmet.RenderInline.h"
 #include "html/layout/Glimmet.RenderInlineContext.h"
@@ -27,6 +28,8 @@ std::unique_ptr<TGlimmetRenderItem> MakeItem(TGlimmetRenderClass kind, TGlimmetE
     if (kind == TGlimmetRenderClass::TablePart) return Make<TGlimmetRenderTablePart>(element);
     if (kind == TGlimmetRenderClass::TableRow) return Make<TGlimmetRenderTableRow>(element);
     if (kind == TGlimmetRenderClass::Flex) return Make<TGlimmetRenderFlex>(element);
+    if (kind == TGlimmetRenderClass::Grid)
+        if (const TGlimmetRenderItemMaker grid = RenderClassOf(TGlimmetRenderClassSlot::Grid)) return grid(element);
     return std::make_unique<TGlimmetRenderItem>(element);
 }
 
@@ -36,6 +39,7 @@ void RegisterLayoutClasses() {
     SetRenderClass(TGlimmetRenderClassSlot::BlockContext, &Make<TGlimmetRenderBlockContext>);
     SetRenderClass(TGlimmetRenderClassSlot::InlineContext, &Make<TGlimmetRenderInlineContext>);
     SetRenderClass(TGlimmetRenderClassSlot::Image, &Make<TGlimmetRenderImage>);
+    SetRenderClass(TGlimmetRenderClassSlot::Grid, &Make<TGlimmetRenderGrid>);
     SetRenderItemFactory(&MakeItem);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "html/dom/Glimmet.Element.h"
+#include "html/layout/Glimmet.GridTracks.h"
 #include "html/layout/Glimmet.RenderFlex.h"
 
 namespace quenvail::html {
@@ -31,13 +32,6 @@ float ClampToHeightLimits(const TGlimmetContainingSize& cs, float v) {
     if (IsSet(cs.maxHeight)) v = std::min(v, cs.maxHeight.value);
     if (IsSet(cs.minHeight)) v = std::max(v, cs.minHeight.value);
     return v;
-}
-
-// A gap counts when it is a length of at least 0.
-float UsedGap(const TGlimmetCssLength& gap, float base) {
-    if (gap.IsPredefined()) return 0;
-    const float value = TGlimmetCssLength::CalcPercent(gap, base);
-    return value >= 0 ? value : 0.0f;
 }
 
 bool IsOutOfFlow(const TGlimmetRenderItem* item) {

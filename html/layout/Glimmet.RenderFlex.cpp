@@ -1,4 +1,4 @@
-// A flex container's children as block-level boxes, and its baselines.
+// A flex or grid container's children as block-level boxes, and a flex container's baselines.
 
 #include "html/layout/Glimmet.RenderFlex.h"
 
@@ -18,15 +18,17 @@ std::unique_ptr<TGlimmetRenderItem> TGlimmetRenderFlex::Clone() const {
     return std::make_unique<TGlimmetRenderFlex>(Element());
 }
 
-TGlimmetRenderItem* TGlimmetRenderFlex::Init() {
-    TGlimmetElement* element = Element();
-    std::vector<TGlimmetRenderItem*> old = ReleaseChildren();
-    // Prepares an item as this item's child and appends what takes its place.
-    const auto append = [this](std::unique_ptr<TGlimmetRenderItem> item) {
-        item->SetParent(this);
+TGlimmetRenderItem* TGlimmetRenderFlex::Init() { return InitBlockLevelChildren(*this); }
+
+TGlimmetRenderItem* InitBlockLevelChildren(TGlimmetRenderItem& container) {
+    TGlimmetElement* element = container.Element();
+    std::vector<TGlimmetRenderItem*> old = container.ReleaseChildren();
+    // Prepares an item as the container's child and appends what takes its place.
+    const auto append = [&container](std::unique_ptr<TGlimmetRenderItem> item) {
+        item->SetParent(&container);
         TGlimmetRenderItem* result = item->Init();
         if (result != item.get()) item = std::unique_ptr<TGlimmetRenderItem>(result);
-        AddChild(std::move(item));
+        container.AddChild(std::move(item));
     };
     // Wraps items into one anonymous block whose element is a child of parent; they stay
     // unwrapped when no document could own that element.
@@ -65,8 +67,8 @@ TGlimmetRenderItem* TGlimmetRenderFlex::Init() {
         }
     }
     flush();
-    if (element) element->AddRenderItem(this);
-    return this;
+    if (element) element->AddRenderItem(&container);
+    return &container;
 }
 
 float TGlimmetRenderFlex::Baseline(bool first) const {

@@ -36,4 +36,10 @@ private:
     float Baseline(bool first) const;
 };
 
+// The preparation flex and grid containers share: every in-flow child becomes a
+// block-level box (runs of text and inline children are wrapped into anonymous blocks,
+// white space alone is dropped), the container registers with its element; answers the
+// container.
+TGlimmetRenderItem* InitBlockLevelChildren(TGlimmetRenderItem& container);
+
 }  // namespace quenvail::html

@@ -10,7 +10,9 @@
 // Checks: every box of the render tree and every fixed box's area is finite and within the
 // engine's length range, every positioned list is in z-index order, the layout work stays
 // within a bound quadratic in the number of boxes, no table grid ever held more than its slot
-// budget, and every paint leaves the canvas's layer depth and saved states where it found them.
+// budget, no grid container's template gave more than 1000 tracks, its columns stay within
+// 1000 and its rows within the auto-placement row limit, its occupancy map never held more
+// than its cap of cells, and every paint leaves the canvas's layer depth and saved states where it found them.
 
 #include <cmath>
 #include <cstddef>
@@ -25,7 +27,9 @@
 #include "html/dom/Glimmet.Element.h"
 #include "html/dom/tests/RecordingContainer.h"
 #include "html/layout/Glimmet.LayoutClasses.h"
+#include "html/layout/Glimmet.GridTracks.h"
 #include "html/layout/Glimmet.LayoutMemo.h"
+#include "html/layout/Glimmet.RenderGrid.h"
 #include "html/layout/Glimmet.RenderItem.h"
 #include "html/layout/Glimmet.RenderTable.h"
 #include "html/layout/Glimmet.Table.h"
@@ -70,6 +74,17 @@ void Require(bool condition) {
 
 bool InRange(float value) { return std::isfinite(value) && value >= -10000000.0f && value <= 10000000.0f; }
 
+void CheckGrid(const TGlimmetRenderGrid& grid) {
+    const TGlimmetCssProperties& css = grid.Element()->Css();
+    TGlimmetGridTracks explicitTracks;
+    BuildTemplateTracks(css.gridTemplateColumns.get(), explicitTracks);
+    Require(explicitTracks.size() <= kGridMaxTemplateTracks);
+    BuildTemplateTracks(css.gridTemplateRows.get(), explicitTracks);
+    Require(explicitTracks.size() <= kGridMaxTemplateTracks);
+    Require(grid.ColumnTracks.size() <= 1000 && grid.RowTracks.size() <= 100000);
+    if (grid.Occupancy) Require(grid.Occupancy->CellsHighWater() <= kGridOccupancyCap);
+}
+
 // Checks every box and answers the number of items.
 uint64_t CheckBoxes(const TGlimmetRenderItem* root) {
     uint64_t items = 0;
@@ -83,6 +98,7 @@ uint64_t CheckBoxes(const TGlimmetRenderItem* root) {
         Require(InRange(pos.x) && InRange(pos.y) && InRange(pos.width) && InRange(pos.height));
         if (const auto* table = dynamic_cast<const TGlimmetRenderTable*>(item); table && table->Grid())
             Require(table->Grid()->SlotsHighWater() <= kTableSlotBudget);
+        if (const auto* grid = dynamic_cast<const TGlimmetRenderGrid*>(item)) CheckGrid(*grid);
         const auto& positioned = item->PositionedItems;
         for (size_t i = 1; i < positioned.size(); ++i)
             Require(positioned[i - 1]->Element()->Css().GetZIndex() <= positioned[i]->Element()->Css().GetZIndex());

@@ -9,7 +9,10 @@
 # sheets setting the table layout, border model, spacing, heights and parts' displays; and
 # flex containers: the flex pages and trees nested four deep, wide wrapping lines, line
 # breaks and white space among items, with sheets setting every direction, wrapping mode,
-# flex factor (fractional and negative), basis kind, alignment value, gap and order.
+# flex factor (fractional and negative), basis kind, alignment value, gap and order; and grid
+# containers: nested grids, many auto-placed items, text and breaks among items, with sheets
+# setting templates of every track kind (up to 1000 tracks), line numbers and spans at and
+# past their clamps from either end, gaps, justify-content and item alignment.
 import os
 import struct
 import sys
@@ -61,6 +64,32 @@ FLEX_SHEETS = [
     b" * { flex-basis: 30%; min-height: auto; height: 40%; flex-grow: 1e9; flex-shrink: 1e-9 }",
     b"div { display: flex; flex-wrap: nowrap; justify-content: end; align-items: flex-end; box-sizing: border-box;"
     b" padding: 2px; border: 1px solid } div > * { flex: 3 0 -5px; order: 2147483647; align-self: start }",
+]
+
+GRID_SHEETS = [
+    b"div { display: grid; grid-template-columns: 100px 1fr 2fr; gap: 3px 5% }",
+    b"div { display: inline-grid; grid-template-columns: repeat(1000, 1px);"
+    b" grid-template-rows: repeat(3, minmax(10px, 1fr)) }",
+    b"div { display: grid; grid-template-columns: auto min-content max-content minmax(100px, 1fr) 0.5fr 20%;"
+    b" justify-content: space-evenly; justify-items: center; align-items: end }",
+    b"div { display: grid; grid-template-rows: 50% auto 2fr } p:nth-child(3n) { grid-column: span 1000 / -1001;"
+    b" grid-row: 1001 } p:nth-child(3n+1) { grid-column: -1 / span 3; margin: auto }",
+    b"div { display: grid; grid-template-columns: repeat(2, minmax(min-content, 50%)) 1fr } * { grid-row: span 5;"
+    b" justify-self: start; align-self: baseline } p { position: absolute; grid-column: 2 / 1 }",
+    b"div { display: grid; height: 40px; max-height: 10px; min-height: 60px; box-sizing: border-box; padding: 3px;"
+    b" justify-content: space-between } p { grid-row-start: 99999; grid-column-end: span 99999; height: 50% }",
+    b"div { display: grid; grid-template-columns: repeat(1000, 1fr) } p { grid-row: span 1000;"
+    b" grid-column: span 1000 } p:first-child { grid-row: -1001 / 1001 }",
+]
+
+# Grids nested twelve deep, many auto-placed items, text runs and breaks among items, an
+# item spanning everything and a positioned child.
+GRID_PAGES = [
+    b"<div style='display: grid; grid-template-columns: auto 1fr'>" * 12 + b"<span>x</span> y",
+    b"<div>" + b"<p style='margin: 0; height: 2px'></p>" * 200 + b"</div>",
+    b"<div>text <br> more<br><span>a</span>  <b>b</b>\n  <br><p>c</p></div>",
+    b"<div><p style='grid-column: 1 / -1'>wide words here</p><i style='position: absolute'>a</i>"
+    b"<img src=x width=20><table><tr><td>c</table><p style='float: left'>f</p></div>",
 ]
 
 # Flex containers nested four deep, a wide wrapping line, line breaks, text runs and white
@@ -154,6 +183,11 @@ def main():
         for i, page in enumerate(flex_pages):
             for k in range(3):
                 sheet = FLEX_SHEETS[(i + k + width) % len(FLEX_SHEETS)]
+                seeds.append(struct.pack('<H', width) + page + b"\0" + sheet)
+        # Each grid page with three of the grid sheets in turn.
+        for i, page in enumerate(GRID_PAGES):
+            for k in range(3):
+                sheet = GRID_SHEETS[(i + k + width) % len(GRID_SHEETS)]
                 seeds.append(struct.pack('<H', width) + page + b"\0" + sheet)
     write_seeds(sys.argv[1], seeds)
 

@@ -28,6 +28,7 @@ public:
         SetRenderClass(TGlimmetRenderClassSlot::BlockContext, nullptr);
         SetRenderClass(TGlimmetRenderClassSlot::InlineContext, nullptr);
         SetRenderClass(TGlimmetRenderClassSlot::Image, nullptr);
+        SetRenderClass(TGlimmetRenderClassSlot::Grid, nullptr);
     }
 };
 

@@ -7,44 +7,21 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
 #include <string>
-#include <vector>
 
-#include "html/layout/tests/HarnessDifferences.h"
-#include "html/layout/tests/LayoutOracle.h"
-#include "tests/netns/Process.h"
-#include "tests/support/TempFolder.h"
+#include "html/layout/tests/TaffyDifferences.h"
 
 namespace quenvail::html {
 namespace {
 
 using namespace layouttest;
 
-const std::string kDifferences = kOracleScripts + "taffy-flex-differences.txt";
-
 TEST(TaffyFlex, GeneratedTreesAgreeButForTheListedDifferences) {
     if (const std::string missing = LayoutOracleMissing(); !missing.empty()) GTEST_SKIP() << missing;
-    testsupport::TempFolder work("qv-taffy-flex");
-    const std::string node = NodeProgram();
-    const auto generated =
-        testsupport::RunProcess({node, kOracleScripts + "flex_trees.mjs", work / "trees"}, std::chrono::seconds(30));
-    ASSERT_TRUE(generated.Ok()) << generated.Describe();
-
-    const std::vector<std::string> pages = Pages(work / "trees");
-    ASSERT_GT(pages.size(), 100u);
-    std::vector<std::string> harness{QUENVAIL_LAYOUT_HARNESS, "500", "400"};
-    harness.insert(harness.end(), pages.begin(), pages.end());
-    const auto ours = testsupport::RunProcess(harness, std::chrono::seconds(30));
-    ASSERT_TRUE(ours.Ok()) << ours.Describe();
-    std::ofstream(work / "ours.json") << ours.out;
-
-    const auto compared = testsupport::RunProcess(
-        {node, kOracleScripts + "taffy_boxes.mjs", "diff", work / "ours.json", "500", work / "trees/trees.json"},
-        std::chrono::seconds(30));
-    ASSERT_TRUE(compared.Ok()) << compared.Describe();
-    ExpectTheListedDifferences(Lines(compared.out), kDifferences);
+    const std::set<std::string> found = DifferencesFromTaffy("flex_trees.mjs", "", 100);
+    if (HasFailure()) return;
+    ExpectTheListedDifferences(found, kOracleScripts + "taffy-flex-differences.txt");
 }
 
 }  // namespace

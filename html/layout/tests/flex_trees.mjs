@@ -9,10 +9,7 @@
 // writes OUTDIR/NAME.html for every tree and OUTDIR/trees.json = {"NAME.html": root node}.
 // The random trees come from a fixed seed, so every run writes the same trees.
 
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-
-import { treeToHtml } from './box_tree.mjs';
+import { numbered, seededRandom, writeTrees } from './box_tree.mjs';
 
 const kDirections = ['row', 'row-reverse', 'column', 'column-reverse'];
 const kJustify = ['flex-start', 'flex-end', 'center', 'space-between', 'space-around', 'space-evenly', 'start',
@@ -22,20 +19,6 @@ const kAlignContent = ['flex-start', 'flex-end', 'center', 'space-between', 'spa
 const kAlignSelf = ['auto', 'flex-start', 'flex-end', 'center', 'stretch', 'start', 'end', 'self-start', 'self-end'];
 
 const isRow = (direction) => direction.startsWith('row');
-
-// Gives every node of a tree its id, "n0" for the root, in document order.
-function numbered(root) {
-    let next = 0;
-    const pending = [root];
-    while (pending.length) {
-        const node = pending.pop();
-        node.id = `n${next++}`;
-        node.style = node.style || {};
-        node.children = node.children || [];
-        for (let i = node.children.length - 1; i >= 0; --i) pending.push(node.children[i]);
-    }
-    return root;
-}
 
 const leaf = (width, height, style = {}) => ({ style: { width, height, ...style } });
 
@@ -190,17 +173,7 @@ add('basis-fraction-column', container({ 'flex-direction': 'column', width: 100,
 // wrap-reverse, no self-start or self-end, no maximum below a minimum, and no lines taller
 // than a definite cross size: a wrapping row container has an auto height and a wrapping
 // column container is wide enough for all its lines; nested containers do not wrap.
-function random(seed) {
-    let state = seed >>> 0;
-    return () => {
-        state = (state + 0x6d2b79f5) >>> 0;
-        let t = state;
-        t = Math.imul(t ^ (t >>> 15), t | 1);
-        t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-        return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-    };
-}
-const next = random(72);
+const next = seededRandom(72);
 const pick = (list) => list[Math.floor(next() * list.length)];
 const between = (low, high) => low + Math.floor(next() * (high - low + 1));
 const chance = (p) => next() < p;
@@ -249,20 +222,4 @@ function randomContainer(depth, width, height) {
 for (let i = 0; i < 60; ++i) add(`random-${String(i).padStart(2, '0')}`, randomContainer(0, between(120, 400),
     between(80, 300)));
 
-function main(argv) {
-    if (argv.length !== 1) {
-        console.error('usage: node flex_trees.mjs OUTDIR');
-        return 2;
-    }
-    const folder = argv[0];
-    mkdirSync(folder, { recursive: true });
-    const description = {};
-    for (const [name, root] of trees) {
-        writeFileSync(join(folder, `${name}.html`), treeToHtml(root));
-        description[`${name}.html`] = root;
-    }
-    writeFileSync(join(folder, 'trees.json'), JSON.stringify(description));
-    return 0;
-}
-
-process.exitCode = main(process.argv.slice(2));
+process.exitCode = writeTrees(trees, process.argv.slice(2), 'flex_trees.mjs');

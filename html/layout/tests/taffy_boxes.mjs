@@ -10,7 +10,8 @@
 //   {"page.html": {"height": H, "boxes": {"n0": [x, y, w, h], ...}}, ...}
 // The diff form compares the layout harness's JSON of the same pages with them and prints
 // one line per difference beyond 0.01 px: "PAGE height", "PAGE ID" for a border box,
-// "PAGE missing" for a page the harness did not lay out. Exit status 3 when taffy-layout is
+// "PAGE missing" for a page the harness did not lay out. Text nodes are measured from the
+// words the harness's JSON gives for them (its words form). Exit status 3 when taffy-layout is
 // not installed (setup_layout_oracle.sh), 2 on bad arguments.
 
 import { readFileSync } from 'node:fs';
@@ -51,14 +52,14 @@ async function main(argv) {
         return 2;
     }
     const trees = JSON.parse(readFileSync(args[1], 'utf8'));
+    const ours = compare ? JSON.parse(readFileSync(argv[1], 'utf8')) : {};
     const taffy = await loadOracle();
     const theirs = {};
-    for (const [page, root] of Object.entries(trees)) theirs[page] = layOut(taffy, root, width);
+    for (const [page, root] of Object.entries(trees)) theirs[page] = layOut(taffy, root, width, ours[page]?.words);
     if (!compare) {
         process.stdout.write(JSON.stringify(theirs, null, 1) + '\n');
         return 0;
     }
-    const ours = JSON.parse(readFileSync(argv[1], 'utf8'));
     for (const line of differences(ours, theirs)) process.stdout.write(line + '\n');
     return 0;
 }

@@ -1,6 +1,7 @@
 // layout_harness WIDTH HEIGHT PAGE...
 // layout_harness paint WIDTH HEIGHT SCALE SCROLLY STEP OUTDIR [--zoom=Z] [--scrollbar] PAGE...
 // layout_harness hit WIDTH HEIGHT PAGE X,Y... [PAGE X,Y...]...
+// layout_harness words WIDTH HEIGHT PAGE...
 //
 // Lays each page out with the native container on the cairo canvas at a viewport of
 // WIDTH x HEIGHT CSS pixels and writes one JSON object to standard output: per page (by
@@ -21,11 +22,17 @@
 // document coordinates, for the text run under the point and the nearest one, and writes a
 // line per point: PAGE X Y AT OFFSET NEAREST OFFSET, the runs' texts quoted, a missing run
 // null with offset -1, each offset the byte offset of the character boundary nearest X.
+// The words form writes the boxes' JSON with, per page, the measured text of every element
+// with an id whose children are all text runs: the widths of its words in order, the width
+// of its first white-space run (0 without one) and its line height, so that another layout
+// program can wrap the same words as ours does:
+//   "words": {"id": {"words": [w, ...], "space": s, "lineHeight": h}, ...}
 // The fragments are the boxes an inline element occupies, one per line it reaches (a table
 // row has none: its box is the row's, where hit tests use its cells' boxes). Pictures
 // are read from the page's own folder. Fonts come from the fontconfig set in force
 // (FONTCONFIG_FILE). Exit status 2 on bad arguments or an unreadable page.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -38,6 +45,7 @@
 
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
 #include "html/dom/Glimmet.Document.h"
+#include "html/dom/Glimmet.ElText.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.LayoutClasses.h"
 #include "html/layout/Glimmet.RenderItem.h"
@@ -134,8 +142,28 @@ void AddFragments(const TGlimmetRenderItem& part, std::vector<TGlimmetPosition>&
     }
 }
 
-// One page's JSON value.
-std::string LayOutPage(TGlimmetCanvas& canvas, const std::string& fileName, float width, float height) {
+// The measured text of an element whose children are all text runs, as the words form
+// writes it; "" for any other element.
+std::string MeasuredWords(const TGlimmetElement& element) {
+    std::string words;
+    float space = -1;
+    for (const TGlimmetElement* child : element.Children()) {
+        const auto* run = dynamic_cast<const TGlimmetElText*>(child);
+        if (!run) return "";
+        if (run->IsWhiteSpace()) {
+            if (space < 0) space = run->RunWidth();
+            continue;
+        }
+        words += (words.empty() ? "" : ", ") + Number(run->RunWidth());
+    }
+    if (words.empty()) return "";
+    return "{\"words\": [" + words + "], \"space\": " + Number(std::max(space, 0.0f)) +
+           ", \"lineHeight\": " + Number(element.Css().GetLineHeight()) + "}";
+}
+
+// One page's JSON value; withWords adds the measured text of the text leaves.
+std::string LayOutPage(TGlimmetCanvas& canvas, const std::string& fileName, float width, float height,
+                       bool withWords) {
     TGlimmetNativeContainer container(&canvas);
     container.ViewportWidth = width;
     container.ViewportHeight = height;
@@ -144,7 +172,7 @@ std::string LayOutPage(TGlimmetCanvas& canvas, const std::string& fileName, floa
         TGlimmetDocument::CreateFromString(ReadPage(fileName), &container, "", "");
     document->Render(width);
 
-    std::string boxes, fragments;
+    std::string boxes, fragments, words;
     std::vector<TGlimmetElement*> pending;
     if (document->Root()) pending.push_back(document->Root());
     while (!pending.empty()) {
@@ -155,6 +183,8 @@ std::string LayOutPage(TGlimmetCanvas& canvas, const std::string& fileName, floa
         const std::string id = element->GetAttribute("id", "");
         const TGlimmetRenderItem* item = element->FirstRenderItem();
         if (id.empty() || !item) continue;
+        if (const std::string measured = withWords ? MeasuredWords(*element) : ""; !measured.empty())
+            words += (words.empty() ? "" : ", ") + Quote(id) + ": " + measured;
         std::vector<TGlimmetPosition> borderBoxes;
         for (const TGlimmetRenderItem* part : element->RenderItems()) AddFragments(*part, borderBoxes);
         // An inline box's own box is its first fragment.
@@ -167,7 +197,7 @@ std::string LayOutPage(TGlimmetCanvas& canvas, const std::string& fileName, floa
     const TGlimmetRenderItem* root = document->RootRenderItem();
     const float documentHeight = root ? root->OuterHeight() : 0;
     return "{\"height\": " + Number(documentHeight) + ", \"boxes\": {" + boxes + "}, \"fragments\": {" + fragments +
-           "}}";
+           "}" + (withWords ? ", \"words\": {" + words + "}" : "") + "}";
 }
 
 }  // namespace
@@ -192,15 +222,19 @@ static bool HitMain(int argc, char** argv) {
 int main(int argc, char** argv) {
     const bool hit = argc > 1 && std::string_view(argv[1]) == "hit";
     const bool paint = argc > 1 && std::string_view(argv[1]) == "paint";
+    const bool withWords = argc > 1 && std::string_view(argv[1]) == "words";
+    const int first = withWords ? 2 : 1;  // WIDTH of the box and words forms
     float width = 0, height = 0, scale = 0, scrollY = 0, step = 0;
     const bool valid = paint ? argc >= 9 && ParseFloat(argv[2], width) && ParseFloat(argv[3], height) &&
                                    ParseFloat(argv[4], scale) && ParseOffset(argv[5], scrollY) &&
                                    ParseFloat(argv[6], step)
-                             : argc >= 4 && ParseFloat(argv[1], width) && ParseFloat(argv[2], height);
+                             : argc >= first + 3 && ParseFloat(argv[first], width) &&
+                                   ParseFloat(argv[first + 1], height);
     const char* usage = "usage: layout_harness WIDTH HEIGHT PAGE...\n"
                         "       layout_harness paint WIDTH HEIGHT SCALE SCROLLY STEP OUTDIR [--zoom=Z] "
                         "[--scrollbar] PAGE...\n"
-                        "       layout_harness hit WIDTH HEIGHT PAGE X,Y... [PAGE X,Y...]...\n";
+                        "       layout_harness hit WIDTH HEIGHT PAGE X,Y... [PAGE X,Y...]...\n"
+                        "       layout_harness words WIDTH HEIGHT PAGE...\n";
     if (!hit && !valid) {
         std::cerr << usage;
         return 2;
@@ -214,7 +248,7 @@ int main(int argc, char** argv) {
         RegisterLayoutClasses();
         RegisterEngineDecoders();
         THarnessCanvas canvas;
-        int pages = paint ? 8 : 3;
+        int pages = paint ? 8 : first + 2;
         TPaintSettings settings{width, height, scale, scrollY, step};
         for (; paint && pages < argc && std::string_view(argv[pages]).starts_with("--"); ++pages) {
             const std::string_view option = argv[pages];
@@ -233,7 +267,7 @@ int main(int argc, char** argv) {
             const std::string name = BaseName(argv[i]);
             const std::string value = paint ? PaintPage(canvas, ReadPage(argv[i]), settings,
                                                         std::string(argv[7]) + "/" + name + ".png")
-                                            : LayOutPage(canvas, argv[i], width, height);
+                                            : LayOutPage(canvas, argv[i], width, height, withWords);
             out += std::string(i > pages ? ",\n " : "") + Quote(name) + ": " + value;
         }
         std::cout << out << "}\n";

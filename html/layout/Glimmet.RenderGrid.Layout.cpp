@@ -1,0 +1,169 @@
+// A grid container's content layout: the items collected and placed, the columns sized from
+// the items' widths, the items laid out in their columns to size the rows, laid out for good
+// in their areas (the rows sized again when one needs more height than it was measured
+// at), and aligned there.
+//
+// Every layout of an item before its rows are known only measures it and runs in content
+// mode, so that the layout memo answers repeated measures of the same box at the same size:
+// grids nested in grids lay each level out a bounded number of times, not once per layout
+// of every level around it.
+
+#include <algorithm>
+
+#include "html/dom/Glimmet.Element.h"
+#include "html/layout/Glimmet.FlexItem.h"
+#include "html/layout/Glimmet.RenderGrid.h"
+
+namespace quenvail::html {
+
+namespace {
+
+constexpr uint32_t kExactWidth = 1u, kExactHeight = 2u, kContentMode = 4u;
+
+int32_t TrackCount(const TGlimmetGridTracks& tracks) { return static_cast<int32_t>(tracks.size()); }
+
+bool SizesInPixels(const TGlimmetCssLength& length) {
+    return length.Units() == TGlimmetCssUnits::cssUnitsPx;
+}
+
+}  // namespace
+
+float TGlimmetRenderGrid::CachedLayout(TGlimmetGridItem& item, uint32_t mode, bool withHeight,
+                                       const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc, float width,
+                                       float height) {
+    if (!withHeight) height = TGlimmetGridItem::kNoHeight;
+    if (item.CacheValid && item.CacheWidth == width && item.CacheHeight == height && item.CacheMode == mode)
+        return item.CacheResult;
+    TGlimmetRenderItem& child = *item.Item;
+    // An exact size is the box's own CSS size; any other is the room the box lays out in, from
+    // which it takes its margins, borders and paddings itself (at width 0 its content has none).
+    float w = width, h = height;
+    if (!(mode & kExactWidth)) w = std::max(width + HorizontalExtrasOf(child), child.LeftOffset() + child.RightOffset());
+    if (withHeight && !(mode & kExactHeight)) h = height + VerticalExtrasOf(child);
+    TGlimmetContainingSize size = TGlimmetFlexItem::ItemSize(
+        withHeight ? TGlimmetContainingSize::WithSize(cs, mode, w, h) : TGlimmetContainingSize::WithWidth(cs, mode, w));
+    // A given height is the area's, definite even in a grid of auto height: percentages of
+    // the item resolve against it.
+    if (withHeight) size.height = MakeSizeValue(kSizeValueAbsolute, h);
+    const float result = child.Render(size, fc, false, 0, 0);
+    // Content mode resolves the box model against 0; the item's own comes back.
+    if (size.sizeMode & kContentMode) {
+        child.CalcBoxModel(boxBase_);
+        child.Pos.x = child.LeftOffset();
+        child.Pos.y = child.TopOffset();
+    }
+    item.CacheValid = true;
+    item.CacheWidth = width;
+    item.CacheHeight = height;
+    item.CacheMode = mode;
+    item.CacheResult = result;
+    return result;
+}
+
+float TGlimmetRenderGrid::LayoutGridItem(TGlimmetGridItem& item, const TGlimmetContainingSize& cs,
+                                         TGlimmetFormattingContext* fc, bool final) {
+    TGlimmetRenderItem& child = *item.Item;
+    const TGlimmetCssProperties& css = child.Element()->Css();
+    const float areaWidth = SpanSize(ColumnTracks, item.ColumnStart, item.ColumnEnd);
+    const float areaHeight = SpanSize(RowTracks, item.RowStart, item.RowEnd);
+    uint32_t mode = final && item.StretchHeight ? kExactHeight : 0;
+    if (css.width.IsPredefined()) mode += item.StretchWidth ? kExactWidth : kContentMode;
+    const bool withHeight =
+        final && (item.StretchHeight || (!css.height.IsPredefined() && !SizesInPixels(css.height)));
+    child.CalcBoxModel(boxBase_);
+    const float width = areaWidth - HorizontalExtrasOf(child);
+    const float height = areaHeight - VerticalExtrasOf(child);
+    if (!final) return CachedLayout(item, mode | kContentMode, withHeight, cs, fc, width, height);
+    if (!(mode & kContentMode)) return CachedLayout(item, mode, withHeight, cs, fc, width, height);
+    // Shrink-to-fit: measured in its area, then laid out for good at the width it needs (a
+    // measure leaves the boxes inside it as measured, not placed).
+    const float need = CachedLayout(item, mode, withHeight, cs, fc, width, height);
+    const float content = std::max(0.0f, need - (child.LeftOffset() + child.RightOffset()));
+    CachedLayout(item, (mode & ~kContentMode) | kExactWidth, withHeight, cs, fc,
+                 content + child.BoxSizingWidthPart(), height);
+    return need;
+}
+
+void TGlimmetRenderGrid::FillContributions(bool columns) {
+    std::vector<TGlimmetGridContribution>& contributions = columns ? columnContributions_ : rowContributions_;
+    contributions.resize(GridItems.size());
+    for (size_t i = 0; i < GridItems.size(); ++i) {
+        const TGlimmetGridItem& item = GridItems[i];
+        TGlimmetGridContribution& contribution = contributions[i];
+        contribution.Start = columns ? item.ColumnStart : item.RowStart;
+        contribution.End = columns ? item.ColumnEnd : item.RowEnd;
+        if (!columns) contribution.MinContent = contribution.MaxContent = item.OuterHeight;
+    }
+}
+
+bool TGlimmetRenderGrid::LayOutRows(const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc, bool definite,
+                                    float availableHeight) {
+    FillContributions(false);
+    SizeTracks(RowTracks, rowContributions_, UsedGap(Element()->Css().rowGap, availableHeight), definite, false,
+               availableHeight);
+    bool grew = false;
+    for (TGlimmetGridItem& item : GridItems) {
+        LayoutGridItem(item, cs, fc, true);
+        const float outer = item.Item->OuterHeight();
+        if (outer > SpanSize(RowTracks, item.RowStart, item.RowEnd) + 0.01f) {
+            item.OuterHeight = outer;
+            grew = true;
+        }
+    }
+    return grew;
+}
+
+float TGlimmetRenderGrid::LayoutContent(bool, const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc, float,
+                                        float) {
+    const TGlimmetCssProperties& css = Element()->Css();
+    const float availableWidth = cs.renderWidth.value;
+    boxBase_ = std::max(0.0f, availableWidth);
+    // The minimum height of the child containing size is already a content height.
+    const bool heightAuto = cs.height.kind == kSizeValueAuto;
+    const bool hasMinHeight = cs.minHeight.kind != kSizeValueNone;
+    const float availableHeight =
+        !heightAuto ? cs.height.value - BoxSizingHeightPart() : (hasMinHeight ? cs.minHeight.value : 0);
+    const bool autoNoMin = heightAuto && !hasMinHeight;
+
+    CollectGridItems();
+    BuildTemplateTracks(css.gridTemplateColumns.get(), ColumnTracks);
+    BuildTemplateTracks(css.gridTemplateRows.get(), RowTracks);
+    AutoPlaceItems();
+
+    const bool notShrink = (cs.sizeMode & kContentMode) == 0;
+    const auto justify = static_cast<TGlimmetFlexJustify>(css.justifyContent);
+    const bool stretchAuto =
+        notShrink && (justify == TGlimmetFlexJustify::Normal || justify == TGlimmetFlexJustify::FlexStart);
+    const float columnGap = UsedGap(css.columnGap, availableWidth);
+
+    // Columns: sized from the items' widths, refined once when they overflow.
+    FillContributions(true);
+    const TGlimmetGridMeasureItem measure = [&](size_t index, TGlimmetGridMeasure at) {
+        TGlimmetGridItem& item = GridItems[index];
+        item.Item->CalcBoxModel(boxBase_);
+        const float width =
+            at == TGlimmetGridMeasure::AvailableWidth ? availableWidth - HorizontalExtrasOf(*item.Item) : 0.0f;
+        return CachedLayout(item, kContentMode, false, cs, fc, width, 0);
+    };
+    MeasureColumnContributions(ColumnTracks, columnContributions_, false, measure);
+    SizeTracks(ColumnTracks, columnContributions_, columnGap, true, stretchAuto, availableWidth);
+    if (SpanSize(ColumnTracks, 0, TrackCount(ColumnTracks)) > availableWidth + 0.5f &&
+        MeasureColumnContributions(ColumnTracks, columnContributions_, true, measure))
+        SizeTracks(ColumnTracks, columnContributions_, columnGap, true, stretchAuto, availableWidth);
+    if (notShrink) JustifyColumnTracks(availableWidth);
+    const float width = SpanSize(ColumnTracks, 0, TrackCount(ColumnTracks));
+
+    // Rows: sized from the items laid out in their columns, then again when the final layouts
+    // need more height.
+    for (TGlimmetGridItem& item : GridItems) {
+        LayoutGridItem(item, cs, fc, false);
+        item.OuterHeight = item.Item->OuterHeight();
+    }
+    if (LayOutRows(cs, fc, !autoNoMin, availableHeight)) LayOutRows(cs, fc, !autoNoMin, availableHeight);
+
+    PositionGridItems();
+    Pos.height = RowTracks.empty() ? 0 : RowTracks.back().Position + RowTracks.back().BaseSize;
+    return width;
+}
+
+}  // namespace quenvail::html
