@@ -158,7 +158,9 @@ TEST(LayoutHarness, PaintsAsAZoomedViewScrolledWithItsBar) {
         ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
         EXPECT_EQ(cairo_image_surface_get_width(picture), 200);
         EXPECT_EQ(cairo_image_surface_get_height(picture), 100);
-        if (redRows > 0) EXPECT_EQ(PixelAt(picture, 10, redRows - 2), 0xFF0000u);
+        if (redRows > 0) {
+            EXPECT_EQ(PixelAt(picture, 10, redRows - 2), 0xFF0000u);
+        }
         EXPECT_EQ(PixelAt(picture, 10, redRows + 2), 0x0000FFu);
         // The thumb (4 CSS pixels wide, 6 from the right edge) greys the band below it: at 280
         // it spans 2 + 280 / 550 x 30 CSS pixels down for 16; at the end it sits at the bottom.
