@@ -371,6 +371,7 @@ TEST(PaintOrder, ALongPagePaintsOnlyWhatReachesThePaintedArea) {
     for (int i = 0; i < 200; ++i) {
         std::string row = "row" + std::to_string(i);
         if (i == 50) row = "<span style='position: relative; top: 1010px'>shifted</span>";
+        if (i == 102) row = "<span style='padding: 2px'>in <b>bold <i>nested</i></b></span> <em>and</em> after";
         body += "<div style='height: 20px'>" + row + "</div>";
     }
     auto page = LayOut(body, "");
@@ -380,6 +381,7 @@ TEST(PaintOrder, ALongPagePaintsOnlyWhatReachesThePaintedArea) {
     EXPECT_FALSE(Drew(*page, clip, "row150"));
     EXPECT_TRUE(Drew(*page, clip, "row100"));
     EXPECT_TRUE(Drew(*page, clip, "row104"));
+    for (const char* word : {"bold", "nested", "and", "after"}) EXPECT_TRUE(Drew(*page, clip, word)) << word;
     // A box that relative positioning moves there from a row far above is drawn.
     EXPECT_TRUE(Drew(*page, clip, "shifted"));
     // An empty area stands for the whole page.
