@@ -1,8 +1,10 @@
-// Hit extents let a hit test pass by a subtree whose boxes all miss the point. Only plain
-// in-flow block and inline content is bounded: anything that a hit test reaches through
-// other coordinates or that moves without a layout (positioned, floated, transformed or
-// scrolling boxes, tables, flex and grid containers, inline blocks) leaves its whole
-// ancestor chain unbounded, and those are always walked.
+// Hit extents let a hit test pass by a subtree whose boxes all miss the point, and paint
+// extents let a paint pass by a subtree that lies wholly outside the painted area. Only
+// plain in-flow block and inline content is bounded: anything that a hit test or a paint
+// reaches through other coordinates or that moves without a layout (positioned, floated,
+// transformed or scrolling boxes, tables, flex and grid containers, inline blocks, list
+// items with their markers) leaves its whole ancestor chain unbounded, and those are always
+// walked.
 
 #include <algorithm>
 #include <vector>
@@ -54,13 +56,45 @@ bool Boundable(const TGlimmetRenderItem& item) {
     return css.display == TGlimmetDisplay::Block || css.display == TGlimmetDisplay::Inline;
 }
 
-// The boxes a hit test answers for the item itself, in its parent's content coordinates.
+// The boxes of the item itself (what a hit test answers for it and what it paints, each
+// element passing itself by outside its border box), in its parent's content coordinates.
 void AddOwnBoxes(const TGlimmetRenderItem& item, TExtent& extent) {
     extent.Add(BorderBox(item));
     if (item.Element()->Css().display != TGlimmetDisplay::Inline) return;
     std::vector<TGlimmetPosition> boxes;
     item.GetInlineBoxes(boxes);
     for (const TGlimmetPosition& box : boxes) extent.Add(box);
+}
+
+// The item's paint extent from its own boxes and its children's (recorded before it).
+void RecordPaintExtent(TGlimmetRenderItem& item, uint64_t layout) {
+    item.PaintExtentLayout = 0;
+    const TGlimmetElement* element = item.Element();
+    if (item.Skip || !item.IsDisplayed()) {
+        item.PaintExtent = TGlimmetPosition();
+        item.PaintExtent.width = item.PaintExtent.height = -1;  // paints nothing
+        item.PaintExtentLayout = layout;
+        return;
+    }
+    // A text run draws nothing outside its box (it passes itself by the same way).
+    if (element->Css().display == TGlimmetDisplay::InlineText || (item.ClipsContent && !item.IsPositionedBox())) {
+        item.PaintExtent = BorderBox(item);
+        item.PaintExtentLayout = layout;
+        return;
+    }
+    if (!Boundable(item)) return;
+    TExtent extent;
+    AddOwnBoxes(item, extent);
+    for (const TGlimmetRenderItem* child : item.Children()) {
+        if (child->PaintExtentLayout != layout) return;
+        if (child->PaintExtent.width < 0) continue;
+        TGlimmetPosition moved = child->PaintExtent;
+        moved.x += item.Pos.x;
+        moved.y += item.Pos.y;
+        extent.Add(moved);
+    }
+    item.PaintExtent = extent.box;
+    item.PaintExtentLayout = layout;
 }
 
 }  // namespace
@@ -74,6 +108,7 @@ void TGlimmetRenderItem::RecordHitExtents() {
         for (TGlimmetRenderItem* child : order[i]->children_) order.push_back(child);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         TGlimmetRenderItem& item = **it;
+        RecordPaintExtent(item, layout);
         item.HitExtentLayout = 0;
         if (NeverHit(item)) {
             item.HitExtent = TGlimmetPosition();
@@ -108,7 +143,17 @@ void TGlimmetRenderItem::RecordHitExtents() {
 }
 
 void TGlimmetRenderItem::ForgetHitExtents() {
-    for (TGlimmetRenderItem* item = this; item; item = item->Parent()) item->HitExtentLayout = 0;
+    for (TGlimmetRenderItem* item = this; item; item = item->Parent()) {
+        item->HitExtentLayout = 0;
+        item->PaintExtentLayout = 0;
+    }
+}
+
+bool TGlimmetRenderItem::PaintExtentMisses(const TGlimmetPosition& box) const {
+    if (PaintExtentLayout == 0 || PaintExtentLayout != layoutmemo::Generation()) return false;
+    if (PaintExtent.width < 0) return true;
+    return PaintExtent.Right() + kExtentSlack < box.x || PaintExtent.x - kExtentSlack > box.Right() ||
+           PaintExtent.Bottom() + kExtentSlack < box.y || PaintExtent.y - kExtentSlack > box.Bottom();
 }
 
 bool TGlimmetRenderItem::HitExtentMisses(float x, float y) const {

@@ -147,8 +147,12 @@ void TGlimmetRenderItem::DrawLayer(TGlimmetPaintTarget target, const TGlimmetPos
         // puts this item's content box at (ox, oy).
         const TGlimmetPosition placement = GetPlacement();
         const TGlimmetPoint shift = MakePoint(ox - placement.x, oy - placement.y);
+        // Subtrees whose recorded paint extent lies outside the painted area are passed by.
+        const bool cull = HasArea(clip) && t_transformDepth == 0;
+        const TGlimmetPosition localClip = MakePosition(clip.x - ox, clip.y - oy, clip.width, clip.height);
         for (TGlimmetRenderItem* child : children_) {
             if (child->Skip || ClippedAway(*child, clip, ox, oy) || !child->IsDisplayed()) continue;
+            if (cull && child->PaintExtentMisses(localClip)) continue;
             DrawChildLayer(*child, *container, target, clip, layer, z, MakePoint(ox, oy), shift);
         }
     }

@@ -107,11 +107,16 @@ public:
     // that a hit test can answer inside it, in its parent's content coordinates; called at the
     // end of a document layout, valid until the next one starts.
     void RecordHitExtents();
-    // A style change that moves what a hit test answers without a layout (a transform, a
-    // fixed or sticky position): the item and its ancestors are walked whole from now on.
+    // A style change that moves what a hit test answers or a paint draws without a layout (a
+    // transform, a fixed or sticky position): the item and its ancestors are walked whole
+    // from now on, by hit tests and paints.
     void ForgetHitExtents();
     // The recorded extent is valid and misses the point (in the parent's content coordinates).
     bool HitExtentMisses(float x, float y) const;
+    // The same for painting (PaintExtent: the box holding all that the subtree paints,
+    // recorded with the hit extents): the recorded extent is valid and lies wholly outside the box (in the parent's content
+    // coordinates).
+    bool PaintExtentMisses(const TGlimmetPosition& box) const;
     virtual TGlimmetElement* GetNearestText(float x, float y);
 
     // ---- Painting and hit testing (Glimmet.RenderItem.Paint.cpp, .HitTest.cpp)
@@ -261,6 +266,8 @@ public:
     // The extent of the subtree and the layout that recorded it; 0 when it is not bounded.
     TGlimmetPosition HitExtent;
     uint64_t HitExtentLayout = 0;
+    TGlimmetPosition PaintExtent;
+    uint64_t PaintExtentLayout = 0;
 
 protected:
     // A length in pixels against a percentage base, with the element's font metrics.

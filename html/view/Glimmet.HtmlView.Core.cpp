@@ -185,7 +185,11 @@ void TGlimmetHtmlViewCore::LoadDocument() {
         return;
     }
     const std::string text = LinesText();
-    if (IsBinaryContent(text)) throw EGlimmetBinaryContent();
+    if (IsBinaryContent(text)) {
+        // The old page is gone: the window shows the background until the next load.
+        Invalidate();
+        throw EGlimmetBinaryContent();
+    }
     if (LooksLikeSvg(text)) {
         LoadSvg(text);
         return;

@@ -12,8 +12,11 @@
 // widths are spread by rules of their own), and the part backgrounds of
 // tests/table-paint-pages.
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -127,6 +130,47 @@ TEST(LayoutHarness, PaintedPagesMatchWeasyPrintsRasterAndTheHitTest) {
     if (!PaintReferenceInstalled())
         GTEST_SKIP() << "Debian's python3-weasyprint, python3-pil, python3-numpy or poppler-utils is not installed";
     ExpectPaintLikeWeasyPrint(kPaintPages);
+}
+
+// The red, green and blue of a pixel of an ARGB32 picture (opaque there).
+uint32_t PixelAt(cairo_surface_t* picture, int x, int y) {
+    const unsigned char* row = cairo_image_surface_get_data(picture) + y * cairo_image_surface_get_stride(picture);
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, row + x * 4, 4);
+    return pixel & 0xFFFFFF;
+}
+
+TEST(LayoutHarness, PaintsAsAZoomedViewScrolledWithItsBar) {
+    testsupport::TempFolder work("qv-paint-view");
+    const std::string page = work / "bands.html";
+    std::ofstream(page) << "<!DOCTYPE html><html><body style='margin: 0'><div style='height: 300px; background: "
+                           "rgb(255, 0, 0)'></div><div style='height: 300px; background: rgb(0, 0, 255)'></div>";
+    // A window of 200 x 100 pixels at zoom 2 shows 100 x 50 CSS pixels; scrolled to 280 the
+    // red band ends 20 CSS pixels (40 pixels) down. A position past the end stops at 550.
+    for (const auto& [scroll, redRows] : {std::pair<std::string, int>{"280", 40}, {"9000", 0}}) {
+        SCOPED_TRACE(scroll);
+        const auto ours = testsupport::RunProcess(
+            {QUENVAIL_LAYOUT_HARNESS, "paint", "200", "100", "1", scroll, "50", work.Path(), "--zoom=2",
+             "--scrollbar", page},
+            std::chrono::seconds(30));
+        ASSERT_TRUE(ours.Ok()) << ours.Describe();
+        cairo_surface_t* picture = cairo_image_surface_create_from_png((work / "bands.html.png").c_str());
+        ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(cairo_image_surface_get_width(picture), 200);
+        EXPECT_EQ(cairo_image_surface_get_height(picture), 100);
+        if (redRows > 0) {
+            EXPECT_EQ(PixelAt(picture, 10, redRows - 2), 0xFF0000u);
+        }
+        EXPECT_EQ(PixelAt(picture, 10, redRows + 2), 0x0000FFu);
+        // The thumb (4 CSS pixels wide, 6 from the right edge) greys the band below it: at 280
+        // it spans 2 + 280 / 550 x 30 CSS pixels down for 16; at the end it sits at the bottom.
+        const int thumbMiddle = redRows > 0 ? 50 : 90;
+        const uint32_t thumb = PixelAt(picture, 192, thumbMiddle);
+        EXPECT_NE(thumb, 0xFF0000u);
+        EXPECT_NE(thumb, 0x0000FFu);
+        EXPECT_EQ(PixelAt(picture, 192, redRows > 0 ? 20 : 30), redRows > 0 ? 0xFF0000u : 0x0000FFu);
+        cairo_surface_destroy(picture);
+    }
 }
 
 TEST(WeasyTable, TablePagesAgreeWithWeasyPrintWithinAPixelButForTheListedDifferences) {

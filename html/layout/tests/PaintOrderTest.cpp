@@ -352,3 +352,41 @@ TEST(ScrollView, ThumbFollowsTheOffsetAndTheContentScrollsUnderTheClip) {
 
 }  // namespace
 }  // namespace quenvail::html
+
+namespace quenvail::html {
+namespace {
+
+// Whether a paint through the clip drew the word.
+bool Drew(LayoutPage& page, const TGlimmetPosition& clip, const std::string& word) {
+    page.container.Log.clear();
+    page.document->Draw(nullptr, 0, 0, clip);
+    for (const std::string& line : page.container.Log)
+        if (line.rfind("DrawText " + word + " ", 0) == 0) return true;
+    return false;
+}
+
+TEST(PaintOrder, ALongPagePaintsOnlyWhatReachesThePaintedArea) {
+    // Rows of 20 pixels from y 0; the painted area is y 2000 to 2100 (rows 100 to 104).
+    std::string body;
+    for (int i = 0; i < 200; ++i) {
+        std::string row = "row" + std::to_string(i);
+        if (i == 50) row = "<span style='position: relative; top: 1010px'>shifted</span>";
+        if (i == 102) row = "<span style='padding: 2px'>in <b>bold <i>nested</i></b></span> <em>and</em> after";
+        body += "<div style='height: 20px'>" + row + "</div>";
+    }
+    auto page = LayOut(body, "");
+    const TGlimmetPosition clip = MakePosition(0, 2000, 800, 100);
+    // Rows far away are passed by; the rows in the area are drawn.
+    EXPECT_FALSE(Drew(*page, clip, "row10"));
+    EXPECT_FALSE(Drew(*page, clip, "row150"));
+    EXPECT_TRUE(Drew(*page, clip, "row100"));
+    EXPECT_TRUE(Drew(*page, clip, "row104"));
+    for (const char* word : {"bold", "nested", "and", "after"}) EXPECT_TRUE(Drew(*page, clip, word)) << word;
+    // A box that relative positioning moves there from a row far above is drawn.
+    EXPECT_TRUE(Drew(*page, clip, "shifted"));
+    // An empty area stands for the whole page.
+    EXPECT_TRUE(Drew(*page, MakePosition(0, 0, 0, 0), "row10"));
+}
+
+}  // namespace
+}  // namespace quenvail::html
