@@ -1,0 +1,143 @@
+// Painting check boxes, radio buttons and buttons: fixed shapes in a fixed palette; a button
+// that the author gives a background or border leaves its box to the CSS painting.
+
+#include <algorithm>
+#include <array>
+
+#include "html/base/Glimmet.StringIds.h"
+#include "html/canvas/Glimmet.Canvas.h"
+#include "html/css/Glimmet.CssProperties.h"
+#include "html/dom/Glimmet.ElButtons.h"
+#include "html/dom/Glimmet.FormControl.h"
+#include "html/layout/Glimmet.RenderItem.h"
+#include "html/media/Glimmet.Background.h"
+
+namespace quenvail::html {
+
+namespace {
+
+struct TTogglePalette {
+    TGlimmetWebColor fill, ring;
+};
+
+// Fill and ring of a check box or radio button by its state.
+TTogglePalette TogglePalette(bool checked, bool disabled) {
+    if (checked)
+        return disabled ? TTogglePalette{MakeWebColor(140, 140, 140), MakeWebColor(120, 120, 120)}
+                        : TTogglePalette{kControlAccentColor, MakeWebColor(0, 97, 169)};
+    return disabled ? TTogglePalette{MakeWebColor(160, 160, 160), MakeWebColor(140, 140, 140)}
+                    : TTogglePalette{MakeWebColor(192, 192, 192), MakeWebColor(160, 160, 160)};
+}
+
+
+constexpr uint8_t kTextAlignLeft = 0, kTextAlignRight = 1, kTextAlignJustify = 3, kTextAlignWebkitLeft = 5,
+                  kTextAlignWebkitRight = 6;
+constexpr uint8_t kBorderStyleHidden = 1;
+
+}  // namespace
+
+// The shapes are designed on a 24-unit square scaled by the width alone.
+void TGlimmetElCheckbox::Draw(TGlimmetPaintTarget target, float x, float y, const TGlimmetPosition& clip,
+                              TGlimmetRenderItem* item) {
+    TGlimmetHtmlTag::Draw(target, x, y, clip, item);
+    TGlimmetPosition box;
+    TGlimmetCanvas* canvas = ControlPaintArea(*this, item, x, y, clip, box);
+    if (!canvas) return;
+    const float s = box.width / 24;
+    const TTogglePalette palette = TogglePalette(Checked, IsDisabled());
+    canvas->FillRoundRectUniform(palette.ring, box.x + 2.5f * s, box.y + 2.5f * s, box.width - 5 * s,
+                                 box.height - 5 * s, 4 * s);
+    canvas->FillRoundRectUniform(palette.fill, box.x + 3.5f * s, box.y + 3.5f * s, box.width - 7 * s,
+                                 box.height - 7 * s, 4 * s);
+    if (!Checked) return;
+    const std::array<float, 6> tick{box.x + 7 * s, box.y + 12 * s, box.x + 10 * s,
+                                    box.y + 15 * s, box.x + 17 * s, box.y + 8 * s};
+    canvas->DrawPolyline(tick, WhiteColor, 2 * s);
+}
+
+void TGlimmetElRadio::Draw(TGlimmetPaintTarget target, float x, float y, const TGlimmetPosition& clip,
+                           TGlimmetRenderItem* item) {
+    TGlimmetHtmlTag::Draw(target, x, y, clip, item);
+    TGlimmetPosition box;
+    TGlimmetCanvas* canvas = ControlPaintArea(*this, item, x, y, clip, box);
+    if (!canvas) return;
+    const float s = box.width / 24;
+    const float cx = box.x + box.width / 2, cy = box.y + box.height / 2;
+    const TTogglePalette palette = TogglePalette(Checked, IsDisabled());
+    const auto disc = [&](const TGlimmetWebColor& colour, float r) {
+        canvas->FillEllipse(colour, cx - r, cy - r, 2 * r, 2 * r);
+    };
+    disc(palette.ring, 9.5f * s);
+    disc(palette.fill, 8.5f * s);
+    if (Checked) disc(WhiteColor, 4 * s);
+}
+
+void TGlimmetElButton::Draw(TGlimmetPaintTarget target, float x, float y, const TGlimmetPosition& clip,
+                            TGlimmetRenderItem* item) {
+    TGlimmetHtmlTag::Draw(target, x, y, clip, item);
+    TGlimmetPosition content;
+    TGlimmetCanvas* canvas = ControlPaintArea(*this, item, x, y, clip, content);
+    if (!canvas) return;
+    const TGlimmetCssProperties& css = Css();
+    const TGlimmetMargins& pad = item->Paddings;
+    const TGlimmetPosition outer = MakePosition(content.x - pad.left, content.y - pad.top,
+                                                content.width + pad.left + pad.right,
+                                                content.height + pad.top + pad.bottom);
+
+    const bool disabled = IsDisabled();
+    const bool authorBorder = css.borders.left.style > kBorderStyleHidden ||
+                              Style().GetProperty(psid_border_left_style).Kind != TGlimmetValueKind::Empty;
+    const TGlimmetWebColor background = css.background ? css.background->color : TransparentColor;
+    const bool authorBackground =
+        background.alpha > 0 || Style().GetProperty(psid_background_color).Kind != TGlimmetValueKind::Empty;
+    const bool authored = authorBackground || authorBorder;
+
+    TGlimmetWebColor fill, line, text = css.color;
+    if (disabled) {
+        fill = authorBackground ? background : MakeWebColor(239, 239, 239);
+        line = authorBorder ? css.borders.left.color : MakeWebColor(206, 206, 206);
+        text = MakeWebColor(169, 169, 169);
+    } else if (authored) {
+        fill = authorBackground ? background : kControlAccentColor;
+        line = authorBorder ? css.borders.left.color : fill;
+    } else if (HasPseudoClass(psid_active)) {
+        fill = MakeWebColor(200, 200, 200);
+        line = MakeWebColor(150, 150, 150);
+    } else if (HasPseudoClass(psid_hover)) {
+        fill = MakeWebColor(228, 228, 228);
+        line = MakeWebColor(170, 170, 170);
+    } else {
+        fill = MakeWebColor(239, 239, 239);
+        line = MakeWebColor(185, 185, 185);
+    }
+
+    if (disabled || !authored) {
+        // The cascade computes an undeclared radius to 0 px, so "no radius of the author's"
+        // is read from the declared style as well.
+        const bool authorRadius = !css.borderRadii[0].IsPredefined() &&
+                                  Style().GetProperty(psid_border_top_left_radius_x).Kind != TGlimmetValueKind::Empty;
+        const TGlimmetBorderRadii radii = !authorRadius
+                                              ? TGlimmetBorderRadii{2, 2, 2, 2, 2, 2, 2, 2}
+                                              : CalcBorderRadii(css.borderRadii, outer.width, outer.height);
+        const float t = authorBorder ? std::max(css.borders.left.width.Value(), 1.0f) : 1.0f;
+        canvas->FillRoundRect(radii, line, outer.x, outer.y, outer.width, outer.height);
+        canvas->FillRoundRect(radii, fill, outer.x + t, outer.y + t, outer.width - 2 * t, outer.height - 2 * t);
+    }
+
+    const std::string caption = ShownCaption(!authored);
+    if (caption.empty()) return;
+    const float textWidth = canvas->TextWidth(caption, css.font);
+    float textX = outer.x + (outer.width - textWidth) / 2;
+    if (Style().GetProperty(psid_text_align).Kind != TGlimmetValueKind::Empty) {
+        const uint8_t align = css.textAlign;
+        if (align == kTextAlignLeft || align == kTextAlignJustify || align == kTextAlignWebkitLeft)
+            textX = content.x;
+        else if (align == kTextAlignRight || align == kTextAlignWebkitRight)
+            textX = content.x + content.width - textWidth;
+    }
+    textX += TGlimmetCssLength::CalcPercent(css.textIndent, outer.width);
+    const float textY = outer.y + (outer.height - css.fontMetrics.lineHeight) / 2;
+    canvas->DrawText(caption, css.font, text, textX, textY, outer.width, outer.height);
+}
+
+}  // namespace quenvail::html
