@@ -45,10 +45,15 @@ void TGlimmetElCheckbox::Draw(TGlimmetPaintTarget target, float x, float y, cons
     if (!canvas) return;
     const float s = box.width / 24;
     const TTogglePalette palette = TogglePalette(Checked, IsDisabled());
-    canvas->FillRoundRectUniform(palette.ring, box.x + 2.5f * s, box.y + 2.5f * s, box.width - 5 * s,
-                                 box.height - 5 * s, 4 * s);
-    canvas->FillRoundRectUniform(palette.fill, box.x + 3.5f * s, box.y + 3.5f * s, box.width - 7 * s,
-                                 box.height - 7 * s, 4 * s);
+    // A box styled wider than high would give corners larger than half its height, which
+    // the canvas draws as crossing arcs: they are kept to half the shorter side.
+    const auto square = [&](const TGlimmetWebColor& colour, float inset) {
+        const float w = box.width - 2 * inset * s, h = box.height - 2 * inset * s;
+        const float radius = std::max(0.0f, std::min({4 * s, w / 2, h / 2}));
+        canvas->FillRoundRectUniform(colour, box.x + inset * s, box.y + inset * s, w, h, radius);
+    };
+    square(palette.ring, 2.5f);
+    square(palette.fill, 3.5f);
     if (!Checked) return;
     const std::array<float, 6> tick{box.x + 7 * s, box.y + 12 * s, box.x + 10 * s,
                                     box.y + 15 * s, box.x + 17 * s, box.y + 8 * s};

@@ -258,8 +258,9 @@ TEST(FormButtons, CheckBoxPalettesAndShapes) {
 TEST(FormButtons, ACheckBoxStyledWiderScalesByItsWidth) {
     ControlPage page("<input id=c type=checkbox checked>");
     // 48 x 24: s = 2; the ring is 38 x 14 and the tick reaches 30 px down, below the box.
+    // The corners (4s = 8) are kept to half the height.
     EXPECT_EQ(page.Shapes(page.Get<TGlimmetElCheckbox>("c"), 0, 0, 48, 24),
-              (Shapes{"FillRoundRect 0,97,169 5 5 38 14 8", "FillRoundRect 0,112,201 7 7 34 10 8",
+              (Shapes{"FillRoundRect 0,97,169 5 5 38 14 7", "FillRoundRect 0,112,201 7 7 34 10 5",
                       "DrawPolyline 255,255,255 14 24 20 30 34 16 4"}));
     EXPECT_EQ(page.Shapes(page.Get<TGlimmetElCheckbox>("c"), 0, 0, 16, 16)[0],
               "FillRoundRect 0,97,169 1.66667 1.66667 12.6667 12.6667 2.66667");
