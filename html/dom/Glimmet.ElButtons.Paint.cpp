@@ -39,9 +39,8 @@ constexpr uint8_t kBorderStyleHidden = 1;
 // The shapes are designed on a 24-unit square scaled by the width alone.
 void TGlimmetElCheckbox::Draw(TGlimmetPaintTarget target, float x, float y, const TGlimmetPosition& clip,
                               TGlimmetRenderItem* item) {
-    TGlimmetHtmlTag::Draw(target, x, y, clip, item);
     TGlimmetPosition box;
-    TGlimmetCanvas* canvas = ControlPaintArea(*this, item, x, y, clip, box);
+    TGlimmetCanvas* canvas = DrawStyledControl(*this, target, x, y, clip, item, box);
     if (!canvas) return;
     const float s = box.width / 24;
     const TTogglePalette palette = TogglePalette(Checked, IsDisabled());
@@ -62,9 +61,8 @@ void TGlimmetElCheckbox::Draw(TGlimmetPaintTarget target, float x, float y, cons
 
 void TGlimmetElRadio::Draw(TGlimmetPaintTarget target, float x, float y, const TGlimmetPosition& clip,
                            TGlimmetRenderItem* item) {
-    TGlimmetHtmlTag::Draw(target, x, y, clip, item);
     TGlimmetPosition box;
-    TGlimmetCanvas* canvas = ControlPaintArea(*this, item, x, y, clip, box);
+    TGlimmetCanvas* canvas = DrawStyledControl(*this, target, x, y, clip, item, box);
     if (!canvas) return;
     const float s = box.width / 24;
     const float cx = box.x + box.width / 2, cy = box.y + box.height / 2;
@@ -79,9 +77,8 @@ void TGlimmetElRadio::Draw(TGlimmetPaintTarget target, float x, float y, const T
 
 void TGlimmetElButton::Draw(TGlimmetPaintTarget target, float x, float y, const TGlimmetPosition& clip,
                             TGlimmetRenderItem* item) {
-    TGlimmetHtmlTag::Draw(target, x, y, clip, item);
     TGlimmetPosition content;
-    TGlimmetCanvas* canvas = ControlPaintArea(*this, item, x, y, clip, content);
+    TGlimmetCanvas* canvas = DrawStyledControl(*this, target, x, y, clip, item, content);
     if (!canvas) return;
     const TGlimmetCssProperties& css = Css();
     const TGlimmetMargins& pad = item->Paddings;

@@ -92,9 +92,8 @@ void DrawIndeterminateBar(TGlimmetCanvas& canvas, const TGlimmetPosition& box, c
 
 void TGlimmetElProgress::Draw(TGlimmetPaintTarget target, float x, float y, const TGlimmetPosition& clip,
                               TGlimmetRenderItem* item) {
-    TGlimmetHtmlTag::Draw(target, x, y, clip, item);
     TGlimmetPosition box;
-    TGlimmetCanvas* canvas = ControlPaintArea(*this, item, x, y, clip, box);
+    TGlimmetCanvas* canvas = DrawStyledControl(*this, target, x, y, clip, item, box);
     if (!canvas) return;
     DrawTrack(*canvas, box);
     float max = NumberAttribute(*this, "max", 1);
@@ -111,9 +110,8 @@ TGlimmetWebColor MeterColor(const TGlimmetHtmlTag& meter) { return MeterColorOf(
 
 void TGlimmetElMeter::Draw(TGlimmetPaintTarget target, float x, float y, const TGlimmetPosition& clip,
                            TGlimmetRenderItem* item) {
-    TGlimmetHtmlTag::Draw(target, x, y, clip, item);
     TGlimmetPosition box;
-    TGlimmetCanvas* canvas = ControlPaintArea(*this, item, x, y, clip, box);
+    TGlimmetCanvas* canvas = DrawStyledControl(*this, target, x, y, clip, item, box);
     if (!canvas) return;
     const TMeterReading m = ReadMeter(*this);
     DrawTrack(*canvas, box);
@@ -122,9 +120,8 @@ void TGlimmetElMeter::Draw(TGlimmetPaintTarget target, float x, float y, const T
 
 void TGlimmetElRange::Draw(TGlimmetPaintTarget target, float x, float y, const TGlimmetPosition& clip,
                            TGlimmetRenderItem* item) {
-    TGlimmetHtmlTag::Draw(target, x, y, clip, item);
     TGlimmetPosition box;
-    TGlimmetCanvas* canvas = ControlPaintArea(*this, item, x, y, clip, box);
+    TGlimmetCanvas* canvas = DrawStyledControl(*this, target, x, y, clip, item, box);
     if (!canvas) return;
     const bool disabled = IsDisabled();
     const TGlimmetWebColor track = disabled ? MakeWebColor(220, 220, 220) : MakeWebColor(200, 200, 200);

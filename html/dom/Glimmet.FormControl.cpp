@@ -15,8 +15,9 @@ TGlimmetCanvas* ControlCanvas(const TGlimmetHtmlTag& element) {
     return native ? native->Canvas() : nullptr;
 }
 
-TGlimmetCanvas* ControlPaintArea(const TGlimmetHtmlTag& control, const TGlimmetRenderItem* item, float x, float y,
-                                 const TGlimmetPosition& clip, TGlimmetPosition& box) {
+TGlimmetCanvas* DrawStyledControl(TGlimmetHtmlTag& control, TGlimmetPaintTarget target, float x, float y,
+                                  const TGlimmetPosition& clip, TGlimmetRenderItem* item, TGlimmetPosition& box) {
+    control.TGlimmetHtmlTag::Draw(target, x, y, clip, item);
     TGlimmetCanvas* canvas = ControlCanvas(control);
     if (!canvas || !item) return nullptr;
     box = item->GetPlacement();

@@ -7,6 +7,7 @@
 
 #include "html/base/Glimmet.Types.h"
 #include "html/base/Glimmet.WebColor.h"
+#include "html/canvas/Glimmet.CanvasHandles.h"
 
 namespace quenvail::html {
 
@@ -21,11 +22,12 @@ inline constexpr TGlimmetWebColor kControlAccentColor{0, 112, 201, 255, false};
 // The canvas of the element's native container; nullptr under any other container or none.
 TGlimmetCanvas* ControlCanvas(const TGlimmetHtmlTag& element);
 
-// Where a control paints its own shapes: its canvas, with box set to the item's placement
-// moved by (x, y), unsnapped. nullptr when it paints nothing of its own: no canvas, no
-// item, a box without area, or a clip given (not empty) that the box misses.
-TGlimmetCanvas* ControlPaintArea(const TGlimmetHtmlTag& control, const TGlimmetRenderItem* item, float x, float y,
-                                 const TGlimmetPosition& clip, TGlimmetPosition& box);
+// A control's painting starts with the styled element's (background, border); then it
+// paints its own shapes on the canvas this answers, in box: the item's placement moved by
+// (x, y), unsnapped. nullptr when it paints nothing of its own: no native canvas, no item,
+// a box without area, or a clip given (not empty) that the box misses.
+TGlimmetCanvas* DrawStyledControl(TGlimmetHtmlTag& control, TGlimmetPaintTarget target, float x, float y,
+                                  const TGlimmetPosition& clip, TGlimmetRenderItem* item, TGlimmetPosition& box);
 
 // The control's one box, with the given parent; none when the element is not displayed.
 std::unique_ptr<TGlimmetRenderItem> CreateControlRenderItem(TGlimmetElement& element, TGlimmetRenderItem* parent);

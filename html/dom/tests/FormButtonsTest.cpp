@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,6 +25,16 @@ bool Checked(ControlPage& page, std::string_view id) {
     if (auto* radio = dynamic_cast<TGlimmetElRadio*>(element)) return radio->Checked;
     ADD_FAILURE() << id << " is no check box or radio";
     return false;
+}
+
+// How many clicks reach the host's element-click handler.
+std::shared_ptr<int> CountClicks(ControlPage& page) {
+    auto clicks = std::make_shared<int>(0);
+    page.container.OnElementClickEvent = [clicks](TGlimmetNativeContainer&, TGlimmetElement*) {
+        ++*clicks;
+        return false;
+    };
+    return clicks;
 }
 
 // The ids of the checked controls among ids, in that order.
@@ -138,14 +149,10 @@ TEST(FormButtons, LabelsActOnTheirControlOnce) {
     };
     for (const Case& c : cases) {
         ControlPage page(controls + c.html);
-        int clicks = 0;
-        page.container.OnElementClickEvent = [&](TGlimmetNativeContainer&, TGlimmetElement*) {
-            ++clicks;
-            return false;
-        };
+        const auto clicks = CountClicks(page);
         page.document->GetElementById(c.click)->OnClick();
         EXPECT_EQ(CheckedOf(page, {"x", "y", "c"}), c.checkedAfter) << c.html;
-        EXPECT_GT(clicks, 0) << c.html;  // the click still bubbles to the host
+        EXPECT_GT(*clicks, 0) << c.html;  // the click still bubbles to the host
         EXPECT_FALSE(ControlClickActive());
     }
 }
@@ -167,14 +174,10 @@ TEST(FormButtons, ADisabledButtonSwallowsTheClick) {
     for (const bool disabled : {false, true}) {
         ControlPage page(disabled ? "<button id=b disabled>x</button><fieldset disabled><input id=i type=submit></fieldset>"
                                   : "<button id=b>x</button><input id=i type=submit>");
-        int clicks = 0;
-        page.container.OnElementClickEvent = [&](TGlimmetNativeContainer&, TGlimmetElement*) {
-            ++clicks;
-            return false;
-        };
+        const auto clicks = CountClicks(page);
         EXPECT_TRUE(page.Get<TGlimmetElButton>("b")->OnClick());
         EXPECT_TRUE(page.Get<TGlimmetElButton>("i")->OnClick());
-        EXPECT_EQ(clicks > 0, !disabled);
+        EXPECT_EQ(*clicks > 0, !disabled);
     }
 }
 
