@@ -10,7 +10,6 @@
 #include "html/dom/Glimmet.ElButtons.h"
 #include "html/dom/Glimmet.FormControl.h"
 #include "html/layout/Glimmet.RenderItem.h"
-#include "html/media/Glimmet.Background.h"
 
 namespace quenvail::html {
 
@@ -32,7 +31,6 @@ TTogglePalette TogglePalette(bool checked, bool disabled) {
 
 constexpr uint8_t kTextAlignLeft = 0, kTextAlignRight = 1, kTextAlignJustify = 3, kTextAlignWebkitLeft = 5,
                   kTextAlignWebkitRight = 6;
-constexpr uint8_t kBorderStyleHidden = 1;
 
 }  // namespace
 
@@ -87,21 +85,16 @@ void TGlimmetElButton::Draw(TGlimmetPaintTarget target, float x, float y, const 
                                                 content.height + pad.top + pad.bottom);
 
     const bool disabled = IsDisabled();
-    const bool authorBorder = css.borders.left.style > kBorderStyleHidden ||
-                              Style().GetProperty(psid_border_left_style).Kind != TGlimmetValueKind::Empty;
-    const TGlimmetWebColor background = css.background ? css.background->color : TransparentColor;
-    const bool authorBackground =
-        background.alpha > 0 || Style().GetProperty(psid_background_color).Kind != TGlimmetValueKind::Empty;
-    const bool authored = authorBackground || authorBorder;
+    const TControlAuthorStyle author = AuthorStyleOf(*this);
 
     TGlimmetWebColor fill, line, text = css.color;
     if (disabled) {
-        fill = authorBackground ? background : MakeWebColor(239, 239, 239);
-        line = authorBorder ? css.borders.left.color : MakeWebColor(206, 206, 206);
+        fill = author.background ? author.backgroundColor : MakeWebColor(239, 239, 239);
+        line = author.border ? author.borderColor : MakeWebColor(206, 206, 206);
         text = MakeWebColor(169, 169, 169);
-    } else if (authored) {
-        fill = authorBackground ? background : kControlAccentColor;
-        line = authorBorder ? css.borders.left.color : fill;
+    } else if (author.Any()) {
+        fill = author.background ? author.backgroundColor : kControlAccentColor;
+        line = author.border ? author.borderColor : fill;
     } else if (HasPseudoClass(psid_active)) {
         fill = MakeWebColor(200, 200, 200);
         line = MakeWebColor(150, 150, 150);
@@ -113,20 +106,14 @@ void TGlimmetElButton::Draw(TGlimmetPaintTarget target, float x, float y, const 
         line = MakeWebColor(185, 185, 185);
     }
 
-    if (disabled || !authored) {
-        // The cascade computes an undeclared radius to 0 px, so "no radius of the author's"
-        // is read from the declared style as well.
-        const bool authorRadius = !css.borderRadii[0].IsPredefined() &&
-                                  Style().GetProperty(psid_border_top_left_radius_x).Kind != TGlimmetValueKind::Empty;
-        const TGlimmetBorderRadii radii = !authorRadius
-                                              ? TGlimmetBorderRadii{2, 2, 2, 2, 2, 2, 2, 2}
-                                              : CalcBorderRadii(css.borderRadii, outer.width, outer.height);
-        const float t = authorBorder ? std::max(css.borders.left.width.Value(), 1.0f) : 1.0f;
+    if (disabled || !author.Any()) {
+        const TGlimmetBorderRadii radii = ControlRadii(*this, 2, outer.width, outer.height);
+        const float t = author.borderWidth;
         canvas->FillRoundRect(radii, line, outer.x, outer.y, outer.width, outer.height);
         canvas->FillRoundRect(radii, fill, outer.x + t, outer.y + t, outer.width - 2 * t, outer.height - 2 * t);
     }
 
-    const std::string caption = ShownCaption(!authored);
+    const std::string caption = ShownCaption(!author.Any());
     if (caption.empty()) return;
     const float textWidth = canvas->TextWidth(caption, css.font);
     float textX = outer.x + (outer.width - textWidth) / 2;
