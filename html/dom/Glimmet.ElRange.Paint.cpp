@@ -74,7 +74,8 @@ void DrawIndeterminateBar(TGlimmetCanvas& canvas, const TGlimmetPosition& box, c
     const float s = 0.6f * h;
     // Counted, not summed: an increment lost in a large x0 cannot stall the loop, and a
     // hair-thin bar of great width paints a bounded number of stripes.
-    const double count = std::min(std::ceil((double{w} + 2.0 * h) / (2.0 * s)), double{kMaxStripes});
+    const double wanted = std::ceil((double{w} + 2.0 * h) / (2.0 * s));
+    const double count = wanted > 0 ? std::min(wanted, double{kMaxStripes}) : 0;
     for (int32_t i = 0; i < static_cast<int32_t>(count); ++i) {
         const float x0 = x - h + static_cast<float>(i) * 2 * s;
         canvas.BeginPath();

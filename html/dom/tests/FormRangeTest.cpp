@@ -83,6 +83,9 @@ TEST(FormRange, Keys) {
         {"step=any value=50", 39, true, 51},   // a hundredth of the range
         {"min=0 max=2 step=any value=1", 37, true, 0.98f},
         {"disabled", 33, false, 50},
+        // Near the largest single-precision value a page up overflows and is clamped.
+        {"max=340000000000000000000000000000000000000 value=340000000000000000000000000000000000000", 33, true,
+         3.4e38f},
     };
     for (const Case& c : cases) {
         ControlPage page(std::string("<input id=r type=range ") + c.attributes + ">");
@@ -205,6 +208,12 @@ TEST(FormRange, AProgressWithoutAValueDrawsStillStripesInsideTheCapsule) {
         EXPECT_EQ(names.back(), "RestoreState");
         EXPECT_EQ(page.canvas.Count("BeginPath"), 11u);
     }
+}
+
+TEST(FormRange, AHairThinWideProgressPaintsABoundedNumberOfStripes) {
+    ControlPage page("<progress id=p>");
+    const Shapes shapes = page.Shapes(page.Get<TGlimmetHtmlTag>("p"), 0, 0, 100000, 0.001f);
+    EXPECT_EQ(shapes.size(), 1u + 4096u);
 }
 
 TEST(FormRange, SliderPainting) {
