@@ -10,6 +10,8 @@
 
 #include "html/base/Glimmet.StringIds.h"
 #include "html/dom/Glimmet.ElButtons.h"
+#include "html/dom/Glimmet.ElRange.h"
+#include "html/dom/tests/DocumentInputPage.h"
 #include "html/dom/tests/FormControlPage.h"
 #include "html/dom/tests/RecordingContainer.h"
 
@@ -376,6 +378,43 @@ TEST(FormButtons, ButtonBoxesByState) {
             if (shape.starts_with("FillRoundRect") || shape.starts_with("DrawText")) own.push_back(shape);
         EXPECT_EQ(own, c.box) << c.html;
     }
+}
+
+}  // namespace
+}  // namespace quenvail::html
+
+namespace quenvail::html {
+namespace {
+
+// The document's own press and release on a laid-out page.
+TEST(FormButtons, ClicksThroughTheDocumentToggleOnce) {
+    const auto page = inputtest::MakeInputPage(
+        "<p><label id=l><input id=c type=checkbox>Notify</label></p><p><input id=r type=range max=10></p>", "");
+    auto* box = dynamic_cast<TGlimmetElCheckbox*>(page->El("c"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(page->Box("c").width, 16);
+    const auto click = [&](TGlimmetPoint p) {
+        page->Down(p);
+        page->Up(p);
+    };
+    click(page->Centre("c"));
+    EXPECT_TRUE(box->Checked);
+    click(page->InWord("Notify", 2));
+    EXPECT_FALSE(box->Checked);
+
+    // The slider: a press focuses it and jumps, a drag follows, keys reach it.
+    auto* range = dynamic_cast<TGlimmetElRange*>(page->El("r"));
+    ASSERT_NE(range, nullptr);
+    const TGlimmetPosition track = page->Box("r");
+    EXPECT_EQ(track.width, 160);
+    page->Down({track.x + 8 + 0.3f * 144, track.y + 8});
+    EXPECT_EQ(page->document->FocusedElement, range);
+    EXPECT_FLOAT_EQ(range->RangeValue, 3);
+    EXPECT_TRUE(page->document->OnMouseMoveFocused(track.x + 8 + 0.8f * 144, track.y + 8));
+    EXPECT_FLOAT_EQ(range->RangeValue, 8);
+    page->Up({track.x + 8 + 0.8f * 144, track.y + 8});
+    EXPECT_TRUE(page->document->OnKeyDown(36, 0));
+    EXPECT_FLOAT_EQ(range->RangeValue, 0);
 }
 
 }  // namespace
