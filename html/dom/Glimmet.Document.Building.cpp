@@ -24,6 +24,7 @@
 #include "html/dom/Glimmet.ElTable.h"
 #include "html/dom/Glimmet.ElText.h"
 #include "html/dom/Glimmet.ElVideo.h"
+#include "html/dom/Glimmet.FormElements.h"
 #include "html/dom/Glimmet.HtmlParser.h"
 #include "html/dom/Glimmet.HtmlTag.h"
 #include "html/dom/Glimmet.MasterSheet.h"
@@ -64,11 +65,12 @@ std::unique_ptr<TGlimmetElement> MakeStructuralElement(TGlimmetDocument* documen
 // The engine's own class for a tag. Element classes of their own join here as they are
 // built; every other tag, and an input of a type no class claims, is a plain HTML tag.
 std::unique_ptr<TGlimmetElement> MakeTagElement(TGlimmetDocument* document, std::string_view tagName,
-                                                const TGlimmetHtmlAttributes&) {
+                                                const TGlimmetHtmlAttributes& attributes) {
     if (EqualsLowerAscii(tagName, "svg")) return std::make_unique<TGlimmetElSvg>(document);
     if (EqualsLowerAscii(tagName, "img")) return std::make_unique<TGlimmetElImage>(document);
     if (EqualsLowerAscii(tagName, "video") || EqualsLowerAscii(tagName, "audio"))
         return std::make_unique<TGlimmetElVideo>(document);
+    if (std::unique_ptr<TGlimmetElement> control = MakeFormElement(document, tagName, attributes)) return control;
     // Structural, head and table elements.
     if (std::unique_ptr<TGlimmetElement> element = MakeStructuralElement(document, tagName)) return element;
     return std::make_unique<TGlimmetHtmlTag>(document);
