@@ -76,12 +76,16 @@ void TGlimmetHtmlView::ShowBody(std::string_view bodyHtml, std::string_view extr
 }
 
 void TGlimmetHtmlView::LoadHtmlPage(std::string_view page) {
-    SetColorScheme(SystemColorScheme());
+    LoadPage(page, SystemColorScheme());
+    FitHeightToContent();
+    DescribePage();
+}
+
+void TGlimmetHtmlView::LoadPage(std::string_view page, html::TGlimmetColorScheme scheme) {
+    SetColorScheme(scheme);
     LoadHtml(page, "");
     ++PageLoads;
     StatusKey.clear();
-    FitHeightToContent();
-    DescribePage();
 }
 
 void TGlimmetHtmlView::FitHeightToContent() {

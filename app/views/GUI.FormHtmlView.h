@@ -60,6 +60,7 @@ public:
     [[nodiscard]] int LayoutWidth() const;
     void SetWidth(int width);
     void SetHeight(int height);
+    [[nodiscard]] int RequestedWidth() const { return width_; }
     [[nodiscard]] int RequestedHeight() const { return height_; }
     // The document's text as one plain text, trimmed; empty without a document.
     [[nodiscard]] std::string PlainText() const;
@@ -67,7 +68,9 @@ public:
     // An embedded view never scrolls by the wheel.
     bool MouseWheel(widgets::TShiftState shift, int delta, int x, int y) override;
 
-protected:
+    // Loads the page in the colour scheme, forgets the status line and describes the page
+    // (the caller fits the height before).
+    void LoadPage(std::string_view page, html::TGlimmetColorScheme scheme);
     // Hands the page's plain text to assistive technology.
     void DescribePage();
 
