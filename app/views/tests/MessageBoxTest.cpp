@@ -365,6 +365,33 @@ TEST(MessageBox, CommonBoxesBuildTheirMessages) {
     EXPECT_EQ(driver.shown, 4) << "kind 3 shows no box";
     EXPECT_TRUE(AskRestart());
     EXPECT_NE(page.find("Do you want to restart now?"), std::string::npos);
+    EXPECT_TRUE(ConfirmWarningFmt("Delete %d devices?", "Delete", "Keep", 3));
+    EXPECT_NE(page.find("#msgbox-warning"), std::string::npos);
+    EXPECT_NE(page.find("Delete <b>3</b> devices?"), std::string::npos);
+    EXPECT_TRUE(AskQuestionFmt("Scan %s now?", "Scan", "Later", std::string("eth0")));
+    EXPECT_NE(page.find("Scan <b>eth0</b> now?"), std::string::npos);
+    ShowSuccess("Saved");
+    EXPECT_NE(page.find("#msgbox-success"), std::string::npos);
+    EXPECT_EQ(ShowMessageBox(TBoxKind::bkPlain, "<i>plain</i>", {"A", "B", "C"}), 0);
+    EXPECT_EQ(page.find("<img"), std::string::npos) << "a plain box has no picture";
+}
+
+TEST(MessageBox, SetUpOverridesColoursCssAndCaptions) {
+    QUENVAIL_REQUIRE_GTK();
+    TBoxDriver driver([&](TfmBox& box) {
+        EXPECT_EQ(box.Body().ColorScheme(), html::TGlimmetColorScheme::pcsDark);
+        EXPECT_NE(box.Body().Core().LinesText().find(".row>img+div{padding-top:6px}.extra{}body{font:"),
+                  std::string::npos);
+        EXPECT_EQ(box.Buttons()[0]->Caption(), "OK >");
+        EXPECT_EQ(box.Caption(), "Quenvail");
+        box.Buttons()[0]->Click();
+    });
+    BoxSetup.SchemeOverride = 2;
+    BoxSetup.ExtraCss = ".extra{}";
+    BoxSetup.ButtonSuffix = " >";
+    ShowInfo("dark");
+    BoxSetup = TBoxSetup{};
+    EXPECT_EQ(driver.shown, 1);
 }
 
 }  // namespace
