@@ -287,6 +287,9 @@ TEST(MessageBox, TallMessageWidensBeforeItScrolls) {
             << "Ctrl+wheel never zooms or scrolls";
         box.Body().MouseWheel(0, -120, 10, 10);
         EXPECT_GT(box.Body().ScrollTop(), 0);
+        EXPECT_TRUE(box.Buttons()[0]->Focused());
+        SendKeyToWindow(GTK_WIDGET(box.Window()), GDK_KEY_Tab, GdkModifierType(0));
+        EXPECT_TRUE(box.Body().Drawn().Focused()) << "the message comes after the buttons for Tab";
         const widgets::TRect bounds = box.Bounds();
         EXPECT_GE(bounds.Left, work.Left);
         EXPECT_GE(bounds.Top, work.Top);
