@@ -19,7 +19,7 @@ void SetMinSize(TControl& control, int width, int height);
 // In a vertical container the control keeps its natural width at the right end.
 void AlignToEnd(TControl& control);
 
-// The toolkit's natural width and height of the control (margins not included).
+// The toolkit's natural width and height of the control, its margins included.
 int PreferredWidth(const TControl& control);
 int PreferredHeight(const TControl& control);
 // The natural size of the form's window.
