@@ -114,7 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 view->Resize();
                 break;
             case 10: view->SetZoom(static_cast<double>(a) / 32.0); break;
-            case 11: host.Advance(static_cast<uint64_t>(a) * kMsPerTickUnit); break;
+            case 11:
+                // In short steps, so that the checks follow nearly every tick.
+                for (uint8_t i = 0; i < a; ++i) {
+                    host.Advance(kMsPerTickUnit);
+                    CheckSettled(*view);
+                }
+                break;
             case 12:
                 view->Paint(nullptr, MakePosition(0, 0, host.clientWidth, host.clientHeight));
                 break;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "html/base/Glimmet.Utils.h"
+#include "html/css/Glimmet.CssProperties.h"
 #include "html/canvas/tests/RecordingCanvas.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.Element.h"
@@ -153,6 +154,40 @@ TEST_F(HtmlViewCore, AReloadFromOnBeforeParseIsTheOnlyDocumentMade) {
     EXPECT_EQ(view->Document->GetElementById("outer"), nullptr);
     EXPECT_EQ(afterParse, 1);
     EXPECT_EQ(view->LoadCounter, 2);
+}
+
+TEST_F(HtmlViewCore, SettersReloadOnChangeAndTheColourSchemeRestyles) {
+    view->SetLines({"<style>p { color: red } @media (prefers-color-scheme: dark) { p { color: white } }</style>",
+                    "<p id=p>text</p>"});
+    ASSERT_TRUE(view->Document);
+    EXPECT_EQ(view->LoadCounter, 1);
+    view->SetBaseUrl("");
+    view->SetUserCss("");
+    EXPECT_EQ(view->LoadCounter, 1);
+    view->SetBaseUrl("http://dev.lan/");
+    EXPECT_EQ(view->Container->BaseUrl, "http://dev.lan/");
+    view->SetUserCss("p { margin: 0 }");
+    view->SetLines(view->Lines);  // the same text loads again
+    view->ReloadIfLines();
+    EXPECT_EQ(view->LoadCounter, 5);
+    view->SetLines({});
+    view->ReloadIfLines();
+    EXPECT_EQ(view->LoadCounter, 6);
+
+    view->LoadHtml("<style>p { color: red } @media (prefers-color-scheme: dark) { p { color: white } }</style>"
+                   "<p id=p>text</p>",
+                   "");
+    PaintAll();
+    const auto colour = [&] { return view->Document->GetElementById("p")->Css().color; };
+    EXPECT_EQ(colour(), MakeWebColor(255, 0, 0));
+    view->SetColorScheme(TGlimmetColorScheme::pcsDark);
+    EXPECT_EQ(view->GetColorScheme(), TGlimmetColorScheme::pcsDark);
+    EXPECT_TRUE(view->NeedsLayout);
+    EXPECT_EQ(colour(), MakeWebColor(255, 255, 255));
+    view->SetClickTrigger(TGlimmetClickTrigger::pctMouseDown);
+    EXPECT_EQ(view->Container->ClickTrigger, TGlimmetClickTrigger::pctMouseDown);
+    // The text of the lines keeps every line, whatever ended it.
+    EXPECT_EQ(TGlimmetHtmlViewCore::SplitLines("a\r\nb\rc\n\nd"), (std::vector<std::string>{"a", "b", "c", "", "d"}));
 }
 
 TEST_F(HtmlViewCore, ZoomIsClampedAndTheSameZoomDoesNotLayOutAgain) {

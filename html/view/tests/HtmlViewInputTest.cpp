@@ -14,6 +14,8 @@
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/dom/tests/FieldContainer.h"
+#include "html/layout/Glimmet.RenderItem.h"
+#include "html/layout/Glimmet.ScrollView.h"
 #include "html/layout/tests/LayoutPage.h"
 #include "html/view/Glimmet.HtmlView.Core.h"
 #include "html/view/Glimmet.NativeContainer.h"
@@ -341,8 +343,11 @@ TEST_F(HtmlViewInput, AutoscrollStepsGrowWithSidewaysMovesAndFallBackEveryTick) 
     const float before = view->ScrollTop;
     host.Advance(50);
     EXPECT_EQ(view->ScrollTop, before - 20);
-    // Back inside, or released, it stops.
+    // Back inside, out of the view, or released, it stops.
     view->MouseMove(static_cast<float>(x), 200);
+    EXPECT_FALSE(host.Running(Kind::vtAutoscroll));
+    view->MouseMove(static_cast<float>(x), 395);
+    view->MouseLeave();
     EXPECT_FALSE(host.Running(Kind::vtAutoscroll));
     view->MouseMove(static_cast<float>(x), 395);
     view->MouseUp(true, static_cast<float>(x), 395);
@@ -411,6 +416,22 @@ TEST_F(HtmlViewInput, WheelNotchesScroll40PixelsWithinTheDocument) {
     EXPECT_TRUE(view->MouseWheel(-120 * 100, false, 100, 100));
     EXPECT_EQ(view->ScrollTop, 600);
     ExpectSettled();
+}
+
+TEST_F(HtmlViewInput, AScrollingBoxUnderThePointerTakesTheWheelUntilItsEnd) {
+    // A box 100 high showing 300 of content: 200 to scroll, five notches.
+    Show(TallPage("<div id='box' style='height:100px;overflow:auto'><div style='height:300px'></div></div>"));
+    const TGlimmetRenderItem* box = view->Document->GetElementById("box")->FirstRenderItem();
+    ASSERT_TRUE(box && box->ScrollView);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(view->MouseWheel(-120, false, 50, 50));
+    EXPECT_EQ(box->ScrollView->ScrollY(), 200);
+    EXPECT_EQ(view->ScrollTop, 0);
+    // At its end the notch goes on to the view; off the box, the view scrolls at once.
+    EXPECT_TRUE(view->MouseWheel(-120, false, 50, 50));
+    EXPECT_EQ(view->ScrollTop, 40);
+    EXPECT_TRUE(view->MouseWheel(-120, false, 50, 300));
+    EXPECT_EQ(view->ScrollTop, 80);
+    EXPECT_EQ(box->ScrollView->ScrollY(), 200);
 }
 
 TEST_F(HtmlViewInput, AWheelDeltaOfZeroNeitherZoomsNorScrolls) {
