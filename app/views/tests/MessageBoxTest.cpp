@@ -32,7 +32,9 @@ struct TBoxDriver {
         SetUpMessageBoxes();
         OnBoxShown = [this, drive](TfmBox& box) {
             ++shown;
-            PollUntil([&box, drive] {
+            // Focus and keys need the active window; the window manager activates it soon.
+            PollUntil([&box, drive, polls = 0]() mutable {
+                if (!gtk_window_is_active(box.Window()) && ++polls < 200) return false;
                 drive(box);
                 return true;
             });
@@ -43,7 +45,10 @@ struct TBoxDriver {
         SetUpMessageBoxes();
         OnBoxShown = [this, drive](TfmBox& box) {
             ++shown;
-            PollUntil([&box, drive, step = 0]() mutable { return drive(box, step++); });
+            PollUntil([&box, drive, step = 0, polls = 0]() mutable {
+                if (!gtk_window_is_active(box.Window()) && ++polls < 200) return false;
+                return drive(box, step++);
+            });
         };
     }
     ~TBoxDriver() { OnBoxShown = nullptr; }
@@ -277,7 +282,7 @@ TEST(MessageBox, TallMessageWidensBeforeItScrolls) {
     });
     ShowInfo(longText + longText);
 
-    TBoxDriver scrolling([&](TfmBox& box) {
+    TBoxDriver scrolling(std::function<bool(TfmBox&, int)>([&](TfmBox& box, int) {
         EXPECT_EQ(box.Body().RequestedWidth(), Scaled(720));
         EXPECT_TRUE(box.Body().Scrollable);
         EXPECT_TRUE(box.Body().Drawn().TabStop());
@@ -294,7 +299,8 @@ TEST(MessageBox, TallMessageWidensBeforeItScrolls) {
         EXPECT_GE(bounds.Left, work.Left);
         EXPECT_GE(bounds.Top, work.Top);
         box.Buttons()[0]->Click();
-    });
+        return true;
+    }));
     ShowInfo(tallText);
     EXPECT_EQ(scrolling.shown, 1);
 }
