@@ -87,6 +87,14 @@ void AnswerWith(TFileDialog& dialog, const std::string& name, ChooserState* seen
         }
         GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
         if (!gtk_widget_is_sensitive(accept)) return false;
+        if (saving && !dialog.InitialDir.empty()) {
+            // A typed name is taken in the folder shown, which a loaded machine may not
+            // have switched to yet: accepting earlier would save somewhere else.
+            gchar* shown = gtk_file_chooser_get_current_folder(chooser);
+            const bool there = shown && dialog.InitialDir == shown;
+            g_free(shown);
+            if (!there) return false;
+        }
         if (seen) seen->folder = Read(widget).folder;  // known once the folder is loaded
         gtk_button_clicked(GTK_BUTTON(accept));
         return true;
