@@ -137,7 +137,15 @@ void TfmProperties::CreateControls() {
 
     hvCard = std::make_unique<TGlimmetHtmlView>();
     hvCard->Control().Name = "hvCard";
+    // The designed card: the form's designed height holds a card this tall.
     hvCard->SetWidth(570);
+    hvCard->SetHeight(200);
+    // Laid out again at the width the form gives it (the wrapping may change the height).
+    hvCard->OnResize = [this](html::TGlimmetControlBase&) {
+        if (hvCard->ClientWidth() == cardWidth_) return;
+        cardWidth_ = hvCard->ClientWidth();
+        BuildCard();
+    };
     hvCard->SetOnAnchorClick([this](html::TGlimmetControlBase*, html::TGlimmetElement*, const std::string& url) {
         hvCardAnchorClick(url);
     });
@@ -174,8 +182,10 @@ void TfmProperties::CreateControls() {
     btActivity = &buttons.Add<widgets::TButton>(TranslateText("Activity"));
     btActivity->Name = "btActivity";
     btActivity->OnClick = [this] { btActivityClick(); };
+    // The gap pushes what follows to the right; the row itself keeps its height.
     auto& gap = buttons.Add<widgets::TPanel>();
     gap.SetExpand(true);
+    buttons.SetExpand(false);
     btOK = &buttons.Add<widgets::TButton>(TranslateText("OK"), widgets::mrOk);
     btOK->Name = "btOK";
 }

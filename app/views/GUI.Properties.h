@@ -119,6 +119,7 @@ private:
     html::TGlimmetImageHandle iconImages_[9] = {};
     html::TGlimmetCanvas* iconCanvas_ = nullptr;
     int32_t iconSize_ = 0;
+    int cardWidth_ = 0;  // the card view's width at the last layout
 };
 
 }  // namespace quenvail::app

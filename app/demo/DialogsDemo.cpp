@@ -1,0 +1,141 @@
+// Opens one of the application's dialogs on a database, the way the windows do, and writes
+// what happens as "demo: ..." lines for the desktop tests:
+//
+//   app_dialogs_demo --db FILE properties MAC [IP NAME WEB]
+//       the catalog entry MAC of the database (IP, NAME and WEB given: as a scanned device);
+//       lines "card TEXT" after each card, "icons SIZE" when the picker loads its icons,
+//       "icon INDEX" after each change, and at the end "result OK|CANCEL known=0|1 icon=N
+//       comment=TEXT"
+//   app_dialogs_demo --db FILE partial
+//       the partial-MAC input; "result OK PARTIAL|COMMENT" or "result CANCEL"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/views/GUI.Common.h"
+#include "app/views/GUI.PartialEdit.h"
+#include "app/views/GUI.Properties.h"
+#include "core/catalog/Core.Database.h"
+#include "core/catalog/Core.DeviceList.h"
+#include "core/i18n/Core.Lang.h"
+#include "core/i18n/Orbique.Lang.h"
+#include "net/addr/NetUtil.VendorLookup.h"
+#include "platform/widgets/Widgets.Application.h"
+
+namespace {
+
+using namespace quenvail;
+
+void Say(const std::string& line) {
+    std::cout << "demo: " << line << std::endl;
+}
+
+int Usage() {
+    std::cerr << "usage: app_dialogs_demo --db FILE properties MAC [IP NAME WEB] | --db FILE partial\n";
+    return 2;
+}
+
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
+int Properties(core::TDatabase& database, const std::vector<std::string>& args) {
+    const net::THWAddr mac = net::StrToHWAddrValue(args.at(0));
+    core::TDeviceDict catalog;
+    catalog.LoadFromDatabase(database);
+    const core::TDeviceItem* item = catalog.Find(mac);
+    if (item == nullptr) {
+        std::cerr << "no catalog entry " << args[0] << "\n";
+        return 1;
+    }
+    const std::string macText = net::HWAddrToStr(mac, '-');
+    const std::string vendor = net::VendorLookup().Lookup(mac);
+    std::unique_ptr<app::TfmProperties> form;
+    if (args.size() >= 4)
+        form = std::make_unique<app::TfmProperties>(nullptr, mac, args[1], macText, vendor, args[2], item->FirstSeen,
+                                                    item->LastSeen, args[3]);
+    else
+        form = std::make_unique<app::TfmProperties>(nullptr, mac, macText, vendor, item->FirstSeen, item->LastSeen);
+    form->cbKnownDevice->SetChecked(item->Known);
+    form->mmComment->SetText(item->Info);
+    form->SetIconIndex(item->ImageIndex);
+    form->BuildCard();
+
+    // Reports what the tests look for, after the dialog's own handlers.
+    const auto card = [&] { Say("card " + OneLine(form->hvCard->PlainText())); };
+    card();
+    const auto known = form->cbKnownDevice->OnChange;
+    form->cbKnownDevice->OnChange = [&, known] {
+        known();
+        card();
+    };
+    const auto press = form->pbIcons->OnMouseDown;
+    form->pbIcons->OnMouseDown = [&, press](html::TGlimmetControlBase& sender, widgets::TMouseButton button,
+                                            widgets::TShiftState shift, int x, int y) {
+        press(sender, button, shift, x, y);
+        Say("icon " + std::to_string(form->IconIndex()));
+        card();
+    };
+    const auto paint = form->pbIcons->OnPaint;
+    int reported = 0;
+    form->pbIcons->OnPaint = [&, paint](html::TGlimmetPaintBox& sender, html::TGlimmetDrawingCanvas& canvas) {
+        paint(sender, canvas);
+        if (form->IconSize() != reported) Say("icons " + std::to_string(reported = form->IconSize()));
+    };
+    form->pbIcons->Drawn().SetAccessibleName("Device class");
+    const auto shown = form->OnShow;
+    form->OnShow = [shown](widgets::TForm& sender) {
+        if (shown) shown(sender);
+        Say("shown");
+    };
+    const widgets::TModalResult result = form->ShowModal();
+    Say(std::string("result ") + (result == widgets::mrOk ? "OK" : "CANCEL") +
+        " known=" + (form->cbKnownDevice->Checked() ? "1" : "0") + " icon=" + std::to_string(form->IconIndex()) +
+        " comment=" + OneLine(form->mmComment->Text()));
+    return 0;
+}
+
+int Partial() {
+    app::TfmPartialInput form;
+    form.OnShow = [](widgets::TForm&) { Say("shown"); };
+    const widgets::TModalResult result = form.ShowModal();
+    if (result == widgets::mrOk)
+        Say("result OK " + form.edPartial->Text() + "|" + form.edComment->Text());
+    else
+        Say("result CANCEL");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() < 3 || args[0] != "--db") return Usage();
+    std::string failure;
+    if (!widgets::Application().Initialize(&argc, &argv, &failure)) {
+        Say("no display: " + failure);
+        return 2;
+    }
+    core::StartLanguage();
+    app::SetUpMessageBoxes();
+    int code = 0;
+    {
+        core::TDatabase database(args[1]);
+        const std::string dialog = args[2];
+        const std::vector<std::string> rest(args.begin() + 3, args.end());
+        if (dialog == "properties" && !rest.empty())
+            code = Properties(database, rest);
+        else if (dialog == "partial")
+            code = Partial();
+        else
+            code = Usage();
+    }
+    core::StopLanguage();
+    widgets::Application().Shutdown();
+    Say("closed");
+    return code;
+}

@@ -1,0 +1,129 @@
+// The properties and partial-MAC input dialogs in the dialogs demo on a private desktop,
+// driven through the accessibility bus and xdotool: the chip follows the check box, the
+// tenth cell of the icon picker removes the icon, the picker loads 24-pixel icons at a
+// DPI scale of 1.5, and the partial input takes a prefix with a comment. Screenshots are
+// kept with the session's pictures.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/catalog/Core.Database.h"
+#include "core/catalog/Core.DeviceList.h"
+#include "tests/desktop/DemoDesktopFixture.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
+
+namespace quenvail::app {
+namespace {
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+constexpr const char* kDemo = QUENVAIL_APP_DIALOGS_DEMO;
+constexpr const char* kMac = "00-1A-2B-3C-4D-5E";
+std::string DriverScript() { return std::string(QUENVAIL_SOURCE_DIR) + "/platform/widgets/tests/atspi_driver.py"; }
+
+std::optional<std::string> LastLineStartingWith(const std::string& output, const std::string& prefix) {
+    std::optional<std::string> found;
+    for (const auto& line : DemoLines(output))
+        if (line.starts_with(prefix)) found = line;
+    return found;
+}
+
+class DialogsDesktopTest : public DemoDesktopFixture {
+protected:
+    void SetUp() override {
+        DemoDesktopFixture::SetUp();
+        if (IsSkipped()) return;
+        core::TDatabase database(folder_ / "quenvail.db");
+        core::TDeviceItem item(net::StrToHWAddrValue(kMac));
+        item.Info = "hall printer";
+        item.ImageIndex = 4;
+        database.SaveDevice(item);
+    }
+
+    std::vector<std::string> DemoArgs(const std::vector<std::string>& rest) {
+        std::vector<std::string> argv = {kDemo, "--db", folder_ / "quenvail.db"};
+        argv.insert(argv.end(), rest.begin(), rest.end());
+        return argv;
+    }
+
+    std::string Driver(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {kPython3, DriverScript(), "app_dialogs_demo"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return Tool(argv, 20s);
+    }
+
+    // Waits until the newest line with the prefix satisfies the test.
+    static bool WaitForLast(Background& demo, const std::string& prefix,
+                            const std::function<bool(const std::string&)>& good) {
+        return WaitForOutput(demo, [&](const std::string& out) {
+            const auto line = LastLineStartingWith(out, prefix);
+            return line && good(*line);
+        });
+    }
+    static bool WaitForLine(Background& demo, const std::string& line) {
+        return WaitForLast(demo, line, [&](const std::string& l) { return l == line; });
+    }
+
+    TempFolder folder_{"qv-dialogs"};
+    // The sanitizer's leak report at exit is about the toolkit's caches, not the dialogs.
+    ScopedEnv noLeakCheck_{"ASAN_OPTIONS", std::string("detect_leaks=0")};
+};
+
+TEST_F(DialogsDesktopTest, PropertiesChipFollowsTheCheckBoxAndTheTenthCellRemovesTheIcon) {
+    Background demo(DemoArgs({"properties", kMac, "10.0.0.7", "hall printer", "http://10.0.0.7/"}),
+                    folder_ / "demo.log");
+    ASSERT_TRUE(WaitForLine(demo, "shown")) << demo.Output();
+    ASSERT_TRUE(WaitForLine(demo, "icons 16")) << demo.Output();
+    EXPECT_TRUE(WaitForLast(demo, "card ", [](const std::string& l) {
+        return l.find("hall printer") != std::string::npos && l.find("Unknown Device") != std::string::npos &&
+               l.find("10.0.0.7") != std::string::npos && l.find(kMac) != std::string::npos;
+    })) << demo.Output();
+    Session().Screenshot("properties-01-shown");
+
+    Driver({"click", "check_box", "I recognise this computer or device"});
+    EXPECT_TRUE(WaitForLast(demo, "card ", [](const std::string& l) {
+        return l.find("Known Device") != std::string::npos && l.find("Unknown Device") == std::string::npos;
+    })) << demo.Output();
+    Session().Screenshot("properties-02-known");
+
+    // The picker's last cell: no icon.
+    std::istringstream box(Driver({"box", "drawing_area", "Device class"}));
+    int x = 0, y = 0, width = 0, height = 0;
+    box >> x >> y >> width >> height;
+    ASSERT_GT(width, 0);
+    Tool({"xdotool", "mousemove", std::to_string(x + width - 4), std::to_string(y + height / 2), "click", "1"});
+    EXPECT_TRUE(WaitForLine(demo, "icon -1")) << demo.Output();
+    Session().Screenshot("properties-03-no-icon");
+    Tool({"xdotool", "mousemove", std::to_string(x + 4), std::to_string(y + height / 2), "click", "1"});
+    EXPECT_TRUE(WaitForLine(demo, "icon 0")) << demo.Output();
+
+    Driver({"click", "push_button", "OK"});
+    EXPECT_TRUE(WaitForLast(demo, "result ", [](const std::string& l) {
+        return l == "result OK known=1 icon=0 comment=hall printer";
+    })) << demo.Output();
+}
+
+TEST_F(DialogsDesktopTest, PickerLoadsThe24PixelIconsAtOneAndAHalfTimesTheDpi) {
+    ScopedEnv dpi("GDK_DPI_SCALE", std::string("1.5"));
+    Background demo(DemoArgs({"properties", kMac}), folder_ / "demo.log");
+    ASSERT_TRUE(WaitForLine(demo, "shown")) << demo.Output();
+    EXPECT_TRUE(WaitForLine(demo, "icons 24")) << demo.Output();
+    // A catalog entry: the MAC address is the title and there is no address row.
+    EXPECT_TRUE(WaitForLast(demo, "card ", [](const std::string& l) {
+        return l.starts_with(std::string("card ") + kMac) && l.find("IP address") == std::string::npos;
+    })) << demo.Output();
+    Session().Screenshot("properties-04-dpi-150");
+    Driver({"click", "push_button", "OK"});
+    EXPECT_TRUE(WaitForLast(demo, "result ", [](const std::string& l) { return l.starts_with("result OK"); }))
+        << demo.Output();
+}
+
+}  // namespace
+}  // namespace quenvail::app
