@@ -125,5 +125,26 @@ TEST_F(DialogsDesktopTest, PickerLoadsThe24PixelIconsAtOneAndAHalfTimesTheDpi) {
         << demo.Output();
 }
 
+TEST_F(DialogsDesktopTest, PartialInputRefusesAZeroPrefixAndTakesThreeOctetsWithAComment) {
+    // The demo fills the comment; the prefix is the first text field.
+    Background demo(DemoArgs({"partial", "hall"}), folder_ / "demo.log");
+    ASSERT_TRUE(WaitForLine(demo, "shown")) << demo.Output();
+    Driver({"--window", "Partial Match", "set-text", "text", "*", "00-00-00"});
+    Driver({"--window", "Partial Match", "click", "push_button", "OK"});
+    // The error box over the dialog, read as a screen reader would; the dialog stays open.
+    const std::string box = Tool({kPython3, std::string(QUENVAIL_SOURCE_DIR) + "/app/views/tests/data/box_reader.py",
+                                  "app_dialogs_demo", "Quenvail", "Three octets"},
+                                 20s);
+    EXPECT_NE(box.find("Three octets of a MAC address and a comment are required"), std::string::npos) << box;
+    Session().Screenshot("partial-01-refused");
+    Driver({"--window", "Quenvail", "click", "push_button", "OK"});
+    EXPECT_FALSE(LastLineStartingWith(demo.Output(), "result").has_value()) << demo.Output();
+
+    Driver({"--window", "Partial Match", "set-text", "text", "*", "AA:BB:CC"});
+    Session().Screenshot("partial-02-filled");
+    Driver({"--window", "Partial Match", "click", "push_button", "OK"});
+    EXPECT_TRUE(WaitForLine(demo, "result OK AA:BB:CC|hall")) << demo.Output();
+}
+
 }  // namespace
 }  // namespace quenvail::app

@@ -6,8 +6,9 @@
 //       lines "card TEXT" after each card, "icons SIZE" when the picker loads its icons,
 //       "icon INDEX" after each change, and at the end "result OK|CANCEL known=0|1 icon=N
 //       comment=TEXT"
-//   app_dialogs_demo --db FILE partial
-//       the partial-MAC input; "result OK PARTIAL|COMMENT" or "result CANCEL"
+//   app_dialogs_demo --db FILE partial [COMMENT]
+//       the partial-MAC input (its comment filled in when given); "result OK PARTIAL|COMMENT"
+//       or "result CANCEL"
 
 #include <cstdio>
 #include <iostream>
@@ -33,7 +34,7 @@ void Say(const std::string& line) {
 }
 
 int Usage() {
-    std::cerr << "usage: app_dialogs_demo --db FILE properties MAC [IP NAME WEB] | --db FILE partial\n";
+    std::cerr << "usage: app_dialogs_demo --db FILE properties MAC [IP NAME WEB] | --db FILE partial [COMMENT]\n";
     return 2;
 }
 
@@ -99,8 +100,9 @@ int Properties(core::TDatabase& database, const std::vector<std::string>& args) 
     return 0;
 }
 
-int Partial() {
+int Partial(const std::vector<std::string>& args) {
     app::TfmPartialInput form;
+    if (!args.empty()) form.edComment->SetText(args[0]);
     form.OnShow = [](widgets::TForm&) { Say("shown"); };
     const widgets::TModalResult result = form.ShowModal();
     if (result == widgets::mrOk)
@@ -130,7 +132,7 @@ int main(int argc, char** argv) {
         if (dialog == "properties" && !rest.empty())
             code = Properties(database, rest);
         else if (dialog == "partial")
-            code = Partial();
+            code = Partial(rest);
         else
             code = Usage();
     }
