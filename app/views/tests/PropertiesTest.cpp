@@ -9,10 +9,13 @@
 
 #include "app/views/GUI.PartialEdit.h"
 #include "app/views/GUI.Properties.h"
+#include "core/i18n/Core.Lang.h"
+#include "core/i18n/Orbique.Lang.h"
 #include "html/canvas/tests/RecordingCanvas.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
 #include "platform/widgets/tests/LoopChild.h"
 #include "platform/widgets/tests/WidgetTestHelpers.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
 namespace quenvail::app {
@@ -224,6 +227,27 @@ TEST(PropertiesDialog, CopyLinksPutTheShownTextsOnTheClipboard) {
     EXPECT_EQ(paste(), "10.0.0.7");
     p.form.hvCardAnchorClick("QVL:COPY-MAC");
     EXPECT_EQ(paste(), "10.0.0.7") << "the links are compared exactly";
+}
+
+TEST(PropertiesDialog, PickerHintsAreTheClassNamesOfTheInterfaceLanguage) {
+    QUENVAIL_REQUIRE_GTK();
+    TOpenProperties p;
+    p.form.Show();
+    ASSERT_TRUE(widgets::testing::RunUntil([&] { return p.form.pbIcons->ClientWidth() > 0; }));
+    const int cell = p.form.pbIcons->ClientWidth() / 10;
+    // Without the name tables there is no hint.
+    p.form.pbIconsMouseMove(2 * cell + 2, 5);
+    EXPECT_EQ(p.form.pbIcons->Control().Hint(), "");
+
+    testsupport::ScopedEnv language("LANGUAGE", std::string("ru"));
+    testsupport::ScopedEnv all("LC_ALL", std::nullopt);
+    core::StartLanguage();
+    ASSERT_NE(core::DeviceClassLang, nullptr);
+    p.form.pbIconsMouseMove(2 * cell + 2, 5);
+    EXPECT_EQ(p.form.pbIcons->Control().Hint(), "Компьютеры и ноутбуки");
+    p.form.pbIconsMouseMove(9 * cell + 2, 5);
+    EXPECT_EQ(p.form.pbIcons->Control().Hint(), "") << "the no-icon cell has no hint";
+    core::StopLanguage();
 }
 
 TEST(PropertiesDialog, OnlyWebAddressesAreOpened) {
