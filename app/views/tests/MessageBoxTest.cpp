@@ -403,5 +403,28 @@ TEST(MessageBox, SetUpOverridesColoursCssAndCaptions) {
     EXPECT_EQ(driver.shown, 1);
 }
 
+TEST(MessageBox, OwnTextsGoThroughTheTranslation) {
+    QUENVAIL_REQUIRE_GTK();
+    TBoxSpec spec;
+    InitBoxSpec(spec, TBoxKind::bkQuestion, "", "Name?");
+    spec.Inputs = {{"", "", false}};
+    TBoxDriver driver(std::function<bool(TfmBox&, int)>([&](TfmBox& box, int step) {
+        if (step == 0) {
+            EXPECT_EQ(box.Buttons()[0]->Caption(), "<OK>");
+            EXPECT_EQ(box.Buttons()[1]->Caption(), "<Cancel>");
+            box.Buttons()[0]->Click();
+            EXPECT_EQ(box.ErrorText(), "<This value cannot be used.>");
+            return false;
+        }
+        box.Buttons()[1]->Click();
+        return true;
+    }));
+    BoxSetup.Translate = [](const std::string& text) { return "<" + text + ">"; };
+    TBoxResult result;
+    ShowBox(result, spec, [](const TBoxResult&, std::string&, int32_t&) { return false; });
+    BoxSetup = TBoxSetup{};
+    EXPECT_EQ(result.Button, 1);
+}
+
 }  // namespace
 }  // namespace quenvail::app
