@@ -4,14 +4,16 @@
 //   app_dialogs_demo --db FILE properties MAC [IP NAME WEB]
 //       the catalog entry MAC of the database (IP, NAME and WEB given: as a scanned device);
 //       lines "card TEXT" after each card, "icons SIZE" when the picker loads its icons,
-//       "icon INDEX" after each change, and at the end "result OK|CANCEL known=0|1 icon=N
-//       comment=TEXT"
+//       "icon INDEX" after each change, "link URL X Y" with the screen point at the middle of
+//       each card link whenever it moves, "anchor URL" for each link clicked, and at the end
+//       "result OK|CANCEL known=0|1 icon=N comment=TEXT"
 //   app_dialogs_demo --db FILE partial [COMMENT]
 //       the partial-MAC input (its comment filled in when given); "result OK PARTIAL|COMMENT"
 //       or "result CANCEL"
 
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,9 @@
 #include "core/catalog/Core.DeviceList.h"
 #include "core/i18n/Core.Lang.h"
 #include "core/i18n/Orbique.Lang.h"
+#include "html/dom/Glimmet.Document.h"
+#include "html/dom/Glimmet.Element.h"
+#include "html/layout/Glimmet.RenderItem.h"
 #include "net/addr/NetUtil.VendorLookup.h"
 #include "platform/widgets/Widgets.Application.h"
 
@@ -42,6 +47,35 @@ std::string OneLine(std::string text) {
     for (char& c : text)
         if (c == '\n' || c == '\r') c = ' ';
     return text;
+}
+
+// Every element of the card with an href, in document order.
+void CollectLinks(html::TGlimmetElement* element, std::vector<html::TGlimmetElement*>& links) {
+    if (element == nullptr) return;
+    if (!element->GetAttribute("href", "").empty()) links.push_back(element);
+    for (html::TGlimmetElement* child : element->Children()) CollectLinks(child, links);
+}
+
+// The links' screen points, one line each, when they differ from the last report.
+void ReportLinks(app::TGlimmetHtmlView& view, std::string& last) {
+    html::TGlimmetDocument* document = view.GetDocument();
+    if (document == nullptr) return;
+    std::vector<html::TGlimmetElement*> links;
+    CollectLinks(document->Root(), links);
+    std::string report;
+    const float scale = view.GetScale();
+    for (html::TGlimmetElement* link : links) {
+        const html::TGlimmetRenderItem* item = link->FirstRenderItem();
+        if (item == nullptr) continue;
+        const html::TGlimmetPosition box = item->GetBorderBoxPlacement();
+        int x = static_cast<int>((box.x + box.width / 2) * scale), y = static_cast<int>((box.y + box.height / 2) * scale);
+        view.Drawn().ClientToScreen(x, y);
+        report += "link " + link->GetAttribute("href", "") + " " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    }
+    if (report == last) return;
+    last = report;
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) Say(line);
 }
 
 int Properties(core::TDatabase& database, const std::vector<std::string>& args) {
@@ -88,6 +122,12 @@ int Properties(core::TDatabase& database, const std::vector<std::string>& args) 
         if (form->IconSize() != reported) Say("icons " + std::to_string(reported = form->IconSize()));
     };
     form->pbIcons->Drawn().SetAccessibleName("Device class");
+    form->hvCard->SetOnAnchorClick([&](html::TGlimmetControlBase*, html::TGlimmetElement*, const std::string& url) {
+        Say("anchor " + url);
+        form->hvCardAnchorClick(url);
+    });
+    std::string links;
+    form->hvCard->Drawn().SetTimer(1, 100, [&] { ReportLinks(*form->hvCard, links); });
     const auto shown = form->OnShow;
     form->OnShow = [shown](widgets::TForm& sender) {
         if (shown) shown(sender);

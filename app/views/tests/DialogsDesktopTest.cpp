@@ -104,6 +104,25 @@ TEST_F(DialogsDesktopTest, PropertiesChipFollowsTheCheckBoxAndTheTenthCellRemove
     Tool({"xdotool", "mousemove", std::to_string(x + 4), std::to_string(y + height / 2), "click", "1"});
     EXPECT_TRUE(WaitForLine(demo, "icon 0")) << demo.Output();
 
+    // The copy icons put the texts as shown on the clipboard, where xclip reads them.
+    for (const auto& copy : std::vector<std::pair<std::string, std::string>>{{"qvl:copy-mac", kMac},
+                                                                             {"qvl:copy-ip", "10.0.0.7"}}) {
+        const std::string& link = copy.first;
+        const std::string& text = copy.second;
+        const std::string prefix = "link " + link + " ";
+        ASSERT_TRUE(WaitForLast(demo, prefix, [](const std::string&) { return true; })) << demo.Output();
+        std::istringstream point(LastLineStartingWith(demo.Output(), prefix)->substr(prefix.size()));
+        int px = 0, py = 0;
+        point >> px >> py;
+        Tool({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "1"});
+        EXPECT_TRUE(WaitForLine(demo, "anchor " + link)) << demo.Output();
+        EXPECT_TRUE(NetnsLab::WaitUntil(
+            [&] { return TrimLineEnds(Session().Run({"timeout", "5", "xclip", "-o", "-selection", "clipboard"}).out) == text; },
+            kPatience))
+            << link << ": " << Session().Run({"timeout", "5", "xclip", "-o", "-selection", "clipboard"}).out;
+    }
+    Session().Screenshot("properties-04-copied");
+
     Driver({"click", "push_button", "OK"});
     EXPECT_TRUE(WaitForLast(demo, "result ", [](const std::string& l) {
         return l == "result OK known=1 icon=0 comment=hall printer";
@@ -119,7 +138,7 @@ TEST_F(DialogsDesktopTest, PickerLoadsThe24PixelIconsAtOneAndAHalfTimesTheDpi) {
     EXPECT_TRUE(WaitForLast(demo, "card ", [](const std::string& l) {
         return l.starts_with(std::string("card ") + kMac) && l.find("IP address") == std::string::npos;
     })) << demo.Output();
-    Session().Screenshot("properties-04-dpi-150");
+    Session().Screenshot("properties-05-dpi-150");
     Driver({"click", "push_button", "OK"});
     EXPECT_TRUE(WaitForLast(demo, "result ", [](const std::string& l) { return l.starts_with("result OK"); }))
         << demo.Output();
