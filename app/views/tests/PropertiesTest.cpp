@@ -212,6 +212,23 @@ TEST(PropertiesDialog, PickerLoadsIconsAtTheScaleAndTheTenthCellRemovesTheIcon) 
     canvas.ClearTarget();
 }
 
+TEST(PropertiesDialog, FreeingTheDialogReleasesTheIcons) {
+    QUENVAIL_REQUIRE_GTK();
+    html::canvastest::TRecordingCanvas engine;
+    html::TGlimmetDrawingCanvas canvas;
+    canvas.SetTargetEx(&engine, 560, 32, 1.0f);
+    std::vector<html::TGlimmetImageHandle> made;
+    {
+        TOpenProperties p;
+        p.form.pbIconsPaint(canvas);
+        for (const auto& call : engine.Named("CreateImageFromPixels")) made.push_back(call.handle);
+        ASSERT_EQ(made.size(), 9u);
+        EXPECT_TRUE(engine.freedImages.empty());
+    }
+    EXPECT_EQ(engine.freedImages, made);
+    canvas.ClearTarget();
+}
+
 TEST(PropertiesDialog, CopyLinksPutTheShownTextsOnTheClipboard) {
     QUENVAIL_REQUIRE_GTK();
     TOpenProperties p;
