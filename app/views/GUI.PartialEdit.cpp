@@ -30,8 +30,8 @@ TfmPartialInput::TfmPartialInput(widgets::TComponent* owner) : TfmBaseDialog(own
     gbPartialInput = &Client().Add<widgets::TGroupBox>();
     gbPartialInput->Name = "gbPartialInput";
     gbPartialInput->SetBorderSpacing(4);
-    auto& prompt =
-        gbPartialInput->Add<widgets::TLabel>(TranslateText("Automatically approve devices whose MAC address starts with"));
+    auto& prompt = gbPartialInput->Add<widgets::TLabel>(
+        TranslateText("Automatically approve devices whose MAC address starts with"));
     edPartial = &gbPartialInput->Add<widgets::TEdit>();
     edPartial->Name = "edPartial";
     edPartial->SetMaxLength(8);

@@ -49,9 +49,9 @@ std::string CopyLink(std::string_view link) {
 
 std::string BuildDeviceHead(int32_t classIndex, std::string_view title, std::string_view subtitle, bool known) {
     if (classIndex < 0 || classIndex >= kClassCount) classIndex = kClassCount - 1;
-    const std::string chip = known
-                                 ? CachedResourceText("STATUS_KNOWN_SVG") + HtmlEscape(TranslateText("Known Device"))
-                                 : CachedResourceText("STATUS_UNKNOWN_SVG") + HtmlEscape(TranslateText("Unknown Device"));
+    const std::string chip =
+        known ? CachedResourceText("STATUS_KNOWN_SVG") + HtmlEscape(TranslateText("Known Device"))
+              : CachedResourceText("STATUS_UNKNOWN_SVG") + HtmlEscape(TranslateText("Unknown Device"));
     std::string head = "<div class=\"head\"><img class=\"cls\" src=\"@DEVICE_CLASS_" + std::to_string(classIndex) +
                        "_SVG\" alt=\"\"><div class=\"id\"><div class=\"title\">" + HtmlEscape(title) + "</div>";
     if (!subtitle.empty()) head += "<div class=\"sub\">" + HtmlEscape(subtitle) + "</div>";
@@ -264,7 +264,8 @@ void TfmProperties::pbIconsPaint(html::TGlimmetDrawingCanvas& canvas) {
     const float width = canvas.Width, height = canvas.Height;
     const float cell = width / kCellCount;
     for (int32_t i = 0; i < kClassCount; ++i)
-        if (iconImages_[i] != 0) canvas.DrawImage(iconImages_[i], i * cell + (cell - 16) / 2, (height - 16) / 2, 16, 16);
+        if (iconImages_[i] != 0)
+            canvas.DrawImage(iconImages_[i], i * cell + (cell - 16) / 2, (height - 16) / 2, 16, 16);
     const float frameX = iconIndex_ >= 0 && iconIndex_ < kClassCount ? cell * iconIndex_ + 0.5f : width - cell + 0.5f;
     canvas.SaveState();
     canvas.SetOutlinePen(MakeWebColorFromColor(IconFrameColor, 255), html::TGlimmetPenStyle::psSolid, 1);

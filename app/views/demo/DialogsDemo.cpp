@@ -68,7 +68,8 @@ void ReportLinks(app::TGlimmetHtmlView& view, std::string& last) {
         const html::TGlimmetRenderItem* item = link->FirstRenderItem();
         if (item == nullptr) continue;
         const html::TGlimmetPosition box = item->GetBorderBoxPlacement();
-        int x = static_cast<int>((box.x + box.width / 2) * scale), y = static_cast<int>((box.y + box.height / 2) * scale);
+        int x = static_cast<int>((box.x + box.width / 2) * scale),
+            y = static_cast<int>((box.y + box.height / 2) * scale);
         view.Drawn().ClientToScreen(x, y);
         report += "link " + link->GetAttribute("href", "") + " " + std::to_string(x) + " " + std::to_string(y) + "\n";
     }

@@ -117,7 +117,10 @@ TEST_F(DialogsDesktopTest, PropertiesChipFollowsTheCheckBoxAndTheTenthCellRemove
         Tool({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "1"});
         EXPECT_TRUE(WaitForLine(demo, "anchor " + link)) << demo.Output();
         EXPECT_TRUE(NetnsLab::WaitUntil(
-            [&] { return TrimLineEnds(Session().Run({"timeout", "5", "xclip", "-o", "-selection", "clipboard"}).out) == text; },
+            [&] {
+                return TrimLineEnds(Session().Run({"timeout", "5", "xclip", "-o", "-selection", "clipboard"}).out) ==
+                       text;
+            },
             kPatience))
             << link << ": " << Session().Run({"timeout", "5", "xclip", "-o", "-selection", "clipboard"}).out;
     }

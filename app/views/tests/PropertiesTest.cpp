@@ -69,12 +69,14 @@ TEST(PropertiesCard, TitleRulesAndRowsOfAScannedDevice) {
     }
     TDeviceCard web = CatalogEntry();
     web.WebURL = "http://10.0.0.7/?a=1&b=\"2\"";
-    EXPECT_TRUE(Has(BuildCardHtml(web, 0, false),
-                    "<a href=\"http://10.0.0.7/?a=1&amp;b=&quot;2&quot;\">http://10.0.0.7/?a=1&amp;b=&quot;2&quot;</a>"));
+    EXPECT_TRUE(
+        Has(BuildCardHtml(web, 0, false),
+            "<a href=\"http://10.0.0.7/?a=1&amp;b=&quot;2&quot;\">http://10.0.0.7/?a=1&amp;b=&quot;2&quot;</a>"));
 }
 
 TEST(PropertiesCard, DeviceHeadClassFallbackAndExactShape) {
-    for (const int32_t bad : {-1, 9, 1000}) EXPECT_TRUE(Has(BuildDeviceHead(bad, "t", "", false), "DEVICE_CLASS_8_SVG"));
+    for (const int32_t bad : {-1, 9, 1000})
+        EXPECT_TRUE(Has(BuildDeviceHead(bad, "t", "", false), "DEVICE_CLASS_8_SVG"));
     const std::string head = BuildDeviceHead(0, "a<b", "", true);
     const std::string start = "<div class=\"head\"><img class=\"cls\" src=\"@DEVICE_CLASS_0_SVG\" alt=\"\"><div "
                               "class=\"id\"><div class=\"title\">a&lt;b</div></div><span class=\"chip\">";
@@ -118,7 +120,8 @@ TEST(PartialInput, ThreeOctetsAndACommentAreRequired) {
         {"AA-BB", "hall", false},     {"AA-BB-CC-DD", "hall", false}, {"GG-BB-CC", "hall", false},
         {"", "hall", false},          {"AA-BB-CC", "", false},     {"AA-BB-CC", " \t\r\n", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(IsPartialInputValid(c.partial, c.comment), c.valid) << c.partial << "|" << c.comment;
+    for (const Case& c : cases)
+        EXPECT_EQ(IsPartialInputValid(c.partial, c.comment), c.valid) << c.partial << "|" << c.comment;
 }
 
 // ---- The dialog itself ---------------------------------------------------------------------
