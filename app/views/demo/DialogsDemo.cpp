@@ -1,0 +1,184 @@
+// Opens one of the application's dialogs on a database, the way the windows do, and writes
+// what happens as "demo: ..." lines for the desktop tests:
+//
+//   app_dialogs_demo --db FILE properties MAC [IP NAME WEB]
+//       the catalog entry MAC of the database (IP, NAME and WEB given: as a scanned device);
+//       lines "card TEXT" after each card, "icons SIZE" when the picker loads its icons,
+//       "icon INDEX" after each change, "link URL X Y" with the screen point at the middle of
+//       each card link whenever it moves, "anchor URL" for each link clicked, and at the end
+//       "result OK|CANCEL known=0|1 icon=N comment=TEXT"
+//   app_dialogs_demo --db FILE partial [COMMENT]
+//       the partial-MAC input (its comment filled in when given); "result OK PARTIAL|COMMENT"
+//       or "result CANCEL"
+
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/views/GUI.Common.h"
+#include "app/views/GUI.PartialEdit.h"
+#include "app/views/GUI.Properties.h"
+#include "core/catalog/Core.Database.h"
+#include "core/catalog/Core.DeviceList.h"
+#include "core/i18n/Core.Lang.h"
+#include "core/i18n/Orbique.Lang.h"
+#include "html/dom/Glimmet.Document.h"
+#include "html/dom/Glimmet.Element.h"
+#include "html/layout/Glimmet.RenderItem.h"
+#include "net/addr/NetUtil.VendorLookup.h"
+#include "platform/widgets/Widgets.Application.h"
+
+namespace {
+
+using namespace quenvail;
+
+void Say(const std::string& line) {
+    std::cout << "demo: " << line << std::endl;
+}
+
+int Usage() {
+    std::cerr << "usage: app_dialogs_demo --db FILE properties MAC [IP NAME WEB] | --db FILE partial [COMMENT]\n";
+    return 2;
+}
+
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
+// Every element of the card with an href, in document order.
+void CollectLinks(html::TGlimmetElement* element, std::vector<html::TGlimmetElement*>& links) {
+    if (element == nullptr) return;
+    if (!element->GetAttribute("href", "").empty()) links.push_back(element);
+    for (html::TGlimmetElement* child : element->Children()) CollectLinks(child, links);
+}
+
+// The links' screen points, one line each, when they differ from the last report.
+void ReportLinks(app::TGlimmetHtmlView& view, std::string& last) {
+    html::TGlimmetDocument* document = view.GetDocument();
+    if (document == nullptr) return;
+    std::vector<html::TGlimmetElement*> links;
+    CollectLinks(document->Root(), links);
+    std::string report;
+    const float scale = view.GetScale();
+    for (html::TGlimmetElement* link : links) {
+        const html::TGlimmetRenderItem* item = link->FirstRenderItem();
+        if (item == nullptr) continue;
+        const html::TGlimmetPosition box = item->GetBorderBoxPlacement();
+        int x = static_cast<int>((box.x + box.width / 2) * scale),
+            y = static_cast<int>((box.y + box.height / 2) * scale);
+        view.Drawn().ClientToScreen(x, y);
+        report += "link " + link->GetAttribute("href", "") + " " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    }
+    if (report == last) return;
+    last = report;
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) Say(line);
+}
+
+int Properties(core::TDatabase& database, const std::vector<std::string>& args) {
+    const net::THWAddr mac = net::StrToHWAddrValue(args.at(0));
+    core::TDeviceDict catalog;
+    catalog.LoadFromDatabase(database);
+    const core::TDeviceItem* item = catalog.Find(mac);
+    if (item == nullptr) {
+        std::cerr << "no catalog entry " << args[0] << "\n";
+        return 1;
+    }
+    const std::string macText = net::HWAddrToStr(mac, '-');
+    const std::string vendor = net::VendorLookup().Lookup(mac);
+    std::unique_ptr<app::TfmProperties> form;
+    if (args.size() >= 4)
+        form = std::make_unique<app::TfmProperties>(nullptr, mac, args[1], macText, vendor, args[2], item->FirstSeen,
+                                                    item->LastSeen, args[3]);
+    else
+        form = std::make_unique<app::TfmProperties>(nullptr, mac, macText, vendor, item->FirstSeen, item->LastSeen);
+    form->cbKnownDevice->SetChecked(item->Known);
+    form->mmComment->SetText(item->Info);
+    form->SetIconIndex(item->ImageIndex);
+    form->BuildCard();
+
+    // Reports what the tests look for, after the dialog's own handlers.
+    const auto card = [&] { Say("card " + OneLine(form->hvCard->PlainText())); };
+    card();
+    const auto known = form->cbKnownDevice->OnChange;
+    form->cbKnownDevice->OnChange = [&, known] {
+        known();
+        card();
+    };
+    const auto press = form->pbIcons->OnMouseDown;
+    form->pbIcons->OnMouseDown = [&, press](html::TGlimmetControlBase& sender, widgets::TMouseButton button,
+                                            widgets::TShiftState shift, int x, int y) {
+        press(sender, button, shift, x, y);
+        Say("icon " + std::to_string(form->IconIndex()));
+        card();
+    };
+    const auto paint = form->pbIcons->OnPaint;
+    int reported = 0;
+    form->pbIcons->OnPaint = [&, paint](html::TGlimmetPaintBox& sender, html::TGlimmetDrawingCanvas& canvas) {
+        paint(sender, canvas);
+        if (form->IconSize() != reported) Say("icons " + std::to_string(reported = form->IconSize()));
+    };
+    form->pbIcons->Drawn().SetAccessibleName("Device class");
+    form->hvCard->SetOnAnchorClick([&](html::TGlimmetControlBase*, html::TGlimmetElement*, const std::string& url) {
+        Say("anchor " + url);
+        form->hvCardAnchorClick(url);
+    });
+    std::string links;
+    form->hvCard->Drawn().SetTimer(1, 100, [&] { ReportLinks(*form->hvCard, links); });
+    const auto shown = form->OnShow;
+    form->OnShow = [shown](widgets::TForm& sender) {
+        if (shown) shown(sender);
+        Say("shown");
+    };
+    const widgets::TModalResult result = form->ShowModal();
+    Say(std::string("result ") + (result == widgets::mrOk ? "OK" : "CANCEL") +
+        " known=" + (form->cbKnownDevice->Checked() ? "1" : "0") + " icon=" + std::to_string(form->IconIndex()) +
+        " comment=" + OneLine(form->mmComment->Text()));
+    return 0;
+}
+
+int Partial(const std::vector<std::string>& args) {
+    app::TfmPartialInput form;
+    if (!args.empty()) form.edComment->SetText(args[0]);
+    form.OnShow = [](widgets::TForm&) { Say("shown"); };
+    const widgets::TModalResult result = form.ShowModal();
+    if (result == widgets::mrOk)
+        Say("result OK " + form.edPartial->Text() + "|" + form.edComment->Text());
+    else
+        Say("result CANCEL");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() < 3 || args[0] != "--db") return Usage();
+    std::string failure;
+    if (!widgets::Application().Initialize(&argc, &argv, &failure)) {
+        Say("no display: " + failure);
+        return 2;
+    }
+    core::StartLanguage();
+    app::SetUpMessageBoxes();
+    int code = 0;
+    {
+        core::TDatabase database(args[1]);
+        const std::string dialog = args[2];
+        const std::vector<std::string> rest(args.begin() + 3, args.end());
+        if (dialog == "properties" && !rest.empty())
+            code = Properties(database, rest);
+        else if (dialog == "partial")
+            code = Partial(rest);
+        else
+            code = Usage();
+    }
+    core::StopLanguage();
+    widgets::Application().Shutdown();
+    Say("closed");
+    return code;
+}

@@ -1,0 +1,172 @@
+// The properties and partial-MAC input dialogs in the dialogs demo on a private desktop,
+// driven through the accessibility bus and xdotool: the chip follows the check box, the
+// tenth cell of the icon picker removes the icon, the picker loads 24-pixel icons at a
+// DPI scale of 1.5, and the partial input takes a prefix with a comment. Screenshots are
+// kept with the session's pictures.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/catalog/Core.Database.h"
+#include "core/catalog/Core.DeviceList.h"
+#include "tests/desktop/DemoDesktopFixture.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
+
+namespace quenvail::app {
+namespace {
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+constexpr const char* kDemo = QUENVAIL_APP_DIALOGS_DEMO;
+constexpr const char* kMac = "00-1A-2B-3C-4D-5E";
+std::string DriverScript() { return std::string(QUENVAIL_SOURCE_DIR) + "/platform/widgets/tests/atspi_driver.py"; }
+
+std::optional<std::string> LastLineStartingWith(const std::string& output, const std::string& prefix) {
+    std::optional<std::string> found;
+    for (const auto& line : DemoLines(output))
+        if (line.starts_with(prefix)) found = line;
+    return found;
+}
+
+class DialogsDesktopTest : public DemoDesktopFixture {
+protected:
+    void SetUp() override {
+        DemoDesktopFixture::SetUp();
+        if (IsSkipped()) return;
+        core::TDatabase database(folder_ / "quenvail.db");
+        core::TDeviceItem item(net::StrToHWAddrValue(kMac));
+        item.Info = "hall printer";
+        item.ImageIndex = 4;
+        database.SaveDevice(item);
+    }
+
+    std::vector<std::string> DemoArgs(const std::vector<std::string>& rest) {
+        std::vector<std::string> argv = {kDemo, "--db", folder_ / "quenvail.db"};
+        argv.insert(argv.end(), rest.begin(), rest.end());
+        return argv;
+    }
+
+    std::string Driver(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {kPython3, DriverScript(), "app_dialogs_demo"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return Tool(argv, 20s);
+    }
+
+    // Waits until the newest line with the prefix satisfies the test.
+    static bool WaitForLast(Background& demo, const std::string& prefix,
+                            const std::function<bool(const std::string&)>& good) {
+        return WaitForOutput(demo, [&](const std::string& out) {
+            const auto line = LastLineStartingWith(out, prefix);
+            return line && good(*line);
+        });
+    }
+    static bool WaitForLine(Background& demo, const std::string& line) {
+        return WaitForLast(demo, line, [&](const std::string& l) { return l == line; });
+    }
+
+    TempFolder folder_{"qv-dialogs"};
+    // The sanitizer's leak report at exit is about the toolkit's caches, not the dialogs.
+    ScopedEnv noLeakCheck_{"ASAN_OPTIONS", std::string("detect_leaks=0")};
+};
+
+TEST_F(DialogsDesktopTest, PropertiesChipFollowsTheCheckBoxAndTheTenthCellRemovesTheIcon) {
+    Background demo(DemoArgs({"properties", kMac, "10.0.0.7", "hall printer", "http://10.0.0.7/"}),
+                    folder_ / "demo.log");
+    ASSERT_TRUE(WaitForLine(demo, "shown")) << demo.Output();
+    ASSERT_TRUE(WaitForLine(demo, "icons 16")) << demo.Output();
+    EXPECT_TRUE(WaitForLast(demo, "card ", [](const std::string& l) {
+        return l.find("hall printer") != std::string::npos && l.find("Unknown Device") != std::string::npos &&
+               l.find("10.0.0.7") != std::string::npos && l.find(kMac) != std::string::npos;
+    })) << demo.Output();
+    Session().Screenshot("properties-01-shown");
+
+    Driver({"click", "check_box", "I recognise this computer or device"});
+    EXPECT_TRUE(WaitForLast(demo, "card ", [](const std::string& l) {
+        return l.find("Known Device") != std::string::npos && l.find("Unknown Device") == std::string::npos;
+    })) << demo.Output();
+    Session().Screenshot("properties-02-known");
+
+    // The picker's last cell: no icon.
+    std::istringstream box(Driver({"box", "drawing_area", "Device class"}));
+    int x = 0, y = 0, width = 0, height = 0;
+    box >> x >> y >> width >> height;
+    ASSERT_GT(width, 0);
+    Tool({"xdotool", "mousemove", std::to_string(x + width - 4), std::to_string(y + height / 2), "click", "1"});
+    EXPECT_TRUE(WaitForLine(demo, "icon -1")) << demo.Output();
+    Session().Screenshot("properties-03-no-icon");
+    Tool({"xdotool", "mousemove", std::to_string(x + 4), std::to_string(y + height / 2), "click", "1"});
+    EXPECT_TRUE(WaitForLine(demo, "icon 0")) << demo.Output();
+
+    // The copy icons put the texts as shown on the clipboard, where xclip reads them.
+    for (const auto& copy : std::vector<std::pair<std::string, std::string>>{{"qvl:copy-mac", kMac},
+                                                                             {"qvl:copy-ip", "10.0.0.7"}}) {
+        const std::string& link = copy.first;
+        const std::string& text = copy.second;
+        const std::string prefix = "link " + link + " ";
+        ASSERT_TRUE(WaitForLast(demo, prefix, [](const std::string&) { return true; })) << demo.Output();
+        std::istringstream point(LastLineStartingWith(demo.Output(), prefix)->substr(prefix.size()));
+        int px = 0, py = 0;
+        point >> px >> py;
+        Tool({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "1"});
+        EXPECT_TRUE(WaitForLine(demo, "anchor " + link)) << demo.Output();
+        EXPECT_TRUE(NetnsLab::WaitUntil(
+            [&] {
+                return TrimLineEnds(Session().Run({"timeout", "5", "xclip", "-o", "-selection", "clipboard"}).out) ==
+                       text;
+            },
+            kPatience))
+            << link << ": " << Session().Run({"timeout", "5", "xclip", "-o", "-selection", "clipboard"}).out;
+    }
+    Session().Screenshot("properties-04-copied");
+
+    Driver({"click", "push_button", "OK"});
+    EXPECT_TRUE(WaitForLast(demo, "result ", [](const std::string& l) {
+        return l == "result OK known=1 icon=0 comment=hall printer";
+    })) << demo.Output();
+}
+
+TEST_F(DialogsDesktopTest, PickerLoadsThe24PixelIconsAtOneAndAHalfTimesTheDpi) {
+    ScopedEnv dpi("GDK_DPI_SCALE", std::string("1.5"));
+    Background demo(DemoArgs({"properties", kMac}), folder_ / "demo.log");
+    ASSERT_TRUE(WaitForLine(demo, "shown")) << demo.Output();
+    EXPECT_TRUE(WaitForLine(demo, "icons 24")) << demo.Output();
+    // A catalog entry: the MAC address is the title and there is no address row.
+    EXPECT_TRUE(WaitForLast(demo, "card ", [](const std::string& l) {
+        return l.starts_with(std::string("card ") + kMac) && l.find("IP address") == std::string::npos;
+    })) << demo.Output();
+    Session().Screenshot("properties-05-dpi-150");
+    Driver({"click", "push_button", "OK"});
+    EXPECT_TRUE(WaitForLast(demo, "result ", [](const std::string& l) { return l.starts_with("result OK"); }))
+        << demo.Output();
+}
+
+TEST_F(DialogsDesktopTest, PartialInputRefusesAZeroPrefixAndTakesThreeOctetsWithAComment) {
+    // The demo fills the comment; the prefix is the first text field.
+    Background demo(DemoArgs({"partial", "hall"}), folder_ / "demo.log");
+    ASSERT_TRUE(WaitForLine(demo, "shown")) << demo.Output();
+    Driver({"--window", "Partial Match", "set-text", "text", "*", "00-00-00"});
+    Driver({"--window", "Partial Match", "click", "push_button", "OK"});
+    // The error box over the dialog, read as a screen reader would; the dialog stays open.
+    const std::string box = Tool({kPython3, std::string(QUENVAIL_SOURCE_DIR) + "/app/views/tests/data/box_reader.py",
+                                  "app_dialogs_demo", "Quenvail", "Three octets"},
+                                 20s);
+    EXPECT_NE(box.find("Three octets of a MAC address and a comment are required"), std::string::npos) << box;
+    Session().Screenshot("partial-01-refused");
+    Driver({"--window", "Quenvail", "click", "push_button", "OK"});
+    EXPECT_FALSE(LastLineStartingWith(demo.Output(), "result").has_value()) << demo.Output();
+
+    Driver({"--window", "Partial Match", "set-text", "text", "*", "AA:BB:CC"});
+    Session().Screenshot("partial-02-filled");
+    Driver({"--window", "Partial Match", "click", "push_button", "OK"});
+    EXPECT_TRUE(WaitForLine(demo, "result OK AA:BB:CC|hall")) << demo.Output();
+}
+
+}  // namespace
+}  // namespace quenvail::app
