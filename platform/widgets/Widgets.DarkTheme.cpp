@@ -91,6 +91,7 @@ std::string DarkThemeCss() {
            " viewport, scrolledwindow, frame, paned, statusbar, .statusbar {"
            " background-color: " + face + "; color: " + text + "; }\n";
     css += "label { color: " + text + "; } label:disabled { color: " + grey + "; }\n";
+    css += "frame > border, scrolledwindow.frame, .frame { border-color: " + shadow + "; }\n";
     css += "button, .button, combobox button, spinbutton button, headerbar, toolbar, toolbar button {"
            " background-image: none; background-color: " + face + "; color: " + text + "; border-color: " + shadow +
            "; box-shadow: none; text-shadow: none; -gtk-icon-shadow: none; }\n";
