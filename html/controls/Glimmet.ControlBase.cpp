@@ -50,6 +50,8 @@ TGlimmetWebColor TGlimmetControlBase::GetBackgroundColor() const {
 
 void TGlimmetControlBase::Paint(const TDrawnPaint& paint) {
     dc_ = paint.cairo;
+    dirty_ = TGlimmetPosition{static_cast<float>(paint.clipX), static_cast<float>(paint.clipY),
+                              static_cast<float>(paint.clipWidth), static_cast<float>(paint.clipHeight)};
     const TOnScopeExit forget([this] { dc_ = nullptr; });
     Paint();
 }

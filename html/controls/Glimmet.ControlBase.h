@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "html/base/Glimmet.Types.h"
 #include "html/base/Glimmet.WebColor.h"
 #include "html/canvas/Glimmet.Canvas.h"
 #include "platform/widgets/Widgets.DrawnControl.h"
@@ -71,6 +72,8 @@ public:
     // The paint target of the paint in progress (the draw signal's context); nullptr outside
     // a paint.
     virtual TGlimmetPaintTarget GetDC() const { return dc_; }
+    // The rectangle the paint in progress must cover, in client pixels.
+    const TGlimmetPosition& DirtyRect() const { return dirty_; }
     virtual void Paint() = 0;
 
     // ---- Drawn control events: each raises the matching event above.
@@ -87,6 +90,7 @@ private:
     std::unique_ptr<TGlimmetCanvas> ownedCanvas_;
     TGlimmetCanvas* engineCanvas_ = nullptr;
     TGlimmetPaintTarget dc_ = nullptr;
+    TGlimmetPosition dirty_;
     // A left press on the control waits for its release to be a click.
     bool leftPressed_ = false;
 

@@ -145,6 +145,7 @@ public:
     int32_t FrameIndex() const { return frameIndex_; }
     uint64_t NextDue() const { return nextDue_; }
     int32_t LoopsDone() const { return loopsDone_; }
+    const TGlimmetAnimatedImage* Animation() const { return animation_; }
 
 private:
     const TGlimmetAnimatedImage* animation_;

@@ -92,6 +92,8 @@ public:
     void AddImage(const std::string& name, rtl::TStream& stream);
     // Drops every picture not registered by name; the owner calls it before each load.
     void ClearImages();
+    // Frees the frames of dropped animations that the owner no longer plays.
+    void ReleaseUnusedAnimations() { ReleaseRetiredAnimations(false); }
     // Empties the style-sheet cache (a new page load).
     void ClearCssCache() { cssCache_.clear(); }
 

@@ -115,6 +115,8 @@ public:
         Connect(area, "focus-out-event", G_CALLBACK(OnFocus));
         Connect(area, "realize", G_CALLBACK(OnRealize));
         Connect(area, "unrealize", G_CALLBACK(OnUnrealize));
+        Connect(area, "map", G_CALLBACK(OnMap));
+        Connect(area, "unmap", G_CALLBACK(OnUnmap));
         Connect(area, "grab-broken-event", G_CALLBACK(OnGrabBroken));
         for (GtkWidget* bar : bars_)
             if (bar) Connect(bar, "change-value", G_CALLBACK(OnChangeValue));
@@ -303,6 +305,13 @@ private:
     }
 
     static void OnUnrealize(GtkWidget*, gpointer self) { gtk_im_context_set_client_window(Self(self).im_, nullptr); }
+
+    static void OnMap(GtkWidget*, gpointer self) {
+        GuardEvent([&] { Self(self).events_.ShowingChanged(true); });
+    }
+    static void OnUnmap(GtkWidget*, gpointer self) {
+        GuardEvent([&] { Self(self).events_.ShowingChanged(false); });
+    }
 
     static gboolean OnGrabBroken(GtkWidget*, GdkEvent*, gpointer self) {
         TWidget& me = Self(self);

@@ -133,6 +133,9 @@ public:
     virtual bool KeyUp(uint16_t /*key*/, TShiftState) { return false; }
     virtual void KeyPress(const std::string& /*utf8*/) {}
     virtual void FocusChanged(bool /*focused*/) {}
+    // The control became shown on the screen (its window and every parent mapped), or stopped
+    // being shown.
+    virtual void ShowingChanged(bool /*showing*/) {}
     // The inherited colour changed, or the palette switched, while the control's colour
     // follows its parent.
     virtual void ParentColorChanged() {}

@@ -69,7 +69,7 @@ TEST(OnlineUpdate, TranslatesItsTextsIntoItsLanguageAndElseKeepsEnglish) {
     EXPECT_EQ(checker.Translate("Download Now"), "Download Now");
     // The checker follows its own language, not the interface's selection.
     checker.Language = "German";
-    EXPECT_EQ(checker.Translate("Download Now"), "Jetzt herunterladen");
+    EXPECT_EQ(checker.Translate("Update Found"), "Update gefunden");
 }
 
 TEST(OnlineUpdate, WithoutAVersionFileAManualCheckSaysSoAndAnAutomaticOneDoesNothing) {

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "html/controls/tests/ScreenPictures.h"
 #include "tests/desktop/BackgroundProgram.h"
 #include "tests/desktop/DesktopSession.h"
 #include "tests/netns/NetnsLab.h"
@@ -27,46 +28,10 @@ namespace {
 
 using namespace quenvail::testsupport;
 using namespace std::chrono_literals;
+using namespace quenvail::html::screentest;
 
 constexpr const char* kDemo = QUENVAIL_CONTROLS_DEMO;
 constexpr auto kPatience = 10s;
-
-struct TPngFree {
-    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-using TPng = std::unique_ptr<cairo_surface_t, TPngFree>;
-
-TPng LoadPng(const std::string& path) {
-    TPng png(cairo_image_surface_create_from_png(path.c_str()));
-    if (cairo_surface_status(png.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-    cairo_surface_flush(png.get());
-    return png;
-}
-
-uint32_t Pixel(cairo_surface_t* png, int x, int y) {
-    const unsigned char* row = cairo_image_surface_get_data(png) + y * cairo_image_surface_get_stride(png);
-    return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFFu;
-}
-
-// Whether two colours differ by at most the tolerance in each channel.
-bool Near(uint32_t a, uint32_t b, int tolerance) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int d = static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255);
-        if (d > tolerance || d < -tolerance) return false;
-    }
-    return true;
-}
-
-// How many pixels of the part placed at x, y in the whole differ by more than the tolerance.
-int64_t Mismatches(cairo_surface_t* whole, cairo_surface_t* part, int x, int y, int tolerance) {
-    const int pw = cairo_image_surface_get_width(part), ph = cairo_image_surface_get_height(part);
-    if (x + pw > cairo_image_surface_get_width(whole) || y + ph > cairo_image_surface_get_height(whole))
-        return int64_t{pw} * ph;
-    int64_t count = 0;
-    for (int py = 0; py < ph; ++py)
-        for (int px = 0; px < pw; ++px) count += Near(Pixel(whole, x + px, y + py), Pixel(part, px, py), tolerance) ? 0 : 1;
-    return count;
-}
 
 // Where the part stands in the whole, pixel for pixel (colour only), or nothing.
 std::optional<std::pair<int, int>> Find(cairo_surface_t* whole, cairo_surface_t* part) {

@@ -1,5 +1,5 @@
 // layout_harness WIDTH HEIGHT PAGE...
-// layout_harness paint WIDTH HEIGHT SCALE SCROLLY STEP OUTDIR PAGE...
+// layout_harness paint WIDTH HEIGHT SCALE SCROLLY STEP OUTDIR [--zoom=Z] [--scrollbar] PAGE...
 // layout_harness hit WIDTH HEIGHT PAGE X,Y... [PAGE X,Y...]...
 //
 // Lays each page out with the native container on the cairo canvas at a viewport of
@@ -8,9 +8,11 @@
 // id, its border box in document coordinates and its inline fragments:
 //   {"page.html": {"height": H, "boxes": {"id": [x, y, w, h], ...},
 //                  "fragments": {"id": [[x, y, w, h], ...], ...}}, ...}
-// The paint form also paints each page scrolled down by SCROLLY into a bitmap of the
-// viewport at SCALE device pixels per CSS pixel (the root element's background, then the
-// tree) and writes it to OUTDIR/PAGE.png; its JSON gives per page the element each point
+// The paint form shows each page in a view core, as a view window of WIDTH x HEIGHT CSS
+// pixels at SCALE device pixels per CSS pixel shows it (zoomed by Z: the viewport is then
+// WIDTH / Z x HEIGHT / Z CSS pixels; the overlay scroll bar only with --scrollbar),
+// scrolled down by SCROLLY (limited as the view limits it), and writes the window's picture
+// to OUTDIR/PAGE.png; its JSON gives per page the element each point
 // of a grid of STEP CSS pixels over the view answers to the hit test (the id of the
 // element, "" for one without an id, null for none) and the canvas's layer depth after
 // the paint:
@@ -196,7 +198,8 @@ int main(int argc, char** argv) {
                                    ParseFloat(argv[6], step)
                              : argc >= 4 && ParseFloat(argv[1], width) && ParseFloat(argv[2], height);
     const char* usage = "usage: layout_harness WIDTH HEIGHT PAGE...\n"
-                        "       layout_harness paint WIDTH HEIGHT SCALE SCROLLY STEP OUTDIR PAGE...\n"
+                        "       layout_harness paint WIDTH HEIGHT SCALE SCROLLY STEP OUTDIR [--zoom=Z] "
+                        "[--scrollbar] PAGE...\n"
                         "       layout_harness hit WIDTH HEIGHT PAGE X,Y... [PAGE X,Y...]...\n";
     if (!hit && !valid) {
         std::cerr << usage;
@@ -210,15 +213,27 @@ int main(int argc, char** argv) {
         }
         RegisterLayoutClasses();
         RegisterEngineDecoders();
-        TGlimmetCairoCanvas canvas;
-        const int pages = paint ? 8 : 3;
+        THarnessCanvas canvas;
+        int pages = paint ? 8 : 3;
+        TPaintSettings settings{width, height, scale, scrollY, step};
+        for (; paint && pages < argc && std::string_view(argv[pages]).starts_with("--"); ++pages) {
+            const std::string_view option = argv[pages];
+            float zoom = 0;
+            if (option == "--scrollbar")
+                settings.showScrollbar = true;
+            else if (option.starts_with("--zoom=") && ParseFloat(option.substr(7), zoom))
+                settings.zoom = zoom;
+            else {
+                std::cerr << usage;
+                return 2;
+            }
+        }
         std::string out = "{";
         for (int i = pages; i < argc; ++i) {
             const std::string name = BaseName(argv[i]);
-            const std::string value =
-                paint ? PaintPage(canvas, ReadPage(argv[i]), {width, height, scale, scrollY, step},
-                                  std::string(argv[7]) + "/" + name + ".png")
-                      : LayOutPage(canvas, argv[i], width, height);
+            const std::string value = paint ? PaintPage(canvas, ReadPage(argv[i]), settings,
+                                                        std::string(argv[7]) + "/" + name + ".png")
+                                            : LayOutPage(canvas, argv[i], width, height);
             out += std::string(i > pages ? ",\n " : "") + Quote(name) + ": " + value;
         }
         std::cout << out << "}\n";
