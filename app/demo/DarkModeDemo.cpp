@@ -1,5 +1,6 @@
 // A window of the kinds of widgets the program's windows use (a list with column headings,
-// buttons, a status line), with dark mode enabled at start when asked. The dark-mode
+// buttons, an HTML status line with a state chip), with dark mode enabled at start when
+// asked. The dark-mode
 // desktop test reads it through the accessibility bus and samples its screenshot's pixels.
 // It writes "demo: ..." lines for the test to follow and runs until it is stopped.
 //
@@ -9,8 +10,11 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/Linux.DarkMode.h"
+#include "app/views/GUI.FormHtmlView.h"
+#include "app/views/GUI.SharedStyle.h"
 #include "platform/widgets/Widgets.Application.h"
 #include "platform/widgets/Widgets.Controls.Buttons.h"
 #include "platform/widgets/Widgets.Controls.Containers.h"
@@ -55,7 +59,15 @@ int main(int argc, char** argv) {
         commands.SetSpacing(6);
         commands.Add<TButton>("Scan Now");
         commands.Add<TButton>("Settings");
-        client.Add<TLabel>("2 devices on the network");
+        app::TGlimmetHtmlView status;
+        client.Insert(status.Control());
+        status.SetWidth(500);
+        std::vector<app::TStatusPart> parts(2);
+        app::MakeChipPart(parts[0], "", "", "Idle");
+        app::MakeStatusPart(parts[1], "count", "text", "", "2 devices on the network");
+        status.ShowStatusParts(".line{display:flex;gap:8px}.chip{background:var(--chip);padding:2px 10px;"
+                               "border-radius:8px}",
+                               parts);
         form.Show();
         Say("ready");
         Application().Run();

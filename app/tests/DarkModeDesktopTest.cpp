@@ -1,7 +1,7 @@
-// Dark mode on a private desktop: the demo window (a list with column headings, buttons, a
-// status line) under the Adwaita theme, without and with dark mode enabled at its start.
-// The accessibility bus gives where each part is on the screen; the screenshots, kept for
-// review, give its colours.
+// Dark mode on a private desktop: the demo window (a list with column headings, buttons, an
+// HTML status line with a state chip) under the Adwaita theme, without and with dark mode
+// enabled at its start. The accessibility bus gives where each part is on the screen; the
+// screenshots, kept for review, give its colours.
 
 #include <gtest/gtest.h>
 
@@ -81,7 +81,7 @@ protected:
         parts.list = ParseBox(Driver({"box", "table", "*"}));
         parts.header = ParseBox(Driver({"cell", "table", "*", "-1", "1"}));
         parts.button = ParseBox(Driver({"box", "push_button", "Scan Now"}));
-        parts.status = ParseBox(Driver({"box", "label", "2 devices on the network"}));
+        parts.status = ParseBox(Driver({"box", "drawing_area", "*"}));
         const std::string shot = Session().Screenshot(name);
         if (shot.empty()) return std::nullopt;
         return shot;
@@ -89,12 +89,30 @@ protected:
 
     // The colours of the parts: the list's empty area below its rows, the heading of its
     // second column away from the text, the button's face left of its caption, the status
-    // line right of its text.
+    // line at its right end.
     std::vector<TRgb> Sample(const std::string& shot, const TParts& p) {
         return {Pixel(shot, p.list.x + p.list.width / 2, p.list.y + p.list.height - 12),
                 Pixel(shot, p.header.x + p.header.width - 12, p.header.y + p.header.height / 2),
                 Pixel(shot, p.button.x + 5, p.button.y + p.button.height / 2),
                 Pixel(shot, p.status.x + p.status.width - 3, p.status.y + p.status.height / 2)};
+    }
+
+    // Whether the colour covers at least a few pixels of the box in the screenshot.
+    bool HasColour(const std::string& shot, const TBox& box, const TRgb& c) {
+        const std::string histogram =
+            Tool({"convert", shot, "-crop",
+                  std::to_string(box.width) + "x" + std::to_string(box.height) + "+" + std::to_string(box.x) + "+" +
+                      std::to_string(box.y),
+                  "-depth", "8", "-format", "%c", "histogram:info:-"});
+        const std::string wanted = "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+        std::istringstream in(histogram);
+        for (std::string line; std::getline(in, line);) {
+            const size_t colon = line.find(':');
+            if (colon != std::string::npos && line.find(wanted, colon) != std::string::npos &&
+                std::stol(line.substr(0, colon)) >= 20)
+                return true;
+        }
+        return false;
     }
 
     TempFolder folder_{"qv-dark"};
@@ -113,6 +131,7 @@ TEST_F(DarkModeDesktop, ListHeaderButtonsAndStatusLineTurnDark) {
     const std::vector<TRgb> before = Sample(*light, parts);
     EXPECT_EQ(before[0], (TRgb{255, 255, 255})) << "the light list";
     for (size_t i = 1; i < before.size(); ++i) EXPECT_GT(before[i].r, 200) << "part " << i << " light: " << before[i];
+    EXPECT_TRUE(HasColour(*light, parts.status, {230, 230, 230})) << "the light --chip";
     demo_.reset();
 
     const std::optional<std::string> dark = ShowDemo(true, "dark-mode-02-dark", parts, demo);
@@ -123,6 +142,8 @@ TEST_F(DarkModeDesktop, ListHeaderButtonsAndStatusLineTurnDark) {
     EXPECT_EQ(after[1], (TRgb{53, 53, 53})) << "column heading";
     EXPECT_EQ(after[2], (TRgb{53, 53, 53})) << "button";
     EXPECT_EQ(after[3], (TRgb{53, 53, 53})) << "status line";
+    EXPECT_TRUE(HasColour(*dark, parts.status, {60, 60, 60})) << "the dark --chip";
+    EXPECT_FALSE(HasColour(*dark, parts.status, {230, 230, 230})) << "no light chip left";
 }
 
 }  // namespace
