@@ -32,7 +32,7 @@ math(EXPR QUENVAIL_FUZZ_TIME_LIMIT "${QUENVAIL_FUZZ_SECONDS} - 1")
 if(QUENVAIL_FUZZ_TIME_LIMIT LESS 1)
   set(QUENVAIL_FUZZ_TIME_LIMIT 1)
 endif()
-set(QUENVAIL_TSAN_TOPICS rtl sockets pk asn1 db probe identify canvas widgets core app email)
+set(QUENVAIL_TSAN_TOPICS rtl sockets pk asn1 db probe identify canvas widgets core app email update)
 set(QUENVAIL_TSAN_FILES_pk "*ThreadTest.cpp")
 set(QUENVAIL_TSAN_FILES_db "*ThreadTest.cpp")
 set(QUENVAIL_TSAN_FILES_asn1 "Asn1SchemaTest.cpp")
@@ -47,6 +47,9 @@ set(QUENVAIL_TSAN_FILES_core "TreeWorkerTest.cpp")
 # The single-instance lock: the listener thread and the lock-retry thread, in the process
 # tests' starts of the demo program, which this tree builds with the sanitizer too.
 set(QUENVAIL_TSAN_FILES_app "AppInstanceProcessTest.cpp")
+# The version check: its thread ending after its checker, and a report asked for while it
+# runs; the prompt test is a desktop test of one thread.
+set(QUENVAIL_TSAN_FILES_update "NetnsOnlineUpdateTest.cpp")
 # The e-mail sender: send threads counting against the hourly limit at once.
 set(QUENVAIL_TSAN_FILES_email "EmailSenderTest.cpp")
 # The TLS lab tests run one client on one thread against outside servers.
