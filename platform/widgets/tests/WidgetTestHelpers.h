@@ -17,9 +17,11 @@
 
 namespace quenvail::widgets::testing {
 
-// Serves the main loop until done() holds or limit passes; returns done().
+// Serves the main loop until done() holds or limit passes; returns done(). The limit only
+// bounds a failing wait: it is generous, since a loaded machine running sanitized desktop
+// tests two per processor can take seconds to answer over the session bus.
 inline bool RunUntil(const std::function<bool()>& done,
-                     std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+                     std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     const gint64 end = g_get_monotonic_time() +
                        std::chrono::duration_cast<std::chrono::microseconds>(limit).count();
     // A timer wakes the blocking iteration so the bound is kept even when nothing happens.
