@@ -1,0 +1,15 @@
+#pragma once
+// The base form of the application's dialogs (settings, partial-MAC input, properties,
+// about, device catalog): a dialog frame with a 10-pixel border, centred on its owner form,
+// designed at 320 x 240.
+
+#include "platform/widgets/Widgets.Forms.h"
+
+namespace quenvail::app {
+
+class TfmBaseDialog : public widgets::TForm {
+public:
+    explicit TfmBaseDialog(widgets::TComponent* owner = nullptr);
+};
+
+}  // namespace quenvail::app
