@@ -88,6 +88,14 @@ TfmBox::TfmBox(const TBoxSpec& spec, TBoxValidateEvent validate, widgets::TForm*
     AddInputs(spec);
     AddCheckBox(spec);
     AddButtons();
+    // The message comes last for Tab, after every control (it takes Tab only when it scrolls).
+    std::vector<widgets::TControl*> focusOrder;
+    if (radioPanel_) focusOrder.push_back(radioPanel_);
+    for (widgets::TEdit* edit : edits_) focusOrder.push_back(edit);
+    if (checkBox_) focusOrder.push_back(checkBox_);
+    focusOrder.push_back(buttonRow_);
+    focusOrder.push_back(&body_->Control());
+    widgets::SetFocusOrder(Client(), focusOrder);
     result_ = GetResult(cancelIndex_);
 }
 

@@ -48,6 +48,17 @@ TPoint PreferredFormSize(const TForm& form) {
     return {std::max(minimum.width, natural.width), std::max(minimum.height, natural.height)};
 }
 
+void SetFocusOrder(TContainer& container, const std::vector<TControl*>& order) {
+    AssertMainThread("SetFocusOrder");
+    GList* chain = nullptr;
+    for (TControl* control : order) chain = g_list_append(chain, control->Widget());
+    // The only way GTK 3 has to order Tab apart from the packing order.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_container_set_focus_chain(GTK_CONTAINER(container.Box()), chain);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    g_list_free(chain);
+}
+
 void SetCloseBox(TForm& form, bool shown) {
     AssertMainThread("SetCloseBox");
     gtk_window_set_deletable(form.Window(), shown);

@@ -4,6 +4,8 @@
 // give a control or a form, the usable form in front, and the keys of a window's own copy
 // command.
 
+#include <vector>
+
 #include "platform/widgets/Widgets.Controls.Edits.h"
 #include "platform/widgets/Widgets.Forms.h"
 #include "platform/widgets/Widgets.Screen.h"
@@ -17,11 +19,14 @@ void SetMinSize(TControl& control, int width, int height);
 // In a vertical container the control keeps its natural width at the right end.
 void AlignToEnd(TControl& control);
 
-// The toolkit's natural width and height of the control (margins not included).
+// The toolkit's natural width and height of the control, its margins included.
 int PreferredWidth(const TControl& control);
 int PreferredHeight(const TControl& control);
 // The natural size of the form's window.
 TPoint PreferredFormSize(const TForm& form);
+
+// The order in which Tab visits the container's children (those left out are skipped).
+void SetFocusOrder(TContainer& container, const std::vector<TControl*>& order);
 
 // Whether the window's frame offers a close box.
 void SetCloseBox(TForm& form, bool shown);

@@ -32,7 +32,9 @@ struct TBoxDriver {
         SetUpMessageBoxes();
         OnBoxShown = [this, drive](TfmBox& box) {
             ++shown;
-            PollUntil([&box, drive] {
+            // Focus and keys need the active window; the window manager activates it soon.
+            PollUntil([&box, drive, polls = 0]() mutable {
+                if (!gtk_window_is_active(box.Window()) && ++polls < 200) return false;
                 drive(box);
                 return true;
             });
@@ -43,7 +45,10 @@ struct TBoxDriver {
         SetUpMessageBoxes();
         OnBoxShown = [this, drive](TfmBox& box) {
             ++shown;
-            PollUntil([&box, drive, step = 0]() mutable { return drive(box, step++); });
+            PollUntil([&box, drive, step = 0, polls = 0]() mutable {
+                if (!gtk_window_is_active(box.Window()) && ++polls < 200) return false;
+                return drive(box, step++);
+            });
         };
     }
     ~TBoxDriver() { OnBoxShown = nullptr; }
@@ -277,7 +282,7 @@ TEST(MessageBox, TallMessageWidensBeforeItScrolls) {
     });
     ShowInfo(longText + longText);
 
-    TBoxDriver scrolling([&](TfmBox& box) {
+    TBoxDriver scrolling(std::function<bool(TfmBox&, int)>([&](TfmBox& box, int) {
         EXPECT_EQ(box.Body().RequestedWidth(), Scaled(720));
         EXPECT_TRUE(box.Body().Scrollable);
         EXPECT_TRUE(box.Body().Drawn().TabStop());
@@ -287,11 +292,15 @@ TEST(MessageBox, TallMessageWidensBeforeItScrolls) {
             << "Ctrl+wheel never zooms or scrolls";
         box.Body().MouseWheel(0, -120, 10, 10);
         EXPECT_GT(box.Body().ScrollTop(), 0);
+        EXPECT_TRUE(box.Buttons()[0]->Focused());
+        SendKeyToWindow(GTK_WIDGET(box.Window()), GDK_KEY_Tab, GdkModifierType(0));
+        EXPECT_TRUE(box.Body().Drawn().Focused()) << "the message comes after the buttons for Tab";
         const widgets::TRect bounds = box.Bounds();
         EXPECT_GE(bounds.Left, work.Left);
         EXPECT_GE(bounds.Top, work.Top);
         box.Buttons()[0]->Click();
-    });
+        return true;
+    }));
     ShowInfo(tallText);
     EXPECT_EQ(scrolling.shown, 1);
 }
@@ -365,6 +374,56 @@ TEST(MessageBox, CommonBoxesBuildTheirMessages) {
     EXPECT_EQ(driver.shown, 4) << "kind 3 shows no box";
     EXPECT_TRUE(AskRestart());
     EXPECT_NE(page.find("Do you want to restart now?"), std::string::npos);
+    EXPECT_TRUE(ConfirmWarningFmt("Delete %d devices?", "Delete", "Keep", 3));
+    EXPECT_NE(page.find("#msgbox-warning"), std::string::npos);
+    EXPECT_NE(page.find("Delete <b>3</b> devices?"), std::string::npos);
+    EXPECT_TRUE(AskQuestionFmt("Scan %s now?", "Scan", "Later", std::string("eth0")));
+    EXPECT_NE(page.find("Scan <b>eth0</b> now?"), std::string::npos);
+    ShowSuccess("Saved");
+    EXPECT_NE(page.find("#msgbox-success"), std::string::npos);
+    EXPECT_EQ(ShowMessageBox(TBoxKind::bkPlain, "<i>plain</i>", {"A", "B", "C"}), 0);
+    EXPECT_EQ(page.find("<img"), std::string::npos) << "a plain box has no picture";
+}
+
+TEST(MessageBox, SetUpOverridesColoursCssAndCaptions) {
+    QUENVAIL_REQUIRE_GTK();
+    TBoxDriver driver([&](TfmBox& box) {
+        EXPECT_EQ(box.Body().ColorScheme(), html::TGlimmetColorScheme::pcsDark);
+        EXPECT_NE(box.Body().Core().LinesText().find(".row>img+div{padding-top:6px}.extra{}body{font:"),
+                  std::string::npos);
+        EXPECT_EQ(box.Buttons()[0]->Caption(), "OK >");
+        EXPECT_EQ(box.Caption(), "Quenvail");
+        box.Buttons()[0]->Click();
+    });
+    BoxSetup.SchemeOverride = 2;
+    BoxSetup.ExtraCss = ".extra{}";
+    BoxSetup.ButtonSuffix = " >";
+    ShowInfo("dark");
+    BoxSetup = TBoxSetup{};
+    EXPECT_EQ(driver.shown, 1);
+}
+
+TEST(MessageBox, OwnTextsGoThroughTheTranslation) {
+    QUENVAIL_REQUIRE_GTK();
+    TBoxSpec spec;
+    InitBoxSpec(spec, TBoxKind::bkQuestion, "", "Name?");
+    spec.Inputs = {{"", "", false}};
+    TBoxDriver driver(std::function<bool(TfmBox&, int)>([&](TfmBox& box, int step) {
+        if (step == 0) {
+            EXPECT_EQ(box.Buttons()[0]->Caption(), "<OK>");
+            EXPECT_EQ(box.Buttons()[1]->Caption(), "<Cancel>");
+            box.Buttons()[0]->Click();
+            EXPECT_EQ(box.ErrorText(), "<This value cannot be used.>");
+            return false;
+        }
+        box.Buttons()[1]->Click();
+        return true;
+    }));
+    BoxSetup.Translate = [](const std::string& text) { return "<" + text + ">"; };
+    TBoxResult result;
+    ShowBox(result, spec, [](const TBoxResult&, std::string&, int32_t&) { return false; });
+    BoxSetup = TBoxSetup{};
+    EXPECT_EQ(result.Button, 1);
 }
 
 }  // namespace
