@@ -64,6 +64,14 @@ TfmNotifyPopup::TfmNotifyPopup(widgets::TComponent* owner) : widgets::TForm(owne
     BuildButtons();
 
     OnShow = [this](widgets::TForm&) { FormShow(); };
+    // The list takes every key it gets; Enter there presses the default button, as it does
+    // elsewhere in a dialog.
+    SetKeyPreview(true);
+    OnKeyDown = [this](widgets::TForm&, widgets::TKeyEvent& key) {
+        if (!widgets::IsEnterKey(key) || !host_.IsFocused()) return;
+        key.Handled = true;
+        btOK_->Click();
+    };
     // The window frees itself; whoever made it keeps no pointer past its close.
     OnClose = [](widgets::TForm&, widgets::TCloseAction& action) { action = widgets::TCloseAction::caFree; };
 }

@@ -78,6 +78,8 @@ protected:
         Cell(row, 0, &box);
         Tool({"xdotool", "mousemove", std::to_string(box.x + box.width / 2), std::to_string(box.y + box.height / 2),
               "click", "3"});
+        // The menu and its items outlive a showing: the item is picked once the menu is up.
+        Driver({"box", "menu_item", item});
         Driver({"click", "menu_item", item});
     }
 };
@@ -116,6 +118,9 @@ TEST_F(NotifyPopupDesktopTest, StaysAboveWithOneRowPerMacAndOkFreesIt) {
 
 TEST_F(NotifyPopupDesktopTest, RowsMenuCopiesAndSavesTheRows) {
     TempFolder folder("qv-notify-popup");
+    // The toolkit's file chooser keeps a few small blocks to the end of the process, which
+    // the leak checker would report against the program.
+    ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
     std::unique_ptr<Background> demo;
     const std::string window = StartDemo(
         demo, folder, {std::string("10.0.0.5=") + kFirstMac, std::string("10.0.0.9=") + kSecondMac});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "app/GUI.DeviceImages.h"
@@ -129,14 +130,24 @@ TEST(NotifyPopup, OneRowPerMacWithTheAddressAddedLast) {
     popup.Hide();
 }
 
-TEST(NotifyPopup, OkClosesTheWindowWhichFreesItself) {
+TEST(NotifyPopup, OkEnterEscapeAndTheCloseBoxCloseTheWindowWhichFreesItself) {
     QUENVAIL_REQUIRE_GTK();
-    auto* popup = new TfmNotifyPopup();
-    popup->AddDevice("10.0.0.5", "AA-BB-CC-00-00-01");
-    popup->Show();
-    ASSERT_TRUE(RunUntil([&] { return popup->Visible(); }));
-    popup->OkButton().Click();
-    EXPECT_TRUE(RunUntil([&] { return !Registered(popup); }));
+    using widgets::testing::SendKeyToWindow;
+    const std::function<void(TfmNotifyPopup&)> closers[] = {
+        [](TfmNotifyPopup& popup) { popup.OkButton().Click(); },
+        [](TfmNotifyPopup& popup) { SendKeyToWindow(GTK_WIDGET(popup.Window()), GDK_KEY_Return, GdkModifierType(0)); },
+        [](TfmNotifyPopup& popup) { SendKeyToWindow(GTK_WIDGET(popup.Window()), GDK_KEY_Escape, GdkModifierType(0)); },
+        [](TfmNotifyPopup& popup) { popup.Close(); },  // what the window manager's close box does
+    };
+    for (size_t i = 0; i < std::size(closers); ++i) {
+        SCOPED_TRACE(i);
+        auto* popup = new TfmNotifyPopup();
+        popup->AddDevice("10.0.0.5", "AA-BB-CC-00-00-01");
+        popup->Show();
+        ASSERT_TRUE(RunUntil([&] { return popup->Visible(); }));
+        closers[i](*popup);
+        EXPECT_TRUE(RunUntil([&] { return !Registered(popup); }));
+    }
 }
 
 }  // namespace
