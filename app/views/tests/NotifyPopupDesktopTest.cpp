@@ -54,7 +54,8 @@ protected:
     }
     // Starts the program and waits for its window; answers the window's id.
     std::string StartDemo(std::unique_ptr<Background>& demo, const TempFolder& folder, const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {kDemo};
+        // Started in the test's folder, where the save dialog opens.
+        std::vector<std::string> argv = {"/usr/bin/env", "--chdir=" + folder.Path(), kDemo};
         argv.insert(argv.end(), args.begin(), args.end());
         demo = std::make_unique<Background>(argv, folder / "demo.log");
         const std::string window =
@@ -133,7 +134,9 @@ TEST_F(NotifyPopupDesktopTest, RowsMenuCopiesAndSavesTheRows) {
         [&] { return (clip = Session().Run({"xclip", "-o", "-selection", "clipboard"}).out) == copied; }, kPatience))
         << clip;
 
-    // The save dialog opens with the name field focused: a whole path typed there is taken.
+    // The save dialog opens on the program's folder with the name field focused. (A name
+    // with a folder in it would open the field's completion of folder names, which races
+    // with typing.)
     MenuOnCell(1, "Save to File");
     EXPECT_FALSE(Driver({"box", "push_button", "Save"}).empty());
     EXPECT_TRUE(NetnsLab::WaitUntil(
@@ -143,8 +146,8 @@ TEST_F(NotifyPopupDesktopTest, RowsMenuCopiesAndSavesTheRows) {
         },
         kPatience))
         << "the save dialog never got the focus";
-    const std::string saved = folder / "devices.csv";
-    Tool({"xdotool", "type", "--delay", "10", saved});
+    const std::string saved = folder / "rows.csv";
+    Tool({"xdotool", "type", "--delay", "10", "rows.csv"});
     EXPECT_EQ(Driver({"sensitive", "push_button", "Save"}), "sensitive");
     Session().Screenshot("notify-popup-02-save");
     Tool({"xdotool", "key", "Return"});
