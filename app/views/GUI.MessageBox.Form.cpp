@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "app/views/GUI.MessageBox.h"
-#include "core/probe/Core.HtmlText.h"
 #include "html/dom/Glimmet.Document.h"
 #include "platform/rtl/Rtl.Streams.h"
 #include "platform/widgets/Widgets.Clipboard.h"

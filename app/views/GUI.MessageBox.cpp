@@ -1,11 +1,11 @@
 #include "app/views/GUI.MessageBox.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/probe/Core.HtmlText.h"
 #include "html/dom/Glimmet.Document.h"
 #include "platform/os/OSUtil.h"
-#include "platform/rtl/Rtl.Streams.h"
 #include "platform/rtl/Rtl.Text.h"
 #include "platform/widgets/Widgets.MainThread.h"
 #include "platform/widgets/Widgets.Placement.h"

@@ -9,6 +9,7 @@
 // nothing is shown.
 
 #include <array>
+#include <initializer_list>
 #include <cstdint>
 #include <functional>
 #include <memory>
