@@ -22,8 +22,9 @@ std::string ManualIdentifyPage(std::string_view manualAddress) {
     if (manualAddress.size() <= kScheme.size() || !rtl::SameText(manualAddress.substr(0, kScheme.size()), kScheme))
         return {};
     const std::string_view page = manualAddress.substr(0, manualAddress.find('#'));
+    if (page.size() == kScheme.size()) return {};  // no host
     const char hostStart = page[kScheme.size()];
-    if (hostStart == '/' || hostStart == '?' || page.size() == kScheme.size()) return {};
+    if (hostStart == '/' || hostStart == '?') return {};
     for (const char c : page)
         if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return {};
     return std::string(page) + "#identify";

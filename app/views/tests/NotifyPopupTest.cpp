@@ -34,6 +34,7 @@ TEST(NotifyPopup, ManualPageOnlyForHttpsAddresses) {
         {"http://docs.example/manual/", ""},
         {"file:///usr/share/doc/manual.html", ""},
         {"https://", ""},
+        {"https://#identify", ""},
         {"https:///manual/", ""},
         {"https://docs.example/a b", ""},
         {"docs.example/manual/", ""},
