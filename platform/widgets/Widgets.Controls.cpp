@@ -67,9 +67,11 @@ void TControl::SetHint(const std::string& hint) {
     gtk_widget_set_tooltip_text(widget_, hint.empty() ? nullptr : hint.c_str());
 }
 
-void TControl::SetExpand(bool expand) {
-    gtk_widget_set_hexpand(widget_, expand);
-    gtk_widget_set_vexpand(widget_, expand);
+void TControl::SetExpand(bool expand) { SetExpand(expand, expand); }
+
+void TControl::SetExpand(bool horizontal, bool vertical) {
+    gtk_widget_set_hexpand(widget_, horizontal);
+    gtk_widget_set_vexpand(widget_, vertical);
 }
 
 void TControl::SetBorderSpacing(int pixels) {

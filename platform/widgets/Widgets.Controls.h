@@ -52,6 +52,9 @@ public:
     void SetHint(const std::string& hint);
     // Fills the space its parent offers in both directions.
     void SetExpand(bool expand);
+    // The same for each direction on its own. A direction set false is kept even when a
+    // control inside wants to expand (a custom-drawn area does).
+    void SetExpand(bool horizontal, bool vertical);
     void SetBorderSpacing(int pixels);  // an empty margin on every side
     // Focuses the part that takes input (an edit's entry, a list's rows).
     void SetFocus();

@@ -32,6 +32,11 @@ TRect ToRect(const TScreenRect& r) { return {r.Left, r.Top, r.Width(), r.Height(
 
 }  // namespace
 
+bool IsEnterKey(const TKeyEvent& key) {
+    const bool enter = key.Key == GDK_KEY_Return || key.Key == GDK_KEY_KP_Enter || key.Key == GDK_KEY_ISO_Enter;
+    return enter && key.Shift == 0;
+}
+
 TPoint CenteredPosition(int width, int height, const TRect& reference, const TRect& work) {
     int left = reference.Left + (reference.Width - width) / 2;
     int top = reference.Top + (reference.Height - height) / 2;

@@ -73,6 +73,9 @@ struct TKeyEvent {
     bool Handled = false;
 };
 
+// Enter, on the main keyboard or the keypad, without Ctrl, Alt or Shift.
+bool IsEnterKey(const TKeyEvent& key);
+
 class TForm : public TComponent {
 public:
     explicit TForm(TComponent* owner = nullptr);
