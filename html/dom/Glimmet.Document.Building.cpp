@@ -22,6 +22,7 @@
 #include "html/dom/Glimmet.ElScript.h"
 #include "html/dom/Glimmet.ElSvg.h"
 #include "html/dom/Glimmet.ElTable.h"
+#include "html/dom/Glimmet.ElTextField.h"
 #include "html/dom/Glimmet.ElText.h"
 #include "html/dom/Glimmet.ElVideo.h"
 #include "html/dom/Glimmet.HtmlParser.h"
@@ -64,7 +65,8 @@ std::unique_ptr<TGlimmetElement> MakeStructuralElement(TGlimmetDocument* documen
 // The engine's own class for a tag. Element classes of their own join here as they are
 // built; every other tag, and an input of a type no class claims, is a plain HTML tag.
 std::unique_ptr<TGlimmetElement> MakeTagElement(TGlimmetDocument* document, std::string_view tagName,
-                                                const TGlimmetHtmlAttributes&) {
+                                                const TGlimmetHtmlAttributes& attributes) {
+    if (std::unique_ptr<TGlimmetElement> field = MakeTextField(document, tagName, attributes)) return field;
     if (EqualsLowerAscii(tagName, "svg")) return std::make_unique<TGlimmetElSvg>(document);
     if (EqualsLowerAscii(tagName, "img")) return std::make_unique<TGlimmetElImage>(document);
     if (EqualsLowerAscii(tagName, "video") || EqualsLowerAscii(tagName, "audio"))

@@ -1,0 +1,110 @@
+#include "html/dom/Glimmet.FieldText.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace quenvail::html {
+
+int32_t NextCharPos(std::string_view text, int32_t p) {
+    const auto length = static_cast<int32_t>(text.size());
+    if (p >= length) return p;
+    if (p < 0) return 0;
+    const auto byte = static_cast<uint8_t>(text[p]);
+    const int32_t step = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+    return std::min(p + step, length);
+}
+
+int32_t PrevCharPos(std::string_view text, int32_t p) {
+    if (p < 1) return 0;
+    p = std::min(p, static_cast<int32_t>(text.size())) - 1;
+    while (p > 0 && (static_cast<uint8_t>(text[p]) & 0xC0) == 0x80) --p;
+    return p;
+}
+
+int32_t CharCount(std::string_view text) {
+    int32_t count = 0;
+    for (int32_t p = 0; p < static_cast<int32_t>(text.size()); p = NextCharPos(text, p)) ++count;
+    return count;
+}
+
+int32_t CharOffset(std::string_view text, int32_t count) {
+    int32_t p = 0;
+    for (int32_t i = 0; i < count && p < static_cast<int32_t>(text.size()); ++i) p = NextCharPos(text, p);
+    return p;
+}
+
+bool IsWordSeparator(std::string_view text, int32_t p) {
+    if (p < 0 || p >= static_cast<int32_t>(text.size())) return true;
+    const auto byte = static_cast<uint8_t>(text[p]);
+    if (byte >= 0x80) return false;
+    if (byte <= 0x20) return true;
+    return std::string_view("!\"'(),./:;?").find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
+int32_t LineCount(std::string_view text) {
+    return 1 + static_cast<int32_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+int32_t LineStart(std::string_view text, int32_t n) {
+    size_t p = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const size_t feed = text.find('\n', p);
+        if (feed == std::string_view::npos) return static_cast<int32_t>(text.size());
+        p = feed + 1;
+    }
+    return static_cast<int32_t>(p);
+}
+
+int32_t LineEnd(std::string_view text, int32_t n) {
+    const auto start = static_cast<size_t>(LineStart(text, n));
+    const size_t feed = text.find('\n', start);
+    return static_cast<int32_t>(feed == std::string_view::npos ? text.size() : feed);
+}
+
+std::string_view LineText(std::string_view text, int32_t n) {
+    const int32_t start = LineStart(text, n);
+    return text.substr(start, LineEnd(text, n) - start);
+}
+
+TGlimmetLineCol CaretLineCol(std::string_view text, int32_t caret) {
+    const std::string_view before = text.substr(0, std::clamp<size_t>(caret, 0, text.size()));
+    const size_t last = before.rfind('\n');
+    TGlimmetLineCol result;
+    result.line = static_cast<int32_t>(std::count(before.begin(), before.end(), '\n'));
+    result.column = static_cast<int32_t>(last == std::string_view::npos ? before.size() : before.size() - last - 1);
+    return result;
+}
+
+std::string NormalizeNewlines(std::string_view text, bool multiLine, std::string_view replacement) {
+    const bool hasCr = text.find('\r') != std::string_view::npos;
+    if (!hasCr && (multiLine || text.find('\n') == std::string_view::npos)) return std::string(text);
+    std::string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            c = '\n';
+        }
+        if (c == '\n' && !multiLine)
+            result.append(replacement);
+        else
+            result.push_back(c);
+    }
+    return result;
+}
+
+int32_t ParsePositiveInt(std::string_view text, int32_t fallback) {
+    constexpr int32_t kLargest = 1000;
+    const size_t first = text.find_first_not_of(" \t\n\f\r");
+    if (first == std::string_view::npos) return fallback;
+    text.remove_prefix(first);
+    if (text.front() == '-') return fallback;
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range && end != text.data()) return kLargest;
+    if (error != std::errc() || value < 1) return fallback;
+    return static_cast<int32_t>(std::min<int64_t>(value, kLargest));
+}
+
+}  // namespace quenvail::html
