@@ -58,7 +58,7 @@ bool TGlimmetElTextBase::OnKeyDown(uint16_t key, uint32_t shiftState) {
         case Key::X:
             if (!HasSelection() || ReadOnly || Password) return false;
             if (clipboard) clipboard->SetText(SelectedText());
-            SaveUndo();
+            BeginEdit();
             DeleteSelection();
             return true;
         case Key::Z:
@@ -68,6 +68,7 @@ bool TGlimmetElTextBase::OnKeyDown(uint16_t key, uint32_t shiftState) {
             CaretMoved = true;
             CanUndo = false;
             ClearSelection();
+            WordDrag = false;
             return true;
         default: return false;
     }

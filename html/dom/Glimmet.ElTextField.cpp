@@ -92,6 +92,7 @@ void TGlimmetElTextBase::NormalizeValue() {
     ClearSelection();
     CanUndo = false;
     CaretMoved = true;
+    WordDrag = false;
 }
 
 void TGlimmetElTextBase::SaveUndo() {
@@ -100,11 +101,17 @@ void TGlimmetElTextBase::SaveUndo() {
     CanUndo = true;
 }
 
+void TGlimmetElTextBase::BeginEdit() {
+    SaveUndo();
+    // The word a double click selected may no longer be there.
+    WordDrag = false;
+}
+
 void TGlimmetElTextBase::InsertText(std::string_view text) {
     if (!Editable()) return;
     std::string insert = NormalizeNewlines(text, MultiLine, " ");
     if (!HasSelection() && (insert.empty() || (MaxLength >= 0 && CharCount(FieldValue) >= MaxLength))) return;
-    SaveUndo();
+    BeginEdit();
     DeleteSelection();
     if (MaxLength >= 0) {
         const int32_t room = MaxLength - CharCount(FieldValue);
@@ -129,7 +136,7 @@ void TGlimmetElTextBase::DeleteSelection() {
 void TGlimmetElTextBase::DeleteChar(bool forward) {
     if (!Editable()) return;
     if (!HasSelection() && (forward ? CaretPos >= static_cast<int32_t>(FieldValue.size()) : CaretPos <= 0)) return;
-    SaveUndo();
+    BeginEdit();
     if (HasSelection()) {
         DeleteSelection();
     } else if (forward) {

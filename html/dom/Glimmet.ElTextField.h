@@ -142,6 +142,8 @@ public:
 protected:
     // Moves the caret to p: with extend the selection grows from the caret, else it is cleared.
     void MoveCaretTo(int32_t p, bool extend);
+    // Every edit saves the undo state first and ends a drag by whole words.
+    void BeginEdit();
     bool Editable() const { return !ReadOnly && !IsDisabled(); }
     // The native container's canvas; nullptr under any other container.
     TGlimmetCanvas* NativeCanvas() const;

@@ -326,6 +326,21 @@ TEST(FormTextField, DragsSelectByCharactersOrWholeWords) {
     EXPECT_EQ(page.field->CaretPos, 0);
 }
 
+TEST(FormTextField, AnEditEndsAWordDrag) {
+    // The word a double click chose is cut away; a drag afterwards must not reach its old
+    // ends (they lie past the shorter value or inside a character).
+    FieldPage page("<input id=f value='ab \xE4\xB8\x80\xE4\xB8\x80'>", 200);
+    page.Press(45, 5);
+    ASSERT_TRUE(page.field->OnDblClick());
+    EXPECT_EQ(page.field->SelectedText(), "\xE4\xB8\x80\xE4\xB8\x80");
+    EXPECT_TRUE(page.Key(Key::X, kCtrl));
+    page.Type("z");
+    EXPECT_TRUE(page.Drag(0, 5));
+    EXPECT_EQ(page.field->FieldValue, "ab z");
+    EXPECT_EQ(page.field->SelAnchor, -1);  // not the old word's end, 9
+    EXPECT_EQ(page.field->CaretPos, 0);
+}
+
 TEST(FormTextField, SizesComeFromSizeColsAndRows) {
     struct Case {
         std::string html;
