@@ -62,9 +62,8 @@ bool TGlimmetElTextBase::ContentSize(float& width, float& height) const {
 }
 
 float TGlimmetElTextBase::TextWidthOf(std::string_view text) const {
-    if (text.empty()) return 0;
-    if (TGlimmetCanvas* canvas = NativeCanvas()) return canvas->TextWidth(text, Css().font);
-    return static_cast<float>(CharCount(text)) * Css().fontMetrics.chWidth;
+    TGlimmetCanvas* canvas = NativeCanvas();
+    return canvas && !text.empty() ? canvas->TextWidth(text, Css().font) : 0;
 }
 
 float TGlimmetElTextBase::ZerosWidth(int32_t count) const {
@@ -107,7 +106,8 @@ float TGlimmetElTextBase::TextAlignOffset(std::string_view lineText) const {
 }
 
 int32_t TGlimmetElTextBase::HitTestText(std::string_view text, float x) const {
-    if (text.empty() || x <= 0) return 0;
+    // Without a canvas nothing is measured: the caret cannot be placed by pixels.
+    if (text.empty() || x <= 0 || !NativeCanvas()) return 0;
     int32_t lo = 0, hi = static_cast<int32_t>(text.size());
     float loWidth = 0, hiWidth = TextWidthOf(text);
     for (;;) {
@@ -143,7 +143,8 @@ int32_t TGlimmetElTextBase::PosFromPoint(float x, float y) const {
     if (MultiLine) {
         const float lineHeight = LineHeightOf();
         const float row = lineHeight > 0 ? std::floor((y + ScrollY) / lineHeight) : 0;
-        const auto index = static_cast<int32_t>(std::clamp<float>(row, 0, static_cast<float>(LineCount(FieldValue) - 1)));
+        const float last = static_cast<float>(LineCount(FieldValue) - 1);
+        const auto index = static_cast<int32_t>(std::clamp<float>(row, 0, last));
         line = LineText(FieldValue, index);
         start = LineStart(FieldValue, index);
     } else {

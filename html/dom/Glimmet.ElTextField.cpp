@@ -88,7 +88,10 @@ std::string TGlimmetElTextInput::DumpText() const {
 void TGlimmetElTextBase::NormalizeValue() {
     FieldValue = NormalizeNewlines(FieldValue, MultiLine, "");
     CaretPos = std::clamp<int32_t>(CaretPos, 0, static_cast<int32_t>(FieldValue.size()));
-    CaretPos = NextCharPos(FieldValue, PrevCharPos(FieldValue, CaretPos));
+    // A caret inside a character moves to its end; one on a boundary (0 too) stays.
+    const bool inside = CaretPos < static_cast<int32_t>(FieldValue.size()) &&
+                        (static_cast<uint8_t>(FieldValue[CaretPos]) & 0xC0) == 0x80;
+    if (inside) CaretPos = NextCharPos(FieldValue, PrevCharPos(FieldValue, CaretPos));
     ClearSelection();
     CanUndo = false;
     CaretMoved = true;

@@ -151,6 +151,7 @@ protected:
     bool CaretPhaseOn() const;
     // The content box's size from the first render item; false without one.
     bool ContentSize(float& width, float& height) const;
+    // The text's width in the field's font on the native canvas; 0 without one.
     float TextWidthOf(std::string_view text) const;
     // Width of count "0"s in the field's font (a character count without a canvas).
     float ZerosWidth(int32_t count) const;

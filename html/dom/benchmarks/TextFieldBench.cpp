@@ -105,8 +105,8 @@ void BM_TextAreaTypingBesideGtkTextBuffer(benchmark::State& state) {
     }
     state.counters["characters"] = kCharacters;
     state.counters["ours chars/s"] = testsupport::Median(ours);
-    testsupport::ReportBesidePeer(state, testsupport::Median(ours), testsupport::Median(theirs), "GtkTextBuffer chars/s",
-                                  "GtkTextBuffer", kGoal);
+    testsupport::ReportBesidePeer(state, testsupport::Median(ours), testsupport::Median(theirs),
+                                  "GtkTextBuffer chars/s", "GtkTextBuffer", kGoal);
 }
 BENCHMARK(BM_TextAreaTypingBesideGtkTextBuffer)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,7 @@
 #include "html/dom/Glimmet.ElTextField.h"
 #include "html/dom/Glimmet.FieldText.h"
 #include "html/dom/tests/FormTextFieldPage.h"
+#include "html/dom/tests/RecordingContainer.h"
 
 namespace quenvail::html {
 namespace {
@@ -77,6 +78,19 @@ TEST(FormTextField, TheFactoryAndAttributesMakeTheFields) {
     EXPECT_EQ(area->Cols, 20);
     EXPECT_TRUE(area->MultiLine);
     EXPECT_TRUE(page.field->IsFocusable());
+}
+
+TEST(FormTextField, NormalisingKeepsTheCaretOnABoundary) {
+    FieldPage page("<input id=f value='a&#xE9;b'>");
+    EXPECT_EQ(page.field->CaretPos, 0);  // a caret at 0 stays there
+    for (const auto& [caret, after] : std::vector<std::pair<int32_t, int32_t>>{{2, 3}, {1, 1}, {3, 3}, {9, 4}}) {
+        page.field->CaretPos = caret;
+        page.field->SelAnchor = 0;
+        page.field->SelEnd = 1;
+        page.field->NormalizeValue();
+        EXPECT_EQ(page.field->CaretPos, after) << caret;
+        EXPECT_FALSE(page.field->HasSelection());
+    }
 }
 
 TEST(FormTextField, PastesAreNormalisedAndMaxlengthCountsCodePoints) {
@@ -358,6 +372,36 @@ TEST(FormTextField, SizesComeFromSizeColsAndRows) {
         page.field->GetContentSize(size, 1000);
         EXPECT_EQ(size.width, c.width) << c.html;
         EXPECT_EQ(size.height, c.height) << c.html;
+    }
+}
+
+TEST(FormTextField, WithoutANativeContainerFieldsMeasureByCharactersAndDrawNothing) {
+    testing::RecordingContainer container;
+    const auto document = TGlimmetDocument::CreateFromString(
+        "<input id=f size=4 value=abc style='font-size: 10px; background: red'><textarea id=t>a\nb</textarea>",
+        &container, "", "");
+    auto* field = dynamic_cast<TGlimmetElTextBase*>(document->GetElementById("f"));
+    ASSERT_NE(field, nullptr);
+    TGlimmetSize size;
+    field->GetContentSize(size, 500);
+    EXPECT_EQ(size.width, 4 * field->Css().fontMetrics.chWidth);
+    document->PressX = 25;
+    document->PressY = 5;
+    EXPECT_TRUE(field->OnLButtonDown());
+    EXPECT_EQ(field->CaretPos, 0);
+    float x = 0, y = 0, height = 0;
+    EXPECT_FALSE(field->CaretScreenRect(x, y, height));
+    auto* area = dynamic_cast<TGlimmetElTextBase*>(document->GetElementById("t"));
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(area->OnKeyDown(static_cast<uint16_t>(Key::Down), 0));  // handled, nothing moves
+    EXPECT_EQ(area->CaretPos, 0);
+    if (TGlimmetRenderItem* item = field->FirstRenderItem()) {
+        item->Pos = MakePosition(0, 0, 40, 12);
+        container.Log.clear();
+        field->Draw(nullptr, 0, 0, TGlimmetPosition(), item);
+        // The styled element's background only.
+        ASSERT_EQ(container.Log.size(), 1u);
+        EXPECT_EQ(container.Log[0].rfind("DrawSolidColor", 0), 0u);
     }
 }
 
