@@ -156,11 +156,17 @@ int32_t TGlimmetElTextBase::PosFromPoint(float x, float y) const {
     return start + g;
 }
 
-bool TGlimmetElTextBase::CaretPixel(float& x, float& y) const {
+TGlimmetLineCol TGlimmetElTextBase::CaretLine() const {
+    return MultiLine ? CaretLineCol(FieldValue, CaretPos) : TGlimmetLineCol{0, CaretPos};
+}
+
+bool TGlimmetElTextBase::CaretPixel(float& x, float& y) const { return CaretPixelOf(CaretLine(), x, y); }
+
+bool TGlimmetElTextBase::CaretPixelOf(const TGlimmetLineCol& caret, float& x, float& y) const {
     if (!NativeCanvas()) return false;
     if (MultiLine) {
-        const TGlimmetLineCol caret = CaretLineCol(FieldValue, CaretPos);
-        x = TextWidthOf(LineText(FieldValue, caret.line).substr(0, caret.column)) - ScrollX;
+        // The caret's line up to the caret.
+        x = TextWidthOf(std::string_view(FieldValue).substr(CaretPos - caret.column, caret.column)) - ScrollX;
         y = static_cast<float>(caret.line) * LineHeightOf() - ScrollY;
     } else {
         const std::string_view value = FieldValue;
@@ -186,7 +192,8 @@ bool TGlimmetElTextBase::CaretScreenRect(float& x, float& y, float& height) cons
 
 void TGlimmetElTextBase::EnsureCaretVisible(float width, float height) {
     float cx = 0, cy = 0;
-    if (!CaretPixel(cx, cy)) return;
+    const TGlimmetLineCol caret = CaretLine();
+    if (!CaretPixelOf(caret, cx, cy)) return;
     if (cx > width - kCaretMargin) ScrollX += cx - width + kCaretMargin;
     if (cx < kCaretMargin) ScrollX += cx - kCaretMargin;
     ScrollX = std::max(ScrollX, 0.0f);
@@ -194,7 +201,9 @@ void TGlimmetElTextBase::EnsureCaretVisible(float width, float height) {
     const float lineHeight = LineHeightOf();
     if (cy < 0) ScrollY += cy;
     if (cy + lineHeight > height) ScrollY += cy + lineHeight - height;
-    const float most = static_cast<float>(LineCount(FieldValue)) * lineHeight - height;
+    // Typing runs this at every key: the lines before the caret are counted already.
+    const int32_t lines = caret.line + LineCount(std::string_view(FieldValue).substr(CaretPos));
+    const float most = static_cast<float>(lines) * lineHeight - height;
     ScrollY = std::clamp(ScrollY, 0.0f, std::max(most, 0.0f));
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "html/base/Glimmet.WebColor.h"
+#include "html/dom/Glimmet.FieldText.h"
 #include "html/dom/Glimmet.HtmlTag.h"
 #include "html/dom/Glimmet.HtmlTokenizer.h"
 
@@ -147,6 +148,9 @@ protected:
     bool Editable() const { return !ReadOnly && !IsDisabled(); }
     // The native container's canvas; nullptr under any other container.
     TGlimmetCanvas* NativeCanvas() const;
+    // The caret's line and column (line 0, the caret's offset, in a one-line field).
+    TGlimmetLineCol CaretLine() const;
+    bool CaretPixelOf(const TGlimmetLineCol& caret, float& x, float& y) const;
     // The native container's blinking caret is in its shown phase.
     bool CaretPhaseOn() const;
     // The content box's size from the first render item; false without one.

@@ -41,9 +41,26 @@ bool IsWordSeparator(std::string_view text, int32_t p) {
     return std::string_view("!\"'(),./:;?").find(static_cast<char>(byte)) != std::string_view::npos;
 }
 
-int32_t LineCount(std::string_view text) {
-    return 1 + static_cast<int32_t>(std::count(text.begin(), text.end(), '\n'));
+namespace {
+
+// A branch-free pass that the compiler turns into vector compares: every keystroke in a
+// text area counts the lines of the whole value.
+// Byte-wide sums over blocks short enough not to overflow keep every vector lane busy.
+int32_t CountLineFeeds(std::string_view text) {
+    constexpr size_t kBlock = 255;
+    int32_t count = 0;
+    for (size_t at = 0; at < text.size(); at += kBlock) {
+        const std::string_view block = text.substr(at, kBlock);
+        uint8_t feeds = 0;
+        for (const char c : block) feeds = static_cast<uint8_t>(feeds + (c == '\n' ? 1 : 0));
+        count += feeds;
+    }
+    return count;
 }
+
+}  // namespace
+
+int32_t LineCount(std::string_view text) { return 1 + CountLineFeeds(text); }
 
 int32_t LineStart(std::string_view text, int32_t n) {
     size_t p = 0;
@@ -70,7 +87,7 @@ TGlimmetLineCol CaretLineCol(std::string_view text, int32_t caret) {
     const std::string_view before = text.substr(0, std::clamp<size_t>(caret, 0, text.size()));
     const size_t last = before.rfind('\n');
     TGlimmetLineCol result;
-    result.line = static_cast<int32_t>(std::count(before.begin(), before.end(), '\n'));
+    result.line = CountLineFeeds(before);
     result.column = static_cast<int32_t>(last == std::string_view::npos ? before.size() : before.size() - last - 1);
     return result;
 }
