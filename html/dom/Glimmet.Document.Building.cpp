@@ -25,6 +25,7 @@
 #include "html/dom/Glimmet.ElTextField.h"
 #include "html/dom/Glimmet.ElText.h"
 #include "html/dom/Glimmet.ElVideo.h"
+#include "html/dom/Glimmet.FormElements.h"
 #include "html/dom/Glimmet.HtmlParser.h"
 #include "html/dom/Glimmet.HtmlTag.h"
 #include "html/dom/Glimmet.MasterSheet.h"
@@ -66,11 +67,12 @@ std::unique_ptr<TGlimmetElement> MakeStructuralElement(TGlimmetDocument* documen
 // built; every other tag, and an input of a type no class claims, is a plain HTML tag.
 std::unique_ptr<TGlimmetElement> MakeTagElement(TGlimmetDocument* document, std::string_view tagName,
                                                 const TGlimmetHtmlAttributes& attributes) {
-    if (std::unique_ptr<TGlimmetElement> field = MakeTextField(document, tagName, attributes)) return field;
     if (EqualsLowerAscii(tagName, "svg")) return std::make_unique<TGlimmetElSvg>(document);
     if (EqualsLowerAscii(tagName, "img")) return std::make_unique<TGlimmetElImage>(document);
     if (EqualsLowerAscii(tagName, "video") || EqualsLowerAscii(tagName, "audio"))
         return std::make_unique<TGlimmetElVideo>(document);
+    if (std::unique_ptr<TGlimmetElement> control = MakeFormElement(document, tagName, attributes)) return control;
+    if (std::unique_ptr<TGlimmetElement> field = MakeTextField(document, tagName, attributes)) return field;
     // Structural, head and table elements.
     if (std::unique_ptr<TGlimmetElement> element = MakeStructuralElement(document, tagName)) return element;
     return std::make_unique<TGlimmetHtmlTag>(document);

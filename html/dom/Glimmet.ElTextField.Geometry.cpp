@@ -9,6 +9,7 @@
 #include "html/css/Glimmet.CssProperties.h"
 #include "html/dom/Glimmet.ElTextField.h"
 #include "html/dom/Glimmet.FieldText.h"
+#include "html/dom/Glimmet.FormControl.h"
 #include "html/layout/Glimmet.RenderItem.h"
 #include "html/view/Glimmet.NativeContainer.h"
 
@@ -43,10 +44,7 @@ constexpr std::string_view kBullet = "\xE2\x80\xA2";  // U+2022
 
 }  // namespace
 
-TGlimmetCanvas* TGlimmetElTextBase::NativeCanvas() const {
-    auto* native = dynamic_cast<TGlimmetNativeContainer*>(Container());
-    return native ? native->Canvas() : nullptr;
-}
+TGlimmetCanvas* TGlimmetElTextBase::NativeCanvas() const { return ControlCanvas(*this); }
 
 bool TGlimmetElTextBase::CaretPhaseOn() const {
     auto* native = dynamic_cast<TGlimmetNativeContainer*>(Container());

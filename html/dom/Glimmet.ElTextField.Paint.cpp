@@ -9,9 +9,8 @@
 #include "html/css/Glimmet.CssProperties.h"
 #include "html/dom/Glimmet.ElTextField.h"
 #include "html/dom/Glimmet.FieldText.h"
-#include "html/layout/Glimmet.RenderInput.h"
+#include "html/dom/Glimmet.FormControl.h"
 #include "html/layout/Glimmet.RenderItem.h"
-#include "html/media/Glimmet.Background.h"
 
 namespace quenvail::html {
 namespace {
@@ -20,32 +19,11 @@ constexpr float kFocusRing = 2;
 constexpr float kDefaultRadius = 3;
 constexpr float kThumbInset = 2;
 constexpr float kThumbWidth = 6;
-constexpr uint8_t kBorderStyleHidden = 1;
 
 constexpr TGlimmetWebColor Opaque(uint8_t r, uint8_t g, uint8_t b) { return {r, g, b, 255}; }
 constexpr TGlimmetWebColor Grey(uint8_t v) { return Opaque(v, v, v); }
 
 TGlimmetBorderRadii UniformRadii(float r) { return {r, r, r, r, r, r, r, r}; }
-
-struct TFieldColours {
-    TGlimmetWebColor border, fill, text;
-    bool authorFrame = false;  // an author border or background replaces the field's frame
-};
-
-TFieldColours ColoursOf(const TGlimmetHtmlTag& field, bool disabled) {
-    const TGlimmetCssProperties& css = field.Css();
-    const bool authorBorder = css.borders.left.style > kBorderStyleHidden ||
-                              field.Style().GetProperty(psid_border_left_style).Kind != TGlimmetValueKind::Empty;
-    const TGlimmetWebColor background = css.background ? css.background->color : TransparentColor;
-    const bool authorBackground =
-        background.alpha > 0 || field.Style().GetProperty(psid_background_color).Kind != TGlimmetValueKind::Empty;
-    TFieldColours colours;
-    colours.authorFrame = authorBorder || authorBackground;
-    colours.border = authorBorder ? css.borders.left.color : Grey(disabled ? 204 : 153);
-    colours.fill = authorBackground ? background : disabled ? Grey(245) : Grey(255);
-    colours.text = disabled ? Grey(153) : css.color;
-    return colours;
-}
 
 TGlimmetPosition Shrunk(TGlimmetPosition box, float by) {
     box.x += by;
@@ -58,40 +36,30 @@ TGlimmetPosition Shrunk(TGlimmetPosition box, float by) {
 }  // namespace
 
 std::unique_ptr<TGlimmetRenderItem> TGlimmetElTextBase::CreateRenderItem(TGlimmetRenderItem* parent) {
-    if (Css().display == TGlimmetDisplay::None) return nullptr;
-    auto item = std::make_unique<TGlimmetRenderInput>(this);
-    item->SetParent(parent);
-    return item;
+    return CreateControlRenderItem(*this, parent);
 }
 
 void TGlimmetElTextBase::Draw(TGlimmetPaintTarget target, float x, float y, const TGlimmetPosition& clip,
                               TGlimmetRenderItem* item) {
-    TGlimmetHtmlTag::Draw(target, x, y, clip, item);
-    TGlimmetCanvas* canvas = NativeCanvas();
-    if (!canvas || !item) return;
-    TGlimmetPosition box = item->GetPlacement();
-    box.x += x;
-    box.y += y;
-    const bool hasClip = clip.width > 0 || clip.height > 0;
-    if ((hasClip && !TGlimmetPosition::Intersects(box, clip)) || box.width <= 0 || box.height <= 0) return;
+    TGlimmetPosition box;
+    TGlimmetCanvas* canvas = DrawStyledControl(*this, target, x, y, clip, item, box);
+    if (!canvas) return;
     TGlimmetPosition outer = box;
     outer.Grow(item->Paddings);
 
     const TGlimmetCssProperties& css = Css();
     const bool disabled = IsDisabled();
     const bool focused = HasPseudoClass(psid_focus);
-    const TFieldColours colours = ColoursOf(*this, disabled);
-    const TGlimmetBorderRadii radii = css.borderRadii[0].IsPredefined()
-                                          ? UniformRadii(kDefaultRadius)
-                                          : CalcBorderRadii(css.borderRadii, outer.width, outer.height);
-    const float borderWidth = colours.authorFrame && css.borders.left.style > kBorderStyleHidden
-                                  ? std::max(css.borders.left.width.Value(), 1.0f)
-                                  : 1.0f;
-    if (disabled || !colours.authorFrame) {
+    const TControlAuthorStyle author = AuthorStyleOf(*this);
+    const TGlimmetWebColor text = disabled ? Grey(153) : css.color;
+    if (disabled || !author.Any()) {
+        const TGlimmetBorderRadii radii = ControlRadii(*this, kDefaultRadius, outer.width, outer.height);
         const bool ring = focused && !disabled;
-        canvas->FillRoundRect(radii, ring ? kFieldAccent : colours.border, outer.x, outer.y, outer.width, outer.height);
-        const TGlimmetPosition inner = Shrunk(outer, ring ? kFocusRing : borderWidth);
-        canvas->FillRoundRect(radii, colours.fill, inner.x, inner.y, inner.width, inner.height);
+        const TGlimmetWebColor border = author.border ? author.borderColor : Grey(disabled ? 204 : 153);
+        const TGlimmetWebColor fill = author.background ? author.backgroundColor : disabled ? Grey(245) : Grey(255);
+        canvas->FillRoundRect(radii, ring ? kControlAccentColor : border, outer.x, outer.y, outer.width, outer.height);
+        const TGlimmetPosition inner = Shrunk(outer, ring ? kFocusRing : author.borderWidth);
+        canvas->FillRoundRect(radii, fill, inner.x, inner.y, inner.width, inner.height);
     }
     if (CaretMoved) {
         EnsureCaretVisible(box.width, box.height);
@@ -99,7 +67,7 @@ void TGlimmetElTextBase::Draw(TGlimmetPaintTarget target, float x, float y, cons
     }
     canvas->SaveState();
     canvas->PushClip(box, TGlimmetBorderRadii{});
-    DrawContent(*canvas, box, colours.text, focused);
+    DrawContent(*canvas, box, text, focused);
     if (focused && !disabled) {
         float cx = 0, cy = 0;
         if (CaretPhaseOn() && CaretPixel(cx, cy)) {
@@ -109,7 +77,7 @@ void TGlimmetElTextBase::Draw(TGlimmetPaintTarget target, float x, float y, cons
             const float offset = TextAlignOffset(MultiLine ? line : std::string_view(shown));
             const float vOff = (LineHeightOf() - css.fontMetrics.lineHeight) / 2;
             const float left = box.x + cx + offset;
-            canvas->DrawLine(colours.text, 0, left, box.y + cy + vOff + 1, left,
+            canvas->DrawLine(text, 0, left, box.y + cy + vOff + 1, left,
                              box.y + cy + vOff + css.fontMetrics.lineHeight - 1, 1);
         }
     }

@@ -27,9 +27,6 @@ inline constexpr uint32_t kFieldShiftKey = 1;
 inline constexpr uint32_t kFieldAltKey = 2;
 inline constexpr uint32_t kFieldCtrlKey = 4;
 
-// The controls' accent colour: the focus ring.
-inline constexpr TGlimmetWebColor kFieldAccent{0, 112, 201, 255};
-
 // Virtual-key codes the fields handle.
 enum class TGlimmetFieldKey : uint16_t {
     Backspace = 8,

@@ -22,6 +22,10 @@ bool ReplacedContentBox(const TGlimmetRenderItem& item, float x, float y, const 
     box.x += x;
     box.y += y;
     box.Round();
+    return BoxMeetsClip(box, clip);
+}
+
+bool BoxMeetsClip(const TGlimmetPosition& box, const TGlimmetPosition& clip) {
     const bool hasClip = clip.width > 0 || clip.height > 0;
     return !(hasClip && !TGlimmetPosition::Intersects(box, clip)) && box.width > 0 && box.height > 0;
 }

@@ -20,4 +20,8 @@ std::unique_ptr<TGlimmetRenderItem> CreateReplacedRenderItem(TGlimmetElement& el
 bool ReplacedContentBox(const TGlimmetRenderItem& item, float x, float y, const TGlimmetPosition& clip,
                         TGlimmetPosition& box);
 
+// Whether a box in drawing coordinates paints: it has area and meets the clip (an empty
+// clip is no clip).
+bool BoxMeetsClip(const TGlimmetPosition& box, const TGlimmetPosition& clip);
+
 }  // namespace quenvail::html

@@ -460,8 +460,8 @@ TEST(FormTextField, PaintingThePlaceholderSelectionAndCaret) {
     FieldPage empty("<input id=f placeholder=Name>");
     empty.field->Draw(nullptr, 0, 0, TGlimmetPosition(), empty.item);
     const std::vector<std::string> placeholder = {
-        "FillRoundRect 153,153,153 18,28 104x20 r0",
-        "FillRoundRect 255,255,255 19,29 102x18 r0",
+        "FillRoundRect 153,153,153 18,28 104x20 r3",
+        "FillRoundRect 255,255,255 19,29 102x18 r3",
         "SaveState",
         "PushClip 20,30 100x16",
         "DrawText 'Name' 153,153,153 20,32 200x16",  // 2 px down in the line
@@ -479,8 +479,8 @@ TEST(FormTextField, PaintingThePlaceholderSelectionAndCaret) {
         page.canvas.drawn.clear();
         page.field->Draw(nullptr, 0, 0, TGlimmetPosition(), page.item);
         std::vector<std::string> expected = {
-            "FillRoundRect 0,112,201 18,28 104x20 r0",  // the focus ring
-            "FillRoundRect 255,255,255 20,30 100x16 r0",
+            "FillRoundRect 0,112,201 18,28 104x20 r3",  // the focus ring
+            "FillRoundRect 255,255,255 20,30 100x16 r3",
             "SaveState",
             "PushClip 20,30 100x16",
             "DrawText 'abcd' 0,0,0 20,32 200x16",
