@@ -19,12 +19,10 @@ bool Present(const TGlimmetHtmlTag& tag, std::string_view name) {
 
 // The whole text (ASCII blanks around it allowed) as a signed 32-bit number; -1 otherwise.
 int32_t ReadMaxLength(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t\n\f\r");
-    if (first == std::string_view::npos) return -1;
-    text = text.substr(first, text.find_last_not_of(" \t\n\f\r") - first + 1);
+    const std::string number = TrimChars(text, " \t\n\f\r");
     int32_t value = -1;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return -1;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (number.empty() || error != std::errc() || end != number.data() + number.size()) return -1;
     return value < 0 ? -1 : value;
 }
 

@@ -1,7 +1,8 @@
 #include "html/dom/Glimmet.FieldText.h"
 
+#include "html/base/Glimmet.Utils.h"
+
 #include <algorithm>
-#include <charconv>
 
 namespace quenvail::html {
 
@@ -113,15 +114,14 @@ std::string NormalizeNewlines(std::string_view text, bool multiLine, std::string
 
 int32_t ParsePositiveInt(std::string_view text, int32_t fallback) {
     constexpr int32_t kLargest = 1000;
-    const size_t first = text.find_first_not_of(" \t\n\f\r");
-    if (first == std::string_view::npos) return fallback;
-    text.remove_prefix(first);
-    if (text.front() == '-') return fallback;
-    int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc::result_out_of_range && end != text.data()) return kLargest;
-    if (error != std::errc() || value < 1) return fallback;
-    return static_cast<int32_t>(std::min<int64_t>(value, kLargest));
+    const std::string digits = TrimChars(text, " \t\n\f\r");
+    if (digits.empty()) return fallback;
+    int32_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return fallback;
+        value = std::min(value * 10 + (c - '0'), kLargest + 1);  // saturated: never overflows
+    }
+    return value < 1 ? fallback : std::min(value, kLargest);
 }
 
 }  // namespace quenvail::html

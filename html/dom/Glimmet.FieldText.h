@@ -38,7 +38,8 @@ struct TGlimmetLineCol {
 // replacement. Text needing no change comes back as it is.
 [[nodiscard]] std::string NormalizeNewlines(std::string_view text, bool multiLine, std::string_view replacement);
 
-// A whole number above 0 (digits only, after ASCII blanks), at most 1000; else fallback.
+// A whole number above 0 (digits only, ASCII blanks around them allowed), at most 1000 (any
+// larger one gives 1000); fallback for anything else.
 [[nodiscard]] int32_t ParsePositiveInt(std::string_view text, int32_t fallback);
 
 }  // namespace quenvail::html

@@ -55,7 +55,7 @@ TEST(FormTextField, LinesAndNewlines) {
     EXPECT_EQ(NormalizeNewlines("a\r\nb\rc\n", false, " "), "a b c ");
     EXPECT_EQ(NormalizeNewlines("a\nb", false, ""), "ab");
     for (const auto& [text, value] : std::vector<std::pair<std::string, int32_t>>{
-             {"", 20}, {"0", 20}, {"-3", 20}, {"abc", 20}, {"5000", 1000}, {" 7", 7}, {"99999999999999999999", 1000}})
+             {"", 20}, {"0", 20}, {"-3", 20}, {"abc", 20}, {"5000", 1000}, {" 7 ", 7}, {"99999999999999999999", 1000}, {"5px", 20}, {"+5", 20}})
         EXPECT_EQ(ParsePositiveInt(text, 20), value) << text;
 }
 
