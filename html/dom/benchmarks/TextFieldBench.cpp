@@ -3,7 +3,9 @@
 // what the next paint does first, keeping the caret in view, measured with the cairo
 // canvas's text widths. Beside it, in the same run, GtkTextBuffer takes the same characters
 // through gtk_text_buffer_insert_interactive_at_cursor (no display needed). Figures are
-// characters per second, the median of the runs; the goal is at least GTK's rate. The second
+// characters per second of the thread's processor time (both sides run on this thread, and
+// time the loaded machine gives other work does not count), the median of the runs; the goal
+// is at least GTK's rate. The second
 // benchmark times HitTestText on a line of 200 characters at points along it.
 
 #include <benchmark/benchmark.h>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
+#include "html/canvas/benchmarks/CairoBenchSurface.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.ElTextField.h"
 #include "html/layout/Glimmet.LayoutClasses.h"
@@ -64,7 +67,7 @@ double OursPerSecond(const std::vector<std::string>& characters) {
     TTextAreaPage page("<textarea id=f cols=60 rows=20></textarea>");
     TGlimmetElTextBase& field = *page.field;
     const TGlimmetPosition box = field.FirstRenderItem()->Pos;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = html::bench::ThreadSeconds();
     for (const std::string& c : characters) {
         if (c == "\n")
             field.OnKeyDown(static_cast<uint16_t>(TGlimmetFieldKey::Enter), 0);
@@ -75,17 +78,17 @@ double OursPerSecond(const std::vector<std::string>& characters) {
             field.CaretMoved = false;
         }
     }
-    const double seconds = testsupport::SecondsSince(start);
+    const double seconds = html::bench::ThreadSeconds() - start;
     if (field.FieldValue.size() != characters.size()) throw std::runtime_error("characters were lost");
     return static_cast<double>(characters.size()) / seconds;
 }
 
 double GtkPerSecond(const std::vector<std::string>& characters) {
     GtkTextBuffer* buffer = gtk_text_buffer_new(nullptr);
-    const auto start = std::chrono::steady_clock::now();
+    const double start = html::bench::ThreadSeconds();
     for (const std::string& c : characters)
         gtk_text_buffer_insert_interactive_at_cursor(buffer, c.data(), static_cast<gint>(c.size()), TRUE);
-    const double seconds = testsupport::SecondsSince(start);
+    const double seconds = html::bench::ThreadSeconds() - start;
     const bool complete = gtk_text_buffer_get_char_count(buffer) == static_cast<gint>(characters.size());
     g_object_unref(buffer);
     if (!complete) throw std::runtime_error("GTK lost characters");
