@@ -70,6 +70,7 @@ void TGlimmetHtmlViewBase::ConnectHost() {
     host.GetDpiScale = [this] { return GetScale(); };
     host.GetBackgroundColor = [this] { return GetBackgroundColor(); };
     host.CopyToClipboard = [](const std::string& text) { Clipboard().SetAsText(text); };
+    host.PasteFromClipboard = [] { return Clipboard().AsText(); };
     host.IsFocused = [this] { return drawn_->Focused(); };
     // A new blink period starts, so that the caret stays shown while the user types.
     host.RestartCaretBlink = [this] {

@@ -22,6 +22,7 @@
 #include "html/dom/Glimmet.ElScript.h"
 #include "html/dom/Glimmet.ElSvg.h"
 #include "html/dom/Glimmet.ElTable.h"
+#include "html/dom/Glimmet.ElTextField.h"
 #include "html/dom/Glimmet.ElText.h"
 #include "html/dom/Glimmet.ElVideo.h"
 #include "html/dom/Glimmet.FormElements.h"
@@ -71,6 +72,7 @@ std::unique_ptr<TGlimmetElement> MakeTagElement(TGlimmetDocument* document, std:
     if (EqualsLowerAscii(tagName, "video") || EqualsLowerAscii(tagName, "audio"))
         return std::make_unique<TGlimmetElVideo>(document);
     if (std::unique_ptr<TGlimmetElement> control = MakeFormElement(document, tagName, attributes)) return control;
+    if (std::unique_ptr<TGlimmetElement> field = MakeTextField(document, tagName, attributes)) return field;
     // Structural, head and table elements.
     if (std::unique_ptr<TGlimmetElement> element = MakeStructuralElement(document, tagName)) return element;
     return std::make_unique<TGlimmetHtmlTag>(document);

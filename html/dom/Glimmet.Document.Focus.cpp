@@ -7,6 +7,7 @@
 #include "html/css/Glimmet.CssProperties.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.Element.h"
+#include "html/dom/Glimmet.ElTextField.h"
 
 namespace quenvail::html {
 
@@ -80,9 +81,9 @@ bool TGlimmetDocument::OnKeyPress(std::string_view character) {
 }
 
 bool TGlimmetDocument::GetCaretRect(float& x, float& y, float& height) const {
-    // Editable text fields bring the caret; no element class has one yet.
     x = y = height = 0;
-    return false;
+    const auto* field = dynamic_cast<const TGlimmetElTextBase*>(FocusedElement);
+    return field && field->CaretScreenRect(x, y, height);
 }
 
 }  // namespace quenvail::html

@@ -35,6 +35,7 @@ class TGlimmetRenderItem;
 enum class TGlimmetDisplay : uint8_t;
 class TGlimmetStylesheet;
 class TGlimmetFontFaceRegistry;
+class TGlimmetTextClipboard;
 
 // A style-sheet text queued by a style or link element.
 struct TGlimmetCssText {
@@ -126,6 +127,8 @@ public:
     bool Selecting = false;
     std::unordered_set<TGlimmetElement*> SelectedSet;
     TGlimmetElement* WordOrigin = nullptr;
+    // The text fields' clipboard, the host's; none: copying and pasting do nothing.
+    TGlimmetTextClipboard* Clipboard = nullptr;
 
     // ---- Input, focus and selection (Glimmet.Document.Input.cpp, .Focus.cpp, .Selection.cpp,
     // .SelectedText.cpp). Every entry answers whether something changed and a repaint is due;

@@ -5,6 +5,7 @@
 
 #include "html/base/Glimmet.Utils.h"
 #include "html/dom/Glimmet.Document.h"
+#include "html/dom/Glimmet.TextClipboard.h"
 #include "html/media/Glimmet.AnimatedImage.h"
 #include "html/svg/Glimmet.SvgRenderer.Canvas.h"
 #include "html/view/Glimmet.NativeContainer.h"
@@ -46,6 +47,23 @@ void TGlimmetDeferredObjects::Clear() {
 
 // ---- Creation
 
+namespace {
+
+// The host's clipboard callbacks; without them nothing is copied and nothing pasted.
+class THostClipboard : public TGlimmetTextClipboard {
+public:
+    explicit THostClipboard(const TGlimmetHtmlViewHost& host) : host_(host) {}
+    std::string GetText() override { return host_.PasteFromClipboard ? host_.PasteFromClipboard() : std::string(); }
+    void SetText(const std::string& text) override {
+        if (host_.CopyToClipboard) host_.CopyToClipboard(text);
+    }
+
+private:
+    const TGlimmetHtmlViewHost& host_;
+};
+
+}  // namespace
+
 TGlimmetHtmlViewCore::TGlimmetHtmlViewCore(TGlimmetCanvas* canvas)
     : Container(std::make_unique<TGlimmetNativeContainer>(canvas)),
       Canvas(canvas),
@@ -53,6 +71,7 @@ TGlimmetHtmlViewCore::TGlimmetHtmlViewCore(TGlimmetCanvas* canvas)
       AutoscrollTimer(*this, TGlimmetViewTimerKind::vtAutoscroll, 50),
       FadeTimer(*this, TGlimmetViewTimerKind::vtFade, 50),
       AnimationTimer(*this, TGlimmetViewTimerKind::vtAnimation, 15) {
+    FieldClipboard = std::make_unique<THostClipboard>(Host);
     ScrollbarSettings->OnChange = [this] { Invalidate(); };
     Container->OnAnchorClickEvent = [this](TGlimmetNativeContainer&, TGlimmetElement* element,
                                            const std::string& url) { HandleAnchorClick(element, url); };
@@ -221,6 +240,7 @@ void TGlimmetHtmlViewCore::LoadHtmlDocument(const std::string& text, int32_t loa
     // A handler reached while the document was built started another load: that one stands.
     if (LoadCounter != loadNumber) return;
     Document = std::move(document);
+    Document->Clipboard = FieldClipboard.get();
     Document->OnChange = [this](TGlimmetDocument&) {
         NeedsLayout = true;
         Invalidate();

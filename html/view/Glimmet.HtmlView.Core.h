@@ -44,6 +44,7 @@ class TGlimmetElement;
 class TGlimmetHtmlViewCore;
 class TGlimmetNativeContainer;
 class TGlimmetSvgAnimTimeline;
+class TGlimmetTextClipboard;
 class TGlimmetSvgCanvasRenderer;
 class TGlimmetTimedAnimationCursor;
 
@@ -91,6 +92,8 @@ struct TGlimmetHtmlViewHost {
     std::function<float()> GetDpiScale;
     std::function<TGlimmetWebColor()> GetBackgroundColor;
     std::function<void(const std::string& text)> CopyToClipboard;
+    // The clipboard's text as UTF-8 (text fields paste it); empty when it holds none.
+    std::function<std::string()> PasteFromClipboard;
     std::function<bool()> IsFocused;
     std::function<void()> RestartCaretBlink;
     std::function<void()> UpdateImePosition;
@@ -171,6 +174,8 @@ public:
 
     // ---- Fields, in the order of the view's description
     std::unique_ptr<TGlimmetDocument> Document;
+    // The host's clipboard as the documents' text fields see it.
+    std::unique_ptr<TGlimmetTextClipboard> FieldClipboard;
     std::unique_ptr<TGlimmetSvgCanvasRenderer> SvgRenderer;  // a standalone SVG text
     TGlimmetAnimationCursorBase* SvgAnimation = nullptr;      // in AnimationCursors
     std::unique_ptr<TGlimmetNativeContainer> Container;

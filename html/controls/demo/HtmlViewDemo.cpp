@@ -6,6 +6,8 @@
 //   zoom <Zoom>               a paint at a new zoom
 //   anchor <URL>              a link outside the page was clicked
 //   key <text>                a typed character reached the view
+//   value <id> <text>         a key or typed text changed the focused text field's value
+//                             (line feeds written as \n)
 //
 //   html_view_demo PAGE [WIDTH HEIGHT [SCROLLTOP]]
 //
@@ -19,6 +21,8 @@
 #include <string_view>
 
 #include "html/controls/Glimmet.HtmlView.h"
+#include "html/dom/Glimmet.Document.h"
+#include "html/dom/Glimmet.ElTextField.h"
 #include "platform/rtl/Rtl.Streams.h"
 #include "platform/widgets/Widgets.Application.h"
 #include "platform/widgets/Widgets.Controls.Containers.h"
@@ -57,13 +61,36 @@ std::string ReadPage(const std::string& fileName) {
     return text;
 }
 
-// The view with every typed character reported before the view takes it.
+// The view with every typed character reported before the view takes it, and the focused
+// text field's value after every change.
 class TDemoView : public TGlimmetHtmlView {
 public:
     void KeyPress(const std::string& utf8) override {
         Say("key " + utf8);
         TGlimmetHtmlView::KeyPress(utf8);
+        ReportValue();
     }
+    bool KeyDown(uint16_t key, TShiftState shift) override {
+        const bool handled = TGlimmetHtmlView::KeyDown(key, shift);
+        ReportValue();
+        return handled;
+    }
+
+private:
+    void ReportValue() {
+        TGlimmetDocument* document = GetDocument();
+        const auto* field = document ? dynamic_cast<const TGlimmetElTextBase*>(document->FocusedElement) : nullptr;
+        if (!field || (field == lastField_ && field->FieldValue == lastValue_)) return;
+        lastField_ = field;
+        lastValue_ = field->FieldValue;
+        // One report line: a text area's line feeds are written as \n.
+        std::string shown;
+        for (const char c : lastValue_) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+        Say("value " + field->GetAttribute("id", "") + " " + shown);
+    }
+
+    const TGlimmetElTextBase* lastField_ = nullptr;
+    std::string lastValue_;
 };
 
 }  // namespace

@@ -4,7 +4,8 @@
 // click's word are copied with Ctrl+C and read back with xclip; a link reaches OnAnchorClick
 // and an in-page link scrolls to its target; GTK's simple input method commits "€"; a dark
 // desktop theme applies the page's dark colour-scheme rule; and at GDK_SCALE 2 with
-// GDK_DPI_SCALE 1.5 the window shows the picture the layout harness paints at scale 3.
+// GDK_DPI_SCALE 1.5 the window shows the picture the layout harness paints at scale 3; on a
+// page of text fields typed text, Ctrl+C and Ctrl+V meet the desktop clipboard.
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,34 @@ TEST_F(HtmlViewDesktop, InputMethodCommitReachesKeyPress) {
     StartDemo({});
     Xdotool({{"key", "--delay", "30", "ctrl+shift+u", "2", "0", "a", "c", "space"}});
     EXPECT_TRUE(WaitForLine("key \xE2\x82\xAC")) << demo_->Output();
+}
+
+// A page of text fields: what xdotool types reaches the field's value (the demo reports
+// it), the field's Ctrl+C reaches the desktop clipboard and xclip's text arrives with Ctrl+V.
+TEST_F(HtmlViewDesktop, FormControlsDesktopFieldsTypeCopyAndPaste) {
+    std::ofstream(folder_ / "page.html")
+        << "<!doctype html><html><body style='margin: 0; font: 16px sans-serif'>"
+           "<p style='margin: 4px'><input id=name style='width: 300px'></p>"
+           "<p style='margin: 4px'><textarea id=note rows=3 cols=30></textarea></p></body></html>\n";
+    StartDemo({});
+    Xdotool({MoveTo(40, 15), {"click", "1"}});
+    Xdotool({{"type", "--delay", "30", "lan 10.0.0.1"}});
+    EXPECT_TRUE(WaitForLine("value name lan 10.0.0.1")) << demo_->Output();
+    Xdotool({{"key", "ctrl+a"}});
+    std::string got;
+    EXPECT_TRUE(CopiedText("lan 10.0.0.1", got)) << "xclip read: " << got;
+
+    std::ofstream(folder_ / "clip.txt") << "from xclip\n42";
+    // xclip stays in the background to serve the selection; it goes with its group.
+    Background xclip({"xclip", "-i", "-selection", "clipboard", folder_ / "clip.txt"}, folder_ / "xclip.log");
+    EXPECT_TRUE(NetnsLab::WaitUntil(
+        [&] { return session_->Run({"xclip", "-o", "-selection", "clipboard"}).out == "from xclip\n42"; }, kPatience));
+    // Into the one-line field the line break becomes a blank; into the text area it stays.
+    Xdotool({{"key", "End"}, {"key", "ctrl+v"}});
+    EXPECT_TRUE(WaitForLine("value name lan 10.0.0.1from xclip 42")) << demo_->Output();
+    Xdotool({MoveTo(40, 45), {"click", "1"}});
+    Xdotool({{"key", "ctrl+v"}});
+    EXPECT_TRUE(WaitForLine("value note from xclip\\n42")) << demo_->Output();
 }
 
 TEST_F(HtmlViewDesktop, DarkThemeAppliesThePagesDarkRule) {

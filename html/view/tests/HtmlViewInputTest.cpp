@@ -12,6 +12,7 @@
 #include "html/base/Glimmet.Utils.h"
 #include "html/canvas/tests/RecordingCanvas.h"
 #include "html/dom/Glimmet.Document.h"
+#include "html/dom/Glimmet.ElTextField.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/dom/tests/FieldContainer.h"
 #include "html/layout/Glimmet.RenderItem.h"
@@ -558,6 +559,36 @@ TEST_F(HtmlViewInput, WithoutADocumentOnlyTheViewsOwnKeysAnswer) {
     EXPECT_TRUE(view->MouseWheel(-120, false, 10, 10));
     EXPECT_EQ(view->ScrollTop, 0);
     EXPECT_TRUE(host.clipboard.empty());
+    ExpectSettled();
+}
+
+}  // namespace
+}  // namespace quenvail::html
+
+namespace quenvail::html {
+namespace {
+
+// A text field of the page takes typed text and uses the window's clipboard for its own
+// copy and paste; its caret is the document's caret rectangle.
+TEST_F(HtmlViewInput, FormTextFieldTypesCopiesAndPastesThroughTheHost) {
+    std::string pasted = "x\r\ny";
+    view->Host.PasteFromClipboard = [&pasted] { return pasted; };
+    Show("<!DOCTYPE html><html><body style='margin:0'><input id=f style='width:200px'></body></html>");
+    auto* field = dynamic_cast<TGlimmetElTextBase*>(view->Document->GetElementById("f"));
+    ASSERT_NE(field, nullptr);
+    Click(5, 5);
+    EXPECT_EQ(view->Document->FocusedElement, field);
+    EXPECT_TRUE(view->KeyPress("ab"));
+    EXPECT_EQ(field->FieldValue, "ab");
+    constexpr uint32_t kCtrl = kFieldCtrlKey;
+    EXPECT_TRUE(view->KeyDown('A', kCtrl, true));
+    EXPECT_TRUE(view->KeyDown('C', kCtrl, true));
+    EXPECT_EQ(host.clipboard, std::vector<std::string>{"ab"});
+    EXPECT_TRUE(view->KeyDown('V', kCtrl, true));
+    EXPECT_EQ(field->FieldValue, "x y");
+    float x = 0, y = 0, height = 0;
+    EXPECT_TRUE(view->Document->GetCaretRect(x, y, height));
+    EXPECT_GT(x, 0);
     ExpectSettled();
 }
 
