@@ -113,7 +113,7 @@ void TGlimmetDocument::BuildElements(const TGlimmetHtmlNode& node, std::vector<T
             for (const auto& child : node.Children()) BuildElements(*child, list, splitText, true);
             return;
         }
-        const TGlimmetHtmlAttributes attributes(node.attributes.begin(), node.attributes.end());
+        const TGlimmetHtmlAttributes& attributes = node.attributes.List();
         const bool isTitle = node.name == "title";
         if (isTitle) {
             // A title inside svg, or after the first, is no title of the document.
