@@ -183,6 +183,9 @@ public:
 
     // True only on the anonymous elements the table fix-up makes.
     bool AnonymousTableBox = false;
+    // True for the HTML tag class and every class built on it: a flag its constructor sets,
+    // as text runs ask it of their parent at every style pass, where a cast costs far more.
+    bool IsHtmlTag() const { return isHtmlTag_; }
 
 protected:
     // A text run's record starts with the display inline-text.
@@ -190,6 +193,7 @@ protected:
     // The child list itself, for the element classes that keep children.
     std::vector<TGlimmetElement*>& MutableChildren() { return children_; }
     void SetCssRecord(std::shared_ptr<TGlimmetCssProperties> record) { css_ = std::move(record); }
+    bool isHtmlTag_ = false;
 
 private:
     TGlimmetElement* parent_ = nullptr;

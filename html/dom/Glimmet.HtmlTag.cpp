@@ -14,7 +14,7 @@
 
 namespace quenvail::html {
 
-TGlimmetHtmlTag::TGlimmetHtmlTag(TGlimmetDocument* document) : TGlimmetElement(document) {}
+TGlimmetHtmlTag::TGlimmetHtmlTag(TGlimmetDocument* document) : TGlimmetElement(document) { isHtmlTag_ = true; }
 
 TGlimmetHtmlTag::~TGlimmetHtmlTag() = default;
 
