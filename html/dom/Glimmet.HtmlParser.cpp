@@ -14,6 +14,12 @@ TGlimmetNodeAttributes::TGlimmetNodeAttributes(std::unique_ptr<TGlimmetHtmlAttri
     if (list && !list->empty()) list_ = std::move(list);
 }
 
+// The entries move into one block with the count of holders: one allocation, not two.
+TGlimmetNodeAttributes::TGlimmetNodeAttributes(TGlimmetHtmlAttributes&& list) {
+    if (!list.empty()) list_ = std::make_shared<TGlimmetHtmlAttributes>(std::move(list));
+    list.clear();
+}
+
 const TGlimmetHtmlAttributes& TGlimmetNodeAttributes::List() const {
     static const TGlimmetHtmlAttributes kNone;
     return list_ ? *list_ : kNone;

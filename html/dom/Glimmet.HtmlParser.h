@@ -37,6 +37,8 @@ public:
     TGlimmetNodeAttributes() = default;
     // Takes the tokenizer's list as it is, without copying.
     explicit TGlimmetNodeAttributes(std::unique_ptr<TGlimmetHtmlAttributes> list);
+    // Takes the list's entries, leaving it empty: the tokenizer keeps the list for its next tag.
+    explicit TGlimmetNodeAttributes(TGlimmetHtmlAttributes&& list);
 
     const_iterator begin() const { return List().begin(); }
     const_iterator end() const { return List().end(); }

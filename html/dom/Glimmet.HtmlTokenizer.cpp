@@ -111,6 +111,12 @@ std::string_view TGlimmetTokenizer::TakePlainRun() {
 }
 
 bool TGlimmetTokenizer::NextToken(TGlimmetToken& token) {
+    // The last tag's list, when its consumer left it, serves the next tag: tags without
+    // attributes, end tags above all, then allocate nothing.
+    if (token.attributes && !attributes_) {
+        token.attributes->clear();
+        attributes_ = std::move(token.attributes);
+    }
     ClearToken(token);
     // Runs of ordinary text: one ASCII byte, one token, without the state machine.
     if (position_ <= static_cast<int64_t>(input_.size())) {
