@@ -68,6 +68,8 @@ std::unique_ptr<TGlimmetHtmlNode> Detach(TGlimmetHtmlNode* child) {
 void TGlimmetHtmlNode::AppendChild(std::unique_ptr<TGlimmetHtmlNode> child) {
     if (!child) return;
     child->parent_ = this;
+    // Room for a few at once: rows and lists rarely stop at one or two children.
+    if (children_.empty()) children_.reserve(4);
     children_.push_back(std::move(child));
 }
 

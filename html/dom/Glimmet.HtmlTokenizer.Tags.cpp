@@ -40,6 +40,34 @@ void TGlimmetTokenizer::AppendPlainRun(std::string& value, char quote) {
     value.append(input_.data() + start - 1, static_cast<size_t>(position_ - start));
 }
 
+bool TGlimmetTokenizer::TakeByte(char b) {
+    if (position_ > static_cast<int64_t>(input_.size()) || input_[position_ - 1] != b) return false;
+    ++position_;
+    return true;
+}
+
+// The common rest of an attribute after its name, '="value"' or "='value'" and then '>',
+// read at once along the very states a character at a time would pass: '=' to before the
+// value, the quote to the quoted value, its plain run, the same quote to after the quoted
+// value. Stops in the state reached at any other character; true when '>' ended the tag.
+bool TGlimmetTokenizer::TakeQuotedValue() {
+    if (!TakeByte('=')) return false;
+    state_ = S::tsBeforeAttributeValue;
+    char quote = '"';
+    if (TakeByte('"')) {
+        state_ = S::tsAttributeValueDoubleQuoted;
+    } else if (TakeByte('\'')) {
+        quote = '\'';
+        state_ = S::tsAttributeValueSingleQuoted;
+    } else {
+        return false;
+    }
+    AppendPlainRun(attribute_->value, quote);
+    if (!TakeByte(quote)) return false;
+    state_ = S::tsAfterAttributeValueQuoted;
+    return TakeByte('>');
+}
+
 void TGlimmetTokenizer::StartTag(TGlimmetToken& token, bool startTag) {
     token.name.clear();
     startTag_ = startTag;
@@ -138,6 +166,7 @@ bool TGlimmetTokenizer::StepTag(TGlimmetToken& token) {
             } else {
                 AppendNameChar(token.name, c);
                 AppendLowerNameRun(token.name);
+                if (TakeByte('>')) return EmitTag(token);
             }
             return false;
         case S::tsBeforeAttributeName:
@@ -165,6 +194,7 @@ bool TGlimmetTokenizer::StepTag(TGlimmetToken& token) {
                 if (!attribute_) StartAttribute();  // entered without a name begun
                 AppendNameChar(attribute_->name, c);
                 AppendLowerNameRun(attribute_->name);
+                if (TakeQuotedValue()) return EmitTag(token);
             }
             return false;
         case S::tsAfterAttributeName:

@@ -145,6 +145,9 @@ private:
     void StartDoctype(TGlimmetToken& token);
     void AppendLowerNameRun(std::string& name);
     void AppendPlainRun(std::string& value, char quote);
+    // Moves past the next byte when it is b.
+    bool TakeByte(char b);
+    bool TakeQuotedValue();
 
     std::string_view input_;
     int64_t position_ = 1;
