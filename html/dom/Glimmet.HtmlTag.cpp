@@ -124,7 +124,9 @@ void TGlimmetHtmlTag::SetAttribute(std::string_view name, std::string_view value
     attributes_.insert_or_assign(std::string(name), std::string(value));
     const bool quirks = InQuirksMode() == 1;
     if (EqualsLowerAscii(name, "class")) {
-        const std::string text = quirks ? LowerCaseAscii(value) : std::string(value);
+        std::string lowered;
+        if (quirks) lowered = LowerCaseAscii(value);
+        const std::string_view text = quirks ? std::string_view(lowered) : value;
         classNames_.clear();
         classIds_.clear();
         SplitTokens(text, classNames_, kCssWhitespaceChars, "", "\"");
@@ -151,6 +153,11 @@ void TGlimmetHtmlTag::RemoveAttribute(std::string_view name) {
 std::string TGlimmetHtmlTag::GetAttribute(std::string_view name, std::string_view defaultValue) const {
     const auto found = attributes_.find(name);
     return found != attributes_.end() ? found->second : std::string(defaultValue);
+}
+
+std::string_view TGlimmetHtmlTag::AttributeValue(std::string_view name) const {
+    const auto found = attributes_.find(name);
+    return found != attributes_.end() ? std::string_view(found->second) : std::string_view();
 }
 
 // ---- State
