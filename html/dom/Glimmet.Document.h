@@ -283,6 +283,9 @@ private:
     void ApplyMasterAndHints();
     // Each parsed child of the node into an element of its own list, appended to the parent.
     void BuildChildren(const TGlimmetHtmlNode& node, TGlimmetElement* parent, bool splitText);
+    // What BuildChildren's calls build before they join their parent, one list for the whole
+    // build used as a stack: each level works above the size it found and leaves it so.
+    std::vector<TGlimmetElement*> builtChildren_;
     // One text node as text runs.
     void BuildText(const TGlimmetHtmlNode& node, std::vector<TGlimmetElement*>& list, bool splitText);
     // Frees the render tree and the lists that point into it.

@@ -36,7 +36,9 @@ std::unique_ptr<TGlimmetHtmlTag> TGlimmetHtmlTag::CreateAnonymous(TGlimmetElemen
 bool TGlimmetHtmlTag::AppendChild(TGlimmetElement* element) {
     if (!element) return false;
     element->SetParent(this);
-    MutableChildren().push_back(element);
+    std::vector<TGlimmetElement*>& children = MutableChildren();
+    if (children.empty()) children.reserve(4);  // rows, lists and words come several at once
+    children.push_back(element);
     return true;
 }
 
