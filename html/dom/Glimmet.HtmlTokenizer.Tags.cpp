@@ -46,10 +46,18 @@ bool TGlimmetTokenizer::TakeByte(char b) {
     return true;
 }
 
-// The common rest of an attribute after its name, '="value"' or "='value'" and then '>',
-// read at once along the very states a character at a time would pass: '=' to before the
-// value, the quote to the quoted value, its plain run, the same quote to after the quoted
-// value. Stops in the state reached at any other character; true when '>' ended the tag.
+// A character of the attribute's name and the plain rest of it, then what commonly follows.
+bool TGlimmetTokenizer::ReadAttributeName(TGlimmetToken& token, int32_t c) {
+    AppendNameChar(attribute_->name, c);
+    AppendLowerNameRun(attribute_->name);
+    return TakeQuotedValue() && EmitTag(token);
+}
+
+// The common rest of an attribute after its name, '="value"' or "='value'" and then '>' or
+// a space, read at once along the very states a character at a time would pass: '=' to
+// before the value, the quote to the quoted value, its plain run, the same quote to after
+// the quoted value, a space to before the next attribute name. Stops in the state reached
+// at any other character; true when '>' ended the tag.
 bool TGlimmetTokenizer::TakeQuotedValue() {
     if (!TakeByte('=')) return false;
     state_ = S::tsBeforeAttributeValue;
@@ -65,7 +73,9 @@ bool TGlimmetTokenizer::TakeQuotedValue() {
     AppendPlainRun(attribute_->value, quote);
     if (!TakeByte(quote)) return false;
     state_ = S::tsAfterAttributeValueQuoted;
-    return TakeByte('>');
+    if (TakeByte('>')) return true;
+    if (TakeByte(' ')) state_ = S::tsBeforeAttributeName;
+    return false;
 }
 
 void TGlimmetTokenizer::StartTag(TGlimmetToken& token, bool startTag) {
@@ -167,6 +177,7 @@ bool TGlimmetTokenizer::StepTag(TGlimmetToken& token) {
                 AppendNameChar(token.name, c);
                 AppendLowerNameRun(token.name);
                 if (TakeByte('>')) return EmitTag(token);
+                if (TakeByte(' ')) state_ = S::tsBeforeAttributeName;
             }
             return false;
         case S::tsBeforeAttributeName:
@@ -180,10 +191,10 @@ bool TGlimmetTokenizer::StepTag(TGlimmetToken& token) {
             state_ = S::tsAttributeName;
             if (c == '=') {
                 attribute_->name.push_back('=');
-            } else {
-                reconsume_ = true;
+                return false;
             }
-            return false;
+            // What the attribute name state does with this character, without reading it again.
+            return ReadAttributeName(token, c);
         case S::tsAttributeName:
             if (IsWhitespace(c) || c == '/' || c == '>') {
                 state_ = S::tsAfterAttributeName;
@@ -192,9 +203,7 @@ bool TGlimmetTokenizer::StepTag(TGlimmetToken& token) {
                 state_ = S::tsBeforeAttributeValue;
             } else {
                 if (!attribute_) StartAttribute();  // entered without a name begun
-                AppendNameChar(attribute_->name, c);
-                AppendLowerNameRun(attribute_->name);
-                if (TakeQuotedValue()) return EmitTag(token);
+                return ReadAttributeName(token, c);
             }
             return false;
         case S::tsAfterAttributeName:

@@ -147,6 +147,7 @@ private:
     void AppendPlainRun(std::string& value, char quote);
     // Moves past the next byte when it is b.
     bool TakeByte(char b);
+    bool ReadAttributeName(TGlimmetToken& token, int32_t c);
     bool TakeQuotedValue();
 
     std::string_view input_;

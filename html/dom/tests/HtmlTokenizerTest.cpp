@@ -156,6 +156,12 @@ TEST(HtmlTokenizer, QuotedValuesAndTagEndsReadAtOnceGiveTheSameTags) {
         {"<a b=\"x\r\ny\">", "<a b=\"x\ny\">|EOF"},
         {"<a b=\"c", "EOF"},
         {"<a b=>", "<a b=\"\">|EOF"},
+        {"<td >x", "<td>|#x|EOF"},
+        {"<a b=\"c\" d='e' f>", "<a b=\"c\" d=\"e\" f=\"\">|EOF"},
+        {"<a  b=\"c\"  >", "<a b=\"c\">|EOF"},
+        {"<a b=\"c\" =d>", "<a b=\"c\" =d=\"\">|EOF"},
+        {"<a b=\"c\" />", "<a b=\"c\"/>|EOF"},
+        {"<a b=\"c\" d", "EOF"},
     });
     EXPECT_EQ(Tokenize(Bytes("<a b=\"x\0y\">")), "<a b=\"x\xEF\xBF\xBDy\">|EOF");
 }
