@@ -3,6 +3,7 @@
 #include "html/dom/Glimmet.HtmlParser.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "html/dom/Glimmet.HtmlTreeBuilder.h"
 
@@ -14,9 +15,15 @@ TGlimmetNodeAttributes::TGlimmetNodeAttributes(std::unique_ptr<TGlimmetHtmlAttri
     if (list && !list->empty()) list_ = std::move(list);
 }
 
-// The entries move into one block with the count of holders: one allocation, not two.
+// The entries move into a list of their exact size; the given list keeps its room, so the
+// tokenizer's next tags add attributes without growing it again.
 TGlimmetNodeAttributes::TGlimmetNodeAttributes(TGlimmetHtmlAttributes&& list) {
-    if (!list.empty()) list_ = std::make_shared<TGlimmetHtmlAttributes>(std::move(list));
+    if (!list.empty()) {
+        auto own = std::make_shared<TGlimmetHtmlAttributes>();
+        own->reserve(list.size());
+        own->insert(own->end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+        list_ = std::move(own);
+    }
     list.clear();
 }
 

@@ -37,7 +37,8 @@ public:
     TGlimmetNodeAttributes() = default;
     // Takes the tokenizer's list as it is, without copying.
     explicit TGlimmetNodeAttributes(std::unique_ptr<TGlimmetHtmlAttributes> list);
-    // Takes the list's entries, leaving it empty: the tokenizer keeps the list for its next tag.
+    // Takes the list's entries, leaving it empty with its room: the tokenizer keeps the list
+    // for its next tag.
     explicit TGlimmetNodeAttributes(TGlimmetHtmlAttributes&& list);
 
     const_iterator begin() const { return List().begin(); }
