@@ -172,7 +172,11 @@ public:
 
     // ---- Restyling
     // The selectors that matched the element, nullptr before the first.
-    std::vector<TGlimmetUsedSelector>* UsedSelectors() const { return usedSelectors_.get(); }
+    // The selectors recorded since the last clearing; null when there are none.
+    std::vector<TGlimmetUsedSelector>* UsedSelectors() { return usedSelectors_.empty() ? nullptr : &usedSelectors_; }
+    const std::vector<TGlimmetUsedSelector>* UsedSelectors() const {
+        return usedSelectors_.empty() ? nullptr : &usedSelectors_;
+    }
     void AddUsedSelector(TGlimmetCssSelector* selector, bool applied);
     void ClearUsedSelectors();
     void ClearCounters();
@@ -201,7 +205,7 @@ private:
     std::vector<TGlimmetElement*> children_;
     std::shared_ptr<TGlimmetCssProperties> css_;
     std::vector<TGlimmetRenderItem*> renderItems_;
-    std::unique_ptr<std::vector<TGlimmetUsedSelector>> usedSelectors_;
+    std::vector<TGlimmetUsedSelector> usedSelectors_;  // held in place: one allocation, not two
     std::unique_ptr<std::map<int32_t, int32_t>> counters_;
 };
 
