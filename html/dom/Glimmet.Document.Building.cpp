@@ -117,7 +117,7 @@ void TGlimmetDocument::BuildElements(const TGlimmetHtmlNode& node, std::vector<T
             for (const auto& child : node.Children()) BuildElements(*child, list, splitText, true);
             return;
         }
-        const TGlimmetHtmlAttributes attributes(node.attributes.begin(), node.attributes.end());
+        const TGlimmetHtmlAttributes& attributes = node.attributes.List();
         const bool isTitle = node.name == "title";
         if (isTitle) {
             // A title inside svg, or after the first, is no title of the document.
@@ -150,11 +150,11 @@ void TGlimmetDocument::BuildElements(const TGlimmetHtmlNode& node, std::vector<T
 }
 
 void TGlimmetDocument::BuildChildren(const TGlimmetHtmlNode& node, TGlimmetElement* parent, bool splitText) {
-    std::vector<TGlimmetElement*> built;
+    const size_t mark = builtChildren_.size();
     for (const auto& child : node.Children()) {
-        built.clear();
-        BuildElements(*child, built, splitText, true);
-        for (TGlimmetElement* element : built) parent->AppendChild(element);
+        BuildElements(*child, builtChildren_, splitText, true);
+        for (size_t i = mark; i < builtChildren_.size(); ++i) parent->AppendChild(builtChildren_[i]);
+        builtChildren_.resize(mark);
     }
 }
 

@@ -158,15 +158,11 @@ TGlimmetFont TGlimmetDocument::CreateFont(const TGlimmetFontDescription& descrip
     return item.font;
 }
 
-float TGlimmetDocument::ToPixels(const TGlimmetCssLength& length, const TGlimmetFontMetrics& metrics,
-                                 float percentBase) const {
-    if (length.IsPredefined()) return 0;
+float TGlimmetDocument::OtherUnitsToPixels(const TGlimmetCssLength& length, const TGlimmetFontMetrics& metrics,
+                                           float percentBase) const {
     if (length.Units() == TGlimmetCssUnits::cssUnitsPercentage)
         return SanitizeLength(TGlimmetCssLength::CalcPercent(length, percentBase));
-    // Pixels and plain numbers, nearly every computed length, need no context: building one
-    // copies the media features, which layout paid twelve times for every box.
-    if (length.Units() == TGlimmetCssUnits::cssUnitsPx || length.Units() == TGlimmetCssUnits::cssUnitsNone)
-        return SanitizeLength(length.value);
+    // Building the context copies the media features.
     TGlimmetLengthContext context;
     context.container = container_;
     context.media = mediaFeatures_;

@@ -187,8 +187,15 @@ public:
     TGlimmetFont GetFont(const TGlimmetFontDescription& description, TGlimmetFontMetrics& metrics);
     TGlimmetFont CreateFont(const TGlimmetFontDescription& description, TGlimmetFontMetrics& metrics);
     // A length in pixels: font units against the metrics, rem against the root's font size,
-    // viewport units against the media features, percentages against the base.
-    float ToPixels(const TGlimmetCssLength& length, const TGlimmetFontMetrics& metrics, float percentBase) const;
+    // viewport units against the media features, percentages against the base. Pixels and
+    // plain numbers, nearly every computed length, need nothing else: that test is inline,
+    // as the render tree asks about twelve lengths of every box.
+    float ToPixels(const TGlimmetCssLength& length, const TGlimmetFontMetrics& metrics, float percentBase) const {
+        if (length.IsPredefined()) return 0;
+        if (length.Units() == TGlimmetCssUnits::cssUnitsPx || length.Units() == TGlimmetCssUnits::cssUnitsNone)
+            return SanitizeLength(length.value);
+        return OtherUnitsToPixels(length, metrics, percentBase);
+    }
     // The :lang() test against the root element's lang attribute.
     bool LangMatches(std::string_view language) const;
 
@@ -247,6 +254,9 @@ public:
     uint64_t FixupWork() const { return fixupWork_; }
 
 private:
+    // ToPixels for percentages and the units that need the metrics or the media.
+    float OtherUnitsToPixels(const TGlimmetCssLength& length, const TGlimmetFontMetrics& metrics,
+                             float percentBase) const;
     // Forgets and frees every anonymous box in one pass over the element list.
     void RemoveAnonymousBoxes();
     // A registered anonymous element of the display under the parent element.
@@ -276,6 +286,9 @@ private:
     void ApplyMasterAndHints();
     // Each parsed child of the node into an element of its own list, appended to the parent.
     void BuildChildren(const TGlimmetHtmlNode& node, TGlimmetElement* parent, bool splitText);
+    // What BuildChildren's calls build before they join their parent, one list for the whole
+    // build used as a stack: each level works above the size it found and leaves it so.
+    std::vector<TGlimmetElement*> builtChildren_;
     // One text node as text runs.
     void BuildText(const TGlimmetHtmlNode& node, std::vector<TGlimmetElement*>& list, bool splitText);
     // Frees the render tree and the lists that point into it.

@@ -8,7 +8,7 @@
 namespace quenvail::html {
 
 void TGlimmetElAnchor::ApplyStylesheet(TGlimmetStylesheet& sheet) {
-    if (!GetAttribute("href", "").empty()) SetPseudoClass(psid_link, true);
+    if (!AttributeValue("href").empty()) SetPseudoClass(psid_link, true);
     TGlimmetHtmlTag::ApplyStylesheet(sheet);
 }
 

@@ -53,7 +53,7 @@ bool HasAttribute(const TGlimmetHtmlTag& element, std::string_view name) {
 }
 
 bool AddColorHint(TGlimmetHtmlTag& element, std::string_view attribute, int32_t propertyId) {
-    const std::string value = element.GetAttribute(attribute, "");
+    const std::string_view value = element.AttributeValue(attribute);
     if (value.empty()) return false;
     const std::string color = NormalizeHexColor(value);
     if (color.empty()) return false;
@@ -62,7 +62,7 @@ bool AddColorHint(TGlimmetHtmlTag& element, std::string_view attribute, int32_t 
 }
 
 void AddAlignAttributeHint(TGlimmetHtmlTag& element) {
-    const std::string align = element.GetAttribute("align", "");
+    const std::string_view align = element.AttributeValue("align");
     if (!align.empty()) element.SetAlignHint(align);
 }
 

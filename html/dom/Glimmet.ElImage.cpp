@@ -62,17 +62,17 @@ TGlimmetElImage::~TGlimmetElImage() { StopAnimation(); }
 void TGlimmetElImage::ApplyAttributes() {
     src_ = GetAttribute("src", "");
     alt_ = GetAttribute("alt", "");
-    const std::string width = GetAttribute("width", "");
+    const std::string_view width = AttributeValue("width");
     if (!width.empty()) SetLengthHint(psid_width, width);
-    const std::string height = GetAttribute("height", "");
+    const std::string_view height = AttributeValue("height");
     if (!height.empty()) SetLengthHint(psid_height, height);
     for (const TSpaceHint& hint : kSpaceHints) {
-        const std::string value = GetAttribute(hint.attribute, "");
+        const std::string_view value = AttributeValue(hint.attribute);
         if (value.empty()) continue;
         SetIntegerPxHint(hint.first, value);
         SetIntegerPxHint(hint.second, value);
     }
-    const std::string align = GetAttribute("align", "");
+    const std::string_view align = AttributeValue("align");
     for (const TAlignHint& hint : kAlignHints)
         if (SameTextAscii(align, hint.word)) {
             AddTextHint(hint.property, hint.value);

@@ -21,14 +21,14 @@ const TGlimmetElTable* NearestTable(const TGlimmetElement* element) {
 }
 
 void AddVerticalAlignHint(TGlimmetHtmlTag& element) {
-    const std::string valign = element.GetAttribute("valign", "");
+    const std::string_view valign = element.AttributeValue("valign");
     if (!valign.empty()) element.AddTextHint(psid_vertical_align, valign);
 }
 
 }  // namespace
 
 void TGlimmetElTr::ApplyAttributes() {
-    const std::string height = GetAttribute("height", "");
+    const std::string_view height = AttributeValue("height");
     if (!height.empty()) SetLengthHint(psid_height, height);
     AddAlignAttributeHint(*this);
     AddVerticalAlignHint(*this);
@@ -37,16 +37,21 @@ void TGlimmetElTr::ApplyAttributes() {
 }
 
 void TGlimmetElTd::ApplyAttributes() {
-    const std::string width = GetAttribute("width", "");
+    const std::string_view width = AttributeValue("width");
     if (!width.empty()) SetNonZeroLengthHint(psid_width, width);
-    const std::string height = GetAttribute("height", "");
+    const std::string_view height = AttributeValue("height");
     if (!height.empty()) SetNonZeroLengthHint(psid_height, height);
-    const std::string background = GetAttribute("background", "");
-    if (!background.empty()) WritableStyle().AddProperty(psid_background_image, "url('" + background + "')", "", false);
+    const std::string_view background = AttributeValue("background");
+    if (!background.empty())
+        WritableStyle().AddProperty(psid_background_image, "url('" + std::string(background) + "')", "", false);
     AddColorHint(*this, "bgcolor", psid_background_color);
 
-    std::string align = GetAttribute("align", "");
-    if (align.empty() && Parent()) align = Parent()->GetAttribute("align", "");
+    std::string_view align = AttributeValue("align");
+    std::string parentAlign;
+    if (align.empty() && Parent()) {
+        parentAlign = Parent()->GetAttribute("align", "");
+        align = parentAlign;
+    }
     if (!align.empty())
         SetAlignHint(align);
     else

@@ -88,7 +88,7 @@ void TGlimmetElText::ComputeStyles(bool) {
     }
     const TGlimmetCssProperties& css = std::as_const(*this).Css();
 
-    TGlimmetContainer* container = dynamic_cast<const TGlimmetHtmlTag*>(parent) ? ContainerOf(this) : nullptr;
+    TGlimmetContainer* container = parent->IsHtmlTag() ? ContainerOf(this) : nullptr;
     MakeDisplayText(container);
 
     runWidth_ = 0;

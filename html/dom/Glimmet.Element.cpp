@@ -217,19 +217,16 @@ TGlimmetElement* TGlimmetElement::CreatePseudo(bool before) {
 // ---- Restyling
 
 void TGlimmetElement::AddUsedSelector(TGlimmetCssSelector* selector, bool applied) {
-    if (!usedSelectors_) {
-        usedSelectors_ = std::make_unique<std::vector<TGlimmetUsedSelector>>();
-        usedSelectors_->reserve(4);  // most elements match a few rules: one allocation
-    }
-    usedSelectors_->emplace_back(selector, applied ? 1 : 0);
+    if (usedSelectors_.empty()) usedSelectors_.reserve(4);  // most elements match a few rules
+    usedSelectors_.emplace_back(selector, applied ? 1 : 0);
 }
 
-void TGlimmetElement::ClearUsedSelectors() { usedSelectors_.reset(); }
+// The storage goes too: a restyle records afresh.
+void TGlimmetElement::ClearUsedSelectors() { std::vector<TGlimmetUsedSelector>().swap(usedSelectors_); }
 void TGlimmetElement::ClearCounters() { counters_.reset(); }
 
 bool TGlimmetElement::NeedsRestyle() {
-    if (!usedSelectors_) return false;
-    for (const auto& used : *usedSelectors_) {
+    for (const auto& used : usedSelectors_) {
         const TGlimmetCssSelector& selector = *used.Selector;
         if (selector.MediaLists && !selector.MediaLists->IsActive()) continue;
         const int32_t r = Select(selector, true);

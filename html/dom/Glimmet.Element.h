@@ -172,7 +172,11 @@ public:
 
     // ---- Restyling
     // The selectors that matched the element, nullptr before the first.
-    std::vector<TGlimmetUsedSelector>* UsedSelectors() const { return usedSelectors_.get(); }
+    // The selectors recorded since the last clearing; null when there are none.
+    std::vector<TGlimmetUsedSelector>* UsedSelectors() { return usedSelectors_.empty() ? nullptr : &usedSelectors_; }
+    const std::vector<TGlimmetUsedSelector>* UsedSelectors() const {
+        return usedSelectors_.empty() ? nullptr : &usedSelectors_;
+    }
     void AddUsedSelector(TGlimmetCssSelector* selector, bool applied);
     void ClearUsedSelectors();
     void ClearCounters();
@@ -183,6 +187,9 @@ public:
 
     // True only on the anonymous elements the table fix-up makes.
     bool AnonymousTableBox = false;
+    // True for the HTML tag class and every class built on it: a flag its constructor sets,
+    // as text runs ask it of their parent at every style pass, where a cast costs far more.
+    bool IsHtmlTag() const { return isHtmlTag_; }
 
 protected:
     // A text run's record starts with the display inline-text.
@@ -190,6 +197,7 @@ protected:
     // The child list itself, for the element classes that keep children.
     std::vector<TGlimmetElement*>& MutableChildren() { return children_; }
     void SetCssRecord(std::shared_ptr<TGlimmetCssProperties> record) { css_ = std::move(record); }
+    bool isHtmlTag_ = false;
 
 private:
     TGlimmetElement* parent_ = nullptr;
@@ -197,7 +205,7 @@ private:
     std::vector<TGlimmetElement*> children_;
     std::shared_ptr<TGlimmetCssProperties> css_;
     std::vector<TGlimmetRenderItem*> renderItems_;
-    std::unique_ptr<std::vector<TGlimmetUsedSelector>> usedSelectors_;
+    std::vector<TGlimmetUsedSelector> usedSelectors_;  // held in place: one allocation, not two
     std::unique_ptr<std::map<int32_t, int32_t>> counters_;
 };
 

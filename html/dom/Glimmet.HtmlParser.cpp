@@ -3,6 +3,7 @@
 #include "html/dom/Glimmet.HtmlParser.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "html/dom/Glimmet.HtmlTreeBuilder.h"
 
@@ -12,6 +13,18 @@ namespace quenvail::html {
 // nothing to hold or to share.
 TGlimmetNodeAttributes::TGlimmetNodeAttributes(std::unique_ptr<TGlimmetHtmlAttributes> list) {
     if (list && !list->empty()) list_ = std::move(list);
+}
+
+// The entries move into a list of their exact size; the given list keeps its room, so the
+// tokenizer's next tags add attributes without growing it again.
+TGlimmetNodeAttributes::TGlimmetNodeAttributes(TGlimmetHtmlAttributes&& list) {
+    if (!list.empty()) {
+        auto own = std::make_shared<TGlimmetHtmlAttributes>();
+        own->reserve(list.size());
+        own->insert(own->end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+        list_ = std::move(own);
+    }
+    list.clear();
 }
 
 const TGlimmetHtmlAttributes& TGlimmetNodeAttributes::List() const {
@@ -62,6 +75,8 @@ std::unique_ptr<TGlimmetHtmlNode> Detach(TGlimmetHtmlNode* child) {
 void TGlimmetHtmlNode::AppendChild(std::unique_ptr<TGlimmetHtmlNode> child) {
     if (!child) return;
     child->parent_ = this;
+    // Room for a few at once: rows and lists rarely stop at one or two children.
+    if (children_.empty()) children_.reserve(4);
     children_.push_back(std::move(child));
 }
 

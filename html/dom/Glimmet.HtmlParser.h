@@ -37,6 +37,9 @@ public:
     TGlimmetNodeAttributes() = default;
     // Takes the tokenizer's list as it is, without copying.
     explicit TGlimmetNodeAttributes(std::unique_ptr<TGlimmetHtmlAttributes> list);
+    // Takes the list's entries, leaving it empty with its room: the tokenizer keeps the list
+    // for its next tag.
+    explicit TGlimmetNodeAttributes(TGlimmetHtmlAttributes&& list);
 
     const_iterator begin() const { return List().begin(); }
     const_iterator end() const { return List().end(); }
@@ -46,14 +49,14 @@ public:
     const TGlimmetHtmlAttribute& front() const { return list_->front(); }
     const TGlimmetHtmlAttribute& back() const { return list_->back(); }
 
+    // The list itself, read-only (an empty one when there are no attributes).
+    const TGlimmetHtmlAttributes& List() const;
     // The list to change, made this node's own first when it is shared.
     TGlimmetHtmlAttributes& Mutable();
     // True when both hold the very same list, as a clone does until either is changed.
     bool SharesListWith(const TGlimmetNodeAttributes& other) const { return list_ && list_ == other.list_; }
 
 private:
-    const TGlimmetHtmlAttributes& List() const;
-
     std::shared_ptr<TGlimmetHtmlAttributes> list_;  // null: no attributes
 };
 

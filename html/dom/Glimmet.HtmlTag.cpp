@@ -14,7 +14,7 @@
 
 namespace quenvail::html {
 
-TGlimmetHtmlTag::TGlimmetHtmlTag(TGlimmetDocument* document) : TGlimmetElement(document) {}
+TGlimmetHtmlTag::TGlimmetHtmlTag(TGlimmetDocument* document) : TGlimmetElement(document) { isHtmlTag_ = true; }
 
 TGlimmetHtmlTag::~TGlimmetHtmlTag() = default;
 
@@ -36,7 +36,9 @@ std::unique_ptr<TGlimmetHtmlTag> TGlimmetHtmlTag::CreateAnonymous(TGlimmetElemen
 bool TGlimmetHtmlTag::AppendChild(TGlimmetElement* element) {
     if (!element) return false;
     element->SetParent(this);
-    MutableChildren().push_back(element);
+    std::vector<TGlimmetElement*>& children = MutableChildren();
+    if (children.empty()) children.reserve(4);  // rows, lists and words come several at once
+    children.push_back(element);
     return true;
 }
 
@@ -124,7 +126,9 @@ void TGlimmetHtmlTag::SetAttribute(std::string_view name, std::string_view value
     attributes_.insert_or_assign(std::string(name), std::string(value));
     const bool quirks = InQuirksMode() == 1;
     if (EqualsLowerAscii(name, "class")) {
-        const std::string text = quirks ? LowerCaseAscii(value) : std::string(value);
+        std::string lowered;
+        if (quirks) lowered = LowerCaseAscii(value);
+        const std::string_view text = quirks ? std::string_view(lowered) : value;
         classNames_.clear();
         classIds_.clear();
         SplitTokens(text, classNames_, kCssWhitespaceChars, "", "\"");
@@ -151,6 +155,11 @@ void TGlimmetHtmlTag::RemoveAttribute(std::string_view name) {
 std::string TGlimmetHtmlTag::GetAttribute(std::string_view name, std::string_view defaultValue) const {
     const auto found = attributes_.find(name);
     return found != attributes_.end() ? found->second : std::string(defaultValue);
+}
+
+std::string_view TGlimmetHtmlTag::AttributeValue(std::string_view name) const {
+    const auto found = attributes_.find(name);
+    return found != attributes_.end() ? std::string_view(found->second) : std::string_view();
 }
 
 // ---- State

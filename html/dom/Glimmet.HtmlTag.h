@@ -51,6 +51,9 @@ public:
     void AppendData(std::string_view text) override;
     void SetAttribute(std::string_view name, std::string_view value) override;
     std::string GetAttribute(std::string_view name, std::string_view defaultValue) const override;
+    // The attribute's value in place, empty when it is absent: for the hint readers, which
+    // treat both alike and run for every element of every style pass.
+    std::string_view AttributeValue(std::string_view name) const;
     // Drops the attribute (with the class list or id it gave).
     void RemoveAttribute(std::string_view name);
     void ApplyStylesheet(TGlimmetStylesheet& sheet) override;

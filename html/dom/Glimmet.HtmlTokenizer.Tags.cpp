@@ -40,6 +40,44 @@ void TGlimmetTokenizer::AppendPlainRun(std::string& value, char quote) {
     value.append(input_.data() + start - 1, static_cast<size_t>(position_ - start));
 }
 
+bool TGlimmetTokenizer::TakeByte(char b) {
+    if (position_ > static_cast<int64_t>(input_.size()) || input_[position_ - 1] != b) return false;
+    ++position_;
+    return true;
+}
+
+// A character of the attribute's name and the plain rest of it, then what commonly follows.
+bool TGlimmetTokenizer::ReadAttributeName(TGlimmetToken& token, int32_t c) {
+    AppendNameChar(attribute_->name, c);
+    AppendLowerNameRun(attribute_->name);
+    return TakeQuotedValue() && EmitTag(token);
+}
+
+// The common rest of an attribute after its name, '="value"' or "='value'" and then '>' or
+// a space, read at once along the very states a character at a time would pass: '=' to
+// before the value, the quote to the quoted value, its plain run, the same quote to after
+// the quoted value, a space to before the next attribute name. Stops in the state reached
+// at any other character; true when '>' ended the tag.
+bool TGlimmetTokenizer::TakeQuotedValue() {
+    if (!TakeByte('=')) return false;
+    state_ = S::tsBeforeAttributeValue;
+    char quote = '"';
+    if (TakeByte('"')) {
+        state_ = S::tsAttributeValueDoubleQuoted;
+    } else if (TakeByte('\'')) {
+        quote = '\'';
+        state_ = S::tsAttributeValueSingleQuoted;
+    } else {
+        return false;
+    }
+    AppendPlainRun(attribute_->value, quote);
+    if (!TakeByte(quote)) return false;
+    state_ = S::tsAfterAttributeValueQuoted;
+    if (TakeByte('>')) return true;
+    if (TakeByte(' ')) state_ = S::tsBeforeAttributeName;
+    return false;
+}
+
 void TGlimmetTokenizer::StartTag(TGlimmetToken& token, bool startTag) {
     token.name.clear();
     startTag_ = startTag;
@@ -138,6 +176,8 @@ bool TGlimmetTokenizer::StepTag(TGlimmetToken& token) {
             } else {
                 AppendNameChar(token.name, c);
                 AppendLowerNameRun(token.name);
+                if (TakeByte('>')) return EmitTag(token);
+                if (TakeByte(' ')) state_ = S::tsBeforeAttributeName;
             }
             return false;
         case S::tsBeforeAttributeName:
@@ -151,10 +191,10 @@ bool TGlimmetTokenizer::StepTag(TGlimmetToken& token) {
             state_ = S::tsAttributeName;
             if (c == '=') {
                 attribute_->name.push_back('=');
-            } else {
-                reconsume_ = true;
+                return false;
             }
-            return false;
+            // What the attribute name state does with this character, without reading it again.
+            return ReadAttributeName(token, c);
         case S::tsAttributeName:
             if (IsWhitespace(c) || c == '/' || c == '>') {
                 state_ = S::tsAfterAttributeName;
@@ -163,8 +203,7 @@ bool TGlimmetTokenizer::StepTag(TGlimmetToken& token) {
                 state_ = S::tsBeforeAttributeValue;
             } else {
                 if (!attribute_) StartAttribute();  // entered without a name begun
-                AppendNameChar(attribute_->name, c);
-                AppendLowerNameRun(attribute_->name);
+                return ReadAttributeName(token, c);
             }
             return false;
         case S::tsAfterAttributeName:

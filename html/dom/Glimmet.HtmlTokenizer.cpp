@@ -86,21 +86,42 @@ void TGlimmetTokenizer::SetState(TGlimmetTokenizerState state) {
     state_ = static_cast<size_t>(state) < kStateNames.size() ? state : S::tsData;
 }
 
+// The class of bytes the current state emits as they are; 0 outside the text states and
+// while a character waits to be read again.
+uint8_t TGlimmetTokenizer::PlainClass() const {
+    if (reconsume_) return 0;
+    switch (state_) {
+        case S::tsData:
+        case S::tsRcdata: return kPlainData;
+        case S::tsRawtext:
+        case S::tsScriptData: return kPlainRawtext;
+        case S::tsPlaintext: return kPlainPlaintext;
+        default: return 0;
+    }
+}
+
+std::string_view TGlimmetTokenizer::TakePlainRun() {
+    const uint8_t plainFor = PlainClass();
+    const int64_t length = static_cast<int64_t>(input_.size());
+    const int64_t start = position_;
+    while (position_ <= length && (kPlainBytes[static_cast<uint8_t>(input_[position_ - 1])] & plainFor)) ++position_;
+    if (position_ == start) return {};
+    current_ = static_cast<uint8_t>(input_[position_ - 2]);
+    return input_.substr(static_cast<size_t>(start - 1), static_cast<size_t>(position_ - start));
+}
+
 bool TGlimmetTokenizer::NextToken(TGlimmetToken& token) {
+    // The last tag's list, when its consumer left it, serves the next tag: tags without
+    // attributes, end tags above all, then allocate nothing.
+    if (token.attributes && !attributes_) {
+        token.attributes->clear();
+        attributes_ = std::move(token.attributes);
+    }
     ClearToken(token);
     // Runs of ordinary text: one ASCII byte, one token, without the state machine.
-    if (!reconsume_ && position_ <= static_cast<int64_t>(input_.size())) {
+    if (position_ <= static_cast<int64_t>(input_.size())) {
         const auto b = static_cast<uint8_t>(input_[position_ - 1]);
-        uint8_t plainFor = 0;
-        switch (state_) {
-            case S::tsData:
-            case S::tsRcdata: plainFor = kPlainData; break;
-            case S::tsRawtext:
-            case S::tsScriptData: plainFor = kPlainRawtext; break;
-            case S::tsPlaintext: plainFor = kPlainPlaintext; break;
-            default: break;
-        }
-        if (kPlainBytes[b] & plainFor) {
+        if (kPlainBytes[b] & PlainClass()) {
             ++position_;
             current_ = b;
             token.kind = TGlimmetTokenKind::tkCharacter;

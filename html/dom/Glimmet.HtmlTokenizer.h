@@ -86,6 +86,10 @@ public:
     // token's storage is reused, so a caller that pulls every token into one object does
     // not allocate per character.
     bool NextToken(TGlimmetToken& token);
+    // The bytes from here that NextToken would emit one by one as one-byte character tokens
+    // of the current state (ASCII text without the characters the state reacts to), taken at
+    // once; empty when the next character is no such byte.
+    std::string_view TakePlainRun();
     void SetState(TGlimmetTokenizerState state);
     TGlimmetTokenizerState State() const { return state_; }
     void SetCdataAllowed(bool allowed) { cdataAllowed_ = allowed; }
@@ -103,6 +107,7 @@ private:
     // Reading the input (CR and CR LF read as LF; UTF-8 decoded, ill-formed bytes as U+FFFD).
     inline void ConsumeChar();
     inline int32_t PeekChar() const;
+    uint8_t PlainClass() const;
     // The bytes at the position equal the keyword, ASCII letters folded on both sides when
     // foldCase; on a match the position moves past it.
     bool ConsumeKeyword(std::string_view keyword, bool foldCase);
@@ -140,6 +145,10 @@ private:
     void StartDoctype(TGlimmetToken& token);
     void AppendLowerNameRun(std::string& name);
     void AppendPlainRun(std::string& value, char quote);
+    // Moves past the next byte when it is b.
+    bool TakeByte(char b);
+    bool ReadAttributeName(TGlimmetToken& token, int32_t c);
+    bool TakeQuotedValue();
 
     std::string_view input_;
     int64_t position_ = 1;

@@ -146,7 +146,7 @@ TGlimmetHtmlNode* TGlimmetTreeBuilder::InsertElement(TGlimmetToken& token, TGlim
     auto node = std::make_unique<TNode>(TGlimmetHtmlNodeKind::nkElement);
     node->name = token.name;
     node->ns = ns;
-    node->attributes = TGlimmetNodeAttributes(std::move(token.attributes));
+    if (token.attributes) node->attributes = TGlimmetNodeAttributes(std::move(*token.attributes));
     TNode* raw = node.get();
     PlaceNode(std::move(node));
     return raw;

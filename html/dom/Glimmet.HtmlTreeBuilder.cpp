@@ -68,6 +68,7 @@ std::unique_ptr<TGlimmetHtmlNode> TGlimmetTreeBuilder::Run() {
                 continue;
         }
         ProcessToken(token);
+        if (token.kind == TGlimmetTokenKind::tkCharacter && !reprocess_) TakeTextRun(token);
         stats_.maxOpenElements = std::max(stats_.maxOpenElements, open_.size());
         UpdateCdataAllowed();
         if (token.kind == TGlimmetTokenKind::tkEndOfFile) {
@@ -127,6 +128,51 @@ void TGlimmetTreeBuilder::ProcessToken(TGlimmetToken& token) {
         InsertPendingText();
     if (UseForeignRules(token)) ProcessForeign(token);
     else ProcessIn(mode_, token);
+}
+
+// After a character token, the plain text that follows it (the one-byte tokens the tokenizer
+// would give one by one) goes in at once where the modes that treat each such character
+// alike would put it: formatting reconstructed once (already done for the token, so again it
+// changes nothing), the text gathered, the frameset flag cleared by any non-space character.
+// Other modes take their characters one token at a time.
+void TGlimmetTreeBuilder::TakeTextRun(const TGlimmetToken& token) {
+    const bool foreign = UseForeignRules(token);
+    enum class TTake : uint8_t { None, Body, Text, TableText } take = TTake::None;
+    if (foreign) {
+        take = TTake::Text;
+    } else {
+        switch (mode_) {
+            case TMode::imInBody:
+            case TMode::imInCell:
+            case TMode::imInCaption:
+            case TMode::imInTemplate: take = TTake::Body; break;
+            case TMode::imText:
+            case TMode::imInSelect:
+            case TMode::imInSelectInTable: take = TTake::Text; break;
+            case TMode::imInTableText: take = TTake::TableText; break;
+            default: return;
+        }
+    }
+    const std::string_view run = tokenizer_.TakePlainRun();
+    if (run.empty()) return;
+    stats_.tokens += run.size();
+    const bool nonSpace = std::any_of(run.begin(), run.end(), [](char c) { return !names::IsWhitespace(c); });
+    switch (take) {
+        case TTake::Body:
+            ReconstructFormatting();
+            AddPendingText(run);
+            if (nonSpace) framesetOk_ = false;
+            return;
+        case TTake::Text:
+            AddPendingText(run);
+            if (foreign && nonSpace) framesetOk_ = false;
+            return;
+        case TTake::TableText:
+            pendingTableText_ += run;
+            if (nonSpace) pendingTableTextNonSpace_ = true;
+            return;
+        case TTake::None: return;
+    }
 }
 
 void TGlimmetTreeBuilder::ProcessIn(TMode mode, TGlimmetToken& token) {

@@ -48,6 +48,7 @@ private:
     bool NestingLimitDrops(const TGlimmetToken& token);
     void ProcessToken(TGlimmetToken& token);
     void ProcessIn(TMode mode, TGlimmetToken& token);
+    void TakeTextRun(const TGlimmetToken& token);
     bool UseForeignRules(const TGlimmetToken& token) const;
 
     // In-body rules (.Body.cpp).

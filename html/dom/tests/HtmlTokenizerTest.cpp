@@ -54,7 +54,9 @@ std::string Render(const TGlimmetToken& t) {
 
 // Every token up to the end of file, which must come back on the next call too. A state
 // machine that stops emitting shows as "STUCK".
-std::string Tokenize(std::string_view input, const TRun& run = {}) {
+// With takeRuns, the plain run after each character token is taken at once and written as
+// the one-byte character tokens it stands for.
+std::string Tokenize(std::string_view input, const TRun& run = {}, bool takeRuns = false) {
     TGlimmetTokenizer tokenizer(input);
     tokenizer.SetState(run.state);
     tokenizer.SetCdataAllowed(run.cdata);
@@ -65,6 +67,8 @@ std::string Tokenize(std::string_view input, const TRun& run = {}) {
         EXPECT_TRUE(tokenizer.NextToken(token));
         if (!out.empty()) out += "|";
         out += Render(token);
+        if (takeRuns && token.kind == TGlimmetTokenKind::tkCharacter)
+            for (const char b : tokenizer.TakePlainRun()) out += std::string("|#") + b;
         if (token.kind == TGlimmetTokenKind::tkEndOfFile) {
             EXPECT_TRUE(tokenizer.NextToken(token));
             EXPECT_EQ(token.kind, TGlimmetTokenKind::tkEndOfFile) << "after the end of file";
@@ -136,6 +140,58 @@ TEST(HtmlTokenizer, TagsAndAttributes) {
         {"<div/", "EOF"},
         {"<div ", "EOF"},
     });
+}
+
+TEST(HtmlTokenizer, QuotedValuesAndTagEndsReadAtOnceGiveTheSameTags) {
+    CheckTable({
+        {"<td>x</td>", "<td>|#x|</td>|EOF"},
+        {"<td", "EOF"},
+        {"<a b='c'>", "<a b=\"c\">|EOF"},
+        {"<a B=\"c\">", "<a b=\"c\">|EOF"},
+        {"<a b=\"c\"d>", "<a b=\"c\" d=\"\">|EOF"},
+        {"<a b=\"c\"/>", "<a b=\"c\"/>|EOF"},
+        {"<a b=\"c&amp;d\" e=f>", "<a b=\"c&d\" e=\"f\">|EOF"},
+        {"<a b=\"c'\" e='\"'>", "<a b=\"c'\" e=\"\"\">|EOF"},
+        {"<a b=\"c\" b=\"d\">", "<a b=\"c\">|EOF"},
+        {"<a b=\"x\r\ny\">", "<a b=\"x\ny\">|EOF"},
+        {"<a b=\"c", "EOF"},
+        {"<a b=>", "<a b=\"\">|EOF"},
+        {"<td >x", "<td>|#x|EOF"},
+        {"<a b=\"c\" d='e' f>", "<a b=\"c\" d=\"e\" f=\"\">|EOF"},
+        {"<a  b=\"c\"  >", "<a b=\"c\">|EOF"},
+        {"<a b=\"c\" =d>", "<a b=\"c\" =d=\"\">|EOF"},
+        {"<a b=\"c\" />", "<a b=\"c\"/>|EOF"},
+        {"<a b=\"c\" d", "EOF"},
+    });
+    EXPECT_EQ(Tokenize(Bytes("<a b=\"x\0y\">")), "<a b=\"x\xEF\xBF\xBDy\">|EOF");
+}
+
+TEST(HtmlTokenizer, PlainRunsTakeWhatOneByteTokensWouldGive) {
+    // Taking the run after each character token changes nothing in the stream, whatever the
+    // text state; a character read again (the '3' after a '<') is never passed over.
+    const struct {
+        std::string input;
+        TRun run;
+    } cases[] = {
+        {"abc<b>de&amp;f</b> g", {}},
+        {"a<3 hearts</ x", {}},
+        {"a\r\nb\rc", {}},
+        {Bytes("x\0y"), {}},
+        {"h\xC3\xA9llo w", {}},
+        {"a&lt;b</title>c", {S::tsRcdata, false, "title"}},
+        {"a<b</style>c", {S::tsRawtext, false, "style"}},
+        {"a<!--b-->c</script>d", {S::tsScriptData, false, "script"}},
+        {"a<b>&c", {S::tsPlaintext, false, ""}},
+        {"x]]>y", {S::tsCdataSection, true, ""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Tokenize(c.input, c.run, true), Tokenize(c.input, c.run)) << c.input;
+    // Outside the text states there is no run to take.
+    TGlimmetTokenizer tokenizer("abc");
+    tokenizer.SetState(S::tsTagName);
+    EXPECT_TRUE(tokenizer.TakePlainRun().empty());
+    tokenizer.SetState(S::tsData);
+    EXPECT_EQ(tokenizer.TakePlainRun(), "abc");
+    EXPECT_TRUE(tokenizer.TakePlainRun().empty());
 }
 
 TEST(HtmlTokenizer, DuplicateAttributesKeepTheFirstOfEachName) {
