@@ -153,11 +153,13 @@ static_assert(psid_margin_left == psid_margin_top + 3 && psid_padding_left == ps
 
 bool IsBuiltIn(int32_t id) { return id >= 0 && id < psid_count_; }
 
-// The unparsed value of steps 2, 3 and 9.
-TGlimmetPropertyValue TokensValue(TGlimmetCssTokenSpan values, std::string_view baseUrl, bool important,
-                                  bool holdsVar, bool deferred) {
+// The unparsed value of steps 2, 3 and 9: the owned list's items taken when there is one,
+// else a copy of values.
+TGlimmetPropertyValue TokensValue(TGlimmetCssTokenSpan values, TGlimmetCssTokenList* owned, std::string_view baseUrl,
+                                  bool important, bool holdsVar, bool deferred) {
     TGlimmetCssTokenList copy;
-    CloneCssTokens(values, copy);
+    if (owned != nullptr) copy = std::move(*owned);
+    else CloneCssTokens(values, copy);
     TGlimmetPropertyValue value = MakeTokensValue(std::move(copy), important, holdsVar);
     value.Deferred = deferred;
     value.Text = std::string(baseUrl);
@@ -248,6 +250,16 @@ const std::vector<int32_t>* ShorthandLonghands(int32_t id) {
 
 void TGlimmetStyle::AddParsedProperty(int32_t id, TGlimmetCssTokenSpan values, std::string_view baseUrl,
                                       bool important) {
+    DispatchProperty(id, values, nullptr, baseUrl, important);
+}
+
+void TGlimmetStyle::AddParsedProperty(int32_t id, TGlimmetCssTokenList&& values, std::string_view baseUrl,
+                                      bool important) {
+    DispatchProperty(id, values, &values, baseUrl, important);
+}
+
+void TGlimmetStyle::DispatchProperty(int32_t id, TGlimmetCssTokenSpan values, TGlimmetCssTokenList* owned,
+                                     std::string_view baseUrl, bool important) {
     // Built-in names are never custom: only the others need their text looked at.
     const std::string_view name = IsBuiltIn(id) ? std::string_view() : std::string_view(StringIdName(id));
     const bool customName = name.starts_with("--");
@@ -258,12 +270,12 @@ void TGlimmetStyle::AddParsedProperty(int32_t id, TGlimmetCssTokenSpan values, s
     for (const auto& item : values) hasChildren = hasChildren || (item != nullptr && item->HasChildren());
     // 2. var(): stored unparsed until the element resolves it.
     if (hasChildren && ContainsVarCall(values)) {
-        StoreValue(id, TokensValue(values, baseUrl, important, true, false));
+        StoreValue(id, TokensValue(values, owned, baseUrl, important, true, false));
         return;
     }
     // 3. Math with font- or viewport-relative units waits for the metrics.
     if (hasChildren && CalcMetricsSlot() == nullptr && ContainsRelativeMath(values)) {
-        StoreValue(id, TokensValue(values, baseUrl, important, false, true));
+        StoreValue(id, TokensValue(values, owned, baseUrl, important, false, true));
         return;
     }
     // 4. Aliases.
@@ -524,7 +536,7 @@ void TGlimmetStyle::AddParsedProperty(int32_t id, TGlimmetCssTokenSpan values, s
     }
     // 9. Custom properties behind the custom-value test; 10. anything else stores nothing.
     if (customName && name.size() >= 3 && (values.empty() || IsValidDeclarationValue(values, 0)))
-        StoreValue(id, TokensValue(values, baseUrl, important, false, false));
+        StoreValue(id, TokensValue(values, owned, baseUrl, important, false, false));
 }
 
 }  // namespace quenvail::html

@@ -111,8 +111,10 @@ void AddRawDeclarations(TGlimmetStyle& style, TGlimmetCssRawDeclarationList& dec
 
 void AddQuickDeclarations(TGlimmetStyle& style, std::vector<TQuickDeclaration>& declarations,
                           std::string_view baseUrl) {
+    // The quick reading makes no null item, so a value kept unparsed may take its list.
     for (TQuickDeclaration& declaration : declarations)
-        style.AddParsedProperty(PropertyIdOf(declaration.Name), declaration.Value, baseUrl, declaration.Important);
+        style.AddParsedProperty(PropertyIdOf(declaration.Name), std::move(declaration.Value), baseUrl,
+                                declaration.Important);
 }
 
 const char* ValueKindName(TGlimmetValueKind kind) {

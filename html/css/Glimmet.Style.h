@@ -168,6 +168,9 @@ public:
     // The dispatcher (Glimmet.Style.Dispatch.cpp): values have no white space at any depth and
     // are only read.
     void AddParsedProperty(int32_t id, TGlimmetCssTokenSpan values, std::string_view baseUrl, bool important);
+    // The same over a list the caller gives up, with no null item at any depth: a value kept
+    // unparsed (var(), late math, a custom property) takes the list's items instead of a copy.
+    void AddParsedProperty(int32_t id, TGlimmetCssTokenList&& values, std::string_view baseUrl, bool important);
 
     // The one way in for the parsers: the order is FixedOrder when not 0, else ++Counter.
     void StoreValue(int32_t id, TGlimmetPropertyValue&& value);
@@ -199,6 +202,11 @@ public:
     int32_t FixedOrder = 0;  // while not 0, the order of every stored value
     bool HasVarValues = false;
     bool HasDeferredValues = false;
+
+private:
+    // Both dispatcher forms; owned, when given, is the list values spans.
+    void DispatchProperty(int32_t id, TGlimmetCssTokenSpan values, TGlimmetCssTokenList* owned,
+                          std::string_view baseUrl, bool important);
 };
 
 // "-webkit-user-select", "-moz-user-select" and "-ms-user-select" become "user-select".

@@ -136,6 +136,10 @@ TEST(StylesheetTest, ParseReadsBlocksAsTheTokenPathDoes) {
         "a { color: caf\xc3\xa9; } b { --C: X; --c: y } c { COLOR: RED; -webkit-user-select: none }",
         "bad! { color: red } a { color: blue } , { } b { width: 1px }",
         "@media print { a { color: red } b { color: blue } } c { color: green }",
+        // Values kept unparsed take the quick reading's lists, whose entries the next block
+        // fills again.
+        "a { color: var(--x); width: calc(1em + 2px); --y: f(1, (2)) { 3 } } b { color: var(--x, 1px); top: 1px; "
+        "--y: 2 } c { --y: ; width: calc(2vw - 1px) !important; color: var(--z) } d { color: red }",
     });
     std::mt19937 random(53);
     const char* selectors[] = {"a", "b.c", "#d", "e > f", "bad!", "", ":hover", "g, h"};
