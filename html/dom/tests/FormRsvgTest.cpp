@@ -1,8 +1,10 @@
-// A page of every button, check box, radio button, bar and slider state (data/forms/
-// controls.html) laid out and painted by the layout harness through the cairo canvas at
+// A page of every button, check box, radio button, bar, slider and text field state
+// (data/forms/controls.html) laid out and painted by the layout harness through the cairo canvas at
 // scales 1 and 2, compared with rsvg-convert's rendering of the same shapes written as SVG
 // (data/forms/controls.svg, made by make_controls_svg.py from the shapes' stated geometry).
-// The captions are sized 0 so that glyph rasterising stays out of the comparison.
+// The captions and the fields' text are sized 0 so that glyph rasterising stays out of the
+// comparison: the fields are compared by their frames and fills (the value, the password's
+// bullets and the placeholder are drawn at size 0 and add no pixels).
 //
 // Tolerance: 8 per premultiplied channel, exceeded on at most 0.1% of the pixels and by no
 // pixel beyond 64 (the canvas's curves are cubic approximations of the SVG's arcs, and the
@@ -25,7 +27,7 @@ namespace {
 using namespace scenetest;
 
 const std::string kForms = std::string(QUENVAIL_SOURCE_DIR) + "/html/dom/tests/data/forms/";
-constexpr int32_t kWidth = 240, kHeight = 184;
+constexpr int32_t kWidth = 240, kHeight = 252;
 constexpr int kTolerance = 8;
 constexpr int kLargestEdgeDifference = 64;
 constexpr double kAllowedShare = 0.001;

@@ -498,6 +498,44 @@ TEST(FormTextField, PaintingThePlaceholderSelectionAndCaret) {
     EXPECT_EQ(styled.canvas.drawn.front().rfind("FillRoundRect", 0), std::string::npos);
 }
 
+// A focused field draws its own ring only while the page leaves its frame alone: an author
+// border or background (even a declared "none") takes the frame over, ring and all, while a
+// disabled field keeps its frame, in the author's border colour and width, and never rings.
+TEST(FormTextField, TheFocusRingAgainstAnAuthorBorder) {
+    struct Case {
+        std::string attributes;
+        std::vector<std::string> frame;  // the calls before the content's clip
+    };
+    const Case cases[] = {
+        {"", {"FillRoundRect 0,112,201 18,28 104x20 r3", "FillRoundRect 255,255,255 20,30 100x16 r3"}},
+        {"style='border-radius: 6px'",
+         {"FillRoundRect 0,112,201 18,28 104x20 r6", "FillRoundRect 255,255,255 20,30 100x16 r6"}},
+        {"style='border: 3px solid rgb(10,20,30)'", {}},
+        {"style='border: none'", {}},
+        {"style='border-left-style: dotted'", {}},
+        {"style='background: rgb(250,250,200)'", {"FillRoundRect 250,250,200 18,28 104x20 r0"}},  // the author background alone
+        {"disabled", {"FillRoundRect 204,204,204 18,28 104x20 r3", "FillRoundRect 245,245,245 19,29 102x18 r3"}},
+        {"disabled style='border: 3px solid rgb(10,20,30)'",
+         {"FillRoundRect 10,20,30 18,28 104x20 r3", "FillRoundRect 245,245,245 21,31 98x14 r3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        for (const std::string tag : {"input", "textarea"}) {
+            SCOPED_TRACE(tag);
+            FieldPage page("<" + tag + " id=f " + c.attributes + "></" + tag + ">");
+            ASSERT_NE(page.item, nullptr);
+            page.document->SetFocus(page.field);
+            page.container.CaretVisible = false;
+            page.field->Draw(nullptr, 0, 0, TGlimmetPosition(), page.item);
+            std::vector<std::string> expected = c.frame;
+            expected.insert(expected.end(), {"SaveState", "PushClip 20,30 100x16"});
+            const auto& drawn = page.canvas.drawn;
+            ASSERT_GE(drawn.size(), expected.size());
+            EXPECT_EQ(std::vector<std::string>(drawn.begin(), drawn.begin() + std::ssize(expected)), expected);
+        }
+    }
+}
+
 TEST(FormTextField, TextAreasPaintVisibleLinesAndTheThumb) {
     FieldPage page("<textarea id=f>" + Lines(100) + "</textarea>", 100, 100);
     page.field->CaretMoved = false;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes controls.svg: the shapes that controls.html's form controls paint, drawn with
 plain SVG primitives from their stated geometry (a 24-unit design square scaled by the
-width, capsule bars, the slider's thumb), on the page's white background."""
+width, capsule bars, the slider's thumb, the text fields' frames), on the page's white background."""
 
 import sys
 
@@ -97,6 +97,12 @@ def button(x, y, w, h, r, line, fill):
     rect(x + 1, y + 1, w - 2, h - 2, r, fill)
 
 
+def field(x, y, w, h, disabled=False):
+    # The frame: a 1 px line round the padding box and the field's fill inside it.
+    rect(x, y, w, h, 3, grey(204 if disabled else 153))
+    rect(x + 1, y + 1, w - 2, h - 2, 3, grey(245 if disabled else 255))
+
+
 for i, (checked, disabled) in enumerate(((False, False), (True, False), (False, True), (True, True))):
     checkbox(8 + 24 * i, 8, 16, 16, checked, disabled)
     radio(8 + 24 * i, 36, 16, 16, checked, disabled)
@@ -111,6 +117,12 @@ slider(132, 160, 100, 16, 70, True)
 button(176, 8, 56, 24, 2, grey(185), grey(239))
 button(176, 40, 56, 24, 2, grey(206), grey(239))
 button(176, 72, 56, 24, 6, grey(185), grey(239))
+field(8, 188, 72, 20)  # text
+field(88, 188, 72, 20)  # password with a value
+field(168, 188, 64, 20)  # empty, showing its placeholder
+field(8, 216, 72, 28)  # text area
+field(88, 216, 72, 20, disabled=True)
+field(168, 216, 64, 20)  # read-only
 
-sys.stdout.write('<svg xmlns="http://www.w3.org/2000/svg" width="240" height="184" viewBox="0 0 240 184">\n'
-                 '<rect width="240" height="184" fill="white"/>\n' + "\n".join(out) + "\n</svg>\n")
+sys.stdout.write('<svg xmlns="http://www.w3.org/2000/svg" width="240" height="252" viewBox="0 0 240 252">\n'
+                 '<rect width="240" height="252" fill="white"/>\n' + "\n".join(out) + "\n</svg>\n")
