@@ -248,14 +248,21 @@ private:
         }
         out += UnicodeToUtf8(units);
     }
+    // A run of white space alone is the layout's indentation and is dropped.
     void ReadText(std::string& out) {
+        std::string run;
+        bool onlySpace = true;
         while (!AtEnd() && Peek() != '<') {
             const uint8_t b = CheckedChar(in_.U8());
-            if (b == '&')
-                ReadReference(out);
-            else
-                out += static_cast<char>(b);
+            if (b == '&') {
+                ReadReference(run);
+                onlySpace = false;
+            } else {
+                run += static_cast<char>(b);
+                onlySpace = onlySpace && IsSpace(b);
+            }
         }
+        if (!onlySpace) out += run;
     }
     void ReadCData(std::string& out) {
         while (!StartsWith("]]>")) out += static_cast<char>(CheckedChar(Next()));
@@ -274,7 +281,72 @@ private:
     uint32_t elements_ = 0;
 };
 
+void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
+    for (const char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += attribute ? "&quot;" : "\""; break;
+            case '\r': out += "&#13;"; break;
+            case '\n': out += attribute ? "&#10;" : "\n"; break;
+            case '\t': out += attribute ? "&#9;" : "\t"; break;
+            default: out += c;
+        }
+    }
+}
+
 }  // namespace
+
+std::string WriteXml(const TXmlElement& root) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    // Each entry: the element, its depth, whether its start tag was written, and whether it
+    // stands inside an element with text, where indentation would become part of that text.
+    struct TStep {
+        const TXmlElement* element;
+        size_t depth;
+        bool opened;
+        bool inlined;
+    };
+    std::vector<TStep> stack = {{&root, 0, false, false}};
+    while (!stack.empty()) {
+        TStep& step = stack.back();
+        const TXmlElement& element = *step.element;
+        const bool inlined = step.inlined;
+        const bool childrenInlined = inlined || !element.Text.empty();
+        const std::string indent = inlined ? std::string() : std::string(step.depth * 2, ' ');
+        const char* lineEnd = inlined ? "" : "\n";
+        if (step.opened) {
+            out += (childrenInlined ? std::string() : indent) + "</" + element.Name + ">" + lineEnd;
+            stack.pop_back();
+            continue;
+        }
+        out += indent + "<" + element.Name;
+        for (const auto& [name, value] : element.Attributes) {
+            out += " " + name + "=\"";
+            AppendEscaped(out, value, true);
+            out += "\"";
+        }
+        if (element.Children.empty() && element.Text.empty()) {
+            out += std::string("/>") + lineEnd;
+            stack.pop_back();
+            continue;
+        }
+        out += ">";
+        AppendEscaped(out, element.Text, false);
+        if (element.Children.empty()) {
+            out += "</" + element.Name + ">" + lineEnd;
+            stack.pop_back();
+            continue;
+        }
+        if (!childrenInlined) out += "\n";
+        step.opened = true;
+        const size_t depth = step.depth + 1;
+        for (auto child = element.Children.rbegin(); child != element.Children.rend(); ++child)
+            stack.push_back({child->get(), depth, false, childrenInlined});
+    }
+    return out;
+}
 
 TParseResult ReadXml(std::span<const uint8_t> bytes, TXmlElement& root, const TXmlLimits& limits) {
     if (bytes.size() > limits.MaxBytes) return {TParseKind::Limit, "the document is too large", limits.MaxBytes};

@@ -25,7 +25,7 @@ struct TXmlElement {
     std::string Name;
     std::vector<std::pair<std::string, std::string>> Attributes;  // in document order
     std::vector<std::unique_ptr<TXmlElement>> Children;
-    std::string Text;  // the element's own character data, joined
+    std::string Text;  // the element's own character data, joined; runs of white space alone dropped
 
     // The attribute's value, or nullptr.
     [[nodiscard]] const std::string* Attribute(std::string_view name) const;
@@ -45,5 +45,11 @@ struct TXmlLimits {
 // Unsupported (a document type declaration) with the byte offset where it was seen.
 [[nodiscard]] rtl::TParseResult ReadXml(std::span<const uint8_t> bytes, TXmlElement& root,
                                         const TXmlLimits& limits = {});
+
+// The document as UTF-8 text: the XML declaration, then one element a line indented by two
+// spaces a level; an element with text is written on one line with all it holds, its text
+// before its children. Values are escaped so that ReadXml gives them back as they are (tabs
+// and line breaks in attributes as references).
+[[nodiscard]] std::string WriteXml(const TXmlElement& root);
 
 }  // namespace quenvail::core

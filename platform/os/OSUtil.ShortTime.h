@@ -14,5 +14,10 @@ namespace quenvail::os {
 // hour 0-23 and minute 0-59 formatted by the user's LC_TIME (the environment, not the
 // process locale); "hh:mm" when the locale cannot be loaded.
 [[nodiscard]] std::string FormatShortTime(int32_t hour, int32_t minute);
+// A date and time of day in the user's LC_TIME: the date format, then a space and the time
+// format with its seconds, the time left out when it is exactly midnight ("yyyy-mm-dd" and
+// "hh:mm:ss" when the locale cannot be loaded).
+[[nodiscard]] std::string FormatLocaleDateTime(int32_t year, int32_t month, int32_t day, int32_t hour,
+                                               int32_t minute, int32_t second);
 
 }  // namespace quenvail::os

@@ -138,5 +138,41 @@ TEST(XmlRead, MalformedMarkupIsRefusedWithItsPlace) {
     }
 }
 
+TEST(XmlRead, WrittenDocumentsReadBackAsTheyWere) {
+    TXmlElement root;
+    root.Name = "CONFIG";
+    root.Attributes = {{"b", "tab\tline\r\nquote\" amp& lt< gt> 'apos'"}, {"a", ""}};
+    root.Children.push_back(std::make_unique<TXmlElement>());
+    root.Children[0]->Name = "Text";
+    root.Children[0]->Text = "line one\nline <two> & \"three\"\r";
+    root.Children.push_back(std::make_unique<TXmlElement>());
+    root.Children[1]->Name = "Deep";
+    root.Children[1]->Children.push_back(std::make_unique<TXmlElement>());
+    root.Children[1]->Children[0]->Name = "Item0";
+    root.Children[1]->Children[0]->Attributes = {{"HWAddr", "001A2B3C4D5E"}};
+
+    const std::string text = WriteXml(root);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG b=", 0), 0u) << text;
+    EXPECT_NE(text.find("\n  <Deep>\n    <Item0 HWAddr=\"001A2B3C4D5E\"/>\n  </Deep>\n</CONFIG>\n"), std::string::npos)
+        << text;
+    TXmlElement read;
+    ASSERT_TRUE(Read(text, read));
+    EXPECT_EQ(read.Attributes, root.Attributes);
+    EXPECT_EQ(read.Text, "");  // the indentation is not text
+    ASSERT_EQ(read.Children.size(), 2u);
+    EXPECT_EQ(read.Children[0]->Text, root.Children[0]->Text);
+    EXPECT_EQ(read.Children[1]->Children[0]->Attributes, root.Children[1]->Children[0]->Attributes);
+    EXPECT_EQ(WriteXml(read), text);
+
+    // Text beside child elements: the element is written on one line, so no indentation
+    // joins its text.
+    root.Children[1]->Text = "x";
+    const std::string mixed = WriteXml(root);
+    EXPECT_NE(mixed.find("\n  <Deep>x<Item0 HWAddr=\"001A2B3C4D5E\"/></Deep>\n"), std::string::npos) << mixed;
+    ASSERT_TRUE(Read(mixed, read));
+    EXPECT_EQ(read.Children[1]->Text, "x");
+    EXPECT_EQ(WriteXml(read), mixed);
+}
+
 }  // namespace
 }  // namespace quenvail::core
