@@ -103,6 +103,7 @@ public:
 
 protected:
     std::vector<std::string> ExpectedTables() const override;
+    int32_t NewestUserVersion() const override { return kSchemaVersion; }
 
 private:
     void BindDevice(const TDeviceItem& item);

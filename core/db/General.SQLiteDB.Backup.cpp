@@ -69,6 +69,17 @@ void CheckDatabase(sqlite3* connection, const std::vector<std::string>& tables) 
     }
 }
 
+// A file of a newer format than the owner reads would be taken as it is by the schema step.
+void CheckUserVersion(sqlite3* connection, int32_t newest) {
+    StatementPtr version = PrepareOn(connection, "PRAGMA user_version");
+    const int result = sqlite3_step(version.get());
+    CheckResult(result, connection);
+    const int64_t found = result == SQLITE_ROW ? sqlite3_column_int64(version.get(), 0) : 0;
+    if (found > newest)
+        throw ESQLiteException("the file has version " + std::to_string(found) + ", newer than " +
+                               std::to_string(newest) + " that this program reads");
+}
+
 std::string SystemError(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
 // Keeps the live file under a name of its own beside it, never replacing a file that is
@@ -122,6 +133,7 @@ void TSQLiteDB::RestoreFrom(const std::string& source) {
         // Indexes on the collations are checked with them.
         RegisterCollations(checked.Get());
         CheckDatabase(checked.Get(), ExpectedTables());
+        CheckUserVersion(checked.Get(), NewestUserVersion());
         if (statement_ != nullptr)
             RaiseError(SQLITE_MISUSE, "a statement is still prepared on the database to be replaced");
         // Closing or overwriting would silently roll back the caller's open transaction.

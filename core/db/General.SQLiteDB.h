@@ -88,7 +88,7 @@ public:
     void BackupTo(const std::string& target, bool vacuum);
     // Replaces this database by a copy of source: source is checked first (a readable
     // SQLite database that passes its integrity check and has the tables the subclass
-    // expects); the live file is kept until the copy was reopened and InitSchema ran on it.
+    // expects, and a user_version no newer than NewestUserVersion); the live file is kept until the copy was reopened and InitSchema ran on it.
     // Refused while a statement is prepared or a transaction is open. On any failure the
     // live database stays as it was and the error is raised.
     void RestoreFrom(const std::string& source);
@@ -150,6 +150,9 @@ protected:
     void Check(int32_t result, sqlite3* connection) const;
     // The tables a file must have to be restored; empty accepts any database.
     virtual std::vector<std::string> ExpectedTables() const { return {}; }
+    // The newest user_version a file may have to be restored: a newer program's file holds
+    // what this one cannot read. The base accepts any.
+    virtual int32_t NewestUserVersion() const { return INT32_MAX; }
 
 private:
     // Opens fileName_ into handle_ with the collations and functions; on failure nothing

@@ -5,7 +5,8 @@
 //       the catalog entry MAC of the database (IP, NAME and WEB given: as a scanned device);
 //       lines "card TEXT" after each card, "icons SIZE" when the picker loads its icons,
 //       "icon INDEX" after each change, "link URL X Y" with the screen point at the middle of
-//       each card link whenever it moves, "anchor URL" for each link clicked, and at the end
+//       each card link whenever it moves, "anchor URL" for each link clicked, "activity" when
+//       the Activity button opened the device's activity window, and at the end
 //       "result OK|CANCEL known=0|1 icon=N comment=TEXT"
 //   app_dialogs_demo --db FILE partial [COMMENT]
 //       the partial-MAC input (its comment filled in when given); "result OK PARTIAL|COMMENT"
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/views/GUI.Activity.h"
 #include "app/views/GUI.Common.h"
 #include "app/views/GUI.PartialEdit.h"
 #include "app/views/GUI.Properties.h"
@@ -100,6 +102,10 @@ int Properties(core::TDatabase& database, const std::vector<std::string>& args) 
     form->mmComment->SetText(item->Info);
     form->SetIconIndex(item->ImageIndex);
     form->BuildCard();
+    form->OnShowActivity = [&database](app::TfmProperties& dialog) {
+        app::ShowActivityOf(dialog, {&database, 0});
+        Say("activity");
+    };
 
     // Reports what the tests look for, after the dialog's own handlers.
     const auto card = [&] { Say("card " + OneLine(form->hvCard->PlainText())); };

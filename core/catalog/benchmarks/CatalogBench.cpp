@@ -1,7 +1,8 @@
 // Saving a 10,000-device catalog in one transaction (one SaveDevice per device, batch:0, or
 // one SaveDevices for all, batch:1) and loading it back, beside the sqlite3 command-line program importing the same rows (one transaction of INSERTs on standard
 // input) and selecting them, in the same run. Figures are rows per second; the goal is at
-// least half the program's rate (at most twice its time), its start-up included.
+// least half the program's rate (at most twice its time), its start-up included. Importing
+// the catalog's XML file is timed the same way beside xmllint and sqlite3 together.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -12,9 +13,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "core/catalog/Core.CatalogExport.h"
+#include "core/catalog/Core.CatalogXml.h"
 #include "core/catalog/Core.Database.h"
 #include "core/catalog/Core.DeviceList.h"
 #include "tests/netns/Process.h"
@@ -172,5 +176,57 @@ void LoadCatalog(benchmark::State& state) {
     Report(state, oursSeconds, cli);
 }
 BENCHMARK(LoadCatalog)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Importing the catalog's XML file of 10,000 entries into an empty catalog and database
+// (reading and checking the file, then the one transaction), beside xmllint checking the same
+// file plus the sqlite3 program inserting the same rows in one transaction, in the same run.
+void ImportCatalogXml(benchmark::State& state) {
+    BenchDir dir;
+    const std::string script = ImportScript(dir / "import.sql");
+    const std::string xml = dir / "catalog.xml";
+    {
+        std::vector<const core::TDeviceItem*> entries;
+        for (const core::TDeviceItem& item : Catalog()) entries.push_back(&item);
+        core::ExportCatalogXml(entries, xml);
+    }
+    const std::string empty = dir / "empty.db";
+    { core::TDatabase db(empty); }
+
+    std::vector<double> peer;
+    for (int run = 0; run < 5; ++run) {
+        const std::string target = dir / ("cli" + std::to_string(run) + ".db");
+        std::filesystem::copy_file(empty, target);
+        const double lint = TimeCli({"xmllint", "--noout", xml});
+        const double insert = TimeCli({kSqliteCli, target}, script);
+        if (lint < 0 || insert < 0) return state.SkipWithError("xmllint or sqlite3 failed");
+        peer.push_back(lint + insert);
+    }
+
+    double oursSeconds = 0;
+    int run = 0;
+    for (auto _ : state) {
+        const std::string target = dir / ("ours" + std::to_string(run++) + ".db");
+        std::filesystem::copy_file(empty, target);
+        core::TDatabase db(target);
+        core::TDeviceDict catalog;
+        const auto start = Clock::now();
+        std::ifstream in(xml, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        core::TCatalogXmlContent content;
+        if (!core::ReadCatalogXml(bytes, content)) return state.SkipWithError("the exported file did not read");
+        core::MergeCatalogXml(content, catalog, db);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        oursSeconds += seconds;
+        if (catalog.Count() != size_t(kDevices)) return state.SkipWithError("the import lost entries");
+    }
+    const double rows = double(state.iterations()) * kDevices;
+    state.SetItemsProcessed(int64_t(rows));
+    state.counters["ours ms"] = oursSeconds / double(state.iterations()) * 1000;
+    state.counters["xmllint+sqlite3 ms"] = Median(peer) * 1000;
+    testsupport::ReportBesidePeer(state, rows / oursSeconds, kDevices / Median(peer), "xmllint+sqlite3 rows/s",
+                                  "xmllint+sqlite3", kGoal);
+}
+BENCHMARK(ImportCatalogXml)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

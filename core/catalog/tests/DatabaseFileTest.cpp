@@ -326,7 +326,14 @@ TEST(DatabaseFile, RestoreAcceptsOnlyCatalogs) {
     WriteBytes(text, "not a database at all\n");
     const std::string otherDatabase = dir / "other.db";
     Cli(otherDatabase, "CREATE TABLE CONFIG (NAME, VALUE); INSERT INTO CONFIG VALUES ('GenIfName', 'x');");
-    for (const std::string& source : {text, otherDatabase, dir / "missing.db"}) {
+    // A newer program's catalog: every table there, but a format this one does not know.
+    const std::string newer = dir / "newer.db";
+    {
+        TDatabase newerDb(newer);
+        newerDb.SetConfigText("GenIfName", "from a newer program");
+    }
+    Cli(newer, "PRAGMA user_version = 6");
+    for (const std::string& source : {text, otherDatabase, newer, dir / "missing.db"}) {
         SCOPED_TRACE(source);
         EXPECT_THROW(db.RestoreFrom(source), ESQLiteException);
         EXPECT_EQ(ReadBytes(file), before);
