@@ -111,12 +111,18 @@ inline constexpr uint8_t kSizeValueNone = 3;
 
 TGlimmetSizeValue MakeSizeValue(uint8_t kind, float value);
 
+// A size-mode bit that comes with content measuring: the caller reads the box alone, so a box
+// that the containing size fixes may leave its content to be laid out when something reads
+// it. It is never passed on to the content.
+inline constexpr uint32_t kSizeModeBoxOnly = 8;
+
 // The size a box is laid out in.
 struct TGlimmetContainingSize {
     TGlimmetSizeValue width, renderWidth, minWidth, maxWidth;
     TGlimmetSizeValue height, minHeight, maxHeight;
     int32_t contextIndex = 0;
-    uint32_t sizeMode = 0;  // bit 0 exact width, bit 1 exact height, bit 2 content measuring
+    // bit 0 exact width, bit 1 exact height, bit 2 content measuring, bit 3 (kSizeModeBoxOnly)
+    uint32_t sizeMode = 0;
 
     // Width, render width and height auto; the minima and maxima none; everything 0.
     void Init();

@@ -6,6 +6,7 @@
 
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.FlexItem.h"
+#include "html/layout/Glimmet.LayoutMemo.h"
 #include "html/layout/Glimmet.RenderItem.h"
 
 namespace quenvail::html {
@@ -110,7 +111,12 @@ void TGlimmetFlexItemColumn::AlignStretch(const TGlimmetFlexLine& line, const TG
                                           TGlimmetFormattingContext* fc) {
     const float width = std::max(0.0f, line.CrossSize - (Item->LeftOffset() + Item->RightOffset())) +
                         Item->BoxSizingWidthPart();
-    const uint32_t mode = Item->Element()->Css().width.IsPredefined() ? 3 : 2;
+    uint32_t mode = Item->Element()->Css().width.IsPredefined() ? 3 : 2;
+    // Inside a measure the container reads only the stretched box (which the width and the
+    // main size fix, unless its own lengths leave it open), and the boxes inside it only for
+    // its baselines, through its first item. Without the memo, boxes are always laid out
+    // whole, so that the tests can compare the two.
+    if ((cs.sizeMode & 4u) && LayoutMemoEnabled() && !GivesBaseline) mode |= kSizeModeBoxOnly;
     RenderAt(TGlimmetContainingSize::WithSize(cs, mode, width, MainContentHeight(*this)), fc, line.CrossStart,
              Item->Pos.y - Item->TopOffset());
     ApplyMainAutoMargins();

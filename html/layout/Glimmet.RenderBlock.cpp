@@ -57,7 +57,15 @@ float TGlimmetRenderBlock::Layout(const TGlimmetContainingSize& cs, TGlimmetForm
     // nested boxes lay out once each, and the content is then laid out for good below.
     const bool measureFirst = fitContent && !measuring && !secondPass && Parent();
     if (measureFirst) contentSize = TGlimmetContainingSize::WithWidth(selfSize, 4, selfSize.width.value);
-    float ret = LayoutContent(secondPass, contentSize, fc, x, y);
+    // A measure whose caller reads only the box, of a box in a context of its own whose width
+    // and height are both known: nothing below depends on the content, which is laid out
+    // only if a baseline reads it. A column flex item stretched inside a measured container
+    // is one; laying its content out there would measure every level inside it again at each
+    // height the levels around it offer.
+    const bool boxOnly = measuring && (cs.sizeMode & kSizeModeBoxOnly) != 0 && element->CreatesBlockContext() &&
+                         selfSize.width.kind == kSizeValueAbsolute && selfSize.height.kind == kSizeValueAbsolute;
+    if (boxOnly) DeferContent(cs, x, y);
+    float ret = boxOnly ? 0.0f : LayoutContent(secondPass, contentSize, fc, x, y);
     if (css.display == TGlimmetDisplay::ListItem && Pos.height == 0) Pos.height = css.lineHeightPx;
 
     const bool absoluteWidth = selfSize.width.kind == kSizeValueAbsolute;

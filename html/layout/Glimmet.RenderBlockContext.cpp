@@ -179,12 +179,14 @@ void TGlimmetRenderBlockContext::ApplyVerticalAlign() {
 }
 
 float TGlimmetRenderBlockContext::GetFirstBaseline() const {
+    LayOutDeferredContent();
     const TGlimmetRenderItem* child = BaselineChild(Children(), true);
     if (!child) return TGlimmetRenderItem::GetFirstBaseline();
     return TopOffset() + (child->Pos.y - child->TopOffset()) + child->GetFirstBaseline();
 }
 
 float TGlimmetRenderBlockContext::GetLastBaseline() const {
+    LayOutDeferredContent();
     const TGlimmetRenderItem* child = BaselineChild(Children(), false);
     if (!child) return TGlimmetRenderItem::GetFirstBaseline();
     return TopOffset() + (child->Pos.y - child->TopOffset()) + child->GetLastBaseline();

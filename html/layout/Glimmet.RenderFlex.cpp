@@ -72,6 +72,7 @@ TGlimmetRenderItem* InitBlockLevelChildren(TGlimmetRenderItem& container) {
 }
 
 float TGlimmetRenderFlex::Baseline(bool first) const {
+    LayOutDeferredContent();
     const uint8_t direction = Element() ? Element()->Css().flexDirection : 0;
     if (direction <= 1 && !Lines.empty() && Lines.front()->FirstBaseline.kind != 0) {
         const TGlimmetFlexLine& line = *Lines.front();

@@ -196,12 +196,14 @@ void TGlimmetRenderInlineContext::ApplyVerticalAlign() {
 }
 
 float TGlimmetRenderInlineContext::GetFirstBaseline() const {
+    LayOutDeferredContent();
     if (lines_.empty()) return OuterHeight() - Margins.bottom;
     const TGlimmetLineBox& line = *lines_.front();
     return line.GetBottom() - line.Baseline + TopOffset();
 }
 
 float TGlimmetRenderInlineContext::GetLastBaseline() const {
+    LayOutDeferredContent();
     if (lines_.empty()) return OuterHeight();
     const TGlimmetLineBox& line = *lines_.back();
     return line.GetBottom() - line.Baseline + TopOffset();

@@ -97,10 +97,7 @@ TGlimmetRenderItem* TGlimmetRenderItem::Init() {
 float TGlimmetRenderItem::Render(const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc, bool secondPass,
                                  float x, float y) {
     const layoutmemo::TLayoutScope layout;
-    if (cs.sizeMode & 4u)
-        CalcBoxModel(0);
-    else if ((cs.sizeMode & 3u) == 0)
-        CalcBoxModel(cs.width.value);
+    CalcBoxModelFor(cs);
     const bool ownContext = !fc || (element_ && element_->CreatesBlockContext());
     // A measuring pass depends on the containing size alone when the box lays out in a
     // context of its own, or in its parent's while that holds no floats yet; the floats such
@@ -127,24 +124,62 @@ float TGlimmetRenderItem::Render(const TGlimmetContainingSize& cs, TGlimmetForma
             return measure->result;
         }
     }
+    const float result = LayOutFresh(cs, ownContext ? nullptr : fc, secondPass, x, y);
+    if (remembered) KeepMeasure(cs, secondPass, result, sharesEmptyContext ? fc : nullptr, x, y);
+    return result;
+}
+
+void TGlimmetRenderItem::CalcBoxModelFor(const TGlimmetContainingSize& cs) {
+    if (cs.sizeMode & 4u)
+        CalcBoxModel(0);
+    else if ((cs.sizeMode & 3u) == 0)
+        CalcBoxModel(cs.width.value);
+}
+
+float TGlimmetRenderItem::LayOutFresh(const TGlimmetContainingSize& cs, TGlimmetFormattingContext* shared,
+                                      bool secondPass, float x, float y) {
     Pos = MakePosition(x + LeftOffset(), y + TopOffset(), 0, 0);
     RelativeApplied = false;
+    deferred_.generation = 0;
     layoutmemo::CountLayout();
     float result;
-    if (ownContext) {
+    if (!shared) {
         TGlimmetFormattingContext own;
         result = Layout(cs, &own, secondPass, x, y);
     } else {
         const float dx = x + LeftOffset();
         const float dy = y + TopOffset();
-        fc->Shift(dx, dy);
-        TOnScopeExit restore([fc, dx, dy] { fc->Unshift(dx, dy); });
-        result = Layout(cs, fc, secondPass, x, y);
+        shared->Shift(dx, dy);
+        TOnScopeExit restore([shared, dx, dy] { shared->Unshift(dx, dy); });
+        result = Layout(cs, shared, secondPass, x, y);
     }
     SanitizePos();
-    result = SanitizeLength(result);
-    if (remembered) KeepMeasure(cs, secondPass, result, sharesEmptyContext ? fc : nullptr, x, y);
-    return result;
+    return SanitizeLength(result);
+}
+
+void TGlimmetRenderItem::DeferContent(const TGlimmetContainingSize& cs, float x, float y) {
+    deferred_ = {layoutmemo::Generation(), cs, x, y};
+}
+
+void TGlimmetRenderItem::LayOutDeferredContent() const {
+    if (deferred_.generation == 0 || deferred_.generation != layoutmemo::Generation()) return;
+    const layoutmemo::TLayoutScope layout;
+    // Render items are never const objects: a baseline, read from a const item, lays out
+    // what the pass that sized the item left for later.
+    auto& self = const_cast<TGlimmetRenderItem&>(*this);
+    TGlimmetContainingSize cs = deferred_.size;
+    cs.sizeMode &= ~kSizeModeBoxOnly;
+    const TGlimmetPosition pos = Pos;
+    const TGlimmetMargins margins = Margins, paddings = Paddings, borders = Borders;
+    const bool relativeApplied = RelativeApplied;
+    self.CalcBoxModelFor(cs);
+    self.LayOutFresh(cs, nullptr, false, deferred_.x, deferred_.y);
+    // The same size gives the same box; the caller's box model and position stay.
+    self.Pos = pos;
+    self.Margins = margins;
+    self.Paddings = paddings;
+    self.Borders = borders;
+    self.RelativeApplied = relativeApplied;
 }
 
 bool TGlimmetRenderItem::TMeasure::Matches(const TGlimmetContainingSize& cs, bool pass, uint64_t current) const {

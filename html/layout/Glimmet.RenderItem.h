@@ -272,6 +272,13 @@ public:
 protected:
     // A length in pixels against a percentage base, with the element's font metrics.
     float LengthPx(const TGlimmetCssLength& length, float base) const;
+    // A measuring pass for the box alone (kSizeModeBoxOnly) that left the content out: it is
+    // laid out, at that size, only when something reads it. Any layout of the content
+    // forgets the deferral.
+    void DeferContent(const TGlimmetContainingSize& cs, float x, float y);
+    // Lays out the content that the item's last layout left out, keeping the box; the
+    // baselines, which read the boxes inside, call it first.
+    void LayOutDeferredContent() const;
 
 private:
     // One child's part of DrawLayer: origin is this item's content origin on the target,
@@ -331,6 +338,12 @@ private:
     // document's list.
     void PlacePositioned(TGlimmetRenderItem& item, const TGlimmetPosition& viewport);
 
+    // The box model that a layout in cs computes before it starts.
+    void CalcBoxModelFor(const TGlimmetContainingSize& cs);
+    // A layout that no remembered one answers: in a context of its own when shared is
+    // nullptr, else in shared moved to the item's content box for the duration.
+    float LayOutFresh(const TGlimmetContainingSize& cs, TGlimmetFormattingContext* shared, bool secondPass, float x,
+                      float y);
     const TMeasure* FindMeasure(const TGlimmetContainingSize& cs, bool secondPass) const;
     // shared: the parent's context the pass laid out in, empty before it; nullptr for a
     // context of the box's own.
@@ -344,6 +357,12 @@ private:
     uint64_t staticGeneration_ = 0;   // the layout that recorded the static position
     std::vector<TShrinkNeed> shrinkNeeds_;  // one per height and mode, the latest last
     TSubtreeFlag usesPercent_, usesPercentHeights_;
+    struct TDeferred {
+        uint64_t generation = 0;  // 0: nothing deferred
+        TGlimmetContainingSize size;
+        float x = 0, y = 0;
+    };
+    TDeferred deferred_;
 };
 
 // Makes the item of one class for an element.

@@ -182,6 +182,28 @@ TEST(LayoutWork, NestedStretchedFlexRowsWithPercentageHeightsGrowLinearly) {
     }
 }
 
+// Flex columns of a percentage height with text at every level: each level measures the next
+// one for its automatic minimum at the height it offers, and the measured sizes grow with the
+// depth, so every level offers heights that no measure has seen. Laying the stretched levels
+// out again inside each measure would double the work at every level; what is left is one
+// chain of measures per level.
+const char* const kStretchedFlexColumnNestings[] = {
+    "display: flex; flex-direction: column; height: 100%",
+    "display: flex; flex-direction: column; height: 90%",
+};
+
+TEST(LayoutWork, NestedStretchedFlexColumnsWithPercentageHeightsGrowQuadraticallyAtMost) {
+    for (const char* style : kStretchedFlexColumnNestings) {
+        const uint64_t at8 = StretchedFlexWork(style, 8);
+        for (const int depth : {16, 32}) {
+            const uint64_t atDepth = StretchedFlexWork(style, depth);
+            const uint64_t bound = at8 * (depth / 8) * (depth / 8) * 3 / 2;
+            EXPECT_LE(atDepth, bound) << style << ", " << depth << " levels: " << atDepth << " layouts, 8 levels: " << at8;
+            if (atDepth > bound) break;
+        }
+    }
+}
+
 // A paragraph of words, and one word glued from runs in inline elements of their own (Hangul
 // syllables stick to each other), each laid out in lines at 600 px.
 std::string Paragraph(int words) {
@@ -314,12 +336,11 @@ TEST(LayoutWork, RememberedMeasuresChangeNoGeometryOfNestedBoxes) {
     }
 }
 
-// The stretched nestings, and flex columns whose items take the whole height of each level
-// (nested, those still take work growing faster than their depth: every level's measure of
-// its content answers for a height of its own), with and without the memo.
+// The stretched nestings, rows and columns, with and without the memo (without it, the
+// columns stretched inside a measure are laid out whole).
 TEST(LayoutWork, RememberedLayoutsChangeNoGeometryOfStretchedFlexNestings) {
     std::vector<const char*> styles(std::begin(kStretchedFlexNestings), std::end(kStretchedFlexNestings));
-    styles.push_back("display: flex; flex-direction: column; height: 100%");
+    styles.insert(styles.end(), std::begin(kStretchedFlexColumnNestings), std::end(kStretchedFlexColumnNestings));
     for (const char* style : styles) {
         std::vector<std::vector<TGlimmetPosition>> runs;
         for (const bool memo : {true, false}) {
