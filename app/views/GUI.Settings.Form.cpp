@@ -14,7 +14,7 @@
 #include "platform/os/Core.AutoRun.h"
 #include "platform/os/OSUtil.h"
 #include "platform/rtl/Rtl.Dispatcher.h"
-#include "platform/widgets/Widgets.TrayIcon.Linux.h"
+#include "platform/widgets/Widgets.TrayIcon.h"
 
 namespace quenvail::app {
 
@@ -48,7 +48,7 @@ TfmSettings::TfmSettings(widgets::TComponent* owner) : TfmBaseDialog(owner) {
     // What the form does once it is built: the autostart state, the tray's availability,
     // the retention items and the partial-MAC rules.
     cbAutoRun->SetChecked(os::AutoRunStatus().IsEnabled());
-    cbMinToTray->SetEnabled(widgets::TTrayIcon::IsSupported());
+    cbMinToTray->SetEnabled(widgets::IsTraySupported());
     swRetention->SetItems({TranslateText("1 month"), TranslateText("1 year"), TranslateText("Indefinitely")});
     for (const auto& rule : core::GetPartialList()) AddPartialLine(rule.get());
     ShowPage(0);

@@ -126,7 +126,8 @@ int32_t PreselectedAdapter(const std::vector<const net::TIfItem*>& listed, std::
 
 std::string ServerWithPort(std::string_view server, int32_t connectionType) {
     static constexpr std::array<std::string_view, 3> ports{"25", "587", "465"};
-    const std::string_view port = ports.at(static_cast<size_t>(connectionType >= 0 && connectionType < 3 ? connectionType : 0));
+    const size_t type = connectionType >= 0 && connectionType < 3 ? static_cast<size_t>(connectionType) : 0;
+    const std::string_view port = ports.at(type);
     const size_t colon = server.find(':');
     return std::string(server.substr(0, colon)) + ":" + std::string(port);
 }
