@@ -51,6 +51,7 @@ TfmSettings::TfmSettings(widgets::TComponent* owner) : TfmBaseDialog(owner) {
     cbMinToTray->SetEnabled(widgets::IsTraySupported());
     swRetention->SetItems({TranslateText("1 month"), TranslateText("1 year"), TranslateText("Indefinitely")});
     for (const auto& rule : core::GetPartialList()) AddPartialLine(rule.get());
+    UpdateActions();
     ShowPage(0);
 }
 

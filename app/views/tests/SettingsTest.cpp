@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "app/views/GUI.Common.h"
+#include "app/views/GUI.PartialEdit.h"
+#include "core/catalog/Core.Database.h"
+#include "core/catalog/Core.PartialMatch.h"
+#include "platform/rtl/Rtl.Dispatcher.h"
 #include "app/views/GUI.Settings.h"
 #include "platform/os/Core.AutoRun.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
@@ -330,6 +334,75 @@ TEST(SettingsDialog, AutostartIsWrittenOnOkAndChecksCloseToTray) {
     again.cbAutoRun->SetChecked(false);
     again.btOKClick();
     EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
+TEST(SettingsDialog, PartialRulesAreAddedAndDeletedAtOnceAndDuplicatesRefused) {
+    QUENVAIL_REQUIRE_GTK();
+    testsupport::TempFolder folder("settings-partial");
+    testsupport::ScopedEnv data("XDG_DATA_HOME", folder.Path());
+    core::CloseDatabase();
+    core::TPartialList& rules = core::GetPartialList();
+    const size_t before = rules.Count();
+    // The input dialog answers itself as it is shown.
+    std::string partial, comment;
+    widgets::TForm::SetShownHook([&](widgets::TForm& shown) {
+        if (auto* input = dynamic_cast<TfmPartialInput*>(&shown)) {
+            input->edPartial->SetText(partial);
+            input->edComment->SetText(comment);
+            input->SetModalResult(widgets::mrOk);
+        }
+    });
+    TBoxAnswer answer;
+    {
+        TfmSettings form;
+        const int lines = form.lbPartialMatch->Count();
+        partial = "AA-BB-CC";
+        comment = "printers";
+        form.acAddPartialExecute();
+        ASSERT_EQ(form.lbPartialMatch->Count(), lines + 1);
+        EXPECT_EQ(form.lbPartialMatch->ItemText(lines, 1), "printers");
+        EXPECT_EQ(rules.Count(), before + 1);
+        EXPECT_EQ(answer.shown, 0);
+
+        partial = "aa:bb:cc";
+        comment = "again";
+        form.acAddPartialExecute();
+        EXPECT_EQ(answer.shown, 1);
+        EXPECT_TRUE(Has(answer.copied, "Duplicates are not allowed")) << answer.copied;
+        EXPECT_EQ(form.lbPartialMatch->Count(), lines + 1);
+        EXPECT_EQ(rules.Count(), before + 1);
+
+        EXPECT_FALSE(form.btDelete->Enabled());
+        form.lbPartialMatch->SetSelected(lines, true);
+        form.UpdateActions();
+        EXPECT_TRUE(form.btDelete->Enabled());
+        form.acDelPartialExecute();
+        EXPECT_EQ(form.lbPartialMatch->Count(), lines);
+        EXPECT_EQ(rules.Count(), before);
+        EXPECT_FALSE(form.btDelete->Enabled());
+    }
+    widgets::TForm::SetShownHook({});
+    // Deleted from the database too: a fresh load finds nothing of it.
+    core::TPartialList reloaded;
+    reloaded.LoadFromDatabase();
+    EXPECT_EQ(reloaded.Count(), before);
+    core::CloseDatabase();
+}
+
+TEST(SettingsDialog, NavigationLinkSwitchesAfterTheClickAndAFreedDialogDropsIt) {
+    QUENVAIL_REQUIRE_GTK();
+    {
+        TfmSettings form;
+        form.hvNavAnchorClick("page:3");
+        EXPECT_EQ(form.PageIndex(), 0);  // not while the view handles the click
+        form.hvNavAnchorClick("qvl:settings");
+        rtl::MainDispatcher().RunPending(0);
+        EXPECT_EQ(form.PageIndex(), 3);
+        EXPECT_TRUE(Has(form.hvHeader->PlainText(), "Email"));
+        form.hvNavAnchorClick("page:1");
+    }
+    // The queued switch of the freed dialog never runs.
+    EXPECT_EQ(rtl::MainDispatcher().PendingCount(), 0u);
 }
 
 }  // namespace
