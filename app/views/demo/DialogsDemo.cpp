@@ -12,8 +12,9 @@
 //       or "result CANCEL"
 //   app_dialogs_demo --db FILE settings [ADAPTER]
 //       the settings dialog on this computer's adapters, opened with the adapter name (none:
-//       empty); "page N" after each page change and at the end "result OK|CANCEL autorun=0|1
-//       tray=0|1 adapter=LINE"
+//       empty); "page N" after each page change, "focus NAME" when one of the fields the OK
+//       checks focus takes the focus, and at the end "result OK|CANCEL autorun=0|1 tray=0|1
+//       adapter=LINE"
 
 #include <cstdio>
 #include <iostream>
@@ -171,10 +172,19 @@ int Settings(const std::vector<std::string>& args) {
         Say("shown");
     };
     int page = -1;
+    std::string focus;
     form.hvNav->Drawn().SetTimer(1, 50, [&] {
-        if (form.PageIndex() == page) return;
-        page = form.PageIndex();
-        Say("page " + std::to_string(page));
+        if (form.PageIndex() != page) {
+            page = form.PageIndex();
+            Say("page " + std::to_string(page));
+        }
+        std::string now;
+        for (const widgets::TControl* field : {static_cast<widgets::TControl*>(form.edRecipients),
+                                               static_cast<widgets::TControl*>(form.edMailServer),
+                                               static_cast<widgets::TControl*>(form.edCustomRange)})
+            if (field->Focused()) now = field->Name;
+        if (now != focus && !now.empty()) Say("focus " + now);
+        focus = now;
     });
     const widgets::TModalResult result = form.ShowModal();
     Say(std::string("result ") + (result == widgets::mrOk ? "OK" : "CANCEL") +

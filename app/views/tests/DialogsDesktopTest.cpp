@@ -208,5 +208,40 @@ TEST_F(DialogsDesktopTest, SettingsPageKeysWrapAndAutostartChecksCloseToTray) {
     EXPECT_TRUE(std::filesystem::exists(folder_ / "config/autostart/quenvail.desktop"));
 }
 
+TEST_F(DialogsDesktopTest, SettingsRangeCheckBoxCopiesItsTextAndFocusesTheRange) {
+    ScopedEnv config("XDG_CONFIG_HOME", folder_ / "config");
+    Background demo(DemoArgs({"settings", "lab0"}), folder_ / "demo.log");
+    ASSERT_TRUE(WaitForLine(demo, "shown")) << demo.Output();
+    // The custom range is the Scanning page's text field; the box comes over that page.
+    ASSERT_TRUE(WaitForLine(demo, "page 0")) << demo.Output();
+    Tool({"xdotool", "key", "ctrl+Tab"});
+    ASSERT_TRUE(WaitForLine(demo, "page 1")) << demo.Output();
+    Driver({"--window", "Settings", "set-text", "text", "*", "10.0.0.0/16"});
+    // Back on General: the refusal shows the Scanning page again.
+    Tool({"xdotool", "key", "ctrl+Prior"});
+    ASSERT_TRUE(WaitForLast(demo, "page ", [](const std::string& l) { return l == "page 0"; })) << demo.Output();
+    Driver({"--window", "Settings", "click", "push_button", "OK"});
+    Driver({"--window", "Quenvail", "sensitive", "push_button", "OK"});
+    Session().Screenshot("settings-04-range-refused");
+    Tool({"xdotool", "key", "ctrl+c"});
+    EXPECT_TRUE(NetnsLab::WaitUntil(
+        [&] {
+            return Session().Run({"timeout", "5", "xclip", "-o", "-selection", "clipboard"}).out.find(
+                       "The IP address range is too large") != std::string::npos;
+        },
+        kPatience))
+        << Session().Run({"timeout", "5", "xclip", "-o", "-selection", "clipboard"}).out;
+    Driver({"--window", "Quenvail", "click", "push_button", "OK"});
+    EXPECT_TRUE(WaitForLine(demo, "focus edCustomRange")) << demo.Output();
+    EXPECT_TRUE(WaitForLast(demo, "page ", [](const std::string& l) { return l == "page 1"; })) << demo.Output();
+    EXPECT_FALSE(LastLineStartingWith(demo.Output(), "result").has_value()) << demo.Output();
+
+    // 65,535 addresses pass.
+    Driver({"--window", "Settings", "set-text", "text", "*", "10.0.0.1-10.0.255.255"});
+    Driver({"--window", "Settings", "click", "push_button", "OK"});
+    EXPECT_TRUE(WaitForLast(demo, "result ", [](const std::string& l) { return l.starts_with("result OK"); }))
+        << demo.Output();
+}
+
 }  // namespace
 }  // namespace quenvail::app
