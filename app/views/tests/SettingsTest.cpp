@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +23,8 @@
 #include "platform/os/Core.AutoRun.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
 #include "platform/widgets/tests/WidgetTestHelpers.h"
+#include "tests/netns/Process.h"
+#include "tests/support/BackgroundProcess.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
@@ -403,6 +410,75 @@ TEST(SettingsDialog, NavigationLinkSwitchesAfterTheClickAndAFreedDialogDropsIt) 
     }
     // The queued switch of the freed dialog never runs.
     EXPECT_EQ(rtl::MainDispatcher().PendingCount(), 0u);
+}
+
+// A loopback TCP port free a moment ago, and whether something listens on one.
+uint16_t FreeLoopbackPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        address.sin_port = 0;
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool Listening(uint16_t port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return ok;
+}
+
+TEST(SettingsDialog, TestEmailSaysWhetherTheMailServerTookIt) {
+    QUENVAIL_REQUIRE_GTK();
+    testsupport::TempFolder folder("settings-mail");
+    const uint16_t port = FreeLoopbackPort();
+    ASSERT_NE(port, 0);
+    // The lab mail server on loopback, plain text only.
+    testsupport::BackgroundProcess server(
+        {testsupport::kPython3, std::string(QUENVAIL_SOURCE_DIR) + "/net/smtp/tests/data/lab_smtpd.py", "--host",
+         "127.0.0.1", "--listen", std::to_string(port) + ":plain", "--log", folder.Path()});
+    ASSERT_TRUE(RunUntil([port] { return Listening(port); })) << server.RestOfOutput(std::chrono::seconds(1));
+
+    TBoxAnswer answer;
+    TfmSettings form;
+    form.cbEnableEmail->SetChecked(true);
+    form.cbEnableEmailChange();
+    form.edRecipients->SetText("to@lab.example");
+    form.cmbConnType->SetItemIndex(0);
+    form.edMailServer->SetText("127.0.0.1:" + std::to_string(port));
+    form.UpdateActions();
+    ASSERT_TRUE(form.btTest->Enabled());
+    form.acTestEmailExecute();
+    EXPECT_EQ(answer.shown, 1);
+    EXPECT_TRUE(Has(answer.copied, "Email sent successfully")) << answer.copied;
+    EXPECT_TRUE(std::filesystem::exists(folder / "mail-1.eml"));
+
+    // A user name over a connection without TLS: the password is never sent, and the box
+    // says why.
+    form.edUserName->SetText("mailer");
+    form.edPassword->SetText("wrong");
+    form.acTestEmailExecute();
+    EXPECT_EQ(answer.shown, 2);
+    EXPECT_TRUE(Has(answer.copied, "Email sending failed")) << answer.copied;
+    EXPECT_TRUE(Has(answer.copied, "TLS")) << answer.copied;
+    EXPECT_FALSE(std::filesystem::exists(folder / "mail-2.eml"));
+
+    // Nothing listening: the connection's failure is the detail.
+    form.edUserName->SetText("");
+    form.edMailServer->SetText("127.0.0.1:" + std::to_string(FreeLoopbackPort()));
+    form.acTestEmailExecute();
+    EXPECT_EQ(answer.shown, 3);
+    EXPECT_TRUE(Has(answer.copied, "Email sending failed")) << answer.copied;
+    server.Signal(SIGTERM);
 }
 
 }  // namespace
