@@ -96,11 +96,7 @@ void TfmSettings::CreateControls() {
 
     auto& rule = Client().Add<widgets::TBevel>();
     rule.SetColor(GetTokenColor(TStyleToken::stPlainBd, os::GetOSUtil().IsDarkWindowColor()));
-    auto& buttons = Client().Add<widgets::TPanel>(widgets::TOrientation::Horizontal);
-    buttons.SetBorderSpacing(4);
-    auto& gap = buttons.Add<widgets::TPanel>();
-    gap.SetExpand(true);
-    buttons.SetExpand(false);
+    auto& buttons = AddButtonRow();
     btOK = &buttons.Add<widgets::TButton>(TranslateText("OK"), widgets::mrOk);
     btOK->Name = "btOK";
     btOK->SetDefault(true);
