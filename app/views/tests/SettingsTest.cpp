@@ -18,6 +18,7 @@
 #include "app/views/GUI.PartialEdit.h"
 #include "core/catalog/Core.Database.h"
 #include "core/catalog/Core.PartialMatch.h"
+#include "core/i18n/Core.Lang.h"
 #include "platform/rtl/Rtl.Dispatcher.h"
 #include "app/views/GUI.Settings.h"
 #include "platform/os/Core.AutoRun.h"
@@ -479,6 +480,24 @@ TEST(SettingsDialog, TestEmailSaysWhetherTheMailServerTookIt) {
     EXPECT_EQ(answer.shown, 3);
     EXPECT_TRUE(Has(answer.copied, "Email sending failed")) << answer.copied;
     server.Signal(SIGTERM);
+}
+
+TEST(SettingsDialog, TextsComeInTheInterfaceLanguage) {
+    QUENVAIL_REQUIRE_GTK();
+    testsupport::ScopedEnv language("LANGUAGE", std::string("de"));
+    testsupport::ScopedEnv all("LC_ALL", std::nullopt);
+    core::StartLanguage();
+    {
+        TfmSettings form;
+        EXPECT_EQ(form.Caption(), "Einstellungen");
+        EXPECT_TRUE(Has(form.hvNav->PlainText(), "Allgemein")) << form.hvNav->PlainText();
+        EXPECT_TRUE(Has(form.hvHeader->PlainText(), "Der Netzwerkadapter")) << form.hvHeader->PlainText();
+        EXPECT_EQ(form.btAdd->Caption(), "Hinzufügen...");
+        EXPECT_EQ(form.cmbConnType->Items().at(1), "Verschlüsselt über den üblichen Port (STARTTLS)");
+        form.FormShow();
+        EXPECT_EQ(form.fePlaySound->Filter(), "Audiodateien|*.wav;*.mp3;*.ogg");
+    }
+    core::StopLanguage();
 }
 
 }  // namespace
