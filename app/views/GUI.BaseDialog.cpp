@@ -9,4 +9,13 @@ TfmBaseDialog::TfmBaseDialog(widgets::TComponent* owner) : widgets::TForm(owner)
     SetSize(320, 240);
 }
 
+widgets::TPanel& TfmBaseDialog::AddButtonRow() {
+    auto& buttons = Client().Add<widgets::TPanel>(widgets::TOrientation::Horizontal);
+    buttons.SetBorderSpacing(4);
+    auto& gap = buttons.Add<widgets::TPanel>();
+    gap.SetExpand(true);
+    buttons.SetExpand(false);
+    return buttons;
+}
+
 }  // namespace quenvail::app

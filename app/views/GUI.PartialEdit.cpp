@@ -41,12 +41,7 @@ TfmPartialInput::TfmPartialInput(widgets::TComponent* owner) : TfmBaseDialog(own
     edComment->Name = "edComment";
     commentLabel.SetFocusControl(*edComment);
 
-    auto& buttons = Client().Add<widgets::TPanel>(widgets::TOrientation::Horizontal);
-    buttons.SetBorderSpacing(4);
-    // The gap pushes what follows to the right; the row itself keeps its height.
-    auto& gap = buttons.Add<widgets::TPanel>();
-    gap.SetExpand(true);
-    buttons.SetExpand(false);
+    auto& buttons = AddButtonRow();
     btOK = &buttons.Add<widgets::TButton>(TranslateText("OK"), widgets::mrOk);
     btOK->Name = "btOK";
     btOK->SetDefault(true);

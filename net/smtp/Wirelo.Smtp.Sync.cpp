@@ -158,7 +158,15 @@ void TWireloSmtpClient::UpgradeToTls() {
     transport_ = std::make_unique<TWireloTlsTransport>(std::move(transport_), Host, Trust);
     GuardedIo([this] {
         ApplyTimeout();
-        static_cast<TWireloTlsTransport&>(*transport_).Handshake();
+        auto& tls = static_cast<TWireloTlsTransport&>(*transport_);
+        // Copied before a failure ends the connection and with it the transport.
+        try {
+            tls.Handshake();
+        } catch (...) {
+            certificateVerdict_ = tls.CertificateVerdict();
+            throw;
+        }
+        certificateVerdict_ = tls.CertificateVerdict();
     });
 }
 
@@ -166,6 +174,7 @@ void TWireloSmtpClient::Connect() {
     if (IsConnected()) throw EWireloException("SMTP client is already connected");
     Disconnect();
     if (TrimControls(Host).empty()) throw EWireloException("SMTP host name is empty");
+    certificateVerdict_ = {};
     StartDeadline();
     const uint16_t port = EffectivePort();
     try {

@@ -55,6 +55,10 @@ public:
     bool IsSecure() const;
     int32_t LastReplyCode() const { return lastReply_.ReplyCode; }
     std::string LastReplyText() const { return lastReply_.ReplyText(); }
+    // The verdict on the server's certificate of the last TLS handshake of this connection,
+    // kept after a failed handshake (the transport is gone by then), so that the caller can
+    // show the server's key and offer to pin it. Accepted with no fingerprint before any.
+    const crypto::tls::TWireloTlsCertificateVerdict& CertificateVerdict() const { return certificateVerdict_; }
     // The refused recipients of the last Send: "address=code text" each.
     const std::vector<std::string>& FailedRecipients() const { return failedRecipients_; }
 
@@ -106,6 +110,7 @@ private:
     void ResetTransaction();
 
     std::unique_ptr<TWireloStreamTransport> transport_;
+    crypto::tls::TWireloTlsCertificateVerdict certificateVerdict_;
     TWireloSmtpReplyParser parser_;
     TWireloSmtpCapabilities capabilities_;
     TWireloSmtpReply lastReply_;

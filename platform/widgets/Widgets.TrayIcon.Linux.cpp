@@ -83,6 +83,8 @@ bool TTrayIcon::IsSupported() {
     return HasStatusNotifierWatcher() || HasSystemTray();
 }
 
+bool IsTraySupported() { return TTrayIcon::IsSupported(); }
+
 TTrayIcon::TTrayIcon(TComponent* owner) : TCustomTrayIcon(owner) {
     AssertMainThread("TTrayIcon::TTrayIcon");
     if (HasStatusNotifierWatcher()) {

@@ -49,4 +49,8 @@ private:
     TImagePixels icon_;
 };
 
+// Whether the desktop has a notification area now (the platform icon's IsSupported), for
+// code that must not offer hiding to it otherwise.
+[[nodiscard]] bool IsTraySupported();
+
 }  // namespace quenvail::widgets

@@ -11,9 +11,15 @@
 //   app_dialogs_demo --db FILE partial [COMMENT]
 //       the partial-MAC input (its comment filled in when given); "result OK PARTIAL|COMMENT"
 //       or "result CANCEL"
+//   app_dialogs_demo --db FILE settings [ADAPTER]
+//       the settings dialog on this computer's adapters, opened with the adapter name (none:
+//       empty); "page N" after each page change, "focus NAME" when one of the fields the OK
+//       checks focus takes the focus, and at the end "result OK|CANCEL autorun=0|1 tray=0|1
+//       adapter=LINE"
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +28,7 @@
 #include "app/views/GUI.Common.h"
 #include "app/views/GUI.PartialEdit.h"
 #include "app/views/GUI.Properties.h"
+#include "app/views/GUI.Settings.h"
 #include "core/catalog/Core.Database.h"
 #include "core/catalog/Core.DeviceList.h"
 #include "core/i18n/Core.Lang.h"
@@ -30,6 +37,7 @@
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.RenderItem.h"
 #include "net/addr/NetUtil.VendorLookup.h"
+#include "net/system/NetUtil.Interfaces.h"
 #include "platform/widgets/Widgets.Application.h"
 
 namespace {
@@ -41,7 +49,8 @@ void Say(const std::string& line) {
 }
 
 int Usage() {
-    std::cerr << "usage: app_dialogs_demo --db FILE properties MAC [IP NAME WEB] | --db FILE partial [COMMENT]\n";
+    std::cerr << "usage: app_dialogs_demo --db FILE properties MAC [IP NAME WEB] | --db FILE partial [COMMENT] | "
+                 "--db FILE settings [ADAPTER]\n";
     return 2;
 }
 
@@ -159,6 +168,37 @@ int Partial(const std::vector<std::string>& args) {
     return 0;
 }
 
+int Settings(const std::vector<std::string>& args) {
+    const std::unique_ptr<net::TIfList> adapters = net::NewPlatformIfList();
+    app::TfmSettings form;
+    form.SetAdapters(args.empty() ? std::string() : args[0], adapters.get());
+    const auto shown = form.OnShow;
+    form.OnShow = [shown](widgets::TForm& sender) {
+        if (shown) shown(sender);
+        Say("shown");
+    };
+    int page = -1;
+    std::string focus;
+    form.hvNav->Drawn().SetTimer(1, 50, [&] {
+        if (form.PageIndex() != page) {
+            page = form.PageIndex();
+            Say("page " + std::to_string(page));
+        }
+        std::string now;
+        for (const widgets::TControl* field : {static_cast<widgets::TControl*>(form.edRecipients),
+                                               static_cast<widgets::TControl*>(form.edMailServer),
+                                               static_cast<widgets::TControl*>(form.edCustomRange)})
+            if (field->Focused()) now = field->Name;
+        if (now != focus && !now.empty()) Say("focus " + now);
+        focus = now;
+    });
+    const widgets::TModalResult result = form.ShowModal();
+    Say(std::string("result ") + (result == widgets::mrOk ? "OK" : "CANCEL") +
+        " autorun=" + (form.cbAutoRun->Checked() ? "1" : "0") + " tray=" + (form.cbMinToTray->Checked() ? "1" : "0") +
+        " adapter=" + form.cmbIfList->Text());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,6 +220,8 @@ int main(int argc, char** argv) {
             code = Properties(database, rest);
         else if (dialog == "partial")
             code = Partial(rest);
+        else if (dialog == "settings")
+            code = Settings(rest);
         else
             code = Usage();
     }

@@ -1,12 +1,14 @@
 // The properties and partial-MAC input dialogs in the dialogs demo on a private desktop,
 // driven through the accessibility bus and xdotool: the chip follows the check box, the
 // tenth cell of the icon picker removes the icon, the picker loads 24-pixel icons at a
-// DPI scale of 1.5, and the partial input takes a prefix with a comment. Screenshots are
-// kept with the session's pictures.
+// DPI scale of 1.5, and the partial input takes a prefix with a comment; the settings
+// dialog switches pages with the Ctrl keys and writes the autostart entry on OK with
+// close-to-tray checked. Screenshots are kept with the session's pictures.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -166,6 +168,79 @@ TEST_F(DialogsDesktopTest, PartialInputRefusesAZeroPrefixAndTakesThreeOctetsWith
     Session().Screenshot("partial-02-filled");
     Driver({"--window", "Partial Match", "click", "push_button", "OK"});
     EXPECT_TRUE(WaitForLine(demo, "result OK AA:BB:CC|hall")) << demo.Output();
+}
+
+TEST_F(DialogsDesktopTest, SettingsPageKeysWrapAndAutostartChecksCloseToTray) {
+    ScopedEnv config("XDG_CONFIG_HOME", folder_ / "config");
+    Background demo(DemoArgs({"settings", "lab0"}), folder_ / "demo.log");
+    ASSERT_TRUE(WaitForLine(demo, "shown")) << demo.Output();
+    // The page lines so far; each key is checked once its line (or none) has come.
+    const auto pages = [&demo] {
+        std::vector<std::string> seen;
+        for (const auto& line : DemoLines(demo.Output()))
+            if (line.starts_with("page ")) seen.push_back(line.substr(5));
+        return seen;
+    };
+    const auto waitForPages = [&](size_t count) {
+        return WaitForOutput(demo, [&](const std::string&) { return pages().size() >= count; });
+    };
+    ASSERT_TRUE(waitForPages(1)) << demo.Output();
+    Session().Screenshot("settings-01-general");
+    Tool({"xdotool", "key", "ctrl+shift+Tab"});
+    EXPECT_TRUE(waitForPages(2)) << demo.Output();
+    Session().Screenshot("settings-02-whitelisting");
+    Tool({"xdotool", "key", "ctrl+Tab"});
+    EXPECT_TRUE(waitForPages(3)) << demo.Output();
+    // Ctrl+Alt+Tab moves nowhere: the next page after it is the one Ctrl+Page Down gives.
+    Tool({"xdotool", "key", "ctrl+alt+Tab"});
+    Tool({"xdotool", "key", "ctrl+Next"});
+    EXPECT_TRUE(waitForPages(4)) << demo.Output();
+    Tool({"xdotool", "key", "ctrl+Prior"});
+    EXPECT_TRUE(waitForPages(5)) << demo.Output();
+    EXPECT_EQ(pages(), (std::vector<std::string>{"0", "4", "0", "1", "0"})) << demo.Output();
+
+    Driver({"--window", "Settings", "click", "check_box", "Start automatically with the operating system"});
+    Session().Screenshot("settings-03-autostart");
+    Driver({"--window", "Settings", "click", "push_button", "OK"});
+    EXPECT_TRUE(WaitForLast(demo, "result ", [](const std::string& l) {
+        return l.starts_with("result OK autorun=1 tray=1");
+    })) << demo.Output();
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "config/autostart/quenvail.desktop"));
+}
+
+TEST_F(DialogsDesktopTest, SettingsRangeCheckBoxCopiesItsTextAndFocusesTheRange) {
+    ScopedEnv config("XDG_CONFIG_HOME", folder_ / "config");
+    Background demo(DemoArgs({"settings", "lab0"}), folder_ / "demo.log");
+    ASSERT_TRUE(WaitForLine(demo, "shown")) << demo.Output();
+    // The custom range is the Scanning page's text field; the box comes over that page.
+    ASSERT_TRUE(WaitForLine(demo, "page 0")) << demo.Output();
+    Tool({"xdotool", "key", "ctrl+Tab"});
+    ASSERT_TRUE(WaitForLine(demo, "page 1")) << demo.Output();
+    Driver({"--window", "Settings", "set-text", "text", "*", "10.0.0.0/16"});
+    // Back on General: the refusal shows the Scanning page again.
+    Tool({"xdotool", "key", "ctrl+Prior"});
+    ASSERT_TRUE(WaitForLast(demo, "page ", [](const std::string& l) { return l == "page 0"; })) << demo.Output();
+    Driver({"--window", "Settings", "click", "push_button", "OK"});
+    Driver({"--window", "Quenvail", "sensitive", "push_button", "OK"});
+    Session().Screenshot("settings-04-range-refused");
+    Tool({"xdotool", "key", "ctrl+c"});
+    EXPECT_TRUE(NetnsLab::WaitUntil(
+        [&] {
+            return Session().Run({"timeout", "5", "xclip", "-o", "-selection", "clipboard"}).out.find(
+                       "The IP address range is too large") != std::string::npos;
+        },
+        kPatience))
+        << Session().Run({"timeout", "5", "xclip", "-o", "-selection", "clipboard"}).out;
+    Driver({"--window", "Quenvail", "click", "push_button", "OK"});
+    EXPECT_TRUE(WaitForLine(demo, "focus edCustomRange")) << demo.Output();
+    EXPECT_TRUE(WaitForLast(demo, "page ", [](const std::string& l) { return l == "page 1"; })) << demo.Output();
+    EXPECT_FALSE(LastLineStartingWith(demo.Output(), "result").has_value()) << demo.Output();
+
+    // 65,535 addresses pass.
+    Driver({"--window", "Settings", "set-text", "text", "*", "10.0.0.1-10.0.255.255"});
+    Driver({"--window", "Settings", "click", "push_button", "OK"});
+    EXPECT_TRUE(WaitForLast(demo, "result ", [](const std::string& l) { return l.starts_with("result OK"); }))
+        << demo.Output();
 }
 
 }  // namespace

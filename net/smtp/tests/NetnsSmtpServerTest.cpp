@@ -496,3 +496,56 @@ TEST_F(NetnsSmtpServer, PipelinedTransactions) {
                                                     "RCPT TO:<lost@lab.example>\tqueued", "DATA", "RSET", "QUIT"}));
     EXPECT_TRUE(StoredMessages().empty());
 }
+
+// The server logs each handshake the client refuses as a session exception with its
+// traceback; any other traceback is still a fault of the script.
+class NetnsSmtpRefusedTls : public NetnsSmtpServer {
+protected:
+    void TearDown() override {
+        for (Peer* server : servers_) {
+            std::string output = server->Output();
+            for (size_t start; (start = output.find("SMTP session exception")) != std::string::npos;) {
+                const size_t end = output.find("TLSSetupException\n", start);
+                if (end == std::string::npos) break;
+                output.erase(start, end - start);
+                output.erase(output.find("TLSSetupException\n", start), 18);
+            }
+            EXPECT_EQ(output.find("Traceback"), std::string::npos) << output;
+        }
+    }
+};
+
+TEST_F(NetnsSmtpRefusedTls, CertificateVerdictOutlivesAFailedHandshake) {
+    ASSERT_NO_FATAL_FAILURE(StartServer({"587:starttls", "465:tls"}, {"--require-starttls"}));
+    pki().Root("other", "Another Lab CA");
+    const quenvail::crypto::TBytes serverKey = pki().KeyFingerprint("server");
+    struct Case {
+        TWireloSmtpSecurity mode;
+        const char* trust;  // the root the client trusts
+        bool accepted;
+    } cases[] = {
+        {TWireloSmtpSecurity::secStartTlsRequired, "other", false},
+        {TWireloSmtpSecurity::secImplicitTls, "other", false},
+        {TWireloSmtpSecurity::secStartTlsRequired, "ca", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.trust) + " " + std::to_string(static_cast<int>(c.mode)));
+        InClient([&] {
+            auto client = NewClient(c.mode);
+            client->Trust = pki().TrustOnly(c.trust);
+            EXPECT_TRUE(client->CertificateVerdict().LeafKeyFingerprint.empty());
+            try {
+                client->Connect();
+                client->Login();
+            } catch (const EWireloException&) {
+            }
+            EXPECT_EQ(client->IsSecure(), c.accepted);
+            const auto& verdict = client->CertificateVerdict();
+            EXPECT_EQ(verdict.Accepted, c.accepted) << verdict.Text;
+            EXPECT_EQ(verdict.Text.empty(), c.accepted) << verdict.Text;
+            EXPECT_EQ(verdict.LeafKeyFingerprint, serverKey);
+            client->Quit();
+            return 0;
+        });
+    }
+}
