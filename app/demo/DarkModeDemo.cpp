@@ -20,16 +20,14 @@
 #include "platform/widgets/Widgets.Controls.Containers.h"
 #include "platform/widgets/Widgets.Controls.Lists.h"
 #include "platform/widgets/Widgets.Forms.h"
+#include "platform/widgets/demo/DemoOutput.h"
 
 namespace {
 
 using namespace quenvail;
 using namespace quenvail::widgets;
 
-void Say(const std::string& line) {
-    std::printf("demo: %s\n", line.c_str());
-    std::fflush(stdout);
-}
+using quenvail::widgets::demos::Say;
 
 }  // namespace
 

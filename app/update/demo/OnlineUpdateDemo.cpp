@@ -10,16 +10,14 @@
 #include "app/update/General.OnlineUpdate.h"
 #include "app/views/GUI.Common.h"
 #include "platform/widgets/Widgets.Application.h"
+#include "platform/widgets/demo/DemoOutput.h"
 
 using namespace quenvail;
 using namespace quenvail::app;
 
 namespace {
 
-void Say(const std::string& line) {
-    std::printf("demo: %s\n", line.c_str());
-    std::fflush(stdout);
-}
+using quenvail::widgets::demos::Say;
 
 }  // namespace
 

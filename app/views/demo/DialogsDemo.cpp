@@ -39,14 +39,13 @@
 #include "net/addr/NetUtil.VendorLookup.h"
 #include "net/system/NetUtil.Interfaces.h"
 #include "platform/widgets/Widgets.Application.h"
+#include "platform/widgets/demo/DemoOutput.h"
 
 namespace {
 
 using namespace quenvail;
 
-void Say(const std::string& line) {
-    std::cout << "demo: " << line << std::endl;
-}
+using quenvail::widgets::demos::Say;
 
 int Usage() {
     std::cerr << "usage: app_dialogs_demo --db FILE properties MAC [IP NAME WEB] | --db FILE partial [COMMENT] | "

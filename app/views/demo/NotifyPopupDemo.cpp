@@ -10,15 +10,13 @@
 #include "app/GUI.DeviceImages.h"
 #include "app/views/GUI.NotifyPopup.h"
 #include "platform/widgets/Widgets.Application.h"
+#include "platform/widgets/demo/DemoOutput.h"
 
 namespace {
 
 using namespace quenvail;
 
-void Say(const std::string& line) {
-    std::printf("demo: %s\n", line.c_str());
-    std::fflush(stdout);
-}
+using quenvail::widgets::demos::Say;
 
 // The pop-up that tells when it is gone and ends the program then.
 class TDemoPopup final : public app::TfmNotifyPopup {

@@ -27,6 +27,7 @@
 #include "platform/widgets/Widgets.Application.h"
 #include "platform/widgets/Widgets.Controls.Containers.h"
 #include "platform/widgets/Widgets.Forms.h"
+#include "platform/widgets/demo/DemoOutput.h"
 
 namespace {
 
@@ -36,10 +37,7 @@ using namespace quenvail::widgets;
 
 constexpr int64_t kMaxPageBytes = 16 * 1024 * 1024;
 
-void Say(const std::string& line) {
-    std::printf("demo: %s\n", line.c_str());
-    std::fflush(stdout);
-}
+using quenvail::widgets::demos::Say;
 
 std::string Number(double value) {
     char text[32];

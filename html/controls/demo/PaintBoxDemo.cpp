@@ -21,6 +21,7 @@
 #include "platform/widgets/Widgets.Controls.Containers.h"
 #include "platform/widgets/Widgets.Forms.h"
 #include "platform/widgets/Widgets.Timers.h"
+#include "platform/widgets/demo/DemoOutput.h"
 
 namespace {
 
@@ -28,10 +29,7 @@ using namespace quenvail;
 using namespace quenvail::html;
 using namespace quenvail::widgets;
 
-void Say(const std::string& line) {
-    std::printf("demo: %s\n", line.c_str());
-    std::fflush(stdout);
-}
+using quenvail::widgets::demos::Say;
 
 std::string Hex(TColor rgb) {
     char text[8];

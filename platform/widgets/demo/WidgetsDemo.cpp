@@ -32,15 +32,13 @@
 #include "platform/widgets/Widgets.Screen.h"
 #include "platform/widgets/Widgets.Timers.h"
 #include "platform/widgets/Widgets.ToolBar.h"
+#include "platform/widgets/demo/DemoOutput.h"
 
 namespace {
 
 using namespace quenvail::widgets;
 
-void Say(const std::string& line) {
-    std::printf("demo: %s\n", line.c_str());
-    std::fflush(stdout);
-}
+using quenvail::widgets::demos::Say;
 
 struct DemoOptions {
     std::string saveDir;

@@ -34,16 +34,14 @@
 #include "tree/core/Ramulet.Core.Checks.h"
 #include "tree/host/Ramulet.StringTreeTable.h"
 #include "tree/strings/Ramulet.Core.StringTree.h"
+#include "platform/widgets/demo/DemoOutput.h"
 
 namespace {
 
 using namespace quenvail;
 using namespace quenvail::tree;
 
-void Say(const std::string& line) {
-    std::printf("demo: %s\n", line.c_str());
-    std::fflush(stdout);
-}
+using quenvail::widgets::demos::Say;
 
 struct DemoOptions {
     bool toggleOnDblClick = false;
