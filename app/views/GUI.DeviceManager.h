@@ -1,0 +1,116 @@
+#pragma once
+// The device catalog window: every device the program has ever recorded, not only those of
+// the last scan. The user filters the list by known state, finds entries by any cell's text,
+// edits an entry in the properties dialog, marks entries known or unknown, forgets entries
+// and opens an entry's activity. Every change reaches the database at once.
+//
+// The filter and the list's sort are kept in CONFIG ("DeviceFilter", "DevManSortColumn",
+// "DevManSortDesc"), read when the window is made and written when it goes.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/GUI.CommonTree.h"
+#include "app/views/GUI.BaseDialog.h"
+#include "app/views/Graphics.StateSwitch.h"
+#include "net/addr/Core.Formatter.h"
+#include "platform/widgets/Widgets.Actions.h"
+#include "platform/widgets/Widgets.Controls.Buttons.h"
+#include "platform/widgets/Widgets.Controls.Edits.h"
+#include "platform/widgets/Widgets.ImageList.h"
+#include "platform/widgets/Widgets.Menus.h"
+
+namespace quenvail::core {
+class TDatabase;
+class TDeviceDict;
+class TDeviceItem;
+}  // namespace quenvail::core
+namespace quenvail::tree {
+class TDrawnTreeHost;
+class TStringTreeTable;
+}  // namespace quenvail::tree
+
+namespace quenvail::app {
+
+// The filter switch's items, in order.
+enum class TDeviceFilter : int32_t { dfAll = 0, dfKnown = 1, dfUnknown = 2 };
+
+// Texts compared with the ASCII letters folded to upper case, byte by byte; a text before a
+// longer one with the same beginning. Negative, 0 or positive.
+[[nodiscard]] int32_t CompareAsciiUpper(std::string_view a, std::string_view b);
+// Whether an entry passes the filter.
+[[nodiscard]] bool PassesDeviceFilter(const core::TDeviceItem& item, TDeviceFilter filter);
+// The widest MAC text in the user's separator form: DD repeated six times with it.
+[[nodiscard]] std::string MacSampleText(const net::TFormatter& formatter);
+
+// Where the window reads and writes; the program leaves both unset (its catalog and its
+// database).
+struct TDeviceManagerSource {
+    core::TDatabase* Database = nullptr;
+    core::TDeviceDict* Catalog = nullptr;
+};
+
+class TfmDeviceManager : public TfmBaseDialog {
+public:
+    explicit TfmDeviceManager(widgets::TComponent* owner = nullptr, TDeviceManagerSource source = {});
+    ~TfmDeviceManager() override;
+
+    // The main window's pictures (not owned; null: no pictures): the device list's (known
+    // and unknown) and the device classes' (beside a comment).
+    void SetImages(widgets::TCustomImageList* deviceImages, widgets::TCustomImageList* classImages);
+
+    // ---- Components.
+    std::unique_ptr<widgets::TActionList> acMain;
+    widgets::TAction* acActivity = nullptr;
+    widgets::TAction* acEdit = nullptr;
+    widgets::TAction* acForget = nullptr;
+    widgets::TAction* acMarkAsKnown = nullptr;
+    widgets::TAction* acMarkAsUnknown = nullptr;
+    widgets::TButton* btActivity = nullptr;
+    widgets::TButton* btEdit = nullptr;
+    widgets::TButton* btDelete = nullptr;
+    widgets::TEdit* edFind = nullptr;
+    std::unique_ptr<TStateSwitch> swDevFilter;
+    std::unique_ptr<widgets::TPopupMenu> pmMain;
+    TRamulStringTree& stDevices() { return *stDevices_; }
+
+    // ---- State: the entries shown, in catalog order (not owned).
+    std::vector<core::TDeviceItem*> Entries;
+    // The entry a node shows.
+    core::TDeviceItem* EntryOf(tree::PRamulNode node);
+    // The cell text of a node's entry.
+    [[nodiscard]] std::string CellText(const core::TDeviceItem& item, tree::TColumnIndex column) const;
+
+    // ---- Event handlers of the form.
+    void FormShow();
+    void FormDestroy();
+    // Loads the list again: the catalog's entries that pass the chosen filter.
+    void LoadList();
+    void swDevFilterClick();
+    void edFindChange();
+    int32_t stDevicesCompareNodes(tree::PRamulNode node1, tree::PRamulNode node2, tree::TColumnIndex column);
+    void acEditExecute();
+    void acMarkExecute(bool known);
+    void acForgetExecute();
+    void acActivityExecute();
+
+private:
+    void CreateControls();
+    void CreateActions();
+    void CreateList();
+    void FormCreate();
+
+    core::TDatabase& database_;
+    core::TDeviceDict& catalog_;
+    widgets::TCustomImageList* classImages_ = nullptr;
+    std::unique_ptr<tree::TDrawnTreeHost> host_;
+    std::unique_ptr<TRamulStringTree> stDevices_;
+    std::unique_ptr<tree::TStringTreeTable> table_;
+};
+
+}  // namespace quenvail::app

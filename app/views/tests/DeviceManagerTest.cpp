@@ -1,0 +1,294 @@
+// The device catalog window on a catalog of its own and a database the sqlite3 program
+// reads back: the text order, the filters, find in another case, a mark that keeps its row
+// until the next load, edit through the properties dialog, forgetting with the singular and
+// plural questions, the sort and filter kept for the next opening, and the MAC column's
+// sample text.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/views/GUI.Common.h"
+#include "app/views/GUI.DeviceManager.h"
+#include "app/views/GUI.MessageBox.h"
+#include "app/views/GUI.Properties.h"
+#include "core/catalog/Core.Database.h"
+#include "core/catalog/Core.DeviceList.h"
+#include "core/catalog/tests/CatalogTestSupport.h"
+#include "net/addr/NetUtil.h"
+#include "platform/widgets/tests/GtkTestEnv.h"
+#include "platform/widgets/tests/WidgetTestHelpers.h"
+
+namespace quenvail::app {
+namespace {
+
+using core::testing::Cli;
+using widgets::testing::PollUntil;
+
+TEST(DeviceManager, TextsCompareByAsciiUpperCaseBytes) {
+    struct TCase {
+        std::string a, b;
+        int sign;
+    };
+    const std::vector<TCase> cases = {
+        {"abc", "ABC", 0},    {"abc", "abd", -1}, {"Zeta", "alpha", 1}, {"ab", "abc", -1},
+        {"", "a", -1},        {"_", "a", 1},      // '_' (0x5F) after 'A' (0x41) once 'a' is folded
+        {"\xC3\xA9", "z", 1},  // bytes above ASCII are not folded and sort after letters
+        {"[", "b", 1},        {"Printer 2", "printer 10", 1},
+    };
+    for (const TCase& c : cases) {
+        const int32_t result = CompareAsciiUpper(c.a, c.b);
+        EXPECT_EQ((result > 0) - (result < 0), c.sign) << c.a << " / " << c.b;
+        const int32_t back = CompareAsciiUpper(c.b, c.a);
+        EXPECT_EQ((back > 0) - (back < 0), -c.sign) << c.b << " / " << c.a;
+    }
+}
+
+TEST(DeviceManager, MacSampleFollowsTheSeparator) {
+    net::TFormatter formatter;
+    const std::vector<std::pair<uint8_t, std::string>> forms = {
+        {0, "DDDDDDDDDDDD"}, {1, "DD-DD-DD-DD-DD-DD"}, {2, "DD:DD:DD:DD:DD:DD"}};
+    for (const auto& [separator, text] : forms) {
+        formatter.MACSeparator = separator;
+        EXPECT_EQ(MacSampleText(formatter), text);
+    }
+}
+
+// Four entries: two known, two unknown, comments in mixed case; each with a row and one
+// hour of activity in the database.
+struct TCatalogWindow {
+    core::testing::TempDir folder{"qv-devman"};
+    std::string file = folder / "Quenvail.DB";
+    std::unique_ptr<core::TDatabase> db = std::make_unique<core::TDatabase>(file);
+    core::TDeviceDict catalog;
+    std::unique_ptr<TfmDeviceManager> form;
+
+    static net::THWAddr Mac(const std::string& text) { return net::StrToHWAddrValue(text); }
+
+    TCatalogWindow() {
+        Add("00:00:00:00:00:01", true, "Printer upstairs");
+        Add("00:00:00:00:00:02", false, "phone");
+        Add("00:00:00:00:00:03", true, "NAS");
+        Add("00:00:00:00:00:04", false, "");
+        SetUpMessageBoxes();
+        Open();
+    }
+    ~TCatalogWindow() {
+        OnBoxShown = nullptr;
+        widgets::TForm::SetShownHook(nullptr);
+    }
+    void Add(const std::string& mac, bool known, const std::string& comment) {
+        core::TDeviceItem& item = catalog.FindOrAdd(Mac(mac));
+        item.Known = known;
+        item.Info = comment;
+        db->SaveDevice(item);
+        db->AddActivity(item.HWAddr, net::StrToIPAddr("10.0.0.1"));
+    }
+    void Open() {
+        form.reset();
+        form = std::make_unique<TfmDeviceManager>(nullptr, TDeviceManagerSource{db.get(), &catalog});
+        form->Show();
+    }
+    // The comments of the rows shown, top to bottom.
+    std::vector<std::string> Shown() {
+        std::vector<std::string> rows;
+        TRamulStringTree& list = form->stDevices();
+        for (tree::PRamulNode node : list.WalkAllNodes())
+            if (!list.IsFilteredOut(node)) rows.push_back(form->EntryOf(node)->Info);
+        return rows;
+    }
+    // Selects the rows whose comments are given.
+    void Select(const std::vector<std::string>& comments) {
+        TRamulStringTree& list = form->stDevices();
+        list.ClearSelection();
+        for (tree::PRamulNode node : list.WalkAllNodes())
+            for (const std::string& comment : comments)
+                if (form->EntryOf(node)->Info == comment) list.AddToSelection(node);
+    }
+    void ChooseFilter(TDeviceFilter filter) {
+        form->swDevFilter->SetItemIndex(static_cast<int32_t>(filter));
+        form->swDevFilterClick();
+    }
+    std::string Sql(const std::string& query) { return Cli(file, query); }
+};
+
+// Answers every box: records its text, then presses the button of that index.
+struct TBoxPress {
+    std::vector<std::string> texts;
+    explicit TBoxPress(size_t button) {
+        OnBoxShown = [this, button](TfmBox& box) {
+            texts.push_back(box.BodyText());
+            PollUntil([&box, button] {
+                box.Buttons().at(button)->Click();
+                return true;
+            });
+        };
+    }
+};
+
+TEST(DeviceManager, FiltersAndFindInAnotherCase) {
+    QUENVAIL_REQUIRE_GTK();
+    TCatalogWindow window;
+    EXPECT_EQ(window.form->stDevices().EmptyListMessage(),
+              "No devices have been detected yet.\r\nPlease scan your network first.");
+    EXPECT_GE(window.form->Width(), 850);
+    // Sorted by MAC address, the stored default.
+    EXPECT_EQ(window.Shown(), (std::vector<std::string>{"Printer upstairs", "phone", "NAS", ""}));
+    window.ChooseFilter(TDeviceFilter::dfKnown);
+    EXPECT_EQ(window.Shown(), (std::vector<std::string>{"Printer upstairs", "NAS"}));
+    window.ChooseFilter(TDeviceFilter::dfUnknown);
+    EXPECT_EQ(window.Shown(), (std::vector<std::string>{"phone", ""}));
+
+    window.ChooseFilter(TDeviceFilter::dfAll);
+    window.form->edFind->SetText("PRINTER");
+    window.form->edFindChange();
+    EXPECT_EQ(window.Shown(), (std::vector<std::string>{"Printer upstairs"}));
+    // The MAC column is searched too, in its shown form.
+    window.form->edFind->SetText(net::GetFormatter().FormatMAC(TCatalogWindow::Mac("00:00:00:00:00:03")));
+    window.form->edFindChange();
+    EXPECT_EQ(window.Shown(), (std::vector<std::string>{"NAS"}));
+    // A reload leaves the find text in its box and does not apply it.
+    window.form->edFind->SetText("nas");
+    window.form->edFindChange();
+    EXPECT_EQ(window.Shown(), (std::vector<std::string>{"NAS"}));
+    window.ChooseFilter(TDeviceFilter::dfKnown);
+    EXPECT_EQ(window.form->edFind->Text(), "nas");
+    EXPECT_EQ(window.Shown(), (std::vector<std::string>{"Printer upstairs", "NAS"}));
+    window.form->edFind->SetText("");
+    window.form->edFindChange();
+    EXPECT_EQ(window.Shown().size(), 2u);
+}
+
+TEST(DeviceManager, AMarkKeepsItsRowUntilTheNextLoadAndReachesTheDatabase) {
+    QUENVAIL_REQUIRE_GTK();
+    TCatalogWindow window;
+    window.ChooseFilter(TDeviceFilter::dfKnown);
+    window.Select({"NAS"});
+    window.form->acMain->UpdateActions();
+    EXPECT_TRUE(window.form->acMarkAsUnknown->Enabled());
+    EXPECT_TRUE(window.form->acEdit->Enabled());
+    window.form->acMarkAsUnknown->Execute();
+    EXPECT_EQ(window.Shown(), (std::vector<std::string>{"Printer upstairs", "NAS"}));
+    EXPECT_FALSE(window.catalog.Find(TCatalogWindow::Mac("00:00:00:00:00:03"))->Known);
+    EXPECT_EQ(window.Sql("SELECT KNOWN FROM DEVICE WHERE HWADDR = '00:00:00:00:00:03'"), "0\n");
+    window.ChooseFilter(TDeviceFilter::dfKnown);
+    EXPECT_EQ(window.Shown(), (std::vector<std::string>{"Printer upstairs"}));
+
+    // Nothing selected: the selection's actions are off, Edit and Activity want exactly one.
+    window.Select({});
+    window.form->acMain->UpdateActions();
+    for (widgets::TAction* action : {window.form->acForget, window.form->acEdit, window.form->acMarkAsKnown,
+                                     window.form->acMarkAsUnknown, window.form->acActivity})
+        EXPECT_FALSE(action->Enabled()) << action->Name();
+    window.ChooseFilter(TDeviceFilter::dfAll);
+    window.Select({"phone", "NAS"});
+    window.form->acMain->UpdateActions();
+    EXPECT_TRUE(window.form->acMarkAsKnown->Enabled());
+    EXPECT_FALSE(window.form->acEdit->Enabled());
+    EXPECT_FALSE(window.form->acActivity->Enabled());
+}
+
+TEST(DeviceManager, EditTakesTheDialogsValuesOnOkOnly) {
+    QUENVAIL_REQUIRE_GTK();
+    TCatalogWindow window;
+    window.Select({"phone"});
+    for (const widgets::TModalResult answer : {widgets::mrCancel, widgets::mrOk}) {
+        bool filled = false;
+        widgets::TForm::SetShownHook([&](widgets::TForm& shown) {
+            auto* dialog = dynamic_cast<TfmProperties*>(&shown);
+            if (dialog == nullptr) return;
+            filled = !dialog->cbKnownDevice->Checked() && dialog->mmComment->Text() == "phone" &&
+                     dialog->Card().MACText == window.form->CellText(*window.form->EntryOf(
+                                                   window.form->stDevices().SelectedNodes().front()), 0);
+            dialog->cbKnownDevice->SetChecked(true);
+            dialog->mmComment->SetText("My phone");
+            dialog->SetIconIndex(3);
+            dialog->SetModalResult(answer);
+        });
+        window.form->acEditExecute();
+        EXPECT_TRUE(filled);
+    }
+    const core::TDeviceItem* item = window.catalog.Find(TCatalogWindow::Mac("00:00:00:00:00:02"));
+    EXPECT_TRUE(item->Known);
+    EXPECT_EQ(item->Info, "My phone");
+    EXPECT_EQ(item->ImageIndex, 3);
+    EXPECT_EQ(window.Sql("SELECT KNOWN, INFO FROM DEVICE WHERE HWADDR = '00:00:00:00:00:02'"), "1|My phone\n");
+}
+
+TEST(DeviceManager, ForgettingAsksWithTheCountAndRemovesRowsEntriesAndActivity) {
+    QUENVAIL_REQUIRE_GTK();
+    TCatalogWindow window;
+    {
+        TBoxPress cancel(1);
+        window.Select({"NAS"});
+        window.form->acForgetExecute();
+        ASSERT_EQ(cancel.texts.size(), 1u);
+        EXPECT_EQ(cancel.texts[0], "Forget 1 selected device?");
+        EXPECT_EQ(window.Shown().size(), 4u);
+        EXPECT_EQ(window.catalog.Count(), 4u);
+    }
+    TBoxPress forget(0);
+    window.Select({"phone", "NAS"});
+    window.form->acForgetExecute();
+    ASSERT_EQ(forget.texts.size(), 1u);
+    EXPECT_EQ(forget.texts[0], "Forget 2 selected devices?");
+    EXPECT_EQ(window.Shown(), (std::vector<std::string>{"Printer upstairs", ""}));
+    EXPECT_EQ(window.catalog.Count(), 2u);
+    EXPECT_EQ(window.catalog.Find(TCatalogWindow::Mac("00:00:00:00:00:02")), nullptr);
+    EXPECT_EQ(window.form->Entries.size(), 2u);
+    EXPECT_EQ(window.Sql("SELECT HWADDR FROM DEVICE ORDER BY HWADDR"), "00:00:00:00:00:01\n00:00:00:00:00:04\n");
+    EXPECT_EQ(window.Sql("SELECT DISTINCT HWADDR FROM ACTIVITY ORDER BY HWADDR"),
+              "00:00:00:00:00:01\n00:00:00:00:00:04\n");
+}
+
+TEST(DeviceManager, SortAndFilterAreRestoredAtTheNextOpening) {
+    QUENVAIL_REQUIRE_GTK();
+    TCatalogWindow window;
+    tree::TRTHeader& header = window.form->stDevices().Header();
+    header.SetSortDirection(tree::TSortDirection::sdDescending);
+    header.SetSortColumn(4);
+    window.ChooseFilter(TDeviceFilter::dfKnown);
+    window.Open();  // the old window writes its settings as it goes
+    EXPECT_EQ(window.Sql("SELECT NAME, VALUE FROM CONFIG WHERE NAME LIKE 'Dev%' ORDER BY NAME"),
+              "DevManSortColumn|4\nDevManSortDesc|1\nDeviceFilter|1\n");
+    EXPECT_EQ(window.form->swDevFilter->ItemIndex(), 1);
+    EXPECT_EQ(window.form->stDevices().Header().SortColumn(), 4);
+    EXPECT_EQ(window.form->stDevices().Header().SortDirection(), tree::TSortDirection::sdDescending);
+    // Comments descending by upper-cased bytes: "Printer upstairs" before "NAS".
+    EXPECT_EQ(window.Shown(), (std::vector<std::string>{"Printer upstairs", "NAS"}));
+
+    // Values no window writes fall back: a filter out of range shows all, a column past the
+    // last is the last.
+    window.form.reset();
+    window.Sql("UPDATE CONFIG SET VALUE = 7 WHERE NAME = 'DeviceFilter';"
+               "UPDATE CONFIG SET VALUE = 99 WHERE NAME = 'DevManSortColumn';"
+               "UPDATE CONFIG SET VALUE = 0 WHERE NAME = 'DevManSortDesc'");
+    window.Open();
+    EXPECT_EQ(window.form->swDevFilter->ItemIndex(), 0);
+    EXPECT_EQ(window.form->stDevices().Header().SortColumn(), 4);
+    EXPECT_EQ(window.Shown(), (std::vector<std::string>{"", "NAS", "phone", "Printer upstairs"}));
+}
+
+TEST(DeviceManager, TheMacColumnFitsTheColonForm) {
+    QUENVAIL_REQUIRE_GTK();
+    TCatalogWindow window;
+    net::TFormatter& formatter = net::GetFormatter();
+    const uint8_t kept = formatter.MACSeparator;
+    std::vector<int32_t> widths;
+    for (const uint8_t separator : {uint8_t{0}, uint8_t{2}}) {
+        formatter.MACSeparator = separator;
+        window.Open();
+        window.form->FormShow();
+        widths.push_back(window.form->stDevices().Header().Columns()[0].MinWidth());
+        EXPECT_EQ(window.form->CellText(*window.catalog.Find(TCatalogWindow::Mac("00:00:00:00:00:01")), 0),
+                  separator == 2 ? "00:00:00:00:00:01" : "000000000001");
+    }
+    formatter.MACSeparator = kept;
+    EXPECT_GT(widths[1], widths[0]);
+    EXPECT_GE(window.form->Width(), 850);
+}
+
+}  // namespace
+}  // namespace quenvail::app
