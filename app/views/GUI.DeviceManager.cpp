@@ -7,11 +7,13 @@
 #include "app/views/GUI.Activity.h"
 #include "app/views/GUI.Common.h"
 #include "app/views/GUI.Properties.h"
+#include "core/catalog/Core.CatalogExport.h"
 #include "core/catalog/Core.Database.h"
 #include "core/catalog/Core.DeviceList.h"
 #include "core/i18n/Core.Common.DeviceText.h"
 #include "core/i18n/Core.Lang.h"
 #include "net/addr/NetUtil.VendorLookup.h"
+#include "platform/widgets/Widgets.Dialogs.h"
 #include "platform/widgets/Widgets.Placement.h"
 #include "tree/host/Ramulet.DrawnTreeHost.h"
 #include "tree/host/Ramulet.StringTreeTable.h"
@@ -101,6 +103,8 @@ void TfmDeviceManager::CreateActions() {
     acMarkAsKnown = add("acMarkAsKnown", "Mark as Known", [this] { acMarkExecute(true); }, many);
     acMarkAsUnknown = add("acMarkAsUnknown", "Mark as Unknown", [this] { acMarkExecute(false); }, many);
     acActivity = add("acActivity", "Activity", [this] { acActivityExecute(); }, single);
+    acExport = add("acExport", "Export...", [this] { acExportExecute(); },
+                   [this] { return stDevices_->RootNodeCount() > 0; });
     acActivity->SetShortCut(widgets::ShortCut(GDK_KEY_a, GDK_CONTROL_MASK));
 }
 
@@ -139,6 +143,7 @@ void TfmDeviceManager::CreateControls() {
     btActivity = button("btActivity", acActivity);
     btEdit = button("btEdit", acEdit);
     btDelete = button("btDelete", acForget);
+    btExport = button("btExport", acExport);
     edFind = &pnButtons.Add<widgets::TEdit>();
     edFind->Name = "edFind";
     edFind->SetTextHint(TranslateText("Find"));
@@ -354,6 +359,43 @@ void TfmDeviceManager::acActivityExecute() {
     auto* window = new TfmActivity(this, item->HWAddr, CellText(*item, 0), CellText(*item, 1), {}, item->ImageIndex,
                                    item->Known, TActivitySource{&database_, 0});
     window->Show();  // frees itself when closed
+}
+
+}  // namespace quenvail::app
+
+namespace quenvail::app {
+
+void TfmDeviceManager::acExportExecute() {
+    widgets::TSaveDialog dialog;
+    dialog.SetFilter("DB|*.db|XML|*.xml|CSV|*.csv");
+    dialog.DefaultExt = "db";
+    dialog.OverwritePrompt = true;
+    dialog.Owner = Window();
+    if (!dialog.Execute()) return;
+    const int32_t kind = std::clamp(dialog.FilterIndex, 1, 3);
+    ExportCatalog(static_cast<TCatalogExportKind>(kind), dialog.FileName);
+}
+
+bool TfmDeviceManager::ExportCatalog(TCatalogExportKind kind, const std::string& fileName) {
+    std::vector<const core::TDeviceItem*> entries;
+    entries.reserve(catalog_.Count());
+    for (const auto& [mac, item] : catalog_) entries.push_back(item.get());
+    try {
+        switch (kind) {
+            case TCatalogExportKind::ekDB: database_.ExportTo(fileName); break;
+            case TCatalogExportKind::ekXML: core::ExportCatalogXml(entries, fileName); break;
+            case TCatalogExportKind::ekCSV:
+                core::ExportCatalogCsv(entries, fileName,
+                                       {TranslateText("Known Device"), TranslateText("MAC address"),
+                                        TranslateText("Comment"), TranslateText("First Seen"),
+                                        TranslateText("Last Seen")});
+                break;
+        }
+    } catch (const std::exception& error) {
+        ShowErrorFmt(TranslateText("Unable to create file %s"), error.what(), fileName);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace quenvail::app

@@ -37,6 +37,9 @@ class TStringTreeTable;
 
 namespace quenvail::app {
 
+// The export dialog's filter items (1-based, as the dialog counts them).
+enum class TCatalogExportKind : int32_t { ekDB = 1, ekXML = 2, ekCSV = 3 };
+
 // The filter switch's items, in order.
 enum class TDeviceFilter : int32_t { dfAll = 0, dfKnown = 1, dfUnknown = 2 };
 
@@ -68,12 +71,14 @@ public:
     std::unique_ptr<widgets::TActionList> acMain;
     widgets::TAction* acActivity = nullptr;
     widgets::TAction* acEdit = nullptr;
+    widgets::TAction* acExport = nullptr;
     widgets::TAction* acForget = nullptr;
     widgets::TAction* acMarkAsKnown = nullptr;
     widgets::TAction* acMarkAsUnknown = nullptr;
     widgets::TButton* btActivity = nullptr;
     widgets::TButton* btEdit = nullptr;
     widgets::TButton* btDelete = nullptr;
+    widgets::TButton* btExport = nullptr;
     widgets::TEdit* edFind = nullptr;
     std::unique_ptr<TStateSwitch> swDevFilter;
     std::unique_ptr<widgets::TPopupMenu> pmMain;
@@ -98,6 +103,12 @@ public:
     void acMarkExecute(bool known);
     void acForgetExecute();
     void acActivityExecute();
+    // Asks for the file and its kind, then exports.
+    void acExportExecute();
+    // Writes the whole catalog, whatever the filter and the find text, as that kind of file;
+    // a failure is shown as "Unable to create file %s" with its message and the window stays.
+    // False after a failure.
+    bool ExportCatalog(TCatalogExportKind kind, const std::string& fileName);
 
 private:
     void CreateControls();

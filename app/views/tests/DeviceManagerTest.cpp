@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -269,6 +270,48 @@ TEST(DeviceManager, SortAndFilterAreRestoredAtTheNextOpening) {
     EXPECT_EQ(window.form->swDevFilter->ItemIndex(), 0);
     EXPECT_EQ(window.form->stDevices().Header().SortColumn(), 4);
     EXPECT_EQ(window.Shown(), (std::vector<std::string>{"", "NAS", "phone", "Printer upstairs"}));
+}
+
+TEST(DeviceManager, ExportWritesTheWholeCatalogWhateverTheFilterAndFind) {
+    QUENVAIL_REQUIRE_GTK();
+    TCatalogWindow window;
+    window.db->SetConfigText(core::TDatabase::kMailPasswordKey, "secret");
+    window.ChooseFilter(TDeviceFilter::dfKnown);
+    window.form->edFind->SetText("nas");
+    window.form->edFindChange();
+    ASSERT_EQ(window.Shown().size(), 1u);
+    window.form->acMain->UpdateActions();
+    EXPECT_TRUE(window.form->acExport->Enabled());
+
+    const std::string xml = window.folder / "catalog.xml", csv = window.folder / "catalog.csv",
+                      copy = window.folder / "catalog.db";
+    EXPECT_TRUE(window.form->ExportCatalog(TCatalogExportKind::ekXML, xml));
+    EXPECT_TRUE(window.form->ExportCatalog(TCatalogExportKind::ekCSV, csv));
+    EXPECT_TRUE(window.form->ExportCatalog(TCatalogExportKind::ekDB, copy));
+    const std::string xmlText = core::testing::ReadBytes(xml);
+    EXPECT_NE(xmlText.find("Count=\"4\""), std::string::npos) << xmlText;
+    EXPECT_NE(xmlText.find("Comment=\"phone\""), std::string::npos) << xmlText;
+    const std::string csvText = core::testing::ReadBytes(csv);
+    EXPECT_EQ(csvText.rfind("Known Device,MAC address,Comment,First Seen,Last Seen\r\n", 0), 0u) << csvText;
+    EXPECT_NE(csvText.find("False,000000000002,phone,"), std::string::npos) << csvText;
+    EXPECT_EQ(Cli(copy, "SELECT COUNT(*) FROM DEVICE; SELECT COUNT(*) FROM CONFIG WHERE NAME = 'AdvMailPassword'"),
+              "4\n0\n");
+
+    // A file that cannot be made: the error box with the name and the system's message.
+    TBoxPress ok(0);
+    const std::string missing = window.folder / "no such folder/catalog.xml";
+    EXPECT_FALSE(window.form->ExportCatalog(TCatalogExportKind::ekXML, missing));
+    ASSERT_EQ(ok.texts.size(), 1u);
+    EXPECT_EQ(ok.texts[0].rfind("Unable to create file " + missing, 0), 0u) << ok.texts[0];
+    EXPECT_GT(ok.texts[0].size(), ("Unable to create file " + missing).size() + 2) << "no detail";
+    EXPECT_FALSE(std::filesystem::exists(missing));
+
+    // An empty list offers no export.
+    core::TDeviceDict empty;
+    TfmDeviceManager bare(nullptr, TDeviceManagerSource{window.db.get(), &empty});
+    bare.Show();
+    bare.acMain->UpdateActions();
+    EXPECT_FALSE(bare.acExport->Enabled());
 }
 
 TEST(DeviceManager, TheMacColumnFitsTheColonForm) {
