@@ -314,6 +314,40 @@ TEST(DeviceManager, ExportWritesTheWholeCatalogWhateverTheFilterAndFind) {
     EXPECT_FALSE(bare.acExport->Enabled());
 }
 
+TEST(DeviceManager, ImagesShowTheKnownStateAndTheClassBesideAComment) {
+    QUENVAIL_REQUIRE_GTK();
+    TCatalogWindow window;
+    window.catalog.Find(TCatalogWindow::Mac("00:00:00:00:00:03"))->ImageIndex = 5;
+    window.catalog.Find(TCatalogWindow::Mac("00:00:00:00:00:04"))->ImageIndex = 6;
+    widgets::TImageList deviceImages, classImages;
+    window.form->SetImages(&deviceImages, &classImages);
+    TRamulStringTree& list = window.form->stDevices();
+    struct TImage {
+        int32_t index;
+        widgets::TCustomImageList* images;
+        bool operator==(const TImage&) const = default;
+    };
+    const auto image = [&](const std::string& comment, tree::TRTImageKind kind, tree::TColumnIndex column) {
+        for (tree::PRamulNode node : list.WalkAllNodes()) {
+            if (window.form->EntryOf(node)->Info != comment) continue;
+            bool ghosted = false;
+            int32_t index = -1;
+            widgets::TCustomImageList* images = nullptr;  // the list's own
+            list.OnGetImageIndexEx(&list, node, kind, column, ghosted, index, images);
+            if (images == nullptr) images = list.Images();
+            return TImage{index, index < 0 ? nullptr : images};
+        }
+        return TImage{-2, nullptr};
+    };
+    using enum tree::TRTImageKind;
+    EXPECT_EQ(image("NAS", ikNormal, 0), (TImage{2, &deviceImages}));
+    EXPECT_EQ(image("phone", ikSelected, 0), (TImage{1, &deviceImages}));
+    EXPECT_EQ(image("NAS", ikNormal, 4), (TImage{5, &classImages}));
+    EXPECT_EQ(image("", ikNormal, 4), (TImage{-1, nullptr}));  // no comment, no class picture
+    EXPECT_EQ(image("NAS", ikState, 0), (TImage{-1, nullptr}));
+    for (tree::TColumnIndex column : {1, 2, 3}) EXPECT_EQ(image("NAS", ikNormal, column), (TImage{-1, nullptr}));
+}
+
 TEST(DeviceManager, TheMacColumnFitsTheColonForm) {
     QUENVAIL_REQUIRE_GTK();
     TCatalogWindow window;
