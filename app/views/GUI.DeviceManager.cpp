@@ -8,11 +8,15 @@
 #include "app/views/GUI.Common.h"
 #include "app/views/GUI.Properties.h"
 #include "core/catalog/Core.CatalogExport.h"
+#include "core/catalog/Core.CatalogXml.h"
 #include "core/catalog/Core.Database.h"
 #include "core/catalog/Core.DeviceList.h"
 #include "core/i18n/Core.Common.DeviceText.h"
 #include "core/i18n/Core.Lang.h"
+#include "core/json/XmlJson.Xml.h"
 #include "net/addr/NetUtil.VendorLookup.h"
+#include "platform/rtl/Rtl.Format.h"
+#include "platform/rtl/Rtl.Streams.h"
 #include "platform/widgets/Widgets.Dialogs.h"
 #include "platform/widgets/Widgets.Placement.h"
 #include "tree/host/Ramulet.DrawnTreeHost.h"
@@ -395,6 +399,42 @@ bool TfmDeviceManager::ExportCatalog(TCatalogExportKind kind, const std::string&
         ShowErrorFmt(TranslateText("Unable to create file %s"), error.what(), fileName);
         return false;
     }
+    return true;
+}
+
+namespace {
+
+// The file's bytes, at most one past what the XML reader takes: a larger file is refused by
+// the reader's own limit without being read whole.
+std::vector<uint8_t> ReadCatalogFileHead(const std::string& fileName) {
+    rtl::TFileStream in(fileName, rtl::TFileStream::TMode::fmOpenRead);
+    const uint64_t cap = core::TXmlLimits{}.MaxBytes + 1;
+    const int64_t size = in.Size();
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(size > 0 ? static_cast<uint64_t>(size) : 0, cap)));
+    if (!bytes.empty()) in.ReadBuffer(bytes.data(), bytes.size());
+    return bytes;
+}
+
+}  // namespace
+
+bool TfmDeviceManager::ImportCatalogXml(const std::string& fileName) {
+    core::TCatalogXmlContent content;
+    try {
+        const std::vector<uint8_t> bytes = ReadCatalogFileHead(fileName);
+        if (const rtl::TParseResult read = core::ReadCatalogXml(bytes, content); !read) {
+            ShowErrorFmt(TranslateText("Unable to import file %s"), read.Text(), fileName);
+            return false;
+        }
+        core::MergeCatalogXml(content, catalog_, database_);
+    } catch (const std::exception& error) {
+        ShowErrorFmt(TranslateText("Unable to import file %s"), error.what(), fileName);
+        return false;
+    }
+    LoadList();
+    if (content.Skipped > 0)
+        ShowInfo(rtl::Format(PluralText("%d item without a valid MAC address was skipped",
+                                        "%d items without a valid MAC address were skipped", content.Skipped),
+                             content.Skipped));
     return true;
 }
 

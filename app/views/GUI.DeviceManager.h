@@ -109,6 +109,12 @@ public:
     // a failure is shown as "Unable to create file %s" with its message and the window stays.
     // False after a failure.
     bool ExportCatalog(TCatalogExportKind kind, const std::string& fileName);
+    // Merges a catalog XML file into the catalog and the database, all items or none, and
+    // loads the list again. A file that does not read, or whose items do not all check,
+    // changes nothing and is shown as "Unable to import file %s" with the reason; items
+    // without a usable MAC address are skipped and counted in a notice. False when nothing
+    // was merged.
+    bool ImportCatalogXml(const std::string& fileName);
 
 private:
     void CreateControls();

@@ -314,6 +314,75 @@ TEST(DeviceManager, ExportWritesTheWholeCatalogWhateverTheFilterAndFind) {
     EXPECT_FALSE(bare.acExport->Enabled());
 }
 
+// A catalog file of two items: the first with the HWAddr given, the second always usable.
+std::string CatalogXml(const std::string& firstMac, const std::string& firstSeen) {
+    return "<?xml version=\"1.0\"?>\n<CONFIG><Cache Count=\"2\">"
+           "<Item0 Known=\"True\" HWAddr=\"" + firstMac + "\" Comment=\"first\" FirstSeen=\"" + firstSeen +
+           "\" LastSeen=\"2025-01-02T10:00:00.000Z\"/>"
+           "<Item1 Known=\"False\" HWAddr=\"0000000000AA\" Comment=\"second, with &quot;quotes&quot;\" "
+           "FirstSeen=\"2025-01-01T09:00:00.000Z\" LastSeen=\"2025-01-02T09:00:00.000Z\"/></Cache></CONFIG>\n";
+}
+
+TEST(DeviceManager, AnXmlExportImportsIntoAFreshCatalogAndBadFilesChangeNothing) {
+    QUENVAIL_REQUIRE_GTK();
+    TCatalogWindow source;
+    const std::string xml = source.folder / "catalog.xml";
+    ASSERT_TRUE(source.form->ExportCatalog(TCatalogExportKind::ekXML, xml));
+
+    TCatalogWindow target;
+    target.form.reset();
+    target.catalog.Clear();
+    target.db = std::make_unique<core::TDatabase>(target.folder / "fresh.db");
+    target.file = target.folder / "fresh.db";
+    target.Open();
+    EXPECT_TRUE(target.Shown().empty());
+    EXPECT_TRUE(target.form->ImportCatalogXml(xml));
+    EXPECT_EQ(target.Shown(), (std::vector<std::string>{"Printer upstairs", "phone", "NAS", ""}));
+    EXPECT_EQ(target.Sql("SELECT HWADDR, KNOWN, INFO FROM DEVICE ORDER BY HWADDR"),
+              "00:00:00:00:00:01|1|Printer upstairs\n00:00:00:00:00:02|0|phone\n00:00:00:00:00:03|1|NAS\n"
+              "00:00:00:00:00:04|0|\n");
+    for (const auto& [mac, item] : source.catalog) {
+        const core::TDeviceItem* copy = target.catalog.Find(mac);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->Known, item->Known);
+        EXPECT_EQ(copy->Info, item->Info);
+        EXPECT_NEAR(copy->FirstSeen, item->FirstSeen, 1e-8);  // milliseconds in the file
+        EXPECT_NEAR(copy->LastSeen, item->LastSeen, 1e-8);
+    }
+
+    // One item without a usable address: the rest is merged and the skip reported.
+    const std::string partly = target.folder / "partly.xml";
+    core::testing::WriteBytes(partly, CatalogXml("XYZ", "2025-01-01T10:00:00.000Z"));
+    {
+        TBoxPress ok(0);
+        EXPECT_TRUE(target.form->ImportCatalogXml(partly));
+        EXPECT_EQ(ok.texts, (std::vector<std::string>{"1 item without a valid MAC address was skipped"}));
+    }
+    EXPECT_EQ(target.catalog.Count(), 5u);
+    EXPECT_EQ(target.catalog.Find(TCatalogWindow::Mac("00:00:00:00:00:AA"))->Info, "second, with \"quotes\"");
+    EXPECT_EQ(target.catalog.Find(net::ZeroHWAddr), nullptr);
+    EXPECT_EQ(target.Shown().size(), 5u);
+
+    // A sighting that is no date, a document type declaration, a missing file: refused
+    // with the error box, nothing changed in memory or in the database.
+    const std::string before = target.Sql("SELECT * FROM DEVICE ORDER BY HWADDR");
+    const std::string badDate = target.folder / "bad-date.xml", withDtd = target.folder / "dtd.xml";
+    core::testing::WriteBytes(badDate, CatalogXml("0000000000BB", "yesterday"));
+    core::testing::WriteBytes(withDtd, "<?xml version=\"1.0\"?><!DOCTYPE CONFIG [<!ENTITY a \"b\">]>" +
+                                           CatalogXml("0000000000BB", "2025-01-01T10:00:00Z").substr(22));
+    for (const std::string& file : {badDate, withDtd, target.folder / "missing.xml"}) {
+        SCOPED_TRACE(file);
+        TBoxPress ok(0);
+        EXPECT_FALSE(target.form->ImportCatalogXml(file));
+        ASSERT_EQ(ok.texts.size(), 1u);
+        EXPECT_EQ(ok.texts[0].rfind("Unable to import file " + file, 0), 0u) << ok.texts[0];
+        EXPECT_EQ(target.catalog.Count(), 5u);
+        EXPECT_EQ(target.catalog.Find(TCatalogWindow::Mac("00:00:00:00:00:BB")), nullptr);
+        EXPECT_EQ(target.catalog.Find(TCatalogWindow::Mac("00:00:00:00:00:AA"))->Info, "second, with \"quotes\"");
+        EXPECT_EQ(target.Sql("SELECT * FROM DEVICE ORDER BY HWADDR"), before);
+    }
+}
+
 TEST(DeviceManager, ImagesShowTheKnownStateAndTheClassBesideAComment) {
     QUENVAIL_REQUIRE_GTK();
     TCatalogWindow window;
