@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/views/GUI.Activity.h"
 #include "app/views/GUI.Common.h"
 #include "app/views/GUI.DeviceManager.h"
 #include "app/views/GUI.MessageBox.h"
@@ -415,6 +416,23 @@ TEST(DeviceManager, ImagesShowTheKnownStateAndTheClassBesideAComment) {
     EXPECT_EQ(image("", ikNormal, 4), (TImage{-1, nullptr}));  // no comment, no class picture
     EXPECT_EQ(image("NAS", ikState, 0), (TImage{-1, nullptr}));
     for (tree::TColumnIndex column : {1, 2, 3}) EXPECT_EQ(image("NAS", ikNormal, column), (TImage{-1, nullptr}));
+}
+
+TEST(DeviceManager, ActivityOpensTheSelectedEntrysWindowWithoutWaiting) {
+    QUENVAIL_REQUIRE_GTK();
+    TCatalogWindow window;
+    TfmActivity* opened = nullptr;
+    widgets::TForm::SetShownHook([&](widgets::TForm& shown) {
+        if (auto* activity = dynamic_cast<TfmActivity*>(&shown)) opened = activity;
+    });
+    window.Select({"NAS"});
+    window.form->acActivityExecute();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->MAC, TCatalogWindow::Mac("00:00:00:00:00:03"));
+    EXPECT_NE(opened->HeadHtml.find(window.form->CellText(*window.catalog.Find(opened->MAC), 0)), std::string::npos);
+    // Today's hour of the entry, read from the window's database.
+    EXPECT_EQ(opened->Hours.size(), 1u);
+    opened->Close();  // frees itself
 }
 
 TEST(DeviceManager, TheMacColumnFitsTheColonForm) {
