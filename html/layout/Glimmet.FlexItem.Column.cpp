@@ -113,10 +113,11 @@ void TGlimmetFlexItemColumn::AlignStretch(const TGlimmetFlexLine& line, const TG
                         Item->BoxSizingWidthPart();
     uint32_t mode = Item->Element()->Css().width.IsPredefined() ? 3 : 2;
     // Inside a measure the container reads only the stretched box (which the width and the
-    // main size fix, unless its own lengths leave it open), and the boxes inside it only for
-    // its baselines, through its first item. Without the memo, boxes are always laid out
-    // whole, so that the tests can compare the two.
-    if ((cs.sizeMode & 4u) && LayoutMemoEnabled() && !GivesBaseline) mode |= kSizeModeBoxOnly;
+    // main size fix, unless its own lengths leave it open). The boxes inside it are read only
+    // for baselines (the container's go through its first item), and only by baseline
+    // alignment in a row or a line above; reading one lays the deferred content out then.
+    // Without the memo, boxes are always laid out whole, so that the tests can compare the two.
+    if ((cs.sizeMode & 4u) && LayoutMemoEnabled()) mode |= kSizeModeBoxOnly;
     RenderAt(TGlimmetContainingSize::WithSize(cs, mode, width, MainContentHeight(*this)), fc, line.CrossStart,
              Item->Pos.y - Item->TopOffset());
     ApplyMainAutoMargins();

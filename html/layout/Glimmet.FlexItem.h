@@ -123,8 +123,6 @@ public:
     bool AutoMarginCrossStart = false;
     bool AutoMarginCrossEnd = false;
     TGlimmetFlexAlign Align = TGlimmetFlexAlign::Auto;
-    // The container's baselines are read from inside this item.
-    bool GivesBaseline = false;
 
 protected:
     bool HasAutoCrossMargin() const { return AutoMarginCrossStart || AutoMarginCrossEnd; }

@@ -204,8 +204,6 @@ float TGlimmetRenderFlex::LayoutContent(bool, const TGlimmetContainingSize& cs, 
     auto justify = static_cast<TGlimmetFlexJustify>(css.justifyContent);
     if (!isRow && (justify == TGlimmetFlexJustify::Left || justify == TGlimmetFlexJustify::Right))
         justify = TGlimmetFlexJustify::Start;
-    // The container's baselines read the boxes inside its first item.
-    if (!Lines.empty() && !Lines.front()->Items.empty()) Lines.front()->Items.front()->GivesBaseline = true;
     for (const auto& line : Lines) Pos.height = std::max(Pos.height, line->PlaceItems(justify, isRow, cs, fc, d));
 
     // Out-of-flow children are no flex items: their static position is the content origin,

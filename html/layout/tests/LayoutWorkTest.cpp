@@ -165,10 +165,20 @@ std::string StretchedFlexMarkup(const char* style, int depth) {
     return body;
 }
 
-uint64_t StretchedFlexWork(const char* style, int depth) {
-    auto page = LayOut(StretchedFlexMarkup(style, depth), "body { height: 300px }", 300);
+// The same nesting with each level's text after the level inside it, which is then each
+// level's first item.
+std::string StretchedFlexMarkupTextAfter(const char* style, int depth) {
+    std::string body;
+    for (int i = 0; i < depth; ++i) body += "<div style='" + std::string(style) + "'>";
+    for (int i = 0; i < depth; ++i) body += "x</div>";
+    return body;
+}
+
+uint64_t StretchedFlexWork(const std::string& markup) {
+    auto page = LayOut(markup, "body { height: 300px }", 300);
     return LayoutWorkCount();
 }
+uint64_t StretchedFlexWork(const char* style, int depth) { return StretchedFlexWork(StretchedFlexMarkup(style, depth)); }
 
 TEST(LayoutWork, NestedStretchedFlexRowsWithPercentageHeightsGrowLinearly) {
     for (const char* style : kStretchedFlexNestings) {
@@ -192,14 +202,19 @@ const char* const kStretchedFlexColumnNestings[] = {
     "display: flex; flex-direction: column; height: 90%",
 };
 
+// Text before or after the nested level: after it, the nested level is the first item, the
+// one the container's baselines would read, and no column reads its items' baselines.
 TEST(LayoutWork, NestedStretchedFlexColumnsWithPercentageHeightsGrowQuadraticallyAtMost) {
-    for (const char* style : kStretchedFlexColumnNestings) {
-        const uint64_t at8 = StretchedFlexWork(style, 8);
-        for (const int depth : {16, 32}) {
-            const uint64_t atDepth = StretchedFlexWork(style, depth);
-            const uint64_t bound = at8 * (depth / 8) * (depth / 8) * 3 / 2;
-            EXPECT_LE(atDepth, bound) << style << ", " << depth << " levels: " << atDepth << " layouts, 8 levels: " << at8;
-            if (atDepth > bound) break;
+    for (const auto markup : {&StretchedFlexMarkup, &StretchedFlexMarkupTextAfter}) {
+        for (const char* style : kStretchedFlexColumnNestings) {
+            const uint64_t at8 = StretchedFlexWork(markup(style, 8));
+            for (const int depth : {16, 32}) {
+                const uint64_t atDepth = StretchedFlexWork(markup(style, depth));
+                const uint64_t bound = at8 * (depth / 8) * (depth / 8) * 3 / 2;
+                EXPECT_LE(atDepth, bound) << markup(style, 2) << ", " << depth << " levels: " << atDepth
+                                          << " layouts, 8 levels: " << at8;
+                if (atDepth > bound) break;
+            }
         }
     }
 }
@@ -336,20 +351,36 @@ TEST(LayoutWork, RememberedMeasuresChangeNoGeometryOfNestedBoxes) {
     }
 }
 
-// The stretched nestings, rows and columns, with and without the memo (without it, the
-// columns stretched inside a measure are laid out whole).
+// The stretched nestings, rows and columns, text before or after the nested level, with and
+// without the memo (without it, the columns stretched inside a measure are laid out whole);
+// the columns also where a row aligning by baseline or a line reads their baselines.
 TEST(LayoutWork, RememberedLayoutsChangeNoGeometryOfStretchedFlexNestings) {
     std::vector<const char*> styles(std::begin(kStretchedFlexNestings), std::end(kStretchedFlexNestings));
     styles.insert(styles.end(), std::begin(kStretchedFlexColumnNestings), std::end(kStretchedFlexColumnNestings));
+    const std::pair<const char*, const char*> around[] = {
+        {"", ""},
+        {"<div style='display: flex; align-items: baseline'><span>y</span>", "</div>"},
+        {"<div style='display: flex; flex-direction: column; height: 80%'><div style='display: flex; align-items: "
+         "baseline; flex: 1'><b>y</b>",
+         "</div></div>"},
+        {"y <span style='display: inline-block; height: 50%'>", "</span> y"},
+    };
     for (const char* style : styles) {
-        std::vector<std::vector<TGlimmetPosition>> runs;
-        for (const bool memo : {true, false}) {
-            SetLayoutMemoEnabled(memo);
-            auto page = LayOut(StretchedFlexMarkup(style, 6), "body { height: 300px }", 300);
-            runs.push_back(BorderBoxes(*page->document));
+        for (const auto markup : {&StretchedFlexMarkup, &StretchedFlexMarkupTextAfter}) {
+            const bool column = std::string_view(style).find("column") != std::string_view::npos;
+            for (const auto& [before, after] : around) {
+                if (!column && *before) continue;
+                const std::string html = before + markup(style, 6) + after;
+                std::vector<std::vector<TGlimmetPosition>> runs;
+                for (const bool memo : {true, false}) {
+                    SetLayoutMemoEnabled(memo);
+                    auto page = LayOut(html, "body { height: 300px }", 300);
+                    runs.push_back(BorderBoxes(*page->document));
+                }
+                SetLayoutMemoEnabled(true);
+                ExpectSameBoxes(runs[0], runs[1], html);
+            }
         }
-        SetLayoutMemoEnabled(true);
-        ExpectSameBoxes(runs[0], runs[1], style);
     }
 }
 
