@@ -66,6 +66,7 @@ net::TWireloMailMessage BuildMail(const TEmailSettings& settings, const TEmailMe
 }  // namespace
 
 bool TSmtpEmailSender::Send(const TEmailSettings& settings, const TEmailMessage& message, std::string& error) {
+    RefusedCertificate.reset();
     return GuardSend(error, [&] {
         const TSecurityChoice security = ChooseSecurity(settings.ConnectionType);
         const int32_t port = settings.Port == 0 ? security.defaultPort : settings.Port;
@@ -84,13 +85,20 @@ bool TSmtpEmailSender::Send(const TEmailSettings& settings, const TEmailMessage&
             client.Username = settings.UserName;
             client.Password = settings.Password;
         }
-        client.Connect();
         bool loggedIn = false;
         try {
-            loggedIn = client.Login();
-        } catch (const net::EWireloSmtpError&) {
-            // A refusal after the session is as secure as asked for answers the AUTH.
-            if (!client.IsSecure() && security.mode != TWireloSmtpSecurity::secNone) throw;
+            client.Connect();
+            try {
+                loggedIn = client.Login();
+            } catch (const net::EWireloSmtpError&) {
+                // A refusal after the session is as secure as asked for answers the AUTH.
+                if (!client.IsSecure() && security.mode != TWireloSmtpSecurity::secNone) throw;
+            }
+        } catch (...) {
+            // The handshake's verdict outlives the failed session: the caller may offer to
+            // trust the server's key.
+            if (!client.CertificateVerdict().Accepted) RefusedCertificate = client.CertificateVerdict();
+            throw;
         }
         if (!loggedIn) {
             error = core::Translate("SMTP authentication failed");
