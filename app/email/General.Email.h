@@ -51,6 +51,10 @@ struct TEmailSettings {
 // ':' the whole text is the server and the port stays as it was.
 void SetServer(TEmailSettings& settings, const std::string& text);
 
+// The port the SMTP transport connects to: Port, or the connection type's default (25,
+// 587 with STARTTLS, 465 with TLS).
+[[nodiscard]] int32_t EmailPort(const TEmailSettings& settings);
+
 // The trust the transports give their TLS sessions for these settings.
 [[nodiscard]] crypto::tls::TWireloTlsServerTrust EmailServerTrust(const TEmailSettings& settings);
 

@@ -183,7 +183,9 @@ TEST_F(NetnsEmailSmtp, CredentialsAuthenticateAndNameTheSenderAndOneHtmlAttachme
     s.Password = "wrong-" + std::string(kPassword);
     const auto [refused, refusal] = Send(s, m);
     EXPECT_FALSE(refused);
-    EXPECT_EQ(refusal, "SMTP authentication failed");
+    // The server's refusal is the detail; the password is never in it.
+    EXPECT_EQ(refusal.rfind("SMTP authentication failed: 535 ", 0), 0u) << refusal;
+    EXPECT_EQ(refusal.find(kPassword), std::string::npos) << refusal;
     EXPECT_EQ(Stored().size(), 1u);
 }
 
