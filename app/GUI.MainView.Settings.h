@@ -76,7 +76,8 @@ struct TMainSettings {
     std::string IdentifyEndpoint;
     std::string IdentifyPhrase;
     std::string ExtraCaFile;
-    // "host=SHA-256 of the key in hexadecimal", comma-separated.
+    // "host:port=SHA-256 of the key in hexadecimal", comma-separated (see FindCertificatePin;
+    // an older "host=key" entry still stands for every port of its host).
     std::string CertificatePins;
 
     std::vector<TColumnLayoutRow> ColumnLayout;

@@ -65,10 +65,15 @@ net::TWireloMailMessage BuildMail(const TEmailSettings& settings, const TEmailMe
 
 }  // namespace
 
+int32_t EmailPort(const TEmailSettings& settings) {
+    return settings.Port == 0 ? ChooseSecurity(settings.ConnectionType).defaultPort : settings.Port;
+}
+
 bool TSmtpEmailSender::Send(const TEmailSettings& settings, const TEmailMessage& message, std::string& error) {
+    RefusedCertificate.reset();
     return GuardSend(error, [&] {
         const TSecurityChoice security = ChooseSecurity(settings.ConnectionType);
-        const int32_t port = settings.Port == 0 ? security.defaultPort : settings.Port;
+        const int32_t port = EmailPort(settings);
         if (port < 1 || port > 65535) {
             error = rtl::Format(core::Translate("Invalid SMTP port: %d"), port);
             return false;
@@ -84,16 +89,27 @@ bool TSmtpEmailSender::Send(const TEmailSettings& settings, const TEmailMessage&
             client.Username = settings.UserName;
             client.Password = settings.Password;
         }
-        client.Connect();
         bool loggedIn = false;
         try {
-            loggedIn = client.Login();
-        } catch (const net::EWireloSmtpError&) {
-            // A refusal after the session is as secure as asked for answers the AUTH.
-            if (!client.IsSecure() && security.mode != TWireloSmtpSecurity::secNone) throw;
+            client.Connect();
+            try {
+                loggedIn = client.Login();
+            } catch (const net::EWireloSmtpError&) {
+                // A refusal after the session is as secure as asked for answers the AUTH.
+                if (!client.IsSecure() && security.mode != TWireloSmtpSecurity::secNone) throw;
+            }
+        } catch (...) {
+            // The handshake's verdict outlives the failed session: the caller may offer to
+            // trust the server's key.
+            if (!client.CertificateVerdict().Accepted) RefusedCertificate = client.CertificateVerdict();
+            throw;
         }
         if (!loggedIn) {
+            // The server's reply says why (a wrong password, a locked account).
             error = core::Translate("SMTP authentication failed");
+            if (client.LastReplyCode() != 0)
+                error += ": " + std::to_string(client.LastReplyCode()) + " " +
+                         std::string(net::TrimControls(client.LastReplyText()));
             return false;
         }
         client.Send(BuildMail(settings, message));

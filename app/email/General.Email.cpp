@@ -134,8 +134,10 @@ bool TEmailSender::CountAttempt() {
     }
 }
 
-bool TEmailSender::Send(const TEmailSettings& settings, TEmailMessage message, std::string& error) {
+bool TEmailSender::Send(const TEmailSettings& settings, TEmailMessage message, std::string& error,
+                        std::optional<crypto::tls::TWireloTlsCertificateVerdict>* refusedCertificate) {
     error.clear();
+    if (refusedCertificate) refusedCertificate->reset();
     try {
         if (HourlyLimit > 0 && !CountAttempt()) {
             error = rtl::Format(core::Translate("Too many emails sent per hour (%d max)"), HourlyLimit);
@@ -149,7 +151,9 @@ bool TEmailSender::Send(const TEmailSettings& settings, TEmailMessage message, s
         }
         TSmtpEmailSender transport;
         transport.TotalTimeout = SendTimeout;
-        return transport.Send(settings, message, error);
+        const bool sent = transport.Send(settings, message, error);
+        if (refusedCertificate) *refusedCertificate = std::move(transport.RefusedCertificate);
+        return sent;
     } catch (const std::exception& e) {
         error = e.what();
     }

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "crypto/tls/Wirelo.Tls.Verify.h"
@@ -50,8 +51,24 @@ struct TEmailSettings {
 // ':' the whole text is the server and the port stays as it was.
 void SetServer(TEmailSettings& settings, const std::string& text);
 
+// The port the SMTP transport connects to: Port, or the connection type's default (25,
+// 587 with STARTTLS, 465 with TLS).
+[[nodiscard]] int32_t EmailPort(const TEmailSettings& settings);
+
 // The trust the transports give their TLS sessions for these settings.
 [[nodiscard]] crypto::tls::TWireloTlsServerTrust EmailServerTrust(const TEmailSettings& settings);
+
+// The confirmed server keys of the settings: "host:port=key" entries separated by ',',
+// the key the SHA-256 of the server's public key in hexadecimal. An entry of the older
+// form "host=key" (no port) still applies to every port of its host.
+// The key confirmed for the server and port; a "host:port" entry comes before a "host"
+// one. Entries that cannot be read are skipped.
+[[nodiscard]] std::optional<crypto::TBytes> FindCertificatePin(std::string_view pins, std::string_view host,
+                                                               int32_t port);
+// The pins with the server and port's entry replaced by (or added as) this key; every
+// other entry, an older one for the host included, is kept as it was.
+[[nodiscard]] std::string WithCertificatePin(std::string_view pins, std::string_view host, int32_t port,
+                                             const crypto::TBytes& key);
 
 struct TEmailAttachment {
     std::vector<uint8_t> Data;
@@ -91,6 +108,9 @@ public:
     // Limit on each whole SMTP operation (connect, log-in and send, quit), so that a send
     // thread always ends.
     int32_t TotalTimeout = 60000;
+    // After a Send that failed because the server's certificate was refused: the verdict,
+    // with the server's key fingerprint and subject, so that the user can choose to pin it.
+    std::optional<crypto::tls::TWireloTlsCertificateVerdict> RefusedCertificate;
 };
 
 // The mail relay: the message as one JSON request posted to RelayUrl. A reply of 200 to 202
@@ -125,8 +145,10 @@ public:
     std::function<std::tm()> LocalClock;
 
     // Counts the attempt against the limit, then sends through the transport of the
-    // settings. Synchronous.
-    bool Send(const TEmailSettings& settings, TEmailMessage message, std::string& error);
+    // settings. Synchronous. When given, refusedCertificate receives the verdict on the SMTP
+    // server's certificate if that is why the send failed (and is reset otherwise).
+    bool Send(const TEmailSettings& settings, TEmailMessage message, std::string& error,
+              std::optional<crypto::tls::TWireloTlsCertificateVerdict>* refusedCertificate = nullptr);
     // Sends on a thread of its own, then runs the callback (when set) on the main thread
     // through the main dispatcher.
     void SendAsync(const TEmailSettings& settings, TEmailMessage message, TEmailSendCallback callback,

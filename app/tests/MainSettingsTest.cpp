@@ -86,7 +86,8 @@ TMainSettings ChangedSettings(int variant) {
     s.IdentifyEndpoint = "https://id" + tag + ".example";
     s.IdentifyPhrase = "phrase " + tag;
     s.ExtraCaFile = "/etc/ca" + tag + ".pem";
-    s.CertificatePins = "mail" + tag + ".example=" + std::string(64, 'a');
+    s.CertificatePins = "mail" + tag + ".example:465=" + std::string(64, 'a') + ",old" + tag + ".example=" +
+                        std::string(64, 'b');
     s.ColumnLayout = {{0, 1, true}, {1, 0, variant % 2 == 0}, {2, 2, true}};
     return s;
 }

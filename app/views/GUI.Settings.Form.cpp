@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "app/email/General.Email.h"
+#include "crypto/Wirelo.Crypto.Functions.h"
 #include "app/views/GUI.Common.h"
 #include "app/views/GUI.PartialEdit.h"
 #include "app/views/GUI.Settings.h"
@@ -321,15 +323,31 @@ void TfmSettings::acTestEmailExecute() {
     SetServer(settings, edMailServer->Text());
     settings.UserName = edUserName->Text();
     settings.Password = edPassword->Text();
+    settings.CaFile = CaFile;
+    settings.Pin = FindCertificatePin(CertificatePins, settings.Server, EmailPort(settings));
     TEmailMessage message;
     message.Subject = TranslateText("Test message from Quenvail");
     message.Body = message.Subject;
     message.Recipients = edRecipients->Text();
     std::string error;
-    if (GetEmailSender().Send(settings, std::move(message), error))
+    std::optional<crypto::tls::TWireloTlsCertificateVerdict> refused;
+    if (GetEmailSender().Send(settings, std::move(message), error, &refused)) {
         ShowSuccess(TranslateText("Email sent successfully"));
-    else
-        ShowErrorHtml(core::HtmlEscape(TranslateText("Email sending failed")), core::HtmlEscape(error));
+        return;
+    }
+    // An untrusted key the user can vouch for: a self-signed server on the LAN has no other
+    // way in. Yes pins it for this server and port; the next Test and the alerts use it.
+    if (refused && !settings.AutoSmtp && !refused->LeafKeyFingerprint.empty()) {
+        if (ConfirmWarningFmt(TranslateText("The mail server %s sent a certificate that is not trusted (%s). Its subject is "
+                                            "%s and the SHA-256 fingerprint of its key is %s. Trust this server?"),
+                              TranslateText("Trust"), TranslateText("Cancel"),
+                              settings.Server + ":" + std::to_string(EmailPort(settings)), refused->Text,
+                              refused->LeafSubject, crypto::BytesToHex(refused->LeafKeyFingerprint, ":")))
+            CertificatePins = WithCertificatePin(CertificatePins, settings.Server, EmailPort(settings),
+                                                 refused->LeafKeyFingerprint);
+        return;
+    }
+    ShowErrorHtml(core::HtmlEscape(TranslateText("Email sending failed")), core::HtmlEscape(error));
 }
 
 void TfmSettings::AddPartialLine(const void* rule) {

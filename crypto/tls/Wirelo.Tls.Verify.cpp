@@ -81,6 +81,7 @@ TWireloTlsCertificateVerdict VerifyServerCertificates(const std::vector<TBytes>&
         return Refuse(std::move(verdict), TFailure::cfMalformed,
                       CertificateFailureText("the server's own certificate could not be read: " + leaf.ErrorText));
     verdict.LeafKeyFingerprint = SubjectKeyFingerprint(*leaf.Certificate);
+    verdict.LeafSubject = SubjectCommonName(*leaf.Certificate);
 
     // A server the user vouched for: its key alone decides.
     if (trust.Pin) {

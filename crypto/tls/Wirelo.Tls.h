@@ -83,6 +83,9 @@ struct TWireloTlsCertificateVerdict {
     // SHA-256 of the leaf's DER SubjectPublicKeyInfo whenever the leaf could be read (also
     // when accepted), so the program can show it and pin it once the user vouched for it.
     TBytes LeafKeyFingerprint;
+    // The leaf's subject common name, read with the fingerprint (empty when it has none), so
+    // that the user can tell which server the key belongs to.
+    std::string LeafSubject;
 };
 
 // Called once the server's Certificate message has been parsed (every version) with the

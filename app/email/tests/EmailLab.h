@@ -3,6 +3,7 @@
 // certificate for the server's address), the test files of this folder, and a sender set
 // up as the program sets up its own, sending from inside the client host.
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -19,13 +20,16 @@ class EmailLab : public net::testing::SmtpLab {
 protected:
     // Sends through a sender like the program's, inside the client host: the outcome and
     // the error text.
-    std::pair<bool, std::string> Send(const TEmailSettings& settings, const TEmailMessage& message) {
+    // refusedCertificate, when given, receives the sender's verdict on a refused certificate.
+    std::pair<bool, std::string> Send(
+        const TEmailSettings& settings, const TEmailMessage& message,
+        std::optional<crypto::tls::TWireloTlsCertificateVerdict>* refusedCertificate = nullptr) {
         return InClient([&] {
             TEmailSender sender;
             sender.SenderName = "Quenvail";
             sender.HourlyLimit = 12;
             std::string error;
-            const bool ok = sender.Send(settings, message, error);
+            const bool ok = sender.Send(settings, message, error, refusedCertificate);
             return std::make_pair(ok, error);
         });
     }

@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,41 @@ TEST(EmailSetServerTest, SplitsAtTheFirstColon) {
         EXPECT_EQ(s.Server, c.server) << c.text;
         EXPECT_EQ(s.Port, c.port) << c.text;
     }
+}
+
+TEST(EmailPinTest, FindsTheServerAndPortsKeyBeforeAnOlderHostOnlyEntry) {
+    const crypto::TBytes a(32, 0xaa), b(32, 0xbb);
+    const std::string hexA(64, 'a'), hexB(64, 'b');
+    struct Case {
+        std::string pins, host;
+        int32_t port;
+        std::optional<crypto::TBytes> expected;
+    };
+    const std::vector<Case> cases = {
+        {"", "mail.lan", 465, std::nullopt},
+        {"mail.lan:465=" + hexA, "mail.lan", 465, a},
+        {"mail.lan:465=" + hexA, "mail.lan", 587, std::nullopt},  // another port is another server
+        {"MAIL.lan:465=" + hexA, "mail.lan", 465, a},
+        {"mail.lan=" + hexA, "mail.lan", 587, a},                 // the older form: every port
+        {"mail.lan=" + hexA + ", mail.lan:587=" + hexB, "mail.lan", 587, b},
+        {"other.lan:465=" + hexA, "mail.lan", 465, std::nullopt},
+        // Unreadable entries are skipped, the rest still count.
+        {"mail.lan:465=xyz,junk,=,mail.lan:465=" + hexB, "mail.lan", 465, b},
+        {"mail.lan:465=abc", "mail.lan", 465, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindCertificatePin(c.pins, c.host, c.port), c.expected) << c.pins << " " << c.port;
+}
+
+TEST(EmailPinTest, StoringReplacesOnlyTheSameServerAndPort) {
+    const crypto::TBytes a(32, 0xaa), b(32, 0xbb);
+    const std::string hexA(64, 'a'), hexB(64, 'b');
+    EXPECT_EQ(WithCertificatePin("", "mail.lan", 465, a), "mail.lan:465=" + hexA);
+    const std::string pins = "mail.lan=" + hexA + ",mail.lan:465=" + hexA + ",mail.lan:587=" + hexA;
+    const std::string stored = WithCertificatePin(pins, "mail.lan", 465, b);
+    EXPECT_EQ(stored, "mail.lan=" + hexA + ",mail.lan:587=" + hexA + ",mail.lan:465=" + hexB);
+    EXPECT_EQ(FindCertificatePin(stored, "mail.lan", 465), b);
+    EXPECT_EQ(FindCertificatePin(stored, "mail.lan", 25), a) << "the older entry stays for the other ports";
 }
 
 TEST(EmailPortTest, PortOutsideTheRangeFailsBeforeConnecting) {

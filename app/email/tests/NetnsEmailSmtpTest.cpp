@@ -183,7 +183,9 @@ TEST_F(NetnsEmailSmtp, CredentialsAuthenticateAndNameTheSenderAndOneHtmlAttachme
     s.Password = "wrong-" + std::string(kPassword);
     const auto [refused, refusal] = Send(s, m);
     EXPECT_FALSE(refused);
-    EXPECT_EQ(refusal, "SMTP authentication failed");
+    // The server's refusal is the detail; the password is never in it.
+    EXPECT_EQ(refusal.rfind("SMTP authentication failed: 535 ", 0), 0u) << refusal;
+    EXPECT_EQ(refusal.find(kPassword), std::string::npos) << refusal;
     EXPECT_EQ(Stored().size(), 1u);
 }
 
@@ -229,12 +231,19 @@ TEST_F(NetnsEmailSmtp, APinMakesASelfSignedServerUsable) {
     m.Subject = "Alert";
     m.Recipients = "admin@lab.example";
     TEmailSettings s = Settings(2);
-    const auto [refused, error] = Send(s, m);
+    // The refusal hands back the server's key and name, which is what the user pins.
+    std::optional<crypto::tls::TWireloTlsCertificateVerdict> verdict;
+    const auto [refused, error] = Send(s, m, &verdict);
     EXPECT_FALSE(refused) << "a self-signed certificate without a pin";
     EXPECT_TRUE(Stored().empty()) << error;
-    s.Pin = pki().KeyFingerprint("device");
-    const auto [ok, error2] = Send(s, m);
+    ASSERT_TRUE(verdict.has_value()) << error;
+    EXPECT_FALSE(verdict->Accepted);
+    EXPECT_EQ(verdict->LeafKeyFingerprint, pki().KeyFingerprint("device"));
+    EXPECT_EQ(verdict->LeafSubject, "lab mail device");
+    s.Pin = verdict->LeafKeyFingerprint;
+    const auto [ok, error2] = Send(s, m, &verdict);
     EXPECT_TRUE(ok) << error2;
+    EXPECT_FALSE(verdict.has_value()) << "a successful send leaves no verdict";
     EXPECT_EQ(Stored().size(), 1u);
 }
 

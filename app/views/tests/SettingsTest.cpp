@@ -19,7 +19,10 @@
 #include "core/catalog/Core.Database.h"
 #include "core/catalog/Core.PartialMatch.h"
 #include "core/i18n/Core.Lang.h"
+#include "crypto/Wirelo.Crypto.Functions.h"
+#include "net/sockets/tests/LabPki.h"
 #include "platform/rtl/Rtl.Dispatcher.h"
+#include "platform/rtl/Rtl.Text.h"
 #include "app/views/GUI.Settings.h"
 #include "platform/os/Core.AutoRun.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
@@ -199,17 +202,23 @@ bool FocusIn(const widgets::TForm& form, const widgets::TControl& control) {
     return focus != nullptr && (focus == control.Widget() || gtk_widget_is_ancestor(focus, control.Widget()));
 }
 
-// Answers each message box: records its copy text, then closes it.
+// Answers each message box: records its copy text, then closes it (or presses the button
+// press names, when set).
 struct TBoxAnswer {
     std::string copied;
     int shown = 0;
+    int press = -1;
     TBoxAnswer() {
         SetUpMessageBoxes();
         OnBoxShown = [this](TfmBox& box) {
             ++shown;
             copied = box.CopyText();
-            PollUntil([&box] {
-                box.Close();
+            const int button = press;
+            PollUntil([&box, button] {
+                if (button >= 0)
+                    box.Buttons().at(static_cast<size_t>(button))->Click();
+                else
+                    box.Close();
                 return true;
             });
         };
@@ -480,6 +489,80 @@ TEST(SettingsDialog, TestEmailSaysWhetherTheMailServerTookIt) {
     EXPECT_EQ(answer.shown, 3);
     EXPECT_TRUE(Has(answer.copied, "Email sending failed")) << answer.copied;
     server.Signal(SIGTERM);
+}
+
+// A lab mail server on a free loopback port with the certificate of the PKI's name.
+struct TLabMailServer {
+    uint16_t port = FreeLoopbackPort();
+    testsupport::BackgroundProcess process;
+    TLabMailServer(const net::testing::LabPki& pki, const std::string& certificate, const std::string& log)
+        : process({testsupport::kPython3, std::string(QUENVAIL_SOURCE_DIR) + "/net/smtp/tests/data/lab_smtpd.py",
+                   "--host", "127.0.0.1", "--listen", std::to_string(port) + ":starttls", "--cert",
+                   pki.Crt(certificate), "--key", pki.KeyPath(certificate), "--log", log, "--auth", "PLAIN",
+                   "--user", "mailer@lab.example", "--password", "right"}) {}
+    ~TLabMailServer() { process.Signal(SIGTERM); }
+};
+
+TEST(SettingsDialog, TestOverStartTlsWithTheCaFileAndTrustingASelfSignedServer) {
+    QUENVAIL_REQUIRE_GTK();
+    testsupport::TempFolder folder("settings-tls");
+    const net::testing::LabPki pki(folder.Path());
+    pki.Root("ca", "Lab CA");
+    pki.Key("server", "P-256");
+    pki.Issue("server", "server", "ca", "lab mail server", "ec_leaf", "IP:127.0.0.1");
+    pki.Key("device", "P-256");
+    pki.SelfSigned("device", "device", "lab mail device", "ec_leaf", "IP:127.0.0.1");
+    std::filesystem::create_directories(folder / "signed");
+    std::filesystem::create_directories(folder / "self");
+    TLabMailServer signedServer(pki, "server", folder / "signed");
+    TLabMailServer selfSigned(pki, "device", folder / "self");
+    ASSERT_TRUE(RunUntil([&] { return Listening(signedServer.port) && Listening(selfSigned.port); }))
+        << signedServer.process.RestOfOutput(std::chrono::seconds(1));
+
+    TBoxAnswer answer;
+    TfmSettings form;
+    form.CaFile = pki.Crt("ca");
+    form.cbEnableEmail->SetChecked(true);
+    form.cbEnableEmailChange();
+    form.edRecipients->SetText("to@lab.example");
+    form.cmbConnType->SetItemIndex(1);
+    form.edMailServer->SetText("127.0.0.1:" + std::to_string(signedServer.port));
+    form.edUserName->SetText("mailer@lab.example");
+    form.edPassword->SetText("right");
+    // The CA file from the caller makes the lab server trusted.
+    form.acTestEmailExecute();
+    EXPECT_EQ(answer.shown, 1);
+    EXPECT_TRUE(Has(answer.copied, "Email sent successfully")) << answer.copied;
+
+    form.edPassword->SetText("wrong");
+    form.acTestEmailExecute();
+    EXPECT_EQ(answer.shown, 2);
+    EXPECT_TRUE(Has(answer.copied, "Email sending failed")) << answer.copied;
+    EXPECT_TRUE(Has(answer.copied, "535")) << "the server's reply is the detail: " << answer.copied;
+    EXPECT_FALSE(Has(answer.copied, "wrong")) << answer.copied;
+
+    // The self-signed server: the box shows its key and subject; "Trust" pins it for this
+    // server and port, and the next Test goes through with the pin.
+    form.edPassword->SetText("right");
+    form.edMailServer->SetText("127.0.0.1:" + std::to_string(selfSigned.port));
+    answer.press = 0;
+    form.acTestEmailExecute();
+    EXPECT_EQ(answer.shown, 3);
+    const std::string fingerprint = crypto::BytesToHex(pki.KeyFingerprint("device"), ":");
+    EXPECT_TRUE(Has(answer.copied, fingerprint)) << answer.copied;
+    EXPECT_TRUE(Has(answer.copied, "lab mail device")) << answer.copied;
+    const std::string key = rtl::HexLower(pki.KeyFingerprint("device"));
+    EXPECT_EQ(form.CertificatePins, "127.0.0.1:" + std::to_string(selfSigned.port) + "=" + key);
+    answer.press = -1;
+    form.acTestEmailExecute();
+    EXPECT_EQ(answer.shown, 4);
+    EXPECT_TRUE(Has(answer.copied, "Email sent successfully")) << answer.copied;
+    EXPECT_TRUE(std::filesystem::exists(folder / "self/mail-1.eml"));
+    // The pin belongs to that port only: the CA-signed server is still judged by the CA file.
+    form.edMailServer->SetText("127.0.0.1:" + std::to_string(signedServer.port));
+    form.acTestEmailExecute();
+    EXPECT_EQ(answer.shown, 5);
+    EXPECT_TRUE(Has(answer.copied, "Email sent successfully")) << answer.copied;
 }
 
 TEST(SettingsDialog, TextsComeInTheInterfaceLanguage) {

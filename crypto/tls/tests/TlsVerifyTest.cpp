@@ -60,11 +60,15 @@ TEST_F(TlsVerifyTest, FingerprintIsTheSha256OfTheLeafKeyAsOpensslSeesIt) {
     const TWireloTlsCertificateVerdict refused = Verify("leaf", "other.test");
     EXPECT_FALSE(refused.Accepted);
     EXPECT_EQ(testsupport::ToHex(refused.LeafKeyFingerprint), expected);
+    // The subject comes with it, so that the key can be shown with the server's name.
+    EXPECT_EQ(accepted.LeafSubject, "leaf.test");
+    EXPECT_EQ(refused.LeafSubject, "leaf.test");
 
     const TWireloTlsCertificateVerdict unreadable =
         VerifyServerCertificates({TBytes{0x30, 0x00}}, "leaf.test", false, Trust());
     ExpectRefused(unreadable, TFailure::cfMalformed);
     EXPECT_TRUE(unreadable.LeafKeyFingerprint.empty());
+    EXPECT_TRUE(unreadable.LeafSubject.empty());
     ExpectRefused(VerifyServerCertificates({}, "leaf.test", false, Trust()), TFailure::cfMalformed);
 }
 
