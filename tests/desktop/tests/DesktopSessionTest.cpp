@@ -100,6 +100,7 @@ TEST(DesktopSession, StartsAnAnsweringDisplayAndLeavesNothingBehind) {
     const auto runtimeBefore = Env("XDG_RUNTIME_DIR");
     std::vector<pid_t> pids;
     std::string folder, display;
+    ino_t socketInode = 0;
     Clock::time_point stopping;
     {
         const auto started = Clock::now();
@@ -111,6 +112,9 @@ TEST(DesktopSession, StartsAnAnsweringDisplayAndLeavesNothingBehind) {
         folder = session.RuntimeDir();
         display = session.Display();
         pids = session.ProcessIds();
+        struct stat displaySocket {};
+        ASSERT_EQ(stat(("/tmp/.X11-unix/X" + display.substr(1)).c_str(), &displaySocket), 0);
+        socketInode = displaySocket.st_ino;
 
         // The test's environment points at the session for its life.
         ASSERT_EQ(Env("DISPLAY"), display);
@@ -142,8 +146,12 @@ TEST(DesktopSession, StartsAnAnsweringDisplayAndLeavesNothingBehind) {
               << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopping).count() << " ms\n";
     EXPECT_EQ(LeftoversAfterPolling(pids, folder, display), std::vector<pid_t>{}) << Describe(Leftovers(pids, folder, display));
     EXPECT_FALSE(std::filesystem::exists(folder));
-    // The display's socket went with the server.
-    EXPECT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X" + display.substr(1)));
+    // The display's socket went with the server. Another test's session may already have
+    // taken the freed display number: its socket is then a new file.
+    struct stat displaySocket {};
+    const bool socketLeft = stat(("/tmp/.X11-unix/X" + display.substr(1)).c_str(), &displaySocket) == 0 &&
+                            displaySocket.st_ino == socketInode;
+    EXPECT_FALSE(socketLeft);
     EXPECT_EQ(Env("DISPLAY"), displayBefore);
     EXPECT_EQ(Env("XDG_RUNTIME_DIR"), runtimeBefore);
 }
