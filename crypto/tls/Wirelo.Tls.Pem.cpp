@@ -57,25 +57,27 @@ private:
 
 TWireloTlsPemContents ReadPemBlocks(std::string_view text) {
     TWireloTlsPemContents contents;
-    std::optional<std::string_view> open;  // the label of the block being read
+    bool open = false;       // inside a block
+    std::string_view label;  // the label of the block being read
     std::string body;
     TLines lines(text);
     for (std::string_view line; lines.Next(line);) {
         if (const auto begin = FrameLabel(line, kBeginPrefix)) {
             if (open) ++contents.skipped;  // the previous block never ended
-            open = *begin;
+            open = true;
+            label = *begin;
             body.clear();
             continue;
         }
         if (const auto end = FrameLabel(line, kEndPrefix)) {
-            if (!open || *end != *open || body.empty()) {
+            if (!open || *end != label || body.empty()) {
                 ++contents.skipped;
             } else if (auto der = rtl::Base64DecodeStrict(body)) {
-                contents.blocks.push_back({std::string(*open), std::move(*der)});
+                contents.blocks.push_back({std::string(label), std::move(*der)});
             } else {
                 ++contents.skipped;
             }
-            open.reset();
+            open = false;
             continue;
         }
         if (open) body.append(line);

@@ -247,7 +247,8 @@ TEST(Asn1SchemaTest, SetItemCountClonesAndDropsRepetitions) {
 TEST(Asn1SchemaTest, CloneCopiesTheTreeAndReparentsIt) {
     const auto root = CompileAsn1Schema(Asn1SchemaText(TDesc::asn1_CERTIFICATE_DESC));
     const std::unique_ptr<TWireloCryptoLexemInfo> copy = root->Clone();
-    EXPECT_EQ(typeid(*copy), typeid(TWireloCryptoRootLexemInfo));
+    const TWireloCryptoLexemInfo& copied = *copy;
+    EXPECT_EQ(typeid(copied), typeid(TWireloCryptoRootLexemInfo));
     EXPECT_EQ(copy->Parent(), root.get());
     TWireloCryptoLexemInfo& copiedVersion = copy->FindElement("Version");
     TWireloCryptoLexemInfo& originalVersion = root->FindElement("Version");

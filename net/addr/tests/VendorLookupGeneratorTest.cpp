@@ -148,7 +148,7 @@ TEST(VendorLookupGenerator, ParsesQuotedCsv) {
         {"only a BOM", "\xEF\xBB\xBF", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseCsv(c.text), c.want) << c.what;
-    EXPECT_THROW(ParseCsv("a,\"open\n"), rtl::Exception);
+    EXPECT_THROW((void)ParseCsv("a,\"open\n"), rtl::Exception);
 }
 
 TEST(VendorLookupGenerator, CleansNames) {
