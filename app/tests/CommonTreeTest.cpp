@@ -338,6 +338,12 @@ TEST(CommonTreeTest, TheSaveCommandAsksForTheNameWithTheFormatsOffered) {
                 named = true;
                 return false;
             }
+            // The folder changes once the chooser has loaded it: a name accepted before
+            // then is taken elsewhere, or the answer is lost with the folder's loading.
+            gchar* shown = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+            const bool there = shown && folder.Path() == shown;
+            g_free(shown);
+            if (!there) return false;
             GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
             if (!gtk_widget_is_sensitive(accept)) return false;
             gtk_button_clicked(GTK_BUTTON(accept));
