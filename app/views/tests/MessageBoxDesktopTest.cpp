@@ -99,7 +99,7 @@ TEST_F(MessageBoxDesktopTest, BoxesAnsweredAsAUser) {
     Driver({"click", "push_button", "Clear"});
     ASSERT_TRUE(WaitFor(demo, "answer second")) << demo.Output();
 
-    // Radio options: another one picked, then Cancel returns the spec's option.
+    // Radio options: another one picked, then Cancel returns the option the box was opened with.
     Window("Choose");
     EXPECT_EQ(Read("Choose"), "buttons=OK|Cancel\ntext=Which format?");
     Driver({"select", "radio_button", "charlie"});

@@ -1,5 +1,5 @@
-// The message box in a window: its controls and buttons from the spec with the index
-// corrections, the presses, keys and close box that end it and what each returns, the
+// The message box in a window: its controls and buttons from the box's description with
+// the index corrections, the presses, keys and close box that end it and what each returns, the
 // validator that keeps it open, the copy text, the widening of a tall message before it
 // scrolls, the owner destroyed under it, the main-thread rule, and the GUI.Common boxes.
 
@@ -140,7 +140,7 @@ TEST(MessageBox, RadiosAndFieldsReturnTheirStateAndCancelKeepsTheStart) {
         ShowBox(result, spec);
         if (cancel) {
             EXPECT_EQ(result.Button, 1);
-            EXPECT_EQ(result.Radio, 1) << "the spec's option, not the one selected";
+            EXPECT_EQ(result.Radio, 1) << "the option the box was opened with, not the one selected";
             EXPECT_EQ(result.Values, (TBoxStrings{"start", "secret"}));
             EXPECT_FALSE(result.Checked);
         } else {
