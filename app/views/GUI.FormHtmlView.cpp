@@ -57,7 +57,8 @@ TGlimmetHtmlView::TGlimmetHtmlView() {
     Drawn().SetSize(width_, height_);
 }
 
-int TGlimmetHtmlView::LayoutWidth() const { return ClientWidth() > 0 ? ClientWidth() : width_; }
+// Until the toolkit has allocated the view its width reads 1: the width asked for stands in.
+int TGlimmetHtmlView::LayoutWidth() const { return ClientWidth() > 1 ? ClientWidth() : width_; }
 
 void TGlimmetHtmlView::SetWidth(int width) {
     width_ = width;

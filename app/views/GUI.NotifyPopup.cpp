@@ -53,8 +53,8 @@ TfmNotifyPopup::TfmNotifyPopup(widgets::TComponent* owner) : widgets::TForm(owne
     hvTitle_->SetWidth(520);
     hvTitle_->SetHeight(40);
     hvTitle_->Control().SetExpand(true, false);  // its height is the headline's
-    // A headline set before the window is laid out was fitted to the width asked for or to
-    // the toolkit's first placeholder width; it is fitted again once the real width is known.
+    // A headline set before the window is laid out was fitted to the width asked for; it is
+    // fitted again once the real width is known.
     hvTitle_->OnResize = [this, fittedWidth = 0](html::TGlimmetControlBase&) mutable {
         if (hvTitle_->ClientWidth() == fittedWidth) return;
         fittedWidth = hvTitle_->ClientWidth();
