@@ -101,6 +101,9 @@ public:
     void StopNow() override { driver_.StopNow(); }
     // For window destruction: waits for the last worker.
     void Stop() { driver_.Stop(); }
+    // The scan's progress: addresses waiting and workers probing.
+    size_t QueuedCount() const { return driver_.QueuedCount(); }
+    size_t RunningCount() const { return driver_.RunningCount(); }
 
 private:
     core::TScanDriver driver_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/GUI.MainView.List.h"
+#include "app/GUI.MainView.Scan.h"
 #include "app/views/GUI.Common.h"
 #include "core/probe/Core.HtmlText.h"
 #include "platform/rtl/Rtl.Format.h"
@@ -114,6 +116,24 @@ std::vector<TStatusPart> BuildStatusParts(const TStatusInput& input) {
     }
     MakeStateChip(parts[static_cast<size_t>(TStatusSlot::ssState)], input);
     return parts;
+}
+
+TStatusInput ReadStatusInput(TMainDeviceList& list, const TMainSettings& settings, const TMainScanDriver& driver,
+                             int64_t queued, int64_t running, rtl::TDateTime now) {
+    TStatusInput input;
+    list.CountKnownUnknown(input.Known, input.Unknown);
+    input.AdapterName = settings.GenIfName;
+    input.AdapterAvailable = !settings.GenIfName.empty() && driver.IsAdapterAvailable();
+    input.Phase = !driver.IsScanning() ? TScanPhase::spIdle
+                  : driver.Stopping()  ? TScanPhase::spStopping
+                                       : TScanPhase::spScanning;
+    input.Scanned = driver.ScannedCount();
+    input.Queued = queued;
+    input.Running = running;
+    input.Scheduled = driver.IsScheduled();
+    input.NextScan = settings.GenNextRescan;
+    input.Now = now;
+    return input;
 }
 
 std::string StatusHint(const TStatusInput& input) {
