@@ -1,7 +1,7 @@
 #pragma once
 // What every widget test shares beside the GTK start-up of GtkTestEnv.h: waits that serve
 // the main loop until a condition holds or a bound passes (never a sleep), answers to modal
-// dialogs from the loop, synthetic key presses and a catcher for the application's
+// dialogs from the loop, the file chooser on the screen, synthetic key presses and a catcher for the application's
 // exception handler. One copy for all: two inline helpers of one name in two headers break
 // the link of the one test binary.
 
@@ -52,6 +52,17 @@ inline guint PollUntil(std::function<bool()> step) {
                                                                   : G_SOURCE_CONTINUE;
         },
         owned, [](gpointer data) { delete static_cast<std::function<bool()>*>(data); });
+}
+
+// The file chooser a dialog has on the screen (the last one mapped), else null.
+inline GtkWidget* ShownFileChooser() {
+    GList* windows = gtk_window_list_toplevels();
+    GtkWidget* found = nullptr;
+    for (GList* w = windows; w; w = w->next)
+        if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+            found = GTK_WIDGET(w->data);
+    g_list_free(windows);
+    return found;
 }
 
 // Sends a key press and its release to a window as the X server would: the window's whole
