@@ -98,10 +98,11 @@ public:
     TRamulStringTree& stDevices() { return *stDevices_; }
 
     // ---- The program around the window, for a database import. OnStopScans stops the scan
-    // workers before the database is replaced (the main window connects it; unset, no scan
-    // runs). EndProcess ends the process once a database was taken in: what the program holds
-    // in memory is the old database's, and saving it would undo the import. By default it
-    // ends at once with the code given; a test records the code instead.
+    // workers before the database is replaced and keeps new scans from starting, also while
+    // the restart notice is open (the main window connects it; unset, no scan runs).
+    // EndProcess ends the process once a database was taken in: what the program holds in
+    // memory is the old database's, and saving it would undo the import. By default it ends
+    // at once with the code given; a test records the code instead.
     std::function<void()> OnStopScans;
     std::function<void(int)> EndProcess;
 

@@ -4,8 +4,8 @@
 // DPI scale of 1.5, and the partial input takes a prefix with a comment; the settings
 // dialog switches pages with the Ctrl keys and writes the autostart entry on OK with
 // close-to-tray checked; the device catalog window filters, finds in another case, forgets
-// two entries after the plural question and opens again with its sort and filter and a MAC
-// column that fits the colon form. Screenshots are kept with the session's pictures.
+// two entries after the plural question, opens again with its sort and filter and a MAC
+// column that fits the colon form, and keeps a row marked from its menu until the next load. Screenshots are kept with the session's pictures.
 
 #include <gtest/gtest.h>
 
@@ -298,7 +298,10 @@ protected:
         EXPECT_TRUE(WaitForLine(demo, "result closed")) << demo.Output();
         EXPECT_EQ(demo.WaitForExit(kPatience), 0) << demo.Output();
     }
-    std::string Sql(const std::string& query) { return Tool({"sqlite3", folder_ / "quenvail.db", query}); }
+    // The demo may be writing: the reader waits for its lock as the program's own would.
+    std::string Sql(const std::string& query) {
+        return Tool({"sqlite3", "-cmd", ".timeout 5000", folder_ / "quenvail.db", query});
+    }
 
     void AddEntries() {
         core::TDatabase database(folder_ / "quenvail.db");
@@ -315,7 +318,7 @@ protected:
     }
 };
 
-TEST_F(CatalogDesktopTest, FiltersFindForgetAndTheViewKeptForTheNextOpening) {
+TEST_F(CatalogDesktopTest, FiltersFindForgetMarkAndTheViewKeptForTheNextOpening) {
     AddEntries();
     std::optional<Background> demo;
     demo.emplace(DemoArgs({"catalog", "0"}), folder_ / "catalog-1.log");
@@ -371,10 +374,11 @@ TEST_F(CatalogDesktopTest, FiltersFindForgetAndTheViewKeptForTheNextOpening) {
     EXPECT_EQ(CommentsWhen("Kitchen Radio|office NAS|hall printer"), "Kitchen Radio|office NAS|hall printer");
 
     // Two clicks on the comment heading: descending by upper-cased bytes; then the known ones.
+    // The clicks land apart, so that they never make a double click (which sizes the column).
     const TBox heading = Cell(-1, 4);
-    ClickAt(heading.x + heading.width / 2, heading.y + heading.height / 2);
+    ClickAt(heading.x + heading.width / 4, heading.y + heading.height / 2);
     EXPECT_EQ(CommentsWhen("hall printer|Kitchen Radio|office NAS"), "hall printer|Kitchen Radio|office NAS");
-    ClickAt(heading.x + heading.width / 2, heading.y + heading.height / 2);
+    ClickAt(heading.x + heading.width * 3 / 4, heading.y + heading.height / 2);
     EXPECT_EQ(CommentsWhen("office NAS|Kitchen Radio|hall printer"), "office NAS|Kitchen Radio|hall printer");
     ChooseFilter(1);
     EXPECT_EQ(CommentsWhen("office NAS|Kitchen Radio"), "office NAS|Kitchen Radio");
@@ -390,6 +394,20 @@ TEST_F(CatalogDesktopTest, FiltersFindForgetAndTheViewKeptForTheNextOpening) {
     const std::string mac = Driver({"cell", "tree_table", "stDevices", "0", "0"});
     EXPECT_EQ(mac.substr(0, mac.rfind('|')), "00:1A:2B:3C:4D:02");
     Session().Screenshot("catalog-05-reopened-colons");
+
+    // Marked unknown from the rows' menu: the row stays until the list is loaded again.
+    const TBox radio = Cell(1, 4);
+    ClickAt(radio.x + radio.width / 2, radio.y + radio.height / 2);
+    Tool({"xdotool", "click", "3"});
+    Driver({"click", "menu_item", "Mark as Unknown"});
+    EXPECT_TRUE(NetnsLab::WaitUntil(
+        [&] { return Sql("SELECT KNOWN FROM DEVICE WHERE HWADDR = '00:1A:2B:3C:4D:01'") == "0"; }, kPatience));
+    EXPECT_EQ(Comments(), "office NAS|Kitchen Radio");
+    Session().Screenshot("catalog-06-marked-unknown");
+    ChooseFilter(0);
+    EXPECT_EQ(CommentsWhen("office NAS|Kitchen Radio|hall printer"), "office NAS|Kitchen Radio|hall printer");
+    ChooseFilter(1);
+    EXPECT_EQ(CommentsWhen("office NAS"), "office NAS");
     CloseCatalog(*demo);
     EXPECT_EQ(CountDemoLines(demo->Output(), [](const std::string& l) { return l.starts_with("shortened "); }), 0)
         << demo->Output();
