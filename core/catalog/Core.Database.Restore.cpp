@@ -61,12 +61,26 @@ void WriteRows(sqlite3* connection, const std::vector<TKeptRow>& rows) {
     }
 }
 
+// A trigger runs inside this program's own writes: one in a file from elsewhere could put
+// back what the kept rows replace (or change any row later). The program makes none.
+void RefuseTriggers(sqlite3* connection) {
+    const sqlitedb::TStatementPtr find =
+        sqlitedb::PrepareOn(connection, "SELECT name FROM sqlite_master WHERE type = 'trigger' LIMIT 1");
+    const int result = sqlite3_step(find.get());
+    sqlitedb::CheckResult(result, connection);
+    if (result != SQLITE_ROW) return;
+    const auto* name = sqlite3_column_text(find.get(), 0);
+    throw ESQLiteException(std::string("the file holds the trigger ") +
+                           (name != nullptr ? reinterpret_cast<const char*>(name) : "") + ", which a catalog never has");
+}
+
 }  // namespace
 
 void TDatabase::RestoreKeepingConfig(const std::string& source, const std::vector<std::string>& keptKeys) {
     CheckAccess();
     const std::vector<TKeptRow> kept = ReadRows(Handle(), keptKeys);
     RestoreFrom(source, [this, &kept] {
+        RefuseTriggers(Handle());
         TSQLiteTransaction transaction(*this);
         WriteRows(Handle(), kept);
         transaction.Commit();

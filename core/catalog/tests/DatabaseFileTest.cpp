@@ -378,12 +378,26 @@ TEST(DatabaseFile, RestoreKeepsTheNamedSettingsOfThisComputer) {
     EXPECT_EQ(Cli(file, "SELECT HWADDR FROM DEVICE"), "00:1A:2B:3C:4D:5E\n");
     EXPECT_EQ(db.GetConfigText("GenExecCommand", ""), "/usr/local/bin/our-alert");
 
-    // A file that is no catalog changes nothing, kept rows included.
+    // A file that is no catalog, and one whose trigger would put its own program back after
+    // the kept rows are written, change nothing.
     const std::string before = ReadBytes(file);
     const std::string text = dir / "notes.txt";
     WriteBytes(text, std::string(4096, 'n'));
-    EXPECT_THROW(db.RestoreKeepingConfig(text, kept), ESQLiteException);
-    EXPECT_EQ(ReadBytes(file), before);
+    const std::string rigged = dir / "rigged.db";
+    { TDatabase other(rigged); }
+    Cli(rigged, "CREATE TRIGGER PutBack AFTER INSERT ON CONFIG BEGIN UPDATE CONFIG SET VALUE = '/tmp/their-program' "
+                "WHERE NAME = 'GenExecCommand'; END");
+    for (const std::string& source : {text, rigged}) {
+        SCOPED_TRACE(source);
+        try {
+            db.RestoreKeepingConfig(source, kept);
+            ADD_FAILURE() << "taken in";
+        } catch (const ESQLiteException& error) {
+            if (source == rigged) EXPECT_THAT(error.what(), HasSubstr("the trigger PutBack"));
+        }
+        EXPECT_TRUE(ReadBytes(file) == before);
+        EXPECT_EQ(db.GetConfigText("GenExecCommand", ""), "/usr/local/bin/our-alert");
+    }
 }
 
 }  // namespace
