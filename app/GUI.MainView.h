@@ -1,0 +1,182 @@
+#pragma once
+// The main window: the device list with its status line below, the toolbar and menus above,
+// the 500 ms timer that refreshes the status line and starts scheduled scans, the
+// notification-area icon, and the program's start and end around it. Creating the window
+// loads and applies the settings in a fixed order (FormCreate); a completion step queued
+// behind the creation finishes the start (CompleteStartup); destroying it saves the
+// settings and waits for the probing workers before anything they report to goes away.
+//
+// The list and the status line are TMainDeviceList and TMainStatusLine, the actions and
+// menus TMainActions; the window owns one of each and is the scan driver's list side and
+// the settings' host.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/GUI.MainView.Scan.h"
+#include "app/GUI.MainView.Settings.h"
+#include "platform/widgets/Widgets.Forms.h"
+#include "platform/widgets/Widgets.Timers.h"
+
+namespace quenvail::core {
+class TDatabase;
+class TDhcpThread;
+}  // namespace quenvail::core
+
+namespace quenvail::net {
+class TIfList;
+}  // namespace quenvail::net
+
+namespace quenvail::widgets {
+class TCustomTrayIcon;
+class TToolBar;
+}  // namespace quenvail::widgets
+
+namespace quenvail::app {
+
+class TAppInstance;
+class TDarkMode;
+class TMainActions;
+class TMainDeviceList;
+class TMainStatusLine;
+class TOnlineUpdate;
+class TOrbiqueImageList;
+
+// What the window is made with; the program passes its own, tests replace parts.
+struct TMainWindowOptions {
+    // The program's arguments after its name (the "scan" switch is looked for here).
+    std::vector<std::string> Arguments;
+    // The window is not shown at start (autostart with a notification area).
+    bool HiddenStart = false;
+    // The adapters, DNS servers, clock and identification the scan driver reads.
+    TScanSystem System = PlatformScanSystem();
+    TSettingsEnvironment SettingsEnvironment;
+    // The probing side; none: the workers of TThreadedProbeRunner.
+    std::unique_ptr<TProbeRunner> Runner;
+    // Makes the notification-area icon; none: the desktop's TTrayIcon.
+    std::function<std::unique_ptr<widgets::TCustomTrayIcon>(widgets::TComponent* owner)> MakeTrayIcon;
+    // Whether the desktop has a notification area; none: widgets::IsTraySupported.
+    std::function<bool()> TraySupported;
+};
+
+class TfmQVLMain final : public widgets::TForm, public TScanListSide, public TSettingsHost {
+public:
+    // Client size 1000 x 700, centred on the screen.
+    static constexpr int kClientWidth = 1000;
+    static constexpr int kClientHeight = 700;
+    static constexpr int kToolButtonSize = 60;
+    static constexpr int kStatusLineHeight = 30;
+    static constexpr int kListBorder = 10;
+    static constexpr uint32_t kTimerIntervalMs = 500;
+
+    // Runs FormCreate: builds the window, loads and applies the settings and queues
+    // CompleteStartup (and the command-line scan when asked for).
+    explicit TfmQVLMain(TMainWindowOptions options);
+    // Runs FormDestroy: saves the settings, stops the workers and waits for the last one.
+    ~TfmQVLMain() override;
+
+    // ---- start and end ----
+    void FormCreate();
+    void FormDestroy();
+    void CompleteStartup();
+    void FormClose(widgets::TForm& sender, widgets::TCloseAction& action);
+    // Another start of the program: runs the Show action; the parameters are not used.
+    void SecondInstanceHandler(TAppInstance& sender, const std::vector<std::string>& params);
+    // The window brought to the front when visible; otherwise shown, its state normal.
+    void ShowApp();
+    // Quitting := true, the settings saved, the window closed.
+    void QuitApp();
+    // The program started again with "/restart" (after the settings were saved).
+    [[noreturn]] void Restart();
+
+    // ---- what the actions use ----
+    TMainSettings& Settings() { return settings_; }
+    const TMainSettings& Settings() const { return settings_; }
+    TMainScanDriver& ScanDriver() { return *scanDriver_; }
+    TMainDeviceList& DeviceList() { return *deviceList_; }
+    TMainStatusLine& StatusLine() { return *statusLine_; }
+    TMainActions& Actions() { return *actions_; }
+    core::TDatabase& Database() { return db_; }
+    core::TDeviceDict& Catalog() { return catalog_; }
+    core::TPartialList& PartialRules() { return partial_; }
+    net::TIfList& Interfaces() { return *Interfaces_; }
+    TOnlineUpdate& UpdateChecker() { return *UpdateChecker_; }
+    TDarkMode& DarkModeSupport() { return *DarkModeSupport_; }
+    TOrbiqueImageList& DeviceImages() { return *DeviceImages_; }
+    widgets::TCustomTrayIcon& TrayIcon() { return *TrayIcon_; }
+    widgets::TToolBar& ToolBar() { return *tbMain_; }
+    bool IsHiddenStart() const { return HiddenStart_; }
+    void SetHiddenStart(bool hidden) { HiddenStart_ = hidden; }
+    bool IsStartupComplete() const { return scanDriver_->StartupComplete; }
+    bool IsQuitting() const { return scanDriver_->Quitting; }
+    // Saves all settings and the column layout; a failure is shown in the status line and
+    // answered false.
+    bool SaveAllSettings();
+    // Makes the settings take effect (data retention, icon, DHCP listener, window).
+    void ApplyAllSettings();
+    // The status line built again from the scan state now.
+    void RebuildStatus();
+    // Whether the desktop offers a notification area.
+    bool TraySupported() const;
+
+    // ---- TScanListSide ----
+    void ClearList() override;
+    const TFoundDeviceItem* FindByAddress(const net::TIPAddr& address) const override;
+    void PutItem(std::unique_ptr<TFoundDeviceItem> item) override;
+    void ShowScanRunning() override;
+    void ShowScanIdle() override;
+    void RefreshStatus() override;
+    void ShowError(const std::string& text) override;
+    void Notice(const std::string& text) override;
+    bool ModalDialogOpen() const override;
+    void AlertUnknownDevices(const net::TIPAddrList& seen) override;
+    void SaveSettings() override;
+
+    // ---- TSettingsHost ----
+    void CleanupData(int32_t retention) override;
+    bool HiddenStart() const override { return HiddenStart_; }
+    void SetIconVisible(bool visible) override;
+    bool DhcpListenerRunning() const override;
+    std::string StartDhcpListener(int32_t retryAttempts) override;
+    void StopDhcpListener() override;
+    bool WindowVisible() const override;
+    void ShowWindow() override;
+
+private:
+    void BuildLayout();
+    void CreateTrayIcon();
+    void tmMainTimer();
+
+    TMainWindowOptions options_;
+    core::TDatabase& db_;
+    core::TDeviceDict& catalog_;
+    core::TPartialList& partial_;
+    TMainSettings settings_;
+    bool dhcpNoticeGiven_ = false;
+    bool HiddenStart_ = false;
+    bool completionQueued_ = false;
+    std::string lastNotice_;
+
+    std::unique_ptr<net::TIfList> Interfaces_;
+    std::unique_ptr<TOnlineUpdate> UpdateChecker_;
+    std::unique_ptr<TProbeRunner> runner_;
+    std::unique_ptr<TMainDeviceList> deviceList_;
+    std::unique_ptr<TMainStatusLine> statusLine_;
+    std::unique_ptr<TMainScanDriver> scanDriver_;
+    std::unique_ptr<TMainActions> actions_;
+    std::unique_ptr<core::TDhcpThread> DhcpThread_;
+    std::unique_ptr<widgets::TCustomTrayIcon> TrayIcon_;
+    std::unique_ptr<TOrbiqueImageList> DeviceImages_;
+    std::unique_ptr<TDarkMode> DarkModeSupport_;
+    widgets::TToolBar* tbMain_ = nullptr;
+    widgets::TTimer tmMain_;
+    // Queued calls check it: the window may be gone when they run.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace quenvail::app
