@@ -101,6 +101,8 @@ public:
     void StopNow() override { driver_.StopNow(); }
     // For window destruction: waits for the last worker.
     void Stop() { driver_.Stop(); }
+    // Workers running or addresses queued.
+    bool Busy() const { return driver_.Busy(); }
 
 private:
     core::TScanDriver driver_;

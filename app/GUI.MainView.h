@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GUI.MainView.Actions.h"
 #include "app/GUI.MainView.Scan.h"
 #include "app/GUI.MainView.Settings.h"
 #include "platform/widgets/Widgets.Forms.h"
@@ -41,10 +42,8 @@ namespace quenvail::app {
 
 class TAppInstance;
 class TDarkMode;
-class TMainActions;
 class TMainDeviceList;
 class TMainStatusLine;
-class TOnlineUpdate;
 class TOrbiqueImageList;
 
 // What the window is made with; the program passes its own, tests replace parts.
@@ -64,7 +63,8 @@ struct TMainWindowOptions {
     std::function<bool()> TraySupported;
 };
 
-class TfmQVLMain final : public widgets::TForm, public TScanListSide, public TSettingsHost {
+class TfmQVLMain final : public widgets::TForm, public TScanListSide, public TSettingsHost,
+                         public TMainActionsHost {
 public:
     // Client size 1000 x 700, centred on the screen.
     static constexpr int kClientWidth = 1000;
@@ -88,41 +88,53 @@ public:
     // Another start of the program: runs the Show action; the parameters are not used.
     void SecondInstanceHandler(TAppInstance& sender, const std::vector<std::string>& params);
     // The window brought to the front when visible; otherwise shown, its state normal.
-    void ShowApp();
+    void ShowApp() override;
     // Quitting := true, the settings saved, the window closed.
-    void QuitApp();
-    // The program started again with "/restart" (after the settings were saved).
-    [[noreturn]] void Restart();
+    void QuitApp() override;
 
-    // ---- what the actions use ----
-    TMainSettings& Settings() { return settings_; }
-    const TMainSettings& Settings() const { return settings_; }
+    // ---- what the actions and tests use ----
     TMainScanDriver& ScanDriver() { return *scanDriver_; }
     TMainDeviceList& DeviceList() { return *deviceList_; }
     TMainStatusLine& StatusLine() { return *statusLine_; }
     TMainActions& Actions() { return *actions_; }
-    core::TDatabase& Database() { return db_; }
-    core::TDeviceDict& Catalog() { return catalog_; }
     core::TPartialList& PartialRules() { return partial_; }
-    net::TIfList& Interfaces() { return *Interfaces_; }
-    TOnlineUpdate& UpdateChecker() { return *UpdateChecker_; }
     TDarkMode& DarkModeSupport() { return *DarkModeSupport_; }
     TOrbiqueImageList& DeviceImages() { return *DeviceImages_; }
     widgets::TCustomTrayIcon& TrayIcon() { return *TrayIcon_; }
     widgets::TToolBar& ToolBar() { return *tbMain_; }
-    bool IsHiddenStart() const { return HiddenStart_; }
-    void SetHiddenStart(bool hidden) { HiddenStart_ = hidden; }
     bool IsStartupComplete() const { return scanDriver_->StartupComplete; }
     bool IsQuitting() const { return scanDriver_->Quitting; }
-    // Saves all settings and the column layout; a failure is shown in the status line and
-    // answered false.
+    // Saves all settings; a failure is told as a notice and answered false.
     bool SaveAllSettings();
-    // Makes the settings take effect (data retention, icon, DHCP listener, window).
-    void ApplyAllSettings();
-    // The status line built again from the scan state now.
-    void RebuildStatus();
     // Whether the desktop offers a notification area.
     bool TraySupported() const;
+    // The picture size of the icon for the system's small-icon size: the first of 16, 20,
+    // ..., 64 not below the larger side, 64 when all are.
+    [[nodiscard]] static int32_t TrayPictureSize(int32_t iconWidth, int32_t iconHeight);
+
+    // ---- TMainActionsHost ----
+    widgets::TForm& MainForm() override { return *this; }
+    void SetHiddenStart(bool hidden) override { HiddenStart_ = hidden; }
+    TMainSettings& Settings() override { return settings_; }
+    core::TDatabase& Database() override { return *db_; }
+    core::TDeviceDict& Catalog() override { return catalog_; }
+    const net::TIfList* Interfaces() override { return Interfaces_.get(); }
+    void ApplySettings() override;
+    TMainScanDriver& Scanner() override { return *scanDriver_; }
+    bool AdapterAvailable() override;
+    int32_t SelectedCount() override;
+    const TFoundDeviceItem* FirstSelectedItem() override;
+    std::string CellText(const TFoundDeviceItem& item, int32_t column) override;
+    std::string DeviceWebPageURL(const TFoundDeviceItem& item) override;
+    void RepaintList() override;
+    void ApplyListDensity() override;
+    bool CanSaveList() override;
+    void SaveListToFile() override;
+    void UpdateStatus() override;
+    widgets::TCustomImageList* ListImages() override;
+    widgets::TCustomImageList* ClassImages() override;
+    TOnlineUpdate& UpdateChecker() override { return *UpdateChecker_; }
+    bool DarkModeSupported() override;
 
     // ---- TScanListSide ----
     void ClearList() override;
@@ -135,6 +147,7 @@ public:
     void Notice(const std::string& text) override;
     bool ModalDialogOpen() const override;
     void AlertUnknownDevices(const net::TIPAddrList& seen) override;
+    // Saves all settings with the column layout; raises the database's error.
     void SaveSettings() override;
 
     // ---- TSettingsHost ----
@@ -149,34 +162,38 @@ public:
 
 private:
     void BuildLayout();
+    void LoadAllSettings();
     void CreateTrayIcon();
-    void tmMainTimer();
+    void ConfigureUpdateChecker();
+    // Runs call after the current message (dropped when the window goes first).
+    void Queue(std::function<void()> call);
+    // The status line's parts from the list, the settings and the scan now.
+    void BuildStatus();
 
     TMainWindowOptions options_;
-    core::TDatabase& db_;
+    core::TDatabase* db_ = nullptr;  // opened by loading the settings
     core::TDeviceDict& catalog_;
     core::TPartialList& partial_;
     TMainSettings settings_;
     bool dhcpNoticeGiven_ = false;
     bool HiddenStart_ = false;
-    bool completionQueued_ = false;
     std::string lastNotice_;
+    // The probing side as the program makes it, when the options gave none.
+    TThreadedProbeRunner* threadedRunner_ = nullptr;
 
     std::unique_ptr<net::TIfList> Interfaces_;
     std::unique_ptr<TOnlineUpdate> UpdateChecker_;
     std::unique_ptr<TProbeRunner> runner_;
+    std::unique_ptr<TOrbiqueImageList> DeviceImages_;
     std::unique_ptr<TMainDeviceList> deviceList_;
     std::unique_ptr<TMainStatusLine> statusLine_;
     std::unique_ptr<TMainScanDriver> scanDriver_;
     std::unique_ptr<TMainActions> actions_;
+    std::unique_ptr<widgets::TToolBar> tbMain_;
     std::unique_ptr<core::TDhcpThread> DhcpThread_;
     std::unique_ptr<widgets::TCustomTrayIcon> TrayIcon_;
-    std::unique_ptr<TOrbiqueImageList> DeviceImages_;
     std::unique_ptr<TDarkMode> DarkModeSupport_;
-    widgets::TToolBar* tbMain_ = nullptr;
     widgets::TTimer tmMain_;
-    // Queued calls check it: the window may be gone when they run.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace quenvail::app
