@@ -33,7 +33,8 @@ namespace {
 
 constexpr const char* kProductName = "Quenvail";
 
-// The "scan" switch: "-scan" or "/scan" in any letter case.
+}  // namespace
+
 bool HasScanSwitch(const std::vector<std::string>& arguments) {
     return std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
         return argument.size() == 5 && (argument[0] == '-' || argument[0] == '/') &&
@@ -41,7 +42,6 @@ bool HasScanSwitch(const std::vector<std::string>& arguments) {
     });
 }
 
-// The cache of the identification client: the database's file with the extension ".DBM".
 std::string IdentifyCacheFile(const std::string& databaseFile) {
     if (databaseFile.empty() || databaseFile == ":memory:") return {};
     const size_t slash = databaseFile.rfind('/');
@@ -49,8 +49,6 @@ std::string IdentifyCacheFile(const std::string& databaseFile) {
     const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
     return (hasExtension ? databaseFile.substr(0, dot) : databaseFile) + ".DBM";
 }
-
-}  // namespace
 
 int32_t TfmQVLMain::TrayPictureSize(int32_t iconWidth, int32_t iconHeight) {
     const int32_t wanted = std::max(iconWidth, iconHeight);
@@ -171,6 +169,7 @@ void TfmQVLMain::BuildLayout() {
     TGlimmetHtmlView& status = statusLine_->hvStatus();
     status.SetHeight(kStatusLineHeight);
     status.Control().Name = "hvStatus";
+    status.Drawn().SetAccessibleName("hvStatus");
     status.Control().SetExpand(true, false);
     Client().Insert(status.Control());
 }

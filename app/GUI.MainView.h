@@ -46,6 +46,12 @@ class TMainDeviceList;
 class TMainStatusLine;
 class TOrbiqueImageList;
 
+// Whether the arguments hold the "scan" switch: "scan" after "-" or "/", in any letter case.
+[[nodiscard]] bool HasScanSwitch(const std::vector<std::string>& arguments);
+// The identification client's cache file: the database's file with its extension changed to
+// ".DBM" (added when it has none); empty for a database in memory.
+[[nodiscard]] std::string IdentifyCacheFile(const std::string& databaseFile);
+
 // What the window is made with; the program passes its own, tests replace parts.
 struct TMainWindowOptions {
     // The program's arguments after its name (the "scan" switch is looked for here).
