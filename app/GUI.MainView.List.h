@@ -79,9 +79,11 @@ public:
     tree::TStringTreeTable& Table() { return *table_; }
     TDeviceImageList& ilDevices() { return *ilDevices_; }
 
-    // The form's part, set before use: the form the list lies on (its caption heads a saved
-    // list), the rows' menu, and the actions a double click runs.
-    void SetOwnerForm(widgets::TForm* form);
+    // Once, when the form has made its menus: the form the list lies on (its caption heads a
+    // saved list; null: none) and the rows' menu (null: the list's own), then the common
+    // list set-up (sorting header, copy and save commands).
+    void Setup(widgets::TForm* form, widgets::TPopupMenu* rowMenu);
+    // The actions a double click runs.
     std::function<void()> OnWebPageAction;     // acWebPage
     std::function<void()> OnPropertiesAction;  // acProperties
     // Opens an address with the desktop; default: TOSUtil::ShellOpen.
@@ -110,6 +112,8 @@ public:
     // The hit is the link picture of a device with a web interface.
     [[nodiscard]] bool IsWebLinkHit(const tree::THitInfo& hit) const;
     void OpenDeviceWebPage(tree::PRamulNode node);
+    // The pointer over that client point: a hand over a web link, else the default.
+    [[nodiscard]] tree::TTreeCursor CursorAt(int32_t x, int32_t y);
 
     // ---- Column layout: applied from the settings' rows (rows naming no column ignored),
     // and the list's layout as rows in column order, for saving.

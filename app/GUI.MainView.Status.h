@@ -56,6 +56,15 @@ struct TStatusInput {
 [[nodiscard]] std::string NextScanText(rtl::TDateTime now, rtl::TDateTime next);
 // The six parts in slot order, the state part as its chip.
 [[nodiscard]] std::vector<TStatusPart> BuildStatusParts(const TStatusInput& input);
+class TMainDeviceList;
+class TMainScanDriver;
+struct TMainSettings;
+// The input as the window reads it: the list's counts, the settings' adapter and schedule,
+// the driver's state and progress (queued and running from the probing side), at now. The
+// adapter is looked up only when one is chosen.
+[[nodiscard]] TStatusInput ReadStatusInput(TMainDeviceList& list, const TMainSettings& settings,
+                                           const TMainScanDriver& driver, int64_t queued, int64_t running,
+                                           rtl::TDateTime now);
 // The line's hint: why the chosen adapter is not used; empty when it is, or none is chosen.
 [[nodiscard]] std::string StatusHint(const TStatusInput& input);
 
