@@ -25,6 +25,7 @@
 namespace quenvail::core {
 class TDatabase;
 class TDeviceDict;
+class TPartialList;
 }  // namespace quenvail::core
 namespace quenvail::net {
 class TIfList;
@@ -35,6 +36,7 @@ namespace quenvail::app {
 struct TFoundDeviceItem;
 class TMainScanDriver;
 class TOnlineUpdate;
+class TRamulStringTree;
 
 // Indices into the toolbar's image list (the "TOOLBAR_" pictures).
 enum class TToolbarImage : int32_t { Scan = 0, Manual = 1, Settings = 2, Properties = 3, Stop = 4, Catalog = 5 };
@@ -63,11 +65,9 @@ public:
     // Applies the settings (retention, icon, DHCP listener, window).
     virtual void ApplySettings() = 0;
 
-    // ---- Scanning.
+    // ---- Scanning (the Scan action reads the chosen adapter's availability through it at
+    // most once per throttle period, never per idle call).
     virtual TMainScanDriver& Scanner() = 0;
-    // Reads the adapters again and answers whether the chosen one is available. The actions
-    // call it at most once per update period, never per idle call.
-    virtual bool AdapterAvailable() = 0;
 
     // ---- The device list.
     virtual int32_t SelectedCount() = 0;
@@ -89,11 +89,19 @@ public:
     // (null: none).
     virtual widgets::TCustomImageList* ListImages() = 0;
     virtual widgets::TCustomImageList* ClassImages() = 0;
+    // The device list, whose column headings TranslateForm translates with the window's
+    // texts (null: none yet).
+    virtual TRamulStringTree* DeviceTree() = 0;
 
     // ---- Services.
     virtual TOnlineUpdate& UpdateChecker() = 0;
     virtual bool DarkModeSupported() = 0;
 };
+
+// After OK in the settings dialog: every catalog entry not yet known whose MAC matches a
+// partial-MAC rule becomes known with the rule's comment, and is stored. A device the user
+// already knows keeps its own comment.
+void MarkPartialMatches(core::TDeviceDict& catalog, const core::TPartialList& rules, core::TDatabase& database);
 
 class TMainActions {
 public:
@@ -125,6 +133,15 @@ public:
     void TranslateForm(widgets::TForm& form);
     // Translates one component's texts (not those of the components it owns).
     void TranslateComponent(widgets::TComponent& component);
+    // Every column heading of a list, then the columns' least widths fitted to them.
+    static void TranslateTree(TRamulStringTree& tree);
+    // Runs after a form shown for the first time has been translated (tests answer the
+    // windows the actions open here).
+    std::function<void(widgets::TForm&)> OnFormShown;
+
+    // Scan Now or Stop Now, with its hint and picture, as the scan state asks; the update
+    // handler keeps it in step, the window may call it when a scan starts or ends.
+    void ShowScanState();
 
     // ---- Restarting after a change of language or dark mode. By default the program's
     // executable again with "/restart" (TOSUtil::Restart); tests set their own.
@@ -132,6 +149,8 @@ public:
     // The clock of the adapter check's throttle, in milliseconds (default: the monotonic
     // tick); tests move their own.
     std::function<uint64_t()> NowMs;
+    // Opens a web address (default: the desktop's handler through TOSUtil::ShellOpen).
+    std::function<bool(const std::string&)> OpenUrl;
 
     // ---- Components (owned by the host's form).
     widgets::TActionList* acMain = nullptr;
@@ -164,7 +183,8 @@ public:
 
     // ---- Handlers (also run by the list's clicks and the status line's link).
     void acScanNowExecute();
-    void acScanNowUpdate();
+    // Enabled while no stop is pending and the chosen adapter is available.
+    void acScanNowUpdate(widgets::TAction& action);
     void acSettingsExecute();
     void acPropertiesExecute();
     void acHelpExecute();
@@ -173,6 +193,13 @@ public:
     void acActivityExecute();
     void acDarkModeExecute();
     void acWebPageExecute();
+    void acWebPageUpdate(widgets::TAction& action);
+    void acDarkModeUpdate(widgets::TAction& action);
+    void acSaveToFileUpdate(widgets::TAction& action);
+    // The shared enabled rules.
+    void ActionEnabledWhenNotScanning(widgets::TAction& action);
+    void ActionEnabledWhenSelected(widgets::TAction& action);
+    void ActionEnabledAnyTime(widgets::TAction& action);
     void acCheckForUpdatesExecute();
     void SetMACSeparator(int32_t separator);
     void RowSpacingMenuItemClick(widgets::TMenuItem& item);
@@ -187,11 +214,18 @@ private:
     void CreateActions();
     void CreateMenus();
     void CreateImages();
+    // Opens url, or says in a box that the page's address (what) is not configured.
     void OpenConfiguredPage(const std::string& url);
-    bool AskRestartNow();
+    // Saves the settings, asks to restart and restarts on "Restart Now".
+    void SaveAndOfferRestart();
+    void AdapterCheckDue();
+    uint64_t Now() const;
 
     TMainActionsHost& host_;
     std::vector<std::unique_ptr<widgets::TComponent>> owned_;
+    std::unique_ptr<widgets::TImageList> toolbarImages_;
+    // The Language items' names, by the items' Tag (captions may change in translation).
+    std::vector<std::string> languageNames_;
     widgets::TUpdateThrottle adapterThrottle_{250, 1000};
     bool adapterAvailable_ = false;
     uint64_t adapterChecks_ = 0;
