@@ -155,10 +155,9 @@ void TfmQVLMain::BuildLayout() {
     actions_->FillToolBar(*tbMain_);
     SetToolBarWidget(tbMain_->Widget());
 
-    deviceList_->SetOwnerForm(this);
+    deviceList_->Setup(this, actions_->pmOperations);
     deviceList_->OnWebPageAction = [this] { actions_->acWebPage->Execute(); };
     deviceList_->OnPropertiesAction = [this] { actions_->acProperties->Execute(); };
-    deviceList_->stMainView().SetRowMenu(actions_->pmOperations);
     widgets::TControl& list = deviceList_->Control();
     list.Name = "stMainView";
     list.SetExpand(true);
@@ -316,20 +315,13 @@ void TfmQVLMain::Queue(std::function<void()> call) {
 // ---- The status line -------------------------------------------------------------------
 
 void TfmQVLMain::BuildStatus() {
-    TStatusInput input;
-    deviceList_->CountKnownUnknown(input.Known, input.Unknown);
-    input.AdapterName = settings_.GenIfName;
-    input.AdapterAvailable = !settings_.GenIfName.empty() && AdapterAvailable();
-    const TMainScanDriver& scan = *scanDriver_;
-    input.Phase = !scan.IsScanning() ? TScanPhase::spIdle
-                  : scan.Stopping() ? TScanPhase::spStopping
-                                    : TScanPhase::spScanning;
-    input.Scanned = scan.ScannedCount();
-    input.Queued = std::max<int64_t>(0, static_cast<int64_t>(scan.AddressQueue().History().size()) - input.Scanned);
-    input.Scheduled = scan.IsScheduled();
-    input.NextScan = settings_.GenNextRescan;
-    input.Now = options_.System.Now ? options_.System.Now() : rtl::Now();
-    statusLine_->UpdateStatus(input);
+    int64_t queued = 0, running = 0;
+    if (threadedRunner_ != nullptr) {
+        queued = static_cast<int64_t>(threadedRunner_->QueuedCount());
+        running = static_cast<int64_t>(threadedRunner_->RunningCount());
+    }
+    const rtl::TDateTime now = options_.System.Now ? options_.System.Now() : rtl::Now();
+    statusLine_->UpdateStatus(ReadStatusInput(*deviceList_, settings_, *scanDriver_, queued, running, now));
 }
 
 void TfmQVLMain::UpdateStatus() { BuildStatus(); }
@@ -346,8 +338,15 @@ const TFoundDeviceItem* TfmQVLMain::FindByAddress(const net::TIPAddr& address) c
 
 void TfmQVLMain::PutItem(std::unique_ptr<TFoundDeviceItem> item) { deviceList_->PutItem(std::move(item)); }
 
-void TfmQVLMain::ShowScanRunning() { BuildStatus(); }
-void TfmQVLMain::ShowScanIdle() { BuildStatus(); }
+void TfmQVLMain::ShowScanRunning() {
+    actions_->ShowScanState();
+    BuildStatus();
+}
+
+void TfmQVLMain::ShowScanIdle() {
+    actions_->ShowScanState();
+    BuildStatus();
+}
 
 void TfmQVLMain::ShowError(const std::string& text) { app::ShowError(text); }
 
@@ -388,8 +387,6 @@ void TfmQVLMain::ShowWindow() { Show(); }
 
 // ---- The actions' host ---------------------------------------------------------------------
 
-bool TfmQVLMain::AdapterAvailable() { return scanDriver_->IsAdapterAvailable(); }
-
 int32_t TfmQVLMain::SelectedCount() { return static_cast<int32_t>(deviceList_->stMainView().SelectedCount()); }
 
 const TFoundDeviceItem* TfmQVLMain::FirstSelectedItem() {
@@ -415,6 +412,8 @@ bool TfmQVLMain::CanSaveList() { return deviceList_->stMainView().SaveEnabled();
 void TfmQVLMain::SaveListToFile() { deviceList_->stMainView().SaveToFile(); }
 
 widgets::TCustomImageList* TfmQVLMain::ListImages() { return &deviceList_->ilDevices(); }
+
+TRamulStringTree* TfmQVLMain::DeviceTree() { return deviceList_ ? &deviceList_->stMainView() : nullptr; }
 
 widgets::TCustomImageList* TfmQVLMain::ClassImages() { return DeviceImages_.get(); }
 

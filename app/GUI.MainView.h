@@ -127,7 +127,6 @@ public:
     const net::TIfList* Interfaces() override { return Interfaces_.get(); }
     void ApplySettings() override;
     TMainScanDriver& Scanner() override { return *scanDriver_; }
-    bool AdapterAvailable() override;
     int32_t SelectedCount() override;
     const TFoundDeviceItem* FirstSelectedItem() override;
     std::string CellText(const TFoundDeviceItem& item, int32_t column) override;
@@ -139,6 +138,7 @@ public:
     void UpdateStatus() override;
     widgets::TCustomImageList* ListImages() override;
     widgets::TCustomImageList* ClassImages() override;
+    TRamulStringTree* DeviceTree() override;
     TOnlineUpdate& UpdateChecker() override { return *UpdateChecker_; }
     bool DarkModeSupported() override;
 
