@@ -309,7 +309,7 @@ bool TfmQVLMain::TraySupported() const {
 
 void TfmQVLMain::Queue(std::function<void()> call) {
     rtl::MainDispatcher().Queue(
-        [this, call = std::move(call)] { widgets::GuardEvent(call); }, this);
+        [call = std::move(call)] { widgets::GuardEvent(call); }, this);
 }
 
 // ---- The status line -------------------------------------------------------------------

@@ -100,10 +100,11 @@ TEST_F(MainWindowDesktopTest, FirstStartAsksForTheAdapterASecondStartBringsTheWi
     // An empty database: no adapter chosen, so the settings dialog opens by itself.
     Atspi({"--window", "Settings", "box", "push_button", "OK"});
     Session().Screenshot("main_window_first_start_settings");
-    Atspi({"--window", "Settings", "click", "push_button", "Cancel"});
-    // Cancel leaves the window with its status line.
-    const std::string status = Status({"Known devices:", "Unknown devices:"});
-    EXPECT_NE(status.find("Known devices: 0"), std::string::npos) << status;
+    // Closed by its close box (no OK): nothing chosen, the window with its status line.
+    const std::string dialog = Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Settings$"}, 20s);
+    Tool({"xdotool", "windowactivate", "--sync", dialog.substr(0, dialog.find('\n')), "key", "alt+F4"});
+    const std::string status = Status({"Known devices: 0", "Unknown devices: 0", "No network adapter selected"});
+    EXPECT_NE(status.find("No network adapter selected"), std::string::npos) << status;
     Session().Screenshot("main_window_first_start");
 
     // A second start hands over and ends; the first brings its minimised window back.

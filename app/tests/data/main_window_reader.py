@@ -2,7 +2,8 @@
 """Reads the main window of a running program through the accessibility bus.
   main_window_reader.py APP status WANTED...  waits until the status line's text (the
                                              description of the view named "hvStatus")
-                                             holds every WANTED; prints it
+                                             holds every WANTED (runs of white
+                                             space read as one blank); prints it
   main_window_reader.py APP rows COUNT        waits until the device list has COUNT rows;
                                              prints the column headers joined by "|", then
                                              one line per row with its cells joined by "|"
@@ -23,9 +24,11 @@ atspi_driver.DEADLINE_SECONDS = 40.0
 def status(app, wanted):
     def probe():
         view = atspi_driver.find(app, lambda acc: acc.name == "hvStatus")
-        if view is None or any(w not in view.description for w in wanted):
+        if view is None:
             return None
-        return view.description
+        # The parts' texts with every run of white space as one blank.
+        text = " ".join(view.description.split())
+        return None if any(w not in text for w in wanted) else text
     return atspi_driver.poll("the status line with " + repr(wanted), probe)
 
 
@@ -45,7 +48,7 @@ def rows(app, count):
 def main(argv):
     app = atspi_driver.application(argv[1])
     if argv[2] == "status":
-        print(status(app, argv[3:]).replace("\n", " "))
+        print(status(app, argv[3:]))
     elif argv[2] == "rows":
         print(rows(app, int(argv[3])))
     else:
