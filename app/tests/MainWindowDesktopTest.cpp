@@ -57,17 +57,28 @@ protected:
     std::string DataHome() const { return folder_ / "data"; }
     std::string DatabaseFile() const { return DataHome() + "/quenvail/Quenvail.DB"; }
 
-    // The main window's id once it is shown (empty when it did not show in time).
+    // The shown main window's id, or empty. The notification icon's window has the same
+    // name; the main window is the large one.
+    std::string MainWindowNow() { return WindowNamedQuenvail(true); }
+    // The notification icon's window in the tray, or empty.
+    std::string IconWindowNow() { return WindowNamedQuenvail(false); }
+    std::string WindowNamedQuenvail(bool large) {
+        const ExecResult found = Session().Run({"xdotool", "search", "--onlyvisible", "--name", "^Quenvail$"});
+        std::istringstream ids(found.out);
+        for (std::string id; std::getline(ids, id);) {
+            const std::string geometry = Session().Run({"xdotool", "getwindowgeometry", id}).out;
+            const size_t at = geometry.find("Geometry: ");
+            if (at != std::string::npos && (std::stoi(geometry.substr(at + 10)) >= 200) == large) return id;
+        }
+        return {};
+    }
+    // Waits until the main window is shown; its id (empty when it did not show in time).
     std::string ShownWindow() {
-        const ExecResult found =
-            Session().Run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Quenvail$"}, 30s);
-        std::string id = TrimLineEnds(found.out);
-        if (const size_t end = id.find('\n'); end != std::string::npos) id.resize(end);
-        return found.Ok() ? id : std::string();
+        std::string id;
+        NetnsLab::WaitUntil([&] { return !(id = MainWindowNow()).empty(); }, 30s);
+        return id;
     }
-    bool WindowShown() {
-        return Session().Run({"xdotool", "search", "--onlyvisible", "--name", "^Quenvail$"}).Ok();
-    }
+    bool WindowShown() { return !MainWindowNow().empty(); }
     // Runs an accessibility command on the program.
     std::string Atspi(const std::vector<std::string>& words) {
         std::vector<std::string> argv = {kPython3, SourceFile("platform/widgets/tests/atspi_driver.py"), "quenvail"};
@@ -148,25 +159,18 @@ TEST_F(MainWindowDesktopTest, WithTheIconClosingHidesTheWindowAndTheIconBringsIt
     Background program({QUENVAIL_PROGRAM}, folder_ / "program.log");
     const std::string window = ShownWindow();
     ASSERT_FALSE(window.empty()) << program.Output();
-    // The icon sits in the tray: the tray's window has the icon's window inside.
-    const std::string trayWindow = Tool({"xdotool", "search", "--sync", "--class", "trayer"}, 20s);
-    ASSERT_FALSE(trayWindow.empty());
-    const std::string trayId = trayWindow.substr(0, trayWindow.find('\n'));
-    ASSERT_TRUE(NetnsLab::WaitUntil(
-        [&] {
-            const ExecResult tree = Session().Run({"xwininfo", "-children", "-id", trayId});
-            return tree.out.find("1 child") != std::string::npos || tree.out.find("children:") != std::string::npos;
-        },
-        kPatience));
+    // The icon sits in the tray.
+    std::string icon;
+    ASSERT_TRUE(NetnsLab::WaitUntil([&] { return !(icon = IconWindowNow()).empty(); }, kPatience));
     Session().Screenshot("main_window_with_icon");
 
     // Closing through the window manager only hides the window.
     Tool({"xdotool", "windowactivate", "--sync", window, "key", "alt+F4"});
-    ASSERT_TRUE(NetnsLab::WaitUntil([&] { return !WindowShown(); }, kPatience));
+    ASSERT_TRUE(NetnsLab::WaitUntil([&] { return !WindowShown(); }, kPatience)) << program.Output();
     EXPECT_TRUE(program.Running()) << program.Output();
 
     // A click on the icon shows it again.
-    Tool({"xdotool", "mousemove", "--window", trayId, "8", "8", "click", "1"});
+    Tool({"xdotool", "mousemove", "--window", icon, "4", "4", "click", "1"});
     EXPECT_EQ(ShownWindow(), window);
     kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.WaitForExit(20s), std::optional<int>(0)) << program.Output();
