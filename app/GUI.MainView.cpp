@@ -18,7 +18,9 @@
 #include "net/system/NetUtil.Interfaces.h"
 #include "tree/host/Ramulet.StringTreeTable.h"
 #include "platform/os/OSUtil.h"
+#include "core/i18n/Core.Lang.h"
 #include "platform/rtl/Rtl.Dispatcher.h"
+#include "platform/rtl/Rtl.Format.h"
 #include "platform/rtl/Rtl.Text.h"
 #include "platform/widgets/Widgets.Application.h"
 #include "platform/widgets/Widgets.EventGuard.h"
@@ -235,7 +237,8 @@ void TfmQVLMain::FormDestroy() {
         try {
             SaveSettings();
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "Quenvail: the settings could not be saved: %s\n", error.what());
+            std::fprintf(stderr, "Quenvail: %s\n",
+                         rtl::Format(core::Translate("The settings could not be saved: %s"), error.what()).c_str());
         }
     }
     if (scanDriver_ != nullptr) {
@@ -288,7 +291,7 @@ bool TfmQVLMain::SaveAllSettings() {
         SaveSettings();
         return true;
     } catch (const std::exception& error) {
-        Notice(error.what());
+        Notice(rtl::Format(core::Translate("The settings could not be saved: %s"), error.what()));
         return false;
     }
 }

@@ -3,7 +3,8 @@
 // stored. One start per scenario, each checking several things of that start: a first
 // start asks for the adapter, a second start brings the window back, the idle program
 // costs next to nothing, and SIGTERM ends it saving its settings; with the notification
-// icon, closing only hides the window and the icon brings it back.
+// icon, closing only hides the window and the icon brings it back, and a save that fails
+// at the end is told without keeping the program from ending.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -172,8 +173,12 @@ TEST_F(MainWindowDesktopTest, WithTheIconClosingHidesTheWindowAndTheIconBringsIt
     // A click on the icon shows it again.
     Tool({"xdotool", "mousemove", "--window", icon, "4", "4", "click", "1"});
     EXPECT_EQ(ShownWindow(), window);
+
+    // A save that fails at the end is told, and the program still ends normally.
+    core::testing::Cli(DatabaseFile(), "DROP TABLE COLUMN_LAYOUT");
     kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.WaitForExit(20s), std::optional<int>(0)) << program.Output();
+    EXPECT_NE(program.Output().find("The settings could not be saved: "), std::string::npos) << program.Output();
 }
 
 }  // namespace
