@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/catalog/Core.Database.h"
+#include "core/catalog/Core.DeviceList.h"
 #include "core/catalog/tests/CatalogTestSupport.h"
 #include "platform/os/OSUtil.Spawn.h"
 #include "tests/desktop/BackgroundProgram.h"
@@ -31,6 +32,8 @@ namespace {
 
 using namespace quenvail::testsupport;
 using namespace std::chrono_literals;
+
+constexpr uint32_t kCatalogSize = 10000;
 
 std::string SourceFile(const std::string& path) { return std::string(QUENVAIL_SOURCE_DIR) + "/" + path; }
 
@@ -153,13 +156,28 @@ TEST_F(MainWindowDesktopTest, WithTheIconClosingHidesTheWindowAndTheIconBringsIt
         db.SetConfigBoolean("GenMinToTray", true);
         // An adapter is chosen: no settings dialog at start.
         db.SetConfigText("GenIfName", "lo");
+        // A large catalog, loaded at start.
+        std::vector<core::TDeviceItem> devices;
+        for (uint32_t i = 0; i < kCatalogSize; ++i) {
+            net::THWAddr mac{0x02, 0x00, 0x00, static_cast<uint8_t>(i >> 16), static_cast<uint8_t>(i >> 8),
+                             static_cast<uint8_t>(i)};
+            devices.emplace_back(mac).Info = "device " + std::to_string(i);
+        }
+        std::vector<const core::TDeviceItem*> rows;
+        for (const core::TDeviceItem& device : devices) rows.push_back(&device);
+        db.SaveDevices(rows);
     }
     Background tray({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
                      "--SetDockType", "true", "--expand", "false"},
                     folder_ / "trayer.log");
+    const auto started = std::chrono::steady_clock::now();
     Background program({QUENVAIL_PROGRAM}, folder_ / "program.log");
     const std::string window = ShownWindow();
     ASSERT_FALSE(window.empty()) << program.Output();
+    std::printf("[ figure ] start to a shown window, %u-device catalog: %lld ms\n", kCatalogSize,
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                        .count()));
     // The icon sits in the tray.
     std::string icon;
     ASSERT_TRUE(NetnsLab::WaitUntil([&] { return !(icon = IconWindowNow()).empty(); }, kPatience));
