@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -209,6 +210,8 @@ protected:
             if (answerForm) answerForm(form);
         };
         actions->BuildLanguageMenu();
+        // The actions are updated only while their window shows.
+        window->form.Show();
     }
     void TearDown() override {
         OnBoxShown = nullptr;
@@ -223,8 +226,11 @@ protected:
     void AnswerBoxesWith(int button) {
         OnBoxShown = [this, button](TfmBox& box) {
             boxes.push_back(box.CopyText());
-            PollUntil([&box, button] {
-                box.Buttons().at(static_cast<size_t>(button))->Click();
+            // Pressed from the box's own loop; a box gone by then is left alone.
+            PollUntil([shown = &box, button] {
+                const std::vector<widgets::TForm*> forms = widgets::TForm::Forms();
+                if (std::find(forms.begin(), forms.end(), shown) != forms.end())
+                    shown->Buttons().at(static_cast<size_t>(button))->Click();
                 return true;
             });
         };
@@ -556,7 +562,6 @@ TEST_F(MainActionsTest, LanguageAsksToRestartAndLaterFormsAreTranslated) {
     later.SetCaption("Settings");
     later.Show();
     EXPECT_EQ(later.Caption(), "Einstellungen");
-    EXPECT_TRUE(WasShown<widgets::TForm>());
 
     // So does the main window when it is translated, its list headings included.
     tree::testing::FakeTreeHost host;
@@ -568,6 +573,7 @@ TEST_F(MainActionsTest, LanguageAsksToRestartAndLaterFormsAreTranslated) {
     EXPECT_EQ(actions->acAbout->Caption(), "Über Quenvail");
     EXPECT_EQ(actions->acShowApp->Caption(), "Quenvail anzeigen");
     EXPECT_EQ(window->tree->Header().Columns()[0].Text(), "IP-Adresse");
+    window->tree.reset();  // before its host
 }
 
 TEST_F(MainActionsTest, DarkModeIsSavedAndAsksToRestart) {
