@@ -29,6 +29,7 @@
 #include "core/catalog/Core.PartialMatch.h"
 #include "core/i18n/Core.Lang.h"
 #include "net/addr/Core.Formatter.h"
+#include "platform/widgets/Widgets.ToolBar.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
 #include "platform/widgets/tests/WidgetTestHelpers.h"
 #include "tests/support/ScopedEnv.h"
@@ -294,6 +295,11 @@ TEST_F(MainActionsTest, SelectionAndScanRulesEnableTheActions) {
 }
 
 TEST_F(MainActionsTest, StopDisablesScanUntilTheLastWorkerReports) {
+    widgets::TToolBar bar(&window->form);
+    actions->FillToolBar(bar);
+    ASSERT_EQ(bar.ButtonCount(), 5);
+    widgets::TToolButton& scan = bar.Button(0);
+    EXPECT_EQ(scan.Action(), actions->acScanNow);
     EXPECT_TRUE(Enabled(actions->acScanNow));
     EXPECT_EQ(actions->acScanNow->Caption(), "Scan Now");
     actions->acScanNow->Execute();
@@ -301,6 +307,7 @@ TEST_F(MainActionsTest, StopDisablesScanUntilTheLastWorkerReports) {
     EXPECT_EQ(actions->acScanNow->Caption(), "Stop Now");
     EXPECT_EQ(actions->acScanNow->Hint(), "Stop scanning the network");
     EXPECT_EQ(actions->acScanNow->ImageIndex(), static_cast<int32_t>(TToolbarImage::Stop));
+    EXPECT_EQ(scan.ImageIndex(), static_cast<int32_t>(TToolbarImage::Stop));  // the button follows
     EXPECT_TRUE(Enabled(actions->acScanNow));
 
     const int statusBefore = window->statusUpdates;
@@ -310,6 +317,7 @@ TEST_F(MainActionsTest, StopDisablesScanUntilTheLastWorkerReports) {
     for (int tick = 0; tick < 5; ++tick) {
         clockMs += 1000;
         EXPECT_FALSE(Enabled(actions->acScanNow)) << "tick " << tick;
+        EXPECT_FALSE(scan.Enabled());
     }
     // The last worker has reported: the scan has ended and may start again.
     window->Scanner().ScanDone();
@@ -423,6 +431,20 @@ TEST_F(MainActionsTest, EachWindowActionOpensItsWindow) {
     actions->acHelp->Execute();
     EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/products/quenvail/manual/"});
     EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(MainActionsTest, CtrlPOpensPropertiesOnlyWithASelection) {
+    window->AddRow("10.77.3.6", "00:11:22:33:44:55", 0);
+    answerForm = [](widgets::TForm& form) { form.SetModalResult(widgets::mrCancel); };
+    GtkWidget* main = GTK_WIDGET(window->form.Window());
+    ASSERT_TRUE(RunUntil([main] { return gtk_widget_get_mapped(main) != FALSE; }));
+    actions->acMain->UpdateActions();
+    widgets::testing::SendKeyToWindow(main, GDK_KEY_p, GDK_CONTROL_MASK);
+    EXPECT_FALSE(WasShown<TfmProperties>());
+    window->selected = 0;
+    actions->acMain->UpdateActions();
+    widgets::testing::SendKeyToWindow(main, GDK_KEY_p, GDK_CONTROL_MASK);
+    EXPECT_TRUE(WasShown<TfmProperties>());
 }
 
 TEST_F(MainActionsTest, ACommentSetInPropertiesIsStoredAndShownAtOnce) {
