@@ -28,56 +28,68 @@ constexpr int32_t kColumnMAC = 1;
 constexpr int32_t kColumnName = 3;
 constexpr int32_t kColumnVendor = 6;
 
-void CopyIntoDialog(TfmSettings& dialog, const TMainSettings& s, bool autoUpdate) {
-    dialog.seRescanFreq->SetValue(s.GenRescanFreq);
-    dialog.seMaxThreads->SetValue(s.GenMaxThreads);
-    dialog.seRetryAttempts->SetValue(s.GenRetryAttempts);
-    dialog.cbMinToTray->SetChecked(s.GenMinToTray);
-    dialog.cbAutoUpdate->SetChecked(autoUpdate);
-    dialog.edCustomRange->SetText(s.AdvCustRange);
-    dialog.cbDhcpMonitor->SetChecked(s.AdvDhcpMonitor);
-    dialog.cbOnlineRecog->SetChecked(s.AdvOnlineRecog);
-    dialog.cbAutoKnownLaa->SetChecked(s.AdvAutoKnownLaa);
-    dialog.fePlaySound->SetFileName(s.GenSoundAlert);
-    dialog.feExecCommand->SetFileName(s.GenExecCommand);
-    dialog.swRetention->SetItemIndex(s.AdvDataRetention);
-    dialog.cbEnableEmail->SetChecked(s.AdvEnableMail);
-    dialog.cbAutoSmtp->SetChecked(s.AdvAutoSmtp);
-    dialog.cbEmailOnce->SetChecked(s.AdvEmailOnce);
-    dialog.edMailServer->SetText(s.AdvMailServer);
-    dialog.edRecipients->SetText(s.AdvRecipients);
-    dialog.edUserName->SetText(s.AdvMailUserName);
-    dialog.edPassword->SetText(s.AdvMailPassword);
-    dialog.cmbConnType->SetItemIndex(s.AdvMailConnection);
+// Every setting the dialog edits beside its control, walked one way to fill the dialog and
+// the other way to read it back. A choice list reads back only when a choice is made. The
+// automatic version check's switch is the version checker's.
+template <class TVisitor>
+void VisitDialogFields(TfmSettings& d, TMainSettings& s, bool& autoUpdate, TVisitor&& visit) {
+    visit(*d.seRescanFreq, s.GenRescanFreq);
+    visit(*d.seMaxThreads, s.GenMaxThreads);
+    visit(*d.seRetryAttempts, s.GenRetryAttempts);
+    visit(*d.cbMinToTray, s.GenMinToTray);
+    visit(*d.cbAutoUpdate, autoUpdate);
+    visit(*d.edCustomRange, s.AdvCustRange);
+    visit(*d.cbDhcpMonitor, s.AdvDhcpMonitor);
+    visit(*d.cbOnlineRecog, s.AdvOnlineRecog);
+    visit(*d.cbAutoKnownLaa, s.AdvAutoKnownLaa);
+    visit(*d.fePlaySound, s.GenSoundAlert);
+    visit(*d.feExecCommand, s.GenExecCommand);
+    visit(*d.swRetention, s.AdvDataRetention);
+    visit(*d.cbEnableEmail, s.AdvEnableMail);
+    visit(*d.cbAutoSmtp, s.AdvAutoSmtp);
+    visit(*d.cbEmailOnce, s.AdvEmailOnce);
+    visit(*d.edMailServer, s.AdvMailServer);
+    visit(*d.edRecipients, s.AdvRecipients);
+    visit(*d.edUserName, s.AdvMailUserName);
+    visit(*d.edPassword, s.AdvMailPassword);
+    visit(*d.cmbConnType, s.AdvMailConnection);
+}
+
+struct TIntoDialog {
+    void operator()(widgets::TSpinEdit& c, const int32_t& v) const { c.SetValue(v); }
+    void operator()(widgets::TCheckBox& c, const bool& v) const { c.SetChecked(v); }
+    void operator()(widgets::TEdit& c, const std::string& v) const { c.SetText(v); }
+    void operator()(widgets::TFileNameEdit& c, const std::string& v) const { c.SetFileName(v); }
+    void operator()(TStateSwitch& c, const int32_t& v) const { c.SetItemIndex(v); }
+    void operator()(widgets::TComboBox& c, const int32_t& v) const { c.SetItemIndex(v); }
+};
+
+struct TFromDialog {
+    void operator()(const widgets::TSpinEdit& c, int32_t& v) const { v = c.Value(); }
+    void operator()(const widgets::TCheckBox& c, bool& v) const { v = c.Checked(); }
+    void operator()(const widgets::TEdit& c, std::string& v) const { v = c.Text(); }
+    void operator()(const widgets::TFileNameEdit& c, std::string& v) const { v = c.FileName(); }
+    void operator()(const TStateSwitch& c, int32_t& v) const {
+        if (c.ItemIndex() >= 0) v = c.ItemIndex();
+    }
+    void operator()(const widgets::TComboBox& c, int32_t& v) const {
+        if (c.ItemIndex() >= 0) v = c.ItemIndex();
+    }
+};
+
+void CopyIntoDialog(TfmSettings& dialog, TMainSettings& s, bool& autoUpdate) {
+    VisitDialogFields(dialog, s, autoUpdate, TIntoDialog{});
     // The trust the test e-mail uses; a server trusted in the dialog joins the pins.
     dialog.CaFile = s.ExtraCaFile;
     dialog.CertificatePins = s.CertificatePins;
 }
 
-void CopyFromDialog(const TfmSettings& dialog, TMainSettings& s, const net::TIfList* adapters) {
-    s.GenRescanFreq = dialog.seRescanFreq->Value();
-    s.GenMaxThreads = dialog.seMaxThreads->Value();
-    s.GenRetryAttempts = dialog.seRetryAttempts->Value();
-    s.GenMinToTray = dialog.cbMinToTray->Checked();
-    s.AutoUpdateEnabled = dialog.cbAutoUpdate->Checked();
-    s.AdvCustRange = dialog.edCustomRange->Text();
+void CopyFromDialog(TfmSettings& dialog, TMainSettings& s, bool& autoUpdate, const net::TIfList* adapters) {
+    VisitDialogFields(dialog, s, autoUpdate, TFromDialog{});
+    s.AutoUpdateEnabled = autoUpdate;
     // The dialog's check passed these ranges; parsing them again cannot refuse them.
     TLoadReport unused;
     ParseCustomRanges(s, unused);
-    s.AdvDhcpMonitor = dialog.cbDhcpMonitor->Checked();
-    s.AdvOnlineRecog = dialog.cbOnlineRecog->Checked();
-    s.AdvAutoKnownLaa = dialog.cbAutoKnownLaa->Checked();
-    s.GenSoundAlert = dialog.fePlaySound->FileName();
-    s.GenExecCommand = dialog.feExecCommand->FileName();
-    if (dialog.swRetention->ItemIndex() >= 0) s.AdvDataRetention = dialog.swRetention->ItemIndex();
-    s.AdvEnableMail = dialog.cbEnableEmail->Checked();
-    s.AdvAutoSmtp = dialog.cbAutoSmtp->Checked();
-    s.AdvEmailOnce = dialog.cbEmailOnce->Checked();
-    s.AdvMailServer = dialog.edMailServer->Text();
-    s.AdvRecipients = dialog.edRecipients->Text();
-    s.AdvMailUserName = dialog.edUserName->Text();
-    s.AdvMailPassword = dialog.edPassword->Text();
-    if (dialog.cmbConnType->ItemIndex() >= 0) s.AdvMailConnection = dialog.cmbConnType->ItemIndex();
     const std::vector<const net::TIfItem*> listed = ListedAdapters(adapters);
     const int index = dialog.cmbIfList->ItemIndex();
     if (index >= 0 && static_cast<size_t>(index) < listed.size())
@@ -106,8 +118,7 @@ void TMainActions::acSettingsExecute() {
         dialog.SetAdapters(settings.GenIfName, host_.Interfaces());
         CopyIntoDialog(dialog, settings, checker.AutoUpdateEnabled);
         if (dialog.ShowModal() == widgets::mrOk) {
-            CopyFromDialog(dialog, settings, host_.Interfaces());
-            checker.AutoUpdateEnabled = settings.AutoUpdateEnabled;
+            CopyFromDialog(dialog, settings, checker.AutoUpdateEnabled, host_.Interfaces());
             host_.SetHiddenStart(os::AutoRunStatus().IsEnabled());
             MarkPartialMatches(host_.Catalog(), core::GetPartialList(), host_.Database());
             host_.Scanner().ScheduleNextScan();

@@ -1,5 +1,7 @@
 #include "app/GUI.MainView.List.h"
 
+#include <utility>
+
 #include "app/views/GUI.Common.h"
 #include "platform/os/OSUtil.h"
 #include "tree/host/Ramulet.DrawnTreeHost.h"
@@ -20,6 +22,23 @@ constexpr TColumnDef kColumns[kMainColumnCount] = {
     {"Comment", 160},    {"First Seen", 80},   {"Vendor", 150},
 };
 
+// The list's tree: room for a normal picture, in the hit test and the text's indent, only in
+// the cells that show one (a link picture in the Name column, a device type beside a comment).
+class TDeviceTree final : public TRamulStringTree {
+public:
+    using TShowsImage = std::function<bool(tree::PRamulNode node, tree::TColumnIndex column)>;
+    TDeviceTree(tree::TreeHost& host, TShowsImage showsImage)
+        : TRamulStringTree(host, true), showsImage_(std::move(showsImage)) {}
+
+protected:
+    bool NodeShowsImage(tree::PRamulNode node, tree::TColumnIndex column, bool stateImage) const override {
+        return !stateImage && showsImage_(node, column);
+    }
+
+private:
+    TShowsImage showsImage_;
+};
+
 }  // namespace
 
 TMainDeviceList::TMainDeviceList(TMainListContext context)
@@ -28,7 +47,8 @@ TMainDeviceList::TMainDeviceList(TMainListContext context)
     ilDevices_->LoadImages();
 
     host_ = std::make_unique<tree::TDrawnTreeHost>();
-    stMainView_ = std::make_unique<TRamulStringTree>(*host_, true);
+    stMainView_ = std::make_unique<TDeviceTree>(
+        *host_, [this](tree::PRamulNode node, tree::TColumnIndex column) { return ShowsNormalImage(node, column); });
     table_ = std::make_unique<tree::TStringTreeTable>(*stMainView_);
     host_->Attach(stMainView_.get());
     host_->SetTable(table_.get());
@@ -40,6 +60,7 @@ TMainDeviceList::TMainDeviceList(TMainListContext context)
     list.SetExpand(true);
     host_->Control().SetAccessibleName("stMainView");
     stMainView_->SetImages(ilDevices_.get());
+    stMainView_->SetImagesWidth(ilDevices_->Width());
     CreateColumns();
 
     stMainView_->OnGetText = [this](tree::TBaseRamulTree*, tree::PRamulNode node, tree::TColumnIndex column,
@@ -152,6 +173,13 @@ void TMainDeviceList::SelectFirstUnknown() {
         stMainView_->SetNodeSelected(node, true);
         return;
     }
+}
+
+bool TMainDeviceList::ShowsNormalImage(tree::PRamulNode node, tree::TColumnIndex column) {
+    int32_t index = -1;
+    widgets::TCustomImageList* images = nullptr;
+    stMainViewGetImageIndexEx(node, tree::TRTImageKind::ikNormal, column, index, images);
+    return index >= 0;
 }
 
 core::TDeviceItem& TMainDeviceList::EntryOf(const TFoundDeviceItem& item) {

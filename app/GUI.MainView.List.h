@@ -136,6 +136,8 @@ public:
 private:
     void CreateColumns();
     core::TDeviceItem& EntryOf(const TFoundDeviceItem& item);
+    // Whether the cell shows a picture of the list's own or a device type.
+    bool ShowsNormalImage(tree::PRamulNode node, tree::TColumnIndex column);
 
     TMainListContext context_;
     std::unique_ptr<TDeviceImageList> ilDevices_;

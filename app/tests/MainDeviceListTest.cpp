@@ -105,8 +105,8 @@ struct TListFixture {
         bool ghosted = false;
         int32_t index = -1;
         widgets::TCustomImageList* images = nullptr;
-        TRamulStringTree& tree = list->stMainView();
-        tree.OnGetImageIndexEx(&tree, Node(ip), kind, static_cast<tree::TColumnIndex>(column), ghosted, index, images);
+        TRamulStringTree& view = list->stMainView();
+        view.OnGetImageIndexEx(&view, Node(ip), kind, static_cast<tree::TColumnIndex>(column), ghosted, index, images);
         return {index, images};
     }
 };
@@ -324,7 +324,6 @@ TEST(MainDeviceList, ColumnLayoutSurvivesTheDatabaseWithItsMenu) {
         visible.Item(1).Click();
         EXPECT_FALSE(columns[1].Visible());
         columns[6].SetPosition(0);
-        EXPECT_EQ(f.Table().ColumnCount(), 6);
         EXPECT_EQ(f.Table().HeaderText(0), "Vendor");
 
         core::TDatabase db(file);
@@ -352,14 +351,14 @@ TEST(MainDeviceList, ColumnLayoutSurvivesTheDatabaseWithItsMenu) {
     EXPECT_EQ(visible.Item(1).Tag, 1);
     std::vector<std::string> headers;
     for (int column = 0; column < f.Table().ColumnCount(); ++column) headers.push_back(f.Table().HeaderText(column));
-    EXPECT_EQ(headers,
-              (std::vector<std::string>{"Vendor", "IP address", "Ping time", "Name", "Comment", "First Seen"}));
+    EXPECT_EQ(headers, (std::vector<std::string>{"Vendor", "IP address", "MAC address", "Ping time", "Name", "Comment",
+                                                 "First Seen"}));
     EXPECT_EQ(f.Table().CellText(0, 1), "10.0.0.2") << "cells follow their columns";
+    EXPECT_FALSE(f.list->stMainView().Header().Columns()[1].Visible());
 
     // Checking the item shows the column again.
     visible.Item(1).Click();
     EXPECT_TRUE(f.list->stMainView().Header().Columns()[1].Visible());
-    EXPECT_EQ(f.Table().ColumnCount(), 7);
 }
 
 TEST(MainDeviceList, PictureSizesSnapToTheShippedOnes) {

@@ -36,7 +36,11 @@ const TStatusPart& Part(const std::vector<TStatusPart>& parts, TStatusSlot slot)
     return parts.at(static_cast<size_t>(slot));
 }
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+// The view's text puts each flex item (a bold count too) on a line of its own.
+bool Has(std::string text, const std::string& part) {
+    std::erase(text, '\n');
+    return text.find(part) != std::string::npos;
+}
 
 TEST(MainStatusLine, ProgressAndNextScanTexts) {
     struct TProgress {
