@@ -96,6 +96,13 @@ protected:
         return Tool(argv, 20s);
     }
 
+    // The program as started: as root in a network namespace of its own with nothing but
+    // loopback, so that its DHCP listener (port 67 is root's) hears and answers no one.
+    static std::vector<std::string> Program() {
+        if (geteuid() == 0) return {"unshare", "--net", QUENVAIL_PROGRAM};
+        return {QUENVAIL_PROGRAM};
+    }
+
     TempFolder folder_{"qv-main"};
     ScopedEnv data_{"XDG_DATA_HOME", DataHome()};
     ScopedEnv config_{"XDG_CONFIG_HOME", folder_ / "config"};
@@ -105,7 +112,7 @@ protected:
 
 TEST_F(MainWindowDesktopTest, FirstStartAsksForTheAdapterASecondStartBringsTheWindowBackAndSigtermSaves) {
     const auto started = std::chrono::steady_clock::now();
-    Background program({QUENVAIL_PROGRAM}, folder_ / "program.log");
+    Background program(Program(), folder_ / "program.log");
     const std::string window = ShownWindow();
     ASSERT_FALSE(window.empty()) << program.Output();
     const auto shown = std::chrono::steady_clock::now();
@@ -171,7 +178,7 @@ TEST_F(MainWindowDesktopTest, WithTheIconClosingHidesTheWindowAndTheIconBringsIt
                      "--SetDockType", "true", "--expand", "false"},
                     folder_ / "trayer.log");
     const auto started = std::chrono::steady_clock::now();
-    Background program({QUENVAIL_PROGRAM}, folder_ / "program.log");
+    Background program(Program(), folder_ / "program.log");
     const std::string window = ShownWindow();
     ASSERT_FALSE(window.empty()) << program.Output();
     std::printf("[ figure ] start to a shown window, %u-device catalog: %lld ms\n", kCatalogSize,
