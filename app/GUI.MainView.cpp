@@ -212,7 +212,6 @@ void TfmQVLMain::CreateTrayIcon() {
 }
 
 void TfmQVLMain::CompleteStartup() {
-    if (scanDriver_->StartupComplete) return;
     // 1. Every visible column fits, within the monitor's work area.
     deviceList_->stMainView().FitFormWidth(*this);
     // 2. The first start asks for the adapter.
