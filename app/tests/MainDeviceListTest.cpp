@@ -324,6 +324,7 @@ TEST(MainDeviceList, ColumnLayoutSurvivesTheDatabaseWithItsMenu) {
         visible.Item(1).Click();
         EXPECT_FALSE(columns[1].Visible());
         columns[6].SetPosition(0);
+        EXPECT_EQ(f.Table().ColumnCount(), 6) << "a hidden column is no column of the table";
         EXPECT_EQ(f.Table().HeaderText(0), "Vendor");
 
         core::TDatabase db(file);
@@ -351,14 +352,16 @@ TEST(MainDeviceList, ColumnLayoutSurvivesTheDatabaseWithItsMenu) {
     EXPECT_EQ(visible.Item(1).Tag, 1);
     std::vector<std::string> headers;
     for (int column = 0; column < f.Table().ColumnCount(); ++column) headers.push_back(f.Table().HeaderText(column));
-    EXPECT_EQ(headers, (std::vector<std::string>{"Vendor", "IP address", "MAC address", "Ping time", "Name", "Comment",
-                                                 "First Seen"}));
+    EXPECT_EQ(headers,
+              (std::vector<std::string>{"Vendor", "IP address", "Ping time", "Name", "Comment", "First Seen"}));
     EXPECT_EQ(f.Table().CellText(0, 1), "10.0.0.2") << "cells follow their columns";
-    EXPECT_FALSE(f.list->stMainView().Header().Columns()[1].Visible());
+    EXPECT_EQ(f.Table().CellText(0, 2), "3 ms");
 
     // Checking the item shows the column again.
     visible.Item(1).Click();
     EXPECT_TRUE(f.list->stMainView().Header().Columns()[1].Visible());
+    EXPECT_EQ(f.Table().ColumnCount(), 7);
+    EXPECT_EQ(f.Table().HeaderText(2), "MAC address");
 }
 
 TEST(MainDeviceList, PictureSizesSnapToTheShippedOnes) {

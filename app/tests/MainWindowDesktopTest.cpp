@@ -3,7 +3,8 @@
 // stored. One start per scenario, each checking several things of that start: a first
 // start asks for the adapter, a second start brings the window back, the idle program
 // costs next to nothing, and SIGTERM ends it saving its settings; with the notification
-// icon, closing only hides the window and the icon brings it back.
+// icon, closing only hides the window and the icon brings it back, and a save that fails
+// at the end is told without keeping the program from ending.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "core/catalog/Core.Database.h"
+#include "core/catalog/Core.DeviceList.h"
 #include "core/catalog/tests/CatalogTestSupport.h"
 #include "platform/os/OSUtil.Spawn.h"
 #include "tests/desktop/BackgroundProgram.h"
@@ -30,6 +32,8 @@ namespace {
 
 using namespace quenvail::testsupport;
 using namespace std::chrono_literals;
+
+constexpr uint32_t kCatalogSize = 10000;
 
 std::string SourceFile(const std::string& path) { return std::string(QUENVAIL_SOURCE_DIR) + "/" + path; }
 
@@ -92,6 +96,13 @@ protected:
         return Tool(argv, 20s);
     }
 
+    // The program as started: as root in a network namespace of its own with nothing but
+    // loopback, so that its DHCP listener (port 67 is root's) hears and answers no one.
+    static std::vector<std::string> Program() {
+        if (geteuid() == 0) return {"unshare", "--net", QUENVAIL_PROGRAM};
+        return {QUENVAIL_PROGRAM};
+    }
+
     TempFolder folder_{"qv-main"};
     ScopedEnv data_{"XDG_DATA_HOME", DataHome()};
     ScopedEnv config_{"XDG_CONFIG_HOME", folder_ / "config"};
@@ -101,7 +112,7 @@ protected:
 
 TEST_F(MainWindowDesktopTest, FirstStartAsksForTheAdapterASecondStartBringsTheWindowBackAndSigtermSaves) {
     const auto started = std::chrono::steady_clock::now();
-    Background program({QUENVAIL_PROGRAM}, folder_ / "program.log");
+    Background program(Program(), folder_ / "program.log");
     const std::string window = ShownWindow();
     ASSERT_FALSE(window.empty()) << program.Output();
     const auto shown = std::chrono::steady_clock::now();
@@ -152,13 +163,28 @@ TEST_F(MainWindowDesktopTest, WithTheIconClosingHidesTheWindowAndTheIconBringsIt
         db.SetConfigBoolean("GenMinToTray", true);
         // An adapter is chosen: no settings dialog at start.
         db.SetConfigText("GenIfName", "lo");
+        // A large catalog, loaded at start.
+        std::vector<core::TDeviceItem> devices;
+        for (uint32_t i = 0; i < kCatalogSize; ++i) {
+            net::THWAddr mac{0x02, 0x00, 0x00, static_cast<uint8_t>(i >> 16), static_cast<uint8_t>(i >> 8),
+                             static_cast<uint8_t>(i)};
+            devices.emplace_back(mac).Info = "device " + std::to_string(i);
+        }
+        std::vector<const core::TDeviceItem*> rows;
+        for (const core::TDeviceItem& device : devices) rows.push_back(&device);
+        db.SaveDevices(rows);
     }
     Background tray({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
                      "--SetDockType", "true", "--expand", "false"},
                     folder_ / "trayer.log");
-    Background program({QUENVAIL_PROGRAM}, folder_ / "program.log");
+    const auto started = std::chrono::steady_clock::now();
+    Background program(Program(), folder_ / "program.log");
     const std::string window = ShownWindow();
     ASSERT_FALSE(window.empty()) << program.Output();
+    std::printf("[ figure ] start to a shown window, %u-device catalog: %lld ms\n", kCatalogSize,
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                        .count()));
     // The icon sits in the tray.
     std::string icon;
     ASSERT_TRUE(NetnsLab::WaitUntil([&] { return !(icon = IconWindowNow()).empty(); }, kPatience));
@@ -172,8 +198,12 @@ TEST_F(MainWindowDesktopTest, WithTheIconClosingHidesTheWindowAndTheIconBringsIt
     // A click on the icon shows it again.
     Tool({"xdotool", "mousemove", "--window", icon, "4", "4", "click", "1"});
     EXPECT_EQ(ShownWindow(), window);
+
+    // A save that fails at the end is told, and the program still ends normally.
+    core::testing::Cli(DatabaseFile(), "DROP TABLE COLUMN_LAYOUT");
     kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.WaitForExit(20s), std::optional<int>(0)) << program.Output();
+    EXPECT_NE(program.Output().find("The settings could not be saved: "), std::string::npos) << program.Output();
 }
 
 }  // namespace

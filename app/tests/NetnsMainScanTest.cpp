@@ -401,9 +401,16 @@ TEST(NetnsMainScan, TheProgramListsNmapsHostsAndQuitsCleanlyInTheMiddleOfAScan) 
     // The first start asks for the adapter: the lab's one, then OK.
     atspi({"--window", "Settings", "click", "menu_item", "*"});
     atspi({"--window", "Settings", "click", "push_button", "OK"});
+    // Enabled once the window has seen the chosen adapter.
+    atspi({"sensitive", "push_button", "Scan Now"});
+    const auto scanStarted = std::chrono::steady_clock::now();
     atspi({"click", "push_button", "Scan Now"});
     const std::string rows = reader({"rows", std::to_string(nmap.size())});
     session.Screenshot("main_window_scanned");
+    std::printf("[ figure ] Scan Now to the last of %zu rows: %lld ms\n", nmap.size(),
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - scanStarted)
+                                           .count()));
     std::set<std::string> listed, expected;
     std::istringstream lines(rows);
     std::string line;
