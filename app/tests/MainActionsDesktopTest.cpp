@@ -59,9 +59,11 @@ protected:
 TEST_F(MainActionsDesktopTest, RestartNowAfterALanguageStartsANewProcessInThatLanguage) {
     const std::string database = folder_ / "data/quenvail/Quenvail.DB";
     {
-        // An adapter is chosen, so the settings dialog does not open at start.
+        // An adapter is named, so the settings dialog does not open at start; it does not
+        // exist and the DHCP listener is off, so the program sends and hears nothing.
         core::TDatabase db(database);
-        db.SetConfigText("GenIfName", "lo");
+        db.SetConfigText("GenIfName", "qv-none0");
+        db.SetConfigBoolean("AdvDhcpMonitor", false);
         db.SetConfigText("Language", "English");
     }
     Background program({QUENVAIL_PROGRAM}, folder_ / "program.log");
