@@ -1,5 +1,6 @@
-// Fonts of the cairo canvas: the per-canvas font map, font creation with the metrics of the
-// face Pango really draws with, the exact family test, and the texts handed to Pango.
+// Fonts of the cairo canvas: the thread's shared font map and a canvas's own, font creation
+// with the metrics of the face Pango really draws with, the exact family test, and the texts
+// handed to Pango.
 
 #include "html/canvas/Glimmet.Canvas.Cairo.Text.h"
 
@@ -31,6 +32,61 @@ void GuessedMetrics(float size, TGlimmetFontMetrics& metrics) {
     metrics.descent = metrics.lineHeight - metrics.ascent;
     metrics.xHeight = 0.5f * size;
 }
+
+// Fonts keep their font map alive: they are told it is gone, and it lets go of them and of
+// an own font set. Called under the shared font lock, which guards cairo's faces.
+void FreeFontMap(PangoFontMap* fontMap, bool ownConfig) {
+    if (fontMap == nullptr) return;
+    if (PANGO_IS_FC_FONT_MAP(fontMap)) {
+        pango_fc_font_map_shutdown(PANGO_FC_FONT_MAP(fontMap));
+        if (ownConfig) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap), nullptr);
+    }
+    g_object_unref(fontMap);
+}
+
+}  // namespace
+
+// ---- The thread's font map.
+
+class TCairoThreadFontMap {
+public:
+    TCairoThreadFontMap() : fontMap_(pango_cairo_font_map_new()) {}
+    // Under the shared font lock: the last text system's, or the thread end's (below).
+    ~TCairoThreadFontMap() { FreeFontMap(fontMap_, false); }
+    TCairoThreadFontMap(const TCairoThreadFontMap&) = delete;
+    TCairoThreadFontMap& operator=(const TCairoThreadFontMap&) = delete;
+
+    PangoFontMap* FontMap() const { return fontMap_; }
+
+private:
+    PangoFontMap* fontMap_;
+};
+
+namespace {
+
+// The calling thread's font map, made for its first text system. The thread keeps it until
+// it ends; a canvas that outlives the thread keeps it until the canvas goes.
+class TThreadFontMapHolder {
+public:
+    TThreadFontMapHolder() = default;
+    ~TThreadFontMapHolder() {
+        const std::lock_guard<std::mutex> lock(SharedFontLock());
+        map_.reset();
+    }
+    TThreadFontMapHolder(const TThreadFontMapHolder&) = delete;
+    TThreadFontMapHolder& operator=(const TThreadFontMapHolder&) = delete;
+
+    // Called under the shared font lock.
+    std::shared_ptr<TCairoThreadFontMap> Get() {
+        if (!map_) map_ = std::make_shared<TCairoThreadFontMap>();
+        return map_;
+    }
+
+private:
+    std::shared_ptr<TCairoThreadFontMap> map_;
+};
+
+thread_local TThreadFontMapHolder threadFontMap;
 
 }  // namespace
 
@@ -73,8 +129,8 @@ int32_t TCairoLayoutText::OriginalOffset(int32_t offset) const {
 
 // ---- The text system.
 
-TCairoTextSystem::TCairoTextSystem() {
-    fontMap_ = pango_cairo_font_map_new();
+TCairoTextSystem::TCairoTextSystem() : threadMap_(threadFontMap.Get()) {
+    fontMap_ = threadMap_->FontMap();
     if (fontMap_ == nullptr) return;
     // Unhinted metrics and unrounded positions: widths do not depend on the scale drawn at.
     cairo_font_options_t* options = cairo_font_options_create();
@@ -97,18 +153,25 @@ TCairoTextSystem::~TCairoTextSystem() {
     for (auto& [handle, record] : fonts_) pango_font_description_free(record.description);
     if (rtlContext_ != nullptr) g_object_unref(rtlContext_);
     if (context_ != nullptr) g_object_unref(context_);
-    if (fontMap_ != nullptr) {
-        // Fonts keep their font map alive: they are told it is gone, and it lets go of the
-        // own font set.
-        if (PANGO_IS_FC_FONT_MAP(fontMap_)) {
-            pango_fc_font_map_shutdown(PANGO_FC_FONT_MAP(fontMap_));
-            if (config_ != nullptr) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap_), nullptr);
-        }
-        g_object_unref(fontMap_);
-    }
+    // The thread's map goes with its last user; an own one now.
+    if (!threadMap_) FreeFontMap(fontMap_, config_ != nullptr);
+    threadMap_.reset();
     if (config_ != nullptr) FcConfigDestroy(config_);
     for (const auto& [handle, file] : memoryFonts_) ::unlink(file.c_str());
     if (!fontFolder_.empty()) ::rmdir(fontFolder_.c_str());
+}
+
+bool TCairoTextSystem::EnsureOwnFontMap() {
+    if (!threadMap_) return fontMap_ != nullptr;
+    PangoFontMap* own = pango_cairo_font_map_new();
+    if (own == nullptr) return false;
+    // Lines laid out through the shared map; fonts are kept as descriptions and need nothing.
+    ForgetBrokenLines();
+    for (PangoContext* context : {context_, rtlContext_})
+        if (context != nullptr) pango_context_set_font_map(context, own);
+    fontMap_ = own;
+    threadMap_.reset();
+    return true;
 }
 
 const TCairoTextSystem::TFontRecord* TCairoTextSystem::Find(TGlimmetFont font) const {

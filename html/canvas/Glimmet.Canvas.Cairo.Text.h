@@ -1,13 +1,17 @@
 #pragma once
 // Fonts and text of one cairo canvas, laid out by Pango over HarfBuzz and fontconfig.
 //
-// Every canvas has its own Pango font map and context, so canvases on different threads
-// never share Pango's caches; cairo below them shares its font faces across the process,
-// so the canvas calls in here only under one process-wide lock (see
-// Glimmet.Canvas.Cairo.TextCanvas.cpp). Layouts are made without hinted metrics and with
-// unrounded glyph positions: a measured width is the exact sum of the advances, whatever
-// the scale the text is drawn at later. Fonts loaded from memory go to files in a private
-// folder and into this canvas's own fontconfig set; other canvases never see them.
+// Every canvas has its own Pango contexts. The canvases made on one thread share that
+// thread's Pango font map, so that a font found and loaded for one canvas is not looked up
+// and loaded again for the next (the map lives until the thread's end and its last canvas
+// are both gone); canvases made on different threads never share Pango's caches. cairo
+// below them shares its font faces across the process, so the canvas calls in here only
+// under one process-wide lock (SharedFontLock, Glimmet.Canvas.Cairo.TextCanvas.cpp).
+// Layouts are made without hinted metrics and with unrounded glyph positions: a measured
+// width is the exact sum of the advances, whatever the scale the text is drawn at later.
+// Fonts loaded from memory go to files in a private folder and into this canvas's own
+// fontconfig set, seen through a font map of the canvas's own; other canvases never see
+// them.
 //
 // Texts are outside data: ill-formed UTF-8 and NUL bytes are laid out as U+FFFD, and every
 // offset handed back counts the caller's bytes.
@@ -18,6 +22,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -57,6 +63,12 @@ private:
 // along one axis than the other, which the glyph rasteriser fails on).
 enum class TCairoGlyphRoute : uint8_t { grNone, grGlyphs, grOutlines };
 TCairoGlyphRoute CairoGlyphRoute(cairo_t* cr, float size);
+
+// The lock every text system is made, used and freed under.
+std::mutex& SharedFontLock();
+
+// A thread's font map, shared by the text systems made on that thread (Glimmet.Canvas.Cairo.Text.cpp).
+class TCairoThreadFontMap;
 
 class TCairoTextSystem {
 public:
@@ -146,8 +158,12 @@ private:
     // This canvas's own fontconfig set, made on the first memory font.
     bool EnsureOwnConfig();
     bool EnsureFontFolder();
+    // Leaves the thread's font map for a font map of this canvas's own (for its own font
+    // set); false when none can be made.
+    bool EnsureOwnFontMap();
 
-    PangoFontMap* fontMap_ = nullptr;
+    std::shared_ptr<TCairoThreadFontMap> threadMap_;  // null once the canvas has its own map
+    PangoFontMap* fontMap_ = nullptr;                 // the thread's, or owned
     PangoContext* context_ = nullptr;     // left to right
     PangoContext* rtlContext_ = nullptr;  // right to left
     FcConfig* config_ = nullptr;          // own set, once a memory font came; else fontconfig's current

@@ -9,8 +9,6 @@
 
 namespace quenvail::html {
 
-namespace {
-
 // cairo keeps the FreeType faces of every font map in one set for the whole process, opens
 // them from their files when needed and, with too many open, closes one that no thread is
 // using at that moment, without waiting for a thread that is just starting to use it. A
@@ -20,6 +18,8 @@ std::mutex& SharedFontLock() {
     static std::mutex lock;
     return lock;
 }
+
+namespace {
 
 // One text operation: the process-wide font lock and the floating-point exceptions held.
 class TTextCall {
@@ -46,7 +46,7 @@ TCairoTextSystem& TGlimmetCairoCanvas::Text() {
 void TGlimmetCairoCanvas::FreeText() {
     if (!text_) return;
     TTextCall call(*this);
-    text_.reset();  // its font map lets go of its fonts, and so of cairo's faces
+    text_.reset();  // a font map it was the last user of lets go of its fonts, and so of cairo's faces
 }
 
 float TGlimmetCairoCanvas::MeasureText(std::string_view text, TGlimmetFont font) {

@@ -74,7 +74,7 @@ bool TCairoTextSystem::EnsureFontFolder() {
 
 bool TCairoTextSystem::EnsureOwnConfig() {
     if (config_ != nullptr) return true;
-    if (fontMap_ == nullptr || !PANGO_IS_FC_FONT_MAP(fontMap_)) return false;
+    if (fontMap_ == nullptr || !PANGO_IS_FC_FONT_MAP(fontMap_) || !EnsureOwnFontMap()) return false;
     // The system's fonts as fontconfig's own set has them, plus this canvas's memory fonts.
     config_ = FcInitLoadConfigAndFonts();
     if (config_ == nullptr) return false;

@@ -604,6 +604,37 @@ TEST_F(CairoMemoryFont, TheFolderGoesWithTheCanvas) {
     EXPECT_TRUE(runtime_.Names().empty());
 }
 
+// The canvases of a thread share its fonts; one that adds a memory font takes its own set
+// and fonts along and leaves the others' as they were, also after it has gone.
+TEST_F(CairoMemoryFont, ACanvasWithMemoryFontsLeavesTheThreadsFontsAlone) {
+    TGlimmetFontMetrics before;
+    const TGlimmetFont early = Font("sans-serif", 16, &before);
+    const float width = canvas_.MeasureText("Quenvail", early);
+    {
+        TGlimmetCairoCanvas canvas;
+        TGlimmetFontDescription description;
+        description.family = TTextFonts::kMemoryFamily;
+        description.size = 20;
+        TGlimmetFontMetrics metrics;
+        canvas.FreeFont(canvas.CreateFont(description, metrics));  // through the thread's fonts
+        TGlimmetMemoryFont handle = 0;
+        ASSERT_TRUE(canvas.AddMemoryFont(Bytes(), handle));
+        const TGlimmetFont memory = canvas.CreateFont(description, metrics);
+        EXPECT_NEAR(metrics.ascent, 16, 0.01);
+        EXPECT_NEAR(canvas.MeasureText("abcd", memory), 4 * 10, 0.01);
+        EXPECT_FALSE(canvas_.IsFontInstalled(TTextFonts::kMemoryFamily));
+        canvas.FreeFont(memory);
+    }
+    TGlimmetFontMetrics after;
+    const TGlimmetFont late = Font("sans-serif", 16, &after);
+    EXPECT_FLOAT_EQ(after.ascent, before.ascent);
+    EXPECT_FLOAT_EQ(canvas_.MeasureText("Quenvail", early), width);
+    EXPECT_FLOAT_EQ(canvas_.MeasureText("Quenvail", late), width);
+    TGlimmetFontMetrics stand;
+    Font(TTextFonts::kMemoryFamily, 20, &stand);
+    EXPECT_NE(stand.ascent, 16);  // another face stands in
+}
+
 TEST_F(CairoMemoryFont, WithoutARuntimeFolderTheTemporaryFolderIsUsed) {
     testsupport::ScopedEnv noRuntime("XDG_RUNTIME_DIR", std::nullopt);
     testsupport::ScopedEnv temp("TMPDIR", runtime_.Path());
