@@ -104,6 +104,18 @@ protected:
                                std::to_string(values["Y"] + values["HEIGHT"] / 2);
         return std::stoi(Tool({"convert", picture, "-crop", "1x1+" + at, "-format", "%[fx:round(255*luminance)]", "info:"}));
     }
+    // The list's luminance once it lies in [low, high]: a window is mapped before its first
+    // frame is drawn, and an undrawn window reads black. The last value read.
+    int PaintedLuminance(const std::string& window, const std::string& shot, int low, int high) {
+        int value = -1;
+        NetnsLab::WaitUntil(
+            [&] {
+                value = ListLuminance(window, shot);
+                return value >= low && value <= high;
+            },
+            20s);
+        return value;
+    }
 
     void TearDown() override {
         if (restarted_.empty()) return;
@@ -134,12 +146,13 @@ TEST_F(MainActionsDesktopTest, RestartNowAfterALanguageStartsANewProcessInThatLa
 
 TEST_F(MainActionsDesktopTest, RestartNowAfterDarkModeStartsDark) {
     std::unique_ptr<Background> program = StartProgram();
-    const int light = ListLuminance(ShownWindow(), "main_actions_dark_mode_before");
+    const int light = PaintedLuminance(ShownWindow(), "main_actions_dark_mode_before", 201, 255);
     Click("menu", "View");
     Click("check_menu_item", "Dark Mode");
     const std::string window = RestartNow(*program, "Restart Now", "main_actions_dark_mode_restart");
     EXPECT_NE(Config("DarkMode"), "0\n");
-    const int dark = ListLuminance(window, "main_actions_dark_mode_after");
+    // Above black: the dark theme's list, not a window still waiting for its first frame.
+    const int dark = PaintedLuminance(window, "main_actions_dark_mode_after", 10, 79);
     EXPECT_GT(light, 200);
     EXPECT_LT(dark, 80);
 }
