@@ -188,9 +188,11 @@ void TGlimmetDocument::SetInnerHtml(TGlimmetElement* element, std::string_view h
     if (!html.empty()) {
         const std::string context = element->GetTagName();
         const std::unique_ptr<TGlimmetHtmlNode> fragment = ParseHtmlFragment(html, context.empty() ? "div" : context);
+        const size_t firstNew = elements_.size();
         std::vector<TGlimmetElement*> built;
         for (const auto& node : fragment->Children()) BuildElements(*node, built, true, false);
         for (TGlimmetElement* child : built) element->AppendChild(child);
+        PlaceNewContent(element, firstNew);
     }
     Invalidate();
 }

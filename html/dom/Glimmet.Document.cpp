@@ -66,6 +66,17 @@ void TGlimmetDocument::FreeSlot(size_t index) {
     ++holes_;
 }
 
+void TGlimmetDocument::PlaceNewContent(const TGlimmetElement* parent, size_t firstNew) {
+    if (compactionHeld_ > 0 || firstNew >= elements_.size()) return;
+    const size_t at = IndexOf(parent);
+    if (at == SIZE_MAX || at + 1 >= firstNew) return;
+    const auto first = elements_.begin();
+    std::rotate(first + static_cast<ptrdiff_t>(at + 1), first + static_cast<ptrdiff_t>(firstNew), elements_.end());
+    work_ += elements_.size() - at;
+    slots_.clear();
+    slotsKept_ = false;
+}
+
 void TGlimmetDocument::Compact() {
     if (compactionHeld_ > 0 || holes_ * 2 < elements_.size()) return;
     work_ += elements_.size();

@@ -299,6 +299,10 @@ private:
     size_t IndexOf(const TGlimmetElement* element);
     // Frees the element in its slot; the list is compacted once half of it is empty.
     void FreeSlot(size_t index);
+    // Moves the elements registered from `firstNew` on, the new content of `parent`, to just
+    // after `parent` in the list, so that the list stays in document order for the
+    // selection, its text and the focus order.
+    void PlaceNewContent(const TGlimmetElement* parent, size_t firstNew);
     // Selection helpers (Glimmet.Document.Selection.cpp).
     TGlimmetElement* TextElementAt(float x, float y, float clientX, float clientY) const;
     // The selected set again from the anchor, the focus and their list indexes.

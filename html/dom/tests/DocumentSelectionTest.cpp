@@ -82,6 +82,14 @@ c</p>)",
     }
 }
 
+TEST(DocumentSelectionTest, SelectAllKeepsDocumentOrderAfterAnElementsContentIsReplaced) {
+    auto page = MakeInputPage(R"(<div><span id="a">one</span> <span id="b">two</span> <span id="c">three</span></div>)", "");
+    page->document->SetInnerHtml(page->El("b"), "<b>2</b>");
+    page->document->Render(400);
+    page->document->SelectAll();
+    EXPECT_EQ(page->document->GetSelectedText(), "one 2 three");
+}
+
 TEST(DocumentSelectionTest, SelectionRangeOfOneElementAndOfOthers) {
     auto page = MakeInputPage("<p>abcdefgh</p><p>other</p>", "");
     TGlimmetDocument& document = *page->document;
