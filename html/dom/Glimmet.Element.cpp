@@ -4,6 +4,8 @@
 #include "html/dom/Glimmet.Document.h"
 #include "html/layout/Glimmet.RenderItem.h"
 
+#include <utility>
+
 namespace quenvail::html {
 
 namespace {
@@ -162,7 +164,19 @@ std::unique_ptr<TGlimmetRenderItem> TGlimmetElement::CreateRenderItem(TGlimmetRe
     return item;
 }
 
-void TGlimmetElement::ClearRenderItems() { renderItems_.clear(); }
+void TGlimmetElement::AddRenderItem(TGlimmetRenderItem* item) {
+    if (!oneRenderItem_ && moreRenderItems_.empty()) {
+        oneRenderItem_ = item;
+        return;
+    }
+    if (oneRenderItem_) moreRenderItems_.push_back(std::exchange(oneRenderItem_, nullptr));
+    moreRenderItems_.push_back(item);
+}
+
+void TGlimmetElement::ClearRenderItems() {
+    oneRenderItem_ = nullptr;
+    moreRenderItems_.clear();
+}
 void TGlimmetElement::ResetStyle() {}
 bool TGlimmetElement::HidesChild(const TGlimmetElement*) const { return false; }
 std::string TGlimmetElement::DumpText() const { return "element"; }
@@ -249,7 +263,7 @@ bool TGlimmetElement::RefreshDynamicStyles(std::vector<TGlimmetPosition>& redraw
     // A hit test reaches such a box through other coordinates than layout left it in.
     if (css_->HasTransform() || css_->position == TGlimmetPositionKind::Fixed ||
         css_->position == TGlimmetPositionKind::Sticky)
-        for (TGlimmetRenderItem* item : renderItems_) item->ForgetHitExtents();
+        for (TGlimmetRenderItem* item : RenderItems()) item->ForgetHitExtents();
     for (TGlimmetElement* child : children_)
         if (child->RefreshDynamicStyles(redraw)) changed = true;
     return changed;

@@ -138,9 +138,12 @@ public:
     void SetParent(TGlimmetElement* parent) { parent_ = parent; }
     TGlimmetDocument* Document() const { return document_; }
     const std::vector<TGlimmetElement*>& Children() const { return children_; }
-    void AddRenderItem(TGlimmetRenderItem* item) { renderItems_.push_back(item); }
-    TGlimmetRenderItem* FirstRenderItem() const { return renderItems_.empty() ? nullptr : renderItems_.front(); }
-    const std::vector<TGlimmetRenderItem*>& RenderItems() const { return renderItems_; }
+    void AddRenderItem(TGlimmetRenderItem* item);
+    TGlimmetRenderItem* FirstRenderItem() const { return RenderItems().empty() ? nullptr : RenderItems().front(); }
+    std::span<TGlimmetRenderItem* const> RenderItems() const {
+        if (!moreRenderItems_.empty()) return moreRenderItems_;
+        return {&oneRenderItem_, oneRenderItem_ ? 1u : 0u};
+    }
 
     // ---- Display classes
     bool InNormalFlow() const;
@@ -204,7 +207,10 @@ private:
     TGlimmetDocument* document_;
     std::vector<TGlimmetElement*> children_;
     std::shared_ptr<TGlimmetCssProperties> css_;
-    std::vector<TGlimmetRenderItem*> renderItems_;
+    // Nearly every element makes one render item, kept in place; an element split into more
+    // (an inline box around a block) keeps them all in the list instead.
+    TGlimmetRenderItem* oneRenderItem_ = nullptr;
+    std::vector<TGlimmetRenderItem*> moreRenderItems_;
     std::vector<TGlimmetUsedSelector> usedSelectors_;  // held in place: one allocation, not two
     std::unique_ptr<std::map<int32_t, int32_t>> counters_;
 };

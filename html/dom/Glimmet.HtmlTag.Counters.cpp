@@ -39,12 +39,22 @@ int32_t Negated(int32_t value) { return static_cast<int32_t>(0u - static_cast<ui
 }  // namespace
 
 void TGlimmetHtmlTag::UpdateCounters(const TGlimmetStyle& style) {
-    ReadCounterPairs(style.GetProperty(psid_counter_reset), 0, [this](int32_t name, int32_t value) {
+    // Called for every style an element takes, and few styles hold either property: one walk
+    // over the declared values finds both, where two look-ups would walk them twice.
+    const TGlimmetPropertyValue* resets = nullptr;
+    const TGlimmetPropertyValue* increments = nullptr;
+    for (const auto& entry : style.Values) {
+        if (entry.first == psid_counter_reset)
+            resets = &entry.second;
+        else if (entry.first == psid_counter_increment)
+            increments = &entry.second;
+    }
+    if (resets) ReadCounterPairs(*resets, 0, [this](int32_t name, int32_t value) {
         if (!counterResets_) counterResets_ = std::make_unique<TCounterMap>();
         (*counterResets_)[name] = value;
         if (!counterRefresh_) ResetCounter(name, value);
     });
-    ReadCounterPairs(style.GetProperty(psid_counter_increment), 1, [this](int32_t name, int32_t value) {
+    if (increments) ReadCounterPairs(*increments, 1, [this](int32_t name, int32_t value) {
         if (!counterIncrements_) counterIncrements_ = std::make_unique<TCounterMap>();
         int32_t& total = (*counterIncrements_)[name];
         total = WrappingAdd(total, value);

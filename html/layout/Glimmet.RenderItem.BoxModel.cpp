@@ -53,8 +53,7 @@ TGlimmetRenderItem::TGlimmetRenderItem(TGlimmetElement* element) : element_(elem
     if (HasNoMargins(css.display)) Margins = {};
 }
 
-float TGlimmetRenderItem::LengthPx(const TGlimmetCssLength& length, float base) const {
-    if (length.predefined) return 0;
+float TGlimmetRenderItem::OtherLengthPx(const TGlimmetCssLength& length, float base) const {
     const TGlimmetDocument* document = element_ ? element_->Document() : nullptr;
     if (document) return SanitizeLength(document->ToPixels(length, element_->Css().fontMetrics, base));
     return TGlimmetCssLength::CalcPercent(length, base);

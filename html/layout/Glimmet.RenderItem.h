@@ -270,8 +270,18 @@ public:
     uint64_t PaintExtentLayout = 0;
 
 protected:
-    // A length in pixels against a percentage base, with the element's font metrics.
-    float LengthPx(const TGlimmetCssLength& length, float base) const;
+    // A length in pixels against a percentage base, with the element's font metrics. Pixels
+    // and plain numbers, nearly every computed length, need neither: that test is inline, as
+    // every new item resolves twelve lengths.
+    float LengthPx(const TGlimmetCssLength& length, float base) const {
+        if (length.predefined) return 0;
+        if (length.mathKind == TGlimmetMathKind::mkNone &&
+            (length.units == TGlimmetCssUnits::cssUnitsPx || length.units == TGlimmetCssUnits::cssUnitsNone))
+            return SanitizeLength(length.value);
+        return OtherLengthPx(length, base);
+    }
+    // LengthPx for the units that need the document's metrics or media, the base or both.
+    float OtherLengthPx(const TGlimmetCssLength& length, float base) const;
     // A measuring pass for the box alone (kSizeModeBoxOnly) that left the content out: it is
     // laid out, at that size, only when something reads it. Any layout of the content
     // forgets the deferral.
