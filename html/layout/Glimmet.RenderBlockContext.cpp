@@ -179,17 +179,19 @@ void TGlimmetRenderBlockContext::ApplyVerticalAlign() {
 }
 
 float TGlimmetRenderBlockContext::GetFirstBaseline() const {
-    LayOutDeferredContent();
-    const TGlimmetRenderItem* child = BaselineChild(Children(), true);
-    if (!child) return TGlimmetRenderItem::GetFirstBaseline();
-    return TopOffset() + (child->Pos.y - child->TopOffset()) + child->GetFirstBaseline();
+    return ContentBaseline(true, [this] {
+        const TGlimmetRenderItem* child = BaselineChild(Children(), true);
+        if (!child) return TGlimmetRenderItem::GetFirstBaseline();
+        return TopOffset() + (child->Pos.y - child->TopOffset()) + child->GetFirstBaseline();
+    });
 }
 
 float TGlimmetRenderBlockContext::GetLastBaseline() const {
-    LayOutDeferredContent();
-    const TGlimmetRenderItem* child = BaselineChild(Children(), false);
-    if (!child) return TGlimmetRenderItem::GetFirstBaseline();
-    return TopOffset() + (child->Pos.y - child->TopOffset()) + child->GetLastBaseline();
+    return ContentBaseline(false, [this] {
+        const TGlimmetRenderItem* child = BaselineChild(Children(), false);
+        if (!child) return TGlimmetRenderItem::GetFirstBaseline();
+        return TopOffset() + (child->Pos.y - child->TopOffset()) + child->GetLastBaseline();
+    });
 }
 
 }  // namespace quenvail::html

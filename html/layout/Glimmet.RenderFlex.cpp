@@ -72,7 +72,6 @@ TGlimmetRenderItem* InitBlockLevelChildren(TGlimmetRenderItem& container) {
 }
 
 float TGlimmetRenderFlex::Baseline(bool first) const {
-    LayOutDeferredContent();
     const uint8_t direction = Element() ? Element()->Css().flexDirection : 0;
     if (direction <= 1 && !Lines.empty() && Lines.front()->FirstBaseline.kind != 0) {
         const TGlimmetFlexLine& line = *Lines.front();
@@ -85,7 +84,11 @@ float TGlimmetRenderFlex::Baseline(bool first) const {
     return TopOffset() + itemTop + (first ? item.GetFirstBaseline() : item.GetLastBaseline());
 }
 
-float TGlimmetRenderFlex::GetFirstBaseline() const { return Baseline(true); }
-float TGlimmetRenderFlex::GetLastBaseline() const { return Baseline(false); }
+float TGlimmetRenderFlex::GetFirstBaseline() const {
+    return ContentBaseline(true, [this] { return Baseline(true); });
+}
+float TGlimmetRenderFlex::GetLastBaseline() const {
+    return ContentBaseline(false, [this] { return Baseline(false); });
+}
 
 }  // namespace quenvail::html

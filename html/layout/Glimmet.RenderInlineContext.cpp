@@ -196,17 +196,19 @@ void TGlimmetRenderInlineContext::ApplyVerticalAlign() {
 }
 
 float TGlimmetRenderInlineContext::GetFirstBaseline() const {
-    LayOutDeferredContent();
-    if (lines_.empty()) return OuterHeight() - Margins.bottom;
-    const TGlimmetLineBox& line = *lines_.front();
-    return line.GetBottom() - line.Baseline + TopOffset();
+    return ContentBaseline(true, [this] {
+        if (lines_.empty()) return OuterHeight() - Margins.bottom;
+        const TGlimmetLineBox& line = *lines_.front();
+        return line.GetBottom() - line.Baseline + TopOffset();
+    });
 }
 
 float TGlimmetRenderInlineContext::GetLastBaseline() const {
-    LayOutDeferredContent();
-    if (lines_.empty()) return OuterHeight();
-    const TGlimmetLineBox& line = *lines_.back();
-    return line.GetBottom() - line.Baseline + TopOffset();
+    return ContentBaseline(false, [this] {
+        if (lines_.empty()) return OuterHeight();
+        const TGlimmetLineBox& line = *lines_.back();
+        return line.GetBottom() - line.Baseline + TopOffset();
+    });
 }
 
 }  // namespace quenvail::html

@@ -115,7 +115,14 @@ float TGlimmetRenderItem::Render(const TGlimmetContainingSize& cs, TGlimmetForma
             Paddings = measure->paddings;
             Borders = measure->borders;
             Pos = MakePosition(x + LeftOffset(), y + TopOffset(), measure->boxWidth, measure->boxHeight);
+            PreferredWidth = measure->preferredWidth;
             RelativeApplied = false;
+            // The boxes inside are those of the item's last layout, which may have been at
+            // another size: a baseline that reads them lays the content out at this one.
+            if (content_ == TSizeKey::Of(cs, secondPass).Content())
+                deferred_.generation = 0;
+            else
+                deferred_ = {layoutmemo::Generation(), cs, x, y, secondPass};
             for (TGlimmetFloatedBox box : measure->floats) {
                 box.pos.x += x;
                 box.pos.y += y;
@@ -141,6 +148,7 @@ float TGlimmetRenderItem::LayOutFresh(const TGlimmetContainingSize& cs, TGlimmet
     Pos = MakePosition(x + LeftOffset(), y + TopOffset(), 0, 0);
     RelativeApplied = false;
     deferred_.generation = 0;
+    content_ = TSizeKey::Of(cs, secondPass).Content();
     layoutmemo::CountLayout();
     float result;
     if (!shared) {
@@ -158,7 +166,8 @@ float TGlimmetRenderItem::LayOutFresh(const TGlimmetContainingSize& cs, TGlimmet
 }
 
 void TGlimmetRenderItem::DeferContent(const TGlimmetContainingSize& cs, float x, float y) {
-    deferred_ = {layoutmemo::Generation(), cs, x, y};
+    deferred_ = {layoutmemo::Generation(), cs, x, y, false};
+    content_.generation = 0;
 }
 
 void TGlimmetRenderItem::LayOutDeferredContent() const {
@@ -173,7 +182,7 @@ void TGlimmetRenderItem::LayOutDeferredContent() const {
     const TGlimmetMargins margins = Margins, paddings = Paddings, borders = Borders;
     const bool relativeApplied = RelativeApplied;
     self.CalcBoxModelFor(cs);
-    self.LayOutFresh(cs, nullptr, false, deferred_.x, deferred_.y);
+    self.LayOutFresh(cs, nullptr, deferred_.secondPass, deferred_.x, deferred_.y);
     // The same size gives the same box; the caller's box model and position stay.
     self.Pos = pos;
     self.Margins = margins;
@@ -182,10 +191,15 @@ void TGlimmetRenderItem::LayOutDeferredContent() const {
     self.RelativeApplied = relativeApplied;
 }
 
-bool TGlimmetRenderItem::TMeasure::Matches(const TGlimmetContainingSize& cs, bool pass, uint64_t current) const {
-    return generation == current && width == cs.width.value && widthKind == cs.width.kind &&
-           height == cs.height.value && heightKind == cs.height.kind && contextIndex == cs.contextIndex &&
-           sizeMode == cs.sizeMode && secondPass == pass;
+TGlimmetRenderItem::TSizeKey TGlimmetRenderItem::TSizeKey::Of(const TGlimmetContainingSize& cs, bool secondPass) {
+    return {layoutmemo::Generation(), cs.width.value, cs.height.value, cs.width.kind, cs.height.kind, cs.contextIndex,
+            cs.sizeMode, secondPass};
+}
+
+TGlimmetRenderItem::TSizeKey TGlimmetRenderItem::TSizeKey::Content() const {
+    TSizeKey key = *this;
+    key.sizeMode &= ~kSizeModeBoxOnly;
+    return key;
 }
 
 namespace {
@@ -194,12 +208,36 @@ bool SameSides(const TGlimmetMargins& a, const TGlimmetMargins& b) {
 }
 }  // namespace
 
+const TGlimmetRenderItem::TMeasure* TGlimmetRenderItem::MeasureOfBox(const TSizeKey& key) const {
+    // A baseline counts from the margin-box top: it is kept only for the box the layout gave,
+    // before a container moves its margins.
+    for (const TMeasure& measure : measures_)
+        if (measure.key.Content() == key && measure.boxWidth == Pos.width && measure.boxHeight == Pos.height &&
+            SameSides(measure.margins, Margins) && SameSides(measure.paddings, Paddings) &&
+            SameSides(measure.borders, Borders))
+            return &measure;
+    return nullptr;
+}
+
+std::optional<float> TGlimmetRenderItem::KeptBaseline(bool first) const {
+    // Only content still to be laid out is worth a look: laid out, it answers at once.
+    if (deferred_.generation == 0 || deferred_.generation != layoutmemo::Generation()) return std::nullopt;
+    const TMeasure* measure = MeasureOfBox(TSizeKey::Of(deferred_.size, deferred_.secondPass).Content());
+    if (!measure) return std::nullopt;
+    return first ? measure->firstBaseline : measure->lastBaseline;
+}
+
+void TGlimmetRenderItem::KeepBaseline(bool first, float baseline) const {
+    if (content_.generation != layoutmemo::Generation()) return;
+    if (const TMeasure* measure = MeasureOfBox(content_)) (first ? measure->firstBaseline : measure->lastBaseline) = baseline;
+}
+
 const TGlimmetRenderItem::TMeasure* TGlimmetRenderItem::FindMeasure(const TGlimmetContainingSize& cs,
                                                                      bool secondPass) const {
-    const uint64_t current = layoutmemo::Generation();
+    const TSizeKey key = TSizeKey::Of(cs, secondPass);
     const bool measuring = (cs.sizeMode & 4u) != 0;
     for (const TMeasure& measure : measures_) {
-        if (!measure.Matches(cs, secondPass, current)) continue;
+        if (!(measure.key == key)) continue;
         // A measuring pass computes the box model itself; a final one lays out in the one it has.
         if (measuring || (SameSides(measure.margins, Margins) && SameSides(measure.paddings, Paddings) &&
                           SameSides(measure.borders, Borders)))
@@ -211,20 +249,14 @@ const TGlimmetRenderItem::TMeasure* TGlimmetRenderItem::FindMeasure(const TGlimm
 void TGlimmetRenderItem::KeepMeasure(const TGlimmetContainingSize& cs, bool secondPass, float result,
                                      const TGlimmetFormattingContext* shared, float x, float y) {
     const uint64_t current = layoutmemo::Generation();
-    std::erase_if(measures_, [current](const TMeasure& measure) { return measure.generation != current; });
+    std::erase_if(measures_, [current](const TMeasure& measure) { return measure.key.generation != current; });
     if (measures_.size() >= kMeasuresKept) measures_.erase(measures_.begin());
     TMeasure& measure = measures_.emplace_back();
-    measure.generation = current;
-    measure.width = cs.width.value;
-    measure.widthKind = cs.width.kind;
-    measure.height = cs.height.value;
-    measure.heightKind = cs.height.kind;
-    measure.contextIndex = cs.contextIndex;
-    measure.sizeMode = cs.sizeMode;
-    measure.secondPass = secondPass;
+    measure.key = TSizeKey::Of(cs, secondPass);
     measure.result = result;
     measure.boxWidth = Pos.width;
     measure.boxHeight = Pos.height;
+    measure.preferredWidth = PreferredWidth;
     measure.margins = Margins;
     measure.paddings = Paddings;
     measure.borders = Borders;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "html/base/Glimmet.CssLength.h"
@@ -283,12 +284,24 @@ protected:
     // LengthPx for the units that need the document's metrics or media, the base or both.
     float OtherLengthPx(const TGlimmetCssLength& length, float base) const;
     // A measuring pass for the box alone (kSizeModeBoxOnly) that left the content out: it is
-    // laid out, at that size, only when something reads it. Any layout of the content
-    // forgets the deferral.
+    // laid out, at that size, only when something reads it. A remembered layout answered at
+    // a size the content was not last laid out at defers it the same way; any layout of the
+    // content forgets the deferral.
     void DeferContent(const TGlimmetContainingSize& cs, float x, float y);
-    // Lays out the content that the item's last layout left out, keeping the box; the
-    // baselines, which read the boxes inside, call it first.
+    // Lays out the content that the item's last layout left out, keeping the box.
     void LayOutDeferredContent() const;
+    // A baseline read from the boxes inside (compute answers it from them): the one kept
+    // with the remembered layout that gave the item its box, else computed, after laying out
+    // what was left out, and kept with it. A box measured at many sizes lays its content out
+    // for its baseline once per size, not once per reading.
+    template <class Compute>
+    float ContentBaseline(bool first, Compute compute) const {
+        if (const std::optional<float> kept = KeptBaseline(first)) return *kept;
+        LayOutDeferredContent();
+        const float baseline = compute();
+        KeepBaseline(first, baseline);
+        return baseline;
+    }
 
 private:
     // One child's part of DrawLayer: origin is this item's content origin on the target,
@@ -300,22 +313,34 @@ private:
     TGlimmetElement* HitTestChild(TGlimmetRenderItem& child, int32_t layer, int32_t z,
                                   const TGlimmetHitFilter& filter, float x, float y, float clientX, float clientY);
 
-    // One remembered measuring pass, or final pass in a sizing scope (kept apart by the size
-    // mode, and served only while the box model is the same): the containing size's fields
-    // the item reads, and what the parent reads back (the result and the box).
-    struct TMeasure {
+    // The fields of a containing size that the item's layout reads, with the pass, in one
+    // layout.
+    struct TSizeKey {
         uint64_t generation = 0;
         float width = 0, height = 0;
         uint8_t widthKind = 0, heightKind = 0;
         int32_t contextIndex = 0;
         uint32_t sizeMode = 0;
         bool secondPass = false;
+        static TSizeKey Of(const TGlimmetContainingSize& cs, bool secondPass);
+        // The key of the boxes inside: a box-only layout and a whole one at the same size
+        // lay the same boxes out.
+        TSizeKey Content() const;
+        bool operator==(const TSizeKey&) const = default;
+    };
+    // One remembered measuring pass, or final pass in a sizing scope (kept apart by the size
+    // mode, and served only while the box model is the same): the size it was laid out at,
+    // and what the parent reads back (the result, the box and the preferred width).
+    struct TMeasure {
+        TSizeKey key;
         float result = 0;
         float boxWidth = 0, boxHeight = 0;
+        float preferredWidth = 0;
         TGlimmetMargins margins, paddings, borders;
         // The floats the pass left in its parent's context, relative to the margin-box corner.
         std::vector<TGlimmetFloatedBox> floats;
-        bool Matches(const TGlimmetContainingSize& cs, bool pass, uint64_t current) const;
+        // The baselines of the boxes inside, once read.
+        mutable std::optional<float> firstBaseline, lastBaseline;
     };
     // Nested flex items are measured and sized at some tens of sizes each, one per width or
     // height that the levels around them offer.
@@ -371,8 +396,17 @@ private:
         uint64_t generation = 0;  // 0: nothing deferred
         TGlimmetContainingSize size;
         float x = 0, y = 0;
+        bool secondPass = false;
     };
     TDeferred deferred_;
+    // The size the boxes inside were last laid out at (its Content key); generation 0 while
+    // a box-only layout has left them out.
+    TSizeKey content_;
+    // The remembered layout that the item's box and the boxes inside (laid out at the size
+    // key names) come from, if any.
+    const TMeasure* MeasureOfBox(const TSizeKey& key) const;
+    std::optional<float> KeptBaseline(bool first) const;
+    void KeepBaseline(bool first, float baseline) const;
 };
 
 // Makes the item of one class for an element.

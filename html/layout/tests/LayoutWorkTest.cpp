@@ -2,7 +2,8 @@
 // positioned boxes and inline blocks shrinking to fit) nested 8 to 64 deep cost work in
 // proportion to their number (fit-content blocks that max-width clamps, at most to its
 // square), and the remembered measuring passes change no geometry of any harness page nor of
-// those nestings; a layout that a failure cuts short leaves the next one whole.
+// those nestings, nor what containers read after them; a layout that a failure cuts short
+// leaves the next one whole.
 
 #include <gtest/gtest.h>
 
@@ -381,6 +382,70 @@ TEST(LayoutWork, RememberedLayoutsChangeNoGeometryOfStretchedFlexNestings) {
                 ExpectSameBoxes(runs[0], runs[1], html);
             }
         }
+    }
+}
+
+// Baselines and minimum widths read right after a measure of a box whose content the
+// measure left out (a column item stretched inside a measured container) or did not lay out
+// at that size (a remembered measure answering after a layout at another size). The rows
+// and lines that read them are themselves measured, by a column around them or a float, so
+// what they read decides a size the page shows.
+struct TMeasuredReadCase {
+    const char* name;
+    const char* body;
+    const char* id;  // a box whose size follows what was read
+    float width, height;  // the border box; a width below 0 is not checked
+};
+const TMeasuredReadCase kMeasuredReads[] = {
+    // The column's baseline is its stretched first item's, whose text sits at the foot of
+    // its 100 px, 96 px down; the 150 px box's is 16 px down: the row is 96 + 134 px high.
+    {"a row aligning by baseline reads a stretched item left out of the measure",
+     "<div style='display: flex; flex-direction: column'><div id=row style='display: flex; align-items: baseline'>"
+     "<div style='height: 150px'>y</div><div style='display: flex; flex-direction: column; height: 100px'>"
+     "<div style='display: flex; flex-direction: column; flex: 1; justify-content: flex-end'>a b</div></div></div></div>",
+     "row", -1, 230},
+    {"a line reads an inline flex column's stretched item left out of the measure",
+     "<div style='display: flex; flex-direction: column'><div id=row><span style='display: inline-block; height: "
+     "150px'>y</span> <span style='display: inline-flex; flex-direction: column; height: 100px'>"
+     "<div style='display: flex; flex-direction: column; flex: 1; justify-content: flex-end'>a b</div></span></div>"
+     "</div>",
+     "row", -1, 230},
+    // Measured at the row's widths, the column puts its first item lower the fewer lines its
+    // text takes; the measure at the width it keeps is answered after one at another width.
+    {"a row aligning by baseline reads a column justified to the end",
+     "<div style='display: flex'><div style='display: flex; flex-direction: column'><div id=row style='display: "
+     "flex; align-items: baseline'>y<div style='display: flex; flex-direction: column; height: 100px; "
+     "justify-content: flex-end'><div>a b c d e f g</div></div></div></div></div>",
+     "row", -1, 100},
+    {"an inline flex row aligning by baseline reads a column with space around its items",
+     "<div style='display: flex'><div style='display: flex; flex-direction: column'><div id=row style='display: "
+     "inline-flex; align-items: baseline'>y<div style='display: flex; flex-direction: column; height: 100px; "
+     "justify-content: space-around'><div></div>ff ccc</div></div></div></div>",
+     "row", -1, 100},
+    // The inline flex row's narrowest width is the sum of its items' minima, and the
+    // percentage minimum follows the width the row is measured at: 30% of the 8 px it keeps,
+    // as wide as its text.
+    {"a flex row reads the minimum width of an inline flex row",
+     "<div style='float: left'><div style='display: flex'><div style='display: inline-flex'>y<div id=least "
+     "style='min-width: 30%'></div></div></div></div>",
+     "least", 2.4f, 20},
+};
+
+TEST(LayoutWork, RememberedMeasuresAnswerWhatIsReadAfterThem) {
+    for (const TMeasuredReadCase& c : kMeasuredReads) {
+        std::vector<std::vector<TGlimmetPosition>> runs;
+        for (const bool memo : {true, false}) {
+            SetLayoutMemoEnabled(memo);
+            auto page = LayOut(c.body, "body { height: 300px }", 300);
+            runs.push_back(BorderBoxes(*page->document));
+            const TGlimmetPosition box = page->Box(c.id);
+            if (c.width >= 0) {
+                EXPECT_FLOAT_EQ(box.width, c.width) << c.name << (memo ? "" : ", no memo");
+            }
+            EXPECT_EQ(box.height, c.height) << c.name << (memo ? "" : ", no memo");
+        }
+        SetLayoutMemoEnabled(true);
+        ExpectSameBoxes(runs[0], runs[1], c.name);
     }
 }
 
