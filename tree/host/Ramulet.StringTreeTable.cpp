@@ -33,7 +33,14 @@ int TStringTreeTable::RowOf(PRamulNode node) {
 TColumnIndex TStringTreeTable::ColumnAt(int column) const {
     const TRamulTreeColumns& columns = tree_.Header().Columns();
     if (columns.Count() == 0) return NoColumn;
-    return columns.ColumnAtPosition(static_cast<uint32_t>(column));
+    // Hidden columns are not shown, so the table leaves them out.
+    int shown = 0;
+    for (TColumnIndex position = 0; position < columns.Count(); ++position) {
+        const TColumnIndex index = columns.ColumnAtPosition(static_cast<uint32_t>(position));
+        if (index < 0 || !columns[index].Visible()) continue;
+        if (shown++ == column) return index;
+    }
+    return NoColumn;
 }
 
 int TStringTreeTable::RowCount() {
@@ -41,7 +48,14 @@ int TStringTreeTable::RowCount() {
     return static_cast<int>(rows_.size());
 }
 
-int TStringTreeTable::ColumnCount() { return std::max<int>(1, tree_.Header().Columns().Count()); }
+int TStringTreeTable::ColumnCount() {
+    const TRamulTreeColumns& columns = tree_.Header().Columns();
+    if (columns.Count() == 0) return 1;  // the nodes' texts
+    int shown = 0;
+    for (TColumnIndex index = 0; index < columns.Count(); ++index)
+        if (columns[index].Visible()) ++shown;
+    return shown;
+}
 
 std::string TStringTreeTable::HeaderText(int column) {
     const TColumnIndex index = ColumnAt(column);

@@ -1,6 +1,7 @@
 #pragma once
 // A string tree as the table assistive technology reads: its shown nodes (every node whose
-// parents are expanded) are the rows in display order, its columns the columns, cell texts
+// parents are expanded) are the rows in display order, its visible columns the columns in
+// display order, cell texts
 // come through OnGetText, the header's captions are the column headers, the tree's
 // selection and focus are the table's, and a node's check box is its main cell's check. The row list is made again after Invalidate, on
 // the next question, so a reader never sees rows from before a change.
@@ -40,7 +41,8 @@ public:
 private:
     void Refresh();
     PRamulNode NodeAt(int row);
-    // The tree's column of a table column (-1 without a column model).
+    // The tree's column of a table column: the visible columns in display order (-1 without
+    // a column model or past the last).
     TColumnIndex ColumnAt(int column) const;
 
     TCustomRamulStringTree& tree_;

@@ -95,6 +95,16 @@ TEST(DrawnTreeHost, TheStringTreeIsTheTableOfItsRows) {
     tree.Header().Columns()[1].SetPosition(0);
     EXPECT_EQ(table.HeaderText(0), "Detail");
     EXPECT_EQ(table.CellText(1, 0), "column 1 of Port 0.1");
+    // A hidden column is no column of the table.
+    TRTColumnOptions options = tree.Header().Columns()[1].Options();
+    options.Exclude(TRTColumnOption::coVisible);
+    tree.Header().Columns()[1].SetOptions(options);
+    EXPECT_EQ(table.ColumnCount(), 1);
+    EXPECT_EQ(table.HeaderText(0), "Name");
+    EXPECT_EQ(table.CellText(1, 0), "Port 0.1");
+    EXPECT_EQ(table.HeaderText(1), "");
+    options.Include(TRTColumnOption::coVisible);
+    tree.Header().Columns()[1].SetOptions(options);
 
     // Selection and focus, both ways.
     EXPECT_TRUE(table.SelectRow(3, true));
