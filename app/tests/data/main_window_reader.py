@@ -4,9 +4,14 @@
                                              description of the view named "hvStatus")
                                              holds every WANTED (runs of white
                                              space read as one blank); prints it
-  main_window_reader.py APP rows COUNT        waits until the device list has COUNT rows;
+  main_window_reader.py APP rows COUNT        waits until the main window's device list
+                                             (never a pop-up's) has COUNT rows;
                                              prints the column headers joined by "|", then
                                              one line per row with its cells joined by "|"
+  main_window_reader.py APP popup COUNT       waits until an alert's pop-up (a window
+                                             without the status line) lists COUNT rows;
+                                             prints its push buttons' names joined by "|",
+                                             then the rows as rows does
 Run with Debian's /usr/bin/python3 (pyatspi).
 """
 import os
@@ -32,17 +37,48 @@ def status(app, wanted):
     return atspi_driver.poll("the status line with " + repr(wanted), probe)
 
 
-def rows(app, count):
-    def probe():
-        table = atspi_driver.find(app, lambda acc: acc.getRole() in atspi_driver.CELL_PARENTS)
-        if table is None or table.queryTable().nRows != count:
-            return None
-        return table.queryTable()
-    table = atspi_driver.poll(f"a list of {count} rows", probe)
+def main_window(app):
+    """The program's window that holds the status line: an alert's pop-up has the same title
+    and a device list of its own."""
+    for child in app:
+        if child is not None and atspi_driver.find(child, lambda acc: acc.name == "hvStatus") is not None:
+            return child
+    return None
+
+
+def popup_window(app, count):
+    """A window without the status line that lists count rows."""
+    for child in app:
+        if child is not None and atspi_driver.find(child, lambda acc: acc.name == "hvStatus") is None \
+                and table_of(child, count) is not None:
+            return child
+    return None
+
+
+def table_of(window, count):
+    if window is None:
+        return None
+    table = atspi_driver.find(window, lambda acc: acc.getRole() in atspi_driver.CELL_PARENTS)
+    if table is None or table.queryTable().nRows != count:
+        return None
+    return table.queryTable()
+
+
+def table_lines(table):
     lines = ["|".join(table.getColumnDescription(c) for c in range(table.nColumns))]
     for r in range(table.nRows):
         lines.append("|".join(table.getAccessibleAt(r, c).name for c in range(table.nColumns)))
     return "\n".join(lines)
+
+
+def rows(app, count):
+    return table_lines(atspi_driver.poll(f"a list of {count} rows", lambda: table_of(main_window(app), count)))
+
+
+def popup(app, count):
+    window = atspi_driver.poll(f"a pop-up of {count} rows", lambda: popup_window(app, count))
+    buttons = atspi_driver.names(window, pyatspi.ROLE_PUSH_BUTTON)
+    return "|".join(sorted(buttons)) + "\n" + table_lines(table_of(window, count))
 
 
 def main(argv):
@@ -51,6 +87,8 @@ def main(argv):
         print(status(app, argv[3:]))
     elif argv[2] == "rows":
         print(rows(app, int(argv[3])))
+    elif argv[2] == "popup":
+        print(popup(app, int(argv[3])))
     else:
         raise SystemExit("main_window_reader: unknown command " + argv[2])
     return 0

@@ -102,6 +102,20 @@ def find(root, matches):
     return None
 
 
+def names(root, role):
+    """The names of root's descendants of the role, in the order of the tree."""
+    found = []
+    stack = [root]
+    while stack:
+        acc = stack.pop()
+        if acc is None:
+            continue
+        if acc.getRole() == role:
+            found.append(acc.name)
+        stack.extend(reversed([acc.getChildAtIndex(i) for i in range(acc.childCount)]))
+    return found
+
+
 def element(root, role_name, name):
     role = getattr(pyatspi, "ROLE_" + role_name.upper())
     return poll(f"{role_name} {name!r}",

@@ -33,15 +33,7 @@ def main(argv):
         return view.description
 
     text = atspi_driver.poll("the message's description", probe)
-    buttons = []
-    stack = [box]
-    while stack:
-        acc = stack.pop()
-        if acc is None:
-            continue
-        if acc.getRole() == pyatspi.ROLE_PUSH_BUTTON:
-            buttons.append(acc.name)
-        stack.extend(reversed([acc.getChildAtIndex(i) for i in range(acc.childCount)]))
+    buttons = atspi_driver.names(box, pyatspi.ROLE_PUSH_BUTTON)
     print("buttons=" + "|".join(buttons))
     print("text=" + text.replace("\n", "\\n"))
     return 0
