@@ -1,10 +1,12 @@
 # The two commands of the README:
 #   make test   installs missing Debian packages, builds with the sanitizers and runs every test
 #               (and the ARM64 crypto tests under qemu, see test-arm64)
-#   make run    (added when the program starts) builds and runs the program
+#   make run    installs missing Debian packages, builds the program without sanitizers and
+#               starts it
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 TSAN_DIR := build/tsan
+RELEASE_DIR := build/release
 ARM64_DIR := build/arm64
 CTEST_FLAGS := --output-on-failure --no-tests=error --timeout 900
 # Tests run two per processor: many of them spend much of their time waiting on their peers,
@@ -17,7 +19,7 @@ TEST_JOBS ?= $(shell expr $(JOBS) \* 2)
 TEST_STAGES := deps test-build tsan-build test-fuzz test-asan test-tsan arm64-build arm64-run
 
 .PHONY: test test-stages deps test-build tsan-build test-fuzz test-asan test-tsan \
-  test-arm64 arm64-build arm64-run bench bench-arm64 svg-all-icons clean
+  test-arm64 arm64-build arm64-run bench bench-arm64 svg-all-icons clean run release-build
 
 test:
 	@for stage in $(TEST_STAGES); do $(MAKE) --no-print-directory $$stage || exit 1; done
@@ -36,6 +38,18 @@ test-tsan:
 
 deps:
 	@scripts/install-deps.sh
+
+# The program in a release tree (no sanitizers, no tests; ccache when installed), started
+# on the desktop of this session. Without one it says so before building anything.
+run:
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "Quenvail needs a graphical desktop session: DISPLAY is not set" >&2; exit 1; fi
+	@$(MAKE) --no-print-directory deps release-build
+	$(RELEASE_DIR)/app/quenvail
+
+release-build:
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENVAIL_TESTS=OFF
+	cmake --build $(RELEASE_DIR) -j$(JOBS) --target quenvail
 
 # One clang tree for the tests and the fuzz targets: the libraries are compiled once with
 # AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzer's coverage.

@@ -101,6 +101,11 @@ public:
     void StopNow() override { driver_.StopNow(); }
     // For window destruction: waits for the last worker.
     void Stop() { driver_.Stop(); }
+    // Workers running or addresses queued.
+    bool Busy() const { return driver_.Busy(); }
+    // The scan's progress: addresses waiting and workers probing.
+    size_t QueuedCount() const { return driver_.QueuedCount(); }
+    size_t RunningCount() const { return driver_.RunningCount(); }
 
 private:
     core::TScanDriver driver_;

@@ -81,6 +81,8 @@ struct TKeyWriter {
     void operator()(const char* name, const rtl::TDateTime& value) const { db.SetConfigDateTime(name, value); }
 };
 
+}  // namespace
+
 // Parses the stored ranges into settings.CustomRanges, or leaves them empty and says why.
 void ParseCustomRanges(TMainSettings& settings, TLoadReport& report) {
     settings.CustomRanges.clear();
@@ -101,6 +103,8 @@ void ParseCustomRanges(TMainSettings& settings, TLoadReport& report) {
     }
     settings.CustomRanges = std::move(ranges);
 }
+
+namespace {
 
 std::vector<TColumnLayoutRow> LoadColumnLayout(core::TDatabase& db) {
     std::vector<TColumnLayoutRow> rows;

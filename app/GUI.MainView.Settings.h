@@ -110,6 +110,9 @@ struct TLoadReport {
 // or ranges of more than kMaxCustomRangeAddresses addresses, are not used and reported; the
 // stored text is kept and written back unchanged), and the column layout rows.
 TMainSettings LoadSettings(core::TDatabase& db, const TSettingsEnvironment& environment, TLoadReport& report);
+// Parses settings.AdvCustRange into settings.CustomRanges, or leaves them empty and reports
+// why (a text that does not parse, or ranges over kMaxCustomRangeAddresses addresses).
+void ParseCustomRanges(TMainSettings& settings, TLoadReport& report);
 // Writes every key and the column layout in one transaction: all or nothing. The password
 // goes to the keyring first when one answers, and then not into the database. Raises the
 // database's error after the rollback.

@@ -18,6 +18,9 @@
 #include "core/probe/Core.DHCP.h"
 #include "tests/netns/ChildTest.h"
 #include "tests/netns/Process.h"
+#include "tests/desktop/DesktopSession.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 
 namespace quenvail::app {
 namespace {
@@ -354,6 +357,78 @@ TEST(NetnsMainScan, DISABLED_ScanWithoutPrivileges) {
     ASSERT_TRUE(PumpUntil([&] { return !child.driver.IsScanning(); }, std::chrono::seconds(40)));
     EXPECT_EQ(child.list.items.count(std::string(kJoinSubnet) + "2"), 1u) << "the scan goes on without the privileges";
     EXPECT_EQ(child.list.items.count(std::string(kJoinSubnet) + "3"), 1u);
+}
+
+// The program itself in the scanner, on a private desktop: the first start's settings
+// dialog takes the lab's adapter, Scan Now fills the list with exactly the hosts nmap -sn
+// finds, the status line tells the counts, the next scan and the adapter, and Quit in the
+// middle of a second scan (SIGTERM) ends the program normally, also under AddressSanitizer.
+TEST(NetnsMainScan, TheProgramListsNmapsHostsAndQuitsCleanlyInTheMiddleOfAScan) {
+    QV_REQUIRE_NETNS();
+    if (::access("/usr/bin/nmap", X_OK) != 0) GTEST_SKIP() << "nmap is not installed";
+    testsupport::DesktopOptions options;
+    options.accessibility = true;
+    testsupport::DesktopSession session(options);
+    if (!session.Available()) GTEST_SKIP() << session.SkipReason();
+    testsupport::TempFolder folder("qv-program");
+    testsupport::ScopedEnv data("XDG_DATA_HOME", folder / "data");
+    testsupport::ScopedEnv config("XDG_CONFIG_HOME", folder / "config");
+    testsupport::ScopedEnv leaks("ASAN_OPTIONS", std::string("detect_leaks=0"));
+    const std::string source = QUENVAIL_SOURCE_DIR;
+    auto tool = [&](std::vector<std::string> argv) {
+        const ExecResult run = session.Run(argv, std::chrono::seconds(45));
+        EXPECT_TRUE(run.Ok()) << argv[2] << " " << argv[3] << ": " << run.Describe();
+        return run.out;
+    };
+    auto atspi = [&](std::vector<std::string> words) {
+        std::vector<std::string> argv = {testsupport::kPython3, source + "/platform/widgets/tests/atspi_driver.py",
+                                         "quenvail"};
+        argv.insert(argv.end(), words.begin(), words.end());
+        return tool(argv);
+    };
+    auto reader = [&](std::vector<std::string> words) {
+        std::vector<std::string> argv = {testsupport::kPython3, source + "/app/tests/data/main_window_reader.py",
+                                         "quenvail"};
+        argv.insert(argv.end(), words.begin(), words.end());
+        return tool(argv);
+    };
+
+    ProbeLab lab;
+    const HostMap nmap = NmapHosts(lab);
+    ASSERT_GT(nmap.size(), 2u);
+    testsupport::Peer& program = lab.Lab().Spawn(ProbeLab::kScanner, {QUENVAIL_PROGRAM});
+
+    // The first start asks for the adapter: the lab's one, then OK.
+    atspi({"--window", "Settings", "click", "menu_item", "*"});
+    atspi({"--window", "Settings", "click", "push_button", "OK"});
+    atspi({"click", "push_button", "Scan Now"});
+    const std::string rows = reader({"rows", std::to_string(nmap.size())});
+    session.Screenshot("main_window_scanned");
+    std::set<std::string> listed, expected;
+    std::istringstream lines(rows);
+    std::string line;
+    std::getline(lines, line);  // the headers
+    while (std::getline(lines, line)) listed.insert(line.substr(0, line.find('|')));
+    for (const auto& [address, mac] : nmap) expected.insert(address);
+    EXPECT_EQ(listed, expected) << rows;
+
+    const std::string status = reader({"status", "Known devices: 1", "Unknown devices: " + std::to_string(nmap.size() - 1),
+                                       "Next scan in 30m"});
+    EXPECT_NE(status.find("Known devices: 1"), std::string::npos) << status;
+
+    // A second scan, and Quit while it runs.
+    atspi({"click", "push_button", "Scan Now"});
+    atspi({"sensitive", "push_button", "Stop Now"});
+    ::kill(program.Pid(), SIGTERM);
+    EXPECT_TRUE(testsupport::NetnsLab::WaitUntil([&] { return !program.Running(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(program.ExitCode(), std::optional<int>(0)) << program.Output();
+    EXPECT_EQ(program.Output().find("AddressSanitizer"), std::string::npos) << program.Output();
+    // The status line named the adapter that was chosen and saved.
+    std::string adapter = core::testing::Cli(folder / "data/quenvail/Quenvail.DB",
+                                             "SELECT VALUE FROM CONFIG WHERE NAME = 'GenIfName'");
+    while (!adapter.empty() && adapter.back() == '\n') adapter.pop_back();
+    EXPECT_FALSE(adapter.empty());
+    EXPECT_NE(status.find(adapter), std::string::npos) << status;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/GUI.MainView.Settings.h"  // kMaxCustomRangeAddresses
 #include "app/views/GUI.BaseDialog.h"
 #include "app/views/GUI.FormHtmlView.h"
 #include "app/views/Graphics.StateSwitch.h"
@@ -34,8 +35,6 @@ extern const std::string_view SettingsNavCss;
 extern const std::string_view SettingsHeaderCss;
 // The sound file filter after the translated "Audio files".
 inline constexpr std::string_view SoundFilterPatterns = "|*.wav;*.mp3;*.ogg";
-// Custom ranges may cover at most this many addresses together.
-inline constexpr int64_t kMaxCustomRangeAddresses = 65535;
 
 // The navigation: one link "page:<i>" per page, the current one of class "on".
 [[nodiscard]] std::string BuildSettingsNavHtml(int32_t current);

@@ -82,6 +82,8 @@ public:
     // Workers running or addresses queued.
     bool Busy() const { return !running_.empty() || !queue_.empty(); }
     size_t RunningCount() const { return running_.size(); }
+    // Addresses waiting for a worker.
+    size_t QueuedCount() const { return queue_.size(); }
     // The most workers that ran at once.
     size_t PeakWorkers() const { return peakWorkers_; }
     // Serves the dispatcher until the scan is done (true) or the time is up.

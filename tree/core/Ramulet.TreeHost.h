@@ -56,7 +56,7 @@ enum TTreeTimerId : uint32_t {
 enum class TPopupMenuHandle : uintptr_t { None = 0 };
 
 // The pointer shapes the tree asks for.
-enum class TTreeCursor : uint8_t { crDefault, crHSplit, crVSplit, crDrag };
+enum class TTreeCursor : uint8_t { crDefault, crHSplit, crVSplit, crDrag, crHandPoint };
 
 class TreeHost {
 public:

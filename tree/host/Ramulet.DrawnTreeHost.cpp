@@ -24,6 +24,7 @@ widgets::TCursor CursorOf(TTreeCursor cursor) {
         case TTreeCursor::crHSplit: return widgets::TCursor::crHSplit;
         case TTreeCursor::crVSplit: return widgets::TCursor::crVSplit;
         case TTreeCursor::crDrag: return widgets::TCursor::crDrag;
+        case TTreeCursor::crHandPoint: return widgets::TCursor::crHandPoint;
         default: return widgets::TCursor::crDefault;
     }
 }

@@ -1,0 +1,422 @@
+#include "app/GUI.MainView.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/GUI.CommonTree.h"
+#include "app/GUI.MainView.List.h"
+#include "app/GUI.MainView.Status.h"
+#include "app/Linux.DarkMode.h"
+#include "app/Orbique.ImageList.h"
+#include "app/update/General.OnlineUpdate.h"
+#include "app/views/GUI.Common.h"
+#include "core/catalog/Core.Database.h"
+#include "core/catalog/Core.DeviceList.h"
+#include "core/catalog/Core.PartialMatch.h"
+#include "core/identify/Orbique.Core.h"
+#include "core/probe/Core.DHCP.h"
+#include "net/system/NetUtil.Interfaces.h"
+#include "tree/host/Ramulet.StringTreeTable.h"
+#include "platform/os/OSUtil.h"
+#include "platform/rtl/Rtl.Dispatcher.h"
+#include "platform/rtl/Rtl.Text.h"
+#include "platform/widgets/Widgets.Application.h"
+#include "platform/widgets/Widgets.EventGuard.h"
+#include "platform/widgets/Widgets.Pixels.h"
+#include "platform/widgets/Widgets.Placement.h"
+#include "platform/widgets/Widgets.ToolBar.h"
+#include "platform/widgets/Widgets.TrayIcon.Linux.h"
+
+namespace quenvail::app {
+
+namespace {
+
+constexpr const char* kProductName = "Quenvail";
+
+}  // namespace
+
+bool HasScanSwitch(const std::vector<std::string>& arguments) {
+    return std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
+        return argument.size() == 5 && (argument[0] == '-' || argument[0] == '/') &&
+               rtl::SameText(std::string_view(argument).substr(1), "scan");
+    });
+}
+
+std::string IdentifyCacheFile(const std::string& databaseFile) {
+    if (databaseFile.empty() || databaseFile == ":memory:") return {};
+    const size_t slash = databaseFile.rfind('/');
+    const size_t dot = databaseFile.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExtension ? databaseFile.substr(0, dot) : databaseFile) + ".DBM";
+}
+
+int32_t TfmQVLMain::TrayPictureSize(int32_t iconWidth, int32_t iconHeight) {
+    const int32_t wanted = std::max(iconWidth, iconHeight);
+    for (int32_t size = 16; size <= 64; size += 4)
+        if (size >= wanted) return size;
+    return 64;
+}
+
+TfmQVLMain::TfmQVLMain(TMainWindowOptions options)
+    : options_(std::move(options)), catalog_(core::GetDeviceDict()), partial_(core::GetPartialList()) {
+    FormCreate();
+}
+
+TfmQVLMain::~TfmQVLMain() { FormDestroy(); }
+
+void TfmQVLMain::FormCreate() {
+    // 1. The caption.
+    SetCaption(kProductName);
+    SetSize(kClientWidth, kClientHeight);
+    SetPosition(widgets::TPosition::poScreenCenter);
+    OnClose = [this](widgets::TForm& sender, widgets::TCloseAction& action) { FormClose(sender, action); };
+
+    // 2.-5. The address lists, the queue and the workers live in the scan driver and its
+    // probing side, made below once the settings they read are loaded.
+    if (options_.Runner) {
+        runner_ = std::move(options_.Runner);
+    } else {
+        auto threaded = std::make_unique<TThreadedProbeRunner>();
+        threadedRunner_ = threaded.get();
+        runner_ = std::move(threaded);
+    }
+    // 6. The version checker; its addresses are settings, given once they are loaded.
+    UpdateChecker_ = std::make_unique<TOnlineUpdate>(std::string(), std::string());
+    UpdateChecker_->ShowMessageProc = [](TUpdateMessageKind kind, const std::string& text) {
+        return ShowUpdateMessage(static_cast<uint8_t>(kind), text);
+    };
+    UpdateChecker_->NewVersionProc = [](const std::string& current, const std::string& latest) {
+        return AskDownloadUpdate(current, latest);
+    };
+    // 7. The adapters, read at once.
+    Interfaces_ = options_.System.ReadAdapters ? options_.System.ReadAdapters() : net::NewPlatformIfList();
+
+    // 8.-9. The device list with the shared tree behaviour, the status line, the actions
+    // (Save... bound to the list's save), the toolbar and the layout.
+    BuildLayout();
+
+    // 10. Every setting, the catalog and the partial-MAC rules, the column layout.
+    LoadAllSettings();
+    scanDriver_ = std::make_unique<TMainScanDriver>(settings_, *this, *runner_, catalog_, partial_, *db_,
+                                                    options_.System);
+    if (threadedRunner_ != nullptr) threadedRunner_->Connect(*scanDriver_);
+    ConfigureUpdateChecker();
+    actions_->ShowLoadedSettings();
+
+    // 11. The Language menu, the translation of every later form, the end of the session.
+    actions_->BuildLanguageMenu();
+
+    // 12. The command-line scan, before the completion step.
+    if (HasScanSwitch(options_.Arguments)) Queue([this] { scanDriver_->StartScanFromCommandLine(); });
+
+    // 13. The notification-area icon.
+    CreateTrayIcon();
+
+    // 14. Whether the window was left hidden at start.
+    HiddenStart_ = options_.HiddenStart;
+
+    // 15. The identification client, its cache beside the database.
+    core::OrbiqueInstance = std::make_unique<core::TOrbique>(IdentifyCacheFile(db_->FileName()),
+                                                            IdentifySettings(settings_));
+
+    // 16. The device-type pictures (the list drew from the empty list until now).
+    DeviceImages_->LoadImages();
+
+    // 17. Dark mode, on at once when the setting asks for it.
+    DarkModeSupport_ = std::make_unique<TDarkMode>();
+    if (actions_->acDarkMode->Checked()) DarkModeSupport_->Enable();
+
+    // 18. The window's texts in the interface language.
+    actions_->TranslateForm(*this);
+    if (auto* tray = dynamic_cast<widgets::TTrayIcon*>(TrayIcon_.get()))
+        tray->SetShowCaption(actions_->acShowApp->Caption());
+
+    // 19. The settings take effect (shows the window when nothing else would be seen).
+    ApplySettings();
+
+    // 20. The completion step.
+    Queue([this] { CompleteStartup(); });
+
+    // The status line from the start; the timer keeps it fresh once start-up completed.
+    tmMain_.SetInterval(kTimerIntervalMs);
+    tmMain_.SetOnTimer([this] { scanDriver_->TimerTick(); });
+}
+
+void TfmQVLMain::BuildLayout() {
+    DeviceImages_ = std::make_unique<TOrbiqueImageList>();
+    deviceList_ = std::make_unique<TMainDeviceList>(TMainListContext{catalog_, settings_, DeviceImages_.get()});
+    statusLine_ = std::make_unique<TMainStatusLine>();
+    actions_ = std::make_unique<TMainActions>(*this);
+
+    tbMain_ = std::make_unique<widgets::TToolBar>(this);
+    tbMain_->SetShowCaptions(true);
+    tbMain_->SetButtonSize(kToolButtonSize, kToolButtonSize);
+    tbMain_->SetImages(actions_->ilToolbar);
+    actions_->FillToolBar(*tbMain_);
+    SetToolBarWidget(tbMain_->Widget());
+
+    deviceList_->Setup(this, actions_->pmOperations);
+    deviceList_->OnWebPageAction = [this] { actions_->acWebPage->Execute(); };
+    deviceList_->OnPropertiesAction = [this] { actions_->acProperties->Execute(); };
+    widgets::TControl& list = deviceList_->Control();
+    list.Name = "stMainView";
+    list.SetExpand(true);
+    widgets::SetMargins(list, kListBorder, kListBorder, kListBorder, kListBorder);
+    Client().Insert(list);
+
+    statusLine_->OnSettingsClick = [this] { actions_->acSettings->Execute(); };
+    TGlimmetHtmlView& status = statusLine_->hvStatus();
+    status.SetHeight(kStatusLineHeight);
+    status.Control().Name = "hvStatus";
+    status.Drawn().SetAccessibleName("hvStatus");
+    status.Control().SetExpand(true, false);
+    Client().Insert(status.Control());
+}
+
+void TfmQVLMain::LoadAllSettings() {
+    db_ = &core::GetDatabase();
+    TLoadReport report;
+    settings_ = LoadSettings(*db_, options_.SettingsEnvironment, report);
+    for (const std::string& notice : report.Notices) Notice(notice);
+    if (const core::TDatabaseOpenReport& open = core::GetDatabaseOpenReport(); !open.Reason.empty())
+        Notice(open.Reason);
+    catalog_.LoadFromDatabase();
+    partial_.LoadFromDatabase();
+    deviceList_->LoadColumnLayout(settings_.ColumnLayout);
+    deviceList_->BuildVisibleColumnsMenu(*actions_->mmiVisibleColumns);
+}
+
+void TfmQVLMain::ConfigureUpdateChecker() {
+    TOnlineUpdate& checker = *UpdateChecker_;
+    checker.VersionUrl = settings_.VersionFileUrl;
+    checker.DownloadUrl = settings_.DownloadPageUrl;
+    checker.CAFile = settings_.ExtraCaFile;
+    checker.AutoUpdateEnabled = settings_.AutoUpdateEnabled;
+    checker.AutoUpdateChecked = static_cast<int32_t>(settings_.AutoUpdateChecked);
+    checker.OnChecked = [this](TOnlineUpdate& sender) {
+        settings_.AutoUpdateEnabled = sender.AutoUpdateEnabled;
+        settings_.AutoUpdateChecked = sender.AutoUpdateChecked;
+    };
+}
+
+void TfmQVLMain::CreateTrayIcon() {
+    TrayIcon_ = options_.MakeTrayIcon ? options_.MakeTrayIcon(this) : std::make_unique<widgets::TTrayIcon>(this);
+    TrayIcon_->SetPopupMenu(actions_->pmTrayIcon);
+    if (auto* tray = dynamic_cast<widgets::TTrayIcon*>(TrayIcon_.get())) tray->SetTitle(kProductName);
+    const os::TIconSize small = os::GetOSUtil().GetSmallIconSize();
+    const int32_t size = TrayPictureSize(small.Width, small.Height);
+    TrayIcon_->SetIcon(widgets::LoadPngResource("MAIN_TRAY_ICON_WINDOWS_" + std::to_string(size)));
+    TrayIcon_->OnClick = [this](widgets::TCustomTrayIcon&) { actions_->acShowApp->Execute(); };
+    TrayIcon_->SetVisible(settings_.GenMinToTray && TraySupported());
+}
+
+void TfmQVLMain::CompleteStartup() {
+    if (scanDriver_->StartupComplete) return;
+    // 1. Every visible column fits, within the monitor's work area.
+    deviceList_->stMainView().FitFormWidth(*this);
+    // 2. The first start asks for the adapter.
+    if (settings_.GenIfName.empty() && !HiddenStart_) actions_->acSettings->Execute();
+    // The window may have been closed from inside the dialog (a signal, the session's end).
+    if (scanDriver_->Quitting) return;
+    // 3. The automatic version check when it is due.
+    UpdateChecker_->CheckIfDue();
+    // 4. From now on the timer refreshes the status line and starts scheduled scans.
+    scanDriver_->StartupComplete = true;
+    BuildStatus();
+}
+
+void TfmQVLMain::FormDestroy() {
+    tmMain_.SetEnabled(false);
+    rtl::MainDispatcher().RemoveQueued(this);
+    // 1. Save while the database and the MAC formatter are still there. A failure is told
+    // and the window still goes: the workers must be drained before what they report to is
+    // freed.
+    if (db_ != nullptr && scanDriver_ != nullptr) {
+        try {
+            SaveSettings();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "Quenvail: the settings could not be saved: %s\n", error.what());
+        }
+    }
+    if (scanDriver_ != nullptr) {
+        // 2.-4. Every worker asked to stop; their reports are served (and not merged) until
+        // the last one is in.
+        scanDriver_->Destroying = true;
+        runner_->StopNow();
+        if (threadedRunner_ != nullptr)
+            while (threadedRunner_->Busy()) rtl::MainDispatcher().RunPending(10);
+    }
+    // 5. The listener, then the lists and the checker.
+    DhcpThread_.reset();
+    scanDriver_.reset();
+    runner_.reset();
+    UpdateChecker_.reset();
+    Interfaces_.reset();
+    core::OrbiqueInstance.reset();
+}
+
+void TfmQVLMain::FormClose(widgets::TForm&, widgets::TCloseAction& action) {
+    if ((settings_.GenMinToTray || HiddenStart_) && !scanDriver_->Quitting && TraySupported()) {
+        SaveAllSettings();
+        action = widgets::TCloseAction::caHide;
+        return;
+    }
+    scanDriver_->Quitting = true;
+    action = widgets::TCloseAction::caHide;
+    widgets::Application().Terminate();
+}
+
+void TfmQVLMain::SecondInstanceHandler(TAppInstance&, const std::vector<std::string>&) {
+    actions_->acShowApp->Execute();
+}
+
+void TfmQVLMain::ShowApp() {
+    if (Visible())
+        BringToFront();
+    else
+        BringForward();
+}
+
+void TfmQVLMain::QuitApp() {
+    scanDriver_->Quitting = true;
+    SaveAllSettings();
+    Close();
+}
+
+bool TfmQVLMain::SaveAllSettings() {
+    try {
+        SaveSettings();
+        return true;
+    } catch (const std::exception& error) {
+        Notice(error.what());
+        return false;
+    }
+}
+
+void TfmQVLMain::SaveSettings() {
+    settings_.ColumnLayout = deviceList_->SaveColumnLayout();
+    app::SaveSettings(*db_, settings_, options_.SettingsEnvironment.Keyring);
+}
+
+void TfmQVLMain::ApplySettings() {
+    ConfigureUpdateChecker();
+    app::ApplySettings(settings_, *this, dhcpNoticeGiven_);
+}
+
+bool TfmQVLMain::TraySupported() const {
+    return options_.TraySupported ? options_.TraySupported() : widgets::IsTraySupported();
+}
+
+void TfmQVLMain::Queue(std::function<void()> call) {
+    rtl::MainDispatcher().Queue(
+        [call = std::move(call)] { widgets::GuardEvent(call); }, this);
+}
+
+// ---- The status line -------------------------------------------------------------------
+
+void TfmQVLMain::BuildStatus() {
+    int64_t queued = 0, running = 0;
+    if (threadedRunner_ != nullptr) {
+        queued = static_cast<int64_t>(threadedRunner_->QueuedCount());
+        running = static_cast<int64_t>(threadedRunner_->RunningCount());
+    }
+    const rtl::TDateTime now = options_.System.Now ? options_.System.Now() : rtl::Now();
+    statusLine_->UpdateStatus(ReadStatusInput(*deviceList_, settings_, *scanDriver_, queued, running, now));
+}
+
+void TfmQVLMain::UpdateStatus() { BuildStatus(); }
+void TfmQVLMain::RefreshStatus() { BuildStatus(); }
+
+// ---- The scan driver's list side ---------------------------------------------------------
+
+void TfmQVLMain::ClearList() { deviceList_->Clear(); }
+
+const TFoundDeviceItem* TfmQVLMain::FindByAddress(const net::TIPAddr& address) const {
+    const tree::PRamulNode node = deviceList_->FindNodeByAddress(address);
+    return node == nullptr ? nullptr : deviceList_->GetFoundItem(node);
+}
+
+void TfmQVLMain::PutItem(std::unique_ptr<TFoundDeviceItem> item) { deviceList_->PutItem(std::move(item)); }
+
+void TfmQVLMain::ShowScanRunning() {
+    actions_->ShowScanState();
+    BuildStatus();
+}
+
+void TfmQVLMain::ShowScanIdle() {
+    actions_->ShowScanState();
+    BuildStatus();
+}
+
+void TfmQVLMain::ShowError(const std::string& text) { app::ShowError(text); }
+
+void TfmQVLMain::Notice(const std::string& text) {
+    // Said once per text: the status line's hint and standard error, never a box.
+    if (text.empty() || text == lastNotice_) return;
+    lastNotice_ = text;
+    std::fprintf(stderr, "Quenvail: %s\n", text.c_str());
+}
+
+bool TfmQVLMain::ModalDialogOpen() const { return widgets::Application().ModalLevel() > 0; }
+
+void TfmQVLMain::AlertUnknownDevices(const net::TIPAddrList&) {
+    // The unknown-device alerts are not built yet.
+}
+
+// ---- The settings' host -------------------------------------------------------------------
+
+void TfmQVLMain::CleanupData(int32_t retention) { db_->Cleanup(retention); }
+
+void TfmQVLMain::SetIconVisible(bool visible) { TrayIcon_->SetVisible(visible && TraySupported()); }
+
+bool TfmQVLMain::DhcpListenerRunning() const { return DhcpThread_ != nullptr; }
+
+std::string TfmQVLMain::StartDhcpListener(int32_t retryAttempts) {
+    DhcpThread_ = std::make_unique<core::TDhcpThread>(
+        [this](const net::TIPAddr& ip, const net::THWAddr& mac) { scanDriver_->DhcpDeviceSeen(ip, mac); },
+        retryAttempts);
+    DhcpThread_->Start();
+    return DhcpThread_->Listening() ? std::string() : DhcpThread_->NotListeningReason();
+}
+
+void TfmQVLMain::StopDhcpListener() { DhcpThread_.reset(); }
+
+bool TfmQVLMain::WindowVisible() const { return Visible(); }
+
+void TfmQVLMain::ShowWindow() { Show(); }
+
+// ---- The actions' host ---------------------------------------------------------------------
+
+int32_t TfmQVLMain::SelectedCount() { return static_cast<int32_t>(deviceList_->stMainView().SelectedCount()); }
+
+const TFoundDeviceItem* TfmQVLMain::FirstSelectedItem() {
+    const tree::PRamulNode node = deviceList_->stMainView().FirstSelectedNode();
+    return node == nullptr ? nullptr : deviceList_->GetFoundItem(node);
+}
+
+std::string TfmQVLMain::CellText(const TFoundDeviceItem& item, int32_t column) {
+    return deviceList_->CellText(item, column);
+}
+
+std::string TfmQVLMain::DeviceWebPageURL(const TFoundDeviceItem& item) { return app::DeviceWebPageURL(item); }
+
+void TfmQVLMain::RepaintList() {
+    deviceList_->stMainView().InvalidateToBottom(nullptr);
+    deviceList_->Table().Invalidate();
+}
+
+void TfmQVLMain::ApplyListDensity() { deviceList_->stMainView().SetDensity(TreeDensity); }
+
+bool TfmQVLMain::CanSaveList() { return deviceList_->stMainView().SaveEnabled(); }
+
+void TfmQVLMain::SaveListToFile() { deviceList_->stMainView().SaveToFile(); }
+
+widgets::TCustomImageList* TfmQVLMain::ListImages() { return &deviceList_->ilDevices(); }
+
+TRamulStringTree* TfmQVLMain::DeviceTree() { return deviceList_ ? &deviceList_->stMainView() : nullptr; }
+
+widgets::TCustomImageList* TfmQVLMain::ClassImages() { return DeviceImages_.get(); }
+
+bool TfmQVLMain::DarkModeSupported() { return DarkModeSupport_ != nullptr && DarkModeSupport_->IsSupported(); }
+
+}  // namespace quenvail::app

@@ -1,0 +1,180 @@
+// The program on a private desktop, driven as its user drives it: xdotool for the window
+// manager's side, the accessibility bus for the windows' contents, sqlite3 for what it
+// stored. One start per scenario, each checking several things of that start: a first
+// start asks for the adapter, a second start brings the window back, the idle program
+// costs next to nothing, and SIGTERM ends it saving its settings; with the notification
+// icon, closing only hides the window and the icon brings it back.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/catalog/Core.Database.h"
+#include "core/catalog/tests/CatalogTestSupport.h"
+#include "platform/os/OSUtil.Spawn.h"
+#include "tests/desktop/BackgroundProgram.h"
+#include "tests/desktop/DemoDesktopFixture.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
+
+namespace quenvail::app {
+namespace {
+
+using namespace quenvail::testsupport;
+using namespace std::chrono_literals;
+
+std::string SourceFile(const std::string& path) { return std::string(QUENVAIL_SOURCE_DIR) + "/" + path; }
+
+// The process's processor time so far (user and system), in clock ticks.
+long CpuTicks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the command's closing parenthesis: state is field 3, utime 14, stime 15.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::vector<std::string> values;
+    for (std::string value; fields >> value;) values.push_back(value);
+    return values.size() > 12 ? std::stol(values[11]) + std::stol(values[12]) : -1;
+}
+
+// The process's resident memory in KiB.
+long ResidentKiB(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+class MainWindowDesktopTest : public DemoDesktopFixture {
+protected:
+    std::string DataHome() const { return folder_ / "data"; }
+    std::string DatabaseFile() const { return DataHome() + "/quenvail/Quenvail.DB"; }
+
+    // The shown main window's id, or empty. The notification icon's window has the same
+    // name; the main window is the large one.
+    std::string MainWindowNow() { return WindowNamedQuenvail(true); }
+    // The notification icon's window in the tray, or empty.
+    std::string IconWindowNow() { return WindowNamedQuenvail(false); }
+    std::string WindowNamedQuenvail(bool large) {
+        const ExecResult found = Session().Run({"xdotool", "search", "--onlyvisible", "--name", "^Quenvail$"});
+        std::istringstream ids(found.out);
+        for (std::string id; std::getline(ids, id);) {
+            const std::string geometry = Session().Run({"xdotool", "getwindowgeometry", id}).out;
+            const size_t at = geometry.find("Geometry: ");
+            if (at != std::string::npos && (std::stoi(geometry.substr(at + 10)) >= 200) == large) return id;
+        }
+        return {};
+    }
+    // Waits until the main window is shown; its id (empty when it did not show in time).
+    std::string ShownWindow() {
+        std::string id;
+        NetnsLab::WaitUntil([&] { return !(id = MainWindowNow()).empty(); }, 30s);
+        return id;
+    }
+    bool WindowShown() { return !MainWindowNow().empty(); }
+    // Runs an accessibility command on the program.
+    std::string Atspi(const std::vector<std::string>& words) {
+        std::vector<std::string> argv = {kPython3, SourceFile("platform/widgets/tests/atspi_driver.py"), "quenvail"};
+        argv.insert(argv.end(), words.begin(), words.end());
+        return Tool(argv, 20s);
+    }
+    std::string Status(const std::vector<std::string>& wanted) {
+        std::vector<std::string> argv = {kPython3, SourceFile("app/tests/data/main_window_reader.py"), "quenvail",
+                                         "status"};
+        argv.insert(argv.end(), wanted.begin(), wanted.end());
+        return Tool(argv, 20s);
+    }
+
+    TempFolder folder_{"qv-main"};
+    ScopedEnv data_{"XDG_DATA_HOME", DataHome()};
+    ScopedEnv config_{"XDG_CONFIG_HOME", folder_ / "config"};
+    // The toolkit's and the desktop libraries' caches are still held at exit.
+    ScopedEnv leaks_{"ASAN_OPTIONS", std::string("detect_leaks=0")};
+};
+
+TEST_F(MainWindowDesktopTest, FirstStartAsksForTheAdapterASecondStartBringsTheWindowBackAndSigtermSaves) {
+    const auto started = std::chrono::steady_clock::now();
+    Background program({QUENVAIL_PROGRAM}, folder_ / "program.log");
+    const std::string window = ShownWindow();
+    ASSERT_FALSE(window.empty()) << program.Output();
+    const auto shown = std::chrono::steady_clock::now();
+    std::printf("[ figure ] start to a shown window, empty database: %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(shown - started).count()));
+
+    // An empty database: no adapter chosen, so the settings dialog opens by itself.
+    Atspi({"--window", "Settings", "box", "push_button", "OK"});
+    Session().Screenshot("main_window_first_start_settings");
+    // Closed by its close box (no OK): nothing chosen, the window with its status line.
+    const std::string dialog = Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Settings$"}, 20s);
+    Tool({"xdotool", "windowactivate", "--sync", dialog.substr(0, dialog.find('\n')), "key", "alt+F4"});
+    const std::string status = Status({"Known devices: 0", "Unknown devices: 0", "No network adapter selected"});
+    EXPECT_NE(status.find("No network adapter selected"), std::string::npos) << status;
+    Session().Screenshot("main_window_first_start");
+
+    // A second start hands over and ends; the first brings its minimised window back.
+    Tool({"xdotool", "windowminimize", "--sync", window});
+    ASSERT_FALSE(WindowShown());
+    const ExecResult second = Session().Run({QUENVAIL_PROGRAM}, 20s);
+    EXPECT_TRUE(second.Ok()) << second.Describe();
+    EXPECT_EQ(ShownWindow(), window) << "the same window shown again";
+
+    // Idle, the program costs under 1 % of a core: its processor time over 2 s.
+    const long ticksBefore = CpuTicks(program.Pid());
+    const auto from = std::chrono::steady_clock::now();
+    EXPECT_FALSE(program.WaitForExit(2s)) << "it ran on";
+    const long ticks = CpuTicks(program.Pid()) - ticksBefore;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    const double share = static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+    std::printf("[ figure ] idle: %.2f %% of a core, resident memory %ld KiB\n", share * 100, ResidentKiB(program.Pid()));
+    EXPECT_LT(share, 0.01);
+
+    // SIGTERM runs Quit: the settings are saved (this start saved nothing before) and the
+    // program ends normally.
+    EXPECT_EQ(core::testing::Cli(DatabaseFile(), "SELECT COUNT(*) FROM CONFIG WHERE NAME = 'GenRescanFreq'"), "0\n");
+    kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.WaitForExit(20s), std::optional<int>(0)) << program.Output();
+    EXPECT_EQ(core::testing::Cli(DatabaseFile(), "SELECT VALUE FROM CONFIG WHERE NAME = 'GenRescanFreq'"), "30\n");
+    EXPECT_EQ(core::testing::Cli(DatabaseFile(), "SELECT COUNT(*) FROM COLUMN_LAYOUT"), "7\n");
+}
+
+TEST_F(MainWindowDesktopTest, WithTheIconClosingHidesTheWindowAndTheIconBringsItBack) {
+    if (os::FindProgramInPath("trayer").empty()) GTEST_SKIP() << "trayer is not installed";
+    {
+        std::filesystem::create_directories(DataHome() + "/quenvail");
+        core::TDatabase db(DatabaseFile());
+        db.SetConfigBoolean("GenMinToTray", true);
+        // An adapter is chosen: no settings dialog at start.
+        db.SetConfigText("GenIfName", "lo");
+    }
+    Background tray({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
+                     "--SetDockType", "true", "--expand", "false"},
+                    folder_ / "trayer.log");
+    Background program({QUENVAIL_PROGRAM}, folder_ / "program.log");
+    const std::string window = ShownWindow();
+    ASSERT_FALSE(window.empty()) << program.Output();
+    // The icon sits in the tray.
+    std::string icon;
+    ASSERT_TRUE(NetnsLab::WaitUntil([&] { return !(icon = IconWindowNow()).empty(); }, kPatience));
+    Session().Screenshot("main_window_with_icon");
+
+    // Closing through the window manager only hides the window.
+    Tool({"xdotool", "windowactivate", "--sync", window, "key", "alt+F4"});
+    ASSERT_TRUE(NetnsLab::WaitUntil([&] { return !WindowShown(); }, kPatience)) << program.Output();
+    EXPECT_TRUE(program.Running()) << program.Output();
+
+    // A click on the icon shows it again.
+    Tool({"xdotool", "mousemove", "--window", icon, "4", "4", "click", "1"});
+    EXPECT_EQ(ShownWindow(), window);
+    kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.WaitForExit(20s), std::optional<int>(0)) << program.Output();
+}
+
+}  // namespace
+}  // namespace quenvail::app
