@@ -1,6 +1,7 @@
 #include "app/GUI.MainView.Actions.h"
 
 #include "app/GUI.CommonTree.h"
+#include "app/GUI.MainView.List.h"
 #include "app/GUI.MainView.Scan.h"
 #include "app/views/GUI.Common.h"
 #include "core/i18n/Core.Lang.h"
@@ -42,6 +43,7 @@ void TMainActions::CreateImages() {
     ilToolbar->BeginUpdate();
     try {
         ilToolbar->RegisterResolutions({24, 32, 48, 64});
+        ilToolbar->OnGetWidthForPPI = ilToolbarGetWidthForPPI;
         for (const char* prefix : kToolbarPictures) ilToolbar->AddFromResources(prefix);
     } catch (...) {
         ilToolbar->EndUpdate();

@@ -74,7 +74,9 @@ TMainDeviceList::TMainDeviceList(TMainListContext context)
                                             widgets::TCustomImageList*& imageList) {
         stMainViewGetImageIndexEx(node, kind, column, imageIndex, imageList);
     };
-    stMainView_->OnGetCursor = [this](tree::TBaseRamulTree*, tree::TTreeCursor& cursor) { stMainViewGetCursor(cursor); };
+    stMainView_->OnGetCursor = [this](tree::TBaseRamulTree*, tree::TTreeCursor& cursor) {
+        stMainViewGetCursor(cursor);
+    };
     stMainView_->OnNodeClick = [this](tree::TBaseRamulTree*, const tree::THitInfo& hit) { stMainViewNodeClick(hit); };
     stMainView_->OnNodeDblClick = [this](tree::TBaseRamulTree*, const tree::THitInfo& hit) {
         stMainViewNodeDblClick(hit);

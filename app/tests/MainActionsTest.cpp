@@ -300,6 +300,7 @@ TEST_F(MainActionsTest, StopDisablesScanUntilTheLastWorkerReports) {
     ASSERT_EQ(bar.ButtonCount(), 5);
     widgets::TToolButton& scan = bar.Button(0);
     EXPECT_EQ(scan.Action(), actions->acScanNow);
+    EXPECT_EQ(actions->ilToolbar->GetWidthForPPI(0, 144), 32);  // 150 %: the 32-pixel pictures
     EXPECT_TRUE(Enabled(actions->acScanNow));
     EXPECT_EQ(actions->acScanNow->Caption(), "Scan Now");
     actions->acScanNow->Execute();

@@ -83,11 +83,13 @@ TEST(MainStatusLine, PartsFollowTheScanAndTheAdapter) {
     EXPECT_EQ(ids, (std::vector<std::string>{"state", "known", "unknown", "grow", "next", "adapter"}));
     EXPECT_EQ(classes, (std::vector<std::string>{"chip", "item dot", "item dot", "grow", "item", "item end"}));
     EXPECT_EQ(Part(parts, TStatusSlot::ssState).Html, "Idle") << "no picture while idle";
-    EXPECT_EQ(Part(parts, TStatusSlot::ssKnown).Html, CachedResourceText("STATUS_KNOWN_SVG") + "Known devices: <b>4</b>");
+    EXPECT_EQ(Part(parts, TStatusSlot::ssKnown).Html,
+              CachedResourceText("STATUS_KNOWN_SVG") + "Known devices: <b>4</b>");
     EXPECT_EQ(Part(parts, TStatusSlot::ssUnknown).Html,
               CachedResourceText("STATUS_UNKNOWN_SVG") + "Unknown devices: <b>2</b>");
     EXPECT_EQ(Part(parts, TStatusSlot::ssGrow).Html, "");
-    EXPECT_EQ(Part(parts, TStatusSlot::ssNext).Html, CachedResourceText("STATUS_CLOCK_SVG") + "Next scan in <b>30m</b>");
+    EXPECT_EQ(Part(parts, TStatusSlot::ssNext).Html,
+              CachedResourceText("STATUS_CLOCK_SVG") + "Next scan in <b>30m</b>");
     EXPECT_EQ(Part(parts, TStatusSlot::ssAdapter).Html, CachedResourceText("STATUS_ADAPTER_SVG") + "eth0");
     EXPECT_EQ(StatusHint(input), "");
 
@@ -102,7 +104,8 @@ TEST(MainStatusLine, PartsFollowTheScanAndTheAdapter) {
     input.Running = 10;
     parts = BuildStatusParts(input);
     EXPECT_EQ(Part(parts, TStatusSlot::ssState).CssClass, "chip scan");
-    EXPECT_EQ(Part(parts, TStatusSlot::ssState).Html, CachedResourceText("STATUS_SCAN_SVG") + "Scanning the network: 60%");
+    EXPECT_EQ(Part(parts, TStatusSlot::ssState).Html,
+              CachedResourceText("STATUS_SCAN_SVG") + "Scanning the network: 60%");
     EXPECT_EQ(Part(parts, TStatusSlot::ssNext).CssClass, "item hide");
     EXPECT_EQ(Part(parts, TStatusSlot::ssNext).Html, CachedResourceText("STATUS_CLOCK_SVG"));
     input.Phase = TScanPhase::spStopping;

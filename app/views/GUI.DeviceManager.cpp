@@ -41,12 +41,6 @@ char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 
 std::string VendorOf(const net::THWAddr& mac) { return net::VendorLookup().Lookup(mac); }
 
-// The plural form for the count in the interface language (English without a dictionary).
-std::string PluralText(std::string_view singular, std::string_view plural, int64_t count) {
-    if (core::Lang != nullptr) return core::Lang->TranslatePlural(singular, plural, count);
-    return std::string(count == 1 ? singular : plural);
-}
-
 }  // namespace
 
 int32_t CompareAsciiUpper(std::string_view a, std::string_view b) {
@@ -338,7 +332,8 @@ void TfmDeviceManager::acForgetExecute() {
     const std::vector<tree::PRamulNode> selected = stDevices_->SelectedNodes();
     if (selected.empty()) return;
     const auto count = static_cast<int32_t>(selected.size());
-    const std::string question = PluralText("Forget %d selected device?", "Forget %d selected devices?", count);
+    const std::string question =
+        core::TranslatePlural("Forget %d selected device?", "Forget %d selected devices?", count);
     if (!ConfirmWarningFmt(question, TranslateText("Forget"), TranslateText("Cancel"), count)) return;
     std::vector<net::THWAddr> forgotten;
     for (tree::PRamulNode node : selected)
@@ -432,8 +427,9 @@ bool TfmDeviceManager::ImportCatalogXml(const std::string& fileName) {
     }
     LoadList();
     if (content.Skipped > 0)
-        ShowInfo(rtl::Format(PluralText("%d item without a valid MAC address was skipped",
-                                        "%d items without a valid MAC address were skipped", content.Skipped),
+        ShowInfo(rtl::Format(core::TranslatePlural("%d item without a valid MAC address was skipped",
+                                                    "%d items without a valid MAC address were skipped",
+                                                    content.Skipped),
                              content.Skipped));
     return true;
 }

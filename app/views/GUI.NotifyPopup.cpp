@@ -74,7 +74,13 @@ TfmNotifyPopup::TfmNotifyPopup(widgets::TComponent* owner) : widgets::TForm(owne
         btOK_->Click();
     };
     // The window frees itself; whoever made it keeps no pointer past its close.
-    OnClose = [](widgets::TForm&, widgets::TCloseAction& action) { action = widgets::TCloseAction::caFree; };
+    OnClose = [this](widgets::TForm&, widgets::TCloseAction& action) {
+        action = widgets::TCloseAction::caFree;
+        if (!OnCloseNotify) return;
+        const std::function<void()> notify = std::move(OnCloseNotify);
+        OnCloseNotify = nullptr;
+        notify();
+    };
 }
 
 TfmNotifyPopup::~TfmNotifyPopup() = default;

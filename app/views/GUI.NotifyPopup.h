@@ -11,6 +11,7 @@
 //
 // Main thread only.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,6 +72,10 @@ public:
     tree::TStringTreeTable& MainViewTable() { return table_; }
     widgets::TButton& OkButton() const { return *btOK_; }
     widgets::TButton& HelpButton() const { return *btHelp_; }
+
+    // The close notification: runs once when the window closes (OK, Enter, Escape, the close
+    // box). Cleared before a close, the window goes without telling anyone.
+    std::function<void()> OnCloseNotify;
 
     void OKButtonClick();
     // Opens the manual's page on identifying devices in the browser; false when no https

@@ -14,6 +14,11 @@ TLanguage* Lang = nullptr;
 
 std::string Translate(std::string_view text) { return Lang ? Lang->Translate(text) : std::string(text); }
 
+std::string TranslatePlural(std::string_view singular, std::string_view plural, int64_t count) {
+    if (Lang) return Lang->TranslatePlural(singular, plural, count);
+    return std::string(count == 1 || count == -1 ? singular : plural);
+}
+
 void StartLanguage() {
     if (Lang == nullptr) {
         auto dictionary = std::make_unique<TLanguage>();

@@ -8,6 +8,7 @@
 // when the messages locale is exactly C or POSIX, not C.UTF-8), then the first set one of
 // LC_ALL, LC_MESSAGES and LANG. English when nothing maps.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,6 +23,9 @@ extern TLanguage* Lang;
 // The text in the interface language through Lang; the English text itself while there is
 // no dictionary (before StartLanguage, in tests).
 std::string Translate(std::string_view text);
+// The form of a plural text for the count through Lang (TLanguage::TranslatePlural); the
+// English singular for a count of 1 or -1, else the English plural, while there is none.
+std::string TranslatePlural(std::string_view singular, std::string_view plural, int64_t count);
 
 // Creates Lang from the resource "LANGUAGES" with the detected interface language
 // selected, then the device-type and device-class name tables and the icon index cache.

@@ -50,6 +50,17 @@ std::string FormatInUserLocale(const std::tm& tm, PatternOf patternOf, const std
     return std::string(buffer, length);
 }
 
+std::tm CalendarTime(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return tm;
+}
+
 }  // namespace
 
 std::string FormatShortTime(int32_t hour, int32_t minute) {
@@ -66,13 +77,7 @@ std::string FormatShortTime(int32_t hour, int32_t minute) {
 
 std::string FormatLocaleDateTime(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
                                  int32_t second) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
+    const std::tm tm = CalendarTime(year, month, day, hour, minute, second);
     const bool midnight = hour == 0 && minute == 0 && second == 0;
     char fallback[40] = {};
     if (midnight)
@@ -86,6 +91,17 @@ std::string FormatLocaleDateTime(int32_t year, int32_t month, int32_t day, int32
             std::string pattern = nl_langinfo_l(D_FMT, locale);
             if (!midnight) pattern += std::string(" ") + nl_langinfo_l(T_FMT, locale);
             return pattern;
+        },
+        fallback);
+}
+
+std::string FormatLocaleDateShortTime(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute) {
+    char fallback[40] = {};
+    std::snprintf(fallback, sizeof fallback, "%04d-%02d-%02d %02d:%02d", year, month, day, hour, minute);
+    return FormatInUserLocale(
+        CalendarTime(year, month, day, hour, minute, 0),
+        [](locale_t locale) {
+            return std::string(nl_langinfo_l(D_FMT, locale)) + " " + ShortTimePattern(nl_langinfo_l(T_FMT, locale));
         },
         fallback);
 }

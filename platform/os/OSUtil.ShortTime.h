@@ -19,5 +19,10 @@ namespace quenvail::os {
 // "hh:mm:ss" when the locale cannot be loaded).
 [[nodiscard]] std::string FormatLocaleDateTime(int32_t year, int32_t month, int32_t day, int32_t hour,
                                                int32_t minute, int32_t second);
+// A date and time of day in the user's LC_TIME: the date format, a space and the short time
+// (the time format without its seconds), the time given also at midnight ("yyyy-mm-dd hh:mm"
+// when the locale cannot be loaded).
+[[nodiscard]] std::string FormatLocaleDateShortTime(int32_t year, int32_t month, int32_t day, int32_t hour,
+                                                    int32_t minute);
 
 }  // namespace quenvail::os

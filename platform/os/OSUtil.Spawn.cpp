@@ -181,12 +181,21 @@ std::string FindProgramInPath(const std::string& name) {
 }
 
 bool SpawnDetached(const std::vector<std::string>& argv) {
-    if (!ValidArgv(argv)) return false;
+    if (!ValidArgv(argv)) {
+        errno = EINVAL;
+        return false;
+    }
     const std::string program = ProgramFile(argv[0]);
-    if (program.empty()) return false;
+    if (program.empty()) {
+        errno = ENOENT;
+        return false;
+    }
     SpawnSetup setup(Streams::Null, -1, true);
     pid_t pid = -1;
-    if (setup.Spawn(program, argv, pid) != 0) return false;
+    if (const int error = setup.Spawn(program, argv, pid); error != 0) {
+        errno = error;
+        return false;
+    }
     try {
         std::thread([pid] { ReapBlocking(pid); }).detach();
     } catch (const std::system_error&) {

@@ -15,7 +15,8 @@ namespace quenvail::os {
 std::string FindProgramInPath(const std::string& name);
 
 // Starts argv (argv[0] looked up in $PATH when it has no slash) without waiting for it; a
-// detached thread reaps it when it ends. Returns false when it could not be started.
+// detached thread reaps it when it ends. Returns false, with errno set to the reason, when it
+// could not be started.
 bool SpawnDetached(const std::vector<std::string>& argv);
 
 // Runs argv (looked up in $PATH) in a process group of its own and gives its standard output

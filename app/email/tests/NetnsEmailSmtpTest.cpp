@@ -34,27 +34,6 @@ namespace {
 constexpr const char* kUser = "mailer@lab.example";
 constexpr const char* kPassword = "pw-9f3e-never-shown";
 
-// What read_alert.py printed: the item name and its decoded values, in order.
-using MailItems = std::vector<std::pair<std::string, std::vector<std::string>>>;
-
-MailItems ReadAlert(const std::string& path) {
-    const ExecResult r = RunProcess({kPython3, SourcePath("app/email/tests/data/read_alert.py"), path});
-    EXPECT_TRUE(r.Ok()) << r.Describe();
-    MailItems items;
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string name, word;
-        words >> name;
-        std::vector<std::string> values;
-        while (words >> word) values.push_back(BytesFromHex(word));
-        // An empty value is printed as nothing between two blanks.
-        if (name == "from" && values.size() == 1) values.insert(values.begin(), "");
-        items.emplace_back(name, values);
-    }
-    return items;
-}
-
 std::vector<std::string> ReadLines(const std::string& path) {
     std::ifstream in(path);
     std::vector<std::string> lines;

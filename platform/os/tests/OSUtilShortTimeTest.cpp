@@ -1,5 +1,5 @@
 // The short time: the locale's time format without its seconds, and the hour 14 in the C
-// locale of the environment.
+// locale of the environment; a date with its short time, midnight included.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,12 @@ TEST(ShortTime, TheEnvironmentsLocaleFormatsTheHour) {
     testsupport::ScopedEnv all("LC_ALL", std::string("C.UTF-8"));
     EXPECT_EQ(FormatShortTime(14, 0), "14:00");
     EXPECT_EQ(FormatShortTime(0, 5), "00:05");
+}
+
+TEST(ShortTime, DateWithShortTimeKeepsMidnight) {
+    testsupport::ScopedEnv all("LC_ALL", std::string("C.UTF-8"));
+    EXPECT_EQ(FormatLocaleDateShortTime(2026, 12, 14, 9, 5), "12/14/26 09:05");
+    EXPECT_EQ(FormatLocaleDateShortTime(2026, 1, 2, 0, 0), "01/02/26 00:00");
 }
 
 }  // namespace
