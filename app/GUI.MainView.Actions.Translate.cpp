@@ -40,8 +40,14 @@ void TMainActions::TranslateTree(TRamulStringTree& tree) {
 void TMainActions::TranslateForm(widgets::TForm& form) {
     // The form's own caption, its components in ownership order, then its controls.
     form.Translate(TranslateText);
-    if (&form == &host_.MainForm())
+    if (&form == &host_.MainForm()) {
         if (TRamulStringTree* tree = host_.DeviceTree()) TranslateTree(*tree);
+        // The Scan action's two states in the language the window shows, kept until a
+        // restart like every other text on it.
+        scanTexts_ = {TranslateText("Scan Now"), TranslateText("Scan the network (refresh the display)"),
+                      TranslateText("Stop Now"), TranslateText("Stop scanning the network")};
+        ShowScanState();
+    }
     // The product name goes into the translated pattern, never into the key.
     const std::string show = rtl::Format(TranslateText("Show %s"), kProductName);
     acShowApp->SetCaption(show);

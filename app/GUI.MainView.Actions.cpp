@@ -4,7 +4,6 @@
 #include "app/GUI.MainView.List.h"
 #include "app/GUI.MainView.Scan.h"
 #include "app/views/GUI.Common.h"
-#include "core/i18n/Core.Lang.h"
 #include "net/addr/Core.Formatter.h"
 #include "platform/os/OSUtil.h"
 #include "platform/rtl/Rtl.Tick.h"
@@ -157,8 +156,8 @@ void TMainActions::acScanNowUpdate(widgets::TAction&) {
 
 void TMainActions::ShowScanState() {
     const bool scanning = host_.Scanner().IsScanning();
-    acScanNow->SetCaption(core::Translate(scanning ? "Stop Now" : "Scan Now"));
-    acScanNow->SetHint(core::Translate(scanning ? "Stop scanning the network" : "Scan the network (refresh the display)"));
+    acScanNow->SetCaption(scanning ? scanTexts_.StopCaption : scanTexts_.ScanCaption);
+    acScanNow->SetHint(scanning ? scanTexts_.StopHint : scanTexts_.ScanHint);
     acScanNow->SetImageIndex(Picture(scanning ? TToolbarImage::Stop : TToolbarImage::Scan));
 }
 

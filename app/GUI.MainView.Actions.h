@@ -226,6 +226,10 @@ private:
     std::unique_ptr<widgets::TImageList> toolbarImages_;
     // The Language items' names, by the items' Tag (captions may change in translation).
     std::vector<std::string> languageNames_;
+    struct TScanTexts {
+        std::string ScanCaption, ScanHint, StopCaption, StopHint;
+    };
+    TScanTexts scanTexts_{"Scan Now", "Scan the network (refresh the display)", "Stop Now", "Stop scanning the network"};
     widgets::TUpdateThrottle adapterThrottle_{250, 1000};
     bool adapterAvailable_ = false;
     uint64_t adapterChecks_ = 0;

@@ -27,7 +27,7 @@
 #include "platform/widgets/Widgets.Pixels.h"
 #include "platform/widgets/Widgets.Placement.h"
 #include "platform/widgets/Widgets.ToolBar.h"
-#include "platform/widgets/Widgets.TrayIcon.Linux.h"
+#include "platform/widgets/Widgets.TrayIcon.h"
 
 namespace quenvail::app {
 
@@ -130,8 +130,7 @@ void TfmQVLMain::FormCreate() {
 
     // 18. The window's texts in the interface language.
     actions_->TranslateForm(*this);
-    if (auto* tray = dynamic_cast<widgets::TTrayIcon*>(TrayIcon_.get()))
-        tray->SetShowCaption(actions_->acShowApp->Caption());
+    TrayIcon_->SetShowCaption(actions_->acShowApp->Caption());
 
     // 19. The settings take effect (shows the window when nothing else would be seen).
     ApplySettings();
@@ -202,9 +201,9 @@ void TfmQVLMain::ConfigureUpdateChecker() {
 }
 
 void TfmQVLMain::CreateTrayIcon() {
-    TrayIcon_ = options_.MakeTrayIcon ? options_.MakeTrayIcon(this) : std::make_unique<widgets::TTrayIcon>(this);
+    TrayIcon_ = options_.MakeTrayIcon ? options_.MakeTrayIcon(this) : widgets::NewTrayIcon(this);
     TrayIcon_->SetPopupMenu(actions_->pmTrayIcon);
-    if (auto* tray = dynamic_cast<widgets::TTrayIcon*>(TrayIcon_.get())) tray->SetTitle(kProductName);
+    TrayIcon_->SetTitle(kProductName);
     const os::TIconSize small = os::GetOSUtil().GetSmallIconSize();
     const int32_t size = TrayPictureSize(small.Width, small.Height);
     TrayIcon_->SetIcon(widgets::LoadPngResource("MAIN_TRAY_ICON_WINDOWS_" + std::to_string(size)));
@@ -213,7 +212,6 @@ void TfmQVLMain::CreateTrayIcon() {
 }
 
 void TfmQVLMain::CompleteStartup() {
-    if (scanDriver_->StartupComplete) return;
     // 1. Every visible column fits, within the monitor's work area.
     deviceList_->stMainView().FitFormWidth(*this);
     // 2. The first start asks for the adapter.

@@ -63,7 +63,7 @@ struct TMainWindowOptions {
     TSettingsEnvironment SettingsEnvironment;
     // The probing side; none: the workers of TThreadedProbeRunner.
     std::unique_ptr<TProbeRunner> Runner;
-    // Makes the notification-area icon; none: the desktop's TTrayIcon.
+    // Makes the notification-area icon; none: the desktop's (widgets::NewTrayIcon).
     std::function<std::unique_ptr<widgets::TCustomTrayIcon>(widgets::TComponent* owner)> MakeTrayIcon;
     // Whether the desktop has a notification area; none: widgets::IsTraySupported.
     std::function<bool()> TraySupported;

@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
     }
     core::StartLanguage();
     app::SetUpMessageBoxes();
-    {
+    int status = 0;
+    try {
         app::TMainWindowOptions options;
         options.Arguments.assign(args.begin() + 1, args.end());
         // Started with the session and able to live in the notification area: no window.
@@ -68,10 +69,17 @@ int main(int argc, char** argv) {
                                              [&fmQVLMain](int) { fmQVLMain.Actions().EndSession(); });
         widgets::Application().Run();
         app::GlobalAppInstance()->OnSecondInstance = nullptr;
+    } catch (const std::exception& error) {
+        // The window could not be made (a database it cannot read, say): said on standard
+        // error and in a box, and the program ends with a failure.
+        app::GlobalAppInstance()->OnSecondInstance = nullptr;
+        std::fprintf(stderr, "Quenvail could not start: %s\n", error.what());
+        app::ShowError(error.what());
+        status = 1;
     }
     app::FreeGlobalAppInstance();
     core::CloseDatabase();
     core::StopLanguage();
     widgets::Application().Shutdown();
-    return 0;
+    return status;
 }

@@ -573,8 +573,9 @@ TEST_F(MainActionsTest, LanguageAsksToRestartAndLaterFormsAreTranslated) {
     EXPECT_TRUE(Has(boxes[0], "Jetzt neu starten")) << boxes[0];
     EXPECT_EQ(restarts, 0);
     EXPECT_EQ(core::GetDatabase().GetConfigText("Language", ""), "German");
-    // Texts already shown keep their language.
+    // Texts already shown keep their language, also those that change with the scan.
     EXPECT_EQ(actions->acSettings->Caption(), "Settings");
+    EXPECT_EQ(Enabled(actions->acScanNow) ? actions->acScanNow->Caption() : "", "Scan Now");
 
     AnswerBoxesWith(0);
     german->Click();
@@ -595,6 +596,7 @@ TEST_F(MainActionsTest, LanguageAsksToRestartAndLaterFormsAreTranslated) {
     EXPECT_EQ(actions->mmMain->Items().Item(0).Caption(), "Datei");
     EXPECT_EQ(actions->acAbout->Caption(), "Über Quenvail");
     EXPECT_EQ(actions->acShowApp->Caption(), "Quenvail anzeigen");
+    EXPECT_EQ(actions->acScanNow->Caption(), "Jetzt scannen");
     EXPECT_EQ(window->tree->Header().Columns()[0].Text(), "IP-Adresse");
     window->tree.reset();  // before its host
 }

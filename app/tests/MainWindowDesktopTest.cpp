@@ -3,8 +3,9 @@
 // stored. One start per scenario, each checking several things of that start: a first
 // start asks for the adapter, a second start brings the window back, the idle program
 // costs next to nothing, and SIGTERM ends it saving its settings; with the notification
-// icon, closing only hides the window and the icon brings it back, and a save that fails
-// at the end is told without keeping the program from ending.
+// icon, closing only hides the window and the icon brings it back, a save that fails at
+// the end is told without keeping the program from ending, and a start with the session
+// shows no window until the icon is clicked.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,6 +22,7 @@
 #include "core/catalog/Core.Database.h"
 #include "core/catalog/Core.DeviceList.h"
 #include "core/catalog/tests/CatalogTestSupport.h"
+#include "platform/os/Core.AutoRun.h"
 #include "platform/os/OSUtil.Spawn.h"
 #include "tests/desktop/BackgroundProgram.h"
 #include "tests/desktop/DemoDesktopFixture.h"
@@ -96,6 +98,13 @@ protected:
         return Tool(argv, 20s);
     }
 
+    // The program as started: as root in a network namespace of its own with nothing but
+    // loopback, so that its DHCP listener (port 67 is root's) hears and answers no one.
+    static std::vector<std::string> Program() {
+        if (geteuid() == 0) return {"unshare", "--net", QUENVAIL_PROGRAM};
+        return {QUENVAIL_PROGRAM};
+    }
+
     TempFolder folder_{"qv-main"};
     ScopedEnv data_{"XDG_DATA_HOME", DataHome()};
     ScopedEnv config_{"XDG_CONFIG_HOME", folder_ / "config"};
@@ -105,7 +114,7 @@ protected:
 
 TEST_F(MainWindowDesktopTest, FirstStartAsksForTheAdapterASecondStartBringsTheWindowBackAndSigtermSaves) {
     const auto started = std::chrono::steady_clock::now();
-    Background program({QUENVAIL_PROGRAM}, folder_ / "program.log");
+    Background program(Program(), folder_ / "program.log");
     const std::string window = ShownWindow();
     ASSERT_FALSE(window.empty()) << program.Output();
     const auto shown = std::chrono::steady_clock::now();
@@ -148,7 +157,7 @@ TEST_F(MainWindowDesktopTest, FirstStartAsksForTheAdapterASecondStartBringsTheWi
     EXPECT_EQ(core::testing::Cli(DatabaseFile(), "SELECT COUNT(*) FROM COLUMN_LAYOUT"), "7\n");
 }
 
-TEST_F(MainWindowDesktopTest, WithTheIconClosingHidesTheWindowAndTheIconBringsItBack) {
+TEST_F(MainWindowDesktopTest, WithTheIconClosingHidesTheWindowAndTheIconBringsItBackAlsoAfterAnAutostart) {
     if (os::FindProgramInPath("trayer").empty()) GTEST_SKIP() << "trayer is not installed";
     {
         std::filesystem::create_directories(DataHome() + "/quenvail");
@@ -171,7 +180,7 @@ TEST_F(MainWindowDesktopTest, WithTheIconClosingHidesTheWindowAndTheIconBringsIt
                      "--SetDockType", "true", "--expand", "false"},
                     folder_ / "trayer.log");
     const auto started = std::chrono::steady_clock::now();
-    Background program({QUENVAIL_PROGRAM}, folder_ / "program.log");
+    Background program(Program(), folder_ / "program.log");
     const std::string window = ShownWindow();
     ASSERT_FALSE(window.empty()) << program.Output();
     std::printf("[ figure ] start to a shown window, %u-device catalog: %lld ms\n", kCatalogSize,
@@ -193,10 +202,44 @@ TEST_F(MainWindowDesktopTest, WithTheIconClosingHidesTheWindowAndTheIconBringsIt
     EXPECT_EQ(ShownWindow(), window);
 
     // A save that fails at the end is told, and the program still ends normally.
-    core::testing::Cli(DatabaseFile(), "DROP TABLE COLUMN_LAYOUT");
+    core::testing::Cli(DatabaseFile(),
+                       "CREATE TRIGGER refuse BEFORE INSERT ON CONFIG BEGIN SELECT RAISE(ABORT, 'refused'); END");
     kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.WaitForExit(20s), std::optional<int>(0)) << program.Output();
     EXPECT_NE(program.Output().find("The settings could not be saved: "), std::string::npos) << program.Output();
+
+    // Started with the session (an autostart entry) while a tray is there: no window,
+    // the icon even with GenMinToTray off, and closing the window it shows only hides it.
+    core::testing::Cli(DatabaseFile(),
+                       "DROP TRIGGER refuse; UPDATE CONFIG SET VALUE = 0 WHERE NAME = 'GenMinToTray'");
+    std::filesystem::create_directories(folder_ / "config/autostart");
+    std::ofstream(folder_ / "config/autostart/quenvail.desktop") << os::TAutoRunStatus::EntryText(QUENVAIL_PROGRAM);
+    Background autostarted(Program(), folder_ / "autostarted.log");
+    ASSERT_TRUE(NetnsLab::WaitUntil([&] { return !(icon = IconWindowNow()).empty(); }, kPatience))
+        << autostarted.Output();
+    EXPECT_FALSE(WindowShown());
+    Tool({"xdotool", "mousemove", "--window", icon, "4", "4", "click", "1"});
+    const std::string shown = ShownWindow();
+    ASSERT_FALSE(shown.empty()) << autostarted.Output();
+    Tool({"xdotool", "windowactivate", "--sync", shown, "key", "alt+F4"});
+    EXPECT_TRUE(NetnsLab::WaitUntil([&] { return !WindowShown(); }, kPatience));
+    EXPECT_TRUE(autostarted.Running());
+    kill(autostarted.Pid(), SIGTERM);
+    EXPECT_EQ(autostarted.WaitForExit(20s), std::optional<int>(0)) << autostarted.Output();
+}
+
+TEST_F(MainWindowDesktopTest, ADatabaseTheWindowCannotReadIsToldAndTheProgramEnds) {
+    {
+        std::filesystem::create_directories(DataHome() + "/quenvail");
+        core::TDatabase db(DatabaseFile());
+    }
+    core::testing::Cli(DatabaseFile(), "DROP TABLE COLUMN_LAYOUT");
+    Background program(Program(), folder_ / "program.log");
+    // The box says why; its OK ends the program with a failure.
+    Atspi({"click", "push_button", "OK"});
+    EXPECT_EQ(program.WaitForExit(20s), std::optional<int>(1)) << program.Output();
+    EXPECT_NE(program.Output().find("Quenvail could not start: "), std::string::npos) << program.Output();
+    EXPECT_NE(program.Output().find("COLUMN_LAYOUT"), std::string::npos) << program.Output();
 }
 
 }  // namespace

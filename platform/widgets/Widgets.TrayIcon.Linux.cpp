@@ -85,6 +85,8 @@ bool TTrayIcon::IsSupported() {
 
 bool IsTraySupported() { return TTrayIcon::IsSupported(); }
 
+std::unique_ptr<TCustomTrayIcon> NewTrayIcon(TComponent* owner) { return std::make_unique<TTrayIcon>(owner); }
+
 TTrayIcon::TTrayIcon(TComponent* owner) : TCustomTrayIcon(owner) {
     AssertMainThread("TTrayIcon::TTrayIcon");
     if (HasStatusNotifierWatcher()) {

@@ -33,9 +33,9 @@ public:
 
     // The tip, the program's title.
     const std::string& Title() const { return title_; }
-    void SetTitle(const std::string& title);
+    void SetTitle(const std::string& title) override;
     // The caption of the status notifier menu's first item ("Show", translated by the caller).
-    void SetShowCaption(const std::string& caption);
+    void SetShowCaption(const std::string& caption) override;
 
     TTrayKind Kind() const { return kind_; }
     // The XEmbed icon while shown, else nullptr (always for the other kinds); a new object

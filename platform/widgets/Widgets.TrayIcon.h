@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "platform/os/OSUtil.h"
 #include "platform/widgets/Widgets.Components.h"
@@ -33,6 +35,10 @@ public:
     // The size the notification area asks for (the small-icon size until it says).
     virtual os::TIconSize GetIconSize() const { return {iconWidth_, iconHeight_}; }
 
+    // The tip (the program's title), and the caption of the "Show" item that hosts showing
+    // only a menu get first in it; kinds without them ignore both.
+    virtual void SetTitle(const std::string&) {}
+    virtual void SetShowCaption(const std::string&) {}
     // A left-button press and release on the icon.
     std::function<void(TCustomTrayIcon&)> OnClick;
 
@@ -52,5 +58,7 @@ private:
 // Whether the desktop has a notification area now (the platform icon's IsSupported), for
 // code that must not offer hiding to it otherwise.
 [[nodiscard]] bool IsTraySupported();
+// The desktop's icon, of the first kind it offers; hidden until SetVisible.
+[[nodiscard]] std::unique_ptr<TCustomTrayIcon> NewTrayIcon(TComponent* owner);
 
 }  // namespace quenvail::widgets

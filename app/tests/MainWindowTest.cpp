@@ -1,0 +1,124 @@
+// The main window made in the test's own process on GTK, with a notification icon of the
+// test's own: what closing does for each combination of the icon setting, a hidden start,
+// a desktop with or without a notification area and a quit already under way; the icon as
+// creation leaves it and its click; the completion step run from the queue.
+
+#include "app/GUI.MainView.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/GUI.MainView.Actions.h"
+#include "core/catalog/Core.Database.h"
+#include "platform/os/OSUtil.h"
+#include "platform/rtl/Rtl.Dispatcher.h"
+#include "platform/widgets/Widgets.Menus.h"
+#include "platform/widgets/Widgets.TrayIcon.h"
+#include "platform/widgets/tests/GtkTestEnv.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
+
+namespace quenvail::app {
+namespace {
+
+class TTestTrayIcon final : public widgets::TCustomTrayIcon {
+public:
+    using TCustomTrayIcon::TCustomTrayIcon;
+    void SetVisible(bool value) override { visible_ = value; }
+    void SetTitle(const std::string& title) override { Title = title; }
+    void SetShowCaption(const std::string& caption) override { ShowCaption = caption; }
+    std::string Title, ShowCaption;
+
+protected:
+    void IconChanged() override {}
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QUENVAIL_REQUIRE_GTK();
+        // The settings the window finds: the icon in use and no DHCP listener in the test's
+        // process (no adapter chosen either, so nothing scans).
+        core::TDatabase& db = core::GetDatabase();
+        db.SetConfigBoolean("GenMinToTray", true);
+        db.SetConfigBoolean("AdvDhcpMonitor", false);
+    }
+
+    // A window on the settings above, its icon the test's and the notification area as
+    // trayOffered says.
+    std::unique_ptr<TfmQVLMain> MakeWindow(bool hiddenStart) {
+        TMainWindowOptions options;
+        options.HiddenStart = hiddenStart;
+        options.MakeTrayIcon = [this](widgets::TComponent* owner) {
+            auto icon = std::make_unique<TTestTrayIcon>(owner);
+            icon_ = icon.get();
+            return icon;
+        };
+        options.TraySupported = [this] { return trayOffered_; };
+        return std::make_unique<TfmQVLMain>(std::move(options));
+    }
+
+    testsupport::TempFolder folder_{"qv-main-window"};
+    testsupport::ScopedEnv data_{"XDG_DATA_HOME", folder_ / "data"};
+    bool trayOffered_ = true;
+    TTestTrayIcon* icon_ = nullptr;
+};
+
+TEST_F(MainWindowTest, ClosingHidesOnlyWhileTheIconIsInUseAndOtherwiseQuits) {
+    const std::unique_ptr<TfmQVLMain> form = MakeWindow(false);
+    struct TCase {
+        bool minToTray, hiddenStart, trayOffered, quitting;
+        bool hides;
+    };
+    const TCase cases[] = {
+        {true, false, true, false, true},    // the icon setting
+        {false, true, true, false, true},    // started by autostart: hides without the setting
+        {false, false, true, false, false},  // neither: closing ends the program
+        {true, true, false, false, false},   // no notification area: never hidden away
+        {true, true, true, true, false},     // Quit under way: the window closes
+    };
+    for (const TCase& c : cases) {
+        form->Settings().GenMinToTray = c.minToTray;
+        form->SetHiddenStart(c.hiddenStart);
+        trayOffered_ = c.trayOffered;
+        form->ScanDriver().Quitting = c.quitting;
+        widgets::TCloseAction action = widgets::TCloseAction::caFree;
+        form->FormClose(*form, action);
+        const std::string name = std::to_string(c.minToTray) + std::to_string(c.hiddenStart) +
+                                 std::to_string(c.trayOffered) + std::to_string(c.quitting);
+        EXPECT_EQ(action, widgets::TCloseAction::caHide) << name;
+        EXPECT_EQ(form->IsQuitting(), !c.hides) << name;
+    }
+}
+
+TEST_F(MainWindowTest, TheIconIsMadeWithTheWindowAndItsClickShowsTheWindow) {
+    const std::unique_ptr<TfmQVLMain> form = MakeWindow(false);
+    ASSERT_NE(icon_, nullptr);
+    EXPECT_EQ(icon_->Title, "Quenvail");
+    EXPECT_EQ(icon_->ShowCaption, form->Actions().acShowApp->Caption());
+    EXPECT_NE(icon_->ShowCaption.find("Quenvail"), std::string::npos) << "Show %s with the product's name";
+    EXPECT_TRUE(icon_->Visible()) << "GenMinToTray";
+    EXPECT_EQ(icon_->PopupMenu(), form->Actions().pmTrayIcon);
+    const int32_t size = TfmQVLMain::TrayPictureSize(os::GetOSUtil().GetSmallIconSize().Width,
+                                                     os::GetOSUtil().GetSmallIconSize().Height);
+    EXPECT_EQ(icon_->Icon().Width, size);
+
+    form->Hide();
+    ASSERT_FALSE(form->Visible());
+    icon_->OnClick(*icon_);
+    EXPECT_TRUE(form->Visible());
+}
+
+TEST_F(MainWindowTest, TheCompletionStepRunsAfterTheCreation) {
+    // Started hidden: no settings dialog although no adapter is chosen.
+    const std::unique_ptr<TfmQVLMain> form = MakeWindow(true);
+    EXPECT_FALSE(form->IsStartupComplete()) << "queued behind the creation";
+    EXPECT_FALSE(form->Visible()) << "the icon is in use, so the window stays hidden";
+    rtl::MainDispatcher().RunPending(0);
+    EXPECT_TRUE(form->IsStartupComplete());
+}
+
+}  // namespace
+}  // namespace quenvail::app
