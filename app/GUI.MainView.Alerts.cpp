@@ -23,6 +23,7 @@ namespace quenvail::app {
 namespace {
 
 constexpr const char* kProductName = "Quenvail";
+
 // The pop-up's title and the e-mail's subject: "%s" the product, "%d" the count.
 std::string TitleFormat(int64_t count) {
     return core::TranslatePlural("%s has found %d unrecognised device!", "%s has found %d unrecognised devices!",
@@ -40,7 +41,7 @@ std::string WithDetail(const std::string& headline, const std::string& detail) {
     return detail.empty() ? headline : headline + ": " + detail;
 }
 
-// Why the program file cannot be started, or nothing; *missing when it does not exist.
+// Why the program file cannot be started, or nothing; missing is set when it does not exist.
 std::string CommandProblem(const std::string& path, bool& missing) {
     missing = false;
     // A bare name would be looked up in PATH: only the file the user named may run.
@@ -67,6 +68,14 @@ std::string StartCommand(const std::string& path,
     if (problem.empty() && spawn({path}, problem)) return {};
     if (problem.empty()) problem = std::strerror(EINVAL);
     return WithDetail(rtl::Format(core::Translate("Unable to run %s"), path), problem);
+}
+
+// The e-mail line of a device: address, MAC text, date and short time, comment, separated
+// by tabs and ended by CR LF.
+std::string AlertEmailLine(const TFoundDeviceItem& device, const std::string& comment, rtl::TDateTime now) {
+    const rtl::TDateTimeParts at = rtl::DecodeDateTime(now);
+    return net::IPAddrToStr(device.Address) + "\t" + MacText(device.HWAddr) + "\t" +
+           os::FormatLocaleDateShortTime(at.Year, at.Month, at.Day, at.Hour, at.Minute) + "\t" + comment + "\r\n";
 }
 
 }  // namespace
@@ -115,12 +124,6 @@ TAlertSystem PlatformAlertSystem() {
     };
     system.RemoveQueued = [](const void* owner) { rtl::MainDispatcher().RemoveQueued(owner); };
     return system;
-}
-
-std::string AlertEmailLine(const TFoundDeviceItem& device, const std::string& comment, rtl::TDateTime now) {
-    const rtl::TDateTimeParts at = rtl::DecodeDateTime(now);
-    return net::IPAddrToStr(device.Address) + "\t" + MacText(device.HWAddr) + "\t" +
-           os::FormatLocaleDateShortTime(at.Year, at.Month, at.Day, at.Hour, at.Minute) + "\t" + comment + "\r\n";
 }
 
 // ---- TUnknownDeviceAlerts ----
@@ -205,7 +208,8 @@ TEmailSettings TUnknownDeviceAlerts::EmailSettings() const {
     return email;
 }
 
-TAlertEmail TUnknownDeviceAlerts::BuildEmail(const std::vector<const TFoundDeviceItem*>& devices) const {
+TUnknownDeviceAlerts::TAlertEmail TUnknownDeviceAlerts::BuildEmail(
+    const std::vector<const TFoundDeviceItem*>& devices) const {
     TAlertEmail email;
     const rtl::TDateTime now = system_.Now();
     for (const TFoundDeviceItem* device : devices) {
@@ -239,7 +243,8 @@ void TUnknownDeviceAlerts::SendEmail(const std::vector<const TFoundDeviceItem*>&
         std::move(macs));
 }
 
-void TUnknownDeviceAlerts::EmailResult(bool success, const std::string& error, const std::vector<net::THWAddr>& macs) {
+void TUnknownDeviceAlerts::EmailResult(bool success, const std::string& error,
+                                       const std::vector<net::THWAddr>& macs) {
     if (!success) {
         SetProblem(TProblem::Email, WithDetail(core::Translate("Email sending failed"), error));
         return;
@@ -255,7 +260,8 @@ void TUnknownDeviceAlerts::EmailResult(bool success, const std::string& error, c
             db_.SaveDevice(entry);
         }
     } catch (const std::exception& failure) {
-        // The send went well; what is not stored is e-mailed again next time.
+        // The send went well; an entry whose mark was not stored is e-mailed again after the
+        // next start.
         SetProblem(TProblem::Email, failure.what());
     }
 }

@@ -98,17 +98,6 @@ struct TAlertSystem {
 // computer name, the clock and the main dispatcher.
 TAlertSystem PlatformAlertSystem();
 
-// An alert's e-mail: the devices and, in the same order, their lines.
-struct TAlertEmail {
-    std::vector<net::THWAddr> Macs;
-    std::string Body;  // one line per device, each ended by CR LF
-};
-
-// The e-mail line of a device: address, MAC text, date and short time, comment, separated
-// by tabs and ended by CR LF.
-[[nodiscard]] std::string AlertEmailLine(const TFoundDeviceItem& device, const std::string& comment,
-                                         rtl::TDateTime now);
-
 class TUnknownDeviceAlerts {
 public:
     TUnknownDeviceAlerts(const TMainSettings& settings, core::TDeviceDict& catalog, core::TDatabase& db,
@@ -122,8 +111,6 @@ public:
     // The end of a scan: the listed devices whose address was seen in it and whose catalog
     // entry is not known, in list order. None: nothing at all happens.
     void AlertUnknownDevices(const net::TIPAddrList& seen);
-    // The devices that count for seen.
-    [[nodiscard]] std::vector<const TFoundDeviceItem*> CountedDevices(const net::TIPAddrList& seen) const;
 
     void PlayAlertSound();
     // The program of the settings, given by its absolute path, with that path as its only
@@ -135,18 +122,24 @@ public:
     // The e-mail's completion, on the main thread.
     void EmailResult(bool success, const std::string& error, const std::vector<net::THWAddr>& macs);
 
-    // The e-mail the devices give under the settings; no MAC when none is to be e-mailed.
-    [[nodiscard]] TAlertEmail BuildEmail(const std::vector<const TFoundDeviceItem*>& devices) const;
-    // The e-mail's transport settings from the window's settings.
-    [[nodiscard]] TEmailSettings EmailSettings() const;
-
     // The alert notice as it stands (empty: none).
     [[nodiscard]] std::string Notice() const;
 
 private:
     enum class TProblem : uint8_t { Command = 0, Email = 1 };
 
+    // An alert's e-mail: the devices and, in the same order, their lines.
+    struct TAlertEmail {
+        std::vector<net::THWAddr> Macs;
+        std::string Body;  // one line per device, each ended by CR LF
+    };
+
+    [[nodiscard]] std::vector<const TFoundDeviceItem*> CountedDevices(const net::TIPAddrList& seen) const;
     bool EmailEnabled() const;
+    // The e-mail the devices give under the settings; no MAC when none is to be e-mailed.
+    [[nodiscard]] TAlertEmail BuildEmail(const std::vector<const TFoundDeviceItem*>& devices) const;
+    // The e-mail's transport settings from the window's settings.
+    [[nodiscard]] TEmailSettings EmailSettings() const;
     void ShowPopup(const std::vector<const TFoundDeviceItem*>& devices);
     void SendEmail(const std::vector<const TFoundDeviceItem*>& devices);
     void SetProblem(TProblem which, std::string text);

@@ -11,10 +11,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "app/tests/MainAlertsRig.h"
 #include "net/addr/Core.Formatter.h"
+#include "platform/os/tests/OSUtilTestHelpers.h"
 #include "tests/netns/NetnsLab.h"
 #include "tests/support/ScopedEnv.h"
 
@@ -319,24 +319,13 @@ TEST_F(MainAlertsTest, ARealProgramGetsItsPathAsItsOnlyArgumentAndIsReaped) {
         EXPECT_FALSE(std::filesystem::exists(rig.folder.File(name))) << name;
         EXPECT_FALSE(std::filesystem::exists(name)) << name;
     }
-    // No child of this process is left a zombie once the program has ended.
-    const auto zombies = [] {
-        int count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            std::ifstream stat(entry.path() / "stat");
-            std::string line;
-            if (!std::getline(stat, line)) continue;
-            const size_t close = line.rfind(')');
-            if (close == std::string::npos) continue;
-            std::istringstream rest(line.substr(close + 2));
-            char state = 0;
-            pid_t parent = 0;
-            rest >> state >> parent;
-            if (parent == ::getpid() && state == 'Z') ++count;
-        }
-        return count;
+    // No child of this process is left a zombie once the program has ended (the private
+    // desktop of the pop-up tests may still run beside it).
+    const auto noZombie = [] {
+        const auto children = net::testhelpers::ChildrenOfThisProcess();
+        return std::none_of(children.begin(), children.end(), [](const auto& child) { return child.second == 'Z'; });
     };
-    EXPECT_TRUE(testsupport::NetnsLab::WaitUntil([&] { return zombies() == 0; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(testsupport::NetnsLab::WaitUntil(noZombie, std::chrono::seconds(10)));
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ protected:
 // Over STARTTLS with the lab CA as the extra CA file: one e-mail for the two unknown
 // devices, read back by python's mail parser, and both marked e-mailed.
 TEST_F(NetnsMainAlerts, TheServerGetsOneEmailListingTheUnknownDevices) {
-    ASSERT_NO_FATAL_FAILURE(StartServer("587:starttls", {"--cert", pki().Crt("server"), "--key", pki().KeyPath("server")}));
+    ASSERT_NO_FATAL_FAILURE(
+        StartServer("587:starttls", {"--cert", pki().Crt("server"), "--key", pki().KeyPath("server")}));
     testing::TAlertRig& rig = *rig_;
     rig.settings.AdvMailConnection = 1;
     rig.settings.ExtraCaFile = pki().Crt("ca");

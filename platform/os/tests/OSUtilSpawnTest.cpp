@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 
@@ -177,6 +178,23 @@ TEST(OSUtilSpawn, CapturesOutputAndExitStatus) {
     ASSERT_TRUE(fds);
     EXPECT_EQ(*fds, "0\n1\n2\n3\n");   // 3: the folder ls itself is reading
     EXPECT_TRUE(AllChildrenReaped());
+}
+
+TEST(OSUtilSpawn, ADetachedStartThatFailsSaysWhy) {
+    TempFolder temp;
+    const struct {
+        std::vector<std::string> argv;
+        int error;
+    } cases[] = {
+        {{"no-such-program-qv"}, ENOENT},
+        {{temp.Path()}, EACCES},  // a folder
+        {{}, EINVAL},
+    };
+    for (const auto& c : cases) {
+        errno = 0;
+        EXPECT_FALSE(SpawnDetached(c.argv));
+        EXPECT_EQ(errno, c.error) << (c.argv.empty() ? "" : c.argv[0]);
+    }
 }
 
 TEST(OSUtilSpawn, KillsTheWholeGroupAtTheDeadlineOrOnTooMuchOutput) {
