@@ -102,11 +102,6 @@ std::string AlertSubject(size_t count) {
            (count == 1 ? " unrecognised device!" : " unrecognised devices!");
 }
 
-testsupport::Peer& StartProgram(E2eLan& lan, std::vector<pid_t>& started) {
-    testsupport::Peer& program = lan.Lab().Spawn(ProbeLab::kScanner, {QUENVAIL_PROGRAM});
-    started.push_back(program.Pid());
-    return program;
-}
 
 void ChooseAdapter(E2eSession& session) {
     session.Atspi({"--window", "Settings", "click", "menu_item", "*"});
@@ -127,6 +122,40 @@ void Quit(testsupport::Peer& program) {
     EXPECT_EQ(program.Output().find("AddressSanitizer"), std::string::npos) << program.Output();
 }
 
+namespace {
+
 bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+void E2eTest::SetUp() {
+    QV_REQUIRE_NETNS();
+    for (const char* tool : {"/usr/bin/nmap", "/usr/sbin/nmbd", "/usr/sbin/avahi-daemon", "/usr/sbin/snmpd",
+                             "/usr/sbin/nginx", "/usr/sbin/dnsmasq", "/usr/bin/busybox", "/usr/bin/trayer",
+                             "/usr/bin/gnome-keyring-daemon", "/usr/bin/xdotool"})
+        if (::access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
+    session_ = std::make_unique<E2eSession>();
+    if (!session_->Available()) GTEST_SKIP() << session_->SkipReason();
+    started_ = session_->HelperPids();
+    lan_ = std::make_unique<E2eLan>();
+    namespaces_ = lan_->Namespaces();
+    marker_ = session_->Path("alert-marker.txt");
+    command_ = WriteAlertCommand(*session_, marker_);
+    session_->PrepareDatabase(LabConfig(*lan_, command_), {{E2eLan::kRulePrefix, "lab rule"}});
+}
+
+void E2eTest::TearDown() {
+    lan_.reset();
+    session_.reset();
+    for (const pid_t pid : started_) EXPECT_TRUE(ProcessGone(pid)) << "process " << pid << " is left";
+    const std::string left = testsupport::RunProcess({"ip", "netns", "list"}).out;
+    for (const std::string& ns : namespaces_) EXPECT_EQ(left.find(ns), std::string::npos) << ns << " is left";
+}
+
+testsupport::Peer& E2eTest::StartProgram() {
+    testsupport::Peer& program = lan_->Lab().Spawn(ProbeLab::kScanner, {QUENVAIL_PROGRAM});
+    started_.push_back(program.Pid());
+    return program;
+}
 
 }  // namespace quenvail::app::e2e

@@ -3,10 +3,12 @@
 // keys pointing into the lab, the alert command that leaves a marker, the alert e-mails as
 // python's mail parser reads them, and the program's start, first-start settings and end.
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -48,8 +50,6 @@ AlertMail ReadAlertMail(const std::string& path);
 // The subject of an alert about `count` devices.
 std::string AlertSubject(size_t count);
 
-// The program started in the scanner; its PID is added to `started`.
-testsupport::Peer& StartProgram(E2eLan& lan, std::vector<pid_t>& started);
 // The first start's settings dialog: the lab's adapter, then OK.
 void ChooseAdapter(E2eSession& session);
 // Scan Now, once the window has taken the adapter (the first scheduled scan is a whole
@@ -57,6 +57,30 @@ void ChooseAdapter(E2eSession& session);
 void ScanNow(E2eSession& session);
 // SIGTERM (the Quit action) and a normal end without a sanitizer report.
 void Quit(testsupport::Peer& program);
-bool ProcessGone(pid_t pid);
+
+// The fixture of every end-to-end test: skipped with a message without root, a tool of the
+// lab or Xvfb; else the desktop, the LAN and the profile (LabConfig, the partial-MAC rule
+// of the rule-matched host, the alert command) are ready. At the end, also after a
+// failure, the LAN and the desktop go and the test fails if a process it started (the
+// tray, the keyring, each start of the program) or a namespace of its LAN is left.
+class E2eTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    E2eSession& Session() { return *session_; }
+    E2eLan& Lan() { return *lan_; }
+    // The program started in the scanner; its PID is checked at the end.
+    testsupport::Peer& StartProgram();
+
+    std::string marker_;   // the alert command's marker file
+    std::string command_;  // the alert command's path
+
+private:
+    std::unique_ptr<E2eSession> session_;
+    std::unique_ptr<E2eLan> lan_;
+    std::vector<pid_t> started_;
+    std::vector<std::string> namespaces_;
+};
 
 }  // namespace quenvail::app::e2e

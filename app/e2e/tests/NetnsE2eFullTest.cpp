@@ -29,96 +29,83 @@ std::set<std::string> Addresses(const E2eTable& list) {
     return {column.begin(), column.end()};
 }
 
-TEST(NetnsE2eFull, ALateDeviceTheCatalogAfterARestartAndEachDeviceEmailedOnce) {
-    QV_REQUIRE_NETNS();
-    for (const char* tool : {"/usr/bin/nmap", "/usr/sbin/nmbd", "/usr/sbin/avahi-daemon", "/usr/sbin/snmpd",
-                             "/usr/sbin/nginx", "/usr/sbin/dnsmasq", "/usr/bin/busybox", "/usr/bin/trayer",
-                             "/usr/bin/gnome-keyring-daemon"})
-        if (::access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
-    std::vector<std::string> namespaces;
-    std::vector<pid_t> started;
+class NetnsE2eFull : public E2eTest {};
+
+TEST_F(NetnsE2eFull, ALateDeviceTheCatalogAfterARestartAndEachDeviceEmailedOnce) {
+    E2eSession& session = Session();
+    E2eLan* const lan = &Lan();
+    const NmapHosts nmap = Nmap(*lan);
+    ASSERT_GT(nmap.size(), 10u);
+    std::set<std::string> unknown;
+    for (const auto& [address, host] : nmap) unknown.insert(address);
+    unknown.erase(ProbeLab::kScannerAddress);
+    unknown.erase(E2eLan::kRuledAddress);
+
     {
-        E2eSession session;
-        if (!session.Available()) GTEST_SKIP() << session.SkipReason();
-        auto lan = std::make_unique<E2eLan>();
-        namespaces = lan->Namespaces();
-        started = session.HelperPids();
-        const std::string command = WriteAlertCommand(session, session.Path("alert-marker.txt"));
-        session.PrepareDatabase(LabConfig(*lan, command), {{E2eLan::kRulePrefix, "lab rule"}});
-        const NmapHosts nmap = Nmap(*lan);
-        ASSERT_GT(nmap.size(), 10u);
-        std::set<std::string> unknown;
-        for (const auto& [address, host] : nmap) unknown.insert(address);
-        unknown.erase(ProbeLab::kScannerAddress);
-        unknown.erase(E2eLan::kRuledAddress);
+        SCOPED_TRACE("first start");
+        testsupport::Peer& program = StartProgram();
+        ChooseAdapter(session);
+        ScanNow(session);
+        const std::set<std::string> first = Addresses(session.List(nmap.size()));
+        EXPECT_TRUE(testsupport::NetnsLab::WaitUntil([&] { return lan->Mails().size() == 1; },
+                                                     std::chrono::seconds(30)))
+            << "no e-mail after the first scan";
 
-        {
-            SCOPED_TRACE("first start");
-            testsupport::Peer& program = StartProgram(*lan, started);
-            ChooseAdapter(session);
-            ScanNow(session);
-            const std::set<std::string> first = Addresses(session.List(nmap.size()));
-            ASSERT_TRUE(testsupport::NetnsLab::WaitUntil([&] { return lan->Mails().size() == 1; },
-                                                         std::chrono::seconds(30)))
-                << "no e-mail after the first scan";
-
-            // The late device asks for its lease: the DHCP listener hears it, and a scan of
-            // that one address adds it to the list as it stands.
-            lan->JoinLateHost();
-            std::set<std::string> grown = Addresses(session.List(nmap.size() + 1));
-            EXPECT_EQ(grown.count(E2eLan::kLateAddress), 1u) << "the late device was not added";
-            grown.erase(E2eLan::kLateAddress);
-            EXPECT_EQ(grown, first) << "the single-address scan did not keep the list";
-            session.Screenshot("late_device");
-            ASSERT_TRUE(testsupport::NetnsLab::WaitUntil([&] { return lan->Mails().size() == 2; },
-                                                         std::chrono::seconds(30)))
-                << "no e-mail for the late device";
+        // The late device asks for its lease: the DHCP listener hears it, and a scan of
+        // that one address adds it to the list as it stands.
+        lan->JoinLateHost();
+        std::set<std::string> grown = Addresses(session.List(nmap.size() + 1));
+        EXPECT_EQ(grown.count(E2eLan::kLateAddress), 1u) << "the late device was not added";
+        grown.erase(E2eLan::kLateAddress);
+        EXPECT_EQ(grown, first) << "the single-address scan did not keep the list";
+        session.Screenshot("late_device");
+        if (testsupport::NetnsLab::WaitUntil([&] { return lan->Mails().size() == 2; }, std::chrono::seconds(30))) {
             const AlertMail late = ReadAlertMail(lan->Mails()[1]);
             EXPECT_EQ(late.addresses, std::set<std::string>{E2eLan::kLateAddress})
                 << "the second e-mail is not the late device's alone:\n" << late.body;
             EXPECT_EQ(late.subject, AlertSubject(1));
-            Quit(program);
+        } else {
+            ADD_FAILURE() << "no e-mail for the late device";
         }
-        unknown.insert(E2eLan::kLateAddress);
-
-        // The catalog as the quit left it: every device once, the known marks with their
-        // comments, each unknown device e-mailed, a first sighting each.
-        const std::string devices = std::to_string(unknown.size() + 2) + "\n";
-        const std::string stored = "SELECT lower(HWADDR) || '|' || KNOWN || '|' || INFO || '|' || EMAILED FROM DEVICE "
-                                   "ORDER BY HWADDR";
-        const std::string catalog = session.Sql(stored);
-        EXPECT_EQ(session.Sql("SELECT COUNT(*) FROM DEVICE"), devices) << "the catalog was not saved:\n" << catalog;
-        EXPECT_EQ(session.Sql("SELECT COUNT(*) FROM DEVICE WHERE EMAILED = 1 AND KNOWN = 0"),
-                  std::to_string(unknown.size()) + "\n")
-            << catalog;
-        EXPECT_NE(catalog.find(std::string(E2eLan::kRuledMac) + "|1|lab rule|0"), std::string::npos)
-            << "the partial rule's known mark and comment are not stored:\n" << catalog;
-        EXPECT_EQ(session.Sql("SELECT COUNT(DISTINCT HWADDR) FROM ACTIVITY"), devices)
-            << "not every device has its first sighting";
-
-        {
-            SCOPED_TRACE("second start");
-            testsupport::Peer& program = StartProgram(*lan, started);
-            // The adapter was kept: no settings dialog, Scan Now is there at once.
-            ScanNow(session);
-            const E2eTable list = session.List(nmap.size() + 1);
-            EXPECT_EQ(Addresses(list).size(), nmap.size() + 1);
-            // The alert still shows every unknown device...
-            const E2eTable popup = session.Popup();
-            EXPECT_EQ(popup.rows.size(), unknown.size()) << popup.title;
-            session.Screenshot("second_start_alert");
-            // ... and the status line counts the stored known marks.
-            session.Status({"Known devices: 2", "Unknown devices: " + std::to_string(unknown.size())});
-            // Quit waits for e-mails on their way, so afterwards every e-mail has arrived.
-            Quit(program);
-        }
-        EXPECT_EQ(lan->Mails().size(), 2u) << "the scan after the restart e-mailed devices already e-mailed";
-        EXPECT_EQ(session.Sql(stored), catalog) << "the second start changed the stored catalog";
-        lan.reset();
+        Quit(program);
     }
-    for (const pid_t pid : started) EXPECT_TRUE(ProcessGone(pid)) << "process " << pid << " is left";
-    const std::string left = testsupport::RunProcess({"ip", "netns", "list"}).out;
-    for (const std::string& ns : namespaces) EXPECT_EQ(left.find(ns), std::string::npos) << ns << " is left";
+    unknown.insert(E2eLan::kLateAddress);
+
+    // The catalog as the quit left it: every device once, the known marks with their
+    // comments, each unknown device e-mailed, a first sighting each.
+    const std::string devices = std::to_string(unknown.size() + 2) + "\n";
+    const std::string stored = "SELECT lower(HWADDR) || '|' || KNOWN || '|' || INFO || '|' || EMAILED FROM DEVICE "
+                               "ORDER BY HWADDR";
+    const std::string catalog = session.Sql(stored);
+    EXPECT_EQ(session.Sql("SELECT COUNT(*) FROM DEVICE"), devices) << "the catalog was not saved:\n" << catalog;
+    EXPECT_EQ(session.Sql("SELECT COUNT(*) FROM DEVICE WHERE EMAILED = 1 AND KNOWN = 0"),
+              std::to_string(unknown.size()) + "\n")
+        << catalog;
+    EXPECT_NE(catalog.find(std::string(E2eLan::kRuledMac) + "|1|lab rule|0"), std::string::npos)
+        << "the partial rule's known mark and comment are not stored:\n" << catalog;
+    EXPECT_EQ(session.Sql("SELECT COUNT(DISTINCT HWADDR) FROM ACTIVITY"), devices)
+        << "not every device has its first sighting";
+
+    {
+        SCOPED_TRACE("second start");
+        testsupport::Peer& program = StartProgram();
+        // The adapter was kept: no settings dialog, Scan Now is there at once.
+        ScanNow(session);
+        const E2eTable list = session.List(nmap.size() + 1);
+        EXPECT_EQ(Addresses(list).size(), nmap.size() + 1);
+        // The alert still shows every unknown device...
+        const E2eTable popup = session.Popup();
+        EXPECT_EQ(popup.rows.size(), unknown.size()) << popup.title;
+        session.Screenshot("second_start_alert");
+        // ... and the status line counts the stored known marks.
+        session.Status({"Known devices: 2", "Unknown devices: " + std::to_string(unknown.size())});
+        // Quit waits for e-mails on their way, so afterwards every e-mail has arrived.
+        Quit(program);
+    }
+    EXPECT_EQ(lan->Mails().size(), 2u)
+        << "not two e-mails in all (the first scan's and the late device's); more means the scan after the "
+           "restart e-mailed devices already e-mailed";
+    EXPECT_EQ(session.Sql(stored), catalog) << "the second start changed the stored catalog";
 }
 
 }  // namespace
