@@ -30,9 +30,9 @@ for tier in smoke full; do
   else
     echo "$tier tier: no tests, $((end - start)) s"
   fi
-  printf '%s\n' "$out" | grep -F '[ figure ]' | sed -E 's/^[0-9]+: //'
+  printf '%s\n' "$out" | grep -F '[ figure ]' | sed -E 's/^[0-9]+: //' | awk '!seen[$0]++'
   # What a failed test said was missing.
-  printf '%s\n' "$out" | grep -E '^[0-9]+: .*(Failure|Expected|Which is|no |not )' | sed -E 's/^[0-9]+: //' | head -n 40
+  printf '%s\n' "$out" | grep -E '^[0-9]+: .*(Failure|Expected|Which is|no |not )' | sed -E 's/^[0-9]+: //' | awk '!seen[$0]++' | head -n 40
 done
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
