@@ -155,6 +155,16 @@ E2eTable E2eSession::List(size_t rows) { return TableOf(Reader({"list", std::to_
 
 E2eTable E2eSession::Popup() { return TableOf(Reader({"popup"})); }
 
+std::pair<std::string, std::vector<std::string>> E2eSession::Box(const std::string& wanted) {
+    std::pair<std::string, std::vector<std::string>> box;
+    for (const std::string& line : Reader({"box", wanted})) {
+        auto [name, texts] = Item(line);
+        if (name == "box" && !texts.empty()) box.first = texts[0];
+        if (name == "buttons") box.second = texts;
+    }
+    return box;
+}
+
 std::string E2eSession::Status(const std::vector<std::string>& wanted) {
     std::vector<std::string> words = {"status"};
     words.insert(words.end(), wanted.begin(), wanted.end());

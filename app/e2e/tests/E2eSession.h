@@ -61,6 +61,8 @@ public:
     E2eTable List(size_t rows);
     // The shown alert pop-up's list and title.
     E2eTable Popup();
+    // The text of the shown message box that holds `wanted`, and its buttons' names.
+    std::pair<std::string, std::vector<std::string>> Box(const std::string& wanted);
     // The status line once it holds every wanted text.
     std::string Status(const std::vector<std::string>& wanted);
     void Screenshot(const std::string& name) { desktop_.Screenshot("e2e_" + name); }

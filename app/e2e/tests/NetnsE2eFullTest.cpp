@@ -4,7 +4,7 @@
 // e-mail lists only it; quitting and starting again keeps the catalog (the partial rule's
 // and this computer's known marks with their comments, the EMAILED flags and the first
 // sightings, read with sqlite3), the second start asks for nothing, and its scan e-mails
-// nobody already e-mailed.
+// nobody already e-mailed; Check for Updates reads the web host's version file.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -99,6 +99,13 @@ TEST_F(NetnsE2eFull, ALateDeviceTheCatalogAfterARestartAndEachDeviceEmailedOnce)
         session.Screenshot("second_start_alert");
         // ... and the status line counts the stored known marks.
         session.Status({"Known devices: 2", "Unknown devices: " + std::to_string(unknown.size())});
+        // Check for Updates asks the web host's version file, which names a newer version.
+        session.Atspi({"click", "menu_item", "Check for Updates"});
+        const auto [text, buttons] = session.Box("New version: 99.0.0");
+        EXPECT_NE(text.find("New version of Quenvail is available!"), std::string::npos) << text;
+        EXPECT_EQ(buttons, (std::vector<std::string>{"Download Now", "Later"}));
+        session.Screenshot("update_available");
+        session.Atspi({"click", "push_button", "Later"});
         // Quit waits for e-mails on their way, so afterwards every e-mail has arrived.
         Quit(program);
     }

@@ -8,6 +8,9 @@ cell (quotes, bars, tabs, line ends) comes through whole; one item a line:
                                  holds a list; prints "title =T", "headers ..." and "row ..."
   e2e_reader.py APP status W...  waits until the status line holds every W (runs of white
                                  space read as one blank); prints "status =S"
+  e2e_reader.py APP box WANTED   waits for a shown message box (a window without the device
+                                 list) whose text holds WANTED; prints "box =TEXT" and
+                                 "buttons =B =B ..."
 Run with Debian's /usr/bin/python3 (pyatspi).
 """
 import os
@@ -68,19 +71,38 @@ def popup(app):
     return result
 
 
+def box(app, wanted):
+    def probe():
+        for window in app:
+            if window is None or not window.getState().contains(pyatspi.STATE_SHOWING) or table_of(window):
+                continue
+            text = atspi_driver.find(window, lambda acc: wanted in (acc.description or ""))
+            if text is not None:
+                buttons = []
+                atspi_driver.find(window, lambda acc: acc.getRole() == pyatspi.ROLE_PUSH_BUTTON
+                                  and buttons.append(acc.name))
+                return {"box": text.description, "buttons": buttons}
+        return None
+    return atspi_driver.poll(f"a message box saying {wanted!r}", probe)
+
+
 def main(argv):
     app = atspi_driver.application(argv[1])
     if argv[2] == "list":
         result = main_list(app, int(argv[3]))
     elif argv[2] == "popup":
         result = popup(app)
+    elif argv[2] == "box":
+        result = box(app, argv[3])
     elif argv[2] == "status":
         result = {"status": main_window_reader.status(app, argv[3:])}
     else:
         raise SystemExit("e2e_reader: unknown command " + argv[2])
-    for name in ("title", "status"):
+    for name in ("title", "status", "box"):
         if name in result:
             print(name, hx(result[name]))
+    if "buttons" in result:
+        print(" ".join(["buttons"] + [hx(b) for b in result["buttons"]]))
     if "headers" in result:
         print(" ".join(["headers"] + [hx(h) for h in result["headers"]]))
         for row in result["rows"]:
