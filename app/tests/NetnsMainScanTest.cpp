@@ -361,8 +361,9 @@ TEST(NetnsMainScan, DISABLED_ScanWithoutPrivileges) {
 
 // The program itself in the scanner, on a private desktop: the first start's settings
 // dialog takes the lab's adapter, Scan Now fills the list with exactly the hosts nmap -sn
-// finds, the status line tells the counts, the next scan and the adapter, and Quit in the
-// middle of a second scan (SIGTERM) ends the program normally, also under AddressSanitizer.
+// finds, the status line tells the counts, the next scan and the adapter, Quit in the
+// middle of a second scan (SIGTERM) ends the program normally, also under AddressSanitizer,
+// and a start with the scan switch scans at once.
 TEST(NetnsMainScan, TheProgramListsNmapsHostsAndQuitsCleanlyInTheMiddleOfAScan) {
     QV_REQUIRE_NETNS();
     if (::access("/usr/bin/nmap", X_OK) != 0) GTEST_SKIP() << "nmap is not installed";
@@ -430,6 +431,14 @@ TEST(NetnsMainScan, TheProgramListsNmapsHostsAndQuitsCleanlyInTheMiddleOfAScan) 
     EXPECT_TRUE(testsupport::NetnsLab::WaitUntil([&] { return !program.Running(); }, std::chrono::seconds(30)));
     EXPECT_EQ(program.ExitCode(), std::optional<int>(0)) << program.Output();
     EXPECT_EQ(program.Output().find("AddressSanitizer"), std::string::npos) << program.Output();
+    // Started again with the scan switch: the list fills without a click (the next
+    // scheduled scan is not due yet).
+    testsupport::Peer& again = lab.Lab().Spawn(ProbeLab::kScanner, {QUENVAIL_PROGRAM, "/SCAN"});
+    reader({"rows", std::to_string(nmap.size())});
+    ::kill(again.Pid(), SIGTERM);
+    EXPECT_TRUE(testsupport::NetnsLab::WaitUntil([&] { return !again.Running(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(again.ExitCode(), std::optional<int>(0)) << again.Output();
+
     // The status line named the adapter that was chosen and saved.
     std::string adapter = core::testing::Cli(folder / "data/quenvail/Quenvail.DB",
                                              "SELECT VALUE FROM CONFIG WHERE NAME = 'GenIfName'");
