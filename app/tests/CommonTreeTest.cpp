@@ -295,17 +295,6 @@ TEST(CommonTreeTest, SavingUnderTheFormsCaptionAndToAnUnwritablePlace) {
     EXPECT_THROW(list.tree.SaveToFile(folder / "missing/list.txt"), rtl::EOSError);
 }
 
-// The file chooser the program shows, once it is on the screen; else null.
-GtkWidget* ShownFileChooser() {
-    GList* windows = gtk_window_list_toplevels();
-    GtkWidget* found = nullptr;
-    for (GList* w = windows; w; w = w->next)
-        if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
-            found = GTK_WIDGET(w->data);
-    g_list_free(windows);
-    return found;
-}
-
 TEST(CommonTreeTest, TheSaveCommandAsksForTheNameWithTheFormatsOffered) {
     QUENVAIL_REQUIRE_GTK();
     DeviceList list;
@@ -320,7 +309,7 @@ TEST(CommonTreeTest, TheSaveCommandAsksForTheNameWithTheFormatsOffered) {
         bool named = false;
         const gint64 giveUp = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
         widgets::testing::PollUntil([&] {
-            GtkWidget* chooser = ShownFileChooser();
+            GtkWidget* chooser = widgets::testing::ShownFileChooser();
             if (chooser == nullptr) return false;
             if (filters.empty()) {
                 GSList* all = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(chooser));

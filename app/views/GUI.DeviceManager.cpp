@@ -1,6 +1,8 @@
 #include "app/views/GUI.DeviceManager.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/GUI.DeviceImages.h"
@@ -41,6 +43,13 @@ char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 
 std::string VendorOf(const net::THWAddr& mac) { return net::VendorLookup().Lookup(mac); }
 
+// After a database import: at once, so that nothing of the old database held in memory is
+// saved over the new one on the way out.
+[[noreturn]] void EndProcessNow(int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
 }  // namespace
 
 int32_t CompareAsciiUpper(std::string_view a, std::string_view b) {
@@ -70,6 +79,7 @@ std::string MacSampleText(const net::TFormatter& formatter) {
 
 TfmDeviceManager::TfmDeviceManager(widgets::TComponent* owner, TDeviceManagerSource source)
     : TfmBaseDialog(owner),
+      EndProcess(EndProcessNow),
       database_(source.Database != nullptr ? *source.Database : core::GetDatabase()),
       catalog_(source.Catalog != nullptr ? *source.Catalog : core::GetDeviceDict()) {
     CreateControls();
@@ -103,7 +113,11 @@ void TfmDeviceManager::CreateActions() {
     acActivity = add("acActivity", "Activity", [this] { acActivityExecute(); }, single);
     acExport = add("acExport", "Export...", [this] { acExportExecute(); },
                    [this] { return stDevices_->RootNodeCount() > 0; });
+    acImport = add("acImport", "Import...", [this] { acImportExecute(); }, [] { return true; });
+    // The list's own copy of the selected rows, every column.
+    acCopy = add("acCopy", "Copy", [this] { stDevices_->CopyToClipboard(true, -1); }, many);
     acActivity->SetShortCut(widgets::ShortCut(GDK_KEY_a, GDK_CONTROL_MASK));
+    acCopy->SetShortCut(widgets::ShortCut(GDK_KEY_c, GDK_CONTROL_MASK));
 }
 
 void TfmDeviceManager::CreateControls() {
@@ -142,6 +156,7 @@ void TfmDeviceManager::CreateControls() {
     btEdit = button("btEdit", acEdit);
     btDelete = button("btDelete", acForget);
     btExport = button("btExport", acExport);
+    btImport = button("btImport", acImport);
     edFind = &pnButtons.Add<widgets::TEdit>();
     edFind->Name = "edFind";
     edFind->SetTextHint(TranslateText("Find"));
@@ -194,7 +209,8 @@ void TfmDeviceManager::CreateList() {
         if (item == nullptr) return;
         if (column == 0)
             imageIndex = static_cast<int32_t>(item->Known ? TDeviceImage::diKnown : TDeviceImage::diUnknown);
-        if (column == 4 && !item->Info.empty()) {
+        // Without the class pictures a class index would pick one of the list's own.
+        if (column == 4 && !item->Info.empty() && classImages_ != nullptr) {
             imageIndex = item->ImageIndex;
             imageList = classImages_;
         }

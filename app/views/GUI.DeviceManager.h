@@ -1,8 +1,9 @@
 #pragma once
 // The device catalog window: every device the program has ever recorded, not only those of
 // the last scan. The user filters the list by known state, finds entries by any cell's text,
-// edits an entry in the properties dialog, marks entries known or unknown, forgets entries
-// and opens an entry's activity. Every change reaches the database at once.
+// edits an entry in the properties dialog, marks entries known or unknown, forgets entries,
+// copies rows, opens an entry's activity, exports the catalog and imports a catalog XML file
+// or a whole database. Every change reaches the database at once.
 //
 // The filter and the list's sort are kept in CONFIG ("DeviceFilter", "DevManSortColumn",
 // "DevManSortDesc"), read when the window is made and written when it goes.
@@ -10,6 +11,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +42,9 @@ namespace quenvail::app {
 // The export dialog's filter items (1-based, as the dialog counts them).
 enum class TCatalogExportKind : int32_t { ekDB = 1, ekXML = 2, ekCSV = 3 };
 
+// The import dialog's filter items.
+enum class TCatalogImportKind : int32_t { ikDB = 1, ikXML = 2 };
+
 // The filter switch's items, in order.
 enum class TDeviceFilter : int32_t { dfAll = 0, dfKnown = 1, dfUnknown = 2 };
 
@@ -50,6 +55,11 @@ enum class TDeviceFilter : int32_t { dfAll = 0, dfKnown = 1, dfUnknown = 2 };
 [[nodiscard]] bool PassesDeviceFilter(const core::TDeviceItem& item, TDeviceFilter filter);
 // The widest MAC text in the user's separator form: DD repeated six times with it.
 [[nodiscard]] std::string MacSampleText(const net::TFormatter& formatter);
+
+// The CONFIG keys a database taken in from elsewhere never sets: the sound played and the
+// program run on an alert, and every e-mail setting (server, account, recipients, relay and
+// the trust of the mail server). They decide what this computer runs and where its alerts go.
+[[nodiscard]] const std::vector<std::string>& LocalSettingKeys();
 
 // Where the window reads and writes; the program leaves both unset (its catalog and its
 // database).
@@ -72,17 +82,29 @@ public:
     widgets::TAction* acActivity = nullptr;
     widgets::TAction* acEdit = nullptr;
     widgets::TAction* acExport = nullptr;
+    widgets::TAction* acCopy = nullptr;
     widgets::TAction* acForget = nullptr;
+    widgets::TAction* acImport = nullptr;
     widgets::TAction* acMarkAsKnown = nullptr;
     widgets::TAction* acMarkAsUnknown = nullptr;
     widgets::TButton* btActivity = nullptr;
     widgets::TButton* btEdit = nullptr;
     widgets::TButton* btDelete = nullptr;
     widgets::TButton* btExport = nullptr;
+    widgets::TButton* btImport = nullptr;
     widgets::TEdit* edFind = nullptr;
     std::unique_ptr<TStateSwitch> swDevFilter;
     std::unique_ptr<widgets::TPopupMenu> pmMain;
     TRamulStringTree& stDevices() { return *stDevices_; }
+
+    // ---- The program around the window, for a database import. OnStopScans stops the scan
+    // workers before the database is replaced and keeps new scans from starting, also while
+    // the restart notice is open (the main window connects it; unset, no scan runs).
+    // EndProcess ends the process once a database was taken in: what the program holds in
+    // memory is the old database's, and saving it would undo the import. By default it ends
+    // at once with the code given; a test records the code instead.
+    std::function<void()> OnStopScans;
+    std::function<void(int)> EndProcess;
 
     // ---- State: the entries shown, in catalog order (not owned).
     std::vector<core::TDeviceItem*> Entries;
@@ -115,6 +137,14 @@ public:
     // without a usable MAC address are skipped and counted in a notice. False when nothing
     // was merged.
     bool ImportCatalogXml(const std::string& fileName);
+    // Asks for a database or catalog XML file, then imports it by the kind chosen.
+    void acImportExecute();
+    // Replaces the database by a database file: the scans are stopped, the file is checked
+    // and taken in with the local settings (LocalSettingKeys) kept as they are, the restart
+    // notice names them, and the process ends with exit code 0. A file that is refused
+    // changes nothing, is shown as "Unable to import file %s" with the reason, and the
+    // window stays; false then.
+    bool ImportCatalogDatabase(const std::string& fileName);
 
 private:
     void CreateControls();

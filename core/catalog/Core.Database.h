@@ -100,6 +100,12 @@ public:
     // deleted on a copy in memory, which is vacuumed before it is written to target, so the
     // password never reaches the target file.
     void ExportTo(const std::string& target);
+    // Replaces the database by a checked copy of source (RestoreFrom) whose CONFIG rows of
+    // the keys named are this database's own: each such row is taken over exactly as it is
+    // here (value and kind), and one missing here is missing there too. A file with triggers
+    // is refused (they would run inside this program's writes). What the copy holds and the
+    // kept rows are put in place together or not at all.
+    void RestoreKeepingConfig(const std::string& source, const std::vector<std::string>& keptKeys);
 
 protected:
     std::vector<std::string> ExpectedTables() const override;

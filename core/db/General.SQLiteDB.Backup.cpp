@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,21 +21,10 @@ namespace quenvail::core {
 namespace {
 
 using sqlitedb::CheckResult;
+using sqlitedb::PrepareOn;
 using sqlitedb::RaiseError;
 using sqlitedb::TConnectionGuard;
-
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
-
-StatementPtr PrepareOn(sqlite3* connection, const char* sql) {
-    sqlite3_stmt* statement = nullptr;
-    const int result = sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr);
-    StatementPtr owned(statement);
-    CheckResult(result, connection);
-    return owned;
-}
+using StatementPtr = sqlitedb::TStatementPtr;
 
 // Every page of source's main database into destination's, in one step.
 void CopyDatabase(sqlite3* destination, sqlite3* source) {
@@ -125,7 +115,7 @@ void TSQLiteDB::BackupTo(const std::string& target, bool vacuum) {
     copy.CloseChecked();
 }
 
-void TSQLiteDB::RestoreFrom(const std::string& source) {
+void TSQLiteDB::RestoreFrom(const std::string& source, const std::function<void()>& settle) {
     const std::string context = "Cannot restore from '" + source + "': ";
     try {
         TConnectionGuard checked;
@@ -140,15 +130,15 @@ void TSQLiteDB::RestoreFrom(const std::string& source) {
         if (sqlite3_get_autocommit(Connection()) == 0)
             RaiseError(SQLITE_MISUSE, "a transaction is open on the database to be replaced");
         if (IsMemoryDatabase())
-            RestoreMemory(checked.Get());
+            RestoreMemory(checked.Get(), settle);
         else
-            RestoreFile(checked.Get());
+            RestoreFile(checked.Get(), settle);
     } catch (const ESQLiteException& error) {
         throw ESQLiteException(context + error.what());
     }
 }
 
-void TSQLiteDB::RestoreMemory(sqlite3* source) {
+void TSQLiteDB::RestoreMemory(sqlite3* source, const std::function<void()>& settle) {
     TConnectionGuard before;
     before.Open(":memory:", SQLITE_OPEN_READWRITE);
     CopyDatabase(before.Get(), handle_);
@@ -156,6 +146,7 @@ void TSQLiteDB::RestoreMemory(sqlite3* source) {
     try {
         inTransaction_ = false;
         InitSchema();
+        if (settle) settle();
     } catch (...) {
         if (statement_ != nullptr) sqlite3_finalize(statement_);
         statement_ = nullptr;
@@ -171,7 +162,7 @@ void TSQLiteDB::RestoreMemory(sqlite3* source) {
     }
 }
 
-void TSQLiteDB::RestoreFile(sqlite3* source) {
+void TSQLiteDB::RestoreFile(sqlite3* source, const std::function<void()>& settle) {
     const std::string temporary = fileName_ + ".restore-tmp";
 
     // The copy goes into a file of the owner's alone, beside the live one.
@@ -228,6 +219,7 @@ void TSQLiteDB::RestoreFile(sqlite3* source) {
     try {
         Open();
         InitSchema();
+        if (settle) settle();
     } catch (...) {
         std::string reason = "the schema step failed";
         try {

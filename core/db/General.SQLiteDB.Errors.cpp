@@ -69,6 +69,14 @@ void RaiseOwnedError(int32_t result, char* detail, sqlite3* connection) {
     RaiseError(result, text.c_str());
 }
 
+TStatementPtr PrepareOn(sqlite3* connection, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    const int result = sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr);
+    TStatementPtr owned(statement);
+    CheckResult(result, connection);
+    return owned;
+}
+
 void TConnectionGuard::Open(const std::string& file, int flags) {
     Close();
     const int result = sqlite3_open_v2(SQLiteFileName(file).c_str(), &connection_, flags, nullptr);

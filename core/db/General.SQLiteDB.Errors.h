@@ -1,10 +1,11 @@
 #pragma once
-// Shared by the units of the connection wrapper: raising ESQLiteException for a result code
-// and closing a connection of the wrapper's own when leaving a scope.
+// Shared by the units of the connection wrapper: raising ESQLiteException for a result code,
+// and closing a statement or a connection of the wrapper's own when leaving a scope.
 
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace quenvail::core::sqlitedb {
@@ -17,6 +18,14 @@ namespace quenvail::core::sqlitedb {
 void CheckResult(int32_t result, sqlite3* connection);
 // As RaiseError with a text sqlite3_malloc'ed by SQLite (sqlite3_exec's message), freed here.
 [[noreturn]] void RaiseOwnedError(int32_t result, char* detail, sqlite3* connection);
+
+// A statement prepared on a connection of its own, finalized at the end of the scope.
+struct TStatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using TStatementPtr = std::unique_ptr<sqlite3_stmt, TStatementFinalizer>;
+// Prepares the first statement of sql; raises with SQLite's message.
+TStatementPtr PrepareOn(sqlite3* connection, const char* sql);
 
 // A second connection (the backup target, the restore source and copy) closed at the end
 // of the scope, whatever happens in between.

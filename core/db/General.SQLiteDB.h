@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -89,9 +90,11 @@ public:
     // Replaces this database by a copy of source: source is checked first (a readable
     // SQLite database that passes its integrity check and has the tables the subclass
     // expects, and a user_version no newer than NewestUserVersion); the live file is kept until the copy was reopened and InitSchema ran on it.
+    // settle, when given, runs next on the new database, still within the replacement:
+    // what it writes is part of the copy, and when it raises the live database is put back.
     // Refused while a statement is prepared or a transaction is open. On any failure the
     // live database stays as it was and the error is raised.
-    void RestoreFrom(const std::string& source);
+    void RestoreFrom(const std::string& source, const std::function<void()>& settle = {});
 
     // ---- The prepared statement (one at a time) ----
     // Prepares the first statement of sql; raises when one is prepared already.
@@ -169,8 +172,8 @@ private:
     void RegisterFunctions();
     void FreeTable();
     // The two ways of RestoreFrom once the source passed its checks.
-    void RestoreFile(sqlite3* source);
-    void RestoreMemory(sqlite3* source);
+    void RestoreFile(sqlite3* source, const std::function<void()>& settle);
+    void RestoreMemory(sqlite3* source, const std::function<void()>& settle);
 
     std::string fileName_;
     sqlite3* handle_ = nullptr;

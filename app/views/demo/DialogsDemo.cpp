@@ -16,6 +16,12 @@
 //       empty); "page N" after each page change, "focus NAME" when one of the fields the OK
 //       checks focus takes the focus, and at the end "result OK|CANCEL autorun=0|1 tray=0|1
 //       adapter=LINE"
+//   app_dialogs_demo --db FILE catalog [SEPARATOR]
+//       the device catalog window on the database's catalog, MAC addresses written with no
+//       separator (0), "-" (1, the default) or ":" (2); its filter switch is named "Filter"
+//       for the accessibility bus; "shown" once it is on the screen, "shortened TEXT" for
+//       each MAC address painted cut short because its column is too narrow, and "result
+//       closed" when it has closed
 
 #include <cstdio>
 #include <iostream>
@@ -24,8 +30,11 @@
 #include <string>
 #include <vector>
 
+#include "app/GUI.DeviceImages.h"
+#include "app/Orbique.ImageList.h"
 #include "app/views/GUI.Activity.h"
 #include "app/views/GUI.Common.h"
+#include "app/views/GUI.DeviceManager.h"
 #include "app/views/GUI.PartialEdit.h"
 #include "app/views/GUI.Properties.h"
 #include "app/views/GUI.Settings.h"
@@ -36,6 +45,7 @@
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.RenderItem.h"
+#include "net/addr/Core.Formatter.h"
 #include "net/addr/NetUtil.VendorLookup.h"
 #include "net/system/NetUtil.Interfaces.h"
 #include "platform/widgets/Widgets.Application.h"
@@ -49,7 +59,7 @@ using quenvail::widgets::demos::Say;
 
 int Usage() {
     std::cerr << "usage: app_dialogs_demo --db FILE properties MAC [IP NAME WEB] | --db FILE partial [COMMENT] | "
-                 "--db FILE settings [ADAPTER]\n";
+                 "--db FILE settings [ADAPTER] | --db FILE catalog [SEPARATOR]\n";
     return 2;
 }
 
@@ -198,6 +208,37 @@ int Settings(const std::vector<std::string>& args) {
     return 0;
 }
 
+int Catalog(core::TDatabase& database, const std::vector<std::string>& args) {
+    const std::string separator = args.empty() ? "1" : args[0];
+    if (separator != "0" && separator != "1" && separator != "2") return Usage();
+    net::GetFormatter().MACSeparator = static_cast<uint8_t>(separator[0] - '0');
+    core::TDeviceDict catalog;
+    catalog.LoadFromDatabase(database);
+    app::TDeviceImageList images;
+    images.LoadImages();
+    app::TOrbiqueImageList classes;
+    classes.LoadImages();
+    {
+        app::TfmDeviceManager form(nullptr, {&database, &catalog});
+        form.SetImages(&images, &classes);
+        form.swDevFilter->Drawn().SetAccessibleName("Filter");
+        // Asked only for a text wider than its cell; the tree then shortens it as usual.
+        form.stDevices().OnShortenString = [](tree::TBaseRamulTree*, html::TGlimmetDrawingCanvas*, tree::PRamulNode,
+                                              tree::TColumnIndex column, const std::string& text, int32_t,
+                                              std::string&, bool&) {
+            if (column == 0) Say("shortened " + text);
+        };
+        const auto shown = form.OnShow;
+        form.OnShow = [shown](widgets::TForm& sender) {
+            if (shown) shown(sender);
+            Say("shown");
+        };
+        form.ShowModal();
+    }  // the window writes its filter and sort as it goes
+    Say("result closed");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,6 +262,8 @@ int main(int argc, char** argv) {
             code = Partial(rest);
         else if (dialog == "settings")
             code = Settings(rest);
+        else if (dialog == "catalog")
+            code = Catalog(database, rest);
         else
             code = Usage();
     }

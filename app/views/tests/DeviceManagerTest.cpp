@@ -1,8 +1,9 @@
 // The device catalog window on a catalog of its own and a database the sqlite3 program
 // reads back: the text order, the filters, find in another case, a mark that keeps its row
 // until the next load, edit through the properties dialog, forgetting with the singular and
-// plural questions, the sort and filter kept for the next opening, and the MAC column's
-// sample text.
+// plural questions, the sort and filter kept for the next opening, the MAC column's sample
+// text, Ctrl+C, the import dialog, and a database import that keeps this computer's alert
+// and mail settings.
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,9 @@
 #include "core/catalog/Core.DeviceList.h"
 #include "core/catalog/tests/CatalogTestSupport.h"
 #include "net/addr/NetUtil.h"
+#include "platform/widgets/Widgets.Dialogs.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
+#include "platform/widgets/tests/LoopChild.h"
 #include "platform/widgets/tests/WidgetTestHelpers.h"
 
 namespace quenvail::app {
@@ -28,6 +31,7 @@ namespace {
 
 using core::testing::Cli;
 using widgets::testing::PollUntil;
+using widgets::testing::SendKeyToWindow;
 
 TEST(DeviceManager, TextsCompareByAsciiUpperCaseBytes) {
     struct TCase {
@@ -182,12 +186,14 @@ TEST(DeviceManager, AMarkKeepsItsRowUntilTheNextLoadAndReachesTheDatabase) {
     window.Select({});
     window.form->acMain->UpdateActions();
     for (widgets::TAction* action : {window.form->acForget, window.form->acEdit, window.form->acMarkAsKnown,
-                                     window.form->acMarkAsUnknown, window.form->acActivity})
+                                     window.form->acMarkAsUnknown, window.form->acActivity, window.form->acCopy})
         EXPECT_FALSE(action->Enabled()) << action->Name();
+    EXPECT_TRUE(window.form->acImport->Enabled());
     window.ChooseFilter(TDeviceFilter::dfAll);
     window.Select({"phone", "NAS"});
     window.form->acMain->UpdateActions();
     EXPECT_TRUE(window.form->acMarkAsKnown->Enabled());
+    EXPECT_TRUE(window.form->acCopy->Enabled());
     EXPECT_FALSE(window.form->acEdit->Enabled());
     EXPECT_FALSE(window.form->acActivity->Enabled());
 }
@@ -416,6 +422,9 @@ TEST(DeviceManager, ImagesShowTheKnownStateAndTheClassBesideAComment) {
     EXPECT_EQ(image("", ikNormal, 4), (TImage{-1, nullptr}));  // no comment, no class picture
     EXPECT_EQ(image("NAS", ikState, 0), (TImage{-1, nullptr}));
     for (tree::TColumnIndex column : {1, 2, 3}) EXPECT_EQ(image("NAS", ikNormal, column), (TImage{-1, nullptr}));
+    // Without the class pictures no class index reaches the list's own pictures.
+    window.form->SetImages(&deviceImages, nullptr);
+    EXPECT_EQ(image("NAS", ikNormal, 4), (TImage{-1, nullptr}));
 }
 
 TEST(DeviceManager, ActivityOpensTheSelectedEntrysWindowWithoutWaiting) {
@@ -452,6 +461,141 @@ TEST(DeviceManager, TheMacColumnFitsTheColonForm) {
     formatter.MACSeparator = kept;
     EXPECT_GT(widths[1], widths[0]);
     EXPECT_GE(window.form->Width(), 850);
+}
+
+// What another program pastes: the clipboard read by xclip while the loop answers it.
+std::string PastedText(const std::string& folder) {
+    widgets::gtktest::TLoopChild reader({"xclip", "-o", "-selection", "clipboard"}, folder + "/pasted");
+    EXPECT_EQ(reader.Wait(), 0);
+    return widgets::gtktest::ReadFile(folder + "/pasted");
+}
+
+TEST(DeviceManager, CtrlCCopiesTheSelectedRowsWithEveryColumn) {
+    QUENVAIL_REQUIRE_GTK();
+    TCatalogWindow window;
+    window.Select({"NAS", "phone"});
+    // With the list focused; the find box would keep Ctrl+C for its own text.
+    window.form->stDevices().Host().SetFocus();
+    SendKeyToWindow(GTK_WIDGET(window.form->Window()), GDK_KEY_c, GDK_CONTROL_MASK);
+    // In the list's order, the cells as shown, tabs between them, CR LF between the rows.
+    std::string expected;
+    for (const char* mac : {"00:00:00:00:00:02", "00:00:00:00:00:03"}) {
+        const core::TDeviceItem& item = *window.catalog.Find(TCatalogWindow::Mac(mac));
+        if (!expected.empty()) expected += "\r\n";
+        for (tree::TColumnIndex column = 0; column < 5; ++column)
+            expected += (column > 0 ? "\t" : "") + window.form->CellText(item, column);
+    }
+    EXPECT_EQ(PastedText(window.folder.Path()), expected);
+}
+
+// Answers the open dialog from the loop: reads its filters, chooses the filter (1-based) and
+// the file, and accepts once the chooser holds that file; cancels when that takes too long.
+void AnswerOpenDialog(const std::string& file, int filter, std::vector<std::string>& filters) {
+    const gint64 giveUp = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    PollUntil([file, filter, &filters, giveUp, named = false]() mutable {
+        GtkWidget* chooser = widgets::testing::ShownFileChooser();
+        if (chooser == nullptr) return false;
+        GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
+        if (g_get_monotonic_time() > giveUp) {
+            gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+            return true;
+        }
+        if (!named) {
+            GSList* all = gtk_file_chooser_list_filters(files);
+            filters.clear();
+            for (GSList* f = all; f; f = f->next) filters.push_back(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)));
+            if (auto* chosen = static_cast<GtkFileFilter*>(g_slist_nth_data(all, static_cast<guint>(filter - 1))))
+                gtk_file_chooser_set_filter(files, chosen);
+            g_slist_free(all);
+            gtk_file_chooser_select_filename(files, file.c_str());
+            named = true;
+            return false;
+        }
+        // The chooser takes the name once it has loaded the file's folder.
+        gchar* held = gtk_file_chooser_get_filename(files);
+        const bool there = held != nullptr && file == held;
+        g_free(held);
+        if (!there) return false;
+        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+        return true;
+    });
+}
+
+TEST(DeviceManager, TheImportDialogOffersDatabasesAndXmlAndImportsByTheKindChosen) {
+    QUENVAIL_REQUIRE_GTK();
+    TCatalogWindow window;
+    const std::string xml = window.folder / "catalog.xml";
+    ASSERT_TRUE(window.form->ExportCatalog(TCatalogExportKind::ekXML, xml));
+    core::TDeviceItem& nas = *window.catalog.Find(TCatalogWindow::Mac("00:00:00:00:00:03"));
+    nas.Info = "renamed";
+    window.db->SaveDevice(nas);
+    int ended = 0;
+    window.form->EndProcess = [&ended](int) { ++ended; };
+
+    std::vector<std::string> filters;
+    AnswerOpenDialog(xml, static_cast<int>(TCatalogImportKind::ikXML), filters);
+    window.form->acImport->Execute();
+    EXPECT_EQ(filters, (std::vector<std::string>{"DB", "XML"}));
+    EXPECT_EQ(nas.Info, "NAS");
+    EXPECT_EQ(window.Sql("SELECT INFO FROM DEVICE WHERE HWADDR = '00:00:00:00:00:03'"), "NAS\n");
+
+    // With the database filter the file is taken as a database: this one is none.
+    const std::string notes = window.folder / "notes.db";
+    core::testing::WriteBytes(notes, "not a database\n");
+    TBoxPress ok(0);
+    AnswerOpenDialog(notes, static_cast<int>(TCatalogImportKind::ikDB), filters);
+    window.form->acImport->Execute();
+    ASSERT_EQ(ok.texts.size(), 1u);
+    EXPECT_EQ(ok.texts[0].rfind("Unable to import file " + notes, 0), 0u) << ok.texts[0];
+    EXPECT_EQ(ended, 0);
+}
+
+TEST(DeviceManager, ADatabaseImportKeepsThisComputersAlertAndMailSettingsThenEndsTheProcess) {
+    QUENVAIL_REQUIRE_GTK();
+    TCatalogWindow window;
+    window.db->SetConfigText("GenExecCommand", "/usr/local/bin/our-alert");
+    window.db->SetConfigText("GenSoundAlert", "/usr/share/sounds/ours.wav");
+    window.db->SetConfigText("AdvMailServer", "mail.home.lan:587");
+    std::vector<std::string> steps;
+    window.form->OnStopScans = [&] { steps.push_back("stop with " + window.Sql("SELECT COUNT(*) FROM DEVICE")); };
+    window.form->EndProcess = [&](int code) { steps.push_back("end " + std::to_string(code)); };
+
+    // Not a database: refused with the reason, the live file not touched at all.
+    const std::string notes = window.folder / "notes.db";
+    core::testing::WriteBytes(notes, std::string(8192, 'z'));
+    const std::string before = core::testing::ReadBytes(window.file);
+    {
+        TBoxPress ok(0);
+        EXPECT_FALSE(window.form->ImportCatalogDatabase(notes));
+        ASSERT_EQ(ok.texts.size(), 1u);
+        EXPECT_EQ(ok.texts[0].rfind("Unable to import file " + notes, 0), 0u) << ok.texts[0];
+        EXPECT_NE(ok.texts[0].find("not a database"), std::string::npos) << ok.texts[0];
+    }
+    EXPECT_TRUE(core::testing::ReadBytes(window.file) == before);
+    EXPECT_EQ(steps, (std::vector<std::string>{"stop with 4\n"}));
+
+    // A catalog from another computer, with a program of its own to run on alerts.
+    const std::string received = window.folder / "received.db";
+    {
+        core::TDatabase other(received);
+        other.SetConfigText("GenExecCommand", "/tmp/their-program");
+        other.SetConfigText("AdvRecipients", "them@example.net");
+        other.SetConfigText("GenIfName", "eth9");
+        other.SaveDevice(core::TDeviceItem(TCatalogWindow::Mac("00:00:00:00:00:99")));
+    }
+    steps.clear();
+    TBoxPress ok(0);
+    EXPECT_TRUE(window.form->ImportCatalogDatabase(received));
+    EXPECT_EQ(steps, (std::vector<std::string>{"stop with 4\n", "end 0"}));
+    ASSERT_EQ(ok.texts.size(), 1u);
+    for (const char* part : {"Please restart the app for the changes to take effect", "Play a sound on detection",
+                             "Run a command on detection", "Email"})
+        EXPECT_NE(ok.texts[0].find(part), std::string::npos) << ok.texts[0];
+    EXPECT_EQ(window.Sql("SELECT HWADDR FROM DEVICE"), "00:00:00:00:00:99\n");
+    EXPECT_EQ(window.Sql("SELECT NAME || '=' || VALUE FROM CONFIG WHERE NAME IN ('GenExecCommand', 'GenSoundAlert', "
+                         "'AdvMailServer', 'AdvRecipients', 'GenIfName') ORDER BY NAME"),
+              "AdvMailServer=mail.home.lan:587\nGenExecCommand=/usr/local/bin/our-alert\nGenIfName=eth9\n"
+              "GenSoundAlert=/usr/share/sounds/ours.wav\n");
 }
 
 }  // namespace

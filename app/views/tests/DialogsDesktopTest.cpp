@@ -3,7 +3,9 @@
 // tenth cell of the icon picker removes the icon, the picker loads 24-pixel icons at a
 // DPI scale of 1.5, and the partial input takes a prefix with a comment; the settings
 // dialog switches pages with the Ctrl keys and writes the autostart entry on OK with
-// close-to-tray checked. Screenshots are kept with the session's pictures.
+// close-to-tray checked; the device catalog window filters, finds in another case, forgets
+// two entries after the plural question, opens again with its sort and filter and a MAC
+// column that fits the colon form, and keeps a row marked from its menu until the next load. Screenshots are kept with the session's pictures.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/catalog/Core.Database.h"
@@ -241,6 +244,173 @@ TEST_F(DialogsDesktopTest, SettingsRangeCheckBoxCopiesItsTextAndFocusesTheRange)
     Driver({"--window", "Settings", "click", "push_button", "OK"});
     EXPECT_TRUE(WaitForLast(demo, "result ", [](const std::string& l) { return l.starts_with("result OK"); }))
         << demo.Output();
+}
+
+// The catalog window's list and filter as the accessibility bus shows them.
+class CatalogDesktopTest : public DialogsDesktopTest {
+protected:
+    struct TBox {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    static TBox ParseBox(const std::string& text) {
+        std::istringstream in(text);
+        TBox box;
+        in >> box.x >> box.y >> box.width >> box.height;
+        return box;
+    }
+    // Column 4's texts of the rows shown, top to bottom, joined by "|" (a cell: "TEXT|box").
+    std::string Comments() {
+        const std::string table = Driver({"table", "tree_table", "stDevices"});
+        const int rows = std::stoi(table.substr(table.find("rows=") + 5));
+        std::string comments;
+        for (int row = 0; row < rows; ++row) {
+            const std::string cell = Driver({"cell", "tree_table", "stDevices", std::to_string(row), "4"});
+            comments += (row > 0 ? "|" : "") + cell.substr(0, cell.rfind('|'));
+        }
+        return comments;
+    }
+    // Polls the list until it shows the comments wanted; the last ones read either way.
+    std::string CommentsWhen(const std::string& wanted) {
+        std::string shown;
+        NetnsLab::WaitUntil([&] { return (shown = Comments()) == wanted; }, kPatience);
+        return shown;
+    }
+    TBox Cell(int row, int column) {
+        const std::string cell = Driver({"cell", "tree_table", "stDevices", std::to_string(row), std::to_string(column)});
+        return ParseBox(cell.substr(cell.rfind('|') + 1));
+    }
+    void ClickAt(int x, int y, const std::string& modifier = {}) {
+        std::vector<std::string> argv = {"xdotool", "mousemove", std::to_string(x), std::to_string(y)};
+        if (!modifier.empty()) argv.insert(argv.end(), {"keydown", modifier});
+        argv.insert(argv.end(), {"click", "1"});
+        if (!modifier.empty()) argv.insert(argv.end(), {"keyup", modifier});
+        Tool(argv);
+    }
+    // The filter switch's segment, 0 "All Devices", 1 known, 2 unknown: three equal parts.
+    void ChooseFilter(int segment) {
+        const TBox box = ParseBox(Driver({"box", "drawing_area", "Filter"}));
+        ClickAt(box.x + box.width * (2 * segment + 1) / 6, box.y + box.height / 2);
+    }
+    // Closes the window as the window manager's close command does; its view settings are
+    // written once it reports it has closed.
+    void CloseCatalog(Background& demo) {
+        Tool({"xdotool", "key", "alt+F4"});
+        EXPECT_TRUE(WaitForLine(demo, "result closed")) << demo.Output();
+        EXPECT_EQ(demo.WaitForExit(kPatience), 0) << demo.Output();
+    }
+    // The demo may be writing: the reader waits for its lock as the program's own would.
+    std::string Sql(const std::string& query) {
+        return Tool({"sqlite3", "-cmd", ".timeout 5000", folder_ / "quenvail.db", query});
+    }
+
+    void AddEntries() {
+        core::TDatabase database(folder_ / "quenvail.db");
+        const std::vector<std::tuple<const char*, bool, const char*>> entries = {
+            {"00:1A:2B:3C:4D:01", true, "Kitchen Radio"}, {"00:1A:2B:3C:4D:02", true, "office NAS"},
+            {"00:1A:2B:3C:4D:03", false, "guest phone"},   {"00:1A:2B:3C:4D:04", true, "TV"}};
+        for (const auto& [mac, known, comment] : entries) {
+            core::TDeviceItem item(net::StrToHWAddrValue(mac));
+            item.Known = known;
+            item.Info = comment;
+            database.SaveDevice(item);
+            database.AddActivity(item.HWAddr, net::StrToIPAddr("10.0.0.9"));
+        }
+    }
+};
+
+TEST_F(CatalogDesktopTest, FiltersFindForgetMarkAndTheViewKeptForTheNextOpening) {
+    AddEntries();
+    std::optional<Background> demo;
+    demo.emplace(DemoArgs({"catalog", "0"}), folder_ / "catalog-1.log");
+    ASSERT_TRUE(WaitForLine(*demo, "shown")) << demo->Output();
+    // Sorted by MAC address; the fixture's printer (5E) last.
+    ASSERT_EQ(CommentsWhen("Kitchen Radio|office NAS|guest phone|TV|hall printer"),
+              "Kitchen Radio|office NAS|guest phone|TV|hall printer");
+    EXPECT_NE(Driver({"table", "tree_table", "stDevices"}).find("MAC address|Vendor|First Seen|Last Seen|Comment"),
+              std::string::npos);
+    Session().Screenshot("catalog-01-all");
+
+    ChooseFilter(1);
+    EXPECT_EQ(CommentsWhen("Kitchen Radio|office NAS|TV"), "Kitchen Radio|office NAS|TV");
+    ChooseFilter(2);
+    EXPECT_EQ(CommentsWhen("guest phone|hall printer"), "guest phone|hall printer");
+    Session().Screenshot("catalog-02-unknown");
+    ChooseFilter(0);
+    EXPECT_EQ(CommentsWhen("Kitchen Radio|office NAS|guest phone|TV|hall printer"),
+              "Kitchen Radio|office NAS|guest phone|TV|hall printer");
+
+    // Find ignores the case.
+    Driver({"set-text", "text", "*", "KITCHEN"});
+    EXPECT_EQ(CommentsWhen("Kitchen Radio"), "Kitchen Radio");
+    Session().Screenshot("catalog-03-found");
+    Driver({"set-text", "text", "*", ""});
+    EXPECT_EQ(CommentsWhen("Kitchen Radio|office NAS|guest phone|TV|hall printer"),
+              "Kitchen Radio|office NAS|guest phone|TV|hall printer");
+
+    // Forgetting two: the plural question, then the rows go from the list, the catalog (a
+    // reload shows them no more) and the database with their activity.
+    const TBox phone = Cell(2, 4), tv = Cell(3, 4);
+    ClickAt(phone.x + phone.width / 2, phone.y + phone.height / 2);
+    ClickAt(tv.x + tv.width / 2, tv.y + tv.height / 2, "ctrl");
+    EXPECT_TRUE(NetnsLab::WaitUntil(
+        [&] { return Driver({"table", "tree_table", "stDevices"}).find("selected=2,3\n") != std::string::npos; },
+        kPatience))
+        << Driver({"table", "tree_table", "stDevices"});
+    Driver({"--window", "Device Catalog", "click", "push_button", "Forget"});
+    const std::string box = Tool({kPython3, std::string(QUENVAIL_SOURCE_DIR) + "/app/views/tests/data/box_reader.py",
+                                  "app_dialogs_demo", "Quenvail", "Forget"},
+                                 20s);
+    EXPECT_NE(box.find("buttons=Forget|Cancel"), std::string::npos) << box;
+    EXPECT_NE(box.find("text=Forget 2 selected devices?"), std::string::npos) << box;
+    Session().Screenshot("catalog-04-forget-question");
+    Driver({"--window", "Quenvail", "click", "push_button", "Forget"});
+    EXPECT_EQ(CommentsWhen("Kitchen Radio|office NAS|hall printer"), "Kitchen Radio|office NAS|hall printer");
+    EXPECT_EQ(Sql("SELECT HWADDR FROM DEVICE ORDER BY HWADDR"),
+              "00:1A:2B:3C:4D:01\n00:1A:2B:3C:4D:02\n00:1A:2B:3C:4D:5E");
+    EXPECT_EQ(Sql("SELECT DISTINCT HWADDR FROM ACTIVITY ORDER BY HWADDR"), "00:1A:2B:3C:4D:01\n00:1A:2B:3C:4D:02");
+    ChooseFilter(2);
+    EXPECT_EQ(CommentsWhen("hall printer"), "hall printer");
+    ChooseFilter(0);
+    EXPECT_EQ(CommentsWhen("Kitchen Radio|office NAS|hall printer"), "Kitchen Radio|office NAS|hall printer");
+
+    // Two clicks on the comment heading: descending by upper-cased bytes; then the known ones.
+    // The clicks land apart, so that they never make a double click (which sizes the column).
+    const TBox heading = Cell(-1, 4);
+    ClickAt(heading.x + heading.width / 4, heading.y + heading.height / 2);
+    EXPECT_EQ(CommentsWhen("hall printer|Kitchen Radio|office NAS"), "hall printer|Kitchen Radio|office NAS");
+    ClickAt(heading.x + heading.width * 3 / 4, heading.y + heading.height / 2);
+    EXPECT_EQ(CommentsWhen("office NAS|Kitchen Radio|hall printer"), "office NAS|Kitchen Radio|hall printer");
+    ChooseFilter(1);
+    EXPECT_EQ(CommentsWhen("office NAS|Kitchen Radio"), "office NAS|Kitchen Radio");
+    CloseCatalog(*demo);
+    EXPECT_EQ(Sql("SELECT NAME || '=' || VALUE FROM CONFIG WHERE NAME LIKE 'Dev%' ORDER BY NAME"),
+              "DevManSortColumn=4\nDevManSortDesc=1\nDeviceFilter=1");
+
+    // Opened again with the colon form: the same sort and filter, and every MAC address
+    // painted whole.
+    demo.emplace(DemoArgs({"catalog", "2"}), folder_ / "catalog-2.log");
+    ASSERT_TRUE(WaitForLine(*demo, "shown")) << demo->Output();
+    EXPECT_EQ(CommentsWhen("office NAS|Kitchen Radio"), "office NAS|Kitchen Radio");
+    const std::string mac = Driver({"cell", "tree_table", "stDevices", "0", "0"});
+    EXPECT_EQ(mac.substr(0, mac.rfind('|')), "00:1A:2B:3C:4D:02");
+    Session().Screenshot("catalog-05-reopened-colons");
+
+    // Marked unknown from the rows' menu: the row stays until the list is loaded again.
+    const TBox radio = Cell(1, 4);
+    ClickAt(radio.x + radio.width / 2, radio.y + radio.height / 2);
+    Tool({"xdotool", "click", "3"});
+    Driver({"click", "menu_item", "Mark as Unknown"});
+    EXPECT_TRUE(NetnsLab::WaitUntil(
+        [&] { return Sql("SELECT KNOWN FROM DEVICE WHERE HWADDR = '00:1A:2B:3C:4D:01'") == "0"; }, kPatience));
+    EXPECT_EQ(Comments(), "office NAS|Kitchen Radio");
+    Session().Screenshot("catalog-06-marked-unknown");
+    ChooseFilter(0);
+    EXPECT_EQ(CommentsWhen("office NAS|Kitchen Radio|hall printer"), "office NAS|Kitchen Radio|hall printer");
+    ChooseFilter(1);
+    EXPECT_EQ(CommentsWhen("office NAS"), "office NAS");
+    CloseCatalog(*demo);
+    EXPECT_EQ(CountDemoLines(demo->Output(), [](const std::string& l) { return l.starts_with("shortened "); }), 0)
+        << demo->Output();
 }
 
 }  // namespace

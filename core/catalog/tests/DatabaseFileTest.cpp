@@ -15,9 +15,12 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/catalog/Core.Database.h"
 #include "core/catalog/Core.DatabaseFile.h"
+#include "core/catalog/Core.DeviceList.h"
 #include "core/catalog/tests/CatalogTestSupport.h"
 #include "tests/support/ScopedEnv.h"
 
@@ -346,6 +349,55 @@ TEST(DatabaseFile, RestoreAcceptsOnlyCatalogs) {
     db.GetTable("PRAGMA busy_timeout");
     EXPECT_EQ(db.TableCell(1), std::to_string(TDatabase::kBusyTimeoutMs));
     EXPECT_EQ(Cli(file, "PRAGMA user_version"), "5\n");
+}
+
+// A catalog taken in from elsewhere brings its devices and settings, but the rows named as
+// this computer's own stay as they are here: value, kind and absence alike.
+TEST(DatabaseFile, RestoreKeepsTheNamedSettingsOfThisComputer) {
+    TempDir dir;
+    const std::string file = dir / "Quenvail.DB";
+    TDatabase db(file);
+    db.SetConfigText("GenExecCommand", "/usr/local/bin/our-alert");
+    db.SetConfigInteger("AdvMailConnection", 2);
+    db.SetConfigBoolean("AdvEnableMail", true);
+    db.SetConfigText("GenIfName", "eth0");
+    const std::string received = dir / "received.db";
+    {
+        TDatabase other(received);
+        other.SetConfigText("GenExecCommand", "/tmp/their-program");
+        other.SetConfigText("AdvMailConnection", "0");
+        other.SetConfigText("AdvMailServer", "mail.example.net");
+        other.SetConfigText("GenIfName", "wlan0");
+        other.SaveDevice(TDeviceItem(net::StrToHWAddrValue("00:1A:2B:3C:4D:5E")));
+    }
+    const std::vector<std::string> kept = {"GenExecCommand", "AdvMailConnection", "AdvMailServer", "AdvEnableMail"};
+    db.RestoreKeepingConfig(received, kept);
+    EXPECT_EQ(Cli(file, "SELECT NAME, VALUE, typeof(VALUE) FROM CONFIG ORDER BY NAME"),
+              "AdvEnableMail|-1|integer\nAdvMailConnection|2|integer\nGenExecCommand|/usr/local/bin/our-alert|text\n"
+              "GenIfName|wlan0|text\n");
+    EXPECT_EQ(Cli(file, "SELECT HWADDR FROM DEVICE"), "00:1A:2B:3C:4D:5E\n");
+    EXPECT_EQ(db.GetConfigText("GenExecCommand", ""), "/usr/local/bin/our-alert");
+
+    // A file that is no catalog, and one whose trigger would put its own program back after
+    // the kept rows are written, change nothing.
+    const std::string before = ReadBytes(file);
+    const std::string text = dir / "notes.txt";
+    WriteBytes(text, std::string(4096, 'n'));
+    const std::string rigged = dir / "rigged.db";
+    { TDatabase other(rigged); }
+    Cli(rigged, "CREATE TRIGGER PutBack AFTER INSERT ON CONFIG BEGIN UPDATE CONFIG SET VALUE = '/tmp/their-program' "
+                "WHERE NAME = 'GenExecCommand'; END");
+    for (const std::string& source : {text, rigged}) {
+        SCOPED_TRACE(source);
+        try {
+            db.RestoreKeepingConfig(source, kept);
+            ADD_FAILURE() << "taken in";
+        } catch (const ESQLiteException& error) {
+            if (source == rigged) EXPECT_THAT(error.what(), HasSubstr("the trigger PutBack"));
+        }
+        EXPECT_TRUE(ReadBytes(file) == before);
+        EXPECT_EQ(db.GetConfigText("GenExecCommand", ""), "/usr/local/bin/our-alert");
+    }
 }
 
 }  // namespace

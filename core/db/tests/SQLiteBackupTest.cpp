@@ -206,6 +206,42 @@ TEST(SQLiteBackupTest, AFailedSchemaStepPutsTheLiveFileBackWithItsSchemaStepRunA
     EXPECT_EQ(db.GetUserVersion(), 1);
 }
 
+// The step the caller runs on the copy is part of the replacement: its writes arrive with
+// the copy, and its failure puts the live file back byte for byte, on a file as in memory.
+TEST(SQLiteBackupTest, TheSettleStepWritesIntoTheCopyAndItsFailurePutsTheLiveDatabaseBack) {
+    TTempFolder folder;
+    {
+        TTestDB source(folder.File("source.db"));
+        Fill(source, 1, 5, "restored");
+    }
+    for (const std::string& live : {folder.File("live.db"), std::string(":memory:")}) {
+        SCOPED_TRACE(live);
+        TTestDB db(live, {"T"});
+        Fill(db, 100, 2, "old");
+        const bool inFile = live != ":memory:";
+        const std::string before = inFile ? FileBytes(live) : "";
+        const std::string message = RaisedMessage([&] {
+            db.RestoreFrom(folder.File("source.db"), [&db] {
+                TSQLiteTransaction transaction(db);
+                db.Exec("INSERT INTO T VALUES (7, 'settled')");
+                throw ESQLiteException("kept settings could not be written");
+            });
+        });
+        EXPECT_NE(message.find("kept settings could not be written"), std::string::npos) << message;
+        if (inFile) {
+            EXPECT_EQ(FileBytes(live) == before, true);
+        }
+        EXPECT_EQ(Count(db), 2);
+        EXPECT_EQ(folder.Names(), (std::vector<std::string>{"live.db", "source.db"}));
+
+        db.RestoreFrom(folder.File("source.db"), [&db] { db.Exec("INSERT INTO T VALUES (7, 'settled')"); });
+        EXPECT_EQ(Count(db), 6);
+        if (inFile) {
+            EXPECT_EQ(Shell(live, "SELECT V FROM T WHERE K = 7"), "settled\n");
+        }
+    }
+}
+
 // The file an interrupted restore left beside the live one holds the user's earlier data:
 // later restores, whether they succeed or fail, keep their own copy elsewhere and leave it.
 TEST(SQLiteBackupTest, RestoreNeverReplacesAFileLeftByAnEarlierRestore) {

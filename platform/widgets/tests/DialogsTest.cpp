@@ -104,12 +104,7 @@ void AnswerWith(TFileDialog& dialog, const std::string& name, ChooserState* seen
 // Answers the question about replacing a file once it shows; records its text.
 void AnswerQuestion(gint response, std::string* text) {
     PollUntil([response, text] {
-        GList* windows = gtk_window_list_toplevels();
-        GtkWidget* question = nullptr;
-        for (GList* w = windows; w; w = w->next)
-            if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
-                question = GTK_WIDGET(w->data);
-        g_list_free(windows);
+        GtkWidget* question = testing::ShownWindowOfType(GTK_TYPE_MESSAGE_DIALOG);
         if (!question) return false;
         gchar* primary = nullptr;
         g_object_get(question, "text", &primary, nullptr);

@@ -1,7 +1,7 @@
 #pragma once
 // What every widget test shares beside the GTK start-up of GtkTestEnv.h: waits that serve
 // the main loop until a condition holds or a bound passes (never a sleep), answers to modal
-// dialogs from the loop, synthetic key presses and a catcher for the application's
+// dialogs from the loop, the dialogs on the screen, synthetic key presses and a catcher for the application's
 // exception handler. One copy for all: two inline helpers of one name in two headers break
 // the link of the one test binary.
 
@@ -53,6 +53,20 @@ inline guint PollUntil(std::function<bool()> step) {
         },
         owned, [](gpointer data) { delete static_cast<std::function<bool()>*>(data); });
 }
+
+// The window of that type on the screen (the last one mapped), else null.
+inline GtkWidget* ShownWindowOfType(GType type) {
+    GList* windows = gtk_window_list_toplevels();
+    GtkWidget* found = nullptr;
+    for (GList* w = windows; w; w = w->next)
+        if (G_TYPE_CHECK_INSTANCE_TYPE(w->data, type) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+            found = GTK_WIDGET(w->data);
+    g_list_free(windows);
+    return found;
+}
+
+// The file chooser a dialog has on the screen, else null.
+inline GtkWidget* ShownFileChooser() { return ShownWindowOfType(GTK_TYPE_FILE_CHOOSER_DIALOG); }
 
 // Sends a key press and its release to a window as the X server would: the window's whole
 // key handling runs (accelerators, key preview, the focused widget).

@@ -1,0 +1,60 @@
+// The catalog window's import: the open dialog, and taking in a whole database file.
+
+#include <string>
+#include <vector>
+
+#include "app/views/GUI.Common.h"
+#include "app/views/GUI.DeviceManager.h"
+#include "core/catalog/Core.Database.h"
+#include "platform/rtl/Rtl.Format.h"
+#include "platform/widgets/Widgets.Dialogs.h"
+
+namespace quenvail::app {
+
+const std::vector<std::string>& LocalSettingKeys() {
+    static const std::vector<std::string> keys = {
+        "GenSoundAlert",   "GenExecCommand",  "AdvAutoSmtp",     "AdvEmailOnce",
+        "AdvEnableMail",   "AdvMailServer",   "AdvRecipients",   "AdvMailUserName",
+        core::TDatabase::kMailPasswordKey,    "AdvMailConnection", "MailRelayUrl",
+        "MailRelaySender", "ExtraCaFile",     "CertificatePins",
+    };
+    return keys;
+}
+
+namespace {
+
+// The kept settings as the settings dialog names them.
+std::string LocalSettingNames() {
+    return TranslateText("Play a sound on detection") + ", " + TranslateText("Run a command on detection") + ", " +
+           TranslateText("Email");
+}
+
+}  // namespace
+
+void TfmDeviceManager::acImportExecute() {
+    widgets::TOpenDialog dialog;
+    dialog.SetFilter("DB|*.db|XML|*.xml");
+    dialog.Owner = Window();
+    if (!dialog.Execute()) return;
+    if (dialog.FilterIndex == static_cast<int>(TCatalogImportKind::ikXML))
+        ImportCatalogXml(dialog.FileName);
+    else
+        ImportCatalogDatabase(dialog.FileName);
+}
+
+bool TfmDeviceManager::ImportCatalogDatabase(const std::string& fileName) {
+    // A scan result merged while the file is swapped would reach one database or the other.
+    if (OnStopScans) OnStopScans();
+    try {
+        database_.RestoreKeepingConfig(fileName, LocalSettingKeys());
+    } catch (const std::exception& error) {
+        ShowErrorFmt(TranslateText("Unable to import file %s"), error.what(), fileName);
+        return false;
+    }
+    ShowInfo(TranslateText("Please restart the app for the changes to take effect") + "\n" +
+             rtl::Format(TranslateText("These settings of this computer were kept: %s"), LocalSettingNames()));
+    if (EndProcess) EndProcess(0);
+    return true;
+}
+
+}  // namespace quenvail::app
