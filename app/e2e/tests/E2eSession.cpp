@@ -110,6 +110,17 @@ ExecResult E2eSession::Tool(const std::vector<std::string>& argv) {
     return run;
 }
 
+std::string E2eSession::MainWindow() {
+    const ExecResult found = desktop_.Run({"xdotool", "search", "--onlyvisible", "--name", "^Quenvail$"});
+    std::istringstream ids(found.out);
+    for (std::string id; std::getline(ids, id);) {
+        const std::string geometry = desktop_.Run({"xdotool", "getwindowgeometry", id}).out;
+        const size_t at = geometry.find("Geometry: ");
+        if (at != std::string::npos && std::stoi(geometry.substr(at + 10)) >= 600) return id;
+    }
+    return {};
+}
+
 std::string E2eSession::Atspi(const std::vector<std::string>& words) {
     std::vector<std::string> argv = {testsupport::kPython3, Source("platform/widgets/tests/atspi_driver.py"),
                                      "quenvail"};

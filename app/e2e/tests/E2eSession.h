@@ -65,6 +65,9 @@ public:
     std::pair<std::string, std::vector<std::string>> Box(const std::string& wanted);
     // The status line once it holds every wanted text.
     std::string Status(const std::vector<std::string>& wanted);
+    // The X window id of the shown main window, or empty. The notification icon and the
+    // message boxes have the same title; the main window is the one at least 600 pixels wide.
+    std::string MainWindow();
     void Screenshot(const std::string& name) { desktop_.Screenshot("e2e_" + name); }
 
     std::vector<pid_t> HelperPids() const;

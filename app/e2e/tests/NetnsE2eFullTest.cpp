@@ -4,7 +4,8 @@
 // e-mail lists only it; quitting and starting again keeps the catalog (the partial rule's
 // and this computer's known marks with their comments, the EMAILED flags and the first
 // sightings, read with sqlite3), the second start asks for nothing, and its scan e-mails
-// nobody already e-mailed; Check for Updates reads the web host's version file.
+// nobody already e-mailed; a third start brings the minimised window forward and ends;
+// Check for Updates reads the web host's version file.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -99,6 +100,17 @@ TEST_F(NetnsE2eFull, ALateDeviceTheCatalogAfterARestartAndEachDeviceEmailedOnce)
         session.Screenshot("second_start_alert");
         // ... and the status line counts the stored known marks.
         session.Status({"Known devices: 2", "Unknown devices: " + std::to_string(unknown.size())});
+        // A second start hands over and ends; the running program shows its minimised window.
+        const std::string window = session.MainWindow();
+        ASSERT_FALSE(window.empty()) << "no main window";
+        session.Desktop().Run({"xdotool", "windowminimize", "--sync", window});
+        EXPECT_TRUE(session.MainWindow().empty()) << "the window did not minimise";
+        const testsupport::ExecResult second =
+            lan->Lab().Exec(ProbeLab::kScanner, {QUENVAIL_PROGRAM}, std::chrono::seconds(20));
+        EXPECT_TRUE(second.Ok()) << "the second start did not hand over and end: " << second.Describe();
+        EXPECT_TRUE(testsupport::NetnsLab::WaitUntil([&] { return session.MainWindow() == window; },
+                                                     std::chrono::seconds(20)))
+            << "the second start did not bring the window forward";
         // Check for Updates asks the web host's version file, which names a newer version.
         session.Atspi({"click", "menu_item", "Check for Updates"});
         const auto [text, buttons] = session.Box("New version: 99.0.0");
