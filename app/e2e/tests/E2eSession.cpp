@@ -110,13 +110,13 @@ ExecResult E2eSession::Tool(const std::vector<std::string>& argv) {
     return run;
 }
 
-std::string E2eSession::MainWindow() {
+std::string E2eSession::WindowNamedQuenvail(bool large) {
     const ExecResult found = desktop_.Run({"xdotool", "search", "--onlyvisible", "--name", "^Quenvail$"});
     std::istringstream ids(found.out);
     for (std::string id; std::getline(ids, id);) {
         const std::string geometry = desktop_.Run({"xdotool", "getwindowgeometry", id}).out;
         const size_t at = geometry.find("Geometry: ");
-        if (at != std::string::npos && std::stoi(geometry.substr(at + 10)) >= 600) return id;
+        if (at != std::string::npos && (std::stoi(geometry.substr(at + 10)) >= 600) == large) return id;
     }
     return {};
 }

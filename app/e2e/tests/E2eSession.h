@@ -67,12 +67,15 @@ public:
     std::string Status(const std::vector<std::string>& wanted);
     // The X window id of the shown main window, or empty. The notification icon and the
     // message boxes have the same title; the main window is the one at least 600 pixels wide.
-    std::string MainWindow();
+    std::string MainWindow() { return WindowNamedQuenvail(true); }
+    // The notification icon's window in the tray, or empty.
+    std::string TrayIcon() { return WindowNamedQuenvail(false); }
     void Screenshot(const std::string& name) { desktop_.Screenshot("e2e_" + name); }
 
     std::vector<pid_t> HelperPids() const;
 
 private:
+    std::string WindowNamedQuenvail(bool large);
     std::vector<std::string> Reader(const std::vector<std::string>& words);
     testsupport::ExecResult Tool(const std::vector<std::string>& argv);
 

@@ -5,7 +5,8 @@
 // and this computer's known marks with their comments, the EMAILED flags and the first
 // sightings, read with sqlite3), the second start asks for nothing, and its scan e-mails
 // nobody already e-mailed; a third start brings the minimised window forward and ends;
-// Check for Updates reads the web host's version file.
+// closing to the tray hides the window and the icon shows it; Check for Updates reads the
+// web host's version file.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -89,6 +90,8 @@ TEST_F(NetnsE2eFull, ALateDeviceTheCatalogAfterARestartAndEachDeviceEmailedOnce)
 
     {
         SCOPED_TRACE("second start");
+        // The user has since chosen to close to the notification area.
+        session.Sql("INSERT OR REPLACE INTO CONFIG (NAME, VALUE) VALUES ('GenMinToTray', -1)");
         testsupport::Peer& program = StartProgram();
         // The adapter was kept: no settings dialog, Scan Now is there at once.
         ScanNow(session);
@@ -111,6 +114,20 @@ TEST_F(NetnsE2eFull, ALateDeviceTheCatalogAfterARestartAndEachDeviceEmailedOnce)
         EXPECT_TRUE(testsupport::NetnsLab::WaitUntil([&] { return session.MainWindow() == window; },
                                                      std::chrono::seconds(20)))
             << "the second start did not bring the window forward";
+        // Closing hides the window in the tray; a click on the icon shows it again.
+        std::string icon;
+        ASSERT_TRUE(testsupport::NetnsLab::WaitUntil([&] { return !(icon = session.TrayIcon()).empty(); },
+                                                     std::chrono::seconds(20)))
+            << "no icon in the tray";
+        session.Desktop().Run({"xdotool", "windowactivate", "--sync", window, "key", "alt+F4"});
+        EXPECT_TRUE(testsupport::NetnsLab::WaitUntil([&] { return session.MainWindow().empty(); },
+                                                     std::chrono::seconds(20)))
+            << "closing did not hide the window";
+        EXPECT_TRUE(program.Running()) << "closing ended the program";
+        session.Desktop().Run({"xdotool", "mousemove", "--window", icon, "4", "4", "click", "1"});
+        EXPECT_TRUE(testsupport::NetnsLab::WaitUntil([&] { return session.MainWindow() == window; },
+                                                     std::chrono::seconds(20)))
+            << "the icon did not show the window again";
         // Check for Updates asks the web host's version file, which names a newer version.
         session.Atspi({"click", "menu_item", "Check for Updates"});
         const auto [text, buttons] = session.Box("New version: 99.0.0");
