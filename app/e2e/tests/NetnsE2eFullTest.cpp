@@ -6,7 +6,7 @@
 // sightings, read with sqlite3), the second start asks for nothing, and its scan e-mails
 // nobody already e-mailed; a third start brings the minimised window forward and ends;
 // closing to the tray hides the window and the icon shows it; Check for Updates reads the
-// web host's version file.
+// web host's version file; quitting during a scan ends the program normally.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -135,7 +135,10 @@ TEST_F(NetnsE2eFull, ALateDeviceTheCatalogAfterARestartAndEachDeviceEmailedOnce)
         EXPECT_EQ(buttons, (std::vector<std::string>{"Download Now", "Later"}));
         session.Screenshot("update_available");
         session.Atspi({"click", "push_button", "Later"});
+        // Quit in the middle of a scan ends the program normally, also under the sanitizers;
         // Quit waits for e-mails on their way, so afterwards every e-mail has arrived.
+        ScanNow(session);
+        session.Atspi({"sensitive", "push_button", "Stop Now"});
         Quit(program);
     }
     EXPECT_EQ(lan->Mails().size(), 2u)
