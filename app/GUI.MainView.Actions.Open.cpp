@@ -174,7 +174,11 @@ void TMainActions::acDeviceManagerExecute() {
     {
         TfmDeviceManager dialog(&host_.MainForm(), {&host_.Database(), &host_.Catalog()});
         dialog.SetImages(host_.ListImages(), host_.ClassImages());
+        // A database import stops the scans and holds them through its restart notice; the
+        // process then ends. An import that failed leaves the scans to go on.
+        dialog.OnStopScans = [this] { host_.Scanner().HoldScans(); };
         dialog.ShowModal();
+        host_.Scanner().ResumeScans();
     }
     // Comments and marks may have changed.
     host_.RepaintList();

@@ -164,6 +164,7 @@ void TMainScanDriver::RunQueued() {
 }
 
 void TMainScanDriver::StartScan(bool silent) {
+    if (held_) return;
     interfaces_ = system_.ReadAdapters();
     singleAddressScan_ = false;
     seenAddresses_.clear();
@@ -199,6 +200,7 @@ void TMainScanDriver::StartScan(bool silent) {
 }
 
 void TMainScanDriver::ScanSingleAddress(const net::TIPAddr& address) {
+    if (held_) return;
     if (dnsServers_->empty()) {
         std::unique_ptr<net::TIfList> adapters = system_.ReadAdapters();
         dnsServers_ = std::make_shared<const core::TDnsTable>(system_.ReadDnsServers(*adapters));
@@ -209,6 +211,16 @@ void TMainScanDriver::ScanSingleAddress(const net::TIPAddr& address) {
     EnqueueAddress(address);
     RunQueued();
 }
+
+void TMainScanDriver::HoldScans() {
+    held_ = true;
+    if (!scanning_) return;
+    stopping_ = true;
+    runner_.StopNow();
+    list_.RefreshStatus();
+}
+
+void TMainScanDriver::ResumeScans() { held_ = false; }
 
 void TMainScanDriver::StopScan() {
     if (!scanning_ || stopping_) return;
@@ -246,7 +258,7 @@ void TMainScanDriver::ApplyCatalogRules(const core::TScanResult& result, const n
 }
 
 void TMainScanDriver::WorkerDone(const core::TScanResult& result) {
-    if (Destroying) return;
+    if (Destroying || held_) return;
     ++scannedCount_;
     const bool own = Contains(ownAddresses_, result.Target);
     if (!core::IsListedResult(result) && !own) return;
@@ -280,7 +292,7 @@ void TMainScanDriver::ScanDone() {
     stopping_ = false;
     list_.ShowScanIdle();
     queue_.Reset();
-    if (Quitting) return;
+    if (Quitting || held_) return;
     // Scheduled and saved before the alerts, which may show windows and take their time.
     if (!singleAddressScan_ || !IsScheduled()) ScheduleNextScan();
     try {
@@ -308,6 +320,7 @@ bool TMainScanDriver::InScanArea(const net::TIPAddr& address) {
 }
 
 void TMainScanDriver::DhcpDeviceSeen(const net::TIPAddr& address, const net::THWAddr& mac) {
+    if (held_) return;
     if (!net::IsPrivateAddr(address)) return;
     if (mac == net::ZeroHWAddr || mac == net::BroadcastHWAddr) return;
     // A packet can name any address: only the addresses a full scan would probe count.
@@ -357,6 +370,7 @@ void TMainScanDriver::StartScanFromCommandLine() {
 void TMainScanDriver::TimerTick() {
     if (!StartupComplete) return;
     list_.RefreshStatus();
+    if (held_) return;
     if (!IsScheduled() || !(system_.Now() > settings_.GenNextRescan) || !IsAdapterAvailable()) return;
     // A scan that clears the list under an open dialog would pull its rows away.
     if (list_.ModalDialogOpen()) return;

@@ -140,6 +140,12 @@ public:
     bool IsScanning() const { return scanning_; }
     bool IsAdapterAvailable() const;
     void StartScanFromCommandLine();
+    // While the database is replaced: the running scan stopped, its workers' later reports
+    // dropped (nothing reaches either database) and no scan started, scheduled or asked
+    // for, until ResumeScans.
+    void HoldScans();
+    void ResumeScans();
+    bool ScansHeld() const { return held_; }
     // The 500 ms timer.
     void TimerTick();
 
@@ -190,6 +196,7 @@ private:
     bool scanning_ = false;
     bool singleAddressScan_ = false;
     bool stopping_ = false;
+    bool held_ = false;
 };
 
 }  // namespace quenvail::app

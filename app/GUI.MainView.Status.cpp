@@ -11,7 +11,7 @@
 
 namespace quenvail::app {
 
-const TStatusSlots StatusSlotNames = {"state", "known", "unknown", "grow", "next", "adapter"};
+const TStatusSlots StatusSlotNames = {"state", "known", "unknown", "notice", "grow", "next", "adapter"};
 
 const char* const kStatusCss =
     "body{margin:0}.line{display:flex;align-items:center;gap:16px;padding:8px 16px 11px;white-space:nowrap;"
@@ -19,14 +19,15 @@ const char* const kStatusCss =
     "overflow:hidden}.chip{gap:5px;padding:2px 10px;border-radius:10px;background:var(--chip)}svg{display:block;"
     "flex:none;width:16px;height:16px}.dot svg{width:10px;height:10px}.chip svg{width:14px;height:14px}.scan{"
     "background:var(--fill-info);color:#ffffff}.stop{background:var(--fill-bad);color:#ffffff}.grow{flex:1}.bad{"
-    "color:var(--red)}a{color:inherit}.hide{display:none}";
+    "color:var(--red)}.note{flex:0 1 auto;min-width:0;overflow:hidden;text-overflow:ellipsis}a{color:inherit}"
+    ".hide{display:none}";
 
 namespace {
 
 constexpr int64_t kMillisecondsPerDay = 86400000;
 constexpr int64_t kMillisecondsPerMinute = 60000;
 
-// The texts and classes of the six slots, before they become parts.
+// The texts and classes of the seven slots, before they become parts.
 struct TSlotTexts {
     TStatusSlots Html;
     TStatusSlots Classes;
@@ -52,12 +53,14 @@ TSlotTexts SlotTexts(const TStatusInput& input) {
     slots.Html[at(TStatusSlot::ssKnown)] = core::FormatHtml(TranslateText("Known devices") + ": %d", input.Known);
     slots.Html[at(TStatusSlot::ssUnknown)] =
         core::FormatHtml(TranslateText("Unknown devices") + ": %d", input.Unknown);
+    slots.Html[at(TStatusSlot::ssNotice)] = core::HtmlEscape(input.Notice);
     slots.Html[at(TStatusSlot::ssNext)] = NextText(input);
     slots.Html[at(TStatusSlot::ssAdapter)] = AdapterText(input);
 
     const bool showNext = input.AdapterAvailable && input.Phase == TScanPhase::spIdle;
     slots.Classes[at(TStatusSlot::ssKnown)] = "item dot";
     slots.Classes[at(TStatusSlot::ssUnknown)] = "item dot";
+    slots.Classes[at(TStatusSlot::ssNotice)] = input.Notice.empty() ? "item hide" : "item note bad";
     slots.Classes[at(TStatusSlot::ssGrow)] = "grow";
     slots.Classes[at(TStatusSlot::ssNext)] = showNext ? "item" : "item hide";
     slots.Classes[at(TStatusSlot::ssAdapter)] = input.AdapterAvailable ? "item end" : "item end bad";

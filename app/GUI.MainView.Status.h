@@ -1,8 +1,9 @@
 #pragma once
 // The main window's status line: one HTML line under the device list with the scan state as
 // a chip (idle, stopping, or scanning with its progress), the known and unknown device
-// counts, the time to the next scheduled scan and the network adapter. An adapter that is
-// gone shows in red as a link that opens the settings; the line's hint then says why.
+// counts, a notice, the time to the next scheduled scan and the network adapter. An adapter
+// that is gone shows in red as a link that opens the settings; the line's hint then says why.
+// A notice (a problem nobody needs to answer at once) stays in red until it is cleared.
 //
 // The form rebuilds it every 500 ms while it is shown; a line whose parts did not change
 // touches nothing, and one whose texts changed replaces only those parts in place.
@@ -23,10 +24,12 @@
 
 namespace quenvail::app {
 
-enum class TStatusSlot : uint8_t { ssState = 0, ssKnown = 1, ssUnknown = 2, ssGrow = 3, ssNext = 4, ssAdapter = 5 };
-inline constexpr size_t kStatusSlotCount = 6;
+enum class TStatusSlot : uint8_t {
+    ssState = 0, ssKnown = 1, ssUnknown = 2, ssNotice = 3, ssGrow = 4, ssNext = 5, ssAdapter = 6
+};
+inline constexpr size_t kStatusSlotCount = 7;
 using TStatusSlots = std::array<std::string, kStatusSlotCount>;
-// The parts' element ids: "state", "known", "unknown", "grow", "next", "adapter".
+// The parts' element ids: "state", "known", "unknown", "notice", "grow", "next", "adapter".
 extern const TStatusSlots StatusSlotNames;
 
 // The line's style sheet.
@@ -47,6 +50,7 @@ struct TStatusInput {
     bool Scheduled = false;         // a next scan is planned at NextScan
     rtl::TDateTime NextScan = 0;
     rtl::TDateTime Now = 0;
+    std::string Notice;             // empty: the notice part is hidden
 };
 
 // Whole per cent of the scan done: scanned × 100 / max(1, scanned + queued + running).
@@ -54,7 +58,7 @@ struct TStatusInput {
 // The minutes to the next scan, rounded up and at least 1, as "%dm" below an hour, else
 // "%dh %dm", or "%dh" on a whole hour (translated).
 [[nodiscard]] std::string NextScanText(rtl::TDateTime now, rtl::TDateTime next);
-// The six parts in slot order, the state part as its chip.
+// The seven parts in slot order, the state part as its chip.
 [[nodiscard]] std::vector<TStatusPart> BuildStatusParts(const TStatusInput& input);
 class TMainDeviceList;
 class TMainScanDriver;

@@ -34,6 +34,8 @@ namespace quenvail::app {
 namespace {
 
 constexpr const char* kProductName = "Quenvail";
+// Alert e-mails past this many in one clock hour are refused.
+constexpr int32_t kEmailsPerHour = 12;
 
 }  // namespace
 
@@ -102,6 +104,12 @@ void TfmQVLMain::FormCreate() {
     scanDriver_ = std::make_unique<TMainScanDriver>(settings_, *this, *runner_, catalog_, partial_, *db_,
                                                     options_.System);
     if (threadedRunner_ != nullptr) threadedRunner_->Connect(*scanDriver_);
+    // The alerts at the end of each scan, and the e-mail sender's name and hourly limit.
+    GetEmailSender().SenderName = kProductName;
+    GetEmailSender().HourlyLimit = kEmailsPerHour;
+    popups_ = std::make_unique<TNotifyPopupAlerts>(*this, settings_);
+    alerts_ = std::make_unique<TUnknownDeviceAlerts>(settings_, catalog_, *db_, *this, *popups_,
+                                                     std::move(options_.AlertSystem));
     ConfigureUpdateChecker();
     actions_->ShowLoadedSettings();
 
@@ -249,6 +257,7 @@ void TfmQVLMain::FormDestroy() {
     }
     // 5. The listener, then the lists and the checker.
     DhcpThread_.reset();
+    alerts_.reset();
     scanDriver_.reset();
     runner_.reset();
     UpdateChecker_.reset();
@@ -322,7 +331,9 @@ void TfmQVLMain::BuildStatus() {
         running = static_cast<int64_t>(threadedRunner_->RunningCount());
     }
     const rtl::TDateTime now = options_.System.Now ? options_.System.Now() : rtl::Now();
-    statusLine_->UpdateStatus(ReadStatusInput(*deviceList_, settings_, *scanDriver_, queued, running, now));
+    TStatusInput input = ReadStatusInput(*deviceList_, settings_, *scanDriver_, queued, running, now);
+    input.Notice = alertNotice_;
+    statusLine_->UpdateStatus(input);
 }
 
 void TfmQVLMain::UpdateStatus() { BuildStatus(); }
@@ -360,8 +371,33 @@ void TfmQVLMain::Notice(const std::string& text) {
 
 bool TfmQVLMain::ModalDialogOpen() const { return widgets::Application().ModalLevel() > 0; }
 
-void TfmQVLMain::AlertUnknownDevices(const net::TIPAddrList&) {
-    // The unknown-device alerts are not built yet.
+void TfmQVLMain::AlertUnknownDevices(const net::TIPAddrList& seen) {
+    if (alerts_ != nullptr) alerts_->AlertUnknownDevices(seen);
+}
+
+// ---- The alerts' side ------------------------------------------------------------------
+
+std::vector<const TFoundDeviceItem*> TfmQVLMain::ListedDevices() const {
+    std::vector<const TFoundDeviceItem*> listed;
+    for (tree::PRamulNode node : deviceList_->stMainView().WalkAllNodes())
+        if (const TFoundDeviceItem* item = deviceList_->GetFoundItem(node)) listed.push_back(item);
+    return listed;
+}
+
+widgets::TCustomImageList* TfmQVLMain::AlertImages() { return &deviceList_->ilDevices(); }
+
+void TfmQVLMain::RestoreAndShow() {
+    if (Visible() && !widgets::FormUsable(this)) BringForward();  // minimised: restored
+    actions_->acShowApp->Execute();
+}
+
+void TfmQVLMain::SelectFirstUnknown() { deviceList_->SelectFirstUnknown(); }
+
+void TfmQVLMain::SetAlertNotice(const std::string& text) {
+    if (text == alertNotice_) return;
+    alertNotice_ = text;
+    if (!text.empty()) std::fprintf(stderr, "Quenvail: %s\n", text.c_str());
+    BuildStatus();
 }
 
 // ---- The settings' host -------------------------------------------------------------------

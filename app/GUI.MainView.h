@@ -7,8 +7,9 @@
 // settings and waits for the probing workers before anything they report to goes away.
 //
 // The list and the status line are TMainDeviceList and TMainStatusLine, the actions and
-// menus TMainActions; the window owns one of each and is the scan driver's list side and
-// the settings' host.
+// menus TMainActions, the alerts at the end of each scan TUnknownDeviceAlerts; the window
+// owns one of each and is the scan driver's list side, the settings' host and the alerts'
+// window side.
 //
 // Main thread only.
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "app/GUI.MainView.Actions.h"
+#include "app/GUI.MainView.Alerts.h"
 #include "app/GUI.MainView.Scan.h"
 #include "app/GUI.MainView.Settings.h"
 #include "platform/widgets/Widgets.Forms.h"
@@ -67,10 +69,12 @@ struct TMainWindowOptions {
     std::function<std::unique_ptr<widgets::TCustomTrayIcon>(widgets::TComponent* owner)> MakeTrayIcon;
     // Whether the desktop has a notification area; none: widgets::IsTraySupported.
     std::function<bool()> TraySupported;
+    // What the unknown-device alerts reach: the player, the spawn, the e-mail sender.
+    TAlertSystem AlertSystem = PlatformAlertSystem();
 };
 
 class TfmQVLMain final : public widgets::TForm, public TScanListSide, public TSettingsHost,
-                         public TMainActionsHost {
+                         public TMainActionsHost, public TAlertWindowSide {
 public:
     // Client size 1000 x 700, centred on the screen.
     static constexpr int kClientWidth = 1000;
@@ -156,6 +160,16 @@ public:
     // Saves all settings with the column layout; raises the database's error.
     void SaveSettings() override;
 
+    // ---- TAlertWindowSide ----
+    std::vector<const TFoundDeviceItem*> ListedDevices() const override;
+    widgets::TForm* AlertOwner() override { return this; }
+    widgets::TCustomImageList* AlertImages() override;
+    void RestoreAndShow() override;
+    void SelectFirstUnknown() override;
+    // Shown in the status line until an empty text clears it; also told on standard error.
+    void SetAlertNotice(const std::string& text) override;
+    TUnknownDeviceAlerts& Alerts() { return *alerts_; }
+
     // ---- TSettingsHost ----
     void CleanupData(int32_t retention) override;
     bool HiddenStart() const override { return HiddenStart_; }
@@ -184,6 +198,7 @@ private:
     bool dhcpNoticeGiven_ = false;
     bool HiddenStart_ = false;
     std::string lastNotice_;
+    std::string alertNotice_;  // the status line's notice; empty: none
     // The probing side as the program makes it, when the options gave none.
     TThreadedProbeRunner* threadedRunner_ = nullptr;
 
@@ -194,6 +209,8 @@ private:
     std::unique_ptr<TMainDeviceList> deviceList_;
     std::unique_ptr<TMainStatusLine> statusLine_;
     std::unique_ptr<TMainScanDriver> scanDriver_;
+    std::unique_ptr<TNotifyPopupAlerts> popups_;
+    std::unique_ptr<TUnknownDeviceAlerts> alerts_;
     std::unique_ptr<TMainActions> actions_;
     std::unique_ptr<widgets::TToolBar> tbMain_;
     std::unique_ptr<core::TDhcpThread> DhcpThread_;

@@ -372,6 +372,34 @@ TEST_F(MainScanDriverTest, StopAsksOnceAndTheScanEndsWhenTheWorkersHave) {
     EXPECT_FALSE(driver->IsScanning());
 }
 
+TEST_F(MainScanDriverTest, HeldScansMergeNothingAndNoneStartsUntilResumed) {
+    settings.GenRescanFreq = 30;
+    driver->StartupComplete = true;
+    driver->StartScan(false);
+    list.calls.clear();
+    driver->HoldScans();
+    EXPECT_EQ(runner.stops, 1);
+    driver->WorkerDone(Found("192.168.7.20", "00:00:5E:00:00:01"));
+    EXPECT_EQ(list.FindByAddress(Ip("192.168.7.20")), nullptr) << "a held scan's result is dropped";
+    EXPECT_EQ(catalog.Find(Mac("00:00:5E:00:00:01")), nullptr);
+    driver->ScanDone();
+    EXPECT_FALSE(driver->IsScanning());
+    EXPECT_EQ(list.calls, (std::vector<std::string>{"idle"})) << "no save, no alerts";
+
+    // Nothing starts: asked for, due, joined through DHCP.
+    settings.GenNextRescan = At(14, 9, 0, 0);
+    driver->StartScan(false);
+    driver->TimerTick();
+    driver->DhcpDeviceSeen(Ip("192.168.7.60"), Mac("00:00:5E:00:00:60"));
+    EXPECT_EQ(runner.scans.size(), 1u);
+    driver->HoldScans();
+    EXPECT_EQ(runner.stops, 1) << "nothing running to stop";
+
+    driver->ResumeScans();
+    driver->TimerTick();
+    EXPECT_EQ(runner.scans.size(), 2u) << "the due scan starts once resumed";
+}
+
 TEST_F(MainScanDriverTest, DhcpReportsFollowTheirRules) {
     core::TDeviceItem& known = catalog.FindOrAdd(Mac("00:00:5E:00:00:09"));
     known.Known = true;

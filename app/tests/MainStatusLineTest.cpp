@@ -72,7 +72,7 @@ TEST(MainStatusLine, ProgressAndNextScanTexts) {
 TEST(MainStatusLine, PartsFollowTheScanAndTheAdapter) {
     TStatusInput input = IdleInput();
     std::vector<TStatusPart> parts = BuildStatusParts(input);
-    ASSERT_EQ(parts.size(), 6u);
+    ASSERT_EQ(parts.size(), 7u);
     std::vector<std::string> ids, classes;
     for (const TStatusPart& part : parts) {
         ids.push_back(part.Id);
@@ -80,13 +80,15 @@ TEST(MainStatusLine, PartsFollowTheScanAndTheAdapter) {
         EXPECT_TRUE(part.KeepsHeight) << part.Id;
         EXPECT_TRUE(part.Href.empty()) << part.Id;
     }
-    EXPECT_EQ(ids, (std::vector<std::string>{"state", "known", "unknown", "grow", "next", "adapter"}));
-    EXPECT_EQ(classes, (std::vector<std::string>{"chip", "item dot", "item dot", "grow", "item", "item end"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"state", "known", "unknown", "notice", "grow", "next", "adapter"}));
+    EXPECT_EQ(classes, (std::vector<std::string>{"chip", "item dot", "item dot", "item hide", "grow", "item",
+                                                 "item end"}));
     EXPECT_EQ(Part(parts, TStatusSlot::ssState).Html, "Idle") << "no picture while idle";
     EXPECT_EQ(Part(parts, TStatusSlot::ssKnown).Html,
               CachedResourceText("STATUS_KNOWN_SVG") + "Known devices: <b>4</b>");
     EXPECT_EQ(Part(parts, TStatusSlot::ssUnknown).Html,
               CachedResourceText("STATUS_UNKNOWN_SVG") + "Unknown devices: <b>2</b>");
+    EXPECT_EQ(Part(parts, TStatusSlot::ssNotice).Html, "");
     EXPECT_EQ(Part(parts, TStatusSlot::ssGrow).Html, "");
     EXPECT_EQ(Part(parts, TStatusSlot::ssNext).Html,
               CachedResourceText("STATUS_CLOCK_SVG") + "Next scan in <b>30m</b>");
@@ -178,6 +180,21 @@ TEST(MainStatusLine, TheViewShowsTheLineAndASteadyLineParsesNothing) {
     input.AdapterAvailable = true;
     status.UpdateStatus(input);
     EXPECT_EQ(view.Control().Hint(), "");
+
+    // A notice shows, escaped and in red, through every later refresh until it is cleared.
+    input.Notice = "Unable to run <cmd> & co";
+    status.UpdateStatus(input);
+    const TStatusPart notice = Part(BuildStatusParts(input), TStatusSlot::ssNotice);
+    EXPECT_EQ(notice.CssClass, "item note bad");
+    EXPECT_EQ(notice.Html, "Unable to run &lt;cmd&gt; &amp; co");
+    const uint64_t noticeLoads = view.PageLoads;
+    for (int tick = 0; tick < 3; ++tick) status.UpdateStatus(input);
+    EXPECT_TRUE(Has(view.PlainText(), "Unable to run <cmd> & co")) << view.PlainText();
+    EXPECT_TRUE(Has(view.PlainText(), "Unknown devices: 3")) << "the other parts stay";
+    EXPECT_EQ(view.PageLoads, noticeLoads) << "a steady notice builds no page";
+    input.Notice.clear();
+    status.UpdateStatus(input);
+    EXPECT_FALSE(Has(view.PlainText(), "Unable to run")) << view.PlainText();
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The main window made in the test's own process on GTK, with a notification icon of the
 // test's own: what closing does for each combination of the icon setting, a hidden start,
 // a desktop with or without a notification area and a quit already under way; the icon as
-// creation leaves it and its click; the completion step run from the queue.
+// creation leaves it and its click; the completion step run from the queue; the window as
+// the unknown-device alerts' side: its list, its pop-up, its status line's notice.
 
 #include "app/GUI.MainView.h"
 
@@ -11,12 +12,17 @@
 #include <string>
 
 #include "app/GUI.MainView.Actions.h"
+#include "app/GUI.MainView.List.h"
+#include "app/GUI.MainView.Status.h"
+#include "app/views/GUI.NotifyPopup.h"
+#include "net/addr/Core.Formatter.h"
 #include "core/catalog/Core.Database.h"
 #include "platform/os/OSUtil.h"
 #include "platform/rtl/Rtl.Dispatcher.h"
 #include "platform/widgets/Widgets.Menus.h"
 #include "platform/widgets/Widgets.TrayIcon.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
+#include "platform/widgets/tests/WidgetTestHelpers.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
@@ -57,6 +63,14 @@ protected:
             return icon;
         };
         options.TraySupported = [this] { return trayOffered_; };
+        options.AlertSystem.PlaySound = [this](const std::string& path) {
+            sounds_.push_back(path);
+            return true;
+        };
+        options.AlertSystem.Spawn = [this](const std::vector<std::string>& argv, std::string&) {
+            spawned_.push_back(argv);
+            return true;
+        };
         return std::make_unique<TfmQVLMain>(std::move(options));
     }
 
@@ -64,7 +78,23 @@ protected:
     testsupport::ScopedEnv data_{"XDG_DATA_HOME", folder_ / "data"};
     bool trayOffered_ = true;
     TTestTrayIcon* icon_ = nullptr;
+    std::vector<std::string> sounds_;
+    std::vector<std::vector<std::string>> spawned_;
 };
+
+std::unique_ptr<TFoundDeviceItem> Device(const char* address, const char* mac) {
+    auto item = std::make_unique<TFoundDeviceItem>();
+    item->Address = net::StrToIPAddr(address);
+    item->HWAddr = net::StrToHWAddrValue(mac);
+    return item;
+}
+
+std::vector<TfmNotifyPopup*> OpenPopups() {
+    std::vector<TfmNotifyPopup*> open;
+    for (widgets::TForm* form : widgets::TForm::Forms())
+        if (auto* popup = dynamic_cast<TfmNotifyPopup*>(form)) open.push_back(popup);
+    return open;
+}
 
 TEST_F(MainWindowTest, ClosingHidesOnlyWhileTheIconIsInUseAndOtherwiseQuits) {
     const std::unique_ptr<TfmQVLMain> form = MakeWindow(false);
@@ -118,6 +148,56 @@ TEST_F(MainWindowTest, TheCompletionStepRunsAfterTheCreation) {
     EXPECT_FALSE(form->Visible()) << "the icon is in use, so the window stays hidden";
     rtl::MainDispatcher().RunPending(0);
     EXPECT_TRUE(form->IsStartupComplete());
+}
+
+TEST_F(MainWindowTest, TheAlertsReadTheListAndTellProblemsInTheStatusLineUntilTheyAreGone) {
+    // Started hidden: the completion step opens no settings dialog.
+    const std::unique_ptr<TfmQVLMain> form = MakeWindow(true);
+    form->Catalog().FindOrAdd(net::StrToHWAddrValue("00:00:5E:00:00:0A")).Known = true;
+    form->PutItem(Device("192.168.7.10", "00:00:5E:00:00:0A"));
+    form->PutItem(Device("192.168.7.20", "00:00:5E:00:00:14"));
+    form->PutItem(Device("192.168.7.30", "00:00:5E:00:00:1E"));
+    form->Settings().GenSoundAlert = "/sounds/alert.wav";
+    form->Settings().GenExecCommand = folder_.Path();  // a folder: cannot run
+
+    // Seen in the scan: the known .10 and the unknown .20; .30 was not seen.
+    net::TIPAddrList seen;
+    seen.push_back(net::StrToIPAddr("192.168.7.10"));
+    seen.push_back(net::StrToIPAddr("192.168.7.20"));
+    form->AlertUnknownDevices(seen);
+    EXPECT_EQ(sounds_, (std::vector<std::string>{"/sounds/alert.wav"}));
+    EXPECT_TRUE(spawned_.empty());
+    std::vector<TfmNotifyPopup*> open = OpenPopups();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0]->Owner(), form.get());
+    ASSERT_EQ(open[0]->DevicePairs().size(), 1u);
+    EXPECT_EQ(open[0]->DevicePairs()[0].Ip, "192.168.7.20");
+    const std::string line = form->StatusLine().hvStatus().PlainText();
+    EXPECT_NE(line.find("Unable to run " + folder_.Path()), std::string::npos) << line;
+
+    // The same problem at the next scan stays; the hidden window comes back when the
+    // pop-up closes, with the first unknown device selected after the close.
+    ASSERT_FALSE(form->Visible());
+    form->AlertUnknownDevices(seen);
+    EXPECT_NE(form->StatusLine().hvStatus().PlainText().find("Unable to run"), std::string::npos);
+    open = OpenPopups();
+    ASSERT_FALSE(open.empty());
+    open.back()->Close();
+    EXPECT_TRUE(form->Visible());
+    ASSERT_TRUE(widgets::testing::RunUntil([&] { return !form->DeviceList().stMainView().SelectedNodes().empty(); }));
+    const std::vector<tree::PRamulNode> selected = form->DeviceList().stMainView().SelectedNodes();
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(form->DeviceList().GetFoundItem(selected[0])->Address, net::StrToIPAddr("192.168.7.20"));
+
+    // A program that starts takes the notice away.
+    form->Settings().GenExecCommand = "/bin/true";
+    form->AlertUnknownDevices(seen);
+    EXPECT_EQ(spawned_, (std::vector<std::vector<std::string>>{{"/bin/true"}}));
+    EXPECT_EQ(form->StatusLine().hvStatus().PlainText().find("Unable to run"), std::string::npos);
+    for (TfmNotifyPopup* popup : OpenPopups()) {
+        popup->OnCloseNotify = nullptr;
+        popup->Close();
+    }
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
                                              description of the view named "hvStatus")
                                              holds every WANTED (runs of white
                                              space read as one blank); prints it
-  main_window_reader.py APP rows COUNT        waits until the device list has COUNT rows;
+  main_window_reader.py APP rows COUNT        waits until the main window's device list
+                                             (never a pop-up's) has COUNT rows;
                                              prints the column headers joined by "|", then
                                              one line per row with its cells joined by "|"
 Run with Debian's /usr/bin/python3 (pyatspi).
@@ -32,9 +33,21 @@ def status(app, wanted):
     return atspi_driver.poll("the status line with " + repr(wanted), probe)
 
 
+def main_window(app):
+    """The program's window that holds the status line: an alert's pop-up has the same title
+    and a device list of its own."""
+    for child in app:
+        if child is not None and atspi_driver.find(child, lambda acc: acc.name == "hvStatus") is not None:
+            return child
+    return None
+
+
 def rows(app, count):
     def probe():
-        table = atspi_driver.find(app, lambda acc: acc.getRole() in atspi_driver.CELL_PARENTS)
+        window = main_window(app)
+        if window is None:
+            return None
+        table = atspi_driver.find(window, lambda acc: acc.getRole() in atspi_driver.CELL_PARENTS)
         if table is None or table.queryTable().nRows != count:
             return None
         return table.queryTable()
