@@ -116,7 +116,9 @@ std::string E2eSession::WindowNamedQuenvail(bool large) {
     for (std::string id; std::getline(ids, id);) {
         const std::string geometry = desktop_.Run({"xdotool", "getwindowgeometry", id}).out;
         const size_t at = geometry.find("Geometry: ");
-        if (at != std::string::npos && (std::stoi(geometry.substr(at + 10)) >= 600) == large) return id;
+        if (at == std::string::npos) continue;
+        const int width = std::stoi(geometry.substr(at + 10));
+        if (large ? width >= 600 : width < 100) return id;
     }
     return {};
 }

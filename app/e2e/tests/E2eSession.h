@@ -65,8 +65,9 @@ public:
     std::pair<std::string, std::vector<std::string>> Box(const std::string& wanted);
     // The status line once it holds every wanted text.
     std::string Status(const std::vector<std::string>& wanted);
-    // The X window id of the shown main window, or empty. The notification icon and the
-    // message boxes have the same title; the main window is the one at least 600 pixels wide.
+    // The X window id of the shown main window, or empty. The notification icon, the alert
+    // pop-up and the message boxes have the same title; the main window is the one at least
+    // 600 pixels wide, the icon the one under 100.
     std::string MainWindow() { return WindowNamedQuenvail(true); }
     // The notification icon's window in the tray, or empty.
     std::string TrayIcon() { return WindowNamedQuenvail(false); }

@@ -65,7 +65,9 @@ long long Millis(Clock::duration d) {
 
 std::string WriteAlertCommand(E2eSession& session, const std::string& marker) {
     const std::string path = session.Path("alert command.sh");
-    std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << marker << "'\n";
+    // Written aside and renamed, so that the marker is whole once it exists.
+    std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" << marker << ".new' && mv '" << marker
+                        << ".new' '" << marker << "'\n";
     ::chmod(path.c_str(), 0755);
     return path;
 }

@@ -33,7 +33,7 @@ std::string MacAsNmap(std::string text);
 long long Millis(std::chrono::steady_clock::duration d);
 
 // The alert command: a shell script at a path with a blank in the session's folder, which
-// writes the arguments it was started with into the marker file, one a line. Its path.
+// writes its argument vector (its own path first) into the marker file, one a line. Its path.
 std::string WriteAlertCommand(E2eSession& session, const std::string& marker);
 // The CONFIG keys of the profile: e-mail on (STARTTLS to the mail host, the lab CA as the
 // extra CA file, each device once), the version file on the web host, no automatic version

@@ -113,10 +113,10 @@ TEST_F(NetnsE2eSmoke, FirstStartScanAlertsAndStatusAsTheUserMeetsThem) {
     for (const auto& cells : popup.rows)
         for (const std::string& cell : cells)
             if (listed.count(cell)) popped.insert(cell);
-    EXPECT_EQ(popped, unknown) << "the pop-up (\"" << popup.title << "\") does not list every unknown host";
-    EXPECT_NE(popup.title.find(std::to_string(unknown.size())), std::string::npos) << popup.title;
+    EXPECT_EQ(popped, unknown) << "the pop-up does not list every unknown host";
+    EXPECT_EQ(popup.rows.size(), unknown.size()) << "the pop-up has not one row per unknown host";
 
-    // The command's marker: its own path as its only argument.
+    // The command's marker: its argument vector is its own path alone.
     if (testsupport::NetnsLab::WaitUntil([&] { return std::filesystem::exists(marker_); },
                                          std::chrono::seconds(20))) {
         EXPECT_EQ(testsupport::ReadWholeFile(marker_), command_ + "\n");

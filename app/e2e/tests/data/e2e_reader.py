@@ -2,7 +2,8 @@
 """Reads the running program's windows through the accessibility bus for the end-to-end
 tests. Every text is printed as "=" and the hex of its UTF-8 bytes, so that any text in a
 cell (quotes, bars, tabs, line ends) comes through whole; one item a line:
-  e2e_reader.py APP list COUNT   waits until the main window's device list has COUNT rows;
+  e2e_reader.py APP list COUNT   waits until the device list of the main window (the one
+                                 with the status line) has COUNT rows;
                                  prints "headers =H =H ...", then "row =C =C ..." per row
   e2e_reader.py APP popup        waits for a shown window other than the main one that
                                  holds a list; prints "title =T", "headers ..." and "row ..."
@@ -24,7 +25,6 @@ sys.path.insert(0, os.path.join(HERE, "../../../tests/data"))
 import atspi_driver  # noqa: E402
 import main_window_reader  # noqa: E402
 
-MAIN_TITLE = "Quenvail"
 # A scan of the /24 under the sanitizers takes a while to report its last host.
 atspi_driver.DEADLINE_SECONDS = 60.0
 
@@ -47,19 +47,19 @@ def read(table):
 
 def main_list(app, count):
     def probe():
-        for window in app:
-            if window is not None and window.name == MAIN_TITLE:
-                table = table_of(window)
-                if table is not None and table.queryTable().nRows == count:
-                    return table
-        return None
+        window = main_window_reader.main_window(app)
+        table = table_of(window) if window is not None else None
+        return table if table is not None and table.queryTable().nRows == count else None
     return read(atspi_driver.poll(f"the device list with {count} rows", probe))
 
 
 def popup(app):
+    """The alert's pop-up: a shown window with a list of its own, not the main window (both
+    are titled "Quenvail")."""
     def probe():
+        main = main_window_reader.main_window(app)
         for window in app:
-            if window is None or window.name == MAIN_TITLE or not window.getState().contains(pyatspi.STATE_SHOWING):
+            if window is None or window == main or not window.getState().contains(pyatspi.STATE_SHOWING):
                 continue
             table = table_of(window)
             if table is not None and table.queryTable().nRows > 0:
