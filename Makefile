@@ -3,6 +3,8 @@
 #               (and the ARM64 crypto tests under qemu, see test-arm64)
 #   make run    installs missing Debian packages, builds the program without sanitizers and
 #               starts it
+#   make e2e    the end-to-end harness: the sanitizer build's program on a lab LAN under a
+#               private desktop, both tiers (not run by CI)
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 TSAN_DIR := build/tsan
@@ -19,7 +21,7 @@ TEST_JOBS ?= $(shell expr $(JOBS) \* 2)
 TEST_STAGES := deps test-build tsan-build test-fuzz test-asan test-tsan arm64-build arm64-run
 
 .PHONY: test test-stages deps test-build tsan-build test-fuzz test-asan test-tsan \
-  test-arm64 arm64-build arm64-run bench bench-arm64 svg-all-icons clean run release-build
+  test-arm64 arm64-build arm64-run bench bench-arm64 svg-all-icons clean run release-build e2e
 
 test:
 	@for stage in $(TEST_STAGES); do $(MAKE) --no-print-directory $$stage || exit 1; done
@@ -30,8 +32,9 @@ test-stages:
 test-fuzz:
 	ctest --test-dir $(TEST_DIR) $(CTEST_FLAGS) -j$(JOBS) -L fuzz
 
+# The end-to-end harness's full tier (label e2e_full) runs only from `make e2e`.
 test-asan:
-	ctest --test-dir $(TEST_DIR) $(CTEST_FLAGS) -j$(TEST_JOBS) -LE fuzz
+	ctest --test-dir $(TEST_DIR) $(CTEST_FLAGS) -j$(TEST_JOBS) -LE 'fuzz|e2e_full'
 
 test-tsan:
 	ctest --test-dir $(TSAN_DIR) $(CTEST_FLAGS) -j$(TEST_JOBS)
@@ -46,6 +49,15 @@ run:
 	  echo "Quenvail needs a graphical desktop session: DISPLAY is not set" >&2; exit 1; fi
 	@$(MAKE) --no-print-directory deps release-build
 	$(RELEASE_DIR)/app/quenvail
+
+# The end-to-end harness (app/e2e/, label e2e): builds the test tree's program and the
+# harness, runs the smoke and the full tier and prints "N passed, M failed" with the first
+# scan's wall time beside nmap -sn's (scripts/e2e.sh).
+e2e: deps
+	CC=clang CXX=clang++ cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DQUENVAIL_SANITIZE=ON -DQUENVAIL_FUZZ=ON
+	cmake --build $(TEST_DIR) -j$(JOBS) --target app_e2e_tests
+	@scripts/e2e.sh $(TEST_DIR)
 
 release-build:
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENVAIL_TESTS=OFF
