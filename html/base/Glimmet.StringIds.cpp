@@ -6,7 +6,7 @@
 #include <functional>
 #include <iterator>
 #include <thread>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/rtl/Rtl.Text.h"
 
@@ -33,19 +33,9 @@ constexpr int32_t kFirstPropertyId = psid_background;
 constexpr int32_t kLastPropertyId = psid_counter_increment;
 static_assert(kFirstPropertyId == 178 && kLastPropertyId == 338);
 
-// Hashes std::string and std::string_view alike, so that finding a view builds no string.
-// Deliberately not noexcept: the standard library then keeps each name's hash in its node,
-// so a look-up compares stored hashes instead of hashing every name in the bucket again
-// (the table holds every class name of every sheet, and sheets look names up by the
-// hundred thousand).
-struct TTextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-
 class TStringTable {
 public:
-    TStringTable() : owner_(std::this_thread::get_id()) {
+    TStringTable() : owner_(std::this_thread::get_id()), slots_(kFirstSlots) {
         for (int32_t id = 0; id < psid_count_; ++id) Intern(StringIdEnumName(id));
         // The empty text and "*" (the universal selector's tag) follow the built-in names.
         EmptyNameId = Intern("");
@@ -53,16 +43,25 @@ public:
     }
 
     int32_t Intern(std::string_view text) {
-        if (const auto it = ids_.find(text); it != ids_.end()) return it->second;
-        const auto id = static_cast<int32_t>(names_.size());
-        names_.emplace_back(text);
-        ids_.emplace(names_.back(), id);
-        return id;
+        const size_t hash = Hash(text);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            TSlot& slot = slots_[i];
+            if (slot.id == kNoStringId) return Add(slot, text, hash);
+            if (slot.hash == static_cast<uint32_t>(hash) && names_[static_cast<size_t>(slot.id)] == text)
+                return slot.id;
+        }
     }
 
     int32_t Find(std::string_view text) const {
-        const auto it = ids_.find(text);
-        return it == ids_.end() ? kNoStringId : it->second;
+        const size_t hash = Hash(text);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const TSlot& slot = slots_[i];
+            if (slot.id == kNoStringId) return kNoStringId;
+            if (slot.hash == static_cast<uint32_t>(hash) && names_[static_cast<size_t>(slot.id)] == text)
+                return slot.id;
+        }
     }
 
     const std::string& Name(int32_t id) const {
@@ -76,9 +75,43 @@ public:
     }
 
 private:
-    std::deque<std::string> names_;  // a deque: StringIdName hands out references that must stay valid
-    std::unordered_map<std::string, int32_t, TTextHash, std::equal_to<>> ids_;
+    // Open addressing over a flat array: a look-up reads one slot (usually) and the name it
+    // points to, where a node-based map reads a bucket, a node before and the node. The
+    // table holds every class name of every sheet, and sheets look names up by the hundred
+    // thousand while their own data pushes the table out of the caches.
+    struct TSlot {
+        uint32_t hash = 0;  // the low bits of the name's hash, compared before the name
+        int32_t id = kNoStringId;
+    };
+    static constexpr size_t kFirstSlots = 1024;
+
+    static size_t Hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+    int32_t Add(TSlot& slot, std::string_view text, size_t hash) {
+        const auto id = static_cast<int32_t>(names_.size());
+        names_.emplace_back(text);
+        slot = {static_cast<uint32_t>(hash), id};
+        // At most half full, so that probe runs stay short.
+        if (names_.size() * 2 > slots_.size()) Grow();
+        return id;
+    }
+
+    void Grow() {
+        std::vector<TSlot> old(slots_.size() * 2);
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const TSlot& slot : old) {
+            if (slot.id == kNoStringId) continue;
+            // The low 32 bits the slot keeps place it as the full hash would (far fewer slots).
+            size_t i = slot.hash & mask;
+            while (slots_[i].id != kNoStringId) i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+
     [[maybe_unused]] std::thread::id owner_;  // the thread that built the table
+    std::deque<std::string> names_;           // a deque: StringIdName hands out references that must stay valid
+    std::vector<TSlot> slots_;                // a power of two
 };
 
 TStringTable& BuildTable() {

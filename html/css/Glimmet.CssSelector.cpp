@@ -13,7 +13,7 @@ namespace quenvail::html {
 
 TGlimmetSelectorArena::~TGlimmetSelectorArena() {
     // Freed blocks were poisoned; the runs go back to the allocator whole.
-    for (const auto& run : runs_) UnpoisonCssMemory(run.get(), kRunSize);
+    for (std::size_t i = 0; i < runs_.size(); ++i) UnpoisonCssMemory(runs_[i].get(), RunSizeAt(i));
 }
 
 TGlimmetSelectorArena::TScope::TScope(TGlimmetSelectorArena& arena) : previous_(openArena_) { openArena_ = &arena; }
@@ -24,10 +24,11 @@ void* TGlimmetSelectorArena::Allocate(std::size_t size) {
     size = (size + kRecordHeader - 1) / kRecordHeader * kRecordHeader;
     if (size > kRunSize) return nullptr;
     if (capacity_ - used_ < size) {
-        runs_.push_back(std::make_unique_for_overwrite<std::byte[]>(kRunSize));
+        const std::size_t runSize = RunSizeAt(runs_.size());
+        runs_.push_back(std::make_unique_for_overwrite<std::byte[]>(runSize));
         current_ = runs_.back().get();
         used_ = 0;
-        capacity_ = kRunSize;
+        capacity_ = runSize;
     }
     void* block = current_ + used_;
     used_ += size;

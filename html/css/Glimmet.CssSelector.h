@@ -50,7 +50,8 @@ int32_t CompareSpecificity(const TGlimmetSpecificity& x, const TGlimmetSpecifici
 void AddSpecificity(TGlimmetSpecificity& total, const TGlimmetSpecificity& add);
 
 // The memory of the selector records (simple, compound and complex selectors, and the
-// compounds' part lists) of one style sheet: while a scope of it is open on a thread, the
+// compounds' part lists) of one style sheet, and of its rules' declared styles with their
+// entry lists: while a scope of it is open on a thread, the
 // records that thread makes come from the arena, taken from runs of a few pages and given
 // back all at once when the arena goes; records made at any other time come from the
 // general allocator. A record from an arena freed earlier gives nothing back until then.
@@ -97,8 +98,15 @@ private:
     static constexpr std::size_t kRecordHeader = alignof(std::max_align_t);
     static constexpr unsigned char kFromHeap = 0;
     static constexpr unsigned char kFromArena = 1;
-    // The size of an arena's runs; a larger block gets a run of its own.
+    // The size of an arena's first run, and the largest block it holds (a larger one comes
+    // from the heap). Each further run is twice the one before, up to kLargestRun: a big
+    // sheet then asks the allocator for a few large runs instead of hundreds of small ones.
     static constexpr std::size_t kRunSize = 32 * 1024;
+    static constexpr std::size_t kLargestRun = 512 * 1024;
+    static constexpr std::size_t RunSizeAt(std::size_t index) {
+        return index >= 4 ? kLargestRun : kRunSize << index;
+    }
+    static_assert(kLargestRun == kRunSize << 4);
     // A record of that size with its header, rounded up to the header's alignment.
     static constexpr std::size_t BlockSize(std::size_t size) {
         return (size + 2 * kRecordHeader - 1) / kRecordHeader * kRecordHeader;

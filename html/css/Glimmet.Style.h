@@ -23,6 +23,7 @@
 #include "html/base/Glimmet.StringIds.h"
 #include "html/base/Glimmet.WebColor.h"
 #include "html/css/Glimmet.CssParser.h"
+#include "html/css/Glimmet.CssSelector.h"
 #include "html/css/Glimmet.CssTokenizer.h"
 
 namespace quenvail::html {
@@ -90,8 +91,10 @@ TGlimmetPropertyValue CopyPropertyValue(const TGlimmetPropertyValue& value);
 class TGlimmetPropertyMap {
 public:
     using value_type = std::pair<int32_t, TGlimmetPropertyValue>;
-    using iterator = std::vector<value_type>::iterator;
-    using const_iterator = std::vector<value_type>::const_iterator;
+    // The entries of a style made while a sheet parses live in that sheet's arena.
+    using TEntries = std::vector<value_type, TGlimmetSelectorAllocator<value_type>>;
+    using iterator = TEntries::iterator;
+    using const_iterator = TEntries::const_iterator;
 
     iterator begin() { return entries_.begin(); }
     iterator end() { return entries_.end(); }
@@ -116,7 +119,7 @@ private:
     void AddToIndex(size_t entry);
     void Reindex();
 
-    std::vector<value_type> entries_;
+    TEntries entries_;
     std::vector<uint32_t> slots_;  // entry number + 1 per slot, 0 when free; empty while few
 };
 
@@ -150,6 +153,12 @@ class TGlimmetStyle {
 public:
     TGlimmetStyle() = default;
     ~TGlimmetStyle() = default;
+    // A rule's style made while its sheet parses comes from the sheet's arena with the
+    // sheet's selectors, so that freeing the sheet frees them at once.
+    static void* operator new(std::size_t size) { return TGlimmetSelectorArena::AllocateRecord(size); }
+    static void operator delete(void* block, std::size_t size) noexcept {
+        TGlimmetSelectorArena::FreeRecord(block, size);
+    }
     TGlimmetStyle(const TGlimmetStyle&) = delete;
     TGlimmetStyle& operator=(const TGlimmetStyle&) = delete;
 

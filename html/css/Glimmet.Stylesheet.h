@@ -23,8 +23,8 @@ namespace quenvail::html {
 using TGlimmetSelectorRefs = std::vector<TGlimmetCssSelector*>;
 
 class TGlimmetStylesheet {
-    // The selector records the sheet makes while it parses come from here (Selectors and
-    // everything they hold): declared first, so that it outlives them all.
+    // The selector records and rule styles the sheet makes while it parses come from here
+    // (Selectors and Styles with what they hold): declared first, so that it outlives them all.
     TGlimmetSelectorArena selectorArena_;
 
 public:
