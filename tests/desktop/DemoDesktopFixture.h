@@ -65,6 +65,25 @@ protected:
         return TrimLineEnds(result.out);
     }
 
+    // Waits for a window of that title and gives it the keyboard focus, so that the keys
+    // typed next reach it (a window is mapped before the window manager focuses it). A
+    // window of the same title that is going away is looked for again. Its id.
+    std::string FocusWindow(const std::string& title) {
+        std::string id;
+        const bool focused = NetnsLab::WaitUntil(
+            [&] {
+                id = TrimLineEnds(session_
+                                      ->Run({"timeout", "10", "xdotool", "search", "--sync", "--limit", "1",
+                                             "--onlyvisible", "--name", "^" + title + "$"})
+                                      .out);
+                return !id.empty() && session_->Run({"xdotool", "windowactivate", "--sync", id}).Ok() &&
+                       TrimLineEnds(session_->Run({"xdotool", "getwindowfocus"}).out) == id;
+            },
+            kPatience);
+        EXPECT_TRUE(focused) << "no focused window " << title;
+        return id;
+    }
+
     // Polls the demo's output until seen says so (false when it ended or time ran out first).
     static bool WaitForOutput(Background& demo, const std::function<bool(const std::string&)>& seen) {
         return NetnsLab::WaitUntil([&] { return seen(demo.Output()) || !demo.Running(); }, kPatience) &&

@@ -188,6 +188,7 @@ TEST_F(DialogsDesktopTest, SettingsPageKeysWrapAndAutostartChecksCloseToTray) {
         return WaitForOutput(demo, [&](const std::string&) { return pages().size() >= count; });
     };
     ASSERT_TRUE(waitForPages(1)) << demo.Output();
+    FocusWindow("Settings");
     Session().Screenshot("settings-01-general");
     Tool({"xdotool", "key", "ctrl+shift+Tab"});
     EXPECT_TRUE(waitForPages(2)) << demo.Output();
@@ -217,6 +218,7 @@ TEST_F(DialogsDesktopTest, SettingsRangeCheckBoxCopiesItsTextAndFocusesTheRange)
     ASSERT_TRUE(WaitForLine(demo, "shown")) << demo.Output();
     // The custom range is the Scanning page's text field; the box comes over that page.
     ASSERT_TRUE(WaitForLine(demo, "page 0")) << demo.Output();
+    FocusWindow("Settings");
     Tool({"xdotool", "key", "ctrl+Tab"});
     ASSERT_TRUE(WaitForLine(demo, "page 1")) << demo.Output();
     Driver({"--window", "Settings", "set-text", "text", "*", "10.0.0.0/16"});
@@ -226,6 +228,7 @@ TEST_F(DialogsDesktopTest, SettingsRangeCheckBoxCopiesItsTextAndFocusesTheRange)
     Driver({"--window", "Settings", "click", "push_button", "OK"});
     Driver({"--window", "Quenvail", "sensitive", "push_button", "OK"});
     Session().Screenshot("settings-04-range-refused");
+    FocusWindow("Quenvail");
     Tool({"xdotool", "key", "ctrl+c"});
     EXPECT_TRUE(NetnsLab::WaitUntil(
         [&] {
@@ -294,6 +297,7 @@ protected:
     // Closes the window as the window manager's close command does; its view settings are
     // written once it reports it has closed.
     void CloseCatalog(Background& demo) {
+        FocusWindow("Device Catalog");
         Tool({"xdotool", "key", "alt+F4"});
         EXPECT_TRUE(WaitForLine(demo, "result closed")) << demo.Output();
         EXPECT_EQ(demo.WaitForExit(kPatience), 0) << demo.Output();

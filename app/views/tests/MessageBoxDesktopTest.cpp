@@ -23,23 +23,8 @@ std::string SourceFile(const std::string& path) { return std::string(QUENVAIL_SO
 
 class MessageBoxDesktopTest : public DemoDesktopFixture {
 protected:
-    // Waits for a box of that title and gives it the focus. The box before it may have had
-    // the same title and be going away, so a window that vanishes is looked for again.
-    std::string Window(const std::string& title) {
-        std::string id;
-        const bool focused = NetnsLab::WaitUntil(
-            [&] {
-                id = TrimLineEnds(session_
-                                      ->Run({"timeout", "10", "xdotool", "search", "--sync", "--limit", "1",
-                                             "--onlyvisible", "--name", "^" + title + "$"})
-                                      .out);
-                return !id.empty() && session_->Run({"xdotool", "windowactivate", "--sync", id}).Ok() &&
-                       TrimLineEnds(session_->Run({"xdotool", "getwindowfocus"}).out) == id;
-            },
-            kPatience);
-        EXPECT_TRUE(focused) << "no focused window " << title;
-        return id;
-    }
+    // Waits for a box of that title and gives it the focus.
+    std::string Window(const std::string& title) { return FocusWindow(title); }
     // The buttons and the message of the box with that title, through the accessibility bus.
     std::string Read(const std::string& title, const std::string& wanted = "") {
         std::vector<std::string> argv = {kPython3, SourceFile("app/views/tests/data/box_reader.py"), "app_box_demo",
