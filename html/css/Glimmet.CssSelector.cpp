@@ -4,58 +4,11 @@
 
 #include "html/base/Glimmet.StringIds.h"
 #include "html/base/Glimmet.Utils.h"
-#include "html/css/Glimmet.CssMemory.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace quenvail::html {
-
-TGlimmetSelectorArena::~TGlimmetSelectorArena() {
-    // Freed blocks were poisoned; the runs go back to the allocator whole.
-    for (std::size_t i = 0; i < runs_.size(); ++i) UnpoisonCssMemory(runs_[i].get(), RunSizeAt(i));
-}
-
-TGlimmetSelectorArena::TScope::TScope(TGlimmetSelectorArena& arena) : previous_(openArena_) { openArena_ = &arena; }
-
-TGlimmetSelectorArena::TScope::~TScope() { openArena_ = previous_; }
-
-void* TGlimmetSelectorArena::Allocate(std::size_t size) {
-    size = (size + kRecordHeader - 1) / kRecordHeader * kRecordHeader;
-    if (size > kRunSize) return nullptr;
-    if (capacity_ - used_ < size) {
-        const std::size_t runSize = RunSizeAt(runs_.size());
-        runs_.push_back(std::make_unique_for_overwrite<std::byte[]>(runSize));
-        current_ = runs_.back().get();
-        used_ = 0;
-        capacity_ = runSize;
-    }
-    void* block = current_ + used_;
-    used_ += size;
-    return block;
-}
-
-void* TGlimmetSelectorArena::AllocateRecordSlow(std::size_t size) {
-    void* raw = openArena_ != nullptr ? openArena_->Allocate(size + kRecordHeader) : nullptr;
-    unsigned char from = kFromArena;
-    if (raw == nullptr) {
-        raw = ::operator new(size + kRecordHeader);
-        from = kFromHeap;
-    }
-    *static_cast<unsigned char*>(raw) = from;
-    return static_cast<std::byte*>(raw) + kRecordHeader;
-}
-
-void TGlimmetSelectorArena::FreeRecord(void* block, std::size_t size) noexcept {
-    if (block == nullptr) return;
-    std::byte* raw = static_cast<std::byte*>(block) - kRecordHeader;
-    if (*reinterpret_cast<unsigned char*>(raw) == kFromHeap) {
-        ::operator delete(raw);
-        return;
-    }
-    // Kept until the arena goes; poisoned so that a use after free is still caught.
-    PoisonCssMemory(block, size);
-}
 
 int32_t CompareSpecificity(const TGlimmetSpecificity& x, const TGlimmetSpecificity& y) {
     if (x.a != y.a) return x.a - y.a;

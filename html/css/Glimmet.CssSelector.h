@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "html/base/Glimmet.RecordArena.h"
 #include "html/css/Glimmet.CssTokenizer.h"
 
 namespace quenvail::html {
@@ -49,96 +50,13 @@ struct TGlimmetSpecificity {
 int32_t CompareSpecificity(const TGlimmetSpecificity& x, const TGlimmetSpecificity& y);
 void AddSpecificity(TGlimmetSpecificity& total, const TGlimmetSpecificity& add);
 
-// The memory of the selector records (simple, compound and complex selectors, and the
-// compounds' part lists) of one style sheet, and of its rules' declared styles with their
-// entry lists: while a scope of it is open on a thread, the
-// records that thread makes come from the arena, taken from runs of a few pages and given
-// back all at once when the arena goes; records made at any other time come from the
-// general allocator. A record from an arena freed earlier gives nothing back until then.
-// Its owner keeps the arena until the last record made from it is gone.
-class TGlimmetSelectorArena {
-public:
-    TGlimmetSelectorArena() = default;
-    ~TGlimmetSelectorArena();
-    TGlimmetSelectorArena(const TGlimmetSelectorArena&) = delete;
-    TGlimmetSelectorArena& operator=(const TGlimmetSelectorArena&) = delete;
-
-    // Opens a scope for the thread until destroyed (scopes nest).
-    class TScope {
-    public:
-        explicit TScope(TGlimmetSelectorArena& arena);
-        ~TScope();
-        TScope(const TScope&) = delete;
-        TScope& operator=(const TScope&) = delete;
-
-    private:
-        TGlimmetSelectorArena* previous_;
-    };
-
-    // For the records' operator new and delete: a block from the open arena, or the heap.
-    // The common case, room left in the open arena's current run, is taken inline.
-    static void* AllocateRecord(std::size_t size) {
-        TGlimmetSelectorArena* arena = openArena_;
-        if (arena != nullptr && size <= kRunSize) {
-            const std::size_t need = BlockSize(size);
-            if (need <= arena->capacity_ - arena->used_) {
-                std::byte* raw = arena->current_ + arena->used_;
-                arena->used_ += need;
-                *raw = std::byte{kFromArena};
-                return raw + kRecordHeader;
-            }
-        }
-        return AllocateRecordSlow(size);
-    }
-    static void FreeRecord(void* block, std::size_t size) noexcept;
-
-private:
-    // Each record block starts with a header that says where it came from; its size keeps
-    // the record aligned as the general allocator aligns.
-    static constexpr std::size_t kRecordHeader = alignof(std::max_align_t);
-    static constexpr unsigned char kFromHeap = 0;
-    static constexpr unsigned char kFromArena = 1;
-    // The size of an arena's first run, and the largest block it holds (a larger one comes
-    // from the heap). Each further run is twice the one before, up to kLargestRun: a big
-    // sheet then asks the allocator for a few large runs instead of hundreds of small ones.
-    static constexpr std::size_t kRunSize = 32 * 1024;
-    static constexpr std::size_t kLargestRun = 512 * 1024;
-    static constexpr std::size_t RunSizeAt(std::size_t index) {
-        return index >= 4 ? kLargestRun : kRunSize << index;
-    }
-    static_assert(kLargestRun == kRunSize << 4);
-    // A record of that size with its header, rounded up to the header's alignment.
-    static constexpr std::size_t BlockSize(std::size_t size) {
-        return (size + 2 * kRecordHeader - 1) / kRecordHeader * kRecordHeader;
-    }
-
-    static void* AllocateRecordSlow(std::size_t size);
-    void* Allocate(std::size_t size);
-
-    static inline thread_local TGlimmetSelectorArena* openArena_ = nullptr;
-    std::vector<std::unique_ptr<std::byte[]>> runs_;
-    std::byte* current_ = nullptr;  // the last run
-    std::size_t used_ = 0;
-    std::size_t capacity_ = 0;
-};
-
-// The storage of a record's own list (a compound's parts) from the same place as the
-// records: the open arena, or the heap. Stateless, so lists move between records freely.
+// The selector records (simple, compound and complex selectors, and the compounds' part
+// lists) of one style sheet, and its rules' declared styles with their entry lists, come
+// from the sheet's arena while it parses (see Glimmet.RecordArena.h).
+struct TGlimmetSelectorRecords;
+using TGlimmetSelectorArena = TGlimmetRecordArena<TGlimmetSelectorRecords>;
 template <class T>
-struct TGlimmetSelectorAllocator {
-    using value_type = T;
-    TGlimmetSelectorAllocator() noexcept = default;
-    template <class U>
-    TGlimmetSelectorAllocator(const TGlimmetSelectorAllocator<U>&) noexcept {}
-    T* allocate(std::size_t count) {
-        return static_cast<T*>(TGlimmetSelectorArena::AllocateRecord(count * sizeof(T)));
-    }
-    void deallocate(T* block, std::size_t count) noexcept { TGlimmetSelectorArena::FreeRecord(block, count * sizeof(T)); }
-    template <class U>
-    bool operator==(const TGlimmetSelectorAllocator<U>&) const noexcept {
-        return true;
-    }
-};
+using TGlimmetSelectorAllocator = TGlimmetRecordAllocator<T, TGlimmetSelectorArena>;
 
 class TGlimmetAttrSelector;
 using TGlimmetSelectorParts =

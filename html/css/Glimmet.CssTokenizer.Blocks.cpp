@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <new>
 
-#include "html/css/Glimmet.CssMemory.h"
+#include "html/base/Glimmet.MemoryPoison.h"
 #include "html/css/Glimmet.CssTokenizer.h"
 
 namespace quenvail::html {
@@ -40,7 +40,7 @@ struct TBlockCacheDrain {
         t_cache.closed = true;
         while (t_cache.head != nullptr) {
             TFreeBlock* block = t_cache.head;
-            UnpoisonCssMemory(block, sizeof(TGlimmetCssToken));
+            UnpoisonMemory(block, sizeof(TGlimmetCssToken));
             t_cache.head = block->next;
             ::operator delete(block);
         }
@@ -57,7 +57,7 @@ void* TGlimmetCssToken::operator new(std::size_t size) {
     TBlockCache& cache = t_cache;
     if (size == sizeof(TGlimmetCssToken) && cache.head != nullptr) {
         TFreeBlock* block = cache.head;
-        UnpoisonCssMemory(block, sizeof(TGlimmetCssToken));
+        UnpoisonMemory(block, sizeof(TGlimmetCssToken));
         cache.head = block->next;
         --cache.count;
         return block;
@@ -77,7 +77,7 @@ void TGlimmetCssToken::operator delete(void* block, std::size_t size) noexcept {
     freed->next = cache.head;
     cache.head = freed;
     ++cache.count;
-    PoisonCssMemory(freed, sizeof(TGlimmetCssToken));
+    PoisonMemory(freed, sizeof(TGlimmetCssToken));
 }
 
 }  // namespace quenvail::html

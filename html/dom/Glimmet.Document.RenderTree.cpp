@@ -62,6 +62,11 @@ TGlimmetElement* TGlimmetDocument::MakeAnonymousBox(TGlimmetElement* parent, std
 }
 
 void TGlimmetDocument::BuildRenderTree() {
+    // The old tree goes before its memory is handed out again; an item of it that someone
+    // still holds keeps the arena growing instead.
+    if (renderRoot_) DropRenderTree();
+    renderArena_.Reset();
+    const TGlimmetRenderItemArena::TScope arena(renderArena_);
     renderRoot_ = root_ ? root_->CreateRenderItem(nullptr) : nullptr;
     FixTables();
     if (!renderRoot_) return;

@@ -25,6 +25,7 @@
 #include "html/dom/Glimmet.HtmlTokenizer.h"
 #include "html/dom/Glimmet.DeclaredStyles.h"
 #include "html/dom/Glimmet.StyleSharing.h"
+#include "html/layout/Glimmet.RenderItemArena.h"
 
 namespace quenvail::html {
 
@@ -325,6 +326,9 @@ private:
     void Compact();
 
     TGlimmetElement* root_ = nullptr;
+    // The memory of the render tree's items, declared first so that it outlives them; reset
+    // by each build once the tree before it is gone.
+    TGlimmetRenderItemArena renderArena_;
     std::unique_ptr<TGlimmetRenderItem> renderRoot_;
     TGlimmetContainer* container_;
     std::unordered_map<std::string, TGlimmetFontItem> fonts_;

@@ -160,6 +160,8 @@ std::unique_ptr<TGlimmetRenderItem> TGlimmetElement::CreateRenderItem(TGlimmetRe
     if (!item) return nullptr;
     if (NeedsTableFixup(display) && document_) document_->AddTableFixup(item.get());
     item->SetParent(parent);
+    // Sized once for the children rather than grown as they come; few of them make no item.
+    if (!children_.empty()) item->MutableChildren().reserve(children_.size());
     for (TGlimmetElement* child : children_) item->AddChild(child->CreateRenderItem(item.get()));
     return item;
 }

@@ -17,6 +17,7 @@
 #include "html/base/Glimmet.CssLength.h"
 #include "html/base/Glimmet.Types.h"
 #include "html/canvas/Glimmet.CanvasHandles.h"
+#include "html/layout/Glimmet.RenderItemArena.h"
 #include "html/layout/Glimmet.ScrollView.h"
 #include "html/media/Glimmet.Matrix.h"
 
@@ -48,6 +49,10 @@ public:
     virtual ~TGlimmetRenderItem();
     TGlimmetRenderItem(const TGlimmetRenderItem&) = delete;
     TGlimmetRenderItem& operator=(const TGlimmetRenderItem&) = delete;
+    static void* operator new(std::size_t size) { return TGlimmetRenderItemArena::AllocateRecord(size); }
+    static void operator delete(void* block, std::size_t size) noexcept {
+        TGlimmetRenderItemArena::FreeRecord(block, size);
+    }
 
     // Appends the child and makes this item its parent.
     void AddChild(std::unique_ptr<TGlimmetRenderItem> child);

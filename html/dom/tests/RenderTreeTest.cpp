@@ -302,15 +302,16 @@ TEST(DocumentRender, ADirtyDocumentIsRebuiltOnceBeforeLayout) {
     auto document = TGlimmetDocument::CreateFromString(
         "<div class=t><div class=r>a</div><div class=r>b</div></div>", &container, "", kRowsSheet);
     const size_t elements = document->ElementCount();
-    const TGlimmetRenderItem* before = document->RootRenderItem();
     int changes = 0;
     document->OnChange = [&](TGlimmetDocument&) { ++changes; };
     document->MarkDirty();
     document->MarkDirty();
     EXPECT_EQ(changes, 1);
+    // The new tree may take the old one's memory, so its items are counted, not compared.
+    const int madeBefore = RecordingFactoryScope::made;
     document->Render(800);
     EXPECT_FALSE(document->IsDirty());
-    EXPECT_NE(document->RootRenderItem(), before);
+    EXPECT_GT(RecordingFactoryScope::made, madeBefore);
     // The anonymous row group and cells of the last build were freed, not piled up.
     EXPECT_EQ(document->ElementCount(), elements);
     EXPECT_EQ(std::count_if(document->TableFixups().begin(), document->TableFixups().end(),

@@ -1,0 +1,172 @@
+#pragma once
+// The memory of one kind of short-lived record (a style sheet's selectors, a document's
+// render items): while a scope of an arena is open on a thread, the records of its kind that
+// the thread makes come from that arena, taken from runs of a few pages and given back all at
+// once when the arena goes or is reset; records made at any other time come from the general
+// allocator. Each kind has its own open slot per thread, so the kinds never share an arena.
+// A record freed while its arena lives gives nothing back until then. Its owner keeps the
+// arena until the last record made from it is gone.
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "html/base/Glimmet.MemoryPoison.h"
+
+namespace quenvail::html {
+
+// LargestRun: see RunSizeAt.
+template <class TKind, std::size_t LargestRun = 512 * 1024>
+class TGlimmetRecordArena {
+public:
+    TGlimmetRecordArena() = default;
+    ~TGlimmetRecordArena() { UnpoisonRuns(); }
+    TGlimmetRecordArena(const TGlimmetRecordArena&) = delete;
+    TGlimmetRecordArena& operator=(const TGlimmetRecordArena&) = delete;
+
+    // Opens a scope for the thread until destroyed (scopes nest).
+    class TScope {
+    public:
+        explicit TScope(TGlimmetRecordArena& arena) : previous_(openArena_) { openArena_ = &arena; }
+        ~TScope() { openArena_ = previous_; }
+        TScope(const TScope&) = delete;
+        TScope& operator=(const TScope&) = delete;
+
+    private:
+        TGlimmetRecordArena* previous_;
+    };
+
+    // For the records' operator new and delete: a block from the open arena, or the heap.
+    // The common case, room left in the open arena's current run, is taken inline.
+    static void* AllocateRecord(std::size_t size) {
+        TGlimmetRecordArena* arena = openArena_;
+        if (arena != nullptr && size <= kRunSize) {
+            const std::size_t need = BlockSize(size);
+            if (need <= arena->capacity_ - arena->used_) {
+                std::byte* raw = arena->current_ + arena->used_;
+                arena->used_ += need;
+                ++arena->live_;
+                *reinterpret_cast<TGlimmetRecordArena**>(raw) = arena;
+                return raw + kRecordHeader;
+            }
+        }
+        return AllocateRecordSlow(size);
+    }
+
+    static void FreeRecord(void* block, std::size_t size) noexcept {
+        if (block == nullptr) return;
+        std::byte* raw = static_cast<std::byte*>(block) - kRecordHeader;
+        TGlimmetRecordArena* arena = *reinterpret_cast<TGlimmetRecordArena**>(raw);
+        if (arena == nullptr) {
+            ::operator delete(raw);
+            return;
+        }
+        --arena->live_;
+        // Kept until the arena goes or is reset; poisoned so that a use after free is still
+        // caught.
+        PoisonMemory(block, size);
+    }
+
+    // When no record made from the arena is left, its runs are handed out again from the
+    // start; otherwise nothing changes, and the arena keeps growing.
+    void Reset() {
+        if (live_ != 0 || runs_.empty()) return;
+        UnpoisonRuns();
+        runIndex_ = 0;
+        current_ = runs_.front().get();
+        used_ = 0;
+        capacity_ = RunSizeAt(0);
+    }
+
+    // The records made from the arena and not yet freed.
+    std::size_t LiveRecords() const { return live_; }
+
+private:
+    // Each record block starts with a header naming the arena it came from (none: the heap);
+    // its size keeps the record aligned as the general allocator aligns.
+    static constexpr std::size_t kRecordHeader = alignof(std::max_align_t);
+    static_assert(kRecordHeader >= sizeof(TGlimmetRecordArena*));
+    // The size of an arena's first run, and the largest block it holds (a larger one comes
+    // from the heap). Each further run is twice the one before, up to LargestRun: a big sheet
+    // then asks the allocator for a few large runs instead of hundreds of small ones. A kind
+    // whose arenas come and go by the tens of megabytes keeps its runs below the size the
+    // allocator maps from the system for each, so that a freed run is used again, not
+    // unmapped and faulted in afresh.
+    static constexpr std::size_t kRunSize = 32 * 1024;
+    static_assert(LargestRun >= kRunSize);
+    static constexpr std::size_t RunSizeAt(std::size_t index) {
+        return index >= 16 || (kRunSize << index) >= LargestRun ? LargestRun : kRunSize << index;
+    }
+    // A record of that size with its header, rounded up to the header's alignment.
+    static constexpr std::size_t BlockSize(std::size_t size) {
+        return (size + 2 * kRecordHeader - 1) / kRecordHeader * kRecordHeader;
+    }
+
+    static void* AllocateRecordSlow(std::size_t size) {
+        TGlimmetRecordArena* arena = openArena_;
+        void* raw = arena != nullptr ? arena->Allocate(size + kRecordHeader) : nullptr;
+        if (raw == nullptr) {
+            raw = ::operator new(size + kRecordHeader);
+            arena = nullptr;
+        } else {
+            ++arena->live_;
+        }
+        *static_cast<TGlimmetRecordArena**>(raw) = arena;
+        return static_cast<std::byte*>(raw) + kRecordHeader;
+    }
+
+    // A block from the current run, or from the next one (kept from before a reset, or new);
+    // nullptr when the size exceeds a run.
+    void* Allocate(std::size_t size) {
+        size = (size + kRecordHeader - 1) / kRecordHeader * kRecordHeader;
+        if (size > kRunSize) return nullptr;
+        if (capacity_ - used_ < size) {
+            const std::size_t next = runs_.empty() ? 0 : runIndex_ + 1;
+            if (next == runs_.size()) runs_.push_back(std::make_unique_for_overwrite<std::byte[]>(RunSizeAt(next)));
+            runIndex_ = next;
+            current_ = runs_[next].get();
+            used_ = 0;
+            capacity_ = RunSizeAt(next);
+        }
+        void* block = current_ + used_;
+        used_ += size;
+        return block;
+    }
+
+    // Freed blocks were poisoned; the runs are handed out again or go back to the allocator
+    // whole.
+    void UnpoisonRuns() {
+        for (std::size_t i = 0; i < runs_.size(); ++i) UnpoisonMemory(runs_[i].get(), RunSizeAt(i));
+    }
+
+    static inline thread_local TGlimmetRecordArena* openArena_ = nullptr;
+    std::vector<std::unique_ptr<std::byte[]>> runs_;
+    std::size_t runIndex_ = 0;   // the run handed out from
+    std::byte* current_ = nullptr;
+    std::size_t used_ = 0;
+    std::size_t capacity_ = 0;
+    std::size_t live_ = 0;
+};
+
+// The storage of a record's own list from the same place as the records of its kind: the
+// open arena, or the heap. Stateless, so lists move between records freely.
+template <class T, class TArena>
+struct TGlimmetRecordAllocator {
+    using value_type = T;
+    template <class U>
+    struct rebind {
+        using other = TGlimmetRecordAllocator<U, TArena>;
+    };
+    TGlimmetRecordAllocator() noexcept = default;
+    template <class U>
+    TGlimmetRecordAllocator(const TGlimmetRecordAllocator<U, TArena>&) noexcept {}
+    T* allocate(std::size_t count) { return static_cast<T*>(TArena::AllocateRecord(count * sizeof(T))); }
+    void deallocate(T* block, std::size_t count) noexcept { TArena::FreeRecord(block, count * sizeof(T)); }
+    template <class U>
+    bool operator==(const TGlimmetRecordAllocator<U, TArena>&) const noexcept {
+        return true;
+    }
+};
+
+}  // namespace quenvail::html
