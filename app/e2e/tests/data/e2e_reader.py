@@ -23,8 +23,8 @@ cell (quotes, bars, tabs, line ends) comes through whole; one item a line:
                                  filters (from 1), then NAME: a save chooser's name, a file
                                  in the program's working folder, typed into its name field,
                                  then a click on Save; an open chooser's path, whose folder is
-                                 clicked among its places and its row in the list double
-                                 clicked; waits until the chooser has gone; prints
+                                 clicked among its places, its row in the list, then Open;
+                                 waits until the chooser has gone; prints
                                  "chosen =NAME"
 Run with Debian's /usr/bin/python3 (pyatspi).
 """
@@ -181,10 +181,19 @@ def file_row(window, name):
     return None
 
 
-def pointer_click(acc, *repeat):
+def pointer_click(acc):
     box = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2), "click",
-                    *repeat, "1"], check=True)
+    subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2), "click", "1"],
+                   check=True)
+
+
+def press(window, caption):
+    """A click on the chooser's button once it takes one."""
+    button = atspi_driver.find(window, lambda acc: acc.getRole() == pyatspi.ROLE_PUSH_BUTTON
+                               and acc.name == caption and shown(acc))
+    atspi_driver.poll(f"{caption} sensitive",
+                      lambda: True if button.getState().contains(pyatspi.STATE_SENSITIVE) else None)
+    pointer_click(button)
 
 
 def choose(app, name, filter_number):
@@ -194,14 +203,15 @@ def choose(app, name, filter_number):
     filters.querySelection().selectChild(filter_number - 1)
     if name_field(window) is None:
         # An open chooser, which opens on the recent files: a click on the folder among its
-        # places, then a double click on the file's row in its list, as a user's.
+        # places, one on the file's row in its list once the list shows it, then Open.
         folder = os.path.basename(os.path.dirname(name))
         place = atspi_driver.poll(f"the place {folder!r}", lambda: atspi_driver.find(
             window, lambda acc: acc.name == folder and shown(acc)))
         pointer_click(place)
         file = os.path.basename(name)
         row = atspi_driver.poll(f"{file!r} in the chooser's list", lambda: file_row(window, file))
-        pointer_click(row, "--repeat", "2")
+        pointer_click(row)
+        press(window, "Open")
     else:
         subprocess.run(["xdotool", "windowactivate", "--sync", chooser_x_window()], check=True)
         field = name_field(window)
@@ -211,11 +221,7 @@ def choose(app, name, filter_number):
         # field's completion, which races with the typing.
         subprocess.run(["xdotool", "type", "--delay", "10", name], check=True)
         atspi_driver.poll(f"{name!r} typed", lambda: True if field.queryText().getText(0, -1) == name else None)
-        accept = atspi_driver.find(window, lambda acc: acc.getRole() == pyatspi.ROLE_PUSH_BUTTON
-                                   and acc.name == "Save" and shown(acc))
-        atspi_driver.poll("the Save button sensitive",
-                          lambda: True if accept.getState().contains(pyatspi.STATE_SENSITIVE) else None)
-        pointer_click(accept)
+        press(window, "Save")
     # A chooser that takes the name goes at once; one that does not is read sooner.
     atspi_driver.DEADLINE_SECONDS = 15.0
     try:
