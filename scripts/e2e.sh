@@ -13,7 +13,7 @@ failed=0
 for tier in smoke full; do
   case $tier in
     smoke) filter='NetnsE2eSmoke' ;;
-    full) filter='NetnsE2eFull' ;;
+    full) filter='NetnsE2eFull[A-Za-z]*' ;;
   esac
   start=$(date +%s)
   out=$(ctest --test-dir "$tree" -L e2e -R "^$filter\\." --output-on-failure --timeout 900 -V 2>&1)

@@ -139,10 +139,7 @@ std::vector<std::string> E2eSession::Reader(const std::vector<std::string>& word
     return lines;
 }
 
-namespace {
-
-// "name =HEX =HEX ..." as the name and its texts.
-std::pair<std::string, std::vector<std::string>> Item(const std::string& line) {
+std::pair<std::string, std::vector<std::string>> ReaderItem(const std::string& line) {
     std::istringstream words(line);
     std::string name, word;
     words >> name;
@@ -151,10 +148,12 @@ std::pair<std::string, std::vector<std::string>> Item(const std::string& line) {
     return {name, texts};
 }
 
+namespace {
+
 E2eTable TableOf(const std::vector<std::string>& lines) {
     E2eTable table;
     for (const std::string& line : lines) {
-        auto [name, texts] = Item(line);
+        auto [name, texts] = ReaderItem(line);
         if (name == "title" && !texts.empty()) table.title = texts[0];
         if (name == "headers") table.headers = texts;
         if (name == "row") table.rows.push_back(texts);
@@ -171,18 +170,43 @@ E2eTable E2eSession::Popup() { return TableOf(Reader({"popup"})); }
 std::pair<std::string, std::vector<std::string>> E2eSession::Box(const std::string& wanted) {
     std::pair<std::string, std::vector<std::string>> box;
     for (const std::string& line : Reader({"box", wanted})) {
-        auto [name, texts] = Item(line);
+        auto [name, texts] = ReaderItem(line);
         if (name == "box" && !texts.empty()) box.first = texts[0];
         if (name == "buttons") box.second = texts;
     }
     return box;
 }
 
+void E2eSession::PointerClick(const std::string& role, const std::string& name) {
+    std::istringstream box(Atspi({"box", role, name}));
+    int x = 0, y = 0, width = 0, height = 0;
+    box >> x >> y >> width >> height;
+    Tool({"xdotool", "mousemove", std::to_string(x + width / 2), std::to_string(y + height / 2), "click", "1"});
+}
+
+void E2eSession::Select(const std::string& heading, const std::string& text) {
+    Reader({"select", heading, text});
+}
+
+std::array<int, 4> E2eSession::CellBox(const std::string& heading, const std::string& text,
+                                       const std::string& column) {
+    std::array<int, 4> box{};
+    for (const std::string& line : Reader({"cell", heading, text, column})) {
+        auto [name, texts] = ReaderItem(line);
+        if (name != "box" || texts.empty()) continue;
+        std::istringstream numbers(texts[0]);
+        numbers >> box[0] >> box[1] >> box[2] >> box[3];
+    }
+    return box;
+}
+
+void E2eSession::Choose(const std::string& name, int filter) { Reader({"choose", name, std::to_string(filter)}); }
+
 std::string E2eSession::Status(const std::vector<std::string>& wanted) {
     std::vector<std::string> words = {"status"};
     words.insert(words.end(), wanted.begin(), wanted.end());
     for (const std::string& line : Reader(words)) {
-        auto [name, texts] = Item(line);
+        auto [name, texts] = ReaderItem(line);
         if (name == "status" && !texts.empty()) return texts[0];
     }
     return {};

@@ -10,6 +10,7 @@
 // text whole, as the list shows it) and driven by atspi_driver.py and xdotool; screenshots
 // land in the desktop tests' folder.
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -32,6 +33,9 @@ struct E2eTable {
     // The cells of one column by its heading (empty when there is no such column).
     std::vector<std::string> Column(const std::string& heading) const;
 };
+
+// One line of the python readers: "name =HEX =HEX ..." as the name and its texts.
+std::pair<std::string, std::vector<std::string>> ReaderItem(const std::string& line);
 
 class E2eSession {
 public:
@@ -71,7 +75,19 @@ public:
     std::string MainWindow() { return WindowNamedQuenvail(true); }
     // The notification icon's window in the tray, or empty.
     std::string TrayIcon() { return WindowNamedQuenvail(false); }
-    void Screenshot(const std::string& name) { desktop_.Screenshot("e2e_" + name); }
+    // A click of the pointer in the middle of the first shown element of the role and name
+    // (atspi_driver.py's names): a dialog it opens runs outside any call of the bus.
+    void PointerClick(const std::string& role, const std::string& name);
+    // Selects the main list's row whose cell under `heading` is `text`.
+    void Select(const std::string& heading, const std::string& text);
+    // The screen box (x, y, width, height) of the cell under `column` in that row.
+    std::array<int, 4> CellBox(const std::string& heading, const std::string& text, const std::string& column);
+    // Answers the shown file chooser: its filter number `filter` (from 1), then `name` — a
+    // save chooser's file in the program's working folder, an open chooser's path whose
+    // folder is among the chooser's places; returns once the chooser has gone.
+    void Choose(const std::string& name, int filter);
+    // The screenshot's file, kept as an artefact (empty when none could be taken).
+    std::string Screenshot(const std::string& name) { return desktop_.Screenshot("e2e_" + name); }
 
     std::vector<pid_t> HelperPids() const;
 

@@ -116,6 +116,16 @@ void ScanNow(E2eSession& session) {
     session.Atspi({"click", "push_button", "Scan Now"});
 }
 
+void MarkKnown(E2eSession& session, const std::string& address, const std::string& comment) {
+    session.Select("IP address", address);
+    session.Atspi({"sensitive", "push_button", "Properties"});
+    session.Atspi({"click", "push_button", "Properties"});
+    session.Atspi({"--window", "Properties", "select", "check_box", "I recognise this computer or device"});
+    session.Atspi({"--window", "Properties", "set-text", "text", "*", comment});
+    session.Screenshot("properties_marked");
+    session.Atspi({"--window", "Properties", "click", "push_button", "OK"});
+}
+
 void Quit(testsupport::Peer& program) {
     ::kill(program.Pid(), SIGTERM);
     EXPECT_TRUE(testsupport::NetnsLab::WaitUntil([&] { return !program.Running(); }, std::chrono::seconds(30)))
@@ -127,6 +137,16 @@ void Quit(testsupport::Peer& program) {
 namespace {
 
 bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Gone, or ended and waiting for a parent that is not the test to collect it.
+bool ProcessEnded(pid_t pid) {
+    if (ProcessGone(pid)) return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
 
 }  // namespace
 
@@ -147,6 +167,12 @@ void E2eTest::SetUp() {
 }
 
 void E2eTest::TearDown() {
+    // A process the program started in its place sits in the scanner's namespace.
+    for (const pid_t pid : adopted_) {
+        if (!ProcessEnded(pid)) ::kill(pid, SIGTERM);
+        EXPECT_TRUE(testsupport::NetnsLab::WaitUntil([&] { return ProcessEnded(pid); }, std::chrono::seconds(20)))
+            << "process " << pid << " did not end after SIGTERM";
+    }
     lan_.reset();
     session_.reset();
     for (const pid_t pid : started_) EXPECT_TRUE(ProcessGone(pid)) << "process " << pid << " is left";
@@ -154,8 +180,13 @@ void E2eTest::TearDown() {
     for (const std::string& ns : namespaces_) EXPECT_EQ(left.find(ns), std::string::npos) << ns << " is left";
 }
 
-testsupport::Peer& E2eTest::StartProgram() {
-    testsupport::Peer& program = lan_->Lab().Spawn(ProbeLab::kScanner, {QUENVAIL_PROGRAM});
+testsupport::Peer& E2eTest::StartProgram(const std::vector<std::string>& env) {
+    // env(1) replaces itself with the program: the PID is the program's.
+    std::vector<std::string> argv;
+    if (!env.empty()) argv.push_back("/usr/bin/env");
+    argv.insert(argv.end(), env.begin(), env.end());
+    argv.push_back(QUENVAIL_PROGRAM);
+    testsupport::Peer& program = lan_->Lab().Spawn(ProbeLab::kScanner, argv);
     started_.push_back(program.Pid());
     return program;
 }

@@ -55,6 +55,8 @@ void ChooseAdapter(E2eSession& session);
 // Scan Now, once the window has taken the adapter (the first scheduled scan is a whole
 // period away).
 void ScanNow(E2eSession& session);
+// Properties on the list's row of `address`: the known mark and `comment` typed in, then OK.
+void MarkKnown(E2eSession& session, const std::string& address, const std::string& comment);
 // SIGTERM (the Quit action) and a normal end without a sanitizer report.
 void Quit(testsupport::Peer& program);
 
@@ -70,8 +72,13 @@ protected:
 
     E2eSession& Session() { return *session_; }
     E2eLan& Lan() { return *lan_; }
-    // The program started in the scanner; its PID is checked at the end.
-    testsupport::Peer& StartProgram();
+    // The program started in the scanner, through env(1) with `env` (a working folder with
+    // "-C" and "NAME=VALUE" settings over the session's environment) when it is not empty;
+    // its PID is checked at the end.
+    testsupport::Peer& StartProgram(const std::vector<std::string>& env = {});
+    // A process the program started in its place (a restart): stopped by its PID at the
+    // end, also after a failure, before the LAN goes.
+    void Adopt(pid_t pid) { adopted_.push_back(pid); }
 
     std::string marker_;   // the alert command's marker file
     std::string command_;  // the alert command's path
@@ -80,6 +87,7 @@ private:
     std::unique_ptr<E2eSession> session_;
     std::unique_ptr<E2eLan> lan_;
     std::vector<pid_t> started_;
+    std::vector<pid_t> adopted_;
     std::vector<std::string> namespaces_;
 };
 
