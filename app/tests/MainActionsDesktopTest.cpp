@@ -21,6 +21,7 @@
 #include "tests/desktop/BackgroundProgram.h"
 #include "tests/desktop/DemoDesktopFixture.h"
 #include "tests/netns/Process.h"
+#include "tests/support/ProcessCommandLine.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
@@ -29,19 +30,6 @@ namespace {
 
 using namespace quenvail::testsupport;
 using namespace std::chrono_literals;
-
-// The process's command line, one word an entry; empty once it has gone.
-std::vector<std::string> CommandLine(const std::string& pid) {
-    std::ifstream in("/proc/" + pid + "/cmdline");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> words;
-    for (size_t start = 0; start < text.size();) {
-        const size_t end = text.find('\0', start);
-        words.push_back(text.substr(start, end - start));
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    return words;
-}
 
 class MainActionsDesktopTest : public DemoDesktopFixture {
 protected:
@@ -87,7 +75,7 @@ protected:
         const std::string pid = PidOf(window);
         EXPECT_NE(pid, std::to_string(program.Pid()));
         // The same program again, "/restart" once and nothing else added.
-        EXPECT_EQ(CommandLine(pid), (std::vector<std::string>{QUENVAIL_PROGRAM, "/restart"}));
+        EXPECT_EQ(ProcessCommandLine(pid), (std::vector<std::string>{QUENVAIL_PROGRAM, "/restart"}));
         restarted_ = pid;
         return window;
     }
@@ -120,7 +108,7 @@ protected:
     void TearDown() override {
         if (restarted_.empty()) return;
         kill(std::stoi(restarted_), SIGTERM);
-        EXPECT_TRUE(NetnsLab::WaitUntil([this] { return CommandLine(restarted_).empty(); }, 20s));
+        EXPECT_TRUE(NetnsLab::WaitUntil([this] { return ProcessCommandLine(restarted_).empty(); }, 20s));
     }
 
     TempFolder folder_{"qv-actions"};

@@ -18,6 +18,7 @@
 #include "app/e2e/tests/E2eSession.h"
 #include "app/e2e/tests/E2eSteps.h"
 #include "tests/netns/Process.h"
+#include "tests/support/ProcessCommandLine.h"
 
 namespace quenvail::app::e2e {
 namespace {
@@ -28,19 +29,6 @@ using testsupport::ProbeLab;
 constexpr const char* kComment = "hall printer; \"=cmd\", <i>0042</i>";
 
 class NetnsE2eFullMarks : public E2eTest {};
-
-// The process's command line, one word an entry.
-std::vector<std::string> CommandLine(const std::string& pid) {
-    std::ifstream in("/proc/" + pid + "/cmdline");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> words;
-    for (size_t start = 0; start < text.size();) {
-        const size_t end = text.find('\0', start);
-        words.push_back(text.substr(start, end - start));
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    return words;
-}
 
 // The pixels' signature of the picture at the start of the address cell of `address` in the
 // screenshot `shot`: the cell's first 24 pixels hold the picture and the text's first
@@ -135,7 +123,7 @@ TEST_F(NetnsE2eFullMarks, AKnownMarkFromPropertiesSurvivesARestartAndLanguageRes
             std::chrono::seconds(30)))
             << "no new program's window after Restart Now";
         Adopt(static_cast<pid_t>(std::stoi(pid)));
-        EXPECT_EQ(CommandLine(pid), (std::vector<std::string>{QUENVAIL_PROGRAM, "/restart"}))
+        EXPECT_EQ(testsupport::ProcessCommandLine(pid), (std::vector<std::string>{QUENVAIL_PROGRAM, "/restart"}))
             << "the new process was not started with \"/restart\" once";
         EXPECT_EQ(session.Sql("SELECT VALUE FROM CONFIG WHERE NAME = 'Language'"), "German\n");
         // Its menus speak German: "File" is "Datei".

@@ -12,6 +12,7 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/netns/NetnsLab.h"
 #include "tests/netns/Process.h"
+#include "tests/support/ProcessCommandLine.h"
 
 using namespace quenvail::os;
 using namespace quenvail::net::testhelpers;
@@ -48,17 +49,6 @@ bool AllChildrenReaped() {
     return NetnsLab::WaitUntil([] { return ChildrenOfThisProcess().empty(); }, 5s);
 }
 
-std::vector<std::string> CommandLineOfThisProcess() {
-    const std::string data = ReadFile("/proc/self/cmdline");
-    std::vector<std::string> args;
-    for (size_t start = 0; start < data.size();) {
-        const size_t end = data.find('\0', start);
-        args.push_back(data.substr(start, end - start));
-        start = end + 1;
-    }
-    return args;
-}
-
 // A copy of this test program started by the restart test with QV_RESTART_RECORD set plays
 // the program that restarts: the first instance calls Restart, the instance it starts (seen
 // by its "/restart") writes its arguments, one per line, to the record file. Either way it
@@ -66,7 +56,7 @@ std::vector<std::string> CommandLineOfThisProcess() {
 [[maybe_unused]] const bool kPlaysRestartingProgram = [] {
     const char* record = std::getenv("QV_RESTART_RECORD");
     if (!record) return false;
-    const std::vector<std::string> args = CommandLineOfThisProcess();
+    const std::vector<std::string> args = quenvail::testsupport::ProcessCommandLine("self");
     if (args.size() > 1 && args[1] == "/restart") {
         std::string text;
         for (const auto& a : args) text += a + "\n";
