@@ -2,10 +2,10 @@
 // manager's side, the accessibility bus for the windows' contents, sqlite3 for what it
 // stored. One start per scenario, each checking several things of that start: a first
 // start asks for the adapter, a second start brings the window back, the idle program
-// costs next to nothing, and SIGTERM ends it saving its settings; with the notification
-// icon, closing only hides the window and the icon brings it back, a save that fails at
-// the end is told without keeping the program from ending, and a start with the session
-// shows no window until the icon is clicked.
+// costs next to nothing, and SIGTERM ends it saving its settings (also with a file chooser
+// open); with the notification icon, closing only hides the window and the icon brings it
+// back, a save that fails at the end is told without keeping the program from ending, and
+// a start with the session shows no window until the icon is clicked.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -149,8 +149,12 @@ TEST_F(MainWindowDesktopTest, FirstStartAsksForTheAdapterASecondStartBringsTheWi
     EXPECT_LT(share, 0.01);
 
     // SIGTERM runs Quit: the settings are saved (this start saved nothing before) and the
-    // program ends normally.
+    // program ends normally, also while a file chooser waits in a modal window.
     EXPECT_EQ(core::testing::Cli(DatabaseFile(), "SELECT COUNT(*) FROM CONFIG WHERE NAME = 'GenRescanFreq'"), "0\n");
+    Atspi({"click", "push_button", "Device Catalog"});
+    Atspi({"--window", "Device Catalog", "click", "push_button", "Import..."});
+    Atspi({"box", "push_button", "Open"});
+    Session().Screenshot("main_window_chooser_at_sigterm");
     kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.WaitForExit(20s), std::optional<int>(0)) << program.Output();
     EXPECT_EQ(core::testing::Cli(DatabaseFile(), "SELECT VALUE FROM CONFIG WHERE NAME = 'GenRescanFreq'"), "30\n");

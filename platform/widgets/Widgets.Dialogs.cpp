@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/widgets/Widgets.Application.h"
 #include "platform/widgets/Widgets.MainThread.h"
 
 namespace quenvail::widgets {
@@ -25,6 +26,38 @@ std::string BaseNameOf(const std::string& path) {
 bool Exists(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0;
+}
+
+// Runs a toolkit dialog modally in the application's own modal loop, so that ending the
+// application (its Quit, a signal) also ends a dialog left open; the toolkit's own run loop
+// would keep the process waiting for an answer. The response, GTK_RESPONSE_NONE when the
+// application ended first. Handlers connected to "response" before this run first and may
+// stop the emission to keep the dialog open.
+gint RunDialog(GtkDialog* dialog) {
+    struct TRun {
+        gint response = GTK_RESPONSE_NONE;
+        bool done = false;
+    } run;
+    const auto answered = +[](GtkDialog*, gint response, gpointer data) {
+        auto* state = static_cast<TRun*>(data);
+        state->response = response;
+        state->done = true;
+    };
+    const auto closed = +[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+        static_cast<TRun*>(data)->done = true;
+        return TRUE;  // the caller destroys the dialog
+    };
+    const auto hidden = +[](GtkWidget*, gpointer data) { static_cast<TRun*>(data)->done = true; };
+    const gulong onResponse = g_signal_connect(dialog, "response", G_CALLBACK(answered), &run);
+    const gulong onDelete = g_signal_connect(dialog, "delete-event", G_CALLBACK(closed), &run);
+    const gulong onUnmap = g_signal_connect(dialog, "unmap", G_CALLBACK(hidden), &run);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    gtk_window_present(GTK_WINDOW(dialog));
+    Application().RunModalLoop([&run] { return run.done; });
+    g_signal_handler_disconnect(dialog, onResponse);
+    g_signal_handler_disconnect(dialog, onDelete);
+    g_signal_handler_disconnect(dialog, onUnmap);
+    return run.response;
 }
 
 GtkWindow* FocusedWindow() {
@@ -89,12 +122,12 @@ bool TFileDialog::Execute() {
         gtk_file_chooser_set_filter(chooser, gtkFilters_[static_cast<size_t>(FilterIndex - 1)]);
     Prepare(chooser);
 
-    // Connected before the nested loop's own handler, so that a refused name can stop the
+    // Connected before the modal run's own handler, so that a refused name can stop the
     // response and keep the chooser open.
     g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), this);
     chooser_ = dialog;
     accepted_.clear();
-    const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    const gint response = RunDialog(GTK_DIALOG(dialog));
     chooser_ = nullptr;
 
     const bool accepted = response == GTK_RESPONSE_ACCEPT && !accepted_.empty();
@@ -149,7 +182,7 @@ bool TSaveDialog::Accept(GtkFileChooser* chooser, const std::string& chosen) {
         gtk_dialog_add_button(GTK_DIALOG(question), GtkText("_Cancel"), GTK_RESPONSE_CANCEL);
         gtk_dialog_add_button(GTK_DIALOG(question), GtkText("_Replace"), GTK_RESPONSE_ACCEPT);
         gtk_dialog_set_default_response(GTK_DIALOG(question), GTK_RESPONSE_ACCEPT);
-        const gint answer = gtk_dialog_run(GTK_DIALOG(question));
+        const gint answer = RunDialog(GTK_DIALOG(question));
         gtk_widget_destroy(question);
         if (answer != GTK_RESPONSE_ACCEPT) return false;
     }
