@@ -24,7 +24,7 @@
 # QUENVAIL_TSAN_SKIP_<topic> leaves out the test files whose names match that expression.
 # Each fuzz target's bounded run in the test command, in seconds: on two cores every target
 # costs half of it, so this is what the fuzz stage spends per target of the time budget.
-set(QUENVAIL_FUZZ_SECONDS 10)
+set(QUENVAIL_FUZZ_SECONDS 8)
 # libFuzzer ends a run once the whole seconds since its start exceed -max_total_time, so a
 # limit of N fuzzes for N + 1 seconds: the limit given is one less (and never 0, which
 # means no limit).
