@@ -143,15 +143,19 @@ void TMainActions::FillToolBar(widgets::TToolBar& bar) {
 
 void TMainActions::AdapterCheckDue() { adapterThrottle_.Input(Now()); }
 
-void TMainActions::acScanNowUpdate(widgets::TAction&) {
-    ShowScanState();
+bool TMainActions::AdapterAvailable() {
     const uint64_t now = Now();
     if (adapterThrottle_.DueIn(now) == 0) {
         adapterAvailable_ = host_.Scanner().IsAdapterAvailable();
         ++adapterChecks_;
         adapterThrottle_.Ran(now);
     }
-    acScanNow->SetEnabled(!host_.Scanner().Stopping() && adapterAvailable_);
+    return adapterAvailable_;
+}
+
+void TMainActions::acScanNowUpdate(widgets::TAction&) {
+    ShowScanState();
+    acScanNow->SetEnabled(!host_.Scanner().Stopping() && AdapterAvailable());
 }
 
 void TMainActions::ShowScanState() {

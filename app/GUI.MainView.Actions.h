@@ -205,6 +205,9 @@ public:
     void RowSpacingMenuItemClick(widgets::TMenuItem& item);
     void LanguageMenuClick(widgets::TMenuItem& item);
 
+    // Whether the chosen adapter is there, read at most once per period (the Scan action's
+    // enabled state and the status line share it).
+    bool AdapterAvailable();
     // How many times the adapter was read for the Scan action's enabled state. A Scan,
     // Stop or settings change asks for a read within the throttle's gap; otherwise the
     // adapter is read once per period however often the actions are updated.

@@ -122,11 +122,11 @@ std::vector<TStatusPart> BuildStatusParts(const TStatusInput& input) {
 }
 
 TStatusInput ReadStatusInput(TMainDeviceList& list, const TMainSettings& settings, const TMainScanDriver& driver,
-                             int64_t queued, int64_t running, rtl::TDateTime now) {
+                             bool adapterAvailable, int64_t queued, int64_t running, rtl::TDateTime now) {
     TStatusInput input;
     list.CountKnownUnknown(input.Known, input.Unknown);
     input.AdapterName = settings.GenIfName;
-    input.AdapterAvailable = !settings.GenIfName.empty() && driver.IsAdapterAvailable();
+    input.AdapterAvailable = !settings.GenIfName.empty() && adapterAvailable;
     input.Phase = !driver.IsScanning() ? TScanPhase::spIdle
                   : driver.Stopping()  ? TScanPhase::spStopping
                                        : TScanPhase::spScanning;

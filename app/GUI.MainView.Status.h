@@ -64,11 +64,12 @@ class TMainDeviceList;
 class TMainScanDriver;
 struct TMainSettings;
 // The input as the window reads it: the list's counts, the settings' adapter and schedule,
-// the driver's state and progress (queued and running from the probing side), at now. The
-// adapter is looked up only when one is chosen.
+// the driver's state and progress (queued and running from the probing side), at now;
+// whether the chosen adapter is there comes from the caller, who reads the adapters at a
+// bounded rate.
 [[nodiscard]] TStatusInput ReadStatusInput(TMainDeviceList& list, const TMainSettings& settings,
-                                           const TMainScanDriver& driver, int64_t queued, int64_t running,
-                                           rtl::TDateTime now);
+                                           const TMainScanDriver& driver, bool adapterAvailable, int64_t queued,
+                                           int64_t running, rtl::TDateTime now);
 // The line's hint: why the chosen adapter is not used; empty when it is, or none is chosen.
 [[nodiscard]] std::string StatusHint(const TStatusInput& input);
 

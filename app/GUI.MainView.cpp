@@ -331,7 +331,10 @@ void TfmQVLMain::BuildStatus() {
         running = static_cast<int64_t>(threadedRunner_->RunningCount());
     }
     const rtl::TDateTime now = options_.System.Now ? options_.System.Now() : rtl::Now();
-    TStatusInput input = ReadStatusInput(*deviceList_, settings_, *scanDriver_, queued, running, now);
+    // The refresh runs twice a second: the adapters are read through the Scan action's
+    // throttled check rather than on every refresh.
+    const bool adapterAvailable = actions_ ? actions_->AdapterAvailable() : scanDriver_->IsAdapterAvailable();
+    TStatusInput input = ReadStatusInput(*deviceList_, settings_, *scanDriver_, adapterAvailable, queued, running, now);
     input.Notice = alertNotice_;
     statusLine_->UpdateStatus(input);
 }
