@@ -61,9 +61,6 @@ void ilToolbarGetWidthForPPI(widgets::TCustomImageList& sender, int32_t imageWid
 // What the list reads and where it sends the user's commands.
 struct TMainListContext {
     core::TDeviceDict& Catalog;
-    // The window's settings. Not read yet: the MAC separator comes from the process-wide
-    // formatter, which loading the settings sets.
-    const TMainSettings& Settings;
     widgets::TCustomImageList* DeviceTypeImages = nullptr;  // beside a comment; null: none
 };
 

@@ -153,7 +153,7 @@ void TfmQVLMain::FormCreate() {
 
 void TfmQVLMain::BuildLayout() {
     DeviceImages_ = std::make_unique<TOrbiqueImageList>();
-    deviceList_ = std::make_unique<TMainDeviceList>(TMainListContext{catalog_, settings_, DeviceImages_.get()});
+    deviceList_ = std::make_unique<TMainDeviceList>(TMainListContext{catalog_, DeviceImages_.get()});
     statusLine_ = std::make_unique<TMainStatusLine>();
     actions_ = std::make_unique<TMainActions>(*this);
 

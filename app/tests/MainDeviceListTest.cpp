@@ -48,7 +48,6 @@ std::unique_ptr<TFoundDeviceItem> Item(const char* ip, const char* mac, int32_t 
 // web interface on 8080, first seen today, three days and 65 days ago.
 struct TListFixture {
     core::TDeviceDict catalog;
-    TMainSettings settings;
     widgets::TImageList typeImages{16, 16};
     std::unique_ptr<widgets::TForm> form;
     std::unique_ptr<TMainDeviceList> list;
@@ -61,7 +60,7 @@ struct TListFixture {
         Entry("00:00:5E:00:00:01", true, "Office printer", 5, now);
         Entry("02:11:22:33:44:02", false, "", 3, now - 3);
         Entry("02:11:22:33:44:03", false, "", -1, now - 65);
-        list = std::make_unique<TMainDeviceList>(TMainListContext{catalog, settings, &typeImages});
+        list = std::make_unique<TMainDeviceList>(TMainListContext{catalog, &typeImages});
         list->OnShellOpen = [this](const std::string& url) { opened.push_back(url); };
         list->OnWebPageAction = [this] { ++webPageActions; };
         list->OnPropertiesAction = [this] { ++propertiesActions; };
