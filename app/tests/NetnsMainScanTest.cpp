@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -70,20 +69,8 @@ std::string Lower(std::string text) {
 }
 
 HostMap NmapHosts(ProbeLab& lab) {
-    const ExecResult run = lab.Lab().Exec(ProbeLab::kScanner, {"nmap", "-sn", "-n", "-oX", "-", "10.77.70.0/24"},
-                                          std::chrono::seconds(60));
-    EXPECT_TRUE(run.Ok()) << run.Describe();
     HostMap hosts;
-    // Each <host> element: its IPv4 address, then its MAC address when it has one.
-    const std::regex host(R"re(<host>[\s\S]*?</host>)re");
-    const std::regex ipv4(R"re(<address addr="([0-9.]+)" addrtype="ipv4")re");
-    const std::regex mac(R"re(<address addr="([0-9A-Fa-f:]+)" addrtype="mac")re");
-    for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), host); it != std::sregex_iterator(); ++it) {
-        const std::string element = it->str();
-        std::smatch ip, hw;
-        if (!std::regex_search(element, ip, ipv4)) continue;
-        hosts[ip[1]] = std::regex_search(element, hw, mac) ? Lower(hw[1]) : "";
-    }
+    for (const auto& [address, host] : testsupport::NmapPingScan(lab)) hosts[address] = host.mac;
     return hosts;
 }
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "app/email/tests/EmailLab.h"
@@ -34,25 +33,7 @@ std::string ComputerName() {
 
 }  // namespace
 
-NmapHosts Nmap(E2eLan& lan, Clock::duration* took) {
-    const auto started = Clock::now();
-    const ExecResult run = lan.Lab().Exec(ProbeLab::kScanner, {"nmap", "-sn", "-n", "-oX", "-", "10.77.70.0/24"},
-                                          std::chrono::seconds(60));
-    if (took != nullptr) *took = Clock::now() - started;
-    EXPECT_TRUE(run.Ok()) << run.Describe();
-    NmapHosts hosts;
-    const std::regex host(R"re(<host>[\s\S]*?</host>)re");
-    const std::regex ipv4(R"re(<address addr="([0-9.]+)" addrtype="ipv4")re");
-    const std::regex mac(R"re(<address addr="([0-9A-Fa-f:]+)" addrtype="mac"(?: vendor="([^"]*)")?)re");
-    for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), host); it != std::sregex_iterator(); ++it) {
-        const std::string element = it->str();
-        std::smatch ip, hw;
-        if (!std::regex_search(element, ip, ipv4)) continue;
-        NmapHost& found = hosts[ip[1]];
-        if (std::regex_search(element, hw, mac)) found = {Lower(hw[1]), hw[2]};
-    }
-    return hosts;
-}
+NmapHosts Nmap(E2eLan& lan, Clock::duration* took) { return testsupport::NmapPingScan(lan.Probe(), took); }
 
 std::string MacAsNmap(std::string text) {
     std::replace(text.begin(), text.end(), '-', ':');

@@ -19,11 +19,7 @@
 
 namespace quenvail::app::e2e {
 
-// What nmap -sn reports for one host: its MAC (lower case, "" for the scanner) and vendor.
-struct NmapHost {
-    std::string mac;
-    std::string vendor;
-};
+using testsupport::NmapHost;
 using NmapHosts = std::map<std::string, NmapHost>;
 
 // nmap -sn of the lab's /24 from the scanner, and the time it took.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <system_error>
 
@@ -414,6 +415,33 @@ std::vector<std::vector<std::string>> ProbeLab::ReadCapture(const std::string& d
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+std::map<std::string, NmapHost> NmapPingScan(ProbeLab& lab, std::chrono::steady_clock::duration* took) {
+    const auto started = std::chrono::steady_clock::now();
+    const ExecResult run =
+        lab.Lab().Exec(ProbeLab::kScanner, {"nmap", "-sn", "-n", "-oX", "-", std::string(ProbeLab::kSubnetPrefix) + "0/24"},
+                       std::chrono::seconds(60));
+    if (took != nullptr) *took = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(run.Ok()) << run.Describe();
+    std::map<std::string, NmapHost> hosts;
+    // Each <host> element: its IPv4 address, then its MAC address (with the vendor) when it
+    // has one.
+    const std::regex host(R"re(<host>[\s\S]*?</host>)re");
+    const std::regex ipv4(R"re(<address addr="([0-9.]+)" addrtype="ipv4")re");
+    const std::regex mac(R"re(<address addr="([0-9A-Fa-f:]+)" addrtype="mac"(?: vendor="([^"]*)")?)re");
+    for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), host); it != std::sregex_iterator(); ++it) {
+        const std::string element = it->str();
+        std::smatch ip, hw;
+        if (!std::regex_search(element, ip, ipv4)) continue;
+        NmapHost& found = hosts[ip[1]];
+        if (std::regex_search(element, hw, mac)) {
+            found.mac = hw[1];
+            for (char& c : found.mac) c = rtl::AsciiLower(c);
+            found.vendor = hw[2];
+        }
+    }
+    return hosts;
 }
 
 }  // namespace quenvail::testsupport

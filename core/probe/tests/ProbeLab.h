@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,5 +136,14 @@ private:
     std::string captureFile_;
     int nextMarker_ = 1;
 };
+
+// What `nmap -sn` run from the scanner reports for one host of the lab's /24: its MAC in
+// lower case ("" for the scanner itself) and the vendor nmap names ("" when none).
+struct NmapHost {
+    std::string mac;
+    std::string vendor;
+};
+// The reference scan of the lab by address, and (when asked) the time it took.
+std::map<std::string, NmapHost> NmapPingScan(ProbeLab& lab, std::chrono::steady_clock::duration* took = nullptr);
 
 }  // namespace quenvail::testsupport
