@@ -26,6 +26,7 @@
 #include "platform/os/OSUtil.Spawn.h"
 #include "tests/desktop/BackgroundProgram.h"
 #include "tests/desktop/DemoDesktopFixture.h"
+#include "tests/desktop/ShownWindow.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
@@ -69,14 +70,7 @@ protected:
     // The notification icon's window in the tray, or empty.
     std::string IconWindowNow() { return WindowNamedQuenvail(false); }
     std::string WindowNamedQuenvail(bool large) {
-        const ExecResult found = Session().Run({"xdotool", "search", "--onlyvisible", "--name", "^Quenvail$"});
-        std::istringstream ids(found.out);
-        for (std::string id; std::getline(ids, id);) {
-            const std::string geometry = Session().Run({"xdotool", "getwindowgeometry", id}).out;
-            const size_t at = geometry.find("Geometry: ");
-            if (at != std::string::npos && (std::stoi(geometry.substr(at + 10)) >= 200) == large) return id;
-        }
-        return {};
+        return large ? ShownWindowByWidth(Session(), "Quenvail", 200) : ShownWindowByWidth(Session(), "Quenvail", 0, 199);
     }
     // Waits until the main window is shown; its id (empty when it did not show in time).
     std::string ShownWindow() {

@@ -8,6 +8,7 @@
 
 #include "core/catalog/Core.Database.h"
 #include "core/catalog/tests/CatalogTestSupport.h"
+#include "tests/desktop/ShownWindow.h"
 #include "tests/support/HexText.h"
 
 namespace quenvail::app::e2e {
@@ -111,16 +112,8 @@ ExecResult E2eSession::Tool(const std::vector<std::string>& argv) {
 }
 
 std::string E2eSession::WindowNamedQuenvail(bool large) {
-    const ExecResult found = desktop_.Run({"xdotool", "search", "--onlyvisible", "--name", "^Quenvail$"});
-    std::istringstream ids(found.out);
-    for (std::string id; std::getline(ids, id);) {
-        const std::string geometry = desktop_.Run({"xdotool", "getwindowgeometry", id}).out;
-        const size_t at = geometry.find("Geometry: ");
-        if (at == std::string::npos) continue;
-        const int width = std::stoi(geometry.substr(at + 10));
-        if (large ? width >= 600 : width < 100) return id;
-    }
-    return {};
+    return large ? testsupport::ShownWindowByWidth(desktop_, "Quenvail", 600)
+                 : testsupport::ShownWindowByWidth(desktop_, "Quenvail", 0, 99);
 }
 
 std::string E2eSession::Atspi(const std::vector<std::string>& words) {

@@ -1,0 +1,29 @@
+#pragma once
+// Finding a program's window among several of the same title (its main window, its
+// notification icon, its message boxes) by the width each is shown at.
+
+#include <climits>
+#include <sstream>
+#include <string>
+
+#include "tests/desktop/DesktopSession.h"
+
+namespace quenvail::testsupport {
+
+// The first shown window titled exactly `title` whose width lies in [minWidth, maxWidth];
+// empty when none is.
+inline std::string ShownWindowByWidth(DesktopSession& session, const std::string& title, int minWidth,
+                                      int maxWidth = INT_MAX) {
+    const ExecResult found = session.Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+    std::istringstream ids(found.out);
+    for (std::string id; std::getline(ids, id);) {
+        const std::string geometry = session.Run({"xdotool", "getwindowgeometry", id}).out;
+        const size_t at = geometry.find("Geometry: ");
+        if (at == std::string::npos) continue;
+        const int width = std::stoi(geometry.substr(at + 10));
+        if (width >= minWidth && width <= maxWidth) return id;
+    }
+    return {};
+}
+
+}  // namespace quenvail::testsupport
