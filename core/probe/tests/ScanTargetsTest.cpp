@@ -36,7 +36,9 @@ TEST(ScanTargets, SpansHoldTheirAddressesInOrderAndCountThem) {
          {"10.0.0.252", "10.0.0.253", "10.0.0.254", "10.0.1.1", "10.0.1.2"}},
         {"across a /24, every one", "10.0.0.254", "10.0.1.1", TSpanKind::skEvery,
          {"10.0.0.254", "10.0.0.255", "10.0.1.0", "10.0.1.1"}},
-        {"ends on .0 and .255 moved inwards", "10.0.1.0", "10.0.1.255", TSpanKind::skHostBytesOnly, {}},
+        {"starting on a .255, ending on a .0", "10.0.0.255", "10.0.1.2", TSpanKind::skHostBytesOnly,
+         {"10.0.1.1", "10.0.1.2"}},
+        {"ending on a .0", "10.0.1.253", "10.0.2.0", TSpanKind::skHostBytesOnly, {"10.0.1.253", "10.0.1.254"}},
         {"up to the last address", "255.255.255.253", "255.255.255.255", TSpanKind::skEvery,
          {"255.255.255.253", "255.255.255.254", "255.255.255.255"}},
         {"up to the last address, hosts", "255.255.255.253", "255.255.255.255", TSpanKind::skHostBytesOnly,
@@ -80,7 +82,8 @@ TEST(ScanTargets, SinglesAndSpansKeepTheirOrderAndOnlyWhatIsLeftIsHeld) {
     EXPECT_FALSE(targets.Contains(Ip("10.0.0.255"))) << "inside the span, but no host";
     EXPECT_FALSE(targets.Contains(Ip("10.0.1.0")));
     EXPECT_FALSE(targets.Contains(Ip("10.0.1.2")));
-    EXPECT_FALSE(targets.Contains(Ip("::ffff:10.0.0.253"))) << "IPv6 is never in an IPv4 span";
+    // Its first four bytes are those of 10.0.0.253.
+    EXPECT_FALSE(targets.Contains(Ip("a00:fd::"))) << "IPv6 is never in an IPv4 span";
 
     targets.PopFront();
     targets.PopFront();
