@@ -249,6 +249,7 @@ TEST(MainDeviceList, LookUpsByAddressFollowEveryChangeOfTheRows) {
 
     // Removed: gone from the look-ups, and the address comes back as a row of its own.
     f.list->stMainView().DeleteNode(f.Node("10.0.0.9"));
+    f.Table().Invalidate();
     EXPECT_EQ(Look(Ip("10.0.0.9")), "none");
     EXPECT_EQ(f.Table().RowCount(), 2);
     f.list->PutItem(Item("10.0.0.9", "02:11:22:33:44:03", 12, "beta 2", 8080));
