@@ -1,5 +1,7 @@
 #include "app/GUI.MainView.List.h"
 
+#include <functional>
+#include <string_view>
 #include <utility>
 
 #include "app/views/GUI.Common.h"
@@ -118,12 +120,16 @@ TFoundDeviceItem* TMainDeviceList::GetFoundItem(tree::PRamulNode node) const {
     return node != nullptr ? static_cast<TFoundDeviceItem*>(stMainView_->GetNodeObject(node)) : nullptr;
 }
 
+size_t TMainDeviceList::TAddressHash::operator()(const net::TIPAddr& address) const noexcept {
+    // Only what IPAddrEqual compares: the family, and the IPv4 word or the IPv6 bytes and scope.
+    if (address.AddrType == net::TAddrType::atIPv4) return std::hash<uint32_t>{}(address.V4);
+    std::string_view bytes(reinterpret_cast<const char*>(address.V6.data()), address.V6.size());
+    return std::hash<std::string_view>{}(bytes) ^ (std::hash<uint32_t>{}(address.ScopeId) << 1);
+}
+
 tree::PRamulNode TMainDeviceList::FindNodeByAddress(const net::TIPAddr& address) const {
-    for (tree::PRamulNode node : stMainView_->WalkAllNodes()) {
-        const TFoundDeviceItem* item = GetFoundItem(node);
-        if (item != nullptr && net::IPAddrEqual(item->Address, address)) return node;
-    }
-    return nullptr;
+    const auto found = nodesByAddress_.find(address);
+    return found == nodesByAddress_.end() ? nullptr : found->second;
 }
 
 bool TMainDeviceList::ReplaceNodeByAddress(std::unique_ptr<TFoundDeviceItem> item) {
@@ -145,6 +151,7 @@ void TMainDeviceList::PutItem(std::unique_ptr<TFoundDeviceItem> item) {
         return;
     }
     tree::PRamulNode node = stMainView_->AddChildNode(nullptr);
+    nodesByAddress_[item->Address] = node;
     stMainView_->SetNodeObject(node, item.release());
     table_->Invalidate();
 }
@@ -240,6 +247,10 @@ void TMainDeviceList::stMainViewNodeDblClick(const tree::THitInfo& hit) {
 }
 
 void TMainDeviceList::stMainViewFreeNode(tree::PRamulNode node) {
+    if (const TFoundDeviceItem* item = GetFoundItem(node)) {
+        const auto indexed = nodesByAddress_.find(item->Address);
+        if (indexed != nodesByAddress_.end() && indexed->second == node) nodesByAddress_.erase(indexed);
+    }
     delete GetFoundItem(node);
     stMainView_->SetNodeObject(node, nullptr);
 }

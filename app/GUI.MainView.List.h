@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/GUI.CommonTree.h"
@@ -90,7 +91,8 @@ public:
 
     // ---- Rows.
     [[nodiscard]] TFoundDeviceItem* GetFoundItem(tree::PRamulNode node) const;
-    // The first node in list order whose item has that address; null when none.
+    // The node whose item has that address (rows get one address each through PutItem);
+    // null when none. Constant time: a scan calls it for every result.
     [[nodiscard]] tree::PRamulNode FindNodeByAddress(const net::TIPAddr& address) const;
     // Puts the item into the node of its address (the old item freed), repaints it and
     // sorts the list again when it is sorted. False (the item dropped) when no node has it.
@@ -138,7 +140,20 @@ private:
     // Whether the cell shows a picture of the list's own or a device type.
     bool ShowsNormalImage(tree::PRamulNode node, tree::TColumnIndex column);
 
+    // Keys equal as net::IPAddrEqual compares them.
+    struct TAddressHash {
+        size_t operator()(const net::TIPAddr& address) const noexcept;
+    };
+    struct TAddressEqual {
+        bool operator()(const net::TIPAddr& a, const net::TIPAddr& b) const { return net::IPAddrEqual(a, b); }
+    };
+
     TMainListContext context_;
+    // Each row's node by its item's address: set when a row is added, dropped when its node
+    // is freed (removed, cleared, the tree destroyed); a replaced item keeps its node and
+    // address, and sorting moves no node. Declared before the tree, whose destruction may
+    // still free nodes.
+    std::unordered_map<net::TIPAddr, tree::PRamulNode, TAddressHash, TAddressEqual> nodesByAddress_;
     std::unique_ptr<TDeviceImageList> ilDevices_;
     std::unique_ptr<tree::TDrawnTreeHost> host_;
     std::unique_ptr<TRamulStringTree> stMainView_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include "core/i18n/Core.Common.DeviceText.h"
 #include "core/i18n/Core.Lang.h"
@@ -44,21 +45,33 @@ bool IsIPv4Range(const net::TIPAddrPair& range) {
 
 // ---- TCustomQueue ----
 
-void TCustomQueue::Enqueue(const net::TIPAddr& address) {
-    queue_.push_back(address);
-    history_.push_back(address);
+bool TCustomQueue::Enqueue(const net::TIPAddr& address) {
+    if (address.AddrType == net::TAddrType::atIPv4) {
+        const uint32_t hostOrder = net::NetToHostLong(address.V4);
+        const size_t before = queue_.Count();
+        EnqueueSpan(hostOrder, hostOrder);
+        return queue_.Count() != before;
+    }
+    if (net::IsNetworkAddr(address) || net::IsBroadcastAddr(address)) return false;
+    queue_.Add(address);
+    history_.Add(address);
+    return true;
+}
+
+void TCustomQueue::EnqueueSpan(uint32_t firstHostOrder, uint32_t lastHostOrder) {
+    // Network and broadcast addresses of a /24 and every x.y.z.0 and x.y.z.255 besides.
+    queue_.AddSpan(firstHostOrder, lastHostOrder, core::TScanTargets::TSpanKind::skHostBytesOnly);
+    history_.AddSpan(firstHostOrder, lastHostOrder, core::TScanTargets::TSpanKind::skHostBytesOnly);
 }
 
 void TCustomQueue::Reset() {
-    queue_.clear();
-    history_.clear();
+    queue_.Clear();
+    history_.Clear();
 }
 
-bool TCustomQueue::Contains(const net::TIPAddr& address) const { return app::Contains(history_, address); }
-
-std::vector<net::TIPAddr> TCustomQueue::TakeAll() {
-    std::vector<net::TIPAddr> taken;
-    taken.swap(queue_);
+core::TScanTargets TCustomQueue::TakeAll() {
+    core::TScanTargets taken;
+    std::swap(taken, queue_);
     return taken;
 }
 
@@ -73,7 +86,7 @@ void TThreadedProbeRunner::Connect(TMainScanDriver& target) {
     };
 }
 
-void TThreadedProbeRunner::Scan(const std::vector<net::TIPAddr>& targets, const core::TScanDriver::TSettings& settings,
+void TThreadedProbeRunner::Scan(const core::TScanTargets& targets, const core::TScanDriver::TSettings& settings,
                                 std::shared_ptr<const core::TDnsTable> dnsTable) {
     driver_.SetSettings(settings);
     driver_.Scan(targets, std::move(dnsTable));
@@ -119,22 +132,8 @@ const net::TIfItem* TMainScanDriver::FindAdapter(const net::TIfList& list) const
     return nullptr;
 }
 
-void TMainScanDriver::EnqueueAddress(const net::TIPAddr& address) {
-    // Network and broadcast addresses of a /24 and every x.y.z.0 and x.y.z.255 besides.
-    if (address.AddrType == net::TAddrType::atIPv4) {
-        const uint8_t last = static_cast<uint8_t>(net::NetToHostLong(address.V4) & 0xFF);
-        if (last == 0 || last == 255) return;
-    } else if (net::IsNetworkAddr(address) || net::IsBroadcastAddr(address)) {
-        return;
-    }
-    queue_.Enqueue(address);
-}
-
 void TMainScanDriver::EnqueueRange(uint32_t firstNetworkOrder, uint32_t lastNetworkOrder) {
-    // Counted in 64 bits: a range that ends at 255.255.255.255 ends.
-    const uint64_t last = net::NetToHostLong(lastNetworkOrder);
-    for (uint64_t value = net::NetToHostLong(firstNetworkOrder); value <= last; ++value)
-        EnqueueAddress(net::IPv4Addr(net::HostToNetLong(static_cast<uint32_t>(value))));
+    queue_.EnqueueSpan(net::NetToHostLong(firstNetworkOrder), net::NetToHostLong(lastNetworkOrder));
 }
 
 void TMainScanDriver::QueueScanAddresses(const net::TIfItem& adapter) {
@@ -208,7 +207,7 @@ void TMainScanDriver::ScanSingleAddress(const net::TIPAddr& address) {
     singleAddressScan_ = true;
     seenAddresses_.clear();
     queue_.Reset();
-    EnqueueAddress(address);
+    queue_.Enqueue(address);
     RunQueued();
 }
 
@@ -332,9 +331,7 @@ void TMainScanDriver::DhcpDeviceSeen(const net::TIPAddr& address, const net::THW
         return;
     }
     if (queue_.Contains(address) || joinedWaiting_ >= kMaxJoinedWaiting) return;
-    const size_t before = queue_.History().size();
-    EnqueueAddress(address);
-    if (queue_.History().size() == before) return;
+    if (!queue_.Enqueue(address)) return;
     ++joinedWaiting_;
     queue_.TakeAll();  // the history keeps it; the runner queues it
     runner_.Add(address);

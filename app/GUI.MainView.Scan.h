@@ -36,19 +36,23 @@ struct TFoundDeviceItem {
 };
 
 // The addresses still to probe in this scan, with every address queued since the last
-// reset.
+// reset; both kept as runs, so a subnet costs the same whatever its size.
 class TCustomQueue {
 public:
-    void Enqueue(const net::TIPAddr& address);
+    // An address, unless it is a network or broadcast address (for IPv4, any x.y.z.0 or
+    // x.y.z.255); false when it was left out.
+    bool Enqueue(const net::TIPAddr& address);
+    // The IPv4 addresses from first to last (host order) but every x.y.z.0 and x.y.z.255.
+    void EnqueueSpan(uint32_t firstHostOrder, uint32_t lastHostOrder);
     void Reset();
-    bool Contains(const net::TIPAddr& address) const;
-    const net::TIPAddrList& History() const { return history_; }
+    bool Contains(const net::TIPAddr& address) const { return history_.Contains(address); }
+    const core::TScanTargets& History() const { return history_; }
     // Hands the queued addresses over, leaving the history.
-    std::vector<net::TIPAddr> TakeAll();
+    core::TScanTargets TakeAll();
 
 private:
-    std::vector<net::TIPAddr> queue_;
-    net::TIPAddrList history_;
+    core::TScanTargets queue_;
+    core::TScanTargets history_;
 };
 
 // The device list and the rest of the window, as the driver sees them.
@@ -79,7 +83,7 @@ public:
 class TProbeRunner {
 public:
     virtual ~TProbeRunner() = default;
-    virtual void Scan(const std::vector<net::TIPAddr>& targets, const core::TScanDriver::TSettings& settings,
+    virtual void Scan(const core::TScanTargets& targets, const core::TScanDriver::TSettings& settings,
                       std::shared_ptr<const core::TDnsTable> dnsTable) = 0;
     // One more address for the running scan.
     virtual void Add(const net::TIPAddr& target) = 0;
@@ -95,7 +99,7 @@ public:
     TThreadedProbeRunner() : driver_(core::TScanDriver::TSettings{}) {}
     // Reports go to the main window's driver from here on.
     void Connect(TMainScanDriver& target);
-    void Scan(const std::vector<net::TIPAddr>& targets, const core::TScanDriver::TSettings& settings,
+    void Scan(const core::TScanTargets& targets, const core::TScanDriver::TSettings& settings,
               std::shared_ptr<const core::TDnsTable> dnsTable) override;
     void Add(const net::TIPAddr& target) override { driver_.Add(target); }
     void StopNow() override { driver_.StopNow(); }
@@ -167,7 +171,6 @@ public:
     const net::TIPAddrList& Gateways() const { return gateways_; }
 
 private:
-    void EnqueueAddress(const net::TIPAddr& address);
     void EnqueueRange(uint32_t firstNetworkOrder, uint32_t lastNetworkOrder);
     void QueueScanAddresses(const net::TIfItem& adapter);
     void RunQueued();

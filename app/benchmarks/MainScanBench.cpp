@@ -104,7 +104,7 @@ void ScanInScanner(benchmark::State& state) {
         core::TScanDriver plain(core::TScanDriver::TSettings{});
         const auto adapters = net::NewPlatformIfList();
         start = std::chrono::steady_clock::now();
-        plain.Scan(targets, std::make_shared<const core::TDnsTable>(core::GetInterfaceDnsServers(*adapters)));
+        plain.Scan(core::TScanTargets(targets), std::make_shared<const core::TDnsTable>(core::GetInterfaceDnsServers(*adapters)));
         if (!plain.WaitDone(std::chrono::seconds(120))) throw std::runtime_error("the plain scan did not end");
         const double plainSeconds = testsupport::SecondsSince(start);
         std::printf("RESULT ours %.3f %zu %zu\n", oursSeconds, list.names.size(), Named(list.names));

@@ -159,7 +159,7 @@ public:
     void AlertUnknownDevices(const net::TIPAddrList&) override {}
 
     // ---- TProbeRunner: the workers never report by themselves; the test ends the scan.
-    void Scan(const std::vector<net::TIPAddr>&, const core::TScanDriver::TSettings&,
+    void Scan(const core::TScanTargets&, const core::TScanDriver::TSettings&,
               std::shared_ptr<const core::TDnsTable>) override {
         ++scansStarted;
     }

@@ -42,9 +42,9 @@ protected:
 class TRigRunner : public TProbeRunner {
 public:
     TMainScanDriver* driver = nullptr;
-    void Scan(const std::vector<net::TIPAddr>& targets, const core::TScanDriver::TSettings&,
+    void Scan(const core::TScanTargets& targets, const core::TScanDriver::TSettings&,
               std::shared_ptr<const core::TDnsTable>) override {
-        if (targets.empty()) driver->ScanDone();
+        if (targets.Empty()) driver->ScanDone();
     }
     void Add(const net::TIPAddr&) override {}
     void StopNow() override {}

@@ -229,6 +229,56 @@ TEST(MainDeviceList, ColumnsSortByTheirValuesAndAReplacedRowSortsAgain) {
     EXPECT_EQ(f.Table().CellText(0, 2), "1 ms");
 }
 
+TEST(MainDeviceList, LookUpsByAddressFollowEveryChangeOfTheRows) {
+    QUENVAIL_REQUIRE_GTK();
+    TListFixture f;
+    // The row's item for an address, or "none".
+    const auto Look = [&](const net::TIPAddr& address) -> std::string {
+        const TFoundDeviceItem* item = f.list->GetFoundItem(f.list->FindNodeByAddress(address));
+        if (item == nullptr) return "none";
+        EXPECT_TRUE(net::IPAddrEqual(item->Address, address));
+        return item->Name;
+    };
+
+    // Replaced in a sorted list: the row moves, the look-up finds the new item.
+    f.SortBy(TMainColumn::mcPing, tree::TSortDirection::sdAscending);
+    f.list->PutItem(Item("10.0.0.2", "00:00:5E:00:00:01", 50, "printer 2", 80));
+    EXPECT_EQ(f.Column(0), (std::vector<std::string>{"10.0.0.10", "10.0.0.9", "10.0.0.2"}));
+    EXPECT_EQ(Look(Ip("10.0.0.2")), "printer 2");
+    EXPECT_EQ(Look(Ip("10.0.0.9")), "beta");
+
+    // Removed: gone from the look-ups, and the address comes back as a row of its own.
+    f.list->stMainView().DeleteNode(f.Node("10.0.0.9"));
+    f.Table().Invalidate();
+    EXPECT_EQ(Look(Ip("10.0.0.9")), "none");
+    EXPECT_EQ(f.Table().RowCount(), 2);
+    f.list->PutItem(Item("10.0.0.9", "02:11:22:33:44:03", 12, "beta 2", 8080));
+    EXPECT_EQ(f.Table().RowCount(), 3);
+    EXPECT_EQ(Look(Ip("10.0.0.9")), "beta 2");
+
+    // IPv6 addresses differing only in their scope are two rows.
+    net::TIPAddr scoped = Ip("fe80::7");
+    scoped.ScopeId = 2;
+    auto first = Item("10.0.0.1", "02:11:22:33:44:07", 1, "scope 2", 0);
+    first->Address = scoped;
+    f.list->PutItem(std::move(first));
+    scoped.ScopeId = 3;
+    EXPECT_EQ(Look(scoped), "none");
+    auto second = Item("10.0.0.1", "02:11:22:33:44:08", 1, "scope 3", 0);
+    second->Address = scoped;
+    f.list->PutItem(std::move(second));
+    EXPECT_EQ(f.Table().RowCount(), 5);
+    EXPECT_EQ(Look(scoped), "scope 3");
+
+    // Cleared: nothing is found, and new rows are found again.
+    f.list->Clear();
+    for (const char* ip : {"10.0.0.2", "10.0.0.9", "10.0.0.10"}) EXPECT_EQ(Look(Ip(ip)), "none") << ip;
+    EXPECT_EQ(Look(scoped), "none");
+    f.list->PutItem(Item("10.0.0.10", "02:11:22:33:44:02", 4, "Alpha 2", 0));
+    EXPECT_EQ(f.Table().RowCount(), 1);
+    EXPECT_EQ(Look(Ip("10.0.0.10")), "Alpha 2");
+}
+
 TEST(MainDeviceList, CountsAndSelectsTheFirstUnknownDevice) {
     QUENVAIL_REQUIRE_GTK();
     TListFixture f;

@@ -73,15 +73,15 @@ public:
 class TRecordingRunner : public TProbeRunner {
 public:
     TMainScanDriver* driver = nullptr;
-    std::vector<std::vector<TIPAddr>> scans;
+    std::vector<core::TScanTargets> scans;
     std::vector<core::TScanDriver::TSettings> settings;
     std::vector<TIPAddr> added;
     int stops = 0;
-    void Scan(const std::vector<TIPAddr>& targets, const core::TScanDriver::TSettings& s,
+    void Scan(const core::TScanTargets& targets, const core::TScanDriver::TSettings& s,
               std::shared_ptr<const core::TDnsTable>) override {
         scans.push_back(targets);
         settings.push_back(s);
-        if (targets.empty()) driver->ScanDone();
+        if (targets.Empty()) driver->ScanDone();
     }
     void Add(const TIPAddr& target) override { added.push_back(target); }
     void StopNow() override { ++stops; }
@@ -214,8 +214,8 @@ TEST_F(MainScanDriverTest, AFullScanQueuesTheSubnetOrTheRangesInOrder) {
         list.calls.clear();
         driver->StartScan(false);
         ASSERT_EQ(runner.scans.size(), scansBefore + 1);
-        EXPECT_EQ(runner.scans.back(), expected);
-        EXPECT_EQ(static_cast<const std::vector<TIPAddr>&>(driver->AddressQueue().History()), expected) << "the history keeps every one";
+        EXPECT_EQ(runner.scans.back().ToVector(), expected);
+        EXPECT_EQ(driver->AddressQueue().History().ToVector(), expected) << "the history keeps every one";
         if (expected.empty()) {
             EXPECT_FALSE(driver->IsScanning()) << "an empty scan ends at once, and once";
             EXPECT_EQ(std::count(list.calls.begin(), list.calls.end(), "alert 0"), 1);
@@ -223,6 +223,29 @@ TEST_F(MainScanDriverTest, AFullScanQueuesTheSubnetOrTheRangesInOrder) {
             driver->ScanDone();
         }
     }
+}
+
+TEST_F(MainScanDriverTest, AnAdapterOfAHugeSubnetQueuesItAsARunNotOneRecordEach) {
+    // A /8: 65,536 blocks of 254 host addresses, handed over in order without a list of
+    // 16 million records (which took gigabytes before one probe was sent).
+    adapters[0].IPv4Addrs[0] = Ip("10.20.30.40").V4;
+    adapters[0].IPv4Masks[0] = Ip("255.0.0.0").V4;
+    driver->StartScan(false);
+    ASSERT_EQ(runner.scans.size(), 1u);
+    const core::TScanTargets& queued = runner.scans[0];
+    EXPECT_EQ(queued.Count(), 65536u * 254u);
+    EXPECT_EQ(queued.Front(), Ip("10.0.0.1"));
+    const core::TScanTargets& history = driver->AddressQueue().History();
+    EXPECT_EQ(history.Count(), queued.Count());
+    EXPECT_TRUE(history.Contains(Ip("10.255.255.254")));
+    EXPECT_FALSE(history.Contains(Ip("10.200.7.0")));
+    EXPECT_FALSE(history.Contains(Ip("10.200.7.255")));
+    EXPECT_FALSE(history.Contains(Ip("11.0.0.1")));
+    // A device joining inside the subnet is queued already; its x.y.z.0 is no host.
+    driver->DhcpDeviceSeen(Ip("10.200.7.9"), Mac("00:00:5E:00:00:41"));
+    driver->DhcpDeviceSeen(Ip("10.200.7.0"), Mac("00:00:5E:00:00:42"));
+    EXPECT_TRUE(runner.added.empty());
+    driver->ScanDone();
 }
 
 TEST_F(MainScanDriverTest, EachScanCarriesTheSettingsOfItsStart) {
@@ -420,7 +443,7 @@ TEST_F(MainScanDriverTest, DhcpReportsFollowTheirRules) {
     list.items["192.168.7.77"] = TFoundDeviceItem{};
     driver->DhcpDeviceSeen(Ip("192.168.7.42"), fresh);
     ASSERT_EQ(runner.scans.size(), 1u);
-    EXPECT_EQ(runner.scans[0], std::vector<TIPAddr>{Ip("192.168.7.42")});
+    EXPECT_EQ(runner.scans[0].ToVector(), std::vector<TIPAddr>{Ip("192.168.7.42")});
     EXPECT_TRUE(driver->SingleAddressScan());
     EXPECT_EQ(list.items.count("192.168.7.77"), 1u);
     driver->WorkerDone(Found("192.168.7.42", "00:00:5E:00:00:31"));
@@ -436,7 +459,7 @@ TEST_F(MainScanDriverTest, DhcpReportsFollowTheirRules) {
     driver->ScanDone();
     const size_t alerts = std::count(list.calls.begin(), list.calls.end(), "alert 0");
     driver->DhcpDeviceSeen(Ip("192.168.7.0"), Mac("00:00:5E:00:00:32"));
-    EXPECT_TRUE(runner.scans.back().empty());
+    EXPECT_TRUE(runner.scans.back().Empty());
     EXPECT_FALSE(driver->IsScanning());
     EXPECT_EQ(std::count(list.calls.begin(), list.calls.end(), "alert 0"), alerts + 1);
 

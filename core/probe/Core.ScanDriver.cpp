@@ -41,7 +41,7 @@ TScanDriver::~TScanDriver() {
     destroying_ = true;
     // Not on the dispatcher's thread: nothing was started from here either.
     if (!rtl::MainDispatcher().InDispatchThread()) return;
-    queue_.clear();
+    queue_.Clear();
     for (TWorkerThread* worker : running_) worker->Terminate();
     // Every worker's end-of-thread handler uses this object: wait for the last one even
     // when another queued call raises meanwhile, whose error has nobody to go to here.
@@ -60,7 +60,7 @@ void TScanDriver::RaiseOpenFileLimit() {
     setrlimit(RLIMIT_NOFILE, &limit);  // best effort: a scan still runs, with fewer sockets
 }
 
-void TScanDriver::Scan(const std::vector<net::TIPAddr>& targets, std::shared_ptr<const TDnsTable> dnsTable) {
+void TScanDriver::Scan(const TScanTargets& targets, std::shared_ptr<const TDnsTable> dnsTable) {
     RequireDispatchThread();
     // A call run by the dispatcher while Stop or the destructor waits (a device seen
     // joining, a result handler) would start workers that nobody asked to stop, and the
@@ -68,7 +68,7 @@ void TScanDriver::Scan(const std::vector<net::TIPAddr>& targets, std::shared_ptr
     if (stopping_ || stoppingNow_ || destroying_) return;
     RaiseOpenFileLimit();
     dnsTable_ = dnsTable ? std::move(dnsTable) : std::make_shared<const TDnsTable>();
-    queue_.insert(queue_.end(), targets.begin(), targets.end());
+    queue_.Append(targets);
     StartWorkers();
     // Nothing queued and nothing running: no worker will ever end this scan.
     if (!Busy()) EndScan();
@@ -76,7 +76,7 @@ void TScanDriver::Scan(const std::vector<net::TIPAddr>& targets, std::shared_ptr
 
 void TScanDriver::Add(const net::TIPAddr& target) {
     RequireDispatchThread();
-    if (std::find(queue_.begin(), queue_.end(), target) != queue_.end()) return;
+    if (queue_.Contains(target)) return;
     if (std::any_of(running_.begin(), running_.end(), [&](const TWorkerThread* w) { return w->Target == target; }))
         return;
     Scan({target}, dnsTable_);
@@ -86,7 +86,7 @@ void TScanDriver::Stop() {
     RequireDispatchThread();
     if (stopping_) return;  // called again from a call run by the wait below
     stopping_ = true;
-    queue_.clear();
+    queue_.Clear();
     for (TWorkerThread* worker : running_) worker->Terminate();
     try {
         while (!running_.empty()) rtl::MainDispatcher().RunPending(kDispatchSliceMs);
@@ -101,7 +101,7 @@ void TScanDriver::StopNow() {
     RequireDispatchThread();
     if (!Busy() || stoppingNow_ || stopping_ || destroying_) return;
     stoppingNow_ = true;
-    queue_.clear();
+    queue_.Clear();
     for (TWorkerThread* worker : running_) worker->Terminate();
     // Queued addresses whose workers could not be made: nothing runs to end the scan.
     if (running_.empty()) EndScan();
@@ -124,9 +124,8 @@ bool TScanDriver::WaitDone(std::chrono::milliseconds timeout) {
 }
 
 void TScanDriver::StartWorkers() {
-    while (!queue_.empty() && running_.size() < static_cast<size_t>(settings_.MaxWorkers)) {
-        const net::TIPAddr target = queue_.front();
-        queue_.pop_front();
+    while (!queue_.Empty() && running_.size() < static_cast<size_t>(settings_.MaxWorkers)) {
+        const net::TIPAddr target = queue_.Front();
         auto worker = std::make_unique<TWorkerThread>(target, settings_.Identify, settings_.RetryAttempts, dnsTable_);
         worker->Identifier = settings_.Identifier;
         worker->OnTerminate = [this](rtl::TThread* sender) { WorkerDone(static_cast<TWorkerThread*>(sender)); };
@@ -139,9 +138,9 @@ void TScanDriver::StartWorkers() {
             // The address stays first in the queue for the next worker that ends (or the
             // next Scan); the unique_ptr frees the thread that never ran.
             running_.pop_back();
-            queue_.push_front(target);
             throw;
         }
+        queue_.PopFront();  // its end-of-thread handler runs on this thread, after this returns
         worker.release();  // it deletes itself once its end-of-thread handler ran
         peakWorkers_ = std::max(peakWorkers_, running_.size());
     }
@@ -174,7 +173,7 @@ void TScanDriver::WorkerDone(TWorkerThread* worker) {
     } catch (...) {
         // No thread could be made. With none running, nothing would ever take the queue on:
         // the scan ends here instead of staying busy for ever.
-        if (running_.empty()) queue_.clear();
+        if (running_.empty()) queue_.Clear();
         if (!handlerError) handlerError = std::current_exception();
     }
     if (!Busy()) EndScan();

@@ -11,13 +11,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/identify/Orbique.Core.DeviceId.h"
+#include "core/probe/Core.ScanTargets.h"
 #include "core/probe/Core.ThreadPool.h"
 #include "net/addr/NetUtil.h"
 
@@ -58,12 +58,13 @@ public:
     // dozen sockets, so 128 workers need more than the usual 1,024. Harmless to repeat.
     static void RaiseOpenFileLimit();
 
-    // Queues the addresses (after any still queued) and starts workers up to MaxWorkers.
+    // Queues the addresses (after any still queued) and starts workers up to MaxWorkers. The
+    // queue keeps them as the caller's runs: a whole subnet costs no memory per address.
     // Raises rtl::EThreadError when no thread can be made; the addresses stay queued.
     // A scan of no address with nothing running ends at once: OnScanDone runs before this
     // returns.
     // The table of DNS servers is read by the workers of this scan and the ones added later.
-    void Scan(const std::vector<net::TIPAddr>& targets, std::shared_ptr<const TDnsTable> dnsTable);
+    void Scan(const TScanTargets& targets, std::shared_ptr<const TDnsTable> dnsTable);
     // One more address (a device seen joining): queued unless it is queued or being probed;
     // with no scan running, a scan of that address alone with the last table.
     void Add(const net::TIPAddr& target);
@@ -80,10 +81,10 @@ public:
     void SetSettings(TSettings settings);
 
     // Workers running or addresses queued.
-    bool Busy() const { return !running_.empty() || !queue_.empty(); }
+    bool Busy() const { return !running_.empty() || !queue_.Empty(); }
     size_t RunningCount() const { return running_.size(); }
     // Addresses waiting for a worker.
-    size_t QueuedCount() const { return queue_.size(); }
+    size_t QueuedCount() const { return queue_.Count(); }
     // The most workers that ran at once.
     size_t PeakWorkers() const { return peakWorkers_; }
     // Serves the dispatcher until the scan is done (true) or the time is up.
@@ -107,7 +108,7 @@ private:
 
     TSettings settings_;
     std::shared_ptr<const TDnsTable> dnsTable_;
-    std::deque<net::TIPAddr> queue_;
+    TScanTargets queue_;
     std::vector<TWorkerThread*> running_;  // free-on-terminate: never deleted here
     std::vector<TScanResult> results_;
     size_t peakWorkers_ = 0;

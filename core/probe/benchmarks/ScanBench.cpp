@@ -258,7 +258,7 @@ void ScanInScanner(benchmark::State& state) {
             auto ifList = NewPlatformIfList();
             auto dnsTable = std::make_shared<const TDnsTable>(GetInterfaceDnsServers(*ifList));
             for (size_t i = 0; i < nextToStart; ++i) started[IPAddrToStr(targets[i])] = start;
-            driver.Scan(targets, dnsTable);
+            driver.Scan(TScanTargets(targets), dnsTable);
             if (!driver.WaitDone(std::chrono::seconds(120))) throw std::runtime_error("the scan did not end in 120 s");
             if (timed.size() != targets.size())
                 throw std::runtime_error("only " + std::to_string(timed.size()) + " addresses reported");

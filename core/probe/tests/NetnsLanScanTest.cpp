@@ -308,7 +308,7 @@ TEST(NetnsLanScan, DISABLED_ScanFromTheScanner) {
 
     core::TScanDriver driver(core::TScanDriver::TSettings{});
     const auto start = std::chrono::steady_clock::now();
-    driver.Scan(targets, table);
+    driver.Scan(core::TScanTargets(targets), table);
     const bool done = driver.WaitDone(std::chrono::seconds(60));
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();

@@ -187,12 +187,16 @@ private:
     rlimit saved_{};
 };
 
-long ThreadCount() {
+// A number of the process's status file, by its key ("Threads:"); -1 when none.
+long ProcessStatus(const std::string& key) {
     std::ifstream in("/proc/self/status");
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("Threads:", 0) == 0) return std::strtol(line.c_str() + 8, nullptr, 10);
+        if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + key.size(), nullptr, 10);
     return -1;
 }
+
+long ThreadCount() { return ProcessStatus("Threads:"); }
+long ResidentKiB() { return ProcessStatus("VmRSS:"); }
 
 }  // namespace
 
@@ -228,7 +232,7 @@ TEST_F(ScanDriver, RunsAtMostMaxWorkersAndGivesEachQueuedAddressOneResult) {
     driver.OnScanDone = [&] { ++scansDone; };
 
     std::vector<TIPAddr> targets = LoopbackAddresses(0, 11, 5);
-    driver.Scan(targets, nullptr);
+    driver.Scan(TScanTargets(targets), nullptr);
     EXPECT_EQ(driver.RunningCount(), 3u);
     // Running (.11) and queued (.15) addresses are not queued again; a new one is.
     driver.Add(targets[0]);
@@ -267,8 +271,8 @@ TEST_F(ScanDriver, QueuesDrainWithOneResultPerAddressAndAnAddAloneIsAScan) {
 
     const std::vector<TIPAddr> first = LoopbackAddresses(1, 0, 150);
     const std::vector<TIPAddr> second = LoopbackAddresses(2, 0, 150);
-    driver.Scan(first, nullptr);
-    driver.Scan(second, nullptr);
+    driver.Scan(TScanTargets(first), nullptr);
+    driver.Scan(TScanTargets(second), nullptr);
     EXPECT_EQ(driver.RunningCount(), 8u);
     ASSERT_TRUE(driver.WaitDone(kScanLimit));
 
@@ -296,7 +300,7 @@ TEST_F(ScanDriver, StopEndsTheRunningWorkersAndDropsTheQueue) {
     REQUIRE_LOOPBACK_ECHO();
     HeldIdentifier identifier(1000);  // never opens by itself
     TScanDriver driver(HeldSettings(4, identifier));
-    driver.Scan(LoopbackAddresses(0, 21, 10), nullptr);
+    driver.Scan(TScanTargets(LoopbackAddresses(0, 21, 10)), nullptr);
     ASSERT_TRUE(PumpUntil([&] { return identifier.Inside() == 4; }));
 
     const auto start = steady_clock::now();
@@ -318,7 +322,7 @@ TEST_F(ScanDriver, StopEndsTheRunningWorkersAndDropsTheQueue) {
     // Stopped workers inside their probe window end at the next slice, long before the
     // window would have ended by itself.
     driver.ClearResults();
-    driver.Scan(LoopbackAddresses(0, 41, 4), nullptr);
+    driver.Scan(TScanTargets(LoopbackAddresses(0, 41, 4)), nullptr);
     const auto again = steady_clock::now();
     driver.Stop();
     EXPECT_LT(MillisecondsSince(again), kPrompt.count());
@@ -345,7 +349,7 @@ TEST_F(ScanDriver, DestroyingABusyDriverReturnsPromptlyWithoutReporting) {
         auto driver = std::make_unique<TScanDriver>(HeldSettings(6, identifier));
         driver->OnResult = [&](const TScanResult&) { ++reported; };
         driver->OnScanDone = [&] { ++reported; };
-        driver->Scan(LoopbackAddresses(0, 51, 12), nullptr);
+        driver->Scan(TScanTargets(LoopbackAddresses(0, 51, 12)), nullptr);
         if (c.held) {
             ASSERT_TRUE(PumpUntil([&] { return identifier.Inside() == 6; }));
         }
@@ -376,7 +380,7 @@ TEST_F(ScanDriver, AnAddressAddedWhileStoppingOrBeingDestroyedStartsNoWorker) {
         SCOPED_TRACE(destroy ? "destruction" : "Stop");
         HeldIdentifier identifier(1000);
         auto driver = std::make_unique<TScanDriver>(HeldSettings(3, identifier));  // room for one more
-        driver->Scan(LoopbackAddresses(0, 91, 2), nullptr);
+        driver->Scan(TScanTargets(LoopbackAddresses(0, 91, 2)), nullptr);
         ASSERT_TRUE(PumpUntil([&] { return identifier.Inside() == 2; }));
         TScanDriver* raw = driver.get();  // the unique_ptr is already empty while it destroys
         quenvail::rtl::MainDispatcher().Queue([raw, joined] { raw->Add(joined); });
@@ -417,7 +421,7 @@ TEST_F(ScanDriver, StopNowReturnsAtOnceAndStillReportsEveryWorkerAndOneEnd) {
     };
     std::vector<TIPAddr> targets = LoopbackAddresses(4, 1, 128);
     for (const TIPAddr& queued : LoopbackAddresses(5, 1, 128)) targets.push_back(queued);
-    driver.Scan(targets, nullptr);
+    driver.Scan(TScanTargets(targets), nullptr);
     ASSERT_TRUE(PumpUntil([&] { return identifier.Inside() == 128; }));
 
     // A worker whose echo went unanswered on a loaded machine ends without identification
@@ -431,7 +435,7 @@ TEST_F(ScanDriver, StopNowReturnsAtOnceAndStillReportsEveryWorkerAndOneEnd) {
     EXPECT_EQ(ends, 0);
     // Until the scan has ended, a new scan or a device seen joining starts nothing.
     driver.Add(StrToIPAddr("127.0.6.1"));
-    driver.Scan(LoopbackAddresses(6, 2, 3), nullptr);
+    driver.Scan(TScanTargets(LoopbackAddresses(6, 2, 3)), nullptr);
 
     ASSERT_TRUE(driver.WaitDone(kScanLimit));
     EXPECT_EQ(driver.Results().size(), reportedBefore + runningAtStop) << "every running worker reported, none queued";
@@ -451,7 +455,7 @@ TEST_F(ScanDriver, StopNowReturnsAtOnceAndStillReportsEveryWorkerAndOneEnd) {
     TScanDriver::TSettings quick;
     quick.RetryAttempts = 0;
     driver.SetSettings(quick);
-    driver.Scan(LoopbackAddresses(6, 1, 2), nullptr);
+    driver.Scan(TScanTargets(LoopbackAddresses(6, 1, 2)), nullptr);
     ASSERT_TRUE(driver.WaitDone(kScanLimit));
     EXPECT_EQ(driver.Results().size(), 2u);
     EXPECT_EQ(ends, 2);
@@ -469,7 +473,7 @@ TEST_F(ScanDriver, AnEmptyScanEndsOnceAndSettingsChangeBetweenScans) {
     EXPECT_FALSE(driver.Busy());
 
     // Queued empty while another scan runs: that scan's one end covers it.
-    driver.Scan(LoopbackAddresses(7, 1, 4), nullptr);
+    driver.Scan(TScanTargets(LoopbackAddresses(7, 1, 4)), nullptr);
     driver.Scan({}, nullptr);
     EXPECT_EQ(ends, 1);
     ASSERT_TRUE(driver.WaitDone(seconds(10)));
@@ -478,16 +482,48 @@ TEST_F(ScanDriver, AnEmptyScanEndsOnceAndSettingsChangeBetweenScans) {
 
     settings.MaxWorkers = 5;
     driver.SetSettings(settings);
-    driver.Scan(LoopbackAddresses(7, 11, 10), nullptr);
+    driver.Scan(TScanTargets(LoopbackAddresses(7, 11, 10)), nullptr);
     EXPECT_EQ(driver.RunningCount(), 5u) << "the new limit holds from the next scan";
     ASSERT_TRUE(driver.WaitDone(seconds(10)));
     EXPECT_EQ(ends, 3);
     settings.MaxWorkers = 0;  // below one: taken as one
     driver.SetSettings(settings);
-    driver.Scan(LoopbackAddresses(7, 31, 3), nullptr);
+    driver.Scan(TScanTargets(LoopbackAddresses(7, 31, 3)), nullptr);
     EXPECT_EQ(driver.RunningCount(), 1u);
     ASSERT_TRUE(driver.WaitDone(seconds(10)));
     EXPECT_EQ(driver.Results().size(), 17u);
+}
+
+TEST_F(ScanDriver, AWholeSlashEightQueuesCheaplyAndHandsOutItsAddressesInOrder) {
+    // Workers without attempts end at once, but their ends are read only while the
+    // dispatcher is served: until Stop, the queue is exactly what Scan and Add left.
+    TScanDriver::TSettings settings;
+    settings.MaxWorkers = 3;
+    settings.RetryAttempts = 0;
+    TScanDriver driver(settings);
+    TScanTargets loopback;
+    loopback.AddSpan(0x7F000001u, 0x7FFFFFFEu, TScanTargets::TSpanKind::skEvery);  // 127.0.0.1 to .255.255.254
+
+    const long rssBefore = ResidentKiB();
+    const auto start = steady_clock::now();
+    driver.Scan(loopback, nullptr);
+    EXPECT_LT(MillisecondsSince(start), kPrompt.count());
+    EXPECT_EQ(driver.RunningCount(), 3u);
+    EXPECT_EQ(driver.QueuedCount(), 16777214u - 3u);
+    // A record per address would be 400 MB.
+    EXPECT_LT(ResidentKiB() - rssBefore, 64 * 1024);
+
+    // Queued (deep inside) or running: not queued again. Outside the span: queued last.
+    driver.Add(StrToIPAddr("127.200.0.1"));
+    driver.Add(StrToIPAddr("127.0.0.2"));
+    EXPECT_EQ(driver.QueuedCount(), 16777214u - 3u);
+    driver.Add(StrToIPAddr("127.255.255.255"));
+    EXPECT_EQ(driver.QueuedCount(), 16777214u - 2u);
+
+    driver.Stop();
+    EXPECT_FALSE(driver.Busy());
+    EXPECT_EQ(driver.QueuedCount(), 0u);
+    EXPECT_EQ(CountByAddress(driver.Results()), OnceEach(LoopbackAddresses(0, 1, 3)));
 }
 
 TEST_F(ScanDriver, AResultHandlerThatRaisesDoesNotStallTheScan) {
@@ -499,7 +535,7 @@ TEST_F(ScanDriver, AResultHandlerThatRaisesDoesNotStallTheScan) {
     driver.OnResult = [](const TScanResult&) { throw quenvail::rtl::Exception("the handler failed"); };
     driver.OnScanDone = [&] { ++scansDone; };
     const std::vector<TIPAddr> targets = LoopbackAddresses(3, 0, 3);
-    driver.Scan(targets, nullptr);
+    driver.Scan(TScanTargets(targets), nullptr);
     // Workers without attempts end at once: the whole scan takes a few thread starts.
     ASSERT_TRUE(driver.WaitDone(seconds(10)));
     EXPECT_EQ(CountByAddress(driver.Results()), OnceEach(targets));
