@@ -45,9 +45,9 @@ std::unique_ptr<TGlimmetAttrSelector> MakeNamedSelector(TGlimmetSelectorKind kin
         result->Value = text;
         return result;
     }
-    std::string name = LowerCaseAscii(text);
+    const std::string name = LowerCaseAscii(text);
     auto result = std::make_unique<TGlimmetAttrSelector>(kind, name);
-    result->Value = std::move(name);
+    result->Value = name;
     return result;
 }
 

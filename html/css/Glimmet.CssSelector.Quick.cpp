@@ -256,7 +256,10 @@ private:
         if (At(pos_) != ']') return nullptr;
         ++pos_;
         result->CaseInsensitive = modifier == 'i' || (modifier == 0 && IsCaseInsensitiveAttribute(name)) ? 1 : 0;
-        result->Value = result->CaseInsensitive ? LowerCaseAscii(value) : std::string(value);
+        if (result->CaseInsensitive)
+            result->Value = LowerCaseAscii(value);
+        else
+            result->Value = value;
         return result;
     }
 

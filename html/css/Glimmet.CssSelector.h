@@ -58,6 +58,9 @@ using TGlimmetSelectorArena = TGlimmetRecordArena<TGlimmetSelectorRecords>;
 template <class T>
 using TGlimmetSelectorAllocator = TGlimmetRecordAllocator<T, TGlimmetSelectorArena>;
 
+// Text a selector keeps (class and id names, attribute values), from the same place.
+using TGlimmetSelectorText = std::basic_string<char, std::char_traits<char>, TGlimmetSelectorAllocator<char>>;
+
 class TGlimmetAttrSelector;
 using TGlimmetSelectorParts =
     std::vector<std::unique_ptr<TGlimmetAttrSelector>, TGlimmetSelectorAllocator<std::unique_ptr<TGlimmetAttrSelector>>>;
@@ -76,7 +79,7 @@ public:
     TGlimmetSelectorKind Kind;
     int32_t PrefixId;  // namespace prefix of an attribute; matching ignores it
     int32_t NameId;    // class and id names exact, other names lower-cased
-    std::string Value;
+    TGlimmetSelectorText Value;
     TGlimmetAttrOperator Operator = TGlimmetAttrOperator::Presence;
     uint8_t CaseInsensitive = 0;
     // Selector arguments of :is/:where, :not and of the nth-child forms with "of".

@@ -27,7 +27,7 @@ std::string DumpExact(const TGlimmetCssSelectorList& list) {
             out += "{" + std::to_string(link.Compound->PrefixId) + "|" + std::to_string(link.Compound->TagId);
             for (const auto& part : link.Compound->Parts)
                 out += " " + std::to_string(static_cast<int>(part->Kind)) + "," + std::to_string(part->PrefixId) + "," +
-                       std::to_string(part->NameId) + ",'" + part->Value + "'," +
+                       std::to_string(part->NameId) + ",'" + std::string(part->Value) + "'," +
                        std::to_string(static_cast<int32_t>(part->Operator)) + "," +
                        std::to_string(part->CaseInsensitive) + "," + (part->Arguments ? "args" : "-") + "," +
                        std::to_string(part->NthA) + "," + std::to_string(part->NthB) + "," +
