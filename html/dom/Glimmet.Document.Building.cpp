@@ -86,7 +86,13 @@ std::unique_ptr<TGlimmetDocument> TGlimmetDocument::CreateFromString(std::string
                                                                      std::string_view userCss) {
     auto document = std::make_unique<TGlimmetDocument>(container);
     {
-        const std::unique_ptr<TGlimmetHtmlNode> tree = ParseHtmlDocument(html);
+        // The parse tree's nodes come from an arena of their own, freed after the tree.
+        TGlimmetHtmlNodeArena nodeArena;
+        const std::unique_ptr<TGlimmetHtmlNode> tree = [&] {
+            const TGlimmetHtmlNodeArena::TScope nodes(nodeArena);
+            return ParseHtmlDocument(html);
+        }();
+        const TGlimmetElementArena::TScope arena(document->elementArena_);
         document->quirksMode_ = tree->quirksMode;
         std::vector<TGlimmetElement*> topLevel;
         for (const auto& node : tree->Children())
@@ -150,12 +156,13 @@ void TGlimmetDocument::BuildElements(const TGlimmetHtmlNode& node, std::vector<T
 }
 
 void TGlimmetDocument::BuildChildren(const TGlimmetHtmlNode& node, TGlimmetElement* parent, bool splitText) {
+    // All of them first, so that the parent's list is sized once: a paragraph's words come
+    // by the hundred.
     const size_t mark = builtChildren_.size();
-    for (const auto& child : node.Children()) {
-        BuildElements(*child, builtChildren_, splitText, true);
-        for (size_t i = mark; i < builtChildren_.size(); ++i) parent->AppendChild(builtChildren_[i]);
-        builtChildren_.resize(mark);
-    }
+    for (const auto& child : node.Children()) BuildElements(*child, builtChildren_, splitText, true);
+    parent->ReserveChildren(builtChildren_.size() - mark);
+    for (size_t i = mark; i < builtChildren_.size(); ++i) parent->AppendChild(builtChildren_[i]);
+    builtChildren_.resize(mark);
 }
 
 void TGlimmetDocument::BuildText(const TGlimmetHtmlNode& node, std::vector<TGlimmetElement*>& list,

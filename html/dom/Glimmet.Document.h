@@ -25,6 +25,7 @@
 #include "html/dom/Glimmet.HtmlTokenizer.h"
 #include "html/dom/Glimmet.DeclaredStyles.h"
 #include "html/dom/Glimmet.StyleSharing.h"
+#include "html/dom/Glimmet.ElementArena.h"
 #include "html/layout/Glimmet.RenderItemArena.h"
 
 namespace quenvail::html {
@@ -343,6 +344,9 @@ private:
     uint8_t quirksMode_;
     TGlimmetStyleSharing styleSharing_;
     TGlimmetDeclaredStyles declaredStyles_;
+    // The memory of the elements built from the parse tree, declared before the list so
+    // that it outlives them.
+    TGlimmetElementArena elementArena_;
     std::vector<std::unique_ptr<TGlimmetElement>> elements_;
     std::vector<TGlimmetRenderItem*> tableFixups_;
     int32_t updateCount_ = 0;

@@ -2,6 +2,7 @@
 
 #include "html/css/Glimmet.MediaQuery.h"
 #include "html/dom/Glimmet.Document.h"
+#include "html/dom/Glimmet.ElementArena.h"
 #include "html/layout/Glimmet.RenderItem.h"
 
 #include <utility>
@@ -59,6 +60,12 @@ TGlimmetElement::TGlimmetElement(TGlimmetDocument* document) : TGlimmetElement(d
 
 TGlimmetElement::TGlimmetElement(TGlimmetDocument* document, TGlimmetDisplay firstDisplay)
     : document_(document), css_(FirstCssRecord(document, firstDisplay)) {}
+
+void* TGlimmetElement::operator new(std::size_t size) { return TGlimmetElementArena::AllocateRecord(size); }
+
+void TGlimmetElement::operator delete(void* block, std::size_t size) noexcept {
+    TGlimmetElementArena::FreeRecord(block, size);
+}
 
 TGlimmetCssProperties& TGlimmetElement::WritableCss() {
     if (css_.use_count() > 1) css_ = css_->Copy();

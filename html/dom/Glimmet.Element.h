@@ -7,6 +7,7 @@
 //
 // A child list never owns its children: the document owns every registered element.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -50,6 +51,10 @@ public:
     virtual ~TGlimmetElement();
     TGlimmetElement(const TGlimmetElement&) = delete;
     TGlimmetElement& operator=(const TGlimmetElement&) = delete;
+    // Elements made while a document builds from its parse tree come from the document's
+    // arena (Glimmet.ElementArena.h), all others from the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     // ---- The virtual operations, in slot order
     virtual void SelectElements(const TGlimmetCssSelector& selector, std::vector<TGlimmetElement*>& list);
@@ -138,6 +143,8 @@ public:
     void SetParent(TGlimmetElement* parent) { parent_ = parent; }
     TGlimmetDocument* Document() const { return document_; }
     const std::vector<TGlimmetElement*>& Children() const { return children_; }
+    // Room for that many more children, for a builder that knows how many it will append.
+    void ReserveChildren(size_t count) { children_.reserve(children_.size() + count); }
     void AddRenderItem(TGlimmetRenderItem* item);
     TGlimmetRenderItem* FirstRenderItem() const { return RenderItems().empty() ? nullptr : RenderItems().front(); }
     std::span<TGlimmetRenderItem* const> RenderItems() const {

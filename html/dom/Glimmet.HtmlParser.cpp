@@ -42,6 +42,12 @@ TGlimmetHtmlNode::TGlimmetHtmlNode(TGlimmetHtmlNodeKind kind) : kind(kind) {}
 
 // Deep trees are freed from a work list: each node's children are moved out before the node
 // goes, so no destructor ever finds children of its own.
+void* TGlimmetHtmlNode::operator new(std::size_t size) { return TGlimmetHtmlNodeArena::AllocateRecord(size); }
+
+void TGlimmetHtmlNode::operator delete(void* block, std::size_t size) noexcept {
+    TGlimmetHtmlNodeArena::FreeRecord(block, size);
+}
+
 TGlimmetHtmlNode::~TGlimmetHtmlNode() {
     if (children_.empty()) return;
     std::vector<std::unique_ptr<TGlimmetHtmlNode>> pending = std::move(children_);
@@ -142,7 +148,8 @@ bool TGlimmetHtmlNode::HasAttribute(std::string_view attributeName) const {
 
 TGlimmetHtmlNode* FormattingMarker() {
     static TGlimmetHtmlNode* const marker = [] {
-        auto* node = new TGlimmetHtmlNode(TGlimmetHtmlNodeKind::nkComment);
+        // From the heap even inside a parse's arena scope: the marker outlives every parse.
+        auto* node = ::new TGlimmetHtmlNode(TGlimmetHtmlNodeKind::nkComment);
         node->name = "#marker";
         return node;
     }();

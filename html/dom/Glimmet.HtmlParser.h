@@ -4,12 +4,14 @@
 // only way in; the document model turns the node tree into its elements. Nothing raises for
 // any input: every text gives a tree, bounded in depth (a nesting limit), time and memory.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "html/base/Glimmet.RecordArena.h"
 #include "html/dom/Glimmet.HtmlTokenizer.h"
 
 namespace quenvail::html {
@@ -60,6 +62,11 @@ private:
     std::shared_ptr<TGlimmetHtmlAttributes> list_;  // null: no attributes
 };
 
+// The memory of parse-tree nodes (Glimmet.RecordArena.h), for a caller that frees the tree
+// before the arena.
+struct TGlimmetHtmlNodeRecords;
+using TGlimmetHtmlNodeArena = TGlimmetRecordArena<TGlimmetHtmlNodeRecords, 64 * 1024>;
+
 class TGlimmetHtmlNode {
 public:
     explicit TGlimmetHtmlNode(TGlimmetHtmlNodeKind kind);
@@ -67,6 +74,10 @@ public:
     ~TGlimmetHtmlNode();
     TGlimmetHtmlNode(const TGlimmetHtmlNode&) = delete;
     TGlimmetHtmlNode& operator=(const TGlimmetHtmlNode&) = delete;
+    // Nodes made while a scope of a node arena is open on the thread come from that arena
+    // (a parse whose tree lives no longer than the arena), all others from the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     TGlimmetHtmlNodeKind kind;
     std::string name;  // elements: lower-case tag name; the marker: "#marker"

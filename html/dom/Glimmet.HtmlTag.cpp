@@ -37,7 +37,7 @@ bool TGlimmetHtmlTag::AppendChild(TGlimmetElement* element) {
     if (!element) return false;
     element->SetParent(this);
     std::vector<TGlimmetElement*>& children = MutableChildren();
-    if (children.empty()) children.reserve(4);  // rows, lists and words come several at once
+    if (children.capacity() == 0) children.reserve(4);  // rows, lists and words come several at once
     children.push_back(element);
     return true;
 }
