@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.RenderBlock.h"
 #include "html/layout/Glimmet.RenderBlockContext.h"
 #include "html/layout/Glimmet.RenderFlex.h"
@@ -23,7 +24,10 @@ std::unique_ptr<TGlimmetRenderItem> Make(TGlimmetElement* element) {
 // The classes built so far; the other kinds stay plain items until theirs exist.
 std::unique_ptr<TGlimmetRenderItem> MakeItem(TGlimmetRenderClass kind, TGlimmetElement* element) {
     if (kind == TGlimmetRenderClass::Block) return Make<TGlimmetRenderBlock>(element);
-    if (kind == TGlimmetRenderClass::Inline) return Make<TGlimmetRenderInline>(element);
+    if (kind == TGlimmetRenderClass::Inline) {
+        if (element && element->Css().display == TGlimmetDisplay::InlineText) return Make<TGlimmetRenderText>(element);
+        return Make<TGlimmetRenderInline>(element);
+    }
     if (kind == TGlimmetRenderClass::Table) return Make<TGlimmetRenderTable>(element);
     if (kind == TGlimmetRenderClass::TablePart) return Make<TGlimmetRenderTablePart>(element);
     if (kind == TGlimmetRenderClass::TableRow) return Make<TGlimmetRenderTableRow>(element);

@@ -92,7 +92,9 @@ TGlimmetRenderItem* TGlimmetRenderBlock::Init() {
     replacement->SetParent(Parent());
     std::vector<TGlimmetRenderItem*> moved = ReleaseChildren();
     if (!hasBlock) {
-        for (TGlimmetRenderItem* child : moved) replacement->AddChild(std::unique_ptr<TGlimmetRenderItem>(child));
+        // The list moves whole: a paragraph's words are hundreds of children.
+        for (TGlimmetRenderItem* child : moved) child->SetParent(replacement.get());
+        replacement->MutableChildren() = std::move(moved);
     } else {
         std::vector<std::unique_ptr<TGlimmetRenderItem>> run;
         bool runHasContent = false;

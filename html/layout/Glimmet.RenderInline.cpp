@@ -4,13 +4,17 @@
 
 namespace quenvail::html {
 
-float TGlimmetRenderInline::GetFirstBaseline() const {
+float TGlimmetRenderText::GetFirstBaseline() const {
     if (!Element()) return 0;
     const TGlimmetFontMetrics& fm = Element()->Css().fontMetrics;
     return fm.lineHeight - fm.descent;
 }
 
-float TGlimmetRenderInline::GetLastBaseline() const { return GetFirstBaseline(); }
+float TGlimmetRenderText::GetLastBaseline() const { return GetFirstBaseline(); }
+
+std::unique_ptr<TGlimmetRenderItem> TGlimmetRenderText::Clone() const {
+    return std::make_unique<TGlimmetRenderText>(Element());
+}
 
 std::unique_ptr<TGlimmetRenderItem> TGlimmetRenderInline::Clone() const {
     return std::make_unique<TGlimmetRenderInline>(Element());

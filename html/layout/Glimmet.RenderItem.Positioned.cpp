@@ -194,14 +194,14 @@ void TGlimmetRenderItem::RenderPositioned() {
 
 void TGlimmetRenderItem::SetStaticPosition(float x, float y) {
     Pos = MakePosition(x + LeftOffset(), y + TopOffset(), 0, 0);
-    staticGeneration_ = layoutmemo::Generation();
+    Memory().staticGeneration = layoutmemo::Generation();
 }
 
 void TGlimmetRenderItem::PlacePositioned(TGlimmetRenderItem& p, const TGlimmetPosition& viewport) {
     // Pos holds the last placement (for a fixed box in view coordinates) until normal flow
     // records the static position again; content that records none (inline content does
     // not yet) starts from its parent's corner, never from an earlier placement.
-    if (p.staticGeneration_ != layoutmemo::Generation()) p.SetStaticPosition(0, 0);
+    if (!p.memory_ || p.memory_->staticGeneration != layoutmemo::Generation()) p.SetStaticPosition(0, 0);
 
     const TGlimmetCssProperties& css = p.element_->Css();
     const bool fixed = css.position == TGlimmetPositionKind::Fixed;

@@ -49,6 +49,11 @@ void TGlimmetRenderItem::AddChild(std::unique_ptr<TGlimmetRenderItem> child) {
     children_.push_back(child.release());
 }
 
+TGlimmetRenderItem::TLayoutMemory& TGlimmetRenderItem::Memory() {
+    if (!memory_) memory_ = std::make_unique<TLayoutMemory>();
+    return *memory_;
+}
+
 std::vector<TGlimmetRenderItem*> TGlimmetRenderItem::ReleaseChildren() {
     std::vector<TGlimmetRenderItem*> released;
     released.swap(children_);
@@ -119,10 +124,11 @@ float TGlimmetRenderItem::Render(const TGlimmetContainingSize& cs, TGlimmetForma
             RelativeApplied = false;
             // The boxes inside are those of the item's last layout, which may have been at
             // another size: a baseline that reads them lays the content out at this one.
-            if (content_ == TSizeKey::Of(cs, secondPass).Content())
-                deferred_.generation = 0;
+            TLayoutMemory& memory = *memory_;  // a measure was kept
+            if (memory.content == TSizeKey::Of(cs, secondPass).Content())
+                memory.deferred.generation = 0;
             else
-                deferred_ = {layoutmemo::Generation(), cs, x, y, secondPass};
+                memory.deferred = {layoutmemo::Generation(), cs, x, y, secondPass};
             for (TGlimmetFloatedBox box : measure->floats) {
                 box.pos.x += x;
                 box.pos.y += y;
@@ -131,6 +137,8 @@ float TGlimmetRenderItem::Render(const TGlimmetContainingSize& cs, TGlimmetForma
             return measure->result;
         }
     }
+    // The memory exists before the layout, which records the size its content is laid out at.
+    if (remembered) Memory();
     const float result = LayOutFresh(cs, ownContext ? nullptr : fc, secondPass, x, y);
     if (remembered) KeepMeasure(cs, secondPass, result, sharesEmptyContext ? fc : nullptr, x, y);
     return result;
@@ -147,8 +155,11 @@ float TGlimmetRenderItem::LayOutFresh(const TGlimmetContainingSize& cs, TGlimmet
                                       bool secondPass, float x, float y) {
     Pos = MakePosition(x + LeftOffset(), y + TopOffset(), 0, 0);
     RelativeApplied = false;
-    deferred_.generation = 0;
-    content_ = TSizeKey::Of(cs, secondPass).Content();
+    // Without memory nothing reads the content's size: no measure was kept to compare it with.
+    if (memory_) {
+        memory_->deferred.generation = 0;
+        memory_->content = TSizeKey::Of(cs, secondPass).Content();
+    }
     layoutmemo::CountLayout();
     float result;
     if (!shared) {
@@ -166,23 +177,26 @@ float TGlimmetRenderItem::LayOutFresh(const TGlimmetContainingSize& cs, TGlimmet
 }
 
 void TGlimmetRenderItem::DeferContent(const TGlimmetContainingSize& cs, float x, float y) {
-    deferred_ = {layoutmemo::Generation(), cs, x, y, false};
-    content_.generation = 0;
+    TLayoutMemory& memory = Memory();
+    memory.deferred = {layoutmemo::Generation(), cs, x, y, false};
+    memory.content.generation = 0;
 }
 
 void TGlimmetRenderItem::LayOutDeferredContent() const {
-    if (deferred_.generation == 0 || deferred_.generation != layoutmemo::Generation()) return;
+    const uint64_t deferred = DeferredGeneration();
+    if (deferred == 0 || deferred != layoutmemo::Generation()) return;
     const layoutmemo::TLayoutScope layout;
     // Render items are never const objects: a baseline, read from a const item, lays out
     // what the pass that sized the item left for later.
     auto& self = const_cast<TGlimmetRenderItem&>(*this);
-    TGlimmetContainingSize cs = deferred_.size;
+    const TDeferred& kept = memory_->deferred;
+    TGlimmetContainingSize cs = kept.size;
     cs.sizeMode &= ~kSizeModeBoxOnly;
     const TGlimmetPosition pos = Pos;
     const TGlimmetMargins margins = Margins, paddings = Paddings, borders = Borders;
     const bool relativeApplied = RelativeApplied;
     self.CalcBoxModelFor(cs);
-    self.LayOutFresh(cs, nullptr, deferred_.secondPass, deferred_.x, deferred_.y);
+    self.LayOutFresh(cs, nullptr, kept.secondPass, kept.x, kept.y);
     // The same size gives the same box; the caller's box model and position stay.
     self.Pos = pos;
     self.Margins = margins;
@@ -211,7 +225,8 @@ bool SameSides(const TGlimmetMargins& a, const TGlimmetMargins& b) {
 const TGlimmetRenderItem::TMeasure* TGlimmetRenderItem::MeasureOfBox(const TSizeKey& key) const {
     // A baseline counts from the margin-box top: it is kept only for the box the layout gave,
     // before a container moves its margins.
-    for (const TMeasure& measure : measures_)
+    if (!memory_) return nullptr;
+    for (const TMeasure& measure : memory_->measures)
         if (measure.key.Content() == key && measure.boxWidth == Pos.width && measure.boxHeight == Pos.height &&
             SameSides(measure.margins, Margins) && SameSides(measure.paddings, Paddings) &&
             SameSides(measure.borders, Borders))
@@ -221,22 +236,25 @@ const TGlimmetRenderItem::TMeasure* TGlimmetRenderItem::MeasureOfBox(const TSize
 
 std::optional<float> TGlimmetRenderItem::KeptBaseline(bool first) const {
     // Only content still to be laid out is worth a look: laid out, it answers at once.
-    if (deferred_.generation == 0 || deferred_.generation != layoutmemo::Generation()) return std::nullopt;
-    const TMeasure* measure = MeasureOfBox(TSizeKey::Of(deferred_.size, deferred_.secondPass).Content());
+    const uint64_t deferred = DeferredGeneration();
+    if (deferred == 0 || deferred != layoutmemo::Generation()) return std::nullopt;
+    const TDeferred& kept = memory_->deferred;
+    const TMeasure* measure = MeasureOfBox(TSizeKey::Of(kept.size, kept.secondPass).Content());
     if (!measure) return std::nullopt;
     return first ? measure->firstBaseline : measure->lastBaseline;
 }
 
 void TGlimmetRenderItem::KeepBaseline(bool first, float baseline) const {
-    if (content_.generation != layoutmemo::Generation()) return;
-    if (const TMeasure* measure = MeasureOfBox(content_)) (first ? measure->firstBaseline : measure->lastBaseline) = baseline;
+    if (!memory_ || memory_->content.generation != layoutmemo::Generation()) return;
+    if (const TMeasure* measure = MeasureOfBox(memory_->content)) (first ? measure->firstBaseline : measure->lastBaseline) = baseline;
 }
 
 const TGlimmetRenderItem::TMeasure* TGlimmetRenderItem::FindMeasure(const TGlimmetContainingSize& cs,
                                                                      bool secondPass) const {
+    if (!memory_) return nullptr;
     const TSizeKey key = TSizeKey::Of(cs, secondPass);
     const bool measuring = (cs.sizeMode & 4u) != 0;
-    for (const TMeasure& measure : measures_) {
+    for (const TMeasure& measure : memory_->measures) {
         if (!(measure.key == key)) continue;
         // A measuring pass computes the box model itself; a final one lays out in the one it has.
         if (measuring || (SameSides(measure.margins, Margins) && SameSides(measure.paddings, Paddings) &&
@@ -248,10 +266,11 @@ const TGlimmetRenderItem::TMeasure* TGlimmetRenderItem::FindMeasure(const TGlimm
 
 void TGlimmetRenderItem::KeepMeasure(const TGlimmetContainingSize& cs, bool secondPass, float result,
                                      const TGlimmetFormattingContext* shared, float x, float y) {
+    std::vector<TMeasure>& measures = Memory().measures;
     const uint64_t current = layoutmemo::Generation();
-    std::erase_if(measures_, [current](const TMeasure& measure) { return measure.key.generation != current; });
-    if (measures_.size() >= kMeasuresKept) measures_.erase(measures_.begin());
-    TMeasure& measure = measures_.emplace_back();
+    std::erase_if(measures, [current](const TMeasure& measure) { return measure.key.generation != current; });
+    if (measures.size() >= kMeasuresKept) measures.erase(measures.begin());
+    TMeasure& measure = measures.emplace_back();
     measure.key = TSizeKey::Of(cs, secondPass);
     measure.result = result;
     measure.boxWidth = Pos.width;
@@ -279,9 +298,11 @@ bool TGlimmetRenderItem::TShrinkNeed::SameExceptWidth(const TGlimmetContainingSi
 }
 
 bool TGlimmetRenderItem::FindShrinkNeed(const TGlimmetContainingSize& cs, float fits, float& need) {
-    const auto kept = std::find_if(shrinkNeeds_.begin(), shrinkNeeds_.end(),
-                                   [&cs](const TShrinkNeed& need) { return need.SameExceptWidth(cs); });
-    if (!LayoutMemoEnabled() || kept == shrinkNeeds_.end() || cs.width.value > kept->width || kept->need > fits)
+    if (!memory_) return false;
+    const std::vector<TShrinkNeed>& needs = memory_->shrinkNeeds;
+    const auto kept =
+        std::find_if(needs.begin(), needs.end(), [&cs](const TShrinkNeed& need) { return need.SameExceptWidth(cs); });
+    if (!LayoutMemoEnabled() || kept == needs.end() || cs.width.value > kept->width || kept->need > fits)
         return false;
     if (!element_ || !element_->CreatesBlockContext() || SubtreeUsesPercent()) return false;
     need = kept->need;
@@ -291,17 +312,18 @@ bool TGlimmetRenderItem::FindShrinkNeed(const TGlimmetContainingSize& cs, float 
 void TGlimmetRenderItem::KeepShrinkNeed(const TGlimmetContainingSize& cs, float need) {
     const TShrinkNeed kept{layoutmemo::Generation(), cs.width.value, cs.renderWidth.value - cs.width.value,
                            cs.height.value, cs.height.kind, cs.contextIndex, cs.sizeMode, need};
-    const auto same = std::find_if(shrinkNeeds_.begin(), shrinkNeeds_.end(),
-                                   [&cs](const TShrinkNeed& other) { return other.SameExceptWidth(cs); });
-    if (same != shrinkNeeds_.end()) {
+    std::vector<TShrinkNeed>& needs = Memory().shrinkNeeds;
+    const auto same =
+        std::find_if(needs.begin(), needs.end(), [&cs](const TShrinkNeed& other) { return other.SameExceptWidth(cs); });
+    if (same != needs.end()) {
         // A measure at a wider width answers more of the narrower ones that follow.
         if (same->width <= cs.width.value) *same = kept;
         return;
     }
     const uint64_t current = kept.generation;
-    std::erase_if(shrinkNeeds_, [current](const TShrinkNeed& other) { return other.generation != current; });
-    if (shrinkNeeds_.size() >= kShrinkNeedsKept) shrinkNeeds_.erase(shrinkNeeds_.begin());
-    shrinkNeeds_.push_back(kept);
+    std::erase_if(needs, [current](const TShrinkNeed& other) { return other.generation != current; });
+    if (needs.size() >= kShrinkNeedsKept) needs.erase(needs.begin());
+    needs.push_back(kept);
 }
 
 namespace {
@@ -336,8 +358,9 @@ bool UsesHeightPercent(const TGlimmetRenderItem& item) {
 
 }  // namespace
 
-bool TGlimmetRenderItem::SubtreeHas(TSubtreeFlag TGlimmetRenderItem::*flag, bool (*own)(const TGlimmetRenderItem&)) {
-    TSubtreeFlag& kept = this->*flag;
+bool TGlimmetRenderItem::SubtreeHas(TSubtreeFlag TLayoutMemory::*flag, bool (*own)(const TGlimmetRenderItem&)) {
+    if (children_.empty()) return own(*this);
+    TSubtreeFlag& kept = Memory().*flag;
     const uint64_t current = layoutmemo::Generation();
     if (kept.generation == current) return kept.value;
     bool has = own(*this);
@@ -346,10 +369,10 @@ bool TGlimmetRenderItem::SubtreeHas(TSubtreeFlag TGlimmetRenderItem::*flag, bool
     return has;
 }
 
-bool TGlimmetRenderItem::SubtreeUsesPercent() { return SubtreeHas(&TGlimmetRenderItem::usesPercent_, &UsesWidthPercent); }
+bool TGlimmetRenderItem::SubtreeUsesPercent() { return SubtreeHas(&TLayoutMemory::usesPercent, &UsesWidthPercent); }
 
 bool TGlimmetRenderItem::SubtreeUsesPercentHeights() {
-    return SubtreeHas(&TGlimmetRenderItem::usesPercentHeights_, &UsesHeightPercent);
+    return SubtreeHas(&TLayoutMemory::usesPercentHeights, &UsesHeightPercent);
 }
 
 float TGlimmetRenderItem::Layout(const TGlimmetContainingSize&, TGlimmetFormattingContext*, bool, float, float) {

@@ -255,17 +255,18 @@ public:
     TGlimmetMargins Paddings;
     TGlimmetMargins Borders;    // border widths
     TGlimmetPosition Pos;       // content box, relative to the parent item's
+    // The flags sit together: an item is built for every word of a page.
     bool Skip = false;          // left out of its line: neither painted nor hit-tested
     bool Positioned = false;
-    float StickyX = 0, StickyY = 0;
     bool RelativeApplied = false;
-    // Made by CalcContentSize when overflow scrolls; kept across layouts.
-    std::unique_ptr<TGlimmetScrollView> ScrollView;
     // Set by CalcContentSize: the item clips its content on both axes, stays where layout put
     // it in its parent (not sticky, fixed or transformed) and is not inline, so that a paint or
     // a hit test can pass it by from its box alone.
     bool ClipsContent = false;
+    float StickyX = 0, StickyY = 0;
     float PreferredWidth = 0;   // set by flex layout only; 0 for none
+    // Made by CalcContentSize when overflow scrolls; kept across layouts.
+    std::unique_ptr<TGlimmetScrollView> ScrollView;
     // The positioned items whose nearest positioned ancestor this item is (for the root
     // item also those without one), by z-index. Not owned; rebuilt by every layout.
     std::vector<TGlimmetRenderItem*> PositionedItems;
@@ -371,7 +372,6 @@ private:
         uint64_t generation = 0;
         bool value = false;
     };
-    bool SubtreeHas(TSubtreeFlag TGlimmetRenderItem::*flag, bool (*own)(const TGlimmetRenderItem&));
 
     // Places one absolute or fixed item of this item's list (Pos, auto margins) and lays
     // it out again at its new size when that changed; fixed boxes add their area to the
@@ -390,23 +390,37 @@ private:
     void KeepMeasure(const TGlimmetContainingSize& cs, bool secondPass, float result,
                      const TGlimmetFormattingContext* shared, float x, float y);
 
-    TGlimmetElement* element_;
-    TGlimmetRenderItem* parent_ = nullptr;
-    std::vector<TGlimmetRenderItem*> children_;
-    std::vector<TMeasure> measures_;  // the latest last, at most kMeasuresKept
-    uint64_t staticGeneration_ = 0;   // the layout that recorded the static position
-    std::vector<TShrinkNeed> shrinkNeeds_;  // one per height and mode, the latest last
-    TSubtreeFlag usesPercent_, usesPercentHeights_;
     struct TDeferred {
         uint64_t generation = 0;  // 0: nothing deferred
         TGlimmetContainingSize size;
         float x = 0, y = 0;
         bool secondPass = false;
     };
-    TDeferred deferred_;
-    // The size the boxes inside were last laid out at (its Content key); generation 0 while
-    // a box-only layout has left them out.
-    TSizeKey content_;
+    // What layouts remember of the item. Text runs never lay out on their own and many boxes
+    // keep nothing, so it is made by the first layout that keeps something: a big tree builds
+    // hundreds of thousands of items, and each item's size is written and faulted in anew
+    // with every build.
+    struct TLayoutMemory {
+        std::vector<TMeasure> measures;        // the latest last, at most kMeasuresKept
+        uint64_t staticGeneration = 0;         // the layout that recorded the static position
+        std::vector<TShrinkNeed> shrinkNeeds;  // one per height and mode, the latest last
+        TSubtreeFlag usesPercent, usesPercentHeights;
+        TDeferred deferred;
+        // The size the boxes inside were last laid out at (its Content key); generation 0
+        // while a box-only layout has left them out.
+        TSizeKey content;
+    };
+    TLayoutMemory& Memory();
+    // The flag of the item and every box inside it, answered once per layout; an item without
+    // children answers from its own lengths and keeps nothing.
+    bool SubtreeHas(TSubtreeFlag TLayoutMemory::*flag, bool (*own)(const TGlimmetRenderItem&));
+    // Nothing deferred while the item has no memory.
+    uint64_t DeferredGeneration() const { return memory_ ? memory_->deferred.generation : 0; }
+
+    TGlimmetElement* element_;
+    TGlimmetRenderItem* parent_ = nullptr;
+    std::vector<TGlimmetRenderItem*> children_;
+    std::unique_ptr<TLayoutMemory> memory_;  // none until a layout keeps something
     // The remembered layout that the item's box and the boxes inside (laid out at the size
     // key names) come from, if any.
     const TMeasure* MeasureOfBox(const TSizeKey& key) const;
