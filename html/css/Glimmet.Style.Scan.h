@@ -18,9 +18,10 @@ class TGlimmetStyle;
 inline constexpr int32_t kMaxQuickDepth = 64;
 
 // One declaration as read: its name as written (a view into the text), its value and
-// importance.
+// importance; Id is set when the declarations are added to a style.
 struct TQuickDeclaration {
     std::string_view Name;
+    int32_t Id = 0;
     TGlimmetCssTokenList Value;
     bool Important = false;
 };

@@ -97,6 +97,20 @@ int32_t PropertyIdOf(std::string_view name) {
     return entry.id;
 }
 
+// How many values a declaration of the property stores as a rule: one for each longhand of
+// a shorthand, else one; the few parsers that store others besides are counted here. It
+// only sizes the style's first allocation, so an estimate off by a few costs nothing more.
+size_t StoredValueCount(int32_t id) {
+    switch (id) {
+        case psid_border_radius: return 8;  // both radii of each corner
+        case psid_overflow: return 2;       // overflow-x too
+        case psid_background: return 10;    // the image's base URL too
+        default: break;
+    }
+    const std::vector<int32_t>* longhands = ShorthandLonghands(id);
+    return longhands != nullptr ? longhands->size() : 1;
+}
+
 // Each declaration in order: white space removed at every depth, the name lower-cased and
 // normalised unless it is a custom property's, then the dispatcher.
 void AddRawDeclarations(TGlimmetStyle& style, TGlimmetCssRawDeclarationList& declarations,
@@ -111,10 +125,16 @@ void AddRawDeclarations(TGlimmetStyle& style, TGlimmetCssRawDeclarationList& dec
 
 void AddQuickDeclarations(TGlimmetStyle& style, std::vector<TQuickDeclaration>& declarations,
                           std::string_view baseUrl) {
+    // The ids first, so that the style is given room for what they store at once.
+    size_t stored = style.Values.size();
+    for (TQuickDeclaration& declaration : declarations) {
+        declaration.Id = PropertyIdOf(declaration.Name);
+        stored += StoredValueCount(declaration.Id);
+    }
+    style.Values.reserve(stored);
     // The quick reading makes no null item, so a value kept unparsed may take its list.
     for (TQuickDeclaration& declaration : declarations)
-        style.AddParsedProperty(PropertyIdOf(declaration.Name), std::move(declaration.Value), baseUrl,
-                                declaration.Important);
+        style.AddParsedProperty(declaration.Id, std::move(declaration.Value), baseUrl, declaration.Important);
 }
 
 const char* ValueKindName(TGlimmetValueKind kind) {
