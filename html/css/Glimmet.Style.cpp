@@ -125,13 +125,14 @@ void AddRawDeclarations(TGlimmetStyle& style, TGlimmetCssRawDeclarationList& dec
 
 void AddQuickDeclarations(TGlimmetStyle& style, std::vector<TQuickDeclaration>& declarations,
                           std::string_view baseUrl) {
-    // The ids first, so that the style is given room for what they store at once.
-    size_t stored = style.Values.size();
+    // The ids first, so that an empty style (a rule's) is given room for what they store at
+    // once; a style that holds values already grows as it does, by doubling.
+    size_t stored = 0;
     for (TQuickDeclaration& declaration : declarations) {
         declaration.Id = PropertyIdOf(declaration.Name);
         stored += StoredValueCount(declaration.Id);
     }
-    style.Values.reserve(stored);
+    if (style.Values.empty()) style.Values.reserve(stored);
     // The quick reading makes no null item, so a value kept unparsed may take its list.
     for (TQuickDeclaration& declaration : declarations)
         style.AddParsedProperty(declaration.Id, std::move(declaration.Value), baseUrl, declaration.Important);
