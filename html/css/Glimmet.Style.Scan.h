@@ -18,10 +18,9 @@ class TGlimmetStyle;
 inline constexpr int32_t kMaxQuickDepth = 64;
 
 // One declaration as read: its name as written (a view into the text), its value and
-// importance; Id is set when the declarations are added to a style.
+// importance.
 struct TQuickDeclaration {
     std::string_view Name;
-    int32_t Id = 0;
     TGlimmetCssTokenList Value;
     bool Important = false;
 };

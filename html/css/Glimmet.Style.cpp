@@ -121,21 +121,30 @@ void AddRawDeclarations(TGlimmetStyle& style, TGlimmetCssRawDeclarationList& dec
     }
 }
 
+// Each declaration read, in order, into the style; the quick reading makes no null item, so a
+// value kept unparsed may take its list.
+void DispatchQuickDeclarations(TGlimmetStyle& style, std::vector<TQuickDeclaration>& declarations,
+                               std::string_view baseUrl) {
+    for (TQuickDeclaration& declaration : declarations)
+        style.AddParsedProperty(PropertyIdOf(declaration.Name), std::move(declaration.Value), baseUrl,
+                                declaration.Important);
+}
+
 }  // namespace
 
 void AddQuickDeclarations(TGlimmetStyle& style, std::vector<TQuickDeclaration>& declarations,
                           std::string_view baseUrl) {
-    // The ids first, so that an empty style (a rule's) is given room for what they store at
-    // once; a style that holds values already grows as it does, by doubling.
-    size_t stored = 0;
-    for (TQuickDeclaration& declaration : declarations) {
-        declaration.Id = PropertyIdOf(declaration.Name);
-        stored += StoredValueCount(declaration.Id);
+    // A rule's style, empty, is given room at once for the values its declarations store: a
+    // sheet's rules mostly outgrow the first allocation, and each step of growth leaves
+    // memory behind in the sheet's arena. An element's style keeps its usual growth, whose
+    // same-sized blocks the allocator hands out again and again.
+    if (style.Values.empty()) {
+        size_t stored = 0;
+        for (const TQuickDeclaration& declaration : declarations)
+            stored += StoredValueCount(PropertyIdOf(declaration.Name));
+        style.Values.reserve(stored);
     }
-    if (style.Values.empty()) style.Values.reserve(stored);
-    // The quick reading makes no null item, so a value kept unparsed may take its list.
-    for (TQuickDeclaration& declaration : declarations)
-        style.AddParsedProperty(declaration.Id, std::move(declaration.Value), baseUrl, declaration.Important);
+    DispatchQuickDeclarations(style, declarations, baseUrl);
 }
 
 const char* ValueKindName(TGlimmetValueKind kind) {
@@ -281,7 +290,7 @@ void TGlimmetStyle::AddDeclarations(std::string_view text, std::string_view base
     // Plain texts are read in one pass; the general path gives the same declarations.
     std::vector<TQuickDeclaration> declarations;
     if (ScanQuickDeclarations(text, declarations)) {
-        AddQuickDeclarations(*this, declarations, baseUrl);
+        DispatchQuickDeclarations(*this, declarations, baseUrl);
         return;
     }
     AddDeclarationList(ParseCssComponentValues(text, kCssBuildComponentValues), baseUrl);
