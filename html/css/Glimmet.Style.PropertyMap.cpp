@@ -12,7 +12,8 @@ namespace {
 
 // Up to this many entries a scan finds an id; past it the index does.
 constexpr size_t kScanLimit = 16;
-// The first allocation holds this many entries: most styles never grow past it.
+// The first allocation holds this many entries, unless the style was given its size: most
+// styles never grow past it.
 constexpr size_t kFirstCapacity = 8;
 
 size_t SlotOf(int32_t id, size_t mask) {
@@ -70,7 +71,7 @@ void TGlimmetPropertyMap::assign(const TGlimmetPropertyMap& other) {
 }
 
 TGlimmetPropertyValue& TGlimmetPropertyMap::append(int32_t id, TGlimmetPropertyValue&& value) {
-    if (entries_.empty()) entries_.reserve(kFirstCapacity);
+    if (entries_.capacity() == 0) entries_.reserve(kFirstCapacity);
     entries_.emplace_back(id, std::move(value));
     const size_t added = entries_.size() - 1;
     if (entries_.size() > kScanLimit) {

@@ -97,6 +97,20 @@ int32_t PropertyIdOf(std::string_view name) {
     return entry.id;
 }
 
+// How many values a declaration of the property stores as a rule: one for each longhand of
+// a shorthand, else one; the few parsers that store others besides are counted here. It
+// only sizes the style's first allocation, so an estimate off by a few costs nothing more.
+size_t StoredValueCount(int32_t id) {
+    switch (id) {
+        case psid_border_radius: return 8;  // both radii of each corner
+        case psid_overflow: return 2;       // overflow-x too
+        case psid_background: return 10;    // the image's base URL too
+        default: break;
+    }
+    const std::vector<int32_t>* longhands = ShorthandLonghands(id);
+    return longhands != nullptr ? longhands->size() : 1;
+}
+
 // Each declaration in order: white space removed at every depth, the name lower-cased and
 // normalised unless it is a custom property's, then the dispatcher.
 void AddRawDeclarations(TGlimmetStyle& style, TGlimmetCssRawDeclarationList& declarations,
@@ -107,14 +121,30 @@ void AddRawDeclarations(TGlimmetStyle& style, TGlimmetCssRawDeclarationList& dec
     }
 }
 
+// Each declaration read, in order, into the style; the quick reading makes no null item, so a
+// value kept unparsed may take its list.
+void DispatchQuickDeclarations(TGlimmetStyle& style, std::vector<TQuickDeclaration>& declarations,
+                               std::string_view baseUrl) {
+    for (TQuickDeclaration& declaration : declarations)
+        style.AddParsedProperty(PropertyIdOf(declaration.Name), std::move(declaration.Value), baseUrl,
+                                declaration.Important);
+}
+
 }  // namespace
 
 void AddQuickDeclarations(TGlimmetStyle& style, std::vector<TQuickDeclaration>& declarations,
                           std::string_view baseUrl) {
-    // The quick reading makes no null item, so a value kept unparsed may take its list.
-    for (TQuickDeclaration& declaration : declarations)
-        style.AddParsedProperty(PropertyIdOf(declaration.Name), std::move(declaration.Value), baseUrl,
-                                declaration.Important);
+    // A rule's style, empty, is given room at once for the values its declarations store: a
+    // sheet's rules mostly outgrow the first allocation, and each step of growth leaves
+    // memory behind in the sheet's arena. An element's style keeps its usual growth, whose
+    // same-sized blocks the allocator hands out again and again.
+    if (style.Values.empty()) {
+        size_t stored = 0;
+        for (const TQuickDeclaration& declaration : declarations)
+            stored += StoredValueCount(PropertyIdOf(declaration.Name));
+        style.Values.reserve(stored);
+    }
+    DispatchQuickDeclarations(style, declarations, baseUrl);
 }
 
 const char* ValueKindName(TGlimmetValueKind kind) {
@@ -260,7 +290,7 @@ void TGlimmetStyle::AddDeclarations(std::string_view text, std::string_view base
     // Plain texts are read in one pass; the general path gives the same declarations.
     std::vector<TQuickDeclaration> declarations;
     if (ScanQuickDeclarations(text, declarations)) {
-        AddQuickDeclarations(*this, declarations, baseUrl);
+        DispatchQuickDeclarations(*this, declarations, baseUrl);
         return;
     }
     AddDeclarationList(ParseCssComponentValues(text, kCssBuildComponentValues), baseUrl);

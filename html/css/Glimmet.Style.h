@@ -103,6 +103,9 @@ public:
     size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     void clear();
+    // Room for that many entries at once: a style whose size is known beforehand is then
+    // allocated once, at its size.
+    void reserve(size_t count) { entries_.reserve(count); }
 
     iterator find(int32_t id) { return entries_.begin() + static_cast<std::ptrdiff_t>(IndexOf(id)); }
     const_iterator find(int32_t id) const { return entries_.begin() + static_cast<std::ptrdiff_t>(IndexOf(id)); }
