@@ -430,6 +430,9 @@ private:
     void KeepBaseline(bool first, float baseline) const;
 };
 
+// The item's operator new serves every class from blocks of the arena's alignment.
+static_assert(alignof(TGlimmetRenderItem) <= TGlimmetRenderItemArena::kRecordAlignment);
+
 // Makes the item of one class for an element.
 using TGlimmetRenderItemFactory = std::unique_ptr<TGlimmetRenderItem> (*)(TGlimmetRenderClass kind,
                                                                            TGlimmetElement* element);
