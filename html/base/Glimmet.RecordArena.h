@@ -16,10 +16,16 @@
 
 namespace quenvail::html {
 
-// LargestRun: see RunSizeAt.
-template <class TKind, std::size_t LargestRun = 512 * 1024>
+// LargestRun: see RunSizeAt. RecordAlignment: the alignment every record of the kind gets,
+// which is also the size of the header in front of it; a kind whose records need less than
+// the general allocator's alignment saves the difference on every record.
+template <class TKind, std::size_t LargestRun = 512 * 1024, std::size_t RecordAlignment = alignof(std::max_align_t)>
 class TGlimmetRecordArena {
 public:
+    static constexpr std::size_t kRecordAlignment = RecordAlignment;
+    static_assert(RecordAlignment >= alignof(void*) && (RecordAlignment & (RecordAlignment - 1)) == 0);
+    static_assert(RecordAlignment <= alignof(std::max_align_t));
+
     TGlimmetRecordArena() = default;
     ~TGlimmetRecordArena() { UnpoisonRuns(); }
     TGlimmetRecordArena(const TGlimmetRecordArena&) = delete;
@@ -84,8 +90,9 @@ public:
 
 private:
     // Each record block starts with a header naming the arena it came from (none: the heap);
-    // its size keeps the record aligned as the general allocator aligns.
-    static constexpr std::size_t kRecordHeader = alignof(std::max_align_t);
+    // its size keeps the record at the kind's alignment (runs and heap blocks start at the
+    // general allocator's, which is at least as strict).
+    static constexpr std::size_t kRecordHeader = RecordAlignment;
     static_assert(kRecordHeader >= sizeof(TGlimmetRecordArena*));
     // The size of an arena's first run, and the largest block it holds (a larger one comes
     // from the heap). Each further run is twice the one before, up to LargestRun: a big sheet
@@ -161,6 +168,7 @@ struct TGlimmetRecordAllocator {
     TGlimmetRecordAllocator() noexcept = default;
     template <class U>
     TGlimmetRecordAllocator(const TGlimmetRecordAllocator<U, TArena>&) noexcept {}
+    static_assert(alignof(T) <= TArena::kRecordAlignment);
     T* allocate(std::size_t count) { return static_cast<T*>(TArena::AllocateRecord(count * sizeof(T))); }
     void deallocate(T* block, std::size_t count) noexcept { TArena::FreeRecord(block, count * sizeof(T)); }
     template <class U>

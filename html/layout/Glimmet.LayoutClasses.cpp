@@ -18,6 +18,7 @@ namespace {
 
 template <typename TItem>
 std::unique_ptr<TGlimmetRenderItem> Make(TGlimmetElement* element) {
+    static_assert(alignof(TItem) <= TGlimmetRenderItemArena::kRecordAlignment);
     return std::make_unique<TItem>(element);
 }
 

@@ -81,7 +81,7 @@ bool TGlimmetRenderItem::IsOutsideClip(float x, float y) const {
 TGlimmetElement* TGlimmetRenderItem::GetElementByPoint(const TGlimmetHitFilter& filter, float x, float y,
                                                        float clientX, float clientY) {
     if (Skip || !IsDisplayed()) return nullptr;
-    const std::vector<int32_t> zs = DistinctZ(PositionedItems);
+    const std::vector<int32_t> zs = DistinctZ(PositionedItems());
     for (auto z = zs.rbegin(); z != zs.rend(); ++z)
         if (*z > 0)
             if (TGlimmetElement* hit = HitTestLayer(kPositionedLayer, *z, filter, x, y, clientX, clientY)) return hit;

@@ -104,8 +104,8 @@ bool ClippedAway(const TGlimmetRenderItem& child, const TGlimmetPosition& clip, 
 void TGlimmetRenderItem::Draw(TGlimmetPaintTarget target, const TGlimmetPosition& clip, bool isGroupRoot, float x,
                               float y) {
     if (Skip || !IsDisplayed()) return;
-    if (isGroupRoot && !PositionedItems.empty()) {
-        DrawInStackingOrder(*this, target, clip, DistinctZ(PositionedItems), x, y);
+    if (isGroupRoot && !PositionedItems().empty()) {
+        DrawInStackingOrder(*this, target, clip, DistinctZ(PositionedItems()), x, y);
         return;
     }
     for (int32_t layer = kBlockLayer; layer <= kInlineLayer; ++layer) DrawLayer(target, clip, layer, 0, x, y);
@@ -117,7 +117,7 @@ void TGlimmetRenderItem::DrawStackingGroup(TGlimmetPaintTarget target, const TGl
     while (root && root->parent_ && !root->IsPositionedBox()) root = root->parent_;
     std::vector<TGlimmetRenderItem*> inside;
     if (root) {
-        for (TGlimmetRenderItem* item : root->PositionedItems)
+        for (TGlimmetRenderItem* item : root->PositionedItems())
             if (IsInside(*item, *this, *root)) inside.push_back(item);
     }
     DrawInStackingOrder(*this, target, clip, DistinctZ(inside), x, y);

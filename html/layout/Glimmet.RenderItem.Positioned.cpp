@@ -157,12 +157,13 @@ bool TGlimmetRenderItem::CollectPositioned() {
         const TFrame frame = pending.back();
         pending.pop_back();
         TGlimmetRenderItem* item = frame.item;
-        item->PositionedItems.clear();
+        if (item->memory_) item->memory_->positionedItems.clear();
         if (item != this) {
             item->Positioned = ElementIsPositioned(item);
             if (item->Positioned) {
-                if (frame.owner->PositionedItems.empty()) owners.push_back(frame.owner);
-                frame.owner->PositionedItems.push_back(item);
+                std::vector<TGlimmetRenderItem*>& list = frame.owner->Memory().positionedItems;
+                if (list.empty()) owners.push_back(frame.owner);
+                list.push_back(item);
                 outOfFlow = outOfFlow || IsOutOfFlowKind(item->element_->Css().position);
             }
         }
@@ -174,7 +175,7 @@ bool TGlimmetRenderItem::CollectPositioned() {
     // ordered here, not only after placing absolute boxes, so that relative and sticky
     // boxes alone are ordered too. Stable and O(n log n) whatever the order of the values.
     for (TGlimmetRenderItem* item : owners)
-        std::stable_sort(item->PositionedItems.begin(), item->PositionedItems.end(),
+        std::stable_sort(item->memory_->positionedItems.begin(), item->memory_->positionedItems.end(),
                          [](const TGlimmetRenderItem* a, const TGlimmetRenderItem* b) {
                              return a->element_->Css().GetZIndex() < b->element_->Css().GetZIndex();
                          });
@@ -185,11 +186,11 @@ void TGlimmetRenderItem::RenderPositioned() {
     TGlimmetPosition viewport;
     TGlimmetDocument* document = element_ ? element_->Document() : nullptr;
     if (document && document->Container()) document->Container()->GetViewport(viewport);
-    for (TGlimmetRenderItem* item : PositionedItems) {
+    for (TGlimmetRenderItem* item : PositionedItems()) {
         const TGlimmetCssProperties& css = item->element_->Css();
         if (IsOutOfFlowKind(css.position) && css.display != TGlimmetDisplay::None) PlacePositioned(*item, viewport);
     }
-    for (TGlimmetRenderItem* item : PositionedItems) item->RenderPositioned();
+    for (TGlimmetRenderItem* item : PositionedItems()) item->RenderPositioned();
 }
 
 void TGlimmetRenderItem::SetStaticPosition(float x, float y) {

@@ -54,6 +54,11 @@ TGlimmetRenderItem::TLayoutMemory& TGlimmetRenderItem::Memory() {
     return *memory_;
 }
 
+const std::vector<TGlimmetRenderItem*>& TGlimmetRenderItem::PositionedItems() const {
+    static const std::vector<TGlimmetRenderItem*> none;
+    return memory_ ? memory_->positionedItems : none;
+}
+
 std::vector<TGlimmetRenderItem*> TGlimmetRenderItem::ReleaseChildren() {
     std::vector<TGlimmetRenderItem*> released;
     released.swap(children_);

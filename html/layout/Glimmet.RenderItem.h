@@ -216,6 +216,9 @@ public:
     TGlimmetPosition GetBorderBoxPlacement() const;
 
     // ---- Positioned boxes
+    // The positioned items whose nearest positioned ancestor this item is (for the root
+    // item also those without one), by z-index. Not owned; rebuilt by every layout.
+    const std::vector<TGlimmetRenderItem*>& PositionedItems() const;
     // Normal flow's record of an absolute or fixed box's static position: its margin-box
     // corner at (x, y) in the parent's content box. A box without a record in the current
     // layout is placed as if its static position were the parent's content-box corner.
@@ -267,9 +270,6 @@ public:
     float PreferredWidth = 0;   // set by flex layout only; 0 for none
     // Made by CalcContentSize when overflow scrolls; kept across layouts.
     std::unique_ptr<TGlimmetScrollView> ScrollView;
-    // The positioned items whose nearest positioned ancestor this item is (for the root
-    // item also those without one), by z-index. Not owned; rebuilt by every layout.
-    std::vector<TGlimmetRenderItem*> PositionedItems;
     // The extent of the subtree and the layout that recorded it; 0 when it is not bounded.
     TGlimmetPosition HitExtent;
     uint64_t HitExtentLayout = 0;
@@ -409,6 +409,8 @@ private:
         // The size the boxes inside were last laid out at (its Content key); generation 0
         // while a box-only layout has left them out.
         TSizeKey content;
+        // The list PositionedItems answers: only the root and positioned items have one.
+        std::vector<TGlimmetRenderItem*> positionedItems;
     };
     TLayoutMemory& Memory();
     // The flag of the item and every box inside it, answered once per layout; an item without
@@ -427,6 +429,9 @@ private:
     std::optional<float> KeptBaseline(bool first) const;
     void KeepBaseline(bool first, float baseline) const;
 };
+
+// The item's operator new serves every class from blocks of the arena's alignment.
+static_assert(alignof(TGlimmetRenderItem) <= TGlimmetRenderItemArena::kRecordAlignment);
 
 // Makes the item of one class for an element.
 using TGlimmetRenderItemFactory = std::unique_ptr<TGlimmetRenderItem> (*)(TGlimmetRenderClass kind,

@@ -12,8 +12,10 @@ namespace {
 
 struct TKindA;
 struct TKindB;
+struct TKindC;
 using TArenaA = TGlimmetRecordArena<TKindA>;
 using TArenaB = TGlimmetRecordArena<TKindB>;
+using TArenaC = TGlimmetRecordArena<TKindC, 512 * 1024, 8>;  // pointer-aligned records
 
 template <class TArena>
 struct TRecord {
@@ -83,6 +85,23 @@ TEST(RecordArena, ManyRecordsSpanRunsThatAResetReusesInOrder) {
     for (int i = 0; i < 50000; ++i) ASSERT_EQ(records[static_cast<size_t>(i)]->value, -i);
     for (const auto& record : records)
         ASSERT_EQ(reinterpret_cast<std::uintptr_t>(record.get()) % alignof(std::max_align_t), 0u);
+}
+
+TEST(RecordArena, AKindOfSmallerAlignmentPacksItsRecordsCloser) {
+    TArenaC arena;
+    std::vector<std::unique_ptr<TRecord<TArenaC>>> records;
+    records.push_back(std::make_unique<TRecord<TArenaC>>(-1));  // from the heap
+    {
+        const TArenaC::TScope scope(arena);
+        for (int i = 0; i < 5000; ++i) records.push_back(std::make_unique<TRecord<TArenaC>>(i));
+    }
+    for (const auto& record : records) ASSERT_EQ(reinterpret_cast<std::uintptr_t>(record.get()) % 8, 0u);
+    // Neighbours in one run lie the record and an 8-byte header apart.
+    const auto gap = reinterpret_cast<std::uintptr_t>(records[2].get()) - reinterpret_cast<std::uintptr_t>(records[1].get());
+    EXPECT_EQ(gap, (sizeof(TRecord<TArenaC>) + 7) / 8 * 8 + 8);
+    for (std::size_t i = 1; i < records.size(); ++i) ASSERT_EQ(records[i]->value, static_cast<int>(i) - 1);
+    records.clear();
+    EXPECT_EQ(arena.LiveRecords(), 0u);
 }
 
 }  // namespace

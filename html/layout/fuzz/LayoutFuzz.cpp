@@ -99,7 +99,7 @@ uint64_t CheckBoxes(const TGlimmetRenderItem* root) {
         if (const auto* table = dynamic_cast<const TGlimmetRenderTable*>(item); table && table->Grid())
             Require(table->Grid()->SlotsHighWater() <= kTableSlotBudget);
         if (const auto* grid = dynamic_cast<const TGlimmetRenderGrid*>(item)) CheckGrid(*grid);
-        const auto& positioned = item->PositionedItems;
+        const auto& positioned = item->PositionedItems();
         for (size_t i = 1; i < positioned.size(); ++i)
             Require(positioned[i - 1]->Element()->Css().GetZIndex() <= positioned[i]->Element()->Css().GetZIndex());
         pending.insert(pending.end(), item->Children().begin(), item->Children().end());

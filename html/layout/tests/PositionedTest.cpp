@@ -20,7 +20,7 @@ using layouttest::LayOut;
 // The ids of an item's list, in list order.
 std::vector<std::string> ListIds(const TGlimmetRenderItem& item) {
     std::vector<std::string> ids;
-    for (const TGlimmetRenderItem* positioned : item.PositionedItems)
+    for (const TGlimmetRenderItem* positioned : item.PositionedItems())
         ids.push_back(positioned->Element()->GetAttribute("id", "?"));
     return ids;
 }
@@ -78,7 +78,7 @@ TEST(Positioned, HostileZOrdersSortStably) {
         }
         auto page = LayOut(body, css);
         page->document->Render(500);
-        const auto& list = page->document->RootRenderItem()->PositionedItems;
+        const auto& list = page->document->RootRenderItem()->PositionedItems();
         ASSERT_EQ(list.size(), static_cast<size_t>(kCount));
         for (size_t i = 1; i < list.size(); ++i) {
             const int32_t before = list[i - 1]->Element()->Css().GetZIndex();
