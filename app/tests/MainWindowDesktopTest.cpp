@@ -122,13 +122,20 @@ TEST_F(MainWindowDesktopTest, FirstStartAsksForTheAdapterASecondStartBringsTheWi
     EXPECT_TRUE(second.Ok()) << second.Describe();
     EXPECT_EQ(ShownWindow(), window) << "the same window shown again";
 
-    // Idle, the program costs under 1 % of a core: its processor time over a 2 s window (the
-    // lowest of three, so that the repaint of the window just shown again is not counted).
-    const double share = LowestIdleShare(program.Pid(), 0.01, 3, [&] {
+    // Idle, the program costs next to nothing: under 1 % of a core as shipped (its processor
+    // time over a 2 s window, the lowest of three, so that the repaint of the window just
+    // shown again is not counted), and it wakes only for its timers (the status line's and
+    // the actions' half-second refreshes, the DHCP listener's look at the neighbour table
+    // each second, and the waits of their netlink reads): about a dozen times a second in all,
+    // where polling wakes it hundreds of times.
+    const double shareLimit = IdleShareLimitForThisBuild(0.01);
+    const TIdleWindow idle = QuietestIdleWindow(program.Pid(), shareLimit, 3, [&] {
         EXPECT_FALSE(program.WaitForExit(2s)) << "it ran on";
     });
-    std::printf("[ figure ] idle: %.2f %% of a core, resident memory %ld KiB\n", share * 100, ResidentKiB(program.Pid()));
-    EXPECT_LT(share, 0.01);
+    std::printf("[ figure ] idle: %.2f %% of a core, %.1f wake-ups a second, resident memory %ld KiB\n",
+                idle.share * 100, idle.wakeUpsPerSecond, ResidentKiB(program.Pid()));
+    EXPECT_LT(idle.share, shareLimit);
+    EXPECT_LT(idle.wakeUpsPerSecond, 40);
 
     // SIGTERM runs Quit: the settings are saved (this start saved nothing before) and the
     // program ends normally, also while a file chooser waits in a modal window.

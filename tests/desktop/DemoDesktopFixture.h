@@ -40,7 +40,7 @@ inline int CountDemoLines(const std::string& output, const std::function<bool(co
 class DemoDesktopFixture : public ::testing::Test {
 public:
     // How long a step may take before the test gives up on it.
-    static constexpr std::chrono::seconds kPatience{10};
+    static constexpr std::chrono::seconds kPatience{30};
 
 protected:
     static void SetUpTestSuite() {

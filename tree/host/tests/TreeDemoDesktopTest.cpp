@@ -404,10 +404,10 @@ TEST_F(TreeDemoDesktopTest, DrivenAsAUserThenIdle) {
     // Idle after all that (no search, band, auto-scroll or drag left running), the demo
     // uses less than 2 % of a core: its CPU time over a 2 s window of wall time (the lowest
     // of three, so that the repaint after the last step is not counted).
-    const double share = LowestIdleShare(demo.Pid(), 0.02, 3, [] {
+    const double share = QuietestIdleWindow(demo.Pid(), 0.02, 3, [] {
         const auto start = std::chrono::steady_clock::now();
         NetnsLab::WaitUntil([&] { return std::chrono::steady_clock::now() - start >= 2s; }, 3s);
-    });
+    }).share;
     EXPECT_LT(share, 0.02) << share * 100 << " % of a core";
 }
 
