@@ -76,8 +76,7 @@ protected:
         demo = demo_.get();
         if (!WaitForOutput(*demo_, [](const std::string& out) { return out.find("demo: ready") != std::string::npos; }))
             return std::nullopt;
-        Tool({"timeout", "10", "xdotool", "search", "--sync", "--limit", "1", "--onlyvisible", "--name",
-              std::string("^") + kTitle + "$"});
+        WaitForShownWindow(std::string("^") + kTitle + "$");
         parts.list = ParseBox(Driver({"box", "table", "*"}));
         parts.header = ParseBox(Driver({"cell", "table", "*", "-1", "1"}));
         parts.button = ParseBox(Driver({"box", "push_button", "Scan Now"}));

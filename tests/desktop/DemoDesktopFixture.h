@@ -14,6 +14,7 @@
 
 #include "tests/desktop/BackgroundProgram.h"
 #include "tests/desktop/DesktopSession.h"
+#include "tests/desktop/ShownWindow.h"
 #include "tests/netns/NetnsLab.h"
 
 namespace quenvail::testsupport {
@@ -41,6 +42,10 @@ class DemoDesktopFixture : public ::testing::Test {
 public:
     // How long a step may take before the test gives up on it.
     static constexpr std::chrono::seconds kPatience{30};
+    // One try of a step that is tried again until the patience runs out.
+    static constexpr std::chrono::seconds kStepPatience{10};
+    // What a tool that ends itself after a patience is given on top before it is killed.
+    static constexpr std::chrono::seconds kToolMargin{5};
 
 protected:
     static void SetUpTestSuite() {
@@ -65,6 +70,12 @@ protected:
         return TrimLineEnds(result.out);
     }
 
+    // Waits until a window matching `pattern` (by "--name" or "--classname") is shown; its
+    // id, or empty (and a failed expectation) when none showed within the patience.
+    std::string WaitForShownWindow(const std::string& pattern, const std::string& by = "--name") {
+        return Tool(ShownWindowSearch(by, pattern, kPatience), kPatience + kToolMargin);
+    }
+
     // Waits for a window of that title and gives it the keyboard focus, so that the keys
     // typed next reach it (a window is mapped before the window manager focuses it). A
     // window of the same title that is going away is looked for again. Its id.
@@ -72,9 +83,8 @@ protected:
         std::string id;
         const bool focused = NetnsLab::WaitUntil(
             [&] {
-                id = TrimLineEnds(session_
-                                      ->Run({"timeout", "10", "xdotool", "search", "--sync", "--limit", "1",
-                                             "--onlyvisible", "--name", "^" + title + "$"})
+                id = TrimLineEnds(session_->Run(ShownWindowSearch("--name", "^" + title + "$", kStepPatience),
+                                                kStepPatience + kToolMargin)
                                       .out);
                 return !id.empty() && session_->Run({"xdotool", "windowactivate", "--sync", id}).Ok() &&
                        TrimLineEnds(session_->Run({"xdotool", "getwindowfocus"}).out) == id;

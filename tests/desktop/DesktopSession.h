@@ -54,7 +54,7 @@ public:
 
     // Runs a program inside the session's environment (DISPLAY, bus, runtime folder).
     ExecResult Run(const std::vector<std::string>& argv,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+                   std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
     // Saves a picture of the whole screen (import -window root) under name.png in the
     // folder the tests keep screenshots in (QUENVAIL_SCREENSHOT_DIR, else the build's
     // screenshots/ folder); returns the path, empty on failure.

@@ -2,13 +2,24 @@
 // Finding a program's window among several of the same title (its main window, its
 // notification icon, its message boxes) by the width each is shown at.
 
+#include <chrono>
 #include <climits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/desktop/DesktopSession.h"
 
 namespace quenvail::testsupport {
+
+// The command that waits until a window matching `pattern` is shown and prints its id:
+// `by` is "--name" or "--classname". xdotool's --sync waits without end, so it runs under
+// timeout for `patience` (run it with a longer limit, so that timeout ends it first).
+inline std::vector<std::string> ShownWindowSearch(const std::string& by, const std::string& pattern,
+                                                  std::chrono::seconds patience) {
+    return {"timeout", std::to_string(patience.count()), "xdotool", "search", "--sync", "--limit", "1",
+            "--onlyvisible", by, pattern};
+}
 
 // The first shown window titled exactly `title` whose width lies in [minWidth, maxWidth];
 // empty when none is.

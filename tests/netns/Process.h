@@ -27,7 +27,8 @@ struct ExecResult {
 };
 
 struct RunOptions {
-    std::chrono::milliseconds timeout = std::chrono::seconds(10);
+    // What a program may take; generous, as the sanitizer build shares a loaded machine.
+    std::chrono::milliseconds timeout = std::chrono::seconds(30);
     std::string inputPath;   // standard input from this file; empty: /dev/null
 };
 
@@ -36,7 +37,7 @@ struct RunOptions {
 // when the program cannot be started.
 ExecResult RunProcess(const std::vector<std::string>& argv, const RunOptions& options);
 inline ExecResult RunProcess(const std::vector<std::string>& argv,
-                             std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+                             std::chrono::milliseconds timeout = RunOptions{}.timeout) {
     return RunProcess(argv, RunOptions{timeout, {}});
 }
 

@@ -155,7 +155,7 @@ TEST(Activity, TheMapStartsOnTheMondaySevenWeeksBeforeThisWeeksAsPythonCountsIt)
     script +=
         "]:\n    t = datetime.date.fromisoformat(d)\n"
         "    print(t - datetime.timedelta(days=t.isoweekday() - 1 + 49))\n";
-    const auto python = testsupport::RunProcess({"python3", "-c", script});
+    const auto python = testsupport::RunProcess({testsupport::kPython3, "-c", script});
     ASSERT_TRUE(python.Ok()) << python.Describe();
     std::istringstream lines(python.out);
     for (const rtl::TDateTime today : todays) {

@@ -58,8 +58,7 @@ protected:
         std::vector<std::string> argv = {"/usr/bin/env", "--chdir=" + folder.Path(), kDemo};
         argv.insert(argv.end(), args.begin(), args.end());
         demo = std::make_unique<Background>(argv, folder / "demo.log");
-        const std::string window =
-            Tool({"timeout", "10", "xdotool", "search", "--sync", "--limit", "1", "--onlyvisible", "--name", "^Quenvail$"});
+        const std::string window = WaitForShownWindow("^Quenvail$");
         EXPECT_TRUE(WaitForOutput(*demo, [](const std::string& out) { return CountDemoLines(out, IsLine("ready")) > 0; }))
             << demo->Output();
         return window;

@@ -120,7 +120,7 @@ TEST(CatalogExport, CsvReadsBackExactlyThroughPythonsCsvModule) {
         "import csv, json, sys\n"
         "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
         "    print(json.dumps(list(csv.reader(f))))\n";
-    const auto python = testsupport::RunProcess({"python3", "-c", script, file});
+    const auto python = testsupport::RunProcess({testsupport::kPython3, "-c", script, file});
     ASSERT_TRUE(python.Ok()) << python.Describe();
     const std::string expected =
         "[[\"Known Device\", \"MAC address\", \"Comment\", \"First Seen\", \"Last Seen\"], "

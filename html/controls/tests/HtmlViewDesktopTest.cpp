@@ -88,8 +88,7 @@ protected:
             argv.insert(argv.end(), arguments.begin(), arguments.end());
         demo_ = std::make_unique<Background>(argv, folder_ / "demo.log");
         ASSERT_TRUE(WaitFor([](const std::string& out) { return LastNumber(out, "ready ") > 0; })) << demo_->Output();
-        window_ = Tool({"timeout", "10", "xdotool", "search", "--sync", "--limit", "1", "--onlyvisible", "--name",
-                        "^Quenvail HTML view demo$"});
+        window_ = WaitForShownWindow("^Quenvail HTML view demo$");
         ASSERT_FALSE(window_.empty());
         Tool({"xdotool", "windowactivate", "--sync", window_});
     }

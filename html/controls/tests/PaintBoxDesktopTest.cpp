@@ -21,6 +21,7 @@
 #include "html/controls/tests/ScreenPictures.h"
 #include "tests/desktop/BackgroundProgram.h"
 #include "tests/desktop/DesktopSession.h"
+#include "tests/desktop/ShownWindow.h"
 #include "tests/netns/NetnsLab.h"
 #include "tests/support/TempFolder.h"
 
@@ -31,7 +32,7 @@ using namespace std::chrono_literals;
 using namespace quenvail::html::screentest;
 
 constexpr const char* kDemo = QUENVAIL_CONTROLS_DEMO;
-constexpr auto kPatience = 10s;
+constexpr auto kPatience = 30s;
 
 // Where the part stands in the whole, pixel for pixel (colour only), or nothing.
 std::optional<std::pair<int, int>> Find(cairo_surface_t* whole, cairo_surface_t* part) {
@@ -89,8 +90,8 @@ protected:
         if (!session_->Available()) GTEST_SKIP() << session_->SkipReason();
     }
 
-    std::string Run(const std::vector<std::string>& argv) {
-        const auto result = session_->Run(argv);
+    std::string Run(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = kPatience) {
+        const auto result = session_->Run(argv, timeout);
         EXPECT_TRUE(result.Ok()) << result.Describe();
         std::string out = result.out;
         while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
@@ -111,8 +112,7 @@ protected:
                seen(demo.Output());
     }
     std::string Window() {
-        return Run({"timeout", "10", "xdotool", "search", "--sync", "--limit", "1", "--onlyvisible", "--name",
-                    "^Quenvail paint box demo$"});
+        return Run(ShownWindowSearch("--name", "^Quenvail paint box demo$", kPatience), kPatience + 5s);
     }
     TPng Shot(const std::string& window, const std::string& path) {
         Run({"import", "-window", window, path});

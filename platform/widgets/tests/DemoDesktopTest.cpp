@@ -75,8 +75,7 @@ protected:
 
     // The window with this exact title, once it is mapped (xdotool waits, bounded).
     std::string WaitForWindow(const std::string& title) {
-        return Tool({"timeout", "10", "xdotool", "search", "--sync", "--limit", "1", "--onlyvisible", "--name",
-                     "^" + title + "$"});
+        return WaitForShownWindow("^" + title + "$");
     }
 
     // Raises the window and waits until it holds the keyboard focus, so that the keys

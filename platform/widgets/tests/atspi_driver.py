@@ -46,7 +46,9 @@ import time
 
 import pyatspi
 
-DEADLINE_SECONDS = 10.0
+# How long a look-up waits for its element: programs under the sanitizers start slowly on a
+# loaded machine; kept under the 20 s most callers allow, so that they see this message.
+DEADLINE_SECONDS = 18.0
 POLL_SECONDS = 0.05
 
 

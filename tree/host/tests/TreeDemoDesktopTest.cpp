@@ -190,8 +190,7 @@ protected:
     }
     // Waits for the demo's window, activates it and starts the driver against it.
     std::string StartDemo(Background& demo, const TempFolder& folder) {
-        const std::string window = Tool({"timeout", "10", "xdotool", "search", "--sync", "--limit", "1",
-                                         "--onlyvisible", "--name", "^" + std::string(kTitle) + "$"});
+        const std::string window = WaitForShownWindow("^" + std::string(kTitle) + "$");
         EXPECT_TRUE(WaitForLine(demo, "ready")) << demo.Output();
         Tool({"xdotool", "windowactivate", "--sync", window});
         server_ = std::make_unique<AtspiServer>(folder / "driver.fifo");
@@ -754,8 +753,7 @@ TEST_F(TreeHintDesktopTest, NoTooltipWhileTheWindowIsInactive) {
     const Box cut = Cell(1, 6);
 
     Background other({"xmessage", "-name", "other", "-geometry", "+0+0", "another window"}, folder / "other.log");
-    const std::string otherWindow = Tool({"timeout", "10", "xdotool", "search", "--sync", "--limit", "1",
-                                          "--onlyvisible", "--classname", "^other$"});
+    const std::string otherWindow = WaitForShownWindow("^other$", "--classname");
     Tool({"xdotool", "windowactivate", "--sync", otherWindow});
     MoveTo(cut.x + 20, cut.CenterY());
     const std::string here = "hint none at " + std::to_string(cut.x + 20) + "," + std::to_string(cut.CenterY());
