@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "html/base/Glimmet.FetchAhead.h"
 #include "html/base/Glimmet.ScopeExit.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.FormattingContext.h"
@@ -94,13 +95,13 @@ TGlimmetPosition TGlimmetRenderItem::GetBorderBoxPlacement() const {
 
 TGlimmetRenderItem* TGlimmetRenderItem::Init() {
     if (element_) element_->AddRenderItem(this);
-    for (TGlimmetRenderItem*& child : children_) {
+    VisitFetchingAhead(children_, [this](TGlimmetRenderItem*& child) {
         TGlimmetRenderItem* replacement = child->Init();
-        if (replacement == child) continue;
+        if (replacement == child) return;
         std::unique_ptr<TGlimmetRenderItem> old(child);
         child = replacement;
         replacement->parent_ = this;
-    }
+    });
     return this;
 }
 
