@@ -4,20 +4,53 @@
 // one is worked on, so that their waits for memory overlap instead of coming one by one.
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 
 namespace quenvail::html {
 
 // How far ahead a walk asks: enough to cover a loop that only reads a field of each record.
-inline constexpr size_t kFetchAhead = 4;
+inline constexpr size_t kFetchAhead = 8;
+
+// Asks for every cache line of the bytes [from, from + size).
+inline void FetchBytes(const void* from, size_t size) {
+    constexpr uintptr_t kLine = 64;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(from) & ~(kLine - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(from) + size - 1) & ~(kLine - 1);
+    for (uintptr_t line = first; line <= last; line += kLine) __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
+
+// The record an entry points to; nullptr for an empty entry, which the cache ignores.
+template <class T>
+const T* RecordOf(const T* record) { return record; }
+template <class T>
+const T* RecordOf(const std::unique_ptr<T>& record) { return record.get(); }
+
+// Asks for the record's base part, whose fields the walks read; nothing for nullptr.
+template <class T>
+void FetchRecord(const T* record) {
+    if (record) FetchBytes(record, sizeof(T));
+}
 
 // Calls visit(list[i]) for every i in order, an entry by reference where the list may be
-// written; the list keeps its length during the walk.
+// written; the entries are pointers or own their records, and the list keeps its length
+// during the walk.
 template <class List, class Visit>
 void VisitFetchingAhead(List& list, Visit&& visit) {
     const size_t count = list.size();
-    for (size_t i = 1; i < kFetchAhead && i < count; ++i) __builtin_prefetch(list[i]);
+    for (size_t i = 1; i < kFetchAhead && i < count; ++i) FetchRecord(RecordOf(list[i]));
     for (size_t i = 0; i < count; ++i) {
-        if (i + kFetchAhead < count) __builtin_prefetch(list[i + kFetchAhead]);
+        if (i + kFetchAhead < count) FetchRecord(RecordOf(list[i + kFetchAhead]));
+        visit(list[i]);
+    }
+}
+
+// The same from the last entry to the first.
+template <class List, class Visit>
+void VisitBackwardFetchingAhead(List& list, Visit&& visit) {
+    const size_t count = list.size();
+    for (size_t i = count; i-- > 0;) {
+        if (i >= kFetchAhead) FetchRecord(RecordOf(list[i - kFetchAhead]));
         visit(list[i]);
     }
 }

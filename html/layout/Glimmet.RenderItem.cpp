@@ -38,6 +38,8 @@ TGlimmetRenderItem::~TGlimmetRenderItem() {
     while (!pending.empty()) {
         TGlimmetRenderItem* item = pending.back();
         pending.pop_back();
+        // The list is taken from the back: the item a few places down comes soon.
+        if (pending.size() >= kFetchAhead) FetchRecord(pending[pending.size() - kFetchAhead]);
         if (item->OwnsChildren) pending.insert(pending.end(), item->children_.begin(), item->children_.end());
         item->children_.clear();
         delete item;
@@ -95,6 +97,9 @@ TGlimmetPosition TGlimmetRenderItem::GetBorderBoxPlacement() const {
 
 TGlimmetRenderItem* TGlimmetRenderItem::Init() {
     if (element_) element_->AddRenderItem(this);
+    // Every child registers with its element: the elements are asked for all at once.
+    for (const TGlimmetRenderItem* child : children_)
+        if (child->element_) child->element_->FetchRenderItemSlots();
     VisitFetchingAhead(children_, [this](TGlimmetRenderItem*& child) {
         TGlimmetRenderItem* replacement = child->Init();
         if (replacement == child) return;
