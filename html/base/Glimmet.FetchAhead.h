@@ -4,7 +4,6 @@
 // one is worked on, so that their waits for memory overlap instead of coming one by one.
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 
 namespace quenvail::html {
@@ -12,12 +11,15 @@ namespace quenvail::html {
 // How far ahead a walk asks: enough to cover a loop that only reads a field of each record.
 inline constexpr size_t kFetchAhead = 8;
 
-// Asks for every cache line of the bytes [from, from + size).
-inline void FetchBytes(const void* from, size_t size) {
-    constexpr uintptr_t kLine = 64;
-    const uintptr_t first = reinterpret_cast<uintptr_t>(from) & ~(kLine - 1);
-    const uintptr_t last = (reinterpret_cast<uintptr_t>(from) + size - 1) & ~(kLine - 1);
-    for (uintptr_t line = first; line <= last; line += kLine) __builtin_prefetch(reinterpret_cast<const void*>(line));
+// Asks for every cache line of the bytes [from, from + kSize): one request a line's width
+// apart and one for the last byte, as many as the size needs wherever the bytes start.
+template <size_t kSize>
+void FetchBytes(const void* from) {
+    static_assert(kSize > 0);
+    constexpr size_t kLine = 64;
+    const char* bytes = static_cast<const char*>(from);
+    for (size_t offset = 0; offset < kSize; offset += kLine) __builtin_prefetch(bytes + offset);
+    __builtin_prefetch(bytes + kSize - 1);
 }
 
 // The record an entry points to; nullptr for an empty entry, which the cache ignores.
@@ -29,7 +31,7 @@ const T* RecordOf(const std::unique_ptr<T>& record) { return record.get(); }
 // Asks for the record's base part, whose fields the walks read; nothing for nullptr.
 template <class T>
 void FetchRecord(const T* record) {
-    if (record) FetchBytes(record, sizeof(T));
+    if (record) FetchBytes<sizeof(T)>(record);
 }
 
 // Calls visit(list[i]) for every i in order, an entry by reference where the list may be

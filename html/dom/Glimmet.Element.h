@@ -150,8 +150,7 @@ public:
     // Asks the cache for the fields AddRenderItem works on, ahead of a walk that registers
     // many items with elements far apart in memory.
     void FetchRenderItemSlots() const {
-        const auto* first = reinterpret_cast<const char*>(&oneRenderItem_);
-        FetchBytes(first, reinterpret_cast<const char*>(&moreRenderItems_ + 1) - first);
+        FetchBytes<sizeof(oneRenderItem_) + sizeof(moreRenderItems_)>(&oneRenderItem_);  // declared together
     }
     TGlimmetRenderItem* FirstRenderItem() const { return RenderItems().empty() ? nullptr : RenderItems().front(); }
     std::span<TGlimmetRenderItem* const> RenderItems() const {
