@@ -9,7 +9,7 @@
 namespace quenvail::html {
 
 // How far ahead a walk asks: enough to cover a loop that only reads a field of each record.
-inline constexpr size_t kFetchAhead = 8;
+inline constexpr size_t kFetchAhead = 16;
 
 // Asks for every cache line of the bytes [from, from + kSize): one request a line's width
 // apart and one for the last byte, as many as the size needs wherever the bytes start.
