@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "html/base/Glimmet.FetchAhead.h"
 #include "html/base/Glimmet.ScopeExit.h"
 #include "html/base/Glimmet.StringIds.h"
 #include "html/base/Glimmet.Utils.h"
@@ -36,7 +37,7 @@ TGlimmetDocument::~TGlimmetDocument() {
     }
     // The elements go before the sheets whose selectors they recorded.
     SelectedSet.clear();
-    for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) it->reset();
+    VisitBackwardFetchingAhead(elements_, [](std::unique_ptr<TGlimmetElement>& element) { element.reset(); });
     elements_.clear();
 }
 

@@ -1,5 +1,6 @@
 #include "html/dom/Glimmet.Element.h"
 
+#include "html/base/Glimmet.FetchAhead.h"
 #include "html/css/Glimmet.MediaQuery.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.ElementArena.h"
@@ -169,7 +170,8 @@ std::unique_ptr<TGlimmetRenderItem> TGlimmetElement::CreateRenderItem(TGlimmetRe
     item->SetParent(parent);
     // Sized once for the children rather than grown as they come; few of them make no item.
     if (!children_.empty()) item->MutableChildren().reserve(children_.size());
-    for (TGlimmetElement* child : children_) item->AddChild(child->CreateRenderItem(item.get()));
+    VisitFetchingAhead(children_,
+                       [&item](TGlimmetElement* child) { item->AddChild(child->CreateRenderItem(item.get())); });
     return item;
 }
 

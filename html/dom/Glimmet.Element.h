@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "html/base/Glimmet.FetchAhead.h"
 #include "html/base/Glimmet.StringIds.h"
 #include "html/base/Glimmet.Types.h"
 #include "html/canvas/Glimmet.CanvasHandles.h"
@@ -146,6 +147,11 @@ public:
     // Room for that many more children, for a builder that knows how many it will append.
     void ReserveChildren(size_t count) { children_.reserve(children_.size() + count); }
     void AddRenderItem(TGlimmetRenderItem* item);
+    // Asks the cache for the fields AddRenderItem works on, ahead of a walk that registers
+    // many items with elements far apart in memory.
+    void FetchRenderItemSlots() const {
+        FetchBytes<sizeof(oneRenderItem_) + sizeof(moreRenderItems_)>(&oneRenderItem_);  // declared together
+    }
     TGlimmetRenderItem* FirstRenderItem() const { return RenderItems().empty() ? nullptr : RenderItems().front(); }
     std::span<TGlimmetRenderItem* const> RenderItems() const {
         if (!moreRenderItems_.empty()) return moreRenderItems_;

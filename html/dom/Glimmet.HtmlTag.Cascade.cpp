@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "html/base/Glimmet.FetchAhead.h"
 #include "html/base/Glimmet.StringIds.h"
 #include "html/css/Glimmet.Stylesheet.h"
 #include "html/dom/Glimmet.Document.h"
@@ -52,8 +53,9 @@ void TGlimmetHtmlTag::ApplyStylesheet(TGlimmetStylesheet& sheet) {
         for (const auto& selector : sheet.Selectors)
             if (MayMatch(*selector, tag_, classIds_)) ApplySelector(*selector);
     }
-    for (TGlimmetElement* child : Children())
+    VisitFetchingAhead(Children(), [&sheet](TGlimmetElement* child) {
         if (std::as_const(*child).Css().display != TGlimmetDisplay::InlineText) child->ApplyStylesheet(sheet);
+    });
 }
 
 void TGlimmetHtmlTag::ApplySelector(TGlimmetCssSelector& selector) {
@@ -128,7 +130,7 @@ void TGlimmetHtmlTag::ComputeStyles(bool recursive) {
     ComputeRecord(hasStyleAttribute);
     if (std::as_const(*this).Css().display != oldDisplay && Document()) Document()->MarkDirty();
     if (recursive)
-        for (TGlimmetElement* child : Children()) child->ComputeStyles(true);
+        VisitFetchingAhead(Children(), [](TGlimmetElement* child) { child->ComputeStyles(true); });
 }
 
 void TGlimmetHtmlTag::ComputeRecord(bool hasStyleAttribute) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "html/base/Glimmet.FetchAhead.h"
 #include "html/base/Glimmet.ScopeExit.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.FormattingContext.h"
@@ -37,6 +38,8 @@ TGlimmetRenderItem::~TGlimmetRenderItem() {
     while (!pending.empty()) {
         TGlimmetRenderItem* item = pending.back();
         pending.pop_back();
+        // The list is taken from the back: the item a few places down comes soon.
+        if (pending.size() >= kFetchAhead) FetchRecord(pending[pending.size() - kFetchAhead]);
         if (item->OwnsChildren) pending.insert(pending.end(), item->children_.begin(), item->children_.end());
         item->children_.clear();
         delete item;
@@ -94,13 +97,16 @@ TGlimmetPosition TGlimmetRenderItem::GetBorderBoxPlacement() const {
 
 TGlimmetRenderItem* TGlimmetRenderItem::Init() {
     if (element_) element_->AddRenderItem(this);
-    for (TGlimmetRenderItem*& child : children_) {
+    // Every child registers with its element: the elements are asked for all at once.
+    for (const TGlimmetRenderItem* child : children_)
+        if (child->element_) child->element_->FetchRenderItemSlots();
+    VisitFetchingAhead(children_, [this](TGlimmetRenderItem*& child) {
         TGlimmetRenderItem* replacement = child->Init();
-        if (replacement == child) continue;
+        if (replacement == child) return;
         std::unique_ptr<TGlimmetRenderItem> old(child);
         child = replacement;
         replacement->parent_ = this;
-    }
+    });
     return this;
 }
 
