@@ -78,17 +78,15 @@ inline TIdleWindow QuietestIdleWindow(pid_t pid, double limit, int windows, cons
 // the program as shipped, made fit for the build under test. Polling is told apart by the
 // wake-ups, which load does not change.
 inline double IdleShareLimitForThisBuild(double plainLimit) {
+    bool instrumented = false;
 #if defined(__SANITIZE_ADDRESS__)
-    return plainLimit * 10;
+    instrumented = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-    return plainLimit * 10;
-#else
-    return plainLimit;
+    instrumented = true;
 #endif
-#else
-    return plainLimit;
 #endif
+    return instrumented ? plainLimit * 10 : plainLimit;
 }
 
 }  // namespace quenvail::testsupport

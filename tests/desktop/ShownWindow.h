@@ -1,6 +1,7 @@
 #pragma once
-// Finding a program's window among several of the same title (its main window, its
-// notification icon, its message boxes) by the width each is shown at.
+// Finding shown windows: the bounded wait for one, and a program's window among several of
+// the same title (its main window, its notification icon, its message boxes) by the width
+// each is shown at.
 
 #include <chrono>
 #include <climits>
