@@ -10,8 +10,10 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
+#include "html/base/Glimmet.FreshMemory.h"
 #include "html/base/Glimmet.MemoryPoison.h"
 
 namespace quenvail::html {
@@ -19,7 +21,9 @@ namespace quenvail::html {
 // LargestRun: see RunSizeAt. RecordAlignment: the alignment every record of the kind gets,
 // which is also the size of the header in front of it; a kind whose records need less than
 // the general allocator's alignment saves the difference on every record.
-template <class TKind, std::size_t LargestRun = 512 * 1024, std::size_t RecordAlignment = alignof(std::max_align_t)>
+// MapsLargeRuns: see kMapAfter.
+template <class TKind, std::size_t LargestRun = 512 * 1024, std::size_t RecordAlignment = alignof(std::max_align_t),
+          bool MapsLargeRuns = false>
 class TGlimmetRecordArena {
 public:
     static constexpr std::size_t kRecordAlignment = RecordAlignment;
@@ -80,9 +84,9 @@ public:
         if (live_ != 0 || runs_.empty()) return;
         UnpoisonRuns();
         runIndex_ = 0;
-        current_ = runs_.front().get();
+        current_ = runs_.front().data;
         used_ = 0;
-        capacity_ = RunSizeAt(0);
+        capacity_ = runs_.front().size;
     }
 
     // The records made from the arena and not yet freed.
@@ -105,6 +109,51 @@ private:
     static constexpr std::size_t RunSizeAt(std::size_t index) {
         return index >= 16 || (kRunSize << index) >= LargestRun ? LargestRun : kRunSize << index;
     }
+    // Past this many bytes of runs, an arena of a kind that maps large runs holds thousands of
+    // records scattered over many pages: its further runs are mapped from the system as whole
+    // huge pages (see Glimmet.FreshMemory.h), which cost one fault each instead of hundreds
+    // and keep the records' addresses in far fewer translation entries. For a kind whose big
+    // arenas come one after another with little else in between, the general allocator keeps
+    // the memory present from one to the next, which costs less: it does not map.
+    static constexpr std::size_t kMapAfter = 4 * 1024 * 1024;
+
+    // One run: from the general allocator, or mapped.
+    class TRun {
+    public:
+        TRun(std::size_t size, std::size_t runsSoFar)
+            : data(MapsLargeRuns && runsSoFar >= kMapAfter ? static_cast<std::byte*>(MapRun()) : nullptr),
+              size(data != nullptr ? kMappedRunSize : size),
+              mapped(data != nullptr) {
+            if (!mapped) data = static_cast<std::byte*>(::operator new(size));
+        }
+        ~TRun() { Free(); }
+        TRun(TRun&& other) noexcept
+            : data(std::exchange(other.data, nullptr)), size(other.size), mapped(other.mapped) {}
+        TRun& operator=(TRun&& other) noexcept {
+            if (this != &other) {
+                Free();
+                data = std::exchange(other.data, nullptr);
+                size = other.size;
+                mapped = other.mapped;
+            }
+            return *this;
+        }
+        TRun(const TRun&) = delete;
+        TRun& operator=(const TRun&) = delete;
+
+        std::byte* data;
+        std::size_t size;
+        bool mapped;
+
+    private:
+        void Free() noexcept {
+            if (data == nullptr) return;
+            if (mapped)
+                UnmapRun(data);
+            else
+                ::operator delete(data);
+        }
+    };
     // A record of that size with its header, rounded up to the header's alignment.
     static constexpr std::size_t BlockSize(std::size_t size) {
         return (size + 2 * kRecordHeader - 1) / kRecordHeader * kRecordHeader;
@@ -130,11 +179,14 @@ private:
         if (size > kRunSize) return nullptr;
         if (capacity_ - used_ < size) {
             const std::size_t next = runs_.empty() ? 0 : runIndex_ + 1;
-            if (next == runs_.size()) runs_.push_back(std::make_unique_for_overwrite<std::byte[]>(RunSizeAt(next)));
+            if (next == runs_.size()) {
+                runs_.emplace_back(RunSizeAt(next), runBytes_);
+                runBytes_ += runs_.back().size;
+            }
             runIndex_ = next;
-            current_ = runs_[next].get();
+            current_ = runs_[next].data;
             used_ = 0;
-            capacity_ = RunSizeAt(next);
+            capacity_ = runs_[next].size;
         }
         void* block = current_ + used_;
         used_ += size;
@@ -144,11 +196,12 @@ private:
     // Freed blocks were poisoned; the runs are handed out again or go back to the allocator
     // whole.
     void UnpoisonRuns() {
-        for (std::size_t i = 0; i < runs_.size(); ++i) UnpoisonMemory(runs_[i].get(), RunSizeAt(i));
+        for (const TRun& run : runs_) UnpoisonMemory(run.data, run.size);
     }
 
     static inline thread_local TGlimmetRecordArena* openArena_ = nullptr;
-    std::vector<std::unique_ptr<std::byte[]>> runs_;
+    std::vector<TRun> runs_;
+    std::size_t runBytes_ = 0;   // the size of all runs
     std::size_t runIndex_ = 0;   // the run handed out from
     std::byte* current_ = nullptr;
     std::size_t used_ = 0;

@@ -52,9 +52,11 @@ void AddSpecificity(TGlimmetSpecificity& total, const TGlimmetSpecificity& add);
 
 // The selector records (simple, compound and complex selectors, and the compounds' part
 // lists) of one style sheet, and its rules' declared styles with their entry lists, come
-// from the sheet's arena while it parses (see Glimmet.RecordArena.h).
+// from the sheet's arena while it parses (see Glimmet.RecordArena.h). A big sheet's arena is
+// fresh memory between other work, so its large runs are mapped.
 struct TGlimmetSelectorRecords;
-using TGlimmetSelectorArena = TGlimmetRecordArena<TGlimmetSelectorRecords>;
+using TGlimmetSelectorArena =
+    TGlimmetRecordArena<TGlimmetSelectorRecords, 512 * 1024, alignof(std::max_align_t), true>;
 template <class T>
 using TGlimmetSelectorAllocator = TGlimmetRecordAllocator<T, TGlimmetSelectorArena>;
 

@@ -6,8 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include <sys/mman.h>
-#include <unistd.h>
+#include "html/base/Glimmet.FreshMemory.h"
 
 namespace quenvail::html {
 
@@ -42,25 +41,6 @@ void RestorePixelBuffer(TGlimmetPixelBuffer& buffer, std::span<const uint8_t> sa
     std::memcpy(buffer.data(), saved.data(), saved.size());
 }
 
-namespace {
-
-// A snapshot is mostly fresh memory, whose pages the system would otherwise supply one
-// fault at a time as the copy reaches them: asking for the whole pages in one call costs a
-// fraction of that. Only a hint; where the system does not know it, the copy faults as usual.
-void PrepareForWriting(uint8_t* start, size_t size) {
-#ifdef MADV_POPULATE_WRITE
-    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + size) & ~(page - 1);
-    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-#else
-    (void)start;
-    (void)size;
-#endif
-}
-
-}  // namespace
-
 bool AppendRawFrame(std::span<const uint8_t> canvas, int32_t delayMs, std::vector<TGlimmetRawAnimFrame>& frames,
                     const TGlimmetAnimationLimits& limits) {
     const uint64_t n = frames.size();
@@ -74,6 +54,7 @@ bool AppendRawFrame(std::span<const uint8_t> canvas, int32_t delayMs, std::vecto
         frames.emplace_back();
         std::vector<uint8_t>& pixels = frames.back().pixels;
         pixels.reserve(canvas.size());
+        // A snapshot is mostly fresh memory.
         PrepareForWriting(pixels.data(), canvas.size());
         pixels.assign(canvas.begin(), canvas.end());
     } catch (const std::bad_alloc&) {

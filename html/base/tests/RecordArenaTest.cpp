@@ -13,9 +13,11 @@ namespace {
 struct TKindA;
 struct TKindB;
 struct TKindC;
+struct TKindM;
 using TArenaA = TGlimmetRecordArena<TKindA>;
 using TArenaB = TGlimmetRecordArena<TKindB>;
 using TArenaC = TGlimmetRecordArena<TKindC, 512 * 1024, 8>;  // pointer-aligned records
+using TArenaM = TGlimmetRecordArena<TKindM, 512 * 1024, 16, true>;  // maps its large runs
 
 template <class TArena>
 struct TRecord {
@@ -67,22 +69,29 @@ TEST(RecordArena, ResetHandsTheRunsOutAgainOnlyWhenNoRecordIsLeft) {
     EXPECT_EQ(reused->value, 4);
 }
 
-TEST(RecordArena, ManyRecordsSpanRunsThatAResetReusesInOrder) {
-    TArenaA arena;
-    const TArenaA::TScope scope(arena);
-    std::vector<std::unique_ptr<TRecord<TArenaA>>> records;
-    // Far more than one run holds; a block larger than a run comes from the heap.
-    for (int i = 0; i < 50000; ++i) records.push_back(std::make_unique<TRecord<TArenaA>>(i));
+template <class TArena>
+class RecordArenaRuns : public ::testing::Test {};
+using TRunKinds = ::testing::Types<TArenaA, TArenaM>;
+TYPED_TEST_SUITE(RecordArenaRuns, TRunKinds);
+
+TYPED_TEST(RecordArenaRuns, ManyRecordsSpanRunsThatAResetReusesInOrder) {
+    TypeParam arena;
+    const typename TypeParam::TScope scope(arena);
+    std::vector<std::unique_ptr<TRecord<TypeParam>>> records;
+    // Far more than one run holds, and past the size after which a mapping kind maps its
+    // runs; a block larger than a run comes from the heap.
+    constexpr int kCount = 200000;
+    for (int i = 0; i < kCount; ++i) records.push_back(std::make_unique<TRecord<TypeParam>>(i));
     records.back()->list.assign(100000, 1);
-    for (int i = 0; i < 50000; ++i) ASSERT_EQ(records[static_cast<size_t>(i)]->value, i);
+    for (int i = 0; i < kCount; ++i) ASSERT_EQ(records[static_cast<size_t>(i)]->value, i);
     const void* firstAddress = records.front().get();
-    EXPECT_EQ(arena.LiveRecords(), 50000u);
+    EXPECT_EQ(arena.LiveRecords(), static_cast<size_t>(kCount));
     records.clear();
     EXPECT_EQ(arena.LiveRecords(), 0u);
     arena.Reset();
-    for (int i = 0; i < 50000; ++i) records.push_back(std::make_unique<TRecord<TArenaA>>(-i));
+    for (int i = 0; i < kCount; ++i) records.push_back(std::make_unique<TRecord<TypeParam>>(-i));
     EXPECT_EQ(static_cast<const void*>(records.front().get()), firstAddress);
-    for (int i = 0; i < 50000; ++i) ASSERT_EQ(records[static_cast<size_t>(i)]->value, -i);
+    for (int i = 0; i < kCount; ++i) ASSERT_EQ(records[static_cast<size_t>(i)]->value, -i);
     for (const auto& record : records)
         ASSERT_EQ(reinterpret_cast<std::uintptr_t>(record.get()) % alignof(std::max_align_t), 0u);
 }

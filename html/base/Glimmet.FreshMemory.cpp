@@ -1,0 +1,41 @@
+#include "html/base/Glimmet.FreshMemory.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace quenvail::html {
+
+void PrepareForWriting([[maybe_unused]] void* start, [[maybe_unused]] std::size_t size) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + size) & ~(page - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#endif
+}
+
+void* MapRun() noexcept {
+    // Twice the size, then the unaligned ends given back: what is left starts on a huge page.
+    constexpr std::size_t span = 2 * kMappedRunSize;
+    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (start + kMappedRunSize - 1) & ~(uintptr_t{kMappedRunSize} - 1);
+    if (aligned > start) munmap(mapped, aligned - start);
+    const uintptr_t tail = aligned + kMappedRunSize;
+    if (start + span > tail) munmap(reinterpret_cast<void*>(tail), start + span - tail);
+    void* run = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+    madvise(run, kMappedRunSize, MADV_HUGEPAGE);
+#endif
+    PrepareForWriting(run, kMappedRunSize);
+    return run;
+}
+
+void UnmapRun(void* run) noexcept {
+    if (run != nullptr) munmap(run, kMappedRunSize);
+}
+
+}  // namespace quenvail::html

@@ -1,0 +1,23 @@
+#pragma once
+// Fresh memory the caller is about to fill. The system otherwise supplies its pages one
+// fault at a time as the writes reach them, which on a virtual machine costs several
+// microseconds a page: asking for the whole range in one call costs a fraction of that, and
+// a range of whole huge pages needs one page where it needed five hundred.
+
+#include <cstddef>
+
+namespace quenvail::html {
+
+// Only a hint: pages already present are left as they are, and where the system does not
+// know the request the writes fault as usual. The whole pages inside the range are affected.
+void PrepareForWriting(void* start, std::size_t size) noexcept;
+
+// The size of a mapped run: one huge page where the system has them.
+inline constexpr std::size_t kMappedRunSize = 2 * 1024 * 1024;
+
+// kMappedRunSize bytes mapped from the system, aligned to their size, asked for as huge
+// pages and made present, ready to be written; nullptr when the system refuses.
+void* MapRun() noexcept;
+void UnmapRun(void* run) noexcept;
+
+}  // namespace quenvail::html
