@@ -253,59 +253,61 @@ void TGlimmetStylesheet::SortAndIndex() {
 }
 
 void TGlimmetStylesheet::ClearIndex() {
-    tagIndex_.clear();
-    classIndex_.clear();
-    idIndex_.clear();
+    tagIndex_.Clear();
+    classIndex_.Clear();
+    idIndex_.Clear();
     universalSelectors_.clear();
+    universalRefs_ = {};
     IsIndexed = 0;
-}
-
-void TGlimmetStylesheet::AddToIndex(TIndex& index, int32_t key, TGlimmetCssSelector* selector) {
-    index[key].push_back(selector);
 }
 
 void TGlimmetStylesheet::BuildIndex() {
     ClearIndex();
+    std::vector<TGlimmetSelectorIndex::TItem> byTag;
+    std::vector<TGlimmetSelectorIndex::TItem> byClass;
+    std::vector<TGlimmetSelectorIndex::TItem> byId;
     for (const auto& selector : Selectors) {
         // Only the subject compound decides: the first id, else the first class, else the tag.
         const TGlimmetCompoundSelector& compound = *selector->Compound;
-        const auto firstOf = [&compound](TGlimmetSelectorKind kind) -> const TGlimmetAttrSelector* {
-            for (const auto& part : compound.Parts)
-                if (part->Kind == kind) return part.get();
-            return nullptr;
-        };
-        if (const TGlimmetAttrSelector* id = firstOf(TGlimmetSelectorKind::Id))
-            AddToIndex(idIndex_, id->NameId, selector.get());
-        else if (const TGlimmetAttrSelector* cls = firstOf(TGlimmetSelectorKind::Class))
-            AddToIndex(classIndex_, cls->NameId, selector.get());
+        const TGlimmetAttrSelector* firstClass = nullptr;
+        const TGlimmetAttrSelector* firstId = nullptr;
+        for (const auto& part : compound.Parts) {
+            if (part->Kind == TGlimmetSelectorKind::Id) {
+                firstId = part.get();
+                break;
+            }
+            if (part->Kind == TGlimmetSelectorKind::Class && !firstClass) firstClass = part.get();
+        }
+        if (firstId)
+            byId.push_back({firstId->NameId, selector.get()});
+        else if (firstClass)
+            byClass.push_back({firstClass->NameId, selector.get()});
         else if (compound.TagId != UniversalTagId)
-            AddToIndex(tagIndex_, compound.TagId, selector.get());
+            byTag.push_back({compound.TagId, selector.get()});
         else
             universalSelectors_.push_back(selector.get());
     }
+    tagIndex_.Build(byTag);
+    classIndex_.Build(byClass);
+    idIndex_.Build(byId);
+    universalRefs_ = universalSelectors_;
     IsIndexed = 1;
 }
 
-const TGlimmetSelectorRefs* TGlimmetStylesheet::Find(const TIndex& index, int32_t key, uint8_t indexed) {
-    if (!indexed) return nullptr;
-    const auto found = index.find(key);
-    return found == index.end() ? nullptr : &found->second;
-}
-
 const TGlimmetSelectorRefs* TGlimmetStylesheet::GetSelectorsByTag(int32_t id) const {
-    return Find(tagIndex_, id, IsIndexed);
+    return IsIndexed ? tagIndex_.Find(id) : nullptr;
 }
 
 const TGlimmetSelectorRefs* TGlimmetStylesheet::GetSelectorsByClass(int32_t id) const {
-    return Find(classIndex_, id, IsIndexed);
+    return IsIndexed ? classIndex_.Find(id) : nullptr;
 }
 
 const TGlimmetSelectorRefs* TGlimmetStylesheet::GetSelectorsById(int32_t id) const {
-    return Find(idIndex_, id, IsIndexed);
+    return IsIndexed ? idIndex_.Find(id) : nullptr;
 }
 
 const TGlimmetSelectorRefs* TGlimmetStylesheet::GetUniversalSelectors() const {
-    return IsIndexed ? &universalSelectors_ : nullptr;
+    return IsIndexed ? &universalRefs_ : nullptr;
 }
 
 void TGlimmetStylesheet::UpdateMedia(const TGlimmetMediaFeatures& features) {

@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "html/base/Glimmet.Types.h"
@@ -16,11 +15,10 @@
 #include "html/css/Glimmet.CssSelector.h"
 #include "html/css/Glimmet.FontFace.h"
 #include "html/css/Glimmet.MediaQuery.h"
+#include "html/css/Glimmet.SelectorIndex.h"
 #include "html/css/Glimmet.Style.h"
 
 namespace quenvail::html {
-
-using TGlimmetSelectorRefs = std::vector<TGlimmetCssSelector*>;
 
 class TGlimmetStylesheet {
     // The selector records and rule styles the sheet makes while it parses come from here
@@ -71,8 +69,6 @@ public:
     TGlimmetFontFaceList* FontFaces = nullptr;
 
 private:
-    using TIndex = std::unordered_map<int32_t, TGlimmetSelectorRefs>;
-
     // What Parse reads from: the tokenizer and the lists reused from rule to rule.
     struct TRuleStream;
 
@@ -117,13 +113,12 @@ private:
                                                                TGlimmetMediaQueryListList* media);
     TGlimmetMediaQueryListList* AddMediaRule(TGlimmetCssTokenSpan prelude, TGlimmetMediaQueryListList* parent);
     void AddSelector(std::unique_ptr<TGlimmetCssSelector> selector);
-    void AddToIndex(TIndex& index, int32_t key, TGlimmetCssSelector* selector);
-    static const TGlimmetSelectorRefs* Find(const TIndex& index, int32_t key, uint8_t indexed);
 
-    TIndex tagIndex_;
-    TIndex classIndex_;
-    TIndex idIndex_;
-    TGlimmetSelectorRefs universalSelectors_;
+    TGlimmetSelectorIndex tagIndex_;
+    TGlimmetSelectorIndex classIndex_;
+    TGlimmetSelectorIndex idIndex_;
+    std::vector<TGlimmetCssSelector*> universalSelectors_;
+    TGlimmetSelectorRefs universalRefs_;  // the list above, as the look-ups hand it out
 };
 
 // A "supports" condition over component values: "not", and a chain of one operator ("and"
