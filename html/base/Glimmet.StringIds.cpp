@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cassert>
+#include <cstring>
 #include <deque>
-#include <functional>
 #include <iterator>
 #include <thread>
 #include <vector>
@@ -43,24 +43,22 @@ public:
     }
 
     int32_t Intern(std::string_view text) {
-        const size_t hash = Hash(text);
+        const uint64_t hash = Hash(text);
         const size_t mask = slots_.size() - 1;
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             TSlot& slot = slots_[i];
             if (slot.id == kNoStringId) return Add(slot, text, hash);
-            if (slot.hash == static_cast<uint32_t>(hash) && names_[static_cast<size_t>(slot.id)] == text)
-                return slot.id;
+            if (slot.Holds(text, hash)) return slot.id;
         }
     }
 
     int32_t Find(std::string_view text) const {
-        const size_t hash = Hash(text);
+        const uint64_t hash = Hash(text);
         const size_t mask = slots_.size() - 1;
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             const TSlot& slot = slots_[i];
             if (slot.id == kNoStringId) return kNoStringId;
-            if (slot.hash == static_cast<uint32_t>(hash) && names_[static_cast<size_t>(slot.id)] == text)
-                return slot.id;
+            if (slot.Holds(text, hash)) return slot.id;
         }
     }
 
@@ -75,22 +73,60 @@ public:
     }
 
 private:
-    // Open addressing over a flat array: a look-up reads one slot (usually) and the name it
-    // points to, where a node-based map reads a bucket, a node before and the node. The
-    // table holds every class name of every sheet, and sheets look names up by the hundred
-    // thousand while their own data pushes the table out of the caches.
+    // Open addressing over a flat array: a look-up reads one slot (usually) and the bytes of
+    // the name it points to, where a node-based map reads a bucket, a node before and the
+    // node. The table holds every class name of every sheet, and sheets look names up by
+    // the hundred thousand while their own data pushes the table out of the caches; the slot
+    // keeps the name's length and where its bytes are, so that a look-up never reads the
+    // string object (nor the deque's block map) on its way to them.
     struct TSlot {
         uint32_t hash = 0;  // the low bits of the name's hash, compared before the name
         int32_t id = kNoStringId;
+        const char* data = nullptr;  // the bytes of names_[id], which never move
+        size_t size = 0;
+
+        bool Holds(std::string_view text, uint64_t fullHash) const {
+            return hash == static_cast<uint32_t>(fullHash) && size == text.size() &&
+                   std::memcmp(data, text.data(), size) == 0;
+        }
     };
     static constexpr size_t kFirstSlots = 1024;
 
-    static size_t Hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+    // The names are short (tag, class and property names): read eight bytes at a time, and
+    // a shorter rest in at most two overlapping loads, then mixed so that the low bits the
+    // table uses depend on every byte.
+    static uint64_t Hash(std::string_view text) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        size_t left = text.size();
+        uint64_t hash = 0x9E3779B97F4A7C15ull ^ left;
+        const auto mix = [&hash](uint64_t word) {
+            hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
+            hash ^= hash >> 31;
+        };
+        for (; left >= 8; left -= 8, bytes += 8) mix(Load64(bytes));
+        if (left >= 4)
+            mix(Load32(bytes) | Load32(bytes + left - 4) << 32);
+        else if (left > 0)
+            mix(uint64_t{bytes[0]} | uint64_t{bytes[left / 2]} << 8 | uint64_t{bytes[left - 1]} << 16);
+        hash *= 0x94D049BB133111EBull;
+        return hash ^ (hash >> 29);
+    }
 
-    int32_t Add(TSlot& slot, std::string_view text, size_t hash) {
+    static uint64_t Load64(const unsigned char* bytes) {
+        uint64_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        return word;
+    }
+    static uint64_t Load32(const unsigned char* bytes) {
+        uint32_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        return word;
+    }
+
+    int32_t Add(TSlot& slot, std::string_view text, uint64_t hash) {
         const auto id = static_cast<int32_t>(names_.size());
-        names_.emplace_back(text);
-        slot = {static_cast<uint32_t>(hash), id};
+        const std::string& name = names_.emplace_back(text);
+        slot = {static_cast<uint32_t>(hash), id, name.data(), name.size()};
         // At most half full, so that probe runs stay short.
         if (names_.size() * 2 > slots_.size()) Grow();
         return id;
