@@ -6,6 +6,7 @@
 #include "html/base/Glimmet.Utils.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace quenvail::html {
@@ -133,6 +134,35 @@ bool SelectorBefore(const TGlimmetCssSelector& x, const TGlimmetCssSelector& y) 
     return x.Order < y.Order;
 }
 
+TGlimmetCssSelector* Release(std::unique_ptr<TGlimmetCssSelector>& pointer) { return pointer.release(); }
+TGlimmetCssSelector* Release(TGlimmetCssSelector*& pointer) { return pointer; }
+
+// The specificity in 32 bits, a in the highest byte, when every component fits in a byte.
+std::optional<uint32_t> PackedSpecificity(const TGlimmetSpecificity& specificity) {
+    constexpr uint32_t kByte = 0xFF;
+    const auto fits = [](int32_t value) { return static_cast<uint32_t>(value) <= kByte; };
+    if (!fits(specificity.a) || !fits(specificity.b) || !fits(specificity.c) || !fits(specificity.d))
+        return std::nullopt;
+    return static_cast<uint32_t>(specificity.a) << 24 | static_cast<uint32_t>(specificity.b) << 16 |
+           static_cast<uint32_t>(specificity.c) << 8 | static_cast<uint32_t>(specificity.d);
+}
+
+// A sheet's list comes in Order already (it numbers its selectors as it adds them), so the
+// place breaks ties as Order would, and a key of the packed specificity over the place is
+// one number (the place in the low half): that many fewer bytes to sort and one compare each. Empty when some selector
+// stands before a lower Order or has a component past a byte.
+template <typename TPointer>
+std::vector<uint64_t> PackedKeys(const std::vector<TPointer>& list) {
+    if (list.size() > UINT32_MAX) return {};
+    std::vector<uint64_t> keys(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::optional<uint32_t> specificity = PackedSpecificity(list[i]->Specificity);
+        if (!specificity || (i > 0 && list[i]->Order < list[i - 1]->Order)) return {};
+        keys[i] = uint64_t{*specificity} << 32 | i;
+    }
+    return keys;
+}
+
 template <typename TPointer>
 void SortSelectorsByKey(std::vector<TPointer>& list) {
     const size_t count = list.size();
@@ -144,6 +174,15 @@ void SortSelectorsByKey(std::vector<TPointer>& list) {
             for (; j > 0 && SelectorBefore(*item, *list[j - 1]); --j) list[j] = std::move(list[j - 1]);
             list[j] = std::move(item);
         }
+        return;
+    }
+    if (std::vector<uint64_t> keys = PackedKeys(list); !keys.empty()) {
+        std::sort(keys.begin(), keys.end());
+        // The keys' array takes the selectors in their new order, then the list takes them
+        // back: no second list of pointers.
+        for (uint64_t& key : keys)
+            key = reinterpret_cast<uintptr_t>(Release(list[static_cast<uint32_t>(key)]));
+        for (size_t i = 0; i < count; ++i) list[i] = TPointer(reinterpret_cast<TGlimmetCssSelector*>(keys[i]));
         return;
     }
     std::vector<TSortKey> keys(count);
