@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace quenvail::html;
 
@@ -138,6 +140,30 @@ TEST(StringIdsTest, NamesStayValidWhileTheTableGrows) {
     for (int i = 0; i < 20000; ++i) InternString("growth-" + std::to_string(i));
     EXPECT_EQ(div, "div");
     EXPECT_EQ(custom, "--kept-while-growing");
+}
+
+TEST(StringIdsTest, NamesDifferingInOneByteOrInLengthKeepTheirOwnIds) {
+    // Every length the hash reads in a different way (none, one to three bytes, two
+    // overlapping halves, whole words and a rest), each name changed at every place.
+    std::vector<std::string> names;
+    for (size_t length = 0; length <= 20; ++length) {
+        const std::string base = "n" + std::string(length, 'q');
+        names.push_back(base);
+        for (size_t place = 0; place < base.size(); ++place) {
+            std::string changed = base;
+            changed[place] = 'r';
+            names.push_back(changed);
+        }
+    }
+    std::vector<int32_t> ids;
+    for (const std::string& name : names) ids.push_back(InternString(name));
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(InternString(names[i]), ids[i]) << names[i];
+        EXPECT_EQ(StringIdName(ids[i]), names[i]);
+    }
+    // The names are all distinct, and so must their ids be.
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
 }
 
 TEST(StringIdsTest, IsCssPropertyName) {

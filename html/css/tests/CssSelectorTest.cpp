@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,48 @@ TEST(CssSelectorTest, SortIsStableByOrderWithinEqualSpecificity) {
     TGlimmetCssSelectorList empty;
     SortCssSelectors(empty);
     EXPECT_TRUE(empty.empty());
+}
+
+// Lists past the insertion sort's limit, sorted both as the sheet's owning list and as
+// candidates, against a stable sort by specificity then Order.
+TEST(CssSelectorTest, LongListsSortAsAStableSortBySpecificityThenOrder) {
+    struct TCase {
+        const char* what;
+        bool ascendingOrders;  // the sheet's own numbering
+        int32_t bigComponent;  // a component that does not fit a byte, or 0
+    };
+    const TCase cases[] = {
+        {"orders ascending", true, 0},
+        {"orders out of place", false, 0},
+        {"a component past a byte", true, 300},
+        {"a negative component", true, -1},
+    };
+    for (const TCase& c : cases) {
+        constexpr int32_t kCount = 60;
+        TGlimmetCssSelectorList owned;
+        for (int32_t i = 0; i < kCount; ++i) {
+            auto& selector = owned.emplace_back(std::make_unique<TGlimmetCssSelector>());
+            // Few distinct specificities, so that most keys tie on them; equal Orders in
+            // pairs, so that the place must break ties too.
+            selector->Specificity = {0, i % 3 == 0 ? 1 : 0, (i * 7) % 4, i % 2};
+            selector->Order = c.ascendingOrders ? i / 2 : (kCount - i) / 2;
+        }
+        if (c.bigComponent != 0) owned[kCount / 2]->Specificity.c = c.bigComponent;
+        std::vector<TGlimmetCssSelector*> expected;
+        for (const auto& selector : owned) expected.push_back(selector.get());
+        std::stable_sort(expected.begin(), expected.end(), [](const auto* x, const auto* y) {
+            const int32_t by = CompareSpecificity(x->Specificity, y->Specificity);
+            return by != 0 ? by < 0 : x->Order < y->Order;
+        });
+        std::vector<TGlimmetCssSelector*> candidates;
+        for (const auto& selector : owned) candidates.push_back(selector.get());
+        SortCssSelectors(candidates);
+        EXPECT_EQ(candidates, expected) << c.what;
+        SortCssSelectors(owned);
+        std::vector<TGlimmetCssSelector*> sorted;
+        for (const auto& selector : owned) sorted.push_back(selector.get());
+        EXPECT_EQ(sorted, expected) << c.what;
+    }
 }
 
 TEST(CssSelectorTest, HasPartKindSearchesTheChainButNotArguments) {

@@ -303,6 +303,25 @@ TEST(StylesheetTest, IndexPlacesEachSelectorOnceBySubjectCompound) {
     EXPECT_EQ(placed, sheet.Selectors.size());
 }
 
+TEST(StylesheetTest, IndexFilesByTheFirstIdWhereverItStandsAndBuildsAgainTheSame) {
+    TGlimmetStylesheet sheet;
+    sheet.Parse(".k#z {} .k {} .k:hover {} :hover.k {} #z {} em {} .k em.m {}", "", 0, nullptr, true);
+    sheet.SortAndIndex();
+    const auto lists = [&sheet] {
+        return DumpRefs(sheet.GetSelectorsById(InternString("z"))) + " | " +
+               DumpRefs(sheet.GetSelectorsByClass(InternString("k"))) + " | " +
+               DumpRefs(sheet.GetSelectorsByClass(InternString("m"))) + " | " +
+               DumpRefs(sheet.GetSelectorsByTag(GetStringId("em"))) + " | " + DumpRefs(sheet.GetUniversalSelectors());
+    };
+    const std::string first = lists();
+    EXPECT_EQ(first, "*#z, *.k#z | *.k, *.k:hover, *:hover.k | *.k em.m | em | ");
+    sheet.BuildIndex();
+    EXPECT_EQ(lists(), first);
+    sheet.ClearIndex();
+    EXPECT_EQ(sheet.GetSelectorsById(InternString("z")), nullptr);
+    EXPECT_EQ(sheet.GetUniversalSelectors(), nullptr);
+}
+
 TEST(StylesheetTest, EqualSpecificityKeepsSourceOrderInIndexLists) {
     TGlimmetStylesheet sheet;
     sheet.Parse("p.a {} .b p {} p {} div p {} p:first-child {} html p {}", "", 0, nullptr, true);
