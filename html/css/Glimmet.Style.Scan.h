@@ -18,10 +18,11 @@ class TGlimmetStyle;
 inline constexpr int32_t kMaxQuickDepth = 64;
 
 // One declaration as read: its name as written (a view into the text), its value and
-// importance.
+// importance; the name's property id is filled in when the declarations are stored.
 struct TQuickDeclaration {
     std::string_view Name;
     TGlimmetCssTokenList Value;
+    int32_t PropertyId = 0;
     bool Important = false;
 };
 

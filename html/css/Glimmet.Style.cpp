@@ -121,13 +121,17 @@ void AddRawDeclarations(TGlimmetStyle& style, TGlimmetCssRawDeclarationList& dec
     }
 }
 
-// Each declaration read, in order, into the style; the quick reading makes no null item, so a
-// value kept unparsed may take its list.
+// Each name's id, looked up once for both the sizing and the dispatch.
+void SetPropertyIds(std::vector<TQuickDeclaration>& declarations) {
+    for (TQuickDeclaration& declaration : declarations) declaration.PropertyId = PropertyIdOf(declaration.Name);
+}
+
+// Each declaration read, in order, into the style by the ids SetPropertyIds gave; the quick
+// reading makes no null item, so a value kept unparsed may take its list.
 void DispatchQuickDeclarations(TGlimmetStyle& style, std::vector<TQuickDeclaration>& declarations,
                                std::string_view baseUrl) {
     for (TQuickDeclaration& declaration : declarations)
-        style.AddParsedProperty(PropertyIdOf(declaration.Name), std::move(declaration.Value), baseUrl,
-                                declaration.Important);
+        style.AddParsedProperty(declaration.PropertyId, std::move(declaration.Value), baseUrl, declaration.Important);
 }
 
 }  // namespace
@@ -138,10 +142,10 @@ void AddQuickDeclarations(TGlimmetStyle& style, std::vector<TQuickDeclaration>& 
     // sheet's rules mostly outgrow the first allocation, and each step of growth leaves
     // memory behind in the sheet's arena. An element's style keeps its usual growth, whose
     // same-sized blocks the allocator hands out again and again.
+    SetPropertyIds(declarations);
     if (style.Values.empty()) {
         size_t stored = 0;
-        for (const TQuickDeclaration& declaration : declarations)
-            stored += StoredValueCount(PropertyIdOf(declaration.Name));
+        for (const TQuickDeclaration& declaration : declarations) stored += StoredValueCount(declaration.PropertyId);
         style.Values.reserve(stored);
     }
     DispatchQuickDeclarations(style, declarations, baseUrl);
@@ -290,6 +294,7 @@ void TGlimmetStyle::AddDeclarations(std::string_view text, std::string_view base
     // Plain texts are read in one pass; the general path gives the same declarations.
     std::vector<TQuickDeclaration> declarations;
     if (ScanQuickDeclarations(text, declarations)) {
+        SetPropertyIds(declarations);
         DispatchQuickDeclarations(*this, declarations, baseUrl);
         return;
     }
