@@ -92,6 +92,13 @@ public:
     // The records made from the arena and not yet freed.
     std::size_t LiveRecords() const { return live_; }
 
+    // Whether a live block of the kind (a record, or a record's list storage) was made from
+    // this arena, rather than from the heap or another arena of the kind.
+    bool Holds(const void* block) const {
+        const std::byte* raw = static_cast<const std::byte*>(block) - kRecordHeader;
+        return *reinterpret_cast<const TGlimmetRecordArena* const*>(raw) == this;
+    }
+
 private:
     // Each record block starts with a header naming the arena it came from (none: the heap);
     // its size keeps the record at the kind's alignment (runs and heap blocks start at the

@@ -130,6 +130,9 @@ public:
     TGlimmetStyle* Style = nullptr;                        // not owned
     TGlimmetMediaQueryListList* MediaLists = nullptr;      // not owned; nullptr: always active
     uint8_t IsDynamic = 0;
+    // Set by a style sheet when it takes the chain, which is not changed after: the whole
+    // chain lies in the sheet's arena (see ChainLiesIn), which frees it without a visit.
+    uint8_t HeldBySheetArena = 0;
 };
 
 // A selector that matched an element, with whether its style is currently merged.
@@ -165,6 +168,11 @@ struct TGlimmetNth {
 
 // root, the child and of-type forms, is, not, lang and empty.
 bool IsStructuralPseudoClass(int32_t id);
+
+// True when every block of the chain (its links, compounds, part lists, parts and their
+// texts) came from the arena and no part holds argument selectors: nothing of it lies
+// elsewhere, so that letting the arena go frees the chain whole.
+bool ChainLiesIn(const TGlimmetCssSelector& selector, const TGlimmetSelectorArena& arena);
 
 // Stable: ascending specificity, ties by ascending Order.
 void SortCssSelectors(TGlimmetCssSelectorList& list);

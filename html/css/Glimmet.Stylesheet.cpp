@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "html/base/Glimmet.FetchAhead.h"
 #include "html/base/Glimmet.StringIds.h"
 #include "html/base/Glimmet.Utils.h"
 #include "html/css/Glimmet.Style.Scan.h"
@@ -13,7 +14,12 @@ namespace quenvail::html {
 TGlimmetStylesheet::~TGlimmetStylesheet() {
     ClearIndex();
     // Selectors go first (they point to styles and contexts), then the contexts, then the
-    // lists they refer to: the members' declaration order.
+    // lists they refer to: the members' declaration order. A chain that lies wholly in the
+    // arena is let go with it unvisited: walking every link in cascade order, far from the
+    // order the records were made in, cost more than the rest of the freeing.
+    VisitFetchingAhead(Selectors, [](std::unique_ptr<TGlimmetCssSelector>& selector) {
+        if (selector && selector->HeldBySheetArena) static_cast<void>(selector.release());
+    });
     Selectors.clear();
     MediaListLists.clear();
 }
@@ -244,6 +250,7 @@ TGlimmetMediaQueryListList* TGlimmetStylesheet::AddMediaRule(TGlimmetCssTokenSpa
 
 void TGlimmetStylesheet::AddSelector(std::unique_ptr<TGlimmetCssSelector> selector) {
     selector->Order = NextOrder++;
+    selector->HeldBySheetArena = ChainLiesIn(*selector, selectorArena_) ? 1 : 0;
     Selectors.push_back(std::move(selector));
 }
 

@@ -266,6 +266,42 @@ TEST(StylesheetTest, StyleRulesShareOneStyleAndNumberTheirSelectors) {
     EXPECT_EQ(sheet.Selectors[0]->Specificity.d, 1);
 }
 
+// A chain the sheet lets go with its arena unvisited must hold nothing elsewhere: argument
+// lists, and blocks too big for the arena's runs, come from the heap and are freed link by
+// link (the sanitizer build's leak check sees any that is not).
+TEST(StylesheetTest, OnlyChainsWhollyInTheArenaAreLeftToIt) {
+    const std::string longValue(40000, 'v');
+    std::string manyParts;
+    for (int i = 0; i < 5000; ++i) manyParts += ".p";
+    const struct {
+        std::string css;
+        uint8_t held;
+    } cases[] = {
+        {"div.a#b > p[title=x] + span::before {}", 1},
+        {"[title=\"" + std::string(15, 'v') + "\"] {}", 1},
+        {"[title=\"" + std::string(100, 'v') + "\"] {}", 1},
+        {"a:not(.b) {}", 0},
+        {":is(a, b) c {}", 0},
+        {"li:nth-child(2n+1 of .x) {}", 0},
+        {"[title=\"" + longValue + "\"] {}", 0},
+        {"a" + manyParts + " {}", 0},
+        {"x " + manyParts + " > y {}", 0},
+    };
+    TGlimmetStylesheet sheet;
+    for (const auto& c : cases) {
+        const size_t before = sheet.Selectors.size();
+        sheet.Parse(c.css, "", 0, nullptr, true);
+        ASSERT_EQ(sheet.Selectors.size(), before + 1) << c.css.substr(0, 40);
+        EXPECT_EQ(sheet.Selectors.back()->HeldBySheetArena, c.held) << c.css.substr(0, 40);
+    }
+    // Through the token path too (a media block's rules), which shares the arena.
+    sheet.Parse("@media screen { a b {} a:not(b) {} }", "", 0, nullptr, true);
+    ASSERT_EQ(sheet.Selectors.size(), std::size(cases) + 2);
+    EXPECT_EQ(sheet.Selectors[std::size(cases)]->HeldBySheetArena, 1);
+    EXPECT_EQ(sheet.Selectors[std::size(cases) + 1]->HeldBySheetArena, 0);
+    sheet.SortAndIndex();
+}
+
 TEST(StylesheetTest, QuirksModeReachesTheSelectors) {
     TGlimmetStylesheet sheet;
     sheet.Parse(".Foo {}", "", 1, nullptr, true);
