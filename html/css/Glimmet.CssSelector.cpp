@@ -164,8 +164,8 @@ std::optional<uint32_t> PackedSpecificity(const TGlimmetSpecificity& specificity
 
 // A sheet's list comes in Order already (it numbers its selectors as it adds them), so the
 // place breaks ties as Order would, and a key of the packed specificity over the place is
-// one number (the place in the low half): that many fewer bytes to sort and one compare each. Empty when some selector
-// stands before a lower Order or has a component past a byte.
+// one number (the place in the low half): fewer bytes to sort and one compare each. Empty
+// when some selector stands before a lower Order or has a component past a byte.
 template <typename TPointer>
 std::vector<uint64_t> PackedKeys(const std::vector<TPointer>& list) {
     if (list.size() > UINT32_MAX) return {};
