@@ -157,24 +157,22 @@ void TrimCssSpace(std::string_view& text) {
 
 std::unique_ptr<TGlimmetAttrSelector> ParseNthPseudoClass(const TGlimmetCssToken& function, std::string_view name,
                                                           bool allowOf, uint8_t quirksMode) {
-    auto result = std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, name);
+    std::unique_ptr<TGlimmetCssSelectorList> of;
     TSpan children(function.Children);
     int64_t nthCount = static_cast<int64_t>(children.size());
     if (allowOf) {
         for (int64_t i = 0; i < nthCount; ++i) {
             const TGlimmetCssToken& item = *children[static_cast<size_t>(i)];
             if (item.TokenType == kCssIdent && CssIdentLower(&item) == "of") {
-                result->Arguments = ParseSelectorList(children.subspan(static_cast<size_t>(i + 1)),
-                                                      kSelectorForgiving | kSelectorNoPseudoElement, quirksMode);
+                of = ParseSelectorList(children.subspan(static_cast<size_t>(i + 1)),
+                                       kSelectorForgiving | kSelectorNoPseudoElement, quirksMode);
                 nthCount = i;
                 break;
             }
         }
     }
-    const TGlimmetNth nth = ParseNth(CssTokensToText(children, 0, nthCount, false));
-    if (!nth.Valid) return nullptr;
-    result->NthA = nth.A;
-    result->NthB = nth.B;
+    auto result = MakeNthPseudoClass(name, CssTokensToText(children, 0, nthCount, false));
+    if (result) result->Arguments = std::move(of);
     return result;
 }
 
@@ -330,23 +328,45 @@ std::unique_ptr<TGlimmetCssSelector> ParseComplexSelector(TSpan list, uint8_t qu
 
 }  // namespace
 
+bool IsNthPseudoClassName(std::string_view lowerName) {
+    return lowerName == "nth-child" || lowerName == "nth-last-child" || lowerName == "nth-of-type" ||
+           lowerName == "nth-last-of-type";
+}
+
+std::unique_ptr<TGlimmetAttrSelector> MakeNthPseudoClass(std::string_view lowerName, std::string_view nthText) {
+    const TGlimmetNth nth = ParseNth(nthText);
+    if (!nth.Valid) return nullptr;
+    auto result = std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, lowerName);
+    result->NthA = nth.A;
+    result->NthB = nth.B;
+    return result;
+}
+
+bool IsListPseudoClassName(std::string_view lowerName) {
+    return lowerName == "is" || lowerName == "where" || lowerName == "not";
+}
+
+std::unique_ptr<TGlimmetAttrSelector> MakeListPseudoClass(std::string_view lowerName,
+                                                          std::unique_ptr<TGlimmetCssSelectorList> arguments) {
+    if (!IsListPseudoClassName(lowerName)) return nullptr;
+    const bool isWhere = lowerName == "where";
+    // An empty :not is invalid; :is and :where forgive an empty list.
+    if (lowerName == "not" && arguments->empty()) return nullptr;
+    auto result = std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, isWhere ? "is" : lowerName);
+    result->IsWhere = isWhere ? 1 : 0;
+    result->Arguments = std::move(arguments);
+    return result;
+}
+
 std::unique_ptr<TGlimmetAttrSelector> MakeFunctionalPseudoClass(const TGlimmetCssToken& function, uint8_t quirksMode) {
     const std::string name = LowerCaseAscii(function.Text);
     TSpan children(function.Children);
-    if (name == "nth-child" || name == "nth-last-child") return ParseNthPseudoClass(function, name, true, quirksMode);
-    if (name == "nth-of-type" || name == "nth-last-of-type") return ParseNthPseudoClass(function, name, false, quirksMode);
-    if (name == "is" || name == "where") {
-        auto result = std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, "is");
-        result->IsWhere = name == "where" ? 1 : 0;
-        result->Arguments = ParseSelectorList(children, kSelectorForgiving | kSelectorNoPseudoElement, quirksMode);
-        return result;
-    }
-    if (name == "not") {
-        auto result = std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, "not");
-        result->Arguments = ParseSelectorList(children, kSelectorNoPseudoElement, quirksMode);
-        if (result->Arguments->empty()) return nullptr;
-        return result;
-    }
+    if (IsNthPseudoClassName(name))
+        return ParseNthPseudoClass(function, name, name == "nth-child" || name == "nth-last-child", quirksMode);
+    if (name == "is" || name == "where")
+        return MakeListPseudoClass(name, ParseSelectorList(children, kSelectorForgiving | kSelectorNoPseudoElement,
+                                                           quirksMode));
+    if (name == "not") return MakeListPseudoClass(name, ParseSelectorList(children, kSelectorNoPseudoElement, quirksMode));
     if (name == "lang") {
         auto result = std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, "lang");
         result->Value = CssTokensToText(children, 0, -1, false);

@@ -25,6 +25,16 @@ std::unique_ptr<TGlimmetAttrSelector> MakePseudoElement(std::string_view name);
 // The pseudo-class of a function (nth forms, is, where, not, lang) with its arguments as
 // component values; nullptr for any other function or invalid arguments.
 std::unique_ptr<TGlimmetAttrSelector> MakeFunctionalPseudoClass(const TGlimmetCssToken& function, uint8_t quirksMode);
+// One of the four nth forms' names, lower-cased.
+bool IsNthPseudoClassName(std::string_view lowerName);
+// An nth form (name lower-cased) of its "An+B" text; nullptr when the text is not one.
+std::unique_ptr<TGlimmetAttrSelector> MakeNthPseudoClass(std::string_view lowerName, std::string_view nthText);
+// :is, :where or :not, lower-cased.
+bool IsListPseudoClassName(std::string_view lowerName);
+// :is, :where or :not (name lower-cased) of its argument list; nullptr for another name or
+// an empty :not.
+std::unique_ptr<TGlimmetAttrSelector> MakeListPseudoClass(std::string_view lowerName,
+                                                          std::unique_ptr<TGlimmetCssSelectorList> arguments);
 // One of the HTML attributes whose values compare ignoring ASCII case (name lower-cased).
 bool IsCaseInsensitiveAttribute(std::string_view name);
 

@@ -35,10 +35,11 @@ constexpr size_t kMaxFunctionDepth = 16;
 
 class TQuickSelectorReader {
 public:
-    TQuickSelectorReader(std::string_view text, size_t pos, uint8_t quirksMode)
-        : text_(text), pos_(pos), quirksMode_(quirksMode) {}
+    // A rule's list ends at "{"; a functional pseudo-class's argument list at ")".
+    TQuickSelectorReader(std::string_view text, size_t pos, uint8_t quirksMode, uint8_t closer = '{')
+        : text_(text), pos_(pos), quirksMode_(quirksMode), closer_(closer) {}
 
-    // The complex selectors up to the "{", which is read too.
+    // The complex selectors up to the closer, which is read too.
     bool Run(TGlimmetCssSelectorList& selectors) {
         for (;;) {
             SkipSpaces();
@@ -49,7 +50,7 @@ public:
                 ++pos_;
                 continue;
             }
-            if (At(pos_) != '{') return false;
+            if (At(pos_) != closer_) return false;
             ++pos_;
             return true;
         }
@@ -100,7 +101,7 @@ private:
             const size_t before = pos_;
             SkipSpaces();
             const uint8_t c = At(pos_);
-            if (c == ',' || c == '{') return selector;
+            if (c == ',' || c == closer_) return selector;
             auto combinator = TGlimmetCombinator::Descendant;
             if (c == '>' || c == '~' || c == '+') {
                 // "+1" and "+.5" are numbers to the tokenizer; no compound starts with what
@@ -180,11 +181,13 @@ private:
         return pseudoElement;
     }
 
-    // A functional pseudo-class from its name's start, the "(" reached: its text up to the
-    // matching ")" made into a function as the tokenizer and the parser make it, then read
-    // as the general path reads it. Arguments with anything that could hide or change a
-    // bracket (strings, escapes, comments, other brackets, "url(") are declined.
+    // A functional pseudo-class from its name's start, the "(" reached. Arguments with
+    // anything that could hide or change a bracket (strings, escapes, comments, other
+    // brackets, "url(") are declined. A plain "An+B" and a plain selector list are read
+    // here; any other argument is made into a function as the tokenizer and the parser make
+    // it, then read as the general path reads it.
     std::unique_ptr<TGlimmetAttrSelector> Functional(size_t start) {
+        const size_t open = pos_;
         size_t depth = 0;
         for (;; ++pos_) {
             const uint8_t c = At(pos_);
@@ -200,10 +203,43 @@ private:
             }
         }
         ++pos_;
+        const std::string name = LowerCaseAscii(text_.substr(start, open - start));
+        const std::string_view argument = text_.substr(open + 1, pos_ - open - 2);
+        if (IsNthPseudoClassName(name) && IsPlainNth(argument)) return MakeNthPseudoClass(name, argument);
+        if (IsListPseudoClassName(name))
+            if (auto arguments = PlainArguments(open + 1)) return MakeListPseudoClass(name, std::move(arguments));
         const TGlimmetCssTokenList function =
             ParseCssComponentValues(text_.substr(start, pos_ - start), kCssBuildComponentValues);
         if (function.size() != 1 || function[0]->TokenType != kCssFunction) return nullptr;
         return MakeFunctionalPseudoClass(*function[0], quirksMode_);
+    }
+
+    // "An+B" written with digits, "n", signs and blanks only, or "odd" or "even": its tokens
+    // would give back the text itself, and no "of" can be among them.
+    static bool IsPlainNth(std::string_view argument) {
+        size_t first = 0;
+        size_t last = argument.size();
+        while (first < last && IsSpace(static_cast<uint8_t>(argument[first]))) ++first;
+        while (last > first && IsSpace(static_cast<uint8_t>(argument[last - 1]))) --last;
+        const std::string_view word = argument.substr(first, last - first);
+        if (EqualsLowerAscii(word, "odd") || EqualsLowerAscii(word, "even")) return true;
+        for (const char c : argument)
+            if (!IsDigit(static_cast<uint8_t>(c)) && (c | 0x20) != 'n' && c != '+' && c != '-' &&
+                !IsSpace(static_cast<uint8_t>(c)))
+                return false;
+        return true;
+    }
+
+    // The argument list of :is, :where or :not from "(" + 1 when each item is read here and
+    // none has a pseudo-element (which the general reading drops or refuses); nullptr leaves
+    // it to the general reading.
+    std::unique_ptr<TGlimmetCssSelectorList> PlainArguments(size_t from) {
+        TQuickSelectorReader inner(text_, from, quirksMode_, ')');
+        auto list = std::make_unique<TGlimmetCssSelectorList>();
+        if (!inner.Run(*list) || inner.Position() != pos_) return nullptr;
+        for (const auto& selector : *list)
+            if (HasPartKind(*selector, TKind::PseudoElement)) return nullptr;
+        return list;
     }
 
     // After "[": a name, or a name, an operator, an identifier or plain string and an optional
@@ -266,6 +302,7 @@ private:
     std::string_view text_;
     size_t pos_;
     uint8_t quirksMode_;
+    uint8_t closer_;
 };
 
 }  // namespace

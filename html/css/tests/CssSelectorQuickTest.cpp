@@ -15,7 +15,7 @@
 namespace quenvail::html {
 namespace {
 
-// Every field of the records, the chain left to right.
+// Every field of the records, the chain left to right, argument lists included.
 std::string DumpExact(const TGlimmetCssSelectorList& list) {
     std::string out;
     for (const auto& selector : list) {
@@ -29,7 +29,7 @@ std::string DumpExact(const TGlimmetCssSelectorList& list) {
                 out += " " + std::to_string(static_cast<int>(part->Kind)) + "," + std::to_string(part->PrefixId) + "," +
                        std::to_string(part->NameId) + ",'" + std::string(part->Value) + "'," +
                        std::to_string(static_cast<int32_t>(part->Operator)) + "," +
-                       std::to_string(part->CaseInsensitive) + "," + (part->Arguments ? "args" : "-") + "," +
+                       std::to_string(part->CaseInsensitive) + "," + (part->Arguments ? "(" + DumpExact(*part->Arguments) + ")" : "-") + "," +
                        std::to_string(part->NthA) + "," + std::to_string(part->NthB) + "," +
                        std::to_string(part->IsWhere);
             out += "}";
@@ -78,6 +78,11 @@ TEST(CssSelectorQuick, AgreesWithTheGeneralPathOrDeclines) {
         "tr td#x.y[z]:first-child", "::before", "a b", "a  ,  b  ", ":nth-child(2n+1)", "a:NOT(.X)",
         ":is(h1, h2) > b", ":where(a, b)", ":lang(en)", ":nth-child(2n of p.x)", ":nth-last-of-type( odd )",
         ":is(:not(a), b:hover)", ":is(a, 1b)", ":not(:is(a, b)).c",
+        // Arguments read without tokens: An+B in its spellings, and plain selector lists.
+        ":nth-child( -n + 3 )", ":nth-child(N)", ":nth-child(+5)", ":nth-child(2n-1)", ":nth-child(n-1)",
+        ":nth-child(2n+ 1)", ":nth-last-child(EVEN)", ":nth-of-type(0n+0)", ":nth-child(\n2n)", ":nth-child(2n\n+1)",
+        ":is( a , b )", ":where(.x > .y, #Z)", ":not(a b, c)", ":not(:nth-child(odd))", ":is(a) b",
+        ":is(a,b):not(c)", ":is(\n a\t)", ":is(*)", ":IS(a ~ b + c)", ":not(.a.b#c:hover)",
     };
     const std::vector<std::string> edges = {
         "", ",", "a,", ",a", "a >", "> a", "a >> b", "a +1", "a + .5", "a+.b", ".1a", "#1a", "#-->", "-->",
@@ -85,7 +90,10 @@ TEST(CssSelectorQuick, AgreesWithTheGeneralPathOrDeclines) {
         "[a='x\ny']", "[a=f(x)]", "[a='é']", "a:hover(", ":foo", ":foo(a)", ":not()", ":is()", ":not(a, 1b)",
         ":nth-of-type(2n of p)", ":not(url(x))", ":not('a')", ":not([a])", ":not(::before)", ":not(a/**/b)",
         ":not(a", ":not(a))", ":not(a{)", ":is(" + std::string(20, '(') + std::string(20, ')') + ")",
-        ":is(:is(:is(:is(a))))", "::before(a)", ":nth-child(2n+1 of)", ":not(\\61)", ":not(é)",
+        ":is(:is(:is(:is(a))))", "::before(a)", ":is(a::before)",
+        ":is(a, ::before)", ":not(a:before)", ":is(a ,)", ":is(,a)", ":is(a >)", ":is(a:hover(x))", ":where(a b c d e", ":nth-child(- n)",
+        ":nth-child(3 n)", ":nth-child(99999999999)", ":nth-child()", ":nth-child( )", ":nth-child(--n)",
+        ":nth-child(+-1)", ":nth-child(n+)", ":nth-child(2n+1 of)", ":not(\\61)", ":not(é)",
         "::hover", "::before.x", "::before#x", "::before[a]", "::before::after", "a/**/b", "a\\62", "é",
         "aé", ".é", "a.b.c.d.e.f.g.h.i.j", "a#b#c", "f(x)", "@media", "}", "a{", "[a", "[a=", "[a='b",
         "a\t,\tb", ".a-->", "a:Before", "a::Before:HOVER", "[a=b]]", "--> a", "#--> a", "a -->b", ".--> a",
@@ -103,7 +111,7 @@ TEST(CssSelectorQuick, AgreesWithTheGeneralPathOrDeclines) {
     const char* pieces[] = {"a", "B", "*", ".c", ".D", "#e", "#1", "[f]", "[g=h]", "[I='J' i]", ":hover",
                             ":checked", "::before", ":after", " ", " > ", "+", "~", ",", "-", "|", "\\", "(", ")",
                             ":not(", ":is(", ":nth-child(", "2n+1", " of ", "odd",
-                            "[", "]", "'", ".", ":", "1", "é", "\n"};
+                            "[", "]", "'", ".", ":", "1", "é", "\n", "-n", "+3", " n", "even", ":where("};
     for (int i = 0; i < 3000; ++i) {
         std::string prelude;
         const size_t length = 1 + random() % 8;
