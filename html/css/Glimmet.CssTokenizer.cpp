@@ -380,6 +380,17 @@ TGlimmetCssTokenList TokenizeCss(std::string_view text) {
     return tokenizer.TokenizeAll();
 }
 
+std::unique_ptr<TGlimmetCssToken> ReadCssTokenAt(std::string_view preprocessed, size_t& position) {
+    // Set over the text directly: preprocessing it again would cost a pass over all of it.
+    TGlimmetCssTokenizer tokenizer{std::string_view()};
+    tokenizer.Data = preprocessed;
+    tokenizer.Size = static_cast<int64_t>(preprocessed.size());
+    tokenizer.Pos = static_cast<int64_t>(position) + 1;
+    auto token = tokenizer.ConsumeToken();
+    position = static_cast<size_t>(tokenizer.Pos - 1);
+    return token;
+}
+
 bool WouldStartIdentifier(int32_t c1, int32_t c2, int32_t c3) {
     if (c1 == '-') return IsNameStart(c2) || c2 == '-' || (c2 == '\\' && c3 != '\n');
     return IsNameStart(c1) || (c1 == '\\' && c2 != '\n');

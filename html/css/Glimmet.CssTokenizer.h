@@ -130,6 +130,9 @@ private:
 };
 
 [[nodiscard]] TGlimmetCssTokenList TokenizeCss(std::string_view text);
+// The token that starts at the 0-based position of text already preprocessed (a tokenizer's
+// Data), after any comments there; the position moves past it.
+[[nodiscard]] std::unique_ptr<TGlimmetCssToken> ReadCssTokenAt(std::string_view preprocessed, size_t& position);
 
 // The engine's own number conversion, independent of the locale: at most 18 significant
 // digits, a decimal scale within ±1000, ±1e30 above a scale of 30 and 0 below -60.

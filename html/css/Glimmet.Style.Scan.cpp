@@ -31,6 +31,10 @@ constexpr bool IsUrlByte(uint8_t c) {
     return c > ' ' && c < 0x7F && c != ')' && c != '(' && c != '"' && c != '\'' && c != '\\';
 }
 
+// The bytes preprocessing replaces: a text holding one was not preprocessed, and its string
+// is left to the general path, which preprocesses it first.
+constexpr std::string_view kChangedByPreprocessing("\r\f\0", 3);
+
 // Room made at once for the items of a function or block: most hold a few (rgb() five,
 // var() three), which would otherwise grow their list three or four times.
 constexpr size_t kChildrenReserved = 8;
@@ -220,15 +224,26 @@ private:
         return At(i) == '"' || At(i) == '\'';
     }
 
-    // A string of printable ASCII without escapes, closed by its quote on the same line;
-    // nullptr for anything else.
+    // A string closed by its quote on the same line. One of printable ASCII alone is made
+    // here; one with escapes, tabs or other bytes of UTF-8 is read by the tokenizer. nullptr
+    // for anything else (a newline, the end of input, bytes preprocessing would change).
     std::unique_ptr<TGlimmetCssToken> String(uint8_t quote) {
         const size_t start = pos_++;
         while (pos_ < text_.size() && IsPlainTextByte(At(pos_)) && At(pos_) != quote) ++pos_;
-        if (At(pos_) != quote) return nullptr;
-        ++pos_;
-        return std::make_unique<TGlimmetCssToken>(kCssString, text_.substr(start + 1, pos_ - start - 2),
-                                                  text_.substr(start, pos_ - start));
+        if (At(pos_) == quote) {
+            ++pos_;
+            return std::make_unique<TGlimmetCssToken>(kCssString, text_.substr(start + 1, pos_ - start - 2),
+                                                      text_.substr(start, pos_ - start));
+        }
+        const uint8_t stop = At(pos_);
+        if (pos_ >= text_.size() || (stop != '\\' && stop != '\t' && stop < 0x80)) return nullptr;
+        size_t end = start;
+        auto token = ReadCssTokenAt(text_, end);
+        if (token->TokenType != kCssString || end > text_.size() || At(end - 1) != quote ||
+            text_.substr(start, end - start).find_first_of(kChangedByPreprocessing) != std::string_view::npos)
+            return nullptr;
+        pos_ = end;
+        return token;
     }
 
     // url( with an unquoted address of printable ASCII written directly up to ")": a url

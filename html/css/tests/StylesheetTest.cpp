@@ -136,6 +136,8 @@ TEST(StylesheetTest, ParseReadsBlocksAsTheTokenPathDoes) {
         "a { color: caf\xc3\xa9; } b { --C: X; --c: y } c { COLOR: RED; -webkit-user-select: none }",
         "bad! { color: red } a { color: blue } , { } b { width: 1px }",
         "@media print { a { color: red } b { color: blue } } c { color: green }",
+        "a { content: '\\2192 x' } b { content: \"caf\xc3\xa9 \\\"q\\\"\" } c { content: 'a\\\nb'; top: 1px }",
+        "a { content: 'x\ty' '\xf0\x9f\x98\x80' '\xff\xc3' } b { content: '}' \"\\}\" } c { content: 'a\nb' }",
         // Values kept unparsed take the quick reading's lists, whose entries the next block
         // fills again.
         "a { color: var(--x); width: calc(1em + 2px); --y: f(1, (2)) { 3 } } b { color: var(--x, 1px); top: 1px; "
