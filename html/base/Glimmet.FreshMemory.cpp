@@ -3,9 +3,45 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
+#include <mutex>
 
 namespace quenvail::html {
+
+namespace {
+
+// Runs given back are kept for the next ones asked for, up to a bound: a big sheet read
+// again and again would otherwise have the system zero and map every run afresh each time.
+// A kept run is lent back to the system, which may take its pages when memory runs short.
+constexpr std::size_t kKeptRuns = 16;
+
+struct TKeptRuns {
+    std::mutex mutex;
+    std::array<void*, kKeptRuns> runs{};
+    std::size_t count = 0;
+};
+
+TKeptRuns& KeptRuns() {
+    static TKeptRuns* kept = new TKeptRuns;  // never destroyed: runs may be given back at exit
+    return *kept;
+}
+
+void* TakeKeptRun() noexcept {
+    TKeptRuns& kept = KeptRuns();
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    return kept.count > 0 ? kept.runs[--kept.count] : nullptr;
+}
+
+bool KeepRun(void* run) noexcept {
+    TKeptRuns& kept = KeptRuns();
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    if (kept.count == kKeptRuns) return false;
+    kept.runs[kept.count++] = run;
+    return true;
+}
+
+}  // namespace
 
 void PrepareForWriting([[maybe_unused]] void* start, [[maybe_unused]] std::size_t size) noexcept {
 #ifdef MADV_POPULATE_WRITE
@@ -17,6 +53,11 @@ void PrepareForWriting([[maybe_unused]] void* start, [[maybe_unused]] std::size_
 }
 
 void* MapRun() noexcept {
+    if (void* run = TakeKeptRun()) {
+        // Its pages are present unless the system took them back meanwhile.
+        PrepareForWriting(run, kMappedRunSize);
+        return run;
+    }
     // Twice the size, then the unaligned ends given back: what is left starts on a huge page.
     constexpr std::size_t span = 2 * kMappedRunSize;
     void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -35,7 +76,11 @@ void* MapRun() noexcept {
 }
 
 void UnmapRun(void* run) noexcept {
-    if (run != nullptr) munmap(run, kMappedRunSize);
+    if (run == nullptr) return;
+#ifdef MADV_FREE
+    madvise(run, kMappedRunSize, MADV_FREE);
+#endif
+    if (!KeepRun(run)) munmap(run, kMappedRunSize);
 }
 
 }  // namespace quenvail::html

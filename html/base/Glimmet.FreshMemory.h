@@ -16,8 +16,10 @@ void PrepareForWriting(void* start, std::size_t size) noexcept;
 inline constexpr std::size_t kMappedRunSize = 2 * 1024 * 1024;
 
 // kMappedRunSize bytes mapped from the system, aligned to their size, asked for as huge
-// pages and made present, ready to be written; nullptr when the system refuses.
+// pages and made present, ready to be written; nullptr when the system refuses. A run given
+// back may be handed out again: its contents are not specified.
 void* MapRun() noexcept;
+// Gives a run back: a few are kept, lent to the system meanwhile, and the rest unmapped.
 void UnmapRun(void* run) noexcept;
 
 }  // namespace quenvail::html

@@ -28,8 +28,6 @@ TEST(FreshMemory, AMappedRunIsAlignedToItsSizeAndWritableThroughout) {
         ASSERT_NE(run, nullptr);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(run) % kMappedRunSize, 0u);
         auto* bytes = static_cast<uint8_t*>(run);
-        EXPECT_EQ(bytes[0], 0);
-        EXPECT_EQ(bytes[kMappedRunSize - 1], 0);
         std::memset(bytes, i + 1, kMappedRunSize);
         runs.push_back(run);
     }
@@ -41,6 +39,34 @@ TEST(FreshMemory, AMappedRunIsAlignedToItsSizeAndWritableThroughout) {
     }
     for (void* run : runs) UnmapRun(run);
     UnmapRun(nullptr);
+}
+
+// Runs given back are handed out again, last first, up to the number kept; past that they
+// are unmapped. Each one handed out is whole and writable whichever way it came.
+TEST(FreshMemory, RunsGivenBackAreHandedOutAgain) {
+    void* first = MapRun();
+    ASSERT_NE(first, nullptr);
+    UnmapRun(first);
+    void* again = MapRun();
+    EXPECT_EQ(again, first);
+    std::vector<void*> runs{again};
+    for (int i = 0; i < 40; ++i) runs.push_back(MapRun());
+    for (void* run : runs) {
+        ASSERT_NE(run, nullptr);
+        std::memset(run, 0x5A, kMappedRunSize);
+    }
+    for (void* run : runs) UnmapRun(run);
+    for (int round = 0; round < 2; ++round) {
+        std::vector<void*> reused;
+        for (int i = 0; i < 40; ++i) {
+            reused.push_back(MapRun());
+            ASSERT_NE(reused.back(), nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(reused.back()) % kMappedRunSize, 0u);
+            std::memset(reused.back(), round, kMappedRunSize);
+        }
+        for (void* run : reused) EXPECT_EQ(static_cast<const uint8_t*>(run)[kMappedRunSize - 1], round);
+        for (void* run : reused) UnmapRun(run);
+    }
 }
 
 }  // namespace
