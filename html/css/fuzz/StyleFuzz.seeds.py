@@ -29,6 +29,7 @@ TEXTS = [
     "flex: 2 10px; flex: none; flex-flow: column wrap; align-items: first baseline; justify-self: unsafe flex-end",
     "grid-template-columns: repeat(3, 1fr minmax(10px, auto)) 100px; grid-template-rows: repeat(2000, 10px)",
     "grid-column: span 3 / -1; grid-row: 2; grid-column-start: auto; grid-row-end: span 2",
+    "content: '\\2192 x' \"caf\u00e9 \\\"q\\\"\" 'a\\\nb' 'x\ty'; font-family: \"\u65e5\u672c\", serif",
 ]
 
 

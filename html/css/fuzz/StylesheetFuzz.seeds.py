@@ -12,6 +12,8 @@ TEXTS = [
     "@layer base { a {} } @layer x; <!-- b {} --> @charset \"x\"; @import url(a.css); @font-face { x: y }",
     "a, b:foo { color: red } .C#D[TYPE=Text] {} :is(a, 1b) {} :nth-child(2n+1 of .a) {}",
     "@media screen { @supports ((color: red) or (x: y)) { @layer { .a .b ~ .c {} } } }",
+    "a { content: '\\2192' } b:nth-child( -n + 3 ) { content: \"\u2192 more\" } "
+    ":is(.a, b > c):not(d, .e) { top: 1px } :where(p):nth-last-of-type(odd) {}",
 ]
 
 
