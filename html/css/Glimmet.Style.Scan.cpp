@@ -239,11 +239,20 @@ private:
         if (pos_ >= text_.size() || (stop != '\\' && stop != '\t' && stop < 0x80)) return nullptr;
         size_t end = start;
         auto token = ReadCssTokenAt(text_, end);
-        if (token->TokenType != kCssString || end > text_.size() || At(end - 1) != quote ||
+        if (token->TokenType != kCssString || !ClosedByQuote(start, end, quote) ||
             text_.substr(start, end - start).find_first_of(kChangedByPreprocessing) != std::string_view::npos)
             return nullptr;
         pos_ = end;
         return token;
+    }
+
+    // Whether the string from start to end ends with its quote, not with the end of input:
+    // a quote after an odd run of backslashes is escaped.
+    bool ClosedByQuote(size_t start, size_t end, uint8_t quote) const {
+        if (end < start + 2 || end > text_.size() || At(end - 1) != quote) return false;
+        size_t backslashes = 0;
+        while (end - 2 - backslashes > start && At(end - 2 - backslashes) == '\\') ++backslashes;
+        return backslashes % 2 == 0;
     }
 
     // url( with an unquoted address of printable ASCII written directly up to ")": a url

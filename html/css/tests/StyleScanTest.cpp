@@ -42,7 +42,7 @@ TEST(StyleScanTest, ReadsPlainTextsAsTheGeneralPathDoes) {
         "--x: { 1px }; a: b{c} { d(e {f}) } {} !important; g: ({h})",
         "background: url( 'a.png' ) URL(\"b\") url('')",
         // Strings the tokenizer reads: escapes, tabs and UTF-8.
-        "content: 'b\\'c' \"\\2192\" '\\2192 x' '\\41x' '\\\nb' '\\0' '\\D800' '\\110000' 'a\\'",
+        "content: 'b\\'c' \"\\2192\" '\\2192 x' '\\41x' '\\\nb' '\\0' '\\D800' '\\110000' 'a\\\\' 'b'",
         "content: 'b\tc' 'caf\xc3\xa9' '\xf0\x9f\x98\x80' 'bad \xff \xc0\xaf \xed\xa0\x80 \xc3'; top: 1px",
         "font-family: \"\xe6\x97\xa5\xe6\x9c\xac\", serif; a: url('caf\xc3\xa9.png')",
         "",
@@ -68,6 +68,7 @@ TEST(StyleScanTest, LeavesEverythingElseToTheGeneralPath) {
         "a: f(b;c)",          "a: b !important !important", "a(: b",            "-1a: b",
         "a: b ~ c",           "a: b | c",               "a: b & c",                 "a: b ? c",
         "a: 'b\\'c",         "a: 'b\nc'",             "a: 'b\tc\n'",             "a: 'caf\xc3\xa9",
+        "a: 'b\\'",          "a: '\\'",              "a: 'b\\\\\\'",
         "a: 'b\rc'",          "a: 'ab\\",             "a: 'caf\xc3\xa9\r'",     "a: '\\41\r'",
         "a: url(a b)",        "a: url(a.png",           "a: url(a(b))",             "a: url('a\\')",
         "a: url(a\\)b)",     "a: url(a.png )",         "a: url(\x7f)",            "a: url(caf\xc3\xa9)",
