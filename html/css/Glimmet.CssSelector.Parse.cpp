@@ -150,11 +150,6 @@ bool TryParseCssInt(std::string_view text, int32_t& value) {
     return error == std::errc() && end == text.data() + text.size();
 }
 
-void TrimCssSpace(std::string_view& text) {
-    while (!text.empty() && kCssWhitespaceChars.find(text.front()) != std::string_view::npos) text.remove_prefix(1);
-    while (!text.empty() && kCssWhitespaceChars.find(text.back()) != std::string_view::npos) text.remove_suffix(1);
-}
-
 std::unique_ptr<TGlimmetAttrSelector> ParseNthPseudoClass(const TGlimmetCssToken& function, std::string_view name,
                                                           bool allowOf, uint8_t quirksMode) {
     std::unique_ptr<TGlimmetCssSelectorList> of;
@@ -327,6 +322,11 @@ std::unique_ptr<TGlimmetCssSelector> ParseComplexSelector(TSpan list, uint8_t qu
 }
 
 }  // namespace
+
+void TrimCssSpace(std::string_view& text) {
+    while (!text.empty() && kCssWhitespaceChars.find(text.front()) != std::string_view::npos) text.remove_prefix(1);
+    while (!text.empty() && kCssWhitespaceChars.find(text.back()) != std::string_view::npos) text.remove_suffix(1);
+}
 
 bool IsNthPseudoClassName(std::string_view lowerName) {
     return lowerName == "nth-child" || lowerName == "nth-last-child" || lowerName == "nth-of-type" ||

@@ -25,6 +25,8 @@ std::unique_ptr<TGlimmetAttrSelector> MakePseudoElement(std::string_view name);
 // The pseudo-class of a function (nth forms, is, where, not, lang) with its arguments as
 // component values; nullptr for any other function or invalid arguments.
 std::unique_ptr<TGlimmetAttrSelector> MakeFunctionalPseudoClass(const TGlimmetCssToken& function, uint8_t quirksMode);
+// The text without the CSS white space at its ends.
+void TrimCssSpace(std::string_view& text);
 // One of the four nth forms' names, lower-cased.
 bool IsNthPseudoClassName(std::string_view lowerName);
 // An nth form (name lower-cased) of its "An+B" text; nullptr when the text is not one.

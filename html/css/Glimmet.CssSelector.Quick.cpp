@@ -217,11 +217,8 @@ private:
     // "An+B" written with digits, "n", signs and blanks only, or "odd" or "even": its tokens
     // would give back the text itself, and no "of" can be among them.
     static bool IsPlainNth(std::string_view argument) {
-        size_t first = 0;
-        size_t last = argument.size();
-        while (first < last && IsSpace(static_cast<uint8_t>(argument[first]))) ++first;
-        while (last > first && IsSpace(static_cast<uint8_t>(argument[last - 1]))) --last;
-        const std::string_view word = argument.substr(first, last - first);
+        std::string_view word = argument;
+        TrimCssSpace(word);
         if (EqualsLowerAscii(word, "odd") || EqualsLowerAscii(word, "even")) return true;
         for (const char c : argument)
             if (!IsDigit(static_cast<uint8_t>(c)) && (c | 0x20) != 'n' && c != '+' && c != '-' &&
