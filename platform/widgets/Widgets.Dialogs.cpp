@@ -159,18 +159,19 @@ const char* TOpenDialog::AcceptLabel() const { return GtkText("_Open"); }
 const char* TSaveDialog::AcceptLabel() const { return GtkText("_Save"); }
 
 void TSaveDialog::Prepare(GtkFileChooser* chooser) {
-    gtk_file_chooser_set_do_overwrite_confirmation(chooser, OverwritePrompt);
+    // The replace question is ours alone (see Accept): the chooser's own asks about the
+    // name in its entry, which its inline completion may still change after the question.
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, FALSE);
     const std::string folder = FileName.empty() ? InitialDir : DirectoryOf(FileName);
     if (!folder.empty()) gtk_file_chooser_set_current_folder(chooser, folder.c_str());
     const std::string base = BaseNameOf(FileName);
     if (!base.empty()) gtk_file_chooser_set_current_name(chooser, base.c_str());
 }
 
-// The chooser has already asked about the name as typed; a name the default extension
-// changed into that of an existing file is asked about here.
+// Asks about the name that will be written, with the default extension added, once.
 bool TSaveDialog::Accept(GtkFileChooser* chooser, const std::string& chosen) {
     const std::string final = AddDefaultExtension(chosen, DefaultExt, ChosenFilter(chooser));
-    if (final != chosen && OverwritePrompt && Exists(final)) {
+    if (OverwritePrompt && Exists(final)) {
         GtkWidget* question = gtk_message_dialog_new(
             GTK_WINDOW(chooser), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
             GtkText("A file named “%s” already exists.  Do you want to replace it?"),

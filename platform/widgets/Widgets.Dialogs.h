@@ -71,8 +71,8 @@ class TSaveDialog : public TFileDialog {
 public:
     // Added to a name without an extension (".txt" or "txt"); see AddDefaultExtension.
     std::string DefaultExt;
-    // Asks before an existing file is replaced, also when the default extension made the
-    // name of an existing file out of a new one.
+    // Asks before an existing file is replaced: the name as typed or as the default
+    // extension completed it.
     bool OverwritePrompt = true;
 
 protected:

@@ -20,7 +20,6 @@ struct ChooserState {
     std::string filterName;
     std::string folder;  // read when the chooser takes the answer
     std::string name;    // proposed at the start
-    bool overwriteConfirmation = false;
     std::string title;
 };
 
@@ -37,7 +36,6 @@ ChooserState Read(GtkWidget* chooserWidget) {
         state.name = name ? name : "";
         g_free(name);
     }
-    state.overwriteConfirmation = gtk_file_chooser_get_do_overwrite_confirmation(chooser);
     const gchar* title = gtk_window_get_title(GTK_WINDOW(chooserWidget));
     state.title = title ? title : "";
     return state;
@@ -101,17 +99,26 @@ void AnswerWith(TFileDialog& dialog, const std::string& name, ChooserState* seen
     });
 }
 
-// Answers the question about replacing a file once it shows; records its text.
-void AnswerQuestion(gint response, std::string* text) {
-    PollUntil([response, text] {
+// The questions about replacing a file asked while it runs.
+struct Questions {
+    int asked = 0;
+    std::string text;  // the last one's
+};
+
+// Answers every question about replacing a file as it shows, until the returned source is
+// removed; hidden first, so that it is not taken for the next one.
+guint AnswerQuestions(gint response, const std::shared_ptr<Questions>& questions) {
+    return PollUntil([response, questions] {
         GtkWidget* question = testing::ShownWindowOfType(GTK_TYPE_MESSAGE_DIALOG);
         if (!question) return false;
         gchar* primary = nullptr;
         g_object_get(question, "text", &primary, nullptr);
-        *text = primary ? primary : "";
+        questions->text = primary ? primary : "";
         g_free(primary);
+        ++questions->asked;
+        gtk_widget_hide(question);
         gtk_dialog_response(GTK_DIALOG(question), response);
-        return true;
+        return false;
     });
 }
 
@@ -143,7 +150,6 @@ TEST(Dialogs, SaveAddsTheChosenFiltersExtensionAndReportsTheFilter) {
     EXPECT_EQ(dialog.FilterIndex, 2);
     EXPECT_EQ(seen.filterName, "CSV");
     EXPECT_EQ(seen.folder, folder.Path());
-    EXPECT_TRUE(seen.overwriteConfirmation);
     EXPECT_EQ(seen.title, "Save to File");
 
     // The user picks another filter; a name with its own extension keeps it.
@@ -189,12 +195,12 @@ TEST(Dialogs, ANameTheExtensionTurnsIntoAnExistingFileIsAskedAbout) {
     dialog.InitialDir = folder.Path();
 
     // "No": the chooser stays open, and the user then cancels it.
-    std::string question;
+    auto refused = std::make_shared<Questions>();
+    guint answering = AnswerQuestions(GTK_RESPONSE_CANCEL, refused);
     AnswerWith(dialog, "report", nullptr);
-    AnswerQuestion(GTK_RESPONSE_CANCEL, &question);
     bool cancelledAfter = false;
     PollUntil([&] {
-        if (!question.empty() && dialog.Chooser() && gtk_widget_get_mapped(dialog.Chooser())) {
+        if (refused->asked > 0 && dialog.Chooser() && gtk_widget_get_mapped(dialog.Chooser())) {
             cancelledAfter = true;
             gtk_dialog_response(GTK_DIALOG(dialog.Chooser()), GTK_RESPONSE_CANCEL);
             return true;
@@ -202,23 +208,32 @@ TEST(Dialogs, ANameTheExtensionTurnsIntoAnExistingFileIsAskedAbout) {
         return false;
     });
     EXPECT_FALSE(dialog.Execute());
+    g_source_remove(answering);
     EXPECT_TRUE(cancelledAfter);
-    EXPECT_NE(question.find("report.txt"), std::string::npos) << question;
+    EXPECT_EQ(refused->asked, 1);
+    EXPECT_NE(refused->text.find("report.txt"), std::string::npos) << refused->text;
 
-    // "Replace": accepted with the extension.
-    question.clear();
-    AnswerWith(dialog, "report", nullptr);
-    AnswerQuestion(GTK_RESPONSE_ACCEPT, &question);
-    ASSERT_TRUE(dialog.Execute());
-    EXPECT_EQ(dialog.FileName, folder / "report.txt");
-    EXPECT_FALSE(question.empty());
+    // "Replace": accepted with the extension; the whole name typed is asked about just once
+    // too.
+    for (const std::string typed : {"report", "report.txt"}) {
+        auto replaced = std::make_shared<Questions>();
+        answering = AnswerQuestions(GTK_RESPONSE_ACCEPT, replaced);
+        AnswerWith(dialog, typed, nullptr);
+        ASSERT_TRUE(dialog.Execute()) << typed;
+        g_source_remove(answering);
+        EXPECT_EQ(dialog.FileName, folder / "report.txt");
+        EXPECT_EQ(replaced->asked, 1) << typed;
+        EXPECT_NE(replaced->text.find("report.txt"), std::string::npos) << replaced->text;
+    }
 
     // Without the prompt nothing is asked.
     dialog.OverwritePrompt = false;
-    ChooserState seen;
-    AnswerWith(dialog, "report", &seen);
+    auto unasked = std::make_shared<Questions>();
+    answering = AnswerQuestions(GTK_RESPONSE_CANCEL, unasked);
+    AnswerWith(dialog, "report", nullptr);
     ASSERT_TRUE(dialog.Execute());
-    EXPECT_FALSE(seen.overwriteConfirmation);
+    g_source_remove(answering);
+    EXPECT_EQ(unasked->asked, 0);
     EXPECT_EQ(dialog.FileName, folder / "report.txt");
 }
 
