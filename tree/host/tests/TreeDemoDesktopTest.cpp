@@ -23,6 +23,7 @@
 #include "tests/desktop/DemoDesktopFixture.h"
 #include "tests/desktop/DesktopSession.h"
 #include "tests/desktop/IdleCpu.h"
+#include "tests/desktop/SpareKeys.h"
 #include "tests/netns/NetnsLab.h"
 #include "tests/netns/Process.h"
 #include "tests/support/BackgroundProcess.h"
@@ -205,8 +206,9 @@ protected:
 TEST_F(TreeDemoDesktopTest, DrivenAsAUserThenIdle) {
     TempFolder folder("qv-tree-demo");
     ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
-    // The search's pause is short to keep the test quick, but long enough for xdotool to map
-    // a key for each Cyrillic or Greek letter between two keystrokes on a busy machine.
+    // The Cyrillic and Greek letters typed below have keys of their own, as on a keyboard
+    // with those layouts. The search's pause is short to keep the test quick.
+    MapCharactersOntoSpareKeys(Session(), "КамΣταθ");
     Background demo({kDemo, "--search-timeout", "500"}, folder / "demo.log");
     StartDemo(demo, folder);
     session_->Screenshot("tree-demo-01-started");
