@@ -122,7 +122,7 @@ private:
     // and keep the records' addresses in far fewer translation entries. For a kind whose big
     // arenas come one after another with little else in between, the general allocator keeps
     // the memory present from one to the next, which costs less: it does not map.
-    static constexpr std::size_t kMapAfter = 4 * 1024 * 1024;
+    static constexpr std::size_t kMapAfter = 1 * 1024 * 1024;
 
     // One run: from the general allocator, or mapped.
     class TRun {
