@@ -119,9 +119,12 @@ private:
     // Past this many bytes of runs, an arena of a kind that maps large runs holds thousands of
     // records scattered over many pages: its further runs are mapped from the system as whole
     // huge pages (see Glimmet.FreshMemory.h), which cost one fault each instead of hundreds
-    // and keep the records' addresses in far fewer translation entries. For a kind whose big
-    // arenas come one after another with little else in between, the general allocator keeps
-    // the memory present from one to the next, which costs less: it does not map.
+    // and keep the records' addresses in far fewer translation entries; runs given back are
+    // kept present for the next big arena, even when other work ran in between, whereas the
+    // general allocator may have returned its freed memory to the system by then. For a kind
+    // whose big arenas come one after another with little else in between, the general
+    // allocator keeps the memory present from one to the next, which costs less: it does not
+    // map.
     static constexpr std::size_t kMapAfter = 1 * 1024 * 1024;
 
     // One run: from the general allocator, or mapped.
