@@ -53,11 +53,10 @@ void PrepareForWriting([[maybe_unused]] void* start, [[maybe_unused]] std::size_
 }
 
 void* MapRun() noexcept {
-    if (void* run = TakeKeptRun()) {
-        // Its pages are present unless the system took them back meanwhile.
-        PrepareForWriting(run, kMappedRunSize);
-        return run;
-    }
+    // A kept run's pages are present unless the system took them back meanwhile, which only
+    // a shortage of memory makes it do: asking for them all again would cost more than the
+    // rare faults.
+    if (void* run = TakeKeptRun()) return run;
     // Twice the size, then the unaligned ends given back: what is left starts on a huge page.
     constexpr std::size_t span = 2 * kMappedRunSize;
     void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

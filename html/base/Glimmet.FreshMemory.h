@@ -17,7 +17,8 @@ inline constexpr std::size_t kMappedRunSize = 2 * 1024 * 1024;
 
 // kMappedRunSize bytes mapped from the system, aligned to their size, asked for as huge
 // pages and made present, ready to be written; nullptr when the system refuses. A run given
-// back may be handed out again: its contents are not specified.
+// back may be handed out again as it is, its pages present unless the system took them back:
+// its contents are not specified.
 void* MapRun() noexcept;
 // Gives a run back: a few are kept, lent to the system meanwhile, and the rest unmapped.
 void UnmapRun(void* run) noexcept;
