@@ -24,22 +24,9 @@ std::pair<size_t, size_t> Section(const std::string& keymap, const std::string& 
     return {open, close + 1};
 }
 
-std::u32string DecodeUtf8(const std::string& text) {
-    std::u32string out;
-    for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
-        for (int k = 1; k < length && i + k < text.size(); ++k) c = (c << 6) | (text[i + k] & 0x3F);
-        out.push_back(c);
-        i += length;
-    }
-    return out;
-}
-
 }  // namespace
 
-std::string KeymapWithCharacters(const std::string& keymap, const std::string& characters) {
+std::string KeymapWithCharacters(const std::string& keymap, std::u32string_view characters) {
     const auto [codesBegin, codesEnd] = Section(keymap, "xkb_keycodes");
     const auto [symbolsBegin, symbolsEnd] = Section(keymap, "xkb_symbols");
     if (codesBegin == std::string::npos || symbolsBegin == std::string::npos)
@@ -58,7 +45,7 @@ std::string KeymapWithCharacters(const std::string& keymap, const std::string& c
 
     std::ostringstream added;
     auto spare = codes.begin();
-    for (const char32_t c : DecodeUtf8(characters)) {
+    for (const char32_t c : characters) {
         while (spare != codes.end() && used.contains(spare->second)) ++spare;
         if (spare == codes.end()) throw std::runtime_error("the keymap has too few spare keys");
         char name[16];
@@ -71,7 +58,7 @@ std::string KeymapWithCharacters(const std::string& keymap, const std::string& c
     return result;
 }
 
-void MapCharactersOntoSpareKeys(const DesktopSession& session, const std::string& characters) {
+void MapCharactersOntoSpareKeys(const DesktopSession& session, std::u32string_view characters) {
     const std::string path = session.RuntimeDir() + "/keymap-" + std::to_string(::getpid()) + ".xkb";
     const ExecResult dumped = session.Run({"xkbcomp", "-xkb", session.Display(), path});
     if (!dumped.Ok()) throw std::runtime_error("xkbcomp could not read the keymap: " + dumped.Describe());

@@ -32,28 +32,29 @@ xkb_symbols "pc+us" {
 )";
 
 TEST(SpareKeys, CharactersGoOntoKeysWithoutSymbolsHighestFirst) {
-    const std::string result = KeymapWithCharacters(kKeymap, "Кθ");
+    const std::string result = KeymapWithCharacters(kKeymap, U"Кθ");
     const size_t symbols = result.find("xkb_symbols");
     const size_t ka = result.find("    key <I248> { [ U041A ] };\n");
-    const size_t theta = result.find("    key <I200> { [ U03B8 ] };\n");
+    const std::string thetaLine = "    key <I200> { [ U03B8 ] };\n";
+    const size_t theta = result.find(thetaLine);
     ASSERT_NE(ka, std::string::npos) << result;
     ASSERT_NE(theta, std::string::npos) << result;
     EXPECT_GT(ka, symbols);
     EXPECT_LT(ka, theta);
-    EXPECT_EQ(result.substr(theta + 30), "};\n};\n") << "the last keys of the symbols section";
+    EXPECT_EQ(result.substr(theta + thetaLine.size()), "};\n};\n") << "the last keys of the symbols section";
     EXPECT_EQ(result.substr(0, symbols), kKeymap.substr(0, symbols)) << "the key codes stay as they were";
-    EXPECT_EQ(KeymapWithCharacters(kKeymap, ""), kKeymap);
+    EXPECT_EQ(KeymapWithCharacters(kKeymap, U""), kKeymap);
 }
 
 TEST(SpareKeys, TooFewSpareKeysOrNoSectionsAreRefused) {
-    EXPECT_THROW((void)KeymapWithCharacters(kKeymap, "абв"), std::runtime_error);
-    EXPECT_THROW((void)KeymapWithCharacters("xkb_keymap { };", "а"), std::runtime_error);
+    EXPECT_THROW((void)KeymapWithCharacters(kKeymap, U"абв"), std::runtime_error);
+    EXPECT_THROW((void)KeymapWithCharacters("xkb_keymap { };", U"а"), std::runtime_error);
 }
 
 TEST(SpareKeys, TheSessionsServerTakesTheKeys) {
     DesktopSession session;
     if (!session.Available()) GTEST_SKIP() << session.SkipReason();
-    MapCharactersOntoSpareKeys(session, "Σα");
+    MapCharactersOntoSpareKeys(session, U"Σα");
     const ExecResult dumped = session.Run({"xkbcomp", "-xkb", session.Display(), "-"});
     ASSERT_TRUE(dumped.Ok()) << dumped.Describe();
     EXPECT_NE(dumped.out.find("U03A3 ]"), std::string::npos);

@@ -208,7 +208,7 @@ TEST_F(TreeDemoDesktopTest, DrivenAsAUserThenIdle) {
     ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
     // The Cyrillic and Greek letters typed below have keys of their own, as on a keyboard
     // with those layouts. The search's pause is short to keep the test quick.
-    MapCharactersOntoSpareKeys(Session(), "КамΣταθ");
+    MapCharactersOntoSpareKeys(Session(), U"КамΣταθ");
     Background demo({kDemo, "--search-timeout", "500"}, folder / "demo.log");
     StartDemo(demo, folder);
     session_->Screenshot("tree-demo-01-started");
