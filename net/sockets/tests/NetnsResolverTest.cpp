@@ -75,6 +75,11 @@ private:
     int received_ = 0;
 };
 
+// Every slow lookup takes the client's whole one-second time-out, so anything that waited on one
+// takes at least that long. The bound leaves room for a machine busy with other tests, which
+// can hold a thread back for a few hundred milliseconds.
+constexpr uint64_t kWellInsideATimeOut = 500;
+
 }  // namespace
 
 TEST(NetnsResolver, SlowNameServerLeavesTheEngineResponsiveAndLeaksNothing) {
@@ -111,7 +116,7 @@ TEST(NetnsResolver, DISABLED_ChildSlowLookups) {
     uint64_t start = GetTickCount64();
     TWireloResolveHandle* withPort = resolver->Resolve("one.slow.test:80", 80, false);
     EXPECT_EQ(resolver->GetStatus(withPort), TResolveStatus::rsFailed);
-    EXPECT_LT(GetTickCount64() - start, 200u);
+    EXPECT_LT(GetTickCount64() - start, kWellInsideATimeOut);
     resolver->Release(withPort);
 
     TWireloResolveHandle* slow = resolver->Resolve("one.slow.test", 80, false);
@@ -148,7 +153,7 @@ TEST(NetnsResolver, DISABLED_ChildSlowLookups) {
 
     // The engine thread never waited on a lookup.
     EXPECT_GT(pulse.Beats(), 10);
-    EXPECT_LT(pulse.Slowest(), 150u);
+    EXPECT_LT(pulse.Slowest(), kWellInsideATimeOut);
     EXPECT_GE(pulse.Received(), pulse.Beats() - 1);
 }
 
