@@ -380,8 +380,11 @@ TEST(DnsClient, LlmnrSpreadsItsSendsAndCountsEachResponderOnce) {
             EXPECT_GE(out.endedAt - start, 290u) << c.what;
         }
         if (c.expectSends == 3) {
-            EXPECT_GE(first.seen[1].at - first.seen[0].at, 50u);
-            EXPECT_GE(first.seen[2].at - first.seen[1].at, 50u);
+            // Each send has its own slot, a third of the attempt after the one before, and is
+            // never sent before it. A busy machine can make a send late, which brings it
+            // closer to the next, so each is measured from the first.
+            EXPECT_GE(first.seen[1].at - first.seen[0].at, 80u);
+            EXPECT_GE(first.seen[2].at - first.seen[0].at, 180u);
             EXPECT_EQ(first.seen[0].from.sin_port, first.seen[2].from.sin_port);   // one socket per attempt
         }
         TWireloDnsMessage q;
