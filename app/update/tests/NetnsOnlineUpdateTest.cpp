@@ -64,12 +64,24 @@ public:
     HeldUpstream(const HeldUpstream&) = delete;
     HeldUpstream& operator=(const HeldUpstream&) = delete;
 
-    // Waits until nginx has passed a request on: the check is then in flight.
+    // Waits until nginx has passed a request on, and reads its head: the check is then in
+    // flight. An answer sent before nginx had written the whole request, or closed with the
+    // request unread, would fail the request on nginx's side.
     bool AcceptRequest() {
         pollfd p{fd_, POLLIN, 0};
         if (poll(&p, 1, 10000) != 1) return false;
         peer_ = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        return peer_ >= 0;
+        if (peer_ < 0) return false;
+        std::string head;
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            pollfd in{peer_, POLLIN, 0};
+            char buffer[4096];
+            if (poll(&in, 1, 10000) != 1) return false;
+            const ssize_t n = recv(peer_, buffer, sizeof buffer, 0);
+            if (n <= 0) return false;
+            head.append(buffer, static_cast<size_t>(n));
+        }
+        return true;
     }
     void Answer(const std::string& body) {
         const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
