@@ -54,6 +54,9 @@ struct TBoxDriver {
     ~TBoxDriver() { OnBoxShown = nullptr; }
 };
 
+// The desktop tests' patience (30 s) in driver steps, one per poll of the main loop.
+constexpr int kStepsForThePatience = 3000;
+
 int Scaled(int value) { return widgets::ScaleToResolution(value, widgets::Screen().PixelsPerInch()); }
 
 TEST(MessageBox, ErrorShowsTheTextEscapedWithOneOkAndEndsEveryWay) {
@@ -282,7 +285,10 @@ TEST(MessageBox, TallMessageWidensBeforeItScrolls) {
     });
     ShowInfo(longText + longText);
 
-    TBoxDriver scrolling(std::function<bool(TfmBox&, int)>([&](TfmBox& box, int) {
+    TBoxDriver scrolling(std::function<bool(TfmBox&, int)>([&](TfmBox& box, int step) {
+        // The wheel scrolls what the view has laid out, which it does when it first paints: a
+        // busy machine can have the box active before that.
+        if (box.Body().Core().DocumentHeight == 0 && step < kStepsForThePatience) return false;
         EXPECT_EQ(box.Body().RequestedWidth(), Scaled(720));
         EXPECT_TRUE(box.Body().Scrollable);
         EXPECT_TRUE(box.Body().Drawn().TabStop());
