@@ -54,7 +54,8 @@ struct TBoxDriver {
     ~TBoxDriver() { OnBoxShown = nullptr; }
 };
 
-// The desktop tests' patience (30 s) in driver steps, one per poll of the main loop.
+// How long a step may wait for the box to get somewhere: 30 s in driver steps, one per
+// poll of the main loop (every 10 ms, or later on a busy machine).
 constexpr int kStepsForThePatience = 3000;
 
 int Scaled(int value) { return widgets::ScaleToResolution(value, widgets::Screen().PixelsPerInch()); }
