@@ -593,7 +593,9 @@ TEST_F(TreeHintDesktopTest, NoTooltipDuringARubberBand) {
     TableWhen([](const TableView& v) { return v.rows == 3; });
     const Box cut = Cell(1, 6), last = Cell(2, 6);
     const int below = last.y + last.height + 40;
-    Drag({{cut.x + 20, below}, {cut.x + 20, below - 20}, {cut.x + 20, cut.CenterY()}}, false);
+    // One move after the press: a busy machine can leave a pause between two moves, and a
+    // rest refused anywhere else while the band runs would keep the note from being asked.
+    Drag({{cut.x + 20, below}, {cut.x + 20, cut.CenterY()}}, false);
     const std::string onNote = "hint none at " + std::to_string(cut.x + 20) + "," + std::to_string(cut.CenterY());
     EXPECT_TRUE(WaitForCount(demo, onNote, 1)) << demo.Output();
     session_->Screenshot("tree-demo-13-band-no-tooltip");
