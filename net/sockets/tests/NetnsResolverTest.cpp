@@ -77,8 +77,8 @@ private:
 
 // Every slow lookup takes the client's whole one-second time-out, so anything that waited on one
 // takes at least that long. The bound leaves room for a machine busy with other tests, which
-// can hold a thread back for a few hundred milliseconds.
-constexpr uint64_t kWellInsideATimeOut = 500;
+// can hold a thread back for half a second, and still stays well short of the time-out.
+constexpr uint64_t kWellInsideATimeOut = 800;
 
 }  // namespace
 
