@@ -240,4 +240,28 @@ struct TGlimmetRecordAllocator {
     }
 };
 
+// A single object of the kind's, owned like a unique_ptr, from the same place: the open arena,
+// or the heap. The deleter is empty, so the box is one pointer wide.
+template <class T, class TArena>
+struct TGlimmetRecordDelete {
+    void operator()(T* object) const noexcept {
+        object->~T();
+        TArena::FreeRecord(object, sizeof(T));
+    }
+};
+template <class T, class TArena>
+using TGlimmetRecordBox = std::unique_ptr<T, TGlimmetRecordDelete<T, TArena>>;
+
+template <class T, class TArena, class... TArgs>
+TGlimmetRecordBox<T, TArena> MakeRecordBox(TArgs&&... args) {
+    static_assert(alignof(T) <= TArena::kRecordAlignment);
+    void* block = TArena::AllocateRecord(sizeof(T));
+    try {
+        return TGlimmetRecordBox<T, TArena>(new (block) T(std::forward<TArgs>(args)...));
+    } catch (...) {
+        TArena::FreeRecord(block, sizeof(T));
+        throw;
+    }
+}
+
 }  // namespace quenvail::html

@@ -16,7 +16,8 @@ namespace {
 // The declared keyword list, else one entry of the default.
 std::vector<int32_t> KeywordList(const TGlimmetHtmlTag& e, int32_t id, int32_t defaultValue) {
     const TGlimmetPropertyValue& value = e.Style().GetProperty(id);
-    if (value.Kind == TGlimmetValueKind::IntList && value.IntList && !value.IntList->empty()) return *value.IntList;
+    if (value.Kind == TGlimmetValueKind::IntList && value.IntList && !value.IntList->empty())
+        return {value.IntList->begin(), value.IntList->end()};
     return {defaultValue};
 }
 
@@ -45,14 +46,14 @@ void ComputeBackground(TGlimmetCssProperties& p, TGlimmetHtmlTag& e, TGlimmetDoc
     } else {
         b.color = TransparentColor;
     }
-    const TGlimmetCssLengthList* x = e.GetLengthListProperty(psid_background_position_x, nullptr);
-    const TGlimmetCssLengthList* y = e.GetLengthListProperty(psid_background_position_y, nullptr);
+    const auto* x = e.GetLengthListProperty(psid_background_position_x, nullptr);
+    const auto* y = e.GetLengthListProperty(psid_background_position_y, nullptr);
     const TGlimmetCssLength zeroPercent = MakeCssLength(TGlimmetCssUnits::cssUnitsPercentage, 0);
-    b.positionX = x ? *x : TGlimmetCssLengthList{zeroPercent};
-    b.positionY = y ? *y : TGlimmetCssLengthList{zeroPercent};
+    b.positionX = x ? TGlimmetCssLengthList(x->begin(), x->end()) : TGlimmetCssLengthList{zeroPercent};
+    b.positionY = y ? TGlimmetCssLengthList(y->begin(), y->end()) : TGlimmetCssLengthList{zeroPercent};
     const TGlimmetPropertyValue& size = e.Style().GetProperty(psid_background_size);
     if (size.Kind == TGlimmetValueKind::SizeList && size.SizeList && !size.SizeList->empty())
-        b.size = *size.SizeList;
+        b.size.assign(size.SizeList->begin(), size.SizeList->end());
     else
         b.size = {MakeCssSize(MakePredefinedLength(0), MakePredefinedLength(0))};
     for (TGlimmetCssLength& length : b.positionX) ResolveCssLength(length, p.fontMetrics, context);

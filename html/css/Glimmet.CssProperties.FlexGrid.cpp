@@ -44,9 +44,9 @@ void ReadGaps(P& p, const TGlimmetHtmlTag& e, const TGlimmetLengthContext& conte
 // A declared track list replaces the field by its tracks, resolved.
 void ReadTracks(std::unique_ptr<TGlimmetCssLengthList>& field, const TGlimmetHtmlTag& e, int32_t id,
                 const P& p, const TGlimmetLengthContext& context) {
-    const TGlimmetCssLengthList* declared = e.GetLengthListProperty(id, nullptr);
+    const auto* declared = e.GetLengthListProperty(id, nullptr);
     if (!declared) return;
-    auto tracks = std::make_unique<TGlimmetCssLengthList>(*declared);
+    auto tracks = std::make_unique<TGlimmetCssLengthList>(declared->begin(), declared->end());
     for (TGlimmetCssLength& track : *tracks) ResolveCssLength(track, p.fontMetrics, context);
     field = std::move(tracks);
 }

@@ -51,14 +51,17 @@ int32_t CompareSpecificity(const TGlimmetSpecificity& x, const TGlimmetSpecifici
 void AddSpecificity(TGlimmetSpecificity& total, const TGlimmetSpecificity& add);
 
 // The selector records (simple, compound and complex selectors, and the compounds' part
-// lists) of one style sheet, and its rules' declared styles with their entry lists, come
-// from the sheet's arena while it parses (see Glimmet.RecordArena.h). A big sheet's arena is
-// fresh memory between other work, so its large runs are mapped.
+// lists) of one style sheet, and its rules' declared styles with their entry lists and their
+// values' lists, come from the sheet's arena while it parses (see Glimmet.RecordArena.h). A
+// big sheet's arena is fresh memory between other work, so its large runs are mapped.
 struct TGlimmetSelectorRecords;
 using TGlimmetSelectorArena =
     TGlimmetRecordArena<TGlimmetSelectorRecords, 512 * 1024, alignof(std::max_align_t), true>;
 template <class T>
 using TGlimmetSelectorAllocator = TGlimmetRecordAllocator<T, TGlimmetSelectorArena>;
+
+template <class T>
+using TGlimmetSelectorBox = TGlimmetRecordBox<T, TGlimmetSelectorArena>;
 
 // Text a selector keeps (class and id names, attribute values), from the same place.
 using TGlimmetSelectorText = std::basic_string<char, std::char_traits<char>, TGlimmetSelectorAllocator<char>>;

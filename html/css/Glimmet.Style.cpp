@@ -51,20 +51,29 @@ TGlimmetPropertyValue MakeValue(TGlimmetValueKind kind, bool important) {
 }
 
 template <typename T>
-std::unique_ptr<std::vector<T>> CopyList(const std::unique_ptr<std::vector<T>>& list) {
-    return list ? std::make_unique<std::vector<T>>(*list) : nullptr;
+TGlimmetValueListBox<T> CopyList(const TGlimmetValueListBox<T>& list) {
+    return list ? MakeRecordBox<TGlimmetValueList<T>, TGlimmetSelectorArena>(*list) : nullptr;
 }
+
+// The parser's list, moved into a list of the value's own.
+template <typename T>
+TGlimmetValueListBox<T> TakeList(std::vector<T>& list) {
+    return MakeRecordBox<TGlimmetValueList<T>, TGlimmetSelectorArena>(std::make_move_iterator(list.begin()),
+                                                                     std::make_move_iterator(list.end()));
+}
+
+using TTokensBox = TGlimmetSelectorBox<TGlimmetCssTokenList>;
 
 // Takes the token list out of the stored kind-11 value for a re-parse; PutBack returns it
 // when the re-parse stored nothing in that value's place (the old record, without its list,
 // is still there).
-std::unique_ptr<TGlimmetCssTokenList> TakeTokens(TGlimmetStyle& style, int32_t id) {
+TTokensBox TakeTokens(TGlimmetStyle& style, int32_t id) {
     const auto it = style.Values.find(id);
     if (it == style.Values.end()) return nullptr;
     return std::move(it->second.Tokens);
 }
 
-void PutBackTokens(TGlimmetStyle& style, int32_t id, std::unique_ptr<TGlimmetCssTokenList> tokens) {
+void PutBackTokens(TGlimmetStyle& style, int32_t id, TTokensBox tokens) {
     const auto it = style.Values.find(id);
     if (it != style.Values.end() && it->second.Kind == TGlimmetValueKind::Tokens && it->second.Tokens == nullptr)
         it->second.Tokens = std::move(tokens);
@@ -181,7 +190,7 @@ TGlimmetPropertyValue MakeKeywordValue(int32_t keyword, bool important) {
 
 TGlimmetPropertyValue MakeIntListValue(std::vector<int32_t> list, bool important) {
     TGlimmetPropertyValue value = MakeValue(TGlimmetValueKind::IntList, important);
-    value.IntList = std::make_unique<std::vector<int32_t>>(std::move(list));
+    value.IntList = TakeList(list);
     return value;
 }
 
@@ -193,7 +202,7 @@ TGlimmetPropertyValue MakeLengthValue(const TGlimmetCssLength& length, bool impo
 
 TGlimmetPropertyValue MakeLengthListValue(std::vector<TGlimmetCssLength> list, bool important) {
     TGlimmetPropertyValue value = MakeValue(TGlimmetValueKind::LengthList, important);
-    value.LengthList = std::make_unique<std::vector<TGlimmetCssLength>>(std::move(list));
+    value.LengthList = TakeList(list);
     return value;
 }
 
@@ -217,20 +226,20 @@ TGlimmetPropertyValue MakeTextValue(std::string text, bool important) {
 
 TGlimmetPropertyValue MakeTextListValue(std::vector<std::string> list, bool important) {
     TGlimmetPropertyValue value = MakeValue(TGlimmetValueKind::TextList, important);
-    value.TextList = std::make_unique<std::vector<std::string>>(std::move(list));
+    value.TextList = TakeList(list);
     return value;
 }
 
 TGlimmetPropertyValue MakeSizeListValue(std::vector<TGlimmetCssSize> list, bool important) {
     TGlimmetPropertyValue value = MakeValue(TGlimmetValueKind::SizeList, important);
-    value.SizeList = std::make_unique<std::vector<TGlimmetCssSize>>(std::move(list));
+    value.SizeList = TakeList(list);
     return value;
 }
 
 TGlimmetPropertyValue MakeTokensValue(TGlimmetCssTokenList tokens, bool important, bool holdsVar) {
     TGlimmetPropertyValue value = MakeValue(TGlimmetValueKind::Tokens, important);
     value.HoldsVar = holdsVar;
-    value.Tokens = std::make_unique<TGlimmetCssTokenList>(std::move(tokens));
+    value.Tokens = MakeRecordBox<TGlimmetCssTokenList, TGlimmetSelectorArena>(std::move(tokens));
     return value;
 }
 
@@ -259,7 +268,7 @@ TGlimmetPropertyValue CopyPropertyValue(const TGlimmetPropertyValue& value) {
     copy.TextList = CopyList(value.TextList);
     copy.SizeList = CopyList(value.SizeList);
     if (value.Tokens) {
-        copy.Tokens = std::make_unique<TGlimmetCssTokenList>();
+        copy.Tokens = MakeRecordBox<TGlimmetCssTokenList, TGlimmetSelectorArena>();
         CloneCssTokens(*value.Tokens, *copy.Tokens);
     }
     return copy;
@@ -404,7 +413,7 @@ int64_t TGlimmetStyle::ResolveVariables(const TGlimmetStyledElement* element) {
         const bool important = it->second.Important;
         const int32_t valueOrder = it->second.Order;
         std::string baseUrl = it->second.Text;
-        std::unique_ptr<TGlimmetCssTokenList> tokens = TakeTokens(*this, id);
+        TTokensBox tokens = TakeTokens(*this, id);
         TVarSubstState state;
         state.Budget = budget;
         SubstitutePropertyVariables(id, *tokens, element, baseUrl, state);
@@ -435,7 +444,7 @@ void TGlimmetStyle::ResolveDeferredProperty(int32_t id, const TGlimmetCalcMetric
         return;
     const bool important = it->second.Important;
     const std::string baseUrl = it->second.Text;
-    std::unique_ptr<TGlimmetCssTokenList> tokens = TakeTokens(*this, id);
+    TTokensBox tokens = TakeTokens(*this, id);
     {
         TReparseScope scope(*this, it->second.Order, &metrics);
         AddParsedProperty(id, *tokens, baseUrl, important);

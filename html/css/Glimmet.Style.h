@@ -45,6 +45,14 @@ enum class TGlimmetValueKind : uint8_t {
 };
 const char* ValueKindName(TGlimmetValueKind kind);
 
+// A declared value's list. Made while a sheet parses, the list (and the box that holds it)
+// comes from the sheet's arena with the rule's style, so that freeing a big sheet does not
+// free its lists one by one; at any other time from the heap.
+template <class T>
+using TGlimmetValueList = std::vector<T, TGlimmetSelectorAllocator<T>>;
+template <class T>
+using TGlimmetValueListBox = TGlimmetSelectorBox<TGlimmetValueList<T>>;
+
 // One declared value. It owns its lists (at most the one of its kind is set); it moves but
 // does not copy: CopyPropertyValue makes a deep copy.
 struct TGlimmetPropertyValue {
@@ -58,11 +66,12 @@ struct TGlimmetPropertyValue {
     TGlimmetCssLength Length;
     TGlimmetWebColor Color;
     std::string Text;
-    std::unique_ptr<std::vector<int32_t>> IntList;
-    std::unique_ptr<std::vector<TGlimmetCssLength>> LengthList;
-    std::unique_ptr<std::vector<std::string>> TextList;
-    std::unique_ptr<std::vector<TGlimmetCssSize>> SizeList;
-    std::unique_ptr<TGlimmetCssTokenList> Tokens;
+    TGlimmetValueListBox<int32_t> IntList;
+    TGlimmetValueListBox<TGlimmetCssLength> LengthList;
+    TGlimmetValueListBox<std::string> TextList;
+    TGlimmetValueListBox<TGlimmetCssSize> SizeList;
+    // The box from the same place as the lists above; the tokens themselves from the heap.
+    TGlimmetSelectorBox<TGlimmetCssTokenList> Tokens;
 };
 
 TGlimmetPropertyValue MakeEmptyValue();

@@ -227,8 +227,8 @@ TGlimmetHtmlTag::TDeclaredSource TGlimmetHtmlTag::FindDeclared(int32_t id, TGlim
     return {};
 }
 
-const std::vector<TGlimmetCssLength>* TGlimmetHtmlTag::GetLengthListProperty(
-    int32_t id, const std::vector<TGlimmetCssLength>* defaultValue) const {
+const TGlimmetValueList<TGlimmetCssLength>* TGlimmetHtmlTag::GetLengthListProperty(
+    int32_t id, const TGlimmetValueList<TGlimmetCssLength>* defaultValue) const {
     const TGlimmetPropertyValue& value = Style().GetProperty(id);
     return value.Kind == TGlimmetValueKind::LengthList && value.LengthList ? value.LengthList.get() : defaultValue;
 }

@@ -22,7 +22,7 @@ bool ReadCounterNumber(std::string_view text, int32_t& number) {
 template <typename TEach>
 void ReadCounterPairs(const TGlimmetPropertyValue& value, int32_t defaultValue, TEach each) {
     if (value.Kind != TGlimmetValueKind::TextList || !value.TextList) return;
-    const std::vector<std::string>& items = *value.TextList;
+    const TGlimmetValueList<std::string>& items = *value.TextList;
     for (size_t i = 0; i < items.size();) {
         const int32_t name = GetStringId(items[i++]);
         int32_t number = defaultValue;

@@ -167,8 +167,8 @@ public:
         return source.parent ? static_cast<float>(std::invoke(field, *source.parent)) : defaultValue;
     }
     // The declared track list; no inheritance.
-    const std::vector<TGlimmetCssLength>* GetLengthListProperty(int32_t id,
-                                                                const std::vector<TGlimmetCssLength>* defaultValue) const;
+    const TGlimmetValueList<TGlimmetCssLength>* GetLengthListProperty(
+        int32_t id, const TGlimmetValueList<TGlimmetCssLength>* defaultValue) const;
     // The declared custom property here, else the nearest HTML tag ancestor's; declared
     // values, not computed ones.
     const TGlimmetPropertyValue* GetCustomProperty(int32_t id) const override;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "html/base/Glimmet.RecordArena.h"
@@ -110,6 +111,31 @@ TEST(RecordArena, AKindOfSmallerAlignmentPacksItsRecordsCloser) {
     EXPECT_EQ(gap, (sizeof(TRecord<TArenaC>) + 7) / 8 * 8 + 8);
     for (std::size_t i = 1; i < records.size(); ++i) ASSERT_EQ(records[i]->value, static_cast<int>(i) - 1);
     records.clear();
+    EXPECT_EQ(arena.LiveRecords(), 0u);
+}
+
+// A box's object comes from where a record of the kind would: the open arena, else the heap;
+// it goes back to the arena it came from, whatever is open when it is freed, and a
+// constructor that throws leaves nothing live.
+TEST(RecordArena, BoxedObjectsFollowTheOpenArenaAndAFailedMakeKeepsNothing) {
+    struct TThrows {
+        TThrows() { throw std::runtime_error("refused"); }
+    };
+    TArenaA arena;
+    auto outside = MakeRecordBox<std::vector<int>, TArenaA>(3, 1);
+    TGlimmetRecordBox<std::vector<int>, TArenaA> inside;
+    {
+        const TArenaA::TScope scope(arena);
+        inside = MakeRecordBox<std::vector<int>, TArenaA>(4, 2);
+        EXPECT_EQ(arena.LiveRecords(), 1u);
+        EXPECT_TRUE(arena.Holds(inside.get()));
+        EXPECT_FALSE(arena.Holds(outside.get()));
+        EXPECT_THROW((MakeRecordBox<TThrows, TArenaA>()), std::runtime_error);
+        EXPECT_EQ(arena.LiveRecords(), 1u);
+    }
+    EXPECT_EQ(*inside, (std::vector<int>{2, 2, 2, 2}));
+    EXPECT_EQ(*outside, (std::vector<int>{1, 1, 1}));
+    inside.reset();
     EXPECT_EQ(arena.LiveRecords(), 0u);
 }
 

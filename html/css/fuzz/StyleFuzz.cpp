@@ -72,7 +72,7 @@ bool IsAlignment(int32_t id) {
 
 // At most kGridMaxTracks tracks, each a length, a keyword of "auto;min-content;max-content"
 // or the minmax() marker with two such entries.
-void CheckTrackList(const std::vector<TGlimmetCssLength>& list) {
+void CheckTrackList(const TGlimmetValueList<TGlimmetCssLength>& list) {
     const auto isTrack = [](const TGlimmetCssLength& l) { return !l.IsPredefined() || l.PredefinedIndex() <= 2; };
     int32_t tracks = 0;
     for (size_t i = 0; i < list.size(); ++tracks) {

@@ -155,7 +155,7 @@ TEST(StyleStoreTest, CopyPropertyValueOwnsItsLists) {
     const TGlimmetPropertyValue copy = CopyPropertyValue(list);
     ASSERT_NE(copy.IntList, nullptr);
     EXPECT_NE(copy.IntList.get(), list.IntList.get());
-    EXPECT_EQ(*copy.IntList, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(std::vector<int32_t>(copy.IntList->begin(), copy.IntList->end()), (std::vector<int32_t>{1, 2, 3}));
     EXPECT_TRUE(copy.Important);
     EXPECT_EQ(copy.Order, 4);
     FreeValueLists(list);
