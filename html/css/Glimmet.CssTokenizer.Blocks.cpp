@@ -3,9 +3,15 @@
 // before the general allocator is asked. The cache is bounded, so it never holds more than
 // a few hundred kilobytes, and it is emptied when its thread ends. Under AddressSanitizer a
 // cached block stays poisoned until it is handed out, so a use after free is still caught.
+// The few tokens a sheet's values keep are moved into the sheet's arena instead, where they
+// lie together and are let go with it. Every block has the arena's header in front of it
+// (empty for the heap's), so that a freed token finds its way back.
 
 #include <cstddef>
+#include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "html/base/Glimmet.MemoryPoison.h"
 #include "html/css/Glimmet.CssTokenizer.h"
@@ -42,7 +48,7 @@ struct TBlockCacheDrain {
             TFreeBlock* block = t_cache.head;
             UnpoisonMemory(block, sizeof(TGlimmetCssToken));
             t_cache.head = block->next;
-            ::operator delete(block);
+            TGlimmetKeptTokenArena::FreeRecord(block, sizeof(TGlimmetCssToken));
         }
         t_cache.count = 0;
     }
@@ -50,25 +56,29 @@ struct TBlockCacheDrain {
 
 thread_local TBlockCacheDrain t_drain;
 
+// The arena of the innermost kept-token scope on the thread.
+thread_local TGlimmetKeptTokenArena* t_keptArena = nullptr;
+
 }  // namespace
 
 void* TGlimmetCssToken::operator new(std::size_t size) {
     static_assert(sizeof(TGlimmetCssToken) >= sizeof(TFreeBlock));
     TBlockCache& cache = t_cache;
-    if (size == sizeof(TGlimmetCssToken) && cache.head != nullptr) {
+    if (size == sizeof(TGlimmetCssToken) && cache.head != nullptr && !TGlimmetKeptTokenArena::IsOpen()) {
         TFreeBlock* block = cache.head;
         UnpoisonMemory(block, sizeof(TGlimmetCssToken));
         cache.head = block->next;
         --cache.count;
         return block;
     }
-    return ::operator new(size);
+    return TGlimmetKeptTokenArena::AllocateRecord(size);
 }
 
 void TGlimmetCssToken::operator delete(void* block, std::size_t size) noexcept {
     TBlockCache& cache = t_cache;
-    if (size != sizeof(TGlimmetCssToken) || cache.closed || cache.count >= kMaxCachedBlocks) {
-        ::operator delete(block);
+    if (size != sizeof(TGlimmetCssToken) || cache.closed || cache.count >= kMaxCachedBlocks ||
+        TGlimmetKeptTokenArena::FromAnArena(block)) {
+        TGlimmetKeptTokenArena::FreeRecord(block, size);
         return;
     }
     // The drain is made with the first block cached, so that it runs when the thread ends.
@@ -78,6 +88,34 @@ void TGlimmetCssToken::operator delete(void* block, std::size_t size) noexcept {
     cache.head = freed;
     ++cache.count;
     PoisonMemory(freed, sizeof(TGlimmetCssToken));
+}
+
+TGlimmetKeptTokenScope::TGlimmetKeptTokenScope(TGlimmetKeptTokenArena& arena) : previous_(t_keptArena) {
+    t_keptArena = &arena;
+}
+
+TGlimmetKeptTokenScope::~TGlimmetKeptTokenScope() { t_keptArena = previous_; }
+
+void KeepCssTokens(TGlimmetCssTokenList& list) {
+    if (t_keptArena == nullptr) return;
+    const TGlimmetKeptTokenArena::TScope route(*t_keptArena);
+    // The lists still to move, without recursion: a value's nesting may be deep.
+    std::vector<TGlimmetCssTokenList*> pending{&list};
+    while (!pending.empty()) {
+        TGlimmetCssTokenList& items = *pending.back();
+        pending.pop_back();
+        if (items.capacity() != 0 && !t_keptArena->Holds(items.data())) {
+            TGlimmetCssTokenList moved;
+            moved.reserve(items.size());
+            for (std::unique_ptr<TGlimmetCssToken>& item : items) moved.push_back(std::move(item));
+            items = std::move(moved);
+        }
+        for (std::unique_ptr<TGlimmetCssToken>& item : items) {
+            if (item == nullptr) continue;
+            if (!t_keptArena->Holds(item.get())) item = std::make_unique<TGlimmetCssToken>(std::move(*item));
+            if (!item->Children.empty()) pending.push_back(&item->Children);
+        }
+    }
 }
 
 }  // namespace quenvail::html

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "html/base/Glimmet.RecordArena.h"
+
 namespace quenvail::html {
 
 // Token and component-value codes. Any other code is a delimiter or punctuation token whose
@@ -39,8 +41,34 @@ inline constexpr int32_t kCssParenBlock = -140;
 inline constexpr int32_t kCssSquareBlock = -191;
 inline constexpr int32_t kCssCurlyBlock = -223;
 
+// The tokens a style sheet's values keep (var() references, custom properties, late math),
+// and their lists, live in an arena the sheet owns, so that a big sheet lets them go at once
+// instead of one by one; every other token comes from the heap through a small per-thread
+// cache (Glimmet.CssTokenizer.Blocks.cpp), every other list from the heap. Tokens and lists
+// are pointer-aligned: their header is 8 bytes.
+struct TGlimmetKeptTokenRecords;
+using TGlimmetKeptTokenArena = TGlimmetRecordArena<TGlimmetKeptTokenRecords, 512 * 1024, alignof(void*), true>;
+
 class TGlimmetCssToken;
-using TGlimmetCssTokenList = std::vector<std::unique_ptr<TGlimmetCssToken>>;
+using TGlimmetCssTokenList =
+    std::vector<std::unique_ptr<TGlimmetCssToken>,
+                TGlimmetRecordAllocator<std::unique_ptr<TGlimmetCssToken>, TGlimmetKeptTokenArena>>;
+
+// While a sheet parses: where KeepCssTokens moves the tokens its values keep.
+class TGlimmetKeptTokenScope {
+public:
+    explicit TGlimmetKeptTokenScope(TGlimmetKeptTokenArena& arena);
+    ~TGlimmetKeptTokenScope();
+    TGlimmetKeptTokenScope(const TGlimmetKeptTokenScope&) = delete;
+    TGlimmetKeptTokenScope& operator=(const TGlimmetKeptTokenScope&) = delete;
+
+private:
+    TGlimmetKeptTokenArena* previous_;
+};
+
+// Moves the list's items and storage, and their children's at every depth, into the arena
+// of the open kept-token scope; nothing when none is open. The items keep their contents.
+void KeepCssTokens(TGlimmetCssTokenList& list);
 // A run of items of some list, owned by that list (a list's sub-range, or a whole list).
 using TGlimmetCssTokenSpan = std::span<const std::unique_ptr<TGlimmetCssToken>>;
 
@@ -60,7 +88,8 @@ public:
                                                            std::string text);
     static std::unique_ptr<TGlimmetCssToken> CreateText(int32_t tokenType, std::string text);
 
-    // Token blocks are reused through a small per-thread cache (Glimmet.CssTokenizer.Blocks.cpp).
+    // Token blocks come from the open kept-token arena, else from a small per-thread cache
+    // or the heap (Glimmet.CssTokenizer.Blocks.cpp).
     static void* operator new(std::size_t size);
     static void operator delete(void* block, std::size_t size) noexcept;
 

@@ -239,6 +239,7 @@ TGlimmetPropertyValue MakeSizeListValue(std::vector<TGlimmetCssSize> list, bool 
 TGlimmetPropertyValue MakeTokensValue(TGlimmetCssTokenList tokens, bool important, bool holdsVar) {
     TGlimmetPropertyValue value = MakeValue(TGlimmetValueKind::Tokens, important);
     value.HoldsVar = holdsVar;
+    KeepCssTokens(tokens);
     value.Tokens = MakeRecordBox<TGlimmetCssTokenList, TGlimmetSelectorArena>(std::move(tokens));
     return value;
 }

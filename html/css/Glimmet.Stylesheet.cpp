@@ -70,6 +70,7 @@ void TGlimmetStylesheet::Parse(std::string_view text, std::string_view baseUrl, 
     // again for the next. The blocks of media, supports and layer rules are read the same
     // way, rule by rule.
     const TGlimmetSelectorArena::TScope arena(selectorArena_);
+    const TGlimmetKeptTokenScope keep(keptTokenArena_);
     TGlimmetCssTokenizer tokenizer(text);
     TRuleStream stream{tokenizer, baseUrl, quirksMode, {}, {}, {}};
     AddRuleStream(stream, topLevel, 0, context);
@@ -125,6 +126,7 @@ bool TGlimmetStylesheet::AddAtRuleStream(TRuleStream& stream, int32_t level, TGl
 void TGlimmetStylesheet::ParseRules(TGlimmetCssTokenSpan tokens, std::string_view baseUrl, uint8_t quirksMode,
                                     TGlimmetMediaQueryListList* media, bool topLevel) {
     const TGlimmetSelectorArena::TScope arena(selectorArena_);
+    const TGlimmetKeptTokenScope keep(keptTokenArena_);
     TGlimmetCssRawRuleList rules = ParseCssRuleList(tokens, topLevel);
     AddRules(rules, baseUrl, quirksMode, media);
 }

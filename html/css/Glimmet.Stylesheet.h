@@ -22,8 +22,11 @@ namespace quenvail::html {
 
 class TGlimmetStylesheet {
     // The selector records and rule styles the sheet makes while it parses come from here
-    // (Selectors and Styles with what they hold): declared first, so that it outlives them all.
+    // (Selectors and Styles with what they hold): declared first, so that both arenas
+    // outlive them all.
     TGlimmetSelectorArena selectorArena_;
+    // The tokens the sheet's values keep, moved here as they are stored.
+    TGlimmetKeptTokenArena keptTokenArena_;
 
 public:
     TGlimmetStylesheet() = default;
