@@ -13,8 +13,10 @@ namespace {
 
 // Runs given back are kept for the next ones asked for, up to a bound: a big sheet read
 // again and again would otherwise have the system zero and map every run afresh each time.
-// A kept run is lent back to the system, which may take its pages when memory runs short.
-constexpr std::size_t kKeptRuns = 16;
+// The bound holds both arenas of a sheet of a few megabytes (its selectors and styles, and
+// the tokens its values keep). A kept run is lent back to the system, which may take its
+// pages when memory runs short.
+constexpr std::size_t kKeptRuns = 32;
 
 struct TKeptRuns {
     std::mutex mutex;
