@@ -70,7 +70,8 @@ struct TGlimmetPropertyValue {
     TGlimmetValueListBox<TGlimmetCssLength> LengthList;
     TGlimmetValueListBox<std::string> TextList;
     TGlimmetValueListBox<TGlimmetCssSize> SizeList;
-    // The box from the same place as the lists above; the tokens themselves from the heap.
+    // The box from the same place as the lists above; a sheet's tokens from its kept-token
+    // arena (Glimmet.CssTokenizer.h).
     TGlimmetSelectorBox<TGlimmetCssTokenList> Tokens;
 };
 

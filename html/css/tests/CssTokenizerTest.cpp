@@ -518,6 +518,80 @@ TEST(CssTokenizer, FreeingDeepNestingDoesNotRecurse) {
     EXPECT_TRUE(list.empty());
 }
 
+// Every token and list of a kept value, at every depth, moves into the open arena with its
+// contents; a second pass moves nothing, nothing moves while no arena is open, and freeing
+// the list gives every record back. The walk must not follow the nesting down.
+TEST(CssTokenizer, KeptTokensMoveIntoTheOpenArenaWithTheirContents) {
+    auto block = TGlimmetCssToken::Create(kCssSquareBlock);
+    block->Children.push_back(Leaf(kCssIdent, "b"));
+    block->Children.push_back(Leaf(kCssString, "\"a string longer than the inline room\""));
+    auto function = TGlimmetCssToken::CreateText(kCssFunction, "f");
+    function->Children.push_back(Leaf(kCssIdent, "a"));
+    function->Children.push_back(std::move(block));
+    TGlimmetCssTokenList list;
+    list.push_back(std::move(function));
+    list.push_back(nullptr);
+    list.push_back(Leaf(kCssIdent, "e"));
+    const std::string text = CssTokensToText(list, 0, -1, true);
+
+    std::vector<const void*> before;
+    const auto everyRecord = [](TGlimmetCssTokenList& top) {
+        std::vector<const void*> records;
+        std::vector<TGlimmetCssTokenList*> pending{&top};
+        while (!pending.empty()) {
+            TGlimmetCssTokenList& items = *pending.back();
+            pending.pop_back();
+            if (items.capacity() != 0) records.push_back(items.data());
+            for (auto& item : items) {
+                if (item == nullptr) continue;
+                records.push_back(item.get());
+                pending.push_back(&item->Children);
+            }
+        }
+        return records;
+    };
+    before = everyRecord(list);
+    KeepCssTokens(list);
+    EXPECT_EQ(everyRecord(list), before);
+
+    TGlimmetKeptTokenArena arena;
+    {
+        const TGlimmetKeptTokenScope scope(arena);
+        KeepCssTokens(list);
+        const std::vector<const void*> moved = everyRecord(list);
+        ASSERT_EQ(moved.size(), before.size());
+        for (const void* record : moved) EXPECT_TRUE(arena.Holds(record));
+        EXPECT_EQ(arena.LiveRecords(), moved.size());
+        KeepCssTokens(list);
+        EXPECT_EQ(everyRecord(list), moved);
+    }
+    EXPECT_EQ(CssTokensToText(list, 0, -1, true), text);
+    EXPECT_EQ(list[0]->Text, "f");
+    // Tokens made after the scope closed come from the heap again.
+    list[0]->Children.push_back(Leaf(kCssIdent, "g"));
+    EXPECT_FALSE(arena.Holds(list[0]->Children.back().get()));
+    list.clear();
+    list.shrink_to_fit();
+    EXPECT_EQ(arena.LiveRecords(), 0u);
+
+    constexpr int kDepth = 100000;
+    auto chain = Leaf(kCssIdent, "x");
+    for (int i = 0; i < kDepth; ++i) {
+        auto level = TGlimmetCssToken::Create(kCssParenBlock);
+        level->Children.push_back(std::move(chain));
+        chain = std::move(level);
+    }
+    list.push_back(std::move(chain));
+    {
+        const TGlimmetKeptTokenScope scope(arena);
+        KeepCssTokens(list);
+    }
+    EXPECT_EQ(arena.LiveRecords(), 2u * kDepth + 2);
+    list.clear();
+    list.shrink_to_fit();
+    EXPECT_EQ(arena.LiveRecords(), 0u);
+}
+
 TEST(CssTokenizer, IdentLower) {
     EXPECT_EQ(CssIdentLower(nullptr), "");
     auto tokens = TokenizeCss("MeDia --Custom-X \xC3\x89T\xC3\x89 -Moz-X 'ABC' Func( @MEDIA");
