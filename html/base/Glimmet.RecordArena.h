@@ -48,10 +48,16 @@ public:
     };
 
     // For the records' operator new and delete: a block from the open arena, or the heap.
-    // The common case, room left in the open arena's current run, is taken inline.
+    // The common cases, no arena open or room left in the open arena's current run, are
+    // taken inline.
     static void* AllocateRecord(std::size_t size) {
         TGlimmetRecordArena* arena = openArena_;
-        if (arena != nullptr && size <= kRunSize) {
+        if (arena == nullptr) {
+            void* raw = ::operator new(size + kRecordHeader);
+            *static_cast<TGlimmetRecordArena**>(raw) = nullptr;
+            return static_cast<std::byte*>(raw) + kRecordHeader;
+        }
+        if (size <= kRunSize) {
             const std::size_t need = BlockSize(size);
             if (need <= arena->capacity_ - arena->used_) {
                 std::byte* raw = arena->current_ + arena->used_;

@@ -4,8 +4,8 @@
 // a few hundred kilobytes, and it is emptied when its thread ends. Under AddressSanitizer a
 // cached block stays poisoned until it is handed out, so a use after free is still caught.
 // The few tokens a sheet's values keep are moved into the sheet's arena instead, where they
-// lie together and are let go with it. Every block has the arena's header in front of it
-// (empty for the heap's), so that a freed token finds its way back.
+// lie together and are let go with it; such a token is marked, so that when it is freed
+// its block goes back to its arena.
 
 #include <cstddef>
 #include <memory>
@@ -48,7 +48,7 @@ struct TBlockCacheDrain {
             TFreeBlock* block = t_cache.head;
             UnpoisonMemory(block, sizeof(TGlimmetCssToken));
             t_cache.head = block->next;
-            TGlimmetKeptTokenArena::FreeRecord(block, sizeof(TGlimmetCssToken));
+            ::operator delete(block);
         }
         t_cache.count = 0;
     }
@@ -63,31 +63,45 @@ thread_local TGlimmetKeptTokenArena* t_keptArena = nullptr;
 
 void* TGlimmetCssToken::operator new(std::size_t size) {
     static_assert(sizeof(TGlimmetCssToken) >= sizeof(TFreeBlock));
+    if (TGlimmetKeptTokenArena::IsOpen()) return TGlimmetKeptTokenArena::AllocateRecord(size);
     TBlockCache& cache = t_cache;
-    if (size == sizeof(TGlimmetCssToken) && cache.head != nullptr && !TGlimmetKeptTokenArena::IsOpen()) {
+    if (size == sizeof(TGlimmetCssToken) && cache.head != nullptr) {
         TFreeBlock* block = cache.head;
         UnpoisonMemory(block, sizeof(TGlimmetCssToken));
         cache.head = block->next;
         --cache.count;
         return block;
     }
-    return TGlimmetKeptTokenArena::AllocateRecord(size);
+    return ::operator new(size);
 }
 
-void TGlimmetCssToken::operator delete(void* block, std::size_t size) noexcept {
+void TGlimmetCssToken::operator delete(TGlimmetCssToken* token, std::destroying_delete_t) noexcept {
+    const bool inArena = token->arenaMark_.inArena;
+    token->~TGlimmetCssToken();
+    if (inArena) {
+        TGlimmetKeptTokenArena::FreeRecord(token, sizeof(TGlimmetCssToken));
+        return;
+    }
     TBlockCache& cache = t_cache;
-    if (size != sizeof(TGlimmetCssToken) || cache.closed || cache.count >= kMaxCachedBlocks ||
-        TGlimmetKeptTokenArena::FromAnArena(block)) {
-        TGlimmetKeptTokenArena::FreeRecord(block, size);
+    if (cache.closed || cache.count >= kMaxCachedBlocks) {
+        ::operator delete(token);
         return;
     }
     // The drain is made with the first block cached, so that it runs when the thread ends.
     if (cache.count == 0) t_drain.armed = true;
-    auto* freed = static_cast<TFreeBlock*>(block);
+    auto* freed = reinterpret_cast<TFreeBlock*>(token);
     freed->next = cache.head;
     cache.head = freed;
     ++cache.count;
     PoisonMemory(freed, sizeof(TGlimmetCssToken));
+}
+
+void TGlimmetCssToken::operator delete(void* block, std::size_t size) noexcept {
+    // The new-expression that failed took its block from where operator new does.
+    if (TGlimmetKeptTokenArena::IsOpen())
+        TGlimmetKeptTokenArena::FreeRecord(block, size);
+    else
+        ::operator delete(block);
 }
 
 TGlimmetKeptTokenScope::TGlimmetKeptTokenScope(TGlimmetKeptTokenArena& arena) : previous_(t_keptArena) {
@@ -112,7 +126,11 @@ void KeepCssTokens(TGlimmetCssTokenList& list) {
         }
         for (std::unique_ptr<TGlimmetCssToken>& item : items) {
             if (item == nullptr) continue;
-            if (!t_keptArena->Holds(item.get())) item = std::make_unique<TGlimmetCssToken>(std::move(*item));
+            if (!item->arenaMark_.inArena || !t_keptArena->Holds(item.get())) {
+                // Made while the route is open: from the arena, as every block that small.
+                item = std::make_unique<TGlimmetCssToken>(std::move(*item));
+                item->arenaMark_.inArena = true;
+            }
             if (!item->Children.empty()) pending.push_back(&item->Children);
         }
     }

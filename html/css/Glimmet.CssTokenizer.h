@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,8 +45,8 @@ inline constexpr int32_t kCssCurlyBlock = -223;
 // The tokens a style sheet's values keep (var() references, custom properties, late math),
 // and their lists, live in an arena the sheet owns, so that a big sheet lets them go at once
 // instead of one by one; every other token comes from the heap through a small per-thread
-// cache (Glimmet.CssTokenizer.Blocks.cpp), every other list from the heap. Tokens and lists
-// are pointer-aligned: their header is 8 bytes.
+// cache (Glimmet.CssTokenizer.Blocks.cpp), every other list from the heap. Lists are
+// pointer-aligned: their header is 8 bytes. A token carries no header: it marks itself.
 struct TGlimmetKeptTokenRecords;
 using TGlimmetKeptTokenArena = TGlimmetRecordArena<TGlimmetKeptTokenRecords, 512 * 1024, alignof(void*), true>;
 
@@ -89,14 +90,32 @@ public:
     static std::unique_ptr<TGlimmetCssToken> CreateText(int32_t tokenType, std::string text);
 
     // Token blocks come from the open kept-token arena, else from a small per-thread cache
-    // or the heap (Glimmet.CssTokenizer.Blocks.cpp).
+    // or the heap (Glimmet.CssTokenizer.Blocks.cpp). Deleting a token reads its mark before
+    // it is destroyed, to give its block back where it came from.
     static void* operator new(std::size_t size);
+    static void operator delete(TGlimmetCssToken* token, std::destroying_delete_t) noexcept;
+    // Only for a constructor that throws inside a new-expression.
     static void operator delete(void* block, std::size_t size) noexcept;
 
     // Functions and blocks; only they hold children.
     bool HasChildren() const { return TokenType < -99; }
 
     int32_t TokenType;
+
+private:
+    // Whether this object lies in a kept-token arena: set by KeepCssTokens, never copied or
+    // moved with the contents, since it says where the object itself lives. It takes the
+    // room the alignment leaves after TokenType.
+    struct TArenaMark {
+        bool inArena = false;
+        TArenaMark() = default;
+        TArenaMark(const TArenaMark&) noexcept {}
+        TArenaMark& operator=(const TArenaMark&) noexcept { return *this; }
+    };
+    TArenaMark arenaMark_;
+    friend void KeepCssTokens(TGlimmetCssTokenList& list);
+
+public:
     // Ident, function, at-keyword (no "@") or hash (no "#") name; a string's unescaped
     // content; a url's unescaped address; a dimension's unit.
     std::string Text;

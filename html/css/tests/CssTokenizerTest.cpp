@@ -568,8 +568,10 @@ TEST(CssTokenizer, KeptTokensMoveIntoTheOpenArenaWithTheirContents) {
     EXPECT_EQ(CssTokensToText(list, 0, -1, true), text);
     EXPECT_EQ(list[0]->Text, "f");
     // Tokens made after the scope closed come from the heap again.
-    list[0]->Children.push_back(Leaf(kCssIdent, "g"));
-    EXPECT_FALSE(arena.Holds(list[0]->Children.back().get()));
+    const size_t live = arena.LiveRecords();
+    auto later = Leaf(kCssIdent, "g");
+    EXPECT_EQ(arena.LiveRecords(), live);
+    list[0]->Children.push_back(std::move(later));
     list.clear();
     list.shrink_to_fit();
     EXPECT_EQ(arena.LiveRecords(), 0u);
