@@ -98,12 +98,6 @@ public:
     // Whether a scope of an arena of the kind is open on the thread.
     static bool IsOpen() { return openArena_ != nullptr; }
 
-    // Whether a live block of the kind came from some arena rather than from the heap.
-    static bool FromAnArena(const void* block) {
-        const std::byte* raw = static_cast<const std::byte*>(block) - kRecordHeader;
-        return *reinterpret_cast<const TGlimmetRecordArena* const*>(raw) != nullptr;
-    }
-
     // The records made from the arena and not yet freed.
     std::size_t LiveRecords() const { return live_; }
 
