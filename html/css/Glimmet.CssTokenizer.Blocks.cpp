@@ -136,4 +136,21 @@ void KeepCssTokens(TGlimmetCssTokenList& list) {
     }
 }
 
+bool CssTokensLieIn(const TGlimmetCssTokenList& list, const TGlimmetKeptTokenArena& arena) {
+    const auto textLiesIn = [](const std::string& text) { return text.capacity() <= std::string().capacity(); };
+    std::vector<const TGlimmetCssTokenList*> pending{&list};
+    while (!pending.empty()) {
+        const TGlimmetCssTokenList& items = *pending.back();
+        pending.pop_back();
+        if (items.capacity() != 0 && !arena.Holds(items.data())) return false;
+        for (const std::unique_ptr<TGlimmetCssToken>& item : items) {
+            if (item == nullptr) continue;
+            if (!item->arenaMark_.inArena || !arena.Holds(item.get())) return false;
+            if (!textLiesIn(item->Text) || !textLiesIn(item->Repr)) return false;
+            if (!item->Children.empty() || item->Children.capacity() != 0) pending.push_back(&item->Children);
+        }
+    }
+    return true;
+}
+
 }  // namespace quenvail::html

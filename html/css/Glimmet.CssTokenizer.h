@@ -70,6 +70,10 @@ private:
 // Moves the list's items and storage, and their children's at every depth, into the arena
 // of the open kept-token scope; nothing when none is open. The items keep their contents.
 void KeepCssTokens(TGlimmetCssTokenList& list);
+// Whether the list's storage and its items, with their children at every depth, all lie in
+// the arena and hold no text long enough to need a block of its own: such a list can be let
+// go with the arena without being visited.
+bool CssTokensLieIn(const TGlimmetCssTokenList& list, const TGlimmetKeptTokenArena& arena);
 // A run of items of some list, owned by that list (a list's sub-range, or a whole list).
 using TGlimmetCssTokenSpan = std::span<const std::unique_ptr<TGlimmetCssToken>>;
 
@@ -114,6 +118,7 @@ private:
     };
     TArenaMark arenaMark_;
     friend void KeepCssTokens(TGlimmetCssTokenList& list);
+    friend bool CssTokensLieIn(const TGlimmetCssTokenList& list, const TGlimmetKeptTokenArena& arena);
 
 public:
     // Ident, function, at-keyword (no "@") or hash (no "#") name; a string's unescaped

@@ -27,6 +27,11 @@ void TGlimmetPropertyMap::clear() {
     slots_.clear();
 }
 
+bool TGlimmetPropertyMap::LiesIn(const TGlimmetSelectorArena& arena) const {
+    const auto liesIn = [&arena](const auto& list) { return list.capacity() == 0 || arena.Holds(list.data()); };
+    return liesIn(entries_) && liesIn(slots_);
+}
+
 size_t TGlimmetPropertyMap::IndexOf(int32_t id) const {
     if (slots_.empty()) {
         for (size_t i = 0; i < entries_.size(); ++i)

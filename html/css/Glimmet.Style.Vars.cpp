@@ -218,7 +218,7 @@ std::string FindCustomPropertyBaseUrl(const TGlimmetStyledElement* element, int3
     if (element == nullptr) return {};
     const TGlimmetPropertyValue* value = element->GetCustomProperty(id);
     if (value == nullptr || value->Tokens.get() != tokens) return {};
-    return value->Text;
+    return std::string(value->Text);
 }
 
 bool SubstituteVarReference(TGlimmetCssTokenList& list, const TGlimmetStyledElement* element,

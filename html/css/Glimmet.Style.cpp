@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "html/base/Glimmet.Utils.h"
@@ -275,6 +276,39 @@ TGlimmetPropertyValue CopyPropertyValue(const TGlimmetPropertyValue& value) {
     return copy;
 }
 
+namespace {
+
+// A text short enough to sit inside its string has no block of its own.
+bool TextLiesInside(const std::string& text) { return text.capacity() <= std::string().capacity(); }
+
+// A value's list: none, or a box and storage from the arena (and, for texts, short ones).
+template <class T>
+bool ListLiesIn(const TGlimmetValueListBox<T>& box, const TGlimmetSelectorArena& arena) {
+    if (!box) return true;
+    if (!arena.Holds(box.get()) || (box->capacity() != 0 && !arena.Holds(box->data()))) return false;
+    if constexpr (std::is_same_v<T, std::string>)
+        return std::all_of(box->begin(), box->end(), TextLiesInside);
+    return true;
+}
+
+bool ValueLiesIn(const TGlimmetPropertyValue& value, const TGlimmetSelectorArena& arena,
+                 const TGlimmetKeptTokenArena& keptTokens) {
+    const bool textLiesIn =
+        value.Text.capacity() <= TGlimmetSelectorText().capacity() || arena.Holds(value.Text.data());
+    return textLiesIn && ListLiesIn(value.IntList, arena) && ListLiesIn(value.LengthList, arena) &&
+           ListLiesIn(value.TextList, arena) && ListLiesIn(value.SizeList, arena) &&
+           (!value.Tokens || (arena.Holds(value.Tokens.get()) && CssTokensLieIn(*value.Tokens, keptTokens)));
+}
+
+}  // namespace
+
+bool StyleLiesIn(const TGlimmetStyle& style, const TGlimmetSelectorArena& arena,
+                 const TGlimmetKeptTokenArena& keptTokens) {
+    if (!arena.Holds(&style) || !style.Values.LiesIn(arena)) return false;
+    return std::all_of(style.Values.begin(), style.Values.end(),
+                       [&](const auto& entry) { return ValueLiesIn(entry.second, arena, keptTokens); });
+}
+
 const TGlimmetCalcMetrics* CalcMetricsSlot() { return g_calcMetrics; }
 
 std::string NormalizePropertyName(std::string_view name) {
@@ -284,6 +318,7 @@ std::string NormalizePropertyName(std::string_view name) {
 }
 
 void TGlimmetStyle::Clear() {
+    HeldBySheetArena = 0;
     Values.clear();
     Counter = 0;
     HasVarValues = false;
@@ -341,6 +376,7 @@ void TGlimmetStyle::StoreValue(int32_t id, TGlimmetPropertyValue&& value) {
 }
 
 void TGlimmetStyle::AddValue(int32_t id, TGlimmetPropertyValue&& value, int32_t order) {
+    HeldBySheetArena = 0;
     value.Order = order;
     if (value.HoldsVar) HasVarValues = true;
     if (value.Deferred) HasDeferredValues = true;
@@ -369,6 +405,7 @@ const TGlimmetPropertyValue& TGlimmetStyle::GetProperty(int32_t id) const {
 
 void TGlimmetStyle::Combine(const TGlimmetStyle& other) {
     if (&other == this) return;  // a style merged into itself would change what it walks
+    HeldBySheetArena = 0;
     // AddValue's rule, deciding before the copy: a value that loses is never copied.
     for (const auto& [id, value] : other.Values) {
         const int32_t order = AddOrders(Counter, value.Order);
@@ -405,6 +442,7 @@ int64_t TGlimmetStyle::ResolveVariables(const TGlimmetStyledElement* element) {
             pending.emplace_back(value.Order, id);
     std::sort(pending.begin(), pending.end());
 
+    HeldBySheetArena = 0;
     int32_t budget = kVarBudget;
     for (const auto& [order, id] : pending) {
         const auto it = Values.find(id);
@@ -413,7 +451,7 @@ int64_t TGlimmetStyle::ResolveVariables(const TGlimmetStyledElement* element) {
             continue;
         const bool important = it->second.Important;
         const int32_t valueOrder = it->second.Order;
-        std::string baseUrl = it->second.Text;
+        std::string baseUrl(it->second.Text);
         TTokensBox tokens = TakeTokens(*this, id);
         TVarSubstState state;
         state.Budget = budget;
@@ -443,8 +481,9 @@ void TGlimmetStyle::ResolveDeferredProperty(int32_t id, const TGlimmetCalcMetric
     if (it == Values.end() || it->second.Kind != TGlimmetValueKind::Tokens || !it->second.Deferred ||
         !it->second.Tokens)
         return;
+    HeldBySheetArena = 0;
     const bool important = it->second.Important;
-    const std::string baseUrl = it->second.Text;
+    const std::string baseUrl(it->second.Text);
     TTokensBox tokens = TakeTokens(*this, id);
     {
         TReparseScope scope(*this, it->second.Order, &metrics);

@@ -65,7 +65,7 @@ struct TGlimmetPropertyValue {
     float Number = 0;
     TGlimmetCssLength Length;
     TGlimmetWebColor Color;
-    std::string Text;
+    TGlimmetSelectorText Text;  // a long one from the same place as the lists below
     TGlimmetValueListBox<int32_t> IntList;
     TGlimmetValueListBox<TGlimmetCssLength> LengthList;
     TGlimmetValueListBox<std::string> TextList;
@@ -125,6 +125,8 @@ public:
     TGlimmetPropertyValue& append(int32_t id, TGlimmetPropertyValue&& value);
     // Every entry of other, values copied deep, in other's order and with its index.
     void assign(const TGlimmetPropertyMap& other);
+    // Whether the storage of the entries and of the index lies in the arena.
+    bool LiesIn(const TGlimmetSelectorArena& arena) const;
 
 private:
     // The entry's number, or size() when id has none.
@@ -133,7 +135,8 @@ private:
     void Reindex();
 
     TEntries entries_;
-    std::vector<uint32_t> slots_;  // entry number + 1 per slot, 0 when free; empty while few
+    // Entry number + 1 per slot, 0 when free; empty while few. From where the entries come.
+    std::vector<uint32_t, TGlimmetSelectorAllocator<uint32_t>> slots_;
 };
 
 // em, rem, ex, ch, vw, vh in pixels: what the late re-parse of math values folds.
@@ -224,12 +227,20 @@ public:
     int32_t FixedOrder = 0;  // while not 0, the order of every stored value
     bool HasVarValues = false;
     bool HasDeferredValues = false;
+    // Set by the sheet that parsed the style when everything it holds lies in the sheet's
+    // arenas (see StyleLiesIn), which then free it without a visit; any later change clears it.
+    uint8_t HeldBySheetArena = 0;
 
 private:
     // Both dispatcher forms; owned, when given, is the list values spans.
     void DispatchProperty(int32_t id, TGlimmetCssTokenSpan values, TGlimmetCssTokenList* owned,
                           std::string_view baseUrl, bool important);
 };
+
+// Whether the style, its entries and every list and token its values hold lie in the two
+// arenas, with no text long enough to need a block of its own.
+bool StyleLiesIn(const TGlimmetStyle& style, const TGlimmetSelectorArena& arena,
+                 const TGlimmetKeptTokenArena& keptTokens);
 
 // "-webkit-user-select", "-moz-user-select" and "-ms-user-select" become "user-select".
 std::string NormalizePropertyName(std::string_view name);

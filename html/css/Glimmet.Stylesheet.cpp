@@ -22,6 +22,12 @@ TGlimmetStylesheet::~TGlimmetStylesheet() {
     });
     Selectors.clear();
     MediaListLists.clear();
+    // The same for styles: most hold only short texts and lists from the arenas, and
+    // visiting every value of every style only to find nothing to free cost most of what
+    // freeing the sheet still took.
+    VisitFetchingAhead(Styles, [](std::unique_ptr<TGlimmetStyle>& style) {
+        if (style && style->HeldBySheetArena) static_cast<void>(style.release());
+    });
 }
 
 namespace {
@@ -181,8 +187,10 @@ bool TGlimmetStylesheet::AddQuickStyleRule(TRuleStream& stream, int32_t level, T
     prelude.pop_back();  // the block's "{"
     // The component values the rule list would have made of the prelude.
     BuildComponentValues(prelude, DepthOfLevel(level));
-    if (TGlimmetStyle* style = AddStyleRuleSelectors(prelude, stream.quirksMode, media))
+    if (TGlimmetStyle* style = AddStyleRuleSelectors(prelude, stream.quirksMode, media)) {
         AddQuickDeclarations(*style, stream.declarations, stream.baseUrl);
+        MarkHeldStyle(*style);
+    }
     return true;
 }
 
@@ -208,8 +216,9 @@ bool TGlimmetStylesheet::AddQuickRule(TRuleStream& stream, TGlimmetMediaQueryLis
         return false;
     }
     tokenizer.Pos = static_cast<int64_t>(end) + 1;  // past the block's "}"
-    AddStyleSelectors(selectors, media);
-    AddQuickDeclarations(*Styles.back(), stream.declarations, stream.baseUrl);
+    TGlimmetStyle& style = *AddStyleSelectors(selectors, media);
+    AddQuickDeclarations(style, stream.declarations, stream.baseUrl);
+    MarkHeldStyle(style);
     return true;
 }
 
@@ -217,7 +226,13 @@ void TGlimmetStylesheet::AddStyleRule(TGlimmetCssRawRule& rule, std::string_view
                                       TGlimmetMediaQueryListList* media) {
     // The parser gave the prelude as component values already, so it is read in place.
     TGlimmetStyle* style = AddStyleRuleSelectors(rule.Prelude, quirksMode, media);
-    if (style != nullptr && rule.Block) style->AddDeclarationList(std::move(rule.Block->Children), baseUrl);
+    if (style == nullptr) return;
+    if (rule.Block) style->AddDeclarationList(std::move(rule.Block->Children), baseUrl);
+    MarkHeldStyle(*style);
+}
+
+void TGlimmetStylesheet::MarkHeldStyle(TGlimmetStyle& style) const {
+    style.HeldBySheetArena = StyleLiesIn(style, selectorArena_, keptTokenArena_) ? 1 : 0;
 }
 
 TGlimmetStyle* TGlimmetStylesheet::AddStyleRuleSelectors(TGlimmetCssTokenSpan prelude, uint8_t quirksMode,

@@ -116,6 +116,9 @@ private:
                                                                TGlimmetMediaQueryListList* media);
     TGlimmetMediaQueryListList* AddMediaRule(TGlimmetCssTokenSpan prelude, TGlimmetMediaQueryListList* parent);
     void AddSelector(std::unique_ptr<TGlimmetCssSelector> selector);
+    // Marks a rule's style, once its declarations are in, as let go with the arenas unvisited
+    // when everything it holds lies in them.
+    void MarkHeldStyle(TGlimmetStyle& style) const;
 
     TGlimmetSelectorIndex tagIndex_;
     TGlimmetSelectorIndex classIndex_;

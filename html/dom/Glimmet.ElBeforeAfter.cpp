@@ -66,7 +66,7 @@ std::string TGlimmetElBeforeAfterBase::ContentText() const {
 
 std::string TGlimmetElBeforeAfterBase::DeclaredContent() const {
     const TGlimmetPropertyValue& value = Style().GetProperty(psid_content);
-    if (value.Kind == TGlimmetValueKind::Text) return value.Text;
+    if (value.Kind == TGlimmetValueKind::Text) return std::string(value.Text);
     if (value.Kind == TGlimmetValueKind::Tokens && value.HoldsVar && value.Tokens)
         return TrimChars(SubstituteCssVariables(CssTokensToText(*value.Tokens, 0, -1, true), this),
                          kCssWhitespaceChars);

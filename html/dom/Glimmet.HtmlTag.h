@@ -157,7 +157,7 @@ public:
     template <typename TField>
     std::string GetStringProperty(int32_t id, bool inherited, std::string_view defaultValue, TField field) const {
         const TDeclaredSource source = FindDeclared(id, TGlimmetValueKind::Text, inherited);
-        if (source.value) return source.value->Text;
+        if (source.value) return std::string(source.value->Text);
         return source.parent ? std::string(std::invoke(field, *source.parent)) : std::string(defaultValue);
     }
     template <typename TField>

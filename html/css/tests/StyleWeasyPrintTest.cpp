@@ -90,7 +90,7 @@ std::string ValueText(int32_t id, const TGlimmetPropertyValue& v) {
             return buffer;
         }
         case TGlimmetValueKind::Text: {  // blanks as "_", as the oracle writes them
-            std::string text = v.Text;
+            std::string text(v.Text);
             std::replace(text.begin(), text.end(), ' ', '_');
             return text;
         }

@@ -304,6 +304,59 @@ TEST(StylesheetTest, OnlyChainsWhollyInTheArenaAreLeftToIt) {
     sheet.SortAndIndex();
 }
 
+// A style the sheet lets go with its arenas unvisited must hold nothing elsewhere: a value's
+// own text comes from the arena, but a long text in a text list or a kept token has a block
+// from the heap, and such a style is freed value
+// by value (the sanitizer build's leak check sees any block that is not). Every path that
+// reads a rule marks its style, and a later change clears the mark.
+TEST(StylesheetTest, OnlyStylesWhollyInTheArenasAreLeftToThem) {
+    std::string manyProperties;
+    for (const char* name : {"width", "height", "top", "left", "right", "bottom", "margin-top", "margin-left",
+                             "padding-top", "padding-left", "min-width", "max-width", "min-height", "max-height",
+                             "border-top-width", "border-left-width", "line-height", "text-indent"})
+        manyProperties += std::string(name) + ": 1px; ";
+    const struct {
+        std::string css;
+        uint8_t held;
+    } cases[] = {
+        {"a { color: red; margin: 1px 2px; display: block }", 1},
+        {"a { width: var(--x) }", 1},
+        {"a { --x: 1px }", 1},
+        {"a { transform: rotate(45deg) translate(10px, 20px) scale(2) }", 1},
+        {"a { " + manyProperties + "}", 1},
+        {"a { font-family: Arial, serif }", 1},
+        {"a { font-family: \"A family name long enough\", serif }", 1},
+        {"a { counter-reset: a-counter-name-long-enough 2 }", 0},
+        {"a { width: var(--a-custom-name-long-enough) }", 0},
+        {"a { background-image: url(data:image/png;base64,iVBORw0KGgoAAAANSUhEUg) }", 0},
+        // Not a plain declaration text: the rule is read from its tokens.
+        {"a { color: r\\65 d; width: var(--x) }", 1},
+        {"a { width: var(--a-custom-name-long-enough); color: r\\65 d }", 0},
+    };
+    TGlimmetStylesheet sheet;
+    for (const auto& c : cases) {
+        const size_t before = sheet.Styles.size();
+        sheet.Parse(c.css, "", 0, nullptr, true);
+        ASSERT_EQ(sheet.Styles.size(), before + 1) << c.css.substr(0, 40);
+        EXPECT_EQ(sheet.Styles.back()->HeldBySheetArena, c.held) << c.css.substr(0, 60);
+    }
+    // Past the depth the rule stream reads blocks to, the rules come from the rule list.
+    std::string nested, closing;
+    for (int i = 0; i < 40; ++i) {
+        nested += "@media screen { ";
+        closing += "} ";
+    }
+    sheet.Parse(nested + "a { width: var(--x) } b { width: var(--a-custom-name-long-enough) } " + closing, "", 0,
+                nullptr, true);
+    ASSERT_GE(sheet.Styles.size(), 2u);
+    EXPECT_EQ(sheet.Styles[sheet.Styles.size() - 2]->HeldBySheetArena, 1);
+    EXPECT_EQ(sheet.Styles.back()->HeldBySheetArena, 0);
+    // A value stored afterwards may come from anywhere: the style is visited again.
+    sheet.Styles.front()->StoreValue(psid_color, MakeTextValue(std::string(100, 'x'), false));
+    EXPECT_EQ(sheet.Styles.front()->HeldBySheetArena, 0);
+    sheet.SortAndIndex();
+}
+
 TEST(StylesheetTest, QuirksModeReachesTheSelectors) {
     TGlimmetStylesheet sheet;
     sheet.Parse(".Foo {}", "", 1, nullptr, true);
