@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,25 @@ TEST(StylesheetTest, StyleRulesShareOneStyleAndNumberTheirSelectors) {
     EXPECT_EQ(sheet.Selectors[0]->Specificity.d, 1);
 }
 
+// A rule's text and whether the sheet should let what the rule adds go with its arenas
+// unvisited.
+struct THeldCase {
+    std::string css;
+    uint8_t held;
+};
+
+// Parses each case into the one sheet; the record it adds (the last of records(sheet),
+// selectors or styles) must carry the case's mark.
+template <class TRecords>
+void ExpectHeldMarks(TGlimmetStylesheet& sheet, std::span<const THeldCase> cases, TRecords records) {
+    for (const THeldCase& c : cases) {
+        const size_t before = records(sheet).size();
+        sheet.Parse(c.css, "", 0, nullptr, true);
+        ASSERT_EQ(records(sheet).size(), before + 1) << c.css.substr(0, 60);
+        EXPECT_EQ(records(sheet).back()->HeldBySheetArena, c.held) << c.css.substr(0, 60);
+    }
+}
+
 // A chain the sheet lets go with its arena unvisited must hold nothing elsewhere: argument
 // lists, and blocks too big for the arena's runs, come from the heap and are freed link by
 // link (the sanitizer build's leak check sees any that is not).
@@ -275,10 +295,7 @@ TEST(StylesheetTest, OnlyChainsWhollyInTheArenaAreLeftToIt) {
     const std::string longValue(40000, 'v');
     std::string manyParts;
     for (int i = 0; i < 5000; ++i) manyParts += ".p";
-    const struct {
-        std::string css;
-        uint8_t held;
-    } cases[] = {
+    const THeldCase cases[] = {
         {"div.a#b > p[title=x] + span::before {}", 1},
         {"[title=\"" + std::string(15, 'v') + "\"] {}", 1},
         {"[title=\"" + std::string(100, 'v') + "\"] {}", 1},
@@ -290,12 +307,7 @@ TEST(StylesheetTest, OnlyChainsWhollyInTheArenaAreLeftToIt) {
         {"x " + manyParts + " > y {}", 0},
     };
     TGlimmetStylesheet sheet;
-    for (const auto& c : cases) {
-        const size_t before = sheet.Selectors.size();
-        sheet.Parse(c.css, "", 0, nullptr, true);
-        ASSERT_EQ(sheet.Selectors.size(), before + 1) << c.css.substr(0, 40);
-        EXPECT_EQ(sheet.Selectors.back()->HeldBySheetArena, c.held) << c.css.substr(0, 40);
-    }
+    ExpectHeldMarks(sheet, cases, [](TGlimmetStylesheet& parsed) -> auto& { return parsed.Selectors; });
     // Through the token path too (a media block's rules), which shares the arena.
     sheet.Parse("@media screen { a b {} a:not(b) {} }", "", 0, nullptr, true);
     ASSERT_EQ(sheet.Selectors.size(), std::size(cases) + 2);
@@ -315,10 +327,7 @@ TEST(StylesheetTest, OnlyStylesWhollyInTheArenasAreLeftToThem) {
                              "padding-top", "padding-left", "min-width", "max-width", "min-height", "max-height",
                              "border-top-width", "border-left-width", "line-height", "text-indent"})
         manyProperties += std::string(name) + ": 1px; ";
-    const struct {
-        std::string css;
-        uint8_t held;
-    } cases[] = {
+    const THeldCase cases[] = {
         {"a { color: red; margin: 1px 2px; display: block }", 1},
         {"a { width: var(--x) }", 1},
         {"a { --x: 1px }", 1},
@@ -334,12 +343,7 @@ TEST(StylesheetTest, OnlyStylesWhollyInTheArenasAreLeftToThem) {
         {"a { width: var(--a-custom-name-long-enough); color: r\\65 d }", 0},
     };
     TGlimmetStylesheet sheet;
-    for (const auto& c : cases) {
-        const size_t before = sheet.Styles.size();
-        sheet.Parse(c.css, "", 0, nullptr, true);
-        ASSERT_EQ(sheet.Styles.size(), before + 1) << c.css.substr(0, 40);
-        EXPECT_EQ(sheet.Styles.back()->HeldBySheetArena, c.held) << c.css.substr(0, 60);
-    }
+    ExpectHeldMarks(sheet, cases, [](TGlimmetStylesheet& parsed) -> auto& { return parsed.Styles; });
     // Past the depth the rule stream reads blocks to, the rules come from the rule list.
     std::string nested, closing;
     for (int i = 0; i < 40; ++i) {
