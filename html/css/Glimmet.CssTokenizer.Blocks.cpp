@@ -7,6 +7,7 @@
 // lie together and are let go with it; such a token is marked, so that when it is freed
 // its block goes back to its arena.
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -58,6 +59,33 @@ thread_local TBlockCacheDrain t_drain;
 
 // The arena of the innermost kept-token scope on the thread.
 thread_local TGlimmetKeptTokenArena* t_keptArena = nullptr;
+
+// The lists still to visit in a walk without recursion, last in first out: most values nest
+// a few levels, so their lists wait here without taking memory; only a deeper nesting does.
+template <class TList>
+class TPendingLists {
+public:
+    explicit TPendingLists(TList* first) { push(first); }
+    bool empty() const { return size_ == 0; }
+    void push(TList* list) {
+        if (size_ < kHeld) held_[size_] = list;
+        else more_.push_back(list);
+        ++size_;
+    }
+    TList* pop() {
+        --size_;
+        if (size_ < kHeld) return held_[size_];
+        TList* list = more_.back();
+        more_.pop_back();
+        return list;
+    }
+
+private:
+    static constexpr size_t kHeld = 16;
+    std::array<TList*, kHeld> held_;
+    std::vector<TList*> more_;
+    size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -114,10 +142,9 @@ void KeepCssTokens(TGlimmetCssTokenList& list) {
     if (t_keptArena == nullptr) return;
     const TGlimmetKeptTokenArena::TScope route(*t_keptArena);
     // The lists still to move, without recursion: a value's nesting may be deep.
-    std::vector<TGlimmetCssTokenList*> pending{&list};
+    TPendingLists<TGlimmetCssTokenList> pending(&list);
     while (!pending.empty()) {
-        TGlimmetCssTokenList& items = *pending.back();
-        pending.pop_back();
+        TGlimmetCssTokenList& items = *pending.pop();
         if (items.capacity() != 0 && !t_keptArena->Holds(items.data())) {
             TGlimmetCssTokenList moved;
             moved.reserve(items.size());
@@ -131,23 +158,22 @@ void KeepCssTokens(TGlimmetCssTokenList& list) {
                 item = std::make_unique<TGlimmetCssToken>(std::move(*item));
                 item->arenaMark_.inArena = true;
             }
-            if (!item->Children.empty()) pending.push_back(&item->Children);
+            if (!item->Children.empty()) pending.push(&item->Children);
         }
     }
 }
 
 bool CssTokensLieIn(const TGlimmetCssTokenList& list, const TGlimmetKeptTokenArena& arena) {
     const auto textLiesIn = [](const std::string& text) { return text.capacity() <= std::string().capacity(); };
-    std::vector<const TGlimmetCssTokenList*> pending{&list};
+    TPendingLists<const TGlimmetCssTokenList> pending(&list);
     while (!pending.empty()) {
-        const TGlimmetCssTokenList& items = *pending.back();
-        pending.pop_back();
+        const TGlimmetCssTokenList& items = *pending.pop();
         if (items.capacity() != 0 && !arena.Holds(items.data())) return false;
         for (const std::unique_ptr<TGlimmetCssToken>& item : items) {
             if (item == nullptr) continue;
             if (!item->arenaMark_.inArena || !arena.Holds(item.get())) return false;
             if (!textLiesIn(item->Text) || !textLiesIn(item->Repr)) return false;
-            if (!item->Children.empty() || item->Children.capacity() != 0) pending.push_back(&item->Children);
+            if (!item->Children.empty() || item->Children.capacity() != 0) pending.push(&item->Children);
         }
     }
     return true;

@@ -557,11 +557,14 @@ TEST(CssTokenizer, KeptTokensMoveIntoTheOpenArenaWithTheirContents) {
     TGlimmetKeptTokenArena arena;
     {
         const TGlimmetKeptTokenScope scope(arena);
+        EXPECT_FALSE(CssTokensLieIn(list, arena));
         KeepCssTokens(list);
         const std::vector<const void*> moved = everyRecord(list);
         ASSERT_EQ(moved.size(), before.size());
         for (const void* record : moved) EXPECT_TRUE(arena.Holds(record));
         EXPECT_EQ(arena.LiveRecords(), moved.size());
+        // Everything lies in the arena, but the long string's text has a block of its own.
+        EXPECT_FALSE(CssTokensLieIn(list, arena));
         KeepCssTokens(list);
         EXPECT_EQ(everyRecord(list), moved);
     }
@@ -590,6 +593,26 @@ TEST(CssTokenizer, KeptTokensMoveIntoTheOpenArenaWithTheirContents) {
     }
     EXPECT_EQ(arena.LiveRecords(), 2u * kDepth + 2);
     list.clear();
+    list.shrink_to_fit();
+    EXPECT_EQ(arena.LiveRecords(), 0u);
+
+    // A wide value: more lists wait at once than the walk keeps without memory.
+    for (int i = 0; i < 40; ++i) {
+        auto call = TGlimmetCssToken::CreateText(kCssFunction, "g");
+        call->Children.push_back(Leaf(kCssIdent, "w"));
+        list.push_back(std::move(call));
+    }
+    const std::string wide = CssTokensToText(list, 0, -1, true);
+    {
+        const TGlimmetKeptTokenScope scope(arena);
+        KeepCssTokens(list);
+    }
+    EXPECT_TRUE(CssTokensLieIn(list, arena));
+    EXPECT_EQ(arena.LiveRecords(), 1u + 40u * 3u);
+    EXPECT_EQ(CssTokensToText(list, 0, -1, true), wide);
+    list.back()->Children.push_back(Leaf(kCssIdent, "from the heap"));
+    EXPECT_FALSE(CssTokensLieIn(list, arena));
+    list.clear();  // before the arena goes
     list.shrink_to_fit();
     EXPECT_EQ(arena.LiveRecords(), 0u);
 }
