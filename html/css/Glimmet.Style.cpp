@@ -291,6 +291,10 @@ bool ListLiesIn(const TGlimmetValueListBox<T>& box, const TGlimmetSelectorArena&
     return true;
 }
 
+// A value's other fields own nothing: only its text, its lists and its tokens are looked at.
+static_assert(std::is_trivially_destructible_v<TGlimmetCssLength> &&
+              std::is_trivially_destructible_v<TGlimmetWebColor> && std::is_trivially_destructible_v<TGlimmetCssSize>);
+
 bool ValueLiesIn(const TGlimmetPropertyValue& value, const TGlimmetSelectorArena& arena,
                  const TGlimmetKeptTokenArena& keptTokens) {
     const bool textLiesIn =
