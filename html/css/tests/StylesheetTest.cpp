@@ -318,9 +318,9 @@ TEST(StylesheetTest, OnlyChainsWhollyInTheArenaAreLeftToIt) {
 
 // A style the sheet lets go with its arenas unvisited must hold nothing elsewhere: a value's
 // own text comes from the arena, but a long text in a text list or a kept token has a block
-// from the heap, and such a style is freed value
-// by value (the sanitizer build's leak check sees any block that is not). Every path that
-// reads a rule marks its style, and a later change clears the mark.
+// from the heap, and such a style is freed value by value (the sanitizer build's leak check
+// sees any block that is not). Every path that reads a rule marks its style, and a later
+// change clears the mark.
 TEST(StylesheetTest, OnlyStylesWhollyInTheArenasAreLeftToThem) {
     std::string manyProperties;
     for (const char* name : {"width", "height", "top", "left", "right", "bottom", "margin-top", "margin-left",
