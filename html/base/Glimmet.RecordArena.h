@@ -18,6 +18,13 @@
 
 namespace quenvail::html {
 
+// Whether a list or a text has no storage of its own: an empty list, a text short enough for
+// the string's inline room.
+template <class TList>
+bool ElementsInline(const TList& list) {
+    return list.capacity() <= TList().capacity();
+}
+
 // LargestRun: see RunSizeAt. RecordAlignment: the alignment every record of the kind gets,
 // which is also the size of the header in front of it; a kind whose records need less than
 // the general allocator's alignment saves the difference on every record.
@@ -106,6 +113,13 @@ public:
     bool Holds(const void* block) const {
         const std::byte* raw = static_cast<const std::byte*>(block) - kRecordHeader;
         return *reinterpret_cast<const TGlimmetRecordArena* const*>(raw) == this;
+    }
+
+    // Whether a list's or a text's elements sit in the object itself (see ElementsInline) or
+    // in storage made from this arena.
+    template <class TList>
+    bool HoldsElements(const TList& list) const {
+        return ElementsInline(list) || Holds(list.data());
     }
 
 private:

@@ -47,16 +47,12 @@ TGlimmetCssSelector::~TGlimmetCssSelector() {
 }
 
 bool ChainLiesIn(const TGlimmetCssSelector& selector, const TGlimmetSelectorArena& arena) {
-    // A text short enough to sit inside its string has no block of its own.
-    const auto textLiesIn = [&arena](const TGlimmetSelectorText& text) {
-        return text.capacity() <= TGlimmetSelectorText().capacity() || arena.Holds(text.data());
-    };
     for (const TGlimmetCssSelector* link = &selector; link; link = link->Left.get()) {
         if (!link->Compound || !arena.Holds(link) || !arena.Holds(link->Compound.get())) return false;
         const TGlimmetSelectorParts& parts = link->Compound->Parts;
-        if (parts.capacity() != 0 && !arena.Holds(parts.data())) return false;
+        if (!arena.HoldsElements(parts)) return false;
         for (const auto& part : parts)
-            if (!arena.Holds(part.get()) || part->Arguments || !textLiesIn(part->Value)) return false;
+            if (!arena.Holds(part.get()) || part->Arguments || !arena.HoldsElements(part->Value)) return false;
     }
     return true;
 }

@@ -145,7 +145,7 @@ void KeepCssTokens(TGlimmetCssTokenList& list) {
     TPendingLists<TGlimmetCssTokenList> pending(&list);
     while (!pending.empty()) {
         TGlimmetCssTokenList& items = *pending.pop();
-        if (items.capacity() != 0 && !t_keptArena->Holds(items.data())) {
+        if (!t_keptArena->HoldsElements(items)) {
             TGlimmetCssTokenList moved;
             moved.reserve(items.size());
             for (std::unique_ptr<TGlimmetCssToken>& item : items) moved.push_back(std::move(item));
@@ -164,16 +164,15 @@ void KeepCssTokens(TGlimmetCssTokenList& list) {
 }
 
 bool CssTokensLieIn(const TGlimmetCssTokenList& list, const TGlimmetKeptTokenArena& arena) {
-    const auto textLiesIn = [](const std::string& text) { return text.capacity() <= std::string().capacity(); };
     TPendingLists<const TGlimmetCssTokenList> pending(&list);
     while (!pending.empty()) {
         const TGlimmetCssTokenList& items = *pending.pop();
-        if (items.capacity() != 0 && !arena.Holds(items.data())) return false;
+        if (!arena.HoldsElements(items)) return false;
         for (const std::unique_ptr<TGlimmetCssToken>& item : items) {
             if (item == nullptr) continue;
             if (!item->arenaMark_.inArena || !arena.Holds(item.get())) return false;
-            if (!textLiesIn(item->Text) || !textLiesIn(item->Repr)) return false;
-            if (!item->Children.empty() || item->Children.capacity() != 0) pending.push(&item->Children);
+            if (!ElementsInline(item->Text) || !ElementsInline(item->Repr)) return false;
+            if (!ElementsInline(item->Children)) pending.push(&item->Children);
         }
     }
     return true;

@@ -28,8 +28,7 @@ void TGlimmetPropertyMap::clear() {
 }
 
 bool TGlimmetPropertyMap::LiesIn(const TGlimmetSelectorArena& arena) const {
-    const auto liesIn = [&arena](const auto& list) { return list.capacity() == 0 || arena.Holds(list.data()); };
-    return liesIn(entries_) && liesIn(slots_);
+    return arena.HoldsElements(entries_) && arena.HoldsElements(slots_);
 }
 
 size_t TGlimmetPropertyMap::IndexOf(int32_t id) const {

@@ -278,16 +278,13 @@ TGlimmetPropertyValue CopyPropertyValue(const TGlimmetPropertyValue& value) {
 
 namespace {
 
-// A text short enough to sit inside its string has no block of its own.
-bool TextLiesInside(const std::string& text) { return text.capacity() <= std::string().capacity(); }
-
 // A value's list: none, or a box and storage from the arena (and, for texts, short ones).
 template <class T>
 bool ListLiesIn(const TGlimmetValueListBox<T>& box, const TGlimmetSelectorArena& arena) {
     if (!box) return true;
-    if (!arena.Holds(box.get()) || (box->capacity() != 0 && !arena.Holds(box->data()))) return false;
+    if (!arena.Holds(box.get()) || !arena.HoldsElements(*box)) return false;
     if constexpr (std::is_same_v<T, std::string>)
-        return std::all_of(box->begin(), box->end(), TextLiesInside);
+        return std::all_of(box->begin(), box->end(), ElementsInline<std::string>);
     return true;
 }
 
@@ -297,9 +294,7 @@ static_assert(std::is_trivially_destructible_v<TGlimmetCssLength> &&
 
 bool ValueLiesIn(const TGlimmetPropertyValue& value, const TGlimmetSelectorArena& arena,
                  const TGlimmetKeptTokenArena& keptTokens) {
-    const bool textLiesIn =
-        value.Text.capacity() <= TGlimmetSelectorText().capacity() || arena.Holds(value.Text.data());
-    return textLiesIn && ListLiesIn(value.IntList, arena) && ListLiesIn(value.LengthList, arena) &&
+    return arena.HoldsElements(value.Text) && ListLiesIn(value.IntList, arena) && ListLiesIn(value.LengthList, arena) &&
            ListLiesIn(value.TextList, arena) && ListLiesIn(value.SizeList, arena) &&
            (!value.Tokens || (arena.Holds(value.Tokens.get()) && CssTokensLieIn(*value.Tokens, keptTokens)));
 }
