@@ -1,5 +1,6 @@
 #include "html/base/Glimmet.StringIds.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstring>
@@ -43,22 +44,22 @@ public:
     }
 
     int32_t Intern(std::string_view text) {
-        const uint64_t hash = Hash(text);
+        const TKey key(text);
         const size_t mask = slots_.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        for (size_t i = key.hash & mask;; i = (i + 1) & mask) {
             TSlot& slot = slots_[i];
-            if (slot.id == kNoStringId) return Add(slot, text, hash);
-            if (slot.Holds(text, hash)) return slot.id;
+            if (slot.id == kNoStringId) return Add(slot, key);
+            if (Holds(slot, key)) return slot.id;
         }
     }
 
     int32_t Find(std::string_view text) const {
-        const uint64_t hash = Hash(text);
+        const TKey key(text);
         const size_t mask = slots_.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        for (size_t i = key.hash & mask;; i = (i + 1) & mask) {
             const TSlot& slot = slots_[i];
             if (slot.id == kNoStringId) return kNoStringId;
-            if (slot.Holds(text, hash)) return slot.id;
+            if (Holds(slot, key)) return slot.id;
         }
     }
 
@@ -77,19 +78,47 @@ private:
     // the name it points to, where a node-based map reads a bucket, a node before and the
     // node. The table holds every class name of every sheet, and sheets look names up by
     // the hundred thousand while their own data pushes the table out of the caches; the slot
-    // keeps the name's length and where its bytes are, so that a look-up never reads the
-    // string object (nor the deque's block map) on its way to them.
+    // keeps the name's length, its first bytes and where the rest is, so that a look-up of
+    // a short name reads nothing but the slot, and one of a longer name never reads the
+    // string object (nor the deque's block map) on its way to its bytes.
+    static constexpr size_t kHeadSize = 12;
+
+    // A slot keeps a 32-bit length; one of 4 GiB or more keeps this, and its own string
+    // gives the real length.
+    static constexpr uint32_t kLongSize = UINT32_MAX;
+
+    static uint32_t SlotSize(size_t size) { return static_cast<uint32_t>(std::min<size_t>(size, kLongSize)); }
+
+    // The text looked up, with what a slot compares first.
+    struct TKey {
+        explicit TKey(std::string_view name) : text(name), hash(Hash(name)), size(SlotSize(name.size())) {
+            if (!name.empty()) std::memcpy(head, name.data(), std::min(name.size(), kHeadSize));
+        }
+        std::string_view text;
+        uint64_t hash;
+        uint32_t size;
+        char head[kHeadSize] = {};  // the first bytes, zeros after a shorter name
+    };
+
     struct TSlot {
         uint32_t hash = 0;  // the low bits of the name's hash, compared before the name
         int32_t id = kNoStringId;
+        uint32_t size = 0;
+        char head[kHeadSize] = {};
         const char* data = nullptr;  // the bytes of names_[id], which never move
-        size_t size = 0;
-
-        bool Holds(std::string_view text, uint64_t fullHash) const {
-            return hash == static_cast<uint32_t>(fullHash) && size == text.size() &&
-                   std::memcmp(data, text.data(), size) == 0;
-        }
     };
+    static_assert(sizeof(TSlot) == 32, "two slots to a cache line");
+
+    bool Holds(const TSlot& slot, const TKey& key) const {
+        if (slot.hash != static_cast<uint32_t>(key.hash) || slot.size != key.size ||
+            std::memcmp(slot.head, key.head, kHeadSize) != 0)
+            return false;
+        const size_t size = key.text.size();
+        if (size <= kHeadSize) return true;
+        if (slot.size == kLongSize && names_[static_cast<size_t>(slot.id)].size() != size) return false;
+        return std::memcmp(slot.data + kHeadSize, key.text.data() + kHeadSize, size - kHeadSize) == 0;
+    }
+
     static constexpr size_t kFirstSlots = 1024;
 
     // The names are short (tag, class and property names): read eight bytes at a time, and
@@ -123,10 +152,14 @@ private:
         return word;
     }
 
-    int32_t Add(TSlot& slot, std::string_view text, uint64_t hash) {
+    int32_t Add(TSlot& slot, const TKey& key) {
         const auto id = static_cast<int32_t>(names_.size());
-        const std::string& name = names_.emplace_back(text);
-        slot = {static_cast<uint32_t>(hash), id, name.data(), name.size()};
+        const std::string& name = names_.emplace_back(key.text);
+        slot.hash = static_cast<uint32_t>(key.hash);
+        slot.id = id;
+        slot.size = key.size;
+        std::memcpy(slot.head, key.head, kHeadSize);
+        slot.data = name.data();
         // At most half full, so that probe runs stay short.
         if (names_.size() * 2 > slots_.size()) Grow();
         return id;
