@@ -265,16 +265,18 @@ void TGlimmetStyle::DispatchProperty(int32_t id, TGlimmetCssTokenSpan values, TG
     const bool customName = name.starts_with("--");
     // 1. An empty value stores nothing, except for a custom property.
     if (values.empty() && !customName) return;
-    // Both queries below look for functions: most values have none.
+    // Both waits below are for functions: most values have none.
     bool hasChildren = false;
     for (const auto& item : values) hasChildren = hasChildren || (item != nullptr && item->HasChildren());
+    const TGlimmetDeferredValue deferred =
+        hasChildren ? FindDeferredValue(values, CalcMetricsSlot() == nullptr) : TGlimmetDeferredValue::None;
     // 2. var(): stored unparsed until the element resolves it.
-    if (hasChildren && ContainsVarCall(values)) {
+    if (deferred == TGlimmetDeferredValue::VarCall) {
         StoreValue(id, TokensValue(values, owned, baseUrl, important, true, false));
         return;
     }
     // 3. Math with font- or viewport-relative units waits for the metrics.
-    if (hasChildren && CalcMetricsSlot() == nullptr && ContainsRelativeMath(values)) {
+    if (deferred == TGlimmetDeferredValue::RelativeMath) {
         StoreValue(id, TokensValue(values, owned, baseUrl, important, false, true));
         return;
     }

@@ -192,8 +192,19 @@ bool ScanList(TGlimmetCssTokenList& list, const TGlimmetStyledElement* element, 
 
 }  // namespace
 
+TGlimmetDeferredValue FindDeferredValue(TGlimmetCssTokenSpan values, bool relativeMath) {
+    bool relativeMathSeen = false;
+    const bool varCall = AnyItem(values, [&](const TGlimmetCssToken& item, int32_t mathDepth) {
+        if (IsFunctionNamed(item, "var")) return true;
+        if (relativeMath && mathDepth > 0 && IsRelativeDimension(item)) relativeMathSeen = true;
+        return false;
+    });
+    if (varCall) return TGlimmetDeferredValue::VarCall;
+    return relativeMathSeen ? TGlimmetDeferredValue::RelativeMath : TGlimmetDeferredValue::None;
+}
+
 bool ContainsVarCall(TGlimmetCssTokenSpan values) {
-    return AnyItem(values, [](const TGlimmetCssToken& item, int32_t) { return IsFunctionNamed(item, "var"); });
+    return FindDeferredValue(values, false) == TGlimmetDeferredValue::VarCall;
 }
 
 bool ContainsRelativeUnit(TGlimmetCssTokenSpan values) {

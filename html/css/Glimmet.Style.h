@@ -256,6 +256,10 @@ std::string FindCustomPropertyBaseUrl(const TGlimmetStyledElement* element, int3
 
 // Queries over component values, at any depth.
 bool ContainsVarCall(TGlimmetCssTokenSpan values);
+// What a value must wait for before it can be read, found in one walk: a var() reference,
+// which comes first, else (when relativeMath is set) math with relative units.
+enum class TGlimmetDeferredValue { None, VarCall, RelativeMath };
+TGlimmetDeferredValue FindDeferredValue(TGlimmetCssTokenSpan values, bool relativeMath);
 // A dimension in em, rem, ex, ch, vw, vh, vmin or vmax.
 bool ContainsRelativeUnit(TGlimmetCssTokenSpan values);
 // A calc(), min(), max() or clamp() whose arguments hold such a dimension.

@@ -222,6 +222,29 @@ TEST(StyleStoreTest, ContainsQueries) {
     EXPECT_FALSE(ContainsCssUrl(values("src(\"a\")")));
 }
 
+TEST(StyleStoreTest, FindDeferredValuePutsVarBeforeRelativeMath) {
+    using enum TGlimmetDeferredValue;
+    struct TCase {
+        const char* text;
+        bool relativeMath;
+        TGlimmetDeferredValue expected;
+    };
+    const TCase cases[] = {
+        {"calc(1em + 1px) var(--x)", true, VarCall},  // a var() after the math still wins
+        {"f(calc(2em), g(VAR(--x)))", true, VarCall},
+        {"var(--x)", false, VarCall},
+        {"f(MIN(1px, g(1rem)))", true, RelativeMath},
+        {"f(MIN(1px, g(1rem)))", false, None},  // the metrics are at hand: nothing to wait for
+        {"1em calc(1px) f(1vw)", true, None},
+        {"variable(--x) 2em", true, None},
+    };
+    for (const TCase& c : cases) {
+        const TGlimmetCssTokenList values =
+            ParseCssComponentValues(c.text, kCssBuildComponentValues | kCssRemoveWhitespace);
+        EXPECT_EQ(FindDeferredValue(values, c.relativeMath), c.expected) << c.text << " " << c.relativeMath;
+    }
+}
+
 // ---- var() substitution ----
 
 TEST(StyleStoreTest, VarResolvesFromTheElementAndItsAncestors) {
