@@ -6,6 +6,8 @@
 #include "html/base/Glimmet.Utils.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -174,6 +176,28 @@ std::vector<uint64_t> PackedKeys(const std::vector<TPointer>& list) {
     return keys;
 }
 
+// Sorts keys made by PackedKeys. Their low halves already rise, so a stable sort on the
+// specificity alone gives their full order: one byte at a time from the lowest, passing over
+// a byte that every key shares (a sheet's selectors have few distinct specificities).
+void SortPackedKeys(std::vector<uint64_t>& keys) {
+    constexpr size_t kBytes = 4;
+    constexpr size_t kValues = 256;
+    std::array<std::array<size_t, kValues>, kBytes> counts{};
+    for (const uint64_t key : keys)
+        for (size_t byte = 0; byte < kBytes; ++byte) ++counts[byte][(key >> (32 + 8 * byte)) & 0xFF];
+    std::vector<uint64_t> sorted;
+    for (size_t byte = 0; byte < kBytes; ++byte) {
+        const unsigned shift = 32 + 8 * static_cast<unsigned>(byte);
+        std::array<size_t, kValues>& places = counts[byte];
+        if (places[(keys[0] >> shift) & 0xFF] == keys.size()) continue;
+        size_t next = 0;
+        for (size_t& place : places) next += std::exchange(place, next);
+        sorted.resize(keys.size());
+        for (const uint64_t key : keys) sorted[places[(key >> shift) & 0xFF]++] = key;
+        keys.swap(sorted);
+    }
+}
+
 template <typename TPointer>
 void SortSelectorsByKey(std::vector<TPointer>& list) {
     const size_t count = list.size();
@@ -188,7 +212,7 @@ void SortSelectorsByKey(std::vector<TPointer>& list) {
         return;
     }
     if (std::vector<uint64_t> keys = PackedKeys(list); !keys.empty()) {
-        std::sort(keys.begin(), keys.end());
+        SortPackedKeys(keys);
         // The keys' array takes the selectors in their new order, then the list takes them
         // back: no second list of pointers.
         for (uint64_t& key : keys)

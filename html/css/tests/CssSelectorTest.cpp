@@ -228,12 +228,14 @@ TEST(CssSelectorTest, LongListsSortAsAStableSortBySpecificityThenOrder) {
         const char* what;
         bool ascendingOrders;  // the sheet's own numbering
         int32_t bigComponent;  // a component that does not fit a byte, or 0
+        bool everyComponent = false;  // all four components vary, up to a byte's largest
     };
     const TCase cases[] = {
         {"orders ascending", true, 0},
         {"orders out of place", false, 0},
         {"a component past a byte", true, 300},
         {"a negative component", true, -1},
+        {"every component varies", true, 0, true},
     };
     for (const TCase& c : cases) {
         constexpr int32_t kCount = 60;
@@ -243,6 +245,7 @@ TEST(CssSelectorTest, LongListsSortAsAStableSortBySpecificityThenOrder) {
             // Few distinct specificities, so that most keys tie on them; equal Orders in
             // pairs, so that the place must break ties too.
             selector->Specificity = {0, i % 3 == 0 ? 1 : 0, (i * 7) % 4, i % 2};
+            if (c.everyComponent) selector->Specificity = {i % 2, (i * 37) % 256, 255 - i % 3, (i * 101) % 256};
             selector->Order = c.ascendingOrders ? i / 2 : (kCount - i) / 2;
         }
         if (c.bigComponent != 0) owned[kCount / 2]->Specificity.c = c.bigComponent;
