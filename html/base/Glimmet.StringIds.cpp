@@ -89,34 +89,43 @@ private:
 
     static uint32_t SlotSize(size_t size) { return static_cast<uint32_t>(std::min<size_t>(size, kLongSize)); }
 
-    // The text looked up, with what a slot compares first.
+    // The text looked up, with its hash and its length as a slot keeps them.
     struct TKey {
-        explicit TKey(std::string_view name) : text(name), hash(Hash(name)), size(SlotSize(name.size())) {
-            if (!name.empty()) std::memcpy(head, name.data(), std::min(name.size(), kHeadSize));
-        }
+        explicit TKey(std::string_view name) : text(name), hash(Hash(name)), size(SlotSize(name.size())) {}
         std::string_view text;
         uint64_t hash;
         uint32_t size;
-        char head[kHeadSize] = {};  // the first bytes, zeros after a shorter name
     };
 
     struct TSlot {
         uint32_t hash = 0;  // the low bits of the name's hash, compared before the name
         int32_t id = kNoStringId;
         uint32_t size = 0;
-        char head[kHeadSize] = {};
+        char head[kHeadSize] = {};   // the name's first bytes, zeros after a shorter name
         const char* data = nullptr;  // the bytes of names_[id], which never move
     };
     static_assert(sizeof(TSlot) == 32, "two slots to a cache line");
+    static_assert(kHeadSize == 12, "the head is compared as a word and a half");
 
     bool Holds(const TSlot& slot, const TKey& key) const {
-        if (slot.hash != static_cast<uint32_t>(key.hash) || slot.size != key.size ||
-            std::memcmp(slot.head, key.head, kHeadSize) != 0)
-            return false;
+        if (slot.hash != static_cast<uint32_t>(key.hash) || slot.size != key.size) return false;
         const size_t size = key.text.size();
-        if (size <= kHeadSize) return true;
+        const char* text = key.text.data();
+        if (size < kHeadSize) {
+            // A byte loop: a call for so few bytes would cost more than the comparison.
+            for (size_t i = 0; i < size; ++i)
+                if (slot.head[i] != text[i]) return false;
+            return true;
+        }
+        // The head as two words, and a rest of up to eight bytes as the last eight (which may
+        // overlap the head): most names end within them, and no call is made.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+        const auto* head = reinterpret_cast<const unsigned char*>(slot.head);
+        if (Load64(head) != Load64(bytes) || Load32(head + 8) != Load32(bytes + 8)) return false;
         if (slot.size == kLongSize && names_[static_cast<size_t>(slot.id)].size() != size) return false;
-        return std::memcmp(slot.data + kHeadSize, key.text.data() + kHeadSize, size - kHeadSize) == 0;
+        const auto* stored = reinterpret_cast<const unsigned char*>(slot.data);
+        if (size <= kHeadSize + 8) return Load64(stored + size - 8) == Load64(bytes + size - 8);
+        return std::memcmp(stored + kHeadSize, bytes + kHeadSize, size - kHeadSize) == 0;
     }
 
     static constexpr size_t kFirstSlots = 1024;
@@ -158,7 +167,7 @@ private:
         slot.hash = static_cast<uint32_t>(key.hash);
         slot.id = id;
         slot.size = key.size;
-        std::memcpy(slot.head, key.head, kHeadSize);
+        std::memcpy(slot.head, name.data(), std::min(name.size(), kHeadSize));
         slot.data = name.data();
         // At most half full, so that probe runs stay short.
         if (names_.size() * 2 > slots_.size()) Grow();

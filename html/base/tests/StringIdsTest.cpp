@@ -166,6 +166,28 @@ TEST(StringIdsTest, NamesDifferingInOneByteOrInLengthKeepTheirOwnIds) {
     EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
 }
 
+TEST(StringIdsTest, NamesWhoseHashesCollideKeepTheirOwnIds) {
+    // Pairs of one length whose hashes share the 32 bits a slot keeps (found by a search
+    // over the table's hash), so that a look-up of either reaches the other's slot and only
+    // the bytes tell them apart: shorter than the slot's head, as long as it, ending within
+    // eight bytes past it, and longer, the last two with equal heads.
+    const std::pair<const char*, const char*> pairs[] = {
+        {"xxxxc35190", "xxxc132692"},
+        {"xxxxxc101348", "xxxxxc158209"},
+        {"xxxxxxxxxxxc8061", "xxxxxxxxxc119664"},
+        {"xxxxxxxxxxxxxxc18937", "xxxxxxxxxxxxxxc95657"},
+        {"xxxxxxxxxxxxxxxxxxxxxxc8353", "xxxxxxxxxxxxxxxxxxxxxxc8563"},
+    };
+    for (const auto& [first, second] : pairs) {
+        const int32_t firstId = InternString(first);
+        const int32_t secondId = InternString(second);
+        EXPECT_NE(firstId, secondId) << first;
+        EXPECT_EQ(InternString(first), firstId) << first;
+        EXPECT_EQ(InternString(second), secondId) << second;
+        EXPECT_EQ(StringIdName(secondId), second);
+    }
+}
+
 TEST(StringIdsTest, IsCssPropertyName) {
     struct TCase {
         const char* name;
