@@ -254,20 +254,22 @@ void TGlimmetStyle::AddParsedProperty(int32_t id, TGlimmetCssTokenSpan values, s
 }
 
 void TGlimmetStyle::AddParsedProperty(int32_t id, TGlimmetCssTokenList&& values, std::string_view baseUrl,
-                                      bool important) {
-    DispatchProperty(id, values, &values, baseUrl, important);
+                                      bool important, bool mayDefer) {
+    DispatchProperty(id, values, &values, baseUrl, important, mayDefer);
 }
 
 void TGlimmetStyle::DispatchProperty(int32_t id, TGlimmetCssTokenSpan values, TGlimmetCssTokenList* owned,
-                                     std::string_view baseUrl, bool important) {
+                                     std::string_view baseUrl, bool important, bool mayDefer) {
     // Built-in names are never custom: only the others need their text looked at.
     const std::string_view name = IsBuiltIn(id) ? std::string_view() : std::string_view(StringIdName(id));
     const bool customName = name.starts_with("--");
     // 1. An empty value stores nothing, except for a custom property.
     if (values.empty() && !customName) return;
-    // Both waits below are for functions: most values have none.
+    // Both waits below are for functions: most values have none, and a reader that saw
+    // neither a var() nor a relative unit inside one says so.
     bool hasChildren = false;
-    for (const auto& item : values) hasChildren = hasChildren || (item != nullptr && item->HasChildren());
+    if (mayDefer)
+        for (const auto& item : values) hasChildren = hasChildren || (item != nullptr && item->HasChildren());
     const TGlimmetDeferredValue deferred =
         hasChildren ? FindDeferredValue(values, CalcMetricsSlot() == nullptr) : TGlimmetDeferredValue::None;
     // 2. var(): stored unparsed until the element resolves it.

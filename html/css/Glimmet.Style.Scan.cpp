@@ -15,6 +15,7 @@
 
 #include "html/base/Glimmet.Utils.h"
 #include "html/css/Glimmet.CssBytes.h"
+#include "html/css/Glimmet.Style.h"
 
 namespace quenvail::html {
 
@@ -80,6 +81,7 @@ public:
             TQuickDeclaration& declaration = declarations[used];
             declaration.Value.clear();
             declaration.Important = false;
+            declaration.MayDefer = false;
             if (!Declaration(declaration)) return false;
         }
     }
@@ -165,6 +167,9 @@ private:
             }
             if (StartsNumber(pos_)) {
                 into.push_back(Numeric());
+                const TGlimmetCssToken& number = *into.back();
+                if (open.size() > 1 && number.TokenType == kCssDimension && IsRelativeUnit(number.Text))
+                    declaration.MayDefer = true;
                 continue;
             }
             if (StartsIdentifier(pos_)) {
@@ -180,6 +185,7 @@ private:
                     }
                     if (static_cast<int32_t>(open.size()) > kMaxQuickDepth) return false;
                     ++pos_;
+                    if (EqualsLowerAscii(word, "var")) declaration.MayDefer = true;
                     auto function = std::make_unique<TGlimmetCssToken>(kCssFunction, word, std::string_view());
                     function->Children.reserve(kChildrenReserved);
                     into.push_back(std::move(function));

@@ -23,13 +23,6 @@ bool IsFunctionNamed(const TGlimmetCssToken& token, std::string_view lowerName) 
     return token.TokenType == kCssFunction && EqualsLowerAscii(token.Text, lowerName);
 }
 
-bool IsRelativeUnit(std::string_view unit) {
-    static constexpr std::string_view kUnits[] = {"em", "rem", "ex", "ch", "vw", "vh", "vmin", "vmax"};
-    for (const std::string_view u : kUnits)
-        if (unit.size() == u.size() && EqualsLowerAscii(unit, u)) return true;
-    return false;
-}
-
 bool IsRelativeDimension(const TGlimmetCssToken& token) {
     return token.TokenType == kCssDimension && IsRelativeUnit(token.Text);
 }
@@ -191,6 +184,13 @@ bool ScanList(TGlimmetCssTokenList& list, const TGlimmetStyledElement* element, 
 }
 
 }  // namespace
+
+bool IsRelativeUnit(std::string_view unit) {
+    static constexpr std::string_view kUnits[] = {"em", "rem", "ex", "ch", "vw", "vh", "vmin", "vmax"};
+    for (const std::string_view u : kUnits)
+        if (unit.size() == u.size() && EqualsLowerAscii(unit, u)) return true;
+    return false;
+}
 
 TGlimmetDeferredValue FindDeferredValue(TGlimmetCssTokenSpan values, bool relativeMath) {
     bool relativeMathSeen = false;

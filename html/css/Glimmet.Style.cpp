@@ -141,7 +141,8 @@ void SetPropertyIds(std::vector<TQuickDeclaration>& declarations) {
 void DispatchQuickDeclarations(TGlimmetStyle& style, std::vector<TQuickDeclaration>& declarations,
                                std::string_view baseUrl) {
     for (TQuickDeclaration& declaration : declarations)
-        style.AddParsedProperty(declaration.PropertyId, std::move(declaration.Value), baseUrl, declaration.Important);
+        style.AddParsedProperty(declaration.PropertyId, std::move(declaration.Value), baseUrl, declaration.Important,
+                                declaration.MayDefer);
 }
 
 }  // namespace

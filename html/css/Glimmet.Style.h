@@ -144,6 +144,10 @@ struct TGlimmetCalcMetrics {
     float em = 0, rem = 0, ex = 0, ch = 0, vw = 0, vh = 0;
 };
 
+// em, rem, ex, ch, vw, vh, vmin and vmax in any case: the units whose math waits for the
+// metrics.
+bool IsRelativeUnit(std::string_view unit);
+
 // The calc metrics slot: nil except while ResolveDeferredProperty re-parses a value. The
 // calc evaluator reads relative units from it; the dispatcher defers math only while it is
 // nil.
@@ -195,7 +199,10 @@ public:
     void AddParsedProperty(int32_t id, TGlimmetCssTokenSpan values, std::string_view baseUrl, bool important);
     // The same over a list the caller gives up, with no null item at any depth: a value kept
     // unparsed (var(), late math, a custom property) takes the list's items instead of a copy.
-    void AddParsedProperty(int32_t id, TGlimmetCssTokenList&& values, std::string_view baseUrl, bool important);
+    // mayDefer false tells that the values hold no var() function and no dimension in a
+    // relative unit inside any function or block, so that neither wait needs looking for.
+    void AddParsedProperty(int32_t id, TGlimmetCssTokenList&& values, std::string_view baseUrl, bool important,
+                           bool mayDefer = true);
 
     // The one way in for the parsers: the order is FixedOrder when not 0, else ++Counter.
     void StoreValue(int32_t id, TGlimmetPropertyValue&& value);
@@ -232,9 +239,10 @@ public:
     uint8_t HeldBySheetArena = 0;
 
 private:
-    // Both dispatcher forms; owned, when given, is the list values spans.
+    // Both dispatcher forms; owned, when given, is the list values spans. mayDefer: as for
+    // AddParsedProperty.
     void DispatchProperty(int32_t id, TGlimmetCssTokenSpan values, TGlimmetCssTokenList* owned,
-                          std::string_view baseUrl, bool important);
+                          std::string_view baseUrl, bool important, bool mayDefer = true);
 };
 
 // Whether the style, its entries and every list and token its values hold lie in the two

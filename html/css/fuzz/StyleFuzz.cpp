@@ -6,7 +6,7 @@
 // not-a-number and infinities included.
 //
 // Checks: the quick reading of plain texts gives the general path's declarations whenever it
-// answers; nothing raises; the re-parse scope leaves FixedOrder 0 and the calc metrics slot
+// answers, and marks every value that may wait for var() or metrics; nothing raises; the re-parse scope leaves FixedOrder 0 and the calc metrics slot
 // nil; every value's kind is one of the twelve and a token value has its list; every order
 // lies in 1..Counter; no stored keyword index lies outside its property's keyword list (an
 // alignment value carries at most one flag) and no keyword length outside the list its
@@ -156,6 +156,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Require(styletest::DeclarationsDiffer(quick, styletest::GeneralDeclarations(parts[i])).empty());
         else
             Require(quick.empty());
+        // A value the reader says cannot wait holds nothing the dispatcher would wait for.
+        std::vector<TQuickDeclaration> scanned;
+        if (ScanQuickDeclarations(parts[i], scanned))
+            for (const TQuickDeclaration& d : scanned)
+                Require(d.MayDefer || FindDeferredValue(d.Value, true) == TGlimmetDeferredValue::None);
         chain[i]->style.AddDeclarations(parts[i], bases[i]);
     }
     for (FakeElement* e : chain) {

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "html/base/Glimmet.StringIds.h"
 #include "html/css/Glimmet.Style.Scan.h"
+#include "html/css/Glimmet.Style.h"
 #include "html/css/tests/StyleScanCompare.h"
 
 namespace quenvail::html {
@@ -108,6 +110,50 @@ TEST(StyleScanTest, RandomTextsAgreeWithTheGeneralPath) {
     }
     EXPECT_GT(read, 2000);
     EXPECT_EQ(agreed, read);
+}
+
+// The reader tells the dispatcher which values cannot wait (no var(), no relative unit
+// inside a function or block), so that it does not walk them: a value it passes over must
+// be one the walk finds nothing in, and the style stores what the general path stores.
+TEST(StyleScanTest, MarksTheValuesThatMayWaitForAnElementOrMetrics) {
+    struct TCase {
+        const char* text;
+        bool mayDefer;
+    };
+    const TCase cases[] = {
+        {"width: calc(1em + 2px)", true},
+        {"width: min(10px, (2VMAX))", true},
+        {"color: VAR(--a)", true},
+        {"--x: a(var(--y))", true},
+        {"width: foo(1rem)", true},  // any function: the reader does not tell math from the rest
+        {"width: calc(10px + 5px)", false},
+        {"margin: 1em 2vw", false},  // outside a function relative units are read at once
+        {"background: rgb(1,2,3) linear-gradient(45deg, red, blue)", false},
+        {"transition: opacity 870ms ease-in-out, variable(2s)", false},
+        {"color: red", false},
+    };
+    for (const TCase& c : cases) {
+        std::vector<TQuickDeclaration> declarations;
+        ASSERT_TRUE(ScanQuickDeclarations(c.text, declarations)) << c.text;
+        ASSERT_EQ(declarations.size(), 1u) << c.text;
+        EXPECT_EQ(declarations[0].MayDefer, c.mayDefer) << c.text;
+        if (!declarations[0].MayDefer)
+            EXPECT_EQ(FindDeferredValue(declarations[0].Value, true), TGlimmetDeferredValue::None) << c.text;
+
+        TGlimmetStyle quick;
+        quick.AddDeclarations(c.text, "");
+        TGlimmetStyle general;
+        general.AddDeclarationList(ParseCssComponentValues(c.text, kCssBuildComponentValues), "");
+        ASSERT_EQ(quick.Values.size(), general.Values.size()) << c.text;
+        for (const auto& [id, value] : general.Values) {
+            const TGlimmetPropertyValue& mine = quick.GetProperty(id);
+            EXPECT_EQ(mine.Kind, value.Kind) << c.text << " " << StringIdName(id);
+            EXPECT_EQ(mine.HoldsVar, value.HoldsVar) << c.text << " " << StringIdName(id);
+            EXPECT_EQ(mine.Deferred, value.Deferred) << c.text << " " << StringIdName(id);
+        }
+        EXPECT_EQ(quick.HasVarValues, general.HasVarValues) << c.text;
+        EXPECT_EQ(quick.HasDeferredValues, general.HasDeferredValues) << c.text;
+    }
 }
 
 }  // namespace
