@@ -63,6 +63,9 @@ public:
         }
     }
 
+    // The slot where a look-up of the text begins.
+    const void* FirstSlot(std::string_view text) const { return &slots_[Hash(text) & (slots_.size() - 1)]; }
+
     const std::string& Name(int32_t id) const {
         static const std::string empty;
         return id >= 0 && static_cast<size_t>(id) < names_.size() ? names_[static_cast<size_t>(id)] : empty;
@@ -78,10 +81,11 @@ private:
     // the name it points to, where a node-based map reads a bucket, a node before and the
     // node. The table holds every class name of every sheet, and sheets look names up by
     // the hundred thousand while their own data pushes the table out of the caches; the slot
-    // keeps the name's length, its first bytes and where the rest is, so that a look-up of
-    // a short name reads nothing but the slot, and one of a longer name never reads the
-    // string object (nor the deque's block map) on its way to its bytes.
-    static constexpr size_t kHeadSize = 12;
+    // is one cache line and keeps the name's length and its first bytes, which are the whole
+    // of nearly every name, and where the rest is: a look-up reads nothing but the slot, and
+    // one of a longer name never reads the string object (nor the deque's block map) on its
+    // way to its bytes.
+    static constexpr size_t kHeadSize = 44;
 
     // A slot keeps a 32-bit length; one of 4 GiB or more keeps this, and its own string
     // gives the real length.
@@ -97,35 +101,35 @@ private:
         uint32_t size;
     };
 
-    struct TSlot {
+    struct alignas(64) TSlot {
         uint32_t hash = 0;  // the low bits of the name's hash, compared before the name
         int32_t id = kNoStringId;
         uint32_t size = 0;
         char head[kHeadSize] = {};   // the name's first bytes, zeros after a shorter name
         const char* data = nullptr;  // the bytes of names_[id], which never move
     };
-    static_assert(sizeof(TSlot) == 32, "two slots to a cache line");
-    static_assert(kHeadSize == 12, "the head is compared as a word and a half");
+    static_assert(sizeof(TSlot) == 64, "a slot to a cache line");
 
     bool Holds(const TSlot& slot, const TKey& key) const {
         if (slot.hash != static_cast<uint32_t>(key.hash) || slot.size != key.size) return false;
         const size_t size = key.text.size();
         const char* text = key.text.data();
-        if (size < kHeadSize) {
+        if (size < 12) {
             // A byte loop: a call for so few bytes would cost more than the comparison.
             for (size_t i = 0; i < size; ++i)
                 if (slot.head[i] != text[i]) return false;
             return true;
         }
-        // The head as two words, and a rest of up to eight bytes as the last eight (which may
-        // overlap the head): most names end within them, and no call is made.
+        // The first twelve bytes as two words; then a rest of up to eight bytes as the last
+        // eight (which may overlap them), so that most names need no call.
         const auto* bytes = reinterpret_cast<const unsigned char*>(text);
         const auto* head = reinterpret_cast<const unsigned char*>(slot.head);
         if (Load64(head) != Load64(bytes) || Load32(head + 8) != Load32(bytes + 8)) return false;
+        if (size <= 20) return Load64(head + size - 8) == Load64(bytes + size - 8);
+        if (size <= kHeadSize) return std::memcmp(head + 12, bytes + 12, size - 12) == 0;
         if (slot.size == kLongSize && names_[static_cast<size_t>(slot.id)].size() != size) return false;
         const auto* stored = reinterpret_cast<const unsigned char*>(slot.data);
-        if (size <= kHeadSize + 8) return Load64(stored + size - 8) == Load64(bytes + size - 8);
-        return std::memcmp(stored + kHeadSize, bytes + kHeadSize, size - kHeadSize) == 0;
+        return std::memcmp(stored + 12, bytes + 12, size - 12) == 0;
     }
 
     static constexpr size_t kFirstSlots = 1024;
@@ -237,6 +241,10 @@ int32_t GetStringId(std::string_view name) {
 }
 
 int32_t InternString(std::string_view text) { return Table().Intern(text); }
+
+// The hint stays in this function: the compiler drops a call to a helper made only of it,
+// which it takes for a call without effects.
+void PrefetchStringId(std::string_view text) { __builtin_prefetch(Table().FirstSlot(text)); }
 
 const std::string& StringIdName(int32_t id) { return Table().Name(id); }
 

@@ -33,6 +33,10 @@ extern int32_t UniversalTagId;
 int32_t GetStringId(std::string_view name);
 // Exact, case-sensitive.
 int32_t InternString(std::string_view text);
+// Asks the memory system for the table's slot where a look-up of exactly this text (as
+// InternString takes it) begins, so that interning it a little later finds the slot in the
+// cache. Only a hint: the table does not change.
+void PrefetchStringId(std::string_view text);
 // The empty text for an id outside the table.
 const std::string& StringIdName(int32_t id);
 // A custom property name, or a known name whose id lies in the property block. Never

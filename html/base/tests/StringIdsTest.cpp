@@ -144,9 +144,10 @@ TEST(StringIdsTest, NamesStayValidWhileTheTableGrows) {
 
 TEST(StringIdsTest, NamesDifferingInOneByteOrInLengthKeepTheirOwnIds) {
     // Every length the hash reads in a different way (none, one to three bytes, two
-    // overlapping halves, whole words and a rest), each name changed at every place.
+    // overlapping halves, whole words and a rest) and the slot compares in a different way
+    // (up to and past its 44-byte head), each name changed at every place.
     std::vector<std::string> names;
-    for (size_t length = 0; length <= 20; ++length) {
+    for (size_t length = 0; length <= 50; ++length) {
         const std::string base = "n" + std::string(length, 'q');
         names.push_back(base);
         for (size_t place = 0; place < base.size(); ++place) {
@@ -169,14 +170,18 @@ TEST(StringIdsTest, NamesDifferingInOneByteOrInLengthKeepTheirOwnIds) {
 TEST(StringIdsTest, NamesWhoseHashesCollideKeepTheirOwnIds) {
     // Pairs of one length whose hashes share the 32 bits a slot keeps (found by a search
     // over the table's hash), so that a look-up of either reaches the other's slot and only
-    // the bytes tell them apart: shorter than the slot's head, as long as it, ending within
-    // eight bytes past it, and longer, the last two with equal heads.
+    // the bytes tell them apart. Each way of comparing has its pairs: shorter than twelve
+    // bytes, twelve, ending within eight bytes past twelve, longer but within the slot's
+    // 44 bytes (at 27, 30 and 44), and longer than those, with equal first 44 bytes.
     const std::pair<const char*, const char*> pairs[] = {
         {"xxxxc35190", "xxxc132692"},
         {"xxxxxc101348", "xxxxxc158209"},
         {"xxxxxxxxxxxc8061", "xxxxxxxxxc119664"},
         {"xxxxxxxxxxxxxxc18937", "xxxxxxxxxxxxxxc95657"},
         {"xxxxxxxxxxxxxxxxxxxxxxc8353", "xxxxxxxxxxxxxxxxxxxxxxc8563"},
+        {"xxxxxxxxxxxxxxxxxxxxxxxxc75753", "xxxxxxxxxxxxxxxxxxxxxxxxc93355"},
+        {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxc7183", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxc13102"},
+        {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxc12394", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxc27751"},
     };
     for (const auto& [first, second] : pairs) {
         const int32_t firstId = InternString(first);
@@ -211,10 +216,12 @@ TEST(StringIdsTest, IsCssPropertyName) {
     for (const auto& [name, property] : cases) EXPECT_EQ(IsCssPropertyName(name), property) << name;
 }
 
-TEST(StringIdsTest, IsCssPropertyNameNeverInterns) {
+TEST(StringIdsTest, IsCssPropertyNameAndPrefetchStringIdNeverIntern) {
     const int32_t before = InternString("probe-before-property-check");
     EXPECT_FALSE(IsCssPropertyName("Never-Seen-Property"));
     EXPECT_TRUE(IsCssPropertyName("--never-seen-custom"));
+    PrefetchStringId("never-seen-prefetched");
+    PrefetchStringId("");
     EXPECT_EQ(InternString("probe-after-property-check"), before + 1);
     EXPECT_EQ(StringIdName(before + 2), "");
 }
