@@ -167,7 +167,7 @@ std::unique_ptr<TGlimmetAttrSelector> ParseNthPseudoClass(const TGlimmetCssToken
         }
     }
     auto result = MakeNthPseudoClass(name, CssTokensToText(children, 0, nthCount, false));
-    if (result) result->Arguments = std::move(of);
+    if (result && of) result->Arguments = BoxSelectorList(std::move(*of));
     return result;
 }
 
@@ -354,7 +354,7 @@ std::unique_ptr<TGlimmetAttrSelector> MakeListPseudoClass(std::string_view lower
     if (lowerName == "not" && arguments->empty()) return nullptr;
     auto result = std::make_unique<TGlimmetAttrSelector>(TKind::PseudoClass, isWhere ? "is" : lowerName);
     result->IsWhere = isWhere ? 1 : 0;
-    result->Arguments = std::move(arguments);
+    result->Arguments = BoxSelectorList(std::move(*arguments));
     return result;
 }
 

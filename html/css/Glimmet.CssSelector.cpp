@@ -48,13 +48,24 @@ TGlimmetCssSelector::~TGlimmetCssSelector() {
     while (next) next = std::move(next->Left);
 }
 
+TGlimmetSelectorListBox BoxSelectorList(TGlimmetCssSelectorList&& list) {
+    return MakeRecordBox<TGlimmetCssSelectorList, TGlimmetSelectorArena>(std::move(list));
+}
+
 bool ChainLiesIn(const TGlimmetCssSelector& selector, const TGlimmetSelectorArena& arena) {
+    // Argument lists nest no deeper than the functions they were read from, which the
+    // parser bounds; the left chain has no bound and is walked link by link.
     for (const TGlimmetCssSelector* link = &selector; link; link = link->Left.get()) {
         if (!link->Compound || !arena.Holds(link) || !arena.Holds(link->Compound.get())) return false;
         const TGlimmetSelectorParts& parts = link->Compound->Parts;
         if (!arena.HoldsElements(parts)) return false;
-        for (const auto& part : parts)
-            if (!arena.Holds(part.get()) || part->Arguments || !arena.HoldsElements(part->Value)) return false;
+        for (const auto& part : parts) {
+            if (!arena.Holds(part.get()) || !arena.HoldsElements(part->Value)) return false;
+            if (!part->Arguments) continue;
+            if (!arena.Holds(part->Arguments.get()) || !arena.HoldsElements(*part->Arguments)) return false;
+            for (const auto& argument : *part->Arguments)
+                if (!argument || !ChainLiesIn(*argument, arena)) return false;
+        }
     }
     return true;
 }
@@ -164,8 +175,8 @@ std::optional<uint32_t> PackedSpecificity(const TGlimmetSpecificity& specificity
 // place breaks ties as Order would, and a key of the packed specificity over the place is
 // one number (the place in the low half): fewer bytes to sort and one compare each. Empty
 // when some selector stands before a lower Order or has a component past a byte.
-template <typename TPointer>
-std::vector<uint64_t> PackedKeys(const std::vector<TPointer>& list) {
+template <typename TPointer, typename TAllocator>
+std::vector<uint64_t> PackedKeys(const std::vector<TPointer, TAllocator>& list) {
     if (list.size() > UINT32_MAX) return {};
     std::vector<uint64_t> keys(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
@@ -198,8 +209,8 @@ void SortPackedKeys(std::vector<uint64_t>& keys) {
     }
 }
 
-template <typename TPointer>
-void SortSelectorsByKey(std::vector<TPointer>& list) {
+template <typename TPointer, typename TAllocator>
+void SortSelectorsByKey(std::vector<TPointer, TAllocator>& list) {
     const size_t count = list.size();
     if (count < 2) return;
     if (count <= kInsertionSortLimit) {
@@ -223,7 +234,7 @@ void SortSelectorsByKey(std::vector<TPointer>& list) {
     std::vector<TSortKey> keys(count);
     for (size_t i = 0; i < count; ++i) keys[i] = {list[i]->Specificity, list[i]->Order, static_cast<uint32_t>(i)};
     std::sort(keys.begin(), keys.end(), KeyBefore);
-    std::vector<TPointer> sorted;
+    std::vector<TPointer, TAllocator> sorted;
     sorted.reserve(count);
     for (const TSortKey& key : keys) sorted.push_back(std::move(list[key.place]));
     list = std::move(sorted);

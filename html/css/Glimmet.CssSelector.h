@@ -19,7 +19,6 @@ namespace quenvail::html {
 class TGlimmetStyle;
 class TGlimmetMediaQueryListList;
 class TGlimmetCssSelector;
-using TGlimmetCssSelectorList = std::vector<std::unique_ptr<TGlimmetCssSelector>>;
 
 enum class TGlimmetSelectorKind : uint8_t { Class = 0, Id = 1, Attribute = 2, PseudoClass = 3, PseudoElement = 4 };
 
@@ -66,6 +65,16 @@ using TGlimmetSelectorBox = TGlimmetRecordBox<T, TGlimmetSelectorArena>;
 // Text a selector keeps (class and id names, attribute values), from the same place.
 using TGlimmetSelectorText = std::basic_string<char, std::char_traits<char>, TGlimmetSelectorAllocator<char>>;
 
+// A list of complex selectors. Its storage, too, comes from the open sheet arena, so that
+// the argument lists of :is(), :where(), :not() and the "of" forms lie with the selectors
+// that hold them; a list made at any other time (an element's query) from the heap.
+using TGlimmetCssSelectorList =
+    std::vector<std::unique_ptr<TGlimmetCssSelector>, TGlimmetSelectorAllocator<std::unique_ptr<TGlimmetCssSelector>>>;
+// The argument list a pseudo-class owns, in a box from the same place.
+using TGlimmetSelectorListBox = TGlimmetSelectorBox<TGlimmetCssSelectorList>;
+// The list's selectors and storage moved into a new box.
+TGlimmetSelectorListBox BoxSelectorList(TGlimmetCssSelectorList&& list);
+
 class TGlimmetAttrSelector;
 using TGlimmetSelectorParts =
     std::vector<std::unique_ptr<TGlimmetAttrSelector>, TGlimmetSelectorAllocator<std::unique_ptr<TGlimmetAttrSelector>>>;
@@ -88,7 +97,7 @@ public:
     TGlimmetAttrOperator Operator = TGlimmetAttrOperator::Presence;
     uint8_t CaseInsensitive = 0;
     // Selector arguments of :is/:where, :not and of the nth-child forms with "of".
-    std::unique_ptr<TGlimmetCssSelectorList> Arguments;
+    TGlimmetSelectorListBox Arguments;
     int32_t NthA = 0;
     int32_t NthB = 0;
     uint8_t IsWhere = 0;
@@ -173,7 +182,7 @@ struct TGlimmetNth {
 bool IsStructuralPseudoClass(int32_t id);
 
 // True when every block of the chain (its links, compounds, part lists, parts and their
-// texts) came from the arena and no part holds argument selectors: nothing of it lies
+// texts, argument lists and the chains in them) came from the arena: nothing of it lies
 // elsewhere, so that letting the arena go frees the chain whole.
 bool ChainLiesIn(const TGlimmetCssSelector& selector, const TGlimmetSelectorArena& arena);
 

@@ -288,9 +288,10 @@ void ExpectHeldMarks(TGlimmetStylesheet& sheet, std::span<const THeldCase> cases
     }
 }
 
-// A chain the sheet lets go with its arena unvisited must hold nothing elsewhere: argument
-// lists, and blocks too big for the arena's runs, come from the heap and are freed link by
-// link (the sanitizer build's leak check sees any that is not).
+// A chain the sheet lets go with its arena unvisited must hold nothing elsewhere: blocks
+// too big for the arena's runs come from the heap, and a chain holding one, also inside an
+// argument list, is freed link by link (the sanitizer build's leak check sees any that is
+// not).
 TEST(StylesheetTest, OnlyChainsWhollyInTheArenaAreLeftToIt) {
     const std::string longValue(40000, 'v');
     std::string manyParts;
@@ -299,20 +300,24 @@ TEST(StylesheetTest, OnlyChainsWhollyInTheArenaAreLeftToIt) {
         {"div.a#b > p[title=x] + span::before {}", 1},
         {"[title=\"" + std::string(15, 'v') + "\"] {}", 1},
         {"[title=\"" + std::string(100, 'v') + "\"] {}", 1},
-        {"a:not(.b) {}", 0},
-        {":is(a, b) c {}", 0},
-        {"li:nth-child(2n+1 of .x) {}", 0},
+        {"a:not(.b) {}", 1},
+        {":is(a, b) c {}", 1},
+        {"li:nth-child(2n+1 of .x) {}", 1},
+        {":where(:is(a, :not(b)), c) d {}", 1},
         {"[title=\"" + longValue + "\"] {}", 0},
         {"a" + manyParts + " {}", 0},
         {"x " + manyParts + " > y {}", 0},
+        {"a:not(b" + manyParts + ") {}", 0},
+        {":is(a, :not([title=\"" + longValue + "\"])) {}", 0},
     };
     TGlimmetStylesheet sheet;
     ExpectHeldMarks(sheet, cases, [](TGlimmetStylesheet& parsed) -> auto& { return parsed.Selectors; });
     // Through the token path too (a media block's rules), which shares the arena.
-    sheet.Parse("@media screen { a b {} a:not(b) {} }", "", 0, nullptr, true);
-    ASSERT_EQ(sheet.Selectors.size(), std::size(cases) + 2);
+    sheet.Parse("@media screen { a b {} a:not(b) {} a:is(b" + manyParts + ") {} }", "", 0, nullptr, true);
+    ASSERT_EQ(sheet.Selectors.size(), std::size(cases) + 3);
     EXPECT_EQ(sheet.Selectors[std::size(cases)]->HeldBySheetArena, 1);
-    EXPECT_EQ(sheet.Selectors[std::size(cases) + 1]->HeldBySheetArena, 0);
+    EXPECT_EQ(sheet.Selectors[std::size(cases) + 1]->HeldBySheetArena, 1);
+    EXPECT_EQ(sheet.Selectors[std::size(cases) + 2]->HeldBySheetArena, 0);
     sheet.SortAndIndex();
 }
 
