@@ -36,8 +36,11 @@ constexpr size_t kMaxFunctionDepth = 16;
 class TQuickSelectorReader {
 public:
     // A rule's list ends at "{"; a functional pseudo-class's argument list at ")".
-    TQuickSelectorReader(std::string_view text, size_t pos, uint8_t quirksMode, uint8_t closer = '{')
-        : text_(text), pos_(pos), quirksMode_(quirksMode), closer_(closer) {}
+    // unresolved: where class and id parts wait for their names to be interned, or nullptr
+    // to intern them at once.
+    TQuickSelectorReader(std::string_view text, size_t pos, uint8_t quirksMode, uint8_t closer = '{',
+                         TGlimmetUnresolvedNames* unresolved = nullptr)
+        : text_(text), pos_(pos), quirksMode_(quirksMode), closer_(closer), unresolved_(unresolved) {}
 
     // The complex selectors up to the closer, which is read too.
     bool Run(TGlimmetCssSelectorList& selectors) {
@@ -142,13 +145,11 @@ private:
             std::unique_ptr<TGlimmetAttrSelector> part;
             ++pos_;
             if (c == '.') {
-                if (const std::string_view name = Ident(); !name.empty())
-                    part = MakeNamedSelector(TKind::Class, name, quirksMode_);
+                if (const std::string_view name = Ident(); !name.empty()) part = NamedPart(TKind::Class, name);
             } else if (c == '#') {
                 // Only a hash whose name would start an identifier is an id.
                 if (StartsIdent(pos_))
-                    if (const std::string_view name = Name(); !name.empty())
-                        part = MakeNamedSelector(TKind::Id, name, quirksMode_);
+                    if (const std::string_view name = Name(); !name.empty()) part = NamedPart(TKind::Id, name);
             } else if (c == '[') {
                 part = Attribute();
             } else {
@@ -160,6 +161,18 @@ private:
         parts.Finish();
         if (!hasType && compound->Parts.empty()) return nullptr;
         return compound;
+    }
+
+    // A class or id part. A sheet's class and id names are many, and its own data pushes
+    // their table slots out of the caches: when the caller can wait, the slot is asked for
+    // now and the name interned later, so that the look-up finds it in the cache.
+    std::unique_ptr<TGlimmetAttrSelector> NamedPart(TKind kind, std::string_view name) {
+        if (unresolved_ == nullptr || quirksMode_ == 1) return MakeNamedSelector(kind, name, quirksMode_);
+        PrefetchStringId(name);
+        auto part = std::make_unique<TGlimmetAttrSelector>(kind, kNoStringId);
+        part->Value = name;
+        unresolved_->push_back(part.get());
+        return part;
     }
 
     // After ":": a pseudo-class, or a pseudo-element (also with one colon).
@@ -300,19 +313,29 @@ private:
     size_t pos_;
     uint8_t quirksMode_;
     uint8_t closer_;
+    TGlimmetUnresolvedNames* unresolved_;
 };
 
 }  // namespace
 
-bool ReadQuickSelectorList(std::string_view text, size_t& pos, uint8_t quirksMode, TGlimmetCssSelectorList& selectors) {
-    TQuickSelectorReader reader(text, pos, quirksMode);
+bool ReadQuickSelectorList(std::string_view text, size_t& pos, uint8_t quirksMode, TGlimmetCssSelectorList& selectors,
+                           TGlimmetUnresolvedNames* unresolved) {
+    TQuickSelectorReader reader(text, pos, quirksMode, '{', unresolved);
     const size_t before = selectors.size();
+    const size_t unresolvedBefore = unresolved != nullptr ? unresolved->size() : 0;
     if (!reader.Run(selectors)) {
+        // The parts listed since are gone with their selectors.
+        if (unresolved != nullptr) unresolved->resize(unresolvedBefore);
         selectors.resize(before);
         return false;
     }
     pos = reader.Position();
     return true;
+}
+
+void ResolveSelectorNames(TGlimmetUnresolvedNames& unresolved) {
+    for (TGlimmetAttrSelector* part : unresolved) part->NameId = InternString(part->Value);
+    unresolved.clear();
 }
 
 }  // namespace quenvail::html

@@ -161,14 +161,24 @@ public:
 [[nodiscard]] std::unique_ptr<TGlimmetCssSelectorList> ParseSelectorList(TGlimmetCssTokenSpan list, int32_t flags,
                                                                          uint8_t quirksMode);
 
+// Class and id parts read whose names are not interned yet (see ReadQuickSelectorList).
+using TGlimmetUnresolvedNames = std::vector<TGlimmetAttrSelector*>;
+
 // A style rule's selector list read straight from the text, from pos (the rule's first
 // byte, white space before it passed over) up to the "{" of its block: the list that
 // tokenizing that prelude, building its component values and ParseSelectorList with flags 0
 // give, appended to selectors, and pos just after the "{". False, nothing appended and pos
 // unchanged, when the prelude uses anything beyond the plain subset this reading handles or
 // when the list is invalid (the general path then decides).
+// When unresolved is given, the class and id parts outside functional pseudo-classes (none
+// in quirks mode) are made with NameId kNoStringId and added to it, and their names' table
+// slots are asked for at once: the caller does other work while they arrive, then calls
+// ResolveSelectorNames before the selectors are used. False adds nothing to it.
 [[nodiscard]] bool ReadQuickSelectorList(std::string_view text, size_t& pos, uint8_t quirksMode,
-                                         TGlimmetCssSelectorList& selectors);
+                                         TGlimmetCssSelectorList& selectors,
+                                         TGlimmetUnresolvedNames* unresolved = nullptr);
+// Interns each listed part's name (its Value) into its NameId, and empties the list.
+void ResolveSelectorNames(TGlimmetUnresolvedNames& unresolved);
 
 struct TGlimmetNth {
     bool Valid = false;

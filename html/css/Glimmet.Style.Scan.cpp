@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "html/base/Glimmet.StringIds.h"
 #include "html/base/Glimmet.Utils.h"
 #include "html/css/Glimmet.CssBytes.h"
 #include "html/css/Glimmet.Style.h"
@@ -138,6 +139,9 @@ private:
         if (At(pos_) != ':') return false;
         ++pos_;
         declaration.Name = name;
+        // Custom property names are many; the slot is asked for now, to arrive while the
+        // rest of the block is read, before the name is interned.
+        if (name.starts_with("--")) PrefetchStringId(name);
         declaration.Value.reserve(2);
         // The containers being filled: the value, then the functions and blocks open in it.
         TOpenLists open;

@@ -88,19 +88,20 @@ int32_t PropertyIdOf(std::string_view name) {
          EqualsLowerAscii(name, "-ms-user-select")))
         return psid_user_select;
     // A small cache before the interned-name table: style texts name few properties, again
-    // and again. Main thread only, like the table.
+    // and again. Custom property names are many, and would only push the others out: they
+    // go to the table, whose slot the reader has asked for ahead. Main thread only, like the
+    // table.
     struct TCacheEntry {
-        std::string text;  // the interned text: lower case, or the custom name as written
+        std::string text;  // the interned text, lower case
         int32_t id = kNoStringId;
     };
     static TCacheEntry cache[256];
-    if (name.empty()) return GetStringId(name);
-    const bool custom = name.size() >= 3 && name.starts_with("--");
+    if (name.empty() || (name.size() >= 3 && name.starts_with("--"))) return GetStringId(name);
     TCacheEntry& entry = cache[(name.size() * 31 + static_cast<uint8_t>(rtl::AsciiLower(name.back())) * 7 +
                                 static_cast<uint8_t>(rtl::AsciiLower(name[name.size() / 2]))) &
                                255];
     // Names are mostly written in lower case already, so the exact comparison comes first.
-    if (entry.id != kNoStringId && (name == entry.text || (!custom && EqualsLowerAscii(name, entry.text))))
+    if (entry.id != kNoStringId && (name == entry.text || EqualsLowerAscii(name, entry.text)))
         return entry.id;
     entry.id = GetStringId(name);
     entry.text = StringIdName(entry.id);

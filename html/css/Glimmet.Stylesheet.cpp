@@ -62,6 +62,7 @@ struct TGlimmetStylesheet::TRuleStream {
     TGlimmetCssTokenList piece;
     std::vector<TQuickDeclaration> declarations;
     TGlimmetCssSelectorList selectors;
+    TGlimmetUnresolvedNames unresolvedNames;  // of selectors
 };
 
 void TGlimmetStylesheet::Parse(std::string_view text, std::string_view baseUrl, uint8_t quirksMode,
@@ -210,11 +211,15 @@ bool TGlimmetStylesheet::AddQuickRule(TRuleStream& stream, TGlimmetMediaQueryLis
     TGlimmetCssSelectorList& selectors = stream.selectors;
     selectors.clear();
     size_t end = 0;
-    if (!ReadQuickSelectorList(text, pos, stream.quirksMode, selectors) ||
+    if (!ReadQuickSelectorList(text, pos, stream.quirksMode, selectors, &stream.unresolvedNames) ||
         !ScanQuickDeclarationBlock(text, pos, stream.declarations, end)) {
+        stream.unresolvedNames.clear();
         selectors.clear();
         return false;
     }
+    // The names' slots were asked for as the selectors were read, and have come while the
+    // block was.
+    ResolveSelectorNames(stream.unresolvedNames);
     tokenizer.Pos = static_cast<int64_t>(end) + 1;  // past the block's "}"
     TGlimmetStyle& style = *AddStyleSelectors(selectors, media);
     AddQuickDeclarations(style, stream.declarations, stream.baseUrl);

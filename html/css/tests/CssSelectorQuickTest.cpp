@@ -1,6 +1,7 @@
 // The quick reading of a rule's selector list from the text agrees, field by field, with
 // tokenizing the prelude and parsing its component values, and stops just after the "{"
-// where reading the rule's tokens stops; what it declines the general path decides.
+// where reading the rule's tokens stops, whether it interns the names at once or leaves
+// them to be interned later; what it declines the general path decides.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "html/base/Glimmet.StringIds.h"
 #include "html/css/Glimmet.CssParser.h"
 #include "html/css/Glimmet.CssSelector.h"
 
@@ -52,21 +54,36 @@ std::string General(const std::string& text, uint8_t quirks, size_t& position) {
     return DumpExact(*ParseSelectorList(piece, 0, quirks));
 }
 
+// Read both ways: interning the class and id names at once, and later through the list of
+// parts left unresolved, which keeps what it held before and gains nothing on a decline.
 void ExpectAgreement(const std::string& prelude, uint8_t quirks, int& read) {
     const std::string text = prelude + "{ a: b }";
-    size_t pos = 0;
-    TGlimmetCssSelectorList quick;
-    if (!ReadQuickSelectorList(text, pos, quirks, quick)) {
-        EXPECT_EQ(pos, 0u) << prelude;
-        EXPECT_TRUE(quick.empty()) << prelude;
-        return;
+    for (const bool deferred : {false, true}) {
+        size_t pos = 0;
+        TGlimmetCssSelectorList quick;
+        TGlimmetUnresolvedNames unresolved{nullptr};  // an entry from before
+        if (!ReadQuickSelectorList(text, pos, quirks, quick, deferred ? &unresolved : nullptr)) {
+            EXPECT_EQ(pos, 0u) << prelude;
+            EXPECT_TRUE(quick.empty()) << prelude;
+            EXPECT_EQ(unresolved, TGlimmetUnresolvedNames{nullptr}) << prelude;
+            continue;
+        }
+        if (deferred) {
+            ASSERT_EQ(unresolved.front(), nullptr) << prelude;
+            unresolved.erase(unresolved.begin());
+            if (quirks == 1) EXPECT_TRUE(unresolved.empty()) << prelude;
+            for (const TGlimmetAttrSelector* part : unresolved) EXPECT_EQ(part->NameId, kNoStringId) << prelude;
+            ResolveSelectorNames(unresolved);
+            EXPECT_TRUE(unresolved.empty()) << prelude;
+        } else {
+            ++read;
+        }
+        size_t generalPos = 0;
+        const std::string general = General(text, quirks, generalPos);
+        EXPECT_FALSE(quick.empty()) << prelude;
+        EXPECT_EQ(DumpExact(quick), general) << prelude << " quirks " << int(quirks) << " deferred " << deferred;
+        EXPECT_EQ(pos, generalPos) << prelude;
     }
-    ++read;
-    size_t generalPos = 0;
-    const std::string general = General(text, quirks, generalPos);
-    EXPECT_FALSE(quick.empty()) << prelude;
-    EXPECT_EQ(DumpExact(quick), general) << prelude << " quirks " << int(quirks);
-    EXPECT_EQ(pos, generalPos) << prelude;
 }
 
 // Plain lists are read here, edge cases of the subset either agree or are declined.
