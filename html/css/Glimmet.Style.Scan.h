@@ -19,14 +19,15 @@ inline constexpr int32_t kMaxQuickDepth = 64;
 
 // One declaration as read: its name as written (a view into the text), its value and
 // importance; the name's property id is filled in when the declarations are stored.
-// MayDefer is false when the value holds no var() function and no dimension in a relative
-// unit inside a function or block, so that it cannot wait for an element or for metrics.
+// MayDefer is true unless the reader found the value to hold no var() function and no
+// dimension in a relative unit inside a function or block: such a value cannot wait for an
+// element or for metrics.
 struct TQuickDeclaration {
     std::string_view Name;
     TGlimmetCssTokenList Value;
     int32_t PropertyId = 0;
     bool Important = false;
-    bool MayDefer = false;
+    bool MayDefer = true;
 };
 
 [[nodiscard]] bool ScanQuickDeclarations(std::string_view text, std::vector<TQuickDeclaration>& declarations);
