@@ -110,26 +110,30 @@ private:
     };
     static_assert(sizeof(TSlot) == 64, "a slot to a cache line");
 
+    // A name's first bytes compared as two words without a call.
+    static constexpr size_t kWordsSize = 12;
+
     bool Holds(const TSlot& slot, const TKey& key) const {
         if (slot.hash != static_cast<uint32_t>(key.hash) || slot.size != key.size) return false;
         const size_t size = key.text.size();
         const char* text = key.text.data();
-        if (size < 12) {
+        if (size < kWordsSize) {
             // A byte loop: a call for so few bytes would cost more than the comparison.
             for (size_t i = 0; i < size; ++i)
                 if (slot.head[i] != text[i]) return false;
             return true;
         }
-        // The first twelve bytes as two words; then a rest of up to eight bytes as the last
-        // eight (which may overlap them), so that most names need no call.
+        // The first bytes as two words; then a rest of up to eight bytes as the last eight
+        // (which may overlap them), so that most names need no call.
         const auto* bytes = reinterpret_cast<const unsigned char*>(text);
         const auto* head = reinterpret_cast<const unsigned char*>(slot.head);
         if (Load64(head) != Load64(bytes) || Load32(head + 8) != Load32(bytes + 8)) return false;
-        if (size <= 20) return Load64(head + size - 8) == Load64(bytes + size - 8);
-        if (size <= kHeadSize) return std::memcmp(head + 12, bytes + 12, size - 12) == 0;
+        if (size <= kWordsSize + 8) return Load64(head + size - 8) == Load64(bytes + size - 8);
+        const size_t rest = size - kWordsSize;
+        if (size <= kHeadSize) return std::memcmp(head + kWordsSize, bytes + kWordsSize, rest) == 0;
         if (slot.size == kLongSize && names_[static_cast<size_t>(slot.id)].size() != size) return false;
         const auto* stored = reinterpret_cast<const unsigned char*>(slot.data);
-        return std::memcmp(stored + 12, bytes + 12, size - 12) == 0;
+        return std::memcmp(stored + kWordsSize, bytes + kWordsSize, rest) == 0;
     }
 
     static constexpr size_t kFirstSlots = 1024;
