@@ -79,7 +79,7 @@ void TGlimmetStylesheet::Parse(std::string_view text, std::string_view baseUrl, 
     const TGlimmetSelectorArena::TScope arena(selectorArena_);
     const TGlimmetKeptTokenScope keep(keptTokenArena_);
     TGlimmetCssTokenizer tokenizer(text);
-    TRuleStream stream{tokenizer, baseUrl, quirksMode, {}, {}, {}};
+    TRuleStream stream{tokenizer, baseUrl, quirksMode, {}, {}, {}, {}};
     AddRuleStream(stream, topLevel, 0, context);
 }
 
