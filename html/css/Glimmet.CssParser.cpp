@@ -97,7 +97,7 @@ std::unique_ptr<TGlimmetCssToken> TGlimmetCssParser::ConsumeSimpleBlock(int32_t 
     return block;
 }
 
-std::unique_ptr<TGlimmetCssToken> TGlimmetCssParser::ConsumeFunction(const std::string& name) {
+std::unique_ptr<TGlimmetCssToken> TGlimmetCssParser::ConsumeFunction(std::string_view name) {
     auto function = std::make_unique<TGlimmetCssToken>(kCssFunction);
     function->Text = name;
     ConsumeChildren(')', *function);
@@ -180,7 +180,7 @@ TGlimmetCssRawRuleList TGlimmetCssParser::ConsumeRuleList(bool topLevel) {
 static bool ConsumeDeclarationName(TGlimmetCssParser& parser, std::string& name) {
     const TGlimmetCssToken* nameItem = parser.NextToken();
     if (nameItem == nullptr) name.clear();
-    else name = nameItem->Text.starts_with("--") ? nameItem->Text : LowerCaseAscii(nameItem->Text);
+    else name = nameItem->Text.starts_with("--") ? std::string(nameItem->Text) : LowerCaseAscii(nameItem->Text);
     while (TokenTypeOf(parser.PeekToken()) == kCssWhitespace) ++parser.Index;
     if (TokenTypeOf(parser.PeekToken()) != ':') return false;
     ++parser.Index;

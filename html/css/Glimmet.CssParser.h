@@ -68,7 +68,7 @@ public:
 private:
     void ConsumeChildren(int32_t closer, TGlimmetCssToken& into);
     std::unique_ptr<TGlimmetCssToken> ConsumeSimpleBlock(int32_t openingCode);
-    std::unique_ptr<TGlimmetCssToken> ConsumeFunction(const std::string& name);
+    std::unique_ptr<TGlimmetCssToken> ConsumeFunction(std::string_view name);
     // The rule's block when the item just read opens one: a "{" is consumed, a ready
     // curly-bracket block is taken as it is.
     std::unique_ptr<TGlimmetCssToken> RuleBlockFrom(const TGlimmetCssToken* item);

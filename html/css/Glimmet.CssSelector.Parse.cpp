@@ -244,7 +244,10 @@ std::unique_ptr<TGlimmetAttrSelector> ParseAttrSelector(const TGlimmetCssToken& 
     }
     if (At(list, index).TokenType != kCssEndOfInput) return nullptr;
     result->CaseInsensitive = modifier == 'i' || (modifier == 0 && IsCaseInsensitiveAttribute(name)) ? 1 : 0;
-    result->Value = result->CaseInsensitive ? LowerCaseAscii(value.Text) : value.Text;
+    if (result->CaseInsensitive)
+        result->Value = LowerCaseAscii(value.Text);
+    else
+        result->Value = value.Text;
     return result;
 }
 

@@ -158,6 +158,9 @@ void KeepCssTokens(TGlimmetCssTokenList& list) {
                 item = std::make_unique<TGlimmetCssToken>(std::move(*item));
                 item->arenaMark_.inArena = true;
             }
+            // A text too long for the string's own room is copied beside the token.
+            if (!t_keptArena->HoldsElements(item->Text)) item->Text = TGlimmetCssTokenText(item->Text);
+            if (!t_keptArena->HoldsElements(item->Repr)) item->Repr = TGlimmetCssTokenText(item->Repr);
             if (!item->Children.empty()) pending.push(&item->Children);
         }
     }
@@ -171,7 +174,7 @@ bool CssTokensLieIn(const TGlimmetCssTokenList& list, const TGlimmetKeptTokenAre
         for (const std::unique_ptr<TGlimmetCssToken>& item : items) {
             if (item == nullptr) continue;
             if (!item->arenaMark_.inArena || !arena.Holds(item.get())) return false;
-            if (!ElementsInline(item->Text) || !ElementsInline(item->Repr)) return false;
+            if (!arena.HoldsElements(item->Text) || !arena.HoldsElements(item->Repr)) return false;
             if (!ElementsInline(item->Children)) pending.push(&item->Children);
         }
     }

@@ -14,7 +14,7 @@ std::unique_ptr<TGlimmetCssToken> TGlimmetCssToken::Create(int32_t tokenType) {
 }
 
 std::unique_ptr<TGlimmetCssToken> TGlimmetCssToken::CreateNumeric(int32_t tokenType, float number,
-                                                                  uint8_t isNumberType, std::string text) {
+                                                                  uint8_t isNumberType, TGlimmetCssTokenText text) {
     auto token = std::make_unique<TGlimmetCssToken>(tokenType);
     token->Number = number;
     token->IsNumberType = isNumberType;
@@ -22,7 +22,7 @@ std::unique_ptr<TGlimmetCssToken> TGlimmetCssToken::CreateNumeric(int32_t tokenT
     return token;
 }
 
-std::unique_ptr<TGlimmetCssToken> TGlimmetCssToken::CreateText(int32_t tokenType, std::string text) {
+std::unique_ptr<TGlimmetCssToken> TGlimmetCssToken::CreateText(int32_t tokenType, TGlimmetCssTokenText text) {
     auto token = std::make_unique<TGlimmetCssToken>(tokenType);
     token->Text = std::move(text);
     return token;
@@ -106,7 +106,7 @@ void AppendItems(std::string& out, TGlimmetCssTokenSpan items, bool spaced, cons
 }  // namespace
 
 std::string CssTokenToText(const TGlimmetCssToken& token, bool spaced) {
-    if (!token.HasChildren()) return token.Repr;
+    if (!token.HasChildren()) return std::string(token.Repr);
     std::string out;
     AppendItems(out, token.Children, spaced, &token);
     return out;
@@ -124,7 +124,7 @@ std::string CssTokensToText(TGlimmetCssTokenSpan list, int64_t start, int64_t co
 
 std::string CssIdentLower(const TGlimmetCssToken* token) {
     if (token == nullptr || token->TokenType != kCssIdent) return {};
-    return token->Text.starts_with("--") ? token->Text : LowerCaseAscii(token->Text);
+    return token->Text.starts_with("--") ? std::string(token->Text) : LowerCaseAscii(token->Text);
 }
 
 }  // namespace quenvail::html

@@ -115,10 +115,10 @@ int32_t TGlimmetCssTokenizer::ConsumeEscape() {
     return c == 0 ? kReplacementCharacter : c;
 }
 
-std::string TGlimmetCssTokenizer::ConsumeIdentName() {
+TGlimmetCssTokenText TGlimmetCssTokenizer::ConsumeIdentName() {
     const int64_t start = Pos;
     while (Pos <= Size && IsAsciiNameByte(ByteAt(Pos))) ++Pos;
-    std::string name(Data.substr(static_cast<size_t>(start - 1), static_cast<size_t>(Pos - start)));
+    TGlimmetCssTokenText name(Data.substr(static_cast<size_t>(start - 1), static_cast<size_t>(Pos - start)));
     const uint8_t stop = ByteAt(Pos);
     if (Pos > Size || (stop < 0x80 && stop != '\\')) return name;
     for (;;) {
@@ -143,7 +143,7 @@ std::string TGlimmetCssTokenizer::ConsumeIdentName() {
 
 std::unique_ptr<TGlimmetCssToken> TGlimmetCssTokenizer::ConsumeString(int32_t ending) {
     auto token = TGlimmetCssToken::Create(kCssString);
-    std::string& text = token->Text;
+    TGlimmetCssTokenText& text = token->Text;
     for (;;) {
         // Runs of plain ASCII up to the next quote, newline or backslash are copied whole.
         const int64_t runStart = Pos;
@@ -210,7 +210,7 @@ std::unique_ptr<TGlimmetCssToken> TGlimmetCssTokenizer::ConsumeNumeric() {
 }
 
 std::unique_ptr<TGlimmetCssToken> TGlimmetCssTokenizer::ConsumeIdentLike() {
-    std::string name = ConsumeIdentName();
+    TGlimmetCssTokenText name = ConsumeIdentName();
     if (ByteAt(Pos) == '(' && EqualsLowerAscii(name, "url")) {
         ++Pos;
         while (IsSpace(ByteAt(Pos))) ++Pos;
@@ -231,7 +231,7 @@ std::unique_ptr<TGlimmetCssToken> TGlimmetCssTokenizer::ConsumeIdentLike() {
 
 std::unique_ptr<TGlimmetCssToken> TGlimmetCssTokenizer::ConsumeUrl() {
     auto token = TGlimmetCssToken::Create(kCssUrl);
-    std::string& address = token->Text;
+    TGlimmetCssTokenText& address = token->Text;
     while (IsSpace(ByteAt(Pos))) ++Pos;
     for (;;) {
         const int64_t runStart = Pos;

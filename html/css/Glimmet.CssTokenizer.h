@@ -43,12 +43,18 @@ inline constexpr int32_t kCssSquareBlock = -191;
 inline constexpr int32_t kCssCurlyBlock = -223;
 
 // The tokens a style sheet's values keep (var() references, custom properties, late math),
-// and their lists, live in an arena the sheet owns, so that a big sheet lets them go at once
-// instead of one by one; every other token comes from the heap through a small per-thread
-// cache (Glimmet.CssTokenizer.Blocks.cpp), every other list from the heap. Lists are
-// pointer-aligned: their header is 8 bytes. A token carries no header: it marks itself.
+// with their lists and long texts, live in an arena the sheet owns, so that a big sheet lets
+// them go at once instead of one by one; every other token comes from the heap through a
+// small per-thread cache (Glimmet.CssTokenizer.Blocks.cpp), every other list and text from
+// the heap. Lists and texts are pointer-aligned: their header is 8 bytes. A token carries no
+// header: it marks itself.
 struct TGlimmetKeptTokenRecords;
 using TGlimmetKeptTokenArena = TGlimmetRecordArena<TGlimmetKeptTokenRecords, 512 * 1024, alignof(void*), true>;
+
+// A token's text: a long one from the kept-token arena while KeepCssTokens moves the token
+// there, so that it lies with its token; from the heap at any other time.
+using TGlimmetCssTokenText =
+    std::basic_string<char, std::char_traits<char>, TGlimmetRecordAllocator<char, TGlimmetKeptTokenArena>>;
 
 class TGlimmetCssToken;
 using TGlimmetCssTokenList =
@@ -90,8 +96,8 @@ public:
     TGlimmetCssToken& operator=(TGlimmetCssToken&&) noexcept = default;
     static std::unique_ptr<TGlimmetCssToken> Create(int32_t tokenType);
     static std::unique_ptr<TGlimmetCssToken> CreateNumeric(int32_t tokenType, float number, uint8_t isNumberType,
-                                                           std::string text);
-    static std::unique_ptr<TGlimmetCssToken> CreateText(int32_t tokenType, std::string text);
+                                                           TGlimmetCssTokenText text);
+    static std::unique_ptr<TGlimmetCssToken> CreateText(int32_t tokenType, TGlimmetCssTokenText text);
 
     // Token blocks come from the open kept-token arena, else from a small per-thread cache
     // or the heap (Glimmet.CssTokenizer.Blocks.cpp). Deleting a token reads its mark before
@@ -123,11 +129,11 @@ private:
 public:
     // Ident, function, at-keyword (no "@") or hash (no "#") name; a string's unescaped
     // content; a url's unescaped address; a dimension's unit.
-    std::string Text;
+    TGlimmetCssTokenText Text;
     float Number = 0;
     uint8_t IsNumberType = 0;  // 1 when written with a fraction or an exponent; 0 for percentages
     uint8_t IsIdHash = 0;      // 1 when a hash's name would start an identifier
-    std::string Repr;          // the source text after preprocessing, without preceding comments
+    TGlimmetCssTokenText Repr;  // the source text after preprocessing, without preceding comments
     TGlimmetCssTokenList Children;
 
 private:
@@ -168,7 +174,7 @@ private:
     void PeekThree(int32_t& c1, int32_t& c2, int32_t& c3) const;
     void ConsumeComments();
     int32_t ConsumeEscape();
-    std::string ConsumeIdentName();
+    TGlimmetCssTokenText ConsumeIdentName();
     std::unique_ptr<TGlimmetCssToken> ConsumeString(int32_t ending);
     std::unique_ptr<TGlimmetCssToken> ConsumeNumeric();
     std::unique_ptr<TGlimmetCssToken> ConsumeIdentLike();

@@ -58,7 +58,7 @@ void ReadMfVal(const TGlimmetCssToken& token, TMfVal& value) {
     value.TokenType = token.TokenType;
     value.Number = token.Number;
     value.IsNumberType = token.IsNumberType;
-    value.Unit = token.TokenType == kCssDimension ? token.Text : std::string();
+    value.Unit = token.TokenType == kCssDimension ? std::string(token.Text) : std::string();
     value.Text = token.Text;
 }
 

@@ -29,7 +29,7 @@ std::string QuotedFamily(const std::string& family) {
 
 // The family of one comma-separated group; empty when the group makes none.
 std::string GroupFamily(TGlimmetCssTokenSpan group) {
-    if (group.size() == 1 && IsString(group[0].get())) return group[0]->Text;
+    if (group.size() == 1 && IsString(group[0].get())) return std::string(group[0]->Text);
     std::string family;
     for (const auto& item : group) {
         if (!IsCustomIdent(item.get())) return {};
@@ -190,7 +190,8 @@ void ParseTextEmphasis(TGlimmetStyle& style, TGlimmetCssTokenSpan values, bool i
             continue;
         }
         if (value == nullptr) continue;
-        const std::string word = IsIdent(value) || IsString(value) ? value->Text : CssTokenToText(*value, true);
+        const std::string word =
+            IsIdent(value) || IsString(value) ? std::string(value->Text) : CssTokenToText(*value, true);
         words += (words.empty() ? "" : " ") + word;
     }
     if (!words.empty()) style.StoreValue(psid_text_emphasis_style, MakeTextValue(std::move(words), important));

@@ -168,7 +168,7 @@ private:
 
     static bool Dimension(const TGlimmetCssToken& item, float& px) {
         const float v = item.Number;
-        const std::string& unit = item.Text;
+        const std::string_view unit = item.Text;
         if (EqualsLowerAscii(unit, "px")) px = v;
         else if (EqualsLowerAscii(unit, "pt")) px = v * 96.0f / 72.0f;
         else if (EqualsLowerAscii(unit, "in")) px = v * 96.0f;
@@ -429,7 +429,7 @@ bool ParseCssAngle(const TGlimmetCssToken* value, bool allowPercent, float& degr
     }
     if (value->TokenType != kCssDimension) return false;
     const float v = value->Number;
-    const std::string& unit = value->Text;
+    const std::string_view unit = value->Text;
     if (EqualsLowerAscii(unit, "deg")) degrees = v;
     else if (EqualsLowerAscii(unit, "grad")) degrees = v * 0.9f;
     else if (EqualsLowerAscii(unit, "rad")) degrees = v * 180.0f / std::numbers::pi_v<float>;
@@ -452,7 +452,7 @@ bool ParseCssColor(const TGlimmetCssToken* value, TGlimmetWebColor& color) {
             }
             return LookupNamedColor(value->Text, color);
         case kCssFunction: {
-            const std::string& name = value->Text;
+            const std::string_view name = value->Text;
             if (EqualsLowerAscii(name, "rgb") || EqualsLowerAscii(name, "rgba"))
                 return ParseColorFunction(*value, false, color);
             if (EqualsLowerAscii(name, "hsl") || EqualsLowerAscii(name, "hsla"))

@@ -89,7 +89,7 @@ void CountCssTokens(TGlimmetCssTokenSpan values, int32_t depth, int64_t& count, 
 
 bool IsValidVarArguments(const TGlimmetCssTokenList& args) {
     if (args.empty() || args[0] == nullptr || args[0]->TokenType != kCssIdent) return false;
-    const std::string& name = args[0]->Text;
+    const std::string_view name = args[0]->Text;
     if (name.size() < 3 || !name.starts_with("--")) return false;
     if (args.size() > 1 && (args[1] == nullptr || args[1]->TokenType != ',')) return false;
     if (args.size() >= 3 && !IsValidDeclarationValue(args, 2)) return false;

@@ -140,9 +140,8 @@ void StepBackUtf8(std::string_view text, int64_t& pos) {
     }
 }
 
-void AppendUtf8(std::string& text, int32_t codePoint) {
+size_t EncodeUtf8(int32_t codePoint, char (&bytes)[4]) {
     const auto v = static_cast<uint32_t>(codePoint);
-    char bytes[4];
     size_t n;
     if (v <= 0x7F) {
         bytes[0] = static_cast<char>(v);
@@ -152,7 +151,7 @@ void AppendUtf8(std::string& text, int32_t codePoint) {
         bytes[1] = static_cast<char>(0x80 | (v & 0x3F));
         n = 2;
     } else if (v >= 0xD800 && v <= 0xDFFF) {
-        return;
+        return 0;
     } else if (v <= 0xFFFF) {
         bytes[0] = static_cast<char>(0xE0 | (v >> 12));
         bytes[1] = static_cast<char>(0x80 | ((v >> 6) & 0x3F));
@@ -165,9 +164,9 @@ void AppendUtf8(std::string& text, int32_t codePoint) {
         bytes[3] = static_cast<char>(0x80 | (v & 0x3F));
         n = 4;
     } else {
-        return;
+        return 0;
     }
-    text.append(bytes, n);
+    return n;
 }
 
 std::string_view RepairUtf8(std::string_view text, std::string& storage) {

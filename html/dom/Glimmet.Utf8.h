@@ -24,9 +24,16 @@ inline int32_t DecodeUtf8(std::string_view text, int64_t& pos);
 // continuation bytes to the byte before them, whatever that byte is. A pos past the end
 // counts as the end.
 void StepBackUtf8(std::string_view text, int64_t& pos);
-// Appends the UTF-8 bytes of the code point; nothing for surrogates, values above U+10FFFF
-// and negative values.
-void AppendUtf8(std::string& text, int32_t codePoint);
+// The UTF-8 bytes of the code point, written to bytes, and their count; 0 for surrogates,
+// values above U+10FFFF and negative values.
+size_t EncodeUtf8(int32_t codePoint, char (&bytes)[4]);
+// Appends the UTF-8 bytes of the code point to a string of any allocator; nothing for
+// surrogates, values above U+10FFFF and negative values.
+template <class TString>
+void AppendUtf8(TString& text, int32_t codePoint) {
+    char bytes[4];
+    text.append(bytes, EncodeUtf8(codePoint, bytes));
+}
 // The text with every ill-formed subpart replaced by EF BF BD. The view of a valid text is
 // returned as it is, uncopied; otherwise the repaired text is built in storage (the text may
 // be a view into storage itself).

@@ -55,7 +55,7 @@ void Require(bool condition) {
     if (!condition) std::abort();
 }
 
-void RequireValidUtf8(const std::string& text) {
+void RequireValidUtf8(std::string_view text) {
     std::string storage;
     Require(RepairUtf8(text, storage).data() == text.data());
 }
@@ -233,7 +233,7 @@ void CheckSourceCovered(std::string_view input, const TGlimmetCssTokenList& toke
     }
 }
 
-bool IsUrlName(const std::string& name) {
+bool IsUrlName(std::string_view name) {
     return name.size() == 3 && (name[0] | 0x20) == 'u' && (name[1] | 0x20) == 'r' && (name[2] | 0x20) == 'l';
 }
 

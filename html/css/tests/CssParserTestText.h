@@ -61,7 +61,7 @@ inline TGlimmetCssTokenList Lex(std::string_view text) {
         } else if (c >= '0' && c <= '9') {
             while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '.')) ++i;
             add(kCssNumber, start);
-            list.back()->Number = std::stof(list.back()->Repr);
+            list.back()->Number = std::stof(std::string(list.back()->Repr));
         } else if (c == '\'') {
             const size_t end = text.find('\'', i + 1);
             i = end == std::string_view::npos ? text.size() : end + 1;
@@ -79,13 +79,13 @@ inline std::string Dump(TGlimmetCssTokenSpan list);
 inline std::string Dump(const TGlimmetCssToken* token) {
     if (token == nullptr) return "<null>";
     if (token->TokenType == kCssWhitespace) return "_";
-    if (token->TokenType == kCssFunction) return token->Text + "(" + Dump(token->Children) + ")";
+    if (token->TokenType == kCssFunction) return std::string(token->Text) + "(" + Dump(token->Children) + ")";
     if (token->HasChildren()) {
         const int32_t opening = -100 - token->TokenType;
         return std::string(1, static_cast<char>(opening)) + Dump(token->Children) +
                static_cast<char>(ClosingBracketOf(opening));
     }
-    return token->Repr;
+    return std::string(token->Repr);
 }
 
 inline std::string Dump(TGlimmetCssTokenSpan list) {
@@ -128,8 +128,9 @@ inline void DumpExact(TGlimmetCssTokenSpan list, std::string& out) {
             out += "null,";
             continue;
         }
-        out += std::to_string(item->TokenType) + '/' + item->Text + '/' + std::to_string(item->Number) + '/' +
-               std::to_string(item->IsNumberType) + '/' + std::to_string(item->IsIdHash) + '/' + item->Repr;
+        out += std::to_string(item->TokenType) + '/' + std::string(item->Text) + '/' + std::to_string(item->Number) +
+               '/' + std::to_string(item->IsNumberType) + '/' + std::to_string(item->IsIdHash) + '/' +
+               std::string(item->Repr);
         if (item->HasChildren()) DumpExact(item->Children, out);
         out += ',';
     }

@@ -37,7 +37,7 @@ std::string Describe(const TGlimmetCssToken& t) {
             case kCssCdo:
                 return "cdo";
             case kCssDimension:
-                return "dim:" + NumberText(t.Number) + (t.IsNumberType ? ":n:" : ":i:") + t.Text;
+                return "dim:" + NumberText(t.Number) + (t.IsNumberType ? ":n:" : ":i:") + std::string(t.Text);
             case kCssPercentage:
                 return "pct:" + NumberText(t.Number) + (t.IsNumberType ? ":n" : "");
             case kCssNumber:
@@ -45,19 +45,19 @@ std::string Describe(const TGlimmetCssToken& t) {
             case kCssBadUrl:
                 return "badurl";
             case kCssUrl:
-                return "url:" + t.Text;
+                return "url:" + std::string(t.Text);
             case kCssBadString:
                 return "badstr";
             case kCssString:
-                return "str:" + t.Text;
+                return "str:" + std::string(t.Text);
             case kCssHash:
-                return "hash:" + t.Text + (t.IsIdHash ? ":id" : "");
+                return "hash:" + std::string(t.Text) + (t.IsIdHash ? ":id" : "");
             case kCssAtKeyword:
-                return "at:" + t.Text;
+                return "at:" + std::string(t.Text);
             case kCssFunctionToken:
-                return "fn:" + t.Text;
+                return "fn:" + std::string(t.Text);
             case kCssIdent:
-                return "ident:" + t.Text;
+                return "ident:" + std::string(t.Text);
             default:
                 if (t.TokenType > 32 && t.TokenType < 127) return std::string("d:") + static_cast<char>(t.TokenType);
                 return "d#" + std::to_string(t.TokenType);
@@ -518,13 +518,15 @@ TEST(CssTokenizer, FreeingDeepNestingDoesNotRecurse) {
     EXPECT_TRUE(list.empty());
 }
 
-// Every token and list of a kept value, at every depth, moves into the open arena with its
-// contents; a second pass moves nothing, nothing moves while no arena is open, and freeing
-// the list gives every record back. The walk must not follow the nesting down.
+// Every token, list and text too long for its string's own room of a kept value, at every
+// depth, moves into the open arena with its contents; a second pass moves nothing, nothing
+// moves while no arena is open, and freeing the list gives every record back. The walk must
+// not follow the nesting down.
 TEST(CssTokenizer, KeptTokensMoveIntoTheOpenArenaWithTheirContents) {
     auto block = TGlimmetCssToken::Create(kCssSquareBlock);
     block->Children.push_back(Leaf(kCssIdent, "b"));
     block->Children.push_back(Leaf(kCssString, "\"a string longer than the inline room\""));
+    block->Children.back()->Text = "a string longer than the inline room";
     auto function = TGlimmetCssToken::CreateText(kCssFunction, "f");
     function->Children.push_back(Leaf(kCssIdent, "a"));
     function->Children.push_back(std::move(block));
@@ -545,6 +547,8 @@ TEST(CssTokenizer, KeptTokensMoveIntoTheOpenArenaWithTheirContents) {
             for (auto& item : items) {
                 if (item == nullptr) continue;
                 records.push_back(item.get());
+                for (const TGlimmetCssTokenText* text : {&item->Text, &item->Repr})
+                    if (!ElementsInline(*text)) records.push_back(text->data());
                 pending.push_back(&item->Children);
             }
         }
@@ -563,8 +567,7 @@ TEST(CssTokenizer, KeptTokensMoveIntoTheOpenArenaWithTheirContents) {
         ASSERT_EQ(moved.size(), before.size());
         for (const void* record : moved) EXPECT_TRUE(arena.Holds(record));
         EXPECT_EQ(arena.LiveRecords(), moved.size());
-        // Everything lies in the arena, but the long string's text has a block of its own.
-        EXPECT_FALSE(CssTokensLieIn(list, arena));
+        EXPECT_TRUE(CssTokensLieIn(list, arena));
         KeepCssTokens(list);
         EXPECT_EQ(everyRecord(list), moved);
     }
@@ -668,17 +671,17 @@ TEST(CssTokenizer, HostileInputsStayCorrect) {
     for (size_t i = 0; i < kMiB / 8; ++i) escapes += "\\41 ";
     auto ident = TokenizeCss(escapes + "x");
     ASSERT_EQ(ident.size(), 1u);
-    EXPECT_EQ(ident[0]->Text, std::string(kMiB / 8, 'A') + "x");
+    EXPECT_EQ(std::string(ident[0]->Text), std::string(kMiB / 8, 'A') + "x");
 
     std::string escapedString = "'";
     for (size_t i = 0; i < kMiB / 8; ++i) escapedString += "\\\n\\'";
     auto quoted = TokenizeCss(escapedString);
     ASSERT_EQ(quoted.size(), 1u);
-    EXPECT_EQ(quoted[0]->Text, std::string(kMiB / 8, '\''));
+    EXPECT_EQ(std::string(quoted[0]->Text), std::string(kMiB / 8, '\''));
 
     auto backslashes = TokenizeCss(std::string(kMiB, '\\'));
     ASSERT_EQ(backslashes.size(), 1u);
-    EXPECT_EQ(backslashes[0]->Text, std::string(kMiB / 2, '\\'));  // each pair is one escaped backslash
+    EXPECT_EQ(std::string(backslashes[0]->Text), std::string(kMiB / 2, '\\'));  // each pair is one escaped backslash
 
     auto digits = TokenizeCss(std::string(kMiB, '9') + "px");
     ASSERT_EQ(digits.size(), 1u);

@@ -37,10 +37,10 @@ inline std::string DeclarationsDiffer(const TGlimmetCssRawDeclarationList& a, co
             const TGlimmetCssToken& p = *(*x)[i];
             const TGlimmetCssToken& q = *(*y)[i];
             if (p.TokenType != q.TokenType) return "types " + std::to_string(p.TokenType) + " and " + std::to_string(q.TokenType);
-            if (p.Text != q.Text) return "texts " + p.Text + " and " + q.Text;
-            if (p.Repr != q.Repr) return "source texts " + p.Repr + " and " + q.Repr;
-            if (std::memcmp(&p.Number, &q.Number, sizeof p.Number) != 0) return "numbers of " + p.Repr;
-            if (p.IsNumberType != q.IsNumberType || p.IsIdHash != q.IsIdHash) return "flags of " + p.Repr;
+            if (p.Text != q.Text) return "texts " + std::string(p.Text) + " and " + std::string(q.Text);
+            if (p.Repr != q.Repr) return "source texts " + std::string(p.Repr) + " and " + std::string(q.Repr);
+            if (std::memcmp(&p.Number, &q.Number, sizeof p.Number) != 0) return "numbers of " + std::string(p.Repr);
+            if (p.IsNumberType != q.IsNumberType || p.IsIdHash != q.IsIdHash) return "flags of " + std::string(p.Repr);
             pending.emplace_back(&p.Children, &q.Children);
         }
     }

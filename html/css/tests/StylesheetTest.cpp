@@ -322,9 +322,9 @@ TEST(StylesheetTest, OnlyChainsWhollyInTheArenaAreLeftToIt) {
 }
 
 // A style the sheet lets go with its arenas unvisited must hold nothing elsewhere: a value's
-// own text comes from the arena, but a long text in a text list or a kept token has a block
-// from the heap, and such a style is freed value by value (the sanitizer build's leak check
-// sees any block that is not). Every path that reads a rule marks its style, and a later
+// own text and a kept token's texts come from the arenas, but a long text in a text list has
+// a block from the heap, and such a style is freed value by value (the sanitizer build's
+// leak check sees any block that is not). Every path that reads a rule marks its style, and a later
 // change clears the mark.
 TEST(StylesheetTest, OnlyStylesWhollyInTheArenasAreLeftToThem) {
     std::string manyProperties;
@@ -341,11 +341,13 @@ TEST(StylesheetTest, OnlyStylesWhollyInTheArenasAreLeftToThem) {
         {"a { font-family: Arial, serif }", 1},
         {"a { font-family: \"A family name long enough\", serif }", 1},
         {"a { counter-reset: a-counter-name-long-enough 2 }", 0},
-        {"a { width: var(--a-custom-name-long-enough) }", 0},
-        {"a { background-image: url(data:image/png;base64,iVBORw0KGgoAAAANSUhEUg) }", 0},
+        {"a { width: var(--a-custom-name-long-enough) }", 1},
+        {"a { background-image: url(data:image/png;base64,iVBORw0KGgoAAAANSUhEUg) }", 1},
+        {"a { --a-custom-name-long-enough: \"a string longer than the inline room\" }", 1},
         // Not a plain declaration text: the rule is read from its tokens.
         {"a { color: r\\65 d; width: var(--x) }", 1},
-        {"a { width: var(--a-custom-name-long-enough); color: r\\65 d }", 0},
+        {"a { width: var(--a-custom-name-long-enough); color: r\\65 d }", 1},
+        {"a { counter-reset: a-counter-name-long-enough 2; color: r\\65 d }", 0},
     };
     TGlimmetStylesheet sheet;
     ExpectHeldMarks(sheet, cases, [](TGlimmetStylesheet& parsed) -> auto& { return parsed.Styles; });
@@ -355,8 +357,9 @@ TEST(StylesheetTest, OnlyStylesWhollyInTheArenasAreLeftToThem) {
         nested += "@media screen { ";
         closing += "} ";
     }
-    sheet.Parse(nested + "a { width: var(--x) } b { width: var(--a-custom-name-long-enough) } " + closing, "", 0,
-                nullptr, true);
+    sheet.Parse(nested + "a { width: var(--a-custom-name-long-enough) } b { counter-reset: a-long-counter-name 2 } " +
+                    closing,
+                "", 0, nullptr, true);
     ASSERT_GE(sheet.Styles.size(), 2u);
     EXPECT_EQ(sheet.Styles[sheet.Styles.size() - 2]->HeldBySheetArena, 1);
     EXPECT_EQ(sheet.Styles.back()->HeldBySheetArena, 0);
