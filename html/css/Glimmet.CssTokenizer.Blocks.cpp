@@ -138,6 +138,12 @@ TGlimmetKeptTokenScope::TGlimmetKeptTokenScope(TGlimmetKeptTokenArena& arena) : 
 
 TGlimmetKeptTokenScope::~TGlimmetKeptTokenScope() { t_keptArena = previous_; }
 
+TGlimmetKeptTokenRoute::TGlimmetKeptTokenRoute() {
+    if (t_keptArena != nullptr) route_.emplace(*t_keptArena);
+}
+
+TGlimmetKeptTokenRoute::~TGlimmetKeptTokenRoute() = default;
+
 void KeepCssTokens(TGlimmetCssTokenList& list) {
     if (t_keptArena == nullptr) return;
     const TGlimmetKeptTokenArena::TScope route(*t_keptArena);
@@ -154,9 +160,9 @@ void KeepCssTokens(TGlimmetCssTokenList& list) {
         for (std::unique_ptr<TGlimmetCssToken>& item : items) {
             if (item == nullptr) continue;
             if (!item->arenaMark_.inArena || !t_keptArena->Holds(item.get())) {
-                // Made while the route is open: from the arena, as every block that small.
+                // Made while the route is open: from the arena, as every block that small,
+                // and marked so.
                 item = std::make_unique<TGlimmetCssToken>(std::move(*item));
-                item->arenaMark_.inArena = true;
             }
             // A text too long for the string's own room is copied beside the token.
             if (!t_keptArena->HoldsElements(item->Text)) item->Text = TGlimmetCssTokenText(item->Text);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,6 +74,21 @@ private:
     TGlimmetKeptTokenArena* previous_;
 };
 
+// While alive inside a kept-token scope, the tokens, token lists and long texts the thread
+// makes come from the scope's arena, marked as KeepCssTokens marks those it moves there: a
+// value known to be kept is read into place instead of being moved afterwards. Outside a
+// scope it changes nothing.
+class TGlimmetKeptTokenRoute {
+public:
+    TGlimmetKeptTokenRoute();
+    ~TGlimmetKeptTokenRoute();
+    TGlimmetKeptTokenRoute(const TGlimmetKeptTokenRoute&) = delete;
+    TGlimmetKeptTokenRoute& operator=(const TGlimmetKeptTokenRoute&) = delete;
+
+private:
+    std::optional<TGlimmetKeptTokenArena::TScope> route_;
+};
+
 // Moves the list's items and storage, and their children's at every depth, into the arena
 // of the open kept-token scope; nothing when none is open. The items keep their contents.
 void KeepCssTokens(TGlimmetCssTokenList& list);
@@ -113,11 +129,12 @@ public:
     int32_t TokenType;
 
 private:
-    // Whether this object lies in a kept-token arena: set by KeepCssTokens, never copied or
-    // moved with the contents, since it says where the object itself lives. It takes the
-    // room the alignment leaves after TokenType.
+    // Whether this object lies in a kept-token arena: set as it is made while a route to the
+    // arena is open (operator new takes its block there then), never copied or moved with
+    // the contents, since it says where the object itself lives. It takes the room the
+    // alignment leaves after TokenType.
     struct TArenaMark {
-        bool inArena = false;
+        bool inArena = TGlimmetKeptTokenArena::IsOpen();
         TArenaMark() = default;
         TArenaMark(const TArenaMark&) noexcept {}
         TArenaMark& operator=(const TArenaMark&) noexcept { return *this; }

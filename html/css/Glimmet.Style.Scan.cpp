@@ -10,6 +10,7 @@
 
 #include "html/css/Glimmet.Style.Scan.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -139,9 +140,15 @@ private:
         if (At(pos_) != ':') return false;
         ++pos_;
         declaration.Name = name;
+        // A value a sheet keeps (a custom property's, one with var()) is read into the
+        // sheet's arena from where that is known, rather than moved there afterwards.
+        std::optional<TGlimmetKeptTokenRoute> keep;
         // Custom property names are many; the slot is asked for now, to arrive while the
         // rest of the block is read, before the name is interned.
-        if (name.starts_with("--")) PrefetchStringId(name);
+        if (name.starts_with("--")) {
+            PrefetchStringId(name);
+            keep.emplace();
+        }
         declaration.Value.reserve(2);
         // The containers being filled: the value, then the functions and blocks open in it.
         TOpenLists open;
@@ -189,7 +196,10 @@ private:
                     }
                     if (static_cast<int32_t>(open.size()) > kMaxQuickDepth) return false;
                     ++pos_;
-                    if (EqualsLowerAscii(word, "var")) declaration.MayDefer = true;
+                    if (EqualsLowerAscii(word, "var")) {
+                        declaration.MayDefer = true;
+                        if (!keep) keep.emplace();
+                    }
                     auto function = std::make_unique<TGlimmetCssToken>(kCssFunction, word, std::string_view());
                     function->Children.reserve(kChildrenReserved);
                     into.push_back(std::move(function));

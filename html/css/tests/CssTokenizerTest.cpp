@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "html/css/Glimmet.CssParser.h"
 #include "tests/support/CommaLocale.h"
 
 using namespace quenvail::html;
@@ -617,6 +618,52 @@ TEST(CssTokenizer, KeptTokensMoveIntoTheOpenArenaWithTheirContents) {
     EXPECT_FALSE(CssTokensLieIn(list, arena));
     list.clear();  // before the arena goes
     list.shrink_to_fit();
+    EXPECT_EQ(arena.LiveRecords(), 0u);
+}
+
+// A value read while a route is open inside a kept-token scope lies in the arena as made,
+// marked, so that keeping it moves nothing, and freeing it (also before it is kept) gives
+// its blocks back to the arena; outside a scope a route changes nothing.
+TEST(CssTokenizer, ValuesReadOnARouteLieInTheArenaAsMade) {
+    const std::string css = "f(a-name-longer-than-the-room, [\"a string longer than the room\"]) x";
+    const auto everyBlock = [](const TGlimmetCssTokenList& list) {
+        std::vector<const void*> blocks;
+        std::vector<const TGlimmetCssTokenList*> pending{&list};
+        while (!pending.empty()) {
+            const TGlimmetCssTokenList& items = *pending.back();
+            pending.pop_back();
+            if (!ElementsInline(items)) blocks.push_back(items.data());
+            for (const auto& item : items) {
+                blocks.push_back(item.get());
+                for (const TGlimmetCssTokenText* text : {&item->Text, &item->Repr})
+                    if (!ElementsInline(*text)) blocks.push_back(text->data());
+                pending.push_back(&item->Children);
+            }
+        }
+        return blocks;
+    };
+    TGlimmetKeptTokenArena arena;
+    {
+        const TGlimmetKeptTokenScope scope(arena);
+        TGlimmetCssTokenList read;
+        {
+            const TGlimmetKeptTokenRoute route;
+            read = ParseCssComponentValues(css, kCssBuildComponentValues);
+        }
+        EXPECT_TRUE(CssTokensLieIn(read, arena));
+        const std::vector<const void*> made = everyBlock(read);
+        EXPECT_GT(made.size(), 8u);
+        EXPECT_EQ(arena.LiveRecords(), made.size());
+        KeepCssTokens(read);
+        EXPECT_EQ(everyBlock(read), made);
+        EXPECT_EQ(CssTokensToText(read, 0, -1, false), css);
+        read.clear();
+        read.shrink_to_fit();
+        EXPECT_EQ(arena.LiveRecords(), 0u);
+    }
+    const TGlimmetKeptTokenRoute route;
+    const TGlimmetCssTokenList heap = ParseCssComponentValues(css, kCssBuildComponentValues);
+    EXPECT_FALSE(CssTokensLieIn(heap, arena));
     EXPECT_EQ(arena.LiveRecords(), 0u);
 }
 

@@ -347,6 +347,8 @@ TEST(StylesheetTest, OnlyStylesWhollyInTheArenasAreLeftToThem) {
         // Not a plain declaration text: the rule is read from its tokens.
         {"a { color: r\\65 d; width: var(--x) }", 1},
         {"a { width: var(--a-custom-name-long-enough); color: r\\65 d }", 1},
+        // Read into the arena up to the "[", which the quick reading leaves to the tokens.
+        {"a { --a-custom-name-long-enough: var(--b) \"a string longer than the room\" [c] }", 1},
         {"a { counter-reset: a-counter-name-long-enough 2; color: r\\65 d }", 0},
     };
     TGlimmetStylesheet sheet;
