@@ -3,7 +3,13 @@
 // only; any other byte ends or declines what is being read.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quenvail::html::cssbytes {
 
@@ -19,5 +25,33 @@ inline constexpr std::array<bool, 256> kNameBytes = [] {
     return table;
 }();
 constexpr bool IsNameByte(uint8_t c) { return kNameBytes[c]; }
+
+// Where the run of name bytes from pos on ends. Sixteen bytes are classed at once while the
+// text has that many left: a loop of one byte a step mispredicts its end on nearly every
+// name, and names are most of a sheet's bytes.
+inline size_t NameEnd(std::string_view text, size_t pos) {
+    const char* data = text.data();
+    const size_t size = text.size();
+#if defined(__SSE2__)
+    // x - low <= span, unsigned: min(x - low, span) == x - low.
+    const auto inRange = [](__m128i x, char low, char span) {
+        const __m128i shifted = _mm_sub_epi8(x, _mm_set1_epi8(low));
+        return _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(span)), shifted);
+    };
+    while (pos + 16 <= size) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+        const __m128i letters = inRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 'z' - 'a');
+        const __m128i digits = inRange(bytes, '0', '9' - '0');
+        const __m128i marks =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')));
+        const auto names =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letters, digits), marks)));
+        if (names != 0xFFFF) return pos + static_cast<size_t>(__builtin_ctz(~names));
+        pos += 16;
+    }
+#endif
+    while (pos < size && IsNameByte(static_cast<uint8_t>(data[pos]))) ++pos;
+    return pos;
+}
 
 }  // namespace quenvail::html::cssbytes

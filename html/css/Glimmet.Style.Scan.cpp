@@ -128,7 +128,7 @@ private:
 
     std::string_view Name() {
         const size_t start = pos_;
-        while (pos_ < text_.size() && IsNameByte(static_cast<uint8_t>(text_[pos_]))) ++pos_;
+        pos_ = cssbytes::NameEnd(text_, pos_);
         return text_.substr(start, pos_ - start);
     }
 

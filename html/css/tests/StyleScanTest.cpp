@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "html/base/Glimmet.StringIds.h"
+#include "html/css/Glimmet.CssBytes.h"
 #include "html/css/Glimmet.Style.Scan.h"
 #include "html/css/Glimmet.Style.h"
 #include "html/css/tests/StyleScanCompare.h"
@@ -153,6 +154,26 @@ TEST(StyleScanTest, MarksTheValuesThatMayWaitForAnElementOrMetrics) {
         }
         EXPECT_EQ(quick.HasVarValues, general.HasVarValues) << c.text;
         EXPECT_EQ(quick.HasDeferredValues, general.HasDeferredValues) << c.text;
+    }
+}
+
+// A run of name bytes ends at the first other byte, whichever of the 256 it is, wherever it
+// falls in the sixteen bytes classed at once, and at the end of the text.
+TEST(StyleScanTest, NameRunsEndAtTheFirstByteThatIsNoNameByte) {
+    const std::string nameBytes = "azAZ09_-mQ5";
+    for (size_t start = 0; start < 3; ++start) {
+        for (size_t length = 0; length <= 40; ++length) {
+            std::string run;
+            for (size_t i = 0; i < length; ++i) run += nameBytes[i % nameBytes.size()];
+            const std::string prefix(start, '-');
+            ASSERT_EQ(cssbytes::NameEnd(prefix + run, start), start + length);
+            for (int byte = 0; byte < 256; ++byte) {
+                const std::string text = prefix + run + static_cast<char>(byte) + std::string(17, 'x');
+                const bool continues = cssbytes::IsNameByte(static_cast<uint8_t>(byte));
+                ASSERT_EQ(cssbytes::NameEnd(text, start), continues ? text.size() : start + length)
+                    << "start " << start << ", length " << length << ", byte " << byte;
+            }
+        }
     }
 }
 
