@@ -254,14 +254,18 @@ void TGlimmetStyle::AddParsedProperty(int32_t id, TGlimmetCssTokenSpan values, s
 }
 
 void TGlimmetStyle::AddParsedProperty(int32_t id, TGlimmetCssTokenList&& values, std::string_view baseUrl,
-                                      bool important, bool mayDefer) {
-    DispatchProperty(id, values, &values, baseUrl, important, mayDefer);
+                                      bool important, bool mayDefer, std::string_view name) {
+    DispatchProperty(id, values, &values, baseUrl, important, mayDefer, name);
 }
 
 void TGlimmetStyle::DispatchProperty(int32_t id, TGlimmetCssTokenSpan values, TGlimmetCssTokenList* owned,
-                                     std::string_view baseUrl, bool important, bool mayDefer) {
-    // Built-in names are never custom: only the others need their text looked at.
-    const std::string_view name = IsBuiltIn(id) ? std::string_view() : std::string_view(StringIdName(id));
+                                     std::string_view baseUrl, bool important, bool mayDefer,
+                                     std::string_view writtenName) {
+    // Built-in names are never custom: only the others need their text looked at, which a
+    // sheet's many custom properties would each fetch from far away unless it was given.
+    const std::string_view name = IsBuiltIn(id)            ? std::string_view()
+                                  : !writtenName.empty() ? writtenName
+                                                         : std::string_view(StringIdName(id));
     const bool customName = name.starts_with("--");
     // 1. An empty value stores nothing, except for a custom property.
     if (values.empty() && !customName) return;

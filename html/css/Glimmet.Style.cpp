@@ -143,7 +143,7 @@ void DispatchQuickDeclarations(TGlimmetStyle& style, std::vector<TQuickDeclarati
                                std::string_view baseUrl) {
     for (TQuickDeclaration& declaration : declarations)
         style.AddParsedProperty(declaration.PropertyId, std::move(declaration.Value), baseUrl, declaration.Important,
-                                declaration.MayDefer);
+                                declaration.MayDefer, declaration.Name);
 }
 
 }  // namespace

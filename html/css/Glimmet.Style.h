@@ -201,8 +201,10 @@ public:
     // unparsed (var(), late math, a custom property) takes the list's items instead of a copy.
     // mayDefer false tells that the values hold no var() function and no dimension in a
     // relative unit inside any function or block, so that neither wait needs looking for.
+    // name, when given, is the declaration's name as written, which spares looking up the
+    // text of an id that is not built in.
     void AddParsedProperty(int32_t id, TGlimmetCssTokenList&& values, std::string_view baseUrl, bool important,
-                           bool mayDefer = true);
+                           bool mayDefer = true, std::string_view name = {});
 
     // The one way in for the parsers: the order is FixedOrder when not 0, else ++Counter.
     void StoreValue(int32_t id, TGlimmetPropertyValue&& value);
@@ -239,10 +241,11 @@ public:
     uint8_t HeldBySheetArena = 0;
 
 private:
-    // Both dispatcher forms; owned, when given, is the list values spans. mayDefer: as for
-    // AddParsedProperty.
+    // Both dispatcher forms; owned, when given, is the list values spans. mayDefer and
+    // writtenName: as for AddParsedProperty.
     void DispatchProperty(int32_t id, TGlimmetCssTokenSpan values, TGlimmetCssTokenList* owned,
-                          std::string_view baseUrl, bool important, bool mayDefer = true);
+                          std::string_view baseUrl, bool important, bool mayDefer = true,
+                          std::string_view writtenName = {});
 };
 
 // Whether the style, its entries and every list and token its values hold lie in the two
