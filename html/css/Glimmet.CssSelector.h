@@ -116,6 +116,9 @@ public:
 };
 
 // One complex selector: Compound is the subject, Left the chain before the combinator.
+// The index of a style sheet a selector is filed under.
+enum class TGlimmetSelectorIndexList : uint8_t { Universal = 0, Tag = 1, Class = 2, Id = 3 };
+
 class TGlimmetCssSelector {
 public:
     TGlimmetCssSelector();
@@ -145,6 +148,11 @@ public:
     // Set by a style sheet when it takes the chain, which is not changed after: the whole
     // chain lies in the sheet's arena (see ChainLiesIn), which frees it without a visit.
     uint8_t HeldBySheetArena = 0;
+    // Set by a style sheet when it takes the chain: the index the sheet files it under and
+    // the key there (see TGlimmetStylesheet::BuildIndex), found while the subject compound
+    // is at hand rather than when the sorted selectors are visited in their new order.
+    TGlimmetSelectorIndexList IndexList = TGlimmetSelectorIndexList::Universal;
+    int32_t IndexKey = 0;
 };
 
 // A selector that matched an element, with whether its style is currently merged.

@@ -270,9 +270,38 @@ TGlimmetMediaQueryListList* TGlimmetStylesheet::AddMediaRule(TGlimmetCssTokenSpa
     return context.get();
 }
 
+namespace {
+
+// Only the subject compound decides: the first id, else the first class, else the tag.
+void SetIndexKey(TGlimmetCssSelector& selector) {
+    const TGlimmetCompoundSelector& compound = *selector.Compound;
+    const TGlimmetAttrSelector* firstClass = nullptr;
+    for (const auto& part : compound.Parts) {
+        if (part->Kind == TGlimmetSelectorKind::Id) {
+            selector.IndexList = TGlimmetSelectorIndexList::Id;
+            selector.IndexKey = part->NameId;
+            return;
+        }
+        if (part->Kind == TGlimmetSelectorKind::Class && !firstClass) firstClass = part.get();
+    }
+    if (firstClass) {
+        selector.IndexList = TGlimmetSelectorIndexList::Class;
+        selector.IndexKey = firstClass->NameId;
+    } else if (compound.TagId != UniversalTagId) {
+        selector.IndexList = TGlimmetSelectorIndexList::Tag;
+        selector.IndexKey = compound.TagId;
+    } else {
+        selector.IndexList = TGlimmetSelectorIndexList::Universal;
+        selector.IndexKey = 0;
+    }
+}
+
+}  // namespace
+
 void TGlimmetStylesheet::AddSelector(std::unique_ptr<TGlimmetCssSelector> selector) {
     selector->Order = NextOrder++;
     selector->HeldBySheetArena = ChainLiesIn(*selector, selectorArena_) ? 1 : 0;
+    SetIndexKey(*selector);
     Selectors.push_back(std::move(selector));
 }
 
@@ -295,26 +324,14 @@ void TGlimmetStylesheet::BuildIndex() {
     std::vector<TGlimmetSelectorIndex::TItem> byTag;
     std::vector<TGlimmetSelectorIndex::TItem> byClass;
     std::vector<TGlimmetSelectorIndex::TItem> byId;
+    // Each selector's key was found as the sheet took it (SetIndexKey).
     for (const auto& selector : Selectors) {
-        // Only the subject compound decides: the first id, else the first class, else the tag.
-        const TGlimmetCompoundSelector& compound = *selector->Compound;
-        const TGlimmetAttrSelector* firstClass = nullptr;
-        const TGlimmetAttrSelector* firstId = nullptr;
-        for (const auto& part : compound.Parts) {
-            if (part->Kind == TGlimmetSelectorKind::Id) {
-                firstId = part.get();
-                break;
-            }
-            if (part->Kind == TGlimmetSelectorKind::Class && !firstClass) firstClass = part.get();
+        switch (selector->IndexList) {
+            case TGlimmetSelectorIndexList::Id: byId.push_back({selector->IndexKey, selector.get()}); break;
+            case TGlimmetSelectorIndexList::Class: byClass.push_back({selector->IndexKey, selector.get()}); break;
+            case TGlimmetSelectorIndexList::Tag: byTag.push_back({selector->IndexKey, selector.get()}); break;
+            case TGlimmetSelectorIndexList::Universal: universalSelectors_.push_back(selector.get()); break;
         }
-        if (firstId)
-            byId.push_back({firstId->NameId, selector.get()});
-        else if (firstClass)
-            byClass.push_back({firstClass->NameId, selector.get()});
-        else if (compound.TagId != UniversalTagId)
-            byTag.push_back({compound.TagId, selector.get()});
-        else
-            universalSelectors_.push_back(selector.get());
     }
     tagIndex_.Build(byTag);
     classIndex_.Build(byClass);
