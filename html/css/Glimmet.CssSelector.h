@@ -115,10 +115,10 @@ public:
     TGlimmetSelectorParts Parts;
 };
 
-// One complex selector: Compound is the subject, Left the chain before the combinator.
 // The index of a style sheet a selector is filed under.
 enum class TGlimmetSelectorIndexList : uint8_t { Universal = 0, Tag = 1, Class = 2, Id = 3 };
 
+// One complex selector: Compound is the subject, Left the chain before the combinator.
 class TGlimmetCssSelector {
 public:
     TGlimmetCssSelector();
