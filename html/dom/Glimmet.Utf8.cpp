@@ -142,31 +142,30 @@ void StepBackUtf8(std::string_view text, int64_t& pos) {
 
 size_t EncodeUtf8(int32_t codePoint, char (&bytes)[4]) {
     const auto v = static_cast<uint32_t>(codePoint);
-    size_t n;
     if (v <= 0x7F) {
         bytes[0] = static_cast<char>(v);
-        n = 1;
-    } else if (v <= 0x7FF) {
+        return 1;
+    }
+    if (v <= 0x7FF) {
         bytes[0] = static_cast<char>(0xC0 | (v >> 6));
         bytes[1] = static_cast<char>(0x80 | (v & 0x3F));
-        n = 2;
-    } else if (v >= 0xD800 && v <= 0xDFFF) {
-        return 0;
-    } else if (v <= 0xFFFF) {
+        return 2;
+    }
+    if (v >= 0xD800 && v <= 0xDFFF) return 0;
+    if (v <= 0xFFFF) {
         bytes[0] = static_cast<char>(0xE0 | (v >> 12));
         bytes[1] = static_cast<char>(0x80 | ((v >> 6) & 0x3F));
         bytes[2] = static_cast<char>(0x80 | (v & 0x3F));
-        n = 3;
-    } else if (v <= 0x10FFFF) {
+        return 3;
+    }
+    if (v <= 0x10FFFF) {
         bytes[0] = static_cast<char>(0xF0 | (v >> 18));
         bytes[1] = static_cast<char>(0x80 | ((v >> 12) & 0x3F));
         bytes[2] = static_cast<char>(0x80 | ((v >> 6) & 0x3F));
         bytes[3] = static_cast<char>(0x80 | (v & 0x3F));
-        n = 4;
-    } else {
-        return 0;
+        return 4;
     }
-    return n;
+    return 0;
 }
 
 std::string_view RepairUtf8(std::string_view text, std::string& storage) {

@@ -7,12 +7,13 @@
 //
 // Checks: the quick reading of plain texts gives the general path's declarations whenever it
 // answers, and marks every value that may wait for var() or metrics; nothing raises; the
-// re-parse scope leaves FixedOrder 0 and the calc metrics slot nil; every value's kind is one of the twelve and a token value has its list; every order
-// lies in 1..Counter; no stored keyword index lies outside its property's keyword list (an
-// alignment value carries at most one flag) and no keyword length outside the list its
-// parser was given; a grid template holds 1 to 1000 well-formed tracks; a style merged into an empty
-// one copies every value with its kind and keeps Counter; and one element's substitutions
-// stay within the var() budget.
+// re-parse scope leaves FixedOrder 0 and the calc metrics slot nil; every value's kind is
+// one of the twelve and a token value has its list; every order lies in 1..Counter; no
+// stored keyword index lies outside its property's keyword list (an alignment value carries
+// at most one flag) and no keyword length outside the list its parser was given; a grid
+// template holds 1 to 1000 well-formed tracks; a style merged into an empty one copies every
+// value with its kind and keeps Counter; and one element's substitutions stay within the
+// var() budget.
 
 #include <cstddef>
 #include <cstdint>
