@@ -71,7 +71,9 @@ void ExpectAgreement(const std::string& prelude, uint8_t quirks, int& read) {
         if (deferred) {
             ASSERT_EQ(unresolved.front(), nullptr) << prelude;
             unresolved.erase(unresolved.begin());
-            if (quirks == 1) EXPECT_TRUE(unresolved.empty()) << prelude;
+            if (quirks == 1) {
+                EXPECT_TRUE(unresolved.empty()) << prelude;
+            }
             for (const TGlimmetAttrSelector* part : unresolved) EXPECT_EQ(part->NameId, kNoStringId) << prelude;
             ResolveSelectorNames(unresolved);
             EXPECT_TRUE(unresolved.empty()) << prelude;
