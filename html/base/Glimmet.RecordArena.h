@@ -102,6 +102,12 @@ public:
         capacity_ = runs_.front().size;
     }
 
+    // Whether a live block of the kind came from the heap rather than from an arena.
+    static bool FromHeap(const void* block) {
+        const std::byte* raw = static_cast<const std::byte*>(block) - kRecordHeader;
+        return *reinterpret_cast<const TGlimmetRecordArena* const*>(raw) == nullptr;
+    }
+
     // Whether a scope of an arena of the kind is open on the thread.
     static bool IsOpen() { return openArena_ != nullptr; }
 

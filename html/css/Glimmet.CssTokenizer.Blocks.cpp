@@ -1,8 +1,9 @@
 // The memory of tokens: a sheet makes and frees its tokens by the hundred thousand, rule
-// by rule, so freed token blocks are kept in a small per-thread cache and handed out again
-// before the general allocator is asked. The cache is bounded, so it never holds more than
-// a few hundred kilobytes, and it is emptied when its thread ends. Under AddressSanitizer a
-// cached block stays poisoned until it is handed out, so a use after free is still caught.
+// by rule, so freed token blocks, and the storage of the small lists that hold values and
+// functions' items, are kept in per-thread caches and handed out again before the general
+// allocator is asked. The caches are bounded, so together they never hold more than about
+// a megabyte, and they are emptied when their thread ends. Under AddressSanitizer a cached
+// block stays poisoned until it is handed out, so a use after free is still caught.
 // The few tokens a sheet's values keep are moved into the sheet's arena instead, where they
 // lie together and are let go with it; such a token is marked, so that when it is freed
 // its block goes back to its arena.
@@ -23,11 +24,28 @@ namespace {
 
 constexpr size_t kMaxCachedBlocks = 4096;
 
+// The list storage sizes cached: room for one, two, four or eight items, which is what
+// growth from empty and a function's first room ask for.
+constexpr size_t kListItemBytes = sizeof(std::unique_ptr<TGlimmetCssToken>);
+constexpr size_t kListCacheClasses = 4;
+static_assert(kCssChildrenReserved * kListItemBytes == kListItemBytes << (kListCacheClasses - 1));
+
+// The class of a storage size, or kListCacheClasses for a size not cached.
+size_t ListCacheClass(size_t size) {
+    switch (size) {
+        case kListItemBytes: return 0;
+        case kListItemBytes * 2: return 1;
+        case kListItemBytes * 4: return 2;
+        case kListItemBytes * 8: return 3;
+        default: return kListCacheClasses;
+    }
+}
+
 struct TFreeBlock {
     TFreeBlock* next;
 };
 
-// Plain data, never destroyed, so a token freed while its thread ends (after the drain
+// Plain data, never destroyed, so a block freed while its thread ends (after the drain
 // below) finds it still readable and goes to the general allocator.
 struct TBlockCache {
     TFreeBlock* head;
@@ -35,27 +53,60 @@ struct TBlockCache {
     bool closed;
 };
 
-thread_local TBlockCache t_cache{nullptr, 0, false};
+thread_local TBlockCache t_tokenCache{nullptr, 0, false};
+thread_local std::array<TBlockCache, kListCacheClasses> t_listCaches{};
 
-// Empties the cache when the thread ends and closes it to later blocks.
+// Empties the caches when the thread ends and closes them to later blocks.
 struct TBlockCacheDrain {
     bool armed = false;
     TBlockCacheDrain() = default;
     TBlockCacheDrain(const TBlockCacheDrain&) = delete;
     TBlockCacheDrain& operator=(const TBlockCacheDrain&) = delete;
     ~TBlockCacheDrain() {
-        t_cache.closed = true;
-        while (t_cache.head != nullptr) {
-            TFreeBlock* block = t_cache.head;
-            UnpoisonMemory(block, sizeof(TGlimmetCssToken));
-            t_cache.head = block->next;
-            ::operator delete(block);
+        Drain(t_tokenCache, sizeof(TGlimmetCssToken), [](void* block) { ::operator delete(block); });
+        for (size_t i = 0; i < kListCacheClasses; ++i) {
+            const size_t size = kListItemBytes << i;
+            Drain(t_listCaches[i], size, [size](void* block) { TGlimmetKeptTokenArena::FreeRecord(block, size); });
         }
-        t_cache.count = 0;
+    }
+
+    template <class TRelease>
+    static void Drain(TBlockCache& cache, size_t size, TRelease release) {
+        cache.closed = true;
+        while (cache.head != nullptr) {
+            TFreeBlock* block = cache.head;
+            UnpoisonMemory(block, size);
+            cache.head = block->next;
+            release(block);
+        }
+        cache.count = 0;
     }
 };
 
 thread_local TBlockCacheDrain t_drain;
+
+// A cached block of that size, unpoisoned; nullptr when the cache is empty.
+void* TakeCachedBlock(TBlockCache& cache, size_t size) {
+    TFreeBlock* block = cache.head;
+    if (block == nullptr) return nullptr;
+    UnpoisonMemory(block, size);
+    cache.head = block->next;
+    --cache.count;
+    return block;
+}
+
+// Keeps the block for the next one asked for; false when the cache is full or closed.
+bool CacheBlock(TBlockCache& cache, void* block, size_t size) {
+    if (cache.closed || cache.count >= kMaxCachedBlocks) return false;
+    // The drain is made with the first block cached, so that it runs when the thread ends.
+    if (cache.count == 0) t_drain.armed = true;
+    auto* freed = static_cast<TFreeBlock*>(block);
+    freed->next = cache.head;
+    cache.head = freed;
+    ++cache.count;
+    PoisonMemory(freed, size);
+    return true;
+}
 
 // The arena of the innermost kept-token scope on the thread.
 thread_local TGlimmetKeptTokenArena* t_keptArena = nullptr;
@@ -92,14 +143,8 @@ private:
 void* TGlimmetCssToken::operator new(std::size_t size) {
     static_assert(sizeof(TGlimmetCssToken) >= sizeof(TFreeBlock));
     if (TGlimmetKeptTokenArena::IsOpen()) return TGlimmetKeptTokenArena::AllocateRecord(size);
-    TBlockCache& cache = t_cache;
-    if (size == sizeof(TGlimmetCssToken) && cache.head != nullptr) {
-        TFreeBlock* block = cache.head;
-        UnpoisonMemory(block, sizeof(TGlimmetCssToken));
-        cache.head = block->next;
-        --cache.count;
-        return block;
-    }
+    if (size == sizeof(TGlimmetCssToken))
+        if (void* block = TakeCachedBlock(t_tokenCache, size)) return block;
     return ::operator new(size);
 }
 
@@ -110,18 +155,7 @@ void TGlimmetCssToken::operator delete(TGlimmetCssToken* token, std::destroying_
         TGlimmetKeptTokenArena::FreeRecord(token, sizeof(TGlimmetCssToken));
         return;
     }
-    TBlockCache& cache = t_cache;
-    if (cache.closed || cache.count >= kMaxCachedBlocks) {
-        ::operator delete(token);
-        return;
-    }
-    // The drain is made with the first block cached, so that it runs when the thread ends.
-    if (cache.count == 0) t_drain.armed = true;
-    auto* freed = reinterpret_cast<TFreeBlock*>(token);
-    freed->next = cache.head;
-    cache.head = freed;
-    ++cache.count;
-    PoisonMemory(freed, sizeof(TGlimmetCssToken));
+    if (!CacheBlock(t_tokenCache, token, sizeof(TGlimmetCssToken))) ::operator delete(token);
 }
 
 void TGlimmetCssToken::operator delete(void* block, std::size_t size) noexcept {
@@ -130,6 +164,24 @@ void TGlimmetCssToken::operator delete(void* block, std::size_t size) noexcept {
         TGlimmetKeptTokenArena::FreeRecord(block, size);
     else
         ::operator delete(block);
+}
+
+void* AllocateTokenListStorage(std::size_t size) {
+    static_assert(kListItemBytes >= sizeof(TFreeBlock));
+    // Inside a route the storage comes from the arena, as every kept-token record then.
+    if (const size_t sizeClass = ListCacheClass(size);
+        sizeClass < kListCacheClasses && !TGlimmetKeptTokenArena::IsOpen())
+        if (void* block = TakeCachedBlock(t_listCaches[sizeClass], size)) return block;
+    return TGlimmetKeptTokenArena::AllocateRecord(size);
+}
+
+void FreeTokenListStorage(void* block, std::size_t size) noexcept {
+    // Only heap blocks are cached: an arena's block goes back to its arena.
+    if (const size_t sizeClass = ListCacheClass(size); sizeClass < kListCacheClasses && block != nullptr &&
+                                                      TGlimmetKeptTokenArena::FromHeap(block) &&
+                                                      CacheBlock(t_listCaches[sizeClass], block, size))
+        return;
+    TGlimmetKeptTokenArena::FreeRecord(block, size);
 }
 
 TGlimmetKeptTokenScope::TGlimmetKeptTokenScope(TGlimmetKeptTokenArena& arena) : previous_(t_keptArena) {

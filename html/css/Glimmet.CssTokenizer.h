@@ -45,10 +45,10 @@ inline constexpr int32_t kCssCurlyBlock = -223;
 
 // The tokens a style sheet's values keep (var() references, custom properties, late math),
 // with their lists and long texts, live in an arena the sheet owns, so that a big sheet lets
-// them go at once instead of one by one; every other token comes from the heap through a
-// small per-thread cache (Glimmet.CssTokenizer.Blocks.cpp), every other list and text from
-// the heap. Lists and texts are pointer-aligned: their header is 8 bytes. A token carries no
-// header: it marks itself.
+// them go at once instead of one by one; every other token, and every other list's storage
+// of the small sizes lists mostly have, comes from the heap through small per-thread caches
+// (Glimmet.CssTokenizer.Blocks.cpp), every other text from the heap. Lists and texts are
+// pointer-aligned: their header is 8 bytes. A token carries no header: it marks itself.
 struct TGlimmetKeptTokenRecords;
 using TGlimmetKeptTokenArena = TGlimmetRecordArena<TGlimmetKeptTokenRecords, 512 * 1024, alignof(void*), true>;
 
@@ -57,10 +57,36 @@ using TGlimmetKeptTokenArena = TGlimmetRecordArena<TGlimmetKeptTokenRecords, 512
 using TGlimmetCssTokenText =
     std::basic_string<char, std::char_traits<char>, TGlimmetRecordAllocator<char, TGlimmetKeptTokenArena>>;
 
+// The storage of a token list: a kept-token record, as TGlimmetRecordAllocator makes it,
+// except that outside a kept-token route room for one, two, four or eight items (growth from
+// empty, a function's first room) is handed out again from small per-thread caches.
+void* AllocateTokenListStorage(std::size_t size);
+void FreeTokenListStorage(void* block, std::size_t size) noexcept;
+template <class T>
+struct TGlimmetTokenListAllocator {
+    using value_type = T;
+    template <class U>
+    struct rebind {
+        using other = TGlimmetTokenListAllocator<U>;
+    };
+    TGlimmetTokenListAllocator() noexcept = default;
+    template <class U>
+    TGlimmetTokenListAllocator(const TGlimmetTokenListAllocator<U>&) noexcept {}
+    static_assert(alignof(T) <= TGlimmetKeptTokenArena::kRecordAlignment);
+    T* allocate(std::size_t count) { return static_cast<T*>(AllocateTokenListStorage(count * sizeof(T))); }
+    void deallocate(T* block, std::size_t count) noexcept { FreeTokenListStorage(block, count * sizeof(T)); }
+    template <class U>
+    bool operator==(const TGlimmetTokenListAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
 class TGlimmetCssToken;
 using TGlimmetCssTokenList =
-    std::vector<std::unique_ptr<TGlimmetCssToken>,
-                TGlimmetRecordAllocator<std::unique_ptr<TGlimmetCssToken>, TGlimmetKeptTokenArena>>;
+    std::vector<std::unique_ptr<TGlimmetCssToken>, TGlimmetTokenListAllocator<std::unique_ptr<TGlimmetCssToken>>>;
+// The room a reader gives a function's or block's items at once: most hold a few (rgb()
+// five, var() three), which would otherwise grow their list three or four times.
+inline constexpr std::size_t kCssChildrenReserved = 8;
 
 // While a sheet parses: where KeepCssTokens moves the tokens its values keep.
 class TGlimmetKeptTokenScope {
@@ -102,8 +128,9 @@ using TGlimmetCssTokenSpan = std::span<const std::unique_ptr<TGlimmetCssToken>>;
 class TGlimmetCssToken {
 public:
     explicit TGlimmetCssToken(int32_t tokenType) : TokenType(tokenType) {}
-    // With its texts, made at once rather than assigned afterwards.
-    TGlimmetCssToken(int32_t tokenType, std::string_view text, std::string_view repr)
+    // With its texts, made at once rather than assigned afterwards. The readers make most
+    // tokens through it in long functions, where the compiler would otherwise call it.
+    [[gnu::always_inline]] TGlimmetCssToken(int32_t tokenType, std::string_view text, std::string_view repr)
         : TokenType(tokenType), Text(text), Repr(repr) {}
     ~TGlimmetCssToken() {
         if (!Children.empty()) FreeChildren();

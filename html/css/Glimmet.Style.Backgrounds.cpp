@@ -83,8 +83,7 @@ bool ParseBackgroundLayer(TGlimmetCssTokenSpan layer, bool last, Layers& out, TG
 }  // namespace
 
 bool IsBackgroundImageValue(const TGlimmetCssToken* value) {
-    std::string url;
-    if (IsIdentNamed(value, "none") || ParseCssUrl(value, url)) return true;
+    if (IsIdentNamed(value, "none") || CssUrlText(value) != nullptr) return true;
     return value != nullptr && value->TokenType == kCssFunction && InList(LowerCaseAscii(value->Text), kGradientFunctions);
 }
 
@@ -124,9 +123,14 @@ void ParseBackgroundShorthand(TGlimmetStyle& style, TGlimmetCssTokenSpan values,
     const std::vector<TGlimmetCssTokenSpan> layers = SplitCssListByComma(values);
     Layers out;
     TGlimmetWebColor color = TransparentColor;
-    for (size_t i = 0; i < layers.size(); ++i) {
-        // An empty layer has nothing to draw and no place in the value.
-        if (layers[i].empty() || !ParseBackgroundLayer(layers[i], i + 1 == layers.size(), out, color)) return;
+    {
+        // The images are kept with the style: while a sheet parses, they are copied straight
+        // into its arena.
+        const TGlimmetKeptTokenRoute route;
+        for (size_t i = 0; i < layers.size(); ++i) {
+            // An empty layer has nothing to draw and no place in the value.
+            if (layers[i].empty() || !ParseBackgroundLayer(layers[i], i + 1 == layers.size(), out, color)) return;
+        }
     }
     style.StoreValue(psid_background_color, MakeColorValue(color, important));
     style.StoreValue(psid_background_image, MakeTokensValue(std::move(out.images), important, false));
@@ -143,9 +147,13 @@ void ParseBackgroundShorthand(TGlimmetStyle& style, TGlimmetCssTokenSpan values,
 void ParseBackgroundImages(TGlimmetStyle& style, TGlimmetCssTokenSpan values, std::string_view baseUrl,
                            bool important) {
     TGlimmetCssTokenList images;
-    for (const TGlimmetCssTokenSpan layer : SplitCssListByComma(values)) {
-        if (layer.size() != 1) return;
-        images.push_back(CloneCssToken(layer[0].get()));
+    {
+        // Kept with the style, as the shorthand's images.
+        const TGlimmetKeptTokenRoute route;
+        for (const TGlimmetCssTokenSpan layer : SplitCssListByComma(values)) {
+            if (layer.size() != 1) return;
+            images.push_back(CloneCssToken(layer[0].get()));
+        }
     }
     style.StoreValue(psid_background_image, MakeTokensValue(std::move(images), important, false));
     style.StoreValue(psid_background_image_baseurl, MakeTextValue(std::string(baseUrl), important));

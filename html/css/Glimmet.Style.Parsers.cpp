@@ -473,18 +473,20 @@ bool ParseColorOrAuto(const TGlimmetCssToken* value, TGlimmetWebColor& color) {
     return false;
 }
 
-bool ParseCssUrl(const TGlimmetCssToken* value, std::string& url) {
-    if (value == nullptr) return false;
-    if (value->TokenType == kCssUrl) {
-        url = TrimChars(value->Text, kCssWhitespaceChars);
-        return true;
-    }
+const TGlimmetCssTokenText* CssUrlText(const TGlimmetCssToken* value) {
+    if (value == nullptr) return nullptr;
+    if (value->TokenType == kCssUrl) return &value->Text;
     if ((IsFunction(value, "url") || IsFunction(value, "src")) && value->Children.size() == 1 &&
-        value->Children[0] != nullptr && value->Children[0]->TokenType == kCssString) {
-        url = TrimChars(value->Children[0]->Text, kCssWhitespaceChars);
-        return true;
-    }
-    return false;
+        value->Children[0] != nullptr && value->Children[0]->TokenType == kCssString)
+        return &value->Children[0]->Text;
+    return nullptr;
+}
+
+bool ParseCssUrl(const TGlimmetCssToken* value, std::string& url) {
+    const TGlimmetCssTokenText* text = CssUrlText(value);
+    if (text == nullptr) return false;
+    url = TrimChars(*text, kCssWhitespaceChars);
+    return true;
 }
 
 bool ParseImageAddress(const TGlimmetCssToken* value, std::string& url) {

@@ -51,6 +51,9 @@ int32_t CssKeywordIndex(const TGlimmetCssToken* value, std::string_view list);
 [[nodiscard]] bool ParseCssAngle(const TGlimmetCssToken* value, bool allowPercent, float& degrees);
 [[nodiscard]] bool ParseCssColor(const TGlimmetCssToken* value, TGlimmetWebColor& color);
 [[nodiscard]] bool ParseColorOrAuto(const TGlimmetCssToken* value, TGlimmetWebColor& color);
+// The address of a url token, or of url() or src() holding one string, as written inside;
+// nullptr for any other value.
+const TGlimmetCssTokenText* CssUrlText(const TGlimmetCssToken* value);
 [[nodiscard]] bool ParseCssUrl(const TGlimmetCssToken* value, std::string& url);
 [[nodiscard]] bool ParseImageAddress(const TGlimmetCssToken* value, std::string& url);
 // From list[index]; index advances by the values used (one or two).

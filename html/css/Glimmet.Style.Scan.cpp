@@ -38,10 +38,6 @@ constexpr bool IsUrlByte(uint8_t c) {
 // is left to the general path, which preprocesses it first.
 constexpr std::string_view kChangedByPreprocessing("\r\f\0", 3);
 
-// Room made at once for the items of a function or block: most hold a few (rgb() five,
-// var() three), which would otherwise grow their list three or four times.
-constexpr size_t kChildrenReserved = 8;
-
 // A stack of at most kMaxQuickDepth + 1 lists, on the stack, each with the closer that ends
 // it (0 for the value itself).
 class TOpenLists {
@@ -172,7 +168,7 @@ private:
                 if (static_cast<int32_t>(open.size()) > kMaxQuickDepth) return false;
                 ++pos_;
                 into.push_back(std::make_unique<TGlimmetCssToken>(c == '(' ? kCssParenBlock : kCssCurlyBlock));
-                into.back()->Children.reserve(kChildrenReserved);
+                into.back()->Children.reserve(kCssChildrenReserved);
                 open.push_back(&into.back()->Children, c == '(' ? ')' : '}');
                 continue;
             }
@@ -201,7 +197,7 @@ private:
                         if (!keep) keep.emplace();
                     }
                     auto function = std::make_unique<TGlimmetCssToken>(kCssFunction, word, std::string_view());
-                    function->Children.reserve(kChildrenReserved);
+                    function->Children.reserve(kCssChildrenReserved);
                     into.push_back(std::move(function));
                     open.push_back(&into.back()->Children, ')');
                     continue;

@@ -186,10 +186,18 @@ bool ScanList(TGlimmetCssTokenList& list, const TGlimmetStyledElement* element, 
 }  // namespace
 
 bool IsRelativeUnit(std::string_view unit) {
-    static constexpr std::string_view kUnits[] = {"em", "rem", "ex", "ch", "vw", "vh", "vmin", "vmax"};
-    for (const std::string_view u : kUnits)
-        if (unit.size() == u.size() && EqualsLowerAscii(unit, u)) return true;
-    return false;
+    // Asked of every dimension inside a function a sheet holds: the unit is lower-cased into
+    // a small buffer once, rather than compared ignoring case with each name in turn.
+    constexpr size_t kLongest = 4;
+    if (unit.size() < 2 || unit.size() > kLongest) return false;
+    char buffer[kLongest];
+    for (size_t i = 0; i < unit.size(); ++i) {
+        const char c = unit[i];
+        buffer[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    const std::string_view lower(buffer, unit.size());
+    return lower == "em" || lower == "rem" || lower == "ex" || lower == "ch" || lower == "vw" || lower == "vh" ||
+           lower == "vmin" || lower == "vmax";
 }
 
 TGlimmetDeferredValue FindDeferredValue(TGlimmetCssTokenSpan values, bool relativeMath) {

@@ -667,6 +667,41 @@ TEST(CssTokenizer, ValuesReadOnARouteLieInTheArenaAsMade) {
     EXPECT_EQ(arena.LiveRecords(), 0u);
 }
 
+// List storage of one, two, four or eight items freed outside an arena is handed out again
+// for the next list of that room; storage made from an arena goes back to it and is never
+// handed out from outside.
+TEST(CssTokenizer, SmallListStorageIsHandedOutAgainOnlyFromTheHeap) {
+    const auto storageOf = [](size_t room) {
+        TGlimmetCssTokenList list;
+        list.reserve(room);
+        return static_cast<const void*>(list.data());
+    };
+    for (const size_t room : {1u, 2u, 4u, 8u}) {
+        SCOPED_TRACE(room);
+        const void* first = storageOf(room);
+        EXPECT_EQ(storageOf(room), first);
+        TGlimmetCssTokenList held;
+        held.reserve(room);
+        EXPECT_EQ(held.data(), first);
+        EXPECT_NE(storageOf(room), first);
+    }
+
+    // On a route the storage comes from the arena even while the cache holds a block.
+    const void* cached = storageOf(kCssChildrenReserved);
+    TGlimmetKeptTokenArena arena;
+    const void* fromArena = nullptr;
+    {
+        const TGlimmetKeptTokenScope scope(arena);
+        const TGlimmetKeptTokenRoute route;
+        fromArena = storageOf(kCssChildrenReserved);
+        EXPECT_NE(fromArena, cached);
+        EXPECT_TRUE(arena.Holds(fromArena));
+        EXPECT_EQ(arena.LiveRecords(), 0u);
+    }
+    EXPECT_EQ(storageOf(kCssChildrenReserved), cached);
+    for (int i = 0; i < 4; ++i) EXPECT_NE(storageOf(kCssChildrenReserved), fromArena);
+}
+
 TEST(CssTokenizer, IdentLower) {
     EXPECT_EQ(CssIdentLower(nullptr), "");
     auto tokens = TokenizeCss("MeDia --Custom-X \xC3\x89T\xC3\x89 -Moz-X 'ABC' Func( @MEDIA");

@@ -157,6 +157,15 @@ TEST(StyleScanTest, MarksTheValuesThatMayWaitForAnElementOrMetrics) {
     }
 }
 
+// The units relative to the font or the viewport, in any case, and nothing that merely
+// starts or ends like one.
+TEST(StyleScanTest, RelativeUnitsAreTheFontAndViewportUnitsInAnyCase) {
+    for (const char* unit : {"em", "EM", "rem", "rEm", "ex", "ch", "vw", "VH", "vmin", "vMax"})
+        EXPECT_TRUE(IsRelativeUnit(unit)) << unit;
+    for (const char* unit : {"", "e", "px", "emx", "rems", "vmi", "vmaxx", "vm", "ems", "\xc3\xa9m", "em "})
+        EXPECT_FALSE(IsRelativeUnit(unit)) << unit;
+}
+
 // A run of name bytes ends at the first other byte, whichever of the 256 it is, wherever it
 // falls in the sixteen bytes classed at once, and at the end of the text.
 TEST(StyleScanTest, NameRunsEndAtTheFirstByteThatIsNoNameByte) {
