@@ -54,6 +54,14 @@ void PrepareForWriting([[maybe_unused]] void* start, [[maybe_unused]] std::size_
 #endif
 }
 
+void AdviseHugePages([[maybe_unused]] void* start, [[maybe_unused]] std::size_t size) noexcept {
+#ifdef MADV_HUGEPAGE
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + kMappedRunSize - 1) & ~(kMappedRunSize - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + size) & ~(kMappedRunSize - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
+}
+
 void* MapRun() noexcept {
     // A kept run's pages are present unless the system took them back meanwhile, which only
     // a shortage of memory makes it do: asking for them all again would cost more than the

@@ -12,6 +12,11 @@ namespace quenvail::html {
 // know the request the writes fault as usual. The whole pages inside the range are affected.
 void PrepareForWriting(void* start, std::size_t size) noexcept;
 
+// Asks for the whole huge pages inside the range to be backed by huge pages when they are
+// first written: a large table read at random places then needs a few address translation
+// entries instead of one per small page. Only a hint, given before the range is written.
+void AdviseHugePages(void* start, std::size_t size) noexcept;
+
 // The size of a mapped run: one huge page where the system has them.
 inline constexpr std::size_t kMappedRunSize = 2 * 1024 * 1024;
 

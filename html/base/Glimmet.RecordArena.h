@@ -198,7 +198,8 @@ private:
         return (size + 2 * kRecordHeader - 1) / kRecordHeader * kRecordHeader;
     }
 
-    static void* AllocateRecordSlow(std::size_t size) {
+    // Kept out of line, so that the common case above saves no registers and needs no frame.
+    [[gnu::noinline]] static void* AllocateRecordSlow(std::size_t size) {
         TGlimmetRecordArena* arena = openArena_;
         void* raw = arena != nullptr ? arena->Allocate(size + kRecordHeader) : nullptr;
         if (raw == nullptr) {

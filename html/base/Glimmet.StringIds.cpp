@@ -6,9 +6,11 @@
 #include <cstring>
 #include <deque>
 #include <iterator>
+#include <new>
 #include <thread>
 #include <vector>
 
+#include "html/base/Glimmet.FreshMemory.h"
 #include "platform/rtl/Rtl.Text.h"
 
 namespace quenvail::html {
@@ -33,6 +35,31 @@ constexpr std::string_view kMemberPrefix = "psid_";
 constexpr int32_t kFirstPropertyId = psid_background;
 constexpr int32_t kLastPropertyId = psid_counter_increment;
 static_assert(kFirstPropertyId == 178 && kLastPropertyId == 338);
+
+// The storage of a big slot table: aligned to huge pages and asked to be backed by them, since
+// a sheet's look-ups land on random slots of megabytes (each slot is a cache line). A
+// smaller table is allocated as usual.
+template <class T>
+struct THugeTableAllocator {
+    using value_type = T;
+    THugeTableAllocator() noexcept = default;
+    template <class U>
+    THugeTableAllocator(const THugeTableAllocator<U>&) noexcept {}
+    static std::align_val_t AlignmentFor(std::size_t bytes) {
+        return std::align_val_t{bytes >= kMappedRunSize ? kMappedRunSize : alignof(T)};
+    }
+    T* allocate(std::size_t count) {
+        const std::size_t bytes = count * sizeof(T);
+        void* block = ::operator new(bytes, AlignmentFor(bytes));
+        if (bytes >= kMappedRunSize) AdviseHugePages(block, bytes);
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, std::size_t count) noexcept { ::operator delete(block, AlignmentFor(count * sizeof(T))); }
+    template <class U>
+    bool operator==(const THugeTableAllocator<U>&) const noexcept {
+        return true;
+    }
+};
 
 class TStringTable {
 public:
@@ -183,7 +210,7 @@ private:
     }
 
     void Grow() {
-        std::vector<TSlot> old(slots_.size() * 2);
+        TSlots old(slots_.size() * 2);
         old.swap(slots_);
         const size_t mask = slots_.size() - 1;
         for (const TSlot& slot : old) {
@@ -197,7 +224,8 @@ private:
 
     [[maybe_unused]] std::thread::id owner_;  // the thread that built the table
     std::deque<std::string> names_;           // a deque: StringIdName hands out references that must stay valid
-    std::vector<TSlot> slots_;                // a power of two
+    using TSlots = std::vector<TSlot, THugeTableAllocator<TSlot>>;
+    TSlots slots_;                            // a power of two
 };
 
 TStringTable& BuildTable() {

@@ -2,6 +2,7 @@
 
 #include "html/css/Glimmet.CssSelector.h"
 
+#include "html/base/Glimmet.FetchAhead.h"
 #include "html/base/Glimmet.StringIds.h"
 #include "html/base/Glimmet.Utils.h"
 
@@ -179,11 +180,22 @@ template <typename TPointer, typename TAllocator>
 std::vector<uint64_t> PackedKeys(const std::vector<TPointer, TAllocator>& list) {
     if (list.size() > UINT32_MAX) return {};
     std::vector<uint64_t> keys(list.size());
-    for (size_t i = 0; i < list.size(); ++i) {
-        const std::optional<uint32_t> specificity = PackedSpecificity(list[i]->Specificity);
-        if (!specificity || (i > 0 && list[i]->Order < list[i - 1]->Order)) return {};
-        keys[i] = uint64_t{*specificity} << 32 | i;
-    }
+    bool packed = true;
+    size_t place = 0;
+    int32_t previousOrder = 0;
+    // A big sheet's selectors lie far apart: each is asked for a few places ahead.
+    VisitFetchingAhead(list, [&](const TPointer& selector) {
+        if (!packed) return;
+        const std::optional<uint32_t> specificity = PackedSpecificity(selector->Specificity);
+        if (!specificity || (place > 0 && selector->Order < previousOrder)) {
+            packed = false;
+            return;
+        }
+        previousOrder = selector->Order;
+        keys[place] = uint64_t{*specificity} << 32 | place;
+        ++place;
+    });
+    if (!packed) keys.clear();
     return keys;
 }
 

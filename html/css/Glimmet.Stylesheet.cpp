@@ -324,15 +324,16 @@ void TGlimmetStylesheet::BuildIndex() {
     std::vector<TGlimmetSelectorIndex::TItem> byTag;
     std::vector<TGlimmetSelectorIndex::TItem> byClass;
     std::vector<TGlimmetSelectorIndex::TItem> byId;
-    // Each selector's key was found as the sheet took it (SetIndexKey).
-    for (const auto& selector : Selectors) {
+    // Each selector's key was found as the sheet took it (SetIndexKey). Sorted, the
+    // selectors are read in an order far from where they lie.
+    VisitFetchingAhead(Selectors, [&](const std::unique_ptr<TGlimmetCssSelector>& selector) {
         switch (selector->IndexList) {
             case TGlimmetSelectorIndexList::Id: byId.push_back({selector->IndexKey, selector.get()}); break;
             case TGlimmetSelectorIndexList::Class: byClass.push_back({selector->IndexKey, selector.get()}); break;
             case TGlimmetSelectorIndexList::Tag: byTag.push_back({selector->IndexKey, selector.get()}); break;
             case TGlimmetSelectorIndexList::Universal: universalSelectors_.push_back(selector.get()); break;
         }
-    }
+    });
     tagIndex_.Build(byTag);
     classIndex_.Build(byClass);
     idIndex_.Build(byId);

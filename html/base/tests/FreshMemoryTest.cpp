@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "html/base/Glimmet.FreshMemory.h"
@@ -19,6 +20,21 @@ TEST(FreshMemory, PreparingForWritingKeepsWhatIsAlreadyWritten) {
         PrepareForWriting(bytes.data() + from, size);
         for (size_t i = 0; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], static_cast<uint8_t>(i * 7)) << from;
     }
+}
+
+// Asking for huge pages changes no byte, whether the range holds whole huge pages or none,
+// starts and ends anywhere, or is empty; the memory stays writable throughout.
+TEST(FreshMemory, AskingForHugePagesKeepsTheBytes) {
+    std::vector<uint8_t> bytes(2 * kMappedRunSize + 12345);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13);
+    for (const auto& [from, size] : std::vector<std::pair<size_t, size_t>>{
+             {0, bytes.size()}, {4097, kMappedRunSize + 3}, {100, 10}, {7, 0}}) {
+        AdviseHugePages(bytes.data() + from, size);
+        for (size_t i = 0; i < bytes.size(); i += 511) ASSERT_EQ(bytes[i], static_cast<uint8_t>(i * 13)) << from;
+    }
+    std::memset(bytes.data(), 0x3C, bytes.size());
+    EXPECT_EQ(bytes[kMappedRunSize + 1], 0x3C);
+    EXPECT_EQ(bytes.back(), 0x3C);
 }
 
 TEST(FreshMemory, AMappedRunIsAlignedToItsSizeAndWritableThroughout) {

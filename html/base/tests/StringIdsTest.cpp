@@ -134,12 +134,20 @@ TEST(StringIdsTest, StringIdNameOutsideTheTableIsEmpty) {
     EXPECT_EQ(StringIdName(last), "the-newest-name");
 }
 
+// Growth past a few megabytes of slots (storage aligned to huge pages) keeps every name,
+// and every id found again.
 TEST(StringIdsTest, NamesStayValidWhileTheTableGrows) {
     const std::string& div = StringIdName(37);
     const std::string& custom = StringIdName(InternString("--kept-while-growing"));
-    for (int i = 0; i < 20000; ++i) InternString("growth-" + std::to_string(i));
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 40000; ++i) ids.push_back(InternString("growth-" + std::to_string(i)));
     EXPECT_EQ(div, "div");
     EXPECT_EQ(custom, "--kept-while-growing");
+    for (int i = 0; i < 40000; ++i) {
+        const std::string name = "growth-" + std::to_string(i);
+        ASSERT_EQ(GetStringId(name), ids[static_cast<size_t>(i)]) << name;
+        ASSERT_EQ(StringIdName(ids[static_cast<size_t>(i)]), name);
+    }
 }
 
 TEST(StringIdsTest, NamesDifferingInOneByteOrInLengthKeepTheirOwnIds) {
