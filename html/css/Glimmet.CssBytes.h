@@ -54,4 +54,27 @@ inline size_t NameEnd(std::string_view text, size_t pos) {
     return pos;
 }
 
+// Where the run of bytes from pos on that are none of stops ends (the text's size when it
+// holds none of them), sixteen bytes at a time while the text has that many left: for
+// passing over text in which only a few bytes matter.
+template <size_t kStops>
+size_t RunEndBefore(std::string_view text, size_t pos, const std::array<char, kStops>& stops) {
+    const char* data = text.data();
+    const size_t size = text.size();
+#if defined(__SSE2__)
+    while (pos + 16 <= size) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+        __m128i found = _mm_setzero_si128();
+        for (const char stop : stops) found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(stop)));
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found)); mask != 0)
+            return pos + static_cast<size_t>(__builtin_ctz(mask));
+        pos += 16;
+    }
+#endif
+    for (; pos < size; ++pos)
+        for (const char stop : stops)
+            if (data[pos] == stop) return pos;
+    return size;
+}
+
 }  // namespace quenvail::html::cssbytes

@@ -3,6 +3,10 @@
 
 #include "html/css/Glimmet.CssParser.h"
 
+#include <array>
+
+#include "html/css/Glimmet.CssBytes.h"
+
 namespace quenvail::html {
 
 namespace {
@@ -30,7 +34,10 @@ public:
     // Where the block's "}" ends, or 0 when the text is not plain enough.
     size_t Run() {
         closers_[open_++] = '}';
-        while (pos_ < text_.size()) {
+        for (;;) {
+            // Between the bytes that matter, whole runs at once.
+            pos_ = cssbytes::RunEndBefore(text_, pos_, kBytesThatMatter);
+            if (pos_ >= text_.size()) break;
             const uint8_t c = At(pos_);
             switch (c) {
                 case '\\':
@@ -71,6 +78,9 @@ public:
         }
         return 0;
     }
+
+    // Every byte the loop above does more with than pass over.
+    static constexpr std::array<char, 10> kBytesThatMatter{'\\', '/', '"', '\'', '(', '[', '{', ')', ']', '}'};
 
 private:
     uint8_t At(size_t i) const { return i < text_.size() ? static_cast<uint8_t>(text_[i]) : 0; }

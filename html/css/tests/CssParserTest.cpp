@@ -263,7 +263,8 @@ TEST(CssParser, SkippingABlocksTextEndsWhereItsTokensEnd) {
                             "url( 'a' )", "'\\''", "url(", "x", "#", "@", "'"};
     for (int i = 0; i < 600; ++i) {
         std::string body;
-        const size_t length = random() % 20;
+        // Every third body long enough for whole runs of sixteen bytes to be passed over at once.
+        const size_t length = random() % (i % 3 == 0 ? 80 : 20);
         for (size_t j = 0; j < length; ++j) body += pieces[random() % std::size(pieces)];
         bodies.push_back(body + (i % 2 == 0 ? "}" : ""));
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <random>
 #include <string>
@@ -154,6 +155,24 @@ TEST(StyleScanTest, MarksTheValuesThatMayWaitForAnElementOrMetrics) {
         }
         EXPECT_EQ(quick.HasVarValues, general.HasVarValues) << c.text;
         EXPECT_EQ(quick.HasDeferredValues, general.HasDeferredValues) << c.text;
+    }
+}
+
+// A run ends at the first of the stop bytes, wherever it falls in the sixteen bytes looked
+// at together, and at the end of a text without one; any other byte carries it on.
+TEST(StyleScanTest, RunsEndAtTheFirstStopByte) {
+    constexpr std::array<char, 3> kStops{'{', '\\', '\xff'};
+    for (size_t start = 0; start < 3; ++start) {
+        for (size_t length = 0; length <= 40; ++length) {
+            const std::string run = std::string(start, '{') + std::string(length, 'a');
+            ASSERT_EQ(cssbytes::RunEndBefore(run, start, kStops), run.size());
+            for (int byte = 0; byte < 256; ++byte) {
+                const std::string text = run + static_cast<char>(byte) + std::string(17, '}');
+                const bool stops = byte == '{' || byte == '\\' || byte == 0xFF;
+                ASSERT_EQ(cssbytes::RunEndBefore(text, start, kStops), stops ? start + length : text.size())
+                    << "start " << start << ", length " << length << ", byte " << byte;
+            }
+        }
     }
 }
 
