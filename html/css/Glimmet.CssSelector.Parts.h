@@ -42,28 +42,37 @@ bool IsCaseInsensitiveAttribute(std::string_view name);
 
 // The parts of one compound as they are parsed: the first few held here, the rest in the
 // compound's list; Finish puts them all there in order.
+// The held parts are owned as plain pointers, counted: a compound's buffer is made and
+// dropped for every compound of a sheet, and only the entries in use are ever touched.
 class TGlimmetPartBuffer {
 public:
     using TParts = TGlimmetSelectorParts;
     explicit TGlimmetPartBuffer(TParts& parts) : parts_(parts) {}
+    ~TGlimmetPartBuffer() {
+        for (size_t i = 0; i < count_; ++i) delete held_[i];
+    }
+    TGlimmetPartBuffer(const TGlimmetPartBuffer&) = delete;
+    TGlimmetPartBuffer& operator=(const TGlimmetPartBuffer&) = delete;
+
     void Add(std::unique_ptr<TGlimmetAttrSelector> part) {
-        if (count_ < kHeld && parts_.empty()) held_[count_++] = std::move(part);
+        if (count_ < kHeld && parts_.empty()) held_[count_++] = part.release();
         else parts_.push_back(std::move(part));
     }
     void Finish() {
         if (count_ == 0) return;
         TParts more = std::move(parts_);
         parts_.clear();
+        // Once the room is there nothing below throws, so no part is owned twice.
         parts_.reserve(count_ + more.size());
-        for (size_t i = 0; i < count_; ++i) parts_.push_back(std::move(held_[i]));
-        for (auto& part : more) parts_.push_back(std::move(part));
+        for (size_t i = 0; i < count_; ++i) parts_.emplace_back(held_[i]);
         count_ = 0;
+        for (auto& part : more) parts_.push_back(std::move(part));
     }
 
 private:
     static constexpr size_t kHeld = 8;
     TParts& parts_;
-    std::unique_ptr<TGlimmetAttrSelector> held_[kHeld];
+    TGlimmetAttrSelector* held_[kHeld];
     size_t count_ = 0;
 };
 
