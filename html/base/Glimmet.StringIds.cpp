@@ -63,7 +63,8 @@ struct THugeTableAllocator {
 
 class TStringTable {
 public:
-    TStringTable() : owner_(std::this_thread::get_id()), slots_(kFirstSlots) {
+    // Out of line: the table is made once, and every look-up passes by where it is made.
+    [[gnu::noinline]] TStringTable() : owner_(std::this_thread::get_id()), slots_(kFirstSlots) {
         for (int32_t id = 0; id < psid_count_; ++id) Intern(StringIdEnumName(id));
         // The empty text and "*" (the universal selector's tag) follow the built-in names.
         EmptyNameId = Intern("");

@@ -125,7 +125,8 @@ struct StyleTables {
     std::array<std::vector<int32_t>, psid_count_> longhands{};
     std::array<bool, psid_count_> isShorthand{};
 
-    StyleTables() {
+    // Out of line: made once, while every look-up passes by where it is made.
+    [[gnu::noinline]] StyleTables() {
         for (const KeywordEntry& entry : kKeywordLists)
             for (const int32_t id : entry.ids) keywords[static_cast<size_t>(id)] = entry.list;
         for (const ShorthandEntry& entry : kShorthands) {

@@ -8,7 +8,9 @@
 #include "html/css/Glimmet.Style.Parsers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -53,6 +55,47 @@ int32_t IndexIgnoringCase(std::string_view text, std::string_view list) {
         start = end + 1;
         ++index;
     }
+    return -1;
+}
+
+// Units, read as numbers: up to seven bytes, ASCII lower-cased, with the length in the top
+// byte so that trailing NUL bytes tell; 0 for a text that cannot be a unit.
+constexpr uint64_t UnitKey(std::string_view unit) {
+    constexpr size_t kLongest = 7;
+    if (unit.empty() || unit.size() > kLongest) return 0;
+    uint64_t key = uint64_t{unit.size()} << 56;
+    for (size_t i = 0; i < unit.size(); ++i) {
+        const auto c = static_cast<uint8_t>(unit[i]);
+        key |= uint64_t{c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c} << (8 * i);
+    }
+    return key;
+}
+
+// The keys of kCssUnitList's units, in its order.
+constexpr size_t kUnitCount = [] {
+    size_t count = 1;
+    for (const char c : std::string_view(kCssUnitList)) count += c == ';' ? 1 : 0;
+    return count;
+}();
+constexpr std::array<uint64_t, kUnitCount> kUnitKeys = [] {
+    std::array<uint64_t, kUnitCount> keys{};
+    const std::string_view list(kCssUnitList);
+    size_t start = 0;
+    for (size_t i = 0; i < kUnitCount; ++i) {
+        const size_t end = std::min(list.find(';', start), list.size());
+        keys[i] = UnitKey(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return keys;
+}();
+
+// The 0-based index of a unit in kCssUnitList, compared ASCII case-insensitively; -1 if
+// absent. Every dimension of a sheet asks, so the list is not walked byte by byte.
+int32_t CssUnitIndex(std::string_view unit) {
+    const uint64_t key = UnitKey(unit);
+    if (key == 0) return -1;
+    for (size_t i = 0; i < kUnitCount; ++i)
+        if (kUnitKeys[i] == key) return static_cast<int32_t>(i);
     return -1;
 }
 
@@ -398,7 +441,7 @@ bool ParseCssLength(const TGlimmetCssToken* value, int32_t flags, std::string_vi
             return true;
         case kCssDimension: {
             if ((flags & kCssLengthDimension) == 0 || (nonNegative && value->Number < 0)) return false;
-            const int32_t unit = IndexIgnoringCase(value->Text, kCssUnitList);
+            const int32_t unit = CssUnitIndex(value->Text);
             if (unit < 0) return false;
             result = MakeCssLength(static_cast<TGlimmetCssUnits>(unit + 1), ClampTo(value->Number, kLengthLimit));
             return true;

@@ -82,6 +82,19 @@ void PutBackTokens(TGlimmetStyle& style, int32_t id, TTokensBox tokens) {
 
 // The id of a declaration's name: ASCII lower-cased (GetStringId does it without copying)
 // and normalised, unless it is a custom property's.
+// An entry of PropertyIdOf's cache.
+struct TPropertyCacheEntry {
+    std::string text;  // the interned text, lower case
+    int32_t id = kNoStringId;
+};
+
+// Out of line: the cache mostly answers, and an answer should not pay for a miss.
+[[gnu::noinline]] int32_t RememberPropertyId(TPropertyCacheEntry& entry, std::string_view name) {
+    entry.id = GetStringId(name);
+    entry.text = StringIdName(entry.id);
+    return entry.id;
+}
+
 int32_t PropertyIdOf(std::string_view name) {
     if (name.size() >= 15 && name.front() == '-' && !name.starts_with("--") &&
         (EqualsLowerAscii(name, "-webkit-user-select") || EqualsLowerAscii(name, "-moz-user-select") ||
@@ -91,21 +104,16 @@ int32_t PropertyIdOf(std::string_view name) {
     // and again. Custom property names are many, and would only push the others out: they
     // go to the table, whose slot the reader has asked for ahead. Main thread only, like the
     // table.
-    struct TCacheEntry {
-        std::string text;  // the interned text, lower case
-        int32_t id = kNoStringId;
-    };
-    static TCacheEntry cache[256];
+    static TPropertyCacheEntry cache[256];
     if (name.empty() || (name.size() >= 3 && name.starts_with("--"))) return GetStringId(name);
-    TCacheEntry& entry = cache[(name.size() * 31 + static_cast<uint8_t>(rtl::AsciiLower(name.back())) * 7 +
-                                static_cast<uint8_t>(rtl::AsciiLower(name[name.size() / 2]))) &
-                               255];
+    TPropertyCacheEntry& entry =
+        cache[(name.size() * 31 + static_cast<uint8_t>(rtl::AsciiLower(name.back())) * 7 +
+               static_cast<uint8_t>(rtl::AsciiLower(name[name.size() / 2]))) &
+              255];
     // Names are mostly written in lower case already, so the exact comparison comes first.
     if (entry.id != kNoStringId && (name == entry.text || EqualsLowerAscii(name, entry.text)))
         return entry.id;
-    entry.id = GetStringId(name);
-    entry.text = StringIdName(entry.id);
-    return entry.id;
+    return RememberPropertyId(entry, name);
 }
 
 // How many values a declaration of the property stores as a rule: one for each longhand of

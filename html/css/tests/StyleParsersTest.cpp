@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -124,6 +125,29 @@ const LengthCase kLengthCases[] = {
 
 TEST(StyleParsersTest, LengthTable) {
     for (const LengthCase& c : kLengthCases) EXPECT_EQ(Length(c.text, c.flags), c.expected) << c.text << " flags " << c.flags;
+}
+
+// Every unit of the list is found in any case, also written with an escape; a unit that
+// only starts or ends like one, or holds a non-ASCII letter, is none.
+TEST(StyleParsersTest, EveryUnitInAnyCaseAndNoNearMiss) {
+    const std::string_view list = kCssUnitList;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t end = std::min(list.find(';', start), list.size());
+        const std::string unit(list.substr(start, end - start));
+        start = end + 1;
+        if (unit == "%") continue;  // a percentage token, not a dimension
+        std::string upper = unit;
+        for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+        const std::string mixed = upper.substr(0, 1) + unit.substr(1);
+        for (const std::string& written : {unit, upper, mixed})
+            EXPECT_EQ(Length("2" + written, 1), unit + " 2") << written;
+        EXPECT_EQ(Length("2" + unit + "x", 1), "fail") << unit;
+        EXPECT_EQ(Length("2" + unit.substr(0, unit.size() - 1), 1), "fail") << unit;
+    }
+    EXPECT_EQ(Length("2\\70 x", 1), "px 2");
+    for (const char* text : {"2p\\e9 ", "2\xc3\xa9", "2cqmaxes", "2vmaxx", "2q", "2p\\0 x"})
+        EXPECT_EQ(Length(text, 1), "fail") << text;
 }
 
 TEST(StyleParsersTest, KeywordLengths) {
