@@ -49,8 +49,7 @@ int32_t LowerAsciiChar(int32_t code) { return (code >= 'A' && code <= 'Z') ? cod
 
 bool SameTextAscii(std::string_view a, std::string_view b) { return rtl::SameText(a, b); }
 
-bool EqualsLowerAscii(std::string_view text, std::string_view name) {
-    if (text.size() != name.size()) return false;
+bool EqualsLowerAsciiSameSize(std::string_view text, std::string_view name) {
     for (size_t i = 0; i < text.size(); ++i)
         if (rtl::AsciiLower(text[i]) != name[i]) return false;
     return true;

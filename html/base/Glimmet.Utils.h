@@ -29,8 +29,12 @@ std::string TrimChars(std::string_view text, std::string_view set);
 std::string LowerCaseAscii(std::string_view text);
 int32_t LowerAsciiChar(int32_t code);
 bool SameTextAscii(std::string_view a, std::string_view b);
-// name is already lower case.
-bool EqualsLowerAscii(std::string_view text, std::string_view name);
+// name is already lower case. Texts of another length are told apart without a call: most
+// comparisons are of a word with a few fixed names.
+bool EqualsLowerAsciiSameSize(std::string_view text, std::string_view name);
+inline bool EqualsLowerAscii(std::string_view text, std::string_view name) {
+    return text.size() == name.size() && EqualsLowerAsciiSameSize(text, name);
+}
 // pos below 1 counts from the end; an empty sub matches anywhere inside or just past text.
 bool MatchAt(std::string_view text, int64_t pos, std::string_view sub);
 bool SubstringEquals(std::string_view text, int64_t start, int64_t len, std::string_view name);

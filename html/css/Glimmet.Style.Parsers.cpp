@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "html/base/Glimmet.Utils.h"
+#include "html/css/Glimmet.CssBytes.h"
 #include "platform/rtl/Rtl.Text.h"
 
 namespace quenvail::html {
@@ -37,6 +38,8 @@ constexpr float kSumLimit = 1e30f;
 constexpr float kLengthLimit = 1e7f;
 constexpr float kNumberLimit = 1e9f;
 
+constexpr std::array<char, 1> kListSeparator{';'};
+
 // The 0-based index of text, compared ASCII case-insensitively, in a ";" list; -1 if absent.
 int32_t IndexIgnoringCase(std::string_view text, std::string_view list) {
     if (text.empty() || list.empty()) return -1;
@@ -45,8 +48,7 @@ int32_t IndexIgnoringCase(std::string_view text, std::string_view list) {
     size_t start = 0;
     const size_t size = list.size();
     while (start <= size) {
-        size_t end = start;
-        while (end < size && list[end] != ';') ++end;
+        const size_t end = cssbytes::RunEndBefore(list, start, kListSeparator);
         if (end - start == n) {
             size_t i = 0;
             while (i < n && rtl::AsciiLower(text[i]) == list[start + i]) ++i;
