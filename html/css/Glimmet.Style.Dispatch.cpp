@@ -254,11 +254,6 @@ void TGlimmetStyle::AddParsedProperty(int32_t id, TGlimmetCssTokenSpan values, s
     DispatchProperty(id, values, nullptr, baseUrl, important);
 }
 
-void TGlimmetStyle::AddParsedProperty(int32_t id, TGlimmetCssTokenList&& values, std::string_view baseUrl,
-                                      bool important, bool mayDefer, std::string_view name) {
-    DispatchProperty(id, values, &values, baseUrl, important, mayDefer, name);
-}
-
 void TGlimmetStyle::DispatchProperty(int32_t id, TGlimmetCssTokenSpan values, TGlimmetCssTokenList* owned,
                                      std::string_view baseUrl, bool important, bool mayDefer,
                                      std::string_view writtenName) {

@@ -202,9 +202,11 @@ public:
     // mayDefer false tells that the values hold no var() function and no dimension in a
     // relative unit inside any function or block, so that neither wait needs looking for.
     // name, when given, is the declaration's name as written, which spares looking up the
-    // text of an id that is not built in.
+    // text of an id that is not built in. Inline: a sheet's every declaration passes here.
     void AddParsedProperty(int32_t id, TGlimmetCssTokenList&& values, std::string_view baseUrl, bool important,
-                           bool mayDefer = true, std::string_view name = {});
+                           bool mayDefer = true, std::string_view name = {}) {
+        DispatchProperty(id, values, &values, baseUrl, important, mayDefer, name);
+    }
 
     // The one way in for the parsers: the order is FixedOrder when not 0, else ++Counter.
     void StoreValue(int32_t id, TGlimmetPropertyValue&& value);
