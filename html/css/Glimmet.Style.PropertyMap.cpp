@@ -11,7 +11,7 @@ namespace quenvail::html {
 namespace {
 
 // Up to this many entries a scan finds an id; past it the index does.
-constexpr size_t kScanLimit = 8;
+constexpr size_t kScanLimit = 16;
 // The first allocation holds this many entries, unless the style was given its size: most
 // styles never grow past it.
 constexpr size_t kFirstCapacity = 8;
