@@ -110,7 +110,7 @@ TGlimmetCssLength MakeMathLength(TGlimmetMathKind kind, const float* pixelParts,
     TGlimmetCssLength length = MakeCssLength(TGlimmetCssUnits::cssUnitsCalc, pixelParts[0]);
     length.percentPart = percentParts[0];
     length.mathKind = kind;
-    length.argCount = count;
+    length.argCount = static_cast<uint8_t>(count);
     for (int32_t i = 1; i < count; ++i) {
         length.pixelParts[i - 1] = pixelParts[i];
         length.percentParts[i - 1] = percentParts[i];

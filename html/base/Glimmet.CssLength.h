@@ -48,7 +48,9 @@ struct TGlimmetCssLength {
     TGlimmetCssUnits units = TGlimmetCssUnits::cssUnitsNone;
     bool predefined = false;
     TGlimmetMathKind mathKind = TGlimmetMathKind::mkNone;
-    int32_t argCount = 0;
+    // One byte beside the other small fields: a record of 32 bytes, which every declared
+    // value of a style holds.
+    uint8_t argCount = 0;
     float pixelParts[2] = {0, 0};    // the second and third math argument
     float percentParts[2] = {0, 0};
 

@@ -90,17 +90,19 @@ public:
         TGlimmetSelectorArena::FreeRecord(block, size);
     }
 
+    // The fields are ordered so that the record has no holes: a sheet makes tens of
+    // thousands.
     TGlimmetSelectorKind Kind;
+    uint8_t CaseInsensitive = 0;
+    uint8_t IsWhere = 0;
     int32_t PrefixId;  // namespace prefix of an attribute; matching ignores it
     int32_t NameId;    // class and id names exact, other names lower-cased
-    TGlimmetSelectorText Value;
     TGlimmetAttrOperator Operator = TGlimmetAttrOperator::Presence;
-    uint8_t CaseInsensitive = 0;
-    // Selector arguments of :is/:where, :not and of the nth-child forms with "of".
-    TGlimmetSelectorListBox Arguments;
     int32_t NthA = 0;
     int32_t NthB = 0;
-    uint8_t IsWhere = 0;
+    TGlimmetSelectorText Value;
+    // Selector arguments of :is/:where, :not and of the nth-child forms with "of".
+    TGlimmetSelectorListBox Arguments;
 };
 
 class TGlimmetCompoundSelector {
@@ -137,22 +139,25 @@ public:
     // argument selector.
     void CalcSpecificity();
 
+    // The fields are ordered so that the record has no holes: every link of every chain of a
+    // sheet is one.
     TGlimmetSpecificity Specificity;
     int32_t Order = 0;
+    int32_t IndexKey = 0;  // see IndexList
     std::unique_ptr<TGlimmetCssSelector> Left;
     std::unique_ptr<TGlimmetCompoundSelector> Compound;
-    TGlimmetCombinator Combinator = TGlimmetCombinator::Descendant;
     TGlimmetStyle* Style = nullptr;                        // not owned
     TGlimmetMediaQueryListList* MediaLists = nullptr;      // not owned; nullptr: always active
+    TGlimmetCombinator Combinator = TGlimmetCombinator::Descendant;
     uint8_t IsDynamic = 0;
     // Set by a style sheet when it takes the chain, which is not changed after: the whole
     // chain lies in the sheet's arena (see ChainLiesIn), which frees it without a visit.
     uint8_t HeldBySheetArena = 0;
     // Set by a style sheet when it takes the chain: the index the sheet files it under and
-    // the key there (see TGlimmetStylesheet::BuildIndex), found while the subject compound
-    // is at hand rather than when the sorted selectors are visited in their new order.
+    // the key there (IndexKey; see TGlimmetStylesheet::BuildIndex), found while the subject
+    // compound is at hand rather than when the sorted selectors are visited in their new
+    // order.
     TGlimmetSelectorIndexList IndexList = TGlimmetSelectorIndexList::Universal;
-    int32_t IndexKey = 0;
 };
 
 // A selector that matched an element, with whether its style is currently merged.
