@@ -14,6 +14,7 @@
 
 #include "html/base/Glimmet.Utils.h"
 #include "html/css/Glimmet.Style.h"
+#include "platform/rtl/Rtl.Text.h"
 
 namespace quenvail::html {
 
@@ -191,10 +192,7 @@ bool IsRelativeUnit(std::string_view unit) {
     constexpr size_t kLongest = 4;
     if (unit.size() < 2 || unit.size() > kLongest) return false;
     char buffer[kLongest];
-    for (size_t i = 0; i < unit.size(); ++i) {
-        const char c = unit[i];
-        buffer[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    for (size_t i = 0; i < unit.size(); ++i) buffer[i] = rtl::AsciiLower(unit[i]);
     const std::string_view lower(buffer, unit.size());
     return lower == "em" || lower == "rem" || lower == "ex" || lower == "ch" || lower == "vw" || lower == "vh" ||
            lower == "vmin" || lower == "vmax";

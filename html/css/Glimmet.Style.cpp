@@ -80,8 +80,6 @@ void PutBackTokens(TGlimmetStyle& style, int32_t id, TTokensBox tokens) {
         it->second.Tokens = std::move(tokens);
 }
 
-// The id of a declaration's name: ASCII lower-cased (GetStringId does it without copying)
-// and normalised, unless it is a custom property's.
 // An entry of PropertyIdOf's cache.
 struct TPropertyCacheEntry {
     std::string text;  // the interned text, lower case
@@ -95,6 +93,8 @@ struct TPropertyCacheEntry {
     return entry.id;
 }
 
+// The id of a declaration's name: ASCII lower-cased (GetStringId does it without copying)
+// and normalised, unless it is a custom property's.
 int32_t PropertyIdOf(std::string_view name) {
     if (name.size() >= 15 && name.front() == '-' && !name.starts_with("--") &&
         (EqualsLowerAscii(name, "-webkit-user-select") || EqualsLowerAscii(name, "-moz-user-select") ||
