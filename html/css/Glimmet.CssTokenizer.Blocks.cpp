@@ -148,14 +148,30 @@ void* TGlimmetCssToken::operator new(std::size_t size) {
     return ::operator new(size);
 }
 
-void TGlimmetCssToken::operator delete(TGlimmetCssToken* token, std::destroying_delete_t) noexcept {
-    const bool inArena = token->arenaMark_.inArena;
+namespace {
+
+// Destroys the token and gives its block back where it came from.
+[[gnu::noinline]] void DestroyAndRelease(TGlimmetCssToken* token, bool inArena) noexcept {
     token->~TGlimmetCssToken();
     if (inArena) {
         TGlimmetKeptTokenArena::FreeRecord(token, sizeof(TGlimmetCssToken));
         return;
     }
     if (!CacheBlock(t_tokenCache, token, sizeof(TGlimmetCssToken))) ::operator delete(token);
+}
+
+}  // namespace
+
+void TGlimmetCssToken::operator delete(TGlimmetCssToken* token, std::destroying_delete_t) noexcept {
+    const bool inArena = token->arenaMark_.inArena;
+    // Most tokens are leaves from the heap, without list storage: they are freed here, where
+    // nothing but their texts and the cache is left to do, without the walk over children.
+    if (!inArena && token->Children.data() == nullptr && token->Children.empty()) [[likely]] {
+        token->~TGlimmetCssToken();
+        if (!CacheBlock(t_tokenCache, token, sizeof(TGlimmetCssToken))) ::operator delete(token);
+        return;
+    }
+    DestroyAndRelease(token, inArena);
 }
 
 void TGlimmetCssToken::operator delete(void* block, std::size_t size) noexcept {

@@ -29,16 +29,37 @@ std::unique_ptr<TGlimmetCssToken> NoneIdent() {
     return none;
 }
 
-// The lists a background declaration stores, one entry per layer.
+// The lists a background declaration stores, one entry per layer, but the images: those
+// may lie in a sheet's arena, and stay with the declaration.
 struct Layers {
-    TGlimmetCssTokenList images;
     std::vector<TGlimmetCssLength> x, y;
     std::vector<TGlimmetCssSize> sizes;
     std::vector<int32_t> repeats, attachments, origins, clips;
+
+    // Empty, keeping the room of earlier declarations.
+    void Clear() {
+        x.clear(), y.clear();
+        sizes.clear();
+        repeats.clear(), attachments.clear(), origins.clear(), clips.clear();
+    }
 };
 
+// The thread's lists: a sheet's background declarations come by the thousand, and each
+// value copies the lists into its own, so their room is kept from one to the next, unless
+// a declaration of very many layers made it large.
+Layers& ScratchLayers() {
+    constexpr size_t kKeptLayers = 64;
+    thread_local Layers layers;
+    if (layers.x.capacity() > kKeptLayers)
+        layers = Layers{};
+    else
+        layers.Clear();
+    return layers;
+}
+
 // One layer of the shorthand, appended to the lists; false when a value fits nothing.
-bool ParseBackgroundLayer(TGlimmetCssTokenSpan layer, bool last, Layers& out, TGlimmetWebColor& color) {
+bool ParseBackgroundLayer(TGlimmetCssTokenSpan layer, bool last, TGlimmetCssTokenList& images, Layers& out,
+                          TGlimmetWebColor& color) {
     TGlimmetCssLength x = MakeCssLength(TGlimmetCssUnits::cssUnitsPercentage, 0), y = x;
     TGlimmetCssSize size = MakeCssSize(MakePredefinedLength(0), MakePredefinedLength(0));
     std::unique_ptr<TGlimmetCssToken> image;
@@ -69,7 +90,7 @@ bool ParseBackgroundLayer(TGlimmetCssTokenSpan layer, bool last, Layers& out, TG
         }
         ++i;
     }
-    out.images.push_back(image != nullptr ? std::move(image) : NoneIdent());
+    images.push_back(image != nullptr ? std::move(image) : NoneIdent());
     out.x.push_back(x);
     out.y.push_back(y);
     out.sizes.push_back(size);
@@ -120,28 +141,35 @@ bool ParsePositionAndSize(TGlimmetCssTokenSpan list, int64_t& index, TGlimmetCss
 
 void ParseBackgroundShorthand(TGlimmetStyle& style, TGlimmetCssTokenSpan values, std::string_view baseUrl,
                               bool important) {
-    const std::vector<TGlimmetCssTokenSpan> layers = SplitCssListByComma(values);
-    Layers out;
+    Layers& out = ScratchLayers();
+    TGlimmetCssTokenList images;
     TGlimmetWebColor color = TransparentColor;
     {
         // The images are kept with the style: while a sheet parses, they are copied straight
         // into its arena.
         const TGlimmetKeptTokenRoute route;
-        for (size_t i = 0; i < layers.size(); ++i) {
+        // The layers, split at the commas of the top level.
+        for (size_t start = 0;;) {
+            size_t end = start;
+            while (end < values.size() && (values[end] == nullptr || values[end]->TokenType != ',')) ++end;
+            const TGlimmetCssTokenSpan layer = values.subspan(start, end - start);
+            const bool last = end == values.size();
             // An empty layer has nothing to draw and no place in the value.
-            if (layers[i].empty() || !ParseBackgroundLayer(layers[i], i + 1 == layers.size(), out, color)) return;
+            if (layer.empty() || !ParseBackgroundLayer(layer, last, images, out, color)) return;
+            if (last) break;
+            start = end + 1;
         }
     }
     style.StoreValue(psid_background_color, MakeColorValue(color, important));
-    style.StoreValue(psid_background_image, MakeTokensValue(std::move(out.images), important, false));
+    style.StoreValue(psid_background_image, MakeTokensValue(std::move(images), important, false));
     style.StoreValue(psid_background_image_baseurl, MakeTextValue(std::string(baseUrl), important));
-    style.StoreValue(psid_background_position_x, MakeLengthListValue(std::move(out.x), important));
-    style.StoreValue(psid_background_position_y, MakeLengthListValue(std::move(out.y), important));
-    style.StoreValue(psid_background_size, MakeSizeListValue(std::move(out.sizes), important));
-    style.StoreValue(psid_background_repeat, MakeIntListValue(std::move(out.repeats), important));
-    style.StoreValue(psid_background_attachment, MakeIntListValue(std::move(out.attachments), important));
-    style.StoreValue(psid_background_origin, MakeIntListValue(std::move(out.origins), important));
-    style.StoreValue(psid_background_clip, MakeIntListValue(std::move(out.clips), important));
+    style.StoreValue(psid_background_position_x, MakeLengthListValue(out.x, important));
+    style.StoreValue(psid_background_position_y, MakeLengthListValue(out.y, important));
+    style.StoreValue(psid_background_size, MakeSizeListValue(out.sizes, important));
+    style.StoreValue(psid_background_repeat, MakeIntListValue(out.repeats, important));
+    style.StoreValue(psid_background_attachment, MakeIntListValue(out.attachments, important));
+    style.StoreValue(psid_background_origin, MakeIntListValue(out.origins, important));
+    style.StoreValue(psid_background_clip, MakeIntListValue(out.clips, important));
 }
 
 void ParseBackgroundImages(TGlimmetStyle& style, TGlimmetCssTokenSpan values, std::string_view baseUrl,

@@ -16,6 +16,8 @@ constexpr size_t kScanLimit = 16;
 // styles never grow past it.
 constexpr size_t kFirstCapacity = 8;
 
+uint64_t IdBit(int32_t id) { return uint64_t{1} << (static_cast<uint32_t>(id) & 63); }
+
 size_t SlotOf(int32_t id, size_t mask) {
     return static_cast<size_t>((static_cast<uint32_t>(id) * 0x9E3779B1u) >> 7) & mask;
 }
@@ -25,6 +27,7 @@ size_t SlotOf(int32_t id, size_t mask) {
 void TGlimmetPropertyMap::clear() {
     entries_.clear();
     slots_.clear();
+    idBits_ = 0;
 }
 
 bool TGlimmetPropertyMap::LiesIn(const TGlimmetSelectorArena& arena) const {
@@ -32,6 +35,7 @@ bool TGlimmetPropertyMap::LiesIn(const TGlimmetSelectorArena& arena) const {
 }
 
 size_t TGlimmetPropertyMap::IndexOf(int32_t id) const {
+    if ((idBits_ & IdBit(id)) == 0) return entries_.size();
     if (slots_.empty()) {
         for (size_t i = 0; i < entries_.size(); ++i)
             if (entries_[i].first == id) return i;
@@ -72,11 +76,13 @@ void TGlimmetPropertyMap::assign(const TGlimmetPropertyMap& other) {
     entries_.reserve(std::max(other.entries_.size(), kFirstCapacity));
     for (const auto& [id, value] : other.entries_) entries_.emplace_back(id, CopyPropertyValue(value));
     slots_ = other.slots_;
+    idBits_ = other.idBits_;
 }
 
 TGlimmetPropertyValue& TGlimmetPropertyMap::append(int32_t id, TGlimmetPropertyValue&& value) {
     if (entries_.capacity() == 0) entries_.reserve(kFirstCapacity);
     entries_.emplace_back(id, std::move(value));
+    idBits_ |= IdBit(id);
     const size_t added = entries_.size() - 1;
     if (entries_.size() > kScanLimit) {
         if (slots_.empty() || entries_.size() * 2 > slots_.size())

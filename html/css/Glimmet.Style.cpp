@@ -63,6 +63,14 @@ TGlimmetValueListBox<T> TakeList(std::vector<T>& list) {
                                                                      std::make_move_iterator(list.end()));
 }
 
+// The same for a list of plain values, which moving would only copy: the parser keeps its
+// list, and may fill it again.
+template <typename T>
+TGlimmetValueListBox<T> CopyPlainList(const std::vector<T>& list) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return MakeRecordBox<TGlimmetValueList<T>, TGlimmetSelectorArena>(list.begin(), list.end());
+}
+
 using TTokensBox = TGlimmetSelectorBox<TGlimmetCssTokenList>;
 
 // Takes the token list out of the stored kind-11 value for a re-parse; PutBack returns it
@@ -189,6 +197,22 @@ const char* ValueKindName(TGlimmetValueKind kind) {
     return "unknown";
 }
 
+TGlimmetValueText& TGlimmetValueText::operator=(const TGlimmetValueText& other) {
+    if (this != &other) *this = other.view();
+    return *this;
+}
+
+TGlimmetValueText& TGlimmetValueText::operator=(std::string_view text) {
+    if (text.empty()) {
+        text_.reset();
+    } else if (text_ != nullptr) {
+        text_->assign(text);
+    } else {
+        text_ = MakeRecordBox<TGlimmetSelectorText, TGlimmetSelectorArena>(text);
+    }
+    return *this;
+}
+
 TGlimmetPropertyValue MakeEmptyValue() { return TGlimmetPropertyValue{}; }
 
 TGlimmetPropertyValue MakeInheritValue(bool important) { return MakeValue(TGlimmetValueKind::Inherit, important); }
@@ -199,9 +223,9 @@ TGlimmetPropertyValue MakeKeywordValue(int32_t keyword, bool important) {
     return value;
 }
 
-TGlimmetPropertyValue MakeIntListValue(std::vector<int32_t> list, bool important) {
+TGlimmetPropertyValue MakeIntListValue(const std::vector<int32_t>& list, bool important) {
     TGlimmetPropertyValue value = MakeValue(TGlimmetValueKind::IntList, important);
-    value.IntList = TakeList(list);
+    value.IntList = CopyPlainList(list);
     return value;
 }
 
@@ -211,9 +235,9 @@ TGlimmetPropertyValue MakeLengthValue(const TGlimmetCssLength& length, bool impo
     return value;
 }
 
-TGlimmetPropertyValue MakeLengthListValue(std::vector<TGlimmetCssLength> list, bool important) {
+TGlimmetPropertyValue MakeLengthListValue(const std::vector<TGlimmetCssLength>& list, bool important) {
     TGlimmetPropertyValue value = MakeValue(TGlimmetValueKind::LengthList, important);
-    value.LengthList = TakeList(list);
+    value.LengthList = CopyPlainList(list);
     return value;
 }
 
@@ -241,9 +265,9 @@ TGlimmetPropertyValue MakeTextListValue(std::vector<std::string> list, bool impo
     return value;
 }
 
-TGlimmetPropertyValue MakeSizeListValue(std::vector<TGlimmetCssSize> list, bool important) {
+TGlimmetPropertyValue MakeSizeListValue(const std::vector<TGlimmetCssSize>& list, bool important) {
     TGlimmetPropertyValue value = MakeValue(TGlimmetValueKind::SizeList, important);
-    value.SizeList = TakeList(list);
+    value.SizeList = CopyPlainList(list);
     return value;
 }
 
@@ -304,7 +328,7 @@ static_assert(std::is_trivially_destructible_v<TGlimmetCssLength> &&
 
 bool ValueLiesIn(const TGlimmetPropertyValue& value, const TGlimmetSelectorArena& arena,
                  const TGlimmetKeptTokenArena& keptTokens) {
-    return arena.HoldsElements(value.Text) && ListLiesIn(value.IntList, arena) && ListLiesIn(value.LengthList, arena) &&
+    return value.Text.LiesIn(arena) && ListLiesIn(value.IntList, arena) && ListLiesIn(value.LengthList, arena) &&
            ListLiesIn(value.TextList, arena) && ListLiesIn(value.SizeList, arena) &&
            (!value.Tokens || (arena.Holds(value.Tokens.get()) && CssTokensLieIn(*value.Tokens, keptTokens)));
 }

@@ -53,6 +53,34 @@ using TGlimmetValueList = std::vector<T, TGlimmetSelectorAllocator<T>>;
 template <class T>
 using TGlimmetValueListBox = TGlimmetSelectorBox<TGlimmetValueList<T>>;
 
+// A value's text (a text value's, or the base URL kept with a value's tokens): most values
+// have none, so it takes only a pointer in the value, to a text from the same place as the
+// lists below; none while empty. It moves without copying and copies deep.
+class TGlimmetValueText {
+public:
+    TGlimmetValueText() = default;
+    explicit TGlimmetValueText(std::string_view text) { *this = text; }
+    TGlimmetValueText(const TGlimmetValueText& other) : TGlimmetValueText(other.view()) {}
+    TGlimmetValueText(TGlimmetValueText&&) noexcept = default;
+    TGlimmetValueText& operator=(const TGlimmetValueText& other);
+    TGlimmetValueText& operator=(TGlimmetValueText&&) noexcept = default;
+    TGlimmetValueText& operator=(std::string_view text);
+
+    bool empty() const { return text_ == nullptr; }
+    size_t size() const { return text_ != nullptr ? text_->size() : 0; }
+    std::string_view view() const { return text_ != nullptr ? std::string_view(*text_) : std::string_view(); }
+    operator std::string_view() const { return view(); }
+    bool operator==(const TGlimmetValueText& other) const { return view() == other.view(); }
+    bool operator==(std::string_view other) const { return view() == other; }
+    // Whether the text's storage lies in the arena (or there is none).
+    bool LiesIn(const TGlimmetSelectorArena& arena) const {
+        return text_ == nullptr || (arena.Holds(text_.get()) && arena.HoldsElements(*text_));
+    }
+
+private:
+    TGlimmetSelectorBox<TGlimmetSelectorText> text_;
+};
+
 // One declared value. It owns its lists (at most the one of its kind is set); it moves but
 // does not copy: CopyPropertyValue makes a deep copy.
 struct TGlimmetPropertyValue {
@@ -65,7 +93,7 @@ struct TGlimmetPropertyValue {
     float Number = 0;
     TGlimmetCssLength Length;
     TGlimmetWebColor Color;
-    TGlimmetSelectorText Text;  // a long one from the same place as the lists below
+    TGlimmetValueText Text;
     TGlimmetValueListBox<int32_t> IntList;
     TGlimmetValueListBox<TGlimmetCssLength> LengthList;
     TGlimmetValueListBox<std::string> TextList;
@@ -78,14 +106,14 @@ struct TGlimmetPropertyValue {
 TGlimmetPropertyValue MakeEmptyValue();
 TGlimmetPropertyValue MakeInheritValue(bool important);
 TGlimmetPropertyValue MakeKeywordValue(int32_t keyword, bool important);
-TGlimmetPropertyValue MakeIntListValue(std::vector<int32_t> list, bool important);
+TGlimmetPropertyValue MakeIntListValue(const std::vector<int32_t>& list, bool important);
 TGlimmetPropertyValue MakeLengthValue(const TGlimmetCssLength& length, bool important);
-TGlimmetPropertyValue MakeLengthListValue(std::vector<TGlimmetCssLength> list, bool important);
+TGlimmetPropertyValue MakeLengthListValue(const std::vector<TGlimmetCssLength>& list, bool important);
 TGlimmetPropertyValue MakeNumberValue(float number, bool important);
 TGlimmetPropertyValue MakeColorValue(const TGlimmetWebColor& color, bool important);
 TGlimmetPropertyValue MakeTextValue(std::string text, bool important);
 TGlimmetPropertyValue MakeTextListValue(std::vector<std::string> list, bool important);
-TGlimmetPropertyValue MakeSizeListValue(std::vector<TGlimmetCssSize> list, bool important);
+TGlimmetPropertyValue MakeSizeListValue(const std::vector<TGlimmetCssSize>& list, bool important);
 // Always with a token list, empty or not.
 TGlimmetPropertyValue MakeTokensValue(TGlimmetCssTokenList tokens, bool important, bool holdsVar);
 // Frees all five lists.
@@ -137,6 +165,9 @@ private:
     TEntries entries_;
     // Entry number + 1 per slot, 0 when free; empty while few. From where the entries come.
     std::vector<uint32_t, TGlimmetSelectorAllocator<uint32_t>> slots_;
+    // One bit per id modulo 64 for every id held: most look-ups are for an id the style does
+    // not hold yet, which a clear bit answers without a scan.
+    uint64_t idBits_ = 0;
 };
 
 // em, rem, ex, ch, vw, vh in pixels: what the late re-parse of math values folds.

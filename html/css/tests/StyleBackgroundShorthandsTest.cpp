@@ -51,6 +51,24 @@ TEST(StyleBackgroundShorthands, Background) {
         {"background: 10px 20px 30px", ""},
         // A failing background leaves earlier values in place.
         {"background-color: blue; background: red, url(b.png)", "background-color=#0000FF"},
+        // Each declaration's layers start afresh, also after one that failed in a later layer.
+        {"background: url(a.png) left, bogus; background: url(b.png)",
+         Background("#00000000", "url(b.png)", "0%", "0%", "kw0/kw0", "0", "0", "1", "0").c_str()},
+    });
+    // ... and after one of very many layers.
+    std::string manyLayers = "background: none";
+    std::string images = "none";
+    std::string positions = "0%", sizes = "kw0/kw0", zeros = "0", ones = "1";
+    for (int i = 1; i < 100; ++i) {
+        manyLayers += ", none";
+        images += " none", positions += " 0%", sizes += " kw0/kw0", zeros += " 0", ones += " 1";
+    }
+    RunDeclareCases({
+        {manyLayers.c_str(), Background("#00000000", images.c_str(), positions.c_str(), positions.c_str(),
+                                        sizes.c_str(), zeros.c_str(), zeros.c_str(), ones.c_str(), zeros.c_str())
+                                 .c_str()},
+        {(manyLayers + "; background: red").c_str(),
+         Background("#FF0000", "none", "0%", "0%", "kw0/kw0", "0", "0", "1", "0").c_str()},
     });
     TGlimmetStyle style;
     style.AddDeclarations("background: red", "");

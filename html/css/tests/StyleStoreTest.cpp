@@ -162,6 +162,63 @@ TEST(StyleStoreTest, CopyPropertyValueOwnsItsLists) {
     EXPECT_EQ(list.IntList, nullptr);
 }
 
+// Values' texts: none takes no storage, a copy is deep, a move takes the text whole and
+// leaves none behind.
+TEST(StyleStoreTest, ValueTextsCopyDeepAndMoveWhole) {
+    const std::string longText = "a text longer than the room a string holds inline";
+    TGlimmetPropertyValue value = MakeTextValue(longText, false);
+    const TGlimmetPropertyValue copy = CopyPropertyValue(value);
+    EXPECT_EQ(copy.Text, longText);
+    EXPECT_NE(copy.Text.view().data(), value.Text.view().data());
+    const char* const storage = value.Text.view().data();
+    TGlimmetPropertyValue moved = std::move(value);
+    EXPECT_EQ(moved.Text.view().data(), storage);
+    EXPECT_TRUE(value.Text.empty());  // NOLINT(bugprone-use-after-move): moved-from values hold no text
+    EXPECT_EQ(value.Text.size(), 0u);
+    value = std::move(moved);
+    EXPECT_EQ(value.Text, longText);
+    value.Text = value.Text;  // NOLINT(misc-redundant-expression): assigning a text to itself keeps it
+    EXPECT_EQ(value.Text, longText);
+    value.Text = "short";
+    EXPECT_EQ(value.Text, "short");
+    value.Text = std::string();
+    EXPECT_TRUE(value.Text.empty());
+    EXPECT_TRUE(MakeTextValue("", false).Text.empty());
+}
+
+// The map finds each id it holds and no other, while it scans and once it indexes, also
+// among ids that share their low bits; cleared, it holds none; assigned, what the other holds.
+TEST(StyleStoreTest, PropertyMapFindsExactlyTheIdsItHolds) {
+    for (const int32_t count : {1, 5, 16, 17, 40}) {
+        SCOPED_TRACE(count);
+        // Ids 64 apart share their low bits; those between them share them with none held.
+        const auto heldId = [](int32_t i) { return 3 + 64 * i; };
+        TGlimmetPropertyMap map;
+        for (int32_t i = 0; i < count; ++i) map.emplace(heldId(i), MakeNumberValue(static_cast<float>(i), false));
+        EXPECT_FALSE(map.emplace(heldId(0), MakeNumberValue(-1, false)).second);
+        TGlimmetPropertyMap copy;
+        copy.assign(map);
+        for (const TGlimmetPropertyMap* held : {&map, &copy}) {
+            ASSERT_EQ(held->size(), static_cast<size_t>(count));
+            for (int32_t i = 0; i < count + 3; ++i) {
+                const auto found = held->find(heldId(i));
+                if (i < count) {
+                    ASSERT_NE(found, held->end());
+                    EXPECT_EQ(found->second.Number, static_cast<float>(i));
+                } else {
+                    EXPECT_EQ(found, held->end());
+                }
+                EXPECT_EQ(held->find(heldId(i) + 1), held->end());
+            }
+        }
+        map.clear();
+        EXPECT_EQ(map.find(heldId(0)), map.end());
+        map.emplace(heldId(1), MakeNumberValue(7, false));
+        EXPECT_EQ(map.find(heldId(0)), map.end());
+        EXPECT_NE(map.find(heldId(1)), map.end());
+    }
+}
+
 TEST(StyleStoreTest, NormalizePropertyName) {
     EXPECT_EQ(NormalizePropertyName("-webkit-user-select"), "user-select");
     EXPECT_EQ(NormalizePropertyName("-moz-user-select"), "user-select");

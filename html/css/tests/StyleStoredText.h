@@ -55,7 +55,11 @@ inline std::string ValueText(const TGlimmetPropertyValue& v) {
         case TGlimmetValueKind::Color:
             text = v.Color.isCurrentColor ? "currentcolor" : ColorHex(v.Color);
             break;
-        case TGlimmetValueKind::Text: text = "'" + v.Text + "'"; break;
+        case TGlimmetValueKind::Text:
+            text = "'";
+            text += v.Text.view();
+            text += "'";
+            break;
         case TGlimmetValueKind::TextList:
             text = "[";
             for (const std::string& s : *v.TextList) text += "'" + s + "'";
