@@ -52,10 +52,11 @@ void AddSpecificity(TGlimmetSpecificity& total, const TGlimmetSpecificity& add);
 // The selector records (simple, compound and complex selectors, and the compounds' part
 // lists) of one style sheet, and its rules' declared styles with their entry lists and their
 // values' lists, come from the sheet's arena while it parses (see Glimmet.RecordArena.h). A
-// big sheet's arena is fresh memory between other work, so its large runs are mapped.
+// big sheet's arena is fresh memory between other work, so its large runs are mapped. No
+// record needs more than a pointer's alignment, so each carries a header of 8 bytes only:
+// a big sheet holds a few hundred thousand of them.
 struct TGlimmetSelectorRecords;
-using TGlimmetSelectorArena =
-    TGlimmetRecordArena<TGlimmetSelectorRecords, 512 * 1024, alignof(std::max_align_t), true>;
+using TGlimmetSelectorArena = TGlimmetRecordArena<TGlimmetSelectorRecords, 512 * 1024, alignof(void*), true>;
 template <class T>
 using TGlimmetSelectorAllocator = TGlimmetRecordAllocator<T, TGlimmetSelectorArena>;
 
@@ -85,7 +86,10 @@ public:
     TGlimmetAttrSelector(TGlimmetSelectorKind kind, std::string_view name);
     // With the name's id already looked up.
     TGlimmetAttrSelector(TGlimmetSelectorKind kind, int32_t nameId);
-    static void* operator new(std::size_t size) { return TGlimmetSelectorArena::AllocateRecord(size); }
+    static void* operator new(std::size_t size) {
+        static_assert(alignof(TGlimmetAttrSelector) <= TGlimmetSelectorArena::kRecordAlignment);
+        return TGlimmetSelectorArena::AllocateRecord(size);
+    }
     static void operator delete(void* block, std::size_t size) noexcept {
         TGlimmetSelectorArena::FreeRecord(block, size);
     }
@@ -108,7 +112,10 @@ public:
 class TGlimmetCompoundSelector {
 public:
     TGlimmetCompoundSelector();
-    static void* operator new(std::size_t size) { return TGlimmetSelectorArena::AllocateRecord(size); }
+    static void* operator new(std::size_t size) {
+        static_assert(alignof(TGlimmetCompoundSelector) <= TGlimmetSelectorArena::kRecordAlignment);
+        return TGlimmetSelectorArena::AllocateRecord(size);
+    }
     static void operator delete(void* block, std::size_t size) noexcept {
         TGlimmetSelectorArena::FreeRecord(block, size);
     }
@@ -130,7 +137,10 @@ public:
     ~TGlimmetCssSelector();
     TGlimmetCssSelector(const TGlimmetCssSelector&) = delete;
     TGlimmetCssSelector& operator=(const TGlimmetCssSelector&) = delete;
-    static void* operator new(std::size_t size) { return TGlimmetSelectorArena::AllocateRecord(size); }
+    static void* operator new(std::size_t size) {
+        static_assert(alignof(TGlimmetCssSelector) <= TGlimmetSelectorArena::kRecordAlignment);
+        return TGlimmetSelectorArena::AllocateRecord(size);
+    }
     static void operator delete(void* block, std::size_t size) noexcept {
         TGlimmetSelectorArena::FreeRecord(block, size);
     }

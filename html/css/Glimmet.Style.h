@@ -206,7 +206,10 @@ public:
     ~TGlimmetStyle() = default;
     // A rule's style made while its sheet parses comes from the sheet's arena with the
     // sheet's selectors, so that freeing the sheet frees them at once.
-    static void* operator new(std::size_t size) { return TGlimmetSelectorArena::AllocateRecord(size); }
+    static void* operator new(std::size_t size) {
+        static_assert(alignof(TGlimmetStyle) <= TGlimmetSelectorArena::kRecordAlignment);
+        return TGlimmetSelectorArena::AllocateRecord(size);
+    }
     static void operator delete(void* block, std::size_t size) noexcept {
         TGlimmetSelectorArena::FreeRecord(block, size);
     }
