@@ -671,10 +671,13 @@ TEST(CssTokenizer, ValuesReadOnARouteLieInTheArenaAsMade) {
 // for the next list of that room; storage made from an arena goes back to it and is never
 // handed out from outside.
 TEST(CssTokenizer, SmallListStorageIsHandedOutAgainOnlyFromTheHeap) {
+    // The address of the storage a list of that room was given, freed with the list: it is
+    // only compared, never read through.
     const auto storageOf = [](size_t room) {
         TGlimmetCssTokenList list;
         list.reserve(room);
-        return static_cast<const void*>(list.data());
+        const void* storage = list.data();
+        return storage;
     };
     for (const size_t room : {1u, 2u, 4u, 8u}) {
         SCOPED_TRACE(room);
