@@ -281,8 +281,21 @@ void TMainScanDriver::WorkerDone(const core::TScanResult& result) {
     seenAddresses_.push_back(item->Address);
     const net::TIPAddr address = item->Address;
     list_.PutItem(std::move(item));
-    db_.SaveDevice(entry);
-    db_.AddActivity(entry.HWAddr, address, now);
+    // A full disk or a locked file must not stop the scan: the device stays listed and the
+    // user is told, once, until a later result is stored again.
+    try {
+        db_.SaveDevice(entry);
+        db_.AddActivity(entry.HWAddr, address, now);
+    } catch (const std::exception& error) {
+        storeFailed_ = true;
+        list_.Notice(TNoticeTopic::ntScanStore,
+                     rtl::Format(core::Translate("The devices found could not be stored: %s"), error.what()));
+        return;
+    }
+    if (storeFailed_) {
+        storeFailed_ = false;
+        list_.Notice(TNoticeTopic::ntScanStore, {});
+    }
 }
 
 void TMainScanDriver::ScanDone() {
@@ -297,7 +310,8 @@ void TMainScanDriver::ScanDone() {
     try {
         list_.SaveSettings();
     } catch (const std::exception& error) {
-        list_.Notice(rtl::Format(core::Translate("The settings could not be saved: %s"), error.what()));
+        list_.Notice(TNoticeTopic::ntSettings,
+                     rtl::Format(core::Translate("The settings could not be saved: %s"), error.what()));
     }
     list_.AlertUnknownDevices(seenAddresses_);
 }

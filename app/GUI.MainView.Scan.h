@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GUI.MainView.Notices.h"
 #include "app/GUI.MainView.Settings.h"
 #include "core/catalog/Core.Database.h"
 #include "core/catalog/Core.DeviceList.h"
@@ -69,8 +70,9 @@ public:
     virtual void RefreshStatus() = 0;
     // A modal error box, for a scan the user asked for.
     virtual void ShowError(const std::string& text) = 0;
-    // The status line or the log: never a modal box.
-    virtual void Notice(const std::string& text) = 0;
+    // A failure told in the status line and on standard error, never in a modal box; an
+    // empty text: the topic's trouble is over.
+    virtual void Notice(TNoticeTopic topic, const std::string& text) = 0;
     // True while a modal dialog of the main window is open.
     virtual bool ModalDialogOpen() const = 0;
     virtual void AlertUnknownDevices(const net::TIPAddrList& seen) = 0;
@@ -200,6 +202,7 @@ private:
     bool singleAddressScan_ = false;
     bool stopping_ = false;
     bool held_ = false;
+    bool storeFailed_ = false;  // the last result could not be stored (told until one is)
 };
 
 }  // namespace quenvail::app

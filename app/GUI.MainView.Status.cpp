@@ -118,6 +118,7 @@ std::vector<TStatusPart> BuildStatusParts(const TStatusInput& input) {
         part.KeepsHeight = true;
     }
     MakeStateChip(parts[static_cast<size_t>(TStatusSlot::ssState)], input);
+    if (!input.Notice.empty()) parts[static_cast<size_t>(TStatusSlot::ssNotice)].Href = "qvl:notices";
     return parts;
 }
 
@@ -164,6 +165,7 @@ void TMainStatusLine::UpdateStatus(const TStatusInput& input) {
 
 void TMainStatusLine::hvStatusAnchorClick(const std::string& target) {
     if (target == "qvl:settings" && OnSettingsClick) OnSettingsClick();
+    if (target == "qvl:notices" && OnNoticeClick) OnNoticeClick();
 }
 
 }  // namespace quenvail::app

@@ -3,7 +3,8 @@
 // a chip (idle, stopping, or scanning with its progress), the known and unknown device
 // counts, a notice, the time to the next scheduled scan and the network adapter. An adapter
 // that is gone shows in red as a link that opens the settings; the line's hint then says why.
-// A notice (a problem nobody needs to answer at once) stays in red until it is cleared.
+// A notice (a problem nobody needs to answer at once) stays in red until it is cleared; it
+// is a "qvl:notices" link that opens it.
 //
 // The form rebuilds it every 500 ms while it is shown; a line whose parts did not change
 // touches nothing, and one whose texts changed replaces only those parts in place.
@@ -85,12 +86,15 @@ public:
 
     // The "qvl:settings" link was clicked: the form runs its Settings action.
     std::function<void()> OnSettingsClick;
+    // The notice ("qvl:notices") was clicked: the form shows what it says.
+    std::function<void()> OnNoticeClick;
 
     // Shows the parts of the input; parts equal to the ones shown are left alone.
     void UpdateStatus(const TStatusInput& input);
     // The hint last set.
     [[nodiscard]] const std::string& Hint() const { return hint_; }
-    // hvStatus's OnAnchorClick: "qvl:settings" runs OnSettingsClick, any other is ignored.
+    // hvStatus's OnAnchorClick: "qvl:settings" runs OnSettingsClick, "qvl:notices"
+    // OnNoticeClick, any other is ignored.
     void hvStatusAnchorClick(const std::string& target);
 
 private:

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/GUI.CommonTree.h"
+#include "app/GUI.DatabaseWait.h"
 #include "app/GUI.MainView.List.h"
 #include "app/GUI.MainView.Status.h"
 #include "app/Linux.DarkMode.h"
@@ -74,6 +75,9 @@ void TfmQVLMain::FormCreate() {
     SetSize(kClientWidth, kClientHeight);
     SetPosition(widgets::TPosition::poScreenCenter);
     OnClose = [this](widgets::TForm& sender, widgets::TCloseAction& action) { FormClose(sender, action); };
+    // What fails in an event handler or a queued call from now on reaches the user.
+    previousExceptionHandler_ = std::move(widgets::Application().OnException);
+    widgets::Application().OnException = [this](std::exception_ptr failure) { ExceptionNotice(failure); };
 
     // 2.-5. The address lists, the queue and the workers live in the scan driver and its
     // probing side, made below once the settings they read are loaded.
@@ -174,6 +178,7 @@ void TfmQVLMain::BuildLayout() {
     Client().Insert(list);
 
     statusLine_->OnSettingsClick = [this] { actions_->acSettings->Execute(); };
+    statusLine_->OnNoticeClick = [this] { OpenNotices(); };
     TGlimmetHtmlView& status = statusLine_->hvStatus();
     status.SetHeight(kStatusLineHeight);
     status.Control().Name = "hvStatus";
@@ -183,12 +188,14 @@ void TfmQVLMain::BuildLayout() {
 }
 
 void TfmQVLMain::LoadAllSettings() {
-    db_ = &core::GetDatabase();
+    db_ = &OpenDatabaseShowingWait();
+    // How the file was opened is said here and shown in a box once the window is up.
+    if (const core::TDatabaseOpenReport& open = core::GetDatabaseOpenReport(); !open.Reason.empty())
+        std::fprintf(stderr, "Quenvail: %s\n", open.Reason.c_str());
     TLoadReport report;
     settings_ = LoadSettings(*db_, options_.SettingsEnvironment, report);
-    for (const std::string& notice : report.Notices) Notice(notice);
-    if (const core::TDatabaseOpenReport& open = core::GetDatabaseOpenReport(); !open.Reason.empty())
-        Notice(open.Reason);
+    // What was not taken from the stored settings stays told until the user opens it.
+    for (const std::string& notice : report.Notices) Notice(TNoticeTopic::ntOther, notice);
     catalog_.LoadFromDatabase();
     partial_.LoadFromDatabase();
     deviceList_->LoadColumnLayout(settings_.ColumnLayout);
@@ -222,6 +229,9 @@ void TfmQVLMain::CreateTrayIcon() {
 void TfmQVLMain::CompleteStartup() {
     // 1. Every visible column fits, within the monitor's work area.
     deviceList_->stMainView().FitFormWidth(*this);
+    // A database set aside or not kept is told before anything else is asked.
+    TellDatabaseOpen();
+    if (scanDriver_->Quitting) return;
     // 2. The first start asks for the adapter.
     if (settings_.GenIfName.empty() && !HiddenStart_) actions_->acSettings->Execute();
     // The window may have been closed from inside the dialog (a signal, the session's end).
@@ -242,9 +252,8 @@ void TfmQVLMain::FormDestroy() {
     if (db_ != nullptr && scanDriver_ != nullptr) {
         try {
             SaveSettings();
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "Quenvail: %s\n",
-                         rtl::Format(core::Translate("The settings could not be saved: %s"), error.what()).c_str());
+        } catch (const std::exception&) {
+            // Told on standard error by the save.
         }
     }
     if (scanDriver_ != nullptr) {
@@ -263,6 +272,7 @@ void TfmQVLMain::FormDestroy() {
     UpdateChecker_.reset();
     Interfaces_.reset();
     core::OrbiqueInstance.reset();
+    widgets::Application().OnException = std::move(previousExceptionHandler_);
 }
 
 void TfmQVLMain::FormClose(widgets::TForm&, widgets::TCloseAction& action) {
@@ -297,15 +307,24 @@ bool TfmQVLMain::SaveAllSettings() {
     try {
         SaveSettings();
         return true;
-    } catch (const std::exception& error) {
-        Notice(rtl::Format(core::Translate("The settings could not be saved: %s"), error.what()));
-        return false;
+    } catch (const std::exception&) {
+        return false;  // told by the save
     }
 }
 
 void TfmQVLMain::SaveSettings() {
     settings_.ColumnLayout = deviceList_->SaveColumnLayout();
-    app::SaveSettings(*db_, settings_, options_.SettingsEnvironment.Keyring);
+    try {
+        app::SaveSettings(*db_, settings_, options_.SettingsEnvironment.Keyring);
+    } catch (const std::exception& error) {
+        Notice(TNoticeTopic::ntSettings,
+               rtl::Format(core::Translate("The settings could not be saved: %s"), error.what()));
+        // The caller still learns of it; the application's handler need not tell it again.
+        toldFailure_ = std::current_exception();
+        throw;
+    }
+    toldFailure_ = nullptr;
+    Notice(TNoticeTopic::ntSettings, {});
 }
 
 void TfmQVLMain::ApplySettings() {
@@ -335,9 +354,53 @@ void TfmQVLMain::BuildStatus() {
     // throttled check rather than on every refresh.
     const bool adapterAvailable = actions_ ? actions_->AdapterAvailable() : scanDriver_->IsAdapterAvailable();
     TStatusInput input = ReadStatusInput(*deviceList_, settings_, *scanDriver_, adapterAvailable, queued, running, now);
-    input.Notice = alertNotice_;
+    input.Notice = notices_.Text();
     statusLine_->UpdateStatus(input);
 }
+
+// ---- Failures told to the user --------------------------------------------------------------
+
+void TfmQVLMain::Notice(TNoticeTopic topic, const std::string& text) {
+    if (text.empty()) {
+        if (notices_.Clear(topic) && scanDriver_ != nullptr) BuildStatus();
+        return;
+    }
+    // News only: the same failure at every scan is said once.
+    if (!notices_.Add(topic, text)) return;
+    std::fprintf(stderr, "Quenvail: %s\n", text.c_str());
+    // Loading the settings tells before the parts of the line exist.
+    if (scanDriver_ != nullptr) BuildStatus();
+}
+
+void TfmQVLMain::Notice(const std::string& text) { Notice(TNoticeTopic::ntListener, text); }
+
+void TfmQVLMain::OpenNotices() {
+    const std::vector<std::string> shown = notices_.Open();
+    if (shown.empty()) return;
+    BuildStatus();
+    std::string html;
+    for (const std::string& text : shown) html += (html.empty() ? "" : "<br>") + core::HtmlEscape(text);
+    ShowMessageBox(TBoxKind::bkError, html, {});
+}
+
+void TfmQVLMain::ExceptionNotice(std::exception_ptr failure) {
+    if (failure == nullptr || failure == toldFailure_) return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        Notice(TNoticeTopic::ntOther, error.what());
+    } catch (...) {
+        Notice(TNoticeTopic::ntOther, core::Translate("An unknown error occurred"));
+    }
+}
+
+void TfmQVLMain::TellDatabaseOpen() {
+    const core::TDatabaseOpenReport& open = core::GetDatabaseOpenReport();
+    if (open.Reason.empty()) return;
+    ShowMessageBox(TBoxKind::bkWarning, core::TextToHtml(open.Reason), {});
+}
+
+bool TfmQVLMain::CatalogIsReal() const { return !core::GetDatabaseOpenReport().InMemory; }
 
 void TfmQVLMain::UpdateStatus() { BuildStatus(); }
 void TfmQVLMain::RefreshStatus() { BuildStatus(); }
@@ -365,17 +428,17 @@ void TfmQVLMain::ShowScanIdle() {
 
 void TfmQVLMain::ShowError(const std::string& text) { app::ShowError(text); }
 
-void TfmQVLMain::Notice(const std::string& text) {
-    // Said once per text: the status line's hint and standard error, never a box.
-    if (text.empty() || text == lastNotice_) return;
-    lastNotice_ = text;
-    std::fprintf(stderr, "Quenvail: %s\n", text.c_str());
-}
-
 bool TfmQVLMain::ModalDialogOpen() const { return widgets::Application().ModalLevel() > 0; }
 
 void TfmQVLMain::AlertUnknownDevices(const net::TIPAddrList& seen) {
-    if (alerts_ != nullptr) alerts_->AlertUnknownDevices(seen);
+    if (alerts_ == nullptr) return;
+    // A stand-in catalog knows none of the user's devices: every one would be alerted.
+    if (!CatalogIsReal()) {
+        Notice(TNoticeTopic::ntDatabase,
+               core::Translate("No unknown devices are alerted while the device catalog cannot be read"));
+        return;
+    }
+    alerts_->AlertUnknownDevices(seen);
 }
 
 // ---- The alerts' side ------------------------------------------------------------------
@@ -397,9 +460,9 @@ void TfmQVLMain::RestoreAndShow() {
 void TfmQVLMain::SelectFirstUnknown() { deviceList_->SelectFirstUnknown(); }
 
 void TfmQVLMain::SetAlertNotice(const std::string& text) {
-    if (text == alertNotice_) return;
-    alertNotice_ = text;
-    if (!text.empty()) std::fprintf(stderr, "Quenvail: %s\n", text.c_str());
+    // The alerts' notice replaces their last one.
+    notices_.Clear(TNoticeTopic::ntAlerts);
+    Notice(TNoticeTopic::ntAlerts, text);
     BuildStatus();
 }
 

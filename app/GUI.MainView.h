@@ -14,6 +14,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 
 #include "app/GUI.MainView.Actions.h"
 #include "app/GUI.MainView.Alerts.h"
+#include "app/GUI.MainView.Notices.h"
 #include "app/GUI.MainView.Scan.h"
 #include "app/GUI.MainView.Settings.h"
 #include "platform/widgets/Widgets.Forms.h"
@@ -116,6 +118,13 @@ public:
     bool IsQuitting() const { return scanDriver_->Quitting; }
     // Saves all settings; a failure is told as a notice and answered false.
     bool SaveAllSettings();
+    // The status line's notice: what it shows now (empty: none), and the user opening it,
+    // which shows every failure in a box and takes them off the line.
+    [[nodiscard]] std::string NoticeText() const { return notices_.Text(); }
+    void OpenNotices();
+    // Whether the catalog is the user's own: false while the database is one in memory that
+    // stands in for a file that could not be opened. Unknown devices are then not alerted.
+    [[nodiscard]] bool CatalogIsReal() const;
     // Whether the desktop offers a notification area.
     bool TraySupported() const;
     // The picture size of the icon for the system's small-icon size: the first of 16, 20,
@@ -154,10 +163,13 @@ public:
     void ShowScanIdle() override;
     void RefreshStatus() override;
     void ShowError(const std::string& text) override;
-    void Notice(const std::string& text) override;
+    // Said on standard error and shown in the status line when it is news (see
+    // TMainNotices); an empty text clears the topic.
+    void Notice(TNoticeTopic topic, const std::string& text) override;
     bool ModalDialogOpen() const override;
     void AlertUnknownDevices(const net::TIPAddrList& seen) override;
-    // Saves all settings with the column layout; raises the database's error.
+    // Saves all settings with the column layout; a failure is told as a notice and the
+    // database's error raised on (a later save that works takes the notice away).
     void SaveSettings() override;
 
     // ---- TAlertWindowSide ----
@@ -171,6 +183,8 @@ public:
     TUnknownDeviceAlerts& Alerts() { return *alerts_; }
 
     // ---- TSettingsHost ----
+    // The DHCP listener's trouble, as a notice.
+    void Notice(const std::string& text) override;
     void CleanupData(int32_t retention) override;
     bool HiddenStart() const override { return HiddenStart_; }
     void SetIconVisible(bool visible) override;
@@ -189,6 +203,11 @@ private:
     void Queue(std::function<void()> call);
     // The status line's parts from the list, the settings and the scan now.
     void BuildStatus();
+    // The application's handler of exceptions from event handlers and queued calls: each
+    // becomes a notice, unless it was told already where it arose.
+    void ExceptionNotice(std::exception_ptr failure);
+    // At start: a damaged database set aside, or one this session cannot keep, in a box.
+    void TellDatabaseOpen();
 
     TMainWindowOptions options_;
     core::TDatabase* db_ = nullptr;  // opened by loading the settings
@@ -197,8 +216,10 @@ private:
     TMainSettings settings_;
     bool dhcpNoticeGiven_ = false;
     bool HiddenStart_ = false;
-    std::string lastNotice_;
-    std::string alertNotice_;  // the status line's notice; empty: none
+    TMainNotices notices_;
+    // The failure last told as a notice where it arose, raised on to its caller.
+    std::exception_ptr toldFailure_;
+    std::function<void(std::exception_ptr)> previousExceptionHandler_;
     // The probing side as the program makes it, when the options gave none.
     TThreadedProbeRunner* threadedRunner_ = nullptr;
 

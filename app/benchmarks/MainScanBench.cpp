@@ -50,7 +50,7 @@ public:
     void ShowScanIdle() override {}
     void RefreshStatus() override {}
     void ShowError(const std::string& text) override { throw std::runtime_error(text); }
-    void Notice(const std::string&) override {}
+    void Notice(app::TNoticeTopic, const std::string&) override {}
     bool ModalDialogOpen() const override { return false; }
     void AlertUnknownDevices(const net::TIPAddrList&) override {}
     void SaveSettings() override {}

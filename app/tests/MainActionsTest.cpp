@@ -154,7 +154,7 @@ public:
     void ShowScanIdle() override {}
     void RefreshStatus() override { ++statusUpdates; }
     void ShowError(const std::string& text) override { ADD_FAILURE() << text; }
-    void Notice(const std::string&) override {}
+    void Notice(TNoticeTopic, const std::string&) override {}
     bool ModalDialogOpen() const override { return false; }
     void AlertUnknownDevices(const net::TIPAddrList&) override {}
 
@@ -167,6 +167,7 @@ public:
     void StopNow() override { ++stopsAsked; }
 
     // ---- TSettingsHost: the DHCP listener as a flag.
+    void Notice(const std::string&) override {}
     void CleanupData(int32_t) override {}
     bool HiddenStart() const override { return hiddenStart_; }
     void SetIconVisible(bool) override {}

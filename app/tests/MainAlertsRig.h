@@ -186,7 +186,7 @@ public:
     void ShowScanIdle() override {}
     void RefreshStatus() override {}
     void ShowError(const std::string& text) override { events.push_back("error box " + text); }
-    void Notice(const std::string& text) override { events.push_back("notice " + text); }
+    void Notice(TNoticeTopic, const std::string& text) override { events.push_back("notice " + text); }
     bool ModalDialogOpen() const override { return false; }
     void AlertUnknownDevices(const net::TIPAddrList& seen) override { Alerts().AlertUnknownDevices(seen); }
     void SaveSettings() override {

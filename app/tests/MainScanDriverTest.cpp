@@ -57,7 +57,9 @@ public:
     void ShowScanIdle() override { calls.push_back("idle"); }
     void RefreshStatus() override {}
     void ShowError(const std::string& text) override { calls.push_back("error: " + text); }
-    void Notice(const std::string& text) override { calls.push_back("notice: " + text); }
+    void Notice(TNoticeTopic, const std::string& text) override {
+        calls.push_back(text.empty() ? "notice cleared" : "notice: " + text);
+    }
     bool ModalDialogOpen() const override { return modalOpen; }
     void AlertUnknownDevices(const net::TIPAddrList& seen) override {
         calls.push_back("alert " + std::to_string(seen.size()));
@@ -380,6 +382,29 @@ TEST_F(MainScanDriverTest, AScanEndsOnceSchedulingAndSavingBeforeTheAlerts) {
     driver->Quitting = true;
     driver->ScanDone();
     EXPECT_EQ(list.calls, (std::vector<std::string>{"clear", "running", "idle"}));
+}
+
+TEST_F(MainScanDriverTest, ResultsThatCannotBeStoredAreToldOnceAndTheScanGoesOn) {
+    driver->StartScan(false);
+    list.calls.clear();
+    // The database refuses every new device row, as a full disk would.
+    db.Exec("CREATE TRIGGER refuse BEFORE INSERT ON DEVICE BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    EXPECT_NO_THROW(driver->WorkerDone(Found("192.168.7.20", "00:00:5E:00:00:01")));
+    EXPECT_NO_THROW(driver->WorkerDone(Found("192.168.7.21", "00:00:5E:00:00:02")));
+    EXPECT_NE(list.FindByAddress(Ip("192.168.7.21")), nullptr) << "listed although not stored";
+    EXPECT_EQ(Row("00:00:5E:00:00:01"), "none");
+    const std::string told =
+        "notice: The devices found could not be stored: Abort due to constraint violation: database or disk is full";
+    EXPECT_EQ(list.calls, (std::vector<std::string>{told, told})) << "the window keeps the same failure once";
+
+    // Stored again: the trouble is over, said once.
+    list.calls.clear();
+    db.Exec("DROP TRIGGER refuse");
+    driver->WorkerDone(Found("192.168.7.22", "00:00:5E:00:00:03"));
+    driver->WorkerDone(Found("192.168.7.23", "00:00:5E:00:00:04"));
+    EXPECT_EQ(list.calls, (std::vector<std::string>{"notice cleared"}));
+    EXPECT_EQ(ActivityRows(), 2);
+    driver->ScanDone();
 }
 
 TEST_F(MainScanDriverTest, StopAsksOnceAndTheScanEndsWhenTheWorkersHave) {

@@ -5,7 +5,9 @@
 // costs next to nothing, and SIGTERM ends it saving its settings (also with a file chooser
 // open); with the notification icon, closing only hides the window and the icon brings it
 // back, a save that fails at the end is told without keeping the program from ending, and
-// a start with the session shows no window until the icon is clicked.
+// a start with the session shows no window until the icon is clicked. What goes wrong with
+// the database reaches the user: a damaged file set aside, a read-only file and one that
+// another program keeps locked in a box at start, a full disk in the status line.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -75,11 +77,25 @@ protected:
         argv.insert(argv.end(), words.begin(), words.end());
         return Tool(argv, 20s);
     }
-    std::string Status(const std::vector<std::string>& wanted) {
+    std::string Status(const std::vector<std::string>& wanted) { return Reader("status", wanted); }
+    // The text of the message box that holds every wanted text.
+    std::string Box(const std::vector<std::string>& wanted) { return Reader("box", wanted); }
+    std::string Reader(const std::string& command, const std::vector<std::string>& wanted) {
         std::vector<std::string> argv = {kPython3, SourceFile("app/tests/data/main_window_reader.py"), "quenvail",
-                                         "status"};
+                                         command};
         argv.insert(argv.end(), wanted.begin(), wanted.end());
-        return Tool(argv, 20s);
+        return Tool(argv, 45s);
+    }
+
+    // A database with an adapter chosen (no settings dialog at start) and one known device.
+    static void MakeDatabase(const std::string& file) {
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        core::TDatabase db(file);
+        db.SetConfigText("GenIfName", "lo");
+        core::TDeviceItem device(net::THWAddr{0x00, 0x00, 0x5E, 0x00, 0x00, 0x14});
+        device.Known = true;
+        device.Info = "the printer";
+        db.SaveDevice(device);
     }
 
     // The program as started: as root in a network namespace of its own with nothing but
@@ -87,6 +103,14 @@ protected:
     static std::vector<std::string> Program() {
         if (geteuid() == 0) return {"unshare", "--net", QUENVAIL_PROGRAM};
         return {QUENVAIL_PROGRAM};
+    }
+    // The program started in a mount namespace of its own too, after the shell command
+    // setUp, which sees the words as "$1", "$2", ... Needs root.
+    static std::vector<std::string> ProgramAfter(const std::string& setUp, const std::vector<std::string>& words) {
+        std::vector<std::string> argv = {"unshare", "--net", "--mount", "sh", "-c",
+                                         setUp + " && exec \"$0\"", QUENVAIL_PROGRAM};
+        argv.insert(argv.end(), words.begin(), words.end());
+        return argv;
     }
 
     TempFolder folder_{"qv-main"};
@@ -233,6 +257,86 @@ TEST_F(MainWindowDesktopTest, ADatabaseTheWindowCannotReadIsToldAndTheProgramEnd
     EXPECT_EQ(program.WaitForExit(20s), std::optional<int>(1)) << program.Output();
     EXPECT_NE(program.Output().find("Quenvail could not start: "), std::string::npos) << program.Output();
     EXPECT_NE(program.Output().find("COLUMN_LAYOUT"), std::string::npos) << program.Output();
+}
+
+TEST_F(MainWindowDesktopTest, ADamagedDatabaseIsSetAsideAndTheBoxAtStartNamesTheCopy) {
+    const std::string damaged(8192, 'x');
+    std::filesystem::create_directories(DataHome() + "/quenvail");
+    std::ofstream(DatabaseFile()) << damaged;
+    Background program(Program(), folder_ / "program.log");
+    const std::string text = Box({"was damaged", ".corrupt-"});
+    Session().Screenshot("main_window_damaged_database");
+    std::string kept;
+    for (const auto& entry : std::filesystem::directory_iterator(DataHome() + "/quenvail"))
+        if (entry.path().filename().string().find(".corrupt-") != std::string::npos) kept = entry.path();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_NE(text.find(kept), std::string::npos) << "the box names the copy: " << text;
+    EXPECT_EQ(ReadWholeFile(kept), damaged);
+    EXPECT_NE(program.Output().find("was damaged"), std::string::npos) << "standard error keeps its line";
+    // The start goes on with a new database: the first start's question for the adapter.
+    Atspi({"click", "push_button", "OK"});
+    Atspi({"--window", "Settings", "box", "push_button", "OK"});
+}
+
+TEST_F(MainWindowDesktopTest, AReadOnlyOrLockedDatabaseIsToldAtStartAsNotKeptAndLeftAlone) {
+    if (geteuid() != 0) GTEST_SKIP() << "the read-only mount needs root";
+    MakeDatabase(DatabaseFile());
+    const std::string before = ReadWholeFile(DatabaseFile());
+    {
+        // The folder read-only for the program alone.
+        Background program(ProgramAfter("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\"",
+                                        {DataHome() + "/quenvail"}),
+                           folder_ / "program.log");
+        const std::string text = Box({"read-only", "will be saved"});
+        Session().Screenshot("main_window_read_only_database");
+        EXPECT_NE(text.find(DatabaseFile()), std::string::npos) << text;
+        EXPECT_NE(program.Output().find("read-only"), std::string::npos) << program.Output();
+    }
+
+    // Another program keeps the file locked for longer than the program waits.
+    Background holder({kPython3, "-c",
+                       "import signal, sqlite3, sys\n"
+                       "connection = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                       "connection.execute('BEGIN EXCLUSIVE')\n"
+                       "print('locked', flush=True)\n"
+                       "signal.pause()\n",
+                       DatabaseFile()},
+                      folder_ / "holder.log");
+    ASSERT_TRUE(NetnsLab::WaitUntil([&] { return holder.Output().find("locked") != std::string::npos; }, kPatience))
+        << holder.Output();
+    Background program(Program(), folder_ / "locked.log");
+    const std::string text = Box({"locked", "will be saved"});
+    Session().Screenshot("main_window_locked_database");
+    EXPECT_NE(program.Output().find("locked"), std::string::npos) << program.Output();
+    program.Stop();
+    holder.Stop();
+    EXPECT_EQ(ReadWholeFile(DatabaseFile()), before) << "left as it was";
+}
+
+TEST_F(MainWindowDesktopTest, ADiskThatFillsUpIsToldInTheStatusLine) {
+    if (geteuid() != 0) GTEST_SKIP() << "the small file system needs root";
+    const std::string seed = folder_ / "seed.DB";
+    MakeDatabase(seed);
+    const std::string folder = DataHome() + "/quenvail";
+    std::filesystem::create_directories(folder);
+    // The program's data folder is a small file system of its own.
+    Background program(
+        ProgramAfter("mount -t tmpfs -o size=512k qv-full \"$1\" && cp \"$2\" \"$1/Quenvail.DB\"", {folder, seed}),
+        folder_ / "program.log");
+    ASSERT_FALSE(ShownWindow().empty()) << program.Output();
+    Status({"Known devices: 0"});
+    // Filled up (the filler stops at the end of the space, with an error).
+    Session().Run({"nsenter", "--target", std::to_string(program.Pid()), "--mount", "sh", "-c",
+                   "cat /dev/zero > \"$0/filler\"", folder},
+                  kPatience);
+
+    // A command that saves the settings: told in the status line, once, and on standard error.
+    Atspi({"click", "menu", "View"});
+    Atspi({"click", "menu", "Row Spacing"});
+    Atspi({"click", "radio_menu_item", "Compact"});
+    const std::string status = Status({"The settings could not be saved", "database or disk is full"});
+    Session().Screenshot("main_window_disk_full");
+    EXPECT_NE(program.Output().find("The settings could not be saved: "), std::string::npos) << program.Output();
 }
 
 }  // namespace

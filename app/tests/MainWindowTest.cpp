@@ -2,23 +2,29 @@
 // test's own: what closing does for each combination of the icon setting, a hidden start,
 // a desktop with or without a notification area and a quit already under way; the icon as
 // creation leaves it and its click; the completion step run from the queue; the window as
-// the unknown-device alerts' side: its list, its pop-up, its status line's notice.
+// the unknown-device alerts' side: its list, its pop-up, its status line's notice; failures
+// of event handlers and queued calls in that notice until the user opens it or they are
+// over; a database in memory told in a box at start and alerting no device.
 
 #include "app/GUI.MainView.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/GUI.MainView.Actions.h"
 #include "app/GUI.MainView.List.h"
 #include "app/GUI.MainView.Status.h"
+#include "app/views/GUI.Common.h"
+#include "app/views/GUI.MessageBox.h"
 #include "app/views/GUI.NotifyPopup.h"
 #include "net/addr/Core.Formatter.h"
 #include "core/catalog/Core.Database.h"
 #include "platform/os/OSUtil.h"
 #include "platform/rtl/Rtl.Dispatcher.h"
+#include "platform/widgets/Widgets.EventGuard.h"
 #include "platform/widgets/Widgets.Menus.h"
 #include "platform/widgets/Widgets.TrayIcon.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
@@ -87,6 +93,28 @@ std::unique_ptr<TFoundDeviceItem> Device(const char* address, const char* mac) {
     item->Address = net::StrToIPAddr(address);
     item->HWAddr = net::StrToHWAddrValue(mac);
     return item;
+}
+
+// Answers every message box with its close box, keeping its text.
+struct TBoxesAnswered {
+    std::vector<std::string> texts;
+    TBoxesAnswered() {
+        SetUpMessageBoxes();
+        OnBoxShown = [this](TfmBox& box) {
+            texts.push_back(box.BodyText());
+            widgets::testing::PollUntil([&box] {
+                box.Close();
+                return true;
+            });
+        };
+    }
+    ~TBoxesAnswered() { OnBoxShown = nullptr; }
+};
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
 }
 
 std::vector<TfmNotifyPopup*> OpenPopups() {
@@ -198,6 +226,96 @@ TEST_F(MainWindowTest, TheAlertsReadTheListAndTellProblemsInTheStatusLineUntilTh
         popup->OnCloseNotify = nullptr;
         popup->Close();
     }
+}
+
+TEST_F(MainWindowTest, FailuresShowInTheStatusLineOnceUntilTheUserOpensThemOrTheyAreOver) {
+    const std::unique_ptr<TfmQVLMain> form = MakeWindow(true);
+    rtl::MainDispatcher().RunPending(0);  // the completion step
+    TBoxesAnswered boxes;
+    core::TDatabase& db = form->Database();
+    const auto refuse = [&] {
+        db.Exec("CREATE TRIGGER refuse BEFORE INSERT ON CONFIG BEGIN SELECT RAISE(ABORT, 'database or disk is full'); "
+                "END");
+    };
+    const std::string saveFailed = "The settings could not be saved: ";
+    refuse();
+
+    // A menu command that saves, run as the toolkit runs it: the failure reaches the line
+    // once, with what failed, although its exception also reached the application's handler.
+    widgets::GuardEvent([&] { form->Actions().mmiRowSpacingCompact->Click(); });
+    std::string line = form->StatusLine().hvStatus().PlainText();
+    EXPECT_NE(line.find(saveFailed), std::string::npos) << line;
+    EXPECT_EQ(Occurrences(line, "database or disk is full"), 1u) << line;
+    // The end of a scan saves again: the same failure is no news.
+    EXPECT_FALSE(form->SaveAllSettings());
+    EXPECT_EQ(Occurrences(form->NoticeText(), "database or disk is full"), 1u) << form->NoticeText();
+
+    // A queued call that fails joins it.
+    rtl::MainDispatcher().Queue([] { throw rtl::Exception("the queued call failed"); });
+    ASSERT_TRUE(widgets::testing::RunUntil([&] { return form->NoticeText().find("queued") != std::string::npos; }));
+    line = form->StatusLine().hvStatus().PlainText();
+    EXPECT_NE(line.find("the queued call failed"), std::string::npos) << line;
+    EXPECT_NE(line.find(saveFailed), std::string::npos) << line;
+
+    // Opened through its link: one box with both, and the line shows neither any more.
+    form->StatusLine().hvStatusAnchorClick("qvl:notices");
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find(saveFailed), std::string::npos) << boxes.texts[0];
+    EXPECT_NE(boxes.texts[0].find("the queued call failed"), std::string::npos) << boxes.texts[0];
+    EXPECT_EQ(form->NoticeText(), "");
+    EXPECT_EQ(form->StatusLine().hvStatus().PlainText().find("failed"), std::string::npos);
+
+    // The same failure once more is not news for a user who has read it...
+    EXPECT_FALSE(form->SaveAllSettings());
+    EXPECT_EQ(form->NoticeText(), "");
+    // ... until a save works again: then the next failure is news.
+    db.Exec("DROP TRIGGER refuse");
+    EXPECT_TRUE(form->SaveAllSettings());
+    refuse();
+    EXPECT_FALSE(form->SaveAllSettings());
+    EXPECT_NE(form->NoticeText().find(saveFailed), std::string::npos);
+    // A save that works takes it off the line.
+    db.Exec("DROP TRIGGER refuse");
+    EXPECT_TRUE(form->SaveAllSettings());
+    EXPECT_EQ(form->NoticeText(), "");
+    EXPECT_EQ(boxes.texts.size(), 1u) << "never a box unasked";
+}
+
+TEST_F(MainWindowTest, ADatabaseInMemoryIsToldAtStartAndAlertsNoDeviceAsUnknown) {
+    // The database's file cannot be opened (a folder stands in its place): the program works
+    // on a database in memory.
+    core::CloseDatabase();
+    testsupport::TempFolder other("qv-main-window-memory");
+    std::filesystem::create_directories(other / "data/quenvail/Quenvail.DB");
+    testsupport::ScopedEnv data("XDG_DATA_HOME", other / "data");
+    core::TDatabase& memory = core::GetDatabase();
+    ASSERT_TRUE(core::GetDatabaseOpenReport().InMemory);
+    memory.SetConfigBoolean("GenMinToTray", true);
+    memory.SetConfigBoolean("AdvDhcpMonitor", false);
+    memory.SetConfigText("GenSoundAlert", "/sounds/alert.wav");
+
+    TBoxesAnswered boxes;
+    {
+        const std::unique_ptr<TfmQVLMain> form = MakeWindow(true);
+        EXPECT_TRUE(boxes.texts.empty()) << "not before the window is up";
+        rtl::MainDispatcher().RunPending(0);  // the completion step
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_NE(boxes.texts[0].find("nothing changed in this session will be saved"), std::string::npos)
+            << boxes.texts[0];
+        EXPECT_FALSE(form->CatalogIsReal());
+
+        // None of the user's devices is in this catalog: none is alerted, and the line says
+        // why.
+        form->PutItem(Device("192.168.7.20", "00:00:5E:00:00:14"));
+        net::TIPAddrList seen;
+        seen.push_back(net::StrToIPAddr("192.168.7.20"));
+        form->AlertUnknownDevices(seen);
+        EXPECT_TRUE(sounds_.empty());
+        EXPECT_TRUE(OpenPopups().empty());
+        EXPECT_NE(form->NoticeText().find("No unknown devices are alerted"), std::string::npos) << form->NoticeText();
+    }
+    // The next test opens its own database again.
+    core::CloseDatabase();
 }
 
 }  // namespace

@@ -54,7 +54,9 @@ public:
     void ShowScanIdle() override {}
     void RefreshStatus() override {}
     void ShowError(const std::string& text) override { ADD_FAILURE() << text; }
-    void Notice(const std::string& text) override { notices.push_back(text); }
+    void Notice(TNoticeTopic, const std::string& text) override {
+        if (!text.empty()) notices.push_back(text);
+    }
     bool ModalDialogOpen() const override { return false; }
     void AlertUnknownDevices(const net::TIPAddrList&) override { ++ends; }
     void SaveSettings() override {}

@@ -12,6 +12,11 @@
                                              without the status line) lists COUNT rows;
                                              prints its push buttons' names joined by "|",
                                              then the rows as rows does
+  main_window_reader.py APP box WANTED...     waits until a message box (a window without
+                                             the status line whose message view describes
+                                             it) holds every WANTED; prints its text
+  main_window_reader.py APP label WANTED...   waits until a label of any window holds
+                                             every WANTED; prints it
 Run with Debian's /usr/bin/python3 (pyatspi).
 """
 import os
@@ -81,6 +86,29 @@ def popup(app, count):
     return "|".join(sorted(buttons)) + "\n" + table_lines(table_of(window, count))
 
 
+def has_all(text, wanted):
+    return text is not None and all(w in text for w in wanted)
+
+
+def box(app, wanted):
+    def probe():
+        for child in app:
+            if child is None or atspi_driver.find(child, lambda acc: acc.name == "hvStatus") is not None:
+                continue
+            view = atspi_driver.find(child, lambda acc: has_all(acc.description, wanted))
+            if view is not None:
+                return view.description
+        return None
+    return atspi_driver.poll("a message box with " + repr(wanted), probe)
+
+
+def label(app, wanted):
+    def probe():
+        found = atspi_driver.find(app, lambda acc: acc.getRole() == pyatspi.ROLE_LABEL and has_all(acc.name, wanted))
+        return None if found is None else found.name
+    return atspi_driver.poll("a label with " + repr(wanted), probe)
+
+
 def main(argv):
     app = atspi_driver.application(argv[1])
     if argv[2] == "status":
@@ -89,6 +117,10 @@ def main(argv):
         print(rows(app, int(argv[3])))
     elif argv[2] == "popup":
         print(popup(app, int(argv[3])))
+    elif argv[2] == "box":
+        print(box(app, argv[3:]))
+    elif argv[2] == "label":
+        print(label(app, argv[3:]))
     else:
         raise SystemExit("main_window_reader: unknown command " + argv[2])
     return 0
