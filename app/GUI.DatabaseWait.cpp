@@ -5,8 +5,8 @@
 #include <memory>
 #include <thread>
 
-#include "app/views/GUI.Common.h"
 #include "core/catalog/Core.Database.h"
+#include "core/i18n/Core.Lang.h"
 #include "platform/rtl/Rtl.Dispatcher.h"
 #include "platform/rtl/Rtl.Format.h"
 #include "platform/widgets/Widgets.Application.h"
@@ -42,7 +42,7 @@ public:
 }  // namespace
 
 std::string WaitingText(const std::string& fileName) {
-    return rtl::Format(TranslateText("Waiting for the database %s, which another program is using..."), fileName);
+    return rtl::Format(core::Translate("Waiting for the database %s: another program is using it"), fileName);
 }
 
 core::TDatabase& OpenDatabaseShowingWait(std::chrono::milliseconds quiet) {
