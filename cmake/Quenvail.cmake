@@ -55,10 +55,10 @@ set(QUENVAIL_TSAN_FILES_email "EmailSenderTest.cpp")
 # The TLS lab tests run one client on one thread against outside servers.
 set(QUENVAIL_TSAN_SKIP_sockets "/NetnsTls[^/]*Test\\.cpp$")
 # The probing threads: the waitable thread, the probe worker, the scan driver and the DHCP
-# listener. Their text and parser tests are single-threaded; the whole-LAN scan runs its
-# threads the way the worker and driver tests already do, and its name probes' time-outs
-# are not meant for a process slowed that much.
-set(QUENVAIL_TSAN_SKIP_probe "/(HtmlText|DhcpRequest|NetnsLanScan)Test\\.cpp$")
+# listener. Their text, parser and request-queue tests are single-threaded; the whole-LAN
+# scan runs its threads the way the worker and driver tests already do, and its name
+# probes' time-outs are not meant for a process slowed that much.
+set(QUENVAIL_TSAN_SKIP_probe "/(HtmlText|DhcpRequest|DhcpConfirmQueue|NetnsLanScan)Test\\.cpp$")
 # The identification batch thread and its callers; the request and reply format tests and
 # the category icon tests are single-threaded.
 set(QUENVAIL_TSAN_SKIP_identify "/(Identify(Reply|Request)[^/]*|OrbiqueImages)Test\\.cpp$")

@@ -1,4 +1,5 @@
-// The DHCP listener: the request parser, the bounded set of MACs seen, and the thread.
+// The DHCP listener: the request parser, the bounded set of MACs seen, the reader thread
+// and its confirmation workers.
 
 #include "core/probe/Core.DHCP.h"
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,6 +18,7 @@
 #include "net/system/NetUtil.Echo.h"
 #include "net/system/NetUtil.PhysMap.h"
 #include "platform/rtl/Rtl.ByteReader.h"
+#include "platform/rtl/Rtl.Tick.h"
 
 namespace quenvail::core {
 
@@ -127,8 +130,23 @@ void TSeenMacs::Add(const net::THWAddr& mac) {
 
 // ---- TDhcpThread ----
 
+// A confirmation worker: serves the listener's waiting requests until it stops.
+class TDhcpThread::TConfirmWorker final : public TWaitableThread {
+public:
+    explicit TConfirmWorker(TDhcpThread& owner) : owner_(owner) {}
+    ~TConfirmWorker() override { StopAndWait(); }
+
+protected:
+    void DoExecute() override { owner_.ServeConfirmations(*this); }
+
+private:
+    TDhcpThread& owner_;
+};
+
 TDhcpThread::TDhcpThread(TDeviceSeen onDevice, int32_t retryAttempts)
-    : onDevice_(std::move(onDevice)), retryAttempts_(retryAttempts) {
+    : onDevice_(std::move(onDevice)),
+      retryAttempts_(retryAttempts),
+      queue_(TDhcpConfirmQueue::TLimits{kMaxWaiting, kMaxRunningPerSender, kRepeatAfterMs, kSeenLimit}) {
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd_ < 0) {
         // Without a way to end the socket wait, the listener would hold up its own
@@ -149,12 +167,29 @@ TDhcpThread::TDhcpThread(TDeviceSeen onDevice, int32_t retryAttempts)
     }
     neighbours_ = net::NewPlatformPhysMap();
     neighbours_->Family = net::TAddrType::atIPv4;
+    for (size_t i = 0; i < kConfirmWorkers; ++i) workers_.push_back(std::make_unique<TConfirmWorker>(*this));
 }
 
 TDhcpThread::~TDhcpThread() {
     StopAndWait();
+    // Also when the listener ended by itself; each wait serves the reports meanwhile.
+    StopWorkers();
+    workers_.clear();
     DropSocket();
     if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+TDhcpThread::TStats TDhcpThread::Stats() const {
+    std::lock_guard guard(queueLock_);
+    TStats stats;
+    stats.Requests = requests_;
+    stats.Repeats = repeats_;
+    stats.Dropped = queue_.Dropped();
+    stats.Waiting = queue_.Waiting();
+    stats.PeakWaiting = queue_.PeakWaiting();
+    stats.Running = queue_.Running();
+    stats.Resting = queue_.Resting();
+    return stats;
 }
 
 void TDhcpThread::TerminatedSet() {
@@ -164,6 +199,16 @@ void TDhcpThread::TerminatedSet() {
         // Only fails when the counter is about to overflow, and then it is readable anyway.
         [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
     }
+    StopWorkers();
+}
+
+void TDhcpThread::StopWorkers() {
+    {
+        std::lock_guard guard(queueLock_);
+        stopping_ = true;
+    }
+    queueChanged_.notify_all();
+    for (const std::unique_ptr<TConfirmWorker>& worker : workers_) worker->Terminate();
 }
 
 void TDhcpThread::DropSocket() {
@@ -178,31 +223,45 @@ void TDhcpThread::DoExecute() {
         ~CloseSocketOnExit() { self.DropSocket(); }
     } closeOnExit{*this};
 
+    // Started here, they work in this thread's network namespace.
+    for (const std::unique_ptr<TConfirmWorker>& worker : workers_) worker->Start();
+
     // Devices already in the table are the known ones, not news.
     neighbours_->Refresh();
-    for (size_t i = 0; i < neighbours_->Count(); ++i) seen_.Add((*neighbours_)[i].HWAddr);
+    {
+        std::lock_guard guard(seenLock_);
+        for (size_t i = 0; i < neighbours_->Count(); ++i) seen_.Add((*neighbours_)[i].HWAddr);
+    }
 
+    // The table is read once a second, however many datagrams come: reading it after each
+    // one would leave a flood of them unread.
+    uint64_t nextPoll = rtl::GetTickCount64() + kWaitMs;
     while (!Terminated()) {
+        const uint64_t now = rtl::GetTickCount64();
+        const auto wait = static_cast<uint32_t>(nextPoll > now ? std::min<uint64_t>(nextPoll - now, kWaitMs) : 0);
         size_t received = 0;
-        if (WaitForDatagram(received) == TWaitOutcome::Stop) return;
+        if (WaitForDatagram(wait, received) == TWaitOutcome::Stop) return;
         if (received > 0) {
             TDhcpRequest request;
-            if (ParseDhcpRequest(std::span<const uint8_t>(buffer_.data(), received), request)) Confirm(request);
+            if (ParseDhcpRequest(std::span<const uint8_t>(buffer_.data(), received), request)) Admit(request);
         }
-        PollNeighbourTable();
+        if (rtl::GetTickCount64() >= nextPoll) {
+            PollNeighbourTable();
+            nextPoll = rtl::GetTickCount64() + kWaitMs;
+        }
     }
 }
 
-TDhcpThread::TWaitOutcome TDhcpThread::WaitForDatagram(size_t& received) {
+TDhcpThread::TWaitOutcome TDhcpThread::WaitForDatagram(uint32_t timeoutMs, size_t& received) {
     received = 0;
     if (Terminated()) return TWaitOutcome::Nothing;
     if (!socket_) {
-        WakeEvent().WaitFor(kWaitMs);
+        WakeEvent().WaitFor(timeoutMs);
         return TWaitOutcome::Nothing;
     }
     net::TPollItemArray items{{socket_->Socket(), net::kPollReadable, 0}, {wakeFd_, net::kPollReadable, 0}};
     int ready = 0;
-    if (net::SysPoll(items, static_cast<int>(kWaitMs), ready) != net::ssOk) {
+    if (net::SysPoll(items, static_cast<int>(timeoutMs), ready) != net::ssOk) {
         // The poll retries after signals itself; any other failure leaves the socket unusable.
         DropSocket();
         return TWaitOutcome::Nothing;
@@ -215,6 +274,7 @@ TDhcpThread::TWaitOutcome TDhcpThread::WaitForDatagram(size_t& received) {
     try {
         net::TEndpoint from;
         received = socket_->ReceiveFrom(from, buffer_.data(), buffer_.size());
+        sender_ = std::move(from.Address);
     } catch (const net::EWireloInterrupted&) {
         return TWaitOutcome::Stop;
     } catch (const net::EWireloException&) {
@@ -225,26 +285,54 @@ TDhcpThread::TWaitOutcome TDhcpThread::WaitForDatagram(size_t& received) {
     return TWaitOutcome::Datagram;
 }
 
-void TDhcpThread::Confirm(const TDhcpRequest& request) {
+void TDhcpThread::Admit(const TDhcpRequest& request) {
+    bool queued = false;
+    {
+        std::lock_guard guard(queueLock_);
+        ++requests_;
+        queued = queue_.Add(request, sender_, rtl::GetTickCount64()) == TDhcpConfirmQueue::TAdmission::Queued;
+        if (!queued) ++repeats_;
+    }
+    if (queued) queueChanged_.notify_one();
+}
+
+void TDhcpThread::ServeConfirmations(TConfirmWorker& worker) {
+    for (;;) {
+        std::optional<TDhcpConfirmQueue::TTaken> taken;
+        {
+            std::unique_lock lock(queueLock_);
+            queueChanged_.wait(lock, [&] { return stopping_ || (taken = queue_.Take()).has_value(); });
+            if (stopping_) return;
+        }
+        try {
+            if (Confirm(taken->Request, worker)) Report(worker, taken->Request.Addr, taken->Request.MAC);
+        } catch (const rtl::Exception&) {
+            // A callback that failed loses its own report only.
+        }
+        {
+            std::lock_guard guard(queueLock_);
+            queue_.Done(*taken, rtl::GetTickCount64());
+        }
+        // A sender back under its share may have requests another worker can take now.
+        queueChanged_.notify_all();
+    }
+}
+
+bool TDhcpThread::Confirm(const TDhcpRequest& request, TConfirmWorker& worker) {
     const int64_t tries = retryAttempts_ >= 1 ? int64_t{2} * retryAttempts_ : 0;
     for (int64_t attempt = 0; attempt < tries; ++attempt) {
-        if (Terminated()) return;
+        if (worker.Terminated()) return false;
         // The pause gives a client that just got its address the time to take it; a
         // wake-up means termination was requested.
-        if (WakeEvent().WaitFor(kWaitMs) == rtl::TWaitResult::wrSignaled) continue;
+        if (worker.WakeEvent().WaitFor(kWaitMs) == rtl::TWaitResult::wrSignaled) continue;
         uint32_t roundTripMs = 0;
         uint32_t ttl = 0;
-        if (net::PingAddr(request.Addr, kWaitMs, roundTripMs, ttl)) {
-            Report(request.Addr, request.MAC);
-            return;
-        }
+        if (net::PingAddr(request.Addr, kWaitMs, roundTripMs, ttl)) return true;
         // A client that blocks the echo still answered ARP for the address.
         net::THWAddr tableMAC;
-        if (net::ResolveHWAddr(request.Addr, tableMAC) && net::HWAddrEqual(tableMAC, request.MAC)) {
-            Report(request.Addr, request.MAC);
-            return;
-        }
+        if (net::ResolveHWAddr(request.Addr, tableMAC) && net::HWAddrEqual(tableMAC, request.MAC)) return true;
     }
+    return false;
 }
 
 void TDhcpThread::PollNeighbourTable() {
@@ -253,18 +341,23 @@ void TDhcpThread::PollNeighbourTable() {
     for (size_t i = 0; i < neighbours_->Count() && !Terminated(); ++i) {
         const net::TPhysMapItem& item = (*neighbours_)[i];
         if (item.Addr.AddrType != net::TAddrType::atIPv4) continue;
-        if (!seen_.Contains(item.HWAddr)) Report(item.Addr, item.HWAddr);
+        bool isNew = false;
+        {
+            std::lock_guard guard(seenLock_);
+            isNew = !seen_.Contains(item.HWAddr);
+        }
+        if (isNew) Report(*this, item.Addr, item.HWAddr);
     }
 }
 
-void TDhcpThread::Report(const net::TIPAddr& ip, const net::THWAddr& mac) {
-    foundIP_ = ip;
-    foundMAC_ = mac;
-    seen_.Add(mac);
-    // The listener waits until the main thread has run the callback, so the two found
-    // fields stay put while the callback reads them.
-    Synchronize([this] {
-        if (onDevice_) onDevice_(foundIP_, foundMAC_);
+void TDhcpThread::Report(rtl::TThread& from, const net::TIPAddr& ip, const net::THWAddr& mac) {
+    {
+        std::lock_guard guard(seenLock_);
+        seen_.Add(mac);
+    }
+    // The reporting thread waits until the main thread has run the callback.
+    from.Synchronize([this, ip, mac] {
+        if (onDevice_) onDevice_(ip, mac);
     });
 }
 

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -100,46 +99,17 @@ milliseconds Destroy(std::unique_ptr<TDhcpThread>& listener) {
     return std::chrono::duration_cast<milliseconds>(steady_clock::now() - start);
 }
 
-// Sends DHCP datagrams to port 67 of the target, one per argument "kind,address,mac":
-// a well-formed request for the address (option 50), and variants that must be refused.
-const char* const kSender = R"PY(
-import socket, struct, sys
-
-def dgram(mac, options, op=1, htype=1, hlen=6, ciaddr='0.0.0.0', cookie=bytes([99, 130, 83, 99])):
-    chaddr = bytes(int(x, 16) for x in mac.split(':')).ljust(16, b'\0')
-    fixed = struct.pack('!BBBBIHH', op, htype, hlen, 0, 0x2468ace0, 0, 0x8000)
-    return fixed + socket.inet_aton(ciaddr) + bytes(12) + chaddr + bytes(192) + cookie + options
-
-def asks(ip):
-    return bytes([50, 4]) + socket.inet_aton(ip)
-
-kinds = {
-    'request': lambda ip, mac: dgram(mac, bytes([53, 1, 3]) + asks(ip) + bytes([255])),
-    'renewal': lambda ip, mac: dgram(mac, bytes([53, 1, 3, 255]), ciaddr=ip),
-    'discover': lambda ip, mac: dgram(mac, bytes([53, 1, 1]) + asks(ip) + bytes([255])),
-    'inform': lambda ip, mac: dgram(mac, bytes([53, 1, 8, 255]), ciaddr=ip),
-    'reply': lambda ip, mac: dgram(mac, bytes([53, 1, 3]) + asks(ip), op=2),
-    'nocookie': lambda ip, mac: dgram(mac, bytes([53, 1, 3]) + asks(ip), cookie=bytes(4)),
-    'type2': lambda ip, mac: dgram(mac, bytes([53, 2, 3, 0]) + asks(ip)),
-    'addr5': lambda ip, mac: dgram(mac, bytes([53, 1, 3, 50, 5]) + socket.inet_aton(ip) + b'\0'),
-    'hlen0': lambda ip, mac: dgram(mac, bytes([53, 1, 3]) + asks(ip), hlen=0),
-    'short': lambda ip, mac: dgram(mac, b'', ciaddr=ip)[:239],
-    'overrun': lambda ip, mac: dgram(mac, bytes([53, 1, 3]) + asks(ip) + bytes([12, 40]) + b'pc'),
-}
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-for item in sys.argv[2:]:
-    kind, ip, mac = item.split(',')
-    s.sendto(kinds[kind](ip, mac), (sys.argv[1], 67))
-)PY";
-
 constexpr const char* kWatchIp = "10.77.67.5";
 constexpr const char* kClientIp = "10.77.67.20";
 constexpr const char* kClientSecondIp = "10.77.67.21";
-constexpr const char* kClientThirdIp = "10.77.67.22";
+constexpr const char* kQuietIp = "10.77.67.30";
+constexpr const char* kSilentIp = "10.77.67.200";  // nobody there
 
-// Runs the sender in a host with the items "kind,address,mac".
+// Runs the sender in a host with the items "kind,address,mac": a well-formed request for
+// the address (option 50), a renewal (ciaddr), or a variant that must be refused.
 void SendDatagrams(NetnsLab& lab, const std::string& from, const std::vector<std::string>& items) {
-    std::vector<std::string> argv{kPython3, lab.TempDir() + "/send.py", kWatchIp};
+    std::vector<std::string> argv{kPython3, std::string(QUENVAIL_SOURCE_DIR) + "/core/probe/tests/data/dhcp_sender.py",
+                                  kWatchIp};
     argv.insert(argv.end(), items.begin(), items.end());
     const ExecResult r = lab.Exec(from, argv);
     ASSERT_TRUE(r.Ok()) << r.Describe();
@@ -152,19 +122,30 @@ std::vector<std::string> Items(const std::vector<std::string>& kinds, const std:
     return items;
 }
 
+// Serves the dispatcher until the listener has no request waiting or being confirmed.
+bool WaitUntilIdle(const TDhcpThread& listener, milliseconds timeout) {
+    return Reports::PumpUntil(
+        [&] {
+            const TDhcpThread::TStats stats = listener.Stats();
+            return stats.Waiting == 0 && stats.Running == 0;
+        },
+        timeout);
+}
+
 TEST(NetnsDhcpListener, ReportsConfirmedRequestsAndNewNeighboursOnce) {
     QV_REQUIRE_NETNS();
     NetnsLab lab;
     lab.AddSwitch("lan");
     lab.AddHost("server");
     lab.AddHost("client");
+    lab.AddHost("quiet");
     lab.AddHost("watch", "0 2147483647");
     lab.Attach("lan", {"server", {"10.77.67.1/24"}});
-    lab.Attach("lan", {"client", {std::string(kClientIp) + "/24", std::string(kClientSecondIp) + "/24",
-                                   std::string(kClientThirdIp) + "/24"}});
+    lab.Attach("lan", {"client", {std::string(kClientIp) + "/24", std::string(kClientSecondIp) + "/24"}});
+    lab.Attach("lan", {"quiet", {std::string(kQuietIp) + "/24"}});
     lab.Attach("lan", {"watch", {std::string(kWatchIp) + "/24"}});
     const std::string clientMac = lab.MacOf("client", "eth0");
-    std::ofstream(lab.TempDir() + "/send.py") << kSender;
+    const std::string quietMac = lab.MacOf("quiet", "eth0");
 
     Peer& dhcp = lab.Spawn(
         "server", {access("/usr/sbin/dnsmasq", X_OK) == 0 ? "/usr/sbin/dnsmasq" : "dnsmasq", "--no-daemon", "--conf-file=/dev/null", "--port=0", "--user=root", "--pid-file=",
@@ -173,9 +154,14 @@ TEST(NetnsDhcpListener, ReportsConfirmedRequestsAndNewNeighboursOnce) {
                    "--dhcp-host=" + clientMac + "," + kClientIp, "--dhcp-leasefile=" + lab.TempDir() + "/leases"});
     ASSERT_TRUE(lab.WaitForUdpPort(dhcp, 67)) << dhcp.Output();
 
-    // Known before the listener starts: the client (learnt by an echo) and a fixed entry.
-    const ExecResult ping = lab.Exec("watch", {"ping", "-c", "1", "-W", "2", kClientIp});
-    ASSERT_TRUE(ping.Ok()) << ping.Describe();
+    // Known before the listener starts: the client and the quiet host (learnt by an echo,
+    // before the quiet host stops answering them) and a fixed entry.
+    for (const char* address : {kClientIp, kQuietIp}) {
+        const ExecResult ping = lab.Exec("watch", {"ping", "-c", "1", "-W", "2", address});
+        ASSERT_TRUE(ping.Ok()) << ping.Describe();
+    }
+    const ExecResult quiet = lab.Exec("quiet", {"sysctl", "-w", "net.ipv4.icmp_echo_ignore_all=1"});
+    ASSERT_TRUE(quiet.Ok()) << quiet.Describe();
     ASSERT_NO_FATAL_FAILURE(RunIp(lab, "watch", {"neigh", "add", "10.77.67.98", "lladdr", "02:77:00:00:ee:98",
                                                   "dev", "eth0", "nud", "permanent"}));
 
@@ -184,8 +170,10 @@ TEST(NetnsDhcpListener, ReportsConfirmedRequestsAndNewNeighboursOnce) {
     ASSERT_TRUE(listener->Listening()) << listener->NotListeningReason();
     EXPECT_EQ(listener->NotListeningReason(), "");
 
-    // Three leases: each run of the client broadcasts a discover, then a request; each
-    // request is confirmed by the echo about a second later and reported once.
+    // Three leases: each run of the client broadcasts a discover, then a request. The
+    // first request is confirmed by the echo about a second later and reported; the two
+    // after it come while its MAC is being confirmed or within the minute after its
+    // result, and are left out.
     for (int run = 0; run < 3; ++run) {
         const ExecResult lease = lab.Exec(
             "client", {"busybox", "udhcpc", "-i", "eth0", "-f", "-q", "-n", "-t", "5", "-T", "1", "-s", "/bin/true"});
@@ -194,28 +182,37 @@ TEST(NetnsDhcpListener, ReportsConfirmedRequestsAndNewNeighboursOnce) {
         ASSERT_NE(said.find(std::string("lease of ") + kClientIp + " obtained"), std::string::npos) << said;
     }
     const Seen leased{kClientIp, clientMac};
-    ASSERT_TRUE(reports.WaitFor(leased, seconds(8), 3)) << testing::PrintToString(reports.List());
+    ASSERT_TRUE(reports.WaitFor(leased, seconds(8))) << testing::PrintToString(reports.List());
+    ASSERT_TRUE(WaitUntilIdle(*listener, seconds(8)));
+    EXPECT_EQ(listener->Stats().Requests, 3u);
+    EXPECT_EQ(listener->Stats().Repeats, 2u);
+    EXPECT_EQ(reports.List(), std::vector<Seen>{leased});
 
-    // Datagrams that name the present client but are not requests, or are malformed, give
-    // nothing; a request for the client's second address with another MAC follows them
-    // and is reported with the request's MAC (the echo confirms the address, not the MAC).
+    // Requests for an address where nobody is, from the server's host, hold two workers
+    // for their tries; datagrams that name the present client but are not requests, or
+    // are malformed, give nothing; a request for the client's second address with another
+    // MAC is reported with the request's MAC (the echo confirms the address, not the MAC)
+    // while the silent address's tries still run.
+    ASSERT_NO_FATAL_FAILURE(SendDatagrams(lab, "server", {"request," + std::string(kSilentIp) + ",02:77:00:00:dd:10",
+                                                          "request," + std::string(kSilentIp) + ",02:77:00:00:dd:11"}));
     std::vector<std::string> items = Items(
         {"discover", "inform", "reply", "nocookie", "type2", "addr5", "hlen0", "short", "overrun"}, kClientIp, clientMac);
     items.push_back("request," + std::string(kClientSecondIp) + ",02:77:00:00:dd:01");
     ASSERT_NO_FATAL_FAILURE(SendDatagrams(lab, "client", items));
     const Seen second{kClientSecondIp, "02:77:00:00:DD:01"};
     ASSERT_TRUE(reports.WaitFor(second, seconds(5))) << testing::PrintToString(reports.List());
-    EXPECT_EQ(reports.List(), (std::vector<Seen>{leased, leased, leased, second}));
+    EXPECT_GE(listener->Stats().Running, 2u) << "the silent address's tries go on";
+    ASSERT_TRUE(WaitUntilIdle(*listener, seconds(10)));
+    EXPECT_EQ(reports.List(), (std::vector<Seen>{leased, second}));
 
-    // A client that ignores echoes is confirmed by the neighbour table, but only with the
+    // A host that ignores echoes is confirmed by the neighbour table, but only with the
     // MAC that the table holds for the address: the renewal that names another MAC is
-    // tried twice and dropped, the one with the client's own MAC is reported.
-    const ExecResult quiet = lab.Exec("client", {"sysctl", "-w", "net.ipv4.icmp_echo_ignore_all=1"});
-    ASSERT_TRUE(quiet.Ok()) << quiet.Describe();
-    ASSERT_NO_FATAL_FAILURE(SendDatagrams(lab, "client", {"renewal," + std::string(kClientThirdIp) + ",02:77:00:00:dd:02",
-                                                     "renewal," + std::string(kClientThirdIp) + "," + clientMac}));
-    const Seen third{kClientThirdIp, clientMac};
+    // tried twice and dropped, the one with the host's own MAC is reported.
+    ASSERT_NO_FATAL_FAILURE(SendDatagrams(lab, "quiet", {"renewal," + std::string(kQuietIp) + ",02:77:00:00:dd:02",
+                                                         "renewal," + std::string(kQuietIp) + "," + quietMac}));
+    const Seen third{kQuietIp, quietMac};
     ASSERT_TRUE(reports.WaitFor(third, seconds(10))) << testing::PrintToString(reports.List());
+    ASSERT_TRUE(WaitUntilIdle(*listener, seconds(10)));
     EXPECT_EQ(reports.CountMac("02:77:00:00:DD:02"), 0u);
 
     // Neighbour entries added now are reported once each, on the next table poll; the one
@@ -228,11 +225,12 @@ TEST(NetnsDhcpListener, ReportsConfirmedRequestsAndNewNeighboursOnce) {
                                                   "dev", "eth0", "nud", "permanent"}));
     const Seen later{"10.77.67.97", "02:77:00:00:EE:97"};
     ASSERT_TRUE(reports.WaitFor(later, seconds(3))) << testing::PrintToString(reports.List());
-    EXPECT_EQ(reports.List(), (std::vector<Seen>{leased, leased, leased, second, third, added, later}));
+    EXPECT_EQ(reports.List(), (std::vector<Seen>{leased, second, third, added, later}));
+    EXPECT_EQ(listener->Stats().Dropped, 0u);
 
     // Destroying the listener while it waits on its socket returns at once.
     EXPECT_LT(Destroy(listener).count(), 500);
-    EXPECT_EQ(reports.List().size(), 7u);
+    EXPECT_EQ(reports.List().size(), 5u);
 }
 
 TEST(NetnsDhcpListener, WithoutTheRightToBindPort67TheTableStillReports) {
