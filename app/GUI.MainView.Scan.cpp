@@ -338,7 +338,9 @@ void TMainScanDriver::DhcpDeviceSeen(const net::TIPAddr& address, const net::THW
     if (mac == net::ZeroHWAddr || mac == net::BroadcastHWAddr) return;
     // A packet can name any address: only the addresses a full scan would probe count.
     if (!InScanArea(address)) return;
-    if (catalog_.FindOrAdd(mac).Known) return;
+    // A packet may name any MAC: only the scan of the address, which finds the device's
+    // own, puts one in the catalog.
+    if (const core::TDeviceItem* entry = catalog_.Find(mac); entry != nullptr && entry->Known) return;
     if (const TFoundDeviceItem* listed = list_.FindByAddress(address); listed && listed->HWAddr == mac) return;
     if (!scanning_) {
         ScanSingleAddress(address);

@@ -140,6 +140,8 @@ public:
     void StartScan(bool silent);
     void ScanSingleAddress(const net::TIPAddr& address);
     void StopScan();
+    // The DHCP listener's report: scans the address when it may be news. It adds nothing
+    // to the catalog; the scan does, with the MAC the device itself shows.
     void DhcpDeviceSeen(const net::TIPAddr& address, const net::THWAddr& mac);
     void ScheduleNextScan();
     bool IsScheduled() const;

@@ -471,7 +471,9 @@ TEST_F(MainScanDriverTest, DhcpReportsFollowTheirRules) {
     EXPECT_EQ(runner.scans[0].ToVector(), std::vector<TIPAddr>{Ip("192.168.7.42")});
     EXPECT_TRUE(driver->SingleAddressScan());
     EXPECT_EQ(list.items.count("192.168.7.77"), 1u);
+    EXPECT_EQ(catalog.Find(fresh), nullptr) << "the MAC a packet names is not the catalog's yet";
     driver->WorkerDone(Found("192.168.7.42", "00:00:5E:00:00:31"));
+    EXPECT_NE(catalog.Find(fresh), nullptr) << "the scan's result is";
     driver->ScanDone();
     // Listed with the same MAC: nothing to do.
     driver->DhcpDeviceSeen(Ip("192.168.7.42"), fresh);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -18,6 +20,7 @@
 #include "tests/netns/ChildTest.h"
 #include "tests/netns/Process.h"
 #include "tests/desktop/DesktopSession.h"
+#include "tests/support/BackgroundProcess.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
@@ -31,6 +34,7 @@ using testsupport::ProbeLab;
 constexpr const char* kChildTest = "NetnsMainScan.DISABLED_ScanInTheScanner";
 constexpr const char* kJoinChild = "NetnsMainScan.DISABLED_JoinWhileIdle";
 constexpr const char* kUnprivilegedChild = "NetnsMainScan.DISABLED_ScanWithoutPrivileges";
+constexpr const char* kFloodChild = "NetnsMainScan.DISABLED_JoinUnderAFlood";
 constexpr const char* kJoinSubnet = "10.77.71.";
 constexpr const char* kJoinerAddress = "10.77.71.50";
 
@@ -227,13 +231,19 @@ public:
     explicit TListenerHost(TMainScanDriver& driver) : driver_(driver) {}
     std::unique_ptr<core::TDhcpThread> listener;
     std::vector<std::string> notices;
+    // Told of each report before the driver.
+    std::function<void(const net::TIPAddr&, const net::THWAddr&)> heard;
     void CleanupData(int32_t) override {}
     bool HiddenStart() const override { return false; }
     void SetIconVisible(bool) override {}
     bool DhcpListenerRunning() const override { return listener != nullptr; }
     std::string StartDhcpListener(int32_t attempts) override {
         listener = std::make_unique<core::TDhcpThread>(
-            [this](const net::TIPAddr& ip, const net::THWAddr& mac) { driver_.DhcpDeviceSeen(ip, mac); }, attempts);
+            [this](const net::TIPAddr& ip, const net::THWAddr& mac) {
+                if (heard) heard(ip, mac);
+                driver_.DhcpDeviceSeen(ip, mac);
+            },
+            attempts);
         listener->Start();
         return listener->Listening() ? "" : listener->NotListeningReason();
     }
@@ -346,6 +356,108 @@ TEST(NetnsMainScan, DISABLED_ScanWithoutPrivileges) {
     ASSERT_TRUE(PumpUntil([&] { return !child.driver.IsScanning(); }, std::chrono::seconds(40)));
     EXPECT_EQ(child.list.items.count(std::string(kJoinSubnet) + "2"), 1u) << "the scan goes on without the privileges";
     EXPECT_EQ(child.list.items.count(std::string(kJoinSubnet) + "3"), 1u);
+}
+
+// One host floods the listener with DHCP requests, each naming a MAC of its own (one in
+// ten asks for the flooding host's own address, which answers the listener's echo, so
+// those are confirmed), while the joiner takes its lease: the joiner is reported and
+// listed within seconds, the waiting requests stay bounded, and no MAC a packet merely
+// claimed reaches the catalog or the list.
+TEST(NetnsMainScan, AJoinIsReportedWithinSecondsUnderAFloodOfSpoofedRequests) {
+    QV_REQUIRE_NETNS();
+    if (::access("/usr/sbin/dnsmasq", X_OK) != 0) GTEST_SKIP() << "dnsmasq is not installed";
+    JoinLab join;
+    const ExecResult child = testsupport::RunChildTest(
+        join.lab, "scanner", kFloodChild,
+        {{"QV_JOINER_NS", join.lab.Namespace("joiner")},
+         {"QV_JOINER_MAC", join.joinerMac},
+         {"QV_FLOOD_NS", join.lab.Namespace("plain")}},
+        testsupport::ChildUser::Same, std::chrono::seconds(60));
+    testsupport::ExpectChildPassed(child);
+    for (const std::string& line : testsupport::ChildResults(child)) std::printf("[ figure ] %s\n", line.c_str());
+}
+
+// The resident memory of this process in KiB.
+long ResidentKiB() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+TEST(NetnsMainScan, DISABLED_JoinUnderAFlood) {
+    if (!testsupport::IsChildFor(kFloodChild)) GTEST_SKIP() << "runs only as a child";
+    using Clock = std::chrono::steady_clock;
+    TJoinChild child;
+    child.settings.GenRetryAttempts = 2;  // the default: a silent address holds a worker 8 s
+    std::optional<Clock::time_point> joinerHeard;
+    size_t spoofedHeard = 0;
+    const std::string joinerMac = testsupport::ChildParam("QV_JOINER_MAC");
+    child.host.heard = [&](const net::TIPAddr&, const net::THWAddr& mac) {
+        const std::string text = Lower(net::HWAddrToStr(mac, ':'));
+        if (text == joinerMac && !joinerHeard) joinerHeard = Clock::now();
+        if (text.rfind("02:66:", 0) == 0) ++spoofedHeard;
+    };
+    bool noticed = false;
+    ApplySettings(child.settings, child.host, noticed);
+    ASSERT_TRUE(child.host.listener && child.host.listener->Listening()) << child.host.listener->NotListeningReason();
+    const core::TDhcpThread& listener = *child.host.listener;
+
+    // 10,000 requests a second for 12 s from the plain host, to the scanner's address.
+    constexpr int kFloodSeconds = 12;
+    testsupport::BackgroundProcess flood(
+        {"ip", "netns", "exec", testsupport::ChildParam("QV_FLOOD_NS"), testsupport::kPython3,
+         std::string(QUENVAIL_SOURCE_DIR) + "/core/probe/tests/data/dhcp_sender.py", std::string(kJoinSubnet) + "1",
+         "--flood", "10000", std::to_string(kFloodSeconds), "10.77.71", std::string(kJoinSubnet) + "3"});
+    // The joiner comes once the flood has filled the waiting requests.
+    ASSERT_TRUE(PumpUntil([&] { return listener.Stats().Dropped > 0 && listener.Stats().Requests >= 20000; },
+                          std::chrono::seconds(20)))
+        << listener.Stats().Requests << " requests read";
+    const long residentBefore = ResidentKiB();
+
+    const std::string ns = testsupport::ChildParam("QV_JOINER_NS");
+    const auto address = testsupport::RunProcess({"ip", "-n", ns, "addr", "add", std::string(kJoinerAddress) + "/24",
+                                                  "dev", "eth0"});
+    ASSERT_TRUE(address.Ok()) << address.Describe();
+    const Clock::time_point joinStarted = Clock::now();
+    testsupport::BackgroundProcess lease({"ip", "netns", "exec", ns, "busybox", "udhcpc", "-i", "eth0", "-f", "-q",
+                                          "-n", "-t", "5", "-T", "1", "-s", "/bin/true"});
+    ASSERT_TRUE(PumpUntil([&] { return joinerHeard.has_value(); }, std::chrono::seconds(20)))
+        << "the joiner was not reported; " << listener.Stats().Requests << " requests read";
+    const auto heardMs = std::chrono::duration_cast<std::chrono::milliseconds>(*joinerHeard - joinStarted).count();
+    EXPECT_LT(heardMs, 10000);
+    ASSERT_TRUE(PumpUntil([&] { return child.list.items.count(kJoinerAddress) != 0; }, std::chrono::seconds(30)));
+    const auto listedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - joinStarted).count();
+    EXPECT_EQ(lease.WaitExit(std::chrono::seconds(10)), std::optional<int>(0)) << lease.RestOfOutput();
+
+    // The flood to its end, the reports it caused served meanwhile.
+    ASSERT_TRUE(PumpUntil([&] { return flood.WaitExit(std::chrono::milliseconds(0)).has_value(); },
+                          std::chrono::seconds(kFloodSeconds + 20)));
+    const std::string sent = flood.RestOfOutput();
+    const core::TDhcpThread::TStats stats = listener.Stats();
+    const long residentAfter = ResidentKiB();
+    EXPECT_LE(stats.PeakWaiting, core::TDhcpThread::kMaxWaiting);
+    EXPECT_GT(stats.Dropped, 0u);
+    EXPECT_LE(stats.Running, core::TDhcpThread::kConfirmWorkers);
+    EXPECT_GT(spoofedHeard, 0u) << "the spoofed requests for the live address were confirmed";
+
+    // Only MACs that devices showed to the scans are listed and catalogued.
+    for (const auto& [listed, item] : child.list.items)
+        EXPECT_NE(net::HWAddrToStr(item.HWAddr, ':').rfind("02:66:", 0), 0u) << listed;
+    for (const auto& [mac, entry] : child.catalog)
+        EXPECT_NE(Lower(net::HWAddrToStr(mac, ':')).rfind("02:66:", 0), 0u) << net::HWAddrToStr(mac, ':');
+    EXPECT_LE(child.catalog.Count(), 4u);
+
+    testsupport::ChildReport("join under the flood: reported after " + std::to_string(heardMs) + " ms, listed after " +
+                             std::to_string(listedMs) + " ms");
+    testsupport::ChildReport("flood: " + sent.substr(0, sent.find('\n')) + "; listener read " +
+                             std::to_string(stats.Requests) + ", left out " + std::to_string(stats.Repeats) +
+                             " repeats, dropped " + std::to_string(stats.Dropped) + ", at most " +
+                             std::to_string(stats.PeakWaiting) + " waiting; " + std::to_string(spoofedHeard) +
+                             " spoofed MACs reported, none catalogued");
+    testsupport::ChildReport("resident memory " + std::to_string(residentBefore) + " KiB after 2 s of flood, " +
+                             std::to_string(residentAfter) + " KiB at its end");
 }
 
 // The program itself in the scanner, on a private desktop: the first start's settings
