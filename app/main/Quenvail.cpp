@@ -1,7 +1,8 @@
 // The program: the single-instance test first (a second start hands its command line to
-// the running program, which brings its window forward, and ends), then the toolkit, the
-// main window and the event loop; after the loop the window is destroyed (saving the
-// settings and waiting for the probing workers) and only then the rest is released.
+// the running program, which brings its window forward, and ends), then the install lock,
+// the toolkit, the main window and the event loop; after the loop the window is destroyed
+// (saving the settings and waiting for the probing workers) and only then the rest is
+// released.
 //
 // SIGTERM, SIGINT and SIGHUP end the program as its Quit command does.
 
@@ -16,6 +17,7 @@
 #include "core/catalog/Core.Database.h"
 #include "core/i18n/Core.Lang.h"
 #include "platform/os/Core.AutoRun.h"
+#include "platform/os/Core.Install.Linux.h"
 #include "platform/widgets/Widgets.Application.h"
 #include "platform/widgets/Widgets.TrayIcon.h"
 #include "platform/widgets/Widgets.UnixSignals.h"
@@ -43,6 +45,8 @@ int main(int argc, char** argv) {
         app::FreeGlobalAppInstance();
         return 0;
     }
+    // Held until the process ends, so that an installation script sees the program run.
+    os::InstallMutex();
 
     std::string failure;
     if (!widgets::Application().Initialize(&argc, &argv, &failure)) {

@@ -1,9 +1,9 @@
 // The program on a private desktop, driven as its user drives it: xdotool for the window
 // manager's side, the accessibility bus for the windows' contents, sqlite3 for what it
 // stored. One start per scenario, each checking several things of that start: a first
-// start asks for the adapter, a second start brings the window back, the idle program
-// costs next to nothing, and SIGTERM ends it saving its settings (also with a file chooser
-// open); with the notification icon, closing only hides the window and the icon brings it
+// start asks for the adapter, a second start brings the window back, the running program
+// holds the install lock, the idle program costs next to nothing, and SIGTERM ends it
+// saving its settings and releasing the lock (also with a file chooser open); with the notification icon, closing only hides the window and the icon brings it
 // back, a save that fails at the end is told without keeping the program from ending, and
 // a start with the session shows no window until the icon is clicked. What goes wrong with
 // the database reaches the user: a damaged file set aside, a read-only file and one that
@@ -55,6 +55,8 @@ class MainWindowDesktopTest : public DemoDesktopFixture {
 protected:
     std::string DataHome() const { return folder_ / "data"; }
     std::string DatabaseFile() const { return DataHome() + "/quenvail/Quenvail.DB"; }
+    // The install lock's file in the session's runtime folder.
+    static std::string InstallLock() { return Session().RuntimeDir() + "/quenvail/Quenvail"; }
 
     // The shown main window's id, or empty. The notification icon's window has the same
     // name; the main window is the large one.
@@ -145,6 +147,9 @@ TEST_F(MainWindowDesktopTest, FirstStartAsksForTheAdapterASecondStartBringsTheWi
     const ExecResult second = Session().Run({QUENVAIL_PROGRAM}, 20s);
     EXPECT_TRUE(second.Ok()) << second.Describe();
     EXPECT_EQ(ShownWindow(), window) << "the same window shown again";
+    // The running program holds the install lock that an installation script tests (also
+    // after a second start has come and gone).
+    EXPECT_EQ(Session().Run({"flock", "-n", InstallLock(), "true"}).exitCode, 1) << "the lock is held";
 
     // Idle, the program costs next to nothing: under 1 % of a core as shipped (its processor
     // time over a 2 s window, the lowest of three, so that the repaint of the window just
@@ -170,6 +175,7 @@ TEST_F(MainWindowDesktopTest, FirstStartAsksForTheAdapterASecondStartBringsTheWi
     Session().Screenshot("main_window_chooser_at_sigterm");
     kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.WaitForExit(20s), std::optional<int>(0)) << program.Output();
+    EXPECT_EQ(Session().Run({"flock", "-n", InstallLock(), "true"}).exitCode, 0) << "free once the program ended";
     EXPECT_EQ(core::testing::Cli(DatabaseFile(), "SELECT VALUE FROM CONFIG WHERE NAME = 'GenRescanFreq'"), "30\n");
     EXPECT_EQ(core::testing::Cli(DatabaseFile(), "SELECT COUNT(*) FROM COLUMN_LAYOUT"), "7\n");
 }
