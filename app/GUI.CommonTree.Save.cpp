@@ -22,9 +22,10 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view ending) {
     return text.size() >= ending.size() && rtl::SameText(text.substr(text.size() - ending.size()), ending);
 }
 
-// The writer the file name's extension names; plain text for any other, ".html" too.
+// The writer the file name's extension names; plain text for any other.
 std::unique_ptr<TReportWriter> NewWriterFor(std::string_view fileName, rtl::TStream& stream) {
-    if (EndsWithIgnoringCase(fileName, ".htm")) return std::make_unique<THTMLReportWriter>(stream);
+    if (EndsWithIgnoringCase(fileName, ".htm") || EndsWithIgnoringCase(fileName, ".html"))
+        return std::make_unique<THTMLReportWriter>(stream);
     if (EndsWithIgnoringCase(fileName, ".csv")) return std::make_unique<TCSVReportWriter>(stream);
     if (EndsWithIgnoringCase(fileName, ".xml")) return std::make_unique<TXMLReportWriter>(stream);
     if (EndsWithIgnoringCase(fileName, ".json")) return std::make_unique<TJSONReportWriter>(stream);

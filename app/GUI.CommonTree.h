@@ -105,7 +105,7 @@ public:
     void SaveToFile();
     // Writes every shown row's visible cells, in display order under their headings, to the
     // file (replacing it) with the report writer its extension names, in any letter case:
-    // ".htm" HTML, ".csv", ".xml", ".json", anything else (".html" too) plain text. A cell in
+    // ".htm" and ".html" HTML, ".csv", ".xml", ".json", anything else plain text. A cell in
     // an integer's one decimal form ("42", "-7") goes as a number, any other ("0800", "4 2")
     // as text. A file that cannot be made raises rtl::EOSError.
     void SaveToFile(const std::string& fileName);

@@ -260,10 +260,13 @@ TEST(CommonTreeTest, SavesTheShownCellsInTheFormatTheExtensionNames) {
         // Rows as sorted. Capitals still name the format; numbers bare, "0800" and "4 2" text.
         {"list.JSON", {"\"note\": \"4 2\"", "\"name\": \"nas\"", "\"port\": -7", "\"note\": 42",
                        "\"port\": \"0800\""}, {"hidden", "Devices"}},
-        // The four-letter extension is plain text: no markup, right-aligned columns.
-        {"x.html", {"Note    Name Port\r\n==== ======= ====\r\n 4 2     nas   -7\r\n  42 printer 0800"}, {"<", "hidden"}},
+        // Either HTML extension is a page; an extension that only begins like one is plain
+        // text: no markup, right-aligned columns.
+        {"x.html", {"<title>Devices &amp; more</title>", "<th>Note</th>", "<td>4 2</td>", "<td>42</td>", "<td>0800</td>"},
+         {"hidden"}},
         {"x.HTM", {"<title>Devices &amp; more</title>", "<th>Note</th>", "<td>4 2</td>", "<td>42</td>", "<td>0800</td>"},
          {"hidden"}},
+        {"x.htmlx", {"Note    Name Port\r\n==== ======= ====\r\n 4 2     nas   -7\r\n  42 printer 0800"}, {"<", "hidden"}},
         {"x.csv", {"\"Note\",\"Name\",\"Port\"", "\"4 2\",nas,-7", "42,printer,0800"}, {"hidden"}},
         {"x.xml", {"<note>4 2</note>", "<port>-7</port>", "<note>42</note>", "<port>0800</port>"}, {"hidden"}},
         {"no extension", {"Note", "0800"}, {"<", "{", "hidden"}},
