@@ -359,8 +359,8 @@ TEST(NetnsMainScan, DISABLED_ScanWithoutPrivileges) {
 }
 
 // One host floods the listener with DHCP requests, each naming a MAC of its own (one in
-// ten asks for the flooding host's own address, which answers the listener's echo, so
-// those are confirmed), while the joiner takes its lease: the joiner is reported and
+// ten, the first among them, asks for the flooding host's own address, which answers the
+// listener's echo, so those are confirmed), while the joiner takes its lease: the joiner is reported and
 // listed within seconds, the waiting requests stay bounded, and no MAC a packet merely
 // claimed reaches the catalog or the list.
 TEST(NetnsMainScan, AJoinIsReportedWithinSecondsUnderAFloodOfSpoofedRequests) {

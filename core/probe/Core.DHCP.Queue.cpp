@@ -44,6 +44,13 @@ std::optional<TDhcpConfirmQueue::TTaken> TDhcpConfirmQueue::Take() {
     return std::nullopt;
 }
 
+bool TDhcpConfirmQueue::CanTake() const {
+    // At most two senders run their share at once, so this stops within a few turns.
+    return std::any_of(turns_.begin(), turns_.end(), [this](const std::string& sender) {
+        return senders_.at(sender).running < limits_.MaxRunningPerSender;
+    });
+}
+
 void TDhcpConfirmQueue::Done(const TTaken& taken, uint64_t nowMs) {
     if (const auto entry = senders_.find(taken.Sender); entry != senders_.end() && entry->second.running > 0) {
         --entry->second.running;

@@ -55,6 +55,8 @@ public:
     // The next request a worker may confirm: the senders in turn, skipping those that run
     // their share already; none when nothing may start now.
     std::optional<TTaken> Take();
+    // Whether Take would hand out a request now.
+    bool CanTake() const;
     // The worker is done with what Take gave it, whatever the result: the MAC rests.
     void Done(const TTaken& taken, uint64_t nowMs);
 

@@ -286,14 +286,17 @@ TDhcpThread::TWaitOutcome TDhcpThread::WaitForDatagram(uint32_t timeoutMs, size_
 }
 
 void TDhcpThread::Admit(const TDhcpRequest& request) {
-    bool queued = false;
+    bool wake = false;
     {
         std::lock_guard guard(queueLock_);
         ++requests_;
-        queued = queue_.Add(request, sender_, rtl::GetTickCount64()) == TDhcpConfirmQueue::TAdmission::Queued;
-        if (!queued) ++repeats_;
+        if (queue_.Add(request, sender_, rtl::GetTickCount64()) != TDhcpConfirmQueue::TAdmission::Queued)
+            ++repeats_;
+        // Under a flood its sender mostly runs its share already: waking an idle worker
+        // for each datagram would only cost the reader its pace.
+        wake = queue_.CanTake();
     }
-    if (queued) queueChanged_.notify_one();
+    if (wake) queueChanged_.notify_one();
 }
 
 void TDhcpThread::ServeConfirmations(TConfirmWorker& worker) {

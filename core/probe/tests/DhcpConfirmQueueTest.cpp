@@ -53,12 +53,14 @@ TEST(DhcpConfirmQueue, SendersTakeTurnsAndNoneRunsMoreThanItsShare) {
     EXPECT_EQ(TakeText(queue, &taken), "flood/1");
     EXPECT_EQ(TakeText(queue, &taken), "0.0.0.0/20") << "the other sender's turn comes next";
     EXPECT_EQ(TakeText(queue, &taken), "flood/2");
+    EXPECT_FALSE(queue.CanTake());
     EXPECT_EQ(TakeText(queue), "-") << "the flood runs its share already";
     EXPECT_EQ(queue.Running(), 3u);
     EXPECT_EQ(queue.Waiting(), 3u);
 
     // A request of another sender still finds its turn at once.
     ASSERT_EQ(queue.Add(Request(21), "10.77.67.21", 0), TAdmission::Queued);
+    EXPECT_TRUE(queue.CanTake());
     EXPECT_EQ(TakeText(queue, &taken), "10.77.67.21/21");
     // The flood's next request once one of its own is done.
     queue.Done(taken[0], 10);
@@ -68,14 +70,14 @@ TEST(DhcpConfirmQueue, SendersTakeTurnsAndNoneRunsMoreThanItsShare) {
 
 TEST(DhcpConfirmQueue, WhenFullTheOldestRequestOfTheBusiestSenderIsDroppedAndCounted) {
     TDhcpConfirmQueue queue({.MaxWaiting = 4, .MaxRunningPerSender = 2, .RestMs = 60000, .MaxResting = 2});
-    ASSERT_EQ(queue.Add(Request(20), "0.0.0.0", 0), TAdmission::Queued);
+    ASSERT_EQ(queue.Add(Request(200), "0.0.0.0", 0), TAdmission::Queued);
     for (uint8_t n = 1; n <= 50; ++n) ASSERT_EQ(queue.Add(Request(n), "flood", n), TAdmission::Queued);
     EXPECT_EQ(queue.Waiting(), 4u);
     EXPECT_EQ(queue.PeakWaiting(), 4u);
     EXPECT_EQ(queue.Dropped(), 47u);
     // The flood pushed out its own requests, never the other sender's; a dropped MAC is
     // free to come again.
-    EXPECT_EQ(TakeText(queue), "0.0.0.0/20");
+    EXPECT_EQ(TakeText(queue), "0.0.0.0/200");
     std::vector<TDhcpConfirmQueue::TTaken> taken;
     EXPECT_EQ(TakeText(queue, &taken), "flood/48");
     EXPECT_EQ(queue.Add(Request(1), "flood", 60), TAdmission::Queued);

@@ -99,6 +99,7 @@ milliseconds Destroy(std::unique_ptr<TDhcpThread>& listener) {
     return std::chrono::duration_cast<milliseconds>(steady_clock::now() - start);
 }
 
+constexpr const char* kServerIp = "10.77.67.1";
 constexpr const char* kWatchIp = "10.77.67.5";
 constexpr const char* kClientIp = "10.77.67.20";
 constexpr const char* kClientSecondIp = "10.77.67.21";
@@ -140,7 +141,7 @@ TEST(NetnsDhcpListener, ReportsConfirmedRequestsAndNewNeighboursOnce) {
     lab.AddHost("client");
     lab.AddHost("quiet");
     lab.AddHost("watch", "0 2147483647");
-    lab.Attach("lan", {"server", {"10.77.67.1/24"}});
+    lab.Attach("lan", {"server", {std::string(kServerIp) + "/24"}});
     lab.Attach("lan", {"client", {std::string(kClientIp) + "/24", std::string(kClientSecondIp) + "/24"}});
     lab.Attach("lan", {"quiet", {std::string(kQuietIp) + "/24"}});
     lab.Attach("lan", {"watch", {std::string(kWatchIp) + "/24"}});
@@ -154,9 +155,9 @@ TEST(NetnsDhcpListener, ReportsConfirmedRequestsAndNewNeighboursOnce) {
                    "--dhcp-host=" + clientMac + "," + kClientIp, "--dhcp-leasefile=" + lab.TempDir() + "/leases"});
     ASSERT_TRUE(lab.WaitForUdpPort(dhcp, 67)) << dhcp.Output();
 
-    // Known before the listener starts: the client and the quiet host (learnt by an echo,
-    // before the quiet host stops answering them) and a fixed entry.
-    for (const char* address : {kClientIp, kQuietIp}) {
+    // Known before the listener starts: the server, the client and the quiet host (learnt
+    // by an echo, before the quiet host stops answering them) and a fixed entry.
+    for (const char* address : {kServerIp, kClientIp, kQuietIp}) {
         const ExecResult ping = lab.Exec("watch", {"ping", "-c", "1", "-W", "2", address});
         ASSERT_TRUE(ping.Ok()) << ping.Describe();
     }

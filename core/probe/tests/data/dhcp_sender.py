@@ -6,8 +6,9 @@ dhcp_sender.py TARGET ITEM...
     (option 50), a renewal (ciaddr), and variants that a listener must refuse.
 dhcp_sender.py TARGET --flood RATE SECONDS PREFIX LIVE
     RATE requests a second for SECONDS seconds, each with a MAC of its own (02:66:...):
-    nine in ten ask for an address PREFIX.160 to PREFIX.250, one in ten for the address
-    LIVE. Paced in slices of 10 ms; prints how many were sent when it ends.
+    one in ten, the first among them, asks for the address LIVE, the others for an address
+    PREFIX.160 to PREFIX.250. Paced in slices of 10 ms; prints how many were sent when it
+    ends.
 """
 import random
 import socket
@@ -55,7 +56,7 @@ def flood(sock, target, rate, seconds, prefix, live):
         if now >= end:
             break
         for _ in range(per_slice):
-            address = live if sent % 10 == 9 else '%s.%d' % (prefix, random.randint(160, 250))
+            address = live if sent % 10 == 0 else '%s.%d' % (prefix, random.randint(160, 250))
             mac = bytes([0x02, 0x66]) + struct.pack('!I', sent)
             sock.sendto(head + mac + tail + socket.inet_aton(address) + bytes([255]), (target, 67))
             sent += 1
