@@ -7,6 +7,7 @@
 
 #include "core/i18n/Core.Common.DeviceText.h"
 #include "core/i18n/Core.Lang.h"
+#include "core/identify/Orbique.Core.h"
 #include "core/identify/Orbique.Images.h"
 #include "platform/os/OSUtil.h"
 #include "platform/rtl/Rtl.Format.h"
@@ -100,6 +101,9 @@ TScanSystem PlatformScanSystem() {
     system.ReadDnsServers = [](net::TIfList& list) { return core::GetInterfaceDnsServers(list); };
     system.ComputerName = [] { return os::GetOSUtil().ComputerName(); };
     system.Now = [] { return rtl::Now(); };
+    // The program's one identification client, made by the main window; without it the
+    // workers get no answer and send nothing.
+    system.Identifier = core::OrbiqueIdentifier();
     return system;
 }
 

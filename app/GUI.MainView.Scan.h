@@ -126,7 +126,8 @@ struct TScanSystem {
     core::TIdentifyFunction Identifier;  // none: no identification
 };
 
-// The system's own answers: adapters, DNS servers, host name, clock, no identification.
+// The system's own answers: adapters, DNS servers, host name, clock, and identification
+// through the program's identification client (OrbiqueInstance).
 TScanSystem PlatformScanSystem();
 
 class TMainScanDriver {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "app/GUI.MainView.Scan.h"
+#include "core/identify/Orbique.Core.h"
 #include "platform/rtl/Rtl.DateTime.h"
 
 namespace quenvail::app {
@@ -336,6 +337,48 @@ TEST_F(MainScanDriverTest, MergedResultsFollowTheCatalogRules) {
     }
     EXPECT_EQ(driver->ScannedCount(), static_cast<int32_t>(std::size(cases)));
     EXPECT_EQ(driver->SeenAddresses().size(), 8u);
+}
+
+// The program's probing side asks the main window's one identification client, and only
+// while the user allows online identification; without a client nothing is answered.
+TEST_F(MainScanDriverTest, TheProgramIdentifiesThroughItsOneClientWhileTheSettingAllows) {
+    TScanSystem system;
+    system.ReadAdapters = [this] { return CopyAdapters(); };
+    system.ReadDnsServers = [](net::TIfList&) { return core::TDnsTable{}; };
+    system.Now = [this] { return now; };
+    system.Identifier = PlatformScanSystem().Identifier;
+    TMainScanDriver program(settings, list, runner, catalog, partial, db, system);
+    runner.driver = &program;
+
+    // No endpoint: the client answers from its cache and sends nothing.
+    core::OrbiqueInstance = std::make_unique<core::TOrbique>(":memory:", core::TBatcherSettings{});
+    ASSERT_FALSE(core::OrbiqueInstance->Configured());
+    core::TDeviceId stored;
+    stored.DeviceType = "ROUTER";
+    stored.Brand = "Acme";
+    core::OrbiqueInstance->StoreResult(Mac("00:00:5E:00:00:01"), stored);
+
+    settings.AdvOnlineRecog = true;
+    program.StartScan(false);
+    program.ScanDone();
+    settings.AdvOnlineRecog = false;
+    program.StartScan(false);
+    program.ScanDone();
+    ASSERT_EQ(runner.settings.size(), 2u);
+    EXPECT_TRUE(runner.settings[0].Identify);
+    EXPECT_FALSE(runner.settings[1].Identify) << "the setting is off";
+    const core::TIdentifyFunction identify = runner.settings[0].Identifier;
+    ASSERT_TRUE(identify) << "the workers are given no identification";
+
+    core::TDeviceId id;
+    EXPECT_TRUE(identify(Mac("00:00:5E:00:00:01"), Ip("192.168.7.20"), "", id));
+    EXPECT_EQ(id.DeviceType, "ROUTER");
+    EXPECT_EQ(id.Brand, "Acme");
+    EXPECT_EQ(id.Source, core::TDeviceIdSource::idsDatabase);
+    EXPECT_FALSE(identify(Mac("00:00:5E:00:00:02"), Ip("192.168.7.21"), "", id)) << "not cached, not configured";
+    core::OrbiqueInstance.reset();
+    EXPECT_FALSE(identify(Mac("00:00:5E:00:00:01"), Ip("192.168.7.20"), "", id)) << "no client";
+    EXPECT_TRUE(id.IsEmpty());
 }
 
 TEST_F(MainScanDriverTest, ThisComputerIsAlwaysMergedWithTheAdapterMac) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "platform/rtl/Rtl.Dispatcher.h"
 #include "platform/rtl/Rtl.Text.h"
 #include "core/probe/Core.DHCP.h"
+#include "net/http/tests/NginxPeer.h"
 #include "tests/netns/ChildTest.h"
 #include "tests/netns/Process.h"
 #include "tests/desktop/DesktopSession.h"
@@ -37,6 +39,7 @@ constexpr const char* kUnprivilegedChild = "NetnsMainScan.DISABLED_ScanWithoutPr
 constexpr const char* kFloodChild = "NetnsMainScan.DISABLED_JoinUnderAFlood";
 constexpr const char* kJoinSubnet = "10.77.71.";
 constexpr const char* kJoinerAddress = "10.77.71.50";
+constexpr const char* kJoinerTitle = "Joiner Setup";
 
 // The list of the child's window: items by address.
 class TListOnly : public TScanListSide {
@@ -199,7 +202,8 @@ TEST(NetnsMainScan, DISABLED_ScanInTheScanner) {
 
 
 // A small LAN: the scanner (.1), a DHCP server (.2) that leases the joiner its fixed
-// address, a plain host (.3) and the joiner, which has no address until it joins.
+// address, a plain host (.3) and the joiner, which has no address until it joins and serves
+// a page titled kJoinerTitle on every address.
 class JoinLab {
 public:
     JoinLab() {
@@ -220,6 +224,11 @@ public:
                        "--dhcp-host=" + joinerMac + "," + kJoinerAddress,
                        "--dhcp-leasefile=" + lab.TempDir() + "/leases"});
         EXPECT_TRUE(lab.WaitForUdpPort(dhcp, 67));
+        const std::string root = lab.TempDir() + "/joiner-root";
+        std::filesystem::create_directories(root);
+        std::ofstream(root + "/index.html") << "<html><head><title>" << kJoinerTitle << "</title></head></html>";
+        testsupport::StartNginx(lab, "joiner", "  server { listen 80; root " + root + "; index index.html; }\n", {80},
+                                "nginx-joiner");
     }
     testsupport::NetnsLab lab;
     std::string joinerMac;
@@ -280,7 +289,8 @@ struct TJoinChild {
 
 TEST(NetnsMainScan, AJoiningDeviceStartsASingleScanAndUnprivilegedScansGoOn) {
     QV_REQUIRE_NETNS();
-    if (::access("/usr/sbin/dnsmasq", X_OK) != 0) GTEST_SKIP() << "dnsmasq is not installed";
+    for (const char* tool : {"/usr/sbin/dnsmasq", "/usr/sbin/nginx"})
+        if (::access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
     JoinLab join;
     {
         SCOPED_TRACE("privileged: the listener hears the joiner's DHCP request");
@@ -332,6 +342,7 @@ TEST(NetnsMainScan, DISABLED_JoinWhileIdle) {
     EXPECT_EQ(child.list.clears, 1) << "the single-address scan keeps the list";
     ASSERT_NE(child.list.items.count(kJoinerAddress), 0u);
     EXPECT_EQ(Lower(net::HWAddrToStr(child.list.items[kJoinerAddress].HWAddr, ':')), testsupport::ChildParam("QV_JOINER_MAC"));
+    EXPECT_EQ(child.list.items[kJoinerAddress].Name, kJoinerTitle) << "the joiner is not named as a full scan names it";
     EXPECT_EQ(child.list.items.size(), 4u);
     EXPECT_TRUE(child.host.notices.empty());
 }
@@ -365,7 +376,8 @@ TEST(NetnsMainScan, DISABLED_ScanWithoutPrivileges) {
 // claimed reaches the catalog or the list.
 TEST(NetnsMainScan, AJoinIsReportedWithinSecondsUnderAFloodOfSpoofedRequests) {
     QV_REQUIRE_NETNS();
-    if (::access("/usr/sbin/dnsmasq", X_OK) != 0) GTEST_SKIP() << "dnsmasq is not installed";
+    for (const char* tool : {"/usr/sbin/dnsmasq", "/usr/sbin/nginx"})
+        if (::access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
     JoinLab join;
     const ExecResult child = testsupport::RunChildTest(
         join.lab, "scanner", kFloodChild,

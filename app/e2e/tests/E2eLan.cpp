@@ -29,20 +29,27 @@ E2eLan::E2eLan() {
     lab.AddHost("web");
     lab.AddHost("dhcp");
     lab.AddHost("ruled");
+    lab.AddHost("identify");
     lab.AddHost(kLateHost);
     lab.Attach(ProbeLab::kSwitch, Nic("mail", {std::string(kMailAddress) + "/24"}));
     lab.Attach(ProbeLab::kSwitch, Nic("web", {std::string(kWebAddress) + "/24"}));
     lab.Attach(ProbeLab::kSwitch, Nic("dhcp", {std::string(kDhcpAddress) + "/24"}));
     lab.Attach(ProbeLab::kSwitch, Nic("ruled", {std::string(kRuledAddress) + "/24"}, "eth0", kRuledMac));
+    lab.Attach(ProbeLab::kSwitch, Nic("identify", {std::string(kIdentifyAddress) + "/24"}));
     lab.Attach(ProbeLab::kSwitch, Nic(kLateHost, {}));
     pki_ = std::make_unique<net::testing::LabPki>(lab.TempDir());
     pki_->Root("ca", "E2E Lab CA");
     pki_->Key("mail", "P-256");
     pki_->Issue("mail", "mail", "ca", "lab mail host", "ec_leaf", std::string("IP:") + kMailAddress);
+    pki_->Key("identify", "P-256");
+    pki_->Issue("identify", "identify", "ca", "lab identification service", "ec_leaf",
+                std::string("IP:") + kIdentifyAddress);
     probe_.StartPeers();
     StartMail();
     StartWeb();
     StartDhcp();
+    StartIdentification();
+    StartLateWeb();
 }
 
 E2eLan::~E2eLan() = default;
@@ -76,6 +83,30 @@ void E2eLan::StartDhcp() {
                  "--dhcp-host=" + Lab().MacOf(kLateHost, "eth0") + "," + kLateAddress,
                  "--dhcp-leasefile=" + d + "/leases"});
     Require(Lab().WaitForUdpPort(dhcp, 67), "the DHCP host");
+}
+
+void E2eLan::StartIdentification() {
+    const std::string base = Lab().TempDir() + "/identify";
+    identify_ = std::make_unique<core::testing::OrbiqueServer>(kIdentifyPort, base + ".log", base + ".json",
+                                                               kIdentifyAddress);
+    // Every device gets a record, so that every answer is cached; the camera a known type.
+    const std::string camera = probe_.Host("camera").Mac;
+    identify_->SetControl(std::string(R"({"answer_all": true, "answers": {")") + camera + R"(": {"type": ")" +
+                          kCameraType + R"(", "brand": ")" + kCameraBrand + R"(", "model": ")" + kCameraModel +
+                          R"("}}})");
+    identify_->Start(Lab(), "identify", pki_->Crt("identify"), pki_->KeyPath("identify"));
+}
+
+void E2eLan::StartLateWeb() {
+    // Listening on every address before the host has one, as a device's own web server.
+    const std::string root = Lab().TempDir() + "/late-root";
+    lateWebLog_ = Lab().TempDir() + "/late-access.log";
+    fs::create_directories(root);
+    std::ofstream(root + "/index.html") << "<html><head><title>" << kLateTitle << "</title></head></html>";
+    testsupport::StartNginx(Lab(), kLateHost,
+                            "  server { listen 80; root " + root + "; index index.html; access_log " +
+                                lateWebLog_ + "; }\n",
+                            {80}, "nginx-late");
 }
 
 void E2eLan::JoinLateHost() {

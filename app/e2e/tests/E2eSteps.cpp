@@ -85,6 +85,13 @@ std::string AlertSubject(size_t count) {
            (count == 1 ? " unrecognised device!" : " unrecognised devices!");
 }
 
+std::string CellOf(const E2eTable& list, const std::string& address, const std::string& heading) {
+    const std::vector<std::string> addresses = list.Column("IP address");
+    const std::vector<std::string> cells = list.Column(heading);
+    for (size_t r = 0; r < addresses.size() && r < cells.size(); ++r)
+        if (addresses[r] == address) return cells[r];
+    return "(no row for " + address + " or no column " + heading + ")";
+}
 
 void ChooseAdapter(E2eSession& session) {
     session.Atspi({"--window", "Settings", "click", "menu_item", "*"});

@@ -46,6 +46,9 @@ AlertMail ReadAlertMail(const std::string& path);
 // The subject of an alert about `count` devices.
 std::string AlertSubject(size_t count);
 
+// The cell of the list's row whose address is `address`, by its column's heading.
+std::string CellOf(const E2eTable& list, const std::string& address, const std::string& heading);
+
 // The first start's settings dialog: the lab's adapter, then OK.
 void ChooseAdapter(E2eSession& session);
 // Scan Now, once the window has taken the adapter (the first scheduled scan is a whole

@@ -43,15 +43,6 @@ std::string AddressPicture(E2eSession& session, const std::string& shot, const s
     return run.out;
 }
 
-// The row of the list whose address is `address`, by its column's heading.
-std::string CellOf(const E2eTable& list, const std::string& address, const std::string& heading) {
-    const std::vector<std::string> addresses = list.Column("IP address");
-    const std::vector<std::string> cells = list.Column(heading);
-    for (size_t r = 0; r < addresses.size() && r < cells.size(); ++r)
-        if (addresses[r] == address) return cells[r];
-    return "(no row for " + address + " or no column " + heading + ")";
-}
-
 TEST_F(NetnsE2eFullMarks, AKnownMarkFromPropertiesSurvivesARestartAndLanguageRestartsTheProgram) {
     E2eSession& session = Session();
     E2eLan* const lan = &Lan();

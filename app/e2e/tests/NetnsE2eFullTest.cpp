@@ -54,10 +54,14 @@ TEST_F(NetnsE2eFull, ALateDeviceTheCatalogAfterARestartAndEachDeviceEmailedOnce)
             << "no e-mail after the first scan";
 
         // The late device asks for its lease: the DHCP listener hears it, and a scan of
-        // that one address adds it to the list as it stands.
+        // that one address adds it to the list as it stands, named as a full scan names it.
         lan->JoinLateHost();
-        std::set<std::string> grown = Addresses(session.List(nmap.size() + 1));
+        const E2eTable joined = session.List(nmap.size() + 1);
+        std::set<std::string> grown = Addresses(joined);
         EXPECT_EQ(grown.count(E2eLan::kLateAddress), 1u) << "the late device was not added";
+        EXPECT_EQ(CellOf(joined, E2eLan::kLateAddress, "Name"), E2eLan::kLateTitle)
+            << "the late device is not named by its page title after its join; its web server's log:\n"
+            << testsupport::ReadWholeFile(lan->LateWebLog());
         grown.erase(E2eLan::kLateAddress);
         EXPECT_EQ(grown, first) << "the single-address scan did not keep the list";
         session.Screenshot("late_device");

@@ -73,11 +73,23 @@ inline std::string OrbiquePercentDecode(const std::string& text) {
 // One server process in the lab's server host.
 class OrbiqueServer {
 public:
-    OrbiqueServer(uint16_t port, std::string logPath, std::string controlPath)
-        : port_(port), logPath_(std::move(logPath)), controlPath_(std::move(controlPath)) {}
+    OrbiqueServer(uint16_t port, std::string logPath, std::string controlPath,
+                  std::string address = kOrbiqueServerAddress)
+        : port_(port), logPath_(std::move(logPath)), controlPath_(std::move(controlPath)), address_(std::move(address)) {}
 
     uint16_t Port() const { return port_; }
-    std::string Endpoint() const { return "https://" + std::string(kOrbiqueServerAddress) + ":" + std::to_string(port_); }
+    std::string Endpoint() const { return "https://" + address_ + ":" + std::to_string(port_); }
+
+    // Starts orbique_server.py in the lab host, bound to the address and port, with the
+    // certificate and key files; returns once it listens.
+    void Start(testsupport::NetnsLab& lab, const std::string& host, const std::string& certificate,
+               const std::string& key) {
+        peer_ = &lab.Spawn(host, {testsupport::kPython3,
+                                  std::string(QUENVAIL_SOURCE_DIR) + "/core/identify/tests/data/orbique_server.py",
+                                  "--bind", address_, "--port", std::to_string(port_), "--cert", certificate, "--key",
+                                  key, "--log", logPath_, "--control", controlPath_});
+        if (!lab.WaitForTcpPort(*peer_, port_)) throw testsupport::NetnsError("orbique server: " + Output());
+    }
 
     // Replaces the control file in one step (see orbique_server.py for its members).
     void SetControl(const std::string& json) const {
@@ -151,9 +163,8 @@ public:
     std::string Output() const { return peer_ != nullptr ? peer_->Output() : ""; }
 
 private:
-    friend class OrbiqueLab;
     uint16_t port_;
-    std::string logPath_, controlPath_;
+    std::string logPath_, controlPath_, address_;
     testsupport::Peer* peer_ = nullptr;
 };
 
@@ -185,12 +196,7 @@ public:
         servers_.push_back(std::make_unique<OrbiqueServer>(port, base + ".log", base + ".json"));
         OrbiqueServer& server = *servers_.back();
         server.SetControl(control);
-        server.peer_ = &lab_->Spawn("server", {testsupport::kPython3,
-                                               std::string(QUENVAIL_SOURCE_DIR) + "/core/identify/tests/data/orbique_server.py",
-                                               "--bind", kOrbiqueServerAddress, "--port", std::to_string(port),
-                                               "--cert", pki_->Crt(certificate), "--key", pki_->KeyPath("server"),
-                                               "--log", base + ".log", "--control", base + ".json"});
-        if (!lab_->WaitForTcpPort(*server.peer_, port)) throw testsupport::NetnsError("orbique server: " + server.Output());
+        server.Start(*lab_, "server", pki_->Crt(certificate), pki_->KeyPath("server"));
         return server;
     }
 

@@ -22,8 +22,8 @@ unreadable: {}). Its members:
                    "os": .., "ip": ..}, ...}: a device record for each of these MACs that the
                   request carries, with the request's address unless "ip" is given; a MAC
                   given with the value null gets a record without details
-    answer_all    true: a record for every device: type "LAB", brand "Lab", the MAC as the
-                  model and the host name as the type name
+    answer_all    true: a record for every other device: type "LAB", brand "Lab", the MAC
+                  as the model and the host name as the type name
     reply_status  the status inside the reply (default 200)
 
 LOG gets one line per event, written whole and flushed:
@@ -236,11 +236,11 @@ def build_reply(info, control):
     out = varint(len(head)) + head
     for device in info["devices"]:
         mac_text = format_mac(device["mac"])
-        if answer_all:
+        if mac_text in answers:
+            details = answers[mac_text]
+        elif answer_all:
             details = {"type": "LAB", "brand": "Lab", "model": mac_text,
                        "typename": (device["host"] or b"").decode("utf-8", "replace")}
-        elif mac_text in answers:
-            details = answers[mac_text]
         else:
             continue
         address, family = device["address"], device["family"]
