@@ -156,6 +156,9 @@ TDhcpThread::TDhcpThread(TDeviceSeen onDevice, int32_t retryAttempts)
         auto socket = std::make_unique<net::TWireloUdpSocket>();
         try {
             socket->SetReuseAddress(true);
+            // Room for a burst of thousands of requests while the reader is held up (the
+            // system may grant less).
+            socket->SetReceiveBufferSize(static_cast<int32_t>(kReceiveBuffer));
             // A receive after a readable wait never blocks for long, whatever happens.
             socket->SetTimeout(static_cast<int32_t>(kWaitMs));
             socket->Bind("0.0.0.0", kServerPort);
@@ -167,6 +170,11 @@ TDhcpThread::TDhcpThread(TDeviceSeen onDevice, int32_t retryAttempts)
     }
     neighbours_ = net::NewPlatformPhysMap();
     neighbours_->Family = net::TAddrType::atIPv4;
+    // Devices already in the table are the known ones, not news. Read here rather than when
+    // the thread gets going, so that nothing added after the listener was made counts as
+    // known.
+    neighbours_->Refresh();
+    for (size_t i = 0; i < neighbours_->Count(); ++i) seen_.Add((*neighbours_)[i].HWAddr);
     for (size_t i = 0; i < kConfirmWorkers; ++i) workers_.push_back(std::make_unique<TConfirmWorker>(*this));
 }
 
@@ -225,13 +233,6 @@ void TDhcpThread::DoExecute() {
 
     // Started here, they work in this thread's network namespace.
     for (const std::unique_ptr<TConfirmWorker>& worker : workers_) worker->Start();
-
-    // Devices already in the table are the known ones, not news.
-    neighbours_->Refresh();
-    {
-        std::lock_guard guard(seenLock_);
-        for (size_t i = 0; i < neighbours_->Count(); ++i) seen_.Add((*neighbours_)[i].HWAddr);
-    }
 
     // The table is read once a second, however many datagrams come: reading it after each
     // one would leave a flood of them unread.

@@ -89,6 +89,7 @@ public:
     static constexpr uint16_t kServerPort = 67;
     static constexpr size_t kSeenLimit = 65536;
     static constexpr size_t kMaxDatagram = 1500;
+    static constexpr size_t kReceiveBuffer = 4 << 20;
     // Confirmations at once, and of one sender at once: half of them, so that a flooding
     // host always leaves workers to everyone else.
     static constexpr size_t kConfirmWorkers = 4;
@@ -109,8 +110,10 @@ public:
     };
 
     // Binds port 67 of all IPv4 addresses with address reuse on; when that fails the
-    // listener runs on the neighbour table alone (see Listening). A request is tried up
-    // to twice retryAttempts times (never when that is below 1). Does not start the thread.
+    // listener runs on the neighbour table alone (see Listening). Reads the neighbour
+    // table: the MACs in it now are never reported by the table poll. A request is tried
+    // up to twice retryAttempts times (never when that is below 1). Does not start the
+    // thread.
     TDhcpThread(TDeviceSeen onDevice, int32_t retryAttempts = 2);
     ~TDhcpThread() override;
 

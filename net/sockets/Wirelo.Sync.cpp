@@ -32,6 +32,18 @@ void TWireloSocketBase::SetReuseAddress(bool on) {
         throw EWireloSocketError("setsockopt", SysLastError());
 }
 
+void TWireloSocketBase::SetReceiveBufferSize(int32_t bytes) {
+    receiveBufferSize_ = bytes < 0 ? 0 : bytes;
+    if (IsOpen()) ApplyReceiveBufferSize();
+}
+
+void TWireloSocketBase::ApplyReceiveBufferSize() {
+    if (receiveBufferSize_ == 0) return;
+    const int value = receiveBufferSize_;
+    if (SysSetOption(socket_, SOL_SOCKET, SO_RCVBUF, &value, sizeof value) != ssOk)
+        throw EWireloSocketError("SO_RCVBUF", SysLastError());
+}
+
 bool TWireloSocketBase::EnsureSocket(bool isIPv6, bool mayFail) {
     if (IsOpen()) {
         if (isIPv6_ != isIPv6) throw EWireloSocketError("socket already open for a different address family");
@@ -49,6 +61,7 @@ bool TWireloSocketBase::EnsureSocket(bool isIPv6, bool mayFail) {
         if (SysSetOption(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != ssOk)
             throw EWireloSocketError("setsockopt", SysLastError());
     }
+    ApplyReceiveBufferSize();
     if (dualStack_ && isIPv6_) {
         const int off = 0;
         if (SysSetOption(socket_, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off) != ssOk)

@@ -24,6 +24,9 @@ public:
     int32_t Timeout() const { return timeout_; }
     void SetReuseAddress(bool on);
     bool ReuseAddress() const { return reuseAddress_; }
+    // The receive buffer asked of the system, in bytes (it may grant less, up to its
+    // limit); 0 leaves the system's default. Applied at once to an open socket.
+    void SetReceiveBufferSize(int32_t bytes);
     // Binds host:port; an empty host binds the wildcard, IPv6 accepting IPv4 as well when
     // the system has IPv6, else "0.0.0.0". Raises EWireloBindError "bind <host>:<port>".
     void Bind(const std::string& host, uint16_t port);
@@ -43,6 +46,7 @@ protected:
     // Creates the socket for the family when none is open and applies the stored options.
     // With mayFail a failing socket() answers false instead of raising.
     bool EnsureSocket(bool isIPv6, bool mayFail = false);
+    void ApplyReceiveBufferSize();
     bool Wait(uint8_t events, int32_t milliseconds);
     // A blocking transfer: retried after a signal with the time-out's remaining time; a
     // time-out comes back as ssTimedOut with code ETIMEDOUT.
@@ -53,6 +57,7 @@ protected:
     bool isIPv6_ = false;
     int32_t timeout_ = 0;
     bool reuseAddress_ = false;
+    int32_t receiveBufferSize_ = 0;
     bool dualStack_ = false;
     TPollItemArray pollItem_{TPollItem{}};
     bool isUdp_;

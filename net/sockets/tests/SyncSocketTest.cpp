@@ -127,10 +127,14 @@ TEST(SyncSocket, WaitReadableNeedsAnOpenSocket) {
 TEST(SyncSocket, UdpBindWithReuseThenReceiveFrom) {
     TWireloUdpSocket u;
     u.SetReuseAddress(true);
+    u.SetReceiveBufferSize(1 << 20);
     u.Bind("127.0.0.1", 0);
     ASSERT_TRUE(u.IsOpen());
     EXPECT_FALSE(u.IsIPv6());
     EXPECT_EQ(IntOption(u.Socket(), SOL_SOCKET, SO_REUSEADDR), 1);
+    // Asked for before the socket existed, and granted beyond a plain socket's default.
+    Fd plain = BindUdp();
+    EXPECT_GT(IntOption(u.Socket(), SOL_SOCKET, SO_RCVBUF), IntOption(plain.Get(), SOL_SOCKET, SO_RCVBUF));
     EXPECT_FALSE(u.WaitReadable(0));
 
     Fd sender = BindUdp();
