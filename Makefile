@@ -39,8 +39,11 @@ test-asan:
 test-tsan:
 	ctest --test-dir $(TSAN_DIR) $(CTEST_FLAGS) -j$(TEST_JOBS)
 
+# The Debian packages, then the layout comparisons' pinned npm oracle (cached in
+# build/layout-oracle; nothing happens when it is there already).
 deps:
 	@scripts/install-deps.sh
+	@html/layout/tests/setup_layout_oracle.sh
 
 # The program in a release tree (no sanitizers, no tests; ccache when installed), started
 # on the desktop of this session. Without one it says so before building anything.

@@ -115,13 +115,17 @@ TGlimmetSizeValue MakeSizeValue(uint8_t kind, float value);
 // that the containing size fixes may leave its content to be laid out when something reads
 // it. It is never passed on to the content.
 inline constexpr uint32_t kSizeModeBoxOnly = 8;
+// A flex item measured for its content alone: its own width and height count as auto (the
+// item only; its children get the usual sizes).
+inline constexpr uint32_t kSizeModeContentSize = 16;
 
 // The size a box is laid out in.
 struct TGlimmetContainingSize {
     TGlimmetSizeValue width, renderWidth, minWidth, maxWidth;
     TGlimmetSizeValue height, minHeight, maxHeight;
     int32_t contextIndex = 0;
-    // bit 0 exact width, bit 1 exact height, bit 2 content measuring, bit 3 (kSizeModeBoxOnly)
+    // bit 0 exact width, bit 1 exact height, bit 2 content measuring, bit 3 (kSizeModeBoxOnly),
+    // bit 4 (kSizeModeContentSize)
     uint32_t sizeMode = 0;
 
     // Width, render width and height auto; the minima and maxima none; everything 0.

@@ -13,7 +13,9 @@ namespace quenvail::html {
 
 namespace {
 
-constexpr int32_t kBasisAuto = 0, kBasisFitContent = 2, kBasisMinContent = 3, kBasisMaxContent = 4;
+constexpr int32_t kBasisAuto = 0, kBasisContent = 1, kBasisFitContent = 2, kBasisMinContent = 3,
+                  kBasisMaxContent = 4;
+constexpr int32_t kMinAuto = 0;  // min-height keyword index
 constexpr int32_t kBasisLength = -1;
 
 // The height a layout in the line gives the item: its main size less what surrounds the box.
@@ -39,7 +41,9 @@ void TGlimmetFlexItemColumn::InitDirection(const TGlimmetContainingSize& cs, TGl
         return Item->OuterHeight();
     };
 
-    if (css.minHeight.IsPredefined())
+    if (css.minHeight.IsPredefined() && css.minHeight.PredefinedIndex() == kMinAuto)
+        MinSize = AutomaticMinimum(cs, fc);
+    else if (css.minHeight.IsPredefined())
         MinSize = measureHeight();
     else
         MinSize = TGlimmetCssLength::CalcPercent(css.minHeight, base) + extras;
@@ -59,6 +63,7 @@ void TGlimmetFlexItemColumn::InitDirection(const TGlimmetContainingSize& cs, TGl
     case kBasisAuto:
         BaseSize = TGlimmetCssLength::CalcPercent(css.height, base) + extras;
         break;
+    case kBasisContent:
     case kBasisFitContent:
     case kBasisMaxContent:
         BaseSize = measureHeight();
@@ -77,6 +82,24 @@ void TGlimmetFlexItemColumn::InitDirection(const TGlimmetContainingSize& cs, TGl
         break;
     }
     ScaledShrink = (BaseSize - extras) * static_cast<float>(Shrink);
+}
+
+float TGlimmetFlexItemColumn::AutomaticMinimum(const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc) {
+    const TGlimmetCssProperties& css = Item->Element()->Css();
+    const float offsets = Item->TopOffset() + Item->BottomOffset();
+    if (IsScrollContainer(css)) return offsets;
+    // The content's height in the container's width, the item's own height left aside.
+    const bool heightAuto = cs.height.kind == kSizeValueAuto;
+    const bool specified = !css.height.IsPredefined() && !(css.height.UsesPercent() && heightAuto);
+    TGlimmetContainingSize content = TGlimmetContainingSize::WithWidth(cs, 4, boxBase_);
+    if (specified) content.sizeMode |= kSizeModeContentSize;
+    RenderAt(content, fc, 0, 0);
+    float minimum = Item->OuterHeight();
+    const float base = heightAuto ? 0.0f : cs.height.value;
+    if (specified) minimum = std::min(minimum, TGlimmetCssLength::CalcPercent(css.height, base) + VerticalExtras());
+    if (!css.maxHeight.IsPredefined() && !(css.maxHeight.UsesPercent() && heightAuto))
+        minimum = std::min(minimum, TGlimmetCssLength::CalcPercent(css.maxHeight, base) + VerticalExtras());
+    return minimum;
 }
 
 void TGlimmetFlexItemColumn::ApplyMainAutoMargins() {
@@ -101,6 +124,7 @@ void TGlimmetFlexItemColumn::SetMainPosition(float p) { Item->Pos.y = p + Item->
 void TGlimmetFlexItemColumn::SetCrossPosition(float p) { Item->Pos.x = p + Item->LeftOffset(); }
 float TGlimmetFlexItemColumn::GetMainOuterSize() const { return Item->OuterHeight(); }
 float TGlimmetFlexItemColumn::GetCrossOuterSize() const { return Item->OuterWidth(); }
+bool TGlimmetFlexItemColumn::HasCrossSize() const { return !Item->Element()->Css().width.IsPredefined(); }
 
 bool TGlimmetFlexItemColumn::IsLaidOutWhenPlaced() const {
     if (HasAutoCrossMargin()) return false;

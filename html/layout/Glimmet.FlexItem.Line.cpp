@@ -74,7 +74,7 @@ void TGlimmetFlexLine::LayoutRowItems(const TGlimmetContainingSize& cs, TGlimmet
         MainSize += r.OuterWidth();
     }
     CrossSize = anyBaseline ? std::max(largestBelow - lowestAbove, largestOuter) : largestOuter;
-    if (limit) CrossSize = std::min(CrossSize, *limit);
+    if (limit && SingleLine) CrossSize = std::min(CrossSize, *limit);
     FirstBaseline.Adjust(lowestAbove, largestBelow);
 }
 
@@ -101,7 +101,7 @@ void TGlimmetFlexLine::LayoutColumnItems(const TGlimmetContainingSize& cs, TGlim
         }
         CrossSize = std::max(CrossSize, r.OuterWidth());
     }
-    if (limit) CrossSize = std::min(CrossSize, *limit);
+    if (limit && SingleLine) CrossSize = std::min(CrossSize, *limit);
 }
 
 void TGlimmetFlexLine::ResolveFlexibleLengths(float available) {

@@ -17,6 +17,7 @@ constexpr int32_t kBasisAuto = 0, kBasisContent = 1, kBasisFitContent = 2, kBasi
                   kBasisMaxContent = 4;
 // A basis given as a length.
 constexpr int32_t kBasisLength = -1;
+constexpr int32_t kMinAuto = 0;  // min-width keyword index
 
 }  // namespace
 
@@ -35,7 +36,12 @@ void TGlimmetFlexItemRow::InitDirection(const TGlimmetContainingSize& cs, TGlimm
 
     int32_t kind = css.flexBasis.IsPredefined() ? css.flexBasis.PredefinedIndex() : kBasisLength;
     if (kind == kBasisLength && css.flexBasis.Value() < 0) kind = kBasisAuto;
-    if (kind == kBasisAuto && css.width.IsPredefined()) kind = kBasisMaxContent;
+    // A content basis of an item with a width of its own measures the content alone.
+    const bool contentOfSized = kind == kBasisContent && !css.width.IsPredefined();
+    // content sizes the item by its content, as an auto basis of an auto width does; so does
+    // fit-content, which the shrink-to-fit measure in the container's width gives.
+    if ((kind == kBasisAuto && css.width.IsPredefined()) || kind == kBasisContent || kind == kBasisFitContent)
+        kind = kBasisMaxContent;
 
     // Shrink-to-fit in the container's width; a box whose content fitted a wider width
     // answers from that measure, so containers nested in measured containers measure their
@@ -43,7 +49,9 @@ void TGlimmetFlexItemRow::InitDirection(const TGlimmetContainingSize& cs, TGlimm
     // the narrowest layout, which offers the boxes inside narrower widths: measured there
     // first, every level inside would be measured again at each wider width around it.
     float widest = 0;
-    if (kind == kBasisMaxContent) {
+    if (contentOfSized) {
+        widest = RenderAt(TGlimmetContainingSize::WithWidth(cs, 4 | kSizeModeContentSize, base), fc, 0, 0);
+    } else if (kind == kBasisMaxContent) {
         const TGlimmetShrinkMeasure measure =
             MeasureShrinkToFit(*Item, ItemSize(TGlimmetContainingSize::WithWidth(cs, 0, base)), fc, 0, 0);
         Item->CalcBoxModel(base);
@@ -52,7 +60,9 @@ void TGlimmetFlexItemRow::InitDirection(const TGlimmetContainingSize& cs, TGlimm
 
     float narrowest = 0;
     bool measured = false;
-    if (css.minWidth.IsPredefined()) {
+    if (css.minWidth.IsPredefined() && css.minWidth.PredefinedIndex() == kMinAuto) {
+        MinSize = AutomaticMinimum(cs, fc);
+    } else if (css.minWidth.IsPredefined()) {
         narrowest = measureNarrowest();
         measured = true;
         MinSize = Item->LeftOffset() + Item->RightOffset() + Item->GetPreferredWidth();
@@ -66,8 +76,6 @@ void TGlimmetFlexItemRow::InitDirection(const TGlimmetContainingSize& cs, TGlimm
     case kBasisAuto:
         BaseSize = TGlimmetCssLength::CalcPercent(css.width, base) + extras;
         break;
-    case kBasisContent:
-    case kBasisFitContent:
     case kBasisMinContent:
         BaseSize = measured ? narrowest : measureNarrowest();
         break;
@@ -82,6 +90,25 @@ void TGlimmetFlexItemRow::InitDirection(const TGlimmetContainingSize& cs, TGlimm
         break;
     }
     ScaledShrink = (BaseSize - extras) * static_cast<float>(Shrink);
+}
+
+float TGlimmetFlexItemRow::AutomaticMinimum(const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc) {
+    const TGlimmetCssProperties& css = Item->Element()->Css();
+    const float offsets = Item->LeftOffset() + Item->RightOffset();
+    // A scroll container's content never sets its minimum.
+    if (IsScrollContainer(css)) return offsets;
+    // The narrowest the content can be laid out, the item's own width left aside.
+    const TGlimmetContainingSize narrowest = TGlimmetContainingSize::WithWidth(cs, 4, offsets);
+    TGlimmetContainingSize content = narrowest;
+    if (!css.width.IsPredefined()) content.sizeMode |= kSizeModeContentSize;
+    RenderAt(content, fc, 0, 0);
+    float minimum = offsets + Item->GetPreferredWidth();
+    // A specified width caps it: the item need not be wider than its own width.
+    if (!css.width.IsPredefined())
+        minimum = std::min(minimum, TGlimmetCssLength::CalcPercent(css.width, boxBase_) + HorizontalExtras());
+    if (!css.maxWidth.IsPredefined())
+        minimum = std::min(minimum, TGlimmetCssLength::CalcPercent(css.maxWidth, boxBase_) + HorizontalExtras());
+    return minimum;
 }
 
 void TGlimmetFlexItemRow::ApplyMainAutoMargins() {
@@ -106,6 +133,7 @@ void TGlimmetFlexItemRow::SetMainPosition(float p) { Item->Pos.x = p + Item->Lef
 void TGlimmetFlexItemRow::SetCrossPosition(float p) { Item->Pos.y = p + Item->TopOffset(); }
 float TGlimmetFlexItemRow::GetMainOuterSize() const { return Item->OuterWidth(); }
 float TGlimmetFlexItemRow::GetCrossOuterSize() const { return Item->OuterHeight(); }
+bool TGlimmetFlexItemRow::HasCrossSize() const { return !Item->Element()->Css().height.IsPredefined(); }
 
 bool TGlimmetFlexItemRow::IsLaidOutWhenPlaced() const {
     return Stretches() && !HasAutoCrossMargin() && Item->Element()->Css().height.IsPredefined() &&

@@ -27,6 +27,14 @@ namespace {
 bool SizesBorderBox(const TGlimmetRenderItem& item) { return item.Element() && item.Element()->Css().boxSizing == 1; }
 }  // namespace
 
+bool IsScrollContainer(const TGlimmetCssProperties& css) {
+    const auto clips = [](TGlimmetOverflow overflow) {
+        return overflow == TGlimmetOverflow::Hidden || overflow == TGlimmetOverflow::Scroll ||
+               overflow == TGlimmetOverflow::Auto;
+    };
+    return clips(css.overflow) || clips(css.overflowX);
+}
+
 float HorizontalExtrasOf(const TGlimmetRenderItem& item) {
     return item.Margins.Width() + (SizesBorderBox(item) ? 0.0f : item.Paddings.Width() + item.Borders.Width());
 }
@@ -95,7 +103,19 @@ void TGlimmetFlexItem::Place(float p, const TGlimmetFlexLine& line, const TGlimm
                              TGlimmetFormattingContext* fc) {
     ApplyMainAutoMargins();
     SetMainPosition(p);
-    if (ApplyCrossAutoMargins(line.CrossStart, line.CrossSize)) return;
+    if (!ApplyCrossAutoMargins(line.CrossStart, line.CrossSize)) AlignInLine(line, cs, fc);
+    // A relatively positioned item moves from where the line put it; every position above
+    // was set afresh, so the offset is added once.
+    float dx, dy;
+    Item->GetRelativeOffset(cs, dx, dy);
+    Item->Pos.x += dx;
+    Item->Pos.y += dy;
+    Item->RelativeApplied = true;
+    Item->SanitizePos();
+}
+
+void TGlimmetFlexItem::AlignInLine(const TGlimmetFlexLine& line, const TGlimmetContainingSize& cs,
+                                   TGlimmetFormattingContext* fc) {
     const float s = line.CrossStart, c = line.CrossSize;
     using A = TGlimmetFlexAlign;
     if (!Stretches()) FitCrossSize(line, cs, fc);
@@ -107,9 +127,15 @@ void TGlimmetFlexItem::Place(float p, const TGlimmetFlexLine& line, const TGlimm
     case A::End: SetCrossPosition(s + c - outer); break;
     case A::FlexStart: SetCrossPosition(line.WrapReverse ? s + c - outer : s); break;
     case A::FlexEnd: SetCrossPosition(line.WrapReverse ? s : s + c - outer); break;
-    default: AlignStretch(line, cs, fc); break;
+    default:
+        AlignStretch(line, cs, fc);
+        // An item with a cross size of its own does not stretch: self-end puts it at the
+        // bottom (or right) of its line, the others as flex-start does, which is the line's
+        // cross end under wrap-reverse.
+        if (HasCrossSize() && (Align == A::SelfEnd || (line.WrapReverse && Align != A::SelfStart)))
+            SetCrossPosition(s + c - GetCrossOuterSize());
+        break;
     }
-    Item->SanitizePos();
 }
 
 int CompareFlexItems(const TGlimmetFlexItem& a, const TGlimmetFlexItem& b) {

@@ -58,6 +58,10 @@ enum class TGlimmetFlexClamp : uint8_t { None = 0, Inflexible = 1, Min = 2, Max 
 // factor gives negativeAs.
 int32_t FlexFactorThousandths(float factor, int32_t negativeAs);
 
+class TGlimmetCssProperties;
+// overflow hidden, scroll or auto on either axis: the box clips or scrolls its content.
+bool IsScrollContainer(const TGlimmetCssProperties& css);
+
 // Margins on both sides of an axis, and paddings and borders unless the box sizes its
 // border box: what turns a CSS length into a margin-box size. Flex and grid items share it.
 float HorizontalExtrasOf(const TGlimmetRenderItem& item);
@@ -75,6 +79,10 @@ public:
     void Init(const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc, uint8_t containerAlignItems);
     // Places the margin box at main position p and aligns it in the line.
     void Place(float p, const TGlimmetFlexLine& line, const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc);
+    // The cross position (and a stretched cross size) by align-self.
+    void AlignInLine(const TGlimmetFlexLine& line, const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc);
+    // Whether the item's own CSS gives its cross size (height in a row, width in a column).
+    virtual bool HasCrossSize() const = 0;
 
     virtual void ApplyMainAutoMargins() = 0;
     virtual bool ApplyCrossAutoMargins(float crossStart, float crossSize) = 0;
@@ -89,6 +97,10 @@ public:
                                TGlimmetFormattingContext* fc) = 0;
     virtual void FitCrossSize(const TGlimmetFlexLine& line, const TGlimmetContainingSize& cs,
                               TGlimmetFormattingContext* fc);
+    // The automatic minimum main size (min-width or min-height auto), margin box: the
+    // narrowest the content allows, no more than a specified size; nothing for a scroll
+    // container.
+    virtual float AutomaticMinimum(const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc) = 0;
     // Whether Place always lays the item out once more for its cross size, so that the
     // line's own layout of it only needs its sizes.
     virtual bool IsLaidOutWhenPlaced() const;
@@ -136,6 +148,8 @@ protected:
 class TGlimmetFlexItemRow : public TGlimmetFlexItem {
 public:
     using TGlimmetFlexItem::TGlimmetFlexItem;
+    float AutomaticMinimum(const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc) override;
+    bool HasCrossSize() const override;
     void ApplyMainAutoMargins() override;
     bool ApplyCrossAutoMargins(float crossStart, float crossSize) override;
     void SetMainPosition(float p) override;
@@ -154,6 +168,8 @@ public:
 class TGlimmetFlexItemColumn : public TGlimmetFlexItem {
 public:
     using TGlimmetFlexItem::TGlimmetFlexItem;
+    float AutomaticMinimum(const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc) override;
+    bool HasCrossSize() const override;
     void ApplyMainAutoMargins() override;
     bool ApplyCrossAutoMargins(float crossStart, float crossSize) override;
     void SetMainPosition(float p) override;
@@ -202,6 +218,9 @@ public:
     TGlimmetBaseline FirstBaseline;
     bool Reverse;
     bool WrapReverse;
+    // A nowrap container's line: its cross size is at most the container's; the lines of a
+    // wrapping container keep their items' cross size, overflowing it if need be.
+    bool SingleLine = false;
     float Gap = 0;
 
 private:

@@ -149,6 +149,7 @@ float TGlimmetRenderFlex::LayoutContent(bool, const TGlimmetContainingSize& cs, 
             if (singleLine) minimum += line->GapTotal();
             PreferredWidth = std::max(PreferredWidth, minimum);
         }
+        line->SingleLine = css.flexWrap == kNowrap;
         line->LayoutItems(autoMain && line->MainSize == d, isRow, cs, fc, d);
         crossTotal += line->CrossSize;
         longestLaidOut = std::max(longestLaidOut, line->MainSize);
@@ -185,7 +186,10 @@ float TGlimmetRenderFlex::LayoutContent(bool, const TGlimmetContainingSize& cs, 
     const float count = static_cast<float>(lineCount);
     float start = 0, before = 0, after = 0;
     switch (align) {
-    case A::FlexStart: case A::Start: case A::Stretch: start = wrapReverse ? freeCross : 0; break;
+    // flex-start and flex-end follow the lines' direction, which wrap-reverse turns round;
+    // start and end are the container's own edges.
+    case A::FlexStart: case A::Stretch: start = wrapReverse ? freeCross : 0; break;
+    case A::Start: start = 0; break;
     case A::FlexEnd: start = wrapReverse ? 0 : freeCross; break;
     case A::End: start = freeCross; break;
     case A::Center: start = freeCross * 0.5f; break;

@@ -81,6 +81,17 @@ void TGlimmetRenderGrid::PositionGridItems() {
         const float top = y0 + AlignedOffset(align, areaHeight - outerHeight);
         child.Pos.x = left + child.LeftOffset();
         child.Pos.y = top + child.TopOffset();
+        // A relatively positioned item moves from its place in its area, the base of its
+        // percentage offsets.
+        TGlimmetContainingSize area;
+        area.Init();
+        area.width = MakeSizeValue(kSizeValueAbsolute, areaWidth);
+        area.height = MakeSizeValue(kSizeValueAbsolute, areaHeight);
+        float dx, dy;
+        child.GetRelativeOffset(area, dx, dy);
+        child.Pos.x += dx;
+        child.Pos.y += dy;
+        child.RelativeApplied = true;
         child.SanitizePos();
         // Positioned children are placed by the grid; their offsets then start from there.
         if (!child.Element()->InNormalFlow()) child.SetStaticPosition(left, top);

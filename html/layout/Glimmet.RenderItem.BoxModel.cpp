@@ -128,14 +128,14 @@ TGlimmetContainingSize TGlimmetRenderItem::CalcChildContainingSize(const TGlimme
         const uint8_t direction = IsFlexContainer(parent_) ? parent_->Element()->Css().flexDirection : 255;
         if (cs.sizeMode & 1u)
             s.width = MakeSizeValue(kSizeValueAbsolute, cs.width.value);
-        else if (direction <= 1 && HasLengthBasis(css))
+        else if (direction <= 1 && (HasLengthBasis(css) || (cs.sizeMode & kSizeModeContentSize)))
             s.width = MakeSizeValue(kSizeValueAuto, 0);
         else
             ResolveSizeValue(css.width, s.width, cs.width.value);
 
         if (cs.sizeMode & 2u)
             s.height = MakeSizeValue(kSizeValueAbsolute, cs.height.value);
-        else if ((direction == 2 || direction == 3) && HasLengthBasis(css))
+        else if ((direction == 2 || direction == 3) && (HasLengthBasis(css) || (cs.sizeMode & kSizeModeContentSize)))
             s.height = MakeSizeValue(kSizeValueAuto, 0);
         else if (css.height.IsPredefined() || !css.height.UsesPercent() || !IsAuto(cs.height))
             ResolveSizeValue(css.height, s.height, cs.height.value);
@@ -179,9 +179,14 @@ void TGlimmetRenderItem::GetRelativeOffset(const TGlimmetContainingSize& cs, flo
         dx = LengthPx(offsets.left, cs.width.value);
     else if (!offsets.right.IsPredefined())
         dx = -LengthPx(offsets.right, cs.width.value);
-    if (!offsets.top.IsPredefined())
+    // A percentage of a containing block whose height depends on its content is auto.
+    const bool heightAuto = cs.height.kind == kSizeValueAuto;
+    const auto vertical = [heightAuto](const TGlimmetCssLength& offset) {
+        return !offset.IsPredefined() && !(heightAuto && offset.UsesPercent());
+    };
+    if (vertical(offsets.top))
         dy = LengthPx(offsets.top, cs.height.value);
-    else if (!offsets.bottom.IsPredefined())
+    else if (vertical(offsets.bottom))
         dy = -LengthPx(offsets.bottom, cs.height.value);
 }
 

@@ -41,7 +41,8 @@ inline const TTaffyPeer& TaffyPeer(const std::string& kind) {
     static std::map<std::string, TTaffyPeer> peers;
     if (const auto found = peers.find(kind); found != peers.end()) return found->second;
     TTaffyPeer& result = peers[kind];
-    if (const std::string missing = layouttest::LayoutOracleMissing(); !missing.empty()) {
+    if (std::string missing = layouttest::LayoutOracleMissing() + layouttest::LayoutOracleNotInstalled();
+        !missing.empty()) {
         result.problem = missing;
         return result;
     }

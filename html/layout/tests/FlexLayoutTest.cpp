@@ -71,8 +71,8 @@ TEST(FlexLayout, GapsAndWrapping) {
          10},
         {"a gap that wraps an item", kThree, "#f { flex-wrap: wrap; column-gap: 100px } #f > * { width: 150px }", "c",
          0, 10, 150, 10},
-        {"a hundredth of a pixel over still fits", kTwo,
-         "#f { flex-wrap: wrap } #a { width: 250px } #b { width: 250.005px; flex-shrink: 0 }", "b", 250, 0,
+        {"a hundredth of a pixel over still fits (the empty item shrinks)", kTwo,
+         "#f { flex-wrap: wrap } #a { width: 250px } #b { width: 250.005px; flex-shrink: 0 }", "b", 249.995f, 0,
          250.005f, 10},
         {"more than a hundredth wraps", kTwo, "#f { flex-wrap: wrap } #a { width: 250px } #b { width: 250.02px }",
          "b", 0, 10, 250.02f, 10},
@@ -132,8 +132,8 @@ TEST(FlexLayout, AlignContentAndItsFallbacks) {
          45},
         {"wrap-reverse packs flex-start at the end", kThree, "#f { flex-wrap: wrap-reverse; align-content: flex-start }",
          "a", 0, 90, 200, 10},
-        {"wrap-reverse packs start at the end too", kThree, "#f { flex-wrap: wrap-reverse; align-content: start }", "c",
-         0, 80, 200, 10},
+        {"start packs wrap-reverse lines at the container's start", kThree,
+         "#f { flex-wrap: wrap-reverse; align-content: start }", "c", 0, 0, 200, 10},
         {"wrap-reverse packs flex-end at the start", kThree, "#f { flex-wrap: wrap-reverse; align-content: flex-end }",
          "c", 0, 0, 200, 10},
         {"space-between overflowing starts", kThree, "#f { height: 10px; align-content: space-between }", "c", 0, 10,
@@ -199,6 +199,23 @@ TEST(FlexLayout, BaseAndMinimumSizes) {
          "#a { width: 100px; min-width: 50px; max-width: 30px; height: 10px }", "a", 0, 0, 30, 10},
         {"an explicit minimum: a smaller base gets the minimum", kTwo,
          "#a { width: 10px; min-width: 50px; max-width: 30px; height: 10px }", "a", 0, 0, 50, 10},
+        // The content-based minimum is the smaller of the specified size and the min-content
+        // size, and none for a scroll container (CSS Flexbox 1, 4.5).
+        {"an auto minimum is no larger than the content", "<div id=f><div id=a></div></div>",
+         "#f { width: 30px } #a { width: 50px; height: 10px }", "a", 0, 0, 30, 10},
+        {"an auto minimum is no larger than a specified width", "<div id=f><div id=a>abcdef ghijkl</div></div>",
+         "#f { width: 30px } #a { width: 40px }", "a", 0, 0, 40, 40},
+        {"an auto minimum keeps the min-content width below a specified width",
+         "<div id=f><div id=a>abcdef ghijkl</div></div>", "#f { width: 30px } #a { width: 100px }", "a", 0, 0, 48,
+         40},
+        {"a scroll container has no automatic minimum", "<div id=f><div id=a>abcdef ghijkl</div></div>",
+         "#f { width: 30px } #a { width: 100px; overflow: hidden }", "a", 0, 0, 30, 40},
+        // flex-basis: content sizes the item by its max-content size (CSS Flexbox 1, 7.2.3
+        // and 9.2 step 3B).
+        {"a content basis is the max-content width", "<div id=f><div id=a><div id=i></div></div></div>",
+         "#a { flex-basis: content; width: 40px } #i { width: 80px; height: 10px }", "a", 0, 0, 80, 10},
+        {"a content basis of text is its line's width", "<div id=f><div id=a>abc def</div></div>",
+         "#a { flex-basis: content }", "a", 0, 0, 56, 20},
     }, "#f { display: flex } #f > * { align-self: flex-start }");
     ExpectBoxes({
         {"a fixed basis counts in whole pixels in a column", kTwo, "#f > * { flex: 0 0 10.5px }", "b", 0, 10, 500, 10},

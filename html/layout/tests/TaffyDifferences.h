@@ -21,9 +21,13 @@ namespace quenvail::html::layouttest {
 // generator: a script beside this header that writes pages and trees.json into a folder;
 // harnessForm: "" for the harness's boxes alone, "words" for text leaves measured beside
 // them; the generator must write more than minPages pages. Fails the test when a side does
-// not run.
+// not run or the oracle is not installed.
 inline std::set<std::string> DifferencesFromTaffy(const std::string& generator, const std::string& harnessForm,
                                                   size_t minPages) {
+    if (const std::string missing = LayoutOracleNotInstalled(); !missing.empty()) {
+        ADD_FAILURE() << missing;
+        return {};
+    }
     testsupport::TempFolder work("qv-taffy");
     const std::string node = NodeProgram();
     const auto generated =

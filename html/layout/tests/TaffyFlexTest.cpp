@@ -3,7 +3,7 @@
 // (tests/taffy_boxes.mjs, one process for all trees) in a viewport 500 px wide; every border
 // box must agree within 0.01 px except the differences committed in
 // tests/taffy-flex-differences.txt, each with the rule we follow there. Skipped, and saying
-// why, without node or without the oracle's package (tests/setup_layout_oracle.sh).
+// why, without node and npm; failed without the oracle's package (`make deps` installs it).
 
 #include <gtest/gtest.h>
 

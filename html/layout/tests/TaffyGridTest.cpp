@@ -5,8 +5,8 @@
 // differences committed in tests/taffy-grid-differences.txt and
 // tests/taffy-grid-text-differences.txt, each with the rule we follow there. The oracle
 // wraps each text cell from the word widths and line height the harness measured (its words
-// form), so that only the grids are compared. Skipped, and saying why, without node or
-// without the oracle's package (tests/setup_layout_oracle.sh).
+// form), so that only the grids are compared. Skipped, and saying why, without node and
+// npm; failed without the oracle's package (`make deps` installs it).
 
 #include <gtest/gtest.h>
 

@@ -16,22 +16,22 @@
 
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
-const kPlainNumbers = new Set(['flex-grow', 'flex-shrink', 'order', 'grid-column-start', 'grid-column-end',
+const kPlainNumbers = new Set(['flex-grow', 'flex-shrink', 'order', 'aspect-ratio', 'grid-column-start', 'grid-column-end',
     'grid-row-start', 'grid-row-end']);
 
 // The folder setup_layout_oracle.sh installs the package into.
 export function oracleCache() {
     return process.env.QUENVAIL_LAYOUT_ORACLE_CACHE ||
-        join(process.env.HOME || '', '.cache/quenvail/layout-oracle');
+        join(fileURLToPath(new URL('.', import.meta.url)), '../../../build/layout-oracle');
 }
 
 // The package's module, loaded and initialised; exits with status 3 when it is missing.
 export async function loadOracle(cache = oracleCache()) {
     const entry = join(cache, 'node_modules/taffy-layout/dist/index.js');
     if (!existsSync(entry)) {
-        console.error(`taffy-layout is not in ${cache} (run html/layout/tests/setup_layout_oracle.sh)`);
+        console.error(`taffy-layout is not in ${cache} (run make deps)`);
         process.exit(3);
     }
     const taffy = await import(pathToFileURL(entry).href);
@@ -181,6 +181,9 @@ function taffyStyle(taffy, css) {
         case 'grid-column-end': style.gridColumnEnd = gridLine(value); break;
         case 'grid-row-start': style.gridRowStart = gridLine(value); break;
         case 'grid-row-end': style.gridRowEnd = gridLine(value); break;
+        case 'overflow': style.overflow = { x: keyword(taffy.Overflow, property, value),
+            y: keyword(taffy.Overflow, property, value) }; break;
+        case 'aspect-ratio': style.aspectRatio = value; break;
         case 'order': break;  // not in taffy-layout
         case 'font-family': case 'font-size': case 'line-height': break;  // the measured words carry them
         default: throw new Error(`${property} is not mapped to taffy-layout`);

@@ -164,6 +164,41 @@ add('basis-fraction-row', container({ width: 300, height: 100 }, [leaf(20, 20, {
 add('basis-fraction-column', container({ 'flex-direction': 'column', width: 100, height: 300 },
     [leaf(20, 20, { 'flex-basis': 10.5 }), leaf(20, 20)]));
 
+// Relative offsets of items (percentages of the container), a single wrapped line taller
+// than its container, wrap-reverse with items of a definite cross size, automatic minimums
+// of items with content, of scroll containers and of items with a specified size, and
+// baseline alignment of items without text, with margins and nested containers.
+add('relative-items-row', container({ width: 300, height: 100, 'align-items': 'center' }, [
+    leaf(40, 20, { position: 'relative', top: 10, left: 5 }),
+    leaf(40, 20, { position: 'relative', bottom: 10, right: 7 }),
+    leaf(40, 20, { position: 'relative', top: '10%', left: '10%' })]));
+add('relative-items-column', container({ 'flex-direction': 'column', width: 300, height: 200,
+    'justify-content': 'center' }, [leaf(40, 20, { position: 'relative', left: '10%', top: 5 }), leaf(40, 20)]));
+add('wrap-one-line-taller', container({ 'flex-wrap': 'wrap', width: 200, height: 100,
+    'align-content': 'stretch' }, [container({ width: 50 }, [leaf(10, 150)]), leaf(30, 'auto')]));
+add('wrap-reverse-one-line-taller', container({ 'flex-wrap': 'wrap-reverse', width: 200, height: 100 },
+    [leaf(50, 150), leaf(30, 40)]));
+add('min-auto-content-row', container({ width: 100, height: 50 }, [
+    container({ width: 80 }, [leaf(60, 10)]), container({ width: 80 }, [leaf(10, 10)])]));
+add('min-auto-content-column', container({ 'flex-direction': 'column', width: 100, height: 100 }, [
+    container({ 'flex-direction': 'column', height: 80 }, [leaf(10, 60)]),
+    container({ 'flex-direction': 'column', height: 80 }, [leaf(10, 10)])]));
+add('min-auto-scroll-container', container({ width: 100, height: 50 }, [
+    container({ width: 80, overflow: 'hidden' }, [leaf(60, 10)]), container({ width: 80 }, [leaf(60, 10)])]));
+add('baseline-without-text', container({ width: 300, 'align-items': 'baseline' }, [
+    leaf(40, 40), container({ 'flex-direction': 'column', width: 40 }, [leaf(20, 20)]),
+    leaf(40, 20, { 'margin-top': 10, 'margin-bottom': 15 })]));
+add('baseline-nested-margins', container({ width: 300, 'align-items': 'baseline' }, [
+    leaf(40, 30, { 'margin-top': 5 }),
+    container({ 'align-items': 'baseline', 'margin-top': 8, 'padding-top': 3 }, [
+        leaf(20, 25, { 'margin-bottom': 4 }), leaf(20, 15, { 'margin-top': 12 })])]));
+add('justify-max-width-margins', container({ width: 300, height: 50, 'justify-content': 'center' }, [
+    leaf('auto', 20, { 'flex-grow': 1, 'max-width': 80, 'margin-left': 10, 'margin-right': 5 }),
+    leaf(40, 20, { 'margin-left': 7 })]));
+add('column-intrinsic-width', container({ width: 300, height: 200, 'align-items': 'flex-start' }, [
+    container({ 'flex-direction': 'column' }, [leaf(60, 20), leaf(90, 20)]),
+    container({ 'flex-direction': 'column', 'flex-wrap': 'wrap', height: 50 }, [leaf(30, 30), leaf(40, 30)])]));
+
 // Seeded random trees: containers of every kind holding leaves and, now and then, a nested
 // container of leaves. They keep to the cases where the rules we follow are the oracle's, so
 // that a difference in them is a fault rather than one of the rules the hand-made trees
