@@ -1,9 +1,12 @@
 #include "html/layout/Glimmet.RenderBlockContext.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.FormattingContext.h"
+#include "html/layout/Glimmet.LayoutMemo.h"
+#include "html/layout/Glimmet.RenderInlineContext.h"
 
 namespace quenvail::html {
 
@@ -19,18 +22,88 @@ bool IsOutOfFlow(const TGlimmetCssProperties& css) {
 
 bool IsAutoWidth(const TGlimmetCssProperties& css) { return css.width.IsPredefined() && css.width.PredefinedIndex() == 0; }
 
-// The first (or last) child that is displayed and in flow, for the baselines.
-const TGlimmetRenderItem* BaselineChild(const std::vector<TGlimmetRenderItem*>& children, bool first) {
-    const auto fits = [](const TGlimmetRenderItem* child) {
-        const TGlimmetElement* element = child->Element();
-        return element && element->Css().display != D::None && !IsOutOfFlow(element->Css());
-    };
-    if (first) {
-        const auto found = std::find_if(children.begin(), children.end(), fits);
-        return found == children.end() ? nullptr : *found;
+// Margins that meet: the largest positive one plus the most negative one.
+struct TCollapsedMargin {
+    float positive = 0;
+    float negative = 0;
+    void Add(float margin) {
+        positive = std::max(positive, margin);
+        negative = std::min(negative, margin);
     }
-    const auto found = std::find_if(children.rbegin(), children.rend(), fits);
+    void Add(const TCollapsedMargin& other) {
+        positive = std::max(positive, other.positive);
+        negative = std::min(negative, other.negative);
+    }
+    float Value() const { return positive + negative; }
+};
+
+// A box's margin holds one number once it collapsed with its children's; margins of both
+// signs need both parts to meet further margins. They are kept here, by box, for the layout
+// that collapsed them (a box's margin that no longer matches their sum takes its number).
+struct TMixedMargins {
+    uint64_t generation = 0;
+    std::unordered_map<const TGlimmetRenderItem*, TCollapsedMargin> top, bottom;
+};
+
+TMixedMargins& MixedMargins() {
+    thread_local TMixedMargins margins;
+    if (margins.generation != layoutmemo::Generation()) {
+        margins.generation = layoutmemo::Generation();
+        margins.top.clear();
+        margins.bottom.clear();
+    }
+    return margins;
+}
+
+void KeepMixed(std::unordered_map<const TGlimmetRenderItem*, TCollapsedMargin>& kept, const TGlimmetRenderItem* box,
+               const TCollapsedMargin& margin) {
+    if (margin.positive > 0 && margin.negative < 0)
+        kept[box] = margin;
+    else if (!kept.empty())
+        kept.erase(box);
+}
+
+TCollapsedMargin MixedOf(const std::unordered_map<const TGlimmetRenderItem*, TCollapsedMargin>& kept,
+                         const TGlimmetRenderItem* box, float margin) {
+    if (const auto found = kept.find(box); found != kept.end() && found->second.Value() == margin)
+        return found->second;
+    TCollapsedMargin single;
+    single.Add(margin);
+    return single;
+}
+
+// A box whose top and bottom margins meet: no height, border, padding, minimum height or
+// line of content between them.
+bool CollapsesThrough(const TGlimmetRenderItem& child) {
+    if (child.Pos.height != 0 || child.Paddings.top + child.Paddings.bottom != 0 ||
+        child.Borders.top + child.Borders.bottom != 0)
+        return false;
+    const TGlimmetCssProperties& css = child.Element()->Css();
+    if (!css.minHeight.IsPredefined() && css.minHeight.Value() > 0) return false;
+    const auto* inlineContext = dynamic_cast<const TGlimmetRenderInlineContext*>(&child);
+    return !inlineContext || !inlineContext->HasLineContent();
+}
+
+bool InFlowAndDisplayed(const TGlimmetRenderItem* child) {
+    const TGlimmetElement* element = child->Element();
+    return element && element->Css().display != D::None && !IsOutOfFlow(element->Css()) && !element->IsFloated();
+}
+
+// The last child that is displayed and in flow, for the last baseline.
+const TGlimmetRenderItem* LastBaselineChild(const std::vector<TGlimmetRenderItem*>& children) {
+    const auto found = std::find_if(children.rbegin(), children.rend(), InFlowAndDisplayed);
     return found == children.rend() ? nullptr : *found;
+}
+
+// Whether a laid-out box has a baseline of its own: a block container only through a line
+// of content somewhere in its flow; other boxes (flex, grid, tables, replaced) always.
+bool HoldsBaseline(const TGlimmetRenderItem& item) {
+    if (const auto* lines = dynamic_cast<const TGlimmetRenderInlineContext*>(&item)) return lines->HasLineContent();
+    if (!dynamic_cast<const TGlimmetRenderBlockContext*>(&item)) return true;
+    const auto& children = item.Children();
+    return std::any_of(children.begin(), children.end(), [](const TGlimmetRenderItem* child) {
+        return InFlowAndDisplayed(child) && HoldsBaseline(*child);
+    });
 }
 
 }  // namespace
@@ -42,20 +115,26 @@ std::unique_ptr<TGlimmetRenderItem> TGlimmetRenderBlockContext::Clone() const {
 float TGlimmetRenderBlockContext::LayoutContent(bool, const TGlimmetContainingSize& selfSize,
                                                 TGlimmetFormattingContext* fc, float, float) {
     float retWidth = 0;
-    float childTop = 0;     // the margin-box top of the next child
-    float lastMargin = 0;   // the bottom margin still pending from the previous children
+    // The border-box bottom of the last child that did not collapse through (the content top
+    // before the first), and the margins that meet below it: the bottom margins of that child
+    // and of the empty children after it, and their top margins.
+    float edge = 0;
+    TCollapsedMargin pending;
     TGlimmetRenderItem* lastChild = nullptr;
     bool isFirst = true;
-    float newTop = Margins.top;
     const bool collapsesTop = CollapsesTopMargin();
+    // While no child has content, the children's margins join this box's own top margin.
+    TCollapsedMargin ownTop;
+    ownTop.Add(Margins.top);
     const float lineRight = selfSize.renderWidth.value;
 
     for (TGlimmetRenderItem* child : Children()) {
         const TGlimmetElement* element = child->Element();
         if (!element) continue;
         const TGlimmetCssProperties& css = element->Css();
+        const bool withSelf = isFirst && collapsesTop;
         if (element->IsFloated()) {
-            retWidth = std::max(retWidth, PlaceFloat(child, selfSize, fc, childTop));
+            retWidth = std::max(retWidth, PlaceFloat(child, selfSize, fc, edge + pending.Value()));
             continue;
         }
         if (css.display == D::None) continue;
@@ -63,17 +142,33 @@ float TGlimmetRenderBlockContext::LayoutContent(bool, const TGlimmetContainingSi
             // Only its static position is kept here: the box is laid out when it is placed
             // (RenderPositioned), once, however deep positioned boxes nest.
             child->CalcBoxModel(selfSize.width.value);
-            child->SetStaticPosition(0, childTop);
+            child->SetStaticPosition(0, edge + pending.Value());
             continue;
         }
 
-        childTop = fc->GetClearedTop(static_cast<TGlimmetElementClear>(std::min<uint8_t>(css.clear, 3)),
-                                     TGlimmetElementFloat::efNone, childTop);
+        child->CalcBoxModel(selfSize.width.value);
+        const float oldTop = child->Margins.top;
+        // Where the child's border box starts when its top margin collapses with the margins
+        // above it: the collapsed value below the edge, or this box's content top when the
+        // margins are this box's own.
+        const auto borderTop = [&](const TCollapsedMargin& top) {
+            if (withSelf) return edge;
+            TCollapsedMargin joined = pending;
+            joined.Add(top);
+            return edge + joined.Value();
+        };
+        TCollapsedMargin childMargin;
+        childMargin.Add(oldTop);
+        float childTop = borderTop(childMargin) - oldTop;  // the margin-box top
+        // Clearance puts the border box below the floats; the margins above no longer meet it.
+        const float cleared = fc->GetClearedTop(static_cast<TGlimmetElementClear>(std::min<uint8_t>(css.clear, 3)),
+                                                TGlimmetElementFloat::efNone, childTop + oldTop) -
+                              oldTop;
+        const bool clearance = cleared > childTop;
+        if (clearance) childTop = cleared;
         float childX = 0;
         float childWidth = lineRight;
         float right = lineRight;
-        const float savedTop = childTop;
-        child->CalcBoxModel(selfSize.width.value);
         // Such boxes sit between the floats instead of under them.
         const bool besideFloats = element->IsReplaced() || element->CreatesBlockContext() || css.display == D::Table;
         if (besideFloats) {
@@ -84,39 +179,20 @@ float TGlimmetRenderBlockContext::LayoutContent(bool, const TGlimmetContainingSi
             if (IsAutoWidth(css)) childWidth = right - left;
         }
 
-        const float oldTop = child->Margins.top;
-        const bool collapsesWithSelf = isFirst && collapsesTop;
-        if (collapsesWithSelf) {
-            if (oldTop > 0) {
-                childTop -= oldTop;
-                newTop = std::max(newTop, oldTop);
-            }
-        } else if (oldTop > 0) {
-            childTop -= std::min(lastMargin, oldTop);
-        }
-
         float rendered = child->Render(TGlimmetContainingSize::WithWidth(selfSize, 0, childWidth), fc, false, childX,
                                        childTop);
         if (css.display == D::Table && rendered < childWidth && IsAutoWidth(css))
             rendered = child->Render(TGlimmetContainingSize::WithWidth(selfSize, 0, rendered), fc, false, childX,
                                      childTop);
 
-        // The child's top margin grew by collapsing with its own first child.
+        // The child's top margin changed by collapsing with its own first child: the border
+        // box moves to where the new margin puts it.
         const float grown = child->Margins.top;
-        if (grown > oldTop) {
-            if (collapsesWithSelf) {
-                const float difference = grown - oldTop;
-                child->Pos.y -= difference;
-                childTop -= difference;
-                newTop = std::max(newTop, grown);
-            } else if (!isFirst) {
-                const float extra =
-                    std::min(lastMargin, grown) - (oldTop > 0 ? std::min(lastMargin, oldTop) : 0.0f);
-                if (extra > 0) {
-                    child->Pos.y -= extra;
-                    childTop -= extra;
-                }
-            }
+        if (grown != oldTop) childMargin = MixedOf(MixedMargins().top, child, grown);
+        if (grown != oldTop && !clearance) {
+            const float border = child->Pos.y - child->TopOffset() + grown;
+            child->Pos.y += borderTop(childMargin) - border;
+            childTop = borderTop(childMargin) - grown;
         }
 
         if (besideFloats && child->Pos.x - child->LeftOffset() + child->OuterWidth() > right) {
@@ -128,41 +204,51 @@ float TGlimmetRenderBlockContext::LayoutContent(bool, const TGlimmetContainingSi
                 child->Pos.x = left + child->LeftOffset();
                 child->Pos.y = nextTop + child->TopOffset();
                 childTop = nextTop - child->Margins.top;
-                if (collapsesWithSelf) newTop = Margins.top;
             }
         }
 
         child->Pos.x += child->CalcAutoMargins(childWidth);
         retWidth = std::max(retWidth, rendered);
-        Margins.top = newTop;
 
-        if (child->Pos.height != 0 || child->Paddings.top + child->Paddings.bottom != 0 ||
-            child->Borders.top + child->Borders.bottom != 0) {
-            childTop += child->OuterHeight();
-            lastMargin = child->Margins.bottom;
+        const TCollapsedMargin childBottom = MixedOf(MixedMargins().bottom, child, child->Margins.bottom);
+        if (!CollapsesThrough(*child)) {
+            if (withSelf && !clearance) ownTop.Add(childMargin);
+            edge = childTop + child->Margins.top + child->Pos.height + child->Paddings.top + child->Paddings.bottom +
+                   child->Borders.top + child->Borders.bottom;
+            pending = childBottom;
             lastChild = child;
             isFirst = false;
         } else {
-            // An empty box collapses through: its margins join the pending one. A margin
-            // larger than the one already counted in childTop adds its excess.
-            const float joined = std::max(child->Margins.top, child->Margins.bottom);
-            childTop = savedTop + std::max(0.0f, joined - lastMargin);
-            lastMargin = std::max(lastMargin, joined);
+            // An empty box collapses through: its margins join the pending ones (or this
+            // box's own top margin while no child had content).
+            if (clearance) {
+                edge = childTop + child->Margins.top;
+                pending = TCollapsedMargin();
+            }
+            TCollapsedMargin& joined = withSelf && !clearance ? ownTop : pending;
+            joined.Add(childMargin);
+            joined.Add(childBottom);
         }
         if (css.position == TGlimmetPositionKind::Relative) child->ApplyRelativeOffset(selfSize);
         child->SanitizePos();
+    }
+    if (collapsesTop) {
+        Margins.top = ownTop.Value();
+        KeepMixed(MixedMargins().top, this, ownTop);
     }
 
     if (selfSize.height.kind != kSizeValueAuto && selfSize.height.value > 0 &&
         Element()->Css().display != D::TableCell) {
         Pos.height = selfSize.height.value;
+    } else if (CollapsesBottomMargin() && Element()->Css().minHeight.IsPredefined()) {
+        // The last margins leave through the bottom: this box's bottom margin collapses with them.
+        Pos.height = edge;
+        pending.Add(Margins.bottom);
+        Margins.bottom = pending.Value();
+        KeepMixed(MixedMargins().bottom, this, pending);
+        if (lastChild) lastChild->Margins.bottom = 0;
     } else {
-        Pos.height = childTop;
-        if (CollapsesBottomMargin()) {
-            Pos.height -= lastMargin;
-            Margins.bottom = std::max(Margins.bottom, lastMargin);
-            if (lastChild) lastChild->Margins.bottom = 0;
-        }
+        Pos.height = std::max(0.0f, edge + pending.Value());
     }
     return retWidth;
 }
@@ -180,15 +266,20 @@ void TGlimmetRenderBlockContext::ApplyVerticalAlign() {
 
 float TGlimmetRenderBlockContext::GetFirstBaseline() const {
     return ContentBaseline(true, [this] {
-        const TGlimmetRenderItem* child = BaselineChild(Children(), true);
-        if (!child) return TGlimmetRenderItem::GetFirstBaseline();
-        return TopOffset() + (child->Pos.y - child->TopOffset()) + child->GetFirstBaseline();
+        // The first in-flow box that holds a line gives it; a block of no text has none and
+        // takes the bottom of its border box instead.
+        for (const TGlimmetRenderItem* child : Children()) {
+            if (!InFlowAndDisplayed(child)) continue;
+            const float baseline = child->GetFirstBaseline();
+            if (HoldsBaseline(*child)) return TopOffset() + (child->Pos.y - child->TopOffset()) + baseline;
+        }
+        return TGlimmetRenderItem::GetFirstBaseline();
     });
 }
 
 float TGlimmetRenderBlockContext::GetLastBaseline() const {
     return ContentBaseline(false, [this] {
-        const TGlimmetRenderItem* child = BaselineChild(Children(), false);
+        const TGlimmetRenderItem* child = LastBaselineChild(Children());
         if (!child) return TGlimmetRenderItem::GetFirstBaseline();
         return TopOffset() + (child->Pos.y - child->TopOffset()) + child->GetLastBaseline();
     });

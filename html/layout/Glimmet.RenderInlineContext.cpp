@@ -195,6 +195,10 @@ void TGlimmetRenderInlineContext::ApplyVerticalAlign() {
     }
 }
 
+bool TGlimmetRenderInlineContext::HasLineContent() const {
+    return std::any_of(lines_.begin(), lines_.end(), [](const auto& line) { return !line->IsEmpty(); });
+}
+
 float TGlimmetRenderInlineContext::GetFirstBaseline() const {
     return ContentBaseline(true, [this] {
         if (lines_.empty()) return OuterHeight() - Margins.bottom;

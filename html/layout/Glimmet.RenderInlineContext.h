@@ -30,6 +30,8 @@ public:
                       TGlimmetFormattingContext* fc) override;
 
     const std::vector<std::unique_ptr<TGlimmetLineBox>>& Lines() const { return lines_; }
+    // Some line holds content (even one of no height): margins do not collapse through the box.
+    bool HasLineContent() const;
 
 private:
     enum class TNotify : uint8_t { Start, End, Item };

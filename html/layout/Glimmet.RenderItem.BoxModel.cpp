@@ -142,6 +142,10 @@ TGlimmetContainingSize TGlimmetRenderItem::CalcChildContainingSize(const TGlimme
 
         if (css.aspectRatio > 0 && IsAuto(s.height) && !IsAuto(s.width) && s.width.value > 0)
             s.height = MakeSizeValue(kSizeValueAbsolute, SanitizeLength(s.width.value / css.aspectRatio));
+        // An auto width follows a known height through the ratio.
+        else if (css.aspectRatio > 0 && IsAuto(s.width) && !IsAuto(s.height) && s.height.value > 0 &&
+                 css.width.IsPredefined())
+            s.width = MakeSizeValue(kSizeValueAbsolute, SanitizeLength(s.height.value * css.aspectRatio));
 
         if (!IsAuto(s.width) && (css.display == D::Table || element_->IsRoot())) {
             s.width.value -= LeftOffset() + RightOffset();

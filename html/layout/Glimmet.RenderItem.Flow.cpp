@@ -45,18 +45,16 @@ bool TakesAutoMargins(D display) {
 bool TGlimmetRenderItem::CollapsesTopMargin() const {
     if (!element_ || !parent_) return false;
     const TGlimmetCssProperties& css = element_->Css();
-    if (Borders.top != 0 || Paddings.top != 0 || !InNormalFlow() || element_->IsFloated() || Margins.top < 0)
-        return false;
+    if (Borders.top != 0 || Paddings.top != 0 || !InNormalFlow() || element_->IsFloated()) return false;
     if (parent_->element_ && IsFlexOrGridDisplay(parent_->element_->Css().display)) return false;
-    return !ClipsOverflow(css);
+    // A box that starts a formatting context of its own keeps its children's margins inside.
+    return !ClipsOverflow(css) && !element_->CreatesBlockContext();
 }
 
 bool TGlimmetRenderItem::CollapsesBottomMargin() const {
     if (!element_ || !parent_) return false;
-    if (Borders.bottom != 0 || Paddings.bottom != 0 || !InNormalFlow() || element_->IsFloated() ||
-        Margins.bottom < 0)
-        return false;
-    return !ClipsOverflow(element_->Css());
+    if (Borders.bottom != 0 || Paddings.bottom != 0 || !InNormalFlow() || element_->IsFloated()) return false;
+    return !ClipsOverflow(element_->Css()) && !element_->CreatesBlockContext();
 }
 
 float TGlimmetRenderItem::CalcAutoMargins(float width) {

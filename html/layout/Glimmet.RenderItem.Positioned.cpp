@@ -276,8 +276,27 @@ void TGlimmetRenderItem::PlacePositioned(TGlimmetRenderItem& p, const TGlimmetPo
     TAxis h = makeAxis(true, horizontal, p.Margins.left, p.Margins.right, p.Paddings.left + p.Borders.left,
                        p.Paddings.right + p.Borders.right, cw, p.Pos.x + ox, p.Pos.width, p.BoxSizingWidthPart());
 
-    const TAxisPlace placeY = PlaceAxis(v);
-    const TAxisPlace placeX = PlaceAxis(h);
+    // A preferred aspect ratio gives an axis whose size and insets leave it open its size
+    // from the other axis (the width first when both are open).
+    const float ratio = css.aspectRatio;
+    const auto open = [](const TAxis& a) { return !a.sizeSet && !(a.startSet && a.endSet); };
+    const auto fromRatio = [](TAxis& a, float size) {
+        a.sizeSet = true;
+        a.specified = std::max(0.0f, a.capped ? std::min(size, a.cap) : size);
+    };
+    TAxisPlace placeY, placeX;
+    if (ratio > 0 && open(v) && !open(h)) {
+        placeX = PlaceAxis(h);
+        fromRatio(v, placeX.content / ratio);
+        placeY = PlaceAxis(v);
+    } else if (ratio > 0 && open(h) && !open(v)) {
+        placeY = PlaceAxis(v);
+        fromRatio(h, placeY.content * ratio);
+        placeX = PlaceAxis(h);
+    } else {
+        placeY = PlaceAxis(v);
+        placeX = PlaceAxis(h);
+    }
     p.Margins = {h.marginStart, h.marginEnd, v.marginStart, v.marginEnd};
     const bool changed = placeY.content != p.Pos.height || placeX.content != p.Pos.width;
     p.Pos = MakePosition(placeX.marginBoxStart + p.LeftOffset(), placeY.marginBoxStart + p.TopOffset(),

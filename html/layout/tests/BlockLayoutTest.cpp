@@ -48,6 +48,32 @@ TEST(BlockLayout, MarginsCollapse) {
         {"last child's bottom margin leaves the parent", "<div id=p><div id=c></div></div><div id=n></div>",
          "#c { margin-bottom: 30px; height: 10px } #n { height: 5px; margin-top: 10px }", "n", 0, 40, 500, 5},
     });
+    // Adjoining margins collapse to the largest positive one plus the most negative one, also
+    // through parents and empty boxes; a box that starts a formatting context keeps its
+    // children's margins (CSS 2.1, 8.3.1).
+    ExpectBoxes({
+        {"two negative margins", siblings, "div { height: 10px } #a { margin-bottom: -10px } #b { margin-top: -10px }",
+         "b", 0, 0, 500, 10},
+        {"a negative and a positive margin", siblings,
+         "div { height: 10px } #a { margin-bottom: -15px } #b { margin-top: 25px }", "b", 0, 20, 500, 10},
+        {"signs kept through a parent", "<div id=a></div><div id=p><div id=c></div></div>",
+         "#a { height: 10px; margin-bottom: 25px } #p { margin-top: -5px } #c { margin-top: 20px; height: 10px }", "c",
+         0, 30, 500, 10},
+        {"negative margins through an empty box", "<div id=a></div><div id=e></div><div id=b></div>",
+         "#a, #b { height: 10px } #a { margin-bottom: -5px } #e { margin: -20px 0 12px } #b { margin-top: 30px }", "b",
+         0, 20, 500, 10},
+        {"a flow root keeps its child's margin", "<div id=p><div id=c></div></div>",
+         "#p { display: flow-root; margin-top: 10px } #c { margin-top: 40px; height: 10px }", "c", 0, 50, 500, 10},
+        {"overflow hidden keeps the last child's margin", "<div id=p><div id=c></div></div><div id=n></div>",
+         "#p { overflow: hidden } #c { margin-bottom: 30px; height: 10px } #n { height: 5px }", "n", 0, 40, 500, 5},
+        {"a line of no height holds the margins apart", "<div id=a></div><div id=l>x</div><div id=b></div>",
+         "#a, #b { height: 10px } #l { line-height: 0; margin: 20px 0 }", "b", 0, 50, 500, 10},
+        {"a minimum height holds the margins apart", "<div id=a></div><div id=e></div><div id=b></div>",
+         "#a, #b { height: 10px } #e { min-height: 1px; margin: 20px 0 }", "b", 0, 51, 500, 10},
+        {"a parent's minimum height keeps the last margin inside",
+         "<div id=p><div id=c></div></div><div id=n></div>",
+         "#p { min-height: 30px } #c { height: 10px; margin-bottom: 15px } #n { height: 5px }", "n", 0, 30, 500, 5},
+    });
     auto page = LayOut("<div id=p><div id=c></div></div>", "#p { margin-top: 10px } #c { margin-top: 40px; height: 10px }");
     EXPECT_EQ(page->Item("p").Margins.top, 40);
 }
@@ -142,7 +168,8 @@ TEST(BlockLayout, TableCellHeightsKeepTheirContent) {
         const_cast<TGlimmetCssProperties&>(cell.Element()->Css()).verticalAlign = 5;  // middle
         cell.ApplyVerticalAlign();
         EXPECT_EQ(page->Item("in").Pos.y, 10);
-        EXPECT_EQ(cell.GetFirstBaseline(), 40);
+        // No line of text inside: the baseline is the bottom of the cell's box.
+        EXPECT_EQ(cell.GetFirstBaseline(), 50);
     }
 }
 

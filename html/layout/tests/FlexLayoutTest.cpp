@@ -293,6 +293,15 @@ TEST(FlexLayout, Baselines) {
                           "#f { display: flex; align-items: center }");
     EXPECT_EQ(centred->Box("a").y, 10);
     EXPECT_EQ(centred->Item("f").GetFirstBaseline(), 10 + centred->Item("a").GetFirstBaseline());
+    // A block holding no line of text has no baseline: the bottom of its border box stands in
+    // for it (CSS Box Alignment 3, 9.1), not the bottom of a box inside it.
+    ExpectBoxes({
+        {"a block without text aligns its border-box bottom", "<div id=f><div id=a><div id=i></div></div>"
+         "<div id=b></div></div>", "#a { padding-bottom: 20px } #i { height: 20px } #b { height: 10px }", "b", 0, 30,
+         0, 10},
+        {"a line further in gives the baseline", "<div id=f><div id=a><div id=i></div><div>x</div></div>"
+         "<div id=b></div></div>", "#i { height: 20px } #b { height: 10px }", "b", 8, 26, 0, 10},
+    }, "#f { display: flex; align-items: baseline } #f > * { align-self: baseline }");
 }
 
 // A flex container inside inline content is measured and painted whole, as its preferred

@@ -162,6 +162,45 @@ TEST(Positioned, AbsoluteBoxesTakeTheRowsOfOffsetsAndSize) {
     layouttest::ExpectBoxes(cases, kBlock);
 }
 
+// A relatively positioned box moves from where its container put it: in block flow, in a
+// flex line and in a grid area (the area is the base of its percentages). A percentage top
+// or bottom against a containing block whose height depends on its content is auto
+// (CSS 2.1, 9.3.2 and 10.5).
+TEST(Positioned, RelativeOffsetsMoveTheBoxFromItsPlace) {
+    const char* one = "<div id=p><div id=c></div></div>";
+    layouttest::ExpectBoxes({
+        {"a percentage top in a parent of auto height", one, "#c { top: 4% }", "c", 0, 0, 50, 10},
+        {"a percentage bottom in a parent of auto height", one, "#c { bottom: 50% }", "c", 0, 0, 50, 10},
+        {"a percentage top in a parent of known height", one, "#p { height: 200px } #c { top: 4% }", "c", 0, 8, 50,
+         10},
+        {"a flex item moves from its line", one,
+         "#p { display: flex; height: 100px; align-items: center } #c { top: 10px; left: 5px }", "c", 5, 55, 50, 10},
+        {"a flex item's percentages count against the container", one,
+         "#p { display: flex; height: 100px; width: 200px } #c { top: 10%; left: 10% }", "c", 20, 10, 50, 10},
+        {"a grid item moves from its area", one,
+         "#p { display: grid; grid-template-rows: 40px; grid-template-columns: 100px; align-items: end } #c { top: 50%; right: 10% }", "c", -10,
+         50, 50, 10},
+    }, "#c { position: relative; width: 50px; height: 10px }");
+}
+
+// A preferred aspect ratio sizes the axis that is left open from the other one, for
+// positioned boxes whose insets give one axis, floats, flex items and blocks of a known
+// height (CSS Box Sizing 4, 5.1 and 5.2).
+TEST(Positioned, AnAspectRatioGivesTheOpenAxis) {
+    const char* one = "<div id=cb><div id=c></div></div>";
+    layouttest::ExpectBoxes({
+        {"a width from the left and right insets", one, "#c { position: absolute; left: 0; right: 0; top: 0 }", "c",
+         0, 0, 180, 180},
+        {"a height from the top and bottom insets", one, "#c { position: absolute; top: 0; bottom: 100px; left: 0 }",
+         "c", 0, 0, 200, 200},
+        {"a maximum height caps the size from the ratio", one,
+         "#c { position: absolute; left: 0; right: 0; top: 0; max-height: 20px }", "c", 0, 0, 180, 20},
+        {"a float of a known height", one, "#c { float: left; height: 40px }", "c", 0, 0, 40, 40},
+        {"a flex item of a known height", one, "#cb { display: flex } #c { height: 40px }", "c", 0, 0, 40, 40},
+        {"a block of a known height", one, "#c { height: 40px }", "c", 0, 0, 40, 40},
+    }, "#cb { position: relative; width: 180px; height: 300px } #c { aspect-ratio: 1 }");
+}
+
 TEST(Positioned, AutoMarginsShareTheFreeSpace) {
     struct Case {
         const char* name;

@@ -133,6 +133,14 @@ add('implicit-tracks', grid({ width: 300, 'grid-template-columns': '50px 50px' }
     leaf(30, 20, { 'grid-column-start': 4 }), leaf(40, 30, { 'grid-row-start': 3 }), ...leaves(kSizes.slice(0, 3))]));
 add('no-template', grid({ width: 300 }, leaves(kSizes.slice(0, 4))));
 
+// Relatively positioned items, moved from their place in their areas (percentages of the
+// area).
+add('relative-items', grid({ width: 300, 'grid-template-columns': '100px 200px', 'grid-template-rows': '50px 80px',
+    'align-items': 'center' }, [
+    leaf(30, 20, { position: 'relative', top: 10, left: 5 }),
+    leaf(30, 20, { position: 'relative', bottom: '10%', right: '10%' }),
+    leaf(30, 20, { position: 'relative', top: '50%' })]));
+
 // Where the rules we follow differ from the oracle's (the listed differences): a column span
 // that widens the grid counts only for the items placed after it; content-sized rows are
 // not stretched to a definite height; min-content and max-content columns share free space
