@@ -11,6 +11,8 @@ namespace quenvail::html {
 
 namespace {
 
+constexpr int32_t kAutoKeyword = 0;  // track keyword indexes: auto, min-content, max-content
+
 bool IsFr(const TGlimmetCssLength& length) {
     return !length.IsPredefined() && length.Units() == TGlimmetCssUnits::cssUnitsFr;
 }
@@ -37,7 +39,8 @@ const TGlimmetCssLength& MaxSizing(const TGlimmetGridTrack& track) {
     return track.IsMinMax ? track.MaxLength : track.Size;
 }
 
-bool IsFlexible(const TGlimmetGridTrack& track) { return track.Flex > 0; }
+// A flexible track: an fr maximum, 0fr included (it takes no share of the free space).
+bool IsFlexible(const TGlimmetGridTrack& track) { return track.Flexible; }
 
 float GapTotal(size_t count, float gap) { return count > 1 ? gap * static_cast<float>(count - 1) : 0.0f; }
 
@@ -49,55 +52,159 @@ bool HasIntrinsicMin(const TGlimmetGridTrack& track) {
 void InitTrack(TGlimmetGridTrack& track, bool definite, float available) {
     const TGlimmetCssLength& minimum = MinSizing(track);
     const TGlimmetCssLength& maximum = MaxSizing(track);
-    track.Flex = IsFr(maximum) && maximum.Value() > 0 ? maximum.Value() : 0.0f;
+    track.Flexible = IsFr(maximum);
+    track.Flex = track.Flexible ? std::max(0.0f, maximum.Value()) : 0.0f;
     track.IntrinsicMin = !IsFixedSizing(minimum, definite);
-    track.IntrinsicMax = track.Flex == 0 && !IsFixedSizing(maximum, definite);
+    track.IntrinsicMax = !track.Flexible && !IsFixedSizing(maximum, definite);
     track.BaseSize = track.IntrinsicMin ? 0.0f : ResolveTrackLength(minimum, available);
-    if (IsFlexible(track))
+    // A content-sized maximum starts without limit (its items give it one) as a flexible one.
+    if (track.Flexible || track.IntrinsicMax)
         track.GrowthLimit = kGridFlexibleLimit;
-    else if (track.IntrinsicMax)
-        track.GrowthLimit = track.BaseSize;
     else
         track.GrowthLimit = std::max(ResolveTrackLength(maximum, available), track.BaseSize);
 }
 
-// Grows the tracks one item spans to its contributions; an item spanning several tracks
-// leaves its share to the flexible ones among them when there are any.
-void Contribute(std::span<TGlimmetGridTrack> spanned, const TGlimmetGridContribution& item, float gap,
-                bool multiSpan) {
-    const float gaps = GapTotal(spanned.size(), gap);
-    float sumBase = gaps, sumLimit = gaps;
-    int32_t k = 0, kMax = 0, kFlex = 0;
-    bool spansFlexible = false;
-    for (const TGlimmetGridTrack& track : spanned) {
-        sumBase += track.BaseSize;
-        sumLimit += track.GrowthLimit;
-        k += track.IntrinsicMin ? 1 : 0;
-        kMax += track.IntrinsicMax ? 1 : 0;
-        kFlex += track.IntrinsicMin && IsFlexible(track) ? 1 : 0;
-        spansFlexible = spansFlexible || IsFlexible(track);
-    }
-    const bool skipFlex = multiSpan && spansFlexible;
-    if (skipFlex) k = kFlex;
-    for (TGlimmetGridTrack& track : spanned) {
-        if (track.IntrinsicMin && item.MinContent > sumBase && (IsFlexible(track) || !skipFlex))
-            track.BaseSize += (item.MinContent - sumBase) / static_cast<float>(k);
-        if (track.IntrinsicMax && item.MaxContent > sumLimit && !skipFlex)
-            track.GrowthLimit += (item.MaxContent - sumLimit) / static_cast<float>(kMax);
-        track.GrowthLimit = std::max(track.GrowthLimit, track.BaseSize);
-    }
+// A content-sized track whose growth limit no item has set yet.
+bool Unlimited(const TGlimmetGridTrack& track) { return !track.Flexible && track.GrowthLimit >= kGridFlexibleLimit; }
+
+bool Spans(const TGlimmetGridContribution& item, int64_t count) {
+    return item.Start >= 0 && item.End > item.Start && item.End <= count;
 }
 
+bool SpansFlexible(std::span<const TGlimmetGridTrack> spanned) {
+    return std::any_of(spanned.begin(), spanned.end(), IsFlexible);
+}
+
+// Hands extra space out over the tracks of one item: equally up to each track's limit
+// (limits[i], its growth limit when the base sizes grow), then what is left equally over
+// the tracks whose maximum is content-sized, or over all when none is. Writes each track's
+// increase into planned.
+void DistributeExtraSpace(std::span<const TGlimmetGridTrack> spanned, std::span<const float> sizes,
+                          std::span<const float> limits, const std::vector<bool>& affected, float extra,
+                          std::span<float> planned) {
+    std::vector<float> increase(spanned.size(), 0.0f);
+    size_t count = 0;
+    for (bool a : affected) count += a ? 1 : 0;
+    if (count == 0 || extra <= 0) return;
+    // Equal shares up to the limits, in rounds: a track that reaches its limit leaves the rest
+    // of its share to the others.
+    for (size_t round = 0; round <= spanned.size() && extra > 0.001f; ++round) {
+        size_t open = 0;
+        for (size_t i = 0; i < spanned.size(); ++i)
+            if (affected[i] && sizes[i] + increase[i] < limits[i]) ++open;
+        if (open == 0) break;
+        const float share = extra / static_cast<float>(open);
+        for (size_t i = 0; i < spanned.size(); ++i) {
+            if (!affected[i] || sizes[i] + increase[i] >= limits[i]) continue;
+            const float grow = std::min(share, limits[i] - (sizes[i] + increase[i]));
+            increase[i] += grow;
+            extra -= grow;
+        }
+    }
+    if (extra > 0.001f) {
+        size_t growable = 0;
+        for (size_t i = 0; i < spanned.size(); ++i) growable += affected[i] && spanned[i].IntrinsicMax ? 1 : 0;
+        for (size_t i = 0; i < spanned.size(); ++i)
+            if (affected[i] && (growable == 0 || spanned[i].IntrinsicMax))
+                increase[i] += extra / static_cast<float>(growable == 0 ? count : growable);
+    }
+    for (size_t i = 0; i < spanned.size(); ++i) planned[i] = std::max(planned[i], increase[i]);
+}
+
+// One item's planned increases of the base sizes (growLimits false) or of the growth limits
+// of the tracks it spans, none of them flexible.
+void PlanSpanningItem(std::span<const TGlimmetGridTrack> spanned, const TGlimmetGridContribution& item, float gap,
+                      bool growLimits, std::span<float> planned) {
+    const size_t n = spanned.size();
+    std::vector<float> sizes(n), limits(n);
+    std::vector<bool> affected(n);
+    float sum = GapTotal(n, gap);
+    for (size_t i = 0; i < n; ++i) {
+        const TGlimmetGridTrack& track = spanned[i];
+        // An unlimited growth limit counts as the base size.
+        sizes[i] = growLimits && !Unlimited(track) ? track.GrowthLimit : track.BaseSize;
+        // A base size grows up to the growth limit first; a growth limit has none.
+        limits[i] = growLimits ? kGridFlexibleLimit : track.GrowthLimit;
+        affected[i] = growLimits ? track.IntrinsicMax : track.IntrinsicMin;
+        sum += sizes[i];
+    }
+    const float contribution = growLimits ? item.MaxContent : item.MinContent;
+    DistributeExtraSpace(spanned, sizes, limits, affected, contribution - sum, planned);
+}
+
+// The content-sized tracks grow to their items: single-span items first, then the items
+// spanning more tracks in groups of equal span (each group's increases planned before any is
+// applied), base sizes before growth limits; items that span a flexible track then grow the
+// flexible tracks among them in proportion to their flex factors.
 void ApplyContributions(TGlimmetGridTracks& tracks, std::span<const TGlimmetGridContribution> items, float gap) {
     const int64_t count = static_cast<int64_t>(tracks.size());
-    for (const bool multiSpan : {false, true}) {
-        for (const TGlimmetGridContribution& item : items) {
-            if (item.Start < 0 || item.End <= item.Start || item.End > count) continue;
-            if ((item.End - item.Start > 1) != multiSpan) continue;
-            Contribute(std::span(tracks).subspan(static_cast<size_t>(item.Start),
-                                                 static_cast<size_t>(item.End - item.Start)),
-                       item, gap, multiSpan);
+    const auto spannedOf = [&tracks](const TGlimmetGridContribution& item) {
+        return std::span(tracks).subspan(static_cast<size_t>(item.Start), static_cast<size_t>(item.End - item.Start));
+    };
+    for (const TGlimmetGridContribution& item : items) {
+        if (!Spans(item, count) || item.End - item.Start != 1) continue;
+        TGlimmetGridTrack& track = tracks[static_cast<size_t>(item.Start)];
+        if (IsFlexible(track)) continue;
+        if (track.IntrinsicMin) track.BaseSize = std::max(track.BaseSize, item.MinContent);
+        if (track.IntrinsicMax)
+            track.GrowthLimit = Unlimited(track) ? item.MaxContent : std::max(track.GrowthLimit, item.MaxContent);
+        track.GrowthLimit = std::max(track.GrowthLimit, track.BaseSize);
+    }
+
+    std::vector<int64_t> spans;
+    for (const TGlimmetGridContribution& item : items)
+        if (Spans(item, count) && item.End - item.Start > 1 && !SpansFlexible(spannedOf(item)))
+            spans.push_back(item.End - item.Start);
+    std::sort(spans.begin(), spans.end());
+    spans.erase(std::unique(spans.begin(), spans.end()), spans.end());
+    std::vector<float> planned(tracks.size());
+    for (const int64_t span : spans) {
+        for (const bool growLimits : {false, true}) {
+            std::fill(planned.begin(), planned.end(), 0.0f);
+            for (const TGlimmetGridContribution& item : items) {
+                if (!Spans(item, count) || item.End - item.Start != span) continue;
+                const auto spanned = spannedOf(item);
+                if (SpansFlexible(spanned)) continue;
+                PlanSpanningItem(spanned, item, gap, growLimits,
+                                 std::span(planned).subspan(static_cast<size_t>(item.Start), spanned.size()));
+            }
+            for (size_t i = 0; i < tracks.size(); ++i) {
+                TGlimmetGridTrack& track = tracks[i];
+                if (!growLimits)
+                    track.BaseSize += planned[i];
+                else if (Unlimited(track) && planned[i] > 0)
+                    track.GrowthLimit = track.BaseSize + planned[i];
+                else if (!Unlimited(track))
+                    track.GrowthLimit += planned[i];
+                track.GrowthLimit = std::max(track.GrowthLimit, track.BaseSize);
+            }
         }
+    }
+
+    // A content-sized track that no item limited ends at its base size.
+    for (TGlimmetGridTrack& track : tracks)
+        if (Unlimited(track)) track.GrowthLimit = track.BaseSize;
+
+    // Items crossing flexible tracks: their minimum grows the flexible tracks of an intrinsic
+    // minimum, by flex factor (equally when the factors are all 0).
+    for (const TGlimmetGridContribution& item : items) {
+        if (!Spans(item, count)) continue;
+        const auto spanned = spannedOf(item);
+        if (!SpansFlexible(spanned)) continue;
+        float sum = GapTotal(spanned.size(), gap), flex = 0;
+        size_t k = 0;
+        for (const TGlimmetGridTrack& track : spanned) {
+            sum += track.BaseSize;
+            if (IsFlexible(track) && track.IntrinsicMin) {
+                flex += track.Flex;
+                ++k;
+            }
+        }
+        const float extra = item.MinContent - sum;
+        if (k == 0 || extra <= 0) continue;
+        for (TGlimmetGridTrack& track : spanned)
+            if (IsFlexible(track) && track.IntrinsicMin)
+                track.BaseSize += flex > 0 ? extra * track.Flex / flex : extra / static_cast<float>(k);
     }
 }
 
@@ -148,26 +255,65 @@ void SizeFlexibleDefinite(TGlimmetGridTracks& tracks, float gap, float available
         }
     }
     for (TGlimmetGridTrack& track : tracks)
-        if (track.GrowthLimit >= kGridFlexibleLimit) track.BaseSize = track.Flex * frUnit;
+        if (track.GrowthLimit >= kGridFlexibleLimit) track.BaseSize = std::max(track.BaseSize, track.Flex * frUnit);
+}
+
+// The size of an fr that makes the given tracks fill space: flexible tracks whose base size
+// exceeds their share count as fixed, until the rest fit.
+float FindFrSize(std::span<const TGlimmetGridTrack> spanned, float space, float gap) {
+    std::vector<bool> fixed(spanned.size());
+    for (size_t i = 0; i < spanned.size(); ++i) fixed[i] = !IsFlexible(spanned[i]);
+    for (size_t round = 0; round <= spanned.size(); ++round) {
+        float leftover = space - GapTotal(spanned.size(), gap), flex = 0;
+        for (size_t i = 0; i < spanned.size(); ++i) {
+            if (fixed[i])
+                leftover -= spanned[i].BaseSize;
+            else
+                flex += spanned[i].Flex;
+        }
+        const float fr = std::max(0.0f, leftover) / std::max(flex, 1.0f);
+        bool changed = false;
+        for (size_t i = 0; i < spanned.size(); ++i) {
+            if (!fixed[i] && spanned[i].BaseSize > spanned[i].Flex * fr) {
+                fixed[i] = true;
+                changed = true;
+            }
+        }
+        if (!changed) return fr;
+    }
+    return 0;
 }
 
 // The fr unit of an indefinite axis: the largest content size per fr, so that no flexible
-// track shrinks below its content.
-void SizeFlexibleIndefinite(TGlimmetGridTracks& tracks) {
+// track shrinks below its content and every item crossing flexible tracks fits its widest.
+void SizeFlexibleIndefinite(TGlimmetGridTracks& tracks, std::span<const TGlimmetGridContribution> items, float gap) {
     float frUnit = 0;
     for (const TGlimmetGridTrack& track : tracks)
         if (IsFlexible(track)) frUnit = std::max(frUnit, track.BaseSize / std::max(track.Flex, 1.0f));
+    const int64_t count = static_cast<int64_t>(tracks.size());
+    for (const TGlimmetGridContribution& item : items) {
+        if (!Spans(item, count)) continue;
+        const auto spanned = std::span<const TGlimmetGridTrack>(tracks).subspan(
+            static_cast<size_t>(item.Start), static_cast<size_t>(item.End - item.Start));
+        if (SpansFlexible(spanned)) frUnit = std::max(frUnit, FindFrSize(spanned, item.MaxContent, gap));
+    }
     for (TGlimmetGridTrack& track : tracks)
         if (IsFlexible(track)) track.BaseSize = std::max(track.BaseSize, track.Flex * frUnit);
 }
 
+// The tracks whose maximum is auto share the free space left (min-content and max-content
+// maxima keep their size).
 void StretchAutoTracks(TGlimmetGridTracks& tracks, float gap, float available) {
     const float free = FreeSpace(tracks, available, gap);
-    const auto k = std::count_if(tracks.begin(), tracks.end(), [](const TGlimmetGridTrack& t) { return t.IntrinsicMax; });
+    const auto isAuto = [](const TGlimmetGridTrack& track) {
+        const TGlimmetCssLength& maximum = MaxSizing(track);
+        return track.IntrinsicMax && maximum.IsPredefined() && maximum.PredefinedIndex() == kAutoKeyword;
+    };
+    const auto k = std::count_if(tracks.begin(), tracks.end(), isAuto);
     if (k == 0 || free <= 0) return;
     const float share = free / static_cast<float>(k);
     for (TGlimmetGridTrack& track : tracks)
-        if (track.IntrinsicMax) track.BaseSize += share;
+        if (isAuto(track)) track.BaseSize += share;
 }
 
 }  // namespace
@@ -214,20 +360,23 @@ bool MeasureColumnContributions(const TGlimmetGridTracks& columns, std::span<TGl
 }
 
 void SizeTracks(TGlimmetGridTracks& tracks, std::span<const TGlimmetGridContribution> items, float gap,
-                bool definite, bool stretchAuto, float available) {
+                bool definite, bool stretchAuto, float available, bool minContent) {
     bool hasFlex = false;
     for (TGlimmetGridTrack& track : tracks) {
-        InitTrack(track, definite, available);
+        InitTrack(track, definite && !minContent, available);
         hasFlex = hasFlex || IsFlexible(track);
     }
     ApplyContributions(tracks, items, gap);
-    MaximiseTracks(tracks, gap, definite, available);
-    if (hasFlex && definite)
-        SizeFlexibleDefinite(tracks, gap, available);
-    else if (hasFlex)
-        SizeFlexibleIndefinite(tracks);
-    else if (definite && stretchAuto)
-        StretchAutoTracks(tracks, gap, available);
+    // Under a min-content constraint the tracks keep their base sizes: no free space.
+    if (!minContent) {
+        MaximiseTracks(tracks, gap, definite, available);
+        if (hasFlex && definite)
+            SizeFlexibleDefinite(tracks, gap, available);
+        else if (hasFlex)
+            SizeFlexibleIndefinite(tracks, items, gap);
+        else if (definite && stretchAuto)
+            StretchAutoTracks(tracks, gap, available);
+    }
     float p = 0;
     for (TGlimmetGridTrack& track : tracks) {
         track.Position = p;

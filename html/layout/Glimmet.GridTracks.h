@@ -35,6 +35,7 @@ struct TGlimmetGridTrack {
     float Position = 0;     // from the container's content edge
     float GrowthLimit = 0;  // kGridFlexibleLimit for a flexible track
     float Flex = 0;         // fr factor, 0 when not flexible
+    bool Flexible = false;  // an fr maximum (0fr too)
     bool IntrinsicMin = false;
     bool IntrinsicMax = false;
 };
@@ -78,9 +79,9 @@ bool MeasureColumnContributions(const TGlimmetGridTracks& columns, std::span<TGl
 
 // Sizes one axis and sets the positions. gap: the axis's used gap (UsedGap); definite:
 // available is the axis's size; stretchAuto: free space left over goes to content-sized
-// tracks.
+// tracks; minContent: the axis is sized for its narrowest (tracks keep their base sizes).
 void SizeTracks(TGlimmetGridTracks& tracks, std::span<const TGlimmetGridContribution> items, float gap,
-                bool definite, bool stretchAuto, float available);
+                bool definite, bool stretchAuto, float available, bool minContent = false);
 
 // From the start of track start to the end of track end − 1, clamped to the tracks; 0 for an
 // empty range.

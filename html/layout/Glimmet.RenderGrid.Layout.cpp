@@ -99,8 +99,10 @@ void TGlimmetRenderGrid::FillContributions(bool columns) {
 bool TGlimmetRenderGrid::LayOutRows(const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc, bool definite,
                                     float availableHeight) {
     FillContributions(false);
-    SizeTracks(RowTracks, rowContributions_, UsedGap(Element()->Css().rowGap, availableHeight), definite, false,
-               availableHeight);
+    // align-content stretch (the initial value) gives the free height to the auto rows.
+    constexpr uint8_t kAlignContentStretch = 7;
+    SizeTracks(RowTracks, rowContributions_, UsedGap(Element()->Css().rowGap, availableHeight), definite,
+               Element()->Css().alignContent == kAlignContentStretch, availableHeight);
     bool grew = false;
     for (TGlimmetGridItem& item : GridItems) {
         LayoutGridItem(item, cs, fc, true);
@@ -145,11 +147,16 @@ float TGlimmetRenderGrid::LayoutContent(bool, const TGlimmetContainingSize& cs, 
             at == TGlimmetGridMeasure::AvailableWidth ? availableWidth - HorizontalExtrasOf(*item.Item) : 0.0f;
         return CachedLayout(item, kContentMode, false, cs, fc, width, 0);
     };
+    // Measured for its content, the grid sizes its columns for its widest content (its
+    // narrowest when it is offered no width) rather than for the width it is offered.
+    const bool definiteWidth = notShrink;
+    const bool minContent = !notShrink && availableWidth <= 0;
     MeasureColumnContributions(ColumnTracks, columnContributions_, false, measure);
-    SizeTracks(ColumnTracks, columnContributions_, columnGap, true, stretchAuto, availableWidth);
+    SizeTracks(ColumnTracks, columnContributions_, columnGap, definiteWidth, stretchAuto, availableWidth, minContent);
     if (SpanSize(ColumnTracks, 0, TrackCount(ColumnTracks)) > availableWidth + 0.5f &&
         MeasureColumnContributions(ColumnTracks, columnContributions_, true, measure))
-        SizeTracks(ColumnTracks, columnContributions_, columnGap, true, stretchAuto, availableWidth);
+        SizeTracks(ColumnTracks, columnContributions_, columnGap, definiteWidth, stretchAuto, availableWidth,
+                   minContent);
     if (notShrink) JustifyColumnTracks(availableWidth);
     const float width = SpanSize(ColumnTracks, 0, TrackCount(ColumnTracks));
 

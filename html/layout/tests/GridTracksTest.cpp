@@ -134,8 +134,16 @@ TEST(GridTracksTest, AxisSizingCases) {
          {Item(0, 3, 100)}, 10, true, false, 1000, {20, 20, 40}},
         {"a spanning item leaves the auto track to the fr track", {kAuto, Fr(1)}, {Item(0, 2, 300)}, 0, true, true,
          250, {0, 300}},
-        {"single-span items before spanning ones", {kAuto, kAuto}, {Item(0, 2, 100), Item(0, 1, 80)}, 0, false, false,
-         0, {90, 10}},
+        // A spanning item grows the tracks still below their growth limits first (CSS Grid
+        // 1, 11.5.1, "distribute extra space").
+        {"single-span items before spanning ones, which fill tracks below their limits", {kAuto, kAuto},
+         {Item(0, 2, 100), Item(0, 1, 80)}, 0, false, false, 0, {80, 20}},
+        {"a spanning item grows flexible tracks by their factors", {Fr(1), Fr(3)}, {Item(0, 2, 100)}, 0, false,
+         false, 0, {25, 75}},
+        {"a 0fr track is flexible and takes no share", concat(minmax(Px(0), Fr(0)), {Fr(1)}), {Item(0, 1, 44)}, 0,
+         true, true, 100, {0, 100}},
+        {"free space stretches auto tracks only", {kAuto, kMinContent}, {Item(0, 1, 10), Item(1, 2, 10)}, 0, true,
+         true, 100, {90, 10}},
         {"items off the tracks or not definite count for nothing", {kAuto},
          {Item(-1, 1, 500), Item(0, 2, 500), Item(1, 1, 500)}, 0, true, false, 0, {0}},
         {"indefinite rows: fr tracks grow to the largest size per fr", {Fr(1), Fr(2), kAuto},

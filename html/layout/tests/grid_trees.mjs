@@ -134,19 +134,35 @@ add('implicit-tracks', grid({ width: 300, 'grid-template-columns': '50px 50px' }
 add('no-template', grid({ width: 300 }, leaves(kSizes.slice(0, 4))));
 
 // Relatively positioned items, moved from their place in their areas (percentages of the
-// area).
+// area); flexible tracks under spanning items, 0fr tracks, intrinsic tracks under a spanning
+// item in a grid of indefinite width, and auto rows stretched to a definite height.
 add('relative-items', grid({ width: 300, 'grid-template-columns': '100px 200px', 'grid-template-rows': '50px 80px',
     'align-items': 'center' }, [
     leaf(30, 20, { position: 'relative', top: 10, left: 5 }),
     leaf(30, 20, { position: 'relative', bottom: '10%', right: '10%' }),
     leaf(30, 20, { position: 'relative', top: '50%' })]));
+add('fr-span', grid({ width: 300, 'grid-template-columns': '1fr 3fr', 'align-items': 'start' }, [
+    leaf(100, 20, { 'grid-column-end': 'span 2' })]));
+// A grid as a flex item takes its max-content width: its tracks are sized under an
+// indefinite width.
+const shrunk = (inner) => ({ style: { display: 'flex', width: 400, 'align-items': 'flex-start' }, children: [inner] });
+add('fr-span-indefinite', shrunk(grid({ 'grid-template-columns': '1fr 3fr' }, [
+    leaf(100, 20, { 'grid-column-end': 'span 2' }), leaf(10, 10, { 'grid-row-start': 2 })])));
+add('fr-zero', grid({ width: 300, height: 100, 'grid-template-columns': '50px minmax(0px, 0fr) 1fr',
+    'grid-template-rows': 'minmax(0px, 0fr) 1fr' }, [
+    leaf(20, 'auto'), leaf('auto', 44), leaf(20, 20)]));
+add('intrinsic-span-indefinite', shrunk(grid({ 'grid-template-columns': 'max-content auto' }, [
+    leaf(80, 20, { 'grid-column-end': 'span 2' }), leaf(20, 10, { 'grid-row-start': 2 }),
+    leaf(20, 10, { 'grid-row-start': 2 })])));
+add('auto-rows-stretched', grid({ width: 300, height: 200, 'grid-template-columns': '100px' }, [
+    leaf(50, 12), leaf(50, 12)]));
 
 // Where the rules we follow differ from the oracle's (the listed differences): a column span
-// that widens the grid counts only for the items placed after it; content-sized rows are
-// not stretched to a definite height; min-content and max-content columns share free space
-// as auto ones do, also under justify-content flex-start; a spanning item grows every
-// content-sized track it spans alike, whatever their limits; lines beyond 1001 and spans
-// beyond 1000 are cut there.
+// that widens the grid counts only for the items placed after it; auto columns share free
+// space also under justify-content flex-start; lines beyond 1001 and spans beyond 1000 are
+// cut there. The trees of content-sized rows in a definite height, of min-content and
+// max-content columns beside free space and of spanning items over tracks of different
+// limits agree.
 add('column-count-grows-later', grid({ width: 300, 'grid-template-columns': '60px 60px' }, [
     leaf(30, 20), leaf(40, 20), leaf(20, 20), leaf(50, 20, { 'grid-column-end': 'span 3' })]));
 add('justify-content-flex-start-auto', grid({ width: 300, 'grid-template-columns': 'auto 50px',
