@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "core/catalog/Core.DatabaseFile.h"
 #include "core/catalog/Core.DeviceList.h"
@@ -313,6 +314,7 @@ namespace {
 struct TProgramDatabase {
     std::unique_ptr<TDatabase> Database;
     TDatabaseOpenReport Report;
+    TDatabaseOpenOptions Options;
 };
 
 TProgramDatabase& ProgramDatabase() {
@@ -324,9 +326,12 @@ TProgramDatabase& ProgramDatabase() {
 
 TDatabase& GetDatabase() {
     TProgramDatabase& program = ProgramDatabase();
-    if (!program.Database) program.Database = TDatabase::Open(TDatabase::DefaultFileName(), program.Report);
+    if (!program.Database)
+        program.Database = TDatabase::Open(TDatabase::DefaultFileName(), program.Report, program.Options);
     return *program.Database;
 }
+
+void SetDatabaseOpenOptions(TDatabaseOpenOptions options) { ProgramDatabase().Options = std::move(options); }
 
 const TDatabaseOpenReport& GetDatabaseOpenReport() { return ProgramDatabase().Report; }
 

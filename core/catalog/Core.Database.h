@@ -7,6 +7,7 @@
 // Main thread only. Every operation finalizes its statement before it returns or raises.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,26 +25,48 @@ class TDeviceItem;
 struct TDatabaseOpenReport {
     bool InMemory = false;   // the file could not be used: nothing of this run is kept
     bool SetAside = false;   // the file was damaged, kept under KeptFile, and made afresh
-    std::string KeptFile;    // where a damaged file now lies (empty when none)
+    bool PutBack = false;    // an imported catalog failed its first open: it was kept under
+                             // KeptFile and the catalog from before the import put back
+    std::string KeptFile;    // where a damaged or refused file now lies (empty when none)
     std::string Reason;      // one sentence for the user; empty when all went well
+    int32_t WaitedMs = 0;    // how long the open waited for another program's lock
 
-    bool Clean() const { return !InMemory && !SetAside; }
+    bool Clean() const { return !InMemory && !SetAside && !PutBack; }
+    // The catalog in use is not the user's file (Reason says why): nothing of this session
+    // is kept, and the devices the file knows are not known to it.
+    bool StandIn() const { return InMemory; }
+};
+
+// How TDatabase::Open waits for a file that another program holds locked.
+struct TDatabaseOpenOptions {
+    // The wait for the lock to go, after which the file is left alone and the database kept
+    // in memory.
+    int32_t LockWaitMs = 10000;
+    // Called on the opening thread, about four times a second, once the wait has passed
+    // a second (waitedMs: how long so far): the caller may tell the user and keep its
+    // window alive.
+    std::function<void(int32_t waitedMs)> OnWaiting;
 };
 
 class TDatabase : public TSQLiteDB {
 public:
     static constexpr int32_t kSchemaVersion = 5;
-    static constexpr int32_t kBusyTimeoutMs = 60;
+    // A short lock by another program (a backup tool, the sqlite3 program) is waited out.
+    static constexpr int32_t kBusyTimeoutMs = 3000;
     static constexpr const char* kMailPasswordKey = "AdvMailPassword";
 
     // Opens (creating it, with its folders, private to the user) and prepares fileName, or a
     // database in memory for ":memory:". Raises ESQLiteException or EOSError on failure.
     explicit TDatabase(const std::string& fileName);
 
-    // The opening rule of the program: a damaged file is renamed aside and made afresh, a
-    // locked or unusable one is left alone and a database in memory used instead. Never
-    // raises; report says what happened.
-    static std::unique_ptr<TDatabase> Open(const std::string& fileName, TDatabaseOpenReport& report);
+    // The opening rule of the program: a file locked by another program is waited for
+    // (options); a damaged file is renamed aside and made afresh; one that stays locked or
+    // cannot be used is left alone and a database in memory used instead. A catalog taken
+    // in by an import is opened here for the first time: the catalog kept from before the
+    // import (PreviousFilePrefix) is removed once it opened, and put back when it cannot
+    // be. Never raises; report says what happened.
+    static std::unique_ptr<TDatabase> Open(const std::string& fileName, TDatabaseOpenReport& report,
+                                           const TDatabaseOpenOptions& options = {});
     // $XDG_DATA_HOME/quenvail/Quenvail.DB; empty when the system names no data folder.
     static std::string DefaultFileName();
 
@@ -102,22 +125,30 @@ public:
     void ExportTo(const std::string& target);
     // Replaces the database by a checked copy of source (RestoreFrom) whose CONFIG rows of
     // the keys named are this database's own: each such row is taken over exactly as it is
-    // here (value and kind), and one missing here is missing there too. A file with triggers
-    // is refused (they would run inside this program's writes). What the copy holds and the
-    // kept rows are put in place together or not at all.
+    // here (value and kind), and one missing here is missing there too. The copy must be a
+    // catalog: a format version from 0 to kSchemaVersion, brought up to date by the schema
+    // step, then every table, column and constraint as this program makes them (tables of
+    // other names may be there when none of them refers to a catalog table) and no trigger
+    // (one would run inside this program's writes). The file replaced stays beside the
+    // database until Open has opened the new one. On refusal the live file is untouched.
     void RestoreKeepingConfig(const std::string& source, const std::vector<std::string>& keptKeys);
 
 protected:
     std::vector<std::string> ExpectedTables() const override;
     int32_t NewestUserVersion() const override { return kSchemaVersion; }
+    void CheckRestoreCopy() override;
+    void CheckRestoredSchema() override;
+    bool KeepsPreviousFile() const override { return true; }
 
 private:
     void BindDevice(const TDeviceItem& item);
 };
 
 // The program's database, opened on first use by TDatabase::Open on the default file name
-// (in memory when there is none).
+// (in memory when there is none), with the options last set.
 TDatabase& GetDatabase();
+// How the first GetDatabase waits for a locked file; set before it.
+void SetDatabaseOpenOptions(TDatabaseOpenOptions options);
 // What opening the program's database reported; the program tells the user once.
 const TDatabaseOpenReport& GetDatabaseOpenReport();
 // Closes the program's database; the next GetDatabase opens it again.

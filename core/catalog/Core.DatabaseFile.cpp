@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
+#include <utility>
 
 #include "core/db/General.SQLiteDB.h"
 #include "platform/rtl/Rtl.Exceptions.h"
@@ -67,12 +70,18 @@ std::string FirstFindings(std::string_view verdict) {
     return findings.empty() ? "the quick check failed" : findings;
 }
 
-std::string StampText(rtl::TDateTime at) {
-    const rtl::TDateTimeParts p = rtl::DecodeDateTime(at);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", p.Year, p.Month, p.Day, p.Hour, p.Minute,
-                  p.Second);
-    return text;
+// "yyyymmdd-hhnnss", perhaps followed by "-" and a counter.
+bool IsStamp(std::string_view text) {
+    if (text.size() < 15 || text[8] != '-') return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (i == 8) continue;
+        if (i == 15) {
+            if (text[i] != '-' || text.size() == 16) return false;
+            continue;
+        }
+        if (text[i] < '0' || text[i] > '9') return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -142,7 +151,7 @@ TFileHealth ProbeDatabaseFile(const std::string& fileName, int busyTimeoutMs, st
 }
 
 std::string SetAsideDamagedFile(const std::string& fileName, rtl::TDateTime at) {
-    const std::string base = fileName + ".corrupt-" + StampText(at);
+    const std::string base = fileName + ".corrupt-" + FileStampText(at);
     std::string kept = base;
     for (int counter = 1; !RenameNoReplace(fileName, kept); ++counter) kept = base + "-" + std::to_string(counter);
     // A journal left by the damaged file belongs to it; beside the fresh file it would be
@@ -156,6 +165,29 @@ std::string SetAsideDamagedFile(const std::string& fileName, rtl::TDateTime at) 
     }
     if (::chmod(kept.c_str(), 0600) != 0) throw rtl::EOSError("Cannot protect the kept file " + kept, errno);
     return kept;
+}
+
+std::vector<std::string> FindPreviousFiles(const std::string& fileName) {
+    const std::string prefix = PreviousFilePrefix(fileName);
+    const size_t slash = prefix.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : prefix.substr(0, slash == 0 ? 1 : slash);
+    const std::string namePrefix = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > namePrefix.size() && name.compare(0, namePrefix.size(), namePrefix) == 0 &&
+            IsStamp(std::string_view(name).substr(namePrefix.size())) && entry.is_regular_file(error))
+            found.push_back(prefix + name.substr(namePrefix.size()));
+    }
+    // By the stamp's time, then by the counter ("-2" before "-10").
+    const auto key = [&](const std::string& file) {
+        const std::string stamp = file.substr(prefix.size(), 15);
+        const std::string counter = file.size() > prefix.size() + 16 ? file.substr(prefix.size() + 16) : "";
+        return std::make_pair(stamp, std::make_pair(counter.size(), counter));
+    };
+    std::sort(found.begin(), found.end(), [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
+    return found;
 }
 
 }  // namespace quenvail::core

@@ -3,6 +3,7 @@
 // for damage, and a damaged one moved aside (never overwritten, never deleted).
 
 #include <string>
+#include <vector>
 
 #include "platform/rtl/Rtl.DateTime.h"
 
@@ -27,5 +28,9 @@ TFileHealth ProbeDatabaseFile(const std::string& fileName, int busyTimeoutMs, st
 // ... added when that name exists, and its rollback journal along with it; the kept file
 // gets mode 0600. Returns the new name. Raises EOSError.
 std::string SetAsideDamagedFile(const std::string& fileName, rtl::TDateTime at);
+
+// The files a restore kept beside fileName (PreviousFilePrefix, then a stamp, perhaps a
+// counter), oldest first.
+std::vector<std::string> FindPreviousFiles(const std::string& fileName);
 
 }  // namespace quenvail::core

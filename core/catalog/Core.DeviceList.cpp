@@ -1,5 +1,7 @@
 #include "core/catalog/Core.DeviceList.h"
 
+#include <utility>
+
 #include "core/catalog/Core.Database.h"
 
 namespace quenvail::core {
@@ -43,6 +45,21 @@ void TDeviceDict::LoadFromDatabase(TDatabase& database) {
         item.FirstSeen = database.ColumnAsDateTime(firstSeen);
         item.ImageIndex = database.ColumnAsInteger(imageIndex);
     }
+}
+
+void ChangeEntries(const std::vector<TDeviceItem*>& entries, const std::function<void(TDeviceItem&)>& change,
+                   TDatabase& database) {
+    std::vector<TDeviceItem> changed;
+    changed.reserve(entries.size());
+    for (const TDeviceItem* entry : entries) {
+        changed.push_back(*entry);
+        change(changed.back());
+    }
+    std::vector<const TDeviceItem*> rows;
+    rows.reserve(changed.size());
+    for (const TDeviceItem& item : changed) rows.push_back(&item);
+    database.SaveDevices(rows);
+    for (size_t i = 0; i < entries.size(); ++i) *entries[i] = std::move(changed[i]);
 }
 
 TDeviceDict& GetDeviceDict() {

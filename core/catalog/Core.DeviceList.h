@@ -2,13 +2,16 @@
 // The device catalog in memory: one entry per MAC address ever recorded, with the user's
 // known mark and comment, the e-mail mark, first and last sighting and the chosen icon.
 // Filled from the DEVICE table; changes that must last are saved by the caller with
-// TDatabase::SaveDevice (the catalog itself never writes). Main thread only.
+// TDatabase::SaveDevice or ChangeEntries (the catalog itself never writes). Main thread
+// only.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "net/addr/NetUtil.h"
 #include "platform/rtl/Rtl.DateTime.h"
@@ -65,5 +68,13 @@ private:
 
 // The program's catalog, created empty on first use.
 TDeviceDict& GetDeviceDict();
+
+// Changes entries and saves them, all or none: change runs on a copy of each entry, the
+// copies are saved in one transaction (TDatabase::SaveDevices), and only once that
+// committed do the entries take the copies' values. On a database error neither the
+// entries nor the database changed, and the error is raised. What marking many devices
+// at once uses, so that what the user sees is what was stored.
+void ChangeEntries(const std::vector<TDeviceItem*>& entries, const std::function<void(TDeviceItem&)>& change,
+                   TDatabase& database);
 
 }  // namespace quenvail::core

@@ -1,5 +1,6 @@
 // Copies of the database: BackupTo writes one into another file, RestoreFrom replaces the
-// database by a checked copy of another file without ever leaving a half-written live file.
+// database by a copy of another file that was checked and brought up to date beside it,
+// without ever leaving a half-written live file.
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -15,6 +16,7 @@
 
 #include "core/db/General.SQLiteDB.Errors.h"
 #include "core/db/General.SQLiteDB.h"
+#include "platform/rtl/Rtl.DateTime.h"
 
 namespace quenvail::core {
 
@@ -37,48 +39,25 @@ void CopyDatabase(sqlite3* destination, sqlite3* source) {
     CheckResult(finishResult, destination);
 }
 
-// A database fit to replace the live one: SQLite reads all of it without finding a fault,
-// and it has every table the owner expects.
-void CheckDatabase(sqlite3* connection, const std::vector<std::string>& tables) {
-    {
-        StatementPtr check = PrepareOn(connection, "PRAGMA integrity_check");
-        const int result = sqlite3_step(check.get());
-        CheckResult(result, connection);
-        const auto* answer = result == SQLITE_ROW ? sqlite3_column_text(check.get(), 0) : nullptr;
-        const std::string verdict = answer != nullptr ? reinterpret_cast<const char*>(answer) : "";
-        if (verdict != "ok") throw ESQLiteException("the integrity check failed: " + verdict);
-    }
-    StatementPtr find =
-        PrepareOn(connection, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
-    for (const std::string& table : tables) {
-        sqlite3_reset(find.get());
-        CheckResult(sqlite3_bind_text(find.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT), connection);
-        const int result = sqlite3_step(find.get());
-        CheckResult(result, connection);
-        if (result != SQLITE_ROW) throw ESQLiteException("the table " + table + " is missing");
-    }
-}
-
-// A file of a newer format than the owner reads would be taken as it is by the schema step.
-void CheckUserVersion(sqlite3* connection, int32_t newest) {
-    StatementPtr version = PrepareOn(connection, "PRAGMA user_version");
-    const int result = sqlite3_step(version.get());
+// A source fit to be copied: SQLite reads all of it without finding a fault.
+void CheckIntegrity(sqlite3* connection) {
+    StatementPtr check = PrepareOn(connection, "PRAGMA integrity_check");
+    const int result = sqlite3_step(check.get());
     CheckResult(result, connection);
-    const int64_t found = result == SQLITE_ROW ? sqlite3_column_int64(version.get(), 0) : 0;
-    if (found > newest)
-        throw ESQLiteException("the file has version " + std::to_string(found) + ", newer than " +
-                               std::to_string(newest) + " that this program reads");
+    const auto* answer = result == SQLITE_ROW ? sqlite3_column_text(check.get(), 0) : nullptr;
+    const std::string verdict = answer != nullptr ? reinterpret_cast<const char*>(answer) : "";
+    if (verdict != "ok") throw ESQLiteException("the integrity check failed: " + verdict);
 }
 
 std::string SystemError(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
-// Keeps the live file under a name of its own beside it, never replacing a file that is
-// there already (one left by an interrupted restore holds the user's earlier data). A hard
-// link leaves the live name in place, so a crash at any moment of the swap finds a whole
-// database under it; only a file system without links falls back to moving the file, and
-// moved tells so.
+// Keeps the live file under a dated name of its own beside it, never replacing a file that
+// is there already (one left by an interrupted restore holds the user's earlier data). A
+// hard link leaves the live name in place, so a crash at any moment of the swap finds a
+// whole database under it; only a file system without links falls back to moving the
+// file, and moved tells so.
 std::string KeepAside(const std::string& file, bool& moved) {
-    const std::string base = file + ".before-restore";
+    const std::string base = PreviousFilePrefix(file) + FileStampText(rtl::Now());
     moved = false;
     for (int counter = 0;; ++counter) {
         const std::string aside = counter == 0 ? base : base + "-" + std::to_string(counter);
@@ -115,20 +94,49 @@ void TSQLiteDB::BackupTo(const std::string& target, bool vacuum) {
     copy.CloseChecked();
 }
 
+std::string PreviousFilePrefix(const std::string& fileName) { return fileName + ".before-restore-"; }
+
+void TSQLiteDB::CheckRestoreCopy() {
+    sqlite3* connection = Connection();
+    StatementPtr find = PrepareOn(
+        connection, "SELECT type FROM sqlite_master WHERE name = ?1 COLLATE NOCASE AND type IN ('table', 'view')");
+    for (const std::string& table : ExpectedTables()) {
+        sqlite3_reset(find.get());
+        CheckResult(sqlite3_bind_text(find.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT), connection);
+        const int result = sqlite3_step(find.get());
+        CheckResult(result, connection);
+        if (result != SQLITE_ROW) throw ESQLiteException("the table " + table + " is missing");
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(find.get(), 0));
+        if (type == nullptr || std::string(type) != "table")
+            throw ESQLiteException(table + " is a view, where a table belongs");
+    }
+    StatementPtr version = PrepareOn(connection, "PRAGMA user_version");
+    const int result = sqlite3_step(version.get());
+    CheckResult(result, connection);
+    const int64_t found = result == SQLITE_ROW ? sqlite3_column_int64(version.get(), 0) : 0;
+    // No program writes a negative version; the schema step would take such a file as it is.
+    if (found < 0)
+        throw ESQLiteException("its format version is " + std::to_string(found) + ", which no program writes");
+    // A newer program's format holds what this one cannot read.
+    if (found > NewestUserVersion())
+        throw ESQLiteException("it was written by a newer version of the program (format version " +
+                               std::to_string(found) + "; this version reads up to " +
+                               std::to_string(NewestUserVersion()) + ")");
+}
+
 void TSQLiteDB::RestoreFrom(const std::string& source, const std::function<void()>& settle) {
     const std::string context = "Cannot restore from '" + source + "': ";
     try {
-        TConnectionGuard checked;
-        checked.Open(source, SQLITE_OPEN_READONLY);
-        // Indexes on the collations are checked with them.
-        RegisterCollations(checked.Get());
-        CheckDatabase(checked.Get(), ExpectedTables());
-        CheckUserVersion(checked.Get(), NewestUserVersion());
         if (statement_ != nullptr)
             RaiseError(SQLITE_MISUSE, "a statement is still prepared on the database to be replaced");
         // Closing or overwriting would silently roll back the caller's open transaction.
         if (sqlite3_get_autocommit(Connection()) == 0)
             RaiseError(SQLITE_MISUSE, "a transaction is open on the database to be replaced");
+        TConnectionGuard checked;
+        checked.Open(source, SQLITE_OPEN_READONLY);
+        // Indexes on the collations are checked with them.
+        RegisterCollations(checked.Get());
+        CheckIntegrity(checked.Get());
         if (IsMemoryDatabase())
             RestoreMemory(checked.Get(), settle);
         else
@@ -138,25 +146,44 @@ void TSQLiteDB::RestoreFrom(const std::string& source, const std::function<void(
     }
 }
 
+void TSQLiteDB::PrepareCopy(const std::function<void()>& settle) {
+    inTransaction_ = false;
+    CheckRestoreCopy();
+    try {
+        InitSchema();
+    } catch (const std::exception& error) {
+        throw ESQLiteException(std::string("it cannot be brought up to this program's format: ") + error.what());
+    }
+    CheckRestoredSchema();
+    if (settle) settle();
+    if (statement_ != nullptr || sqlite3_get_autocommit(handle_) == 0)
+        RaiseError(SQLITE_MISUSE, "the step after the copy left a statement or a transaction open");
+}
+
+void TSQLiteDB::AbandonWork() noexcept {
+    if (statement_ != nullptr) sqlite3_finalize(statement_);
+    statement_ = nullptr;
+    columns_.clear();
+    hasRow_ = false;
+    // A transaction a failed step left open would keep its changes pending.
+    if (handle_ != nullptr && sqlite3_get_autocommit(handle_) == 0)
+        sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
+    inTransaction_ = false;
+}
+
 void TSQLiteDB::RestoreMemory(sqlite3* source, const std::function<void()>& settle) {
     TConnectionGuard before;
     before.Open(":memory:", SQLITE_OPEN_READWRITE);
     CopyDatabase(before.Get(), handle_);
     CopyDatabase(handle_, source);
     try {
-        inTransaction_ = false;
-        InitSchema();
-        if (settle) settle();
+        PrepareCopy(settle);
     } catch (...) {
-        if (statement_ != nullptr) sqlite3_finalize(statement_);
-        statement_ = nullptr;
-        columns_.clear();
-        // A transaction the schema step left open would keep the old pages out.
-        if (sqlite3_get_autocommit(handle_) == 0) sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
+        AbandonWork();
         try {
             CopyDatabase(handle_, before.Get());
         } catch (const ESQLiteException&) {
-            // The schema step's own error is the one to report.
+            // The check's or the schema step's own error is the one to report.
         }
         throw;
     }
@@ -170,20 +197,37 @@ void TSQLiteDB::RestoreFile(sqlite3* source, const std::function<void()>& settle
     const int descriptor = ::open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     if (descriptor < 0) throw ESQLiteException(SystemError("cannot create " + temporary, errno));
     ::close(descriptor);
+
+    // The copy is checked and brought up to date by this object itself, on a connection to
+    // the copy in place of the live one, which stays open and untouched meanwhile.
+    sqlite3* const live = handle_;
+    handle_ = nullptr;
     try {
-        TConnectionGuard copy;
-        copy.Open(temporary, SQLITE_OPEN_READWRITE);
-        RegisterCollations(copy.Get());
-        CopyDatabase(copy.Get(), source);
-        CheckDatabase(copy.Get(), ExpectedTables());
-        copy.CloseChecked();
-        // Nothing of the live database has changed up to here.
+        {
+            TConnectionGuard copy;
+            copy.Open(temporary, SQLITE_OPEN_READWRITE);
+            CopyDatabase(copy.Get(), source);
+            copy.CloseChecked();
+        }
+        Open(temporary);
+        PrepareCopy(settle);
         CheckResult(sqlite3_close(handle_), handle_);
         handle_ = nullptr;
+    } catch (...) {
+        AbandonWork();
+        CloseHandle();
+        handle_ = live;
+        RemoveWithJournals(temporary);
+        throw;
+    }
+    handle_ = live;
+    try {
+        CheckResult(sqlite3_close(handle_), handle_);
     } catch (...) {
         RemoveWithJournals(temporary);
         throw;
     }
+    handle_ = nullptr;
 
     std::string aside;
     bool liveMoved = false;
@@ -219,7 +263,6 @@ void TSQLiteDB::RestoreFile(sqlite3* source, const std::function<void()>& settle
     try {
         Open();
         InitSchema();
-        if (settle) settle();
     } catch (...) {
         std::string reason = "the schema step failed";
         try {
@@ -228,13 +271,11 @@ void TSQLiteDB::RestoreFile(sqlite3* source, const std::function<void()>& settle
             reason = error.what();
         } catch (...) {
         }
-        if (statement_ != nullptr) sqlite3_finalize(statement_);
-        statement_ = nullptr;
-        columns_.clear();
+        AbandonWork();
         CloseHandle();
         restoreLive(reason, true);
     }
-    ::unlink(aside.c_str());
+    if (!KeepsPreviousFile()) ::unlink(aside.c_str());
 }
 
 }  // namespace quenvail::core

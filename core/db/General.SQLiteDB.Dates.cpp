@@ -46,6 +46,14 @@ std::string DateToText(rtl::TDateTime value, bool withTime) {
     return buffer;
 }
 
+std::string FileStampText(rtl::TDateTime at) {
+    const rtl::TDateTimeParts parts = rtl::DecodeDateTime(at);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d-%02d%02d%02d", parts.Year, parts.Month, parts.Day, parts.Hour,
+                  parts.Minute, parts.Second);
+    return buffer;
+}
+
 rtl::TDateTime TextToDate(std::string_view text) {
     const std::vector<size_t> starts = CharacterStarts(text);
     if (starts.size() != 19 && starts.size() != 10) return 0;

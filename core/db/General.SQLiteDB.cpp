@@ -30,9 +30,11 @@ std::string SQLiteFileName(const std::string& fileName) {
     return fileName.rfind("file:", 0) == 0 ? "./" + fileName : fileName;
 }
 
-void TSQLiteDB::Open() {
+void TSQLiteDB::Open() { Open(fileName_); }
+
+void TSQLiteDB::Open(const std::string& file) {
     sqlite3* connection = nullptr;
-    const int result = sqlite3_open_v2(SQLiteFileName(fileName_).c_str(), &connection,
+    const int result = sqlite3_open_v2(SQLiteFileName(file).c_str(), &connection,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     handle_ = connection;
     inTransaction_ = false;

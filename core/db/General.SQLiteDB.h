@@ -43,6 +43,11 @@ std::string DateToText(rtl::TDateTime value, bool withTime);
 // are not examined); any other length, a field that is not a number or a date or time that
 // does not exist gives 0. Never raises.
 [[nodiscard]] rtl::TDateTime TextToDate(std::string_view text);
+// "yyyymmdd-hhnnss" of a local time: the stamp in the names of files kept beside a database.
+std::string FileStampText(rtl::TDateTime at);
+// Where RestoreFrom keeps the file it replaced when its owner keeps it: this prefix, then
+// the stamp of the moment (and "-1", "-2" ... when that name is taken).
+std::string PreviousFilePrefix(const std::string& fileName);
 
 // The name handed to SQLite for a file: a relative name that SQLite would read as a URI
 // ("file:...", which can name another file system layer or open mode) gets "./" before it.
@@ -87,13 +92,18 @@ public:
     // Writes a copy of the database into target with the online backup (and VACUUM on the
     // copy when asked); raises when the copy cannot start or complete.
     void BackupTo(const std::string& target, bool vacuum);
-    // Replaces this database by a copy of source: source is checked first (a readable
-    // SQLite database that passes its integrity check and has the tables the subclass
-    // expects, and a user_version no newer than NewestUserVersion); the live file is kept until the copy was reopened and InitSchema ran on it.
-    // settle, when given, runs next on the new database, still within the replacement:
-    // what it writes is part of the copy, and when it raises the live database is put back.
+    // Replaces this database by a checked copy of source. Source must read without fault;
+    // its pages are copied into a file beside the live one, and there the copy must pass
+    // CheckRestoreCopy, this object's own InitSchema (the step that opens every file, so an
+    // older format is brought up to date in the copy) and CheckRestoredSchema. settle, when
+    // given, runs next on the copy: what it writes is part of it. Only then does the copy
+    // take the live file's place in one rename. When the owner keeps the previous file
+    // (KeepsPreviousFile), the replaced file stays beside it under PreviousFilePrefix.
+    // While the checks, the schema step and settle run, Handle() is the copy's connection.
     // Refused while a statement is prepared or a transaction is open. On any failure the
-    // live database stays as it was and the error is raised.
+    // live database stays as it was, byte for byte, and the error is raised, its message
+    // naming source. A database in memory takes the copy into its own connection, and
+    // gets its earlier pages back on failure.
     void RestoreFrom(const std::string& source, const std::function<void()>& settle = {});
 
     // ---- The prepared statement (one at a time) ----
@@ -156,11 +166,20 @@ protected:
     // The newest user_version a file may have to be restored: a newer program's file holds
     // what this one cannot read. The base accepts any.
     virtual int32_t NewestUserVersion() const { return INT32_MAX; }
+    // The checks of a copy about to replace the database, on Handle() (the copy's): before
+    // the schema step, and after it. Each raises ESQLiteException with the reason to refuse.
+    // Before: every ExpectedTables is a table, and user_version is from 0 to
+    // NewestUserVersion. After: nothing in the base.
+    virtual void CheckRestoreCopy();
+    virtual void CheckRestoredSchema() {}
+    // Whether RestoreFrom keeps the file it replaced beside the new one; the base removes it.
+    virtual bool KeepsPreviousFile() const { return false; }
 
 private:
-    // Opens fileName_ into handle_ with the collations and functions; on failure nothing
-    // stays open.
+    // Opens fileName_ (or file) into handle_ with the collations and functions; on failure
+    // nothing stays open.
     void Open();
+    void Open(const std::string& file);
     void CloseHandle() noexcept;
     // The open connection; raises when a failed restore could not reopen the file.
     sqlite3* Connection() const;
@@ -171,9 +190,13 @@ private:
     void RegisterCollations(sqlite3* connection);
     void RegisterFunctions();
     void FreeTable();
-    // The two ways of RestoreFrom once the source passed its checks.
+    // The two ways of RestoreFrom once the source reads without fault.
     void RestoreFile(sqlite3* source, const std::function<void()>& settle);
     void RestoreMemory(sqlite3* source, const std::function<void()>& settle);
+    // The checks, the schema step and settle on the copy that handle_ holds.
+    void PrepareCopy(const std::function<void()>& settle);
+    // Drops what a failed step left on handle_: the statement and an open transaction.
+    void AbandonWork() noexcept;
 
     std::string fileName_;
     sqlite3* handle_ = nullptr;

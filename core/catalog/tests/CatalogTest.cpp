@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "core/catalog/Core.Database.h"
 #include "core/catalog/Core.DeviceList.h"
 #include "core/catalog/Core.PartialMatch.h"
@@ -95,6 +99,50 @@ TEST_F(Catalog, LoadingOverwritesEntriesFromTheirRowsAndKeepsTheOthers) {
     EXPECT_EQ(stray->LastSeen, 0);
     EXPECT_EQ(DateToText(stray->FirstSeen, true), "2026-03-15 00:00:00");
     EXPECT_EQ(stray->ImageIndex, -1);
+}
+
+// Marking many entries at once while another program reads the file and holds its lock
+// past the busy time-out: no row is stored and no entry changed; once the reader is done
+// every row and every entry is. The sqlite3 program agrees with the catalog each time.
+TEST_F(Catalog, MarkingManyEntriesIsAllOrNone) {
+    constexpr int kCount = 10000;
+    TDeviceDict catalog;
+    std::vector<TDeviceItem*> entries;
+    {
+        std::vector<const TDeviceItem*> rows;
+        for (int i = 0; i < kCount; ++i) {
+            TDeviceItem& entry = catalog.FindOrAdd(net::THWAddr{
+                {0x02, 0x00, 0x00, static_cast<uint8_t>(i >> 16), static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)}});
+            entry.Info = "device " + std::to_string(i);
+            entries.push_back(&entry);
+            rows.push_back(&entry);
+        }
+        db_.SaveDevices(rows);
+    }
+    const auto markKnown = [](TDeviceItem& entry) {
+        entry.Known = true;
+        entry.Info += " (known)";
+    };
+    const auto knownInMemory = [&] {
+        return std::count_if(entries.begin(), entries.end(), [](const TDeviceItem* entry) {
+            return entry->Known && entry->Info.ends_with(" (known)");
+        });
+    };
+
+    testing::CliSession reader(file_);
+    reader.Send("BEGIN;\nSELECT 'reading ' || count(*) FROM DEVICE;\n");
+    ASSERT_TRUE(reader.WaitFor("reading 10000\n")) << reader.Answers();
+    db_.SetBusyTimeout(200);
+    EXPECT_THROW(ChangeEntries(entries, markKnown, db_), ESQLiteException);
+    EXPECT_EQ(knownInMemory(), 0);
+    reader.Send("SELECT 'still ' || count(*) FROM DEVICE WHERE KNOWN = 0;\nCOMMIT;\n");
+    EXPECT_EQ(reader.Finish(), 0);
+    EXPECT_THAT(reader.Answers(), ::testing::HasSubstr("still 10000\n"));
+    EXPECT_EQ(Cli(file_, "SELECT count(*) FROM DEVICE WHERE KNOWN <> 0"), "0\n");
+
+    ChangeEntries(entries, markKnown, db_);
+    EXPECT_EQ(knownInMemory(), kCount);
+    EXPECT_EQ(Cli(file_, "SELECT count(*) FROM DEVICE WHERE KNOWN <> 0 AND INFO LIKE '% (known)'"), "10000\n");
 }
 
 TEST(PartialItem, PrefixTextForms) {

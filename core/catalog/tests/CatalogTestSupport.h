@@ -1,21 +1,31 @@
 #pragma once
 // Shared pieces of the catalog tests: a private temporary folder, the sqlite3 command-line
-// program as the independent reader and writer of database files, file bytes and modes,
-// and date-time values from their fields.
+// program as the independent reader and writer of database files (also as another program
+// holding a lock for as long as the test says), file bytes and modes, and date-time values
+// from their fields.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "platform/rtl/Rtl.DateTime.h"
 #include "tests/netns/Process.h"
 #include "tests/support/TempFolder.h"
+
+extern "C" char** environ;
 
 namespace quenvail::core::testing {
 
@@ -68,6 +78,75 @@ inline rtl::TDateTime DateTimeOf(int year, int month, int day, int hour = 0, int
     EXPECT_TRUE(rtl::TryEncodeTime(hour, minute, second, 0, time));
     return date + time;
 }
+
+// The sqlite3 program in an interactive session fed through a pipe, answering on another.
+class CliSession {
+public:
+    explicit CliSession(const std::string& file) {
+        int input[2], output[2];
+        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 2);
+        std::string program = kSqliteCli, path = file;
+        char* argv[] = {program.data(), path.data(), nullptr};
+        const int result = ::posix_spawn(&pid_, kSqliteCli, &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(input[0]);
+        ::close(output[1]);
+        input_ = input[1];
+        output_ = output[0];
+        if (result != 0) throw std::runtime_error("cannot start sqlite3");
+    }
+    ~CliSession() {
+        if (input_ >= 0) ::close(input_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(output_);
+    }
+
+    void Send(const std::string& text) { EXPECT_EQ(::write(input_, text.data(), text.size()), ssize_t(text.size())); }
+
+    // Reads the answers until they hold marker; false after ten seconds without it.
+    bool WaitFor(const std::string& marker) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (answers_.find(marker) == std::string::npos) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd ready{output_, POLLIN, 0};
+            if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+            char buffer[512];
+            const ssize_t got = ::read(output_, buffer, sizeof buffer);
+            if (got <= 0) return false;
+            answers_.append(buffer, static_cast<size_t>(got));
+        }
+        return true;
+    }
+
+    // Ends the session (end of input) and returns the exit status.
+    int Finish() {
+        ::close(input_);
+        input_ = -1;
+        WaitFor("\x01never");   // drains the answers until the program closes them
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+
+    const std::string& Answers() const { return answers_; }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string answers_;
+};
 
 // Umask for one scope.
 class ScopedUmask {

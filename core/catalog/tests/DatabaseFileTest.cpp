@@ -2,17 +2,10 @@
 // cannot be used left alone, a file locked by another program, and restoring from a file
 // that is no catalog.
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -24,14 +17,13 @@
 #include "core/catalog/tests/CatalogTestSupport.h"
 #include "tests/support/ScopedEnv.h"
 
-extern char** environ;
-
 namespace quenvail::core {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using testing::Cli;
+using testing::CliSession;
 using testing::DateTimeOf;
 using testing::kSqliteCli;
 using testing::ModeOf;
@@ -202,75 +194,6 @@ TEST(DatabaseFile, FileThatCannotBeUsedIsLeftAloneAndMemoryUsed) {
     EXPECT_EQ(db->FileName(), ":memory:");
 }
 
-// The sqlite3 program in an interactive session fed through a pipe, answering on another.
-class CliSession {
-public:
-    explicit CliSession(const std::string& file) {
-        int input[2], output[2];
-        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 2);
-        std::string program = kSqliteCli, path = file;
-        char* argv[] = {program.data(), path.data(), nullptr};
-        const int result = ::posix_spawn(&pid_, kSqliteCli, &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(input[0]);
-        ::close(output[1]);
-        input_ = input[1];
-        output_ = output[0];
-        if (result != 0) throw std::runtime_error("cannot start sqlite3");
-    }
-    ~CliSession() {
-        if (input_ >= 0) ::close(input_);
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(output_);
-    }
-
-    void Send(const std::string& text) { ASSERT_EQ(::write(input_, text.data(), text.size()), ssize_t(text.size())); }
-
-    // Reads the answers until they hold marker; false after ten seconds without it.
-    bool WaitFor(const std::string& marker) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (answers_.find(marker) == std::string::npos) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return false;
-            pollfd ready{output_, POLLIN, 0};
-            if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
-            char buffer[512];
-            const ssize_t got = ::read(output_, buffer, sizeof buffer);
-            if (got <= 0) return false;
-            answers_.append(buffer, static_cast<size_t>(got));
-        }
-        return true;
-    }
-
-    // Ends the session (end of input) and returns the exit status.
-    int Finish() {
-        ::close(input_);
-        input_ = -1;
-        WaitFor("\x01never");   // drains the answers until the program closes them
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return status;
-    }
-
-    const std::string& Answers() const { return answers_; }
-
-private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-    int output_ = -1;
-    std::string answers_;
-};
-
 TEST(DatabaseFile, FileLockedByAnotherProgramIsNeitherOverwrittenNorTakenOver) {
     TempDir dir;
     const std::string file = dir / "Quenvail.DB";
@@ -282,26 +205,31 @@ TEST(DatabaseFile, FileLockedByAnotherProgramIsNeitherOverwrittenNorTakenOver) {
     cli.Send("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
     ASSERT_TRUE(cli.WaitFor("held\n")) << cli.Answers();
 
-    const auto start = std::chrono::steady_clock::now();
+    // The connection waits seconds for a lock to go; the test need not.
+    db.SetBusyTimeout(100);
     try {
         db.SetConfigText("GenIfName", "wlan0");
         ADD_FAILURE() << "a write went through the other program's lock";
     } catch (const ESQLiteException& error) {
         EXPECT_THAT(error.what(), StartsWith("The database file is locked"));
     }
-    // The busy time-out is 60 ms; the bound leaves room for a loaded machine.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     // A read raises too, rather than passing off a default as the stored value.
     EXPECT_THROW((void)db.GetConfigText("GenIfName", "default"), ESQLiteException);
     EXPECT_FALSE(db.HasStatement());
 
-    // Opening the file now leaves it alone and keeps this run in memory.
+    // Opening the file now waits for the lock, then leaves the file alone and keeps this
+    // run in memory, saying why.
     TDatabaseOpenReport report;
-    auto other = TDatabase::Open(file, report);
+    TDatabaseOpenOptions options;
+    options.LockWaitMs = 600;
+    auto other = TDatabase::Open(file, report, options);
     EXPECT_TRUE(report.InMemory);
+    EXPECT_TRUE(report.StandIn());
     EXPECT_FALSE(report.SetAside);
+    EXPECT_GE(report.WaitedMs, 600);
     EXPECT_THAT(report.Reason, HasSubstr(file));
     EXPECT_THAT(report.Reason, HasSubstr("locked"));
+    EXPECT_THAT(report.Reason, HasSubstr("nothing changed in this session will be saved"));
     other->SetConfigText("GenIfName", "in memory");
 
     cli.Send("SELECT 'value=' || VALUE FROM CONFIG WHERE NAME = 'GenIfName';\nCOMMIT;\n");
@@ -313,6 +241,44 @@ TEST(DatabaseFile, FileLockedByAnotherProgramIsNeitherOverwrittenNorTakenOver) {
     // Once the lock is gone the same connection writes again.
     db.SetConfigText("GenIfName", "wlan0");
     EXPECT_EQ(Cli(file, "SELECT VALUE FROM CONFIG WHERE NAME = 'GenIfName'"), "wlan0\n");
+}
+
+// Another program (a backup tool, the sqlite3 program) holding the file for two seconds
+// as the program starts: the start waits, says so after a second, and opens the real
+// catalog once the lock is gone.
+TEST(DatabaseFile, ALockHeldAcrossTheStartIsWaitedOut) {
+    TempDir dir;
+    const std::string file = dir / "Quenvail.DB";
+    {
+        TDatabase db(file);
+        for (const char* mac : {"00:1A:2B:3C:4D:01", "00:1A:2B:3C:4D:02", "00:1A:2B:3C:4D:03"})
+            db.SaveDevice(TDeviceItem(net::StrToHWAddrValue(mac)));
+    }
+    CliSession cli(file);
+    cli.Send("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
+    ASSERT_TRUE(cli.WaitFor("held\n")) << cli.Answers();
+
+    std::vector<int32_t> told;
+    bool released = false;
+    TDatabaseOpenOptions options;
+    // The other program lets go once the start has waited two seconds.
+    options.OnWaiting = [&](int32_t waitedMs) {
+        told.push_back(waitedMs);
+        if (waitedMs < 2000 || released) return;
+        released = true;
+        cli.Send("COMMIT;\n");
+    };
+    TDatabaseOpenReport report;
+    auto db = TDatabase::Open(file, report, options);
+    EXPECT_TRUE(report.Clean()) << report.Reason;
+    EXPECT_FALSE(report.StandIn());
+    EXPECT_EQ(db->FileName(), file);
+    EXPECT_EQ(db->GetDeviceCount(), 3);
+    ASSERT_FALSE(told.empty());
+    EXPECT_GE(told.front(), 1000);
+    EXPECT_GE(told.back(), 2000);
+    EXPECT_GE(report.WaitedMs, 2000);
+    EXPECT_EQ(cli.Finish(), 0);
 }
 
 TEST(DatabaseFile, RestoreAcceptsOnlyCatalogs) {

@@ -96,7 +96,8 @@ TEST(SQLiteBackupTest, RestoreReplacesTheDataAndRunsTheSchemaStep) {
     Fill(db, 100, 2, "old");
     const int runsBefore = db.schemaRuns;
     db.RestoreFrom(folder.File("source.db"));
-    EXPECT_EQ(db.schemaRuns, runsBefore + 1);
+    // Once on the copy beside the live file, once more on the file in its place.
+    EXPECT_EQ(db.schemaRuns, runsBefore + 2);
     EXPECT_EQ(Count(db), 5);
     TSQLiteStatement query(db, "SELECT V FROM T WHERE K = 3");
     ASSERT_TRUE(db.Step());
@@ -190,7 +191,7 @@ TEST(SQLiteBackupTest, RestoreWhileTheDatabaseIsInUseChangesNothing) {
     }
 }
 
-TEST(SQLiteBackupTest, AFailedSchemaStepPutsTheLiveFileBackWithItsSchemaStepRunAgain) {
+TEST(SQLiteBackupTest, AFailedSchemaStepOnTheCopyLeavesTheLiveConnectionAsItWas) {
     TTempFolder folder;
     {
         TTestDB newer(folder.File("newer.db"));
@@ -201,8 +202,9 @@ TEST(SQLiteBackupTest, AFailedSchemaStepPutsTheLiveFileBackWithItsSchemaStepRunA
     const int runsBefore = db.schemaRuns;
     EXPECT_NE(RaisedMessage([&] { db.RestoreFrom(folder.File("newer.db")); }), "");
     EXPECT_EQ(Count(db), 3);
-    // The copy's step failed; the reopened live file got its connection settings again.
-    EXPECT_EQ(db.schemaRuns, runsBefore + 2);
+    // The copy's step failed; the live connection was never closed, so its own step need
+    // not run again.
+    EXPECT_EQ(db.schemaRuns, runsBefore + 1);
     EXPECT_EQ(db.GetUserVersion(), 1);
 }
 
