@@ -101,13 +101,20 @@ void CopyFromDialog(TfmSettings& dialog, TMainSettings& s, bool& autoUpdate, con
 
 void MarkPartialMatches(core::TDeviceDict& catalog, const core::TPartialList& rules, core::TDatabase& database) {
     std::string comment;
-    for (const auto& [mac, entry] : catalog) {
+    std::vector<core::TDeviceItem*> matching;
+    for (const auto& [mac, entry] : catalog)
         // A device the user knows keeps the comment the user gave it.
-        if (entry->Known || !rules.FindByHWAddr(mac, comment)) continue;
-        entry->Known = true;
-        entry->Info = comment;
-        database.SaveDevice(*entry);
-    }
+        if (!entry->Known && rules.FindByHWAddr(mac, comment)) matching.push_back(entry.get());
+    // All marks or none, in the catalog as in the database.
+    core::ChangeEntries(
+        matching,
+        [&rules](core::TDeviceItem& entry) {
+            std::string ruleComment;
+            if (!rules.FindByHWAddr(entry.HWAddr, ruleComment)) return;
+            entry.Known = true;
+            entry.Info = ruleComment;
+        },
+        database);
 }
 
 void TMainActions::acSettingsExecute() {
@@ -150,11 +157,18 @@ void TMainActions::acPropertiesExecute() {
     core::TDatabase* database = &host_.Database();
     dialog.OnShowActivity = [database](TfmProperties& shown) { ShowActivityOf(shown, {database, 0}); };
     if (dialog.ShowModal() != widgets::mrOk) return;
-    core::TDeviceItem& edited = host_.Catalog().FindOrAdd(mac);
-    edited.Known = dialog.cbKnownDevice->Checked();
-    edited.Info = dialog.mmComment->Text();
-    edited.ImageIndex = dialog.IconIndex();
-    host_.Database().SaveDevice(edited);
+    const bool known = dialog.cbKnownDevice->Checked();
+    const std::string comment = dialog.mmComment->Text();
+    const int32_t icon = dialog.IconIndex();
+    // The entry changes only once the database has it: the list shows what is stored.
+    core::ChangeEntries(
+        {&host_.Catalog().FindOrAdd(mac)},
+        [&](core::TDeviceItem& entry) {
+            entry.Known = known;
+            entry.Info = comment;
+            entry.ImageIndex = icon;
+        },
+        host_.Database());
     host_.RepaintList();
     host_.UpdateStatus();
 }

@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 
 #include "app/GUI.CommonTree.h"
@@ -18,6 +21,7 @@
 #include "core/i18n/Core.Lang.h"
 #include "net/addr/Core.Formatter.h"
 #include "core/catalog/tests/CatalogTestSupport.h"
+#include "core/db/tests/SQLiteFaultVfs.h"
 #include "tests/support/BackgroundProcess.h"
 #include "tests/support/ScopedEnv.h"
 
@@ -273,6 +277,40 @@ TEST(MainSettingsTest, AFailedSaveLeavesEveryOldValue) {
     broken.ColumnLayout.push_back({7, -1, true});  // the table refuses a negative position
     EXPECT_THROW(SaveSettings(db, broken, nullptr), core::ESQLiteException);
     ExpectSameKeys(Load(db), old);
+}
+
+// A write, sync or lock failing below SQLite at every call of the save: the file passes its
+// integrity check and holds every old value or every new one, the new ones whenever the
+// save did not raise.
+TEST(MainSettingsTest, ASaveUnderEveryFileFailureLeavesAllOldOrAllNewValues) {
+    TempDir dir;
+    const std::string pristine = dir.Path() + "/pristine.db";
+    const std::string file = dir.Path() + "/q.db";
+    {
+        core::TDatabase db(pristine);
+        SaveSettings(db, ChangedSettings(1), nullptr);
+    }
+    const std::string oldState = core::testing::CatalogDump(pristine);
+    std::string newState;
+    core::testing::TFaultVfs vfs;
+    std::unique_ptr<core::TDatabase> db;
+    const core::testing::TFaultSummary summary = core::testing::RunUnderEveryFault(
+        vfs,
+        [&] {
+            std::filesystem::copy_file(pristine, file, std::filesystem::copy_options::overwrite_existing);
+            db = std::make_unique<core::TDatabase>(file);
+        },
+        [&] { SaveSettings(*db, ChangedSettings(2), nullptr); }, [&] { db.reset(); },
+        [&](bool raised) {
+            const std::string state = core::testing::CatalogDump(file);
+            if (newState.empty()) newState = state;
+            EXPECT_EQ(state.rfind("integrity: ok\n", 0), 0u) << state;
+            EXPECT_TRUE(state == oldState || state == newState) << state;
+            if (!raised) EXPECT_EQ(state, newState) << "a failure was passed off as success";
+        });
+    EXPECT_NE(oldState, newState);
+    EXPECT_GT(summary.Fired, 0);
+    std::printf("[ faults ] settings save: %s\n", summary.Text().c_str());
 }
 
 // The child saves the two variants in turn until it is killed, saying on the pipe when

@@ -324,23 +324,33 @@ void TfmDeviceManager::acEditExecute() {
     dialog.SetIconIndex(item->ImageIndex);
     dialog.OnShowActivity = [this](TfmProperties& shown) { ShowActivityOf(shown, {&database_, 0}); };
     if (dialog.ShowModal() != widgets::mrOk) return;
-    item->Known = dialog.cbKnownDevice->Checked();
-    item->Info = dialog.mmComment->Text();
-    item->ImageIndex = dialog.IconIndex();
-    database_.SaveDevice(*item);
+    const bool known = dialog.cbKnownDevice->Checked();
+    const std::string comment = dialog.mmComment->Text();
+    const int32_t icon = dialog.IconIndex();
+    // The entry changes only once the database has it.
+    core::ChangeEntries(
+        {item},
+        [&](core::TDeviceItem& entry) {
+            entry.Known = known;
+            entry.Info = comment;
+            entry.ImageIndex = icon;
+        },
+        database_);
     stDevices_->InvalidateNode(node);
     table_->Invalidate();
 }
 
 void TfmDeviceManager::acMarkExecute(bool known) {
-    // The list is not loaded again: a marked row stays until the filter is chosen anew.
-    for (tree::PRamulNode node : stDevices_->SelectedNodes()) {
-        core::TDeviceItem* item = EntryOf(node);
-        if (item == nullptr) continue;
-        item->Known = known;
-        database_.SaveDevice(*item);
-        stDevices_->InvalidateNode(node);
-    }
+    const std::vector<tree::PRamulNode> selected = stDevices_->SelectedNodes();
+    std::vector<core::TDeviceItem*> entries;
+    entries.reserve(selected.size());
+    for (tree::PRamulNode node : selected)
+        if (core::TDeviceItem* item = EntryOf(node)) entries.push_back(item);
+    // All rows or none: on a failure the rows keep showing what is stored, and the error
+    // goes on to the user. The list is not loaded again: a marked row stays until the
+    // filter is chosen anew.
+    core::ChangeEntries(entries, [known](core::TDeviceItem& entry) { entry.Known = known; }, database_);
+    for (tree::PRamulNode node : selected) stDevices_->InvalidateNode(node);
     table_->Invalidate();
 }
 

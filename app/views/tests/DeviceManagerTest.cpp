@@ -198,6 +198,49 @@ TEST(DeviceManager, AMarkKeepsItsRowUntilTheNextLoadAndReachesTheDatabase) {
     EXPECT_FALSE(window.form->acActivity->Enabled());
 }
 
+// Marking ten thousand rows while another program reads the file past the busy time-out:
+// nothing is stored, the rows keep showing what is stored, and the error goes on to the
+// user. Once the reader is done the same mark stores every row. The sqlite3 program and
+// the window agree each time.
+TEST(DeviceManager, MarkingManyRowsWhileAReaderHoldsTheFileIsAllOrNone) {
+    QUENVAIL_REQUIRE_GTK();
+    TCatalogWindow window;
+    {
+        std::vector<const core::TDeviceItem*> rows;
+        for (int i = 0; i < 10000; ++i) {
+            core::TDeviceItem& item = window.catalog.FindOrAdd(
+                net::THWAddr{{0x02, 0x00, 0x00, 0x01, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)}});
+            item.Info = "device " + std::to_string(i);
+            rows.push_back(&item);
+        }
+        window.db->SaveDevices(rows);
+    }
+    window.Open();
+    window.form->stDevices().SelectAll(false);
+    const auto shownKnown = [&window] {
+        int known = 0;
+        TRamulStringTree& list = window.form->stDevices();
+        for (tree::PRamulNode node : list.WalkAllNodes()) known += window.form->EntryOf(node)->Known ? 1 : 0;
+        return known;
+    };
+    ASSERT_EQ(shownKnown(), 2);
+
+    core::testing::CliSession reader(window.file);
+    reader.Send("BEGIN;\nSELECT 'reading ' || count(*) FROM DEVICE;\n");
+    ASSERT_TRUE(reader.WaitFor("reading 10004\n")) << reader.Answers();
+    window.db->SetBusyTimeout(200);
+    window.form->acMain->UpdateActions();
+    EXPECT_THROW(window.form->acMarkAsKnown->Execute(), core::ESQLiteException);
+    EXPECT_EQ(shownKnown(), 2);
+    reader.Send("COMMIT;\n");
+    EXPECT_EQ(reader.Finish(), 0);
+    EXPECT_EQ(window.Sql("SELECT count(*) FROM DEVICE WHERE KNOWN <> 0"), "2\n");
+
+    window.form->acMarkAsKnown->Execute();
+    EXPECT_EQ(shownKnown(), 10004);
+    EXPECT_EQ(window.Sql("SELECT count(*) FROM DEVICE WHERE KNOWN <> 0"), "10004\n");
+}
+
 TEST(DeviceManager, EditTakesTheDialogsValuesOnOkOnly) {
     QUENVAIL_REQUIRE_GTK();
     TCatalogWindow window;
