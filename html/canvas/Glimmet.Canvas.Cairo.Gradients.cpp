@@ -364,7 +364,7 @@ void TGlimmetCairoCanvas::FillConicGradient(const TGlimmetBorderRadii& radii,
     cairo_restore(cr_);
 }
 
-// ---- Paths with gradients. The gradient's own transform applies to fills, not to strokes.
+// ---- Paths with gradients. The gradient's own transform applies to fills and strokes alike.
 
 void TGlimmetCairoCanvas::FillPathLinearGradient(const TGlimmetLinearGradientLayer& gradient, bool evenOdd) {
     if (cr_ == nullptr) return;
@@ -380,13 +380,13 @@ void TGlimmetCairoCanvas::FillPathRadialGradient(const TGlimmetRadialGradientLay
 
 void TGlimmetCairoCanvas::StrokePathLinearGradient(const TGlimmetLinearGradientLayer& gradient, float lineWidth) {
     if (cr_ == nullptr) return;
-    const TPattern pattern = LinearPattern(cr_, gradient, false);
+    const TPattern pattern = LinearPattern(cr_, gradient, true);
     PaintPath(nullptr, false, pattern.get(), lineWidth);
 }
 
 void TGlimmetCairoCanvas::StrokePathRadialGradient(const TGlimmetRadialGradientLayer& gradient, float lineWidth) {
     if (cr_ == nullptr) return;
-    const TPattern pattern = RadialPattern(cr_, gradient, false);
+    const TPattern pattern = RadialPattern(cr_, gradient, true);
     PaintPath(nullptr, false, pattern.get(), lineWidth);
 }
 

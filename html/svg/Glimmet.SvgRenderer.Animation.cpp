@@ -91,10 +91,8 @@ std::string TGlimmetSvgRendererBase::AnimationBaseValue(const TGlimmetXmlElement
                                                         std::string_view name) const {
     const TGlimmetSvgPropertyDefault* row = FindSvgPropertyDefault(name);
     for (const TGlimmetXmlElement* at = &element; at != nullptr;) {
-        const std::string declarations = CollectElementStyle(*at);
-        std::string_view value = FindDeclaration(declarations, name);
-        if (value.empty()) value = GetSvgAttribute(at, name);
-        if (!value.empty() && value != "inherit") return std::string(value);
+        std::string value = DeclaredValue(*at, name);
+        if (!value.empty() && value != "inherit") return value;
         if (row == nullptr || !row->Inherited) break;
         const TGlimmetXmlNode* parent = at->ParentNode;
         at = parent != nullptr && parent->Kind == kXmlElementNode ? static_cast<const TGlimmetXmlElement*>(parent)

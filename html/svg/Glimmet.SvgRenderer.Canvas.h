@@ -91,9 +91,21 @@ private:
 
     // The gradient's stops as colour points of the layer, offsets made non-decreasing.
     void AddGradientStops(const TGlimmetSvgGradient& gradient, float opacity, TGlimmetGradientBase& layer) const;
-    // A linear layer's ends and colour points, repeated or reflected over the periods the
-    // shape covers (unitBox: the points are in bounding-box units).
-    void AddSpreadStops(const TGlimmetSvgGradient& gradient, TGlimmetPoint p0, TGlimmetPoint p1, bool unitBox,
+    // One paint of the current path with a gradient: a fill by its rule or a stroke of its
+    // width, the layer built the same way for both.
+    struct TGradientPaint {
+        bool Stroke = false;
+        bool EvenOdd = false;
+        float Width = 0;
+    };
+    void PaintGradient(std::string_view serverId, float opacity, const TGradientPaint& paint);
+    // The area a paint covers, in the coordinates of the gradient's points.
+    struct TSpreadBox {
+        double Left = 0, Top = 0, Right = 0, Bottom = 0;
+    };
+    // A linear layer's ends and colour points, repeated or reflected over the periods the box
+    // covers.
+    void AddSpreadStops(const TGlimmetSvgGradient& gradient, TGlimmetPoint p0, TGlimmetPoint p1, const TSpreadBox& box,
                         float opacity, TGlimmetLinearGradientLayer& layer) const;
     // The pattern's tiles drawn from its content, each tile with its own clip or all from one
     // off-screen tile.

@@ -37,6 +37,14 @@ bool IsBlankText(std::string_view text) { return TrimSvgBlanks(text).empty(); }
 }  // namespace
 
 void TGlimmetSvgRendererBase::CollectDefinitions(const TGlimmetXmlElement& top) {
+    // The style sheets first, in document order: their rules reach the stops of the gradients
+    // read below wherever a sheet stands.
+    for (const TGlimmetXmlNode* node = &top; node != nullptr; node = NextInSubtree(node, &top, true)) {
+        const TGlimmetXmlElement* element = AsElement(node);
+        if (element == nullptr || element == &top || ElementTagName(*element) != "style") continue;
+        const std::string sheet = CollectText(*element);
+        if (!sheet.empty()) ParseStyleSheet(sheet);
+    }
     for (const TGlimmetXmlNode* node = &top; node != nullptr; node = NextInSubtree(node, &top, true)) {
         const TGlimmetXmlElement* element = AsElement(node);
         if (element == nullptr) continue;
@@ -48,9 +56,6 @@ void TGlimmetSvgRendererBase::CollectDefinitions(const TGlimmetXmlElement& top) 
                 CollectDefsGradients(*element);
             } else if (tag == "lineargradient" || tag == "radialgradient") {
                 ParseGradientElement(*element, tag == "radialgradient");
-            } else if (tag == "style") {
-                const std::string sheet = CollectText(*element);
-                if (!sheet.empty()) ParseStyleSheet(sheet);
             } else if (const int kind = AnimationKind(tag); kind >= 0) {
                 AddAnimation(*element, parent, kind);
             }

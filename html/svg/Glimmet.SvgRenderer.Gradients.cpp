@@ -1,8 +1,9 @@
 // Gradient paint of the canvas back end: a gradient definition becomes a linear or radial
-// layer for one fill or stroke. Bounding-box fills keep the geometry in unit-box coordinates
-// under the layer transform; strokes map it into user space first. A linear gradient's
-// gradientTransform is taken into its ends exactly (the image of a linear gradient is one). Repeat and reflect are
-// written out as colour points over the periods the shape covers. Stops of different opacity
+// layer for one fill or stroke, built the same way for both. Bounding-box units keep the
+// geometry in unit-box coordinates under the layer transform. A linear gradient's
+// gradientTransform is taken into its ends exactly (the image of a linear gradient is one); a
+// radial one's goes into the layer transform when it turns or shears. Repeat and reflect are
+// written out as colour points over the periods the paint covers. Stops of different opacity
 // get points between them so that the canvas blends colour and opacity apart, as SVG does.
 #include <algorithm>
 #include <cmath>
@@ -116,7 +117,7 @@ void TGlimmetSvgCanvasRenderer::AddGradientStops(const TGlimmetSvgGradient& grad
 }
 
 void TGlimmetSvgCanvasRenderer::AddSpreadStops(const TGlimmetSvgGradient& gradient, TGlimmetPoint p0,
-                                               TGlimmetPoint p1, bool unitBox, float opacity,
+                                               TGlimmetPoint p1, const TSpreadBox& box, float opacity,
                                                TGlimmetLinearGradientLayer& layer) const {
     const double dx = double(p1.x) - p0.x, dy = double(p1.y) - p0.y;
     const double length2 = dx * dx + dy * dy;
@@ -129,10 +130,8 @@ void TGlimmetSvgCanvasRenderer::AddSpreadStops(const TGlimmetSvgGradient& gradie
     }
     // The gradient positions the shape's corners reach.
     double tMin = 0, tMax = 1;
-    const double left = unitBox ? 0 : BoundsMinX, right = unitBox ? 1 : BoundsMaxX;
-    const double top = unitBox ? 0 : BoundsMinY, bottom = unitBox ? 1 : BoundsMaxY;
-    for (const double x : {left, right})
-        for (const double y : {top, bottom}) {
+    for (const double x : {box.Left, box.Right})
+        for (const double y : {box.Top, box.Bottom}) {
             const double t = ((x - p0.x) * dx + (y - p0.y) * dy) / length2;
             tMin = std::min(tMin, t);
             tMax = std::max(tMax, t);
@@ -167,25 +166,39 @@ void TGlimmetSvgCanvasRenderer::AddSpreadStops(const TGlimmetSvgGradient& gradie
 }
 
 void TGlimmetSvgCanvasRenderer::FillGradient(const TGlimmetSvgState& state, bool evenOdd) {
-    const TGlimmetSvgGradient* g = ResolveGradient(state.FillServerId);
+    PaintGradient(state.FillServerId, state.FillOpacity, {false, evenOdd, 0});
+}
+
+void TGlimmetSvgCanvasRenderer::StrokeGradient(const TGlimmetSvgState& state) {
+    PaintGradient(state.StrokeServerId, state.StrokeOpacity, {true, false, state.StrokeWidth});
+}
+
+void TGlimmetSvgCanvasRenderer::PaintGradient(std::string_view serverId, float opacity, const TGradientPaint& paint) {
+    const TGlimmetSvgGradient* g = ResolveGradient(serverId);
     if (g == nullptr) {
         Canvas.EndPath();
         return;
     }
     if (g->Stops.size() == 1) {
-        Canvas.FillPath(SvgColorWithOpacity(g->Stops.front().Color, state.FillOpacity), evenOdd);
+        const TGlimmetWebColor colour = SvgColorWithOpacity(g->Stops.front().Color, opacity);
+        if (paint.Stroke)
+            Canvas.StrokePath(colour, paint.Width);
+        else
+            Canvas.FillPath(colour, paint.EvenOdd);
         return;
     }
     const float bx = BoundsMinX, by = BoundsMinY, bw = BoundsMaxX - BoundsMinX, bh = BoundsMaxY - BoundsMinY;
-    if (!g->UserSpaceUnits && (!hasBounds_ || bw < kMinGradientBox || bh < kMinGradientBox)) {
+    const bool unitBox = !g->UserSpaceUnits;
+    if (unitBox && (!hasBounds_ || bw < kMinGradientBox || bh < kMinGradientBox)) {
         Canvas.EndPath();
         return;
     }
     const bool transformed = !g->TransformText.empty();
     const TGlimmetMatrix m = transformed ? ParseTransformList(g->TransformText) : MatrixIdentity();
-    // Bounding-box units through the layer transform: the geometry stays in the unit box.
+    // Bounding-box units through the layer transform: the geometry stays in the unit box, for
+    // a stroke as for a fill.
     const auto setBoxTransform = [&](TGlimmetGradientBase& layer) {
-        layer.hasTransform = !g->UserSpaceUnits;
+        layer.hasTransform = unitBox;
         if (layer.hasTransform) layer.transform = TGlimmetMatrix{bw, 0, 0, bh, bx, by};
     };
     if (g->IsRadial) {
@@ -201,51 +214,27 @@ void TGlimmetSvgCanvasRenderer::FillGradient(const TGlimmetSvgState& state, bool
         } else if (transformed) {
             TransformRadial(m, layer);
         }
-        AddGradientStops(*g, state.FillOpacity, layer);
-        Canvas.FillPathRadialGradient(layer, evenOdd);
+        AddGradientStops(*g, opacity, layer);
+        if (paint.Stroke)
+            Canvas.StrokePathRadialGradient(layer, paint.Width);
+        else
+            Canvas.FillPathRadialGradient(layer, paint.EvenOdd);
         return;
     }
     TGlimmetLinearGradientLayer layer;
     setBoxTransform(layer);
     const auto [start, end] = TransformLinear(m, {g->X1, g->Y1}, {g->X2, g->Y2});
-    AddSpreadStops(*g, start, end, !g->UserSpaceUnits, state.FillOpacity, layer);
-    Canvas.FillPathLinearGradient(layer, evenOdd);
-}
-
-void TGlimmetSvgCanvasRenderer::StrokeGradient(const TGlimmetSvgState& state) {
-    const TGlimmetSvgGradient* g = ResolveGradient(state.StrokeServerId);
-    if (g == nullptr) {
-        Canvas.EndPath();
-        return;
-    }
-    if (g->Stops.size() == 1) {
-        Canvas.StrokePath(SvgColorWithOpacity(g->Stops.front().Color, state.StrokeOpacity), state.StrokeWidth);
-        return;
-    }
-    const float bx = BoundsMinX, by = BoundsMinY, bw = BoundsMaxX - BoundsMinX, bh = BoundsMaxY - BoundsMinY;
-    const bool box = !g->UserSpaceUnits;
-    if (box && (!hasBounds_ || bw < kMinGradientBox || bh < kMinGradientBox)) {
-        Canvas.EndPath();
-        return;
-    }
-    const bool transformed = !g->TransformText.empty();
-    const TGlimmetMatrix m = transformed ? ParseTransformList(g->TransformText) : MatrixIdentity();
-    // A stroke layer has no transform: the geometry is mapped into user space, through
-    // gradientTransform first and then, in bounding-box units, through the box.
-    const TGlimmetMatrix toUser = box ? MatrixMultiply(TGlimmetMatrix{bw, 0, 0, bh, bx, by}, m) : m;
-    if (g->IsRadial) {
-        TGlimmetRadialGradientLayer layer;
-        layer.center = {g->Cx, g->Cy};
-        layer.radiusX = layer.radiusY = g->R;
-        TransformRadial(toUser, layer);
-        AddGradientStops(*g, state.StrokeOpacity, layer);
-        Canvas.StrokePathRadialGradient(layer, state.StrokeWidth);
-        return;
-    }
-    TGlimmetLinearGradientLayer layer;
-    const auto [start, end] = TransformLinear(toUser, {g->X1, g->Y1}, {g->X2, g->Y2});
-    AddSpreadStops(*g, start, end, false, state.StrokeOpacity, layer);
-    Canvas.StrokePathLinearGradient(layer, state.StrokeWidth);
+    // A stroke reaches past the path's box by up to its width (joins included), in the units
+    // of the gradient.
+    const double reach = paint.Stroke ? double(paint.Width) : 0;
+    const TSpreadBox box = unitBox ? TSpreadBox{-reach / bw, -reach / bh, 1 + reach / bw, 1 + reach / bh}
+                                   : TSpreadBox{BoundsMinX - reach, BoundsMinY - reach, BoundsMaxX + reach,
+                                                BoundsMaxY + reach};
+    AddSpreadStops(*g, start, end, box, opacity, layer);
+    if (paint.Stroke)
+        Canvas.StrokePathLinearGradient(layer, paint.Width);
+    else
+        Canvas.FillPathLinearGradient(layer, paint.EvenOdd);
 }
 
 }  // namespace quenvail::html

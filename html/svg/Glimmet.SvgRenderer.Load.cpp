@@ -85,7 +85,10 @@ float TGlimmetSvgRendererBase::AspectRatio() const {
 void TGlimmetSvgRendererBase::SetCurrentColor(const TGlimmetWebColor& colour) {
     if (TGlimmetWebColor::Equals(colour, BaseState.CurrentColor)) return;
     BaseState.CurrentColor = colour;
-    if (RootElement != nullptr) ResolveElementStyle(RootState, *RootElement, BaseState);
+    if (RootElement == nullptr) return;
+    ResolveElementStyle(RootState, *RootElement, BaseState);
+    // Stops of currentColor may take the host's colour: read again when next asked for.
+    if (GradientsUseCurrentColor) Gradients.clear();
 }
 
 void TGlimmetSvgRendererBase::SetAnimationTime(double seconds) {
@@ -101,6 +104,7 @@ void TGlimmetSvgRendererBase::Clear() {
     ReleaseImages();
     ElementsById.clear();
     Gradients.clear();
+    GradientsUseCurrentColor = false;
     Patterns.clear();
     StyleRules.Clear();
     Animations.reset();

@@ -85,14 +85,15 @@ void TGlimmetSvgRendererBase::ParseGradientElement(const TGlimmetXmlElement& ele
         if (ElementTagName(*stop) != "stop") continue;
         TGlimmetSvgGradientStop entry;
         entry.Offset = std::clamp(ParseSvgLength(GetSvgAttribute(stop, "offset", "0")), 0.0f, 1.0f);
-        // The attribute, then the style attribute; style sheets are not consulted for stops.
-        const std::string_view style = GetSvgAttribute(stop, "style");
-        std::string_view colour = GetSvgAttribute(stop, "stop-color");
-        if (colour.empty()) colour = FindDeclaration(style, "stop-color");
-        if (colour.empty()) colour = "black";
-        if (!ParseSvgColor(colour, entry.Color)) entry.Color = BlackColor;
-        std::string_view opacityText = GetSvgAttribute(stop, "stop-opacity");
-        if (opacityText.empty()) opacityText = FindDeclaration(style, "stop-opacity");
+        // The same cascade as every property: style rules and the style attribute beat the
+        // presentation attribute.
+        const std::string colour = CascadedValue(*stop, "stop-color");
+        if (!ParseSvgColor(colour.empty() ? "black" : colour, entry.Color)) entry.Color = BlackColor;
+        if (entry.Color.isCurrentColor) {
+            entry.Color = ElementCurrentColor(*stop);
+            GradientsUseCurrentColor = true;
+        }
+        const std::string opacityText = CascadedValue(*stop, "stop-opacity");
         const float opacity = opacityText.empty() ? 1.0f : std::clamp(ParseSvgLength(opacityText), 0.0f, 1.0f);
         entry.Color = SvgColorWithOpacity(entry.Color, opacity);
         gradient->Stops.push_back(entry);

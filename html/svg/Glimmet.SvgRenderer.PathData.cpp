@@ -11,7 +11,6 @@ namespace {
 
 // Form feed is not a separator in path data.
 bool IsPathSeparator(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ','; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsPathCommand(char c) {
     switch (c) {
@@ -28,28 +27,12 @@ char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a'
 constexpr size_t kMaxNumberText = 255;
 
 // Reads one number at `pos` (which holds no separator and no command letter); false when no
-// byte of a number is there. A second point ends the number: it starts the next one.
+// byte of a number is there. Only the first 255 characters of a long run make the number.
 bool ReadPathNumber(std::string_view text, size_t& pos, float& value) {
-    const size_t start = pos;
-    if (text[pos] == '+' || text[pos] == '-') ++pos;
-    bool seenPoint = false;
-    while (pos < text.size()) {
-        const char c = text[pos];
-        if (IsDigit(c)) {
-            ++pos;
-        } else if (c == '.') {
-            if (seenPoint) break;
-            seenPoint = true;
-            ++pos;
-        } else if (c == 'e' || c == 'E') {
-            ++pos;
-            if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
-        } else {
-            break;
-        }
-    }
-    if (pos == start) return false;
-    value = ParseSvgNumber(text.substr(start, std::min(pos - start, kMaxNumberText)));
+    const size_t length = SvgNumberLength(text, pos);
+    if (length == 0) return false;
+    value = ParseSvgNumber(text.substr(pos, std::min(length, kMaxNumberText)));
+    pos += length;
     return true;
 }
 

@@ -13,7 +13,14 @@ namespace {
 
 bool IsListSeparator(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ','; }
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsNumberByte(char c) { return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E'; }
+
+// A point with no digit after it ("1." or "1.e2"): a number that transform texts do not allow,
+// unlike path data, so it is malformed here.
+bool PointWithoutDigit(std::string_view number) {
+    const size_t point = number.find('.');
+    return point != std::string_view::npos && (point + 1 == number.size() || number[point + 1] < '0' ||
+                                                number[point + 1] > '9');
+}
 
 // The arguments of one function: at most six kept, every further number read and dropped.
 struct TransformArguments {
@@ -38,19 +45,15 @@ TransformArguments ReadArguments(std::string_view text, size_t& pos) {
             ++pos;
             break;
         }
-        const size_t start = pos;
-        if (text[pos] == '+' || text[pos] == '-') ++pos;
-        while (pos < text.size() && IsNumberByte(text[pos])) {
-            const bool exponent = text[pos] == 'e' || text[pos] == 'E';
-            ++pos;
-            if (exponent && pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
-        }
-        if (pos == start) {
+        const size_t length = SvgNumberLength(text, pos);
+        if (length == 0) {
             ++pos;  // a byte that cannot start a number
             continue;
         }
+        const std::string_view number = text.substr(pos, length);
+        pos += length;
         if (arguments.Count < arguments.Values.size())
-            arguments.Values[arguments.Count++] = ParseSvgNumber(text.substr(start, pos - start));
+            arguments.Values[arguments.Count++] = PointWithoutDigit(number) ? 0 : ParseSvgNumber(number);
     }
     return arguments;
 }

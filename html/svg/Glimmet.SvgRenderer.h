@@ -110,6 +110,16 @@ public:
     // The declaration text that applies to the element: tag rules, class and tag.class rules,
     // id rules, then its style attribute (later declarations win).
     [[nodiscard]] std::string CollectElementStyle(const TGlimmetXmlElement& element) const;
+    // A property's value on one element: its declarations (style rules, then its style
+    // attribute) beat its presentation attribute; empty when neither gives one.
+    [[nodiscard]] std::string DeclaredValue(const TGlimmetXmlElement& element, std::string_view name) const;
+    // A property read outside the walk that no element inherits unless it says so (a stop's
+    // colour and opacity): an animated value beats the declared one, and "inherit" takes the
+    // parent's the same way. Empty when nothing gives one, so the initial value applies.
+    [[nodiscard]] std::string CascadedValue(const TGlimmetXmlElement& element, std::string_view name) const;
+    // The colour "currentColor" means on the element: the nearest color value, on it or an
+    // ancestor, that is a colour; else the host's colour.
+    [[nodiscard]] TGlimmetWebColor ElementCurrentColor(const TGlimmetXmlElement& element) const;
     // Cuts declarations at ";" into the map, later ones replacing earlier ones.
     static void ParseDeclarations(TGlimmetSvgProperties& properties, std::string_view text);
     // The value of the last declaration of that name (any letter case), or empty.
@@ -324,6 +334,7 @@ public:
     bool HasIntrinsicSize = false;
     bool OverflowVisible = false;
     TGlimmetSvgTextMap<std::unique_ptr<TGlimmetSvgGradient>> Gradients;
+    bool GradientsUseCurrentColor = false;  // a stop read so far is currentColor
     TGlimmetSvgTextMap<TGlimmetSvgPatternInfo> Patterns;
     TGlimmetSvgTextMap<const TGlimmetXmlElement*> ElementsById;
     TGlimmetSvgStyleRules StyleRules;

@@ -149,6 +149,29 @@ float ParseSvgNumber(std::string_view text) {
     return static_cast<float>(Clamp(value));
 }
 
+size_t SvgNumberLength(std::string_view text, size_t pos) {
+    size_t i = pos;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    bool seenPoint = false, seenExponent = false;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (IsDigit(c)) {
+            ++i;
+        } else if (c == '.') {
+            if (seenPoint || seenExponent) break;
+            seenPoint = true;
+            ++i;
+        } else if (c == 'e' || c == 'E') {
+            seenExponent = true;
+            ++i;
+            if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        } else {
+            break;
+        }
+    }
+    return i - pos;
+}
+
 float ParseSvgLength(std::string_view text) {
     text = Trim(text);
     if (text.empty()) return 0;

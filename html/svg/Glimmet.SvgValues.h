@@ -5,6 +5,7 @@
 // caller keeps its default. Texts are examined byte by byte; "blank" is any byte up to 0x20.
 // Numbers go through std::from_chars, so no locale changes a result.
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,12 @@ std::string_view TrimSvgBlanks(std::string_view text);
 // One decimal literal (sign, digits, optional fraction and exponent) and nothing else, or 0.
 // Literals beyond ±1e15 give ±1e15, tiny ones (exponent below -60) give 0.
 float ParseSvgNumber(std::string_view text);
+// The length of the number written at `pos` of a path or transform text, 0 when no byte of a
+// number is there: an optional sign, then digits, points and exponents, where a point that
+// follows a point or an exponent starts the next number (".5.5" and "1e2.5" are two numbers)
+// and a sign directly after an "e" or "E" belongs to the exponent. What is read may still be
+// malformed ("1e", "-"); ParseSvgNumber gives those 0.
+size_t SvgNumberLength(std::string_view text, size_t pos);
 // A number with an optional unit (rem px cm mm in pt pc em, lower case only); "em" and "rem"
 // are not scaled. A percentage gives its fraction: 50% is 0.5.
 float ParseSvgLength(std::string_view text);

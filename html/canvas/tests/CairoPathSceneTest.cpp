@@ -200,7 +200,7 @@ TEST(CairoGradientScene, PathFillAndStroke) {
         canvas.CurveTo(30, 16, 36, 30, 44, 44);
         canvas.ClosePath();
         canvas.FillPathLinearGradient(fill, false);
-        // A stroke leaves the gradient's transform out.
+        // A stroke takes the gradient's transform as a fill does: radius 48 about (24, 24).
         TGlimmetRadialGradientLayer stroke;
         stroke.center = {24, 24};
         stroke.radiusX = stroke.radiusY = 24;

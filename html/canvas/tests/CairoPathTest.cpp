@@ -540,7 +540,7 @@ TEST(CairoGradient, ConicFillKeepsToTheRoundedBox) {
     EXPECT_EQ(PixelAt(surface.get(), 20, 20), kRedPixel);
 }
 
-TEST(CairoGradient, PathFillsTakeTheGradientTransformAndStrokesDoNot) {
+TEST(CairoGradient, PathFillsAndStrokesBothTakeTheGradientTransform) {
     // From 0 to 1 along x, stretched 40 times by the transform.
     TGlimmetLinearGradientLayer g = Linear(0, 0, 1, 0, {MakeColorPoint(kRed, 0), MakeColorPoint(kBlue, 1)});
     g.hasTransform = true;
@@ -555,11 +555,11 @@ TEST(CairoGradient, PathFillsTakeTheGradientTransformAndStrokesDoNot) {
         c.LineTo(40, 30);
         c.StrokePathLinearGradient(g, 4);
     });
-    EXPECT_TRUE(Near(PixelAt(surface.get(), 2, 10), (TPixel{239, 0, 16, 255}), 4));
-    EXPECT_TRUE(Near(PixelAt(surface.get(), 37, 10), (TPixel{16, 0, 239, 255}), 4));
-    // The stroke's gradient runs from 0 to 1 only: past it all is the last colour.
-    EXPECT_EQ(PixelAt(surface.get(), 2, 30), kBluePixel);
-    EXPECT_EQ(PixelAt(surface.get(), 37, 30), kBluePixel);
+    // The stroke's gradient is stretched over 0..40 as the fill's is.
+    for (const int y : {10, 30}) {
+        EXPECT_TRUE(Near(PixelAt(surface.get(), 2, y), (TPixel{239, 0, 16, 255}), 4)) << y;
+        EXPECT_TRUE(Near(PixelAt(surface.get(), 37, y), (TPixel{16, 0, 239, 255}), 4)) << y;
+    }
 }
 
 TEST(CairoGradient, RadialPathFillWithTransformAndEvenOdd) {

@@ -119,16 +119,20 @@ TEST(SvgAnimSampling, AnimatedGradientStopsAreReadAgain) {
     RecordingSvgRenderer renderer;
     ASSERT_TRUE(Load(renderer, R"SVG(<svg xmlns="http://www.w3.org/2000/svg">
         <linearGradient id="g"><stop offset="0" stop-color="#000000">
-          <animate attributeName="stop-color" values="#000000;#ff0000" dur="2s"/></stop></linearGradient>
+          <animate attributeName="stop-color" values="#000000;#ff0000" dur="2s"/></stop>
+          <stop offset="1" style="stop-color:#000000">
+          <animate attributeName="stop-color" values="#000000;#0000ff" dur="2s"/></stop></linearGradient>
         <rect width="10" height="10" fill="url(#g)"/></svg>)SVG"));
     EXPECT_TRUE(renderer.AnimatesPaintServers);
     (void)DrawAt(renderer, 0);
     const TGlimmetSvgGradient* gradient = renderer.ResolveGradient("g");
     ASSERT_NE(gradient, nullptr);
-    ASSERT_EQ(gradient->Stops.size(), 1u);
+    ASSERT_EQ(gradient->Stops.size(), 2u);
     EXPECT_EQ(gradient->Stops[0].Color, MakeWebColor(0, 0, 0));
     (void)DrawAt(renderer, 1);
     gradient = renderer.ResolveGradient("g");
     ASSERT_NE(gradient, nullptr);
     EXPECT_EQ(gradient->Stops[0].Color, MakeWebColor(128, 0, 0));
+    // An animated value beats the style attribute as well.
+    EXPECT_EQ(gradient->Stops[1].Color, MakeWebColor(0, 0, 128));
 }

@@ -1,5 +1,5 @@
 // Gradient paint on the canvas: a definition becomes a linear or radial layer (bounding-box
-// fills under the layer transform, strokes mapped into user space), one stop paints solid,
+// units under the layer transform, for fills and strokes alike), one stop paints solid,
 // an unusable gradient drops the path, and repeat and reflect become colour points over the
 // periods the shape covers, bounded in periods and in points.
 
@@ -95,19 +95,15 @@ TEST(SvgGradient, LayerGeometryForFillsAndStrokes) {
     ASSERT_EQ(canvas.linear.size(), 2u);
     ASSERT_EQ(canvas.radial.size(), 2u);
 
-    // The fill: unit-box geometry under the box transform.
-    const TGlimmetLinearGradientLayer& fill = canvas.linear[0];
-    EXPECT_TRUE(fill.hasTransform);
-    const TGlimmetMatrix& t = fill.transform;
-    EXPECT_EQ((std::vector<float>{t.a, t.b, t.c, t.d, t.e, t.f}), (std::vector<float>{30, 0, 0, 40, 10, 20}));
-    EXPECT_EQ((std::vector<float>{fill.startPoint.x, fill.startPoint.y, fill.endPoint.x, fill.endPoint.y}),
-              (std::vector<float>{0, 0, 1, 0}));
-    EXPECT_EQ(PointsText(fill), "0#FF0000FF 1#0000FFFF");
-    // The stroke: the same gradient in user space, no transform.
-    const TGlimmetLinearGradientLayer& stroke = canvas.linear[1];
-    EXPECT_FALSE(stroke.hasTransform);
-    EXPECT_EQ((std::vector<float>{stroke.startPoint.x, stroke.startPoint.y, stroke.endPoint.x, stroke.endPoint.y}),
-              (std::vector<float>{10, 20, 40, 20}));
+    // The fill and the stroke: unit-box geometry under the box transform.
+    for (const TGlimmetLinearGradientLayer& layer : canvas.linear) {
+        EXPECT_TRUE(layer.hasTransform);
+        const TGlimmetMatrix& t = layer.transform;
+        EXPECT_EQ((std::vector<float>{t.a, t.b, t.c, t.d, t.e, t.f}), (std::vector<float>{30, 0, 0, 40, 10, 20}));
+        EXPECT_EQ((std::vector<float>{layer.startPoint.x, layer.startPoint.y, layer.endPoint.x, layer.endPoint.y}),
+                  (std::vector<float>{0, 0, 1, 0}));
+        EXPECT_EQ(PointsText(layer), "0#FF0000FF 1#0000FFFF");
+    }
 
     // Radial in user units: centre through the transform, each radius by its column's length;
     // focus and spread are not used, the opacity scales the points.
@@ -116,43 +112,52 @@ TEST(SvgGradient, LayerGeometryForFillsAndStrokes) {
     EXPECT_EQ((std::vector<float>{user.center.x, user.center.y, user.radiusX, user.radiusY}),
               (std::vector<float>{20, 30, 10, 15}));
     EXPECT_EQ(PointsText(user), "0#FF000080 1#0000FF80");
-    // A radial stroke in bounding-box units: the box's centre and per-axis radii.
+    // A radial stroke in bounding-box units: the unit box's circle under the box transform.
     const TGlimmetRadialGradientLayer& rbox = canvas.radial[1];
     EXPECT_EQ((std::vector<float>{rbox.center.x, rbox.center.y, rbox.radiusX, rbox.radiusY}),
-              (std::vector<float>{25, 40, 15, 20}));
+              (std::vector<float>{0.5f, 0.5f, 0.5f, 0.5f}));
+    EXPECT_TRUE(rbox.hasTransform);
+    EXPECT_EQ((std::vector<float>{rbox.transform.a, rbox.transform.d, rbox.transform.e, rbox.transform.f}),
+              (std::vector<float>{30, 40, 10, 20}));
 }
 
-TEST(SvgGradient, TurnedRadialFillsKeepTheWholeTransform) {
+TEST(SvgGradient, TurnedRadialFillsAndStrokesKeepTheWholeTransform) {
     // Scaling the radii cannot turn an ellipse: under a turn or a shear the gradientTransform
-    // goes into the layer's transform (after the box's), the geometry stays as written.
+    // goes into the layer's transform (after the box's), the geometry stays as written. A
+    // stroke gets the very layer a fill gets.
     PaintedSvg svg(Svg(std::string(R"svg(<radialGradient id="user" gradientUnits="userSpaceOnUse" cx="10" cy="20")svg"
                                    R"svg( r="5" gradientTransform="matrix(0 2 -1 0 30 0)">)svg") +
                        kRedBlue + "</radialGradient>" +
                        R"svg(<radialGradient id="box" href="#user" gradientUnits="objectBoundingBox"/>)svg" +
-                       R"svg(<rect width="40" height="40" fill="url(#user)"/>)svg"
-                       R"svg(<rect x="10" y="20" width="30" height="40" fill="url(#box)"/>)svg"));
+                       R"svg(<rect width="40" height="40" fill="url(#user)" stroke="url(#user)"/>)svg"
+                       R"svg(<rect x="10" y="20" width="30" height="40" fill="url(#box)" stroke="url(#box)"/>)svg"));
     ASSERT_TRUE(svg.loaded);
     svg.Draw();
-    ASSERT_EQ(svg.canvas.radial.size(), 2u);
+    ASSERT_EQ(svg.canvas.radial.size(), 4u);
     for (const TGlimmetRadialGradientLayer& layer : svg.canvas.radial) {
         EXPECT_TRUE(layer.hasTransform);
         EXPECT_EQ((std::vector<float>{layer.center.x, layer.center.y, layer.radiusX, layer.radiusY}),
                   (std::vector<float>{10, 20, 5, 5}));
     }
-    const TGlimmetMatrix& user = svg.canvas.radial[0].transform;
-    EXPECT_EQ((std::vector<float>{user.a, user.b, user.c, user.d, user.e, user.f}),
-              (std::vector<float>{0, 2, -1, 0, 30, 0}));
-    // The box's transform applied after the gradient's: box x matrix.
-    const TGlimmetMatrix& box = svg.canvas.radial[1].transform;
-    EXPECT_EQ((std::vector<float>{box.a, box.b, box.c, box.d, box.e, box.f}),
-              (std::vector<float>{0, 80, -30, 0, 910, 20}));
+    for (const size_t fill : {0, 2}) {
+        const TGlimmetMatrix& user = svg.canvas.radial[fill].transform;
+        const TGlimmetMatrix& userStroke = svg.canvas.radial[fill + 1].transform;
+        // The box's transform applied after the gradient's: box x matrix.
+        const std::vector<float> expected = fill == 0 ? std::vector<float>{0, 2, -1, 0, 30, 0}
+                                                      : std::vector<float>{0, 80, -30, 0, 910, 20};
+        EXPECT_EQ((std::vector<float>{user.a, user.b, user.c, user.d, user.e, user.f}), expected) << fill;
+        EXPECT_EQ((std::vector<float>{userStroke.a, userStroke.b, userStroke.c, userStroke.d, userStroke.e,
+                                      userStroke.f}),
+                  expected)
+            << fill;
+    }
 }
 
 TEST(SvgGradient, ShearedLinearGradientsKeepTheirBandsOnTheMappedBands) {
     // Under a shear or an uneven stretch the bands of one colour are the images of the
     // untransformed bands: the layer starts at the image of the start point and ends where the
     // line from there straight across those bands reaches offset 1 (not at the image of the
-    // end point). Bounding-box strokes go through the gradient's transform, then the box.
+    // end point). A bounding-box stroke gets the fill's layer.
     PaintedSvg svg(Svg(std::string(R"svg(<linearGradient id="user" gradientUnits="userSpaceOnUse" x2="10")svg"
                                    R"svg( gradientTransform="skewX(45)">)svg") +
                        kRedBlue + "</linearGradient>" +
@@ -170,7 +175,7 @@ TEST(SvgGradient, ShearedLinearGradientsKeepTheirBandsOnTheMappedBands) {
     const Ends expected[] = {
         {0, 0, 5, -5, false},          // the image of (10, 0) would be (10, 0)
         {0, 0, 0.8f, 1.6f, true},      // in the unit box; the image of (1, 1) would be (2, 1)
-        {10, 20, 46.923f, 75.385f, false},  // in user space: 60 x 40 after the box
+        {0, 0, 0.8f, 1.6f, true},      // the stroke's
     };
     for (size_t i = 0; i < 3; ++i) {
         const TGlimmetLinearGradientLayer& layer = svg.canvas.linear[i];
@@ -223,6 +228,25 @@ TEST(SvgGradient, SpreadPeriodsAndOffsetOrder) {
             EXPECT_EQ(PointsText(layer), c.points) << c.gradient;
         }
     }
+}
+
+TEST(SvgGradient, StrokeSpreadCoversWhereTheStrokeReaches) {
+    // A stroke reaches past the path's box: with a width of 4 over a path from x 0 to 30, the
+    // periods of a 10-long vector run from -1 to 4 (a fill of the same path needs 0 to 3).
+    PaintedSvg svg(Svg(std::string(R"svg(<linearGradient id="g" gradientUnits="userSpaceOnUse" x2="10")svg"
+                                   R"svg( spreadMethod="repeat">)svg") +
+                       kRedBlue +
+                       R"svg(</linearGradient><rect width="30" height="5" fill="url(#g)" stroke="url(#g)")svg"
+                       R"svg( stroke-width="4"/>)svg"));
+    ASSERT_TRUE(svg.loaded);
+    svg.Draw();
+    ASSERT_EQ(svg.canvas.linear.size(), 2u);
+    const TGlimmetLinearGradientLayer& fill = svg.canvas.linear[0];
+    const TGlimmetLinearGradientLayer& stroke = svg.canvas.linear[1];
+    EXPECT_EQ((std::vector<float>{fill.startPoint.x, fill.endPoint.x}), (std::vector<float>{0, 30}));
+    EXPECT_EQ(fill.colorPoints.size(), 6u);
+    EXPECT_EQ((std::vector<float>{stroke.startPoint.x, stroke.endPoint.x}), (std::vector<float>{-10, 40}));
+    EXPECT_EQ(stroke.colorPoints.size(), 10u);
 }
 
 // Between stops of different opacity the canvas would blend premultiplied colours; SVG blends

@@ -1,7 +1,7 @@
-// Gradient and pattern definitions as the painter receives them: stops read from attributes
-// and the style attribute only, href chains merged into the stored gradient, the first
-// definition of an id winning, pattern records built far to near and cached, the bounded
-// image search, and Clear dropping both caches.
+// Gradient and pattern definitions as the painter receives them: stops through the cascade,
+// href chains merged into the stored gradient, the first definition of an id winning, pattern
+// records built far to near and cached, the bounded image search, and Clear dropping both
+// caches.
 
 #include <gtest/gtest.h>
 
@@ -42,19 +42,69 @@ TEST(SvgGradient, StopsAndTheirColourSources) {
     const std::vector<Case> cases = {
         {R"(<stop offset="150%" stop-color="red"/><stop offset="-0.5" stop-color="blue"/>)", "1#FF0000FF 0#0000FFFF"},
         {R"(<stop offset="0.8"/><stop offset="0.2"/>)", "0.8#000000FF 0.2#000000FF"},  // list order kept
-        {R"(<stop offset="0" stop-color="red" stop-opacity="0.5"/>)", "0#FF000080"},    // 127.5 to even: 128
-        {R"(<stop style="stop-color:lime;stop-opacity:0.25"/>)", "0#00FF0040"},
-        {R"(<stop stop-color="red" style="stop-color:lime"/>)", "0#FF0000FF"},  // the attribute first
-        {R"(<stop class="s"/>)", "0#000000FF"},  // a style sheet rule is not read for stops
         {R"(<stop stop-color="nonsense" stop-opacity="3"/>)", "0#000000FF"},
         {R"(<g><stop stop-color="red"/></g>)", ""},  // only child stops
     };
     for (const Case& c : cases) {
-        Loaded doc(R"(<style>.s{stop-color:red}</style><linearGradient id="g">)" + c.stops + "</linearGradient>");
+        Loaded doc(R"(<linearGradient id="g">)" + c.stops + "</linearGradient>");
         const TGlimmetSvgGradient* g = doc.renderer.FindGradient("g");
         ASSERT_NE(g, nullptr) << c.stops;
         EXPECT_EQ(StopsText(*g), c.expected) << c.stops;
     }
+}
+
+// A stop's colour and opacity go through the cascade of every property: style rules and the
+// style attribute beat the presentation attribute (the style attribute beating the rules),
+// "inherit" takes the gradient's value, and currentColor the color inherited down to the stop.
+TEST(SvgGradient, StopColourAndOpacityCascade) {
+    struct Case {
+        std::string gradient;  // the gradient element's own attributes
+        std::string stop;      // the stop's attributes
+        std::string expected;  // its colour, alpha times opacity
+    };
+    const std::vector<Case> cases = {
+        // attribute only, style only, both
+        {"", R"(stop-color="red" stop-opacity="0.5")", "#FF000080"},  // 127.5 to even: 128
+        {"", R"(style="stop-color:lime;stop-opacity:0.25")", "#00FF0040"},
+        {"", R"(stop-color="red" stop-opacity="1" style="stop-color:lime;stop-opacity:0.25")", "#00FF0040"},
+        {"", R"(stop-color="red" style="stop-opacity:0.5")", "#FF000080"},  // each property on its own
+        // style sheet rules: above the attribute, below the style attribute
+        {"", R"(class="s" stop-color="blue")", "#FF0000FF"},
+        {"", R"(class="s" style="stop-color:lime")", "#00FF00FF"},
+        {"", R"(class="late")", "#0000FFFF"},  // a sheet after the gradient counts as well
+        // not inherited unless the stop asks
+        {R"(stop-color="red" stop-opacity="0.5")", "", "#000000FF"},
+        {R"(stop-color="red" stop-opacity="0.5")", R"(stop-color="inherit" style="stop-opacity:inherit")", "#FF000080"},
+        {R"(style="stop-color:lime")", R"(stop-color="inherit")", "#00FF00FF"},
+        {"", R"(stop-color="inherit")", "#000000FF"},  // nothing to inherit: the initial black
+        // currentColor: the stop's color, its own or inherited, from attributes or rules
+        {R"(color="blue")", R"(stop-color="currentColor")", "#0000FFFF"},
+        {R"(color="blue")", R"(style="stop-color:currentcolor" color="lime" stop-opacity="0.5")", "#00FF0080"},
+        {"", R"(class="c" stop-color="currentColor")", "#123456FF"},
+        {R"(color="blue")", R"(stop-color="currentColor" color="inherit")", "#0000FFFF"},
+        {"", R"(stop-color="currentColor")", "#804020FF"},  // the outer group's
+    };
+    for (const Case& c : cases) {
+        Loaded doc(R"(<style>.s{stop-color:red}.c{color:#123456}</style><g color="#804020"><linearGradient id="g" )" +
+                   c.gradient + "><stop " + c.stop + "/></linearGradient></g><style>.late{stop-color:blue}</style>");
+        const TGlimmetSvgGradient* g = doc.renderer.FindGradient("g");
+        ASSERT_NE(g, nullptr) << c.stop;
+        ASSERT_EQ(g->Stops.size(), 1u) << c.stop;
+        EXPECT_EQ(ColorText(g->Stops[0].Color), c.expected) << c.gradient << " / " << c.stop;
+    }
+}
+
+// With no color anywhere, currentColor is the host's colour, also when the host sets it after
+// loading.
+TEST(SvgGradient, CurrentColorStopsFollowTheHostColour) {
+    Loaded doc(R"(<linearGradient id="g"><stop stop-color="currentColor"/><stop stop-color="red"/></linearGradient>)");
+    const TGlimmetSvgGradient* g = doc.renderer.ResolveGradient("g");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(StopsText(*g), "0#000000FF 0#FF0000FF");
+    doc.renderer.SetCurrentColor(MakeWebColor(0, 0, 255));
+    g = doc.renderer.ResolveGradient("g");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(StopsText(*g), "0#0000FFFF 0#FF0000FF");
 }
 
 TEST(SvgGradient, AttributesDefaultsAndTheFirstDefinitionWinning) {

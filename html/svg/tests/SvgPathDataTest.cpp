@@ -44,6 +44,8 @@ TEST(SvgPathData, TokenizerReadsNumbersFlagsAndSkipsWhatItCannotRead) {
         {"M10-20", "M 10 -20"},
         {"M.5.5", "M 0.5 0.5"},
         {"M1.5.5.5", "M 1.5 0.5 0.5"},
+        {"M1e2.5-.5e1", "M 100 0.5 -5"},  // a point after an exponent starts the next number
+        {"M1.e2 2.", "M 100 2"},           // path data takes a point without digits after it
         {"L1e-3,2", "L 0.001 2"},
         {"L1E+2,,2e1", "L 100 20"},
         {"M 0 0 L", "M 0 0|L"},

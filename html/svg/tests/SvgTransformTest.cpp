@@ -16,6 +16,9 @@ using test::RecordingSvgRenderer;
 
 TGlimmetMatrix Multiply(const TGlimmetMatrix& m, const TGlimmetMatrix& n) { return MatrixMultiply(m, n); }
 
+// The argument at `i`, 0 when fewer were read.
+float Arg(const std::vector<float>& v, size_t i) { return i < v.size() ? v[i] : 0.0f; }
+
 void ExpectMatrixEq(const TGlimmetMatrix& got, const TGlimmetMatrix& want, const std::string& text) {
     EXPECT_EQ(got.a, want.a) << text;
     EXPECT_EQ(got.b, want.b) << text;
@@ -53,7 +56,7 @@ TEST(SvgTransform, FunctionsAndTheirArgumentRules) {
         {"translate(+3-4)", MatrixTranslate(3, -4)},
         {"translate(1e+1 -2e-1)", MatrixTranslate(10, -0.2f)},
         // malformed texts
-        {"translate(1.5.5)", identity},  // one malformed token reads as 0
+        {"translate(1.5.5)", MatrixTranslate(1.5f, 0.5f)},  // a second point starts a second number
         {"translate(5", MatrixTranslate(5, 0)},
         {"translate(a5 b6)", MatrixTranslate(5, 6)},
         {"foo(1 2) translate(3 4)", MatrixTranslate(3, 4)},
@@ -72,6 +75,54 @@ TEST(SvgTransform, FunctionsAndTheirArgumentRules) {
     MatrixTransformPoint(TGlimmetSvgRendererBase::ParseTransformList("rotate(90 50 50)"), 100, 50, x, y);
     EXPECT_NEAR(x, 50, 1e-4);
     EXPECT_NEAR(y, 100, 1e-4);
+}
+
+// Numbers written without separators, as minified files write them: a second point, or a point
+// after an exponent, starts the next number, and a sign starts one too. A point without a digit
+// after it is malformed in a transform (unlike path data) and reads as 0.
+TEST(SvgTransform, CompactNumbersInEveryFunction) {
+    struct Numbers {
+        std::string text;
+        std::vector<float> values;
+    };
+    const std::vector<Numbers> numbers = {
+        {".5.5", {0.5f, 0.5f}},     {"1.5.5", {1.5f, 0.5f}}, {"-.5-.5", {-0.5f, -0.5f}},
+        {"1e2.5", {100, 0.5f}},     {"1.e2", {0}},           {"1.5.5.5", {1.5f, 0.5f, 0.5f}},
+        {"1.e2.5", {0, 0.5f}},      {"2.", {0}},
+    };
+    // The matrix each function makes of its arguments (missing ones are 0).
+    struct Function {
+        std::string name;
+        TGlimmetMatrix (*expected)(const std::vector<float>& v);
+    };
+    const std::vector<Function> functions = {
+        {"translate", [](const std::vector<float>& v) { return MatrixTranslate(Arg(v, 0), Arg(v, 1)); }},
+        {"scale",
+         [](const std::vector<float>& v) { return MatrixScale(Arg(v, 0), v.size() < 2 ? Arg(v, 0) : Arg(v, 1)); }},
+        {"rotate",
+         [](const std::vector<float>& v) {
+             return v.size() >= 3 ? MatrixRotateAt(v[0], v[1], v[2]) : MatrixRotate(Arg(v, 0));
+         }},
+        {"skewX", [](const std::vector<float>& v) { return MatrixSkew(Arg(v, 0), 0); }},
+        {"skewY", [](const std::vector<float>& v) { return MatrixSkew(0, Arg(v, 0)); }},
+        // the compact numbers first, then 7 8 9 10 11 to make six at least
+        {"matrix",
+         [](const std::vector<float>& v) {
+             std::vector<float> all = v;
+             for (float extra = 7; extra <= 11; ++extra) all.push_back(extra);
+             return TGlimmetMatrix{all[0], all[1], all[2], all[3], all[4], all[5]};
+         }},
+    };
+    for (const Function& f : functions)
+        for (const Numbers& n : numbers) {
+            const std::string text = f.name + "(" + n.text + (f.name == "matrix" ? " 7 8 9 10 11)" : ")");
+            ExpectMatrixEq(TGlimmetSvgRendererBase::ParseTransformList(text), f.expected(n.values), text);
+        }
+
+    // A turn written by a minifier: six numbers, not four.
+    const std::string minified = "matrix(.50484.50581-.50581.50484 0 0)";
+    ExpectMatrixEq(TGlimmetSvgRendererBase::ParseTransformList(minified), {0.50484f, 0.50581f, -0.50581f, 0.50484f, 0, 0},
+                   minified);
 }
 
 TEST(SvgTransform, ElementTransformAppliesOnlyBeyondTheIdentityTolerance) {
