@@ -43,6 +43,16 @@ void TfmDeviceManager::acImportExecute() {
 }
 
 bool TfmDeviceManager::ImportCatalogDatabase(const std::string& fileName) {
+    // A catalog kept in memory this session is gone when the process ends for the restart:
+    // what it took in would be lost while the user was told it was imported.
+    if (database_.FileName() == ":memory:") {
+        const std::string& reason = core::GetDatabaseOpenReport().Reason;
+        ShowErrorFmt(TranslateText("Unable to import file %s"),
+                     reason.empty() ? "the catalog is kept in memory: nothing changed in this session will be saved"
+                                    : reason,
+                     fileName);
+        return false;
+    }
     // A scan result merged while the file is swapped would reach one database or the other.
     if (OnStopScans) OnStopScans();
     try {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <exception>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/catalog/Core.Database.h"
@@ -40,8 +41,12 @@ TFileHealth ProbeWaitingForLock(const std::string& fileName, const TDatabaseOpen
     };
     for (;;) {
         const int32_t slice = std::clamp(options.LockWaitMs - waited(), 1, kLockSliceMs);
+        const auto lookStart = std::chrono::steady_clock::now();
         const TFileHealth health = ProbeDatabaseFile(fileName, slice, detail);
         if (health != TFileHealth::Busy) return health;
+        // A lock SQLite does not wait for (its busy handler is not called for every kind)
+        // is looked at again after the slice, not at once.
+        std::this_thread::sleep_until(lookStart + std::chrono::milliseconds(slice));
         report.WaitedMs = waited();
         if (report.WaitedMs >= options.LockWaitMs) return health;
         if (report.WaitedMs >= kWaitNoticeMs && options.OnWaiting) options.OnWaiting(report.WaitedMs);

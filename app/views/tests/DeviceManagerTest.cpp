@@ -641,5 +641,30 @@ TEST(DeviceManager, ADatabaseImportKeepsThisComputersAlertAndMailSettingsThenEnd
               "GenSoundAlert=/usr/share/sounds/ours.wav\n");
 }
 
+// A session whose catalog is kept in memory (its file locked or unusable) takes nothing
+// in: what it took would be gone with the restart the import asks for.
+TEST(DeviceManager, ADatabaseImportIsRefusedWhileTheCatalogIsKeptInMemory) {
+    QUENVAIL_REQUIRE_GTK();
+    TCatalogWindow window;
+    window.form.reset();
+    window.db = std::make_unique<core::TDatabase>(":memory:");
+    window.Open();
+    std::vector<std::string> steps;
+    window.form->OnStopScans = [&] { steps.push_back("stop"); };
+    window.form->EndProcess = [&](int code) { steps.push_back("end " + std::to_string(code)); };
+    const std::string received = window.folder / "received.db";
+    {
+        core::TDatabase other(received);
+        other.SaveDevice(core::TDeviceItem(TCatalogWindow::Mac("00:00:00:00:00:99")));
+    }
+    TBoxPress ok(0);
+    EXPECT_FALSE(window.form->ImportCatalogDatabase(received));
+    ASSERT_EQ(ok.texts.size(), 1u);
+    EXPECT_EQ(ok.texts[0].rfind("Unable to import file " + received, 0), 0u) << ok.texts[0];
+    EXPECT_NE(ok.texts[0].find("nothing changed in this session will be saved"), std::string::npos) << ok.texts[0];
+    EXPECT_EQ(steps, std::vector<std::string>{});
+    EXPECT_EQ(window.db->GetDeviceCount(), 0);
+}
+
 }  // namespace
 }  // namespace quenvail::app
