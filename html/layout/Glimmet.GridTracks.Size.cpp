@@ -11,7 +11,12 @@ namespace quenvail::html {
 
 namespace {
 
-constexpr int32_t kAutoKeyword = 0;  // track keyword indexes: auto, min-content, max-content
+// Track keyword indexes.
+constexpr int32_t kAutoKeyword = 0, kMinContentKeyword = 1, kMaxContentKeyword = 2;
+
+bool IsKeyword(const TGlimmetCssLength& length, int32_t keyword) {
+    return length.IsPredefined() && length.PredefinedIndex() == keyword;
+}
 
 bool IsFr(const TGlimmetCssLength& length) {
     return !length.IsPredefined() && length.Units() == TGlimmetCssUnits::cssUnitsFr;
@@ -56,6 +61,8 @@ void InitTrack(TGlimmetGridTrack& track, bool definite, float available) {
     track.Flex = track.Flexible ? std::max(0.0f, maximum.Value()) : 0.0f;
     track.IntrinsicMin = !IsFixedSizing(minimum, definite);
     track.IntrinsicMax = !track.Flexible && !IsFixedSizing(maximum, definite);
+    track.MaxContentMin = IsKeyword(minimum, kMaxContentKeyword);
+    track.MinContentMax = IsKeyword(maximum, kMinContentKeyword);
     track.BaseSize = track.IntrinsicMin ? 0.0f : ResolveTrackLength(minimum, available);
     // A content-sized maximum starts without limit (its items give it one) as a flexible one.
     if (track.Flexible || track.IntrinsicMax)
@@ -145,9 +152,12 @@ void ApplyContributions(TGlimmetGridTracks& tracks, std::span<const TGlimmetGrid
         if (!Spans(item, count) || item.End - item.Start != 1) continue;
         TGlimmetGridTrack& track = tracks[static_cast<size_t>(item.Start)];
         if (IsFlexible(track)) continue;
-        if (track.IntrinsicMin) track.BaseSize = std::max(track.BaseSize, item.MinContent);
+        // A max-content minimum takes the items' widest, a min-content maximum their narrowest.
+        const float minimum = track.MaxContentMin ? item.MaxContent : item.MinContent;
+        const float maximum = track.MinContentMax ? item.MinContent : item.MaxContent;
+        if (track.IntrinsicMin) track.BaseSize = std::max(track.BaseSize, minimum);
         if (track.IntrinsicMax)
-            track.GrowthLimit = Unlimited(track) ? item.MaxContent : std::max(track.GrowthLimit, item.MaxContent);
+            track.GrowthLimit = Unlimited(track) ? maximum : std::max(track.GrowthLimit, maximum);
         track.GrowthLimit = std::max(track.GrowthLimit, track.BaseSize);
     }
 
@@ -332,7 +342,7 @@ bool MeasureColumnContributions(const TGlimmetGridTracks& columns, std::span<TGl
         }
         item.MinContent = item.MaxContent = 0;
         item.WidthsFinal = true;
-        bool spansAutoMax = false, spansFlexMax = false, spansIntrinsicMin = false;
+        bool spansAutoMax = false, spansFlexMax = false, spansIntrinsicMin = false, spansMinContent = false;
         const int64_t first = std::max<int64_t>(item.Start, 0);
         const int64_t last = std::min<int64_t>(item.End, static_cast<int64_t>(columns.size()));
         for (int64_t c = first; c < last; ++c) {
@@ -340,13 +350,15 @@ bool MeasureColumnContributions(const TGlimmetGridTracks& columns, std::span<TGl
             spansAutoMax = spansAutoMax || MaxSizing(track).IsPredefined();
             spansFlexMax = spansFlexMax || IsFr(MaxSizing(track));
             spansIntrinsicMin = spansIntrinsicMin || HasIntrinsicMin(track);
+            spansMinContent = spansMinContent || IsKeyword(MaxSizing(track), kMinContentKeyword);
         }
         if (spansAutoMax) {
             item.MaxContent = item.MinContent = measure(i, TGlimmetGridMeasure::AvailableWidth);
             item.WidthsFinal = false;
             measured = true;
         }
-        if (spansIntrinsicMin && (spansFlexMax || !spansAutoMax)) {
+        // A min-content maximum needs the narrowest width at once.
+        if (spansIntrinsicMin && (spansFlexMax || !spansAutoMax || spansMinContent)) {
             item.MinContent = measure(i, TGlimmetGridMeasure::ZeroWidth);
             if (spansAutoMax)
                 item.MinContent = std::min(item.MinContent, item.MaxContent);

@@ -38,6 +38,8 @@ struct TGlimmetGridTrack {
     bool Flexible = false;  // an fr maximum (0fr too)
     bool IntrinsicMin = false;
     bool IntrinsicMax = false;
+    bool MaxContentMin = false;  // the minimum is max-content: the items' widest
+    bool MinContentMax = false;  // the maximum is min-content: the items' narrowest
 };
 using TGlimmetGridTracks = std::vector<TGlimmetGridTrack>;
 

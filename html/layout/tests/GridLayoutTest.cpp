@@ -230,6 +230,14 @@ TEST(GridLayout, TextItemsAreMeasuredAndLaidOutInTheirAreas) {
          "#g { grid-template-columns: max-content 1fr }", "b", 72, 0, 428, 20},
         {"a shrink-to-fit item narrower than its text wraps", "<div id=g><div id=a>aaaa bbbb</div></div>",
          "#g { grid-template-columns: 50px } #a { justify-self: start }", "a", 0, 0, 32, 40},
+        // A min-content column takes its items' min-content contribution (CSS Grid 1, 11.5),
+        // which for a column flex container is its widest item's narrowest width.
+        {"a min-content column of text", "<div id=g><div id=a>aaaa bbbb</div><div id=b></div></div>",
+         "#g { grid-template-columns: min-content 1fr }", "b", 32, 0, 468, 40},
+        {"a min-content column of a column flex container",
+         "<div id=g><div id=f><div>aaaa bbbb</div><div>cc</div></div><div id=b></div></div>",
+         "#g { grid-template-columns: min-content 1fr } #f { display: flex; flex-direction: column }", "f", 0, 0,
+         32, 60},
     }, "#g { display: grid }");
 }
 
