@@ -7,7 +7,8 @@
 // back, a save that fails at the end is told without keeping the program from ending, and
 // a start with the session shows no window until the icon is clicked. What goes wrong with
 // the database reaches the user: a damaged file set aside, a read-only file and one that
-// another program keeps locked in a box at start, a full disk in the status line.
+// another program keeps locked in a box at start, a full disk in the status line; a lock
+// held for a moment is waited out, the window saying so.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,6 +89,23 @@ protected:
                                          command};
         argv.insert(argv.end(), wanted.begin(), wanted.end());
         return Tool(argv, 45s);
+    }
+
+    // Another program holding the database file locked until the object goes.
+    std::unique_ptr<Background> HoldLock() {
+        auto holder = std::make_unique<Background>(
+            std::vector<std::string>{kPython3, "-c",
+                                     "import signal, sqlite3, sys\n"
+                                     "connection = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                     "connection.execute('BEGIN EXCLUSIVE')\n"
+                                     "print('locked', flush=True)\n"
+                                     "signal.pause()\n",
+                                     DatabaseFile()},
+            folder_ / "holder.log");
+        EXPECT_TRUE(NetnsLab::WaitUntil([&] { return holder->Output().find("locked") != std::string::npos; },
+                                        kPatience))
+            << holder->Output();
+        return holder;
     }
 
     // A database with an adapter chosen (no settings dialog at start) and one known device.
@@ -299,24 +318,34 @@ TEST_F(MainWindowDesktopTest, AReadOnlyOrLockedDatabaseIsToldAtStartAsNotKeptAnd
         EXPECT_NE(program.Output().find("read-only"), std::string::npos) << program.Output();
     }
 
-    // Another program keeps the file locked for longer than the program waits.
-    Background holder({kPython3, "-c",
-                       "import signal, sqlite3, sys\n"
-                       "connection = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
-                       "connection.execute('BEGIN EXCLUSIVE')\n"
-                       "print('locked', flush=True)\n"
-                       "signal.pause()\n",
-                       DatabaseFile()},
-                      folder_ / "holder.log");
-    ASSERT_TRUE(NetnsLab::WaitUntil([&] { return holder.Output().find("locked") != std::string::npos; }, kPatience))
-        << holder.Output();
+    // Another program keeps the file locked for longer than the program waits: it says
+    // that it waits, then that nothing of this session will be kept.
+    const std::unique_ptr<Background> holder = HoldLock();
     Background program(Program(), folder_ / "locked.log");
+    Reader("label", {"Waiting for the database", DatabaseFile()});
     const std::string text = Box({"locked", "will be saved"});
     Session().Screenshot("main_window_locked_database");
     EXPECT_NE(program.Output().find("locked"), std::string::npos) << program.Output();
     program.Stop();
-    holder.Stop();
+    holder->Stop();
     EXPECT_EQ(ReadWholeFile(DatabaseFile()), before) << "left as it was";
+}
+
+TEST_F(MainWindowDesktopTest, ALockHeldForAMomentIsWaitedOutAndTheProgramWorksOnItsOwnCatalog) {
+    MakeDatabase(DatabaseFile());
+    std::unique_ptr<Background> holder = HoldLock();
+    Background program(Program(), folder_ / "program.log");
+    // Told while it waits; the lock goes, and the window comes up on the file's catalog.
+    Reader("label", {"Waiting for the database", DatabaseFile()});
+    Session().Screenshot("main_window_waiting_for_a_lock");
+    holder.reset();
+    Status({"Known devices: 0"});
+    kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.WaitForExit(20s), std::optional<int>(0)) << program.Output();
+    EXPECT_EQ(program.Output().find("locked"), std::string::npos) << program.Output();
+    // What it saved at its end is in the file: it worked on the real catalog.
+    EXPECT_EQ(core::testing::Cli(DatabaseFile(), "SELECT COUNT(*) FROM COLUMN_LAYOUT"), "7\n");
+    EXPECT_EQ(core::testing::Cli(DatabaseFile(), "SELECT INFO FROM DEVICE"), "the printer\n");
 }
 
 TEST_F(MainWindowDesktopTest, ADiskThatFillsUpIsToldInTheStatusLine) {
