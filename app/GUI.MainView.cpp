@@ -400,7 +400,7 @@ void TfmQVLMain::TellDatabaseOpen() {
     ShowMessageBox(TBoxKind::bkWarning, core::TextToHtml(open.Reason), {});
 }
 
-bool TfmQVLMain::CatalogIsReal() const { return !core::GetDatabaseOpenReport().InMemory; }
+bool TfmQVLMain::CatalogIsReal() const { return !core::GetDatabaseOpenReport().StandIn(); }
 
 void TfmQVLMain::UpdateStatus() { BuildStatus(); }
 void TfmQVLMain::RefreshStatus() { BuildStatus(); }

@@ -4,13 +4,12 @@
 // creation leaves it and its click; the completion step run from the queue; the window as
 // the unknown-device alerts' side: its list, its pop-up, its status line's notice; failures
 // of event handlers and queued calls in that notice until the user opens it or they are
-// over; a database in memory told in a box at start and alerting no device.
+// over; a catalog locked by another program told in a box at start and alerting no device.
 
 #include "app/GUI.MainView.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -22,6 +21,7 @@
 #include "app/views/GUI.NotifyPopup.h"
 #include "net/addr/Core.Formatter.h"
 #include "core/catalog/Core.Database.h"
+#include "core/catalog/Core.DeviceList.h"
 #include "platform/os/OSUtil.h"
 #include "platform/rtl/Rtl.Dispatcher.h"
 #include "platform/widgets/Widgets.EventGuard.h"
@@ -281,18 +281,31 @@ TEST_F(MainWindowTest, FailuresShowInTheStatusLineOnceUntilTheUserOpensThemOrThe
     EXPECT_EQ(boxes.texts.size(), 1u) << "never a box unasked";
 }
 
-TEST_F(MainWindowTest, ADatabaseInMemoryIsToldAtStartAndAlertsNoDeviceAsUnknown) {
-    // The database's file cannot be opened (a folder stands in its place): the program works
-    // on a database in memory.
+TEST_F(MainWindowTest, ACatalogLockedLongerThanTheWaitIsToldAtStartAndItsDevicesAreNotAlerted) {
+    // A catalog file that knows the printer, held locked by another program for longer than
+    // the program waits (shortened here): the program works on a database in memory.
     core::CloseDatabase();
-    testsupport::TempFolder other("qv-main-window-memory");
-    std::filesystem::create_directories(other / "data/quenvail/Quenvail.DB");
+    testsupport::TempFolder other("qv-main-window-locked");
     testsupport::ScopedEnv data("XDG_DATA_HOME", other / "data");
-    core::TDatabase& memory = core::GetDatabase();
-    ASSERT_TRUE(core::GetDatabaseOpenReport().InMemory);
-    memory.SetConfigBoolean("GenMinToTray", true);
-    memory.SetConfigBoolean("AdvDhcpMonitor", false);
-    memory.SetConfigText("GenSoundAlert", "/sounds/alert.wav");
+    const std::string file = core::TDatabase::DefaultFileName();
+    const net::THWAddr printer = net::StrToHWAddrValue("00:00:5E:00:00:14");
+    {
+        core::TDatabase db(file);
+        core::TDeviceItem known(printer);
+        known.Known = true;
+        db.SaveDevice(known);
+    }
+    core::TDatabase holder(file);
+    holder.Exec("BEGIN EXCLUSIVE");
+    core::TDatabaseOpenOptions shortWait;
+    shortWait.LockWaitMs = 200;
+    core::SetDatabaseOpenOptions(shortWait);
+    core::TDatabase& standIn = core::GetDatabase();
+    ASSERT_TRUE(core::GetDatabaseOpenReport().StandIn());
+    // No listener in the test's process, an alert sound to hear.
+    standIn.SetConfigBoolean("GenMinToTray", true);
+    standIn.SetConfigBoolean("AdvDhcpMonitor", false);
+    standIn.SetConfigText("GenSoundAlert", "/sounds/alert.wav");
 
     TBoxesAnswered boxes;
     {
@@ -300,12 +313,13 @@ TEST_F(MainWindowTest, ADatabaseInMemoryIsToldAtStartAndAlertsNoDeviceAsUnknown)
         EXPECT_TRUE(boxes.texts.empty()) << "not before the window is up";
         rtl::MainDispatcher().RunPending(0);  // the completion step
         ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_NE(boxes.texts[0].find("locked"), std::string::npos) << boxes.texts[0];
         EXPECT_NE(boxes.texts[0].find("nothing changed in this session will be saved"), std::string::npos)
             << boxes.texts[0];
         EXPECT_FALSE(form->CatalogIsReal());
 
-        // None of the user's devices is in this catalog: none is alerted, and the line says
-        // why.
+        // The printer, known in the file, seen in a scan: this catalog does not know it, so
+        // nothing is alerted at all, and the line says why.
         form->PutItem(Device("192.168.7.20", "00:00:5E:00:00:14"));
         net::TIPAddrList seen;
         seen.push_back(net::StrToIPAddr("192.168.7.20"));
@@ -314,8 +328,10 @@ TEST_F(MainWindowTest, ADatabaseInMemoryIsToldAtStartAndAlertsNoDeviceAsUnknown)
         EXPECT_TRUE(OpenPopups().empty());
         EXPECT_NE(form->NoticeText().find("No unknown devices are alerted"), std::string::npos) << form->NoticeText();
     }
-    // The next test opens its own database again.
+    holder.Exec("COMMIT");
+    // The next test opens its own database again, waiting as the program does.
     core::CloseDatabase();
+    core::SetDatabaseOpenOptions({});
 }
 
 }  // namespace
