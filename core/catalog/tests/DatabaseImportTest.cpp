@@ -125,6 +125,20 @@ const std::vector<THostileFile>& HostileFiles() {
          CatalogThen("PRAGMA journal_mode = WAL; INSERT INTO DEVICE (HWADDR, KNOWN, INFO, LAST_SEEN) VALUES "
                      "('02:00:00:00:00:99', 1, 'added in WAL mode', '2026-01-02 03:04:05');"),
          nullptr, 4},
+        {"a WAL-mode file whose last rows are only in its log",
+         [](const std::string& file) {
+             // As a program killed while it had the file open leaves it.
+             const std::string origin = file + ".origin";
+             MakeCatalog(origin, 3, 0x10);
+             CliSession writer(origin);
+             writer.Send("PRAGMA journal_mode = WAL;\nPRAGMA wal_autocheckpoint = 0;\nINSERT INTO DEVICE (HWADDR, KNOWN, "
+                         "INFO, LAST_SEEN) VALUES ('02:00:00:00:00:98', 1, 'in the log', '2026-01-02 03:04:05'), "
+                         "('02:00:00:00:00:99', 0, '', '2026-01-02 03:04:05');\nSELECT 'logged';\n");
+             ASSERT_TRUE(writer.WaitFor("logged\n")) << writer.Answers();
+             std::filesystem::copy_file(origin, file);
+             std::filesystem::copy_file(origin + "-wal", file + "-wal");
+         },
+         nullptr, 5},
         {"a catalog of the oldest format, which upgrades",
          [](const std::string& file) { testing::CliScript(file, DataFile("version0.sql")); }, nullptr, 2},
         {"a text file", [](const std::string& file) { WriteBytes(file, std::string(8192, 't')); },
