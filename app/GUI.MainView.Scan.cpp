@@ -282,7 +282,10 @@ void TMainScanDriver::WorkerDone(const core::TScanResult& result) {
     const rtl::TDateTime now = system_.Now();
     entry.LastSeen = now;
     if (isNew) entry.FirstSeen = now;
-    seenAddresses_.push_back(item->Address);
+    // The second probe of a joined device: alerted at its join already.
+    const bool followedUp =
+        followingUp_ && followingUp_->Address == item->Address && followingUp_->HWAddr == item->HWAddr;
+    if (!followedUp) seenAddresses_.push_back(item->Address);
     const net::TIPAddr address = item->Address;
     list_.PutItem(std::move(item));
     // A full disk or a locked file must not stop the scan: the device stays listed and the
@@ -305,6 +308,7 @@ void TMainScanDriver::WorkerDone(const core::TScanResult& result) {
 void TMainScanDriver::ScanDone() {
     if (Destroying || !scanning_) return;
     scanning_ = false;
+    followingUp_.reset();
     stopping_ = false;
     list_.ShowScanIdle();
     queue_.Reset();
@@ -348,6 +352,7 @@ void TMainScanDriver::DhcpDeviceSeen(const net::TIPAddr& address, const net::THW
     if (const TFoundDeviceItem* listed = list_.FindByAddress(address); listed && listed->HWAddr == mac) return;
     if (!scanning_) {
         ScanSingleAddress(address);
+        FollowUpLater(address, mac);
         return;
     }
     if (queue_.Contains(address) || joinedWaiting_ >= kMaxJoinedWaiting) return;
@@ -355,6 +360,26 @@ void TMainScanDriver::DhcpDeviceSeen(const net::TIPAddr& address, const net::THW
     ++joinedWaiting_;
     queue_.TakeAll();  // the history keeps it; the runner queues it
     runner_.Add(address);
+    FollowUpLater(address, mac);
+}
+
+void TMainScanDriver::FollowUpLater(const net::TIPAddr& address, const net::THWAddr& mac) {
+    if (followUps_.size() >= kMaxJoinedWaiting) return;
+    if (std::any_of(followUps_.begin(), followUps_.end(), [&](const TFollowUp& f) { return f.Address == address; }))
+        return;
+    followUps_.push_back({address, mac, system_.Now() + kJoinFollowUpSeconds / 86400.0});
+}
+
+void TMainScanDriver::StartDueFollowUp() {
+    if (scanning_ || followUps_.empty() || list_.ModalDialogOpen()) return;
+    const rtl::TDateTime now = system_.Now();
+    const auto due =
+        std::find_if(followUps_.begin(), followUps_.end(), [&](const TFollowUp& f) { return f.Due <= now; });
+    if (due == followUps_.end()) return;
+    const TFollowUp followUp = *due;
+    followUps_.erase(due);
+    ScanSingleAddress(followUp.Address);
+    if (scanning_) followingUp_ = followUp;
 }
 
 void TMainScanDriver::ScheduleNextScan() {
@@ -388,7 +413,10 @@ void TMainScanDriver::TimerTick() {
     if (!StartupComplete) return;
     list_.RefreshStatus();
     if (held_) return;
-    if (!IsScheduled() || !(system_.Now() > settings_.GenNextRescan) || !IsAdapterAvailable()) return;
+    if (!IsScheduled() || !(system_.Now() > settings_.GenNextRescan) || !IsAdapterAvailable()) {
+        StartDueFollowUp();
+        return;
+    }
     // A scan that clears the list under an open dialog would pull its rows away.
     if (list_.ModalDialogOpen()) return;
     if (!scanning_)

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,11 @@ class TMainScanDriver {
 public:
     // DHCP reports waiting at most in one running scan.
     static constexpr size_t kMaxJoinedWaiting = 256;
+    // A device that has just taken its address often starts its services (its web page,
+    // its name responders) only after it: each one a DHCP report has probed is probed once
+    // more this long after its report, so that its row gets the names a full scan would give
+    // it. The second probe merges like any other but alerts nothing about the device itself.
+    static constexpr int32_t kJoinFollowUpSeconds = 20;
 
     TMainScanDriver(TMainSettings& settings, TScanListSide& list, TProbeRunner& runner, core::TDeviceDict& catalog,
                     core::TPartialList& partial, core::TDatabase& db, TScanSystem system);
@@ -183,6 +189,9 @@ private:
     bool InScanArea(const net::TIPAddr& address);
     void ApplyCatalogRules(const core::TScanResult& result, const net::THWAddr& mac);
     core::TScanDriver::TSettings ProbeSettings() const;
+    void FollowUpLater(const net::TIPAddr& address, const net::THWAddr& mac);
+    // A single-address scan of the first follow-up that is due, when the driver is idle.
+    void StartDueFollowUp();
 
     TMainSettings& settings_;
     TScanListSide& list_;
@@ -201,6 +210,13 @@ private:
     net::THWAddr adapterHWAddr_{};
     int32_t scannedCount_ = 0;
     size_t joinedWaiting_ = 0;
+    struct TFollowUp {
+        net::TIPAddr Address{};
+        net::THWAddr HWAddr{};
+        rtl::TDateTime Due = 0;
+    };
+    std::vector<TFollowUp> followUps_;  // at most kMaxJoinedWaiting, in the order reported
+    std::optional<TFollowUp> followingUp_;  // the device the running single-address scan probes again
     bool scanning_ = false;
     bool singleAddressScan_ = false;
     bool stopping_ = false;

@@ -546,6 +546,55 @@ TEST_F(MainScanDriverTest, DhcpReportsFollowTheirRules) {
     EXPECT_EQ(runner.added.front(), Ip("10.50.0.1"));
 }
 
+// A device that has just taken its address may start its web page and name responders
+// only after its first probe: it is probed once more when it has had the time, merged like
+// any result, and alerted about only once.
+TEST_F(MainScanDriverTest, AJoinedDeviceIsProbedOnceMoreWhenItHadTimeToStartAndAlertedOnce) {
+    const auto seconds = [](double s) { return s / 86400.0; };
+    const auto alerts = [&] {
+        std::vector<std::string> found;
+        for (const std::string& call : list.calls)
+            if (call.rfind("alert", 0) == 0) found.push_back(call);
+        return found;
+    };
+    driver->StartScan(false);
+    driver->ScanDone();
+    list.calls.clear();
+    const size_t scans = runner.scans.size();
+
+    driver->DhcpDeviceSeen(Ip("192.168.7.42"), Mac("00:00:5E:00:00:31"));
+    ASSERT_EQ(runner.scans.size(), scans + 1);
+    driver->WorkerDone(Found("192.168.7.42", "00:00:5E:00:00:31"));  // listed, not named yet
+    driver->ScanDone();
+    EXPECT_EQ(alerts(), std::vector<std::string>{"alert 1"});
+
+    now += seconds(TMainScanDriver::kJoinFollowUpSeconds - 1);
+    driver->TimerTick();
+    EXPECT_EQ(runner.scans.size(), scans + 1) << "probed again before the device had its time";
+    now += seconds(2);
+    list.modalOpen = true;
+    driver->TimerTick();
+    EXPECT_EQ(runner.scans.size(), scans + 1) << "an open dialog defers the second probe";
+    list.modalOpen = false;
+    driver->TimerTick();
+    ASSERT_EQ(runner.scans.size(), scans + 2);
+    EXPECT_EQ(runner.scans.back().ToVector(), std::vector<TIPAddr>{Ip("192.168.7.42")});
+    EXPECT_TRUE(driver->SingleAddressScan());
+
+    core::TScanResult named = Found("192.168.7.42", "00:00:5E:00:00:31");
+    named.HostName = "Late Device Setup";
+    named.WebPort = 80;
+    driver->WorkerDone(named);
+    EXPECT_EQ(list.items["192.168.7.42"].Name, "Late Device Setup");
+    EXPECT_EQ(list.items["192.168.7.42"].WebPort, 80);
+    driver->ScanDone();
+    EXPECT_EQ(alerts(), (std::vector<std::string>{"alert 1", "alert 0"})) << "the device was alerted again";
+
+    now += seconds(10 * TMainScanDriver::kJoinFollowUpSeconds);
+    driver->TimerTick();
+    EXPECT_EQ(runner.scans.size(), scans + 2) << "probed a third time";
+}
+
 TEST_F(MainScanDriverTest, TheTimerStartsDueScansWhenItMay) {
     settings.GenRescanFreq = 30;
     settings.GenNextRescan = At(14, 9, 0, 0);  // due

@@ -49,7 +49,6 @@ E2eLan::E2eLan() {
     StartWeb();
     StartDhcp();
     StartIdentification();
-    StartLateWeb();
 }
 
 E2eLan::~E2eLan() = default;
@@ -98,7 +97,6 @@ void E2eLan::StartIdentification() {
 }
 
 void E2eLan::StartLateWeb() {
-    // Listening on every address before the host has one, as a device's own web server.
     const std::string root = Lab().TempDir() + "/late-root";
     lateWebLog_ = Lab().TempDir() + "/late-access.log";
     fs::create_directories(root);

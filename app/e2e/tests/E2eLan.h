@@ -15,7 +15,7 @@
 //                 a certificate of the lab's CA for its address): answers every device,
 //                 the camera as kCameraType, and logs every request
 //   late     —    no address until it asks dhcp for one with busybox udhcpc (dhcp leases it
-//                 kLateAddress); serves a page titled kLateTitle on port 80
+//                 kLateAddress); once started, serves a page titled kLateTitle on port 80
 //
 // No host has a route out of the lab. Every peer runs as a lab peer, stopped by its PID with
 // the lab; the namespaces go with it.
@@ -76,6 +76,9 @@ public:
     // The late host joins: it takes its leased address and asks dhcp for it with busybox
     // udhcpc, as a device that has just been switched on does.
     void JoinLateHost();
+    // The late host starts its web server, as a device does some time after it has taken
+    // its address; returns once it listens.
+    void StartLateWeb();
     // The late host's web server's access log (a line per request).
     const std::string& LateWebLog() const { return lateWebLog_; }
     // Every namespace of the lab, to check that none is left afterwards.
@@ -86,7 +89,6 @@ private:
     void StartWeb();
     void StartDhcp();
     void StartIdentification();
-    void StartLateWeb();
 
     testsupport::ProbeLab probe_;
     std::unique_ptr<net::testing::LabPki> pki_;

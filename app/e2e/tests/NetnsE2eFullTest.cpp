@@ -1,6 +1,7 @@
 // The full tier of the end-to-end harness (run by `make e2e`, never by `make test`): what
 // the user's first hour adds to the first start. A device switched on between scans joins
-// through DHCP and is added by a single-address scan without clearing the list, and its
+// through DHCP and is added by a single-address scan without clearing the list, its web
+// server, started after its join, names it once the device is probed again, and its
 // e-mail lists only it; quitting and starting again keeps the catalog (the partial rule's
 // and this computer's known marks with their comments, the EMAILED flags and the first
 // sightings, read with sqlite3), the second start asks for nothing, and its scan e-mails
@@ -19,6 +20,7 @@
 #include "app/e2e/tests/E2eLan.h"
 #include "app/e2e/tests/E2eSession.h"
 #include "app/e2e/tests/E2eSteps.h"
+#include "app/GUI.MainView.Scan.h"
 #include "tests/netns/Process.h"
 
 namespace quenvail::app::e2e {
@@ -54,13 +56,21 @@ TEST_F(NetnsE2eFull, ALateDeviceTheCatalogAfterARestartAndEachDeviceEmailedOnce)
             << "no e-mail after the first scan";
 
         // The late device asks for its lease: the DHCP listener hears it, and a scan of
-        // that one address adds it to the list as it stands, named as a full scan names it.
+        // that one address adds it to the list as it stands.
         lan->JoinLateHost();
-        const E2eTable joined = session.List(nmap.size() + 1);
-        std::set<std::string> grown = Addresses(joined);
+        std::set<std::string> grown = Addresses(session.List(nmap.size() + 1));
         EXPECT_EQ(grown.count(E2eLan::kLateAddress), 1u) << "the late device was not added";
-        EXPECT_EQ(CellOf(joined, E2eLan::kLateAddress, "Name"), E2eLan::kLateTitle)
-            << "the late device is not named by its page title after its join; its web server's log:\n"
+        // Only then does the device start its web server: the second probe after its join
+        // names the row by the page title, without a full scan.
+        lan->StartLateWeb();
+        std::string lateName;
+        EXPECT_TRUE(testsupport::NetnsLab::WaitUntil(
+            [&] {
+                lateName = CellOf(session.List(nmap.size() + 1), E2eLan::kLateAddress, "Name");
+                return lateName == E2eLan::kLateTitle;
+            },
+            std::chrono::seconds(TMainScanDriver::kJoinFollowUpSeconds + 40)))
+            << "the late device is named \"" << lateName << "\", not by its page title; its web server's log:\n"
             << testsupport::ReadWholeFile(lan->LateWebLog());
         grown.erase(E2eLan::kLateAddress);
         EXPECT_EQ(grown, first) << "the single-address scan did not keep the list";
