@@ -11,7 +11,7 @@
 namespace quenvail::html {
 namespace {
 
-constexpr int32_t kLengthFlags = kCssLengthDimension | kCssLengthPercent | kCssLengthNonNegative;  // 19
+constexpr int32_t kLengthFlags = kCssNonNegativeLengthOrPercent;
 constexpr std::string_view kGradientFunctions =
     "linear-gradient;repeating-linear-gradient;radial-gradient;repeating-radial-gradient;conic-gradient;"
     "repeating-conic-gradient";

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::string_view kFlexBasisKeywords = "auto;content;fit-content;min-content;max-content";
 constexpr std::string_view kGridTrackKeywords = "auto;min-content;max-content";
-constexpr int32_t kLengthFlags = kCssLengthDimension | kCssLengthPercent | kCssLengthNonNegative;  // 19
+constexpr int32_t kLengthFlags = kCssNonNegativeLengthOrPercent;
 
 bool IsNonNegativeNumber(const TGlimmetCssToken* value) { return IsNumber(value) && value->Number >= 0; }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "html/base/Glimmet.Utils.h"
+#include "html/css/Glimmet.CssProperties.h"
 #include "html/css/Glimmet.Style.Parsers.h"
 #include "html/css/Glimmet.Style.Shorthands.h"
 #include "html/css/Glimmet.Style.h"
@@ -25,6 +26,10 @@ namespace {
 
 constexpr std::string_view kOverflowKeywords = "visible;hidden;scroll;auto;no-display;no-content";
 constexpr std::string_view kBackgroundBoxKeywords = "border-box;padding-box;content-box";
+// Indexes into the visibility, font-style and font-variant lists below.
+constexpr int32_t kVisibilityVisible = 0;
+constexpr int32_t kFontStyleItalic = 1;
+constexpr int32_t kFontVariantSmallCaps = 1;
 
 struct KeywordEntry {
     std::initializer_list<int32_t> ids;
@@ -200,32 +205,41 @@ bool IsKeywordProperty(int32_t id) {
 bool LengthRule(int32_t id, int32_t& flags, std::string_view& keywords) {
     keywords = {};
     switch (id) {
-        case psid_z_index: flags = 8; keywords = "auto"; return true;
-        case psid_text_indent: flags = 3; return true;
+        case psid_z_index: flags = kCssLengthInteger; keywords = "auto"; return true;
+        case psid_text_indent: flags = kCssLengthOrPercent; return true;
         case psid_padding_top: case psid_padding_right: case psid_padding_bottom: case psid_padding_left:
-            flags = 19;
+            flags = kCssNonNegativeLengthOrPercent;
             return true;
         case psid_top: case psid_right: case psid_bottom: case psid_left: case psid_margin_top:
         case psid_margin_right: case psid_margin_bottom: case psid_margin_left:
-            flags = 3;
+            flags = kCssLengthOrPercent;
             keywords = "auto";
             return true;
         case psid_width: case psid_height: case psid_min_width: case psid_min_height:
-            flags = 19;
+            flags = kCssNonNegativeLengthOrPercent;
             keywords = "auto;fit-content;min-content;max-content";
             return true;
         case psid_max_width: case psid_max_height:
-            flags = 19;
+            flags = kCssNonNegativeLengthOrPercent;
             keywords = "none;fit-content;min-content;max-content";
             return true;
-        case psid_line_height: flags = 23; keywords = "normal"; return true;
+        case psid_line_height: flags = kCssLineHeightLength; keywords = "normal"; return true;
         case psid_font_size:
-            flags = 19;
+            flags = kCssNonNegativeLengthOrPercent;
             keywords = "xx-small;x-small;small;medium;large;x-large;xx-large;smaller;larger";
             return true;
-        case psid_text_decoration_thickness: flags = 19; keywords = "auto;from-font"; return true;
-        case psid_flex_basis: flags = 19; keywords = "auto;content;fit-content;min-content;max-content"; return true;
-        case psid_row_gap: case psid_column_gap: flags = 19; keywords = "normal"; return true;
+        case psid_text_decoration_thickness:
+            flags = kCssNonNegativeLengthOrPercent;
+            keywords = "auto;from-font";
+            return true;
+        case psid_flex_basis:
+            flags = kCssNonNegativeLengthOrPercent;
+            keywords = "auto;content;fit-content;min-content;max-content";
+            return true;
+        case psid_row_gap: case psid_column_gap:
+            flags = kCssNonNegativeLengthOrPercent;
+            keywords = "normal";
+            return true;
         default: return false;
     }
 }
@@ -312,12 +326,13 @@ void TGlimmetStyle::DispatchProperty(int32_t id, TGlimmetCssTokenSpan values, TG
             GetKeywordList(id, list);
             int32_t index = CssKeywordIndex(single, list);
             if (index < 0 && IsIdentNamed(single, "initial")) {
-                if (id == psid_display) index = 2;          // inline
-                else if (id == psid_visibility) index = 0;  // visible
+                if (id == psid_display) index = static_cast<int32_t>(TGlimmetDisplay::Inline);
+                else if (id == psid_visibility) index = kVisibilityVisible;
             }
-            if (index < 0 && id == psid_font_style && IsIdentNamed(single, "oblique")) index = 1;
+            if (index < 0 && id == psid_font_style && IsIdentNamed(single, "oblique")) index = kFontStyleItalic;
             if (index < 0) return;
-            if (id == psid_font_variant && index > 1) index = 1;
+            // Every caps variant beyond small-caps is drawn as small-caps.
+            if (id == psid_font_variant && index > kFontVariantSmallCaps) index = kFontVariantSmallCaps;
             StoreValue(id, MakeKeywordValue(index, important));
             return;
         }
@@ -369,7 +384,7 @@ void TGlimmetStyle::DispatchProperty(int32_t id, TGlimmetCssTokenSpan values, TG
             }
             case psid_gap: {
                 TGlimmetCssLength gaps[4];
-                const int32_t n = ParseLengths(values, 19, "normal", gaps);
+                const int32_t n = ParseLengths(values, kCssNonNegativeLengthOrPercent, "normal", gaps);
                 if (n == 0) return;
                 StoreValue(psid_row_gap, MakeLengthValue(gaps[0], important));
                 StoreValue(psid_column_gap, MakeLengthValue(gaps[n >= 2 ? 1 : 0], important));
@@ -377,13 +392,13 @@ void TGlimmetStyle::DispatchProperty(int32_t id, TGlimmetCssTokenSpan values, TG
             }
             case psid_margin: {
                 TGlimmetCssLength sides[4];
-                if (const int32_t n = ParseLengths(values, 3, "auto", sides))
+                if (const int32_t n = ParseLengths(values, kCssLengthOrPercent, "auto", sides))
                     StoreFourSides(*this, psid_margin_top, sides, n, important);
                 return;
             }
             case psid_padding: {
                 TGlimmetCssLength sides[4];
-                if (const int32_t n = ParseLengths(values, 19, {}, sides))
+                if (const int32_t n = ParseLengths(values, kCssNonNegativeLengthOrPercent, {}, sides))
                     StoreFourSides(*this, psid_padding_top, sides, n, important);
                 return;
             }
@@ -419,7 +434,7 @@ void TGlimmetStyle::DispatchProperty(int32_t id, TGlimmetCssTokenSpan values, TG
             }
             case psid_border_spacing: {
                 TGlimmetCssLength x, y;
-                if (ParseLengthPair(values, 17, x, y)) {
+                if (ParseLengthPair(values, kCssNonNegativeLength, x, y)) {
                     StoreValue(psid__glimmet_border_spacing_x, MakeLengthValue(x, important));
                     StoreValue(psid__glimmet_border_spacing_y, MakeLengthValue(y, important));
                 }
@@ -428,7 +443,7 @@ void TGlimmetStyle::DispatchProperty(int32_t id, TGlimmetCssTokenSpan values, TG
             case psid_border_top_left_radius: case psid_border_top_right_radius:
             case psid_border_bottom_right_radius: case psid_border_bottom_left_radius: {
                 TGlimmetCssLength x, y;
-                if (ParseLengthPair(values, 19, x, y)) {
+                if (ParseLengthPair(values, kCssNonNegativeLengthOrPercent, x, y)) {
                     // The corner's own name followed by "-x" and "-y".
                     const int32_t corner = id - psid_border_top_left_radius;
                     StoreValue(psid_border_top_left_radius_x + corner, MakeLengthValue(x, important));
@@ -438,7 +453,7 @@ void TGlimmetStyle::DispatchProperty(int32_t id, TGlimmetCssTokenSpan values, TG
             }
             case psid_border_radius_x: case psid_border_radius_y: {
                 TGlimmetCssLength corners[4];
-                if (const int32_t n = ParseLengths(values, 19, {}, corners))
+                if (const int32_t n = ParseLengths(values, kCssNonNegativeLengthOrPercent, {}, corners))
                     StoreFourSides(*this, id == psid_border_radius_x ? psid_border_top_left_radius_x
                                                                      : psid_border_top_left_radius_y,
                                    corners, n, important);

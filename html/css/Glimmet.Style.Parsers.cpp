@@ -545,9 +545,9 @@ bool ParseImageAddress(const TGlimmetCssToken* value, std::string& url) {
 bool ParseCssPosition(TGlimmetCssTokenSpan list, int64_t& index, bool toPercent, TGlimmetCssLength& x,
                       TGlimmetCssLength& y) {
     TGlimmetCssLength first, second;
-    if (!ParseCssLength(GetCssToken(list, index), 3, kCssPositionKeywords, first)) return false;
+    if (!ParseCssLength(GetCssToken(list, index), kCssLengthOrPercent, kCssPositionKeywords, first)) return false;
     int64_t used;
-    if (ParseCssLength(GetCssToken(list, index + 1), 3, kCssPositionKeywords, second)) {
+    if (ParseCssLength(GetCssToken(list, index + 1), kCssLengthOrPercent, kCssPositionKeywords, second)) {
         if ((IsVertical(first) && second.IsPredefined()) || (first.IsPredefined() && IsHorizontal(second)))
             std::swap(first, second);
         if (IsVertical(first) || IsHorizontal(second)) return false;
@@ -572,7 +572,7 @@ bool ParseCssPosition(TGlimmetCssTokenSpan list, int64_t& index, bool toPercent,
 
 bool ParseBorderWidth(const TGlimmetCssToken* value, TGlimmetCssLength& width) {
     TGlimmetCssLength length;
-    if (!ParseCssLength(value, 17, kCssBorderWidthKeywords, length)) return false;
+    if (!ParseCssLength(value, kCssNonNegativeLength, kCssBorderWidthKeywords, length)) return false;
     if (length.IsPredefined()) {
         static constexpr float kWidths[] = {1, 3, 5};
         length = MakeCssLength(TGlimmetCssUnits::cssUnitsPx, kWidths[length.PredefinedIndex()]);

@@ -22,6 +22,12 @@ inline constexpr int32_t kCssLengthPercent = 2;
 inline constexpr int32_t kCssLengthNumber = 4;
 inline constexpr int32_t kCssLengthInteger = 8;  // a number of CSS type integer; implies numbers
 inline constexpr int32_t kCssLengthNonNegative = 16;
+// The combinations the property tables use.
+inline constexpr int32_t kCssLengthOrPercent = kCssLengthDimension | kCssLengthPercent;
+inline constexpr int32_t kCssNonNegativeLength = kCssLengthDimension | kCssLengthNonNegative;
+inline constexpr int32_t kCssNonNegativeLengthOrPercent = kCssLengthOrPercent | kCssLengthNonNegative;
+// line-height: a non-negative length, percentage or bare number.
+inline constexpr int32_t kCssLineHeightLength = kCssNonNegativeLengthOrPercent | kCssLengthNumber;
 
 // The keywords of ParseCssPosition, in this order.
 inline constexpr std::string_view kCssPositionKeywords = "left;right;top;bottom;center";
