@@ -1,6 +1,7 @@
 // Pointer input: the hovered and pressed elements with their :hover and :active states,
 // clicks on press or on release, and the wheel scrolling the nearest box that can move.
 
+#include <cstdint>
 #include <vector>
 
 #include "html/base/Glimmet.StringIds.h"
@@ -24,6 +25,12 @@ constexpr float kNotchPixels = 40;
 
 }  // namespace
 
+TGlimmetElement* TGlimmetDocument::ElementAt(float x, float y, float clientX, float clientY) {
+    TGlimmetElement* element = renderRoot_->GetElementByPoint({}, x, y, clientX, clientY);
+    while (element && IndexOf(element) == SIZE_MAX) element = element->Parent();
+    return element;
+}
+
 void TGlimmetDocument::RefreshDynamic(std::vector<TGlimmetPosition>& redraw) {
     if (root_) root_->RefreshDynamicStyles(redraw);
 }
@@ -31,7 +38,7 @@ void TGlimmetDocument::RefreshDynamic(std::vector<TGlimmetPosition>& redraw) {
 bool TGlimmetDocument::OnMouseOver(std::vector<TGlimmetPosition>& redraw, float x, float y, float clientX,
                                    float clientY) {
     if (!root_ || !renderRoot_) return false;
-    TGlimmetElement* element = renderRoot_->GetElementByPoint({}, x, y, clientX, clientY);
+    TGlimmetElement* element = ElementAt(x, y, clientX, clientY);
     bool changed = false;
     if (element != HoveredElement) {
         TGlimmetElement* old = HoveredElement;
@@ -107,7 +114,7 @@ bool TGlimmetDocument::OnMouseLeave(std::vector<TGlimmetPosition>& redraw) {
 bool TGlimmetDocument::OnLButtonDown(std::vector<TGlimmetPosition>& redraw, bool isDoubleClick, float x, float y,
                                      float clientX, float clientY) {
     if (!root_ || !renderRoot_) return false;
-    TGlimmetElement* element = renderRoot_->GetElementByPoint({}, x, y, clientX, clientY);
+    TGlimmetElement* element = ElementAt(x, y, clientX, clientY);
     PressX = x;
     PressY = y;
     // A focusable control takes the focus in its own press handler.
@@ -125,7 +132,7 @@ bool TGlimmetDocument::OnLButtonDown(std::vector<TGlimmetPosition>& redraw, bool
 bool TGlimmetDocument::OnLButtonUp(std::vector<TGlimmetPosition>& redraw, float x, float y, float clientX,
                                    float clientY) {
     if (!root_ || !renderRoot_) return false;
-    TGlimmetElement* element = renderRoot_->GetElementByPoint({}, x, y, clientX, clientY);
+    TGlimmetElement* element = ElementAt(x, y, clientX, clientY);
     const TGlimmetElement* pressed = PressedElement;
     const bool onPress = container_ && container_->ClickTrigger == TGlimmetClickTrigger::pctMouseDown;
     const bool isClick = !onPress && element && pressed &&

@@ -101,9 +101,7 @@ bool TGlimmetDocument::IsAnonymousBox(const TGlimmetElement* element) {
 
 void TGlimmetDocument::RemoveAnonymousBoxes() {
     SweepElements([this](size_t index, TGlimmetElement* element) {
-        if (!IsAnonymousBox(element)) return;
-        ForgetElement(element);
-        FreeSlot(index);
+        if (IsAnonymousBox(element)) FreeSlot(index);
     });
 }
 

@@ -2,6 +2,7 @@
 // shown text, and the set of text elements between them in list order that take part.
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -23,11 +24,12 @@ int32_t ByteLength(const TGlimmetElement* element) {
 
 }  // namespace
 
-TGlimmetElement* TGlimmetDocument::TextElementAt(float x, float y, float clientX, float clientY) const {
+TGlimmetElement* TGlimmetDocument::TextElementAt(float x, float y, float clientX, float clientY) {
     (void)clientX;
     (void)clientY;  // the text look-ups place fixed boxes by their document position
-    if (TGlimmetElement* hit = renderRoot_->GetTextAtPoint(x, y)) return hit;
-    return renderRoot_->GetNearestText(x, y);
+    TGlimmetElement* hit = renderRoot_->GetTextAtPoint(x, y);
+    if (!hit) hit = renderRoot_->GetNearestText(x, y);
+    return hit && IndexOf(hit) != SIZE_MAX ? hit : nullptr;
 }
 
 int32_t TGlimmetDocument::StartSelection(float x, float y, float clientX, float clientY) {

@@ -62,6 +62,7 @@ size_t TGlimmetDocument::IndexOf(const TGlimmetElement* element) {
 }
 
 void TGlimmetDocument::FreeSlot(size_t index) {
+    ForgetElement(elements_[index].get());
     slots_.erase(elements_[index].get());
     elements_[index].reset();
     ++holes_;
@@ -114,7 +115,6 @@ void TGlimmetDocument::RemoveElement(TGlimmetElement* element) {
                                    [](const TGlimmetElement* e) { return e->FirstRenderItem() != nullptr; }))
         DropRenderTree();
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
-        ForgetElement(*it);
         const size_t index = IndexOf(*it);
         if (index != SIZE_MAX) FreeSlot(index);
     }

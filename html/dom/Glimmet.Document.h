@@ -83,6 +83,8 @@ public:
     // A render tree showing any of them is dropped until the next restyle.
     void RemoveElement(TGlimmetElement* element);
     // Drops every interaction reference the document keeps to the element, without freeing it.
+    // Every element the document frees is forgotten as its slot is freed; input only ever
+    // keeps elements the document holds, so no reference outlives its element.
     void ForgetElement(TGlimmetElement* element);
     size_t ElementCount() const { return elements_.size() - holes_; }
     // Slots of the element list visited by removals, compactions and restyles so far; tests
@@ -299,14 +301,20 @@ private:
     void RemoveGenerated();
     // The element's slot in the list, made on first use; SIZE_MAX when it is not registered.
     size_t IndexOf(const TGlimmetElement* element);
-    // Frees the element in its slot; the list is compacted once half of it is empty.
+    // Forgets and frees the element in its slot, the one place where the document frees an
+    // element it holds; the list is compacted once half of it is empty.
     void FreeSlot(size_t index);
     // Moves the elements registered from `firstNew` on, the new content of `parent`, to just
     // after `parent` in the list, so that the list stays in document order for the
     // selection, its text and the focus order.
     void PlaceNewContent(const TGlimmetElement* parent, size_t firstNew);
-    // Selection helpers (Glimmet.Document.Selection.cpp).
-    TGlimmetElement* TextElementAt(float x, float y, float clientX, float clientY) const;
+    // The element under the point as input keeps it: the children that generated content
+    // makes belong to it, not to the document (which neither forgets nor frees them), so a
+    // hit on one counts as a hit on its nearest ancestor that the document holds.
+    TGlimmetElement* ElementAt(float x, float y, float clientX, float clientY);
+    // Selection helpers (Glimmet.Document.Selection.cpp). The text under the point, or the
+    // nearest one; none when that is generated text, which takes no part in the selection.
+    TGlimmetElement* TextElementAt(float x, float y, float clientX, float clientY);
     // The selected set again from the anchor, the focus and their list indexes.
     void UpdateSelectedSet();
     // The list index of a registered element, -1 otherwise.

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "html/base/Glimmet.ScopeExit.h"
 #include "html/base/Glimmet.StringIds.h"
 #include "html/dom/Glimmet.Document.h"
+#include "html/dom/Glimmet.ElBeforeAfter.h"
 #include "html/dom/Glimmet.HtmlTag.h"
 #include "html/dom/tests/DocumentInputPage.h"
 
@@ -213,6 +215,58 @@ TEST(DocumentSelectionTest, NoReferenceOutlivesItsElement) {
     document.Render(400);
     ASSERT_NE(document.RootRenderItem(), nullptr);
     driveEverything({5, 5});
+}
+
+
+// The text that a ::before or ::after shows belongs to it, not to the document: a new content
+// or a restyle frees it without the document's knowledge. The selection's anchor, focus, word
+// origin and set never hold it, and a hover or press on it is one on the generated element.
+TEST(DocumentSelectionTest, SelectionAnchorNeverRestsOnGeneratedText) {
+    RegisterGeneratedContent();
+    const TOnScopeExit noFactory([] { SetPseudoElementFactory(nullptr); });
+    auto page = MakeInputPage(R"(<p id="p">word</p><p>next</p>)",
+                              "#p::after { content: 'gen' } #p:hover::after { content: 'other' }");
+    TGlimmetDocument& document = *page->document;
+    const auto held = [&document](const TGlimmetElement* element) {
+        bool found = false;
+        document.ForEachElement([&](const TGlimmetElement* e) { found = found || e == element; });
+        return found;
+    };
+    const TGlimmetPosition p = page->Box("p");
+    const TGlimmetPoint generated{p.x + 5.5f * page->container.Advance, p.y + 10};  // inside "gen"
+
+    page->Start(generated);
+    EXPECT_EQ(document.SelectionAnchor, nullptr);
+    EXPECT_FALSE(document.SelectWordAt(generated.x, generated.y));
+    EXPECT_EQ(document.WordOrigin, nullptr);
+    EXPECT_FALSE(document.HasSelection());
+    page->Over(generated);
+    page->Down(generated);
+    ASSERT_NE(document.HoveredElement, nullptr);
+    EXPECT_EQ(document.HoveredElement->GetTag(), psid__tag_after);
+    EXPECT_TRUE(held(document.HoveredElement));
+    EXPECT_EQ(document.PressedElement, document.HoveredElement);
+
+    // A drag from real text over the generated text keeps the last real focus.
+    page->Start(page->InWord("word", 1));
+    page->Extend(page->InWord("word", 3));
+    EXPECT_FALSE(page->Extend(generated));
+    EXPECT_EQ(document.SelectionFocus, page->Word("word"));
+    EXPECT_EQ(document.GetSelectedText(), "or");
+
+    // The restyle frees the generated text (the hover gives it a new content); every later
+    // event finds nothing stale, which the sanitizer build checks.
+    document.Restyle();
+    document.Render(400);
+    page->Start(generated);
+    document.SelectWordAt(generated.x, generated.y);
+    for (const TGlimmetElement* kept : {document.HoveredElement, document.PressedElement, document.SelectionAnchor,
+                                        document.SelectionFocus, document.WordOrigin})
+        EXPECT_TRUE(!kept || held(kept));
+    for (const TGlimmetElement* selected : document.SelectedSet) EXPECT_TRUE(held(selected));
+    page->Up(generated);
+    page->Extend(page->InWord("next", 2));
+    (void)document.GetSelectedText();
 }
 
 }  // namespace
