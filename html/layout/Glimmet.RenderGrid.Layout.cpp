@@ -78,6 +78,10 @@ float TGlimmetRenderGrid::LayoutGridItem(TGlimmetGridItem& item, const TGlimmetC
     // Shrink-to-fit: measured in its area, then laid out for good at the width it needs (a
     // measure leaves the boxes inside it as measured, not placed).
     const float need = CachedLayout(item, mode, withHeight, cs, fc, width, height);
+    // Inside a grid that is only measured, the measure's box answers: the grid is laid out
+    // for good later, and a layout at each width needed would offer the levels inside a width
+    // per level around them.
+    if (cs.sizeMode & kContentMode) return need;
     const float content = std::max(0.0f, need - (child.LeftOffset() + child.RightOffset()));
     CachedLayout(item, (mode & ~kContentMode) | kExactWidth, withHeight, cs, fc,
                  content + child.BoxSizingWidthPart(), height);

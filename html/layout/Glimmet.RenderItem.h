@@ -349,8 +349,9 @@ private:
         mutable std::optional<float> firstBaseline, lastBaseline;
     };
     // Nested flex items are measured and sized at some tens of sizes each, one per width or
-    // height that the levels around them offer.
-    static constexpr size_t kMeasuresKept = 32;
+    // height that the levels around them offer; items of grids nested tens deep at a few
+    // sizes per level above them, which a shorter list would forget and lay out again.
+    static constexpr size_t kMeasuresKept = 256;
     // The widest shrink-to-fit measure of a box in a context of its own at one height and
     // size mode. The kind of the offered width is not kept: the box's own width decides its own.
     struct TShrinkNeed {

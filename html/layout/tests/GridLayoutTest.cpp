@@ -410,5 +410,48 @@ TEST(GridBudget, NestedGridsTakeBoundedWork) {
     }
 }
 
+
+// Grids nested in grids in a page narrower than their content, each level's item in a
+// content-sized column: every level measures its item in the widths its own layouts are
+// given and lays it out in the area it gets, so that each level offers the one inside more
+// widths than it was offered itself. Measured once per width, the work grows with the square
+// of the depth at most; a depth past a failed bound is not tried.
+struct TGridNesting {
+    const char* name;
+    const char* css;
+};
+const TGridNesting kGridNestings[] = {
+    {"auto 1fr", "div { display: grid; grid-template-columns: auto 1fr }"},
+    {"auto beside a 1fr of at least 100px", "div { display: grid; grid-template-columns: auto minmax(100px, 1fr) }"},
+    {"min-content 1fr, items centred",
+     "div { display: grid; grid-template-columns: min-content 100px 1fr; justify-items: center }"},
+    {"items spanning 1fr columns",
+     "div { display: grid; grid-template-columns: auto 100px 1fr } div > div { grid-column: 2 / span 2 }"},
+};
+
+std::string NestedGridMarkup(int depth) {
+    std::string body;
+    for (int i = 0; i < depth; ++i) body += "<div>";
+    return body + "<div style='width: 87px; height: 5px'></div>";
+}
+
+uint64_t NestedGridWork(const TGridNesting& nesting, int depth) {
+    auto page = LayOut(NestedGridMarkup(depth), nesting.css, 37);
+    return LayoutWorkCount();
+}
+
+TEST(GridBudget, NestedGridsGrowQuadraticallyAtMost) {
+    for (const TGridNesting& nesting : kGridNestings) {
+        const uint64_t at8 = NestedGridWork(nesting, 8);
+        for (const int depth : {16, 32}) {
+            const uint64_t atDepth = NestedGridWork(nesting, depth);
+            const uint64_t bound = at8 * (depth / 8) * (depth / 8) * 3 / 2;
+            EXPECT_LE(atDepth, bound) << nesting.name << ", " << depth << " levels: " << atDepth
+                                      << " layouts, 8 levels: " << at8;
+            if (atDepth > bound) break;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quenvail::html
