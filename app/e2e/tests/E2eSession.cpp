@@ -103,7 +103,13 @@ void E2eSession::PrepareDatabase(const std::vector<std::pair<std::string, std::s
     Sql(sql + "COMMIT;");
 }
 
-std::string E2eSession::Sql(const std::string& sql) const { return core::testing::Cli(DatabaseFile(), sql); }
+std::string E2eSession::Sql(const std::string& sql) const {
+    // The running program may be writing: sqlite3 waits for its lock instead of failing.
+    const ExecResult result =
+        testsupport::RunProcess({core::testing::kSqliteCli, "-bail", "-cmd", ".timeout 10000", DatabaseFile(), sql});
+    EXPECT_TRUE(result.Ok()) << sql << ": " << result.Describe();
+    return result.out;
+}
 
 ExecResult E2eSession::Tool(const std::vector<std::string>& argv) {
     const ExecResult run = desktop_.Run(argv, std::chrono::seconds(90));

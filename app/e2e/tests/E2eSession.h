@@ -54,7 +54,7 @@ public:
     // hold them before the start.
     void PrepareDatabase(const std::vector<std::pair<std::string, std::string>>& config,
                          const std::vector<std::pair<std::string, std::string>>& partialRules);
-    // sqlite3's answer on the program's database.
+    // sqlite3's answer on the program's database (waiting while the running program writes).
     std::string Sql(const std::string& sql) const;
     // A file in the session's folder.
     std::string Path(const std::string& name) const { return folder_ / name; }
