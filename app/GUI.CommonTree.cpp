@@ -111,6 +111,8 @@ tree::TPopupMenuHandle TRamulStringTree::FindNodePopupMenu(tree::PRamulNode node
                                                           const tree::TTreePoint& p) {
     const tree::TPopupMenuHandle asked = tree::TRamulStringTree::FindNodePopupMenu(node, column, p);
     if (asked != tree::TPopupMenuHandle::None) return asked;
+    // The rows' menu stays on the rows: the header has a menu of its own, or none.
+    if (node == nullptr && Header().PointInHeader(p)) return tree::TPopupMenuHandle::None;
     // The window's menu got the commands at set-up.
     if (rowMenu_ != nullptr) return static_cast<tree::TPopupMenuHandle>(reinterpret_cast<uintptr_t>(rowMenu_));
     if (!setupOptions_.Contains(TCommonTreeOption::ctoCopy) && !setupOptions_.Contains(TCommonTreeOption::ctoSave))
@@ -175,7 +177,7 @@ void TRamulStringTree::FitColumnsToCaptions() {
     std::vector<int32_t> need(static_cast<size_t>(std::max<TColumnIndex>(columns.Count(), 0)), 0);
     html::TGlimmetDrawingCanvas& canvas = DrawingCanvas();
     const html::TGlimmetDrawingFont kept = canvas.Font;
-    const auto width = [&canvas](const std::string& text) {
+    const auto width = [&canvas](std::string_view text) {
         return static_cast<int32_t>(std::ceil(canvas.TextWidth(text)));
     };
     // Room for the sort glyph and the header's own padding besides the caption.
@@ -191,8 +193,15 @@ void TRamulStringTree::FitColumnsToCaptions() {
     for (size_t index = 0; index < samples; ++index) {
         const std::string& sample = columnSampleTexts_[index];
         if (sample.empty()) continue;
+        // One alternative a line: the widest counts.
+        int32_t widest = 0;
+        for (size_t start = 0; start <= sample.size();) {
+            const size_t end = std::min(sample.find('\n', start), sample.size());
+            widest = std::max(widest, width(std::string_view(sample).substr(start, end - start)));
+            start = end + 1;
+        }
         const tree::TRamulTreeColumn& column = columns[static_cast<TColumnIndex>(index)];
-        need[index] = std::max(need[index], width(sample) + 2 * column.Margin() + ScaledToHost(28));
+        need[index] = std::max(need[index], widest + 2 * column.Margin() + ScaledToHost(28));
     }
     canvas.Font = kept;
     for (TColumnIndex index = 0; index < columns.Count(); ++index) {

@@ -79,7 +79,8 @@ public:
         return reinterpret_cast<widgets::TPopupMenu*>(static_cast<uintptr_t>(handle));
     }
     // The row's menu: the window's answer (OnGetPopupMenu), else the window's menu of the
-    // rows, else, for a list with copy or save commands, a menu of its own with them.
+    // rows, else, for a list with copy or save commands, a menu of its own with them; none
+    // over the header, whose own menu (TRTHeader::PopupMenu) the header shows.
     tree::TPopupMenuHandle FindNodePopupMenu(tree::PRamulNode node, tree::TColumnIndex column,
                                              const tree::TTreePoint& p) override;
     TCommonTreeOptions SetupOptions() const { return setupOptions_; }
@@ -116,7 +117,8 @@ public:
     // Every visible column at least as wide as its caption (with the header's font) and its
     // sample text (with the tree's font) need, its minimum width raised to match.
     void FitColumnsToCaptions();
-    // A sample of the widest content the column should show ("" none); the widths refit.
+    // A sample of the widest content the column should show ("" none), or several, one a
+    // line, of which the widest counts; the widths refit.
     void SetColumnSampleText(tree::TColumnIndex column, const std::string& text);
 
     // A new screen scale: the columns' minimum widths are let go before the widths scale,

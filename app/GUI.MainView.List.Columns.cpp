@@ -2,6 +2,7 @@
 
 #include "app/GUI.MainView.List.h"
 
+#include "app/Orbique.ImageList.h"
 #include "app/views/GUI.Common.h"
 #include "core/i18n/Core.Common.DeviceText.h"
 #include "net/addr/Core.Formatter.h"
@@ -89,9 +90,10 @@ void TMainDeviceList::stMainViewGetImageIndexEx(tree::PRamulNode node, tree::TRT
             break;
         case TMainColumn::mcComment: {
             const core::TDeviceItem& entry = EntryOf(*item);
+            // A device without a class keeps the picture's room, so its comment lines up.
             if (!entry.Info.empty()) {
                 imageList = context_.DeviceTypeImages;
-                imageIndex = entry.ImageIndex;
+                imageIndex = TOrbiqueImageList::ImageOfClass(entry.ImageIndex);
             }
             break;
         }

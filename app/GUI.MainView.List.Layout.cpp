@@ -5,6 +5,7 @@
 #include <array>
 #include <map>
 
+#include "app/GUI.ColumnSamples.h"
 #include "app/GUI.MainView.List.h"
 #include "tree/host/Ramulet.StringTreeTable.h"
 
@@ -64,21 +65,40 @@ std::vector<TColumnLayoutRow> TMainDeviceList::SaveColumnLayout() const {
     return rows;
 }
 
+void TMainDeviceList::FitColumnSamples() {
+    TRamulStringTree& tree = *stMainView_;
+    tree.SetColumnSampleText(static_cast<tree::TColumnIndex>(TMainColumn::mcAddress), IPv4SampleText());
+    tree.SetColumnSampleText(static_cast<tree::TColumnIndex>(TMainColumn::mcMac), MacSampleText(net::GetFormatter()));
+    tree.SetColumnSampleText(static_cast<tree::TColumnIndex>(TMainColumn::mcPing), PingSampleText());
+    tree.SetColumnSampleText(static_cast<tree::TColumnIndex>(TMainColumn::mcFirstSeen),
+                             RelativeDateSampleText(rtl::Now()));
+}
+
 void TMainDeviceList::BuildVisibleColumnsMenu(widgets::TMenuItem& mmiVisibleColumns) {
+    viewColumns_ = &mmiVisibleColumns;
+    pmColumns_ = std::make_unique<widgets::TPopupMenu>();
     const tree::TRamulTreeColumns& columns = stMainView_->Header().Columns();
-    for (tree::TColumnIndex index = 0; index < columns.Count(); ++index) {
-        widgets::TMenuItem& item = mmiVisibleColumns.Add(columns[index].GetText());
-        item.SetAutoCheck(true);
-        item.SetChecked(columns[index].Visible());
-        item.Tag = index;
-        item.OnClick = [this](widgets::TMenuItem& clicked) {
-            tree::TRamulTreeColumns& all = stMainView_->Header().Columns();
-            const auto column = static_cast<tree::TColumnIndex>(clicked.Tag);
-            if (!all.ColumnExists(column)) return;
-            SetColumnVisible(all[column], clicked.Checked());
-            table_->Invalidate();
-        };
+    for (widgets::TMenuItem* parent : {viewColumns_, &pmColumns_->Items()}) {
+        for (tree::TColumnIndex index = 0; index < columns.Count(); ++index) {
+            widgets::TMenuItem& item = parent->Add(columns[index].GetText());
+            item.SetAutoCheck(true);
+            item.SetChecked(columns[index].Visible());
+            item.Tag = index;
+            item.OnClick = [this](widgets::TMenuItem& clicked) {
+                tree::TRamulTreeColumns& all = stMainView_->Header().Columns();
+                const auto column = static_cast<tree::TColumnIndex>(clicked.Tag);
+                if (!all.ColumnExists(column)) return;
+                SetColumnVisible(all[column], clicked.Checked());
+                // The other menu's item follows.
+                for (widgets::TMenuItem* menu : {viewColumns_, &pmColumns_->Items()})
+                    for (int i = 0; i < menu->Count(); ++i)
+                        if (menu->Item(i).Tag == column) menu->Item(i).SetChecked(clicked.Checked());
+                table_->Invalidate();
+            };
+        }
     }
+    stMainView_->Header().SetPopupMenu(
+        static_cast<tree::TPopupMenuHandle>(reinterpret_cast<uintptr_t>(pmColumns_.get())));
 }
 
 }  // namespace quenvail::app

@@ -60,7 +60,7 @@ TMainDeviceList::TMainDeviceList(TMainListContext context)
     widgets::TControl& list = Control();
     list.Name = "stMainView";
     list.SetExpand(true);
-    host_->Control().SetAccessibleName("stMainView");
+    host_->Control().SetAccessibleName(TranslateText("Devices"));
     stMainView_->SetImages(ilDevices_.get());
     stMainView_->SetImagesWidth(ilDevices_->Width());
     CreateColumns();

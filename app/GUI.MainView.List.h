@@ -120,8 +120,14 @@ public:
     // and the list's layout as rows in column order, for saving.
     void LoadColumnLayout(const std::vector<TColumnLayoutRow>& rows);
     [[nodiscard]] std::vector<TColumnLayoutRow> SaveColumnLayout() const;
-    // One auto-check item per column under the menu item, checked when it is visible.
+    // The columns of fixed content (address, MAC in the formatter's form, ping time, first
+    // sighting) at least as wide as their widest content in the list's font and language.
+    void FitColumnSamples();
+    // One auto-check item per column under the menu item, checked when it is visible; the
+    // same items make the header's menu (a right click on a heading), and a click in either
+    // menu shows in both.
     void BuildVisibleColumnsMenu(widgets::TMenuItem& mmiVisibleColumns);
+    widgets::TPopupMenu& pmColumns() { return *pmColumns_; }
 
     // ---- The tree's handlers (bound by the constructor).
     void stMainViewGetText(tree::PRamulNode node, tree::TColumnIndex column, std::string& text);
@@ -158,6 +164,9 @@ private:
     std::unique_ptr<tree::TDrawnTreeHost> host_;
     std::unique_ptr<TRamulStringTree> stMainView_;
     std::unique_ptr<tree::TStringTreeTable> table_;
+    // The header's Visible Columns menu, and the View menu's item over the same choices.
+    std::unique_ptr<widgets::TPopupMenu> pmColumns_;
+    widgets::TMenuItem* viewColumns_ = nullptr;
 };
 
 }  // namespace quenvail::app

@@ -147,6 +147,10 @@ std::string StatusHint(const TStatusInput& input) {
 
 TMainStatusLine::TMainStatusLine() : hvStatus_(std::make_unique<TGlimmetHtmlView>()) {
     hvStatus_->Control().Name = "hvStatus";
+    // A screen reader reads the line as a status bar whose name is the text it shows, kept up
+    // with every change of a part.
+    hvStatus_->Drawn().SetAccessibleRole(widgets::TDrawnRole::StatusBar);
+    hvStatus_->TextAsName = true;
     hvStatus_->SetOnAnchorClick([this](html::TGlimmetControlBase*, html::TGlimmetElement*, const std::string& url) {
         hvStatusAnchorClick(url);
     });

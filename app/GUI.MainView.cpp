@@ -11,6 +11,7 @@
 #include "app/Orbique.ImageList.h"
 #include "app/update/General.OnlineUpdate.h"
 #include "app/views/GUI.Common.h"
+#include "app/views/GUI.FormHtmlView.h"
 #include "core/catalog/Core.Database.h"
 #include "core/catalog/Core.DeviceList.h"
 #include "core/catalog/Core.PartialMatch.h"
@@ -133,12 +134,13 @@ void TfmQVLMain::FormCreate() {
     core::OrbiqueInstance = std::make_unique<core::TOrbique>(IdentifyCacheFile(db_->FileName()),
                                                             IdentifySettings(settings_));
 
-    // 16. The device-type pictures (the list drew from the empty list until now).
-    DeviceImages_->LoadImages();
-
-    // 17. Dark mode, on at once when the setting asks for it.
+    // 16. Dark mode, on at once when the setting asks for it.
     DarkModeSupport_ = std::make_unique<TDarkMode>();
     if (actions_->acDarkMode->Checked()) DarkModeSupport_->Enable();
+
+    // 17. The device-type pictures (the list drew from the empty list until now), in the
+    // variant of the look now in force.
+    DeviceImages_->LoadImages(IsDarkColors());
 
     // 18. The window's texts in the interface language.
     actions_->TranslateForm(*this);
@@ -182,7 +184,6 @@ void TfmQVLMain::BuildLayout() {
     TGlimmetHtmlView& status = statusLine_->hvStatus();
     status.SetHeight(kStatusLineHeight);
     status.Control().Name = "hvStatus";
-    status.Drawn().SetAccessibleName("hvStatus");
     status.Control().SetExpand(true, false);
     Client().Insert(status.Control());
 }
@@ -199,6 +200,7 @@ void TfmQVLMain::LoadAllSettings() {
     catalog_.LoadFromDatabase();
     partial_.LoadFromDatabase();
     deviceList_->LoadColumnLayout(settings_.ColumnLayout);
+    deviceList_->FitColumnSamples();
     deviceList_->BuildVisibleColumnsMenu(*actions_->mmiVisibleColumns);
 }
 
@@ -504,6 +506,8 @@ std::string TfmQVLMain::CellText(const TFoundDeviceItem& item, int32_t column) {
 std::string TfmQVLMain::DeviceWebPageURL(const TFoundDeviceItem& item) { return app::DeviceWebPageURL(item); }
 
 void TfmQVLMain::RepaintList() {
+    // The MAC addresses' form may have changed.
+    deviceList_->FitColumnSamples();
     deviceList_->stMainView().InvalidateToBottom(nullptr);
     deviceList_->Table().Invalidate();
 }

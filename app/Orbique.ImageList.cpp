@@ -24,15 +24,25 @@ private:
 
 TOrbiqueImageList::TOrbiqueImageList() : widgets::TImageList(16, 16) {}
 
-void TOrbiqueImageList::LoadImages() {
+int32_t TOrbiqueImageList::ImageOfClass(int32_t classIndex) {
+    return classIndex >= 0 && classIndex < static_cast<int32_t>(core::CategoryNames.size()) ? classIndex
+                                                                                            : NoClassImage;
+}
+
+void TOrbiqueImageList::LoadImages(bool dark) {
     TUpdateBracket bracket(*this);
+    Clear();  // a second load replaces the pictures
     RegisterResolutions(core::CategoryIconSizes);
     for (int32_t index = 0; index < static_cast<int32_t>(core::CategoryNames.size()); ++index) {
         std::vector<widgets::TImagePixels> pictures;
         for (int32_t size : core::CategoryIconSizes)
-            pictures.push_back(widgets::LoadPngResource(core::GetCategoryImageName(index, size)));
+            pictures.push_back(widgets::LoadPngResource(core::GetCategoryImageName(index, size, dark)));
         AddMultipleResolutions(pictures);
     }
+    std::vector<widgets::TImagePixels> clear;
+    for (int32_t size : core::CategoryIconSizes)
+        clear.push_back({size, size, std::vector<uint32_t>(static_cast<size_t>(size) * static_cast<size_t>(size), 0)});
+    AddMultipleResolutions(clear);
 }
 
 }  // namespace quenvail::app

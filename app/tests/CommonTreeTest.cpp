@@ -30,6 +30,9 @@ using tree::TRTPaintOption;
 using tree::TRTSelectionOption;
 using enum TCommonTreeOption;
 
+// A point of the rows' area, below the header (whose own menu is not the rows').
+constexpr tree::TTreePoint kInRows{5, 200};
+
 // A list whose cells come from a table: node -> texts by column.
 struct TextList {
     tree::testing::FakeTreeHost host;
@@ -181,8 +184,15 @@ TEST(CommonTreeTest, TheRowMenuGetsTheCopyCommandsOnceWithTheirEnabledRules) {
     tree.SetupTree({ctoCopy, ctoSave, ctoHeader});
     tree.AddPopupItems(windowMenu);  // a second time adds nothing
     EXPECT_EQ(Captions(windowMenu.Items()), "Properties|-|Copy...[Copy|-|Name|Address]|Copy All|Save to File");
-    EXPECT_EQ(TRamulStringTree::MenuOfHandle(tree.FindNodePopupMenu(nullptr, -1, {0, 0})), &windowMenu)
+    EXPECT_EQ(TRamulStringTree::MenuOfHandle(tree.FindNodePopupMenu(nullptr, -1, kInRows)), &windowMenu)
         << "a tree with the window's menu shows that one";
+    // Over the header the rows' menu is not shown: a heading has its own menu, or none.
+    const int32_t headerHeight = tree.Header().Height();
+    ASSERT_TRUE(tree.Header().PointInHeader({5, headerHeight / 2}));
+    EXPECT_EQ(tree.FindNodePopupMenu(nullptr, 0, {5, headerHeight / 2}), tree::TPopupMenuHandle::None);
+    EXPECT_EQ(TRamulStringTree::MenuOfHandle(tree.FindNodePopupMenu(nullptr, -1, {5, headerHeight + 40})),
+              &windowMenu)
+        << "below the rows, still the rows' menu";
 
     // An empty list: nothing to copy or save.
     widgets::TActionList& actions = *tree.PopupActions();
@@ -219,10 +229,10 @@ TEST(CommonTreeTest, AListWithoutAMenuMakesItsOwnOnlyForCopyOrSave) {
         TRamulStringTree tree(host, true);
         tree.Header().Columns().Add().SetText("Name");
         tree.SetupTree(c.options);
-        const tree::TPopupMenuHandle handle = tree.FindNodePopupMenu(nullptr, -1, {0, 0});
+        const tree::TPopupMenuHandle handle = tree.FindNodePopupMenu(nullptr, -1, kInRows);
         ASSERT_EQ(handle != tree::TPopupMenuHandle::None, c.menu);
         if (!c.menu) continue;
-        EXPECT_EQ(tree.FindNodePopupMenu(nullptr, -1, {0, 0}), handle) << "one menu per tree";
+        EXPECT_EQ(tree.FindNodePopupMenu(nullptr, -1, kInRows), handle) << "one menu per tree";
         widgets::TPopupMenu* menu = TRamulStringTree::MenuOfHandle(handle);
         EXPECT_EQ(Captions(menu->Items()), c.options.Contains(ctoCopy) ? "Copy...[Copy|-|Name]|Copy All" : "Save to File");
     }
@@ -303,7 +313,7 @@ TEST(CommonTreeTest, TheSaveCommandAsksForTheNameWithTheFormatsOffered) {
     DeviceList list;
     widgets::TForm form;
     list.tree.SetOwnerForm(&form);
-    widgets::TPopupMenu* menu = TRamulStringTree::MenuOfHandle(list.tree.FindNodePopupMenu(nullptr, -1, {0, 0}));
+    widgets::TPopupMenu* menu = TRamulStringTree::MenuOfHandle(list.tree.FindNodePopupMenu(nullptr, -1, kInRows));
     widgets::TMenuItem& save = menu->Items().Item(menu->Items().Count() - 1);
     testsupport::TempFolder folder("qv-common-tree-save");
     for (const std::string& name : {std::string(), std::string("chosen.json")}) {
@@ -383,6 +393,13 @@ TEST(CommonTreeTest, ColumnsFitTheirCaptionsAndSamplesAlsoAfterAScaleChange) {
     const int32_t before = columns[2].Width();
     list.tree.SetColumnSampleText(2, "00:11:22:33:44:55 (locally administered)");
     EXPECT_GT(columns[2].Width(), before);
+    // Of several alternatives, one a line, the widest counts wherever it stands.
+    const int32_t single = columns[2].Width();
+    list.tree.SetColumnSampleText(2, "");
+    columns[2].SetMinWidth(10);
+    columns[2].SetWidth(20);
+    list.tree.SetColumnSampleText(2, "1\n00:11:22:33:44:55 (locally administered)\n22");
+    EXPECT_EQ(columns[2].Width(), single);
     columns[0].SetWidth(500);
     list.tree.FitColumnsToCaptions();
     EXPECT_EQ(columns[0].Width(), 500);

@@ -5,22 +5,27 @@
 // the pointer and its click, the column layout through a real database (read back by the
 // sqlite3 program) with the Visible Columns menu, and the picture sizes per resolution.
 
+#include <cairo.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/GUI.MainView.List.h"
+#include "app/Orbique.ImageList.h"
 #include "core/catalog/Core.Database.h"
 #include "core/catalog/tests/CatalogTestSupport.h"
 #include "core/i18n/Core.Common.DeviceText.h"
+#include "core/i18n/Core.Lang.h"
 #include "net/addr/Core.Formatter.h"
 #include "net/addr/NetUtil.VendorLookup.h"
 #include "platform/rtl/Rtl.DateTime.h"
 #include "platform/widgets/Widgets.Forms.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
 #include "platform/widgets/tests/WidgetTestHelpers.h"
+#include "tree/host/Ramulet.DrawnTreeHost.h"
 #include "tree/host/Ramulet.StringTreeTable.h"
 
 namespace quenvail::app {
@@ -180,6 +185,11 @@ TEST(MainDeviceList, PicturesFollowTheCatalogAtEachLook) {
     // Marked known in the catalog: the next look shows it, with no rescan.
     f.catalog.Find(Mac("02:11:22:33:44:02"))->Known = true;
     EXPECT_EQ(f.Image("10.0.0.10", TMainColumn::mcAddress).first, 2);
+    // A comment of a device without a class keeps the picture's room (the clear picture), so
+    // that it starts where the others do.
+    f.catalog.Find(Mac("02:11:22:33:44:03"))->Info = "guest";
+    EXPECT_EQ(f.Image("10.0.0.9", TMainColumn::mcComment),
+              std::make_pair(TOrbiqueImageList::NoClassImage, static_cast<widgets::TCustomImageList*>(&f.typeImages)));
 }
 
 TEST(MainDeviceList, ColumnsSortByTheirValuesAndAReplacedRowSortsAgain) {
@@ -411,6 +421,102 @@ TEST(MainDeviceList, ColumnLayoutSurvivesTheDatabaseWithItsMenu) {
     EXPECT_TRUE(f.list->stMainView().Header().Columns()[1].Visible());
     EXPECT_EQ(f.Table().ColumnCount(), 7);
     EXPECT_EQ(f.Table().HeaderText(2), "MAC address");
+}
+
+// The heading's menu is the Visible Columns menu: the same items as the View menu's, a
+// click in either shown in both; the rows' menu stays on the rows.
+TEST(MainDeviceList, TheHeadingsMenuIsTheVisibleColumnsMenu) {
+    QUENVAIL_REQUIRE_GTK();
+    TListFixture f;
+    widgets::TPopupMenu rows;
+    widgets::TPopupMenu viewMenu;
+    widgets::TMenuItem& visible = viewMenu.Items().Add("Visible Columns");
+    f.list->BuildVisibleColumnsMenu(visible);
+    tree::TRTHeader& header = f.list->stMainView().Header();
+    ASSERT_EQ(TRamulStringTree::MenuOfHandle(header.PopupMenu()), &f.list->pmColumns());
+    widgets::TMenuItem& heading = f.list->pmColumns().Items();
+    ASSERT_EQ(heading.Count(), 7);
+    EXPECT_EQ(heading.Item(1).Caption(), "MAC address");
+    heading.Item(1).Click();
+    EXPECT_FALSE(header.Columns()[1].Visible());
+    EXPECT_FALSE(visible.Item(1).Checked()) << "the View menu follows";
+    visible.Item(1).Click();
+    EXPECT_TRUE(header.Columns()[1].Visible());
+    EXPECT_TRUE(heading.Item(1).Checked()) << "and the heading's menu the View menu";
+}
+
+// The columns of fixed content show their widest content whole, in English, German and
+// Finnish (long words), at 96 and 192 pixels per inch and in each MAC form: the list paints
+// rows of every digit and hexadecimal letter, ping times of four digits and first sightings
+// of every kind, and none of those cells is shortened.
+TEST(MainDeviceList, FixedColumnsShowTheirWidestContentWholeInEveryLanguageAndScale) {
+    QUENVAIL_REQUIRE_GTK();
+    // The language, resolution and MAC form are the process's: put back however the test ends.
+    struct TRestore {
+        bool startedLanguage = core::Lang == nullptr;
+        GtkSettings* settings = gtk_settings_get_default();
+        gint dpi = 0;
+        TRestore() { g_object_get(settings, "gtk-xft-dpi", &dpi, nullptr); }
+        ~TRestore() {
+            g_object_set(settings, "gtk-xft-dpi", dpi, nullptr);
+            net::GetFormatter().MACSeparator = 0;
+            if (startedLanguage) core::StopLanguage();
+            else core::Lang->SetLanguage("English");
+        }
+    } restore;
+    core::StartLanguage();
+    GtkSettings* settings = restore.settings;
+    const rtl::TDateTime now = rtl::Now();
+    const double sightings[] = {0, 1, 22, 28, 25 * 30.4375 + 1, 111 * 30.4375 + 1};
+    for (const char* language : {"English", "German", "Finnish"}) {
+        for (const int dpi : {96, 192}) {
+            SCOPED_TRACE(std::string(language) + " at " + std::to_string(dpi) + " dpi");
+            core::Lang->SetLanguage(language);
+            g_object_set(settings, "gtk-xft-dpi", dpi * 1024, nullptr);
+            core::TDeviceDict catalog;
+            TMainDeviceList list(TMainListContext{catalog, nullptr});
+            widgets::TForm form;
+            form.SetBounds(0, 0, 600, 700);
+            form.Client().Insert(list.Control());
+            list.Setup(&form, nullptr);
+            for (int digit = 0; digit < 16; ++digit) {
+                auto item = std::make_unique<TFoundDeviceItem>();
+                // Three digits, each of the ten in turn: 200, 211, ... 255, 166, ... 199.
+                const char d = static_cast<char>('0' + digit % 10);
+                const std::string part = std::string(1, d <= '5' ? '2' : '1') + d + d;
+                item->Address = net::StrToIPAddr(part + "." + part + "." + part + "." + part);
+                item->HWAddr.Bytes.fill(static_cast<uint8_t>(digit * 0x11));
+                item->PingTime = 9990 + digit % 10;
+                catalog.FindOrAdd(item->HWAddr).FirstSeen = now - sightings[digit % std::size(sightings)];
+                list.PutItem(std::move(item));
+            }
+            form.Show();
+            std::vector<std::string> shortened;
+            TRamulStringTree& tree = list.stMainView();
+            tree.OnShortenString = [&](tree::TBaseRamulTree*, html::TGlimmetDrawingCanvas*, tree::PRamulNode,
+                                       tree::TColumnIndex column, const std::string& text, int32_t, std::string&,
+                                       bool&) {
+                if (column != static_cast<tree::TColumnIndex>(TMainColumn::mcName) &&
+                    column != static_cast<tree::TColumnIndex>(TMainColumn::mcComment) &&
+                    column != static_cast<tree::TColumnIndex>(TMainColumn::mcVendor))
+                    shortened.push_back(std::to_string(column) + ": " + text);
+            };
+            for (const uint8_t separator : {uint8_t{0}, uint8_t{1}, uint8_t{2}}) {
+                net::GetFormatter().MACSeparator = separator;
+                list.FitColumnSamples();
+                widgets::testing::DrainEvents();
+                widgets::TDrawnControl& drawn = dynamic_cast<tree::TDrawnTreeHost&>(tree.Host()).Control();
+                const int w = drawn.ClientWidth(), h = drawn.ClientHeight();
+                ASSERT_GT(w, 1);
+                cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+                cairo_t* cr = cairo_create(surface);
+                drawn.RenderTo(cr);
+                cairo_destroy(cr);
+                cairo_surface_destroy(surface);
+            }
+            EXPECT_TRUE(shortened.empty()) << shortened.front();
+        }
+    }
 }
 
 TEST(MainDeviceList, PictureSizesSnapToTheShippedOnes) {

@@ -4,6 +4,7 @@
 // change builds no page and replaces no part.
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <memory>
 #include <string>
@@ -165,6 +166,10 @@ TEST(MainStatusLine, TheViewShowsTheLineAndASteadyLineParsesNothing) {
     EXPECT_EQ(view.PageLoads, loads);
     EXPECT_EQ(view.PartUpdates, updates + 1);
     EXPECT_TRUE(Has(view.PlainText(), "Unknown devices: 3")) << view.PlainText();
+    // A screen reader reads the same text as the status bar's name, kept up with the change.
+    AtkObject* accessible = gtk_widget_get_accessible(view.Control().FocusWidget());
+    EXPECT_EQ(atk_object_get_role(accessible), ATK_ROLE_STATUSBAR);
+    EXPECT_EQ(std::string(atk_object_get_name(accessible)), view.PlainText());
 
     // The adapter gone: the line and its hint say so; the link opens the settings.
     input.AdapterAvailable = false;

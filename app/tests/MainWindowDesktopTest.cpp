@@ -160,6 +160,28 @@ TEST_F(MainWindowDesktopTest, FirstStartAsksForTheAdapterASecondStartBringsTheWi
     EXPECT_NE(status.find("No network adapter selected"), std::string::npos) << status;
     Session().Screenshot("main_window_first_start");
 
+    // As a screen reader meets the window: every control that takes the focus has a role and
+    // a name, the list the name of what it holds; the status line (above) reads as its text.
+    const std::string audit =
+        Tool({kPython3, SourceFile("app/views/tests/data/a11y_audit.py"), "quenvail", "Quenvail"}, 20s);
+    EXPECT_NE(audit.find("unnamed=0"), std::string::npos) << audit;
+    EXPECT_NE(audit.find("tree table|Devices"), std::string::npos) << audit;
+    // A right click on a heading offers the Visible Columns menu; its MAC item hides the column.
+    {
+        const std::string cell = Atspi({"cell", "tree_table", "Devices", "-1", "1"});
+        std::istringstream box(cell.substr(cell.rfind('|') + 1));
+        int x = 0, y = 0, width = 0, height = 0;
+        box >> x >> y >> width >> height;
+        Tool({"xdotool", "mousemove", std::to_string(x + width / 2), std::to_string(y + height / 2), "click", "3"});
+        std::istringstream item(Atspi({"box", "check_menu_item", "MAC address"}));
+        item >> x >> y >> width >> height;
+        Session().Screenshot("main_window_heading_menu");
+        Tool({"xdotool", "mousemove", std::to_string(x + width / 2), std::to_string(y + height / 2), "click", "1"});
+        EXPECT_TRUE(NetnsLab::WaitUntil(
+            [&] { return Atspi({"table", "tree_table", "Devices"}).find("MAC address") == std::string::npos; }, 20s))
+            << Atspi({"table", "tree_table", "Devices"});
+    }
+
     // A second start hands over and ends; the first brings its minimised window back.
     Tool({"xdotool", "windowminimize", "--sync", window});
     ASSERT_FALSE(WindowShown());

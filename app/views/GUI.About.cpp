@@ -1,5 +1,7 @@
 #include "app/views/GUI.About.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <utility>
 
@@ -104,6 +106,12 @@ TfmAbout::TfmAbout(widgets::TComponent* owner, const TAboutStats& stats, TAboutL
     widgets::SetMargins(*btOk_, 0, 20, 0, 0);
     widgets::AlignToEnd(*btOk_);
     hvAbout_->ShowBody(BuildAboutBody(stats, links_, now, core::Lang), GetSharedCss());
+    // The box sizes itself to its content (the view fitted to the page, OK 20 below it), no
+    // narrower than designed: no blank band under OK.
+    const int designedWidth = Width();
+    SetSize(designedWidth, 1);  // measured without the designed height's request
+    const widgets::TPoint natural = widgets::PreferredFormSize(*this);
+    SetSize(std::max(designedWidth, natural.X), natural.Y);
 }
 
 TfmAbout::~TfmAbout() = default;

@@ -3,8 +3,10 @@
 
 #include "app/views/GUI.Activity.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "app/GUI.ColumnSamples.h"
 #include "app/views/GUI.Common.h"
 #include "app/views/GUI.Properties.h"
 #include "app/views/GUI.SharedStyle.h"
@@ -13,6 +15,7 @@
 #include "platform/rtl/Rtl.Format.h"
 #include "platform/widgets/Widgets.Palette.h"
 #include "tree/host/Ramulet.DrawnTreeHost.h"
+#include "tree/host/Ramulet.StringTreeTable.h"
 
 namespace quenvail::app {
 
@@ -86,7 +89,8 @@ TfmActivity::TfmActivity(widgets::TComponent* owner, const net::THWAddr& mac, co
 }
 
 TfmActivity::~TfmActivity() {
-    // The list leaves its host before the host goes.
+    // The table goes before its list, the list leaves its host before the host goes.
+    reportTable_.reset();
     stReport.reset();
     reportHost_.reset();
 }
@@ -127,8 +131,14 @@ void TfmActivity::CreateControls() {
     reportHost_ = std::make_unique<tree::TDrawnTreeHost>();
     stReport = std::make_unique<TActivityList>(*reportHost_);
     reportHost_->Attach(stReport.get());
+    reportTable_ = std::make_unique<tree::TStringTreeTable>(*stReport);
+    reportHost_->SetTable(reportTable_.get());
     reportHost_->Control().Control().Name = "stReport";
     reportHost_->Control().SetSize(220, 300);
+    // The hour list keeps its own width (FormCreate fits it to its columns); the heat map
+    // takes the rest of the panel.
+    reportHost_->Control().Control().SetExpand(false, true);
+    reportHost_->Control().SetAccessibleName(TranslateText("Activity"));
     pnInfo->Insert(reportHost_->Control().Control());
     stReport->Header().Columns().Add().SetText(TranslateText("Time"));
     stReport->Header().Columns().Add().SetText(TranslateText("IP address"));
@@ -144,6 +154,13 @@ void TfmActivity::CreateControls() {
 
 void TfmActivity::FormCreate() {
     stReport->SetupTree({TCommonTreeOption::ctoCopy, TCommonTreeOption::ctoSave, TCommonTreeOption::ctoHeader});
+    // Both columns show whole: any hour in the user's time format, any IPv4 address.
+    stReport->SetColumnSampleText(0, HourSampleText());
+    stReport->SetColumnSampleText(1, IPv4SampleText());
+    const tree::TRamulTreeColumns& columns = stReport->Header().Columns();
+    int32_t listWidth = stReport->Host().VerticalScrollBarWidth();
+    for (tree::TColumnIndex column = 0; column < columns.Count(); ++column) listWidth += columns[column].Width();
+    reportHost_->Control().SetSize(std::max(220, listWidth), 300);
     StartDate = ActivityStartDate(today_);
     SelectedDay = today_;
     for (size_t i = 0; i < DayNames.size(); ++i) DayNames[i] = TranslateText(kDayNames[i]);
@@ -189,6 +206,7 @@ void TfmActivity::LoadHours() {
         while (database_.Step()) Hours.emplace_back(database_.ColumnAsInteger(0), database_.ColumnAsString(1));
     }
     stReport->SetRootNodeCount(static_cast<uint32_t>(Hours.size()));
+    if (reportTable_) reportTable_->Invalidate();
 }
 
 int32_t TfmActivity::DayCount(rtl::TDateTime day) const {

@@ -28,6 +28,7 @@ class TDatabase;
 }
 namespace quenvail::tree {
 class TDrawnTreeHost;
+class TStringTreeTable;
 }
 
 namespace quenvail::app {
@@ -129,6 +130,8 @@ private:
     core::TDatabase& database_;
     rtl::TDateTime today_ = 0;
     std::unique_ptr<tree::TDrawnTreeHost> reportHost_;
+    // The hour list as assistive technology reads it: a table of its rows.
+    std::unique_ptr<tree::TStringTreeTable> reportTable_;
 };
 
 class TfmProperties;

@@ -7,6 +7,9 @@ TfmBaseDialog::TfmBaseDialog(widgets::TComponent* owner) : widgets::TForm(owner)
     SetBorderWidth(10);
     SetPosition(widgets::TPosition::poOwnerFormCenter);
     SetSize(320, 240);
+    // Escape leaves a dialog as its close button does: a modal one ends with mrCancel, so
+    // nothing it holds is applied.
+    SetCloseOnEscape(true);
 }
 
 widgets::TPanel& TfmBaseDialog::AddButtonRow() {

@@ -1,7 +1,7 @@
 #pragma once
 // The base form of the application's dialogs (settings, partial-MAC input, properties,
-// about, device catalog): a dialog frame with a 10-pixel border, centred on its owner form,
-// designed at 320 x 240.
+// about, device catalog, activity): a dialog frame with a 10-pixel border, centred on its
+// owner form, designed at 320 x 240, closed by Escape as by its close button.
 
 #include "platform/widgets/Widgets.Controls.Containers.h"
 #include "platform/widgets/Widgets.Forms.h"

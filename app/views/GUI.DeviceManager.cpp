@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/GUI.ColumnSamples.h"
 #include "app/GUI.DeviceImages.h"
+#include "app/Orbique.ImageList.h"
 #include "app/views/GUI.Activity.h"
 #include "app/views/GUI.Common.h"
 #include "app/views/GUI.Properties.h"
@@ -71,10 +73,6 @@ bool PassesDeviceFilter(const core::TDeviceItem& item, TDeviceFilter filter) {
     return true;
 }
 
-std::string MacSampleText(const net::TFormatter& formatter) {
-    return formatter.FormatMAC(net::StrToHWAddrValue("DD:DD:DD:DD:DD:DD"));
-}
-
 // ---- The window ---------------------------------------------------------------------------
 
 TfmDeviceManager::TfmDeviceManager(widgets::TComponent* owner, TDeviceManagerSource source)
@@ -130,6 +128,7 @@ void TfmDeviceManager::CreateControls() {
     swDevFilter = std::make_unique<TStateSwitch>();
     swDevFilter->Control().Name = "swDevFilter";
     swDevFilter->Drawn().SetSize(kSwitchMinWidth, 28);
+    swDevFilter->Drawn().SetAccessibleName(TranslateText("Filter"));
     swDevFilter->OnClick = [this](html::TGlimmetControlBase&) { swDevFilterClick(); };
     Client().Insert(swDevFilter->Control());
 
@@ -160,6 +159,7 @@ void TfmDeviceManager::CreateControls() {
     edFind = &pnButtons.Add<widgets::TEdit>();
     edFind->Name = "edFind";
     edFind->SetTextHint(TranslateText("Find"));
+    edFind->SetAccessibleName(TranslateText("Find"));
     edFind->SetExpand(true, false);
     edFind->OnChange = [this] { edFindChange(); };
 
@@ -179,7 +179,7 @@ void TfmDeviceManager::CreateList() {
     list.Name = "stDevices";
     list.SetExpand(true);
     widgets::SetMargins(list, 0, 10, 0, 10);
-    host_->Control().SetAccessibleName("stDevices");
+    host_->Control().SetAccessibleName(TranslateText("Device catalog"));
     Client().Insert(list);
 
     tree::TRamulTreeColumns& columns = stDevices_->Header().Columns();
@@ -210,8 +210,9 @@ void TfmDeviceManager::CreateList() {
         if (column == 0)
             imageIndex = static_cast<int32_t>(item->Known ? TDeviceImage::diKnown : TDeviceImage::diUnknown);
         // Without the class pictures a class index would pick one of the list's own.
+        // A device without a class keeps the picture's room, so its comment lines up.
         if (column == 4 && !item->Info.empty() && classImages_ != nullptr) {
-            imageIndex = item->ImageIndex;
+            imageIndex = TOrbiqueImageList::ImageOfClass(item->ImageIndex);
             imageList = classImages_;
         }
     };
@@ -241,7 +242,12 @@ void TfmDeviceManager::FormCreate() {
 
 void TfmDeviceManager::FormShow() {
     stDevices_->SetColumnSampleText(0, MacSampleText(net::GetFormatter()));
+    const std::string dates = RelativeDateSampleText(rtl::Now());
+    stDevices_->SetColumnSampleText(2, dates);
+    stDevices_->SetColumnSampleText(3, dates);
     stDevices_->FitFormWidth(*this);
+    // The keys start in the list; Shift+Tab reaches the filter switch above it.
+    host_->Control().SetFocus();
 }
 
 void TfmDeviceManager::FormDestroy() {

@@ -53,8 +53,6 @@ enum class TDeviceFilter : int32_t { dfAll = 0, dfKnown = 1, dfUnknown = 2 };
 [[nodiscard]] int32_t CompareAsciiUpper(std::string_view a, std::string_view b);
 // Whether an entry passes the filter.
 [[nodiscard]] bool PassesDeviceFilter(const core::TDeviceItem& item, TDeviceFilter filter);
-// The widest MAC text in the user's separator form: DD repeated six times with it.
-[[nodiscard]] std::string MacSampleText(const net::TFormatter& formatter);
 
 // The CONFIG keys a database taken in from elsewhere never sets: the sound played and the
 // program run on an alert, and every e-mail setting (server, account, recipients, relay and

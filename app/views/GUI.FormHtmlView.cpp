@@ -106,7 +106,14 @@ std::string TGlimmetHtmlView::PlainText() const {
     return std::string(TrimBlanks(text));
 }
 
-void TGlimmetHtmlView::DescribePage() { Drawn().SetAccessibleDescription(PlainText()); }
+void TGlimmetHtmlView::DescribePage() {
+    const std::string text = PlainText();
+    Drawn().SetAccessibleDescription(text);
+    if (TextAsName && text != namedAs_) {
+        namedAs_ = text;
+        Drawn().SetAccessibleName(text);
+    }
+}
 
 void TGlimmetHtmlView::ShowStatusParts(std::string_view css, const std::vector<TStatusPart>& parts) {
     std::string key = FormFontCss(*this);

@@ -71,10 +71,14 @@ public:
     // Loads the page in the colour scheme, forgets the status line and describes the page
     // (the caller fits the height before).
     void LoadPage(std::string_view page, html::TGlimmetColorScheme scheme);
-    // Hands the page's plain text to assistive technology.
+    // Hands the page's plain text to assistive technology: as its description, and as its
+    // name too with TextAsName.
     void DescribePage();
+    // The page's text is the view's accessible name as well (a status line, read whole).
+    bool TextAsName = false;
 
 private:
+    std::string namedAs_;  // the text last handed out as the name
     int width_ = 400;
     int height_ = 300;
 };

@@ -95,7 +95,7 @@ void TfmNotifyPopup::BuildList() {
     list.Name = "stMainView";
     list.SetExpand(true);
     widgets::SetMargins(list, 0, kListSpacing, 0, kListSpacing);
-    host_.Control().SetAccessibleName("stMainView");
+    host_.Control().SetAccessibleName(core::Translate("Devices"));
     Client().Insert(list);
 
     tree::TRamulTreeColumns& columns = stMainView_.Header().Columns();

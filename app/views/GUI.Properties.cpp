@@ -52,8 +52,10 @@ std::string BuildDeviceHead(int32_t classIndex, std::string_view title, std::str
     const std::string chip =
         known ? CachedResourceText("STATUS_KNOWN_SVG") + HtmlEscape(TranslateText("Known Device"))
               : CachedResourceText("STATUS_UNKNOWN_SVG") + HtmlEscape(TranslateText("Unknown Device"));
+    // The dark look's picture has light ink, which stands out against its dark card.
     std::string head = "<div class=\"head\"><img class=\"cls\" src=\"@DEVICE_CLASS_" + std::to_string(classIndex) +
-                       "_SVG\" alt=\"\"><div class=\"id\"><div class=\"title\">" + HtmlEscape(title) + "</div>";
+                       (IsDarkColors() ? "_DARK" : "") + "_SVG\" alt=\"\"><div class=\"id\"><div class=\"title\">" +
+                       HtmlEscape(title) + "</div>";
     if (!subtitle.empty()) head += "<div class=\"sub\">" + HtmlEscape(subtitle) + "</div>";
     head += "</div><span class=\"chip\">" + chip + "</span></div>";
     return head;
@@ -160,6 +162,7 @@ void TfmProperties::CreateControls() {
     mmComment->SetWantReturns(false);
     mmComment->SetWordWrap(true);
     mmComment->SetExpand(true);
+    mmComment->SetAccessibleName(gbComment->Caption());
 
     pbIcons = std::make_unique<html::TGlimmetPaintBox>();
     pbIcons->Control().Name = "pbIcons";
@@ -242,7 +245,8 @@ void TfmProperties::LoadIcons(html::TGlimmetDrawingCanvas& canvas) {
     iconCanvas_ = canvas.Target;
     iconSize_ = size;
     for (int32_t i = 0; i < kClassCount; ++i) {
-        const widgets::TImagePixels pixels = widgets::LoadPngResource(core::GetCategoryImageName(i, size));
+        const widgets::TImagePixels pixels =
+            widgets::LoadPngResource(core::GetCategoryImageName(i, size, IsDarkColors()));
         if (pixels.Empty()) continue;
         iconImages_[i] = iconCanvas_->CreateImageFromPixels(pixels.Width, pixels.Height, pixels.Bytes().data(),
                                                             pixels.Width * 4);

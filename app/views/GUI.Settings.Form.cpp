@@ -22,12 +22,14 @@ namespace quenvail::app {
 
 namespace {
 
-// A bold section head followed by a rule in the shared style's border colour.
-void AddSectionHead(widgets::TContainer& page, const std::string& caption) {
+// A bold section head followed by a rule in the shared style's border colour. A head over a
+// single field is that field's label for assistive technology (SetFocusControl).
+widgets::TLabel& AddSectionHead(widgets::TContainer& page, const std::string& caption) {
     auto& label = page.Add<widgets::TLabel>(TranslateText(caption));
     label.SetBold(true);
     auto& rule = page.Add<widgets::TBevel>();
     rule.SetColor(GetTokenColor(TStyleToken::stPlainBd, os::GetOSUtil().IsDarkWindowColor()));
+    return label;
 }
 
 widgets::TSpinEdit& AddSpin(widgets::TContainer& page, const std::string& caption, int low, int high, int step) {
@@ -107,18 +109,20 @@ void TfmSettings::CreateControls() {
 
 void TfmSettings::CreateGeneralPage(widgets::TPage& page) {
     page.SetSpacing(6);
-    AddSectionHead(page, "Network adapter");
+    widgets::TLabel& adapterHead = AddSectionHead(page, "Network adapter");
     cmbIfList = &page.Add<widgets::TComboBox>();
     cmbIfList->Name = "cmbIfList";
+    adapterHead.SetFocusControl(*cmbIfList);
     AddSectionHead(page, "User interface behaviour");
     cbMinToTray = &AddCheck(page, "cbMinToTray", "When closing, show in the notification area");
     cbAutoRun = &AddCheck(page, "cbAutoRun", "Start automatically with the operating system");
     cbAutoUpdate = &AddCheck(page, "cbAutoUpdate", "Automatically check for new versions");
-    AddSectionHead(page, "Data retention");
+    widgets::TLabel& retentionHead = AddSectionHead(page, "Data retention");
     swRetention = std::make_unique<TStateSwitch>();
     swRetention->Control().Name = "swRetention";
     swRetention->Drawn().SetSize(360, 28);
     page.Insert(swRetention->Control());
+    retentionHead.SetFocusControl(swRetention->Control());
 }
 
 void TfmSettings::CreateScanningPage(widgets::TPage& page) {
@@ -133,21 +137,26 @@ void TfmSettings::CreateScanningPage(widgets::TPage& page) {
     cbDhcpMonitor = &AddCheck(page, "cbDhcpMonitor", "Instantly detect new devices joining the network");
     cbOnlineRecog = &AddCheck(page, "cbOnlineRecog",
                               "Online device recognition (sends device metadata to a cloud service)");
-    AddSectionHead(page, "Custom IP address ranges");
+    widgets::TLabel& rangeHead = AddSectionHead(page, "Custom IP address ranges");
     edCustomRange = &page.Add<widgets::TEdit>();
     edCustomRange->Name = "edCustomRange";
+    rangeHead.SetFocusControl(*edCustomRange);
     edCustomRange->SetTextHint("10.0.0.1-10.0.0.50, 192.168.1.0/24");
 }
 
 void TfmSettings::CreateNotificationsPage(widgets::TPage& page) {
     page.SetSpacing(6);
     // Both take existing files only: the open dialog's default.
-    AddSectionHead(page, "Play a sound on detection");
+    widgets::TLabel& soundHead = AddSectionHead(page, "Play a sound on detection");
     fePlaySound = &page.Add<widgets::TFileNameEdit>();
     fePlaySound->Name = "fePlaySound";
-    AddSectionHead(page, "Run a command on detection");
+    soundHead.SetFocusControl(*fePlaySound);
+    widgets::TLabel& commandHead = AddSectionHead(page, "Run a command on detection");
     feExecCommand = &page.Add<widgets::TFileNameEdit>();
     feExecCommand->Name = "feExecCommand";
+    commandHead.SetFocusControl(*feExecCommand);
+    for (widgets::TFileNameEdit* edit : {fePlaySound, feExecCommand})
+        edit->SetButtonName(TranslateText("Choose a file"));
 }
 
 void TfmSettings::CreateEmailPage(widgets::TPage& page) {
@@ -189,9 +198,10 @@ void TfmSettings::CreateEmailPage(widgets::TPage& page) {
 void TfmSettings::CreateWhitelistingPage(widgets::TPage& page) {
     page.SetSpacing(6);
     cbAutoKnownLaa = &AddCheck(page, "cbAutoKnownLaa", "Automatically mark locally administered addresses as known");
-    AddSectionHead(page, "Partial match (first 3 MAC octets)");
+    widgets::TLabel& partialHead = AddSectionHead(page, "Partial match (first 3 MAC octets)");
     lbPartialMatch = &page.Add<widgets::TListView>();
     lbPartialMatch->Name = "lbPartialMatch";
+    partialHead.SetFocusControl(*lbPartialMatch);
     lbPartialMatch->SetShowHeadings(false);
     lbPartialMatch->SetMultiSelect(true);
     lbPartialMatch->SetExpand(true);

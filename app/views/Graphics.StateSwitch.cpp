@@ -1,5 +1,8 @@
 #include "app/views/Graphics.StateSwitch.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/widgets/Widgets.Controls.h"
 #include "tree/paint/Ramulet.Painting.h"
@@ -15,19 +18,25 @@ void TStateSwitchActionLink::ActionChanged(widgets::TActionChange what) {
 
 TStateSwitch::TStateSwitch() {
     SetColor(widgets::clDefault);  // the parent's colour, like the other controls of a form
-    drawn_->SetTabStop(false);
+    drawn_->SetTabStop(true);
+    drawn_->SetChoiceSource(this);
     OnPaint = [this](html::TGlimmetPaintBox&, html::TGlimmetDrawingCanvas& canvas) {
         PaintSwitch(canvas, canvas.Width, canvas.Height);
     };
 }
 
-TStateSwitch::~TStateSwitch() { actionLink_.SetAction(nullptr); }
+TStateSwitch::~TStateSwitch() {
+    drawn_->SetChoiceSource(nullptr);
+    actionLink_.SetAction(nullptr);
+}
 
 void TStateSwitch::SetItemIndex(int32_t value) {
     if (value == itemIndex_) return;
     if (value < 0 || value >= static_cast<int32_t>(items_.size())) throw rtl::ERangeError("Invalid item index");
     itemIndex_ = value;
+    focusIndex_ = value;
     Invalidate();
+    drawn_->AnnounceChoiceChange();
 }
 
 void TStateSwitch::SetBorderColor(TColor color) {
@@ -103,6 +112,14 @@ void TStateSwitch::PaintSwitch(html::TGlimmetDrawingCanvas& canvas, float width,
             tree::AssignCanvasFont(canvas, font);
             canvas.DrawText(items_[static_cast<size_t>(i)], format, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
         }
+        // The keyboard's place: a frame inside the segment the keys stand on.
+        if (focusIndex_ >= 0 && focusIndex_ < count && drawn_->Focused()) {
+            const TSwitchRect& r = itemRects_[static_cast<size_t>(focusIndex_)];
+            canvas.Brush.Style = html::TGlimmetBrushStyle::bsClear;
+            const TColor frame = focusIndex_ == itemIndex_ ? widgets::clHighlightText : FontColor;
+            canvas.SetOutlinePen(tree::GlimmetColorOf(frame, 255), html::TGlimmetPenStyle::psDot, 1);
+            canvas.Rectangle(r.Left + 3, r.Top + 3, r.Right - r.Left - 6, r.Bottom - r.Top - 6);
+        }
     }
     canvas.RestoreState();
 }
@@ -116,14 +133,69 @@ void TStateSwitch::MouseDown(widgets::TMouseButton button, widgets::TShiftState 
     const float px = static_cast<float>(x) / scale, py = static_cast<float>(y) / scale;
     for (size_t i = 0; i < itemRects_.size(); ++i) {
         if (static_cast<int32_t>(i) == itemIndex_ || !itemRects_[i].Contains(px, py)) continue;
-        itemIndex_ = static_cast<int32_t>(i);
+        Choose(static_cast<int32_t>(i));
+        return;
+    }
+}
+
+void TStateSwitch::Choose(int32_t index) {
+    focusIndex_ = index;
+    if (index != itemIndex_) {
+        itemIndex_ = index;
         if (OnClick)
             OnClick(*this);
         else
             actionLink_.ExecuteAction();
-        Invalidate();
-        return;
     }
+    Invalidate();
+    drawn_->AnnounceChoiceChange();
+}
+
+bool TStateSwitch::KeyDown(uint16_t key, widgets::TShiftState shift) {
+    using namespace widgets::keys;
+    const int32_t count = static_cast<int32_t>(items_.size());
+    if (count == 0 || !Enabled() || (shift & (widgets::ssCtrl | widgets::ssAlt)) != 0) return false;
+    int32_t next = focusIndex_;
+    switch (key) {
+        case VK_LEFT:
+        case VK_UP: next = std::max(focusIndex_ - 1, 0); break;
+        case VK_RIGHT:
+        case VK_DOWN: next = std::min(focusIndex_ + 1, count - 1); break;
+        case VK_HOME: next = 0; break;
+        case VK_END: next = count - 1; break;
+        case VK_SPACE:
+            Choose(std::clamp(focusIndex_, 0, count - 1));
+            return true;
+        default: return false;
+    }
+    if (next != focusIndex_) {
+        focusIndex_ = next;
+        Invalidate();
+        drawn_->AnnounceChoiceChange();
+    }
+    return true;
+}
+
+void TStateSwitch::FocusChanged(bool focused) {
+    // The frame starts on the selected segment each time the switch is entered.
+    if (focused) focusIndex_ = itemIndex_;
+    TGlimmetPaintBox::FocusChanged(focused);
+    Invalidate();
+    drawn_->AnnounceChoiceChange();
+}
+
+widgets::TDrawnBox TStateSwitch::ItemBox(int item) {
+    if (item < 0 || static_cast<size_t>(item) >= itemRects_.size()) return {};
+    const float scale = GetScale() > 0 ? GetScale() : 1.0f;
+    const TSwitchRect& r = itemRects_[static_cast<size_t>(item)];
+    const auto pixels = [scale](float units) { return static_cast<int>(std::lround(units * scale)); };
+    return {pixels(r.Left), pixels(r.Top), pixels(r.Right) - pixels(r.Left), pixels(r.Bottom) - pixels(r.Top)};
+}
+
+bool TStateSwitch::ChooseItem(int item) {
+    if (item < 0 || item >= static_cast<int>(items_.size()) || !Enabled()) return false;
+    Choose(item);
+    return true;
 }
 
 void TStateSwitch::MouseUp(widgets::TMouseButton button, widgets::TShiftState shift, int x, int y) {

@@ -9,6 +9,11 @@
 // With an action linked and no OnClick, such a press runs the action; the action's Checked
 // state selects segment 1 (checked) or 0.
 //
+// From the keyboard: the switch takes the focus (Tab), the arrow keys, Home and End move a
+// focus frame over the segments, and Space selects the framed one, as a press on it does.
+// Assistive technology reads the switch as a group of radio buttons, one per segment, the
+// selected one checked; a radio button's action selects it.
+//
 // Main thread only.
 
 #include <cstdint>
@@ -41,7 +46,7 @@ struct TSwitchRect {
     [[nodiscard]] bool Contains(float x, float y) const { return x >= Left && x < Right && y >= Top && y < Bottom; }
 };
 
-class TStateSwitch : public html::TGlimmetPaintBox {
+class TStateSwitch : public html::TGlimmetPaintBox, private widgets::TDrawnChoiceSource {
 public:
     TStateSwitch();
     ~TStateSwitch() override;
@@ -77,8 +82,27 @@ public:
     void MouseDown(widgets::TMouseButton button, widgets::TShiftState shift, int x, int y) override;
     // Raises OnMouseUp only: a click here is a change of segment, raised by the press.
     void MouseUp(widgets::TMouseButton button, widgets::TShiftState shift, int x, int y) override;
+    bool KeyDown(uint16_t key, widgets::TShiftState shift) override;
+    void FocusChanged(bool focused) override;
+
+    // The segment the focus frame stands on (the selected one until a key moves it).
+    int32_t FocusIndex() const { return focusIndex_; }
 
 private:
+    // Selects the segment as the user's choice: OnClick, or the linked action, unless it is
+    // the selected one already.
+    void Choose(int32_t index);
+
+    // ---- What assistive technology reads.
+    int ItemCount() override { return static_cast<int>(items_.size()); }
+    std::string ItemText(int item) override { return items_.at(static_cast<size_t>(item)); }
+    int ChosenItem() override { return itemIndex_; }
+    int FocusedItem() override { return focusIndex_; }
+    widgets::TDrawnBox ItemBox(int item) override;
+    bool ItemsEnabled() override { return Enabled(); }
+    bool ChooseItem(int item) override;
+
+    int32_t focusIndex_ = 0;
     int32_t itemIndex_ = 0;
     widgets::TColor borderColor_ = widgets::clWindowText;
     int32_t borderWidth_ = 2;

@@ -41,10 +41,12 @@ constexpr std::span<const std::string_view> kCategoryCodes[] = {
 
 TOrbiqueImageIndexCache* OrbiqueImageIndexCache = nullptr;
 
-std::string GetCategoryImageName(int32_t index, int32_t size) {
+std::string GetCategoryImageName(int32_t index, int32_t size) { return GetCategoryImageName(index, size, false); }
+
+std::string GetCategoryImageName(int32_t index, int32_t size, bool dark) {
     if (index < 0 || index >= static_cast<int32_t>(CategoryNames.size()))
         throw rtl::ERangeError("Category index " + std::to_string(index) + " out of range");
-    return std::string(CategoryNames[index]) + "_" + std::to_string(size);
+    return std::string(CategoryNames[index]) + (dark ? "_DARK_" : "_") + std::to_string(size);
 }
 
 void TOrbiqueImageIndexCache::Populate() {

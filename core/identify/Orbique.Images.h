@@ -33,6 +33,8 @@ inline constexpr std::array<int32_t, 5> CategoryIconSizes = {16, 20, 24, 28, 32}
 // The resource name of a category's picture at one size: index 2 and size 24 give
 // "PERSONAL_COMPUTING_24". Index 0 to 8 only; anything else raises ERangeError.
 std::string GetCategoryImageName(int32_t index, int32_t size);
+// The same picture for the dark look (light ink on a dark background): "PERSONAL_COMPUTING_DARK_24".
+std::string GetCategoryImageName(int32_t index, int32_t size, bool dark);
 
 // Device-type code (exact, case-sensitive) to category index.
 class TOrbiqueImageIndexCache {

@@ -227,6 +227,7 @@ void TLabel::SetCaption(const std::string& caption) {
     AssertMainThread("TLabel::SetCaption");
     caption_ = caption;
     gtk_label_set_text_with_mnemonic(GTK_LABEL(Widget()), MnemonicToGtk(caption).c_str());
+    NameAfterLabel(Widget());
 }
 
 void TLabel::SetBold(bool bold) {
@@ -239,7 +240,8 @@ void TLabel::SetBold(bool bold) {
 void TLabel::SetWordWrap(bool wrap) { gtk_label_set_line_wrap(GTK_LABEL(Widget()), wrap); }
 
 void TLabel::SetFocusControl(TControl& control) {
-    gtk_label_set_mnemonic_widget(GTK_LABEL(Widget()), control.Widget());
+    gtk_label_set_mnemonic_widget(GTK_LABEL(Widget()), control.FocusWidget());
+    NameAfterLabel(Widget());
 }
 
 TBevel::TBevel(TOrientation orientation) : TControl(gtk_separator_new(ToGtk(orientation))) {}

@@ -84,8 +84,8 @@ TLabeledEdit::TLabeledEdit(const std::string& label, GtkWidget* box, GtkWidget* 
     : TEdit((gtk_box_pack_end(GTK_BOX(box), entry, FALSE, TRUE, 0), box), entry),
       label_(gtk_label_new(nullptr)) {
     gtk_label_set_xalign(GTK_LABEL(label_), 0.0f);
-    SetLabelCaption(label);
     gtk_label_set_mnemonic_widget(GTK_LABEL(label_), entry);
+    SetLabelCaption(label);
     gtk_box_pack_start(GTK_BOX(box), label_, FALSE, TRUE, 0);
     gtk_widget_show(label_);
 }
@@ -96,6 +96,7 @@ void TLabeledEdit::SetLabelCaption(const std::string& caption) {
     AssertMainThread("TLabeledEdit::SetLabelCaption");
     labelCaption_ = caption;
     gtk_label_set_text_with_mnemonic(GTK_LABEL(label_), MnemonicToGtk(caption).c_str());
+    NameAfterLabel(label_);
 }
 
 // The label first, in the order CollectTexts lists it.
@@ -183,6 +184,9 @@ void TSpinEdit::OnValueChanged(GtkSpinButton*, gpointer self) {
 
 TMemo::TMemo() : TControl(gtk_scrolled_window_new(nullptr, nullptr)), view_(gtk_text_view_new()) {
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(Widget()), GTK_SHADOW_IN);
+    // The view inside takes the focus; the frame around it is no stop of its own for Tab and
+    // no nameless control for a screen reader.
+    gtk_widget_set_can_focus(Widget(), FALSE);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(Widget()), GTK_POLICY_AUTOMATIC,
                                    GTK_POLICY_AUTOMATIC);
     gtk_container_add(GTK_CONTAINER(Widget()), view_);
@@ -311,6 +315,12 @@ TFileNameEdit::TFileNameEdit(GtkWidget* box)
     gtk_widget_show(button_);
     Connect(entry_, "changed", G_CALLBACK(OnChanged));
     Connect(button_, "clicked", G_CALLBACK(OnButtonClicked));
+}
+
+void TFileNameEdit::SetButtonName(const std::string& name) {
+    AssertMainThread("TFileNameEdit::SetButtonName");
+    gtk_widget_set_tooltip_text(button_, name.c_str());
+    if (AtkObject* accessible = gtk_widget_get_accessible(button_)) atk_object_set_name(accessible, name.c_str());
 }
 
 std::string TFileNameEdit::FileName() const { return gtk_entry_get_text(GTK_ENTRY(entry_)); }

@@ -140,6 +140,9 @@ public:
 
     GtkEntry* Entry() const { return GTK_ENTRY(entry_); }
     GtkButton* Button() const { return GTK_BUTTON(button_); }
+    // What the button, which shows only a picture, is called: its tooltip and its accessible
+    // name.
+    void SetButtonName(const std::string& name);
     GtkWidget* FocusWidget() const override { return entry_; }
 
     std::function<void()> OnChange;

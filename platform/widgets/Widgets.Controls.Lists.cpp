@@ -84,6 +84,9 @@ TListView::TListView(const std::string& heading0, const std::string& heading1)
       view_(gtk_tree_view_new()),
       store_(gtk_list_store_new(colCount, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_POINTER)) {
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(Widget()), GTK_SHADOW_IN);
+    // The view inside takes the focus; the frame around it is no stop of its own for Tab and
+    // no nameless control for a screen reader.
+    gtk_widget_set_can_focus(Widget(), FALSE);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(Widget()), GTK_POLICY_AUTOMATIC,
                                    GTK_POLICY_AUTOMATIC);
     gtk_tree_view_set_model(GTK_TREE_VIEW(view_), GTK_TREE_MODEL(store_));

@@ -15,6 +15,18 @@ constexpr const char* kControlKey = "quenvail-control";
 
 }  // namespace
 
+void NameAfterLabel(GtkWidget* label) {
+    GtkWidget* named = gtk_label_get_mnemonic_widget(GTK_LABEL(label));
+    if (named == nullptr) return;
+    if (AtkObject* accessible = gtk_widget_get_accessible(named))
+        atk_object_set_name(accessible, gtk_label_get_text(GTK_LABEL(label)));
+}
+
+void TControl::SetAccessibleName(const std::string& name) {
+    AssertMainThread("TControl::SetAccessibleName");
+    if (AtkObject* accessible = gtk_widget_get_accessible(FocusWidget())) atk_object_set_name(accessible, name.c_str());
+}
+
 bool RunEventHandler(const std::function<void()>& handler) {
     if (!handler) return true;
     return GuardEvent(handler);

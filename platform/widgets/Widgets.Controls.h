@@ -30,6 +30,11 @@ using TTranslator = std::function<std::string(const std::string&)>;
 // application's exception handler (TApplication::OnException); false when it threw.
 bool RunEventHandler(const std::function<void()>& handler);
 
+// The widget a label names (its mnemonic widget) gets the label's text, without the mnemonic
+// mark, as its accessible name: what a screen reader says for an entry, a spin edit or a
+// drop-down list under its label. Nothing happens while the label names no widget.
+void NameAfterLabel(GtkWidget* label);
+
 class TControl {
 public:
     virtual ~TControl();
@@ -60,6 +65,8 @@ public:
     void SetFocus();
     bool Focused() const;
     virtual GtkWidget* FocusWidget() const { return widget_; }
+    // What assistive technology calls the part that takes input, where no label names it.
+    void SetAccessibleName(const std::string& name);
 
     // The caption where the control has one (label, button, check, group box); others
     // answer empty and ignore a new one.

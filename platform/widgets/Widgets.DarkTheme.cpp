@@ -95,9 +95,22 @@ std::string DarkThemeCss() {
     css += "button, .button, combobox button, spinbutton button, headerbar, toolbar, toolbar button {"
            " background-image: none; background-color: " + face + "; color: " + text + "; border-color: " + shadow +
            "; box-shadow: none; text-shadow: none; -gtk-icon-shadow: none; }\n";
-    css += "button:hover, toolbar button:hover { background-color: " + light + "; }\n";
+    css += "button:hover { background-color: " + light + "; }\n";
     css += "button:active, button:checked { background-color: " + shadow + "; }\n";
     css += "button:disabled, button:disabled label { color: " + grey + "; }\n";
+    // Toolbar buttons stay flat as in the light look: no frame at rest; under the pointer a
+    // lighter fill with a dark frame and a light one inside it, pressed a darker fill, checked
+    // a lighter one. The shades are the button face's, lightened or darkened in value.
+    const std::string barHot = "rgb(61,61,61)", barPressed = "rgb(46,46,46)", barChecked = "rgb(77,77,77)",
+                      barOuter = "rgb(38,38,38)", barInner = "rgb(74,74,74)";
+    css += "toolbar button { border-color: transparent; box-shadow: none; }\n";
+    css += "toolbar button:hover { background-color: " + barHot + "; border-color: " + barOuter +
+           "; box-shadow: inset 0 0 0 1px " + barInner + "; }\n";
+    css += "toolbar button:active { background-color: " + barPressed + "; border-color: " + barOuter +
+           "; box-shadow: inset 0 0 0 1px " + barInner + "; }\n";
+    css += "toolbar button:checked { background-color: " + barChecked + "; border-color: " + barOuter +
+           "; box-shadow: inset 0 0 0 1px " + barInner + "; }\n";
+    css += "toolbar button:disabled { background-color: " + face + "; border-color: transparent; box-shadow: none; }\n";
     css += "entry, spinbutton, textview, textview text, combobox entry {"
            " background-image: none; background-color: " + window + "; color: " + windowText +
            "; border-color: " + shadow + "; box-shadow: none; }\n";

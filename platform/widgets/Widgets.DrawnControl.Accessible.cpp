@@ -34,6 +34,7 @@ TDrawnTableSource* SourceOf(GtkWidget* widget) {
 
 using quenvail::widgets::TDrawnBox;
 using quenvail::widgets::TDrawnCheck;
+using quenvail::widgets::TDrawnChoiceSource;
 using quenvail::widgets::TDrawnTableSource;
 using quenvail::widgets::drawn::SourceOf;
 using quenvail::widgets::drawn::kCellCacheLimit;
@@ -196,6 +197,9 @@ void CellFinalize(GObject* object) {
 // ---- Table ------------------------------------------------------------------------------------
 
 gint TableChildren(AtkObject* object) {
+    if (TDrawnChoiceSource* choice = quenvail::widgets::drawn::ChoiceSourceOf(
+            WidgetOf(reinterpret_cast<QvTableAccessible*>(object))))
+        return std::max(0, choice->ItemCount());
     TDrawnTableSource* source = SourceOfTable(object);
     if (!source) return 0;
     const long count = static_cast<long>(source->RowCount()) * source->ColumnCount();
@@ -203,6 +207,11 @@ gint TableChildren(AtkObject* object) {
 }
 
 AtkObject* TableChild(AtkObject* object, gint index) {
+    if (TDrawnChoiceSource* choice = quenvail::widgets::drawn::ChoiceSourceOf(
+            WidgetOf(reinterpret_cast<QvTableAccessible*>(object)))) {
+        if (index < 0 || index >= choice->ItemCount()) return nullptr;
+        return quenvail::widgets::drawn::RefChoiceItem(object, index);
+    }
     TDrawnTableSource* source = SourceOfTable(object);
     if (!source || index < 0) return nullptr;
     const int columns = Columns(source);
@@ -228,12 +237,17 @@ AtkAttributeSet* TableAttributes(AtkObject* object) {
 
 void TableInitialize(AtkObject* object, gpointer data) {
     ATK_OBJECT_CLASS(g_type_class_peek(GTK_TYPE_WIDGET_ACCESSIBLE))->initialize(object, data);
-    // A table only while a source feeds it; a drawing area otherwise.
-    object->role = SourceOfTable(object) ? ATK_ROLE_TREE_TABLE : ATK_ROLE_DRAWING_AREA;
+    // A table only while a source feeds it, a group of radio buttons while a choice does; a
+    // drawing area otherwise.
+    if (quenvail::widgets::drawn::ChoiceSourceOf(GTK_WIDGET(data)))
+        object->role = ATK_ROLE_GROUPING;
+    else
+        object->role = SourceOfTable(object) ? ATK_ROLE_TREE_TABLE : ATK_ROLE_DRAWING_AREA;
 }
 
 void TableWidgetUnset(GtkAccessible* accessible) {
     DropCells(reinterpret_cast<QvTableAccessible*>(accessible));
+    quenvail::widgets::drawn::DropChoiceItems(ATK_OBJECT(accessible));
     GTK_ACCESSIBLE_CLASS(g_type_class_peek(GTK_TYPE_WIDGET_ACCESSIBLE))->widget_unset(accessible);
 }
 

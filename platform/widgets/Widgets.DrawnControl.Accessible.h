@@ -15,4 +15,14 @@ GtkWidget* NewTableArea();
 void SetTableSource(GtkWidget* area, TDrawnTableSource* source);
 void AnnounceTableChange(GtkWidget* area, TDrawnTableChange change);
 
+// The radio group the area's accessible object reads instead of a table (null: none), and
+// the announcement of a new chosen item (Widgets.DrawnControl.Choice.cpp).
+void SetChoiceSource(GtkWidget* area, TDrawnChoiceSource* source);
+void AnnounceChoiceChange(GtkWidget* area);
+TDrawnChoiceSource* ChoiceSourceOf(GtkWidget* area);
+// The group's children: one radio button per item, made when first asked for (a new
+// reference), and dropped when the items change.
+AtkObject* RefChoiceItem(AtkObject* group, int item);
+void DropChoiceItems(AtkObject* group);
+
 }  // namespace quenvail::widgets::drawn

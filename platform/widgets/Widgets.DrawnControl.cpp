@@ -398,6 +398,11 @@ void TDrawnControl::SetAccessibleDescription(const std::string& description) {
     atk_object_set_description(gtk_widget_get_accessible(widget_->area_), description.c_str());
 }
 
+void TDrawnControl::SetAccessibleRole(TDrawnRole role) {
+    atk_object_set_role(gtk_widget_get_accessible(widget_->area_),
+                        role == TDrawnRole::StatusBar ? ATK_ROLE_STATUSBAR : ATK_ROLE_DRAWING_AREA);
+}
+
 void TDrawnControl::SetTimer(uintptr_t id, uint32_t intervalMs, std::function<void()> onTimer) {
     widget_->timers_.SetTimer(id, intervalMs, [onTimer = std::move(onTimer)](uintptr_t) { GuardEvent(onTimer); });
 }
@@ -498,6 +503,10 @@ void TDrawnControl::UpdateNow() {
 }
 
 void TDrawnControl::SetTableSource(TDrawnTableSource* source) { drawn::SetTableSource(widget_->area_, source); }
+
+void TDrawnControl::SetChoiceSource(TDrawnChoiceSource* source) { drawn::SetChoiceSource(widget_->area_, source); }
+
+void TDrawnControl::AnnounceChoiceChange() { drawn::AnnounceChoiceChange(widget_->area_); }
 
 void TDrawnControl::AnnounceTableChange(TDrawnTableChange change) {
     drawn::AnnounceTableChange(widget_->area_, change);

@@ -21,7 +21,7 @@
 //   it, and a broken grab comes as CaptureLost;
 // - accessibility: a table source makes the accessible object a table with selection whose
 //   cells are the source's rows and columns (a cell with a check box is checkable, checked
-//   or mixed).
+//   or mixed); a choice source makes it a group of radio buttons, the chosen one checked.
 // Handlers run through GuardEvent: an exception reaches the application's handler, never GTK.
 //
 // Main thread only.
@@ -110,6 +110,28 @@ public:
 // What the owner announces to assistive technology.
 enum class TDrawnTableChange : uint8_t { Rows, Selection, Focus };
 
+// What the accessible object of a drawn control reads as a group of radio buttons, one of
+// which is chosen: a segmented selector. Items count from 0.
+class TDrawnChoiceSource {
+public:
+    virtual ~TDrawnChoiceSource() = default;
+    virtual int ItemCount() = 0;
+    virtual std::string ItemText(int item) = 0;
+    // -1 when none is chosen.
+    virtual int ChosenItem() = 0;
+    // The item the keys stand on while the control has the focus.
+    virtual int FocusedItem() { return ChosenItem(); }
+    // The item's box in client pixels; empty while it is not laid out.
+    virtual TDrawnBox ItemBox(int item) = 0;
+    virtual bool ItemsEnabled() = 0;
+    // A choice asked for by assistive technology (the item's "click"); false when refused.
+    virtual bool ChooseItem(int /*item*/) { return false; }
+};
+
+// The role a drawn control that reads neither a table nor a choice has for assistive
+// technology.
+enum class TDrawnRole : uint8_t { DrawingArea, StatusBar };
+
 struct TDrawnPaint {
     void* cairo = nullptr;  // the draw signal's cairo_t
     int clipX = 0, clipY = 0, clipWidth = 0, clipHeight = 0;
@@ -191,6 +213,7 @@ public:
     // What assistive technology reads for the control.
     void SetAccessibleName(const std::string& name);
     void SetAccessibleDescription(const std::string& description);
+    void SetAccessibleRole(TDrawnRole role);
     // Timers that end with the control; a tick runs through GuardEvent.
     void SetTimer(uintptr_t id, uint32_t intervalMs, std::function<void()> onTimer);
     bool KillTimer(uintptr_t id);
@@ -220,6 +243,10 @@ public:
     // The table assistive technology reads (null: none); the source outlives its use.
     void SetTableSource(TDrawnTableSource* source);
     void AnnounceTableChange(TDrawnTableChange change);
+    // The radio group assistive technology reads (null: none); the source outlives its use.
+    // A new chosen or focused item is announced with AnnounceChoiceChange.
+    void SetChoiceSource(TDrawnChoiceSource* source);
+    void AnnounceChoiceChange();
 
 private:
     class TWidget;

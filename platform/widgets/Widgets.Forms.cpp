@@ -491,6 +491,11 @@ gboolean TForm::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
         GuardEvent([&] { form->OnKeyDown(*form, key); });
         if (!*alive || key.Handled) return TRUE;
     }
+    if (form->closeOnEscape_ && event->keyval == GDK_KEY_Escape &&
+        (event->state & gtk_accelerator_get_default_mod_mask()) == 0) {
+        GuardEvent([&] { form->Close(); });
+        return TRUE;
+    }
     if (FocusEditsText(form->Window()) &&
         gtk_window_propagate_key_event(form->Window(), event))
         return TRUE;

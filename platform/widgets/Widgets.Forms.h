@@ -130,6 +130,10 @@ public:
     // The form sees key presses (OnKeyDown) before the focused control does.
     bool KeyPreview() const { return keyPreview_; }
     void SetKeyPreview(bool on) { keyPreview_ = on; }
+    // Escape without modifiers asks the window to close (Close), as its close button does;
+    // the key preview sees it first and may take it.
+    bool CloseOnEscape() const { return closeOnEscape_; }
+    void SetCloseOnEscape(bool on) { closeOnEscape_ = on; }
 
     // ---- showing and closing ----
     void Show();
@@ -209,6 +213,7 @@ private:
     TPosition position_ = TPosition::poDesigned;
     TFormStyle formStyle_ = TFormStyle::fsNormal;
     bool keyPreview_ = false;
+    bool closeOnEscape_ = false;
     bool shownOnce_ = false;
 
     bool modalRunning_ = false;

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Reads the main window of a running program through the accessibility bus.
   main_window_reader.py APP status WANTED...  waits until the status line's text (the
-                                             description of the view named "hvStatus")
-                                             holds every WANTED (runs of white
-                                             space read as one blank); prints it
+                                             name of the window's status bar) holds
+                                             every WANTED (runs of white space read
+                                             as one blank); prints it
   main_window_reader.py APP rows COUNT        waits until the main window's device list
                                              (never a pop-up's) has COUNT rows;
                                              prints the column headers joined by "|", then
@@ -31,13 +31,17 @@ import atspi_driver  # noqa: E402
 atspi_driver.DEADLINE_SECONDS = 40.0
 
 
+def is_status_line(acc):
+    return acc.getRole() == pyatspi.ROLE_STATUS_BAR
+
+
 def status(app, wanted):
     def probe():
-        view = atspi_driver.find(app, lambda acc: acc.name == "hvStatus")
+        view = atspi_driver.find(app, is_status_line)
         if view is None:
             return None
         # The parts' texts with every run of white space as one blank.
-        text = " ".join(view.description.split())
+        text = " ".join(view.name.split())
         return None if any(w not in text for w in wanted) else text
     return atspi_driver.poll("the status line with " + repr(wanted), probe)
 
@@ -46,7 +50,7 @@ def main_window(app):
     """The program's window that holds the status line: an alert's pop-up has the same title
     and a device list of its own."""
     for child in app:
-        if child is not None and atspi_driver.find(child, lambda acc: acc.name == "hvStatus") is not None:
+        if child is not None and atspi_driver.find(child, is_status_line) is not None:
             return child
     return None
 
@@ -54,7 +58,7 @@ def main_window(app):
 def popup_window(app, count):
     """A window without the status line that lists count rows."""
     for child in app:
-        if child is not None and atspi_driver.find(child, lambda acc: acc.name == "hvStatus") is None \
+        if child is not None and atspi_driver.find(child, is_status_line) is None \
                 and table_of(child, count) is not None:
             return child
     return None

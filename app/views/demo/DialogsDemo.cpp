@@ -1,5 +1,6 @@
 // Opens one of the application's dialogs on a database, the way the windows do, and writes
-// what happens as "demo: ..." lines for the desktop tests:
+// what happens as "demo: ..." lines for the desktop tests ("--dark" first: in dark mode, as
+// the program with its setting on):
 //
 //   app_dialogs_demo --db FILE properties MAC [IP NAME WEB]
 //       the catalog entry MAC of the database (IP, NAME and WEB given: as a scanned device);
@@ -8,6 +9,9 @@
 //       each card link whenever it moves, "anchor URL" for each link clicked, "activity" when
 //       the Activity button opened the device's activity window, and at the end
 //       "result OK|CANCEL known=0|1 icon=N comment=TEXT"
+//   app_dialogs_demo --db FILE activity MAC
+//       the activity window of MAC, shown without waiting; "shown", and "result closed" once
+//       it has closed and freed itself
 //   app_dialogs_demo --db FILE partial [COMMENT]
 //       the partial-MAC input (its comment filled in when given); "result OK PARTIAL|COMMENT"
 //       or "result CANCEL"
@@ -18,10 +22,9 @@
 //       adapter=LINE"
 //   app_dialogs_demo --db FILE catalog [SEPARATOR]
 //       the device catalog window on the database's catalog, MAC addresses written with no
-//       separator (0), "-" (1, the default) or ":" (2); its filter switch is named "Filter"
-//       for the accessibility bus; "shown" once it is on the screen, "shortened TEXT" for
-//       each MAC address painted cut short because its column is too narrow, and "result
-//       closed" when it has closed
+//       separator (0), "-" (1, the default) or ":" (2); "shown" once it is on the screen,
+//       "shortened TEXT" for each MAC address painted cut short because its column is too
+//       narrow, and "result closed" when it has closed
 
 #include <cstdio>
 #include <iostream>
@@ -31,6 +34,7 @@
 #include <vector>
 
 #include "app/GUI.DeviceImages.h"
+#include "app/Linux.DarkMode.h"
 #include "app/Orbique.ImageList.h"
 #include "app/views/GUI.Activity.h"
 #include "app/views/GUI.Common.h"
@@ -58,8 +62,8 @@ using namespace quenvail;
 using quenvail::widgets::demos::Say;
 
 int Usage() {
-    std::cerr << "usage: app_dialogs_demo --db FILE properties MAC [IP NAME WEB] | --db FILE partial [COMMENT] | "
-                 "--db FILE settings [ADAPTER] | --db FILE catalog [SEPARATOR]\n";
+    std::cerr << "usage: app_dialogs_demo [--dark] --db FILE properties MAC [IP NAME WEB] | --db FILE activity MAC | "
+                 "--db FILE partial [COMMENT] | --db FILE settings [ADAPTER] | --db FILE catalog [SEPARATOR]\n";
     return 2;
 }
 
@@ -165,6 +169,23 @@ int Properties(core::TDatabase& database, const std::vector<std::string>& args) 
     return 0;
 }
 
+int Activity(core::TDatabase& database, const std::vector<std::string>& args) {
+    const net::THWAddr mac = net::StrToHWAddrValue(args.at(0));
+    // Shown without waiting, as the main window's Activity action shows it; it frees itself
+    // when closed.
+    auto* window = new app::TfmActivity(nullptr, mac, net::HWAddrToStr(mac, '-'), net::VendorLookup().Lookup(mac),
+                                        "", 4, true, {&database, 0});
+    const auto shown = window->OnShow;
+    window->OnShow = [shown](widgets::TForm& sender) {
+        if (shown) shown(sender);
+        Say("shown");
+    };
+    window->Show();
+    widgets::Application().RunModalLoop([] { return widgets::TForm::FormCount() == 0; });
+    Say("result closed");
+    return 0;
+}
+
 int Partial(const std::vector<std::string>& args) {
     app::TfmPartialInput form;
     if (!args.empty()) form.edComment->SetText(args[0]);
@@ -217,11 +238,10 @@ int Catalog(core::TDatabase& database, const std::vector<std::string>& args) {
     app::TDeviceImageList images;
     images.LoadImages();
     app::TOrbiqueImageList classes;
-    classes.LoadImages();
+    classes.LoadImages(app::IsDarkColors());
     {
         app::TfmDeviceManager form(nullptr, {&database, &catalog});
         form.SetImages(&images, &classes);
-        form.swDevFilter->Drawn().SetAccessibleName("Filter");
         // Asked only for a text wider than its cell; the tree then shortens it as usual.
         form.stDevices().OnShortenString = [](tree::TBaseRamulTree*, html::TGlimmetDrawingCanvas*, tree::PRamulNode,
                                               tree::TColumnIndex column, const std::string& text, int32_t,
@@ -243,12 +263,17 @@ int Catalog(core::TDatabase& database, const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    const bool dark = !args.empty() && args[0] == "--dark";
+    if (dark) args.erase(args.begin());
     if (args.size() < 3 || args[0] != "--db") return Usage();
     std::string failure;
     if (!widgets::Application().Initialize(&argc, &argv, &failure)) {
         Say("no display: " + failure);
         return 2;
     }
+    // As the main window does with the setting on, before the first window.
+    app::TDarkMode darkMode;
+    if (dark && !darkMode.Enable()) Say("no dark mode");
     core::StartLanguage();
     app::SetUpMessageBoxes();
     int code = 0;
@@ -260,6 +285,8 @@ int main(int argc, char** argv) {
             code = Properties(database, rest);
         else if (dialog == "partial")
             code = Partial(rest);
+        else if (dialog == "activity" && !rest.empty())
+            code = Activity(database, rest);
         else if (dialog == "settings")
             code = Settings(rest);
         else if (dialog == "catalog")

@@ -23,6 +23,7 @@
 #include "core/i18n/General.Lang.h"
 #include "net/addr/NetUtil.h"
 #include "platform/rtl/Rtl.DateTime.h"
+#include "platform/widgets/Widgets.Placement.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
 #include "tests/netns/NetnsLab.h"
 #include "tests/support/ScopedEnv.h"
@@ -168,6 +169,10 @@ TEST(AboutBox, ShowsThePageAndOpensTheConfiguredPages) {
         EXPECT_TRUE(Has(text, line)) << line << "\n" << text;
     EXPECT_EQ(about.btOk().Caption(), "OK");
     EXPECT_EQ(about.btOk().ModalResult, widgets::mrOk);
+    // Sized to its content: the page, OK 20 below it, the border; no blank band under OK.
+    EXPECT_GE(about.Width(), 625);
+    EXPECT_LE(about.Height(), about.hvAbout().RequestedHeight() + widgets::PreferredHeight(about.btOk()) +
+                                  2 * about.BorderWidth() + 4);
 
     about.hvAboutAnchorClick("qvl:elsewhere");
     about.hvAboutAnchorClick("qvl:contact");

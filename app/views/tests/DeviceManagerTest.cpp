@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Orbique.ImageList.h"
 #include "app/views/GUI.Activity.h"
 #include "app/views/GUI.Common.h"
 #include "app/views/GUI.DeviceManager.h"
@@ -52,15 +53,6 @@ TEST(DeviceManager, TextsCompareByAsciiUpperCaseBytes) {
     }
 }
 
-TEST(DeviceManager, MacSampleFollowsTheSeparator) {
-    net::TFormatter formatter;
-    const std::vector<std::pair<uint8_t, std::string>> forms = {
-        {0, "DDDDDDDDDDDD"}, {1, "DD-DD-DD-DD-DD-DD"}, {2, "DD:DD:DD:DD:DD:DD"}};
-    for (const auto& [separator, text] : forms) {
-        formatter.MACSeparator = separator;
-        EXPECT_EQ(MacSampleText(formatter), text);
-    }
-}
 
 // Four entries: two known, two unknown, comments in mixed case; each with a row and one
 // hour of activity in the database.
@@ -463,6 +455,9 @@ TEST(DeviceManager, ImagesShowTheKnownStateAndTheClassBesideAComment) {
     EXPECT_EQ(image("phone", ikSelected, 0), (TImage{1, &deviceImages}));
     EXPECT_EQ(image("NAS", ikNormal, 4), (TImage{5, &classImages}));
     EXPECT_EQ(image("", ikNormal, 4), (TImage{-1, nullptr}));  // no comment, no class picture
+    // A comment of a device without a class keeps the picture's room (the clear picture), so
+    // that it starts where the others do.
+    EXPECT_EQ(image("phone", ikNormal, 4), (TImage{TOrbiqueImageList::NoClassImage, &classImages}));
     EXPECT_EQ(image("NAS", ikState, 0), (TImage{-1, nullptr}));
     for (tree::TColumnIndex column : {1, 2, 3}) EXPECT_EQ(image("NAS", ikNormal, column), (TImage{-1, nullptr}));
     // Without the class pictures no class index reaches the list's own pictures.

@@ -249,6 +249,109 @@ TEST_F(DialogsDesktopTest, SettingsRangeCheckBoxCopiesItsTextAndFocusesTheRange)
         << demo.Output();
 }
 
+// Escape closes each window as its close button does: the settings and properties dialogs
+// end cancelled (nothing applied: no autostart entry though its box was checked), the
+// activity window closes and frees itself, and the catalog closes.
+TEST_F(DialogsDesktopTest, EscapeClosesEachWindowAsItsCloseButtonDoes) {
+    ScopedEnv config("XDG_CONFIG_HOME", folder_ / "config");
+    {
+        Background demo(DemoArgs({"settings", "lab0"}), folder_ / "settings.log");
+        ASSERT_TRUE(WaitForLine(demo, "shown")) << demo.Output();
+        Driver({"--window", "Settings", "click", "check_box", "Start automatically with the operating system"});
+        FocusWindow("Settings");
+        Tool({"xdotool", "key", "Escape"});
+        EXPECT_TRUE(WaitForLast(demo, "result ", [](const std::string& l) { return l.starts_with("result CANCEL"); }))
+            << demo.Output();
+        EXPECT_FALSE(std::filesystem::exists(folder_ / "config/autostart/quenvail.desktop"));
+    }
+    {
+        Background demo(DemoArgs({"properties", kMac}), folder_ / "properties.log");
+        ASSERT_TRUE(WaitForLine(demo, "shown")) << demo.Output();
+        Driver({"--window", "Properties", "click", "check_box", "I recognise this computer or device"});
+        FocusWindow("Properties");
+        Tool({"xdotool", "key", "Escape"});
+        EXPECT_TRUE(WaitForLast(demo, "result ", [](const std::string& l) { return l.starts_with("result CANCEL"); }))
+            << demo.Output();
+    }
+    {
+        Background demo(DemoArgs({"activity", kMac}), folder_ / "activity.log");
+        ASSERT_TRUE(WaitForLine(demo, "shown")) << demo.Output();
+        FocusWindow("Activity");
+        Tool({"xdotool", "key", "Escape"});
+        EXPECT_TRUE(WaitForLine(demo, "result closed")) << demo.Output();
+    }
+    {
+        Background demo(DemoArgs({"catalog", "1"}), folder_ / "catalog.log");
+        ASSERT_TRUE(WaitForLine(demo, "shown")) << demo.Output();
+        FocusWindow("Device Catalog");
+        Tool({"xdotool", "key", "Escape"});
+        EXPECT_TRUE(WaitForLine(demo, "result closed")) << demo.Output();
+    }
+}
+
+// Each window as a screen reader meets it: every control that takes the keyboard focus has a
+// role and a name (a field under its label named by it, the lists by what they hold), read
+// through the accessibility bus with the audit script.
+TEST_F(DialogsDesktopTest, EveryFocusableControlHasARoleAndAName) {
+    const auto audit = [&](const std::string& title) {
+        const std::string report = Tool({kPython3, std::string(QUENVAIL_SOURCE_DIR) + "/app/views/tests/data/a11y_audit.py",
+                                         "app_dialogs_demo", title},
+                                        20s);
+        EXPECT_NE(report.find("\nunnamed=0"), std::string::npos) << title << ":\n" << report;
+        EXPECT_EQ(report.find("unknown|"), std::string::npos) << title << ":\n" << report;
+        return report;
+    };
+    {
+        Background demo(DemoArgs({"settings", "lab0"}), folder_ / "settings.log");
+        ASSERT_TRUE(WaitForLine(demo, "shown")) << demo.Output();
+        // Page by page (the bus shows the page in view): every page audited.
+        std::string report;
+        FocusWindow("Settings");
+        for (int page = 0; page < 5; ++page) {
+            ASSERT_TRUE(WaitForLast(demo, "page ", [page](const std::string& l) { return l == "page " + std::to_string(page); }))
+                << demo.Output();
+            report += "\n" + audit("Settings");
+            Tool({"xdotool", "key", "ctrl+Tab"});
+        }
+        // The fields under labels and heads, by those labels.
+        for (const char* named : {"text|To", "text|SMTP server", "text|Username", "password text|Password",
+                                  "spin button|Rescan interval (minutes)", "text|Custom IP address ranges",
+                                  "text|Play a sound on detection", "push button|Choose a file",
+                                  "grouping|Data retention"})
+            EXPECT_NE(report.find(std::string("\n") + named + "\n"), std::string::npos) << named << "\n" << report;
+        FocusWindow("Settings");
+        Tool({"xdotool", "key", "Escape"});
+        EXPECT_TRUE(WaitForLast(demo, "result ", [](const std::string&) { return true; })) << demo.Output();
+    }
+    {
+        Background demo(DemoArgs({"properties", kMac, "10.0.0.7", "hall printer", "http://10.0.0.7/"}),
+                        folder_ / "properties.log");
+        ASSERT_TRUE(WaitForLine(demo, "shown")) << demo.Output();
+        EXPECT_NE(audit("Properties").find("text|Comment"), std::string::npos);
+        Driver({"--window", "Properties", "click", "push_button", "OK"});
+        EXPECT_TRUE(WaitForLast(demo, "result ", [](const std::string&) { return true; })) << demo.Output();
+    }
+    {
+        Background demo(DemoArgs({"activity", kMac}), folder_ / "activity.log");
+        ASSERT_TRUE(WaitForLine(demo, "shown")) << demo.Output();
+        const std::string report = audit("Activity");
+        EXPECT_NE(report.find("tree table|Activity"), std::string::npos) << report;
+        FocusWindow("Activity");
+        Tool({"xdotool", "key", "Escape"});
+        EXPECT_TRUE(WaitForLine(demo, "result closed")) << demo.Output();
+    }
+    {
+        Background demo(DemoArgs({"catalog", "1"}), folder_ / "catalog.log");
+        ASSERT_TRUE(WaitForLine(demo, "shown")) << demo.Output();
+        const std::string report = audit("Device Catalog");
+        EXPECT_NE(report.find("tree table|Device catalog"), std::string::npos) << report;
+        EXPECT_NE(report.find("grouping|Filter"), std::string::npos) << report;
+        FocusWindow("Device Catalog");
+        Tool({"xdotool", "key", "Escape"});
+        EXPECT_TRUE(WaitForLine(demo, "result closed")) << demo.Output();
+    }
+}
+
 // The catalog window's list and filter as the accessibility bus shows them.
 class CatalogDesktopTest : public DialogsDesktopTest {
 protected:
@@ -263,11 +366,11 @@ protected:
     }
     // Column 4's texts of the rows shown, top to bottom, joined by "|" (a cell: "TEXT|box").
     std::string Comments() {
-        const std::string table = Driver({"table", "tree_table", "stDevices"});
+        const std::string table = Driver({"table", "tree_table", "Device catalog"});
         const int rows = std::stoi(table.substr(table.find("rows=") + 5));
         std::string comments;
         for (int row = 0; row < rows; ++row) {
-            const std::string cell = Driver({"cell", "tree_table", "stDevices", std::to_string(row), "4"});
+            const std::string cell = Driver({"cell", "tree_table", "Device catalog", std::to_string(row), "4"});
             comments += (row > 0 ? "|" : "") + cell.substr(0, cell.rfind('|'));
         }
         return comments;
@@ -279,7 +382,7 @@ protected:
         return shown;
     }
     TBox Cell(int row, int column) {
-        const std::string cell = Driver({"cell", "tree_table", "stDevices", std::to_string(row), std::to_string(column)});
+        const std::string cell = Driver({"cell", "tree_table", "Device catalog", std::to_string(row), std::to_string(column)});
         return ParseBox(cell.substr(cell.rfind('|') + 1));
     }
     void ClickAt(int x, int y, const std::string& modifier = {}) {
@@ -289,11 +392,14 @@ protected:
         if (!modifier.empty()) argv.insert(argv.end(), {"keyup", modifier});
         Tool(argv);
     }
-    // The filter switch's segment, 0 "All Devices", 1 known, 2 unknown: three equal parts.
+    // The filter switch's segment, 0 "All Devices", 1 known, 2 unknown, clicked where its
+    // radio button lies.
     void ChooseFilter(int segment) {
-        const TBox box = ParseBox(Driver({"box", "drawing_area", "Filter"}));
-        ClickAt(box.x + box.width * (2 * segment + 1) / 6, box.y + box.height / 2);
+        static const char* const kSegments[] = {"All Devices", "Known devices", "Unknown devices"};
+        const TBox box = ParseBox(Driver({"box", "radio_button", kSegments[segment]}));
+        ClickAt(box.x + box.width / 2, box.y + box.height / 2);
     }
+    std::string Checked(const char* segment) { return Driver({"state", "radio_button", segment}); }
     // Closes the window as the window manager's close command does; its view settings are
     // written once it reports it has closed.
     void CloseCatalog(Background& demo) {
@@ -330,7 +436,7 @@ TEST_F(CatalogDesktopTest, FiltersFindForgetMarkAndTheViewKeptForTheNextOpening)
     // Sorted by MAC address; the fixture's printer (5E) last.
     ASSERT_EQ(CommentsWhen("Kitchen Radio|office NAS|guest phone|TV|hall printer"),
               "Kitchen Radio|office NAS|guest phone|TV|hall printer");
-    EXPECT_NE(Driver({"table", "tree_table", "stDevices"}).find("MAC address|Vendor|First Seen|Last Seen|Comment"),
+    EXPECT_NE(Driver({"table", "tree_table", "Device catalog"}).find("MAC address|Vendor|First Seen|Last Seen|Comment"),
               std::string::npos);
     Session().Screenshot("catalog-01-all");
 
@@ -357,9 +463,9 @@ TEST_F(CatalogDesktopTest, FiltersFindForgetMarkAndTheViewKeptForTheNextOpening)
     ClickAt(phone.x + phone.width / 2, phone.y + phone.height / 2);
     ClickAt(tv.x + tv.width / 2, tv.y + tv.height / 2, "ctrl");
     EXPECT_TRUE(NetnsLab::WaitUntil(
-        [&] { return Driver({"table", "tree_table", "stDevices"}).find("selected=2,3\n") != std::string::npos; },
+        [&] { return Driver({"table", "tree_table", "Device catalog"}).find("selected=2,3\n") != std::string::npos; },
         kPatience))
-        << Driver({"table", "tree_table", "stDevices"});
+        << Driver({"table", "tree_table", "Device catalog"});
     Driver({"--window", "Device Catalog", "click", "push_button", "Forget"});
     const std::string box = Tool({kPython3, std::string(QUENVAIL_SOURCE_DIR) + "/app/views/tests/data/box_reader.py",
                                   "app_dialogs_demo", "Quenvail", "Forget"},
@@ -395,7 +501,7 @@ TEST_F(CatalogDesktopTest, FiltersFindForgetMarkAndTheViewKeptForTheNextOpening)
     demo.emplace(DemoArgs({"catalog", "2"}), folder_ / "catalog-2.log");
     ASSERT_TRUE(WaitForLine(*demo, "shown")) << demo->Output();
     EXPECT_EQ(CommentsWhen("office NAS|Kitchen Radio"), "office NAS|Kitchen Radio");
-    const std::string mac = Driver({"cell", "tree_table", "stDevices", "0", "0"});
+    const std::string mac = Driver({"cell", "tree_table", "Device catalog", "0", "0"});
     EXPECT_EQ(mac.substr(0, mac.rfind('|')), "00:1A:2B:3C:4D:02");
     Session().Screenshot("catalog-05-reopened-colons");
 
@@ -415,6 +521,36 @@ TEST_F(CatalogDesktopTest, FiltersFindForgetMarkAndTheViewKeptForTheNextOpening)
     CloseCatalog(*demo);
     EXPECT_EQ(CountDemoLines(demo->Output(), [](const std::string& l) { return l.starts_with("shortened "); }), 0)
         << demo->Output();
+}
+
+// The filter switch from the keyboard and as a screen reader reads it: a group of three
+// radio buttons with the chosen one checked; Shift+Tab from the list reaches it, the arrow
+// keys move its frame without choosing, Space chooses, and the list follows.
+TEST_F(CatalogDesktopTest, TheFilterSwitchWorksByKeyboardAsAGroupOfRadioButtons) {
+    AddEntries();
+    Background demo(DemoArgs({"catalog", "1"}), folder_ / "catalog-keys.log");
+    ASSERT_TRUE(WaitForLine(demo, "shown")) << demo.Output();
+    ASSERT_EQ(CommentsWhen("Kitchen Radio|office NAS|guest phone|TV|hall printer"),
+              "Kitchen Radio|office NAS|guest phone|TV|hall printer");
+    EXPECT_EQ(Checked("All Devices"), "checked");
+    EXPECT_EQ(Checked("Unknown devices"), "unchecked");
+
+    FocusWindow("Device Catalog");
+    Tool({"xdotool", "key", "shift+Tab", "Right", "Right"});
+    Session().Screenshot("catalog-07-switch-focused");
+    EXPECT_EQ(Checked("All Devices"), "checked") << "the arrows move the frame only";
+    Tool({"xdotool", "key", "space"});
+    EXPECT_EQ(CommentsWhen("guest phone|hall printer"), "guest phone|hall printer");
+    EXPECT_EQ(Checked("Unknown devices"), "checked");
+    EXPECT_EQ(Checked("All Devices"), "unchecked");
+    Tool({"xdotool", "key", "Left", "space"});
+    EXPECT_EQ(CommentsWhen("Kitchen Radio|office NAS|TV"), "Kitchen Radio|office NAS|TV");
+    EXPECT_EQ(Checked("Known devices"), "checked");
+    // A screen reader's click on a radio button chooses it too.
+    Driver({"click", "radio_button", "All Devices"});
+    EXPECT_EQ(CommentsWhen("Kitchen Radio|office NAS|guest phone|TV|hall printer"),
+              "Kitchen Radio|office NAS|guest phone|TV|hall printer");
+    CloseCatalog(demo);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ protected:
     }
     // The cell's text and its box on the screen.
     std::string Cell(int row, int column, Box* box = nullptr) {
-        const std::string answer = Driver({"cell", "tree_table", "stMainView", std::to_string(row), std::to_string(column)});
+        const std::string answer = Driver({"cell", "tree_table", "Devices", std::to_string(row), std::to_string(column)});
         const size_t bar = answer.rfind('|');
         if (box && bar != std::string::npos) {
             std::istringstream in(answer.substr(bar + 1));
@@ -104,7 +104,7 @@ TEST_F(NotifyPopupDesktopTest, StaysAboveWithOneRowPerMacAndOkFreesIt) {
 
     EXPECT_FALSE(Driver({"box", "push_button", "OK"}).empty());
     EXPECT_FALSE(Driver({"box", "push_button", "Help"}).empty());
-    const std::string table = Driver({"table", "tree_table", "stMainView"});
+    const std::string table = Driver({"table", "tree_table", "Devices"});
     EXPECT_TRUE(table.starts_with("rows=2 columns=2 ")) << table;
     EXPECT_NE(table.find("\nIP address|MAC address"), std::string::npos) << table;
     // Two devices with one MAC text: one row, at the first one's place, with the address

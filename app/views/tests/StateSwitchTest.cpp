@@ -3,6 +3,7 @@
 // check of ItemIndex and the linked action's Checked state.
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/views/Graphics.StateSwitch.h"
 #include "html/canvas/tests/RecordingCanvas.h"
 #include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/widgets/Widgets.Controls.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
 
 namespace quenvail::app {
@@ -183,6 +185,63 @@ TEST(StateSwitch, AClickOnlyOnAnotherSegment) {
     EXPECT_EQ(s.sw.ItemIndex(), 2);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(downs, 5);
+}
+
+// From the keyboard the arrows, Home and End move the frame without choosing and Space
+// chooses the framed segment (one OnClick, none for the selected one); a disabled switch
+// takes no key. Assistive technology reads a group of radio buttons with the chosen one
+// checked, and its click on a radio button chooses it.
+TEST(StateSwitch, KeysMoveTheFrameSpaceChoosesAndARadioGroupIsRead) {
+    QUENVAIL_REQUIRE_GTK();
+    using namespace widgets::keys;
+    TPaintedSwitch s;
+    int clicks = 0;
+    s.sw.OnClick = [&](html::TGlimmetControlBase&) { ++clicks; };
+    s.Paint();
+    EXPECT_TRUE(s.sw.KeyDown(VK_RIGHT, 0));
+    EXPECT_TRUE(s.sw.KeyDown(VK_RIGHT, 0));
+    EXPECT_TRUE(s.sw.KeyDown(VK_RIGHT, 0));  // stays on the last
+    EXPECT_EQ(s.sw.FocusIndex(), 2);
+    EXPECT_EQ(s.sw.ItemIndex(), 0);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(s.sw.KeyDown(VK_SPACE, 0));
+    EXPECT_EQ(s.sw.ItemIndex(), 2);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(s.sw.KeyDown(VK_SPACE, 0));
+    EXPECT_EQ(clicks, 1) << "the selected segment raises nothing";
+    EXPECT_TRUE(s.sw.KeyDown(VK_HOME, 0));
+    EXPECT_EQ(s.sw.FocusIndex(), 0);
+    EXPECT_TRUE(s.sw.KeyDown(VK_END, 0));
+    EXPECT_TRUE(s.sw.KeyDown(VK_LEFT, 0));
+    EXPECT_EQ(s.sw.FocusIndex(), 1);
+    EXPECT_FALSE(s.sw.KeyDown(VK_TAB, 0)) << "Tab moves the focus on";
+    EXPECT_FALSE(s.sw.KeyDown(VK_RIGHT, widgets::ssCtrl));
+
+    AtkObject* group = gtk_widget_get_accessible(s.sw.Control().FocusWidget());
+    EXPECT_EQ(atk_object_get_role(group), ATK_ROLE_GROUPING);
+    ASSERT_EQ(atk_object_get_n_accessible_children(group), 3);
+    std::vector<std::string> names;
+    std::vector<bool> checked;
+    for (int i = 0; i < 3; ++i) {
+        AtkObject* button = atk_object_ref_accessible_child(group, i);
+        EXPECT_EQ(atk_object_get_role(button), ATK_ROLE_RADIO_BUTTON);
+        names.push_back(atk_object_get_name(button));
+        AtkStateSet* states = atk_object_ref_state_set(button);
+        checked.push_back(atk_state_set_contains_state(states, ATK_STATE_CHECKED));
+        g_object_unref(states);
+        g_object_unref(button);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"All", "Known", "Unknown"}));
+    EXPECT_EQ(checked, (std::vector<bool>{false, false, true}));
+    AtkObject* known = atk_object_ref_accessible_child(group, 1);
+    EXPECT_TRUE(atk_action_do_action(ATK_ACTION(known), 0));
+    g_object_unref(known);
+    EXPECT_EQ(s.sw.ItemIndex(), 1);
+    EXPECT_EQ(clicks, 2);
+
+    s.sw.SetEnabled(false);
+    EXPECT_FALSE(s.sw.KeyDown(VK_SPACE, 0));
+    EXPECT_EQ(clicks, 2);
 }
 
 TEST(StateSwitch, ItemIndexRangeCheck) {

@@ -132,6 +132,27 @@ TEST(DarkTheme, WidgetsTakeThePalettesColoursOverTheTheme) {
     EXPECT_EQ(Background(status), face);
     EXPECT_EQ(Background(menuBar), windowColour) << "the menu bar";
 
+    // Toolbar buttons stay flat: no frame at rest, where a plain button has one.
+    GtkWidget* bar = gtk_toolbar_new();
+    GtkToolItem* tool = gtk_tool_button_new(nullptr, "Scan");
+    gtk_toolbar_insert(GTK_TOOLBAR(bar), tool, 0);
+    gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
+    gtk_widget_show_all(window);
+    const auto borderAlpha = [](GtkWidget* widget) {
+        GtkStyleContext* context = gtk_widget_get_style_context(widget);
+        GdkRGBA* rgba = nullptr;
+        gtk_style_context_get(context, gtk_style_context_get_state(context), GTK_STYLE_PROPERTY_BORDER_COLOR, &rgba,
+                              nullptr);
+        const double alpha = rgba->alpha;
+        gdk_rgba_free(rgba);
+        return alpha;
+    };
+    GtkWidget* toolButton = gtk_bin_get_child(GTK_BIN(tool));
+    ASSERT_TRUE(GTK_IS_BUTTON(toolButton));
+    EXPECT_EQ(borderAlpha(toolButton), 0.0) << "a toolbar button at rest";
+    EXPECT_GT(borderAlpha(button), 0.0) << "a plain button";
+    EXPECT_EQ(Background(toolButton), face);
+
     gtk_widget_destroy(window);
     g_object_unref(store);
     SetDarkPalette(false);

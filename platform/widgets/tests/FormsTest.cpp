@@ -471,6 +471,53 @@ TEST_F(FormsTest, KeyPreviewSeesKeysBeforeTheFocusedControl) {
     EXPECT_EQ(edit.Text(), "ab");  // x was taken by the form
 }
 
+// Escape without modifiers closes a form that asks for it, as its close button does: a modal
+// one ends with mrCancel even with an entry focused, a key preview that takes Escape keeps
+// the window, and Shift+Escape or a form that does not ask leaves it open.
+TEST_F(FormsTest, EscapeClosesAFormThatAsksForItAsItsCloseButtonDoes) {
+    TForm owner;
+    owner.Show();
+    TForm dialog(&owner);
+    TEdit& edit = dialog.Client().Add<TEdit>();
+    dialog.Client().Add<TButton>("OK", mrOk);
+    GtkWidget* window = GTK_WIDGET(dialog.Window());
+    bool keptOpen = false, closedWithShift = false;
+    Soon([&] {
+        edit.SetFocus();
+        // Not asked for yet.
+        SendKeyToWindow(window, GDK_KEY_Escape, GdkModifierType(0));
+        keptOpen = dialog.ModalResult() == mrNone;
+        dialog.SetCloseOnEscape(true);
+        SendKeyToWindow(window, GDK_KEY_Escape, GDK_SHIFT_MASK);
+        closedWithShift = dialog.ModalResult() != mrNone;
+        SendKeyToWindow(window, GDK_KEY_Escape, GdkModifierType(0));
+    });
+    EXPECT_EQ(dialog.ShowModal(), mrCancel);
+    EXPECT_TRUE(keptOpen);
+    EXPECT_FALSE(closedWithShift);
+
+    // A key preview sees Escape first and may keep it.
+    dialog.SetKeyPreview(true);
+    dialog.OnKeyDown = [](TForm&, TKeyEvent& key) { key.Handled = key.Key == GDK_KEY_Escape; };
+    Soon([&] {
+        SendKeyToWindow(window, GDK_KEY_Escape, GdkModifierType(0));
+        keptOpen = dialog.ModalResult() == mrNone;
+        dialog.SetModalResult(mrOk);
+    });
+    EXPECT_EQ(dialog.ShowModal(), mrOk);
+    EXPECT_TRUE(keptOpen);
+
+    // A form shown without waiting goes through its close action.
+    TForm window2;
+    window2.SetCloseOnEscape(true);
+    TCloseAction asked = TCloseAction::caNone;
+    window2.OnClose = [&](TForm&, TCloseAction& action) { asked = action; };
+    window2.Show();
+    SendKeyToWindow(GTK_WIDGET(window2.Window()), GDK_KEY_Escape, GdkModifierType(0));
+    EXPECT_EQ(asked, TCloseAction::caHide);
+    EXPECT_FALSE(window2.Visible());
+}
+
 // Centred on the screen's work area, or on the owner form.
 // The X server has reported the window mapped: the window manager has taken it in and
 // placed its frame (GDK keeps a shown window "withdrawn" until the map notification).
