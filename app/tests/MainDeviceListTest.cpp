@@ -7,7 +7,6 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 
 #include <memory>
 #include <string>
@@ -23,6 +22,7 @@
 #include "net/addr/NetUtil.VendorLookup.h"
 #include "platform/rtl/Rtl.DateTime.h"
 #include "platform/widgets/Widgets.Forms.h"
+#include "platform/widgets/tests/AccessibleProbe.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
 #include "platform/widgets/tests/WidgetTestHelpers.h"
 #include "tree/host/Ramulet.DrawnTreeHost.h"
@@ -451,28 +451,23 @@ TEST(MainDeviceList, TheHeadingsMenuIsTheVisibleColumnsMenu) {
 // of every kind, and none of those cells is shortened.
 TEST(MainDeviceList, FixedColumnsShowTheirWidestContentWholeInEveryLanguageAndScale) {
     QUENVAIL_REQUIRE_GTK();
-    // The language, resolution and MAC form are the process's: put back however the test ends.
+    // The language and MAC form are the process's: put back however the test ends.
     struct TRestore {
         bool startedLanguage = core::Lang == nullptr;
-        GtkSettings* settings = gtk_settings_get_default();
-        gint dpi = 0;
-        TRestore() { g_object_get(settings, "gtk-xft-dpi", &dpi, nullptr); }
         ~TRestore() {
-            g_object_set(settings, "gtk-xft-dpi", dpi, nullptr);
             net::GetFormatter().MACSeparator = 0;
             if (startedLanguage) core::StopLanguage();
             else core::Lang->SetLanguage("English");
         }
     } restore;
     core::StartLanguage();
-    GtkSettings* settings = restore.settings;
     const rtl::TDateTime now = rtl::Now();
     const double sightings[] = {0, 1, 22, 28, 25 * 30.4375 + 1, 111 * 30.4375 + 1};
     for (const char* language : {"English", "German", "Finnish"}) {
         for (const int dpi : {96, 192}) {
             SCOPED_TRACE(std::string(language) + " at " + std::to_string(dpi) + " dpi");
             core::Lang->SetLanguage(language);
-            g_object_set(settings, "gtk-xft-dpi", dpi * 1024, nullptr);
+            const widgets::testing::TScopedFontResolution resolution(dpi);
             core::TDeviceDict catalog;
             TMainDeviceList list(TMainListContext{catalog, nullptr});
             widgets::TForm form;

@@ -4,7 +4,6 @@
 // change builds no page and replaces no part.
 
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 
 #include <memory>
 #include <string>
@@ -13,6 +12,7 @@
 #include "app/GUI.MainView.Status.h"
 #include "app/views/GUI.SharedStyle.h"
 #include "platform/widgets/Widgets.Forms.h"
+#include "platform/widgets/tests/AccessibleProbe.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
 #include "platform/widgets/tests/WidgetTestHelpers.h"
 
@@ -167,9 +167,9 @@ TEST(MainStatusLine, TheViewShowsTheLineAndASteadyLineParsesNothing) {
     EXPECT_EQ(view.PartUpdates, updates + 1);
     EXPECT_TRUE(Has(view.PlainText(), "Unknown devices: 3")) << view.PlainText();
     // A screen reader reads the same text as the status bar's name, kept up with the change.
-    AtkObject* accessible = gtk_widget_get_accessible(view.Control().FocusWidget());
-    EXPECT_EQ(atk_object_get_role(accessible), ATK_ROLE_STATUSBAR);
-    EXPECT_EQ(std::string(atk_object_get_name(accessible)), view.PlainText());
+    const widgets::testing::TAccessibleRead read = widgets::testing::ReadAccessible(view.Control());
+    EXPECT_EQ(read.Role, "statusbar");
+    EXPECT_EQ(read.Name, view.PlainText());
 
     // The adapter gone: the line and its hint say so; the link opens the settings.
     input.AdapterAvailable = false;

@@ -3,7 +3,6 @@
 // check of ItemIndex and the linked action's Checked state.
 
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "html/canvas/tests/RecordingCanvas.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/widgets/Widgets.Controls.h"
+#include "platform/widgets/tests/AccessibleProbe.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
 
 namespace quenvail::app {
@@ -217,25 +217,20 @@ TEST(StateSwitch, KeysMoveTheFrameSpaceChoosesAndARadioGroupIsRead) {
     EXPECT_FALSE(s.sw.KeyDown(VK_TAB, 0)) << "Tab moves the focus on";
     EXPECT_FALSE(s.sw.KeyDown(VK_RIGHT, widgets::ssCtrl));
 
-    AtkObject* group = gtk_widget_get_accessible(s.sw.Control().FocusWidget());
-    EXPECT_EQ(atk_object_get_role(group), ATK_ROLE_GROUPING);
-    ASSERT_EQ(atk_object_get_n_accessible_children(group), 3);
+    using widgets::testing::TAccessibleRead;
+    EXPECT_EQ(widgets::testing::ReadAccessible(s.sw.Control()).Role, "grouping");
+    const std::vector<TAccessibleRead> buttons = widgets::testing::ReadAccessibleChildren(s.sw.Control());
+    ASSERT_EQ(buttons.size(), 3u);
     std::vector<std::string> names;
     std::vector<bool> checked;
-    for (int i = 0; i < 3; ++i) {
-        AtkObject* button = atk_object_ref_accessible_child(group, i);
-        EXPECT_EQ(atk_object_get_role(button), ATK_ROLE_RADIO_BUTTON);
-        names.push_back(atk_object_get_name(button));
-        AtkStateSet* states = atk_object_ref_state_set(button);
-        checked.push_back(atk_state_set_contains_state(states, ATK_STATE_CHECKED));
-        g_object_unref(states);
-        g_object_unref(button);
+    for (const TAccessibleRead& button : buttons) {
+        EXPECT_EQ(button.Role, "radio button");
+        names.push_back(button.Name);
+        checked.push_back(button.Checked);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"All", "Known", "Unknown"}));
     EXPECT_EQ(checked, (std::vector<bool>{false, false, true}));
-    AtkObject* known = atk_object_ref_accessible_child(group, 1);
-    EXPECT_TRUE(atk_action_do_action(ATK_ACTION(known), 0));
-    g_object_unref(known);
+    EXPECT_TRUE(widgets::testing::DoChildAction(s.sw.Control(), 1));
     EXPECT_EQ(s.sw.ItemIndex(), 1);
     EXPECT_EQ(clicks, 2);
 
