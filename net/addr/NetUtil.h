@@ -3,9 +3,10 @@
 // MAC addresses, ranges, lists, socket addresses) and the free functions that build,
 // print, parse, classify, compare and do subnet arithmetic on them.
 //
-// Records are always zero-filled before they are set, so two equal values are equal byte
-// for byte. IPv4 and IPv6 numbers are kept in network byte order and converted to host
-// order only to compare or count.
+// Records are zero-filled before they are set, but a record once holding an IPv6 address
+// keeps its last 12 bytes when an IPv4 address is written over it, so equality compares
+// only the bytes the family uses. IPv4 and IPv6 numbers are kept in network byte order and
+// converted to host order only to compare or count.
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -29,7 +30,7 @@ using TIn6_addr = std::array<uint8_t, 16>;
 using TIPv4Bytes = std::array<uint8_t, 4>;
 
 // An IPv4 or IPv6 address with an IPv6 scope (interface index, 0 for none).
-// The padding is explicit so that byte equality of whole records is well defined.
+// The padding is explicit so that the record's size and layout are fixed.
 struct TIPAddr {
     TAddrType AddrType = TAddrType::atIPv4;
     uint8_t Reserved[3] = {0, 0, 0};
@@ -39,9 +40,12 @@ struct TIPAddr {
     };
     uint32_t ScopeId = 0;
 
-    // Byte equality of the whole record (what address lists compare).
+    // Equality of family, scope and the address bytes the family uses (what address lists
+    // compare); the bytes an IPv4 address leaves unused and the padding are not compared.
     friend bool operator==(const TIPAddr& a, const TIPAddr& b) {
-        return std::memcmp(&a, &b, sizeof(TIPAddr)) == 0;
+        if (a.AddrType != b.AddrType || a.ScopeId != b.ScopeId) return false;
+        if (a.AddrType == TAddrType::atIPv4) return a.V4 == b.V4;
+        return a.V6 == b.V6;
     }
 };
 static_assert(sizeof(TIPAddr) == 24, "TIPAddr must have no hidden padding");

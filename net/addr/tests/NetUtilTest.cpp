@@ -222,6 +222,30 @@ TEST(AddressEquality, TypeAwareAndByteEqual) {
     EXPECT_EQ(list.size(), 3u);
 }
 
+TEST(AddressEquality, IPv4WrittenOverIPv6IgnoresTheStaleBytes) {
+    // A record reused for an IPv4 address keeps the last 12 bytes of the IPv6 address it
+    // held; two such records with one IPv4 address are the same address.
+    const auto reused = [](const char* earlier, uint32_t v4) {
+        TIPAddr a = Addr(earlier);
+        a.AddrType = TAddrType::atIPv4;
+        a.ScopeId = 0;
+        a.V4 = v4;
+        return a;
+    };
+    const uint32_t v4 = V4(192, 168, 1, 7).V4;
+    const TIPAddr a = reused("2001:db8::1:2:3:4", v4);
+    const TIPAddr b = reused("fe80::aaaa:bbbb:cccc:dddd", v4);
+    EXPECT_TRUE(a == b);
+    EXPECT_TRUE(a == V4(192, 168, 1, 7));
+    EXPECT_FALSE(a == reused("fe80::aaaa:bbbb:cccc:dddd", V4(192, 168, 1, 8).V4));
+
+    TIPAddrList list;
+    list.AddUnique(a);
+    list.AddUnique(b);
+    list.AddUnique(V4(192, 168, 1, 7));
+    EXPECT_EQ(list.size(), 1u) << "one address, whatever the record held before";
+}
+
 TEST(AddressRange, InRangeAndValidPairs) {
     EXPECT_TRUE(IPAddrInRange(V4(10, 0, 0, 5), V4(10, 0, 0, 1), V4(10, 0, 0, 9)));
     EXPECT_FALSE(IPAddrInRange(V4(10, 0, 1, 0), V4(10, 0, 0, 1), V4(10, 0, 0, 9)));
