@@ -3,6 +3,8 @@
 #               (and the ARM64 crypto tests under qemu, see test-arm64)
 #   make run    installs missing Debian packages, builds the program without sanitizers and
 #               starts it
+#   make lint   clang-tidy and the layout check on the C++ files changed since the merge base
+#               with main (scripts/lint.sh); not part of make test
 #   make e2e    the end-to-end harness: the sanitizer build's program on a lab LAN under a
 #               private desktop, both tiers (not run by CI)
 JOBS ?= $(shell nproc)
@@ -21,7 +23,7 @@ TEST_JOBS ?= $(shell expr $(JOBS) \* 2)
 TEST_STAGES := deps test-build tsan-build test-fuzz test-asan test-tsan arm64-build arm64-run
 
 .PHONY: test test-stages deps test-build tsan-build test-fuzz test-asan test-tsan \
-  test-arm64 arm64-build arm64-run bench bench-arm64 svg-all-icons clean run release-build e2e
+  test-arm64 arm64-build arm64-run bench bench-arm64 svg-all-icons clean run release-build e2e lint
 
 test:
 	@for stage in $(TEST_STAGES); do $(MAKE) --no-print-directory $$stage || exit 1; done
@@ -61,6 +63,9 @@ e2e: deps
 	  -DQUENVAIL_SANITIZE=ON -DQUENVAIL_FUZZ=ON
 	cmake --build $(TEST_DIR) -j$(JOBS) --target app_e2e_tests
 	@scripts/e2e.sh $(TEST_DIR)
+
+lint:
+	@JOBS=$(JOBS) scripts/lint.sh $(TEST_DIR)
 
 release-build:
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENVAIL_TESTS=OFF

@@ -114,14 +114,26 @@ tree::TPopupMenuHandle TRamulStringTree::FindNodePopupMenu(tree::PRamulNode node
     // The rows' menu stays on the rows: the header has a menu of its own, or none.
     if (node == nullptr && Header().PointInHeader(p)) return tree::TPopupMenuHandle::None;
     // The window's menu got the commands at set-up.
-    if (rowMenu_ != nullptr) return static_cast<tree::TPopupMenuHandle>(reinterpret_cast<uintptr_t>(rowMenu_));
+    if (rowMenu_ != nullptr) return HandleOfMenu(*rowMenu_);
     if (!setupOptions_.Contains(TCommonTreeOption::ctoCopy) && !setupOptions_.Contains(TCommonTreeOption::ctoSave))
         return tree::TPopupMenuHandle::None;
     if (!ownPopupMenu_) {
         ownPopupMenu_ = std::make_unique<widgets::TPopupMenu>();
         AddPopupItems(*ownPopupMenu_);
     }
-    return static_cast<tree::TPopupMenuHandle>(reinterpret_cast<uintptr_t>(ownPopupMenu_.get()));
+    return HandleOfMenu(*ownPopupMenu_);
+}
+
+tree::TPopupMenuHandle TRamulStringTree::HandleOfMenu(widgets::TPopupMenu& menu) {
+    auto it = std::find(handedMenus_.begin(), handedMenus_.end(), &menu);
+    if (it == handedMenus_.end()) it = handedMenus_.insert(handedMenus_.end(), &menu);
+    return static_cast<tree::TPopupMenuHandle>(static_cast<uintptr_t>(it - handedMenus_.begin()) + 1);
+}
+
+widgets::TPopupMenu* TRamulStringTree::MenuOfHandle(tree::TPopupMenuHandle handle) const {
+    const auto number = static_cast<uintptr_t>(handle);
+    if (number == 0 || number > handedMenus_.size()) return nullptr;
+    return handedMenus_[number - 1];
 }
 
 std::vector<std::string> TRamulStringTree::BuildLines(bool selectedOnly, TColumnIndex column) {

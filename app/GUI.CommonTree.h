@@ -74,10 +74,13 @@ public:
     void AddPopupItems(widgets::TPopupMenu& menu);
     // The actions of those commands; null until they are added.
     widgets::TActionList* PopupActions() const { return popupActions_.get(); }
-    // The menu a handle of FindNodePopupMenu names, for the host's window to show.
-    static widgets::TPopupMenu* MenuOfHandle(tree::TPopupMenuHandle handle) {
-        return reinterpret_cast<widgets::TPopupMenu*>(static_cast<uintptr_t>(handle));
-    }
+    // The handle of a menu the list's window shows for its rows (not owned; it outlives the
+    // tree): what FindNodePopupMenu and a window's OnGetPopupMenu answer give for it. One menu
+    // keeps one handle; handles are numbers this tree hands out, never addresses.
+    tree::TPopupMenuHandle HandleOfMenu(widgets::TPopupMenu& menu);
+    // The menu a handle of this tree names, for the host's window to show; null for a handle
+    // the tree did not hand out, which names no menu to show.
+    widgets::TPopupMenu* MenuOfHandle(tree::TPopupMenuHandle handle) const;
     // The row's menu: the window's answer (OnGetPopupMenu), else the window's menu of the
     // rows, else, for a list with copy or save commands, a menu of its own with them; none
     // over the header, whose own menu (TRTHeader::PopupMenu) the header shows.
@@ -150,6 +153,7 @@ private:
     std::unique_ptr<widgets::TActionList> popupActions_;
     std::unique_ptr<widgets::TPopupMenu> ownPopupMenu_;  // goes before the actions it shows
     bool popupItemsAdded_ = false;
+    std::vector<widgets::TPopupMenu*> handedMenus_;  // handle n names handedMenus_[n - 1]
 };
 
 }  // namespace quenvail::app

@@ -97,8 +97,7 @@ void TMainDeviceList::BuildVisibleColumnsMenu(widgets::TMenuItem& mmiVisibleColu
             };
         }
     }
-    stMainView_->Header().SetPopupMenu(
-        static_cast<tree::TPopupMenuHandle>(reinterpret_cast<uintptr_t>(pmColumns_.get())));
+    stMainView_->Header().SetPopupMenu(stMainView_->HandleOfMenu(*pmColumns_));
 }
 
 }  // namespace quenvail::app

@@ -54,8 +54,8 @@ TMainDeviceList::TMainDeviceList(TMainListContext context)
     table_ = std::make_unique<tree::TStringTreeTable>(*stMainView_);
     host_->Attach(stMainView_.get());
     host_->SetTable(table_.get());
-    host_->OnPopupMenu = [](tree::TPopupMenuHandle menu, tree::TTreePoint at) {
-        TRamulStringTree::MenuOfHandle(menu)->Popup(at.X, at.Y);
+    host_->OnPopupMenu = [rowTree = stMainView_.get()](tree::TPopupMenuHandle menu, tree::TTreePoint at) {
+        if (widgets::TPopupMenu* shown = rowTree->MenuOfHandle(menu)) shown->Popup(at.X, at.Y);
     };
     widgets::TControl& list = Control();
     list.Name = "stMainView";

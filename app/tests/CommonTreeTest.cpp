@@ -184,13 +184,13 @@ TEST(CommonTreeTest, TheRowMenuGetsTheCopyCommandsOnceWithTheirEnabledRules) {
     tree.SetupTree({ctoCopy, ctoSave, ctoHeader});
     tree.AddPopupItems(windowMenu);  // a second time adds nothing
     EXPECT_EQ(Captions(windowMenu.Items()), "Properties|-|Copy...[Copy|-|Name|Address]|Copy All|Save to File");
-    EXPECT_EQ(TRamulStringTree::MenuOfHandle(tree.FindNodePopupMenu(nullptr, -1, kInRows)), &windowMenu)
+    EXPECT_EQ(tree.MenuOfHandle(tree.FindNodePopupMenu(nullptr, -1, kInRows)), &windowMenu)
         << "a tree with the window's menu shows that one";
     // Over the header the rows' menu is not shown: a heading has its own menu, or none.
     const int32_t headerHeight = tree.Header().Height();
     ASSERT_TRUE(tree.Header().PointInHeader({5, headerHeight / 2}));
     EXPECT_EQ(tree.FindNodePopupMenu(nullptr, 0, {5, headerHeight / 2}), tree::TPopupMenuHandle::None);
-    EXPECT_EQ(TRamulStringTree::MenuOfHandle(tree.FindNodePopupMenu(nullptr, -1, {5, headerHeight + 40})),
+    EXPECT_EQ(tree.MenuOfHandle(tree.FindNodePopupMenu(nullptr, -1, {5, headerHeight + 40})),
               &windowMenu)
         << "below the rows, still the rows' menu";
 
@@ -233,9 +233,38 @@ TEST(CommonTreeTest, AListWithoutAMenuMakesItsOwnOnlyForCopyOrSave) {
         ASSERT_EQ(handle != tree::TPopupMenuHandle::None, c.menu);
         if (!c.menu) continue;
         EXPECT_EQ(tree.FindNodePopupMenu(nullptr, -1, kInRows), handle) << "one menu per tree";
-        widgets::TPopupMenu* menu = TRamulStringTree::MenuOfHandle(handle);
+        widgets::TPopupMenu* menu = tree.MenuOfHandle(handle);
         EXPECT_EQ(Captions(menu->Items()), c.options.Contains(ctoCopy) ? "Copy...[Copy|-|Name]|Copy All" : "Save to File");
     }
+}
+
+TEST(CommonTreeTest, OnlyHandlesTheTreeHandedOutNameAMenu) {
+    QUENVAIL_REQUIRE_GTK();
+    // A window's answer may be a handle of its own making or one the tree handed out; only
+    // the latter names a menu to show, and a handle is never taken for an address.
+    widgets::TPopupMenu rowMenu;
+    widgets::TPopupMenu nodeMenu;
+    tree::testing::FakeTreeHost host;
+    TRamulStringTree tree(host, true);
+    tree.Header().Columns().Add().SetText("Name");
+    tree.SetRowMenu(&rowMenu);
+    tree.SetupTree({ctoCopy});
+    const tree::TPopupMenuHandle rowHandle = tree.FindNodePopupMenu(nullptr, -1, kInRows);
+    EXPECT_EQ(tree.MenuOfHandle(rowHandle), &rowMenu);
+    const tree::TPopupMenuHandle nodeHandle = tree.HandleOfMenu(nodeMenu);
+    EXPECT_NE(nodeHandle, rowHandle);
+    EXPECT_EQ(tree.HandleOfMenu(nodeMenu), nodeHandle) << "one menu keeps one handle";
+
+    tree::TPopupMenuHandle answer = nodeHandle;
+    tree.OnGetPopupMenu = [&](tree::TBaseRamulTree*, PRamulNode, tree::TColumnIndex, const tree::TTreePoint&, bool&,
+                              tree::TPopupMenuHandle& menu) { menu = answer; };
+    EXPECT_EQ(tree.MenuOfHandle(tree.FindNodePopupMenu(nullptr, -1, kInRows)), &nodeMenu);
+    for (const auto foreign : {uintptr_t{3}, reinterpret_cast<uintptr_t>(&rowMenu), ~uintptr_t{0}}) {
+        answer = static_cast<tree::TPopupMenuHandle>(foreign);
+        EXPECT_EQ(tree.FindNodePopupMenu(nullptr, -1, kInRows), answer) << "the window's answer goes first";
+        EXPECT_EQ(tree.MenuOfHandle(answer), nullptr) << foreign;
+    }
+    EXPECT_EQ(tree.MenuOfHandle(tree::TPopupMenuHandle::None), nullptr);
 }
 
 TEST(CommonTreeTest, EachCellStartsEmpty) {
@@ -313,7 +342,7 @@ TEST(CommonTreeTest, TheSaveCommandAsksForTheNameWithTheFormatsOffered) {
     DeviceList list;
     widgets::TForm form;
     list.tree.SetOwnerForm(&form);
-    widgets::TPopupMenu* menu = TRamulStringTree::MenuOfHandle(list.tree.FindNodePopupMenu(nullptr, -1, kInRows));
+    widgets::TPopupMenu* menu = list.tree.MenuOfHandle(list.tree.FindNodePopupMenu(nullptr, -1, kInRows));
     widgets::TMenuItem& save = menu->Items().Item(menu->Items().Count() - 1);
     testsupport::TempFolder folder("qv-common-tree-save");
     for (const std::string& name : {std::string(), std::string("chosen.json")}) {

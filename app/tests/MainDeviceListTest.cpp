@@ -433,7 +433,7 @@ TEST(MainDeviceList, TheHeadingsMenuIsTheVisibleColumnsMenu) {
     widgets::TMenuItem& visible = viewMenu.Items().Add("Visible Columns");
     f.list->BuildVisibleColumnsMenu(visible);
     tree::TRTHeader& header = f.list->stMainView().Header();
-    ASSERT_EQ(TRamulStringTree::MenuOfHandle(header.PopupMenu()), &f.list->pmColumns());
+    ASSERT_EQ(f.list->stMainView().MenuOfHandle(header.PopupMenu()), &f.list->pmColumns());
     widgets::TMenuItem& heading = f.list->pmColumns().Items();
     ASSERT_EQ(heading.Count(), 7);
     EXPECT_EQ(heading.Item(1).Caption(), "MAC address");

@@ -172,8 +172,8 @@ void TfmDeviceManager::CreateList() {
     table_ = std::make_unique<tree::TStringTreeTable>(*stDevices_);
     host_->Attach(stDevices_.get());
     host_->SetTable(table_.get());
-    host_->OnPopupMenu = [](tree::TPopupMenuHandle menu, tree::TTreePoint at) {
-        TRamulStringTree::MenuOfHandle(menu)->Popup(at.X, at.Y);
+    host_->OnPopupMenu = [rowTree = stDevices_.get()](tree::TPopupMenuHandle menu, tree::TTreePoint at) {
+        if (widgets::TPopupMenu* shown = rowTree->MenuOfHandle(menu)) shown->Popup(at.X, at.Y);
     };
     widgets::TControl& list = host_->Control().Control();
     list.Name = "stDevices";

@@ -88,8 +88,8 @@ TfmNotifyPopup::~TfmNotifyPopup() = default;
 void TfmNotifyPopup::BuildList() {
     host_.Attach(&stMainView_);
     host_.SetTable(&table_);
-    host_.OnPopupMenu = [](tree::TPopupMenuHandle menu, tree::TTreePoint at) {
-        TRamulStringTree::MenuOfHandle(menu)->Popup(at.X, at.Y);
+    host_.OnPopupMenu = [rowTree = &stMainView_](tree::TPopupMenuHandle menu, tree::TTreePoint at) {
+        if (widgets::TPopupMenu* shown = rowTree->MenuOfHandle(menu)) shown->Popup(at.X, at.Y);
     };
     widgets::TControl& list = host_.Control().Control();
     list.Name = "stMainView";
