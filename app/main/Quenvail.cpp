@@ -17,7 +17,7 @@
 #include "core/catalog/Core.Database.h"
 #include "core/i18n/Core.Lang.h"
 #include "platform/os/Core.AutoRun.h"
-#include "platform/os/Core.Install.Linux.h"
+#include "platform/os/Core.Install.h"
 #include "platform/widgets/Widgets.Application.h"
 #include "platform/widgets/Widgets.TrayIcon.h"
 #include "platform/widgets/Widgets.UnixSignals.h"
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     // Held until the process ends, so that an installation script sees the program run.
-    os::InstallMutex();
+    os::HoldInstallLock();
 
     std::string failure;
     if (!widgets::Application().Initialize(&argc, &argv, &failure)) {

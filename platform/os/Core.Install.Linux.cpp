@@ -1,4 +1,5 @@
 #include "platform/os/Core.Install.Linux.h"
+#include "platform/os/Core.Install.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -29,6 +30,10 @@ TInstallMutex::~TInstallMutex() {
 TInstallMutex& InstallMutex() {
     static TInstallMutex mutex("Quenvail");
     return mutex;
+}
+
+void HoldInstallLock() {
+    InstallMutex();
 }
 
 }  // namespace quenvail::os
