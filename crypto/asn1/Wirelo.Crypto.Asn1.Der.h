@@ -2,13 +2,16 @@
 // The DER encoding rules shared by the schema-driven reader and by code that walks DER
 // values no stored schema describes (certificate extensions): the identifier and length
 // octets, a strict walker over consecutive values, and the readers of a few simple values.
-// Every break of the rules raises EWireloCryptoError (seInvalidDataFormat).
+// Nothing here raises: a break of the rules is a false answer or a failed walk.
 
 #include "crypto/Wirelo.Crypto.Types.h"
+#include "platform/rtl/Rtl.ParseResult.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace quenvail::crypto {
 
@@ -24,10 +27,11 @@ struct THeader {
 // The identifier and length octets at pos of content. DER only: the high tag number form
 // without a leading zero group and not for numbers below 31, a definite length of at
 // most 8 octets in its shortest form. The content itself is not checked for length.
-THeader ReadHeader(std::span<const uint8_t> content, int64_t pos);
+// False when they break the rules.
+[[nodiscard]] bool ReadHeader(std::span<const uint8_t> content, int64_t pos, THeader& header);
 
-// Dotted decimal text of OBJECT IDENTIFIER content octets.
-std::string OidText(std::span<const uint8_t> content);
+// Dotted decimal text of OBJECT IDENTIFIER content octets; false when they are malformed.
+[[nodiscard]] bool OidText(std::span<const uint8_t> content, std::string& text);
 
 }  // namespace asn1detail
 
@@ -38,27 +42,66 @@ struct TWireloCryptoDerValue {
     std::span<const uint8_t> Encoding;
 };
 
-// Reads consecutive DER values from bytes it does not own. Only single-octet identifiers
-// are accepted (every value the walker's users expect has one).
+// Why a DER walk stopped.
+enum class TWireloCryptoDerKind : uint8_t { Ok = 0, Malformed = 1 };
+using TWireloCryptoDerResult = rtl::TParseResultOf<TWireloCryptoDerKind>;
+
+// Reads consecutive DER values from bytes it does not own, without raising: the first
+// break of the rules is recorded and every later read answers an empty value, so a reader
+// walks a whole structure and looks once at Result. A walk into a value's content (Into)
+// shares the failure of the walk it came from, and offsets count from that first walk's
+// bytes. Only single-octet identifiers are accepted (every value the walker's users expect
+// has one).
 class TWireloCryptoDerWalker {
 public:
-    explicit TWireloCryptoDerWalker(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    explicit TWireloCryptoDerWalker(std::span<const uint8_t> bytes);
+    // A walk over the value's content that shares this walk's failure.
+    TWireloCryptoDerWalker Into(const TWireloCryptoDerValue& value) const;
 
-    bool AtEnd() const { return pos_ >= bytes_.size(); }
-    // The identifier octet of the next value; raises at the end.
-    uint8_t PeekTag() const;
+    // True at the end of the bytes, and once the walk failed.
+    bool AtEnd() const { return failure_->failed || pos_ >= bytes_.size(); }
+    // The identifier octet of the next value; 0 (and a failure) at the end.
+    uint8_t PeekTag();
     // The next value, which must lie wholly inside the bytes.
     TWireloCryptoDerValue Next();
     // The next value, which must carry the tag.
     TWireloCryptoDerValue Next(uint8_t tag);
     // The next value when it carries the tag (an OPTIONAL or DEFAULT field); else false.
     [[nodiscard]] bool NextIf(uint8_t tag, TWireloCryptoDerValue& value);
-    // Raises when any byte is left.
-    void ExpectEnd() const;
+    // Fails when any byte is left.
+    void ExpectEnd();
+
+    // The value readers; each fails the walk and answers false, 0 or empty on a value the
+    // distinguished rules refuse.
+    // One content octet, 00 (false) or FF (true).
+    bool Boolean(const TWireloCryptoDerValue& value);
+    // A non-negative INTEGER in its shortest form, at most max.
+    int64_t SmallInteger(const TWireloCryptoDerValue& value, int64_t max);
+    std::string Oid(const TWireloCryptoDerValue& value);
+    // The bits of a BIT STRING (unused bits zero) and how many of the last octet are unused.
+    TBytes BitString(const TWireloCryptoDerValue& value, uint8_t& unusedBits);
+    // IA5 (7-bit) text.
+    std::string Ia5Text(const TWireloCryptoDerValue& value);
+
+    // Records the reader's own failure at the walk's place, unless one is recorded.
+    void Fail(std::string text);
+    bool Failed() const { return failure_->failed; }
+    TWireloCryptoDerResult Result() const;
 
 private:
+    struct TFailure {
+        const uint8_t* origin = nullptr;  // offsets count from here
+        bool failed = false;
+        std::string text;
+        uint64_t offset = 0;
+    };
+    TWireloCryptoDerWalker(std::span<const uint8_t> bytes, std::shared_ptr<TFailure> failure)
+        : bytes_(bytes), failure_(std::move(failure)) {}
+    void FailAt(const uint8_t* where, std::string text);
+
     std::span<const uint8_t> bytes_;
     std::size_t pos_ = 0;
+    std::shared_ptr<TFailure> failure_;
 };
 
 namespace der {
@@ -74,16 +117,7 @@ inline constexpr uint8_t kSequence = 0x30;
 constexpr uint8_t ContextTag(uint8_t number) { return uint8_t(0x80 | number); }
 constexpr uint8_t ContextConstructed(uint8_t number) { return uint8_t(0xA0 | number); }
 
-// One content octet, 00 (false) or FF (true).
-bool Boolean(const TWireloCryptoDerValue& value);
-// A non-negative INTEGER in its shortest form, at most max.
-int64_t SmallInteger(const TWireloCryptoDerValue& value, int64_t max);
-std::string Oid(const TWireloCryptoDerValue& value);
-// The bits of a BIT STRING (unused bits zero) and how many of the last octet are unused.
-TBytes BitString(const TWireloCryptoDerValue& value, uint8_t& unusedBits);
 TBytes Bytes(const TWireloCryptoDerValue& value);
-// IA5 (7-bit) text.
-std::string Ia5Text(const TWireloCryptoDerValue& value);
 }  // namespace der
 
 }  // namespace quenvail::crypto

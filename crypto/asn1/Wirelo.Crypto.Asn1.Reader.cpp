@@ -48,8 +48,10 @@ bool HasBody(const TLexem& e) {
 // The single TLV that fills the content of an explicit tag; false when it does not fill it
 // to the byte. The header then describes the inner element with both headers counted.
 bool UnwrapExplicit(std::span<const uint8_t> content, int64_t tlvStart, THeader& header) {
-    const THeader inner = ReadHeader(content.subspan(0, size_t(tlvStart + header.headerLength + header.length)),
-                                     tlvStart + header.headerLength);
+    THeader inner;
+    if (!ReadHeader(content.subspan(0, size_t(tlvStart + header.headerLength + header.length)),
+                    tlvStart + header.headerLength, inner))
+        InvalidFormat();
     if (inner.headerLength > header.length || inner.length != header.length - inner.headerLength) return false;
     header.identifier = inner.identifier;
     header.headerLength += inner.headerLength;
@@ -81,7 +83,7 @@ public:
                 tlvStart = 0;
                 header.length = size;
             } else {
-                header = ReadHeader(content, pos);
+                if (!ReadHeader(content, pos, header)) InvalidFormat();
                 if (header.length > size - pos - header.headerLength) return false;
                 while (c->TagByte() != header.identifier && !IsUniversal(c->TagByte()) && c->DataType() != TDT::dtAny) {
                     if (!IsOptional(*c) || ++i >= children.size()) return false;

@@ -122,7 +122,9 @@ bool ReadBoolean(const TAsn1Source& source, const TWireloCryptoLexemInfo& e) {
 std::string ReadOid(const TAsn1Source& source, const TWireloCryptoLexemInfo& e) {
     RequireType(e, TDT::dtObjectIdentifier);
     const TContentCopy copy = WholeContent(source, e);
-    return OidText(copy.bytes);
+    std::string text;
+    if (!OidText(copy.bytes, text)) Raise(TCode::seInvalidDataFormat);
+    return text;
 }
 
 rtl::TDateTime ReadDateTime(const TAsn1Source& source, const TWireloCryptoLexemInfo& e, bool local) {

@@ -12,12 +12,14 @@
 #include <limits>
 #include <set>
 #include <string_view>
+#include <utility>
 
 namespace quenvail::crypto::tls {
 
 namespace {
 
-using certdetail::ECertificateUnreadable;
+using TKind = certdetail::TCertificateReadKind;
+using TResult = certdetail::TCertificateReadResult;
 using TValue = TWireloCryptoDerValue;
 using TWalker = TWireloCryptoDerWalker;
 
@@ -47,14 +49,8 @@ constexpr std::array<uint8_t, 9> kGeneralNameTags{
     der::ContextTag(8),  // registeredID
 };
 
-// Raised inside one extension's reader; the caller names the extension.
-struct EMalformed {};
-
-[[noreturn]] void Malformed() { throw EMalformed{}; }
-
-// The one value that must fill the bytes.
-TValue Single(std::span<const uint8_t> bytes, uint8_t tag) {
-    TWalker walker(bytes);
+// The one value that must fill the walk's bytes.
+TValue Single(TWalker& walker, uint8_t tag) {
     const TValue value = walker.Next(tag);
     walker.ExpectEnd();
     return value;
@@ -64,73 +60,75 @@ TValue Single(std::span<const uint8_t> bytes, uint8_t tag) {
 bool OptionalTrue(TWalker& fields) {
     TValue field;
     if (!fields.NextIf(der::kBoolean, field)) return false;
-    if (!der::Boolean(field)) Malformed();
+    if (!fields.Boolean(field)) fields.Fail("BOOLEAN DEFAULT FALSE written as FALSE");
     return true;
 }
 
 // A GeneralName's identifier must be one of the nine alternatives.
-void CheckGeneralNameTag(uint8_t tag) {
-    if (std::find(kGeneralNameTags.begin(), kGeneralNameTags.end(), tag) == kGeneralNameTags.end()) Malformed();
+void CheckGeneralNameTag(TWalker& walker, uint8_t tag) {
+    if (std::find(kGeneralNameTags.begin(), kGeneralNameTags.end(), tag) == kGeneralNameTags.end())
+        walker.Fail("GeneralName of an unknown form");
 }
 
-void ReadBasicConstraints(std::span<const uint8_t> value, TWireloTlsCertificate& c) {
-    TWalker fields(Single(value, der::kSequence).Content);
+void ReadBasicConstraints(TWalker& value, TWireloTlsCertificate& c) {
+    TWalker fields = value.Into(Single(value, der::kSequence));
     c.IsCa = OptionalTrue(fields);
     TValue field;
     if (fields.NextIf(der::kInteger, field))
-        c.PathLenConstraint = int32_t(der::SmallInteger(field, std::numeric_limits<int32_t>::max()));
+        c.PathLenConstraint = int32_t(fields.SmallInteger(field, std::numeric_limits<int32_t>::max()));
     fields.ExpectEnd();
     c.HasBasicConstraints = true;
 }
 
-void ReadKeyUsage(std::span<const uint8_t> value, TWireloTlsCertificate& c) {
+void ReadKeyUsage(TWalker& value, TWireloTlsCertificate& c) {
     uint8_t unusedBits = 0;
-    const TBytes bits = der::BitString(Single(value, der::kBitString), unusedBits);
+    const TBytes bits = value.BitString(Single(value, der::kBitString), unusedBits);
     // Bit 0 is the first bit of the string; bits past 15 name no usage.
     for (std::size_t i = 0; i < 16 && i < bits.size() * 8; ++i)
         if ((bits[i / 8] >> (7 - i % 8) & 1) != 0) c.KeyUsage = uint16_t(c.KeyUsage | (1u << i));
     c.HasKeyUsage = true;
 }
 
-void ReadExtendedKeyUsage(std::span<const uint8_t> value, TWireloTlsCertificate& c) {
-    TWalker purposes(Single(value, der::kSequence).Content);
-    if (purposes.AtEnd()) Malformed();
+void ReadExtendedKeyUsage(TWalker& value, TWireloTlsCertificate& c) {
+    TWalker purposes = value.Into(Single(value, der::kSequence));
+    if (purposes.AtEnd()) purposes.Fail("no purpose");
     while (!purposes.AtEnd()) {
-        const std::string oid = der::Oid(purposes.Next(der::kOid));
+        const std::string oid = purposes.Oid(purposes.Next(der::kOid));
         c.EkuServerAuth = c.EkuServerAuth || oid == kServerAuth;
         c.EkuAny = c.EkuAny || oid == kAnyExtendedKeyUsage;
     }
     c.HasExtendedKeyUsage = true;
 }
 
-void ReadSubjectKeyId(std::span<const uint8_t> value, TWireloTlsCertificate& c) {
+void ReadSubjectKeyId(TWalker& value, TWireloTlsCertificate& c) {
     c.SubjectKeyId = der::Bytes(Single(value, der::kOctetString));
 }
 
 // keyIdentifier [0]; the issuer name [1] and serial [2] are skipped.
-void ReadAuthorityKeyId(std::span<const uint8_t> value, TWireloTlsCertificate& c) {
-    TWalker fields(Single(value, der::kSequence).Content);
+void ReadAuthorityKeyId(TWalker& value, TWireloTlsCertificate& c) {
+    TWalker fields = value.Into(Single(value, der::kSequence));
     TValue field;
     if (fields.NextIf(der::ContextTag(0), field)) c.AuthorityKeyId = der::Bytes(field);
     if (fields.NextIf(der::ContextConstructed(1), field)) {
-        TWalker names(field.Content);
-        while (!names.AtEnd()) CheckGeneralNameTag(names.Next().Tag);
+        TWalker names = fields.Into(field);
+        while (!names.AtEnd()) CheckGeneralNameTag(names, names.Next().Tag);
     }
     (void)fields.NextIf(der::ContextTag(2), field);
     fields.ExpectEnd();
 }
 
-void ReadSubjectAltName(std::span<const uint8_t> value, TWireloTlsCertificate& c) {
-    TWalker names(Single(value, der::kSequence).Content);
-    if (names.AtEnd()) Malformed();
+void ReadSubjectAltName(TWalker& value, TWireloTlsCertificate& c) {
+    TWalker names = value.Into(Single(value, der::kSequence));
+    if (names.AtEnd()) names.Fail("no name");
     while (!names.AtEnd()) {
         const TValue name = names.Next();
-        CheckGeneralNameTag(name.Tag);
+        CheckGeneralNameTag(names, name.Tag);
+        if (names.Failed()) break;
         if (name.Tag == kDnsName) {
-            c.DnsNames.push_back(der::Ia5Text(name));
+            c.DnsNames.push_back(names.Ia5Text(name));
         } else if (name.Tag == kIpAddress) {
-            if (name.Content.size() != 4 && name.Content.size() != 16) Malformed();
-            c.IpAddresses.push_back(der::Bytes(name));
+            if (name.Content.size() != 4 && name.Content.size() != 16) names.Fail("iPAddress of a wrong size");
+            else c.IpAddresses.push_back(der::Bytes(name));
         }
     }
     c.HasSubjectAltName = true;
@@ -138,31 +136,34 @@ void ReadSubjectAltName(std::span<const uint8_t> value, TWireloTlsCertificate& c
 
 // GeneralSubtrees: dNSName and iPAddress (address and mask) bases with the default minimum
 // and no maximum; anything else is a form the checks cannot enforce.
-void ReadSubtrees(std::span<const uint8_t> content, std::vector<std::string>& dns, std::vector<TWireloTlsIpSubtree>& ip,
+void ReadSubtrees(TWalker& subtrees, std::vector<std::string>& dns, std::vector<TWireloTlsIpSubtree>& ip,
                   TWireloTlsNameConstraints& constraints) {
-    TWalker subtrees(content);
-    if (subtrees.AtEnd()) Malformed();
+    if (subtrees.AtEnd()) subtrees.Fail("no subtree");
     while (!subtrees.AtEnd()) {
-        TWalker fields(subtrees.Next(der::kSequence).Content);
+        TWalker fields = subtrees.Into(subtrees.Next(der::kSequence));
         const TValue base = fields.Next();
-        CheckGeneralNameTag(base.Tag);
+        CheckGeneralNameTag(fields, base.Tag);
         TValue bound;
         if (fields.NextIf(der::ContextTag(0), bound)) {
             bound.Tag = der::kInteger;
-            if (der::SmallInteger(bound, std::numeric_limits<int32_t>::max()) != 0)
+            if (fields.SmallInteger(bound, std::numeric_limits<int32_t>::max()) != 0)
                 constraints.HasUnsupportedForm = true;
         }
         if (fields.NextIf(der::ContextTag(1), bound)) {
             bound.Tag = der::kInteger;
-            (void)der::SmallInteger(bound, std::numeric_limits<int32_t>::max());
+            (void)fields.SmallInteger(bound, std::numeric_limits<int32_t>::max());
             constraints.HasUnsupportedForm = true;
         }
         fields.ExpectEnd();
+        if (fields.Failed()) break;
         if (base.Tag == kDnsName) {
-            dns.push_back(der::Ia5Text(base));
+            dns.push_back(fields.Ia5Text(base));
         } else if (base.Tag == kIpAddress) {
             const std::size_t size = base.Content.size();
-            if (size != 8 && size != 32) Malformed();
+            if (size != 8 && size != 32) {
+                fields.Fail("iPAddress subtree of a wrong size");
+                break;
+            }
             const auto half = std::ptrdiff_t(size / 2);
             ip.push_back({TBytes(base.Content.begin(), base.Content.begin() + half),
                           TBytes(base.Content.begin() + half, base.Content.end())});
@@ -172,27 +173,29 @@ void ReadSubtrees(std::span<const uint8_t> content, std::vector<std::string>& dn
     }
 }
 
-void ReadNameConstraints(std::span<const uint8_t> value, TWireloTlsCertificate& c) {
+void ReadNameConstraints(TWalker& value, TWireloTlsCertificate& c) {
     TWireloTlsNameConstraints& nc = c.NameConstraints;
-    TWalker fields(Single(value, der::kSequence).Content);
-    if (fields.AtEnd()) Malformed();
+    TWalker fields = value.Into(Single(value, der::kSequence));
+    if (fields.AtEnd()) fields.Fail("no subtrees");
     TValue subtrees;
-    if (fields.NextIf(der::ContextConstructed(0), subtrees))
-        ReadSubtrees(subtrees.Content, nc.PermittedDns, nc.PermittedIp, nc);
-    if (fields.NextIf(der::ContextConstructed(1), subtrees))
-        ReadSubtrees(subtrees.Content, nc.ExcludedDns, nc.ExcludedIp, nc);
+    if (fields.NextIf(der::ContextConstructed(0), subtrees)) {
+        TWalker permitted = fields.Into(subtrees);
+        ReadSubtrees(permitted, nc.PermittedDns, nc.PermittedIp, nc);
+    }
+    if (fields.NextIf(der::ContextConstructed(1), subtrees)) {
+        TWalker excluded = fields.Into(subtrees);
+        ReadSubtrees(excluded, nc.ExcludedDns, nc.ExcludedIp, nc);
+    }
     fields.ExpectEnd();
     nc.Present = true;
 }
 
 // Policies are accepted whatever they say; the value must still be one SEQUENCE.
-void ReadCertificatePolicies(std::span<const uint8_t> value, TWireloTlsCertificate&) {
-    (void)Single(value, der::kSequence);
-}
+void ReadCertificatePolicies(TWalker& value, TWireloTlsCertificate&) { (void)Single(value, der::kSequence); }
 
 struct TExtensionReader {
     std::string_view Oid;
-    void (*Read)(std::span<const uint8_t>, TWireloTlsCertificate&);
+    void (*Read)(TWalker&, TWireloTlsCertificate&);
 };
 
 constexpr std::array<TExtensionReader, 8> kReaders{{
@@ -206,55 +209,48 @@ constexpr std::array<TExtensionReader, 8> kReaders{{
     {kExtendedKeyUsage, ReadExtendedKeyUsage},
 }};
 
+TResult Unreadable(std::string text, const TWalker& walker) {
+    return TResult(TKind::Unreadable, std::move(text), walker.Result().Offset());
+}
+
 // One Extension: extnID, critical DEFAULT FALSE, extnValue.
-void ReadExtension(const TValue& extension, std::set<std::string>& seen, TWireloTlsCertificate& c) {
-    std::string oid;
-    try {
-        TWalker fields(extension.Content);
-        oid = der::Oid(fields.Next(der::kOid));
-        const bool critical = OptionalTrue(fields);
-        const TValue value = fields.Next(der::kOctetString);
-        fields.ExpectEnd();
-        if (!seen.insert(oid).second) throw ECertificateUnreadable("Certificate extension " + oid + " is repeated");
-        const auto reader = std::find_if(kReaders.begin(), kReaders.end(),
-                                         [&](const TExtensionReader& row) { return row.Oid == oid; });
-        if (reader != kReaders.end())
-            reader->Read(value.Content, c);
-        else if (critical)
-            c.UnknownCriticalExtensions.push_back(oid);
-        return;
-    } catch (const EMalformed&) {
-    } catch (const EWireloCryptoError&) {
+TResult ReadExtension(TWalker& fields, std::set<std::string>& seen, TWireloTlsCertificate& c) {
+    const std::string oid = fields.Oid(fields.Next(der::kOid));
+    const bool critical = OptionalTrue(fields);
+    const TValue value = fields.Next(der::kOctetString);
+    fields.ExpectEnd();
+    if (fields.Failed() && oid.empty()) return Unreadable("Certificate extensions are malformed", fields);
+    if (fields.Failed()) return Unreadable("Certificate extension " + oid + " is malformed", fields);
+    if (!seen.insert(oid).second) return Unreadable("Certificate extension " + oid + " is repeated", fields);
+    const auto reader = std::find_if(kReaders.begin(), kReaders.end(),
+                                     [&](const TExtensionReader& row) { return row.Oid == oid; });
+    if (reader != kReaders.end()) {
+        TWalker content = fields.Into(value);
+        reader->Read(content, c);
+        if (content.Failed()) return Unreadable("Certificate extension " + oid + " is malformed", content);
+    } else if (critical) {
+        c.UnknownCriticalExtensions.push_back(oid);
     }
-    if (oid.empty()) throw ECertificateUnreadable("Certificate extensions are malformed");
-    throw ECertificateUnreadable("Certificate extension " + oid + " is malformed");
+    return {};
 }
 
 }  // namespace
 
 namespace certdetail {
 
-void ReadExtensions(std::span<const uint8_t> encoding, TWireloTlsCertificate& certificate) {
+TResult ReadExtensions(std::span<const uint8_t> encoding, TWireloTlsCertificate& certificate) {
+    TWalker outer(encoding);
+    TWalker explicitTag = outer.Into(Single(outer, der::ContextConstructed(3)));
+    const TValue list = Single(explicitTag, der::kSequence);
+    if (outer.Failed() || list.Content.empty()) return Unreadable("Certificate extensions are malformed", outer);
     std::set<std::string> seen;
-    TValue list;
-    try {
-        list = Single(Single(encoding, der::ContextConstructed(3)).Content, der::kSequence);
-        if (list.Content.empty()) throw EMalformed{};
-    } catch (const EMalformed&) {
-        throw ECertificateUnreadable("Certificate extensions are malformed");
-    } catch (const EWireloCryptoError&) {
-        throw ECertificateUnreadable("Certificate extensions are malformed");
-    }
-    TWalker extensions(list.Content);
+    TWalker extensions = outer.Into(list);
     while (!extensions.AtEnd()) {
-        TValue extension;
-        try {
-            extension = extensions.Next(der::kSequence);
-        } catch (const EWireloCryptoError&) {
-            throw ECertificateUnreadable("Certificate extensions are malformed");
-        }
-        ReadExtension(extension, seen, certificate);
+        TWalker fields = extensions.Into(extensions.Next(der::kSequence));
+        if (extensions.Failed()) return Unreadable("Certificate extensions are malformed", extensions);
+        if (TResult read = ReadExtension(fields, seen, certificate); !read) return read;
     }
+    return {};
 }
 
 }  // namespace certdetail

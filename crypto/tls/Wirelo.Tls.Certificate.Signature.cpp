@@ -16,7 +16,8 @@ namespace {
 
 using Hash = TWireloCryptoHashAlgorithm;
 using Kind = TWireloTlsCertificateSignatureKind;
-using certdetail::ECertificateUnreadable;
+using TResult = certdetail::TCertificateReadResult;
+using TKind = certdetail::TCertificateReadKind;
 
 constexpr std::string_view kRsaPssOid = "1.2.840.113549.1.1.10";
 constexpr std::string_view kMgf1Oid = "1.2.840.113549.1.1.8";
@@ -77,80 +78,89 @@ bool PssHash(const std::string& oid, Hash& hash) {
     return false;
 }
 
-// RSASSA-PSS-params (RFC 4055 section 3.1) through the stored schema. The algorithm stays
-// skUnknown for a hash the client does not use, an MGF1 hash other than the message hash,
-// another mask function or a trailer other than 1.
-void ReadPssParameters(std::span<const uint8_t> encoding, TWireloTlsCertificateSignatureAlgorithm& algorithm) {
-    const TBytes bytes(encoding.begin(), encoding.end());
-    const TWireloCryptoAsn1Document parameters(TWireloCryptoAsn1Format::afRsassaPssParams, bytes);
+// RSASSA-PSS-params (RFC 4055 section 3.1) through the stored schema; false when they are
+// malformed. The algorithm stays skUnknown for a hash the client does not use, an MGF1 hash
+// other than the message hash, another mask function or a trailer other than 1.
+bool ReadPssParameters(const TWireloCryptoAsn1Document& parameters, TWireloTlsCertificateSignatureAlgorithm& algorithm) {
     Hash hash = Hash::haSHA1;
     if (parameters.HasElement("PssHashOid")) {
-        if (!PssHash(parameters.GetOid("PssHashOid"), hash)) return;
-        if (!HashParametersOk(parameters, "PssHashParameters")) throw ECertificateUnreadable("");
+        if (!PssHash(parameters.GetOid("PssHashOid"), hash)) return true;
+        if (!HashParametersOk(parameters, "PssHashParameters")) return false;
     }
     Hash maskHash = Hash::haSHA1;
     if (parameters.HasElement("PssMaskGenOid")) {
-        if (parameters.GetOid("PssMaskGenOid") != kMgf1Oid) return;
-        if (!parameters.HasElement("PssMaskHashOid")) throw ECertificateUnreadable("");
-        if (!PssHash(parameters.GetOid("PssMaskHashOid"), maskHash)) return;
-        if (!HashParametersOk(parameters, "PssMaskHashParameters")) throw ECertificateUnreadable("");
+        if (parameters.GetOid("PssMaskGenOid") != kMgf1Oid) return true;
+        if (!parameters.HasElement("PssMaskHashOid")) return false;
+        if (!PssHash(parameters.GetOid("PssMaskHashOid"), maskHash)) return true;
+        if (!HashParametersOk(parameters, "PssMaskHashParameters")) return false;
     }
     int64_t salt = kDefaultPssSalt;
     if (parameters.HasElement("PssSaltLength")) {
         const TBytes value = parameters.GetInteger("PssSaltLength");
-        if (value.size() > 2) return;  // far longer than any modulus allows
+        if (value.size() > 2) return true;  // far longer than any modulus allows
         salt = 0;
         for (const uint8_t octet : value) salt = salt << 8 | octet;
     }
     if (parameters.HasElement("PssTrailerField")) {
         const TBytes trailer = parameters.GetInteger("PssTrailerField");
-        if (trailer != TBytes{1}) return;
+        if (trailer != TBytes{1}) return true;
     }
-    if (maskHash != hash) return;
+    if (maskHash != hash) return true;
     algorithm.Kind = Kind::skRsaPss;
     algorithm.Hash = hash;
     algorithm.PssSaltLength = int32_t(salt);
     algorithm.WeakHash = IsWeak(hash);
+    return true;
+}
+
+// The schema reader raises for parameters it refuses: the one exception this reader turns
+// into an answer.
+bool ReadPssParameters(std::span<const uint8_t> encoding, TWireloTlsCertificateSignatureAlgorithm& algorithm) {
+    try {
+        const TWireloCryptoAsn1Document parameters(TWireloCryptoAsn1Format::afRsassaPssParams,
+                                                   TBytes(encoding.begin(), encoding.end()));
+        return ReadPssParameters(parameters, algorithm);
+    } catch (const EWireloCryptoError&) {
+        return false;
+    }
 }
 
 }  // namespace
 
 namespace certdetail {
 
-TWireloTlsCertificateSignatureAlgorithm ReadSignatureAlgorithm(std::span<const uint8_t> encoding) {
-    TWireloTlsCertificateSignatureAlgorithm algorithm;
+TResult ReadSignatureAlgorithm(std::span<const uint8_t> encoding, TWireloTlsCertificateSignatureAlgorithm& algorithm) {
+    algorithm = TWireloTlsCertificateSignatureAlgorithm();
     algorithm.Encoding.assign(encoding.begin(), encoding.end());
-    try {
-        TWireloCryptoDerWalker outer(encoding);
-        const TWireloCryptoDerValue sequence = outer.Next(der::kSequence);
-        outer.ExpectEnd();
-        TWireloCryptoDerWalker fields(sequence.Content);
-        algorithm.Oid = der::Oid(fields.Next(der::kOid));
-        TWireloCryptoDerValue parameters;
-        const bool hasParameters = !fields.AtEnd();
-        if (hasParameters) parameters = fields.Next();
-        fields.ExpectEnd();
-
-        for (const TAlgorithmRow& row : kAlgorithms) {
-            if (row.Oid != algorithm.Oid) continue;
-            if (row.Oid == kRsaPssOid) {
-                if (!hasParameters || parameters.Tag != der::kSequence) throw ECertificateUnreadable("");
-                ReadPssParameters(parameters.Encoding, algorithm);
-                return algorithm;
-            }
-            const bool isNull = hasParameters && parameters.Tag == der::kNull && parameters.Content.empty();
-            if (hasParameters && !(row.Parameters == TParameters::NullOrAbsent && isNull))
-                throw ECertificateUnreadable("");
-            algorithm.Kind = row.SignatureKind;
-            algorithm.Hash = row.DigestHash;
-            algorithm.WeakHash = IsWeak(row.DigestHash);
-            return algorithm;
+    TWireloCryptoDerWalker outer(encoding);
+    TWireloCryptoDerWalker fields = outer.Into(outer.Next(der::kSequence));
+    outer.ExpectEnd();
+    algorithm.Oid = fields.Oid(fields.Next(der::kOid));
+    TWireloCryptoDerValue parameters;
+    const bool hasParameters = !fields.AtEnd();
+    if (hasParameters) parameters = fields.Next();
+    fields.ExpectEnd();
+    bool wellFormed = !outer.Failed();
+    for (const TAlgorithmRow& row : kAlgorithms) {
+        if (!wellFormed || row.Oid != algorithm.Oid) continue;
+        if (row.Oid == kRsaPssOid) {
+            wellFormed = hasParameters && parameters.Tag == der::kSequence &&
+                         ReadPssParameters(parameters.Encoding, algorithm);
+            break;
         }
-        return algorithm;
-    } catch (const ECertificateUnreadable&) {
-    } catch (const EWireloCryptoError&) {
+        const bool isNull = hasParameters && parameters.Tag == der::kNull && parameters.Content.empty();
+        if (hasParameters && !(row.Parameters == TParameters::NullOrAbsent && isNull)) {
+            wellFormed = false;
+            break;
+        }
+        algorithm.Kind = row.SignatureKind;
+        algorithm.Hash = row.DigestHash;
+        algorithm.WeakHash = IsWeak(row.DigestHash);
+        break;
     }
-    throw ECertificateUnreadable("Certificate signature algorithm " + algorithm.Oid + " is malformed");
+    if (wellFormed) return {};
+    return TResult(TKind::Unreadable, "Certificate signature algorithm " + algorithm.Oid + " is malformed",
+                   outer.Result().Offset());
 }
 
 }  // namespace certdetail

@@ -6,30 +6,40 @@
 #include "crypto/asn1/Wirelo.Crypto.Asn1.Der.h"
 #include "crypto/tls/Wirelo.Tls.Certificate.Readers.h"
 
-#include <new>
+#include <memory>
+#include <string>
+#include <utility>
 
 namespace quenvail::crypto::tls {
 
 namespace {
 
-using certdetail::ECertificateUnreadable;
+using TResult = certdetail::TCertificateReadResult;
+using TKind = certdetail::TCertificateReadKind;
 
-// Raises ECertificateUnreadable with text when a reader of the document fails.
+TResult Unreadable(std::string text) { return TResult(TKind::Unreadable, std::move(text), 0); }
+
+// The document reader raises for a value it refuses; true when read() did not.
 template <typename TRead>
-auto ReadOr(const char* text, TRead read) {
+[[nodiscard]] bool DocumentRead(TRead read) {
     try {
-        return read();
+        read();
+        return true;
     } catch (const EWireloCryptoError&) {
-        throw ECertificateUnreadable(text);
+        return false;
     }
 }
 
 // The version field: absent means v1; v1 to v3 are known.
-int32_t ReadVersion(const TWireloCryptoAsn1Document& document) {
-    if (!document.HasElement("Version")) return 1;
-    const TBytes value = ReadOr("Certificate version is malformed", [&] { return document.GetInteger("Version"); });
-    if (value.size() != 1 || value[0] > 2) throw ECertificateUnreadable("Certificate version is not supported");
-    return int32_t(value[0]) + 1;
+TResult ReadVersion(const TWireloCryptoAsn1Document& document, int32_t& version) {
+    version = 1;
+    if (!document.HasElement("Version")) return {};
+    TBytes value;
+    if (!DocumentRead([&] { value = document.GetInteger("Version"); }))
+        return Unreadable("Certificate version is malformed");
+    if (value.size() != 1 || value[0] > 2) return Unreadable("Certificate version is not supported");
+    version = int32_t(value[0]) + 1;
+    return {};
 }
 
 int32_t BitLength(const TBytes& magnitude) {
@@ -76,59 +86,66 @@ void ReadKey(const TWireloCryptoAsn1Document& document, TWireloTlsCertificate& c
         certificate.KeyBits = CurveBits(key->Curve());
 }
 
-std::shared_ptr<const TWireloTlsCertificate> Read(const TBytes& der) {
-    auto certificate = std::make_shared<TWireloTlsCertificate>();
-    TWireloTlsCertificate& c = *certificate;
-    const auto document = ReadOr("Certificate is malformed", [&] {
-        return std::make_unique<TWireloCryptoAsn1Document>(TWireloCryptoAsn1Format::afCertificate, der);
-    });
+TResult Read(const TBytes& der, TWireloTlsCertificate& c) {
+    std::unique_ptr<TWireloCryptoAsn1Document> document;
+    if (!DocumentRead([&] {
+            document = std::make_unique<TWireloCryptoAsn1Document>(TWireloCryptoAsn1Format::afCertificate, der);
+        }))
+        return Unreadable("Certificate is malformed");
     const TWireloCryptoAsn1Document& d = *document;
     c.Der = der;
-    c.Version = ReadVersion(d);
-    ReadOr("Certificate is malformed", [&] {
-        c.TbsEncoding = d.GetEncoded("TBSCertificate");
-        c.SerialNumber = d.GetInteger("SerialNumber");
-        c.IssuerName = d.GetEncoded("Issuer");
-        c.SubjectName = d.GetEncoded("Subject");
-        c.SubjectPublicKeyInfo = d.GetEncoded("SubjectPublicKeyInfo");
-        return 0;
-    });
-    ReadOr("Certificate validity time is malformed", [&] {
-        c.NotBefore = d.GetUnixTime("NotBefore");
-        c.NotAfter = d.GetUnixTime("NotAfter");
-        return 0;
-    });
+    if (TResult version = ReadVersion(d, c.Version); !version) return version;
+    if (!DocumentRead([&] {
+            c.TbsEncoding = d.GetEncoded("TBSCertificate");
+            c.SerialNumber = d.GetInteger("SerialNumber");
+            c.IssuerName = d.GetEncoded("Issuer");
+            c.SubjectName = d.GetEncoded("Subject");
+            c.SubjectPublicKeyInfo = d.GetEncoded("SubjectPublicKeyInfo");
+        }))
+        return Unreadable("Certificate is malformed");
+    if (!DocumentRead([&] {
+            c.NotBefore = d.GetUnixTime("NotBefore");
+            c.NotAfter = d.GetUnixTime("NotAfter");
+        }))
+        return Unreadable("Certificate validity time is malformed");
     // The signature BIT STRING holds whole octets.
-    const TBytes signatureEncoding = d.GetEncoded("SignatureValue");
+    TBytes signatureEncoding;
+    if (!DocumentRead([&] { signatureEncoding = d.GetEncoded("SignatureValue"); }))
+        return Unreadable("Certificate is malformed");
     TWireloCryptoDerWalker signature(signatureEncoding);
     uint8_t unusedBits = 0;
-    c.SignatureValue = der::BitString(signature.Next(der::kBitString), unusedBits);
-    if (unusedBits != 0) throw ECertificateUnreadable("Certificate signature value is malformed");
-    c.InnerSignature = certdetail::ReadSignatureAlgorithm(d.GetEncoded("Signature"));
-    c.OuterSignature = certdetail::ReadSignatureAlgorithm(d.GetEncoded("SignatureAlgorithm"));
+    c.SignatureValue = signature.BitString(signature.Next(der::kBitString), unusedBits);
+    if (signature.Failed()) return Unreadable("Certificate is malformed");
+    if (unusedBits != 0) return Unreadable("Certificate signature value is malformed");
+    for (const auto& field : {std::pair{"Signature", &c.InnerSignature},
+                              std::pair{"SignatureAlgorithm", &c.OuterSignature}}) {
+        TBytes encoding;
+        if (!DocumentRead([&] { encoding = d.GetEncoded(field.first); }))
+            return Unreadable("Certificate is malformed");
+        if (TResult read = certdetail::ReadSignatureAlgorithm(encoding, *field.second); !read) return read;
+    }
     if (c.Version == 1 && (d.HasElement("IssuerUniqueID") || d.HasElement("SubjectUniqueID")))
-        throw ECertificateUnreadable("Certificate version 1 has unique identifiers");
+        return Unreadable("Certificate version 1 has unique identifiers");
     if (d.HasElement("Extensions")) {
-        if (c.Version != 3) throw ECertificateUnreadable("Certificate extensions need version 3");
-        certdetail::ReadExtensions(d.GetEncoded("Extensions"), c);
+        if (c.Version != 3) return Unreadable("Certificate extensions need version 3");
+        TBytes extensions;
+        if (!DocumentRead([&] { extensions = d.GetEncoded("Extensions"); }))
+            return Unreadable("Certificate is malformed");
+        if (TResult read = certdetail::ReadExtensions(extensions, c); !read) return read;
     }
     ReadKey(d, c);
-    return certificate;
+    return {};
 }
 
 }  // namespace
 
 TWireloTlsCertificateParse ParseCertificate(const TBytes& der) {
     TWireloTlsCertificateParse result;
-    try {
-        result.Certificate = Read(der);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const ECertificateUnreadable& error) {
-        result.ErrorText = error.what();
-    } catch (const std::exception&) {
-        result.ErrorText = "Certificate is malformed";
-    }
+    auto certificate = std::make_shared<TWireloTlsCertificate>();
+    if (const TResult read = Read(der, *certificate); !read)
+        result.ErrorText = read.Text();
+    else
+        result.Certificate = std::move(certificate);
     return result;
 }
 

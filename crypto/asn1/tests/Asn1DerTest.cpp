@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace quenvail::crypto {
 namespace {
@@ -21,28 +23,29 @@ using testsupport::PythonOutputLines;
 using testsupport::ToHex;
 
 // The structure the walker finds: constructed values as tag{...}, primitive ones as
-// tag(content length), each followed by a space.
-std::string Outline(std::span<const uint8_t> bytes) {
-    std::ostringstream out;
-    TWireloCryptoDerWalker walker(bytes);
+// tag(content length), each followed by a space; "error" when the walk failed.
+void Outline(TWireloCryptoDerWalker& walker, std::ostringstream& out) {
     while (!walker.AtEnd()) {
         const TWireloCryptoDerValue value = walker.Next();
+        if (walker.Failed()) return;
         out << ToHex({value.Tag});
-        if ((value.Tag & 0x20) != 0)
-            out << "{" << Outline(value.Content) << "}";
-        else
+        if ((value.Tag & 0x20) != 0) {
+            out << "{";
+            TWireloCryptoDerWalker inner = walker.Into(value);
+            Outline(inner, out);
+            out << "}";
+        } else {
             out << "(" << value.Content.size() << ")";
+        }
         out << " ";
     }
-    return out.str();
 }
 
 std::string OutlineOrError(const TBytes& bytes) {
-    try {
-        return Outline(bytes);
-    } catch (const EWireloCryptoError&) {
-        return "error";
-    }
+    TWireloCryptoDerWalker walker(bytes);
+    std::ostringstream out;
+    Outline(walker, out);
+    return walker.Failed() ? "error" : out.str();
 }
 
 TEST(Asn1DerWalker, WalksNestedValuesAndRefusesEveryBrokenHeader) {
@@ -81,27 +84,54 @@ TEST(Asn1DerWalker, NextWithATagAndNextIfKeepTheirPlace) {
     TWireloCryptoDerValue value;
     EXPECT_FALSE(walker.NextIf(der::kInteger, value));
     EXPECT_EQ(walker.PeekTag(), der::kBoolean);
-    EXPECT_THROW((void)walker.Next(der::kInteger), EWireloCryptoError);
     ASSERT_TRUE(walker.NextIf(der::kBoolean, value));
     EXPECT_EQ(ToHex(TBytes(value.Encoding.begin(), value.Encoding.end())), "0101ff");
-    EXPECT_THROW(walker.ExpectEnd(), EWireloCryptoError);
-    EXPECT_EQ(der::SmallInteger(walker.Next(der::kInteger), 10), 3);
+    EXPECT_EQ(walker.SmallInteger(walker.Next(der::kInteger), 10), 3);
     walker.ExpectEnd();
     EXPECT_FALSE(walker.NextIf(der::kInteger, value));
-    EXPECT_THROW((void)walker.PeekTag(), EWireloCryptoError);
+    EXPECT_TRUE(bool(walker.Result())) << walker.Result();
+
+    // The first failure sticks, with its offset, and ends every walk that shares it.
+    for (const auto& [label, fail] :
+         std::initializer_list<std::pair<const char*, std::function<void(TWireloCryptoDerWalker&)>>>{
+             {"wrong tag", [](TWireloCryptoDerWalker& w) { (void)w.Next(der::kInteger); }},
+             {"bytes left", [](TWireloCryptoDerWalker& w) { w.ExpectEnd(); }},
+         }) {
+        SCOPED_TRACE(label);
+        TWireloCryptoDerWalker failing(bytes);
+        fail(failing);
+        ASSERT_TRUE(failing.Failed());
+        EXPECT_EQ(failing.Result().Kind(), TWireloCryptoDerKind::Malformed);
+        EXPECT_EQ(failing.Result().Offset(), 0u);
+        EXPECT_TRUE(failing.AtEnd());
+        EXPECT_EQ(failing.Next().Tag, 0);
+    }
+    const TBytes nested = Hex("3003020105");
+    TWireloCryptoDerWalker outer(nested);
+    TWireloCryptoDerWalker inner = outer.Into(outer.Next(der::kSequence));
+    (void)inner.Next(der::kBoolean);
+    EXPECT_TRUE(outer.Failed());
+    EXPECT_EQ(outer.Result().Offset(), 2u);
+    TWireloCryptoDerWalker atEnd(std::span<const uint8_t>{});
+    EXPECT_EQ(atEnd.PeekTag(), 0);
+    EXPECT_TRUE(atEnd.Failed());
 }
 
 TEST(Asn1DerWalker, ValueReadersFollowTheDistinguishedRules) {
-    using TRead = std::function<std::string(const TWireloCryptoDerValue&)>;
-    const TRead boolean = [](const TWireloCryptoDerValue& v) { return std::string(der::Boolean(v) ? "true" : "false"); };
-    const TRead integer = [](const TWireloCryptoDerValue& v) { return std::to_string(der::SmallInteger(v, 0x7FFFFFFF)); };
-    const TRead oid = [](const TWireloCryptoDerValue& v) { return der::Oid(v); };
-    const TRead bits = [](const TWireloCryptoDerValue& v) {
+    using TRead = std::function<std::string(TWireloCryptoDerWalker&, const TWireloCryptoDerValue&)>;
+    const TRead boolean = [](TWireloCryptoDerWalker& w, const TWireloCryptoDerValue& v) {
+        return std::string(w.Boolean(v) ? "true" : "false");
+    };
+    const TRead integer = [](TWireloCryptoDerWalker& w, const TWireloCryptoDerValue& v) {
+        return std::to_string(w.SmallInteger(v, 0x7FFFFFFF));
+    };
+    const TRead oid = [](TWireloCryptoDerWalker& w, const TWireloCryptoDerValue& v) { return w.Oid(v); };
+    const TRead bits = [](TWireloCryptoDerWalker& w, const TWireloCryptoDerValue& v) {
         uint8_t unused = 0;
-        const TBytes value = der::BitString(v, unused);
+        const TBytes value = w.BitString(v, unused);
         return ToHex(value) + "/" + std::to_string(unused);
     };
-    const TRead ia5 = [](const TWireloCryptoDerValue& v) { return der::Ia5Text(v); };
+    const TRead ia5 = [](TWireloCryptoDerWalker& w, const TWireloCryptoDerValue& v) { return w.Ia5Text(v); };
     struct TRow {
         const char* Hex;
         const TRead* Read;
@@ -138,13 +168,8 @@ TEST(Asn1DerWalker, ValueReadersFollowTheDistinguishedRules) {
         SCOPED_TRACE(row.Hex);
         const TBytes bytes = Hex(row.Hex);
         TWireloCryptoDerWalker walker(bytes);
-        std::string got;
-        try {
-            got = (*row.Read)(walker.Next());
-        } catch (const EWireloCryptoError&) {
-            got = "error";
-        }
-        EXPECT_EQ(got, row.Expected);
+        const std::string got = (*row.Read)(walker, walker.Next());
+        EXPECT_EQ(walker.Failed() ? "error" : got, row.Expected);
     }
 }
 
@@ -195,7 +220,7 @@ TEST(Asn1DocumentEncoding, WholeEncodingsAndTimesMatchTheOracle) {
     const TBytes extensions = document.GetEncoded("Extensions");
     ASSERT_FALSE(extensions.empty());
     EXPECT_EQ(extensions.front(), 0xA3);
-    EXPECT_EQ(Outline(extensions), "a3{30{30{06(3) 01(1) 04(8) } } } ");
+    EXPECT_EQ(OutlineOrError(extensions), "a3{30{30{06(3) 01(1) 04(8) } } } ");
 
     EXPECT_TRUE(document.HasElement("Extensions"));
     EXPECT_FALSE(document.HasElement("IssuerUniqueID"));

@@ -234,11 +234,13 @@ TEST(CertificateSignatureAlgorithm, IdentifiersAndPssParametersReadStrictly) {
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Label);
         const TBytes der = Hex(row.Der);
+        TWireloTlsCertificateSignatureAlgorithm a;
+        const certdetail::TCertificateReadResult read = certdetail::ReadSignatureAlgorithm(der, a);
+        EXPECT_EQ(bool(read), row.Readable) << read;
         if (!row.Readable) {
-            EXPECT_THROW((void)certdetail::ReadSignatureAlgorithm(der), certdetail::ECertificateUnreadable);
+            EXPECT_EQ(read.Text().rfind("Certificate signature algorithm ", 0), 0u) << read.Text();
             continue;
         }
-        const TWireloTlsCertificateSignatureAlgorithm a = certdetail::ReadSignatureAlgorithm(der);
         EXPECT_EQ(a.Kind, row.ExpectedKind);
         EXPECT_EQ(a.Encoding, der);
         if (row.ExpectedKind == Kind::skUnknown) continue;
