@@ -8,10 +8,12 @@
 #include "crypto/hash/Wirelo.Crypto.Hmac.h"
 #include "crypto/cipher/Wirelo.Crypto.SymmetricAlgorithm.h"
 #include "crypto/pk/Wirelo.Crypto.Backend.Nist.h"
+#include "crypto/asn1/Wirelo.Crypto.Asn1.h"
 #include "crypto/Wirelo.Crypto.Types.h"
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -160,9 +162,6 @@ TBytes RsaPublicOperation(const TBytes& base, const TBytes& exponent, const TByt
 // (finite-field Diffie-Hellman), exactly as long as the modulus array.
 TBytes ModPowSecret(const TBytes& base, const TBytes& secretExponent, const TBytes& modulus);
 
-class TWireloCryptoASN1Compiler;
-class TWireloCryptoLexemInfo;
-
 // The built-in ASN.1 schemas a document can be read against.
 enum class TWireloCryptoAsn1Format : uint8_t {
     afCertificate = 0,      // X.509 certificate
@@ -172,8 +171,12 @@ enum class TWireloCryptoAsn1Format : uint8_t {
     afRsassaPssParams = 4,  // RSASSA-PSS parameters
 };
 
+struct TWireloCryptoAsn1DocumentRead;
+
 // One DER value parsed against one schema; named elements are read out as bytes or text.
 // Immutable once made; its byte copy and values are zero-filled when it is destroyed.
+// Bytes from outside go through Read and the Read... getters, which raise for no input;
+// the constructor and the Get... getters raise, for callers whose bytes are known good.
 class TWireloCryptoAsn1Document {
 public:
     // "Unsupported ASN.1 format" for a value outside the enumeration (before any parsing);
@@ -183,6 +186,11 @@ public:
     TWireloCryptoAsn1Document(const TWireloCryptoAsn1Document&) = delete;
     TWireloCryptoAsn1Document& operator=(const TWireloCryptoAsn1Document&) = delete;
     virtual ~TWireloCryptoAsn1Document();
+
+    // The document, or why the bytes do not read; raises only for a format outside the
+    // enumeration.
+    [[nodiscard]] static TWireloCryptoAsn1DocumentRead Read(TWireloCryptoAsn1Format format,
+                                                            std::span<const uint8_t> der);
 
     // The element of that schema name (ASCII case ignored; a chosen alternative stands for
     // its CHOICE). Raises for an empty name and for a name the document does not hold.
@@ -201,8 +209,30 @@ public:
     // A UTCTime or GeneralizedTime as seconds since 1970-01-01 UTC.
     int64_t GetUnixTime(std::string_view name) const;
 
+    // The Get... values without raising: false when the document does not hold the element
+    // or its value is not of the kind asked for (another type, a negative INTEGER).
+    [[nodiscard]] bool ReadBitString(std::string_view name, TBytes& bits) const;
+    [[nodiscard]] bool ReadInteger(std::string_view name, TBytes& magnitude) const;
+    [[nodiscard]] bool ReadOid(std::string_view name, std::string& oid) const;
+    [[nodiscard]] bool ReadEncoded(std::string_view name, TBytes& encoding) const;
+    [[nodiscard]] bool ReadUnixTime(std::string_view name, int64_t& seconds) const;
+
 private:
+    TWireloCryptoAsn1Document() = default;
+    // The element when the document holds it; nullptr otherwise.
+    const TWireloCryptoLexemInfo* Present(std::string_view name) const;
+
     std::unique_ptr<TWireloCryptoASN1Compiler> compiler_;
 };
+
+// A document read from outside bytes: the document, or nullptr and the reason.
+struct TWireloCryptoAsn1DocumentRead {
+    std::unique_ptr<TWireloCryptoAsn1Document> Document;
+    TWireloCryptoAsn1ReadResult Result;
+};
+
+// The error the document's constructor raises for a failed read: "The ASN.1 document is
+// malformed" for a mismatch, else the reader's own (Asn1ReadError).
+EWireloCryptoError Asn1DocumentError(const TWireloCryptoAsn1ReadResult& result);
 
 }  // namespace quenvail::crypto

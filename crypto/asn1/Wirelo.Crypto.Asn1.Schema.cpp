@@ -263,10 +263,19 @@ TWireloCryptoASN1DataType TypeFromKeyword(std::string_view word) {
     InvalidFormat();
 }
 
+bool TypeOfTag(uint8_t identifier, TWireloCryptoASN1DataType& type) {
+    for (std::size_t i = 0; i < ClassInfo.size(); ++i) {
+        if (ClassInfo[i].tagByte != identifier) continue;
+        type = static_cast<TDT>(i);
+        return true;
+    }
+    return false;
+}
+
 TWireloCryptoASN1DataType TypeFromTag(uint8_t identifier) {
-    for (std::size_t i = 0; i < ClassInfo.size(); ++i)
-        if (ClassInfo[i].tagByte == identifier) return static_cast<TDT>(i);
-    InvalidFormat();
+    TDT type = TDT::dtAny;
+    if (!TypeOfTag(identifier, type)) InvalidFormat();
+    return type;
 }
 
 std::string_view Asn1SchemaText(TWireloCryptoASN1Description description) {

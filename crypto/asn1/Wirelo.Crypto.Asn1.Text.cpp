@@ -46,6 +46,11 @@ bool AllOctets(TOctets content, bool (*allowed)(uint8_t)) {
     return true;
 }
 
+// The four-octet code point at i.
+uint32_t UniversalUnit(TOctets content, std::size_t i) {
+    return uint32_t(content[i]) << 24 | uint32_t(content[i + 1]) << 16 | uint32_t(content[i + 2]) << 8 | content[i + 3];
+}
+
 int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
     y -= m <= 2 ? 1 : 0;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -136,15 +141,19 @@ std::string DecodeBmpString(TOctets content) {
     return out;
 }
 
-std::string DecodeUniversalString(TOctets content) {
-    if (content.size() % 4 != 0) InvalidFormat();
-    std::string out;
+bool IsValidUniversal(TOctets content) {
+    if (content.size() % 4 != 0) return false;
     for (std::size_t i = 0; i < content.size(); i += 4) {
-        const uint32_t cp = uint32_t(content[i]) << 24 | uint32_t(content[i + 1]) << 16 |
-                            uint32_t(content[i + 2]) << 8 | content[i + 3];
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) InvalidFormat();
-        AppendUtf8(out, cp);
+        const uint32_t cp = UniversalUnit(content, i);
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
     }
+    return true;
+}
+
+std::string DecodeUniversalString(TOctets content) {
+    if (!IsValidUniversal(content)) InvalidFormat();
+    std::string out;
+    for (std::size_t i = 0; i < content.size(); i += 4) AppendUtf8(out, UniversalUnit(content, i));
     return out;
 }
 
@@ -154,20 +163,20 @@ std::string Latin1ToUtf8(TOctets content) {
     return out;
 }
 
-TAsn1CivilTime ParseAsn1Time(TWireloCryptoASN1DataType type, TOctets s) {
+TAsn1TimeForm ReadAsn1Time(TWireloCryptoASN1DataType type, TOctets s, TAsn1CivilTime& t) {
+    t = TAsn1CivilTime();
     const bool utc = type == TDT::dtUTCTime && s.size() == 13;
     const bool general = type == TDT::dtGeneralizedTime && s.size() == 15;
-    if (!utc && !general) throw EWireloCryptoError(TWireloCryptoErrorCode::seCannotConvert);
-    if (s.back() != 'Z') InvalidFormat();
+    if (!utc && !general) return TAsn1TimeForm::Unconvertible;
+    if (s.back() != 'Z') return TAsn1TimeForm::Malformed;
     for (std::size_t i = 0; i + 1 < s.size(); ++i)
-        if (!InRange(s[i], '0', '9')) InvalidFormat();
+        if (!InRange(s[i], '0', '9')) return TAsn1TimeForm::Malformed;
     std::size_t at = 0;
     const auto digits = [&](std::size_t n) {
         int32_t v = 0;
         for (std::size_t k = 0; k < n; ++k) v = v * 10 + (s[at++] - '0');
         return v;
     };
-    TAsn1CivilTime t;
     if (utc) {
         const int32_t yy = digits(2);
         t.year = yy < 50 ? 2000 + yy : 1900 + yy;
@@ -181,8 +190,18 @@ TAsn1CivilTime ParseAsn1Time(TWireloCryptoASN1DataType type, TOctets s) {
     t.second = digits(2);
     if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > DaysInMonth(t.year, t.month) ||
         t.hour > 23 || t.minute > 59 || t.second > 59)
-        InvalidFormat();
-    return t;
+        return TAsn1TimeForm::Malformed;
+    return TAsn1TimeForm::Ok;
+}
+
+TAsn1CivilTime ParseAsn1Time(TWireloCryptoASN1DataType type, TOctets content) {
+    TAsn1CivilTime time;
+    switch (ReadAsn1Time(type, content, time)) {
+        case TAsn1TimeForm::Ok: return time;
+        case TAsn1TimeForm::Unconvertible: throw EWireloCryptoError(TWireloCryptoErrorCode::seCannotConvert);
+        case TAsn1TimeForm::Malformed: break;
+    }
+    InvalidFormat();
 }
 
 int64_t UnixSeconds(const TAsn1CivilTime& t) {
@@ -197,7 +216,8 @@ rtl::TDateTime EncodeCivilTime(const TAsn1CivilTime& t) {
     return days >= 0 ? double(days) + fraction : double(days) - fraction;
 }
 
-TAsn1CivilTime UtcToLocal(const TAsn1CivilTime& utc) {
+bool UtcToLocal(const TAsn1CivilTime& utc, TAsn1CivilTime& local, std::string& failure) {
+    local = TAsn1CivilTime();
     struct tm in {};
     in.tm_year = utc.year - 1900;
     in.tm_mon = utc.month - 1;
@@ -210,16 +230,22 @@ TAsn1CivilTime UtcToLocal(const TAsn1CivilTime& utc) {
     struct tm out {};
     if ((instant == time_t(-1) && errno != 0) || localtime_r(&instant, &out) == nullptr) {
         const int err = errno != 0 ? errno : EOVERFLOW;
-        throw EWireloCryptoError(std::string("Failed to convert ASN.1 UTC time to local time: ") + std::strerror(err),
-                                 TWireloCryptoErrorCode::seCannotConvert);
+        failure = std::string("Failed to convert ASN.1 UTC time to local time: ") + std::strerror(err);
+        return false;
     }
-    TAsn1CivilTime local;
     local.year = out.tm_year + 1900;
     local.month = out.tm_mon + 1;
     local.day = out.tm_mday;
     local.hour = out.tm_hour;
     local.minute = out.tm_min;
     local.second = out.tm_sec;
+    return true;
+}
+
+TAsn1CivilTime UtcToLocal(const TAsn1CivilTime& utc) {
+    TAsn1CivilTime local;
+    std::string failure;
+    if (!UtcToLocal(utc, local, failure)) throw EWireloCryptoError(failure, TWireloCryptoErrorCode::seCannotConvert);
     return local;
 }
 

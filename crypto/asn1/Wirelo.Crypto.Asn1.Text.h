@@ -20,6 +20,9 @@ bool IsValidBmp(TOctets content);
 // graphic and general strings accept any octet).
 bool IsValidString(TWireloCryptoASN1DataType type, TOctets content);
 
+// Whole four-octet units, none a surrogate or above U+10FFFF.
+bool IsValidUniversal(TOctets content);
+
 // Each raises seInvalidDataFormat for content that breaks its rule; the result is UTF-8.
 std::string DecodeUtf8String(TOctets content);
 std::string DecodeBmpString(TOctets content);
@@ -30,16 +33,23 @@ std::string Latin1ToUtf8(TOctets content);
 struct TAsn1CivilTime {
     int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
-// YYMMDDhhmmssZ (UTCTime, years 1950 to 2049) or YYYYMMDDhhmmssZ (GeneralizedTime):
-// seCannotConvert for another type or length, seInvalidDataFormat for other characters
-// or an impossible date or time.
+// How a time's content reads: the forms below, another type or length, or other
+// characters or an impossible date or time.
+enum class TAsn1TimeForm : uint8_t { Ok, Unconvertible, Malformed };
+// YYMMDDhhmmssZ (UTCTime, years 1950 to 2049) or YYYYMMDDhhmmssZ (GeneralizedTime), without
+// raising.
+[[nodiscard]] TAsn1TimeForm ReadAsn1Time(TWireloCryptoASN1DataType type, TOctets content, TAsn1CivilTime& time);
+// The same raising seCannotConvert for another type or length, seInvalidDataFormat for a
+// malformed time.
 TAsn1CivilTime ParseAsn1Time(TWireloCryptoASN1DataType type, TOctets content);
 // Seconds since 1970-01-01 00:00:00 UTC of a UTC civil time (negative before 1970).
 int64_t UnixSeconds(const TAsn1CivilTime& time);
 // The date-time value of a civil time, no time-zone conversion.
 rtl::TDateTime EncodeCivilTime(const TAsn1CivilTime& time);
-// The computer's local civil time of the UTC instant; seCannotConvert
+// The computer's local civil time of the UTC instant; false with the reason
 // "Failed to convert ASN.1 UTC time to local time: <reason>" when that fails.
+[[nodiscard]] bool UtcToLocal(const TAsn1CivilTime& utc, TAsn1CivilTime& local, std::string& failure);
+// The same raising seCannotConvert with that reason.
 TAsn1CivilTime UtcToLocal(const TAsn1CivilTime& utc);
 
 }  // namespace quenvail::crypto::asn1detail

@@ -94,6 +94,35 @@ TBytes ReadContent(const TAsn1Source& source, const TWireloCryptoLexemInfo& e, i
     return TBytes(bytes.begin(), bytes.end());
 }
 
+bool ElementBytes(const TAsn1Source& source, const TWireloCryptoLexemInfo& e, bool withHeader,
+                  std::span<const uint8_t>& bytes) {
+    bytes = {};
+    if (!source.present || e.Size() < 0) return false;
+    // Offset is the first identifier octet; a whole TLV (HeaderLength 0) counts its header
+    // in Size.
+    int64_t start = e.Offset();
+    int64_t length = e.Size();
+    if (withHeader) {
+        if (__builtin_add_overflow(length, e.HeaderLength(), &length)) return false;
+    } else {
+        if (__builtin_add_overflow(start, e.HeaderLength(), &start)) return false;
+    }
+    rtl::TByteReader reader(source.bytes);
+    if (start < 0 || !reader.Seek(uint64_t(start))) return false;
+    bytes = reader.Bytes(uint64_t(length));
+    return !reader.Failed();
+}
+
+bool IntegerMagnitude(std::span<const uint8_t> content, TBytes& magnitude) {
+    magnitude.clear();
+    if (content.empty() || content[0] >= 0x80 || (content.size() > 1 && content[0] == 0 && content[1] < 0x80))
+        return false;
+    std::size_t first = 0;
+    while (first + 1 < content.size() && content[first] == 0) ++first;
+    magnitude.assign(content.begin() + std::ptrdiff_t(first), content.end());
+    return true;
+}
+
 TBytes ReadBytes(const TAsn1Source& source, const TWireloCryptoLexemInfo& e) {
     const int64_t size = ContentSize(e);
     if (e.DataType() == TDT::dtBit && size > 0) return ReadContent(source, e, 1, size - 1);
@@ -103,13 +132,9 @@ TBytes ReadBytes(const TAsn1Source& source, const TWireloCryptoLexemInfo& e) {
 TBytes ReadIntegerBytes(const TAsn1Source& source, const TWireloCryptoLexemInfo& e) {
     RequireType(e, TDT::dtInteger);
     const TContentCopy copy = WholeContent(source, e);
-    const TBytes& content = copy.bytes;
-    const bool malformed = content.empty() || content[0] >= 0x80 ||
-                           (content.size() > 1 && content[0] == 0 && content[1] < 0x80);
-    if (malformed) Raise(TCode::seInvalidDataFormat);
-    std::size_t first = 0;
-    while (first + 1 < content.size() && content[first] == 0) ++first;
-    return TBytes(content.begin() + std::ptrdiff_t(first), content.end());
+    TBytes magnitude;
+    if (!IntegerMagnitude(copy.bytes, magnitude)) Raise(TCode::seInvalidDataFormat);
+    return magnitude;
 }
 
 bool ReadBoolean(const TAsn1Source& source, const TWireloCryptoLexemInfo& e) {

@@ -28,6 +28,14 @@ TAsn1Source SourceOf(const TWireloCryptoLexemInfo& e);
 // one, else from the source; seInvalidDataFormat outside the content.
 TBytes ReadContent(const TAsn1Source& source, const TWireloCryptoLexemInfo& e, int64_t from, int64_t count);
 
+// The element's content octets in the document, or with withHeader its whole encoding as
+// it stands there; false when they lie outside the document (no raising).
+[[nodiscard]] bool ElementBytes(const TAsn1Source& source, const TWireloCryptoLexemInfo& e, bool withHeader,
+                                std::span<const uint8_t>& bytes);
+// The unsigned magnitude of INTEGER content octets (zero gives one 00); false for empty,
+// negative or non-minimal content.
+[[nodiscard]] bool IntegerMagnitude(std::span<const uint8_t> content, TBytes& magnitude);
+
 TBytes ReadBytes(const TAsn1Source& source, const TWireloCryptoLexemInfo& e);
 TBytes ReadIntegerBytes(const TAsn1Source& source, const TWireloCryptoLexemInfo& e);
 bool ReadBoolean(const TAsn1Source& source, const TWireloCryptoLexemInfo& e);

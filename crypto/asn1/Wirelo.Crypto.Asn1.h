@@ -6,10 +6,13 @@
 // matches its DER bytes against the tree, records where each element's content lies and
 // copies the content of every present leaf; the readers then turn one element's content
 // into bytes, an integer magnitude, a dotted OID, a Boolean, text or a date-time.
-// Structural mismatches make Load answer false; encoding errors raise EWireloCryptoError.
+// Read takes bytes from outside and answers every fault with a typed result; Load, for
+// callers that want the older contract, answers false for a structural mismatch and
+// raises EWireloCryptoError for an encoding error.
 
 #include "crypto/Wirelo.Crypto.Types.h"
 #include "platform/rtl/Rtl.DateTime.h"
+#include "platform/rtl/Rtl.ParseResult.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +23,21 @@
 #include <vector>
 
 namespace quenvail::crypto {
+
+// Why a document was not read.
+enum class TWireloCryptoAsn1ReadKind : uint8_t {
+    Ok = 0,
+    Refused = 1,        // the bytes do not match the schema (a missing or surplus value)
+    Malformed = 2,      // they break the distinguished encoding rules
+    Unconvertible = 3,  // a time of a length or instant the reader does not convert
+    Limit = 4,          // past a limit of the reader's own
+};
+using TWireloCryptoAsn1ReadResult = rtl::TParseResultOf<TWireloCryptoAsn1ReadKind>;
+
+// The error the raising readers give for a failed read other than Refused:
+// seInvalidDataFormat for Malformed, seCannotConvert and seInternalError with the result's
+// text for the others.
+EWireloCryptoError Asn1ReadError(const TWireloCryptoAsn1ReadResult& result);
 
 // The kinds of element; the order is that of the type table (keyword, tag byte).
 enum class TWireloCryptoASN1DataType : uint8_t {
@@ -92,6 +110,8 @@ uint8_t Asn1TagByteOf(TWireloCryptoASN1DataType type);
 // equals the identifier octet; seInvalidDataFormat when none does.
 TWireloCryptoASN1DataType TypeFromKeyword(std::string_view word);
 TWireloCryptoASN1DataType TypeFromTag(uint8_t identifier);
+// The type of the identifier octet without raising; false when no row has it.
+[[nodiscard]] bool TypeOfTag(uint8_t identifier, TWireloCryptoASN1DataType& type);
 
 // seElementNotFound with "ASN.1 element '<name>' was not found".
 [[noreturn]] void RaiseAsn1ElementNotFound(std::string_view name);
@@ -152,6 +172,8 @@ public:
     // The named element below this one (ASCII case ignored); seElementNotFound with
     // "ASN.1 element '<name>' was not found" when there is none.
     TWireloCryptoLexemInfo& FindElement(std::string_view name);
+    // The same, nullptr when there is none.
+    TWireloCryptoLexemInfo* Lookup(std::string_view name) { return Search(name); }
     // A CHOICE with a selection gives its alternative; anything else gives itself.
     virtual TWireloCryptoLexemInfo& Resolve();
     // Selects a CHOICE alternative by name; seInvalidInputArgs on other elements.
@@ -294,15 +316,21 @@ public:
     TWireloCryptoASN1Compiler& operator=(const TWireloCryptoASN1Compiler&) = delete;
     ~TWireloCryptoASN1Compiler();
 
-    // Copies bytes[start..] and matches them against the description's schema. False for
-    // a structural mismatch or trailing bytes; encoding errors raise. A start past the end
-    // raises "ASN.1 input stream position is out of bounds". A failed load leaves a tree
+    // Copies the bytes and matches them against the description's schema, raising for no
+    // input; offsets in the result count from the first byte. A failed read leaves a tree
     // that must not be read.
+    [[nodiscard]] TWireloCryptoAsn1ReadResult Read(TWireloCryptoASN1Description description,
+                                                   std::span<const uint8_t> bytes);
+    // Read of bytes[start..]: false for a structural mismatch or trailing bytes; other
+    // failures raise their Asn1ReadError. A start past the end raises "ASN.1 input stream
+    // position is out of bounds".
     [[nodiscard]] bool Load(TWireloCryptoASN1Description description, const TBytes& bytes, uint64_t start = 0);
     // The bare schema tree of the description, with no document bytes.
     void LoadSchema(TWireloCryptoASN1Description description);
     // nullptr without a root; else the element (raises when missing), resolved.
     TWireloCryptoLexemInfo* FindElement(std::string_view name);
+    // The element, resolved, or nullptr without a root or when the schema has no such name.
+    TWireloCryptoLexemInfo* Lookup(std::string_view name);
     TWireloCryptoRootLexemInfo* Root() const { return root_.get(); }
 
 private:

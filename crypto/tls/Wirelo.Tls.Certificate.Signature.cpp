@@ -65,7 +65,8 @@ bool IsWeak(Hash hash) { return hash == Hash::haMD5 || hash == Hash::haSHA1; }
 // A hash AlgorithmIdentifier's parameters: absent or NULL.
 bool HashParametersOk(const TWireloCryptoAsn1Document& parameters, std::string_view name) {
     if (!parameters.HasElement(name)) return true;
-    return parameters.GetEncoded(name) == TBytes{der::kNull, 0x00};
+    TBytes encoding;
+    return parameters.ReadEncoded(name, encoding) && encoding == TBytes{der::kNull, 0x00};
 }
 
 // A digest by its OID; false for one PSS is not verified with.
@@ -78,31 +79,51 @@ bool PssHash(const std::string& oid, Hash& hash) {
     return false;
 }
 
-// RSASSA-PSS-params (RFC 4055 section 3.1) through the stored schema; false when they are
-// malformed. The algorithm stays skUnknown for a hash the client does not use, an MGF1 hash
-// other than the message hash, another mask function or a trailer other than 1.
-bool ReadPssParameters(const TWireloCryptoAsn1Document& parameters, TWireloTlsCertificateSignatureAlgorithm& algorithm) {
+// The digest an OID field names: false when the field is malformed, unknown false when it
+// names one the client does not verify with.
+bool ReadPssHash(const TWireloCryptoAsn1Document& parameters, std::string_view name, Hash& hash, bool& known) {
+    std::string oid;
+    if (!parameters.ReadOid(name, oid)) return false;
+    known = PssHash(oid, hash);
+    return true;
+}
+
+// RSASSA-PSS-params (RFC 4055 section 3.1) read from their whole encoding; false when they
+// are malformed. The algorithm stays skUnknown for a hash the client does not use, an MGF1
+// hash other than the message hash, another mask function or a trailer other than 1.
+bool ReadPssParameters(std::span<const uint8_t> encoding, TWireloTlsCertificateSignatureAlgorithm& algorithm) {
+    const TWireloCryptoAsn1DocumentRead read =
+        TWireloCryptoAsn1Document::Read(TWireloCryptoAsn1Format::afRsassaPssParams, encoding);
+    if (!read.Document) return false;
+    const TWireloCryptoAsn1Document& parameters = *read.Document;
+    bool known = true;
     Hash hash = Hash::haSHA1;
     if (parameters.HasElement("PssHashOid")) {
-        if (!PssHash(parameters.GetOid("PssHashOid"), hash)) return true;
+        if (!ReadPssHash(parameters, "PssHashOid", hash, known)) return false;
+        if (!known) return true;
         if (!HashParametersOk(parameters, "PssHashParameters")) return false;
     }
     Hash maskHash = Hash::haSHA1;
     if (parameters.HasElement("PssMaskGenOid")) {
-        if (parameters.GetOid("PssMaskGenOid") != kMgf1Oid) return true;
+        std::string maskOid;
+        if (!parameters.ReadOid("PssMaskGenOid", maskOid)) return false;
+        if (maskOid != kMgf1Oid) return true;
         if (!parameters.HasElement("PssMaskHashOid")) return false;
-        if (!PssHash(parameters.GetOid("PssMaskHashOid"), maskHash)) return true;
+        if (!ReadPssHash(parameters, "PssMaskHashOid", maskHash, known)) return false;
+        if (!known) return true;
         if (!HashParametersOk(parameters, "PssMaskHashParameters")) return false;
     }
     int64_t salt = kDefaultPssSalt;
     if (parameters.HasElement("PssSaltLength")) {
-        const TBytes value = parameters.GetInteger("PssSaltLength");
+        TBytes value;
+        if (!parameters.ReadInteger("PssSaltLength", value)) return false;
         if (value.size() > 2) return true;  // far longer than any modulus allows
         salt = 0;
         for (const uint8_t octet : value) salt = salt << 8 | octet;
     }
     if (parameters.HasElement("PssTrailerField")) {
-        const TBytes trailer = parameters.GetInteger("PssTrailerField");
+        TBytes trailer;
+        if (!parameters.ReadInteger("PssTrailerField", trailer)) return false;
         if (trailer != TBytes{1}) return true;
     }
     if (maskHash != hash) return true;
@@ -111,18 +132,6 @@ bool ReadPssParameters(const TWireloCryptoAsn1Document& parameters, TWireloTlsCe
     algorithm.PssSaltLength = int32_t(salt);
     algorithm.WeakHash = IsWeak(hash);
     return true;
-}
-
-// The schema reader raises for parameters it refuses: the one exception this reader turns
-// into an answer.
-bool ReadPssParameters(std::span<const uint8_t> encoding, TWireloTlsCertificateSignatureAlgorithm& algorithm) {
-    try {
-        const TWireloCryptoAsn1Document parameters(TWireloCryptoAsn1Format::afRsassaPssParams,
-                                                   TBytes(encoding.begin(), encoding.end()));
-        return ReadPssParameters(parameters, algorithm);
-    } catch (const EWireloCryptoError&) {
-        return false;
-    }
 }
 
 }  // namespace

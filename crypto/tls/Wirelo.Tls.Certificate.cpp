@@ -19,24 +19,12 @@ using TKind = certdetail::TCertificateReadKind;
 
 TResult Unreadable(std::string text) { return TResult(TKind::Unreadable, std::move(text), 0); }
 
-// The document reader raises for a value it refuses; true when read() did not.
-template <typename TRead>
-[[nodiscard]] bool DocumentRead(TRead read) {
-    try {
-        read();
-        return true;
-    } catch (const EWireloCryptoError&) {
-        return false;
-    }
-}
-
 // The version field: absent means v1; v1 to v3 are known.
 TResult ReadVersion(const TWireloCryptoAsn1Document& document, int32_t& version) {
     version = 1;
     if (!document.HasElement("Version")) return {};
     TBytes value;
-    if (!DocumentRead([&] { value = document.GetInteger("Version"); }))
-        return Unreadable("Certificate version is malformed");
+    if (!document.ReadInteger("Version", value)) return Unreadable("Certificate version is malformed");
     if (value.size() != 1 || value[0] > 2) return Unreadable("Certificate version is not supported");
     version = int32_t(value[0]) + 1;
     return {};
@@ -52,14 +40,16 @@ int32_t BitLength(const TBytes& magnitude) {
 // The RSA modulus length of a key the key reader refused, when the key is an RSAPublicKey
 // at all.
 int32_t RefusedRsaKeyBits(const TWireloCryptoAsn1Document& document) {
-    try {
-        if (document.GetOid("PublicKeyAlgorithm") != "1.2.840.113549.1.1.1") return 0;
-        const TWireloCryptoAsn1Document rsaKey(TWireloCryptoAsn1Format::afRsaPublicKey,
-                                               document.GetBitString("SubjectPublicKey"));
-        return BitLength(rsaKey.GetInteger("PubMod"));
-    } catch (const EWireloCryptoError&) {
+    std::string algorithm;
+    TBytes keyBits;
+    if (!document.ReadOid("PublicKeyAlgorithm", algorithm) || algorithm != "1.2.840.113549.1.1.1" ||
+        !document.ReadBitString("SubjectPublicKey", keyBits))
         return 0;
-    }
+    const TWireloCryptoAsn1DocumentRead rsaKey =
+        TWireloCryptoAsn1Document::Read(TWireloCryptoAsn1Format::afRsaPublicKey, keyBits);
+    TBytes modulus;
+    if (!rsaKey.Document || !rsaKey.Document->ReadInteger("PubMod", modulus)) return 0;
+    return BitLength(modulus);
 }
 
 int32_t CurveBits(TWireloCryptoCurve curve) {
@@ -72,11 +62,7 @@ int32_t CurveBits(TWireloCryptoCurve curve) {
 }
 
 void ReadKey(const TWireloCryptoAsn1Document& document, TWireloTlsCertificate& certificate) {
-    try {
-        certificate.Key = TWireloTlsPeerKey::CreateFromDocument(document);
-    } catch (const EWireloTlsError&) {
-    } catch (const EWireloCryptoError&) {
-    }
+    certificate.Key = TWireloTlsPeerKey::ReadFromDocument(document).Key;
     const TWireloTlsPeerKey* key = certificate.Key.get();
     if (key == nullptr)
         certificate.KeyBits = RefusedRsaKeyBits(document);
@@ -87,31 +73,20 @@ void ReadKey(const TWireloCryptoAsn1Document& document, TWireloTlsCertificate& c
 }
 
 TResult Read(const TBytes& der, TWireloTlsCertificate& c) {
-    std::unique_ptr<TWireloCryptoAsn1Document> document;
-    if (!DocumentRead([&] {
-            document = std::make_unique<TWireloCryptoAsn1Document>(TWireloCryptoAsn1Format::afCertificate, der);
-        }))
-        return Unreadable("Certificate is malformed");
-    const TWireloCryptoAsn1Document& d = *document;
+    const TWireloCryptoAsn1DocumentRead read = TWireloCryptoAsn1Document::Read(TWireloCryptoAsn1Format::afCertificate, der);
+    if (!read.Document) return TResult(TKind::Unreadable, "Certificate is malformed", read.Result.Offset());
+    const TWireloCryptoAsn1Document& d = *read.Document;
     c.Der = der;
     if (TResult version = ReadVersion(d, c.Version); !version) return version;
-    if (!DocumentRead([&] {
-            c.TbsEncoding = d.GetEncoded("TBSCertificate");
-            c.SerialNumber = d.GetInteger("SerialNumber");
-            c.IssuerName = d.GetEncoded("Issuer");
-            c.SubjectName = d.GetEncoded("Subject");
-            c.SubjectPublicKeyInfo = d.GetEncoded("SubjectPublicKeyInfo");
-        }))
+    if (!d.ReadEncoded("TBSCertificate", c.TbsEncoding) || !d.ReadInteger("SerialNumber", c.SerialNumber) ||
+        !d.ReadEncoded("Issuer", c.IssuerName) || !d.ReadEncoded("Subject", c.SubjectName) ||
+        !d.ReadEncoded("SubjectPublicKeyInfo", c.SubjectPublicKeyInfo))
         return Unreadable("Certificate is malformed");
-    if (!DocumentRead([&] {
-            c.NotBefore = d.GetUnixTime("NotBefore");
-            c.NotAfter = d.GetUnixTime("NotAfter");
-        }))
+    if (!d.ReadUnixTime("NotBefore", c.NotBefore) || !d.ReadUnixTime("NotAfter", c.NotAfter))
         return Unreadable("Certificate validity time is malformed");
     // The signature BIT STRING holds whole octets.
     TBytes signatureEncoding;
-    if (!DocumentRead([&] { signatureEncoding = d.GetEncoded("SignatureValue"); }))
-        return Unreadable("Certificate is malformed");
+    if (!d.ReadEncoded("SignatureValue", signatureEncoding)) return Unreadable("Certificate is malformed");
     TWireloCryptoDerWalker signature(signatureEncoding);
     uint8_t unusedBits = 0;
     c.SignatureValue = signature.BitString(signature.Next(der::kBitString), unusedBits);
@@ -120,18 +95,16 @@ TResult Read(const TBytes& der, TWireloTlsCertificate& c) {
     for (const auto& field : {std::pair{"Signature", &c.InnerSignature},
                               std::pair{"SignatureAlgorithm", &c.OuterSignature}}) {
         TBytes encoding;
-        if (!DocumentRead([&] { encoding = d.GetEncoded(field.first); }))
-            return Unreadable("Certificate is malformed");
-        if (TResult read = certdetail::ReadSignatureAlgorithm(encoding, *field.second); !read) return read;
+        if (!d.ReadEncoded(field.first, encoding)) return Unreadable("Certificate is malformed");
+        if (TResult algorithm = certdetail::ReadSignatureAlgorithm(encoding, *field.second); !algorithm) return algorithm;
     }
     if (c.Version == 1 && (d.HasElement("IssuerUniqueID") || d.HasElement("SubjectUniqueID")))
         return Unreadable("Certificate version 1 has unique identifiers");
     if (d.HasElement("Extensions")) {
         if (c.Version != 3) return Unreadable("Certificate extensions need version 3");
         TBytes extensions;
-        if (!DocumentRead([&] { extensions = d.GetEncoded("Extensions"); }))
-            return Unreadable("Certificate is malformed");
-        if (TResult read = certdetail::ReadExtensions(extensions, c); !read) return read;
+        if (!d.ReadEncoded("Extensions", extensions)) return Unreadable("Certificate is malformed");
+        if (TResult extensionsRead = certdetail::ReadExtensions(extensions, c); !extensionsRead) return extensionsRead;
     }
     ReadKey(d, c);
     return {};

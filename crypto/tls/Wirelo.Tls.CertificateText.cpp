@@ -4,8 +4,6 @@
 #include "crypto/asn1/Wirelo.Crypto.Asn1.h"
 
 #include <ctime>
-#include <exception>
-#include <new>
 
 namespace quenvail::crypto::tls {
 
@@ -26,21 +24,19 @@ std::string Printable(std::string text) {
 }  // namespace
 
 std::string SubjectCommonName(const TWireloTlsCertificate& certificate) {
-    try {
-        const TWireloCryptoAsn1Document document(TWireloCryptoAsn1Format::afCertificate, certificate.Der);
-        TWireloCryptoLexemInfo& subject = document.FindElement("Subject");
-        for (std::size_t i = 0; i < subject.GetItemCount(); ++i) {
-            TWireloCryptoLexemInfo& attributes = subject.GetItem(i).FindElement("Attrs");
-            for (std::size_t j = 0; j < attributes.GetItemCount(); ++j) {
-                TWireloCryptoLexemInfo& attribute = attributes.GetItem(j);
-                if (attribute.FindElement("AttrType").AsOid() == kCommonNameOid)
-                    return Printable(attribute.FindElement("AttrValue").AsUnicodeText());
-            }
+    // A name that cannot be read is left out; the text names the certificate's place. Every
+    // value of a document that reads is readable, so the walk below raises for no input.
+    const TWireloCryptoAsn1DocumentRead read =
+        TWireloCryptoAsn1Document::Read(TWireloCryptoAsn1Format::afCertificate, certificate.Der);
+    if (!read.Document) return {};
+    TWireloCryptoLexemInfo& subject = read.Document->FindElement("Subject");
+    for (std::size_t i = 0; i < subject.GetItemCount(); ++i) {
+        TWireloCryptoLexemInfo& attributes = subject.GetItem(i).FindElement("Attrs");
+        for (std::size_t j = 0; j < attributes.GetItemCount(); ++j) {
+            TWireloCryptoLexemInfo& attribute = attributes.GetItem(j);
+            if (attribute.FindElement("AttrType").AsOid() == kCommonNameOid)
+                return Printable(attribute.FindElement("AttrValue").AsUnicodeText());
         }
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
-        // A name that cannot be read is left out; the text names the certificate's place.
     }
     return {};
 }

@@ -68,7 +68,25 @@ constexpr std::array<TCurveRow, 3> kCurves{{
 constexpr std::size_t kLegacyDigestLength = 36;
 constexpr std::size_t kMinPkcs1Padding = 11;
 
-[[noreturn]] void RaiseBadKey(const char* message) { throw EWireloTlsError(message, alert::kBadCertificate); }
+using TReadKind = TWireloTlsPeerKeyReadKind;
+
+TWireloTlsPeerKeyRead Unsupported(const char* text) {
+    TWireloTlsPeerKeyRead read;
+    read.Result = TWireloTlsPeerKeyReadResult(TReadKind::Unsupported, text, 0);
+    return read;
+}
+
+TWireloTlsPeerKeyRead Malformed(TWireloCryptoAsn1ReadResult document) {
+    TWireloTlsPeerKeyRead read;
+    read.Result = TWireloTlsPeerKeyReadResult(TReadKind::Malformed, document.Text(), document.Offset());
+    read.Document = std::move(document);
+    return read;
+}
+
+// A value the schema promises but the document does not give as asked (a negative INTEGER).
+TWireloTlsPeerKeyRead MalformedValue(const char* text) {
+    return Malformed(TWireloCryptoAsn1ReadResult(TWireloCryptoAsn1ReadKind::Malformed, text, 0));
+}
 
 // a < b as unsigned big-endian numbers (variable time: only used on public values).
 bool BytesLess(const TBytes& a, const TBytes& b) {
@@ -105,50 +123,69 @@ bool GetSignatureSchemeInfo(uint16_t scheme, TWireloTlsSignatureScheme& info) {
     return false;
 }
 
-std::unique_ptr<TWireloTlsPeerKey> TWireloTlsPeerKey::CreateFromCertificate(const TBytes& certificateDer) {
-    const TWireloCryptoAsn1Document certificate(TWireloCryptoAsn1Format::afCertificate, certificateDer);
-    return CreateFromDocument(certificate);
+TWireloTlsPeerKeyRead TWireloTlsPeerKey::ReadFromCertificate(std::span<const uint8_t> certificateDer) {
+    const TWireloCryptoAsn1DocumentRead certificate =
+        TWireloCryptoAsn1Document::Read(TWireloCryptoAsn1Format::afCertificate, certificateDer);
+    if (!certificate.Document) return Malformed(certificate.Result);
+    return ReadFromDocument(*certificate.Document);
 }
 
-std::unique_ptr<TWireloTlsPeerKey> TWireloTlsPeerKey::CreateFromDocument(const TWireloCryptoAsn1Document& certificate) {
+TWireloTlsPeerKeyRead TWireloTlsPeerKey::ReadFromDocument(const TWireloCryptoAsn1Document& certificate) {
+    std::string algorithm;
+    TBytes keyBits;
+    if (!certificate.ReadOid("PublicKeyAlgorithm", algorithm) || !certificate.ReadBitString("SubjectPublicKey", keyBits))
+        return MalformedValue("Certificate public key is unreadable");
     std::unique_ptr<TWireloTlsPeerKey> key(new TWireloTlsPeerKey());
-    const std::string algorithm = certificate.GetOid("PublicKeyAlgorithm");
-    TBytes keyBits = certificate.GetBitString("SubjectPublicKey");
 
     if (algorithm == kRsaEncryptionOid) {
-        const TWireloCryptoAsn1Document rsaKey(TWireloCryptoAsn1Format::afRsaPublicKey, keyBits);
-        key->modulus_ = rsaKey.GetInteger("PubMod");
-        key->exponent_ = rsaKey.GetInteger("PubExp");
+        const TWireloCryptoAsn1DocumentRead rsaKey =
+            TWireloCryptoAsn1Document::Read(TWireloCryptoAsn1Format::afRsaPublicKey, keyBits);
+        if (!rsaKey.Document) return Malformed(rsaKey.Result);
+        if (!rsaKey.Document->ReadInteger("PubMod", key->modulus_) ||
+            !rsaKey.Document->ReadInteger("PubExp", key->exponent_))
+            return MalformedValue("RSA public key holds a negative number");
         const TBytes& n = key->modulus_;
         const TBytes& e = key->exponent_;
         // 505 to 8192 bits; odd values only, and no exponent of 1.
         const bool modulusOk = n.size() >= 64 && n.size() <= 1024 && (n.back() & 1) != 0;
         const bool exponentOk = !e.empty() && e.size() <= 8 && (e.back() & 1) != 0 && (e.size() > 1 || e[0] >= 3);
-        if (!modulusOk || !exponentOk) RaiseBadKey("Unsupported RSA certificate public key");
+        if (!modulusOk || !exponentOk) return Unsupported("Unsupported RSA certificate public key");
         key->keyType_ = TWireloTlsPeerKeyType::pkRsa;
-        return key;
+        TWireloTlsPeerKeyRead read;
+        read.Key = std::move(key);
+        return read;
     }
 
     if (algorithm == kEcPublicKeyOid) {
         // Only named curves: explicit parameters or none at all name no curve we know.
         std::string curveOid;
-        try {
-            curveOid = certificate.GetOid("PublicKeyParameters");
-        } catch (const EWireloCryptoError&) {
-            RaiseBadKey("Unsupported EC certificate curve");
-        }
+        if (!certificate.ReadOid("PublicKeyParameters", curveOid)) return Unsupported("Unsupported EC certificate curve");
         const auto curve =
             std::find_if(kCurves.begin(), kCurves.end(), [&](const TCurveRow& row) { return row.Oid == curveOid; });
-        if (curve == kCurves.end()) RaiseBadKey("Unsupported EC certificate curve");
-        if (keyBits.size() != curve->PointLength) RaiseBadKey(curve->WrongLength);
-        if (keyBits[0] != 0x04) RaiseBadKey("Compressed EC certificate key is unsupported");
+        if (curve == kCurves.end()) return Unsupported("Unsupported EC certificate curve");
+        if (keyBits.size() != curve->PointLength) return Unsupported(curve->WrongLength);
+        if (keyBits[0] != 0x04) return Unsupported("Compressed EC certificate key is unsupported");
         key->curve_ = curve->Value;
         key->ecPoint_ = std::move(keyBits);
         key->keyType_ = TWireloTlsPeerKeyType::pkEc;
-        return key;
+        TWireloTlsPeerKeyRead read;
+        read.Key = std::move(key);
+        return read;
     }
 
-    RaiseBadKey("Unsupported certificate public-key algorithm");
+    return Unsupported("Unsupported certificate public-key algorithm");
+}
+
+std::unique_ptr<TWireloTlsPeerKey> TWireloTlsPeerKey::CreateFromCertificate(const TBytes& certificateDer) {
+    TWireloTlsPeerKeyRead read = ReadFromCertificate(certificateDer);
+    if (read.Key) return std::move(read.Key);
+    if (read.Result == TReadKind::Malformed) throw Asn1DocumentError(read.Document);
+    throw EWireloTlsError(read.Result.Text(), alert::kBadCertificate);
+}
+
+std::string TWireloTlsPeerKey::ReadFailureText(const TWireloTlsPeerKeyRead& read) {
+    if (read.Result == TReadKind::Malformed) return Asn1DocumentError(read.Document).Message();
+    return read.Result.Text();
 }
 
 TWireloTlsPeerKey::~TWireloTlsPeerKey() {

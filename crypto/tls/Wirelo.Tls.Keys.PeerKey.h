@@ -6,12 +6,16 @@
 //
 // Only the key is read from the certificate here; whether the certificate deserves trust is
 // a separate check. Signature checks answer false for every bad or malformed signature;
-// certificate key faults raise EWireloTlsError with alert 42.
+// the key readers answer a typed result, and CreateFromCertificate raises EWireloTlsError
+// with alert 42 for a key of a kind the client does not use.
 
+#include "crypto/Wirelo.Crypto.h"
 #include "crypto/tls/Wirelo.Tls.Types.h"
+#include "platform/rtl/Rtl.ParseResult.h"
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace quenvail::crypto::tls {
 
@@ -33,13 +37,37 @@ struct TWireloTlsSignatureScheme {
 // False for a code outside the eleven schemes the client offers.
 bool GetSignatureSchemeInfo(uint16_t scheme, TWireloTlsSignatureScheme& info);
 
+// Why a certificate's key was not taken; the handshake reports either with alert 42.
+enum class TWireloTlsPeerKeyReadKind : uint8_t {
+    Ok = 0,
+    Malformed = 1,    // the certificate, or the RSA key inside it, does not read as DER
+    Unsupported = 2,  // a key of a kind or size the client does not use
+};
+using TWireloTlsPeerKeyReadResult = rtl::TParseResultOf<TWireloTlsPeerKeyReadKind>;
+
+class TWireloTlsPeerKey;
+
+// A certificate's key, or nullptr and why not.
+struct TWireloTlsPeerKeyRead {
+    std::unique_ptr<TWireloTlsPeerKey> Key;
+    TWireloTlsPeerKeyReadResult Result;
+    // For Malformed, the document's own failure (what the raising reader passes on).
+    TWireloCryptoAsn1ReadResult Document;
+};
+
 class TWireloTlsPeerKey {
 public:
-    // The key of an X.509 certificate in DER. RSA keys of 505 to 8192 bits with an odd
-    // exponent of 1 to 8 bytes (at least 3); P-256, P-384 and P-521 uncompressed points.
-    static std::unique_ptr<TWireloTlsPeerKey> CreateFromCertificate(const TBytes& certificateDer);
+    // The key of an X.509 certificate in DER, without raising. RSA keys of 505 to 8192 bits
+    // with an odd exponent of 1 to 8 bytes (at least 3); P-256, P-384 and P-521
+    // uncompressed points.
+    [[nodiscard]] static TWireloTlsPeerKeyRead ReadFromCertificate(std::span<const uint8_t> certificateDer);
     // The same from a certificate already read against the certificate schema.
-    static std::unique_ptr<TWireloTlsPeerKey> CreateFromDocument(const TWireloCryptoAsn1Document& certificate);
+    [[nodiscard]] static TWireloTlsPeerKeyRead ReadFromDocument(const TWireloCryptoAsn1Document& certificate);
+    // ReadFromCertificate raising: the document's error (Asn1DocumentError) for bytes that do
+    // not read, EWireloTlsError with alert 42 for a key of a kind the client does not use.
+    static std::unique_ptr<TWireloTlsPeerKey> CreateFromCertificate(const TBytes& certificateDer);
+    // The text a refused read gives, as the raising reader's error says it.
+    static std::string ReadFailureText(const TWireloTlsPeerKeyRead& read);
 
     TWireloTlsPeerKey(const TWireloTlsPeerKey&) = delete;
     TWireloTlsPeerKey& operator=(const TWireloTlsPeerKey&) = delete;

@@ -332,11 +332,11 @@ void TWireloTlsClient::AddPeerCertificate(const TBytes& certificate) {
 
 void TWireloTlsClient::FinishPeerCertificates() {
     if (peerCertificates_.empty()) throw EWireloTlsError("Server sent no certificate", alert::kBadCertificate);
-    try {
-        peerKey_ = TWireloTlsPeerKey::CreateFromCertificate(peerCertificates_.front());
-    } catch (const std::exception& e) {
-        throw EWireloTlsError(std::string("Invalid server certificate: ") + e.what(), alert::kBadCertificate);
-    }
+    TWireloTlsPeerKeyRead read = TWireloTlsPeerKey::ReadFromCertificate(peerCertificates_.front());
+    if (!read.Key)
+        throw EWireloTlsError("Invalid server certificate: " + TWireloTlsPeerKey::ReadFailureText(read),
+                              alert::kBadCertificate);
+    peerKey_ = std::move(read.Key);
     if (!certificateCheck_) return;
     // The caller's judgement of the chain comes before anything uses the server's key.
     certificateVerdict_ = certificateCheck_(peerCertificates_, serverName_,
