@@ -169,15 +169,18 @@ std::unique_ptr<TWireloCryptoCustomECPoint> TWireloCryptoECCryptographyBI::Decod
         throw EWireloCryptoError(Code::seInvalidEcPointFormat);
     if (count == 1 && bytes[std::size_t(offset)] == 0x00) return TWireloCryptoECPointBI::Infinity();
     if (!p_) throw EWireloCryptoError(Code::seEcNotInitialized);
-    const int64_t length = byteLength_;
-    if (length <= 0 || count != 2 * length + 1 || bytes[std::size_t(offset)] != 0x04)
+    const auto first = bytes.begin() + std::ptrdiff_t(offset);
+    std::unique_ptr<TWireloCryptoECPointBI> point = ReadUncompressedPoint(TBytes(first, first + std::ptrdiff_t(count)));
+    if (!point || !InField(*point->X, *p_) || !InField(*point->Y, *p_) || !IsOnCurve(*point))
         throw EWireloCryptoError(Code::seInvalidEcPointFormat);
-    const TBigInteger x = TBigInteger::CreateFromBytes(bytes, offset + 1, length);
-    const TBigInteger y = TBigInteger::CreateFromBytes(bytes, offset + 1 + length, length);
-    if (!InField(x, *p_) || !InField(y, *p_)) throw EWireloCryptoError(Code::seInvalidEcPointFormat);
-    auto point = std::make_unique<TWireloCryptoECPointBI>(x, y);
-    if (!IsOnCurve(*point)) throw EWireloCryptoError(Code::seInvalidEcPointFormat);
     return point;
+}
+
+std::unique_ptr<TWireloCryptoECPointBI> TWireloCryptoECCryptographyBI::ReadUncompressedPoint(const TBytes& bytes) const {
+    const std::size_t length = byteLength_ > 0 ? std::size_t(byteLength_) : 0;
+    if (!p_ || length == 0 || bytes.size() != 2 * length + 1 || bytes[0] != 0x04) return nullptr;
+    return std::make_unique<TWireloCryptoECPointBI>(TBigInteger::CreateFromBytes(bytes.data() + 1, length),
+                                                    TBigInteger::CreateFromBytes(bytes.data() + 1 + length, length));
 }
 
 TBytes TWireloCryptoECCryptographyBI::EncodePoint(const TWireloCryptoCustomECPoint& point) {

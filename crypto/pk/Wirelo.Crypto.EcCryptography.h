@@ -146,6 +146,10 @@ public:
     // below p and on the curve.
     std::unique_ptr<TWireloCryptoCustomECPoint> DecodePoint(const TBytes& bytes, int64_t offset,
                                                             int64_t count) override;
+    // The coordinates of 0x04 || X || Y (each of this curve's byte length) without raising,
+    // not yet checked against the field or the curve (VerifyDigest checks both); nullptr
+    // for bytes of another form or a curve without parameters.
+    std::unique_ptr<TWireloCryptoECPointBI> ReadUncompressedPoint(const TBytes& bytes) const;
     // 0x00 for Z = 0, else 0x04 || X || Y as stored (callers pass affine points). A point
     // of another class or without coordinates raises seInvalidInputArgs.
     TBytes EncodePoint(const TWireloCryptoCustomECPoint& point) override;

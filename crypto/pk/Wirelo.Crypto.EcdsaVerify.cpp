@@ -36,15 +36,12 @@ std::unique_ptr<TWireloCryptoCustomECCryptography> NewCurve(TWireloCryptoCurve c
 bool EcdsaVerify(TWireloCryptoCurve curve, const TBytes& digest, const TBytes& signature, const TBytes& publicPoint) {
     // The encoding of infinity is never a valid key; no curve object is needed to say so.
     if (publicPoint.size() == 1 && publicPoint[0] == 0x00) return false;
-    const std::unique_ptr<TWireloCryptoCustomECCryptography> ec = NewCurve(curve);
-    try {
-        const std::unique_ptr<TWireloCryptoCustomECPoint> point =
-            ec->DecodePoint(publicPoint, 0, int64_t(publicPoint.size()));
-        return ec->VerifyDigest(digest, signature, *point);
-    } catch (const EWireloCryptoError& error) {
-        if (error.Code() == TWireloCryptoErrorCode::seInvalidEcPointFormat) return false;
-        throw;
-    }
+    const std::unique_ptr<TWireloCryptoCustomECCryptography> curveObject = NewCurve(curve);
+    // The curve classes made for the named curves all keep their parameters as big integers.
+    auto& ec = dynamic_cast<TWireloCryptoECCryptographyBI&>(*curveObject);
+    // A point outside the field or off the curve is refused by VerifyDigest itself.
+    const std::unique_ptr<TWireloCryptoECPointBI> point = ec.ReadUncompressedPoint(publicPoint);
+    return point != nullptr && ec.VerifyDigest(digest, signature, *point);
 }
 
 }  // namespace quenvail::crypto
