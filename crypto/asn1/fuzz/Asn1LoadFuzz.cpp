@@ -1,8 +1,9 @@
-// DER from outside against every stored schema: Load answers or raises the crypto error,
-// and after a successful load every value reader on every element does the same; any
-// crash or other exception aborts.
+// DER from outside against every stored schema: Read answers a typed result and raises
+// nothing, not even inside, and after a successful read every value reader on every
+// element answers or raises the crypto error; any crash or other exception aborts.
 
 #include "crypto/asn1/Wirelo.Crypto.Asn1.h"
+#include "tests/support/RaiseCount.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -45,12 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto description = static_cast<TWireloCryptoASN1Description>(data[0] % Asn1DescriptionCount);
     const TBytes bytes(data + 1, data + size);
     TWireloCryptoASN1Compiler document;
-    bool loaded = false;
-    try {
-        loaded = document.Load(description, bytes);
-    } catch (const EWireloCryptoError&) {
-        return 0;
-    }
-    if (loaded && document.Root() != nullptr) Walk(*document.Root(), 0);
+    const unsigned long raisedBefore = quenvail::testsupport::RaisedExceptions();
+    const TWireloCryptoAsn1ReadResult result = document.Read(description, bytes);
+    if (quenvail::testsupport::RaisedExceptions() != raisedBefore) std::abort();
+    if (!result && (result.Kind() == TWireloCryptoAsn1ReadKind::Ok || result.Offset() > bytes.size())) std::abort();
+    if (result && document.Root() != nullptr) Walk(*document.Root(), 0);
     return 0;
 }

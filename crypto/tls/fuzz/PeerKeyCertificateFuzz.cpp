@@ -1,9 +1,11 @@
-// Certificates from outside into the TLS peer key: creation answers or raises the TLS or
-// crypto error; a key it makes keeps its limits, and every operation on it, with
-// signatures and data taken from the input, answers without raising (the premaster
-// encryption raises only its documented errors). Any crash or other exception aborts.
+// Certificates from outside into the TLS peer key: reading answers a key or a reason and
+// raises nothing, not even inside; a key it makes keeps its limits, and every signature
+// check on it, with signatures and data taken from the input, answers without raising (the
+// premaster encryption raises only its documented errors). Any crash, other exception or
+// broken rule aborts.
 
 #include "crypto/tls/Wirelo.Tls.Keys.PeerKey.h"
+#include "tests/support/RaiseCount.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -52,15 +54,12 @@ TBytes Cycled(const TBytes& input, std::size_t start, std::size_t length) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const TBytes input(data, data + size);
-    std::unique_ptr<TWireloTlsPeerKey> key;
-    try {
-        key = TWireloTlsPeerKey::CreateFromCertificate(input);
-    } catch (const EWireloTlsError& e) {
-        if (e.AlertCode() != 42) std::abort();
-        return 0;
-    } catch (const EWireloCryptoError&) {
-        return 0;
-    }
+    const unsigned long raisedBefore = quenvail::testsupport::RaisedExceptions();
+    const TWireloTlsPeerKeyRead read = TWireloTlsPeerKey::ReadFromCertificate(input);
+    if ((read.Key != nullptr) != (read.Result.Kind() == TWireloTlsPeerKeyReadKind::Ok)) std::abort();
+    if (quenvail::testsupport::RaisedExceptions() != raisedBefore) std::abort();
+    if (!read.Key) return 0;
+    const std::unique_ptr<TWireloTlsPeerKey>& key = read.Key;
     CheckLimits(*key);
 
     // One scheme and version per input keeps each run to a few exponentiations.
@@ -77,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)key->VerifySignature(scheme, input, signature, isTls13);
         (void)key->VerifyLegacySignature(input, signature);
     }
+    if (quenvail::testsupport::RaisedExceptions() != raisedBefore) std::abort();
 
     const TBytes premaster = Cycled(input, 0, 48);
     try {

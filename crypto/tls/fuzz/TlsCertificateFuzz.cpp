@@ -2,9 +2,10 @@
 // certificate it reads must keep the reader's promises (the signed part and the key info
 // lie inside the certificate, names and addresses have their sizes, extensions only in
 // version 3). Checking the certificate's signature with its own key must not raise either.
-// Any crash, exception or broken rule aborts.
+// Any crash, exception (even one raised and caught inside) or broken rule aborts.
 
 #include "crypto/tls/Wirelo.Tls.Certificate.h"
+#include "tests/support/RaiseCount.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -34,7 +35,9 @@ bool HasExtensions(const TWireloTlsCertificate& c) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const TBytes der(data, data + size);
+    const unsigned long raisedBefore = quenvail::testsupport::RaisedExceptions();
     const TWireloTlsCertificateParse parse = ParseCertificate(der);
+    Check(quenvail::testsupport::RaisedExceptions() == raisedBefore);
     Check((parse.Certificate == nullptr) != parse.ErrorText.empty());
     if (!parse.Certificate) return 0;
     const TWireloTlsCertificate& c = *parse.Certificate;
@@ -54,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (c.Key) {
         Check(c.KeyBits > 0);
         (void)VerifyCertificateSignature(c, *c.Key);
+        Check(quenvail::testsupport::RaisedExceptions() == raisedBefore);
     }
     return 0;
 }
