@@ -8,7 +8,7 @@
 #include "crypto/hash/Wirelo.Crypto.Hmac.h"
 #include "crypto/cipher/Wirelo.Crypto.SymmetricAlgorithm.h"
 #include "crypto/pk/Wirelo.Crypto.Backend.Nist.h"
-#include "crypto/asn1/Wirelo.Crypto.Asn1.h"
+#include "crypto/asn1/Wirelo.Crypto.Asn1.Result.h"
 #include "crypto/Wirelo.Crypto.Types.h"
 
 #include <cstdint>
@@ -161,6 +161,9 @@ TBytes RsaPublicOperation(const TBytes& base, const TBytes& exponent, const TByt
 // base^secretExponent mod an odd modulus with a fixed sequence of operations
 // (finite-field Diffie-Hellman), exactly as long as the modulus array.
 TBytes ModPowSecret(const TBytes& base, const TBytes& secretExponent, const TBytes& modulus);
+
+class TWireloCryptoASN1Compiler;
+class TWireloCryptoLexemInfo;
 
 // The built-in ASN.1 schemas a document can be read against.
 enum class TWireloCryptoAsn1Format : uint8_t {

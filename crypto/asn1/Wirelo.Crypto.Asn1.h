@@ -11,8 +11,8 @@
 // raises EWireloCryptoError for an encoding error.
 
 #include "crypto/Wirelo.Crypto.Types.h"
+#include "crypto/asn1/Wirelo.Crypto.Asn1.Result.h"
 #include "platform/rtl/Rtl.DateTime.h"
-#include "platform/rtl/Rtl.ParseResult.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,21 +23,6 @@
 #include <vector>
 
 namespace quenvail::crypto {
-
-// Why a document was not read.
-enum class TWireloCryptoAsn1ReadKind : uint8_t {
-    Ok = 0,
-    Refused = 1,        // the bytes do not match the schema (a missing or surplus value)
-    Malformed = 2,      // they break the distinguished encoding rules
-    Unconvertible = 3,  // a time of a length or instant the reader does not convert
-    Limit = 4,          // past a limit of the reader's own
-};
-using TWireloCryptoAsn1ReadResult = rtl::TParseResultOf<TWireloCryptoAsn1ReadKind>;
-
-// The error the raising readers give for a failed read other than Refused:
-// seInvalidDataFormat for Malformed, seCannotConvert and seInternalError with the result's
-// text for the others.
-EWireloCryptoError Asn1ReadError(const TWireloCryptoAsn1ReadResult& result);
 
 // The kinds of element; the order is that of the type table (keyword, tag byte).
 enum class TWireloCryptoASN1DataType : uint8_t {

@@ -179,20 +179,19 @@ bool VerifyCertificateSignature(const TWireloTlsCertificate& subject, const TWir
     if (algorithm.Kind == Kind::skUnknown || algorithm.WeakHash) return false;
     const bool rsaKey = issuerKey.KeyType() == TWireloTlsPeerKeyType::pkRsa;
     const bool ecKey = issuerKey.KeyType() == TWireloTlsPeerKeyType::pkEc;
-    try {
-        const TBytes digest = ComputeHash(algorithm.Hash, subject.TbsEncoding);
-        switch (algorithm.Kind) {
-            case Kind::skRsaPkcs1:
-                return rsaKey && RsaVerify(algorithm.Hash, TWireloCryptoRsaPadding::rpPkcs1v15, digest,
-                                           subject.SignatureValue, issuerKey.Modulus(), issuerKey.Exponent(), 0);
-            case Kind::skRsaPss:
-                return rsaKey && RsaVerify(algorithm.Hash, TWireloCryptoRsaPadding::rpPss, digest, subject.SignatureValue,
-                                           issuerKey.Modulus(), issuerKey.Exponent(), algorithm.PssSaltLength);
-            case Kind::skEcdsa:
-                return ecKey && EcdsaVerify(issuerKey.Curve(), digest, subject.SignatureValue, issuerKey.EcPoint());
-            case Kind::skUnknown: return false;
-        }
-    } catch (const EWireloCryptoError&) {
+    // The hash comes from the algorithm table and the key from the key reader, so the
+    // checks below answer false for every signature and raise for no input.
+    const TBytes digest = ComputeHash(algorithm.Hash, subject.TbsEncoding);
+    switch (algorithm.Kind) {
+        case Kind::skRsaPkcs1:
+            return rsaKey && RsaVerify(algorithm.Hash, TWireloCryptoRsaPadding::rpPkcs1v15, digest,
+                                       subject.SignatureValue, issuerKey.Modulus(), issuerKey.Exponent(), 0);
+        case Kind::skRsaPss:
+            return rsaKey && RsaVerify(algorithm.Hash, TWireloCryptoRsaPadding::rpPss, digest, subject.SignatureValue,
+                                       issuerKey.Modulus(), issuerKey.Exponent(), algorithm.PssSaltLength);
+        case Kind::skEcdsa:
+            return ecKey && EcdsaVerify(issuerKey.Curve(), digest, subject.SignatureValue, issuerKey.EcPoint());
+        case Kind::skUnknown: return false;
     }
     return false;
 }

@@ -190,6 +190,49 @@ TEST(Asn1DocumentTest, FacadeReadsTheKeyAndReportsItsFailures) {
     EXPECT_EQ(CryptoErrorOf([&] { (void)signature.GetInteger("S"); }).second, TCode::seInvalidDataFormat);
 }
 
+// The same document read from outside bytes: values come back through the Read...
+// getters, and every failure the raising calls above report is an answer here.
+TEST(Asn1DocumentTest, ReadAnswersWithoutRaising) {
+    TCertificateParts noParameters;
+    noParameters.keyAlgorithm = {0x2B, 0x65, 0x70};
+    noParameters.keyParameters = {};
+    TWireloCryptoAsn1DocumentRead read;
+    ASSERT_NO_THROW(read = TWireloCryptoAsn1Document::Read(TWireloCryptoAsn1Format::afCertificate,
+                                                            BuildCertificate(noParameters)));
+    ASSERT_TRUE(read.Result) << read.Result;
+    const TWireloCryptoAsn1Document& certificate = *read.Document;
+    std::string oid;
+    TBytes bytes;
+    int64_t seconds = 0;
+    EXPECT_TRUE(certificate.ReadOid("PublicKeyAlgorithm", oid));
+    EXPECT_EQ(oid, "1.3.101.112");
+    EXPECT_TRUE(certificate.ReadBitString("SubjectPublicKey", bytes));
+    EXPECT_EQ(ToHex(bytes), "0411223344");
+    EXPECT_TRUE(certificate.ReadEncoded("Issuer", bytes));
+    EXPECT_EQ(bytes, certificate.GetEncoded("Issuer"));
+    EXPECT_TRUE(certificate.ReadUnixTime("NotAfter", seconds));
+    EXPECT_EQ(seconds, certificate.GetUnixTime("NotAfter"));
+    EXPECT_FALSE(certificate.ReadOid("PublicKeyParameters", oid));  // left out
+    EXPECT_FALSE(certificate.ReadInteger("PublicKeyAlgorithm", bytes));  // not an INTEGER
+    EXPECT_FALSE(certificate.ReadOid("NoSuchElement", oid));
+
+    TBytes truncated = BuildCertificate({});
+    truncated.pop_back();
+    read = TWireloCryptoAsn1Document::Read(TWireloCryptoAsn1Format::afCertificate, truncated);
+    EXPECT_EQ(read.Document, nullptr);
+    EXPECT_EQ(read.Result.Kind(), TWireloCryptoAsn1ReadKind::Refused);
+    EXPECT_EQ(Asn1DocumentError(read.Result).Message(), "The ASN.1 document is malformed");
+    read = TWireloCryptoAsn1Document::Read(TWireloCryptoAsn1Format::afRsaPublicKey, Hex("3080"));
+    EXPECT_EQ(read.Result.Kind(), TWireloCryptoAsn1ReadKind::Malformed);
+    EXPECT_EQ(Asn1DocumentError(read.Result).Code(), TCode::seInvalidDataFormat);
+
+    read = TWireloCryptoAsn1Document::Read(TWireloCryptoAsn1Format::afEcSignature, Hex("3007020200800201ff"));
+    ASSERT_TRUE(read.Result);
+    EXPECT_TRUE(read.Document->ReadInteger("R", bytes));
+    EXPECT_EQ(ToHex(bytes), "80");
+    EXPECT_FALSE(read.Document->ReadInteger("S", bytes));  // negative
+}
+
 TBytes ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

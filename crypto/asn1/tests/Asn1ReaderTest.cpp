@@ -112,6 +112,14 @@ TEST(Asn1ReaderTest, EncodingRulesDecideBetweenLoadRefusalAndError) {
     for (const ByteCase& c : cases) {
         SCOPED_TRACE(c.what);
         TWireloCryptoASN1Compiler document;
+        // Read answers the same verdict as a typed result, and raises for none of the inputs.
+        TWireloCryptoAsn1ReadResult read;
+        EXPECT_NO_THROW(read = document.Read(c.description, Hex(c.hex)));
+        EXPECT_EQ(read.Kind(), c.outcome == Outcome::Loads     ? TWireloCryptoAsn1ReadKind::Ok
+                               : c.outcome == Outcome::Refused ? TWireloCryptoAsn1ReadKind::Refused
+                               : c.code == TCode::seCannotConvert ? TWireloCryptoAsn1ReadKind::Unconvertible
+                                                                  : TWireloCryptoAsn1ReadKind::Malformed)
+            << read;
         bool loaded = false;
         const auto error = CryptoErrorOf([&] { loaded = document.Load(c.description, Hex(c.hex)); });
         switch (c.outcome) {
@@ -127,6 +135,31 @@ TEST(Asn1ReaderTest, EncodingRulesDecideBetweenLoadRefusalAndError) {
                 EXPECT_EQ(error.second, c.code) << error.first;
                 break;
         }
+    }
+}
+
+// A break of the rules is reported where it stands, counted from the first byte read.
+TEST(Asn1ReaderTest, ReadResultPointsAtTheFault) {
+    struct OffsetCase {
+        TDesc description;
+        const char* hex;
+        TWireloCryptoAsn1ReadKind kind;
+        uint64_t offset;
+    };
+    const std::vector<OffsetCase> cases = {
+        {TDesc::asn1_EC_SIGN_DESC, "3080020105020107", TWireloCryptoAsn1ReadKind::Malformed, 0},
+        {TDesc::asn1_EC_SIGN_DESC, "30071F1E0105020107", TWireloCryptoAsn1ReadKind::Malformed, 2},
+        {TDesc::asn1_STRING_DESC, "3003090100", TWireloCryptoAsn1ReadKind::Malformed, 2},
+        {TDesc::asn1_UNIVERSAL_STRING_DESC, "30061C040000D800", TWireloCryptoAsn1ReadKind::Malformed, 4},
+        {TDesc::asn1_UTC_TIME_DESC, "300F170D3439313333313233353935395A", TWireloCryptoAsn1ReadKind::Malformed, 4},
+    };
+    for (const OffsetCase& c : cases) {
+        SCOPED_TRACE(c.hex);
+        TWireloCryptoASN1Compiler document;
+        const TWireloCryptoAsn1ReadResult read = document.Read(c.description, Hex(c.hex));
+        EXPECT_EQ(read.Kind(), c.kind) << read;
+        EXPECT_EQ(read.Offset(), c.offset) << read;
+        EXPECT_FALSE(read.Text().empty());
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <map>
 #include <sstream>
+#include <vector>
 
 namespace quenvail::crypto::tls {
 namespace {
@@ -253,6 +254,29 @@ TEST(PeerKeyCertificate, OtherAlgorithmsAndMalformedInputAreRefused) {
     TCertificateParts notRsa = RsaCertificateParts(Number(64, 0x01), {0x03});
     notRsa.publicKey = {0x00, 0x04, 0x01, 0x02};
     EXPECT_NE(CryptoErrorOf([&] { (void)KeyOf(notRsa); }).first, "");
+
+    // The typed reader gives the same verdicts as answers, raising for none of them.
+    struct ReadCase {
+        TBytes der;
+        TWireloTlsPeerKeyReadKind kind;
+        const char* text;  // as the handshake reports it
+    };
+    const std::vector<ReadCase> cases = {
+        {asn1test::BuildCertificate(ed25519), TWireloTlsPeerKeyReadKind::Unsupported,
+         "Unsupported certificate public-key algorithm"},
+        {cut, TWireloTlsPeerKeyReadKind::Malformed, "The ASN.1 document is malformed"},
+        {asn1test::BuildCertificate(notRsa), TWireloTlsPeerKeyReadKind::Malformed,
+         "The ASN.1 document is malformed"},
+        {asn1test::BuildCertificate(RsaCertificateParts(Number(64, 0x01), {0x03})), TWireloTlsPeerKeyReadKind::Ok, ""},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        TWireloTlsPeerKeyRead read;
+        ASSERT_NO_THROW(read = TWireloTlsPeerKey::ReadFromCertificate(c.der));
+        EXPECT_EQ(read.Result.Kind(), c.kind) << read.Result;
+        EXPECT_EQ(read.Key != nullptr, c.kind == TWireloTlsPeerKeyReadKind::Ok);
+        if (read.Key == nullptr) EXPECT_EQ(TWireloTlsPeerKey::ReadFailureText(read), c.text);
+    }
 }
 
 }  // namespace
