@@ -33,6 +33,22 @@ bool IsInside(const TGlimmetRenderItem& item, const TGlimmetRenderItem& group, c
 // not positioned.
 bool DescendsInLayer(const TGlimmetRenderItem& child, int32_t layer);
 
+// Marks a table's walk of one hit-test layer. A table tests its cells whole in its block
+// layer after testing what they hold in its other layers, so that the boxes painted whole
+// inside a cell are asked again at the same point; inside such a walk the answers of the
+// current hit test are kept per box and point, and tables nested in cells cost work in
+// proportion to their depth instead of a factor per level.
+class THitTestTableScope {
+public:
+    THitTestTableScope();
+    ~THitTestTableScope();
+    THitTestTableScope(const THitTestTableScope&) = delete;
+    THitTestTableScope& operator=(const THitTestTableScope&) = delete;
+};
+
+// The children that the current (or last) GetElementByPoint visited in its layer walks.
+uint64_t HitTestWorkCount();
+
 // The distinct z-indexes of the items, ascending.
 std::vector<int32_t> DistinctZ(const std::vector<TGlimmetRenderItem*>& items);
 // A point of the parent's content coordinates in the item's scrolled content coordinates.

@@ -2,8 +2,11 @@
 // highest z-index down, then inline content, floats and block boxes, children from the last
 // to the first, so that the element answered is the one painted on top at the point.
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 #include "html/css/Glimmet.CssProperties.h"
@@ -32,7 +35,57 @@ void ChildPoint(const TGlimmetRenderItem& child, float& x, float& y) {
         child.MapPointThroughTransform(x, y);
 }
 
+// The answers of the running hit test, kept while a table walks a layer (hit tests run on
+// the main thread only). A hit test answers the same for the same box and point: the tree
+// does not change while it runs.
+struct THitKey {
+    const TGlimmetRenderItem* item;
+    uint32_t x, y, clientX, clientY;  // the points' bits, so that any value compares
+    bool operator==(const THitKey&) const = default;
+};
+struct THitKeyHash {
+    size_t operator()(const THitKey& key) const {
+        size_t hash = std::hash<const void*>()(key.item);
+        for (const uint32_t part : {key.x, key.y, key.clientX, key.clientY}) hash = hash * 1000003u ^ part;
+        return hash;
+    }
+};
+struct THitMemo {
+    int32_t depth = 0;   // hit tests and table walks running
+    int32_t tables = 0;  // table walks running
+    uint64_t work = 0;   // children visited
+    std::unordered_map<THitKey, TGlimmetElement*, THitKeyHash> answers;
+
+    void Enter() {
+        if (depth++ > 0) return;
+        answers.clear();
+        work = 0;
+    }
+};
+THitMemo hitMemo;
+
+// Keeps a hit test counted while it runs, however it ends.
+class THitRun {
+public:
+    THitRun() { hitMemo.Enter(); }
+    ~THitRun() { --hitMemo.depth; }
+    THitRun(const THitRun&) = delete;
+    THitRun& operator=(const THitRun&) = delete;
+};
+
 }  // namespace
+
+THitTestTableScope::THitTestTableScope() {
+    hitMemo.Enter();
+    ++hitMemo.tables;
+}
+
+THitTestTableScope::~THitTestTableScope() {
+    --hitMemo.tables;
+    --hitMemo.depth;
+}
+
+uint64_t HitTestWorkCount() { return hitMemo.work; }
 
 bool TGlimmetRenderItem::IsDisplayed() const {
     return element_ && element_->Css().display != TGlimmetDisplay::None;
@@ -81,6 +134,18 @@ bool TGlimmetRenderItem::IsOutsideClip(float x, float y) const {
 TGlimmetElement* TGlimmetRenderItem::GetElementByPoint(const TGlimmetHitFilter& filter, float x, float y,
                                                        float clientX, float clientY) {
     if (Skip || !IsDisplayed()) return nullptr;
+    const THitRun run;
+    if (hitMemo.tables == 0) return HitTestWhole(filter, x, y, clientX, clientY);
+    const THitKey key{this, std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(clientX),
+                      std::bit_cast<uint32_t>(clientY)};
+    if (const auto kept = hitMemo.answers.find(key); kept != hitMemo.answers.end()) return kept->second;
+    TGlimmetElement* hit = HitTestWhole(filter, x, y, clientX, clientY);
+    hitMemo.answers.emplace(key, hit);
+    return hit;
+}
+
+TGlimmetElement* TGlimmetRenderItem::HitTestWhole(const TGlimmetHitFilter& filter, float x, float y, float clientX,
+                                                  float clientY) {
     const std::vector<int32_t> zs = DistinctZ(PositionedItems());
     for (auto z = zs.rbegin(); z != zs.rend(); ++z)
         if (*z > 0)
@@ -114,6 +179,7 @@ TGlimmetElement* TGlimmetRenderItem::HitTestLayer(int32_t layer, int32_t z, cons
 TGlimmetElement* TGlimmetRenderItem::HitTestChild(TGlimmetRenderItem& child, int32_t layer, int32_t z,
                                                   const TGlimmetHitFilter& filter, float x, float y, float clientX,
                                                   float clientY) {
+    ++hitMemo.work;
     ChildPoint(child, x, y);
     TGlimmetElement* element = child.element_;
     const bool positioned = child.IsPositionedBox();

@@ -310,6 +310,8 @@ protected:
     }
 
 private:
+    // GetElementByPoint's walk of every layer, unremembered.
+    TGlimmetElement* HitTestWhole(const TGlimmetHitFilter& filter, float x, float y, float clientX, float clientY);
     // One child's part of DrawLayer: origin is this item's content origin on the target,
     // shift the offset at which elements paint their document placements.
     void DrawChildLayer(TGlimmetRenderItem& child, TGlimmetContainer& container, TGlimmetPaintTarget target,

@@ -153,6 +153,7 @@ TGlimmetElement* TGlimmetRenderTable::HitTestPart(TGlimmetRenderItem& part, bool
 TGlimmetElement* TGlimmetRenderTable::HitTestLayer(int32_t layer, int32_t z, const TGlimmetHitFilter& filter,
                                                    float x, float y, float clientX, float clientY) {
     if (!grid_ || !Element() || !TablePoint(x, y)) return nullptr;
+    const THitTestTableScope walk;
     for (auto it = grid_->Captions.rbegin(); it != grid_->Captions.rend(); ++it)
         if (TGlimmetElement* hit = HitTestPart(**it, false, layer, z, filter, x, y, clientX, clientY)) return hit;
     return FindInCells(*grid_, true, [&](TGlimmetRenderItem& cell) {

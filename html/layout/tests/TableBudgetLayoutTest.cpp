@@ -1,5 +1,7 @@
 // Hostile tables through the whole engine: markup whose spans would build tens of millions of
-// grid slots is parsed, laid out and painted with the grid never holding more than its budget.
+// grid slots is parsed, laid out and painted with the grid never holding more than its budget;
+// tables nested in cells cost layouts and hit-test work that grow at most with the square of
+// the depth.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,8 @@
 #include <string>
 
 #include "html/dom/Glimmet.Document.h"
+#include "html/layout/Glimmet.LayoutMemo.h"
+#include "html/layout/Glimmet.PaintOrder.h"
 #include "html/layout/Glimmet.RenderTable.h"
 #include "html/layout/Glimmet.Table.h"
 #include "html/layout/tests/LayoutPage.h"
@@ -47,6 +51,59 @@ TEST(TableBudget, TenThousandCellsSpanningAThousandColumnsAreLaidOutAndPaintedWi
     EXPECT_LE(grid.SlotsHighWater(), kTableSlotBudget);
     EXPECT_EQ(grid.ColCount(), kTableSlotBudget);
     EXPECT_EQ(grid.CellAt(999000, 0)->ColSpan, 1000);  // the thousandth cell fills the row
+}
+
+// Tables nested in cells, plain and with their parts' displays swapped (cells made blocks,
+// rows made cells, tables made inline): a table tests its cells whole in its block layer after
+// their other layers, so a hit test that asked the boxes inside again would double its work
+// or more at every level.
+struct TTableNesting {
+    const char* name;
+    const char* css;
+};
+const TTableNesting kTableNestings[] = {
+    {"plain tables", ""},
+    {"displays swapped", "td { display: block } tr:nth-child(odd) { display: table-cell } table { display: inline-table }"},
+    {"inline tables with a second row", "table { display: inline-table } td { padding: 1px }"},
+};
+
+struct TNestedTableWork {
+    uint64_t layouts = 0, hitTest = 0;
+};
+
+TNestedTableWork NestedTableWork(const TTableNesting& nesting, int depth) {
+    std::string body;
+    body += "<table id=outer><tr><td>";
+    for (int i = 1; i < depth; ++i) body += "<table><tr><td>";
+    body += "<span id=leaf>x</span>";
+    for (int i = 0; i < depth; ++i) body += "</td></tr><tr><td>y</td></tr></table>";
+    auto page = layouttest::LayOut(body, nesting.css);
+    TNestedTableWork work;
+    work.layouts = LayoutWorkCount();
+    // Above the leaf on the outer table's border spacing: every level is searched and missed
+    // before the outer table answers.
+    const TGlimmetPosition leaf = page->Box("leaf");
+    const float x = leaf.x, y = 0.5f;
+    EXPECT_EQ(page->document->RootRenderItem()->GetElementByPoint({}, x, y, x, y), page->Element("outer"))
+        << nesting.name << ", " << depth << " levels";
+    work.hitTest = HitTestWorkCount();
+    return work;
+}
+
+TEST(TableBudget, NestedTablesGrowQuadraticallyAtMost) {
+    for (const TTableNesting& nesting : kTableNestings) {
+        const TNestedTableWork at8 = NestedTableWork(nesting, 8);
+        for (const int depth : {16, 32}) {
+            const TNestedTableWork work = NestedTableWork(nesting, depth);
+            const uint64_t factor = static_cast<uint64_t>(depth / 8) * (depth / 8) * 3 / 2;
+            EXPECT_LE(work.layouts, at8.layouts * factor)
+                << nesting.name << ", " << depth << " levels: " << work.layouts << " layouts, 8 levels: " << at8.layouts;
+            EXPECT_LE(work.hitTest, at8.hitTest * factor) << nesting.name << ", " << depth << " levels: " << work.hitTest
+                                                          << " boxes hit-tested, 8 levels: " << at8.hitTest;
+            // A depth past a failed bound is not tried.
+            if (work.layouts > at8.layouts * factor || work.hitTest > at8.hitTest * factor) break;
+        }
+    }
 }
 
 }  // namespace
