@@ -13,13 +13,19 @@
 # containers: nested grids, many auto-placed items, text and breaks among items, with sheets
 # setting templates of every track kind (up to 1000 tracks), line numbers and spans at and
 # past their clamps from either end, gaps, justify-content and item alignment.
+#
+# The seeds that LayoutFuzz.seeds.redundant names add no edge coverage to the others nor to
+# the committed seeds of LayoutFuzz.seeds/, and are left out: every page keeps at least one
+# seed, and the starting run stays short. After changes to the layout code or to these seeds,
+# list them again from the fuzz target of the test tree:
+#   /usr/bin/python3 LayoutFuzz.seeds.py --list-redundant build/test/html/fuzz_LayoutFuzz
 import os
 import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', '..', 'dom', 'fuzz'))
-from seed_support import write_seeds  # noqa: E402
+from seed_support import read_hashes, write_redundant, write_seeds  # noqa: E402
 
 SHEETS = [
     b"",
@@ -157,7 +163,12 @@ def read_pages(folder):
     return pages
 
 
-def main():
+REDUNDANT = os.path.join(HERE, 'LayoutFuzz.seeds.redundant')
+REDUNDANT_HEADER = ("# The layout fuzz target's seeds (SHA-1 of each) that add no edge coverage to the others:\n"
+                    "# written by LayoutFuzz.seeds.py --list-redundant, left out by its corpus.\n")
+
+
+def make_seeds():
     pages = read_pages('pages') + read_pages('paint-pages')
     pages.append(b"<div>" * 40 + b"<div style='width: 20px; height: 5px'></div>")
     pages.append(b"<ol start=3><li>a<li>b</ol><div>x<p>y</p><span>z<div>w</div>v</span></div>")
@@ -189,7 +200,20 @@ def main():
             for k in range(3):
                 sheet = GRID_SHEETS[(i + k + width) % len(GRID_SHEETS)]
                 seeds.append(struct.pack('<H', width) + page + b"\0" + sheet)
-    write_seeds(sys.argv[1], seeds)
+    return seeds
+
+
+def page_of(seed):
+    return seed[2:].split(b"\0", 1)[0]
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == '--list-redundant':
+        committed = os.path.join(HERE, 'LayoutFuzz.seeds')
+        count = write_redundant(REDUNDANT, sys.argv[2], make_seeds(), [committed], page_of, REDUNDANT_HEADER)
+        print('%d redundant seeds listed in %s' % (count, REDUNDANT))
+        return
+    write_seeds(sys.argv[1], make_seeds(), read_hashes(REDUNDANT))
 
 
 if __name__ == "__main__":
