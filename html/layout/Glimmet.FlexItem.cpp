@@ -67,7 +67,8 @@ float TGlimmetFlexItem::RenderAt(const TGlimmetContainingSize& size, TGlimmetFor
 bool TGlimmetFlexItem::Stretches() const {
     using A = TGlimmetFlexAlign;
     switch (Align) {
-    case A::Baseline: case A::Center: case A::Start: case A::End: case A::FlexStart: case A::FlexEnd:
+    case A::Baseline: case A::Center: case A::Start: case A::End: case A::SelfStart: case A::SelfEnd:
+    case A::FlexStart: case A::FlexEnd:
         return false;
     default:
         return true;
@@ -123,17 +124,16 @@ void TGlimmetFlexItem::AlignInLine(const TGlimmetFlexLine& line, const TGlimmetC
     switch (Align) {
     case A::Baseline: AlignBaseline(line, cs, fc); break;
     case A::Center: SetCrossPosition(s + c * 0.5f - outer * 0.5f); break;
-    case A::Start: SetCrossPosition(s); break;
-    case A::End: SetCrossPosition(s + c - outer); break;
+    // Boxes take the container's direction, so self-start and self-end are start and end.
+    case A::Start: case A::SelfStart: SetCrossPosition(s); break;
+    case A::End: case A::SelfEnd: SetCrossPosition(s + c - outer); break;
     case A::FlexStart: SetCrossPosition(line.WrapReverse ? s + c - outer : s); break;
     case A::FlexEnd: SetCrossPosition(line.WrapReverse ? s : s + c - outer); break;
     default:
         AlignStretch(line, cs, fc);
-        // An item with a cross size of its own does not stretch: self-end puts it at the
-        // bottom (or right) of its line, the others as flex-start does, which is the line's
-        // cross end under wrap-reverse.
-        if (HasCrossSize() && (Align == A::SelfEnd || (line.WrapReverse && Align != A::SelfStart)))
-            SetCrossPosition(s + c - GetCrossOuterSize());
+        // An item with a cross size of its own does not stretch: it sits as flex-start
+        // puts it, which is the line's cross end under wrap-reverse.
+        if (HasCrossSize() && line.WrapReverse) SetCrossPosition(s + c - GetCrossOuterSize());
         break;
     }
 }

@@ -138,8 +138,7 @@ public:
 
 protected:
     bool HasAutoCrossMargin() const { return AutoMarginCrossStart || AutoMarginCrossEnd; }
-    // Every alignment but baseline, center, start, end, flex-start and flex-end stretches
-    // (auto, normal, stretch, self-start, self-end).
+    // auto, normal and stretch stretch the item; every other alignment keeps its size.
     bool Stretches() const;
     // The render width of the containing size: the base of percentages and the box model.
     float boxBase_ = 0;

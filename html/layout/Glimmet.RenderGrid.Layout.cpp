@@ -48,7 +48,7 @@ float TGlimmetRenderGrid::CachedLayout(TGlimmetGridItem& item, uint32_t mode, bo
     const float result = child.Render(size, fc, false, 0, 0);
     // Content mode resolves the box model against 0; the item's own comes back.
     if (size.sizeMode & kContentMode) {
-        child.CalcBoxModel(boxBase_);
+        child.CalcBoxModel(PercentBase(item));
         child.Pos.x = child.LeftOffset();
         child.Pos.y = child.TopOffset();
     }
@@ -70,7 +70,7 @@ float TGlimmetRenderGrid::LayoutGridItem(TGlimmetGridItem& item, const TGlimmetC
     if (css.width.IsPredefined()) mode += item.StretchWidth ? kExactWidth : kContentMode;
     const bool withHeight =
         final && (item.StretchHeight || (!css.height.IsPredefined() && !SizesInPixels(css.height)));
-    child.CalcBoxModel(boxBase_);
+    child.CalcBoxModel(PercentBase(item));
     const float width = areaWidth - HorizontalExtrasOf(child);
     const float height = areaHeight - VerticalExtrasOf(child);
     if (!final) return CachedLayout(item, mode | kContentMode, withHeight, cs, fc, width, height);
@@ -86,6 +86,10 @@ float TGlimmetRenderGrid::LayoutGridItem(TGlimmetGridItem& item, const TGlimmetC
     CachedLayout(item, (mode & ~kContentMode) | kExactWidth, withHeight, cs, fc,
                  content + child.BoxSizingWidthPart(), height);
     return need;
+}
+
+float TGlimmetRenderGrid::PercentBase(const TGlimmetGridItem& item) const {
+    return columnsSized_ ? SpanSize(ColumnTracks, item.ColumnStart, item.ColumnEnd) : boxBase_;
 }
 
 void TGlimmetRenderGrid::FillContributions(bool columns) {
@@ -124,6 +128,7 @@ float TGlimmetRenderGrid::LayoutContent(bool, const TGlimmetContainingSize& cs, 
     const TGlimmetCssProperties& css = Element()->Css();
     const float availableWidth = cs.renderWidth.value;
     boxBase_ = std::max(0.0f, availableWidth);
+    columnsSized_ = false;
     // The minimum height of the child containing size is already a content height.
     const bool heightAuto = cs.height.kind == kSizeValueAuto;
     const bool hasMinHeight = cs.minHeight.kind != kSizeValueNone;
@@ -163,6 +168,9 @@ float TGlimmetRenderGrid::LayoutContent(bool, const TGlimmetContainingSize& cs, 
                    minContent);
     if (notShrink) JustifyColumnTracks(availableWidth);
     const float width = SpanSize(ColumnTracks, 0, TrackCount(ColumnTracks));
+    // Percentage margins and paddings of the items resolve against their areas from here
+    // on: a column's size counted them as 0, as every intrinsic contribution does.
+    columnsSized_ = true;
 
     // Rows: sized from the items laid out in their columns, then again when the final layouts
     // need more height.

@@ -66,10 +66,15 @@ private:
     // height than its rows give.
     bool LayOutRows(const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc, bool definite,
                     float availableHeight);
+    // The base of an item's percentage margins and paddings: the width of its area once the
+    // columns are sized, the container's content width while they are measured.
+    float PercentBase(const TGlimmetGridItem& item) const;
 
     std::vector<TGlimmetGridContribution> columnContributions_, rowContributions_;
-    // The container's content width: the base of the items' box models.
+    // The container's content width.
     float boxBase_ = 0;
+    // Whether the columns of this layout are sized (the items' areas have widths).
+    bool columnsSized_ = false;
 };
 
 }  // namespace quenvail::html

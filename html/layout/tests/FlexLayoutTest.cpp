@@ -153,8 +153,12 @@ TEST(FlexLayout, ItemsAlignInTheirLine) {
         {"end", kTwo, "#a { align-self: end }", "a", 0, 80, 100, 20},
         {"flex-end", kTwo, "#f { align-items: flex-end }", "b", 100, 80, 100, 20},
         {"auto height stretches", kTwo, "#a { height: auto }", "a", 0, 0, 100, 100},
-        {"self-start stretches", kTwo, "#a { height: auto; align-self: self-start }", "a", 0, 0, 100, 100},
-        {"self-end stretches", kTwo, "#a { height: auto; align-self: self-end }", "a", 0, 0, 100, 100},
+        // self-start and self-end are positional: the item keeps its content height and
+        // sits at its own start or end side, which is the line's (CSS Box Alignment 3, 4.3).
+        {"self-start keeps an auto height", kTwo, "#a { height: auto; align-self: self-start }", "a", 0, 0, 100, 0},
+        {"self-end keeps an auto height", kTwo, "#a { height: auto; align-self: self-end }", "a", 0, 100, 100, 0},
+        {"self-start ignores wrap-reverse", kTwo, "#f { flex-wrap: wrap-reverse } #a { align-self: self-start }", "a",
+         0, 0, 100, 20},
         {"a stretched item keeps its margins", kTwo, "#a { height: auto; margin: 5px 0 10px }", "a", 0, 5, 100, 85},
         {"centred by both auto cross margins", kTwo, "#a { margin: auto 0; align-self: flex-end }", "a", 0, 40, 100,
          20},

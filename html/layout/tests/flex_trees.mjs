@@ -1,7 +1,8 @@
 // The flex trees of the TaffyFlex comparison: flex containers of fixed-size leaves in every
 // direction, nowrap, wrap and wrap-reverse, grow and shrink against minimum and maximum
 // sizes, auto margins, the justify-content and align-content values with their fallbacks,
-// align-self and gaps, a line-break item, and seeded random trees nested two deep. Each tree is written once
+// align-self (self-start and self-end on items of an auto cross size too) and gaps, a
+// line-break item, and seeded random trees nested two deep. Each tree is written once
 // as an HTML page for our engine and once into trees.json for the oracle:
 //
 //   node flex_trees.mjs OUTDIR
@@ -86,6 +87,19 @@ for (const wrap of ['nowrap', 'wrap-reverse']) {
             { 'flex-direction': direction, 'flex-wrap': wrap, 'align-items': 'center', width: 200, height: 200,
                 'column-gap': 2, 'row-gap': 2 },
             items));
+    }
+}
+
+// self-start and self-end on items of an auto cross size, which keep their content size,
+// in single lines and under wrap-reverse.
+for (const wrap of ['nowrap', 'wrap-reverse']) {
+    for (const direction of ['row', 'column']) {
+        const cross = isRow(direction) ? 'height' : 'width';
+        const nested = container({ 'align-self': 'self-end', [cross]: 'auto' }, [leaf(10, 10)]);
+        add(`align-self-self-auto-${direction}-${wrap}`, container(
+            { 'flex-direction': direction, 'flex-wrap': wrap, 'align-items': 'center', width: 200, height: 100 },
+            [flexLeaf(direction, 20, 20, { 'align-self': 'self-start', [cross]: 'auto' }),
+                flexLeaf(direction, 20, 20, { 'align-self': 'self-end', [cross]: 'auto' }), nested]));
     }
 }
 

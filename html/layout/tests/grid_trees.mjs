@@ -2,8 +2,8 @@
 // fixed, percentage, fr, auto, min-content, max-content and minmax() tracks and repeat(),
 // definite lines counted from either end, spans, auto-placement around definitely placed
 // items, row and column gaps, justify-content on the columns, justify-self and align-self
-// (stretched leaves have an auto size on that axis), auto margins, container paddings and
-// borders, and seeded random grids. Each tree is written once as an HTML page for our engine
+// (stretched leaves have an auto size on that axis), auto and percentage margins, container
+// paddings and borders, and seeded random grids. Each tree is written once as an HTML page for our engine
 // and once into trees.json for the oracle:
 //
 //   node grid_trees.mjs OUTDIR
@@ -154,6 +154,15 @@ add('fr-zero', grid({ width: 300, height: 100, 'grid-template-columns': '50px mi
 add('intrinsic-span-indefinite', shrunk(grid({ 'grid-template-columns': 'max-content auto' }, [
     leaf(80, 20, { 'grid-column-end': 'span 2' }), leaf(20, 10, { 'grid-row-start': 2 }),
     leaf(20, 10, { 'grid-row-start': 2 })])));
+// Percentage margins and paddings of items resolve against the width of their areas, the
+// column sizes counting them as 0: in columns of a fixed size, stretched, and in the auto
+// columns of a grid of indefinite width, where the rows take the resolved sizes.
+add('percent-margins-fixed-columns', grid({ width: 300, 'grid-template-columns': '100px 200px' }, [
+    leaf(50, 20, { 'margin-left': '10%' }), leaf(40, 20, { 'margin-right': '20%', 'margin-top': '5%' }),
+    leaf('auto', 20, { 'margin-left': '10%', 'margin-right': '5%' }), leaf('auto', 20, { 'padding-top': '10%' })]));
+add('percent-margins-indefinite', shrunk(grid({ 'grid-template-columns': 'auto auto' }, [
+    leaf(50, 20, { 'margin-left': '10%' }), leaf(40, 20, { 'margin-right': '20%', 'margin-top': '5%' }),
+    leaf('auto', 20, { 'margin-left': '10%', 'padding-bottom': '10%' }), leaf(70, 20)])));
 add('auto-rows-stretched', grid({ width: 300, height: 200, 'grid-template-columns': '100px' }, [
     leaf(50, 12), leaf(50, 12)]));
 
