@@ -83,25 +83,25 @@ bool SpansFlexible(std::span<const TGlimmetGridTrack> spanned) {
 }
 
 // Hands extra space out over the tracks of one item: equally up to each track's limit
-// (limits[i], its growth limit when the base sizes grow), then what is left equally over
-// the tracks whose maximum is content-sized, or over all when none is. Writes each track's
-// increase into planned.
-void DistributeExtraSpace(std::span<const TGlimmetGridTrack> spanned, std::span<const float> sizes,
-                          std::span<const float> limits, const std::vector<bool>& affected, float extra,
+// (limits[i]), then what is left equally over the tracks of beyond, or over all affected
+// ones when none of them is. Raises each track's planned increase to this item's.
+void DistributeExtraSpace(std::span<const float> sizes, std::span<const float> limits,
+                          const std::vector<bool>& affected, const std::vector<bool>& beyond, float extra,
                           std::span<float> planned) {
-    std::vector<float> increase(spanned.size(), 0.0f);
+    const size_t n = sizes.size();
+    std::vector<float> increase(n, 0.0f);
     size_t count = 0;
     for (bool a : affected) count += a ? 1 : 0;
     if (count == 0 || extra <= 0) return;
     // Equal shares up to the limits, in rounds: a track that reaches its limit leaves the rest
     // of its share to the others.
-    for (size_t round = 0; round <= spanned.size() && extra > 0.001f; ++round) {
+    for (size_t round = 0; round <= n && extra > 0.001f; ++round) {
         size_t open = 0;
-        for (size_t i = 0; i < spanned.size(); ++i)
+        for (size_t i = 0; i < n; ++i)
             if (affected[i] && sizes[i] + increase[i] < limits[i]) ++open;
         if (open == 0) break;
         const float share = extra / static_cast<float>(open);
-        for (size_t i = 0; i < spanned.size(); ++i) {
+        for (size_t i = 0; i < n; ++i) {
             if (!affected[i] || sizes[i] + increase[i] >= limits[i]) continue;
             const float grow = std::min(share, limits[i] - (sizes[i] + increase[i]));
             increase[i] += grow;
@@ -110,39 +110,62 @@ void DistributeExtraSpace(std::span<const TGlimmetGridTrack> spanned, std::span<
     }
     if (extra > 0.001f) {
         size_t growable = 0;
-        for (size_t i = 0; i < spanned.size(); ++i) growable += affected[i] && spanned[i].IntrinsicMax ? 1 : 0;
-        for (size_t i = 0; i < spanned.size(); ++i)
-            if (affected[i] && (growable == 0 || spanned[i].IntrinsicMax))
+        for (size_t i = 0; i < n; ++i) growable += affected[i] && beyond[i] ? 1 : 0;
+        for (size_t i = 0; i < n; ++i)
+            if (affected[i] && (growable == 0 || beyond[i]))
                 increase[i] += extra / static_cast<float>(growable == 0 ? count : growable);
     }
-    for (size_t i = 0; i < spanned.size(); ++i) planned[i] = std::max(planned[i], increase[i]);
+    for (size_t i = 0; i < n; ++i) planned[i] = std::max(planned[i], increase[i]);
 }
 
-// One item's planned increases of the base sizes (growLimits false) or of the growth limits
-// of the tracks it spans, none of them flexible.
+// What spanning items grow, in order: the base sizes of the tracks with a content-sized
+// minimum to the items' minimum sizes, then the growth limits of the tracks with a
+// content-sized maximum to the items' minimum sizes, then those of the tracks whose maximum
+// is auto or max-content to the items' widest.
+enum class TSpanStep : uint8_t { BaseSizes, IntrinsicLimits, MaxContentLimits };
+
+bool AffectedBy(const TGlimmetGridTrack& track, TSpanStep step) {
+    switch (step) {
+    case TSpanStep::BaseSizes: return track.IntrinsicMin;
+    case TSpanStep::IntrinsicLimits: return track.IntrinsicMax;
+    case TSpanStep::MaxContentLimits: return track.IntrinsicMax && !track.MinContentMax;
+    }
+    return false;
+}
+
+// One item's planned increases in a step over the tracks it spans, none of them flexible.
+// A growth limit grows past itself only where infinitelyGrowable marks it (an item of this
+// span grew it from unlimited in the step before); touched marks the tracks the step
+// affects.
 void PlanSpanningItem(std::span<const TGlimmetGridTrack> spanned, const TGlimmetGridContribution& item, float gap,
-                      bool growLimits, std::span<float> planned) {
+                      TSpanStep step, std::span<const uint8_t> infinitelyGrowable, std::span<float> planned,
+                      std::span<uint8_t> touched) {
     const size_t n = spanned.size();
+    const bool growLimits = step != TSpanStep::BaseSizes;
     std::vector<float> sizes(n), limits(n);
-    std::vector<bool> affected(n);
+    std::vector<bool> affected(n), beyond(n);
     float sum = GapTotal(n, gap);
     for (size_t i = 0; i < n; ++i) {
         const TGlimmetGridTrack& track = spanned[i];
         // An unlimited growth limit counts as the base size.
         sizes[i] = growLimits && !Unlimited(track) ? track.GrowthLimit : track.BaseSize;
-        // A base size grows up to the growth limit first; a growth limit has none.
-        limits[i] = growLimits ? kGridFlexibleLimit : track.GrowthLimit;
-        affected[i] = growLimits ? track.IntrinsicMax : track.IntrinsicMin;
+        // A base size grows up to the growth limit first; a growth limit up to itself.
+        limits[i] = growLimits && infinitelyGrowable[i] ? kGridFlexibleLimit : track.GrowthLimit;
+        affected[i] = AffectedBy(track, step);
+        // Past the limits a base size grows where the maximum is content-sized; a growth
+        // limit anywhere it may grow.
+        beyond[i] = growLimits || track.IntrinsicMax;
+        if (affected[i]) touched[i] = 1;
         sum += sizes[i];
     }
-    const float contribution = growLimits ? item.MaxContent : item.MinContent;
-    DistributeExtraSpace(spanned, sizes, limits, affected, contribution - sum, planned);
+    const float contribution = step == TSpanStep::MaxContentLimits ? item.MaxContent : item.MinContent;
+    DistributeExtraSpace(sizes, limits, affected, beyond, contribution - sum, planned);
 }
 
 // The content-sized tracks grow to their items: single-span items first, then the items
 // spanning more tracks in groups of equal span (each group's increases planned before any is
-// applied), base sizes before growth limits; items that span a flexible track then grow the
-// flexible tracks among them in proportion to their flex factors.
+// applied, a step at a time); items that span a flexible track then grow the flexible
+// tracks among them in proportion to their flex factors.
 void ApplyContributions(TGlimmetGridTracks& tracks, std::span<const TGlimmetGridContribution> items, float gap) {
     const int64_t count = static_cast<int64_t>(tracks.size());
     const auto spannedOf = [&tracks](const TGlimmetGridContribution& item) {
@@ -168,24 +191,36 @@ void ApplyContributions(TGlimmetGridTracks& tracks, std::span<const TGlimmetGrid
     std::sort(spans.begin(), spans.end());
     spans.erase(std::unique(spans.begin(), spans.end()), spans.end());
     std::vector<float> planned(tracks.size());
+    std::vector<uint8_t> touched(tracks.size()), infinitelyGrowable(tracks.size());
     for (const int64_t span : spans) {
-        for (const bool growLimits : {false, true}) {
+        std::fill(infinitelyGrowable.begin(), infinitelyGrowable.end(), 0);
+        for (const TSpanStep step : {TSpanStep::BaseSizes, TSpanStep::IntrinsicLimits, TSpanStep::MaxContentLimits}) {
             std::fill(planned.begin(), planned.end(), 0.0f);
+            std::fill(touched.begin(), touched.end(), 0);
             for (const TGlimmetGridContribution& item : items) {
                 if (!Spans(item, count) || item.End - item.Start != span) continue;
                 const auto spanned = spannedOf(item);
                 if (SpansFlexible(spanned)) continue;
-                PlanSpanningItem(spanned, item, gap, growLimits,
-                                 std::span(planned).subspan(static_cast<size_t>(item.Start), spanned.size()));
+                const auto at = static_cast<size_t>(item.Start);
+                PlanSpanningItem(spanned, item, gap, step, std::span(infinitelyGrowable).subspan(at, spanned.size()),
+                                 std::span(planned).subspan(at, spanned.size()),
+                                 std::span(touched).subspan(at, spanned.size()));
             }
             for (size_t i = 0; i < tracks.size(); ++i) {
                 TGlimmetGridTrack& track = tracks[i];
-                if (!growLimits)
+                if (!touched[i]) continue;
+                if (step == TSpanStep::BaseSizes) {
                     track.BaseSize += planned[i];
-                else if (Unlimited(track) && planned[i] > 0)
+                } else if (Unlimited(track)) {
+                    // An unlimited track stays so until an item grows it. A limit set here
+                    // from nothing may still grow without bound in the next step: no item
+                    // limited the track on its own.
+                    if (planned[i] <= 0) continue;
                     track.GrowthLimit = track.BaseSize + planned[i];
-                else if (!Unlimited(track))
+                    if (step == TSpanStep::IntrinsicLimits) infinitelyGrowable[i] = 1;
+                } else {
                     track.GrowthLimit += planned[i];
+                }
                 track.GrowthLimit = std::max(track.GrowthLimit, track.BaseSize);
             }
         }
@@ -328,8 +363,41 @@ void StretchAutoTracks(TGlimmetGridTracks& tracks, float gap, float available) {
 
 }  // namespace
 
+namespace {
+
+// The kinds of column an item spans.
+struct TSpannedColumns {
+    bool autoMax = false, flexMax = false, intrinsicMin = false, minContentMax = false;
+    // More than one column, one of them content-sized and none flexible: the item's sizes
+    // are shared among the columns it spans.
+    bool several = false;
+};
+
+TSpannedColumns SpannedColumns(const TGlimmetGridTracks& columns, const TGlimmetGridContribution& item) {
+    TSpannedColumns spanned;
+    const int64_t first = std::max<int64_t>(item.Start, 0);
+    const int64_t last = std::min<int64_t>(item.End, static_cast<int64_t>(columns.size()));
+    for (int64_t c = first; c < last; ++c) {
+        const TGlimmetGridTrack& track = columns[static_cast<size_t>(c)];
+        spanned.autoMax = spanned.autoMax || MaxSizing(track).IsPredefined();
+        spanned.flexMax = spanned.flexMax || IsFr(MaxSizing(track));
+        spanned.intrinsicMin = spanned.intrinsicMin || HasIntrinsicMin(track);
+        spanned.minContentMax = spanned.minContentMax || IsKeyword(MaxSizing(track), kMinContentKeyword);
+    }
+    spanned.several = last - first > 1 && spanned.autoMax && !spanned.flexMax;
+    return spanned;
+}
+
+}  // namespace
+
 bool MeasureColumnContributions(const TGlimmetGridTracks& columns, std::span<TGlimmetGridContribution> items,
                                 bool refine, const TGlimmetGridMeasureItem& measure) {
+    // An item across several content-sized columns shares its sizes among them by what the
+    // other items give each: every item's narrowest and widest are needed at once then.
+    bool anySpansSeveral = false;
+    if (!refine)
+        for (const TGlimmetGridContribution& item : items)
+            anySpansSeveral = anySpansSeveral || SpannedColumns(columns, item).several;
     bool measured = false;
     for (size_t i = 0; i < items.size(); ++i) {
         TGlimmetGridContribution& item = items[i];
@@ -342,25 +410,18 @@ bool MeasureColumnContributions(const TGlimmetGridTracks& columns, std::span<TGl
         }
         item.MinContent = item.MaxContent = 0;
         item.WidthsFinal = true;
-        bool spansAutoMax = false, spansFlexMax = false, spansIntrinsicMin = false, spansMinContent = false;
-        const int64_t first = std::max<int64_t>(item.Start, 0);
-        const int64_t last = std::min<int64_t>(item.End, static_cast<int64_t>(columns.size()));
-        for (int64_t c = first; c < last; ++c) {
-            const TGlimmetGridTrack& track = columns[static_cast<size_t>(c)];
-            spansAutoMax = spansAutoMax || MaxSizing(track).IsPredefined();
-            spansFlexMax = spansFlexMax || IsFr(MaxSizing(track));
-            spansIntrinsicMin = spansIntrinsicMin || HasIntrinsicMin(track);
-            spansMinContent = spansMinContent || IsKeyword(MaxSizing(track), kMinContentKeyword);
-        }
-        if (spansAutoMax) {
-            item.MaxContent = item.MinContent = measure(i, TGlimmetGridMeasure::AvailableWidth);
+        const TSpannedColumns spanned = SpannedColumns(columns, item);
+        if (spanned.autoMax) {
+            item.MaxContent = item.MinContent = measure(
+                i, spanned.several ? TGlimmetGridMeasure::MaxContent : TGlimmetGridMeasure::AvailableWidth);
             item.WidthsFinal = false;
             measured = true;
         }
         // A min-content maximum needs the narrowest width at once.
-        if (spansIntrinsicMin && (spansFlexMax || !spansAutoMax || spansMinContent)) {
+        if ((spanned.intrinsicMin && (spanned.flexMax || !spanned.autoMax || spanned.minContentMax)) ||
+            (spanned.autoMax && anySpansSeveral)) {
             item.MinContent = measure(i, TGlimmetGridMeasure::ZeroWidth);
-            if (spansAutoMax)
+            if (spanned.autoMax)
                 item.MinContent = std::min(item.MinContent, item.MaxContent);
             else
                 item.MaxContent = item.MinContent;

@@ -63,6 +63,7 @@ enum class TGlimmetGridMeasure : uint8_t {
     AvailableWidth = 0,  // at the container's width less the item's own horizontal margins
                          // (and borders and paddings unless border-box)
     ZeroWidth = 1,       // at width 0: the narrowest the item can be
+    MaxContent = 2,      // at a width no content fills: the widest the item can be
 };
 // Lays out the item with the given index (into the contributions) and answers its outer
 // width.
@@ -72,9 +73,11 @@ using TGlimmetGridMeasureItem = std::function<float(size_t index, TGlimmetGridMe
 // marker and its two lengths; a marker without two entries after it is an ordinary entry.
 void BuildTemplateTracks(const std::vector<TGlimmetCssLength>* templateList, TGlimmetGridTracks& tracks);
 
-// Fills the items' column contributions. Without refine, items spanning a content-sized
-// column are measured at the available width (their min-content width left for later,
-// WidthsFinal false) and items spanning an intrinsic minimum at width 0; with refine, the
+// Fills the items' column contributions. Without refine, items in one content-sized column
+// are measured at the available width (their min-content width left for later,
+// WidthsFinal false) and items spanning an intrinsic minimum at width 0; items spanning
+// several columns, one of them content-sized, are measured at their widest and at width 0,
+// since how they share their size among the columns depends on both. With refine, the
 // items left for later are measured at width 0. Answers whether any item was measured.
 bool MeasureColumnContributions(const TGlimmetGridTracks& columns, std::span<TGlimmetGridContribution> items,
                                 bool refine, const TGlimmetGridMeasureItem& measure);

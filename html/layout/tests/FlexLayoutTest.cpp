@@ -141,6 +141,12 @@ TEST(FlexLayout, AlignContentAndItsFallbacks) {
         {"space-around overflowing centres", kThree, "#f { height: 10px; align-content: space-around }", "a", 0, -5,
          200, 10},
         {"space-evenly with one line centres", kTwo, "#f { align-content: space-evenly }", "a", 0, 45, 200, 10},
+        // Overflowing lines make stretch fall back to flex-start, not to safe flex-start:
+        // under wrap-reverse the line keeps to the cross-start edge, the bottom, and
+        // overflows the top (CSS Flexbox 1, 8.4; CSS Box Alignment 3, 4.3).
+        {"stretch overflowing under wrap-reverse overflows the top", kTwo,
+         "#f { flex-wrap: wrap-reverse; height: 40px } #f > * { width: 100px } #a { height: 60px }", "a", 0, -20, 100,
+         60},
         {"a single nowrap line stretches whatever align-content says", kTwo,
          "#f { flex-wrap: nowrap; align-content: flex-start } #a { height: auto }", "a", 0, 0, 200, 100},
     }, std::string(kRow) + " #f { flex-wrap: wrap; height: 100px } #f > * { width: 200px }");
@@ -154,7 +160,7 @@ TEST(FlexLayout, ItemsAlignInTheirLine) {
         {"flex-end", kTwo, "#f { align-items: flex-end }", "b", 100, 80, 100, 20},
         {"auto height stretches", kTwo, "#a { height: auto }", "a", 0, 0, 100, 100},
         // self-start and self-end are positional: the item keeps its content height and
-        // sits at its own start or end side, which is the line's (CSS Box Alignment 3, 4.3).
+        // sits at its own start or end side, which is the line's (CSS Box Alignment 3, 4.1).
         {"self-start keeps an auto height", kTwo, "#a { height: auto; align-self: self-start }", "a", 0, 0, 100, 0},
         {"self-end keeps an auto height", kTwo, "#a { height: auto; align-self: self-end }", "a", 0, 100, 100, 0},
         {"self-start ignores wrap-reverse", kTwo, "#f { flex-wrap: wrap-reverse } #a { align-self: self-start }", "a",

@@ -138,6 +138,11 @@ TEST(GridTracksTest, AxisSizingCases) {
         // 1, 11.5.1, "distribute extra space").
         {"single-span items before spanning ones, which fill tracks below their limits", {kAuto, kAuto},
          {Item(0, 2, 100), Item(0, 1, 80)}, 0, false, false, 0, {80, 20}},
+        // An unlimited track takes a spanning item's widest first; its limit set, it takes
+        // the later items' widest first too (CSS Grid 1, 11.5 steps 3.5 to 3.7).
+        {"an item across content-sized tracks grows first those no single-span item limited",
+         {kAuto, kAuto, kAuto}, {Item(0, 1, 60, 270), Item(2, 3, 60), Item(0, 2, 50, 200), Item(0, 3, 40, 520)}, 0,
+         true, true, 400, {200, 140, 60}},
         {"a spanning item grows flexible tracks by their factors", {Fr(1), Fr(3)}, {Item(0, 2, 100)}, 0, false,
          false, 0, {25, 75}},
         {"a 0fr track is flexible and takes no share", concat(minmax(Px(0), Fr(0)), {Fr(1)}), {Item(0, 1, 44)}, 0,
@@ -234,6 +239,29 @@ TEST(GridTracksTest, ColumnMeasuringLaysOutOnlyItemsOnIntrinsicColumns) {
     calls.clear();
     EXPECT_FALSE(MeasureColumnContributions(columns, items, true, measure));
     EXPECT_TRUE(calls.empty());
+}
+
+TEST(GridTracksTest, ItemsAcrossContentColumnsAreMeasuredAtTheirWidestAndNarrowest) {
+    // Columns: auto, auto, 1fr.
+    const TGlimmetGridTracks columns = Tracks({kAuto, kAuto, Fr(1)});
+    std::vector<TGlimmetGridContribution> items = {Item(0, 1, 9), Item(0, 2, 9), Item(1, 3, 9)};
+    std::vector<std::string> calls;
+    const auto measure = [&calls](size_t index, TGlimmetGridMeasure at) {
+        calls.push_back(std::to_string(index) + (at == TGlimmetGridMeasure::ZeroWidth   ? "z"
+                                                 : at == TGlimmetGridMeasure::MaxContent ? "m"
+                                                                                         : "a"));
+        return at == TGlimmetGridMeasure::ZeroWidth ? 40.0f : at == TGlimmetGridMeasure::MaxContent ? 900.0f : 300.0f;
+    };
+    EXPECT_TRUE(MeasureColumnContributions(columns, items, false, measure));
+    // The item across the two auto columns at its widest, unbounded by the available width;
+    // beside it every item's narrowest is measured at once. One across a flexible column
+    // goes to the fr sizing and is measured as before.
+    EXPECT_EQ(calls, (std::vector<std::string>{"0a", "0z", "1m", "1z", "2a", "2z"}));
+    EXPECT_FLOAT_EQ(items[0].MinContent, 40);
+    EXPECT_FLOAT_EQ(items[0].MaxContent, 300);
+    EXPECT_FLOAT_EQ(items[1].MinContent, 40);
+    EXPECT_FLOAT_EQ(items[1].MaxContent, 900);
+    for (const TGlimmetGridContribution& item : items) EXPECT_TRUE(item.WidthsFinal);
 }
 
 TEST(GridTracksTest, PagesSizeTheirTracksAsTheTemplatesSay) {
