@@ -30,7 +30,7 @@ bool SizesInPixels(const TGlimmetCssLength& length) {
 
 float TGlimmetRenderGrid::CachedLayout(TGlimmetGridItem& item, uint32_t mode, bool withHeight,
                                        const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc, float width,
-                                       float height) {
+                                       float height, bool widthOnly) {
     if (!withHeight) height = TGlimmetGridItem::kNoHeight;
     if (item.CacheValid && item.CacheWidth == width && item.CacheHeight == height && item.CacheMode == mode)
         return item.CacheResult;
@@ -45,7 +45,17 @@ float TGlimmetRenderGrid::CachedLayout(TGlimmetGridItem& item, uint32_t mode, bo
     // A given height is the area's, definite even in a grid of auto height: percentages of
     // the item resolve against it.
     if (withHeight) size.height = MakeSizeValue(kSizeValueAbsolute, h);
+    // A width alone, measured at a wider width whose need fits this one, is that need: the
+    // lines break where they broke there. The boxes keep their last layout.
+    const float offsets = child.LeftOffset() + child.RightOffset();
+    float need = 0;
+    if (widthOnly && mode == kContentMode && !withHeight &&
+        child.FindShrinkNeed(size, size.width.value - offsets, need)) {
+        item.CacheValid = false;
+        return need + offsets;
+    }
     const float result = child.Render(size, fc, false, 0, 0);
+    if (widthOnly && mode == kContentMode && !withHeight) child.KeepShrinkNeed(size, result - offsets);
     // Content mode resolves the box model against 0; the item's own comes back.
     if (size.sizeMode & kContentMode) {
         child.CalcBoxModel(PercentBase(item));
@@ -157,7 +167,7 @@ float TGlimmetRenderGrid::LayoutContent(bool, const TGlimmetContainingSize& cs, 
         const float width = at == TGlimmetGridMeasure::AvailableWidth ? availableWidth - HorizontalExtrasOf(*item.Item)
                             : at == TGlimmetGridMeasure::MaxContent   ? kMaxContentWidth
                                                                       : 0.0f;
-        return CachedLayout(item, kContentMode, false, cs, fc, width, 0);
+        return CachedLayout(item, kContentMode, false, cs, fc, width, 0, true);
     };
     // Measured for its content, the grid sizes its columns for its widest content (its
     // narrowest when it is offered no width) rather than for the width it is offered.

@@ -57,9 +57,10 @@ public:
 private:
     // The item laid out at a width and, with withHeight, a height (both less its own margins,
     // borders and paddings as the size mode reads them), answered from its cache when the
-    // last layout had the same inputs.
+    // last layout had the same inputs. widthOnly: the caller reads the width answered and not
+    // the boxes, which a measure at a wider width may then answer without a layout.
     float CachedLayout(TGlimmetGridItem& item, uint32_t mode, bool withHeight, const TGlimmetContainingSize& cs,
-                       TGlimmetFormattingContext* fc, float width, float height);
+                       TGlimmetFormattingContext* fc, float width, float height, bool widthOnly = false);
     // The items' lines on one axis, for the sizing.
     void FillContributions(bool columns);
     // Sizes the rows, lays every item out for them and answers whether one needs more

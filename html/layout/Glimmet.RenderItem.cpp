@@ -345,7 +345,7 @@ bool UsesWidthPercent(const TGlimmetRenderItem& item) {
     for (const TGlimmetCssLength* length :
          {&css.width, &css.minWidth, &css.maxWidth, &css.textIndent, &css.margins.left, &css.margins.right,
           &css.margins.top, &css.margins.bottom, &css.paddings.left, &css.paddings.right, &css.paddings.top,
-          &css.paddings.bottom})
+          &css.paddings.bottom, &css.columnGap})
         if (length->UsesPercent()) return true;
     return false;
 }

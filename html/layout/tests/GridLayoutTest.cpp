@@ -378,7 +378,9 @@ TEST(GridBudget, NestedGridsTakeBoundedWork) {
     const char* leaf = "<div id=leaf style='width: 20px; height: 5px'>x</div> words";
     for (const char* css : {"div { display: grid; grid-template-columns: auto 1fr; padding-left: 1px }",
                             "div { display: grid; justify-items: start; align-items: center; column-gap: 2px }",
-                            "div { display: inline-grid; grid-template-columns: min-content max-content }"}) {
+                            "div { display: inline-grid; grid-template-columns: min-content max-content }",
+                            "div { display: grid; grid-template-columns: auto min-content max-content minmax(100px, 1fr)"
+                            " 0.5fr 20% }"}) {
         SCOPED_TRACE(css);
         const auto work = [css, leaf](int depth) {
             auto page = LayOut(layouttest::NestedDivs(depth, leaf), css);
@@ -427,6 +429,10 @@ const TGridNesting kGridNestings[] = {
      "div { display: grid; grid-template-columns: min-content 100px 1fr; justify-items: center }"},
     {"items spanning 1fr columns",
      "div { display: grid; grid-template-columns: auto 100px 1fr } div > div { grid-column: 2 / span 2 }"},
+    // Every level needs more than the page and is measured at widths both below and above
+    // what the level inside it needs.
+    {"six track kinds",
+     "div { display: grid; grid-template-columns: auto min-content max-content minmax(100px, 1fr) 0.5fr 20% }"},
 };
 
 std::string NestedGridMarkup(int depth) {
