@@ -376,11 +376,12 @@ TEST(GridBudget, SpansThatExhaustTheBudgetStillPlaceEveryItem) {
 
 TEST(GridBudget, NestedGridsTakeBoundedWork) {
     const char* leaf = "<div id=leaf style='width: 20px; height: 5px'>x</div> words";
-    for (const char* css : {"div { display: grid; grid-template-columns: auto 1fr; padding-left: 1px }",
-                            "div { display: grid; justify-items: start; align-items: center; column-gap: 2px }",
-                            "div { display: inline-grid; grid-template-columns: min-content max-content }",
-                            "div { display: grid; grid-template-columns: auto min-content max-content minmax(100px, 1fr)"
-                            " 0.5fr 20% }"}) {
+    for (const char* css :
+         {"div { display: grid; grid-template-columns: auto 1fr; padding-left: 1px }",
+          "div { display: grid; justify-items: start; align-items: center; column-gap: 2px }",
+          "div { display: inline-grid; grid-template-columns: min-content max-content }",
+          "div { display: grid; grid-template-columns: auto min-content max-content minmax(100px, 1fr)"
+          " 0.5fr 20% }"}) {
         SCOPED_TRACE(css);
         const auto work = [css, leaf](int depth) {
             auto page = LayOut(layouttest::NestedDivs(depth, leaf), css);

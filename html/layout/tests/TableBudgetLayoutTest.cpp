@@ -63,7 +63,8 @@ struct TTableNesting {
 };
 const TTableNesting kTableNestings[] = {
     {"plain tables", ""},
-    {"displays swapped", "td { display: block } tr:nth-child(odd) { display: table-cell } table { display: inline-table }"},
+    {"displays swapped",
+     "td { display: block } tr:nth-child(odd) { display: table-cell } table { display: inline-table }"},
     {"inline tables with a second row", "table { display: inline-table } td { padding: 1px }"},
 };
 
@@ -97,9 +98,11 @@ TEST(TableBudget, NestedTablesGrowQuadraticallyAtMost) {
             const TNestedTableWork work = NestedTableWork(nesting, depth);
             const uint64_t factor = static_cast<uint64_t>(depth / 8) * (depth / 8) * 3 / 2;
             EXPECT_LE(work.layouts, at8.layouts * factor)
-                << nesting.name << ", " << depth << " levels: " << work.layouts << " layouts, 8 levels: " << at8.layouts;
-            EXPECT_LE(work.hitTest, at8.hitTest * factor) << nesting.name << ", " << depth << " levels: " << work.hitTest
-                                                          << " boxes hit-tested, 8 levels: " << at8.hitTest;
+                << nesting.name << ", " << depth << " levels: " << work.layouts
+                << " layouts, 8 levels: " << at8.layouts;
+            EXPECT_LE(work.hitTest, at8.hitTest * factor)
+                << nesting.name << ", " << depth << " levels: " << work.hitTest
+                << " boxes hit-tested, 8 levels: " << at8.hitTest;
             // A depth past a failed bound is not tried.
             if (work.layouts > at8.layouts * factor || work.hitTest > at8.hitTest * factor) break;
         }
