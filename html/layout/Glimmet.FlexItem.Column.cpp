@@ -37,7 +37,7 @@ void TGlimmetFlexItemColumn::InitDirection(const TGlimmetContainingSize& cs, TGl
     const float extras = VerticalExtras();
     // The item's height when it lays out in the container's width.
     const auto measureHeight = [&] {
-        RenderAt(TGlimmetContainingSize::WithWidth(cs, 4, boxBase_), fc, 0, 0);
+        RenderAt(TGlimmetContainingSize::WithWidth(cs, 4, CrossRoom()), fc, 0, 0);
         return Item->OuterHeight();
     };
 
@@ -91,7 +91,7 @@ float TGlimmetFlexItemColumn::AutomaticMinimum(const TGlimmetContainingSize& cs,
     // The content's height in the container's width, the item's own height left aside.
     const bool heightAuto = cs.height.kind == kSizeValueAuto;
     const bool specified = !css.height.IsPredefined() && !(css.height.UsesPercent() && heightAuto);
-    TGlimmetContainingSize content = TGlimmetContainingSize::WithWidth(cs, 4, boxBase_);
+    TGlimmetContainingSize content = TGlimmetContainingSize::WithWidth(cs, 4, CrossRoom());
     if (specified) content.sizeMode |= kSizeModeContentSize;
     RenderAt(content, fc, 0, 0);
     float minimum = Item->OuterHeight();
@@ -100,6 +100,13 @@ float TGlimmetFlexItemColumn::AutomaticMinimum(const TGlimmetContainingSize& cs,
     if (!css.maxHeight.IsPredefined() && !(css.maxHeight.UsesPercent() && heightAuto))
         minimum = std::min(minimum, TGlimmetCssLength::CalcPercent(css.maxHeight, base) + VerticalExtras());
     return minimum;
+}
+
+float TGlimmetFlexItemColumn::CrossRoom() const {
+    // The width an auto-width item fills, as its min-width and max-width hold it: the content
+    // is measured in the width it will have.
+    const float extras = HorizontalExtras();
+    return ClampWidth(boxBase_ - extras, boxBase_) + extras;
 }
 
 void TGlimmetFlexItemColumn::ApplyMainAutoMargins() {
@@ -133,8 +140,10 @@ bool TGlimmetFlexItemColumn::IsLaidOutWhenPlaced() const {
 
 void TGlimmetFlexItemColumn::AlignStretch(const TGlimmetFlexLine& line, const TGlimmetContainingSize& cs,
                                           TGlimmetFormattingContext* fc) {
-    const float width = std::max(0.0f, line.CrossSize - (Item->LeftOffset() + Item->RightOffset())) +
-                        Item->BoxSizingWidthPart();
+    // A stretched width stays within min-width and max-width.
+    const float width = ClampWidth(std::max(0.0f, line.CrossSize - (Item->LeftOffset() + Item->RightOffset())) +
+                                       Item->BoxSizingWidthPart(),
+                                   boxBase_);
     uint32_t mode = Item->Element()->Css().width.IsPredefined() ? 3 : 2;
     // Inside a measure the container reads only the stretched box (which the width and the
     // main size fix, unless its own lengths leave it open). The boxes inside it are read only

@@ -145,11 +145,16 @@ void TGlimmetFlexItemRow::AlignStretch(const TGlimmetFlexLine& line, const TGlim
     SetCrossPosition(line.CrossStart);
     if (!Item->Element()->Css().height.IsPredefined()) return;
     const float width = Item->Pos.width + Item->BoxSizingWidthPart();
-    const float stretched = std::max(0.0f, line.CrossSize - (Item->TopOffset() + Item->BottomOffset()));
+    // A stretched height stays within min-height and max-height.
+    const float heightPart = Item->BoxSizingHeightPart();
+    const float stretched =
+        ClampHeight(std::max(0.0f, line.CrossSize - (Item->TopOffset() + Item->BottomOffset())) + heightPart,
+                    cs.height.value, cs.height.kind != kSizeValueAuto) -
+        heightPart;
     // The same height again lays the same boxes out: laying every level of nested stretched
     // items out twice would double the work at each level.
     if (stretched == Item->Pos.height && !IsLaidOutWhenPlaced()) return;
-    const float height = stretched + Item->BoxSizingHeightPart();
+    const float height = stretched + heightPart;
     RenderAt(TGlimmetContainingSize::WithSize(cs, 3, width, height), fc, Item->Pos.x - Item->LeftOffset(),
              Item->Pos.y - Item->TopOffset());
     ApplyMainAutoMargins();

@@ -46,6 +46,28 @@ float VerticalExtrasOf(const TGlimmetRenderItem& item) {
 float TGlimmetFlexItem::HorizontalExtras() const { return HorizontalExtrasOf(*Item); }
 float TGlimmetFlexItem::VerticalExtras() const { return VerticalExtrasOf(*Item); }
 
+namespace {
+float ClampToLimits(float value, const TGlimmetCssLength& minimum, const TGlimmetCssLength& maximum, float base,
+                    bool baseKnown) {
+    const auto counts = [baseKnown](const TGlimmetCssLength& length) {
+        return !length.IsPredefined() && (baseKnown || !length.UsesPercent());
+    };
+    if (counts(maximum)) value = std::min(value, TGlimmetCssLength::CalcPercent(maximum, base));
+    if (counts(minimum)) value = std::max(value, TGlimmetCssLength::CalcPercent(minimum, base));
+    return value;
+}
+}  // namespace
+
+float TGlimmetFlexItem::ClampWidth(float width, float base) const {
+    const TGlimmetCssProperties& css = Item->Element()->Css();
+    return ClampToLimits(width, css.minWidth, css.maxWidth, base, true);
+}
+
+float TGlimmetFlexItem::ClampHeight(float height, float base, bool baseKnown) const {
+    const TGlimmetCssProperties& css = Item->Element()->Css();
+    return ClampToLimits(height, css.minHeight, css.maxHeight, base, baseKnown);
+}
+
 TGlimmetContainingSize TGlimmetFlexItem::ItemSize(const TGlimmetContainingSize& size) {
     TGlimmetContainingSize result = size;
     result.width.kind = kSizeValueAbsolute;

@@ -108,6 +108,11 @@ public:
     // HorizontalExtrasOf and VerticalExtrasOf the render item.
     float HorizontalExtras() const;
     float VerticalExtras() const;
+    // A width or height (a CSS value, border box or content box as box-sizing says) held
+    // within the item's min-width and max-width, or min-height and max-height, the minimum
+    // winning; percentages count only against a known base.
+    float ClampWidth(float width, float base) const;
+    float ClampHeight(float height, float base, bool baseKnown) const;
     // The containing size an item is laid out in, told apart only by what layout reads of
     // it: the kind of the offered width, whether a known height came from a percentage and
     // the value of an auto height that the size mode does not fix are read by no layout, and
@@ -183,6 +188,11 @@ public:
     void FitCrossSize(const TGlimmetFlexLine& line, const TGlimmetContainingSize& cs,
                       TGlimmetFormattingContext* fc) override;
     bool IsLaidOutWhenPlaced() const override;
+
+private:
+    // The margin-box width an auto-width item fills: the container's, within the item's
+    // min-width and max-width.
+    float CrossRoom() const;
 };
 
 // order ascending, then document order: -1, 0 or 1.

@@ -182,6 +182,12 @@ TEST(FlexLayout, ItemsAlignInTheirLine) {
         {"end in a column", kTwo, "#a { align-self: flex-end; width: 100px }", "a", 400, 0, 100, 20},
         {"a text item centred keeps its width", "<div id=f><div id=a>abc</div></div>",
          "#f { align-items: center } #a { height: auto }", "a", 238, 0, 24, 20},
+        // A stretched item keeps to its max-width, and its lines there give its height (CSS
+        // Flexbox 1, 9.4 step 11).
+        {"a stretched text item wraps in its max-width", "<div id=f><div id=a>abc def ghi</div></div>",
+         "#a { height: auto; max-width: 30px }", "a", 0, 0, 30, 60},
+        {"a centred text item wraps in its max-width", "<div id=f><div id=a>abc def ghi</div></div>",
+         "#f { align-items: center } #a { height: auto; max-width: 30px }", "a", 235, 0, 30, 60},
     }, "#f { display: flex; flex-direction: column } #f > * { height: 20px }");
     // A row item stretched to the height it already has is laid out again only when that
     // height sizes something inside it: here a percentage basis in a column.

@@ -1,9 +1,10 @@
 // The flex trees of the TaffyFlex comparison: flex containers of fixed-size leaves in every
 // direction, nowrap, wrap and wrap-reverse, grow and shrink against minimum and maximum
 // sizes, auto margins, the justify-content and align-content values with their fallbacks,
-// align-self (self-start and self-end on items of an auto cross size too) and gaps, a
-// line-break item, and seeded random trees nested two deep. Each tree is written once
-// as an HTML page for our engine and once into trees.json for the oracle:
+// align-self (self-start and self-end on items of an auto cross size too), stretching
+// within minimum and maximum cross sizes, gaps, a line-break item, and seeded random trees
+// nested two deep. Each tree is written once as an HTML page for our engine and once into
+// trees.json for the oracle:
 //
 //   node flex_trees.mjs OUTDIR
 //
@@ -102,6 +103,18 @@ for (const wrap of ['nowrap', 'wrap-reverse']) {
                 flexLeaf(direction, 20, 20, { 'align-self': 'self-end', [cross]: 'auto' }), nested]));
     }
 }
+
+// Stretched items within their minimum and maximum cross sizes, and a column item whose
+// height follows the width its max-width gives it.
+add('stretch-cross-limits-row', container({ width: 300, height: 100 }, [
+    leaf(20, 'auto', { 'max-height': 80 }), leaf(20, 'auto', { 'min-height': 120 }),
+    leaf(20, 'auto', { 'max-height': '50%' }), leaf(20, 'auto', { 'max-height': 60, 'padding-top': 5,
+        'box-sizing': 'border-box', 'margin-bottom': 10 })]));
+add('stretch-cross-limits-column', container({ 'flex-direction': 'column', width: 400 }, [
+    leaf('auto', 20, { 'max-width': 80 }), leaf('auto', 20, { 'min-width': 500 }),
+    leaf('auto', 20, { 'max-width': '10%', 'margin-left': 6 }),
+    container({ 'max-width': 80, 'flex-wrap': 'wrap' }, [leaf(50, 20), leaf(50, 20)]),
+    container({ 'max-width': 80, 'flex-wrap': 'wrap', 'align-self': 'center' }, [leaf(50, 20), leaf(50, 20)])]));
 
 // Grow and shrink with minimum and maximum violations, and main-axis auto margins.
 for (const direction of ['row', 'column', 'row-reverse']) {
