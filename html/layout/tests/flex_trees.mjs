@@ -232,16 +232,16 @@ add('column-intrinsic-width', container({ width: 300, height: 200, 'align-items'
 // above show: no automatic minimum sizes (nested containers included), no space-between,
 // space-around or space-evenly in justify-content (their fallbacks with negative space), no
 // stretching of items with a definite cross size and no align-content start under
-// wrap-reverse, no self-start or self-end, no maximum below a minimum, and no lines taller
-// than a definite cross size: a wrapping row container has an auto height and a wrapping
-// column container is wide enough for all its lines; nested containers do not wrap.
+// wrap-reverse, no maximum below a minimum, and no lines taller than a definite cross size:
+// a wrapping row container has an auto height and a wrapping column container is wide
+// enough for all its lines; nested containers do not wrap.
 const next = seededRandom(72);
 const pick = (list) => list[Math.floor(next() * list.length)];
 const between = (low, high) => low + Math.floor(next() * (high - low + 1));
 const chance = (p) => next() < p;
 
 const kRandomJustify = kJustify.filter((value) => !value.startsWith('space-'));
-const kRandomAlignSelf = ['auto', 'flex-start', 'flex-end', 'center', 'start', 'end'];
+const kRandomAlignSelf = ['auto', 'flex-start', 'flex-end', 'center', 'start', 'end', 'self-start', 'self-end'];
 
 function randomContainer(depth, width, height) {
     const direction = pick(kDirections);
