@@ -141,9 +141,9 @@ bool TGlimmetFlexItemColumn::IsLaidOutWhenPlaced() const {
 void TGlimmetFlexItemColumn::AlignStretch(const TGlimmetFlexLine& line, const TGlimmetContainingSize& cs,
                                           TGlimmetFormattingContext* fc) {
     // A stretched width stays within min-width and max-width.
-    const float width = ClampWidth(std::max(0.0f, line.CrossSize - (Item->LeftOffset() + Item->RightOffset())) +
-                                       Item->BoxSizingWidthPart(),
-                                   boxBase_);
+    const float width = ClampWidth(
+        std::max(0.0f, line.CrossSize - (Item->LeftOffset() + Item->RightOffset())) + Item->BoxSizingWidthPart(),
+        boxBase_);
     uint32_t mode = Item->Element()->Css().width.IsPredefined() ? 3 : 2;
     // Inside a measure the container reads only the stretched box (which the width and the
     // main size fix, unless its own lengths leave it open). The boxes inside it are read only

@@ -89,11 +89,15 @@ float TGlimmetFlexItem::RenderAt(const TGlimmetContainingSize& size, TGlimmetFor
 bool TGlimmetFlexItem::Stretches() const {
     using A = TGlimmetFlexAlign;
     switch (Align) {
-    case A::Baseline: case A::Center: case A::Start: case A::End: case A::SelfStart: case A::SelfEnd:
-    case A::FlexStart: case A::FlexEnd:
-        return false;
-    default:
-        return true;
+        case A::Baseline:
+        case A::Center:
+        case A::Start:
+        case A::End:
+        case A::SelfStart:
+        case A::SelfEnd:
+        case A::FlexStart:
+        case A::FlexEnd: return false;
+        default: return true;
     }
 }
 
@@ -147,8 +151,10 @@ void TGlimmetFlexItem::AlignInLine(const TGlimmetFlexLine& line, const TGlimmetC
     case A::Baseline: AlignBaseline(line, cs, fc); break;
     case A::Center: SetCrossPosition(s + c * 0.5f - outer * 0.5f); break;
     // Boxes take the container's direction, so self-start and self-end are start and end.
-    case A::Start: case A::SelfStart: SetCrossPosition(s); break;
-    case A::End: case A::SelfEnd: SetCrossPosition(s + c - outer); break;
+    case A::Start:
+    case A::SelfStart: SetCrossPosition(s); break;
+    case A::End:
+    case A::SelfEnd: SetCrossPosition(s + c - outer); break;
     case A::FlexStart: SetCrossPosition(line.WrapReverse ? s + c - outer : s); break;
     case A::FlexEnd: SetCrossPosition(line.WrapReverse ? s : s + c - outer); break;
     default:

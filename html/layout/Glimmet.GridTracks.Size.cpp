@@ -126,9 +126,9 @@ enum class TSpanStep : uint8_t { BaseSizes, IntrinsicLimits, MaxContentLimits };
 
 bool AffectedBy(const TGlimmetGridTrack& track, TSpanStep step) {
     switch (step) {
-    case TSpanStep::BaseSizes: return track.IntrinsicMin;
-    case TSpanStep::IntrinsicLimits: return track.IntrinsicMax;
-    case TSpanStep::MaxContentLimits: return track.IntrinsicMax && !track.MinContentMax;
+        case TSpanStep::BaseSizes: return track.IntrinsicMin;
+        case TSpanStep::IntrinsicLimits: return track.IntrinsicMax;
+        case TSpanStep::MaxContentLimits: return track.IntrinsicMax && !track.MinContentMax;
     }
     return false;
 }
@@ -412,8 +412,8 @@ bool MeasureColumnContributions(const TGlimmetGridTracks& columns, std::span<TGl
         item.WidthsFinal = true;
         const TSpannedColumns spanned = SpannedColumns(columns, item);
         if (spanned.autoMax) {
-            item.MaxContent = item.MinContent = measure(
-                i, spanned.several ? TGlimmetGridMeasure::MaxContent : TGlimmetGridMeasure::AvailableWidth);
+            item.MaxContent = item.MinContent =
+                measure(i, spanned.several ? TGlimmetGridMeasure::MaxContent : TGlimmetGridMeasure::AvailableWidth);
             item.WidthsFinal = false;
             measured = true;
         }

@@ -193,6 +193,7 @@ TEST(GridTracksTest, AThousandOnePixelColumnsWithManyItemsSizeQuickly) {
     BuildTemplateTracks(styled->Css("g").gridTemplateColumns.get(), columns);
     ASSERT_EQ(columns.size(), 1000u);
     std::vector<TGlimmetGridContribution> items;
+    items.reserve(100000);
     for (int32_t i = 0; i < 100000; ++i) items.push_back(Item(i % 1000, i % 1000 + 1 + i % 3, 5));
     SizeTracks(columns, items, 2, true, true, 100000);
     for (const TGlimmetGridTrack& t : columns) ASSERT_FLOAT_EQ(t.BaseSize, 1);
