@@ -106,7 +106,10 @@ float TGlimmetFlexItemColumn::CrossRoom() const {
     // The width an auto-width item fills, as its min-width and max-width hold it: the content
     // is measured in the width it will have.
     const float extras = HorizontalExtras();
-    return ClampWidth(boxBase_ - extras, boxBase_) + extras;
+    const float width = boxBase_ - extras;
+    const float clamped = ClampWidth(width, boxBase_);
+    // Unclamped, the container's own width, not one rounded through the extras.
+    return clamped == width ? boxBase_ : clamped + extras;
 }
 
 void TGlimmetFlexItemColumn::ApplyMainAutoMargins() {

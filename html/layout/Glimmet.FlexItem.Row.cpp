@@ -147,10 +147,9 @@ void TGlimmetFlexItemRow::AlignStretch(const TGlimmetFlexLine& line, const TGlim
     const float width = Item->Pos.width + Item->BoxSizingWidthPart();
     // A stretched height stays within min-height and max-height.
     const float heightPart = Item->BoxSizingHeightPart();
-    const float stretched =
-        ClampHeight(std::max(0.0f, line.CrossSize - (Item->TopOffset() + Item->BottomOffset())) + heightPart,
-                    cs.height.value, cs.height.kind != kSizeValueAuto) -
-        heightPart;
+    float stretched = std::max(0.0f, line.CrossSize - (Item->TopOffset() + Item->BottomOffset()));
+    const float clamped = ClampHeight(stretched + heightPart, cs.height.value, cs.height.kind != kSizeValueAuto);
+    if (clamped != stretched + heightPart) stretched = clamped - heightPart;
     // The same height again lays the same boxes out: laying every level of nested stretched
     // items out twice would double the work at each level.
     if (stretched == Item->Pos.height && !IsLaidOutWhenPlaced()) return;
