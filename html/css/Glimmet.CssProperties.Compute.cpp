@@ -6,6 +6,7 @@
 
 #include "html/base/Glimmet.ScopeExit.h"
 #include "html/base/Glimmet.StringIds.h"
+#include "html/css/Glimmet.CssKeywords.h"
 #include "html/css/Glimmet.CssProperties.h"
 #include "html/dom/Glimmet.Container.h"
 #include "html/css/Glimmet.CssProperties.Read.h"
@@ -134,7 +135,7 @@ void ReadRadiiAndOutline(P& p, const TGlimmetHtmlTag& e, const TGlimmetLengthCon
         }
     }
     p.outlineStyle = e.GetEnumProperty(psid_outline_style, false, uint8_t{0}, &P::outlineStyle);
-    if (p.outlineStyle > 1) {
+    if (p.outlineStyle > kBorderStyleHidden) {
         TGlimmetCssLength width = e.GetLengthProperty(psid_outline_width, false, MakeCssLength(U::cssUnitsPx, 3),
                                                       [](const P& parent) {
                                                           return MakeCssLength(U::cssUnitsPx, parent.outlineWidth);

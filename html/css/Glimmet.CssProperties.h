@@ -17,6 +17,7 @@
 #include "html/base/Glimmet.WebColor.h"
 #include "html/canvas/Glimmet.CanvasHandles.h"
 #include "html/css/Glimmet.Borders.h"
+#include "html/css/Glimmet.CssKeywords.h"
 
 namespace quenvail::html {
 
@@ -276,11 +277,6 @@ void ParseTransformOrigin(std::string_view text, TGlimmetCssLength& x, TGlimmetC
 // The computed corner radii: top-left x, top-left y, top-right x, top-right y,
 // bottom-right x, bottom-right y, bottom-left x, bottom-left y.
 using TGlimmetCssBorderRadii = std::span<const TGlimmetCssLength, 8>;
-
-// The style index of inset, outset and solid in the border style list.
-inline constexpr uint8_t kBorderStyleSolid = 4;
-inline constexpr uint8_t kBorderStyleInset = 8;
-inline constexpr uint8_t kBorderStyleOutset = 9;
 
 // ZeroBorderRadii() is the records' own (Glimmet.Borders.h).
 // Negative radii become 0.

@@ -26,10 +26,6 @@ namespace {
 
 constexpr std::string_view kOverflowKeywords = "visible;hidden;scroll;auto;no-display;no-content";
 constexpr std::string_view kBackgroundBoxKeywords = "border-box;padding-box;content-box";
-// Indexes into the visibility, font-style and font-variant lists below.
-constexpr int32_t kVisibilityVisible = 0;
-constexpr int32_t kFontStyleItalic = 1;
-constexpr int32_t kFontVariantSmallCaps = 1;
 
 struct KeywordEntry {
     std::initializer_list<int32_t> ids;

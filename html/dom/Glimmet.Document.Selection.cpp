@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "html/css/Glimmet.CssKeywords.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/css/Glimmet.CssProperties.h"
 #include "html/dom/Glimmet.Element.h"
@@ -14,9 +15,6 @@
 namespace quenvail::html {
 
 namespace {
-
-constexpr uint8_t kUserSelectNone = 2;  // auto, text, none, all
-constexpr uint8_t kVisible = 0;
 
 int32_t ByteLength(const TGlimmetElement* element) {
     return static_cast<int32_t>(element->GetDisplayText().size());
@@ -120,7 +118,7 @@ void TGlimmetDocument::UpdateSelectedSet() {
         TGlimmetElement* element = elements_[i].get();
         if (!element || !element->IsText()) continue;
         const TGlimmetElement* parent = element->Parent();
-        if (!parent || element->Css().userSelect == kUserSelectNone || parent->Css().visibility != kVisible ||
+        if (!parent || element->Css().userSelect == kUserSelectNone || parent->Css().visibility != kVisibilityVisible ||
             UnderDisplayNone(parent))
             continue;
         SelectedSet.insert(element);

@@ -6,6 +6,7 @@
 
 #include "html/base/Glimmet.StringIds.h"
 #include "html/canvas/Glimmet.Canvas.h"
+#include "html/css/Glimmet.CssKeywords.h"
 #include "html/css/Glimmet.CssProperties.h"
 #include "html/dom/Glimmet.ElButtons.h"
 #include "html/dom/Glimmet.FormControl.h"
@@ -27,10 +28,6 @@ TTogglePalette TogglePalette(bool checked, bool disabled) {
     return disabled ? TTogglePalette{MakeWebColor(160, 160, 160), MakeWebColor(140, 140, 140)}
                     : TTogglePalette{MakeWebColor(192, 192, 192), MakeWebColor(160, 160, 160)};
 }
-
-
-constexpr uint8_t kTextAlignLeft = 0, kTextAlignRight = 1, kTextAlignJustify = 3, kTextAlignWebkitLeft = 5,
-                  kTextAlignWebkitRight = 6;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "html/base/Glimmet.StringIds.h"
 #include "html/base/Glimmet.Utils.h"
 #include "html/canvas/Glimmet.Canvas.h"
+#include "html/css/Glimmet.CssKeywords.h"
 #include "html/css/Glimmet.CssProperties.h"
 #include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.Document.h"
@@ -186,7 +187,7 @@ std::string TGlimmetElButton::Caption() const {
 std::string TGlimmetElButton::ShownCaption(bool fallback) const {
     std::string caption = Caption();
     if (caption.empty() && fallback) caption = "Button";
-    if (Css().textTransform != 0)
+    if (Css().textTransform != kTextTransformNone)
         if (TGlimmetContainer* container = Container()) container->TransformText(caption, Css().textTransform);
     return caption;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "html/css/Glimmet.CssKeywords.h"
 #include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.DecorationLines.h"
 #include "html/dom/Glimmet.Document.h"
@@ -104,7 +105,7 @@ void TGlimmetElText::ComputeStyles(bool) {
 void TGlimmetElText::MakeDisplayText(TGlimmetContainer* container) {
     const TGlimmetCssProperties& css = std::as_const(*this).Css();
     useDisplayText_ = false;
-    if (css.textTransform != 0) {
+    if (css.textTransform != kTextTransformNone) {
         displayText_ = text_;
         if (container) container->TransformText(displayText_, css.textTransform);
         useDisplayText_ = true;

@@ -9,16 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "html/css/Glimmet.CssKeywords.h"
 #include "html/dom/Glimmet.Element.h"
 
 namespace quenvail::html {
-
-// The white-space keywords as the computed record keeps them.
-inline constexpr uint8_t kWhiteSpaceNormal = 0;
-inline constexpr uint8_t kWhiteSpaceNowrap = 1;
-inline constexpr uint8_t kWhiteSpacePre = 2;
-inline constexpr uint8_t kWhiteSpacePreLine = 3;
-inline constexpr uint8_t kWhiteSpacePreWrap = 4;
 
 class TGlimmetElText : public TGlimmetElement {
 public:

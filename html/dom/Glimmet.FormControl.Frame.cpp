@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "html/base/Glimmet.StringIds.h"
+#include "html/css/Glimmet.CssKeywords.h"
 #include "html/css/Glimmet.CssProperties.h"
 #include "html/dom/Glimmet.FormControl.h"
 #include "html/dom/Glimmet.HtmlTag.h"
@@ -13,7 +14,6 @@
 namespace quenvail::html {
 
 TControlAuthorStyle AuthorStyleOf(const TGlimmetHtmlTag& control) {
-    constexpr uint8_t kBorderStyleHidden = 1;
     const TGlimmetCssProperties& css = control.Css();
     const auto declared = [&control](int32_t id) {
         return control.Style().GetProperty(id).Kind != TGlimmetValueKind::Empty;

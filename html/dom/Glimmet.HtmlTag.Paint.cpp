@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "html/base/Glimmet.StringIds.h"
+#include "html/css/Glimmet.CssKeywords.h"
 #include "html/css/Glimmet.CssProperties.h"
 #include "html/css/Glimmet.ListCounter.h"
 #include "html/dom/Glimmet.Container.h"
@@ -17,10 +18,6 @@
 namespace quenvail::html {
 
 namespace {
-
-// The list-style-type codes up to which a marker is a bullet shape rather than a counter.
-constexpr uint8_t kLastBulletType = 3;
-constexpr uint8_t kOutlineHidden = 1;
 
 bool HasClip(const TGlimmetPosition& clip) { return clip.width > 0 || clip.height > 0; }
 
@@ -113,7 +110,7 @@ void TGlimmetHtmlTag::Draw(TGlimmetPaintTarget target, float x, float y, const T
     const TGlimmetCssProperties& css = Css();
     TGlimmetContainer* container = Container();
     if (!container || css.display != TGlimmetDisplay::ListItem ||
-        (css.listStyleType == 0 && css.listStyleImage.empty()))
+        (css.listStyleType == kListStyleTypeNone && css.listStyleImage.empty()))
         return;
     const bool clipped = css.overflow != TGlimmetOverflow::Visible;
     if (clipped) {
@@ -179,7 +176,7 @@ void TGlimmetHtmlTag::DrawBackground(TGlimmetPaintTarget target, float x, float 
     }
 
     const float width = css.outlineWidth;
-    if (css.outlineStyle > kOutlineHidden && width > 0) {
+    if (css.outlineStyle > kBorderStyleHidden && width > 0) {
         TGlimmetBorders outline;
         SetAllBorders(outline, css.outlineStyle, css.outlineColor, width);
         outline.radii = CalcBorderRadii(css.borderRadii, borderBox.width, borderBox.height);
@@ -281,7 +278,7 @@ void TGlimmetHtmlTag::DrawListMarker(TGlimmetPaintTarget target, const TGlimmetP
     marker.Color = css.color;
     marker.MarkerType = css.listStyleType;
     marker.Font = css.font;
-    const bool bullet = css.listStyleType <= kLastBulletType;
+    const bool bullet = css.listStyleType <= kListStyleTypeLastBullet;
     if (bullet) {
         marker.Pos.height = fontSize / 3;
         marker.Pos.y = box.y + css.GetLineHeight() / 2 - marker.Pos.height / 2;
@@ -298,7 +295,7 @@ void TGlimmetHtmlTag::DrawListMarker(TGlimmetPaintTarget target, const TGlimmetP
         marker.Pos.width = image.width;
         marker.Pos.height = image.height;
     }
-    if (css.listStylePosition == 1) {
+    if (css.listStylePosition == kListStylePositionOutside) {
         if (bullet) {
             marker.Pos.x -= fontSize;
         } else if (marker.Font) {

@@ -1,6 +1,7 @@
 // What row and column flex items share: the flex factors, the hypothetical main size and
 // the cross alignment in a line.
 
+#include "html/css/Glimmet.CssKeywords.h"
 #include "html/layout/Glimmet.FlexItem.h"
 
 #include <algorithm>
@@ -24,7 +25,9 @@ int32_t FlexFactorThousandths(float factor, int32_t negativeAs) {
 TGlimmetFlexItem::TGlimmetFlexItem(TGlimmetRenderItem* item) : Item(item) {}
 
 namespace {
-bool SizesBorderBox(const TGlimmetRenderItem& item) { return item.Element() && item.Element()->Css().boxSizing == 1; }
+bool SizesBorderBox(const TGlimmetRenderItem& item) {
+    return item.Element() && item.Element()->Css().boxSizing == kBoxSizingBorderBox;
+}
 }  // namespace
 
 bool IsScrollContainer(const TGlimmetCssProperties& css) {
@@ -116,7 +119,7 @@ void TGlimmetFlexItem::Init(const TGlimmetContainingSize& cs, TGlimmetFormatting
     Item->CalcBoxModel(boxBase_);
     Order = css.order;
     InitDirection(cs, fc);
-    Align = static_cast<TGlimmetFlexAlign>(css.alignSelf != 0 ? css.alignSelf : containerAlignItems);
+    Align = static_cast<TGlimmetFlexAlign>(css.alignSelf != kAlignSelfAuto ? css.alignSelf : containerAlignItems);
     if (BaseSize < MinSize) {
         MainSize = MinSize;
     } else {

@@ -10,12 +10,6 @@ namespace {
 
 bool Covers(const TGlimmetFloatedBox& box, float y) { return box.pos.y <= y && y < box.pos.y + box.pos.height; }
 
-bool ClearsSide(TGlimmetElementClear clear, TGlimmetElementFloat side) {
-    if (clear == TGlimmetElementClear::ecBoth) return true;
-    return (side == TGlimmetElementFloat::efLeft && clear == TGlimmetElementClear::ecLeft) ||
-           (side == TGlimmetElementFloat::efRight && clear == TGlimmetElementClear::ecRight);
-}
-
 bool IsWithin(const TGlimmetRenderItem* item, const TGlimmetRenderItem* ancestor) {
     for (; item; item = item->Parent())
         if (item == ancestor) return true;
@@ -38,6 +32,12 @@ float LargestBottom(const std::vector<TGlimmetFloatedBox>& list) {
 }
 
 }  // namespace
+
+bool ClearsSide(TGlimmetElementClear clear, TGlimmetElementFloat side) {
+    if (clear == TGlimmetElementClear::ecBoth) return true;
+    return (side == TGlimmetElementFloat::efLeft && clear == TGlimmetElementClear::ecLeft) ||
+           (side == TGlimmetElementFloat::efRight && clear == TGlimmetElementClear::ecRight);
+}
 
 TGlimmetFormattingContext::TGlimmetFormattingContext() {
     leftCache_.Init();

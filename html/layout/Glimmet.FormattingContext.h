@@ -16,6 +16,9 @@ namespace quenvail::html {
 
 class TGlimmetRenderItem;
 
+// Whether a box with this clear moves below a float on that side.
+bool ClearsSide(TGlimmetElementClear clear, TGlimmetElementFloat side);
+
 class TGlimmetFormattingContext {
 public:
     TGlimmetFormattingContext();

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <optional>
 
+#include "html/css/Glimmet.CssKeywords.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.LayoutMemo.h"
 #include "html/layout/Glimmet.LineBox.h"
@@ -12,13 +13,6 @@ namespace quenvail::html {
 namespace {
 
 using D = TGlimmetDisplay;
-
-// text-align keyword indexes
-constexpr uint8_t kAlignRight = 1, kAlignCenter = 2, kAlignJustify = 3, kAlignWebkitCenter = 4,
-                  kAlignWebkitRight = 6;
-// vertical-align keyword indexes
-constexpr uint8_t kVaBaseline = 0, kVaSub = 1, kVaSuper = 2, kVaTop = 3, kVaTextTop = 4, kVaMiddle = 5,
-                  kVaBottom = 6, kVaTextBottom = 7;
 
 // The span of the items of one kind on the line, measured from the line's baseline origin.
 struct TLineExtent {
@@ -50,7 +44,7 @@ bool OpensBox(const TGlimmetLineBoxItem& item) {
     return kind == TGlimmetLineItemKind::Start || kind == TGlimmetLineItemKind::Continue;
 }
 
-bool IsEdgeAlign(uint8_t va) { return va == kVaTop || va == kVaBottom; }
+bool IsEdgeAlign(uint8_t va) { return va == kVerticalAlignTop || va == kVerticalAlignBottom; }
 
 // The top offset counted into a vertical position: inline boxes and text runs sit on their
 // font's baseline without it.
@@ -64,15 +58,15 @@ float VaBaseline(const TVaContext& context, uint8_t verticalAlign, const TGlimme
                  float b) {
     const TGlimmetFontMetrics& outer = context.FontMetrics;
     switch (verticalAlign) {
-    case kVaSub: return context.Baseline + outer.subShift;
-    case kVaSuper: return context.Baseline - outer.superShift;
-    case kVaTop: return a + element.lineHeight - element.descent;
-    case kVaTextTop:
-        return context.Baseline - (outer.lineHeight - outer.descent) + (element.lineHeight - element.descent);
-    case kVaMiddle: return context.Baseline - outer.xHeight / 2;
-    case kVaBottom: return b - element.descent;
-    case kVaTextBottom: return context.Baseline + outer.descent - element.descent;
-    default: return context.Baseline;
+        case kVerticalAlignSub: return context.Baseline + outer.subShift;
+        case kVerticalAlignSuper: return context.Baseline - outer.superShift;
+        case kVerticalAlignTop: return a + element.lineHeight - element.descent;
+        case kVerticalAlignTextTop:
+            return context.Baseline - (outer.lineHeight - outer.descent) + (element.lineHeight - element.descent);
+        case kVerticalAlignMiddle: return context.Baseline - outer.xHeight / 2;
+        case kVerticalAlignBottom: return b - element.descent;
+        case kVerticalAlignTextBottom: return context.Baseline + outer.descent - element.descent;
+        default: return context.Baseline;
     }
 }
 
@@ -81,7 +75,7 @@ TGlimmetLineItems TGlimmetLineBox::Finish(bool lastLine, const TGlimmetContainin
     if (Finished) return carried;
     Finished = true;
     bool notJustified = lastLine || ForcedBreak;
-    if (TextAlign == kAlignJustify && !notJustified)
+    if (TextAlign == kTextAlignJustify && !notJustified)
         notJustified = std::any_of(items_.begin(), items_.end(), [](const auto& item) {
             return item->IsContent() && IsBreakElement(item->RenderItem) && !IsClearingBreak(item->RenderItem);
         });
@@ -147,19 +141,19 @@ void TGlimmetLineBox::Arrange(bool notJustified, const TGlimmetContainingSize& c
     const float free = (Right - Left) - Width;
     float shift = 0, extra = 0;
     switch (TextAlign) {
-    case kAlignRight:
-    case kAlignWebkitRight: shift = free > 0 ? free : 0; break;
-    case kAlignCenter:
-    case kAlignWebkitCenter: shift = free > 0 ? free / 2 : 0; break;
-    case kAlignJustify:
-        extra = free > 0 && !notJustified ? free : 0;
-        if (extra > Width * 0.25f) extra = 0;
-        break;
-    default: break;
+        case kTextAlignRight:
+        case kTextAlignWebkitRight: shift = free > 0 ? free : 0; break;
+        case kTextAlignCenter:
+        case kTextAlignWebkitCenter: shift = free > 0 ? free / 2 : 0; break;
+        case kTextAlignJustify:
+            extra = free > 0 && !notJustified ? free : 0;
+            if (extra > Width * 0.25f) extra = 0;
+            break;
+        default: break;
     }
     const size_t count = items_.size();
     const float gap = count >= 2 ? extra / static_cast<float>(count - 1) : 0;
-    const bool flushRight = extra != 0 || (TextAlign == kAlignRight && shift != 0);
+    const bool flushRight = extra != 0 || (TextAlign == kTextAlignRight && shift != 0);
 
     // First pass: horizontal places, vertical places from the baseline origin, extents.
     TVaContext current;
@@ -211,15 +205,15 @@ void TGlimmetLineBox::Arrange(bool notJustified, const TGlimmetContainingSize& c
             t = render.TopOffset();
             const uint8_t va = css.verticalAlign;
             const TGlimmetFontMetrics& fm = current.FontMetrics;
-            if (va == kVaBaseline || va == kVaSub || va == kVaSuper) {
+            if (va == kVerticalAlignBaseline || va == kVerticalAlignSub || va == kVerticalAlignSuper) {
                 b = VaBaseline(current, va, css.fontMetrics, normal.top, normal.bottom);
             } else if (IsEdgeAlign(va)) {
                 b = 0;
                 item.EdgeAligned = va;
-            } else if (va == kVaTextTop) {
+            } else if (va == kVerticalAlignTextTop) {
                 item.GetPos().y = b - fm.ascent + t;
                 placed = true;
-            } else if (va == kVaMiddle) {
+            } else if (va == kVerticalAlignMiddle) {
                 float h = render.OuterHeight();
                 float margin = 0;
                 if (element->IsReplaced()) {
@@ -228,7 +222,7 @@ void TGlimmetLineBox::Arrange(bool notJustified, const TGlimmetContainingSize& c
                 }
                 item.GetPos().y = b - fm.xHeight / 2 - h / 2 + t - margin;
                 placed = true;
-            } else if (va == kVaTextBottom) {
+            } else if (va == kVerticalAlignTextBottom) {
                 item.GetPos().y = b + fm.descent - render.OuterHeight() + t;
                 placed = true;
             }
@@ -237,10 +231,11 @@ void TGlimmetLineBox::Arrange(bool notJustified, const TGlimmetContainingSize& c
 
         const float itemTop = item.GetTop(), itemBottom = item.GetBottom(), itemHeight = item.GetHeight();
         if (item.EdgeAligned != 0) {
-            (item.EdgeAligned == kVaTop ? top : bottom).Add(itemTop, itemBottom, itemHeight);
+            (item.EdgeAligned == kVerticalAlignTop ? top : bottom).Add(itemTop, itemBottom, itemHeight);
         } else if (current.Item) {
             current.Item->AddExtent(itemTop, itemBottom);
-            (CssOf(*current.Item).verticalAlign == kVaTop ? top : bottom).Add(itemTop, itemBottom, itemHeight);
+            (CssOf(*current.Item).verticalAlign == kVerticalAlignTop ? top : bottom)
+                .Add(itemTop, itemBottom, itemHeight);
         } else if (element->IsAtomicInline()) {
             atomic.Add(itemTop, itemBottom, itemHeight);
         } else {
@@ -316,10 +311,10 @@ void TGlimmetLineBox::Arrange(bool notJustified, const TGlimmetContainingSize& c
             stack.push_back(current);
             current.FontMetrics = css.fontMetrics;
             current.LineHeight = css.lineHeightPx;
-            if (css.verticalAlign == kVaTop) {
+            if (css.verticalAlign == kVerticalAlignTop) {
                 current.Baseline = Top - item.MinTop;
                 current.Item = &item;
-            } else if (css.verticalAlign == kVaBottom) {
+            } else if (css.verticalAlign == kVerticalAlignBottom) {
                 current.Baseline = Top + Height - item.MaxBottom;
                 current.Item = &item;
             }
@@ -330,9 +325,9 @@ void TGlimmetLineBox::Arrange(bool notJustified, const TGlimmetContainingSize& c
 
         if (current.Item)
             item.GetPos().y = current.Baseline - render.GetLastBaseline() + VerticalOffset(item);
-        else if (item.EdgeAligned == kVaTop)
+        else if (item.EdgeAligned == kVerticalAlignTop)
             item.GetPos().y = Top + render.TopOffset();
-        else if (item.EdgeAligned == kVaBottom)
+        else if (item.EdgeAligned == kVerticalAlignBottom)
             item.GetPos().y = Top + Height - (item.GetBottom() - item.GetTop()) + render.TopOffset();
         else
             item.GetPos().y += Top + above;

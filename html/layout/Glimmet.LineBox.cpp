@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "html/css/Glimmet.CssKeywords.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.LayoutMemo.h"
 #include "html/layout/Glimmet.RenderItem.h"
@@ -10,8 +11,6 @@
 namespace quenvail::html {
 
 namespace {
-
-constexpr uint8_t kNowrap = 1, kPre = 2, kPreWrap = 4;  // white-space keyword indexes
 
 const TGlimmetElement* ElementOf(const TGlimmetLineBoxItem& item) {
     return item.RenderItem ? item.RenderItem->Element() : nullptr;
@@ -31,7 +30,8 @@ bool IsBreakElement(const TGlimmetRenderItem* item) {
 }
 
 bool IsClearingBreak(const TGlimmetRenderItem* item) {
-    return IsBreakElement(item) && item->Element()->Css().clear != 0;
+    return IsBreakElement(item) &&
+           static_cast<TGlimmetElementClear>(item->Element()->Css().clear) != TGlimmetElementClear::ecNone;
 }
 
 // ---- Items
@@ -126,8 +126,8 @@ bool TGlimmetLineBox::CanAddItem(const TGlimmetLineBoxItem& item, uint8_t whiteS
     const TGlimmetLineBoxItem* last = LastContent();
     if (!last) return true;
     if (IsBreakElement(last->RenderItem) && !IsClearingBreak(last->RenderItem)) return false;
-    if (element->IsBreak() || whiteSpace == kNowrap || whiteSpace == kPre) return true;
-    if (whiteSpace == kPreWrap && element->IsWhiteSpace()) return true;
+    if (element->IsBreak() || whiteSpace == kWhiteSpaceNowrap || whiteSpace == kWhiteSpacePre) return true;
+    if (whiteSpace == kWhiteSpacePreWrap && element->IsWhiteSpace()) return true;
     return !(Left + Width + item.GetWidth() > Right + 0.5f);
 }
 

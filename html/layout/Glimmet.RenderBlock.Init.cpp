@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string>
 
+#include "html/css/Glimmet.CssKeywords.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/dom/Glimmet.HtmlTag.h"
@@ -14,9 +15,6 @@ namespace quenvail::html {
 namespace {
 
 using D = TGlimmetDisplay;
-
-// list-style-type indexes from here on are ordered (numbered or lettered) styles.
-constexpr uint8_t kFirstOrderedListStyle = 4;
 
 int32_t ParseStart(const std::string& text) {
     int32_t value = 1;
@@ -51,7 +49,7 @@ void NumberListItems(TGlimmetElement* firstItem) {
     for (TGlimmetElement* sibling : parent->Children()) {
         started = started || sibling == firstItem;
         if (!started || sibling->Css().display != D::ListItem) continue;
-        if (sibling->Css().listStyleType >= kFirstOrderedListStyle)
+        if (sibling->Css().listStyleType >= kListStyleTypeFirstCounter)
             sibling->SetAttribute("list_index", std::to_string(counter));
         counter = WrappingAdd(counter, 1);
     }

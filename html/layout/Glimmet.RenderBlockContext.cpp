@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "html/css/Glimmet.CssKeywords.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.FormattingContext.h"
 #include "html/layout/Glimmet.LayoutMemo.h"
@@ -13,8 +14,6 @@ namespace quenvail::html {
 namespace {
 
 using D = TGlimmetDisplay;
-
-constexpr uint8_t kAlignMiddle = 5, kAlignBottom = 6;  // vertical-align keyword indexes
 
 bool IsOutOfFlow(const TGlimmetCssProperties& css) {
     return css.position == TGlimmetPositionKind::Absolute || css.position == TGlimmetPositionKind::Fixed;
@@ -259,7 +258,9 @@ void TGlimmetRenderBlockContext::ApplyVerticalAlign() {
     for (const TGlimmetRenderItem* child : Children()) content = std::max(content, child->Pos.y + child->OuterHeight());
     if (Pos.height <= content) return;
     const uint8_t align = Element()->Css().verticalAlign;
-    const float add = align == kAlignMiddle ? (Pos.height - content) / 2 : align == kAlignBottom ? Pos.height - content : 0;
+    const float add = align == kVerticalAlignMiddle   ? (Pos.height - content) / 2
+                      : align == kVerticalAlignBottom ? Pos.height - content
+                                                      : 0;
     if (add == 0) return;
     for (TGlimmetRenderItem* child : Children()) child->ShiftY(add);
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "html/css/Glimmet.CssKeywords.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.GridTracks.h"
 #include "html/layout/Glimmet.RenderFlex.h"
@@ -23,8 +24,6 @@ enum class TAlignContent : uint8_t {
     Stretch = 7,
     SpaceEvenly = 8,
 };
-
-constexpr uint8_t kNowrap = 0, kWrapReverse = 2;
 
 bool IsSet(const TGlimmetSizeValue& value) { return value.kind != kSizeValueNone; }
 
@@ -65,8 +64,9 @@ std::vector<std::unique_ptr<TGlimmetFlexLine>> TGlimmetRenderFlex::CollectLines(
         std::sort(items.begin(), items.end(),
                   [](const auto& a, const auto& b) { return CompareFlexItems(*a, *b) < 0; });
 
-    const bool reverse = css.flexDirection == 1 || css.flexDirection == 3;
-    const bool wrapReverse = css.flexWrap == kWrapReverse;
+    const bool reverse =
+        css.flexDirection == kFlexDirectionRowReverse || css.flexDirection == kFlexDirectionColumnReverse;
+    const bool wrapReverse = css.flexWrap == kFlexWrapWrapReverse;
     const float gap = isRow ? UsedGap(css.columnGap, cs.renderWidth.value) : UsedGap(css.rowGap, cs.height.value);
     std::vector<std::unique_ptr<TGlimmetFlexLine>> lines;
     const auto newLine = [&] {
@@ -106,9 +106,10 @@ std::vector<std::unique_ptr<TGlimmetFlexLine>> TGlimmetRenderFlex::CollectLines(
 float TGlimmetRenderFlex::LayoutContent(bool, const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc, float,
                                         float) {
     const TGlimmetCssProperties& css = Element()->Css();
-    const bool isRow = css.flexDirection <= 1;
-    const bool reverse = css.flexDirection == 1 || css.flexDirection == 3;
-    bool singleLine = css.flexWrap == kNowrap;
+    const bool isRow = css.flexDirection <= kFlexDirectionRowReverse;
+    const bool reverse =
+        css.flexDirection == kFlexDirectionRowReverse || css.flexDirection == kFlexDirectionColumnReverse;
+    bool singleLine = css.flexWrap == kFlexWrapNowrap;
     const bool heightAuto = cs.height.kind == kSizeValueAuto;
     const float heightExtras = BoxSizingHeightPart();
 
@@ -149,7 +150,7 @@ float TGlimmetRenderFlex::LayoutContent(bool, const TGlimmetContainingSize& cs, 
             if (singleLine) minimum += line->GapTotal();
             PreferredWidth = std::max(PreferredWidth, minimum);
         }
-        line->SingleLine = css.flexWrap == kNowrap;
+        line->SingleLine = css.flexWrap == kFlexWrapNowrap;
         line->LayoutItems(autoMain && line->MainSize == d, isRow, cs, fc, d);
         crossTotal += line->CrossSize;
         longestLaidOut = std::max(longestLaidOut, line->MainSize);
@@ -173,14 +174,14 @@ float TGlimmetRenderFlex::LayoutContent(bool, const TGlimmetContainingSize& cs, 
 
     using A = TAlignContent;
     A align = static_cast<A>(css.alignContent);
-    if (lineCount == 1 && css.flexWrap == kNowrap) align = A::Stretch;
+    if (lineCount == 1 && css.flexWrap == kFlexWrapNowrap) align = A::Stretch;
     if (align == A::SpaceBetween && (lineCount == 1 || freeCross < 0)) align = A::FlexStart;
     if ((align == A::SpaceAround || align == A::SpaceEvenly) && (lineCount == 1 || freeCross < 0)) align = A::Center;
     if (align == A::Stretch && freeCross > 0 && lineCount > 0) {
         for (const auto& line : Lines) line->CrossSize += freeCross / static_cast<float>(lineCount);
         freeCross = 0;
     }
-    const bool wrapReverse = css.flexWrap == kWrapReverse;
+    const bool wrapReverse = css.flexWrap == kFlexWrapWrapReverse;
     if (wrapReverse) std::reverse(Lines.begin(), Lines.end());
 
     const float count = static_cast<float>(lineCount);

@@ -2,6 +2,7 @@
 
 #include "html/layout/Glimmet.RenderFlex.h"
 
+#include "html/css/Glimmet.CssKeywords.h"
 #include "html/dom/Glimmet.Element.h"
 
 namespace quenvail::html {
@@ -72,8 +73,8 @@ TGlimmetRenderItem* InitBlockLevelChildren(TGlimmetRenderItem& container) {
 }
 
 float TGlimmetRenderFlex::Baseline(bool first) const {
-    const uint8_t direction = Element() ? Element()->Css().flexDirection : 0;
-    if (direction <= 1 && !Lines.empty() && Lines.front()->FirstBaseline.kind != 0) {
+    const uint8_t direction = Element() ? Element()->Css().flexDirection : kFlexDirectionRow;
+    if (direction <= kFlexDirectionRowReverse && !Lines.empty() && Lines.front()->FirstBaseline.kind != 0) {
         const TGlimmetFlexLine& line = *Lines.front();
         return line.CrossStart + line.FirstBaseline.FromTop(line.CrossSize) + TopOffset();
     }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "html/css/Glimmet.CssKeywords.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.FlexItem.h"
 #include "html/layout/Glimmet.RenderGrid.h"
@@ -118,7 +119,6 @@ bool TGlimmetRenderGrid::LayOutRows(const TGlimmetContainingSize& cs, TGlimmetFo
                                     float availableHeight) {
     FillContributions(false);
     // align-content stretch (the initial value) gives the free height to the auto rows.
-    constexpr uint8_t kAlignContentStretch = 7;
     SizeTracks(RowTracks, rowContributions_, UsedGap(Element()->Css().rowGap, availableHeight), definite,
                Element()->Css().alignContent == kAlignContentStretch, availableHeight);
     bool grew = false;

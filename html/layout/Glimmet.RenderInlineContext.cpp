@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "html/css/Glimmet.CssKeywords.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.FormattingContext.h"
@@ -12,9 +13,6 @@ namespace quenvail::html {
 namespace {
 
 using D = TGlimmetDisplay;
-
-constexpr uint8_t kVaMiddle = 5, kVaBottom = 6;  // vertical-align keyword indexes
-constexpr uint8_t kClearLeft = 1, kClearRight = 2, kClearBoth = 3;
 
 bool IsQuirksCell(const TGlimmetElement& element) {
     const TGlimmetDocument* document = element.Document();
@@ -42,7 +40,8 @@ float TGlimmetRenderInlineContext::LayoutContent(bool, const TGlimmetContainingS
     if (!element) return 0;
     quirksLineHeight_ = IsQuirksCell(*element);
     const uint8_t whiteSpace = element->Css().whiteSpace;
-    collapseSpaces_ = whiteSpace == 0 || whiteSpace == 1 || whiteSpace == 3;  // normal, nowrap, pre-line
+    collapseSpaces_ =
+        whiteSpace == kWhiteSpaceNormal || whiteSpace == kWhiteSpaceNowrap || whiteSpace == kWhiteSpacePreLine;
     afterSpace_ = collapseSpaces_;
     selfSize_ = selfSize;
     fc_ = fc;
@@ -134,7 +133,8 @@ TGlimmetLineItems TGlimmetRenderInlineContext::FinishLastLine(bool lastLine) {
 float TGlimmetRenderInlineContext::FirstLineIndent() const {
     const TGlimmetCssProperties& css = Element()->Css();
     float indent = 0;
-    if (css.listStyleType != 0 && css.listStylePosition == 0) indent += css.fontMetrics.fontSize;
+    if (css.listStyleType != kListStyleTypeNone && css.listStylePosition == kListStylePositionInside)
+        indent += css.fontMetrics.fontSize;
     indent += LengthPx(css.textIndent, selfSize_.width.value);
     return indent;
 }
@@ -158,8 +158,7 @@ void TGlimmetRenderInlineContext::FixLineWidth(TGlimmetElementFloat side, const 
         const uint8_t clear = first && first->Element() ? first->Element()->Css().clear : 0;
         TGlimmetLineItems replace;
         bool firstStartsLine = false;
-        if (clear == kClearBoth || (clear == kClearLeft && side == TGlimmetElementFloat::efLeft) ||
-            (clear == kClearRight && side == TGlimmetElementFloat::efRight)) {
+        if (ClearsSide(static_cast<TGlimmetElementClear>(clear), side)) {
             replace = line.UpdateEdges(l + indent, r);
         } else {
             replace = line.ReleaseItems();
@@ -180,7 +179,9 @@ void TGlimmetRenderInlineContext::ApplyVerticalAlign() {
     const float bottom = lines_.back()->GetBottom();
     if (Pos.height <= bottom) return;
     const uint8_t align = Element()->Css().verticalAlign;
-    const float shift = align == kVaMiddle ? (Pos.height - bottom) / 2 : align == kVaBottom ? Pos.height - bottom : 0;
+    const float shift = align == kVerticalAlignMiddle   ? (Pos.height - bottom) / 2
+                        : align == kVerticalAlignBottom ? Pos.height - bottom
+                                                        : 0;
     if (shift == 0) return;
     for (const auto& line : lines_) line->ShiftY(shift);
     std::vector<TGlimmetRenderItem*> pending(Children().begin(), Children().end());

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "html/css/Glimmet.CssKeywords.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.RenderItem.h"
@@ -90,12 +91,12 @@ bool TGlimmetRenderItem::ResolveSizeValue(const TGlimmetCssLength& length, TGlim
 }
 
 float TGlimmetRenderItem::BoxSizingWidthPart() const {
-    if (!element_ || element_->Css().boxSizing != 1) return 0;
+    if (!element_ || element_->Css().boxSizing != kBoxSizingBorderBox) return 0;
     return Paddings.left + Paddings.right + Borders.left + Borders.right;
 }
 
 float TGlimmetRenderItem::BoxSizingHeightPart() const {
-    if (!element_ || element_->Css().boxSizing != 1) return 0;
+    if (!element_ || element_->Css().boxSizing != kBoxSizingBorderBox) return 0;
     return Paddings.top + Paddings.bottom + Borders.top + Borders.bottom;
 }
 
@@ -122,20 +123,21 @@ TGlimmetContainingSize TGlimmetRenderItem::CalcChildContainingSize(const TGlimme
         if (!css.height.IsPredefined() && css.height.Units() != TGlimmetCssUnits::cssUnitsPercentage)
             ResolveSizeValue(css.height, s.height, cs.height.value);
         const TGlimmetDocument* document = element_->Document();
-        if (!IsAuto(s.height) && css.boxSizing != 1 && document && document->QuirksMode() == 1)
+        if (!IsAuto(s.height) && css.boxSizing != kBoxSizingBorderBox && document && document->QuirksMode() == 1)
             s.height.value -= TopOffset() + BottomOffset();
     } else {
         const uint8_t direction = IsFlexContainer(parent_) ? parent_->Element()->Css().flexDirection : 255;
         if (cs.sizeMode & 1u)
             s.width = MakeSizeValue(kSizeValueAbsolute, cs.width.value);
-        else if (direction <= 1 && (HasLengthBasis(css) || (cs.sizeMode & kSizeModeContentSize)))
+        else if (direction <= kFlexDirectionRowReverse && (HasLengthBasis(css) || (cs.sizeMode & kSizeModeContentSize)))
             s.width = MakeSizeValue(kSizeValueAuto, 0);
         else
             ResolveSizeValue(css.width, s.width, cs.width.value);
 
         if (cs.sizeMode & 2u)
             s.height = MakeSizeValue(kSizeValueAbsolute, cs.height.value);
-        else if ((direction == 2 || direction == 3) && (HasLengthBasis(css) || (cs.sizeMode & kSizeModeContentSize)))
+        else if ((direction == kFlexDirectionColumn || direction == kFlexDirectionColumnReverse) &&
+                 (HasLengthBasis(css) || (cs.sizeMode & kSizeModeContentSize)))
             s.height = MakeSizeValue(kSizeValueAuto, 0);
         else if (css.height.IsPredefined() || !css.height.UsesPercent() || !IsAuto(cs.height))
             ResolveSizeValue(css.height, s.height, cs.height.value);

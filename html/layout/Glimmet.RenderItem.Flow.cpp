@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "html/css/Glimmet.CssKeywords.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.RenderItem.h"
 
@@ -11,9 +12,6 @@ namespace quenvail::html {
 namespace {
 
 using D = TGlimmetDisplay;
-
-// text-align keyword indexes.
-constexpr uint8_t kWebkitCenter = 4, kWebkitLeft = 5, kWebkitRight = 6;
 
 bool IsFlexOrGridDisplay(D display) {
     return display == D::Flex || display == D::InlineFlex || display == D::Grid || display == D::InlineGrid;
@@ -67,11 +65,12 @@ float TGlimmetRenderItem::CalcAutoMargins(float width) {
     const bool leftAuto = IsAutoLength(css.margins.left), rightAuto = IsAutoLength(css.margins.right);
     // Pos.x already holds the old left margin: the caller adds only the change.
     const float oldLeft = Margins.left;
-    if ((leftAuto && rightAuto) || align == kWebkitCenter || align == kWebkitLeft || align == kWebkitRight) {
-        if (align == kWebkitLeft) {
+    if ((leftAuto && rightAuto) || align == kTextAlignWebkitCenter || align == kTextAlignWebkitLeft ||
+        align == kTextAlignWebkitRight) {
+        if (align == kTextAlignWebkitLeft) {
             Margins.left = 0;
             Margins.right = std::max(0.0f, width - ew);
-        } else if (align == kWebkitRight) {
+        } else if (align == kTextAlignWebkitRight) {
             Margins.left = std::max(0.0f, width - ew);
             Margins.right = 0;
         } else if (width >= ew) {

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "html/css/Glimmet.CssKeywords.h"
 #include "html/css/Glimmet.CssProperties.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.PaintOrder.h"
@@ -106,7 +107,7 @@ bool TGlimmetRenderItem::IsPaintedWhole() const {
 bool TGlimmetRenderItem::IsVisible() const {
     if (Skip || !IsDisplayed()) return false;
     const TGlimmetElement* styled = element_->IsText() && element_->Parent() ? element_->Parent() : element_;
-    return styled->Css().visibility == 0;
+    return styled->Css().visibility == kVisibilityVisible;
 }
 
 bool TGlimmetRenderItem::IsPointInBox(float x, float y) const {

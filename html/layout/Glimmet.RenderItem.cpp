@@ -4,6 +4,7 @@
 
 #include "html/base/Glimmet.FetchAhead.h"
 #include "html/base/Glimmet.ScopeExit.h"
+#include "html/css/Glimmet.CssKeywords.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.FormattingContext.h"
 #include "html/layout/Glimmet.LayoutMemo.h"
@@ -356,7 +357,7 @@ bool IsColumnFlexItem(const TGlimmetRenderItem& item) {
     if (!parent || !parent->Element()) return false;
     const TGlimmetCssProperties& css = parent->Element()->Css();
     const bool flex = css.display == TGlimmetDisplay::Flex || css.display == TGlimmetDisplay::InlineFlex;
-    return flex && css.flexDirection >= 2;
+    return flex && css.flexDirection >= kFlexDirectionColumn;
 }
 
 bool UsesHeightPercent(const TGlimmetRenderItem& item) {

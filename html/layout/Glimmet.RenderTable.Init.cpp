@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "html/css/Glimmet.CssKeywords.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.RenderTable.h"
@@ -89,7 +90,7 @@ TGlimmetRenderItem* TGlimmetRenderTable::Init() {
     WalkColumns(*this, *grid_, TGlimmetColumnWalk::WidthAttributes, nullptr, TGlimmetPosition(), 0, 0, 0);
 
     TGlimmetElement* element = Element();
-    if (element && element->Css().borderCollapse == kBorderSeparate) {
+    if (element && element->Css().borderCollapse == kBorderCollapseSeparate) {
         const TGlimmetCssProperties& css = element->Css();
         const TGlimmetDocument* document = element->Document();
         spacingX_ = document ? SanitizeLength(document->ToPixels(css.borderSpacingX, css.fontMetrics, 0)) : 0;

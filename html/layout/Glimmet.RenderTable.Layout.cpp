@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "html/css/Glimmet.CssKeywords.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.RenderTable.h"
@@ -70,7 +71,8 @@ void ForEachCell(TGlimmetTableGrid& grid, TVisit&& visit) {
 
 float TGlimmetRenderTable::HorizontalExtra() const {
     const TGlimmetTableGrid& grid = *grid_;
-    if (Element()->Css().borderCollapse == kBorderSeparate) return spacingX_ * (static_cast<float>(grid.ColCount()) + 1);
+    if (Element()->Css().borderCollapse == kBorderCollapseSeparate)
+        return spacingX_ * (static_cast<float>(grid.ColCount()) + 1);
     return -CollapsedOverlap(grid.ColCount(), Borders.left, Borders.right, [&grid](int32_t c) {
         const TGlimmetTableColumn column = grid.GetColumn(c);
         return std::pair{column.BorderLeft, column.BorderRight};
@@ -79,7 +81,8 @@ float TGlimmetRenderTable::HorizontalExtra() const {
 
 float TGlimmetRenderTable::VerticalExtra() const {
     const TGlimmetTableGrid& grid = *grid_;
-    if (Element()->Css().borderCollapse == kBorderSeparate) return spacingY_ * (static_cast<float>(grid.RowCount()) + 1);
+    if (Element()->Css().borderCollapse == kBorderCollapseSeparate)
+        return spacingY_ * (static_cast<float>(grid.RowCount()) + 1);
     return -CollapsedOverlap(grid.RowCount(), Borders.top, Borders.bottom, [&grid](int32_t r) {
         const TGlimmetTableRow row = grid.GetRow(r);
         return std::pair{row.BorderTop, row.BorderBottom};
@@ -171,7 +174,8 @@ bool TGlimmetRenderTable::LayOutCells(const TSize& s, TGlimmetFormattingContext*
 
         const TGlimmetCssLength& cssHeight = cell.CssHeight;
         float h = IsPlainLength(cssHeight) ? TGlimmetCssLength::CalcPercent(cssHeight, 0) : 0;
-        if (!quirks && item.Element()->Css().boxSizing != 1) h += item.TopOffset() + item.BottomOffset();
+        if (!quirks && item.Element()->Css().boxSizing != kBoxSizingBorderBox)
+            h += item.TopOffset() + item.BottomOffset();
         if (cell.RowSpan > 1) {
             spansRows = true;
             return;
@@ -210,7 +214,7 @@ float TGlimmetRenderTable::PlaceCellsVertically() {
         item.ApplyVerticalAlign();
         gridBottom = std::max(gridBottom, bottom);
     });
-    if (Element()->Css().borderCollapse == kBorderSeparate)
+    if (Element()->Css().borderCollapse == kBorderCollapseSeparate)
         gridBottom += spacingY_;
     else if (grid.RowCount() > 0)
         gridBottom -= std::min(grid.GetRow(grid.RowCount() - 1).BorderBottom, Borders.bottom);
@@ -221,7 +225,7 @@ float TGlimmetRenderTable::LayOutCaptions(const TSize& s, TGlimmetFormattingCont
                                           float y) {
     float height = 0;
     for (TGlimmetRenderItem* caption : grid_->Captions) {
-        if ((caption->Element()->Css().captionSide == kCaptionBottom) != bottom) continue;
+        if ((caption->Element()->Css().captionSide == kCaptionSideBottom) != bottom) continue;
         caption->Render(TSize::WithWidth(s, 0, width), fc, false, -Borders.left, y + height);
         height += caption->OuterHeight();
     }
@@ -272,7 +276,7 @@ float TGlimmetRenderTable::Layout(const TSize& cs, TGlimmetFormattingContext* fc
     if (!grid_ || !Element()) return 0;
     TGlimmetTableGrid& grid = *grid_;
     const TGlimmetCssProperties& css = Element()->Css();
-    const bool separate = css.borderCollapse == kBorderSeparate;
+    const bool separate = css.borderCollapse == kBorderCollapseSeparate;
     const TSize s = CalcChildContainingSize(cs);
 
     const float extraX = HorizontalExtra();
@@ -321,7 +325,7 @@ void TGlimmetRenderTable::SizeRows(const TSize& s, const TSize& cs) {
                          : 0;
     const float h2 = css.minHeight.IsPredefined() ? 0 : LengthPx(css.minHeight, cs.height.value);
     grid_->CalcRowHeights(std::max(h1, h2) - VerticalExtra());
-    grid_->CalcRowPositions(Borders, css.borderCollapse == kBorderSeparate, spacingY_);
+    grid_->CalcRowPositions(Borders, css.borderCollapse == kBorderCollapseSeparate, spacingY_);
 }
 
 float TGlimmetRenderTable::MeasuredHeight(const TSize& s, const TSize& cs) {

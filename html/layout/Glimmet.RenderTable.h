@@ -21,11 +21,6 @@ namespace quenvail::html {
 
 class TGlimmetTableGrid;
 
-// The keyword indexes the table reads: border-collapse separate, table-layout fixed,
-// caption-side bottom.
-inline constexpr uint8_t kBorderSeparate = 1;
-inline constexpr uint8_t kTableLayoutFixed = 1;
-inline constexpr uint8_t kCaptionBottom = 1;
 // The largest spans the span attributes give.
 inline constexpr int32_t kMaxColumnSpan = 1000;
 inline constexpr int32_t kMaxRowSpan = 65534;

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "html/css/Glimmet.CssKeywords.h"
+#include "html/css/Glimmet.CssProperties.h"
 #include "html/css/Glimmet.Style.Parsers.h"
 #include "html/css/Glimmet.Style.h"
 #include "html/css/tests/StyleFakeElement.h"
@@ -101,6 +105,113 @@ TEST(StyleDispatchTest, EveryKeywordListIsPinned) {
     std::string_view none;
     EXPECT_FALSE(GetKeywordList(Id("--custom"), none));
     EXPECT_FALSE(GetKeywordList(-1, none));
+}
+
+// The names the computed style's keyword fields are compared with stand for their keywords:
+// each is its keyword's place in the property's list.
+TEST(StyleDispatchTest, NamedKeywordValuesAreTheirKeywordsPlaces) {
+    struct Case {
+        const char* property;
+        std::string keywords;  // blank-separated, one for each name
+        std::vector<int32_t> names;
+    };
+    using D = TGlimmetDisplay;
+    using P = TGlimmetPositionKind;
+    using O = TGlimmetOverflow;
+    using F = TGlimmetElementFloat;
+    using C = TGlimmetElementClear;
+    const auto n = [](auto value) { return static_cast<int32_t>(value); };
+    const Case cases[] = {
+        {"display",
+         "none block inline inline-block inline-table list-item table table-caption table-cell table-column "
+         "table-column-group table-footer-group table-header-group table-row table-row-group inline-text flex "
+         "inline-flex grid inline-grid flow-root",
+         {n(D::None),
+          n(D::Block),
+          n(D::Inline),
+          n(D::InlineBlock),
+          n(D::InlineTable),
+          n(D::ListItem),
+          n(D::Table),
+          n(D::TableCaption),
+          n(D::TableCell),
+          n(D::TableColumn),
+          n(D::TableColumnGroup),
+          n(D::TableFooterGroup),
+          n(D::TableHeaderGroup),
+          n(D::TableRow),
+          n(D::TableRowGroup),
+          n(D::InlineText),
+          n(D::Flex),
+          n(D::InlineFlex),
+          n(D::Grid),
+          n(D::InlineGrid),
+          n(D::FlowRoot)}},
+        {"position",
+         "static relative absolute fixed sticky",
+         {n(P::Static), n(P::Relative), n(P::Absolute), n(P::Fixed), n(P::Sticky)}},
+        {"overflow",
+         "visible hidden scroll auto no-display no-content",
+         {n(O::Visible), n(O::Hidden), n(O::Scroll), n(O::Auto), n(O::NoDisplay), n(O::NoContent)}},
+        {"float", "none left right", {n(F::efNone), n(F::efLeft), n(F::efRight)}},
+        {"clear", "none left right both", {n(C::ecNone), n(C::ecLeft), n(C::ecRight), n(C::ecBoth)}},
+        {"visibility", "visible hidden collapse", {kVisibilityVisible, kVisibilityHidden, kVisibilityCollapse}},
+        {"user-select", "auto text none all", {kUserSelectAuto, kUserSelectText, kUserSelectNone, kUserSelectAll}},
+        {"box-sizing", "content-box border-box", {kBoxSizingContentBox, kBoxSizingBorderBox}},
+        {"text-align",
+         "left right center justify -webkit-center -webkit-left -webkit-right",
+         {kTextAlignLeft, kTextAlignRight, kTextAlignCenter, kTextAlignJustify, kTextAlignWebkitCenter,
+          kTextAlignWebkitLeft, kTextAlignWebkitRight}},
+        {"vertical-align",
+         "baseline sub super top text-top middle bottom text-bottom",
+         {kVerticalAlignBaseline, kVerticalAlignSub, kVerticalAlignSuper, kVerticalAlignTop, kVerticalAlignTextTop,
+          kVerticalAlignMiddle, kVerticalAlignBottom, kVerticalAlignTextBottom}},
+        {"text-transform",
+         "none capitalize uppercase lowercase",
+         {kTextTransformNone, kTextTransformCapitalize, kTextTransformUppercase, kTextTransformLowercase}},
+        {"white-space",
+         "normal nowrap pre pre-line pre-wrap",
+         {kWhiteSpaceNormal, kWhiteSpaceNowrap, kWhiteSpacePre, kWhiteSpacePreLine, kWhiteSpacePreWrap}},
+        {"font-style", "normal italic", {kFontStyleNormal, kFontStyleItalic}},
+        {"font-variant", "normal small-caps", {kFontVariantNormal, kFontVariantSmallCaps}},
+        {"list-style-type",
+         "none circle disc square armenian",
+         {kListStyleTypeNone, kListStyleTypeCircle, kListStyleTypeDisc, kListStyleTypeSquare, kListStyleTypeArmenian}},
+        {"list-style-position", "inside outside", {kListStylePositionInside, kListStylePositionOutside}},
+        {"border-top-style",
+         "none hidden dotted dashed solid double groove ridge inset outset",
+         {kBorderStyleNone, kBorderStyleHidden, kBorderStyleDotted, kBorderStyleDashed, kBorderStyleSolid,
+          kBorderStyleDouble, kBorderStyleGroove, kBorderStyleRidge, kBorderStyleInset, kBorderStyleOutset}},
+        {"border-collapse", "collapse separate", {kBorderCollapseCollapse, kBorderCollapseSeparate}},
+        {"table-layout", "auto fixed", {kTableLayoutAuto, kTableLayoutFixed}},
+        {"caption-side", "top bottom", {kCaptionSideTop, kCaptionSideBottom}},
+        {"flex-direction",
+         "row row-reverse column column-reverse",
+         {kFlexDirectionRow, kFlexDirectionRowReverse, kFlexDirectionColumn, kFlexDirectionColumnReverse}},
+        {"flex-wrap", "nowrap wrap wrap-reverse", {kFlexWrapNowrap, kFlexWrapWrap, kFlexWrapWrapReverse}},
+        {"align-content", "stretch", {kAlignContentStretch}},
+        {"align-self", "auto", {kAlignSelfAuto}},
+    };
+    for (const Case& c : cases) {
+        std::string_view list;
+        ASSERT_TRUE(GetKeywordList(Id(c.property), list)) << c.property;
+        std::vector<std::string> places;
+        for (size_t start = 0, end = 0; end != std::string_view::npos; start = end + 1) {
+            end = list.find(';', start);
+            places.emplace_back(list.substr(start, end - start));
+        }
+        std::istringstream keywords(c.keywords);
+        std::string keyword;
+        for (const int32_t name : c.names) {
+            ASSERT_TRUE(keywords >> keyword) << c.property;
+            const auto place = std::find(places.begin(), places.end(), keyword);
+            ASSERT_NE(place, places.end()) << c.property << ": no " << keyword;
+            EXPECT_EQ(name, place - places.begin()) << c.property << ": " << keyword;
+        }
+        EXPECT_FALSE(keywords >> keyword) << c.property << ": no name for " << keyword;
+    }
+    // The list markers: the bullet shapes end where the counters begin.
+    EXPECT_EQ(kListStyleTypeLastBullet + 1, kListStyleTypeFirstCounter);
 }
 
 const std::map<std::string, std::string> kPinnedShorthands = {
