@@ -79,6 +79,11 @@ void TWireloTlsTrustStore::AddDirectory(const std::string& path) {
     for (const std::string& file : files) AddFile(file);
 }
 
+bool TWireloTlsTrustStore::TByteOrder::operator()(const TBytes& a, const TBytes& b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](uint8_t x, uint8_t y) { return x < y; });
+}
+
 std::vector<const TWireloTlsTrustAnchor*> TWireloTlsTrustStore::FindBySubject(const TBytes& subjectName) const {
     std::vector<const TWireloTlsTrustAnchor*> found;
     const auto [first, last] = bySubject_.equal_range(subjectName);

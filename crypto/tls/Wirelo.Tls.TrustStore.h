@@ -53,8 +53,15 @@ private:
     void AddFile(const std::string& path);
     void AddDirectory(const std::string& path);
 
+    // Byte strings in lexicographic order, as std::less orders them, compared byte by byte:
+    // gcc 12 at -O3 takes the bound of the memcmp that std::less inlines for byte vectors
+    // for one that may exceed any object, and warns.
+    struct TByteOrder {
+        bool operator()(const TBytes& a, const TBytes& b) const;
+    };
+
     std::vector<TWireloTlsTrustAnchor> anchors_;
-    std::multimap<TBytes, std::size_t> bySubject_;  // subject name -> index in anchors_
+    std::multimap<TBytes, std::size_t, TByteOrder> bySubject_;  // subject name -> index in anchors_
     uint32_t skipped_ = 0;
 };
 
