@@ -86,6 +86,7 @@ tsan-build:
 # The ARM64 build of the run-time and crypto libraries with their tests (Debian's cross
 # compiler, no sanitizers, optimised for the emulator), its crypto tests run under
 # qemu-aarch64 on several processor models and feature sets (scripts/test-arm64.sh).
+# Warnings are errors there, as in the other test trees.
 # Skipped with a message when the cross compiler or qemu is missing.
 ARM64_TARGETS := platform_rtl_tests crypto_tests crypto_hash_tests crypto_cipher_tests
 HAVE_ARM64 := $(shell command -v aarch64-linux-gnu-g++ >/dev/null && command -v qemu-aarch64 >/dev/null && echo yes)
@@ -94,7 +95,7 @@ test-arm64: arm64-build arm64-run
 arm64-build:
 ifeq ($(HAVE_ARM64),yes)
 	cmake -S . -B $(ARM64_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-aarch64.cmake -DQUENVAIL_CRYPTO_ONLY=ON
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-aarch64.cmake -DQUENVAIL_CRYPTO_ONLY=ON -DQUENVAIL_WERROR=ON
 	cmake --build $(ARM64_DIR) -j$(JOBS) --target $(ARM64_TARGETS)
 else
 	@echo "test-arm64: skipped (needs aarch64-linux-gnu-g++ and qemu-aarch64: g++-aarch64-linux-gnu, qemu-user)"
