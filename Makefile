@@ -4,7 +4,8 @@
 #   make run    installs missing Debian packages, builds the program without sanitizers and
 #               starts it
 #   make lint   clang-tidy and the layout check on the C++ files changed since the merge base
-#               with main (scripts/lint.sh); not part of make test
+#               with main, then the layout check of the whole tree (scripts/lint.sh); not
+#               part of make test, which runs only the cheap whole-tree check (format-check)
 #   make e2e    the end-to-end harness: the sanitizer build's program on a lab LAN under a
 #               private desktop, both tiers (not run by CI)
 JOBS ?= $(shell nproc)
@@ -20,9 +21,9 @@ CTEST_FLAGS := --output-on-failure --no-tests=error --timeout 900
 TEST_JOBS ?= $(shell expr $(JOBS) \* 2)
 
 # The stages of `make test`, in the order they run; scripts/ci-time.sh times each one.
-TEST_STAGES := deps test-build tsan-build test-fuzz test-asan test-tsan arm64-build arm64-run
+TEST_STAGES := deps format-check test-build tsan-build test-fuzz test-asan test-tsan arm64-build arm64-run
 
-.PHONY: test test-stages deps test-build tsan-build test-fuzz test-asan test-tsan \
+.PHONY: test test-stages deps format-check test-build tsan-build test-fuzz test-asan test-tsan \
   test-arm64 arm64-build arm64-run bench bench-arm64 svg-all-icons clean run release-build e2e lint
 
 test:
@@ -46,6 +47,11 @@ test-tsan:
 deps:
 	@scripts/install-deps.sh
 	@html/layout/tests/setup_layout_oracle.sh
+
+# The editor basics of every source and .clang-format's layout of every C++ file but those
+# not formatted yet (scripts/format-pending.txt); a few seconds, before anything is built.
+format-check:
+	@JOBS=$(JOBS) scripts/format-check.py
 
 # The program in a release tree (no sanitizers, no tests; ccache when installed), started
 # on the desktop of this session. Without one it says so before building anything.

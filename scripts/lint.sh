@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # make lint: clang-tidy (.clang-tidy) on the C++ files changed since the merge base with
-# main, then the layout check (.clang-format) of the lines changed in them. Changes not yet
-# committed count too. The tree's older lines are not held to the layout: only what a change
-# touches is. Exits non-zero on any finding; prints what it checked.
+# main, then the layout check (.clang-format) of the lines changed in them, then the test
+# command's whole-tree check (scripts/format-check.py). Changes not yet committed count too.
+# The tree's older lines are not held to the layout: only what a change touches is, and the
+# files not yet formatted (scripts/format-pending.txt) otherwise. Exits non-zero on any
+# finding; prints what it checked.
 #
 # Usage: scripts/lint.sh [build-tree]   (default build/test; configured when missing, since
 # clang-tidy reads the compile commands from it)
@@ -18,7 +20,7 @@ base=$(git merge-base HEAD "$upstream")
 mapfile -t files < <(git diff --name-only --diff-filter=ACMR "$base" -- '*.cpp' '*.h' '*.c' | sort -u)
 if [ ${#files[@]} -eq 0 ]; then
   echo "lint: no C++ file changed since $upstream ($(git rev-parse --short "$base"))"
-  exit 0
+  exec scripts/format-check.py
 fi
 echo "lint: ${#files[@]} C++ file(s) changed since $upstream ($(git rev-parse --short "$base"))"
 
@@ -48,5 +50,6 @@ if [ -n "$layout" ] && [ "$layout" != "no modified files to format" ]; then
   echo "lint: changed lines differ from .clang-format's layout (diff above; 'git clang-format $base' applies it)" >&2
   status=1
 fi
+scripts/format-check.py || status=1
 [ $status -eq 0 ] && echo "lint: clean"
 exit $status

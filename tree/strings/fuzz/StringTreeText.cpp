@@ -49,7 +49,6 @@ void Require(bool condition, const char* rule) {
 class TFuzzTree : public TRamulStringTree {
 public:
     using TRamulStringTree::TRamulStringTree;
-    
 };
 
 }  // namespace

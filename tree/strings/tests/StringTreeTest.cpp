@@ -27,7 +27,6 @@ public:
     using TRamulStringTree::TRamulStringTree;
     using TRamulStringTree::GetNodeExtraWidth;
     using TRamulStringTree::RaiseNodeDblClick;
-    
 };
 
 // A tree whose cells show texts from a table: node -> column -> text; static texts apart.
