@@ -127,7 +127,7 @@ void ReadRadiiAndOutline(P& p, const TGlimmetHtmlTag& e, const TGlimmetLengthCon
     // Corners from top-left clockwise, each an x and a y radius.
     for (int32_t corner = 0; corner < 4; ++corner) {
         for (int32_t axis = 0; axis < 2; ++axis) {
-            const size_t at = static_cast<size_t>(2 * corner + axis);
+            const size_t at = 2 * static_cast<size_t>(corner) + static_cast<size_t>(axis);
             const int32_t id = (axis == 0 ? psid_border_top_left_radius_x : psid_border_top_left_radius_y) + corner;
             p.borderRadii[at] = e.GetLengthProperty(id, false, kZero,
                                                     [at](const P& parent) { return parent.borderRadii[at]; });

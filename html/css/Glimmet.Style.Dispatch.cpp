@@ -80,7 +80,7 @@ const KeywordEntry kKeywordLists[] = {
 };
 
 struct ShorthandEntry {
-    int32_t id;
+    int32_t id = 0;
     std::initializer_list<int32_t> longhands;
 };
 

@@ -30,7 +30,8 @@ using namespace quenvail;
 using namespace quenvail::tree;
 
 // fontconfig keeps a pattern's elements through offsets, which the leak checker takes for
-// lost while the canvas's fonts live.
+// lost while the canvas's fonts live. The sanitizer's runtime looks the hook up by this name.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {

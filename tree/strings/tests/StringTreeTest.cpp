@@ -275,9 +275,9 @@ TEST(StringTree, DoubleClickOnCheckBoxRaisesNothing) {
     t.tree.OnNodeDblClick = [&](TBaseRamulTree*, const THitInfo&) { ++raised; };
     using enum THitPosition;
     struct Case {
-        PRamulNode node;
+        PRamulNode node = nullptr;
         THitPositions positions;
-        int expected;
+        int expected = 0;
     };
     for (const Case& c : {Case{node, {hiOnItem, hiOnItemLabel}, 1}, Case{node, {hiOnItem, hiOnNormalIcon}, 1},
                           Case{node, {hiOnItem, hiOnItemCheckbox}, 0}, Case{node, {hiOnItemIndent}, 0},
