@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "html/dom/Glimmet.Utf8.h"
+#include "html/base/Glimmet.Utf8.h"
 #include "platform/rtl/Rtl.ByteReader.h"
 
 namespace quenvail::app {

@@ -2,7 +2,7 @@
 
 #include "app/reporting/Reporting.XML.h"
 
-#include "html/dom/Glimmet.Utf8.h"
+#include "html/base/Glimmet.Utf8.h"
 
 namespace quenvail::app {
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "core/identify/Orbique.Core.DeviceId.h"
+#include "core/probe/Orbique.Core.DeviceId.h"
 #include "platform/rtl/Rtl.DateTime.h"
 
 namespace quenvail::core {

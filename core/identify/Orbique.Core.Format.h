@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/identify/Orbique.Core.DeviceId.h"
+#include "core/probe/Orbique.Core.DeviceId.h"
 #include "net/addr/NetUtil.h"
 #include "platform/rtl/Rtl.ParseResult.h"
 

@@ -12,9 +12,9 @@
 
 #include "core/db/General.SQLiteDB.h"
 #include "core/identify/Orbique.Core.Batcher.h"
-#include "core/identify/Orbique.Core.DeviceId.h"
 #include "core/identify/Orbique.Core.Format.h"
 #include "core/probe/Core.ThreadPool.h"
+#include "core/probe/Orbique.Core.DeviceId.h"
 #include "net/addr/NetUtil.h"
 
 namespace quenvail::core {

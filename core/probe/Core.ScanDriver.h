@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "core/identify/Orbique.Core.DeviceId.h"
 #include "core/probe/Core.ScanTargets.h"
 #include "core/probe/Core.ThreadPool.h"
+#include "core/probe/Orbique.Core.DeviceId.h"
 #include "net/addr/NetUtil.h"
 
 namespace quenvail::core {

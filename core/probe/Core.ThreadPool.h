@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/identify/Orbique.Core.DeviceId.h"
 #include "core/probe/Core.Common.h"
+#include "core/probe/Orbique.Core.DeviceId.h"
 #include "net/addr/NetUtil.h"
 #include "net/system/NetUtil.Route.h"
 

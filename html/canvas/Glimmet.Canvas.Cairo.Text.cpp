@@ -15,7 +15,7 @@
 
 #include <unistd.h>
 
-#include "html/dom/Glimmet.Utf8.h"
+#include "html/base/Glimmet.Utf8.h"
 
 namespace quenvail::html {
 

@@ -29,10 +29,10 @@
 #include <string_view>
 #include <vector>
 
+#include "html/base/Glimmet.CanvasHandles.h"
 #include "html/base/Glimmet.FontDescription.h"
 #include "html/base/Glimmet.Types.h"
 #include "html/base/Glimmet.WebColor.h"
-#include "html/canvas/Glimmet.CanvasHandles.h"
 
 namespace quenvail::html {
 

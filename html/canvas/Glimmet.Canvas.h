@@ -27,11 +27,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "html/base/Glimmet.Borders.h"
+#include "html/base/Glimmet.CanvasHandles.h"
 #include "html/base/Glimmet.FontDescription.h"
 #include "html/base/Glimmet.Types.h"
 #include "html/base/Glimmet.WebColor.h"
-#include "html/canvas/Glimmet.CanvasHandles.h"
-#include "html/css/Glimmet.Borders.h"
 #include "html/media/Glimmet.AnimatedImage.h"
 #include "html/media/Glimmet.GradientLayer.h"
 #include "platform/rtl/Rtl.Streams.h"

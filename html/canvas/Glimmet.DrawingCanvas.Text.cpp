@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "html/base/Glimmet.CssLength.h"
+#include "html/base/Glimmet.Utf8.h"
 #include "html/canvas/Glimmet.DrawingCanvas.h"
-#include "html/dom/Glimmet.Utf8.h"
 
 namespace quenvail::html {
 

@@ -4,9 +4,9 @@
 
 #include <utility>
 
+#include "html/base/Glimmet.Container.h"
 #include "html/base/Glimmet.StringIds.h"
 #include "html/css/Glimmet.CssProperties.Read.h"
-#include "html/dom/Glimmet.Container.h"
 #include "html/media/Glimmet.Background.h"
 
 namespace quenvail::html {

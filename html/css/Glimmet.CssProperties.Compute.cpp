@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "html/base/Glimmet.Container.h"
 #include "html/base/Glimmet.ScopeExit.h"
 #include "html/base/Glimmet.StringIds.h"
 #include "html/css/Glimmet.CssKeywords.h"
 #include "html/css/Glimmet.CssProperties.h"
-#include "html/dom/Glimmet.Container.h"
 #include "html/css/Glimmet.CssProperties.Read.h"
 
 namespace quenvail::html {

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <utility>
 
+#include "html/base/Glimmet.Container.h"
 #include "html/base/Glimmet.FontDescription.h"
 #include "html/base/Glimmet.StringIds.h"
 #include "html/css/Glimmet.CssProperties.Read.h"
-#include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.Document.h"
 
 namespace quenvail::html {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "html/dom/Glimmet.Container.h"
+#include "html/base/Glimmet.Container.h"
 #include "html/dom/Glimmet.HtmlTag.h"
 #include "html/media/Glimmet.Background.h"
 

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "html/base/Glimmet.Borders.h"
+#include "html/base/Glimmet.CanvasHandles.h"
 #include "html/base/Glimmet.CssLength.h"
 #include "html/base/Glimmet.Types.h"
 #include "html/base/Glimmet.WebColor.h"
-#include "html/canvas/Glimmet.CanvasHandles.h"
-#include "html/css/Glimmet.Borders.h"
 #include "html/css/Glimmet.CssKeywords.h"
 
 namespace quenvail::html {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "html/base/Glimmet.Utf8.h"
 #include "html/base/Glimmet.Utils.h"
 #include "html/css/Glimmet.CssTokenizer.h"
-#include "html/dom/Glimmet.Utf8.h"
 
 namespace quenvail::html {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "html/base/Glimmet.Utf8.h"
 #include "html/base/Glimmet.Utils.h"
-#include "html/dom/Glimmet.Utf8.h"
 
 namespace quenvail::html {
 

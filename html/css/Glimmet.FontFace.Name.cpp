@@ -2,8 +2,8 @@
 // table's records. All numbers are big-endian; offsets are computed in 64 bits and every
 // structure is checked against the data before it is read.
 
+#include "html/base/Glimmet.Utf8.h"
 #include "html/css/Glimmet.FontFace.h"
-#include "html/dom/Glimmet.Utf8.h"
 #include "platform/rtl/Rtl.ByteReader.h"
 
 namespace quenvail::html {

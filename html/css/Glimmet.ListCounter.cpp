@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "html/dom/Glimmet.Utf8.h"
+#include "html/base/Glimmet.Utf8.h"
 
 namespace quenvail::html {
 namespace {

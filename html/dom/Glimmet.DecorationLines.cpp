@@ -2,8 +2,8 @@
 
 #include "html/dom/Glimmet.DecorationLines.h"
 
+#include "html/base/Glimmet.Container.h"
 #include "html/css/Glimmet.CssProperties.h"
-#include "html/dom/Glimmet.Container.h"
 
 namespace quenvail::html {
 

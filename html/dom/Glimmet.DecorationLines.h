@@ -1,7 +1,7 @@
 #pragma once
 // The text-decoration lines of an element across one horizontal stretch of its content.
 
-#include "html/canvas/Glimmet.CanvasHandles.h"
+#include "html/base/Glimmet.CanvasHandles.h"
 
 namespace quenvail::html {
 

@@ -4,10 +4,10 @@
 
 #include <utility>
 
+#include "html/base/Glimmet.Container.h"
 #include "html/base/Glimmet.StringIds.h"
 #include "html/base/Glimmet.Utils.h"
 #include "html/css/Glimmet.Stylesheet.h"
-#include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.ElAnchor.h"
 #include "html/dom/Glimmet.ElBlocks.h"
@@ -22,8 +22,8 @@
 #include "html/dom/Glimmet.ElScript.h"
 #include "html/dom/Glimmet.ElSvg.h"
 #include "html/dom/Glimmet.ElTable.h"
-#include "html/dom/Glimmet.ElTextField.h"
 #include "html/dom/Glimmet.ElText.h"
+#include "html/dom/Glimmet.ElTextField.h"
 #include "html/dom/Glimmet.ElVideo.h"
 #include "html/dom/Glimmet.FormElements.h"
 #include "html/dom/Glimmet.HtmlParser.h"

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "html/base/Glimmet.Container.h"
 #include "html/base/Glimmet.ScopeExit.h"
 #include "html/base/Glimmet.StringIds.h"
 #include "html/css/Glimmet.CssProperties.h"
-#include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.ElBeforeAfter.h"
 #include "html/dom/Glimmet.Element.h"

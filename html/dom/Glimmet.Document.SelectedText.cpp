@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <string>
 
+#include "html/base/Glimmet.Container.h"
 #include "html/base/Glimmet.StringIds.h"
 #include "html/css/Glimmet.CssProperties.h"
-#include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.Document.h"
-#include "html/dom/Glimmet.ElText.h"
 #include "html/dom/Glimmet.Element.h"
+#include "html/dom/Glimmet.ElText.h"
 #include "html/layout/Glimmet.RenderItem.h"
 
 namespace quenvail::html {

@@ -1,12 +1,12 @@
 // Styling a document: the first style pass of a new document, the full restyle with its
 // batching, the media-feature check that decides whether one is due, and the dirty mark.
 
+#include "html/base/Glimmet.Container.h"
 #include "html/base/Glimmet.ScopeExit.h"
 #include "html/base/Glimmet.StringIds.h"
 #include "html/css/Glimmet.FontFace.h"
 #include "html/css/Glimmet.MediaQuery.h"
 #include "html/css/Glimmet.Stylesheet.h"
-#include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.RenderItem.h"

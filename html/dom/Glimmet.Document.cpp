@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "html/base/Glimmet.Container.h"
 #include "html/base/Glimmet.FetchAhead.h"
 #include "html/base/Glimmet.ScopeExit.h"
 #include "html/base/Glimmet.StringIds.h"
@@ -11,7 +12,6 @@
 #include "html/css/Glimmet.CssProperties.h"
 #include "html/css/Glimmet.FontFace.h"
 #include "html/css/Glimmet.Stylesheet.h"
-#include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.RenderItem.h"
 

@@ -18,14 +18,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "html/base/Glimmet.CanvasHandles.h"
 #include "html/base/Glimmet.CssLength.h"
 #include "html/base/Glimmet.FontDescription.h"
 #include "html/base/Glimmet.Types.h"
-#include "html/canvas/Glimmet.CanvasHandles.h"
-#include "html/dom/Glimmet.HtmlTokenizer.h"
 #include "html/dom/Glimmet.DeclaredStyles.h"
-#include "html/dom/Glimmet.StyleSharing.h"
 #include "html/dom/Glimmet.ElementArena.h"
+#include "html/dom/Glimmet.HtmlTokenizer.h"
+#include "html/dom/Glimmet.StyleSharing.h"
 #include "html/layout/Glimmet.RenderItemArena.h"
 
 namespace quenvail::html {

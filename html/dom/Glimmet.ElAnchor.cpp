@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "html/base/Glimmet.Container.h"
 #include "html/base/Glimmet.StringIds.h"
-#include "html/dom/Glimmet.Container.h"
 
 namespace quenvail::html {
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "html/base/Glimmet.Utf8.h"
 #include "html/base/Glimmet.Utils.h"
 #include "html/dom/Glimmet.ElBeforeAfter.h"
 #include "html/dom/Glimmet.ElImage.h"
 #include "html/dom/Glimmet.ElText.h"
-#include "html/dom/Glimmet.Utf8.h"
 #include "platform/rtl/Rtl.Text.h"
 
 namespace quenvail::html {

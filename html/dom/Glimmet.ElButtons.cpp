@@ -4,13 +4,13 @@
 
 #include <vector>
 
+#include "html/base/Glimmet.Container.h"
 #include "html/base/Glimmet.ScopeExit.h"
 #include "html/base/Glimmet.StringIds.h"
 #include "html/base/Glimmet.Utils.h"
 #include "html/canvas/Glimmet.Canvas.h"
 #include "html/css/Glimmet.CssKeywords.h"
 #include "html/css/Glimmet.CssProperties.h"
-#include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.ElHints.h"
 #include "html/dom/Glimmet.FormControl.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "html/base/Glimmet.Container.h"
 #include "html/base/Glimmet.Utils.h"
-#include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.Document.h"
 
 namespace quenvail::html {

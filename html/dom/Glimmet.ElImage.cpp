@@ -8,14 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "html/base/Glimmet.Container.h"
 #include "html/base/Glimmet.StringIds.h"
 #include "html/base/Glimmet.Utils.h"
 #include "html/css/Glimmet.CssProperties.h"
-#include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.ReplacedBox.h"
 #include "html/layout/Glimmet.RenderItem.h"
 #include "html/media/Glimmet.AnimatedImage.h"
+#include "html/media/Glimmet.BackgroundLayer.h"
 
 namespace quenvail::html {
 

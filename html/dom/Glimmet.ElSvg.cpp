@@ -1,4 +1,4 @@
-// The inline svg element: built once on the view's canvas, measured and drawn there.
+// The inline svg element: built once on the container's canvas, measured and drawn there.
 
 #include "html/dom/Glimmet.ElSvg.h"
 
@@ -6,13 +6,13 @@
 #include <string>
 #include <utility>
 
+#include "html/base/Glimmet.Container.h"
 #include "html/css/Glimmet.CssProperties.h"
-#include "html/dom/Glimmet.SvgWriteBack.h"
 #include "html/dom/Glimmet.ReplacedBox.h"
+#include "html/dom/Glimmet.SvgWriteBack.h"
 #include "html/layout/Glimmet.RenderItem.h"
 #include "html/media/Glimmet.AnimatedImage.h"
 #include "html/svg/Glimmet.SvgRenderer.Canvas.h"
-#include "html/view/Glimmet.NativeContainer.h"
 
 namespace quenvail::html {
 
@@ -29,11 +29,12 @@ TGlimmetElSvg::~TGlimmetElSvg() {
 void TGlimmetElSvg::Build() {
     if (built_) return;
     built_ = true;
-    auto* native = dynamic_cast<TGlimmetNativeContainer*>(Container());
-    if (!native || !native->Canvas()) return;
+    TGlimmetContainer* container = Container();
+    TGlimmetCanvas* canvas = container ? container->Canvas() : nullptr;
+    if (!canvas) return;
     std::string markup = WriteSvgMarkup(*this);
     InsertSvgNamespace(markup);
-    auto renderer = std::make_unique<TGlimmetSvgCanvasRenderer>(*native->Canvas());
+    auto renderer = std::make_unique<TGlimmetSvgCanvasRenderer>(*canvas);
     if (!renderer->LoadFromString(markup, svgWidth_, svgHeight_)) {
         svgWidth_ = svgHeight_ = 0;
         return;
@@ -41,7 +42,7 @@ void TGlimmetElSvg::Build() {
     renderer_ = std::move(renderer);
     if (renderer_->HasAnimations())
         if (std::unique_ptr<TGlimmetSvgAnimTimeline> timeline = renderer_->CreateTimeline())
-            animation_ = native->StartSvgAnimation(this, std::move(timeline));
+            animation_ = container->StartSvgAnimation(this, std::move(timeline));
 }
 
 std::unique_ptr<TGlimmetRenderItem> TGlimmetElSvg::CreateRenderItem(TGlimmetRenderItem* parent) {

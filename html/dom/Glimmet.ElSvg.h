@@ -1,7 +1,7 @@
 #pragma once
 // An svg element written inside the HTML: a replaced inline-block box whose subtree is
-// written back as SVG markup and drawn by the SVG renderer on the view's canvas. The
-// markup is written and loaded once; only a view's native container can show it. A picture
+// written back as SVG markup and drawn by the SVG renderer on the container's canvas. The
+// markup is written and loaded once; a container without a canvas shows nothing. A picture
 // with animations plays its timeline through the container from the load until the element
 // goes.
 

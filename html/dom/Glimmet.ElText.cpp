@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "html/base/Glimmet.Container.h"
+#include "html/base/Glimmet.Utf8.h"
 #include "html/css/Glimmet.CssKeywords.h"
-#include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.DecorationLines.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.HtmlTag.h"
-#include "html/dom/Glimmet.Utf8.h"
 #include "html/layout/Glimmet.RenderItem.h"
 
 namespace quenvail::html {

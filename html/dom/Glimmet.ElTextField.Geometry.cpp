@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "html/base/Glimmet.Container.h"
 #include "html/canvas/Glimmet.Canvas.h"
 #include "html/css/Glimmet.CssProperties.h"
 #include "html/dom/Glimmet.ElTextField.h"
 #include "html/dom/Glimmet.FieldText.h"
 #include "html/dom/Glimmet.FormControl.h"
 #include "html/layout/Glimmet.RenderItem.h"
-#include "html/view/Glimmet.NativeContainer.h"
 
 namespace quenvail::html {
 namespace {
@@ -44,11 +44,11 @@ constexpr std::string_view kBullet = "\xE2\x80\xA2";  // U+2022
 
 }  // namespace
 
-TGlimmetCanvas* TGlimmetElTextBase::NativeCanvas() const { return ControlCanvas(*this); }
+TGlimmetCanvas* TGlimmetElTextBase::FieldCanvas() const { return ControlCanvas(*this); }
 
 bool TGlimmetElTextBase::CaretPhaseOn() const {
-    auto* native = dynamic_cast<TGlimmetNativeContainer*>(Container());
-    return native && native->CaretVisible;
+    const TGlimmetContainer* container = Container();
+    return container && container->CaretShown();
 }
 
 bool TGlimmetElTextBase::ContentSize(float& width, float& height) const {
@@ -60,12 +60,12 @@ bool TGlimmetElTextBase::ContentSize(float& width, float& height) const {
 }
 
 float TGlimmetElTextBase::TextWidthOf(std::string_view text) const {
-    TGlimmetCanvas* canvas = NativeCanvas();
+    TGlimmetCanvas* canvas = FieldCanvas();
     return canvas && !text.empty() ? canvas->TextWidth(text, Css().font) : 0;
 }
 
 float TGlimmetElTextBase::ZerosWidth(int32_t count) const {
-    if (TGlimmetCanvas* canvas = NativeCanvas()) return canvas->TextWidth(std::string(count, '0'), Css().font);
+    if (TGlimmetCanvas* canvas = FieldCanvas()) return canvas->TextWidth(std::string(count, '0'), Css().font);
     return static_cast<float>(count) * Css().fontMetrics.chWidth;
 }
 
@@ -97,7 +97,7 @@ float TGlimmetElTextBase::TextAlignOffset(std::string_view lineText) const {
     const uint8_t align = Css().textAlign;
     const bool right = align == 1 || align == 6;
     const bool centre = align == 2 || align == 4;
-    if ((!right && !centre) || !NativeCanvas() || !FirstRenderItem()) return 0;
+    if ((!right && !centre) || !FieldCanvas() || !FirstRenderItem()) return 0;
     const float free = FirstRenderItem()->Pos.width - TextWidthOf(lineText);
     if (free <= 0) return 0;
     return right ? free : free / 2;
@@ -105,7 +105,7 @@ float TGlimmetElTextBase::TextAlignOffset(std::string_view lineText) const {
 
 int32_t TGlimmetElTextBase::HitTestText(std::string_view text, float x) const {
     // Without a canvas nothing is measured: the caret cannot be placed by pixels.
-    if (text.empty() || x <= 0 || !NativeCanvas()) return 0;
+    if (text.empty() || x <= 0 || !FieldCanvas()) return 0;
     int32_t lo = 0, hi = static_cast<int32_t>(text.size());
     float loWidth = 0, hiWidth = TextWidthOf(text);
     for (;;) {
@@ -161,7 +161,7 @@ TGlimmetLineCol TGlimmetElTextBase::CaretLine() const {
 bool TGlimmetElTextBase::CaretPixel(float& x, float& y) const { return CaretPixelOf(CaretLine(), x, y); }
 
 bool TGlimmetElTextBase::CaretPixelOf(const TGlimmetLineCol& caret, float& x, float& y) const {
-    if (!NativeCanvas()) return false;
+    if (!FieldCanvas()) return false;
     if (MultiLine) {
         // The caret's line up to the caret.
         x = TextWidthOf(std::string_view(FieldValue).substr(CaretPos - caret.column, caret.column)) - ScrollX;

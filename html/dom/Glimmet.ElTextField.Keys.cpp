@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "html/base/Glimmet.Utf8.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.ElTextField.h"
 #include "html/dom/Glimmet.FieldText.h"
 #include "html/dom/Glimmet.TextClipboard.h"
-#include "html/dom/Glimmet.Utf8.h"
 
 namespace quenvail::html {
 namespace {
@@ -101,7 +101,7 @@ bool TGlimmetElTextArea::OnKeyDown(uint16_t key, uint32_t shiftState) {
 void TGlimmetElTextArea::MoveVertically(int32_t lines, bool extend) {
     const TGlimmetLineCol caret = CaretLineCol(FieldValue, CaretPos);
     const int32_t target = caret.line + lines;
-    if (target < 0 || target >= LineCount(FieldValue) || !NativeCanvas()) return;
+    if (target < 0 || target >= LineCount(FieldValue) || !FieldCanvas()) return;
     const std::string_view line = LineText(FieldValue, caret.line);
     const float x = TextWidthOf(line.substr(0, caret.column));
     MoveCaretTo(LineStart(FieldValue, target) + HitTestText(LineText(FieldValue, target), x), extend);

@@ -3,8 +3,8 @@
 // value (UTF-8), the caret and selection as byte offsets on code-point boundaries, one level
 // of undo and the keyboard and clipboard handling; .Geometry measures, hit-tests and
 // scrolls, .Mouse selects with the pointer, .Paint draws frame, text, selection and caret.
-// Fields draw and measure by pixels only under a native container; elsewhere they measure
-// by character counts and draw nothing of their own.
+// Fields draw and measure by pixels only under a container with a canvas; elsewhere they
+// measure by character counts and draw nothing of their own.
 
 #include <algorithm>
 #include <cstdint>
@@ -143,16 +143,16 @@ protected:
     // Every edit saves the undo state first and ends a drag by whole words.
     void BeginEdit();
     bool Editable() const { return !ReadOnly && !IsDisabled(); }
-    // The native container's canvas; nullptr under any other container.
-    TGlimmetCanvas* NativeCanvas() const;
+    // The container's canvas; nullptr without a container or when it has none.
+    TGlimmetCanvas* FieldCanvas() const;
     // The caret's line and column (line 0, the caret's offset, in a one-line field).
     TGlimmetLineCol CaretLine() const;
     bool CaretPixelOf(const TGlimmetLineCol& caret, float& x, float& y) const;
-    // The native container's blinking caret is in its shown phase.
+    // The container's blinking caret is in its shown phase.
     bool CaretPhaseOn() const;
     // The content box's size from the first render item; false without one.
     bool ContentSize(float& width, float& height) const;
-    // The text's width in the field's font on the native canvas; 0 without one.
+    // The text's width in the field's font on the container's canvas; 0 without one.
     float TextWidthOf(std::string_view text) const;
     // Width of count "0"s in the field's font (a character count without a canvas).
     float ZerosWidth(int32_t count) const;

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "html/base/Glimmet.CanvasHandles.h"
 #include "html/base/Glimmet.FetchAhead.h"
 #include "html/base/Glimmet.StringIds.h"
 #include "html/base/Glimmet.Types.h"
-#include "html/canvas/Glimmet.CanvasHandles.h"
 #include "html/css/Glimmet.CssProperties.h"
 #include "html/css/Glimmet.CssSelector.h"
 

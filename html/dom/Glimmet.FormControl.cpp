@@ -2,17 +2,17 @@
 
 #include "html/dom/Glimmet.FormControl.h"
 
+#include "html/base/Glimmet.Container.h"
 #include "html/css/Glimmet.CssProperties.h"
 #include "html/dom/Glimmet.HtmlTag.h"
 #include "html/dom/Glimmet.ReplacedBox.h"
 #include "html/layout/Glimmet.RenderInput.h"
-#include "html/view/Glimmet.NativeContainer.h"
 
 namespace quenvail::html {
 
 TGlimmetCanvas* ControlCanvas(const TGlimmetHtmlTag& element) {
-    const auto* native = dynamic_cast<const TGlimmetNativeContainer*>(element.Container());
-    return native ? native->Canvas() : nullptr;
+    const TGlimmetContainer* container = element.Container();
+    return container ? container->Canvas() : nullptr;
 }
 
 TGlimmetCanvas* DrawStyledControl(TGlimmetHtmlTag& control, TGlimmetPaintTarget target, float x, float y,

@@ -1,14 +1,14 @@
 #pragma once
-// What the form controls share: they draw their own fixed shapes on the view's canvas (only
-// a native container has one), in a box that is not snapped to whole pixels, and each is
-// laid out as one control box.
+// What the form controls share: they draw their own fixed shapes on the container's canvas
+// (when it has one), in a box that is not snapped to whole pixels, and each is laid out as
+// one control box.
 
 #include <memory>
 
+#include "html/base/Glimmet.Borders.h"
+#include "html/base/Glimmet.CanvasHandles.h"
 #include "html/base/Glimmet.Types.h"
 #include "html/base/Glimmet.WebColor.h"
-#include "html/css/Glimmet.Borders.h"
-#include "html/canvas/Glimmet.CanvasHandles.h"
 
 namespace quenvail::html {
 
@@ -20,12 +20,12 @@ class TGlimmetRenderItem;
 // The controls' accent colour.
 inline constexpr TGlimmetWebColor kControlAccentColor{0, 112, 201, 255, false};
 
-// The canvas of the element's native container; nullptr under any other container or none.
+// The canvas of the element's container; nullptr without a container or when it has none.
 TGlimmetCanvas* ControlCanvas(const TGlimmetHtmlTag& element);
 
 // A control's painting starts with the styled element's (background, border); then it
 // paints its own shapes on the canvas this answers, in box: the item's placement moved by
-// (x, y), unsnapped. nullptr when it paints nothing of its own: no native canvas, no item,
+// (x, y), unsnapped. nullptr when it paints nothing of its own: no canvas, no item,
 // a box without area, or a clip given (not empty) that the box misses.
 TGlimmetCanvas* DrawStyledControl(TGlimmetHtmlTag& control, TGlimmetPaintTarget target, float x, float y,
                                   const TGlimmetPosition& clip, TGlimmetRenderItem* item, TGlimmetPosition& box);

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "html/base/Glimmet.Container.h"
 #include "html/base/Glimmet.StringIds.h"
 #include "html/css/Glimmet.CssKeywords.h"
 #include "html/css/Glimmet.CssProperties.h"
 #include "html/css/Glimmet.ListCounter.h"
-#include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.DecorationLines.h"
 #include "html/dom/Glimmet.HtmlTag.h"
+#include "html/dom/Glimmet.ListMarker.h"
 #include "html/layout/Glimmet.RenderItem.h"
 #include "html/media/Glimmet.Background.h"
 

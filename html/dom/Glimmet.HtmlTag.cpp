@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "html/base/Glimmet.Container.h"
 #include "html/base/Glimmet.StringIds.h"
 #include "html/base/Glimmet.Utils.h"
-#include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.ElText.h"
 

@@ -2,8 +2,8 @@
 // Shared by the tokenizer's units only: reading characters from the input and the
 // character classes its states test.
 
+#include "html/base/Glimmet.Utf8.h"
 #include "html/dom/Glimmet.HtmlTokenizer.h"
-#include "html/dom/Glimmet.Utf8.h"
 
 namespace quenvail::html {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "html/base/Glimmet.CanvasHandles.h"
 #include "html/base/Glimmet.Types.h"
 #include "html/base/Glimmet.WebColor.h"
-#include "html/canvas/Glimmet.CanvasHandles.h"
 
 namespace quenvail::html {
 

@@ -5,9 +5,9 @@
 #include <array>
 
 #include "html/base/Glimmet.StringIds.h"
+#include "html/base/Glimmet.Utf8.h"
 #include "html/css/Glimmet.Style.h"
 #include "html/dom/Glimmet.HtmlTag.h"
-#include "html/dom/Glimmet.Utf8.h"
 
 namespace quenvail::html {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "html/dom/Glimmet.Container.h"
+#include "html/base/Glimmet.Container.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.FormattingContext.h"

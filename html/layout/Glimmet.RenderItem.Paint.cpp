@@ -8,13 +8,14 @@
 #include <cmath>
 #include <vector>
 
+#include "html/base/Glimmet.Container.h"
 #include "html/base/Glimmet.ScopeExit.h"
 #include "html/css/Glimmet.CssProperties.h"
-#include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.Element.h"
-#include "html/layout/Glimmet.RenderItem.h"
 #include "html/layout/Glimmet.PaintOrder.h"
+#include "html/layout/Glimmet.RenderItem.h"
+#include "html/media/Glimmet.BackgroundLayer.h"
 
 namespace quenvail::html {
 

@@ -14,12 +14,12 @@
 #include <optional>
 #include <vector>
 
+#include "html/base/Glimmet.CanvasHandles.h"
 #include "html/base/Glimmet.CssLength.h"
+#include "html/base/Glimmet.Matrix.h"
 #include "html/base/Glimmet.Types.h"
-#include "html/canvas/Glimmet.CanvasHandles.h"
 #include "html/layout/Glimmet.RenderItemArena.h"
 #include "html/layout/Glimmet.ScrollView.h"
-#include "html/media/Glimmet.Matrix.h"
 
 namespace quenvail::html {
 

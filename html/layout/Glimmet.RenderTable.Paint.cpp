@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "html/base/Glimmet.Container.h"
 #include "html/css/Glimmet.CssProperties.h"
-#include "html/dom/Glimmet.Container.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.Element.h"
 #include "html/layout/Glimmet.PaintOrder.h"

@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
-#include "html/canvas/Glimmet.CanvasHandles.h"
+#include "html/base/Glimmet.CanvasHandles.h"
+#include "html/base/Glimmet.SvgAnimTimeline.h"
 #include "html/media/Glimmet.AnimationLimits.h"
-#include "html/media/Glimmet.SvgAnimTimeline.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 
 namespace quenvail::html {

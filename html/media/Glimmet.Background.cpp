@@ -1,7 +1,7 @@
 #include "html/media/Glimmet.Background.h"
 
+#include "html/base/Glimmet.Container.h"
 #include "html/css/Glimmet.CssProperties.h"
-#include "html/dom/Glimmet.Container.h"
 
 namespace quenvail::html {
 

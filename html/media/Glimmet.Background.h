@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "html/base/Glimmet.Borders.h"
+#include "html/base/Glimmet.CanvasHandles.h"
 #include "html/base/Glimmet.CssLength.h"
 #include "html/base/Glimmet.Types.h"
 #include "html/base/Glimmet.WebColor.h"
-#include "html/canvas/Glimmet.CanvasHandles.h"
-#include "html/css/Glimmet.Borders.h"
 #include "html/css/Glimmet.CssTokenizer.h"
 #include "html/media/Glimmet.BackgroundLayer.h"
 #include "html/media/Glimmet.Gradient.h"

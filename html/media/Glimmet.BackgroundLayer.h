@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "html/base/Glimmet.Borders.h"
 #include "html/base/Glimmet.Types.h"
-#include "html/css/Glimmet.Borders.h"
 
 namespace quenvail::html {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "html/base/Glimmet.CssLength.h"
+#include "html/base/Glimmet.Matrix.h"
 #include "html/base/Glimmet.Types.h"
 #include "html/base/Glimmet.WebColor.h"
-#include "html/media/Glimmet.Matrix.h"
 
 namespace quenvail::html {
 

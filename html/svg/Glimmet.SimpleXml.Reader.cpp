@@ -1,6 +1,6 @@
 #include "html/svg/Glimmet.SimpleXml.Reader.h"
 
-#include "html/dom/Glimmet.Utf8.h"
+#include "html/base/Glimmet.Utf8.h"
 
 namespace quenvail::html::simple_xml {
 

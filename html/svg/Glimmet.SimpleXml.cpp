@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "html/dom/Glimmet.Utf8.h"
+#include "html/base/Glimmet.Utf8.h"
 #include "html/svg/Glimmet.SimpleXml.Reader.h"
 
 namespace quenvail::html {

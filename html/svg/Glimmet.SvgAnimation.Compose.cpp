@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "html/media/Glimmet.Matrix.h"
+#include "html/base/Glimmet.Matrix.h"
 #include "html/svg/Glimmet.SvgAnimation.Sampling.h"
 
 namespace quenvail::html {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "html/media/Glimmet.SvgAnimTimeline.h"
+#include "html/base/Glimmet.SvgAnimTimeline.h"
 
 namespace quenvail::html {
 

@@ -17,8 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "html/media/Glimmet.Matrix.h"
-#include "html/media/Glimmet.SvgAnimTimeline.h"
+#include "html/base/Glimmet.Matrix.h"
+#include "html/base/Glimmet.SvgAnimTimeline.h"
 #include "html/svg/Glimmet.SvgAnimation.Values.h"
 #include "html/svg/Glimmet.SvgAnimationSet.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "html/base/Glimmet.Matrix.h"
 #include "html/base/Glimmet.WebColor.h"
-#include "html/media/Glimmet.Matrix.h"
 #include "html/svg/Glimmet.SimpleXml.h"
 
 namespace quenvail::html {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "html/base/Glimmet.Borders.h"
 #include "html/base/Glimmet.ScopeExit.h"
-#include "html/css/Glimmet.Borders.h"
 
 namespace quenvail::html {
 

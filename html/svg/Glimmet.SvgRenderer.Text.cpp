@@ -3,7 +3,7 @@
 // in solid colours, character by character when letters are spaced, with their decorations.
 #include <cmath>
 
-#include "html/dom/Glimmet.Utf8.h"
+#include "html/base/Glimmet.Utf8.h"
 #include "html/svg/Glimmet.SvgRenderer.Canvas.h"
 
 namespace quenvail::html {

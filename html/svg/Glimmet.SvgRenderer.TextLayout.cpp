@@ -3,7 +3,7 @@
 // values placing characters one by one), and the SVG 1.1 white-space rules across text nodes.
 #include <string>
 
-#include "html/dom/Glimmet.Utf8.h"
+#include "html/base/Glimmet.Utf8.h"
 #include "html/svg/Glimmet.SvgDrawingFrame.h"
 #include "html/svg/Glimmet.SvgRenderer.h"
 

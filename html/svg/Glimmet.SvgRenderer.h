@@ -14,13 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "html/base/Glimmet.Matrix.h"
+#include "html/base/Glimmet.SvgAnimTimeline.h"
 #include "html/base/Glimmet.WebColor.h"
-#include "html/media/Glimmet.Matrix.h"
 #include "html/svg/Glimmet.SimpleXml.h"
-#include "html/svg/Glimmet.SvgPaintServers.h"
-#include "html/media/Glimmet.SvgAnimTimeline.h"
 #include "html/svg/Glimmet.SvgAnimationSet.h"
 #include "html/svg/Glimmet.SvgDeclarations.h"
+#include "html/svg/Glimmet.SvgPaintServers.h"
 #include "html/svg/Glimmet.SvgProperties.h"
 #include "html/svg/Glimmet.SvgState.h"
 #include "html/svg/Glimmet.SvgStyleRules.h"

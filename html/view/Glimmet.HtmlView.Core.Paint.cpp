@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "html/base/Glimmet.Borders.h"
 #include "html/base/Glimmet.ScopeExit.h"
 #include "html/canvas/Glimmet.Canvas.h"
-#include "html/css/Glimmet.Borders.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/svg/Glimmet.SvgRenderer.Canvas.h"
 #include "html/view/Glimmet.HtmlView.Core.h"

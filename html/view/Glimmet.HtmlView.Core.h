@@ -25,9 +25,9 @@
 #include <string_view>
 #include <vector>
 
+#include "html/base/Glimmet.CanvasHandles.h"
 #include "html/base/Glimmet.Types.h"
 #include "html/base/Glimmet.WebColor.h"
-#include "html/canvas/Glimmet.CanvasHandles.h"
 
 namespace quenvail::rtl {
 class TStream;

@@ -19,8 +19,13 @@
 #include <string_view>
 #include <vector>
 
+#include "html/base/Glimmet.Container.h"
 #include "html/canvas/Glimmet.Canvas.h"
-#include "html/dom/Glimmet.Container.h"
+#include "html/dom/Glimmet.HtmlTokenizer.h"
+#include "html/dom/Glimmet.ListMarker.h"
+#include "html/media/Glimmet.AnimatedImage.h"
+#include "html/media/Glimmet.BackgroundLayer.h"
+#include "html/media/Glimmet.GradientLayer.h"
 #include "platform/rtl/Rtl.Streams.h"
 
 namespace quenvail::html {
@@ -54,7 +59,8 @@ public:
     explicit TGlimmetNativeContainer(TGlimmetCanvas* canvas);
     ~TGlimmetNativeContainer() override;
     // The view's canvas, on which elements that draw themselves (inline SVG) paint.
-    TGlimmetCanvas* Canvas() const { return canvas_; }
+    TGlimmetCanvas* Canvas() const override { return canvas_; }
+    bool CaretShown() const override { return CaretVisible; }
 
     // ---- Owner's settings and state
     std::string BaseUrl;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "tree/core/Ramulet.Core.Types.h"
+#include "tree/paint/Ramulet.Core.Types.h"
 
 namespace quenvail::tree {
 

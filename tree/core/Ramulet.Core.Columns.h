@@ -12,10 +12,10 @@
 #include "html/canvas/Glimmet.Bitmap.h"
 #include "tree/core/Ramulet.Core.HeaderPaint.h"
 #include "tree/core/Ramulet.Core.MouseMessage.h"
-#include "tree/core/Ramulet.Core.Types.h"
-#include "tree/core/Ramulet.Sets.h"
-#include "tree/core/Ramulet.TreeHost.h"
+#include "tree/paint/Ramulet.Core.Types.h"
 #include "tree/paint/Ramulet.Painting.h"
+#include "tree/paint/Ramulet.Sets.h"
+#include "tree/paint/Ramulet.TreeHost.h"
 
 namespace quenvail::tree {
 

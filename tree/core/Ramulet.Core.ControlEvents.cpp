@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "html/dom/Glimmet.Utf8.h"
+#include "html/base/Glimmet.Utf8.h"
 
 namespace quenvail::tree {
 

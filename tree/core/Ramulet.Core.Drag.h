@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "tree/core/Ramulet.Core.MouseMessage.h"
-#include "tree/core/Ramulet.TreeHost.h"
+#include "tree/paint/Ramulet.TreeHost.h"
 
 namespace quenvail::tree {
 

@@ -15,7 +15,7 @@
 #include "tree/core/Ramulet.Core.HitInfo.h"
 #include "tree/core/Ramulet.Core.MouseMessage.h"
 #include "tree/core/Ramulet.Core.Popup.h"
-#include "tree/core/Ramulet.Core.Types.h"
+#include "tree/paint/Ramulet.Core.Types.h"
 
 namespace quenvail::html {
 class TGlimmetCanvas;

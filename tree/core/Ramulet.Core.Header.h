@@ -12,8 +12,8 @@
 #include "platform/widgets/Widgets.Palette.h"
 #include "tree/core/Ramulet.Core.Columns.h"
 #include "tree/core/Ramulet.Core.MouseMessage.h"
-#include "tree/core/Ramulet.Core.Types.h"
-#include "tree/core/Ramulet.Sets.h"
+#include "tree/paint/Ramulet.Core.Types.h"
+#include "tree/paint/Ramulet.Sets.h"
 
 namespace quenvail::tree {
 

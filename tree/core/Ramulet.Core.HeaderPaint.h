@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "html/canvas/Glimmet.DrawingCanvas.h"
-#include "tree/core/Ramulet.Sets.h"
-#include "tree/core/Ramulet.TreeHost.h"
+#include "tree/paint/Ramulet.Sets.h"
+#include "tree/paint/Ramulet.TreeHost.h"
 
 namespace quenvail::tree {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "tree/core/Ramulet.Core.Types.h"
-#include "tree/core/Ramulet.TreeHost.h"
+#include "tree/paint/Ramulet.Core.Types.h"
+#include "tree/paint/Ramulet.TreeHost.h"
 
 namespace quenvail::tree {
 

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "tree/core/Ramulet.Core.Types.h"
-#include "tree/core/Ramulet.Sets.h"
-#include "tree/core/Ramulet.TreeHost.h"
+#include "tree/paint/Ramulet.Core.Types.h"
+#include "tree/paint/Ramulet.Sets.h"
+#include "tree/paint/Ramulet.TreeHost.h"
 
 namespace quenvail::tree {
 

@@ -2,7 +2,7 @@
 // node whose text starts with it, until the search times out on timer 7. Characters come as
 // Unicode code points, so every script's letters reach the search unchanged.
 
-#include "html/dom/Glimmet.Utf8.h"
+#include "html/base/Glimmet.Utf8.h"
 #include "tree/core/Ramulet.Core.h"
 
 namespace quenvail::tree {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "tree/core/Ramulet.Sets.h"
+#include "tree/paint/Ramulet.Sets.h"
 
 namespace quenvail::tree {
 

@@ -13,7 +13,7 @@
 
 #include "platform/rtl/Rtl.Events.h"
 #include "platform/rtl/Rtl.Threads.h"
-#include "tree/core/Ramulet.Core.Types.h"
+#include "tree/paint/Ramulet.Core.Types.h"
 
 namespace quenvail::tree {
 

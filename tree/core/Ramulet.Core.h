@@ -16,8 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "html/base/Glimmet.CanvasHandles.h"
 #include "html/canvas/Glimmet.Bitmap.h"
-#include "html/canvas/Glimmet.CanvasHandles.h"
 #include "tree/core/Ramulet.Core.CellPaint.h"
 #include "tree/core/Ramulet.Core.Checks.h"
 #include "tree/core/Ramulet.Core.Colors.h"
@@ -28,10 +28,10 @@
 #include "tree/core/Ramulet.Core.Popup.h"
 #include "tree/core/Ramulet.Core.ScrollBarOptions.h"
 #include "tree/core/Ramulet.Core.Scrolling.h"
-#include "tree/core/Ramulet.Core.Types.h"
-#include "tree/core/Ramulet.TreeHost.h"
+#include "tree/paint/Ramulet.Core.Types.h"
 #include "tree/paint/Ramulet.Painting.h"
 #include "tree/paint/Ramulet.Rendering.h"
+#include "tree/paint/Ramulet.TreeHost.h"
 
 namespace quenvail::tree {
 

@@ -21,9 +21,9 @@
 #include "platform/widgets/Widgets.DrawnControl.h"
 #include "platform/widgets/Widgets.Timers.h"
 #include "tree/core/Ramulet.Core.ControlEvents.h"
-#include "tree/core/Ramulet.TreeHost.h"
 #include "tree/host/Ramulet.HintWindow.h"
 #include "tree/host/Ramulet.StringTreeTable.h"
+#include "tree/paint/Ramulet.TreeHost.h"
 
 namespace quenvail::tree {
 

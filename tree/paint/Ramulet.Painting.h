@@ -15,8 +15,8 @@
 #include "html/canvas/Glimmet.DrawingCanvas.h"
 #include "platform/widgets/Widgets.ImageList.h"
 #include "platform/widgets/Widgets.Palette.h"
-#include "tree/core/Ramulet.Core.Types.h"
-#include "tree/core/Ramulet.TreeHost.h"
+#include "tree/paint/Ramulet.Core.Types.h"
+#include "tree/paint/Ramulet.TreeHost.h"
 
 namespace quenvail::tree {
 

@@ -8,7 +8,7 @@
 
 #include "html/base/Glimmet.WebColor.h"
 #include "html/canvas/Glimmet.DrawingCanvas.h"
-#include "tree/core/Ramulet.TreeHost.h"
+#include "tree/paint/Ramulet.TreeHost.h"
 
 namespace quenvail::tree {
 

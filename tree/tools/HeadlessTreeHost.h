@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "tree/core/Ramulet.TreeHost.h"
+#include "tree/paint/Ramulet.TreeHost.h"
 
 namespace quenvail::tree::render {
 

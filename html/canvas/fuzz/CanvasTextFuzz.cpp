@@ -30,8 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include "html/base/Glimmet.Utf8.h"
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
-#include "html/dom/Glimmet.Utf8.h"
 
 using namespace quenvail::html;
 

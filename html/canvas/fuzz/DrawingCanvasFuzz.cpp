@@ -22,10 +22,10 @@
 #include <string_view>
 #include <vector>
 
+#include "html/base/Glimmet.Utf8.h"
+#include "html/canvas/fuzz/CanvasFuzzSupport.h"
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
 #include "html/canvas/Glimmet.DrawingCanvas.h"
-#include "html/canvas/fuzz/CanvasFuzzSupport.h"
-#include "html/dom/Glimmet.Utf8.h"
 
 using namespace quenvail::html;
 using canvasfuzz::FuzzSize;

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "html/base/Glimmet.Utf8.h"
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
 #include "html/canvas/Glimmet.DrawingCanvas.h"
 #include "html/canvas/tests/SceneHarness.h"
 #include "html/canvas/tests/TextTestFonts.h"
-#include "html/dom/Glimmet.Utf8.h"
 
 namespace quenvail::html {
 namespace {

@@ -34,10 +34,10 @@
 #include <vector>
 
 #include "html/base/Glimmet.Types.h"
+#include "html/base/Glimmet.Utf8.h"
 #include "html/css/Glimmet.CssParser.h"
 #include "html/css/Glimmet.CssTokenizer.h"
 #include "html/css/Glimmet.MediaQuery.h"
-#include "html/dom/Glimmet.Utf8.h"
 
 using namespace quenvail::html;
 

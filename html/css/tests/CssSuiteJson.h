@@ -19,9 +19,9 @@
 #include <string>
 #include <string_view>
 
+#include "html/base/Glimmet.Utf8.h"
 #include "html/css/Glimmet.CssParser.h"
 #include "html/css/Glimmet.CssTokenizer.h"
-#include "html/dom/Glimmet.Utf8.h"
 #include "tests/support/JsonText.h"
 
 namespace quenvail::html::cssjson {

@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "html/base/Glimmet.Utf8.h"
 #include "html/css/Glimmet.CssParser.h"
-#include "html/dom/Glimmet.Utf8.h"
 #include "html/dom/tests/ElementTreeBuilder.h"
 #include "html/dom/tests/RecordingContainer.h"
 

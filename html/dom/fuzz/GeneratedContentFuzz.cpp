@@ -17,11 +17,11 @@
 #include <string_view>
 
 #include "html/base/Glimmet.StringIds.h"
+#include "html/base/Glimmet.Utf8.h"
 #include "html/css/Glimmet.Style.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.ElBeforeAfter.h"
 #include "html/dom/Glimmet.ElImage.h"
-#include "html/dom/Glimmet.Utf8.h"
 #include "html/dom/tests/RecordingContainer.h"
 
 using namespace quenvail::html;

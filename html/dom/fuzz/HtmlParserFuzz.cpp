@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "html/base/Glimmet.Utf8.h"
 #include "html/dom/Glimmet.HtmlParser.h"
-#include "html/dom/Glimmet.Utf8.h"
 #include "html/dom/tests/TreeText.h"
 
 using namespace quenvail::html;

@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
+#include "html/base/Glimmet.Utf8.h"
 #include "html/dom/Glimmet.ElTextField.h"
 #include "html/dom/Glimmet.FieldText.h"
-#include "html/dom/Glimmet.Utf8.h"
 #include "html/dom/tests/FormTextFieldPage.h"
 
 using namespace quenvail::html;

@@ -1,5 +1,5 @@
 // Inline SVG: the subtree written back as markup, the namespace, and building, measuring
-// and drawing only under a view's native container.
+// and drawing only on a host with a canvas (the view's native container here).
 
 #include "html/dom/Glimmet.ElSvg.h"
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "html/base/Glimmet.Utf8.h"
 #include "html/dom/Glimmet.HtmlTokenizer.h"
-#include "html/dom/Glimmet.Utf8.h"
 
 using namespace quenvail::html;
 using S = TGlimmetTokenizerState;

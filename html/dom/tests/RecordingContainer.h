@@ -16,9 +16,14 @@
 #include <string_view>
 #include <vector>
 
-#include "html/dom/Glimmet.Container.h"
+#include "html/base/Glimmet.Container.h"
+#include "html/base/Glimmet.Utf8.h"
 #include "html/dom/Glimmet.Element.h"
-#include "html/dom/Glimmet.Utf8.h"
+#include "html/dom/Glimmet.HtmlTokenizer.h"
+#include "html/dom/Glimmet.ListMarker.h"
+#include "html/media/Glimmet.AnimatedImage.h"
+#include "html/media/Glimmet.BackgroundLayer.h"
+#include "html/media/Glimmet.GradientLayer.h"
 
 namespace quenvail::html::testing {
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "html/base/Glimmet.SvgAnimTimeline.h"
 #include "html/canvas/tests/RecordingCanvas.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.ElImage.h"
@@ -17,7 +18,6 @@
 #include "html/dom/tests/RecordingContainer.h"
 #include "html/layout/Glimmet.RenderItem.h"
 #include "html/media/Glimmet.AnimatedImage.h"
-#include "html/media/Glimmet.SvgAnimTimeline.h"
 #include "html/view/Glimmet.NativeContainer.h"
 
 namespace quenvail::html {

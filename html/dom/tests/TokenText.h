@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "html/base/Glimmet.Utf8.h"
 #include "html/dom/Glimmet.HtmlTokenizer.h"
-#include "html/dom/Glimmet.Utf8.h"
 #include "html/dom/tests/ContentState.h"
 #include "tests/support/SharedTestData.h"
 

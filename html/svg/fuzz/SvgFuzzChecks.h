@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "html/dom/Glimmet.Utf8.h"
+#include "html/base/Glimmet.Utf8.h"
 #include "html/svg/Glimmet.SvgState.h"
 
 namespace quenvail::html::fuzz {

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "html/canvas/Glimmet.Canvas.Cairo.h"
+#include "html/base/Glimmet.Borders.h"
 #include "html/canvas/benchmarks/CairoBenchSupport.h"
 #include "html/canvas/benchmarks/CairoBenchSurface.h"
-#include "html/css/Glimmet.Borders.h"
+#include "html/canvas/Glimmet.Canvas.Cairo.h"
 #include "html/layout/Glimmet.LayoutClasses.h"
 #include "html/view/Glimmet.HtmlView.Core.h"
 

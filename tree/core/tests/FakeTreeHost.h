@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "tree/core/Ramulet.TreeHost.h"
+#include "tree/paint/Ramulet.TreeHost.h"
 
 namespace quenvail::tree::testing {
 

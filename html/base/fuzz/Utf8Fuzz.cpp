@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "html/dom/Glimmet.Utf8.h"
+#include "html/base/Glimmet.Utf8.h"
 
 using namespace quenvail::html;
 

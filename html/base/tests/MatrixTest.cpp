@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "html/media/Glimmet.Matrix.h"
+#include "html/base/Glimmet.Matrix.h"
 #include "tests/netns/Process.h"
 #include "tests/support/TempFolder.h"
 

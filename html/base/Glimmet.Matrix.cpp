@@ -1,4 +1,4 @@
-#include "html/media/Glimmet.Matrix.h"
+#include "html/base/Glimmet.Matrix.h"
 
 #include <cmath>
 

@@ -1,9 +1,8 @@
-#include "html/dom/Glimmet.Container.h"
+#include "html/base/Glimmet.Container.h"
 
 #include <cmath>
 
-#include "html/dom/Glimmet.Element.h"
-#include "html/dom/Glimmet.Utf8.h"
+#include "html/base/Glimmet.Utf8.h"
 
 namespace quenvail::html {
 
@@ -41,6 +40,10 @@ std::unique_ptr<TGlimmetSvgAnimTimeline> TGlimmetContainer::CreateImageTimeline(
 }
 
 bool TGlimmetContainer::OnElementClick(TGlimmetElement*) { return false; }
+
+TGlimmetCanvas* TGlimmetContainer::Canvas() const { return nullptr; }
+
+bool TGlimmetContainer::CaretShown() const { return false; }
 
 void TGlimmetContainer::SplitText(std::string_view source, const TGlimmetSplitTextCallback& callback) {
     // In a valid text each code point's bytes are its encoding, so the pieces are slices.

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "html/dom/Glimmet.Utf8.h"
+#include "html/base/Glimmet.Utf8.h"
 #include "tests/support/BenchmarkPeer.h"
 
 using namespace quenvail;

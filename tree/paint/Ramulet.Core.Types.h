@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/rtl/Rtl.Exceptions.h"
-#include "tree/core/Ramulet.Sets.h"
+#include "tree/paint/Ramulet.Sets.h"
 
 namespace quenvail::tree {
 

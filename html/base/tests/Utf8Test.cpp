@@ -3,7 +3,7 @@
 // classes at the edges of their ranges, grapheme cluster ends (our cases and the lines of
 // the Unicode break test that the simplified rules cover) and the grapheme extend table.
 
-#include "html/dom/Glimmet.Utf8.h"
+#include "html/base/Glimmet.Utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tree/core/Ramulet.Core.Types.h"
+#include "tree/paint/Ramulet.Core.Types.h"
 
 namespace quenvail::tree {
 

@@ -6,30 +6,38 @@
 // Most operations are abstract; the base answers the rest neutrally and cuts text into
 // words and white space.
 //
-// A document keeps its container for its whole life and does not own it.
+// A document keeps its container for its whole life and does not own it. The interface sits
+// on the engine's floor, so that every topic can call its host: the records it passes that
+// belong to higher topics are only named here.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "html/base/Glimmet.Borders.h"
+#include "html/base/Glimmet.CanvasHandles.h"
 #include "html/base/Glimmet.FontDescription.h"
+#include "html/base/Glimmet.SvgAnimTimeline.h"
 #include "html/base/Glimmet.Types.h"
 #include "html/base/Glimmet.WebColor.h"
-#include "html/canvas/Glimmet.CanvasHandles.h"
-#include "html/css/Glimmet.Borders.h"
-#include "html/dom/Glimmet.HtmlTokenizer.h"
-#include "html/dom/Glimmet.ListMarker.h"
-#include "html/media/Glimmet.AnimatedImage.h"
-#include "html/media/Glimmet.BackgroundLayer.h"
-#include "html/media/Glimmet.GradientLayer.h"
-#include "html/media/Glimmet.SvgAnimTimeline.h"
 
 namespace quenvail::html {
 
+class TGlimmetAnimatedImage;
+class TGlimmetAnimationCursorBase;
+class TGlimmetCanvas;
+class TGlimmetConicGradientLayer;
 class TGlimmetDocument;
 class TGlimmetElement;
+class TGlimmetLinearGradientLayer;
+class TGlimmetRadialGradientLayer;
+struct TGlimmetBackgroundLayer;
+struct TGlimmetHtmlAttribute;
+struct TGlimmetListMarker;
+using TGlimmetHtmlAttributes = std::vector<TGlimmetHtmlAttribute>;
 
 // One piece of SplitText: a word run, or a white-space run when isSpace.
 using TGlimmetSplitTextCallback = std::function<void(std::string_view piece, bool isSpace)>;
@@ -130,6 +138,12 @@ public:
     // Dash code 2 dotted, 3 dashed, anything else solid.
     virtual void DrawLine(TGlimmetPaintTarget target, float x1, float y1, float x2, float y2,
                           const TGlimmetWebColor& color, float width, uint8_t dash);
+
+    // The canvas on which elements that draw themselves (inline SVG, form controls) paint;
+    // nullptr when the host has none, and those elements then draw nothing of their own.
+    virtual TGlimmetCanvas* Canvas() const;
+    // Whether a focused text field's caret is in the shown phase of its blink.
+    virtual bool CaretShown() const;
 
     // The byte offset of the character boundary whose prefix width (measured with
     // TextWidth) lies closest to x; 0 for x at or before the start.

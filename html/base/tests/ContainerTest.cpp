@@ -1,14 +1,22 @@
 // The container's own behaviour: text cut into words and white space, the boundary index
-// at a position, and the defaults of the operations a host need not implement.
+// at a position, the defaults of the operations a host need not implement, and elements
+// that draw themselves painting on any host's canvas.
 
-#include "html/dom/Glimmet.Container.h"
+#include "html/base/Glimmet.Container.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "html/dom/Glimmet.Document.h"
+#include "html/dom/Glimmet.ElSvg.h"
+#include "html/dom/Glimmet.ElTextField.h"
+#include "html/dom/tests/FormTextFieldPage.h"
 #include "html/dom/tests/RecordingContainer.h"
+#include "html/layout/Glimmet.RenderItem.h"
 
 namespace quenvail::html {
 namespace {
@@ -102,6 +110,66 @@ TEST(ContainerTest, DefaultsOfTheOptionalOperations) {
     container.TakeClicks = true;
     EXPECT_TRUE(base.OnElementClick(nullptr));
     EXPECT_EQ(container.Log.back(), "OnElementClick nil");
+    // No canvas: elements that draw themselves draw nothing; no caret blinks.
+    EXPECT_EQ(base.Canvas(), nullptr);
+    EXPECT_FALSE(base.CaretShown());
+}
+
+// A host of its own, not the view's, that lends a canvas and blinks a caret.
+class CanvasHost : public RecordingContainer {
+public:
+    explicit CanvasHost(TGlimmetCanvas* canvas) : canvas_(canvas) {}
+    TGlimmetCanvas* Canvas() const override { return canvas_; }
+    bool CaretShown() const override { return CaretOn; }
+    bool CaretOn = false;
+
+private:
+    TGlimmetCanvas* canvas_;
+};
+
+// Logs path fills beside the field's drawing.
+class HostCanvas : public testing::FieldCanvas {
+public:
+    void FillPath(const TGlimmetWebColor&, bool) override { drawn.push_back("FillPath"); }
+};
+
+bool Drew(const std::vector<std::string>& drawn, std::string_view prefix) {
+    return std::any_of(drawn.begin(), drawn.end(), [&](const std::string& d) { return d.starts_with(prefix); });
+}
+
+TEST(ContainerTest, InlineSvgFormControlsAndTheCaretDrawOnAnyHostsCanvas) {
+    HostCanvas canvas;
+    CanvasHost host(&canvas);
+    const auto document = TGlimmetDocument::CreateFromString(
+        "<svg id=s width=40 height=20><rect width=30 height=12></rect></svg><input id=f value=ab>", &host, "",
+        "input { font-size: 10px; line-height: 16px }");
+
+    auto* svg = dynamic_cast<TGlimmetElSvg*>(document->GetElementById("s"));
+    ASSERT_NE(svg, nullptr);
+    TGlimmetSize size;
+    svg->GetContentSize(size, 500);
+    EXPECT_TRUE(svg->HasRenderer());
+    EXPECT_EQ(size.width, 40);
+    TGlimmetRenderItem box(svg);
+    box.Pos = MakePosition(10, 10, 40, 20);
+    svg->Draw(nullptr, 0, 0, TGlimmetPosition(), &box);
+    EXPECT_TRUE(Drew(canvas.drawn, "FillPath"));  // the rectangle, by the SVG renderer
+
+    auto* field = dynamic_cast<TGlimmetElTextBase*>(document->GetElementById("f"));
+    ASSERT_NE(field, nullptr);
+    TGlimmetRenderItem* item = field->FirstRenderItem();
+    ASSERT_NE(item, nullptr);
+    item->Pos = MakePosition(20, 30, 100, 16);
+    document->SetFocus(field);
+    field->CaretPos = 2;
+    for (const bool shown : {true, false}) {
+        host.CaretOn = shown;
+        canvas.drawn.clear();
+        field->Draw(nullptr, 0, 0, TGlimmetPosition(), item);
+        EXPECT_TRUE(Drew(canvas.drawn, "FillRoundRect 0,112,201")) << shown;  // the focus ring
+        EXPECT_TRUE(Drew(canvas.drawn, "DrawText 'ab'")) << shown;
+        EXPECT_EQ(Drew(canvas.drawn, "DrawLine 0,0,0 40,"), shown);  // the caret after "ab"
+    }
 }
 
 }  // namespace
