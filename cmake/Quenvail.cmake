@@ -110,6 +110,8 @@ function(quenvail_test_options target)
   endif()
   if(NOT target STREQUAL quenvail_test_pch)
     target_precompile_headers(${target} REUSE_FROM quenvail_test_pch)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${QUENVAIL_UNITY_TESTS}
+      UNITY_BUILD_BATCH_SIZE ${QUENVAIL_UNITY_BATCH})
   endif()
 endfunction()
 
