@@ -43,17 +43,23 @@ void TGlimmetFlexItemRow::InitDirection(const TGlimmetContainingSize& cs, TGlimm
     if ((kind == kBasisAuto && css.width.IsPredefined()) || kind == kBasisContent || kind == kBasisFitContent)
         kind = kBasisMaxContent;
 
-    // Shrink-to-fit in the container's width; a box whose content fitted a wider width
-    // answers from that measure, so containers nested in measured containers measure their
-    // items once rather than once per width each level around them offers. It comes before
-    // the narrowest layout, which offers the boxes inside narrower widths: measured there
-    // first, every level inside would be measured again at each wider width around it.
+    // The content's max-content width, whatever the container's width: text wider than the
+    // container keeps its whole width as its base and shrinks in proportion to it (CSS
+    // Flexbox 9.2 step 3E). A container measured for its narrowest (offered no width) sizes
+    // its items under that constraint, by their narrowest (CSS Flexbox 9.9.1). A box measured
+    // at the widest width answers the narrower measures its content fits, so nested
+    // containers measure their items once rather than once per width each level around them
+    // offers. It comes before the narrowest layout, which offers the boxes inside narrower
+    // widths: measured there first, every level inside would be measured again at each
+    // wider width around it.
+    const bool underMinContent = (cs.sizeMode & 4u) != 0 && base <= 0;
+    const float contentWidth = underMinContent ? 0.0f : kMaxContentWidth;
     float widest = 0;
     if (contentOfSized) {
-        widest = RenderAt(TGlimmetContainingSize::WithWidth(cs, 4 | kSizeModeContentSize, base), fc, 0, 0);
+        widest = RenderAt(TGlimmetContainingSize::WithWidth(cs, 4 | kSizeModeContentSize, contentWidth), fc, 0, 0);
     } else if (kind == kBasisMaxContent) {
         const TGlimmetShrinkMeasure measure =
-            MeasureShrinkToFit(*Item, ItemSize(TGlimmetContainingSize::WithWidth(cs, 0, base)), fc, 0, 0);
+            MeasureShrinkToFit(*Item, ItemSize(TGlimmetContainingSize::WithWidth(cs, 0, contentWidth)), fc, 0, 0);
         Item->CalcBoxModel(base);
         widest = measure.need + Item->LeftOffset() + Item->RightOffset();
     }

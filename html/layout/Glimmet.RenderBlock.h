@@ -33,6 +33,9 @@ public:
                      float lineTop);
 };
 
+// A width no content fills: measured shrink-to-fit in it, a box needs its max-content width.
+inline constexpr float kMaxContentWidth = 1e6f;
+
 // What an auto-width box needs: its content measured in content mode at the width cs
 // offers (nested boxes answer such measures from what they remember), and the content
 // width it takes when it fills that width, min-width and max-width applied. The box model

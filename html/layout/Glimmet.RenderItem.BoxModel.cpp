@@ -129,8 +129,10 @@ TGlimmetContainingSize TGlimmetRenderItem::CalcChildContainingSize(const TGlimme
         const uint8_t direction = IsFlexContainer(parent_) ? parent_->Element()->Css().flexDirection : 255;
         if (cs.sizeMode & 1u)
             s.width = MakeSizeValue(kSizeValueAbsolute, cs.width.value);
-        else if (direction <= kFlexDirectionRowReverse && (HasLengthBasis(css) || (cs.sizeMode & kSizeModeContentSize)))
+        else if (direction <= kFlexDirectionRowReverse && HasLengthBasis(css))
             s.width = MakeSizeValue(kSizeValueAuto, 0);
+        else if (direction <= kFlexDirectionRowReverse && (cs.sizeMode & kSizeModeContentSize))
+            s.width.kind = kSizeValueAuto;  // the item's own width left aside: its content fills the offered width
         else
             ResolveSizeValue(css.width, s.width, cs.width.value);
 

@@ -233,6 +233,25 @@ TEST(FlexLayout, BaseAndMinimumSizes) {
         {"a content basis of text is its line's width", "<div id=f><div id=a>abc def</div></div>",
          "#a { flex-basis: content }", "a", 0, 0, 56, 20},
     }, "#f { display: flex } #f > * { align-self: flex-start }");
+    // Text wider than its container keeps its max-content width as its base size, 232 px
+    // beside 16, and both shrink in that proportion to 150 px (CSS Flexbox 1, 9.2 step 3E
+    // and 9.7): measured in the container's width, the text would wrap to 136 px first.
+    const char* wide = "<div id=f><div id=a>aaaaa bbbbb ccccc ddddd eeeee</div><div id=b>xy</div></div>";
+    const float a = 150.0f * 232 / 248, b = 150.0f * 16 / 248;
+    ExpectBoxes({
+        {"an auto basis is the whole max-content width", wide, "", "a", 0, 0, a, 40},
+        {"the other item shrinks by its share of the overflow", wide, "", "b", a, 0, b, 20},
+        {"a content basis ignores the item's width", wide, "#a { flex-basis: content; width: 40px }", "a", 0, 0, a,
+         40},
+        {"a column container's max-content width is its text's",
+         "<div id=f><div id=a><div>aaaaa bbbbb ccccc ddddd eeeee</div></div><div id=b>xy</div></div>",
+         "#a { display: flex; flex-direction: column }", "a", 0, 0, a, 40},
+        // Sized under a min-content constraint, a row container sums its items' narrowest
+        // widths (CSS Flexbox 1, 9.9.1), not their widest.
+        {"a row's min-content width sums its items' narrowest",
+         "<div id=g><div id=f><div>abc def</div><div>gh</div></div></div>",
+         "#g { display: grid; grid-template-columns: min-content 1fr } #f { width: auto }", "f", 0, 0, 40, 40},
+    }, "#f { display: flex; width: 150px } #f > * { min-width: 0; align-self: flex-start }");
     ExpectBoxes({
         {"a fixed basis counts in whole pixels in a column", kTwo, "#f > * { flex: 0 0 10.5px }", "b", 0, 10, 500, 10},
         {"a fixed basis halves to even in a column", kTwo, "#f > * { flex: 0 0 11.5px }", "b", 0, 12, 500, 12},
