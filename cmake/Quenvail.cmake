@@ -134,11 +134,10 @@ endfunction()
 # headers, or project headers named from the top of the tree). Parsing them was a third of a
 # library file's compile. Each library compiles its own: their options differ (GTK's and
 # cairo's flags bring -pthread), and a precompiled header is only taken by a compile with the
-# same ones. The ThreadSanitizer tree compiles the libraries without it, so that a file that
-# misses an include of its own still fails to compile there; a library whose every source
-# gcc already compiles without it elsewhere in that tree sets QUENVAIL_TSAN_LIBRARY_PCH
-# before its quenvail_library call and keeps the header there too (crypto, through the
-# constant-time check).
+# same ones. Every tree takes it, the ThreadSanitizer tree too (it once compiled the
+# libraries without it, to catch a file that misses an include of the standard library, at
+# two fifths of that tree's build time); the constant-time check still compiles every
+# crypto source without one.
 set(QUENVAIL_LIBRARY_PCH
   <algorithm> <array> <cstdint> <cstring> <functional> <limits> <memory> <ostream> <span>
   <stdexcept> <string> <string_view> <system_error> <tuple> <unordered_map> <utility> <vector>)
@@ -199,11 +198,9 @@ function(quenvail_library name)
     add_library(${lib} STATIC ${srcs})
     target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${lib} PUBLIC ${A_DEPENDS})
-    if(NOT QUENVAIL_TSAN OR QUENVAIL_TSAN_LIBRARY_PCH)
-      list(TRANSFORM A_PCH PREPEND ${PROJECT_SOURCE_DIR}/ REGEX "^[^<]")
-      target_precompile_headers(${lib} PRIVATE ${QUENVAIL_LIBRARY_PCH} ${A_PCH})
-      set(lib_pch ON)
-    endif()
+    list(TRANSFORM A_PCH PREPEND ${PROJECT_SOURCE_DIR}/ REGEX "^[^<]")
+    target_precompile_headers(${lib} PRIVATE ${QUENVAIL_LIBRARY_PCH} ${A_PCH})
+    set(lib_pch ON)
   else()
     add_library(${lib} INTERFACE)
     target_include_directories(${lib} INTERFACE ${PROJECT_SOURCE_DIR})
