@@ -31,22 +31,22 @@ bool IsAnimationStream(rtl::TStream& stream) {
 
 }  // namespace
 
-TGlimmetImageKind SniffImageKind(rtl::TStream& stream) {
+TGlimmetPictureFormat SniffPictureFormat(rtl::TStream& stream) {
     std::array<uint8_t, 12> buffer{};
     const int64_t position = stream.Position();
     const size_t got = stream.Read(buffer.data(), buffer.size());
     stream.SetPosition(position);
-    if (got < 4) return TGlimmetImageKind::None;
+    if (got < 4) return TGlimmetPictureFormat::None;
     const std::span<const uint8_t> head(buffer.data(), got);
-    if (StartsWithBytes(head, "\x89PNG")) return TGlimmetImageKind::Png;
-    if (StartsWithBytes(head, "\xFF\xD8\xFF")) return TGlimmetImageKind::Jpeg;
-    if (StartsWithBytes(head, "BM")) return TGlimmetImageKind::Bmp;
-    if (StartsWithBytes(head, "GIF8")) return TGlimmetImageKind::Gif;
+    if (StartsWithBytes(head, "\x89PNG")) return TGlimmetPictureFormat::Png;
+    if (StartsWithBytes(head, "\xFF\xD8\xFF")) return TGlimmetPictureFormat::Jpeg;
+    if (StartsWithBytes(head, "BM")) return TGlimmetPictureFormat::Bmp;
+    if (StartsWithBytes(head, "GIF8")) return TGlimmetPictureFormat::Gif;
     if (StartsWithBytes(head, "<svg") || StartsWithBytes(head, "<?xm") || StartsWithBytes(head, "\xEF\xBB\xBF<"))
-        return TGlimmetImageKind::SvgOrXml;
+        return TGlimmetPictureFormat::SvgOrXml;
     if (got >= 12 && StartsWithBytes(head, "RIFF") && StartsWithBytes(head, "WEBP", 8))
-        return TGlimmetImageKind::WebP;
-    return TGlimmetImageKind::None;
+        return TGlimmetPictureFormat::WebP;
+    return TGlimmetPictureFormat::None;
 }
 
 TGlimmetImageHandle TGlimmetNativeContainer::LoadImage(std::string_view url, std::string_view baseUrl, bool) {
@@ -119,7 +119,7 @@ TGlimmetImageHandle TGlimmetNativeContainer::LoadFileImage(const std::string& fi
 
 TGlimmetImageHandle TGlimmetNativeContainer::LoadImageFromStream(rtl::TStream& stream, const std::string& key) {
     if (canvas_ == nullptr || stream.Size() == 0) return 0;
-    if (SniffImageKind(stream) == TGlimmetImageKind::SvgOrXml) {
+    if (SniffPictureFormat(stream) == TGlimmetPictureFormat::SvgOrXml) {
         rtl::TMemoryStream copy;
         stream.SetPosition(0);
         copy.CopyFrom(stream);

@@ -33,11 +33,11 @@ namespace quenvail::html {
 class TGlimmetFontFaceEntry;
 class TGlimmetSvgRendererBase;
 
-// Sniffed kinds of picture bytes.
-enum class TGlimmetImageKind : uint8_t { None = 0, Png = 1, Jpeg = 2, Bmp = 3, Gif = 4, SvgOrXml = 5, WebP = 6 };
+// The picture formats told apart by their first bytes.
+enum class TGlimmetPictureFormat : uint8_t { None = 0, Png = 1, Jpeg = 2, Bmp = 3, Gif = 4, SvgOrXml = 5, WebP = 6 };
 
-// The kind of up to 12 bytes at the stream's position; the position is restored.
-[[nodiscard]] TGlimmetImageKind SniffImageKind(rtl::TStream& stream);
+// The format of up to 12 bytes at the stream's position; the position is restored.
+[[nodiscard]] TGlimmetPictureFormat SniffPictureFormat(rtl::TStream& stream);
 // Each '%' with two hexadecimal digits after it becomes that byte; every other character,
 // '+' and a '%' without two digits included, is kept.
 [[nodiscard]] std::string PercentDecodeUrl(std::string_view text);

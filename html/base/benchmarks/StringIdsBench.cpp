@@ -25,11 +25,6 @@ using Clock = std::chrono::steady_clock;
 // Calls per timed batch: one call is too short for the clock.
 constexpr int kBatch = 1000;
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Each iteration times a batch our way and then the plain way, so that both meet the same
 // state of the machine; the figures are millions of calls per second, medians of the batches.
 template <typename Ours, typename Plain>
@@ -47,9 +42,10 @@ void RunBesidePlain(benchmark::State& state, Ours&& ours, Plain&& plain, double 
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
     const auto rate = [](double seconds) { return kBatch / seconds / 1e6; };
-    const double oursRate = rate(Median(oursSeconds));
+    const double oursRate = rate(testsupport::Median(oursSeconds));
     state.counters["ours Mcalls/s"] = oursRate;
-    testsupport::ReportBesidePeer(state, oursRate, rate(Median(plainSeconds)), "plain Mcalls/s", "plain", goal);
+    testsupport::ReportBesidePeer(state, oursRate, rate(testsupport::Median(plainSeconds)), "plain Mcalls/s", "plain",
+                                  goal);
 }
 
 // The built-in names in a table keyed by std::string, as a map without heterogeneous

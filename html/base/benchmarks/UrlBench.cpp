@@ -42,15 +42,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kGoal = 1.0;
+constexpr double kUrlGoal = 1.0;
 constexpr const char* kBase64Tool = "/usr/bin/base64";
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Base64 of random bytes (raw mt19937 output, the same in every build), textBytes long,
 // optionally wrapped into lines of 76 characters.
@@ -112,7 +105,7 @@ double PeerSeconds(const std::string& input, const std::string& output) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    const double seconds = Seconds(start);
+    const double seconds = testsupport::SecondsSince(start);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("base64 -d failed");
     return seconds;
 }
@@ -124,7 +117,7 @@ double OursFileSeconds(const std::string& input, const std::string& output) {
     rtl::TBase64DecodingStream decoder(in, rtl::TBase64DecodingStream::TMode::SkipOthers);
     rtl::TFileStream out(output, rtl::TFileStream::TMode::fmCreate);
     out.CopyFrom(decoder, 0);
-    return Seconds(start);
+    return testsupport::SecondsSince(start);
 }
 
 // Argument 0: the text in one line or wrapped; argument 1: ours in memory (DecodeDataUri)
@@ -166,15 +159,15 @@ void BM_DecodeBesideBase64Tool(benchmark::State& state) {
             const Clock::time_point start = Clock::now();
             auto stream = DecodeDataUri(uri);
             benchmark::DoNotOptimize(stream->Memory());
-            ours.push_back(Seconds(start));
+            ours.push_back(testsupport::SecondsSince(start));
         }
         state.SetIterationTime(ours.back());
         peer.push_back(PeerSeconds(input, peerOut));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
     const auto rate = [&](double seconds) { return double(text.size()) / seconds / 1e6; };
-    state.counters["ours MB/s"] = rate(Median(ours));
-    testsupport::ReportBesidePeer(state, rate(Median(ours)), rate(Median(peer)), "base64 MB/s", "base64", kGoal,
+    state.counters["ours MB/s"] = rate(testsupport::Median(ours));
+    testsupport::ReportBesidePeer(state, rate(testsupport::Median(ours)), rate(testsupport::Median(peer)), "base64 MB/s", "base64", kUrlGoal,
                                   std::string(fileToFile ? "file to file" : "data: URI in memory") +
                                       (wrapped ? ", 76 columns: " : ", one line: "));
 }

@@ -32,13 +32,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Valid UTF-8 of about size bytes, the same in every build: snippets drawn with a fixed
 // seed, two in three of them ASCII markup as in a page of table rows.
 std::string MixedText(size_t size) {
@@ -136,16 +129,16 @@ void RunBeside(benchmark::State& state, Ours ours, Icu icu, double goal) {
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
         benchmark::DoNotOptimize(ours(text));
-        oursSeconds.push_back(Seconds(start));
+        oursSeconds.push_back(testsupport::SecondsSince(start));
         state.SetIterationTime(oursSeconds.back());
         start = Clock::now();
         benchmark::DoNotOptimize(icu(text));
-        icuSeconds.push_back(Seconds(start));
+        icuSeconds.push_back(testsupport::SecondsSince(start));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
     const auto rate = [&](double seconds) { return double(text.size()) / seconds / 1e6; };
-    state.counters["ours MB/s"] = rate(Median(oursSeconds));
-    testsupport::ReportBesidePeer(state, rate(Median(oursSeconds)), rate(Median(icuSeconds)), "ICU MB/s", "ICU",
+    state.counters["ours MB/s"] = rate(testsupport::Median(oursSeconds));
+    testsupport::ReportBesidePeer(state, rate(testsupport::Median(oursSeconds)), rate(testsupport::Median(icuSeconds)), "ICU MB/s", "ICU",
                                   goal);
 }
 

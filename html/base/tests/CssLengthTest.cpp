@@ -11,6 +11,7 @@
 
 #include "html/base/Glimmet.CssLength.h"
 #include "platform/rtl/Rtl.Exceptions.h"
+#include "html/base/tests/NonFiniteFloats.h"
 
 using namespace quenvail::html;
 using Units = TGlimmetCssUnits;
@@ -18,8 +19,9 @@ using Kind = TGlimmetMathKind;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using quenvail::html::nonfinite::kNaN;
+using quenvail::html::nonfinite::kInf;
+
 
 // A math function of up to three px + percent arguments.
 TGlimmetCssLength Math(Kind kind, std::initializer_list<std::pair<float, float>> args) {

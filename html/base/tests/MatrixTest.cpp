@@ -91,7 +91,7 @@ TEST(Matrix, ResultMayBeStoredOverAnInput) {
 }
 
 // The same formulas in double, each stored value narrowed through struct.
-constexpr const char* kOracle = R"PY(
+constexpr const char* kMatrixOracle = R"PY(
 import math, struct, sys
 def n(v):
     try: return struct.unpack('<f', struct.pack('<f', v))[0]
@@ -173,7 +173,7 @@ TEST(Matrix, RandomMatricesAndAnglesMatchPythonBitForBit) {
             cases.push_back(std::move(v));
         }
     }
-    const auto result = RunProcess({kPython3, "-c", kOracle, folder / "cases.txt"}, std::chrono::seconds(120));
+    const auto result = RunProcess({kPython3, "-c", kMatrixOracle, folder / "cases.txt"}, std::chrono::seconds(120));
     ASSERT_TRUE(result.Ok()) << result.Describe();
     std::istringstream lines(result.out);
     int differing = 0;

@@ -21,8 +21,8 @@ using TArenaC = TGlimmetRecordArena<TKindC, 512 * 1024, 8>;  // pointer-aligned 
 using TArenaM = TGlimmetRecordArena<TKindM, 512 * 1024, 16, true>;  // maps its large runs
 
 template <class TArena>
-struct TRecord {
-    explicit TRecord(int v) : value(v) {}
+struct TArenaRecord {
+    explicit TArenaRecord(int v) : value(v) {}
     static void* operator new(std::size_t size) { return TArena::AllocateRecord(size); }
     static void operator delete(void* block, std::size_t size) noexcept { TArena::FreeRecord(block, size); }
     int value;
@@ -32,13 +32,13 @@ struct TRecord {
 TEST(RecordArena, RecordsComeFromTheOpenArenaOfTheirKindOnly) {
     TArenaA a;
     TArenaB b;
-    std::unique_ptr<TRecord<TArenaA>> outside = std::make_unique<TRecord<TArenaA>>(1);
+    std::unique_ptr<TArenaRecord<TArenaA>> outside = std::make_unique<TArenaRecord<TArenaA>>(1);
     {
         const TArenaA::TScope scope(a);
-        auto inA = std::make_unique<TRecord<TArenaA>>(2);
+        auto inA = std::make_unique<TArenaRecord<TArenaA>>(2);
         inA->list.assign(100, 7);  // the list's storage from the arena as well
         // The other kind's slot is not open: its record comes from the heap.
-        auto otherKind = std::make_unique<TRecord<TArenaB>>(3);
+        auto otherKind = std::make_unique<TArenaRecord<TArenaB>>(3);
         EXPECT_EQ(a.LiveRecords(), 2u);
         EXPECT_EQ(b.LiveRecords(), 0u);
         inA.reset();
@@ -53,19 +53,19 @@ TEST(RecordArena, RecordsComeFromTheOpenArenaOfTheirKindOnly) {
 TEST(RecordArena, ResetHandsTheRunsOutAgainOnlyWhenNoRecordIsLeft) {
     TArenaA arena;
     const TArenaA::TScope scope(arena);
-    auto first = std::make_unique<TRecord<TArenaA>>(1);
+    auto first = std::make_unique<TArenaRecord<TArenaA>>(1);
     const void* firstAddress = first.get();
-    auto held = std::make_unique<TRecord<TArenaA>>(2);
+    auto held = std::make_unique<TArenaRecord<TArenaA>>(2);
     first.reset();
     // A record still held: nothing is handed out again, and it stays intact.
     arena.Reset();
-    auto next = std::make_unique<TRecord<TArenaA>>(3);
+    auto next = std::make_unique<TArenaRecord<TArenaA>>(3);
     EXPECT_NE(static_cast<const void*>(next.get()), firstAddress);
     EXPECT_EQ(held->value, 2);
     held.reset();
     next.reset();
     arena.Reset();
-    auto reused = std::make_unique<TRecord<TArenaA>>(4);
+    auto reused = std::make_unique<TArenaRecord<TArenaA>>(4);
     EXPECT_EQ(static_cast<const void*>(reused.get()), firstAddress);
     EXPECT_EQ(reused->value, 4);
 }
@@ -78,11 +78,11 @@ TYPED_TEST_SUITE(RecordArenaRuns, TRunKinds);
 TYPED_TEST(RecordArenaRuns, ManyRecordsSpanRunsThatAResetReusesInOrder) {
     TypeParam arena;
     const typename TypeParam::TScope scope(arena);
-    std::vector<std::unique_ptr<TRecord<TypeParam>>> records;
+    std::vector<std::unique_ptr<TArenaRecord<TypeParam>>> records;
     // Far more than one run holds, and past the size after which a mapping kind maps its
     // runs; a block larger than a run comes from the heap.
     constexpr int kCount = 200000;
-    for (int i = 0; i < kCount; ++i) records.push_back(std::make_unique<TRecord<TypeParam>>(i));
+    for (int i = 0; i < kCount; ++i) records.push_back(std::make_unique<TArenaRecord<TypeParam>>(i));
     records.back()->list.assign(100000, 1);
     for (int i = 0; i < kCount; ++i) ASSERT_EQ(records[static_cast<size_t>(i)]->value, i);
     const void* firstAddress = records.front().get();
@@ -90,7 +90,7 @@ TYPED_TEST(RecordArenaRuns, ManyRecordsSpanRunsThatAResetReusesInOrder) {
     records.clear();
     EXPECT_EQ(arena.LiveRecords(), 0u);
     arena.Reset();
-    for (int i = 0; i < kCount; ++i) records.push_back(std::make_unique<TRecord<TypeParam>>(-i));
+    for (int i = 0; i < kCount; ++i) records.push_back(std::make_unique<TArenaRecord<TypeParam>>(-i));
     EXPECT_EQ(static_cast<const void*>(records.front().get()), firstAddress);
     for (int i = 0; i < kCount; ++i) ASSERT_EQ(records[static_cast<size_t>(i)]->value, -i);
     for (const auto& record : records)
@@ -99,16 +99,16 @@ TYPED_TEST(RecordArenaRuns, ManyRecordsSpanRunsThatAResetReusesInOrder) {
 
 TEST(RecordArena, AKindOfSmallerAlignmentPacksItsRecordsCloser) {
     TArenaC arena;
-    std::vector<std::unique_ptr<TRecord<TArenaC>>> records;
-    records.push_back(std::make_unique<TRecord<TArenaC>>(-1));  // from the heap
+    std::vector<std::unique_ptr<TArenaRecord<TArenaC>>> records;
+    records.push_back(std::make_unique<TArenaRecord<TArenaC>>(-1));  // from the heap
     {
         const TArenaC::TScope scope(arena);
-        for (int i = 0; i < 5000; ++i) records.push_back(std::make_unique<TRecord<TArenaC>>(i));
+        for (int i = 0; i < 5000; ++i) records.push_back(std::make_unique<TArenaRecord<TArenaC>>(i));
     }
     for (const auto& record : records) ASSERT_EQ(reinterpret_cast<std::uintptr_t>(record.get()) % 8, 0u);
     // Neighbours in one run lie the record and an 8-byte header apart.
     const auto gap = reinterpret_cast<std::uintptr_t>(records[2].get()) - reinterpret_cast<std::uintptr_t>(records[1].get());
-    EXPECT_EQ(gap, (sizeof(TRecord<TArenaC>) + 7) / 8 * 8 + 8);
+    EXPECT_EQ(gap, (sizeof(TArenaRecord<TArenaC>) + 7) / 8 * 8 + 8);
     for (std::size_t i = 1; i < records.size(); ++i) ASSERT_EQ(records[i]->value, static_cast<int>(i) - 1);
     records.clear();
     EXPECT_EQ(arena.LiveRecords(), 0u);

@@ -121,7 +121,7 @@ TEST(StringIdsTest, TheFirstNameInternedAfterStartUpGetsId383) {
             const bool ok = InternString("first-after-start-up") == 383 && GetStringId("Second") == 384;
             std::exit(ok ? 0 : 1);
         },
-        testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(StringIdsTest, StringIdNameOutsideTheTableIsEmpty) {

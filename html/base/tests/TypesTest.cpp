@@ -31,7 +31,7 @@ TEST(TypesTest, RoundSnapsEdgesWithHalvesToEven) {
         {3.0f, 4.0f, 3.0f, 4.0f},     // whole pixels stay
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.origin << " + " << c.extent);
+        SCOPED_TRACE(::testing::Message() << c.origin << " + " << c.extent);
         TGlimmetPosition horizontal = MakePosition(c.origin, 7.0f, c.extent, 2.0f);
         horizontal.Round();
         ExpectPosition(horizontal, c.roundedOrigin, 7.0f, c.roundedExtent, 2.0f);

@@ -8,7 +8,7 @@
 #include <vector>
 
 using namespace quenvail::html;
-using testing::ElementsAreArray;
+using ::testing::ElementsAreArray;
 
 namespace {
 

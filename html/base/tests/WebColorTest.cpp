@@ -20,6 +20,7 @@
 #include "tests/netns/Process.h"
 #include "tests/support/HexText.h"
 #include "tests/support/SharedTestData.h"
+#include "html/base/tests/NonFiniteFloats.h"
 
 namespace testsupport = quenvail::testsupport;
 using namespace quenvail::html;
@@ -28,16 +29,17 @@ using quenvail::testsupport::RunProcess;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using quenvail::html::nonfinite::kNaN;
+using quenvail::html::nonfinite::kInf;
 
-const std::string kOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/base/tests/color_oracle.py";
+
+const std::string kColorOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/base/tests/color_oracle.py";
 
 std::optional<std::filesystem::path> CssParsingTests() { return testsupport::SharedTestData("css-parsing-tests"); }
 
 // The oracle's standard output.
 std::string OracleText(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{kPython3, kOracle};
+    std::vector<std::string> argv{kPython3, kColorOracle};
     argv.insert(argv.end(), args.begin(), args.end());
     const auto result = RunProcess(argv, std::chrono::seconds(60));
     EXPECT_TRUE(result.Ok()) << result.Describe();

@@ -29,6 +29,11 @@ void PaintBeside(benchmark::State& state, TGlimmetCairoCanvas& canvas, int width
         direct);
 }
 
+// The cairo source colour of a web colour, for the direct drawings.
+inline void SetColour(cairo_t* cr, const TGlimmetWebColor& c) {
+    cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
+}
+
 // A rectangle with four round corners of radius r added to the context's path, as one
 // draws it with cairo directly.
 inline void DirectRoundedBox(cairo_t* cr, double x, double y, double w, double h, double r) {

@@ -25,19 +25,16 @@ using namespace quenvail;
 using html::TGlimmetBorderRadii;
 using html::TGlimmetCairoCanvas;
 using html::TGlimmetWebColor;
+using html::benchsupport::SetColour;
 
-constexpr int kWidth = 640, kHeight = 480;
-constexpr double kGoal = 1 / 1.3;
+constexpr int kCairoCanvasWidth = 640, kHeight = 480;
+constexpr double kCairoCanvasGoal = 1 / 1.3;
 constexpr double kPi = std::numbers::pi;
 
 // The paints of this file, all on surfaces of the one size against the one goal.
 template <class Ours, class Direct>
 void PaintBeside(benchmark::State& state, TGlimmetCairoCanvas& canvas, Ours&& ours, Direct&& direct) {
-    html::benchsupport::PaintBeside(state, canvas, kWidth, kHeight, kGoal, ours, direct);
-}
-
-void SetColour(cairo_t* cr, const TGlimmetWebColor& c) {
-    cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
+    html::benchsupport::PaintBeside(state, canvas, kCairoCanvasWidth, kHeight, kCairoCanvasGoal, ours, direct);
 }
 
 TGlimmetWebColor ColourOf(int i, uint8_t alpha = 255) {
@@ -63,7 +60,7 @@ std::vector<TBox> FillBoxes() {
 
 void BM_FillsAtScale15(benchmark::State& state) {
     TGlimmetCairoCanvas canvas;
-    canvas.SetSize(kWidth, kHeight);
+    canvas.SetSize(kCairoCanvasWidth, kHeight);
     canvas.SetScale(1.5f);
     const std::vector<TBox> boxes = FillBoxes();
     PaintBeside(
@@ -99,7 +96,7 @@ TGlimmetBorderRadii Uniform(float r) {
 
 void BM_RoundedClipsWithOpacity(benchmark::State& state) {
     TGlimmetCairoCanvas canvas;
-    canvas.SetSize(kWidth, kHeight);
+    canvas.SetSize(kCairoCanvasWidth, kHeight);
     const TGlimmetBorderRadii radii = Uniform(kCardRadius);
     PaintBeside(
         state, canvas,
@@ -158,7 +155,7 @@ std::vector<TPathStep> StarPath() {
 
 void BM_PathFillAndStroke(benchmark::State& state) {
     TGlimmetCairoCanvas canvas;
-    canvas.SetSize(kWidth, kHeight);
+    canvas.SetSize(kCairoCanvasWidth, kHeight);
     const std::vector<TPathStep> steps = StarPath();
     const TGlimmetWebColor fill{240, 180, 40, 255}, stroke{30, 30, 60, 255};
     PaintBeside(
@@ -204,7 +201,7 @@ BENCHMARK(BM_PathFillAndStroke)->Unit(benchmark::kMicrosecond);
 
 void BM_LinearGradient(benchmark::State& state) {
     TGlimmetCairoCanvas canvas;
-    canvas.SetSize(kWidth, kHeight);
+    canvas.SetSize(kCairoCanvasWidth, kHeight);
     html::TGlimmetLinearGradientLayer gradient;
     gradient.startPoint = {20, 20};
     gradient.endPoint = {600, 440};
@@ -245,7 +242,7 @@ constexpr float kFontSize = 14;
 
 void BM_ParagraphMeasuredAndDrawn(benchmark::State& state) {
     TGlimmetCairoCanvas canvas;
-    canvas.SetSize(kWidth, kHeight);
+    canvas.SetSize(kCairoCanvasWidth, kHeight);
     html::TGlimmetFontDescription description;
     description.family = "DejaVu Sans";
     description.size = kFontSize;

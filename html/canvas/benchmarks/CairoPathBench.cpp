@@ -22,7 +22,7 @@ using namespace quenvail::html;
 
 constexpr int kSide = 512;
 constexpr double kScale = 1.5;
-constexpr double kGoal = 1 / 1.3;
+constexpr double kCairoPathGoal = 1 / 1.3;
 
 // A closed figure of 24 curves around a circle, each bulging out.
 struct TPoint {
@@ -90,7 +90,7 @@ void Compare(benchmark::State& state, const std::function<void(TGlimmetCairoCanv
     const double oursRate = n / std::chrono::duration<double>(oursTime).count();
     const double theirsRate = n / std::chrono::duration<double>(theirsTime).count();
     state.counters["canvas per s"] = oursRate;
-    testsupport::ReportBesidePeer(state, oursRate, theirsRate, "cairo per s", "cairo", kGoal);
+    testsupport::ReportBesidePeer(state, oursRate, theirsRate, "cairo per s", "cairo", kCairoPathGoal);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }

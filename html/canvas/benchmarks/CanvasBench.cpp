@@ -33,15 +33,15 @@ void BM_TextWidthHit(benchmark::State& state) {
 }
 BENCHMARK(BM_TextWidthHit)->Arg(0)->Arg(1);
 
-constexpr int kSide = 512;
+constexpr int kCanvasSide = 512;
 double pilBytes = 0;
 
 // A soft picture with every alpha: colour ramps, alpha rising along the rows. Premultiplied.
 std::vector<uint8_t> Picture() {
-    std::vector<uint8_t> pixels(static_cast<size_t>(kSide) * kSide * 4);
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            uint8_t* p = &pixels[(static_cast<size_t>(y) * kSide + x) * 4];
+    std::vector<uint8_t> pixels(static_cast<size_t>(kCanvasSide) * kCanvasSide * 4);
+    for (int y = 0; y < kCanvasSide; ++y)
+        for (int x = 0; x < kCanvasSide; ++x) {
+            uint8_t* p = &pixels[(static_cast<size_t>(y) * kCanvasSide + x) * 4];
             const int a = y / 2;
             p[3] = static_cast<uint8_t>(a);
             p[2] = static_cast<uint8_t>((x / 2) * a / 255);
@@ -89,7 +89,8 @@ void BM_WritePixelsAsPng512(benchmark::State& state) {
     const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
         rtl::TMemoryStream stream;
-        benchmark::DoNotOptimize(html::WritePixelsAsPng(stream, pixels.data(), kSide, kSide, kSide * 4));
+        benchmark::DoNotOptimize(
+            html::WritePixelsAsPng(stream, pixels.data(), kCanvasSide, kCanvasSide, kCanvasSide * 4));
         bytes = stream.Bytes().size();
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
@@ -98,7 +99,7 @@ void BM_WritePixelsAsPng512(benchmark::State& state) {
     const double ours = static_cast<double>(state.iterations()) / elapsed.count();
     state.counters["ours images/s"] = ours;
     rtl::TMemoryStream ourPng;
-    (void)html::WritePixelsAsPng(ourPng, pixels.data(), kSide, kSide, kSide * 4);
+    (void)html::WritePixelsAsPng(ourPng, pixels.data(), kCanvasSide, kCanvasSide, kCanvasSide * 4);
     const double theirs = PilImagesPerSecond(ourPng.Bytes());
     if (theirs > 0) {
         state.counters["PIL png bytes"] = pilBytes;

@@ -22,8 +22,9 @@ using namespace quenvail;
 using html::TGlimmetCairoCanvas;
 using html::TGlimmetDrawingCanvas;
 using html::TGlimmetWebColor;
+using html::benchsupport::SetColour;
 
-constexpr float kFontSize = 14;
+constexpr float kDrawingFontSize = 14;
 constexpr float kBoxWidth = 300;
 constexpr int kLines = 5;
 
@@ -39,22 +40,18 @@ std::string Paragraph() {
     return text;
 }
 
-void SetColour(cairo_t* cr, const TGlimmetWebColor& c) {
-    cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
-}
-
 void BM_DrawTextFiveLinesWithEllipsis(benchmark::State& state) {
     TGlimmetCairoCanvas canvas;
     canvas.SetSize(640, 200);
     TGlimmetDrawingCanvas drawing;
     drawing.SetTarget(&canvas);
     const TGlimmetWebColor ink{20, 20, 30, 255};
-    drawing.SetFont("DejaVu Sans", kFontSize, ink, false);
+    drawing.SetFont("DejaVu Sans", kDrawingFontSize, ink, false);
     const float boxHeight = kLines * drawing.TextHeight();
     html::TGlimmetTextFormat format = html::InitTextFormat();
     format.EndEllipsis = 1;
     const std::string paragraph = Paragraph();
-    const html::benchsupport::TPangoPeer peer("DejaVu Sans", kFontSize);
+    const html::benchsupport::TPangoPeer peer("DejaVu Sans", kDrawingFontSize);
     int32_t lines = 0, peerLines = 0;
     html::benchsupport::PaintBeside(
         state, canvas, 640, 200, 1 / 1.5,

@@ -30,6 +30,10 @@
 namespace quenvail::html {
 namespace {
 
+using scenetest::kRed;
+using scenetest::kGreen;
+using scenetest::kBlue;
+
 using scenetest::NewSurface;
 using scenetest::PaintOn;
 using scenetest::PixelAt;
@@ -38,9 +42,6 @@ using scenetest::TSurface;
 
 constexpr uint8_t kHidden = 1, kDotted = 2, kDashed = 3, kSolid = 4, kDouble = 5, kGroove = 6, kRidge = 7,
                   kInset = 8, kOutset = 9;
-constexpr TGlimmetWebColor kRed{255, 0, 0, 255};
-constexpr TGlimmetWebColor kGreen{0, 128, 0, 255};
-constexpr TGlimmetWebColor kBlue{0, 0, 255, 255};
 constexpr TGlimmetWebColor kOrange{255, 165, 0, 255};
 
 TGlimmetBorders AllSides(uint8_t style, float width, TGlimmetWebColor colour, float radius = 0) {
@@ -215,7 +216,7 @@ struct TNotCompared {
 };
 
 constexpr int kPageWidth = 140, kPageHeight = 100;  // CSS pixels; the box at (10, 10)
-const TGlimmetPosition kBox{10, 10, 120, 80};
+const TGlimmetPosition kBorderBox{10, 10, 120, 80};
 
 struct TBorderBox {
     const char* name;
@@ -328,8 +329,8 @@ private:
         std::ostringstream html;
         html << "<html><head><style>@page{size:" << kPageWidth << "px " << kPageHeight
              << "px;margin:0} body{margin:0} .p{position:relative;width:" << kPageWidth << "px;height:" << kPageHeight
-             << "px;page-break-after:always} .b{position:absolute;box-sizing:border-box;left:" << kBox.x
-             << "px;top:" << kBox.y << "px;width:" << kBox.width << "px;height:" << kBox.height
+             << "px;page-break-after:always} .b{position:absolute;box-sizing:border-box;left:" << kBorderBox.x
+             << "px;top:" << kBorderBox.y << "px;width:" << kBorderBox.width << "px;height:" << kBorderBox.height
              << "px}</style></head><body>\n";
         for (const TBorderBox& box : ComparedBoxes())
             html << "<div class=\"p\"><div class=\"b\" style=\"" << CssBorders(box.borders) << "\"></div></div>\n";
@@ -403,7 +404,7 @@ TEST(CairoBordersAgainstWeasyPrint, BoxesMatchWeasyPrintPdfsRasterisedByPdftoppm
             cairo_destroy(cr);
             TGlimmetCairoCanvas canvas;
             PaintOn(canvas, ours.get(), static_cast<float>(scale),
-                    [&](TGlimmetCairoCanvas& cv) { cv.DrawBorders(box.borders, kBox, false); });
+                    [&](TGlimmetCairoCanvas& cv) { cv.DrawBorders(box.borders, kBorderBox, false); });
             int x = -1, y = -1;
             const int64_t unmatched = UnmatchedPixels(ours.get(), reference, kTolerance, x, y);
             if (unmatched == 0) continue;

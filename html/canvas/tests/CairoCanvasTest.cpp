@@ -11,9 +11,16 @@
 #include <vector>
 
 #include "html/canvas/tests/SceneHarness.h"
+#include "html/base/tests/NonFiniteFloats.h"
 
 namespace quenvail::html {
 namespace {
+
+using scenetest::kRed;
+using nonfinite::kNaN;
+using nonfinite::kInf;
+using scenetest::kRedPixel;
+using scenetest::kClearPixel;
 
 using scenetest::NewSurface;
 using scenetest::PaintOn;
@@ -21,11 +28,6 @@ using scenetest::PixelAt;
 using scenetest::TPixel;
 using scenetest::TSurface;
 
-constexpr TGlimmetWebColor kRed{255, 0, 0, 255};
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-const TPixel kRedPixel{255, 0, 0, 255};
-const TPixel kNone{0, 0, 0, 0};
 
 // The alpha of each pixel of row y, as a string of '#' (opaque), '.' (empty) and '~'
 // (anything between), to read coverage at a glance.
@@ -91,7 +93,7 @@ TEST(CairoCanvasShapes, RoundedCornersNeedBothRadii) {
         const TSurface surface = NewSurface(16, 16);
         TGlimmetCairoCanvas canvas;
         PaintOn(canvas, surface.get(), 1, [&](TGlimmetCairoCanvas& cv) { cv.FillRoundRect(c.radii, kRed, 0, 0, 16, 16); });
-        EXPECT_EQ(PixelAt(surface.get(), 0, 0), c.cornerPixelFilled ? kRedPixel : kNone);
+        EXPECT_EQ(PixelAt(surface.get(), 0, 0), c.cornerPixelFilled ? kRedPixel : kClearPixel);
     }
     EXPECT_FALSE(BorderRadiiNonZero({}));
     EXPECT_FALSE(BorderRadiiNonZero({-1, -1, 0, 0, 0, 0, 0, 0}));
@@ -145,7 +147,7 @@ TEST(CairoCanvasShapes, HugeGeometryDrawsOnlyItsVisiblePart) {
             EXPECT_EQ(cairo_status(cv.Context()), CAIRO_STATUS_SUCCESS);
         });
         for (const auto& [x, y] : c.red) EXPECT_EQ(PixelAt(surface.get(), x, y), kRedPixel) << x << ", " << y;
-        for (const auto& [x, y] : c.empty) EXPECT_EQ(PixelAt(surface.get(), x, y), kNone) << x << ", " << y;
+        for (const auto& [x, y] : c.empty) EXPECT_EQ(PixelAt(surface.get(), x, y), kClearPixel) << x << ", " << y;
     }
 }
 
@@ -261,7 +263,7 @@ TEST(CairoCanvasStates, RestorePopsExactlyTheEntriesPushedSinceItsSave) {
     });
     // Only the first clip is left, and no opacity group.
     EXPECT_EQ(PixelAt(surface.get(), 7, 15), kRedPixel);
-    EXPECT_EQ(PixelAt(surface.get(), 8, 0), kNone);
+    EXPECT_EQ(PixelAt(surface.get(), 8, 0), kClearPixel);
 }
 
 TEST(CairoCanvasStates, BlendLayersCompositeWithTheirMode) {
@@ -442,7 +444,7 @@ TEST(CairoCanvasPaint, AContextInErrorDrawsNothingAndTheNextPaintIsClean) {
     canvas.FillRect(kRed, 0, 0, 8, 8);
     canvas.EndPaint();
     cairo_destroy(bad);
-    EXPECT_EQ(PixelAt(broken.get(), 4, 4), kNone);
+    EXPECT_EQ(PixelAt(broken.get(), 4, 4), kClearPixel);
 
     // A context that goes into error part way through a paint with entries pushed.
     const TSurface failing = NewSurface(8, 8);
@@ -475,8 +477,8 @@ TEST(CairoCanvasPaint, AZeroScaleDrawsNothingAndKeepsTheContextUsable) {
     canvas.EndPaint();
     EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
     cairo_destroy(cr);
-    EXPECT_EQ(PixelAt(surface.get(), 0, 0), kNone);
-    EXPECT_EQ(PixelAt(surface.get(), 4, 4), kNone);
+    EXPECT_EQ(PixelAt(surface.get(), 0, 0), kClearPixel);
+    EXPECT_EQ(PixelAt(surface.get(), 4, 4), kClearPixel);
 }
 
 // ---- Floating-point environment.

@@ -14,12 +14,13 @@
 namespace quenvail::html {
 namespace {
 
+using scenetest::kRed;
+
 using scenetest::NewSurface;
 using scenetest::PaintOn;
 using scenetest::PixelAt;
 using scenetest::TSurface;
 
-constexpr TGlimmetWebColor kRed{255, 0, 0, 255};
 constexpr int kRampWidth = 16, kRampHeight = 8;
 
 // Opaque grey, from black on the left to white on the right.

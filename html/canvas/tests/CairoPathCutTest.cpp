@@ -11,12 +11,12 @@
 namespace quenvail::html {
 namespace {
 
-constexpr TPathBox kBox{0, 0, 100, 100};
+constexpr TPathBox kCutBox{0, 0, 100, 100};
 
 TEST(CairoPathCut, CurvesOutsideBecomeChordsWithTheirArcLength) {
     // A quarter circle of radius 1000 far to the left, then a line into the box.
     constexpr double r = 1000, k = 0.5522847498 * r;
-    TPathFlattener flattener(kBox, 0.05);
+    TPathFlattener flattener(kCutBox, 0.05);
     flattener.MoveTo({-5000, 0});
     flattener.CurveTo({-5000, k}, {-5000 + r - k, r}, {-5000 + r, r});
     flattener.LineTo({50, r});
@@ -27,7 +27,7 @@ TEST(CairoPathCut, CurvesOutsideBecomeChordsWithTheirArcLength) {
 }
 
 TEST(CairoPathCut, CurvesThroughTheBoxAreFlattenedToTheTolerance) {
-    TPathFlattener flattener(kBox, 0.05);
+    TPathFlattener flattener(kCutBox, 0.05);
     flattener.MoveTo({0, 50});
     flattener.CurveTo({0, 0}, {100, 0}, {100, 50});
     const TFlatFigure& figure = flattener.Figures().front();
@@ -49,7 +49,7 @@ TEST(CairoPathCut, CurvesThroughTheBoxAreFlattenedToTheTolerance) {
 TEST(CairoPathCut, OutlinePartsAndTheirLengths) {
     // An open line across the box: one part starting where it enters.
     TFlatFigure line{{{-50, 10}, {150, 10}}, {0, 200}, false};
-    auto parts = CutOutline(line, kBox);
+    auto parts = CutOutline(line, kCutBox);
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_DOUBLE_EQ(parts[0].startLength, 50);
     EXPECT_DOUBLE_EQ(parts[0].points.front().x, 0);
@@ -58,7 +58,7 @@ TEST(CairoPathCut, OutlinePartsAndTheirLengths) {
     // A closed figure leaving the box on two sides and coming back through its first point:
     // one part through that point, from where it enters to where it leaves.
     TFlatFigure closed{{{50, 50}, {500, 50}, {500, 500}, {50, 500}}, {0, 450, 900, 1350}, true};
-    parts = CutOutline(closed, kBox);
+    parts = CutOutline(closed, kCutBox);
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_FALSE(parts[0].closed);
     EXPECT_DOUBLE_EQ(parts[0].startLength, 1350 + 400);
@@ -69,7 +69,7 @@ TEST(CairoPathCut, OutlinePartsAndTheirLengths) {
 
     // Inside: whole and still closed.
     TFlatFigure inside{{{10, 10}, {20, 10}, {20, 20}}, {0, 10, 20}, true};
-    parts = CutOutline(inside, kBox);
+    parts = CutOutline(inside, kCutBox);
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_TRUE(parts[0].closed);
     EXPECT_EQ(parts[0].points.size(), 3u);
@@ -94,7 +94,7 @@ TEST(CairoPathCut, CutPolygonsKeepTheWindingInside) {
         const double a = (-90 + k * 144) * std::numbers::pi / 180;
         star.push_back({50 + 1e6 * std::cos(a), 50 + 1e6 * std::sin(a)});
     }
-    const std::vector<TPathPoint> cut = CutPolygon(star, kBox);
+    const std::vector<TPathPoint> cut = CutPolygon(star, kCutBox);
     ASSERT_FALSE(cut.empty());
     for (const TPathPoint& p : cut) {
         EXPECT_GE(p.x, 0);
@@ -105,7 +105,7 @@ TEST(CairoPathCut, CutPolygonsKeepTheWindingInside) {
     for (double y = 0.5; y < 100; y += 7)
         for (double x = 0.5; x < 100; x += 7)
             EXPECT_EQ(std::abs(Winding(cut, {x, y})), std::abs(Winding(star, {x, y}))) << x << ", " << y;
-    EXPECT_TRUE(CutPolygon({{200, 200}, {300, 200}, {300, 300}}, kBox).empty());
+    EXPECT_TRUE(CutPolygon({{200, 200}, {300, 200}, {300, 300}}, kCutBox).empty());
 }
 
 }  // namespace

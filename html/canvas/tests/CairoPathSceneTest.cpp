@@ -14,11 +14,11 @@
 namespace quenvail::html {
 namespace {
 
-using scenetest::ExpectScene;
+using scenetest::kRed;
+using scenetest::kBlue;
+using scenetest::kGreen;
 
-constexpr TGlimmetWebColor kRed{255, 0, 0, 255};
-constexpr TGlimmetWebColor kBlue{0, 0, 255, 255};
-constexpr TGlimmetWebColor kGreen{0, 128, 0, 255};
+using scenetest::ExpectScene;
 
 void Polyline(TGlimmetCanvas& canvas, std::initializer_list<std::pair<float, float>> points) {
     bool first = true;

@@ -16,6 +16,11 @@
 namespace quenvail::html {
 namespace {
 
+using scenetest::kRed;
+using scenetest::kBlue;
+using scenetest::kRedPixel;
+using scenetest::kBluePixel;
+
 using scenetest::NewSurface;
 using scenetest::PaintOn;
 using scenetest::PixelAt;
@@ -23,10 +28,6 @@ using scenetest::TPixel;
 using scenetest::TSceneDraw;
 using scenetest::TSurface;
 
-constexpr TGlimmetWebColor kRed{255, 0, 0, 255};
-constexpr TGlimmetWebColor kBlue{0, 0, 255, 255};
-constexpr TPixel kRedPixel{255, 0, 0, 255};
-constexpr TPixel kBluePixel{0, 0, 255, 255};
 constexpr TPixel kClear{};
 
 // One paint on a fresh 40 x 40 surface at the scale.

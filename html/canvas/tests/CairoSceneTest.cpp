@@ -6,19 +6,21 @@
 #include <limits>
 
 #include "html/canvas/tests/SceneHarness.h"
+#include "html/base/tests/NonFiniteFloats.h"
 
 namespace quenvail::html {
 namespace {
 
+using scenetest::kRed;
+using scenetest::kBlue;
+using scenetest::kBlack;
+using nonfinite::kNaN;
+using nonfinite::kInf;
+
 using scenetest::ExpectScene;
 
-constexpr TGlimmetWebColor kRed{255, 0, 0, 255};
-constexpr TGlimmetWebColor kBlue{0, 0, 255, 255};
-constexpr TGlimmetWebColor kGreen{0, 255, 0, 255};
+constexpr TGlimmetWebColor kLime{0, 255, 0, 255};
 constexpr TGlimmetWebColor kDarkGreen{0, 128, 0, 255};
-constexpr TGlimmetWebColor kBlack{0, 0, 0, 255};
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
 
 TGlimmetBorderRadii Radii(float x, float y) { return {x, y, x, y, x, y, x, y}; }
 
@@ -87,7 +89,7 @@ TEST(CairoCoreScene, SavedStatesAroundClips) {
         canvas.RestoreState();  // the inner clip only
         canvas.FillRect(kBlue, 0, 16, 32, 16);
         canvas.RestoreState();
-        canvas.FillRect(kGreen, 24, 24, 8, 8);
+        canvas.FillRect(kLime, 24, 24, 8, 8);
     });
 }
 
@@ -105,7 +107,7 @@ TEST(CairoCoreScene, MatrixSetInsideAClipSurvivesItsPop) {
         canvas.SaveState();
         canvas.SetMatrix(2, 0, 0, 2, 0, 0);
         canvas.RestoreState();
-        canvas.FillRect(kGreen, 0, 24, 4, 4);
+        canvas.FillRect(kLime, 0, 24, 4, 4);
     });
 }
 
@@ -120,7 +122,7 @@ TEST(CairoCoreScene, NonFiniteMatricesAreRefused) {
         canvas.FillRect(kBlue, 0, 0, 32, 32);
         canvas.FillEllipse(kBlue, 0, 0, 32, 32);
         canvas.RestoreState();
-        canvas.FillRect(kGreen, 20, 20, 8, 8);
+        canvas.FillRect(kLime, 20, 20, 8, 8);
     });
 }
 

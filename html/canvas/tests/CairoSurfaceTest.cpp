@@ -17,18 +17,19 @@
 namespace quenvail::html {
 namespace {
 
+using scenetest::kRed;
+using scenetest::kBlue;
+using scenetest::kRedPixel;
+using scenetest::kBluePixel;
+using scenetest::kClearPixel;
+
 using scenetest::NewSurface;
 using scenetest::PaintOn;
 using scenetest::PixelAt;
 using scenetest::TPixel;
 using scenetest::TSurface;
 
-constexpr TGlimmetWebColor kRed{255, 0, 0, 255};
-constexpr TGlimmetWebColor kBlue{0, 0, 255, 255};
 constexpr TGlimmetWebColor kHalfGreen{0, 255, 0, 128};
-const TPixel kRedPixel{255, 0, 0, 255};
-const TPixel kBluePixel{0, 0, 255, 255};
-const TPixel kNone{0, 0, 0, 0};
 
 // The surface's pixel as straight red, green, blue, alpha (its memory is B, G, R, A).
 TPixel SurfacePixel(TGlimmetSurface& surface, int x, int y) {
@@ -44,7 +45,7 @@ TEST(CairoSurface, MemoryIsWidthTimesFourAndSizesAreChecked) {
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(surface->Stride(), 28);
     ASSERT_NE(surface->Pixels(), nullptr);
-    EXPECT_EQ(SurfacePixel(*surface, 6, 2), kNone);  // a new surface is transparent
+    EXPECT_EQ(SurfacePixel(*surface, 6, 2), kClearPixel);  // a new surface is transparent
     EXPECT_EQ(canvas.NewSurface(0, 5), nullptr);
     EXPECT_EQ(canvas.NewSurface(8193, 8192), nullptr);  // one row past the pixel limit
     EXPECT_EQ(canvas.NewSurface(-1, 5), nullptr);
@@ -72,10 +73,10 @@ TEST(CairoSurface, OnlyOneSurfaceAtATimeAndOuterClipsSurvive) {
         cv.FillRect(kRed, 15, 15, 5, 5);
     });
     EXPECT_EQ(SurfacePixel(*first, 7, 7), kRedPixel);
-    EXPECT_EQ(SurfacePixel(*first, 9, 9), kNone);
-    EXPECT_EQ(SurfacePixel(*second, 0, 0), kNone);
+    EXPECT_EQ(SurfacePixel(*first, 9, 9), kClearPixel);
+    EXPECT_EQ(SurfacePixel(*second, 0, 0), kClearPixel);
     EXPECT_EQ(PixelAt(window.get(), 4, 4), kBluePixel);
-    EXPECT_EQ(PixelAt(window.get(), 6, 6), kNone);  // the clip was still in force
+    EXPECT_EQ(PixelAt(window.get(), 6, 6), kClearPixel);  // the clip was still in force
     EXPECT_EQ(PixelAt(window.get(), 16, 16), kRedPixel);  // and popped by its own restore
 }
 
@@ -106,7 +107,7 @@ TEST(CairoSurface, WritesThroughPixelsShowInTheNextDraw) {
         });
     };
     paint();
-    EXPECT_EQ(PixelAt(window.get(), 0, 0), kNone);
+    EXPECT_EQ(PixelAt(window.get(), 0, 0), kClearPixel);
     uint8_t* pixels = surface->Pixels();
     for (int i = 0; i < 4; ++i) std::memcpy(pixels + i * 4, "\x00\x00\xFF\xFF", 4);  // B, G, R, A: red
     paint();
@@ -144,7 +145,7 @@ TEST(CairoSurface, DrawToBlendsUnlessOpaqueAndStretchesOpaqueCopies) {
         {true, 8, kRedPixel, {0, 255, 0, 128}},     // stretched; the edges keep their pixels
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "opaque " << c.opaque << " width " << c.width);
+        SCOPED_TRACE(::testing::Message() << "opaque " << c.opaque << " width " << c.width);
         const TSurface target = NewSurface(c.width, 2);
         cairo_t* cr = cairo_create(target.get());
         cairo_set_source_rgb(cr, 0, 0, 1);
@@ -182,8 +183,8 @@ TEST(CairoOffscreen, GivesAnImageOfTheSizeWithUntouchedPixelsTransparent) {
         EXPECT_EQ(cv.EndOffscreen(), 0u);
     });
     EXPECT_EQ(PixelAt(window.get(), 1, 5), kRedPixel);
-    EXPECT_EQ(PixelAt(window.get(), 8, 2), kNone);
-    EXPECT_EQ(PixelAt(window.get(), 11, 0), kNone);
+    EXPECT_EQ(PixelAt(window.get(), 8, 2), kClearPixel);
+    EXPECT_EQ(PixelAt(window.get(), 11, 0), kClearPixel);
 }
 
 TEST(CairoOffscreen, EndingTheSurfaceEndsWhatWasBegunInsideIt) {
@@ -199,7 +200,7 @@ TEST(CairoOffscreen, EndingTheSurfaceEndsWhatWasBegunInsideIt) {
         cv.FillRect(kRed, 0, 0, 4, 4);
     });
     EXPECT_EQ(PixelAt(window.get(), 1, 1), kRedPixel);
-    EXPECT_EQ(PixelAt(window.get(), 3, 3), kNone);  // the outer clip is still in force
+    EXPECT_EQ(PixelAt(window.get(), 3, 3), kClearPixel);  // the outer clip is still in force
 }
 
 // Prints mode, size and R G B A of every pixel of each file.
@@ -283,7 +284,7 @@ TEST(CairoImages, PixelsAreCheckedBeforeAnythingIsAllocated) {
         {65536, 65536, 262144, false},  // its pixel count overflows 32 bits
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " stride " << c.stride);
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " stride " << c.stride);
         const TGlimmetImageHandle image = canvas.CreateImageFromPixels(c.width, c.height, pixels, c.stride);
         EXPECT_EQ(image != 0, c.made);
         canvas.FreeImage(image);

@@ -24,9 +24,12 @@
 #include "html/canvas/tests/TextTestFonts.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
+#include "html/canvas/tests/SceneHarness.h"
 
 namespace quenvail::html {
 namespace {
+
+using scenetest::kBlack;
 
 using texttest::ParseNumberLines;
 using texttest::ReadFileMetrics;
@@ -40,7 +43,6 @@ constexpr const char* kLiberationSans = "/usr/share/fonts/truetype/liberation2/L
 constexpr const char* kLiberationMono = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
 constexpr const char* kNotoSans = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
 
-constexpr TGlimmetWebColor kBlack{0, 0, 0, 255};
 
 class CairoText : public ::testing::Test {
 protected:
@@ -331,7 +333,7 @@ TEST_F(CairoText, BreakingFarNarrowerThanAClusterGivesEachClusterALine) {
     for (const std::string& text : texts) {
         for (const float width : {0.0f, 1.0f, std::numeric_limits<float>::quiet_NaN()}) {
             for (const bool rightToLeft : {false, true}) {
-                SCOPED_TRACE(testing::Message() << "width " << width << (rightToLeft ? " right to left" : ""));
+                SCOPED_TRACE(::testing::Message() << "width " << width << (rightToLeft ? " right to left" : ""));
                 TGlimmetTextEnds ends;
                 ASSERT_TRUE(canvas_.BreakTextLines(text, font, rightToLeft, ends, width));
                 ASSERT_FALSE(ends.empty());
@@ -730,7 +732,7 @@ TEST_F(CairoTextPixels, LinesDrawnAfterBreakingAreTheLinesDrawnAlone) {
         "supercalifragilisticexpialidocious-and-then-some\r\nend   ";
     for (const float scale : {1.0f, 1.5f}) {
         for (const float width : {40.0f, 150.0f, 310.0f}) {
-            SCOPED_TRACE(testing::Message() << "scale " << scale << ", width " << width);
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << ", width " << width);
             TGlimmetCairoCanvas alone;
             TGlimmetFontDescription description;
             description.family = "DejaVu Sans";

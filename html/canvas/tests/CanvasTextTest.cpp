@@ -58,7 +58,7 @@ TEST(CanvasTextWidth, FreeFontDropsTheCacheAndDeletesTheFont) {
     EXPECT_EQ(canvas.measureCount, 3);
 }
 
-TGlimmetFontDescription Description(const std::string& family, float size) {
+TGlimmetFontDescription TextFontDescription(const std::string& family, float size) {
     TGlimmetFontDescription d;
     d.family = family;
     d.size = size;
@@ -68,9 +68,9 @@ TGlimmetFontDescription Description(const std::string& family, float size) {
 TEST(CanvasSharedFont, OneFontPerKeyWithItsMetrics) {
     TRecordingCanvas canvas;
     TGlimmetFontMetrics first, again, other;
-    const TGlimmetFont a = canvas.GetSharedFont(Description("Serif", 16), first);
-    const TGlimmetFont b = canvas.GetSharedFont(Description("Serif", 16), again);
-    const TGlimmetFont c = canvas.GetSharedFont(Description("Serif", 20), other);
+    const TGlimmetFont a = canvas.GetSharedFont(TextFontDescription("Serif", 16), first);
+    const TGlimmetFont b = canvas.GetSharedFont(TextFontDescription("Serif", 16), again);
+    const TGlimmetFont c = canvas.GetSharedFont(TextFontDescription("Serif", 20), other);
     EXPECT_NE(a, 0u);
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
@@ -85,12 +85,12 @@ TEST(CanvasSharedFont, AFontThatCannotBeMadeIsNotKeptAndIsTriedAgain) {
     canvas.fontsFail = true;
     TGlimmetFontMetrics metrics;
     metrics.filled = true;
-    EXPECT_EQ(canvas.GetSharedFont(Description("Serif", 16), metrics), 0u);
+    EXPECT_EQ(canvas.GetSharedFont(TextFontDescription("Serif", 16), metrics), 0u);
     EXPECT_FALSE(metrics.filled);
-    EXPECT_EQ(canvas.GetSharedFont(Description("Serif", 16), metrics), 0u);
+    EXPECT_EQ(canvas.GetSharedFont(TextFontDescription("Serif", 16), metrics), 0u);
     EXPECT_EQ(canvas.Count("CreateFont"), 2u);
     canvas.fontsFail = false;
-    EXPECT_NE(canvas.GetSharedFont(Description("Serif", 16), metrics), 0u);
+    EXPECT_NE(canvas.GetSharedFont(TextFontDescription("Serif", 16), metrics), 0u);
     EXPECT_EQ(canvas.Count("CreateFont"), 3u);
 }
 
@@ -101,9 +101,9 @@ TEST(CanvasSharedFont, SharedFontsAreReleasedWhenTheCanvasGoes) {
         TRecordingCanvas canvas;
         canvas.deletedFonts = &deleted;
         TGlimmetFontMetrics metrics;
-        a = canvas.GetSharedFont(Description("Serif", 16), metrics);
-        b = canvas.GetSharedFont(Description("Sans", 16), metrics);
-        own = canvas.CreateFont(Description("Mono", 12), metrics);  // the caller's to free
+        a = canvas.GetSharedFont(TextFontDescription("Serif", 16), metrics);
+        b = canvas.GetSharedFont(TextFontDescription("Sans", 16), metrics);
+        own = canvas.CreateFont(TextFontDescription("Mono", 12), metrics);  // the caller's to free
         EXPECT_TRUE(deleted.empty());
     }
     std::sort(deleted.begin(), deleted.end());

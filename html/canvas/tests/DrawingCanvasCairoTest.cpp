@@ -21,10 +21,11 @@
 namespace quenvail::html {
 namespace {
 
+using scenetest::kBlack;
+
 using texttest::TTextFonts;
 
-const std::string kEllipsis = "\xE2\x80\xA6";
-constexpr TGlimmetWebColor kBlack{0, 0, 0, 255};
+const std::string kEllipsisChar = "\xE2\x80\xA6";
 
 class DrawingCanvasCairo : public ::testing::Test {
 protected:
@@ -81,7 +82,7 @@ TEST_F(DrawingCanvasCairo, LayoutTable) {
         EXPECT_EQ(r.Truncated, c.truncated);
         ASSERT_FALSE(lines.empty());
         const std::string& last = lines.back().Text;
-        EXPECT_EQ(last.size() >= 3 && last.compare(last.size() - 3, 3, kEllipsis) == 0, c.lastEndsInEllipsis) << last;
+        EXPECT_EQ(last.size() >= 3 && last.compare(last.size() - 3, 3, kEllipsisChar) == 0, c.lastEndsInEllipsis) << last;
         if (c.wrap || c.ellipsis) {
             for (const auto& line : lines) EXPECT_LE(line.Width, c.width + 0.01f) << line.Text;
         }

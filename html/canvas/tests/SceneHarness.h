@@ -64,6 +64,15 @@ struct TPixel {
     bool operator==(const TPixel&) const = default;
 };
 
+// The plain colours the canvas tests paint with, and the pixels they leave.
+inline constexpr TGlimmetWebColor kRed{255, 0, 0, 255};
+inline constexpr TGlimmetWebColor kGreen{0, 128, 0, 255};
+inline constexpr TGlimmetWebColor kBlue{0, 0, 255, 255};
+inline constexpr TGlimmetWebColor kBlack{0, 0, 0, 255};
+inline constexpr TPixel kRedPixel{255, 0, 0, 255};
+inline constexpr TPixel kBluePixel{0, 0, 255, 255};
+inline constexpr TPixel kClearPixel{0, 0, 0, 0};
+
 inline void PrintTo(const TPixel& p, std::ostream* os) {
     *os << "rgba(" << p.red << ", " << p.green << ", " << p.blue << ", " << p.alpha << ")";
 }

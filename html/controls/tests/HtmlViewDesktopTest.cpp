@@ -28,7 +28,7 @@ namespace {
 using namespace quenvail::testsupport;
 using namespace quenvail::html::screentest;
 
-constexpr const char* kDemo = QUENVAIL_HTML_VIEW_DEMO;
+constexpr const char* kHtmlViewDemo = QUENVAIL_HTML_VIEW_DEMO;
 constexpr const char* kHarness = QUENVAIL_LAYOUT_HARNESS;
 
 // Rows of 30 CSS pixels: the words, a link to another page, a link to the anchor, then 100
@@ -80,7 +80,7 @@ protected:
     void StartDemo(const std::vector<std::string>& environment, const std::vector<std::string>& arguments = {}) {
         std::vector<std::string> argv{"env", "ASAN_OPTIONS=detect_leaks=0", "GTK_IM_MODULE=gtk-im-context-simple"};
         argv.insert(argv.end(), environment.begin(), environment.end());
-        argv.push_back(kDemo);
+        argv.push_back(kHtmlViewDemo);
         argv.push_back(folder_ / "page.html");
         if (arguments.empty())
             argv.insert(argv.end(), {"360", "300"});

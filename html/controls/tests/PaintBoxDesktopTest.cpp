@@ -31,7 +31,7 @@ using namespace quenvail::testsupport;
 using namespace std::chrono_literals;
 using namespace quenvail::html::screentest;
 
-constexpr const char* kDemo = QUENVAIL_CONTROLS_DEMO;
+constexpr const char* kPaintBoxDemo = QUENVAIL_CONTROLS_DEMO;
 constexpr auto kPatience = 30s;
 
 // Where the part stands in the whole, pixel for pixel (colour only), or nothing.
@@ -100,7 +100,7 @@ protected:
     std::unique_ptr<Background> StartDemo(const std::vector<std::string>& environment, const TempFolder& folder) {
         std::vector<std::string> argv{"env", "ASAN_OPTIONS=detect_leaks=0", "GTK_IM_MODULE=gtk-im-context-simple"};
         argv.insert(argv.end(), environment.begin(), environment.end());
-        argv.push_back(kDemo);
+        argv.push_back(kPaintBoxDemo);
         argv.push_back(folder.Path());
         auto demo = std::make_unique<Background>(argv, folder / "demo.log");
         EXPECT_TRUE(WaitFor(*demo, [](const std::string& out) { return CountLines(out, "ready") == 1; }))

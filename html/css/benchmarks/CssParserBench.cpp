@@ -45,7 +45,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kGoal = 1.0;
+constexpr double kCssParserGoal = 1.0;
 constexpr int kIterations = 15;
 
 struct TSheet {
@@ -103,13 +103,6 @@ TParseCounts ParseSheet(std::string_view text) {
     return counts;
 }
 
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // What css_peers.py printed: each peer's MB/s by name ("css-tree", "tinycss2") and the
 // numbers of rules and declarations tinycss2 found ("tinycss2-rules", ...).
 bool RunPeers(const std::string& path, std::map<std::string, double>& figures, std::string& error) {
@@ -144,7 +137,7 @@ void BM_ParseSheetBesidePeers(benchmark::State& state) {
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         benchmark::DoNotOptimize(ParseSheet(sheet.text));
-        ours.push_back(Seconds(start));
+        ours.push_back(testsupport::SecondsSince(start));
         state.SetIterationTime(ours.back());
     }
     std::map<std::string, double> peers;
@@ -163,7 +156,7 @@ void BM_ParseSheetBesidePeers(benchmark::State& state) {
     }
     const double cssTree = peers["css-tree"];
     const double tinycss2 = peers["tinycss2"];
-    const double oursRate = megabytes / Median(ours);
+    const double oursRate = megabytes / testsupport::Median(ours);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sheet.text.size()));
     state.counters["MB"] = megabytes;
     state.counters["rules"] = double(counts.rules);
@@ -173,7 +166,7 @@ void BM_ParseSheetBesidePeers(benchmark::State& state) {
     std::ostringstream prefix;
     prefix.precision(3);
     prefix << "ours/tinycss2 " << oursRate / tinycss2 << ", ";
-    testsupport::ReportBesidePeer(state, oursRate, cssTree, "css-tree MB/s", "css-tree", kGoal, prefix.str());
+    testsupport::ReportBesidePeer(state, oursRate, cssTree, "css-tree MB/s", "css-tree", kCssParserGoal, prefix.str());
 }
 BENCHMARK(BM_ParseSheetBesidePeers)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
 
@@ -198,7 +191,7 @@ void BM_StylesheetBesideMyCss(benchmark::State& state) {
             stylesheet.SortAndIndex();
             selectors = int64_t(stylesheet.Selectors.size());
         }
-        ours.push_back(Seconds(start));
+        ours.push_back(testsupport::SecondsSince(start));
         state.SetIterationTime(ours.back());
         start = Clock::now();
         mycss_parse(mycss.Entry(), MyENCODING_UTF_8, sheet.text.data(), sheet.text.size());
@@ -206,18 +199,18 @@ void BM_StylesheetBesideMyCss(benchmark::State& state) {
         mycss_stylesheet_destroy(mycss_entry_stylesheet(mycss.Entry()), true);
         mycss.Entry()->stylesheet = nullptr;
         mycss_entry_clean_all(mycss.Entry());
-        theirs.push_back(Seconds(start));
+        theirs.push_back(testsupport::SecondsSince(start));
     }
     if (selectors < 1000) {
         state.SkipWithError("the sheet gave too few selectors");
         return;
     }
-    const double oursRate = megabytes / Median(ours);
+    const double oursRate = megabytes / testsupport::Median(ours);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sheet.text.size()));
     state.counters["MB"] = megabytes;
     state.counters["selectors"] = double(selectors);
     state.counters["ours MB/s"] = oursRate;
-    testsupport::ReportBesidePeer(state, oursRate, megabytes / Median(theirs), "mycss MB/s", "mycss", kGoal);
+    testsupport::ReportBesidePeer(state, oursRate, megabytes / testsupport::Median(theirs), "mycss MB/s", "mycss", kCssParserGoal);
 }
 BENCHMARK(BM_StylesheetBesideMyCss)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
 

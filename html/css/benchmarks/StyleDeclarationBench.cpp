@@ -36,8 +36,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kGoal = 1.0;
-constexpr int kIterations = 15;
+constexpr double kStyleDeclarationGoal = 1.0;
+constexpr int kStyleDeclarationIterations = 15;
 constexpr size_t kTotalBytes = 2'000'000;
 
 // A small generator of its own, so that the texts never change with the library.
@@ -152,13 +152,6 @@ size_t TotalBytes(const std::vector<std::string>& texts) {
     return total;
 }
 
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 int64_t ParseOurs(const std::vector<std::string>& texts) {
     int64_t stored = 0;
     for (const std::string& text : texts) {
@@ -206,28 +199,28 @@ void RunBesideMyCss(benchmark::State& state, const std::vector<std::string>& tex
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
         stored = ParseOurs(texts);
-        ours.push_back(Seconds(start));
+        ours.push_back(testsupport::SecondsSince(start));
         state.SetIterationTime(ours.back());
         start = Clock::now();
         entries = mycss.Parse(texts);
-        theirs.push_back(Seconds(start));
+        theirs.push_back(testsupport::SecondsSince(start));
     }
-    const double oursRate = megabytes / Median(ours);
-    const double theirsRate = megabytes / Median(theirs);
+    const double oursRate = megabytes / testsupport::Median(ours);
+    const double theirsRate = megabytes / testsupport::Median(theirs);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TotalBytes(texts)));
     state.counters["MB"] = megabytes;
     state.counters["texts"] = double(texts.size());
     state.counters["stored values"] = double(stored);
     state.counters["mycss entries"] = double(entries);
     state.counters["ours MB/s"] = oursRate;
-    testsupport::ReportBesidePeer(state, oursRate, theirsRate, "mycss MB/s", "mycss", kGoal);
+    testsupport::ReportBesidePeer(state, oursRate, theirsRate, "mycss MB/s", "mycss", kStyleDeclarationGoal);
 }
 
 void BM_StyleAttributesBesideMyCss(benchmark::State& state) { RunBesideMyCss(state, Texts()); }
-BENCHMARK(BM_StyleAttributesBesideMyCss)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyleAttributesBesideMyCss)->UseManualTime()->Iterations(kStyleDeclarationIterations)->Unit(benchmark::kMillisecond);
 
 void BM_ShorthandsBesideMyCss(benchmark::State& state) { RunBesideMyCss(state, ShorthandTexts()); }
-BENCHMARK(BM_ShorthandsBesideMyCss)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShorthandsBesideMyCss)->UseManualTime()->Iterations(kStyleDeclarationIterations)->Unit(benchmark::kMillisecond);
 
 // One counter text per call, over values 1..3999 and every list-style type.
 void BM_FormatListCounter(benchmark::State& state) {
@@ -282,6 +275,6 @@ void BM_StyleAttributeStages(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(TotalBytes(Texts())));
 }
-BENCHMARK(BM_StyleAttributeStages)->DenseRange(0, 3)->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyleAttributeStages)->DenseRange(0, 3)->Iterations(kStyleDeclarationIterations)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -30,7 +30,7 @@ using testsupport::kPython3;
 using testsupport::RunProcess;
 using U = TGlimmetCssUnits;
 
-const std::string kOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/css/tests/computed_oracle.py";
+const std::string kComputedOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/css/tests/computed_oracle.py";
 
 struct Compared {
     const char* name;     // WeasyPrint's
@@ -225,7 +225,7 @@ std::string Explain(const TGlimmetHtmlTag& element, const Compared& property, co
 }
 
 TEST(ComputedWeasyPrintTest, GeneratedDocumentsComputeAsWeasyPrintExceptListedRules) {
-    const auto run = RunProcess({kPython3, kOracle, "documents", "60", "200"}, std::chrono::seconds(120));
+    const auto run = RunProcess({kPython3, kComputedOracle, "documents", "60", "200"}, std::chrono::seconds(120));
     if (run.out.starts_with("unavailable:")) GTEST_SKIP() << run.out;
     ASSERT_TRUE(run.Ok()) << run.Describe();
 

@@ -45,7 +45,7 @@ using quenvail::testsupport::RunProcess;
 namespace {
 
 const std::string kSource = QUENVAIL_SOURCE_DIR;
-const std::string kOracle = kSource + "/html/css/tests/css_oracle.py";
+const std::string kDiffOracle = kSource + "/html/css/tests/css_oracle.py";
 
 // The built-in sheet as a file for the oracle.
 std::string MasterSheetFile() {
@@ -67,7 +67,7 @@ struct OracleCase {
 
 // The master sheet first, then the generated inputs, as css_oracle.py writes them.
 std::vector<OracleCase> AskOracle(unsigned seed, size_t count) {
-    const auto result = RunProcess({kPython3, kOracle, "diff", std::to_string(seed), std::to_string(count), MasterSheetFile()},
+    const auto result = RunProcess({kPython3, kDiffOracle, "diff", std::to_string(seed), std::to_string(count), MasterSheetFile()},
                                    std::chrono::seconds(300));
     EXPECT_TRUE(result.Ok()) << result.Describe();
     std::vector<OracleCase> cases;

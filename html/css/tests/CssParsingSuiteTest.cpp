@@ -32,7 +32,7 @@ using quenvail::testsupport::SharedTestData;
 
 namespace {
 
-const std::string kOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/css/tests/css_oracle.py";
+const std::string kSuiteOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/css/tests/css_oracle.py";
 
 struct SuiteCase {
     std::string file;
@@ -43,7 +43,7 @@ struct SuiteCase {
 
 // The flattened cases, as css_oracle.py writes them.
 std::vector<SuiteCase> ReadSuite(const std::filesystem::path& folder) {
-    const auto result = RunProcess({kPython3, kOracle, "suite", folder.string()}, std::chrono::seconds(60));
+    const auto result = RunProcess({kPython3, kSuiteOracle, "suite", folder.string()}, std::chrono::seconds(60));
     EXPECT_TRUE(result.Ok()) << result.Describe();
     std::vector<SuiteCase> cases;
     std::istringstream in(result.out);

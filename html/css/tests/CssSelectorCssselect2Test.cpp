@@ -26,7 +26,7 @@ using testsupport::RunProcess;
 using testsupport::RunOptions;
 using testsupport::TempFolder;
 
-const std::string kOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/css/tests/selector_oracle.py";
+const std::string kSelectorOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/css/tests/selector_oracle.py";
 
 // One generated selector as the engine reads it and as cssselect2 reads it.
 struct GeneratedSelector {
@@ -123,7 +123,7 @@ TEST(CssSelectorCssselect2Test, SpecificityEqualsCssselect2OnGeneratedSelectors)
         std::ofstream input(folder / "selectors.txt");
         for (const GeneratedSelector& selector : selectors) input << selector.theirs << '\n';
     }
-    const auto result = RunProcess({kPython3, kOracle}, RunOptions{std::chrono::seconds(60), folder / "selectors.txt"});
+    const auto result = RunProcess({kPython3, kSelectorOracle}, RunOptions{std::chrono::seconds(60), folder / "selectors.txt"});
     ASSERT_TRUE(result.Ok()) << result.Describe();
     std::istringstream answers(result.out);
     std::string answer;

@@ -94,13 +94,13 @@ void ExpectReprCoversText(std::string_view css) {
         const int64_t start = tokenizer.Pos;
         auto token = tokenizer.ConsumeToken();
         if (token->TokenType == kCssEndOfInput) {
-            EXPECT_EQ(joined, tokenizer.Data) << "input bytes: " << testing::PrintToString(std::string(css));
+            EXPECT_EQ(joined, tokenizer.Data) << "input bytes: " << ::testing::PrintToString(std::string(css));
             return;
         }
-        ASSERT_GT(tokenizer.Pos, start) << "no progress on " << testing::PrintToString(std::string(css));
+        ASSERT_GT(tokenizer.Pos, start) << "no progress on " << ::testing::PrintToString(std::string(css));
         joined += token->Repr;
     }
-    ADD_FAILURE() << "more tokens than bytes for " << testing::PrintToString(std::string(css));
+    ADD_FAILURE() << "more tokens than bytes for " << ::testing::PrintToString(std::string(css));
 }
 
 TEST(CssTokenizer, PunctuationWhitespaceAndIdentifiers) {

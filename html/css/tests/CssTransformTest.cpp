@@ -14,7 +14,7 @@
 namespace quenvail::html {
 namespace {
 
-std::string Num(float v) {
+std::string ShortNum(float v) {
     char buffer[32];  // "%g" without the locale
     const auto end =
         std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(v), std::chars_format::general, 5).ptr;
@@ -35,15 +35,15 @@ const char* UnitName(TGlimmetCssUnits units) {
     }
 }
 
-std::string LengthText(const TGlimmetCssLength& l) { return Num(l.Value()) + UnitName(l.Units()); }
+std::string TransformLengthText(const TGlimmetCssLength& l) { return ShortNum(l.Value()) + UnitName(l.Units()); }
 
 // "t 10px 0px; s 2 1; r 180; k 10 20; m 1 2 3 4 5 6".
-std::string OpsText(const TGlimmetTransformOps& ops) { return transformtest::OpsText(ops, Num, LengthText); }
+std::string OpsText(const TGlimmetTransformOps& ops) { return transformtest::OpsText(ops, ShortNum, TransformLengthText); }
 
-std::string NumberText(std::string_view text) {
+std::string ParsedNumberText(std::string_view text) {
     float value = -1;
     const bool ok = ParseCssNumber(text, value);
-    return ok ? Num(value) : "fail " + Num(value);
+    return ok ? ShortNum(value) : "fail " + ShortNum(value);
 }
 
 void CheckNumbersAndUnits() {
@@ -55,7 +55,7 @@ void CheckNumbersAndUnits() {
                             {"1e3", "1000"},   {"2E-2", "0.02"}, {"1.", "1"},     {"", "fail 0"},  {".", "0"},
                             {".", "0"},   {"1px", "fail 0"}, {"50%", "fail 0"}, {"1,5", "fail 0"},
                             {"1e", "fail 0"},  {"--1", "fail 0"}, {"1 2", "fail 0"}};
-    for (const Case& c : numbers) EXPECT_EQ(NumberText(c.text), c.number) << c.text;
+    for (const Case& c : numbers) EXPECT_EQ(ParsedNumberText(c.text), c.number) << c.text;
 
     struct Split {
         const char* text;
@@ -77,7 +77,7 @@ void CheckNumbersAndUnits() {
     };
     const Length lengths[] = {{"10", "10px"},   {"5%", "5%"},     {"2em", "2em"}, {"1.5rem", "1.5rem"},
                               {"3zz", "3px"},   {"4none", "4px"}, {"x", "0px"},   {"1in", "1in"}};
-    for (const Length& l : lengths) EXPECT_EQ(LengthText(ParseTransformLength(l.text)), l.length) << l.text;
+    for (const Length& l : lengths) EXPECT_EQ(TransformLengthText(ParseTransformLength(l.text)), l.length) << l.text;
 
     EXPECT_EQ(ParseTransformNumber("2.5"), 2.5f);
     EXPECT_EQ(ParseTransformNumber("50%"), 0.0f);
@@ -88,7 +88,7 @@ void CheckNumbersAndUnits() {
     };
     const Angle angles[] = {{"0.5turn", "180"}, {"3.14159rad", "180"}, {"100grad", "90"}, {".5deg", "0.5"},
                             {"30", "30"},       {"30zz", "30"},        {"deg", "0"},      {"-1TURN", "-360"}};
-    for (const Angle& a : angles) EXPECT_EQ(Num(ParseTransformAngle(a.text)), a.degrees) << a.text;
+    for (const Angle& a : angles) EXPECT_EQ(ShortNum(ParseTransformAngle(a.text)), a.degrees) << a.text;
 }
 
 TEST(CssTransform, NumbersUnitsAndAngles) { CheckNumbersAndUnits(); }
@@ -183,8 +183,8 @@ TEST(CssTransform, ParsesOrigins) {
         TGlimmetCssLength x = MakeCssLength(TGlimmetCssUnits::cssUnitsPx, 99);
         TGlimmetCssLength y = x;
         ParseTransformOrigin(c.text, x, y);
-        EXPECT_EQ(LengthText(x), c.x) << c.text;
-        EXPECT_EQ(LengthText(y), c.y) << c.text;
+        EXPECT_EQ(TransformLengthText(x), c.x) << c.text;
+        EXPECT_EQ(TransformLengthText(y), c.y) << c.text;
     }
 }
 

@@ -23,15 +23,15 @@ namespace {
 using quenvail::testsupport::kPython3;
 using quenvail::testsupport::RunProcess;
 
-const std::string kOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/css/tests/transform_oracle.py";
+const std::string kTransformOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/css/tests/transform_oracle.py";
 
-std::string Num(float v) {
+std::string ExactNum(float v) {
     char buffer[48];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(v)).ptr;
     return std::string(buffer, end);
 }
 
-std::string LengthText(const TGlimmetCssLength& l) {
+std::string OracleLengthText(const TGlimmetCssLength& l) {
     const char* unit = "other";
     switch (l.Units()) {
         case TGlimmetCssUnits::cssUnitsPx: unit = "px"; break;
@@ -39,18 +39,18 @@ std::string LengthText(const TGlimmetCssLength& l) {
         case TGlimmetCssUnits::cssUnitsPercentage: unit = "%"; break;
         default: break;
     }
-    return Num(l.Value()) + " " + unit;
+    return ExactNum(l.Value()) + " " + unit;
 }
 
 // The oracle's notation of the operations.
 std::string EngineTransform(const std::string& text) {
-    return transformtest::OpsText(ParseTransform(text), Num, LengthText);
+    return transformtest::OpsText(ParseTransform(text), ExactNum, OracleLengthText);
 }
 
 std::string EngineOrigin(const std::string& text) {
     TGlimmetCssLength x, y;
     ParseTransformOrigin(text, x, y);
-    return LengthText(x) + " " + LengthText(y);
+    return OracleLengthText(x) + " " + OracleLengthText(y);
 }
 
 // Blank-separated words, each ";" a word of its own.
@@ -84,7 +84,7 @@ bool SameAnswer(const std::string& engine, const std::string& oracle) {
 
 void CompareWithWeasyPrint(const char* mode, const char* seed, const char* count,
                            std::string (*engine)(const std::string&)) {
-    const auto result = RunProcess({kPython3, kOracle, mode, seed, count}, std::chrono::seconds(30));
+    const auto result = RunProcess({kPython3, kTransformOracle, mode, seed, count}, std::chrono::seconds(30));
     if (result.exitCode == 3) GTEST_SKIP() << result.out;
     ASSERT_TRUE(result.Ok()) << result.err;
     std::istringstream lines(result.out);

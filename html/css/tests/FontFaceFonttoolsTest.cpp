@@ -23,7 +23,7 @@ using testsupport::kPython3;
 using testsupport::RunProcess;
 using testsupport::TempFolder;
 
-const std::string kOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/css/tests/font_name_oracle.py";
+const std::string kFontNameOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/css/tests/font_name_oracle.py";
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -51,7 +51,7 @@ std::vector<std::string> FontFiles(const std::string& folder) {
 
 TEST(FontFaceFonttoolsTest, FamilyNameEqualsFonttoolsAndFcQuery) {
     TempFolder folder("qv-font-names");
-    const auto made = RunProcess({kPython3, kOracle, "make", folder.Path()}, std::chrono::seconds(60));
+    const auto made = RunProcess({kPython3, kFontNameOracle, "make", folder.Path()}, std::chrono::seconds(60));
     ASSERT_TRUE(made.Ok()) << made.Describe();
     std::vector<std::string> files = FontFiles(folder.Path());
     ASSERT_EQ(files.size(), 9u);
@@ -60,7 +60,7 @@ TEST(FontFaceFonttoolsTest, FamilyNameEqualsFonttoolsAndFcQuery) {
         EXPECT_FALSE(more.empty()) << installed;
         files.insert(files.end(), more.begin(), more.end());
     }
-    std::vector<std::string> argv = {kPython3, kOracle, "names"};
+    std::vector<std::string> argv = {kPython3, kFontNameOracle, "names"};
     argv.insert(argv.end(), files.begin(), files.end());
     const auto names = RunProcess(argv, std::chrono::seconds(60));
     ASSERT_TRUE(names.Ok()) << names.Describe();
@@ -83,7 +83,7 @@ TEST(FontFaceFonttoolsTest, FamilyNameEqualsFonttoolsAndFcQuery) {
 // made font at every byte, an installed one at 300 points spread over the file.
 TEST(FontFaceFonttoolsTest, TruncatedFontsReadNothingOutside) {
     TempFolder folder("qv-font-cuts");
-    const auto made = RunProcess({kPython3, kOracle, "make", folder.Path()}, std::chrono::seconds(60));
+    const auto made = RunProcess({kPython3, kFontNameOracle, "make", folder.Path()}, std::chrono::seconds(60));
     ASSERT_TRUE(made.Ok()) << made.Describe();
     const std::vector<uint8_t> small = ReadBytes(folder / "family-06.ttf");
     const std::string whole = ReadFontFamilyName(small);

@@ -18,7 +18,7 @@ namespace {
 using quenvail::testsupport::kPython3;
 using quenvail::testsupport::RunProcess;
 
-const std::string kOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/css/tests/counter_oracle.py";
+const std::string kCounterOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/css/tests/counter_oracle.py";
 
 uint8_t TypeIndex(const char* name) { return static_cast<uint8_t>(IndexInList(name, kListStyleTypeList, -1)); }
 
@@ -98,7 +98,7 @@ TEST(ListCounter, AlphabeticTakesAnyLetterSet) {
 // Each line of the oracle's answer: the value, a blank and the upper-case text.
 void CompareWithOracle(const char* mode, std::string (*upper)(int32_t), std::string (*lower)(int32_t),
                        int32_t last) {
-    const auto result = RunProcess({kPython3, kOracle, mode});
+    const auto result = RunProcess({kPython3, kCounterOracle, mode});
     ASSERT_TRUE(result.Ok()) << result.err;
     std::istringstream lines(result.out);
     int32_t value = 0, count = 0;

@@ -304,7 +304,7 @@ const TCase kCases[] = {
 
 TEST(MediaQueryTest, QueriesAgainstEnvironments) {
     for (const TCase& c : kCases) {
-        SCOPED_TRACE(testing::Message() << "«" << c.query << "» on " << c.env);
+        SCOPED_TRACE(::testing::Message() << "«" << c.query << "» on " << c.env);
         const TGlimmetMediaFeatures features = c.env.Features();
         const auto list = ParseMediaQueryList(c.query);
         ASSERT_NE(list, nullptr);
@@ -321,7 +321,7 @@ TEST(MediaQueryTest, RulePreludesReadLikeText) {
         const std::string sheet = std::string("@media ") + c.query + " {}";
         const TGlimmetCssRawRuleList rules = ParseCssRuleList(TokenizeCss(sheet), true);
         if (rules.size() != 1 || !rules[0]->Block) continue;  // the query broke the rule itself
-        SCOPED_TRACE(testing::Message() << "«" << c.query << "» on " << c.env);
+        SCOPED_TRACE(::testing::Message() << "«" << c.query << "» on " << c.env);
         const TGlimmetCssTokenList& prelude = rules[0]->Prelude;
         const std::string before = CssTokensToText(prelude, 0, -1, false);
         const auto list = ParseMediaQueryListTokens(prelude);
@@ -376,7 +376,7 @@ TEST(MediaQueryTest, ComparisonsTreatNearValuesAsEqual) {
         {static_cast<TGlimmetMfComparison>(7), 1.0f, 1.0f, false},
     };
     for (const TCompare& c : cases) {
-        SCOPED_TRACE(testing::Message() << static_cast<int>(c.code) << " " << c.a << " " << c.b);
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.code) << " " << c.a << " " << c.b);
         EXPECT_EQ(CompareMfValues(c.code, c.a, c.b), c.expected);
     }
     EXPECT_EQ(FlipComparison(mcLess), mcGreater);

@@ -21,7 +21,7 @@ TGlimmetCssTokenList Values(const std::string& text) {
 }
 
 // A length as text: "px 10", "% 50", "none 5", "calc 10 50", "kw 2", "min(10 0|0 5)", "fail".
-std::string LengthText(const TGlimmetCssLength& l) {
+std::string ParserLengthText(const TGlimmetCssLength& l) {
     auto num = [](float v) {
         char buffer[32];  // "%g", without the locale
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(v),
@@ -47,7 +47,7 @@ std::string Length(const std::string& text, int32_t flags, std::string_view keyw
     const TGlimmetCssTokenList v = Values(text);
     if (v.size() != 1) return "not one value";
     TGlimmetCssLength l;
-    return ParseCssLength(v[0].get(), flags, keywords, l) ? LengthText(l) : "fail";
+    return ParseCssLength(v[0].get(), flags, keywords, l) ? ParserLengthText(l) : "fail";
 }
 
 struct LengthCase {
@@ -271,7 +271,7 @@ std::string Position(const std::string& text, bool toPercent = false) {
     int64_t index = 0;
     TGlimmetCssLength x, y;
     if (!ParseCssPosition(v, index, toPercent, x, y)) return "fail";
-    return LengthText(x) + ", " + LengthText(y) + " used " + std::to_string(index);
+    return ParserLengthText(x) + ", " + ParserLengthText(y) + " used " + std::to_string(index);
 }
 
 TEST(StyleParsersTest, Positions) {
@@ -297,7 +297,7 @@ TEST(StyleParsersTest, BorderWidthsAndFontWeights) {
     auto width = [](const char* text) {
         const TGlimmetCssTokenList v = Values(text);
         TGlimmetCssLength l;
-        return ParseBorderWidth(v[0].get(), l) ? LengthText(l) : std::string("fail");
+        return ParseBorderWidth(v[0].get(), l) ? ParserLengthText(l) : std::string("fail");
     };
     EXPECT_EQ(width("thin"), "px 1");
     EXPECT_EQ(width("medium"), "px 3");
@@ -309,7 +309,7 @@ TEST(StyleParsersTest, BorderWidthsAndFontWeights) {
     auto weight = [](const char* text) {
         const TGlimmetCssTokenList v = Values(text);
         TGlimmetCssLength l;
-        return ParseFontWeight(v[0].get(), l) ? LengthText(l) : std::string("fail");
+        return ParseFontWeight(v[0].get(), l) ? ParserLengthText(l) : std::string("fail");
     };
     EXPECT_EQ(weight("bold"), "kw 1");
     EXPECT_EQ(weight("lighter"), "kw 3");
@@ -351,10 +351,10 @@ TEST(StyleParsersTest, FourSideLists) {
     TGlimmetWebColor colors[4];
     EXPECT_EQ(ParseColors(Values("red #fff rgb(1,2,3) blue"), colors), 4);
     EXPECT_EQ(ParseBorderWidths(Values("thin 2px"), lengths), 2);
-    EXPECT_EQ(LengthText(lengths[0]), "px 1");
+    EXPECT_EQ(ParserLengthText(lengths[0]), "px 1");
     TGlimmetCssLength a, b;
     ASSERT_TRUE(ParseLengthPair(Values("5px"), 17, a, b));
-    EXPECT_EQ(LengthText(b), "px 5");
+    EXPECT_EQ(ParserLengthText(b), "px 5");
     EXPECT_FALSE(ParseLengthPair(Values("5px 6px 7px"), 17, a, b));
     EXPECT_FALSE(ParseLengthPair(Values("auto"), 17, a, b));
 }

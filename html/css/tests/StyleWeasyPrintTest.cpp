@@ -34,7 +34,7 @@ namespace {
 using testsupport::kPython3;
 using testsupport::RunProcess;
 
-const std::string kOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/css/tests/weasyprint_oracle.py";
+const std::string kStyleOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/css/tests/weasyprint_oracle.py";
 const std::string kDiffs = std::string(QUENVAIL_SOURCE_DIR) + "/html/css/tests/data/weasyprint-declaration-diffs.txt";
 
 // The keywords the dispatcher gives a length property.
@@ -181,7 +181,7 @@ bool SameAnswer(const std::string& a, const std::string& b, bool hsl) {
 }
 
 TEST(StyleWeasyPrintDeclarationTest, GeneratedDeclarationsAgreeWithWeasyPrintExceptListedRules) {
-    const auto run = RunProcess({kPython3, kOracle, "declarations", "52", "8"}, std::chrono::seconds(120));
+    const auto run = RunProcess({kPython3, kStyleOracle, "declarations", "52", "8"}, std::chrono::seconds(120));
     if (run.out.starts_with("unavailable:")) GTEST_SKIP() << run.out;
     ASSERT_TRUE(run.Ok()) << run.Describe();
 

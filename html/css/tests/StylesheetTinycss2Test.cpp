@@ -25,7 +25,7 @@ using testsupport::RunOptions;
 using testsupport::RunProcess;
 using testsupport::TempFolder;
 
-const std::string kOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/css/tests/sheet_oracle.py";
+const std::string kSheetOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/css/tests/sheet_oracle.py";
 
 class SheetGenerator {
 public:
@@ -105,7 +105,7 @@ TEST(StylesheetTinycss2Test, SelectorsAndMediaEqualTinycss2WalkOnGeneratedSheets
         const std::string css = generator.Sheet();
         const std::string path = folder / ("sheet" + std::to_string(i) + ".css");
         std::ofstream(path) << css;
-        const auto result = RunProcess({kPython3, kOracle}, RunOptions{std::chrono::seconds(60), path});
+        const auto result = RunProcess({kPython3, kSheetOracle}, RunOptions{std::chrono::seconds(60), path});
         ASSERT_TRUE(result.Ok()) << result.Describe();
         TGlimmetStylesheet sheet;
         sheet.Parse(css, "", 0, nullptr, true);

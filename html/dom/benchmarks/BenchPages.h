@@ -39,4 +39,11 @@ inline const std::vector<TPage>& Pages() {
     return pages;
 }
 
+// The device list page, the one most of the styling benchmarks work on.
+inline const std::string& DevicesPage() {
+    for (const TPage& page : Pages())
+        if (page.name == "devices.html") return page.bytes;
+    throw std::runtime_error("make_bench_pages.py wrote no devices.html");
+}
+
 }  // namespace quenvail::html::bench

@@ -20,15 +20,6 @@ namespace quenvail::html::bench {
 
 using Clock = std::chrono::steady_clock;
 
-inline double Seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-inline double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 inline void GumboParse(std::string_view page) {
     // The length-taking form: pages may hold NUL bytes, where gumbo_parse's strlen would stop.
     GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
@@ -64,17 +55,17 @@ void TimeBesideGumbo(benchmark::State& state, const TPageSelection& selection, O
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
         for (const std::string_view page : selection.pages) ours(page);
-        oursSeconds.push_back(Seconds(start));
+        oursSeconds.push_back(testsupport::SecondsSince(start));
         state.SetIterationTime(oursSeconds.back());
         start = Clock::now();
         for (const std::string_view page : selection.pages) GumboParse(page);
-        gumboSeconds.push_back(Seconds(start));
+        gumboSeconds.push_back(testsupport::SecondsSince(start));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(selection.bytes));
     const auto rate = [&](double seconds) { return double(selection.bytes) / seconds / 1e6; };
     state.counters["MB"] = double(selection.bytes) / 1e6;
-    state.counters["ours MB/s"] = rate(Median(oursSeconds));
-    testsupport::ReportBesidePeer(state, rate(Median(oursSeconds)), rate(Median(gumboSeconds)), "gumbo MB/s", "gumbo",
+    state.counters["ours MB/s"] = rate(testsupport::Median(oursSeconds));
+    testsupport::ReportBesidePeer(state, rate(testsupport::Median(oursSeconds)), rate(testsupport::Median(gumboSeconds)), "gumbo MB/s", "gumbo",
                                   goal, selection.label + ": ");
 }
 

@@ -30,14 +30,8 @@ using namespace quenvail::html;
 
 namespace {
 
-constexpr double kGoal = 1.0;
+constexpr double kCascadeGoal = 1.0;
 constexpr int kAuthorRules = 2000;
-
-const std::string& DevicesPage() {
-    for (const bench::TPage& page : bench::Pages())
-        if (page.name == "devices.html") return page.bytes;
-    throw std::runtime_error("make_bench_pages.py wrote no devices.html");
-}
 
 // A deterministic author sheet as a page's sheet is written: each rule picks out a few
 // rows, cells of one kind or classes and ids the page lacks, so that an element meets a
@@ -96,7 +90,7 @@ std::vector<TGlimmetElement*> AllElements(TGlimmetElement* root) {
 }
 
 void BM_CascadeAndComputeBesideModest(benchmark::State& state) {
-    const std::string& page = DevicesPage();
+    const std::string& page = bench::DevicesPage();
     const std::vector<std::string> selectors = AuthorSelectors();
     const html::testing::ElementTree tree = html::testing::BuildElementTree(page);
     TGlimmetStylesheet master, author;
@@ -124,23 +118,23 @@ void BM_CascadeAndComputeBesideModest(benchmark::State& state) {
         tree.root->ApplyStylesheet(author);
         const auto computeStart = bench::Clock::now();
         tree.root->ComputeStyles(true);
-        computeSeconds.push_back(bench::Seconds(computeStart));
-        oursSeconds.push_back(bench::Seconds(start));
+        computeSeconds.push_back(testsupport::SecondsSince(computeStart));
+        oursSeconds.push_back(testsupport::SecondsSince(start));
         state.SetIterationTime(oursSeconds.back());
         start = bench::Clock::now();
         modestFound = modest.FindAll();
-        modestSeconds.push_back(bench::Seconds(start));
+        modestSeconds.push_back(testsupport::SecondsSince(start));
     }
     oursMatched = 0;
     for (const TGlimmetElement* element : elements)
         if (const auto* used = element->UsedSelectors()) oursMatched += used->size();
     const double rules = double(kAuthorRules);
-    state.counters["ns per Compute"] = bench::Median(computeSeconds) * 1e9 / double(tags);
+    state.counters["ns per Compute"] = testsupport::Median(computeSeconds) * 1e9 / double(tags);
     state.counters["elements"] = double(tags);
     state.counters["ours rules matched"] = double(oursMatched);
     state.counters["modest found"] = double(modestFound);
-    quenvail::testsupport::ReportBesidePeer(state, rules / bench::Median(oursSeconds),
-                                            rules / bench::Median(modestSeconds), "modest rules/s", "modest", kGoal,
+    quenvail::testsupport::ReportBesidePeer(state, rules / testsupport::Median(oursSeconds),
+                                            rules / testsupport::Median(modestSeconds), "modest rules/s", "modest", kCascadeGoal,
                                             "devices.html, master sheet and 2,000 author rules applied and computed: ");
 }
 BENCHMARK(BM_CascadeAndComputeBesideModest)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

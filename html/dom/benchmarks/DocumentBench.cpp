@@ -20,7 +20,7 @@ using namespace quenvail::html;
 
 namespace {
 
-constexpr double kGoal = 0.5;
+constexpr double kDocumentGoal = 0.5;
 constexpr std::string_view kUserSheet = "a:hover { color: red } td { font-family: sans-serif }";
 
 struct TQuietHost {
@@ -43,7 +43,7 @@ void BM_CreateFromStringBesideGumbo(benchmark::State& state) {
         benchmark::DoNotOptimize(document.get());
         document.reset();  // the freeing is part of the figure, as gumbo's is
     };
-    bench::TimeBesideGumbo(state, selection, ours, kGoal);
+    bench::TimeBesideGumbo(state, selection, ours, kDocumentGoal);
 }
 BENCHMARK(BM_CreateFromStringBesideGumbo)->DenseRange(0, 1)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
@@ -58,10 +58,10 @@ void BM_Restyle(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = bench::Clock::now();
         for (const auto& document : documents) document->Restyle();
-        seconds.push_back(bench::Seconds(start));
+        seconds.push_back(testsupport::SecondsSince(start));
         state.SetIterationTime(seconds.back());
     }
-    state.counters["MB/s"] = double(selection.bytes) / bench::Median(seconds) / 1e6;
+    state.counters["MB/s"] = double(selection.bytes) / testsupport::Median(seconds) / 1e6;
     state.SetLabel(selection.label);
 }
 BENCHMARK(BM_Restyle)->DenseRange(0, 1)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);

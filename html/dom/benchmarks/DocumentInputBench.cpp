@@ -31,7 +31,7 @@ constexpr int kRows = 5000;
 constexpr float kWidth = 800;
 constexpr int kStepsPerRun = 100;
 constexpr int kRuns = 3;
-constexpr double kGoal = 20;  // restyle time over hover step time
+constexpr double kDocumentInputGoal = 20;  // restyle time over hover step time
 
 constexpr const char* kSheet =
     "body { margin: 0; font-size: 13px } .row { padding: 2px 6px; border-bottom: 1px solid #ddd }"
@@ -119,7 +119,7 @@ void BM_HoverStepBesideRestyle(benchmark::State& state) {
     state.counters["us per hit test"] = 1e6 * testsupport::Median(hitSeconds);
     state.counters["ms per restyle"] = 1e3 / testsupport::Median(restyleRates);
     testsupport::ReportBesidePeer(state, testsupport::Median(stepRates), testsupport::Median(restyleRates),
-                                  "restyles/s", "restyle", kGoal, "steps per restyle: ");
+                                  "restyles/s", "restyle", kDocumentInputGoal, "steps per restyle: ");
 }
 BENCHMARK(BM_HoverStepBesideRestyle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -38,7 +38,7 @@ namespace {
 
 constexpr int kRows = 5000;
 constexpr int kWidth = 320, kBandHeight = 4000;
-constexpr double kGoal = 1 / 1.5;
+constexpr double kElementPaintGoal = 1 / 1.5;
 
 // The page's style sheet, given to the document as its user sheet.
 constexpr const char* kRowsSheet =
@@ -207,7 +207,7 @@ void BM_PaintBlockRowsBesideCairo(benchmark::State& state) {
         state.SkipWithError(error.c_str());
     } else {
         bench::PaintBothWays(
-            state, kWidth, kBandHeight, kGoal,
+            state, kWidth, kBandHeight, kElementPaintGoal,
             [&](cairo_t* cr) {
                 for (int i = 0; i < bands; ++i) ours.Paint(cr, i);
             },

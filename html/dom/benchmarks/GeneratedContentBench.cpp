@@ -28,9 +28,9 @@ using namespace quenvail::html;
 namespace {
 
 constexpr int kItems = 2000;
-constexpr int kRuns = 21;
+constexpr int kGeneratedContentRuns = 21;
 
-std::string ListPage() {
+std::string GeneratedListPage() {
     std::string html = "<!DOCTYPE html><html><body><ol class=devices>";
     for (int i = 0; i < kItems; ++i) html += "<li class=dev>device " + std::to_string(i) + "</li>";
     return html + "</ol></body></html>";
@@ -48,7 +48,7 @@ struct ListDocument {
         container.Quiet = true;
         container.Features.width = 800;
         container.Features.height = 600;
-        document = TGlimmetDocument::CreateFromString(ListPage(), &container, "", sheet);
+        document = TGlimmetDocument::CreateFromString(GeneratedListPage(), &container, "", sheet);
         if (!document->Root()) throw std::runtime_error("the list page has no root");
     }
     // Seconds of one refresh of every element.
@@ -82,12 +82,12 @@ void BM_ListRefreshWithUnchangedBefore(benchmark::State& state) {
     std::vector<double> ours, theirs;
     for (auto _ : state) {
         double seconds = 0;
-        for (int run = 0; run < kRuns; ++run) {
+        for (int run = 0; run < kGeneratedContentRuns; ++run) {
             ours.push_back(withBefore.Refresh());
             theirs.push_back(plain.Refresh());
             seconds += ours.back();
         }
-        state.SetIterationTime(seconds / kRuns);
+        state.SetIterationTime(seconds / kGeneratedContentRuns);
     }
     size_t kept = 0, retired = 0;
     for (const auto& [generated, children] : before) {

@@ -19,8 +19,8 @@ using namespace quenvail::html;
 
 namespace {
 
-constexpr int kRows = 2000;
-constexpr double kGoal = 1.0;
+constexpr int kHintsRows = 2000;
+constexpr double kHintsGoal = 1.0;
 
 std::string Cells(int row) {
     const std::string n = std::to_string(row);
@@ -31,7 +31,7 @@ std::string Cells(int row) {
 std::string HintedTable() {
     std::string html = "<!DOCTYPE html><table border=1 cellpadding=4 cellspacing=0 width=100% bgcolor=f0f0f0 "
                        "rules=rows><tbody>";
-    for (int row = 0; row < kRows; ++row) {
+    for (int row = 0; row < kHintsRows; ++row) {
         html += row % 2 ? "<tr bgcolor=#ffffff valign=top>" : "<tr bgcolor=#e8eef8 valign=top>";
         html += "<td align=right width=120>" + Cells(row) + "seen</td><th align=left>" + std::to_string(row % 7) +
                 "</th></tr>";
@@ -49,7 +49,7 @@ std::string SheetTable() {
         "tr { background-color: #e8eef8; vertical-align: top } tr:nth-child(even) { background-color: #ffffff }"
         "td:first-child { text-align: -webkit-right; width: 120px } th { text-align: -webkit-left }"
         "</style><table><tbody>";
-    for (int row = 0; row < kRows; ++row)
+    for (int row = 0; row < kHintsRows; ++row)
         html += "<tr><td>" + Cells(row) + "seen</td><th>" + std::to_string(row % 7) + "</th></tr>";
     return html + "</tbody></table>";
 }
@@ -59,9 +59,9 @@ double MedianRestyle(TGlimmetDocument& document, int runs) {
     for (int i = 0; i < runs; ++i) {
         const auto start = bench::Clock::now();
         document.Restyle();
-        seconds.push_back(bench::Seconds(start));
+        seconds.push_back(testsupport::SecondsSince(start));
     }
-    return bench::Median(seconds);
+    return testsupport::Median(seconds);
 }
 
 void BM_RestyleHintsBesideSheet(benchmark::State& state) {
@@ -80,7 +80,7 @@ void BM_RestyleHintsBesideSheet(benchmark::State& state) {
     state.counters["hints_ms"] = hints * 1e3;
     state.counters["sheet_ms"] = sheet * 1e3;
     state.counters["ratio"] = hints / sheet;
-    state.counters["goal"] = kGoal;
+    state.counters["goal"] = kHintsGoal;
 }
 BENCHMARK(BM_RestyleHintsBesideSheet)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

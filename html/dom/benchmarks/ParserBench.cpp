@@ -15,7 +15,7 @@ using namespace quenvail::html;
 
 namespace {
 
-constexpr double kGoal = 2.0;
+constexpr double kParserGoal = 2.0;
 
 void OurParse(std::string_view page) {
     std::unique_ptr<TGlimmetHtmlNode> document = ParseHtmlDocument(page);
@@ -27,7 +27,7 @@ void OurParse(std::string_view page) {
 void BM_ParseBesideGumbo(benchmark::State& state) {
     const bench::TPageSelection selection = bench::SelectPages(state);
     if (selection.pages.empty()) return;
-    bench::TimeBesideGumbo(state, selection, OurParse, kGoal);
+    bench::TimeBesideGumbo(state, selection, OurParse, kParserGoal);
 }
 BENCHMARK(BM_ParseBesideGumbo)->DenseRange(0, 3)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 

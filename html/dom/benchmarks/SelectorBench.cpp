@@ -25,7 +25,7 @@ using namespace quenvail::html;
 
 namespace {
 
-constexpr double kGoal = 1.0;
+constexpr double kSelectorGoal = 1.0;
 
 const char* const kSelectors[] = {
     "tr.offline",
@@ -42,14 +42,8 @@ const char* const kSelectors[] = {
     "td:not(.vendor):not(.mac) em",
 };
 
-const std::string& DevicesPage() {
-    for (const bench::TPage& page : bench::Pages())
-        if (page.name == "devices.html") return page.bytes;
-    throw std::runtime_error("make_bench_pages.py wrote no devices.html");
-}
-
 void BM_SelectElementsBesideModest(benchmark::State& state) {
-    const std::string& page = DevicesPage();
+    const std::string& page = bench::DevicesPage();
     const html::testing::ElementTree tree = html::testing::BuildElementTree(page);
     std::vector<std::unique_ptr<TGlimmetCssSelectorList>> lists;
     for (const char* text : kSelectors) {
@@ -77,19 +71,19 @@ void BM_SelectElementsBesideModest(benchmark::State& state) {
             tree.root->SelectElements(*(*list)[0], found);
             oursFound += found.size();
         }
-        oursSeconds.push_back(bench::Seconds(start));
+        oursSeconds.push_back(testsupport::SecondsSince(start));
         state.SetIterationTime(oursSeconds.back());
         start = bench::Clock::now();
         modestFound = modest.FindAll();
-        modestSeconds.push_back(bench::Seconds(start));
+        modestSeconds.push_back(testsupport::SecondsSince(start));
     }
     const double count = double(std::size(kSelectors));
     state.counters["ours found"] = double(oursFound);
     state.counters["modest found"] = double(modestFound);
-    state.counters["ours selectors/s"] = count / bench::Median(oursSeconds);
-    quenvail::testsupport::ReportBesidePeer(state, count / bench::Median(oursSeconds),
-                                            count / bench::Median(modestSeconds), "modest selectors/s", "modest",
-                                            kGoal, "devices.html, 12 selectors: ");
+    state.counters["ours selectors/s"] = count / testsupport::Median(oursSeconds);
+    quenvail::testsupport::ReportBesidePeer(state, count / testsupport::Median(oursSeconds),
+                                            count / testsupport::Median(modestSeconds), "modest selectors/s", "modest",
+                                            kSelectorGoal, "devices.html, 12 selectors: ");
 }
 BENCHMARK(BM_SelectElementsBesideModest)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 

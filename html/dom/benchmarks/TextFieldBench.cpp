@@ -33,8 +33,8 @@ namespace {
 
 constexpr int kCharacters = 20000;
 constexpr int kLineLength = 60;
-constexpr int kRuns = 3;
-constexpr double kGoal = 1;
+constexpr int kTextFieldRuns = 3;
+constexpr double kTextFieldGoal = 1;
 
 // The typed characters: "\n" stands for Enter.
 std::vector<std::string> TypedCharacters() {
@@ -100,7 +100,7 @@ void BM_TextAreaTypingBesideGtkTextBuffer(benchmark::State& state) {
     std::vector<double> ours, theirs;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        for (int run = 0; run < kRuns; ++run) {
+        for (int run = 0; run < kTextFieldRuns; ++run) {
             ours.push_back(OursPerSecond(characters));
             theirs.push_back(GtkPerSecond(characters));
         }
@@ -109,7 +109,7 @@ void BM_TextAreaTypingBesideGtkTextBuffer(benchmark::State& state) {
     state.counters["characters"] = kCharacters;
     state.counters["ours chars/s"] = testsupport::Median(ours);
     testsupport::ReportBesidePeer(state, testsupport::Median(ours), testsupport::Median(theirs),
-                                  "GtkTextBuffer chars/s", "GtkTextBuffer", kGoal);
+                                  "GtkTextBuffer chars/s", "GtkTextBuffer", kTextFieldGoal);
 }
 BENCHMARK(BM_TextAreaTypingBesideGtkTextBuffer)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

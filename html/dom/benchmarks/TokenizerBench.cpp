@@ -22,7 +22,7 @@ using namespace quenvail::html;
 
 namespace {
 
-constexpr double kGoal = 2.0;
+constexpr double kTokenizerGoal = 2.0;
 
 // Every token of the page; answers how many there were, or -1 when the tokenizer stopped
 // short of the end.
@@ -54,7 +54,7 @@ void BM_TokenizeBesideGumbo(benchmark::State& state) {
     }
     state.counters["tokens"] = double(tokens);
     bench::TimeBesideGumbo(state, selection, [&](std::string_view page) { benchmark::DoNotOptimize(Tokenize(page, token)); },
-                           kGoal);
+                           kTokenizerGoal);
 }
 BENCHMARK(BM_TokenizeBesideGumbo)
     ->DenseRange(0, 3)

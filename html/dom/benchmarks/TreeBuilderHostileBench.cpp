@@ -22,10 +22,8 @@ namespace {
 
 using bench::Clock;
 using bench::GumboParse;
-using bench::Median;
-using bench::Seconds;
 
-void OurParse(std::string_view page) {
+void OurHostileParse(std::string_view page) {
     auto document = ParseHtmlDocument(page);
     benchmark::DoNotOptimize(document.get());
 }
@@ -58,30 +56,31 @@ void BM_HostileParse(benchmark::State& state) {
     std::vector<double> oursSmall, oursLarge, peerSmall, peerLarge;
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
-        OurParse(small);
-        oursSmall.push_back(Seconds(start));
+        OurHostileParse(small);
+        oursSmall.push_back(testsupport::SecondsSince(start));
         start = Clock::now();
-        OurParse(large);
-        oursLarge.push_back(Seconds(start));
+        OurHostileParse(large);
+        oursLarge.push_back(testsupport::SecondsSince(start));
         state.SetIterationTime(oursLarge.back());
         if (!c.withPeer) continue;
         start = Clock::now();
         GumboParse(small);
-        peerSmall.push_back(Seconds(start));
+        peerSmall.push_back(testsupport::SecondsSince(start));
         start = Clock::now();
         GumboParse(large);
-        peerLarge.push_back(Seconds(start));
+        peerLarge.push_back(testsupport::SecondsSince(start));
     }
     const auto rate = [](size_t bytes, double seconds) { return double(bytes) / seconds / 1e6; };
-    state.counters["ours 256K MB/s"] = rate(small.size(), Median(oursSmall));
-    state.counters["ours 1M MB/s"] = rate(large.size(), Median(oursLarge));
+    state.counters["ours 256K MB/s"] = rate(small.size(), testsupport::Median(oursSmall));
+    state.counters["ours 1M MB/s"] = rate(large.size(), testsupport::Median(oursLarge));
     if (!c.withPeer) {
         state.SetLabel(std::string(c.name) + ": ours only (gumbo nests without limit here)");
         return;
     }
-    state.counters["gumbo 256K MB/s"] = rate(small.size(), Median(peerSmall));
-    testsupport::ReportBesidePeer(state, rate(large.size(), Median(oursLarge)), rate(large.size(), Median(peerLarge)),
-                                  "gumbo 1M MB/s", "gumbo", 0, std::string(c.name) + " at 1 MiB: ");
+    state.counters["gumbo 256K MB/s"] = rate(small.size(), testsupport::Median(peerSmall));
+    testsupport::ReportBesidePeer(state, rate(large.size(), testsupport::Median(oursLarge)),
+                                  rate(large.size(), testsupport::Median(peerLarge)), "gumbo 1M MB/s", "gumbo", 0,
+                                  std::string(c.name) + " at 1 MiB: ");
 }
 BENCHMARK(BM_HostileParse)
     ->DenseRange(0, int(std::size(kHostile)) - 1)

@@ -128,7 +128,7 @@ std::string DecodeInData(const std::string& text) {
 }
 
 TEST(CharRefDiffTest, DataStateDecodingAgreesWithPythonUnescape) {
-    const auto names = RunProcess({kPython3, kOracle, "names"}, std::chrono::seconds(30));
+    const auto names = RunProcess({kPython3, kTokenizerOracle, "names"}, std::chrono::seconds(30));
     ASSERT_TRUE(names.Ok()) << names.Describe();
     std::vector<std::string> nameList = Split(names.out, '\n');
     nameList.pop_back();
@@ -146,7 +146,7 @@ TEST(CharRefDiffTest, DataStateDecodingAgreesWithPythonUnescape) {
         std::ofstream out(folder / "texts.txt");
         for (const std::string& text : texts) out << Hex(text) << '\n';
     }
-    const auto result = RunProcess({kPython3, kOracle, "unescape", folder / "texts.txt"}, std::chrono::seconds(60));
+    const auto result = RunProcess({kPython3, kTokenizerOracle, "unescape", folder / "texts.txt"}, std::chrono::seconds(60));
     ASSERT_TRUE(result.Ok()) << result.Describe();
     const std::vector<std::string> lines = Split(result.out, '\n');
     ASSERT_EQ(lines.size(), texts.size() + 1);

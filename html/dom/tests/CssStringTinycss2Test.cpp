@@ -38,7 +38,7 @@ using testsupport::RunOptions;
 using testsupport::RunProcess;
 using testsupport::TempFolder;
 
-const std::string kOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/dom/tests/css_string_oracle.py";
+const std::string kCssStringOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/dom/tests/css_string_oracle.py";
 constexpr int kBodies = 3000;
 
 class BodyGenerator {
@@ -127,7 +127,7 @@ TEST(CssStringTinycss2, BodiesReadAsTinycss2ReadsThem) {
             input << HexOf(texts.back()) << '\n';
         }
     }
-    const auto result = RunProcess({kPython3, kOracle}, RunOptions{std::chrono::seconds(60), folder / "texts.txt"});
+    const auto result = RunProcess({kPython3, kCssStringOracle}, RunOptions{std::chrono::seconds(60), folder / "texts.txt"});
     ASSERT_TRUE(result.Ok()) << result.Describe();
     std::istringstream answers(result.out);
     int agreed = 0, surrogates = 0;

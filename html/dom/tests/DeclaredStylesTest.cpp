@@ -14,7 +14,7 @@
 namespace quenvail::html {
 namespace {
 
-struct Page : testing::RecordedPage {
+struct DeclaredPage : testing::RecordedPage {
     using RecordedPage::RecordedPage;
     TGlimmetHtmlTag& Get(const char* id) const {
         auto* tag = dynamic_cast<TGlimmetHtmlTag*>(document->GetElementById(id));
@@ -29,7 +29,7 @@ struct Page : testing::RecordedPage {
 };
 
 TEST(DeclaredStyles, LikeElementsShareOneAndThePassLeavesNoSteps) {
-    Page page("<div><p id=a class=k>x</p></div><div><p id=b class=k>y</p></div>"
+    DeclaredPage page("<div><p id=a class=k>x</p></div><div><p id=b class=k>y</p></div>"
               "<table><tr><td id=c>1<td id=d>2</tr><tr><td id=e>3</table>",
               ".k { margin-left: 2px }");
     EXPECT_TRUE(page.Share("a", "b"));
@@ -67,7 +67,7 @@ TEST(DeclaredStyles, AWriteAfterSharingStaysWithTheElementThatWrote) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Page page(c.html, c.css);
+        DeclaredPage page(c.html, c.css);
         EXPECT_EQ(page.Share("a", "c"), c.aSharesC);
         EXPECT_FALSE(page.Share("a", "b"));
         if (c.property != kNoStringId) {
@@ -81,7 +81,7 @@ TEST(DeclaredStyles, AWriteAfterSharingStaysWithTheElementThatWrote) {
 }
 
 TEST(DeclaredStyles, EqualAttributeHintsShareAndOtherValuesDoNot) {
-    Page page("<table><tr><td id=a width=5 valign=top>1<td id=b width=7 valign=top>2<td id=c width=5 valign=top>3"
+    DeclaredPage page("<table><tr><td id=a width=5 valign=top>1<td id=b width=7 valign=top>2<td id=c width=5 valign=top>3"
               "<td id=d width=5%>4</table>");
     EXPECT_TRUE(page.Share("a", "c"));
     EXPECT_FALSE(page.Share("a", "b"));
@@ -95,7 +95,7 @@ TEST(DeclaredStyles, EqualAttributeHintsShareAndOtherValuesDoNot) {
 }
 
 TEST(DeclaredStyles, AWriteAfterThePassCopiesAndARestyleSharesAgain) {
-    Page page("<p id=a class=k>x<p id=b class=k>y", ".k { margin-left: 2px }");
+    DeclaredPage page("<p id=a class=k>x<p id=b class=k>y", ".k { margin-left: 2px }");
     ASSERT_TRUE(page.Share("a", "b"));
     page.Get("a").WritableStyle().AddProperty(psid_margin_left, "9px", "", true);
     EXPECT_FALSE(page.Share("a", "b"));

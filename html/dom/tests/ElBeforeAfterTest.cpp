@@ -22,7 +22,7 @@ namespace quenvail::html {
 namespace {
 
 // A document with the built-in sheet and the test's rules as the user sheet.
-struct Page : testing::RecordedPage {
+struct GeneratedPage : testing::RecordedPage {
     using RecordedPage::RecordedPage;
     TGlimmetHtmlTag* Host(const char* id) const { return dynamic_cast<TGlimmetHtmlTag*>(document->GetElementById(id)); }
     TGlimmetElBeforeAfterBase* Generated(const char* id, bool before) const {
@@ -65,7 +65,7 @@ void Merge(TGlimmetElement* element, const std::string& declarations) {
 }
 
 TEST_F(GeneratedContentTest, FactoryMakesRegisteredBeforeAndAfterElements) {
-    Page page("<p id=p>x</p>", "p::before { content: 'b' } p::after { content: 'a' }");
+    GeneratedPage page("<p id=p>x</p>", "p::before { content: 'b' } p::after { content: 'a' }");
     TGlimmetElBeforeAfterBase* before = page.Generated("p", true);
     TGlimmetElBeforeAfterBase* after = page.Generated("p", false);
     ASSERT_NE(before, nullptr);
@@ -90,7 +90,7 @@ TEST_F(GeneratedContentTest, FactoryMakesRegisteredBeforeAndAfterElements) {
 
 TEST_F(GeneratedContentTest, WithoutTheStartUpStepNothingIsGenerated) {
     SetPseudoElementFactory(nullptr);
-    Page page("<q id=q>x</q>", "");
+    GeneratedPage page("<q id=q>x</q>", "");
     EXPECT_EQ(page.Host("q")->Children().size(), 1u);
 }
 
@@ -133,7 +133,7 @@ TEST_F(GeneratedContentTest, ContentValuesMakeTheirRuns) {
     };
     for (const ContentCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Page page(c.html, c.css);
+        GeneratedPage page(c.html, c.css);
         TGlimmetElBeforeAfterBase* generated = page.Generated(c.host, c.before);
         ASSERT_NE(generated, nullptr);
         EXPECT_EQ(Runs(generated), c.runs);
@@ -141,7 +141,7 @@ TEST_F(GeneratedContentTest, ContentValuesMakeTheirRuns) {
 }
 
 TEST_F(GeneratedContentTest, UrlMakesAnInlineBlockPictureThatLoads) {
-    Page page("<p id=h>x</p>", "p::before { content: url(\"pic.png\") }");
+    GeneratedPage page("<p id=h>x</p>", "p::before { content: url(\"pic.png\") }");
     TGlimmetElBeforeAfterBase* before = page.Generated("h", true);
     ASSERT_NE(before, nullptr);
     ASSERT_EQ(before->Children().size(), 1u);
@@ -157,7 +157,7 @@ TEST_F(GeneratedContentTest, UrlMakesAnInlineBlockPictureThatLoads) {
 }
 
 TEST_F(GeneratedContentTest, UnchangedContentKeepsTheSameChildren) {
-    Page page("<p id=h>x</p>", "p::before { content: 'a b' }");
+    GeneratedPage page("<p id=h>x</p>", "p::before { content: 'a b' }");
     TGlimmetElBeforeAfterBase* before = page.Generated("h", true);
     ASSERT_NE(before, nullptr);
     const std::vector<TGlimmetElement*> first = before->Children();
@@ -178,7 +178,7 @@ TEST_F(GeneratedContentTest, UnchangedContentKeepsTheSameChildren) {
 }
 
 TEST_F(GeneratedContentTest, ChangedContentRetiresTheOldChildrenUntilTheRebuild) {
-    Page page("<p id=h>x</p>", "p::before { content: 'old' }");
+    GeneratedPage page("<p id=h>x</p>", "p::before { content: 'old' }");
     TGlimmetElBeforeAfterBase* before = page.Generated("h", true);
     ASSERT_NE(before, nullptr);
     TGlimmetElement* old = before->Children().front();
@@ -197,7 +197,7 @@ TEST_F(GeneratedContentTest, ChangedContentRetiresTheOldChildrenUntilTheRebuild)
 }
 
 TEST_F(GeneratedContentTest, AttrIsReadAgainAtEveryReCascade) {
-    Page page("<p id=h title=one>x</p>", "p::before { content: attr(title) }");
+    GeneratedPage page("<p id=h title=one>x</p>", "p::before { content: attr(title) }");
     TGlimmetHtmlTag* host = page.Host("h");
     TGlimmetElBeforeAfterBase* before = page.Generated("h", true);
     ASSERT_NE(before, nullptr);
@@ -221,7 +221,7 @@ TEST_F(GeneratedContentTest, AttrIsReadAgainAtEveryReCascade) {
 }
 
 TEST_F(GeneratedContentTest, RenderItemsOfGeneratedChildrenAreClearedWithTheTree) {
-    Page page("<p id=h>x</p>", "p::after { content: 'a' url(i.png) }");
+    GeneratedPage page("<p id=h>x</p>", "p::after { content: 'a' url(i.png) }");
     TGlimmetElBeforeAfterBase* after = page.Generated("h", false);
     ASSERT_NE(after, nullptr);
     ASSERT_EQ(after->Children().size(), 2u);
@@ -231,7 +231,7 @@ TEST_F(GeneratedContentTest, RenderItemsOfGeneratedChildrenAreClearedWithTheTree
 }
 
 TEST_F(GeneratedContentTest, FullRestyleMakesTheElementsAgain) {
-    Page page("<p id=h>x</p><q id=q>y</q>", "p::before { content: 'a' url(i.png) }");
+    GeneratedPage page("<p id=h>x</p><q id=q>y</q>", "p::before { content: 'a' url(i.png) }");
     Merge(page.Generated("h", true), "content: 'b'");  // one set aside
     const size_t count = page.document->ElementCount();
     page.document->Restyle();
@@ -241,7 +241,7 @@ TEST_F(GeneratedContentTest, FullRestyleMakesTheElementsAgain) {
 }
 
 TEST_F(GeneratedContentTest, SummaryClickSwitchesTheTriangle) {
-    Page page("<details id=d><summary id=s>more</summary>hidden</details>", "");
+    GeneratedPage page("<details id=d><summary id=s>more</summary>hidden</details>", "");
     auto* summary = dynamic_cast<TGlimmetElSummary*>(page.Host("s"));
     ASSERT_NE(summary, nullptr);
     ASSERT_NE(page.Generated("s", true), nullptr);

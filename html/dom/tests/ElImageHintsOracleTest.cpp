@@ -26,7 +26,7 @@
 namespace quenvail::html {
 namespace {
 
-const std::string kTests = std::string(QUENVAIL_SOURCE_DIR) + "/html/dom/tests/";
+const std::string kImageHintsFolder = std::string(QUENVAIL_SOURCE_DIR) + "/html/dom/tests/";
 
 // One generated img: one attribute and its value.
 struct THint {
@@ -97,8 +97,8 @@ std::string Difference(const THint& hint, const std::string& property, const std
 
 // The listed differences: the first four tab-separated fields of each line that is neither
 // empty nor a comment; the fifth, the rule, must be there.
-std::set<std::string> ListedDifferences() {
-    std::ifstream file(kTests + "data/img-hints-weasyprint.txt");
+std::set<std::string> ListedImageDifferences() {
+    std::ifstream file(kImageHintsFolder + "data/img-hints-weasyprint.txt");
     EXPECT_TRUE(file.good());
     std::set<std::string> listed;
     std::string line;
@@ -124,7 +124,7 @@ TEST(ElImageHintsOracle, DifferencesFromWeasyPrintAreTheListedOnes) {
     const std::string path = folder / "hints.html";
     std::ofstream(path, std::ios::binary) << page;
     const testsupport::ExecResult run = testsupport::RunProcess(
-        {testsupport::kPython3, kTests + "img_hints_oracle.py", path}, std::chrono::seconds(120));
+        {testsupport::kPython3, kImageHintsFolder + "img_hints_oracle.py", path}, std::chrono::seconds(120));
     ASSERT_TRUE(run.Ok()) << run.Describe();
     std::map<std::string, std::map<std::string, std::string>> theirs;
     std::istringstream lines(run.out);
@@ -146,7 +146,7 @@ TEST(ElImageHintsOracle, DifferencesFromWeasyPrintAreTheListedOnes) {
             if (ours != expected) found.insert(Difference(hints[i], property, ours, expected));
         }
     }
-    const std::set<std::string> listed = ListedDifferences();
+    const std::set<std::string> listed = ListedImageDifferences();
     for (const std::string& difference : found)
         EXPECT_TRUE(listed.count(difference)) << "not listed: " << difference;
     for (const std::string& difference : listed)

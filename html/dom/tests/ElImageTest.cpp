@@ -22,7 +22,7 @@ namespace {
 
 using testing::RecordingContainer;
 
-std::unique_ptr<TGlimmetDocument> Load(RecordingContainer& container, std::string_view html) {
+std::unique_ptr<TGlimmetDocument> LoadImagePage(RecordingContainer& container, std::string_view html) {
     return TGlimmetDocument::CreateFromString(html, &container, "", "");
 }
 
@@ -66,7 +66,7 @@ TEST(ElImage, AttributesBecomeHints) {
     };
     for (const Case& c : cases) {
         RecordingContainer container;
-        const auto document = Load(container, "<img id=i " + c.attributes + ">");
+        const auto document = LoadImagePage(container, "<img id=i " + c.attributes + ">");
         const TGlimmetPropertyValue& value = Image(*document)->Style().GetProperty(c.property);
         ASSERT_EQ(value.Kind, c.kind) << c.attributes << " " << StringIdName(c.property);
         if (c.kind != length) continue;
@@ -89,7 +89,7 @@ TEST(ElImage, AlignMatchesWholeWordsInAnyCase) {
     };
     for (const Case& c : cases) {
         RecordingContainer container;
-        const auto document = Load(container, "<img id=i align='" + c.align + "'>");
+        const auto document = LoadImagePage(container, "<img id=i align='" + c.align + "'>");
         const TGlimmetElImage* image = Image(*document);
         if (c.keyword.empty()) {
             EXPECT_EQ(image->Style().GetProperty(psid_vertical_align).Kind, TGlimmetValueKind::Empty) << c.align;
@@ -104,7 +104,7 @@ TEST(ElImage, AlignMatchesWholeWordsInAnyCase) {
 
 TEST(ElImage, FactoryMakesInlineBlockReplacedElements) {
     RecordingContainer container;
-    const auto document = Load(container,
+    const auto document = LoadImagePage(container,
                                "<img id=i src=a.png><video id=v poster=p.png></video>"
                                "<video id=w src=v.webm poster=p.png></video><audio id=a></audio>");
     const TGlimmetElImage* image = Image(*document);
@@ -142,7 +142,7 @@ TEST(ElImage, ContentSizeIsThePictureElseTheAltText) {
     for (const Case& c : cases) {
         RecordingContainer container;
         container.ImageSizes["a.png"] = TGlimmetSize{40, 30};
-        const auto document = Load(container, c.html);
+        const auto document = LoadImagePage(container, c.html);
         TGlimmetSize size;
         Image(*document)->GetContentSize(size, 500);
         EXPECT_FLOAT_EQ(size.width, c.width) << c.html;
@@ -161,7 +161,7 @@ TEST(ElImage, AltTextWrapsAtSpacesAndKeepsLongWordsWhole) {
 TEST(ElImage, DrawsThePictureAsOneLayerElseTheAltLinesClipped) {
     RecordingContainer container;
     container.ImageSizes["a.png"] = TGlimmetSize{40, 30};
-    const auto document = Load(container, "<img id=i src=a.png><img id=j alt='one two three'>");
+    const auto document = LoadImagePage(container, "<img id=i src=a.png><img id=j alt='one two three'>");
     for (const std::string id : {"i", "j"}) {
         TGlimmetElImage* image = Image(*document, id);
         const auto item = CreateRenderItemOf(TGlimmetRenderClass::Block, image);
@@ -190,7 +190,7 @@ TEST(ElImage, AnimationStartsOncePerSrcAndStopsWhenSrcChangesEmptiesOrTheImageGo
     container.Animates = true;
     container.AnimatedImages["a.gif"].AddFrame(7, 100);
     container.TimelineUrls.insert("b.svg");
-    auto document = Load(container, "<img id=i src=a.gif><img id=k src=b.svg>");
+    auto document = LoadImagePage(container, "<img id=i src=a.gif><img id=k src=b.svg>");
     const auto count = [&](std::string_view prefix) {
         return std::count_if(container.Log.begin(), container.Log.end(),
                              [&](const std::string& line) { return line.starts_with(prefix); });

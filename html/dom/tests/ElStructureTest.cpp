@@ -37,7 +37,7 @@ using testing::HintsOf;
 using testing::LoadWithoutMaster;
 using testing::RecordingContainer;
 
-std::unique_ptr<TGlimmetDocument> Load(RecordingContainer& container, std::string_view html) {
+std::unique_ptr<TGlimmetDocument> LoadStructure(RecordingContainer& container, std::string_view html) {
     return TGlimmetDocument::CreateFromString(html, &container, "", "");
 }
 
@@ -87,14 +87,14 @@ TEST(ElStructure, FactoryMakesEachTagsClass) {
     };
     for (const Case& c : cases) {
         RecordingContainer container;
-        const auto document = Load(container, c.html);
+        const auto document = LoadStructure(container, c.html);
         const TGlimmetElement* element = document->GetElementById("x");
         ASSERT_NE(element, nullptr) << c.html;
         EXPECT_EQ(typeid(*element), c.type) << c.html;
     }
     // Script, style and comments are no styled elements and carry no id.
     RecordingContainer container;
-    const auto document = Load(container, "<script>s</script><style>p{}</style><!--c-->");
+    const auto document = LoadStructure(container, "<script>s</script><style>p{}</style><!--c-->");
     EXPECT_NE(First<TGlimmetElScript>(*document), nullptr);
     EXPECT_NE(First<TGlimmetElStyle>(*document), nullptr);
     EXPECT_NE(First<TGlimmetElComment>(*document), nullptr);
@@ -162,14 +162,14 @@ TEST(ElStructure, LinkImportsOnlyAWholeStylesheetRelWithAnHref) {
     for (const Case& c : cases) {
         RecordingContainer container;
         container.Sheets["a.css"] = "p { color: #010203 }";
-        const auto document = Load(container, std::string(c.link) + "<p id=p>t");
+        const auto document = LoadStructure(container, std::string(c.link) + "<p id=p>t");
         EXPECT_EQ(Calls(container, {"ImportCss", "Link"}), c.calls) << c.link;
         const TGlimmetWebColor color = document->GetElementById("p")->Css().color;
         EXPECT_EQ(color.red == 1 && color.green == 2 && color.blue == 3, c.applies) << c.link;
     }
     RecordingContainer container;
     container.Sheets["a.css"] = "p { color: red }";
-    const auto document = Load(container, "<link rel=stylesheet href=a.css media='(min-width: 10px)'>");
+    const auto document = LoadStructure(container, "<link rel=stylesheet href=a.css media='(min-width: 10px)'>");
     ASSERT_EQ(document->CssTexts().size(), 1u);
     EXPECT_EQ(document->CssTexts()[0].baseUrl, "sheets/");
     EXPECT_EQ(document->CssTexts()[0].media, "(min-width: 10px)");
@@ -178,7 +178,7 @@ TEST(ElStructure, LinkImportsOnlyAWholeStylesheetRelWithAnHref) {
 TEST(ElStructure, SheetsAreQueuedOncePerPassInDocumentOrder) {
     RecordingContainer container;
     container.Sheets["two.css"] = "/*2*/";
-    const auto document = Load(container,
+    const auto document = LoadStructure(container,
                                "<head><style media=screen>/*1*/</style><link rel=stylesheet href=two.css></head>"
                                "<body><p><style>/*3*/</style></p><div><style>/*4*/</style></div>"
                                "<style>/*5*/</style><style></style>");
@@ -195,7 +195,7 @@ TEST(ElStructure, SheetsAreQueuedOncePerPassInDocumentOrder) {
 
 TEST(ElStructure, ScriptAndStyleKeepTheirTextAndShowNothing) {
     RecordingContainer container;
-    const auto document = Load(container,
+    const auto document = LoadStructure(container,
                                "<body><script>if (a < b) x();</script><style>p { color: red }</style>"
                                "<p id=p>text</p></body>");
     EXPECT_EQ(First<TGlimmetElScript>(*document)->Text(), "if (a < b) x();");
@@ -219,14 +219,14 @@ TEST(ElStructure, ScriptAndStyleKeepTheirTextAndShowNothing) {
 
 TEST(ElStructure, CommentsGiveTheirTextToTheParentsCollectedText) {
     RecordingContainer container;
-    const auto document = Load(container, "<p id=x>one <!--two--> three</p>");
+    const auto document = LoadStructure(container, "<p id=x>one <!--two--> three</p>");
     EXPECT_EQ(document->GetElementById("x")->GetTextContent(), "one two three");
 }
 
 TEST(ElStructure, TitleAndBaseTellTheHost) {
     RecordingContainer container;
     const auto document =
-        Load(container, "<head><title>Device &amp; <b>list</b></title><base href=''><base href='http://h/'></head>"
+        LoadStructure(container, "<head><title>Device &amp; <b>list</b></title><base href=''><base href='http://h/'></head>"
                         "<svg><title>not this</title></svg><title>nor this</title>");
     EXPECT_EQ(Calls(container, {"SetCaption", "SetBaseUrl"}), "SetCaption Device & <b>list</b>|SetBaseUrl http://h/");
     EXPECT_EQ(document->TitleElement(), First<TGlimmetElTitle>(*document));
@@ -269,7 +269,7 @@ TEST(ElStructure, BodyOverflowStaysVisibleInsideAVisibleRoot) {
     };
     for (const Case& c : cases) {
         RecordingContainer container;
-        const auto document = Load(container, c.html);
+        const auto document = LoadStructure(container, c.html);
         EXPECT_EQ(document->GetElementById("x")->Css().overflow, c.body) << c.html;
         document->Restyle();
         EXPECT_EQ(document->GetElementById("x")->Css().overflow, c.body) << c.html << " after a restyle";
@@ -278,7 +278,7 @@ TEST(ElStructure, BodyOverflowStaysVisibleInsideAVisibleRoot) {
 
 TEST(ElStructure, SummaryClicksToggleTheDetailsAndGoNoFurther) {
     RecordingContainer container;
-    const auto document = Load(container,
+    const auto document = LoadStructure(container,
                                "<details id=d><summary id=s>more</summary><p id=a>a</p>text"
                                "<summary id=s2>second</summary><div id=b><span id=c>c</span></div></details>");
     auto* details = dynamic_cast<TGlimmetElDetails*>(document->GetElementById("d"));
@@ -310,7 +310,7 @@ TEST(ElStructure, SummaryClicksToggleTheDetailsAndGoNoFurther) {
     EXPECT_EQ(shown(), "ss2");
 
     // A summary outside details clicks like any element.
-    const auto other = Load(container, "<div><summary id=s>x</summary></div>");
+    const auto other = LoadStructure(container, "<div><summary id=s>x</summary></div>");
     container.Log.clear();
     other->GetElementById("s")->OnClick();
     EXPECT_EQ(Calls(container, {"OnElementClick"}), "OnElementClick summary|OnElementClick div|OnElementClick body");

@@ -75,7 +75,7 @@ TEST(ElSvg, TheNamespaceIsInsertedOnceWhereNoneIsNamed) {
 }
 
 // Keeps the colour of each fill, as red, green, blue.
-class FillCanvas : public canvastest::TRecordingCanvas {
+class SvgFillCanvas : public canvastest::TRecordingCanvas {
 public:
     std::vector<std::vector<int>> fills;
     void FillPath(const TGlimmetWebColor& colour, bool) override {
@@ -115,7 +115,7 @@ TEST(ElSvg, WithoutANativeContainerOnlyTheBackgroundAndBorderAreDrawn) {
 
 TEST(ElSvg, UnderANativeContainerItLoadsOnceMeasuresAndRenders) {
     for (const std::string attributes : {"", " xmlns=\"http://www.w3.org/2000/svg\""}) {
-        FillCanvas canvas;
+        SvgFillCanvas canvas;
         TGlimmetNativeContainer container(&canvas);
         const auto document = TGlimmetDocument::CreateFromString(
             "<p style='color: lime'><svg id=s width=40 height=20" + attributes + "><rect width=30 height=12 fill=currentColor></rect></svg></p>"

@@ -28,9 +28,9 @@ using namespace scenetest;
 
 const std::string kForms = std::string(QUENVAIL_SOURCE_DIR) + "/html/dom/tests/data/forms/";
 constexpr int32_t kWidth = 240, kHeight = 252;
-constexpr int kTolerance = 8;
+constexpr int kFormTolerance = 8;
 constexpr int kLargestEdgeDifference = 64;
-constexpr double kAllowedShare = 0.001;
+constexpr double kFormAllowedShare = 0.001;
 
 TEST(FormRsvg, EveryControlMatchesTheSvgOfItsShapes) {
     if (!RsvgAvailable()) GTEST_SKIP() << "rsvg-convert is not installed (Debian librsvg2-bin)";
@@ -59,15 +59,15 @@ TEST(FormRsvg, EveryControlMatchesTheSvgOfItsShapes) {
         cairo_set_source_surface(cr, actual.get(), 0, 0);
         cairo_paint(cr);
         cairo_destroy(cr);
-        const TComparison result = ComparePixels(argb.get(), expected.get(), kTolerance);
-        const auto allowed = static_cast<int64_t>(kAllowedShare * pixelWidth * pixelHeight);
+        const TComparison result = ComparePixels(argb.get(), expected.get(), kFormTolerance);
+        const auto allowed = static_cast<int64_t>(kFormAllowedShare * pixelWidth * pixelHeight);
         EXPECT_LE(result.overTolerance, allowed)
             << "first at " << result.firstX << "," << result.firstY << ", largest difference "
             << result.maxDifference << "; pictures in " << folder;
         EXPECT_LE(result.maxDifference, kLargestEdgeDifference) << "pictures in " << folder;
         if (!HasFailure()) std::filesystem::remove_all(folder);
         std::printf("scale %d: %lld pixels over %d, largest difference %d\n", scale,
-                    static_cast<long long>(result.overTolerance), kTolerance, result.maxDifference);
+                    static_cast<long long>(result.overTolerance), kFormTolerance, result.maxDifference);
     }
 }
 

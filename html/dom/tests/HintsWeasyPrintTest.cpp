@@ -34,7 +34,7 @@ namespace {
 using testsupport::kPython3;
 using testsupport::RunProcess;
 
-const std::string kTests = std::string(QUENVAIL_SOURCE_DIR) + "/html/dom/tests";
+const std::string kHintsFolder = std::string(QUENVAIL_SOURCE_DIR) + "/html/dom/tests";
 
 struct Compared {
     const char* name;  // WeasyPrint's
@@ -61,7 +61,7 @@ const Compared kCompared[] = {
     {"border_collapse", psid_border_collapse},
 };
 
-std::string ColorText(const TGlimmetWebColor& c) {
+std::string HintColorText(const TGlimmetWebColor& c) {
     return std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue) + "," +
            std::to_string(c.alpha);
 }
@@ -87,8 +87,8 @@ std::string FamilyText(const std::string& family) {
 }
 
 std::string OurValue(const TGlimmetCssProperties& p, const std::string& name) {
-    if (name == "color") return ColorText(p.color);
-    if (name == "background_color") return p.background ? ColorText(p.background->color) : "0,0,0,0";
+    if (name == "color") return HintColorText(p.color);
+    if (name == "background_color") return p.background ? HintColorText(p.background->color) : "0,0,0,0";
     if (name == "font_size") return NumberText(p.GetFontSize());
     if (name == "font_family") return FamilyText(p.fontFamily);
     if (name == "border_top_width") return BorderWidthText(p.borders.top);
@@ -110,7 +110,7 @@ std::string OurValue(const TGlimmetCssProperties& p, const std::string& name) {
 // The committed differences: "TAG PROPERTY OURS THEIRS | rule" lines, # comments.
 std::map<std::string, std::string> ListedDifferences() {
     std::map<std::string, std::string> listed;
-    std::ifstream in(kTests + "/data/hints-weasyprint-differences.txt");
+    std::ifstream in(kHintsFolder + "/data/hints-weasyprint-differences.txt");
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
@@ -122,7 +122,7 @@ std::map<std::string, std::string> ListedDifferences() {
 
 TEST(HintsWeasyPrintTest, GeneratedDocumentsHintAsWeasyPrintExceptListedRules) {
     const auto run =
-        RunProcess({kPython3, kTests + "/hints_oracle.py", "documents", "67", "300"}, std::chrono::seconds(120));
+        RunProcess({kPython3, kHintsFolder + "/hints_oracle.py", "documents", "67", "300"}, std::chrono::seconds(120));
     if (run.out.starts_with("unavailable:")) GTEST_SKIP() << run.out;
     ASSERT_TRUE(run.Ok()) << run.Describe();
     const std::map<std::string, std::string> listed = ListedDifferences();

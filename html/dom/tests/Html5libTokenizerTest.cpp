@@ -48,7 +48,7 @@ std::string Field(const std::string& line, const std::string& key) {
 
 // The flattened cases, as tokenizer_oracle.py writes them.
 std::vector<SuiteCase> ReadSuite(const std::filesystem::path& folder) {
-    const auto result = RunProcess({kPython3, kOracle, "suite", folder.string()}, std::chrono::seconds(60));
+    const auto result = RunProcess({kPython3, kTokenizerOracle, "suite", folder.string()}, std::chrono::seconds(60));
     EXPECT_TRUE(result.Ok()) << result.Describe();
     std::vector<SuiteCase> cases;
     std::istringstream in(result.out);

@@ -26,7 +26,7 @@ namespace {
 
 // One line per key of html5 ("N name hex..." with the key as python has it, ';' and all),
 // then one per value 0x80..0x9F of the numeric fix-up ("R value hex").
-constexpr const char* kOracle = R"(import html, html.entities
+constexpr const char* kEntitiesOracle = R"(import html, html.entities
 for key, text in html.entities.html5.items():
     print('N', key, *('%X' % ord(c) for c in text))
 for value in range(0x80, 0xA0):
@@ -41,7 +41,7 @@ struct TOracle {
 const TOracle& Oracle() {
     static const TOracle oracle = [] {
         TOracle result;
-        const auto run = RunProcess({kPython3, "-c", kOracle}, std::chrono::seconds(60));
+        const auto run = RunProcess({kPython3, "-c", kEntitiesOracle}, std::chrono::seconds(60));
         EXPECT_TRUE(run.Ok()) << run.Describe();
         std::istringstream lines(run.out);
         std::string line;

@@ -20,7 +20,7 @@ const TGlimmetWebColor kRed = MakeWebColor(255, 0, 0, 255);
 const TGlimmetWebColor kBlue = MakeWebColor(0, 0, 255, 255);
 const TGlimmetWebColor kGreen = MakeWebColor(0, 128, 0, 255);
 
-std::string ColorText(const TGlimmetWebColor& color) { return TGlimmetWebColor::ToHex(color); }
+std::string HexColorText(const TGlimmetWebColor& color) { return TGlimmetWebColor::ToHex(color); }
 
 TEST(HtmlTagCascadeTest, MoreSpecificThenLaterRulesWinInBothSheetKinds) {
     struct Case {
@@ -42,7 +42,7 @@ TEST(HtmlTagCascadeTest, MoreSpecificThenLaterRulesWinInBothSheetKinds) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.css) + (indexed ? " indexed" : " unindexed"));
             auto styled = MakeStyledTree("<p id=t class='x y' title=a>text</p>", c.css, 16, indexed);
-            EXPECT_EQ(ColorText(styled->Css("t").color), ColorText(c.expected));
+            EXPECT_EQ(HexColorText(styled->Css("t").color), HexColorText(c.expected));
         }
     }
 }
@@ -62,12 +62,12 @@ TEST_F(PseudoElementTest, BeforeAndAfterAreMadeStyledAndRemovedByContentNone) {
     TGlimmetElement* before = a->GetBeforeElement(false);
     ASSERT_NE(before, nullptr);
     EXPECT_EQ(before->Parent(), a);
-    EXPECT_EQ(ColorText(before->Css().color), ColorText(kRed));
+    EXPECT_EQ(HexColorText(before->Css().color), HexColorText(kRed));
     EXPECT_EQ(before->Css().content, "'*'");
     ASSERT_NE(a->GetAfterElement(false), nullptr);
     EXPECT_EQ(a->Children().size(), 3u);
     // The bare ::after rule styles nothing: the after element keeps its parent's colour.
-    EXPECT_EQ(ColorText(a->GetAfterElement(false)->Css().color), ColorText(BlackColor));
+    EXPECT_EQ(HexColorText(a->GetAfterElement(false)->Css().color), HexColorText(BlackColor));
     TGlimmetHtmlTag* b = styled->ById("b");
     EXPECT_EQ(b->GetBeforeElement(false), nullptr);
     EXPECT_NE(b->GetAfterElement(false), nullptr);
@@ -93,15 +93,15 @@ TEST_F(PseudoElementTest, HoverRulesOfGeneratedElementsFollowRefreshes) {
     TGlimmetHtmlTag* p = styled->ById("t");
     TGlimmetElement* after = p->GetAfterElement(false);
     ASSERT_NE(after, nullptr);
-    EXPECT_EQ(ColorText(after->Css().color), ColorText(kGreen));
+    EXPECT_EQ(HexColorText(after->Css().color), HexColorText(kGreen));
     p->SetPseudoClass(psid_hover, true);
     p->RefreshStyles();
     p->ComputeStyles(true);
-    EXPECT_EQ(ColorText(after->Css().color), ColorText(kRed));
+    EXPECT_EQ(HexColorText(after->Css().color), HexColorText(kRed));
     p->SetPseudoClass(psid_hover, false);
     p->RefreshStyles();
     p->ComputeStyles(true);
-    EXPECT_EQ(ColorText(after->Css().color), ColorText(kGreen));
+    EXPECT_EQ(HexColorText(after->Css().color), HexColorText(kGreen));
 }
 
 TEST(HtmlTagCascadeTest, HoverRuleIsRecordedAndAppliedOnlyAfterARefresh) {
@@ -111,19 +111,19 @@ TEST(HtmlTagCascadeTest, HoverRuleIsRecordedAndAppliedOnlyAfterARefresh) {
     ASSERT_EQ(a->UsedSelectors()->size(), 2u);
     EXPECT_EQ((*a->UsedSelectors())[0].Applied, 1);
     EXPECT_EQ((*a->UsedSelectors())[1].Applied, 0);
-    EXPECT_EQ(ColorText(a->Css().color), ColorText(kBlue));
+    EXPECT_EQ(HexColorText(a->Css().color), HexColorText(kBlue));
 
     a->SetPseudoClass(psid_hover, true);
-    EXPECT_EQ(ColorText(a->Css().color), ColorText(kBlue));  // not before the refresh
+    EXPECT_EQ(HexColorText(a->Css().color), HexColorText(kBlue));  // not before the refresh
     std::vector<TGlimmetPosition> redraw;
     EXPECT_TRUE(styled->tree.root->RefreshDynamicStyles(redraw));
-    EXPECT_EQ(ColorText(a->Css().color), ColorText(kRed));
+    EXPECT_EQ(HexColorText(a->Css().color), HexColorText(kRed));
     EXPECT_EQ((*a->UsedSelectors())[1].Applied, 1);
     EXPECT_FALSE(styled->tree.root->RefreshDynamicStyles(redraw));  // nothing changed since
 
     a->SetPseudoClass(psid_hover, false);
     EXPECT_TRUE(styled->tree.root->RefreshDynamicStyles(redraw));
-    EXPECT_EQ(ColorText(a->Css().color), ColorText(kBlue));
+    EXPECT_EQ(HexColorText(a->Css().color), HexColorText(kBlue));
     EXPECT_EQ(a->UsedSelectors()->size(), 2u);  // a refresh records nothing new
 }
 
@@ -132,7 +132,7 @@ TEST(HtmlTagCascadeTest, RulesOfInactiveMediaAreRecordedNotApplied) {
                                  "p{color:green} @media (min-width: 5000px) { p{color:red} }"
                                  " @media (min-width: 100px) { #t{width:10px} }");
     TGlimmetHtmlTag* p = styled->ById("t");
-    EXPECT_EQ(ColorText(p->Css().color), ColorText(kGreen));
+    EXPECT_EQ(HexColorText(p->Css().color), HexColorText(kGreen));
     EXPECT_FLOAT_EQ(p->Css().width.Value(), 10);
     ASSERT_EQ(p->UsedSelectors()->size(), 3u);
     int applied = 0;
@@ -140,7 +140,7 @@ TEST(HtmlTagCascadeTest, RulesOfInactiveMediaAreRecordedNotApplied) {
     EXPECT_EQ(applied, 2);
     p->RefreshStyles();
     p->ComputeStyles(false);
-    EXPECT_EQ(ColorText(p->Css().color), ColorText(kGreen));
+    EXPECT_EQ(HexColorText(p->Css().color), HexColorText(kGreen));
 }
 
 int32_t CounterOf(const TGlimmetElement* element, std::string_view name) {
@@ -186,7 +186,7 @@ TEST(HtmlTagCascadeTest, StyleAttributeComesLastAndSurvivesRefreshes) {
     TGlimmetHtmlTag* p = styled->ById("t");
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        EXPECT_EQ(ColorText(p->Css().color), ColorText(kRed));
+        EXPECT_EQ(HexColorText(p->Css().color), HexColorText(kRed));
         EXPECT_FLOAT_EQ(p->Css().width.Value(), 5);
         EXPECT_FLOAT_EQ(p->Css().height.Value(), 7);
         p->RefreshStyles();
@@ -249,7 +249,7 @@ TEST(HtmlTagCascadeTest, GettersTakeOnlyTheirKindAndInheritWhereTheyShould) {
     root->WritableStyle().StoreValue(psid_color, MakeInheritValue(false));
     root->WritableStyle().StoreValue(psid_margin_left, MakeInheritValue(false));
     root->ComputeStyles(false);
-    EXPECT_EQ(ColorText(root->Css().color), ColorText(BlackColor));
+    EXPECT_EQ(HexColorText(root->Css().color), HexColorText(BlackColor));
     EXPECT_FLOAT_EQ(root->Css().margins.left.Value(), 0);
 }
 
@@ -258,7 +258,7 @@ TEST(HtmlTagCascadeTest, CustomPropertiesAreReadUpTheTreeAndDisplayChangesMarkTh
                                  "#p{--w:30px;--c:red} #t{width:var(--w);color:var(--c)}"
                                  " #u{width:var(--missing, 12px);--w:7px;height:var(--w)}");
     EXPECT_FLOAT_EQ(styled->Css("t").width.Value(), 30);
-    EXPECT_EQ(ColorText(styled->Css("t").color), ColorText(kRed));
+    EXPECT_EQ(HexColorText(styled->Css("t").color), HexColorText(kRed));
     EXPECT_FLOAT_EQ(styled->Css("u").width.Value(), 12);
     EXPECT_FLOAT_EQ(styled->Css("u").height.Value(), 7);
     EXPECT_EQ(styled->ById("p")->GetCustomProperty(InternString("--missing")), nullptr);

@@ -48,7 +48,7 @@ using testsupport::RunOptions;
 using testsupport::RunProcess;
 using testsupport::TempFolder;
 
-const std::string kOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/dom/tests/soupsieve_oracle.py";
+const std::string kSoupsieveOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/dom/tests/soupsieve_oracle.py";
 
 class Generator {
 public:
@@ -237,7 +237,7 @@ TEST(HtmlTagSoupsieveTest, SelectElementsEqualsSoupsieveOnGeneratedDocuments) {
             }
         }
     }
-    const auto result = RunProcess({kPython3, kOracle}, RunOptions{std::chrono::seconds(120), folder / "cases.txt"});
+    const auto result = RunProcess({kPython3, kSoupsieveOracle}, RunOptions{std::chrono::seconds(120), folder / "cases.txt"});
     ASSERT_TRUE(result.Ok()) << result.Describe();
     std::istringstream answers(result.out);
     int compared = 0, matchedSomething = 0, refused = 0;

@@ -253,7 +253,7 @@ Agreement CompareWithHtml5lib(const std::vector<std::string>& inputs, const std:
         for (const std::string& input : inputs) out << Hex(input) << '\n';
     }
     Agreement agreement;
-    const auto result = RunProcess({kPython3, kOracle, mode, folder / "inputs.txt"}, std::chrono::seconds(120));
+    const auto result = RunProcess({kPython3, kTokenizerOracle, mode, folder / "inputs.txt"}, std::chrono::seconds(120));
     EXPECT_TRUE(result.Ok()) << result.Describe();
     const std::vector<std::string> expected = Split(result.out, '\n');
     EXPECT_EQ(expected.size(), inputs.size() + 1) << "one line per input";

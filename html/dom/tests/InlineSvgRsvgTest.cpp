@@ -24,8 +24,8 @@ namespace {
 using namespace scenetest;
 
 const std::string kIcons = std::string(QUENVAIL_SOURCE_DIR) + "/html/dom/tests/data/icons/";
-constexpr int kTolerance = 8;
-constexpr double kAllowedShare = 0.01;
+constexpr int kInlineSvgTolerance = 8;
+constexpr double kInlineSvgAllowedShare = 0.01;
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -77,8 +77,8 @@ TEST(InlineSvgRsvg, IconsMatchTheStandaloneRendering) {
         const std::string inlineMarkup = WithoutNamespace(ReadFile(path));
         ASSERT_EQ(inlineMarkup.find("xmlns"), std::string::npos) << c.file;
         const int64_t pixels = int64_t{c.width} * c.height;
-        TScene scene{std::filesystem::path(c.file).stem().string(), c.width, c.height, kTolerance, 0, {1, 2}};
-        scene.allowedPixels = static_cast<int64_t>(kAllowedShare * static_cast<double>(pixels));
+        TScene scene{std::filesystem::path(c.file).stem().string(), c.width, c.height, kInlineSvgTolerance, 0, {1, 2}};
+        scene.allowedPixels = static_cast<int64_t>(kInlineSvgAllowedShare * static_cast<double>(pixels));
         ExpectSceneAgainst(scene, [&path](double) { return path; },
                            [&](TGlimmetCairoCanvas& canvas) { DrawInlineIcon(canvas, inlineMarkup, c.width, c.height); });
     }

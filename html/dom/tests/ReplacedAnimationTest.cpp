@@ -26,7 +26,7 @@ namespace {
 constexpr uint64_t kStart = 50000;  // the fake clock's tick when a timeline starts
 
 // Keeps the colour of each fill, as red, green, blue.
-class FillCanvas : public canvastest::TRecordingCanvas {
+class FrameFillCanvas : public canvastest::TRecordingCanvas {
 public:
     std::vector<std::vector<int>> fills;
     void FillPath(const TGlimmetWebColor& colour, bool) override {
@@ -54,7 +54,7 @@ struct TTimelinePlayer {
 };
 
 TEST(ReplacedAnimation, AnInlineSvgPlaysItsTimelineFromItsBuildingUntilItGoes) {
-    FillCanvas canvas;
+    FrameFillCanvas canvas;
     TGlimmetNativeContainer container(&canvas);
     TTimelinePlayer player;
     player.Attach(container);

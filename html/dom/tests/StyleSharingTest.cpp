@@ -18,14 +18,14 @@
 namespace quenvail::html {
 namespace {
 
-struct Page : testing::RecordedPage {
+struct SharingPage : testing::RecordedPage {
     using RecordedPage::RecordedPage;
     const TGlimmetElement& Get(const char* id) const { return *document->GetElementById(id); }
     bool Share(const char* a, const char* b) const { return &Get(a).Css() == &Get(b).Css(); }
 };
 
 TEST(StyleSharing, LikeElementsAndTheirRunsShareOneRecord) {
-    Page page("<div id=d1><p id=a>one two</p><p id=b>three</p></div><div id=d2><p id=c>four</p></div>");
+    SharingPage page("<div id=d1><p id=a>one two</p><p id=b>three</p></div><div id=d2><p id=c>four</p></div>");
     EXPECT_TRUE(page.Share("a", "b"));
     EXPECT_TRUE(page.Share("a", "c"));  // cousins: the parents share too
     EXPECT_TRUE(page.Share("d1", "d2"));
@@ -54,14 +54,14 @@ TEST(StyleSharing, ElementsThatMayComputeDifferentlyKeepTheirOwn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Page page(c.html, c.css);
+        SharingPage page(c.html, c.css);
         EXPECT_FALSE(page.Share("a", "b"));
     }
 }
 
 TEST(StyleSharing, EveryImageStillReachesTheHost) {
-    Page page("<ul><li id=a>x</li><li id=b>x</li></ul><p id=c>x</p><p id=d>x</p>",
-              "li { list-style-image: url(dot.png) } p { background-image: url(back.png) }");
+    SharingPage page("<ul><li id=a>x</li><li id=b>x</li></ul><p id=c>x</p><p id=d>x</p>",
+                     "li { list-style-image: url(dot.png) } p { background-image: url(back.png) }");
     EXPECT_FALSE(page.Share("a", "b"));
     EXPECT_FALSE(page.Share("c", "d"));
     const auto count = [&](const std::string& prefix) {
@@ -73,7 +73,7 @@ TEST(StyleSharing, EveryImageStillReachesTheHost) {
 }
 
 TEST(StyleSharing, ALaterChangeToOneElementLeavesTheOthers) {
-    Page page("<p><a id=a href=x>x</a><a id=b href=y>y</a></p>", "a:hover { color: red }");
+    SharingPage page("<p><a id=a href=x>x</a><a id=b href=y>y</a></p>", "a:hover { color: red }");
     ASSERT_TRUE(page.Share("a", "b"));
     const TGlimmetWebColor before = page.Get("b").Css().color;
 

@@ -22,7 +22,7 @@
 
 namespace quenvail::html::tokentext {
 
-inline const std::string kOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/dom/tests/tokenizer_oracle.py";
+inline const std::string kTokenizerOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/dom/tests/tokenizer_oracle.py";
 
 inline std::string Quote(std::string_view bytes) {
     std::string out = "\"";

@@ -28,7 +28,7 @@ namespace quenvail::html {
 namespace {
 
 const std::string kScripts = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/benchmarks/";
-constexpr float kWidth = 800;
+constexpr float kLayoutWidth = 800;
 
 struct TBenchPage {
     std::string path;
@@ -69,12 +69,12 @@ void ParseToLayout(benchmark::State& state, TBenchPage& page) {
     RegisterLayoutClasses();
     TGlimmetCairoCanvas canvas;
     TGlimmetNativeContainer container(&canvas);
-    container.ViewportWidth = kWidth;
+    container.ViewportWidth = kLayoutWidth;
     std::vector<double> times;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         auto document = TGlimmetDocument::CreateFromString(page.text, &container, "", "");
-        benchmark::DoNotOptimize(document->Render(kWidth));
+        benchmark::DoNotOptimize(document->Render(kLayoutWidth));
         times.push_back(testsupport::SecondsSince(start));
     }
     const double theirs = WeasyPrintSeconds(page);
@@ -87,12 +87,12 @@ void RelayoutAtANewWidth(benchmark::State& state, const TBenchPage& page) {
     RegisterLayoutClasses();
     TGlimmetCairoCanvas canvas;
     TGlimmetNativeContainer container(&canvas);
-    container.ViewportWidth = kWidth;
+    container.ViewportWidth = kLayoutWidth;
     auto document = TGlimmetDocument::CreateFromString(page.text, &container, "", "");
-    document->Render(kWidth);
-    float width = kWidth;
+    document->Render(kLayoutWidth);
+    float width = kLayoutWidth;
     for (auto _ : state) {
-        width = width == kWidth ? 600 : kWidth;
+        width = width == kLayoutWidth ? 600 : kLayoutWidth;
         benchmark::DoNotOptimize(document->Render(width));
     }
 }

@@ -30,7 +30,7 @@
 namespace quenvail::html {
 namespace {
 
-constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int kPaintWidth = 1920, kPaintHeight = 1080;
 const std::string kReplay = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/benchmarks/paint_frame.replay";
 
 std::string Colour(int i) {
@@ -81,25 +81,25 @@ public:
     }
 };
 
-struct TPaintedPage {
+struct TPaintBenchPage {
     TGlimmetCairoCanvas canvas;
     TRecordingNativeContainer container{&canvas};
     std::unique_ptr<TGlimmetDocument> document;
     float scrollY = 0;
 
-    TPaintedPage() {
+    TPaintBenchPage() {
         RegisterLayoutClasses();
-        canvas.SetSize(kWidth, kHeight);
-        container.ViewportWidth = kWidth;
-        container.ViewportHeight = kHeight;
+        canvas.SetSize(kPaintWidth, kPaintHeight);
+        container.ViewportWidth = kPaintWidth;
+        container.ViewportHeight = kPaintHeight;
         document = TGlimmetDocument::CreateFromString(RowsPage(2000), &container, "", "");
-        document->Render(kWidth);
+        document->Render(kPaintWidth);
         const TGlimmetRenderItem* root = document->RootRenderItem();
-        scrollY = std::floor(root->OuterHeight() / 2 - kHeight / 2.0f);
+        scrollY = std::floor(root->OuterHeight() / 2 - kPaintHeight / 2.0f);
     }
     void Paint(cairo_t* cr) {
         canvas.BeginPaint(cr);
-        document->Draw(cr, 0, -scrollY, MakePosition(0, 0, kWidth, kHeight));
+        document->Draw(cr, 0, -scrollY, MakePosition(0, 0, kPaintWidth, kPaintHeight));
         canvas.EndPaint();
     }
 };
@@ -166,8 +166,8 @@ std::string ReadFile(const std::string& path) {
 }
 
 void BM_PaintScrolledRowsPage(benchmark::State& state) {
-    TPaintedPage page;
-    bench::TBenchImage probe(kWidth, kHeight);
+    TPaintBenchPage page;
+    bench::TBenchImage probe(kPaintWidth, kPaintHeight);
     page.Paint(probe.Context());
     const std::string frame = page.container.Frame.str();
     if (const char* out = std::getenv("QUENVAIL_WRITE_PAINT_REPLAY")) std::ofstream(out) << frame;
@@ -177,7 +177,7 @@ void BM_PaintScrolledRowsPage(benchmark::State& state) {
     }
     const std::vector<TReplayOp> ops = ParseReplay(frame);
     // Our paint goes on recording its frame; only the replay is cleared of it.
-    bench::PaintBothWays(state, kWidth, kHeight, 1 / 1.5, [&](cairo_t* cr) {
+    bench::PaintBothWays(state, kPaintWidth, kPaintHeight, 1 / 1.5, [&](cairo_t* cr) {
         page.container.Frame.str("");
         page.Paint(cr);
     }, [&](cairo_t* cr) { Replay(cr, ops); });
@@ -186,13 +186,13 @@ void BM_PaintScrolledRowsPage(benchmark::State& state) {
 BENCHMARK(BM_PaintScrolledRowsPage)->Unit(benchmark::kMillisecond);
 
 void BM_ElementByPointOverTheView(benchmark::State& state) {
-    TPaintedPage page;
+    TPaintBenchPage page;
     TGlimmetRenderItem* root = page.document->RootRenderItem();
     int64_t found = 0;
     for (auto _ : state) {
         for (int i = 0; i < 10000; ++i) {
-            const float x = static_cast<float>(i % 100) * kWidth / 100.0f + 3;
-            const float y = static_cast<float>(i / 100) * kHeight / 100.0f + 2;
+            const float x = static_cast<float>(i % 100) * kPaintWidth / 100.0f + 3;
+            const float y = static_cast<float>(i / 100) * kPaintHeight / 100.0f + 2;
             found += root->GetElementByPoint({}, x, y + page.scrollY, x, y) != nullptr;
         }
     }

@@ -12,17 +12,19 @@
 #include "html/dom/tests/StyledTree.h"
 #include "html/layout/Glimmet.GridTracks.h"
 #include "html/layout/tests/LayoutPage.h"
+#include "html/layout/tests/TestLengths.h"
 
 namespace quenvail::html {
 namespace {
 
 using testing::MakeStyledTree;
 
-const TGlimmetCssLength kAuto = MakePredefinedLength(0);
+using lengthtest::kAuto;
+using lengthtest::Pct;
+using lengthtest::Px;
+
 const TGlimmetCssLength kMinContent = MakePredefinedLength(1);
 const TGlimmetCssLength kMinMax = MakePredefinedLength(kGridMinmaxMarker);
-TGlimmetCssLength Px(float v) { return MakeCssLength(TGlimmetCssUnits::cssUnitsPx, v); }
-TGlimmetCssLength Pct(float v) { return MakeCssLength(TGlimmetCssUnits::cssUnitsPercentage, v); }
 TGlimmetCssLength Fr(float v) { return MakeCssLength(TGlimmetCssUnits::cssUnitsFr, v); }
 
 TGlimmetGridTracks Tracks(const std::vector<TGlimmetCssLength>& entries) {

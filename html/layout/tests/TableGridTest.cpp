@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "html/layout/Glimmet.Table.h"
+#include "html/layout/tests/TestLengths.h"
 
 namespace quenvail::html {
 namespace {
@@ -23,9 +24,9 @@ int32_t IdOf(const TGlimmetRenderItem* item) {
     return item ? static_cast<int32_t>(reinterpret_cast<const char*>(item) - gTags.data()) : -1;
 }
 
-const TGlimmetCssLength kAuto = MakePredefinedLength(0);
-TGlimmetCssLength Px(float v) { return MakeCssLength(TGlimmetCssUnits::cssUnitsPx, v); }
-TGlimmetCssLength Pct(float v) { return MakeCssLength(TGlimmetCssUnits::cssUnitsPercentage, v); }
+using lengthtest::kAuto;
+using lengthtest::Pct;
+using lengthtest::Px;
 
 void Cell(TGlimmetTableGrid& grid, int32_t id, int32_t colSpan = 1, int32_t rowSpan = 1,
           TGlimmetMargins borders = {}, TGlimmetCssLength width = kAuto) {

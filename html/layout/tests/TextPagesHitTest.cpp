@@ -18,7 +18,7 @@
 namespace quenvail::html {
 namespace {
 
-const std::string kTextPages = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/text-pages/";
+const std::string kTextPagesFolder = std::string(QUENVAIL_SOURCE_DIR) + "/html/layout/tests/text-pages/";
 
 struct Case {
     const char* page;
@@ -84,7 +84,7 @@ TEST(TextPagesHit, RunAndOffsetFollowTheLineGeometry) {
     std::vector<std::string> harness{QUENVAIL_LAYOUT_HARNESS, "hit", "500", "400"};
     std::string page;
     for (const Case& c : cases) {
-        if (c.page != page) harness.push_back(kTextPages + (page = c.page));
+        if (c.page != page) harness.push_back(kTextPagesFolder + (page = c.page));
         harness.push_back(c.point);
     }
     const auto ours = testsupport::RunProcess(harness, std::chrono::seconds(30));

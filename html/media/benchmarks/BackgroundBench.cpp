@@ -24,7 +24,7 @@ using namespace quenvail;
 using namespace quenvail::html;
 
 constexpr int kSize = 256;
-constexpr double kGoal = 1 / 1.3;
+constexpr double kBackgroundGoal = 1 / 1.3;
 
 // A surface of the benchmark's size.
 class TImage : public html::bench::TBenchImage {
@@ -55,7 +55,7 @@ template <class Direct>
 void PaintBeside(benchmark::State& state, std::string_view image, Direct&& direct) {
     TBackgroundPaint ours(image);
     html::bench::PaintBothWays(
-        state, kSize, kSize, kGoal, [&](cairo_t* cr) { ours.Paint(cr); }, direct);
+        state, kSize, kSize, kBackgroundGoal, [&](cairo_t* cr) { ours.Paint(cr); }, direct);
 }
 
 void FillWith(cairo_t* cr, cairo_pattern_t* pattern) {

@@ -17,7 +17,7 @@
 #include "html/svg/Glimmet.SvgAnimation.h"
 #include "html/svg/Glimmet.SvgRenderer.Canvas.h"
 #include "html/svg/benchmarks/SvgBenchSurface.h"
-#include "html/svg/benchmarks/SvgBenchTiming.h"
+#include "tests/support/BenchmarkPeer.h"
 
 using namespace quenvail::html;
 
@@ -29,9 +29,9 @@ constexpr int kSamplingsPerIteration = 200;
 constexpr int kDrawingsPerIteration = 20;
 
 using bench::ClearSurface;
-using bench::Clock;
-using bench::Median;
-using bench::Seconds;
+using Clock = std::chrono::steady_clock;
+using quenvail::testsupport::Median;
+using quenvail::testsupport::SecondsSince;
 
 // Four shapes with five animations each.
 std::string AnimatedPicture() {
@@ -75,7 +75,7 @@ void BM_SampleAnimationsBesideDrawing(benchmark::State& state) {
             time += 0.015;
             animations->Evaluate(time);
         }
-        samplingSeconds.push_back(Seconds(start) / kSamplingsPerIteration);
+        samplingSeconds.push_back(SecondsSince(start) / kSamplingsPerIteration);
         state.SetIterationTime(samplingSeconds.back());
 
         start = Clock::now();
@@ -86,7 +86,7 @@ void BM_SampleAnimationsBesideDrawing(benchmark::State& state) {
             canvas.EndPaint();
         }
         cairo_surface_flush(surface.get());
-        drawingSeconds.push_back(Seconds(start) / kDrawingsPerIteration);
+        drawingSeconds.push_back(SecondsSince(start) / kDrawingsPerIteration);
 
         // The same times again, so that both samplings meet the same animations.
         start = Clock::now();
@@ -95,7 +95,7 @@ void BM_SampleAnimationsBesideDrawing(benchmark::State& state) {
             for (const auto& group : animations->Groups())
                 benchmark::DoNotOptimize(animations->GetAnimatedValue(*group->Target, group->AttrName));
         }
-        withTextsSeconds.push_back(Seconds(start) / kSamplingsPerIteration);
+        withTextsSeconds.push_back(SecondsSince(start) / kSamplingsPerIteration);
     }
     const double sampling = Median(samplingSeconds);
     const double drawing = Median(drawingSeconds);

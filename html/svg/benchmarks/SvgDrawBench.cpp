@@ -19,19 +19,19 @@
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
 #include "html/svg/Glimmet.SvgRenderer.Canvas.h"
 #include "html/svg/benchmarks/SvgBenchSurface.h"
-#include "html/svg/benchmarks/SvgBenchTiming.h"
+#include "tests/support/BenchmarkPeer.h"
 #include "html/svg/tests/IconThemeSvgFiles.h"
 
 using namespace quenvail::html;
 
 namespace {
 
-constexpr double kGoalBesideLibrsvg = 1.0;
+constexpr double kSvgDrawGoal = 1.0;
 
 using bench::ClearSurface;
-using bench::Clock;
-using bench::Median;
-using bench::Seconds;
+using Clock = std::chrono::steady_clock;
+using quenvail::testsupport::Median;
+using quenvail::testsupport::SecondsSince;
 
 std::vector<std::string> SymbolicIconTexts() {
     std::vector<std::string> texts;
@@ -86,7 +86,7 @@ void DrawIconsBesideLibrsvg(benchmark::State& state, const std::vector<std::stri
             canvas.EndPaint();
         }
         cairo_surface_flush(surface.get());
-        oursSeconds.push_back(Seconds(start));
+        oursSeconds.push_back(SecondsSince(start));
         state.SetIterationTime(oursSeconds.back());
 
         start = Clock::now();
@@ -98,7 +98,7 @@ void DrawIconsBesideLibrsvg(benchmark::State& state, const std::vector<std::stri
             if (error != nullptr) g_error_free(error);
         }
         cairo_surface_flush(surface.get());
-        theirSeconds.push_back(Seconds(start));
+        theirSeconds.push_back(SecondsSince(start));
     }
     for (RsvgHandle* handle : theirs) g_object_unref(handle);
 
@@ -108,13 +108,13 @@ void DrawIconsBesideLibrsvg(benchmark::State& state, const std::vector<std::stri
     state.counters["ours icons/s"] = oursRate;
     state.counters["librsvg icons/s"] = theirRate;
     state.counters["ours/librsvg"] = oursRate / theirRate;
-    state.counters["goal"] = kGoalBesideLibrsvg;
+    state.counters["goal"] = kSvgDrawGoal;
     state.counters["ours loaded"] = double(ours.size());
     state.counters["librsvg loaded"] = double(theirs.size());
     std::ostringstream label;
     label.precision(3);
-    label << "ours/librsvg " << oursRate / theirRate << ", goal >= " << kGoalBesideLibrsvg
-          << (oursRate / theirRate >= kGoalBesideLibrsvg ? ": met" : ": NOT met") << note;
+    label << "ours/librsvg " << oursRate / theirRate << ", goal >= " << kSvgDrawGoal
+          << (oursRate / theirRate >= kSvgDrawGoal ? ": met" : ": NOT met") << note;
     state.SetLabel(label.str());
 }
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "html/svg/Glimmet.SvgRenderer.h"
-#include "html/svg/benchmarks/SvgBenchTiming.h"
+#include "tests/support/BenchmarkPeer.h"
 #include "html/svg/tests/IconThemeSvgFiles.h"
 #include "html/svg/Glimmet.SvgNullRenderer.h"
 
@@ -28,11 +28,11 @@ using namespace quenvail::html;
 
 namespace {
 
-constexpr double kGoalBesideLibrsvg = 1.0;
+constexpr double kSvgLoadGoal = 1.0;
 
-using bench::Clock;
-using bench::Median;
-using bench::Seconds;
+using Clock = std::chrono::steady_clock;
+using quenvail::testsupport::Median;
+using quenvail::testsupport::SecondsSince;
 
 struct TIconFiles {
     std::vector<std::string> texts;
@@ -91,7 +91,7 @@ double TimeAll(const TIconFiles& files, Load load, size_t& accepted) {
     accepted = 0;
     const Clock::time_point start = Clock::now();
     for (const std::string& text : files.texts) accepted += load(text) ? 1 : 0;
-    return Seconds(start);
+    return SecondsSince(start);
 }
 
 // Each iteration loads every file with ours, then librsvg, then expat; the manual time of the
@@ -120,7 +120,7 @@ void BM_LoadIconThemes(benchmark::State& state) {
     state.counters["expat MB/s"] = expatRate;
     state.counters["ours/librsvg"] = oursRate / librsvgRate;
     state.counters["ours/expat"] = oursRate / expatRate;
-    state.counters["goal"] = kGoalBesideLibrsvg;
+    state.counters["goal"] = kSvgLoadGoal;
     // A loader that refuses files does less work; the counts show it beside the figures.
     state.counters["ours loaded"] = double(oursLoaded);
     state.counters["librsvg loaded"] = double(librsvgLoaded);
@@ -128,8 +128,8 @@ void BM_LoadIconThemes(benchmark::State& state) {
     std::ostringstream label;
     label.precision(3);
     if (oursLoaded < librsvgLoaded) label << "ours loaded " << oursLoaded << " of " << librsvgLoaded << "; ";
-    label << "ours/librsvg " << oursRate / librsvgRate << ", goal >= " << kGoalBesideLibrsvg
-          << (oursRate / librsvgRate >= kGoalBesideLibrsvg ? ": met" : ": NOT met") << "; ours/expat "
+    label << "ours/librsvg " << oursRate / librsvgRate << ", goal >= " << kSvgLoadGoal
+          << (oursRate / librsvgRate >= kSvgLoadGoal ? ": met" : ": NOT met") << "; ours/expat "
           << oursRate / expatRate;
     state.SetLabel(label.str());
 }

@@ -94,7 +94,7 @@ std::string OurLine(const TGlimmetXmlDocument* document) {
     return line;
 }
 
-struct TComparison {
+struct TXmlComparison {
     size_t compared = 0;
     size_t refused = 0;  // files expat does not accept as well-formed
 };
@@ -112,9 +112,9 @@ std::string OurLineOf(const std::string& text, TOurSide side) {
 }
 
 // Runs the oracle over the files and compares each of its lines with our tree of that file.
-TComparison CompareWithExpat(const std::vector<std::string>& files, const testsupport::TempFolder& dir,
+TXmlComparison CompareWithExpat(const std::vector<std::string>& files, const testsupport::TempFolder& dir,
                              TOurSide side = TOurSide::Reader) {
-    TComparison result;
+    TXmlComparison result;
     {
         std::ofstream list(dir / "files.txt");
         for (const auto& file : files) list << file << '\n';
@@ -147,7 +147,7 @@ TEST(SimpleXmlExpatTest, IconThemesGiveExpatTrees) {
     const std::vector<std::string> files = test::IconThemeSvgPaths();
     if (files.empty()) GTEST_SKIP() << "the Adwaita and Tango icon themes are not installed";
     testsupport::TempFolder dir("qv-svgxml");
-    const TComparison result = CompareWithExpat(files, dir, TOurSide::Loader);
+    const TXmlComparison result = CompareWithExpat(files, dir, TOurSide::Loader);
     EXPECT_EQ(result.refused, 0u);
     RecordProperty("compared", static_cast<int>(result.compared));
 }
@@ -287,7 +287,7 @@ TEST(SimpleXmlExpatTest, GeneratedDocumentsGiveExpatTrees) {
         files.push_back(dir / ("doc" + std::to_string(i) + ".svg"));
         std::ofstream(files.back(), std::ios::binary) << generator.Document();
     }
-    const TComparison result = CompareWithExpat(files, dir);
+    const TXmlComparison result = CompareWithExpat(files, dir);
     EXPECT_EQ(result.refused, 0u) << "the generator wrote documents that are not well-formed";
     EXPECT_EQ(result.compared, static_cast<size_t>(kDocuments));
 }
@@ -302,7 +302,7 @@ TEST(SimpleXmlExpatTest, GeneratedDocumentsWithEntitiesLoadAsExpatTrees) {
         files.push_back(dir / ("doc" + std::to_string(i) + ".svg"));
         std::ofstream(files.back(), std::ios::binary) << generator.Document();
     }
-    const TComparison result = CompareWithExpat(files, dir, TOurSide::Loader);
+    const TXmlComparison result = CompareWithExpat(files, dir, TOurSide::Loader);
     EXPECT_EQ(result.refused, 0u) << "the generator wrote documents that are not well-formed";
     EXPECT_EQ(result.compared, static_cast<size_t>(kDocuments));
 }

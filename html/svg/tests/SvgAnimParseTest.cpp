@@ -18,7 +18,7 @@ namespace {
 
 using Kind = TGlimmetSvgAnimKind;
 
-struct Parsed {
+struct ParsedAnimation {
     bool ok = false;
     TGlimmetSvgAnimation animation;
 };
@@ -37,9 +37,9 @@ TGlimmetSvgAnimCallbacks Callbacks() {
     return callbacks;
 }
 
-Parsed Parse(const TGlimmetSvgAnimSource& source) {
+ParsedAnimation Parse(const TGlimmetSvgAnimSource& source) {
     static TGlimmetXmlElement target;
-    Parsed parsed;
+    ParsedAnimation parsed;
     parsed.animation.Target = &target;
     parsed.animation.Source = source;
     int32_t budget = kSvgAnimNumberBudget;
@@ -94,7 +94,7 @@ TEST(SvgAnimValues, RefusedElements) {
 }
 
 TEST(SvgAnimValues, TimingAttributes) {
-    Parsed p = Parse({.AttributeNameText = "x", .ValuesText = "0;1", .DurText = "2s",
+    ParsedAnimation p = Parse({.AttributeNameText = "x", .ValuesText = "0;1", .DurText = "2s",
                       .BeginText = "1s; 0.5s; click; indefinite", .EndText = "3s;x", .RepeatCountText = "abc",
                       .FillText = " FREEZE ", .AdditiveText = "sums", .AccumulateText = "Sum"});
     ASSERT_TRUE(p.ok);
@@ -118,7 +118,7 @@ TEST(SvgAnimValues, TimingAttributes) {
 }
 
 TEST(SvgAnimValues, ValueKindsAndForms) {
-    Parsed p = Parse({.AttributeNameText = "fill", .ValuesText = "red;blue"});
+    ParsedAnimation p = Parse({.AttributeNameText = "fill", .ValuesText = "red;blue"});
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.animation.ValueKind, TGlimmetSvgValueKind::Color);
     EXPECT_EQ(p.animation.CalcMode, TGlimmetSvgCalcMode::Linear);
@@ -153,7 +153,7 @@ TEST(SvgAnimValues, ValueKindsAndForms) {
 
 TEST(SvgAnimValues, TransformValues) {
     const Kind t = Kind::AnimateTransform;
-    Parsed p = Parse({.Kind = t, .AttributeNameText = "transform", .TypeText = "scale", .ToText = "2"});
+    ParsedAnimation p = Parse({.Kind = t, .AttributeNameText = "transform", .TypeText = "scale", .ToText = "2"});
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(NumbersOf(p.animation), (std::vector<std::vector<double>>{{1, 1}, {2, 2}}));
     p = Parse({.Kind = t, .AttributeNameText = "transform", .TypeText = "Scale", .ValuesText = "2"});
@@ -168,7 +168,7 @@ TEST(SvgAnimValues, TransformValues) {
 }
 
 TEST(SvgAnimValues, KeyTimesSplinesAndPacing) {
-    Parsed p = Parse({.AttributeNameText = "x", .ValuesText = "0;10;20", .CalcModeText = "discrete",
+    ParsedAnimation p = Parse({.AttributeNameText = "x", .ValuesText = "0;10;20", .CalcModeText = "discrete",
                       .KeyTimesText = "0;0.3;0.6"});
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.animation.KeyTimes, (TGlimmetSvgNumberArray{0, 0.3, 0.6}));

@@ -155,7 +155,7 @@ void CheckSplines() {
     EXPECT_GT(EvalKeySpline({0, 3, 1, 3}, 0.5), 1);  // overshoot is kept
 }
 
-void CheckAll() {
+void CheckAllSampling() {
     CheckSampledValues();
     CheckComposition();
     CheckSplines();
@@ -168,13 +168,13 @@ std::unique_ptr<TGlimmetSvgAnimTimeline> TimelineOf(const std::vector<TGlimmetSv
 
 }  // namespace
 
-TEST(SvgAnimSampling, ValuesAtTimes) { CheckAll(); }
+TEST(SvgAnimSampling, ValuesAtTimes) { CheckAllSampling(); }
 
 TEST(SvgAnimSampling, ValuesAtTimesUnderCommaLocale) {
     CommaLocale locale;
     if (!locale.Active()) GTEST_SKIP() << "no locale with a decimal comma is available";
     ASSERT_EQ(std::string(localeconv()->decimal_point), ",");
-    CheckAll();
+    CheckAllSampling();
 }
 
 // The text is written only when read after the value changed: samplings that nobody reads,

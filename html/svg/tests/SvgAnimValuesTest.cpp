@@ -18,7 +18,7 @@ namespace {
 
 constexpr double kRefused = -12345;  // marks a text the parser must refuse
 
-void CheckNumbers() {
+void CheckAnimNumbers() {
     struct Case {
         std::string text;
         double expected;
@@ -98,7 +98,7 @@ void CheckClockValues() {
     EXPECT_EQ(seconds, INFINITY);
 }
 
-void CheckLists() {
+void CheckAnimLists() {
     using List = TGlimmetSvgStringArray;
     EXPECT_EQ(SplitSemicolonList("a;;b", 1024), (List{"a", "", "b"}));
     EXPECT_EQ(SplitSemicolonList(" a ; b;", 1024), (List{"a", "b"}));
@@ -156,10 +156,10 @@ void CheckWriting() {
 }
 
 void CheckAll() {
-    CheckNumbers();
+    CheckAnimNumbers();
     CheckNumberLists();
     CheckClockValues();
-    CheckLists();
+    CheckAnimLists();
     CheckWriting();
 }
 

@@ -46,7 +46,7 @@ std::vector<std::string> Then(std::vector<std::string> lines, std::initializer_l
     return lines;
 }
 
-struct Case {
+struct ClipCase {
     std::string name;
     std::string defs;
     std::string attributes;
@@ -54,7 +54,7 @@ struct Case {
 };
 
 TEST(SvgClip, OutlinesTransformsAndReferences) {
-    const std::vector<Case> cases = {
+    const std::vector<ClipCase> cases = {
         {"circle", R"s(<clipPath id="c"><circle cx="5" cy="5" r="5"/></clipPath>)s", R"s(clip-path="url(#c)")s",
          Then(kCircleOutline, {"ClipToPath nonzero"})},
         {"missing id: no clip", R"s(<clipPath id="c"><circle r="5"/></clipPath>)s", R"s(clip-path="url(#nothing)")s", {}},
@@ -87,14 +87,14 @@ TEST(SvgClip, OutlinesTransformsAndReferences) {
          R"s(<clipPath id="c"><text>a</text><image href="data:x" width="5" height="5"/><ellipse rx="1"/></clipPath>)s",
          R"s(clip-path="url(#c)")s", {"ClipToPath nonzero"}},
     };
-    for (const Case& c : cases) {
+    for (const ClipCase& c : cases) {
         SCOPED_TRACE(c.name);
         ExpectLinesNear(ClipLines(c.defs, c.attributes), c.expected);
     }
 }
 
 TEST(SvgMask, ImageLayersAndShapeClips) {
-    const std::vector<Case> cases = {
+    const std::vector<ClipCase> cases = {
         {"image first found, rect ignored",
          R"s(<mask id="m"><rect width="5" height="5"/><image href="data:x" x="1" y="2" width="3" height="4"/></mask>)s",
          R"s(mask="url(#m)")s", {"PushMask data:x 1 2 3 4"}},
@@ -117,7 +117,7 @@ TEST(SvgMask, ImageLayersAndShapeClips) {
          R"s(<clipPath id="c"/><mask id="m"><image href="data:x" width="1" height="1"/></mask>)s",
          R"s(clip-path="url(#c)" mask="url(#m)")s", {"ClipToPath nonzero", "PushMask data:x 0 0 1 1"}},
     };
-    for (const Case& c : cases) {
+    for (const ClipCase& c : cases) {
         SCOPED_TRACE(c.name);
         ExpectLinesNear(ClipLines(c.defs, c.attributes), c.expected);
     }

@@ -18,16 +18,16 @@ namespace {
 
 using test::PaintedSvg;
 
-const char* const kPng =
+const char* const kPatternPng =
     "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAEklEQVR4nGP4z8DwH4QZoPR/AEPOB/n6gUr9AAAAAElFTkSuQmCC";
 
-std::string Svg(const std::string& body) {
+std::string PatternSvg(const std::string& body) {
     return R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">)svg" + body + "</svg>";
 }
 
 // A user-space pattern of 10 x 10 tiles holding one small rectangle, filling a square.
 std::string TiledSquare(float side, const std::string& extra = "") {
-    return Svg(R"svg(<pattern id="p" patternUnits="userSpaceOnUse" width="10" height="10">)svg"
+    return PatternSvg(R"svg(<pattern id="p" patternUnits="userSpaceOnUse" width="10" height="10">)svg"
                R"svg(<rect width="5" height="5" fill="red"/></pattern>)svg"
                "<rect width=\"" + std::to_string(side) + "\" height=\"" + std::to_string(side) +
                "\" fill=\"url(#p)\"" + extra + "/>");
@@ -71,7 +71,7 @@ TEST(SvgPattern, FewTilesOneByOneManyFromOneOffscreenTile) {
 
 TEST(SvgPattern, NestingOpacityAndTheShapesPathAfterwards) {
     // A pattern whose content is filled with itself: three levels, then nothing.
-    PaintedSvg nested(Svg(R"svg(<pattern id="p" patternUnits="userSpaceOnUse" width="10" height="10">)svg"
+    PaintedSvg nested(PatternSvg(R"svg(<pattern id="p" patternUnits="userSpaceOnUse" width="10" height="10">)svg"
                           R"svg(<rect width="10" height="10" fill="url(#p)"/></pattern>)svg"
                           R"svg(<rect width="10" height="10" fill="url(#p)"/>)svg"));
     nested.Draw();
@@ -89,7 +89,7 @@ TEST(SvgPattern, NestingOpacityAndTheShapesPathAfterwards) {
     EXPECT_TRUE(faded.renderer.PathEntries().empty());
 
     // Content in bounding-box units and a viewBox: the content transforms.
-    PaintedSvg box(Svg(R"svg(<pattern id="p" width="0.5" height="0.5" viewBox="0 0 4 2">)svg"
+    PaintedSvg box(PatternSvg(R"svg(<pattern id="p" width="0.5" height="0.5" viewBox="0 0 4 2">)svg"
                        R"svg(<rect width="1" height="1"/></pattern>)svg"
                        R"svg(<rect x="10" width="20" height="20" fill="url(#p)"/>)svg"));
     box.Draw();
@@ -101,18 +101,18 @@ TEST(SvgPattern, NestingOpacityAndTheShapesPathAfterwards) {
 }
 
 TEST(SvgPattern, ImagePatternsAndStateGivenBackWhenDrawingThrows) {
-    const std::string image = std::string(R"svg(<image href=")svg") + kPng + R"svg(" width="10" height="10"/>)svg";
-    const std::string small = std::string(R"svg(<image href=")svg") + kPng + R"svg(" x="2" width="5" height="5"/>)svg";
+    const std::string image = std::string(R"svg(<image href=")svg") + kPatternPng + R"svg(" width="10" height="10"/>)svg";
+    const std::string small = std::string(R"svg(<image href=")svg") + kPatternPng + R"svg(" x="2" width="5" height="5"/>)svg";
     // Content wins over the image until nesting is too deep: the depth is raised by hand.
     // An image that fills the tile: one tiled call over the box.
-    PaintedSvg filling(Svg(R"svg(<pattern id="p" patternUnits="userSpaceOnUse" width="10" height="10">)svg" + image +
+    PaintedSvg filling(PatternSvg(R"svg(<pattern id="p" patternUnits="userSpaceOnUse" width="10" height="10">)svg" + image +
                            R"svg(</pattern><rect width="30" height="20" fill="url(#p)"/>)svg"));
     filling.renderer.PatternDepth = 3;  // content refused: image mode
     filling.Draw();
     ASSERT_EQ(filling.canvas.Named("DrawImageTiled").size(), 1u);
     EXPECT_EQ(filling.canvas.Named("DrawImageTiled")[0].args, (std::vector<float>{0, 0, 10, 10, 0, 0, 30, 20}));
 
-    PaintedSvg part(Svg(R"svg(<pattern id="p" patternUnits="userSpaceOnUse" width="10" height="10">)svg" + small +
+    PaintedSvg part(PatternSvg(R"svg(<pattern id="p" patternUnits="userSpaceOnUse" width="10" height="10">)svg" + small +
                         R"svg(</pattern><rect width="30" height="20" fill="url(#p)" fill-opacity="0.5"/>)svg"));
     part.renderer.PatternDepth = 3;
     part.Draw();
@@ -121,7 +121,7 @@ TEST(SvgPattern, ImagePatternsAndStateGivenBackWhenDrawingThrows) {
     EXPECT_EQ(drawn[5].args, (std::vector<float>{22, 10, 5, 5}));
 
     // A throwing image draw: the opacity layer and the state come back.
-    PaintedSvg throwing(Svg(R"svg(<pattern id="p" patternUnits="userSpaceOnUse" width="10" height="10">)svg" + small +
+    PaintedSvg throwing(PatternSvg(R"svg(<pattern id="p" patternUnits="userSpaceOnUse" width="10" height="10">)svg" + small +
                             R"svg(</pattern><rect width="30" height="20" fill="url(#p)" fill-opacity="0.5"/>)svg"));
     throwing.renderer.PatternDepth = 3;
     throwing.canvas.drawImageThrowsFor = 1000;
@@ -183,7 +183,7 @@ TEST(SvgPatternBudget, TinyTilesAndRefusedOffscreenFinish) {
     };
     for (const Case& c : cases) {
         // Three levels of nesting under each, the inner ones refused off-screen as well.
-        PaintedSvg svg(Svg("<pattern id=\"p\" " + c.pattern +
+        PaintedSvg svg(PatternSvg("<pattern id=\"p\" " + c.pattern +
                            R"svg(><rect width="1" height="1" fill="url(#p)"/></pattern>)svg"
                            R"svg(<rect width="100" height="100" fill="url(#p)"/>)svg"));
         svg.canvas.offscreenWorks = c.offscreenWorks;
@@ -208,7 +208,7 @@ TEST(SvgPatternBudget, ContentIsChargedToTheElementBudget) {
     // stop at 100,000 elements.
     std::string rects;
     for (int i = 0; i < 1000; ++i) rects += R"svg(<rect width="1" height="1"/>)svg";
-    PaintedSvg heavy(Svg(R"svg(<pattern id="p" patternUnits="userSpaceOnUse" width="5" height="5">)svg" + rects +
+    PaintedSvg heavy(PatternSvg(R"svg(<pattern id="p" patternUnits="userSpaceOnUse" width="5" height="5">)svg" + rects +
                          R"svg(</pattern><rect width="50" height="100" fill="url(#p)"/>)svg"));
     heavy.canvas.offscreenWorks = false;
     heavy.Draw();

@@ -27,7 +27,7 @@ using namespace scenetest;
 // but for 1% of the pixels (as the other comparisons allow): over a word the whole-pixel
 // advances drift from the fractional ones by more than a pixel at its end.
 constexpr int kNeighbourTolerance = 64;
-constexpr double kAllowedShare = 0.01;
+constexpr double kTextRunAllowedShare = 0.01;
 
 // Pixels of `actual` with no pixel within the tolerance in the 3 x 3 neighbourhood of the
 // same place in `expected`; the first such pixel in x, y.
@@ -83,7 +83,7 @@ void ExpectNearRsvgAtScales12(const std::string& svg, const TSceneDraw& draw,
         const TSurface actual = DrawCanvasScene(draw, width, height, scale);
         int firstX = -1, firstY = -1;
         const int64_t far = PixelsWithoutNeighbour(actual.get(), expected.get(), firstX, firstY);
-        if (double(far) <= kAllowedShare * width * height * scale * scale) {
+        if (double(far) <= kTextRunAllowedShare * width * height * scale * scale) {
             std::error_code ignored;
             std::filesystem::remove_all(work, ignored);
             continue;

@@ -265,7 +265,7 @@ std::string StrokeFirst(const TGlimmetSvgState& s) { return s.StrokeFirst ? "str
 std::string Baseline(const TGlimmetSvgState& s) { return std::to_string(int(s.DominantBaseline)); }
 std::string HiddenText(const TGlimmetSvgState& s) { return s.Hidden ? "hidden" : "visible"; }
 std::string Spacing(const TGlimmetSvgState& s) { return FloatText(s.LetterSpacing); }
-std::string Markers(const TGlimmetSvgState& s) {
+std::string MarkerNames(const TGlimmetSvgState& s) {
     return s.MarkerStart.Get() + "|" + s.MarkerMid.Get() + "|" + s.MarkerEnd.Get();
 }
 std::string Caps(const TGlimmetSvgState& s) {
@@ -319,8 +319,8 @@ void CheckRows() {
         {"visibility:hidden", "visibility:Visible", HiddenText, "hidden"},  // keywords keep their case
         {"letter-spacing:2", "letter-spacing:normal", Spacing, "0"},
         {"letter-spacing:2", "letter-spacing:wide", Spacing, "2"},
-        {"", "marker:url(#m);marker-end:none", Markers, "url(#m)|url(#m)|"},
-        {"marker:url(#m)", "marker:none;marker-mid:url(#n)", Markers, "|url(#n)|"},
+        {"", "marker:url(#m);marker-end:none", MarkerNames, "url(#m)|url(#m)|"},
+        {"marker:url(#m)", "marker:none;marker-mid:url(#n)", MarkerNames, "|url(#n)|"},
         {"", "stroke-linecap:square;stroke-linejoin:round;text-anchor:end", Caps, "211"},
         {"stroke-linecap:round;stroke-linejoin:bevel;text-anchor:middle",
          "stroke-linecap:butt;stroke-linejoin:miter;text-anchor:start", Caps, "000"},

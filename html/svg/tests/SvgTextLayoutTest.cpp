@@ -17,7 +17,7 @@ namespace {
 
 using test::ExpectLinesNear;
 
-std::vector<std::string> Draw(std::string_view body) {
+std::vector<std::string> DrawTextLines(std::string_view body) {
     test::StyledSvgDocument document(R"s(<svg><g font-size="10">)s" + std::string(body) + "</g></svg>");
     document.Renderer.DrawDocument();
     return document.Renderer.Lines;
@@ -26,19 +26,19 @@ std::vector<std::string> Draw(std::string_view body) {
 // The text drawn, as `DrawText "run" x y`, paint left out.
 std::vector<std::string> Runs(std::string_view body) {
     std::vector<std::string> runs;
-    for (const std::string& line : Draw(body))
+    for (const std::string& line : DrawTextLines(body))
         if (line.rfind("DrawText", 0) == 0) runs.push_back(line.substr(0, line.find(" fill=")));
     return runs;
 }
 
-struct Case {
+struct TextCase {
     std::string name;
     std::string body;
     std::vector<std::string> runs;
 };
 
-void ExpectRuns(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
+void ExpectRuns(const std::vector<TextCase>& cases) {
+    for (const TextCase& c : cases) {
         SCOPED_TRACE(c.name);
         ExpectLinesNear(Runs(c.body), c.runs);
     }
@@ -60,7 +60,7 @@ TEST(SvgTextLayout, WhiteSpaceRules) {
          {R"s(DrawText "a" 0 0)s", R"s(DrawText " " 5 0)s", R"s(DrawText "b" 10 0)s"}},
     });
     // White space alone draws nothing and pushes nothing (the lines are the group's around it).
-    ExpectLinesNear(Draw("<text transform=\"scale(2)\" opacity=\".5\">  \n\t </text>"), {"SaveState", "RestoreState"});
+    ExpectLinesNear(DrawTextLines("<text transform=\"scale(2)\" opacity=\".5\">  \n\t </text>"), {"SaveState", "RestoreState"});
 }
 
 TEST(SvgTextLayout, PositionsAndAnchors) {

@@ -166,7 +166,7 @@ void CheckColours() {
     EXPECT_TRUE(colour.isCurrentColor);
 }
 
-void CheckAll() {
+void CheckAllValues() {
     CheckNumbers();
     CheckLengths();
     CheckLists();
@@ -174,18 +174,18 @@ void CheckAll() {
     CheckColours();
 }
 
-TEST(SvgValues, EdgeCaseTables) { CheckAll(); }
+TEST(SvgValues, EdgeCaseTables) { CheckAllValues(); }
 
 TEST(SvgValues, EdgeCaseTablesUnderCommaLocale) {
     CommaLocale locale;
     if (!locale.Active()) GTEST_SKIP() << "no locale with a decimal comma is available";
     ASSERT_EQ(std::string(localeconv()->decimal_point), ",");
-    CheckAll();
+    CheckAllValues();
 }
 
 // The parser's rules in python: the literal's integer digits and short exponent, then
 // float() clamped to ±1e15 and narrowed through struct.
-constexpr const char* kOracle = R"PY(
+constexpr const char* kValuesOracle = R"PY(
 import struct, sys
 for line in open(sys.argv[1]):
     s = line.strip()
@@ -250,7 +250,7 @@ void CheckRandomLiteralsAgainstPython(int count) {
         std::ofstream out(folder / "literals.txt");
         for (const std::string& literal : literals) out << literal << '\n';
     }
-    const auto result = RunProcess({kPython3, "-c", kOracle, folder / "literals.txt"}, std::chrono::seconds(120));
+    const auto result = RunProcess({kPython3, "-c", kValuesOracle, folder / "literals.txt"}, std::chrono::seconds(120));
     ASSERT_TRUE(result.Ok()) << result.Describe();
     std::istringstream lines(result.out);
     int differing = 0;

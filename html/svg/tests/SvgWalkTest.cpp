@@ -168,7 +168,7 @@ TEST(SvgWalk, SwitchDrawsTheFirstMatchingLanguageElseTheFirstPlainChild) {
 }
 
 // Throws from the paint step.
-class ThrowingRenderer : public RecordingSvgRenderer {
+class ThrowingWalkRenderer : public RecordingSvgRenderer {
 public:
     void DrawPath(const TGlimmetSvgState& state) override {
         RecordingSvgRenderer::DrawPath(state);
@@ -177,7 +177,7 @@ public:
 };
 
 TEST(SvgWalk, UseDepthAndSavesAreGivenBackWhenDrawingThrows) {
-    ThrowingRenderer renderer;
+    ThrowingWalkRenderer renderer;
     float width = 0, height = 0;
     ASSERT_TRUE(renderer.LoadFromString(R"svg(<svg><defs><g id="g"><rect width="1" height="1" opacity="0.5"/></g></defs>)svg"
                                         R"svg(<use href="#g" opacity="0.5"/></svg>)svg",
@@ -190,7 +190,7 @@ TEST(SvgWalk, UseDepthAndSavesAreGivenBackWhenDrawingThrows) {
 }
 
 // Counts the paths drawn.
-class CountingRenderer : public TGlimmetSvgNullRenderer {
+class CountingWalkRenderer : public TGlimmetSvgNullRenderer {
 public:
     size_t Paths = 0;
     void DrawPath(const TGlimmetSvgState&) override { ++Paths; }
@@ -214,7 +214,7 @@ TEST(SvgWalkBudget, UsesOfALargeGroupStopAtTheElementBudget) {
     for (int i = 0; i < 55000; ++i) svg += R"svg(<use href="#big"/>)svg";
     svg += "</svg>";
     ASSERT_GT(svg.size(), 1000000u);
-    CountingRenderer renderer;
+    CountingWalkRenderer renderer;
     // Every element inside use content costs one unit of 100,000: 99 whole groups, then the
     // group and 900 of its rects.
     EXPECT_EQ(renderer.Draw(svg), 99900u);
@@ -235,7 +235,7 @@ TEST(SvgWalkBudget, TenUsesOfDeepChainsStayWithinTheStack) {
         svg += "</g>";
     }
     svg += "</defs></svg>";
-    CountingRenderer renderer;
+    CountingWalkRenderer renderer;
     EXPECT_EQ(renderer.Draw(svg), 1u);
 }
 

@@ -25,16 +25,16 @@
 namespace quenvail::html {
 namespace {
 
-constexpr int kWidth = 1920, kHeight = 1080;
-constexpr int kRows = 5000;
+constexpr int kHtmlViewWidth = 1920, kHtmlViewHeight = 1080;
+constexpr int kHtmlViewRows = 5000;
 constexpr float kNotch = 40;
 constexpr const char* kFont = "DejaVu Sans";
-constexpr double kFontSize = 13;
+constexpr double kHtmlViewFontSize = 13;
 
 std::string StatusPage() {
     static const char* const kColours[] = {"#f4f8ff", "#fff8f0", "#f0fff4", "#fffff0"};
     std::string page = "<!DOCTYPE html><html><body style='margin: 0; font: 13px \"DejaVu Sans\"'>";
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < kHtmlViewRows; ++i) {
         page += "<div style='height: 18px; padding: 2px 8px; margin: 0 4px 2px; border: 1px solid #c0c8d0; "
                 "background: " + std::string(kColours[i % 4]) + "'>Device " + std::to_string(i) + " at 10.0." +
                 std::to_string(i / 256) + "." + std::to_string(i % 256) + " answered in " +
@@ -160,19 +160,19 @@ struct TStatusView {
 
     TStatusView() {
         RegisterLayoutClasses();
-        canvas.SetSize(kWidth, kHeight);
-        view.Host.GetClientWidth = [] { return static_cast<float>(kWidth); };
-        view.Host.GetClientHeight = [] { return static_cast<float>(kHeight); };
+        canvas.SetSize(kHtmlViewWidth, kHtmlViewHeight);
+        view.Host.GetClientWidth = [] { return static_cast<float>(kHtmlViewWidth); };
+        view.Host.GetClientHeight = [] { return static_cast<float>(kHtmlViewHeight); };
         view.Host.GetDpiScale = [] { return 1.0f; };
         view.ScrollbarSettings->Mode = TGlimmetScrollbarMode::smAlways;
     }
-    void Paint(cairo_t* cr) { view.Paint(cr, MakePosition(0, 0, kWidth, kHeight)); }
+    void Paint(cairo_t* cr) { view.Paint(cr, MakePosition(0, 0, kHtmlViewWidth, kHtmlViewHeight)); }
 };
 
 void BM_ViewRepaintAfterOneWheelNotch(benchmark::State& state) {
     TStatusView status;
     status.view.LoadHtml(StatusPage(), "");
-    bench::TBenchImage probe(kWidth, kHeight);
+    bench::TBenchImage probe(kHtmlViewWidth, kHtmlViewHeight);
     status.Paint(probe.Context());  // the layout
     const float middle = status.view.DocumentHeight / 2;
     status.view.SetScrollTop(middle + kNotch);
@@ -183,9 +183,9 @@ void BM_ViewRepaintAfterOneWheelNotch(benchmark::State& state) {
         state.SkipWithError("the frame holds borders the replay does not draw");
         return;
     }
-    const benchsupport::TPangoPeer pango(kFont, kFontSize);
+    const benchsupport::TPangoPeer pango(kFont, kHtmlViewFontSize);
     bool down = false;
-    bench::PaintBothWays(state, kWidth, kHeight, 1 / 1.5, [&](cairo_t* cr) {
+    bench::PaintBothWays(state, kHtmlViewWidth, kHtmlViewHeight, 1 / 1.5, [&](cairo_t* cr) {
         // One notch down, then one back up: every paint shows a new position.
         down = !down;
         status.view.SetScrollTop(down ? middle + kNotch : middle);

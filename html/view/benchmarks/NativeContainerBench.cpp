@@ -26,7 +26,7 @@ namespace {
 
 constexpr const char* kBase = "http://device.lan/status/pages/index.html?tab=2";
 constexpr size_t kReferences = 10000;
-constexpr double kGoal = 1.0;
+constexpr double kNativeContainerGoal = 1.0;
 
 // Relative references of the shapes pages use, the same in every build.
 std::vector<std::string> References() {
@@ -69,7 +69,7 @@ void BM_KeyResolutionBesideCurl(benchmark::State& state) {
     const double oursRate = double(kReferences) / testsupport::Median(ours);
     const double theirsRate = double(kReferences) / testsupport::Median(theirs);
     state.counters["ours refs/s"] = oursRate;
-    testsupport::ReportBesidePeer(state, oursRate, theirsRate, "libcurl refs/s", "libcurl", kGoal);
+    testsupport::ReportBesidePeer(state, oursRate, theirsRate, "libcurl refs/s", "libcurl", kNativeContainerGoal);
 }
 BENCHMARK(BM_KeyResolutionBesideCurl)->Unit(benchmark::kMillisecond)->UseRealTime();
 

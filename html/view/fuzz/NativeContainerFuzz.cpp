@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 1: {
             rtl::TReadOnlyStream stream(data + 1, size - 1);
             if (size > 2) stream.SetPosition(1);
-            (void)SniffImageKind(stream);
+            (void)SniffPictureFormat(stream);
             Require(stream.Position() == (size > 2 ? 1 : 0));
             container.AddImage("p", stream);
             const TGlimmetImageHandle image = container.LoadImage("#p", "");

@@ -31,22 +31,22 @@ protected:
 TEST_F(NativeContainerFiles, SniffingAgreesWithTheFileTool) {
     struct Case {
         const char* file;
-        TGlimmetImageKind kind;
+        TGlimmetPictureFormat kind;
     };
     const Case cases[] = {
-        {"pic.png", TGlimmetImageKind::Png},       {"pic.jpg", TGlimmetImageKind::Jpeg},
-        {"pic.bmp", TGlimmetImageKind::Bmp},       {"anim.gif", TGlimmetImageKind::Gif},
-        {"pic.svg", TGlimmetImageKind::SvgOrXml}, {"pic.xml", TGlimmetImageKind::SvgOrXml},
-        {"doc.xml", TGlimmetImageKind::SvgOrXml}, {"pic.webp", TGlimmetImageKind::WebP},
-        {"web.ttf", TGlimmetImageKind::None},
+        {"pic.png", TGlimmetPictureFormat::Png},       {"pic.jpg", TGlimmetPictureFormat::Jpeg},
+        {"pic.bmp", TGlimmetPictureFormat::Bmp},       {"anim.gif", TGlimmetPictureFormat::Gif},
+        {"pic.svg", TGlimmetPictureFormat::SvgOrXml}, {"pic.xml", TGlimmetPictureFormat::SvgOrXml},
+        {"doc.xml", TGlimmetPictureFormat::SvgOrXml}, {"pic.webp", TGlimmetPictureFormat::WebP},
+        {"web.ttf", TGlimmetPictureFormat::None},
     };
-    const std::pair<TGlimmetImageKind, std::vector<std::string>> mimes[] = {
-        {TGlimmetImageKind::Png, {"image/png"}},
-        {TGlimmetImageKind::Jpeg, {"image/jpeg"}},
-        {TGlimmetImageKind::Bmp, {"image/bmp", "image/x-ms-bmp"}},
-        {TGlimmetImageKind::Gif, {"image/gif"}},
-        {TGlimmetImageKind::SvgOrXml, {"image/svg+xml", "text/xml"}},
-        {TGlimmetImageKind::WebP, {"image/webp"}},
+    const std::pair<TGlimmetPictureFormat, std::vector<std::string>> mimes[] = {
+        {TGlimmetPictureFormat::Png, {"image/png"}},
+        {TGlimmetPictureFormat::Jpeg, {"image/jpeg"}},
+        {TGlimmetPictureFormat::Bmp, {"image/bmp", "image/x-ms-bmp"}},
+        {TGlimmetPictureFormat::Gif, {"image/gif"}},
+        {TGlimmetPictureFormat::SvgOrXml, {"image/svg+xml", "text/xml"}},
+        {TGlimmetPictureFormat::WebP, {"image/webp"}},
     };
     std::vector<std::string> argv{"/usr/bin/file", "-b", "--mime-type"};
     for (const Case& c : cases) argv.push_back(folder_ + "/" + c.file);
@@ -57,22 +57,22 @@ TEST_F(NativeContainerFiles, SniffingAgreesWithTheFileTool) {
         std::string mime;
         std::getline(lines, mime);
         // The tool's kind maps to ours; a file it does not call a picture or XML is none.
-        TGlimmetImageKind toolKind = TGlimmetImageKind::None;
+        TGlimmetPictureFormat toolKind = TGlimmetPictureFormat::None;
         for (const auto& [kind, names] : mimes)
             if (std::find(names.begin(), names.end(), mime) != names.end()) toolKind = kind;
         EXPECT_EQ(toolKind, c.kind) << c.file << " is " << mime;
         auto stream = viewtest::StreamOf(viewtest::ReadBytes(folder_ + "/" + c.file));
         stream->SetPosition(1);
         stream->SetPosition(0);
-        EXPECT_EQ(SniffImageKind(*stream), c.kind) << c.file;
+        EXPECT_EQ(SniffPictureFormat(*stream), c.kind) << c.file;
         EXPECT_EQ(stream->Position(), 0);
     }
     // Short and mid-stream reads.
     auto tiny = viewtest::StreamOf({0x89, 'P', 'N'});
-    EXPECT_EQ(SniffImageKind(*tiny), TGlimmetImageKind::None);
+    EXPECT_EQ(SniffPictureFormat(*tiny), TGlimmetPictureFormat::None);
     auto riff = viewtest::StreamOf({'x', 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'});
     riff->SetPosition(1);
-    EXPECT_EQ(SniffImageKind(*riff), TGlimmetImageKind::WebP);
+    EXPECT_EQ(SniffPictureFormat(*riff), TGlimmetPictureFormat::WebP);
     EXPECT_EQ(riff->Position(), 1);
 }
 

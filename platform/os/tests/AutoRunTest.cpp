@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/os/tests/OSUtilTestHelpers.h"
 #include "tests/netns/Process.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
@@ -18,19 +19,10 @@ using quenvail::testsupport::ExecResult;
 using quenvail::testsupport::RunProcess;
 using quenvail::testsupport::ScopedEnv;
 using quenvail::testsupport::TempFolder;
+using quenvail::net::testhelpers::ReadFile;
+using quenvail::net::testhelpers::WriteFile;
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 class AutoRunTest : public ::testing::Test {
 protected:

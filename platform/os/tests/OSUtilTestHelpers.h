@@ -16,28 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+
 namespace quenvail::net::testhelpers {
 
-// A fresh folder under /tmp, removed with everything in it at the end of the scope.
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/qv-osutil-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path_ = made ? made : "";
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+// A fresh folder, removed with everything in it at the end of the scope.
+using quenvail::testsupport::TempFolder;
 
 inline void WriteFile(const std::string& path, const std::string& contents, mode_t mode = 0644) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;

@@ -28,7 +28,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Bytes BytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 Bytes ReadAll(TStream& stream, size_t chunk) {
     Bytes all;
@@ -63,11 +63,11 @@ TEST(MemoryStream, WritesGrowOverwriteAndReadBack) {
     TMemoryStream m;
     EXPECT_EQ(m.Size(), 0);
     EXPECT_EQ(m.Read(nullptr, 10), 0u);
-    m.WriteBuffer(B("hello world"));
+    m.WriteBuffer(BytesOf("hello world"));
     EXPECT_EQ(m.Position(), 11);
     m.SetPosition(6);
-    m.WriteBuffer(B("there, friend"));  // overwrites the tail and extends past it
-    EXPECT_EQ(m.Bytes(), B("hello there, friend"));
+    m.WriteBuffer(BytesOf("there, friend"));  // overwrites the tail and extends past it
+    EXPECT_EQ(m.Bytes(), BytesOf("hello there, friend"));
     EXPECT_EQ(m.Size(), 19);
     EXPECT_EQ(m.Memory(), m.Bytes().data());
 
@@ -76,7 +76,7 @@ TEST(MemoryStream, WritesGrowOverwriteAndReadBack) {
     m.ReadBuffer(buf, 5);
     EXPECT_EQ(std::string(buf, 5), "hello");
     EXPECT_EQ(m.Seek(-6, TSeekOrigin::soEnd), 13);
-    EXPECT_EQ(ReadAll(m, 4), B("friend"));
+    EXPECT_EQ(ReadAll(m, 4), BytesOf("friend"));
     EXPECT_THROW(m.ReadBuffer(buf, 1), EReadError);
 
     // Many small appends stay amortised and keep every byte.
@@ -91,7 +91,7 @@ TEST(MemoryStream, WritesGrowOverwriteAndReadBack) {
 
 TEST(MemoryStream, SeeksOutsideTheBlockAreRefusedAndKeepThePosition) {
     TMemoryStream m;
-    m.WriteBuffer(B("0123456789"));
+    m.WriteBuffer(BytesOf("0123456789"));
     m.SetPosition(4);
     const struct {
         int64_t offset;
@@ -113,18 +113,18 @@ TEST(MemoryStream, SeeksOutsideTheBlockAreRefusedAndKeepThePosition) {
 
 TEST(MemoryStream, SetSizeAndClearKeepThePositionInside) {
     TMemoryStream m;
-    m.WriteBuffer(B("abcdef"));
+    m.WriteBuffer(BytesOf("abcdef"));
     m.SetSize(3);
     EXPECT_EQ(m.Position(), 3);
-    EXPECT_EQ(m.Bytes(), B("abc"));
+    EXPECT_EQ(m.Bytes(), BytesOf("abc"));
     m.SetSize(5);  // zero-filled growth; the position stays
     EXPECT_EQ(m.Bytes(), Bytes({'a', 'b', 'c', 0, 0}));
     EXPECT_EQ(m.Position(), 3);
     m.Clear();
     EXPECT_EQ(m.Size(), 0);
     EXPECT_EQ(m.Position(), 0);
-    m.WriteBuffer(B("z"));
-    EXPECT_EQ(m.Bytes(), B("z"));
+    m.WriteBuffer(BytesOf("z"));
+    EXPECT_EQ(m.Bytes(), BytesOf("z"));
 }
 
 TEST(MemoryStream, CopyFromTakesTheRestOrExactlyCount) {
@@ -172,7 +172,7 @@ TEST(ReadOnlyStream, ReadsTheCallersBytesAndRefusesWrites) {
     EXPECT_EQ(r.Size(), 7);
     EXPECT_EQ(r.Position(), 0);
     EXPECT_THROW(r.Write("x", 1), EStreamError);
-    EXPECT_EQ(ReadAll(r, 3), B("read me"));
+    EXPECT_EQ(ReadAll(r, 3), BytesOf("read me"));
     TReadOnlyStream empty(nullptr, 0);
     EXPECT_EQ(empty.Read(nullptr, 5), 0u);
     EXPECT_THROW(TReadOnlyStream(nullptr, 1), EArgumentException);
@@ -194,7 +194,7 @@ TEST(FileStream, CreatesWritesAndReadsBackCloseOnExec) {
         EXPECT_NE(flags, -1);
         EXPECT_TRUE(flags & FD_CLOEXEC);
         std::string big(300000, 'q');
-        f.WriteBuffer(B(big));
+        f.WriteBuffer(BytesOf(big));
         EXPECT_EQ(f.Size(), 300000);
         EXPECT_THROW(f.Read(big.data(), 1), EOSError);  // opened for writing only
     }
@@ -206,7 +206,7 @@ TEST(FileStream, CreatesWritesAndReadsBackCloseOnExec) {
     TFileStream r(name, TFileStream::TMode::fmOpenRead);
     EXPECT_EQ(r.Size(), 300000);
     EXPECT_EQ(r.Seek(-5, TSeekOrigin::soEnd), 299995);
-    EXPECT_EQ(ReadAll(r, 2), B("qqqqq"));
+    EXPECT_EQ(ReadAll(r, 2), BytesOf("qqqqq"));
     r.SetPosition(0);
     EXPECT_EQ(ReadAll(r, 1 << 20).size(), 300000u);
     EXPECT_THROW(r.Write("x", 1), EOSError);
@@ -267,14 +267,14 @@ TEST(Base64DecodingStream, PaddingSkippingAndShortGroups) {
     for (const auto& c : cases) {
         for (const size_t step : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, SIZE_MAX})
             for (const size_t chunk : {size_t{1}, size_t{2}, size_t{4}, size_t{4096}})
-                EXPECT_EQ(Decode(c.text, TBase64DecodingStream::TMode::SkipOthers, step, chunk), B(c.plain))
+                EXPECT_EQ(Decode(c.text, TBase64DecodingStream::TMode::SkipOthers, step, chunk), BytesOf(c.plain))
                     << '"' << c.text << "\" step " << step << " chunk " << chunk;
     }
 }
 
 TEST(Base64DecodingStream, StrictModeRefusesOtherCharacters) {
-    EXPECT_EQ(Decode("Zm9vYmFy", TBase64DecodingStream::TMode::Strict), B("foobar"));
-    EXPECT_EQ(Decode("Zm9vYg==!!", TBase64DecodingStream::TMode::Strict), B("foob"));  // after the end: unread
+    EXPECT_EQ(Decode("Zm9vYmFy", TBase64DecodingStream::TMode::Strict), BytesOf("foobar"));
+    EXPECT_EQ(Decode("Zm9vYg==!!", TBase64DecodingStream::TMode::Strict), BytesOf("foob"));  // after the end: unread
     for (const char* text : {"Zm9v\nYmFy", "Zm9vYmF ", "*"})
         EXPECT_THROW(Decode(text, TBase64DecodingStream::TMode::Strict), EReadError) << text;
 }

@@ -23,11 +23,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRoundTrips = 20000;
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Runs the loop on the calling thread until work (on a worker) has finished; returns the
 // worker's seconds.
 template <class Work>
@@ -101,8 +96,8 @@ void BM_SynchronizeRoundTrip(benchmark::State& state) {
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
 
-    const double oursRate = kRoundTrips / Median(ours);
-    const double theirRate = kRoundTrips / Median(theirs);
+    const double oursRate = kRoundTrips / quenvail::testsupport::Median(ours);
+    const double theirRate = kRoundTrips / quenvail::testsupport::Median(theirs);
     state.counters["ours trips/s"] = oursRate;
     state.counters["ours us/trip"] = 1e6 / oursRate;
     state.counters["glib us/trip"] = 1e6 / theirRate;

@@ -24,9 +24,6 @@
 #include "tests/netns/Process.h"
 #include "tests/support/ScopedEnv.h"
 
-// Last: the X11 headers define names (None, Bool, Status) that the test framework uses.
-#include <gdk/gdkx.h>
-
 namespace {
 
 using namespace quenvail::widgets;
@@ -61,7 +58,9 @@ const bool shutdownProbeRun = [] {
 
 TEST(ApplicationTest, StartsOnX11AndBindsTheMainThread) {
     QUENVAIL_REQUIRE_GTK();
-    EXPECT_TRUE(GDK_IS_X11_DISPLAY(gdk_display_get_default()));
+    // By its type's name: the X11 headers define names (None, Bool, Status) that clash with
+    // the test framework's and the widget set's.
+    EXPECT_STREQ(G_OBJECT_TYPE_NAME(gdk_display_get_default()), "GdkX11Display");
     EXPECT_TRUE(IsMainThread());
     EXPECT_TRUE(quenvail::rtl::MainDispatcher().InDispatchThread());
     // A second start changes nothing.

@@ -31,7 +31,7 @@ struct TRgb {
 
 std::ostream& operator<<(std::ostream& os, const TRgb& c) { return os << "(" << c.r << "," << c.g << "," << c.b << ")"; }
 
-TRgb Background(GtkWidget* widget) {
+TRgb BackgroundColour(GtkWidget* widget) {
     GtkStyleContext* context = gtk_widget_get_style_context(widget);
     GdkRGBA* rgba = nullptr;
     gtk_style_context_get(context, gtk_style_context_get_state(context), GTK_STYLE_PROPERTY_BACKGROUND_COLOR, &rgba,
@@ -124,13 +124,13 @@ TEST(DarkTheme, WidgetsTakeThePalettesColoursOverTheTheme) {
     gtk_widget_show_all(window);
 
     const TRgb face{53, 53, 53}, windowColour{42, 42, 42};
-    EXPECT_EQ(Background(window), face);
-    EXPECT_EQ(Background(button), face);
-    EXPECT_EQ(Background(gtk_tree_view_column_get_button(column)), face) << "the list's header";
-    EXPECT_EQ(Background(entry), windowColour);
-    EXPECT_EQ(Background(list), windowColour);
-    EXPECT_EQ(Background(status), face);
-    EXPECT_EQ(Background(menuBar), windowColour) << "the menu bar";
+    EXPECT_EQ(BackgroundColour(window), face);
+    EXPECT_EQ(BackgroundColour(button), face);
+    EXPECT_EQ(BackgroundColour(gtk_tree_view_column_get_button(column)), face) << "the list's header";
+    EXPECT_EQ(BackgroundColour(entry), windowColour);
+    EXPECT_EQ(BackgroundColour(list), windowColour);
+    EXPECT_EQ(BackgroundColour(status), face);
+    EXPECT_EQ(BackgroundColour(menuBar), windowColour) << "the menu bar";
 
     // Toolbar buttons stay flat: no frame at rest, where a plain button has one.
     GtkWidget* bar = gtk_toolbar_new();
@@ -151,7 +151,7 @@ TEST(DarkTheme, WidgetsTakeThePalettesColoursOverTheTheme) {
     ASSERT_TRUE(GTK_IS_BUTTON(toolButton));
     EXPECT_EQ(borderAlpha(toolButton), 0.0) << "a toolbar button at rest";
     EXPECT_GT(borderAlpha(button), 0.0) << "a plain button";
-    EXPECT_EQ(Background(toolButton), face);
+    EXPECT_EQ(BackgroundColour(toolButton), face);
 
     gtk_widget_destroy(window);
     g_object_unref(store);

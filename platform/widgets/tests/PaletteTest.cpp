@@ -16,13 +16,13 @@ protected:
     void TearDown() override { SetDarkPalette(false); }
 };
 
-struct TRgb {
+struct TPaletteRgb {
     int r, g, b;
 };
 
 // The dark palette as the dark mode documents it, by system colour index; 27 and 28 are
 // the desktop's own caption gradients (here: the light table's).
-constexpr TRgb kDocumentedDark[SysColorCount] = {
+constexpr TPaletteRgb kDocumentedDark[SysColorCount] = {
     {53, 53, 53},   {53, 53, 53},    {42, 130, 218},  {53, 53, 53},    {42, 42, 42},    {42, 42, 42},
     {20, 20, 20},   {255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {53, 53, 53},    {53, 53, 53},
     {53, 53, 53},   {42, 130, 218},  {255, 255, 255}, {53, 53, 53},    {35, 35, 35},    {160, 160, 160},
@@ -47,7 +47,7 @@ TEST_F(PaletteTest, EverySystemIndexResolvesThroughTheTableInForce) {
         SetDarkPalette(true);
         EXPECT_EQ(ColorToRGB(SysColor(i)), dark);
 
-        const TRgb want = kDocumentedDark[i];
+        const TPaletteRgb want = kDocumentedDark[i];
         if (want.r < 0) {
             EXPECT_EQ(dark, light) << "the caption gradients keep the desktop's own value";
         } else {

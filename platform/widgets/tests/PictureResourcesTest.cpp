@@ -36,7 +36,7 @@ struct TPicture {
 
 const std::vector<int> kCheckSizes = {16, 20, 24, 28, 32};
 const std::vector<int> kTraySizes = {16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64};
-const std::vector<int> kToolbarSizes = {24, 32, 48, 64};
+const std::vector<int> kToolbarPictureSizes = {24, 32, 48, 64};
 const std::vector<int> kDeviceListSizes = {16, 32, 48};
 
 std::vector<TPicture> ExpectedPictures() {
@@ -71,7 +71,7 @@ std::vector<TPicture> ExpectedPictures() {
         p.push_back({std::string("MSGBOX_") + kind + "_SVG", "message box picture of its kind", TForm::SvgMessageBox, {}});
     // The main window's two image lists, in image index order.
     for (const char* tool : {"SCAN", "HELP", "SETTINGS", "PROPERTIES", "STOP", "CATALOG"})
-        p.push_back({std::string("TOOLBAR_") + tool + "_", "main window toolbar image list", TForm::Png, kToolbarSizes});
+        p.push_back({std::string("TOOLBAR_") + tool + "_", "main window toolbar image list", TForm::Png, kToolbarPictureSizes});
     for (const char* item : {"HOST", "UNKNOWN", "KNOWN", "WEB"})
         p.push_back({std::string("DEVLIST_") + item + "_", "main window device list image list", TForm::Png, kDeviceListSizes});
     // The category pictures of the device-type image list.
@@ -102,7 +102,7 @@ void WriteFile(const std::string& path, std::span<const uint8_t> bytes) {
     ASSERT_TRUE(out.good()) << path;
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
+std::vector<uint8_t> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -211,7 +211,7 @@ TEST(PictureResourcesTest, SvgPicturesRenderWithRsvgConvert) {
     for (size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i]);
         ASSERT_TRUE(results[i].Ok()) << results[i].Describe();
-        const TImagePixels pixels = DecodePng(ReadFile(folder / (names[i] + ".png")));
+        const TImagePixels pixels = DecodePng(ReadBytes(folder / (names[i] + ".png")));
         EXPECT_EQ(pixels.Width, 32);
         EXPECT_EQ(pixels.Height, 32);
         int drawn = 0;
@@ -238,14 +238,14 @@ TEST(PictureResourcesTest, PngPicturesDecodeToPilsPremultipliedPixels) {
     int width = 0, height = 0, compared = 0;
     while (lines >> name >> width >> height) {
         SCOPED_TRACE(name);
-        const TImagePixels ours = DecodePng(ReadFile(folder / (name + ".png")));
+        const TImagePixels ours = DecodePng(ReadBytes(folder / (name + ".png")));
         ASSERT_EQ(ours.Width, width);
         ASSERT_EQ(ours.Height, height);
         if (sizes.contains(name)) {
             EXPECT_EQ(width, sizes[name]) << "square at its size";
             EXPECT_EQ(height, sizes[name]);
         }
-        const std::vector<uint8_t> theirs = ReadFile(folder / (name + ".argb"));
+        const std::vector<uint8_t> theirs = ReadBytes(folder / (name + ".argb"));
         ASSERT_EQ(theirs.size(), ours.Pixels.size() * 4);
         int different = 0;
         for (size_t i = 0; i < ours.Pixels.size(); ++i) {

@@ -24,6 +24,7 @@
 namespace {
 
 using namespace quenvail::widgets;
+using quenvail::widgets::Screen;
 using quenvail::testsupport::RunProcess;
 using quenvail::testsupport::ScopedEnv;
 

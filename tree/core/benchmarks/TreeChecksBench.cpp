@@ -18,18 +18,14 @@ namespace {
 using namespace quenvail;
 using enum tree::TCheckState;
 
-constexpr int kChildren = 100000;
-
-double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+constexpr int kChecksChildren = 100000;
 
 double GtkStoreRowsPerSecond() {
     static const double rate = [] {
         GtkTreeStore* store = gtk_tree_store_new(1, G_TYPE_BOOLEAN);
         GtkTreeIter parent;
         gtk_tree_store_insert_with_values(store, &parent, nullptr, -1, 0, FALSE, -1);
-        for (int i = 0; i < kChildren; ++i) {
+        for (int i = 0; i < kChecksChildren; ++i) {
             GtkTreeIter child;
             gtk_tree_store_insert_with_values(store, &child, &parent, -1, 0, FALSE, -1);
         }
@@ -42,7 +38,7 @@ double GtkStoreRowsPerSecond() {
             for (bool more = gtk_tree_model_iter_children(GTK_TREE_MODEL(store), &child, &parent); more;
                  more = gtk_tree_model_iter_next(GTK_TREE_MODEL(store), &child))
                 gtk_tree_store_set(store, &child, 0, round % 2 == 0, -1);
-            best = std::max(best, kChildren / Seconds(start));
+            best = std::max(best, kChecksChildren / testsupport::SecondsSince(start));
         }
         g_object_unref(store);
         return best;
@@ -60,7 +56,7 @@ void BM_CheckTriStateParentBesideGtkTreeStore(benchmark::State& state) {
     tree::PRamulNode parent = t.AddChildNode(nullptr);
     t.InitNode(parent);
     parent->CheckType = tree::TCheckType::ctTriStateCheckBox;
-    for (int i = 0; i < kChildren; ++i) {
+    for (int i = 0; i < kChecksChildren; ++i) {
         tree::PRamulNode child = t.AddChildNode(parent);
         t.InitNode(child);
         child->CheckType = tree::TCheckType::ctCheckBox;
@@ -73,7 +69,7 @@ void BM_CheckTriStateParentBesideGtkTreeStore(benchmark::State& state) {
         const tree::TCheckState target = parent->CheckState == csCheckedNormal ? csUncheckedNormal : csCheckedNormal;
         const auto start = std::chrono::steady_clock::now();
         t.ChangeCheckState(parent, target);
-        ours = std::max(ours, kChildren / Seconds(start));
+        ours = std::max(ours, kChecksChildren / testsupport::SecondsSince(start));
         if (parent->CheckState != target) state.SkipWithError("the parent did not follow");
     }
     testsupport::ReportBesidePeer(state, ours, GtkStoreRowsPerSecond(), "GtkTreeStore rows/s", "GtkTreeStore", 1.0);

@@ -20,7 +20,7 @@ namespace {
 
 using namespace quenvail;
 
-constexpr int kColumns = 64;
+constexpr int kHeaderColumns = 64;
 constexpr int kMoves = 1000;
 constexpr int kPoints = 1000000;
 
@@ -28,7 +28,8 @@ constexpr int kPoints = 1000000;
 std::vector<std::pair<int, int>> Moves() {
     std::mt19937 random(1080);
     std::vector<std::pair<int, int>> moves(kMoves);
-    for (auto& m : moves) m = {static_cast<int>(random() % kColumns), static_cast<int>(random() % kColumns)};
+    for (auto& m : moves)
+        m = {static_cast<int>(random() % kHeaderColumns), static_cast<int>(random() % kHeaderColumns)};
     return moves;
 }
 
@@ -39,7 +40,7 @@ double GtkTreeViewMovesPerSecond(const std::vector<std::pair<int, int>>& moves) 
     for (int i = 0; i < 20; ++i) gtk_list_store_insert_with_values(store, nullptr, -1, 0, "row", -1);
     GtkWidget* view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
     std::vector<GtkTreeViewColumn*> columns;
-    for (int i = 0; i < kColumns; ++i) {
+    for (int i = 0; i < kHeaderColumns; ++i) {
         GtkCellRenderer* renderer = gtk_cell_renderer_text_new();
         GtkTreeViewColumn* column = gtk_tree_view_column_new_with_attributes("Column", renderer, "text", 0, nullptr);
         gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
@@ -80,7 +81,7 @@ void BM_MoveColumnBesideGtkTreeView(benchmark::State& state) {
     tree::TBaseRamulTree t(host);
     tree::TRTHeader& header = t.Header();
     tree::TRamulTreeColumns& columns = header.Columns();
-    for (int i = 0; i < kColumns; ++i) {
+    for (int i = 0; i < kHeaderColumns; ++i) {
         tree::TRamulTreeColumn& column = columns.Add();
         if (i % 4 == 0) column.SetOptions(column.Options() | tree::TRTColumnOption::coAutoSpring);
         if (i < 2) column.SetFixed(true);

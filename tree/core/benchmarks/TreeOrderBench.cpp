@@ -30,12 +30,10 @@ using namespace quenvail;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSiblings = 100000;
-constexpr int kTop = 1000;
-constexpr int kChildren = 1000;
-constexpr double kNodes = double(kTop) * kChildren + kTop;
+constexpr int kOrderTop = 1000;
+constexpr int kOrderChildren = 1000;
+constexpr double kOrderNodes = double(kOrderTop) * kOrderChildren + kOrderTop;
 constexpr int kRounds = 3;
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 const std::vector<int64_t>& SortKeys() {
     static const std::vector<int64_t> keys = [] {
@@ -75,7 +73,7 @@ double OurSortRate() {
             std::memcpy(t.NodeData(n), &SortKeys()[i++], sizeof(int64_t));
         const auto start = Clock::now();
         t.SortChildren(nullptr, 0, tree::TSortDirection::sdAscending, false);
-        best = std::max(best, kSiblings / Seconds(start));
+        best = std::max(best, kSiblings / testsupport::SecondsSince(start));
     }
     return best;
 }
@@ -97,7 +95,7 @@ double GtkSortRate() {
         GtkTreeIter first;
         gint64 firstKey = -1;
         if (gtk_tree_model_get_iter_first(sorted, &first)) gtk_tree_model_get(sorted, &first, 0, &firstKey, -1);
-        const double seconds = Seconds(start);
+        const double seconds = testsupport::SecondsSince(start);
         g_object_unref(sorted);
         if (rows != kSiblings || firstKey != *std::min_element(keys.begin(), keys.end())) return 0;
         best = std::max(best, kSiblings / seconds);
@@ -120,22 +118,22 @@ BENCHMARK(BM_Sort100000Siblings)->Unit(benchmark::kMillisecond)->Iterations(1);
 double FillExpandedTree(tree::TBaseRamulTree& t) {
     t.SetNodeDataSize(8);
     t.BeginUpdate();
-    for (int i = 0; i < kTop; ++i) {
+    for (int i = 0; i < kOrderTop; ++i) {
         tree::PRamulNode parent = t.AddChildNode(nullptr, static_cast<uint64_t>(i) + 1);
-        for (int j = 0; j < kChildren; ++j) t.AddChildNode(parent, static_cast<uint64_t>(j) + 1);
+        for (int j = 0; j < kOrderChildren; ++j) t.AddChildNode(parent, static_cast<uint64_t>(j) + 1);
     }
     t.EndUpdate();
     const auto start = Clock::now();
     t.FullExpand(nullptr);
-    return Seconds(start);
+    return testsupport::SecondsSince(start);
 }
 
 GtkTreeStore* FilledStore() {
     GtkTreeStore* store = gtk_tree_store_new(1, G_TYPE_INT64);
-    for (int i = kTop; i-- > 0;) {
+    for (int i = kOrderTop; i-- > 0;) {
         GtkTreeIter parent;
         gtk_tree_store_insert_with_values(store, &parent, nullptr, 0, 0, gint64(i + 1), -1);
-        for (int j = kChildren; j-- > 0;) {
+        for (int j = kOrderChildren; j-- > 0;) {
             GtkTreeIter child;
             gtk_tree_store_insert_with_values(store, &child, &parent, 0, 0, gint64(j + 1), -1);
         }
@@ -169,13 +167,13 @@ Rates GtkRates() {
             uint64_t count = 0;
             auto start = Clock::now();
             gtk_tree_model_foreach(GTK_TREE_MODEL(store), CountRow, &count);
-            r.walk = std::max(r.walk, kNodes / Seconds(start));
+            r.walk = std::max(r.walk, kOrderNodes / testsupport::SecondsSince(start));
             count = 0;
             start = Clock::now();
             GtkTreeModel* filter = gtk_tree_model_filter_new(GTK_TREE_MODEL(store), nullptr);
             gtk_tree_model_filter_set_visible_func(GTK_TREE_MODEL_FILTER(filter), KeepRow, nullptr, nullptr);
             gtk_tree_model_foreach(filter, CountRow, &count);
-            r.filter = std::max(r.filter, kNodes / Seconds(start));
+            r.filter = std::max(r.filter, kOrderNodes / testsupport::SecondsSince(start));
             g_object_unref(filter);
         }
         g_object_unref(store);
@@ -194,7 +192,7 @@ void BM_VisibleWalkOfAMillionNodes(benchmark::State& state) {
         count = 0;
         const auto start = Clock::now();
         for (tree::PRamulNode n = t.FirstVisibleNode(); n; n = t.NextVisibleNode(n)) ++count;
-        ours = std::max(ours, kNodes / Seconds(start));
+        ours = std::max(ours, kOrderNodes / testsupport::SecondsSince(start));
     }
     testsupport::ReportBesidePeer(state, ours, GtkRates().walk, "gtk_tree_model_foreach nodes/s", "foreach", 1.0);
     state.counters["nodes/s"] = ours;
@@ -215,7 +213,7 @@ void BM_FilterHalfOfAMillionNodesAndWalk(benchmark::State& state) {
             for (tree::PRamulNode child = top->FirstChild; child; child = child->NextSibling)
                 if (Key(t, child) % 2 != 0) t.SetNodeFiltered(child, true);
         for (tree::PRamulNode n = t.FirstVisibleNode(); n; n = t.NextVisibleNode(n)) ++count;
-        ours = std::max(ours, kNodes / Seconds(start));
+        ours = std::max(ours, kOrderNodes / testsupport::SecondsSince(start));
         state.PauseTiming();
         for (tree::PRamulNode top = t.RootNode()->FirstChild; top; top = top->NextSibling)
             for (tree::PRamulNode child = top->FirstChild; child; child = child->NextSibling)

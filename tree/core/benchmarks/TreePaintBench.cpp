@@ -56,7 +56,7 @@ struct TGtkView : tree::bench::TGtkView {
 
 // Rounds of both sides take turns, so that a busy machine slows both alike; each side's
 // figure is the median of its rounds.
-constexpr int kRounds = 7;
+constexpr int kPaintRounds = 7;
 
 void BM_FullRepaintBesideGtkTreeView(benchmark::State& state) {
     if (!gtk_init_check(nullptr, nullptr)) {
@@ -82,7 +82,7 @@ void BM_FullRepaintBesideGtkTreeView(benchmark::State& state) {
     gtkDraw();
     std::vector<double> ours, theirs;
     for (auto _ : state) {
-        for (int round = 0; round < kRounds; ++round) {
+        for (int round = 0; round < kPaintRounds; ++round) {
             ours.push_back(rate([&] { surface.Paint(t.tree); }));
             theirs.push_back(rate(gtkDraw));
         }

@@ -20,7 +20,7 @@ using enum TRamulTreeState;
 namespace {
 
 // Records what the window side of each toggle was asked to do.
-class TestTree : public TBaseRamulTree {
+class ExpandingTree : public TBaseRamulTree {
 public:
     using TBaseRamulTree::TBaseRamulTree;
     std::vector<std::string> viewCalls;
@@ -76,7 +76,7 @@ protected:
     }
 
     FakeTreeHost host;
-    TestTree tree{host};
+    ExpandingTree tree{host};
 };
 
 TEST_F(ExpandingTest, CollapsingThreeRowsRemovesTheirHeightAndCountOnlyWhereShown) {

@@ -18,7 +18,7 @@ using testing::FakeTreeHost;
 using enum TRTColumnOption;
 using enum TRTMessageKind;
 
-class TextTree : public TBaseRamulTree {
+class HeaderTextTree : public TBaseRamulTree {
 public:
     using TBaseRamulTree::TBaseRamulTree;
     int32_t textWidth = 40;
@@ -28,13 +28,13 @@ protected:
 };
 
 // Three columns of 100 px in a 500 x 300 client with the header showing (25 px).
-struct Fixture {
+struct HeaderFixture {
     FakeTreeHost host;
-    TextTree tree;
+    HeaderTextTree tree;
     TRTHeader& header;
     TRamulTreeColumns& columns;
     int sorts = 0;
-    explicit Fixture(int count = 3)
+    explicit HeaderFixture(int count = 3)
         : host(MakeHost()), tree(host), header(tree.Header()), columns(tree.Header().Columns()) {
         header.SetOptions(header.Options() | TRTHeaderOption::hoVisible);
         tree.TreeOptions().SetPaintOptions(tree.TreeOptions().PaintOptions() - TRTPaintOption::toShowRoot);
@@ -61,7 +61,7 @@ struct Fixture {
 };
 
 TEST(TreeHeaderBehaviour, ANewHeaderHasItsDefaults) {
-    Fixture f(0);
+    HeaderFixture f(0);
     EXPECT_EQ(f.header.Style(), TRTHeaderStyle::hsFlatButtons);
     EXPECT_EQ(f.header.MainColumn(), NoColumn);
     EXPECT_EQ(f.header.SortColumn(), NoColumn);
@@ -70,7 +70,7 @@ TEST(TreeHeaderBehaviour, ANewHeaderHasItsDefaults) {
 }
 
 TEST(TreeHeaderBehaviour, SortColumnIsClampedAndSortsAnAutoSortingTreeOnce) {
-    Fixture f;
+    HeaderFixture f;
     f.tree.SetRootNodeCount(5);
     f.sorts = 0;
     f.header.SetSortColumn(5);
@@ -89,7 +89,7 @@ TEST(TreeHeaderBehaviour, SortColumnIsClampedAndSortsAnAutoSortingTreeOnce) {
 }
 
 TEST(TreeHeaderBehaviour, ClicksCycleTheSortAndOnlyTheLeftSingleClickSorts) {
-    Fixture f;
+    HeaderFixture f;
     f.header.SetOptions(f.header.Options() | TRTHeaderOption::hoHeaderClickAutoSort);
     f.columns[1].SetDefaultSortDirection(TSortDirection::sdDescending);
     std::vector<TColumnIndex> clicked;
@@ -128,7 +128,7 @@ TEST(TreeHeaderBehaviour, ClicksCycleTheSortAndOnlyTheLeftSingleClickSorts) {
 }
 
 TEST(TreeHeaderBehaviour, ColumnEdgesHaveTheirZones) {
-    Fixture f;
+    HeaderFixture f;
     f.tree.UpdateHorizontalRange();
     struct Case {
         int x;
@@ -149,7 +149,7 @@ TEST(TreeHeaderBehaviour, ColumnEdgesHaveTheirZones) {
 }
 
 TEST(TreeHeaderBehaviour, DraggingAnEdgeResizesAndEscapeEndsIt) {
-    Fixture f;
+    HeaderFixture f;
     f.tree.UpdateHorizontalRange();
     int after = 0;
     f.tree.OnAfterColumnWidthTracking = [&](TRTHeader*, TColumnIndex) { ++after; };
@@ -181,7 +181,7 @@ TEST(TreeHeaderBehaviour, DraggingAnEdgeResizesAndEscapeEndsIt) {
 }
 
 TEST(TreeHeaderBehaviour, TheAutoSizeColumnsEdgeMovesItsNeighbour) {
-    Fixture f;
+    HeaderFixture f;
     f.header.SetOptions(f.header.Options() | TRTHeaderOption::hoAutoResize);
     ASSERT_EQ(f.columns[0].Width(), 300);  // what the others leave of 500
     f.tree.UpdateHorizontalRange();
@@ -194,7 +194,7 @@ TEST(TreeHeaderBehaviour, TheAutoSizeColumnsEdgeMovesItsNeighbour) {
 }
 
 TEST(TreeHeaderBehaviour, DoubleClicksOnEdgesResize) {
-    Fixture f;
+    HeaderFixture f;
     f.tree.UpdateHorizontalRange();
     f.tree.SetRootNodeCount(3);
     f.header.SetOptions(f.header.Options() | TRTHeaderOption::hoDblClickResize |
@@ -221,7 +221,7 @@ TEST(TreeHeaderBehaviour, DroppingAColumnOnEitherHalf) {
                           Case{2, 60, {0, 2, 1}, false},     // right half of an earlier column: after it
                           Case{2, 40, {2, 0, 1}, false},     // left half: before it
                           Case{0, 600, {0, 1, 2}, true}}) {  // outside the window
-        Fixture f;
+        HeaderFixture f;
         TColumnIndex out = NoColumn;
         f.tree.OnHeaderDraggedOut = [&](TRTHeader*, TColumnIndex column, const TTreePoint&) { out = column; };
         const int startX = static_cast<int>(f.columns[c.dragged].Left()) + 50;
@@ -240,7 +240,7 @@ TEST(TreeHeaderBehaviour, DroppingAColumnOnEitherHalf) {
 }
 
 TEST(TreeHeaderBehaviour, FocusLossAbandonsADragAndEndsTracking) {
-    Fixture f;
+    HeaderFixture f;
     f.tree.UpdateHorizontalRange();
     TColumnIndex out = NoColumn;
     f.tree.OnHeaderDraggedOut = [&](TRTHeader*, TColumnIndex column, const TTreePoint&) { out = column; };
@@ -267,7 +267,7 @@ TEST(TreeHeaderBehaviour, FocusLossAbandonsADragAndEndsTracking) {
 }
 
 TEST(TreeHeaderBehaviour, TheContextMenuComesFromTheHeaderOrTheEvent) {
-    Fixture f;
+    HeaderFixture f;
     TColumnIndex asked = InvalidColumn;
     f.tree.OnGetPopupMenu = [&](TBaseRamulTree*, PRamulNode node, TColumnIndex column, const TTreePoint&, bool&,
                                 TPopupMenuHandle& menu) {
@@ -281,7 +281,7 @@ TEST(TreeHeaderBehaviour, TheContextMenuComesFromTheHeaderOrTheEvent) {
 }
 
 TEST(TreeHeaderBehaviour, SpreadingGivesTheExtraPixelToDifferentColumns) {
-    Fixture f;
+    HeaderFixture f;
     const auto gains = [&](std::vector<int32_t>& before) {
         std::vector<int32_t> result;
         for (TColumnIndex i = 0; i < 3; ++i) {
@@ -311,7 +311,7 @@ TEST(TreeHeaderBehaviour, SpreadingGivesTheExtraPixelToDifferentColumns) {
 }
 
 TEST(TreeHeaderBehaviour, ARecomputationNarrowsTheFixedAreaBelowItsMinimumsInTenths) {
-    Fixture f;
+    HeaderFixture f;
     f.columns[0].SetMinWidth(90);
     f.columns[1].SetMinWidth(90);
     f.columns[0].SetFixed(true);
@@ -337,7 +337,7 @@ TEST(TreeHeaderBehaviour, PercentagePairsStayConsistent) {
 }
 
 TEST(TreeHeaderBehaviour, HeightLimitsAndPercentages) {
-    Fixture f;
+    HeaderFixture f;
     f.header.SetHeight(5);
     EXPECT_EQ(f.header.Height(), f.header.MinHeight());
     f.header.SetMaxHeight(40);
@@ -350,7 +350,7 @@ TEST(TreeHeaderBehaviour, HeightLimitsAndPercentages) {
 }
 
 TEST(TreeHeaderBehaviour, SpringColumnsShareTheWidthChange) {
-    Fixture f;
+    HeaderFixture f;
     f.header.SetOptions(f.header.Options() | TRTHeaderOption::hoAutoSpring);
     f.columns[0].SetOptions(f.columns[0].Options() | coAutoSpring);
     f.columns[2].SetOptions(f.columns[2].Options() | coAutoSpring);
@@ -367,7 +367,7 @@ TEST(TreeHeaderBehaviour, SpringColumnsShareTheWidthChange) {
 }
 
 TEST(TreeHeaderBehaviour, ScalingMultipliesWidthsAndHeights) {
-    Fixture f;
+    HeaderFixture f;
     f.columns[1].SetWidth(90);
     f.header.ScaleByFactors(1.5, 2.0);
     EXPECT_EQ(f.columns[1].Width(), 135);
@@ -385,7 +385,7 @@ html::TGlimmetDrawingFont MakeFont(const char* family, float size) {
 }
 
 TEST(TreeHeaderBehaviour, TheFontStartsAsTheCanvasDefaultOfItsOwn) {
-    Fixture f(0);
+    HeaderFixture f(0);
     const html::TGlimmetDrawingFont canvasDefault;
     EXPECT_FALSE(f.header.ParentFont());
     EXPECT_EQ(f.header.Font().Family, canvasDefault.Family);
@@ -399,17 +399,17 @@ TEST(TreeHeaderBehaviour, TheFontStartsAsTheCanvasDefaultOfItsOwn) {
 TEST(TreeHeaderBehaviour, EveryFontChangeRepaintsTheWholeHeader) {
     struct Case {
         const char* name;
-        void (*change)(Fixture&);
+        void (*change)(HeaderFixture&);
     };
     const Case cases[] = {
-        {"set", [](Fixture& f) { f.header.SetFont(MakeFont("serif", 15)); }},
-        {"parent on", [](Fixture& f) { f.header.SetParentFont(true); }},
-        {"ratio", [](Fixture& f) { f.header.ScaleByRatio(1, 1); }},
-        {"resolution", [](Fixture& f) { f.header.ScaleFontToPPI(120); }},
+        {"set", [](HeaderFixture& f) { f.header.SetFont(MakeFont("serif", 15)); }},
+        {"parent on", [](HeaderFixture& f) { f.header.SetParentFont(true); }},
+        {"ratio", [](HeaderFixture& f) { f.header.ScaleByRatio(1, 1); }},
+        {"resolution", [](HeaderFixture& f) { f.header.ScaleFontToPPI(120); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        HeaderFixture f;
         f.host.invalidatedRects.clear();
         c.change(f);
         ASSERT_FALSE(f.host.invalidatedRects.empty());
@@ -418,7 +418,7 @@ TEST(TreeHeaderBehaviour, EveryFontChangeRepaintsTheWholeHeader) {
 }
 
 TEST(TreeHeaderBehaviour, ParentFontFollowsTheTreeUntilAFontIsSet) {
-    Fixture f;
+    HeaderFixture f;
     f.tree.SetFont(MakeFont("serif", 20));
     f.header.SetParentFont(true);
     EXPECT_EQ(f.header.Font().Family, "serif");
@@ -441,7 +441,7 @@ TEST(TreeHeaderBehaviour, AssignCopiesTheFontThenWhetherItFollowsTheTree) {
     };
     for (const Case& c : {Case{false, "serif"}, Case{true, "monospace"}}) {
         SCOPED_TRACE(c.sourceFollows);
-        Fixture source, target;
+        HeaderFixture source, target;
         source.tree.SetFont(MakeFont("cursive", 12));
         target.tree.SetFont(MakeFont("monospace", 11));
         source.header.SetFont(MakeFont("serif", 17));
@@ -465,7 +465,7 @@ TEST(TreeHeaderBehaviour, ScaleByRatioScalesAFontOfItsOwnOnly) {
                           Case{false, 12.6f, 1, 1, 13},  // whole pixels
                           Case{true, 13, 3, 2, 13}}) {
         SCOPED_TRACE(c.size);
-        Fixture f;
+        HeaderFixture f;
         f.tree.SetFont(MakeFont("serif", c.size));
         f.header.SetFont(MakeFont("serif", c.size));
         f.header.SetParentFont(c.parentFont);
@@ -487,7 +487,7 @@ TEST(TreeHeaderBehaviour, ScaleFontToPPIFollowsTheResolutionRule) {
                           Case{13, 120, 96, 16, 13, 96},     // 16.25, then 12.8
                           Case{13, 96, 0, 13, 13, 96}}) {    // its own resolution, no resolution
         SCOPED_TRACE(c.firstPpi);
-        Fixture f;
+        HeaderFixture f;
         f.header.SetFont(MakeFont("serif", c.size));
         f.header.ScaleFontToPPI(c.firstPpi);
         EXPECT_EQ(f.header.Font().Size, c.afterFirst);
@@ -498,7 +498,7 @@ TEST(TreeHeaderBehaviour, ScaleFontToPPIFollowsTheResolutionRule) {
 }
 
 TEST(TreeHeaderBehaviour, TheRowsUseTheColumnEdges) {
-    Fixture f;
+    HeaderFixture f;
     f.tree.SetRootNodeCount(4);
     f.tree.UpdateRanges();
     EXPECT_EQ(f.tree.RangeX(), 300u);
@@ -523,7 +523,7 @@ TEST(TreeHeaderBehaviour, TheRowsUseTheColumnEdges) {
 }
 
 TEST(TreeHeaderBehaviour, TheBandFindsTextInARightAlignedMainColumn) {
-    Fixture f;
+    HeaderFixture f;
     f.tree.TreeOptions().SetSelectionOptions(
         (f.tree.TreeOptions().SelectionOptions() | TRTSelectionOption::toMultiSelect) -
         TRTSelectionOption::toFullRowSelect - TRTSelectionOption::toSimpleDrawSelection);

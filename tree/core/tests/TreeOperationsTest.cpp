@@ -15,7 +15,7 @@ using quenvail::tree::testing::FakeTreeHost;
 namespace {
 
 // A tree that shows its protected operations to the tests and has a hot node to set.
-class TestTree : public TBaseRamulTree {
+class OperationsTree : public TBaseRamulTree {
 public:
     using TBaseRamulTree::TBaseRamulTree;
     using TBaseRamulTree::RaiseChecking;
@@ -64,7 +64,7 @@ protected:
     }
 
     FakeTreeHost host;
-    TestTree tree{host};
+    OperationsTree tree{host};
     PRamulNode top, child, grandchild;
     std::vector<TAsked> asked;
 };
@@ -155,7 +155,7 @@ TEST(TreeOperationBracket, NestsAndReportsCancelOnlyWhileRunning) {
 
 TEST(TreeCheckAnswers, NodeCheckImageUsesTheNodeItsStateAndHotness) {
     FakeTreeHost host;
-    TestTree tree(host);
+    OperationsTree tree(host);
     PRamulNode node = tree.AddChildNode(nullptr);
     node->CheckType = TCheckType::ctCheckBox;
     node->CheckState = TCheckState::csCheckedNormal;
@@ -193,7 +193,7 @@ TEST(TreeCheckAnswers, NodeCheckImageUsesTheNodeItsStateAndHotness) {
 
 TEST(TreeRaisers, DefaultsAndTheReadOnlyCheck) {
     FakeTreeHost host;
-    TestTree tree(host);
+    OperationsTree tree(host);
     PRamulNode a = tree.AddChildNode(nullptr);
     PRamulNode b = tree.AddChildNode(nullptr);
     // Unassigned events leave their defaults.

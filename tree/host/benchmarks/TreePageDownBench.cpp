@@ -28,15 +28,15 @@ namespace {
 using namespace quenvail;
 
 using tree::bench::kColumns;
-constexpr int kRows = 100000;
-constexpr int kWidth = 1000, kHeight = 700, kColumnWidth = kWidth / kColumns;
-constexpr int kSteps = 40, kRounds = 7;
+constexpr int kPageDownRows = 100000;
+constexpr int kWidth = 1000, kHeight = 700, kPageDownColumnWidth = kWidth / kColumns;
+constexpr int kSteps = 40, kPageDownRounds = 7;
 
 // The tree in a shown form, as the demo shows it.
 struct TOurs : tree::bench::TBenchTree<tree::TDrawnTreeHost> {
     widgets::TForm form;
 
-    TOurs() : tree::bench::TBenchTree<tree::TDrawnTreeHost>(kRows, kColumnWidth) {
+    TOurs() : tree::bench::TBenchTree<tree::TDrawnTreeHost>(kPageDownRows, kPageDownColumnWidth) {
         host.Attach(&tree);
         host.Control().Control().SetExpand(true);
         form.SetSize(kWidth, kHeight);
@@ -51,7 +51,7 @@ struct TOurs : tree::bench::TBenchTree<tree::TDrawnTreeHost> {
 struct TTheirs : tree::bench::TGtkView {
     GtkAdjustment* vertical;
     TTheirs()
-        : tree::bench::TGtkView(kRows, GTK_TREE_VIEW_COLUMN_FIXED, kWidth, kHeight, kColumnWidth, true),
+        : tree::bench::TGtkView(kPageDownRows, GTK_TREE_VIEW_COLUMN_FIXED, kWidth, kHeight, kPageDownColumnWidth, true),
           vertical(gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view))) {}
 };
 
@@ -92,7 +92,7 @@ void BM_PageDownWithRepaintBesideGtkTreeView(benchmark::State& state) {
     theirsStep();
     std::vector<double> oursRates, theirsRates;
     for (auto _ : state) {
-        for (int round = 0; round < kRounds; ++round) {
+        for (int round = 0; round < kPageDownRounds; ++round) {
             oursRates.push_back(rate(oursTop, oursStep));
             theirsRates.push_back(rate(theirsTop, theirsStep));
         }

@@ -36,10 +36,10 @@ using namespace quenvail::html;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr double kGoal = 0.8;
+constexpr double kAnimationDecodeGoal = 0.8;
 
 // Runs "<script> make FOLDER bench" and reads every file it names, in its order.
-std::vector<std::string> MakeBenchFiles(const std::string& script) {
+std::vector<std::string> MakeAnimationFiles(const std::string& script) {
     testsupport::TempFolder folder("qv-animbench");
     const std::string path = std::string(QUENVAIL_SOURCE_DIR) + "/html/media/codecs/tests/" + script;
     const auto made = testsupport::RunProcess({testsupport::kPython3, path, "make", folder.Path(), "bench"},
@@ -57,13 +57,6 @@ std::span<const uint8_t> Bytes(const std::string& file) {
     return {reinterpret_cast<const uint8_t*>(file.data()), file.size()};
 }
 
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Each iteration runs ours, then the peer; both answer the number of frames they read.
 // The manual time of an iteration is ours.
 void DecodeBesidePeer(benchmark::State& state, const std::function<size_t()>& ours,
@@ -73,21 +66,21 @@ void DecodeBesidePeer(benchmark::State& state, const std::function<size_t()>& ou
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
         frames = ours();
-        ourTimes.push_back(Seconds(start));
+        ourTimes.push_back(testsupport::SecondsSince(start));
         state.SetIterationTime(ourTimes.back());
         start = Clock::now();
         const size_t peerFrames = theirs();
-        theirTimes.push_back(Seconds(start));
+        theirTimes.push_back(testsupport::SecondsSince(start));
         if (frames == 0 || peerFrames != frames) {
             state.SkipWithError(("frames: ours " + std::to_string(frames) + ", " + peer + " " +
                                  std::to_string(peerFrames)).c_str());
             return;
         }
     }
-    const double oursRate = double(frames) / Median(ourTimes);
+    const double oursRate = double(frames) / testsupport::Median(ourTimes);
     state.counters["ours frames/s"] = oursRate;
-    testsupport::ReportBesidePeer(state, oursRate, double(frames) / Median(theirTimes), peer + " frames/s", peer,
-                                  kGoal);
+    testsupport::ReportBesidePeer(state, oursRate, double(frames) / testsupport::Median(theirTimes), peer + " frames/s", peer,
+                                  kAnimationDecodeGoal);
 }
 
 // --- GIF beside giflib ------------------------------------------------------------------
@@ -117,7 +110,7 @@ size_t SlurpWithGiflib(std::span<const uint8_t> file) {
 }
 
 void BM_GifAnimationDecode(benchmark::State& state) {
-    static const std::string file = MakeBenchFiles("gif_pictures.py").front();
+    static const std::string file = MakeAnimationFiles("gif_pictures.py").front();
     DecodeBesidePeer(
         state,
         [] {
@@ -177,7 +170,7 @@ bool ReadPngWithLibpng(std::span<const uint8_t> file, std::vector<uint8_t>& pixe
 
 void BM_ApngAnimationDecode(benchmark::State& state) {
     // The animation first, then its frames as stills.
-    static const std::vector<std::string> files = MakeBenchFiles("apng_pictures.py");
+    static const std::vector<std::string> files = MakeAnimationFiles("apng_pictures.py");
     DecodeBesidePeer(
         state,
         [] {

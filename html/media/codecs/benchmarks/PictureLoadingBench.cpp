@@ -35,12 +35,10 @@
 using namespace quenvail;
 using namespace quenvail::html;
 using webpbench::Clock;
-using webpbench::Median;
-using webpbench::Seconds;
 
 namespace {
 
-constexpr double kGoal = 0.8;
+constexpr double kPictureLoadingGoal = 0.8;
 
 std::string Run(const std::vector<std::string>& argv) {
     const auto result = testsupport::RunProcess(argv, std::chrono::seconds(300));
@@ -123,18 +121,18 @@ void BesidePeer(benchmark::State& state, const std::string& name, double units, 
             state.SkipWithError("ours failed");
             return;
         }
-        oursTimes.push_back(Seconds(start));
+        oursTimes.push_back(testsupport::SecondsSince(start));
         state.SetIterationTime(oursTimes.back());
         start = Clock::now();
         if (!theirs()) {
             state.SkipWithError((peer + " failed").c_str());
             return;
         }
-        theirTimes.push_back(Seconds(start));
+        theirTimes.push_back(testsupport::SecondsSince(start));
     }
-    const double oursRate = units / Median(oursTimes);
+    const double oursRate = units / testsupport::Median(oursTimes);
     state.counters["ours " + unit] = oursRate;
-    testsupport::ReportBesidePeer(state, oursRate, units / Median(theirTimes), peer + " " + unit, peer, kGoal,
+    testsupport::ReportBesidePeer(state, oursRate, units / testsupport::Median(theirTimes), peer + " " + unit, peer, kPictureLoadingGoal,
                                   name + ": ");
 }
 

@@ -78,15 +78,6 @@ inline std::vector<TBenchFile> MakeBenchFiles(
     return result;
 }
 
-inline double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-inline double Seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // Our decoder for one file: decodes f.OursInput() into a new buffer, frees it, and says
 // whether it succeeded.
 using TOurDecode = std::function<bool(const TBenchFile& f)>;
@@ -103,7 +94,7 @@ inline void DecodeBesideLibwebp(benchmark::State& state, const TBenchFile& f, co
             state.SkipWithError((ourName + " failed").c_str());
             return;
         }
-        ours.push_back(Seconds(start));
+        ours.push_back(testsupport::SecondsSince(start));
         state.SetIterationTime(ours.back());
 
         start = Clock::now();
@@ -115,12 +106,12 @@ inline void DecodeBesideLibwebp(benchmark::State& state, const TBenchFile& f, co
         }
         benchmark::DoNotOptimize(peer);
         WebPFree(peer);
-        theirs.push_back(Seconds(start));
+        theirs.push_back(testsupport::SecondsSince(start));
     }
     const double megapixels = double(f.width) * f.height / 1e6;
-    const double oursRate = megapixels / Median(ours);
+    const double oursRate = megapixels / testsupport::Median(ours);
     state.counters["ours MP/s"] = oursRate;
-    testsupport::ReportBesidePeer(state, oursRate, megapixels / Median(theirs), "libwebp MP/s", "libwebp", 1.0,
+    testsupport::ReportBesidePeer(state, oursRate, megapixels / testsupport::Median(theirs), "libwebp MP/s", "libwebp", 1.0,
                                   f.name + " (" + std::to_string(f.OursInput().size() / 1024) + " KiB): ");
 }
 

@@ -25,7 +25,7 @@ struct TLosslessCase {
     std::vector<std::string> options;
 };
 
-std::vector<TLosslessCase> Cases() {
+std::vector<TLosslessCase> LosslessCases() {
     std::vector<TLosslessCase> cases;
     for (int z = 0; z <= 9; ++z) {
         const std::string effort = std::to_string(z);
@@ -54,7 +54,7 @@ std::vector<TLosslessCase> Cases() {
     return cases;
 }
 
-std::string CaseName(const TLosslessCase& c) {
+std::string LosslessCaseName(const TLosslessCase& c) {
     std::string name = c.picture;
     for (const std::string& option : c.options)
         if (option != "-lossless") name += "_" + option;
@@ -93,7 +93,7 @@ void WriteWideRow(const std::string& path, bool alpha) {
 }
 
 // Compares one case's files: the payload decoded by us against dwebp's pixels.
-void CheckCase(const TLosslessCase& c, const std::string& folder, const std::string& file, const TPixels& expected) {
+void CheckLosslessCase(const TLosslessCase& c, const std::string& folder, const std::string& file, const TPixels& expected) {
     ASSERT_EQ(expected.channels, 4);
     const std::vector<uint8_t> payload = ChunkPayload(file, "VP8L");
     ASSERT_FALSE(payload.empty()) << "cwebp wrote no lossless chunk";
@@ -129,11 +129,11 @@ TEST(LosslessDwebpTest, CwebpFilesDecodeAsDwebpDecodesThem) {
     WriteWideRow(folder.File("wide_16383x1.pam"), false);
     WriteWideRow(folder.File("wide_alpha_16383x1.pam"), true);
 
-    const std::vector<TLosslessCase> cases = Cases();
-    const auto made = CwebpThenDwebp(folder.Path(), cases, [](const TLosslessCase& c) { return CaseName(c); });
+    const std::vector<TLosslessCase> cases = LosslessCases();
+    const auto made = CwebpThenDwebp(folder.Path(), cases, [](const TLosslessCase& c) { return LosslessCaseName(c); });
     for (size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(CaseName(cases[i]));
-        CheckCase(cases[i], folder.Path(), made[i].file, made[i].expected);
+        SCOPED_TRACE(LosslessCaseName(cases[i]));
+        CheckLosslessCase(cases[i], folder.Path(), made[i].file, made[i].expected);
     }
 }
 

@@ -24,7 +24,7 @@ struct TCwebpCase {
 
 // Every option value appears with several picture kinds; the small and thin sizes get the
 // options that change how edges and partial macroblocks are coded.
-const std::vector<TCwebpCase>& Cases() {
+const std::vector<TCwebpCase>& CwebpCases() {
     static const std::vector<TCwebpCase> cases = {
         // Segments and noise shaping.
         {"photo_257x129", {"-segments", "1"}},
@@ -96,7 +96,7 @@ const std::vector<TCwebpCase>& Cases() {
     return cases;
 }
 
-std::string Describe(const TCwebpCase& c) {
+std::string DescribeCwebpCase(const TCwebpCase& c) {
     std::string text = std::string(c.picture) + " with cwebp";
     for (const auto& o : c.options) text += " " + o;
     return text;
@@ -134,7 +134,7 @@ TEST(Vp8DwebpTest, CwebpFilesDecodeAsDwebpDecodesThem) {
 
     // Each case runs its tools and our decoder in a job of its own; the jobs run in parallel
     // and each writes only its own files and its own findings.
-    const auto& cases = Cases();
+    const auto& cases = CwebpCases();
     std::vector<std::vector<std::string>> findings(cases.size());
     std::vector<size_t> payloadSizes(cases.size());
     std::vector<std::function<void()>> jobs;
@@ -143,7 +143,7 @@ TEST(Vp8DwebpTest, CwebpFilesDecodeAsDwebpDecodesThem) {
             const std::string webp = folder / ("case" + std::to_string(i) + ".webp");
             const std::string file = RunCwebp(folder / (std::string(cases[i].picture) + ".pam"), cases[i].options, webp);
             const auto payload = Vp8PayloadOfRiff(file);
-            if (!payload) throw std::runtime_error(Describe(cases[i]) + ": not a simple lossy file");
+            if (!payload) throw std::runtime_error(DescribeCwebpCase(cases[i]) + ": not a simple lossy file");
             payloadSizes[i] = payload->size();
             const TPixels rgba = RunDwebpPam(webp);
             const TPlanes planes = RunDwebpYuv(webp, rgba.width, rgba.height);
@@ -153,7 +153,7 @@ TEST(Vp8DwebpTest, CwebpFilesDecodeAsDwebpDecodesThem) {
     RunInParallel(jobs);
 
     for (size_t i = 0; i < cases.size(); ++i) {
-        const std::string name = Describe(cases[i]) + " (" + std::to_string(payloadSizes[i]) + " bytes)";
+        const std::string name = DescribeCwebpCase(cases[i]) + " (" + std::to_string(payloadSizes[i]) + " bytes)";
         for (const auto& finding : findings[i]) ADD_FAILURE() << name << ": " << finding;
     }
 }

@@ -27,7 +27,7 @@ struct TVpxencCase {
 
 constexpr int kFramesPerSequence = 5;
 
-const std::vector<TVpxencCase>& Cases() {
+const std::vector<TVpxencCase>& VpxencCases() {
     static const std::vector<TVpxencCase> cases = {
         {"video_31x33", {"--token-parts=0"}},
         {"video_95x67", {"--token-parts=1"}},
@@ -51,7 +51,7 @@ const std::vector<TVpxencCase>& Cases() {
     return cases;
 }
 
-std::string Describe(const TVpxencCase& c) {
+std::string DescribeVpxencCase(const TVpxencCase& c) {
     std::string text = std::string(c.sequence) + " with vpxenc";
     for (const auto& o : c.options) text += " " + o;
     return text;
@@ -67,7 +67,7 @@ TEST(Vp8VpxdecTest, VpxencKeyFramesDecodeAsVpxdecDecodesThem) {
     testsupport::TempFolder folder("qv-vp8vpxdec");
     MakeTestPictures(folder.Path(), {"video"});
 
-    const auto& cases = Cases();
+    const auto& cases = VpxencCases();
     std::vector<TEncoded> encoded(cases.size());
     std::vector<std::function<void()>> jobs;
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -83,9 +83,9 @@ TEST(Vp8VpxdecTest, VpxencKeyFramesDecodeAsVpxdecDecodesThem) {
     int compared = 0, withSegments = 0, withPartitions = 0, withDeltas = 0, withSimpleFilter = 0;
     for (size_t i = 0; i < cases.size(); ++i) {
         const TEncoded& e = encoded[i];
-        ASSERT_EQ(static_cast<size_t>(kFramesPerSequence), e.ivf.frames.size()) << Describe(cases[i]);
+        ASSERT_EQ(static_cast<size_t>(kFramesPerSequence), e.ivf.frames.size()) << DescribeVpxencCase(cases[i]);
         for (int f = 0; f < kFramesPerSequence; ++f) {
-            const std::string name = Describe(cases[i]) + ", frame " + std::to_string(f);
+            const std::string name = DescribeVpxencCase(cases[i]) + ", frame " + std::to_string(f);
             SCOPED_TRACE(name);
             const auto payload = Vp8PayloadOfRiff(WrapVp8InRiff(e.ivf.frames[f]));
             ASSERT_TRUE(payload.has_value());

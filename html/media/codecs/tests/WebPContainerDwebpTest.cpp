@@ -24,7 +24,7 @@ struct TContainerCase {
     std::vector<std::string> options;
 };
 
-std::vector<TContainerCase> Cases() {
+std::vector<TContainerCase> ContainerCases() {
     std::vector<TContainerCase> cases;
     for (const char* picture : {"alpha_photo_257x129", "alpha_drawing_31x33", "alpha_gradient_17x1", "saddle_96x64"})
         for (const char* filter : {"none", "fast", "best"})
@@ -38,7 +38,7 @@ std::vector<TContainerCase> Cases() {
     return cases;
 }
 
-std::string CaseName(const TContainerCase& c) {
+std::string ContainerCaseName(const TContainerCase& c) {
     std::string name = c.picture;
     for (const std::string& option : c.options) name += "_" + option;
     for (char& ch : name)
@@ -77,7 +77,7 @@ void MakePictures(const std::string& folder) {
 }
 
 // One case's file decoded in every layout against dwebp's pixels.
-void CheckCase(const std::string& file, const TPixels& expected) {
+void CheckContainerCase(const std::string& file, const TPixels& expected) {
     ASSERT_EQ(expected.channels, 4);
     const auto* data = reinterpret_cast<const uint8_t*>(file.data());
     int32_t width = 0, height = 0;
@@ -107,11 +107,11 @@ TEST(WebPContainerDwebpTest, CwebpFilesDecodeAsDwebpDecodesThem) {
     if (auto missing = MissingTools({"cwebp", "dwebp"})) GTEST_SKIP() << *missing;
     testsupport::TempFolder folder("qv-webp-container");
     MakePictures(folder.Path());
-    const std::vector<TContainerCase> cases = Cases();
-    const auto made = CwebpThenDwebp(folder.Path(), cases, [](const TContainerCase& c) { return CaseName(c); });
+    const std::vector<TContainerCase> cases = ContainerCases();
+    const auto made = CwebpThenDwebp(folder.Path(), cases, [](const TContainerCase& c) { return ContainerCaseName(c); });
     for (size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(CaseName(cases[i]));
-        CheckCase(made[i].file, made[i].expected);
+        SCOPED_TRACE(ContainerCaseName(cases[i]));
+        CheckContainerCase(made[i].file, made[i].expected);
     }
 }
 

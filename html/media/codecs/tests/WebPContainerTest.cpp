@@ -20,7 +20,7 @@ std::string Le32(uint32_t v) {
 }
 
 // A chunk with its true size and pad byte, or with a declared size of its own (no pad).
-std::string Chunk(const std::string& id, const std::string& payload) {
+std::string ContainerChunk(const std::string& id, const std::string& payload) {
     return id + Le32(static_cast<uint32_t>(payload.size())) + payload + (payload.size() % 2 ? std::string(1, '\0') : "");
 }
 std::string ChunkDeclaring(const std::string& id, uint32_t declared, const std::string& payload) {
@@ -39,7 +39,7 @@ std::string Vp8x(bool alpha, int width, int height, size_t size = 10) {
         p[4] = static_cast<char>(width - 1), p[5] = static_cast<char>((width - 1) >> 8);
         p[7] = static_cast<char>(height - 1), p[8] = static_cast<char>((height - 1) >> 8);
     }
-    return Chunk("VP8X", p);
+    return ContainerChunk("VP8X", p);
 }
 
 // A small lossy frame from the committed samples, and its size.
@@ -114,12 +114,12 @@ bool AllAlpha(const TDecoded& d, uint8_t value, int at = 3) {
 // A raw alpha plane (compression 0) with the given filter over the lossy frame.
 std::string RawAlph(int filter, uint8_t value, size_t shortBy = 0) {
     const size_t count = static_cast<size_t>(Lossy().width) * static_cast<size_t>(Lossy().height);
-    return Chunk("ALPH", std::string(1, static_cast<char>(filter << 2)) + std::string(count - shortBy, static_cast<char>(value)));
+    return ContainerChunk("ALPH", std::string(1, static_cast<char>(filter << 2)) + std::string(count - shortBy, static_cast<char>(value)));
 }
 
 TEST(WebPContainerTest, AlphaOnlyUnderTheFlagOfAFullVp8x) {
     const TLossy& l = Lossy();
-    const std::string vp8 = Chunk("VP8 ", l.payload);
+    const std::string vp8 = ContainerChunk("VP8 ", l.payload);
     const TDecoded simple = Decode(File(vp8));
     ASSERT_TRUE(simple.ok);
     EXPECT_EQ(simple.width, l.width);
@@ -145,12 +145,12 @@ TEST(WebPContainerTest, AlphaOnlyUnderTheFlagOfAFullVp8x) {
 
 TEST(WebPContainerTest, DamagedAlphaLeavesThePictureOpaque) {
     const TLossy& l = Lossy();
-    const std::string head = Vp8x(true, l.width, l.height), vp8 = Chunk("VP8 ", l.payload);
+    const std::string head = Vp8x(true, l.width, l.height), vp8 = ContainerChunk("VP8 ", l.payload);
     const size_t count = static_cast<size_t>(l.width * l.height);
-    for (const std::string& alph : {Chunk("ALPH", std::string(1, '\x02') + std::string(count, 'x')),
-                                    Chunk("ALPH", std::string(1, '\x03') + std::string(count, 'x')),
-                                    Chunk("ALPH", std::string("\x01\x00\x00\x00\x00", 5)),  // a lossless stream that fails
-                                    RawAlph(0, 77, 1), Chunk("ALPH", "")}) {
+    for (const std::string& alph : {ContainerChunk("ALPH", std::string(1, '\x02') + std::string(count, 'x')),
+                                    ContainerChunk("ALPH", std::string(1, '\x03') + std::string(count, 'x')),
+                                    ContainerChunk("ALPH", std::string("\x01\x00\x00\x00\x00", 5)),  // a lossless stream that fails
+                                    RawAlph(0, 77, 1), ContainerChunk("ALPH", "")}) {
         const TDecoded d = Decode(File(head + alph + vp8));
         ASSERT_TRUE(d.ok);
         EXPECT_FALSE(d.alphaMerged);
@@ -159,10 +159,10 @@ TEST(WebPContainerTest, DamagedAlphaLeavesThePictureOpaque) {
 }
 
 TEST(WebPContainerTest, ChunkWalk) {
-    const std::string vp8l = Chunk("VP8L", LosslessPayload());
+    const std::string vp8l = ContainerChunk("VP8L", LosslessPayload());
     const TLossy& l = Lossy();
     // Both image chunks: the lossless one wins, whatever the order.
-    for (const std::string& both : {Chunk("VP8 ", l.payload) + vp8l, vp8l + Chunk("VP8 ", l.payload)}) {
+    for (const std::string& both : {ContainerChunk("VP8 ", l.payload) + vp8l, vp8l + ContainerChunk("VP8 ", l.payload)}) {
         const TDecoded d = Decode(File(both));
         ASSERT_TRUE(d.ok);
         EXPECT_EQ(d.width, 3);
@@ -172,7 +172,7 @@ TEST(WebPContainerTest, ChunkWalk) {
     EXPECT_TRUE(Decode(File(vp8l, 4)).ok);
     EXPECT_TRUE(Decode(File(vp8l, 0xFFFFFFFF)).ok);
     // An odd chunk before the image is skipped with its pad byte.
-    EXPECT_TRUE(Decode(File(Chunk("ICCP", "abc") + vp8l)).ok);
+    EXPECT_TRUE(Decode(File(ContainerChunk("ICCP", "abc") + vp8l)).ok);
     EXPECT_FALSE(Decode(File(ChunkDeclaring("ICCP", 3, "abc") + vp8l)).ok);  // pad byte missing
     // Sizes that run past the end, or would wrap in 32 bits, are not found.
     EXPECT_EQ(Decode(File(ChunkDeclaring("JUNK", 0xFFFFFFFF, "") + vp8l)).kind, TWebPFailKind::NoImageChunk);
@@ -183,12 +183,12 @@ TEST(WebPContainerTest, ChunkWalk) {
     // Not WebP, or an animation (no image chunk at the top level).
     EXPECT_EQ(Decode("RIFF\0\0\0\0WEBX" + vp8l).kind, TWebPFailKind::NotWebP);
     EXPECT_EQ(Decode(std::string("RIFF\0\0\0\0WEB", 11)).kind, TWebPFailKind::NotWebP);
-    const std::string anim = Vp8x(true, 3, 2) + Chunk("ANIM", std::string(6, '\0')) +
-                             Chunk("ANMF", std::string(16, '\0') + vp8l);
+    const std::string anim = Vp8x(true, 3, 2) + ContainerChunk("ANIM", std::string(6, '\0')) +
+                             ContainerChunk("ANMF", std::string(16, '\0') + vp8l);
     EXPECT_EQ(Decode(File(anim)).kind, TWebPFailKind::NoImageChunk);
 
     // FindRiffChunk itself.
-    const std::string chunks = Chunk("ABCD", "x") + Chunk("EFGH", "yz");
+    const std::string chunks = ContainerChunk("ABCD", "x") + ContainerChunk("EFGH", "yz");
     TWebPChunk chunk;
     ASSERT_TRUE(FindRiffChunk(reinterpret_cast<const uint8_t*>(chunks.data()), chunks.size(), WebPFourCC("EFGH"), chunk));
     EXPECT_EQ(chunk.size, 2u);
@@ -197,7 +197,7 @@ TEST(WebPContainerTest, ChunkWalk) {
 }
 
 TEST(WebPContainerTest, LosslessLayouts) {
-    const std::string file = File(Chunk("VP8L", LosslessPayload()));
+    const std::string file = File(ContainerChunk("VP8L", LosslessPayload()));
     const int order[5][4] = {{0, 1, 2, 3}, {3, 0, 1, 2}, {2, 1, 0, 3}, {0, 1, 2, -1}, {2, 1, 0, -1}};
     for (uint8_t layout = 0; layout < 5; ++layout) {
         const TDecoded d = Decode(file, layout);
@@ -213,8 +213,8 @@ TEST(WebPContainerTest, LosslessLayouts) {
         }
     }
     // An "ALPH" chunk never touches a lossless picture, even under the VP8X alpha flag.
-    const std::string withAlph = File(Vp8x(true, 3, 2) + Chunk("ALPH", std::string(1, '\0') + std::string(6, '\x4d')) +
-                                      Chunk("VP8L", LosslessPayload()));
+    const std::string withAlph = File(Vp8x(true, 3, 2) + ContainerChunk("ALPH", std::string(1, '\0') + std::string(6, '\x4d')) +
+                                      ContainerChunk("VP8L", LosslessPayload()));
     const TDecoded alphIgnored = Decode(withAlph);
     ASSERT_TRUE(alphIgnored.ok);
     EXPECT_FALSE(alphIgnored.alphaMerged);
@@ -224,7 +224,7 @@ TEST(WebPContainerTest, LosslessLayouts) {
     EXPECT_TRUE(DecodeWebP(reinterpret_cast<const uint8_t*>(file.data()), file.size(), w, h));
     EXPECT_EQ(w, 3);
     // A lossless failure leaves the size at 0.
-    const std::string broken = File(Chunk("VP8L", LosslessPayload().substr(0, 8)));
+    const std::string broken = File(ContainerChunk("VP8L", LosslessPayload().substr(0, 8)));
     EXPECT_FALSE(DecodeWebPWithLayout(reinterpret_cast<const uint8_t*>(broken.data()), broken.size(), 0, w, h));
     EXPECT_EQ(w, 0);
     EXPECT_EQ(h, 0);
