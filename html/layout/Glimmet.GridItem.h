@@ -67,6 +67,14 @@ public:
     float CacheWidth = 0, CacheHeight = 0;
     float CacheResult = 0;
     uint32_t CacheMode = 0;
+    // The width a shrink-to-fit item needs in its area, measured by its latest final layout
+    // at that area's width and height (or kNoHeight) and size mode: a final layout again in
+    // the same area (the rows sized once more) lays it out at that width without measuring
+    // it again, which would leave it with the measure's box and lay it out anew.
+    bool NeedValid = false;
+    float NeedWidth = 0, NeedHeight = 0;
+    float Need = 0;
+    uint32_t NeedMode = 0;
 };
 
 // Which cells of the grid are taken, by rows and columns. It grows by doubling its

@@ -88,7 +88,17 @@ float TGlimmetRenderGrid::LayoutGridItem(TGlimmetGridItem& item, const TGlimmetC
     if (!(mode & kContentMode)) return CachedLayout(item, mode, withHeight, cs, fc, width, height);
     // Shrink-to-fit: measured in its area, then laid out for good at the width it needs (a
     // measure leaves the boxes inside it as measured, not placed).
-    const float need = CachedLayout(item, mode, withHeight, cs, fc, width, height);
+    // Rows sized again lay the item out in an area of the same width: the need measured then
+    // holds, and the final layout at that width is still the item's last.
+    const float neededHeight = withHeight ? height : TGlimmetGridItem::kNoHeight;
+    const bool needKnown =
+        item.NeedValid && item.NeedWidth == width && item.NeedHeight == neededHeight && item.NeedMode == mode;
+    const float need = needKnown ? item.Need : CachedLayout(item, mode, withHeight, cs, fc, width, height);
+    item.NeedValid = true;
+    item.NeedWidth = width;
+    item.NeedHeight = neededHeight;
+    item.NeedMode = mode;
+    item.Need = need;
     // Inside a grid that is only measured, the measure's box answers: the grid is laid out
     // for good later, and a layout at each width needed would offer the levels inside a width
     // per level around them.

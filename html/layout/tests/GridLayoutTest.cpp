@@ -422,6 +422,8 @@ TEST(GridBudget, NestedGridsTakeBoundedWork) {
 struct TGridNesting {
     const char* name;
     const char* css;
+    // The innermost content; a box of 87 by 5 pixels when null.
+    const char* leaf = nullptr;
 };
 const TGridNesting kGridNestings[] = {
     {"auto 1fr", "div { display: grid; grid-template-columns: auto 1fr }"},
@@ -434,16 +436,23 @@ const TGridNesting kGridNestings[] = {
     // what the level inside it needs.
     {"six track kinds",
      "div { display: grid; grid-template-columns: auto min-content max-content minmax(100px, 1fr) 0.5fr 20% }"},
+    // Items neither stretched across nor down: each final layout measures the item in its
+    // area and lays it out at the width it needs, and the rows, sized again when a final
+    // layout is taller than the measure, lay every level out a second time.
+    {"six track kinds, items centred at the end, text inside",
+     "div { display: grid; grid-template-columns: auto min-content max-content minmax(100px, 1fr) 0.5fr 20%;"
+     " justify-items: center; align-items: end }",
+     "some words; 1fr'y"},
 };
 
-std::string NestedGridMarkup(int depth) {
+std::string NestedGridMarkup(int depth, const char* leaf) {
     std::string body;
     for (int i = 0; i < depth; ++i) body += "<div>";
-    return body + "<div style='width: 87px; height: 5px'></div>";
+    return body + (leaf ? leaf : "<div style='width: 87px; height: 5px'></div>");
 }
 
 uint64_t NestedGridWork(const TGridNesting& nesting, int depth) {
-    auto page = LayOut(NestedGridMarkup(depth), nesting.css, 37);
+    auto page = LayOut(NestedGridMarkup(depth, nesting.leaf), nesting.css, 37);
     return LayoutWorkCount();
 }
 
