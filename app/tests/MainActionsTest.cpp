@@ -16,6 +16,7 @@
 #include "app/GUI.CommonTree.h"
 #include "app/GUI.MainView.Actions.h"
 #include "app/GUI.MainView.Scan.h"
+#include "app/tests/AddressTexts.h"
 #include "app/update/General.OnlineUpdate.h"
 #include "app/views/GUI.About.h"
 #include "app/views/GUI.Activity.h"
@@ -34,6 +35,7 @@
 #include "platform/widgets/tests/WidgetTestHelpers.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextHas.h"
 #include "tree/core/tests/FakeTreeHost.h"
 
 namespace quenvail::app {
@@ -42,7 +44,7 @@ namespace {
 using widgets::testing::PollUntil;
 using widgets::testing::RunUntil;
 
-net::THWAddr Mac(const char* text) { return net::StrToHWAddrValue(text); }
+using testing::Mac;
 
 // The adapters as the system would list them: "lan0" on 10.77.3.5/30 while it is up.
 class TStandInAdapters : public net::TIfList {
@@ -262,7 +264,7 @@ private:
     bool startedLanguage_ = false;
 };
 
-bool Has(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+using testsupport::Has;
 
 TEST_F(MainActionsTest, SelectionAndScanRulesEnableTheActions) {
     // No selection: nothing to show properties, activity or a web page of.

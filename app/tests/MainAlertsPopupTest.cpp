@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/tests/MainAlertsRig.h"
+#include "app/tests/NotifyPopups.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
 #include "platform/widgets/tests/WidgetTestHelpers.h"
 
@@ -15,12 +16,7 @@ namespace {
 
 using widgets::testing::RunUntil;
 
-std::vector<TfmNotifyPopup*> OpenPopups() {
-    std::vector<TfmNotifyPopup*> open;
-    for (widgets::TForm* form : widgets::TForm::Forms())
-        if (auto* popup = dynamic_cast<TfmNotifyPopup*>(form)) open.push_back(popup);
-    return open;
-}
+using testing::OpenPopups;
 
 bool Registered(const widgets::TForm* form) {
     const std::vector<widgets::TForm*> forms = widgets::TForm::Forms();

@@ -15,6 +15,7 @@
 
 #include "app/GUI.MainView.Alerts.h"
 #include "app/GUI.MainView.Scan.h"
+#include "app/tests/AddressTexts.h"
 #include "net/addr/Core.Formatter.h"
 #include "platform/rtl/Rtl.DateTime.h"
 #include "platform/rtl/Rtl.Format.h"
@@ -22,9 +23,6 @@
 #include "tests/support/TempFolder.h"
 
 namespace quenvail::app::testing {
-
-inline net::TIPAddr Ip(const char* text) { return net::StrToIPAddr(text); }
-inline net::THWAddr Mac(const char* text) { return net::StrToHWAddrValue(text); }
 
 inline rtl::TDateTime At(int day, int hour, int minute) {
     rtl::TDateTime date = 0, time = 0;

@@ -14,6 +14,7 @@
 
 #include "app/GUI.MainView.List.h"
 #include "app/Orbique.ImageList.h"
+#include "app/tests/AddressTexts.h"
 #include "core/catalog/Core.Database.h"
 #include "core/catalog/tests/CatalogTestSupport.h"
 #include "core/i18n/Core.Common.DeviceText.h"
@@ -34,8 +35,8 @@ namespace {
 using core::testing::Cli;
 using core::testing::TempDir;
 
-net::TIPAddr Ip(const char* text) { return net::StrToIPAddr(text); }
-net::THWAddr Mac(const char* text) { return net::StrToHWAddrValue(text); }
+using testing::Ip;
+using testing::Mac;
 
 std::unique_ptr<TFoundDeviceItem> Item(const char* ip, const char* mac, int32_t ping, const char* name,
                                        uint16_t webPort) {

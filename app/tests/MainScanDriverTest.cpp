@@ -8,17 +8,17 @@
 #include <stdexcept>
 
 #include "app/GUI.MainView.Scan.h"
+#include "app/tests/AddressTexts.h"
 #include "core/identify/Orbique.Core.h"
 #include "platform/rtl/Rtl.DateTime.h"
 
 namespace quenvail::app {
 namespace {
 
-using net::StrToIPAddr;
 using net::TIPAddr;
 
-TIPAddr Ip(const char* text) { return StrToIPAddr(text); }
-net::THWAddr Mac(const char* text) { return net::StrToHWAddrValue(text); }
+using testing::Ip;
+using testing::Mac;
 
 class TTestIfList : public net::TIfList {
 public:

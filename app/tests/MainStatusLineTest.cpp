@@ -38,7 +38,7 @@ const TStatusPart& Part(const std::vector<TStatusPart>& parts, TStatusSlot slot)
 }
 
 // The view's text puts each flex item (a bold count too) on a line of its own.
-bool Has(std::string text, const std::string& part) {
+bool HasAcrossLines(std::string text, const std::string& part) {
     std::erase(text, '\n');
     return text.find(part) != std::string::npos;
 }
@@ -151,7 +151,7 @@ TEST(MainStatusLine, TheViewShowsTheLineAndASteadyLineParsesNothing) {
     TGlimmetHtmlView& view = status.hvStatus();
     const std::string text = view.PlainText();
     for (const char* expected : {"Idle", "Known devices: 4", "Unknown devices: 2", "Next scan in 30m", "eth0"})
-        EXPECT_TRUE(Has(text, expected)) << expected << " in " << text;
+        EXPECT_TRUE(HasAcrossLines(text, expected)) << expected << " in " << text;
     EXPECT_EQ(view.PageLoads, 1u);
 
     // Every 500 ms with nothing changed: no page, no part.
@@ -165,7 +165,7 @@ TEST(MainStatusLine, TheViewShowsTheLineAndASteadyLineParsesNothing) {
     status.UpdateStatus(input);
     EXPECT_EQ(view.PageLoads, loads);
     EXPECT_EQ(view.PartUpdates, updates + 1);
-    EXPECT_TRUE(Has(view.PlainText(), "Unknown devices: 3")) << view.PlainText();
+    EXPECT_TRUE(HasAcrossLines(view.PlainText(), "Unknown devices: 3")) << view.PlainText();
     // A screen reader reads the same text as the status bar's name, kept up with the change.
     const widgets::testing::TAccessibleRead read = widgets::testing::ReadAccessible(view.Control());
     EXPECT_EQ(read.Role, "statusbar");
@@ -174,8 +174,8 @@ TEST(MainStatusLine, TheViewShowsTheLineAndASteadyLineParsesNothing) {
     // The adapter gone: the line and its hint say so; the link opens the settings.
     input.AdapterAvailable = false;
     status.UpdateStatus(input);
-    EXPECT_TRUE(Has(view.PlainText(), "eth0"));
-    EXPECT_FALSE(Has(view.PlainText(), "Next scan")) << "hidden while the adapter is gone";
+    EXPECT_TRUE(HasAcrossLines(view.PlainText(), "eth0"));
+    EXPECT_FALSE(HasAcrossLines(view.PlainText(), "Next scan")) << "hidden while the adapter is gone";
     EXPECT_EQ(status.Hint(), "The selected network adapter is unavailable: eth0");
     EXPECT_EQ(view.Control().Hint(), status.Hint());
     status.hvStatusAnchorClick("https://example.org/");
@@ -194,12 +194,12 @@ TEST(MainStatusLine, TheViewShowsTheLineAndASteadyLineParsesNothing) {
     EXPECT_EQ(notice.Html, "Unable to run &lt;cmd&gt; &amp; co");
     const uint64_t noticeLoads = view.PageLoads;
     for (int tick = 0; tick < 3; ++tick) status.UpdateStatus(input);
-    EXPECT_TRUE(Has(view.PlainText(), "Unable to run <cmd> & co")) << view.PlainText();
-    EXPECT_TRUE(Has(view.PlainText(), "Unknown devices: 3")) << "the other parts stay";
+    EXPECT_TRUE(HasAcrossLines(view.PlainText(), "Unable to run <cmd> & co")) << view.PlainText();
+    EXPECT_TRUE(HasAcrossLines(view.PlainText(), "Unknown devices: 3")) << "the other parts stay";
     EXPECT_EQ(view.PageLoads, noticeLoads) << "a steady notice builds no page";
     input.Notice.clear();
     status.UpdateStatus(input);
-    EXPECT_FALSE(Has(view.PlainText(), "Unable to run")) << view.PlainText();
+    EXPECT_FALSE(HasAcrossLines(view.PlainText(), "Unable to run")) << view.PlainText();
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "tests/desktop/ShownWindow.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/SourcePath.h"
 
 namespace quenvail::app {
 namespace {
@@ -42,8 +43,6 @@ using namespace quenvail::testsupport;
 using namespace std::chrono_literals;
 
 constexpr uint32_t kCatalogSize = 10000;
-
-std::string SourceFile(const std::string& path) { return std::string(QUENVAIL_SOURCE_DIR) + "/" + path; }
 
 // The process's resident memory in KiB.
 long ResidentKiB(pid_t pid) {
@@ -77,7 +76,7 @@ protected:
     bool WindowShown() { return !MainWindowNow().empty(); }
     // Runs an accessibility command on the program.
     std::string Atspi(const std::vector<std::string>& words) {
-        std::vector<std::string> argv = {kPython3, SourceFile("platform/widgets/tests/atspi_driver.py"), "quenvail"};
+        std::vector<std::string> argv = {kPython3, testsupport::SourcePath("platform/widgets/tests/atspi_driver.py"), "quenvail"};
         argv.insert(argv.end(), words.begin(), words.end());
         return Tool(argv, 20s);
     }
@@ -85,7 +84,7 @@ protected:
     // The text of the message box that holds every wanted text.
     std::string Box(const std::vector<std::string>& wanted) { return Reader("box", wanted); }
     std::string Reader(const std::string& command, const std::vector<std::string>& wanted) {
-        std::vector<std::string> argv = {kPython3, SourceFile("app/tests/data/main_window_reader.py"), "quenvail",
+        std::vector<std::string> argv = {kPython3, testsupport::SourcePath("app/tests/data/main_window_reader.py"), "quenvail",
                                          command};
         argv.insert(argv.end(), wanted.begin(), wanted.end());
         return Tool(argv, 45s);
@@ -163,7 +162,7 @@ TEST_F(MainWindowDesktopTest, FirstStartAsksForTheAdapterASecondStartBringsTheWi
     // As a screen reader meets the window: every control that takes the focus has a role and
     // a name, the list the name of what it holds; the status line (above) reads as its text.
     const std::string audit =
-        Tool({kPython3, SourceFile("app/views/tests/data/a11y_audit.py"), "quenvail", "Quenvail"}, 20s);
+        Tool({kPython3, testsupport::SourcePath("app/views/tests/data/a11y_audit.py"), "quenvail", "Quenvail"}, 20s);
     EXPECT_NE(audit.find("unnamed=0"), std::string::npos) << audit;
     EXPECT_NE(audit.find("tree table|Devices"), std::string::npos) << audit;
     // A right click on a heading offers the Visible Columns menu; its MAC item hides the column.

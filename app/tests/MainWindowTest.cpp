@@ -19,6 +19,7 @@
 #include "app/views/GUI.Common.h"
 #include "app/views/GUI.MessageBox.h"
 #include "app/views/GUI.NotifyPopup.h"
+#include "app/tests/NotifyPopups.h"
 #include "net/addr/Core.Formatter.h"
 #include "core/catalog/Core.Database.h"
 #include "core/catalog/Core.DeviceList.h"
@@ -117,12 +118,7 @@ size_t Occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-std::vector<TfmNotifyPopup*> OpenPopups() {
-    std::vector<TfmNotifyPopup*> open;
-    for (widgets::TForm* form : widgets::TForm::Forms())
-        if (auto* popup = dynamic_cast<TfmNotifyPopup*>(form)) open.push_back(popup);
-    return open;
-}
+using testing::OpenPopups;
 
 TEST_F(MainWindowTest, ClosingHidesOnlyWhileTheIconIsInUseAndOtherwiseQuits) {
     const std::unique_ptr<TfmQVLMain> form = MakeWindow(false);

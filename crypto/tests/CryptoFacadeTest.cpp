@@ -14,7 +14,7 @@ using HA = TWireloCryptoHashAlgorithm;
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& f) {
+std::string InternalErrorOf(const std::function<void()>& f) {
     try {
         f();
     } catch (const EWireloCryptoError& e) {
@@ -33,21 +33,23 @@ TEST(CryptoFacade, ArgumentChecks) {
     CheckBufferRange(four, 4, 0);
     CheckBufferRange(four, 0, 4);
     for (const auto& range : {std::pair<int64_t, int64_t>{5, 0}, {4, 1}, {-1, 1}, {0, -1}, {1, INT64_MAX}}) {
-        EXPECT_EQ(ErrorOf([&] { CheckBufferRange(four, range.first, range.second); }), "Buffer range is out of bounds")
+        EXPECT_EQ(InternalErrorOf([&] { CheckBufferRange(four, range.first, range.second); }),
+                  "Buffer range is out of bounds")
             << range.first << "," << range.second;
     }
     CheckBuffer(nullptr, 0);
-    EXPECT_EQ(ErrorOf([] { CheckBuffer(nullptr, -1); }), "Buffer size must not be negative");
-    EXPECT_EQ(ErrorOf([] { CheckBuffer(nullptr, 1); }), "Buffer must not be nil");
-    EXPECT_EQ(ErrorOf([&] { CheckBuffer(four.data(), int64_t(1) << 31); }), "Buffer size exceeds the supported limit");
+    EXPECT_EQ(InternalErrorOf([] { CheckBuffer(nullptr, -1); }), "Buffer size must not be negative");
+    EXPECT_EQ(InternalErrorOf([] { CheckBuffer(nullptr, 1); }), "Buffer must not be nil");
+    EXPECT_EQ(InternalErrorOf([&] { CheckBuffer(four.data(), int64_t(1) << 31); }),
+              "Buffer size exceeds the supported limit");
     CheckSizeLimit(four, "Cipher input");
 
     const int bad = 6;
     const auto badAlg = HA(bad);
-    EXPECT_EQ(ErrorOf([&] { TWireloCryptoHash h(badAlg); }), "Unsupported hash algorithm");
-    EXPECT_EQ(ErrorOf([&] { ComputeHash(badAlg, four); }), "Unsupported hash algorithm");
-    EXPECT_EQ(ErrorOf([&] { ComputeHmac(badAlg, four, four); }), "Unsupported hash algorithm");
-    EXPECT_EQ(ErrorOf([&] { HashDigestSize(badAlg); }), "Unsupported hash algorithm");
+    EXPECT_EQ(InternalErrorOf([&] { TWireloCryptoHash h(badAlg); }), "Unsupported hash algorithm");
+    EXPECT_EQ(InternalErrorOf([&] { ComputeHash(badAlg, four); }), "Unsupported hash algorithm");
+    EXPECT_EQ(InternalErrorOf([&] { ComputeHmac(badAlg, four, four); }), "Unsupported hash algorithm");
+    EXPECT_EQ(InternalErrorOf([&] { HashDigestSize(badAlg); }), "Unsupported hash algorithm");
 }
 
 TEST(CryptoFacade, HashObjectFeedsRangesAndStartsOverAfterFinal) {
@@ -56,8 +58,8 @@ TEST(CryptoFacade, HashObjectFeedsRangesAndStartsOverAfterFinal) {
     EXPECT_EQ(hash.DigestSize(), 32);
     hash.UpdateRange(abc, 5, 0);  // offset at the end, nothing added
     hash.UpdateBuffer(nullptr, 0);
-    EXPECT_EQ(ErrorOf([&] { hash.UpdateRange(abc, 6, 0); }), "Buffer range is out of bounds");
-    EXPECT_EQ(ErrorOf([&] { hash.UpdateBuffer(nullptr, 1); }), "Buffer must not be nil");
+    EXPECT_EQ(InternalErrorOf([&] { hash.UpdateRange(abc, 6, 0); }), "Buffer range is out of bounds");
+    EXPECT_EQ(InternalErrorOf([&] { hash.UpdateBuffer(nullptr, 1); }), "Buffer must not be nil");
     hash.UpdateRange(abc, 1, 2);
     hash.UpdateBuffer(abc.data() + 3, 1);
     // A failed check changed nothing: the digest is that of "abc".
@@ -86,7 +88,7 @@ TEST(CryptoFacade, HmacObjectResetsBetweenMacs) {
     hmac.UpdateBuffer(msg.data() + 10, int64_t(msg.size()) - 10);
     EXPECT_EQ(ToHex(hmac.Final()), expected);
     EXPECT_EQ(ToHex(ComputeHmac(HA::haSHA256, key, msg)), expected);
-    EXPECT_EQ(ErrorOf([&] { hmac.UpdateRange(msg, 0, 100); }), "Buffer range is out of bounds");
+    EXPECT_EQ(InternalErrorOf([&] { hmac.UpdateRange(msg, 0, 100); }), "Buffer range is out of bounds");
 }
 
 TEST(CryptoFacade, HkdfExpandLengths) {
@@ -96,7 +98,8 @@ TEST(CryptoFacade, HkdfExpandLengths) {
     EXPECT_EQ(longest.size(), 8160u);
     // Each output is a prefix of every longer one.
     EXPECT_EQ(HkdfExpand(HA::haSHA256, prk, Text("info"), 33), TBytes(longest.begin(), longest.begin() + 33));
-    EXPECT_EQ(ErrorOf([&] { HkdfExpand(HA::haSHA256, prk, {}, 8161); }), "HKDF output is too long");
-    EXPECT_EQ(ErrorOf([&] { HkdfExpand(HA::haSHA512, prk, {}, 255 * 64 + 1); }), "HKDF output is too long");
-    EXPECT_EQ(ErrorOf([&] { HkdfExpand(HA::haSHA256, prk, {}, -1); }), "HKDF output length must not be negative");
+    EXPECT_EQ(InternalErrorOf([&] { HkdfExpand(HA::haSHA256, prk, {}, 8161); }), "HKDF output is too long");
+    EXPECT_EQ(InternalErrorOf([&] { HkdfExpand(HA::haSHA512, prk, {}, 255 * 64 + 1); }), "HKDF output is too long");
+    EXPECT_EQ(InternalErrorOf([&] { HkdfExpand(HA::haSHA256, prk, {}, -1); }),
+              "HKDF output length must not be negative");
 }

@@ -21,6 +21,7 @@
 #include <functional>
 #include <initializer_list>
 #include <ostream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -48,6 +49,12 @@ inline TBytes Concat(std::initializer_list<TBytes> parts) {
     TBytes out;
     for (const TBytes& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
+}
+
+inline TBytes RandomBytes(std::mt19937_64& rng, std::size_t n) {
+    TBytes bytes(n);
+    for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+    return bytes;
 }
 
 inline TBytes Text(const std::string& s) { return TBytes(s.begin(), s.end()); }

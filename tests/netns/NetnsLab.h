@@ -138,7 +138,7 @@ public:
     std::string LinkLocal(const std::string& host, const std::string& ifname);
     // Waits until every interface of the host has a link-local address and no address is
     // still tentative (in duplicate address detection).
-    testing::AssertionResult WaitForIpv6Ready(const std::string& host,
+    ::testing::AssertionResult WaitForIpv6Ready(const std::string& host,
                                               std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     // Runs a program in the host (`ip netns exec`) and waits for it.
@@ -149,13 +149,13 @@ public:
 
     // Polls the host's socket tables until something listens on the port (TCP) or is bound
     // to it (UDP). The Peer forms also give up as soon as that peer has exited.
-    testing::AssertionResult WaitForTcpPort(const std::string& host, uint16_t port,
+    ::testing::AssertionResult WaitForTcpPort(const std::string& host, uint16_t port,
                                             std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    testing::AssertionResult WaitForUdpPort(const std::string& host, uint16_t port,
+    ::testing::AssertionResult WaitForUdpPort(const std::string& host, uint16_t port,
                                             std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    testing::AssertionResult WaitForTcpPort(Peer& peer, uint16_t port,
+    ::testing::AssertionResult WaitForTcpPort(Peer& peer, uint16_t port,
                                             std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    testing::AssertionResult WaitForUdpPort(Peer& peer, uint16_t port,
+    ::testing::AssertionResult WaitForUdpPort(Peer& peer, uint16_t port,
                                             std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Calls predicate with short, growing pauses until it is true or the timeout passes.
     static bool WaitUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout);
@@ -199,7 +199,7 @@ private:
     static std::string IfIndex(const HostInfo& host);        // for the next interface
     void AwaitIpv6(const std::string& host);
     void WriteSysctl(const std::string& ns, const std::string& key, const std::string& value);
-    testing::AssertionResult WaitForPort(const std::string& host, bool tcp, uint16_t port,
+    ::testing::AssertionResult WaitForPort(const std::string& host, bool tcp, uint16_t port,
                                          std::chrono::milliseconds timeout, Peer* peer);
     void Teardown() noexcept;
 

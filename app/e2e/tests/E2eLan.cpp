@@ -6,6 +6,7 @@
 
 #include "net/http/tests/NginxPeer.h"
 #include "tests/desktop/BackgroundProgram.h"
+#include "tests/support/SourcePath.h"
 
 namespace quenvail::app::e2e {
 
@@ -18,8 +19,6 @@ namespace {
 void Require(const ::testing::AssertionResult& ready, const std::string& what) {
     if (!ready) throw testsupport::NetnsError(what + ": " + ready.message());
 }
-
-std::string Source(const std::string& relative) { return std::string(QUENVAIL_SOURCE_DIR) + "/" + relative; }
 
 }  // namespace
 
@@ -57,7 +56,7 @@ void E2eLan::StartMail() {
     mailLog_ = Lab().TempDir() + "/mail";
     fs::create_directories(mailLog_);
     testsupport::Peer& server = Lab().Spawn(
-        "mail", {testsupport::kPython3, Source("net/smtp/tests/data/lab_smtpd.py"), "--host", kMailAddress, "--listen",
+        "mail", {testsupport::kPython3, testsupport::SourcePath("net/smtp/tests/data/lab_smtpd.py"), "--host", kMailAddress, "--listen",
                  "25:plain", "--listen", "587:starttls", "--listen", "465:tls", "--cert", pki_->Crt("mail"), "--key",
                  pki_->KeyPath("mail"), "--log", mailLog_});
     for (const uint16_t port : {25, 587, 465}) Require(Lab().WaitForTcpPort(server, port), "the mail host");

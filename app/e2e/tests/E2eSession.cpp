@@ -10,6 +10,7 @@
 #include "core/catalog/tests/CatalogTestSupport.h"
 #include "tests/desktop/ShownWindow.h"
 #include "tests/support/HexText.h"
+#include "tests/support/SourcePath.h"
 
 namespace quenvail::app::e2e {
 
@@ -23,8 +24,6 @@ testsupport::DesktopOptions WithAccessibility() {
     options.accessibility = true;
     return options;
 }
-
-std::string Source(const std::string& relative) { return std::string(QUENVAIL_SOURCE_DIR) + "/" + relative; }
 
 // Only the DejaVu faces: the same text measures the same on every machine.
 std::string FontConfig(const std::string& cache) {
@@ -123,14 +122,14 @@ std::string E2eSession::WindowNamedQuenvail(bool large) {
 }
 
 std::string E2eSession::Atspi(const std::vector<std::string>& words) {
-    std::vector<std::string> argv = {testsupport::kPython3, Source("platform/widgets/tests/atspi_driver.py"),
+    std::vector<std::string> argv = {testsupport::kPython3, testsupport::SourcePath("platform/widgets/tests/atspi_driver.py"),
                                      "quenvail"};
     argv.insert(argv.end(), words.begin(), words.end());
     return Tool(argv).out;
 }
 
 std::vector<std::string> E2eSession::Reader(const std::vector<std::string>& words) {
-    std::vector<std::string> argv = {testsupport::kPython3, Source("app/e2e/tests/data/e2e_reader.py"), "quenvail"};
+    std::vector<std::string> argv = {testsupport::kPython3, testsupport::SourcePath("app/e2e/tests/data/e2e_reader.py"), "quenvail"};
     argv.insert(argv.end(), words.begin(), words.end());
     std::vector<std::string> lines;
     std::istringstream out(Tool(argv).out);

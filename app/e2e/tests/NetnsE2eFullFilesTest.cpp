@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::NetnsLab;
 
-constexpr const char* kComment = "\"=cmd\",<b>0042</b>;'x'";
+constexpr const char* kExportComment = "\"=cmd\",<b>0042</b>;'x'";
 constexpr const char* kCatalog = "SELECT HWADDR || '|' || KNOWN || '|' || INFO FROM DEVICE ORDER BY HWADDR";
 
 class NetnsE2eFullFiles : public E2eTest {};
@@ -104,7 +104,7 @@ TEST_F(NetnsE2eFullFiles, SavedListsAndCatalogExportsKeepEveryHostileTextAndTheX
         session.List(nmap.size());
         session.Popup();
         session.Atspi({"click", "push_button", "OK"});
-        MarkKnown(session, E2eLan::kWebAddress, kComment);
+        MarkKnown(session, E2eLan::kWebAddress, kExportComment);
         session.Status({"Known devices: 3"});
         const E2eTable list = session.List(nmap.size());
 
@@ -120,7 +120,7 @@ TEST_F(NetnsE2eFullFiles, SavedListsAndCatalogExportsKeepEveryHostileTextAndTheX
             if (addresses[r] == hostileAddress) hostileName = names[r];
         }
         EXPECT_EQ(webName, E2eLan::kHostileTitle);
-        EXPECT_EQ(webComment, kComment);
+        EXPECT_EQ(webComment, kExportComment);
         ASSERT_FALSE(hostileName.empty()) << "the list has no name for the hostile host";
         const std::vector<std::string> hostile = {webName, webComment, hostileName};
 
@@ -159,7 +159,7 @@ TEST_F(NetnsE2eFullFiles, SavedListsAndCatalogExportsKeepEveryHostileTextAndTheX
             if (!Written(path)) session.Screenshot(std::string("not_exported_") + format.name);
             ASSERT_TRUE(fs::exists(path)) << "the catalog's Export wrote no " << path;
             const SavedTable table = ReadSaved(format.kind, path);
-            ExpectEveryText(path, table, {kComment}, format.xml);
+            ExpectEveryText(path, table, {kExportComment}, format.xml);
             EXPECT_EQ(table.rows.size(), entries + format.extraRows) << path << ": not one entry per device";
         }
         session.Screenshot("catalog_exported");

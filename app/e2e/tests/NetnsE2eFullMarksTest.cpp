@@ -26,7 +26,7 @@ namespace {
 using testsupport::NetnsLab;
 using testsupport::ProbeLab;
 
-constexpr const char* kComment = "hall printer; \"=cmd\", <i>0042</i>";
+constexpr const char* kMarkComment = "hall printer; \"=cmd\", <i>0042</i>";
 
 class NetnsE2eFullMarks : public E2eTest {};
 
@@ -50,7 +50,7 @@ TEST_F(NetnsE2eFullMarks, AKnownMarkFromPropertiesSurvivesARestartAndLanguageRes
     ASSERT_EQ(nmap.count(E2eLan::kMailAddress), 1u);
     const std::string mac = nmap.at(E2eLan::kMailAddress).mac;
     const std::string stored = "SELECT KNOWN || '|' || INFO FROM DEVICE WHERE lower(HWADDR) = '" + mac + "'";
-    const std::string marked = std::string("1|") + kComment + "\n";
+    const std::string marked = std::string("1|") + kMarkComment + "\n";
     // This computer, the partial rule's host and the marked one.
     const std::string known = "Known devices: 3";
 
@@ -62,10 +62,10 @@ TEST_F(NetnsE2eFullMarks, AKnownMarkFromPropertiesSurvivesARestartAndLanguageRes
         session.List(nmap.size());
         session.Popup();
         session.Atspi({"click", "push_button", "OK"});
-        MarkKnown(session, E2eLan::kMailAddress, kComment);
+        MarkKnown(session, E2eLan::kMailAddress, kMarkComment);
         EXPECT_TRUE(NetnsLab::WaitUntil([&] { return session.Sql(stored) == marked; }, std::chrono::seconds(10)))
             << "the Properties dialog's known mark and comment were not stored: " << session.Sql(stored);
-        EXPECT_EQ(CellOf(session.List(nmap.size()), E2eLan::kMailAddress, "Comment"), kComment);
+        EXPECT_EQ(CellOf(session.List(nmap.size()), E2eLan::kMailAddress, "Comment"), kMarkComment);
         session.Status({known});
         Quit(program);
     }
@@ -76,7 +76,8 @@ TEST_F(NetnsE2eFullMarks, AKnownMarkFromPropertiesSurvivesARestartAndLanguageRes
         testsupport::Peer& program = StartProgram();
         ScanNow(session);
         const E2eTable list = session.List(nmap.size());
-        EXPECT_EQ(CellOf(list, E2eLan::kMailAddress, "Comment"), kComment) << "the comment is gone after the restart";
+        EXPECT_EQ(CellOf(list, E2eLan::kMailAddress, "Comment"), kMarkComment)
+            << "the comment is gone after the restart";
         session.Popup();
         session.Atspi({"click", "push_button", "OK"});
         session.Status({known});

@@ -33,7 +33,7 @@ using namespace quenvail::testsupport;
 namespace {
 
 constexpr int kRounds = 10;
-constexpr double kGoal = 1.0;  // ours/swaks in sends per second
+constexpr double kGoalOverSwaks = 1.0;  // ours/swaks in sends per second
 
 constexpr const char* kRecipient = "ops@bench.test";
 
@@ -143,7 +143,7 @@ void BM_EmailOneAlertOverStartTls(benchmark::State& state) {
         state.counters["sends/s"] = 1 / oursMedian;
         state.counters["ours ms"] = oursMedian * 1e3;
         state.counters["swaks ms"] = theirsMedian * 1e3;
-        ReportBesidePeer(state, 1 / oursMedian, 1 / theirsMedian, "swaks sends/s", "swaks", kGoal);
+        ReportBesidePeer(state, 1 / oursMedian, 1 / theirsMedian, "swaks sends/s", "swaks", kGoalOverSwaks);
         std::fprintf(stderr, "one alert over STARTTLS: ours %.1f ms, swaks %.1f ms (medians of %zu); ours/swaks %.2f\n",
                      oursMedian * 1e3, theirsMedian * 1e3, ours.size(), oursMedian / theirsMedian);
     } catch (const std::exception& e) {

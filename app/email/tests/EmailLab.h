@@ -14,12 +14,11 @@
 #include "net/smtp/tests/SmtpLab.h"
 #include "tests/netns/Process.h"
 #include "tests/support/HexText.h"
+#include "tests/support/SourcePath.h"
 
 namespace quenvail::app::testing {
 
-inline std::string SourcePath(const std::string& relative) {
-    return std::string(QUENVAIL_SOURCE_DIR) + "/" + relative;
-}
+using testsupport::SourcePath;
 
 // What read_alert.py printed for a stored e-mail: the item name and its decoded values, in
 // order.

@@ -29,7 +29,7 @@ using quenvail::net::testing::kSmtpServer;
 namespace {
 
 constexpr const char* kRelaySender = "no-reply@relay.lab.example";
-constexpr const char* kPassword = "pw-51c2-never-shown";
+constexpr const char* kRelayPassword = "pw-51c2-never-shown";
 
 // One leaf of the recorded document: its path, JSON type and value.
 using Leaf = std::tuple<std::string, std::string, std::string>;
@@ -65,7 +65,7 @@ protected:
         s.CaFile = pki().Crt("ca");
         // The SMTP account is not the relay's business: it must not travel with the request.
         s.UserName = "mailer@lab.example";
-        s.Password = kPassword;
+        s.Password = kRelayPassword;
         return s;
     }
 
@@ -85,7 +85,7 @@ protected:
         std::ifstream in(file);
         std::stringstream whole;
         whole << in.rdbuf();
-        EXPECT_EQ(whole.str().find(rtl::HexLower(kPassword)), std::string::npos);
+        EXPECT_EQ(whole.str().find(rtl::HexLower(kRelayPassword)), std::string::npos);
         std::istringstream lines(whole.str());
         Request r;
         std::getline(lines, r.method);
@@ -237,7 +237,7 @@ TEST_F(NetnsEmailRelay, AnUnconfiguredRelayOrAnUntrustedServerGetsNothing) {
     const auto [ok, error] = Send(otherCa, m);
     EXPECT_FALSE(ok);
     EXPECT_NE(error.find("certificate"), std::string::npos) << error;
-    EXPECT_EQ(error.find(kPassword), std::string::npos);
+    EXPECT_EQ(error.find(kRelayPassword), std::string::npos);
     EXPECT_EQ(Requests(), 0);
 }
 

@@ -32,7 +32,7 @@ using quenvail::net::testing::kSmtpServer;
 namespace {
 
 constexpr const char* kUser = "mailer@lab.example";
-constexpr const char* kPassword = "pw-9f3e-never-shown";
+constexpr const char* kSmtpPassword = "pw-9f3e-never-shown";
 
 std::vector<std::string> ReadLines(const std::string& path) {
     std::ifstream in(path);
@@ -50,7 +50,7 @@ protected:
         std::vector<std::string> argv = {kPython3, SourcePath("net/smtp/tests/data/lab_smtpd.py"),
                                          "--host", kSmtpServer, "--cert", pki().Crt(certificate),
                                          "--key", pki().KeyPath(certificate), "--log", logDir_,
-                                         "--user", kUser, "--password", kPassword};
+                                         "--user", kUser, "--password", kSmtpPassword};
         for (const std::string& l : listeners) argv.insert(argv.end(), {"--listen", l});
         argv.insert(argv.end(), options.begin(), options.end());
         Peer& server = lab().Spawn("server", argv);
@@ -138,7 +138,7 @@ TEST_F(NetnsEmailSmtp, CredentialsAuthenticateAndNameTheSenderAndOneHtmlAttachme
     ASSERT_NO_FATAL_FAILURE(StartServer({"587:starttls"}, {"--auth", "PLAIN,LOGIN"}));
     TEmailSettings s = Settings(1);
     s.UserName = kUser;
-    s.Password = kPassword;
+    s.Password = kSmtpPassword;
     TEmailMessage m;
     m.FromName = "LAN monitor";
     m.Subject = "Report";
@@ -159,12 +159,12 @@ TEST_F(NetnsEmailSmtp, CredentialsAuthenticateAndNameTheSenderAndOneHtmlAttachme
     };
     EXPECT_EQ(ReadAlert(Stored()[0]), expected);
 
-    s.Password = "wrong-" + std::string(kPassword);
+    s.Password = "wrong-" + std::string(kSmtpPassword);
     const auto [refused, refusal] = Send(s, m);
     EXPECT_FALSE(refused);
     // The server's refusal is the detail; the password is never in it.
     EXPECT_EQ(refusal.rfind("SMTP authentication failed: 535 ", 0), 0u) << refusal;
-    EXPECT_EQ(refusal.find(kPassword), std::string::npos) << refusal;
+    EXPECT_EQ(refusal.find(kSmtpPassword), std::string::npos) << refusal;
     EXPECT_EQ(Stored().size(), 1u);
 }
 
@@ -178,11 +178,11 @@ TEST_F(NetnsEmailSmtp, UntrustedOrUnsecuredServersGetNothing) {
     TEmailSettings otherCa = Settings(2);
     otherCa.CaFile = pki().Crt("other");
     otherCa.UserName = kUser;
-    otherCa.Password = kPassword;
+    otherCa.Password = kSmtpPassword;
     const auto [ok1, error1] = Send(otherCa, m);
     EXPECT_FALSE(ok1);
     EXPECT_NE(error1.find("certificate"), std::string::npos) << error1;
-    EXPECT_EQ(error1.find(kPassword), std::string::npos);
+    EXPECT_EQ(error1.find(kSmtpPassword), std::string::npos);
 
     // STARTTLS asked of a server that offers none: refused, not sent in clear.
     const auto [ok2, error2] = Send(Settings(1), m);
@@ -193,11 +193,11 @@ TEST_F(NetnsEmailSmtp, UntrustedOrUnsecuredServersGetNothing) {
     TEmailSettings clear = Settings(0);
     clear.Port = 587;
     clear.UserName = kUser;
-    clear.Password = kPassword;
+    clear.Password = kSmtpPassword;
     const auto [ok3, error3] = Send(clear, m);
     EXPECT_FALSE(ok3);
     EXPECT_NE(error3.find("the password is not sent"), std::string::npos) << error3;
-    EXPECT_EQ(error3.find(kPassword), std::string::npos);
+    EXPECT_EQ(error3.find(kSmtpPassword), std::string::npos);
 
     EXPECT_TRUE(Stored().empty());
 }

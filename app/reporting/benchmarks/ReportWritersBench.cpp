@@ -28,7 +28,7 @@ using namespace quenvail;
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kRows = 100000;
-constexpr double kGoal = 1.0;
+constexpr double kRowRateGoal = 1.0;
 
 struct Table {
     std::vector<std::string> headings{"IP address", "MAC address", "Ping time", "Name",
@@ -36,7 +36,7 @@ struct Table {
     std::vector<std::vector<std::string>> rows;
 };
 
-const char* const kNames[] = {"printer", "router", "Living room TV", "nas-01", "phone of Anna", "camera <garden>",
+const char* const kDeviceNames[] = {"printer", "router", "Living room TV", "nas-01", "phone of Anna", "camera <garden>",
                               "0042", "Büro-PC"};
 const char* const kVendors[] = {"Acme Networks", "Hewlett & Packard", "Müller GmbH", "Intel Corporate", "Apple, Inc."};
 const char* const kComments[] = {"", "", "kept", "Bob's laptop", "\"guest\"", "upstairs"};
@@ -52,7 +52,7 @@ const Table& DeviceTable() {
             std::snprintf(mac, sizeof mac, "0011%08X", static_cast<unsigned>(engine()));
             t.rows.push_back({"10." + std::to_string(i >> 16) + "." + std::to_string((i >> 8) & 255) + "." +
                                   std::to_string(i & 255),
-                              mac, std::to_string(r % 300), kNames[r % 8], kComments[(r >> 4) % 6],
+                              mac, std::to_string(r % 300), kDeviceNames[r % 8], kComments[(r >> 4) % 6],
                               "2026-12-" + std::to_string(10 + (r >> 8) % 20) + " 19:30:00", kVendors[(r >> 12) % 5]});
         }
         return t;
@@ -127,7 +127,7 @@ void JsonReport(benchmark::State& state) {
     const bool withBuild = state.range(0) == 1;
     const nlohmann::json built = withBuild ? nlohmann::json() : PeerTree(table);
     RunBesidePeer(
-        state, "nlohmann", withBuild ? 0 : kGoal, [&] { return OursSeconds<app::TJSONReportWriter>(kRows * 100); },
+        state, "nlohmann", withBuild ? 0 : kRowRateGoal, [&] { return OursSeconds<app::TJSONReportWriter>(kRows * 100); },
         [&] {
             const auto start = Clock::now();
             std::string text;
@@ -146,7 +146,7 @@ void XmlReport(benchmark::State& state) {
     const std::vector<std::string> names = app::ColumnNames(table.headings);
     auto x = [](const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); };
     RunBesidePeer(
-        state, "libxml2", kGoal, [&] { return OursSeconds<app::TXMLReportWriter>(kRows * 100); },
+        state, "libxml2", kRowRateGoal, [&] { return OursSeconds<app::TXMLReportWriter>(kRows * 100); },
         [&] {
             const auto start = Clock::now();
             xmlBufferPtr buffer = xmlBufferCreate();

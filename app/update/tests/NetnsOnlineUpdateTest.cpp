@@ -36,7 +36,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char* kServer = "10.77.90.2";
+constexpr const char* kVersionServer = "10.77.90.2";
 constexpr double kToday = 46000;   // a day number; the clock reads noon of it
 
 std::string ReadText(const std::string& path) {
@@ -113,10 +113,10 @@ protected:
         lab_ = std::make_unique<NetnsLab>();
         lab_->AddHost("client");
         lab_->AddHost("server");
-        lab_->Link(Nic("client", {"10.77.90.1/24"}), Nic("server", {std::string(kServer) + "/24"}));
+        lab_->Link(Nic("client", {"10.77.90.1/24"}), Nic("server", {std::string(kVersionServer) + "/24"}));
         held_ = std::make_unique<HeldUpstream>(Dir() + "/held.sock");
         const std::string server =
-            "  server {\n    listen " + std::string(kServer) + ":80;\n    access_log " + AccessLog() + ";\n"
+            "  server {\n    listen " + std::string(kVersionServer) + ":80;\n    access_log " + AccessLog() + ";\n"
             "    location = /same/version.txt { return 200 \"\\r\\n1.0\\r\\n\\r\\n\"; }\n"
             "    location = /old/version.txt { return 200 \"0.9\\n\"; }\n"
             "    location = /upper/version.txt { return 200 \"1.0-RC1\"; }\n"
@@ -141,7 +141,7 @@ protected:
     std::string AccessLog() const { return Dir() + "/access.log"; }
 
     std::unique_ptr<TOnlineUpdate> MakeChecker(const std::string& path) {
-        auto checker = std::make_unique<TOnlineUpdate>(std::string("http://") + kServer + path,
+        auto checker = std::make_unique<TOnlineUpdate>(std::string("http://") + kVersionServer + path,
                                                        "https://download.example/quenvail/");
         checker->ProductVersion = "1.0";
         checker->Timeout = 10;

@@ -17,16 +17,15 @@
 #include "tests/desktop/DemoDesktopFixture.h"
 #include "tests/netns/NetnsLab.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/SourcePath.h"
 
 namespace {
 
 using namespace quenvail::testsupport;
 using namespace std::chrono_literals;
 
-constexpr const char* kServer = "10.77.91.2";
+constexpr const char* kPromptVersionServer = "10.77.91.2";
 constexpr const char* kDownloadPage = "https://download.example/quenvail/";
-
-std::string SourceFile(const std::string& path) { return std::string(QUENVAIL_SOURCE_DIR) + "/" + path; }
 
 class NetnsUpdatePromptDesktop : public DemoDesktopFixture {
 protected:
@@ -37,9 +36,9 @@ protected:
         lab_ = std::make_unique<NetnsLab>();
         lab_->AddHost("client");
         lab_->AddHost("server");
-        lab_->Link(Nic("client", {"10.77.91.1/24"}), Nic("server", {std::string(kServer) + "/24"}));
+        lab_->Link(Nic("client", {"10.77.91.1/24"}), Nic("server", {std::string(kPromptVersionServer) + "/24"}));
         StartNginx(*lab_, "server",
-                   "  server {\n    listen " + std::string(kServer) + ":80;\n"
+                   "  server {\n    listen " + std::string(kPromptVersionServer) + ":80;\n"
                    "    location = /old/version.txt { return 200 \"0.9\\n\"; }\n"
                    "    location = /same/version.txt { return 200 \"1.0\\n\"; }\n"
                    "  }\n",
@@ -55,16 +54,16 @@ protected:
     Peer& StartDemo(const std::string& path) {
         ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
         ScopedEnv searchPath("PATH", bin_ + ":" + std::getenv("PATH"));
-        return lab_->Spawn("client", {QUENVAIL_UPDATE_DEMO, std::string("http://") + kServer + path, kDownloadPage, "1.0"});
+        return lab_->Spawn("client", {QUENVAIL_UPDATE_DEMO, std::string("http://") + kPromptVersionServer + path, kDownloadPage, "1.0"});
     }
 
     // The buttons and message of the open box, once its text holds wanted.
     std::string ReadBox(const std::string& wanted) {
-        return Tool({kPython3, SourceFile("app/views/tests/data/box_reader.py"), "app_update_demo", "Quenvail", wanted},
+        return Tool({kPython3, testsupport::SourcePath("app/views/tests/data/box_reader.py"), "app_update_demo", "Quenvail", wanted},
                     20s);
     }
     std::string Click(const std::string& button) {
-        return Tool({kPython3, SourceFile("platform/widgets/tests/atspi_driver.py"), "app_update_demo", "click",
+        return Tool({kPython3, testsupport::SourcePath("platform/widgets/tests/atspi_driver.py"), "app_update_demo", "click",
                      "push_button", button},
                     20s);
     }

@@ -46,7 +46,7 @@ struct TSettingsBench {
     }
 };
 
-TSettingsBench& Bench() {
+TSettingsBench& SettingsBench() {
     static TSettingsBench bench;
     return bench;
 }
@@ -248,7 +248,7 @@ GtkWidget* BuildPlainDialog(TPlainTexts& texts) {
 }
 
 void BM_SettingsOpenDialog(benchmark::State& state) {
-    TSettingsBench& bench = Bench();
+    TSettingsBench& bench = SettingsBench();
     if (!bench.skip.empty()) {
         state.SkipWithError(bench.skip.c_str());
         return;
@@ -263,7 +263,7 @@ void BM_SettingsOpenDialog(benchmark::State& state) {
 BENCHMARK(BM_SettingsOpenDialog)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_SettingsOpenPlainGtkDialog(benchmark::State& state) {
-    TSettingsBench& bench = Bench();
+    TSettingsBench& bench = SettingsBench();
     if (!bench.skip.empty()) {
         state.SkipWithError(bench.skip.c_str());
         return;

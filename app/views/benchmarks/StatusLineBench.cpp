@@ -42,7 +42,7 @@ struct TStatusBench {
     }
 };
 
-TStatusBench& Bench() {
+TStatusBench& StatusBench() {
     static TStatusBench bench;
     return bench;
 }
@@ -61,7 +61,7 @@ std::vector<TStatusPart> Parts(int count, bool scanning) {
 const std::string kCss = ".line{display:flex;gap:12px;align-items:center}.chip{padding:2px 8px;border-radius:9px}";
 
 void Run(benchmark::State& state, const std::function<std::vector<TStatusPart>(int64_t)>& parts) {
-    TStatusBench& bench = Bench();
+    TStatusBench& bench = StatusBench();
     if (!bench.view) {
         state.SkipWithError(bench.skip.c_str());
         return;

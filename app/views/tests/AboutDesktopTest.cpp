@@ -19,6 +19,7 @@
 #include "tests/desktop/DemoDesktopFixture.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/SourcePath.h"
 
 namespace quenvail::app {
 namespace {
@@ -29,8 +30,6 @@ using namespace std::chrono_literals;
 constexpr double kSeen = 46000.5;   // noon of a day
 constexpr double kMinute = 1.0 / 1440;
 
-std::string SourceFile(const std::string& path) { return std::string(QUENVAIL_SOURCE_DIR) + "/" + path; }
-
 class AboutDesktopTest : public DemoDesktopFixture {
 protected:
     // Runs the demo on the database at that time, reads the box titled title, closes it by
@@ -40,10 +39,10 @@ protected:
         ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string("detect_leaks=0"));
         Background demo({QUENVAIL_ABOUT_DEMO, file, rtl::Format("%.9f", now)}, folder_ / "demo.log");
         const std::string box =
-            Tool({kPython3, SourceFile("app/views/tests/data/box_reader.py"), "app_about_demo", title, wanted}, 20s);
+            Tool({kPython3, testsupport::SourcePath("app/views/tests/data/box_reader.py"), "app_about_demo", title, wanted}, 20s);
         EXPECT_NE(box.find("buttons=" + ok + "\n"), std::string::npos) << box;
         if (!screenshot.empty()) Session().Screenshot(screenshot);
-        Tool({kPython3, SourceFile("platform/widgets/tests/atspi_driver.py"), "app_about_demo", "click",
+        Tool({kPython3, testsupport::SourcePath("platform/widgets/tests/atspi_driver.py"), "app_about_demo", "click",
               "push_button", ok},
              20s);
         EXPECT_TRUE(WaitForOutput(demo, [](const std::string& out) {

@@ -28,6 +28,7 @@
 #include "tests/netns/NetnsLab.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextHas.h"
 
 using namespace quenvail;
 using namespace quenvail::app;
@@ -39,7 +40,7 @@ namespace {
 constexpr rtl::TDateTime kNow = 46000.5;   // noon
 constexpr double kMinute = 1.0 / 1440;
 
-bool Has(const std::string& body, const std::string& text) { return body.find(text) != std::string::npos; }
+using testsupport::Has;
 
 size_t Count(const std::string& body, const std::string& text) {
     size_t n = 0;

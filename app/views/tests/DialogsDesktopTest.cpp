@@ -22,6 +22,7 @@
 #include "tests/desktop/DemoDesktopFixture.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/SourcePath.h"
 
 namespace quenvail::app {
 namespace {
@@ -31,7 +32,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kDemo = QUENVAIL_APP_DIALOGS_DEMO;
 constexpr const char* kMac = "00-1A-2B-3C-4D-5E";
-std::string DriverScript() { return std::string(QUENVAIL_SOURCE_DIR) + "/platform/widgets/tests/atspi_driver.py"; }
 
 std::optional<std::string> LastLineStartingWith(const std::string& output, const std::string& prefix) {
     std::optional<std::string> found;
@@ -59,7 +59,7 @@ protected:
     }
 
     std::string Driver(const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {kPython3, DriverScript(), "app_dialogs_demo"};
+        std::vector<std::string> argv = {kPython3, testsupport::SourcePath("platform/widgets/tests/atspi_driver.py"), "app_dialogs_demo"};
         argv.insert(argv.end(), args.begin(), args.end());
         return Tool(argv, 20s);
     }

@@ -12,6 +12,7 @@
 #include "tests/netns/Process.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/SourcePath.h"
 
 namespace quenvail::app {
 namespace {
@@ -19,21 +20,19 @@ namespace {
 using namespace quenvail::testsupport;
 using namespace std::chrono_literals;
 
-std::string SourceFile(const std::string& path) { return std::string(QUENVAIL_SOURCE_DIR) + "/" + path; }
-
 class MessageBoxDesktopTest : public DemoDesktopFixture {
 protected:
     // Waits for a box of that title and gives it the focus.
     std::string Window(const std::string& title) { return FocusWindow(title); }
     // The buttons and the message of the box with that title, through the accessibility bus.
     std::string Read(const std::string& title, const std::string& wanted = "") {
-        std::vector<std::string> argv = {kPython3, SourceFile("app/views/tests/data/box_reader.py"), "app_box_demo",
-                                         title};
+        std::vector<std::string> argv = {kPython3, testsupport::SourcePath("app/views/tests/data/box_reader.py"),
+                                         "app_box_demo", title};
         if (!wanted.empty()) argv.push_back(wanted);
         return Tool(argv, 20s);
     }
     std::string Driver(const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {kPython3, SourceFile("platform/widgets/tests/atspi_driver.py"),
+        std::vector<std::string> argv = {kPython3, testsupport::SourcePath("platform/widgets/tests/atspi_driver.py"),
                                          "app_box_demo"};
         argv.insert(argv.end(), args.begin(), args.end());
         return Tool(argv, 20s);

@@ -18,6 +18,7 @@
 #include "tests/netns/Process.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/SourcePath.h"
 
 namespace {
 
@@ -29,7 +30,6 @@ constexpr const char* kApp = "notify_popup_demo";
 constexpr const char* kFirstMac = "AA-BB-CC-00-00-01";
 constexpr const char* kSecondMac = "AA-BB-CC-00-00-02";
 
-std::string DriverScript() { return std::string(QUENVAIL_SOURCE_DIR) + "/platform/widgets/tests/atspi_driver.py"; }
 
 struct Box {
     int x = 0, y = 0, width = 0, height = 0;
@@ -38,7 +38,7 @@ struct Box {
 class NotifyPopupDesktopTest : public DemoDesktopFixture {
 protected:
     std::string Driver(const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {kPython3, DriverScript(), kApp};
+        std::vector<std::string> argv = {kPython3, SourcePath("platform/widgets/tests/atspi_driver.py"), kApp};
         argv.insert(argv.end(), args.begin(), args.end());
         return Tool(argv, 20s);
     }

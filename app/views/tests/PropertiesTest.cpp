@@ -17,11 +17,12 @@
 #include "platform/widgets/tests/WidgetTestHelpers.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextHas.h"
 
 namespace quenvail::app {
 namespace {
 
-bool Has(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+using testsupport::Has;
 
 TDeviceCard CatalogEntry() {
     TDeviceCard card;

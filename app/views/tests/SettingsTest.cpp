@@ -31,6 +31,7 @@
 #include "tests/support/BackgroundProcess.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextHas.h"
 
 namespace quenvail::app {
 namespace {
@@ -39,7 +40,7 @@ using widgets::testing::PollUntil;
 using widgets::testing::RunUntil;
 using widgets::testing::SendKeyToWindow;
 
-bool Has(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+using testsupport::Has;
 
 TEST(SettingsKeys, PageKeysWrapAndOtherChordsAreIgnored) {
     const auto ctrl = GDK_CONTROL_MASK;

@@ -30,8 +30,8 @@ namespace {
 using namespace quenvail;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kDevices = 10000;
-constexpr double kGoal = 0.5;
+constexpr int kCatalogDevices = 10000;
+constexpr double kCatalogRowRateGoal = 0.5;
 constexpr const char* kSqliteCli = "/usr/bin/sqlite3";
 
 using BenchDir = testsupport::TempFolder;
@@ -52,7 +52,7 @@ core::TDeviceItem Device(int i) {
 const std::vector<core::TDeviceItem>& Catalog() {
     static const std::vector<core::TDeviceItem> items = [] {
         std::vector<core::TDeviceItem> made;
-        for (int i = 0; i < kDevices; ++i) made.push_back(Device(i));
+        for (int i = 0; i < kCatalogDevices; ++i) made.push_back(Device(i));
         return made;
     }();
     return items;
@@ -95,20 +95,15 @@ double TimeCli(const std::vector<std::string>& argv, const std::string& input = 
     return result.Ok() ? seconds : -1;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Shows our rate beside the program's median rate over a few runs made in the same run.
 void Report(benchmark::State& state, double oursSeconds, const std::vector<double>& cliSeconds) {
-    const double rows = double(state.iterations()) * kDevices;
+    const double rows = double(state.iterations()) * kCatalogDevices;
     const double ours = rows / oursSeconds;
-    const double theirs = kDevices / Median(cliSeconds);
+    const double theirs = kCatalogDevices / testsupport::Median(cliSeconds);
     state.SetItemsProcessed(int64_t(rows));
     state.counters["ours ms"] = oursSeconds / double(state.iterations()) * 1000;
-    state.counters["sqlite3 ms"] = Median(cliSeconds) * 1000;
-    testsupport::ReportBesidePeer(state, ours, theirs, "sqlite3 rows/s", "sqlite3", kGoal);
+    state.counters["sqlite3 ms"] = testsupport::Median(cliSeconds) * 1000;
+    testsupport::ReportBesidePeer(state, ours, theirs, "sqlite3 rows/s", "sqlite3", kCatalogRowRateGoal);
 }
 
 void SaveCatalog(benchmark::State& state) {
@@ -171,7 +166,7 @@ void LoadCatalog(benchmark::State& state) {
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         oursSeconds += seconds;
-        if (catalog.Count() != size_t(kDevices)) return state.SkipWithError("the catalog lost rows");
+        if (catalog.Count() != size_t(kCatalogDevices)) return state.SkipWithError("the catalog lost rows");
     }
     Report(state, oursSeconds, cli);
 }
@@ -218,14 +213,14 @@ void ImportCatalogXml(benchmark::State& state) {
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         oursSeconds += seconds;
-        if (catalog.Count() != size_t(kDevices)) return state.SkipWithError("the import lost entries");
+        if (catalog.Count() != size_t(kCatalogDevices)) return state.SkipWithError("the import lost entries");
     }
-    const double rows = double(state.iterations()) * kDevices;
+    const double rows = double(state.iterations()) * kCatalogDevices;
     state.SetItemsProcessed(int64_t(rows));
     state.counters["ours ms"] = oursSeconds / double(state.iterations()) * 1000;
-    state.counters["xmllint+sqlite3 ms"] = Median(peer) * 1000;
-    testsupport::ReportBesidePeer(state, rows / oursSeconds, kDevices / Median(peer), "xmllint+sqlite3 rows/s",
-                                  "xmllint+sqlite3", kGoal);
+    state.counters["xmllint+sqlite3 ms"] = testsupport::Median(peer) * 1000;
+    testsupport::ReportBesidePeer(state, rows / oursSeconds, kCatalogDevices / testsupport::Median(peer),
+                                  "xmllint+sqlite3 rows/s", "xmllint+sqlite3", kCatalogRowRateGoal);
 }
 BENCHMARK(ImportCatalogXml)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -19,7 +19,7 @@ using testing::Cli;
 using testing::DateTimeOf;
 using testing::TempDir;
 
-const net::THWAddr kPrinter{{0x00, 0x1A, 0x2B, 0x44, 0x55, 0x66}};
+const net::THWAddr kCatalogPrinter{{0x00, 0x1A, 0x2B, 0x44, 0x55, 0x66}};
 
 class Catalog : public ::testing::Test {
 protected:
@@ -31,13 +31,13 @@ protected:
 TEST(DeviceDict, FindOrAddMakesOneEntryPerAddress) {
     TDeviceDict catalog;
     const rtl::TDateTime before = rtl::Now();
-    TDeviceItem& first = catalog.FindOrAdd(kPrinter);
+    TDeviceItem& first = catalog.FindOrAdd(kCatalogPrinter);
     const rtl::TDateTime after = rtl::Now();
-    EXPECT_EQ(&catalog.FindOrAdd(kPrinter), &first);
-    EXPECT_EQ(catalog.Find(kPrinter), &first);
+    EXPECT_EQ(&catalog.FindOrAdd(kCatalogPrinter), &first);
+    EXPECT_EQ(catalog.Find(kCatalogPrinter), &first);
     EXPECT_EQ(catalog.Count(), 1u);
 
-    EXPECT_EQ(first.HWAddr, kPrinter);
+    EXPECT_EQ(first.HWAddr, kCatalogPrinter);
     EXPECT_EQ(first.ImageIndex, -1);
     EXPECT_FALSE(first.Known);
     EXPECT_FALSE(first.Emailed);
@@ -46,13 +46,13 @@ TEST(DeviceDict, FindOrAddMakesOneEntryPerAddress) {
     EXPECT_LE(first.LastSeen, first.FirstSeen);
     EXPECT_LE(first.FirstSeen, after);
 
-    net::THWAddr neighbour = kPrinter;
+    net::THWAddr neighbour = kCatalogPrinter;
     neighbour[5] = 0x67;
     EXPECT_NE(&catalog.FindOrAdd(neighbour), &first);
     EXPECT_EQ(catalog.Count(), 2u);
-    EXPECT_TRUE(catalog.Remove(kPrinter));
-    EXPECT_EQ(catalog.Find(kPrinter), nullptr);
-    EXPECT_FALSE(catalog.Remove(kPrinter));
+    EXPECT_TRUE(catalog.Remove(kCatalogPrinter));
+    EXPECT_EQ(catalog.Find(kCatalogPrinter), nullptr);
+    EXPECT_FALSE(catalog.Remove(kCatalogPrinter));
     EXPECT_EQ(catalog.Count(), 1u);
 }
 
@@ -61,7 +61,7 @@ TEST_F(Catalog, LoadingOverwritesEntriesFromTheirRowsAndKeepsTheOthers) {
     catalog.LoadFromDatabase(db_);
     EXPECT_EQ(catalog.Count(), 0u);
 
-    TDeviceItem stored(kPrinter);
+    TDeviceItem stored(kCatalogPrinter);
     stored.Known = true;
     stored.Emailed = true;
     stored.Info = "printer";
@@ -73,7 +73,7 @@ TEST_F(Catalog, LoadingOverwritesEntriesFromTheirRowsAndKeepsTheOthers) {
                "VALUES ('not a mac', 1, 'stray row', '2026-03-15 25:00:00', '2026-03-15')");
 
     // Changed in memory but never saved: the stored row wins.
-    TDeviceItem& printer = catalog.FindOrAdd(kPrinter);
+    TDeviceItem& printer = catalog.FindOrAdd(kCatalogPrinter);
     printer.Info = "unsaved comment";
     printer.Known = false;
     printer.ImageIndex = 1;
@@ -82,7 +82,7 @@ TEST_F(Catalog, LoadingOverwritesEntriesFromTheirRowsAndKeepsTheOthers) {
 
     catalog.LoadFromDatabase(db_);
     EXPECT_EQ(catalog.Count(), 3u);
-    EXPECT_EQ(&catalog.FindOrAdd(kPrinter), &printer);
+    EXPECT_EQ(&catalog.FindOrAdd(kCatalogPrinter), &printer);
     EXPECT_TRUE(printer.Known);
     EXPECT_TRUE(printer.Emailed);
     EXPECT_EQ(printer.Info, "printer");
@@ -222,12 +222,12 @@ std::unique_ptr<TPartialItem> Rule(const char* prefix, const char* info) {
 TEST_F(Catalog, RulesMatchTheFirstThreeOctets) {
     TPartialList rules;
     std::string info = "stale";
-    EXPECT_FALSE(rules.FindByHWAddr(kPrinter, info));
+    EXPECT_FALSE(rules.FindByHWAddr(kCatalogPrinter, info));
     EXPECT_EQ(info, "");
 
     EXPECT_EQ(rules.AddItem(db_, Rule("00:1A:2C", "other maker")), 0u);
     EXPECT_EQ(rules.AddItem(db_, Rule("00:1A:2B", "office printers")), 1u);
-    EXPECT_TRUE(rules.FindByHWAddr(kPrinter, info));
+    EXPECT_TRUE(rules.FindByHWAddr(kCatalogPrinter, info));
     EXPECT_EQ(info, "office printers");
     EXPECT_FALSE(rules.FindByHWAddr(net::THWAddr{{0x00, 0x1A, 0x2D, 0x44, 0x55, 0x66}}, info));
     EXPECT_EQ(info, "");

@@ -17,8 +17,8 @@ using testing::DateTimeOf;
 using testing::ReadBytes;
 using testing::TempDir;
 
-const net::THWAddr kPrinter{{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}};
-const net::THWAddr kPhone{{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5F}};
+const net::THWAddr kSchemaPrinter{{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}};
+const net::THWAddr kSchemaPhone{{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5F}};
 
 TEST(DatabaseSchema, NewFileHasTheFormatAndRowsReadBackAsWritten) {
     TempDir dir;
@@ -30,14 +30,14 @@ TEST(DatabaseSchema, NewFileHasTheFormatAndRowsReadBackAsWritten) {
         db.SetConfigBoolean("DarkMode", true);
         db.SetConfigBoolean("AdvEmailOnce", false);
         db.SetConfigDateTime("GenNextRescan", DateTimeOf(2026, 3, 15, 14, 7, 9));
-        TDeviceItem item(kPrinter);
+        TDeviceItem item(kSchemaPrinter);
         item.Known = true;
         item.Info = "printer";
         item.LastSeen = DateTimeOf(2026, 3, 15, 14, 7, 9);
         item.FirstSeen = DateTimeOf(2026, 3, 1, 8, 0, 0);
         item.ImageIndex = 3;
         db.SaveDevice(item);
-        db.AddActivity(kPrinter, net::StrToIPAddr("192.168.1.20"), DateTimeOf(2026, 3, 15, 14, 7, 9));
+        db.AddActivity(kSchemaPrinter, net::StrToIPAddr("192.168.1.20"), DateTimeOf(2026, 3, 15, 14, 7, 9));
     }
     EXPECT_EQ(Cli(file, ".schema"), ReadBytes(DataFile("schema.golden.txt")));
     EXPECT_EQ(Cli(file, "PRAGMA user_version"), "5\n");
@@ -90,8 +90,8 @@ TEST(DatabaseSchema, OlderFilesUpgradeToTheCurrentFormat) {
             TDeviceDict catalog;
             catalog.LoadFromDatabase(*db);
             ASSERT_EQ(catalog.Count(), 2u);
-            EXPECT_EQ(DateToText(catalog.FindOrAdd(kPrinter).FirstSeen, true), c.printerFirstSeen);
-            EXPECT_EQ(DateToText(catalog.FindOrAdd(kPhone).FirstSeen, true), c.phoneFirstSeen);
+            EXPECT_EQ(DateToText(catalog.FindOrAdd(kSchemaPrinter).FirstSeen, true), c.printerFirstSeen);
+            EXPECT_EQ(DateToText(catalog.FindOrAdd(kSchemaPhone).FirstSeen, true), c.phoneFirstSeen);
         }
         EXPECT_EQ(Cli(file, ".schema"), golden);
         EXPECT_EQ(Cli(file, "PRAGMA user_version"), "5\n");

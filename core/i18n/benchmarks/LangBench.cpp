@@ -29,19 +29,12 @@ using namespace quenvail;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 20000;
-constexpr double kGoal = 1.0;
+constexpr double kLookupRateGoal = 1.0;
 constexpr const char* kDomain = "quenvail-bench";
 
 std::string_view ResourceText() {
     const std::span<const uint8_t> bytes = rtl::FindResource("LANGUAGES");
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 std::string PoString(std::string_view s) {
@@ -102,7 +95,7 @@ void TranslateBesideGettext(benchmark::State& state) {
                 std::string text = lang.Translate(key);
                 benchmark::DoNotOptimize(text);
             }
-        oursSeconds.push_back(Seconds(start));
+        oursSeconds.push_back(testsupport::SecondsSince(start));
         state.SetIterationTime(oursSeconds.back());
 
         const auto gettextStart = Clock::now();
@@ -111,17 +104,17 @@ void TranslateBesideGettext(benchmark::State& state) {
                 const char* text = ::dgettext(kDomain, key.c_str());
                 benchmark::DoNotOptimize(text);
             }
-        gettextSeconds.push_back(Seconds(gettextStart));
+        gettextSeconds.push_back(testsupport::SecondsSince(gettextStart));
     }
     std::setlocale(LC_ALL, "C");
     ::unsetenv("LANGUAGE");
 
     const double lookups = static_cast<double>(kRounds) * static_cast<double>(keys.size());
-    const double oursRate = lookups / Median(oursSeconds);
-    const double gettextRate = lookups / Median(gettextSeconds);
+    const double oursRate = lookups / testsupport::Median(oursSeconds);
+    const double gettextRate = lookups / testsupport::Median(gettextSeconds);
     state.counters["entries"] = static_cast<double>(keys.size());
     state.counters["ours lookups/s"] = oursRate;
-    testsupport::ReportBesidePeer(state, oursRate, gettextRate, "dgettext lookups/s", "dgettext", kGoal);
+    testsupport::ReportBesidePeer(state, oursRate, gettextRate, "dgettext lookups/s", "dgettext", kLookupRateGoal);
 }
 BENCHMARK(TranslateBesideGettext)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 

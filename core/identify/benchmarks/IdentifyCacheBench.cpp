@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRows = 2000;
 constexpr int kLookups = 5000;
-constexpr double kGoal = 1.0 / 1.5;
+constexpr double kCachedLookupGoal = 1.0 / 1.5;
 constexpr const char* kSelect = "SELECT * FROM MAPPING WHERE MAC = :MAC AND CREATED >= datetime('now', '-1 month')";
 
 net::THWAddr Mac(int i) {
@@ -51,13 +51,6 @@ std::vector<net::THWAddr> LookupOrder() {
     std::vector<net::THWAddr> order;
     for (int i = 0; i < kLookups; ++i) order.push_back(Mac((i * 7919) % kRows));
     return order;
-}
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // The direct side: returns the rows found (each read as text).
@@ -103,7 +96,7 @@ void CacheLookupFromDatabase(benchmark::State& state) {
             core::TDeviceId id;
             if (client.LookupCache(mac, id) && id.Source == core::TDeviceIdSource::idsDatabase) ++found;
         }
-        oursSeconds.push_back(Seconds(start));
+        oursSeconds.push_back(testsupport::SecondsSince(start));
         if (found != kLookups) {
             sqlite3_close(direct);
             return state.SkipWithError("a look-up missed");
@@ -112,7 +105,7 @@ void CacheLookupFromDatabase(benchmark::State& state) {
 
         const auto directStart = Clock::now();
         const int directFound = DirectLookups(direct, hexMacs);
-        directSeconds.push_back(Seconds(directStart));
+        directSeconds.push_back(testsupport::SecondsSince(directStart));
         if (directFound != kLookups) {
             sqlite3_close(direct);
             return state.SkipWithError("a direct query missed");
@@ -120,10 +113,10 @@ void CacheLookupFromDatabase(benchmark::State& state) {
     }
     sqlite3_close(direct);
 
-    const double oursRate = kLookups / Median(oursSeconds);
-    const double directRate = kLookups / Median(directSeconds);
+    const double oursRate = kLookups / testsupport::Median(oursSeconds);
+    const double directRate = kLookups / testsupport::Median(directSeconds);
     state.counters["ours lookups/s"] = oursRate;
-    testsupport::ReportBesidePeer(state, oursRate, directRate, "direct SELECT lookups/s", "direct", kGoal);
+    testsupport::ReportBesidePeer(state, oursRate, directRate, "direct SELECT lookups/s", "direct", kCachedLookupGoal);
 }
 BENCHMARK(CacheLookupFromDatabase)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 

@@ -23,7 +23,7 @@ namespace {
 using namespace quenvail;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kDevices = 128;
+constexpr int kFormattedDevices = 128;
 const std::string kProtoDir = std::string(QUENVAIL_SOURCE_DIR) + "/core/identify/tests/data";
 
 net::THWAddr DeviceMac(int i) {
@@ -47,7 +47,7 @@ std::vector<uint8_t> ReplyForAll() {
     w.WriteVarint(0);
     w.WriteVarintField(1, 200);
     w.WriteVarint(0);
-    for (int i = 0; i < kDevices; ++i) {
+    for (int i = 0; i < kFormattedDevices; ++i) {
         rtl::TByteWriter mac, addr, details, record;
         core::TProtoWriter(mac).WriteBytesField(1, std::span<const uint8_t>(DeviceMac(i).Bytes));
         core::TProtoWriter a(addr);
@@ -158,7 +158,7 @@ void BuildRequest128(benchmark::State& state) {
         const auto start = Clock::now();
         core::TMultipartBuilder builder("lab-phrase-of-21-char", "5f0c2a9e-7b1d-4c3e-9a8f-1e2d3c4b5a69",
                                         "quenvail-lab-pc");
-        for (int i = 0; i < kDevices; ++i) builder.AddDevice(DeviceMac(i), DeviceAddr(i), DeviceName(i));
+        for (int i = 0; i < kFormattedDevices; ++i) builder.AddDevice(DeviceMac(i), DeviceAddr(i), DeviceName(i));
         std::vector<uint8_t> body;
         builder.Build(body);
         benchmark::DoNotOptimize(body.data());
@@ -173,7 +173,7 @@ void ParseReply128(benchmark::State& state) {
     if (python <= 0) return state.SkipWithError("python3-protobuf could not run");
     std::vector<std::unique_ptr<core::TBatchItem>> items;
     core::TBatchItemList batch;
-    for (int i = 0; i < kDevices; ++i) {
+    for (int i = 0; i < kFormattedDevices; ++i) {
         items.push_back(std::make_unique<core::TBatchItem>(DeviceMac(i), DeviceAddr(i), DeviceName(i)));
         batch.push_back(items.back().get());
     }

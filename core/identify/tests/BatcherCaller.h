@@ -15,6 +15,13 @@
 
 namespace quenvail::core::testing {
 
+// A caller asked to stop leaves within one 100 ms slice; the rest is room for a loaded
+// machine. Anything near the pause between batches would be a fault.
+inline constexpr uint64_t kStopBoundMs = 500;
+// A refusal that did not queue: well below the one-second pause a queued request waits,
+// loose enough for a loaded machine.
+inline constexpr uint64_t kAtOnceMs = 400;
+
 // 02:77:00:00:01:<n> at 10.77.131.<n>, named "host<n>".
 inline net::THWAddr LabMac(int n) { return net::StrToHWAddrValue("02:77:00:00:01:" + std::to_string(n / 10) + std::to_string(n % 10)); }
 inline std::string LabMacText(int n) { return "02:77:00:00:01:" + std::to_string(n / 10) + std::to_string(n % 10); }

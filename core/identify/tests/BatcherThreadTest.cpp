@@ -23,13 +23,7 @@ using TStart = TBatcherCaller::TStart;
 
 namespace {
 
-// A caller that was asked to stop leaves within one 100 ms slice; the rest is room for a
-// loaded machine. Anything near the pause between batches would be a fault.
-constexpr uint64_t kStopBoundMs = 500;
-// A refusal that did not queue: well below the one-second pause a queued request waits,
-// loose enough for a loaded machine.
-constexpr uint64_t kAtOnceMs = 400;
-constexpr std::chrono::seconds kWait{10};
+constexpr std::chrono::seconds kThreadWait{10};
 
 TBatcherSettings QuietSettings() {
     TBatcherSettings settings;
@@ -40,11 +34,11 @@ TBatcherSettings QuietSettings() {
 }
 
 bool WaitForPending(TBatcherThread& batcher, size_t count) {
-    return NetnsLab::WaitUntil([&] { return batcher.PendingCount() == count; }, kWait);
+    return NetnsLab::WaitUntil([&] { return batcher.PendingCount() == count; }, kThreadWait);
 }
 
 bool WaitReturned(const TBatcherCaller& caller) {
-    return NetnsLab::WaitUntil([&] { return caller.Returned(); }, kWait);
+    return NetnsLab::WaitUntil([&] { return caller.Returned(); }, kThreadWait);
 }
 
 }  // namespace
@@ -144,7 +138,7 @@ TEST(BatcherThread, AfterTheLoopDiedRequestsAreRefused) {
     TBatcherCaller first(batcher, 1);
     ASSERT_TRUE(WaitReturned(first));
     EXPECT_FALSE(first.Result());
-    ASSERT_TRUE(NetnsLab::WaitUntil([&] { return batcher.Finished(); }, kWait));
+    ASSERT_TRUE(NetnsLab::WaitUntil([&] { return batcher.Finished(); }, kThreadWait));
 
     TBatcherCaller late(batcher, 2);
     ASSERT_TRUE(WaitReturned(late));

@@ -20,7 +20,7 @@ namespace {
 
 using testsupport::RunProcess;
 
-const std::filesystem::path kDataDir = std::filesystem::path(QUENVAIL_SOURCE_DIR) / "core/identify/tests/data";
+const std::filesystem::path kOracleDataDir = std::filesystem::path(QUENVAIL_SOURCE_DIR) / "core/identify/tests/data";
 constexpr int kReplies = 3000;
 
 std::vector<uint8_t> FromHex(const std::string& hex) {
@@ -43,10 +43,10 @@ std::string KindText(const TReplyResult& result) {
 
 TEST(IdentifyReplyOracle, AnswersWhatTheReferenceSays) {
     testsupport::TempFolder dir("qv-identify");
-    const auto compiled = RunProcess({"protoc", "--python_out=" + dir.Path(), "-I", kDataDir.string(),
-                                      (kDataDir / "identify.proto").string()});
+    const auto compiled = RunProcess({"protoc", "--python_out=" + dir.Path(), "-I", kOracleDataDir.string(),
+                                      (kOracleDataDir / "identify.proto").string()});
     ASSERT_TRUE(compiled.Ok()) << "protoc: " << compiled.Describe();
-    const auto generated = RunProcess({testsupport::kPython3, (kDataDir / "reply_oracle.py").string(), dir.Path(),
+    const auto generated = RunProcess({testsupport::kPython3, (kOracleDataDir / "reply_oracle.py").string(), dir.Path(),
                                        "20261214", std::to_string(kReplies)},
                                       std::chrono::seconds(60));
     ASSERT_TRUE(generated.Ok()) << generated.Describe();

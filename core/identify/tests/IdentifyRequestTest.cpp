@@ -27,7 +27,7 @@ namespace {
 
 using testsupport::RunProcess;
 
-const std::filesystem::path kDataDir = std::filesystem::path(QUENVAIL_SOURCE_DIR) / "core/identify/tests/data";
+const std::filesystem::path kRequestDataDir = std::filesystem::path(QUENVAIL_SOURCE_DIR) / "core/identify/tests/data";
 
 // The inputs of data/request.golden (see make_request_golden.py).
 constexpr char kBoundary[] = "5f0c2a9e-7b1d-4c3e-9a8f-1e2d3c4b5a69";
@@ -74,7 +74,7 @@ std::vector<uint8_t> FilePart(const std::vector<uint8_t>& body) {
 }
 
 TEST(IdentifyRequest, BodyEqualsTheGoldenFile) {
-    const std::vector<uint8_t> golden = ReadFile(kDataDir / "request.golden");
+    const std::vector<uint8_t> golden = ReadFile(kRequestDataDir / "request.golden");
     ASSERT_FALSE(golden.empty());
     const std::vector<uint8_t> body = GoldenInputsBody();
     ASSERT_EQ(std::string(body.begin(), body.end()), std::string(golden.begin(), golden.end()));
@@ -82,15 +82,15 @@ TEST(IdentifyRequest, BodyEqualsTheGoldenFile) {
 
 TEST(IdentifyRequest, ReferenceDecodersReadTheParts) {
     testsupport::TempFolder dir("qv-identify");
-    const auto compiled = RunProcess({"protoc", "--python_out=" + dir.Path(), "-I", kDataDir.string(),
-                                      (kDataDir / "identify.proto").string()});
+    const auto compiled = RunProcess({"protoc", "--python_out=" + dir.Path(), "-I", kRequestDataDir.string(),
+                                      (kRequestDataDir / "identify.proto").string()});
     ASSERT_TRUE(compiled.Ok()) << "protoc: " << compiled.Describe();
     const std::vector<uint8_t> body = GoldenInputsBody();
     WriteFile(dir / "body", body);
 
     // python3-protobuf: the parts by their headers, then the messages of the file part.
     const auto decoded =
-        RunProcess({testsupport::kPython3, (kDataDir / "request_decode.py").string(), dir.Path(), dir / "body"});
+        RunProcess({testsupport::kPython3, (kRequestDataDir / "request_decode.py").string(), dir.Path(), dir / "body"});
     ASSERT_TRUE(decoded.Ok()) << decoded.Describe();
     const std::vector<uint8_t> file = FilePart(body);
     const std::string fileHex = quenvail::rtl::HexLower(file);

@@ -26,17 +26,12 @@ using quenvail::testsupport::NetnsLab;
 
 namespace {
 
-constexpr std::chrono::seconds kWait{20};
-// A caller asked to stop leaves within one 100 ms slice; the rest is room for a loaded machine.
-constexpr uint64_t kStopBoundMs = 500;
-// A refusal that did not queue: well below the one-second pause a queued request waits,
-// loose enough for a loaded machine.
-constexpr uint64_t kAtOnceMs = 400;
+constexpr std::chrono::seconds kLabWait{20};
 
 uint64_t Now() { return quenvail::rtl::GetTickCount64(); }
 
-bool WaitReturned(const TBatcherCaller& caller) {
-    return NetnsLab::WaitUntil([&] { return caller.Returned(); }, kWait);
+bool WaitLabCallerReturned(const TBatcherCaller& caller) {
+    return NetnsLab::WaitUntil([&] { return caller.Returned(); }, kLabWait);
 }
 
 class NetnsBatcher : public ::testing::Test {
@@ -67,7 +62,7 @@ protected:
     // One call from a worker thread, waited for.
     static bool Ask(TBatcherThread& batcher, int device, TDeviceId* id = nullptr, uint64_t* elapsedMs = nullptr) {
         TBatcherCaller caller(batcher, device);
-        EXPECT_TRUE(WaitReturned(caller));
+        EXPECT_TRUE(WaitLabCallerReturned(caller));
         if (id != nullptr) *id = caller.Id();
         if (elapsedMs != nullptr) *elapsedMs = caller.ElapsedMs();
         return caller.Result();
@@ -89,7 +84,7 @@ TEST_F(NetnsBatcher, CallersOfOneSecondShareOnePostOnAKeptConnection) {
     for (int n = 1; n <= 3; ++n) callers.push_back(std::make_unique<TBatcherCaller>(batcher, n));
     for (int n = 1; n <= 3; ++n) {
         const TBatcherCaller& caller = *callers[n - 1];
-        ASSERT_TRUE(WaitReturned(caller));
+        ASSERT_TRUE(WaitLabCallerReturned(caller));
         EXPECT_TRUE(caller.Result()) << n;
         EXPECT_EQ(caller.Id().Source, TDeviceIdSource::idsOnline);
         EXPECT_EQ(caller.Id().Model, LabMacText(n));  // its own record, not a neighbour's
@@ -112,7 +107,7 @@ TEST_F(NetnsBatcher, CallersOfOneSecondShareOnePostOnAKeptConnection) {
                       LabMacText(5) + R"(": {"brand": "Other", "ip": "10.77.131.99"}}})");
     std::vector<std::unique_ptr<TBatcherCaller>> second;
     for (int n = 4; n <= 6; ++n) second.push_back(std::make_unique<TBatcherCaller>(batcher, n));
-    for (const auto& caller : second) ASSERT_TRUE(WaitReturned(*caller));
+    for (const auto& caller : second) ASSERT_TRUE(WaitLabCallerReturned(*caller));
     EXPECT_TRUE(second[0]->Result());
     EXPECT_EQ(second[0]->Id().Brand, "Acme");
     EXPECT_EQ(second[0]->Id().DeviceType, "ROUTER");
@@ -192,11 +187,11 @@ TEST_F(NetnsBatcher, ABatchTakenWhileBackingOffIsCompletedWithoutARequest) {
     TBatcherCaller sent(batcher, 1);
     ASSERT_TRUE(server.WaitForPosts(1));
     TBatcherCaller queued(batcher, 2);  // queued before the failure is known
-    ASSERT_TRUE(NetnsLab::WaitUntil([&] { return batcher.PendingCount() == 1; }, kWait));
+    ASSERT_TRUE(NetnsLab::WaitUntil([&] { return batcher.PendingCount() == 1; }, kLabWait));
 
     server.SetControl(R"({"mode": "status", "status": 500})");
-    ASSERT_TRUE(WaitReturned(sent));
-    ASSERT_TRUE(WaitReturned(queued));
+    ASSERT_TRUE(WaitLabCallerReturned(sent));
+    ASSERT_TRUE(WaitLabCallerReturned(queued));
     EXPECT_FALSE(sent.Result());
     EXPECT_FALSE(queued.Result());
     EXPECT_EQ(batcher.PostCount(), 1u);
@@ -225,7 +220,7 @@ TEST_F(NetnsBatcher, ATricklingReplyEndsAtTheTotalDeadline) {
     TBatcherThread& batcher = MakeBatcher(settings);
 
     TBatcherCaller caller(batcher, 1);
-    ASSERT_TRUE(WaitReturned(caller));
+    ASSERT_TRUE(WaitLabCallerReturned(caller));
     EXPECT_FALSE(caller.Result());
     // The whole exchange is cut at its deadline although bytes keep coming (the read
     // time-out alone would never end it).
@@ -243,7 +238,7 @@ TEST_F(NetnsBatcher, StoppingTheThreadCutsAnExchangeInProgressShort) {
     const uint64_t before = Now();
     batcher_.reset();
     EXPECT_LT(Now() - before, 3000u);
-    ASSERT_TRUE(WaitReturned(caller));
+    ASSERT_TRUE(WaitLabCallerReturned(caller));
     EXPECT_FALSE(caller.Result());
 }
 
@@ -299,16 +294,16 @@ TEST_F(NetnsBatcher, CallerStoppedWhileQueuedIsNeverSent) {
     TBatcherCaller inFlight(batcher, 1);
     ASSERT_TRUE(server.WaitForPosts(1));
     TBatcherCaller queued(batcher, 2);
-    ASSERT_TRUE(NetnsLab::WaitUntil([&] { return batcher.PendingCount() == 1; }, kWait));
+    ASSERT_TRUE(NetnsLab::WaitUntil([&] { return batcher.PendingCount() == 1; }, kLabWait));
     const uint64_t stopTick = Now();
     queued.Terminate();
-    ASSERT_TRUE(WaitReturned(queued));
+    ASSERT_TRUE(WaitLabCallerReturned(queued));
     EXPECT_FALSE(queued.Result());
     EXPECT_LT(queued.ReturnTick() - stopTick, kStopBoundMs);
     EXPECT_EQ(batcher.PendingCount(), 0u);
 
     server.SetControl(R"({"answer_all": true})");
-    ASSERT_TRUE(WaitReturned(inFlight));
+    ASSERT_TRUE(WaitLabCallerReturned(inFlight));
     EXPECT_TRUE(inFlight.Result());
     TDeviceId id;
     EXPECT_TRUE(Ask(batcher, 3, &id));
@@ -327,7 +322,7 @@ TEST_F(NetnsBatcher, CallerStoppedInFlightLeavesItsItemToTheBatchThread) {
     ASSERT_TRUE(server.WaitForPosts(1));
     const uint64_t stopTick = Now();
     abandoning->Terminate();
-    ASSERT_TRUE(WaitReturned(*abandoning));
+    ASSERT_TRUE(WaitLabCallerReturned(*abandoning));
     EXPECT_FALSE(abandoning->Result());
     EXPECT_LT(abandoning->ReturnTick() - stopTick, kStopBoundMs);
     abandoning.reset();  // the caller's thread is gone; its item lives on with the batch thread
@@ -351,13 +346,13 @@ TEST_F(NetnsBatcher, ABatchCarriesAtMostMaxBatchDevices) {
     ASSERT_TRUE(server.WaitForPosts(1));
     std::vector<std::unique_ptr<TBatcherCaller>> waiting;
     for (int n = 2; n <= 6; ++n) waiting.push_back(std::make_unique<TBatcherCaller>(batcher, n));
-    ASSERT_TRUE(NetnsLab::WaitUntil([&] { return batcher.PendingCount() == 5; }, kWait));
+    ASSERT_TRUE(NetnsLab::WaitUntil([&] { return batcher.PendingCount() == 5; }, kLabWait));
 
     server.SetControl(R"({"answer_all": true})");
-    ASSERT_TRUE(WaitReturned(first));
+    ASSERT_TRUE(WaitLabCallerReturned(first));
     EXPECT_TRUE(first.Result());
     for (const auto& caller : waiting) {
-        ASSERT_TRUE(WaitReturned(*caller));
+        ASSERT_TRUE(WaitLabCallerReturned(*caller));
         EXPECT_TRUE(caller->Result());
     }
     const std::vector<OrbiqueLoggedPost> posts = server.Posts();
@@ -395,12 +390,12 @@ TEST_F(NetnsBatcher, NoSettingMakesABatchLargerThan256Devices) {
                 answered[n] = batcher.Enqueue(mac, addr, "many" + std::to_string(n), id) ? 1 : 0;
             });
         }
-        const bool allQueued = NetnsLab::WaitUntil([&] { return batcher.PendingCount() == kWaiting; }, kWait);
+        const bool allQueued = NetnsLab::WaitUntil([&] { return batcher.PendingCount() == kWaiting; }, kLabWait);
         // Released in every case, so that the callers can be joined.
         server.SetControl(R"({"answer_all": true})");
         ASSERT_TRUE(allQueued);
     }
-    ASSERT_TRUE(WaitReturned(first));
+    ASSERT_TRUE(WaitLabCallerReturned(first));
     EXPECT_TRUE(first.Result());
     EXPECT_EQ(std::count(answered.begin(), answered.end(), 1), kWaiting);
 

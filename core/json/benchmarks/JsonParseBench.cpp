@@ -107,13 +107,6 @@ const std::string& Document() {
     return text;
 }
 
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 double MegabytesPerSecond(double seconds) { return double(Document().size()) / seconds / 1e6; }
 
 // Each iteration does the work both ways, one right after the other, so that both meet the
@@ -132,9 +125,9 @@ void RunBesidePeer(benchmark::State& state, const std::string& peerCounter, doub
         theirsSeconds.push_back(theirs());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Document().size()));
-    const double oursRate = MegabytesPerSecond(Median(oursSeconds));
+    const double oursRate = MegabytesPerSecond(testsupport::Median(oursSeconds));
     state.counters["ours MB/s"] = oursRate;
-    testsupport::ReportBesidePeer(state, oursRate, MegabytesPerSecond(Median(theirsSeconds)), peerCounter,
+    testsupport::ReportBesidePeer(state, oursRate, MegabytesPerSecond(testsupport::Median(theirsSeconds)), peerCounter,
                                   "nlohmann", goal);
 }
 
@@ -146,13 +139,13 @@ void ParseDocument(benchmark::State& state) {
             core::TJsonDocument doc;
             const auto start = Clock::now();
             doc.ParseUTF8(text);
-            const double seconds = Seconds(start);
+            const double seconds = testsupport::SecondsSince(start);
             return doc.Root && doc.Root->Count > 100 ? seconds : -1;
         },
         [&] {
             const auto start = Clock::now();
             nlohmann::json parsed = nlohmann::json::parse(text);
-            const double seconds = Seconds(start);
+            const double seconds = testsupport::SecondsSince(start);
             benchmark::DoNotOptimize(parsed);
             return seconds;
         });
@@ -172,13 +165,13 @@ void WriteDocument(benchmark::State& state) {
             [&] {
                 const auto start = Clock::now();
                 const std::u16string written = doc.ToText(false, u"", u"");
-                const double seconds = Seconds(start);
+                const double seconds = testsupport::SecondsSince(start);
                 return written.size() > text.size() / 2 ? seconds : -1;
             },
             [&] {
                 const auto start = Clock::now();
                 std::string dumped = peerTree.dump();
-                const double seconds = Seconds(start);
+                const double seconds = testsupport::SecondsSince(start);
                 benchmark::DoNotOptimize(dumped);
                 return seconds;
             });
@@ -189,14 +182,14 @@ void WriteDocument(benchmark::State& state) {
                 std::ostringstream out;
                 const auto start = Clock::now();
                 doc.SaveToStream(&out, false);
-                const double seconds = Seconds(start);
+                const double seconds = testsupport::SecondsSince(start);
                 return out.tellp() > std::streamoff(text.size() / 2) ? seconds : -1;
             },
             [&] {
                 std::ostringstream out;
                 const auto start = Clock::now();
                 out << peerTree;
-                const double seconds = Seconds(start);
+                const double seconds = testsupport::SecondsSince(start);
                 benchmark::DoNotOptimize(out);
                 return seconds;
             });

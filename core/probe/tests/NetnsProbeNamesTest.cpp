@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/probe/Core.ThreadPool.h"
+#include "core/probe/tests/ProbeAddress.h"
 #include "net/http/tests/NginxPeer.h"
 #include "net/sockets/Wirelo.Async.h"
 #include "net/system/NetUtil.Route.h"
@@ -40,7 +41,7 @@ using std::chrono::seconds;
 
 namespace {
 
-constexpr const char* kScanner = "10.77.62.1";
+constexpr const char* kNamesScanner = "10.77.62.1";
 constexpr const char* kNas = "10.77.62.2";
 constexpr const char* kCam = "10.77.62.3";
 constexpr const char* kWeb = "10.77.62.4";
@@ -91,11 +92,7 @@ while True:
             print('answered', 'mdns' if s is mdns else 'llmnr', flush=True)
 )PY";
 
-TIPAddr Addr(const char* text) {
-    TIPAddr addr{};
-    EXPECT_TRUE(TryStrToIPAddr(text, addr)) << text;
-    return addr;
-}
+using quenvail::core::testing::Addr;
 
 // The lab writes MACs in lower case.
 std::string MacText(const THWAddr& mac) {
@@ -104,7 +101,7 @@ std::string MacText(const THWAddr& mac) {
     return text;
 }
 
-std::string Page(const std::string& title) {
+std::string QuotedPage(const std::string& title) {
     return "'<html><head><title>" + title + "</title></head><body>hello</body></html>'";
 }
 
@@ -151,7 +148,7 @@ BatchResult RunBatch(const TIPAddr& target, bool pingAnswered, const std::vector
     return r;
 }
 
-class NetnsProbeNames : public testing::Test {
+class NetnsProbeNames : public ::testing::Test {
 protected:
     void SetUp() override {
         QV_REQUIRE_NETNS();
@@ -160,7 +157,7 @@ protected:
         if (Dnsmasq().empty()) GTEST_SKIP() << "dnsmasq is not installed";
         lab_ = std::make_unique<NetnsLab>();
         lab_->AddSwitch("lan");
-        for (const auto& [host, addr] : {std::pair{"scanner", kScanner}, {"nas", kNas}, {"cam", kCam}, {"web", kWeb}}) {
+        for (const auto& [host, addr] : {std::pair{"scanner", kNamesScanner}, {"nas", kNas}, {"cam", kCam}, {"web", kWeb}}) {
             lab_->AddHost(host);
             lab_->Attach("lan", {host, {std::string(addr) + "/24"}});
         }
@@ -204,7 +201,7 @@ protected:
         StartSnmpd("nas", kNas, "rocommunity public default\nsysName nas-snmp\n");
         StartNginx(*lab_, "nas",
                    std::string("server { listen ") + kNas + ":80; return 302 http://" + kNas + ":8080/; }\n" +
-                       "server { listen " + kNas + ":8080; default_type text/html; return 200 " + Page("NAS Admin") +
+                       "server { listen " + kNas + ":8080; default_type text/html; return 200 " + QuotedPage("NAS Admin") +
                        "; }\n",
                    {80, 8080}, "nginx-nas");
         // cam
@@ -221,7 +218,7 @@ protected:
                    "sysName hidden-name\n");
         StartNginx(*lab_, "cam",
                    std::string("server { listen ") + kCam + ":80; default_type text/html; return 200 " +
-                       Page("Camera") + "; }\n",
+                       QuotedPage("Camera") + "; }\n",
                    {80}, "nginx-cam");
         const std::string script = lab_->TempDir() + "/names.py";
         std::ofstream(script) << kNameResponder;
@@ -232,7 +229,7 @@ protected:
         // web
         StartNginx(*lab_, "web",
                    std::string("server { listen ") + kWeb + ":80; default_type text/html; return 200 " +
-                       Page("  Web Caf\xE9 ") + "; }\n",
+                       QuotedPage("  Web Caf\xE9 ") + "; }\n",
                    {80}, "nginx-web");
 
         // nmbd answers once it has registered its names on the segment.
@@ -360,7 +357,7 @@ TEST(NetnsProbeNamesIpv6, AnIpv6TargetIsProbedAtItsOwnAddress) {
     Peer& agent = lab.Spawn("six", {"/usr/bin/env", "SNMP_PERSISTENT_DIR=" + dir + "/persist", "/usr/sbin/snmpd",
                                     "-f", "-Lo", "-C", "-c", dir + "/snmpd.conf"});
     ASSERT_TRUE(lab.WaitForUdpPort(agent, 161)) << agent.Output();
-    StartNginx(lab, "six", "server { listen [::]:80; default_type text/html; return 200 " + Page("Six") + "; }\n",
+    StartNginx(lab, "six", "server { listen [::]:80; default_type text/html; return 200 " + QuotedPage("Six") + "; }\n",
                {80});
 
     {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/probe/Core.ThreadPool.h"
+#include "core/probe/tests/ProbeAddress.h"
 #include "net/system/NetUtil.Interfaces.h"
 #include "tests/netns/ChildTest.h"
 #include "tests/netns/NetnsLab.h"
@@ -30,7 +31,7 @@ using std::chrono::steady_clock;
 
 namespace {
 
-constexpr const char* kScanner = "10.77.61.1";
+constexpr const char* kWorkerScanner = "10.77.61.1";
 constexpr const char* kPeer = "10.77.61.2";
 constexpr const char* kNobody = "10.77.61.50";  // on the link, no host has it
 
@@ -57,11 +58,7 @@ while True:
             print('tcp', flush=True)
 )PY";
 
-TIPAddr Addr(const char* text) {
-    TIPAddr addr{};
-    EXPECT_TRUE(TryStrToIPAddr(text, addr)) << text;
-    return addr;
-}
+using quenvail::core::testing::Addr;
 
 // CPU time of the whole process: the workers' threads and the test's.
 double ProcessCpuMs() {
@@ -91,14 +88,14 @@ struct IdentifyProbe {
     }
 };
 
-class NetnsProbeWorker : public testing::Test {
+class NetnsProbeWorker : public ::testing::Test {
 protected:
     void SetUp() override {
         QV_REQUIRE_NETNS();
         lab_ = std::make_unique<NetnsLab>();
         lab_->AddHost("scanner");
         lab_->AddHost("peer");
-        lab_->Link({"scanner", {std::string(kScanner) + "/24"}}, {"peer", {std::string(kPeer) + "/24"}});
+        lab_->Link({"scanner", {std::string(kWorkerScanner) + "/24"}}, {"peer", {std::string(kPeer) + "/24"}});
     }
 
     // A worker made and started on a thread of the scanner's namespace.

@@ -55,7 +55,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     if (!out) throw NetnsError("cannot write " + path);
 }
 
-void Require(const testing::AssertionResult& ready, const std::string& what) {
+void Require(const ::testing::AssertionResult& ready, const std::string& what) {
     if (!ready) throw NetnsError(what + ": " + ready.message());
 }
 
@@ -253,8 +253,8 @@ void ProbeLab::StartNetBios() {
                 return name == "FILESERVER" || !nmbd.Running();
             },
             left);
-        if (ready && name == "FILESERVER") return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "nmbd does not answer with its name (\"" << name << "\")\n"
+        if (ready && name == "FILESERVER") return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "nmbd does not answer with its name (\"" << name << "\")\n"
                                            << nmbd.Output();
     });
 }
@@ -271,8 +271,8 @@ void ProbeLab::StartMdns() {
                 return name == "printer.local" || !avahi.Running();
             },
             left);
-        if (ready && name == "printer.local") return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "avahi-daemon does not answer with its name (\"" << name << "\")\n"
+        if (ready && name == "printer.local") return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "avahi-daemon does not answer with its name (\"" << name << "\")\n"
                                            << avahi.Output();
     });
 }
@@ -285,8 +285,8 @@ void ProbeLab::StartLlmnr(const std::string& host, const std::string& answerName
         if (NetnsLab::WaitUntil(
                 [&] { return responder.Output().find("ready") != std::string::npos || !responder.Running(); }, left) &&
             responder.Running())
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "the LLMNR responder in " << responder.Host()
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the LLMNR responder in " << responder.Host()
                                            << " is not ready\n" << responder.Output();
     });
 }

@@ -121,7 +121,7 @@ private:
     void StartWebServers();
     void StartHostile();
     // A check that polls until its peer answers, bounded by the time it is given.
-    using ReadyCheck = std::function<testing::AssertionResult(std::chrono::milliseconds)>;
+    using ReadyCheck = std::function<::testing::AssertionResult(std::chrono::milliseconds)>;
     void WhenReady(ReadyCheck check) { readyChecks_.push_back(std::move(check)); }
     void WaitReady(std::chrono::milliseconds timeout);
     // Sends one UDP datagram from the scanner to the marker port of the resolver and waits

@@ -25,7 +25,7 @@ using M = TWireloCryptoCipherMode;
 
 const std::size_t Lengths[] = {0, 1, 15, 16, 17, 63, 64, 65, 255, 256, 257, 511, 512, 513};
 
-TBytes Pattern(std::size_t n, uint8_t seed) {
+TBytes AgreementPattern(std::size_t n, uint8_t seed) {
     TBytes out(n);
     for (std::size_t i = 0; i < n; ++i) out[i] = uint8_t(seed + i * 29 + (i >> 3));
     return out;
@@ -50,10 +50,10 @@ std::string RunFacade(A algorithm, M mode, const TBytes& key, const TBytes& iv) 
     TWireloCryptoCipher cipher(algorithm, mode, key);
     const std::size_t block = std::size_t(cipher.BlockSize());
     for (std::size_t length : Lengths) {
-        TBytes plain = Pattern(length, uint8_t(length));
+        TBytes plain = AgreementPattern(length, uint8_t(length));
         if (mode == M::cmCBC || mode == M::cmECB) plain.resize(length - length % block);
         if (mode == M::cmAEAD) {
-            const TBytes aad = Pattern(length % 37, 7);
+            const TBytes aad = AgreementPattern(length % 37, 7);
             TBytes cipherText, tag, opened;
             cipher.Seal(plain, iv, aad, cipherText, tag);
             EXPECT_TRUE(cipher.Open(cipherText, iv, aad, tag, opened));
@@ -76,20 +76,20 @@ struct BoundaryCase {
 };
 
 std::vector<BoundaryCase> BoundaryCases() {
-    const TBytes key32 = Pattern(32, 1), key16 = Pattern(16, 2), key24 = Pattern(24, 3);
+    const TBytes key32 = AgreementPattern(32, 1), key16 = AgreementPattern(16, 2), key24 = AgreementPattern(24, 3);
     const TBytes wrapIv = Hex("fffffffffffffffffffffffffffffffd");
     return {
-        {"AES-128-CBC", A::caAES, M::cmCBC, key16, Pattern(16, 9)},
-        {"AES-256-CBC", A::caAES, M::cmCBC, key32, Pattern(16, 9)},
+        {"AES-128-CBC", A::caAES, M::cmCBC, key16, AgreementPattern(16, 9)},
+        {"AES-256-CBC", A::caAES, M::cmCBC, key32, AgreementPattern(16, 9)},
         {"AES-192-ECB", A::caAES, M::cmECB, key24, {}},
         {"AES-128-CTR wrapping", A::caAES, M::cmCTR, key16, wrapIv},
-        {"AES-256-CTR", A::caAES, M::cmCTR, key32, Pattern(16, 4)},
-        {"AES-128-CFB128", A::caAES, M::cmCFB128, key16, Pattern(16, 5)},
-        {"AES-128-GCM", A::caAES, M::cmAEAD, key16, Pattern(12, 6)},
-        {"AES-256-GCM", A::caAES, M::cmAEAD, key32, Pattern(12, 6)},
-        {"ChaCha20-Poly1305", A::caChaCha20Poly1305, M::cmAEAD, key32, Pattern(12, 8)},
-        {"3DES-CBC", A::ca3DES, M::cmCBC, key24, Pattern(8, 10)},
-        {"DES-CTR", A::caDES, M::cmCTR, Pattern(8, 11), Pattern(8, 12)},
+        {"AES-256-CTR", A::caAES, M::cmCTR, key32, AgreementPattern(16, 4)},
+        {"AES-128-CFB128", A::caAES, M::cmCFB128, key16, AgreementPattern(16, 5)},
+        {"AES-128-GCM", A::caAES, M::cmAEAD, key16, AgreementPattern(12, 6)},
+        {"AES-256-GCM", A::caAES, M::cmAEAD, key32, AgreementPattern(12, 6)},
+        {"ChaCha20-Poly1305", A::caChaCha20Poly1305, M::cmAEAD, key32, AgreementPattern(12, 8)},
+        {"3DES-CBC", A::ca3DES, M::cmCBC, key24, AgreementPattern(8, 10)},
+        {"DES-CTR", A::caDES, M::cmCTR, AgreementPattern(8, 11), AgreementPattern(8, 12)},
     };
 }
 
@@ -118,20 +118,20 @@ public:
 TEST(CipherKernelAgreement, GcmCounterWrapsInItsLastFourBytes) {
     CounterProbe<TCipherAES> aes;
     aes.SetMode(smGCM);
-    aes.SetKeyBytes(Pattern(16, 1));
-    aes.SetIVBytes(Pattern(12, 2));
+    aes.SetKeyBytes(AgreementPattern(16, 1));
+    aes.SetIVBytes(AgreementPattern(12, 2));
     for (int i = 12; i < 16; ++i) aes.ivBlock_[std::size_t(i)] = 0xFF;
     aes.IncrementCounter();
-    EXPECT_EQ(ToHex(aes.ivBlock_), ToHex(Pattern(12, 2)) + "00000000");
+    EXPECT_EQ(ToHex(aes.ivBlock_), ToHex(AgreementPattern(12, 2)) + "00000000");
 
     // A message whose counter wraps in the middle of a kernel batch.
     ExpectSameEverywhere("GCM wrap", [] {
         CounterProbe<TCipherAES> gcm;
         gcm.SetMode(smGCM);
-        gcm.SetKeyBytes(Pattern(16, 1));
-        gcm.SetIVBytes(Pattern(12, 2));
+        gcm.SetKeyBytes(AgreementPattern(16, 1));
+        gcm.SetIVBytes(AgreementPattern(12, 2));
         PutUInt32BE(0xFFFFFFFC, gcm.ivBlock_.data(), 12);
-        TBytes data = Pattern(300, 3);
+        TBytes data = AgreementPattern(300, 3);
         gcm.Encrypt(data.data(), 0, data.size(), data.data(), 0);
         return ToHex(data) + ToHex(gcm.GetTag()) + ToHex(gcm.ivBlock_);
     });
@@ -142,13 +142,13 @@ TEST(CipherKernelAgreement, ChaChaCounterWrapsWithoutTouchingTheNonce) {
         // The authenticated keystream path (incremented before use) from block FFFFFFFD
         // over 16 blocks: the wrap falls inside a kernel batch.
         CounterProbe<TCipherChaCha20Poly1305> chacha;
-        chacha.SetKeyBytes(Pattern(32, 1));
-        chacha.SetIVBytes(Pattern(12, 2));
+        chacha.SetKeyBytes(AgreementPattern(32, 1));
+        chacha.SetIVBytes(AgreementPattern(12, 2));
         PutUInt32LE(0xFFFFFFFC, chacha.ivBlock_.data() + 48);
-        TBytes data = Pattern(1024, 3);
+        TBytes data = AgreementPattern(1024, 3);
         chacha.BulkKeystream(data.data(), 16, true);
         EXPECT_EQ(GetUInt32LE(chacha.ivBlock_.data() + 48), 12u);
-        EXPECT_EQ(ToHex(TBytes(chacha.ivBlock_.begin() + 52, chacha.ivBlock_.end())), ToHex(Pattern(12, 2)));
+        EXPECT_EQ(ToHex(TBytes(chacha.ivBlock_.begin() + 52, chacha.ivBlock_.end())), ToHex(AgreementPattern(12, 2)));
         return ToHex(data) + ToHex(chacha.ivBlock_);
     });
 }
@@ -185,8 +185,8 @@ std::string SweepLengths(const LengthSweep& sweep) {
     std::string all;
     for (std::size_t length = 0; length <= sweep.longest; ++length) {
         const std::size_t offset = 1 + length % 7;
-        const TBytes plain = Pattern(length, uint8_t(length));
-        const TBytes aad = aead ? Pattern(length * 5 % (sweep.longest + 1), 3) : TBytes{};
+        const TBytes plain = AgreementPattern(length, uint8_t(length));
+        const TBytes aad = aead ? AgreementPattern(length * 5 % (sweep.longest + 1), 3) : TBytes{};
         TBytes buffer(offset + length + 16, Guard);
         std::copy(plain.begin(), plain.end(), buffer.begin() + long(offset));
         cipher->SetIVBytes(sweep.iv);
@@ -215,9 +215,9 @@ TEST(CipherKernelAgreement, EveryLengthUpToTwoBatchesInPlaceAtOddOffsets) {
     const auto aes = [] { return std::unique_ptr<TSymmetricAlgorithm>(new TCipherAES); };
     const auto chacha = [] { return std::unique_ptr<TSymmetricAlgorithm>(new TCipherChaCha20Poly1305); };
     const LengthSweep sweeps[] = {
-        {"AES-128-CTR", aes, smCTR, Pattern(16, 1), Pattern(16, 2), 2 * 128 + 15},
-        {"AES-192-GCM", aes, smGCM, Pattern(24, 3), Pattern(12, 4), 2 * 128 + 15},
-        {"ChaCha20-Poly1305", chacha, smGCM, Pattern(32, 5), Pattern(12, 6), 2 * 256 + 15},
+        {"AES-128-CTR", aes, smCTR, AgreementPattern(16, 1), AgreementPattern(16, 2), 2 * 128 + 15},
+        {"AES-192-GCM", aes, smGCM, AgreementPattern(24, 3), AgreementPattern(12, 4), 2 * 128 + 15},
+        {"ChaCha20-Poly1305", chacha, smGCM, AgreementPattern(32, 5), AgreementPattern(12, 6), 2 * 256 + 15},
     };
     for (const LengthSweep& sweep : sweeps) ExpectSameEverywhere(sweep.name, [&] { return SweepLengths(sweep); });
 }
@@ -236,16 +236,16 @@ TEST(CipherKernelAgreement, CtrCounterCarriesInsideABatch) {
             ExpectSameEverywhere(std::to_string(keyLength * 8) + "-bit key, counter " + iv, [&] {
                 CounterProbe<TCipherAES> aes;
                 aes.SetMode(smCTR);
-                aes.SetKeyBytes(Pattern(keyLength, 7));
+                aes.SetKeyBytes(AgreementPattern(keyLength, 7));
                 aes.SetIVBytes(Hex(iv));
-                TBytes data = Pattern(300, 8);
+                TBytes data = AgreementPattern(300, 8);
                 aes.Encrypt(data.data(), 0, data.size(), data.data(), 0);
                 return ToHex(data) + "/" + ToHex(aes.ivBlock_);
             });
     // The counter after 19 blocks (the last one partial) from the first start value.
     CounterProbe<TCipherAES> aes;
     aes.SetMode(smCTR);
-    aes.SetKeyBytes(Pattern(16, 7));
+    aes.SetKeyBytes(AgreementPattern(16, 7));
     aes.SetIVBytes(Hex(ivs[0]));
     TBytes data(300);
     aes.Encrypt(data.data(), 0, data.size(), data.data(), 0);

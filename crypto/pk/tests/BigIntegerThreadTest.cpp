@@ -3,6 +3,7 @@
 // and power must match the answer computed on one thread by plain division.
 
 #include "crypto/pk/Wirelo.Crypto.BigInteger.h"
+#include "crypto/tests/CryptoTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,7 @@
 namespace quenvail::crypto {
 namespace {
 
-TBytes RandomBytes(std::mt19937_64& rng, std::size_t n) {
-    TBytes b(n);
-    for (auto& v : b) v = uint8_t(rng());
-    return b;
-}
+using testsupport::RandomBytes;
 
 TEST(BigIntegerThreads, ShareOneModulusPreparedByWhicheverComesFirst) {
     constexpr int kThreads = 8;

@@ -22,7 +22,7 @@ using ectest::RaisesCode;
 using ectest::RaisesMessage;
 using Code = TWireloCryptoErrorCode;
 
-TBigInteger Int(int64_t v) { return TBigInteger::CreateInt64(v); }
+using ectest::Int;
 
 class EcCurve : public ::testing::TestWithParam<CurveInfo> {
 protected:

@@ -29,17 +29,13 @@ struct HashName {
     const char* python;   // class in cryptography.hazmat.primitives.hashes
     const char* openssl;  // openssl dgst option
 };
-constexpr HashName kHashes[] = {{HA::haSHA1, "SHA1", "-sha1"},
+constexpr HashName kEcHashes[] = {{HA::haSHA1, "SHA1", "-sha1"},
                                 {HA::haSHA224, "SHA224", "-sha224"},
                                 {HA::haSHA256, "SHA256", "-sha256"},
                                 {HA::haSHA384, "SHA384", "-sha384"},
                                 {HA::haSHA512, "SHA512", "-sha512"}};
 
-TBytes RandomBytes(std::mt19937_64& rng, std::size_t n) {
-    TBytes b(n);
-    for (auto& v : b) v = uint8_t(rng());
-    return b;
-}
+using testsupport::RandomBytes;
 
 TBytes Flipped(TBytes bytes, std::size_t index, uint8_t bit) {
     bytes[index % bytes.size()] ^= uint8_t(1u << (bit % 8));
@@ -66,7 +62,7 @@ struct PythonCase {
     TBytes data;           // the message, or the scalar
 };
 
-std::vector<std::string> AskPython(const std::vector<PythonCase>& cases) {
+std::vector<std::string> AskPythonEc(const std::vector<PythonCase>& cases) {
     TempDir dir;
     std::string input;
     for (const PythonCase& c : cases)
@@ -107,7 +103,7 @@ TEST(EcDifferential, AgreesWithPythonCryptography) {
     for (const CurveInfo& curve : kCurves) {
         const auto ec = ectest::FpCurve(curve.curve);
         const std::size_t width = std::size_t(curve.byteLength);
-        for (const HashName& hash : kHashes) cases.push_back({&curve, &hash, RandomBytes(rng, rng() % 200)});
+        for (const HashName& hash : kEcHashes) cases.push_back({&curve, &hash, RandomBytes(rng, rng() % 200)});
         // Scalars below n: random ones, short ones whose wNAF is a few digits, and the
         // top of the range.
         std::vector<TBigInteger> scalars;
@@ -118,7 +114,7 @@ TEST(EcDifferential, AgreesWithPythonCryptography) {
             scalars.push_back(TBigInteger::CreateFromBytes(RandomBytes(rng, width)).Modulo(*ec->N()));
         for (const TBigInteger& k : scalars) cases.push_back({&curve, nullptr, k.ToBytes()});
     }
-    const std::vector<std::string> answers = AskPython(cases);
+    const std::vector<std::string> answers = AskPythonEc(cases);
     ASSERT_EQ(answers.size(), cases.size());
 
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -173,12 +169,12 @@ TEST(EcDifferential, VerifiesOpensslSignatures) {
         const TBytes point(info.end() - std::ptrdiff_t(pointSize), info.end());
         ASSERT_EQ(point[0], 0x04);
         // Digests shorter and (but for P-521) longer than the element size.
-        for (const HashName* hash : {&kHashes[0], &kHashes[4]}) {
+        for (const HashName* hash : {&kEcHashes[0], &kEcHashes[4]}) {
             const std::string signatureFile = dir.File(std::string(curve.opensslName) + hash->openssl + ".sig");
             ASSERT_TRUE(run({"openssl", "dgst", hash->openssl, "-sign", key, "-out", signatureFile, dir.File("message.bin")}));
             ExpectVerifiesOnlyUnchanged(curve.curve, ComputeHash(hash->algorithm, message), ReadFile(signatureFile), point,
                                         std::string(curve.nistName) + " openssl " + hash->openssl,
-                                        hash == &kHashes[0] ? 1 : 2);
+                                        hash == &kEcHashes[0] ? 1 : 2);
         }
     }
 }
@@ -194,10 +190,10 @@ TEST(EcDifferential, VerifiesOwnSignatures) {
             TBigInteger d;
             const HashName* hash;
         } cases[] = {
-            {TBigInteger::CreateInt64(1), &kHashes[2]},
-            {n.Subtract(TBigInteger::CreateInt64(1)), &kHashes[0]},
-            {TBigInteger::CreateFromBytes(RandomBytes(rng, std::size_t(curve.byteLength))).Modulo(n), &kHashes[3]},
-            {TBigInteger::CreateFromBytes(RandomBytes(rng, std::size_t(curve.byteLength))).Modulo(n), &kHashes[4]},
+            {TBigInteger::CreateInt64(1), &kEcHashes[2]},
+            {n.Subtract(TBigInteger::CreateInt64(1)), &kEcHashes[0]},
+            {TBigInteger::CreateFromBytes(RandomBytes(rng, std::size_t(curve.byteLength))).Modulo(n), &kEcHashes[3]},
+            {TBigInteger::CreateFromBytes(RandomBytes(rng, std::size_t(curve.byteLength))).Modulo(n), &kEcHashes[4]},
         };
         for (std::size_t i = 0; i < std::size(cases); ++i) {
             const TBigInteger& d = cases[i].d;

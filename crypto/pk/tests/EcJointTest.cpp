@@ -21,7 +21,7 @@ namespace {
 using ectest::CurveInfo;
 using ectest::FpCurve;
 
-TBigInteger Int(int64_t v) { return TBigInteger::CreateInt64(v); }
+using ectest::Int;
 
 TBigInteger RandomBelow(const TBigInteger& bound) {
     return TBigInteger::CreateFromBytes(GenerateRandomBytes((bound.BitLength() + 7) / 8 + 8)).Modulo(bound);

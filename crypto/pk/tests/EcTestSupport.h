@@ -23,6 +23,8 @@
 
 namespace quenvail::crypto::ectest {
 
+inline TBigInteger Int(int64_t v) { return TBigInteger::CreateInt64(v); }
+
 inline const std::string kVectorDir = "/usr/lib/python3/dist-packages/cryptography_vectors/asymmetric/";
 
 struct CurveInfo {

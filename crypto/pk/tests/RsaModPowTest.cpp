@@ -27,7 +27,7 @@ struct TCase {
     TBytes base, exponent, modulus;
 };
 
-std::vector<TCase> MakeCases() {
+std::vector<TCase> MakeModPowCases() {
     std::mt19937_64 rng(20261213);
     auto bytes = [&](std::size_t n) {
         TBytes b(n);
@@ -70,7 +70,7 @@ std::vector<TCase> MakeCases() {
 
 std::string HexOrDash(const TBytes& b) { return b.empty() ? "-" : ToHex(b); }
 
-std::vector<std::string> AskPython(const std::vector<TCase>& cases) {
+std::vector<std::string> AskPythonModPow(const std::vector<TCase>& cases) {
     std::string input;
     for (const TCase& c : cases)
         input += HexOrDash(c.base) + " " + HexOrDash(c.exponent) + " " + HexOrDash(c.modulus) + "\n";
@@ -95,8 +95,8 @@ bool BaseBelowModulus(const TBytes& base, const TBytes& modulus) {
 }
 
 TEST(RsaModPow, BothPowersAgreeWithPython) {
-    const std::vector<TCase> cases = MakeCases();
-    const std::vector<std::string> expected = AskPython(cases);
+    const std::vector<TCase> cases = MakeModPowCases();
+    const std::vector<std::string> expected = AskPythonModPow(cases);
     ASSERT_EQ(expected.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const TCase& c = cases[i];

@@ -18,20 +18,20 @@ namespace {
 using testsupport::PythonOutputLines;
 using testsupport::ToHex;
 
-struct Case {
+struct X25519Case {
     TBytes privateKey, peerKey;
 };
 
-std::vector<Case> MakeCases() {
+std::vector<X25519Case> MakeX25519Cases() {
     std::mt19937_64 rng(7748);
     auto bytes = [&] {
         TBytes b(32);
         for (auto& v : b) v = uint8_t(rng());
         return b;
     };
-    std::vector<Case> cases;
+    std::vector<X25519Case> cases;
     for (int i = 0; i < 300; ++i) {
-        Case c{bytes(), bytes()};
+        X25519Case c{bytes(), bytes()};
         // Now and then a peer key encoded at or above p = 2^255 - 19 (p + 2 ... p + 7;
         // p and p + 1 stand for the small-order points 0 and 1).
         if (i % 50 == 0) {
@@ -45,9 +45,9 @@ std::vector<Case> MakeCases() {
 }
 
 // "public shared" per case.
-std::vector<std::string> AskPython(const std::vector<Case>& cases) {
+std::vector<std::string> AskPythonX25519(const std::vector<X25519Case>& cases) {
     std::string input;
-    for (const Case& c : cases) input += ToHex(c.privateKey) + " " + ToHex(c.peerKey) + "\n";
+    for (const X25519Case& c : cases) input += ToHex(c.privateKey) + " " + ToHex(c.peerKey) + "\n";
     const std::string script = R"(
 import sys
 from cryptography.hazmat.primitives import serialization
@@ -65,11 +65,11 @@ sys.stdout.write("\n".join(out) + "\n")
 }
 
 TEST(X25519Differential, AgreesWithPythonCryptography) {
-    const std::vector<Case> cases = MakeCases();
-    const std::vector<std::string> expected = AskPython(cases);
+    const std::vector<X25519Case> cases = MakeX25519Cases();
+    const std::vector<std::string> expected = AskPythonX25519(cases);
     ASSERT_EQ(expected.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        const Case& c = cases[i];
+        const X25519Case& c = cases[i];
         const std::string ours =
             ToHex(X25519PublicKey(c.privateKey)) + " " + ToHex(X25519SharedSecret(c.privateKey, c.peerKey));
         EXPECT_EQ(ours, expected[i]) << "case " << i << ": private " << ToHex(c.privateKey) << ", peer "

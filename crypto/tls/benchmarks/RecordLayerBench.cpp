@@ -29,7 +29,7 @@ constexpr std::size_t kRecordSize = 16384;
 
 // ---- openssl's figure ----------------------------------------------------------------
 
-const std::vector<std::string> kOpensslCommand = {"openssl", "speed", "-evp", "aes-128-gcm", "-bytes", "16384"};
+const std::vector<std::string> kOpensslGcmCommand = {"openssl", "speed", "-evp", "aes-128-gcm", "-bytes", "16384"};
 
 struct OpensslFigure {
     double megabytesPerSecond = 0;
@@ -37,9 +37,9 @@ struct OpensslFigure {
 };
 
 // The summary line is "AES-128-GCM <rate>k": thousands of bytes per second.
-OpensslFigure RunOpensslSpeed() {
+OpensslFigure RunOpensslGcmSpeed() {
     OpensslFigure figure;
-    const ExecResult result = RunProcess(kOpensslCommand, std::chrono::seconds(60));
+    const ExecResult result = RunProcess(kOpensslGcmCommand, std::chrono::seconds(60));
     std::istringstream lines(result.out);
     for (std::string line; std::getline(lines, line);) {
         std::istringstream in(line);
@@ -56,8 +56,8 @@ OpensslFigure RunOpensslSpeed() {
     return figure;
 }
 
-const OpensslFigure& Openssl() {
-    static const OpensslFigure figure = RunOpensslSpeed();
+const OpensslFigure& OpensslGcm() {
+    static const OpensslFigure figure = RunOpensslGcmSpeed();
     return figure;
 }
 
@@ -79,7 +79,7 @@ std::unique_ptr<TWireloTlsRecordProtection> Make(const TWireloTlsCipherSuitePara
 }
 
 void Records(benchmark::State& state, const RecordCase& c) {
-    if (c.goal > 0) (void)Openssl();  // openssl runs before any timing starts
+    if (c.goal > 0) (void)OpensslGcm();  // openssl runs before any timing starts
     TWireloTlsCipherSuiteParams params;
     if (!GetCipherSuiteParams(c.suite, c.version, params)) {
         state.SkipWithError("suite not valid under that version");
@@ -109,7 +109,7 @@ void Records(benchmark::State& state, const RecordCase& c) {
             writer->Protect(record, content::kApplicationData, plaintext);
             benchmark::DoNotOptimize(record.data());
         } else {
-            testhooks::SetRecordSequenceNumber(*reader, 0);  // the same record again
+            tls::testhooks::SetRecordSequenceNumber(*reader, 0);  // the same record again
             reader->Unprotect(content::kApplicationData, recordVersion, fragment, type, opened);
             benchmark::DoNotOptimize(opened.data());
         }
@@ -121,7 +121,7 @@ void Records(benchmark::State& state, const RecordCase& c) {
     state.counters["MB/s"] = ours;
     if (c.goal <= 0) return;
 
-    const OpensslFigure& figure = Openssl();
+    const OpensslFigure& figure = OpensslGcm();
     if (figure.megabytesPerSecond <= 0) {
         state.SetLabel(figure.problem);
         return;

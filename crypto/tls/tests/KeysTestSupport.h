@@ -22,11 +22,7 @@
 
 namespace quenvail::crypto::tls::testsupport {
 
-inline TBytes RandomBytes(std::mt19937_64& rng, std::size_t n) {
-    TBytes bytes(n);
-    for (auto& b : bytes) b = static_cast<uint8_t>(rng());
-    return bytes;
-}
+using crypto::testsupport::RandomBytes;
 
 // One `openssl kdf` run: the output length, the -kdfopt settings and the algorithm.
 struct KdfCall {

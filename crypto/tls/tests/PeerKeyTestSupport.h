@@ -20,6 +20,9 @@
 
 namespace quenvail::crypto::tls::testsupport {
 
+// The signature scheme ecdsa_secp256r1_sha256, which the test servers sign with.
+inline constexpr uint16_t kEcdsaP256Sha256 = 0x0403;
+
 using ::quenvail::crypto::asn1test::TCertificateParts;
 // The crypto tests' helpers, under the names the peer-key tests use.
 using ::quenvail::crypto::testsupport::Concat;

@@ -26,7 +26,7 @@ using Hash = TWireloCryptoHashAlgorithm;
 // Prints, per certificate: label, the certificate, certificates carrying the issuer's key,
 // another key of that type and a key of the other type, then the expected kind, hash (the
 // facade's numbers), PSS salt, weak flag and whether the signature must verify.
-constexpr const char* kGenerator = R"PY(
+constexpr const char* kSignatureGenerator = R"PY(
 import datetime
 from cryptography import x509
 from cryptography.x509.oid import NameOID
@@ -117,7 +117,7 @@ class CertificateSignatureTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         rows_ = new std::vector<TSigned>();
-        for (const std::string& line : PythonOutputLines(std::string(testsupport::kPythonDerHelpers) + kGenerator, "")) {
+        for (const std::string& line : PythonOutputLines(std::string(testsupport::kPythonDerHelpers) + kSignatureGenerator, "")) {
             std::istringstream words(line);
             TSigned row;
             std::string der, issuer, wrong, other;

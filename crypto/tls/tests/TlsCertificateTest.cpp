@@ -24,7 +24,7 @@ using TFields = std::map<std::string, std::string>;
 
 // Prints "<label> <der> key=value ..." for each certificate of the set, then
 // "case <label> <der> <expected>" for each hand-written one.
-constexpr const char* kGenerator = R"PY(
+constexpr const char* kCertificateGenerator = R"PY(
 import datetime, hashlib, subprocess, sys, tempfile, os
 from cryptography import x509
 from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID, ObjectIdentifier, ExtensionOID
@@ -332,7 +332,7 @@ protected:
     static void SetUpTestSuite() {
         set_ = new std::vector<TGenerated>();
         cases_ = new std::vector<TGenerated>();
-        for (const std::string& line : PythonOutputLines(std::string(testsupport::kPythonDerHelpers) + kGenerator, "")) {
+        for (const std::string& line : PythonOutputLines(std::string(testsupport::kPythonDerHelpers) + kCertificateGenerator, "")) {
             std::istringstream words(line);
             TGenerated item;
             std::string first;

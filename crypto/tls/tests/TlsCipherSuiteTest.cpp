@@ -14,7 +14,7 @@
 namespace quenvail::crypto::tls {
 namespace {
 
-using testsupport::RunProcess;
+using ::quenvail::testsupport::RunProcess;
 using V = TWireloTlsVersion;
 using H = TWireloCryptoHashAlgorithm;
 

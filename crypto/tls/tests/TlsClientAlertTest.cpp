@@ -12,8 +12,6 @@ namespace {
 using namespace testsupport;
 using R = TWireloTlsProcessResult;
 
-constexpr uint16_t kGcm128 = 0xC02F;
-constexpr uint16_t kTls13Aes = 0x1301;
 
 TEST(TlsClientAlertTest, PeerAlertsOtherThanCloseNotifyEndTheConnection) {
     struct Case {

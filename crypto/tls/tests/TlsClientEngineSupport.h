@@ -17,6 +17,10 @@
 
 namespace quenvail::crypto::tls::testsupport {
 
+// The cipher suites the client tests negotiate most.
+inline constexpr uint16_t kGcm128 = 0xC02F;    // TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256
+inline constexpr uint16_t kTls13Aes = 0x1301;  // TLS_AES_128_GCM_SHA256
+
 using Access = TWireloTlsClientTestAccess;
 using ::quenvail::crypto::testsupport::Concat;
 using ::quenvail::crypto::testsupport::Hex;

@@ -11,9 +11,7 @@ namespace {
 using namespace testsupport;
 using R = TWireloTlsProcessResult;
 
-constexpr uint16_t kGcm128 = 0xC02F;     // TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256
 constexpr uint16_t kCbcSha = 0xC013;     // TLS_ECDHE_RSA_WITH_AES_128_CBC_SHA
-constexpr uint16_t kTls13Aes = 0x1301;   // TLS_AES_128_GCM_SHA256
 
 TBytes Pattern(size_t n, uint8_t seed = 0) {
     TBytes bytes(n);

@@ -24,7 +24,6 @@ constexpr uint8_t kServerHelloDoneType = 14;
 constexpr uint8_t kClientKeyExchangeType = 16;
 constexpr uint8_t kFinishedType = 20;
 constexpr uint16_t kRsaPkcs1Sha256 = 0x0401;
-constexpr uint16_t kEcdsaP256Sha256 = 0x0403;
 
 // Keys by openssl; python3 prints the numbers as hex lines in a fixed order.
 const char* const kCredentialScript =

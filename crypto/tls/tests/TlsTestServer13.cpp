@@ -17,7 +17,6 @@ namespace {
 using ::quenvail::testsupport::WireBuilder;
 
 constexpr uint16_t kX25519 = 29;
-constexpr uint16_t kEcdsaP256Sha256 = 0x0403;
 
 TestServerIdentity MakeIdentity() {
     TempDir dir;

@@ -36,7 +36,7 @@ using ::quenvail::crypto::testsupport::TempDir;
 using ::quenvail::crypto::testsupport::WriteFile;
 using Reason = TWireloTlsCertificateFailure;
 
-constexpr int64_t kJudgedAt = 1893456000;  // 2030-01-01 00:00:00 UTC
+constexpr int64_t kOpensslJudgedAt = 1893456000;  // 2030-01-01 00:00:00 UTC
 
 // One server's answer: the certificates it sends (file names, leaf first), the root the
 // client trusts and the name the client asked for (a host name or an IP literal).
@@ -140,7 +140,7 @@ protected:
         const TServed& first = *group.front();
         std::vector<std::string> argv = {"openssl",   "verify",      "-x509_strict",
                                          "-auth_level", "2",         "-purpose",
-                                         "sslserver", "-attime",     std::to_string(kJudgedAt),
+                                         "sslserver", "-attime",     std::to_string(kOpensslJudgedAt),
                                          IsIpLiteral(first.host) ? "-verify_ip" : "-verify_hostname",
                                          first.host,  "-CAfile",     PemPath(first.root)};
         if (first.certificates.size() > 1) {
@@ -204,7 +204,7 @@ protected:
         TWireloTlsServerTrust trust;
         trust.Anchors = TWireloTlsTrustStore::Load(settings);
         EXPECT_EQ(trust.Anchors->Anchors().size(), 1u);
-        trust.VerifyTime = kJudgedAt;
+        trust.VerifyTime = kOpensslJudgedAt;
         std::vector<TBytes> certificates;
         for (const std::string& name : served.certificates) certificates.push_back(Der(name));
         return VerifyServerCertificates(certificates, served.host, false, trust);

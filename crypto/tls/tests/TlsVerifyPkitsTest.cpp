@@ -30,7 +30,7 @@ using ::quenvail::crypto::testsupport::WriteFile;
 using Reason = TWireloTlsCertificateFailure;
 
 const std::string kPkitsCertificates = "/usr/lib/python3/dist-packages/cryptography_vectors/x509/PKITS_data/certs";
-constexpr int64_t kJudgedAt = 1420070400;  // 2015-01-01 00:00:00 UTC
+constexpr int64_t kPkitsJudgedAt = 1420070400;  // 2015-01-01 00:00:00 UTC
 
 struct TPkitsTest {
     const char* number;
@@ -246,7 +246,7 @@ TEST(TlsVerifyPkitsTest, ApplicableTestsGiveTheVerdictTheirNamesSay) {
             ASSERT_TRUE(der.has_value()) << *ca;
             chain.push_back(*der);
         }
-        const TWireloTlsPathResult result = ValidateCertificatePath(chain, *anchors, kJudgedAt);
+        const TWireloTlsPathResult result = ValidateCertificatePath(chain, *anchors, kPkitsJudgedAt);
         EXPECT_EQ(result.Accepted(), NamedValid(test)) << result.Text;
         if (!result.Accepted() && !NamedValid(test)) {
             EXPECT_EQ(test.refusedFor.count(result.Reason), 1u) << int(result.Reason) << " " << result.Text;

@@ -3,6 +3,7 @@
 // python3's csv module.
 
 #include "net/addr/NetUtil.VendorLookup.h"
+#include "net/addr/tests/AddrTestHelper.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/rtl/Rtl.Resources.h"
 #include "resources/tools/VendorBlobBuilder.h"
@@ -45,11 +46,7 @@ bool HaveIeeeData() {
     return true;
 }
 
-THWAddr Mac(uint64_t v) {
-    THWAddr m;
-    for (int i = 0; i < 6; ++i) m.Bytes[i] = static_cast<uint8_t>(v >> (40 - 8 * i));
-    return m;
-}
+using quenvail::net::testing::Mac;
 
 TVendorLookup LoadBlob(const std::vector<uint8_t>& blob) {
     TVendorLookup v;

@@ -2,6 +2,7 @@
 // refusal of malformed or hostile blobs.
 
 #include "net/addr/NetUtil.VendorLookup.h"
+#include "net/addr/tests/AddrTestHelper.h"
 #include "net/addr/tests/VendorLookupTestBlob.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/rtl/Rtl.Resources.h"
@@ -33,11 +34,7 @@ std::vector<TTestBucket> SampleBuckets() {
     };
 }
 
-THWAddr Mac(uint64_t v) {
-    THWAddr m;
-    for (int i = 0; i < 6; ++i) m.Bytes[i] = static_cast<uint8_t>(v >> (40 - 8 * i));
-    return m;
-}
+using quenvail::net::testing::Mac;
 
 // Loads bytes from an exactly-sized heap copy, so the sanitizer sees any read past the end.
 void Load(TVendorLookup& v, const std::vector<uint8_t>& blob) {

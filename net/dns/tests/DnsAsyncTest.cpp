@@ -79,8 +79,6 @@ private:
     Fd fd_;
 };
 
-TEndpoint Ep(const char* address, uint16_t port) { return TEndpoint{false, address, port, 0}; }
-
 TDnsBytes Mutated(const Datagram& q, const std::function<void(TWireloDnsMessage&)>& change) {
     TWireloDnsMessage m;
     EXPECT_EQ(m.Decode(PtrReply(q.bytes.data(), q.bytes.size(), "host.lan")), TDnsDecodeKind::Ok);

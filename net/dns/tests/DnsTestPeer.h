@@ -13,6 +13,9 @@
 
 namespace quenvail::net::testing {
 
+// A name server at an IPv4 address.
+inline TEndpoint Ep(const char* address, uint16_t port = 0) { return TEndpoint{false, address, port, 0}; }
+
 inline TDnsBytes NameRData(const std::string& name) {
     TDnsBytes b;
     for (const std::string& l : SplitDnsName(name)) {

@@ -47,8 +47,6 @@ Outcome RunQuery(TWireloDnsMode mode, const std::function<void(TWireloDnsAsync&)
     return out;
 }
 
-TEndpoint Ep(const char* address, uint16_t port = 0) { return TEndpoint{false, address, port, 0}; }
-
 // A UDP listener that never answers and prints the source port of every datagram.
 const char* const kSilentServer = R"PY(
 import socket, sys

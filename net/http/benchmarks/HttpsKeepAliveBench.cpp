@@ -38,7 +38,7 @@ namespace {
 constexpr int kRequests = 200;
 constexpr size_t kFileSize = 65536;
 // Ours may take at most 1.5 times curl's time for the same GETs.
-constexpr double kGoal = 1.5;
+constexpr double kGoalOverCurl = 1.5;
 // curl's figure is the mean of this many runs, after one run that warms the server.
 constexpr int kCurlRuns = 5;
 
@@ -66,7 +66,7 @@ private:
     quenvail::net::testing::LoopbackServerProcess process_;
 };
 
-struct Lab {
+struct HttpsLab {
     TempFolder folder{"qv-httpsbench"};
     quenvail::net::testing::LabPki pki{folder.Path()};
     std::unique_ptr<Nginx> nginx;
@@ -75,8 +75,8 @@ struct Lab {
     std::string Url() const { return "https://127.0.0.1:" + std::to_string(nginx->Port()) + "/blob"; }
 };
 
-Lab& TheLab() {
-    static Lab lab;
+HttpsLab& TheHttpsLab() {
+    static HttpsLab lab;
     static bool made = false;
     if (made) return lab;
     made = true;
@@ -106,7 +106,7 @@ struct CurlFigure {
 
 // One curl run of `requests` GETs: every URL with its own "-o /dev/null", one line per
 // transfer from -w.
-std::string RunCurlOnce(const Lab& lab, int requests, double& seconds) {
+std::string RunCurlOnce(const HttpsLab& lab, int requests, double& seconds) {
     std::vector<std::string> argv = {"curl", "-s", "-S", "--fail", "--cacert", lab.pki.Crt("root"), "-w",
                                      "%{http_code} %{size_download} %{num_connects}\\n"};
     for (int i = 0; i < requests; ++i) argv.insert(argv.end(), {lab.Url(), "-o", "/dev/null"});
@@ -134,7 +134,7 @@ const CurlFigure& Curl() {
     static bool taken = false;
     if (taken) return figure;
     taken = true;
-    const Lab& lab = TheLab();
+    const HttpsLab& lab = TheHttpsLab();
     if (!lab.problem.empty()) {
         figure.problem = lab.problem;
         return figure;
@@ -176,7 +176,7 @@ void RunOurs(const std::string& url, const quenvail::crypto::tls::TWireloTlsServ
 
 void BM_HttpsKeepAlive200Gets64KiB(benchmark::State& state) {
     const CurlFigure& curl = Curl();  // before any timing
-    const Lab& lab = TheLab();
+    const HttpsLab& lab = TheHttpsLab();
     if (!lab.problem.empty()) {
         state.SkipWithError(lab.problem.c_str());
         return;
@@ -200,10 +200,10 @@ void BM_HttpsKeepAlive200Gets64KiB(benchmark::State& state) {
         state.counters["curl ms"] = curl.seconds * 1e3;
         state.counters["curl 1 GET ms"] = curl.oneGetSeconds * 1e3;
         state.counters["ratio"] = ratio;
-        state.counters["goal"] = kGoal;
+        state.counters["goal"] = kGoalOverCurl;
         std::ostringstream label;
         label.precision(3);
-        label << "ours/curl " << ratio << ", goal <= " << kGoal << (ratio <= kGoal ? ": met" : ": NOT met");
+        label << "ours/curl " << ratio << ", goal <= " << kGoalOverCurl << (ratio <= kGoalOverCurl ? ": met" : ": NOT met");
         state.SetLabel(label.str());
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());

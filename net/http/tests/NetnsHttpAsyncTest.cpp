@@ -24,8 +24,8 @@ using quenvail::rtl::GetTickCount64;
 
 namespace {
 
-constexpr const char* kServer = "10.77.44.2";
-const std::string kBase = std::string("http://") + kServer;
+constexpr const char* kAsyncServer = "10.77.44.2";
+const std::string kAsyncBase = std::string("http://") + kAsyncServer;
 
 struct Outcome {
     bool done = false;
@@ -74,13 +74,13 @@ protected:
         lab_ = std::make_unique<NetnsLab>();
         lab_->AddHost("client");
         lab_->AddHost("server");
-        lab_->Link({"client", {"10.77.44.1/24"}}, {"server", {std::string(kServer) + "/24"}});
+        lab_->Link({"client", {"10.77.44.1/24"}}, {"server", {std::string(kAsyncServer) + "/24"}});
     }
 
     void StartWebServers() {
         std::string servers;
         for (const char* port : {"80", "8000", "8080"})
-            servers += std::string("  server {\n    listen ") + kServer + ":" + port +
+            servers += std::string("  server {\n    listen ") + kAsyncServer + ":" + port +
                        ";\n    location = /big { return 200 \"" + std::string(1000, 'b') +
                        "\"; }\n    location / { default_type text/html; return 200 "
                        "\"<html><head><title>Port " + port + " page</title></head></html>\"; }\n  }\n";
@@ -127,7 +127,7 @@ while True:
     c, _ = srv.accept()
     threading.Thread(target=handle, args=(c,), daemon=True).start()
 )PY";
-        Peer& py = lab_->Spawn("server", {kPython3, script, kServer, "9000"});
+        Peer& py = lab_->Spawn("server", {kPython3, script, kAsyncServer, "9000"});
         ASSERT_TRUE(lab_->WaitForTcpPort(py, 9000)) << py.Output();
     }
 
@@ -168,7 +168,7 @@ TEST_F(NetnsHttpAsync, FetchesThePagesOfTheThreeWebPortsAtOnce) {
             o.failed = true;
             o.error = r->ErrorText();
         };
-        for (int port : {80, 8000, 8080}) http.Get(kBase + ":" + std::to_string(port) + "/")->Tag = port;
+        for (int port : {80, 8000, 8080}) http.Get(kAsyncBase + ":" + std::to_string(port) + "/")->Tag = port;
         const uint64_t start = GetTickCount64();
         while (http.PendingCount() > 0 && GetTickCount64() - start < 10000)
             engine.Poll(static_cast<int>(std::min<uint32_t>(http.Service(GetTickCount64()), 100)));
@@ -186,7 +186,7 @@ TEST_F(NetnsHttpAsync, FetchesThePagesOfTheThreeWebPortsAtOnce) {
 
 TEST_F(NetnsHttpAsync, SendsTheRequestHeadAndTakesEveryFraming) {
     ASSERT_NO_FATAL_FAILURE(StartWebServers());
-    const std::string base = kBase + ":9000";
+    const std::string base = kAsyncBase + ":9000";
 
     Outcome echo = Fetch(base + "/echo?a=1", [](TWireloHttpAsync& http) {
         http.UserAgent = "Probe/2";
@@ -228,12 +228,12 @@ TEST_F(NetnsHttpAsync, SendsTheRequestHeadAndTakesEveryFraming) {
 TEST_F(NetnsHttpAsync, ReportsConnectTimeoutAndCapFailures) {
     ASSERT_NO_FATAL_FAILURE(StartWebServers());
 
-    const Outcome closed = Fetch(kBase + ":81/");
+    const Outcome closed = Fetch(kAsyncBase + ":81/");
     EXPECT_TRUE(closed.failed);
     EXPECT_EQ(closed.error, "HTTP: cannot connect to 10.77.44.2:81 [111]: " + SysErrorText(111));
 
     // A trickle of one byte a second ends at the configured total, not at the idle limit.
-    const Outcome slow = Fetch(kBase + ":9000/slow", [](TWireloHttpAsync& http) { http.TotalTimeout = 1500; });
+    const Outcome slow = Fetch(kAsyncBase + ":9000/slow", [](TWireloHttpAsync& http) { http.TotalTimeout = 1500; });
     EXPECT_TRUE(slow.failed);
     EXPECT_EQ(slow.error, "HTTP: the exchange timed out");
     EXPECT_GE(slow.elapsedMs, 1500u);
@@ -251,13 +251,13 @@ TEST_F(NetnsHttpAsync, ReportsConnectTimeoutAndCapFailures) {
     EXPECT_TRUE(noAnswer.failed);
     EXPECT_EQ(noAnswer.error, "HTTP: no answer from 10.77.44.99:80");
 
-    const Outcome capped = Fetch(kBase + ":9000/chunked", [](TWireloHttpAsync& http) { http.MaxBodySize = 1000; });
+    const Outcome capped = Fetch(kAsyncBase + ":9000/chunked", [](TWireloHttpAsync& http) { http.MaxBodySize = 1000; });
     EXPECT_TRUE(capped.failed);
     EXPECT_EQ(capped.error, "HTTP: body exceeds 1000 bytes");
-    const Outcome announced = Fetch(kBase + ":8080/big", [](TWireloHttpAsync& http) { http.MaxBodySize = 999; });
+    const Outcome announced = Fetch(kAsyncBase + ":8080/big", [](TWireloHttpAsync& http) { http.MaxBodySize = 999; });
     EXPECT_TRUE(announced.failed);
     EXPECT_EQ(announced.error, "HTTP: Content-Length exceeds 999 bytes");
-    const Outcome fits = Fetch(kBase + ":8080/big", [](TWireloHttpAsync& http) { http.MaxBodySize = 1000; });
+    const Outcome fits = Fetch(kAsyncBase + ":8080/big", [](TWireloHttpAsync& http) { http.MaxBodySize = 1000; });
     EXPECT_TRUE(fits.done) << fits.error;
     EXPECT_EQ(fits.body, std::string(1000, 'b'));
 }
@@ -269,8 +269,8 @@ TEST_F(NetnsHttpAsync, TriesTheNextAddressWhenTheFirstDoesNotAnswer) {
     // process inside the namespace, which sees the namespace's own hosts file; no name
     // server answers there, so nothing is asked outside.
     const std::filesystem::path folder = std::filesystem::path("/etc/netns") / lab_->Namespace("client");
-    lab_->SetResolvConf("client", std::string("nameserver ") + kServer + "\n");
-    std::ofstream(folder / "hosts") << "127.0.0.1 localhost\n10.77.44.3 web.test\n" << kServer << " web.test\n";
+    lab_->SetResolvConf("client", std::string("nameserver ") + kAsyncServer + "\n");
+    std::ofstream(folder / "hosts") << "127.0.0.1 localhost\n10.77.44.3 web.test\n" << kAsyncServer << " web.test\n";
     ExpectChildPassed(RunChildTest(*lab_, "client", "NetnsHttpAsyncChild.DISABLED_TwoAddresses", {{"QV_HOST", "web.test"}}));
 }
 

@@ -27,12 +27,12 @@ using quenvail::net::testing::LabPki;
 
 namespace {
 
-constexpr const char* kServer = "10.77.116.2";
+constexpr const char* kHttpsServer = "10.77.116.2";
 constexpr int kShortKeepAlivePort = 12443;  // nginx closes idle connections after 1 s
 constexpr int kSilentPort = 13443;          // accepts and never sends a byte
 constexpr size_t kLargeFileSize = 1 << 20;  // many TLS records, never one read
 
-struct Outcome {
+struct HttpsOutcome {
     bool ok = false;
     int32_t status = 0;
     std::string body;
@@ -46,11 +46,11 @@ protected:
         lab_ = std::make_unique<NetnsLab>();
         lab_->AddHost("client");
         lab_->AddHost("server");
-        lab_->Link(Nic("client", {"10.77.116.1/24"}), Nic("server", {std::string(kServer) + "/24"}));
+        lab_->Link(Nic("client", {"10.77.116.1/24"}), Nic("server", {std::string(kHttpsServer) + "/24"}));
         pki_ = std::make_unique<LabPki>(lab_->TempDir());
         pki_->Root("ca", "Lab CA");
         pki_->Root("rogue", "Rogue CA");
-        const std::string san = std::string("IP:") + kServer;
+        const std::string san = std::string("IP:") + kHttpsServer;
         pki_->Key("server", "P-256");
         pki_->Issue("server", "server", "ca", "lab server", "ec_leaf", san);
         pki_->Key("stranger", "P-256");
@@ -69,12 +69,12 @@ protected:
         std::string servers;
         for (const auto& [port, cert] : {std::pair{443, "server"}, std::pair{8443, "server"}, std::pair{9443, "stranger"},
                                          std::pair{10443, "other"}, std::pair{11443, "device"}}) {
-            servers += "  server {\n    listen " + std::string(kServer) + ":" + std::to_string(port) + " ssl;\n" +
+            servers += "  server {\n    listen " + std::string(kHttpsServer) + ":" + std::to_string(port) + " ssl;\n" +
                        "    ssl_certificate " + pki_->Crt(cert) + ";\n    ssl_certificate_key " + pki_->KeyPath(cert) +
                        ";\n" + answer + "  }\n";
         }
-        servers += "  server {\n    listen " + std::string(kServer) + ":80;\n" + answer + "  }\n";
-        servers += "  server {\n    listen " + std::string(kServer) + ":" + std::to_string(kShortKeepAlivePort) +
+        servers += "  server {\n    listen " + std::string(kHttpsServer) + ":80;\n" + answer + "  }\n";
+        servers += "  server {\n    listen " + std::string(kHttpsServer) + ":" + std::to_string(kShortKeepAlivePort) +
                    " ssl;\n    keepalive_timeout 1s;\n    ssl_certificate " + pki_->Crt("server") +
                    ";\n    ssl_certificate_key " + pki_->KeyPath("server") + ";\n" + answer + "  }\n";
         StartNginx(*lab_, "server", servers, {80, 443, 8443, 9443, 10443, 11443, kShortKeepAlivePort});
@@ -90,12 +90,12 @@ protected:
         });
     }
 
-    static Outcome Call(TWireloHttpsClient& client, const std::string& method, const std::string& url,
+    static HttpsOutcome Call(TWireloHttpsClient& client, const std::string& method, const std::string& url,
                         const std::string& body = "") {
         client.ResetRequest();
         client.ContentType = body.empty() ? "" : "application/json";
         client.Body = body;
-        Outcome out;
+        HttpsOutcome out;
         out.ok = client.Execute(method, url);
         out.status = client.StatusCode();
         out.body = client.Body;
@@ -115,23 +115,23 @@ bool ServerClosedKeptConnection(NetnsLab& lab, int port) {
     return r.Ok() && !r.out.empty();
 }
 
-std::string Url(int port) { return "https://" + std::string(kServer) + ":" + std::to_string(port) + "/id"; }
+std::string Url(int port) { return "https://" + std::string(kHttpsServer) + ":" + std::to_string(port) + "/id"; }
 
 // "<connection>:<request on it>:<method>" -> the connection number.
-std::string ConnectionOf(const Outcome& out) { return out.body.substr(0, out.body.find(':')); }
+std::string ConnectionOf(const HttpsOutcome& out) { return out.body.substr(0, out.body.find(':')); }
 
 }  // namespace
 
 TEST_F(NetnsHttpsClient, TwoPostsShareOneVerifiedConnectionAndAnotherPortGetsItsOwn) {
     const auto outs = InClient(pki_->TrustOnly("ca"), [&](TWireloHttpsClient& client) {
-        std::vector<Outcome> v;
+        std::vector<HttpsOutcome> v;
         v.push_back(Call(client, "POST", Url(443), "{\"a\":1}"));
         v.push_back(Call(client, "POST", Url(443), std::string(9000, 'x')));
         v.push_back(Call(client, "GET", Url(8443)));
         return v;
     });
     ASSERT_EQ(outs.size(), 3u);
-    for (const Outcome& out : outs) {
+    for (const HttpsOutcome& out : outs) {
         EXPECT_TRUE(out.ok) << out.error;
         EXPECT_EQ(out.status, 200) << out.body;
     }
@@ -149,12 +149,12 @@ TEST_F(NetnsHttpsClient, RefusedServersFailWithTheVerificationText) {
     };
     const Case cases[] = {
         {"unknown CA", 9443, "not trusted"},
-        {"certificate for another host", 10443, std::string("is not valid for the host \"") + kServer + "\""},
+        {"certificate for another host", 10443, std::string("is not valid for the host \"") + kHttpsServer + "\""},
         {"self-signed without a pin", 11443, "not trusted"},
     };
     for (const Case& c : cases) {
-        const Outcome out = InClient(pki_->TrustOnly("ca"), [&](TWireloHttpsClient& client) {
-            Outcome o = Call(client, "GET", Url(c.port));
+        const HttpsOutcome out = InClient(pki_->TrustOnly("ca"), [&](TWireloHttpsClient& client) {
+            HttpsOutcome o = Call(client, "GET", Url(c.port));
             EXPECT_FALSE(client.HasConnection()) << c.name;
             return o;
         });
@@ -165,7 +165,7 @@ TEST_F(NetnsHttpsClient, RefusedServersFailWithTheVerificationText) {
 }
 
 TEST_F(NetnsHttpsClient, PinMakesASelfSignedServerUsable) {
-    const Outcome out = InClient(pki_->Pinned("device"),
+    const HttpsOutcome out = InClient(pki_->Pinned("device"),
                                  [&](TWireloHttpsClient& client) { return Call(client, "GET", Url(11443)); });
     EXPECT_TRUE(out.ok) << out.error;
     EXPECT_EQ(out.status, 200);
@@ -173,8 +173,8 @@ TEST_F(NetnsHttpsClient, PinMakesASelfSignedServerUsable) {
 }
 
 TEST_F(NetnsHttpsClient, PlainHttpStillWorksOnTheHttpsClient) {
-    const Outcome out = InClient(pki_->TrustOnly("ca"), [&](TWireloHttpsClient& client) {
-        return Call(client, "GET", std::string("http://") + kServer + "/");
+    const HttpsOutcome out = InClient(pki_->TrustOnly("ca"), [&](TWireloHttpsClient& client) {
+        return Call(client, "GET", std::string("http://") + kHttpsServer + "/");
     });
     EXPECT_TRUE(out.ok) << out.error;
     EXPECT_EQ(out.body.substr(out.body.find(':')), ":1:GET");
@@ -182,7 +182,7 @@ TEST_F(NetnsHttpsClient, PlainHttpStillWorksOnTheHttpsClient) {
 
 TEST_F(NetnsHttpsClient, ConnectionTheServerClosedWhileIdleIsReplacedSilently) {
     struct Seen {
-        Outcome first, second;
+        HttpsOutcome first, second;
         bool heldAfterFirst = false;
         bool closedByServer = false;
     };
@@ -209,7 +209,7 @@ TEST_F(NetnsHttpsClient, ConnectionTheServerClosedWhileIdleIsReplacedSilently) {
 // closing it must neither block nor spoil the next exchange.
 TEST_F(NetnsHttpsClient, CancelInsideATlsBodyDropsTheConnection) {
     struct Seen {
-        Outcome cancelled, next;
+        HttpsOutcome cancelled, next;
         int progressCalls = 0;
         bool heldAfterCancel = true;
     };
@@ -221,7 +221,7 @@ TEST_F(NetnsHttpsClient, CancelInsideATlsBodyDropsTheConnection) {
             EXPECT_LT(received, total);
             cancel = true;
         };
-        s.cancelled = Call(client, "GET", "https://" + std::string(kServer) + "/large.bin");
+        s.cancelled = Call(client, "GET", "https://" + std::string(kHttpsServer) + "/large.bin");
         s.heldAfterCancel = client.HasConnection();
         client.OnProgress = nullptr;
         s.next = Call(client, "GET", Url(443));
@@ -244,11 +244,11 @@ while True:
     conn, _ = srv.accept()
     held.append(conn)
 )PY";
-    Peer& silent = lab_->Spawn("server", {kPython3, "-c", script, kServer, std::to_string(kSilentPort)});
+    Peer& silent = lab_->Spawn("server", {kPython3, "-c", script, kHttpsServer, std::to_string(kSilentPort)});
     ASSERT_TRUE(lab_->WaitForTcpPort(silent, kSilentPort)) << silent.Output();
 
     struct Timed {
-        Outcome out;
+        HttpsOutcome out;
         double seconds = 0;
     };
     const Timed timed = InClient(pki_->TrustOnly("ca"), [&](TWireloHttpsClient& client) {

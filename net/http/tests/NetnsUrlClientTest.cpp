@@ -25,13 +25,13 @@ constexpr const char* kServer6 = "fd77:7::2";
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::trunc) << text; }
 
-struct Reply {
+struct UrlReply {
     bool ok = false;
     int32_t status = 0;
     std::string body;
 };
 
-class NetnsUrlClient : public testing::Test {
+class NetnsUrlClient : public ::testing::Test {
 protected:
     void SetUp() override {
         QV_REQUIRE_NETNS();
@@ -118,14 +118,14 @@ protected:
         quenvail::testsupport::StartNginx(*lab_, "server", servers, {80, 443, 8443, 9443});
     }
 
-    Reply Fetch(const std::string& method, const std::string& url, const std::string& body = "",
+    UrlReply Fetch(const std::string& method, const std::string& url, const std::string& body = "",
                 const std::function<void(TUrlClient&)>& configure = {}) {
         return lab_->RunIn("client", [&] {
             TUrlClient client;
             client.CAFile = CaFile();
             client.Timeout = 10;
             if (configure) configure(client);
-            Reply reply;
+            UrlReply reply;
             reply.ok = client.Request(method, url, body, reply.body);
             reply.status = client.StatusCode;
             return reply;
@@ -137,12 +137,12 @@ protected:
     bool ipv6_ = false;
 };
 
-const std::string kBase = std::string("https://") + kServer4;
+const std::string kUrlBase = std::string("https://") + kServer4;
 
 }  // namespace
 
 TEST_F(NetnsUrlClient, GetsAndPostsOverVerifiedTls) {
-    Reply r = Fetch("GET", kBase + "/hello");
+    UrlReply r = Fetch("GET", kUrlBase + "/hello");
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, "hello world");
@@ -151,8 +151,8 @@ TEST_F(NetnsUrlClient, GetsAndPostsOverVerifiedTls) {
         TUrlClient client;
         client.CAFile = CaFile();
         client.ContentType = "application/x-test";
-        Reply reply;
-        reply.ok = client.Post(kBase + "/echo", "payload=1&x=y", reply.body);
+        UrlReply reply;
+        reply.ok = client.Post(kUrlBase + "/echo", "payload=1&x=y", reply.body);
         reply.status = client.StatusCode;
         return reply;
     });
@@ -161,14 +161,14 @@ TEST_F(NetnsUrlClient, GetsAndPostsOverVerifiedTls) {
     EXPECT_EQ(r.body, "POST|application/x-test|payload=1&x=y");
 
     // Without a content type of the caller none is sent.
-    r = Fetch("POST", kBase + "/echo", "b");
+    r = Fetch("POST", kUrlBase + "/echo", "b");
     EXPECT_EQ(r.body, "POST||b");
 
     // The Get form, and a URL with the scheme in capitals and no path.
     r = lab_->RunIn("client", [&] {
         TUrlClient client;
         client.CAFile = CaFile();
-        Reply reply;
+        UrlReply reply;
         reply.ok = client.Get("HTTPS://" + std::string(kServer4), reply.body);
         reply.status = client.StatusCode;
         return reply;
@@ -191,7 +191,7 @@ TEST_F(NetnsUrlClient, ReportsStatusesAndRedirects) {
         {"redirect returned as it is", "/moved", false, 302, ""},
     };
     for (const auto& c : cases) {
-        const Reply r = Fetch("GET", kBase + c.path, "", [&](TUrlClient& client) { client.FollowRedirects = c.follow; });
+        const UrlReply r = Fetch("GET", kUrlBase + c.path, "", [&](TUrlClient& client) { client.FollowRedirects = c.follow; });
         EXPECT_TRUE(r.ok) << c.name;
         EXPECT_EQ(r.status, c.status) << c.name;
         if (c.status == 302) {
@@ -200,7 +200,7 @@ TEST_F(NetnsUrlClient, ReportsStatusesAndRedirects) {
             EXPECT_EQ(r.body, c.body) << c.name;
         }
     }
-    const Reply head = Fetch("HEAD", kBase + "/hello");
+    const UrlReply head = Fetch("HEAD", kUrlBase + "/hello");
     EXPECT_TRUE(head.ok);
     EXPECT_EQ(head.status, 200);
     EXPECT_EQ(head.body, "");
@@ -214,10 +214,10 @@ TEST_F(NetnsUrlClient, RefusesCertificatesThatDoNotProveTheServer) {
     } cases[] = {
         {"chain to an unknown CA", "https://" + std::string(kServer4) + ":8443/hello", true},
         {"certificate for another host", "https://" + std::string(kServer4) + ":9443/hello", true},
-        {"test CA not given: system store only", kBase + "/hello", false},
+        {"test CA not given: system store only", kUrlBase + "/hello", false},
     };
     for (const auto& c : cases) {
-        const Reply r = Fetch("GET", c.url, "", [&](TUrlClient& client) {
+        const UrlReply r = Fetch("GET", c.url, "", [&](TUrlClient& client) {
             if (!c.useTestCa) client.CAFile.clear();
         });
         EXPECT_FALSE(r.ok) << c.name;
@@ -225,7 +225,7 @@ TEST_F(NetnsUrlClient, RefusesCertificatesThatDoNotProveTheServer) {
         EXPECT_EQ(r.body, "") << c.name;
     }
     // The same server is accepted once its CA is trusted.
-    EXPECT_TRUE(Fetch("GET", kBase + "/hello").ok);
+    EXPECT_TRUE(Fetch("GET", kUrlBase + "/hello").ok);
 }
 
 TEST_F(NetnsUrlClient, ReportsBodiesCutShortAsFailure) {
@@ -262,13 +262,13 @@ TEST_F(NetnsUrlClient, ReportsBodiesCutShortAsFailure) {
     const std::string base = "https://" + std::string(kServer4) + ":7443";
 
     for (const char* path : {"/short", "/chunked"}) {
-        const Reply r = Fetch("GET", base + path);
+        const UrlReply r = Fetch("GET", base + path);
         EXPECT_FALSE(r.ok) << path;
         EXPECT_EQ(r.status, 200) << path;   // the response did arrive
         EXPECT_EQ(r.body, "") << path;
     }
     // The same server with a body as long as promised: the client itself is not the fault.
-    const Reply exact = Fetch("GET", base + "/exact");
+    const UrlReply exact = Fetch("GET", base + "/exact");
     EXPECT_TRUE(exact.ok);
     EXPECT_EQ(exact.body, std::string(60, 'x'));
 }
@@ -277,7 +277,7 @@ TEST_F(NetnsUrlClient, TakesTheProxyFromTheEnvironment) {
     {
         // The name is never resolved: the request goes to the proxy, which answers it.
         ScopedEnv proxy("http_proxy", "http://" + std::string(kServer4) + ":80");
-        const Reply r = Fetch("GET", "http://proxied.invalid/through");
+        const UrlReply r = Fetch("GET", "http://proxied.invalid/through");
         EXPECT_TRUE(r.ok);
         EXPECT_EQ(r.body, "plain proxied.invalid /through");
     }
@@ -286,7 +286,7 @@ TEST_F(NetnsUrlClient, TakesTheProxyFromTheEnvironment) {
         // with it on the request fails.
         ScopedEnv proxy("http_proxy", "http://" + std::string(kServer4) + ":81");
         const std::string url = "http://" + std::string(kServer4) + "/direct";
-        const Reply direct = Fetch("GET", url, "", [](TUrlClient& client) { client.UseAutoProxy = false; });
+        const UrlReply direct = Fetch("GET", url, "", [](TUrlClient& client) { client.UseAutoProxy = false; });
         EXPECT_TRUE(direct.ok);
         EXPECT_EQ(direct.body, std::string("plain ") + kServer4 + " /direct");
         EXPECT_FALSE(Fetch("GET", url).ok);
@@ -295,7 +295,7 @@ TEST_F(NetnsUrlClient, TakesTheProxyFromTheEnvironment) {
 
 TEST_F(NetnsUrlClient, ReachesIpv6LiteralHosts) {
     if (!ipv6_) GTEST_SKIP() << "no IPv6 in this kernel";
-    const Reply r = Fetch("GET", "https://[" + std::string(kServer6) + "]:443/hello");
+    const UrlReply r = Fetch("GET", "https://[" + std::string(kServer6) + "]:443/hello");
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.body, "hello world");
 }

@@ -134,13 +134,13 @@ private:
 
 enum class Mode { Serial, Pipelining };
 
-struct Lab {
+struct SinkLab {
     TempFolder folder{"qv-smtpbench"};
     std::map<Mode, std::unique_ptr<SinkServer>> sinks;
 };
 
 SinkServer& TheSink(Mode mode) {
-    static Lab lab;
+    static SinkLab lab;
     auto& slot = lab.sinks[mode];
     if (!slot) {
         const std::string name = mode == Mode::Pipelining ? "pipelining" : "serial";

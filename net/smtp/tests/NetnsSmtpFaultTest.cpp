@@ -109,7 +109,7 @@ TWireloMailMessage Mail(int recipients = 1, std::string body = "Hello.\r\nSecond
 }
 
 // How one client call ended.
-struct Outcome {
+struct FaultOutcome {
     bool raised = false;
     std::string kind;   // "smtp", "timeout", "disconnected", "other" or "foreign" when raised
     std::string what;
@@ -122,8 +122,8 @@ struct Outcome {
 };
 
 template <class F>
-Outcome Attempt(TWireloSmtpClient& client, F&& call) {
-    Outcome out;
+FaultOutcome Attempt(TWireloSmtpClient& client, F&& call) {
+    FaultOutcome out;
     const auto note = [&out](const char* kind, const char* what) {
         out.raised = true;
         out.kind = kind;
@@ -218,14 +218,14 @@ protected:
     }
 
     // In the client's namespace: connects with the credentials, tries Login and quits.
-    Outcome LoginAttempt(TWireloSmtpSecurity mode, uint16_t port, const std::string& user,
+    FaultOutcome LoginAttempt(TWireloSmtpSecurity mode, uint16_t port, const std::string& user,
                          const std::string& password) {
         return InClient([&] {
             auto client = NewClient(mode, port);
             client->Username = user;
             client->Password = password;
             client->Connect();
-            Outcome o = Attempt(*client, [&] { client->Login(); });
+            FaultOutcome o = Attempt(*client, [&] { client->Login(); });
             client->Quit();
             return o;
         });
@@ -294,7 +294,7 @@ TEST_F(NetnsSmtpFault, PlaintextAfterTheStartTlsGoAheadEndsTheSessionBeforeTls) 
                                                  On("AUTH", "235 welcome\r\n")}),
                          false};
     }, [&](const Case& c, uint16_t port) {
-        const Outcome out = LoginAttempt(c.mode, port, "user", "Pa55-word!");
+        const FaultOutcome out = LoginAttempt(c.mode, port, "user", "Pa55-word!");
         if (!c.injected) {
             EXPECT_FALSE(out.raised) << out.what;
             EXPECT_TRUE(out.secure);
@@ -346,7 +346,7 @@ TEST_F(NetnsSmtpFault, Reply421DropsTheSessionWithoutRsetOrQuit) {
             auto client = NewClient(kPlain, port);
             client->AllowPipelining = c.pipelined;
             client->Connect();
-            Outcome o = Attempt(*client, [&] { client->Send(Mail(2)); });
+            FaultOutcome o = Attempt(*client, [&] { client->Send(Mail(2)); });
             client->Quit();
             return std::pair{o, client->IsConnected()};
         });
@@ -396,7 +396,7 @@ TEST_F(NetnsSmtpFault, UnexpectedAuthChallengesAreCancelledWithAStar) {
         rest.push_back(On("*", "501 cancelled\r\n"));
         return std::pair{Session(c.ehlo, rest), true};
     }, [&](const Case& c, uint16_t port) {
-        const Outcome out = LoginAttempt(kImplicit, port, "user", password);
+        const FaultOutcome out = LoginAttempt(kImplicit, port, "user", password);
         EXPECT_EQ(out.kind, "other");
         EXPECT_EQ(out.what, c.error);
         EXPECT_EQ(out.what.find(password), std::string::npos);
@@ -444,7 +444,7 @@ TEST_F(NetnsSmtpFault, ConnectionDroppedDuringDataNeverCountsAsSent) {
         steps.insert(steps.end(), c.after.begin(), c.after.end());
         return std::pair{Session("250-lab\r\n250 PIPELINING\r\n", steps), c.implicitTls};
     }, [&](const Case& c, uint16_t port) {
-        const Outcome out = InClient([&] {
+        const FaultOutcome out = InClient([&] {
             auto client = NewClient(c.implicitTls ? kImplicit : kPlain, port);
             client->AllowPipelining = c.pipelined;
             client->Connect();
@@ -484,7 +484,7 @@ TEST_F(NetnsSmtpFault, PipelinedGoAheadForAnInvalidTransactionGetsNoMessage) {
             auto client = NewClient(kPlain, port);
             client->AllowPipelining = true;
             client->Connect();
-            Outcome o = Attempt(*client, [&] { client->Send(Mail(2)); });
+            FaultOutcome o = Attempt(*client, [&] { client->Send(Mail(2)); });
             return std::pair{o, client->FailedRecipients()};
         });
         EXPECT_EQ(out.kind, "smtp");
@@ -519,14 +519,14 @@ TEST_F(NetnsSmtpFault, RefusedEhloFallsBackToHelo) {
         steps.insert(steps.end(), transaction.begin(), transaction.end());
         return std::pair{steps, c.mode == kImplicit};
     }, [&](const Case& c, uint16_t port) {
-        const Outcome out = InClient([&] {
+        const FaultOutcome out = InClient([&] {
             auto client = NewClient(c.mode, port);
             if (c.credentials) {
                 client->Username = "user";
                 client->Password = "Pa55-word!";
             }
             client->Connect();
-            Outcome o = Attempt(*client, [&] { client->Send(Mail()); });
+            FaultOutcome o = Attempt(*client, [&] { client->Send(Mail()); });
             client->Quit();
             return o;
         });
@@ -571,7 +571,7 @@ TEST_F(NetnsSmtpFault, OddMultilineRepliesKeepCommandsAndRepliesInStep) {
     for (size_t i = 0; i < std::size(replies); ++i) {
         const uint16_t port = ports[i];
         SCOPED_TRACE(replies[i]);
-        const Outcome out = InClient([&] {
+        const FaultOutcome out = InClient([&] {
             auto client = NewClient(kPlain, port);
             client->Connect();
             return Attempt(*client, [&] { client->Send(Mail()); });
@@ -604,7 +604,7 @@ TEST_F(NetnsSmtpFault, OverlongReplyLinesFailCleanly) {
     };
     const auto script = [](const Case& c) { return std::pair{c.steps, c.implicitTls}; };
     ForEachServed(cases, script, [&](const Case& c, uint16_t port) {
-        const Outcome out = InClient([&] {
+        const FaultOutcome out = InClient([&] {
             auto client = NewClient(c.implicitTls ? kImplicit : kPlain, port);
             client->Username = c.login ? "user" : "";
             client->Password = c.login ? "Pa55-word!" : "";
@@ -658,7 +658,7 @@ TEST_F(NetnsSmtpFault, AutomaticAuthTriesCramMd5ThenPlainAndReportsPlainsRefusal
     ForEachServed(cases, [](const Case& c) {
         return std::pair{Session("250-lab\r\n250 AUTH PLAIN CRAM-MD5\r\n", c.exchange), true};
     }, [&](const Case& c, uint16_t port) {
-        const Outcome out = LoginAttempt(kImplicit, port, "tim", password);
+        const FaultOutcome out = LoginAttempt(kImplicit, port, "tim", password);
         ASSERT_TRUE(AwaitConnectionEnd(port));
         std::vector<std::string> commands = Commands(port);
         ASSERT_FALSE(commands.empty());
@@ -698,7 +698,7 @@ TEST_F(NetnsSmtpFault, TotalTimeoutEndsAStalledExchangeWellBeforeASecond) {
     };
     const auto script = [](const Case& c) { return std::pair{c.steps, c.implicitTls}; };
     ForEachServed(cases, script, [&](const Case& c, uint16_t port) {
-        const Outcome out = InClient([&] {
+        const FaultOutcome out = InClient([&] {
             auto client = NewClient(c.implicitTls ? kImplicit : kPlain, port);
             client->Username = c.call == Stalls::login ? "user" : "";
             client->Password = c.call == Stalls::login ? "Pa55-word!" : "";

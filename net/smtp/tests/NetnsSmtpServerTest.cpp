@@ -32,7 +32,7 @@ constexpr const char* kUser = "mailer";
 constexpr const char* kPassword = "s3cret pass";
 
 // What one client session did.
-struct Outcome {
+struct ServerOutcome {
     bool loggedIn = false;
     bool sent = false;
     bool secure = false;      // after Login
@@ -110,10 +110,10 @@ protected:
     }
 
     // One session: Connect, Login, Send (when a message is given), then Quit.
-    Outcome Run(TWireloSmtpSecurity mode, uint16_t port, const std::function<void(TWireloSmtpClient&)>& configure,
+    ServerOutcome Run(TWireloSmtpSecurity mode, uint16_t port, const std::function<void(TWireloSmtpClient&)>& configure,
                 const TWireloMailMessage* message) {
         return InClient([&] {
-            Outcome out;
+            ServerOutcome out;
             auto client = NewClient(mode, port);
             configure(*client);
             try {
@@ -216,7 +216,7 @@ TEST_F(NetnsSmtpServer, DefaultPortOfEachSecurityModeReachesItsListener) {
     };
     for (const Case& c : cases) {
         const TWireloMailMessage message = SimpleMessage(c.name);
-        const Outcome out = Run(c.mode, 0, NoConfiguration, &message);
+        const ServerOutcome out = Run(c.mode, 0, NoConfiguration, &message);
         EXPECT_TRUE(out.sent) << c.name << ": " << out.error;
         EXPECT_EQ(out.secure, c.secure) << c.name;
     }
@@ -256,7 +256,7 @@ TEST_F(NetnsSmtpServer, EveryAuthMechanismLogsInOverTlsAndAutomaticChoosesCramSh
                                   std::string(AuthMechanismName(c.mechanism)) + "/" + c.password;
         const size_t before = Commands().size();
         const TWireloMailMessage message = SimpleMessage(label);
-        const Outcome out = Run(c.mode, 0,
+        const ServerOutcome out = Run(c.mode, 0,
                                 [&](TWireloSmtpClient& client) {
                                     client.Username = kUser;
                                     client.Password = c.password;
@@ -315,7 +315,7 @@ TEST_F(NetnsSmtpServer, DeliveredMessageReadsBackWithEveryFieldAndNoBcc) {
     empty.FileName = "empty.txt";
     empty.ContentType = "text/plain";
 
-    const Outcome out = Run(TWireloSmtpSecurity::secImplicitTls, 0, NoConfiguration, &message);
+    const ServerOutcome out = Run(TWireloSmtpSecurity::secImplicitTls, 0, NoConfiguration, &message);
     ASSERT_TRUE(out.sent) << out.error;
 
     const std::vector<std::string> stored = StoredMessages();
@@ -350,7 +350,7 @@ TEST_F(NetnsSmtpServer, CredentialsAreNeverSentWithoutTls) {
             const std::string label =
                 std::to_string(static_cast<int>(mode)) + "/" + std::string(AuthMechanismName(mechanism));
             const TWireloMailMessage message = SimpleMessage(label);
-            const Outcome out = Run(mode, 0,
+            const ServerOutcome out = Run(mode, 0,
                                     [&](TWireloSmtpClient& client) {
                                         client.Username = kUser;
                                         client.Password = kPassword;
@@ -372,7 +372,7 @@ TEST_F(NetnsSmtpServer, CredentialsAreNeverSentWithoutTls) {
 
     // Without credentials the same server takes mail in plain text.
     const TWireloMailMessage message = SimpleMessage("anonymous");
-    const Outcome out = Run(TWireloSmtpSecurity::secStartTlsIfOffered, 0, NoConfiguration, &message);
+    const ServerOutcome out = Run(TWireloSmtpSecurity::secStartTlsIfOffered, 0, NoConfiguration, &message);
     EXPECT_TRUE(out.sent) << out.error;
     EXPECT_FALSE(out.secure);
     EXPECT_EQ(StoredMessages().size(), 1u);
@@ -387,7 +387,7 @@ TEST_F(NetnsSmtpServer, RefusedRecipientInSerialTransactions) {
     const auto [refused, next] = InClient([&] {
         auto client = NewClient(TWireloSmtpSecurity::secNone);
         client->Connect();
-        Outcome first;
+        ServerOutcome first;
         try {
             client->Send(message);
         } catch (const EWireloSmtpError& e) {
@@ -395,7 +395,7 @@ TEST_F(NetnsSmtpServer, RefusedRecipientInSerialTransactions) {
             first.error = e.what();
         }
         first.failedRecipients = client->FailedRecipients();
-        Outcome second;
+        ServerOutcome second;
         try {
             client->Send(SimpleMessage("after the reset"));
             second.sent = true;
@@ -416,7 +416,7 @@ TEST_F(NetnsSmtpServer, RefusedRecipientInSerialTransactions) {
     EXPECT_EQ(ReadMail(StoredMessages()[0]).One("subject"), "after the reset");
 
     // With partial delivery: the others get the message and the refusal is listed.
-    const Outcome partial = Run(TWireloSmtpSecurity::secNone, 0,
+    const ServerOutcome partial = Run(TWireloSmtpSecurity::secNone, 0,
                                 [](TWireloSmtpClient& client) { client.AllowPartialDelivery = true; }, &message);
     EXPECT_TRUE(partial.sent) << partial.error;
     EXPECT_EQ(partial.failedRecipients,
@@ -450,7 +450,7 @@ TEST_F(NetnsSmtpServer, PipelinedTransactions) {
         const size_t storedBefore = StoredMessages().size();
         const size_t commandsBefore = Commands().size();
         const TWireloMailMessage message = SimpleMessage(c.name, c.to);
-        const Outcome out = Run(TWireloSmtpSecurity::secNone, 0,
+        const ServerOutcome out = Run(TWireloSmtpSecurity::secNone, 0,
                                 [&](TWireloSmtpClient& client) {
                                     client.AllowPipelining = true;
                                     client.AllowPartialDelivery = c.partial;
@@ -486,7 +486,7 @@ TEST_F(NetnsSmtpServer, PipelinedTransactions) {
     ASSERT_NO_FATAL_FAILURE(StartServer(
         {"2525:plain"}, {"--pipelining", "--refuse", "gone@lab.example", "--refuse", "lost@lab.example"}));
     const TWireloMailMessage message = SimpleMessage("all refused", "gone@lab.example, lost@lab.example");
-    const Outcome out = Run(TWireloSmtpSecurity::secNone, 2525,
+    const ServerOutcome out = Run(TWireloSmtpSecurity::secNone, 2525,
                             [](TWireloSmtpClient& client) { client.AllowPipelining = true; }, &message);
     EXPECT_EQ(out.code, 550) << out.error;
     EXPECT_TRUE(out.connected);

@@ -37,7 +37,7 @@ constexpr const char* kWalkRoot = "1.3.6.1.2.1";
 constexpr const char* kUser = "qvbench256";
 constexpr const char* kAuthPass = "qvbench256-auth-phrase";
 constexpr const char* kPrivPass = "qvbench256-priv-phrase";
-constexpr double kGoal = 0.7;
+constexpr double kV2cGoal = 0.7;
 
 // ---- the lab and snmpd ---------------------------------------------------------------
 
@@ -221,7 +221,7 @@ void MasterKeySha256(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK_CAPTURE(SequentialGets, V2cSysName,
-                  Security{TWireloSnmpVersion::svV2c, TWireloSnmpAuthType::satNone, TWireloSnmpPrivType::sptNone, kGoal})
+                  Security{TWireloSnmpVersion::svV2c, TWireloSnmpAuthType::satNone, TWireloSnmpPrivType::sptNone, kV2cGoal})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(SequentialGets, V3Sha256Aes128AuthPriv,

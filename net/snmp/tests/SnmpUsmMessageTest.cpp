@@ -18,8 +18,8 @@ namespace {
 using A = TWireloSnmpAuthType;
 using P = TWireloSnmpPrivType;
 
-const A kAuths[] = {A::satMd5, A::satSha1, A::satSha224, A::satSha256, A::satSha384, A::satSha512};
-const P kPrivs[] = {P::sptNone,   P::sptDes,    P::spt3Des,         P::sptAes128,
+const A kAllAuths[] = {A::satMd5, A::satSha1, A::satSha224, A::satSha256, A::satSha384, A::satSha512};
+const P kAllPrivs[] = {P::sptNone,   P::sptDes,    P::spt3Des,         P::sptAes128,
                     P::sptAes192, P::sptAes192Cisco, P::sptAes256, P::sptAes256Cisco};
 
 TWireloSnmpUsmKeys MakeKeys(A auth, P priv) {
@@ -72,8 +72,8 @@ Checked Check(TSnmpBytes bytes, const TWireloSnmpUsmKeys& keys) {
 
 TEST(SnmpUsmMessage, EveryPairRoundTrips) {
     std::vector<std::pair<A, P>> pairs{{A::satNone, P::sptNone}};
-    for (const A a : kAuths)
-        for (const P p : kPrivs) pairs.emplace_back(a, p);
+    for (const A a : kAllAuths)
+        for (const P p : kAllPrivs) pairs.emplace_back(a, p);
     for (const auto& [auth, priv] : pairs) {
         SCOPED_TRACE("auth " + std::to_string(int(auth)) + " priv " + std::to_string(int(priv)));
         const TWireloSnmpUsmKeys keys = MakeKeys(auth, priv);
@@ -102,7 +102,7 @@ TEST(SnmpUsmMessage, EveryPairRoundTrips) {
 }
 
 TEST(SnmpUsmMessage, ChangedByteFailsTheDigest) {
-    for (const A auth : kAuths) {
+    for (const A auth : kAllAuths) {
         for (const P priv : {P::sptNone, P::sptAes128, P::spt3Des}) {
             const TWireloSnmpUsmKeys keys = MakeKeys(auth, priv);
             TWireloSnmpMessage sent = MakeMessage(kSnmpPduGetRequest);

@@ -88,7 +88,7 @@ struct AuthInfo {
     const char* name;
     std::size_t keyLength;  // the digest size: the localized key's length
 };
-const AuthInfo kAuths[] = {{A::satMd5, "md5", 16},       {A::satSha1, "sha1", 20},     {A::satSha224, "sha224", 28},
+const AuthInfo kAuthInfos[] = {{A::satMd5, "md5", 16},       {A::satSha1, "sha1", 20},     {A::satSha224, "sha224", 28},
                            {A::satSha256, "sha256", 32}, {A::satSha384, "sha384", 48}, {A::satSha512, "sha512", 64}};
 
 struct PrivInfo {
@@ -96,7 +96,7 @@ struct PrivInfo {
     const char* name;
     std::size_t keyLength;
 };
-const PrivInfo kPrivs[] = {{P::sptDes, "des", 16},         {P::spt3Des, "3des", 32},
+const PrivInfo kPrivInfos[] = {{P::sptDes, "des", 16},         {P::spt3Des, "3des", 32},
                            {P::sptAes128, "aes", 16},      {P::sptAes192, "aes192", 24},
                            {P::sptAes192Cisco, "aes192c", 24}, {P::sptAes256, "aes256", 32},
                            {P::sptAes256Cisco, "aes256c", 32}};
@@ -152,8 +152,8 @@ protected:
 
 TEST_F(SnmpUsmOracle, LocalizedAndExtendedKeysForEveryPair) {
     std::vector<KeyCase> keys;
-    for (const AuthInfo& a : kAuths) {
-        for (const PrivInfo& p : kPrivs) {
+    for (const AuthInfo& a : kAuthInfos) {
+        for (const PrivInfo& p : kPrivInfos) {
             KeyCase k{a.type, p.type, {}, RandomBytes(5 + rng_() % 28, 0), {}};
             const TSnmpBytes pass = RandomBytes(1 + rng_() % 40, 1);
             k.pass.assign(pass.begin(), pass.end());
@@ -172,7 +172,7 @@ TEST_F(SnmpUsmOracle, LocalizedAndExtendedKeysForEveryPair) {
 
 TEST_F(SnmpUsmOracle, EncryptionBothWays) {
     std::vector<CipherCase> ciphers;
-    for (const PrivInfo& p : kPrivs) {
+    for (const PrivInfo& p : kPrivInfos) {
         for (const std::size_t length : {1u, 8u, 15u, 16u, 33u, 200u}) {
             CipherCase c{p.type, p.name, RandomBytes(p.keyLength, 0), uint32_t(rng_() >> 33), uint32_t(rng_() >> 33),
                          rng_(), RandomBytes(length, 0), {}, {}};
@@ -209,7 +209,7 @@ TEST_F(SnmpUsmOracle, EncryptionBothWays) {
 
 TEST_F(SnmpUsmOracle, AuthenticationParametersForEveryDigest) {
     std::vector<MacCase> macs;
-    for (const AuthInfo& a : kAuths) {
+    for (const AuthInfo& a : kAuthInfos) {
         for (const std::size_t length : {60u, 131u, 500u}) {
             // Non-zero bytes around one zero placeholder, which the oracle finds by search.
             MacCase m{a.type, RandomBytes(a.keyLength, 0), RandomBytes(length, 1), 0, {}};

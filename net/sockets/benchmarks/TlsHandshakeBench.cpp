@@ -37,7 +37,7 @@ using namespace quenvail::testsupport;
 namespace {
 
 // Ours may take at most 1.5 times s_time's time per handshake.
-constexpr double kGoal = 1 / 1.5;
+constexpr double kHandshakeRateGoal = 1 / 1.5;
 constexpr int kPeerSeconds = 3;
 
 // ---- certificates and servers -----------------------------------------------------------
@@ -73,7 +73,7 @@ enum class Setup { Tls13Rsa, Tls13P256, Tls12EcdheRsa };
 
 // The servers' certificates are issued for bench.test by a root of their own key type (an RSA
 // chain for the RSA servers, a P-256 chain for the P-256 one), which both clients trust.
-struct Lab {
+struct TlsLab {
     TempFolder folder{"qv-tlsbench"};
     quenvail::net::testing::LabPki pki{folder.Path()};
     std::map<std::string, bool> rootsMade;
@@ -83,14 +83,14 @@ struct Lab {
 std::string RootOf(const std::string& keyType) { return "root-" + keyType; }
 std::string RootOf(Setup setup) { return RootOf(setup == Setup::Tls13P256 ? "P-256" : "rsa"); }
 
-Lab& TheLab() {
-    static Lab lab;
+TlsLab& TheTlsLab() {
+    static TlsLab lab;
     return lab;
 }
 
 std::unique_ptr<Server> MakeServer(const std::string& name, const std::string& keyType,
                                    const std::vector<std::string>& options) {
-    Lab& lab = TheLab();
+    TlsLab& lab = TheTlsLab();
     try {
         const std::string root = RootOf(keyType);
         if (!lab.rootsMade[root]) {
@@ -107,7 +107,7 @@ std::unique_ptr<Server> MakeServer(const std::string& name, const std::string& k
 }
 
 Server& TheServer(Setup setup) {
-    auto& slot = TheLab().servers[setup];
+    auto& slot = TheTlsLab().servers[setup];
     if (!slot) {
         switch (setup) {
             case Setup::Tls13Rsa: slot = MakeServer("rsa13", "rsa", {"-tls1_3"}); break;
@@ -138,7 +138,7 @@ PeerFigure RunSTime(Setup setup, const char* version) {
     }
     const std::vector<std::string> argv = {"openssl", "s_time", "-connect", "127.0.0.1:" + std::to_string(server.Port()),
                                            "-new", version, "-time", std::to_string(kPeerSeconds),
-                                           "-CAfile", TheLab().pki.Crt(RootOf(setup)), "-verify", "2"};
+                                           "-CAfile", TheTlsLab().pki.Crt(RootOf(setup)), "-verify", "2"};
     const auto start = std::chrono::steady_clock::now();
     const ExecResult result = RunProcess(argv, std::chrono::seconds(kPeerSeconds + 30));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -174,7 +174,7 @@ const PeerFigure& STime(Setup setup) {
 const quenvail::crypto::tls::TWireloTlsServerTrust& Trust(Setup setup) {
     static std::map<Setup, quenvail::crypto::tls::TWireloTlsServerTrust> trusts;
     auto found = trusts.find(setup);
-    if (found == trusts.end()) found = trusts.emplace(setup, TheLab().pki.TrustOnly(RootOf(setup))).first;
+    if (found == trusts.end()) found = trusts.emplace(setup, TheTlsLab().pki.TrustOnly(RootOf(setup))).first;
     return found->second;
 }
 
@@ -205,7 +205,7 @@ void FullHandshakes(benchmark::State& state, Setup setup) {
         const double ours = double(state.iterations()) / seconds;
         state.counters["handshakes/s"] = ours;
         if (peer.problem.empty())
-            ReportBesidePeer(state, ours, peer.handshakesPerSecond, "s_time handshakes/s", "s_time", kGoal);
+            ReportBesidePeer(state, ours, peer.handshakesPerSecond, "s_time handshakes/s", "s_time", kHandshakeRateGoal);
         else
             state.SetLabel("no peer figure: " + peer.problem);
     } catch (const std::exception& e) {

@@ -31,7 +31,7 @@ namespace {
 constexpr const char* kClient = "10.77.115.1";
 constexpr const char* kServer = "10.77.115.2";
 constexpr uint16_t kPort = 4433;
-constexpr int32_t kTimeout = 5000;      // a whole handshake, read or write
+constexpr int32_t kFaultTimeout = 5000;      // a whole handshake, read or write
 constexpr int32_t kStallTimeout = 700;  // the server that never answers
 
 // One scenario of the server and what our side must make of it.
@@ -43,7 +43,7 @@ struct Fault {
     std::string raised;     // the transport's exception text ("" when none)
     std::string received;   // the server's report of what came back: "alert L D" or "eof"
     bool handshakeCompletes = false;
-    int32_t timeout = kTimeout;
+    int32_t timeout = kFaultTimeout;
     std::vector<std::string> notes = {};  // lines the server must have printed on the way
 };
 
@@ -59,8 +59,8 @@ Fault Failing(const char* name, const char* scenario, const std::string& text, u
 const std::vector<Fault>& Faults() {
     static const std::vector<Fault> faults = {
         // The correct path: nothing raised, the echo comes back, Close sends close_notify.
-        {"CorrectPath", "ok", "", 0, "", "alert 1 0", true, kTimeout, {"client finished ok"}},
-        {"RetryWithCookie", "retry-cookie", "", 0, "", "alert 1 0", true, kTimeout,
+        {"CorrectPath", "ok", "", 0, "", "alert 1 0", true, kFaultTimeout, {"client finished ok"}},
+        {"RetryWithCookie", "retry-cookie", "", 0, "", "alert 1 0", true, kFaultTimeout,
          {"cookie echoed", "client finished ok"}},
         // Failures found in plaintext records: the alert goes back as a plaintext record.
         Failing("OversizedRecordHeader", "oversized-record", "TLS record is too large", 22),
@@ -97,7 +97,7 @@ const std::vector<Fault>& Faults() {
 }
 
 // What the client saw, copied before the transport is closed.
-struct Outcome {
+struct FaultOutcome {
     std::string raised;
     bool timeoutError = false;  // raised as EWireloTimeoutError
     std::string errorText;
@@ -138,11 +138,11 @@ protected:
 
     // Handshake, a four-byte write and the read of its echo through the TLS transport over
     // TCP from the client's namespace; the transport is closed (destroyed) on the way out.
-    Outcome Exchange(int32_t timeout) {
+    FaultOutcome Exchange(int32_t timeout) {
         return lab_->RunIn("client", [timeout, trust = pki_->Pinned("server")] {
-            Outcome out;
+            FaultOutcome out;
             auto socket = std::make_unique<TWireloTcpSocket>();
-            socket->SetConnectTimeout(kTimeout);
+            socket->SetConnectTimeout(kFaultTimeout);
             socket->Connect(kServer, kPort);
             TWireloTlsTransport tls(std::move(socket), "fault.lab", trust);
             tls.SetTimeout(timeout);
@@ -187,7 +187,7 @@ TEST_P(NetnsTlsFault, EndsWithTheExactReasonAndAlert) {
     Peer& server = StartServer(f.scenario);
     ASSERT_TRUE(lab_->WaitForTcpPort(server, kPort)) << server.Output();
 
-    const Outcome out = Exchange(f.timeout);
+    const FaultOutcome out = Exchange(f.timeout);
 
     EXPECT_EQ(out.raised, f.raised);
     EXPECT_EQ(out.errorText, f.errorText);
@@ -200,7 +200,7 @@ TEST_P(NetnsTlsFault, EndsWithTheExactReasonAndAlert) {
     if (f.timeout == kStallTimeout) {
         // The transport's total time-out, not an inner read's or the server's.
         EXPECT_GE(out.elapsed, static_cast<uint64_t>(kStallTimeout) - 10);
-        EXPECT_LT(out.elapsed, static_cast<uint64_t>(kTimeout));
+        EXPECT_LT(out.elapsed, static_cast<uint64_t>(kFaultTimeout));
     }
 
     // The server reports once the client has closed the connection.

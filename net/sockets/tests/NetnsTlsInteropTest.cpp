@@ -38,10 +38,10 @@ using quenvail::crypto::tls::TWireloTlsVersion;
 
 namespace {
 
-constexpr const char* kClientAddress = "10.77.115.1";
-constexpr const char* kServerAddress = "10.77.115.2";
+constexpr const char* kInteropClientAddress = "10.77.115.1";
+constexpr const char* kInteropServerAddress = "10.77.115.2";
 constexpr const char* kServerName = "server.lab";
-constexpr int32_t kTimeout = 10000;
+constexpr int32_t kInteropTimeout = 10000;
 
 enum class Server { Openssl, Gnutls };
 enum class Cert { Rsa, P256, P384, P521 };
@@ -176,12 +176,12 @@ std::string Expected(Server server, const std::string& line) {
 
 // The server's name is kServerName wherever the connection goes to.
 std::unique_ptr<TWireloTlsTransport> ConnectTls(uint16_t port, const TWireloTlsServerTrust& trust,
-                                                const std::string& host = kServerAddress) {
+                                                const std::string& host = kInteropServerAddress) {
     auto socket = std::make_unique<TWireloTcpSocket>();
-    socket->SetConnectTimeout(kTimeout);
+    socket->SetConnectTimeout(kInteropTimeout);
     socket->Connect(host, port);
     auto tls = std::make_unique<TWireloTlsTransport>(std::move(socket), kServerName, trust);
-    tls->SetTimeout(kTimeout);
+    tls->SetTimeout(kInteropTimeout);
     return tls;
 }
 
@@ -248,7 +248,7 @@ protected:
         lab_ = std::make_unique<NetnsLab>();
         lab_->AddHost("client");
         lab_->AddHost("server");
-        lab_->Link({"client", {std::string(kClientAddress) + "/24"}}, {"server", {std::string(kServerAddress) + "/24"}});
+        lab_->Link({"client", {std::string(kInteropClientAddress) + "/24"}}, {"server", {std::string(kInteropServerAddress) + "/24"}});
     }
 
     void SetUp() override {
@@ -291,7 +291,7 @@ protected:
         port = nextPort_++;
         std::vector<std::string> argv;
         if (c.server == Server::Openssl) {
-            argv = {"openssl", "s_server", "-accept", std::string(kServerAddress) + ":" + std::to_string(port), "-cert",
+            argv = {"openssl", "s_server", "-accept", std::string(kInteropServerAddress) + ":" + std::to_string(port), "-cert",
                     CertPath(c.cert, ".crt"), "-key", CertPath(c.cert, ".key"), "-rev", "-quiet"};
         } else {
             argv = {"gnutls-serv", "--echo", "-q", "-a", "-p", std::to_string(port), "--x509certfile",
@@ -313,12 +313,12 @@ protected:
         std::vector<std::string> argv;
         if (c.server == Server::Openssl) {
             argv = {"ip", "netns", "exec", lab_->Namespace("client"), "openssl", "s_client", "-connect",
-                    std::string(kServerAddress) + ":" + std::to_string(port), "-brief", "-ign_eof", VersionFlag(c.version),
+                    std::string(kInteropServerAddress) + ":" + std::to_string(port), "-brief", "-ign_eof", VersionFlag(c.version),
                     "-cipher", "ALL:@SECLEVEL=0"};
         } else {
             argv = {"ip", "netns", "exec", lab_->Namespace("client"), "gnutls-cli", "--insecure", "-p",
                     std::to_string(port), "--priority", "NORMAL:+VERS-TLS1.0:+VERS-TLS1.1:+3DES-CBC:+RSA:+DHE-RSA",
-                    kServerAddress};
+                    kInteropServerAddress};
         }
         const ExecResult r = RunProcess(argv, RunOptions{std::chrono::seconds(10), input});
         const std::string all = r.out + r.err;
@@ -391,7 +391,7 @@ protected:
         input_ = quenvail::net::testing::Fd(::open(fifo.c_str(), O_RDWR | O_CLOEXEC));
         ASSERT_TRUE(input_.Valid());
         port_ = nextPort_++;
-        std::string command = "exec openssl s_server -accept " + std::string(kServerAddress) + ":" +
+        std::string command = "exec openssl s_server -accept " + std::string(kInteropServerAddress) + ":" +
                               std::to_string(port_) + " -cert " + CertPath(c.cert, ".crt") + " -key " +
                               CertPath(c.cert, ".key");
         for (const std::string& option : c.options) command += " '" + option + "'";
@@ -521,7 +521,7 @@ TEST_F(NetnsTlsInterop, ConnectionCutInsideARecordIsNoCleanEnd) {
         std::thread relay([&] {
             Fd near = quenvail::net::testing::Accept(listener.Get());
             Fd far(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-            sockaddr_in to = quenvail::net::testing::Loopback4(kServerAddress, port);
+            sockaddr_in to = quenvail::net::testing::Loopback4(kInteropServerAddress, port);
             if (!near.Valid() || ::connect(far.Get(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return;
             uint8_t buffer[16384];
             for (;;) {

@@ -41,10 +41,10 @@ namespace alert = quenvail::crypto::tls::alert;
 
 namespace {
 
-constexpr const char* kClientAddress = "10.77.117.1";
-constexpr const char* kServerAddress = "10.77.117.2";
+constexpr const char* kVerifyClientAddress = "10.77.117.1";
+constexpr const char* kVerifyServerAddress = "10.77.117.2";
 constexpr const char* kHost = "mail.lab.test";
-constexpr int32_t kTimeout = 10000;
+constexpr int32_t kVerifyTimeout = 10000;
 
 // The two ways the server uses its key: it signs (TLS 1.3), or our client encrypts the
 // premaster secret to it (TLS 1.2 RSA key transport).
@@ -57,7 +57,7 @@ std::vector<std::string> ModeOptions(Mode mode) {
 const char* ModeName(Mode mode) { return mode == Mode::Tls13 ? "TLS 1.3" : "TLS 1.2 RSA key transport"; }
 
 // What one connection of ours came to.
-struct Outcome {
+struct VerifyOutcome {
     std::string raised;  // the transport's exception text, "" when none
     TWireloTlsCertificateVerdict verdict;
     uint8_t alertCode = 0;  // the engine's
@@ -99,7 +99,7 @@ protected:
         lab_ = std::make_unique<NetnsLab>();
         lab_->AddHost("client");
         lab_->AddHost("server");
-        lab_->Link({"client", {std::string(kClientAddress) + "/24"}}, {"server", {std::string(kServerAddress) + "/24"}});
+        lab_->Link({"client", {std::string(kVerifyClientAddress) + "/24"}}, {"server", {std::string(kVerifyServerAddress) + "/24"}});
         // One RSA key serves every leaf of a CA (TLS 1.2 key transport needs RSA); the
         // self-signed device has a P-256 key of its own.
         pki_ = std::make_unique<LabPki>(lab_->TempDir());
@@ -131,7 +131,7 @@ protected:
     // port of its own; the port once it listens, 0 when it did not start.
     static uint16_t StartServer(const std::string& leaf, Mode mode, bool withIntermediate = true) {
         const uint16_t port = nextPort_++;
-        std::vector<std::string> argv = {"openssl", "s_server", "-accept", std::string(kServerAddress) + ":" +
+        std::vector<std::string> argv = {"openssl", "s_server", "-accept", std::string(kVerifyServerAddress) + ":" +
                                          std::to_string(port), "-cert", pki_->Crt(leaf), "-key",
                                          pki_->KeyPath(leaf == "device" ? "device" : "server"), "-msg", "-rev"};
         if (withIntermediate) argv.insert(argv.end(), {"-cert_chain", pki_->Crt("inter")});
@@ -146,14 +146,14 @@ protected:
     }
 
     // Our client from the client's host: handshake, then one line and its reversed echo.
-    static Outcome Connect(uint16_t port, const std::string& serverName, const TWireloTlsServerTrust& trust) {
+    static VerifyOutcome Connect(uint16_t port, const std::string& serverName, const TWireloTlsServerTrust& trust) {
         return lab_->RunIn("client", [&] {
-            Outcome out;
+            VerifyOutcome out;
             auto socket = std::make_unique<TWireloTcpSocket>();
-            socket->SetConnectTimeout(kTimeout);
-            socket->Connect(kServerAddress, port);
+            socket->SetConnectTimeout(kVerifyTimeout);
+            socket->Connect(kVerifyServerAddress, port);
             TWireloTlsTransport tls(std::move(socket), serverName, trust);
-            tls.SetTimeout(kTimeout);
+            tls.SetTimeout(kVerifyTimeout);
             try {
                 tls.Handshake();
                 WriteText(tls, "hello\n");
@@ -217,7 +217,7 @@ TEST_F(NetnsTlsVerify, RefusedChainsEndWithTheirAlertBeforeTheKeyIsUsed) {
             const uint16_t port = StartServer(r.leaf, mode, std::string(r.leaf) != "stranger");
             ASSERT_NE(port, 0);
             const size_t from = TraceSize(port);
-            const Outcome out = Connect(port, kHost, TrustRoot());
+            const VerifyOutcome out = Connect(port, kHost, TrustRoot());
 
             EXPECT_FALSE(out.verdict.Accepted);
             EXPECT_EQ(out.verdict.Reason, r.reason) << out.verdict.Text;
@@ -243,7 +243,7 @@ TEST_F(NetnsTlsVerify, TrustedChainsCarryDataBothWays) {
         SCOPED_TRACE(ModeName(mode));
         const uint16_t port = StartServer("good", mode);
         ASSERT_NE(port, 0);
-        const Outcome out = Connect(port, kHost, TrustRoot());
+        const VerifyOutcome out = Connect(port, kHost, TrustRoot());
         EXPECT_EQ(out.raised, "");
         EXPECT_TRUE(out.verdict.Accepted) << out.verdict.Text;
         EXPECT_EQ(ToHex(out.verdict.LeafKeyFingerprint), ToHex(serverKey));
@@ -253,7 +253,7 @@ TEST_F(NetnsTlsVerify, TrustedChainsCarryDataBothWays) {
     // The server of the unknown root, once its root is the CA file.
     const uint16_t port = StartServer("stranger", Mode::Tls13, false);
     ASSERT_NE(port, 0);
-    const Outcome out = Connect(port, kHost, pki_->TrustOnly("otherroot"));
+    const VerifyOutcome out = Connect(port, kHost, pki_->TrustOnly("otherroot"));
     EXPECT_EQ(out.raised, "");
     EXPECT_TRUE(out.verdict.Accepted) << out.verdict.Text;
     EXPECT_EQ(out.answer, "olleh\n");
@@ -266,14 +266,14 @@ TEST_F(NetnsTlsVerify, SelfSignedServerIsTrustedOnlyByItsPinnedKey) {
     ASSERT_EQ(deviceKey.size(), 32u);
 
     // Unknown: the failure carries the key's fingerprint for the user to confirm.
-    Outcome out = Connect(port, kHost, TrustRoot());
+    VerifyOutcome out = Connect(port, kHost, TrustRoot());
     EXPECT_EQ(out.verdict.Reason, TWireloTlsCertificateFailure::cfUntrusted) << out.verdict.Text;
     EXPECT_EQ(out.alertCode, alert::kUnknownCa);
     EXPECT_EQ(ToHex(out.verdict.LeafKeyFingerprint), ToHex(deviceKey));
     EXPECT_NE(out.raised, "");
 
     // Pinned: its name is not checked either (here the address literal, not in subjectAltName).
-    out = Connect(port, kServerAddress, pki_->Pinned("device"));
+    out = Connect(port, kVerifyServerAddress, pki_->Pinned("device"));
     EXPECT_EQ(out.raised, "");
     EXPECT_TRUE(out.verdict.Accepted) << out.verdict.Text;
     EXPECT_EQ(out.answer, "olleh\n");
