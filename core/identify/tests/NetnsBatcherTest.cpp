@@ -73,8 +73,6 @@ protected:
     std::atomic<uint64_t> clock_{1000000};
 };
 
-}  // namespace
-
 TEST_F(NetnsBatcher, CallersOfOneSecondShareOnePostOnAKeptConnection) {
     OrbiqueServer& server = lab_->StartServer("server", R"({"answer_all": true})");
     TBatcherSettings settings = lab_->Settings(server);  // the real one-second pause
@@ -405,3 +403,5 @@ TEST_F(NetnsBatcher, NoSettingMakesABatchLargerThan256Devices) {
     EXPECT_EQ(posts[1].Items.size(), 256u);
     EXPECT_EQ(posts[2].Count, 1);
 }
+
+}  // namespace

@@ -95,8 +95,6 @@ protected:
     std::unique_ptr<TOrbique> client_;
 };
 
-}  // namespace
-
 TEST_F(NetnsOrbiqueClient, WorkersAskingWithinASecondShareOneRequestAndTheAnswersAreCached) {
     TOrbique& client = MakeClient(lab_->Settings(*server_));
     ASSERT_TRUE(client.Configured());
@@ -215,3 +213,5 @@ TEST_F(NetnsOrbiqueClient, TheProbeWorkerIdentifiesItsHostThroughTheProgramsClie
     worker.reset();
     lab_->InClient([&] { OrbiqueInstance.reset(); });
 }
+
+}  // namespace

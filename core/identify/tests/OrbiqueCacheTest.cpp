@@ -43,8 +43,6 @@ protected:
     TempFolder folder_{"qv-orbique"};
 };
 
-}  // namespace
-
 TEST_F(OrbiqueCache, TheZeroMacIsRefusedBeforeEitherCacheOrTheService) {
     auto client = NewClient();
     CacheFile(FileName()).PutRow(ZeroHWAddr, R"({"type":"ROUTER"})");
@@ -306,3 +304,5 @@ TEST_F(OrbiqueCache, WorkersMayLookUpAndStoreAtOnce) {
     EXPECT_EQ(client->MemCache.size(), 10u);
     EXPECT_EQ(CacheFile(FileName()).Text("SELECT COUNT(*) FROM MAPPING"), "10");
 }
+
+}  // namespace

@@ -247,8 +247,6 @@ protected:
     std::unique_ptr<NetnsLab> lab_;
 };
 
-}  // namespace
-
 TEST_F(NetnsProbeNames, EachProbeOfTheBatchAndTheNameEachWorkerChooses) {
     ASSERT_NO_FATAL_FAILURE(StartPeers());
 
@@ -394,3 +392,5 @@ TEST(NetnsProbeNamesIpv6, AnIpv6TargetIsProbedAtItsOwnAddress) {
     EXPECT_EQ(MacText(worker->HWAddr), lab.MacOf("six", "eth0"));
     EXPECT_EQ(worker->HostName, "six-snmp");
 }
+
+}  // namespace

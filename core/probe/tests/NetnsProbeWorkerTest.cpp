@@ -126,8 +126,6 @@ protected:
     std::unique_ptr<NetnsLab> lab_;
 };
 
-}  // namespace
-
 TEST_F(NetnsProbeWorker, AStopInTheWindowEndsTheWorkerWithinASliceAndIdentificationStillRuns) {
     Peer& peer = StartSilentPeer();
     IdentifyProbe identify;
@@ -264,3 +262,5 @@ TEST_F(NetnsProbeWorker, DISABLED_DnsTableChild) {
         ChildReport(line);
     }
 }
+
+}  // namespace
