@@ -165,7 +165,11 @@ float TGlimmetRenderGrid::LayoutContent(bool, const TGlimmetContainingSize& cs, 
     const auto justify = static_cast<TGlimmetFlexJustify>(css.justifyContent);
     const bool stretchAuto =
         notShrink && (justify == TGlimmetFlexJustify::Normal || justify == TGlimmetFlexJustify::FlexStart);
-    const float columnGap = UsedGap(css.columnGap, availableWidth);
+    // A percentage gap takes nothing from a grid measured for its content (the width it
+    // would take a share of is the one being found) and its share of the width it is laid
+    // out at: the measure then does not change with every width it is offered, which grids
+    // nested in grids would each offer the level inside.
+    const float columnGap = UsedGap(css.columnGap, notShrink ? availableWidth : 0.0f);
 
     // Columns: sized from the items' widths, refined once when they overflow.
     FillContributions(true);

@@ -260,6 +260,11 @@ TEST(GridLayout, ColumnsJustifyAndStretchUnlessShrinkToFit) {
         {"nor spreads them when measured", body, "#g { float: left; justify-content: space-between }", "g", 0, 0, 80,
          10},
         {"an inline grid", body, "#g { display: inline-grid }", "b", 30, 0, 50, 10},
+        // A percentage gap adds nothing to the width measured and takes its share of the
+        // width the grid is then laid out at: the columns overflow by it.
+        {"a percentage gap adds no width to a floated grid", body, "#g { float: left; column-gap: 10% }", "g", 0, 0,
+         80, 10},
+        {"but parts its columns by its share", body, "#g { float: left; column-gap: 10% }", "b", 38, 0, 50, 10},
     }, "#g { display: grid; grid-template-columns: auto auto } #g > * { height: 10px }");
 }
 
@@ -430,6 +435,8 @@ const TGridNesting kGridNestings[] = {
     {"auto beside a 1fr of at least 100px", "div { display: grid; grid-template-columns: auto minmax(100px, 1fr) }"},
     {"min-content 1fr, items centred",
      "div { display: grid; grid-template-columns: min-content 100px 1fr; justify-items: center }"},
+    // Measured at every width offered, a gap of a share of it gave each width its own measure.
+    {"auto 1fr, a percentage gap", "div { display: grid; grid-template-columns: auto 1fr; column-gap: 5% }"},
     {"items spanning 1fr columns",
      "div { display: grid; grid-template-columns: auto 100px 1fr } div > div { grid-column: 2 / span 2 }"},
     // Every level needs more than the page and is measured at widths both below and above
