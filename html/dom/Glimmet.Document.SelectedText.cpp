@@ -93,6 +93,8 @@ TGlimmetElement* TGlimmetDocument::NearestBlockAncestor(const TGlimmetElement* e
 
 bool TGlimmetDocument::IsAnonymousOrPseudo(const TGlimmetElement* element) {
     if (!element) return false;
+    // A cell the table fix-up made carries a tag name but goes with the next restyle too.
+    if (element->AnonymousTableBox) return true;
     const int32_t tag = element->GetTag();
     return tag == kNoStringId || tag == psid__tag_before || tag == psid__tag_after;
 }

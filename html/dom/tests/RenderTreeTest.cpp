@@ -207,6 +207,19 @@ TEST_F(FixupFixture, AnonymousTableBoxes) {
     }
 }
 
+// The fix-up's boxes go with the next restyle: a host must not take one for an element of
+// its own (and give it children that would outlive it), though a cell carries a tag name.
+TEST_F(FixupFixture, FixupBoxesCountAsAnonymous) {
+    auto styled = Build("<div class=r><span>1</span></div><div class=t><div class=c>2</div></div>");
+    std::vector<const TGlimmetElement*> boxes;
+    styled->tree.document->ForEachElement([&boxes](const TGlimmetElement* element) {
+        if (element->AnonymousTableBox) boxes.push_back(element);
+    });
+    ASSERT_FALSE(boxes.empty());
+    for (const TGlimmetElement* box : boxes) EXPECT_TRUE(TGlimmetDocument::IsAnonymousOrPseudo(box));
+    EXPECT_FALSE(TGlimmetDocument::IsAnonymousOrPseudo(styled->tree.Elements().front()));
+}
+
 TEST_F(FixupFixture, CalledAloneFixTableParentLeavesNoHoles) {
     auto styled = MakeStyledTree("<!DOCTYPE html><body><div class=c></div> <div class=c></div><span></span>", kTableSheet);
     TGlimmetDocument& document = *styled->tree.document;
