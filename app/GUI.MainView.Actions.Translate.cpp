@@ -4,18 +4,12 @@
 #include "app/GUI.MainView.Actions.h"
 
 #include "app/GUI.CommonTree.h"
+#include "app/GUI.ProductName.h"
+#include "app/views/GUI.Common.h"
 #include "core/i18n/Core.Lang.h"
 #include "platform/rtl/Rtl.Format.h"
 
 namespace quenvail::app {
-
-namespace {
-
-constexpr const char* kProductName = "Quenvail";
-
-std::string TranslateText(const std::string& text) { return core::Translate(text); }
-
-}  // namespace
 
 void TMainActions::TranslateComponent(widgets::TComponent& component) {
     // Unknown texts stay as they are.

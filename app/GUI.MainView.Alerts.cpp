@@ -17,12 +17,12 @@
 #include "platform/rtl/Rtl.Dispatcher.h"
 #include "platform/rtl/Rtl.Format.h"
 #include "platform/widgets/Widgets.Placement.h"
+#include "app/GUI.ProductName.h"
 
 namespace quenvail::app {
 
 namespace {
 
-constexpr const char* kProductName = "Quenvail";
 
 // The pop-up's title and the e-mail's subject: "%s" the product, "%d" the count.
 std::string TitleFormat(int64_t count) {

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int32_t kThisComputerImage = 2;
 constexpr int32_t kGatewayImage = 0;
-constexpr double kMillisecondsPerDay = 86400000.0;
+constexpr double kDayInMilliseconds = 86400000.0;
 
 bool Contains(const net::TIPAddrList& list, const net::TIPAddr& address) {
     return std::find(list.begin(), list.end(), address) != list.end();
@@ -386,9 +386,9 @@ void TMainScanDriver::ScheduleNextScan() {
     const rtl::TDateTime due = system_.Now() + settings_.GenRescanFreq / 1440.0;
     // The seconds of the due time set to 0, its milliseconds kept.
     const double day = std::floor(due);
-    auto ms = static_cast<int64_t>(std::llround((due - day) * kMillisecondsPerDay));
+    auto ms = static_cast<int64_t>(std::llround((due - day) * kDayInMilliseconds));
     ms -= (ms / 1000 % 60) * 1000;
-    settings_.GenNextRescan = day + static_cast<double>(ms) / kMillisecondsPerDay;
+    settings_.GenNextRescan = day + static_cast<double>(ms) / kDayInMilliseconds;
 }
 
 bool TMainScanDriver::IsScheduled() const {

@@ -30,12 +30,12 @@
 #include "platform/widgets/Widgets.Placement.h"
 #include "platform/widgets/Widgets.ToolBar.h"
 #include "platform/widgets/Widgets.TrayIcon.h"
+#include "app/GUI.ProductName.h"
 
 namespace quenvail::app {
 
 namespace {
 
-constexpr const char* kProductName = "Quenvail";
 // Alert e-mails past this many in one clock hour are refused.
 constexpr int32_t kEmailsPerHour = 12;
 

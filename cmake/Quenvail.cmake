@@ -1,11 +1,15 @@
 # Helpers shared by every library folder.
 #
-# quenvail_library(<name> [DIRS d...] [DEPENDS lib...] [PCH header...])
+# quenvail_library(<name> [DIRS d...] [DEPENDS lib...] [PCH header...] [NO_UNITY])
 #   One static library quenvail_<name> from the *.cpp files of the listed topic folders
 #   (relative to the calling CMakeLists; default: the folder itself). A library with no
 #   sources yet is an INTERFACE library so that dependents link the same way. The list of
 #   sources is left in <name>_SOURCES for builds that need the same code again (the
 #   constant-time check).
+#   The library's files compile eight to a batch (QUENVAIL_UNITY_LIBRARIES): file-local names
+#   of one library must differ. NO_UNITY compiles them one by one; a file that must stay
+#   alone (one that includes X11's headers, whose macros break the files after it) sets
+#   SKIP_UNITY_BUILD_INCLUSION.
 #   Tests: one executable per topic folder, from <dir>/tests/*.cpp. A library of one folder
 #   gets <name>_tests labelled <name>; otherwise the folder "." gives <name>_tests and a
 #   topic folder such as "dns" or "system/netlink" gives <name>_<topic>_tests, labelled
@@ -142,7 +146,7 @@ set(QUENVAIL_LIBRARY_PCH
   <algorithm> <array> <cstdint> <cstring> <functional> <limits> <memory> <ostream> <span>
   <stdexcept> <string> <string_view> <system_error> <tuple> <unordered_map> <utility> <vector>)
 function(quenvail_library name)
-  cmake_parse_arguments(A "" "" "DIRS;DEPENDS;PCH" ${ARGN})
+  cmake_parse_arguments(A "NO_UNITY" "" "DIRS;DEPENDS;PCH" ${ARGN})
   if(NOT A_DIRS)
     set(A_DIRS .)
   endif()
@@ -198,6 +202,10 @@ function(quenvail_library name)
     add_library(${lib} STATIC ${srcs})
     target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${lib} PUBLIC ${A_DEPENDS})
+    if(NOT A_NO_UNITY)
+      set_target_properties(${lib} PROPERTIES UNITY_BUILD ${QUENVAIL_UNITY_LIBRARIES}
+        UNITY_BUILD_BATCH_SIZE ${QUENVAIL_UNITY_BATCH})
+    endif()
     list(TRANSFORM A_PCH PREPEND ${PROJECT_SOURCE_DIR}/ REGEX "^[^<]")
     target_precompile_headers(${lib} PRIVATE ${QUENVAIL_LIBRARY_PCH} ${A_PCH})
     set(lib_pch ON)

@@ -12,6 +12,7 @@
 #include "platform/rtl/Rtl.Text.h"
 #include "platform/rtl/Rtl.Threads.h"
 #include "platform/rtl/Rtl.Tick.h"
+#include "app/GUI.ProductName.h"
 
 #ifndef QUENVAIL_PRODUCT_VERSION
 #error "the build names the product version"
@@ -21,7 +22,6 @@ namespace quenvail::app {
 
 namespace {
 
-constexpr const char* kProductName = "Quenvail";
 
 // Our own version is unknown.
 class ECannotReadLocal : public std::runtime_error {

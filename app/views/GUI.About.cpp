@@ -12,12 +12,12 @@
 #include "platform/os/OSUtil.h"
 #include "platform/rtl/Rtl.Format.h"
 #include "platform/widgets/Widgets.Placement.h"
+#include "app/GUI.ProductName.h"
 
 namespace quenvail::app {
 
 namespace {
 
-constexpr const char* kProductName = "Quenvail";
 constexpr const char* kNotice = "A watch on the devices of your local network";
 
 const core::TLanguage& Dictionary(const core::TLanguage* lang) {

@@ -30,14 +30,9 @@ constexpr int32_t kBatchTimestampField = 4;
 constexpr int32_t kItemMacField = 1;
 constexpr int32_t kItemAddressField = 2;
 constexpr int32_t kItemHostNameField = 4;
-constexpr int32_t kMacBytesField = 1;
-constexpr int32_t kAddressBytesField = 1;
-constexpr int32_t kAddressFamilyField = 2;
 
 constexpr double kProtocolVersion = 1.0;
 constexpr uint64_t kBatchKind = 1;
-constexpr uint64_t kFamilyIPv4 = 1;
-constexpr uint64_t kFamilyIPv6 = 2;
 
 // Appends the message's length as a varint, then the message.
 void AppendLengthPrefixed(std::vector<uint8_t>& to, std::span<const uint8_t> message) {

@@ -22,6 +22,14 @@
 
 namespace quenvail::core {
 
+// Field numbers and values that the request and the reply share: a MAC's and an address's
+// bytes, an address's family.
+inline constexpr int32_t kMacBytesField = 1;
+inline constexpr int32_t kAddressBytesField = 1;
+inline constexpr int32_t kAddressFamilyField = 2;
+inline constexpr uint64_t kFamilyIPv4 = 1;
+inline constexpr uint64_t kFamilyIPv6 = 2;
+
 // One device of a request, and the answer the reply gave for it.
 class TBatchItem {
 public:

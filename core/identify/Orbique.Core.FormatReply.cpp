@@ -22,17 +22,12 @@ constexpr int32_t kStatusField = 1;
 constexpr int32_t kRecordMacField = 1;
 constexpr int32_t kRecordAddressField = 2;
 constexpr int32_t kRecordDetailsField = 42;
-constexpr int32_t kMacBytesField = 1;
-constexpr int32_t kAddressBytesField = 1;
-constexpr int32_t kAddressFamilyField = 2;
 constexpr int32_t kDetailsTypeField = 10;
 constexpr int32_t kDetailsBrandField = 11;
 constexpr int32_t kDetailsModelField = 12;
 constexpr int32_t kDetailsTypeNameField = 13;
 constexpr int32_t kDetailsOsField = 14;
 
-constexpr uint64_t kFamilyIPv4 = 1;
-constexpr uint64_t kFamilyIPv6 = 2;
 
 // Why the reading stopped, and where in the reply.
 struct TReplyFault {

@@ -14,6 +14,10 @@
 
 namespace quenvail::core {
 
+// The halves of a UTF-16 surrogate pair.
+inline bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
 // Malformed UTF-8 or UTF-16 met by the conversions.
 class EXmlJsonUnicodeError : public rtl::Exception {
 public:

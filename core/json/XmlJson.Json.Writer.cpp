@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/json/XmlJson.Common.h"
 #include "core/json/XmlJson.Json.h"
 
 namespace quenvail::core {
@@ -15,8 +16,6 @@ namespace {
 
 constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // Where the writer's text goes: first only counted, then filled in.
 class TCountingSink {

@@ -110,6 +110,8 @@ inline constexpr uint8_t kSizeValueAuto = 2;
 inline constexpr uint8_t kSizeValueNone = 3;
 
 TGlimmetSizeValue MakeSizeValue(uint8_t kind, float value);
+// Whether a min/max size is given (none is the absence of one).
+inline bool HasSizeValue(const TGlimmetSizeValue& value) { return value.kind != kSizeValueNone; }
 
 // A size-mode bit that comes with content measuring: the caller reads the box alone, so a box
 // that the containing size fixes may leave its content to be laid out when something reads

@@ -20,7 +20,10 @@ using mediaquery::At;
 using mediaquery::IsCode;
 using enum TGlimmetMfComparison;
 
-constexpr int32_t kLessSign = '<', kEqualsSign = '=', kGreaterSign = '>', kColon = ':', kSolidus = '/';
+using mediaquery::kEqualsSign;
+using mediaquery::kGreaterSign;
+using mediaquery::kLessSign;
+constexpr int32_t kColon = ':', kSolidus = '/';
 
 enum class TFeatureForm : uint8_t { Boolean, Plain, Range };
 

@@ -17,6 +17,9 @@ inline const TGlimmetCssToken* At(TGlimmetCssTokenSpan items, size_t pos) {
 
 inline bool IsCode(const TGlimmetCssToken* token, int32_t code) { return token && token->TokenType == code; }
 
+// The comparison signs of a range feature, as delimiter token codes.
+inline constexpr int32_t kLessSign = '<', kEqualsSign = '=', kGreaterSign = '>';
+
 }  // namespace mediaquery
 
 // The feature the items (a parenthesis block's children, white space removed) describe;

@@ -26,7 +26,9 @@ using TItems = TGlimmetCssTokenSpan;
 using mediaquery::At;
 using mediaquery::IsCode;
 
-constexpr int32_t kLessSign = '<', kEqualsSign = '=', kGreaterSign = '>';
+using mediaquery::kEqualsSign;
+using mediaquery::kGreaterSign;
+using mediaquery::kLessSign;
 constexpr int32_t kRightParen = ')', kRightSquare = ']', kRightCurly = '}';
 // The deepest parenthesis the parser leaves (its cut block sits one below the limit).
 constexpr int32_t kMaxParensDepth = kCssMaxNestingDepth + 1;

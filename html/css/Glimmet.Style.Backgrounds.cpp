@@ -11,7 +11,7 @@
 namespace quenvail::html {
 namespace {
 
-constexpr int32_t kLengthFlags = kCssNonNegativeLengthOrPercent;
+constexpr int32_t kBackgroundLengthFlags = kCssNonNegativeLengthOrPercent;
 constexpr std::string_view kGradientFunctions =
     "linear-gradient;repeating-linear-gradient;radial-gradient;repeating-radial-gradient;conic-gradient;"
     "repeating-conic-gradient";
@@ -110,11 +110,11 @@ bool IsBackgroundImageValue(const TGlimmetCssToken* value) {
 
 bool ParseBackgroundSize(TGlimmetCssTokenSpan list, int64_t& index, TGlimmetCssSize& size) {
     TGlimmetCssLength width, height;
-    if (!ParseCssLength(GetCssToken(list, index), kLengthFlags, "auto;cover;contain", width)) return false;
+    if (!ParseCssLength(GetCssToken(list, index), kBackgroundLengthFlags, "auto;cover;contain", width)) return false;
     if (width.IsPredefined() && width.PredefinedIndex() > 0) {
         size = MakeCssSize(width, width);
         index += 1;
-    } else if (ParseCssLength(GetCssToken(list, index + 1), kLengthFlags, "auto", height)) {
+    } else if (ParseCssLength(GetCssToken(list, index + 1), kBackgroundLengthFlags, "auto", height)) {
         size = MakeCssSize(width, height);
         index += 2;
     } else {

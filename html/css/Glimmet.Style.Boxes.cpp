@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::string_view kFlexBasisKeywords = "auto;content;fit-content;min-content;max-content";
 constexpr std::string_view kGridTrackKeywords = "auto;min-content;max-content";
-constexpr int32_t kLengthFlags = kCssNonNegativeLengthOrPercent;
+constexpr int32_t kBoxLengthFlags = kCssNonNegativeLengthOrPercent;
 
 bool IsNonNegativeNumber(const TGlimmetCssToken* value) { return IsNumber(value) && value->Number >= 0; }
 
@@ -53,7 +53,7 @@ void StoreBorderSide(TGlimmetStyle& style, int32_t widthId, int32_t styleId, int
 }
 
 bool ParseFlexBasis(const TGlimmetCssToken* value, TGlimmetCssLength& basis) {
-    return ParseCssLength(value, kLengthFlags, kFlexBasisKeywords, basis);
+    return ParseCssLength(value, kBoxLengthFlags, kFlexBasisKeywords, basis);
 }
 
 // The one-value forms of flex.
@@ -221,11 +221,11 @@ void ParseBorderRadius(TGlimmetStyle& style, TGlimmetCssTokenSpan values, bool i
     TGlimmetCssLength x[4], y[4];
     int32_t nx, ny;
     if (slash == std::string_view::npos) {
-        nx = ny = ParseLengths(values, kLengthFlags, {}, x);
+        nx = ny = ParseLengths(values, kBoxLengthFlags, {}, x);
         std::copy(std::begin(x), std::end(x), std::begin(y));
     } else {
-        nx = ParseLengths(values.first(slash), kLengthFlags, {}, x);
-        ny = ParseLengths(values.subspan(slash + 1), kLengthFlags, {}, y);
+        nx = ParseLengths(values.first(slash), kBoxLengthFlags, {}, x);
+        ny = ParseLengths(values.subspan(slash + 1), kBoxLengthFlags, {}, y);
     }
     if (nx == 0 || ny == 0) return;
     StoreFourSides(style, psid_border_top_left_radius_x, x, nx, important);
@@ -270,8 +270,8 @@ bool ParseGridTrack(const TGlimmetCssToken* value, std::vector<TGlimmetCssLength
         const size_t comma = InnerComma(*value);
         if (comma == std::string_view::npos) return false;
         TGlimmetCssLength minimum, maximum;
-        if (!ParseCssLength(value->Children[0].get(), kLengthFlags, kGridTrackKeywords, minimum) ||
-            !ParseCssLength(value->Children[comma + 1].get(), kLengthFlags, kGridTrackKeywords, maximum))
+        if (!ParseCssLength(value->Children[0].get(), kBoxLengthFlags, kGridTrackKeywords, minimum) ||
+            !ParseCssLength(value->Children[comma + 1].get(), kBoxLengthFlags, kGridTrackKeywords, maximum))
             return false;
         list.push_back(MakePredefinedLength(kGridMinmaxMarker));
         list.push_back(minimum);
@@ -279,7 +279,7 @@ bool ParseGridTrack(const TGlimmetCssToken* value, std::vector<TGlimmetCssLength
         return true;
     }
     TGlimmetCssLength length;
-    if (!ParseCssLength(value, kLengthFlags, kGridTrackKeywords, length)) return false;
+    if (!ParseCssLength(value, kBoxLengthFlags, kGridTrackKeywords, length)) return false;
     list.push_back(length);
     return true;
 }

@@ -16,8 +16,6 @@ namespace quenvail::html {
 
 namespace {
 
-bool IsGeneratedTag(int32_t tag) { return tag == psid__tag_before || tag == psid__tag_after; }
-
 bool MediaActive(const TGlimmetCssSelector& selector) {
     return !selector.MediaLists || selector.MediaLists->IsActive();
 }

@@ -157,8 +157,6 @@ bool IsInlineText(const TGlimmetElement* element) {
     return element->Css().display == TGlimmetDisplay::InlineText;
 }
 
-bool IsGeneratedTag(int32_t tag) { return tag == psid__tag_before || tag == psid__tag_after; }
-
 }  // namespace
 
 uint64_t SelectorMatchWork() { return matchWork; }

@@ -95,6 +95,8 @@ std::string TGlimmetHtmlTag::DumpText() const {
     return (tag_ == kNoStringId ? std::string("anon") : GetTagName()) + " [html_tag]";
 }
 
+bool IsGeneratedTag(int32_t tag) { return tag == psid__tag_before || tag == psid__tag_after; }
+
 TGlimmetContainer* ContainerOf(const TGlimmetElement* element) {
     return element && element->Document() ? element->Document()->Container() : nullptr;
 }

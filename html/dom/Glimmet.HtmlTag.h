@@ -267,6 +267,9 @@ private:
 // thread; tests hold the matcher to linear work with it.
 uint64_t SelectorMatchWork();
 
+// Whether a tag id is one of the generated pseudo-elements (::before, ::after).
+bool IsGeneratedTag(int32_t tag);
+
 // The host container of the element's document; nullptr without a document or host.
 TGlimmetContainer* ContainerOf(const TGlimmetElement* element);
 

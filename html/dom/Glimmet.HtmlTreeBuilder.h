@@ -142,7 +142,6 @@ private:
     bool framesetOk_ = true;
     bool skipNextLineFeed_ = false;
     bool fosterParenting_ = false;
-    bool stopped_ = false;
     std::vector<std::string> droppedNames_;
     std::string pendingTableText_;
     bool pendingTableTextNonSpace_ = false;

@@ -13,11 +13,6 @@ namespace quenvail::html {
 
 namespace {
 
-constexpr int32_t kBasisAuto = 0, kBasisContent = 1, kBasisFitContent = 2, kBasisMinContent = 3,
-                  kBasisMaxContent = 4;
-constexpr int32_t kMinAuto = 0;  // min-height keyword index
-constexpr int32_t kBasisLength = -1;
-
 // The height a layout in the line gives the item: its main size less what surrounds the box.
 float MainContentHeight(const TGlimmetFlexItem& item) {
     const TGlimmetRenderItem& r = *item.Item;

@@ -10,17 +10,6 @@
 
 namespace quenvail::html {
 
-namespace {
-
-// flex-basis keyword indexes.
-constexpr int32_t kBasisAuto = 0, kBasisContent = 1, kBasisFitContent = 2, kBasisMinContent = 3,
-                  kBasisMaxContent = 4;
-// A basis given as a length.
-constexpr int32_t kBasisLength = -1;
-constexpr int32_t kMinAuto = 0;  // min-width keyword index
-
-}  // namespace
-
 void TGlimmetFlexItemRow::InitDirection(const TGlimmetContainingSize& cs, TGlimmetFormattingContext* fc) {
     const TGlimmetCssProperties& css = Item->Element()->Css();
     if (css.margins.left.IsPredefined()) AutoMarginMainStart.Assign(0);

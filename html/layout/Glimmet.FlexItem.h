@@ -16,6 +16,13 @@
 
 namespace quenvail::html {
 
+// flex-basis keyword indexes, and the kind of a basis given as a length.
+inline constexpr int32_t kBasisAuto = 0, kBasisContent = 1, kBasisFitContent = 2, kBasisMinContent = 3,
+                         kBasisMaxContent = 4;
+inline constexpr int32_t kBasisLength = -1;
+// The index of auto among the min-width and min-height keywords.
+inline constexpr int32_t kMinAuto = 0;
+
 class TGlimmetFormattingContext;
 class TGlimmetFlexLine;
 class TGlimmetRenderItem;

@@ -43,6 +43,8 @@ struct TGlimmetGridTrack {
 };
 using TGlimmetGridTracks = std::vector<TGlimmetGridTrack>;
 
+inline int32_t TrackCount(const TGlimmetGridTracks& tracks) { return static_cast<int32_t>(tracks.size()); }
+
 // An implicit track: size "auto", everything else zero.
 TGlimmetGridTrack MakeImplicitGridTrack();
 

@@ -20,6 +20,8 @@ inline constexpr float kOpenClipReach = 1000000;
 inline constexpr float kThumbRadius = 3;
 inline constexpr float kMinThumbLength = 24;
 
+// A box or clip that covers something (a clip of zero width and height is no clip).
+inline bool HasArea(const TGlimmetPosition& box) { return box.width > 0 || box.height > 0; }
 // overflow or overflow-x is other than visible.
 bool ClipsOverflow(const TGlimmetCssProperties& css);
 // The padding box and the border box in the parent's content coordinates.

@@ -13,8 +13,6 @@ namespace {
 
 constexpr int32_t kFitContent = 1;  // width keyword index
 
-bool IsSet(const TGlimmetSizeValue& value) { return value.kind != kSizeValueNone; }
-
 }  // namespace
 
 std::unique_ptr<TGlimmetRenderItem> TGlimmetRenderBlock::Clone() const {
@@ -46,8 +44,8 @@ float TGlimmetRenderBlock::Layout(const TGlimmetContainingSize& cs, TGlimmetForm
     bool clampedBefore = false;
     if (!measuring && !fitContent && Parent()) {
         float width = selfSize.renderWidth.value;
-        if (IsSet(selfSize.maxWidth)) width = std::min(width, selfSize.maxWidth.value);
-        if (IsSet(selfSize.minWidth)) width = std::max(width, selfSize.minWidth.value);
+        if (HasSizeValue(selfSize.maxWidth)) width = std::min(width, selfSize.maxWidth.value);
+        if (HasSizeValue(selfSize.minWidth)) width = std::max(width, selfSize.minWidth.value);
         if (width != selfSize.renderWidth.value) {
             contentSize = TGlimmetContainingSize::WithWidth(selfSize, 0, width + sizingPart);
             clampedBefore = true;
@@ -83,14 +81,14 @@ float TGlimmetRenderBlock::Layout(const TGlimmetContainingSize& cs, TGlimmetForm
         Pos.width = ret;
         clamped = true;
     }
-    if (IsSet(selfSize.maxWidth)) {
+    if (HasSizeValue(selfSize.maxWidth)) {
         if (Pos.width > selfSize.maxWidth.value) {
             Pos.width = selfSize.maxWidth.value;
             clamped = true;
         }
         if (!css.maxWidth.UsesPercent() && ret > selfSize.maxWidth.value) ret = selfSize.maxWidth.value;
     }
-    if (IsSet(selfSize.minWidth)) {
+    if (HasSizeValue(selfSize.minWidth)) {
         if (Pos.width < selfSize.minWidth.value) {
             Pos.width = selfSize.minWidth.value;
             clamped = true;
@@ -126,8 +124,8 @@ float TGlimmetRenderBlock::Layout(const TGlimmetContainingSize& cs, TGlimmetForm
     if (Pos.height < 0) Pos.height = 0;
     if (css.aspectRatio > 0 && css.height.IsPredefined() && Pos.width > 0)
         Pos.height = SanitizeLength(Pos.width / css.aspectRatio);
-    if (IsSet(selfSize.maxHeight)) Pos.height = std::min(Pos.height, selfSize.maxHeight.value);
-    if (IsSet(selfSize.minHeight)) Pos.height = std::max(Pos.height, selfSize.minHeight.value);
+    if (HasSizeValue(selfSize.maxHeight)) Pos.height = std::min(Pos.height, selfSize.maxHeight.value);
+    if (HasSizeValue(selfSize.minHeight)) Pos.height = std::max(Pos.height, selfSize.minHeight.value);
 
     Pos.x = x + LeftOffset();
     Pos.y = y + TopOffset();

@@ -25,11 +25,9 @@ enum class TAlignContent : uint8_t {
     SpaceEvenly = 8,
 };
 
-bool IsSet(const TGlimmetSizeValue& value) { return value.kind != kSizeValueNone; }
-
 float ClampToHeightLimits(const TGlimmetContainingSize& cs, float v) {
-    if (IsSet(cs.maxHeight)) v = std::min(v, cs.maxHeight.value);
-    if (IsSet(cs.minHeight)) v = std::max(v, cs.minHeight.value);
+    if (HasSizeValue(cs.maxHeight)) v = std::min(v, cs.maxHeight.value);
+    if (HasSizeValue(cs.minHeight)) v = std::max(v, cs.minHeight.value);
     return v;
 }
 
@@ -120,7 +118,7 @@ float TGlimmetRenderFlex::LayoutContent(bool, const TGlimmetContainingSize& cs, 
         d = cs.renderWidth.value;
     } else if (heightAuto) {
         autoMain = true;
-        if (singleLine || !IsSet(cs.maxHeight)) {
+        if (singleLine || !HasSizeValue(cs.maxHeight)) {
             singleLine = true;
             d = 0;
         } else {
@@ -169,7 +167,7 @@ float TGlimmetRenderFlex::LayoutContent(bool, const TGlimmetContainingSize& cs, 
     } else if (!heightAuto) {
         freeCross = ClampToHeightLimits(cs, cs.height.value - heightExtras) - crossTotal;
     } else {
-        freeCross = IsSet(cs.minHeight) && cs.minHeight.value > crossTotal ? cs.minHeight.value - crossTotal : 0;
+        freeCross = HasSizeValue(cs.minHeight) && cs.minHeight.value > crossTotal ? cs.minHeight.value - crossTotal : 0;
     }
 
     using A = TAlignContent;

@@ -21,8 +21,6 @@ namespace {
 
 constexpr uint32_t kExactWidth = 1u, kExactHeight = 2u, kContentMode = 4u;
 
-int32_t TrackCount(const TGlimmetGridTracks& tracks) { return static_cast<int32_t>(tracks.size()); }
-
 bool SizesInPixels(const TGlimmetCssLength& length) {
     return length.Units() == TGlimmetCssUnits::cssUnitsPx;
 }

@@ -16,8 +16,6 @@ constexpr int64_t kRowLimitCells = 10000000;
 // ...but there are at least and at most this many rows.
 constexpr int32_t kFewestRowLimit = 1000, kMostRowLimit = 100000;
 
-int32_t TrackCount(const TGlimmetGridTracks& tracks) { return static_cast<int32_t>(tracks.size()); }
-
 }  // namespace
 
 bool TGlimmetRenderGrid::TakeBudget(int64_t a, int64_t b) {

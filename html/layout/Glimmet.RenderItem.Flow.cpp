@@ -17,7 +17,7 @@ bool IsFlexOrGridDisplay(D display) {
     return display == D::Flex || display == D::InlineFlex || display == D::Grid || display == D::InlineGrid;
 }
 
-bool ClipsOverflow(const TGlimmetCssProperties& css) {
+bool HidesOrScrollsOverflow(const TGlimmetCssProperties& css) {
     return css.overflow == TGlimmetOverflow::Hidden || css.overflow == TGlimmetOverflow::Scroll ||
            css.overflow == TGlimmetOverflow::Auto;
 }
@@ -46,13 +46,13 @@ bool TGlimmetRenderItem::CollapsesTopMargin() const {
     if (Borders.top != 0 || Paddings.top != 0 || !InNormalFlow() || element_->IsFloated()) return false;
     if (parent_->element_ && IsFlexOrGridDisplay(parent_->element_->Css().display)) return false;
     // A box that starts a formatting context of its own keeps its children's margins inside.
-    return !ClipsOverflow(css) && !element_->CreatesBlockContext();
+    return !HidesOrScrollsOverflow(css) && !element_->CreatesBlockContext();
 }
 
 bool TGlimmetRenderItem::CollapsesBottomMargin() const {
     if (!element_ || !parent_) return false;
     if (Borders.bottom != 0 || Paddings.bottom != 0 || !InNormalFlow() || element_->IsFloated()) return false;
-    return !ClipsOverflow(element_->Css()) && !element_->CreatesBlockContext();
+    return !HidesOrScrollsOverflow(element_->Css()) && !element_->CreatesBlockContext();
 }
 
 float TGlimmetRenderItem::CalcAutoMargins(float width) {

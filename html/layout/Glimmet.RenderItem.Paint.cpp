@@ -13,6 +13,7 @@
 #include "html/css/Glimmet.CssProperties.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.Element.h"
+#include "html/dom/Glimmet.HtmlTag.h"
 #include "html/layout/Glimmet.PaintOrder.h"
 #include "html/layout/Glimmet.RenderItem.h"
 #include "html/media/Glimmet.BackgroundLayer.h"
@@ -24,14 +25,6 @@ namespace {
 // Transforms in force on this thread's paint: while one is, target coordinates are not the
 // paint clip's, and no subtree can be left out by comparing them.
 thread_local int32_t t_transformDepth = 0;
-
-bool HasArea(const TGlimmetPosition& box) { return box.width > 0 || box.height > 0; }
-
-TGlimmetContainer* ContainerOf(const TGlimmetRenderItem& item) {
-    const TGlimmetElement* element = item.Element();
-    TGlimmetDocument* document = element ? element->Document() : nullptr;
-    return document ? document->Container() : nullptr;
-}
 
 // Negative z-indexes, the three in-flow layers, then the rest (from 0 when zeroLayer).
 void DrawInStackingOrder(TGlimmetRenderItem& item, TGlimmetPaintTarget target, const TGlimmetPosition& clip,
@@ -127,7 +120,7 @@ void TGlimmetRenderItem::DrawStackingGroup(TGlimmetPaintTarget target, const TGl
 void TGlimmetRenderItem::DrawLayer(TGlimmetPaintTarget target, const TGlimmetPosition& clip, int32_t layer, int32_t z,
                                    float x, float y) {
     if (!element_) return;
-    TGlimmetContainer* container = ContainerOf(*this);
+    TGlimmetContainer* container = ContainerOf(Element());
     if (!container) return;
     const float ox = x + Pos.x - (ScrollView ? ScrollView->ScrollX() : 0);
     const float oy = y + Pos.y - (ScrollView ? ScrollView->ScrollY() : 0);
@@ -242,7 +235,7 @@ void TGlimmetRenderItem::DrawChildLayer(TGlimmetRenderItem& child, TGlimmetConta
 }
 
 void TGlimmetRenderItem::DrawScrollbars(TGlimmetPaintTarget target, const TGlimmetPosition& box) {
-    TGlimmetContainer* container = ContainerOf(*this);
+    TGlimmetContainer* container = ContainerOf(Element());
     if (!container || !ScrollView) return;
     const TGlimmetWebColor thumbColor = MakeWebColor(128, 128, 128, 160);
     auto paint = [&](const TGlimmetPosition& thumb) {

@@ -8,6 +8,7 @@
 #include "html/css/Glimmet.CssProperties.h"
 #include "html/dom/Glimmet.Document.h"
 #include "html/dom/Glimmet.Element.h"
+#include "html/dom/Glimmet.HtmlTag.h"
 #include "html/layout/Glimmet.PaintOrder.h"
 #include "html/layout/Glimmet.RenderTable.h"
 #include "html/layout/Glimmet.Table.h"
@@ -19,16 +20,9 @@ namespace {
 
 using D = TGlimmetDisplay;
 
-bool HasArea(const TGlimmetPosition& clip) { return clip.width > 0 || clip.height > 0; }
-
 bool IsRowGroup(const TGlimmetRenderItem* item) {
     const D display = DisplayOfItem(item);
     return display == D::TableHeaderGroup || display == D::TableRowGroup || display == D::TableFooterGroup;
-}
-
-TGlimmetContainer* ContainerOf(const TGlimmetRenderItem& item) {
-    const TGlimmetDocument* document = item.Element() ? item.Element()->Document() : nullptr;
-    return document ? document->Container() : nullptr;
 }
 
 TGlimmetBackgroundBoxSource BoxSourceOf(const TGlimmetRenderItem& item, TGlimmetContainer* container) {
@@ -75,7 +69,7 @@ TGlimmetElement* FindInCells(TGlimmetTableGrid& grid, bool backwards, TVisit&& v
 void DrawPartBackground(TGlimmetPaintTarget target, const TGlimmetPosition& clip, const TGlimmetRenderItem& table,
                         TGlimmetRenderItem& item, float x, float y) {
     TGlimmetElement* element = item.Element();
-    TGlimmetContainer* container = ContainerOf(table);
+    TGlimmetContainer* container = ContainerOf(table.Element());
     if (!element || !container || item.Pos.width <= 0 || item.Pos.height <= 0 || !item.IsVisible()) return;
     const TGlimmetBackground* background = element->GetBackground(false);
     if (!background) return;

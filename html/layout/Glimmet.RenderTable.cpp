@@ -19,14 +19,12 @@ namespace {
 
 using D = TGlimmetDisplay;
 
-constexpr float kLengthLimit = 1e7f;
-
 // The "width" attribute of a column element as a length: pixels or a percentage.
 bool ReadColumnWidth(const TGlimmetElement* element, TGlimmetCssLength& length) {
     float value = 0;
     bool percent = false;
     if (!TGlimmetHtmlTag::ParseLengthAttribute(element->GetAttribute("width", ""), value, percent)) return false;
-    value = std::clamp(value, -kLengthLimit, kLengthLimit);
+    value = std::clamp(value, -kTableLengthLimit, kTableLengthLimit);
     length = MakeCssLength(percent ? TGlimmetCssUnits::cssUnitsPercentage : TGlimmetCssUnits::cssUnitsPx, value);
     return true;
 }

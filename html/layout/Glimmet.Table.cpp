@@ -8,22 +8,21 @@ namespace quenvail::html {
 
 namespace {
 
-constexpr float kLengthLimit = 1e7f;
 
 }  // namespace
 
 TGlimmetCssLength ClampCssLength(const TGlimmetCssLength& length) {
     TGlimmetCssLength result = length;
     if (!result.IsPredefined() && !result.IsCalc() && !result.IsMath()) {
-        if (result.value >= kLengthLimit) result.value = kLengthLimit;
-        else if (result.value < -kLengthLimit) result.value = -kLengthLimit;
+        if (result.value >= kTableLengthLimit) result.value = kTableLengthLimit;
+        else if (result.value < -kTableLengthLimit) result.value = -kTableLengthLimit;
     }
     return result;
 }
 
 float ClampRound(float x) {
-    if (x >= kLengthLimit) return kLengthLimit;
-    if (x < -kLengthLimit) return -kLengthLimit;
+    if (x >= kTableLengthLimit) return kTableLengthLimit;
+    if (x < -kTableLengthLimit) return -kTableLengthLimit;
     return std::nearbyint(x);  // the default rounding mode: halves to even
 }
 

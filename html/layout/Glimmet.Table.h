@@ -26,6 +26,8 @@ class TGlimmetRenderItem;
 
 inline constexpr int32_t kTableSlotBudget = 1000000;  // rows x columns
 inline constexpr int32_t kTableSpanBudget = 1000000;  // extra slots made by column spans
+// The largest width or height a table, column or cell length may ask for, in pixels.
+inline constexpr float kTableLengthLimit = 1e7f;
 
 // One grid slot. A slot covered by another cell's column or row span, and a filler slot,
 // has no item and spans 1.

@@ -18,7 +18,7 @@ namespace {
 // An entry is a few hundred bytes; a larger file is not ours and reads as not hidden.
 constexpr size_t kEntryReadLimit = 64 * 1024;
 
-std::string_view Trim(std::string_view text) {
+std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
     return text;
@@ -100,7 +100,7 @@ bool TAutoRunStatus::IsHiddenEntry(std::span<const uint8_t> text) {
             if (c == '\n') break;
             line += c;
         }
-        const std::string_view trimmed = Trim(line);
+        const std::string_view trimmed = TrimBlanks(line);
         if (trimmed.empty() || trimmed.front() == '#') continue;
         if (trimmed.front() == '[') {
             inMainGroup = trimmed == "[Desktop Entry]";
@@ -109,7 +109,7 @@ bool TAutoRunStatus::IsHiddenEntry(std::span<const uint8_t> text) {
         const size_t equals = trimmed.find('=');
         if (!inMainGroup || equals == std::string_view::npos) continue;
         // A later line of the same key wins, as the last value read.
-        if (Trim(trimmed.substr(0, equals)) == "Hidden") hidden = Trim(trimmed.substr(equals + 1)) == "true";
+        if (TrimBlanks(trimmed.substr(0, equals)) == "Hidden") hidden = TrimBlanks(trimmed.substr(equals + 1)) == "true";
     }
     return hidden;
 }

@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char* kInterfaceSchema = "org.gnome.desktop.interface";
 
-std::string_view Trim(std::string_view text) {
+std::string_view TrimWhiteSpace(std::string_view text) {
     const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
     while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
@@ -62,7 +62,7 @@ std::optional<unsigned> ParsePortalColorScheme(const std::string& gdbusOutput) {
 }
 
 std::optional<std::string> ParseGSettingsString(const std::string& gsettingsOutput) {
-    const std::string_view text = Trim(gsettingsOutput);
+    const std::string_view text = TrimWhiteSpace(gsettingsOutput);
     if (text.size() < 2) return std::nullopt;
     const char quote = text.front();
     if ((quote != '\'' && quote != '"') || text.back() != quote) return std::nullopt;
@@ -70,7 +70,7 @@ std::optional<std::string> ParseGSettingsString(const std::string& gsettingsOutp
 }
 
 bool IsDarkThemeName(const std::string& name) {
-    const std::string_view text = Trim(name);
+    const std::string_view text = TrimWhiteSpace(name);
     const size_t colon = text.find(':');
     if (colon != std::string_view::npos) {
         const std::string_view variant = text.substr(colon + 1);

@@ -12,7 +12,6 @@ namespace {
 
 inline int Clamp127(int v) { return v < -128 ? -128 : (v > 127 ? 127 : v); }
 inline int Clamp15(int v) { return v < -16 ? -16 : (v > 15 ? 15 : v); }
-inline uint8_t Clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 // Whether the position passes the edge test 4·|p0 − q0| + |p1 − q1| ≤ 2·limit + 1.
 inline bool EdgeTest(int p1, int p0, int q0, int q1, int limit) {

@@ -9,6 +9,8 @@
 
 namespace quenvail::html::vp8 {
 
+inline uint8_t Clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
 // Predictors over a buffer whose borders (the row above with its corner, the column to the
 // left and, for sub-blocks, 4 pixels above-right) lie around dst.
 void PredictLuma16(int mode, uint8_t* dst, int stride, bool hasAbove, bool hasLeft);

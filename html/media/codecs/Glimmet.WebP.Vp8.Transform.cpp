@@ -11,7 +11,6 @@ namespace {
 // coefficients cannot overflow.
 inline int32_t Mul1(int32_t x) { return x + static_cast<int32_t>((static_cast<int64_t>(x) * 20091) >> 16); }
 inline int32_t Mul2(int32_t x) { return static_cast<int32_t>((static_cast<int64_t>(x) * 35468) >> 16); }
-inline uint8_t Clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 }  // namespace
 
