@@ -174,8 +174,6 @@ float TGlimmetRenderGrid::LayoutContent(bool, const TGlimmetContainingSize& cs, 
     const TGlimmetGridMeasureItem measure = [&](size_t index, TGlimmetGridMeasure at) {
         TGlimmetGridItem& item = GridItems[index];
         item.Item->CalcBoxModel(boxBase_);
-        // A width no content fills gives the widest an item can be.
-        constexpr float kMaxContentWidth = 1e6f;
         const float width = at == TGlimmetGridMeasure::AvailableWidth ? availableWidth - HorizontalExtrasOf(*item.Item)
                             : at == TGlimmetGridMeasure::MaxContent   ? kMaxContentWidth
                                                                       : 0.0f;
