@@ -5,6 +5,7 @@
 
 #include "crypto/Wirelo.Crypto.Types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -29,6 +30,8 @@ namespace nist {
 
 // Enough 32-bit words for every number of the three curves (P-521 needs 17).
 inline constexpr uint32_t MaxLimbs = 17;
+// The bytes of the widest number.
+inline constexpr std::size_t MaxBytes = 4 * MaxLimbs;
 
 // A number of `limbs` words, least significant word first; the words above are zero.
 struct TNistNumber {

@@ -8,8 +8,6 @@
 namespace quenvail::crypto::nist {
 namespace {
 
-constexpr std::size_t MaxBytes = 4 * MaxLimbs;
-
 int HexNibble(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;

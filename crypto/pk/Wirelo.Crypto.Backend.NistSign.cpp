@@ -20,7 +20,6 @@ namespace {
 // A drawn nonce lies outside 1..n-1 with a chance of about 2^-32 at most (P-256, where n
 // is about 2^256 - 2^224), so 128 misses in a row mean a broken random source.
 constexpr int MaxNonceDraws = 128;
-constexpr std::size_t MaxBytes = 4 * MaxLimbs;
 
 // x >>= bits for a public shift count.
 void ShiftRight(TNistNumber& x, uint32_t bits) {
