@@ -1,6 +1,8 @@
-// DES and triple DES. The round function reads combined S-box and P tables; every read
-// scans the whole 64-entry table and keeps the wanted entry by a mask, so neither the
-// addresses read nor the branches depend on the key or the data.
+// DES and triple DES. Each S-box is held as 64 four-bit entries packed into four 64-bit
+// words; a lookup reads all four words, keeps the wanted one by a mask and shifts the entry
+// out of it, so neither the addresses read nor the branches depend on the key or the data
+// (a shift by a register amount takes the same time for every amount on x86-64 and
+// AArch64). P is a fixed bit permutation applied once to the eight outputs together.
 
 #include "crypto/cipher/Wirelo.Crypto.Cipher.h"
 
@@ -36,29 +38,37 @@ constexpr uint8_t SBoxes[8][64] = {
 constexpr uint8_t PBox[32] = {16, 7, 20, 21, 29, 12, 28, 17, 1, 15, 23, 26, 5, 18, 31, 10,
                               2, 8, 24, 14, 32, 27, 3, 9, 19, 13, 30, 6, 22, 11, 4, 25};
 
-// Entry i of table n: S-box n of the six input bits i (first bit most significant), put in
-// place and permuted by P, rotated left by one as the round works on rotated halves.
-constexpr std::array<std::array<uint32_t, 64>, 8> BuildTables() {
-    std::array<std::array<uint32_t, 64>, 8> tables{};
+// Word w of S-box n holds entries 16w to 16w + 15, entry i at bits 4 (i mod 16) up. Entry i
+// is the S-box of the six input bits i (first bit most significant): the outer bits pick the
+// row, the inner four the column.
+constexpr std::array<std::array<uint64_t, 4>, 8> BuildPackedSBoxes() {
+    std::array<std::array<uint64_t, 4>, 8> packed{};
     for (int n = 0; n < 8; ++n)
         for (int i = 0; i < 64; ++i) {
             const int row = ((i >> 4) & 2) | (i & 1);
             const int column = (i >> 1) & 15;
-            const uint32_t s = uint32_t(SBoxes[n][16 * row + column]) << (28 - 4 * n);
-            uint32_t p = 0;
-            for (int bit = 0; bit < 32; ++bit)
-                if ((s >> (32 - PBox[bit])) & 1) p |= 1u << (31 - bit);
-            tables[std::size_t(n)][std::size_t(i)] = (p << 1) | (p >> 31);
+            packed[std::size_t(n)][std::size_t(i >> 4)] |= uint64_t(SBoxes[n][16 * row + column]) << (4 * (i & 15));
         }
-    return tables;
+    return packed;
 }
 
-constexpr auto SpTables = BuildTables();
+constexpr auto PackedSBoxes = BuildPackedSBoxes();
 
-inline uint32_t ScanTable(const std::array<uint32_t, 64>& table, uint32_t index) {
-    uint32_t result = 0;
-    for (uint32_t i = 0; i < 64; ++i) result |= table[i] & (0u - (((i ^ index) - 1u) >> 31));
-    return result;
+// Entry index (0 to 63) of S-box n.
+inline uint32_t SBox(int n, uint32_t index) {
+    const uint64_t* words = PackedSBoxes[std::size_t(n)].data();
+    const uint32_t high = index >> 4;
+    uint64_t word = 0;
+    for (uint32_t w = 0; w < 4; ++w) word |= words[w] & (0 - uint64_t(((w ^ high) - 1u) >> 31));
+    return uint32_t(word >> (4 * (index & 15))) & 15;
+}
+
+// P over the eight S-box outputs (S-box n in bits 31 - 4n down to 28 - 4n), rotated left by
+// one as the round works on rotated halves.
+inline uint32_t PermuteRotated(uint32_t s) {
+    uint32_t p = 0;
+    for (int bit = 0; bit < 32; ++bit) p |= ((s >> (32 - PBox[bit])) & 1u) << (31 - bit);
+    return (p << 1) | (p >> 31);
 }
 
 constexpr uint8_t Pc1[56] = {56, 48, 40, 32, 24, 16, 8,  0,  57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42,
@@ -142,14 +152,15 @@ void TCipherDES::Pass(uint8_t* block, std::size_t position) {
     right ^= work;
     left = (left << 1) | (left >> 31);
 
+    // S-boxes 0, 2, 4, 6 take the rotated half's groups, 1, 3, 5, 7 the plain half's.
     auto f = [&](uint32_t half, const uint32_t* k) {
-        uint32_t w = ((half << 28) | (half >> 4)) ^ k[0];
-        uint32_t value = ScanTable(SpTables[6], w & 0x3F) | ScanTable(SpTables[4], (w >> 8) & 0x3F) |
-                         ScanTable(SpTables[2], (w >> 16) & 0x3F) | ScanTable(SpTables[0], (w >> 24) & 0x3F);
-        w = half ^ k[1];
-        value |= ScanTable(SpTables[7], w & 0x3F) | ScanTable(SpTables[5], (w >> 8) & 0x3F) |
-                 ScanTable(SpTables[3], (w >> 16) & 0x3F) | ScanTable(SpTables[1], (w >> 24) & 0x3F);
-        return value;
+        const uint32_t a = ((half << 28) | (half >> 4)) ^ k[0];
+        const uint32_t b = half ^ k[1];
+        const uint32_t s = SBox(0, (a >> 24) & 0x3F) << 28 | SBox(1, (b >> 24) & 0x3F) << 24 |
+                           SBox(2, (a >> 16) & 0x3F) << 20 | SBox(3, (b >> 16) & 0x3F) << 16 |
+                           SBox(4, (a >> 8) & 0x3F) << 12 | SBox(5, (b >> 8) & 0x3F) << 8 |
+                           SBox(6, a & 0x3F) << 4 | SBox(7, b & 0x3F);
+        return PermuteRotated(s);
     };
     for (int round = 0; round < 8; ++round) {
         left ^= f(right, keys + 4 * round);
