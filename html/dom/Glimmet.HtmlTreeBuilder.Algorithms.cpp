@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <utility>
 
 #include "html/dom/Glimmet.HtmlTreeBuilder.Names.h"
@@ -439,7 +440,9 @@ void TGlimmetTreeBuilder::ResetInsertionMode() {
         const bool last = i == 0;
         const TNode* node = last && context_ ? context_.get() : open_[i];
         if (node->ns != TGlimmetNamespace::nsHtml) continue;
-        const std::string& name = node->name;
+        // A view compares lengths first: a stack of elements this walk passes over (up to
+        // the nesting limit, on every table or template end) mostly fails on length alone.
+        const std::string_view name = node->name;
         if (name == "select") {
             if (!last) {
                 for (size_t j = i; j-- > 0;) {

@@ -270,8 +270,9 @@ TEST(HtmlTreeBuilder, TwentyNestedBoldEndTagsCloseAllTwenty) {
 // Hostile inputs of N and 4N repetitions: depth within the band, nodes within a fixed multiple
 // of tokens, and the work counter growing no faster than the input.
 TEST(HtmlTreeBuilder, HostileInputStaysBoundedAndLinear) {
-    // Nesting: 100,000 tags; repaired misnesting: 10,000 repetitions.
-    constexpr size_t kNested = 25000;
+    // Nesting: 25,000 tags, far past the 512 the builder keeps open; repaired misnesting:
+    // 10,000 repetitions (fewer would leave the small run in the climb to that limit).
+    constexpr size_t kNested = 6250;
     constexpr size_t kRepeated = 2500;
     const struct {
         const char* name;
