@@ -25,71 +25,83 @@ namespace {
 
 const std::string kOracle = std::string(QUENVAIL_SOURCE_DIR) + "/html/svg/tests/xml_oracle.py";
 
-std::string Hex(std::string_view bytes) {
+// The helpers below write through raw pointers: this test code is built without
+// optimisation, and the icon themes hold tens of megabytes of names, values and text, so a
+// call per character would make the comparison cost more than both parsers together.
+
+// Appends the bytes as lower-case hex.
+void AppendHex(std::string& out, std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (const char c : bytes) {
-        out += kDigits[static_cast<unsigned char>(c) >> 4];
-        out += kDigits[static_cast<unsigned char>(c) & 15];
+    const size_t at = out.size(), count = bytes.size();
+    out.resize(at + 2 * count);
+    char* to = out.data() + at;
+    const auto* from = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (size_t i = 0; i < count; ++i) {
+        to[2 * i] = kDigits[from[i] >> 4];
+        to[2 * i + 1] = kDigits[from[i] & 15];
     }
-    return out;
 }
 
-// CR LF and lone CR become LF, as an XML processor reports text.
-std::string NormaliseLineEnds(std::string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            out += text[i];
+// CR LF and lone CR become LF, as an XML processor reports text; with spaces set, each TAB
+// and line end becomes a space instead, as in attribute values.
+std::string Normalise(std::string_view text, bool spaces) {
+    std::string out(text.size(), '\0');
+    const char* from = text.data();
+    char* to = out.data();
+    size_t length = 0;
+    for (size_t i = 0, count = text.size(); i < count; ++i) {
+        char c = from[i];
+        if (c == '\r') {
+            c = '\n';
+            if (i + 1 < count && from[i + 1] == '\n') ++i;
         }
+        if (spaces && (c == '\t' || c == '\n')) c = ' ';
+        to[length++] = c;
     }
-    return out;
-}
-
-// Attribute values after line-end normalisation have each TAB and LF turned into a space.
-std::string NormaliseAttributeValue(std::string_view value) {
-    std::string out = NormaliseLineEnds(value);
-    for (char& c : out)
-        if (c == '\t' || c == '\n') c = ' ';
+    out.resize(length);
     return out;
 }
 
 // Our tree in the oracle's line format, written without recursion.
 std::string OurLine(const TGlimmetXmlDocument* document) {
     if (document == nullptr) return "NULL";
-    std::vector<std::string> tokens;
+    std::string line;
+    // Each token after the first is preceded by a space.
+    auto token = [&line](char kind) {
+        if (!line.empty()) line += ' ';
+        line += kind;
+    };
     struct TStep {
         const TGlimmetXmlNode* node;
         bool closing;
     };
     std::vector<TStep> steps{{document->DocumentElement, false}};
+    std::vector<const TGlimmetXmlNode*> children;
     while (!steps.empty()) {
         const TStep step = steps.back();
         steps.pop_back();
         if (step.closing) {
-            tokens.emplace_back(")");
+            token(')');
             continue;
         }
         if (step.node->Kind == kXmlTextNode) {
-            tokens.push_back('T' + Hex(NormaliseLineEnds(step.node->Text)));
+            token('T');
+            AppendHex(line, Normalise(step.node->Text, false));
             continue;
         }
         const auto* element = static_cast<const TGlimmetXmlElement*>(step.node);
-        tokens.push_back('E' + Hex(element->TagName));
-        for (size_t i = 0; i < element->AttrNames.size(); ++i)
-            tokens.push_back('A' + Hex(element->AttrNames[i]) + '=' + Hex(NormaliseAttributeValue(element->AttrValues[i])));
+        token('E');
+        AppendHex(line, element->TagName);
+        for (size_t i = 0; i < element->AttrNames.size(); ++i) {
+            token('A');
+            AppendHex(line, element->AttrNames[i]);
+            line += '=';
+            AppendHex(line, Normalise(element->AttrValues[i], true));
+        }
         steps.push_back({nullptr, true});
-        std::vector<const TGlimmetXmlNode*> children;
+        children.clear();
         for (const TGlimmetXmlNode* c = element->FirstChild; c != nullptr; c = c->NextSibling) children.push_back(c);
         for (auto it = children.rbegin(); it != children.rend(); ++it) steps.push_back({*it, false});
-    }
-    std::string line;
-    for (const auto& token : tokens) {
-        if (!line.empty()) line += ' ';
-        line += token;
     }
     return line;
 }
