@@ -238,17 +238,34 @@ function(quenvail_library name)
     target_link_libraries(${name}_bench PRIVATE ${lib} quenvail_testsupport benchmark::benchmark_main)
     quenvail_test_options(${name}_bench)
   endif()
-  if(QUENVAIL_FUZZ)
+  if(QUENVAIL_FUZZ AND fuzz_srcs)
+    # One executable holds the library's targets, compiled in batches like the tests (each
+    # names its entry point with QUENVAIL_FUZZ_TARGET, tests/fuzz/FuzzTarget.h); the shared
+    # entry points pick the target by the name the executable was started under.
+    set(fuzz_exe fuzz_${name})
+    add_executable(${fuzz_exe} ${fuzz_srcs} ${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzMain.cpp)
+    target_link_libraries(${fuzz_exe} PRIVATE ${lib})
+    target_link_options(${fuzz_exe} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${fuzz_exe} PROPERTIES UNITY_BUILD ${QUENVAIL_UNITY_TESTS}
+      UNITY_BUILD_BATCH_SIZE ${QUENVAIL_UNITY_BATCH})
+    # Compiled with the library's own options, so it takes the library's precompiled header.
+    if(srcs)
+      target_precompile_headers(${fuzz_exe} REUSE_FROM ${lib})
+    endif()
+    # fuzz_<stem>, beside the executable, is a link to it: the name that runs that target, for
+    # the bounded run, runs by hand, crash reproduction and libFuzzer's own child processes.
+    # Building fuzz_<library> makes them.
+    set(link_steps)
     foreach(f IN LISTS fuzz_srcs)
       get_filename_component(stem ${f} NAME_WE)
-      add_executable(fuzz_${stem} ${f})
-      target_link_libraries(fuzz_${stem} PRIVATE ${lib})
-      target_link_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer)
-      # Compiled with the library's own options, so it takes the library's precompiled header.
-      if(srcs)
-        target_precompile_headers(fuzz_${stem} REUSE_FROM ${lib})
-      endif()
-      add_dependencies(quenvail_fuzzers fuzz_${stem})
+      list(APPEND link_steps COMMAND ${CMAKE_COMMAND} -E create_symlink ${fuzz_exe} fuzz_${stem})
+    endforeach()
+    add_custom_command(TARGET ${fuzz_exe} POST_BUILD ${link_steps}
+      WORKING_DIRECTORY $<TARGET_FILE_DIR:${fuzz_exe}> VERBATIM)
+    add_dependencies(quenvail_fuzzers ${fuzz_exe})
+    foreach(f IN LISTS fuzz_srcs)
+      get_filename_component(stem ${f} NAME_WE)
+      set(fuzz_link $<TARGET_FILE_DIR:${fuzz_exe}>/fuzz_${stem})
       # A bounded run in the test command; longer runs are done by hand. A target with a
       # <stem>.seeds.py beside it starts from the corpus that script writes (from data on
       # the system, never stored in the tree; Debian's python runs it, so that it may use
@@ -271,9 +288,9 @@ function(quenvail_library name)
       endif()
       if(seed_steps)
         add_test(NAME fuzz_${stem} COMMAND sh -c
-          "rm -rf '${corpus}' && mkdir -p '${corpus}'${seed_steps} && exec '$<TARGET_FILE:fuzz_${stem}>' '${corpus}' -max_total_time=${QUENVAIL_FUZZ_TIME_LIMIT} -rss_limit_mb=2048 ${dict_option}")
+          "rm -rf '${corpus}' && mkdir -p '${corpus}'${seed_steps} && exec '${fuzz_link}' '${corpus}' -max_total_time=${QUENVAIL_FUZZ_TIME_LIMIT} -rss_limit_mb=2048 ${dict_option}")
       else()
-        add_test(NAME fuzz_${stem} COMMAND fuzz_${stem} -max_total_time=${QUENVAIL_FUZZ_TIME_LIMIT} -rss_limit_mb=2048 ${dict_option})
+        add_test(NAME fuzz_${stem} COMMAND ${fuzz_link} -max_total_time=${QUENVAIL_FUZZ_TIME_LIMIT} -rss_limit_mb=2048 ${dict_option})
       endif()
       set_tests_properties(fuzz_${stem} PROPERTIES LABELS "fuzz;${name}")
     endforeach()

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "app/AppInstance.HandOver.h"
+#include "tests/fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(AppInstanceHandOverFuzz) {
     using namespace quenvail::app;
     std::vector<std::string> params;
     if (!ParseHandOver(std::span<const uint8_t>(data, size), params)) return 0;

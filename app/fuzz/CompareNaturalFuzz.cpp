@@ -7,8 +7,9 @@
 #include <string_view>
 
 #include "app/GUI.CommonTree.h"
+#include "tests/fuzz/FuzzTarget.h"
 
-namespace {
+namespace CompareNaturalFuzz {
 
 int Sign(int32_t v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
@@ -19,9 +20,9 @@ std::string_view TakeText(std::string_view& rest) {
     return text;
 }
 
-}  // namespace
+}  // namespace CompareNaturalFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(CompareNaturalFuzz) {
     using quenvail::app::CompareNatural;
     std::string_view rest(reinterpret_cast<const char*>(data), size);
     const std::string_view a = TakeText(rest), b = TakeText(rest), c = rest;

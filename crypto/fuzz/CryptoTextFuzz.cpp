@@ -3,13 +3,14 @@
 
 #include "crypto/Wirelo.Crypto.Functions.h"
 #include "platform/rtl/Rtl.Exceptions.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(CryptoTextFuzz) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     using namespace quenvail::crypto;
     try {

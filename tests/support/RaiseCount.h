@@ -2,8 +2,9 @@
 // Counts every exception the process raises, caught or not, so that a fuzz target can hold
 // a reader to answering hostile input without raising at all: a throw caught inside the
 // reader is invisible from outside, but still allocates its exception object here.
-// Include it in one source of a program only: it takes the place of the run-time's
-// exception allocation and hands each request on to it.
+// It takes the place of the run-time's exception allocation and hands each request on to
+// it. The hook is weak so that several fuzz targets built into one program may each include
+// it: the linker keeps one copy, and it still comes before the run-time's.
 
 #include <dlfcn.h>
 
@@ -17,7 +18,7 @@ inline std::atomic<unsigned long> raisedExceptions{0};
 inline unsigned long RaisedExceptions() { return raisedExceptions.load(std::memory_order_relaxed); }
 }  // namespace quenvail::testsupport
 
-extern "C" void* __cxa_allocate_exception(std::size_t size) noexcept {
+extern "C" [[gnu::weak]] void* __cxa_allocate_exception(std::size_t size) noexcept {
     using TAllocate = void* (*)(std::size_t) noexcept;
     static const auto allocate = reinterpret_cast<TAllocate>(dlsym(RTLD_NEXT, "__cxa_allocate_exception"));
     quenvail::testsupport::raisedExceptions.fetch_add(1, std::memory_order_relaxed);

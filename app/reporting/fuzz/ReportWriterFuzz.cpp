@@ -14,10 +14,11 @@
 #include "app/reporting/Reporting.XML.h"
 #include "core/json/XmlJson.Common.h"
 #include "core/json/XmlJson.Json.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail;
 
-namespace {
+namespace ReportWriterFuzz {
 
 void Require(bool condition) {
     if (!condition) std::abort();
@@ -57,9 +58,9 @@ void RequireValue(const core::TJsonNode* node, const std::string& cell) {
     }
 }
 
-}  // namespace
+}  // namespace ReportWriterFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(ReportWriterFuzz) {
     if (size < 1) return 0;
     const size_t columns = data[0] % 8 + 1;
     std::vector<std::string> fields(1);

@@ -10,8 +10,9 @@
 #include <string_view>
 
 #include "app/update/General.OnlineUpdate.h"
+#include "tests/fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(VersionReplyFuzz) {
     using namespace quenvail::app;
     std::string version;
     const TVersionReplyResult result = ParseVersionReply(std::span(data, size), version);

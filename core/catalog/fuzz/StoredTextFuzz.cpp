@@ -10,10 +10,11 @@
 #include "core/catalog/Core.PartialMatch.h"
 #include "core/db/General.SQLiteDB.h"
 #include "net/addr/NetUtil.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail;
 
-namespace {
+namespace StoredTextFuzz {
 
 void CheckDate(std::string_view text) {
     const rtl::TDateTime value = core::TextToDate(text);
@@ -55,9 +56,9 @@ void CheckPrefix(std::string_view text) {
     if (shown.size() != 6 && shown.size() != 8) std::abort();
 }
 
-}  // namespace
+}  // namespace StoredTextFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(StoredTextFuzz) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     CheckDate(text);
     CheckMac(text);

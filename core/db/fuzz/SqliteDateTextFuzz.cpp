@@ -10,11 +10,12 @@
 #include <string_view>
 
 #include "core/db/General.SQLiteDB.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using quenvail::core::DateToText;
 using quenvail::core::TextToDate;
 
-namespace {
+namespace SqliteDateTextFuzz {
 
 void Check(bool condition) {
     if (!condition) std::abort();
@@ -36,9 +37,9 @@ bool IsAscii(std::string_view text) {
     return true;
 }
 
-}  // namespace
+}  // namespace SqliteDateTextFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(SqliteDateTextFuzz) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const quenvail::rtl::TDateTime value = TextToDate(text);
     Check(std::isfinite(value));

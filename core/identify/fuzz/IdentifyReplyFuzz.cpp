@@ -10,10 +10,11 @@
 
 #include "core/identify/Orbique.Core.Format.h"
 #include "crypto/Wirelo.Crypto.Functions.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail;
 
-namespace {
+namespace IdentifyReplyFuzz {
 
 void Check(bool condition) {
     if (!condition) std::abort();
@@ -44,9 +45,9 @@ struct TFixedBatch {
 
 bool WellFormed(const std::string& text) { return crypto::Utf8BytesToString(text) == text; }
 
-}  // namespace
+}  // namespace IdentifyReplyFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(IdentifyReplyFuzz) {
     const std::vector<uint8_t> reply(data, data + size);
     TFixedBatch first, second;
     const core::TReplyResult a = core::TProtobufParser(reply).Parse(first.List);

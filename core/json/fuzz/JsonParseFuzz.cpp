@@ -9,10 +9,11 @@
 
 #include "core/json/XmlJson.Common.h"
 #include "core/json/XmlJson.Json.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::core;
 
-namespace {
+namespace JsonParseFuzz {
 
 bool SameNode(const TJsonNode& a, const TJsonNode& b) {
     return a.Kind == b.Kind && a.Name == b.Name && a.Value == b.Value && a.Count == b.Count;
@@ -47,9 +48,9 @@ void CheckParseError(const EJsonParseError& e, size_t units) {
         std::abort();
 }
 
-}  // namespace
+}  // namespace JsonParseFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(JsonParseFuzz) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     std::u16string units;
     try {

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "core/json/XmlJson.Xml.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::core;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(XmlReadFuzz) {
     TXmlLimits limits;
     limits.MaxDepth = 16;
     TXmlElement root;

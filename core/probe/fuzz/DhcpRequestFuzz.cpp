@@ -1,6 +1,7 @@
 // Datagrams on port 67 come from any host on the LAN: parsing must never read past the
 // datagram, and an accepted request must name a client that the datagram really holds.
 #include "core/probe/Core.DHCP.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,7 +10,7 @@
 using namespace quenvail::core;
 using namespace quenvail::net;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(DhcpRequestFuzz) {
     // An exact-size copy so that a read past the end is caught.
     const std::vector<uint8_t> copy(data, data + size);
     TDhcpRequest request;

@@ -6,10 +6,11 @@
 #include <string>
 
 #include "crypto/Wirelo.Crypto.Functions.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::core;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(HtmlTitleFuzz) {
     // An exact-size copy so that a read past the end is caught.
     const std::string page(reinterpret_cast<const char*>(data), size);
     const std::string title = ExtractHtmlTitle(page);

@@ -12,10 +12,11 @@
 #include "core/proto/General.Protobuf.h"
 #include "platform/rtl/Rtl.ByteWriter.h"
 #include "platform/rtl/Rtl.Exceptions.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail;
 
-namespace {
+namespace ProtoReaderFuzz {
 
 void Check(bool condition) {
     if (!condition) std::abort();
@@ -117,9 +118,9 @@ bool ReadMessage(std::span<const uint8_t> bytes, int depth) {
     }
 }
 
-}  // namespace
+}  // namespace ProtoReaderFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(ProtoReaderFuzz) {
     ReadMessage(std::span<const uint8_t>(data, size), 0);
     return 0;
 }

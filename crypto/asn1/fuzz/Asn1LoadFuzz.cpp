@@ -3,13 +3,14 @@
 // element answers or raises the crypto error; any crash or other exception aborts.
 
 #include "crypto/asn1/Wirelo.Crypto.Asn1.h"
+#include "tests/fuzz/FuzzTarget.h"
 #include "tests/support/RaiseCount.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace Asn1LoadFuzz {
 
 using namespace quenvail::crypto;
 
@@ -39,9 +40,9 @@ void Walk(TWireloCryptoLexemInfo& e, unsigned depth) {
     for (std::size_t i = 0; i < e.GetItemCount(); ++i) Walk(e.GetItem(i), depth + 1);
 }
 
-}  // namespace
+}  // namespace Asn1LoadFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(Asn1LoadFuzz) {
     if (size < 1) return 0;
     const auto description = static_cast<TWireloCryptoASN1Description>(data[0] % Asn1DescriptionCount);
     const TBytes bytes(data + 1, data + size);

@@ -4,6 +4,7 @@
 
 #include "crypto/pk/Wirelo.Crypto.BigInteger.h"
 #include "platform/rtl/Rtl.Exceptions.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +13,7 @@
 
 using namespace quenvail::crypto;
 
-namespace {
+namespace BigIntegerFuzz {
 
 void Check(bool ok) {
     if (!ok) std::abort();
@@ -54,9 +55,9 @@ void Arithmetic(const uint8_t* data, size_t size) {
     }
 }
 
-}  // namespace
+}  // namespace BigIntegerFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(BigIntegerFuzz) {
     if (size < 2) return 0;
     if ((data[0] & 0x40) != 0) {
         Text(data, size);

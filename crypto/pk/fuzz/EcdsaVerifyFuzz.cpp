@@ -5,13 +5,14 @@
 #include "crypto/Wirelo.Crypto.h"
 #include "crypto/pk/Wirelo.Crypto.EcCryptography.h"
 #include "crypto/pk/Wirelo.Crypto.EcdsaVerify.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace EcdsaVerifyFuzz {
 
 using quenvail::crypto::TBigInteger;
 using quenvail::crypto::TBytes;
@@ -37,11 +38,11 @@ TBytes BasePoint(quenvail::crypto::TWireloCryptoCurve curve) {
     return ec->EncodePoint(*static_cast<const quenvail::crypto::TWireloCryptoECCryptographyBI&>(*ec).G());
 }
 
-}  // namespace
+}  // namespace EcdsaVerifyFuzz
 
 // Input: a control byte (curve, and whether a public point follows), a digest length, the
 // digest, [a point length and the point,] the signature.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(EcdsaVerifyFuzz) {
     using namespace quenvail::crypto;
     if (size < 2) return 0;
     const auto curve = static_cast<TWireloCryptoCurve>(data[0] % 3);

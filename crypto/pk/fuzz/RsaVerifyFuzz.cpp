@@ -2,13 +2,14 @@
 // raises or crashes, whatever the modulus, exponent, digest, salt length and padding.
 
 #include "crypto/Wirelo.Crypto.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace RsaVerifyFuzz {
 
 using namespace quenvail::crypto;
 
@@ -41,11 +42,11 @@ void FuzzRsaVerify(const uint8_t* data, std::size_t size) {
     }
 }
 
-}  // namespace
+}  // namespace RsaVerifyFuzz
 
 // Input: hash and padding choice, salt length, then length-prefixed modulus, exponent and
 // digest, and the signature.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(RsaVerifyFuzz) {
     FuzzRsaVerify(data, size);
     return 0;
 }

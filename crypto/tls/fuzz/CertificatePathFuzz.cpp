@@ -8,6 +8,7 @@
 #include "crypto/tls/Wirelo.Tls.CertificatePath.h"
 #include "crypto/tls/Wirelo.Tls.Pem.h"
 #include "crypto/tls/Wirelo.Tls.Verify.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace CertificatePathFuzz {
 
 using namespace quenvail::crypto;
 using namespace quenvail::crypto::tls;
@@ -64,9 +65,9 @@ void CheckVerdict(const TWireloTlsCertificateVerdict& verdict, bool leafReadable
     }
 }
 
-}  // namespace
+}  // namespace CertificatePathFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+QUENVAIL_FUZZ_TARGET(CertificatePathFuzz) {
     const std::vector<TBytes> certificates = Split(data, size);
     if (certificates.empty()) return 0;
     const std::shared_ptr<const TWireloTlsTrustStore> store = StoreOf(certificates.back());

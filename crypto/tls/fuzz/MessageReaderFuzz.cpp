@@ -8,13 +8,14 @@
 
 #include "crypto/tls/Wirelo.Tls.Keys.h"
 #include "crypto/tls/Wirelo.Tls.Messages.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace MessageReaderFuzz {
 
 using namespace quenvail::crypto;
 using namespace quenvail::crypto::tls;
@@ -170,9 +171,9 @@ void FrameRecord(const TBytes& input, uint8_t contentType) {
     reader.ExpectEnd();
 }
 
-}  // namespace
+}  // namespace MessageReaderFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(MessageReaderFuzz) {
     const TBytes input(data, data + size);
     TChoices choices(data, size);
     TWireloTlsReader reader(input);

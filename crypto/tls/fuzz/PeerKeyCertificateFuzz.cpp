@@ -5,6 +5,7 @@
 // broken rule aborts.
 
 #include "crypto/tls/Wirelo.Tls.Keys.PeerKey.h"
+#include "tests/fuzz/FuzzTarget.h"
 #include "tests/support/RaiseCount.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@
 #include <cstdlib>
 #include <iterator>
 
-namespace {
+namespace PeerKeyCertificateFuzz {
 
 using namespace quenvail::crypto;
 using namespace quenvail::crypto::tls;
@@ -49,9 +50,9 @@ TBytes Cycled(const TBytes& input, std::size_t start, std::size_t length) {
     return out;
 }
 
-}  // namespace
+}  // namespace PeerKeyCertificateFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(PeerKeyCertificateFuzz) {
     if (size < 1) return 0;
     const TBytes input(data, data + size);
     const unsigned long raisedBefore = quenvail::testsupport::RaisedExceptions();

@@ -10,6 +10,7 @@
 // where to change a byte, byte 5 the change, the rest the plaintext.
 
 #include "crypto/tls/Wirelo.Tls.RecordLayer.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace RecordUnprotectFuzz {
 
 using namespace quenvail::crypto;
 using namespace quenvail::crypto::tls;
@@ -58,9 +59,9 @@ bool TryOpen(TWireloTlsRecordProtection& reader, uint8_t type, uint16_t version,
     }
 }
 
-}  // namespace
+}  // namespace RecordUnprotectFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(RecordUnprotectFuzz) {
     static const std::vector<TWireloTlsCipherSuiteParams> pairs = AllPairs();
     if (size < 6) return 0;
     const TWireloTlsCipherSuiteParams& params = pairs[data[0] % pairs.size()];

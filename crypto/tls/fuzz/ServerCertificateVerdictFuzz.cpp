@@ -12,6 +12,7 @@
 #include "crypto/tls/Wirelo.Tls.Certificate.h"
 #include "crypto/tls/Wirelo.Tls.HostName.h"
 #include "crypto/tls/Wirelo.Tls.Verify.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <unistd.h>
 
@@ -22,7 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace ServerCertificateVerdictFuzz {
 
 using namespace quenvail::crypto;
 using namespace quenvail::crypto::tls;
@@ -113,14 +114,13 @@ bool IsChainOrNameReason(TWireloTlsCertificateFailure reason) {
     }
 }
 
-}  // namespace
+}  // namespace ServerCertificateVerdictFuzz
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+QUENVAIL_FUZZ_SETUP(ServerCertificateVerdictFuzz) {
     (void)Roots();
-    return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(ServerCertificateVerdictFuzz) {
     if (size < 1) return 0;
     const uint8_t options = data[0];
     const std::string serverName = kServerNames[options & 3];

@@ -24,6 +24,7 @@
 #include "crypto/tls/fuzz/Tls13HandshakeFuzzCertificates.h"
 #include "crypto/tls/tests/TlsClientTestAccess.h"
 #include "crypto/tls/tests/TlsTestPeer.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -32,7 +33,7 @@
 #include <iterator>
 #include <memory>
 
-namespace {
+namespace Tls13HandshakeFuzz {
 
 using namespace quenvail::crypto;
 using namespace quenvail::crypto::tls;
@@ -160,9 +161,9 @@ private:
     std::unique_ptr<TWireloTlsRecordProtection> protection_;
 };
 
-}  // namespace
+}  // namespace Tls13HandshakeFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(Tls13HandshakeFuzz) {
     if (size < 2) return 0;
     const uint16_t suite = kSuites[data[0] & 3];
     const auto start = static_cast<TStart>(data[1] & 3);

@@ -5,6 +5,7 @@
 // Any crash, exception (even one raised and caught inside) or broken rule aborts.
 
 #include "crypto/tls/Wirelo.Tls.Certificate.h"
+#include "tests/fuzz/FuzzTarget.h"
 #include "tests/support/RaiseCount.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace TlsCertificateFuzz {
 
 using namespace quenvail::crypto;
 using namespace quenvail::crypto::tls;
@@ -31,9 +32,9 @@ bool HasExtensions(const TWireloTlsCertificate& c) {
            !c.UnknownCriticalExtensions.empty();
 }
 
-}  // namespace
+}  // namespace TlsCertificateFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+QUENVAIL_FUZZ_TARGET(TlsCertificateFuzz) {
     const TBytes der(data, data + size);
     const unsigned long raisedBefore = quenvail::testsupport::RaisedExceptions();
     const TWireloTlsCertificateParse parse = ParseCertificate(der);

@@ -8,13 +8,14 @@
 
 #include "crypto/tls/Wirelo.Tls.h"
 #include "crypto/tls/tests/TlsClientTestAccess.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace TlsClientInputFuzz {
 
 using namespace quenvail::crypto;
 using namespace quenvail::crypto::tls;
@@ -26,9 +27,9 @@ void Drain(TWireloTlsClient& client) {
     while (client.PlaintextAvailable() > 0) client.ReadPlaintext(sink, 0, static_cast<int64_t>(sink.size()));
 }
 
-}  // namespace
+}  // namespace TlsClientInputFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(TlsClientInputFuzz) {
     if (size < 3) return 0;
     TWireloTlsClient client("fuzz.example");
     client.StartHandshake();

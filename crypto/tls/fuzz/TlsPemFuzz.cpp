@@ -3,13 +3,14 @@
 // label and bytes. Any crash, exception or broken rule aborts.
 
 #include "crypto/tls/Wirelo.Tls.Pem.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-namespace {
+namespace TlsPemFuzz {
 
 using namespace quenvail::crypto::tls;
 
@@ -17,9 +18,9 @@ void Check(bool rule) {
     if (!rule) std::abort();
 }
 
-}  // namespace
+}  // namespace TlsPemFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+QUENVAIL_FUZZ_TARGET(TlsPemFuzz) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const TWireloTlsPemContents contents = ReadPemBlocks(text);
     for (const TWireloTlsPemBlock& block : contents.blocks) {

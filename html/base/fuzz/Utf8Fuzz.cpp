@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "html/base/Glimmet.Utf8.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-namespace {
+namespace Utf8Fuzz {
 
 void Require(bool condition) {
     if (!condition) std::abort();
@@ -44,9 +45,9 @@ std::vector<bool> CodePointStarts(const std::vector<int64_t>& ends, size_t lengt
     return starts;
 }
 
-}  // namespace
+}  // namespace Utf8Fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(Utf8Fuzz) {
     const std::string input(reinterpret_cast<const char*>(data), size);
 
     std::string reencoded;

@@ -13,10 +13,11 @@
 #include "html/base/Glimmet.Url.h"
 #include "html/base/Glimmet.Utils.h"
 #include "html/base/Glimmet.WebColor.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-namespace {
+namespace ValueTextFuzz {
 
 void Require(bool condition) {
     if (!condition) std::abort();
@@ -64,9 +65,9 @@ void CheckResolved(const TGlimmetUrl& base, const TGlimmetUrl& reference) {
     Require(inPlace == result);
 }
 
-}  // namespace
+}  // namespace ValueTextFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(ValueTextFuzz) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     TGlimmetUrl url;

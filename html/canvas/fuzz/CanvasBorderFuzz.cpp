@@ -15,12 +15,13 @@
 
 #include "html/canvas/fuzz/CanvasFuzzSupport.h"
 #include "platform/rtl/Rtl.ByteReader.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail;
 using namespace quenvail::html;
 using canvasfuzz::FuzzSize;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(CanvasBorderFuzz) {
     rtl::TByteReader reader(std::span<const uint8_t>(data, size));
     const uint8_t flags = reader.U8();
     TGlimmetPosition box;

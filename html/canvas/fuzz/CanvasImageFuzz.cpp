@@ -17,17 +17,17 @@
 #include "html/media/codecs/Glimmet.DecoderRegistration.h"
 #include "platform/rtl/Rtl.ByteReader.h"
 #include "platform/rtl/Rtl.Streams.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail;
 using namespace quenvail::html;
 using canvasfuzz::FuzzSize;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+QUENVAIL_FUZZ_SETUP(CanvasImageFuzz) {
     RegisterEngineDecoders();
-    return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(CanvasImageFuzz) {
     rtl::TByteReader reader(std::span<const uint8_t>(data, size));
     const uint8_t flags = reader.U8();
     const float width = FuzzSize(reader.U8()), height = FuzzSize(reader.U8());

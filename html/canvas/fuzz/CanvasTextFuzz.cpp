@@ -32,29 +32,23 @@
 
 #include "html/base/Glimmet.Utf8.h"
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-// fontconfig keeps the elements of a pattern through an offset from the pattern instead of
-// a pointer, so while the canvas's fonts are alive the leak checker, which looks for
-// pointers, takes them for lost. The canvas lives through the whole run; the tests, which
-// destroy their canvases, still see real fontconfig leaks at exit.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
-namespace {
+namespace CanvasTextFuzz {
 
 constexpr size_t kHeaderBytes = 8;
 // Long enough for many lines and every kind of run, short enough that each input is quick.
 constexpr size_t kMaxTextBytes = 4096;
 constexpr int kSurfaceSide = 96;
 
-// Stops the run at a broken rule, saying which.
-void RequireAt(bool condition, int line) {
+// Stops the run at a broken rule, saying which (the line of the call).
+void Require(bool condition, int line = __builtin_LINE()) {
     if (condition) return;
     std::fprintf(stderr, "rule broken at line %d\n", line);
     std::abort();
 }
-#define Require(condition) RequireAt((condition), __LINE__)
 
 struct TFuzzFont {
     const char* family;
@@ -178,9 +172,9 @@ void CheckLineEnds(std::string_view text, const TGlimmetTextEnds& ends) {
     }
 }
 
-}  // namespace
+}  // namespace CanvasTextFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(CanvasTextFuzz) {
     if (size < kHeaderBytes) return 0;
     TFuzzCanvas& fixture = Fixture();
     TGlimmetCairoCanvas& canvas = fixture.canvas;

@@ -26,16 +26,13 @@
 #include "html/canvas/fuzz/CanvasFuzzSupport.h"
 #include "html/canvas/Glimmet.Canvas.Cairo.h"
 #include "html/canvas/Glimmet.DrawingCanvas.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 using canvasfuzz::FuzzSize;
 using canvasfuzz::Require;
 
-// fontconfig keeps a pattern's elements through offsets, which the leak checker takes for
-// lost while the canvas's fonts live (the canvas lives through the whole run).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
-namespace {
+namespace DrawingCanvasFuzz {
 
 constexpr size_t kHeaderBytes = 6;
 constexpr size_t kMaxTextBytes = 2048;
@@ -109,9 +106,9 @@ void CheckCuts(std::string_view text, const TGlimmetTextLayoutLines& lines) {
     }
 }
 
-}  // namespace
+}  // namespace DrawingCanvasFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(DrawingCanvasFuzz) {
     if (size < kHeaderBytes) return 0;
     TFixture& fixture = Fixture();
     TGlimmetDrawingCanvas& drawing = fixture.drawing;

@@ -38,10 +38,11 @@
 #include "html/css/Glimmet.CssParser.h"
 #include "html/css/Glimmet.CssTokenizer.h"
 #include "html/css/Glimmet.MediaQuery.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-namespace {
+namespace CssFuzz {
 
 // The items of a list stand at levels 1 to 257: 256 functions or blocks with content and
 // one more that the cut leaves empty.
@@ -458,9 +459,9 @@ void MediaQueryPath(std::string_view text, unsigned options) {
     }
 }
 
-}  // namespace
+}  // namespace CssFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(CssFuzz) {
     if (size == 0) return 0;
     const unsigned path = data[0] % 5;
     const unsigned options = data[0] / 5;

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "html/css/Glimmet.FontFace.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(FontNameFuzz) {
     const std::vector<uint8_t> bytes(data, data + size);
     const std::string name = ReadFontFamilyName(bytes);
     if (name.size() > size * 3 / 2 + 1) std::abort();

@@ -13,18 +13,19 @@
 
 #include "html/css/Glimmet.CssParser.h"
 #include "html/css/Glimmet.CssSelector.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-namespace {
+namespace SelectorFuzz {
 
 void Require(bool condition) {
     if (!condition) std::abort();
 }
 
-}  // namespace
+}  // namespace SelectorFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(SelectorFuzz) {
     if (size == 0) return 0;
     const int32_t flags = data[0] & 3;
     const auto quirks = static_cast<uint8_t>(((data[0] >> 2) & 3) % 3);

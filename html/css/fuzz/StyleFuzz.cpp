@@ -29,11 +29,12 @@
 #include "html/css/Glimmet.Style.Scan.h"
 #include "html/css/tests/StyleFakeElement.h"
 #include "html/css/tests/StyleScanCompare.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 using quenvail::html::styletest::FakeElement;
 
-namespace {
+namespace StyleFuzz {
 
 void Require(bool condition) {
     if (!condition) std::abort();
@@ -114,9 +115,9 @@ void CheckStyle(const TGlimmetStyle& style) {
     }
 }
 
-}  // namespace
+}  // namespace StyleFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(StyleFuzz) {
     if (size < 1) return 0;
     const uint8_t options = data[0];
     size_t pos = 1;

@@ -15,10 +15,11 @@
 
 #include "html/base/Glimmet.StringIds.h"
 #include "html/css/Glimmet.Stylesheet.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-namespace {
+namespace StylesheetFuzz {
 
 void Require(bool condition) {
     if (!condition) std::abort();
@@ -46,9 +47,9 @@ std::vector<int64_t> Signature(const TGlimmetStylesheet& sheet) {
     return out;
 }
 
-}  // namespace
+}  // namespace StylesheetFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(StylesheetFuzz) {
     if (size == 0) return 0;
     const auto quirks = static_cast<uint8_t>(data[0] % 3);
     const bool topLevel = (data[0] & 4) != 0;

@@ -11,10 +11,11 @@
 #include <string_view>
 
 #include "html/css/Glimmet.CssProperties.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-namespace {
+namespace TransformFuzz {
 
 void Check(bool condition) {
     if (!condition) std::abort();
@@ -53,9 +54,9 @@ void CheckOrigin(std::string_view text) {
     CheckLength(y);
 }
 
-}  // namespace
+}  // namespace TransformFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(TransformFuzz) {
     if (size == 0) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
     if (data[0] % 2 == 0)

@@ -18,10 +18,11 @@
 #include "html/base/Glimmet.StringIds.h"
 #include "html/css/Glimmet.Stylesheet.h"
 #include "html/dom/tests/StyledTree.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-namespace {
+namespace CascadeFuzz {
 
 void Require(bool condition) {
     if (!condition) std::abort();
@@ -90,9 +91,9 @@ void CheckTree(const TGlimmetElement* root) {
     }
 }
 
-}  // namespace
+}  // namespace CascadeFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(CascadeFuzz) {
     if (size == 0) return 0;
     SetPseudoElementFactory(testing::MakeGeneratedElement);
     testing::RecordingContainer container;

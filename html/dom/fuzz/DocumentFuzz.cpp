@@ -20,10 +20,11 @@
 #include "html/dom/Glimmet.ElBeforeAfter.h"
 #include "html/dom/tests/RecordingContainer.h"
 #include "html/layout/Glimmet.RenderItem.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-namespace {
+namespace DocumentFuzz {
 
 void Require(bool condition) {
     if (!condition) std::abort();
@@ -59,9 +60,9 @@ void CheckDocument(const TGlimmetDocument& document) {
     }
 }
 
-}  // namespace
+}  // namespace DocumentFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(DocumentFuzz) {
     if (size == 0) return 0;
     const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
     const size_t cut = input.find('\0');

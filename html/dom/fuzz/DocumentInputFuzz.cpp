@@ -22,10 +22,11 @@
 #include "html/dom/Glimmet.Element.h"
 #include "html/dom/tests/FieldContainer.h"
 #include "html/layout/Glimmet.LayoutClasses.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-namespace {
+namespace DocumentInputFuzz {
 
 constexpr size_t kMaxPage = 4096;
 constexpr size_t kMaxSteps = 200;
@@ -135,9 +136,9 @@ bool Step(TGlimmetDocument& document, uint8_t operation, float x, float y, uint8
     return false;
 }
 
-}  // namespace
+}  // namespace DocumentInputFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(DocumentInputFuzz) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const size_t cut = input.find('\0');
     const std::string_view page = input.substr(0, cut);

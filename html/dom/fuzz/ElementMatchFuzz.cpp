@@ -21,10 +21,11 @@
 #include "html/css/Glimmet.CssParser.h"
 #include "html/dom/tests/ElementTreeBuilder.h"
 #include "html/dom/tests/RecordingContainer.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-namespace {
+namespace ElementMatchFuzz {
 
 void Require(bool condition) {
     if (!condition) std::abort();
@@ -51,9 +52,9 @@ void CheckSplitText(std::string_view text) {
     Require(joined == expected);
 }
 
-}  // namespace
+}  // namespace ElementMatchFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(ElementMatchFuzz) {
     if (size == 0) return 0;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     CheckSplitText(input);

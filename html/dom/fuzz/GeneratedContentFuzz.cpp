@@ -23,10 +23,11 @@
 #include "html/dom/Glimmet.ElBeforeAfter.h"
 #include "html/dom/Glimmet.ElImage.h"
 #include "html/dom/tests/RecordingContainer.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-namespace {
+namespace GeneratedContentFuzz {
 
 void Require(bool condition) {
     if (!condition) std::abort();
@@ -58,9 +59,9 @@ void CheckChildren(const TGlimmetElBeforeAfterBase& generated) {
     Require(IsValidUtf8(generated.ContentText()));
 }
 
-}  // namespace
+}  // namespace GeneratedContentFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(GeneratedContentFuzz) {
     std::string storage;
     const std::string_view input = RepairUtf8(std::string_view(reinterpret_cast<const char*>(data), size), storage);
     RegisterGeneratedContent();

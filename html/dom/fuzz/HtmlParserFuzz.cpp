@@ -22,10 +22,11 @@
 #include "html/base/Glimmet.Utf8.h"
 #include "html/dom/Glimmet.HtmlParser.h"
 #include "html/dom/tests/TreeText.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-namespace {
+namespace HtmlParserFuzz {
 
 // 512 open elements, up to 8 more of the elements that still open past the limit, the
 // implied table parts and the text or comment inside: 560 leaves room for those.
@@ -119,9 +120,9 @@ size_t CheckTree(const TGlimmetHtmlNode& document, bool fragment) {
     return nodes;
 }
 
-}  // namespace
+}  // namespace HtmlParserFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(HtmlParserFuzz) {
     if (size == 0) return 0;
     const bool fragment = (data[0] & 0x80) != 0;
     const char* context = kContexts[(data[0] & 0x7F) % std::size(kContexts)];

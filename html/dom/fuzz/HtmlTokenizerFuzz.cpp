@@ -21,10 +21,11 @@
 #include "html/base/Glimmet.Utf8.h"
 #include "html/dom/Glimmet.HtmlTokenizer.h"
 #include "html/dom/tests/ContentState.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-namespace {
+namespace HtmlTokenizerFuzz {
 
 constexpr int kStateCount = 65;
 
@@ -167,9 +168,9 @@ void WalkUtf8(std::string_view text) {
     }
 }
 
-}  // namespace
+}  // namespace HtmlTokenizerFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(HtmlTokenizerFuzz) {
     if (size == 0) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
     Tokenize(data[0], text);

@@ -23,10 +23,11 @@
 #include "html/dom/Glimmet.ElSvg.h"
 #include "html/dom/Glimmet.SvgWriteBack.h"
 #include "html/dom/tests/RecordingContainer.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-namespace {
+namespace ReplacedPaintFuzz {
 
 void Require(bool condition) {
     if (!condition) std::abort();
@@ -45,9 +46,9 @@ bool WellFormed(const std::string& markup) {
     return ok;
 }
 
-}  // namespace
+}  // namespace ReplacedPaintFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(ReplacedPaintFuzz) {
     if (size == 0 || size > 4096) return 0;
     const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
     std::string page = "<!DOCTYPE html><body>";

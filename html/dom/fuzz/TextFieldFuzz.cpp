@@ -20,10 +20,11 @@
 #include "html/dom/Glimmet.ElTextField.h"
 #include "html/dom/Glimmet.FieldText.h"
 #include "html/dom/tests/FormTextFieldPage.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-namespace {
+namespace TextFieldFuzz {
 
 constexpr size_t kMaxSteps = 300;
 
@@ -73,9 +74,9 @@ constexpr int32_t kMaxLengths[] = {-1, 0, 1, 3, 8, 40, -1, -1};
 constexpr std::string_view kValues[] = {"", "one two, three", "a\xC3\xA9\xE4\xB8\x80 \xF0\x9F\x98\x80z",
                                         "l1&#10;l2&#13;&#10;l3&#13;"};
 
-}  // namespace
+}  // namespace TextFieldFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(TextFieldFuzz) {
     Reader in{data, size};
     const uint8_t options = in.Byte();
     const bool area = (options & 1) != 0;

@@ -33,10 +33,11 @@
 #include "html/layout/Glimmet.RenderItem.h"
 #include "html/layout/Glimmet.RenderTable.h"
 #include "html/layout/Glimmet.Table.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-namespace {
+namespace LayoutFuzz {
 
 constexpr int32_t kSurfaceWidth = 64, kSurfaceHeight = 48;
 
@@ -160,9 +161,9 @@ void PaintAndHitTest(TGlimmetCairoCanvas& canvas, TGlimmetDocument& document, st
     }
 }
 
-}  // namespace
+}  // namespace LayoutFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(LayoutFuzz) {
     if (size < 2) return 0;
     const float width = static_cast<float>((data[0] | (data[1] << 8)) % 4096 + 1);
     const std::string_view input(reinterpret_cast<const char*>(data) + 2, size - 2);

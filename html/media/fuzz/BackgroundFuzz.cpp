@@ -12,10 +12,11 @@
 #include "html/css/Glimmet.CssParser.h"
 #include "html/media/Glimmet.Background.h"
 #include "html/media/tests/StubBackgroundContainer.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-namespace {
+namespace BackgroundFuzz {
 
 void Check(bool condition) {
     if (!condition) std::abort();
@@ -51,9 +52,9 @@ public:
     }
 };
 
-}  // namespace
+}  // namespace BackgroundFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(BackgroundFuzz) {
     if (size < 4) return 0;
     const float width = static_cast<float>(data[0] | (data[1] << 8)) / 8;
     const float height = static_cast<float>(data[2] | (data[3] << 8)) / 8;

@@ -11,11 +11,12 @@
 
 #include "html/svg/Glimmet.SimpleXml.h"
 #include "html/svg/fuzz/SvgFuzzChecks.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 using namespace quenvail::html::fuzz;
 
-namespace {
+namespace SimpleXmlFuzz {
 
 void CheckTree(const TGlimmetXmlElement* root) {
     struct TVisit {
@@ -51,9 +52,9 @@ void CheckTree(const TGlimmetXmlElement* root) {
     }
 }
 
-}  // namespace
+}  // namespace SimpleXmlFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(SimpleXmlFuzz) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const auto document = ParseSimpleXml(input);
     if (document == nullptr) return 0;

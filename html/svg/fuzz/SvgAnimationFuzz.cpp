@@ -15,11 +15,12 @@
 #include "html/svg/Glimmet.SvgAnimation.h"
 #include "html/svg/Glimmet.SvgValues.h"
 #include "html/svg/fuzz/SvgFuzzChecks.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 using quenvail::html::fuzz::Require;
 
-namespace {
+namespace SvgAnimationFuzz {
 
 std::vector<std::string_view> SplitFields(std::string_view text) {
     std::vector<std::string_view> fields;
@@ -46,9 +47,9 @@ bool ComposesNumbersOrColours(const TGlimmetSvgAnimGroup& group) {
     return true;
 }
 
-}  // namespace
+}  // namespace SvgAnimationFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(SvgAnimationFuzz) {
     if (size > 4096) return 0;
     const std::vector<std::string_view> fields = SplitFields(std::string_view(reinterpret_cast<const char*>(data), size));
     TGlimmetSvgAnimSource source;

@@ -17,11 +17,12 @@
 #include "html/svg/Glimmet.SvgRenderer.h"
 #include "html/svg/fuzz/SvgFuzzChecks.h"
 #include "html/svg/tests/RecordingSvgRenderer.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 using namespace quenvail::html::fuzz;
 
-namespace {
+namespace SvgDocumentFuzz {
 
 // Beyond the ranges, a loaded document's family name is text a shaper can take.
 void CheckState(const TGlimmetSvgState& state) {
@@ -75,9 +76,9 @@ void ResolveTree(test::RecordingSvgRenderer& renderer, std::unordered_set<const 
     }
 }
 
-}  // namespace
+}  // namespace SvgDocumentFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(SvgDocumentFuzz) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     test::RecordingSvgRenderer renderer;
     float width = -1, height = -1;

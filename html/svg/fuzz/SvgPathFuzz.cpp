@@ -13,11 +13,12 @@
 #include "html/svg/Glimmet.SvgRenderer.h"
 #include "html/svg/fuzz/SvgFuzzChecks.h"
 #include "html/svg/Glimmet.SvgNullRenderer.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 using namespace quenvail::html::fuzz;
 
-namespace {
+namespace SvgPathFuzz {
 
 // Counts the calls; anything but path calls fails the run.
 class PathChecker : public TGlimmetSvgNullRenderer {
@@ -44,9 +45,9 @@ bool CarriedAsWritten(std::string_view text) {
 
 bool SameBits(float a, float b) { return a == b || (a != a && b != b); }
 
-}  // namespace
+}  // namespace SvgPathFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(SvgPathFuzz) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const TGlimmetSvgPathCmdList commands = TGlimmetSvgRendererBase::ParsePathData(text);
     size_t bound = 0;

@@ -14,15 +14,12 @@
 #include "html/media/codecs/Glimmet.DecoderRegistration.h"
 #include "html/svg/Glimmet.SvgRenderer.Canvas.h"
 #include "html/svg/fuzz/SvgFuzzChecks.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 using namespace quenvail::html::fuzz;
 
-// Text is laid out and drawn now: fontconfig keeps a pattern's elements through offsets from
-// the pattern, which the leak checker takes for lost while the shared font map holds them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
-namespace {
+namespace SvgRenderFuzz {
 
 // Counts the saves and restores, and the mask and opacity layers, the walk asks for.
 class CountingRenderer : public TGlimmetSvgCanvasRenderer {
@@ -56,9 +53,9 @@ public:
     }
 };
 
-}  // namespace
+}  // namespace SvgRenderFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(SvgRenderFuzz) {
     static const bool decoders = (RegisterEngineDecoders(), true);  // pictures of data: URIs
     (void)decoders;
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -18,11 +18,12 @@
 #include "html/svg/Glimmet.SvgRenderer.h"
 #include "html/svg/fuzz/SvgFuzzChecks.h"
 #include "html/svg/Glimmet.SvgNullRenderer.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 using namespace quenvail::html::fuzz;
 
-namespace {
+namespace SvgStyleSheetFuzz {
 
 constexpr std::string_view kDocument =
     R"(<svg font-size="20" class="root"><g class="a b" id="g" opacity="0.5" style="">)"
@@ -41,10 +42,9 @@ void RequireSameResolvedProperties(const TGlimmetSvgProperties& fromText, const 
         Require(TGlimmetSvgRendererBase::LookupProperty(fromText, kSvgResolvedPropertyNames[slot]) == declared[slot]);
 }
 
+}  // namespace SvgStyleSheetFuzz
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(SvgStyleSheetFuzz) {
     if (size < 2) return 0;
     const std::string_view rest(reinterpret_cast<const char*>(data) + 2, size - 2);
     const size_t split = (size_t(data[0]) | size_t(data[1]) << 8) % (rest.size() + 1);

@@ -9,10 +9,11 @@
 #include <string_view>
 
 #include "html/svg/Glimmet.SvgValues.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-namespace {
+namespace SvgValuesFuzz {
 
 void Require(bool condition) {
     if (!condition) std::abort();
@@ -20,9 +21,9 @@ void Require(bool condition) {
 
 void RequireBounded(float value) { Require(std::isfinite(value) && std::fabs(value) <= 1e15f); }
 
-}  // namespace
+}  // namespace SvgValuesFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(SvgValuesFuzz) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     RequireBounded(ParseSvgNumber(text));
     RequireBounded(ParseSvgLength(text));

@@ -19,11 +19,12 @@
 #include "html/view/Glimmet.HtmlView.Core.h"
 #include "html/view/Glimmet.NativeContainer.h"
 #include "html/view/tests/FakeViewHost.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail;
 using namespace quenvail::html;
 
-namespace {
+namespace HtmlViewCoreFuzz {
 
 constexpr size_t kMaxSteps = 64;
 
@@ -143,9 +144,9 @@ void Step(TReader& in, TGlimmetHtmlViewCore& view, viewtest::FakeViewHost& host)
     }
 }
 
-}  // namespace
+}  // namespace HtmlViewCoreFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(HtmlViewCoreFuzz) {
     static const bool registered = [] {
         RegisterLayoutClasses();
         return true;

@@ -23,10 +23,11 @@
 #include "html/layout/Glimmet.LayoutClasses.h"
 #include "html/view/Glimmet.HtmlView.Core.h"
 #include "html/view/tests/FakeViewHost.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-namespace {
+namespace HtmlViewFuzz {
 
 constexpr size_t kMaxPage = 8192;
 constexpr size_t kMaxSteps = 300;
@@ -62,9 +63,9 @@ void Load(TGlimmetHtmlViewCore& view, std::string_view page) {
     }
 }
 
-}  // namespace
+}  // namespace HtmlViewFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(HtmlViewFuzz) {
     RegisterGeneratedContent();
     RegisterLayoutClasses();
     quenvail::html::canvastest::TRecordingCanvas canvas;

@@ -19,11 +19,12 @@
 #include "html/canvas/tests/RecordingCanvas.h"
 #include "html/media/codecs/Glimmet.DecoderRegistration.h"
 #include "html/view/Glimmet.NativeContainer.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail;
 using namespace quenvail::html;
 
-namespace {
+namespace NativeContainerFuzz {
 
 void Require(bool condition) {
     if (!condition) std::abort();
@@ -79,9 +80,9 @@ void Resolve(TGlimmetNativeContainer& container, std::string_view text) {
     (void)container.ResolveUrl(url, base);
 }
 
-}  // namespace
+}  // namespace NativeContainerFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(NativeContainerFuzz) {
     static const bool registered = (RegisterEngineDecoders(), true);
     (void)registered;
     if (size == 0) return 0;

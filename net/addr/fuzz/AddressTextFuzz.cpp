@@ -4,13 +4,14 @@
 #include "net/addr/NetUtil.h"
 
 #include "platform/rtl/Rtl.Exceptions.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 #include <string_view>
 
 using namespace quenvail::net;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(AddressTextFuzz) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     TIPAddr addr{};

@@ -6,6 +6,7 @@
 
 #include "net/addr/NetUtil.VendorLookup.h"
 #include "net/addr/tests/VendorLookupTestBlob.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace VendorBlobFuzz {
 
 using quenvail::net::testing::BuildTestBlob;
 
@@ -24,9 +25,9 @@ const std::vector<uint8_t>& Template() {
     return blob;
 }
 
-}  // namespace
+}  // namespace VendorBlobFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(VendorBlobFuzz) {
     std::vector<uint8_t> blob;
     if (size > 0 && (data[0] & 1)) {
         blob = Template();

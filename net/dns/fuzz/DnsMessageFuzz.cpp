@@ -6,10 +6,11 @@
 #include <cstdlib>
 
 #include "net/dns/Wirelo.Dns.Protocol.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::net;
 
-namespace {
+namespace DnsMessageFuzz {
 
 bool HoldsNamesInRData(const TWireloDnsMessage& m) {
     for (const TWireloDnsRecordArray* section : {&m.Answers, &m.Authority, &m.Additional})
@@ -18,9 +19,9 @@ bool HoldsNamesInRData(const TWireloDnsMessage& m) {
     return false;
 }
 
-}  // namespace
+}  // namespace DnsMessageFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(DnsMessageFuzz) {
     TWireloDnsMessage m;
     const TDnsDecodeResult result = m.Decode(data, size);
     // The result and the message's error fields tell the same story; a fault lies inside.

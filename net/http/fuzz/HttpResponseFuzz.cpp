@@ -1,6 +1,7 @@
 // Responses from a hostile server must never crash the parser, however they are split
 // across reads, and what it delivers must stay within its limits.
 #include "net/http/Wirelo.Http.Protocol.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 #include <string>
@@ -8,7 +9,7 @@
 
 using namespace quenvail::net;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(HttpResponseFuzz) {
     if (size < 2) return 0;
     // The first bytes choose the read size, the method, small limits and whether a valid
     // status line goes first (so that the fuzzer reaches headers and bodies at once).

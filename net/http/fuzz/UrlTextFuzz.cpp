@@ -1,13 +1,14 @@
 // URLs from the settings must never crash their parser, and what ParseURL gives must hold
 // together.
 #include "net/http/Net.UrlClient.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 #include <string>
 
 using namespace quenvail::net;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(UrlTextFuzz) {
     const std::string text(reinterpret_cast<const char*>(data), size);
 
     const TUrlParts parts = TUrlClient::ParseURL(text);

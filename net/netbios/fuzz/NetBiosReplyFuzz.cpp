@@ -1,13 +1,14 @@
 // Node status replies come from any host on the LAN: parsing must never read past the
 // datagram, and a parsed table must fit in it.
 #include "net/netbios/Wirelo.NetBios.Protocol.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 #include <vector>
 
 using namespace quenvail::net;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(NetBiosReplyFuzz) {
     // An exact-size copy so that a read past the end is caught.
     const std::vector<uint8_t> copy(data, data + size);
     TWireloNetBiosReply reply;

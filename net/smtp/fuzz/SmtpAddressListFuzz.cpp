@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "net/smtp/Wirelo.Smtp.Protocol.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::net;
 
-namespace {
+namespace SmtpAddressListFuzz {
 
 // An address that formatting writes so that the list parser reads it back unchanged.
 bool Plain(const std::string& address) {
@@ -37,9 +38,9 @@ void CheckLines(const TSmtpBytes& message) {
     if (lineStart != message.size()) abort();
 }
 
-}  // namespace
+}  // namespace SmtpAddressListFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(SmtpAddressListFuzz) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     TWireloMailMessage m;
     try {

@@ -9,10 +9,11 @@
 
 #include "net/smtp/Wirelo.Smtp.Protocol.h"
 #include "platform/rtl/Rtl.Base64.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::net;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(SmtpChallengeFuzz) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     TSmtpBytes bytes;
     try {

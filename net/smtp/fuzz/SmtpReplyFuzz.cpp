@@ -8,10 +8,11 @@
 #include <cstdlib>
 
 #include "net/smtp/Wirelo.Smtp.Protocol.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::net;
 
-namespace {
+namespace SmtpReplyFuzz {
 
 void CheckReply(const TWireloSmtpReply& r) {
     if (r.ReplyCode < 100 || r.ReplyCode > 599) abort();
@@ -24,9 +25,9 @@ void CheckReply(const TWireloSmtpReply& r) {
     if (total > TWireloSmtpReplyParser::kMaxReplyBytes) abort();
 }
 
-}  // namespace
+}  // namespace SmtpReplyFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(SmtpReplyFuzz) {
     if (size == 0) return 0;
     const size_t piece = 1 + data[0] % 64;
     ++data;

@@ -6,11 +6,12 @@
 #include <cstdlib>
 
 #include "net/snmp/fuzz/SnmpFuzzSupport.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::net;
 using namespace quenvail::net::fuzzsupport;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(SnmpDecodeFuzz) {
     TWireloSnmpMessage m;
     const TSnmpDecodeResult result = m.Decode(std::span<const uint8_t>(data, size));
     CheckResult(result, m, size);

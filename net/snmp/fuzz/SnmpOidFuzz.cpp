@@ -8,10 +8,11 @@
 #include <string>
 
 #include "net/snmp/Wirelo.Snmp.Protocol.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::net;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(SnmpOidFuzz) {
     const std::span<const uint8_t> bytes(data, size);
     std::string text;
     TSnmpBytes back;

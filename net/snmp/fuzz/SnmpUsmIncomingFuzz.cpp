@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "net/snmp/Wirelo.Snmp.Usm.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::net;
 
-namespace {
+namespace SnmpUsmIncomingFuzz {
 
 std::vector<TWireloSnmpUsmKeys> MakeKeySets() {
     using A = TWireloSnmpAuthType;
@@ -41,9 +42,9 @@ std::vector<TWireloSnmpUsmKeys> MakeKeySets() {
     return sets;
 }
 
-}  // namespace
+}  // namespace SnmpUsmIncomingFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(SnmpUsmIncomingFuzz) {
     static const std::vector<TWireloSnmpUsmKeys> keySets = MakeKeySets();
     if (size == 0) return 0;
     const TWireloSnmpUsmKeys& keys = keySets[data[0] % keySets.size()];

@@ -3,13 +3,14 @@
 // adapter rules accept.
 #include "net/system/NetUtil.DnsConfig.Linux.h"
 #include "net/system/netlink/NetUtil.Nl80211.Linux.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 #include <string_view>
 
 using namespace quenvail::net;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(ResolverConfigFuzz) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     TIPAddrList servers = ParseResolvConf(text);
     if (auto value = FindStateValue(text, "SERVERS")) {

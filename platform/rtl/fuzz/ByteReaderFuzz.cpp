@@ -13,10 +13,11 @@
 
 #include "platform/rtl/Rtl.ByteReader.h"
 #include "platform/rtl/Rtl.ParseResult.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using quenvail::rtl::TByteReader;
 
-namespace {
+namespace ByteReaderFuzz {
 
 struct TModel {
     const std::vector<uint8_t>& data;
@@ -117,9 +118,9 @@ void Run(TByteReader& r, TModel& m, const uint8_t* ops, size_t count, int depth)
     }
 }
 
-}  // namespace
+}  // namespace ByteReaderFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(ByteReaderFuzz) {
     if (size == 0) return 0;
     const size_t length = data[0] % size;
     const std::vector<uint8_t> bytes(data + 1, data + 1 + length);   // exact size: overreads are caught

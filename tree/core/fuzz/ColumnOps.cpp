@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <span>
 
+#include "tests/fuzz/FuzzTarget.h"
 #include "tree/core/tests/ColumnOpStream.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(ColumnOps) {
     std::span<const uint8_t> bytes(data, std::min<size_t>(size, 3 * 600));
     quenvail::tree::testing::TColumnOpStream stream;
     while (stream.Step(bytes)) {

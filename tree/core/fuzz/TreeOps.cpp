@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <span>
 
+#include "tests/fuzz/FuzzTarget.h"
 #include "tree/core/tests/TreeOpStream.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(TreeOps) {
     using quenvail::tree::testing::TTreeOpStream;
     std::span<const uint8_t> bytes(data, std::min<size_t>(size, 3 * 600));
     TTreeOpStream stream;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "html/canvas/Glimmet.Bitmap.h"
+#include "tests/fuzz/FuzzTarget.h"
 #include "tree/core/tests/FakeTreeHost.h"
 #include "tree/strings/Ramulet.Core.StringTree.h"
 #include "tree/tools/TreeRenderSurface.h"
@@ -29,12 +30,7 @@
 using namespace quenvail;
 using namespace quenvail::tree;
 
-// fontconfig keeps a pattern's elements through offsets, which the leak checker takes for
-// lost while the canvas's fonts live. The sanitizer's runtime looks the hook up by this name.
-// NOLINTNEXTLINE(bugprone-reserved-identifier)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
-namespace {
+namespace StringTreeText {
 
 constexpr size_t kHeaderBytes = 3;
 constexpr size_t kMaxTextBytes = 4096 + 512;  // beyond the shortening's search bound
@@ -52,9 +48,9 @@ public:
     using TRamulStringTree::TRamulStringTree;
 };
 
-}  // namespace
+}  // namespace StringTreeText
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(StringTreeText) {
     if (size < kHeaderBytes) return 0;
     const int32_t width = data[0] < 200 ? data[0] : kSpecialWidths[data[0] % kSpecialWidths.size()];
     const uint8_t flags = data[1];

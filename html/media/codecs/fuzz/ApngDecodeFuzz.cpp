@@ -12,10 +12,11 @@
 #include "html/media/codecs/Glimmet.ApngDecode.h"
 #include "html/media/codecs/Glimmet.PngImageData.h"
 #include "platform/rtl/Rtl.Streams.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-namespace {
+namespace ApngDecodeFuzz {
 
 void Require(bool condition) {
     if (!condition) std::abort();
@@ -56,9 +57,9 @@ void FuzzImageData(std::span<const uint8_t> bytes) {
         Require(pixels.size() == static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
 }
 
-}  // namespace
+}  // namespace ApngDecodeFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(ApngDecodeFuzz) {
     if (size < 1) return 0;
     const std::span<const uint8_t> bytes(data, size);
     if ((data[0] & 1) == 0) {

@@ -9,10 +9,11 @@
 
 #include "html/media/codecs/Glimmet.GifDecode.h"
 #include "platform/rtl/Rtl.Streams.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-namespace {
+namespace GifDecodeFuzz {
 
 void Require(bool condition) {
     if (!condition) std::abort();
@@ -29,9 +30,9 @@ void RequireWhole(const TGlimmetRawAnimation& raw, bool ok) {
     for (const TGlimmetRawAnimFrame& frame : raw.frames) Require(frame.pixels.size() == size);
 }
 
-}  // namespace
+}  // namespace GifDecodeFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(GifDecodeFuzz) {
     const std::span<const uint8_t> bytes(data, size);
     TGlimmetRawAnimation fromBytes;
     uint64_t used = 0;

@@ -11,10 +11,11 @@
 
 #include "html/media/codecs/Glimmet.WebP.Decoder.h"
 #include "html/media/codecs/Glimmet.WebP.Lossless.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-namespace {
+namespace LosslessDecodeFuzz {
 
 void Require(bool condition) {
     if (!condition) std::abort();
@@ -77,9 +78,9 @@ void FuzzFile(std::span<const uint8_t> file) {
     }
 }
 
-}  // namespace
+}  // namespace LosslessDecodeFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(LosslessDecodeFuzz) {
     if (size < 1) return 0;
     const std::span<const uint8_t> bytes(data, size);
     switch (data[0] & 3) {

@@ -11,23 +11,23 @@
 #include "html/canvas/Glimmet.ImageDecoders.h"
 #include "html/media/codecs/Glimmet.DecoderRegistration.h"
 #include "platform/rtl/Rtl.Streams.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-namespace {
+namespace StillPictureFuzz {
 
 void Require(bool condition) {
     if (!condition) std::abort();
 }
 
-}  // namespace
+}  // namespace StillPictureFuzz
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+QUENVAIL_FUZZ_SETUP(StillPictureFuzz) {
     RegisterEngineDecoders();
-    return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(StillPictureFuzz) {
     quenvail::rtl::TReadOnlyStream stream(std::span<const uint8_t>(data, size));
     TGlimmetDecodedPixels out;
     if (!LoadImagePixels(stream, out)) {

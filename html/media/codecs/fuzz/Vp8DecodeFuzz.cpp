@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "html/media/codecs/Glimmet.WebP.Decoder.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -18,7 +19,7 @@
 
 using namespace quenvail::html;
 
-namespace {
+namespace Vp8DecodeFuzz {
 
 constexpr int kBytesPerPixel[5] = {4, 4, 4, 3, 3};
 // Where R, G, B and A sit in one pixel of each layout (-1: no alpha).
@@ -28,9 +29,9 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-}  // namespace
+}  // namespace Vp8DecodeFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(Vp8DecodeFuzz) {
     std::unique_ptr<uint8_t[]> first;
     int32_t firstWidth = 0, firstHeight = 0;
     for (int layout = 0; layout <= 5; ++layout) {

@@ -9,18 +9,19 @@
 
 #include "html/media/codecs/Glimmet.WebP.Animation.h"
 #include "platform/rtl/Rtl.Streams.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 using namespace quenvail::html;
 
-namespace {
+namespace WebPAnimationFuzz {
 
 void Require(bool condition) {
     if (!condition) std::abort();
 }
 
-}  // namespace
+}  // namespace WebPAnimationFuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(WebPAnimationFuzz) {
     const std::span<const uint8_t> file(data, size);
     TGlimmetRawAnimation fromBytes;
     const bool ok = DecodeWebPAnimationBytes(file, fromBytes, kFuzzAnimationLimits);

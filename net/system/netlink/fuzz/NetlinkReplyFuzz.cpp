@@ -5,6 +5,7 @@
 #include "net/system/netlink/NetUtil.NetlinkParse.Linux.h"
 #include "net/system/NetUtil.PhysMap.Linux.h"
 #include "net/system/NetUtil.Route.Linux.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 #include <vector>
@@ -12,7 +13,7 @@
 using namespace quenvail::net;
 using namespace quenvail::net::netlink;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QUENVAIL_FUZZ_TARGET(NetlinkReplyFuzz) {
     const std::vector<uint8_t> copy(data, data + size);  // exact size: overreads are caught
     const TBytes bytes(copy.data(), copy.size());
 
