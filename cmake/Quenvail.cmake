@@ -16,9 +16,11 @@
 #   <name> and <topic> (the last part of the folder name: `ctest -L dns`). Test suites
 #   whose name starts with "Netns" are labelled "netns" as well.
 #   Benchmarks in <dir>/benchmarks/*.cpp become <name>_bench (built, never run by ctest).
-#   Fuzz targets in <dir>/fuzz/*.cpp become fuzz_<file> in the fuzz build; a
-#   <dir>/fuzz/<file>.seeds.py writes the starting corpus of its bounded run, and the files
-#   of a committed folder <dir>/fuzz/<file>.seeds/ are copied into it.
+#   Fuzz targets in <dir>/fuzz/*.cpp compile, in batches like the tests, into one executable
+#   fuzz_<name> in the fuzz build; each names its entry point with QUENVAIL_FUZZ_TARGET(<file>)
+#   (tests/fuzz/FuzzTarget.h), and fuzz_<file>, a link beside the executable, runs that
+#   target. A <dir>/fuzz/<file>.seeds.py writes the starting corpus of its bounded run, and
+#   the files of a committed folder <dir>/fuzz/<file>.seeds/ are copied into it.
 #
 # In the ThreadSanitizer tree (QUENVAIL_TSAN) only the test executables of the topics in
 # QUENVAIL_TSAN_TOPICS are defined, labelled "tsan" too; the target quenvail_tsan_tests

@@ -27,18 +27,18 @@ bool RegisterSetup(const char* name, TFuzzSetup setup);
 
 }  // namespace quenvail::fuzzing
 
-#define QUENVAIL_FUZZ_TARGET(Name)                                                           \
-    namespace Name {                                                                         \
-    int TestOneInput(const uint8_t* data, size_t size);                                      \
-    }                                                                                        \
-    [[maybe_unused]] static const bool quenvail_fuzz_entry_##Name =                          \
-        ::quenvail::fuzzing::RegisterEntry(#Name, &::Name::TestOneInput);                       \
+#define QUENVAIL_FUZZ_TARGET(Name)                                        \
+    namespace Name {                                                      \
+    int TestOneInput(const uint8_t* data, size_t size);                   \
+    }                                                                     \
+    [[maybe_unused]] static const bool quenvail_fuzz_entry_##Name =       \
+        ::quenvail::fuzzing::RegisterEntry(#Name, &::Name::TestOneInput); \
     int Name::TestOneInput(const uint8_t* data, size_t size)
 
-#define QUENVAIL_FUZZ_SETUP(Name)                                                            \
-    namespace Name {                                                                         \
-    void Setup();                                                                            \
-    }                                                                                        \
-    [[maybe_unused]] static const bool quenvail_fuzz_setup_##Name =                          \
-        ::quenvail::fuzzing::RegisterSetup(#Name, &::Name::Setup);                              \
+#define QUENVAIL_FUZZ_SETUP(Name)                                   \
+    namespace Name {                                                \
+    void Setup();                                                   \
+    }                                                               \
+    [[maybe_unused]] static const bool quenvail_fuzz_setup_##Name = \
+        ::quenvail::fuzzing::RegisterSetup(#Name, &::Name::Setup);  \
     void Name::Setup()

@@ -23,9 +23,7 @@ using namespace quenvail;
 using namespace quenvail::html;
 using canvasfuzz::FuzzSize;
 
-QUENVAIL_FUZZ_SETUP(CanvasImageFuzz) {
-    RegisterEngineDecoders();
-}
+QUENVAIL_FUZZ_SETUP(CanvasImageFuzz) { RegisterEngineDecoders(); }
 
 QUENVAIL_FUZZ_TARGET(CanvasImageFuzz) {
     rtl::TByteReader reader(std::span<const uint8_t>(data, size));

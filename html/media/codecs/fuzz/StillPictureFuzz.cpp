@@ -23,9 +23,7 @@ void Require(bool condition) {
 
 }  // namespace StillPictureFuzz
 
-QUENVAIL_FUZZ_SETUP(StillPictureFuzz) {
-    RegisterEngineDecoders();
-}
+QUENVAIL_FUZZ_SETUP(StillPictureFuzz) { RegisterEngineDecoders(); }
 
 QUENVAIL_FUZZ_TARGET(StillPictureFuzz) {
     quenvail::rtl::TReadOnlyStream stream(std::span<const uint8_t>(data, size));
