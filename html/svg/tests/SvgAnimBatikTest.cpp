@@ -3,7 +3,8 @@
 // so that a wrong value shows as a number read off the picture: the right edge of a bar whose
 // width, position or transform is animated, the colour of a frame filled with an animated
 // colour, or the alpha of a frame whose opacity is animated. One rasterizer run per time takes
-// every fixture (a JVM starts per run). Without the rasterizer the test is skipped.
+// every fixture, and all the runs share one JVM (RasterizeEach.java). Without the rasterizer
+// the test is skipped.
 //
 // Left out as the two differ by rule: accumulation from a first value other than 0 (ours adds
 // the repetitions times last minus first value, Batik the last value), a to animation of a
@@ -40,6 +41,15 @@ constexpr int kColourTolerance = 3;     // per straight channel, 0..255
 constexpr int kAlphaTolerance = 4;
 
 const std::vector<double> kTimes = {0, 0.5, 1.25, 1.9, 2.6, 3.3, 4.2, 6};
+
+// The rasterizer's own launcher sets up its class path with these steps; its arguments here
+// are the Java source file and the groups of rasterizer arguments.
+constexpr const char* kRunWithRasterizerClassPath =
+    ". /usr/lib/java-wrappers/java-wrappers.sh; find_java_runtime openjdk sun; "
+    "find_jars xercesImpl batik-all; find_jars xml-apis-ext batik-transcoder; "
+    "if locate_jar fop; then find_jars fop xmlgraphics-commons; fi; "
+    "find_jars commons-logging commons-io; run_java \"$@\"";
+const std::string kRasterizeEach = std::string(QUENVAIL_SOURCE_DIR) + "/html/svg/tests/RasterizeEach.java";
 
 struct TFixture {
     const char* name;
@@ -184,14 +194,21 @@ TEST(SvgAnimBatik, FixturesAgreeAtEachTime) {
         files.push_back(folder.File(std::string(fixture.name) + ".svg"));
         std::ofstream(files.back()) << FixtureSvg(fixture);
     }
+    // Per time, the arguments the rasterizer command takes (with the option its launcher adds).
+    std::vector<std::string> argv = {"sh", "-c", kRunWithRasterizerClassPath, "sh", kRasterizeEach};
+    for (size_t t = 0; t < kTimes.size(); ++t) {
+        const std::vector<std::string> options = {"-scriptSecurityOff", "-m", "image/png", "-w", std::to_string(kWidth),
+                                                  "-h", std::to_string(kHeight), "-d", folder.File("t" + std::to_string(t)),
+                                                  "-snapshotTime", std::to_string(kTimes[t])};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.insert(argv.end(), files.begin(), files.end());
+        argv.emplace_back("--");
+    }
+    const auto run = RunProcess(argv, std::chrono::seconds(120));
+    ASSERT_TRUE(run.Ok()) << run.Describe();
     int compared = 0;
     for (size_t t = 0; t < kTimes.size(); ++t) {
         const std::string out = folder.File("t" + std::to_string(t));
-        std::vector<std::string> argv = {"rasterizer", "-m", "image/png", "-w", std::to_string(kWidth), "-h",
-                                         std::to_string(kHeight), "-d", out, "-snapshotTime", std::to_string(kTimes[t])};
-        argv.insert(argv.end(), files.begin(), files.end());
-        const auto run = RunProcess(argv, std::chrono::seconds(60));
-        ASSERT_TRUE(run.Ok()) << run.Describe();
         for (const TFixture& fixture : kFixtures) {
             TSurface batik(cairo_image_surface_create_from_png((out + "/" + fixture.name + ".png").c_str()));
             if (cairo_surface_status(batik.get()) != CAIRO_STATUS_SUCCESS) {
