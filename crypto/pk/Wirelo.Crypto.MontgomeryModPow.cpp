@@ -161,7 +161,9 @@ TBytes MontgomeryModPow(const TBytes& base, const TBytes& exponent, const TBytes
     ProductInto(baseMont.Data(), x.Data(), rSquared.Data(), n.Data(), nPrime, s, scratch.Data());
     ProductInto(accumulator.Data(), one.Data(), rSquared.Data(), n.Data(), nPrime, s, scratch.Data());
 
-    for (std::size_t bit = 32 * s; bit-- > 0;) {
+    // Only the bits of the exponent's array: its length is public (DHE exponents are a fixed
+    // 32 bytes), and the modulus's further width would square through leading zeros.
+    for (std::size_t bit = 8 * exponent.size(); bit-- > 0;) {
         ProductInto(square.Data(), accumulator.Data(), accumulator.Data(), n.Data(), nPrime, s, scratch.Data());
         ProductInto(multiplied.Data(), square.Data(), baseMont.Data(), n.Data(), nPrime, s, scratch.Data());
         const uint32_t mask = 0u - ((e[bit / 32] >> (bit % 32)) & 1u);

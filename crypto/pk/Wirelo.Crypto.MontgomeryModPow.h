@@ -1,9 +1,9 @@
 #pragma once
 // Modular exponentiation with a secret exponent (finite-field Diffie-Hellman) by
 // Montgomery products on little-endian arrays of 32-bit limbs. The sequence of operations
-// and memory addresses depends only on the modulus's length: every bit of the modulus
-// width costs one square and one multiply, and the exponent bit picks the result by a
-// mask. Every limb array is zero-filled before it is released.
+// and memory addresses depends only on the lengths of the modulus and exponent arrays:
+// every bit of the exponent array costs one square and one multiply, and the exponent bit
+// picks the result by a mask. Every limb array is zero-filled before it is released.
 
 #include "crypto/Wirelo.Crypto.Types.h"
 
