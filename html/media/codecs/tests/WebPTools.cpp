@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "tests/netns/Process.h"
 #include "tests/support/TempFolder.h"
@@ -121,7 +122,11 @@ std::optional<std::string> MissingTools(const std::vector<std::string>& programs
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) throw std::runtime_error("cannot read " + path);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    // In one copy: an iterator per character costs a call each in this unoptimised code, and
+    // the decoder tests read megabytes of tool output.
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return std::move(bytes).str();
 }
 
 void WriteWholeFile(const std::string& path, const std::string& bytes) {
