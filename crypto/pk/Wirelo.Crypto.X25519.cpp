@@ -24,8 +24,10 @@ using WideFe = std::array<int64_t, Limbs>;
 constexpr int LimbBits(int i) { return (i & 1) != 0 ? 25 : 26; }
 
 // Moves limb i's bits above its width into limb i + 1 (limb 9 into limb 0, times 19),
-// rounding to the nearest so that the limb left behind is signed and small.
-inline void CarryLimb(WideFe& h, int i) {
+// rounding to the nearest so that the limb left behind is signed and small. The arithmetic
+// below reads limbs through plain pointers: a lightly optimised build leaves the arrays'
+// element accessor as a call, which then outweighed the arithmetic itself.
+__attribute__((always_inline)) inline void CarryLimb(int64_t* h, int i) {
     const int bits = LimbBits(i);
     const int64_t carry = (h[i] + (int64_t(1) << (bits - 1))) >> bits;
     h[i] -= carry * (int64_t(1) << bits);
@@ -36,12 +38,14 @@ inline void CarryLimb(WideFe& h, int i) {
 }
 
 // Brings 64-bit limbs back into their nominal widths (limb 1 may keep a few bits more).
-Fe Carry(WideFe& h) {
+Fe Carry(WideFe& wide) {
     static constexpr int order[] = {0, 4, 1, 5, 2, 6, 3, 7, 4, 8, 9, 0};
+    int64_t* h = wide.data();
 #pragma GCC unroll 12
     for (int i : order) CarryLimb(h, i);
     Fe out;
-    for (int i = 0; i < Limbs; ++i) out[i] = int32_t(h[i]);
+    int32_t* o = out.data();
+    for (int i = 0; i < Limbs; ++i) o[i] = int32_t(h[i]);
     return out;
 }
 
@@ -68,8 +72,13 @@ Fe Sub(const Fe& f, const Fe& g) {
 // weight of that limb by one bit (times 2), and what passes 2^255 folds back as 19. The
 // doubled and 19-fold operands are formed once, and the fully unrolled sums then see only
 // plain products with fixed operands.
-Fe Mul(const Fe& f, const Fe& g) {
-    WideFe f2, g19, h{};
+Fe Mul(const Fe& fe, const Fe& ge) {
+    const int32_t* f = fe.data();
+    const int32_t* g = ge.data();
+    WideFe f2e, g19e, he{};
+    int64_t* f2 = f2e.data();
+    int64_t* g19 = g19e.data();
+    int64_t* h = he.data();
     for (int i = 0; i < Limbs; ++i) {
         f2[i] = 2 * int64_t(f[i]);
         g19[i] = 19 * int64_t(g[i]);
@@ -82,12 +91,17 @@ Fe Mul(const Fe& f, const Fe& g) {
             const int64_t b = i + j >= Limbs ? g19[j] : int64_t(g[j]);
             h[(i + j) % Limbs] += a * b;
         }
-    return Carry(h);
+    return Carry(he);
 }
 
 // As Mul, with each pair f_i·f_j (i < j) formed once and doubled.
-Fe Square(const Fe& f) {
-    WideFe f2, f19, f38, h{};
+Fe Square(const Fe& fe) {
+    const int32_t* f = fe.data();
+    WideFe f2e, f19e, f38e, he{};
+    int64_t* f2 = f2e.data();
+    int64_t* f19 = f19e.data();
+    int64_t* f38 = f38e.data();
+    int64_t* h = he.data();
     for (int i = 0; i < Limbs; ++i) {
         f2[i] = 2 * int64_t(f[i]);
         f19[i] = 19 * int64_t(f[i]);
@@ -102,7 +116,7 @@ Fe Square(const Fe& f) {
             const int64_t b = wraps ? (oddPair ? f38[j] : f19[j]) : (oddPair ? f2[j] : int64_t(f[j]));
             h[(i + j) % Limbs] += a * b;
         }
-    return Carry(h);
+    return Carry(he);
 }
 
 Fe SquareTimes(Fe f, int count) {
