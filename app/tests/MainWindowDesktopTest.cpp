@@ -152,11 +152,15 @@ TEST_F(MainWindowDesktopTest, FirstStartAsksForTheAdapterASecondStartBringsTheWi
     // An empty database: no adapter chosen, so the settings dialog opens by itself.
     Atspi({"--window", "Settings", "box", "push_button", "OK"});
     Session().Screenshot("main_window_first_start_settings");
-    // Closed by its close box (no OK): nothing chosen, the window with its status line.
-    const std::string dialog = Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Settings$"}, 20s);
-    Tool({"xdotool", "windowactivate", "--sync", dialog.substr(0, dialog.find('\n')), "key", "alt+F4"});
+    // Closed by the window manager's close command (no OK): nothing chosen, the window with
+    // its status line. Everything after needs the dialog gone: a dialog still open ends the
+    // test here.
+    ASSERT_FALSE(FocusWindow("Settings").empty());
+    Tool({"xdotool", "key", "alt+F4"});
+    ASSERT_TRUE(NetnsLab::WaitUntil([&] { return ShownWindowByWidth(Session(), "Settings", 0).empty(); }, kPatience))
+        << "the settings dialog stayed open after alt+F4";
     const std::string status = Status({"Known devices: 0", "Unknown devices: 0", "No network adapter selected"});
-    EXPECT_NE(status.find("No network adapter selected"), std::string::npos) << status;
+    ASSERT_NE(status.find("No network adapter selected"), std::string::npos) << status;
     Session().Screenshot("main_window_first_start");
 
     // As a screen reader meets the window: every control that takes the focus has a role and

@@ -111,6 +111,7 @@ struct DesktopSession::Impl {
     SessionProgram& StartBus(desktop::InheritedPipe& addressPipe);
     SessionProgram& StartPulse();
     void AwaitWindowManager(SessionProgram& openbox, Clock::time_point deadline);
+    void SettleKeyBindings(SessionProgram& openbox, Clock::time_point deadline);
     void AwaitAccessibility(SessionProgram& launcher, Clock::time_point deadline);
     void AwaitPulse(SessionProgram& pulse, Clock::time_point deadline);
     void RecordHelpers();
@@ -161,6 +162,31 @@ void DesktopSession::Impl::AwaitWindowManager(SessionProgram& openbox, Clock::ti
         const auto result = Query({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
         return result.Ok() && result.out.find("window id") != std::string::npos;
     });
+}
+
+// The first key a tool types switches the server's keyboard to the synthetic one, and every
+// client is told that the keyboard mapping changed: the window manager then gives up its key
+// bindings and takes them again. A key that comes in between reaches the focused window
+// instead, so the first alt+F4 of a session could close nothing. A key that does nothing
+// makes the switch now; the window manager handles its requests in order, so once it has
+// answered one sent after that key, its bindings are back. The request (one desktop more,
+// then as many as before) is sent again until answered: one sent while the window manager
+// still starts may go unheard.
+void DesktopSession::Impl::SettleKeyBindings(SessionProgram& openbox, Clock::time_point deadline) {
+    if (!InPath("xdotool")) return;
+    const auto desktops = [&] {
+        const auto result = Query({"xdotool", "get_num_desktops"});
+        return result.Ok() ? std::atoi(result.out.c_str()) : 0;
+    };
+    int count = 0;
+    desktop::WaitUntil("the window manager's desktops", openbox, deadline, [&] { return (count = desktops()) > 0; });
+    if (!Query({"xdotool", "key", "shift"}).Ok()) throw std::runtime_error("xdotool could not type a key");
+    for (const int wanted : {count + 1, count}) {
+        desktop::WaitUntil("the window manager's answer after the keyboard's switch", openbox, deadline, [&] {
+            Query({"xdotool", "set_num_desktops", std::to_string(wanted)});
+            return desktops() == wanted;
+        });
+    }
 }
 
 void DesktopSession::Impl::AwaitAccessibility(SessionProgram& launcher, Clock::time_point deadline) {
@@ -309,7 +335,10 @@ DesktopSession::DesktopSession(const DesktopOptions& options) : impl_(std::make_
         if (options.display && options.windowManager) openbox = &impl.Start("openbox", {"openbox", "--sm-disable"});
         if (options.accessibility)
             launcher = &impl.Start("at-spi-bus-launcher", {kAtSpiLauncher, "--launch-immediately"});
-        if (openbox) impl.AwaitWindowManager(*openbox, deadline());
+        if (openbox) {
+            impl.AwaitWindowManager(*openbox, deadline());
+            impl.SettleKeyBindings(*openbox, deadline());
+        }
         if (launcher) impl.AwaitAccessibility(*launcher, deadline());
         if (pulse) {
             impl.AwaitPulse(*pulse, deadline());
