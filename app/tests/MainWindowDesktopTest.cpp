@@ -60,12 +60,16 @@ protected:
     static std::string InstallLock() { return Session().RuntimeDir() + "/quenvail/Quenvail"; }
 
     // The shown main window's id, or empty. The notification icon's window has the same
-    // name; the main window is the large one.
+    // name, and so has the small window that says the start waits for the database (shown
+    // when opening it takes over a second, gone once it is open): the main window is the
+    // one that is large both ways.
     std::string MainWindowNow() { return WindowNamedQuenvail(true); }
     // The notification icon's window in the tray, or empty.
     std::string IconWindowNow() { return WindowNamedQuenvail(false); }
     std::string WindowNamedQuenvail(bool large) {
-        return large ? ShownWindowByWidth(Session(), "Quenvail", 200) : ShownWindowByWidth(Session(), "Quenvail", 0, 199);
+        // The wait's window is about 110 pixels high, the main window 700.
+        return large ? ShownWindowByWidth(Session(), "Quenvail", 200, INT_MAX, 300)
+                     : ShownWindowByWidth(Session(), "Quenvail", 0, 199);
     }
     // Waits until the main window is shown; its id (empty when it did not show in time).
     std::string ShownWindow() {

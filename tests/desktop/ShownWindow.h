@@ -22,18 +22,21 @@ inline std::vector<std::string> ShownWindowSearch(const std::string& by, const s
             "--onlyvisible", by, pattern};
 }
 
-// The first shown window titled exactly `title` whose width lies in [minWidth, maxWidth];
-// empty when none is.
+// The first shown window titled exactly `title` whose width lies in [minWidth, maxWidth] and
+// whose height is at least minHeight; empty when none is.
 inline std::string ShownWindowByWidth(DesktopSession& session, const std::string& title, int minWidth,
-                                      int maxWidth = INT_MAX) {
+                                      int maxWidth = INT_MAX, int minHeight = 0) {
     const ExecResult found = session.Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
     std::istringstream ids(found.out);
     for (std::string id; std::getline(ids, id);) {
         const std::string geometry = session.Run({"xdotool", "getwindowgeometry", id}).out;
         const size_t at = geometry.find("Geometry: ");
         if (at == std::string::npos) continue;
-        const int width = std::stoi(geometry.substr(at + 10));
-        if (width >= minWidth && width <= maxWidth) return id;
+        const std::string size = geometry.substr(at + 10);
+        const int width = std::stoi(size);
+        const size_t by = size.find('x');
+        const int height = by == std::string::npos ? 0 : std::stoi(size.substr(by + 1));
+        if (width >= minWidth && width <= maxWidth && height >= minHeight) return id;
     }
     return {};
 }
