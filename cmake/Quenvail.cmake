@@ -142,8 +142,8 @@ endfunction()
 # cairo's flags bring -pthread), and a precompiled header is only taken by a compile with the
 # same ones. Every tree takes it, the ThreadSanitizer tree too (it once compiled the
 # libraries without it, to catch a file that misses an include of the standard library, at
-# two fifths of that tree's build time); the constant-time check still compiles every
-# crypto source without one.
+# two fifths of that tree's build time); the constant-time check takes a copy of crypto's
+# (crypto/CMakeLists.txt).
 set(QUENVAIL_LIBRARY_PCH
   <algorithm> <array> <cstdint> <cstring> <functional> <limits> <memory> <ostream> <span>
   <stdexcept> <string> <string_view> <system_error> <tuple> <unordered_map> <utility> <vector>)
