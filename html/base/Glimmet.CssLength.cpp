@@ -74,17 +74,8 @@ void TGlimmetCssLength::SetPredefined(int32_t index) {
     argCount = 0;
 }
 
-float TGlimmetCssLength::CalcPercent(const TGlimmetCssLength& length, float base) {
-    if (length.predefined) return 0;
-    float result;
-    if (length.IsMath())
-        result = ResolveMath(length, base);
-    else if (length.units == TGlimmetCssUnits::cssUnitsCalc)
-        result = PercentOf(base, length.percentPart) + length.value;
-    else if (length.units == TGlimmetCssUnits::cssUnitsPercentage)
-        result = PercentOf(base, length.value);
-    else
-        result = length.value;
+float TGlimmetCssLength::CalcExpression(const TGlimmetCssLength& length, float base) {
+    const float result = length.IsMath() ? ResolveMath(length, base) : PercentOf(base, length.percentPart) + length.value;
     return SanitizeLength(result);
 }
 

@@ -64,8 +64,11 @@ struct TGlimmetCssLength {
     bool UsesPercent() const;
     void SetValue(TGlimmetCssUnits newUnits, float newValue);
     void SetPredefined(int32_t index);
-    // Pixels against a percentage base; other units come back unconverted.
+    // Pixels against a percentage base; other units come back unconverted. Inline below:
+    // every box's paddings, borders and margins pass through it at each of its layouts.
     static float CalcPercent(const TGlimmetCssLength& length, float base);
+    // CalcPercent of a calc() or math function value.
+    static float CalcExpression(const TGlimmetCssLength& length, float base);
 };
 
 struct TGlimmetCssSize {
@@ -85,6 +88,13 @@ inline float SanitizeLength(float x) {
     constexpr float kLimit = 10000000.0f;
     if (std::isnan(x)) return 0;
     return x < -kLimit ? -kLimit : (kLimit < x ? kLimit : x);
+}
+inline float TGlimmetCssLength::CalcPercent(const TGlimmetCssLength& length, float base) {
+    if (length.predefined) return 0;
+    if (length.mathKind != TGlimmetMathKind::mkNone || length.units == TGlimmetCssUnits::cssUnitsCalc)
+        return CalcExpression(length, base);
+    if (length.units == TGlimmetCssUnits::cssUnitsPercentage) return SanitizeLength(base * length.value / 100.0f);
+    return SanitizeLength(length.value);
 }
 // in, cm, mm, pt and pc at 96 pixels per inch; false and 0 for every other unit.
 bool AbsoluteUnitToPx(TGlimmetCssUnits units, float& px, float value);
