@@ -395,9 +395,11 @@ bool MeasureColumnContributions(const TGlimmetGridTracks& columns, std::span<TGl
     // An item across several content-sized columns shares its sizes among them by what the
     // other items give each: every item's narrowest and widest are needed at once then.
     bool anySpansSeveral = false;
+    // Only an item across more than one line can span several columns.
     if (!refine)
         for (const TGlimmetGridContribution& item : items)
-            anySpansSeveral = anySpansSeveral || SpannedColumns(columns, item).several;
+            anySpansSeveral =
+                anySpansSeveral || (int64_t{item.End} - item.Start > 1 && SpannedColumns(columns, item).several);
     bool measured = false;
     for (size_t i = 0; i < items.size(); ++i) {
         TGlimmetGridContribution& item = items[i];

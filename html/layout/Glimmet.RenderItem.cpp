@@ -304,16 +304,18 @@ void TGlimmetRenderItem::KeepMeasure(const TGlimmetContainingSize& cs, bool seco
     }
 }
 
-bool TGlimmetRenderItem::TShrinkNeed::SameExceptWidth(const TGlimmetContainingSize& cs) const {
-    return generation == layoutmemo::Generation() && renderPart == cs.renderWidth.value - cs.width.value && height == cs.height.value &&
+bool TGlimmetRenderItem::TShrinkNeed::SameExceptWidth(const TGlimmetContainingSize& cs,
+                                                      uint64_t currentGeneration) const {
+    return generation == currentGeneration && renderPart == cs.renderWidth.value - cs.width.value && height == cs.height.value &&
            heightKind == cs.height.kind && contextIndex == cs.contextIndex && sizeMode == cs.sizeMode;
 }
 
 bool TGlimmetRenderItem::FindShrinkNeed(const TGlimmetContainingSize& cs, float fits, float& need) {
     if (!memory_) return false;
     const std::vector<TShrinkNeed>& needs = memory_->shrinkNeeds;
-    const auto kept =
-        std::find_if(needs.begin(), needs.end(), [&cs](const TShrinkNeed& need) { return need.SameExceptWidth(cs); });
+    const uint64_t current = layoutmemo::Generation();
+    const auto kept = std::find_if(needs.begin(), needs.end(),
+                                   [&cs, current](const TShrinkNeed& need) { return need.SameExceptWidth(cs, current); });
     if (!LayoutMemoEnabled() || kept == needs.end() || cs.width.value > kept->width || kept->need > fits)
         return false;
     if (!element_ || !element_->CreatesBlockContext() || SubtreeUsesPercent()) return false;
@@ -325,14 +327,14 @@ void TGlimmetRenderItem::KeepShrinkNeed(const TGlimmetContainingSize& cs, float 
     const TShrinkNeed kept{layoutmemo::Generation(), cs.width.value, cs.renderWidth.value - cs.width.value,
                            cs.height.value, cs.height.kind, cs.contextIndex, cs.sizeMode, need};
     std::vector<TShrinkNeed>& needs = Memory().shrinkNeeds;
-    const auto same =
-        std::find_if(needs.begin(), needs.end(), [&cs](const TShrinkNeed& other) { return other.SameExceptWidth(cs); });
+    const uint64_t current = kept.generation;
+    const auto same = std::find_if(needs.begin(), needs.end(),
+                                   [&cs, current](const TShrinkNeed& other) { return other.SameExceptWidth(cs, current); });
     if (same != needs.end()) {
         // A measure at a wider width answers more of the narrower ones that follow.
         if (same->width <= cs.width.value) *same = kept;
         return;
     }
-    const uint64_t current = kept.generation;
     std::erase_if(needs, [current](const TShrinkNeed& other) { return other.generation != current; });
     if (needs.size() >= kShrinkNeedsKept) needs.erase(needs.begin());
     needs.push_back(kept);

@@ -363,7 +363,8 @@ private:
         int32_t contextIndex = 0;
         uint32_t sizeMode = 0;
         float need = 0;
-        bool SameExceptWidth(const TGlimmetContainingSize& cs) const;
+        // Of this layout (generation) and for the same offer as cs but its width.
+        bool SameExceptWidth(const TGlimmetContainingSize& cs, uint64_t currentGeneration) const;
     };
     // Heights that levels around a box offer it, each with its own widest measure.
     static constexpr size_t kShrinkNeedsKept = 8;
