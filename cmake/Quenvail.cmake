@@ -6,8 +6,8 @@
 #   sources yet is an INTERFACE library so that dependents link the same way. The list of
 #   sources is left in <name>_SOURCES for builds that need the same code again (the
 #   constant-time check).
-#   The library's files compile eight to a batch (QUENVAIL_UNITY_LIBRARIES): file-local names
-#   of one library must differ. NO_UNITY compiles them one by one; a file that must stay
+#   In the test trees the library's files compile eight to a batch (QUENVAIL_UNITY_LIBRARIES):
+#   file-local names of one library must differ. NO_UNITY compiles them one by one; a file that must stay
 #   alone (one that includes X11's headers, whose macros break the files after it) sets
 #   SKIP_UNITY_BUILD_INCLUSION.
 #   Tests: one executable per topic folder, from <dir>/tests/*.cpp. A library of one folder
@@ -254,19 +254,14 @@ function(quenvail_library name)
     if(srcs)
       target_precompile_headers(${fuzz_exe} REUSE_FROM ${lib})
     endif()
+    add_dependencies(quenvail_fuzzers ${fuzz_exe})
     # fuzz_<stem>, beside the executable, is a link to it: the name that runs that target, for
     # the bounded run, runs by hand, crash reproduction and libFuzzer's own child processes.
-    # Building fuzz_<library> makes them.
+    # Building fuzz_<library> makes them (the command after the loop).
     set(link_steps)
     foreach(f IN LISTS fuzz_srcs)
       get_filename_component(stem ${f} NAME_WE)
       list(APPEND link_steps COMMAND ${CMAKE_COMMAND} -E create_symlink ${fuzz_exe} fuzz_${stem})
-    endforeach()
-    add_custom_command(TARGET ${fuzz_exe} POST_BUILD ${link_steps}
-      WORKING_DIRECTORY $<TARGET_FILE_DIR:${fuzz_exe}> VERBATIM)
-    add_dependencies(quenvail_fuzzers ${fuzz_exe})
-    foreach(f IN LISTS fuzz_srcs)
-      get_filename_component(stem ${f} NAME_WE)
       set(fuzz_link $<TARGET_FILE_DIR:${fuzz_exe}>/fuzz_${stem})
       # A bounded run in the test command; longer runs are done by hand. A target with a
       # <stem>.seeds.py beside it starts from the corpus that script writes (from data on
@@ -296,6 +291,8 @@ function(quenvail_library name)
       endif()
       set_tests_properties(fuzz_${stem} PROPERTIES LABELS "fuzz;${name}")
     endforeach()
+    add_custom_command(TARGET ${fuzz_exe} POST_BUILD ${link_steps}
+      WORKING_DIRECTORY $<TARGET_FILE_DIR:${fuzz_exe}> VERBATIM)
   endif()
 endfunction()
 include(${CMAKE_CURRENT_LIST_DIR}/EmbedResource.cmake)
