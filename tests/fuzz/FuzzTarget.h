@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace quenvail::fuzzing {
 
@@ -24,6 +25,11 @@ using TFuzzSetup = void (*)();
 // static initialisers the macros below define.
 bool RegisterEntry(const char* name, TFuzzEntry entry);
 bool RegisterSetup(const char* name, TFuzzSetup setup);
+
+// A target's check: a broken one ends the run as a crash, so that libFuzzer keeps the input.
+inline void Require(bool condition) {
+    if (!condition) std::abort();
+}
 
 }  // namespace quenvail::fuzzing
 

@@ -20,9 +20,7 @@ using namespace quenvail;
 
 namespace ReportWriterFuzz {
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 bool IsUtf8(std::string_view text) {
     try {

@@ -18,9 +18,7 @@ using namespace quenvail::html;
 
 namespace Utf8Fuzz {
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 // The position after each code point DecodeUtf8 reads, and the text encoded again.
 std::vector<int64_t> DecodeEnds(std::string_view text, std::string& reencoded) {

@@ -19,9 +19,7 @@ using namespace quenvail::html;
 
 namespace ValueTextFuzz {
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 // The parts hold no separator that would have ended them.
 void CheckParsed(const TGlimmetUrl& url, std::string_view text) {

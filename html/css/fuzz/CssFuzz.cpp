@@ -52,9 +52,7 @@ constexpr int kListLevels = kCssMaxNestingDepth + 1;
 constexpr int kBlockLevels = kListLevels + 1;
 const float kNumberLimit = float(1e30);
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 void RequireValidUtf8(std::string_view text) {
     std::string storage;

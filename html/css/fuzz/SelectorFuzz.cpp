@@ -19,9 +19,7 @@ using namespace quenvail::html;
 
 namespace SelectorFuzz {
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 }  // namespace SelectorFuzz
 

@@ -36,9 +36,7 @@ using quenvail::html::styletest::FakeElement;
 
 namespace StyleFuzz {
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 int32_t ListCount(std::string_view list) {
     int32_t count = list.empty() ? 0 : 1;

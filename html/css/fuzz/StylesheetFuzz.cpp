@@ -21,9 +21,7 @@ using namespace quenvail::html;
 
 namespace StylesheetFuzz {
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 size_t CountIn(const TGlimmetSelectorRefs* refs, const TGlimmetCssSelector* selector) {
     size_t count = 0;

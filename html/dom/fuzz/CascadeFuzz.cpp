@@ -24,9 +24,7 @@ using namespace quenvail::html;
 
 namespace CascadeFuzz {
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 constexpr std::string_view kDocument =
     "<!DOCTYPE html><html><body><ul class='a b'><li id=x>1</li> <li class=a>2</li><li style='color:red'></li>"

@@ -26,9 +26,7 @@ using namespace quenvail::html;
 
 namespace DocumentFuzz {
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 constexpr std::string_view kUserSheet =
     "p::before { content: 'x' url(a.png) } li::after { content: 'y' attr(title) } td { display: table-cell } "

@@ -41,9 +41,7 @@ constexpr std::string_view kUserSheet =
 constexpr std::string_view kFragments[] = {"", "<b>new</b> text", "<field>f</field><p>a<br>b</p>",
                                            "<pre>x  y\nz</pre>", "<div class=s><p>1<p>2<p>3</div>"};
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 void CheckReferences(const TGlimmetDocument& document) {
     std::unordered_set<const TGlimmetElement*> registered;

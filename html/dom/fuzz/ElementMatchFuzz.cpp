@@ -27,9 +27,7 @@ using namespace quenvail::html;
 
 namespace ElementMatchFuzz {
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 constexpr std::string_view kDocument =
     "<!DOCTYPE html><html lang=en><body><ul class='a b'><li id=x>1</li> <li class=a>2</li><li></li>"

@@ -29,9 +29,7 @@ using namespace quenvail::html;
 
 namespace GeneratedContentFuzz {
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 constexpr size_t kMaxValues = 16;
 constexpr std::string_view kPage = "<ol><li>a<li title=t data-x=y>b<ol><li id=h title=first>c</ol></ol>";

@@ -38,9 +38,7 @@ constexpr const char* kContexts[] = {"body", "div", "td", "th", "tr", "tbody", "
                                      "li", "frameset", "noscript", "iframe", "a", "button",
                                      "option", "svg", "math", "TD", "Select", "pre"};
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 void RequireValidUtf8(const std::string& text) {
     std::string storage;

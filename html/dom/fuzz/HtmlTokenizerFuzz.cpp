@@ -29,9 +29,7 @@ namespace HtmlTokenizerFuzz {
 
 constexpr int kStateCount = 65;
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 void RequireValidUtf8(const std::string& text) {
     std::string storage;

@@ -29,9 +29,7 @@ using namespace quenvail::html;
 
 namespace ReplacedPaintFuzz {
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 constexpr std::string_view kOpenings[] = {"<img ", "<video ", "<svg ", "<rect ", "</svg><p "};
 

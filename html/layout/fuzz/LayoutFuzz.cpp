@@ -69,9 +69,7 @@ private:
     TGlimmetCairoCanvas& canvas_;
 };
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 bool InRange(float value) { return std::isfinite(value) && value >= -10000000.0f && value <= 10000000.0f; }
 

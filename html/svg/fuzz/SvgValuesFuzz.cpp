@@ -15,9 +15,7 @@ using namespace quenvail::html;
 
 namespace SvgValuesFuzz {
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 void RequireBounded(float value) { Require(std::isfinite(value) && std::fabs(value) <= 1e15f); }
 

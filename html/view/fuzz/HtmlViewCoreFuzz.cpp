@@ -28,9 +28,7 @@ namespace HtmlViewCoreFuzz {
 
 constexpr size_t kMaxSteps = 64;
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 std::string LongPage() {
     std::string page = "<!DOCTYPE html><html><body style='margin:0'><p><a href='#end'>to the end</a> "

@@ -40,9 +40,7 @@ constexpr std::string_view kFragments[] = {"#a", "#top", "#x%20y", "#x+y", "#", 
 // The keys the view and its controls know, and one of each other kind.
 constexpr uint16_t kKeys[] = {9, 33, 34, 35, 36, 38, 40, 37, 39, 8, 13, 46, '0', 'A', 'C', 'X', 112};
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 void CheckSettled(const TGlimmetHtmlViewCore& view) {
     Require(view.Nesting == 0);

@@ -26,9 +26,7 @@ using namespace quenvail::html;
 
 namespace NativeContainerFuzz {
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 // The resource folder, the watched file outside it, and the watch.
 struct TJail {

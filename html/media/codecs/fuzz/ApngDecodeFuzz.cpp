@@ -18,9 +18,7 @@ using namespace quenvail::html;
 
 namespace ApngDecodeFuzz {
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 void FuzzFile(std::span<const uint8_t> file) {
     TGlimmetRawAnimation fromBytes;

@@ -15,9 +15,7 @@ using namespace quenvail::html;
 
 namespace GifDecodeFuzz {
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 void RequireWhole(const TGlimmetRawAnimation& raw, bool ok) {
     Require(ok == !raw.frames.empty());

@@ -17,9 +17,7 @@ using namespace quenvail::html;
 
 namespace LosslessDecodeFuzz {
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 void FuzzImage(std::span<const uint8_t> payload) {
     std::unique_ptr<uint8_t[]> pixels;

@@ -17,9 +17,7 @@ using namespace quenvail::html;
 
 namespace StillPictureFuzz {
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 }  // namespace StillPictureFuzz
 

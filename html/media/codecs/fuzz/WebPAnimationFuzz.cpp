@@ -15,9 +15,7 @@ using namespace quenvail::html;
 
 namespace WebPAnimationFuzz {
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 }  // namespace WebPAnimationFuzz
 
