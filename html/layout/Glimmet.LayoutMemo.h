@@ -13,12 +13,25 @@
 
 namespace quenvail::html {
 
+namespace layoutmemo {
+// Layout runs on the main thread only. Inline: every item layout reads and counts it, a few
+// hundred thousand times in a layout of a big grid.
+struct TLayoutState {
+    uint64_t generation = 0;
+    uint64_t work = 0;
+    int32_t depth = 0;
+    int32_t sizingDepth = 0;
+    bool memoEnabled = true;
+};
+inline TLayoutState layoutState;
+}  // namespace layoutmemo
+
 // The item layouts and line-building steps since the current (or last) document layout
 // started.
-uint64_t LayoutWorkCount();
+inline uint64_t LayoutWorkCount() { return layoutmemo::layoutState.work; }
 // On by default; the tests compare geometry with it off.
-void SetLayoutMemoEnabled(bool enabled);
-bool LayoutMemoEnabled();
+inline void SetLayoutMemoEnabled(bool enabled) { layoutmemo::layoutState.memoEnabled = enabled; }
+inline bool LayoutMemoEnabled() { return layoutmemo::layoutState.memoEnabled; }
 
 namespace layoutmemo {
 
@@ -26,26 +39,30 @@ namespace layoutmemo {
 // and closes it at the end of the scope.
 class TLayoutScope {
 public:
-    TLayoutScope();
-    ~TLayoutScope();
+    TLayoutScope() {
+        if (layoutState.depth++ > 0) return;
+        ++layoutState.generation;
+        layoutState.work = 0;
+    }
+    ~TLayoutScope() { --layoutState.depth; }
     TLayoutScope(const TLayoutScope&) = delete;
     TLayoutScope& operator=(const TLayoutScope&) = delete;
 };
 
-uint64_t Generation();
-void CountLayout();
+inline uint64_t Generation() { return layoutState.generation; }
+inline void CountLayout() { ++layoutState.work; }
 
 // Marks a layout whose boxes are laid out again before anything reads them: only the sizes
 // it answers count. Inside one, a final layout of a box at a containing size it was laid out
 // at before in the same scope answers the sizes remembered from then.
 class TSizingScope {
 public:
-    TSizingScope();
-    ~TSizingScope();
+    TSizingScope() { ++layoutState.sizingDepth; }
+    ~TSizingScope() { --layoutState.sizingDepth; }
     TSizingScope(const TSizingScope&) = delete;
     TSizingScope& operator=(const TSizingScope&) = delete;
 };
-bool Sizing();
+inline bool Sizing() { return layoutState.sizingDepth > 0; }
 
 }  // namespace layoutmemo
 

@@ -53,8 +53,8 @@ void TGlimmetRenderItem::AddChild(std::unique_ptr<TGlimmetRenderItem> child) {
     children_.push_back(child.release());
 }
 
-TGlimmetRenderItem::TLayoutMemory& TGlimmetRenderItem::Memory() {
-    if (!memory_) memory_ = std::make_unique<TLayoutMemory>();
+TGlimmetRenderItem::TLayoutMemory& TGlimmetRenderItem::MakeMemory() {
+    memory_ = std::make_unique<TLayoutMemory>();
     return *memory_;
 }
 

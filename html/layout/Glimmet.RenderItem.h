@@ -416,7 +416,8 @@ private:
         // The list PositionedItems answers: only the root and positioned items have one.
         std::vector<TGlimmetRenderItem*> positionedItems;
     };
-    TLayoutMemory& Memory();
+    TLayoutMemory& Memory() { return memory_ ? *memory_ : MakeMemory(); }
+    TLayoutMemory& MakeMemory();
     // The flag of the item and every box inside it, answered once per layout; an item without
     // children answers from its own lengths and keeps nothing.
     bool SubtreeHas(TSubtreeFlag TLayoutMemory::*flag, bool (*own)(const TGlimmetRenderItem&));
