@@ -232,6 +232,8 @@ void ApplyContributions(TGlimmetGridTracks& tracks, std::span<const TGlimmetGrid
 
     // Items crossing flexible tracks: their minimum grows the flexible tracks of an intrinsic
     // minimum, by flex factor (equally when the factors are all 0).
+    const auto growsByFlex = [](const TGlimmetGridTrack& track) { return IsFlexible(track) && track.IntrinsicMin; };
+    if (std::none_of(tracks.begin(), tracks.end(), growsByFlex)) return;
     for (const TGlimmetGridContribution& item : items) {
         if (!Spans(item, count)) continue;
         const auto spanned = spannedOf(item);
@@ -240,7 +242,7 @@ void ApplyContributions(TGlimmetGridTracks& tracks, std::span<const TGlimmetGrid
         size_t k = 0;
         for (const TGlimmetGridTrack& track : spanned) {
             sum += track.BaseSize;
-            if (IsFlexible(track) && track.IntrinsicMin) {
+            if (growsByFlex(track)) {
                 flex += track.Flex;
                 ++k;
             }
@@ -248,7 +250,7 @@ void ApplyContributions(TGlimmetGridTracks& tracks, std::span<const TGlimmetGrid
         const float extra = item.MinContent - sum;
         if (k == 0 || extra <= 0) continue;
         for (TGlimmetGridTrack& track : spanned)
-            if (IsFlexible(track) && track.IntrinsicMin)
+            if (growsByFlex(track))
                 track.BaseSize += flex > 0 ? extra * track.Flex / flex : extra / static_cast<float>(k);
     }
 }
@@ -373,16 +375,28 @@ struct TSpannedColumns {
     bool several = false;
 };
 
-TSpannedColumns SpannedColumns(const TGlimmetGridTracks& columns, const TGlimmetGridContribution& item) {
-    TSpannedColumns spanned;
+// The kinds of each column, read from its sizing functions once per measuring.
+std::vector<TSpannedColumns> ColumnKinds(const TGlimmetGridTracks& columns) {
+    std::vector<TSpannedColumns> kinds(columns.size());
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const TGlimmetCssLength& maximum = MaxSizing(columns[c]);
+        kinds[c] = {maximum.IsPredefined(), IsFr(maximum), HasIntrinsicMin(columns[c]),
+                    IsKeyword(maximum, kMinContentKeyword)};
+    }
+    return kinds;
+}
+
+TSpannedColumns SpannedColumns(std::span<const TSpannedColumns> kinds, const TGlimmetGridContribution& item) {
     const int64_t first = std::max<int64_t>(item.Start, 0);
-    const int64_t last = std::min<int64_t>(item.End, static_cast<int64_t>(columns.size()));
+    const int64_t last = std::min<int64_t>(item.End, static_cast<int64_t>(kinds.size()));
+    if (last - first == 1) return kinds[static_cast<size_t>(first)];
+    TSpannedColumns spanned;
     for (int64_t c = first; c < last; ++c) {
-        const TGlimmetGridTrack& track = columns[static_cast<size_t>(c)];
-        spanned.autoMax = spanned.autoMax || MaxSizing(track).IsPredefined();
-        spanned.flexMax = spanned.flexMax || IsFr(MaxSizing(track));
-        spanned.intrinsicMin = spanned.intrinsicMin || HasIntrinsicMin(track);
-        spanned.minContentMax = spanned.minContentMax || IsKeyword(MaxSizing(track), kMinContentKeyword);
+        const TSpannedColumns& kind = kinds[static_cast<size_t>(c)];
+        spanned.autoMax = spanned.autoMax || kind.autoMax;
+        spanned.flexMax = spanned.flexMax || kind.flexMax;
+        spanned.intrinsicMin = spanned.intrinsicMin || kind.intrinsicMin;
+        spanned.minContentMax = spanned.minContentMax || kind.minContentMax;
     }
     spanned.several = last - first > 1 && spanned.autoMax && !spanned.flexMax;
     return spanned;
@@ -395,11 +409,12 @@ bool MeasureColumnContributions(const TGlimmetGridTracks& columns, std::span<TGl
     // An item across several content-sized columns shares its sizes among them by what the
     // other items give each: every item's narrowest and widest are needed at once then.
     bool anySpansSeveral = false;
+    const std::vector<TSpannedColumns> kinds = refine ? std::vector<TSpannedColumns>() : ColumnKinds(columns);
     // Only an item across more than one line can span several columns.
     if (!refine)
         for (const TGlimmetGridContribution& item : items)
             anySpansSeveral =
-                anySpansSeveral || (int64_t{item.End} - item.Start > 1 && SpannedColumns(columns, item).several);
+                anySpansSeveral || (int64_t{item.End} - item.Start > 1 && SpannedColumns(kinds, item).several);
     bool measured = false;
     for (size_t i = 0; i < items.size(); ++i) {
         TGlimmetGridContribution& item = items[i];
@@ -412,7 +427,7 @@ bool MeasureColumnContributions(const TGlimmetGridTracks& columns, std::span<TGl
         }
         item.MinContent = item.MaxContent = 0;
         item.WidthsFinal = true;
-        const TSpannedColumns spanned = SpannedColumns(columns, item);
+        const TSpannedColumns spanned = SpannedColumns(kinds, item);
         if (spanned.autoMax) {
             item.MaxContent = item.MinContent =
                 measure(i, spanned.several ? TGlimmetGridMeasure::MaxContent : TGlimmetGridMeasure::AvailableWidth);

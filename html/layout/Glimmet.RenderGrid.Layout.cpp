@@ -79,7 +79,7 @@ float TGlimmetRenderGrid::LayoutGridItem(TGlimmetGridItem& item, const TGlimmetC
     if (css.width.IsPredefined()) mode += item.StretchWidth ? kExactWidth : kContentMode;
     const bool withHeight =
         final && (item.StretchHeight || (!css.height.IsPredefined() && !SizesInPixels(css.height)));
-    child.CalcBoxModel(PercentBase(item));
+    child.CalcBoxModel(columnsSized_ ? areaWidth : boxBase_);  // PercentBase(item), the area known
     const float width = areaWidth - HorizontalExtrasOf(child);
     const float height = areaHeight - VerticalExtrasOf(child);
     if (!final) return CachedLayout(item, mode | kContentMode, withHeight, cs, fc, width, height);
