@@ -35,11 +35,11 @@ bool IsInside(const TGlimmetRenderItem& item, const TGlimmetRenderItem& group, c
 // not positioned.
 bool DescendsInLayer(const TGlimmetRenderItem& child, int32_t layer);
 
-// Marks a table's walk of one hit-test layer. A table tests its cells whole in its block
-// layer after testing what they hold in its other layers, so that the boxes painted whole
-// inside a cell are asked again at the same point; inside such a walk the answers of the
-// current hit test are kept per box and point, and tables nested in cells cost work in
-// proportion to their depth instead of a factor per level.
+// Marks a table's walk of one hit-test layer, which belongs to a hit test even when it is
+// started on its own. A table tests its cells whole in its block layer after testing what
+// they hold in its other layers, so that the boxes painted whole inside a cell are asked
+// again at the same point; a hit test keeps its answers per box and point, and tables nested
+// in cells cost work in proportion to their depth instead of a factor per level.
 class THitTestTableScope {
 public:
     THitTestTableScope();

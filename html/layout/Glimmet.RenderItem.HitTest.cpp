@@ -36,9 +36,11 @@ void ChildPoint(const TGlimmetRenderItem& child, float& x, float& y) {
         child.MapPointThroughTransform(x, y);
 }
 
-// The answers of the running hit test, kept while a table walks a layer (hit tests run on
-// the main thread only). A hit test answers the same for the same box and point: the tree
-// does not change while it runs.
+// The answers of the running hit test per box and point (hit tests run on the main thread
+// only). A hit test answers the same for the same box and point: the tree does not change
+// while it runs. A box tested whole is reached again from more than one layer of the boxes
+// around it (a float in a span: from the span's float layer and from its parent's), which
+// without the answers doubles the work at every level of such nesting.
 struct THitKey {
     const TGlimmetRenderItem* item;
     uint32_t x, y, clientX, clientY;  // the points' bits, so that any value compares
@@ -52,9 +54,8 @@ struct THitKeyHash {
     }
 };
 struct THitMemo {
-    int32_t depth = 0;   // hit tests and table walks running
-    int32_t tables = 0;  // table walks running
-    uint64_t work = 0;   // children visited
+    int32_t depth = 0;  // hit tests and table walks running
+    uint64_t work = 0;  // children visited
     std::unordered_map<THitKey, TGlimmetElement*, THitKeyHash> answers;
 
     void Enter() {
@@ -76,15 +77,9 @@ public:
 
 }  // namespace
 
-THitTestTableScope::THitTestTableScope() {
-    hitMemo.Enter();
-    ++hitMemo.tables;
-}
+THitTestTableScope::THitTestTableScope() { hitMemo.Enter(); }
 
-THitTestTableScope::~THitTestTableScope() {
-    --hitMemo.tables;
-    --hitMemo.depth;
-}
+THitTestTableScope::~THitTestTableScope() { --hitMemo.depth; }
 
 uint64_t HitTestWorkCount() { return hitMemo.work; }
 
@@ -136,7 +131,8 @@ TGlimmetElement* TGlimmetRenderItem::GetElementByPoint(const TGlimmetHitFilter& 
                                                        float clientX, float clientY) {
     if (Skip || !IsDisplayed()) return nullptr;
     const THitRun run;
-    if (hitMemo.tables == 0) return HitTestWhole(filter, x, y, clientX, clientY);
+    // The box a hit test starts at is asked once; only the boxes inside it are asked again.
+    if (hitMemo.depth == 1) return HitTestWhole(filter, x, y, clientX, clientY);
     const THitKey key{this, std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(clientX),
                       std::bit_cast<uint32_t>(clientY)};
     if (const auto kept = hitMemo.answers.find(key); kept != hitMemo.answers.end()) return kept->second;
