@@ -14,6 +14,7 @@
 #include "html/layout/Glimmet.GridItem.h"
 #include "html/layout/Glimmet.LayoutMemo.h"
 #include "html/layout/Glimmet.RenderGrid.h"
+#include "html/layout/tests/GrowthBound.h"
 #include "html/layout/tests/LayoutPage.h"
 
 namespace quenvail::html {
@@ -464,16 +465,9 @@ uint64_t NestedGridWork(const TGridNesting& nesting, int depth) {
 }
 
 TEST(GridBudget, NestedGridsGrowQuadraticallyAtMost) {
-    for (const TGridNesting& nesting : kGridNestings) {
-        const uint64_t at8 = NestedGridWork(nesting, 8);
-        for (const int depth : {16, 32}) {
-            const uint64_t atDepth = NestedGridWork(nesting, depth);
-            const uint64_t bound = at8 * (depth / 8) * (depth / 8) * 3 / 2;
-            EXPECT_LE(atDepth, bound) << nesting.name << ", " << depth << " levels: " << atDepth
-                                      << " layouts, 8 levels: " << at8;
-            if (atDepth > bound) break;
-        }
-    }
+    for (const TGridNesting& nesting : kGridNestings)
+        layouttest::ExpectQuadraticGrowthAtMost(nesting.name, "layouts",
+                                                [&](int depth) { return NestedGridWork(nesting, depth); });
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "html/dom/Glimmet.Document.h"
 #include "html/layout/Glimmet.PaintOrder.h"
+#include "html/layout/tests/GrowthBound.h"
 #include "html/layout/tests/LayoutPage.h"
 
 namespace quenvail::html {
@@ -49,16 +50,9 @@ uint64_t MissWork(const TNesting& nesting, int depth) {
 }
 
 TEST(HitTestNesting, BoxesReachedFromSeveralLayersCostWorkQuadraticInTheDepthAtMost) {
-    for (const TNesting& nesting : kNestings) {
-        const uint64_t at8 = MissWork(nesting, 8);
-        for (const int depth : {16, 32}) {
-            const uint64_t work = MissWork(nesting, depth);
-            const uint64_t bound = at8 * static_cast<uint64_t>(depth / 8) * (depth / 8) * 3 / 2;
-            EXPECT_LE(work, bound) << nesting.name << ", " << depth << " levels: " << work
-                                   << " boxes hit-tested, 8 levels: " << at8;
-            if (work > bound) break;  // a deeper nesting would take exponentially longer
-        }
-    }
+    for (const TNesting& nesting : kNestings)
+        layouttest::ExpectQuadraticGrowthAtMost(nesting.name, "boxes hit-tested",
+                                                [&](int depth) { return MissWork(nesting, depth); });
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "html/layout/Glimmet.PaintOrder.h"
 #include "html/layout/Glimmet.RenderTable.h"
 #include "html/layout/Glimmet.Table.h"
+#include "html/layout/tests/GrowthBound.h"
 #include "html/layout/tests/LayoutPage.h"
 
 namespace quenvail::html {
@@ -93,19 +94,10 @@ TNestedTableWork NestedTableWork(const TTableNesting& nesting, int depth) {
 
 TEST(TableBudget, NestedTablesGrowQuadraticallyAtMost) {
     for (const TTableNesting& nesting : kTableNestings) {
-        const TNestedTableWork at8 = NestedTableWork(nesting, 8);
-        for (const int depth : {16, 32}) {
-            const TNestedTableWork work = NestedTableWork(nesting, depth);
-            const uint64_t factor = static_cast<uint64_t>(depth / 8) * (depth / 8) * 3 / 2;
-            EXPECT_LE(work.layouts, at8.layouts * factor)
-                << nesting.name << ", " << depth << " levels: " << work.layouts
-                << " layouts, 8 levels: " << at8.layouts;
-            EXPECT_LE(work.hitTest, at8.hitTest * factor)
-                << nesting.name << ", " << depth << " levels: " << work.hitTest
-                << " boxes hit-tested, 8 levels: " << at8.hitTest;
-            // A depth past a failed bound is not tried.
-            if (work.layouts > at8.layouts * factor || work.hitTest > at8.hitTest * factor) break;
-        }
+        layouttest::ExpectQuadraticGrowthAtMost(nesting.name, "layouts",
+                                                [&](int depth) { return NestedTableWork(nesting, depth).layouts; });
+        layouttest::ExpectQuadraticGrowthAtMost(nesting.name, "boxes hit-tested",
+                                                [&](int depth) { return NestedTableWork(nesting, depth).hitTest; });
     }
 }
 
