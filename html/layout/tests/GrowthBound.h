@@ -19,8 +19,8 @@ inline void ExpectQuadraticGrowthAtMost(const std::string& name, const char* uni
     for (const int depth : {16, 32}) {
         const uint64_t atDepth = work(depth);
         const uint64_t bound = at8 * static_cast<uint64_t>(depth / 8) * (depth / 8) * 3 / 2;
-        EXPECT_LE(atDepth, bound) << name << ", " << depth << " levels: " << atDepth << " " << unit << ", 8 levels: "
-                                  << at8;
+        EXPECT_LE(atDepth, bound) << name << ", " << depth << " levels: " << atDepth << " " << unit
+                                  << ", 8 levels: " << at8;
         if (atDepth > bound) break;
     }
 }
