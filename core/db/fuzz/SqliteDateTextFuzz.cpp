@@ -17,17 +17,15 @@ using quenvail::core::TextToDate;
 
 namespace SqliteDateTextFuzz {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 // The digits of a written form stand where the same digits stood in an ASCII input of
 // that form (its separators may have been other characters).
 void CheckSameDigits(std::string_view input, const std::string& written) {
-    Check(input.size() == written.size());
+    Require(input.size() == written.size());
     for (size_t i = 0; i < written.size(); ++i) {
         const bool separator = i == 4 || i == 7 || i == 10 || i == 13 || i == 16;
-        if (!separator) Check(input[i] == written[i]);
+        if (!separator) Require(input[i] == written[i]);
     }
 }
 
@@ -42,14 +40,14 @@ bool IsAscii(std::string_view text) {
 QUENVAIL_FUZZ_TARGET(SqliteDateTextFuzz) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const quenvail::rtl::TDateTime value = TextToDate(text);
-    Check(std::isfinite(value));
+    Require(std::isfinite(value));
     if (value == 0) return 0;
 
     const std::string dateTime = DateToText(value, true);
     const std::string date = DateToText(value, false);
-    Check(dateTime.size() == 19 && date.size() == 10 && dateTime.compare(0, 10, date) == 0);
-    Check(TextToDate(dateTime) == value);
-    Check(TextToDate(date) == std::floor(value));
+    Require(dateTime.size() == 19 && date.size() == 10 && dateTime.compare(0, 10, date) == 0);
+    Require(TextToDate(dateTime) == value);
+    Require(TextToDate(date) == std::floor(value));
     if (IsAscii(text)) CheckSameDigits(text, text.size() == 19 ? dateTime : date);
     return 0;
 }

@@ -16,9 +16,7 @@ using namespace quenvail;
 
 namespace IdentifyReplyFuzz {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 net::TIPAddr Scoped(const char* text, uint32_t scope) {
     net::TIPAddr addr = net::StrToIPAddr(text);
@@ -52,24 +50,24 @@ QUENVAIL_FUZZ_TARGET(IdentifyReplyFuzz) {
     TFixedBatch first, second;
     const core::TReplyResult a = core::TProtobufParser(reply).Parse(first.List);
     const core::TReplyResult b = core::TProtobufParser(reply).Parse(second.List);
-    Check(a.Kind() == b.Kind() && a.Offset() == b.Offset());
-    Check(a.Offset() <= size);
+    Require(a.Kind() == b.Kind() && a.Offset() == b.Offset());
+    Require(a.Offset() <= size);
     for (size_t i = 0; i < first.Items.size(); ++i) {
         const core::TBatchItem& item = *first.Items[i];
-        Check(item.Id == second.Items[i]->Id);
-        Check(item.HostName == "name");
+        Require(item.Id == second.Items[i]->Id);
+        Require(item.HostName == "name");
         if (item.Id.Source == core::TDeviceIdSource::idsNone) {
-            Check(item.Id.IsEmpty());
+            Require(item.Id.IsEmpty());
             continue;
         }
-        Check(item.Id.Source == core::TDeviceIdSource::idsOnline);
-        Check(item.Addr.ScopeId == 0);
-        Check(a.Kind() != core::TReplyKind::BadStatus);
+        Require(item.Id.Source == core::TDeviceIdSource::idsOnline);
+        Require(item.Addr.ScopeId == 0);
+        Require(a.Kind() != core::TReplyKind::BadStatus);
         for (const std::string* text : {&item.Id.DeviceType, &item.Id.Brand, &item.Id.Model, &item.Id.TypeName,
                                         &item.Id.OsName})
-            Check(WellFormed(*text) && text->size() <= 3 * size);
+            Require(WellFormed(*text) && text->size() <= 3 * size);
     }
     // Items with one MAC and address get one answer.
-    Check(first.Items[0]->Id == first.Items[1]->Id);
+    Require(first.Items[0]->Id == first.Items[1]->Id);
     return 0;
 }

@@ -18,9 +18,7 @@ using namespace quenvail;
 
 namespace ProtoReaderFuzz {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 // The plain decoding of a varint at `at`: the value (bits past 64 dropped) and its length,
 // or a length of 0 when the input ends first.
@@ -53,16 +51,16 @@ void CheckRoundTrip(uint32_t wireType, uint64_t number, std::span<const uint8_t>
     core::TProtoReader again(out.Data());
     int32_t field = 0;
     uint32_t type = 0;
-    Check(again.ReadTag(field, type) && field == 7 && type == wireType);
+    Require(again.ReadTag(field, type) && field == 7 && type == wireType);
     switch (wireType) {
-        case core::kWireVarint: Check(again.ReadVarint() == number); break;
-        case core::kWireFixed64: Check(again.ReadFixed64() == number); break;
+        case core::kWireVarint: Require(again.ReadVarint() == number); break;
+        case core::kWireFixed64: Require(again.ReadFixed64() == number); break;
         default: {
             const std::span<const uint8_t> back = again.ReadBytesView();
-            Check(back.size() == bytes.size() && std::equal(back.begin(), back.end(), bytes.begin()));
+            Require(back.size() == bytes.size() && std::equal(back.begin(), back.end(), bytes.begin()));
         }
     }
-    Check(!again.ReadTag(field, type));
+    Require(!again.ReadTag(field, type));
 }
 
 // Reads a message; false when it raised the read error.
@@ -75,35 +73,35 @@ bool ReadMessage(std::span<const uint8_t> bytes, int depth) {
             const uint64_t start = in.Offset();
             const TPlainVarint key = PlainVarint(bytes, start);
             if (!in.ReadTag(field, wireType)) {
-                Check(start == bytes.size());
+                Require(start == bytes.size());
                 return true;
             }
-            Check(key.Length != 0 && in.Offset() == start + key.Length);
-            Check(field == static_cast<int32_t>(static_cast<uint32_t>(key.Value >> 3)) && wireType == (key.Value & 7));
+            Require(key.Length != 0 && in.Offset() == start + key.Length);
+            Require(field == static_cast<int32_t>(static_cast<uint32_t>(key.Value >> 3)) && wireType == (key.Value & 7));
             const uint64_t at = in.Offset();
             switch (wireType) {
                 case core::kWireVarint: {
                     const TPlainVarint plain = PlainVarint(bytes, at);
                     const uint64_t value = in.ReadVarint();
-                    Check(plain.Length != 0 && value == plain.Value && in.Offset() == at + plain.Length);
+                    Require(plain.Length != 0 && value == plain.Value && in.Offset() == at + plain.Length);
                     CheckRoundTrip(wireType, value, {});
                     break;
                 }
                 case core::kWireFixed64: {
                     const uint64_t value = in.ReadFixed64();
-                    Check(in.Offset() == at + 8);
+                    Require(in.Offset() == at + 8);
                     CheckRoundTrip(wireType, value, {});
                     break;
                 }
                 case core::kWireFixed32:
                     in.ReadFixed32();
-                    Check(in.Offset() == at + 4);
+                    Require(in.Offset() == at + 4);
                     break;
                 case core::kWireLengthDelimited: {
                     const TPlainVarint length = PlainVarint(bytes, at);
                     const std::span<const uint8_t> body = in.ReadBytesView();
-                    Check(length.Length != 0 && body.size() == length.Value);
-                    Check(body.data() == bytes.data() + at + length.Length);
+                    Require(length.Length != 0 && body.size() == length.Value);
+                    Require(body.data() == bytes.data() + at + length.Length);
                     CheckRoundTrip(wireType, 0, body);
                     if (depth < 8) ReadMessage(body, depth + 1);  // a nested message, perhaps
                     break;
@@ -113,7 +111,7 @@ bool ReadMessage(std::span<const uint8_t> bytes, int depth) {
             }
         }
     } catch (const rtl::EReadError&) {
-        Check(in.Failed() && in.FailOffset() <= bytes.size());
+        Require(in.Failed() && in.FailOffset() <= bytes.size());
         return false;
     }
 }

@@ -15,16 +15,14 @@ using namespace quenvail::crypto;
 
 namespace BigIntegerFuzz {
 
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 void Text(const uint8_t* data, size_t size) {
     const int32_t radix = int32_t(data[0] % 40);  // 0, 1 and 37 to 39 must be refused
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     try {
         const TBigInteger value = TBigInteger::CreateFromText(text, radix);
-        Check(TBigInteger::CreateFromText(value.ToString(radix), radix).IsEqual(value));
+        Require(TBigInteger::CreateFromText(value.ToString(radix), radix).IsEqual(value));
     } catch (const EWireloCryptoError&) {
     }
 }
@@ -35,23 +33,23 @@ void Arithmetic(const uint8_t* data, size_t size) {
     const TBigInteger b = TBigInteger::CreateFromBytes(data + split, size - split);
     // Bytes read back as written: minimal, and at the input's own width.
     const TBytes bBytes(data + split, data + size);
-    Check(b.ToBytes(int32_t(bBytes.size())) == bBytes);
-    Check(!b.IsNegative() && (b.IsZero() ? b.ToBytes() == TBytes{0} : b.ToBytes().front() != 0));
+    Require(b.ToBytes(int32_t(bBytes.size())) == bBytes);
+    Require(!b.IsNegative() && (b.IsZero() ? b.ToBytes() == TBytes{0} : b.ToBytes().front() != 0));
     if (b.IsZero()) return;
     const TBigInteger signedA = (data[0] & 0x80) != 0 ? a.Negate() : TBigInteger::CreateCopy(a);
     const TBigInteger q = signedA.Divide(b);
     const TBigInteger r = signedA.Subtract(q.Multiply(b));
-    Check(r.Negate().IsLess(b) && r.IsLess(b));  // |r| < b, sign of the dividend
+    Require(r.Negate().IsLess(b) && r.IsLess(b));  // |r| < b, sign of the dividend
     const TBigInteger mod = signedA.Modulo(b);
-    Check(!mod.IsNegative() && mod.IsLess(b) && mod.Subtract(signedA).Modulo(b).IsZero());
+    Require(!mod.IsNegative() && mod.IsLess(b) && mod.Subtract(signedA).Modulo(b).IsZero());
     b.PrepareBarrett();
-    Check(a.Multiply(a).BarrettReduce(b).IsEqual(a.Multiply(a).Modulo(b)));
-    Check(signedA.BarrettReduce(b).IsEqual(mod));
+    Require(a.Multiply(a).BarrettReduce(b).IsEqual(a.Multiply(a).Modulo(b)));
+    Require(signedA.BarrettReduce(b).IsEqual(mod));
     try {
         const TBigInteger inverse = signedA.ModInverse(b);
-        Check(inverse.IsLess(b) && signedA.Multiply(inverse).Modulo(b).IsEqual(TBigInteger::CreateInt64(1).Modulo(b)));
+        Require(inverse.IsLess(b) && signedA.Multiply(inverse).Modulo(b).IsEqual(TBigInteger::CreateInt64(1).Modulo(b)));
     } catch (const EWireloCryptoError& e) {
-        Check(e.Code() == TWireloCryptoErrorCode::seValueHasNoInverse);
+        Require(e.Code() == TWireloCryptoErrorCode::seValueHasNoInverse);
     }
 }
 

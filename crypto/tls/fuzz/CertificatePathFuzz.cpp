@@ -24,9 +24,7 @@ using namespace quenvail::crypto::tls;
 
 constexpr std::size_t kMaxCertificates = 12;
 
-void Check(bool rule) {
-    if (!rule) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 std::vector<TBytes> Split(const uint8_t* data, std::size_t size) {
     std::vector<TBytes> out;
@@ -46,22 +44,22 @@ std::shared_ptr<const TWireloTlsTrustStore> StoreOf(const TBytes& der) {
     static const std::string path = "/tmp/quenvail-fuzz-anchor-" + std::to_string(getpid()) + ".pem";
     const std::string pem = der.empty() ? std::string() : WritePemBlock("CERTIFICATE", der);
     FILE* f = std::fopen(path.c_str(), "wb");
-    Check(f != nullptr);
-    Check(std::fwrite(pem.data(), 1, pem.size(), f) == pem.size());
-    Check(std::fclose(f) == 0);
+    Require(f != nullptr);
+    Require(std::fwrite(pem.data(), 1, pem.size(), f) == pem.size());
+    Require(std::fclose(f) == 0);
     TWireloTlsTrustSettings settings;
     settings.caFile = path;
     return TWireloTlsTrustStore::Load(settings);
 }
 
 void CheckVerdict(const TWireloTlsCertificateVerdict& verdict, bool leafReadable) {
-    Check(verdict.LeafKeyFingerprint.size() == (leafReadable ? 32u : 0u));
+    Require(verdict.LeafKeyFingerprint.size() == (leafReadable ? 32u : 0u));
     if (verdict.Accepted) {
-        Check(verdict.Reason == TWireloTlsCertificateFailure::cfNone && verdict.Text.empty());
+        Require(verdict.Reason == TWireloTlsCertificateFailure::cfNone && verdict.Text.empty());
     } else {
-        Check(verdict.Reason != TWireloTlsCertificateFailure::cfNone);
-        Check(verdict.AlertCode == CertificateFailureAlert(verdict.Reason));
-        Check(verdict.Text.rfind("TLS server certificate", 0) == 0);
+        Require(verdict.Reason != TWireloTlsCertificateFailure::cfNone);
+        Require(verdict.AlertCode == CertificateFailureAlert(verdict.Reason));
+        Require(verdict.Text.rfind("TLS server certificate", 0) == 0);
     }
 }
 
@@ -75,10 +73,10 @@ QUENVAIL_FUZZ_TARGET(CertificatePathFuzz) {
 
     const TWireloTlsPathResult path = ValidateCertificatePath(certificates, *store, time);
     if (path.Accepted()) {
-        Check(path.Text.empty() && !path.Path.empty() && path.Path.size() <= kMaxPathCertificates);
-        Check(path.Path.front()->Der == certificates.front());
+        Require(path.Text.empty() && !path.Path.empty() && path.Path.size() <= kMaxPathCertificates);
+        Require(path.Path.front()->Der == certificates.front());
     } else {
-        Check(!path.Text.empty() && path.Path.size() <= kMaxPathCertificates);
+        Require(!path.Text.empty() && path.Path.size() <= kMaxPathCertificates);
     }
 
     const bool leafReadable = ParseCertificate(certificates.front()).Certificate != nullptr;
@@ -87,12 +85,12 @@ QUENVAIL_FUZZ_TARGET(CertificatePathFuzz) {
     trust.VerifyTime = time;
     const TWireloTlsCertificateVerdict verdict = VerifyServerCertificates(certificates, "leaf.test", false, trust);
     CheckVerdict(verdict, leafReadable);
-    if (verdict.Accepted) Check(path.Accepted());
+    if (verdict.Accepted) Require(path.Accepted());
 
     // Pinned to the leaf's own key: accepted whenever the leaf can be read.
     trust.Pin = verdict.LeafKeyFingerprint;
     const TWireloTlsCertificateVerdict pinned = VerifyServerCertificates(certificates, "", true, trust);
     CheckVerdict(pinned, leafReadable);
-    Check(pinned.Accepted == leafReadable);
+    Require(pinned.Accepted == leafReadable);
     return 0;
 }

@@ -20,9 +20,7 @@ namespace MessageReaderFuzz {
 using namespace quenvail::crypto;
 using namespace quenvail::crypto::tls;
 
-void Check(bool rule) {
-    if (!rule) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 // The walk's choices, read from the end of the input backwards; 0 once they run out.
 class TChoices {
@@ -59,7 +57,7 @@ void Walk(const TBytes& bytes, TWireloTlsReader& reader, TChoices& choices, int 
     if (depth > 8) return;
     for (int step = 0; step < 64 && reader.Remaining() > 0; ++step) {
         const int32_t before = reader.Remaining();
-        Check(before > 0 && std::size_t(before) <= bytes.size());
+        Require(before > 0 && std::size_t(before) <= bytes.size());
         const std::size_t at = bytes.size() - std::size_t(before);
         const uint8_t choice = choices.Next() % 10;
         // What a refused read may have consumed: nothing, or a vector's length field.
@@ -67,14 +65,14 @@ void Walk(const TBytes& bytes, TWireloTlsReader& reader, TChoices& choices, int 
         int32_t fixedWidth = 0;  // a fixed-size read is refused only when too few bytes are left
         try {
             switch (choice) {
-                case 0: fixedWidth = 1; Check(reader.ReadUInt8() == BigEndian(bytes, at, 1)); break;
-                case 1: fixedWidth = 2; Check(reader.ReadUInt16() == BigEndian(bytes, at, 2)); break;
-                case 2: fixedWidth = 3; Check(reader.ReadUInt24() == BigEndian(bytes, at, 3)); break;
-                case 3: fixedWidth = 4; Check(reader.ReadUInt32() == BigEndian(bytes, at, 4)); break;
+                case 0: fixedWidth = 1; Require(reader.ReadUInt8() == BigEndian(bytes, at, 1)); break;
+                case 1: fixedWidth = 2; Require(reader.ReadUInt16() == BigEndian(bytes, at, 2)); break;
+                case 2: fixedWidth = 3; Require(reader.ReadUInt24() == BigEndian(bytes, at, 3)); break;
+                case 3: fixedWidth = 4; Require(reader.ReadUInt32() == BigEndian(bytes, at, 4)); break;
                 case 4: {
                     const int64_t n = int64_t(choices.Next()) - 16;  // negative counts too
                     const TBytes read = reader.ReadBytes(n);
-                    Check(n >= 0 && read.size() == std::size_t(n) && SameAs(read, bytes, at));
+                    Require(n >= 0 && read.size() == std::size_t(n) && SameAs(read, bytes, at));
                     break;
                 }
                 case 5:
@@ -85,7 +83,7 @@ void Walk(const TBytes& bytes, TWireloTlsReader& reader, TChoices& choices, int 
                     const TBytes body = width == 1 ? reader.ReadVector8()
                                         : width == 2 ? reader.ReadVector16()
                                                      : reader.ReadVector24();
-                    Check(BigEndian(bytes, at, width) == body.size() && SameAs(body, bytes, at + std::size_t(width)));
+                    Require(BigEndian(bytes, at, width) == body.size() && SameAs(body, bytes, at + std::size_t(width)));
                     WalkNested(body, choices, depth);
                     break;
                 }
@@ -95,28 +93,28 @@ void Walk(const TBytes& bytes, TWireloTlsReader& reader, TChoices& choices, int 
                     const bool fits = offset >= 0 && count >= 0 && offset + count <= int64_t(bytes.size());
                     try {
                         TWireloTlsReader range(bytes, offset, count);
-                        Check(fits && range.Remaining() == count);
+                        Require(fits && range.Remaining() == count);
                         const TBytes slice(bytes.begin() + offset, bytes.begin() + offset + count);
                         Walk(slice, range, choices, depth + 1);
                     } catch (const EWireloTlsError& e) {
-                        Check(!fits && e.AlertCode() == alert::kDecodeError);
+                        Require(!fits && e.AlertCode() == alert::kDecodeError);
                     }
                     break;
                 }
                 default:
                     reader.ExpectEnd();
-                    Check(false);  // bytes were left
+                    Require(false);  // bytes were left
             }
         } catch (const EWireloTlsError& e) {
-            Check(e.AlertCode() == alert::kDecodeError && reader.Remaining() == before - consumedOnRefusal);
-            Check(fixedWidth == 0 || before < fixedWidth);
+            Require(e.AlertCode() == alert::kDecodeError && reader.Remaining() == before - consumedOnRefusal);
+            Require(fixedWidth == 0 || before < fixedWidth);
         }
     }
     try {
         reader.ExpectEnd();
-        Check(reader.Remaining() == 0);
+        Require(reader.Remaining() == 0);
     } catch (const EWireloTlsError& e) {
-        Check(reader.Remaining() > 0 && e.AlertCode() == alert::kDecodeError);
+        Require(reader.Remaining() > 0 && e.AlertCode() == alert::kDecodeError);
     }
 }
 
@@ -126,9 +124,9 @@ void AddWhole(const TBytes& input) {
     const bool wellFormed = input.size() >= 4 && BigEndian(input, 1, 3) == input.size() - 4;
     try {
         transcript.AddMessage(input);
-        Check(wellFormed && transcript.Bytes() == input);
+        Require(wellFormed && transcript.Bytes() == input);
     } catch (const EWireloTlsError& e) {
-        Check(!wellFormed && e.AlertCode() == alert::kDecodeError && transcript.Length() == 0);
+        Require(!wellFormed && e.AlertCode() == alert::kDecodeError && transcript.Length() == 0);
     }
 }
 
@@ -145,14 +143,14 @@ void AddSplit(const TBytes& input) {
             expected.WriteBytes(message);
         }
     } catch (const EWireloTlsError& e) {
-        Check(e.AlertCode() == alert::kDecodeError);
+        Require(e.AlertCode() == alert::kDecodeError);
     }
     const TBytes added = expected.TakeBytes();
-    Check(transcript.Bytes() == added);
-    Check(transcript.Hash(TWireloCryptoHashAlgorithm::haSHA256) ==
-          ComputeHash(TWireloCryptoHashAlgorithm::haSHA256, added));
+    Require(transcript.Bytes() == added);
+    Require(transcript.Hash(TWireloCryptoHashAlgorithm::haSHA256) ==
+            ComputeHash(TWireloCryptoHashAlgorithm::haSHA256, added));
     transcript.ReplaceWithMessageHash(TWireloCryptoHashAlgorithm::haSHA384);
-    Check(transcript.Length() == 4 + 48);
+    Require(transcript.Length() == 4 + 48);
 }
 
 // The input as a record body, read back field by field.
@@ -161,13 +159,13 @@ void FrameRecord(const TBytes& input, uint8_t contentType) {
     try {
         record = BuildPlaintextRecord(contentType, input, 0x0303);
     } catch (const EWireloTlsError& e) {
-        Check(input.size() > 16384 && e.AlertCode() == alert::kRecordOverflow);
+        Require(input.size() > 16384 && e.AlertCode() == alert::kRecordOverflow);
         return;
     }
     TWireloTlsReader reader(record);
-    Check(reader.ReadUInt8() == contentType);
-    Check(reader.ReadUInt16() == 0x0303);
-    Check(reader.ReadVector16() == input);
+    Require(reader.ReadUInt8() == contentType);
+    Require(reader.ReadUInt16() == 0x0303);
+    Require(reader.ReadVector16() == input);
     reader.ExpectEnd();
 }
 

@@ -18,9 +18,7 @@ namespace TlsCertificateFuzz {
 using namespace quenvail::crypto;
 using namespace quenvail::crypto::tls;
 
-void Check(bool rule) {
-    if (!rule) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 bool Inside(const TBytes& part, const TBytes& whole) {
     return !part.empty() && std::search(whole.begin(), whole.end(), part.begin(), part.end()) != whole.end();
@@ -38,27 +36,27 @@ QUENVAIL_FUZZ_TARGET(TlsCertificateFuzz) {
     const TBytes der(data, data + size);
     const unsigned long raisedBefore = quenvail::testsupport::RaisedExceptions();
     const TWireloTlsCertificateParse parse = ParseCertificate(der);
-    Check(quenvail::testsupport::RaisedExceptions() == raisedBefore);
-    Check((parse.Certificate == nullptr) != parse.ErrorText.empty());
+    Require(quenvail::testsupport::RaisedExceptions() == raisedBefore);
+    Require((parse.Certificate == nullptr) != parse.ErrorText.empty());
     if (!parse.Certificate) return 0;
     const TWireloTlsCertificate& c = *parse.Certificate;
-    Check(c.Der == der);
-    Check(Inside(c.TbsEncoding, der) && Inside(c.SubjectPublicKeyInfo, c.TbsEncoding));
-    Check(Inside(c.IssuerName, c.TbsEncoding) && Inside(c.SubjectName, c.TbsEncoding));
-    Check(c.Version >= 1 && c.Version <= 3);
-    Check(c.Version == 3 || !HasExtensions(c));
-    Check(c.PathLenConstraint >= -1);
-    for (const TBytes& address : c.IpAddresses) Check(address.size() == 4 || address.size() == 16);
+    Require(c.Der == der);
+    Require(Inside(c.TbsEncoding, der) && Inside(c.SubjectPublicKeyInfo, c.TbsEncoding));
+    Require(Inside(c.IssuerName, c.TbsEncoding) && Inside(c.SubjectName, c.TbsEncoding));
+    Require(c.Version >= 1 && c.Version <= 3);
+    Require(c.Version == 3 || !HasExtensions(c));
+    Require(c.PathLenConstraint >= -1);
+    for (const TBytes& address : c.IpAddresses) Require(address.size() == 4 || address.size() == 16);
     for (const auto* subtrees : {&c.NameConstraints.PermittedIp, &c.NameConstraints.ExcludedIp})
         for (const TWireloTlsIpSubtree& subtree : *subtrees)
-            Check((subtree.Address.size() == 4 || subtree.Address.size() == 16) &&
-                  subtree.Mask.size() == subtree.Address.size());
-    Check(c.InnerSignature.Encoding.size() > 2 && c.OuterSignature.Encoding.size() > 2);
-    Check(SubjectKeyFingerprint(c).size() == 32);
+            Require((subtree.Address.size() == 4 || subtree.Address.size() == 16) &&
+                    subtree.Mask.size() == subtree.Address.size());
+    Require(c.InnerSignature.Encoding.size() > 2 && c.OuterSignature.Encoding.size() > 2);
+    Require(SubjectKeyFingerprint(c).size() == 32);
     if (c.Key) {
-        Check(c.KeyBits > 0);
+        Require(c.KeyBits > 0);
         (void)VerifyCertificateSignature(c, *c.Key);
-        Check(quenvail::testsupport::RaisedExceptions() == raisedBefore);
+        Require(quenvail::testsupport::RaisedExceptions() == raisedBefore);
     }
     return 0;
 }

@@ -14,9 +14,7 @@ namespace TlsPemFuzz {
 
 using namespace quenvail::crypto::tls;
 
-void Check(bool rule) {
-    if (!rule) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 }  // namespace TlsPemFuzz
 
@@ -24,10 +22,10 @@ QUENVAIL_FUZZ_TARGET(TlsPemFuzz) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const TWireloTlsPemContents contents = ReadPemBlocks(text);
     for (const TWireloTlsPemBlock& block : contents.blocks) {
-        Check(!block.der.empty());
+        Require(!block.der.empty());
         const TWireloTlsPemContents again = ReadPemBlocks(WritePemBlock(block.label, block.der));
-        Check(again.skipped == 0 && again.blocks.size() == 1);
-        Check(again.blocks[0].label == block.label && again.blocks[0].der == block.der);
+        Require(again.skipped == 0 && again.blocks.size() == 1);
+        Require(again.blocks[0].label == block.label && again.blocks[0].der == block.der);
     }
     return 0;
 }

@@ -17,33 +17,31 @@ using namespace quenvail::html;
 
 namespace TransformFuzz {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
-void CheckLength(const TGlimmetCssLength& l) { Check(std::isfinite(l.Value())); }
+void CheckLength(const TGlimmetCssLength& l) { Require(std::isfinite(l.Value())); }
 
 void CheckTransform(std::string_view text) {
     const TGlimmetTransformOps ops = ParseTransform(text);
-    Check(ops.size() <= static_cast<size_t>(std::count(text.begin(), text.end(), '(')));
+    Require(ops.size() <= static_cast<size_t>(std::count(text.begin(), text.end(), '(')));
     for (const TGlimmetTransformOp& op : ops) {
         CheckLength(op.translateX);
         CheckLength(op.translateY);
-        for (const float v : {op.a, op.b, op.c, op.d, op.e, op.f}) Check(std::isfinite(v));
+        for (const float v : {op.a, op.b, op.c, op.d, op.e, op.f}) Require(std::isfinite(v));
         switch (op.kind) {
             case TGlimmetTransformKind::translate:
-                Check(op.a == 0 && op.b == 0 && op.c == 0 && op.d == 0 && op.e == 0 && op.f == 0);
+                Require(op.a == 0 && op.b == 0 && op.c == 0 && op.d == 0 && op.e == 0 && op.f == 0);
                 break;
             case TGlimmetTransformKind::scale:
-            case TGlimmetTransformKind::skew: Check(op.c == 0 && op.d == 0 && op.e == 0 && op.f == 0); break;
+            case TGlimmetTransformKind::skew: Require(op.c == 0 && op.d == 0 && op.e == 0 && op.f == 0); break;
             case TGlimmetTransformKind::rotate:
-                Check(op.b == 0 && op.c == 0 && op.d == 0 && op.e == 0 && op.f == 0);
+                Require(op.b == 0 && op.c == 0 && op.d == 0 && op.e == 0 && op.f == 0);
                 break;
             case TGlimmetTransformKind::matrix: break;
-            default: Check(false);
+            default: Require(false);
         }
         if (op.kind != TGlimmetTransformKind::translate)
-            Check(op.translateX.Value() == 0 && op.translateY.Value() == 0);
+            Require(op.translateX.Value() == 0 && op.translateY.Value() == 0);
     }
 }
 

@@ -18,19 +18,17 @@ using namespace quenvail::html;
 
 namespace BackgroundFuzz {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 void CheckPoints(const TGlimmetGradientBase& layer) {
-    Check(!layer.colorPoints.empty());
-    Check(static_cast<int64_t>(layer.colorPoints.size()) <= kMaxGradientColorPoints);
+    Require(!layer.colorPoints.empty());
+    Require(static_cast<int64_t>(layer.colorPoints.size()) <= kMaxGradientColorPoints);
     float previous = -INFINITY;
     for (const TGlimmetColorPoint& point : layer.colorPoints) {
-        Check(std::isfinite(point.offset));
-        Check(point.offset >= previous);
+        Require(std::isfinite(point.offset));
+        Require(point.offset >= previous);
         previous = point.offset;
-        if (point.hasHint) Check(std::isfinite(point.hint));
+        if (point.hasHint) Require(std::isfinite(point.hint));
     }
 }
 
@@ -43,12 +41,12 @@ public:
     void DrawRadialGradient(TGlimmetPaintTarget, const TGlimmetBackgroundLayer&,
                             const TGlimmetRadialGradientLayer& gradient) override {
         CheckPoints(gradient);
-        Check(gradient.radiusX >= 0.01f && gradient.radiusY >= 0.01f);
+        Require(gradient.radiusX >= 0.01f && gradient.radiusY >= 0.01f);
     }
     void DrawConicGradient(TGlimmetPaintTarget, const TGlimmetBackgroundLayer&,
                            const TGlimmetConicGradientLayer& gradient) override {
         CheckPoints(gradient);
-        Check(!std::isnan(gradient.radius));
+        Require(!std::isnan(gradient.radius));
     }
 };
 
@@ -74,7 +72,7 @@ QUENVAIL_FUZZ_TARGET(BackgroundFuzz) {
     const TGlimmetPosition box = MakePosition(3, 5, width, height);
     for (int32_t i = background.LayerCount() - 1; i >= 0; --i) {
         TGlimmetBackgroundLayer layer;
-        Check(background.GetLayer(i, source, layer, nullptr, box));
+        Require(background.GetLayer(i, source, layer, nullptr, box));
         background.DrawLayer(nullptr, i, layer, container, BlackColor);
     }
     return 0;

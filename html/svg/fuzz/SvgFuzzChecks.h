@@ -8,12 +8,11 @@
 
 #include "html/base/Glimmet.Utf8.h"
 #include "html/svg/Glimmet.SvgState.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace quenvail::html::fuzz {
 
-inline void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 // Repair returns a valid text uncopied, so an answer pointing elsewhere means it was not valid.
 inline void RequireValidUtf8(std::string_view text) {

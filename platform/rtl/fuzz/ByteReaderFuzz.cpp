@@ -45,14 +45,12 @@ struct TModel {
     }
 };
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using quenvail::fuzzing::Require;
 
 void Agree(const TByteReader& r, const TModel& m) {
-    Check(r.Failed() == m.failed && r.Offset() == m.offset && r.Size() == m.size);
-    Check(r.Remaining() == (m.failed ? 0 : m.size - m.offset));
-    Check(r.Offset() <= r.Size());
+    Require(r.Failed() == m.failed && r.Offset() == m.offset && r.Size() == m.size);
+    Require(r.Remaining() == (m.failed ? 0 : m.size - m.offset));
+    Require(r.Offset() <= r.Size());
 }
 
 void Run(TByteReader& r, TModel& m, const uint8_t* ops, size_t count, int depth) {
@@ -76,15 +74,15 @@ void Run(TByteReader& r, TModel& m, const uint8_t* ops, size_t count, int depth)
                     default: got = r.U64LE(); break;
                 }
                 const uint64_t want = m.Take(widths[op]) ? m.Value(at, widths[op], big[op]) : 0;
-                Check(got == want);
+                Require(got == want);
                 break;
             }
             case 8: {
                 const auto span = r.Bytes(arg);
                 if (m.Take(arg))
-                    Check(span.size() == arg && (arg == 0 || span.data() == m.data.data() + m.origin + at));
+                    Require(span.size() == arg && (arg == 0 || span.data() == m.data.data() + m.origin + at));
                 else
-                    Check(span.empty());
+                    Require(span.empty());
                 break;
             }
             case 9:
@@ -92,10 +90,10 @@ void Run(TByteReader& r, TModel& m, const uint8_t* ops, size_t count, int depth)
                     m.offset = arg;
                 else
                     m.failed = true;
-                Check(r.Seek(arg) == !m.failed);
+                Require(r.Seek(arg) == !m.failed);
                 break;
             case 10:
-                Check(r.Rest().size() == (m.failed ? 0 : m.size - m.offset));
+                Require(r.Rest().size() == (m.failed ? 0 : m.size - m.offset));
                 r.Fail(quenvail::rtl::TParseKind::Malformed, "x");
                 m.failed = true;
                 break;
@@ -109,8 +107,8 @@ void Run(TByteReader& r, TModel& m, const uint8_t* ops, size_t count, int depth)
                 if (depth < 4) Run(sub, inner, ops + i + 2, inside, depth + 1);
                 i += inside;
                 // A failure inside the block lies inside it (offsets of the whole input).
-                Check(!fits || !sub.Failed() ||
-                      (sub.FailOffset() >= inner.origin && sub.FailOffset() <= inner.origin + arg));
+                Require(!fits || !sub.Failed() ||
+                        (sub.FailOffset() >= inner.origin && sub.FailOffset() <= inner.origin + arg));
                 break;
             }
         }
