@@ -6,10 +6,10 @@
 #   sources yet is an INTERFACE library so that dependents link the same way. The list of
 #   sources is left in <name>_SOURCES for builds that need the same code again (the
 #   constant-time check).
-#   In the test trees the library's files compile eight to a batch (QUENVAIL_UNITY_LIBRARIES):
-#   file-local names of one library must differ. NO_UNITY compiles them one by one; a file that must stay
-#   alone (one that includes X11's headers, whose macros break the files after it) sets
-#   SKIP_UNITY_BUILD_INCLUSION.
+#   In the test trees the library's files compile eight to a batch
+#   (QUENVAIL_UNITY_LIBRARIES): file-local names of one library must differ. NO_UNITY
+#   compiles them one by one; a file that must stay alone (one that includes X11's headers,
+#   whose macros break the files after it) sets SKIP_UNITY_BUILD_INCLUSION.
 #   Tests: one executable per topic folder, from <dir>/tests/*.cpp. A library of one folder
 #   gets <name>_tests labelled <name>; otherwise the folder "." gives <name>_tests and a
 #   topic folder such as "dns" or "system/netlink" gives <name>_<topic>_tests, labelled
