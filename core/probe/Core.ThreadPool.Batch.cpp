@@ -61,8 +61,7 @@ template <class F>
 void Guarded(F&& body) noexcept {
     try {
         body();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 }  // namespace
@@ -187,8 +186,8 @@ void TProbeBatch::Start(const net::TIPAddr& target, bool pingAnswered, const net
         };
         const std::string host = net::IPAddrToURLHost(target);
         for (size_t j = 0; j < WebPorts.size(); ++j) {
-            const std::string url = WebPorts[j] == 80 ? "http://" + host
-                                                      : "http://" + host + ":" + std::to_string(WebPorts[j]);
+            const std::string url =
+                WebPorts[j] == 80 ? "http://" + host : "http://" + host + ":" + std::to_string(WebPorts[j]);
             HttpClient->Get(url)->Tag = static_cast<int64_t>(j);
         }
     }

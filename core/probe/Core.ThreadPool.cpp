@@ -36,7 +36,12 @@ std::string FirstNonEmpty(const std::vector<std::string>& texts) {
 
 bool IsWebServerStatus(int32_t code) {
     switch (code) {
-        case 200: case 301: case 302: case 303: case 307: case 401: return true;
+        case 200:
+        case 301:
+        case 302:
+        case 303:
+        case 307:
+        case 401: return true;
         default: return false;
     }
 }

@@ -141,13 +141,12 @@ TDnsTable GetInterfaceDnsServers(net::TIfList& ifList);
 // Online identification as the worker sees it: blocks until an answer (true, id filled) or
 // giving up (false); gives up within about 100 ms once the calling thread is asked to
 // terminate (rtl::TThread::CheckTerminated). Called on worker threads, several at once.
-using TIdentifyFunction =
-    std::function<bool(const net::THWAddr& mac, const net::TIPAddr& target, const std::string& hostName,
-                       TDeviceId& id)>;
+using TIdentifyFunction = std::function<bool(const net::THWAddr& mac, const net::TIPAddr& target,
+                                             const std::string& hostName, TDeviceId& id)>;
 
 // Flags bits.
-inline constexpr uint8_t kFlagEchoAnswered = 1;   // bit 0
-inline constexpr uint8_t kFlagMacFound = 2;       // bit 1
+inline constexpr uint8_t kFlagEchoAnswered = 1;  // bit 0
+inline constexpr uint8_t kFlagMacFound = 2;      // bit 1
 
 // The longest probe window and its slice.
 inline constexpr uint64_t kProbeWindowMs = 30000;

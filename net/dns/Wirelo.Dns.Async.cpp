@@ -154,9 +154,7 @@ TWireloDnsRequest::TWireloDnsRequest(TWireloDnsAsync& owner)
 
 TWireloDnsRequest::~TWireloDnsRequest() = default;
 
-const TWireloDnsMessage* TWireloDnsRequest::FirstReply() const {
-    return ReplyCount > 0 ? Replies[0].get() : nullptr;
-}
+const TWireloDnsMessage* TWireloDnsRequest::FirstReply() const { return ReplyCount > 0 ? Replies[0].get() : nullptr; }
 
 void TWireloDnsRequest::NoteError(uint8_t code, const std::string& text) {
     if (!ErrorText.empty()) return;
@@ -475,8 +473,8 @@ void TWireloDnsRequest::OnTcpRead() {
         if (tcpReceived_ < 2) return;
         const size_t framed = static_cast<size_t>(tcpIn_[0]) << 8 | tcpIn_[1];
         if (framed < 12) {
-            SetError(kDnsErrBadTcpReply,
-                     rtl::Format("DNS: TCP reply framed as %d bytes, shorter than a header", static_cast<int64_t>(framed)));
+            SetError(kDnsErrBadTcpReply, rtl::Format("DNS: TCP reply framed as %d bytes, shorter than a header",
+                                                     static_cast<int64_t>(framed)));
             SetPendingAction(TDnsEvent::Fail);
             return;
         }
@@ -500,8 +498,8 @@ void TWireloDnsRequest::OnHandleError(uint32_t code) {
     if (HasPendingAction()) return;
     const bool tcp = IsTcpPhase(phase_);
     if (code != 0) {
-        NoteError(tcp ? kDnsErrTcp : kDnsErrUdpSocket, rtl::Format("DNS: %s [%d]: %s", server_.Address, code,
-                                                                 SysErrorText(static_cast<int>(code))));
+        NoteError(tcp ? kDnsErrTcp : kDnsErrUdpSocket,
+                  rtl::Format("DNS: %s [%d]: %s", server_.Address, code, SysErrorText(static_cast<int>(code))));
     } else if (tcp) {
         SetError(kDnsErrTcp, "DNS: the server closed the TCP connection mid-reply");
     }

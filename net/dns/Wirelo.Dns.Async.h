@@ -165,8 +165,8 @@ public:
 
     TWireloDnsMode Mode;
     TEndpointArray Servers;
-    TWireloDnsMessage QueryMessage;   // scratch message that Query fills
-    TDnsBytes ReceiveBuffer;          // shared by all requests of this client
+    TWireloDnsMessage QueryMessage;  // scratch message that Query fills
+    TDnsBytes ReceiveBuffer;         // shared by all requests of this client
     uint16_t DefaultPort;
     int32_t Timeout;
     int32_t Attempts;

@@ -157,7 +157,8 @@ protected:
         if (Dnsmasq().empty()) GTEST_SKIP() << "dnsmasq is not installed";
         lab_ = std::make_unique<NetnsLab>();
         lab_->AddSwitch("lan");
-        for (const auto& [host, addr] : {std::pair{"scanner", kNamesScanner}, {"nas", kNas}, {"cam", kCam}, {"web", kWeb}}) {
+        for (const auto& [host, addr] :
+             {std::pair{"scanner", kNamesScanner}, {"nas", kNas}, {"cam", kCam}, {"web", kWeb}}) {
             lab_->AddHost(host);
             lab_->Attach("lan", {host, {std::string(addr) + "/24"}});
         }
@@ -173,8 +174,8 @@ protected:
         const std::string dir = lab_->TempDir() + "/snmpd-" + host;
         std::filesystem::create_directories(dir + "/persist");
         std::ofstream(dir + "/snmpd.conf") << "agentAddress udp:" << addr << ":161\n" << access;
-        Peer& agent = lab_->Spawn(host, {"/usr/bin/env", "SNMP_PERSISTENT_DIR=" + dir + "/persist",
-                                         "/usr/sbin/snmpd", "-f", "-Lo", "-C", "-c", dir + "/snmpd.conf"});
+        Peer& agent = lab_->Spawn(host, {"/usr/bin/env", "SNMP_PERSISTENT_DIR=" + dir + "/persist", "/usr/sbin/snmpd",
+                                         "-f", "-Lo", "-C", "-c", dir + "/snmpd.conf"});
         EXPECT_TRUE(lab_->WaitForUdpPort(agent, 161)) << agent.Output();
     }
 
@@ -195,20 +196,20 @@ protected:
 
     void StartPeers() {
         // nas
-        Peer& nmbd = lab_->Spawn("nas", {"/usr/sbin/nmbd", "-F", "--no-process-group", "--debug-stdout", "-s",
-                                         SambaConf("nas", "NASBOX")});
+        Peer& nmbd = lab_->Spawn(
+            "nas", {"/usr/sbin/nmbd", "-F", "--no-process-group", "--debug-stdout", "-s", SambaConf("nas", "NASBOX")});
         ASSERT_TRUE(lab_->WaitForUdpPort(nmbd, 137)) << nmbd.Output();
         StartSnmpd("nas", kNas, "rocommunity public default\nsysName nas-snmp\n");
         StartNginx(*lab_, "nas",
                    std::string("server { listen ") + kNas + ":80; return 302 http://" + kNas + ":8080/; }\n" +
-                       "server { listen " + kNas + ":8080; default_type text/html; return 200 " + QuotedPage("NAS Admin") +
-                       "; }\n",
+                       "server { listen " + kNas + ":8080; default_type text/html; return 200 " +
+                       QuotedPage("NAS Admin") + "; }\n",
                    {80, 8080}, "nginx-nas");
         // cam
         const ExecResult quiet = lab_->Exec("cam", {"sysctl", "-w", "net.ipv4.icmp_echo_ignore_all=1"});
         ASSERT_TRUE(quiet.Ok()) << quiet.Describe();
-        Peer& dns = lab_->Spawn("cam", {Dnsmasq(), "--no-daemon", "--conf-file=/dev/null", "--no-resolv",
-                                        "--no-hosts", "--bind-interfaces", "--interface=eth0", "--user=root",
+        Peer& dns = lab_->Spawn("cam", {Dnsmasq(), "--no-daemon", "--conf-file=/dev/null", "--no-resolv", "--no-hosts",
+                                        "--bind-interfaces", "--interface=eth0", "--user=root",
                                         "--pid-file=", "--ptr-record=2.62.77.10.in-addr.arpa,nas.example.test",
                                         "--host-record=elsewhere.example.test,10.77.62.99",
                                         "--cname=3.62.77.10.in-addr.arpa,elsewhere.example.test"});
@@ -223,8 +224,7 @@ protected:
         const std::string script = lab_->TempDir() + "/names.py";
         std::ofstream(script) << kNameResponder;
         Peer& names = lab_->Spawn("cam", {kPython3, script, kCam, "cam.example.test"});
-        ASSERT_TRUE(NetnsLab::WaitUntil([&] { return names.Output().find("ready") != std::string::npos; },
-                                        seconds(10)))
+        ASSERT_TRUE(NetnsLab::WaitUntil([&] { return names.Output().find("ready") != std::string::npos; }, seconds(10)))
             << names.Output();
         // web
         StartNginx(*lab_, "web",
@@ -254,8 +254,9 @@ TEST_F(NetnsProbeNames, EachProbeOfTheBatchAndTheNameEachWorkerChooses) {
         SCOPED_TRACE("batch for nas");
         // The first server is silent, so the name comes through the second: each answer
         // lands at its own server's index.
-        const BatchResult nas =
-            lab_->RunIn("scanner", [] { return RunBatch(Addr(kNas), true, {Addr(kNoServer), Addr(kCam)}); });
+        const BatchResult nas = lab_->RunIn("scanner", [] {
+            return RunBatch(Addr(kNas), true, {Addr(kNoServer), Addr(kCam)});
+        });
         EXPECT_EQ(nas.netbios, "NASBOX");
         EXPECT_EQ(nas.mdns, "");
         EXPECT_EQ(nas.llmnr, "");
@@ -352,8 +353,8 @@ TEST(NetnsProbeNamesIpv6, AnIpv6TargetIsProbedAtItsOwnAddress) {
     const std::string dir = lab.TempDir() + "/snmpd";
     std::filesystem::create_directories(dir + "/persist");
     std::ofstream(dir + "/snmpd.conf") << "agentAddress udp6:161\nrocommunity6 public default\nsysName six-snmp\n";
-    Peer& agent = lab.Spawn("six", {"/usr/bin/env", "SNMP_PERSISTENT_DIR=" + dir + "/persist", "/usr/sbin/snmpd",
-                                    "-f", "-Lo", "-C", "-c", dir + "/snmpd.conf"});
+    Peer& agent = lab.Spawn("six", {"/usr/bin/env", "SNMP_PERSISTENT_DIR=" + dir + "/persist", "/usr/sbin/snmpd", "-f",
+                                    "-Lo", "-C", "-c", dir + "/snmpd.conf"});
     ASSERT_TRUE(lab.WaitForUdpPort(agent, 161)) << agent.Output();
     StartNginx(lab, "six", "server { listen [::]:80; default_type text/html; return 200 " + QuotedPage("Six") + "; }\n",
                {80});

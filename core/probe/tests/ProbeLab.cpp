@@ -59,7 +59,6 @@ void Require(const ::testing::AssertionResult& ready, const std::string& what) {
     if (!ready) throw NetnsError(what + ": " + ready.message());
 }
 
-
 // ---- The names the hostile host sends, raw and as the scanner must keep them ----------
 
 const std::string kReplacement = "\xEF\xBF\xBD";
@@ -82,9 +81,13 @@ std::string HostileLlmnrName() {
 
 // The page title: a blank to trim, markup, a control character, two bytes that are not
 // UTF-8, entities (never decoded) and an "é" that the 32-byte cut would split.
-const std::string kHostileTitleRaw = " <i>\x01" "Cam\xFF\xFE</i>&lt;script&gt;!\xC3\xA9\xC3\xA9 and more";
+const std::string kHostileTitleRaw =
+    " <i>\x01"
+    "Cam\xFF\xFE</i>&lt;script&gt;!\xC3\xA9\xC3\xA9 and more";
 const std::string kHostileTitleClean =
-    "<i>\x01" "Cam" + kReplacement + kReplacement + "</i>&lt;script&gt;!\xC3\xA9";
+    "<i>\x01"
+    "Cam" +
+    kReplacement + kReplacement + "</i>&lt;script&gt;!\xC3\xA9";
 
 // ---- Readiness probes, from the scanner --------------------------------------------------
 
@@ -156,7 +159,10 @@ const char* NameSourceText(NameSource source) {
 HostileNames ProbeLab::ExpectedHostileNames() {
     HostileNames names;
     // hostile_netbios.py sends <b>, BEL, EV, 0xFF, IL, </b>, padded with blanks to 15 bytes.
-    names.NetBios = "<b>\x07" "EV" + kReplacement + "IL</b>";
+    names.NetBios =
+        "<b>\x07"
+        "EV" +
+        kReplacement + "IL</b>";
     names.Llmnr = HostileLlmnrName();
     names.Snmp = HostileSysName();
     names.Title = kHostileTitleClean;
@@ -223,11 +229,11 @@ void ProbeLab::StartPeers(std::chrono::milliseconds timeout) {
 
 void ProbeLab::StartDns() {
     // PTR records for two hosts only; every other reverse name is unknown here.
-    Peer& dns = lab_->Spawn("resolver", {Program({"/usr/sbin/dnsmasq", "/sbin/dnsmasq"}, "dnsmasq"), "--no-daemon",
-                                         "--conf-file=/dev/null", "--no-resolv", "--no-hosts", "--bind-interfaces",
-                                         "--interface=eth0", "--user=root", "--pid-file=",
-                                         "--ptr-record=2.70.77.10.in-addr.arpa,resolver.lab.test",
-                                         "--ptr-record=3.70.77.10.in-addr.arpa,nas.lab.test"});
+    Peer& dns = lab_->Spawn(
+        "resolver", {Program({"/usr/sbin/dnsmasq", "/sbin/dnsmasq"}, "dnsmasq"), "--no-daemon", "--conf-file=/dev/null",
+                     "--no-resolv", "--no-hosts", "--bind-interfaces", "--interface=eth0", "--user=root",
+                     "--pid-file=", "--ptr-record=2.70.77.10.in-addr.arpa,resolver.lab.test",
+                     "--ptr-record=3.70.77.10.in-addr.arpa,nas.lab.test"});
     WhenReady([this, &dns](std::chrono::milliseconds left) { return lab_->WaitForUdpPort(dns, 53, left); });
 }
 
@@ -235,12 +241,20 @@ void ProbeLab::StartNetBios() {
     const std::string d = lab_->TempDir() + "/samba";
     for (const char* sub : {"lock", "state", "cache", "pid", "private", "log", "ncalrpc"})
         fs::create_directories(d + "/" + sub);
-    WriteFile(d + "/smb.conf", "[global]\nnetbios name = FILESERVER\nworkgroup = QVLAB\ninterfaces = eth0\n"
-                               "bind interfaces only = yes\ndisable netbios = no\nlocal master = no\n"
-                               "lock directory = " + d + "/lock\nstate directory = " + d + "/state\n"
-                               "cache directory = " + d + "/cache\npid directory = " + d + "/pid\n"
-                               "private dir = " + d + "/private\nncalrpc dir = " + d + "/ncalrpc\n"
-                               "log file = " + d + "/log/log.%m\n");
+    WriteFile(d + "/smb.conf",
+              "[global]\nnetbios name = FILESERVER\nworkgroup = QVLAB\ninterfaces = eth0\n"
+              "bind interfaces only = yes\ndisable netbios = no\nlocal master = no\n"
+              "lock directory = " +
+                  d + "/lock\nstate directory = " + d +
+                  "/state\n"
+                  "cache directory = " +
+                  d + "/cache\npid directory = " + d +
+                  "/pid\n"
+                  "private dir = " +
+                  d + "/private\nncalrpc dir = " + d +
+                  "/ncalrpc\n"
+                  "log file = " +
+                  d + "/log/log.%m\n");
     Peer& nmbd = lab_->Spawn("fileserver",
                              {"/usr/sbin/nmbd", "-F", "--no-process-group", "--debug-stdout", "-s", d + "/smb.conf"});
     // nmbd answers node-status queries once it has registered its names on the segment.
@@ -255,7 +269,7 @@ void ProbeLab::StartNetBios() {
             left);
         if (ready && name == "FILESERVER") return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "nmbd does not answer with its name (\"" << name << "\")\n"
-                                           << nmbd.Output();
+                                             << nmbd.Output();
     });
 }
 
@@ -273,49 +287,55 @@ void ProbeLab::StartMdns() {
             left);
         if (ready && name == "printer.local") return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "avahi-daemon does not answer with its name (\"" << name << "\")\n"
-                                           << avahi.Output();
+                                             << avahi.Output();
     });
 }
 
 void ProbeLab::StartLlmnr(const std::string& host, const std::string& answerName) {
-    Peer& responder = lab_->Spawn(host, {kPython3, SourceDir() + "/net/dns/tests/data/llmnr_responder.py",
-                                         Host(host).Address, answerName});
+    Peer& responder = lab_->Spawn(
+        host, {kPython3, SourceDir() + "/net/dns/tests/data/llmnr_responder.py", Host(host).Address, answerName});
     // Bound to the port is not enough: it joins the group after binding.
     WhenReady([&responder](std::chrono::milliseconds left) {
         if (NetnsLab::WaitUntil(
                 [&] { return responder.Output().find("ready") != std::string::npos || !responder.Running(); }, left) &&
             responder.Running())
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the LLMNR responder in " << responder.Host()
-                                           << " is not ready\n" << responder.Output();
+        return ::testing::AssertionFailure() << "the LLMNR responder in " << responder.Host() << " is not ready\n"
+                                             << responder.Output();
     });
 }
 
 void ProbeLab::StartSnmp(const std::string& host, const std::string& sysName) {
     const std::string d = lab_->TempDir() + "/snmpd-" + host;
     fs::create_directories(d + "/persist");
-    WriteFile(d + "/snmpd.conf", "agentAddress udp:" + Host(host).Address + ":161\nrocommunity public default\n"
-                                 "sysName " + sysName + "\n");
-    Peer& agent = lab_->Spawn(host, {"/usr/bin/env", "SNMP_PERSISTENT_DIR=" + d + "/persist", "/usr/sbin/snmpd",
-                                     "-f", "-Lo", "-C", "-c", d + "/snmpd.conf"});
+    WriteFile(d + "/snmpd.conf", "agentAddress udp:" + Host(host).Address +
+                                     ":161\nrocommunity public default\n"
+                                     "sysName " +
+                                     sysName + "\n");
+    Peer& agent = lab_->Spawn(host, {"/usr/bin/env", "SNMP_PERSISTENT_DIR=" + d + "/persist", "/usr/sbin/snmpd", "-f",
+                                     "-Lo", "-C", "-c", d + "/snmpd.conf"});
     WhenReady([this, &agent](std::chrono::milliseconds left) { return lab_->WaitForUdpPort(agent, 161, left); });
 }
 
 void ProbeLab::StartWeb(const std::string& host, const std::string& servers, std::initializer_list<uint16_t> ports) {
     const std::string d = lab_->TempDir() + "/nginx-" + host;
     fs::create_directories(d);
-    WriteFile(d + "/nginx.conf",
-              "daemon off;\nmaster_process off;\npid " + d + "/nginx.pid;\nerror_log " + d + "/error.log;\n"
-              "events { worker_connections 64; }\n"
-              "http {\n  access_log off;\n  default_type text/html;\n"
-              "  client_body_temp_path " + d + "/body;\n  proxy_temp_path " + d + "/proxy;\n"
-              "  fastcgi_temp_path " + d + "/fastcgi;\n  uwsgi_temp_path " + d + "/uwsgi;\n"
-              "  scgi_temp_path " + d + "/scgi;\n" + servers + "}\n");
+    WriteFile(d + "/nginx.conf", "daemon off;\nmaster_process off;\npid " + d + "/nginx.pid;\nerror_log " + d +
+                                     "/error.log;\n"
+                                     "events { worker_connections 64; }\n"
+                                     "http {\n  access_log off;\n  default_type text/html;\n"
+                                     "  client_body_temp_path " +
+                                     d + "/body;\n  proxy_temp_path " + d +
+                                     "/proxy;\n"
+                                     "  fastcgi_temp_path " +
+                                     d + "/fastcgi;\n  uwsgi_temp_path " + d +
+                                     "/uwsgi;\n"
+                                     "  scgi_temp_path " +
+                                     d + "/scgi;\n" + servers + "}\n");
     Peer& nginx = lab_->Spawn(host, {"nginx", "-p", d + "/", "-e", d + "/error.log", "-c", d + "/nginx.conf"});
     for (uint16_t port : ports)
-        WhenReady([this, &nginx, port](std::chrono::milliseconds left) {
-            return lab_->WaitForTcpPort(nginx, port, left);
-        });
+        WhenReady(
+            [this, &nginx, port](std::chrono::milliseconds left) { return lab_->WaitForTcpPort(nginx, port, left); });
 }
 
 void ProbeLab::StartWebServers() {
@@ -324,8 +344,9 @@ void ProbeLab::StartWebServers() {
              "'<html><head><title>Camera Live View</title></head><body>live</body></html>'; } }\n",
              {80});
     StartWeb("router",
-             "  server { listen 80; location / { return 302 http://" + Host("router").Address + ":8080/; } }\n"
-             "  server { listen 8080; location / { return 200 '<html><title>Router Admin</title></html>'; } }\n",
+             "  server { listen 80; location / { return 302 http://" + Host("router").Address +
+                 ":8080/; } }\n"
+                 "  server { listen 8080; location / { return 200 '<html><title>Router Admin</title></html>'; } }\n",
              {80, 8080});
     // Would name the host if anything asked it for its page.
     StartWeb("quiet", "  server { listen 80; location / { return 200 '<html><title>Quiet Box</title></html>'; } }\n",
@@ -380,8 +401,9 @@ bool ProbeLab::MarkerCaptured(int marker, std::chrono::milliseconds timeout) {
     const std::string filter = "udp.dstport == " + std::to_string(kMarkerPort) + " && !icmp";
     return NetnsLab::WaitUntil(
         [&] {
-            lab_->Exec(kScanner, {"bash", "-c", "printf %s " + text + " > /dev/udp/" + hosts_.front().Address + "/" +
-                                                    std::to_string(kMarkerPort)});
+            lab_->Exec(kScanner, {"bash", "-c",
+                                  "printf %s " + text + " > /dev/udp/" + hosts_.front().Address + "/" +
+                                      std::to_string(kMarkerPort)});
             for (const auto& row : ReadCapture(filter, {"data.data"}))
                 if (!row.empty() && row[0] == rtl::HexLower(text)) return true;
             return false;
@@ -391,8 +413,8 @@ bool ProbeLab::MarkerCaptured(int marker, std::chrono::milliseconds timeout) {
 
 std::vector<std::vector<std::string>> ProbeLab::ReadCapture(const std::string& displayFilter,
                                                             const std::vector<std::string>& fields) const {
-    std::vector<std::string> argv = {"tshark", "-n", "-r", captureFile_, "-Y", displayFilter, "-T", "fields",
-                                     "-E", "separator=/t"};
+    std::vector<std::string> argv = {"tshark",      "-n", "-r",     captureFile_, "-Y",
+                                     displayFilter, "-T", "fields", "-E",         "separator=/t"};
     for (const std::string& field : fields) {
         argv.push_back("-e");
         argv.push_back(field);
@@ -419,9 +441,9 @@ std::vector<std::vector<std::string>> ProbeLab::ReadCapture(const std::string& d
 
 std::map<std::string, NmapHost> NmapPingScan(ProbeLab& lab, std::chrono::steady_clock::duration* took) {
     const auto started = std::chrono::steady_clock::now();
-    const ExecResult run =
-        lab.Lab().Exec(ProbeLab::kScanner, {"nmap", "-sn", "-n", "-oX", "-", std::string(ProbeLab::kSubnetPrefix) + "0/24"},
-                       std::chrono::seconds(60));
+    const ExecResult run = lab.Lab().Exec(
+        ProbeLab::kScanner, {"nmap", "-sn", "-n", "-oX", "-", std::string(ProbeLab::kSubnetPrefix) + "0/24"},
+        std::chrono::seconds(60));
     if (took != nullptr) *took = std::chrono::steady_clock::now() - started;
     EXPECT_TRUE(run.Ok()) << run.Describe();
     std::map<std::string, NmapHost> hosts;

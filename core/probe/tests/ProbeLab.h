@@ -49,9 +49,9 @@ const char* NameSourceText(NameSource source);
 
 // One host of the lab as the scan should see it.
 struct ProbeLabHost {
-    std::string Name;          // lab host (namespace) name
-    std::string Address;       // IPv4, no prefix
-    std::string Mac;           // lower case, colons
+    std::string Name;     // lab host (namespace) name
+    std::string Address;  // IPv4, no prefix
+    std::string Mac;      // lower case, colons
     NameSource Source = NameSource::None;
     std::string ExpectedName;  // the HostName a scan must give it ("" when none)
     bool AnswersEcho = true;   // false: Flags 2 and PingTime -1 expected

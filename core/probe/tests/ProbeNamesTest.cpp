@@ -16,8 +16,8 @@ std::string Page(const std::string& title) { return "<html><head><title>" + titl
 
 TEST(ProbeNames, PageTitles) {
     const std::string forty = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
-    const std::string e = "\xC3\xA9";   // é, two bytes
-    const std::string euro = "\xE2\x82\xAC";   // €, three bytes
+    const std::string e = "\xC3\xA9";         // é, two bytes
+    const std::string euro = "\xE2\x82\xAC";  // €, three bytes
     struct Case {
         const char* name;
         std::string body;
@@ -30,8 +30,7 @@ TEST(ProbeNames, PageTitles) {
         {"entities stay as written", Page("A &amp; B"), "A &amp; B"},
         {"a 40-byte title gives its first 32 bytes", Page(forty), forty.substr(0, 32)},
         {"exactly 32 bytes", Page(forty.substr(0, 32)), forty.substr(0, 32)},
-        {"a cut inside a two-byte character drops it", Page(std::string(31, 'x') + e + "tail"),
-         std::string(31, 'x')},
+        {"a cut inside a two-byte character drops it", Page(std::string(31, 'x') + e + "tail"), std::string(31, 'x')},
         {"a cut inside a three-byte character drops it", Page(std::string(30, 'x') + euro + "tail"),
          std::string(30, 'x')},
         {"a character ending at byte 32 stays", Page(std::string(30, 'x') + e + "tail"), std::string(30, 'x') + e},
@@ -83,10 +82,21 @@ TEST(ProbeNames, NamesFromTheNetworkAreDataMadeValidUtf8) {
     };
     const Case cases[] = {
         {"trimmed at both ends", " \t\r\nhost\x01 \x00", "host"},
-        {"control characters inside are kept", "a\x07" "b", "a\x07" "b"},
+        {"control characters inside are kept",
+         "a\x07"
+         "b",
+         "a\x07"
+         "b"},
         {"markup is data", "<script>x</script>", "<script>x</script>"},
-        {"valid UTF-8 kept", "K\xC3\xBC" "che", "K\xC3\xBC" "che"},
-        {"a lone continuation byte", "a\x80" "b", "a" + replacement + "b"},
+        {"valid UTF-8 kept",
+         "K\xC3\xBC"
+         "che",
+         "K\xC3\xBC"
+         "che"},
+        {"a lone continuation byte",
+         "a\x80"
+         "b",
+         "a" + replacement + "b"},
         {"a cut character at the end", "ab\xE2\x82", "ab" + replacement},
         {"an overlong form", "\xC0\xAF", replacement + replacement},
         {"255 bytes stay 255 bytes", std::string(255, 'n'), std::string(255, 'n')},

@@ -97,15 +97,25 @@ TEST(DnsClient, SettingsAndQueryErrorsEndTheRequestAtTheFirstService) {
         std::string text;
     } cases[] = {
         {"no server", [](TWireloDnsAsync&) {}, "a.lan", "DNS: no server configured"},
-        {"zero timeout", [](TWireloDnsAsync& c) { c.AddServer(Ep("127.0.0.1", 9)); c.Timeout = 0; }, "a.lan",
-         "DNS: Timeout must be positive, not 0"},
-        {"connect timeout", [](TWireloDnsAsync& c) { c.AddServer(Ep("127.0.0.1", 9)); c.ConnectTimeout = -1; }, "a.lan",
-         "DNS: ConnectTimeout must be positive when TcpFallback is on, not -1"},
+        {"zero timeout",
+         [](TWireloDnsAsync& c) {
+             c.AddServer(Ep("127.0.0.1", 9));
+             c.Timeout = 0;
+         },
+         "a.lan", "DNS: Timeout must be positive, not 0"},
+        {"connect timeout",
+         [](TWireloDnsAsync& c) {
+             c.AddServer(Ep("127.0.0.1", 9));
+             c.ConnectTimeout = -1;
+         },
+         "a.lan", "DNS: ConnectTimeout must be positive when TcpFallback is on, not -1"},
         {"empty label", [](TWireloDnsAsync& c) { c.AddServer(Ep("127.0.0.1", 9)); }, "a..lan",
          "DNS name \"a..lan\" has an empty or over-long label"},
         {"IPv6 group without interface",
-         [](TWireloDnsAsync& c) { c.AddServer(TEndpoint{true, "ff02::fb", 5353, 0}); }, "a.lan",
-         "DNS: the group ff02::fb needs InterfaceIndex"},
+         [](TWireloDnsAsync& c) {
+             c.AddServer(TEndpoint{true, "ff02::fb", 5353, 0});
+         },
+         "a.lan", "DNS: the group ff02::fb needs InterfaceIndex"},
     };
     for (const Case& c : cases) {
         TWireloDnsAsync client(&engine, TWireloDnsMode::dmDns);
@@ -114,7 +124,9 @@ TEST(DnsClient, SettingsAndQueryErrorsEndTheRequestAtTheFirstService) {
         c.setup(client);
         TWireloDnsRequest* r = client.Query(c.name, kDnsTypePTR, kDnsClassIN);
         ASSERT_NE(r, nullptr);
-        EXPECT_TRUE(Pump(client, [&] { return out.ended; }, 1000)) << c.what;
+        EXPECT_TRUE(Pump(
+            client, [&] { return out.ended; }, 1000))
+            << c.what;
         EXPECT_FALSE(out.succeeded) << c.what;
         EXPECT_EQ(out.errorCode, 1) << c.what;
         EXPECT_EQ(out.errorText, c.text) << c.what;
@@ -128,7 +140,8 @@ TEST(DnsClient, SettingsAndQueryErrorsEndTheRequestAtTheFirstService) {
         client.AddServer(Ep("127.0.0.1", 9));
         client.InterfaceAddress = "198.18.77.77";
         client.Query("a.lan", kDnsTypePTR, kDnsClassIN);
-        EXPECT_TRUE(Pump(client, [&] { return out.ended; }, 1000));
+        EXPECT_TRUE(Pump(
+            client, [&] { return out.ended; }, 1000));
         EXPECT_EQ(out.errorCode, 2);
         EXPECT_EQ(out.errorText.rfind("DNS: cannot send to 127.0.0.1 from 198.18.77.77: ", 0), 0u) << out.errorText;
     }
@@ -141,7 +154,8 @@ TEST(DnsClient, SettingsAndQueryErrorsEndTheRequestAtTheFirstService) {
     Outcome out;
     out.Bind(llmnr);
     llmnr.Query("x", 12, 1);
-    EXPECT_TRUE(Pump(llmnr, [&] { return out.ended; }, 1000));
+    EXPECT_TRUE(Pump(
+        llmnr, [&] { return out.ended; }, 1000));
     EXPECT_EQ(out.errorText, "DNS: no server configured");
 }
 
@@ -156,7 +170,8 @@ TEST(DnsClient, SilentServerFailsAfterItsAttemptsEachFromANewSocket) {
     out.Bind(client);
     const uint64_t start = GetTickCount64();
     client.Query(ReverseLookupName("10.77.0.9"), kDnsTypePTR, kDnsClassIN);
-    ASSERT_TRUE(Pump(client, [&] { return out.ended; }, 3000, [&] { server.Drain(); }));
+    ASSERT_TRUE(Pump(
+        client, [&] { return out.ended; }, 3000, [&] { server.Drain(); }));
     server.Drain();
     EXPECT_FALSE(out.succeeded);
     EXPECT_EQ(out.errorCode, 4);
@@ -165,13 +180,13 @@ TEST(DnsClient, SilentServerFailsAfterItsAttemptsEachFromANewSocket) {
     ASSERT_EQ(server.seen.size(), 2u);
     EXPECT_NE(server.seen[0].from.sin_port, server.seen[1].from.sin_port);
     EXPECT_GE(server.seen[1].at - server.seen[0].at, 140u);
-    EXPECT_EQ(server.seen[0].bytes, server.seen[1].bytes);   // the same query, id included
+    EXPECT_EQ(server.seen[0].bytes, server.seen[1].bytes);  // the same query, id included
     TWireloDnsMessage q;
     ASSERT_EQ(q.Decode(server.seen[0].bytes), TDnsDecodeKind::Ok);
     EXPECT_EQ(q.Flags, TWireloDnsFlags{dfRD});
     EXPECT_TRUE(q.Additional.empty());
     client.Service(GetTickCount64());
-    engine.Poll(0);   // released handles are freed at the end of a poll
+    engine.Poll(0);  // released handles are freed at the end of a poll
     EXPECT_EQ(engine.HandleCount(), 0u) << "sockets left behind";
 }
 
@@ -189,27 +204,32 @@ TEST(DnsClient, OnlyAMatchingReplyFromTheServerAskedCounts) {
     client.Query("9.0.77.10.in-addr.arpa", kDnsTypePTR, kDnsClassIN);
     EXPECT_EQ(client.ReceiveBuffer.size(), 8192u);
     bool answered = false;
-    ASSERT_TRUE(Pump(client, [&] { return out.ended; }, 3000, [&] {
-        for (const Datagram& q : server.Drain()) {
-            if (answered) continue;
-            answered = true;
-            TWireloDnsMessage query;
-            EXPECT_EQ(query.Decode(q.bytes), TDnsDecodeKind::Ok);
-            ASSERT_EQ(query.Additional.size(), 1u);
-            EXPECT_EQ(query.Additional[0].RRClass, 8192);   // the OPT record
-            // Dropped: other id, other name, no QR, another port of the server's host,
-            // another host; then the good one with the name in other letter case.
-            server.SendTo(q.from, Mutated(q, [](TWireloDnsMessage& m) { ++m.Id; }));
-            server.SendTo(q.from, Mutated(q, [](TWireloDnsMessage& m) { m.Questions[0].Name = "8.0.77.10.in-addr.arpa"; }));
-            server.SendTo(q.from, Mutated(q, [](TWireloDnsMessage& m) { m.Flags.Exclude(dfQR); }));
-            other.SendTo(q.from, Mutated(q, [](TWireloDnsMessage& m) { m.Answers[0].RData = NameRData("forged"); }));
-            stranger.SendTo(q.from, Mutated(q, [](TWireloDnsMessage& m) { m.Answers[0].RData = NameRData("forged"); }));
-            server.SendTo(q.from, Mutated(q, [](TWireloDnsMessage& m) {
-                m.Questions[0].Name = "9.0.77.10.IN-ADDR.ARPA";
-                m.Answers[0].RData = NameRData("right.lan");
-            }));
-        }
-    }));
+    ASSERT_TRUE(Pump(
+        client, [&] { return out.ended; }, 3000,
+        [&] {
+            for (const Datagram& q : server.Drain()) {
+                if (answered) continue;
+                answered = true;
+                TWireloDnsMessage query;
+                EXPECT_EQ(query.Decode(q.bytes), TDnsDecodeKind::Ok);
+                ASSERT_EQ(query.Additional.size(), 1u);
+                EXPECT_EQ(query.Additional[0].RRClass, 8192);  // the OPT record
+                // Dropped: other id, other name, no QR, another port of the server's host,
+                // another host; then the good one with the name in other letter case.
+                server.SendTo(q.from, Mutated(q, [](TWireloDnsMessage& m) { ++m.Id; }));
+                server.SendTo(q.from,
+                              Mutated(q, [](TWireloDnsMessage& m) { m.Questions[0].Name = "8.0.77.10.in-addr.arpa"; }));
+                server.SendTo(q.from, Mutated(q, [](TWireloDnsMessage& m) { m.Flags.Exclude(dfQR); }));
+                other.SendTo(q.from,
+                             Mutated(q, [](TWireloDnsMessage& m) { m.Answers[0].RData = NameRData("forged"); }));
+                stranger.SendTo(q.from,
+                                Mutated(q, [](TWireloDnsMessage& m) { m.Answers[0].RData = NameRData("forged"); }));
+                server.SendTo(q.from, Mutated(q, [](TWireloDnsMessage& m) {
+                                  m.Questions[0].Name = "9.0.77.10.IN-ADDR.ARPA";
+                                  m.Answers[0].RData = NameRData("right.lan");
+                              }));
+            }
+        }));
     EXPECT_TRUE(out.succeeded) << out.errorText;
     EXPECT_EQ(out.replyCount, 1);
     EXPECT_EQ(out.target, "right.lan");
@@ -227,10 +247,13 @@ TEST(DnsClient, SecondServerAnswersAfterTheFirstTimesOut) {
     Outcome out;
     out.Bind(client);
     client.Query("a.lan", kDnsTypePTR, kDnsClassIN);
-    ASSERT_TRUE(Pump(client, [&] { return out.ended; }, 3000, [&] {
-        silent.Drain();
-        for (const Datagram& q : second.Drain()) second.SendTo(q.from, PtrReply(q.bytes.data(), q.bytes.size(), "b.lan"));
-    }));
+    ASSERT_TRUE(Pump(
+        client, [&] { return out.ended; }, 3000,
+        [&] {
+            silent.Drain();
+            for (const Datagram& q : second.Drain())
+                second.SendTo(q.from, PtrReply(q.bytes.data(), q.bytes.size(), "b.lan"));
+        }));
     EXPECT_TRUE(out.succeeded) << out.errorText;
     EXPECT_EQ(out.answeredBy, "127.0.0.2");
     EXPECT_EQ(out.target, "b.lan");
@@ -255,29 +278,31 @@ TEST(DnsClient, TruncatedReplyIsRepeatedOverTcp) {
         Fd conn;
         TDnsBytes in;
         bool served = false;
-        ASSERT_TRUE(Pump(client, [&] { return out.ended; }, 3000, [&] {
-            for (const Datagram& q : udp.Drain())
-                udp.SendTo(q.from, PtrReply(q.bytes.data(), q.bytes.size(), "udp.lan", {dfTC}));
-            if (!conn.Valid()) conn = Fd(::accept4(listener.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-            if (!conn.Valid() || served) return;
-            uint8_t buf[1024];
-            const ssize_t n = ::recv(conn.Get(), buf, sizeof buf, MSG_DONTWAIT);
-            if (n > 0) in.insert(in.end(), buf, buf + n);
-            if (in.size() < 2 || in.size() < 2u + (in[0] << 8 | in[1])) return;
-            served = true;
-            TDnsBytes frame;
-            if (mode == Tcp::Answer) {
-                const TDnsBytes reply = PtrReply(in.data() + 2, in.size() - 2, "tcp.lan");
-                frame = {static_cast<uint8_t>(reply.size() >> 8), static_cast<uint8_t>(reply.size())};
-                frame.insert(frame.end(), reply.begin(), reply.end());
-            } else if (mode == Tcp::ShortFrame) {
-                frame = {0, 11, 1, 2, 3};
-            } else {
-                frame = {0, 40, 1, 2, 3};
-            }
-            ::send(conn.Get(), frame.data(), frame.size(), MSG_NOSIGNAL);
-            if (mode == Tcp::CloseMidReply) conn.Reset();
-        }));
+        ASSERT_TRUE(Pump(
+            client, [&] { return out.ended; }, 3000,
+            [&] {
+                for (const Datagram& q : udp.Drain())
+                    udp.SendTo(q.from, PtrReply(q.bytes.data(), q.bytes.size(), "udp.lan", {dfTC}));
+                if (!conn.Valid()) conn = Fd(::accept4(listener.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+                if (!conn.Valid() || served) return;
+                uint8_t buf[1024];
+                const ssize_t n = ::recv(conn.Get(), buf, sizeof buf, MSG_DONTWAIT);
+                if (n > 0) in.insert(in.end(), buf, buf + n);
+                if (in.size() < 2 || in.size() < 2u + (in[0] << 8 | in[1])) return;
+                served = true;
+                TDnsBytes frame;
+                if (mode == Tcp::Answer) {
+                    const TDnsBytes reply = PtrReply(in.data() + 2, in.size() - 2, "tcp.lan");
+                    frame = {static_cast<uint8_t>(reply.size() >> 8), static_cast<uint8_t>(reply.size())};
+                    frame.insert(frame.end(), reply.begin(), reply.end());
+                } else if (mode == Tcp::ShortFrame) {
+                    frame = {0, 11, 1, 2, 3};
+                } else {
+                    frame = {0, 40, 1, 2, 3};
+                }
+                ::send(conn.Get(), frame.data(), frame.size(), MSG_NOSIGNAL);
+                if (mode == Tcp::CloseMidReply) conn.Reset();
+            }));
         switch (mode) {
             case Tcp::Answer:
                 EXPECT_TRUE(out.succeeded) << out.errorText;
@@ -308,25 +333,27 @@ TEST(DnsClient, MdnsAsksWithIdZeroAndTheQuBitAndTakesAnyResponseFromTheHost) {
     Outcome out;
     out.Bind(client);
     client.Query("9.0.77.10.in-addr.arpa", kDnsTypePTR, kDnsClassIN);
-    ASSERT_TRUE(Pump(client, [&] { return out.ended; }, 3000, [&] {
-        for (const Datagram& q : host.Drain()) {
-            TWireloDnsMessage query;
-            ASSERT_EQ(query.Decode(q.bytes), TDnsDecodeKind::Ok);
-            EXPECT_EQ(query.Id, 0);
-            EXPECT_TRUE(query.Flags.Empty());
-            ASSERT_EQ(query.Questions.size(), 1u);
-            EXPECT_TRUE(query.Questions[0].UnicastResponse);
-            EXPECT_EQ(q.bytes[q.bytes.size() - 2], 0x80);   // class field 0x8001
-            // Another host's answer is ignored; the host's own needs no question section.
-            TWireloDnsMessage m;
-            ASSERT_EQ(m.Decode(PtrReply(q.bytes.data(), q.bytes.size(), "forged.local")), TDnsDecodeKind::Ok);
-            m.Id = 1234;
-            m.Questions.clear();
-            stranger.SendTo(q.from, m.Encode());
-            m.Answers[0].RData = NameRData("printer.local");
-            host.SendTo(q.from, m.Encode());
-        }
-    }));
+    ASSERT_TRUE(Pump(
+        client, [&] { return out.ended; }, 3000,
+        [&] {
+            for (const Datagram& q : host.Drain()) {
+                TWireloDnsMessage query;
+                ASSERT_EQ(query.Decode(q.bytes), TDnsDecodeKind::Ok);
+                EXPECT_EQ(query.Id, 0);
+                EXPECT_TRUE(query.Flags.Empty());
+                ASSERT_EQ(query.Questions.size(), 1u);
+                EXPECT_TRUE(query.Questions[0].UnicastResponse);
+                EXPECT_EQ(q.bytes[q.bytes.size() - 2], 0x80);  // class field 0x8001
+                // Another host's answer is ignored; the host's own needs no question section.
+                TWireloDnsMessage m;
+                ASSERT_EQ(m.Decode(PtrReply(q.bytes.data(), q.bytes.size(), "forged.local")), TDnsDecodeKind::Ok);
+                m.Id = 1234;
+                m.Questions.clear();
+                stranger.SendTo(q.from, m.Encode());
+                m.Answers[0].RData = NameRData("printer.local");
+                host.SendTo(q.from, m.Encode());
+            }
+        }));
     EXPECT_TRUE(out.succeeded) << out.errorText;
     EXPECT_EQ(out.target, "printer.local");
     EXPECT_EQ(host.seen.size(), 1u);
@@ -336,9 +363,9 @@ TEST(DnsClient, LlmnrSpreadsItsSendsAndCountsEachResponderOnce) {
     struct Case {
         const char* what;
         int maxReplies;
-        int answers;       // replies from the first responder
-        bool conflict;     // the first reply has the C bit
-        bool second;       // a second responder answers too
+        int answers;    // replies from the first responder
+        bool conflict;  // the first reply has the C bit
+        bool second;    // a second responder answers too
         int expectSends;
         int expectReplies;
     } cases[] = {
@@ -351,7 +378,7 @@ TEST(DnsClient, LlmnrSpreadsItsSendsAndCountsEachResponderOnce) {
         ASSERT_TRUE(first.Valid() && second.Valid());
         TWireloAsyncEngine engine;
         TWireloDnsAsync client(&engine, TWireloDnsMode::dmLlmnr);
-        client.Servers.clear();   // a unicast stand-in for the group: nothing leaves loopback
+        client.Servers.clear();  // a unicast stand-in for the group: nothing leaves loopback
         client.AddServer(Ep("127.0.0.1", first.Port()));
         client.Timeout = 300;
         client.MaxReplies = c.maxReplies;
@@ -359,15 +386,17 @@ TEST(DnsClient, LlmnrSpreadsItsSendsAndCountsEachResponderOnce) {
         out.Bind(client);
         const uint64_t start = GetTickCount64();
         client.Query("9.0.77.10.in-addr.arpa", kDnsTypePTR, kDnsClassIN);
-        ASSERT_TRUE(Pump(client, [&] { return out.ended; }, 3000, [&] {
-            for (const Datagram& q : first.Drain()) {
-                if (first.seen.size() > 1) continue;
-                const TDnsBytes reply =
-                    PtrReply(q.bytes.data(), q.bytes.size(), "pc.lan", c.conflict ? TWireloDnsFlags{dfAA} : TWireloDnsFlags{});
-                for (int i = 0; i < c.answers; ++i) first.SendTo(q.from, reply);
-                if (c.second) second.SendTo(q.from, PtrReply(q.bytes.data(), q.bytes.size(), "other.lan"));
-            }
-        }));
+        ASSERT_TRUE(Pump(
+            client, [&] { return out.ended; }, 3000,
+            [&] {
+                for (const Datagram& q : first.Drain()) {
+                    if (first.seen.size() > 1) continue;
+                    const TDnsBytes reply = PtrReply(q.bytes.data(), q.bytes.size(), "pc.lan",
+                                                     c.conflict ? TWireloDnsFlags{dfAA} : TWireloDnsFlags{});
+                    for (int i = 0; i < c.answers; ++i) first.SendTo(q.from, reply);
+                    if (c.second) second.SendTo(q.from, PtrReply(q.bytes.data(), q.bytes.size(), "other.lan"));
+                }
+            }));
         first.Drain();
         EXPECT_TRUE(out.succeeded) << c.what << ": " << out.errorText;
         EXPECT_EQ(static_cast<int>(first.seen.size()), c.expectSends) << c.what;
@@ -383,7 +412,7 @@ TEST(DnsClient, LlmnrSpreadsItsSendsAndCountsEachResponderOnce) {
             // closer to the next, so each is measured from the first.
             EXPECT_GE(first.seen[1].at - first.seen[0].at, 80u);
             EXPECT_GE(first.seen[2].at - first.seen[0].at, 180u);
-            EXPECT_EQ(first.seen[0].from.sin_port, first.seen[2].from.sin_port);   // one socket per attempt
+            EXPECT_EQ(first.seen[0].from.sin_port, first.seen[2].from.sin_port);  // one socket per attempt
         }
         TWireloDnsMessage q;
         ASSERT_EQ(q.Decode(first.seen[0].bytes), TDnsDecodeKind::Ok);
