@@ -8,6 +8,7 @@
 
 #include "net/sockets/Wirelo.Sys.h"
 #include "platform/rtl/Rtl.Format.h"
+#include "platform/rtl/Rtl.Text.h"
 
 namespace quenvail::net {
 
@@ -37,6 +38,25 @@ bool SameAddress(const TEndpoint& a, const TEndpoint& b) {
     if (!ParseAddressText(a.IsIPv6, a.Address, x) || !ParseAddressText(b.IsIPv6, b.Address, y))
         return a.Address == b.Address;
     return std::memcmp(x, y, a.IsIPv6 ? 16 : 4) == 0;
+}
+
+// A reverse-lookup name, of an IPv4 or an IPv6 address, in any letter case.
+bool IsReverseName(std::string_view name) {
+    const auto endsWith = [&](std::string_view suffix) {
+        return name.size() > suffix.size() && rtl::SameText(name.substr(name.size() - suffix.size()), suffix);
+    };
+    return endsWith(".in-addr.arpa") || endsWith(".ip6.arpa");
+}
+
+// Only the owner of an address is authoritative for its reverse name (RFC 4795): an LLMNR
+// answer to a reverse question counts only when it comes from that address, or any host of
+// the link could name every other. Other questions may be answered by any responder.
+bool MayAnswerLlmnr(const TWireloDnsMessage& query, const TEndpoint& sender) {
+    for (const TWireloDnsQuestion& question : query.Questions) {
+        if (question.QType != kDnsTypePTR || !IsReverseName(question.Name)) continue;
+        if (!rtl::SameText(ReverseLookupName(sender.Address), question.Name)) return false;
+    }
+    return true;
 }
 
 // Phases in which a UDP attempt is open, and those of the TCP exchange.
@@ -379,6 +399,7 @@ void TWireloDnsRequest::Fail() {
 }
 
 bool TWireloDnsRequest::FromExpectedSender(const TEndpoint& sender) const {
+    if (Mode == dmLlmnr && !MayAnswerLlmnr(sentQuery_, sender)) return false;
     if (EndpointIsMulticast(server_)) return true;  // a group: any member may answer
     switch (Mode) {
         case dmDns: return SameAddress(sender, server_) && sender.Port == server_.Port;

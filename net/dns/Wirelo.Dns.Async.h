@@ -9,7 +9,8 @@
 // query's id and question. A unicast DNS reply must come from the server asked (address
 // and port), an mDNS reply sent to one host from that host's address, so that another
 // host on the LAN cannot plant names; LLMNR answers come from whoever owns the name, so
-// any responder counts there, once per sender address.
+// any responder counts there, once per sender address, except that the reverse name of
+// an address is answered only by that address.
 //
 // Neither Query nor Step raises: bad settings, a query that cannot be encoded and socket
 // trouble end the request with an error code and text.

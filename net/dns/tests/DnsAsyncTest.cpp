@@ -359,9 +359,13 @@ TEST(DnsClient, MdnsAsksWithIdZeroAndTheQuBitAndTakesAnyResponseFromTheHost) {
     EXPECT_EQ(host.seen.size(), 1u);
 }
 
+// The first responder is 127.0.0.1, the second 127.0.0.2. The reverse name of an address is
+// answered only by that address; a name that is not an address's may be answered by any.
 TEST(DnsClient, LlmnrSpreadsItsSendsAndCountsEachResponderOnce) {
+    const std::string ownReverse = ReverseLookupName("127.0.0.1");
     struct Case {
         const char* what;
+        std::string name;  // the PTR name asked for
         int maxReplies;
         int answers;    // replies from the first responder
         bool conflict;  // the first reply has the C bit
@@ -369,9 +373,12 @@ TEST(DnsClient, LlmnrSpreadsItsSendsAndCountsEachResponderOnce) {
         int expectSends;
         int expectReplies;
     } cases[] = {
-        {"no reply", 1, 0, false, false, 3, 0},
-        {"one responder twice", 2, 2, false, false, 1, 1},
-        {"conflict waits for the end", 1, 1, true, true, 1, 2},
+        {"no reply", ownReverse, 1, 0, false, false, 3, 0},
+        {"one responder twice", ownReverse, 2, 2, false, false, 1, 1},
+        {"conflict waits for the end", "pc.lan", 1, 1, true, true, 1, 2},
+        {"only the owner answers for its address", ownReverse, 2, 1, false, true, 1, 1},
+        {"a stranger's answer for an address is as if it never came", ownReverse, 1, 0, false, true, 3, 0},
+        {"nobody owns another address", ReverseLookupName("10.77.0.9"), 2, 1, false, true, 3, 0},
     };
     for (const Case& c : cases) {
         UdpPeer first, second("127.0.0.2");
@@ -385,7 +392,7 @@ TEST(DnsClient, LlmnrSpreadsItsSendsAndCountsEachResponderOnce) {
         Outcome out;
         out.Bind(client);
         const uint64_t start = GetTickCount64();
-        client.Query("9.0.77.10.in-addr.arpa", kDnsTypePTR, kDnsClassIN);
+        client.Query(c.name, kDnsTypePTR, kDnsClassIN);
         ASSERT_TRUE(Pump(
             client, [&] { return out.ended; }, 3000,
             [&] {
@@ -406,7 +413,7 @@ TEST(DnsClient, LlmnrSpreadsItsSendsAndCountsEachResponderOnce) {
         if (c.answers == 0 || c.conflict || c.maxReplies > c.answers) {
             EXPECT_GE(out.endedAt - start, 290u) << c.what;
         }
-        if (c.expectSends == 3) {
+        if (c.expectSends == 3 && first.seen.size() == 3) {
             // Each send has its own slot, a third of the attempt after the one before, and is
             // never sent before it. A busy machine can make a send late, which brings it
             // closer to the next, so each is measured from the first.
