@@ -12,8 +12,35 @@ namespace {
 
 constexpr size_t kTitleSearchBytes = 8192;
 constexpr size_t kMaxTitleBytes = 32;
+// The longest name kept from any source: a DNS name's bound, which every other source's
+// names fit in too.
+constexpr size_t kMaxNameBytes = 255;
 
 bool IsContinuationByte(char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x80; }
+
+// The length of text cut to at most max bytes before a UTF-8 character that would not fit
+// whole: steps back over at most three continuation bytes to their lead byte.
+size_t CharBoundaryCut(std::string_view text, size_t max) {
+    if (text.size() <= max) return text.size();
+    size_t lead = max;
+    while (lead > 0 && max - lead < 3 && IsContinuationByte(text[lead])) --lead;
+    if (lead < max && static_cast<uint8_t>(text[lead]) >= 0xC0) return lead;
+    return max;
+}
+
+// The byte length of the character at text[at] when it is one a name must not carry, else
+// 0: a C0 control, DEL, a C1 control (U+0080-U+009F), or a bidirectional embedding,
+// override or isolate (U+202A-U+202E, U+2066-U+2069), which would reorder the text shown
+// beside the name. The text is well-formed UTF-8.
+size_t ControlCharLength(std::string_view text, size_t at) {
+    const auto byte = [&](size_t k) { return at + k < text.size() ? static_cast<uint8_t>(text[at + k]) : 0; };
+    const uint8_t lead = byte(0);
+    if (lead < 0x20 || lead == 0x7F) return 1;
+    if (lead == 0xC2 && byte(1) >= 0x80 && byte(1) <= 0x9F) return 2;
+    if (lead == 0xE2 && byte(1) == 0x80 && byte(2) >= 0xAA && byte(2) <= 0xAE) return 3;
+    if (lead == 0xE2 && byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9) return 3;
+    return 0;
+}
 
 // Finds needle in text from a position, ASCII letters compared without case. Only ASCII is
 // folded: a locale's case mapping can change the length of other characters and so the
@@ -63,19 +90,27 @@ std::string ExtractHtmlTitle(std::string_view body) {
     const size_t close = FindFolded(head, kClose, start);
     if (close == std::string_view::npos) return {};
     std::string_view title = head.substr(start, close - start);
-    if (title.size() > kMaxTitleBytes) {
-        // Cut before a character that would not fit whole: step back over at most three
-        // continuation bytes to its lead byte.
-        size_t cut = kMaxTitleBytes;
-        size_t lead = cut;
-        while (lead > 0 && cut - lead < 3 && IsContinuationByte(title[lead])) --lead;
-        if (lead < cut && static_cast<uint8_t>(title[lead]) >= 0xC0) cut = lead;
-        title = title.substr(0, cut);
-    }
-    return std::string(TrimName(title));
+    return std::string(TrimName(title.substr(0, CharBoundaryCut(title, kMaxTitleBytes))));
 }
 
-std::string CleanNetworkName(std::string_view raw) { return crypto::Utf8BytesToString(TrimName(raw)); }
+std::string CleanNetworkName(std::string_view raw) {
+    const std::string text = crypto::Utf8BytesToString(raw);
+    std::string plain;
+    plain.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        // A space keeps the words on either side apart, and the trim below removes it at
+        // the ends as it removes the blanks there.
+        if (const size_t control = ControlCharLength(text, i); control > 0) {
+            plain += ' ';
+            i += control;
+        } else {
+            plain += text[i++];
+        }
+    }
+    const std::string_view trimmed = TrimName(plain);
+    // The cut can leave a blank at the new end.
+    return std::string(TrimName(trimmed.substr(0, CharBoundaryCut(trimmed, kMaxNameBytes))));
+}
 
 bool FindWebPort(const std::array<int32_t, 3>& statuses, const std::array<std::string, 3>& titles, uint16_t& port,
                  std::string& title) {

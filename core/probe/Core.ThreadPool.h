@@ -3,7 +3,7 @@
 // page title of a web reply, the statuses that count as a web server, the choice of the web
 // port, and the cleaning every name from the network goes through. Names are data chosen by
 // a device on the LAN: nothing in them is interpreted, and every name leaves here as valid
-// UTF-8.
+// UTF-8 of bounded length without control characters.
 //
 // Also the probe of one address: TWorkerThread pings it and reads its neighbour entry, then,
 // when the host is there, asks it for its name in six ways at once on one asynchronous
@@ -50,8 +50,10 @@ bool IsWebServerStatus(int32_t code);
 std::string ExtractHtmlTitle(std::string_view body);
 // Every character with a code of 32 or less removed at both ends.
 std::string_view TrimName(std::string_view name);
-// A name from the network as the program's text: trimmed, and every ill-formed UTF-8
-// sequence replaced by U+FFFD.
+// A name from the network as the program keeps it, whatever its source: every ill-formed
+// UTF-8 sequence replaced by U+FFFD; every control character (C0, DEL, C1) and every
+// bidirectional embedding, override or isolate replaced by a space; trimmed; and at most
+// 255 bytes, cut before a character that would not fit whole.
 std::string CleanNetworkName(std::string_view raw);
 
 // The first port whose status counts as a web server, with its page title (empty unless

@@ -1,5 +1,6 @@
 // Web pages come from any device on the LAN: the title search must stay inside the page,
-// give at most 32 trimmed bytes, and never split a character of a well-formed page.
+// give at most 32 trimmed bytes, and never split a character of a well-formed page; and any
+// bytes, cleaned as a name, must give a name that is safe to keep.
 #include "core/probe/Core.ThreadPool.h"
 
 #include <cstdlib>
@@ -21,7 +22,10 @@ QUENVAIL_FUZZ_TARGET(HtmlTitleFuzz) {
     // A page of well-formed UTF-8 gives a well-formed title.
     if (quenvail::crypto::Utf8BytesToString(page) == page && quenvail::crypto::Utf8BytesToString(title) != title)
         std::abort();
+    // Any bytes give a kept name: valid UTF-8 of at most 255 bytes without a control byte.
     const std::string clean = CleanNetworkName(page);
-    if (quenvail::crypto::Utf8BytesToString(clean) != clean) std::abort();
+    if (quenvail::crypto::Utf8BytesToString(clean) != clean || clean.size() > 255) std::abort();
+    for (const char c : clean)
+        if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) std::abort();
     return 0;
 }

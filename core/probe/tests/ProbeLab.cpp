@@ -63,8 +63,7 @@ void Require(const ::testing::AssertionResult& ready, const std::string& what) {
 
 const std::string kReplacement = "\xEF\xBF\xBD";
 
-// 255 bytes of markup with a TAB inside. An SNMP text with any byte outside 32-126, TAB,
-// LF and CR comes as hexadecimal digits instead, so this is the whole name as text.
+// 255 bytes of markup with a TAB inside.
 std::string HostileSysName() {
     std::string name = "<script>alert(1)</script>\t<b>&amp;</b> mid ";
     return name + std::string(255 - name.size(), 'n');
@@ -72,7 +71,7 @@ std::string HostileSysName() {
 
 // A PTR name of 255 bytes on the wire (labels of 63, 63, 63 and 61 bytes), in presentation
 // form: the odd bytes of the first label (a bell, two bytes that are not UTF-8, a zero) as
-// \DDD, the markup as it is.
+// \DDD, the markup as it is. The escapes make it longer than 255 bytes.
 std::string HostileLlmnrName() {
     const std::string first = "<b>bold</b>\\007\\255\\254\\000<i>";  // 18 bytes on the wire
     return first + std::string(63 - 18, 'h') + "." + std::string(63, 'm') + "." + std::string(63, 'n') + "." +
@@ -84,10 +83,7 @@ std::string HostileLlmnrName() {
 const std::string kHostileTitleRaw =
     " <i>\x01"
     "Cam\xFF\xFE</i>&lt;script&gt;!\xC3\xA9\xC3\xA9 and more";
-const std::string kHostileTitleClean =
-    "<i>\x01"
-    "Cam" +
-    kReplacement + kReplacement + "</i>&lt;script&gt;!\xC3\xA9";
+const std::string kHostileTitleClean = "<i> Cam" + kReplacement + kReplacement + "</i>&lt;script&gt;!\xC3\xA9";
 
 // ---- Readiness probes, from the scanner --------------------------------------------------
 
@@ -159,12 +155,10 @@ const char* NameSourceText(NameSource source) {
 HostileNames ProbeLab::ExpectedHostileNames() {
     HostileNames names;
     // hostile_netbios.py sends <b>, BEL, EV, 0xFF, IL, </b>, padded with blanks to 15 bytes.
-    names.NetBios =
-        "<b>\x07"
-        "EV" +
-        kReplacement + "IL</b>";
-    names.Llmnr = HostileLlmnrName();
+    names.NetBios = "<b> EV" + kReplacement + "IL</b>";
+    names.Llmnr = HostileLlmnrName().substr(0, 255);  // all ASCII: the cut splits no character
     names.Snmp = HostileSysName();
+    std::replace(names.Snmp.begin(), names.Snmp.end(), '\t', ' ');
     names.Title = kHostileTitleClean;
     return names;
 }

@@ -58,11 +58,12 @@ struct ProbeLabHost {
     uint16_t WebPort = 0;      // the web port a scan must give it
 };
 
-// The names the hostile host sends, each as the scanner must keep it: trimmed at both ends,
-// ill-formed UTF-8 replaced by U+FFFD, control characters and markup kept as data.
+// The names the hostile host sends, each as the scanner must keep it: ill-formed UTF-8
+// replaced by U+FFFD, control characters by spaces, trimmed at both ends, at most 255 bytes,
+// markup kept as data.
 struct HostileNames {
     std::string NetBios;  // from the node-status reply (15 bytes on the wire)
-    std::string Llmnr;    // presentation form of a 255-byte PTR name (odd bytes as \DDD)
+    std::string Llmnr;    // presentation form of a 255-byte PTR name (odd bytes as \DDD), cut
     std::string Snmp;     // sysName of 255 bytes (markup, a TAB)
     std::string Title;    // page title on port 80, cut at 32 bytes
 };

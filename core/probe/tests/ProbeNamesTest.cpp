@@ -73,20 +73,39 @@ TEST(ProbeNames, WebServerStatusesAndTheWebPort) {
     }
 }
 
-TEST(ProbeNames, NamesFromTheNetworkAreDataMadeValidUtf8) {
+TEST(ProbeNames, NamesFromTheNetworkAreCleanedBoundedUtf8) {
+    using namespace std::string_literals;
     const std::string replacement = "\xEF\xBF\xBD";
+    std::string twoByteChars;  // 128 characters of two bytes: 256 bytes
+    for (int i = 0; i < 128; ++i) twoByteChars += "\xC3\xA9";
     struct Case {
         const char* name;
         std::string raw;
         std::string clean;
     };
     const Case cases[] = {
-        {"trimmed at both ends", " \t\r\nhost\x01 \x00", "host"},
-        {"control characters inside are kept",
-         "a\x07"
+        {"trimmed at both ends", " \t\r\nhost\x01 \0"s, "host"},
+        {"C0 controls, NUL and DEL inside become spaces",
+         "a\0b\x1b[31mc\x7f"
+         "d\te"s,
+         "a b [31mc d e"},
+        {"C1 controls inside become spaces",
+         "a\xC2\x80"
+         "b\xC2\x9F"
+         "c",
+         "a b c"},
+        {"bidirectional controls become spaces",
+         "a\xE2\x80\xAE"
+         "b\xE2\x81\xA6"
+         "c\xE2\x81\xA9",
+         "a b c"},
+        {"their neighbours stay", "\xC2\xA0\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
+         "\xC2\xA0\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
+        // A lone byte of a control's encoding is ill-formed UTF-8, not a control.
+        {"a lone C1 byte is ill-formed",
+         "a\x85"
          "b",
-         "a\x07"
-         "b"},
+         "a" + replacement + "b"},
         {"markup is data", "<script>x</script>", "<script>x</script>"},
         {"valid UTF-8 kept",
          "K\xC3\xBC"
@@ -100,6 +119,10 @@ TEST(ProbeNames, NamesFromTheNetworkAreDataMadeValidUtf8) {
         {"a cut character at the end", "ab\xE2\x82", "ab" + replacement},
         {"an overlong form", "\xC0\xAF", replacement + replacement},
         {"255 bytes stay 255 bytes", std::string(255, 'n'), std::string(255, 'n')},
+        {"cut to 255 bytes", std::string(65000, 'n'), std::string(255, 'n')},
+        {"cut before a character that would not fit", twoByteChars, twoByteChars.substr(0, 254)},
+        {"trimmed before the cut", std::string(300, ' ') + "x", "x"},
+        {"no blank left at the cut", std::string(254, 'n') + " \x1b" + std::string(10, 'm'), std::string(254, 'n')},
     };
     for (const Case& c : cases) EXPECT_EQ(CleanNetworkName(c.raw), c.clean) << c.name;
     EXPECT_EQ(FirstNonEmpty({"", "", "snmp", "dns"}), "snmp");
