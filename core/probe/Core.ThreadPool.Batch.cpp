@@ -161,7 +161,13 @@ void TProbeBatch::Start(const net::TIPAddr& target, bool pingAnswered, const net
             if (request == nullptr || !request->Succeeded() || !request->Response) return;
             if (request->ErrorStatus() != 0) return;
             const net::TWireloSnmpVarBindArray bindings = request->GetVarBinds();
-            if (!bindings.empty()) SnmpName = CleanNetworkName(net::SnmpValueToText(bindings.front()));
+            // A sysName is a string: any other value (a number, a nested structure) names
+            // nothing, and the next source names the host. Its bytes are the name as they
+            // are, cleaned like every other name, rather than the hexadecimal text that a
+            // value with bytes outside printable ASCII would give.
+            if (bindings.empty() || bindings.front().ValueType != net::kSnmpTagOctetString) return;
+            const net::TSnmpBytes& value = bindings.front().Value;
+            SnmpName = CleanNetworkName(std::string(value.begin(), value.end()));
         });
     };
     SnmpClient->Get(to(kSnmpPort), kSysNameOid);
