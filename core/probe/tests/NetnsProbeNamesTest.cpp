@@ -8,6 +8,8 @@
 //             names it cam.example.test.
 //   web (.4): only nginx with a titled page on port 80, its title in Latin-1 (not UTF-8);
 //             no reverse name.
+//   .10-.17:  hosts that each name themselves in one hostile way (HostileRows), one of them
+//             answering the LLMNR reverse query of every address with its own name.
 //
 // The batch runs on a lab thread of the scanner and is pumped there; the workers are
 // started on such a thread and watched from the test's thread.
@@ -27,10 +29,12 @@
 
 #include "core/probe/Core.ThreadPool.h"
 #include "core/probe/tests/ProbeAddress.h"
+#include "net/dns/Wirelo.Dns.Protocol.h"
 #include "net/http/tests/NginxPeer.h"
 #include "net/sockets/Wirelo.Async.h"
 #include "net/system/NetUtil.Route.h"
 #include "platform/rtl/Rtl.Events.h"
+#include "platform/rtl/Rtl.Text.h"
 #include "platform/rtl/Rtl.Tick.h"
 #include "tests/netns/NetnsLab.h"
 
@@ -47,52 +51,59 @@ constexpr const char* kCam = "10.77.62.3";
 constexpr const char* kWeb = "10.77.62.4";
 constexpr const char* kNoServer = "10.77.62.9";  // no host: a DNS server that never answers
 
-// Answers PTR queries for its own reverse name, over unicast mDNS (port 5353) and LLMNR
-// (group 224.0.0.252, port 5355), with one fixed name.
-const char* const kNameResponder = R"PY(
-import select, socket, struct, sys
-own, name = sys.argv[1], sys.argv[2]
-reverse = '.'.join(reversed(own.split('.'))) + '.in-addr.arpa'
-
-def encode(n):
-    return b''.join(bytes([len(l)]) + l.encode() for l in n.split('.')) + b'\0'
-
-def answer(d, flags):
-    if len(d) < 12:
-        return None
-    qid, qflags, qd = struct.unpack('!HHH', d[:6])
-    if qflags & 0x8000 or qd != 1:
-        return None
-    labels, off = [], 12
-    while d[off]:
-        labels.append(d[off + 1:off + 1 + d[off]].decode('ascii', 'replace'))
-        off += 1 + d[off]
-    off += 1
-    qtype, = struct.unpack('!H', d[off:off + 2])
-    if '.'.join(labels).lower() != reverse or qtype != 12:
-        return None
-    rdata = encode(name)
-    return (struct.pack('!HHHHHH', qid, flags, 1, 1, 0, 0) + d[12:off + 4] + b'\xc0\x0c' +
-            struct.pack('!HHIH', 12, 1, 60, len(rdata)) + rdata)
-
-mdns = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-mdns.bind((own, 5353))
-llmnr = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-llmnr.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-llmnr.bind(('', 5355))
-llmnr.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP,
-                 socket.inet_aton('224.0.0.252') + socket.inet_aton(own))
-print('ready', flush=True)
-while True:
-    for s in select.select([mdns, llmnr], [], [])[0]:
-        data, sender = s.recvfrom(4096)
-        reply = answer(data, 0x8400 if s is mdns else 0x8000)
-        if reply:
-            s.sendto(reply, sender)
-            print('answered', 'mdns' if s is mdns else 'llmnr', flush=True)
-)PY";
-
 using quenvail::core::testing::Addr;
+
+// A host that names itself (or every host) in one hostile way through names_peer.py, and the
+// name a scan keeps for it: its own (an answer about an address counts only from that
+// address), with control characters replaced by spaces, at most 255 bytes.
+struct HostileRow {
+    const char* host;
+    const char* address;
+    std::vector<std::string> peer;  // names_peer.py options; none: no peer
+    std::string kept;               // the host name the scan keeps
+};
+
+// Names hosts in the ways its options say (see the script).
+std::string NamesPeerScript() { return std::string(QUENVAIL_SOURCE_DIR) + "/core/probe/tests/data/names_peer.py"; }
+
+std::vector<HostileRow> HostileRows() {
+    using namespace std::string_literals;
+    const auto hex = [](const std::string& bytes) { return quenvail::rtl::HexLower(bytes); };
+    std::string twoByteChars;  // 127 of the 32,500 "é" of a 65,000-byte sysName: 254 bytes
+    for (int i = 0; i < 127; ++i) twoByteChars += "\xC3\xA9";
+    return {
+        // Its own reverse name is its to answer; every other one is not.
+        {"liar", "10.77.62.10", {"--llmnr-any", hex("liar-name")}, "liar-name"},
+        {"long", "10.77.62.11", {"--snmp", "repeat:c3a9:32500"}, twoByteChars},
+        // A sysName that is not a string (about 64 KB of nested SEQUENCEs) names nothing:
+        // the page names the host.
+        {"nested", "10.77.62.12", {"--snmp", "nested:3500", "--title", hex("nested-title")}, "nested-title"},
+        // NUL, ESC, DEL, a C1 control and a right-to-left override, padded with blanks.
+        {"nbctl",
+         "10.77.62.13",
+         {"--netbios", hex("N\0B\x1b"
+                           "C\x7f"
+                           "D\xC2\x85"
+                           "E\xE2\x80\xAE"s)},
+         "N B C D E"},
+        // A DNS name shows the bytes of its labels as escapes: no control survives.
+        {"mdnsctl",
+         "10.77.62.14",
+         {"--mdns", hex("m\0\x1b[31mx\x7f\xC2\x85\xE2\x80\xAE.local"s)},
+         "m\\000\\027[31mx\\127\\194\\133\\226\\128\\174.local"},
+        {"snmpctl",
+         "10.77.62.15",
+         {"--snmp", "string:" + hex("s\0n\x1b[31mm\x7fp\xC2\x85q\xE2\x80\xAE!\t\xE2\x81\xA6"
+                                    "end\xE2\x81\xA9"s)},
+         "s n [31mm p q !  end"},
+        {"webctl",
+         "10.77.62.16",
+         {"--title", hex("\x01w\0e\x1b[1mb\x7fx\xC2\x9Ft\xE2\x80\xAAy\xE2\x81\xA8z"s)},
+         "w e [1mb x t y z"},
+        // Named by nothing: what the liar says about it is ignored.
+        {"plain", "10.77.62.17", {}, ""},
+    };
+}
 
 // The lab writes MACs in lower case.
 std::string MacText(const THWAddr& mac) {
@@ -162,6 +173,10 @@ protected:
             lab_->AddHost(host);
             lab_->Attach("lan", {host, {std::string(addr) + "/24"}});
         }
+        for (const HostileRow& row : HostileRows()) {
+            lab_->AddHost(row.host);
+            lab_->Attach("lan", {row.host, {std::string(row.address) + "/24"}});
+        }
     }
 
     static std::string Dnsmasq() {
@@ -195,6 +210,16 @@ protected:
     }
 
     void StartPeers() {
+        // The hostile hosts first: they start while the others do.
+        const std::string script = NamesPeerScript();
+        std::vector<Peer*> hostile;
+        for (const HostileRow& row : HostileRows()) {
+            if (row.peer.empty()) continue;
+            std::vector<std::string> argv = {kPython3, script, row.address};
+            argv.insert(argv.end(), row.peer.begin(), row.peer.end());
+            hostile.push_back(&lab_->Spawn(row.host, argv));
+        }
+        liar_ = hostile.front();
         // nas
         Peer& nmbd = lab_->Spawn(
             "nas", {"/usr/sbin/nmbd", "-F", "--no-process-group", "--debug-stdout", "-s", SambaConf("nas", "NASBOX")});
@@ -221,9 +246,8 @@ protected:
                    std::string("server { listen ") + kCam + ":80; default_type text/html; return 200 " +
                        QuotedPage("Camera") + "; }\n",
                    {80}, "nginx-cam");
-        const std::string script = lab_->TempDir() + "/names.py";
-        std::ofstream(script) << kNameResponder;
-        Peer& names = lab_->Spawn("cam", {kPython3, script, kCam, "cam.example.test"});
+        const std::string name = quenvail::rtl::HexLower(std::string_view("cam.example.test"));
+        Peer& names = lab_->Spawn("cam", {kPython3, script, kCam, "--mdns", name, "--llmnr", name});
         ASSERT_TRUE(NetnsLab::WaitUntil([&] { return names.Output().find("ready") != std::string::npos; }, seconds(10)))
             << names.Output();
         // web
@@ -242,9 +266,14 @@ protected:
             },
             seconds(20));
         ASSERT_TRUE(registered) << lookup.Describe() << "\n" << lookup.out << "\n" << nmbd.Output();
+        for (Peer* peer : hostile)
+            ASSERT_TRUE(
+                NetnsLab::WaitUntil([&] { return peer->Output().find("ready") != std::string::npos; }, seconds(10)))
+                << peer->Host() << ": " << peer->Output();
     }
 
     std::unique_ptr<NetnsLab> lab_;
+    Peer* liar_ = nullptr;  // answers the LLMNR reverse query of every address
 };
 
 TEST_F(NetnsProbeNames, EachProbeOfTheBatchAndTheNameEachWorkerChooses) {
@@ -290,7 +319,15 @@ TEST_F(NetnsProbeNames, EachProbeOfTheBatchAndTheNameEachWorkerChooses) {
     const auto table = std::make_shared<const TDnsTable>(TDnsTable{{eth0, {Addr(kCam)}}});
     // What the identification service was asked about nas (on nas's worker thread).
     std::string askedName, askedMac, askedTarget;
+    // The hostile hosts are scanned at the same time as the others.
+    const std::vector<HostileRow> rows = HostileRows();
+    std::vector<std::unique_ptr<TWorkerThread>> hostile;
+    const uint64_t start = quenvail::rtl::GetTickCount64();
     std::vector<std::unique_ptr<TWorkerThread>> workers = lab_->RunIn("scanner", [&] {
+        for (const HostileRow& row : rows) {
+            hostile.push_back(std::make_unique<TWorkerThread>(Addr(row.address), false, 2, table));
+            hostile.back()->Start();
+        }
         std::vector<std::unique_ptr<TWorkerThread>> started;
         for (const char* target : {kNas, kCam, kWeb}) {
             const bool identify = target == kNas;
@@ -307,7 +344,27 @@ TEST_F(NetnsProbeNames, EachProbeOfTheBatchAndTheNameEachWorkerChooses) {
         }
         return started;
     });
+    for (auto& worker : hostile) worker->WaitFor();
+    const uint64_t hostileTook = quenvail::rtl::GetTickCount64() - start;
     for (auto& worker : workers) worker->WaitFor();
+
+    {
+        SCOPED_TRACE("hostile hosts");
+        // Every hostile answer at once still ends within the probes' own limits: the first
+        // echo, then NetBIOS, mDNS, LLMNR, reverse DNS (two attempts of 500 ms), SNMP with
+        // its retry and the web exchange, as if one ran after another though they run at once.
+        constexpr uint64_t kLimitsMs = 1000 + 1000 + 1000 + 1000 + 2 * 500 + 2 * 1000 + 4000;
+        EXPECT_LT(hostileTook, kLimitsMs);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(hostile[i]->Flags, kFlagEchoAnswered | kFlagMacFound) << rows[i].host;
+            EXPECT_EQ(hostile[i]->HostName, rows[i].kept) << rows[i].host;
+        }
+        // The liar was heard answering for its neighbours, so their names are not for want
+        // of its answers.
+        const std::string said = liar_->Output();
+        for (const char* neighbour : {kNas, kWeb, "10.77.62.11", "10.77.62.17"})
+            EXPECT_NE(said.find("answered " + ReverseLookupName(neighbour)), std::string::npos) << said;
+    }
 
     const TWorkerThread& nas = *workers[0];
     EXPECT_EQ(nas.Flags, kFlagEchoAnswered | kFlagMacFound);
