@@ -103,14 +103,17 @@ const char* EventName(TDnsEvent event) {
 // ---- client ----
 
 TWireloDnsAsync::TWireloDnsAsync(TWireloAsyncEngine* engine, TWireloDnsMode mode)
-    : TWireloAsyncRequestManager(engine, "DNS"), Mode(mode) {
-    DefaultPort = mode == dmDns ? 53 : mode == dmMdns ? 5353 : 5355;
-    Timeout = mode == dmDns ? 2000 : 1000;
-    Attempts = mode == dmDns ? 2 : 1;
-    MaxReplies = mode == dmMdns ? 64 : 1;
-    RecursionDesired = mode == dmDns;
-    TcpFallback = mode == dmDns;
-    SendsPerAttempt = mode == dmLlmnr ? 3 : 1;
+    : TWireloAsyncRequestManager(engine, "DNS"),
+      Mode(mode),
+      DefaultPort(mode == dmDns    ? 53
+                  : mode == dmMdns ? 5353
+                                   : 5355),
+      Timeout(mode == dmDns ? 2000 : 1000),
+      Attempts(mode == dmDns ? 2 : 1),
+      MaxReplies(mode == dmMdns ? 64 : 1),
+      RecursionDesired(mode == dmDns),
+      TcpFallback(mode == dmDns),
+      SendsPerAttempt(mode == dmLlmnr ? 3 : 1) {
     SeedIdState(idState_, reinterpret_cast<uintptr_t>(this));
     if (mode == dmLlmnr) {
         MaxActive = 16;

@@ -198,7 +198,7 @@ protected:
         const std::string d = lab_->TempDir() + "/samba-" + host;
         for (const char* sub : {"lock", "state", "cache", "pid", "private", "log", "ncalrpc"})
             std::filesystem::create_directories(d + "/" + sub);
-        const std::string conf = d + "/smb.conf";
+        std::string conf = d + "/smb.conf";
         std::ofstream(conf) << "[global]\nnetbios name = " << netbiosName
                             << "\nworkgroup = QVLAB\ninterfaces = eth0\nbind interfaces only = yes\n"
                                "disable netbios = no\nlocal master = no\n"

@@ -61,7 +61,7 @@ public:
             d.at = GetTickCount64();
             for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
                 if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
-                timespec stamp;
+                timespec stamp{};
                 std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
                 d.at = static_cast<uint64_t>(stamp.tv_sec) * 1000 + static_cast<uint64_t>(stamp.tv_nsec) / 1000000;
             }
