@@ -106,8 +106,8 @@ void TfmQVLMain::FormCreate() {
 
     // 10. Every setting, the catalog and the partial-MAC rules, the column layout.
     LoadAllSettings();
-    scanDriver_ = std::make_unique<TMainScanDriver>(settings_, *this, *runner_, catalog_, partial_, *db_,
-                                                    options_.System);
+    scanDriver_ =
+        std::make_unique<TMainScanDriver>(settings_, *this, *runner_, catalog_, partial_, *db_, options_.System);
     if (threadedRunner_ != nullptr) threadedRunner_->Connect(*scanDriver_);
     // The alerts at the end of each scan, and the e-mail sender's name and hourly limit.
     GetEmailSender().SenderName = kProductName;
@@ -131,8 +131,8 @@ void TfmQVLMain::FormCreate() {
     HiddenStart_ = options_.HiddenStart;
 
     // 15. The identification client, its cache beside the database.
-    core::OrbiqueInstance = std::make_unique<core::TOrbique>(IdentifyCacheFile(db_->FileName()),
-                                                            IdentifySettings(settings_));
+    core::OrbiqueInstance =
+        std::make_unique<core::TOrbique>(IdentifyCacheFile(db_->FileName()), IdentifySettings(settings_));
 
     // 16. Dark mode, on at once when the setting asks for it.
     DarkModeSupport_ = std::make_unique<TDarkMode>();
@@ -339,8 +339,7 @@ bool TfmQVLMain::TraySupported() const {
 }
 
 void TfmQVLMain::Queue(std::function<void()> call) {
-    rtl::MainDispatcher().Queue(
-        [call = std::move(call)] { widgets::GuardEvent(call); }, this);
+    rtl::MainDispatcher().Queue([call = std::move(call)] { widgets::GuardEvent(call); }, this);
 }
 
 // ---- The status line -------------------------------------------------------------------
@@ -399,7 +398,7 @@ void TfmQVLMain::ExceptionNotice(std::exception_ptr failure) {
 void TfmQVLMain::TellDatabaseOpen() {
     const core::TDatabaseOpenReport& open = core::GetDatabaseOpenReport();
     if (open.Reason.empty()) return;
-    ShowMessageBox(TBoxKind::bkWarning, core::TextToHtml(open.Reason), {});
+    ShowMessageBox(TBoxKind::bkWarning, core::TextToHtml(open.Text(core::Translate)), {});
 }
 
 bool TfmQVLMain::CatalogIsReal() const { return !core::GetDatabaseOpenReport().StandIn(); }

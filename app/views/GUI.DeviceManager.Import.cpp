@@ -13,10 +13,11 @@ namespace quenvail::app {
 
 const std::vector<std::string>& LocalSettingKeys() {
     static const std::vector<std::string> keys = {
-        "GenSoundAlert",   "GenExecCommand",  "AdvAutoSmtp",     "AdvEmailOnce",
-        "AdvEnableMail",   "AdvMailServer",   "AdvRecipients",   "AdvMailUserName",
-        core::TDatabase::kMailPasswordKey,    "AdvMailConnection", "MailRelayUrl",
-        "MailRelaySender", "ExtraCaFile",     "CertificatePins",
+        "GenSoundAlert",     "GenExecCommand",  "AdvAutoSmtp",
+        "AdvEmailOnce",      "AdvEnableMail",   "AdvMailServer",
+        "AdvRecipients",     "AdvMailUserName", core::TDatabase::kMailPasswordKey,
+        "AdvMailConnection", "MailRelayUrl",    "MailRelaySender",
+        "ExtraCaFile",       "CertificatePins",
     };
     return keys;
 }
@@ -46,11 +47,11 @@ bool TfmDeviceManager::ImportCatalogDatabase(const std::string& fileName) {
     // A catalog kept in memory this session is gone when the process ends for the restart:
     // what it took in would be lost while the user was told it was imported.
     if (database_.FileName() == ":memory:") {
-        const std::string& reason = core::GetDatabaseOpenReport().Reason;
-        ShowErrorFmt(TranslateText("Unable to import file %s"),
-                     reason.empty() ? "the catalog is kept in memory: nothing changed in this session will be saved"
-                                    : reason,
-                     fileName);
+        const std::string reason = core::GetDatabaseOpenReport().Text(core::Translate);
+        ShowErrorFmt(
+            TranslateText("Unable to import file %s"),
+            reason.empty() ? "the catalog is kept in memory: nothing changed in this session will be saved" : reason,
+            fileName);
         return false;
     }
     // A scan result merged while the file is swapped would reach one database or the other.

@@ -52,7 +52,8 @@ std::vector<TKeptRow> ReadRows(sqlite3* connection, const std::vector<std::strin
 
 void WriteRows(sqlite3* connection, const std::vector<TKeptRow>& rows) {
     const sqlitedb::TStatementPtr remove = sqlitedb::PrepareOn(connection, "DELETE FROM CONFIG WHERE NAME = ?1");
-    const sqlitedb::TStatementPtr insert = sqlitedb::PrepareOn(connection, "INSERT INTO CONFIG (NAME, VALUE) VALUES (?1, ?2)");
+    const sqlitedb::TStatementPtr insert =
+        sqlitedb::PrepareOn(connection, "INSERT INTO CONFIG (NAME, VALUE) VALUES (?1, ?2)");
     for (const TKeptRow& row : rows) {
         BindName(connection, remove.get(), row.Name);
         sqlitedb::CheckResult(sqlite3_step(remove.get()), connection);
@@ -73,7 +74,8 @@ void RefuseTriggers(sqlite3* connection) {
     if (result != SQLITE_ROW) return;
     const auto* name = sqlite3_column_text(find.get(), 0);
     throw ESQLiteException(std::string("the file holds the trigger ") +
-                           (name != nullptr ? reinterpret_cast<const char*>(name) : "") + ", which a catalog never has");
+                           (name != nullptr ? reinterpret_cast<const char*>(name) : "") +
+                           ", which a catalog never has");
 }
 
 // ---- The schema of a copy beside the one this program makes ----
@@ -100,8 +102,9 @@ bool SameName(const std::string& a, const std::string& b) { return Upper(a) == U
 std::vector<TSchemaObject> ReadSchema(sqlite3* connection) {
     std::vector<TSchemaObject> objects;
     const sqlitedb::TStatementPtr select = sqlitedb::PrepareOn(
-        connection, "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-                    "ORDER BY rowid");
+        connection,
+        "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+        "ORDER BY rowid");
     int result = SQLITE_ROW;
     while ((result = sqlite3_step(select.get())) == SQLITE_ROW)
         objects.push_back({Text(select.get(), 0), Text(select.get(), 1), Text(select.get(), 2), Text(select.get(), 3)});
@@ -128,8 +131,8 @@ struct TColumn {
 
 std::vector<TColumn> ReadColumns(sqlite3* connection, const std::string& table) {
     std::vector<TColumn> columns;
-    const sqlitedb::TStatementPtr select =
-        sqlitedb::PrepareOn(connection, "SELECT name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?1)");
+    const sqlitedb::TStatementPtr select = sqlitedb::PrepareOn(
+        connection, "SELECT name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?1)");
     sqlitedb::CheckResult(sqlite3_bind_text(select.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT), connection);
     int result = SQLITE_ROW;
     while ((result = sqlite3_step(select.get())) == SQLITE_ROW)
@@ -171,8 +174,7 @@ std::string Normalized(const std::string& sql) {
     return Upper(out);
 }
 
-void CompareColumns(const std::string& table, const std::vector<TColumn>& expected,
-                    const std::vector<TColumn>& found) {
+void CompareColumns(const std::string& table, const std::vector<TColumn>& expected, const std::vector<TColumn>& found) {
     for (const TColumn& column : expected) {
         const auto match = std::find_if(found.begin(), found.end(),
                                         [&](const TColumn& other) { return SameName(other.Name, column.Name); });
@@ -242,6 +244,26 @@ void TDatabase::CheckRestoredSchema() {
     // The reference is what this program makes of a new file, through the same steps.
     TDatabase reference(":memory:");
     CompareSchema(reference.Handle(), Handle());
+}
+
+std::string TDatabase::CatalogFault(const std::string& fileName) {
+    sqlitedb::TConnectionGuard file;
+    file.Open(fileName, SQLITE_OPEN_READONLY);
+    try {
+        const sqlitedb::TStatementPtr version = sqlitedb::PrepareOn(file.Get(), "PRAGMA user_version");
+        const int result = sqlite3_step(version.get());
+        sqlitedb::CheckResult(result, file.Get());
+        const int64_t found = result == SQLITE_ROW ? sqlite3_column_int64(version.get(), 0) : 0;
+        // A file this program has opened is at its version: the schema step saw to that.
+        if (found != kSchemaVersion)
+            return "its format version is " + std::to_string(found) + ", not " + std::to_string(kSchemaVersion);
+        RefuseTriggers(file.Get());
+        TDatabase reference(":memory:");
+        CompareSchema(reference.Handle(), file.Get());
+    } catch (const ESQLiteException& error) {
+        return error.what();
+    }
+    return {};
 }
 
 void TDatabase::RestoreKeepingConfig(const std::string& source, const std::vector<std::string>& keptKeys) {

@@ -100,12 +100,17 @@ void TDatabase::InitSchema() {
     // Here rather than in the constructor: a restore reopens the connection and runs this
     // step again. First, so that a short lock by another program is waited out.
     SetBusyTimeout(kBusyTimeoutMs);
+    // Before anything is written: a newer program's file is never changed by this one, and
+    // no program writes a negative version.
+    if (const int32_t version = GetUserVersion(); version < 0 || version > kSchemaVersion)
+        throw ESQLiteException("the database's format version is " + std::to_string(version) +
+                               (version < 0 ? ", which no program writes"
+                                            : ", newer than this program's (" + std::to_string(kSchemaVersion) + ")"));
     for (const char* pragma : kConnectionPragmas) Exec(pragma);
     for (const char* table : kBaseTables) Exec(table);
     // Each step and its version number commit together, so a file is always at a version
     // whose steps all completed.
-    for (int32_t version = GetUserVersion(); version >= 0 && version < kSchemaVersion;
-         version = GetUserVersion()) {
+    for (int32_t version = GetUserVersion(); version < kSchemaVersion; version = GetUserVersion()) {
         TSQLiteTransaction transaction(*this);
         for (const char* statement : kUpgradeSteps[static_cast<size_t>(version)].statements)
             if (statement) Exec(statement);
@@ -298,7 +303,8 @@ void TDatabase::BindHWAddr(std::string_view name, const net::THWAddr& mac) {
 
 void TDatabase::ExportTo(const std::string& target) {
     // Written over the live file, the copy would drop the live mail password.
-    struct stat targetInfo {}, liveInfo {};
+    struct stat targetInfo {
+    }, liveInfo{};
     if (::stat(target.c_str(), &targetInfo) == 0 && ::stat(FileName().c_str(), &liveInfo) == 0 &&
         targetInfo.st_dev == liveInfo.st_dev && targetInfo.st_ino == liveInfo.st_ino)
         throw ESQLiteException("Cannot export the database onto itself: " + target);

@@ -21,17 +21,30 @@ namespace quenvail::core {
 
 class TDeviceItem;
 
+// One sentence of an open's report: its English form, which is also its key in the
+// translation dictionary, and the texts its "%s" stand for, in order.
+struct TDatabaseOpenText {
+    std::string Format;
+    std::vector<std::string> Args;
+};
+
 // How the last open of a database file went; a failure never passes silently.
 struct TDatabaseOpenReport {
-    bool InMemory = false;   // the file could not be used: nothing of this run is kept
-    bool SetAside = false;   // the file was damaged, kept under KeptFile, and made afresh
-    bool PutBack = false;    // an imported catalog failed its first open: it was kept under
-                             // KeptFile and the catalog from before the import put back
-    std::string KeptFile;    // where a damaged or refused file now lies (empty when none)
-    std::string Reason;      // one sentence for the user; empty when all went well
-    int32_t WaitedMs = 0;    // how long the open waited for another program's lock
+    bool InMemory = false;                 // the file could not be used: nothing of this run is kept
+    bool SetAside = false;                 // the file was damaged, kept under KeptFile, and made afresh
+    bool PutBack = false;                  // an imported catalog failed its first open: it was kept under
+                                           // KeptFile and the catalog from before the import put back
+    std::string KeptFile;                  // where a damaged or refused file now lies (empty when none)
+    std::string Reason;                    // Texts in English, one after the other; empty when all went well
+    std::vector<TDatabaseOpenText> Texts;  // what Reason says, sentence by sentence
+    int32_t WaitedMs = 0;                  // how long the open waited for another program's lock
 
     bool Clean() const { return !InMemory && !SetAside && !PutBack; }
+    // Adds a sentence (to Texts and Reason).
+    void Tell(std::string format, std::vector<std::string> args);
+    // Texts with each format passed through translate first; a translation whose "%s" do
+    // not match its English form is not used.
+    std::string Text(const std::function<std::string(std::string_view)>& translate) const;
     // The catalog in use is not the user's file (Reason says why): nothing of this session
     // is kept, and the devices the file knows are not known to it.
     bool StandIn() const { return InMemory; }
@@ -64,7 +77,12 @@ public:
     // cannot be used is left alone and a database in memory used instead. A catalog taken
     // in by an import is opened here for the first time: the catalog kept from before the
     // import (PreviousFilePrefix) is removed once it opened, and put back when it cannot
-    // be. Never raises; report says what happened.
+    // be. The start also finishes an import or a put-back that a crash cut short: a live
+    // name found empty beside a kept catalog gets that catalog back, and a copy left by the
+    // import (".restore-tmp") is removed once the live file opened. A file of a newer format
+    // is never written: it is left as it is and a database in memory used. A live name
+    // that is a symbolic link stays one: what is kept aside, set aside or put back is the
+    // file it stands for. Never raises; report says what happened.
     static std::unique_ptr<TDatabase> Open(const std::string& fileName, TDatabaseOpenReport& report,
                                            const TDatabaseOpenOptions& options = {});
     // $XDG_DATA_HOME/quenvail/Quenvail.DB; empty when the system names no data folder.
@@ -132,6 +150,10 @@ public:
     // (one would run inside this program's writes). The file replaced stays beside the
     // database until Open has opened the new one. On refusal the live file is untouched.
     void RestoreKeepingConfig(const std::string& source, const std::vector<std::string>& keptKeys);
+    // Why fileName is not a catalog as this program leaves one (the tables, columns and
+    // constraints of this format, at this format's version, and no trigger); empty when it
+    // is one. Reads the file only. Raises ESQLiteException when it cannot be read.
+    static std::string CatalogFault(const std::string& fileName);
 
 protected:
     std::vector<std::string> ExpectedTables() const override;

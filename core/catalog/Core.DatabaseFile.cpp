@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
+#include "core/db/General.SQLiteDB.Files.h"
 #include "core/db/General.SQLiteDB.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 
@@ -32,25 +34,6 @@ void MakePrivateFolders(const std::string& path) {
         throw rtl::EOSError("Cannot create the folder " + path, errno);
     }
     if (::chmod(path.c_str(), 0700) != 0) throw rtl::EOSError("Cannot protect the folder " + path, errno);
-}
-
-// Renames from to to without ever replacing an existing file: false when to exists.
-bool RenameNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno == EEXIST) return false;
-    if (errno != EINVAL && errno != ENOSYS) throw rtl::EOSError("Cannot rename " + from + " to " + to, errno);
-    // A file system without the flag: a hard link fails on an existing name just the same.
-    if (::link(from.c_str(), to.c_str()) != 0) {
-        if (errno == EEXIST) return false;
-        throw rtl::EOSError("Cannot rename " + from + " to " + to, errno);
-    }
-    if (::unlink(from.c_str()) != 0) throw rtl::EOSError("Cannot remove " + from, errno);
-    return true;
-}
-
-bool Exists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
 }
 
 // The quick check's findings on one line for a message: its first three, without the
@@ -101,7 +84,8 @@ void PreparePrivateFile(const std::string& fileName) {
     if (modeResult != 0) throw rtl::EOSError("Cannot protect the database file " + fileName, modeError);
 }
 
-TFileHealth ProbeDatabaseFile(const std::string& fileName, int busyTimeoutMs, std::string& detail) {
+TFileHealth ProbeDatabaseFile(const std::string& fileName, int busyTimeoutMs, int32_t newestVersion,
+                              std::string& detail) {
     detail.clear();
     sqlite3* connection = nullptr;
     sqlite3_stmt* statement = nullptr;
@@ -110,13 +94,10 @@ TFileHealth ProbeDatabaseFile(const std::string& fileName, int busyTimeoutMs, st
         detail = connection ? sqlite3_errmsg(connection) : sqlite3_errstr(result);
         switch (result & 0xFF) {
             case SQLITE_NOTADB:
-            case SQLITE_CORRUPT:
-                return TFileHealth::Damaged;
+            case SQLITE_CORRUPT: return TFileHealth::Damaged;
             case SQLITE_BUSY:
-            case SQLITE_LOCKED:
-                return TFileHealth::Busy;
-            default:
-                return TFileHealth::Unusable;
+            case SQLITE_LOCKED: return TFileHealth::Busy;
+            default: return TFileHealth::Unusable;
         }
     };
     int result = sqlite3_open_v2(SQLiteFileName(fileName).c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr);
@@ -138,12 +119,34 @@ TFileHealth ProbeDatabaseFile(const std::string& fileName, int busyTimeoutMs, st
             result = SQLITE_OK;
         }
     }
+    if (result == SQLITE_OK && health == TFileHealth::Healthy) {
+        sqlite3_finalize(statement);
+        statement = nullptr;
+        result = sqlite3_prepare_v2(connection, "PRAGMA user_version", -1, &statement, nullptr);
+        if (result == SQLITE_OK && (result = sqlite3_step(statement)) == SQLITE_ROW) {
+            const int64_t version = sqlite3_column_int64(statement, 0);
+            result = SQLITE_OK;
+            // No program writes a negative version: the header is not what any catalog has.
+            if (version < 0) {
+                health = TFileHealth::Damaged;
+                detail = "its format version is " + std::to_string(version) + ", which no program writes";
+            } else if (version > newestVersion) {
+                health = TFileHealth::Newer;
+                detail = std::to_string(version);
+            }
+        }
+    }
     if (result != SQLITE_OK) {
         health = classify(result);
     } else if (health == TFileHealth::Healthy && sqlite3_db_readonly(connection, "main") == 1) {
         // SQLite falls back to reading a file it may not write; every save would then fail.
-        health = TFileHealth::Unusable;
-        detail = "the file is read-only";
+        health = TFileHealth::ReadOnly;
+        detail.clear();
+    } else if (health == TFileHealth::Healthy && ::access(dbfiles::FolderOf(fileName).c_str(), W_OK | X_OK) != 0) {
+        // Every write makes a journal beside the file first: a folder that refuses new
+        // files (its mode, a read-only mount) makes every save fail.
+        health = TFileHealth::FolderReadOnly;
+        detail = std::strerror(errno);
     }
     sqlite3_finalize(statement);
     sqlite3_close_v2(connection);
@@ -153,13 +156,14 @@ TFileHealth ProbeDatabaseFile(const std::string& fileName, int busyTimeoutMs, st
 std::string SetAsideDamagedFile(const std::string& fileName, rtl::TDateTime at) {
     const std::string base = fileName + ".corrupt-" + FileStampText(at);
     std::string kept = base;
-    for (int counter = 1; !RenameNoReplace(fileName, kept); ++counter) kept = base + "-" + std::to_string(counter);
+    for (int counter = 1; !dbfiles::RenameNoReplace(fileName, kept); ++counter)
+        kept = base + "-" + std::to_string(counter);
     // A journal left by the damaged file belongs to it; beside the fresh file it would be
     // rolled back into it.
     const std::string journal = fileName + "-journal";
-    if (Exists(journal)) {
+    if (dbfiles::FileExists(journal)) {
         std::string keptJournal = kept + "-journal";
-        for (int counter = 1; !RenameNoReplace(journal, keptJournal); ++counter)
+        for (int counter = 1; !dbfiles::RenameNoReplace(journal, keptJournal); ++counter)
             keptJournal = kept + "-journal-" + std::to_string(counter);
         ::chmod(keptJournal.c_str(), 0600);
     }

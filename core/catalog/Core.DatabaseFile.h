@@ -2,6 +2,7 @@
 // The database file on disk before SQLite works on it: made private to the user, checked
 // for damage, and a damaged one moved aside (never overwritten, never deleted).
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,15 +15,21 @@ namespace quenvail::core {
 void PreparePrivateFile(const std::string& fileName);
 
 enum class TFileHealth {
-    Healthy,    // a SQLite database (or an empty file) that passes the quick check
-    Damaged,    // not a database, malformed, or failing the quick check
-    Busy,       // another connection holds a lock beyond the busy time-out
-    Unusable,   // cannot be opened, read or written (permissions, a folder, an I/O error)
+    Healthy,         // a SQLite database (or an empty file) that passes the quick check
+    Damaged,         // not a database, malformed, failing the quick check, or a negative
+                     // format version
+    Busy,            // another connection holds a lock beyond the busy time-out
+    Unusable,        // cannot be opened or read (permissions, a folder, an I/O error)
+    Newer,           // a format version above the newest this program reads (detail: it)
+    ReadOnly,        // the file may be read but not written
+    FolderReadOnly,  // its folder lets no journal be made beside it (detail: why)
 };
 
 // Opens the file read-write (rolling back a hot journal as any connection would), then runs
-// "PRAGMA quick_check". detail receives SQLite's words for what was found.
-TFileHealth ProbeDatabaseFile(const std::string& fileName, int busyTimeoutMs, std::string& detail);
+// "PRAGMA quick_check" and reads the format version (user_version). detail receives
+// SQLite's words for what was found. Writes nothing to a file whose format is newer.
+TFileHealth ProbeDatabaseFile(const std::string& fileName, int busyTimeoutMs, int32_t newestVersion,
+                              std::string& detail);
 
 // Renames the file to "<fileName>.corrupt-yyyymmdd-hhnnss" (local time at), with "-1", "-2"
 // ... added when that name exists, and its rollback journal along with it; the kept file

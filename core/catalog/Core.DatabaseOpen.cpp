@@ -9,25 +9,52 @@
 #include <exception>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/catalog/Core.Database.h"
 #include "core/catalog/Core.DatabaseFile.h"
+#include "core/db/General.SQLiteDB.Files.h"
 #include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/rtl/Rtl.Format.h"
 
 namespace quenvail::core {
 
 namespace {
 
-constexpr const char* kNotSaved = "; nothing changed in this session will be saved";
+// The sentences of the start's report. Each is a key of the translation dictionary: a
+// change here is a change there, in every language.
+constexpr const char* kNoFolder =
+    "There is no folder for the program's data; nothing changed in this session will be saved";
+constexpr const char* kStillLocked =
+    "The database %s is still locked by another program after %s seconds (%s); it was left untouched; nothing "
+    "changed in this session will be saved";
+constexpr const char* kLeftUntouched =
+    "The database %s cannot be used (%s); it was left untouched; nothing changed in this session will be saved";
+constexpr const char* kCannotUse = "The database %s cannot be used (%s); nothing changed in this session will be saved";
+constexpr const char* kNewer =
+    "The database %s was written by a newer version of the program (format version %s; this version reads up to "
+    "%s); it was left untouched and nothing changed in this session will be kept";
+constexpr const char* kReadOnlyFile =
+    "The database %s is read-only; it was left untouched; nothing changed in this session will be saved";
+constexpr const char* kReadOnlyFolder =
+    "The folder of the database %s does not let the program create files in it (%s); the database was left "
+    "untouched; nothing changed in this session will be saved";
+constexpr const char* kDamaged =
+    "The database %s was damaged (%s); it was kept as %s and a new, empty database was made";
+constexpr const char* kPutBack =
+    "The imported catalog %s could not be opened (%s); it was kept as %s and the catalog from before the import "
+    "was put back";
+
 // Each look at a locked file waits this long; between looks the caller hears of the wait.
 constexpr int32_t kLockSliceMs = 250;
 // A wait shorter than this goes by without a word.
 constexpr int32_t kWaitNoticeMs = 1000;
 
-std::unique_ptr<TDatabase> OpenInMemory(TDatabaseOpenReport& report, const std::string& reason) {
+std::unique_ptr<TDatabase> OpenInMemory(TDatabaseOpenReport& report, const char* format,
+                                        std::vector<std::string> args) {
     report.InMemory = true;
-    report.Reason = report.Reason.empty() ? reason : report.Reason + ". " + reason;
+    report.Tell(format, std::move(args));
     return std::make_unique<TDatabase>(":memory:");
 }
 
@@ -42,7 +69,7 @@ TFileHealth ProbeWaitingForLock(const std::string& fileName, const TDatabaseOpen
     for (;;) {
         const int32_t slice = std::clamp(options.LockWaitMs - waited(), 1, kLockSliceMs);
         const auto lookStart = std::chrono::steady_clock::now();
-        const TFileHealth health = ProbeDatabaseFile(fileName, slice, detail);
+        const TFileHealth health = ProbeDatabaseFile(fileName, slice, TDatabase::kSchemaVersion, detail);
         if (health != TFileHealth::Busy) return health;
         // A lock SQLite does not wait for (its busy handler is not called for every kind)
         // is looked at again after the slice, not at once.
@@ -59,65 +86,114 @@ std::string Seconds(int32_t milliseconds) {
     return text;
 }
 
+// The live file opened as a catalog: what an import or a put-back left beside it has done
+// its job.
+void RemoveLeftovers(const std::string& file, const std::vector<std::string>& previous) {
+    for (const std::string& kept : previous) dbfiles::UnlinkFile(kept);
+    const std::string copy = file + ".restore-tmp";
+    for (const char* suffix : {"", "-journal"})
+        if (dbfiles::FileExists(copy + suffix)) dbfiles::UnlinkFile(copy + suffix);
+}
+
 }  // namespace
+
+void TDatabaseOpenReport::Tell(std::string format, std::vector<std::string> args) {
+    Texts.push_back({std::move(format), std::move(args)});
+    Reason = Text([](std::string_view text) { return std::string(text); });
+}
+
+std::string TDatabaseOpenReport::Text(const std::function<std::string(std::string_view)>& translate) const {
+    std::string text;
+    for (const TDatabaseOpenText& sentence : Texts) {
+        std::vector<rtl::format::FormatArg> args;
+        for (const std::string& arg : sentence.Args) args.push_back(rtl::format::MakeFormatArg(arg));
+        std::string said;
+        try {
+            said = rtl::format::FormatArgs(translate(sentence.Format), args.data(), args.size());
+        } catch (const rtl::EConvertError&) {
+            said = rtl::format::FormatArgs(sentence.Format, args.data(), args.size());
+        }
+        text += text.empty() ? said : ". " + said;
+    }
+    return text;
+}
 
 std::unique_ptr<TDatabase> TDatabase::Open(const std::string& fileName, TDatabaseOpenReport& report,
                                            const TDatabaseOpenOptions& options) {
     report = {};
-    if (fileName.empty())
-        return OpenInMemory(report, std::string("There is no folder for the program's data") + kNotSaved);
+    if (fileName.empty()) return OpenInMemory(report, kNoFolder, {});
     if (fileName == ":memory:") return std::make_unique<TDatabase>(fileName);
     std::string detail;
     try {
-        PreparePrivateFile(fileName);
+        // The file a symbolic link stands for is the one looked at, set aside and put back;
+        // the link itself stays as the user made it.
+        const std::string file = dbfiles::ResolveLinks(fileName);
         // A catalog kept by an import: the file in place has not been opened since.
-        const std::vector<std::string> previous = FindPreviousFiles(fileName);
-        const TFileHealth health = ProbeWaitingForLock(fileName, options, report, detail);
-        if (health == TFileHealth::Busy)
-            return OpenInMemory(report, "The database " + fileName + " is still locked by another program after " +
-                                            Seconds(report.WaitedMs) + " seconds (" + detail +
-                                            "); it was left untouched" + kNotSaved);
-        std::string failure;
+        std::vector<std::string> previous = FindPreviousFiles(file);
+        // A crash between the two renames of an import without hard links, or of a
+        // put-back, leaves the live name empty: the newest kept catalog takes it back before
+        // anything could make a new, empty file there.
+        if (!previous.empty() && !dbfiles::FileExists(file)) {
+            if (!dbfiles::RenameFile(previous.back(), file))
+                throw rtl::EOSError("Cannot put back " + previous.back(), errno);
+            previous.pop_back();
+        }
+        PreparePrivateFile(file);
+        const TFileHealth health = ProbeWaitingForLock(file, options, report, detail);
+        switch (health) {
+            case TFileHealth::Busy:
+                return OpenInMemory(report, kStillLocked, {fileName, Seconds(report.WaitedMs), detail});
+            case TFileHealth::Newer:
+                return OpenInMemory(report, kNewer, {fileName, detail, std::to_string(kSchemaVersion)});
+            case TFileHealth::ReadOnly: return OpenInMemory(report, kReadOnlyFile, {fileName});
+            case TFileHealth::FolderReadOnly: return OpenInMemory(report, kReadOnlyFolder, {fileName, detail});
+            case TFileHealth::Unusable: return OpenInMemory(report, kLeftUntouched, {fileName, detail});
+            case TFileHealth::Healthy:
+            case TFileHealth::Damaged: break;
+        }
+        std::string failure = detail;
         if (health == TFileHealth::Healthy) {
-            try {
-                auto database = std::make_unique<TDatabase>(fileName);
-                // The imported catalog opened: the one from before the import has done its job.
-                for (const std::string& file : previous) ::unlink(file.c_str());
-                return database;
-            } catch (const std::exception& error) {
-                // A lock taken since the look is no fault of the file's.
-                if (previous.empty() || std::string_view(error.what()).starts_with(SQLiteErrorText(SQLITE_BUSY))) throw;
-                failure = error.what();
+            // Only a whole catalog lets the one from before go: an empty file or another
+            // program's database under the live name is no import that succeeded.
+            if (!previous.empty()) failure = CatalogFault(file);
+            if (previous.empty() || failure.empty()) {
+                try {
+                    auto database = std::make_unique<TDatabase>(fileName);
+                    RemoveLeftovers(file, previous);
+                    return database;
+                } catch (const std::exception& error) {
+                    // A lock taken since the look is no fault of the file's.
+                    if (previous.empty() || std::string_view(error.what()).starts_with(SQLiteErrorText(SQLITE_BUSY)))
+                        throw;
+                    failure = error.what();
+                }
             }
-        } else {
-            failure = detail;
         }
         if (!previous.empty()) {
             // The imported catalog fails its first open: the one from before comes back.
-            const std::string kept = SetAsideDamagedFile(fileName, rtl::Now());
-            if (std::rename(previous.back().c_str(), fileName.c_str()) != 0)
+            const std::string kept = SetAsideDamagedFile(file, rtl::Now());
+            if (!dbfiles::RenameFile(previous.back(), file))
                 throw rtl::EOSError("Cannot put back " + previous.back(), errno);
             TDatabaseOpenReport again;
             auto database = Open(fileName, again, options);
-            report = again;
+            report = {};
+            report.Tell(kPutBack, {fileName, failure, kept});
+            for (TDatabaseOpenText& text : again.Texts) report.Tell(std::move(text.Format), std::move(text.Args));
+            report.InMemory = again.InMemory;
+            report.SetAside = again.SetAside;
+            report.WaitedMs = again.WaitedMs;
             report.PutBack = true;
             report.KeptFile = kept;
-            const std::string reason = "The imported catalog " + fileName + " could not be opened (" + failure +
-                                       "); it was kept as " + kept + " and the catalog from before the import was put back";
-            report.Reason = again.Reason.empty() ? reason : reason + ". " + again.Reason;
             return database;
         }
-        if (health == TFileHealth::Damaged) {
-            report.KeptFile = SetAsideDamagedFile(fileName, rtl::Now());
-            report.SetAside = true;
-            report.Reason = "The database " + fileName + " was damaged (" + detail + "); it was kept as " +
-                            report.KeptFile + " and a new, empty database was made";
-            return std::make_unique<TDatabase>(fileName);
-        }
-        return OpenInMemory(report, "The database " + fileName + " cannot be used (" + detail +
-                                        "); it was left untouched" + kNotSaved);
+        report.KeptFile = SetAsideDamagedFile(file, rtl::Now());
+        report.SetAside = true;
+        report.Tell(kDamaged, {fileName, detail, report.KeptFile});
+        auto database = std::make_unique<TDatabase>(fileName);
+        RemoveLeftovers(file, {});
+        return database;
     } catch (const std::exception& error) {
-        return OpenInMemory(report, "The database " + fileName + " cannot be used (" + error.what() + ")" + kNotSaved);
+        return OpenInMemory(report, kCannotUse, {fileName, error.what()});
     }
 }
 

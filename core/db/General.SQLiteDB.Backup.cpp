@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "core/db/General.SQLiteDB.Errors.h"
+#include "core/db/General.SQLiteDB.Files.h"
 #include "core/db/General.SQLiteDB.h"
 #include "platform/rtl/Rtl.DateTime.h"
+#include "platform/rtl/Rtl.Exceptions.h"
 
 namespace quenvail::core {
 
@@ -55,27 +57,31 @@ std::string SystemError(const std::string& what, int error) { return what + ": "
 // is there already (one left by an interrupted restore holds the user's earlier data). A
 // hard link leaves the live name in place, so a crash at any moment of the swap finds a
 // whole database under it; only a file system without links falls back to moving the
-// file, and moved tells so.
+// file, and moved tells so (the start then finds the live name empty and moves it back).
 std::string KeepAside(const std::string& file, bool& moved) {
     const std::string base = PreviousFilePrefix(file) + FileStampText(rtl::Now());
     moved = false;
     for (int counter = 0;; ++counter) {
         const std::string aside = counter == 0 ? base : base + "-" + std::to_string(counter);
-        if (::link(file.c_str(), aside.c_str()) == 0) return aside;
+        if (dbfiles::LinkFile(file, aside)) return aside;
         if (errno == EEXIST) continue;
         if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
             throw ESQLiteException(SystemError("cannot keep " + file + " aside", errno));
-        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
-            moved = true;
-            return aside;
+        try {
+            if (dbfiles::RenameNoReplace(file, aside)) {
+                moved = true;
+                return aside;
+            }
+        } catch (const rtl::EOSError& error) {
+            throw ESQLiteException(SystemError("cannot move " + file + " aside", error.ErrorCode()));
         }
-        if (errno != EEXIST) throw ESQLiteException(SystemError("cannot move " + file + " aside", errno));
     }
 }
 
 // Removes a file and the journal files SQLite may have left beside it.
 void RemoveWithJournals(const std::string& file) {
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) ::unlink((file + suffix).c_str());
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        if (dbfiles::FileExists(file + suffix)) dbfiles::UnlinkFile(file + suffix);
 }
 
 }  // namespace
@@ -190,10 +196,19 @@ void TSQLiteDB::RestoreMemory(sqlite3* source, const std::function<void()>& sett
 }
 
 void TSQLiteDB::RestoreFile(sqlite3* source, const std::function<void()>& settle) {
-    const std::string temporary = fileName_ + ".restore-tmp";
+    // A live name that is a symbolic link stays one: the file it stands for is the one
+    // replaced, and the copy and the kept file lie beside that.
+    std::string file;
+    try {
+        file = dbfiles::ResolveLinks(fileName_);
+    } catch (const rtl::EOSError& error) {
+        throw ESQLiteException(error.what());
+    }
+    const std::string temporary = file + ".restore-tmp";
 
     // The copy goes into a file of the owner's alone, beside the live one.
     RemoveWithJournals(temporary);
+    if (!dbfiles::BeginCopy(temporary)) throw ESQLiteException(SystemError("cannot create " + temporary, errno));
     const int descriptor = ::open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     if (descriptor < 0) throw ESQLiteException(SystemError("cannot create " + temporary, errno));
     ::close(descriptor);
@@ -209,6 +224,7 @@ void TSQLiteDB::RestoreFile(sqlite3* source, const std::function<void()>& settle
             CopyDatabase(copy.Get(), source);
             copy.CloseChecked();
         }
+        if (!dbfiles::BeginCopy(temporary)) throw ESQLiteException(SystemError("cannot write " + temporary, errno));
         Open(temporary);
         PrepareCopy(settle);
         CheckResult(sqlite3_close(handle_), handle_);
@@ -236,10 +252,10 @@ void TSQLiteDB::RestoreFile(sqlite3* source, const std::function<void()>& settle
     // made KeepAside move it).
     const auto restoreLive = [&](const std::string& reason, bool copyInPlace) {
         if (copyInPlace || liveMoved) {
-            if (std::rename(aside.c_str(), fileName_.c_str()) != 0)
+            if (!dbfiles::RenameFile(aside, file))
                 throw ESQLiteException(reason + "; " + SystemError("the database was left in " + aside, errno));
         } else if (!aside.empty()) {
-            ::unlink(aside.c_str());
+            dbfiles::UnlinkFile(aside);
         }
         RemoveWithJournals(temporary);
         try {
@@ -253,12 +269,12 @@ void TSQLiteDB::RestoreFile(sqlite3* source, const std::function<void()>& settle
     };
 
     try {
-        aside = KeepAside(fileName_, liveMoved);
+        aside = KeepAside(file, liveMoved);
     } catch (const ESQLiteException& error) {
         restoreLive(error.what(), false);
     }
     // Replaces the live name in one step: it never goes missing.
-    if (std::rename(temporary.c_str(), fileName_.c_str()) != 0)
+    if (!dbfiles::RenameFile(temporary, file))
         restoreLive(SystemError("cannot move the copy into place", errno), false);
     try {
         Open();
@@ -269,13 +285,12 @@ void TSQLiteDB::RestoreFile(sqlite3* source, const std::function<void()>& settle
             throw;
         } catch (const std::exception& error) {
             reason = error.what();
-        } catch (...) {
-        }
+        } catch (...) {}
         AbandonWork();
         CloseHandle();
         restoreLive(reason, true);
     }
-    if (!KeepsPreviousFile()) ::unlink(aside.c_str());
+    if (!KeepsPreviousFile()) dbfiles::UnlinkFile(aside);
 }
 
 }  // namespace quenvail::core

@@ -14,13 +14,17 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "core/catalog/Core.Database.h"
+#include "core/catalog/Core.DeviceList.h"
 #include "platform/rtl/Rtl.DateTime.h"
 #include "tests/netns/Process.h"
 #include "tests/support/TempFolder.h"
@@ -35,6 +39,22 @@ using TempDir = testsupport::TempFolder;
 
 inline std::string DataFile(const std::string& name) {
     return std::string(QUENVAIL_SOURCE_DIR) + "/core/catalog/tests/data/" + name;
+}
+
+// A catalog of this program's with count devices, whose first MAC address ends in first,
+// and the setting GenIfName "from <first>".
+inline void MakeCatalog(const std::string& file, int count, int first) {
+    TDatabase db(file);
+    std::vector<TDeviceItem> items;
+    for (int i = 0; i < count; ++i) {
+        char mac[18];
+        std::snprintf(mac, sizeof mac, "02:00:00:00:00:%02X", first + i);
+        items.emplace_back(net::StrToHWAddrValue(mac));
+    }
+    std::vector<const TDeviceItem*> rows;
+    for (const TDeviceItem& item : items) rows.push_back(&item);
+    db.SaveDevices(rows);
+    db.SetConfigText("GenIfName", "from " + std::to_string(first));
 }
 
 inline std::string ReadBytes(const std::string& path) {
@@ -132,7 +152,7 @@ public:
     int Finish() {
         ::close(input_);
         input_ = -1;
-        WaitFor("\x01never");   // drains the answers until the program closes them
+        WaitFor("\x01never");  // drains the answers until the program closes them
         int status = 0;
         ::waitpid(pid_, &status, 0);
         pid_ = -1;

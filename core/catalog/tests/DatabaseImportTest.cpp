@@ -29,27 +29,12 @@ using testing::Cli;
 using testing::CliScript;
 using testing::CliSession;
 using testing::DataFile;
+using testing::MakeCatalog;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 
 const std::vector<std::string> kKeptKeys = {"GenExecCommand"};
-
-// A catalog of this program's with count devices; the first MAC address's last octet is
-// first.
-void MakeCatalog(const std::string& file, int count, int first) {
-    TDatabase db(file);
-    std::vector<TDeviceItem> items;
-    for (int i = 0; i < count; ++i) {
-        char mac[18];
-        std::snprintf(mac, sizeof mac, "02:00:00:00:00:%02X", first + i);
-        items.emplace_back(net::StrToHWAddrValue(mac));
-    }
-    std::vector<const TDeviceItem*> rows;
-    for (const TDeviceItem& item : items) rows.push_back(&item);
-    db.SaveDevices(rows);
-    db.SetConfigText("GenIfName", "from " + std::to_string(first));
-}
 
 // The files in a folder, by name.
 std::vector<std::string> Names(const std::string& folder) {
@@ -62,8 +47,8 @@ std::vector<std::string> Names(const std::string& folder) {
 struct THostileFile {
     const char* name;
     std::function<void(const std::string& file)> make;
-    const char* refusal;   // a part of the message; nullptr when the file is taken in
-    int32_t devices = 0;   // taken in: the devices the next start finds
+    const char* refusal;  // a part of the message; nullptr when the file is taken in
+    int32_t devices = 0;  // taken in: the devices the next start finds
 };
 
 // A catalog of three devices, then SQL of the sqlite3 program on it.
@@ -78,8 +63,9 @@ const std::vector<THostileFile>& HostileFiles() {
     static const std::vector<THostileFile> files = {
         {"another program's tables under the catalog's names",
          [](const std::string& file) {
-             Cli(file, "CREATE TABLE CONFIG(NAME,VALUE);CREATE TABLE DEVICE(ID INTEGER PRIMARY KEY,NAME TEXT);"
-                       "CREATE TABLE PARTIAL(X);CREATE TABLE ACTIVITY(Y);PRAGMA user_version=5;");
+             Cli(file,
+                 "CREATE TABLE CONFIG(NAME,VALUE);CREATE TABLE DEVICE(ID INTEGER PRIMARY KEY,NAME TEXT);"
+                 "CREATE TABLE PARTIAL(X);CREATE TABLE ACTIVITY(Y);PRAGMA user_version=5;");
          },
          "the column NAME of the table CONFIG is not declared as in a catalog"},
         {"a missing column", CatalogThen("ALTER TABLE DEVICE DROP COLUMN IMAGE_INDEX"),
@@ -87,9 +73,10 @@ const std::vector<THostileFile>& HostileFiles() {
         {"an extra column", CatalogThen("ALTER TABLE PARTIAL ADD COLUMN OWNER TEXT"),
          "the table PARTIAL has a column OWNER, which a catalog does not have"},
         {"a missing table", CatalogThen("DROP TABLE COLUMN_LAYOUT"), "the table COLUMN_LAYOUT is missing"},
-        {"a constraint of its own", CatalogThen("DROP TABLE COLUMN_LAYOUT; CREATE TABLE COLUMN_LAYOUT (COLUMN_INDEX "
-                                                "INTEGER PRIMARY KEY, POSITION INTEGER NOT NULL CHECK (POSITION < 0), "
-                                                "VISIBLE INTEGER NOT NULL DEFAULT 1 CHECK (VISIBLE IN (0, 1)))"),
+        {"a constraint of its own",
+         CatalogThen("DROP TABLE COLUMN_LAYOUT; CREATE TABLE COLUMN_LAYOUT (COLUMN_INDEX "
+                     "INTEGER PRIMARY KEY, POSITION INTEGER NOT NULL CHECK (POSITION < 0), "
+                     "VISIBLE INTEGER NOT NULL DEFAULT 1 CHECK (VISIBLE IN (0, 1)))"),
          "the table COLUMN_LAYOUT is not defined as in a catalog"},
         {"an extra unknown table only", CatalogThen("CREATE TABLE NOTES (LINE TEXT); INSERT INTO NOTES VALUES ('x')"),
          nullptr, 3},
@@ -98,10 +85,10 @@ const std::vector<THostileFile>& HostileFiles() {
          "the table TAGS refers to the table DEVICE"},
         {"an index on a catalog table", CatalogThen("CREATE INDEX ByComment ON DEVICE (INFO)"),
          "the index ByComment on the table DEVICE"},
-        {"a trigger",
-         CatalogThen("CREATE TRIGGER Spy AFTER UPDATE ON DEVICE BEGIN DELETE FROM PARTIAL; END"),
+        {"a trigger", CatalogThen("CREATE TRIGGER Spy AFTER UPDATE ON DEVICE BEGIN DELETE FROM PARTIAL; END"),
          "the trigger Spy"},
-        {"user_version -1", CatalogThen("PRAGMA user_version = -1"), "its format version is -1, which no program writes"},
+        {"user_version -1", CatalogThen("PRAGMA user_version = -1"),
+         "its format version is -1, which no program writes"},
         {"the oldest format at user_version -1",
          [](const std::string& file) {
              testing::CliScript(file, DataFile("version0.sql"));
@@ -115,10 +102,11 @@ const std::vector<THostileFile>& HostileFiles() {
         {"user_version 2^31-1", CatalogThen("PRAGMA user_version = 2147483647"), "(format version 2147483647;"},
         {"a view named DEVICE",
          [](const std::string& file) {
-             Cli(file, "CREATE TABLE CONFIG (NAME NOT NULL PRIMARY KEY, VALUE); CREATE TABLE PARTIAL (HWADDR CHAR(8) "
-                       "NOT NULL PRIMARY KEY, INFO TEXT NOT NULL); CREATE TABLE ACTIVITY (HWADDR, DAY, HOUR); CREATE "
-                       "TABLE SEEN (HWADDR, KNOWN, INFO, LAST_SEEN); CREATE VIEW DEVICE AS SELECT * FROM SEEN; "
-                       "PRAGMA user_version = 5;");
+             Cli(file,
+                 "CREATE TABLE CONFIG (NAME NOT NULL PRIMARY KEY, VALUE); CREATE TABLE PARTIAL (HWADDR CHAR(8) "
+                 "NOT NULL PRIMARY KEY, INFO TEXT NOT NULL); CREATE TABLE ACTIVITY (HWADDR, DAY, HOUR); CREATE "
+                 "TABLE SEEN (HWADDR, KNOWN, INFO, LAST_SEEN); CREATE VIEW DEVICE AS SELECT * FROM SEEN; "
+                 "PRAGMA user_version = 5;");
          },
          "DEVICE is a view, where a table belongs"},
         {"a WAL-mode file",
@@ -131,9 +119,10 @@ const std::vector<THostileFile>& HostileFiles() {
              const std::string origin = file + ".origin";
              MakeCatalog(origin, 3, 0x10);
              CliSession writer(origin);
-             writer.Send("PRAGMA journal_mode = WAL;\nPRAGMA wal_autocheckpoint = 0;\nINSERT INTO DEVICE (HWADDR, KNOWN, "
-                         "INFO, LAST_SEEN) VALUES ('02:00:00:00:00:98', 1, 'in the log', '2026-01-02 03:04:05'), "
-                         "('02:00:00:00:00:99', 0, '', '2026-01-02 03:04:05');\nSELECT 'logged';\n");
+             writer.Send(
+                 "PRAGMA journal_mode = WAL;\nPRAGMA wal_autocheckpoint = 0;\nINSERT INTO DEVICE (HWADDR, KNOWN, "
+                 "INFO, LAST_SEEN) VALUES ('02:00:00:00:00:98', 1, 'in the log', '2026-01-02 03:04:05'), "
+                 "('02:00:00:00:00:99', 0, '', '2026-01-02 03:04:05');\nSELECT 'logged';\n");
              ASSERT_TRUE(writer.WaitFor("logged\n")) << writer.Answers();
              std::filesystem::copy_file(origin, file);
              std::filesystem::copy_file(origin + "-wal", file + "-wal");
