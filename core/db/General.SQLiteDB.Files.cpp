@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/rtl/Rtl.Exceptions.h"
@@ -43,6 +44,17 @@ void SyncFolder(const std::string& path) {
 void SyncFolders(const std::string& from, const std::string& to) {
     SyncFolder(to);
     if (FolderOf(from) != FolderOf(to)) SyncFolder(from);
+}
+
+// The name with its folder written without links or "..", for the messages that name it
+// (a link's relative target gives "data/../synced/..."); as it is when the folder is gone.
+std::string InRealFolder(const std::string& file) {
+    char* folder = ::realpath(FolderOf(file).c_str(), nullptr);
+    if (folder == nullptr) return file;
+    std::string real = folder;
+    std::free(folder);
+    const size_t slash = file.find_last_of('/');
+    return (real == "/" ? "" : real) + "/" + (slash == std::string::npos ? file : file.substr(slash + 1));
 }
 
 }  // namespace
@@ -103,7 +115,7 @@ std::string ResolveLinks(const std::string& path) {
     std::string file = path;
     for (int hops = 0;; ++hops) {
         struct stat info {};
-        if (::lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return file;
+        if (::lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return hops == 0 ? file : InRealFolder(file);
         if (hops == kMostLinks) throw rtl::EOSError("Cannot follow the links of " + path, ELOOP);
         std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 4096), '\0');
         const ssize_t length = ::readlink(file.c_str(), target.data(), target.size());

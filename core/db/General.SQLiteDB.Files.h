@@ -41,8 +41,9 @@ std::string FolderOf(const std::string& path);
 bool FileExists(const std::string& path);
 
 // The file a name stands for once every symbolic link on the way is followed (the last
-// one's target may be missing); the name itself when it is no link. A relative target is
-// taken from the link's folder. Raises EOSError for a loop of links.
+// one's target may be missing), its folder written without links or ".."; the name itself
+// when it is no link. A relative target is taken from the link's folder. Raises EOSError
+// for a loop of links.
 std::string ResolveLinks(const std::string& path);
 
 }  // namespace quenvail::core::dbfiles
