@@ -155,17 +155,18 @@ TFileHealth ProbeDatabaseFile(const std::string& fileName, int busyTimeoutMs, in
 
 std::string SetAsideDamagedFile(const std::string& fileName, rtl::TDateTime at) {
     const std::string base = fileName + ".corrupt-" + FileStampText(at);
-    std::string kept = base;
-    for (int counter = 1; !dbfiles::RenameNoReplace(fileName, kept); ++counter)
-        kept = base + "-" + std::to_string(counter);
-    // A journal left by the damaged file belongs to it; beside the fresh file it would be
-    // rolled back into it.
     const std::string journal = fileName + "-journal";
-    if (dbfiles::FileExists(journal)) {
-        std::string keptJournal = kept + "-journal";
-        for (int counter = 1; !dbfiles::RenameNoReplace(journal, keptJournal); ++counter)
-            keptJournal = kept + "-journal-" + std::to_string(counter);
-        ::chmod(keptJournal.c_str(), 0600);
+    std::string kept = base;
+    for (int counter = 1;; kept = base + "-" + std::to_string(counter++)) {
+        if (dbfiles::FileExists(kept) || dbfiles::FileExists(kept + "-journal")) continue;
+        // A journal left by the damaged file belongs to it; beside the fresh file, or the
+        // catalog put back in its place, it would be rolled back into that. It goes first,
+        // so that a crash between the two renames leaves it with neither.
+        if (dbfiles::FileExists(journal)) {
+            if (!dbfiles::RenameNoReplace(journal, kept + "-journal")) continue;
+            ::chmod((kept + "-journal").c_str(), 0600);
+        }
+        if (dbfiles::RenameNoReplace(fileName, kept)) break;
     }
     if (::chmod(kept.c_str(), 0600) != 0) throw rtl::EOSError("Cannot protect the kept file " + kept, errno);
     return kept;
