@@ -6,6 +6,7 @@
 #include "app/views/GUI.Common.h"
 #include "app/views/GUI.DeviceManager.h"
 #include "core/catalog/Core.Database.h"
+#include "core/i18n/Core.Lang.h"
 #include "platform/rtl/Rtl.Format.h"
 #include "platform/widgets/Widgets.Dialogs.h"
 

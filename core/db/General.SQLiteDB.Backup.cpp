@@ -62,7 +62,7 @@ std::string KeepAside(const std::string& file, bool& moved) {
     const std::string base = PreviousFilePrefix(file) + FileStampText(rtl::Now());
     moved = false;
     for (int counter = 0;; ++counter) {
-        const std::string aside = counter == 0 ? base : base + "-" + std::to_string(counter);
+        std::string aside = counter == 0 ? base : base + "-" + std::to_string(counter);
         if (dbfiles::LinkFile(file, aside)) return aside;
         if (errno == EEXIST) continue;
         if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)

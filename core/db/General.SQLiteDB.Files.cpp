@@ -121,7 +121,8 @@ std::string ResolveLinks(const std::string& path) {
         const ssize_t length = ::readlink(file.c_str(), target.data(), target.size());
         if (length < 0) throw rtl::EOSError("Cannot read the link " + file, errno);
         target.resize(static_cast<size_t>(length));
-        file = target.starts_with('/') ? target : FolderOf(file) + "/" + target;
+        if (!target.starts_with('/')) target.insert(0, FolderOf(file) + "/");
+        file = std::move(target);
     }
 }
 
