@@ -42,6 +42,9 @@ constexpr const char* kReadOnlyFolder =
     "untouched; nothing changed in this session will be saved";
 constexpr const char* kDamaged =
     "The database %s was damaged (%s); it was kept as %s and a new, empty database was made";
+constexpr const char* kRecovered =
+    "The database %s was missing after an interrupted import; the catalog from before the import, %s, was put back "
+    "in its place";
 constexpr const char* kPutBack =
     "The imported catalog %s could not be opened (%s); it was kept as %s and the catalog from before the import "
     "was put back";
@@ -136,6 +139,8 @@ std::unique_ptr<TDatabase> TDatabase::Open(const std::string& fileName, TDatabas
         if (!previous.empty() && !dbfiles::FileExists(file)) {
             if (!dbfiles::RenameFile(previous.back(), file))
                 throw rtl::EOSError("Cannot put back " + previous.back(), errno);
+            report.PutBack = true;
+            report.Tell(kRecovered, {fileName, previous.back()});
             previous.pop_back();
         }
         PreparePrivateFile(file);
@@ -176,7 +181,9 @@ std::unique_ptr<TDatabase> TDatabase::Open(const std::string& fileName, TDatabas
                 throw rtl::EOSError("Cannot put back " + previous.back(), errno);
             TDatabaseOpenReport again;
             auto database = Open(fileName, again, options);
+            const std::vector<TDatabaseOpenText> before = std::move(report.Texts);
             report = {};
+            for (const TDatabaseOpenText& text : before) report.Tell(text.Format, text.Args);
             report.Tell(kPutBack, {fileName, failure, kept});
             for (TDatabaseOpenText& text : again.Texts) report.Tell(std::move(text.Format), std::move(text.Args));
             report.InMemory = again.InMemory;

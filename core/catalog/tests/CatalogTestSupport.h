@@ -25,6 +25,7 @@
 
 #include "core/catalog/Core.Database.h"
 #include "core/catalog/Core.DeviceList.h"
+#include "core/i18n/General.Lang.h"
 #include "platform/rtl/Rtl.DateTime.h"
 #include "tests/netns/Process.h"
 #include "tests/support/TempFolder.h"
@@ -55,6 +56,22 @@ inline void MakeCatalog(const std::string& file, int count, int first) {
     for (const TDeviceItem& item : items) rows.push_back(&item);
     db.SaveDevices(rows);
     db.SetConfigText("GenIfName", "from " + std::to_string(first));
+}
+
+// Every sentence of the report is a text of the dictionary, and a translation takes its
+// place in the text the window shows.
+inline void ExpectTranslatable(const TDatabaseOpenReport& report) {
+    TLanguage lang;
+    lang.LoadFromResource("German");
+    const TLanguage::TTable* english = lang.Table("English");
+    ASSERT_NE(english, nullptr);
+    ASSERT_FALSE(report.Texts.empty());
+    for (const TDatabaseOpenText& text : report.Texts)
+        EXPECT_TRUE(english->contains(text.Format)) << "not in the dictionary: " << text.Format;
+    const std::string german = report.Text([&lang](std::string_view text) { return lang.Translate(text); });
+    EXPECT_NE(german, report.Reason);
+    for (const TDatabaseOpenText& text : report.Texts)
+        for (const std::string& arg : text.Args) EXPECT_NE(german.find(arg), std::string::npos) << arg;
 }
 
 inline std::string ReadBytes(const std::string& path) {

@@ -182,25 +182,30 @@ TEST(DatabaseInterrupt, TheStartAfterAKillAtAnyStepHoldsTheOldOrTheImportedCatal
     }
 }
 
-// A kept catalog beside a live file that is no catalog at all: the import did not finish
-// (a crash left the name empty and something made a file there), so the catalog from
-// before comes back and the live file is kept aside, never the reverse.
+// A kept catalog beside a live name that holds no catalog at all: the import did not
+// finish (a crash left the name empty, and something may have made a file there since), so
+// the catalog from before comes back, any file in its place is kept aside, never the
+// reverse, and the report says so.
 TEST(DatabaseInterrupt, AKeptCatalogGoesOnlyOnceTheLiveFileIsACatalog) {
     struct Case {
         const char* name;
-        std::function<void(const std::string&)> make;
+        std::function<void(const std::string&)> make;  // null: the name stays empty
+        const char* told;
     };
     const Case cases[] = {
-        {"an empty file", [](const std::string& file) { WriteBytes(file, ""); }},
+        {"no file", nullptr, "was missing after an interrupted import; the catalog from before the import, "},
+        {"an empty file", [](const std::string& file) { WriteBytes(file, ""); }, "its format version is 0, not 5"},
         {"another program's database",
          [](const std::string& file) {
              testing::Cli(file, "CREATE TABLE NOTES (TEXT); INSERT INTO NOTES VALUES ('x');");
-         }},
+         },
+         "could not be opened"},
         {"a catalog of an older format",
          [](const std::string& file) {
              MakeCatalog(file, 2, 0x20);
              testing::Cli(file, "DROP TABLE COLUMN_LAYOUT; PRAGMA user_version = 4;");
-         }},
+         },
+         "its format version is 4, not 5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,15 +214,21 @@ TEST(DatabaseInterrupt, AKeptCatalogGoesOnlyOnceTheLiveFileIsACatalog) {
         MakeCatalog(live, 5, 0x01);
         const std::string kept = PreviousFilePrefix(live) + "20260101-120000";
         std::filesystem::rename(live, kept);
-        c.make(live);
+        if (c.make) c.make(live);
         const std::string bytes = ReadBytes(live);
 
         TDatabaseOpenReport report;
         auto db = TDatabase::Open(live, report);
         EXPECT_TRUE(report.PutBack) << report.Reason;
+        EXPECT_FALSE(report.InMemory) << report.Reason;
+        EXPECT_NE(report.Reason.find(c.told), std::string::npos) << report.Reason;
         EXPECT_EQ(db->GetDeviceCount(), 5);
-        EXPECT_TRUE(ReadBytes(report.KeptFile) == bytes) << "the live file was not kept as it was";
+        if (c.make)
+            EXPECT_TRUE(ReadBytes(report.KeptFile) == bytes) << "the live file was not kept as it was";
+        else
+            EXPECT_NE(report.Reason.find(kept), std::string::npos) << report.Reason;
         EXPECT_TRUE(FindPreviousFiles(live).empty());
+        testing::ExpectTranslatable(report);
     }
 }
 

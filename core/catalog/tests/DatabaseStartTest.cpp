@@ -25,26 +25,11 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using testing::Cli;
+using testing::ExpectTranslatable;
 using testing::MakeCatalog;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
-
-// Every sentence of the report is a text of the dictionary, and a translation takes its
-// place in the text the window shows.
-void ExpectTranslatable(const TDatabaseOpenReport& report) {
-    TLanguage lang;
-    lang.LoadFromResource("German");
-    const TLanguage::TTable* english = lang.Table("English");
-    ASSERT_NE(english, nullptr);
-    ASSERT_FALSE(report.Texts.empty());
-    for (const TDatabaseOpenText& text : report.Texts)
-        EXPECT_TRUE(english->contains(text.Format)) << "not in the dictionary: " << text.Format;
-    const std::string german = report.Text([&lang](std::string_view text) { return lang.Translate(text); });
-    EXPECT_NE(german, report.Reason);
-    for (const TDatabaseOpenText& text : report.Texts)
-        for (const std::string& arg : text.Args) EXPECT_THAT(german, HasSubstr(arg));
-}
 
 TEST(DatabaseStart, AFileOfANewerFormatIsNeverWrittenAndANegativeVersionIsDamage) {
     for (const int version : {6, -1}) {
