@@ -64,7 +64,7 @@ set(QUENVAIL_TSAN_SKIP_sockets "/NetnsTls[^/]*Test\\.cpp$")
 # listener. Their text, parser and request-queue tests are single-threaded; the whole-LAN
 # scan runs its threads the way the worker and driver tests already do, and its name
 # probes' time-outs are not meant for a process slowed that much.
-set(QUENVAIL_TSAN_SKIP_probe "/(HtmlText|DhcpRequest|DhcpConfirmQueue|NetnsLanScan)Test\\.cpp$")
+set(QUENVAIL_TSAN_SKIP_probe "/(HtmlText|DhcpRequest|DhcpPending|DhcpScope|NetnsLanScan)Test\\.cpp$")
 # The identification batch thread and its callers; the request and reply format tests and
 # the category icon tests are single-threaded.
 set(QUENVAIL_TSAN_SKIP_identify "/(Identify(Reply|Request)[^/]*|OrbiqueImages)Test\\.cpp$")

@@ -43,7 +43,7 @@ void AppendLengthPrefixed(std::vector<uint8_t>& to, std::span<const uint8_t> mes
     to.insert(to.end(), bytes.begin(), bytes.end());
 }
 
-std::string Upper(std::string text) {
+std::string UpperHex(std::string text) {
     for (char& c : text) c = rtl::AsciiUpper(c);
     return text;
 }
@@ -62,9 +62,9 @@ TBatchItem::TBatchItem(const net::THWAddr& mac, const net::TIPAddr& addr, std::s
     : HWAddr(mac), Addr(addr), HostName(std::move(hostName)) {}
 
 int64_t LocalTimeAsUtcMs() {
-    const int64_t utcMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
+    const int64_t utcMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     const int64_t seconds = utcMs >= 0 ? utcMs / 1000 : (utcMs - 999) / 1000;
     const int64_t milliseconds = utcMs - seconds * 1000;
     const auto t = static_cast<time_t>(seconds);
@@ -145,10 +145,10 @@ TMultipartBuilder::TMultipartBuilder(std::string clientPhrase, std::string bound
     : Boundary(std::move(boundary)) {
     // Both identifiers come from the computer's name, so they stay the same from one
     // request to the next without anything stored.
-    const crypto::TBytes digest =
-        crypto::ComputeHash(crypto::TWireloCryptoHashAlgorithm::haSHA1, crypto::TBytes(computerName.begin(), computerName.end()));
+    const crypto::TBytes digest = crypto::ComputeHash(crypto::TWireloCryptoHashAlgorithm::haSHA1,
+                                                      crypto::TBytes(computerName.begin(), computerName.end()));
     const std::string h = rtl::HexLower(digest);
-    ClientId = "quen-" + Upper(h.substr(0, 12));
+    ClientId = "quen-" + UpperHex(h.substr(0, 12));
     MachineTag = "MA-" + h.substr(12, 16);
     Proto = std::make_unique<TProtobufBuilder>(ClientId, std::move(clientPhrase));
 }

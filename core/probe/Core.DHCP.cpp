@@ -1,5 +1,4 @@
-// The DHCP listener: the request parser, the bounded set of MACs seen, the reader thread
-// and its confirmation workers.
+// The DHCP listener: the bounded set of MACs seen, the reader thread and its confirmer.
 
 #include "core/probe/Core.DHCP.h"
 
@@ -8,112 +7,47 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "net/sockets/Wirelo.Sync.h"
 #include "net/sockets/Wirelo.Sys.h"
-#include "net/system/NetUtil.Echo.h"
+#include "net/system/NetUtil.EchoSocket.Linux.h"
 #include "net/system/NetUtil.PhysMap.h"
-#include "platform/rtl/Rtl.ByteReader.h"
 #include "platform/rtl/Rtl.Tick.h"
 
 namespace quenvail::core {
 
 namespace {
 
-// Offsets and values of the BOOTP/DHCP message (RFC 2131, RFC 2132).
-constexpr size_t kOffsetCiaddr = 12;
-constexpr size_t kOffsetChaddr = 28;
-constexpr size_t kChaddrSize = 16;
-constexpr size_t kOffsetCookie = 236;
-constexpr size_t kOffsetOptions = 240;
-constexpr uint8_t kOpBootRequest = 1;
-constexpr uint8_t kHTypeEthernet = 1;
-constexpr size_t kEthernetMacSize = 6;
-constexpr uint32_t kMagicCookie = 0x63825363;
-constexpr uint8_t kOptionPad = 0;
-constexpr uint8_t kOptionEnd = 255;
-constexpr uint8_t kOptionRequestedAddress = 50;
-constexpr uint8_t kOptionMessageType = 53;
-constexpr uint8_t kMessageTypeRequest = 3;
+// Every wait of the listener (socket, pause before an echo, echo) lasts a second.
+constexpr uint32_t kListenerWaitMs = 1000;
 
-// Every wait of the listener (socket, pause before a confirmation, echo) lasts a second.
-constexpr uint32_t kWaitMs = 1000;
+// Reads an eventfd's count, so that it is no longer readable.
+void DrainEventFd(int fd) {
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t got = ::read(fd, &count, sizeof count);
+}
 
-// An IPv4 address as it stands in the datagram (network order in memory).
-uint32_t NetworkOrderAddress(std::span<const uint8_t> bytes) {
-    uint32_t value = 0;
-    if (bytes.size() == sizeof value) std::memcpy(&value, bytes.data(), sizeof value);
-    return value;
+void SignalEventFd(int fd) {
+    const uint64_t one = 1;
+    // Only fails when the counter is about to overflow, and then it is readable anyway.
+    [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+}
+
+// The table's MAC for the address, when it has one.
+std::optional<net::THWAddr> TableMac(const net::TPhysMap& table, uint32_t addr) {
+    net::THWAddr mac;
+    int32_t age = 0;
+    uint8_t kind = 0;
+    if (!table.FindHWAddr(net::IPv4Addr(addr), 0, mac, age, kind)) return std::nullopt;
+    return mac;
 }
 
 }  // namespace
-
-TDhcpParseResult ParseDhcpRequest(std::span<const uint8_t> datagram, TDhcpRequest& request) {
-    rtl::TByteReader reader(datagram, TDhcpParseKind::Truncated, "the datagram ends inside an option");
-    if (datagram.size() < kOffsetOptions) {
-        reader.Fail(TDhcpParseKind::Truncated,
-                    "a datagram of " + std::to_string(datagram.size()) + " bytes is shorter than the fixed header");
-        return reader.Result<TDhcpParseResult>();
-    }
-    const uint8_t op = reader.U8();
-    const uint8_t htype = reader.U8();
-    const uint8_t hlen = reader.U8();
-    if (op != kOpBootRequest || htype != kHTypeEthernet) {
-        reader.FailAt(0, TDhcpParseKind::NotBootRequest,
-                      "op " + std::to_string(op) + ", htype " + std::to_string(htype));
-        return reader.Result<TDhcpParseResult>();
-    }
-    reader.Seek(kOffsetCiaddr);
-    uint32_t addr = NetworkOrderAddress(reader.Bytes(4));
-    reader.Seek(kOffsetChaddr);
-    const std::span<const uint8_t> chaddr = reader.Bytes(kChaddrSize);
-    const net::THWAddr mac = net::BytesToHWAddr(chaddr.first(std::min<size_t>(hlen, kEthernetMacSize)));
-    reader.Seek(kOffsetCookie);
-    if (reader.U32BE() != kMagicCookie) {
-        reader.FailAt(kOffsetCookie, TDhcpParseKind::NoCookie, "no DHCP magic cookie");
-        return reader.Result<TDhcpParseResult>();
-    }
-
-    while (reader.Remaining() > 0) {
-        const uint64_t at = reader.Offset();
-        const uint8_t code = reader.U8();
-        if (code == kOptionPad) continue;
-        if (code == kOptionEnd) break;
-        const uint8_t length = reader.U8();
-        const std::span<const uint8_t> value = reader.Bytes(length);
-        if (reader.Failed()) break;
-        if (code == kOptionMessageType) {
-            if (length != 1) {
-                reader.FailAt(at, TDhcpParseKind::BadOption, "message type of " + std::to_string(length) + " bytes");
-                break;
-            }
-            if (value[0] != kMessageTypeRequest) {
-                reader.FailAt(at, TDhcpParseKind::NotRequest, "message type " + std::to_string(value[0]));
-                break;
-            }
-        } else if (code == kOptionRequestedAddress) {
-            if (length != 4) {
-                reader.FailAt(at, TDhcpParseKind::BadOption,
-                              "requested address of " + std::to_string(length) + " bytes");
-                break;
-            }
-            addr = NetworkOrderAddress(value);
-        }
-    }
-    if (reader.Failed()) return reader.Result<TDhcpParseResult>();
-
-    if (addr == 0 || mac == net::ZeroHWAddr) {
-        reader.FailAt(0, TDhcpParseKind::NoClient, "no client address or no client MAC");
-        return reader.Result<TDhcpParseResult>();
-    }
-    request.Addr = net::IPv4Addr(addr);
-    request.MAC = mac;
-    return TDhcpParseResult();
-}
 
 // ---- TSeenMacs ----
 
@@ -130,27 +64,42 @@ void TSeenMacs::Add(const net::THWAddr& mac) {
 
 // ---- TDhcpThread ----
 
-// A confirmation worker: serves the listener's waiting requests until it stops.
-class TDhcpThread::TConfirmWorker final : public TWaitableThread {
+// The confirmer: runs the tries of the requests the reader took on until the listener
+// stops.
+class TDhcpThread::TConfirmer final : public TWaitableThread {
 public:
-    explicit TConfirmWorker(TDhcpThread& owner) : owner_(owner) {}
-    ~TConfirmWorker() override { StopAndWait(); }
+    explicit TConfirmer(TDhcpThread& owner) : owner_(owner) {}
+    ~TConfirmer() override { StopAndWait(); }
 
 protected:
-    void DoExecute() override { owner_.ServeConfirmations(*this); }
+    void DoExecute() override { owner_.RunConfirmations(*this); }
 
 private:
     TDhcpThread& owner_;
 };
 
+namespace {
+
+TDhcpPendingSet::TLimits PendingLimits(int32_t retryAttempts) {
+    TDhcpPendingSet::TLimits limits;
+    limits.Tries = retryAttempts >= 1 ? static_cast<uint32_t>(std::min<int64_t>(int64_t{2} * retryAttempts, 1000)) : 0;
+    limits.PauseMs = kListenerWaitMs;
+    limits.EchoWaitMs = kListenerWaitMs;
+    limits.MaxPending = TDhcpThread::kMaxPending;
+    limits.RestMs = TDhcpThread::kRepeatAfterMs;
+    limits.MaxResting = TDhcpThread::kMaxPending;
+    return limits;
+}
+
+}  // namespace
+
 TDhcpThread::TDhcpThread(TDeviceSeen onDevice, int32_t retryAttempts)
-    : onDevice_(std::move(onDevice)),
-      retryAttempts_(retryAttempts),
-      queue_(TDhcpConfirmQueue::TLimits{kMaxWaiting, kMaxRunningPerSender, kRepeatAfterMs, kSeenLimit}) {
+    : onDevice_(std::move(onDevice)), pending_(PendingLimits(retryAttempts)) {
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd_ < 0) {
-        // Without a way to end the socket wait, the listener would hold up its own
-        // destruction: it keeps to the neighbour table instead.
+    nudgeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0 || nudgeFd_ < 0) {
+        // Without a way to end the waits, the listener would hold up its own destruction:
+        // it keeps to the neighbour table instead.
         notListeningReason_ = "eventfd: " + net::SysErrorText(errno);
     } else {
         auto socket = std::make_unique<net::TWireloUdpSocket>();
@@ -160,7 +109,7 @@ TDhcpThread::TDhcpThread(TDeviceSeen onDevice, int32_t retryAttempts)
             // system may grant less).
             socket->SetReceiveBufferSize(static_cast<int32_t>(kReceiveBuffer));
             // A receive after a readable wait never blocks for long, whatever happens.
-            socket->SetTimeout(static_cast<int32_t>(kWaitMs));
+            socket->SetTimeout(static_cast<int32_t>(kListenerWaitMs));
             socket->Bind("0.0.0.0", kServerPort);
             socket_ = std::move(socket);
             listening_.store(true, std::memory_order_release);
@@ -175,48 +124,44 @@ TDhcpThread::TDhcpThread(TDeviceSeen onDevice, int32_t retryAttempts)
     // known.
     neighbours_->Refresh();
     for (size_t i = 0; i < neighbours_->Count(); ++i) seen_.Add((*neighbours_)[i].HWAddr);
-    for (size_t i = 0; i < kConfirmWorkers; ++i) workers_.push_back(std::make_unique<TConfirmWorker>(*this));
+    if (socket_) confirmer_ = std::make_unique<TConfirmer>(*this);
 }
 
 TDhcpThread::~TDhcpThread() {
     StopAndWait();
-    // Also when the listener ended by itself; each wait serves the reports meanwhile.
-    StopWorkers();
-    workers_.clear();
+    // Also when the listener ended by itself; the wait serves the reports meanwhile.
+    if (confirmer_) confirmer_->Terminate();
+    confirmer_.reset();
     DropSocket();
     if (wakeFd_ >= 0) ::close(wakeFd_);
+    if (nudgeFd_ >= 0) ::close(nudgeFd_);
+}
+
+void TDhcpThread::SetScope(TDhcpScope scope) {
+    std::lock_guard guard(pendingLock_);
+    scope_ = std::move(scope);
 }
 
 TDhcpThread::TStats TDhcpThread::Stats() const {
-    std::lock_guard guard(queueLock_);
+    std::lock_guard guard(pendingLock_);
     TStats stats;
     stats.Requests = requests_;
+    stats.Refused = refused_;
     stats.Repeats = repeats_;
-    stats.Dropped = queue_.Dropped();
-    stats.Waiting = queue_.Waiting();
-    stats.PeakWaiting = queue_.PeakWaiting();
-    stats.Running = queue_.Running();
-    stats.Resting = queue_.Resting();
+    stats.Dropped = dropped_;
+    stats.GivenUp = pending_.GivenUp();
+    stats.EchoesSent = echoesSent_;
+    stats.Confirmed = confirmed_;
+    stats.Pending = pending_.Pending();
+    stats.PeakPending = pending_.PeakPending();
+    stats.Resting = pending_.Resting();
     return stats;
 }
 
 void TDhcpThread::TerminatedSet() {
     TWaitableThread::TerminatedSet();
-    if (wakeFd_ >= 0) {
-        const uint64_t one = 1;
-        // Only fails when the counter is about to overflow, and then it is readable anyway.
-        [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
-    }
-    StopWorkers();
-}
-
-void TDhcpThread::StopWorkers() {
-    {
-        std::lock_guard guard(queueLock_);
-        stopping_ = true;
-    }
-    queueChanged_.notify_all();
-    for (const std::unique_ptr<TConfirmWorker>& worker : workers_) worker->Terminate();
+    if (wakeFd_ >= 0) SignalEventFd(wakeFd_);
+    if (confirmer_) confirmer_->Terminate();
 }
 
 void TDhcpThread::DropSocket() {
@@ -231,15 +176,16 @@ void TDhcpThread::DoExecute() {
         ~CloseSocketOnExit() { self.DropSocket(); }
     } closeOnExit{*this};
 
-    // Started here, they work in this thread's network namespace.
-    for (const std::unique_ptr<TConfirmWorker>& worker : workers_) worker->Start();
+    // Started here, it works in this thread's network namespace.
+    if (confirmer_) confirmer_->Start();
 
     // The table is read once a second, however many datagrams come: reading it after each
     // one would leave a flood of them unread.
-    uint64_t nextPoll = rtl::GetTickCount64() + kWaitMs;
+    uint64_t nextPoll = rtl::GetTickCount64() + kListenerWaitMs;
     while (!Terminated()) {
         const uint64_t now = rtl::GetTickCount64();
-        const auto wait = static_cast<uint32_t>(nextPoll > now ? std::min<uint64_t>(nextPoll - now, kWaitMs) : 0);
+        const auto wait =
+            static_cast<uint32_t>(nextPoll > now ? std::min<uint64_t>(nextPoll - now, kListenerWaitMs) : 0);
         size_t received = 0;
         if (WaitForDatagram(wait, received) == TWaitOutcome::Stop) return;
         if (received > 0) {
@@ -248,7 +194,7 @@ void TDhcpThread::DoExecute() {
         }
         if (rtl::GetTickCount64() >= nextPoll) {
             PollNeighbourTable();
-            nextPoll = rtl::GetTickCount64() + kWaitMs;
+            nextPoll = rtl::GetTickCount64() + kListenerWaitMs;
         }
     }
 }
@@ -274,8 +220,9 @@ TDhcpThread::TWaitOutcome TDhcpThread::WaitForDatagram(uint32_t timeoutMs, size_
     }
     try {
         net::TEndpoint from;
+        // The source is no use: every client without an address sends from 0.0.0.0, and
+        // anyone can forge any other.
         received = socket_->ReceiveFrom(from, buffer_.data(), buffer_.size());
-        sender_ = std::move(from.Address);
     } catch (const net::EWireloInterrupted&) {
         return TWaitOutcome::Stop;
     } catch (const net::EWireloException&) {
@@ -287,56 +234,97 @@ TDhcpThread::TWaitOutcome TDhcpThread::WaitForDatagram(uint32_t timeoutMs, size_
 }
 
 void TDhcpThread::Admit(const TDhcpRequest& request) {
-    bool wake = false;
+    bool isNew = false;
     {
-        std::lock_guard guard(queueLock_);
+        std::lock_guard guard(pendingLock_);
         ++requests_;
-        if (queue_.Add(request, sender_, rtl::GetTickCount64()) != TDhcpConfirmQueue::TAdmission::Queued)
-            ++repeats_;
-        // Under a flood its sender mostly runs its share already: waking an idle worker
-        // for each datagram would only cost the reader its pace.
-        wake = queue_.CanTake();
+        if (AdmitDhcpRequest(request, scope_) != TDhcpAdmission::Admitted) {
+            ++refused_;
+            return;
+        }
+        switch (pending_.Add(request, rtl::GetTickCount64())) {
+            case TDhcpPendingSet::TAdmission::Queued: isNew = true; break;
+            case TDhcpPendingSet::TAdmission::Repeat:
+            case TDhcpPendingSet::TAdmission::Resting: ++repeats_; break;
+            case TDhcpPendingSet::TAdmission::Full: ++dropped_; break;
+            case TDhcpPendingSet::TAdmission::Renewed:
+            case TDhcpPendingSet::TAdmission::NoTries: break;
+        }
     }
-    if (wake) queueChanged_.notify_one();
+    // The confirmer plans its next round by the entries it knows of.
+    if (isNew) SignalEventFd(nudgeFd_);
 }
 
-void TDhcpThread::ServeConfirmations(TConfirmWorker& worker) {
-    for (;;) {
-        std::optional<TDhcpConfirmQueue::TTaken> taken;
+void TDhcpThread::RunConfirmations(TConfirmer& confirmer) {
+    net::TEchoSocket echo;
+    // Without the right to send echoes, the neighbour table alone confirms.
+    echo.Open();
+    std::unique_ptr<net::TPhysMap> table = net::NewPlatformPhysMap();
+    table->Family = net::TAddrType::atIPv4;
+    std::vector<TDhcpRequest> confirmed;
+    uint64_t lastRound = 0;
+    while (!confirmer.Terminated()) {
+        uint64_t now = rtl::GetTickCount64();
+        std::optional<uint64_t> due;
         {
-            std::unique_lock lock(queueLock_);
-            queueChanged_.wait(lock, [&] { return stopping_ || (taken = queue_.Take()).has_value(); });
-            if (stopping_) return;
+            std::lock_guard guard(pendingLock_);
+            due = pending_.NextDue();
         }
-        try {
-            if (Confirm(taken->Request, worker)) Report(worker, taken->Request.Addr, taken->Request.MAC);
-        } catch (const rtl::Exception&) {
-            // A callback that failed loses its own report only.
+        // Confirmations heard between rounds are reported at the next one.
+        if (!confirmed.empty()) due = now;
+        const uint64_t roundAt = due ? std::max(*due, lastRound + kRoundMs) : now + kListenerWaitMs;
+        const auto wait = static_cast<int>(roundAt > now ? std::min<uint64_t>(roundAt - now, kListenerWaitMs) : 0);
+        net::TPollItemArray items{
+            {echo.Fd(), net::kPollReadable, 0}, {nudgeFd_, net::kPollReadable, 0}, {wakeFd_, net::kPollReadable, 0}};
+        int ready = 0;
+        // A failing poll only costs this wait: the round goes on by the clock.
+        if (net::SysPoll(items, wait, ready) == net::ssOk && ready > 0) {
+            if (items[2].REvents != 0) return;
+            if (items[1].REvents != 0) DrainEventFd(nudgeFd_);
+            if (items[0].REvents != 0) {
+                echo.ReadReplies([&](uint32_t addr) {
+                    std::lock_guard guard(pendingLock_);
+                    if (auto request = pending_.Answered(addr, rtl::GetTickCount64())) confirmed.push_back(*request);
+                });
+            }
         }
-        {
-            std::lock_guard guard(queueLock_);
-            queue_.Done(*taken, rtl::GetTickCount64());
-        }
-        // A sender back under its share may have requests another worker can take now.
-        queueChanged_.notify_all();
-    }
-}
+        now = rtl::GetTickCount64();
+        if (now < roundAt || confirmer.Terminated()) continue;
+        lastRound = now;
 
-bool TDhcpThread::Confirm(const TDhcpRequest& request, TConfirmWorker& worker) {
-    const int64_t tries = retryAttempts_ >= 1 ? int64_t{2} * retryAttempts_ : 0;
-    for (int64_t attempt = 0; attempt < tries; ++attempt) {
-        if (worker.Terminated()) return false;
-        // The pause gives a client that just got its address the time to take it; a
-        // wake-up means termination was requested.
-        if (worker.WakeEvent().WaitFor(kWaitMs) == rtl::TWaitResult::wrSignaled) continue;
-        uint32_t roundTripMs = 0;
-        uint32_t ttl = 0;
-        if (net::PingAddr(request.Addr, kWaitMs, roundTripMs, ttl)) return true;
-        // A client that blocks the echo still answered ARP for the address.
-        net::THWAddr tableMAC;
-        if (net::ResolveHWAddr(request.Addr, tableMAC) && net::HWAddrEqual(tableMAC, request.MAC)) return true;
+        std::vector<uint32_t> echoes, lookups;
+        {
+            std::lock_guard guard(pendingLock_);
+            echoes = pending_.StartEchoes(now);
+            lookups = pending_.LookupsDue(now);
+        }
+        uint64_t sent = 0;
+        for (const uint32_t addr : echoes) sent += echo.Send(addr) ? 1 : 0;
+        // One read of the table serves every look-up of the round and tells the MAC that
+        // each confirmed address really has.
+        if (!lookups.empty() || !confirmed.empty()) table->Refresh();
+        {
+            std::lock_guard guard(pendingLock_);
+            echoesSent_ += sent;
+            for (const uint32_t addr : lookups) {
+                const std::optional<net::THWAddr> mac = TableMac(*table, addr);
+                if (auto request = pending_.Looked(addr, mac ? &*mac : nullptr, now)) confirmed.push_back(*request);
+            }
+            confirmed_ += confirmed.size();
+        }
+        for (const TDhcpRequest& request : confirmed) {
+            if (confirmer.Terminated()) break;
+            // Only the MAC the device showed to the table counts as seen: a forged request
+            // names any MAC, and must not push real devices out of the set.
+            const std::optional<net::THWAddr> shown = TableMac(*table, request.Addr.V4);
+            try {
+                Report(confirmer, request.Addr, request.MAC, shown.value_or(net::ZeroHWAddr));
+            } catch (const rtl::Exception&) {
+                // A callback that failed loses its own report only.
+            }
+        }
+        confirmed.clear();
     }
-    return false;
 }
 
 void TDhcpThread::PollNeighbourTable() {
@@ -350,14 +338,15 @@ void TDhcpThread::PollNeighbourTable() {
             std::lock_guard guard(seenLock_);
             isNew = !seen_.Contains(item.HWAddr);
         }
-        if (isNew) Report(*this, item.Addr, item.HWAddr);
+        if (isNew) Report(*this, item.Addr, item.HWAddr, item.HWAddr);
     }
 }
 
-void TDhcpThread::Report(rtl::TThread& from, const net::TIPAddr& ip, const net::THWAddr& mac) {
-    {
+void TDhcpThread::Report(rtl::TThread& from, const net::TIPAddr& ip, const net::THWAddr& mac,
+                         const net::THWAddr& seenMac) {
+    if (seenMac != net::ZeroHWAddr) {
         std::lock_guard guard(seenLock_);
-        seen_.Add(mac);
+        seen_.Add(seenMac);
     }
     // The reporting thread waits until the main thread has run the callback.
     from.Synchronize([this, ip, mac] {

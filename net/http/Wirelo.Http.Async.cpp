@@ -12,7 +12,7 @@ using enum THttpPhase;
 using enum THttpFeedResult;
 
 namespace {
-constexpr size_t kInitialBuffer = 8192;
+constexpr size_t kInitialReceiveBuffer = 8192;
 }
 
 const char* PhaseName(THttpPhase phase) {
@@ -84,15 +84,9 @@ void TWireloHttpAsyncRequest::Step(uint64_t now) {
 
     if (HasPendingAction()) {
         switch (TakePendingAction<TAction>()) {
-            case TAction::kNextAddress:
-                TryNextAddress(now);
-                break;
-            case TAction::kComplete:
-                Complete();
-                break;
-            default:
-                Fail();
-                break;
+            case TAction::kNextAddress: TryNextAddress(now); break;
+            case TAction::kComplete: Complete(); break;
+            default: Fail(); break;
         }
         return;
     }
@@ -122,8 +116,7 @@ void TWireloHttpAsyncRequest::Step(uint64_t now) {
         }
         // This address does not answer: try the next one.
         const TEndpoint& target = Addresses().Current();
-        Addresses().Skip(
-            rtl::Format("HTTP: no answer from %s:%d", target.Address, static_cast<int32_t>(target.Port)));
+        Addresses().Skip(rtl::Format("HTTP: no answer from %s:%d", target.Address, static_cast<int32_t>(target.Port)));
         TryNextAddress(now);
     }
 }
@@ -216,7 +209,7 @@ void TWireloHttpAsyncRequest::OnReadable() {
             receiveFill_ -= parsePos_;
             parsePos_ = 0;
         }
-        if (receiveBuffer_.size() < kInitialBuffer) receiveBuffer_.resize(kInitialBuffer);
+        if (receiveBuffer_.size() < kInitialReceiveBuffer) receiveBuffer_.resize(kInitialReceiveBuffer);
         if (receiveFill_ == receiveBuffer_.size()) receiveBuffer_.resize(receiveBuffer_.size() * 2);
         const size_t n = Handle->Receive(receiveBuffer_.data() + receiveFill_, receiveBuffer_.size() - receiveFill_);
         if (n == 0) return;
@@ -235,17 +228,13 @@ void TWireloHttpAsyncRequest::FeedParser() {
                 body_.append(reinterpret_cast<const char*>(parser_.BodyChunk),
                              static_cast<size_t>(parser_.BodyChunkLength));
                 break;
-            case hfHeaders:
-                break;
-            case hfComplete:
-                SetPendingAction(TAction::kComplete);
-                return;
+            case hfHeaders: break;
+            case hfComplete: SetPendingAction(TAction::kComplete); return;
             case hfFailed:
                 SetError("HTTP: " + parser_.ErrorText);
                 SetPendingAction(TAction::kFail);
                 return;
-            default:
-                return;  // more input needed
+            default: return;  // more input needed
         }
     }
 }

@@ -44,34 +44,6 @@ private:
     int fd_;
 };
 
-// Identifier and sequence of the next request: distinct for every echo of this process, so
-// that concurrent pingers on raw sockets can tell their replies apart.
-void NextEchoIds(uint16_t& id, uint16_t& seq) {
-    static std::atomic<uint32_t> counter{static_cast<uint32_t>(getpid()) * 2654435761u ^
-                                         static_cast<uint32_t>(MonotonicNs())};
-    const uint32_t n = counter.fetch_add(0x00010001u);
-    id = static_cast<uint16_t>(n >> 16);
-    seq = static_cast<uint16_t>(n);
-}
-
-// An ICMP socket: datagram when allowed, raw otherwise. -1 when neither can be had; then
-// denied tells whether the reason is a missing right.
-int OpenIcmpSocket(bool v6, bool& raw, bool& denied) {
-    const int family = v6 ? AF_INET6 : AF_INET;
-    const int protocol = v6 ? int{IPPROTO_ICMPV6} : int{IPPROTO_ICMP};
-    raw = false;
-    denied = false;
-    int fd = socket(family, SOCK_DGRAM | SOCK_CLOEXEC, protocol);
-    if (fd >= 0) return fd;
-    fd = socket(family, SOCK_RAW | SOCK_CLOEXEC, protocol);
-    if (fd >= 0) {
-        raw = true;
-        return fd;
-    }
-    denied = errno == EPERM || errno == EACCES;
-    return -1;
-}
-
 // The TTL or hop limit in the control data of a received datagram, or 0.
 uint32_t ReceivedTtl(msghdr& msg) {
     for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
@@ -197,17 +169,13 @@ uint8_t RouteErrorToCode(int err) {
         case EHOSTUNREACH:
         case ENOENT:
         case ESRCH:
-        case ENODEV:
-            return NeighbourNoRoute;
+        case ENODEV: return NeighbourNoRoute;
         case EACCES:
-        case EPERM:
-            return NeighbourAccessDenied;
+        case EPERM: return NeighbourAccessDenied;
         case EOPNOTSUPP:
         case EAFNOSUPPORT:
-        case EPROTONOSUPPORT:
-            return NeighbourNotSupported;
-        default:
-            return NeighbourFailed;
+        case EPROTONOSUPPORT: return NeighbourNotSupported;
+        default: return NeighbourFailed;
     }
 }
 
@@ -223,8 +191,8 @@ bool LookUp(const TIPAddr& addr, uint32_t ifIndex, THWAddr& mac) {
 // One UDP byte to port 9 (discard) of the target, from source: the kernel resolves the
 // neighbour to send it. 0 or an errno value.
 int SendNudge(const TIPAddr& target, const TIPAddr& source) {
-    const TFd sock(socket(target.AddrType == TAddrType::atIPv4 ? AF_INET : AF_INET6,
-                          SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
+    const TFd sock(
+        socket(target.AddrType == TAddrType::atIPv4 ? AF_INET : AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
     if (sock.Get() < 0) return errno;
     if (!IsUnspecifiedAddr(source) && source.AddrType == target.AddrType) {
         const TSockInfo local(source, 0);
@@ -233,8 +201,8 @@ int SendNudge(const TIPAddr& target, const TIPAddr& source) {
     const TSockInfo dest(target, 9);
     const uint8_t zero = 0;
     for (;;) {
-        const ssize_t sent = sendto(sock.Get(), &zero, 1, MSG_NOSIGNAL, dest.Addr(),
-                                    static_cast<socklen_t>(dest.AddrLen()));
+        const ssize_t sent =
+            sendto(sock.Get(), &zero, 1, MSG_NOSIGNAL, dest.Addr(), static_cast<socklen_t>(dest.AddrLen()));
         if (sent == 1) return 0;
         if (sent < 0 && errno == EINTR) continue;
         return sent < 0 ? errno : EIO;
@@ -242,6 +210,30 @@ int SendNudge(const TIPAddr& target, const TIPAddr& source) {
 }
 
 }  // namespace
+
+void NextEchoIds(uint16_t& id, uint16_t& seq) {
+    static std::atomic<uint32_t> counter{static_cast<uint32_t>(getpid()) * 2654435761u ^
+                                         static_cast<uint32_t>(MonotonicNs())};
+    const uint32_t n = counter.fetch_add(0x00010001u);
+    id = static_cast<uint16_t>(n >> 16);
+    seq = static_cast<uint16_t>(n);
+}
+
+int OpenIcmpSocket(bool v6, bool& raw, bool& denied) {
+    const int family = v6 ? AF_INET6 : AF_INET;
+    const int protocol = v6 ? int{IPPROTO_ICMPV6} : int{IPPROTO_ICMP};
+    raw = false;
+    denied = false;
+    int fd = socket(family, SOCK_DGRAM | SOCK_CLOEXEC, protocol);
+    if (fd >= 0) return fd;
+    fd = socket(family, SOCK_RAW | SOCK_CLOEXEC, protocol);
+    if (fd >= 0) {
+        raw = true;
+        return fd;
+    }
+    denied = errno == EPERM || errno == EACCES;
+    return -1;
+}
 
 bool AttachEchoReplyFilter(int fd, bool v6, uint16_t id) {
     // A raw IPv4 socket sees the IP header first (its length in the low nibble of byte 0); a
@@ -252,7 +244,7 @@ bool AttachEchoReplyFilter(int fd, bool v6, uint16_t id) {
         code.push_back(BPF_STMT(BPF_LDX | BPF_W | BPF_IMM, 0));
     else
         code.push_back(BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 0));  // x = IP header length
-    code.push_back(BPF_STMT(BPF_LD | BPF_B | BPF_IND, 0));  // ICMP type
+    code.push_back(BPF_STMT(BPF_LD | BPF_B | BPF_IND, 0));       // ICMP type
     code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, v6 ? kReplyV6 : kReplyV4, 0, 3));
     code.push_back(BPF_STMT(BPF_LD | BPF_H | BPF_IND, 4));  // identifier
     code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, id, 0, 1));
@@ -262,9 +254,7 @@ bool AttachEchoReplyFilter(int fd, bool v6, uint16_t id) {
     return setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
 }
 
-std::unique_ptr<TPing> NewPlatformPing() {
-    return std::make_unique<TPlatformPing>();
-}
+std::unique_ptr<TPing> NewPlatformPing() { return std::make_unique<TPlatformPing>(); }
 
 void TPlatformPing::EchoV4(uint32_t addrNetworkOrder, uint32_t timeoutMs, TEchoResult& result) {
     try {
@@ -325,7 +315,8 @@ uint8_t TPlatformPing::ResolveNeighbour(const TIPAddr& addr, uint32_t timeoutMs,
             if (LookUp(addr, route.IfIndex, mac)) return NeighbourResolved;
             const uint64_t now = MonotonicNs();
             if (now >= deadline) break;
-            std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(pause, std::chrono::nanoseconds(deadline - now)));
+            std::this_thread::sleep_for(
+                std::min<std::chrono::nanoseconds>(pause, std::chrono::nanoseconds(deadline - now)));
             pause = std::min(pause * 2, std::chrono::milliseconds(50));
         }
         mac = ZeroHWAddr;

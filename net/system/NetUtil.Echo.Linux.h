@@ -23,6 +23,14 @@ namespace quenvail::net {
 // that it queues nothing else. False when the kernel refuses the filter.
 bool AttachEchoReplyFilter(int fd, bool v6, uint16_t id);
 
+// Identifier and sequence of the next echo request: distinct for every echo of this
+// process, so that concurrent pingers on raw sockets can tell their replies apart.
+void NextEchoIds(uint16_t& id, uint16_t& seq);
+
+// An ICMP (v6: ICMPv6) socket: datagram when allowed, raw otherwise (raw tells which).
+// -1 when neither can be had; then denied tells whether the reason is a missing right.
+int OpenIcmpSocket(bool v6, bool& raw, bool& denied);
+
 class TPlatformPing : public TPing {
 public:
     TPlatformPing() = default;

@@ -26,18 +26,33 @@ struct Datagram {
     uint8_t hlen = 6;
     uint32_t ciaddr = 0;  // host order
     std::vector<uint8_t> chaddr = {0x02, 0x77, 0x00, 0x00, 0xcc, 0x01};
+    std::vector<uint8_t> sname;  // padded with zeros to its 64 bytes
+    std::vector<uint8_t> file;   // and to 128
     uint32_t cookie = kCookie;
     std::vector<uint8_t> options;
 
     std::vector<uint8_t> Bytes() const {
         std::vector<uint8_t> hardware = chaddr;
         hardware.resize(16, 0);
+        std::vector<uint8_t> names = sname;
+        names.resize(64, 0);
+        std::vector<uint8_t> boot = file;
+        boot.resize(128, 0);
         return WireBuilder()
-            .U8(op).U8(htype).U8(hlen).U8(0)     // hops
-            .U32(0x1234abcd).U16(0).U16(0x8000)  // xid, secs, flags
-            .U32(ciaddr).U32(0).U32(0).U32(0)    // ciaddr, yiaddr, siaddr, giaddr
+            .U8(op)
+            .U8(htype)
+            .U8(hlen)
+            .U8(0)  // hops
+            .U32(0x1234abcd)
+            .U16(0)
+            .U16(0x8000)  // xid, secs, flags
+            .U32(ciaddr)
+            .U32(0)
+            .U32(0)
+            .U32(0)  // ciaddr, yiaddr, siaddr, giaddr
             .Raw(hardware)
-            .Fill(64 + 128, 0)                   // sname, file
+            .Raw(names)
+            .Raw(boot)
             .U32(cookie)
             .Raw(options)
             .Data();
@@ -72,7 +87,9 @@ std::vector<ParseCase> Cases() {
     };
     std::vector<ParseCase> cases;
     auto add = [&](const char* name, const Datagram& d, TDhcpParseKind kind, const char* addr = "",
-                   const char* mac = "") { cases.push_back({name, d.Bytes(), kind, addr, mac}); };
+                   const char* mac = "") {
+        cases.push_back({name, d.Bytes(), kind, addr, mac});
+    };
 
     Datagram d;
     d.options = options({request, asks20, {255}});
@@ -88,10 +105,12 @@ std::vector<ParseCase> Cases() {
     d.options = options({{0, 0, 0}, {53, 1, 3}, {0}, asks20, {255}, {53, 1, 1}, {50, 9}});
     add("pads skipped, nothing read after the end", d, TDhcpParseKind::Ok, "192.168.1.20", "02:77:00:00:CC:01");
     d.options = options({{12, 3, 'p', 'c', '1'}, request, {61, 7, 1, 2, 3, 4, 5, 6, 7}, asks20});
-    add("other options skipped by length, no end option", d, TDhcpParseKind::Ok, "192.168.1.20",
-        "02:77:00:00:CC:01");
+    add("other options skipped by length, no end option", d, TDhcpParseKind::Ok, "192.168.1.20", "02:77:00:00:CC:01");
 
-    d = With([](Datagram& x) { x.hlen = 16; x.chaddr = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}; });
+    d = With([](Datagram& x) {
+        x.hlen = 16;
+        x.chaddr = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    });
     d.options = options({request, asks20});
     add("hlen over 6 takes six bytes", d, TDhcpParseKind::Ok, "192.168.1.20", "01:02:03:04:05:06");
     d.hlen = 255;
@@ -133,18 +152,56 @@ std::vector<ParseCase> Cases() {
     d.options = options({request, {12}});
     add("option code without its length", d, TDhcpParseKind::Truncated);
 
-    add("op 2 (a server's reply)", With([](Datagram& x) { x.op = 2; x.ciaddr = Ip(10, 0, 0, 5); }),
+    add("op 2 (a server's reply)", With([](Datagram& x) {
+            x.op = 2;
+            x.ciaddr = Ip(10, 0, 0, 5);
+        }),
         TDhcpParseKind::NotBootRequest);
-    add("htype 6", With([](Datagram& x) { x.htype = 6; x.ciaddr = Ip(10, 0, 0, 5); }),
+    add("htype 6", With([](Datagram& x) {
+            x.htype = 6;
+            x.ciaddr = Ip(10, 0, 0, 5);
+        }),
         TDhcpParseKind::NotBootRequest);
-    add("no magic cookie (plain BOOTP)", With([](Datagram& x) { x.cookie = 0; x.ciaddr = Ip(10, 0, 0, 5); }),
+    add("no magic cookie (plain BOOTP)", With([](Datagram& x) {
+            x.cookie = 0;
+            x.ciaddr = Ip(10, 0, 0, 5);
+        }),
         TDhcpParseKind::NoCookie);
-    add("cookie in the wrong byte order", With([](Datagram& x) { x.cookie = 0x63538263; x.ciaddr = Ip(10, 0, 0, 5); }),
+    add("cookie in the wrong byte order", With([](Datagram& x) {
+            x.cookie = 0x63538263;
+            x.ciaddr = Ip(10, 0, 0, 5);
+        }),
         TDhcpParseKind::NoCookie);
 
+    // Options carried on in the file and sname fields (RFC 2132 option 52): read after the
+    // options field, file before sname; without the option those fields are names only.
+    d = Datagram();
+    d.file = options({asks20, {255}});
+    d.options = options({request, {52, 1, 1}, {255}});
+    add("overload 1: the address in the file field", d, TDhcpParseKind::Ok, "192.168.1.20", "02:77:00:00:CC:01");
+    d.options = options({request, {255}});
+    add("the same file field without the overload is no options", d, TDhcpParseKind::NoClient);
+    d.file = {};
+    d.sname = options({{0, 0}, asks20});
+    d.options = options({{52, 1, 2}, request});
+    add("overload 2: the sname field, no end option", d, TDhcpParseKind::Ok, "192.168.1.20", "02:77:00:00:CC:01");
+    d.file = options({{50, 4, 10, 0, 0, 9}, {255}});
+    d.options = options({request, {52, 1, 3}, {255}});
+    add("overload 3: file first, then sname", d, TDhcpParseKind::Ok, "192.168.1.20", "02:77:00:00:CC:01");
+    d.sname = options({{53, 1, 1}, {255}});
+    add("a discover's type in the sname field", d, TDhcpParseKind::NotRequest);
+    d.sname = {};
+    d.file = options({request, {12, 200}});
+    add("an option that runs past the file field", d, TDhcpParseKind::Truncated);
+    d.file = options({asks20, {255}});
+    for (const std::vector<uint8_t>& overload : {std::vector<uint8_t>{52, 1, 0}, {52, 1, 4}, {52, 2, 1, 1}}) {
+        d.options = options({request, overload, {255}});
+        add("an overload option that names no field", d, TDhcpParseKind::BadOption);
+    }
+
     std::vector<uint8_t> whole = With([](Datagram& x) { x.ciaddr = Ip(10, 0, 0, 5); }).Bytes();
-    cases.push_back({"exactly the fixed header and the cookie", whole, TDhcpParseKind::Ok, "10.0.0.5",
-                     "02:77:00:00:CC:01"});
+    cases.push_back(
+        {"exactly the fixed header and the cookie", whole, TDhcpParseKind::Ok, "10.0.0.5", "02:77:00:00:CC:01"});
     whole.pop_back();
     cases.push_back({"one byte short of the cookie", whole, TDhcpParseKind::Truncated});
     cases.push_back({"empty datagram", {}, TDhcpParseKind::Truncated});

@@ -123,14 +123,9 @@ std::vector<std::string> Items(const std::vector<std::string>& kinds, const std:
     return items;
 }
 
-// Serves the dispatcher until the listener has no request waiting or being confirmed.
+// Serves the dispatcher until the listener has no request being confirmed.
 bool WaitUntilIdle(const TDhcpThread& listener, milliseconds timeout) {
-    return Reports::PumpUntil(
-        [&] {
-            const TDhcpThread::TStats stats = listener.Stats();
-            return stats.Waiting == 0 && stats.Running == 0;
-        },
-        timeout);
+    return Reports::PumpUntil([&] { return listener.Stats().Pending == 0; }, timeout);
 }
 
 TEST(NetnsDhcpListener, ReportsConfirmedRequestsAndNewNeighboursOnce) {
@@ -149,9 +144,9 @@ TEST(NetnsDhcpListener, ReportsConfirmedRequestsAndNewNeighboursOnce) {
     const std::string quietMac = lab.MacOf("quiet", "eth0");
 
     Peer& dhcp = lab.Spawn(
-        "server", {access("/usr/sbin/dnsmasq", X_OK) == 0 ? "/usr/sbin/dnsmasq" : "dnsmasq", "--no-daemon", "--conf-file=/dev/null", "--port=0", "--user=root", "--pid-file=",
-                   "--bind-interfaces", "--interface=eth0", "--no-ping",
-                   "--dhcp-range=10.77.67.100,10.77.67.150,255.255.255.0,1h",
+        "server", {access("/usr/sbin/dnsmasq", X_OK) == 0 ? "/usr/sbin/dnsmasq" : "dnsmasq", "--no-daemon",
+                   "--conf-file=/dev/null", "--port=0", "--user=root", "--pid-file=", "--bind-interfaces",
+                   "--interface=eth0", "--no-ping", "--dhcp-range=10.77.67.100,10.77.67.150,255.255.255.0,1h",
                    "--dhcp-host=" + clientMac + "," + kClientIp, "--dhcp-leasefile=" + lab.TempDir() + "/leases"});
     ASSERT_TRUE(lab.WaitForUdpPort(dhcp, 67)) << dhcp.Output();
 
@@ -163,8 +158,9 @@ TEST(NetnsDhcpListener, ReportsConfirmedRequestsAndNewNeighboursOnce) {
     }
     const ExecResult quiet = lab.Exec("quiet", {"sysctl", "-w", "net.ipv4.icmp_echo_ignore_all=1"});
     ASSERT_TRUE(quiet.Ok()) << quiet.Describe();
-    ASSERT_NO_FATAL_FAILURE(RunIp(lab, "watch", {"neigh", "add", "10.77.67.98", "lladdr", "02:77:00:00:ee:98",
-                                                  "dev", "eth0", "nud", "permanent"}));
+    ASSERT_NO_FATAL_FAILURE(
+        RunIp(lab, "watch",
+              {"neigh", "add", "10.77.67.98", "lladdr", "02:77:00:00:ee:98", "dev", "eth0", "nud", "permanent"}));
 
     Reports reports;
     std::unique_ptr<TDhcpThread> listener = StartListenerIn(lab, "watch", reports, 1);
@@ -173,7 +169,7 @@ TEST(NetnsDhcpListener, ReportsConfirmedRequestsAndNewNeighboursOnce) {
 
     // Three leases: each run of the client broadcasts a discover, then a request. The
     // first request is confirmed by the echo about a second later and reported; the two
-    // after it come while its MAC is being confirmed or within the minute after its
+    // after it come while its address is being confirmed or within the minute after its
     // result, and are left out.
     for (int run = 0; run < 3; ++run) {
         const ExecResult lease = lab.Exec(
@@ -189,28 +185,43 @@ TEST(NetnsDhcpListener, ReportsConfirmedRequestsAndNewNeighboursOnce) {
     EXPECT_EQ(listener->Stats().Repeats, 2u);
     EXPECT_EQ(reports.List(), std::vector<Seen>{leased});
 
-    // Requests for an address where nobody is, from the server's host, hold two workers
-    // for their tries; datagrams that name the present client but are not requests, or
-    // are malformed, give nothing; a request for the client's second address with another
-    // MAC is reported with the request's MAC (the echo confirms the address, not the MAC)
+    // Requests naming clients no scan would keep are refused before any echo; two for an
+    // address where nobody is, from the server's host, share one entry that runs its
+    // tries; datagrams that name the present client but are not requests, or are
+    // malformed, give nothing; a request for the client's second address with another MAC
+    // is reported with the request's MAC (the echo confirms the address, not the MAC)
     // while the silent address's tries still run.
-    ASSERT_NO_FATAL_FAILURE(SendDatagrams(lab, "server", {"request," + std::string(kSilentIp) + ",02:77:00:00:dd:10",
-                                                          "request," + std::string(kSilentIp) + ",02:77:00:00:dd:11"}));
-    std::vector<std::string> items = Items(
-        {"discover", "inform", "reply", "nocookie", "type2", "addr5", "hlen0", "short", "overrun"}, kClientIp, clientMac);
+    const uint64_t echoesBefore = listener->Stats().EchoesSent;
+    ASSERT_NO_FATAL_FAILURE(SendDatagrams(
+        lab, "server",
+        {"request,8.8.8.8,02:77:00:00:dd:20", "request,255.255.255.255,02:77:00:00:dd:21",
+         "request,127.0.0.1,02:77:00:00:dd:22", "request,224.0.0.1,02:77:00:00:dd:23",
+         "request,10.77.67.255,02:77:00:00:dd:24", "request," + std::string(kClientIp) + ",ff:ff:ff:ff:ff:ff"}));
+    ASSERT_TRUE(Reports::PumpUntil([&] { return listener->Stats().Refused == 6; }, seconds(3)));
+    EXPECT_EQ(listener->Stats().Pending, 0u);
+    ASSERT_NO_FATAL_FAILURE(SendDatagrams(lab, "server",
+                                          {"request," + std::string(kSilentIp) + ",02:77:00:00:dd:10",
+                                           "request," + std::string(kSilentIp) + ",02:77:00:00:dd:11"}));
+    std::vector<std::string> items =
+        Items({"discover", "inform", "reply", "nocookie", "type2", "addr5", "hlen0", "short", "overrun"}, kClientIp,
+              clientMac);
     items.push_back("request," + std::string(kClientSecondIp) + ",02:77:00:00:dd:01");
     ASSERT_NO_FATAL_FAILURE(SendDatagrams(lab, "client", items));
     const Seen second{kClientSecondIp, "02:77:00:00:DD:01"};
     ASSERT_TRUE(reports.WaitFor(second, seconds(5))) << testing::PrintToString(reports.List());
-    EXPECT_GE(listener->Stats().Running, 2u) << "the silent address's tries go on";
+    EXPECT_EQ(listener->Stats().Pending, 1u) << "the silent address's tries go on";
     ASSERT_TRUE(WaitUntilIdle(*listener, seconds(10)));
     EXPECT_EQ(reports.List(), (std::vector<Seen>{leased, second}));
+    // The second address's echo, and the silent address's two.
+    EXPECT_EQ(listener->Stats().EchoesSent - echoesBefore, 3u);
+    EXPECT_EQ(listener->Stats().GivenUp, 1u);
 
     // A host that ignores echoes is confirmed by the neighbour table, but only with the
     // MAC that the table holds for the address: the renewal that names another MAC is
-    // tried twice and dropped, the one with the host's own MAC is reported.
-    ASSERT_NO_FATAL_FAILURE(SendDatagrams(lab, "quiet", {"renewal," + std::string(kQuietIp) + ",02:77:00:00:dd:02",
-                                                         "renewal," + std::string(kQuietIp) + "," + quietMac}));
+    // overtaken by the one with the host's own MAC, which is reported.
+    ASSERT_NO_FATAL_FAILURE(SendDatagrams(lab, "quiet",
+                                          {"renewal," + std::string(kQuietIp) + ",02:77:00:00:dd:02",
+                                           "renewal," + std::string(kQuietIp) + "," + quietMac}));
     const Seen third{kQuietIp, quietMac};
     ASSERT_TRUE(reports.WaitFor(third, seconds(10))) << testing::PrintToString(reports.List());
     ASSERT_TRUE(WaitUntilIdle(*listener, seconds(10)));
@@ -218,12 +229,14 @@ TEST(NetnsDhcpListener, ReportsConfirmedRequestsAndNewNeighboursOnce) {
 
     // Neighbour entries added now are reported once each, on the next table poll; the one
     // there at start never is, and neither is the client's MAC under its other addresses.
-    ASSERT_NO_FATAL_FAILURE(RunIp(lab, "watch", {"neigh", "add", "10.77.67.99", "lladdr", "02:77:00:00:ee:99",
-                                                  "dev", "eth0", "nud", "permanent"}));
+    ASSERT_NO_FATAL_FAILURE(
+        RunIp(lab, "watch",
+              {"neigh", "add", "10.77.67.99", "lladdr", "02:77:00:00:ee:99", "dev", "eth0", "nud", "permanent"}));
     const Seen added{"10.77.67.99", "02:77:00:00:EE:99"};
     ASSERT_TRUE(reports.WaitFor(added, seconds(3))) << testing::PrintToString(reports.List());
-    ASSERT_NO_FATAL_FAILURE(RunIp(lab, "watch", {"neigh", "add", "10.77.67.97", "lladdr", "02:77:00:00:ee:97",
-                                                  "dev", "eth0", "nud", "permanent"}));
+    ASSERT_NO_FATAL_FAILURE(
+        RunIp(lab, "watch",
+              {"neigh", "add", "10.77.67.97", "lladdr", "02:77:00:00:ee:97", "dev", "eth0", "nud", "permanent"}));
     const Seen later{"10.77.67.97", "02:77:00:00:EE:97"};
     ASSERT_TRUE(reports.WaitFor(later, seconds(3))) << testing::PrintToString(reports.List());
     EXPECT_EQ(reports.List(), (std::vector<Seen>{leased, second, third, added, later}));
@@ -247,8 +260,9 @@ TEST(NetnsDhcpListener, WithoutTheRightToBindPort67TheTableStillReports) {
     EXPECT_NE(listener->NotListeningReason().find("bind 0.0.0.0:67"), std::string::npos)
         << listener->NotListeningReason();
 
-    ASSERT_NO_FATAL_FAILURE(RunIp(lab, "watch", {"neigh", "add", "10.77.67.99", "lladdr", "02:77:00:00:ee:99",
-                                                  "dev", "eth0", "nud", "permanent"}));
+    ASSERT_NO_FATAL_FAILURE(
+        RunIp(lab, "watch",
+              {"neigh", "add", "10.77.67.99", "lladdr", "02:77:00:00:ee:99", "dev", "eth0", "nud", "permanent"}));
     const Seen added{"10.77.67.99", "02:77:00:00:EE:99"};
     ASSERT_TRUE(reports.WaitFor(added, seconds(3))) << testing::PrintToString(reports.List());
 

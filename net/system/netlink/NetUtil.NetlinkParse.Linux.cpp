@@ -1,6 +1,9 @@
 #include "net/system/netlink/NetUtil.NetlinkParse.Linux.h"
 
 #include <linux/genetlink.h>
+// The C library's header first: the kernel's then leaves out what both define, so the
+// two can share a translation unit.
+#include <net/if.h>
 #include <linux/if.h>
 #include <linux/if_addr.h>
 #include <linux/if_link.h>
@@ -16,7 +19,7 @@ namespace quenvail::net::netlink {
 
 namespace {
 
-constexpr size_t kHeaderLen = 16;   // struct nlmsghdr
+constexpr size_t kHeaderLen = 16;  // struct nlmsghdr
 constexpr size_t kMaxLinkAddrLen = 32;
 constexpr size_t kMaxSsidLen = 32;
 
