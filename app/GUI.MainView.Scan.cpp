@@ -136,25 +136,25 @@ const net::TIfItem* TMainScanDriver::FindAdapter(const net::TIfList& list) const
     return nullptr;
 }
 
-void TMainScanDriver::EnqueueRange(uint32_t firstNetworkOrder, uint32_t lastNetworkOrder) {
-    queue_.EnqueueSpan(net::NetToHostLong(firstNetworkOrder), net::NetToHostLong(lastNetworkOrder));
-}
-
-void TMainScanDriver::QueueScanAddresses(const net::TIfItem& adapter) {
+std::vector<std::pair<uint32_t, uint32_t>> TMainScanDriver::ScanRanges(const net::TIfItem* adapter) const {
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
     uint32_t network = 0, broadcast = 0;
-    if (!AdapterSubnet(adapter, network, broadcast)) return;
+    if (adapter == nullptr || !AdapterSubnet(*adapter, network, broadcast)) return ranges;
     if (settings_.CustomRanges.empty()) {
+        uint32_t first = net::NetToHostLong(network), last = net::NetToHostLong(broadcast);
         // The subnet's own network and broadcast addresses are no hosts, whatever their last
         // byte (a /30 has two hosts); a /31 or /32 is all hosts.
-        if (net::MaskBitCount(adapter.IPv4Masks[0]) <= 30) {
-            network = net::HostToNetLong(net::NetToHostLong(network) + 1);
-            broadcast = net::HostToNetLong(net::NetToHostLong(broadcast) - 1);
+        if (net::MaskBitCount(adapter->IPv4Masks[0]) <= 30) {
+            ++first;
+            --last;
         }
-        EnqueueRange(network, broadcast);
-        return;
+        ranges.emplace_back(first, last);
+        return ranges;
     }
     for (const net::TCustomRangeItem& item : settings_.CustomRanges)
-        if (IsIPv4Range(item.Range)) EnqueueRange(item.Range.First.V4, item.Range.Last.V4);
+        if (IsIPv4Range(item.Range))
+            ranges.emplace_back(net::NetToHostLong(item.Range.First.V4), net::NetToHostLong(item.Range.Last.V4));
+    return ranges;
 }
 
 void TMainScanDriver::RunQueued() {
@@ -198,12 +198,14 @@ void TMainScanDriver::StartScan(bool silent) {
         for (const uint32_t v4 : item->IPv4Addrs) ownAddresses_.push_back(net::IPv4Addr(v4));
         for (const net::TIn6_addr& v6 : item->IPv6Addrs) ownAddresses_.push_back(net::IPv6Addr(v6));
     }
-    QueueScanAddresses(*adapter);
+    for (const auto& [first, last] : ScanRanges(adapter)) queue_.EnqueueSpan(first, last);
+    if (OnScanAreaRead) OnScanAreaRead();
     RunQueued();
 }
 
 void TMainScanDriver::ScanSingleAddress(const net::TIPAddr& address) {
-    if (held_) return;
+    // Nothing starts once the window is going: its probing side may have drained already.
+    if (held_ || Destroying || Quitting) return;
     if (dnsServers_->empty()) {
         std::unique_ptr<net::TIfList> adapters = system_.ReadAdapters();
         dnsServers_ = std::make_shared<const core::TDnsTable>(system_.ReadDnsServers(*adapters));
@@ -282,10 +284,14 @@ void TMainScanDriver::WorkerDone(const core::TScanResult& result) {
     const rtl::TDateTime now = system_.Now();
     entry.LastSeen = now;
     if (isNew) entry.FirstSeen = now;
-    // The second probe of a joined device: alerted at its join already.
+    // The second probe of a joined device that the first probe found with this MAC: it was
+    // alerted then. A device only the second probe finds is news like any other.
     const bool followedUp =
-        followingUp_ && followingUp_->Address == item->Address && followingUp_->HWAddr == item->HWAddr;
+        followingUp_ && followingUp_->Address == item->Address && followingUp_->FoundHWAddr == item->HWAddr;
     if (!followedUp) seenAddresses_.push_back(item->Address);
+    if (!followingUp_ || followingUp_->Address != item->Address)
+        for (TFollowUp& pending : followUps_)
+            if (pending.Address == item->Address) pending.FoundHWAddr = item->HWAddr;
     const net::TIPAddr address = item->Address;
     list_.PutItem(std::move(item));
     // A full disk or a locked file must not stop the scan: the device stays listed and the
@@ -324,24 +330,23 @@ void TMainScanDriver::ScanDone() {
     list_.AlertUnknownDevices(seenAddresses_);
 }
 
+core::TDhcpScope TMainScanDriver::DhcpScope() {
+    if (!interfaces_) interfaces_ = system_.ReadAdapters();
+    return core::TDhcpScope{ScanRanges(FindAdapter(*interfaces_))};
+}
+
 bool TMainScanDriver::InScanArea(const net::TIPAddr& address) {
     if (address.AddrType != net::TAddrType::atIPv4) return false;
-    if (!settings_.CustomRanges.empty()) {
-        return std::any_of(settings_.CustomRanges.begin(), settings_.CustomRanges.end(),
-                           [&](const net::TCustomRangeItem& item) {
-                               return IsIPv4Range(item.Range) &&
-                                      net::IPAddrInRange(address, item.Range.First, item.Range.Last);
-                           });
-    }
-    if (!interfaces_) interfaces_ = system_.ReadAdapters();
-    const net::TIfItem* adapter = FindAdapter(*interfaces_);
-    uint32_t network = 0, broadcast = 0;
-    if (adapter == nullptr || !AdapterSubnet(*adapter, network, broadcast)) return false;
-    return net::IPAddrInRange(address, net::IPv4Addr(network), net::IPv4Addr(broadcast));
+    const uint32_t hostOrder = net::NetToHostLong(address.V4);
+    const core::TDhcpScope scope = DhcpScope();
+    return std::any_of(scope.Ranges.begin(), scope.Ranges.end(),
+                       [&](const auto& range) { return range.first <= hostOrder && hostOrder <= range.second; });
 }
 
 void TMainScanDriver::DhcpDeviceSeen(const net::TIPAddr& address, const net::THWAddr& mac) {
-    if (held_) return;
+    // Reports still come while the window waits for the listener to end: the probing side
+    // has drained by then, and nothing may be added to it.
+    if (held_ || Destroying || Quitting) return;
     if (!net::IsPrivateAddr(address)) return;
     if (mac == net::ZeroHWAddr || mac == net::BroadcastHWAddr) return;
     // A packet can name any address: only the addresses a full scan would probe count.
@@ -352,7 +357,7 @@ void TMainScanDriver::DhcpDeviceSeen(const net::TIPAddr& address, const net::THW
     if (const TFoundDeviceItem* listed = list_.FindByAddress(address); listed && listed->HWAddr == mac) return;
     if (!scanning_) {
         ScanSingleAddress(address);
-        FollowUpLater(address, mac);
+        FollowUpLater(address);
         return;
     }
     if (queue_.Contains(address) || joinedWaiting_ >= kMaxJoinedWaiting) return;
@@ -360,14 +365,14 @@ void TMainScanDriver::DhcpDeviceSeen(const net::TIPAddr& address, const net::THW
     ++joinedWaiting_;
     queue_.TakeAll();  // the history keeps it; the runner queues it
     runner_.Add(address);
-    FollowUpLater(address, mac);
+    FollowUpLater(address);
 }
 
-void TMainScanDriver::FollowUpLater(const net::TIPAddr& address, const net::THWAddr& mac) {
+void TMainScanDriver::FollowUpLater(const net::TIPAddr& address) {
     if (followUps_.size() >= kMaxJoinedWaiting) return;
     if (std::any_of(followUps_.begin(), followUps_.end(), [&](const TFollowUp& f) { return f.Address == address; }))
         return;
-    followUps_.push_back({address, mac, system_.Now() + kJoinFollowUpSeconds / 86400.0});
+    followUps_.push_back({address, net::ZeroHWAddr, system_.Now() + kJoinFollowUpSeconds / 86400.0});
 }
 
 void TMainScanDriver::StartDueFollowUp() {
@@ -398,8 +403,7 @@ bool TMainScanDriver::IsScheduled() const {
 bool TMainScanDriver::IsAdapterAvailable() const {
     const std::unique_ptr<net::TIfList> fresh = system_.ReadAdapters();
     for (const auto& item : *fresh)
-        if (item->GetDisplayName() == settings_.GenIfName && !item->IPv4Addrs.empty())
-            return item->IPv4Addrs[0] != 0;
+        if (item->GetDisplayName() == settings_.GenIfName && !item->IPv4Addrs.empty()) return item->IPv4Addrs[0] != 0;
     return false;
 }
 

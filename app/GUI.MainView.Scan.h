@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/GUI.MainView.Notices.h"
@@ -21,6 +22,7 @@
 #include "core/catalog/Core.Database.h"
 #include "core/catalog/Core.DeviceList.h"
 #include "core/catalog/Core.PartialMatch.h"
+#include "core/probe/Core.DHCP.Scope.h"
 #include "core/probe/Core.ScanDriver.h"
 #include "net/system/NetUtil.Interfaces.h"
 
@@ -150,6 +152,11 @@ public:
     // The DHCP listener's report: scans the address when it may be news. It adds nothing
     // to the catalog; the scan does, with the MAC the device itself shows.
     void DhcpDeviceSeen(const net::TIPAddr& address, const net::THWAddr& mac);
+    // The addresses a full scan would probe now (the custom ranges, else the chosen
+    // adapter's subnet): the DHCP listener takes on requests for these only.
+    core::TDhcpScope DhcpScope();
+    // Told when a full scan has read the adapters afresh (DhcpScope may have changed).
+    std::function<void()> OnScanAreaRead;
     void ScheduleNextScan();
     bool IsScheduled() const;
     bool IsScanning() const { return scanning_; }
@@ -182,14 +189,14 @@ public:
     const net::TIPAddrList& Gateways() const { return gateways_; }
 
 private:
-    void EnqueueRange(uint32_t firstNetworkOrder, uint32_t lastNetworkOrder);
-    void QueueScanAddresses(const net::TIfItem& adapter);
+    // The scan area in host byte order, both ends included; none without an adapter.
+    std::vector<std::pair<uint32_t, uint32_t>> ScanRanges(const net::TIfItem* adapter) const;
     void RunQueued();
     const net::TIfItem* FindAdapter(const net::TIfList& list) const;
     bool InScanArea(const net::TIPAddr& address);
     void ApplyCatalogRules(const core::TScanResult& result, const net::THWAddr& mac);
     core::TScanDriver::TSettings ProbeSettings() const;
-    void FollowUpLater(const net::TIPAddr& address, const net::THWAddr& mac);
+    void FollowUpLater(const net::TIPAddr& address);
     // A single-address scan of the first follow-up that is due, when the driver is idle.
     void StartDueFollowUp();
 
@@ -212,10 +219,12 @@ private:
     size_t joinedWaiting_ = 0;
     struct TFollowUp {
         net::TIPAddr Address{};
-        net::THWAddr HWAddr{};
+        // The MAC that the probe at the report found there (zero: none was found, so
+        // nothing about the device was alerted yet).
+        net::THWAddr FoundHWAddr{};
         rtl::TDateTime Due = 0;
     };
-    std::vector<TFollowUp> followUps_;  // at most kMaxJoinedWaiting, in the order reported
+    std::vector<TFollowUp> followUps_;      // at most kMaxJoinedWaiting, in the order reported
     std::optional<TFollowUp> followingUp_;  // the device the running single-address scan probes again
     bool scanning_ = false;
     bool singleAddressScan_ = false;

@@ -109,6 +109,10 @@ void TfmQVLMain::FormCreate() {
     scanDriver_ =
         std::make_unique<TMainScanDriver>(settings_, *this, *runner_, catalog_, partial_, *db_, options_.System);
     if (threadedRunner_ != nullptr) threadedRunner_->Connect(*scanDriver_);
+    // The listener takes on requests for the addresses a scan would probe, as they are now.
+    scanDriver_->OnScanAreaRead = [this] {
+        if (DhcpThread_) DhcpThread_->SetScope(scanDriver_->DhcpScope());
+    };
     // The alerts at the end of each scan, and the e-mail sender's name and hourly limit.
     GetEmailSender().SenderName = kProductName;
     GetEmailSender().HourlyLimit = kEmailsPerHour;
@@ -332,6 +336,8 @@ void TfmQVLMain::SaveSettings() {
 void TfmQVLMain::ApplySettings() {
     ConfigureUpdateChecker();
     app::ApplySettings(settings_, *this, dhcpNoticeGiven_);
+    // The user's ranges may have changed.
+    if (DhcpThread_) DhcpThread_->SetScope(scanDriver_->DhcpScope());
 }
 
 bool TfmQVLMain::TraySupported() const {
@@ -479,6 +485,7 @@ std::string TfmQVLMain::StartDhcpListener(int32_t retryAttempts) {
     DhcpThread_ = std::make_unique<core::TDhcpThread>(
         [this](const net::TIPAddr& ip, const net::THWAddr& mac) { scanDriver_->DhcpDeviceSeen(ip, mac); },
         retryAttempts);
+    DhcpThread_->SetScope(scanDriver_->DhcpScope());
     DhcpThread_->Start();
     return DhcpThread_->Listening() ? std::string() : DhcpThread_->NotListeningReason();
 }

@@ -101,7 +101,8 @@ class MainScanDriverTest : public ::testing::Test {
 protected:
     MainScanDriverTest() : db(":memory:") {
         settings.GenIfName = "lan0";
-        adapters.Adapter("lan0", "00:11:22:33:44:55", "192.168.7.10", "255.255.255.0").Gateways.push_back(Ip("192.168.7.1"));
+        adapters.Adapter("lan0", "00:11:22:33:44:55", "192.168.7.10", "255.255.255.0")
+            .Gateways.push_back(Ip("192.168.7.1"));
         TScanSystem system;
         system.ReadAdapters = [this] { return CopyAdapters(); };
         system.ReadDnsServers = [](net::TIfList&) { return core::TDnsTable{}; };
@@ -186,8 +187,11 @@ TEST_F(MainScanDriverTest, AFullScanQueuesTheSubnetOrTheRangesInOrder) {
          "255.255.255.0",
          {{"10.1.1.9", "10.1.1.2"}, {"fd00::1", "fd00::5"}},
          {}},
-        {"a range up to the last address ends", "192.168.7.10", "255.255.255.0",
-         {{"255.255.255.250", "255.255.255.255"}}, {"255.255.255.250..255.255.255.254"}},
+        {"a range up to the last address ends",
+         "192.168.7.10",
+         "255.255.255.0",
+         {{"255.255.255.250", "255.255.255.255"}},
+         {"255.255.255.250..255.255.255.254"}},
         {"ranges without an adapter address: nothing", nullptr, nullptr, {{"10.1.1.1", "10.1.1.3"}}, {}},
     };
     for (const Case& c : cases) {
@@ -272,8 +276,9 @@ TEST_F(MainScanDriverTest, AMissingAdapterSaysSoOnlyWhenTheUserAsked) {
     driver->StartScan(true);
     settings.GenIfName.clear();
     driver->StartScan(false);
-    EXPECT_EQ(list.calls, (std::vector<std::string>{"clear", "error: The selected network adapter is unavailable: wlan9",
-                                                     "clear", "clear", "error: No network adapter selected"}));
+    EXPECT_EQ(list.calls,
+              (std::vector<std::string>{"clear", "error: The selected network adapter is unavailable: wlan9", "clear",
+                                        "clear", "error: No network adapter selected"}));
     EXPECT_TRUE(runner.scans.empty());
     EXPECT_FALSE(driver->IsScanning());
 }
@@ -317,10 +322,10 @@ TEST_F(MainScanDriverTest, MergedResultsFollowTheCatalogRules) {
         {"the gateway", Found("192.168.7.1", "00:00:5E:00:00:03"), false, "1|Internet gateway|0", true},
         {"identified with a blank comment", identified(Found("192.168.7.27", "00:00:5E:00:00:0A")), false,
          "0|Acme → X1|8", true},
-        {"identified with a comment", identified(Found("192.168.7.28", "00:00:5E:00:00:0B")), false,
-         "0|my phone|-1", true},
-        {"a known device keeps its entry", identified(Found("192.168.7.29", "00:00:5E:00:00:09")), true,
-         "1|the NAS|5", true},
+        {"identified with a comment", identified(Found("192.168.7.28", "00:00:5E:00:00:0B")), false, "0|my phone|-1",
+         true},
+        {"a known device keeps its entry", identified(Found("192.168.7.29", "00:00:5E:00:00:09")), true, "1|the NAS|5",
+         true},
     };
     int activity = ActivityRows();
     for (const Case& c : cases) {
@@ -417,7 +422,7 @@ TEST_F(MainScanDriverTest, AScanEndsOnceSchedulingAndSavingBeforeTheAlerts) {
     driver->StartScan(false);
     EXPECT_NO_THROW(driver->ScanDone());
     EXPECT_EQ(list.calls, (std::vector<std::string>{"clear", "running", "idle", "save",
-                                                     "notice: The settings could not be saved: disk full", "alert 0"}));
+                                                    "notice: The settings could not be saved: disk full", "alert 0"}));
 
     // Quitting: the end steps do not run.
     list.calls.clear();
@@ -593,6 +598,44 @@ TEST_F(MainScanDriverTest, AJoinedDeviceIsProbedOnceMoreWhenItHadTimeToStartAndA
     now += seconds(10 * TMainScanDriver::kJoinFollowUpSeconds);
     driver->TimerTick();
     EXPECT_EQ(runner.scans.size(), scans + 2) << "probed a third time";
+}
+
+// Whether the second probe alerts depends on what the first found, not on the MAC that
+// the report claimed: a device that answered only the second probe is news.
+TEST_F(MainScanDriverTest, ADeviceThatOnlyTheSecondProbeFindsIsAlerted) {
+    const auto seconds = [](double s) { return s / 86400.0; };
+    driver->StartScan(false);
+    driver->ScanDone();
+    list.calls.clear();
+
+    driver->DhcpDeviceSeen(Ip("192.168.7.43"), Mac("00:00:5E:00:00:41"));
+    driver->WorkerDone(Found("192.168.7.43", "00:00:00:00:00:00", 0));  // nothing answered yet
+    driver->ScanDone();
+    now += seconds(TMainScanDriver::kJoinFollowUpSeconds + 1);
+    driver->TimerTick();
+    ASSERT_TRUE(driver->IsScanning());
+    driver->WorkerDone(Found("192.168.7.43", "00:00:5E:00:00:41"));
+    driver->ScanDone();
+    std::vector<std::string> alerts;
+    for (const std::string& call : list.calls)
+        if (call.rfind("alert", 0) == 0) alerts.push_back(call);
+    EXPECT_EQ(alerts, (std::vector<std::string>{"alert 0", "alert 1"}));
+}
+
+// While the window goes, its probing side has drained: a report that its listener still
+// delivers meanwhile starts nothing and adds nothing.
+TEST_F(MainScanDriverTest, ReportsWhileTheWindowGoesStartNoScan) {
+    driver->StartScan(false);
+    driver->Destroying = true;
+    driver->DhcpDeviceSeen(Ip("192.168.7.44"), Mac("00:00:5E:00:00:42"));
+    EXPECT_TRUE(runner.added.empty());
+    driver->Destroying = false;
+    driver->ScanDone();
+    const size_t scans = runner.scans.size();
+    driver->Quitting = true;
+    driver->DhcpDeviceSeen(Ip("192.168.7.44"), Mac("00:00:5E:00:00:42"));
+    EXPECT_EQ(runner.scans.size(), scans);
+    EXPECT_FALSE(driver->IsScanning());
 }
 
 TEST_F(MainScanDriverTest, TheTimerStartsDueScansWhenItMay) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -84,9 +86,9 @@ HostMap NmapHosts(ProbeLab& lab) {
 }
 
 HostMap ArpScanHosts(ProbeLab& lab) {
-    const ExecResult run = lab.Lab().Exec(
-        ProbeLab::kScanner, {"arp-scan", "--interface=eth0", "--plain", "--retry=3", "10.77.70.0/24"},
-        std::chrono::seconds(60));
+    const ExecResult run =
+        lab.Lab().Exec(ProbeLab::kScanner, {"arp-scan", "--interface=eth0", "--plain", "--retry=3", "10.77.70.0/24"},
+                       std::chrono::seconds(60));
     EXPECT_TRUE(run.Ok()) << run.Describe();
     HostMap hosts;
     std::istringstream lines(run.out);
@@ -172,7 +174,8 @@ TEST(NetnsMainScan, ListCatalogAndRowsHoldWhatNmapAndArpScanSee) {
     for (const auto& [address, mac] : listed)
         expectedRows.insert(mac + (address == ProbeLab::kScannerAddress ? " 1" : " 0"));
     EXPECT_EQ(rows, expectedRows);
-    EXPECT_EQ(core::testing::Cli(file, "SELECT COUNT(DISTINCT HWADDR) FROM ACTIVITY"), std::to_string(listed.size()) + "\n");
+    EXPECT_EQ(core::testing::Cli(file, "SELECT COUNT(DISTINCT HWADDR) FROM ACTIVITY"),
+              std::to_string(listed.size()) + "\n");
 }
 
 // The scan itself, in the scanner host.
@@ -200,7 +203,6 @@ TEST(NetnsMainScan, DISABLED_ScanInTheScanner) {
     runner.Stop();
 }
 
-
 // A small LAN: the scanner (.1), a DHCP server (.2) that leases the joiner its fixed
 // address, a plain host (.3) and the joiner, which has no address until it joins and serves
 // a page titled kJoinerTitle on every address.
@@ -218,11 +220,11 @@ public:
         lab.Attach("lan", {"joiner", {}});
         joinerMac = lab.MacOf("joiner", "eth0");
         testsupport::Peer& dhcp = lab.Spawn(
-            "server", {"/usr/sbin/dnsmasq", "--no-daemon", "--conf-file=/dev/null", "--port=0", "--user=root",
-                       "--pid-file=", "--bind-interfaces", "--interface=eth0", "--no-ping",
-                       std::string("--dhcp-range=") + kJoinSubnet + "100," + kJoinSubnet + "150,255.255.255.0,1h",
-                       "--dhcp-host=" + joinerMac + "," + kJoinerAddress,
-                       "--dhcp-leasefile=" + lab.TempDir() + "/leases"});
+            "server",
+            {"/usr/sbin/dnsmasq", "--no-daemon", "--conf-file=/dev/null", "--port=0", "--user=root",
+             "--pid-file=", "--bind-interfaces", "--interface=eth0", "--no-ping",
+             std::string("--dhcp-range=") + kJoinSubnet + "100," + kJoinSubnet + "150,255.255.255.0,1h",
+             "--dhcp-host=" + joinerMac + "," + kJoinerAddress, "--dhcp-leasefile=" + lab.TempDir() + "/leases"});
         EXPECT_TRUE(lab.WaitForUdpPort(dhcp, 67));
         const std::string root = lab.TempDir() + "/joiner-root";
         std::filesystem::create_directories(root);
@@ -253,6 +255,7 @@ public:
                 driver_.DhcpDeviceSeen(ip, mac);
             },
             attempts);
+        listener->SetScope(driver_.DhcpScope());
         listener->Start();
         return listener->Listening() ? "" : listener->NotListeningReason();
     }
@@ -328,20 +331,20 @@ TEST(NetnsMainScan, DISABLED_JoinWhileIdle) {
     // The joiner takes its lease: its request names the address, which answers the
     // listener's echo once it is configured.
     const std::string ns = testsupport::ChildParam("QV_JOINER_NS");
-    const auto address = testsupport::RunProcess({"ip", "-n", ns, "addr", "add", std::string(kJoinerAddress) + "/24",
-                                                  "dev", "eth0"});
+    const auto address =
+        testsupport::RunProcess({"ip", "-n", ns, "addr", "add", std::string(kJoinerAddress) + "/24", "dev", "eth0"});
     ASSERT_TRUE(address.Ok()) << address.Describe();
-    const auto lease = testsupport::RunProcess(
-        {"ip", "netns", "exec", ns, "busybox", "udhcpc", "-i", "eth0", "-f", "-q", "-n", "-t", "5", "-T", "1", "-s",
-         "/bin/true"},
-        std::chrono::seconds(20));
+    const auto lease = testsupport::RunProcess({"ip", "netns", "exec", ns, "busybox", "udhcpc", "-i", "eth0", "-f",
+                                                "-q", "-n", "-t", "5", "-T", "1", "-s", "/bin/true"},
+                                               std::chrono::seconds(20));
     ASSERT_TRUE(lease.Ok()) << lease.Describe();
 
     ASSERT_TRUE(PumpUntil([&] { return child.list.ends == 2; }, std::chrono::seconds(20))) << "no scan for the joiner";
     EXPECT_TRUE(child.driver.SingleAddressScan());
     EXPECT_EQ(child.list.clears, 1) << "the single-address scan keeps the list";
     ASSERT_NE(child.list.items.count(kJoinerAddress), 0u);
-    EXPECT_EQ(Lower(net::HWAddrToStr(child.list.items[kJoinerAddress].HWAddr, ':')), testsupport::ChildParam("QV_JOINER_MAC"));
+    EXPECT_EQ(Lower(net::HWAddrToStr(child.list.items[kJoinerAddress].HWAddr, ':')),
+              testsupport::ChildParam("QV_JOINER_MAC"));
     EXPECT_EQ(child.list.items[kJoinerAddress].Name, kJoinerTitle) << "the joiner is not named as a full scan names it";
     EXPECT_EQ(child.list.items.size(), 4u);
     EXPECT_TRUE(child.host.notices.empty());
@@ -369,22 +372,78 @@ TEST(NetnsMainScan, DISABLED_ScanWithoutPrivileges) {
     EXPECT_EQ(child.list.items.count(std::string(kJoinSubnet) + "3"), 1u);
 }
 
-// One host floods the listener with DHCP requests, each naming a MAC of its own (one in
-// ten, the first among them, asks for the flooding host's own address, which answers the
-// listener's echo, so those are confirmed), while the joiner takes its lease: the joiner is reported and
-// listed within seconds, the waiting requests stay bounded, and no MAC a packet merely
-// claimed reaches the catalog or the list.
-TEST(NetnsMainScan, AJoinIsReportedWithinSecondsUnderAFloodOfSpoofedRequests) {
+// Floods of DHCP requests as a LAN sends them, while real clients (busybox udhcpc against
+// dnsmasq) join: one row of the table after another, each with a joiner of its own (the
+// listener rests a confirmed address for a minute). The floods come from the plain host:
+// "udp" through an ordinary socket from its own address (one in ten naming that address,
+// which answers the echo, each with a MAC of its own), the others built whole and sent
+// through an AF_PACKET socket (see dhcp_sender.py), most from 0.0.0.0 like a client
+// without an address. Each joiner must be reported within 10 s of the start of its
+// client, with the listener's work bounded by the subnet and the memory by a margin, and
+// no MAC that a packet merely claimed may reach the catalog or the list.
+//
+// A row is "kind:rate:lead": the flood's kind and rate, and how long it runs before the
+// join (waited for as the number of its requests the listener has read). The rows below
+// keep the test short; QV_DHCP_FLOOD_ROWS in the environment gives others (a measuring
+// run: "none:0:0,zero:1:5,zero:1:30,zero:10:5,zero:100:5,zero:10000:5,burst:300:2,
+// forged:100:5,public:100:5"), whose figures the test prints.
+constexpr const char* kFloodRows = "zero:10000:1,forged:10000:1,public:10000:1,burst:300:0,mix:10000:1,udp:10000:1";
+
+std::vector<std::string> FloodRows() {
+    const char* given = std::getenv("QV_DHCP_FLOOD_ROWS");
+    std::vector<std::string> rows;
+    std::istringstream list(given != nullptr && *given != '\0' ? given : kFloodRows);
+    for (std::string row; std::getline(list, row, ',');) rows.push_back(row);
+    return rows;
+}
+
+TEST(NetnsMainScan, JoinsAreReportedWithinSecondsUnderTheFloodsOfALan) {
     QV_REQUIRE_NETNS();
-    for (const char* tool : {"/usr/sbin/dnsmasq", "/usr/sbin/nginx"})
-        if (::access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
-    JoinLab join;
-    const ExecResult child = testsupport::RunChildTest(
-        join.lab, "scanner", kFloodChild,
-        {{"QV_JOINER_NS", join.lab.Namespace("joiner")},
-         {"QV_JOINER_MAC", join.joinerMac},
-         {"QV_FLOOD_NS", join.lab.Namespace("plain")}},
-        testsupport::ChildUser::Same, std::chrono::seconds(60));
+    if (::access("/usr/sbin/dnsmasq", X_OK) != 0) GTEST_SKIP() << "dnsmasq is not installed";
+    const std::vector<std::string> rows = FloodRows();
+    testsupport::NetnsLab lab;
+    lab.AddSwitch("lan");
+    lab.AddHost("scanner", "0 2147483647");
+    lab.AddHost("server");
+    lab.AddHost("plain");
+    lab.Attach("lan", {"scanner", {std::string(kJoinSubnet) + "1/24"}});
+    lab.Attach("lan", {"server", {std::string(kJoinSubnet) + "2/24"}});
+    lab.Attach("lan", {"plain", {std::string(kJoinSubnet) + "3/24"}});
+    // Forged sources are taken in whatever their route back.
+    for (const char* knob : {"net.ipv4.conf.all.rp_filter=0", "net.ipv4.conf.eth0.rp_filter=0"}) {
+        const ExecResult set = lab.Exec("scanner", {"sysctl", "-w", knob});
+        ASSERT_TRUE(set.Ok()) << set.Describe();
+    }
+    std::vector<std::pair<std::string, std::string>> params{{"QV_FLOOD_NS", lab.Namespace("plain")}};
+    std::vector<std::string> dnsmasq{
+        "/usr/sbin/dnsmasq",
+        "--no-daemon",
+        "--conf-file=/dev/null",
+        "--port=0",
+        "--user=root",
+        "--pid-file=",
+        "--bind-interfaces",
+        "--interface=eth0",
+        "--no-ping",
+        std::string("--dhcp-range=") + kJoinSubnet + "100," + kJoinSubnet + "150,255.255.255.0,1h",
+        "--dhcp-leasefile=" + lab.TempDir() + "/leases"};
+    std::string rowList;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string host = "j" + std::to_string(i);
+        lab.AddHost(host);
+        lab.Attach("lan", {host, {}});
+        const std::string mac = lab.MacOf(host, "eth0");
+        dnsmasq.push_back("--dhcp-host=" + mac + "," + kJoinSubnet + std::to_string(50 + i));
+        params.push_back({"QV_JOINER_NS_" + std::to_string(i), lab.Namespace(host)});
+        params.push_back({"QV_JOINER_MAC_" + std::to_string(i), mac});
+        rowList += (i == 0 ? "" : ",") + rows[i];
+    }
+    params.push_back({"QV_FLOOD_ROWS", rowList});
+    testsupport::Peer& dhcp = lab.Spawn("server", dnsmasq);
+    ASSERT_TRUE(lab.WaitForUdpPort(dhcp, 67));
+
+    const ExecResult child = testsupport::RunChildTest(lab, "scanner", kFloodChild, params,
+                                                       testsupport::ChildUser::Same, std::chrono::seconds(300));
     testsupport::ExpectChildPassed(child);
     for (const std::string& line : testsupport::ChildResults(child)) std::printf("[ figure ] %s\n", line.c_str());
 }
@@ -397,79 +456,119 @@ long ResidentKiB() {
     return -1;
 }
 
+// The flood of one row, from the plain host.
+std::unique_ptr<testsupport::BackgroundProcess> StartFlood(const std::string& kind, int rate, int seconds) {
+    const std::string sender = std::string(QUENVAIL_SOURCE_DIR) + "/core/probe/tests/data/dhcp_sender.py";
+    std::vector<std::string> argv{"ip",  "netns", "exec", testsupport::ChildParam("QV_FLOOD_NS"), testsupport::kPython3,
+                                  sender};
+    if (kind == "udp") {
+        argv.insert(argv.end(), {std::string(kJoinSubnet) + "1", "--flood", std::to_string(rate),
+                                 std::to_string(seconds), "10.77.71", std::string(kJoinSubnet) + "3"});
+    } else {
+        argv.insert(argv.end(), {"eth0", "--raw", kind, std::to_string(rate), std::to_string(seconds), "10.77.71"});
+    }
+    return std::make_unique<testsupport::BackgroundProcess>(argv);
+}
+
 TEST(NetnsMainScan, DISABLED_JoinUnderAFlood) {
     if (!testsupport::IsChildFor(kFloodChild)) GTEST_SKIP() << "runs only as a child";
     using Clock = std::chrono::steady_clock;
     TJoinChild child;
-    child.settings.GenRetryAttempts = 2;  // the default: a silent address holds a worker 8 s
-    std::optional<Clock::time_point> joinerHeard;
-    size_t spoofedHeard = 0;
-    const std::string joinerMac = testsupport::ChildParam("QV_JOINER_MAC");
-    child.host.heard = [&](const net::TIPAddr&, const net::THWAddr& mac) {
-        const std::string text = Lower(net::HWAddrToStr(mac, ':'));
-        if (text == joinerMac && !joinerHeard) joinerHeard = Clock::now();
-        if (text.rfind("02:66:", 0) == 0) ++spoofedHeard;
+    child.settings.GenRetryAttempts = 2;             // the default: four tries of two seconds
+    std::map<std::string, Clock::time_point> heard;  // address -> first report
+    child.host.heard = [&](const net::TIPAddr& ip, const net::THWAddr&) {
+        heard.emplace(net::IPAddrToStr(ip), Clock::now());
     };
     bool noticed = false;
     ApplySettings(child.settings, child.host, noticed);
     ASSERT_TRUE(child.host.listener && child.host.listener->Listening()) << child.host.listener->NotListeningReason();
     const core::TDhcpThread& listener = *child.host.listener;
+    const long residentStart = ResidentKiB();
 
-    // 10,000 requests a second for 12 s from the plain host, to the scanner's address.
-    constexpr int kFloodSeconds = 12;
-    testsupport::BackgroundProcess flood(
-        {"ip", "netns", "exec", testsupport::ChildParam("QV_FLOOD_NS"), testsupport::kPython3,
-         std::string(QUENVAIL_SOURCE_DIR) + "/core/probe/tests/data/dhcp_sender.py", std::string(kJoinSubnet) + "1",
-         "--flood", "10000", std::to_string(kFloodSeconds), "10.77.71", std::string(kJoinSubnet) + "3"});
-    // The joiner comes once the flood has filled the waiting requests.
-    ASSERT_TRUE(PumpUntil([&] { return listener.Stats().Dropped > 0 && listener.Stats().Requests >= 20000; },
-                          std::chrono::seconds(20)))
-        << listener.Stats().Requests << " requests read";
-    const long residentBefore = ResidentKiB();
+    std::vector<std::string> rows;
+    std::istringstream list(testsupport::ChildParam("QV_FLOOD_ROWS"));
+    for (std::string row; std::getline(list, row, ',');) rows.push_back(row);
+    std::map<std::string, std::string> joiners;  // address -> MAC
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i]);
+        std::istringstream fields(rows[i]);
+        std::string kind, rate, lead;
+        ASSERT_TRUE(std::getline(fields, kind, ':') && std::getline(fields, rate, ':') && std::getline(fields, lead));
+        const int perSecond = std::stoi(rate);
+        const int leadSeconds = std::stoi(lead);
+        const std::string joiner = std::string(kJoinSubnet) + std::to_string(50 + i);
+        joiners[joiner] = testsupport::ChildParam("QV_JOINER_MAC_" + std::to_string(i));
 
-    const std::string ns = testsupport::ChildParam("QV_JOINER_NS");
-    const auto address = testsupport::RunProcess({"ip", "-n", ns, "addr", "add", std::string(kJoinerAddress) + "/24",
-                                                  "dev", "eth0"});
-    ASSERT_TRUE(address.Ok()) << address.Describe();
-    const Clock::time_point joinStarted = Clock::now();
-    testsupport::BackgroundProcess lease({"ip", "netns", "exec", ns, "busybox", "udhcpc", "-i", "eth0", "-f", "-q",
-                                          "-n", "-t", "5", "-T", "1", "-s", "/bin/true"});
-    ASSERT_TRUE(PumpUntil([&] { return joinerHeard.has_value(); }, std::chrono::seconds(20)))
-        << "the joiner was not reported; " << listener.Stats().Requests << " requests read";
-    const auto heardMs = std::chrono::duration_cast<std::chrono::milliseconds>(*joinerHeard - joinStarted).count();
-    EXPECT_LT(heardMs, 10000);
-    ASSERT_TRUE(PumpUntil([&] { return child.list.items.count(kJoinerAddress) != 0; }, std::chrono::seconds(30)));
-    const auto listedMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - joinStarted).count();
-    EXPECT_EQ(lease.WaitExit(std::chrono::seconds(10)), std::optional<int>(0)) << lease.RestOfOutput();
+        // The flood, until the listener has read what it sends in the lead time (a burst:
+        // all of it), then the join.
+        const core::TDhcpThread::TStats before = listener.Stats();
+        std::unique_ptr<testsupport::BackgroundProcess> flood;
+        if (kind != "none") {
+            flood = StartFlood(kind, perSecond, leadSeconds + 30);
+            const uint64_t lead = kind == "burst" ? uint64_t(perSecond) * 9 / 10 : uint64_t(perSecond) * leadSeconds;
+            ASSERT_TRUE(PumpUntil([&] { return listener.Stats().Requests - before.Requests >= lead; },
+                                  std::chrono::seconds(leadSeconds + 20)))
+                << listener.Stats().Requests - before.Requests << " requests read";
+        }
+        const std::string ns = testsupport::ChildParam("QV_JOINER_NS_" + std::to_string(i));
+        const auto address = testsupport::RunProcess({"ip", "-n", ns, "addr", "add", joiner + "/24", "dev", "eth0"});
+        ASSERT_TRUE(address.Ok()) << address.Describe();
+        const Clock::time_point joinStarted = Clock::now();
+        testsupport::BackgroundProcess lease({"ip", "netns", "exec", ns, "busybox", "udhcpc", "-i", "eth0", "-f", "-q",
+                                              "-n", "-t", "5", "-T", "1", "-s", "/bin/true"});
+        const bool reported = PumpUntil([&] { return heard.contains(joiner); }, std::chrono::seconds(12));
+        const double seconds = reported ? std::chrono::duration<double>(heard[joiner] - joinStarted).count() : -1.0;
+        EXPECT_TRUE(reported) << "the joiner was not reported";
+        EXPECT_LT(seconds, 10.0);
+        EXPECT_EQ(lease.WaitExit(std::chrono::seconds(10)), std::optional<int>(0)) << lease.RestOfOutput();
+        std::string sent = "no flood";
+        if (flood) {
+            flood->Signal(SIGTERM);
+            EXPECT_TRUE(flood->WaitExit(std::chrono::seconds(10)).has_value());
+            sent = flood->RestOfOutput();
+            sent = sent.substr(0, sent.find('\n'));
+        }
+        const core::TDhcpThread::TStats after = listener.Stats();
+        // One entry per address of the subnet at most, whatever the flood.
+        EXPECT_LE(after.PeakPending, 254u);
+        const long resident = ResidentKiB();
+        EXPECT_LT(resident - residentStart, 256 * 1024) << "KiB more than at the start";
+        char figure[400];
+        std::snprintf(
+            figure, sizeof figure,
+            "%-14s join reported after %.2f s; %s; listener read %llu, refused %llu, repeats %llu, "
+            "%llu echoes, at most %zu pending; resident %ld KiB",
+            rows[i].c_str(), seconds, sent.c_str(), static_cast<unsigned long long>(after.Requests - before.Requests),
+            static_cast<unsigned long long>(after.Refused - before.Refused),
+            static_cast<unsigned long long>(after.Repeats - before.Repeats),
+            static_cast<unsigned long long>(after.EchoesSent - before.EchoesSent), after.PeakPending, resident);
+        testsupport::ChildReport(figure);
+    }
 
-    // The flood to its end, the reports it caused served meanwhile.
-    ASSERT_TRUE(PumpUntil([&] { return flood.WaitExit(std::chrono::milliseconds(0)).has_value(); },
-                          std::chrono::seconds(kFloodSeconds + 20)));
-    const std::string sent = flood.RestOfOutput();
-    const core::TDhcpThread::TStats stats = listener.Stats();
-    const long residentAfter = ResidentKiB();
-    EXPECT_LE(stats.PeakWaiting, core::TDhcpThread::kMaxWaiting);
-    EXPECT_GT(stats.Dropped, 0u);
-    EXPECT_LE(stats.Running, core::TDhcpThread::kConfirmWorkers);
-    EXPECT_GT(spoofedHeard, 0u) << "the spoofed requests for the live address were confirmed";
+    // The joiners are listed with the MACs they showed; no MAC that a packet merely
+    // claimed reaches the list or the catalog.
+    ASSERT_TRUE(PumpUntil([&] { return !child.driver.IsScanning(); }, std::chrono::seconds(30)));
+    for (const auto& [address, mac] : joiners) {
+        ASSERT_EQ(child.list.items.count(address), 1u) << address;
+        EXPECT_EQ(Lower(net::HWAddrToStr(child.list.items[address].HWAddr, ':')), mac);
+    }
+    // The joiners, and at most the scanner, the server and the plain host besides.
+    EXPECT_LE(child.list.items.size(), joiners.size() + 3);
+    EXPECT_LE(child.catalog.Count(), joiners.size() + 3);
 
-    // Only MACs that devices showed to the scans are listed and catalogued.
-    for (const auto& [listed, item] : child.list.items)
-        EXPECT_NE(net::HWAddrToStr(item.HWAddr, ':').rfind("02:66:", 0), 0u) << listed;
-    for (const auto& [mac, entry] : child.catalog)
-        EXPECT_NE(Lower(net::HWAddrToStr(mac, ':')).rfind("02:66:", 0), 0u) << net::HWAddrToStr(mac, ':');
-    EXPECT_LE(child.catalog.Count(), 4u);
-
-    testsupport::ChildReport("join under the flood: reported after " + std::to_string(heardMs) + " ms, listed after " +
-                             std::to_string(listedMs) + " ms");
-    testsupport::ChildReport("flood: " + sent.substr(0, sent.find('\n')) + "; listener read " +
-                             std::to_string(stats.Requests) + ", left out " + std::to_string(stats.Repeats) +
-                             " repeats, dropped " + std::to_string(stats.Dropped) + ", at most " +
-                             std::to_string(stats.PeakWaiting) + " waiting; " + std::to_string(spoofedHeard) +
-                             " spoofed MACs reported, none catalogued");
-    testsupport::ChildReport("resident memory " + std::to_string(residentBefore) + " KiB after 2 s of flood, " +
-                             std::to_string(residentAfter) + " KiB at its end");
+    // Quitting during a flood, with addresses being tried: the listener ends at once, and
+    // the reports it still makes start no scan once the window is going.
+    std::unique_ptr<testsupport::BackgroundProcess> flood = StartFlood("zero", 10000, 30);
+    const uint64_t read = listener.Stats().Requests;
+    ASSERT_TRUE(PumpUntil([&] { return listener.Stats().Requests - read >= 5000; }, std::chrono::seconds(20)));
+    EXPECT_GT(listener.Stats().Pending, 0u);
+    child.driver.Destroying = true;
+    const Clock::time_point quitting = Clock::now();
+    child.host.listener.reset();
+    const auto quitMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - quitting).count();
+    EXPECT_LT(quitMs, 1000);
+    EXPECT_FALSE(child.driver.IsScanning());
+    testsupport::ChildReport("listener ended during a flood in " + std::to_string(quitMs) + " ms");
 }
 
 // The program itself in the scanner, on a private desktop: the first start's settings
@@ -533,8 +632,8 @@ TEST(NetnsMainScan, TheProgramListsNmapsHostsAndQuitsCleanlyInTheMiddleOfAScan) 
     for (const auto& [address, mac] : nmap) expected.insert(address);
     EXPECT_EQ(listed, expected) << rows;
 
-    const std::string status = reader({"status", "Known devices: 1", "Unknown devices: " + std::to_string(nmap.size() - 1),
-                                       "Next scan in 30m"});
+    const std::string status = reader(
+        {"status", "Known devices: 1", "Unknown devices: " + std::to_string(nmap.size() - 1), "Next scan in 30m"});
     EXPECT_NE(status.find("Known devices: 1"), std::string::npos) << status;
 
     // A second scan, and Quit while it runs.
@@ -553,8 +652,8 @@ TEST(NetnsMainScan, TheProgramListsNmapsHostsAndQuitsCleanlyInTheMiddleOfAScan) 
     EXPECT_EQ(again.ExitCode(), std::optional<int>(0)) << again.Output();
 
     // The status line named the adapter that was chosen and saved.
-    std::string adapter = core::testing::Cli(folder / "data/quenvail/Quenvail.DB",
-                                             "SELECT VALUE FROM CONFIG WHERE NAME = 'GenIfName'");
+    std::string adapter =
+        core::testing::Cli(folder / "data/quenvail/Quenvail.DB", "SELECT VALUE FROM CONFIG WHERE NAME = 'GenIfName'");
     while (!adapter.empty() && adapter.back() == '\n') adapter.pop_back();
     EXPECT_FALSE(adapter.empty());
     EXPECT_NE(status.find(adapter), std::string::npos) << status;

@@ -155,6 +155,8 @@ TDhcpThread::TStats TDhcpThread::Stats() const {
     stats.Pending = pending_.Pending();
     stats.PeakPending = pending_.PeakPending();
     stats.Resting = pending_.Resting();
+    std::lock_guard seenGuard(seenLock_);
+    stats.SeenMacs = seen_.Count();
     return stats;
 }
 

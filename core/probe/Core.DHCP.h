@@ -88,7 +88,8 @@ public:
         uint64_t Confirmed = 0;
         size_t Pending = 0;  // addresses being tried now
         size_t PeakPending = 0;
-        size_t Resting = 0;  // confirmed addresses within their minute
+        size_t Resting = 0;   // confirmed addresses within their minute
+        size_t SeenMacs = 0;  // MACs reported or in the table at the start
     };
 
     // Binds port 67 of all IPv4 addresses with address reuse on; when that fails the
@@ -135,7 +136,7 @@ private:
 
     std::unique_ptr<net::TWireloUdpSocket> socket_;
     TDeviceSeen onDevice_;
-    std::mutex seenLock_;
+    mutable std::mutex seenLock_;
     TSeenMacs seen_{kSeenLimit};
     std::unique_ptr<net::TPhysMap> neighbours_;
     int wakeFd_ = -1;   // eventfd: readable once termination was requested

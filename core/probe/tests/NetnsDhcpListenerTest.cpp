@@ -192,6 +192,7 @@ TEST(NetnsDhcpListener, ReportsConfirmedRequestsAndNewNeighboursOnce) {
     // is reported with the request's MAC (the echo confirms the address, not the MAC)
     // while the silent address's tries still run.
     const uint64_t echoesBefore = listener->Stats().EchoesSent;
+    const size_t seenBefore = listener->Stats().SeenMacs;
     ASSERT_NO_FATAL_FAILURE(SendDatagrams(
         lab, "server",
         {"request,8.8.8.8,02:77:00:00:dd:20", "request,255.255.255.255,02:77:00:00:dd:21",
@@ -215,6 +216,9 @@ TEST(NetnsDhcpListener, ReportsConfirmedRequestsAndNewNeighboursOnce) {
     // The second address's echo, and the silent address's two.
     EXPECT_EQ(listener->Stats().EchoesSent - echoesBefore, 3u);
     EXPECT_EQ(listener->Stats().GivenUp, 1u);
+    // The MAC a request merely claimed is not taken as seen: only the one the table shows
+    // for the address, the client's own, seen already.
+    EXPECT_EQ(listener->Stats().SeenMacs, seenBefore);
 
     // A host that ignores echoes is confirmed by the neighbour table, but only with the
     // MAC that the table holds for the address: the renewal that names another MAC is
