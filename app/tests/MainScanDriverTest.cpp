@@ -626,14 +626,19 @@ TEST_F(MainScanDriverTest, ADeviceThatOnlyTheSecondProbeFindsIsAlerted) {
 // delivers meanwhile starts nothing and adds nothing.
 TEST_F(MainScanDriverTest, ReportsWhileTheWindowGoesStartNoScan) {
     driver->StartScan(false);
-    driver->Destroying = true;
+    driver->ScanDone();
+    // A join's single-address scan is running when the window starts to go.
     driver->DhcpDeviceSeen(Ip("192.168.7.44"), Mac("00:00:5E:00:00:42"));
-    EXPECT_TRUE(runner.added.empty());
+    ASSERT_TRUE(driver->SingleAddressScan() && driver->IsScanning());
+    const size_t scans = runner.scans.size();
+    driver->Destroying = true;
+    driver->DhcpDeviceSeen(Ip("192.168.7.45"), Mac("00:00:5E:00:00:43"));
+    EXPECT_TRUE(runner.added.empty()) << "added to the drained runner";
     driver->Destroying = false;
     driver->ScanDone();
-    const size_t scans = runner.scans.size();
+
     driver->Quitting = true;
-    driver->DhcpDeviceSeen(Ip("192.168.7.44"), Mac("00:00:5E:00:00:42"));
+    driver->DhcpDeviceSeen(Ip("192.168.7.46"), Mac("00:00:5E:00:00:44"));
     EXPECT_EQ(runner.scans.size(), scans);
     EXPECT_FALSE(driver->IsScanning());
 }
