@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the starting corpus of the DHCP request parser's fuzz target into the folder
-argv[1]: a request, a renewal, a discover and datagrams whose options are cut short, so
+argv[1]: a request, a renewal, a discover, one whose options go on in the file and sname
+fields, and datagrams whose options are cut short, so
 that the fuzzer starts past the fixed header and the magic cookie."""
 import os
 import struct
@@ -21,6 +22,11 @@ seeds = {
     "cut": datagram(bytes([53, 1, 3, 61, 7, 1, 2])),
     "long_hlen": datagram(bytes([50, 4, 10, 0, 0, 9]), hlen=16),
 }
+# Options carried on in the file and sname fields (option 52, value 3).
+overloaded = bytearray(datagram(bytes([53, 1, 3, 52, 1, 3, 255])))
+overloaded[108:115] = bytes([50, 4, 10, 0, 0, 7, 255])
+overloaded[44:49] = bytes([12, 2]) + b"pc" + bytes([255])
+seeds["overload"] = bytes(overloaded)
 os.makedirs(sys.argv[1], exist_ok=True)
 for name, data in seeds.items():
     with open(os.path.join(sys.argv[1], name), "wb") as f:
