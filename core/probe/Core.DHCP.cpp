@@ -15,7 +15,7 @@
 
 #include "net/sockets/Wirelo.Sync.h"
 #include "net/sockets/Wirelo.Sys.h"
-#include "net/system/NetUtil.EchoSocket.Linux.h"
+#include "net/system/NetUtil.EchoSocket.h"
 #include "net/system/NetUtil.PhysMap.h"
 #include "platform/rtl/Rtl.Tick.h"
 
@@ -258,9 +258,9 @@ void TDhcpThread::Admit(const TDhcpRequest& request) {
 }
 
 void TDhcpThread::RunConfirmations(TConfirmer& confirmer) {
-    net::TEchoSocket echo;
+    const std::unique_ptr<net::TEchoSocket> echo = net::NewPlatformEchoSocket();
     // Without the right to send echoes, the neighbour table alone confirms.
-    echo.Open();
+    echo->Open();
     std::unique_ptr<net::TPhysMap> table = net::NewPlatformPhysMap();
     table->Family = net::TAddrType::atIPv4;
     std::vector<TDhcpRequest> confirmed;
@@ -277,14 +277,14 @@ void TDhcpThread::RunConfirmations(TConfirmer& confirmer) {
         const uint64_t roundAt = due ? std::max(*due, lastRound + kRoundMs) : now + kListenerWaitMs;
         const auto wait = static_cast<int>(roundAt > now ? std::min<uint64_t>(roundAt - now, kListenerWaitMs) : 0);
         net::TPollItemArray items{
-            {echo.Fd(), net::kPollReadable, 0}, {nudgeFd_, net::kPollReadable, 0}, {wakeFd_, net::kPollReadable, 0}};
+            {echo->Fd(), net::kPollReadable, 0}, {nudgeFd_, net::kPollReadable, 0}, {wakeFd_, net::kPollReadable, 0}};
         int ready = 0;
         // A failing poll only costs this wait: the round goes on by the clock.
         if (net::SysPoll(items, wait, ready) == net::ssOk && ready > 0) {
             if (items[2].REvents != 0) return;
             if (items[1].REvents != 0) DrainEventFd(nudgeFd_);
             if (items[0].REvents != 0) {
-                echo.ReadReplies([&](uint32_t addr) {
+                echo->ReadReplies([&](uint32_t addr) {
                     std::lock_guard guard(pendingLock_);
                     if (auto request = pending_.Answered(addr, rtl::GetTickCount64())) confirmed.push_back(*request);
                 });
@@ -301,7 +301,7 @@ void TDhcpThread::RunConfirmations(TConfirmer& confirmer) {
             lookups = pending_.LookupsDue(now);
         }
         uint64_t sent = 0;
-        for (const uint32_t addr : echoes) sent += echo.Send(addr) ? 1 : 0;
+        for (const uint32_t addr : echoes) sent += echo->Send(addr) ? 1 : 0;
         // One read of the table serves every look-up of the round and tells the MAC that
         // each confirmed address really has.
         if (!lookups.empty() || !confirmed.empty()) table->Refresh();

@@ -1,3 +1,4 @@
+// The echo socket's Linux side: one ICMP socket, many requests in flight.
 #include "net/system/NetUtil.EchoSocket.Linux.h"
 
 #include <netinet/in.h>
@@ -18,11 +19,11 @@ namespace {
 constexpr int kMaxReadsPerCall = 4096;
 }  // namespace
 
-TEchoSocket::~TEchoSocket() {
+TPlatformEchoSocket::~TPlatformEchoSocket() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool TEchoSocket::Open() {
+bool TPlatformEchoSocket::Open() {
     if (fd_ >= 0) return true;
     bool denied = false;
     fd_ = OpenIcmpSocket(false, raw_, denied);
@@ -52,7 +53,7 @@ bool TEchoSocket::Open() {
     return true;
 }
 
-bool TEchoSocket::Send(uint32_t addrNetworkOrder) {
+bool TPlatformEchoSocket::Send(uint32_t addrNetworkOrder) {
     if (fd_ < 0) return false;
     const std::vector<uint8_t> request = BuildEchoRequest(false, id_, ++seq_);
     sockaddr_in target{};
@@ -66,7 +67,7 @@ bool TEchoSocket::Send(uint32_t addrNetworkOrder) {
     return sent == static_cast<ssize_t>(request.size());
 }
 
-void TEchoSocket::ReadReplies(const std::function<void(uint32_t addrNetworkOrder)>& onReply) {
+void TPlatformEchoSocket::ReadReplies(const std::function<void(uint32_t addrNetworkOrder)>& onReply) {
     if (fd_ < 0) return;
     uint8_t buffer[1500];
     // Bounded, so that a socket that keeps failing cannot hold the caller.
@@ -87,5 +88,7 @@ void TEchoSocket::ReadReplies(const std::function<void(uint32_t addrNetworkOrder
         if (reply && reply->Id == id_) onReply(from.sin_addr.s_addr);
     }
 }
+
+std::unique_ptr<TEchoSocket> NewPlatformEchoSocket() { return std::make_unique<TPlatformEchoSocket>(); }
 
 }  // namespace quenvail::net
