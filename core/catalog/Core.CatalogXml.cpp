@@ -115,13 +115,17 @@ void MergeCatalogXml(const TCatalogXmlContent& content, TDeviceDict& catalog, TD
         auto [at, added] = rowOf.emplace(key, rows.size());
         if (added) {
             const TDeviceItem* existing = catalog.Find(item.HWAddr);
-            rows.push_back(existing != nullptr ? std::make_unique<TDeviceItem>(*existing)
-                                               : std::make_unique<TDeviceItem>(item.HWAddr));
+            auto row = existing != nullptr ? std::make_unique<TDeviceItem>(*existing)
+                                           : std::make_unique<TDeviceItem>(item.HWAddr);
+            // A new entry's first sighting is the file's, not the moment of the import.
+            if (existing == nullptr) row->FirstSeen = item.FirstSeen;
+            rows.push_back(std::move(row));
         }
         TDeviceItem& row = *rows[at->second];
         row.Known = item.Known;
         row.Info = item.Comment;
-        row.FirstSeen = item.FirstSeen;
+        // The earliest record of the device wins, as SaveDevice keeps it in the row.
+        row.FirstSeen = std::min(row.FirstSeen, item.FirstSeen);
         row.LastSeen = item.LastSeen;
     }
     std::vector<const TDeviceItem*> batch;

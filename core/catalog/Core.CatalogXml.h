@@ -49,8 +49,10 @@ struct TCatalogXmlContent {
 
 // Saves every item to the database in one transaction (SaveDevices), then updates the
 // catalog: an entry keeps its icon and e-mailed flag, takes the known flag, comment and
-// sightings. A later item of the same address wins. On a database error nothing changed
-// in memory, and the database rolled back; the error is raised.
+// last sighting, and keeps the earlier of its first sighting and the file's (in memory as
+// in its row). A later item of the same address wins, but for the first sighting, the
+// earliest of all. On a database error nothing changed in memory, and the database rolled
+// back; the error is raised.
 void MergeCatalogXml(const TCatalogXmlContent& content, TDeviceDict& catalog, TDatabase& database);
 
 }  // namespace quenvail::core

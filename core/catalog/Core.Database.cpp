@@ -51,12 +51,14 @@ constexpr std::array<TUpgradeStep, TDatabase::kSchemaVersion> kUpgradeSteps = {{
       nullptr}},
 }};
 
-// An existing row keeps its FIRST_SEEN: the first sighting is written only on insert.
+// An existing row keeps the earlier of its FIRST_SEEN and the item's: a device never looks
+// newer than a record of it, and a merge that brings an earlier sighting keeps it. The
+// fixed-width date-time text compares in time order.
 constexpr const char* kSaveDevice =
     "INSERT INTO DEVICE (HWADDR, KNOWN, EMAILED, INFO, LAST_SEEN, FIRST_SEEN, IMAGE_INDEX) VALUES (:HWADDR, :KNOWN, "
     ":EMAILED, :INFO, :LAST_SEEN, :FIRST_SEEN, :IMAGE_INDEX) ON CONFLICT(HWADDR) DO UPDATE SET KNOWN = "
-    "excluded.KNOWN, EMAILED = excluded.EMAILED, INFO = excluded.INFO, LAST_SEEN = excluded.LAST_SEEN, IMAGE_INDEX = "
-    "excluded.IMAGE_INDEX";
+    "excluded.KNOWN, EMAILED = excluded.EMAILED, INFO = excluded.INFO, LAST_SEEN = excluded.LAST_SEEN, FIRST_SEEN = "
+    "MIN(FIRST_SEEN, excluded.FIRST_SEEN), IMAGE_INDEX = excluded.IMAGE_INDEX";
 constexpr const char* kSelectConfig = "SELECT VALUE FROM CONFIG WHERE NAME = :NAME";
 constexpr const char* kWriteConfig = "INSERT OR REPLACE INTO CONFIG VALUES (:NAME, :VALUE)";
 

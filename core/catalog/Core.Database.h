@@ -105,7 +105,8 @@ public:
     void SetConfigDateTime(std::string_view name, rtl::TDateTime value);
 
     // ---- Catalog rows ----
-    // Inserts or updates the device's row; an existing row keeps its FIRST_SEEN.
+    // Inserts or updates the device's row; an existing row keeps the earlier of its
+    // FIRST_SEEN and the item's.
     void SaveDevice(const TDeviceItem& item);
     // The same for many devices with one prepared statement, all or none: in a transaction
     // of its own, or within the caller's when one is open. What a bulk save such as an

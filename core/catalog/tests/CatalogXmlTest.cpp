@@ -74,7 +74,7 @@ TEST(CatalogXml, ValidItemsMergeAndOnesWithoutAMacAreSkippedAndCounted) {
     EXPECT_EQ(existing->Info, "mine, \"the\" NAS\nupstairs");
     EXPECT_EQ(existing->ImageIndex, 4);
     EXPECT_TRUE(existing->Emailed);
-    EXPECT_DOUBLE_EQ(existing->FirstSeen, DateTimeOf(2024, 12, 1, 8, 30));
+    EXPECT_DOUBLE_EQ(existing->FirstSeen, DateTimeOf(2020, 1, 1)) << "the earlier first sighting stays";
     EXPECT_NEAR(existing->LastSeen, DateTimeOf(2025, 1, 13, 14, 5, 6) + 0.789 / 86400, 1e-9);
     EXPECT_NE(f.catalog.Find(net::StrToHWAddrValue("02:00:00:00:00:09")), nullptr);
     EXPECT_EQ(f.catalog.Find(net::ZeroHWAddr), nullptr);
@@ -82,6 +82,51 @@ TEST(CatalogXml, ValidItemsMergeAndOnesWithoutAMacAreSkippedAndCounted) {
     EXPECT_EQ(Cli(f.file, "SELECT HWADDR, KNOWN, INFO, LAST_SEEN FROM DEVICE ORDER BY HWADDR"),
               "00:1A:2B:3C:4D:5E|1|mine, \"the\" NAS\nupstairs|2025-01-13 14:05:06\n"
               "02:00:00:00:00:09|0|new|2025-01-13 14:05:06\n");
+}
+
+// What the window shows after a merge is what the file holds and the next start reads:
+// the earlier of the two first sightings, for an entry the file makes older or newer, a
+// new entry and an address the file names twice.
+TEST(CatalogXml, AMergeKeepsTheEarlierFirstSightingInMemoryAndInTheRow) {
+    TCatalogFixture f;  // 00:1A:2B:3C:4D:5E, first seen 2020-01-01
+    const std::string older = "00:00:5E:00:00:01", newer = "00:00:5E:00:00:02";
+    for (const std::string& mac : {older, newer}) {
+        TDeviceItem& entry = f.catalog.FindOrAdd(net::StrToHWAddrValue(mac));
+        entry.FirstSeen = DateTimeOf(2023, 6, 1, 12);
+        entry.LastSeen = DateTimeOf(2023, 6, 2);
+        f.db.SaveDevice(entry);
+    }
+    TCatalogXmlContent content;
+    ASSERT_TRUE(Read(Document(5, Item(0, "00005E000001", "True", "older", "2021-03-04T05:06:07.000Z") +
+                                     Item(1, "00005E000002", "True", "newer", "2024-01-01T00:00:00.000Z") +
+                                     Item(2, "02000000000A", "False", "new", "2022-02-02T02:02:02.000Z") +
+                                     Item(3, "001A2B3C4D5E", "True", "twice", "2019-05-05T00:00:00.000Z") +
+                                     Item(4, "001A2B3C4D5E", "True", "twice", "2021-01-01T00:00:00.000Z")),
+                     content));
+    MergeCatalogXml(content, f.catalog, f.db);
+
+    const struct {
+        std::string mac;
+        rtl::TDateTime first;
+    } expected[] = {
+        {"00:00:5E:00:00:01", DateTimeOf(2021, 3, 4, 5, 6, 7)},  // the file's, earlier
+        {"00:00:5E:00:00:02", DateTimeOf(2023, 6, 1, 12)},       // the catalog's, earlier
+        {"02:00:00:00:00:0A", DateTimeOf(2022, 2, 2, 2, 2, 2)},  // new: the file's, not now
+        {"00:1A:2B:3C:4D:5E", DateTimeOf(2019, 5, 5)},           // the earliest of three
+    };
+    TDeviceDict reloaded;
+    reloaded.LoadFromDatabase(f.db);
+    for (const auto& e : expected) {
+        const net::THWAddr mac = net::StrToHWAddrValue(e.mac);
+        ASSERT_NE(f.catalog.Find(mac), nullptr) << e.mac;
+        EXPECT_DOUBLE_EQ(f.catalog.Find(mac)->FirstSeen, e.first) << e.mac << " in memory";
+        EXPECT_EQ(Cli(f.file, "SELECT FIRST_SEEN FROM DEVICE WHERE HWADDR = '" + e.mac + "'"),
+                  DateToText(e.first, true) + "\n")
+            << e.mac << " in the row";
+        ASSERT_NE(reloaded.Find(mac), nullptr) << e.mac;
+        EXPECT_DOUBLE_EQ(reloaded.Find(mac)->FirstSeen, e.first) << e.mac << " at the next start";
+    }
+    EXPECT_EQ(f.catalog.Find(net::StrToHWAddrValue(older))->Info, "older") << "the rest is the file's";
 }
 
 TEST(CatalogXml, ABadSightingOrAnUnreadableFileChangesNothing) {

@@ -83,7 +83,7 @@ TEST_F(DatabaseRows, SettingsKeepTheirKindAndReadBackAsDescribed) {
     EXPECT_EQ(DateToText(db_.GetConfigDateTime("GenNextRescan", 0), true), "2026-12-31 23:59:59");
 }
 
-TEST_F(DatabaseRows, SaveDeviceKeepsTheStoredFirstSightingAndUpdatesTheRest) {
+TEST_F(DatabaseRows, SaveDeviceKeepsTheEarlierFirstSightingAndUpdatesTheRest) {
     TDeviceItem item(kPrinter);
     item.LastSeen = DateTimeOf(2026, 3, 1, 8);
     item.FirstSeen = DateTimeOf(2026, 3, 1, 8);
@@ -98,6 +98,10 @@ TEST_F(DatabaseRows, SaveDeviceKeepsTheStoredFirstSightingAndUpdatesTheRest) {
     db_.SaveDevice(item);
     EXPECT_EQ(Cli(file_, "SELECT * FROM DEVICE"),
               "00:1A:2B:3C:4D:5E|1|printer, 2nd floor|2026-03-15 14:07:09|1|2026-03-01 08:00:00|12\n");
+    // An earlier sighting (a merged record) replaces the stored one.
+    item.FirstSeen = DateTimeOf(2025, 12, 31, 23, 59, 59);
+    db_.SaveDevice(item);
+    EXPECT_EQ(Cli(file_, "SELECT FIRST_SEEN FROM DEVICE"), "2025-12-31 23:59:59\n");
 
     // The bulk form writes the same rows the same way.
     TDeviceItem phone(kPhone);
@@ -106,7 +110,7 @@ TEST_F(DatabaseRows, SaveDeviceKeepsTheStoredFirstSightingAndUpdatesTheRest) {
     item.Info = "printer";
     db_.SaveDevices({&item, &phone});
     EXPECT_EQ(Cli(file_, "SELECT * FROM DEVICE ORDER BY HWADDR"),
-              "00:1A:2B:3C:4D:5E|1|printer|2026-03-16 10:00:00|1|2026-03-01 08:00:00|12\n"
+              "00:1A:2B:3C:4D:5E|1|printer|2026-03-16 10:00:00|1|2025-12-31 23:59:59|12\n"
               "00:1A:2B:3C:4D:5F|0||2026-03-16 09:00:00|0|2026-03-16 09:00:00|-1\n");
     db_.DeleteDevice(kPhone);
 
