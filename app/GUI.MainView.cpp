@@ -319,6 +319,9 @@ bool TfmQVLMain::SaveAllSettings() {
 }
 
 void TfmQVLMain::SaveSettings() {
+    // An import has put another catalog in the file and the program is about to end: the
+    // settings there are the import's, not to be replaced by this session's.
+    if (db_->RefusesWrites()) return;
     settings_.ColumnLayout = deviceList_->SaveColumnLayout();
     try {
         app::SaveSettings(*db_, settings_, options_.SettingsEnvironment.Keyring);

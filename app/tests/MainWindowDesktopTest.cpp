@@ -8,7 +8,8 @@
 // a start with the session shows no window until the icon is clicked. What goes wrong with
 // the database reaches the user: a damaged file set aside, a read-only file and one that
 // another program keeps locked in a box at start, a full disk in the status line; a lock
-// held for a moment is waited out, the window saying so.
+// held for a moment is waited out, the window saying so. A signal while the restart notice
+// of a database import is open leaves the imported settings as they came.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -297,6 +298,44 @@ TEST_F(MainWindowDesktopTest, WithTheIconClosingHidesTheWindowAndTheIconBringsIt
     EXPECT_TRUE(autostarted.Running());
     kill(autostarted.Pid(), SIGTERM);
     EXPECT_EQ(autostarted.WaitForExit(20s), std::optional<int>(0)) << autostarted.Output();
+}
+
+// After a database import the program asks for a restart before it ends; a logout (SIGTERM)
+// while that notice is open ends it without writing this session's settings over the
+// imported ones.
+TEST_F(MainWindowDesktopTest, ASignalWhileTheRestartNoticeOfAnImportIsOpenKeepsTheImportedSettings) {
+    MakeDatabase(DatabaseFile());
+    const std::string received = folder_ / "received.db";
+    {
+        core::TDatabase other(received);
+        other.SetConfigText("GenIfName", "eth-imported");
+        other.SetConfigInteger("GenRescanFreq", 77);
+        other.SaveDevice(core::TDeviceItem(net::THWAddr{0x02, 0x00, 0x00, 0x00, 0x00, 0x99}));
+    }
+    // The open chooser starts in the program's working folder, where the file lies.
+    std::vector<std::string> argv = {"env", "-C", folder_.Path()};
+    for (const std::string& word : Program()) argv.push_back(word);
+    Background program(argv, folder_ / "program.log");
+    ASSERT_FALSE(ShownWindow().empty()) << program.Output();
+    Atspi({"click", "push_button", "Device Catalog"});
+    Atspi({"--window", "Device Catalog", "click", "push_button", "Import..."});
+    Tool({kPython3, testsupport::SourcePath("app/e2e/tests/data/e2e_reader.py"), "quenvail", "choose", received, "1"},
+         75s);
+    Box({"Please restart the app"});
+    Session().Screenshot("main_window_import_restart_notice");
+
+    kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.WaitForExit(20s), std::optional<int>(0)) << program.Output();
+    EXPECT_EQ(core::testing::Cli(DatabaseFile(),
+                                 "SELECT NAME || '=' || VALUE FROM CONFIG WHERE NAME IN ('GenIfName', 'GenRescanFreq') "
+                                 "ORDER BY NAME"),
+              "GenIfName=eth-imported\nGenRescanFreq=77\n");
+    EXPECT_EQ(core::testing::Cli(DatabaseFile(), "SELECT HWADDR FROM DEVICE"), "02:00:00:00:00:99\n");
+    // Nor the column layout or the catalog window's view settings of this session.
+    EXPECT_EQ(core::testing::Cli(DatabaseFile(),
+                                 "SELECT (SELECT COUNT(*) FROM COLUMN_LAYOUT), (SELECT COUNT(*) FROM "
+                                 "CONFIG WHERE NAME LIKE 'Dev%')"),
+              "0|0\n");
 }
 
 TEST_F(MainWindowDesktopTest, ADatabaseTheWindowCannotReadIsToldAndTheProgramEnds) {

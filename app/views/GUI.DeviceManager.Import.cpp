@@ -63,6 +63,10 @@ bool TfmDeviceManager::ImportCatalogDatabase(const std::string& fileName) {
         ShowErrorFmt(TranslateText("Unable to import file %s"), error.what(), fileName);
         return false;
     }
+    // The file is the import's now: until the process ends, nothing of this session (the
+    // settings saved on quitting or at a signal while the notice is open, this window's
+    // view settings) may be written over what it brought.
+    database_.RefuseWrites();
     ShowInfo(TranslateText("Please restart the app for the changes to take effect") + "\n" +
              rtl::Format(TranslateText("These settings of this computer were kept: %s"), LocalSettingNames()));
     if (EndProcess) EndProcess(0);

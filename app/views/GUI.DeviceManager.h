@@ -99,8 +99,9 @@ public:
     // workers before the database is replaced and keeps new scans from starting, also while
     // the restart notice is open (the main window connects it; unset, no scan runs).
     // EndProcess ends the process once a database was taken in: what the program holds in
-    // memory is the old database's, and saving it would undo the import. By default it ends
-    // at once with the code given; a test records the code instead.
+    // memory is the old database's, and saving it would undo the import, so the database
+    // refuses every write from then on (RefuseWrites), whatever runs before the end. By
+    // default it ends at once with the code given; a test records the code instead.
     std::function<void()> OnStopScans;
     std::function<void(int)> EndProcess;
 

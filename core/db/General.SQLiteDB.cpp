@@ -16,6 +16,12 @@ namespace quenvail::core {
 
 using sqlitedb::RaiseError;
 
+namespace {
+
+constexpr const char* kQueryOnly = "PRAGMA query_only = 1";
+
+}  // namespace
+
 // ---- Life of the connection ----
 
 TSQLiteDB::TSQLiteDB(std::string fileName) : fileName_(std::move(fileName)) { Open(); }
@@ -42,6 +48,7 @@ void TSQLiteDB::Open(const std::string& file) {
         Check(result);
         RegisterCollations(handle_);
         RegisterFunctions();
+        if (refusesWrites_) Check(sqlite3_exec(handle_, kQueryOnly, nullptr, nullptr, nullptr));
     } catch (...) {
         CloseHandle();
         throw;
@@ -51,6 +58,13 @@ void TSQLiteDB::Open(const std::string& file) {
 void TSQLiteDB::CloseHandle() noexcept {
     if (handle_ != nullptr) sqlite3_close_v2(handle_);
     handle_ = nullptr;
+}
+
+void TSQLiteDB::RefuseWrites() {
+    // SQLite's own switch: it refuses every statement that would write, whichever path of
+    // the program runs it.
+    Exec(kQueryOnly);
+    refusesWrites_ = true;
 }
 
 sqlite3* TSQLiteDB::Connection() const {

@@ -66,6 +66,12 @@ public:
 
     const std::string& FileName() const { return fileName_; }
     bool InTransaction() const { return inTransaction_; }
+    // From now on the connection changes nothing in its file, nor in one a restore reopens
+    // it on: every statement that would write (VACUUM and pragmas that write included) raises
+    // "Attempt to write a readonly database"; reads go on. For a file that no longer belongs
+    // to this session, such as one an import put in place. It cannot be undone.
+    void RefuseWrites();
+    bool RefusesWrites() const { return refusesWrites_; }
 
     // Called first by every operation that touches the connection; nothing here.
     virtual void CheckAccess() {}
@@ -206,6 +212,7 @@ private:
     std::vector<bool> tableNull_;
     bool inTransaction_ = false;
     bool hasRow_ = false;   // the last Step gave a row
+    bool refusesWrites_ = false;
 };
 
 // For a connection shared by several threads: every access outside Lock ... Unlock raises

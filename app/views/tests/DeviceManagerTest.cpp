@@ -3,7 +3,7 @@
 // until the next load, edit through the properties dialog, forgetting with the singular and
 // plural questions, the sort and filter kept for the next opening, the MAC column's sample
 // text, Ctrl+C, the import dialog, and a database import that keeps this computer's alert
-// and mail settings.
+// and mail settings and leaves the imported file alone from then on.
 
 #include <gtest/gtest.h>
 
@@ -634,6 +634,14 @@ TEST(DeviceManager, ADatabaseImportKeepsThisComputersAlertAndMailSettingsThenEnd
                          "'AdvMailServer', 'AdvRecipients', 'GenIfName') ORDER BY NAME"),
               "AdvMailServer=mail.home.lan:587\nGenExecCommand=/usr/local/bin/our-alert\nGenIfName=eth9\n"
               "GenSoundAlert=/usr/share/sounds/ours.wav\n");
+
+    // Until the process ends the file is the import's: closing the window (which stores its
+    // filter and sort) and any other save leave it as it came.
+    const std::string imported = core::testing::ReadBytes(window.file);
+    window.form.reset();
+    EXPECT_THROW(window.db->SetConfigText("GenIfName", "lo"), core::ESQLiteException);
+    EXPECT_TRUE(core::testing::ReadBytes(window.file) == imported);
+    EXPECT_EQ(window.Sql("SELECT COUNT(*) FROM CONFIG WHERE NAME LIKE 'Dev%'"), "0\n");
 }
 
 // A session whose catalog is kept in memory (its file locked or unusable) takes nothing

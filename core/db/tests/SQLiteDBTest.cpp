@@ -1,5 +1,6 @@
 // The connection wrapper on one thread: statements, columns and parameters by name, the
-// error texts, the date forms and the scoped statement and transaction.
+// error texts, the date forms, the scoped statement and transaction, and a connection that
+// refuses writes.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -15,6 +16,7 @@
 namespace quenvail::core {
 namespace {
 
+using testing::FileBytes;
 using testing::RaisedMessage;
 using testing::TTempFolder;
 using testing::TTestDB;
@@ -296,6 +298,44 @@ TEST(SQLiteDBTest, DestructionWithAStatementStillPreparedReleasesTheFile) {
     TTestDB other(file);
     other.SetBusyTimeout(0);
     EXPECT_NO_THROW(other.Exec("BEGIN EXCLUSIVE; COMMIT"));
+}
+
+// A file handed over to another owner (an import's) gets nothing more from this connection,
+// whichever statement tries, also once the connection has been opened again.
+TEST(SQLiteDBTest, AConnectionThatRefusesWritesLeavesTheFileAsItIsAndStillReads) {
+    TTempFolder folder;
+    const std::string file = folder.File("handed.db");
+    const std::string source = folder.File("source.db");
+    {
+        TTestDB other(source);
+        other.Exec("INSERT INTO T VALUES (7, 'seven')");
+    }
+    TTestDB db(file);
+    db.Exec("INSERT INTO T VALUES (1, 'one')");
+    EXPECT_FALSE(db.RefusesWrites());
+    db.RefuseWrites();
+    EXPECT_TRUE(db.RefusesWrites());
+    const std::string before = FileBytes(file);
+    const std::string refused = "Attempt to write a readonly database: attempt to write a readonly database";
+    for (const std::string& sql : {"INSERT INTO T VALUES (2, 'two')", "UPDATE T SET V = 'x'", "DELETE FROM T", "VACUUM",
+                                   "PRAGMA user_version = 9", "CREATE TABLE U (A)"})
+        EXPECT_EQ(RaisedMessage([&] { db.Exec(sql); }), refused) << sql;
+    EXPECT_EQ(RaisedMessage([&] {
+                  TSQLiteStatement insert(db, "INSERT INTO T (K, V) VALUES (:K, :V)");
+                  db.BindInteger("K", 4);
+                  db.BindText("V", "four");
+                  db.Execute();
+              }),
+              refused);
+    EXPECT_EQ(FileBytes(file), before);
+    db.GetTable("SELECT V FROM T");
+    EXPECT_EQ(db.TableCell(1), "one");
+
+    // Reopened on another file by a restore, the connection refuses writes there too.
+    EXPECT_EQ(RaisedMessage([&] { db.RestoreFrom(source); }), "");
+    EXPECT_EQ(RaisedMessage([&] { db.Exec("INSERT INTO T VALUES (5, 'five')"); }), refused);
+    db.GetTable("SELECT V FROM T");
+    EXPECT_EQ(db.TableCell(1), "seven");
 }
 
 TEST(SQLiteDBTest, OpeningAFileThatCannotBeCreatedRaises) {
