@@ -18,7 +18,6 @@
 #include "app/AppInstance.HandOver.h"
 #include "crypto/Wirelo.Crypto.h"
 #include "platform/os/OSUtil.Folders.h"
-#include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/rtl/Rtl.Text.h"
 
 namespace quenvail::app {
@@ -61,13 +60,41 @@ int MillisecondsLeft(Clock::time_point deadline) {
     return left <= 0 ? 0 : static_cast<int>(left);
 }
 
-bool FillAddress(const std::string& path, sockaddr_un& address) {
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    return true;
-}
+// The address of the path socket at path. A path too long for sun_path (a deep runtime
+// folder) is reached through a descriptor of its folder: "/proc/self/fd/N/<name>" names
+// the same file in the same folder, so the folder's privacy still guards the socket. The
+// descriptor is held while the address is in use.
+class TSocketAddress {
+public:
+    explicit TSocketAddress(const std::string& path) {
+        address_.sun_family = AF_UNIX;
+        if (Fill(path)) return;
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos || slash == 0) return;
+        folderFd_ = ::open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd_ >= 0) Fill("/proc/self/fd/" + std::to_string(folderFd_) + path.substr(slash));
+    }
+    ~TSocketAddress() { CloseFd(folderFd_); }
+    TSocketAddress(const TSocketAddress&) = delete;
+    TSocketAddress& operator=(const TSocketAddress&) = delete;
+
+    // False when the folder could not be opened: there is no address then.
+    bool Usable() const { return usable_; }
+    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&address_); }
+    socklen_t Size() const { return sizeof address_; }
+
+private:
+    bool Fill(const std::string& path) {
+        if (path.size() >= sizeof address_.sun_path) return false;
+        std::memcpy(address_.sun_path, path.data(), path.size());
+        usable_ = true;
+        return true;
+    }
+
+    sockaddr_un address_{};
+    int folderFd_ = -1;
+    bool usable_ = false;
+};
 
 // A client that runs as another user is refused unheard: only our own starts may steer us.
 bool PeerIsOurUser(int client) {
@@ -162,9 +189,6 @@ TPosixAppInstance::TPosixAppInstance(std::string instanceName) : TAppInstance(st
     const std::string folder = os::PrivateRuntimeFolder();
     socketPath_ = folder + "/AppInstance-" + SessionKey() + "-" + InstanceName();
     lockPath_ = socketPath_ + ".lock";
-    sockaddr_un address;
-    if (!FillAddress(socketPath_, address))
-        throw rtl::EOSError("The single-instance socket path is too long: " + socketPath_, ENAMETOOLONG);
 }
 
 TPosixAppInstance::~TPosixAppInstance() {
@@ -206,11 +230,10 @@ bool TPosixAppInstance::TryLock() {
     }
     // Holding the lock, any socket file left here is a crashed instance's.
     ::unlink(socketPath_.c_str());
-    sockaddr_un address;
-    FillAddress(socketPath_, address);
+    const TSocketAddress address(socketPath_);
     socketFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     stopFd_ = ::eventfd(0, EFD_CLOEXEC);
-    if (socketFd_ < 0 || stopFd_ < 0 || ::bind(socketFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    if (!address.Usable() || socketFd_ < 0 || stopFd_ < 0 || ::bind(socketFd_, address.Get(), address.Size()) != 0 ||
         ::listen(socketFd_, SOMAXCONN) != 0) {
         CloseHandles();
         return false;
@@ -223,13 +246,13 @@ bool TPosixAppInstance::TryLock() {
 }
 
 bool TPosixAppInstance::SendToFirst(const std::vector<std::string>& params) {
-    sockaddr_un address;
-    if (!FillAddress(socketPath_, address)) return false;
+    const TSocketAddress address(socketPath_);
+    if (!address.Usable()) return false;
     const Clock::time_point deadline = Clock::now() + kSendWaitTime;
     for (;;) {
         TScopedFd client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (client.Get() < 0) return false;
-        if (::connect(client.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        if (::connect(client.Get(), address.Get(), address.Size()) == 0) {
             const std::string bytes = BuildHandOver(params);
             size_t sent = 0;
             while (sent < bytes.size()) {

@@ -3,7 +3,8 @@
 // listening AF_UNIX path socket beside it, both in the program's private runtime folder,
 // named "AppInstance-" + session key + "-" + instance name (the lock file with ".lock").
 // The session key is $XDG_SESSION_ID, else the display name, so that two desktop sessions
-// of one user never meet.
+// of one user never meet. A socket path longer than an AF_UNIX address holds is bound and
+// reached through a descriptor of its folder, so any folder depth works.
 //
 // Every descriptor is close-on-exec, so no program we start keeps the lock or the socket.
 
@@ -16,8 +17,7 @@ namespace quenvail::app {
 
 class TPosixAppInstance final : public TAppInstance {
 public:
-    // Makes the runtime folder when missing; raises EOSError when it is not private or the
-    // socket's path would not fit an AF_UNIX address.
+    // Makes the runtime folder when missing; raises EOSError when it is not private.
     explicit TPosixAppInstance(std::string instanceName);
     // Stops the threads, removes the socket file and lets the lock go.
     ~TPosixAppInstance() override;

@@ -40,13 +40,21 @@ void ReportNoDesktop(const std::string& failure) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
-    app::CreateGlobalAppInstance(args);
-    if (!app::GlobalAppInstance()->IsFirstInstance()) {
+    // A runtime folder that is not private to the user (or cannot be made) leaves no safe
+    // place for the single-instance lock: the program says so and ends.
+    std::string instanceFailure;
+    try {
+        app::CreateGlobalAppInstance(args);
+    } catch (const std::exception& error) {
+        instanceFailure = error.what();
+        std::fprintf(stderr, "Quenvail could not start: %s\n", error.what());
+    }
+    if (instanceFailure.empty() && !app::GlobalAppInstance()->IsFirstInstance()) {
         app::FreeGlobalAppInstance();
         return 0;
     }
     // Held until the process ends, so that an installation script sees the program run.
-    os::HoldInstallLock();
+    if (instanceFailure.empty()) os::HoldInstallLock();
 
     std::string failure;
     if (!widgets::Application().Initialize(&argc, &argv, &failure)) {
@@ -56,6 +64,12 @@ int main(int argc, char** argv) {
     }
     core::StartLanguage();
     app::SetUpMessageBoxes();
+    if (!instanceFailure.empty()) {
+        app::ShowError(instanceFailure);
+        core::StopLanguage();
+        widgets::Application().Shutdown();
+        return 1;
+    }
     int status = 0;
     try {
         app::TMainWindowOptions options;

@@ -9,6 +9,7 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -172,6 +173,35 @@ TEST_F(AppInstanceProcessTest, LaterStartsHandOverTheirParametersToTheFirst) {
             line.find("pid=" + std::to_string(first.Pid())) != std::string::npos)
             listed = true;
     EXPECT_TRUE(listed) << ss.out;
+}
+
+// A runtime folder of 100 characters puts the socket's path far past what an AF_UNIX
+// address holds: the lock, the socket in its private folder and the hand-over work all the
+// same, and the socket goes with the program.
+TEST_F(AppInstanceProcessTest, ARuntimeFolderOfAnyLengthKeepsTheLockAndTheHandOver) {
+    std::string deep = temp_ / "deep";
+    deep += "/" + std::string(100 - deep.size() - 1, 'd');
+    ASSERT_EQ(deep.size(), 100u);
+    std::filesystem::create_directories(deep);
+    ScopedEnv deepRuntime("XDG_RUNTIME_DIR", deep);
+
+    Demo first({});
+    const FirstLine paths = ExpectFirst(first);
+    EXPECT_EQ(paths.socketPath.rfind(deep + "/quenvail/AppInstance-qv-test-", 0), 0u) << paths.socketPath;
+    EXPECT_GT(paths.socketPath.size(), sizeof(sockaddr_un::sun_path));
+    struct stat st {};
+    ASSERT_EQ(::lstat(paths.socketPath.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    ASSERT_EQ(::lstat((deep + "/quenvail").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    ExpectHandedOver({"deep", "folder"});
+    EXPECT_EQ(first.ReadLine(), HandOverLine({DemoPath(), "deep", "folder"}));
+    ExpectHandedOver({"quit"});
+    EXPECT_EQ(first.ReadLine(), HandOverLine({DemoPath(), "quit"}));
+    EXPECT_EQ(first.ReadLine(), "QUIT");
+    EXPECT_EQ(first.WaitExit(), 0);
+    EXPECT_FALSE(std::filesystem::exists(paths.socketPath));
 }
 
 TEST_F(AppInstanceProcessTest, AChildStartedWithoutClosingDescriptorsHoldsNeitherLockNorSocket) {

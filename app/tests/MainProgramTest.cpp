@@ -27,6 +27,36 @@ TEST(MainProgram, WithoutADisplayItSaysSoAndEndsBeforeAnyWindow) {
     EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/data/quenvail")) << "no database before a window";
 }
 
+// The single-instance lock lives in the runtime folder: a deep one still holds it, and one
+// that is not private is named as the reason the program cannot start. Either way the
+// program ends in words, never in an abort.
+TEST(MainProgram, ADeepRuntimeFolderHoldsTheLockAndOneNotPrivateIsToldNeverAnAbort) {
+    testsupport::TempFolder folder("qv-runtime");
+    std::string deep = folder / "deep";
+    deep += "/" + std::string(100 - deep.size() - 1, 'd');
+    const std::string open = folder / "open";
+    std::filesystem::create_directories(deep);
+    std::filesystem::create_directories(open + "/quenvail");
+    std::filesystem::permissions(open + "/quenvail", std::filesystem::perms(0755));
+    const std::string noDisplay = "Quenvail needs a graphical desktop session: DISPLAY is not set\n";
+    const struct {
+        std::string runtime;
+        std::string err;
+    } cases[] = {
+        {deep, noDisplay},
+        {open, "Quenvail could not start: The runtime folder " + open +
+                   "/quenvail is not a private folder of this user [13]: Permission denied\n" + noDisplay},
+    };
+    for (const auto& c : cases) {
+        const testsupport::ExecResult run = testsupport::RunProcess(
+            {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + c.runtime,
+             "XDG_DATA_HOME=" + folder.Path() + "/data", "ASAN_OPTIONS=detect_leaks=0", QUENVAIL_PROGRAM},
+            std::chrono::seconds(20));
+        EXPECT_EQ(run.exitCode, 1) << c.runtime << ": " << run.Describe();
+        EXPECT_EQ(run.err, c.err) << c.runtime;
+    }
+}
+
 TEST(MainProgram, TheScanSwitchTakesEitherSwitchCharacterAndAnyCase) {
     const std::vector<std::pair<std::vector<std::string>, bool>> cases = {
         {{"-scan"}, true},   {{"/SCAN"}, true},    {{"/restart", "-Scan"}, true}, {{}, false},
