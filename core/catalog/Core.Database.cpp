@@ -305,8 +305,8 @@ void TDatabase::BindHWAddr(std::string_view name, const net::THWAddr& mac) {
 
 void TDatabase::ExportTo(const std::string& target) {
     // Written over the live file, the copy would drop the live mail password.
-    struct stat targetInfo {
-    }, liveInfo{};
+    struct stat targetInfo {};
+    struct stat liveInfo {};
     if (::stat(target.c_str(), &targetInfo) == 0 && ::stat(FileName().c_str(), &liveInfo) == 0 &&
         targetInfo.st_dev == liveInfo.st_dev && targetInfo.st_ino == liveInfo.st_ino)
         throw ESQLiteException("Cannot export the database onto itself: " + target);
