@@ -151,6 +151,11 @@ std::vector<std::pair<uint32_t, uint32_t>> TMainScanDriver::ScanRanges(const net
         ranges.emplace_back(first, last);
         return ranges;
     }
+    return CustomScanRanges();
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> TMainScanDriver::CustomScanRanges() const {
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
     for (const net::TCustomRangeItem& item : settings_.CustomRanges)
         if (IsIPv4Range(item.Range))
             ranges.emplace_back(net::NetToHostLong(item.Range.First.V4), net::NetToHostLong(item.Range.Last.V4));
@@ -331,6 +336,9 @@ void TMainScanDriver::ScanDone() {
 }
 
 core::TDhcpScope TMainScanDriver::DhcpScope() {
+    // The user's ranges say what is watched whether or not the adapter is there now; a
+    // joining device in them is scanned alone all the same.
+    if (!settings_.CustomRanges.empty()) return core::TDhcpScope{CustomScanRanges()};
     if (!interfaces_) interfaces_ = system_.ReadAdapters();
     return core::TDhcpScope{ScanRanges(FindAdapter(*interfaces_))};
 }

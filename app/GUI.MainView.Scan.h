@@ -191,6 +191,8 @@ public:
 private:
     // The scan area in host byte order, both ends included; none without an adapter.
     std::vector<std::pair<uint32_t, uint32_t>> ScanRanges(const net::TIfItem* adapter) const;
+    // The IPv4 custom ranges alone, in the same form.
+    std::vector<std::pair<uint32_t, uint32_t>> CustomScanRanges() const;
     void RunQueued();
     const net::TIfItem* FindAdapter(const net::TIfList& list) const;
     bool InScanArea(const net::TIPAddr& address);

@@ -551,6 +551,20 @@ TEST_F(MainScanDriverTest, DhcpReportsFollowTheirRules) {
     EXPECT_EQ(runner.added.front(), Ip("10.50.0.1"));
 }
 
+// The user's ranges are what is watched, also while the chosen adapter has no address: a
+// device joining inside them is still scanned alone.
+TEST_F(MainScanDriverTest, TheUsersRangesHoldForJoinsWhileTheAdapterHasNoAddress) {
+    settings.CustomRanges.push_back({"10.60.0.1-10.60.0.20", net::IPAddrPair(Ip("10.60.0.1"), Ip("10.60.0.20"))});
+    adapters[0].IPv4Addrs.clear();
+    adapters[0].IPv4Masks.clear();
+    const core::TDhcpScope scope = driver->DhcpScope();
+    ASSERT_EQ(scope.Ranges.size(), 1u);
+    EXPECT_EQ(scope.Ranges[0], std::make_pair(uint32_t{0x0A3C0001}, uint32_t{0x0A3C0014}));
+    driver->DhcpDeviceSeen(Ip("10.60.0.5"), Mac("00:00:5E:00:00:41"));
+    ASSERT_EQ(runner.scans.size(), 1u);
+    EXPECT_EQ(runner.scans[0].ToVector(), std::vector<TIPAddr>{Ip("10.60.0.5")});
+}
+
 // A device that has just taken its address may start its web page and name responders
 // only after its first probe: it is probed once more when it has had the time, merged like
 // any result, and alerted about only once.
