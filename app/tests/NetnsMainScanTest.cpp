@@ -409,6 +409,11 @@ TEST(NetnsMainScan, JoinsAreReportedWithinSecondsUnderTheFloodsOfALan) {
     lab.Attach("lan", {"scanner", {std::string(kJoinSubnet) + "1/24"}});
     lab.Attach("lan", {"server", {std::string(kJoinSubnet) + "2/24"}});
     lab.Attach("lan", {"plain", {std::string(kJoinSubnet) + "3/24"}});
+    // The floods reach the listener and the joiners, not the DHCP server: a server that
+    // read every flooded request kept pace with the flood only on a fast machine, and
+    // otherwise answered the joiners too late for a lease, whatever the listener did.
+    lab.IsolatePort("lan", "server");
+    lab.IsolatePort("lan", "plain");
     // Forged sources are taken in whatever their route back.
     for (const char* knob : {"net.ipv4.conf.all.rp_filter=0", "net.ipv4.conf.eth0.rp_filter=0"}) {
         const ExecResult set = lab.Exec("scanner", {"sysctl", "-w", knob});

@@ -369,8 +369,17 @@ void NetnsLab::Attach(const std::string& switchName, const Nic& nic) {
     Ip({"-n", host.ns, "link", "add", nic.ifname, "index", index, "address", mac, "type", "veth", "peer", "name", port,
         "index", portIndex, "address", portMac, "netns", sw.ns});
     Ip({"-n", sw.ns, "link", "set", port, "master", "br0", "up"});
+    sw.ports[nic.host + "/" + nic.ifname] = port;
     Configure(host, nic);
     AwaitIpv6(nic.host);
+}
+
+void NetnsLab::IsolatePort(const std::string& switchName, const std::string& host, const std::string& ifname) {
+    HostInfo& sw = Find(switchName);
+    const auto port = sw.ports.find(host + "/" + ifname);
+    if (!sw.isSwitch || port == sw.ports.end())
+        throw NetnsError(host + "/" + ifname + " is not attached to a switch " + switchName);
+    Ip({"-n", sw.ns, "link", "set", "dev", port->second, "type", "bridge_slave", "isolated", "on"});
 }
 
 // Interface numbers are <host#>00 + <nic#>, so the two ends of a veth pair never share one.

@@ -130,6 +130,10 @@ public:
     void Link(const Nic& a, const Nic& b);
     // A veth pair between a host and a new port ("p1", "p2", ...) of the switch's bridge.
     void Attach(const std::string& switchName, const Nic& nic);
+    // Isolates the switch port of the host's interface: frames entering an isolated port
+    // leave only through ports that are not isolated, so isolated hosts no longer hear
+    // each other (not even broadcasts) while they still reach every other host.
+    void IsolatePort(const std::string& switchName, const std::string& host, const std::string& ifname = "eth0");
 
     const std::string& Namespace(const std::string& host) const;
     std::vector<std::string> Namespaces() const;   // every namespace of the lab
@@ -188,6 +192,7 @@ private:
         bool ipv6Dad = false;
         int nextNic = 1;
         std::map<std::string, std::string> macs;   // ifname -> MAC
+        std::map<std::string, std::string> ports;  // switches: "<host>/<ifname>" -> port
     };
 
     static void RunOnThreadIn(const std::string& ns, const std::function<void()>& body);
