@@ -29,15 +29,19 @@ size_t CharBoundaryCut(std::string_view text, size_t max) {
 }
 
 // The byte length of the character at text[at] when it is one a name must not carry, else
-// 0: a C0 control, DEL, a C1 control (U+0080-U+009F), or a bidirectional embedding,
-// override or isolate (U+202A-U+202E, U+2066-U+2069), which would reorder the text shown
-// beside the name. The text is well-formed UTF-8.
+// 0: a C0 control, DEL, a C1 control (U+0080-U+009F); a bidirectional control, which would
+// reorder the text shown beside the name: the marks (U+200E, U+200F, U+061C), embeddings
+// and overrides (U+202A-U+202E) and isolates (U+2066-U+2069); or a line or paragraph
+// separator (U+2028, U+2029), which breaks the one line a name is shown on. The joiners
+// (U+200C, U+200D) shape the letters of many scripts and stay. The text is well-formed UTF-8.
 size_t ControlCharLength(std::string_view text, size_t at) {
     const auto byte = [&](size_t k) { return at + k < text.size() ? static_cast<uint8_t>(text[at + k]) : 0; };
     const uint8_t lead = byte(0);
     if (lead < 0x20 || lead == 0x7F) return 1;
     if (lead == 0xC2 && byte(1) >= 0x80 && byte(1) <= 0x9F) return 2;
-    if (lead == 0xE2 && byte(1) == 0x80 && byte(2) >= 0xAA && byte(2) <= 0xAE) return 3;
+    if (lead == 0xD8 && byte(1) == 0x9C) return 2;
+    if (lead == 0xE2 && byte(1) == 0x80 && (byte(2) == 0x8E || byte(2) == 0x8F)) return 3;
+    if (lead == 0xE2 && byte(1) == 0x80 && byte(2) >= 0xA8 && byte(2) <= 0xAE) return 3;
     if (lead == 0xE2 && byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9) return 3;
     return 0;
 }

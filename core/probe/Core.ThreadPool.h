@@ -51,9 +51,10 @@ std::string ExtractHtmlTitle(std::string_view body);
 // Every character with a code of 32 or less removed at both ends.
 std::string_view TrimName(std::string_view name);
 // A name from the network as the program keeps it, whatever its source: every ill-formed
-// UTF-8 sequence replaced by U+FFFD; every control character (C0, DEL, C1) and every
-// bidirectional embedding, override or isolate replaced by a space; trimmed; and at most
-// 255 bytes, cut before a character that would not fit whole.
+// UTF-8 sequence replaced by U+FFFD; every control character (C0, DEL, C1), every
+// bidirectional mark, embedding, override or isolate and the line and paragraph separators
+// replaced by a space; trimmed; and at most 255 bytes, cut before a character that would
+// not fit whole.
 std::string CleanNetworkName(std::string_view raw);
 
 // The first port whose status counts as a web server, with its page title (empty unless

@@ -99,8 +99,24 @@ TEST(ProbeNames, NamesFromTheNetworkAreCleanedBoundedUtf8) {
          "b\xE2\x81\xA6"
          "c\xE2\x81\xA9",
          "a b c"},
-        {"their neighbours stay", "\xC2\xA0\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
-         "\xC2\xA0\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
+        {"bidirectional marks become spaces",
+         "a\xE2\x80\x8E"
+         "b\xE2\x80\x8F"
+         "c\xD8\x9C"
+         "d",
+         "a b c d"},
+        {"line and paragraph separators become spaces, beside an embedding",
+         "a\xE2\x80\xA8"
+         "b\xE2\x80\xA9\xE2\x80\xAA"
+         "c",
+         "a b  c"},
+        // U+00A0, U+061B, U+061D, U+200C and U+200D (the joiners), U+2010, U+2027, U+202F,
+        // U+2065, U+206A.
+        {"their neighbours stay",
+         "\xC2\xA0\xD8\x9B\xD8\x9D\xE2\x80\x8C\xE2\x80\x8D\xE2\x80\x90\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5"
+         "\xE2\x81\xAA",
+         "\xC2\xA0\xD8\x9B\xD8\x9D\xE2\x80\x8C\xE2\x80\x8D\xE2\x80\x90\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5"
+         "\xE2\x81\xAA"},
         // A lone byte of a control's encoding is ill-formed UTF-8, not a control.
         {"a lone C1 byte is ill-formed",
          "a\x85"
