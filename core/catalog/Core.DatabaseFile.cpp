@@ -101,12 +101,30 @@ TFileHealth ProbeDatabaseFile(const std::string& fileName, int busyTimeoutMs, in
         }
     };
     int result = sqlite3_open_v2(SQLiteFileName(fileName).c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr);
+    // The version first: it is read from the file's header, without parsing the schema, so a
+    // newer program's file whose schema this SQLite cannot read is still known as newer
+    // rather than taken for a damaged one.
     if (result == SQLITE_OK) {
         sqlite3_busy_timeout(connection, busyTimeoutMs);
-        result = sqlite3_prepare_v2(connection, "PRAGMA quick_check", -1, &statement, nullptr);
+        result = sqlite3_prepare_v2(connection, "PRAGMA user_version", -1, &statement, nullptr);
     }
-    if (result == SQLITE_OK) {
-        result = sqlite3_step(statement);
+    if (result == SQLITE_OK && (result = sqlite3_step(statement)) == SQLITE_ROW) {
+        const int64_t version = sqlite3_column_int64(statement, 0);
+        result = SQLITE_OK;
+        // No program writes a negative version: the header is not what any catalog has.
+        if (version < 0) {
+            health = TFileHealth::Damaged;
+            detail = "its format version is " + std::to_string(version) + ", which no program writes";
+        } else if (version > newestVersion) {
+            health = TFileHealth::Newer;
+            detail = std::to_string(version);
+        }
+    }
+    if (result == SQLITE_OK && health == TFileHealth::Healthy) {
+        sqlite3_finalize(statement);
+        statement = nullptr;
+        result = sqlite3_prepare_v2(connection, "PRAGMA quick_check", -1, &statement, nullptr);
+        if (result == SQLITE_OK) result = sqlite3_step(statement);
         if (result == SQLITE_ROW) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
             const std::string_view verdict = text ? text : "";
@@ -117,23 +135,6 @@ TFileHealth ProbeDatabaseFile(const std::string& fileName, int busyTimeoutMs, in
             result = SQLITE_OK;
         } else if (result == SQLITE_DONE) {
             result = SQLITE_OK;
-        }
-    }
-    if (result == SQLITE_OK && health == TFileHealth::Healthy) {
-        sqlite3_finalize(statement);
-        statement = nullptr;
-        result = sqlite3_prepare_v2(connection, "PRAGMA user_version", -1, &statement, nullptr);
-        if (result == SQLITE_OK && (result = sqlite3_step(statement)) == SQLITE_ROW) {
-            const int64_t version = sqlite3_column_int64(statement, 0);
-            result = SQLITE_OK;
-            // No program writes a negative version: the header is not what any catalog has.
-            if (version < 0) {
-                health = TFileHealth::Damaged;
-                detail = "its format version is " + std::to_string(version) + ", which no program writes";
-            } else if (version > newestVersion) {
-                health = TFileHealth::Newer;
-                detail = std::to_string(version);
-            }
         }
     }
     if (result != SQLITE_OK) {

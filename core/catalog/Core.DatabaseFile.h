@@ -25,9 +25,11 @@ enum class TFileHealth {
     FolderReadOnly,  // its folder lets no journal be made beside it (detail: why)
 };
 
-// Opens the file read-write (rolling back a hot journal as any connection would), then runs
-// "PRAGMA quick_check" and reads the format version (user_version). detail receives
-// SQLite's words for what was found. Writes nothing to a file whose format is newer.
+// Opens the file read-write (rolling back a hot journal as any connection would), reads the
+// format version (user_version) from the file's header, then, for a version this program
+// reads, runs "PRAGMA quick_check". A newer version is Newer whatever its schema holds.
+// detail receives SQLite's words for what was found. Writes nothing to a file whose format
+// is newer.
 TFileHealth ProbeDatabaseFile(const std::string& fileName, int busyTimeoutMs, int32_t newestVersion,
                               std::string& detail);
 

@@ -1,8 +1,9 @@
 // The start's open of catalog files it must not simply use: one of a newer format (never
-// written), one with a version no program writes (set aside as damaged), one in a folder
-// that refuses new files (taken as read-only), and one reached through a symbolic link
-// (the link stays a link through an import, a put-back and a set-aside). Each report's
-// sentences are texts of the translation dictionary.
+// written, even when this SQLite cannot parse its schema), one with a version no program
+// writes (set aside as damaged), one in a folder that refuses new files (taken as
+// read-only), and one reached through a symbolic link (the link stays a link through an
+// import, a put-back and a set-aside). Each report's sentences are texts of the
+// translation dictionary.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -32,12 +33,28 @@ using testing::TempDir;
 using testing::WriteBytes;
 
 TEST(DatabaseStart, AFileOfANewerFormatIsNeverWrittenAndANegativeVersionIsDamage) {
-    for (const int version : {6, -1}) {
-        SCOPED_TRACE("format version " + std::to_string(version));
+    struct Case {
+        int version;
+        // A table statement of a newer syntax, which this SQLite cannot parse: the newer
+        // program's file is still no damaged one.
+        bool unreadableSchema;
+    };
+    for (const Case c : {Case{6, false}, Case{6, true}, Case{-1, false}}) {
+        const int version = c.version;
+        SCOPED_TRACE("format version " + std::to_string(version) + (c.unreadableSchema ? ", unreadable schema" : ""));
         TempDir dir;
         const std::string live = dir / "Quenvail.DB";
         MakeCatalog(live, 5, 0x01);
         Cli(live, "PRAGMA user_version = " + std::to_string(version));
+        if (c.unreadableSchema) {
+            Cli(live, "CREATE TABLE LATER (A)");
+            Cli(live,
+                "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'CREATE TABLE LATER (A) WITHOUT FOO' "
+                "WHERE name = 'LATER'");
+            EXPECT_THAT(Cli(live, "PRAGMA user_version"), StartsWith("6"));
+            const auto check = testsupport::RunProcess({testing::kSqliteCli, live, "PRAGMA quick_check"});
+            EXPECT_THAT(check.out + check.err, HasSubstr("unknown table option")) << "the schema still parses";
+        }
         const std::string bytes = ReadBytes(live);
 
         // Used directly, the file refuses the schema step before anything is written.
