@@ -45,6 +45,9 @@ constexpr const char* kDamaged =
 constexpr const char* kRecovered =
     "The database %s was missing after an interrupted import; the catalog from before the import, %s, was put back "
     "in its place";
+constexpr const char* kLinkLeadsNowhere =
+    "The database %s is reached through a link to %s, which does not exist; nothing was created there; nothing "
+    "changed in this session will be saved";
 constexpr const char* kPutBack =
     "The imported catalog %s could not be opened (%s); it was kept as %s and the catalog from before the import "
     "was put back";
@@ -143,6 +146,12 @@ std::unique_ptr<TDatabase> TDatabase::Open(const std::string& fileName, TDatabas
             report.Tell(kRecovered, {fileName, previous.back()});
             previous.pop_back();
         }
+        // A link that leads nowhere stands for a place not there yet (a synced or network
+        // folder not mounted) or moved: a catalog made through it would be empty, and hidden
+        // once the real place is back. A link to an existing folder without a catalog file in
+        // it gets a new catalog there, as on a first start.
+        if (const std::string missing = dbfiles::MissingLinkTarget(fileName); !missing.empty())
+            return OpenInMemory(report, kLinkLeadsNowhere, {fileName, missing});
         PreparePrivateFile(file);
         const TFileHealth health = ProbeWaitingForLock(file, options, report, detail);
         switch (health) {

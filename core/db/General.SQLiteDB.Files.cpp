@@ -47,14 +47,23 @@ void SyncFolders(const std::string& from, const std::string& to) {
 }
 
 // The name with its folder written without links or "..", for the messages that name it
-// (a link's relative target gives "data/../synced/..."); as it is when the folder is gone.
+// (a link's relative target gives "data/../synced/..."). When folders on the way are
+// missing, the part that exists is written so and the missing rest as it is.
 std::string InRealFolder(const std::string& file) {
-    char* folder = ::realpath(FolderOf(file).c_str(), nullptr);
-    if (folder == nullptr) return file;
-    std::string real = folder;
-    std::free(folder);
-    const size_t slash = file.find_last_of('/');
-    return (real == "/" ? "" : real) + "/" + (slash == std::string::npos ? file : file.substr(slash + 1));
+    const size_t nameStart = file.find_last_of('/');
+    std::string rest = nameStart == std::string::npos ? file : file.substr(nameStart + 1);
+    for (std::string folder = FolderOf(file);;) {
+        if (char* real = ::realpath(folder.c_str(), nullptr)) {
+            const std::string found = real;
+            std::free(real);
+            return (found == "/" ? "" : found) + "/" + rest;
+        }
+        const size_t slash = folder.find_last_of('/');
+        if (slash == std::string::npos || folder == "/") return file;
+        rest.insert(0, 1, '/');
+        rest.insert(0, folder, slash + 1);
+        folder = slash == 0 ? "/" : folder.substr(0, slash);
+    }
 }
 
 }  // namespace
@@ -123,6 +132,18 @@ std::string ResolveLinks(const std::string& path) {
         target.resize(static_cast<size_t>(length));
         if (!target.starts_with('/')) target.insert(0, FolderOf(file) + "/");
         file = std::move(target);
+    }
+}
+
+std::string MissingLinkTarget(const std::string& path) {
+    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string part = path.substr(0, end);
+        struct stat info {};
+        // A part that is not there yet has no link in its place; the rest is made as it comes.
+        if (::lstat(part.c_str(), &info) != 0) return {};
+        if (S_ISLNK(info.st_mode) && ::stat(part.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
+            return ResolveLinks(part);
+        if (end == std::string::npos) return {};
     }
 }
 

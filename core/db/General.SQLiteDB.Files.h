@@ -41,9 +41,15 @@ std::string FolderOf(const std::string& path);
 bool FileExists(const std::string& path);
 
 // The file a name stands for once every symbolic link on the way is followed (the last
-// one's target may be missing), its folder written without links or ".."; the name itself
-// when it is no link. A relative target is taken from the link's folder. Raises EOSError
-// for a loop of links.
+// one's target may be missing), the existing part of its folder written without links or
+// ".."; the name itself when it is no link. A relative target is taken from the link's
+// folder. Raises EOSError for a loop of links.
 std::string ResolveLinks(const std::string& path);
+
+// Where a symbolic link on the way to path leads when that place does not exist: the first
+// link among path's folders and its own name whose target, or a folder of the target, is
+// missing, resolved as ResolveLinks does. Empty when every link on the way leads somewhere,
+// including when a part of path is simply not made yet (no link stands in its place).
+std::string MissingLinkTarget(const std::string& path);
 
 }  // namespace quenvail::core::dbfiles

@@ -1,9 +1,10 @@
 // The start's open of catalog files it must not simply use: one of a newer format (never
 // written, even when this SQLite cannot parse its schema), one with a version no program
 // writes (set aside as damaged), one in a folder that refuses new files (taken as
-// read-only), and one reached through a symbolic link (the link stays a link through an
-// import, a put-back and a set-aside). Each report's sentences are texts of the
-// translation dictionary.
+// read-only), one reached through a symbolic link (the link stays a link through an
+// import, a put-back and a set-aside), and one reached through a link that leads nowhere
+// (nothing made through it). Each report's sentences are texts of the translation
+// dictionary.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -188,6 +190,90 @@ TEST(DatabaseStart, ALinkToTheCatalogStaysALinkThroughImportPutBackAndSetAside) 
     EXPECT_TRUE(report.SetAside) << report.Reason;
     EXPECT_THAT(report.KeptFile, StartsWith(target + ".corrupt-"));
     EXPECT_TRUE(std::filesystem::is_regular_file(target));
+}
+
+// Every name under root, folders and links included, as paths relative to it.
+std::vector<std::string> AllNamesUnder(const std::string& root) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        names.push_back(entry.path().lexically_relative(root).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(DatabaseStart, ALinkThatLeadsNowhereIsToldAndNothingIsMadeThroughIt) {
+    struct Link {
+        std::string name, target;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> folders;  // made before the start
+        std::vector<Link> links;           // made before the start
+        std::string catalog;               // the name the start opens
+        std::string missing;               // the place the start names; empty: a clean open
+        std::vector<std::string> after;    // every name there is afterwards
+    };
+    const Case cases[] = {
+        {"a link to a file in a missing folder",
+         {"data"},
+         {{"data/Quenvail.DB", "../synced/Quenvail.DB"}},
+         "data/Quenvail.DB",
+         "synced/Quenvail.DB",
+         {"data", "data/Quenvail.DB"}},
+        {"a link to a missing file in an existing folder",
+         {"data", "synced"},
+         {{"data/Quenvail.DB", "../synced/Quenvail.DB"}},
+         "data/Quenvail.DB",
+         "synced/Quenvail.DB",
+         {"data", "data/Quenvail.DB", "synced"}},
+        {"a link to a link to a file in a missing folder",
+         {"data"},
+         {{"data/Quenvail.DB", "Other.DB"}, {"data/Other.DB", "../mounted/Quenvail.DB"}},
+         "data/Quenvail.DB",
+         "mounted/Quenvail.DB",
+         {"data", "data/Other.DB", "data/Quenvail.DB"}},
+        {"the catalog's folder a link to a missing folder",
+         {},
+         {{"data", "mounted"}},
+         "data/quenvail/Quenvail.DB",
+         "mounted",
+         {"data"}},
+        // The link leads somewhere: the catalog is made there, as on a first start.
+        {"the catalog's folder a link to an existing folder",
+         {"mounted"},
+         {{"data", "mounted"}},
+         "data/Quenvail.DB",
+         "",
+         {"data", "mounted", "mounted/Quenvail.DB"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (const std::string& folder : c.folders) std::filesystem::create_directory(dir / folder);
+        for (const Link& link : c.links) std::filesystem::create_symlink(link.target, dir / link.name);
+        const std::string catalog = dir / c.catalog;
+
+        TDatabaseOpenReport report;
+        auto db = TDatabase::Open(catalog, report);
+        if (c.missing.empty()) {
+            EXPECT_TRUE(report.Clean()) << report.Reason;
+            EXPECT_EQ(db->GetUserVersion(), TDatabase::kSchemaVersion);
+        } else {
+            ExpectTranslatable(report);
+            EXPECT_TRUE(report.InMemory);
+            EXPECT_FALSE(report.SetAside);
+            EXPECT_EQ(report.Texts.size(), 1u);
+            if (!report.Texts.empty())
+                EXPECT_EQ(report.Texts[0].Args, (std::vector<std::string>{catalog, dir / c.missing}));
+            EXPECT_THAT(report.Reason, HasSubstr("which does not exist; nothing was created there"));
+            EXPECT_EQ(db->FileName(), ":memory:");
+            // What the session records stays in memory.
+            db->SaveDevice(TDeviceItem(net::StrToHWAddrValue("02:00:00:00:00:99")));
+            EXPECT_EQ(db->GetDeviceCount(), 1);
+        }
+        db.reset();
+        EXPECT_EQ(AllNamesUnder(dir.Path()), c.after);
+    }
 }
 
 }  // namespace
