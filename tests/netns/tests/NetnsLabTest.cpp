@@ -301,7 +301,7 @@ TEST(NetnsLab, EndingTheLabRemovesPeersNamespacesAndFiles) {
     EXPECT_FALSE(PathExists(tempDir));
 }
 
-TEST(NetnsLab, SwitchJoinsThreeHosts) {
+TEST(NetnsLab, SwitchJoinsThreeHostsAndIsolatedPortsReachOnlyTheOthers) {
     QV_REQUIRE_NETNS();
     NetnsLab lab;
     lab.AddSwitch("lan");
@@ -322,6 +322,14 @@ TEST(NetnsLab, SwitchJoinsThreeHosts) {
     ExecResult neigh = lab.Exec("a", {"ip", "neigh", "show", "10.77.3.3"});
     EXPECT_NE(neigh.out.find(lab.MacOf("c", "eth0")), std::string::npos) << neigh.out;
     EXPECT_THROW(lab.Attach("a", {"b", {}, "eth1"}), NetnsError);   // a is no switch
+
+    // Two isolated ports no longer hear each other; both still reach the third host.
+    lab.IsolatePort("lan", "a");
+    lab.IsolatePort("lan", "b");
+    EXPECT_FALSE(Ping(lab, "a", "10.77.3.2").Ok()) << "a still reaches b";
+    EXPECT_TRUE(Ping(lab, "a", "10.77.3.3").Ok());
+    EXPECT_TRUE(Ping(lab, "b", "10.77.3.3").Ok());
+    EXPECT_THROW(lab.IsolatePort("lan", "a", "eth1"), NetnsError);   // no such port
 }
 
 TEST(NetnsLab, Ipv6DuplicateAddressDetectionCanBeAwaited) {
