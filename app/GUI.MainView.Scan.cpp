@@ -1,7 +1,9 @@
 #include "app/GUI.MainView.Scan.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <utility>
 
@@ -9,6 +11,7 @@
 #include "core/i18n/Core.Lang.h"
 #include "core/identify/Orbique.Core.h"
 #include "core/identify/Orbique.Images.h"
+#include "platform/os/OSUtil.Folders.h"
 #include "platform/os/OSUtil.h"
 #include "platform/rtl/Rtl.Format.h"
 
@@ -35,6 +38,30 @@ bool IsLocallyAdministered(const net::THWAddr& mac) { return (mac[0] & 0x02) != 
 bool AdapterSubnet(const net::TIfItem& adapter, uint32_t& network, uint32_t& broadcast) {
     if (adapter.IPv4Addrs.empty() || adapter.IPv4Masks.empty()) return false;
     return net::SubnetBounds(adapter.IPv4Addrs[0], adapter.IPv4Masks[0], network, broadcast);
+}
+
+// What this user is told, once, when the system lets it send no ICMP echo: hosts are then
+// found through the neighbour table only and show no ping time. The command that grants
+// the right names this very executable, quoted for a shell when it needs to be.
+std::string EchoDeniedNotice() {
+    std::string path;
+    try {
+        path = os::ExecutablePath();
+    } catch (const std::exception&) {
+        path = "quenvail";
+    }
+    const bool plain = std::all_of(path.begin(), path.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || std::strchr("/._+-", c) != nullptr;
+    });
+    if (!plain) {
+        std::string quoted = "'";
+        for (const char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        path = quoted + "'";
+    }
+    return rtl::Format(
+        core::Translate("Devices are found through the neighbour table only: this user may not send ICMP "
+                        "echo. To allow it, run: %s"),
+        "sudo setcap cap_net_raw,cap_net_bind_service=ep " + path);
 }
 
 bool IsIPv4Range(const net::TIPAddrPair& range) {
@@ -270,6 +297,10 @@ void TMainScanDriver::ApplyCatalogRules(const core::TScanResult& result, const n
 void TMainScanDriver::WorkerDone(const core::TScanResult& result) {
     if (Destroying || held_) return;
     ++scannedCount_;
+    if (result.EchoDenied && !echoNoticeGiven_) {
+        echoNoticeGiven_ = true;
+        list_.Notice(TNoticeTopic::ntProbe, EchoDeniedNotice());
+    }
     const bool own = Contains(ownAddresses_, result.Target);
     if (!core::IsListedResult(result) && !own) return;
 

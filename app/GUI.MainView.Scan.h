@@ -232,7 +232,8 @@ private:
     bool singleAddressScan_ = false;
     bool stopping_ = false;
     bool held_ = false;
-    bool storeFailed_ = false;  // the last result could not be stored (told until one is)
+    bool storeFailed_ = false;      // the last result could not be stored (told until one is)
+    bool echoNoticeGiven_ = false;  // the user was told that no echo may be sent
 };
 
 }  // namespace quenvail::app

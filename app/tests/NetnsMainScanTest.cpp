@@ -303,10 +303,25 @@ TEST(NetnsMainScan, AJoiningDeviceStartsASingleScanAndUnprivilegedScansGoOn) {
             testsupport::ChildUser::Same, std::chrono::seconds(60));
         testsupport::ExpectChildPassed(child);
     }
-    {
-        SCOPED_TRACE("as nobody without capabilities");
-        const ExecResult child = testsupport::RunChildTest(join.lab, "scanner", kUnprivilegedChild, {},
-                                                           testsupport::ChildUser::Nobody, std::chrono::seconds(60));
+    // As nobody without capabilities, first where the system lets every group send ICMP
+    // echo, then where it lets no one (the kernel's own default): the hosts must be found
+    // with their MACs and names either way, and only the second run tells the user why
+    // the echo is missing.
+    const std::string hosts = std::string(kJoinSubnet) + "2=" + join.lab.MacOf("server", "eth0") + "," + kJoinSubnet +
+                              "3=" + join.lab.MacOf("plain", "eth0") + "," + kJoinerAddress + "=" + join.joinerMac;
+    for (const char* range : {"0 2147483647", "1 0"}) {
+        SCOPED_TRACE(std::string("as nobody without capabilities, ping_group_range ") + range);
+        // The entries of the earlier runs go: each run must learn its hosts itself.
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"sysctl", "-w", std::string("net.ipv4.ping_group_range=") + range},
+              std::vector<std::string>{"ip", "neigh", "flush", "all"}}) {
+            const ExecResult set = join.lab.Exec("scanner", command);
+            ASSERT_TRUE(set.Ok()) << set.Describe();
+        }
+        const ExecResult child = testsupport::RunChildTest(
+            join.lab, "scanner", kUnprivilegedChild,
+            {{"QV_HOSTS", hosts}, {"QV_ECHO_LOCKED", std::string(range) == "1 0" ? "1" : "0"}},
+            testsupport::ChildUser::Nobody, std::chrono::seconds(60));
         testsupport::ExpectChildPassed(child);
     }
 }
@@ -366,10 +381,34 @@ TEST(NetnsMainScan, DISABLED_ScanWithoutPrivileges) {
     ASSERT_TRUE(child.host.listener);
     EXPECT_FALSE(child.host.listener->Listening());
 
+    const bool echoLocked = testsupport::ChildParam("QV_ECHO_LOCKED") == "1";
     child.driver.StartScan(false);
     ASSERT_TRUE(PumpUntil([&] { return !child.driver.IsScanning(); }, std::chrono::seconds(40)));
-    EXPECT_EQ(child.list.items.count(std::string(kJoinSubnet) + "2"), 1u) << "the scan goes on without the privileges";
-    EXPECT_EQ(child.list.items.count(std::string(kJoinSubnet) + "3"), 1u);
+    // Every lab host (address=mac), with its MAC; the joiner also named by its page, which
+    // is asked only of hosts that are there.
+    std::istringstream hosts(testsupport::ChildParam("QV_HOSTS"));
+    for (std::string entry; std::getline(hosts, entry, ',');) {
+        const std::string address = entry.substr(0, entry.find('='));
+        SCOPED_TRACE(address);
+        ASSERT_EQ(child.list.items.count(address), 1u) << "the scan goes on without the privileges";
+        const TFoundDeviceItem& item = child.list.items[address];
+        EXPECT_EQ(Lower(net::HWAddrToStr(item.HWAddr, ':')), entry.substr(entry.find('=') + 1));
+        if (echoLocked)
+            EXPECT_EQ(item.PingTime, -1) << "no echo could be sent";
+        else
+            EXPECT_GE(item.PingTime, 0);
+        if (address == kJoinerAddress) EXPECT_EQ(item.Name, kJoinerTitle);
+    }
+    // Said once, whatever scans follow.
+    child.driver.ScanSingleAddress(net::StrToIPAddr(std::string(kJoinSubnet) + "2"));
+    ASSERT_TRUE(PumpUntil([&] { return !child.driver.IsScanning(); }, std::chrono::seconds(20)));
+    if (!echoLocked) {
+        EXPECT_EQ(child.list.notices, std::vector<std::string>{});
+        return;
+    }
+    ASSERT_EQ(child.list.notices.size(), 1u);
+    EXPECT_NE(child.list.notices[0].find("may not send ICMP echo"), std::string::npos) << child.list.notices[0];
+    EXPECT_NE(child.list.notices[0].find("setcap cap_net_raw"), std::string::npos) << child.list.notices[0];
 }
 
 // Floods of DHCP requests as a LAN sends them, while real clients (busybox udhcpc against

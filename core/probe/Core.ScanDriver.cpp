@@ -158,6 +158,7 @@ void TScanDriver::WorkerDone(TWorkerThread* worker) {
     result.WebPort = worker->WebPort;
     result.DeviceId = worker->DeviceId;
     result.Identified = worker->Identified;
+    result.EchoDenied = worker->EchoDenied;
     results_.push_back(result);
     // The handler gets its own copy, which stays valid whatever it does with the list. An
     // error of it must not stall the scan: the next worker still starts and the end is

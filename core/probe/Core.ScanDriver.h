@@ -33,6 +33,7 @@ struct TScanResult {
     uint16_t WebPort = 0;
     TDeviceId DeviceId;
     bool Identified = false;
+    bool EchoDenied = false;  // no echo could be sent: found through the neighbour table only
 };
 
 // A host is listed when the echo or the neighbour table saw it and a real MAC was found

@@ -47,20 +47,27 @@ void TWorkerThread::FindDnsServers(std::vector<net::TIPAddr>& servers, net::TRou
 
 void TWorkerThread::DoExecute() {
     Flags = 0;
+    EchoDenied = false;
+    const auto ping = net::NewPlatformPing();
     for (int32_t attempt = 1; attempt <= RetryAttempts; ++attempt) {
+        const uint32_t timeoutMs = static_cast<uint32_t>(attempt) * kEchoTimeoutStepMs;
         if (!Terminated()) {
-            uint32_t roundTripMs = 0;
-            uint32_t ttl = 0;
-            if (net::PingAddr(Target, static_cast<uint32_t>(attempt) * kEchoTimeoutStepMs, roundTripMs, ttl)) {
-                PingTime = static_cast<int32_t>(roundTripMs);
+            net::TEchoResult echo;
+            if (ping->Echo(Target, timeoutMs, echo)) {
+                PingTime = static_cast<int32_t>(net::WholeMilliseconds(echo.RoundTrip));
                 Flags |= kFlagEchoAnswered;
             }
+            EchoDenied = echo.Status == net::EchoAccessDenied;
         }
         // Read in every attempt, also after an answered echo: the echo usually fills the
-        // table.
+        // table. Where this user may send no echo at all, nothing would fill it: a nudge
+        // that needs no right makes the system resolve the address in its place, within
+        // the time the echo would have had.
         if (!Terminated()) {
             net::THWAddr mac{};
-            if (net::ResolveHWAddr(Target, mac, 0)) {
+            const bool found = EchoDenied ? ping->ResolveNeighbour(Target, timeoutMs, mac) == net::NeighbourResolved
+                                          : net::ResolveHWAddr(Target, mac, 0);
+            if (found) {
                 HWAddr = mac;
                 Flags |= kFlagMacFound;
             }
@@ -85,7 +92,9 @@ void TWorkerThread::ResolveName() {
     FindDnsServers(servers, route);
 
     TProbeBatch batch;
-    batch.Start(Target, (Flags & kFlagEchoAnswered) != 0, route, servers);
+    // A host the nudge found stands for one that answered: its echo could not be asked.
+    const bool present = (Flags & kFlagEchoAnswered) != 0 || (EchoDenied && (Flags & kFlagMacFound) != 0);
+    batch.Start(Target, present, route, servers);
     net::TWireloAsyncEngine& engine = batch.Engine();
 
     const uint64_t start = rtl::GetTickCount64();

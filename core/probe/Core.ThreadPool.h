@@ -5,11 +5,12 @@
 // a device on the LAN: nothing in them is interpreted, and every name leaves here as valid
 // UTF-8 of bounded length without control characters.
 //
-// Also the probe of one address: TWorkerThread pings it and reads its neighbour entry, then,
-// when the host is there, asks it for its name in six ways at once on one asynchronous
-// engine (TProbeBatch) for at most 30 seconds, and optionally identifies it online. The
-// worker never touches the catalog, the database or a window: whoever started it reads its
-// result fields in its end-of-thread handler, on the main thread.
+// Also the probe of one address: TWorkerThread pings it and reads its neighbour entry (or,
+// where no echo may be sent, makes the system resolve it), then, when the host is there,
+// asks it for its name in six ways at once on one asynchronous engine (TProbeBatch) for at
+// most 30 seconds, and optionally identifies it online. The worker never touches the
+// catalog, the database or a window: whoever started it reads its result fields in its
+// end-of-thread handler, on the main thread.
 
 #include <array>
 #include <cstdint>
@@ -178,6 +179,10 @@ public:
     bool Identified = false;
     int32_t RetryAttempts = 2;
     uint8_t Flags = 0;
+    // This user may send no ICMP echo: the MAC came from a nudge that made the system
+    // resolve the address (TPing::ResolveNeighbour) in place of the table read, and a host
+    // found so counts as present for the name probes.
+    bool EchoDenied = false;
     std::shared_ptr<const TDnsTable> DnsTable;
     // The identification service; none means no identification, whatever Identify says.
     TIdentifyFunction Identifier;

@@ -16,10 +16,14 @@ namespace quenvail::net {
 bool TPing::Ping(const TIPAddr& addr, uint32_t timeoutMs, uint32_t& roundTripMs, uint32_t& ttl) {
     TEchoResult result;
     const bool ok = Echo(addr, timeoutMs, result);
-    const double rounded = std::round(result.RoundTrip);
-    roundTripMs = rounded <= 0 ? 0 : (rounded >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(rounded));
+    roundTripMs = WholeMilliseconds(result.RoundTrip);
     ttl = result.TTL;
     return ok;
+}
+
+uint32_t WholeMilliseconds(double roundTrip) {
+    const double rounded = std::round(roundTrip);
+    return rounded <= 0 ? 0 : (rounded >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(rounded));
 }
 
 bool TPing::Echo(const TIPAddr& addr, uint32_t timeoutMs, TEchoResult& result) {

@@ -56,6 +56,8 @@ protected:
 
 std::unique_ptr<TPing> NewPlatformPing();
 
+// A round trip rounded to whole milliseconds, within 0..UINT32_MAX.
+uint32_t WholeMilliseconds(double roundTrip);
 // One echo with a platform pinger.
 bool PingAddr(const TIPAddr& addr, uint32_t timeoutMs, uint32_t& roundTripMs, uint32_t& ttl);
 // The neighbour table's MAC for the address (on the interface, when ifIndex is not 0).

@@ -15,6 +15,9 @@
 // live host's probe window of this run), the ratios against their goals, our peak RSS, and
 // our CPU time over the idle 10 s beside what ten neighbour-table reads cost alone (read by
 // a thread of the benchmark's own, once a second, in the same 10 s).
+//
+// A second comparison runs the same child as user nobody without capabilities, once where
+// the system lets it send ICMP echo and once where it does not (BM_LanScanWithoutEcho...).
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -346,12 +349,17 @@ std::string SelfExe() {
     return std::string(path, static_cast<size_t>(n));
 }
 
-OurFigures RunOurs(ProbeLab& lab) {
+// The user of our run: root as the benchmark, or nobody without any capability, as a user
+// starts the program who has not granted it the network rights.
+enum class Runner { Root, Nobody };
+
+OurFigures RunOurs(ProbeLab& lab, Runner runner = Runner::Root) {
+    std::vector<std::string> argv = {"env", std::string(kChildVariable) + "=1"};
+    if (runner == Runner::Nobody)
+        argv.insert(argv.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all"});
+    argv.insert(argv.end(), {SelfExe(), std::string("--benchmark_filter=^") + kChildBenchmark + "/"});
     const auto start = steady_clock::now();
-    const ExecResult child = lab.Lab().Exec(
-        ProbeLab::kScanner,
-        {"env", std::string(kChildVariable) + "=1", SelfExe(), std::string("--benchmark_filter=^") + kChildBenchmark + "/"},
-        std::chrono::seconds(180));
+    const ExecResult child = lab.Lab().Exec(ProbeLab::kScanner, argv, std::chrono::seconds(180));
     OurFigures f;
     f.wallSeconds = Seconds(steady_clock::now() - start);
     std::istringstream out(child.out);
@@ -548,15 +556,90 @@ void BM_LanScanBesideNmap(benchmark::State& state) {
     }
 }
 
-// The child registers its own part only; a normal run registers the comparison.
+// A user whom the system lets send no ICMP echo finds hosts by nudging the neighbour table
+// instead; beside the same user's scan with echo allowed (ping_group_range open), both as
+// nobody without capabilities, in one run, the neighbour table flushed before each. Goal:
+// at most 1.5 times as long, with the same hosts listed and at least as many named.
+constexpr double kGoalNoEchoOverEcho = 1.5;
+
+// Nobody must be able to run this binary where it is.
+bool OthersCanRunSelf(std::string& why) {
+    std::filesystem::path p(SelfExe());
+    for (; !p.empty() && p != p.root_path(); p = p.parent_path()) {
+        const auto perms = std::filesystem::status(p).permissions();
+        if ((perms & std::filesystem::perms::others_exec) == std::filesystem::perms::none) {
+            why = p.string() + " is closed to other users";
+            return false;
+        }
+    }
+    return true;
+}
+
+OurFigures RunOursAsNobody(ProbeLab& lab, const std::string& pingGroupRange) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"sysctl", "-w", "net.ipv4.ping_group_range=" + pingGroupRange},
+          std::vector<std::string>{"ip", "neigh", "flush", "all"}}) {
+        const ExecResult run = lab.Lab().Exec(ProbeLab::kScanner, command);
+        if (!run.Ok()) throw std::runtime_error(run.Describe());
+    }
+    return RunOurs(lab, Runner::Nobody);
+}
+
+void BM_LanScanWithoutEchoBesideWithEcho(benchmark::State& state) {
+    std::string reason;
+    if (!NetnsLab::Available(&reason) || !OthersCanRunSelf(reason)) {
+        state.SkipWithError(("needs root, network namespaces and a binary that nobody may run: " + reason).c_str());
+        return;
+    }
+    try {
+        ProbeLab lab;
+        lab.StartPeers();
+        OurFigures echo, noEcho;
+        for (auto _ : state) {
+            echo = RunOursAsNobody(lab, "0 2147483647");
+            noEcho = RunOursAsNobody(lab, "1 0");
+            state.SetIterationTime(noEcho.scanSeconds);
+        }
+        const double ratio = noEcho.scanSeconds / echo.scanSeconds;
+        // Without echo every host the nudge finds counts as present, so the quiet host's page
+        // is asked too: as many names at least.
+        const bool sameHosts = noEcho.Listed() == echo.Listed() && noEcho.Named() >= echo.Named();
+        std::fprintf(stderr, "\nScan of %s0/24 as nobody without capabilities, one run each\n", ProbeLab::kSubnetPrefix);
+        std::fprintf(stderr, "  %-34s %12s %12s\n", "", "echo allowed", "no echo");
+        std::fprintf(stderr, "  %-34s %11.2fs %11.2fs\n", "wall time", echo.scanSeconds, noEcho.scanSeconds);
+        std::fprintf(stderr, "  %-34s %12d %12d\n", "hosts listed", echo.Listed(), noEcho.Listed());
+        std::fprintf(stderr, "  %-34s %12d %12d\n", "hosts named", echo.Named(), noEcho.Named());
+        std::fprintf(stderr, "  no echo / echo       %6.2f   goal <= %.1f: %s; the same hosts listed, as many named: %s\n\n", ratio,
+                     kGoalNoEchoOverEcho, Verdict(ratio <= kGoalNoEchoOverEcho), sameHosts ? "yes" : "NO");
+        for (const auto& [ip, h] : noEcho.hosts) {
+            const auto other = echo.hosts.find(ip);
+            std::fprintf(stderr, "  %-16s %-20s %-24s %s\n", ip.c_str(), h.mac.c_str(), h.name.c_str(),
+                         other == echo.hosts.end() ? "(not found with echo)" : other->second.name.c_str());
+        }
+        state.counters["echo s"] = echo.scanSeconds;
+        state.counters["no echo s"] = noEcho.scanSeconds;
+        state.counters["no echo/echo"] = ratio;
+        state.SetLabel(std::string("ratio ") + Verdict(ratio <= kGoalNoEchoOverEcho) + ", hosts " +
+                       Verdict(sameHosts));
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+// The child registers its own part only; a normal run registers the comparisons.
 const bool kRegistered = [] {
-    if (std::getenv(kChildVariable) != nullptr)
+    if (std::getenv(kChildVariable) != nullptr) {
         benchmark::RegisterBenchmark(kChildBenchmark, ScanInScanner)->Iterations(1)->Unit(benchmark::kSecond);
-    else
-        benchmark::RegisterBenchmark("BM_LanScanBesideNmap", BM_LanScanBesideNmap)
-            ->Iterations(1)
-            ->Unit(benchmark::kSecond)
-            ->UseManualTime();
+        return true;
+    }
+    benchmark::RegisterBenchmark("BM_LanScanBesideNmap", BM_LanScanBesideNmap)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("BM_LanScanWithoutEchoBesideWithEcho", BM_LanScanWithoutEchoBesideWithEcho)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseManualTime();
     return true;
 }();
 
