@@ -3,7 +3,9 @@
 
 #include "net/system/NetUtil.Echo.Linux.h"
 #include "net/addr/tests/AddrTestHelper.h"
+#include "net/sockets/tests/LoopbackPeer.h"
 #include "net/system/NetUtil.Icmp.h"
+#include "net/system/tests/EchoTestHelper.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -13,26 +15,18 @@
 
 using namespace quenvail::net;
 using quenvail::net::testing::Addr;
+using quenvail::net::testing::EchoReplyOf;
+using quenvail::net::testing::Fd;
+using quenvail::net::testing::IcmpDatagramText;
 
 namespace {
 
 std::vector<uint8_t> Ipv4Header(uint8_t protocol, uint8_t ihl = 5) {
-    std::vector<uint8_t> h(ihl * 4u, 0);
+    std::vector<uint8_t> h(size_t{ihl} * 4, 0);
     h[0] = static_cast<uint8_t>(0x40 | ihl);
     h[8] = 64;
     h[9] = protocol;
     return h;
-}
-
-std::vector<uint8_t> Reply(std::vector<uint8_t> request, bool v6) {
-    request[0] = v6 ? 129 : 0;
-    if (!v6) {
-        request[2] = request[3] = 0;
-        const uint16_t sum = InternetChecksum(request);
-        request[2] = static_cast<uint8_t>(sum >> 8);
-        request[3] = static_cast<uint8_t>(sum);
-    }
-    return request;
 }
 
 class TFixedPing : public TPing {
@@ -75,7 +69,7 @@ TEST(IcmpEcho, BuildsRequestsWithAValidChecksum) {
 }
 
 TEST(IcmpEcho, RecognisesOnlyEchoReplies) {
-    const auto reply4 = Reply(BuildEchoRequest(false, 7, 9), false);
+    const auto reply4 = EchoReplyOf(BuildEchoRequest(false, 7, 9), false);
     auto ids = ParseEchoReply(reply4, false, false);
     ASSERT_TRUE(ids);
     EXPECT_EQ(ids->Id, 7);
@@ -84,13 +78,13 @@ TEST(IcmpEcho, RecognisesOnlyEchoReplies) {
     std::vector<uint8_t> raw = Ipv4Header(1, 6);  // with 4 bytes of options
     raw.insert(raw.end(), reply4.begin(), reply4.end());
     EXPECT_TRUE(ParseEchoReply(raw, false, true));
-    EXPECT_TRUE(ParseEchoReply(Reply(BuildEchoRequest(true, 7, 9), true), true, false));
+    EXPECT_TRUE(ParseEchoReply(EchoReplyOf(BuildEchoRequest(true, 7, 9), true), true, false));
 
     auto badSum = reply4;
     badSum[10] ^= 1;
     auto unreachable = reply4;
     unreachable[0] = 3;
-    auto coded = Reply(BuildEchoRequest(false, 7, 9), false);
+    auto coded = EchoReplyOf(BuildEchoRequest(false, 7, 9), false);
     coded[1] = 1;
     std::vector<uint8_t> notIcmp = Ipv4Header(17);
     notIcmp.insert(notIcmp.end(), reply4.begin(), reply4.end());
@@ -167,44 +161,53 @@ TEST(PlatformEcho, EchoesOverLoopback) {
     }
 }
 
-// A raw socket with the reply filter queues its own echo reply and nothing else: not the
-// requests that loopback also delivers to it, not another pinger's reply.
+// A raw socket with the reply filter queues its own echo replies and nothing else: not the
+// requests that loopback also delivers to it, not another pinger's reply. The filter holds
+// from its attachment on, so the test runs beside any other ICMP traffic of the machine.
 TEST(PlatformEcho, ARawSocketQueuesOnlyTheRepliesToItsOwnIdentifier) {
     for (const bool v6 : {false, true}) {
         SCOPED_TRACE(v6 ? "IPv6" : "IPv4");
         const int family = v6 ? AF_INET6 : AF_INET;
         const int protocol = v6 ? int{IPPROTO_ICMPV6} : int{IPPROTO_ICMP};
-        const int filtered = socket(family, SOCK_RAW | SOCK_CLOEXEC, protocol);
-        if (filtered < 0) GTEST_SKIP() << "no raw ICMP sockets for this user";
-        const int other = socket(family, SOCK_RAW | SOCK_CLOEXEC, protocol);
-        ASSERT_GE(other, 0);
-        ASSERT_TRUE(AttachEchoReplyFilter(filtered, v6, 0x5151));
+        const Fd filtered(socket(family, SOCK_RAW | SOCK_CLOEXEC, protocol));
+        if (!filtered.Valid()) GTEST_SKIP() << "no raw ICMP sockets for this user";
+        const Fd other(socket(family, SOCK_RAW | SOCK_CLOEXEC, protocol));
+        ASSERT_TRUE(other.Valid());
+        // This process's own identifiers, so that runs of this test at once stay apart.
+        uint16_t id = 0, seq = 0;
+        NextEchoIds(id, seq);
+        const auto otherId = static_cast<uint16_t>(id ^ 0x8000);
+        ASSERT_TRUE(AttachEchoReplyFilter(filtered.Get(), v6, id));
+        // What other pingers, port unreachables and the like put in the queue between the
+        // socket's opening and the attachment came before the filter.
+        uint8_t buffer[512];
+        for (int i = 0; i < 4096 && recv(filtered.Get(), buffer, sizeof buffer, MSG_DONTWAIT) >= 0; ++i) continue;
 
         const TIPAddr loopback = Addr(v6 ? "::1" : "127.0.0.1");
         const TSockInfo dest(loopback, 0);
-        auto send = [&](int fd, uint16_t id) {
-            const std::vector<uint8_t> request = BuildEchoRequest(v6, id, 7);
-            ASSERT_EQ(sendto(fd, request.data(), request.size(), 0, dest.Addr(),
-                             static_cast<socklen_t>(dest.AddrLen())),
-                      static_cast<ssize_t>(request.size()));
+        auto send = [&](int fd, uint16_t from) {
+            const std::vector<uint8_t> request = BuildEchoRequest(v6, from, seq);
+            ASSERT_EQ(
+                sendto(fd, request.data(), request.size(), 0, dest.Addr(), static_cast<socklen_t>(dest.AddrLen())),
+                static_cast<ssize_t>(request.size()));
         };
-        send(other, 0x2323);  // its request and reply pass the filtered socket by
-        send(filtered, 0x5151);
+        send(other.Get(), otherId);  // its request and reply pass the filtered socket by
+        send(filtered.Get(), id);
 
-        pollfd p{filtered, POLLIN, 0};
-        ASSERT_EQ(poll(&p, 1, 5000), 1);
-        uint8_t buffer[512];
-        const ssize_t got = recv(filtered, buffer, sizeof buffer, MSG_DONTWAIT);
-        ASSERT_GT(got, 0);
-        const auto reply = ParseEchoReply({buffer, static_cast<size_t>(got)}, v6, !v6);
-        ASSERT_TRUE(reply);
-        EXPECT_EQ(reply->Id, 0x5151);
-        // Loopback answers in order, so the other reply came before ours: had it passed the
-        // filter, it would be queued now.
-        EXPECT_LT(recv(filtered, buffer, sizeof buffer, MSG_DONTWAIT), 0);
-        EXPECT_EQ(errno, EAGAIN);
-        close(other);
-        close(filtered);
+        // Every datagram from here on must be a reply to id (one with another sequence would
+        // be another process's with the same identifier). Loopback answers in order, so the
+        // other socket's request and reply come before ours: had the filter let them in,
+        // they would be read here.
+        for (;;) {
+            pollfd p{filtered.Get(), POLLIN, 0};
+            ASSERT_EQ(poll(&p, 1, 5000), 1) << "no reply to id " << id;
+            const ssize_t got = recv(filtered.Get(), buffer, sizeof buffer, MSG_DONTWAIT);
+            ASSERT_GT(got, 0);
+            const std::span<const uint8_t> datagram(buffer, static_cast<size_t>(got));
+            const auto reply = ParseEchoReply(datagram, v6, !v6);
+            ASSERT_TRUE(reply && reply->Id == id) << IcmpDatagramText(datagram, v6) << " passed the filter";
+            if (reply->Seq == seq) break;
+        }
     }
 }
 
