@@ -23,10 +23,17 @@ using quenvail::rtl::GetTickCount64;
 
 namespace {
 
+// Milliseconds on the clock of the kernel's arrival stamps, the real-time clock.
+uint64_t StampClockMs() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+}
+
 struct Datagram {
     TDnsBytes bytes;
     sockaddr_in from{};
-    uint64_t at = 0;  // arrival in milliseconds, stamped by the kernel (only differences count)
+    uint64_t at = 0;  // arrival, stamped by the kernel (StampClockMs)
 };
 
 // A UDP socket on a loopback address that records what reaches it.
@@ -58,7 +65,7 @@ public:
             const ssize_t n = ::recvmsg(fd_.Get(), &msg, MSG_DONTWAIT);
             if (n < 0) break;
             d.bytes.resize(static_cast<size_t>(n));
-            d.at = GetTickCount64();
+            d.at = StampClockMs();
             for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
                 if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
                 timespec stamp{};
@@ -168,7 +175,7 @@ TEST(DnsClient, SilentServerFailsAfterItsAttemptsEachFromANewSocket) {
     client.AddServer(Ep("127.0.0.1", server.Port()));
     Outcome out;
     out.Bind(client);
-    const uint64_t start = GetTickCount64();
+    const uint64_t start = GetTickCount64(), startStamp = StampClockMs();
     client.Query(ReverseLookupName("10.77.0.9"), kDnsTypePTR, kDnsClassIN);
     ASSERT_TRUE(Pump(
         client, [&] { return out.ended; }, 3000, [&] { server.Drain(); }));
@@ -179,7 +186,9 @@ TEST(DnsClient, SilentServerFailsAfterItsAttemptsEachFromANewSocket) {
     EXPECT_GE(out.endedAt - start, 300u);
     ASSERT_EQ(server.seen.size(), 2u);
     EXPECT_NE(server.seen[0].from.sin_port, server.seen[1].from.sin_port);
-    EXPECT_GE(server.seen[1].at - server.seen[0].at, 140u);
+    // The second attempt starts when the first one's window has passed, counted from the
+    // attempt's start: a first send that a busy machine made late does not move it.
+    EXPECT_GE(server.seen[1].at - startStamp, 148u);
     EXPECT_EQ(server.seen[0].bytes, server.seen[1].bytes);  // the same query, id included
     TWireloDnsMessage q;
     ASSERT_EQ(q.Decode(server.seen[0].bytes), TDnsDecodeKind::Ok);
@@ -391,7 +400,7 @@ TEST(DnsClient, LlmnrSpreadsItsSendsAndCountsEachResponderOnce) {
         client.MaxReplies = c.maxReplies;
         Outcome out;
         out.Bind(client);
-        const uint64_t start = GetTickCount64();
+        const uint64_t start = GetTickCount64(), startStamp = StampClockMs();
         client.Query(c.name, kDnsTypePTR, kDnsClassIN);
         ASSERT_TRUE(Pump(
             client, [&] { return out.ended; }, 3000,
@@ -415,10 +424,10 @@ TEST(DnsClient, LlmnrSpreadsItsSendsAndCountsEachResponderOnce) {
         }
         if (c.expectSends == 3 && first.seen.size() == 3) {
             // Each send has its own slot, a third of the attempt after the one before, and is
-            // never sent before it. A busy machine can make a send late, which brings it
-            // closer to the next, so each is measured from the first.
-            EXPECT_GE(first.seen[1].at - first.seen[0].at, 80u);
-            EXPECT_GE(first.seen[2].at - first.seen[0].at, 180u);
+            // never sent before it. The slots count from the attempt's start, and a busy
+            // machine can make any send late, the first too, so each is measured from there.
+            EXPECT_GE(first.seen[1].at - startStamp, 98u);
+            EXPECT_GE(first.seen[2].at - startStamp, 198u);
             EXPECT_EQ(first.seen[0].from.sin_port, first.seen[2].from.sin_port);  // one socket per attempt
         }
         TWireloDnsMessage q;
