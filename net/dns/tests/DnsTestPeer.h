@@ -48,7 +48,9 @@ inline TDnsBytes PtrReply(const uint8_t* query, size_t length, const std::string
 }
 
 // Services the client and polls its engine until done() holds or limitMs pass; tick() runs
-// once per cycle (a peer's turn). Returns done().
+// once per cycle (a peer's turn). What the peer sent in its turn is read before the next
+// Service: a turn that a busy machine made late must not let a resend slot pass with the
+// answer still unread. Returns done().
 inline bool Pump(TWireloDnsAsync& client, const std::function<bool()>& done, uint64_t limitMs,
                  const std::function<void()>& tick = {}) {
     const uint64_t end = rtl::GetTickCount64() + limitMs;
@@ -58,7 +60,10 @@ inline bool Pump(TWireloDnsAsync& client, const std::function<bool()>& done, uin
         const uint32_t wait = client.Service(now);
         if (done()) return true;
         client.Engine().Poll(static_cast<int>(std::min<uint32_t>(wait, 5)));
-        if (tick) tick();
+        if (tick) {
+            tick();
+            client.Engine().Poll(0);
+        }
     }
     return true;
 }
