@@ -355,6 +355,9 @@ TEST_F(ScanDriver, DestroyingABusyDriverReturnsPromptlyWithoutReporting) {
         }
         if (c.failingCall)
             quenvail::rtl::MainDispatcher().Queue([] { throw quenvail::rtl::Exception("a queued call failed"); });
+        // A worker that ended while the others were on their way in (its echo unanswered on a
+        // heavily loaded machine) reported to a driver that was not going away yet.
+        reported = 0;
 
         const auto start = steady_clock::now();
         driver.reset();
