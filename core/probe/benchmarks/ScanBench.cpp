@@ -604,13 +604,15 @@ void BM_LanScanWithoutEchoBesideWithEcho(benchmark::State& state) {
         // Without echo every host the nudge finds counts as present, so the quiet host's page
         // is asked too: as many names at least.
         const bool sameHosts = noEcho.Listed() == echo.Listed() && noEcho.Named() >= echo.Named();
-        std::fprintf(stderr, "\nScan of %s0/24 as nobody without capabilities, one run each\n", ProbeLab::kSubnetPrefix);
+        std::fprintf(stderr, "\nScan of %s0/24 as nobody without capabilities, one run each\n",
+                     ProbeLab::kSubnetPrefix);
         std::fprintf(stderr, "  %-34s %12s %12s\n", "", "echo allowed", "no echo");
         std::fprintf(stderr, "  %-34s %11.2fs %11.2fs\n", "wall time", echo.scanSeconds, noEcho.scanSeconds);
         std::fprintf(stderr, "  %-34s %12d %12d\n", "hosts listed", echo.Listed(), noEcho.Listed());
         std::fprintf(stderr, "  %-34s %12d %12d\n", "hosts named", echo.Named(), noEcho.Named());
-        std::fprintf(stderr, "  no echo / echo       %6.2f   goal <= %.1f: %s; the same hosts listed, as many named: %s\n\n", ratio,
-                     kGoalNoEchoOverEcho, Verdict(ratio <= kGoalNoEchoOverEcho), sameHosts ? "yes" : "NO");
+        std::fprintf(stderr,
+                     "  no echo / echo       %6.2f   goal <= %.1f: %s; the same hosts listed, as many named: %s\n\n",
+                     ratio, kGoalNoEchoOverEcho, Verdict(ratio <= kGoalNoEchoOverEcho), sameHosts ? "yes" : "NO");
         for (const auto& [ip, h] : noEcho.hosts) {
             const auto other = echo.hosts.find(ip);
             std::fprintf(stderr, "  %-16s %-20s %-24s %s\n", ip.c_str(), h.mac.c_str(), h.name.c_str(),
@@ -619,8 +621,7 @@ void BM_LanScanWithoutEchoBesideWithEcho(benchmark::State& state) {
         state.counters["echo s"] = echo.scanSeconds;
         state.counters["no echo s"] = noEcho.scanSeconds;
         state.counters["no echo/echo"] = ratio;
-        state.SetLabel(std::string("ratio ") + Verdict(ratio <= kGoalNoEchoOverEcho) + ", hosts " +
-                       Verdict(sameHosts));
+        state.SetLabel(std::string("ratio ") + Verdict(ratio <= kGoalNoEchoOverEcho) + ", hosts " + Verdict(sameHosts));
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }
