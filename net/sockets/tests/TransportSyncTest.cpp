@@ -284,7 +284,9 @@ TEST(TlsTransport, OneDeadlineForTheWholeHandshakeHoweverManyReads) {
     const uint64_t elapsed = GetTickCount64() - start;
     server.Stop();
     EXPECT_EQ(message, "the operation timed out");
-    EXPECT_GE(elapsed, 1000u);
+    // The last inner read waits out the time left on the socket's time-out, which the kernel
+    // keeps in timer ticks: it may end up to a tick (4 ms at 250 Hz, 10 at 100) early.
+    EXPECT_GE(elapsed, 950u);
     EXPECT_LT(elapsed, 2500u);
     EXPECT_GE(dripped.load(), 5);  // many inner reads, each well inside the time-out
 }
