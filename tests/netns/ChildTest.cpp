@@ -32,36 +32,28 @@ bool OthersCanRun(const std::string& path) {
     return true;
 }
 
-// The test binary at a path that user nobody can run: itself, or a copy in a folder of
-// its own (removed with this object) when the build tree is closed to others.
-class RunnableSelf {
-public:
-    explicit RunnableSelf(bool forOthers) : path_(SelfExe()) {
-        if (!forOthers || OthersCanRun(path_)) return;
-        char folder[] = "/tmp/qv-child-XXXXXX";
-        if (mkdtemp(folder) == nullptr) return;
-        folder_ = folder;
-        chmod(folder_.c_str(), 0755);
-        const std::string copy = folder_ + "/tests";
-        std::error_code ec;
-        std::filesystem::copy_file(path_, copy, ec);
-        if (!ec && chmod(copy.c_str(), 0755) == 0) path_ = copy;
-    }
-    ~RunnableSelf() {
-        std::error_code ec;
-        if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
-    }
-    RunnableSelf(const RunnableSelf&) = delete;
-    RunnableSelf& operator=(const RunnableSelf&) = delete;
-
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-    std::string folder_;
-};
-
 }  // namespace
+
+RunnableSelf::RunnableSelf(bool forOthers) : path_(SelfExe()) {
+    if (!forOthers || OthersCanRun(path_)) return;
+    char folder[] = "/tmp/qv-child-XXXXXX";
+    if (mkdtemp(folder) == nullptr) return;
+    folder_ = folder;
+    chmod(folder_.c_str(), 0755);
+    const std::string copy = folder_ + "/tests";
+    std::error_code ec;
+    std::filesystem::copy_file(path_, copy, ec);
+    if (!ec && chmod(copy.c_str(), 0755) == 0) path_ = copy;
+}
+
+RunnableSelf::~RunnableSelf() {
+    std::error_code ec;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+}
+
+std::vector<std::string> AsNobody() {
+    return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all"};
+}
 
 ExecResult RunChildTest(NetnsLab& lab, const std::string& host, const std::string& test,
                         const std::vector<std::pair<std::string, std::string>>& params, ChildUser user,
@@ -69,8 +61,10 @@ ExecResult RunChildTest(NetnsLab& lab, const std::string& host, const std::strin
     std::vector<std::string> argv = {"env", std::string(kChildVariable) + "=" + test};
     for (const auto& [key, value] : params) argv.push_back(key + "=" + value);
     const bool nobody = user == ChildUser::Nobody;
-    if (nobody)
-        argv.insert(argv.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all"});
+    if (nobody) {
+        const std::vector<std::string> prefix = AsNobody();
+        argv.insert(argv.end(), prefix.begin(), prefix.end());
+    }
     const RunnableSelf self(nobody);
     argv.insert(argv.end(), {self.Path(), "--gtest_also_run_disabled_tests", "--gtest_filter=" + test});
     return lab.Exec(host, argv, timeout);

@@ -36,6 +36,26 @@ ExecResult RunChildTest(NetnsLab& lab, const std::string& host, const std::strin
                         const std::vector<std::pair<std::string, std::string>>& params = {},
                         ChildUser user = ChildUser::Same, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
+// The running binary at a path that user nobody can run: itself, or a copy in a folder of
+// its own (removed with this object) when the build tree is closed to others. A program
+// that starts itself again as nobody (a benchmark's child) keeps one while the child runs.
+class RunnableSelf {
+public:
+    explicit RunnableSelf(bool forOthers);
+    ~RunnableSelf();
+    RunnableSelf(const RunnableSelf&) = delete;
+    RunnableSelf& operator=(const RunnableSelf&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string folder_;
+};
+
+// The command words that run what follows them as nobody, without groups or capabilities.
+std::vector<std::string> AsNobody();
+
 // The child's run ended well and its one test passed (not skipped).
 void ExpectChildPassed(const ExecResult& child);
 

@@ -50,6 +50,7 @@
 #include "net/system/NetUtil.Interfaces.h"
 #include "net/system/NetUtil.PhysMap.h"
 #include "platform/rtl/Rtl.Dispatcher.h"
+#include "tests/netns/ChildTest.h"
 
 using namespace quenvail::core;
 using namespace quenvail::net;
@@ -342,22 +343,19 @@ struct OurFigures {
     }
 };
 
-std::string SelfExe() {
-    char path[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) throw std::runtime_error("cannot find this program's path");
-    return std::string(path, static_cast<size_t>(n));
-}
-
 // The user of our run: root as the benchmark, or nobody without any capability, as a user
 // starts the program who has not granted it the network rights.
 enum class Runner { Root, Nobody };
 
 OurFigures RunOurs(ProbeLab& lab, Runner runner = Runner::Root) {
     std::vector<std::string> argv = {"env", std::string(kChildVariable) + "=1"};
-    if (runner == Runner::Nobody)
-        argv.insert(argv.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all"});
-    argv.insert(argv.end(), {SelfExe(), std::string("--benchmark_filter=^") + kChildBenchmark + "/"});
+    const bool nobody = runner == Runner::Nobody;
+    if (nobody) {
+        const std::vector<std::string> prefix = AsNobody();
+        argv.insert(argv.end(), prefix.begin(), prefix.end());
+    }
+    const RunnableSelf self(nobody);
+    argv.insert(argv.end(), {self.Path(), std::string("--benchmark_filter=^") + kChildBenchmark + "/"});
     const auto start = steady_clock::now();
     const ExecResult child = lab.Lab().Exec(ProbeLab::kScanner, argv, std::chrono::seconds(180));
     OurFigures f;
@@ -562,19 +560,6 @@ void BM_LanScanBesideNmap(benchmark::State& state) {
 // at most 1.5 times as long, with the same hosts listed and at least as many named.
 constexpr double kGoalNoEchoOverEcho = 1.5;
 
-// Nobody must be able to run this binary where it is.
-bool OthersCanRunSelf(std::string& why) {
-    std::filesystem::path p(SelfExe());
-    for (; !p.empty() && p != p.root_path(); p = p.parent_path()) {
-        const auto perms = std::filesystem::status(p).permissions();
-        if ((perms & std::filesystem::perms::others_exec) == std::filesystem::perms::none) {
-            why = p.string() + " is closed to other users";
-            return false;
-        }
-    }
-    return true;
-}
-
 OurFigures RunOursAsNobody(ProbeLab& lab, const std::string& pingGroupRange) {
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"sysctl", "-w", "net.ipv4.ping_group_range=" + pingGroupRange},
@@ -587,8 +572,8 @@ OurFigures RunOursAsNobody(ProbeLab& lab, const std::string& pingGroupRange) {
 
 void BM_LanScanWithoutEchoBesideWithEcho(benchmark::State& state) {
     std::string reason;
-    if (!NetnsLab::Available(&reason) || !OthersCanRunSelf(reason)) {
-        state.SkipWithError(("needs root, network namespaces and a binary that nobody may run: " + reason).c_str());
+    if (!NetnsLab::Available(&reason)) {
+        state.SkipWithError(("needs root and network namespaces: " + reason).c_str());
         return;
     }
     try {
