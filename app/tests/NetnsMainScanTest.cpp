@@ -476,6 +476,12 @@ TEST(NetnsMainScan, JoinsAreReportedWithinSecondsUnderTheFloodsOfALan) {
         const std::string host = "j" + std::to_string(i);
         lab.AddHost(host);
         lab.Attach("lan", {host, {}});
+        // The flood's requests still cross the joiner's link, but its DHCP client no longer
+        // reads them. Debian's busybox udhcpc reads every IPv4 frame of the link; with the
+        // flood, the other joiners, the listener and the sender sharing two processors, it
+        // fell behind by more than its socket holds and lost the server's answers, where
+        // a client on a machine of its own keeps up.
+        lab.DropIncomingUdp(host, 67);
         const std::string mac = lab.MacOf(host, "eth0");
         dnsmasq.push_back("--dhcp-host=" + mac + "," + kJoinSubnet + std::to_string(50 + i));
         params.push_back({"QV_JOINER_NS_" + std::to_string(i), lab.Namespace(host)});

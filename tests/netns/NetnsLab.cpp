@@ -382,6 +382,22 @@ void NetnsLab::IsolatePort(const std::string& switchName, const std::string& hos
     Ip({"-n", sw.ns, "link", "set", "dev", port->second, "type", "bridge_slave", "isolated", "on"});
 }
 
+void NetnsLab::DropIncomingUdp(const std::string& host, uint16_t port, const std::string& ifname) {
+    const std::string table = "lab_ingress";
+    const std::string chain = "in_" + ifname;
+    const std::vector<std::vector<std::string>> commands = {
+        {"nft", "add", "table", "netdev", table},
+        {"nft", "add", "chain", "netdev", table, chain, "{ type filter hook ingress device \"" + ifname +
+                                                           "\" priority 0; policy accept; }"},
+        {"nft", "add", "rule", "netdev", table, chain, "udp", "dport", std::to_string(port), "drop"},
+    };
+    for (const auto& command : commands) {
+        const ExecResult r = Exec(host, command);
+        if (!r.Ok()) throw NetnsError("cannot drop UDP port " + std::to_string(port) + " on " + host + "/" + ifname +
+                                      " (nftables installed?): " + r.Describe());
+    }
+}
+
 // Interface numbers are <host#>00 + <nic#>, so the two ends of a veth pair never share one.
 // (With equal numbers the kernel treats the pair's carrier changes as non-urgent and may
 // delay them by up to a second, and IPv6 with them.)

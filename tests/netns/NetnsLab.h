@@ -134,6 +134,10 @@ public:
     // leave only through ports that are not isolated, so isolated hosts no longer hear
     // each other (not even broadcasts) while they still reach every other host.
     void IsolatePort(const std::string& switchName, const std::string& host, const std::string& ifname = "eth0");
+    // Drops the IPv4 UDP datagrams to the port that arrive on the host's interface, before
+    // any socket of the host sees them, packet sockets included (an nftables ingress
+    // hook). The link still carries them: a capture on the switch sees them as before.
+    void DropIncomingUdp(const std::string& host, uint16_t port, const std::string& ifname = "eth0");
 
     const std::string& Namespace(const std::string& host) const;
     std::vector<std::string> Namespaces() const;   // every namespace of the lab

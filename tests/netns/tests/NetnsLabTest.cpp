@@ -3,7 +3,10 @@
 #include <arpa/inet.h>
 #include <gtest/gtest-spi.h>
 #include <net/if.h>
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <set>
@@ -330,6 +334,52 @@ TEST(NetnsLab, SwitchJoinsThreeHostsAndIsolatedPortsReachOnlyTheOthers) {
     EXPECT_TRUE(Ping(lab, "a", "10.77.3.3").Ok());
     EXPECT_TRUE(Ping(lab, "b", "10.77.3.3").Ok());
     EXPECT_THROW(lab.IsolatePort("lan", "a", "eth1"), NetnsError);   // no such port
+}
+
+// The UDP destination ports of the IPv4 datagrams a packet socket has queued.
+std::set<uint16_t> QueuedUdpPorts(int packetSocket) {
+    std::set<uint16_t> ports;
+    uint8_t frame[2048];
+    for (ssize_t n; (n = ::recv(packetSocket, frame, sizeof frame, MSG_DONTWAIT)) > 0;) {
+        const size_t headerLength = (frame[0] & 0x0f) * 4u;
+        if (frame[9] == IPPROTO_UDP && static_cast<size_t>(n) >= headerLength + 4)
+            ports.insert(static_cast<uint16_t>(frame[headerLength + 2] << 8 | frame[headerLength + 3]));
+    }
+    return ports;
+}
+
+TEST(NetnsLab, DroppedUdpPortReachesNoSocketOfTheHost) {
+    QV_REQUIRE_NETNS();
+    NetnsLab lab;
+    LinkTwoHosts(lab);
+    lab.DropIncomingUdp("a", 7001);
+    // What a DHCP client reads with: a packet socket for every IPv4 datagram of eth0.
+    const int packets = lab.RunIn("a", [] {
+        const int fd = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_IP));
+        sockaddr_ll at{};
+        at.sll_family = AF_PACKET;
+        at.sll_protocol = htons(ETH_P_IP);
+        at.sll_ifindex = static_cast<int>(if_nametoindex("eth0"));
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << std::strerror(errno);
+        return fd;
+    });
+    ASSERT_GE(packets, 0) << std::strerror(errno);
+    // The dropped port first, then one that passes: the kernel delivers them in that order.
+    for (const char* port : {"7001", "7002"}) {
+        const ExecResult sent = lab.Exec(
+            "b", {"/usr/bin/python3", "-c",
+                  "import socket,sys; socket.socket(socket.AF_INET, socket.SOCK_DGRAM).sendto(b'x', ('10.77.1.1', "
+                  "int(sys.argv[1])))",
+                  port});
+        ASSERT_TRUE(sent.Ok()) << sent.Describe();
+    }
+    pollfd ready{packets, POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 5000), 1) << "nothing arrived";
+    std::set<uint16_t> seen = QueuedUdpPorts(packets);
+    for (int i = 0; i < 50 && !seen.contains(7002) && ::poll(&ready, 1, 100) == 1; ++i) seen.merge(QueuedUdpPorts(packets));
+    EXPECT_TRUE(seen.contains(7002));
+    EXPECT_FALSE(seen.contains(7001)) << "the dropped port reached a packet socket";
+    ::close(packets);
 }
 
 TEST(NetnsLab, Ipv6DuplicateAddressDetectionCanBeAwaited) {
