@@ -1,90 +1,61 @@
-// The cipher suite table: its code points and names against the two TLS stacks installed
-// on the system, and the rules that tie parameters to protocol versions.
+// The cipher suite table: its code points and names against the TLS stacks installed on
+// the system, and the rules that tie parameters to protocol versions.
 
 #include "crypto/tls/Wirelo.Tls.Types.h"
-#include "tests/netns/Process.h"
+#include "tests/support/TlsStacks.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <set>
-#include <sstream>
+#include <cstdio>
 #include <string>
 
 namespace quenvail::crypto::tls {
 namespace {
 
-using ::quenvail::testsupport::RunProcess;
 using V = TWireloTlsVersion;
 using H = TWireloCryptoHashAlgorithm;
+namespace ts = ::quenvail::testsupport;
 
-// Two hexadecimal bytes written as "0xC0,0x2F" or "0xc0, 0x2f" at pos; -1 when not there.
-int CodeAt(const std::string& line, std::size_t pos) {
-    if (pos == std::string::npos || pos + 4 > line.size()) return -1;
-    const std::size_t second = line.find("0x", pos + 4);
-    if (line.compare(pos, 2, "0x") != 0 || second == std::string::npos || second > pos + 6) return -1;
-    try {
-        return std::stoi(line.substr(pos + 2, 2), nullptr, 16) << 8 | std::stoi(line.substr(second + 2, 2), nullptr, 16);
-    } catch (const std::exception&) {
-        return -1;
-    }
+// GnuTLS names a suite without "WITH", says "SHA1" for "SHA" and leaves the hash out of
+// its TLS 1.2 ChaCha20 suites: our standard name as GnuTLS writes it.
+std::string GnutlsStyleName(std::string name) {
+    const std::size_t with = name.find("_WITH_");
+    if (with == std::string::npos) return name;  // TLS 1.3: the same
+    name.erase(with, 5);
+    if (name.size() >= 4 && name.compare(name.size() - 4, 4, "_SHA") == 0) name += "1";
+    const std::string chacha = "CHACHA20_POLY1305_SHA256";
+    if (name.size() >= chacha.size() && name.compare(name.size() - chacha.size(), chacha.size(), chacha) == 0)
+        name.resize(name.size() - 7);
+    return name;
 }
 
-// code -> IANA name, from lines such as "   0xC0,0x2F - TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256 ...".
-std::map<uint16_t, std::string> OpensslSuites() {
-    const auto run = RunProcess({"openssl", "ciphers", "-V", "-stdname", "ALL:COMPLEMENTOFALL:@SECLEVEL=0"});
-    EXPECT_TRUE(run.Ok()) << run.Describe();
-    std::map<uint16_t, std::string> suites;
-    std::istringstream text(run.out);
-    for (std::string line; std::getline(text, line);) {
-        const std::size_t at = line.find("0x");
-        const std::size_t name = line.find(" - TLS_");
-        const int code = at == std::string::npos ? -1 : CodeAt(line, at);
-        if (code < 0 || name == std::string::npos) continue;
-        const std::size_t end = line.find(' ', name + 3);
-        suites[static_cast<uint16_t>(code)] = line.substr(name + 3, end - name - 3);
-    }
-    return suites;
-}
-
-// The 3DES suites by code, from lines such as "TLS_RSA_3DES_EDE_CBC_SHA1   0x00, 0x0a  TLS1.0".
-std::set<uint16_t> GnutlsTripleDesSuites() {
-    const auto run = RunProcess({"gnutls-cli", "--list"});
-    if (!run.Ok()) return {};
-    std::set<uint16_t> codes;
-    std::istringstream text(run.out);
-    for (std::string line; std::getline(text, line);) {
-        const std::size_t nameEnd = line.find_first_of(" \t");
-        if (line.rfind("TLS_", 0) != 0 || nameEnd == std::string::npos) continue;
-        if (line.substr(0, nameEnd).find("3DES_EDE_CBC_SHA1") == std::string::npos) continue;
-        const int code = CodeAt(line, line.find("0x", nameEnd));
-        if (code >= 0) codes.insert(static_cast<uint16_t>(code));
-    }
-    return codes;
-}
-
+// Each suite of ours against every stack that lists its code: the names must agree, and
+// at least one stack must know it. A stack built or configured without some suites (no
+// 3DES, no finite-field DHE) confirms fewer, and the others must make up for it.
 TEST(TlsCipherSuites, CodesAndNamesMatchTheSystemTlsStacks) {
-    const auto openssl = OpensslSuites();
-    ASSERT_GT(openssl.size(), 30u) << "openssl listed too few suites";
-    const auto gnutls = GnutlsTripleDesSuites();
-    ASSERT_FALSE(gnutls.empty()) << "gnutls-cli --list gave no 3DES suites (is gnutls-bin installed?)";
-    int fromOpenssl = 0;
-    int tripleDes = 0;
-    for (const auto& [code, name] : CipherSuiteTable()) {
-        const std::string ours = name;
-        EXPECT_EQ(CipherSuiteName(code), name);
+    const auto& openssl = ts::OpensslKnownSuites();
+    const auto& gnutls = ts::GnutlsKnownSuites();
+    ASSERT_FALSE(openssl.empty() && gnutls.empty()) << "neither openssl nor gnutls-cli lists any suite";
+    int ours = 0, byOpenssl = 0, byGnutls = 0;
+    for (const auto& [code, cname] : CipherSuiteTable()) {
+        const std::string name = cname;
+        ++ours;
+        EXPECT_EQ(CipherSuiteName(code), cname);
+        bool known = false;
         if (const auto it = openssl.find(code); it != openssl.end()) {
-            EXPECT_EQ(ours, it->second) << std::hex << code;
-            ++fromOpenssl;
-        } else {
-            // The system's OpenSSL is built without 3DES; the other stack still lists them.
-            EXPECT_NE(ours.find("3DES_EDE_CBC_SHA"), std::string::npos) << ours << " is unknown to openssl";
-            EXPECT_TRUE(gnutls.count(code)) << ours << " is unknown to both stacks";
-            ++tripleDes;
+            EXPECT_EQ(it->second, name) << "openssl names " << ts::SuiteCodeText(code) << " differently";
+            ++byOpenssl;
+            known = true;
         }
+        if (const auto it = gnutls.find(code); it != gnutls.end()) {
+            EXPECT_EQ(it->second, GnutlsStyleName(name)) << "gnutls names " << ts::SuiteCodeText(code) << " differently";
+            ++byGnutls;
+            known = true;
+        }
+        EXPECT_TRUE(known) << name << " (" << ts::SuiteCodeText(code) << ") is unknown to every TLS stack here";
     }
-    EXPECT_EQ(fromOpenssl + tripleDes, 33);
-    EXPECT_EQ(tripleDes, 4);
+    EXPECT_EQ(ours, 33);
+    std::printf("[ stacks   ] of our %d suites, openssl confirmed %d, gnutls %d\n", ours, byOpenssl, byGnutls);
     EXPECT_EQ(CipherSuiteName(0x00FF), nullptr);
 }
 

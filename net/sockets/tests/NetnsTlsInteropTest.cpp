@@ -1,9 +1,15 @@
 // The TLS transport against real servers in a network-namespace lab: openssl s_server and
 // gnutls-serv with RSA and ECDSA certificates (issued for the server's name by a test root,
-// the only anchor our client trusts), every protocol version and the suites both sides have. Each case checks the version and suite we negotiated, so that a silent
-// fallback fails, and moves data both ways. When a case fails, the reference client of that
-// server (openssl s_client, gnutls-cli) runs against the same server, so that the report
-// tells a fault of ours from a lab that does not work.
+// the only anchor our client trusts), every protocol version and the suites both sides
+// have. Each case checks the version and suite we negotiated, so that a silent fallback
+// fails, and moves data both ways. When a case fails, the reference client of that server
+// (openssl s_client, gnutls-cli) runs against the same server, so that the report tells a
+// fault of ours from a lab that does not work.
+//
+// A system's stacks may leave suites out (an OpenSSL built or configured without
+// finite-field DHE, say): a case whose server does not serve its suite here runs against
+// gnutls-serv with the same suite, version and group, and is skipped with the reason only
+// when no installed stack serves it.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <ostream>
 #include <set>
@@ -21,12 +28,14 @@
 #include <thread>
 #include <vector>
 
+#include "crypto/tls/Wirelo.Tls.Types.h"
 #include "crypto/tls/tests/TlsClientTestAccess.h"
 #include "net/sockets/Wirelo.Transport.Sync.h"
 #include "net/sockets/tests/LabPki.h"
 #include "net/sockets/tests/LoopbackPeer.h"
 #include "net/sockets/tests/TransportText.h"
 #include "tests/netns/NetnsLab.h"
+#include "tests/support/TlsStacks.h"
 
 using namespace quenvail::net;
 using namespace quenvail::testsupport;
@@ -174,6 +183,65 @@ std::string Expected(Server server, const std::string& line) {
     return body + "\n";
 }
 
+// GnuTLS's priority for exactly the case's suite, version and group, from the suite's
+// standard name ("TLS_DHE_RSA_WITH_AES_128_CBC_SHA": DHE-RSA, AES-128-CBC, SHA1).
+std::string GnutlsPriorityFor(const Case& c) {
+    const std::string name = quenvail::crypto::tls::CipherSuiteName(c.suite);
+    const std::size_t with = name.find("_WITH_");
+    const std::string bulk = with == std::string::npos ? name.substr(4) : name.substr(with + 6);
+    const auto dashed = [](std::string text) {
+        std::replace(text.begin(), text.end(), '_', '-');
+        return text;
+    };
+    std::string cipher, mac;
+    if (bulk.rfind("CHACHA20_POLY1305", 0) == 0) {
+        cipher = "CHACHA20-POLY1305", mac = "AEAD";
+    } else if (bulk.rfind("3DES_EDE_CBC", 0) == 0) {
+        cipher = "3DES-CBC", mac = "SHA1";
+    } else {
+        const std::size_t mode = bulk.find(bulk.find("_GCM_") != std::string::npos ? "_GCM_" : "_CBC_");
+        cipher = dashed(bulk.substr(0, mode + 4));
+        const std::string hash = bulk.substr(mode + 5);
+        mac = cipher.ends_with("GCM") ? "AEAD" : hash == "SHA" ? "SHA1" : hash;
+    }
+    const char* group = c.group == kX25519 ? "GROUP-X25519"
+                        : c.group == kP256 ? "GROUP-SECP256R1"
+                        : c.group == kP384 ? "GROUP-SECP384R1"
+                                           : "GROUP-ALL";
+    const char* version = c.version == v13 ? "VERS-TLS1.3" : c.version == v12 ? "VERS-TLS1.2" : c.version == v11 ? "VERS-TLS1.1" : "VERS-TLS1.0";
+    std::string priority = std::string("NONE:+") + version + ":+" + cipher + ":+" + mac + ":+SIGN-ALL:+" + group + ":+COMP-NULL";
+    if (with != std::string::npos) priority += ":+" + dashed(name.substr(4, with - 4));
+    return priority;
+}
+
+// The case as it runs here: on its own server when that serves the suite, else on
+// gnutls-serv with the same suite, version and group. skip says why when no installed
+// stack serves the suite.
+struct Choice {
+    Case c;
+    std::string skip;
+};
+Choice PeerFor(const Case& c) {
+    if (c.suite == 0) return {c, ""};
+    const std::string suite = std::string(quenvail::crypto::tls::CipherSuiteName(c.suite)) + " (" +
+                              SuiteCodeText(c.suite) + ")";
+    std::string why;
+    Case onGnutls = c;
+    if (c.server == Server::Openssl) {
+        if (OpensslOfferedSuites().contains(c.suite)) return {c, ""};
+        why = "openssl's cipher list here leaves it out (its library or its configuration); ";
+        onGnutls.server = Server::Gnutls;
+        onGnutls.options = Gnutls(GnutlsPriorityFor(c));
+    }
+    const std::string& priority = onGnutls.options.at(1);
+    if (GnutlsOfferedSuites(priority).contains(c.suite)) {
+        if (!why.empty()) std::printf("[ peer     ] %s: %sgnutls-serv serves it\n", suite.c_str(), why.c_str());
+        return {onGnutls, ""};
+    }
+    return {c, "no TLS stack installed here serves " + suite + ": " + why + "gnutls-cli --list --priority " + priority +
+                   " under " + GnutlsPolicyText() + " lists it not"};
+}
+
 // The server's name is kServerName wherever the connection goes to.
 std::unique_ptr<TWireloTlsTransport> ConnectTls(uint16_t port, const TWireloTlsServerTrust& trust,
                                                 const std::string& host = kInteropServerAddress) {
@@ -294,9 +362,10 @@ protected:
             argv = {"openssl", "s_server", "-accept", std::string(kInteropServerAddress) + ":" + std::to_string(port), "-cert",
                     CertPath(c.cert, ".crt"), "-key", CertPath(c.cert, ".key"), "-rev", "-quiet"};
         } else {
-            argv = {"gnutls-serv", "--echo", "-q", "-a", "-p", std::to_string(port), "--x509certfile",
-                    CertPath(c.cert, ".crt"), "--x509keyfile", CertPath(c.cert, ".key"), "--dhparams",
-                    DhParamsPath()};
+            argv = GnutlsPolicyPrefix();
+            argv.insert(argv.end(), {"gnutls-serv", "--echo", "-q", "-a", "-p", std::to_string(port), "--x509certfile",
+                                     CertPath(c.cert, ".crt"), "--x509keyfile", CertPath(c.cert, ".key"),
+                                     "--dhparams", DhParamsPath()});
         }
         argv.insert(argv.end(), c.options.begin(), c.options.end());
         Peer& peer = lab_->Spawn("server", argv);
@@ -316,9 +385,11 @@ protected:
                     std::string(kInteropServerAddress) + ":" + std::to_string(port), "-brief", "-ign_eof", VersionFlag(c.version),
                     "-cipher", "ALL:@SECLEVEL=0"};
         } else {
-            argv = {"ip", "netns", "exec", lab_->Namespace("client"), "gnutls-cli", "--insecure", "-p",
-                    std::to_string(port), "--priority", "NORMAL:+VERS-TLS1.0:+VERS-TLS1.1:+3DES-CBC:+RSA:+DHE-RSA",
-                    kInteropServerAddress};
+            argv = {"ip", "netns", "exec", lab_->Namespace("client")};
+            const std::vector<std::string> policy = GnutlsPolicyPrefix();
+            argv.insert(argv.end(), policy.begin(), policy.end());
+            argv.insert(argv.end(), {"gnutls-cli", "--insecure", "-p", std::to_string(port), "--priority",
+                                     "NORMAL:+VERS-TLS1.0:+VERS-TLS1.1:+3DES-CBC:+RSA:+DHE-RSA", kInteropServerAddress});
         }
         const ExecResult r = RunProcess(argv, RunOptions{std::chrono::seconds(10), input});
         const std::string all = r.out + r.err;
@@ -343,7 +414,9 @@ uint16_t NetnsTlsInterop::nextPort_ = 5000;
 class NetnsTlsInteropCase : public NetnsTlsInterop, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(NetnsTlsInteropCase, HandshakeAndEcho) {
-    const Case& c = GetParam();
+    const Choice choice = PeerFor(GetParam());
+    if (!choice.skip.empty()) GTEST_SKIP() << choice.skip;
+    const Case& c = choice.c;
     uint16_t port = 0;
     Peer* server = StartServer(c, port);
     ASSERT_TRUE(server);

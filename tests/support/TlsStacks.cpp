@@ -1,0 +1,137 @@
+#include "tests/support/TlsStacks.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "tests/netns/Process.h"
+
+namespace quenvail::testsupport {
+namespace {
+
+// Two hexadecimal bytes written as "0xC0,0x2F" or "0xc0, 0x2f" at pos; -1 when not there.
+int CodeAt(const std::string& line, std::size_t pos) {
+    if (pos == std::string::npos || pos + 4 > line.size() || line.compare(pos, 2, "0x") != 0) return -1;
+    const std::size_t second = line.find("0x", pos + 4);
+    if (second == std::string::npos || second > pos + 6) return -1;
+    try {
+        return std::stoi(line.substr(pos + 2, 2), nullptr, 16) << 8 | std::stoi(line.substr(second + 2, 2), nullptr, 16);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+// code -> standard name, from lines such as "   0xC0,0x2F - TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256 ...".
+std::map<uint16_t, std::string> OpensslList(std::vector<std::string> argv) {
+    std::map<uint16_t, std::string> suites;
+    ExecResult run;
+    try {
+        run = RunProcess(argv);
+    } catch (const std::exception&) {
+        return suites;  // not installed
+    }
+    std::istringstream text(run.out);
+    for (std::string line; std::getline(text, line);) {
+        const std::size_t name = line.find(" - ");
+        const int code = CodeAt(line, line.find("0x"));
+        if (code < 0 || name == std::string::npos) continue;
+        const std::size_t end = line.find(' ', name + 3);
+        suites[static_cast<uint16_t>(code)] = line.substr(name + 3, end - name - 3);
+    }
+    return suites;
+}
+
+// code -> GnuTLS name, from lines such as "TLS_RSA_3DES_EDE_CBC_SHA1   0x00, 0x0a  TLS1.0".
+std::map<uint16_t, std::string> GnutlsList(const std::vector<std::string>& options) {
+    std::vector<std::string> argv = GnutlsPolicyPrefix();
+    argv.push_back("gnutls-cli");
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back("--list");
+    std::map<uint16_t, std::string> suites;
+    ExecResult run;
+    try {
+        run = RunProcess(argv);
+    } catch (const std::exception&) {
+        return suites;
+    }
+    std::istringstream text(run.out);
+    for (std::string line; std::getline(text, line);) {
+        const std::size_t nameEnd = line.find_first_of(" \t");
+        if (line.rfind("TLS_", 0) != 0 || nameEnd == std::string::npos) continue;
+        const int code = CodeAt(line, line.find("0x", nameEnd));
+        if (code >= 0) suites[static_cast<uint16_t>(code)] = line.substr(0, nameEnd);
+    }
+    return suites;
+}
+
+// The tests' own GnuTLS policy: no overrides, so everything the library has stays on.
+// Written once per process and removed at its end.
+class OwnGnutlsPolicy {
+public:
+    OwnGnutlsPolicy() {
+        const char* tmp = std::getenv("TMPDIR");
+        path_ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quenvail-gnutls-policy-" +
+                std::to_string(::getpid()) + ".conf";
+        std::ofstream(path_) << "# The tests' own GnuTLS policy: the library's defaults, nothing disabled.\n"
+                                "[overrides]\n";
+    }
+    ~OwnGnutlsPolicy() { std::remove(path_.c_str()); }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+const char* ChosenPolicy() {
+    const char* chosen = std::getenv("GNUTLS_SYSTEM_PRIORITY_FILE");
+    return chosen != nullptr && *chosen != '\0' ? chosen : nullptr;
+}
+
+}  // namespace
+
+const std::map<uint16_t, std::string>& OpensslKnownSuites() {
+    static const auto suites = OpensslList({"openssl", "ciphers", "-V", "-stdname", "ALL:COMPLEMENTOFALL:@SECLEVEL=0"});
+    return suites;
+}
+
+const std::set<uint16_t>& OpensslOfferedSuites() {
+    static const std::set<uint16_t> codes = [] {
+        std::set<uint16_t> offered;
+        for (const auto& [code, name] : OpensslList({"openssl", "ciphers", "-V", "-stdname"})) offered.insert(code);
+        return offered;
+    }();
+    return codes;
+}
+
+const std::map<uint16_t, std::string>& GnutlsKnownSuites() {
+    static const auto suites = GnutlsList({});
+    return suites;
+}
+
+std::set<uint16_t> GnutlsOfferedSuites(const std::string& priority) {
+    std::set<uint16_t> codes;
+    for (const auto& [code, name] : GnutlsList({"--priority", priority})) codes.insert(code);
+    return codes;
+}
+
+std::vector<std::string> GnutlsPolicyPrefix() {
+    if (ChosenPolicy() != nullptr) return {};
+    static const OwnGnutlsPolicy own;
+    return {"env", "GNUTLS_SYSTEM_PRIORITY_FILE=" + own.Path()};
+}
+
+std::string GnutlsPolicyText() {
+    if (const char* chosen = ChosenPolicy()) return std::string("the policy file chosen for this run, ") + chosen;
+    return "the tests' own policy file, which disables nothing";
+}
+
+std::string SuiteCodeText(uint16_t code) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", code);
+    return text;
+}
+
+}  // namespace quenvail::testsupport
