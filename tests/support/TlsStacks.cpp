@@ -18,7 +18,8 @@ int CodeAt(const std::string& line, std::size_t pos) {
     const std::size_t second = line.find("0x", pos + 4);
     if (second == std::string::npos || second > pos + 6) return -1;
     try {
-        return std::stoi(line.substr(pos + 2, 2), nullptr, 16) << 8 | std::stoi(line.substr(second + 2, 2), nullptr, 16);
+        return std::stoi(line.substr(pos + 2, 2), nullptr, 16) << 8 |
+               std::stoi(line.substr(second + 2, 2), nullptr, 16);
     } catch (const std::exception&) {
         return -1;
     }
