@@ -80,12 +80,12 @@ run() {
 import sys
 import xml.etree.ElementTree as ET
 name, path = sys.argv[1], sys.argv[2]
-passed, skipped, failed = [], [], []
+passed, skipped, failed, disabled = [], [], [], 0
 for case in ET.parse(path).getroot().iter('testcase'):
     test = case.get('name')
     out = case.findtext('system-out') or ''
     if case.get('status') == 'disabled':
-        skipped.append((test, 'disabled: ctest runs it only as the child of another test'))
+        disabled += 1  # a child that another test runs
     elif case.find('skipped') is not None or case.get('status') == 'notrun':
         # gtest writes "file:line: Skipped" and the reason on the lines after it.
         lines = out.splitlines()
@@ -96,7 +96,8 @@ for case in ET.parse(path).getroot().iter('testcase'):
         failed.append(test)
     else:
         passed.append(test)
-print(f'{name}: {len(passed)} passed, {len(failed)} failed, {len(skipped)} skipped')
+print(f'{name}: {len(passed)} passed, {len(failed)} failed, {len(skipped)} skipped'
+      f' ({disabled} disabled: children that other tests run)')
 for test, why in skipped:
     print(f'  skipped {test}: {why}')
 for test in failed:
