@@ -239,7 +239,7 @@ Choice PeerFor(const Case& c) {
         return {onGnutls, ""};
     }
     return {c, "no TLS stack installed here serves " + suite + ": " + why + "gnutls-cli --list --priority " + priority +
-                   " under " + GnutlsPolicyText() + " lists it not"};
+                   " under " + GnutlsPolicyText() + " does not list it"};
 }
 
 // The server's name is kServerName wherever the connection goes to.
