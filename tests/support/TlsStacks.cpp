@@ -1,13 +1,12 @@
 #include "tests/support/TlsStacks.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "tests/netns/Process.h"
+#include "tests/support/TempFolder.h"
 
 namespace quenvail::testsupport {
 namespace {
@@ -26,7 +25,7 @@ int CodeAt(const std::string& line, std::size_t pos) {
 }
 
 // code -> standard name, from lines such as "   0xC0,0x2F - TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256 ...".
-std::map<uint16_t, std::string> OpensslList(std::vector<std::string> argv) {
+std::map<uint16_t, std::string> OpensslList(const std::vector<std::string>& argv) {
     std::map<uint16_t, std::string> suites;
     ExecResult run;
     try {
@@ -69,21 +68,17 @@ std::map<uint16_t, std::string> GnutlsList(const std::vector<std::string>& optio
 }
 
 // The tests' own GnuTLS policy: no overrides, so everything the library has stays on.
-// Written once per process and removed at its end.
+// Written once per process in a folder of its own, removed at the process's end.
 class OwnGnutlsPolicy {
 public:
     OwnGnutlsPolicy() {
-        const char* tmp = std::getenv("TMPDIR");
-        path_ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quenvail-gnutls-policy-" +
-                std::to_string(::getpid()) + ".conf";
-        std::ofstream(path_) << "# The tests' own GnuTLS policy: the library's defaults, nothing disabled.\n"
-                                "[overrides]\n";
+        std::ofstream(Path()) << "# The tests' own GnuTLS policy: the library's defaults, nothing disabled.\n"
+                                 "[overrides]\n";
     }
-    ~OwnGnutlsPolicy() { std::remove(path_.c_str()); }
-    const std::string& Path() const { return path_; }
+    std::string Path() const { return folder_ / "gnutls-policy.conf"; }
 
 private:
-    std::string path_;
+    TempFolder folder_{"qv-gnutls-policy"};
 };
 
 const char* ChosenPolicy() {

@@ -365,14 +365,20 @@ TEST(NetnsLab, DroppedUdpPortReachesNoSocketOfTheHost) {
     });
     ASSERT_GE(packets, 0) << std::strerror(errno);
     // The dropped port first, then one that passes: the kernel delivers them in that order.
-    for (const char* port : {"7001", "7002"}) {
-        const ExecResult sent = lab.Exec(
-            "b", {"/usr/bin/python3", "-c",
-                  "import socket,sys; socket.socket(socket.AF_INET, socket.SOCK_DGRAM).sendto(b'x', ('10.77.1.1', "
-                  "int(sys.argv[1])))",
-                  port});
-        ASSERT_TRUE(sent.Ok()) << sent.Describe();
-    }
+    const int sendError = lab.RunIn("b", [] {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        inet_pton(AF_INET, "10.77.1.1", &to.sin_addr);
+        int error = 0;
+        for (const uint16_t port : {7001, 7002}) {
+            to.sin_port = htons(port);
+            if (::sendto(fd, "x", 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) != 1 && error == 0) error = errno;
+        }
+        ::close(fd);
+        return error;
+    });
+    ASSERT_EQ(sendError, 0) << std::strerror(sendError);
     pollfd ready{packets, POLLIN, 0};
     ASSERT_EQ(::poll(&ready, 1, 5000), 1) << "nothing arrived";
     std::set<uint16_t> seen = QueuedUdpPorts(packets);
