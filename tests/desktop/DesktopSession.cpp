@@ -88,6 +88,22 @@ std::string MissingPrograms(const DesktopOptions& options) {
 
 }  // namespace
 
+std::string SessionBusConfig(const std::string& address) {
+    return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+           "<busconfig>\n"
+           "  <type>session</type>\n"
+           "  <listen>" + address + "</listen>\n"
+           "  <keep_umask/>\n"
+           "  <auth>EXTERNAL</auth>\n"
+           "  <policy context=\"default\">\n"
+           "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+           "    <allow eavesdrop=\"true\"/>\n"
+           "    <allow own=\"*\"/>\n"
+           "  </policy>\n"
+           "</busconfig>\n";
+}
+
 struct DesktopSession::Impl {
     DesktopOptions options;
     std::string runtimeDir;
@@ -129,8 +145,9 @@ SessionProgram& DesktopSession::Impl::StartXvfb(desktop::InheritedPipe& displayP
 }
 
 SessionProgram& DesktopSession::Impl::StartBus(desktop::InheritedPipe& addressPipe) {
-    auto& bus = Start("dbus-daemon", {"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                      "--address=unix:path=" + runtimeDir + "/bus",
+    const std::string config = runtimeDir + "/session-bus.conf";
+    std::ofstream(config) << SessionBusConfig("unix:path=" + runtimeDir + "/bus");
+    auto& bus = Start("dbus-daemon", {"dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile",
                                       "--print-address=" + std::to_string(addressPipe.WriteFd())});
     addressPipe.CloseWriteEnd();
     return bus;

@@ -1,7 +1,7 @@
 #pragma once
 // A private desktop for the tests that open windows: an X server (Xvfb, no TCP listener,
 // its display number read from -displayfd), a window manager (openbox), a session bus on
-// a path socket in a private folder, and the accessibility bus with its registry (AT-SPI),
+// a path socket in a private folder (starting no service on demand, see SessionBusConfig), and the accessibility bus with its registry (AT-SPI),
 // all started by the test and all removed when the session ends, also when the test fails
 // or throws. The environment of the test process (DISPLAY, DBUS_SESSION_BUS_ADDRESS,
 // XDG_RUNTIME_DIR, NO_AT_BRIDGE) points at the session for its life and is restored after.
@@ -37,6 +37,12 @@ struct DesktopOptions {
     int width = 1280;
     int height = 800;
 };
+
+// The configuration of a session bus of the tests' own, listening at address (a D-Bus
+// address, "unix:path=..."): a user's session bus, but one that starts no service on demand. What a test needs on it (a keyring, say) it starts itself,
+// with folders of its own; nothing the machine has installed comes up by itself, writing
+// into the home folder of whoever runs the tests.
+std::string SessionBusConfig(const std::string& address);
 
 class DesktopSession {
 public:

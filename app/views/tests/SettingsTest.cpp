@@ -30,6 +30,7 @@
 #include "tests/netns/Process.h"
 #include "tests/support/BackgroundProcess.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/LoopbackPort.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TextHas.h"
 
@@ -423,30 +424,9 @@ TEST(SettingsDialog, NavigationLinkSwitchesAfterTheClickAndAFreedDialogDropsIt) 
     EXPECT_EQ(rtl::MainDispatcher().PendingCount(), 0u);
 }
 
-// A loopback TCP port free a moment ago, and whether something listens on one.
-uint16_t FreeLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        address.sin_port = 0;
-    close(fd);
-    return ntohs(address.sin_port);
-}
+using testsupport::FreeLoopbackPort;
 
-bool Listening(uint16_t port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return ok;
-}
+bool Listening(uint16_t port) { return testsupport::LoopbackListening(port); }
 
 TEST(SettingsDialog, TestEmailSaysWhetherTheMailServerTookIt) {
     QUENVAIL_REQUIRE_GTK();

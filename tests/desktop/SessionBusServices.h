@@ -1,0 +1,113 @@
+#pragma once
+// What the tests of the desktop keyring put on a session bus: a bus of the test's own that
+// starts nothing on demand, gnome-keyring's Secret Service with a throw-away login keyring,
+// and a name whose owner takes every call and answers none (a hung service). Each lives as
+// long as its object; its files stay in the test's folder.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "tests/desktop/DesktopSession.h"
+#include "tests/netns/Process.h"
+#include "tests/support/BackgroundProcess.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/SourcePath.h"
+
+namespace quenvail::testsupport {
+
+// A session bus at folder/bus (see SessionBusConfig); DBUS_SESSION_BUS_ADDRESS names it
+// while the object lives.
+class PrivateBus {
+public:
+    explicit PrivateBus(const std::string& folder)
+        : address_("unix:path=" + folder + "/bus"),
+          config_(WriteConfig(folder, address_)),
+          bus_({"dbus-daemon", "--config-file=" + config_, "--nofork", "--nopidfile", "--print-address"}),
+          env_("DBUS_SESSION_BUS_ADDRESS", address_) {
+        // The address is printed once the bus listens.
+        ready_ = bus_.ReadLine().starts_with("unix:");
+    }
+    bool Ready() const { return ready_; }
+    const std::string& Address() const { return address_; }
+
+private:
+    static std::string WriteConfig(const std::string& folder, const std::string& address) {
+        const std::string path = folder + "/session-bus.conf";
+        std::ofstream(path) << SessionBusConfig(address);
+        return path;
+    }
+    std::string address_;
+    std::string config_;
+    BackgroundProcess bus_;
+    ScopedEnv env_;
+    bool ready_ = false;
+};
+
+// gnome-keyring's Secret Service on the bus that DBUS_SESSION_BUS_ADDRESS names, its login
+// keyring made and unlocked with a password read from standard input and its files under
+// folder (never the home folder of whoever runs the tests). Without the daemon installed,
+// SkipReason() says so.
+class KeyringDaemon {
+public:
+    explicit KeyringDaemon(const std::string& folder) {
+        if (RunProcess({"sh", "-c", "command -v gnome-keyring-daemon"}).exitCode != 0) {
+            skipReason_ = "gnome-keyring-daemon (Debian package gnome-keyring) is not installed";
+            return;
+        }
+        std::filesystem::create_directories(folder + "/data");
+        std::ofstream(folder + "/keyring-password") << "throw-away";
+        daemon_.emplace(std::vector<std::string>{
+            "env", "HOME=" + folder, "XDG_DATA_HOME=" + folder + "/data", "XDG_RUNTIME_DIR=" + folder, "sh", "-c",
+            "exec gnome-keyring-daemon --foreground --unlock --components=secrets < \"$0\"",
+            folder + "/keyring-password"});
+        const ExecResult wait = RunProcess({"gdbus", "wait", "--session", "--timeout", "20", "org.freedesktop.secrets"},
+                                           std::chrono::seconds(25));
+        if (!wait.Ok()) failure_ = "the keyring did not appear on the bus: " + wait.Describe();
+    }
+    const std::string& SkipReason() const { return skipReason_; }
+    // Why it did not start (empty: it runs).
+    const std::string& Failure() const { return failure_; }
+
+    // What the keyring holds for that server and user ("" for nothing).
+    static std::string Lookup(const std::string& server, const std::string& user) {
+        return RunProcess({"secret-tool", "lookup", "server", server, "user", user}).out;
+    }
+
+private:
+    std::string skipReason_;
+    std::string failure_;
+    std::optional<BackgroundProcess> daemon_;
+};
+
+// A name on the bus that DBUS_SESSION_BUS_ADDRESS names whose owner drops every call to it
+// unanswered: its callers wait until their own time-out.
+class SilentBusName {
+public:
+    explicit SilentBusName(const std::string& name)
+        : owner_({kPython3, SourcePath("tests/desktop/data/silent_bus_name.py"), name}) {
+        const std::string line = owner_.ReadLine(std::chrono::seconds(20));
+        owned_ = line == "owned " + name;
+        if (!owned_) failure_ = line + "\n" + owner_.RestOfOutput(std::chrono::seconds(2));
+    }
+    bool Owned() const { return owned_; }
+    // What the owner said when it could not take the name.
+    const std::string& Failure() const { return failure_; }
+    // The calls it has dropped so far.
+    int Calls() {
+        owner_.ReadAvailable();
+        while (const std::optional<std::string> line = owner_.TakeLine())
+            if (line->starts_with("call ")) ++calls_;
+        return calls_;
+    }
+
+private:
+    BackgroundProcess owner_;
+    bool owned_ = false;
+    std::string failure_;
+    int calls_ = 0;
+};
+
+}  // namespace quenvail::testsupport
