@@ -138,7 +138,47 @@ void TakeEffectAtLoad(TMainSettings& settings) {
     TreeDensity = knownDensity ? static_cast<tree::TRTDensity>(settings.ViewTreeDensity) : tree::TRTDensity::vdStandard;
 }
 
+// A password in the database (no keyring took it at the last save) is used as it is and
+// moves to the keyring at the next save that finds one; a keyring that does not answer
+// now is told. An empty one is read from the keyring.
+void ReadKeyring(TMainSettings& settings, widgets::TSecretStore& keyring, TLoadReport& report) {
+    const widgets::TSecretLookup found = keyring.Lookup(settings.AdvMailServer, settings.AdvMailUserName);
+    if (!found.Answered) {
+        settings.KeyringUnread = settings.AdvMailPassword.empty();
+        report.PasswordInDatabase = !settings.AdvMailPassword.empty();
+        return;
+    }
+    settings.KeyringEntry = {settings.AdvMailServer, settings.AdvMailUserName, found.Password.value_or("")};
+    if (settings.AdvMailPassword.empty()) settings.AdvMailPassword = found.Password.value_or("");
+}
+
+// Brings the keyring to hold the settings' password for their server and user (none for
+// an empty one). True when it holds it; false leaves the password to the database. A
+// session that could not read the keyring leaves it alone while it has no password to
+// give it. stale: the entry of the server and user it held the password for before, to be
+// cleared once the database names the new ones.
+bool KeepInKeyring(const TMainSettings& settings, widgets::TSecretStore& keyring,
+                   std::optional<TMainSettings::TKeyringEntry>& stale) {
+    const TMainSettings::TKeyringEntry entry{settings.AdvMailServer, settings.AdvMailUserName,
+                                             settings.AdvMailPassword};
+    if (settings.KeyringEntry == entry) return true;
+    if (entry.Password.empty() && settings.KeyringUnread) return false;
+    const bool held = entry.Password.empty() ? keyring.Clear(entry.Server, entry.User)
+                                             : keyring.Store(entry.Server, entry.User, entry.Password);
+    if (!held) return false;
+    const std::optional<TMainSettings::TKeyringEntry>& before = settings.KeyringEntry;
+    if (before && !before->Password.empty() && (before->Server != entry.Server || before->User != entry.User))
+        stale = before;
+    settings.KeyringEntry = entry;
+    settings.KeyringUnread = false;
+    return true;
+}
+
 }  // namespace
+
+std::string PasswordInDatabaseNotice() {
+    return core::Translate("The mail password is kept in the program's database because no keyring answered");
+}
 
 TMainSettings LoadSettings(core::TDatabase& db, const TSettingsEnvironment& environment, TLoadReport& report) {
     TMainSettings settings;
@@ -148,39 +188,27 @@ TMainSettings LoadSettings(core::TDatabase& db, const TSettingsEnvironment& envi
     VisitKeys(settings, TKeyReader{db});
     settings.AutoUpdateChecked = std::trunc(settings.AutoUpdateChecked);
     ParseCustomRanges(settings, report);
-    // A password left in the database (no keyring at the last save) is used as it is and
-    // moves to the keyring at the next save that finds one.
-    if (settings.AdvMailPassword.empty() && environment.Keyring != nullptr) {
-        if (const auto stored = environment.Keyring->Lookup(settings.AdvMailServer, settings.AdvMailUserName)) {
-            settings.AdvMailPassword = *stored;
-            settings.KeyringEntry = {settings.AdvMailServer, settings.AdvMailUserName, *stored};
-        }
-    }
+    if (environment.Keyring != nullptr) ReadKeyring(settings, *environment.Keyring, report);
     settings.ColumnLayout = LoadColumnLayout(db);
     TakeEffectAtLoad(settings);
     return settings;
 }
 
-void SaveSettings(core::TDatabase& db, const TMainSettings& settings, widgets::TSecretStore* keyring) {
+bool SaveSettings(core::TDatabase& db, const TMainSettings& settings, widgets::TSecretStore* keyring) {
     TMainSettings written = settings;
     // The ranges as accepted at load or by the dialog; a refused stored text stays as it was.
     if (!written.CustomRanges.empty()) written.AdvCustRange = written.CustomRanges.ToText();
-    if (keyring != nullptr) {
-        const TMainSettings::TKeyringEntry entry{written.AdvMailServer, written.AdvMailUserName,
-                                                 written.AdvMailPassword};
-        bool inKeyring = settings.KeyringEntry == entry;
-        if (!inKeyring) {
-            inKeyring = written.AdvMailPassword.empty()
-                            ? keyring->Clear(written.AdvMailServer, written.AdvMailUserName)
-                            : keyring->Store(written.AdvMailServer, written.AdvMailUserName, written.AdvMailPassword);
-            settings.KeyringEntry = inKeyring ? std::optional(entry) : std::nullopt;
-        }
-        if (inKeyring) written.AdvMailPassword.clear();
-    }
+    std::optional<TMainSettings::TKeyringEntry> stale;
+    const bool inKeyring = keyring != nullptr && KeepInKeyring(settings, *keyring, stale);
+    if (inKeyring) written.AdvMailPassword.clear();
     core::TSQLiteTransaction transaction(db);
     VisitKeys(written, TKeyWriter{db});
     SaveColumnLayout(db, written.ColumnLayout);
     transaction.Commit();
+    // Until now the database named the old server and user, and a restart would have
+    // looked the password up under them.
+    if (stale) keyring->Clear(stale->Server, stale->User);
+    return keyring != nullptr && !written.AdvMailPassword.empty();
 }
 
 core::TBatcherSettings IdentifySettings(const TMainSettings& settings) {

@@ -84,12 +84,16 @@ struct TMainSettings {
 
     // What the keyring holds, as last read or written: a save that finds the same server,
     // user and password leaves the keyring alone (a locked keyring would ask the user to
-    // unlock it at every save). A cache, not a setting.
+    // unlock it at every save), and one that finds another server or user moves the entry.
+    // A cache, not a setting; an empty Password: the keyring holds none for that key.
     struct TKeyringEntry {
         std::string Server, User, Password;
         bool operator==(const TKeyringEntry&) const = default;
     };
     mutable std::optional<TKeyringEntry> KeyringEntry;
+    // The keyring did not answer at load: it may hold a password this session has not
+    // read, which an empty password must not clear.
+    mutable bool KeyringUnread = false;
 };
 
 // What loading needs from the desktop, replaceable by tests.
@@ -102,7 +106,12 @@ struct TSettingsEnvironment {
 // What loading found that the user should hear of once (empty: nothing).
 struct TLoadReport {
     std::vector<std::string> Notices;
+    // The mail password is in the database and no keyring answered to take it.
+    bool PasswordInDatabase = false;
 };
+
+// What the user is told, once a run, when the mail password stays in the database.
+std::string PasswordInDatabaseNotice();
 
 // Reads every key with its default and makes the interface language (English when the
 // dictionary lacks the stored one), the MAC separator and the lists' row density take
@@ -114,9 +123,10 @@ TMainSettings LoadSettings(core::TDatabase& db, const TSettingsEnvironment& envi
 // why (a text that does not parse, or ranges over kMaxCustomRangeAddresses addresses).
 void ParseCustomRanges(TMainSettings& settings, TLoadReport& report);
 // Writes every key and the column layout in one transaction: all or nothing. The password
-// goes to the keyring first when one answers, and then not into the database. Raises the
-// database's error after the rollback.
-void SaveSettings(core::TDatabase& db, const TMainSettings& settings, widgets::TSecretStore* keyring);
+// goes to the keyring first when one answers, and then not into the database. True when a
+// password went into the database because no keyring took it (never without a keyring to
+// ask). Raises the database's error after the rollback.
+bool SaveSettings(core::TDatabase& db, const TMainSettings& settings, widgets::TSecretStore* keyring);
 
 // The identification service's settings: its endpoint, client phrase and extra CA file.
 core::TBatcherSettings IdentifySettings(const TMainSettings& settings);

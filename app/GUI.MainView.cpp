@@ -201,6 +201,7 @@ void TfmQVLMain::LoadAllSettings() {
     settings_ = LoadSettings(*db_, options_.SettingsEnvironment, report);
     // What was not taken from the stored settings stays told until the user opens it.
     for (const std::string& notice : report.Notices) Notice(TNoticeTopic::ntOther, notice);
+    if (report.PasswordInDatabase) TellPasswordInDatabase();
     catalog_.LoadFromDatabase();
     partial_.LoadFromDatabase();
     deviceList_->LoadColumnLayout(settings_.ColumnLayout);
@@ -324,7 +325,7 @@ void TfmQVLMain::SaveSettings() {
     if (db_->RefusesWrites()) return;
     settings_.ColumnLayout = deviceList_->SaveColumnLayout();
     try {
-        app::SaveSettings(*db_, settings_, options_.SettingsEnvironment.Keyring);
+        if (app::SaveSettings(*db_, settings_, options_.SettingsEnvironment.Keyring)) TellPasswordInDatabase();
     } catch (const std::exception& error) {
         Notice(TNoticeTopic::ntSettings,
                rtl::Format(core::Translate("The settings could not be saved: %s"), error.what()));
@@ -408,6 +409,12 @@ void TfmQVLMain::TellDatabaseOpen() {
     const core::TDatabaseOpenReport& open = core::GetDatabaseOpenReport();
     if (open.Reason.empty()) return;
     ShowMessageBox(TBoxKind::bkWarning, core::TextToHtml(open.Text(core::Translate)), {});
+}
+
+void TfmQVLMain::TellPasswordInDatabase() {
+    if (passwordNoticeGiven_) return;
+    passwordNoticeGiven_ = true;
+    Notice(TNoticeTopic::ntOther, PasswordInDatabaseNotice());
 }
 
 bool TfmQVLMain::CatalogIsReal() const { return !core::GetDatabaseOpenReport().StandIn(); }

@@ -208,6 +208,8 @@ private:
     void ExceptionNotice(std::exception_ptr failure);
     // At start: a damaged database set aside, or one this session cannot keep, in a box.
     void TellDatabaseOpen();
+    // The mail password stays in the database for want of a keyring: said once a run.
+    void TellPasswordInDatabase();
 
     TMainWindowOptions options_;
     core::TDatabase* db_ = nullptr;  // opened by loading the settings
@@ -215,6 +217,7 @@ private:
     core::TPartialList& partial_;
     TMainSettings settings_;
     bool dhcpNoticeGiven_ = false;
+    bool passwordNoticeGiven_ = false;
     bool HiddenStart_ = false;
     TMainNotices notices_;
     // The failure last told as a notice where it arose, raised on to its caller.

@@ -19,6 +19,7 @@
 #include "platform/os/Core.AutoRun.h"
 #include "platform/os/Core.Install.h"
 #include "platform/widgets/Widgets.Application.h"
+#include "platform/widgets/Widgets.SecretStore.h"
 #include "platform/widgets/Widgets.TrayIcon.h"
 #include "platform/widgets/Widgets.UnixSignals.h"
 
@@ -72,8 +73,12 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     try {
+        // The mail password lives in the desktop's keyring when the session has one; made
+        // before the window, it outlives the window's last save.
+        widgets::TSecretStore keyring;
         app::TMainWindowOptions options;
         options.Arguments.assign(args.begin() + 1, args.end());
+        options.SettingsEnvironment.Keyring = &keyring;
         // Started with the session and able to live in the notification area: no window.
         options.HiddenStart = os::AutoRunStatus().IsEnabled() && widgets::IsTraySupported();
         const bool hidden = options.HiddenStart;

@@ -22,7 +22,7 @@
 #include "net/addr/Core.Formatter.h"
 #include "core/catalog/tests/CatalogTestSupport.h"
 #include "core/db/tests/SQLiteFaultVfs.h"
-#include "tests/support/BackgroundProcess.h"
+#include "tests/desktop/SessionBusServices.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace quenvail::app {
@@ -375,10 +375,13 @@ public:
         held[std::string(server) + "/" + std::string(user)] = password;
         return true;
     }
-    std::optional<std::string> Lookup(std::string_view server, std::string_view user) override {
-        const auto it = held.find(std::string(server) + "/" + std::string(user));
-        if (!answers || it == held.end()) return std::nullopt;
-        return it->second;
+    widgets::TSecretLookup Lookup(std::string_view server, std::string_view user) override {
+        widgets::TSecretLookup answer;
+        if (!answers) return answer;
+        answer.Answered = true;
+        if (const auto it = held.find(std::string(server) + "/" + std::string(user)); it != held.end())
+            answer.Password = it->second;
+        return answer;
     }
     bool Clear(std::string_view server, std::string_view user) override {
         if (answers) held.erase(std::string(server) + "/" + std::string(user));
@@ -419,41 +422,117 @@ TEST(MainSettingsTest, ThePasswordMovesToTheKeyringWhenOneAnswers) {
     EXPECT_TRUE(keyring.held.empty()) << "a cleared password leaves the keyring too";
 }
 
+// Where the password ends up and what the save answers, for each way the keyring may be.
+TEST(MainSettingsTest, ASaveSaysWhenThePasswordStaysInTheDatabaseForWantOfAKeyring) {
+    TMemoryKeyring keyring;
+    core::TDatabase db(":memory:");
+    EXPECT_FALSE(SaveSettings(db, ChangedSettings(1), nullptr)) << "no keyring to ask: nothing to say";
+    EXPECT_EQ(db.GetConfigText("AdvMailPassword", ""), "pw-1");
+
+    keyring.answers = false;
+    TLoadReport report;
+    TMainSettings s = Load(db, &report, &keyring);
+    EXPECT_TRUE(report.PasswordInDatabase) << "told at start";
+    EXPECT_TRUE(SaveSettings(db, s, &keyring));
+    EXPECT_EQ(db.GetConfigText("AdvMailPassword", ""), "pw-1");
+    s.AdvMailPassword.clear();
+    EXPECT_FALSE(SaveSettings(db, s, &keyring)) << "no password: nothing in the database";
+
+    keyring.answers = true;
+    s.AdvMailPassword = "pw-2";
+    EXPECT_FALSE(SaveSettings(db, s, &keyring));
+    EXPECT_EQ(db.GetConfigText("AdvMailPassword", "?"), "");
+    report = {};
+    EXPECT_EQ(Load(db, &report, &keyring).AdvMailPassword, "pw-2");
+    EXPECT_FALSE(report.PasswordInDatabase);
+}
+
+// A new server or user takes the entry with it; a session that could not read the keyring
+// at start never clears what it may hold, yet stores a password the user gives.
+TEST(MainSettingsTest, TheEntryMovesWithServerAndUserAndAnUnreadKeyringIsNotCleared) {
+    TMemoryKeyring keyring;
+    core::TDatabase db(":memory:");
+    TMainSettings s = ChangedSettings(3);
+    SaveSettings(db, s, &keyring);
+    ASSERT_EQ(keyring.held, (std::map<std::string, std::string>{{"mail3.example/user3", "pw-3"}}));
+    s = Load(db, nullptr, &keyring);
+    s.AdvMailServer = "mail4.example";
+    SaveSettings(db, s, &keyring);
+    EXPECT_EQ(keyring.held, (std::map<std::string, std::string>{{"mail4.example/user3", "pw-3"}}));
+    s.AdvMailUserName = "user4";
+    s.AdvMailPassword = "pw-4";
+    SaveSettings(db, s, &keyring);
+    EXPECT_EQ(keyring.held, (std::map<std::string, std::string>{{"mail4.example/user4", "pw-4"}}));
+    EXPECT_EQ(db.GetConfigText("AdvMailPassword", "?"), "");
+
+    // Locked at start: nothing read, and the saves that follow leave the entry where it is,
+    // also with another server.
+    keyring.answers = false;
+    s = Load(db, nullptr, &keyring);
+    EXPECT_EQ(s.AdvMailPassword, "");
+    keyring.answers = true;
+    SaveSettings(db, s, &keyring);
+    s.AdvMailServer = "mail5.example";
+    SaveSettings(db, s, &keyring);
+    EXPECT_EQ(keyring.held, (std::map<std::string, std::string>{{"mail4.example/user4", "pw-4"}}));
+    EXPECT_EQ(db.GetConfigText("AdvMailPassword", "?"), "");
+    s.AdvMailPassword = "pw-5";
+    SaveSettings(db, s, &keyring);
+    EXPECT_EQ(keyring.held.at("mail5.example/user4"), "pw-5");
+    EXPECT_EQ(db.GetConfigText("AdvMailPassword", "?"), "");
+    // Once it has been given one, clearing the password clears the entry again.
+    s.AdvMailPassword.clear();
+    SaveSettings(db, s, &keyring);
+    EXPECT_EQ(keyring.held.count("mail5.example/user4"), 0u);
+}
+
+// A save of a new server and user that fails part way leaves the password where a
+// restart looks for it: under whichever server and user the database names.
+TEST(MainSettingsTest, AFailedSaveOfANewServerLeavesThePasswordFindable) {
+    TempDir dir;
+    const std::string pristine = dir.Path() + "/pristine.db";
+    const std::string file = dir.Path() + "/q.db";
+    TMemoryKeyring keyring;
+    {
+        core::TDatabase db(pristine);
+        SaveSettings(db, ChangedSettings(1), &keyring);
+    }
+    const std::map<std::string, std::string> heldBefore = keyring.held;
+    core::testing::TFaultVfs vfs;
+    std::unique_ptr<core::TDatabase> db;
+    TMainSettings s;
+    const core::testing::TFaultSummary summary = core::testing::RunUnderEveryFault(
+        vfs,
+        [&] {
+            std::filesystem::copy_file(pristine, file, std::filesystem::copy_options::overwrite_existing);
+            keyring.held = heldBefore;
+            db = std::make_unique<core::TDatabase>(file);
+            s = Load(*db, nullptr, &keyring);
+            s.AdvMailServer = "mail2.example";
+            s.AdvMailUserName = "user2";
+        },
+        [&] { SaveSettings(*db, s, &keyring); }, [&] { db.reset(); },
+        [&](bool) {
+            core::TDatabase reopened(file);
+            EXPECT_EQ(Load(reopened, nullptr, &keyring).AdvMailPassword, "pw-1");
+        });
+    EXPECT_GT(summary.Fired, 0);
+}
+
 // A session bus of the test's own with gnome-keyring's secret service on it, its login
-// keyring made with an empty password. The test process talks to it through the bus
-// address in its environment.
+// keyring unlocked with a throw-away password. The test process talks to it through the
+// bus address in its environment.
 class KeyringSession {
 public:
-    explicit KeyringSession(const std::string& dir)
-        : address_("unix:path=" + dir + "/bus"),
-          bus_({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address", "--address=" + address_}),
-          env_("DBUS_SESSION_BUS_ADDRESS", address_),
-          display_("DISPLAY", std::nullopt) {
-        // The address is printed once the bus listens.
-        EXPECT_FALSE(bus_.ReadLine().empty()) << "the bus did not start";
-        // The login keyring is made and unlocked with the password read from standard input;
-        // the daemon leaves when its bus goes at the end of the test.
-        core::testing::WriteBytes(dir + "/password", "keyring-test");
-        testsupport::RunOptions options;
-        options.inputPath = dir + "/password";
-        const auto daemon = testsupport::RunProcess(
-            {"env", "HOME=" + dir, "XDG_DATA_HOME=" + dir + "/data", "XDG_RUNTIME_DIR=" + dir,
-             "DBUS_SESSION_BUS_ADDRESS=" + address_, "gnome-keyring-daemon", "--daemonize", "--unlock",
-             "--components=secrets"},
-            options);
-        EXPECT_TRUE(daemon.Ok()) << daemon.Describe();
-        const auto wait = testsupport::RunProcess({"env", "DBUS_SESSION_BUS_ADDRESS=" + address_, "gdbus", "wait",
-                                                   "--session", "--timeout", "10", "org.freedesktop.secrets"},
-                                                  std::chrono::seconds(12));
-        EXPECT_TRUE(wait.Ok()) << "the keyring did not appear on the bus: " << wait.Describe();
+    explicit KeyringSession(const std::string& dir) : bus_(dir), keyring_(dir + "/keyring") {
+        EXPECT_TRUE(bus_.Ready()) << "the bus did not start";
+        EXPECT_EQ(keyring_.SkipReason() + keyring_.Failure(), "");
     }
-    const std::string& Address() const { return address_; }
 
 private:
-    std::string address_;
-    testsupport::BackgroundProcess bus_;
-    testsupport::ScopedEnv env_;
-    testsupport::ScopedEnv display_;
+    testsupport::PrivateBus bus_;
+    testsupport::ScopedEnv display_{"DISPLAY", std::nullopt};
+    testsupport::KeyringDaemon keyring_;
 };
 
 TEST(MainSettingsTest, WithGnomeKeyringThePasswordIsInTheKeyringNotInConfig) {
@@ -468,10 +547,7 @@ TEST(MainSettingsTest, WithGnomeKeyringThePasswordIsInTheKeyringNotInConfig) {
         SaveSettings(db, s, &keyring);
     }
     EXPECT_EQ(CliConfig(file).at("AdvMailPassword"), "text|");
-    const auto lookup = testsupport::RunProcess({"env", "DBUS_SESSION_BUS_ADDRESS=" + session.Address(), "secret-tool",
-                                                 "lookup", "server", "mail6.example", "user", "user6"});
-    EXPECT_TRUE(lookup.Ok()) << lookup.Describe();
-    EXPECT_EQ(lookup.out, s.AdvMailPassword);
+    EXPECT_EQ(testsupport::KeyringDaemon::Lookup("mail6.example", "user6"), s.AdvMailPassword);
     core::TDatabase db(file);
     EXPECT_EQ(Load(db, nullptr, &keyring).AdvMailPassword, s.AdvMailPassword);
 }
