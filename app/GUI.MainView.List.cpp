@@ -139,10 +139,14 @@ bool TMainDeviceList::ReplaceNodeByAddress(std::unique_ptr<TFoundDeviceItem> ite
     stMainView_->SetNodeObject(node, item.release());
     old.reset();
     stMainView_->InvalidateNode(node);
-    const tree::TRTHeader& header = stMainView_->Header();
-    if (header.SortColumn() >= 0) stMainView_->SortAll(header.SortColumn(), header.SortDirection(), false);
+    SortRows();
     table_->Invalidate();
     return true;
+}
+
+void TMainDeviceList::SortRows() {
+    const tree::TRTHeader& header = stMainView_->Header();
+    if (header.SortColumn() >= 0) stMainView_->SortAll(header.SortColumn(), header.SortDirection(), false);
 }
 
 void TMainDeviceList::PutItem(std::unique_ptr<TFoundDeviceItem> item) {
@@ -153,6 +157,8 @@ void TMainDeviceList::PutItem(std::unique_ptr<TFoundDeviceItem> item) {
     tree::PRamulNode node = stMainView_->AddChildNode(nullptr);
     nodesByAddress_[item->Address] = node;
     stMainView_->SetNodeObject(node, item.release());
+    // The tree placed the node before it had its data: its place in the order comes now.
+    SortRows();
     table_->Invalidate();
 }
 

@@ -97,7 +97,7 @@ public:
     // Puts the item into the node of its address (the old item freed), repaints it and
     // sorts the list again when it is sorted. False (the item dropped) when no node has it.
     bool ReplaceNodeByAddress(std::unique_ptr<TFoundDeviceItem> item);
-    // Replaces the item of the same address, or appends a row for it.
+    // Replaces the item of the same address, or adds a row for it in the list's order.
     void PutItem(std::unique_ptr<TFoundDeviceItem> item);
     // Removes every row (and item).
     void Clear();
@@ -142,6 +142,8 @@ public:
 
 private:
     void CreateColumns();
+    // The rows in the header's order, when it has a sort column.
+    void SortRows();
     core::TDeviceItem& EntryOf(const TFoundDeviceItem& item);
     // Whether the cell shows a picture of the list's own or a device type.
     bool ShowsNormalImage(tree::PRamulNode node, tree::TColumnIndex column);

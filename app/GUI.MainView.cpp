@@ -205,6 +205,13 @@ void TfmQVLMain::LoadAllSettings() {
     catalog_.LoadFromDatabase();
     partial_.LoadFromDatabase();
     deviceList_->LoadColumnLayout(settings_.ColumnLayout);
+    // The order the user sorted the list by last, and the row spacing: the list was built
+    // before the settings were read.
+    tree::TRTHeader& header = deviceList_->stMainView().Header();
+    header.SetSortColumn(settings_.GenSortColumn);
+    header.SetSortDirection(settings_.GenSortDesc ? tree::TSortDirection::sdDescending
+                                                  : tree::TSortDirection::sdAscending);
+    ApplyListDensity();
     deviceList_->FitColumnSamples();
     deviceList_->BuildVisibleColumnsMenu(*actions_->mmiVisibleColumns);
 }
@@ -214,6 +221,8 @@ void TfmQVLMain::ConfigureUpdateChecker() {
     checker.VersionUrl = settings_.VersionFileUrl;
     checker.DownloadUrl = settings_.DownloadPageUrl;
     checker.CAFile = settings_.ExtraCaFile;
+    // Its answers come in the interface's language.
+    checker.Language = settings_.Language;
     checker.AutoUpdateEnabled = settings_.AutoUpdateEnabled;
     checker.AutoUpdateChecked = static_cast<int32_t>(settings_.AutoUpdateChecked);
     checker.OnChecked = [this](TOnlineUpdate& sender) {
@@ -324,6 +333,9 @@ void TfmQVLMain::SaveSettings() {
     // settings there are the import's, not to be replaced by this session's.
     if (db_->RefusesWrites()) return;
     settings_.ColumnLayout = deviceList_->SaveColumnLayout();
+    const tree::TRTHeader& header = deviceList_->stMainView().Header();
+    settings_.GenSortColumn = header.SortColumn();
+    settings_.GenSortDesc = header.SortDirection() == tree::TSortDirection::sdDescending;
     try {
         if (app::SaveSettings(*db_, settings_, options_.SettingsEnvironment.Keyring)) TellPasswordInDatabase();
     } catch (const std::exception& error) {

@@ -16,6 +16,7 @@
 #include "app/GUI.MainView.Actions.h"
 #include "app/GUI.MainView.List.h"
 #include "app/GUI.MainView.Status.h"
+#include "app/update/General.OnlineUpdate.h"
 #include "app/views/GUI.Common.h"
 #include "app/views/GUI.MessageBox.h"
 #include "app/views/GUI.NotifyPopup.h"
@@ -172,6 +173,43 @@ TEST_F(MainWindowTest, TheCompletionStepRunsAfterTheCreation) {
     EXPECT_FALSE(form->Visible()) << "the icon is in use, so the window stays hidden";
     rtl::MainDispatcher().RunPending(0);
     EXPECT_TRUE(form->IsStartupComplete());
+}
+
+// What the window takes from the stored settings beyond their values: the list's sort
+// order and row spacing, and the version check's language; the sort order the user gives
+// the header goes back at the next save.
+TEST_F(MainWindowTest, SortOrderRowSpacingAndTheCheckersLanguageComeFromTheSettings) {
+    const bool startedLanguage = core::Lang == nullptr;
+    core::StartLanguage();
+    core::TDatabase& db = core::GetDatabase();
+    db.SetConfigInteger("GenSortColumn", 0);
+    db.SetConfigBoolean("GenSortDesc", true);
+    db.SetConfigInteger("ViewTreeDensity", 0);
+    db.SetConfigText("Language", "German");
+    {
+        const std::unique_ptr<TfmQVLMain> form = MakeWindow(true);
+        tree::TRTHeader& header = form->DeviceList().stMainView().Header();
+        EXPECT_EQ(header.SortColumn(), 0);
+        EXPECT_EQ(header.SortDirection(), tree::TSortDirection::sdDescending);
+        EXPECT_EQ(form->DeviceList().stMainView().Density(), tree::TRTDensity::vdCompact);
+        EXPECT_EQ(form->UpdateChecker().Language, "German");
+        // Rows put in later take their place in that order: the addresses descending.
+        for (const char* address : {"192.168.1.2", "192.168.1.10", "192.168.1.3"})
+            form->PutItem(Device(address, "00-11-22-33-44-02"));
+        std::vector<std::string> order;
+        for (tree::PRamulNode node : form->DeviceList().stMainView().WalkAllNodes())
+            order.push_back(form->CellText(*form->DeviceList().GetFoundItem(node), 0));
+        EXPECT_EQ(order, (std::vector<std::string>{"192.168.1.10", "192.168.1.3", "192.168.1.2"}));
+        header.SetSortColumn(1);
+        header.SetSortDirection(tree::TSortDirection::sdAscending);
+        EXPECT_TRUE(form->SaveAllSettings());
+        EXPECT_EQ(db.GetConfigInteger("GenSortColumn", -9), 1);
+        EXPECT_FALSE(db.GetConfigBoolean("GenSortDesc", true));
+    }
+    if (startedLanguage)
+        core::StopLanguage();
+    else
+        core::Lang->SetLanguage("English");
 }
 
 TEST_F(MainWindowTest, TheAlertsReadTheListAndTellProblemsInTheStatusLineUntilTheyAreGone) {
