@@ -122,10 +122,12 @@ void TMainActions::acSettingsExecute() {
     TOnlineUpdate& checker = host_.UpdateChecker();
     try {
         TfmSettings dialog(&host_.MainForm());
-        dialog.SetAdapters(settings.GenIfName, host_.Interfaces());
+        // One reading for the dialog's list and for the choice made in it.
+        const net::TIfList* adapters = host_.Interfaces();
+        dialog.SetAdapters(settings.GenIfName, adapters);
         CopyIntoDialog(dialog, settings, checker.AutoUpdateEnabled);
         if (dialog.ShowModal() == widgets::mrOk) {
-            CopyFromDialog(dialog, settings, checker.AutoUpdateEnabled, host_.Interfaces());
+            CopyFromDialog(dialog, settings, checker.AutoUpdateEnabled, adapters);
             host_.SetHiddenStart(os::AutoRunStatus().IsEnabled());
             MarkPartialMatches(host_.Catalog(), core::GetPartialList(), host_.Database());
             host_.Scanner().ScheduleNextScan();

@@ -59,7 +59,8 @@ public:
     virtual TMainSettings& Settings() = 0;
     virtual core::TDatabase& Database() = 0;
     virtual core::TDeviceDict& Catalog() = 0;
-    // The adapters the settings dialog offers (null: none read).
+    // The adapters the settings dialog offers, as the system has them now (one plugged in
+    // or connected after start too); valid until the next call. Null: none read.
     virtual const net::TIfList* Interfaces() = 0;
     virtual void SaveSettings() = 0;
     // Applies the settings (retention, icon, DHCP listener, window).

@@ -97,8 +97,9 @@ void TfmQVLMain::FormCreate() {
     UpdateChecker_->NewVersionProc = [](const std::string& current, const std::string& latest) {
         return AskDownloadUpdate(current, latest);
     };
-    // 7. The adapters, read at once.
-    Interfaces_ = options_.System.ReadAdapters ? options_.System.ReadAdapters() : net::NewPlatformIfList();
+    // 7. The adapters, read at once; the settings dialog reads them again when it opens, and
+    // every full scan does.
+    Interfaces();
 
     // 8.-9. The device list with the shared tree behaviour, the status line, the actions
     // (Save... bound to the list's save), the toolbar and the layout.
@@ -427,6 +428,11 @@ void TfmQVLMain::TellPasswordInDatabase() {
     if (passwordNoticeGiven_) return;
     passwordNoticeGiven_ = true;
     Notice(TNoticeTopic::ntOther, PasswordInDatabaseNotice());
+}
+
+const net::TIfList* TfmQVLMain::Interfaces() {
+    Interfaces_ = options_.System.ReadAdapters ? options_.System.ReadAdapters() : net::NewPlatformIfList();
+    return Interfaces_.get();
 }
 
 bool TfmQVLMain::CatalogIsReal() const { return !core::GetDatabaseOpenReport().StandIn(); }

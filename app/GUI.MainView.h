@@ -137,7 +137,7 @@ public:
     TMainSettings& Settings() override { return settings_; }
     core::TDatabase& Database() override { return *db_; }
     core::TDeviceDict& Catalog() override { return catalog_; }
-    const net::TIfList* Interfaces() override { return Interfaces_.get(); }
+    const net::TIfList* Interfaces() override;
     void ApplySettings() override;
     TMainScanDriver& Scanner() override { return *scanDriver_; }
     int32_t SelectedCount() override;

@@ -10,6 +10,7 @@
 #include "app/GUI.MainView.Scan.h"
 #include "app/tests/AddressTexts.h"
 #include "core/identify/Orbique.Core.h"
+#include "net/system/tests/TestIfList.h"
 #include "platform/rtl/Rtl.DateTime.h"
 
 namespace quenvail::app {
@@ -20,21 +21,7 @@ using net::TIPAddr;
 using testing::Ip;
 using testing::Mac;
 
-class TTestIfList : public net::TIfList {
-public:
-    net::TIfItem& Adapter(const std::string& name, const char* mac, const char* address, const char* mask) {
-        net::TIfItem& item = FindOrAdd(name);
-        item.HWAddr = Mac(mac);
-        if (address) {
-            item.IPv4Addrs.push_back(Ip(address).V4);
-            item.IPv4Masks.push_back(Ip(mask).V4);
-        }
-        return item;
-    }
-
-protected:
-    void FillDnsServers() override {}
-};
+using net::testing::TTestIfList;
 
 // The window's side: the list as items by address, and every call in order.
 class TRecordingList : public TScanListSide {

@@ -20,8 +20,10 @@
 #include "app/views/GUI.Common.h"
 #include "app/views/GUI.MessageBox.h"
 #include "app/views/GUI.NotifyPopup.h"
+#include "app/views/GUI.Settings.h"
 #include "app/tests/NotifyPopups.h"
 #include "net/addr/Core.Formatter.h"
+#include "net/system/tests/TestIfList.h"
 #include "core/catalog/Core.Database.h"
 #include "core/catalog/Core.DeviceList.h"
 #include "platform/os/OSUtil.h"
@@ -62,7 +64,8 @@ protected:
 
     // A window on the settings above, its icon the test's and the notification area as
     // trayOffered says.
-    std::unique_ptr<TfmQVLMain> MakeWindow(bool hiddenStart) {
+    std::unique_ptr<TfmQVLMain> MakeWindow(bool hiddenStart,
+                                           const std::function<void(TMainWindowOptions&)>& adjust = nullptr) {
         TMainWindowOptions options;
         options.HiddenStart = hiddenStart;
         options.MakeTrayIcon = [this](widgets::TComponent* owner) {
@@ -79,6 +82,7 @@ protected:
             spawned_.push_back(argv);
             return true;
         };
+        if (adjust) adjust(options);
         return std::make_unique<TfmQVLMain>(std::move(options));
     }
 
@@ -178,9 +182,21 @@ TEST_F(MainWindowTest, TheCompletionStepRunsAfterTheCreation) {
 // What the window takes from the stored settings beyond their values: the list's sort
 // order and row spacing, and the version check's language; the sort order the user gives
 // the header goes back at the next save.
+// The dictionary for one test (the window builds its Language menu and translates every
+// window it shows with it); English again afterwards.
+struct TLanguageStarted {
+    const bool started = core::Lang == nullptr;
+    TLanguageStarted() { core::StartLanguage(); }
+    ~TLanguageStarted() {
+        if (started)
+            core::StopLanguage();
+        else
+            core::Lang->SetLanguage("English");
+    }
+};
+
 TEST_F(MainWindowTest, SortOrderRowSpacingAndTheCheckersLanguageComeFromTheSettings) {
-    const bool startedLanguage = core::Lang == nullptr;
-    core::StartLanguage();
+    const TLanguageStarted language;
     core::TDatabase& db = core::GetDatabase();
     db.SetConfigInteger("GenSortColumn", 0);
     db.SetConfigBoolean("GenSortDesc", true);
@@ -206,10 +222,36 @@ TEST_F(MainWindowTest, SortOrderRowSpacingAndTheCheckersLanguageComeFromTheSetti
         EXPECT_EQ(db.GetConfigInteger("GenSortColumn", -9), 1);
         EXPECT_FALSE(db.GetConfigBoolean("GenSortDesc", true));
     }
-    if (startedLanguage)
-        core::StopLanguage();
-    else
-        core::Lang->SetLanguage("English");
+}
+
+// An adapter that comes after start (plugged in, or connected after login) is offered by
+// the settings dialog, and the one chosen there is the one saved.
+TEST_F(MainWindowTest, TheSettingsDialogOffersTheAdaptersThereAreWhenItOpens) {
+    const TLanguageStarted language;
+    std::vector<std::string> present = {"eth0"};
+    const std::unique_ptr<TfmQVLMain> form = MakeWindow(true, [&present](TMainWindowOptions& options) {
+        options.System.ReadAdapters = [&present] {
+            auto list = std::make_unique<net::testing::TTestIfList>();
+            for (const std::string& name : present) list->Adapter(name, nullptr, "10.9.1.2", "255.255.255.0");
+            return list;
+        };
+    });
+    present.push_back("usb0");
+    std::vector<std::string> offered;
+    form->Actions().OnFormShown = [&offered](widgets::TForm& shown) {
+        auto* dialog = dynamic_cast<TfmSettings*>(&shown);
+        ASSERT_NE(dialog, nullptr);
+        // The list is filled as the dialog shows, after this hook.
+        rtl::MainDispatcher().Queue([dialog, &offered] {
+            offered = dialog->cmbIfList->Items();
+            dialog->cmbIfList->SetItemIndex(static_cast<int>(offered.size()) - 1);
+            dialog->SetModalResult(widgets::mrOk);
+        });
+    };
+    form->Actions().acSettingsExecute();
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_NE(offered[1].find("usb0"), std::string::npos) << offered[1];
+    EXPECT_EQ(form->Settings().GenIfName, "usb0");
 }
 
 TEST_F(MainWindowTest, TheAlertsReadTheListAndTellProblemsInTheStatusLineUntilTheyAreGone) {
