@@ -167,7 +167,7 @@ std::vector<std::pair<uint32_t, uint32_t>> TMainScanDriver::ScanRanges(const net
     std::vector<std::pair<uint32_t, uint32_t>> ranges;
     uint32_t network = 0, broadcast = 0;
     if (adapter == nullptr || !AdapterSubnet(*adapter, network, broadcast)) return ranges;
-    if (settings_.CustomRanges.empty()) {
+    if (!settings_.UsesCustomRanges()) {
         uint32_t first = net::NetToHostLong(network), last = net::NetToHostLong(broadcast);
         // The subnet's own network and broadcast addresses are no hosts, whatever their last
         // byte (a /30 has two hosts); a /31 or /32 is all hosts.
@@ -369,7 +369,7 @@ void TMainScanDriver::ScanDone() {
 core::TDhcpScope TMainScanDriver::DhcpScope() {
     // The user's ranges say what is watched whether or not the adapter is there now; a
     // joining device in them is scanned alone all the same.
-    if (!settings_.CustomRanges.empty()) return core::TDhcpScope{CustomScanRanges()};
+    if (settings_.UsesCustomRanges()) return core::TDhcpScope{CustomScanRanges()};
     if (!interfaces_) interfaces_ = system_.ReadAdapters();
     return core::TDhcpScope{ScanRanges(FindAdapter(*interfaces_))};
 }
@@ -415,7 +415,7 @@ void TMainScanDriver::FollowUpLater(const net::TIPAddr& address) {
 }
 
 void TMainScanDriver::StartDueFollowUp() {
-    if (scanning_ || followUps_.empty() || list_.ModalDialogOpen()) return;
+    if (scanning_ || followUps_.empty()) return;
     const rtl::TDateTime now = system_.Now();
     const auto due =
         std::find_if(followUps_.begin(), followUps_.end(), [&](const TFollowUp& f) { return f.Due <= now; });
@@ -460,8 +460,6 @@ void TMainScanDriver::TimerTick() {
         StartDueFollowUp();
         return;
     }
-    // A scan that clears the list under an open dialog would pull its rows away.
-    if (list_.ModalDialogOpen()) return;
     if (!scanning_)
         StartScan(true);
     else if (!singleAddressScan_)

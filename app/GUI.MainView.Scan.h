@@ -76,8 +76,6 @@ public:
     // A failure told in the status line and on standard error, never in a modal box; an
     // empty text: the topic's trouble is over.
     virtual void Notice(TNoticeTopic topic, const std::string& text) = 0;
-    // True while a modal dialog of the main window is open.
-    virtual bool ModalDialogOpen() const = 0;
     virtual void AlertUnknownDevices(const net::TIPAddrList& seen) = 0;
     // Saves all settings; raises on failure.
     virtual void SaveSettings() = 0;

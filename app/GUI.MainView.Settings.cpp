@@ -83,25 +83,35 @@ struct TKeyWriter {
 
 }  // namespace
 
-// Parses the stored ranges into settings.CustomRanges, or leaves them empty and says why.
+TRangeReading ReadRangeText(std::string_view text) {
+    TRangeReading reading;
+    if (const std::optional<net::TCustomRangeFailure> failure = reading.Ranges.ReadText(text))
+        reading.BadPart = failure->Part;
+    return reading;
+}
+
 void ParseCustomRanges(TMainSettings& settings, TLoadReport& report) {
     settings.CustomRanges.clear();
+    settings.CustomRangesWhole = true;
     if (settings.AdvCustRange.empty()) return;
-    net::TCustomRange ranges;
-    try {
-        ranges.LoadFromText(settings.AdvCustRange);
-    } catch (const std::exception& error) {
-        report.Notices.push_back(rtl::Format(core::Translate("The stored address ranges are not used: %s"), error.what()));
-        return;
+    TRangeReading reading = ReadRangeText(settings.AdvCustRange);
+    if (!reading.BadPart.empty()) {
+        // Edited outside the program: the dialog takes no such text.
+        settings.CustomRangesWhole = false;
+        const std::string why = rtl::Format(core::Translate("%s is not a valid range"), reading.BadPart);
+        const std::string pattern = reading.Ranges.empty()
+                                        ? core::Translate("The stored address ranges are not used: %s")
+                                        : core::Translate("Part of the stored address ranges is not used: %s");
+        report.Notices.push_back(rtl::Format(pattern, why));
     }
     // A whole /8 would queue 16.7 million addresses at once.
-    if (ranges.TotalCount() > kMaxCustomRangeAddresses) {
+    if (reading.Ranges.TotalCount() > kMaxCustomRangeAddresses) {
         report.Notices.push_back(
             rtl::Format(core::Translate("The stored address ranges cover more than %d addresses and are not used"),
                         kMaxCustomRangeAddresses));
         return;
     }
-    settings.CustomRanges = std::move(ranges);
+    settings.CustomRanges = std::move(reading.Ranges);
 }
 
 namespace {
@@ -197,7 +207,8 @@ TMainSettings LoadSettings(core::TDatabase& db, const TSettingsEnvironment& envi
 bool SaveSettings(core::TDatabase& db, const TMainSettings& settings, widgets::TSecretStore* keyring) {
     TMainSettings written = settings;
     // The ranges as accepted at load or by the dialog; a refused stored text stays as it was.
-    if (!written.CustomRanges.empty()) written.AdvCustRange = written.CustomRanges.ToText();
+    if (written.CustomRangesWhole && !written.CustomRanges.empty())
+        written.AdvCustRange = written.CustomRanges.ToText();
     std::optional<TMainSettings::TKeyringEntry> stale;
     const bool inKeyring = keyring != nullptr && KeepInKeyring(settings, *keyring, stale);
     if (inKeyring) written.AdvMailPassword.clear();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/catalog/Core.Database.h"
@@ -45,9 +46,15 @@ struct TMainSettings {
     std::string Language;  // default: the language of the user's locale
     bool AutoUpdateEnabled = true;
     rtl::TDateTime AutoUpdateChecked = 0;  // a whole day number
-    // The ranges as stored; CustomRanges holds them parsed when they were accepted.
+    // The ranges as stored; CustomRanges holds the ranges read from them (those before a
+    // part that is not one; none when they cover too many addresses).
     std::string AdvCustRange;
     net::TCustomRange CustomRanges;
+    // The stored text was read whole: a save writes CustomRanges back as the text, and
+    // otherwise leaves the user's text as it was.
+    bool CustomRangesWhole = true;
+    // The user named ranges: scans cover those only, never the adapter's subnet.
+    [[nodiscard]] bool UsesCustomRanges() const { return !AdvCustRange.empty() || !CustomRanges.empty(); }
     bool AdvAutoKnownLaa = false;
     bool AdvDhcpMonitor = true;
     bool AdvOnlineRecog = true;
@@ -110,6 +117,14 @@ struct TLoadReport {
     bool PasswordInDatabase = false;
 };
 
+// A range text as the settings dialog and the window read it: the ranges before the first
+// part that is not a range, and that part (empty: the whole text is ranges).
+struct TRangeReading {
+    net::TCustomRange Ranges;
+    std::string BadPart;
+};
+[[nodiscard]] TRangeReading ReadRangeText(std::string_view text);
+
 // What the user is told, once a run, when the mail password stays in the database.
 std::string PasswordInDatabaseNotice();
 
@@ -119,8 +134,9 @@ std::string PasswordInDatabaseNotice();
 // or ranges of more than kMaxCustomRangeAddresses addresses, are not used and reported; the
 // stored text is kept and written back unchanged), and the column layout rows.
 TMainSettings LoadSettings(core::TDatabase& db, const TSettingsEnvironment& environment, TLoadReport& report);
-// Parses settings.AdvCustRange into settings.CustomRanges, or leaves them empty and reports
-// why (a text that does not parse, or ranges over kMaxCustomRangeAddresses addresses).
+// Reads settings.AdvCustRange into settings.CustomRanges and reports a part that is not a
+// range (the ranges before it are used) or ranges over kMaxCustomRangeAddresses addresses
+// (none are used).
 void ParseCustomRanges(TMainSettings& settings, TLoadReport& report);
 // Writes every key and the column layout in one transaction: all or nothing. The password
 // goes to the keyring first when one answers, and then not into the database. True when a

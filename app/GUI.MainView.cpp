@@ -176,8 +176,10 @@ void TfmQVLMain::BuildLayout() {
     SetToolBarWidget(tbMain_->Widget());
 
     deviceList_->Setup(this, actions_->pmOperations);
-    deviceList_->OnWebPageAction = [this] { actions_->acWebPage->Execute(); };
-    deviceList_->OnPropertiesAction = [this] { actions_->acProperties->Execute(); };
+    // Run once the double click is handled: a scan under the dialog's loop may free the row
+    // the tree is still handling.
+    deviceList_->OnWebPageAction = [this] { Queue([this] { actions_->acWebPage->Execute(); }); };
+    deviceList_->OnPropertiesAction = [this] { Queue([this] { actions_->acProperties->Execute(); }); };
     widgets::TControl& list = deviceList_->Control();
     list.Name = "stMainView";
     list.SetExpand(true);
@@ -430,6 +432,13 @@ void TfmQVLMain::TellPasswordInDatabase() {
     Notice(TNoticeTopic::ntOther, PasswordInDatabaseNotice());
 }
 
+void TfmQVLMain::TellRecognitionUnconfigured(const net::TIPAddrList& seen) {
+    if (recognitionNoticeGiven_ || seen.empty() || !settings_.AdvOnlineRecog) return;
+    if (core::OrbiqueInstance != nullptr && core::OrbiqueInstance->Configured()) return;
+    recognitionNoticeGiven_ = true;
+    Notice(TNoticeTopic::ntOther, core::Translate("Online device recognition is not configured"));
+}
+
 const net::TIfList* TfmQVLMain::Interfaces() {
     Interfaces_ = options_.System.ReadAdapters ? options_.System.ReadAdapters() : net::NewPlatformIfList();
     return Interfaces_.get();
@@ -463,9 +472,8 @@ void TfmQVLMain::ShowScanIdle() {
 
 void TfmQVLMain::ShowError(const std::string& text) { app::ShowError(text); }
 
-bool TfmQVLMain::ModalDialogOpen() const { return widgets::Application().ModalLevel() > 0; }
-
 void TfmQVLMain::AlertUnknownDevices(const net::TIPAddrList& seen) {
+    TellRecognitionUnconfigured(seen);
     if (alerts_ == nullptr) return;
     // A stand-in catalog knows none of the user's devices: every one would be alerted.
     if (!CatalogIsReal()) {

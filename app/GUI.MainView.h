@@ -166,7 +166,6 @@ public:
     // Said on standard error and shown in the status line when it is news (see
     // TMainNotices); an empty text clears the topic.
     void Notice(TNoticeTopic topic, const std::string& text) override;
-    bool ModalDialogOpen() const override;
     void AlertUnknownDevices(const net::TIPAddrList& seen) override;
     // Saves all settings with the column layout; a failure is told as a notice and the
     // database's error raised on (a later save that works takes the notice away).
@@ -210,6 +209,9 @@ private:
     void TellDatabaseOpen();
     // The mail password stays in the database for want of a keyring: said once a run.
     void TellPasswordInDatabase();
+    // Online recognition is on but has no service to ask: said once a run, after the first
+    // scan that found devices it would have named.
+    void TellRecognitionUnconfigured(const net::TIPAddrList& seen);
 
     TMainWindowOptions options_;
     core::TDatabase* db_ = nullptr;  // opened by loading the settings
@@ -218,6 +220,7 @@ private:
     TMainSettings settings_;
     bool dhcpNoticeGiven_ = false;
     bool passwordNoticeGiven_ = false;
+    bool recognitionNoticeGiven_ = false;
     bool HiddenStart_ = false;
     TMainNotices notices_;
     // The failure last told as a notice where it arose, raised on to its caller.

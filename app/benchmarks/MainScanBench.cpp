@@ -51,7 +51,6 @@ public:
     void RefreshStatus() override {}
     void ShowError(const std::string& text) override { throw std::runtime_error(text); }
     void Notice(app::TNoticeTopic, const std::string&) override {}
-    bool ModalDialogOpen() const override { return false; }
     void AlertUnknownDevices(const net::TIPAddrList&) override {}
     void SaveSettings() override {}
 };

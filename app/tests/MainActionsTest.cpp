@@ -157,7 +157,6 @@ public:
     void RefreshStatus() override { ++statusUpdates; }
     void ShowError(const std::string& text) override { ADD_FAILURE() << text; }
     void Notice(TNoticeTopic, const std::string&) override {}
-    bool ModalDialogOpen() const override { return false; }
     void AlertUnknownDevices(const net::TIPAddrList&) override {}
 
     // ---- TProbeRunner: the workers never report by themselves; the test ends the scan.

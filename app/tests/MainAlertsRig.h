@@ -185,7 +185,6 @@ public:
     void RefreshStatus() override {}
     void ShowError(const std::string& text) override { events.push_back("error box " + text); }
     void Notice(TNoticeTopic, const std::string& text) override { events.push_back("notice " + text); }
-    bool ModalDialogOpen() const override { return false; }
     void AlertUnknownDevices(const net::TIPAddrList& seen) override { Alerts().AlertUnknownDevices(seen); }
     void SaveSettings() override {
         app::SaveSettings(db, settings, nullptr);

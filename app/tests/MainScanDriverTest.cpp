@@ -28,7 +28,6 @@ class TRecordingList : public TScanListSide {
 public:
     std::map<std::string, TFoundDeviceItem> items;
     std::vector<std::string> calls;
-    bool modalOpen = false;
     bool saveFails = false;
     std::function<void()> onSave;
 
@@ -48,7 +47,6 @@ public:
     void Notice(TNoticeTopic, const std::string& text) override {
         calls.push_back(text.empty() ? "notice cleared" : "notice: " + text);
     }
-    bool ModalDialogOpen() const override { return modalOpen; }
     void AlertUnknownDevices(const net::TIPAddrList& seen) override {
         calls.push_back("alert " + std::to_string(seen.size()));
     }
@@ -154,6 +152,7 @@ TEST_F(MainScanDriverTest, AFullScanQueuesTheSubnetOrTheRangesInOrder) {
         const char* mask;
         std::vector<std::pair<const char*, const char*>> ranges;  // first, last
         std::vector<const char*> expected;                        // "a..b" for a run
+        const char* stored = "";                                  // the user's range text
     } cases[] = {
         {"/24", "192.168.7.10", "255.255.255.0", {}, {"192.168.7.1..192.168.7.254"}},
         {"/30", "10.0.0.5", "255.255.255.252", {}, {"10.0.0.5", "10.0.0.6"}},
@@ -180,6 +179,12 @@ TEST_F(MainScanDriverTest, AFullScanQueuesTheSubnetOrTheRangesInOrder) {
          {{"255.255.255.250", "255.255.255.255"}},
          {"255.255.255.250..255.255.255.254"}},
         {"ranges without an adapter address: nothing", nullptr, nullptr, {{"10.1.1.1", "10.1.1.3"}}, {}},
+        {"ranges named but none usable: nothing, never the subnet",
+         "192.168.7.10",
+         "255.255.255.0",
+         {},
+         {},
+         "10.0.0.0/8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,6 +195,7 @@ TEST_F(MainScanDriverTest, AFullScanQueuesTheSubnetOrTheRangesInOrder) {
             lan.IPv4Addrs.push_back(Ip(c.address).V4);
             lan.IPv4Masks.push_back(Ip(c.mask).V4);
         }
+        settings.AdvCustRange = c.stored;
         settings.CustomRanges.clear();
         for (const auto& [first, last] : c.ranges)
             settings.CustomRanges.push_back({std::string(first) + "-" + last, net::IPAddrPair(Ip(first), Ip(last))});
@@ -578,10 +584,6 @@ TEST_F(MainScanDriverTest, AJoinedDeviceIsProbedOnceMoreWhenItHadTimeToStartAndA
     driver->TimerTick();
     EXPECT_EQ(runner.scans.size(), scans + 1) << "probed again before the device had its time";
     now += seconds(2);
-    list.modalOpen = true;
-    driver->TimerTick();
-    EXPECT_EQ(runner.scans.size(), scans + 1) << "an open dialog defers the second probe";
-    list.modalOpen = false;
     driver->TimerTick();
     ASSERT_EQ(runner.scans.size(), scans + 2);
     EXPECT_EQ(runner.scans.back().ToVector(), std::vector<TIPAddr>{Ip("192.168.7.42")});
@@ -652,10 +654,6 @@ TEST_F(MainScanDriverTest, TheTimerStartsDueScansWhenItMay) {
     EXPECT_TRUE(runner.scans.empty()) << "nothing before start-up completes";
     driver->StartupComplete = true;
 
-    list.modalOpen = true;
-    driver->TimerTick();
-    EXPECT_TRUE(runner.scans.empty()) << "a modal dialog defers the due scan";
-    list.modalOpen = false;
     driver->TimerTick();
     ASSERT_EQ(runner.scans.size(), 1u);
 

@@ -244,12 +244,17 @@ TEST(MainSettingsTest, StoredAddressRangesAreCheckedAtLoad) {
         const char* stored;
         size_t ranges;  // parsed ranges in use
         bool notice;
+        const char* said = "";  // the notice, when it matters
     } cases[] = {
         {"192.168.1.0/24", 1, false},
         {"10.0.0.1-10.0.255.255, 10.9.0.1-10.9.0.1", 0, true},  // 65,536 addresses
         {"10.0.0.1-10.0.255.255", 1, false},                    // exactly the limit
         {"10.0.0.0/8", 0, true},                                // 16.7 million
-        {"10.0.0.5-nonsense", 0, true},
+        {"10.0.0.5-nonsense", 0, true, "The stored address ranges are not used: 10.0.0.5-nonsense is not a valid range"},
+        // Edited outside the program: the ranges before the bad part are scanned, and that
+        // part is named.
+        {"198.18.0.1-198.18.0.20, 198.18.0.x, 10.0.0.0/24", 1, true,
+         "Part of the stored address ranges is not used: 198.18.0.x is not a valid range"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -258,7 +263,9 @@ TEST(MainSettingsTest, StoredAddressRangesAreCheckedAtLoad) {
         TLoadReport report;
         const TMainSettings s = Load(db, &report);
         EXPECT_EQ(s.CustomRanges.size(), c.ranges);
+        EXPECT_TRUE(s.UsesCustomRanges()) << "never the adapter's subnet";
         EXPECT_EQ(report.Notices.size(), c.notice ? 1u : 0u);
+        if (*c.said) EXPECT_EQ(report.Notices.at(0), c.said);
         // A refused text is written back as it was: saving loses nothing the user stored.
         SaveSettings(db, s, nullptr);
         if (c.notice) {

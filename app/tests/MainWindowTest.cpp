@@ -18,16 +18,21 @@
 #include "app/GUI.MainView.Status.h"
 #include "app/update/General.OnlineUpdate.h"
 #include "app/views/GUI.Common.h"
+#include "app/views/GUI.DeviceManager.h"
 #include "app/views/GUI.MessageBox.h"
 #include "app/views/GUI.NotifyPopup.h"
+#include "app/views/GUI.Properties.h"
 #include "app/views/GUI.Settings.h"
 #include "app/tests/NotifyPopups.h"
 #include "net/addr/Core.Formatter.h"
 #include "net/system/tests/TestIfList.h"
 #include "core/catalog/Core.Database.h"
 #include "core/catalog/Core.DeviceList.h"
+#include "core/probe/Core.ScanDriver.h"
+#include "tree/core/Ramulet.Core.MouseMessage.h"
 #include "platform/os/OSUtil.h"
 #include "platform/rtl/Rtl.Dispatcher.h"
+#include "platform/widgets/Widgets.Application.h"
 #include "platform/widgets/Widgets.EventGuard.h"
 #include "platform/widgets/Widgets.Menus.h"
 #include "platform/widgets/Widgets.TrayIcon.h"
@@ -252,6 +257,179 @@ TEST_F(MainWindowTest, TheSettingsDialogOffersTheAdaptersThereAreWhenItOpens) {
     ASSERT_EQ(offered.size(), 2u);
     EXPECT_NE(offered[1].find("usb0"), std::string::npos) << offered[1];
     EXPECT_EQ(form->Settings().GenIfName, "usb0");
+}
+
+// The probing side of a window that scans: each scan's addresses, ended by the test.
+class TWindowRunner final : public TProbeRunner {
+public:
+    std::vector<std::vector<net::TIPAddr>> scans;
+    void Scan(const core::TScanTargets& targets, const core::TScanDriver::TSettings&,
+              std::shared_ptr<const core::TDnsTable>) override {
+        scans.push_back(targets.ToVector());
+    }
+    void Add(const net::TIPAddr& target) override { scans.back().push_back(target); }
+    void StopNow() override {}
+};
+
+// A window on adapter eth0 (10.9.1.2/24) whose scans the runner records, on the test's
+// clock, with a scheduled scan due and the start-up done.
+struct TScanningWindow {
+    rtl::TDateTime now = 46000.5;
+    TWindowRunner* runner = nullptr;
+    std::unique_ptr<TfmQVLMain> form;
+
+    explicit TScanningWindow(const std::function<std::unique_ptr<TfmQVLMain>(
+                                 const std::function<void(TMainWindowOptions&)>&)>& make) {
+        form = make([this](TMainWindowOptions& options) {
+            options.System.ReadAdapters = [] {
+                auto list = std::make_unique<net::testing::TTestIfList>();
+                list->Adapter("eth0", "00:00:5E:00:53:01", "10.9.1.2", "255.255.255.0");
+                return list;
+            };
+            options.System.ReadDnsServers = [](net::TIfList&) { return core::TDnsTable{}; };
+            options.System.Now = [this] { return now; };
+            auto recording = std::make_unique<TWindowRunner>();
+            runner = recording.get();
+            options.Runner = std::move(recording);
+        });
+        EXPECT_TRUE(widgets::testing::RunUntil([this] { return form->IsStartupComplete(); }));
+        TMainSettings& settings = form->Settings();
+        settings.GenIfName = "eth0";
+        settings.GenRescanFreq = 10;
+        settings.GenNextRescan = now - 1.0 / 1440;  // a minute ago
+    }
+    // The main window's timer has started one more scan (it ticks every half second).
+    bool TimerScanned(size_t count) {
+        return widgets::testing::RunUntil([&] { return runner->scans.size() >= count; }, std::chrono::seconds(5));
+    }
+    void Found(const char* address, const char* mac) {
+        core::TScanResult result;
+        result.Target = net::StrToIPAddr(address);
+        result.HWAddr = net::StrToHWAddrValue(mac);
+        result.Flags = 3;
+        result.PingTime = 2;
+        form->Scanner().WorkerDone(result);
+    }
+};
+
+// A catalog window or a message box left open (at a start nobody attends) must not stop
+// the monitoring: the timer's scheduled scan and a joining device's second probe go on
+// under them.
+TEST_F(MainWindowTest, ScansAndJoinFollowUpsGoOnUnderTheCatalogWindowAndAMessageBox) {
+    const TLanguageStarted language;
+    TScanningWindow window([this](const auto& adjust) { return MakeWindow(true, adjust); });
+    TfmQVLMain& form = *window.form;
+    TMainScanDriver& scanner = form.Scanner();
+    const net::THWAddr joinerMac = net::StrToHWAddrValue("00:00:5E:00:53:4D");
+
+    SetUpMessageBoxes();
+    bool scannedUnderCatalog = false, followedUpUnderBox = false;
+    OnBoxShown = [&](TfmBox& box) {
+        // The joiner's second probe is due now.
+        followedUpUnderBox = window.TimerScanned(3);
+        box.Close();
+    };
+    form.Actions().OnFormShown = [&](widgets::TForm& shown) {
+        if (dynamic_cast<TfmDeviceManager*>(&shown) == nullptr) return;
+        rtl::MainDispatcher().Queue([&, catalog = &shown] {
+            scannedUnderCatalog = window.TimerScanned(1);
+            if (scannedUnderCatalog) {
+                EXPECT_EQ(window.runner->scans[0].size(), 254u) << "10.9.1.1 to .254";
+                scanner.ScanDone();
+                scanner.DhcpDeviceSeen(net::StrToIPAddr("10.9.1.77"), joinerMac);
+                window.Found("10.9.1.77", "00:00:5E:00:53:4D");
+                scanner.ScanDone();
+                window.now += (TMainScanDriver::kJoinFollowUpSeconds + 1) / 86400.0;
+                ShowInfo("Something the user has not read yet");
+            }
+            catalog->Close();
+        });
+    };
+    form.Actions().acDeviceManagerExecute();
+    OnBoxShown = nullptr;
+    EXPECT_TRUE(scannedUnderCatalog) << "no scheduled scan while the catalog window was open";
+    EXPECT_TRUE(followedUpUnderBox) << "no second probe of the joiner while a message box was open";
+    ASSERT_GE(window.runner->scans.size(), 3u);
+    EXPECT_EQ(window.runner->scans[2], std::vector<net::TIPAddr>{net::StrToIPAddr("10.9.1.77")});
+    for (TfmNotifyPopup* popup : OpenPopups()) {  // the joiner's alert
+        popup->OnCloseNotify = nullptr;
+        popup->Close();
+    }
+}
+
+// Online recognition is on by default; without a service to ask, the first scan that found
+// devices says so in the status line, and later scans do not say it again.
+TEST_F(MainWindowTest, RecognitionWithoutAServiceSaysSoOnceAfterTheFirstScanThatFoundDevices) {
+    const TLanguageStarted language;
+    const std::string notice = "Online device recognition is not configured";
+    const auto scanFinding = [](TScanningWindow& window, const char* address, const char* mac) {
+        window.form->Catalog().FindOrAdd(net::StrToHWAddrValue(mac)).Known = true;  // no alert
+        window.form->Scanner().StartScan(true);
+        window.Found(address, mac);
+        window.form->Scanner().ScanDone();
+    };
+    {
+        TScanningWindow window([this](const auto& adjust) { return MakeWindow(true, adjust); });
+        TfmQVLMain& form = *window.form;
+        ASSERT_TRUE(window.TimerScanned(1));
+        form.Scanner().ScanDone();
+        EXPECT_EQ(form.NoticeText().find(notice), std::string::npos) << "a scan that found nothing named nothing";
+
+        scanFinding(window, "10.9.1.5", "00:00:5E:00:53:05");
+        EXPECT_EQ(Occurrences(form.NoticeText(), notice), 1u) << form.NoticeText();
+        EXPECT_NE(form.StatusLine().hvStatus().PlainText().find(notice), std::string::npos);
+        const TBoxesAnswered boxes;
+        form.StatusLine().hvStatusAnchorClick("qvl:notices");  // read by the user
+        scanFinding(window, "10.9.1.6", "00:00:5E:00:53:06");
+        EXPECT_EQ(form.NoticeText().find(notice), std::string::npos) << "said again";
+    }
+    // Switched off, nothing is said.
+    core::GetDatabase().SetConfigBoolean("AdvOnlineRecog", false);
+    TScanningWindow off([this](const auto& adjust) { return MakeWindow(true, adjust); });
+    scanFinding(off, "10.9.1.5", "00:00:5E:00:53:05");
+    EXPECT_EQ(off.form->NoticeText().find(notice), std::string::npos);
+}
+
+// A double click on a row opens its properties once the click is handled: a scan under the
+// dialog frees every row, and the tree must be done with the one clicked by then.
+TEST_F(MainWindowTest, ARowsPropertiesOpenAfterItsDoubleClickSoAScanUnderThemFreesNoRowInUse) {
+    const TLanguageStarted language;
+    TScanningWindow window([this](const auto& adjust) { return MakeWindow(true, adjust); });
+    TfmQVLMain& form = *window.form;
+    window.form->Settings().GenNextRescan = window.now + 1;  // no scan of the timer's own
+    form.PutItem(Device("10.9.1.5", "00:00:5E:00:53:05"));
+    tree::TBaseRamulTree& list = form.DeviceList().stMainView();
+    form.Show();  // its rows get their place on the screen
+    ASSERT_TRUE(widgets::testing::RunUntil([&] { return list.ClientWidth() > 0; }));
+    ASSERT_EQ(list.RootNodeCount(), 1u);
+    const tree::PRamulNode row = *list.WalkAllNodes().begin();
+    const tree::TTreeRect text = list.GetDisplayRect(row, 0, true);
+    bool shown = false;
+    form.Actions().OnFormShown = [&](widgets::TForm& dialog) {
+        if (dynamic_cast<TfmProperties*>(&dialog) == nullptr) return;
+        shown = true;
+        rtl::MainDispatcher().Queue([&form, &dialog] {
+            form.Scanner().StartScan(true);
+            dialog.Close();
+        });
+    };
+    const auto send = [&](tree::TRTMessageKind kind, tree::TShiftState keys) {
+        tree::TRTMouseMessage message;
+        message.Kind = kind;
+        message.X = static_cast<int16_t>((text.Left + text.Right) / 2);
+        message.Y = static_cast<int16_t>((text.Top + text.Bottom) / 2);
+        message.Keys = keys;
+        list.HandleMouseMessage(message);
+    };
+    // The order the window layer delivers a double click in.
+    send(tree::TRTMessageKind::LButtonDown, tree::TShiftState{tree::TShiftStateMember::ssLeft});
+    send(tree::TRTMessageKind::LButtonUp, {});
+    send(tree::TRTMessageKind::LButtonDblClk, tree::TShiftState{tree::TShiftStateMember::ssLeft, tree::TShiftStateMember::ssDouble});
+    send(tree::TRTMessageKind::LButtonUp, {});
+    EXPECT_TRUE(widgets::testing::RunUntil([&] { return shown; }, std::chrono::seconds(5)));
+    widgets::testing::RunUntil([&] { return widgets::Application().ModalLevel() == 0; }, std::chrono::seconds(5));
+    EXPECT_EQ(window.runner->scans.size(), 1u);
+    EXPECT_EQ(list.RootNodeCount(), 0u) << "the scan cleared the list";
 }
 
 TEST_F(MainWindowTest, TheAlertsReadTheListAndTellProblemsInTheStatusLineUntilTheyAreGone) {

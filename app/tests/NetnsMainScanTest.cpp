@@ -66,7 +66,6 @@ public:
     void Notice(TNoticeTopic, const std::string& text) override {
         if (!text.empty()) notices.push_back(text);
     }
-    bool ModalDialogOpen() const override { return false; }
     void AlertUnknownDevices(const net::TIPAddrList&) override { ++ends; }
     void SaveSettings() override {}
 };

@@ -178,7 +178,12 @@ void TOnlineUpdate::OfferUpdate(const std::string& current, const std::string& l
                                  current + "\n\n" + Translate("Download Now") + "?";
         download = ShowMessage(TUpdateMessageKind::Question, text);
     }
-    if (download) OpenDownloadPage();
+    if (!download) return;
+    // Nothing is built in: without the setting the user is told rather than left waiting.
+    if (DownloadUrl.empty())
+        ShowMessage(TUpdateMessageKind::Information, Translate("The address of this page is not configured"));
+    else
+        OpenDownloadPage();
 }
 
 bool TOnlineUpdate::ShowMessage(TUpdateMessageKind kind, const std::string& text) {

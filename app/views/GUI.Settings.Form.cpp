@@ -16,6 +16,7 @@
 #include "platform/os/Core.AutoRun.h"
 #include "platform/os/OSUtil.h"
 #include "platform/rtl/Rtl.Dispatcher.h"
+#include "platform/rtl/Rtl.Format.h"
 #include "platform/widgets/Widgets.TrayIcon.h"
 
 namespace quenvail::app {
@@ -305,7 +306,8 @@ void TfmSettings::btOKClick() {
     if (check.Field != TSettingsField::None) {
         SetModalResult(widgets::mrNone);
         ShowPage(check.Page);
-        ShowError(TranslateText(check.Text));
+        ShowError(check.Argument.empty() ? TranslateText(check.Text)
+                                         : rtl::Format(TranslateText(check.Text), check.Argument));
         // Focused after the box: a modal box makes this window insensitive, which takes
         // the focus from its controls.
         if (check.Field == TSettingsField::IfList)

@@ -139,23 +139,24 @@ bool CanTestEmail(bool enableEmail, bool autoSmtp, std::string_view server, std:
 TSettingsCheck CheckSettingsInput(const TSettingsInput& input) {
     if (input.AdapterName.empty() && input.AdapterIndex < 0)
         return {TSettingsField::IfList, static_cast<int32_t>(TSettingsPage::General),
-                "You must select a network adapter"};
+                "You must select a network adapter", {}};
     if (input.EnableEmail && (input.Recipients.empty() || (input.MailServer.empty() && !input.AutoSmtp)))
         return {input.Recipients.empty() ? TSettingsField::Recipients : TSettingsField::MailServer,
-                static_cast<int32_t>(TSettingsPage::Email), "Please enter your SMTP server and a recipient"};
+                static_cast<int32_t>(TSettingsPage::Email), "Please enter your SMTP server and a recipient", {}};
     if (!input.CustomRange.empty()) {
-        net::TCustomRange ranges;
-        // A bad part ends the reading; the ranges before it still count.
-        try {
-            ranges.LoadFromText(input.CustomRange);
-        } catch (const std::exception&) {
-        }
+        // The window reads the text the same way: a part that is not a range would leave it
+        // scanning less than the user wrote.
+        const TRangeReading reading = ReadRangeText(input.CustomRange);
+        const net::TCustomRange& ranges = reading.Ranges;
+        if (!reading.BadPart.empty())
+            return {TSettingsField::CustomRange, static_cast<int32_t>(TSettingsPage::Scanning),
+                    "%s is not a valid range", reading.BadPart};
         if (ranges.empty())
             return {TSettingsField::CustomRange, static_cast<int32_t>(TSettingsPage::Scanning),
-                    "No valid custom IP address ranges were found"};
+                    "No valid custom IP address ranges were found", {}};
         if (ranges.TotalCount() > kMaxCustomRangeAddresses)
             return {TSettingsField::CustomRange, static_cast<int32_t>(TSettingsPage::Scanning),
-                    "The IP address range is too large"};
+                    "The IP address range is too large", {}};
     }
     return {};
 }

@@ -79,7 +79,8 @@ enum class TSettingsField { None, IfList, Recipients, MailServer, CustomRange };
 struct TSettingsCheck {
     TSettingsField Field = TSettingsField::None;  // None: the input passes
     int32_t Page = -1;
-    std::string Text;  // English; translated when shown
+    std::string Text;      // English; translated when shown
+    std::string Argument;  // put in for the "%s" of Text (empty: Text has none)
 };
 // The adapter, e-mail and range checks in that order; the first failure.
 [[nodiscard]] TSettingsCheck CheckSettingsInput(const TSettingsInput& input);

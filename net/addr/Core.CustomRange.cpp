@@ -78,15 +78,24 @@ TIPAddrPair TCustomRange::ParseRange(std::string_view text) {
 }
 
 void TCustomRange::LoadFromText(std::string_view text) {
+    if (const std::optional<TCustomRangeFailure> failure = ReadText(text)) std::rethrow_exception(failure->Error);
+}
+
+std::optional<TCustomRangeFailure> TCustomRange::ReadText(std::string_view text) {
     clear();
     for (std::string_view part : Split(text, ',')) {
         part = TrimLow(part);
         if (part.empty()) continue;
         TCustomRangeItem item;
-        item.Range = ParseRange(part);
+        try {
+            item.Range = ParseRange(part);
+        } catch (...) {
+            return TCustomRangeFailure{std::string(part), std::current_exception()};
+        }
         item.Text = std::string(part);
         push_back(std::move(item));
     }
+    return std::nullopt;
 }
 
 std::string TCustomRange::ToText() const {

@@ -287,6 +287,18 @@ TEST_F(NetnsOnlineUpdate, WithoutAnUpdatePromptAsksAndOpensTheDownloadPage) {
     std::string opened;
     EXPECT_TRUE(NetnsLab::WaitUntil([&] { return !(opened = ReadText(record)).empty(); }, 5s));
     EXPECT_EQ(opened, "https://download.example/quenvail/\n");
+
+    // Without a download page the answer is a box that says so, in the checker's language.
+    messages_.clear();
+    checker->DownloadUrl.clear();
+    checker->Language = "German";
+    InClient([&] { checker->Check(true); });
+    WaitForEnd(*checker);
+    ASSERT_EQ(messages_.size(), 2u);
+    EXPECT_EQ(messages_[0].kind, TUpdateMessageKind::Question);
+    EXPECT_EQ(messages_[1].kind, TUpdateMessageKind::Information);
+    EXPECT_EQ(messages_[1].text, "Die Adresse dieser Seite ist nicht eingerichtet");
+    EXPECT_EQ(ReadText(record), opened) << "nothing more was opened";
 }
 
 TEST_F(NetnsOnlineUpdate, AutomaticCheckRunsOnlyAfterMoreThanSevenWholeDays) {

@@ -105,6 +105,7 @@ TEST(SettingsChecks, InOrderWithTheirPageAndField) {
         TSettingsField field;
         int32_t page;
         const char* text;
+        const char* argument = "";
     };
     const auto input = [](std::string adapter, int32_t index, bool email, bool autoSmtp, std::string to,
                           std::string server, std::string ranges) {
@@ -129,18 +130,23 @@ TEST(SettingsChecks, InOrderWithTheirPageAndField) {
         {input("eth0", -1, false, false, "", "", "10.0.0.1-10.0.255.255"), TSettingsField::None, -1, ""},
         {input("eth0", -1, false, false, "", "", "10.0.0.0/24, 10.1.0.0/16"), TSettingsField::CustomRange, 1,
          "The IP address range is too large"},
-        {input("eth0", -1, false, false, "", "", "nonsense"), TSettingsField::CustomRange, 1,
+        {input("eth0", -1, false, false, "", "", " , ,"), TSettingsField::CustomRange, 1,
          "No valid custom IP address ranges were found"},
+        // A part that is not a range is named, also after valid ones: the window would scan
+        // less than the text says.
+        {input("eth0", -1, false, false, "", "", "nonsense"), TSettingsField::CustomRange, 1, "%s is not a valid range",
+         "nonsense"},
         {input("eth0", -1, false, false, "", "", "10.0.0.9-10.0.0.1"), TSettingsField::CustomRange, 1,
-         "No valid custom IP address ranges were found"},
-        // The valid ranges before a bad part still count.
-        {input("eth0", -1, false, false, "", "", "10.0.0.0/24, nonsense"), TSettingsField::None, -1, ""},
+         "%s is not a valid range", "10.0.0.9-10.0.0.1"},
+        {input("eth0", -1, false, false, "", "", "198.18.0.1-198.18.0.20,  198.18.0.x , 10.0.0.0/24"),
+         TSettingsField::CustomRange, 1, "%s is not a valid range", "198.18.0.x"},
     };
     for (const Case& c : cases) {
         const TSettingsCheck check = CheckSettingsInput(c.input);
         EXPECT_EQ(check.Field, c.field) << c.input.CustomRange << " / " << c.input.AdapterName;
         EXPECT_EQ(check.Page, c.page) << c.input.CustomRange;
         EXPECT_EQ(check.Text, c.text) << c.input.CustomRange;
+        EXPECT_EQ(check.Argument, c.argument) << c.input.CustomRange;
     }
 }
 
@@ -315,6 +321,16 @@ TEST(SettingsDialog, FailedCheckShowsItsBoxPageAndFocusAndKeepsTheDialogOpen) {
     EXPECT_TRUE(Has(answer.copied, "The IP address range is too large")) << answer.copied;
     EXPECT_EQ(form.ModalResult(), widgets::mrNone);
     EXPECT_EQ(form.PageIndex(), static_cast<int32_t>(TSettingsPage::Scanning));
+    // A part that is not a range, after one that is: the box names it.
+    form.ShowPage(0);
+    form.edCustomRange->SetText("198.18.0.1-198.18.0.20, 198.18.0.x");
+    form.SetModalResult(widgets::mrOk);
+    form.btOKClick();
+    EXPECT_EQ(answer.shown, 2);
+    EXPECT_TRUE(FocusIn(form, *form.edCustomRange));
+    EXPECT_TRUE(Has(answer.copied, "198.18.0.x is not a valid range")) << answer.copied;
+    EXPECT_EQ(form.ModalResult(), widgets::mrNone);
+    EXPECT_EQ(form.PageIndex(), static_cast<int32_t>(TSettingsPage::Scanning));
 
     // No adapter named and none preselected (no gateway): the adapter check focuses the list.
     TTestIfList list;
@@ -326,7 +342,7 @@ TEST(SettingsDialog, FailedCheckShowsItsBoxPageAndFocusAndKeepsTheDialogOpen) {
     none.ShowPage(4);
     none.btOKClick();
     EXPECT_TRUE(FocusIn(none, *none.cmbIfList));
-    EXPECT_EQ(answer.shown, 2);
+    EXPECT_EQ(answer.shown, 3);
     EXPECT_TRUE(Has(answer.copied, "You must select a network adapter")) << answer.copied;
     EXPECT_EQ(none.PageIndex(), 0);
 }
