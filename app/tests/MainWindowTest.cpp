@@ -4,7 +4,10 @@
 // creation leaves it and its click; the completion step run from the queue; the window as
 // the unknown-device alerts' side: its list, its pop-up, its status line's notice; failures
 // of event handlers and queued calls in that notice until the user opens it or they are
-// over; a catalog locked by another program told in a box at start and alerting no device.
+// over; a catalog locked by another program told in a box at start and alerting no device;
+// the sort order, row spacing and checker's language from the settings; the adapters the
+// settings dialog offers; scans and a joiner's second probe under the catalog window and a
+// message box; recognition without a service told once; a row's double click under a scan.
 
 #include "app/GUI.MainView.h"
 
