@@ -23,7 +23,7 @@ TEST_JOBS ?= $(shell expr $(JOBS) \* 2)
 # The stages of `make test`, in the order they run; scripts/ci-time.sh times each one.
 TEST_STAGES := deps format-check test-build tsan-build test-fuzz test-asan test-tsan arm64-build arm64-run
 
-.PHONY: test test-stages deps format-check test-build tsan-build test-fuzz test-asan test-tsan \
+.PHONY: test test-stages deps run-deps format-check test-build tsan-build test-fuzz test-asan test-tsan \
   test-arm64 arm64-build arm64-run bench bench-arm64 svg-all-icons clean run release-build e2e lint
 
 test:
@@ -42,11 +42,15 @@ test-asan:
 test-tsan:
 	ctest --test-dir $(TSAN_DIR) $(CTEST_FLAGS) -j$(TEST_JOBS)
 
-# The Debian packages, then the layout comparisons' pinned npm oracle (cached in
-# build/layout-oracle; nothing happens when it is there already).
+# The Debian packages of both lists, then the layout comparisons' pinned npm oracle (cached
+# in build/layout-oracle; nothing happens when it is there already).
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh run test
 	@html/layout/tests/setup_layout_oracle.sh
+
+# Only what building and running the program needs.
+run-deps:
+	@scripts/install-deps.sh run
 
 # The editor basics of every source and .clang-format's layout of every C++ file but those
 # not formatted yet (scripts/format-pending.txt); a few seconds, before anything is built.
@@ -58,7 +62,7 @@ format-check:
 run:
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "Quenvail needs a graphical desktop session: DISPLAY is not set" >&2; exit 1; fi
-	@$(MAKE) --no-print-directory deps release-build
+	@$(MAKE) --no-print-directory run-deps release-build
 	$(RELEASE_DIR)/app/quenvail
 
 # The end-to-end harness (app/e2e/, label e2e): builds the test tree's program and the
