@@ -22,7 +22,7 @@ int32_t Picture(TToolbarImage image) { return static_cast<int32_t>(image); }
 
 TMainActions::TMainActions(TMainActionsHost& host) : host_(host) {
     Restart = [] { os::GetOSUtil().Restart(); };
-    OpenUrl = [](const std::string& url) { return os::GetOSUtil().ShellOpen(url); };
+    OpenUrl = [](const std::string& url) { return OpenWithDesktop(url); };
     CreateImages();
     CreateActions();
     CreateMenus();

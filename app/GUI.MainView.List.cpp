@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "app/views/GUI.Common.h"
-#include "platform/os/OSUtil.h"
 #include "tree/host/Ramulet.DrawnTreeHost.h"
 #include "tree/host/Ramulet.StringTreeTable.h"
 
@@ -221,7 +220,7 @@ void TMainDeviceList::OpenDeviceWebPage(tree::PRamulNode node) {
     if (OnShellOpen)
         OnShellOpen(url);
     else
-        os::GetOSUtil().ShellOpen(url);
+        OpenWithDesktop(url);
 }
 
 tree::TTreeCursor TMainDeviceList::CursorAt(int32_t x, int32_t y) {

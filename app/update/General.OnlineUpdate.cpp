@@ -13,6 +13,7 @@
 #include "platform/rtl/Rtl.Threads.h"
 #include "platform/rtl/Rtl.Tick.h"
 #include "app/GUI.ProductName.h"
+#include "app/views/GUI.Common.h"
 
 #ifndef QUENVAIL_PRODUCT_VERSION
 #error "the build names the product version"
@@ -182,6 +183,8 @@ void TOnlineUpdate::OfferUpdate(const std::string& current, const std::string& l
     // Nothing is built in: without the setting the user is told rather than left waiting.
     if (DownloadUrl.empty())
         ShowMessage(TUpdateMessageKind::Information, Translate("The address of this page is not configured"));
+    else if (!os::ShellOpenerInstalled())
+        ShowMessage(TUpdateMessageKind::Error, Translate(kNoShellOpenerText));
     else
         OpenDownloadPage();
 }

@@ -9,7 +9,7 @@
 #include "core/catalog/Core.Database.h"
 #include "core/i18n/Core.Lang.h"
 #include "core/probe/Core.HtmlText.h"
-#include "platform/os/OSUtil.h"
+#include "app/views/GUI.Common.h"
 #include "platform/rtl/Rtl.Format.h"
 #include "platform/widgets/Widgets.Placement.h"
 #include "app/GUI.ProductName.h"
@@ -118,9 +118,9 @@ TfmAbout::~TfmAbout() = default;
 
 void TfmAbout::hvAboutAnchorClick(const std::string& link) {
     if (link.find("qvl:website") != std::string::npos && !links_.Website.empty())
-        os::GetOSUtil().ShellOpen(links_.Website);
+        OpenWithDesktop(links_.Website);
     else if (link.find("qvl:contact") != std::string::npos && !links_.Support.empty())
-        os::GetOSUtil().ShellOpen(links_.Support);
+        OpenWithDesktop(links_.Support);
 }
 
 }  // namespace quenvail::app

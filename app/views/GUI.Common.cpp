@@ -2,6 +2,7 @@
 
 #include "core/i18n/Core.Lang.h"
 #include "core/probe/Core.Common.h"
+#include "platform/os/OSUtil.h"
 
 namespace quenvail::app {
 
@@ -21,6 +22,15 @@ std::string AppendDetail(std::string_view html, std::string_view detailHtml) {
 }
 
 void ShowError(std::string_view text) { ShowMessageBox(TBoxKind::bkError, core::TextToHtml(text), {}); }
+
+bool OpenWithDesktop(const std::string& target) {
+    // Otherwise every link, page and folder would silently open nothing.
+    if (!os::ShellOpenerInstalled()) {
+        ShowError(core::Translate(kNoShellOpenerText));
+        return false;
+    }
+    return os::GetOSUtil().ShellOpen(target);
+}
 
 void ShowErrorHtml(std::string_view messageHtml, std::string_view detail) {
     if (detail.empty())

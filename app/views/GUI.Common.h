@@ -48,6 +48,12 @@ bool ConfirmWarningFmt(std::string_view pattern, const std::string& first, const
                        const Args&... args) {
     return AskQuestionHtml(TBoxKind::bkWarning, core::FormatHtml(pattern, args...), first, second);
 }
+// Opens a page or file with the desktop (TOSUtil::ShellOpen); without the desktop's opener
+// an error box says so. True when the opener was started.
+bool OpenWithDesktop(const std::string& target);
+// What that box says, in English.
+inline constexpr const char* kNoShellOpenerText =
+    "Pages and files cannot be opened: xdg-open is not installed (package xdg-utils)";
 // True for "Restart Now".
 bool AskRestart();
 // The version check's question; true for "Download Now".

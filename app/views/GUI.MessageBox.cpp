@@ -5,7 +5,7 @@
 
 #include "core/probe/Core.HtmlText.h"
 #include "html/dom/Glimmet.Document.h"
-#include "platform/os/OSUtil.h"
+#include "app/views/GUI.Common.h"
 #include "platform/rtl/Rtl.Text.h"
 #include "platform/widgets/Widgets.MainThread.h"
 #include "platform/widgets/Widgets.Placement.h"
@@ -58,7 +58,7 @@ bool OpenBoxLink(const std::string& url) {
     const std::string_view scheme(url.data(), colon);
     if (!rtl::SameText(scheme, "http") && !rtl::SameText(scheme, "https") && !rtl::SameText(scheme, "mailto"))
         return false;
-    return os::GetOSUtil().ShellOpen(url);
+    return OpenWithDesktop(url);
 }
 
 void ShowBox(TBoxResult& result, const TBoxSpec& spec, const TBoxValidateEvent& validate) {

@@ -3,7 +3,7 @@
 #include "app/GUI.DeviceImages.h"
 #include "core/i18n/Core.Lang.h"
 #include "platform/rtl/Rtl.Text.h"
-#include "platform/os/OSUtil.h"
+#include "app/views/GUI.Common.h"
 #include "platform/widgets/Widgets.Placement.h"
 
 namespace quenvail::app {
@@ -171,7 +171,7 @@ void TfmNotifyPopup::OKButtonClick() { Close(); }
 
 bool TfmNotifyPopup::HelpButtonClick() {
     const std::string page = ManualIdentifyPage(manualAddress_);
-    return !page.empty() && os::GetOSUtil().ShellOpen(page);
+    return !page.empty() && OpenWithDesktop(page);
 }
 
 }  // namespace quenvail::app

@@ -11,7 +11,6 @@
 #include "core/i18n/Orbique.Lang.h"
 #include "core/identify/Orbique.Images.h"
 #include "core/probe/Core.HtmlText.h"
-#include "platform/os/OSUtil.h"
 #include "platform/rtl/Rtl.Text.h"
 #include "platform/widgets/Widgets.Clipboard.h"
 #include "platform/widgets/Widgets.Pixels.h"
@@ -105,7 +104,7 @@ bool OpenCardLink(const std::string& url) {
     if (colon == std::string::npos) return false;
     const std::string_view scheme(url.data(), colon);
     if (!rtl::SameText(scheme, "http") && !rtl::SameText(scheme, "https")) return false;
-    return os::GetOSUtil().ShellOpen(url);
+    return OpenWithDesktop(url);
 }
 
 // ---- The dialog ---------------------------------------------------------------------------

@@ -255,6 +255,8 @@ bool TPlatformOSUtil::ShellOpen(const std::string& target) {
     return SpawnDetached({"xdg-open", target});
 }
 
+bool ShellOpenerInstalled() { return !FindProgramInPath("xdg-open").empty(); }
+
 bool TPlatformOSUtil::RevealInExplorer(const std::string& path) {
     if (path.empty() || path[0] == '-' || path.find('\0') != std::string::npos) return false;
     char* resolved = realpath(path.c_str(), nullptr);

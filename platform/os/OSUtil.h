@@ -77,4 +77,7 @@ public:
 // The process-wide object, created on first use.
 TOSUtil& GetOSUtil();
 
+// Whether the desktop's opener (xdg-open) is installed: without it ShellOpen opens nothing.
+bool ShellOpenerInstalled();
+
 }  // namespace quenvail::os

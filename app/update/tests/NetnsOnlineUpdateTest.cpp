@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/update/General.OnlineUpdate.h"
+#include "app/views/GUI.Common.h"
 #include "core/i18n/Core.Lang.h"
 #include "net/http/tests/NginxPeer.h"
 #include "platform/rtl/Rtl.Dispatcher.h"
@@ -299,6 +300,21 @@ TEST_F(NetnsOnlineUpdate, WithoutAnUpdatePromptAsksAndOpensTheDownloadPage) {
     EXPECT_EQ(messages_[1].kind, TUpdateMessageKind::Information);
     EXPECT_EQ(messages_[1].text, "Die Adresse dieser Seite ist nicht eingerichtet");
     EXPECT_EQ(ReadText(record), opened) << "nothing more was opened";
+
+    // A download page but no opener on the desktop: a box says what to install.
+    messages_.clear();
+    checker->DownloadUrl = "https://download.example/quenvail/";
+    {
+        const ScopedEnv noOpener("PATH", Dir());
+        InClient([&] { checker->Check(true); });
+        WaitForEnd(*checker);
+    }
+    ASSERT_EQ(messages_.size(), 2u);
+    EXPECT_EQ(messages_[1].kind, TUpdateMessageKind::Error);
+    EXPECT_EQ(messages_[1].text, checker->Translate(kNoShellOpenerText));
+    EXPECT_NE(messages_[1].text.find("xdg-utils"), std::string::npos) << messages_[1].text;
+    EXPECT_NE(messages_[1].text, kNoShellOpenerText) << "not in German";
+    EXPECT_EQ(ReadText(record), opened);
 }
 
 TEST_F(NetnsOnlineUpdate, AutomaticCheckRunsOnlyAfterMoreThanSevenWholeDays) {

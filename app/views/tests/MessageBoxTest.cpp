@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +20,8 @@
 #include "platform/widgets/Widgets.Screen.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
 #include "platform/widgets/tests/WidgetTestHelpers.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 
 namespace quenvail::app {
 namespace {
@@ -354,6 +358,35 @@ TEST(MessageBox, PicturesAndLinks) {
     // Only web and mail addresses go to the system's handler.
     for (const char* url : {"file:///etc/passwd", "/etc/passwd", "javascript:alert(1)", "qvl:settings", "ftp://x/"})
         EXPECT_FALSE(OpenBoxLink(url)) << url;
+}
+
+// A link to open on a desktop without its opener: an error box says what to install, where
+// the link would otherwise open nothing and say nothing.
+TEST(MessageBox, OpeningWithoutTheDesktopsOpenerSaysWhatToInstall) {
+    QUENVAIL_REQUIRE_GTK();
+    testsupport::TempFolder bin("no-opener");
+    std::string page;
+    TBoxDriver driver([&](TfmBox& box) {
+        page = box.Body().Core().LinesText();
+        box.Buttons()[0]->Click();
+    });
+    {
+        const testsupport::ScopedEnv path("PATH", bin.Path());
+        EXPECT_FALSE(OpenBoxLink("https://example.org/"));
+        EXPECT_FALSE(OpenWithDesktop("https://example.org/"));
+    }
+    EXPECT_EQ(driver.shown, 2);
+    EXPECT_NE(page.find(kNoShellOpenerText), std::string::npos) << page;
+    EXPECT_NE(page.find("#msgbox-error"), std::string::npos) << page;
+
+    // An opener there: it is started with the address, and no box.
+    const std::string record = bin / "opened";
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << record << "'\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const testsupport::ScopedEnv path("PATH", bin.Path() + ":/usr/bin:/bin");
+    EXPECT_TRUE(OpenWithDesktop("https://example.org/"));
+    EXPECT_TRUE(widgets::testing::RunUntil([&] { return std::filesystem::exists(record); }));
+    EXPECT_EQ(driver.shown, 2);
 }
 
 TEST(MessageBox, CommonBoxesBuildTheirMessages) {
