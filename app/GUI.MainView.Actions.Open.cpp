@@ -82,6 +82,8 @@ void CopyIntoDialog(TfmSettings& dialog, TMainSettings& s, bool& autoUpdate) {
     // The trust the test e-mail uses; a server trusted in the dialog joins the pins.
     dialog.CaFile = s.ExtraCaFile;
     dialog.CertificatePins = s.CertificatePins;
+    dialog.RelayUrl = s.MailRelayUrl;
+    dialog.RelaySender = s.MailRelaySender;
 }
 
 void CopyFromDialog(TfmSettings& dialog, TMainSettings& s, bool& autoUpdate, const net::TIfList* adapters) {

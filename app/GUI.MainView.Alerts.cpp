@@ -195,17 +195,9 @@ bool TUnknownDeviceAlerts::EmailEnabled() const {
 }
 
 TEmailSettings TUnknownDeviceAlerts::EmailSettings() const {
-    TEmailSettings email;
-    email.AutoSmtp = settings_.AdvAutoSmtp;
-    SetServer(email, settings_.AdvMailServer);
-    email.UserName = settings_.AdvMailUserName;
-    email.Password = settings_.AdvMailPassword;
-    email.ConnectionType = static_cast<uint8_t>(settings_.AdvMailConnection);
-    email.CaFile = settings_.ExtraCaFile;
-    email.Pin = FindCertificatePin(settings_.CertificatePins, email.Server, EmailPort(email));
-    email.RelayUrl = settings_.MailRelayUrl;
-    email.RelaySender = settings_.MailRelaySender;
-    return email;
+    return EmailSettingsFor({settings_.AdvAutoSmtp, settings_.AdvMailServer, settings_.AdvMailConnection,
+                             settings_.AdvMailUserName, settings_.AdvMailPassword, settings_.ExtraCaFile,
+                             settings_.CertificatePins, settings_.MailRelayUrl, settings_.MailRelaySender});
 }
 
 TUnknownDeviceAlerts::TAlertEmail TUnknownDeviceAlerts::BuildEmail(

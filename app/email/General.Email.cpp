@@ -24,6 +24,20 @@ void SetServer(TEmailSettings& settings, const std::string& text) {
     settings.Port = rtl::TryStrToInt(std::string_view(text).substr(colon + 1), port) ? port : 0;
 }
 
+TEmailSettings EmailSettingsFor(const TEmailSetup& setup) {
+    TEmailSettings email;
+    email.AutoSmtp = setup.AutoSmtp;
+    SetServer(email, setup.ServerText);
+    email.ConnectionType = static_cast<uint8_t>(setup.ConnectionType);
+    email.UserName = setup.UserName;
+    email.Password = setup.Password;
+    email.CaFile = setup.CaFile;
+    email.Pin = FindCertificatePin(setup.CertificatePins, email.Server, EmailPort(email));
+    email.RelayUrl = setup.RelayUrl;
+    email.RelaySender = setup.RelaySender;
+    return email;
+}
+
 crypto::tls::TWireloTlsServerTrust EmailServerTrust(const TEmailSettings& settings) {
     using crypto::tls::TWireloTlsTrustStore;
     if (settings.Pin) return {TWireloTlsTrustStore::Load({}), settings.Pin, std::nullopt};

@@ -51,6 +51,23 @@ struct TEmailSettings {
 // ':' the whole text is the server and the port stays as it was.
 void SetServer(TEmailSettings& settings, const std::string& text);
 
+// The e-mail settings as the user keeps them: the server as typed ("host" or "host:port"),
+// the confirmed server keys (see FindCertificatePin), the extra CA file and the relay.
+struct TEmailSetup {
+    bool AutoSmtp = false;
+    std::string ServerText;
+    int32_t ConnectionType = 0;
+    std::string UserName;
+    std::string Password;
+    std::string CaFile;
+    std::string CertificatePins;
+    std::string RelayUrl;
+    std::string RelaySender;
+};
+// What the sender is given for them: the alerts and the settings dialog's Test both send
+// through this one reading, so a message that Test gets through, the alerts get through too.
+[[nodiscard]] TEmailSettings EmailSettingsFor(const TEmailSetup& setup);
+
 // The port the SMTP transport connects to: Port, or the connection type's default (25,
 // 587 with STARTTLS, 465 with TLS).
 [[nodiscard]] int32_t EmailPort(const TEmailSettings& settings);

@@ -49,7 +49,7 @@ std::string BuildAboutBody(const TAboutStats& stats, const TAboutLinks& links, r
     body += "</div><div class=\"dim\">";
     body += core::HtmlEscape(rtl::Format(dict.Translate("Version %s"), GetProductVersion() + ProcessorTag()));
     body += "</div><div class=\"dim\">";
-    body += core::HtmlEscape(kNotice);
+    body += core::HtmlEscape(dict.Translate(kNotice));
     body += "</div><div class=\"links\">";
     if (!links.Website.empty()) body += "<a href=\"qvl:website\">" + core::HtmlEscape(dict.Translate("Website")) + "</a>";
     if (!links.Support.empty())

@@ -329,14 +329,9 @@ void TfmSettings::btOKClick() {
 }
 
 void TfmSettings::acTestEmailExecute() {
-    TEmailSettings settings;
-    settings.AutoSmtp = cbAutoSmtp->Checked();
-    settings.ConnectionType = static_cast<uint8_t>(cmbConnType->ItemIndex() < 0 ? 0 : cmbConnType->ItemIndex());
-    SetServer(settings, edMailServer->Text());
-    settings.UserName = edUserName->Text();
-    settings.Password = edPassword->Text();
-    settings.CaFile = CaFile;
-    settings.Pin = FindCertificatePin(CertificatePins, settings.Server, EmailPort(settings));
+    const TEmailSettings settings =
+        EmailSettingsFor({cbAutoSmtp->Checked(), edMailServer->Text(), std::max(cmbConnType->ItemIndex(), 0),
+                          edUserName->Text(), edPassword->Text(), CaFile, CertificatePins, RelayUrl, RelaySender});
     TEmailMessage message;
     message.Subject = TranslateText("Test message from Quenvail");
     message.Body = message.Subject;
@@ -359,7 +354,8 @@ void TfmSettings::acTestEmailExecute() {
                                                  refused->LeafKeyFingerprint);
         return;
     }
-    ShowErrorHtml(core::HtmlEscape(TranslateText("Email sending failed")), core::HtmlEscape(error));
+    // The detail is text (a server's reply may hold "<user@host>"): the box escapes it.
+    ShowErrorHtml(core::HtmlEscape(TranslateText("Email sending failed")), error);
 }
 
 void TfmSettings::AddPartialLine(const void* rule) {

@@ -154,11 +154,14 @@ public:
     // The controls a check names, for its focus.
     widgets::TControl& FieldControl(TSettingsField field) const;
 
-    // From the caller, for Test: the extra CA file of the e-mail and the confirmed server
-    // keys ("host:port=key", see FindCertificatePin). Trusting a server on Test adds its
-    // entry here; the caller stores it with the other settings.
+    // From the caller, for Test: the extra CA file of the e-mail, the confirmed server keys
+    // ("host:port=key", see FindCertificatePin) and the mail relay of the automatic
+    // settings. Trusting a server on Test adds its entry here; the caller stores it with the
+    // other settings.
     std::string CaFile;
     std::string CertificatePins;
+    std::string RelayUrl;
+    std::string RelaySender;
 
 private:
     void CreateControls();

@@ -119,6 +119,7 @@ TEST(AboutPage, SpeaksTheLanguageWithItsPluralForms) {
         const std::string body = BuildAboutBody(c.stats, {"https://quenvail.example/", ""}, kNow, &russian);
         EXPECT_TRUE(Has(body, c.text)) << c.text << "\n" << body;
         EXPECT_TRUE(Has(body, ">Веб-сайт</a>"));
+        EXPECT_TRUE(Has(body, "Наблюдение за устройствами вашей локальной сети")) << body;
     }
 }
 

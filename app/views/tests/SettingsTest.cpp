@@ -452,7 +452,8 @@ TEST(SettingsDialog, TestEmailSaysWhetherTheMailServerTookIt) {
     // The lab mail server on loopback, plain text only.
     testsupport::BackgroundProcess server(
         {testsupport::kPython3, std::string(QUENVAIL_SOURCE_DIR) + "/net/smtp/tests/data/lab_smtpd.py", "--host",
-         "127.0.0.1", "--listen", std::to_string(port) + ":plain", "--log", folder.Path()});
+         "127.0.0.1", "--listen", std::to_string(port) + ":plain", "--log", folder.Path(), "--refuse",
+         "gone@lab.example"});
     ASSERT_TRUE(RunUntil([port] { return Listening(port); })) << server.RestOfOutput(std::chrono::seconds(1));
 
     TBoxAnswer answer;
@@ -469,12 +470,21 @@ TEST(SettingsDialog, TestEmailSaysWhetherTheMailServerTookIt) {
     EXPECT_TRUE(Has(answer.copied, "Email sent successfully")) << answer.copied;
     EXPECT_TRUE(std::filesystem::exists(folder / "mail-1.eml"));
 
+    // A recipient the server refuses: its reply is the detail, as the server wrote it.
+    form.edRecipients->SetText("gone@lab.example");
+    form.acTestEmailExecute();
+    EXPECT_EQ(answer.shown, 2);
+    EXPECT_TRUE(Has(answer.copied, "Email sending failed")) << answer.copied;
+    EXPECT_TRUE(Has(answer.copied, "<gone@lab.example>")) << answer.copied;
+    EXPECT_FALSE(Has(answer.copied, "&lt;")) << answer.copied;
+    form.edRecipients->SetText("to@lab.example");
+
     // A user name over a connection without TLS: the password is never sent, and the box
     // says why.
     form.edUserName->SetText("mailer");
     form.edPassword->SetText("wrong");
     form.acTestEmailExecute();
-    EXPECT_EQ(answer.shown, 2);
+    EXPECT_EQ(answer.shown, 3);
     EXPECT_TRUE(Has(answer.copied, "Email sending failed")) << answer.copied;
     EXPECT_TRUE(Has(answer.copied, "TLS")) << answer.copied;
     EXPECT_FALSE(std::filesystem::exists(folder / "mail-2.eml"));
@@ -483,9 +493,45 @@ TEST(SettingsDialog, TestEmailSaysWhetherTheMailServerTookIt) {
     form.edUserName->SetText("");
     form.edMailServer->SetText("127.0.0.1:" + std::to_string(FreeLoopbackPort()));
     form.acTestEmailExecute();
-    EXPECT_EQ(answer.shown, 3);
+    EXPECT_EQ(answer.shown, 4);
     EXPECT_TRUE(Has(answer.copied, "Email sending failed")) << answer.copied;
     server.Signal(SIGTERM);
+}
+
+// "Use automatic settings": Test sends through the mail relay the caller gives the dialog,
+// as the alerts do.
+TEST(SettingsDialog, TestWithAutomaticSettingsGoesThroughTheMailRelay) {
+    QUENVAIL_REQUIRE_GTK();
+    testsupport::TempFolder folder("settings-relay");
+    const net::testing::LabPki pki(folder.Path());
+    pki.Root("ca", "Lab CA");
+    pki.Key("server", "P-256");
+    pki.Issue("server", "server", "ca", "lab mail relay", "ec_leaf", "IP:127.0.0.1");
+    std::filesystem::create_directories(folder / "log");
+    const uint16_t port = FreeLoopbackPort();
+    ASSERT_NE(port, 0);
+    testsupport::BackgroundProcess relay(
+        {testsupport::kPython3, std::string(QUENVAIL_SOURCE_DIR) + "/app/email/tests/data/lab_relay.py", "--host",
+         "127.0.0.1", "--port", std::to_string(port), "--cert", pki.Crt("server"), "--key", pki.KeyPath("server"),
+         "--log", folder.Path() + "/log"});
+    ASSERT_TRUE(RunUntil([port] { return Listening(port); })) << relay.RestOfOutput(std::chrono::seconds(1));
+
+    TBoxAnswer answer;
+    TfmSettings form;
+    form.CaFile = pki.Crt("ca");
+    form.RelayUrl = "https://127.0.0.1:" + std::to_string(port) + "/send";
+    form.RelaySender = "no-reply@relay.lab.example";
+    form.cbEnableEmail->SetChecked(true);
+    form.cbEnableEmailChange();
+    form.cbAutoSmtp->SetChecked(true);
+    form.edRecipients->SetText("to@lab.example");
+    form.UpdateActions();
+    ASSERT_TRUE(form.btTest->Enabled());
+    form.acTestEmailExecute();
+    EXPECT_EQ(answer.shown, 1);
+    EXPECT_TRUE(Has(answer.copied, "Email sent successfully")) << answer.copied;
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/log/request-1.txt"));
+    relay.Signal(SIGTERM);
 }
 
 // A lab mail server on a free loopback port with the certificate of the PKI's name.
