@@ -78,9 +78,10 @@ void TRamulStringTree::AddPopupItems(widgets::TPopupMenu& menu) {
             break;
         }
     }
-    const auto copyAction = [this](const std::string& caption, TColumnIndex column, bool all) -> widgets::TAction& {
+    const auto copyAction = [this](const std::string& english, TColumnIndex column, bool all) -> widgets::TAction& {
         widgets::TAction& action = popupActions_->NewAction();
-        action.SetCaption(caption);
+        popupTexts_.emplace_back(&action, english);
+        action.SetCaption(english.empty() ? Header().Columns()[column].Text() : core::Translate(english));
         action.Tag = column;
         action.OnUpdate = [this, all](widgets::TAction& self) { self.SetEnabled(all ? CopyAllEnabled() : CopyEnabled()); };
         action.OnExecute = [this, all](widgets::TAction& self) {
@@ -90,20 +91,32 @@ void TRamulStringTree::AddPopupItems(widgets::TPopupMenu& menu) {
     };
     if (copy) {
         widgets::TMenuItem& copyItem = menu.Add();
-        copyItem.SetAction(&copyAction(core::Translate("Copy..."), -1, false));
-        copyItem.Add().SetAction(&copyAction(core::Translate("Copy"), -1, false));
+        copyItem.SetAction(&copyAction("Copy...", -1, false));
+        copyItem.Add().SetAction(&copyAction("Copy", -1, false));
         copyItem.AddSeparator();
         const tree::TRamulTreeColumns& columns = Header().Columns();
         for (TColumnIndex index = 0; index < columns.Count(); ++index)
-            copyItem.Add().SetAction(&copyAction(columns[index].Text(), index, false));
-        menu.Add().SetAction(&copyAction(core::Translate("Copy All"), -1, true));
+            copyItem.Add().SetAction(&copyAction({}, index, false));
+        menu.Add().SetAction(&copyAction("Copy All", -1, true));
     }
     if (save) {
         widgets::TAction& action = popupActions_->NewAction();
+        popupTexts_.emplace_back(&action, "Save to File");
         action.SetCaption(core::Translate("Save to File"));
         action.OnUpdate = [this](widgets::TAction& self) { self.SetEnabled(SaveEnabled()); };
         action.OnExecute = [this](widgets::TAction&) { SaveToFile(); };
         menu.Add().SetAction(&action);
+    }
+}
+
+void TRamulStringTree::TranslatePopupItems() {
+    const tree::TRamulTreeColumns& columns = Header().Columns();
+    for (const auto& [action, english] : popupTexts_) {
+        const auto column = static_cast<TColumnIndex>(action->Tag);
+        if (!english.empty())
+            action->SetCaption(core::Translate(english));
+        else if (columns.ColumnExists(column))
+            action->SetCaption(columns[column].Text());
     }
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/widgets/Widgets.Actions.h"
@@ -74,6 +75,10 @@ public:
     void AddPopupItems(widgets::TPopupMenu& menu);
     // The actions of those commands; null until they are added.
     widgets::TActionList* PopupActions() const { return popupActions_.get(); }
+    // Those commands' captions again: the copy and save commands in the interface language
+    // now in force, the column commands as the columns read now. For a list whose commands
+    // were added before its window's language was chosen.
+    void TranslatePopupItems();
     // The handle of a menu the list's window shows for its rows (not owned; it outlives the
     // tree): what FindNodePopupMenu and a window's OnGetPopupMenu answer give for it. One menu
     // keeps one handle; handles are numbers this tree hands out, never addresses.
@@ -153,6 +158,8 @@ private:
     std::unique_ptr<widgets::TActionList> popupActions_;
     std::unique_ptr<widgets::TPopupMenu> ownPopupMenu_;  // goes before the actions it shows
     bool popupItemsAdded_ = false;
+    // Each command's English caption; empty for a column's command, which shows the column's.
+    std::vector<std::pair<widgets::TAction*, std::string>> popupTexts_;
     std::vector<widgets::TPopupMenu*> handedMenus_;  // handle n names handedMenus_[n - 1]
 };
 

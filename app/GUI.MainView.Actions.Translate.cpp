@@ -29,6 +29,8 @@ void TMainActions::TranslateTree(TRamulStringTree& tree) {
     }
     columns.EndUpdate();
     tree.FitColumnsToCaptions();
+    // Its copy commands were added when the list was made, before the language was chosen.
+    tree.TranslatePopupItems();
 }
 
 void TMainActions::TranslateForm(widgets::TForm& form) {

@@ -74,6 +74,17 @@ void TMainDeviceList::FitColumnSamples() {
                              RelativeDateSampleText(rtl::Now()));
 }
 
+void TMainDeviceList::CaptionColumnMenus() {
+    const tree::TRamulTreeColumns& columns = stMainView_->Header().Columns();
+    for (widgets::TMenuItem* menu : {viewColumns_, pmColumns_ ? &pmColumns_->Items() : nullptr}) {
+        if (menu == nullptr) continue;
+        for (int i = 0; i < menu->Count(); ++i) {
+            const auto column = static_cast<tree::TColumnIndex>(menu->Item(i).Tag);
+            if (columns.ColumnExists(column)) menu->Item(i).SetCaption(columns[column].GetText());
+        }
+    }
+}
+
 void TMainDeviceList::BuildVisibleColumnsMenu(widgets::TMenuItem& mmiVisibleColumns) {
     viewColumns_ = &mmiVisibleColumns;
     pmColumns_ = std::make_unique<widgets::TPopupMenu>();

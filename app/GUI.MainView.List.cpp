@@ -96,7 +96,8 @@ void TMainDeviceList::CreateColumns() {
     tree::TRamulTreeColumns& columns = stMainView_->Header().Columns();
     for (const TColumnDef& def : kColumns) {
         tree::TRamulTreeColumn& column = columns.Add();
-        column.SetText(TranslateText(def.Caption));
+        // English: the window's translation gives the interface language once it is chosen.
+        column.SetText(def.Caption);
         column.SetWidth(def.Width);
     }
     stMainView_->Header().SetMainColumn(0);

@@ -128,6 +128,8 @@ public:
     // menu shows in both.
     void BuildVisibleColumnsMenu(widgets::TMenuItem& mmiVisibleColumns);
     widgets::TPopupMenu& pmColumns() { return *pmColumns_; }
+    // Both column menus' items named as their columns read now (after the translation).
+    void CaptionColumnMenus();
 
     // ---- The tree's handlers (bound by the constructor).
     void stMainViewGetText(tree::PRamulNode node, tree::TColumnIndex column, std::string& text);

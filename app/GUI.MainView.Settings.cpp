@@ -197,10 +197,11 @@ TMainSettings LoadSettings(core::TDatabase& db, const TSettingsEnvironment& envi
         environment.DarkModePreferred ? environment.DarkModePreferred() : os::GetOSUtil().IsDarkModePreferred();
     VisitKeys(settings, TKeyReader{db});
     settings.AutoUpdateChecked = std::trunc(settings.AutoUpdateChecked);
+    // The language first: the notices of the reading below are in it.
+    TakeEffectAtLoad(settings);
     ParseCustomRanges(settings, report);
     if (environment.Keyring != nullptr) ReadKeyring(settings, *environment.Keyring, report);
     settings.ColumnLayout = LoadColumnLayout(db);
-    TakeEffectAtLoad(settings);
     return settings;
 }
 

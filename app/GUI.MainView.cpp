@@ -149,6 +149,7 @@ void TfmQVLMain::FormCreate() {
 
     // 18. The window's texts in the interface language.
     actions_->TranslateForm(*this);
+    deviceList_->CaptionColumnMenus();
     TrayIcon_->SetShowCaption(actions_->acShowApp->Caption());
 
     // 19. The settings take effect (shows the window when nothing else would be seen).

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -229,6 +230,54 @@ TEST_F(MainWindowTest, SortOrderRowSpacingAndTheCheckersLanguageComeFromTheSetti
         EXPECT_TRUE(form->SaveAllSettings());
         EXPECT_EQ(db.GetConfigInteger("GenSortColumn", -9), 1);
         EXPECT_FALSE(db.GetConfigBoolean("GenSortDesc", true));
+    }
+}
+
+// The captions a menu shows, its submenus' after their item's.
+std::vector<std::string> MenuTexts(const widgets::TMenuItem& menu) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < menu.Count(); ++i) {
+        const widgets::TMenuItem& item = menu.Item(i);
+        texts.push_back(item.Action() != nullptr ? item.Action()->Caption() : item.Caption());
+        for (std::string& text : MenuTexts(item)) texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+bool Lists(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// The language chosen in the program, not the desktop's, names the list's headings and the
+// items of its menus, made before the settings were read, and the notices of the reading.
+TEST_F(MainWindowTest, TheListsHeadingsMenusAndNoticesSpeakTheChosenLanguageNotTheDesktops) {
+    const TLanguageStarted language;
+    const struct {
+        const char* desktop;
+        const char* chosen;
+        const char* heading;  // the first column's
+        const char* copyAll;
+        const char* copyMenu;
+        const char* notice;
+    } cases[] = {
+        {"German", "English", "IP address", "Copy All", "Copy...", "Part of the stored address ranges is not used"},
+        {"English", "German", "IP-Adresse", "Alles kopieren", "Kopieren...",
+         "Ein Teil der gespeicherten Adressbereiche wird nicht verwendet"},
+    };
+    core::GetDatabase().SetConfigText("AdvCustRange", "10.9.1.1-10.9.1.9, 10.9.1.x");
+    for (const auto& c : cases) {
+        core::Lang->SetLanguage(c.desktop);
+        core::GetDatabase().SetConfigText("Language", c.chosen);
+        const std::unique_ptr<TfmQVLMain> form = MakeWindow(true);
+        ASSERT_EQ(core::Lang->LanguageName(), c.chosen);
+        EXPECT_EQ(form->DeviceList().stMainView().Header().Columns()[0].Text(), c.heading) << c.chosen;
+        const std::vector<std::string> rowMenu = MenuTexts(form->Actions().pmOperations->Items());
+        EXPECT_TRUE(Lists(rowMenu, c.copyAll)) << c.chosen;
+        EXPECT_TRUE(Lists(rowMenu, c.copyMenu)) << c.chosen;
+        EXPECT_TRUE(Lists(rowMenu, c.heading)) << "the column's copy command, in " << c.chosen;
+        EXPECT_EQ(MenuTexts(form->DeviceList().pmColumns().Items()).at(0), c.heading) << c.chosen;
+        EXPECT_EQ(MenuTexts(*form->Actions().mmiVisibleColumns).at(0), c.heading) << c.chosen;
+        EXPECT_NE(form->NoticeText().find(c.notice), std::string::npos) << form->NoticeText();
     }
 }
 
