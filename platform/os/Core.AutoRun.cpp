@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +16,7 @@
 namespace quenvail::os {
 namespace {
 
-// An entry is a few hundred bytes; a larger file is not ours and reads as not hidden.
+// An entry is a few hundred bytes; a larger file is not ours and reads as not switched off.
 constexpr size_t kEntryReadLimit = 64 * 1024;
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -89,10 +90,21 @@ std::string TAutoRunStatus::EntryText(const std::string& executable) {
            "Exec=" + ExecValue(executable) + "\n";
 }
 
-bool TAutoRunStatus::IsHiddenEntry(std::span<const uint8_t> text) {
+bool TAutoRunStatus::IsSwitchedOffEntry(std::span<const uint8_t> text) {
+    // Each key a desktop switches an entry off with, and the value that does it: Hidden is the
+    // format's own; the startup-applications tools of some sessions write theirs instead.
+    struct TOffKey {
+        std::string_view key;
+        std::string_view value;
+    };
+    static constexpr TOffKey kOffKeys[] = {
+        {"Hidden", "true"},
+        {"X-GNOME-Autostart-enabled", "false"},
+        {"X-MATE-Autostart-enabled", "false"},
+    };
+    bool off[std::size(kOffKeys)] = {};
     rtl::TByteReader reader(text);
     bool inMainGroup = false;
-    bool hidden = false;
     while (reader.Remaining() > 0) {
         std::string line;
         while (reader.Remaining() > 0) {
@@ -108,17 +120,23 @@ bool TAutoRunStatus::IsHiddenEntry(std::span<const uint8_t> text) {
         }
         const size_t equals = trimmed.find('=');
         if (!inMainGroup || equals == std::string_view::npos) continue;
-        // A later line of the same key wins, as the last value read.
-        if (TrimBlanks(trimmed.substr(0, equals)) == "Hidden") hidden = TrimBlanks(trimmed.substr(equals + 1)) == "true";
+        // Keys match by their exact case and booleans are exactly "true" or "false"; a later
+        // line of the same key wins, as the last value read.
+        const std::string_view key = TrimBlanks(trimmed.substr(0, equals));
+        const std::string_view value = TrimBlanks(trimmed.substr(equals + 1));
+        for (size_t i = 0; i < std::size(kOffKeys); ++i)
+            if (key == kOffKeys[i].key) off[i] = value == kOffKeys[i].value;
     }
-    return hidden;
+    for (const bool keyOff : off)
+        if (keyOff) return true;
+    return false;
 }
 
 bool TAutoRunStatus::IsEnabled() const {
     const std::string path = EntryPath();
     std::vector<uint8_t> bytes;
     if (path.empty() || !ReadEntry(path, bytes)) return false;
-    return !IsHiddenEntry(bytes);
+    return !IsSwitchedOffEntry(bytes);
 }
 
 void TAutoRunStatus::SetEnabled(bool value) {

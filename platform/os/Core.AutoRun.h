@@ -1,8 +1,9 @@
 #pragma once
 // Starting the program with the desktop session: an XDG autostart entry,
 // $XDG_CONFIG_HOME/autostart/quenvail.desktop, that runs the executable. The program counts
-// as starting with the session while the entry exists and does not say Hidden=true (the
-// way a desktop switches an entry off).
+// as starting with the session while the entry exists and is not switched off: Hidden=true,
+// or X-GNOME-Autostart-enabled=false or X-MATE-Autostart-enabled=false, which the
+// startup-applications tools of some sessions write into the user's entry instead.
 
 #include <cstdint>
 #include <span>
@@ -15,7 +16,7 @@ public:
     // executable: the program the entry starts; empty means the running executable.
     explicit TAutoRunStatus(std::string executable = {});
 
-    // True when the entry exists, can be read and is not hidden.
+    // True when the entry exists, can be read and is not switched off.
     bool IsEnabled() const;
     // true: writes the entry when the program does not start with the session yet (its
     // folder made when missing); an enabled entry is left as it is, whatever it starts.
@@ -30,8 +31,11 @@ public:
     // '`', '$' and '\' escaped by a backslash inside them, '%' doubled, and then the string
     // escapes of the entry format (\\, \n, \t, \r).
     static std::string ExecValue(const std::string& executable);
-    // Whether an entry's text sets Hidden=true in its [Desktop Entry] group.
-    static bool IsHiddenEntry(std::span<const uint8_t> text);
+    // Whether an entry's text switches it off in its [Desktop Entry] group (Hidden=true,
+    // X-GNOME-Autostart-enabled=false or X-MATE-Autostart-enabled=false), read as the entry
+    // format says: keys by their exact case, blanks around "=" ignored, the last line of a
+    // key winning, other groups passed over.
+    static bool IsSwitchedOffEntry(std::span<const uint8_t> text);
 
 private:
     std::string executable_;

@@ -47,11 +47,6 @@ bool IsX11() {
 #endif
 }
 
-void DetachFromParent(GtkWidget* widget) {
-    if (widget == nullptr) return;
-    if (GtkWidget* parent = gtk_widget_get_parent(widget)) gtk_container_remove(GTK_CONTAINER(parent), widget);
-}
-
 }  // namespace
 
 bool TTrayIcon::HasStatusNotifierWatcher() {
@@ -104,12 +99,7 @@ TTrayIcon::~TTrayIcon() {
         app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
         g_object_unref(indicator_);
     }
-    for (GtkWidget* item : {showItem_, showSeparator_}) {
-        if (item == nullptr) continue;
-        g_signal_handlers_disconnect_by_data(item, this);
-        DetachFromParent(item);
-        g_object_unref(item);
-    }
+    if (showItem_ != nullptr) g_signal_handlers_disconnect_by_data(showItem_, this);
     if (ownMenu_ != nullptr) {
         gtk_widget_destroy(ownMenu_);
         g_object_unref(ownMenu_);
@@ -160,28 +150,23 @@ void TTrayIcon::DestroyStatusIcon() {
 #endif
 }
 
-// The indicator's menu: "Show", then, with a pop-up menu set, a separator and its items.
+// The indicator's menu: the pop-up menu as it is when one is set (the program's own menu
+// has its item that shows the window); else the icon's own menu, whose one item "Show"
+// raises OnClick, since a host that shows only a menu offers no click on the icon.
 void TTrayIcon::BuildIndicatorMenu() {
     if (indicator_ == nullptr) return;
-    GtkWidget* menu = nullptr;
     if (PopupMenu() != nullptr) {
-        menu = PopupMenu()->Widget();
-    } else {
-        if (ownMenu_ == nullptr) ownMenu_ = GTK_WIDGET(g_object_ref_sink(gtk_menu_new()));
-        menu = ownMenu_;
+        app_indicator_set_menu(indicator_, GTK_MENU(PopupMenu()->Widget()));
+        return;
     }
-    if (showItem_ == nullptr) {
-        showItem_ = GTK_WIDGET(g_object_ref_sink(gtk_menu_item_new_with_label(showCaption_.c_str())));
+    if (ownMenu_ == nullptr) {
+        ownMenu_ = GTK_WIDGET(g_object_ref_sink(gtk_menu_new()));
+        showItem_ = gtk_menu_item_new_with_label(showCaption_.c_str());
         g_signal_connect(showItem_, "activate", G_CALLBACK(OnShowActivate), this);
-        showSeparator_ = GTK_WIDGET(g_object_ref_sink(gtk_separator_menu_item_new()));
+        gtk_menu_shell_append(GTK_MENU_SHELL(ownMenu_), showItem_);
+        gtk_widget_show(showItem_);
     }
-    DetachFromParent(showItem_);
-    DetachFromParent(showSeparator_);
-    if (PopupMenu() != nullptr) gtk_menu_shell_prepend(GTK_MENU_SHELL(menu), showSeparator_);
-    gtk_menu_shell_prepend(GTK_MENU_SHELL(menu), showItem_);
-    gtk_widget_show(showItem_);
-    gtk_widget_set_visible(showSeparator_, PopupMenu() != nullptr);
-    app_indicator_set_menu(indicator_, GTK_MENU(menu));
+    app_indicator_set_menu(indicator_, GTK_MENU(ownMenu_));
 }
 
 void TTrayIcon::SetVisible(bool value) {

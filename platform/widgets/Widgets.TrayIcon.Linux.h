@@ -1,8 +1,9 @@
 #pragma once
 // The notification-area icon on a Linux desktop, in the first form the desktop offers:
 // - a StatusNotifierItem (through libayatana-appindicator3) when a StatusNotifierWatcher
-//   is on the session bus. Such hosts show only a menu, so the menu starts with a "Show"
-//   item that raises OnClick; the picture goes to the host as a PNG file in the program's
+//   is on the session bus. Such hosts show only a menu: the pop-up menu as it is when one
+//   is set (it has its own item that shows the window), else a menu of one "Show" item
+//   that raises OnClick; the picture goes to the host as a PNG file in the program's
 //   runtime folder;
 // - else an XEmbed icon (GtkStatusIcon) on X11, which appears in a system tray whenever
 //   one runs, also in one started after the program, and again in the next tray when the
@@ -34,7 +35,8 @@ public:
     // The tip, the program's title.
     const std::string& Title() const { return title_; }
     void SetTitle(const std::string& title) override;
-    // The caption of the status notifier menu's first item ("Show", translated by the caller).
+    // The caption of the "Show" item of the status notifier's own menu, the one shown when
+    // no pop-up menu is set ("Show", translated by the caller).
     void SetShowCaption(const std::string& caption) override;
 
     TTrayKind Kind() const { return kind_; }
@@ -76,8 +78,7 @@ private:
     unsigned long iconWindow_ = 0;      // the status icon's X window while a tray holds it
     AppIndicator* indicator_ = nullptr;
     GtkWidget* ownMenu_ = nullptr;      // the indicator's menu when no pop-up menu is set
-    GtkWidget* showItem_ = nullptr;     // "Show" and the separator after it, in the menu
-    GtkWidget* showSeparator_ = nullptr;
+    GtkWidget* showItem_ = nullptr;     // that menu's "Show" item, which the menu holds
     std::string pictureFile_;           // the PNG the indicator shows now
     unsigned pictureSerial_ = 0;        // a new name per picture: hosts cache by name
 };

@@ -35,8 +35,9 @@ public:
     // The size the notification area asks for (the small-icon size until it says).
     virtual os::TIconSize GetIconSize() const { return {iconWidth_, iconHeight_}; }
 
-    // The tip (the program's title), and the caption of the "Show" item that hosts showing
-    // only a menu get first in it; kinds without them ignore both.
+    // The tip (the program's title), and the caption of the "Show" item of the menu that
+    // hosts showing only a menu get while no pop-up menu is set; kinds without them ignore
+    // both.
     virtual void SetTitle(const std::string&) {}
     virtual void SetShowCaption(const std::string&) {}
     // A left-button press and release on the icon.

@@ -102,7 +102,7 @@ TEST_F(AutoRunTest, HiddenEntriesReadAsDisabled) {
     };
     for (const Case& c : cases) {
         const std::string text = c.text;
-        EXPECT_EQ(os::TAutoRunStatus::IsHiddenEntry(
+        EXPECT_EQ(os::TAutoRunStatus::IsSwitchedOffEntry(
                       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())),
                   c.hidden)
             << text;
@@ -116,6 +116,43 @@ TEST_F(AutoRunTest, HiddenEntriesReadAsDisabled) {
     status.SetEnabled(true);
     EXPECT_TRUE(status.IsEnabled());
     EXPECT_EQ(ReadFile(entry_), os::TAutoRunStatus::EntryText("/opt/quenvail/quenvail"));
+}
+
+// A desktop's startup-applications tool switches the user's entry off by a key of its own
+// rather than by Hidden; read as the entry format says: in the [Desktop Entry] group only,
+// keys by their exact case, blanks around "=" ignored, booleans exactly "true" and "false".
+// The user can switch a switched-off entry on again from the program.
+TEST_F(AutoRunTest, EntriesSwitchedOffByTheDesktopReadAsDisabledAndCanBeEnabledAgain) {
+    struct Case {
+        const char* lines;  // after the entry's own lines
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"Hidden=true\n", false},
+        {"X-GNOME-Autostart-enabled=false\n", false},
+        {"X-GNOME-Autostart-enabled=true\n", true},
+        {"X-MATE-Autostart-enabled=false\n", false},
+        {"X-GNOME-Autostart-enabled = false\n", false},
+        {"X-MATE-Autostart-enabled\t=\tfalse\r\n", false},
+        {"x-gnome-autostart-enabled=false\n", true},
+        {"X-GNOME-Autostart-enabled=False\n", true},
+        {"X-GNOME-Autostart-enabled=false\nX-GNOME-Autostart-enabled=true\n", true},
+        {"[Desktop Action scan]\nName=Scan\nX-GNOME-Autostart-enabled=false\nX-MATE-Autostart-enabled=false\n", true},
+    };
+    std::filesystem::create_directories(temp_ / "config/autostart");
+    const std::string program = "/opt/quenvail/quenvail";
+    os::TAutoRunStatus status(program);
+    for (const Case& c : cases) {
+        const std::string text = "[Desktop Entry]\nType=Application\nName=Quenvail\nExec=/x\n" + std::string(c.lines);
+        SCOPED_TRACE(text);
+        WriteFile(entry_, text);
+        EXPECT_EQ(status.IsEnabled(), c.enabled);
+        status.SetEnabled(true);
+        EXPECT_TRUE(status.IsEnabled());
+        // An entry that was on is left as it is; one that was off is written afresh.
+        EXPECT_EQ(ReadFile(entry_), c.enabled ? text : os::TAutoRunStatus::EntryText(program));
+    }
 }
 
 TEST_F(AutoRunTest, EnablingLeavesAnExistingEntryAndDisablingRemovesIt) {

@@ -242,7 +242,9 @@ TEST(TrayIconTest, XEmbedIconOutlivesKilledTraysAndDocksInTheNextOne) {
     EXPECT_EQ(complaints.Text(), "");
 }
 
-TEST(TrayIconTest, StatusNotifierItemRegistersWithTheWatcherAndItsMenuStartsWithShow) {
+// The host shows only the menu, and the program's pop-up menu already has its own item that
+// shows the window: the host gets that menu as it is, with no second Show before it.
+TEST(TrayIconTest, StatusNotifierItemRegistersWithTheWatcherAndShowsThePopupMenuAsItIs) {
     QUENVAIL_REQUIRE_GTK();
     BackgroundProcess watcher(
         {testsupport::kPython3, std::string(QUENVAIL_SOURCE_DIR) + "/platform/widgets/tests/sni_watcher.py"});
@@ -250,22 +252,29 @@ TEST(TrayIconTest, StatusNotifierItemRegistersWithTheWatcherAndItsMenuStartsWith
     EXPECT_TRUE(TTrayIcon::IsSupported());
 
     TPopupMenu menu;
-    menu.Add("Scan now");
+    int shows = 0;
+    menu.Add("Show Quenvail").OnClick = [&](TMenuItem&) { ++shows; };
+    menu.Add("Scan Now");
+    menu.Items().AddSeparator();
+    menu.Add("Quit");
     std::optional<TTrayIcon> icon;
     icon.emplace();
     ASSERT_EQ(icon->Kind(), TTrayKind::StatusNotifier);
     int clicks = 0;
     icon->OnClick = [&](TCustomTrayIcon&) { ++clicks; };
     icon->SetTitle("Quenvail");
+    icon->SetShowCaption("Show Quenvail");
     icon->SetPopupMenu(&menu);
     icon->SetIcon(LoadPngResource("MAIN_TRAY_ICON_WINDOWS_24"));
     icon->SetVisible(true);
 
     const std::string registered = PumpForLine(watcher);
     EXPECT_EQ(registered.rfind("REGISTERED ", 0), 0u) << registered;
-    EXPECT_EQ(PumpForLine(watcher), "MENU Show|-|Scan now");
+    EXPECT_EQ(PumpForLine(watcher), "MENU Show Quenvail|Scan Now|-|Quit");
     EXPECT_EQ(PumpForLine(watcher), "CLICKED");
-    EXPECT_TRUE(RunUntil([&] { return clicks == 1; })) << "the Show item raises OnClick";
+    EXPECT_TRUE(RunUntil([&] { return shows == 1; })) << "the first item is the pop-up menu's own";
+    DrainEvents();
+    EXPECT_EQ(clicks, 0);
 
     // The picture went to the host as a PNG in the runtime folder, and goes with the icon.
     std::vector<std::string> pictures;
@@ -275,6 +284,32 @@ TEST(TrayIconTest, StatusNotifierItemRegistersWithTheWatcherAndItsMenuStartsWith
     ASSERT_EQ(pictures.size(), 1u);
     icon.reset();
     EXPECT_FALSE(std::filesystem::exists(pictures.front()));
+}
+
+// With no pop-up menu (also one set and taken away again) the host's menu is the icon's own:
+// one item, under the caption given, that raises OnClick, or nothing would show the window.
+TEST(TrayIconTest, StatusNotifierItemWithoutAPopupMenuOffersShow) {
+    QUENVAIL_REQUIRE_GTK();
+    BackgroundProcess watcher(
+        {testsupport::kPython3, std::string(QUENVAIL_SOURCE_DIR) + "/platform/widgets/tests/sni_watcher.py"});
+    ASSERT_EQ(watcher.ReadLine(), "READY") << watcher.RestOfOutput(std::chrono::seconds(1));
+
+    TPopupMenu menu;
+    menu.Add("Scan Now");
+    TTrayIcon icon;
+    ASSERT_EQ(icon.Kind(), TTrayKind::StatusNotifier);
+    int clicks = 0;
+    icon.OnClick = [&](TCustomTrayIcon&) { ++clicks; };
+    icon.SetPopupMenu(&menu);
+    icon.SetPopupMenu(nullptr);
+    icon.SetShowCaption("Open Quenvail");
+    icon.SetVisible(true);
+
+    const std::string registered = PumpForLine(watcher);
+    EXPECT_EQ(registered.rfind("REGISTERED ", 0), 0u) << registered;
+    EXPECT_EQ(PumpForLine(watcher), "MENU Open Quenvail");
+    EXPECT_EQ(PumpForLine(watcher), "CLICKED");
+    EXPECT_TRUE(RunUntil([&] { return clicks == 1; })) << "the Show item raises OnClick";
 }
 
 }  // namespace
