@@ -45,9 +45,18 @@ uint16_t KeyCodeOfKeyval(uint32_t keyval, bool& shift) {
     if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) return static_cast<uint16_t>(keyval - GDK_KEY_F1 + VK_F1);
     for (const TKeyEntry& entry : kKeys)
         if (entry.keyval == keyval) return entry.code;
+    const uint32_t character = gdk_keyval_to_unicode(keyval);
+    // The keypad's operator characters act as the keypad keys wherever they are typed, so a
+    // keyboard without a keypad has them too.
+    switch (character) {
+        case '*': return VK_MULTIPLY;
+        case '+': return VK_ADD;
+        case '-': return VK_SUBTRACT;
+        case '/': return VK_DIVIDE;
+        default: break;
+    }
     // Any other key that types a character (punctuation, letters of other scripts): its
     // character follows from the input method, so the owner may prepare for it.
-    const uint32_t character = gdk_keyval_to_unicode(keyval);
     if (character >= 0x20 && character != 0x7f) return VK_PACKET;
     return 0;
 }

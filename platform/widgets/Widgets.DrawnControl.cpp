@@ -251,10 +251,27 @@ private:
         return handled ? TRUE : FALSE;
     }
 
-    static gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer self) {
+    // The keypad operator a key types with Ctrl released, 0 for none: Ctrl with the key of
+    // "+" is Ctrl with keypad add even where Ctrl changes what the key types.
+    static uint16_t OperatorWithoutControl(GtkWidget* widget, const GdkEventKey* event) {
+        if ((event->state & GDK_CONTROL_MASK) == 0) return 0;
+        guint keyval = 0;
+        if (!gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(gtk_widget_get_display(widget)),
+                                                 event->hardware_keycode,
+                                                 GdkModifierType(event->state & ~GDK_CONTROL_MASK), event->group,
+                                                 &keyval, nullptr, nullptr, nullptr))
+            return 0;
+        bool ignored = false;
+        const uint16_t code = KeyCodeOfKeyval(keyval, ignored);
+        using namespace keys;
+        return code == VK_MULTIPLY || code == VK_ADD || code == VK_SUBTRACT || code == VK_DIVIDE ? code : 0;
+    }
+
+    static gboolean OnKey(GtkWidget* widget, GdkEventKey* event, gpointer self) {
         TWidget& me = Self(self);
         bool shiftFromKey = false;
-        const uint16_t key = KeyCodeOfKeyval(event->keyval, shiftFromKey);
+        uint16_t key = KeyCodeOfKeyval(event->keyval, shiftFromKey);
+        if (const uint16_t keypadOperator = OperatorWithoutControl(widget, event)) key = keypadOperator;
         TShiftState shift = ShiftOf(event->state);
         if (shiftFromKey) shift |= ssShift;
         const bool down = event->type == GDK_KEY_PRESS;

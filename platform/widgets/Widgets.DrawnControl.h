@@ -61,7 +61,9 @@ inline constexpr uint16_t VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16
 }  // namespace keys
 
 // The engine key code of a GDK key value, 0 for none; shift is set for ISO_Left_Tab.
-// Keys that type a character and have no code of their own are VK_PACKET.
+// A key that types "*", "+", "-" or "/" is the keypad's key of that character (VK_MULTIPLY,
+// VK_ADD, VK_SUBTRACT, VK_DIVIDE); other keys that type a character and have no code of
+// their own are VK_PACKET.
 uint16_t KeyCodeOfKeyval(uint32_t keyval, bool& shift);
 
 enum class TDrawnBar : uint8_t { Horizontal, Vertical };

@@ -88,6 +88,15 @@ bool TTreeControlEvents::MouseWheel(widgets::TShiftState shift, int delta, int /
 }
 
 bool TTreeControlEvents::KeyDown(uint16_t key, widgets::TShiftState shift) {
+    // While the header drags a column or an edge, a key is its own first: Escape calls the
+    // drag off there, and a key it takes goes no further.
+    if (!tree_.Header().States().Empty()) {
+        TRTMouseMessage message;
+        message.Kind = TRTMessageKind::KeyDown;
+        message.Key = key;
+        message.Keys = TreeShiftState(shift);
+        if (tree_.Header().HandleHeaderMessage(message)) return true;
+    }
     if (key == widgets::keys::VK_TAB && !tree_.WantTabs()) return false;
     tree_.KeyDownAt(key, TreeShiftState(shift));
     // Backspace is a typed character (8) to the tree's keyboard handling, and a running

@@ -24,7 +24,8 @@ public:
     void MouseEnter() override;
     void MouseLeave() override;
     bool MouseWheel(widgets::TShiftState shift, int delta, int x, int y) override;
-    // Tab leaves the control unless the tree wants tabs; Backspace is followed by its
+    // While the header drags or resizes, its handler has the key first (Escape ends the
+    // drag). Tab leaves the control unless the tree wants tabs; Backspace is followed by its
     // character, which the toolkit's input method never commits.
     bool KeyDown(uint16_t key, widgets::TShiftState shift) override;
     bool KeyUp(uint16_t key, widgets::TShiftState shift) override;

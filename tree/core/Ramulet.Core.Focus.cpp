@@ -49,7 +49,12 @@ void TBaseRamulTree::SetFocusedColumn(TColumnIndex column) {
     if (column == focusedColumn_) return;
     if (!RaiseFocusChanging(focusedNode_, focusedNode_, focusedColumn_, column)) return;
     focusedColumn_ = column;
-    if (focusedNode_) InvalidateNode(focusedNode_);
+    if (focusedNode_) {
+        InvalidateNode(focusedNode_);
+        // The newly focused cell comes into view, sideways too.
+        const bool center = options_->SelectionOptions().Contains(TRTSelectionOption::toCenterScrollIntoView);
+        ScrollNodeIntoView(focusedNode_, center, true);
+    }
     RaiseFocusChanged(focusedNode_, column);
 }
 

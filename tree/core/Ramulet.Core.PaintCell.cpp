@@ -96,9 +96,10 @@ void TBaseRamulTree::PaintNodeButton(html::TGlimmetDrawingCanvas& canvas, PRamul
     const int32_t size = NodeButtonSize();
     const int32_t x = biDiMode != TBiDiMode::bdLeftToRight ? cellRect.Right - buttonX - size : cellRect.Left + buttonX;
     const int32_t y = cellRect.Top + buttonY;
-    // Hot buttons need the mouse tracking of the window layer; until then none is hot.
+    // With hot tracking, the button of the hot node is hot while the mouse is over it.
+    const bool hot = options_->PaintOptions().Contains(TRTPaintOption::toHotTrack) && node == hotNode_ && hotButton_;
     renderer_.DrawButton(canvas, {x, y, x + size, y + size}, node->States.Contains(TRamulNodeState::vsExpanded),
-                         false);
+                         hot);
 }
 
 void TBaseRamulTree::PaintCheckImage(html::TGlimmetDrawingCanvas& canvas, const TCellImageInfo& imageInfo,

@@ -65,6 +65,10 @@ void TBaseRamulTree::SetDefaultNodeHeight(uint32_t value) {
     if (updateCount_ == 0 && host_.HasWindow() && !IsLoading()) {
         ValidateCache();
         UpdateScrollBars(true);
+        // The focused node stays in sight.
+        if (focusedNode_)
+            ScrollNodeIntoView(focusedNode_,
+                               options_->SelectionOptions().Contains(TRTSelectionOption::toCenterScrollIntoView));
         host_.InvalidateAll();
     }
 }

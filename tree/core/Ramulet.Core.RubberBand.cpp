@@ -70,10 +70,12 @@ bool TBaseRamulTree::HandleDrawSelection() {
     const auto inside = [&](PRamulNode node, const TTreeRect& r, int32_t top, int32_t bottom) {
         if (!OverlapsRows(r, top, bottom)) return false;
         if (wholeRows) {
-            // Any left edge lies before the content's end.
+            // The band takes the row when it starts before the columns end (anywhere without
+            // columns) and reaches past where the node's indentation begins.
             const int32_t indent = LevelOf(node) * static_cast<int32_t>(Indent()) +
                                    (options_->PaintOptions().Contains(TRTPaintOption::toShowRoot) ? Indent() : 0);
-            return r.Right > columnLeft + Margin() + indent;
+            return (!Header().ColumnsPresent() || r.Left < columns.TotalColumnsWidth()) &&
+                   r.Right > columnLeft + Margin() + indent;
         }
         const int32_t start = columnLeft + TextIndent(node, main);
         const int32_t space = std::max(0, columnRight - start);

@@ -32,8 +32,9 @@ bool TBaseRamulTree::ScrollNodeIntoView(PRamulNode node, bool center, bool horiz
         result = false;
     } else {
         int32_t y = center ? offsetY_ + height / 2 - r.Bottom : offsetY_ + height - r.Bottom;
-        // A horizontal bar about to appear covers the bottom rows.
-        if (!BarShown(TScrollBarKind::sbHorizontal) && ClientWidth() < static_cast<int64_t>(rangeX_))
+        // Without columns, a horizontal bar about to appear covers the bottom rows.
+        if (!Header().ColumnsPresent() && !BarShown(TScrollBarKind::sbHorizontal) &&
+            ClientWidth() < static_cast<int64_t>(rangeX_))
             y -= host_.HorizontalScrollBarHeight();
         SetOffsetY(y);
         result = true;

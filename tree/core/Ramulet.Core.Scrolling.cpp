@@ -145,7 +145,8 @@ void TBaseRamulTree::HandleScrollRequest(TScrollBarKind bar, const TScrollReques
     if (bar == sbHorizontal) {
         const int32_t direction = UseRightToLeftReading() ? -1 : 1;
         const auto line = static_cast<int32_t>(scrollBarOptions_.HorizontalIncrement);
-        const int32_t page = ClientWidth();  // no fixed columns without a column model
+        // A page is what scrolls beside the fixed columns.
+        const int32_t page = ClientWidth() - Header().Columns().FixedAreaWidth();
         switch (request.Kind) {
             case srLineBack: SetOffsetX(offsetX_ + direction * line); break;
             case srLineForward: SetOffsetX(offsetX_ - direction * line); break;
@@ -201,8 +202,11 @@ bool TBaseRamulTree::HandleWheel(const TWheelTurn& turn) {
     try {
         const double notches = turn.Delta / 120.0;
         if (ClientHeight() >= static_cast<int64_t>(rangeY_) || turn.Shift) {
-            // Sideways: the mean width of the columns is the indent without a column model.
-            const double amount = turn.Ctrl ? notches * ClientWidth() : notches * kWheelScrollLines * Indent();
+            // Sideways: a page beside the fixed columns, or lines as wide as the mean scrolling
+            // column (the indent without such columns).
+            const TRamulTreeColumns& columns = Header().Columns();
+            const double amount = turn.Ctrl ? notches * (ClientWidth() - columns.FixedAreaWidth())
+                                            : notches * kWheelScrollLines * columns.MeanVisibleWidth();
             const int32_t direction = UseRightToLeftReading() ? -1 : 1;
             ForgetHintAfterWheel(amount);
             SetOffsetX(static_cast<int32_t>(offsetX_ + direction * std::trunc(amount)));

@@ -84,7 +84,10 @@ TEST(DrawnControl, KeyTable) {
         {GDK_KEY_ISO_Left_Tab, VK_TAB, true}, {GDK_KEY_KP_Enter, VK_RETURN, false}, {GDK_KEY_Page_Down, VK_NEXT, false},
         {GDK_KEY_KP_Left, VK_LEFT, false}, {GDK_KEY_Delete, VK_DELETE, false}, {GDK_KEY_Menu, VK_APPS, false},
         {GDK_KEY_eacute, VK_PACKET, false}, {GDK_KEY_Cyrillic_ka, VK_PACKET, false},
-        {GDK_KEY_Greek_SIGMA, VK_PACKET, false}, {GDK_KEY_minus, VK_PACKET, false},
+        {GDK_KEY_Greek_SIGMA, VK_PACKET, false}, {GDK_KEY_comma, VK_PACKET, false},
+        // The operator characters of the main keyboard are the keypad's keys.
+        {GDK_KEY_plus, VK_ADD, false}, {GDK_KEY_minus, VK_SUBTRACT, false},
+        {GDK_KEY_asterisk, VK_MULTIPLY, false}, {GDK_KEY_slash, VK_DIVIDE, false},
         {GDK_KEY_KP_Add, VK_ADD, false}, {GDK_KEY_KP_Subtract, VK_SUBTRACT, false},
         {GDK_KEY_KP_Multiply, VK_MULTIPLY, false}, {GDK_KEY_KP_Divide, VK_DIVIDE, false},
         {GDK_KEY_F13, 0, false},         {GDK_KEY_Shift_Lock, 0, false},
@@ -339,6 +342,63 @@ TEST(DrawnControl, AccessibleTableReadsItsSource) {
     EXPECT_EQ(cellText(3, 1), "(none)");
     control.SetTableSource(nullptr);
     EXPECT_EQ(atk_object_get_role(accessible), ATK_ROLE_DRAWING_AREA);
+}
+
+// The main keyboard's "+ - * /" reach the owner as the keypad's keys, with Ctrl and without
+// it, Ctrl kept in the shift state; what the key types is read with Ctrl released.
+TEST(DrawnControl, OperatorCharactersComeAsTheKeypadKeysWithOrWithoutCtrl) {
+    QUENVAIL_REQUIRE_GTK();
+    TShownControl shown;
+    TEvents& events = shown.events;
+    GtkWidget* widget = shown.Focus();
+    using namespace keys;
+    struct Case {
+        guint keyval;
+        GdkModifierType state;
+        uint16_t code;
+        TShiftState shift;
+    };
+    const Case cases[] = {
+        {GDK_KEY_plus, GDK_SHIFT_MASK, VK_ADD, ssShift},
+        {GDK_KEY_plus, GdkModifierType(GDK_SHIFT_MASK | GDK_CONTROL_MASK), VK_ADD, ssShift | ssCtrl},
+        {GDK_KEY_minus, GdkModifierType(0), VK_SUBTRACT, 0},
+        {GDK_KEY_minus, GDK_CONTROL_MASK, VK_SUBTRACT, ssCtrl},
+        {GDK_KEY_asterisk, GDK_CONTROL_MASK, VK_MULTIPLY, ssCtrl},
+        {GDK_KEY_slash, GdkModifierType(0), VK_DIVIDE, 0},
+        {GDK_KEY_slash, GDK_CONTROL_MASK, VK_DIVIDE, ssCtrl},
+    };
+    for (const Case& c : cases) {
+        events.keys.clear();
+        events.shifts.clear();
+        EXPECT_TRUE(SendKeyToWidget(widget, c.keyval, c.state));
+        ASSERT_EQ(events.keys.size(), 1u) << c.keyval;
+        EXPECT_EQ(events.keys[0], c.code) << c.keyval;
+        EXPECT_EQ(events.shifts[0], c.shift) << c.keyval;
+    }
+
+    // A key whose Ctrl level types nothing of its own: the character it types without Ctrl
+    // decides.
+    GdkKeymap* keymap = gdk_keymap_get_for_display(gtk_widget_get_display(widget));
+    GdkKeymapKey* entries = nullptr;
+    gint count = 0;
+    if (!gdk_keymap_get_entries_for_keyval(keymap, GDK_KEY_minus, &entries, &count) || count == 0)
+        GTEST_SKIP() << "the keymap has no minus key";
+    const GdkKeymapKey minus = entries[0];
+    g_free(entries);
+    if (minus.level != 0) GTEST_SKIP() << "minus needs a modifier on this keymap";
+    GdkEvent* press = gdk_event_new(GDK_KEY_PRESS);
+    press->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+    gdk_event_set_device(press, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    press->key.keyval = GDK_KEY_VoidSymbol;
+    press->key.state = GDK_CONTROL_MASK;
+    press->key.hardware_keycode = static_cast<guint16>(minus.keycode);
+    press->key.group = static_cast<guint8>(minus.group);
+    events.keys.clear();
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(widget, "key-press-event", press, &handled);
+    gdk_event_free(press);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(events.keys, (std::vector<uint16_t>{VK_SUBTRACT}));
 }
 
 // A released key comes as KeyUp, a key that types a character as its key first.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "tree/core/Ramulet.Core.ControlEvents.h"
 #include "tree/core/Ramulet.Core.h"
 #include "tree/core/tests/FakeTreeHost.h"
 
@@ -58,6 +59,12 @@ struct HeaderFixture {
         Send(LButtonDown, x, y);
         Send(LButtonUp, x, y);
     }
+};
+
+// The window layer's events on a tree, without the painting.
+struct ControlEvents : TTreeControlEvents {
+    using TTreeControlEvents::TTreeControlEvents;
+    void Paint(const widgets::TDrawnPaint&) override {}
 };
 
 TEST(TreeHeaderBehaviour, ANewHeaderHasItsDefaults) {
@@ -264,6 +271,41 @@ TEST(TreeHeaderBehaviour, FocusLossAbandonsADragAndEndsTracking) {
     EXPECT_TRUE(f.Send(KillFocus, 0, 0));
     EXPECT_EQ(after, 1);
     EXPECT_TRUE(f.header.States().Empty());
+}
+
+// Escape pressed on the control while the header drags: the drag ends at once, the mouse no
+// longer moves anything and the release drops nothing.
+TEST(TreeHeaderBehaviour, EscapeOnTheControlCallsOffAHeaderDrag) {
+    struct Case {
+        const char* name;
+        int pressX, pressY, dragX, dragY, laterX, laterY;
+    };
+    for (const Case& c : {Case{"a column", 50, 10, 250, 10, 280, 10}, Case{"a column edge", 101, 10, 130, 10, 180, 10},
+                          Case{"the lower edge", 400, 24, 400, 40, 400, 60}}) {
+        SCOPED_TRACE(c.name);
+        HeaderFixture f;
+        f.header.SetOptions(f.header.Options() | TRTHeaderOption::hoHeightResize);
+        f.tree.UpdateHorizontalRange();
+        ControlEvents events(f.tree);
+        int dropped = 0;
+        f.tree.OnHeaderDragged = [&](TRTHeader*, TColumnIndex, uint32_t) { ++dropped; };
+        f.tree.OnHeaderDraggedOut = [&](TRTHeader*, TColumnIndex, const TTreePoint&) { ++dropped; };
+        events.MouseDown(widgets::TMouseButton::mbLeft, 0, c.pressX, c.pressY);
+        events.MouseMove(widgets::ssLeft, c.dragX, c.dragY);
+        events.MouseMove(widgets::ssLeft, c.dragX, c.dragY);
+        ASSERT_TRUE(f.header.States().ContainsAny(
+            {TRTHeaderState::DragActive, TRTHeaderState::WidthTracking, TRTHeaderState::HeightTracking}));
+        const int32_t width = f.columns[0].Width(), height = f.header.Height();
+        EXPECT_TRUE(events.KeyDown(widgets::keys::VK_ESCAPE, 0));
+        EXPECT_TRUE(f.header.States().Empty());
+        EXPECT_FALSE(f.host.captured);
+        events.MouseMove(widgets::ssLeft, c.laterX, c.laterY);
+        events.MouseUp(widgets::TMouseButton::mbLeft, 0, c.laterX, c.laterY);
+        EXPECT_EQ(f.columns.PositionTable(), (std::vector<TColumnIndex>{0, 1, 2}));
+        EXPECT_EQ(dropped, 0);
+        EXPECT_EQ(f.columns[0].Width(), width);
+        EXPECT_EQ(f.header.Height(), height);
+    }
 }
 
 TEST(TreeHeaderBehaviour, TheContextMenuComesFromTheHeaderOrTheEvent) {
@@ -544,6 +586,64 @@ TEST(TreeHeaderBehaviour, TheBandFindsTextInARightAlignedMainColumn) {
         f.tree.HandleDrawSelection();
         f.tree.EndDrawSelection();
         EXPECT_EQ(f.tree.SelectedCount(), c.selected) << c.x1 << ".." << c.x2;
+    }
+}
+
+// The keypad's plus and minus with Ctrl, as the window layer delivers them: fitting every
+// column to its contents and restoring the widths; with Shift too, the whole tree expands and
+// collapses instead.
+TEST(TreeHeaderBehaviour, CtrlWithKeypadPlusAndMinusFitsAndRestoresTheColumns) {
+    HeaderFixture f;
+    f.tree.SetRootNodeCount(3);
+    PRamulNode parent = f.tree.FirstNode();
+    f.tree.AddChildNode(f.tree.AddChildNode(parent));
+    f.tree.UpdateRanges();
+    ControlEvents events(f.tree);
+    const auto widths = [&] {
+        return std::vector<int32_t>{f.columns[0].Width(), f.columns[1].Width(), f.columns[2].Width()};
+    };
+    const int32_t fitted = f.tree.Margin() + 40;
+    EXPECT_TRUE(events.KeyDown(widgets::keys::VK_ADD, widgets::ssCtrl));
+    EXPECT_EQ(widths(), (std::vector<int32_t>{fitted, fitted, fitted}));
+    EXPECT_FALSE(f.tree.Expanded(parent));
+    events.KeyDown(widgets::keys::VK_SUBTRACT, widgets::ssCtrl);
+    EXPECT_EQ(widths(), (std::vector<int32_t>{100, 100, 100}));
+    events.KeyDown(widgets::keys::VK_ADD, widgets::ssCtrl | widgets::ssShift);
+    EXPECT_TRUE(f.tree.Expanded(parent));
+    EXPECT_TRUE(f.tree.Expanded(parent->FirstChild));
+    EXPECT_EQ(widths(), (std::vector<int32_t>{100, 100, 100}));
+    events.KeyDown(widgets::keys::VK_SUBTRACT, widgets::ssCtrl | widgets::ssShift);
+    EXPECT_FALSE(f.tree.Expanded(parent));
+    EXPECT_FALSE(f.tree.Expanded(parent->FirstChild));
+}
+
+// In whole-row mode the band takes a row only when it starts before the columns end: a band
+// dragged in the empty space right of the last column selects nothing.
+TEST(TreeHeaderBehaviour, AWholeRowBandRightOfTheColumnsSelectsNothing) {
+    struct Case {
+        int pressX, moveX;
+        uint32_t selected;
+    };
+    for (const Case& c : {Case{310, 400, 0}, Case{300, 450, 0}, Case{299, 450, 3}, Case{400, 250, 3}}) {
+        HeaderFixture f;
+        f.tree.TreeOptions().SetSelectionOptions(f.tree.TreeOptions().SelectionOptions() |
+                                                 TRTSelectionOption::toMultiSelect);
+        f.tree.SetRootNodeCount(3);  // rows at 25..79 in the client
+        f.tree.UpdateRanges();
+        const auto send = [&](TRTMessageKind kind, int x, int y, TShiftState keys) {
+            TRTMouseMessage m;
+            m.Kind = kind;
+            m.X = static_cast<int16_t>(x);
+            m.Y = static_cast<int16_t>(y);
+            m.Keys = keys;
+            f.tree.HandleMouseMessage(m);
+        };
+        // From below the rows up over all three.
+        send(LButtonDown, c.pressX, 290, TShiftState{TShiftStateMember::ssLeft});
+        send(MouseMove, c.moveX, 30, TShiftState{TShiftStateMember::ssLeft});
+        EXPECT_TRUE(f.tree.HasTreeState(TRamulTreeState::tsDrawSelecting)) << c.pressX << ".." << c.moveX;
+        send(LButtonUp, c.moveX, 30, {});
+        EXPECT_EQ(f.tree.SelectedCount(), c.selected) << c.pressX << ".." << c.moveX;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "html/canvas/Glimmet.Bitmap.h"
 #include "platform/widgets/Widgets.Palette.h"
@@ -30,6 +31,7 @@ public:
     using TBaseRamulTree::PaintNodeButton;
     using TBaseRamulTree::PaintCheckImage;
     using TBaseRamulTree::NodeButtonSize;
+    using TBaseRamulTree::HotNode;
 };
 
 constexpr int32_t kWidth = 100, kHeight = 20;
@@ -267,6 +269,46 @@ TEST(TreeRowPaint, CellSelectionNarrowedToTheNodeAndHiddenWithoutTheFlag) {
             EXPECT_EQ(row.At(90, 10), c.at90);
         }
     }
+}
+
+// With hot tracking, the expand button under the mouse is painted hot: unlike the same
+// button while the mouse rests elsewhere on the row.
+TEST(TreeRowPaint, TheButtonUnderTheMouseIsPaintedHot) {
+    Rows t;
+    t.tree.TreeOptions().SetPaintOptions(t.tree.TreeOptions().PaintOptions() | TRTPaintOption::toHotTrack);
+    const auto moveTo = [&](int32_t x, int32_t y) {
+        TRTMouseMessage m;
+        m.Kind = TRTMessageKind::MouseMove;
+        m.X = static_cast<int16_t>(x);
+        m.Y = static_cast<int16_t>(y);
+        t.tree.HandleMouseMessage(m);
+    };
+    const int32_t y = static_cast<int32_t>(t.a->NodeHeight) / 2;
+    int32_t buttonX = -1;
+    for (int32_t x = 0; x < kWidth && buttonX < 0; ++x) {
+        THitInfo hit;
+        t.tree.HitTest(x, y, true, hit);
+        if (hit.HitPositions.Contains(THitPosition::hiOnItemButtonExact)) buttonX = x;
+    }
+    ASSERT_GE(buttonX, 0);
+    const int32_t size = t.tree.NodeButtonSize();
+    // The button's pixels as painted now.
+    const auto paint = [&] {
+        RowCanvas row(1);
+        t.tree.PaintNodeButton(*row.canvas, t.a, NoColumn, {0, 0, kWidth, kHeight}, 10, 4, TBiDiMode::bdLeftToRight);
+        std::vector<html::TGlimmetWebColor> pixels;
+        for (int32_t py = 4; py < 4 + size; ++py)
+            for (int32_t px = 10; px < 10 + size; ++px)
+                pixels.push_back(row.At(static_cast<float>(px), static_cast<float>(py)));
+        return pixels;
+    };
+    moveTo(buttonX + 1, y);
+    ASSERT_TRUE(t.tree.HotButton());
+    const auto hot = paint();
+    moveTo(kWidth - 5, y);  // the same row, off the button
+    ASSERT_EQ(t.tree.HotNode(), t.a);
+    const auto cold = paint();
+    EXPECT_FALSE(hot == cold);
 }
 
 TEST(TreeRowPaint, ButtonAndCheckGlyphStayInTheirBoxes) {

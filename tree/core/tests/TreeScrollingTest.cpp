@@ -152,6 +152,40 @@ TEST(TreeScrolling, WheelNotchesLinesPagesAndSideways) {
     EXPECT_EQ(wide.tree.OffsetX(), -54);
 }
 
+// With columns, the wheel's sideways lines are as wide as the mean scrolling column, and a
+// page (Ctrl+wheel, the bar's page requests) is what lies beside the fixed columns.
+TEST(TreeScrolling, SidewaysStepsFollowTheColumns) {
+    Rows r(3);
+    TRamulTreeColumns& columns = r.tree.Header().Columns();
+    columns.Add().SetWidth(100);
+    columns[0].SetFixed(true);
+    for (const int32_t width : {40, 60, 50, 50, 50, 50}) columns.Add().SetWidth(width);  // mean 50
+    r.tree.UpdateScrollBars(true);
+    ASSERT_EQ(r.tree.RangeX(), 400u);
+    struct Case {
+        const char* name;
+        int32_t from;
+        bool wheel;
+        TWheelTurn turn;
+        TScrollRequestKind request;
+        int32_t offsetX;
+    };
+    const Case cases[] = {
+        {"Shift+wheel: three mean widths", 0, true, {-120, true}, srStart, -150},
+        {"Ctrl+wheel: the client width less the fixed area", -150, true, {120, true, true}, srStart, -50},
+        {"page right", 0, false, {}, srPageForward, -100},
+        {"page left", -150, false, {}, srPageBack, -50},
+    };
+    for (const Case& c : cases) {
+        r.tree.SetOffsetX(c.from);
+        if (c.wheel)
+            r.tree.HandleWheel(c.turn);
+        else
+            r.tree.HandleScrollRequest(sbHorizontal, {c.request});
+        EXPECT_EQ(r.tree.OffsetX(), c.offsetX) << c.name;
+    }
+}
+
 TEST(TreeScrolling, NodeIntoView) {
     Rows r(40);
     // Below the window: it becomes the last fully visible row.
@@ -176,6 +210,41 @@ TEST(TreeScrolling, NodeIntoView) {
     EXPECT_FALSE(r.tree.ScrollNodeIntoView(r.tree.RootNode(), false));
     r.host.hasWindow = false;
     EXPECT_FALSE(r.tree.ScrollNodeIntoView(r.rows[39], false));
+}
+
+// A node brought into view from below ends at the client's bottom; only without columns does
+// room stay for a horizontal bar that is about to appear.
+TEST(TreeScrolling, NodeIntoViewLeavesRoomForAComingBarOnlyWithoutColumns) {
+    for (const bool withColumns : {false, true}) {
+        SCOPED_TRACE(withColumns);
+        Rows r(40, 25, withColumns ? 0 : 1000);
+        r.tree.ScrollBarOptions().SetScrollBars(TScrollStyle::ssVertical);  // the horizontal bar stays hidden
+        if (withColumns)
+            for (int i = 0; i < 2; ++i) r.tree.Header().Columns().Add().SetWidth(150);
+        r.tree.UpdateScrollBars(true);
+        ASSERT_GT(r.tree.RangeX(), 200u);
+        EXPECT_TRUE(r.tree.ScrollNodeIntoView(r.rows[9], false));
+        EXPECT_EQ(r.RowTop(9) + 25, withColumns ? 100 : 100 - r.host.horizontalBarHeight);
+    }
+}
+
+// The focused node stays in sight when the default row height changes, and a newly focused
+// column is scrolled into view.
+TEST(TreeScrolling, TheFocusStaysInSight) {
+    Rows r(40);
+    r.tree.SetFocusedNode(r.rows[0]);
+    r.tree.SetOffsetY(-500);
+    r.tree.SetDefaultNodeHeight(30);
+    EXPECT_EQ(r.tree.OffsetY(), 0);
+
+    Rows cells(3);
+    for (int i = 0; i < 3; ++i) cells.tree.Header().Columns().Add().SetWidth(150);  // 450 in 200
+    cells.tree.UpdateScrollBars(true);
+    cells.tree.SetFocusedNode(cells.rows[1]);
+    cells.tree.SetFocusedColumn(2);
+    EXPECT_EQ(cells.tree.EffectiveOffsetX(), 450 - 200);
+    cells.tree.SetFocusedColumn(0);
+    EXPECT_EQ(cells.tree.EffectiveOffsetX(), 0);
 }
 
 TEST(TreeScrolling, TheViewAfterAToggle) {

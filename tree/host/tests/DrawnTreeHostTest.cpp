@@ -1,10 +1,12 @@
 // The tree's host on the drawn control: the tree's timers run through the host's own timer
 // owner and end with the tree, and the string tree is the table the control's accessible
 // object reads (rows in display order, columns in display order, texts through OnGetText,
-// selection and focus).
+// selection and focus); keys and a header drag arrive through the control's own events.
 
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,120 @@ TEST(DrawnTreeHost, PageDownMovesByTheRowsTheWindowShows) {
     EXPECT_EQ(tree.FocusedNode()->Index, static_cast<uint32_t>(host.ClientSize().Height / 18));
     EXPECT_TRUE(host.Control().ScrollBarShown(widgets::TDrawnBar::Vertical)) << "500 rows do not fit";
     EXPECT_EQ(-tree.OffsetY(), host.Control().ScrollBarPosition(widgets::TDrawnBar::Vertical)) << "the bar follows";
+}
+
+// The devices' tree shown in a window of its own with the keyboard focus, as a user meets it.
+struct TShownTree {
+    widgets::TForm form;
+    TDrawnTreeHost host;
+    TRamulStringTree tree{host};
+    explicit TShownTree(const std::function<void(TRamulStringTree&)>& adjust = nullptr) {
+        host.Attach(&tree);
+        FillDevices(tree);
+        if (adjust) adjust(tree);
+        form.SetSize(400, 200);
+        host.Control().Control().SetExpand(true);
+        form.Client().Insert(host.Control().Control());
+        form.Show();
+        EXPECT_TRUE(widgets::testing::RunUntil([&] { return host.ClientSize().Height > 100; }));
+        host.Control().SetFocus();
+    }
+    // The control's part that has the focus and takes the keys.
+    GtkWidget* Focused() {
+        return gtk_window_get_focus(GTK_WINDOW(gtk_widget_get_toplevel(host.Control().Control().Widget())));
+    }
+};
+
+// On the shown tree the main keyboard's + - * / are the keypad's keys: they expand and
+// collapse the focused device and its subtree; with Ctrl, + (unshifted, as some layouts type
+// it) fits the columns to their texts, - restores their widths and Shift+Ctrl++ expands all.
+TEST(DrawnTreeHost, TheMainKeyboardsOperatorKeysActAsTheKeypads) {
+    QUENVAIL_REQUIRE_GTK();
+    TShownTree shown;
+    TRamulStringTree& tree = shown.tree;
+    GtkWidget* widget = shown.Focused();
+    ASSERT_NE(widget, nullptr);
+    const PRamulNode device = tree.FirstNode();
+    tree.SetFocusedNode(device);
+    using widgets::testing::SendKeyToWidget;
+    SendKeyToWidget(widget, GDK_KEY_plus, GDK_SHIFT_MASK);
+    EXPECT_TRUE(tree.Expanded(device));
+    SendKeyToWidget(widget, GDK_KEY_minus);
+    EXPECT_FALSE(tree.Expanded(device));
+    SendKeyToWidget(widget, GDK_KEY_asterisk, GDK_SHIFT_MASK);
+    EXPECT_TRUE(tree.Expanded(device));
+    SendKeyToWidget(widget, GDK_KEY_slash);
+    EXPECT_FALSE(tree.Expanded(device));
+
+    TRamulTreeColumn& detail = tree.Header().Columns()[1];
+    const int32_t width = detail.Width();
+    SendKeyToWidget(widget, GDK_KEY_plus, GDK_CONTROL_MASK);
+    EXPECT_NE(detail.Width(), width) << "fitted to its texts";
+    SendKeyToWidget(widget, GDK_KEY_minus, GDK_CONTROL_MASK);
+    EXPECT_EQ(detail.Width(), width);
+    SendKeyToWidget(widget, GDK_KEY_plus, GdkModifierType(GDK_SHIFT_MASK | GDK_CONTROL_MASK));
+    EXPECT_TRUE(tree.Expanded(device));
+    EXPECT_TRUE(tree.Expanded(device->NextSibling));
+    EXPECT_EQ(detail.Width(), width);
+}
+
+// A pointer event on one widget as the toolkit delivers it there: a press, a release (button
+// 1) or a motion at (x, y) in the widget's window.
+void SendPointer(GtkWidget* widget, GdkEventType type, int x, int y) {
+    GdkEvent* event = gdk_event_new(type);
+    GdkWindow* window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));  // the event frees it
+    const char* signal = "motion-notify-event";
+    if (type == GDK_MOTION_NOTIFY) {
+        event->motion.window = window;
+        event->motion.x = x;
+        event->motion.y = y;
+        event->motion.state = GDK_BUTTON1_MASK;
+    } else {
+        event->button.window = window;
+        event->button.button = 1;
+        event->button.x = x;
+        event->button.y = y;
+        event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+        signal = type == GDK_BUTTON_PRESS ? "button-press-event" : "button-release-event";
+    }
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(widget, signal, event, &handled);
+    gdk_event_free(event);
+}
+
+// Escape on the shown tree during a header drag: a dragged column edge no longer moves with
+// the mouse, and a column dragged by its heading is let go before the release.
+TEST(DrawnTreeHost, EscapeCallsOffAHeaderDrag) {
+    QUENVAIL_REQUIRE_GTK();
+    TShownTree shown([](TRamulStringTree& tree) {
+        tree.Header().SetOptions(tree.Header().Options() | TRTHeaderOption::hoVisible);
+        tree.Header().Columns()[0].SetWidth(100);
+        tree.Header().Columns()[1].SetWidth(100);
+    });
+    TRamulStringTree& tree = shown.tree;
+    TRamulTreeColumns& columns = tree.Header().Columns();
+    GtkWidget* widget = shown.Focused();
+    ASSERT_NE(widget, nullptr);
+    const int y = tree.Header().Height() / 2;
+
+    SendPointer(widget, GDK_BUTTON_PRESS, 101, y);
+    SendPointer(widget, GDK_MOTION_NOTIFY, 130, y);
+    SendPointer(widget, GDK_MOTION_NOTIFY, 130, y);
+    ASSERT_EQ(columns[0].Width(), 130);
+    EXPECT_TRUE(widgets::testing::SendKeyToWidget(widget, GDK_KEY_Escape));
+    SendPointer(widget, GDK_MOTION_NOTIFY, 180, y);
+    SendPointer(widget, GDK_BUTTON_RELEASE, 180, y);
+    EXPECT_EQ(columns[0].Width(), 130);
+
+    SendPointer(widget, GDK_BUTTON_PRESS, 50, y);
+    SendPointer(widget, GDK_MOTION_NOTIFY, 200, y);
+    SendPointer(widget, GDK_MOTION_NOTIFY, 210, y);
+    ASSERT_TRUE(tree.Header().States().Contains(TRTHeaderState::DragActive));
+    EXPECT_TRUE(widgets::testing::SendKeyToWidget(widget, GDK_KEY_Escape));
+    EXPECT_TRUE(tree.Header().States().Empty()) << "the drag is over before the release";
+    SendPointer(widget, GDK_BUTTON_RELEASE, 210, y);
+    EXPECT_EQ(columns.PositionTable(), (std::vector<TColumnIndex>{0, 1}));
 }
 
 }  // namespace
