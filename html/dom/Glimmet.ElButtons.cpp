@@ -32,11 +32,15 @@ bool BubbleControlClick(TGlimmetHtmlTag& control) {
     return control.TGlimmetHtmlTag::OnClick();
 }
 
-// The attributes' state again (a full restyle comes here too): :checked follows it both
-// ways, since a restyle keeps the pseudo-classes a click set; :disabled is matched by the
-// element's own test and only switched on.
-void ApplyCheckedAndDisabled(TGlimmetHtmlTag& control, bool& checked) {
-    checked = HasAttribute(control, "checked");
+// The checked attribute gives the state once, at the first application; after that the
+// state is the user's and survives every restyle (a :checked rule refreshes the box at each
+// click). :checked follows the state both ways; :disabled is matched by the element's own
+// test and only switched on.
+void ApplyCheckedAndDisabled(TGlimmetHtmlTag& control, bool& checked, bool& stateTaken) {
+    if (!stateTaken) {
+        stateTaken = true;
+        checked = HasAttribute(control, "checked");
+    }
     control.SetPseudoClass(psid_checked, checked);
     if (HasAttribute(control, "disabled")) control.SetPseudoClass(psid_disabled, true);
 }
@@ -80,7 +84,7 @@ bool ControlClickActive() { return controlClickActive; }
 // ---- Check box
 
 void TGlimmetElCheckbox::ApplyAttributes() {
-    ApplyCheckedAndDisabled(*this, Checked);
+    ApplyCheckedAndDisabled(*this, Checked, stateTaken_);
     TGlimmetHtmlTag::ApplyAttributes();
 }
 
@@ -106,7 +110,7 @@ std::string TGlimmetElCheckbox::DumpText() const { return InputDump("checkbox", 
 // ---- Radio button
 
 void TGlimmetElRadio::ApplyAttributes() {
-    ApplyCheckedAndDisabled(*this, Checked);
+    ApplyCheckedAndDisabled(*this, Checked, stateTaken_);
     TGlimmetHtmlTag::ApplyAttributes();
 }
 

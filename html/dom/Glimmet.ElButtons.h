@@ -28,6 +28,9 @@ public:
     void Toggle();
 
     bool Checked = false;
+
+private:
+    bool stateTaken_ = false;  // Checked came from the attribute already
 };
 
 class TGlimmetElRadio : public TGlimmetHtmlTag {
@@ -51,6 +54,9 @@ public:
     void Select();
 
     bool Checked = false;
+
+private:
+    bool stateTaken_ = false;  // Checked came from the attribute already
 };
 
 // A click on a label acts on its control: the element its for attribute names, else the

@@ -60,7 +60,11 @@ void TGlimmetElRange::ApplyAttributes() {
     AnyStep = EqualsLowerAscii(TrimChars(GetAttribute("step", ""), " \n\r\t\f"), "any");
     RangeStep = NumberAttribute(*this, "step", 1);
     if (!(RangeStep > 0)) RangeStep = 1;
-    RangeValue = NumberAttribute(*this, "value", RangeMin + (RangeMax - RangeMin) / 2);
+    // The value attribute gives the start only: a restyle keeps where the user moved it.
+    if (!valueTaken_) {
+        valueTaken_ = true;
+        RangeValue = NumberAttribute(*this, "value", RangeMin + (RangeMax - RangeMin) / 2);
+    }
     Normalize();
     TGlimmetHtmlTag::ApplyAttributes();
 }

@@ -78,6 +78,8 @@ private:
     // The value for a point x in document coordinates over the element's first box.
     bool MoveToPoint(float x);
     float KeyStep() const;
+
+    bool valueTaken_ = false;  // RangeValue came from the attribute already
 };
 
 }  // namespace quenvail::html

@@ -58,25 +58,36 @@ void TGlimmetElTextBase::ApplyAttributes() {
     if (Present(*this, "disabled")) SetPseudoClass(psid_disabled, true);
     ReadOnly = Present(*this, "readonly");
     MaxLength = ReadMaxLength(GetAttribute("maxlength", ""));
-    NormalizeValue();
+    // The markup gives the value once; from then on value, caret and undo are the user's, and
+    // a restyle (a focus change, a hover, new content elsewhere) reads only the hints again.
+    if (!valueTaken_) {
+        valueTaken_ = true;
+        FieldValue = InitialValue();
+        NormalizeValue();
+    }
     TGlimmetHtmlTag::ApplyAttributes();
 }
 
 void TGlimmetElTextInput::ApplyAttributes() {
     Password = LowerCaseAscii(GetAttribute("type", "text")) == "password";
     MultiLine = false;
-    FieldValue = GetAttribute("value", "");
     Placeholder = GetAttribute("placeholder", "");
     TGlimmetElTextBase::ApplyAttributes();
 }
 
+std::string TGlimmetElTextInput::InitialValue() const { return GetAttribute("value", ""); }
+
 void TGlimmetElTextArea::ApplyAttributes() {
     Rows = ParsePositiveInt(GetAttribute("rows", "2"), 2);
     Cols = ParsePositiveInt(GetAttribute("cols", "20"), 20);
-    FieldValue.clear();
-    for (const TGlimmetElement* child : Children()) child->CollectText(FieldValue);
     Placeholder = GetAttribute("placeholder", "");
     TGlimmetElTextBase::ApplyAttributes();
+}
+
+std::string TGlimmetElTextArea::InitialValue() const {
+    std::string text;
+    for (const TGlimmetElement* child : Children()) child->CollectText(text);
+    return text;
 }
 
 std::string TGlimmetElTextInput::DumpText() const {

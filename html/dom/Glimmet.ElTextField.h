@@ -160,6 +160,11 @@ protected:
     // The value's lines (or the placeholder) and the selection inside the clipped content box.
     void DrawContent(TGlimmetCanvas& canvas, const TGlimmetPosition& box, const TGlimmetWebColor& textColour,
                      bool focused);
+    // The value written in the markup, taken at the first application of the attributes.
+    virtual std::string InitialValue() const { return {}; }
+
+private:
+    bool valueTaken_ = false;
 };
 
 class TGlimmetElTextInput : public TGlimmetElTextBase {
@@ -168,6 +173,9 @@ public:
     void ApplyAttributes() override;
     void GetContentSize(TGlimmetSize& size, float availableWidth) override;
     std::string DumpText() const override;
+
+protected:
+    std::string InitialValue() const override;
 };
 
 class TGlimmetElTextArea : public TGlimmetElTextBase {
@@ -181,6 +189,9 @@ public:
 
     int32_t Rows = 2;
     int32_t Cols = 20;
+
+protected:
+    std::string InitialValue() const override;
 
 private:
     void MoveVertically(int32_t lines, bool extend);

@@ -327,8 +327,9 @@ bool TGlimmetHtmlTag::MatchAttribute(const TGlimmetAttrSelector& condition) cons
     case TGlimmetAttrOperator::Equals: return value == wanted;
     case TGlimmetAttrOperator::Includes: {
         if (wanted.empty()) return false;
+        // Words are split at white space only; a quote is a character like any other.
         std::vector<std::string> tokens;
-        SplitTokens(value, tokens, kCssWhitespaceChars, "", "\"");
+        SplitTokens(value, tokens, kCssWhitespaceChars);
         return std::find(tokens.begin(), tokens.end(), wanted) != tokens.end();
     }
     case TGlimmetAttrOperator::DashMatch:
@@ -380,10 +381,10 @@ bool TGlimmetHtmlTag::CountsAsChild(const TGlimmetElement* child) {
 
 bool TGlimmetHtmlTag::NthCounts(TGlimmetElement* child, const TGlimmetElement* element, bool ofType,
                                 const TGlimmetCssSelectorList* selectors) {
-    const bool listGiven = selectors && !selectors->empty();
-    if (!ofType && !listGiven) return true;
+    // A filter whose selectors were all dropped lets no element through.
+    if (!ofType && !selectors) return true;
     if (ofType && child->GetTag() == element->GetTag()) return true;
-    return listGiven && child->SelectAny(*selectors, true) != 0;
+    return selectors && child->SelectAny(*selectors, true) != 0;
 }
 
 namespace {
@@ -428,7 +429,7 @@ int64_t TGlimmetHtmlTag::CountedChildren() {
 
 bool TGlimmetHtmlTag::IsNthChild(const TGlimmetElement* child, int32_t a, int32_t b, bool ofType,
                                  const TGlimmetCssSelectorList* selectors) {
-    if (!ofType && !(selectors && !selectors->empty())) {
+    if (!ofType && !selectors) {
         const int64_t position = CountedPosition(child);
         return position != 0 && NthMatches(position, a, b);
     }
@@ -446,7 +447,7 @@ bool TGlimmetHtmlTag::IsNthChild(const TGlimmetElement* child, int32_t a, int32_
 
 bool TGlimmetHtmlTag::IsNthLastChild(const TGlimmetElement* child, int32_t a, int32_t b, bool ofType,
                                      const TGlimmetCssSelectorList* selectors) {
-    if (!ofType && !(selectors && !selectors->empty())) {
+    if (!ofType && !selectors) {
         const int64_t position = CountedPosition(child);
         return position != 0 && NthMatches(CountedChildren() - position + 1, a, b);
     }

@@ -114,7 +114,11 @@ TGlimmetImageHandle TGlimmetNativeContainer::LoadFetchedImage(const std::string&
 TGlimmetImageHandle TGlimmetNativeContainer::LoadFileImage(const std::string& fileName) {
     rtl::TMemoryStream stream;
     if (!ReadConfinedFile(fileName, stream)) return 0;
-    return LoadImageFromStream(stream, fileName);
+    if (const TGlimmetImageHandle image = LoadImageFromStream(stream, fileName)) return image;
+    // The first bytes are not all: the canvas reads the file by its name, and takes an .svg
+    // file as SVG whatever comes before its root element (a comment, a DOCTYPE, blanks).
+    const std::string path = ConfinedPath(fileName);
+    return path.empty() || canvas_ == nullptr ? 0 : canvas_->LoadImage(path);
 }
 
 TGlimmetImageHandle TGlimmetNativeContainer::LoadImageFromStream(rtl::TStream& stream, const std::string& key) {

@@ -64,7 +64,7 @@ TEST(FormButtons, TheFactoryChoosesTheClassesByTagAndType) {
     EXPECT_EQ(page.Get<TGlimmetElButton>("bb")->DumpText(), "button");
 }
 
-TEST(FormButtons, AttributesSwitchCheckedAndDisabledOnAndARestyleGoesBackToThem) {
+TEST(FormButtons, AttributesSwitchCheckedAndDisabledOnAndARestyleKeepsTheState) {
     ControlPage page("<input id=a type=checkbox checked><input id=b type=checkbox disabled>"
                      "<input id=c type=radio checked=''><button id=d disabled>x</button>");
     auto* a = page.Get<TGlimmetElCheckbox>("a");
@@ -83,10 +83,12 @@ TEST(FormButtons, AttributesSwitchCheckedAndDisabledOnAndARestyleGoesBackToThem)
     c->Checked = false;
     page.Get<TGlimmetElCheckbox>("b")->Checked = true;
     page.document->Restyle();
-    EXPECT_TRUE(a->Checked && a->HasPseudoClass(psid_checked));
-    EXPECT_TRUE(c->Checked && c->HasPseudoClass(psid_checked));
+    // The attributes gave the first state only: a restyle keeps the current one.
+    EXPECT_FALSE(a->Checked || a->HasPseudoClass(psid_checked));
     // The state and the pseudo-class agree again after a restyle.
-    EXPECT_FALSE(b->Checked || b->HasPseudoClass(psid_checked));
+    EXPECT_FALSE(c->Checked || c->HasPseudoClass(psid_checked));
+    EXPECT_TRUE(b->Checked && b->HasPseudoClass(psid_checked));
+    EXPECT_TRUE(b->HasPseudoClass(psid_disabled));
 }
 
 TEST(FormButtons, RadioGroupsAreNamedExactlyWithinTheNearestForm) {
@@ -415,6 +417,39 @@ TEST(FormButtons, ClicksThroughTheDocumentToggleOnce) {
     page->Up({track.x + 8 + 0.8f * 144, track.y + 8});
     EXPECT_TRUE(page->document->OnKeyDown(36, 0));
     EXPECT_FLOAT_EQ(range->RangeValue, 0);
+}
+
+// A :checked rule refreshes the control at each click; the click's state is what stays, and
+// a full restyle keeps it too.
+TEST(FormButtons, ClickedStatesOutliveTheRefreshOfACheckedRuleAndAFullRestyle) {
+    const auto page = inputtest::MakeInputPage(
+        "<p><input id=c type=checkbox><input id=u type=checkbox checked></p>"
+        "<p><input id=r1 type=radio name=g checked><input id=r2 type=radio name=g></p><p id=other>x</p>",
+        "input:checked { margin-left: 6px }");
+    const auto click = [&](std::string_view id) {
+        page->Down(page->Centre(id));
+        page->Up(page->Centre(id));
+    };
+    for (const char* id : {"c", "u", "r2"}) click(id);
+    const std::vector<std::string> ids{"c", "u", "r1", "r2"};
+    const auto state = [&] {
+        std::string out;
+        for (const std::string& id : ids) {
+            auto* tag = dynamic_cast<TGlimmetHtmlTag*>(page->El(id));
+            bool checked = false;
+            if (auto* box = dynamic_cast<TGlimmetElCheckbox*>(tag)) checked = box->Checked;
+            if (auto* radio = dynamic_cast<TGlimmetElRadio*>(tag)) checked = radio->Checked;
+            if (checked) out += (out.empty() ? "" : " ") + id;
+            if (checked != tag->HasPseudoClass(psid_checked)) out += "(pseudo-class differs)";
+        }
+        return out;
+    };
+    EXPECT_EQ(state(), "c r2");
+    page->document->Render(400);
+    EXPECT_EQ(page->Box("c").x, 6);  // the rule follows the new state
+    page->document->SetInnerHtml(page->El("other"), "<b>y</b>");
+    page->document->Render(400);
+    EXPECT_EQ(state(), "c r2");
 }
 
 }  // namespace

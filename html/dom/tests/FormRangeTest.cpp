@@ -121,6 +121,23 @@ TEST(FormRange, PressFocusesAndJumpsAndDragsFollow) {
     EXPECT_EQ(page.document->FocusedElement, range);
 }
 
+// The value attribute is where the slider starts; a refresh for :focus and a full restyle
+// keep where the user moved it, and read the bounds again.
+TEST(FormRange, TheMovedValueOutlivesARefreshAndARestyle) {
+    ControlPage page("<style>input:focus { color: red }</style><input id=r type=range max=10 value=2 step=2>");
+    auto* range = page.Get<TGlimmetElRange>("r");
+    ASSERT_NE(range, nullptr);
+    page.document->SetFocus(range);
+    EXPECT_TRUE(page.document->OnKeyDown(38, 0));  // Up
+    EXPECT_FLOAT_EQ(range->RangeValue, 4);
+    page.document->SetFocus(nullptr);
+    EXPECT_FLOAT_EQ(range->RangeValue, 4);
+    page.document->Restyle();
+    EXPECT_FLOAT_EQ(range->RangeValue, 4);
+    EXPECT_EQ(range->RangeMax, 10);
+    EXPECT_EQ(range->RangeStep, 2);
+}
+
 TEST(FormRange, MeterColours) {
     struct Case {
         const char* attributes;

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "html/dom/Glimmet.ElDetails.h"
 #include "html/dom/Glimmet.ElTextField.h"
 #include "html/dom/Glimmet.FieldText.h"
+#include "html/dom/tests/DocumentInputPage.h"
 #include "html/dom/tests/FormTextFieldPage.h"
 #include "html/dom/tests/RecordingContainer.h"
 
@@ -222,6 +225,48 @@ TEST(FormTextField, UndoKeepsOneLevel) {
     EXPECT_EQ(page.field->CaretPos, 2);
     EXPECT_FALSE(page.Key(Key::Z, kCtrl));
     EXPECT_EQ(page.field->FieldValue, "ab");
+}
+
+// What the user typed is the field's from then on: a dynamic refresh (focus, hover) and a
+// full restyle (new content elsewhere, a details toggle) read the hints again, not the value.
+TEST(FormTextField, TypedTextCaretAndUndoOutliveEveryRestyle) {
+    const char body[] = "<table><tr><td><input id=f value=ab></td></tr></table><p><textarea id=t>de</textarea></p>"
+                        "<p id=other>x</p><details id=d><summary>s</summary>z</details>";
+    const char css[] = "input:focus, textarea:focus { color: red } tr:hover { color: blue }";
+    struct Case {
+        const char* what;
+        std::function<void(inputtest::InputPage&)> act;
+    };
+    const Case cases[] = {
+        {"blur", [](inputtest::InputPage& page) { page.document->SetFocus(nullptr); }},
+        {"hover",
+         [](inputtest::InputPage& page) {
+             page.Over(page.Centre("f"));
+             page.Over(page.InWord("x", 0));
+         }},
+        {"content elsewhere",
+         [](inputtest::InputPage& page) { page.document->SetInnerHtml(page.El("other"), "<b>y</b>"); }},
+        {"details toggle",
+         [](inputtest::InputPage& page) { dynamic_cast<TGlimmetElDetails&>(*page.El("d")).Toggle(); }},
+    };
+    for (const Case& c : cases) {
+        const auto page = inputtest::MakeInputPage(body, css);
+        auto* field = dynamic_cast<TGlimmetElTextBase*>(page->El("f"));
+        auto* area = dynamic_cast<TGlimmetElTextBase*>(page->El("t"));
+        ASSERT_TRUE(field && area);
+        page->document->SetFocus(area);
+        EXPECT_TRUE(page->document->OnKeyPress("f"));
+        page->document->SetFocus(field);
+        EXPECT_TRUE(page->document->OnKeyPress("c"));
+        c.act(*page);
+        page->document->Render(400);
+        EXPECT_EQ(field->FieldValue, "abc") << c.what;
+        EXPECT_EQ(field->CaretPos, 3) << c.what;
+        EXPECT_EQ(area->FieldValue, "def") << c.what;
+        // The last edit can still be undone.
+        EXPECT_TRUE(field->OnKeyDown(static_cast<uint16_t>(Key::Z), kCtrl)) << c.what;
+        EXPECT_EQ(field->FieldValue, "ab") << c.what;
+    }
 }
 
 TEST(FormTextField, SelectAllThenTypingReplacesTheValue) {

@@ -43,7 +43,7 @@ const char kDocument[] = R"(<!DOCTYPE html><html lang="en-US"><body>
 <ul id="list">
   <li id="l1">one</li> text between <li id="l2" class="x">two</li>
   <li id="l3"></li><li id="l4" class="x y">  </li><li id="l5" class="x"><!-- only a comment --></li>
-  <li id="l6" lang="english" data-v="">six</li>
+  <li id="l6" lang="english" data-v="" data-size='5" wide'>six</li>
 </ul>
 <p id="p1" title="en">a</p><p id="p2" title="en-US" rel="next prev">b</p><p id="p3" title="english" rel="Next">c</p>
 <form id="f">
@@ -72,6 +72,10 @@ TEST(HtmlTagTest, SelectElementsTable) {
         {"li:nth-last-child(-n+2)", "l5 l6"},
         {"li:nth-child(2n of .x)", "l4"},
         {"li:nth-last-child(1 of .x)", "l5"},
+        // A filter left with no selectors lets no element through.
+        {"li:nth-child(odd of :bogus)", ""},
+        {"li:nth-child(2n of)", ""},
+        {"li:nth-last-child(1 of ::before)", ""},
         {"li:first-child", "l1"},
         {"li:last-child", "l6"},
         {"p:first-of-type", "p1"},
@@ -92,6 +96,10 @@ TEST(HtmlTagTest, SelectElementsTable) {
         {"[rel~=prev]", "p2"},
         {"[rel~=next i]", "p2 p3"},
         {"[rel~='']", ""},
+        // Only white space separates the words: a quote is part of one.
+        {"[data-size~=wide]", "l6"},
+        {"[data-size~='5\"']", "l6"},
+        {"[data-size~='5\" wide']", ""},
         {"[data-v]", "l6"},
         {"[data-v='']", "l6"},
         {"li:empty", "l3 l5"},

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -209,6 +211,46 @@ TEST_F(NativeContainer, AnimatedSvgPicturesGiveANewTimelineEachTimeAndOtherPictu
     EXPECT_NE(container.LoadImage("#bitmap", ""), 0u);
     EXPECT_EQ(container.CreateImageTimeline("#bitmap", ""), nullptr);
     EXPECT_EQ(container.CreateImageTimeline("#unregistered", ""), nullptr);
+}
+
+// The first bytes of an .svg file need not be its root element: the file's name says SVG.
+TEST(NativeContainerWithoutFiles, SvgFilesOpeningWithACommentADoctypeOrBlanksAreDrawn) {
+    testsupport::TempFolder folder("qv-view-svg");
+    const std::string picture = R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="6">)"
+                                R"(<rect width="8" height="6" fill="#ff0000"/></svg>)";
+    const std::pair<std::string, std::string> files[] = {
+        {"comment.svg", "<!-- drawn by hand -->\n" + picture},
+        {"doctype.svg", "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+                        "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n" + picture},
+        {"blanks.svg", "\n\t  " + picture},
+    };
+    TGlimmetCairoCanvas canvas;
+    TGlimmetNativeContainer container(&canvas);
+    container.SetResourceFolder(folder.Path());
+    for (const auto& [name, text] : files) {
+        std::ofstream(folder.File(name), std::ios::binary) << text;
+        const TGlimmetImageHandle image = container.LoadImage(name, folder.Path());
+        EXPECT_NE(image, 0u) << name;
+        if (image == 0) continue;
+        EXPECT_NE(canvas.GetImageObject(image), nullptr) << name;  // the picture's SVG renderer
+        float width = 0, height = 0;
+        canvas.GetImageSize(image, width, height);
+        EXPECT_EQ(width, 8) << name;
+        EXPECT_EQ(height, 6) << name;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 6);
+        cairo_t* cr = cairo_create(surface);
+        canvas.SetSize(8, 6);
+        canvas.BeginPaint(cr);
+        canvas.DrawImage(image, 0, 0, 8, 6);
+        canvas.EndPaint();
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        uint32_t middle = 0;
+        const uint8_t* row = cairo_image_surface_get_data(surface) + 3 * cairo_image_surface_get_stride(surface);
+        std::memcpy(&middle, row + 4 * 4, sizeof middle);
+        EXPECT_EQ(middle, 0xFFFF0000u) << name;  // opaque red
+        cairo_surface_destroy(surface);
+    }
 }
 
 TEST_F(NativeContainer, RetiredAnimationsAreReleasedOnlyWhenNoLongerInUse) {
