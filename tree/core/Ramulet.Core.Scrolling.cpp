@@ -248,6 +248,12 @@ void TBaseRamulTree::SetBiDiMode(TBiDiMode value) {
     if (value == biDiMode_) return;
     biDiMode_ = value;
     effectiveOffsetX_ = EffectiveFromOffsetX(offsetX_);
+    // The columns that follow the tree's reading direction take the new one, shown header or
+    // not, and with automatic ordering the columns read from the side the text starts on.
+    TRamulTreeColumns& columns = Header().Columns();
+    for (TColumnIndex i = 0; i < columns.Count(); ++i) columns[i].AdoptTreeBiDiMode();
+    if (options_->AutoOptions().Contains(TRTAutoOption::toAutoBidiColumnOrdering))
+        columns.ResetPositionTable(UseRightToLeftReading());
     if (host_.HasWindow() && HeaderHeightShown() > 0) host_.InvalidateRect({0, 0, ClientWidth(), HeaderHeightShown()});
 }
 

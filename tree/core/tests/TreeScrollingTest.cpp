@@ -321,5 +321,39 @@ TEST(TreeScrolling, AutoScrollAfterTheDelayProportionalPastTheEdge) {
     EXPECT_TRUE(r.tree.ComputeScrollDirections(50, 95).Empty());
 }
 
+// A new reading direction reaches the columns that follow the tree's (not one given its
+// own), and with automatic ordering the columns' display order, and back again.
+TEST(TreeScrolling, ANewReadingDirectionReachesTheColumnsAndTheirOrder) {
+    Rows r(3);
+    TRamulTreeColumns& columns = r.tree.Header().Columns();
+    for (int i = 0; i < 3; ++i) columns.Add().SetWidth(60);
+    TRTColumnOptions own = columns[2].Options();  // its own reading direction
+    own.Exclude(TRTColumnOption::coParentBidiMode);
+    columns[2].SetOptions(own);
+    TRTAutoOptions automatic = r.tree.TreeOptions().AutoOptions();
+    automatic.Include(TRTAutoOption::toAutoBidiColumnOrdering);
+    r.tree.TreeOptions().SetAutoOptions(automatic);
+    const auto order = [&] {
+        std::vector<TColumnIndex> shown;
+        for (uint32_t p = 0; p < 3; ++p) shown.push_back(columns.ColumnAtPosition(p));
+        return shown;
+    };
+    r.tree.SetBiDiMode(TBiDiMode::bdRightToLeft);
+    EXPECT_EQ(columns[0].BiDiMode(), TBiDiMode::bdRightToLeft);
+    EXPECT_EQ(columns[1].BiDiMode(), TBiDiMode::bdRightToLeft);
+    EXPECT_EQ(columns[2].BiDiMode(), TBiDiMode::bdLeftToRight);
+    EXPECT_EQ(order(), (std::vector<TColumnIndex>{2, 1, 0}));
+    r.tree.SetBiDiMode(TBiDiMode::bdLeftToRight);
+    EXPECT_EQ(columns[0].BiDiMode(), TBiDiMode::bdLeftToRight);
+    EXPECT_EQ(order(), (std::vector<TColumnIndex>{0, 1, 2}));
+
+    // Without automatic ordering the order stays the user's.
+    automatic.Exclude(TRTAutoOption::toAutoBidiColumnOrdering);
+    r.tree.TreeOptions().SetAutoOptions(automatic);
+    r.tree.SetBiDiMode(TBiDiMode::bdRightToLeft);
+    EXPECT_EQ(columns[1].BiDiMode(), TBiDiMode::bdRightToLeft);
+    EXPECT_EQ(order(), (std::vector<TColumnIndex>{0, 1, 2}));
+}
+
 }  // namespace
 }  // namespace quenvail::tree
