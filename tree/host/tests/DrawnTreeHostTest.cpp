@@ -3,7 +3,6 @@
 // object reads (rows in display order, columns in display order, texts through OnGetText,
 // selection and focus); keys and a header drag arrive through the control's own events.
 
-#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
 #include <functional>
