@@ -18,7 +18,6 @@
 #include "core/catalog/Core.Database.h"
 #include "core/catalog/tests/CatalogTestSupport.h"
 #include "net/sockets/tests/LabPki.h"
-#include "platform/widgets/Widgets.SecretStore.h"
 #include "tests/desktop/BackgroundProgram.h"
 #include "tests/desktop/DemoDesktopFixture.h"
 #include "tests/desktop/SessionBusServices.h"
@@ -107,14 +106,14 @@ TEST_F(MainKeyringDesktopTest, WithAKeyringThePasswordLivesThereAcrossARestartAn
     pki.Root("ca", "Keyring Lab CA");
     pki.Key("server", "P-256");
     pki.Issue("server", "server", "ca", "lab mail server", "ec_leaf", "IP:127.0.0.1");
-    const uint16_t port = FreeLoopbackPort();
     const std::string mailLog = folder_ / "mail";
     std::filesystem::create_directories(mailLog);
     BackgroundProcess smtpd({kPython3, SourcePath("net/smtp/tests/data/lab_smtpd.py"), "--host", "127.0.0.1",
-                             "--listen", std::to_string(port) + ":starttls", "--cert", pki.Crt("server"), "--key",
-                             pki.KeyPath("server"), "--log", mailLog, "--auth", "PLAIN,LOGIN", "--user", kUser,
-                             "--password", kPassword});
-    ASSERT_TRUE(NetnsLab::WaitUntil([&] { return LoopbackListening(port); }, kPatience));
+                             "--listen", "0:starttls", "--cert", pki.Crt("server"), "--key", pki.KeyPath("server"),
+                             "--log", mailLog, "--auth", "PLAIN,LOGIN", "--user", kUser, "--password", kPassword});
+    std::string said;
+    const uint16_t port = AnnouncedPort(smtpd, said, kPatience);
+    ASSERT_NE(port, 0) << said;
     const std::string server = "127.0.0.1:" + std::to_string(port);
     MakeDatabase(server, pki.Crt("ca"));
 
@@ -128,9 +127,18 @@ TEST_F(MainKeyringDesktopTest, WithAKeyringThePasswordLivesThereAcrossARestartAn
     program = Start("program-2.log");
     Click({"click", "menu", "File"});
     Click({"click", "menu_item", "Settings"});
-    // The E-mail page, the fourth.
+    // The E-mail page, the fourth: each Ctrl+Tab once the page before it shows.
     FocusWindow("Settings");
-    for (int page = 0; page < 3; ++page) Tool({"xdotool", "key", "ctrl+Tab"});
+    const std::vector<std::vector<std::string>> shownOnPage = {
+        {"check_box", "When closing, show in the notification area"},
+        {"check_box", "Instantly detect new devices joining the network"},
+        {"push_button", "Choose a file"},
+        {"push_button", "Test"}};
+    for (size_t page = 0; page < shownOnPage.size(); ++page) {
+        if (page > 0) Tool({"xdotool", "key", "ctrl+Tab"});
+        Click({"--window", "Settings", "box", shownOnPage[page][0], shownOnPage[page][1]});
+        ASSERT_FALSE(HasFailure()) << "page " << page << " did not show";
+    }
     Click({"--window", "Settings", "click", "push_button", "Test"});
     const std::string box = Reader({"box", "Email sent successfully"});
     EXPECT_NE(box.find("Email sent successfully"), std::string::npos) << box;
@@ -155,15 +163,17 @@ TEST_F(MainKeyringDesktopTest, AKeyringThatNeverAnswersHoldsTheWindowOnlyForTheB
     SilentBusName keyring("org.freedesktop.secrets");
     ASSERT_TRUE(keyring.Owned()) << keyring.Failure();
     MakeDatabase("mail.lab.example");
-    const auto started = std::chrono::steady_clock::now();
     std::unique_ptr<Background> program = Start("program.log");
     // The window answers: its status line reads, saying where the password stays.
     const std::string status = Reader({"status", notice_});
     EXPECT_NE(status.find(notice_), std::string::npos) << status;
-    const auto answered = std::chrono::steady_clock::now() - started;
-    // Unbounded, the keyring's first call alone would hold it for the bus's 25 s.
-    EXPECT_LT(answered, widgets::TSecretStore::kDefaultTimeout + 15s);
-    EXPECT_GE(keyring.Calls(), 1) << "the program asked the keyring";
+    const auto answered = std::chrono::steady_clock::now();
+    ASSERT_GE(keyring.Calls(), 1) << "the program asked the keyring";
+    // Unbounded, the keyring's first call alone would hold the window for the bus's 25 s
+    // from the moment the keyring got it; bounded, the window answers well before that,
+    // however slowly the program started and the reader read it.
+    const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(answered - keyring.FirstCallAt());
+    EXPECT_LT(held, 25s) << "the window answered " << held.count() << " ms after the keyring's first call";
     End(*program);
     EXPECT_EQ(Config("AdvMailPassword"), std::string(kPassword) + "\n");
     EXPECT_EQ(Count(program->Output(), notice_), 1u) << program->Output();

@@ -5,6 +5,7 @@
 // long as its object; its files stay in the test's folder.
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -98,16 +99,26 @@ public:
     // The calls it has dropped so far.
     int Calls() {
         owner_.ReadAvailable();
-        while (const std::optional<std::string> line = owner_.TakeLine())
-            if (line->starts_with("call ")) ++calls_;
+        while (const std::optional<std::string> line = owner_.TakeLine()) {
+            if (!line->starts_with("call ")) continue;
+            // "call N SECONDS": the owner's monotonic clock, the steady clock's here.
+            if (++calls_ == 1) {
+                const std::chrono::duration<double> at(std::strtod(line->c_str() + line->rfind(' ') + 1, nullptr));
+                firstCall_ = std::chrono::steady_clock::time_point(
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(at));
+            }
+        }
         return calls_;
     }
+    // When the first call that Calls() counted reached the owner.
+    std::chrono::steady_clock::time_point FirstCallAt() const { return firstCall_; }
 
 private:
     BackgroundProcess owner_;
     bool owned_ = false;
     std::string failure_;
     int calls_ = 0;
+    std::chrono::steady_clock::time_point firstCall_;
 };
 
 }  // namespace quenvail::testsupport

@@ -440,21 +440,18 @@ TEST(SettingsDialog, NavigationLinkSwitchesAfterTheClickAndAFreedDialogDropsIt) 
     EXPECT_EQ(rtl::MainDispatcher().PendingCount(), 0u);
 }
 
-using testsupport::FreeLoopbackPort;
-
-bool Listening(uint16_t port) { return testsupport::LoopbackListening(port); }
+using testsupport::AnnouncedPort;
 
 TEST(SettingsDialog, TestEmailSaysWhetherTheMailServerTookIt) {
     QUENVAIL_REQUIRE_GTK();
     testsupport::TempFolder folder("settings-mail");
-    const uint16_t port = FreeLoopbackPort();
-    ASSERT_NE(port, 0);
-    // The lab mail server on loopback, plain text only.
+    // The lab mail server on loopback, plain text only, on the port it bound.
     testsupport::BackgroundProcess server(
         {testsupport::kPython3, std::string(QUENVAIL_SOURCE_DIR) + "/net/smtp/tests/data/lab_smtpd.py", "--host",
-         "127.0.0.1", "--listen", std::to_string(port) + ":plain", "--log", folder.Path(), "--refuse",
-         "gone@lab.example"});
-    ASSERT_TRUE(RunUntil([port] { return Listening(port); })) << server.RestOfOutput(std::chrono::seconds(1));
+         "127.0.0.1", "--listen", "0:plain", "--log", folder.Path(), "--refuse", "gone@lab.example"});
+    std::string said;
+    const uint16_t port = AnnouncedPort(server, said);
+    ASSERT_NE(port, 0) << said;
 
     TBoxAnswer answer;
     TfmSettings form;
@@ -490,8 +487,10 @@ TEST(SettingsDialog, TestEmailSaysWhetherTheMailServerTookIt) {
     EXPECT_FALSE(std::filesystem::exists(folder / "mail-2.eml"));
 
     // Nothing listening: the connection's failure is the detail.
+    const testsupport::RefusingLoopbackPort refusing;
+    ASSERT_NE(refusing.Port(), 0);
     form.edUserName->SetText("");
-    form.edMailServer->SetText("127.0.0.1:" + std::to_string(FreeLoopbackPort()));
+    form.edMailServer->SetText("127.0.0.1:" + std::to_string(refusing.Port()));
     form.acTestEmailExecute();
     EXPECT_EQ(answer.shown, 4);
     EXPECT_TRUE(Has(answer.copied, "Email sending failed")) << answer.copied;
@@ -508,13 +507,13 @@ TEST(SettingsDialog, TestWithAutomaticSettingsGoesThroughTheMailRelay) {
     pki.Key("server", "P-256");
     pki.Issue("server", "server", "ca", "lab mail relay", "ec_leaf", "IP:127.0.0.1");
     std::filesystem::create_directories(folder / "log");
-    const uint16_t port = FreeLoopbackPort();
-    ASSERT_NE(port, 0);
     testsupport::BackgroundProcess relay(
         {testsupport::kPython3, std::string(QUENVAIL_SOURCE_DIR) + "/app/email/tests/data/lab_relay.py", "--host",
-         "127.0.0.1", "--port", std::to_string(port), "--cert", pki.Crt("server"), "--key", pki.KeyPath("server"),
-         "--log", folder.Path() + "/log"});
-    ASSERT_TRUE(RunUntil([port] { return Listening(port); })) << relay.RestOfOutput(std::chrono::seconds(1));
+         "127.0.0.1", "--port", "0", "--cert", pki.Crt("server"), "--key", pki.KeyPath("server"), "--log",
+         folder.Path() + "/log"});
+    std::string said;
+    const uint16_t port = AnnouncedPort(relay, said);
+    ASSERT_NE(port, 0) << said;
 
     TBoxAnswer answer;
     TfmSettings form;
@@ -534,15 +533,18 @@ TEST(SettingsDialog, TestWithAutomaticSettingsGoesThroughTheMailRelay) {
     relay.Signal(SIGTERM);
 }
 
-// A lab mail server on a free loopback port with the certificate of the PKI's name.
+// A lab mail server on the loopback port it bound, with the certificate of the PKI's name;
+// port is 0 when it announced none, and said holds what it wrote instead.
 struct TLabMailServer {
-    uint16_t port = FreeLoopbackPort();
     testsupport::BackgroundProcess process;
+    std::string said;
+    uint16_t port;
     TLabMailServer(const net::testing::LabPki& pki, const std::string& certificate, const std::string& log)
         : process({testsupport::kPython3, std::string(QUENVAIL_SOURCE_DIR) + "/net/smtp/tests/data/lab_smtpd.py",
-                   "--host", "127.0.0.1", "--listen", std::to_string(port) + ":starttls", "--cert",
-                   pki.Crt(certificate), "--key", pki.KeyPath(certificate), "--log", log, "--auth", "PLAIN",
-                   "--user", "mailer@lab.example", "--password", "right"}) {}
+                   "--host", "127.0.0.1", "--listen", "0:starttls", "--cert", pki.Crt(certificate), "--key",
+                   pki.KeyPath(certificate), "--log", log, "--auth", "PLAIN", "--user", "mailer@lab.example",
+                   "--password", "right"}),
+          port(AnnouncedPort(process, said)) {}
     ~TLabMailServer() { process.Signal(SIGTERM); }
 };
 
@@ -559,8 +561,8 @@ TEST(SettingsDialog, TestOverStartTlsWithTheCaFileAndTrustingASelfSignedServer) 
     std::filesystem::create_directories(folder / "self");
     TLabMailServer signedServer(pki, "server", folder / "signed");
     TLabMailServer selfSigned(pki, "device", folder / "self");
-    ASSERT_TRUE(RunUntil([&] { return Listening(signedServer.port) && Listening(selfSigned.port); }))
-        << signedServer.process.RestOfOutput(std::chrono::seconds(1));
+    ASSERT_NE(signedServer.port, 0) << signedServer.said;
+    ASSERT_NE(selfSigned.port, 0) << selfSigned.said;
 
     TBoxAnswer answer;
     TfmSettings form;

@@ -3,12 +3,14 @@
 
 Run with Debian's /usr/bin/python3 (GObject introspection). Every method call that reaches
 this connection is dropped unread, so its caller waits until its own time-out. Prints
-"owned NAME" once the name is ours, then "call N" for each call it drops; ends on SIGTERM.
+"owned NAME" once the name is ours, then "call N SECONDS" for each call it drops (SECONDS:
+the monotonic clock when it came); ends on SIGTERM.
 
   silent_bus_name.py NAME
 """
 import signal
 import sys
+import time
 
 from gi.repository import Gio, GLib
 
@@ -22,7 +24,7 @@ def main(argv):
         nonlocal calls
         if incoming and message.get_message_type() == Gio.DBusMessageType.METHOD_CALL:
             calls += 1
-            print("call", calls, flush=True)
+            print("call", calls, time.monotonic(), flush=True)
             return None
         return message
 

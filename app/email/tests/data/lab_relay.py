@@ -12,6 +12,9 @@ In the log folder:
                   UTF-8>", e.g. "personalizations[0].to[1].email str 61406c6162";
                   "invalid <reason>" when the body is not JSON
 
+With --port 0 the system picks a free port; once the server listens it prints
+"listening PORT" on standard output.
+
 A path of "/status/NNN" is answered with status NNN and, unless it is 2xx, a body of 3000
 bytes ("0123456789" repeated); any other path with 202 and an empty body.
 """
@@ -106,7 +109,10 @@ def main():
     a = p.parse_args()
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(a.cert, a.key)
-    RelayServer((a.host, a.port), context, a.log).serve_forever()
+    server = RelayServer((a.host, a.port), context, a.log)
+    if a.port == 0:
+        print(f"listening {server.server_address[1]}", flush=True)
+    server.serve_forever()
 
 
 if __name__ == "__main__":

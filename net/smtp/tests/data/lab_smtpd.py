@@ -10,6 +10,10 @@ first byte, and records what it saw in a log folder:
   mail-N.eml    the bytes of message N after DATA (dot-stuffing undone)
   mail-N.rcpt   the recipients accepted for message N, one a line
 
+A listener on port 0 takes a free port that the system picks; once it listens, the server
+prints "listening PORT:MODE" for it on standard output, so that a test beside others on
+loopback never guesses a port that another test may take first.
+
   lab_smtpd.py --host 10.77.125.2 --listen 25:plain --listen 587:starttls --listen 465:tls \
       --cert server.crt --key server.key --log DIR [--require-starttls] [--auth PLAIN,LOGIN,...]
       [--auth-over-plain] [--user U --password P] [--pipelining] [--refuse ADDR ...]
@@ -180,8 +184,10 @@ def main():
 
     for listener in options.listen:
         port, _, mode = listener.partition(":")
-        loop.run_until_complete(loop.create_server(
+        server = loop.run_until_complete(loop.create_server(
             factory_for(mode), options.host, int(port), ssl=tls if mode == "tls" else None))
+        if int(port) == 0:
+            print(f"listening {server.sockets[0].getsockname()[1]}:{mode}", flush=True)
     loop.run_forever()
 
 
