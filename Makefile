@@ -42,11 +42,13 @@ test-asan:
 test-tsan:
 	ctest --test-dir $(TSAN_DIR) $(CTEST_FLAGS) -j$(TEST_JOBS)
 
-# The Debian packages of both lists, then the layout comparisons' pinned npm oracle (cached
-# in build/layout-oracle; nothing happens when it is there already).
+# The Debian packages of both lists, then the pinned npm packages of the tests: the layout
+# comparisons' oracle (cached in build/layout-oracle) and the media query test's browser
+# driver (build/mq-browser); nothing happens for one that is there already.
 deps:
 	@scripts/install-deps.sh run test
 	@html/layout/tests/setup_layout_oracle.sh
+	@html/css/tests/setup_mq_browser.sh
 
 # Only what building and running the program needs.
 run-deps:

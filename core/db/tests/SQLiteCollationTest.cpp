@@ -158,7 +158,7 @@ TEST(SQLiteCollationTest, AProcessLocaleOfCInUtf8DefersToTheEnvironment) {
 TEST(SQLiteCollationTest, TheProcessLocaleWinsOverTheEnvironment) {
     TCollationLocale environment("sv_SE.UTF-8", std::nullopt, std::nullopt);
     TProcessCollation process("de_DE.UTF-8");
-    if (!process.IsSet()) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    if (!process.IsSet()) GTEST_SKIP() << "de_DE.UTF-8 is not installed (Debian's locales-all, in make deps)";
     TTestDB db(":memory:");
     EXPECT_EQ(SqlOrder(db, "USER", "öl", "zebra"), -1);
 }

@@ -5,8 +5,8 @@
 // reason and exactly the environments where it shows; the test fails on an unlisted
 // difference and on a listed one that no longer differs.
 //
-// Skipped when Debian's chromium or the pinned playwright-core (setup_mq_browser.sh) is
-// missing. The browser gets about:blank only, resolves no host name and runs in a network
+// Skipped when Debian's chromium or npm is missing; with both, a missing install of the
+// pinned playwright-core (setup_mq_browser.sh, which make deps runs) fails it. The browser gets about:blank only, resolves no host name and runs in a network
 // namespace of its own with no interface up, so nothing it does can leave the machine.
 
 #include <gtest/gtest.h>
@@ -25,6 +25,7 @@
 
 #include "html/base/Glimmet.Types.h"
 #include "html/css/Glimmet.MediaQuery.h"
+#include "html/layout/tests/LayoutOracle.h"
 #include "tests/netns/Process.h"
 #include "tests/support/JsonText.h"
 #include "tests/support/TempFolder.h"
@@ -169,8 +170,7 @@ std::map<std::string, ListedDifference> ReadListedDifferences() {
 // The folder holding node_modules/playwright-core, as setup_mq_browser.sh installs it.
 std::string PlaywrightCache() {
     if (const char* env = std::getenv("QUENVAIL_MQ_BROWSER_CACHE")) return env;
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.cache/quenvail/mq-browser";
+    return std::string(QUENVAIL_SOURCE_DIR) + "/build/mq-browser";
 }
 
 std::string BrowserInput(const std::vector<Query>& queries) {
@@ -254,10 +254,14 @@ std::string Quoted(const std::string& line) { return line[0] == '<' ? line : "\"
 
 TEST(MediaQueryBrowserTest, MatchMediaAgreesExceptListedDifferences) {
     if (::access(kChromium.c_str(), X_OK) != 0)
-        GTEST_SKIP() << "Debian's chromium is not installed (apt-get install -y chromium)";
+        GTEST_SKIP() << "Debian's chromium is not installed (make deps installs it)";
+    using quenvail::html::layouttest::ProgramOnPath;
+    if (ProgramOnPath("node").empty() || ProgramOnPath("npm").empty())
+        GTEST_SKIP() << "node or npm is not installed (Debian's nodejs)";
+    // Installable here: a missing driver is a set-up fault, not this machine's lack.
     const std::string cache = PlaywrightCache();
-    if (!std::filesystem::exists(cache + "/node_modules/playwright-core/package.json"))
-        GTEST_SKIP() << "playwright-core is not in " << cache << " (run html/css/tests/setup_mq_browser.sh)";
+    ASSERT_TRUE(std::filesystem::exists(cache + "/node_modules/playwright-core/package.json"))
+        << "playwright-core is not in " << cache << " (run make deps: html/css/tests/setup_mq_browser.sh)";
 
     const std::vector<Query> queries = ReadQueries();
     ASSERT_GE(queries.size(), 150u);
