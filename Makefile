@@ -130,8 +130,11 @@ bench-arm64:
 	QEMU_CPU=max qemu-aarch64 -L /usr/aarch64-linux-gnu $(ARM64_DIR)/crypto/crypto_arm64_kernel_speed
 
 # Every icon of the installed themes drawn by the SVG canvas renderer beside rsvg-convert at
-# scale 1 and on a device scale of 2, for the figures (not a stage of make test).
+# scale 1 and on a device scale of 2, for the figures (not a stage of make test). Configures
+# the test tree as test-build does (quick when it is configured already).
 svg-all-icons:
+	CC=clang CXX=clang++ cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DQUENVAIL_SANITIZE=ON -DQUENVAIL_FUZZ=ON
 	cmake --build $(TEST_DIR) -j$(JOBS) --target html_svg_tests
 	QUENVAIL_SVG_ALL_ICONS=1 $(TEST_DIR)/html/html_svg_tests --gtest_filter='SvgRsvgAllIcons.*'
 
