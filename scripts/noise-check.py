@@ -21,7 +21,7 @@ Usage: scripts/noise-check.py [--rounds N] [--jobs N] [--cores LIST] [--build DI
   --rounds   rounds of every test (20)          --jobs     tests at once (4)
   --cores    taskset list for tests and noise (0,1)
   --build    the sanitizer build with the test binaries (build/test)
-  --filter   only the tests whose name contains TEXT
+  --filter   only the tests whose name contains TEXT (or one of TEXT,TEXT,...)
   --timeout  seconds one test run may take (300)
   --quiet    no noise: the same rounds for comparison
   --list     the tests it runs, and why
@@ -59,6 +59,12 @@ TESTS = [
      "the DNS, mDNS and LLMNR client against peers on ephemeral loopback ports"),
     ("net/net_sockets_tests", "SyncSocket.*:AsyncEngine.*:AsyncRequestBase.*",
      "UDP on loopback and the wildcard address, ephemeral ports"),
+    ("app/app_tests", "MainKeyringDesktopTest.*",
+     "the program on a private desktop with a mail server on a loopback port it bound, a keyring "
+     "that never answers, accessibility readers and keys typed while other tests run"),
+    ("app/app_views_tests", "SettingsDialog.Test*",
+     "the Settings dialog's Test e-mail against mail servers and a relay on loopback ports they "
+     "bound, and a port held bound that refuses"),
 ]
 
 UNICAST = ["127.0.0.1", "::1"]
@@ -270,7 +276,7 @@ def main():
             target = Path(binary).name
             print("noise-check: %s is not built (cmake --build %s --target %s)" % (path, build, target))
             return 2
-        names = [n for n in list_tests(str(path), pattern) if args.filter in n]
+        names = [n for n in list_tests(str(path), pattern) if any(part in n for part in args.filter.split(","))]
         if args.list:
             print("%s %s\n    %s" % (binary, pattern, why))
             for name in names:
