@@ -1,5 +1,6 @@
 #include "tests/support/TlsStacks.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -24,47 +25,52 @@ int CodeAt(const std::string& line, std::size_t pos) {
     }
 }
 
-// code -> standard name, from lines such as "   0xC0,0x2F - TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256 ...".
-std::map<uint16_t, std::string> OpensslList(const std::vector<std::string>& argv) {
-    std::map<uint16_t, std::string> suites;
+// Runs a listing command and reads its suites with parse; an answer only when the program
+// ran to a clean end and listed at least one suite.
+template <typename Parse>
+SuiteList List(const std::vector<std::string>& argv, Parse parse) {
+    SuiteList list;
+    for (const std::string& word : argv) list.asked += (list.asked.empty() ? "" : " ") + word;
     ExecResult run;
     try {
-        run = RunProcess(argv);
-    } catch (const std::exception&) {
-        return suites;  // not installed
+        run = RunProcess(argv, std::chrono::seconds(20));
+    } catch (const std::exception& e) {
+        list.error = std::string("could not be started: ") + e.what();
+        return list;
+    }
+    if (!run.Ok()) {
+        list.error = run.Describe();
+        return list;
     }
     std::istringstream text(run.out);
-    for (std::string line; std::getline(text, line);) {
+    for (std::string line; std::getline(text, line);) parse(line, list.suites);
+    if (list.suites.empty()) list.error = "listed no suite; its output: " + run.out.substr(0, 300);
+    return list;
+}
+
+// code -> standard name, from lines such as "   0xC0,0x2F - TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256 ...".
+SuiteList OpensslList(const std::vector<std::string>& argv) {
+    return List(argv, [](const std::string& line, std::map<uint16_t, std::string>& suites) {
         const std::size_t name = line.find(" - ");
         const int code = CodeAt(line, line.find("0x"));
-        if (code < 0 || name == std::string::npos) continue;
+        if (code < 0 || name == std::string::npos) return;
         const std::size_t end = line.find(' ', name + 3);
         suites[static_cast<uint16_t>(code)] = line.substr(name + 3, end - name - 3);
-    }
-    return suites;
+    });
 }
 
 // code -> GnuTLS name, from lines such as "TLS_RSA_3DES_EDE_CBC_SHA1   0x00, 0x0a  TLS1.0".
-std::map<uint16_t, std::string> GnutlsList(const std::vector<std::string>& options) {
+SuiteList GnutlsList(const std::vector<std::string>& options) {
     std::vector<std::string> argv = GnutlsPolicyPrefix();
     argv.push_back("gnutls-cli");
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back("--list");
-    std::map<uint16_t, std::string> suites;
-    ExecResult run;
-    try {
-        run = RunProcess(argv);
-    } catch (const std::exception&) {
-        return suites;
-    }
-    std::istringstream text(run.out);
-    for (std::string line; std::getline(text, line);) {
+    return List(argv, [](const std::string& line, std::map<uint16_t, std::string>& suites) {
         const std::size_t nameEnd = line.find_first_of(" \t");
-        if (line.rfind("TLS_", 0) != 0 || nameEnd == std::string::npos) continue;
+        if (line.rfind("TLS_", 0) != 0 || nameEnd == std::string::npos) return;
         const int code = CodeAt(line, line.find("0x", nameEnd));
         if (code >= 0) suites[static_cast<uint16_t>(code)] = line.substr(0, nameEnd);
-    }
-    return suites;
+    });
 }
 
 // The tests' own GnuTLS policy: no overrides, so everything the library has stays on.
@@ -81,46 +87,46 @@ private:
     TempFolder folder_{"qv-gnutls-policy"};
 };
 
+// The file QV_TEST_GNUTLS_PRIORITY_FILE chooses; an inherited GNUTLS_SYSTEM_PRIORITY_FILE
+// is no choice of ours and is overridden.
 const char* ChosenPolicy() {
-    const char* chosen = std::getenv("GNUTLS_SYSTEM_PRIORITY_FILE");
+    const char* chosen = std::getenv(kGnutlsPolicyVariable);
     return chosen != nullptr && *chosen != '\0' ? chosen : nullptr;
 }
 
 }  // namespace
 
-const std::map<uint16_t, std::string>& OpensslKnownSuites() {
+std::string SuiteList::Describe(const std::string& suite) const {
+    if (!Answered()) return asked + " failed: " + error;
+    return asked + " lists " + std::to_string(suites.size()) + " suites, not " + suite;
+}
+
+const SuiteList& OpensslKnownSuites() {
     static const auto suites = OpensslList({"openssl", "ciphers", "-V", "-stdname", "ALL:COMPLEMENTOFALL:@SECLEVEL=0"});
     return suites;
 }
 
-const std::set<uint16_t>& OpensslOfferedSuites() {
-    static const std::set<uint16_t> codes = [] {
-        std::set<uint16_t> offered;
-        for (const auto& [code, name] : OpensslList({"openssl", "ciphers", "-V", "-stdname"})) offered.insert(code);
-        return offered;
-    }();
-    return codes;
+const SuiteList& OpensslOfferedSuites() {
+    static const auto suites = OpensslList({"openssl", "ciphers", "-V", "-stdname"});
+    return suites;
 }
 
-const std::map<uint16_t, std::string>& GnutlsKnownSuites() {
+const SuiteList& GnutlsKnownSuites() {
     static const auto suites = GnutlsList({});
     return suites;
 }
 
-std::set<uint16_t> GnutlsOfferedSuites(const std::string& priority) {
-    std::set<uint16_t> codes;
-    for (const auto& [code, name] : GnutlsList({"--priority", priority})) codes.insert(code);
-    return codes;
-}
+SuiteList GnutlsOfferedSuites(const std::string& priority) { return GnutlsList({"--priority", priority}); }
 
 std::vector<std::string> GnutlsPolicyPrefix() {
-    if (ChosenPolicy() != nullptr) return {};
+    if (const char* chosen = ChosenPolicy()) return {"env", std::string("GNUTLS_SYSTEM_PRIORITY_FILE=") + chosen};
     static const OwnGnutlsPolicy own;
     return {"env", "GNUTLS_SYSTEM_PRIORITY_FILE=" + own.Path()};
 }
 
 std::string GnutlsPolicyText() {
-    if (const char* chosen = ChosenPolicy()) return std::string("the policy file chosen for this run, ") + chosen;
+    if (const char* chosen = ChosenPolicy())
+        return std::string("the policy file that ") + kGnutlsPolicyVariable + " chose, " + chosen;
     return "the tests' own policy file, which disables nothing";
 }
 

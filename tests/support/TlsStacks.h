@@ -8,8 +8,13 @@
 // built without it. OpenSSL is taken as its configuration has it: its servers and
 // reference clients run with the configuration in force. GnuTLS programs run under a
 // priority file of the tests' own that allows everything the library has, leaving the
-// system's file untouched; when GNUTLS_SYSTEM_PRIORITY_FILE is already set for the run,
-// that file is a deliberate choice and stands (scripts/hardened-tls-check.sh uses it).
+// system's file untouched and overriding a GNUTLS_SYSTEM_PRIORITY_FILE that the run
+// inherited (a profile's or an image's, not a choice for these tests). Only
+// QV_TEST_GNUTLS_PRIORITY_FILE names another file for the tests' peers
+// (scripts/hardened-tls-check.sh uses it).
+//
+// Every answer says whether the stack was asked at all: a program that is missing, fails,
+// times out or lists no suite is an error for the test to report, never a "does not have it".
 
 #include <cstdint>
 #include <map>
@@ -19,20 +24,35 @@
 
 namespace quenvail::testsupport {
 
-// Every suite the OpenSSL library knows, by code, with its standard name
-// (openssl ciphers -stdname 'ALL:COMPLEMENTOFALL:@SECLEVEL=0'). Empty without openssl.
-const std::map<uint16_t, std::string>& OpensslKnownSuites();
-// The suites OpenSSL's configured cipher list offers (openssl ciphers -stdname, TLS 1.3's
-// included): what its servers agree to unless a test names the cipher itself.
-const std::set<uint16_t>& OpensslOfferedSuites();
+// The project's own variable that chooses the GnuTLS priority file of the tests' peers.
+inline constexpr const char* kGnutlsPolicyVariable = "QV_TEST_GNUTLS_PRIORITY_FILE";
 
-// Every suite GnuTLS's table has, by code, with GnuTLS's own name (gnutls-cli --list,
-// whatever the policy). Empty without gnutls-cli.
-const std::map<uint16_t, std::string>& GnutlsKnownSuites();
-// The suites that the priority string leaves on under the policy GnuTLS runs with here.
-std::set<uint16_t> GnutlsOfferedSuites(const std::string& priority);
+// What one stack answered when asked for its suites.
+struct SuiteList {
+    std::string asked;                       // the command line, for messages
+    std::map<uint16_t, std::string> suites;  // code -> the stack's own name for it
+    std::string error;                       // why there is no answer; empty when it listed suites
+
+    bool Answered() const { return error.empty(); }
+    // "<asked> lists 12 suites, not TLS_... (0x....)" or "<asked> failed: <error>".
+    std::string Describe(const std::string& suite) const;
+};
+
+// Every suite the OpenSSL library knows, with its standard name
+// (openssl ciphers -V -stdname 'ALL:COMPLEMENTOFALL:@SECLEVEL=0').
+const SuiteList& OpensslKnownSuites();
+// The suites OpenSSL's configured cipher list offers (openssl ciphers -V -stdname, TLS
+// 1.3's included): what its servers agree to unless a test names the cipher itself.
+const SuiteList& OpensslOfferedSuites();
+
+// Every suite GnuTLS's table has, with GnuTLS's own name (gnutls-cli --list, whatever the
+// policy).
+const SuiteList& GnutlsKnownSuites();
+// The suites that the priority string leaves on under the policy GnuTLS runs with here. A
+// priority that gnutls-cli rejects is an error.
+SuiteList GnutlsOfferedSuites(const std::string& priority);
 // Put before a gnutls-serv or gnutls-cli command line: {"env", "GNUTLS_SYSTEM_PRIORITY_FILE=..."}
-// naming the tests' own file, or nothing when the run has chosen a file.
+// naming the tests' own file or the one QV_TEST_GNUTLS_PRIORITY_FILE chose.
 std::vector<std::string> GnutlsPolicyPrefix();
 // Where the GnuTLS policy in force comes from, for messages.
 std::string GnutlsPolicyText();

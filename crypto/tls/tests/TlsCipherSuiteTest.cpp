@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 
 namespace quenvail::crypto::tls {
@@ -31,26 +32,35 @@ std::string GnutlsStyleName(std::string name) {
 
 // Each suite of ours against every stack that lists its code: the names must agree, and
 // at least one stack must know it. A stack built or configured without some suites (no
-// 3DES, no finite-field DHE) confirms fewer, and the others must make up for it.
+// 3DES, no finite-field DHE) confirms fewer, and the others must make up for it; but each
+// stack must answer, and confirm the suites that every current build of it has, so that
+// a broken listing cannot leave the other stack checking alone.
 TEST(TlsCipherSuites, CodesAndNamesMatchTheSystemTlsStacks) {
-    const auto& openssl = ts::OpensslKnownSuites();
-    const auto& gnutls = ts::GnutlsKnownSuites();
-    ASSERT_FALSE(openssl.empty() && gnutls.empty()) << "neither openssl nor gnutls-cli lists any suite";
+    const ts::SuiteList& openssl = ts::OpensslKnownSuites();
+    const ts::SuiteList& gnutls = ts::GnutlsKnownSuites();
+    ASSERT_TRUE(openssl.Answered()) << openssl.asked << " failed: " << openssl.error;
+    ASSERT_TRUE(gnutls.Answered()) << gnutls.asked << " failed: " << gnutls.error;
+    // TLS 1.3's three and ECDHE with AES-GCM.
+    const std::set<uint16_t> everywhere = {0x1301, 0x1302, 0x1303, 0xC02B, 0xC02C, 0xC02F, 0xC030};
     int ours = 0, byOpenssl = 0, byGnutls = 0;
     for (const auto& [code, cname] : CipherSuiteTable()) {
         const std::string name = cname;
         ++ours;
         EXPECT_EQ(CipherSuiteName(code), cname);
         bool known = false;
-        if (const auto it = openssl.find(code); it != openssl.end()) {
+        if (const auto it = openssl.suites.find(code); it != openssl.suites.end()) {
             EXPECT_EQ(it->second, name) << "openssl names " << ts::SuiteCodeText(code) << " differently";
             ++byOpenssl;
             known = true;
+        } else {
+            EXPECT_FALSE(everywhere.contains(code)) << openssl.asked << " leaves out " << name;
         }
-        if (const auto it = gnutls.find(code); it != gnutls.end()) {
+        if (const auto it = gnutls.suites.find(code); it != gnutls.suites.end()) {
             EXPECT_EQ(it->second, GnutlsStyleName(name)) << "gnutls names " << ts::SuiteCodeText(code) << " differently";
             ++byGnutls;
             known = true;
+        } else {
+            EXPECT_FALSE(everywhere.contains(code)) << gnutls.asked << " leaves out " << name;
         }
         EXPECT_TRUE(known) << name << " (" << ts::SuiteCodeText(code) << ") is unknown to every TLS stack here";
     }

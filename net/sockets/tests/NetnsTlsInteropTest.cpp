@@ -9,7 +9,8 @@
 // A system's stacks may leave suites out (an OpenSSL built or configured without
 // finite-field DHE, say): a case whose server does not serve its suite here runs against
 // gnutls-serv with the same suite, version and group, and is skipped with the reason only
-// when no installed stack serves it.
+// when every installed stack was asked and none serves it; a stack that could not be asked
+// (missing, failing, listing nothing, rejecting the priority) fails the case.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -215,31 +216,40 @@ std::string GnutlsPriorityFor(const Case& c) {
 }
 
 // The case as it runs here: on its own server when that serves the suite, else on
-// gnutls-serv with the same suite, version and group. skip says why when no installed
-// stack serves the suite.
+// gnutls-serv with the same suite, version and group. skip says why when every stack
+// asked answered and none serves the suite; failure says which stack could not be asked.
 struct Choice {
     Case c;
     std::string skip;
+    std::string failure;
 };
 Choice PeerFor(const Case& c) {
-    if (c.suite == 0) return {c, ""};
+    if (c.suite == 0) return {c, "", ""};
     const std::string suite = std::string(quenvail::crypto::tls::CipherSuiteName(c.suite)) + " (" +
                               SuiteCodeText(c.suite) + ")";
+    const std::string unknown = "cannot tell whether a TLS stack here serves " + suite + ": ";
     std::string why;
     Case onGnutls = c;
     if (c.server == Server::Openssl) {
-        if (OpensslOfferedSuites().contains(c.suite)) return {c, ""};
-        why = "openssl's cipher list here leaves it out (its library or its configuration); ";
+        const SuiteList& offered = OpensslOfferedSuites();
+        if (!offered.Answered()) return {c, "", unknown + offered.Describe(suite)};
+        if (offered.suites.contains(c.suite)) return {c, "", ""};
+        why = "openssl's cipher list here leaves it out (its library or its configuration): " + offered.Describe(suite) +
+              "; ";
         onGnutls.server = Server::Gnutls;
         onGnutls.options = Gnutls(GnutlsPriorityFor(c));
     }
-    const std::string& priority = onGnutls.options.at(1);
-    if (GnutlsOfferedSuites(priority).contains(c.suite)) {
+    // Asked with every key exchange on: the suite's code fixes its own, so the answer for the
+    // suite is the same, and a policy that refuses only that key exchange still lists others.
+    const SuiteList offered = GnutlsOfferedSuites(onGnutls.options.at(1) + ":+KX-ALL");
+    if (!offered.Answered()) return {c, "", unknown + why + offered.Describe(suite) + " under " + GnutlsPolicyText()};
+    if (offered.suites.contains(c.suite)) {
         if (!why.empty()) std::printf("[ peer     ] %s: %sgnutls-serv serves it\n", suite.c_str(), why.c_str());
-        return {onGnutls, ""};
+        return {onGnutls, "", ""};
     }
-    return {c, "no TLS stack installed here serves " + suite + ": " + why + "gnutls-cli --list --priority " + priority +
-                   " under " + GnutlsPolicyText() + " does not list it"};
+    return {c, "no TLS stack installed here serves " + suite + ": " + why + offered.Describe(suite) + " under " +
+                   GnutlsPolicyText(),
+            ""};
 }
 
 // The server's name is kServerName wherever the connection goes to.
@@ -415,6 +425,7 @@ class NetnsTlsInteropCase : public NetnsTlsInterop, public ::testing::WithParamI
 
 TEST_P(NetnsTlsInteropCase, HandshakeAndEcho) {
     const Choice choice = PeerFor(GetParam());
+    ASSERT_TRUE(choice.failure.empty()) << choice.failure;
     if (!choice.skip.empty()) GTEST_SKIP() << choice.skip;
     const Case& c = choice.c;
     uint16_t port = 0;
