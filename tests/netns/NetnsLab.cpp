@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -383,6 +384,14 @@ void NetnsLab::IsolatePort(const std::string& switchName, const std::string& hos
 }
 
 void NetnsLab::DropIncomingUdp(const std::string& host, uint16_t port, const std::string& ifname) {
+    const std::string failed = "cannot drop UDP port " + std::to_string(port) + " on " + host + "/" + ifname + ": ";
+    // ip netns exec looks the program up on PATH, as this does.
+    const char* path = std::getenv("PATH");
+    bool installed = false;
+    std::istringstream folders(path != nullptr ? path : "");
+    for (std::string folder; !installed && std::getline(folders, folder, ':');)
+        installed = !folder.empty() && access((folder + "/nft").c_str(), X_OK) == 0;
+    if (!installed) throw NetnsError(failed + "the nft program is not installed (Debian's nftables package)");
     const std::string table = "lab_ingress";
     const std::string chain = "in_" + ifname;
     const std::vector<std::vector<std::string>> commands = {
@@ -393,8 +402,12 @@ void NetnsLab::DropIncomingUdp(const std::string& host, uint16_t port, const std
     };
     for (const auto& command : commands) {
         const ExecResult r = Exec(host, command);
-        if (!r.Ok()) throw NetnsError("cannot drop UDP port " + std::to_string(port) + " on " + host + "/" + ifname +
-                                      " (nftables installed?): " + r.Describe());
+        if (r.Ok()) continue;
+        std::string line;
+        for (const std::string& word : command) line += (line.empty() ? "" : " ") + word;
+        throw NetnsError(failed + "nft is installed, and the kernel refused `" + line +
+                         "` (a kernel without nf_tables' netdev family or its ingress hook answers so): " +
+                         r.Describe());
     }
 }
 

@@ -134,9 +134,13 @@ public:
     // leave only through ports that are not isolated, so isolated hosts no longer hear
     // each other (not even broadcasts) while they still reach every other host.
     void IsolatePort(const std::string& switchName, const std::string& host, const std::string& ifname = "eth0");
-    // Drops the IPv4 UDP datagrams to the port that arrive on the host's interface, before
-    // any socket of the host sees them, packet sockets included (an nftables ingress
-    // hook). The link still carries them: a capture on the switch sees them as before.
+    // Drops the IPv4 UDP datagrams to the port that arrive on the host's interface (an
+    // nftables ingress hook), before the host's IP sockets and its packet sockets bound to
+    // IPv4 (ETH_P_IP) see them. A packet socket bound to every protocol (ETH_P_ALL), as a
+    // capture on the host is, still gets them: it is handed each frame before the hook. The
+    // link still carries them: a capture on the switch sees them as before. Throws, saying
+    // which is missing, when the nft program is not installed or the kernel refuses the
+    // netdev table or its ingress hook.
     void DropIncomingUdp(const std::string& host, uint16_t port, const std::string& ifname = "eth0");
 
     const std::string& Namespace(const std::string& host) const;

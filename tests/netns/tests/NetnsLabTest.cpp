@@ -20,6 +20,9 @@
 #include <set>
 #include <sstream>
 
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
+
 namespace quenvail::testsupport {
 namespace {
 
@@ -342,28 +345,36 @@ std::set<uint16_t> QueuedUdpPorts(int packetSocket) {
     uint8_t frame[2048];
     for (ssize_t n; (n = ::recv(packetSocket, frame, sizeof frame, MSG_DONTWAIT)) > 0;) {
         const size_t headerLength = (frame[0] & 0x0f) * 4u;
-        if (frame[9] == IPPROTO_UDP && static_cast<size_t>(n) >= headerLength + 4)
+        if (n >= 20 && frame[0] >> 4 == 4 && frame[9] == IPPROTO_UDP && static_cast<size_t>(n) >= headerLength + 4)
             ports.insert(static_cast<uint16_t>(frame[headerLength + 2] << 8 | frame[headerLength + 3]));
     }
     return ports;
 }
 
-TEST(NetnsLab, DroppedUdpPortReachesNoSocketOfTheHost) {
-    QV_REQUIRE_NETNS();
-    NetnsLab lab;
-    LinkTwoHosts(lab);
-    lab.DropIncomingUdp("a", 7001);
-    // What a DHCP client reads with: a packet socket for every IPv4 datagram of eth0.
-    const int packets = lab.RunIn("a", [] {
-        const int fd = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_IP));
+// A packet socket of the host's eth0 for the protocol (ETH_P_IP, ETH_P_ALL), opened in the host.
+int PacketSocket(NetnsLab& lab, const std::string& host, uint16_t protocol) {
+    return lab.RunIn(host, [protocol] {
+        const int fd = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(protocol));
         sockaddr_ll at{};
         at.sll_family = AF_PACKET;
-        at.sll_protocol = htons(ETH_P_IP);
+        at.sll_protocol = htons(protocol);
         at.sll_ifindex = static_cast<int>(if_nametoindex("eth0"));
         EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << std::strerror(errno);
         return fd;
     });
+}
+
+TEST(NetnsLab, DroppedUdpPortReachesNoIpv4SocketOfTheHost) {
+    QV_REQUIRE_NETNS();
+    NetnsLab lab;
+    LinkTwoHosts(lab);
+    lab.DropIncomingUdp("a", 7001);
+    // What a DHCP client reads with: a packet socket for every IPv4 datagram of eth0; and a
+    // capture's, for every frame, which is handed the frame before the hook drops it.
+    const int packets = PacketSocket(lab, "a", ETH_P_IP);
     ASSERT_GE(packets, 0) << std::strerror(errno);
+    const int capture = PacketSocket(lab, "a", ETH_P_ALL);
+    ASSERT_GE(capture, 0) << std::strerror(errno);
     // The dropped port first, then one that passes: the kernel delivers them in that order.
     const int sendError = lab.RunIn("b", [] {
         const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -379,13 +390,34 @@ TEST(NetnsLab, DroppedUdpPortReachesNoSocketOfTheHost) {
         return error;
     });
     ASSERT_EQ(sendError, 0) << std::strerror(sendError);
-    pollfd ready{packets, POLLIN, 0};
-    ASSERT_EQ(::poll(&ready, 1, 5000), 1) << "nothing arrived";
-    std::set<uint16_t> seen = QueuedUdpPorts(packets);
-    for (int i = 0; i < 50 && !seen.contains(7002) && ::poll(&ready, 1, 100) == 1; ++i) seen.merge(QueuedUdpPorts(packets));
-    EXPECT_TRUE(seen.contains(7002));
-    EXPECT_FALSE(seen.contains(7001)) << "the dropped port reached a packet socket";
+    for (const int fd : {packets, capture}) {
+        SCOPED_TRACE(fd == packets ? "ETH_P_IP" : "ETH_P_ALL");
+        pollfd ready{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 5000), 1) << "nothing arrived";
+        std::set<uint16_t> seen = QueuedUdpPorts(fd);
+        for (int i = 0; i < 50 && !seen.contains(7002) && ::poll(&ready, 1, 100) == 1; ++i) seen.merge(QueuedUdpPorts(fd));
+        EXPECT_TRUE(seen.contains(7002));
+        EXPECT_EQ(seen.contains(7001), fd == capture) << "7001 reached a packet socket bound to IPv4, or missed one bound to every protocol";
+    }
     ::close(packets);
+    ::close(capture);
+}
+
+TEST(NetnsLab, DroppingUdpWithoutTheNftProgramSaysSo) {
+    QV_REQUIRE_NETNS();
+    NetnsLab lab;
+    LinkTwoHosts(lab);
+    const TempFolder empty("qv-no-nft");
+    std::string message = "(nothing raised)";
+    {
+        const ScopedEnv path("PATH", empty.Path());
+        try {
+            lab.DropIncomingUdp("a", 7001);
+        } catch (const NetnsError& e) {
+            message = e.what();
+        }
+    }
+    EXPECT_NE(message.find("the nft program is not installed"), std::string::npos) << message;
 }
 
 TEST(NetnsLab, Ipv6DuplicateAddressDetectionCanBeAwaited) {
