@@ -91,7 +91,7 @@ bool THttpEmailSender::Send(const TEmailSettings& settings, const TEmailMessage&
             error = core::Translate("The mail relay is not configured");
             return false;
         }
-        net::TWireloHttpsClient client(EmailServerTrust(settings));
+        net::TWireloHttpsClient client(EmailAnchorTrust(settings.CaFile));
         client.TotalTimeout = TotalTimeout;
         client.ContentType = "application/json";
         client.Body = RelayRequest(settings.RelaySender, message);

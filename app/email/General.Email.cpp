@@ -32,7 +32,8 @@ TEmailSettings EmailSettingsFor(const TEmailSetup& setup) {
     email.UserName = setup.UserName;
     email.Password = setup.Password;
     email.CaFile = setup.CaFile;
-    email.Pin = FindCertificatePin(setup.CertificatePins, email.Server, EmailPort(email));
+    // A key was confirmed for the SMTP server typed; the relay is another server.
+    if (!setup.AutoSmtp) email.Pin = FindCertificatePin(setup.CertificatePins, email.Server, EmailPort(email));
     email.RelayUrl = setup.RelayUrl;
     email.RelaySender = setup.RelaySender;
     return email;
@@ -41,8 +42,13 @@ TEmailSettings EmailSettingsFor(const TEmailSetup& setup) {
 crypto::tls::TWireloTlsServerTrust EmailServerTrust(const TEmailSettings& settings) {
     using crypto::tls::TWireloTlsTrustStore;
     if (settings.Pin) return {TWireloTlsTrustStore::Load({}), settings.Pin, std::nullopt};
-    if (settings.CaFile.empty()) return {TWireloTlsTrustStore::Default(), std::nullopt, std::nullopt};
-    return {TWireloTlsTrustStore::Load(TWireloTlsTrustStore::SettingsFromEnvironment(settings.CaFile)), std::nullopt,
+    return EmailAnchorTrust(settings.CaFile);
+}
+
+crypto::tls::TWireloTlsServerTrust EmailAnchorTrust(const std::string& caFile) {
+    using crypto::tls::TWireloTlsTrustStore;
+    if (caFile.empty()) return {TWireloTlsTrustStore::Default(), std::nullopt, std::nullopt};
+    return {TWireloTlsTrustStore::Load(TWireloTlsTrustStore::SettingsFromEnvironment(caFile)), std::nullopt,
             std::nullopt};
 }
 

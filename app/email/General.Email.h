@@ -36,9 +36,9 @@ struct TEmailSettings {
     uint8_t ConnectionType = 0;
     std::string UserName;
     std::string Password;
-    // The certificate of the server the message goes to (the SMTP server, or the relay
-    // with AutoSmtp): the system anchors plus this CA file when it is not empty, or, when
-    // Pin is set, only the key the user confirmed for that server.
+    // The certificate of the server the message goes to: the system anchors plus this CA
+    // file when it is not empty. Pin, the key the user confirmed for the SMTP server, takes
+    // their place for that server only; the relay is never checked against it.
     std::string CaFile;
     std::optional<crypto::TBytes> Pin;
     // The mail relay: the https address that takes the JSON request, and the address the
@@ -72,8 +72,10 @@ struct TEmailSetup {
 // 587 with STARTTLS, 465 with TLS).
 [[nodiscard]] int32_t EmailPort(const TEmailSettings& settings);
 
-// The trust the transports give their TLS sessions for these settings.
+// The trust the SMTP transport gives its TLS session for these settings: the pin when set.
 [[nodiscard]] crypto::tls::TWireloTlsServerTrust EmailServerTrust(const TEmailSettings& settings);
+// The system anchors, plus the CA file when it is not empty: what the relay is checked by.
+[[nodiscard]] crypto::tls::TWireloTlsServerTrust EmailAnchorTrust(const std::string& caFile);
 
 // The confirmed server keys of the settings: "host:port=key" entries separated by ',',
 // the key the SHA-256 of the server's public key in hexadecimal. An entry of the older

@@ -154,6 +154,14 @@ TEST(EmailPinTest, FindsTheServerAndPortsKeyBeforeAnOlderHostOnlyEntry) {
         EXPECT_EQ(FindCertificatePin(c.pins, c.host, c.port), c.expected) << c.pins << " " << c.port;
 }
 
+TEST(EmailPinTest, TheTypedServersKeyGoesWithTheServerOnlyAndNeverWithTheRelay) {
+    const std::string pins = "mail.lan:465=" + std::string(64, 'a');
+    for (const bool autoSmtp : {false, true}) {
+        const TEmailSettings s = EmailSettingsFor({autoSmtp, "mail.lan", 2, "", "", "", pins, "https://relay", "me"});
+        EXPECT_EQ(s.Pin.has_value(), !autoSmtp) << autoSmtp;
+    }
+}
+
 TEST(EmailPinTest, StoringReplacesOnlyTheSameServerAndPort) {
     const crypto::TBytes a(32, 0xaa), b(32, 0xbb);
     const std::string hexA(64, 'a'), hexB(64, 'b');

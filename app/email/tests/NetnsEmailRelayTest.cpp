@@ -4,7 +4,8 @@
 // by member, in the order sent; the tests compare that with the document the alert should
 // give (recipients split at commas, attachments in base64, a single text attachment as the
 // content). The reply's status decides success (200 to 202), a refusal keeps 1 KiB of the
-// reply's body, and an unconfigured relay or an untrusted server gets nothing.
+// reply's body, an unconfigured relay or an untrusted server gets nothing, and a key
+// confirmed for the mail server has no say in the relay's check.
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,27 @@ TEST_F(NetnsEmailRelay, TheStatusDecidesAndARefusalKeepsOneKibOfItsBody) {
         EXPECT_EQ(error, c.error) << c.status;
     }
     EXPECT_EQ(Requests(), 4);
+}
+
+// A key confirmed once for a LAN mail server stays with that server: with the relay chosen
+// (the old server text still in its field) the relay is checked by the anchors and the CA
+// file, never by that key.
+TEST_F(NetnsEmailRelay, AKeyConfirmedForTheMailServerDoesNotDecideTheRelaysCheck) {
+    ASSERT_NO_FATAL_FAILURE(StartRelay());
+    TEmailMessage m;
+    m.Subject = "Alert";
+    m.Recipients = "admin@lab.example";
+    const TEmailSettings relay = Settings();
+    const TEmailSettings typed = EmailSettingsFor({true, kSmtpServer, 2, "", "", relay.CaFile,
+                                                   std::string(kSmtpServer) + ":465=" + std::string(64, 'a'),
+                                                   relay.RelayUrl, relay.RelaySender});
+    TEmailSettings handed = relay;
+    handed.Pin = crypto::TBytes(32, 0xaa);
+    for (const TEmailSettings& s : {typed, handed}) {
+        const auto [ok, error] = Send(s, m);
+        EXPECT_TRUE(ok) << error;
+    }
+    EXPECT_EQ(Requests(), 2);
 }
 
 TEST_F(NetnsEmailRelay, AnUnconfiguredRelayOrAnUntrustedServerGetsNothing) {
