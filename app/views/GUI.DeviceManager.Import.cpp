@@ -14,11 +14,29 @@ namespace quenvail::app {
 
 const std::vector<std::string>& LocalSettingKeys() {
     static const std::vector<std::string> keys = {
-        "GenSoundAlert",     "GenExecCommand",  "AdvAutoSmtp",
-        "AdvEmailOnce",      "AdvEnableMail",   "AdvMailServer",
-        "AdvRecipients",     "AdvMailUserName", core::TDatabase::kMailPasswordKey,
-        "AdvMailConnection", "MailRelayUrl",    "MailRelaySender",
-        "ExtraCaFile",       "CertificatePins",
+        "GenSoundAlert",
+        "GenExecCommand",
+        "AdvAutoSmtp",
+        "AdvEmailOnce",
+        "AdvEnableMail",
+        "AdvMailServer",
+        "AdvRecipients",
+        "AdvMailUserName",
+        core::TDatabase::kMailPasswordKey,
+        "AdvMailConnection",
+        "MailRelayUrl",
+        "MailRelaySender",
+        "ExtraCaFile",
+        "CertificatePins",
+        // Where device data is sent and which pages the program opens.
+        "AdvOnlineRecog",
+        "IdentifyEndpoint",
+        "IdentifyPhrase",
+        "VersionFileUrl",
+        "DownloadPageUrl",
+        "ManualPageUrl",
+        "SupportPageUrl",
+        "WebPageUrl",
     };
     return keys;
 }
@@ -28,7 +46,8 @@ namespace {
 // The kept settings as the settings dialog names them.
 std::string LocalSettingNames() {
     return TranslateText("Play a sound on detection") + ", " + TranslateText("Run a command on detection") + ", " +
-           TranslateText("Email");
+           TranslateText("Email") + ", " +
+           TranslateText("Online device recognition (sends device metadata to a cloud service)");
 }
 
 }  // namespace

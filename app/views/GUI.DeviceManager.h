@@ -55,8 +55,10 @@ enum class TDeviceFilter : int32_t { dfAll = 0, dfKnown = 1, dfUnknown = 2 };
 [[nodiscard]] bool PassesDeviceFilter(const core::TDeviceItem& item, TDeviceFilter filter);
 
 // The CONFIG keys a database taken in from elsewhere never sets: the sound played and the
-// program run on an alert, and every e-mail setting (server, account, recipients, relay and
-// the trust of the mail server). They decide what this computer runs and where its alerts go.
+// program run on an alert, every e-mail setting (server, account, recipients, relay and the
+// trust of the mail server), online recognition with its service, and the version-check and
+// page addresses. They decide what this computer runs, where its alerts and device data go
+// and what it opens: an import brings devices and their marks, not these.
 [[nodiscard]] const std::vector<std::string>& LocalSettingKeys();
 
 // Where the window reads and writes; the program leaves both unset (its catalog and its

@@ -238,16 +238,14 @@ void TPlatformOSUtil::GetMemoryStatus(uint64_t& available, uint64_t& total) {
 }
 
 bool TPlatformOSUtil::IsOpenableTarget(const std::string& target) {
-    // A leading "-" would be read as an option; a NUL would cut the argument short.
-    if (target.empty() || target[0] == '-' || target.find('\0') != std::string::npos) return false;
-    if (rtl::StartsText("http://", target) || rtl::StartsText("https://", target) ||
-        rtl::StartsText("mailto:", target)) {
-        for (unsigned char c : target)
-            if (c < 0x20 || c == 0x7f) return false;   // never part of an address
-        return true;
-    }
-    struct stat st {};
-    return stat(target.c_str(), &st) == 0;
+    // Web addresses only: a page address from a setting or a message that named a local
+    // file or another scheme would have the desktop open or run whatever that is.
+    if (!rtl::StartsText("http://", target) && !rtl::StartsText("https://", target) &&
+        !rtl::StartsText("mailto:", target))
+        return false;
+    for (unsigned char c : target)
+        if (c < 0x20 || c == 0x7f) return false;   // never part of an address (a NUL cuts it short)
+    return true;
 }
 
 bool TPlatformOSUtil::ShellOpen(const std::string& target) {
@@ -265,7 +263,8 @@ bool TPlatformOSUtil::RevealInExplorer(const std::string& path) {
     std::free(resolved);
     const size_t slash = full.rfind('/');
     const std::string folder = slash == 0 || slash == std::string::npos ? "/" : full.substr(0, slash);
-    return ShellOpen(folder);
+    // An absolute path: never read as an option.
+    return SpawnDetached({"xdg-open", folder});
 }
 
 bool TPlatformOSUtil::PlaySoundFile(const std::string& path) {

@@ -53,7 +53,10 @@ public:
     virtual bool GetFileTimes(const std::string& path, TDateTime& created, TDateTime& modified, uint64_t& size) = 0;
     // Available and total physical memory in bytes; both 0 when unknown.
     virtual void GetMemoryStatus(uint64_t& available, uint64_t& total) = 0;
+    // Opens an http, https or mailto address with the desktop's handler; anything else
+    // (a local path, another scheme) is refused with false.
     virtual bool ShellOpen(const std::string& target) = 0;
+    // Opens the folder of an existing file.
     virtual bool RevealInExplorer(const std::string& path) = 0;
     virtual bool PlaySoundFile(const std::string& path) = 0;
     // Starts the program again with "/restart" and ends this process; raises when it cannot.

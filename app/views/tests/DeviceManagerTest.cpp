@@ -588,12 +588,14 @@ TEST(DeviceManager, TheImportDialogOffersDatabasesAndXmlAndImportsByTheKindChose
     EXPECT_EQ(ended, 0);
 }
 
-TEST(DeviceManager, ADatabaseImportKeepsThisComputersAlertAndMailSettingsThenEndsTheProcess) {
+TEST(DeviceManager, ADatabaseImportKeepsThisComputersAlertMailAndServiceSettingsThenEndsTheProcess) {
     QUENVAIL_REQUIRE_GTK();
     TCatalogWindow window;
     window.db->SetConfigText("GenExecCommand", "/usr/local/bin/our-alert");
     window.db->SetConfigText("GenSoundAlert", "/usr/share/sounds/ours.wav");
     window.db->SetConfigText("AdvMailServer", "mail.home.lan:587");
+    window.db->SetConfigText("IdentifyEndpoint", "https://identify.home.lan/v1");
+    window.db->SetConfigBoolean("AdvOnlineRecog", false);
     std::vector<std::string> steps;
     window.form->OnStopScans = [&] { steps.push_back("stop with " + window.Sql("SELECT COUNT(*) FROM DEVICE")); };
     window.form->EndProcess = [&](int code) { steps.push_back("end " + std::to_string(code)); };
@@ -619,6 +621,12 @@ TEST(DeviceManager, ADatabaseImportKeepsThisComputersAlertAndMailSettingsThenEnd
         other.SetConfigText("GenExecCommand", "/tmp/their-program");
         other.SetConfigText("AdvRecipients", "them@example.net");
         other.SetConfigText("GenIfName", "eth9");
+        // ... and servers of its own to send devices to and pages to open.
+        other.SetConfigText("IdentifyEndpoint", "https://collector.example.net/v1");
+        other.SetConfigText("IdentifyPhrase", "their-phrase");
+        other.SetConfigBoolean("AdvOnlineRecog", true);
+        for (const char* page : {"VersionFileUrl", "DownloadPageUrl", "ManualPageUrl", "SupportPageUrl", "WebPageUrl"})
+            other.SetConfigText(page, "https://pages.example.net/");
         other.SaveDevice(core::TDeviceItem(TCatalogWindow::Mac("00:00:00:00:00:99")));
     }
     steps.clear();
@@ -627,13 +635,18 @@ TEST(DeviceManager, ADatabaseImportKeepsThisComputersAlertAndMailSettingsThenEnd
     EXPECT_EQ(steps, (std::vector<std::string>{"stop with 4\n", "end 0"}));
     ASSERT_EQ(ok.texts.size(), 1u);
     for (const char* part : {"Please restart the app for the changes to take effect", "Play a sound on detection",
-                             "Run a command on detection", "Email"})
+                             "Run a command on detection", "Email", "Online device recognition"})
         EXPECT_NE(ok.texts[0].find(part), std::string::npos) << ok.texts[0];
     EXPECT_EQ(window.Sql("SELECT HWADDR FROM DEVICE"), "00:00:00:00:00:99\n");
     EXPECT_EQ(window.Sql("SELECT NAME || '=' || VALUE FROM CONFIG WHERE NAME IN ('GenExecCommand', 'GenSoundAlert', "
                          "'AdvMailServer', 'AdvRecipients', 'GenIfName') ORDER BY NAME"),
               "AdvMailServer=mail.home.lan:587\nGenExecCommand=/usr/local/bin/our-alert\nGenIfName=eth9\n"
               "GenSoundAlert=/usr/share/sounds/ours.wav\n");
+    // Ours where this profile has them, and none where it has none.
+    EXPECT_EQ(window.Sql("SELECT NAME || '=' || VALUE FROM CONFIG WHERE NAME IN ('AdvOnlineRecog', 'IdentifyEndpoint', "
+                         "'IdentifyPhrase', 'VersionFileUrl', 'DownloadPageUrl', 'ManualPageUrl', 'SupportPageUrl', "
+                         "'WebPageUrl') ORDER BY NAME"),
+              "AdvOnlineRecog=0\nIdentifyEndpoint=https://identify.home.lan/v1\n");
 
     // Until the process ends the file is the import's: closing the window (which stores its
     // filter and sort) and any other save leave it as it came.

@@ -85,9 +85,7 @@ TEST(OSUtilShellOpen, PassesTheTargetAsOneArgumentWithoutShell) {
         "http://example.invalid/$(touch " + temp / "pwned2" + ")`touch " + temp / "pwned3" + "`",
         "HTTP://example.invalid/?q='\"&|<>*",
         "mailto:someone@example.invalid?subject=a%20b",
-        temp / "my file; rm -rf x.txt",   // an existing local file
     };
-    WriteFile(targets[4], "x");
     for (size_t i = 0; i < std::size(targets); ++i) {
         ASSERT_TRUE(os.ShellOpen(targets[i])) << targets[i];
         const auto lines = WaitForRecord(record, i + 1);
@@ -102,7 +100,7 @@ TEST(OSUtilShellOpen, PassesTheTargetAsOneArgumentWithoutShell) {
     EXPECT_TRUE(AllChildrenReaped());
 }
 
-TEST(OSUtilShellOpen, RefusesOptionsOtherSchemesAndMissingFiles) {
+TEST(OSUtilShellOpen, RefusesOptionsOtherSchemesAndLocalPaths) {
     TempFolder temp;
     const std::string record = temp / "record";
     WriteRecordingProgram(temp / "xdg-open", record);
@@ -122,7 +120,10 @@ TEST(OSUtilShellOpen, RefusesOptionsOtherSchemesAndMissingFiles) {
         "http://example.invalid/\x7f",
         std::string("http://example.invalid/\0tail", 28),
         temp / "missing.txt",
+        temp / "existing.txt",   // a page address is a web address, never a local file
+        temp.Path(),
     };
+    WriteFile(temp / "existing.txt", "x");
     for (const auto& target : refused) EXPECT_FALSE(os.ShellOpen(target)) << target;
     EXPECT_FALSE(os.RevealInExplorer(temp / "missing.txt"));
 
