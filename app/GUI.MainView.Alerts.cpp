@@ -245,11 +245,12 @@ void TUnknownDeviceAlerts::EmailResult(bool success, const std::string& error,
     if (!settings_.AdvEmailOnce) return;
     try {
         for (const net::THWAddr& mac : macs) {
-            core::TDeviceItem& entry = catalog_.FindOrAdd(mac);
-            // Marked known since the send: the user has seen to it.
-            if (entry.Known || entry.Emailed) continue;
-            entry.Emailed = true;
-            db_.SaveDevice(entry);
+            core::TDeviceItem* entry = catalog_.Find(mac);
+            // Forgotten since the send: it stays forgotten. Marked known since: the user has
+            // seen to it.
+            if (entry == nullptr || entry->Known || entry->Emailed) continue;
+            entry->Emailed = true;
+            db_.SaveDevice(*entry);
         }
     } catch (const std::exception& failure) {
         // The send went well; an entry whose mark was not stored is e-mailed again after the

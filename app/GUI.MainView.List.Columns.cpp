@@ -20,6 +20,10 @@ int32_t Sign(const T& a, const T& b) {
 
 TMainColumn ColumnOf(tree::TColumnIndex column) { return static_cast<TMainColumn>(column); }
 
+// A forgotten device's row sorts as an entry without an icon, never seen before.
+int32_t ImageIndexOf(const core::TDeviceItem* entry) { return entry != nullptr ? entry->ImageIndex : -1; }
+rtl::TDateTime FirstSeenOf(const core::TDeviceItem* entry) { return entry != nullptr ? entry->FirstSeen : 0; }
+
 }  // namespace
 
 std::string TMainDeviceList::CellText(const TFoundDeviceItem& item, tree::TColumnIndex column) {
@@ -31,8 +35,14 @@ std::string TMainDeviceList::CellText(const TFoundDeviceItem& item, tree::TColum
             if (item.PingTime < 0) return "---";
             return rtl::Format("%d %s", item.PingTime, TranslateText("ms"));
         case TMainColumn::mcName: return item.Name;
-        case TMainColumn::mcComment: return EntryOf(item).Info;
-        case TMainColumn::mcFirstSeen: return core::FormatRelativeDate(EntryOf(item).FirstSeen);
+        case TMainColumn::mcComment: {
+            const core::TDeviceItem* entry = EntryOf(item);
+            return entry != nullptr ? entry->Info : std::string();
+        }
+        case TMainColumn::mcFirstSeen: {
+            const core::TDeviceItem* entry = EntryOf(item);
+            return entry != nullptr ? core::FormatRelativeDate(entry->FirstSeen) : std::string();
+        }
         case TMainColumn::mcVendor: return net::VendorLookup().Lookup(item.HWAddr);
     }
     return {};
@@ -53,10 +63,10 @@ int32_t TMainDeviceList::CompareItems(const TFoundDeviceItem& item1, const TFoun
             if (const int32_t order = Sign(item1.WebPort, item2.WebPort); order != 0) return order;
             return texts();
         case TMainColumn::mcComment:
-            if (const int32_t order = Sign(EntryOf(item1).ImageIndex, EntryOf(item2).ImageIndex); order != 0)
+            if (const int32_t order = Sign(ImageIndexOf(EntryOf(item1)), ImageIndexOf(EntryOf(item2))); order != 0)
                 return order;
             return texts();
-        case TMainColumn::mcFirstSeen: return Sign(EntryOf(item1).FirstSeen, EntryOf(item2).FirstSeen);
+        case TMainColumn::mcFirstSeen: return Sign(FirstSeenOf(EntryOf(item1)), FirstSeenOf(EntryOf(item2)));
         case TMainColumn::mcVendor: return texts();
     }
     return 0;
@@ -83,17 +93,17 @@ void TMainDeviceList::stMainViewGetImageIndexEx(tree::PRamulNode node, tree::TRT
     if (item == nullptr || column < 0 || column >= kMainColumnCount) return;
     switch (ColumnOf(column)) {
         case TMainColumn::mcAddress:
-            imageIndex = static_cast<int32_t>(EntryOf(*item).Known ? TDeviceImage::diKnown : TDeviceImage::diUnknown);
+            imageIndex = static_cast<int32_t>(IsKnown(*item) ? TDeviceImage::diKnown : TDeviceImage::diUnknown);
             break;
         case TMainColumn::mcName:
             if (item->WebPort != 0) imageIndex = static_cast<int32_t>(TDeviceImage::diWeb);
             break;
         case TMainColumn::mcComment: {
-            const core::TDeviceItem& entry = EntryOf(*item);
+            const core::TDeviceItem* entry = EntryOf(*item);
             // A device without a class keeps the picture's room, so its comment lines up.
-            if (!entry.Info.empty()) {
+            if (entry != nullptr && !entry->Info.empty()) {
                 imageList = context_.DeviceTypeImages;
-                imageIndex = TOrbiqueImageList::ImageOfClass(entry.ImageIndex);
+                imageIndex = TOrbiqueImageList::ImageOfClass(entry->ImageIndex);
             }
             break;
         }

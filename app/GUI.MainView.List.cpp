@@ -59,7 +59,6 @@ TMainDeviceList::TMainDeviceList(TMainListContext context)
     widgets::TControl& list = Control();
     list.Name = "stMainView";
     list.SetExpand(true);
-    host_->Control().SetAccessibleName(TranslateText("Devices"));
     stMainView_->SetImages(ilDevices_.get());
     stMainView_->SetImagesWidth(ilDevices_->Width());
     CreateColumns();
@@ -172,7 +171,7 @@ void TMainDeviceList::CountKnownUnknown(int32_t& known, int32_t& unknown) {
     unknown = 0;
     for (tree::PRamulNode node : stMainView_->WalkAllNodes()) {
         const TFoundDeviceItem* item = GetFoundItem(node);
-        if (item != nullptr && EntryOf(*item).Known)
+        if (item != nullptr && IsKnown(*item))
             ++known;
         else
             ++unknown;
@@ -182,7 +181,7 @@ void TMainDeviceList::CountKnownUnknown(int32_t& known, int32_t& unknown) {
 void TMainDeviceList::SelectFirstUnknown() {
     for (tree::PRamulNode node : stMainView_->WalkAllNodes()) {
         const TFoundDeviceItem* item = GetFoundItem(node);
-        if (item == nullptr || EntryOf(*item).Known) continue;
+        if (item == nullptr || IsKnown(*item)) continue;
         stMainView_->ScrollNodeIntoView(node, false);
         stMainView_->ClearSelection();
         stMainView_->SetNodeSelected(node, true);
@@ -197,8 +196,17 @@ bool TMainDeviceList::ShowsNormalImage(tree::PRamulNode node, tree::TColumnIndex
     return index >= 0;
 }
 
-core::TDeviceItem& TMainDeviceList::EntryOf(const TFoundDeviceItem& item) {
-    return context_.Catalog.FindOrAdd(item.HWAddr);
+void TMainDeviceList::NameForAssistiveTechnology() {
+    host_->Control().SetAccessibleName(TranslateText("Devices"));
+}
+
+const core::TDeviceItem* TMainDeviceList::EntryOf(const TFoundDeviceItem& item) const {
+    return context_.Catalog.Find(item.HWAddr);
+}
+
+bool TMainDeviceList::IsKnown(const TFoundDeviceItem& item) const {
+    const core::TDeviceItem* entry = EntryOf(item);
+    return entry != nullptr && entry->Known;
 }
 
 // ---- Web pages and clicks.

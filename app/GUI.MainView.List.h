@@ -130,6 +130,9 @@ public:
     widgets::TPopupMenu& pmColumns() { return *pmColumns_; }
     // Both column menus' items named as their columns read now (after the translation).
     void CaptionColumnMenus();
+    // The name a screen reader gives the list, in the interface language: called once the
+    // language is chosen (the list is made before).
+    void NameForAssistiveTechnology();
 
     // ---- The tree's handlers (bound by the constructor).
     void stMainViewGetText(tree::PRamulNode node, tree::TColumnIndex column, std::string& text);
@@ -146,7 +149,10 @@ private:
     void CreateColumns();
     // The rows in the header's order, when it has a sort column.
     void SortRows();
-    core::TDeviceItem& EntryOf(const TFoundDeviceItem& item);
+    // The row's catalog entry, or nullptr once the device was forgotten: reading a row never
+    // adds to the catalog, so a forgotten device stays forgotten while its row is shown.
+    const core::TDeviceItem* EntryOf(const TFoundDeviceItem& item) const;
+    bool IsKnown(const TFoundDeviceItem& item) const;
     // Whether the cell shows a picture of the list's own or a device type.
     bool ShowsNormalImage(tree::PRamulNode node, tree::TColumnIndex column);
 

@@ -121,6 +121,10 @@ void TfmQVLMain::FormCreate() {
     alerts_ = std::make_unique<TUnknownDeviceAlerts>(settings_, catalog_, *db_, *this, *popups_,
                                                      std::move(options_.AlertSystem));
     ConfigureUpdateChecker();
+    // From here on the checker holds the automatic switch and the day of the last check
+    // (a check made by hand sets the day too); saving reads them from it.
+    UpdateChecker_->AutoUpdateEnabled = settings_.AutoUpdateEnabled;
+    UpdateChecker_->AutoUpdateChecked = static_cast<int32_t>(settings_.AutoUpdateChecked);
     actions_->ShowLoadedSettings();
 
     // 11. The Language menu, the translation of every later form, the end of the session.
@@ -150,6 +154,7 @@ void TfmQVLMain::FormCreate() {
     // 18. The window's texts in the interface language.
     actions_->TranslateForm(*this);
     deviceList_->CaptionColumnMenus();
+    deviceList_->NameForAssistiveTechnology();
     TrayIcon_->SetShowCaption(actions_->acShowApp->Caption());
 
     // 19. The settings take effect (shows the window when nothing else would be seen).
@@ -227,12 +232,6 @@ void TfmQVLMain::ConfigureUpdateChecker() {
     checker.CAFile = settings_.ExtraCaFile;
     // Its answers come in the interface's language.
     checker.Language = settings_.Language;
-    checker.AutoUpdateEnabled = settings_.AutoUpdateEnabled;
-    checker.AutoUpdateChecked = static_cast<int32_t>(settings_.AutoUpdateChecked);
-    checker.OnChecked = [this](TOnlineUpdate& sender) {
-        settings_.AutoUpdateEnabled = sender.AutoUpdateEnabled;
-        settings_.AutoUpdateChecked = sender.AutoUpdateChecked;
-    };
 }
 
 void TfmQVLMain::CreateTrayIcon() {
@@ -340,6 +339,8 @@ void TfmQVLMain::SaveSettings() {
     const tree::TRTHeader& header = deviceList_->stMainView().Header();
     settings_.GenSortColumn = header.SortColumn();
     settings_.GenSortDesc = header.SortDirection() == tree::TSortDirection::sdDescending;
+    settings_.AutoUpdateEnabled = UpdateChecker_->AutoUpdateEnabled;
+    settings_.AutoUpdateChecked = UpdateChecker_->AutoUpdateChecked;
     try {
         if (app::SaveSettings(*db_, settings_, options_.SettingsEnvironment.Keyring)) TellPasswordInDatabase();
     } catch (const std::exception& error) {

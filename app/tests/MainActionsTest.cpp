@@ -487,6 +487,26 @@ TEST_F(MainActionsTest, ACommentSetInPropertiesIsStoredAndShownAtOnce) {
     EXPECT_EQ(entry->Info, "printer in the hall");
 }
 
+// The dialog's Test e-mail goes the way the alerts go: it is handed the relay's address and
+// sender, the CA file and the trusted keys of the settings.
+TEST_F(MainActionsTest, TheSettingsDialogGetsTheRelayAndTheTrustItsTestEmailSendsWith) {
+    TMainSettings& settings = window->Settings();
+    settings.MailRelayUrl = "https://relay.lab.example/send";
+    settings.MailRelaySender = "alerts@relay.lab.example";
+    settings.ExtraCaFile = "/etc/lab-ca.pem";
+    settings.CertificatePins = "mail.lan:465=" + std::string(64, 'a');
+    std::vector<std::string> handed;
+    answerForm = [&handed](widgets::TForm& form) {
+        auto* dialog = dynamic_cast<TfmSettings*>(&form);
+        ASSERT_NE(dialog, nullptr);
+        handed = {dialog->RelayUrl, dialog->RelaySender, dialog->CaFile, dialog->CertificatePins};
+        dialog->SetModalResult(widgets::mrCancel);
+    };
+    actions->acSettings->Execute();
+    EXPECT_EQ(handed, (std::vector<std::string>{settings.MailRelayUrl, settings.MailRelaySender, settings.ExtraCaFile,
+                                                settings.CertificatePins}));
+}
+
 TEST_F(MainActionsTest, SettingsOkMarksOnlyUnknownPartialMatchesAndStoresATrustedPin) {
     core::TDeviceDict& catalog = window->Catalog();
     core::TDeviceItem& mine = catalog.FindOrAdd(Mac("AA:BB:CC:00:00:01"));

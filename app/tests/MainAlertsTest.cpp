@@ -139,6 +139,16 @@ TEST_F(MainAlertsTest, EmailOnceMailsEachDeviceOnceAndOnlyAfterASuccess) {
     EXPECT_EQ(rig.emails[3].Macs().size(), 2u);
     rig.emails[3].callback(true, "", rig.emails[3].tag);
     EXPECT_EQ(rig.Emailed("00:00:5E:00:00:05"), "0\n");
+
+    // Forgotten between the send and its result: it stays forgotten, in memory and on disk.
+    rig.settings.AdvEmailOnce = true;
+    rig.FullScan({{"192.168.7.60", "00:00:5E:00:00:06"}});
+    ASSERT_EQ(rig.emails.size(), 5u);
+    rig.catalog.Remove(Mac("00:00:5E:00:00:06"));
+    rig.db.DeleteDevice(Mac("00:00:5E:00:00:06"));
+    rig.emails[4].callback(true, "", rig.emails[4].tag);
+    EXPECT_EQ(rig.catalog.Find(Mac("00:00:5E:00:00:06")), nullptr);
+    EXPECT_EQ(rig.Emailed("00:00:5E:00:00:06"), "");
 }
 
 TEST_F(MainAlertsTest, TheEmailCarriesOneTabSeparatedLinePerDeviceAndTheMailSettings) {

@@ -139,12 +139,15 @@ TEST(MainDeviceList, CellsShowTheItemAndItsCatalogEntry) {
     net::GetFormatter().MACSeparator = 1;
     EXPECT_EQ(f.Table().CellText(0, 1), "00-00-5E-00-00-01") << "the user's separator, at the next look";
 
-    // A device never seen by the catalog gets its entry on first look: unknown, no comment.
+    // A row whose device is not in the catalog (forgotten since it was seen) reads as an
+    // unknown device without a comment or a first sighting, and looking adds no entry.
     f.list->PutItem(Item("10.0.0.77", "02:11:22:33:44:77", 1, "", 0));
     EXPECT_EQ(f.Table().CellText(3, 4), "");
-    EXPECT_EQ(f.Table().CellText(3, 5), "Today");
-    ASSERT_NE(f.catalog.Find(Mac("02:11:22:33:44:77")), nullptr);
-    EXPECT_FALSE(f.catalog.Find(Mac("02:11:22:33:44:77"))->Known);
+    EXPECT_EQ(f.Table().CellText(3, 5), "");
+    int32_t known = 0, unknown = 0;
+    f.list->CountKnownUnknown(known, unknown);
+    EXPECT_EQ(unknown, 3);
+    EXPECT_EQ(f.catalog.Find(Mac("02:11:22:33:44:77")), nullptr);
 }
 
 TEST(MainDeviceList, PicturesFollowTheCatalogAtEachLook) {

@@ -246,6 +246,7 @@ TEST(MainSettingsTest, StoredAddressRangesAreCheckedAtLoad) {
         bool notice;
         const char* said = "";  // the notice, when it matters
     } cases[] = {
+        {"", 0, false},  // none named: the adapter's subnet
         {"192.168.1.0/24", 1, false},
         {"10.0.0.1-10.0.255.255, 10.9.0.1-10.9.0.1", 0, true},  // 65,536 addresses
         {"10.0.0.1-10.0.255.255", 1, false},                    // exactly the limit
@@ -263,7 +264,8 @@ TEST(MainSettingsTest, StoredAddressRangesAreCheckedAtLoad) {
         TLoadReport report;
         const TMainSettings s = Load(db, &report);
         EXPECT_EQ(s.CustomRanges.size(), c.ranges);
-        EXPECT_TRUE(s.UsesCustomRanges()) << "never the adapter's subnet";
+        // Ranges named, even refused ones, keep scans off the adapter's subnet.
+        EXPECT_EQ(s.UsesCustomRanges(), *c.stored != '\0');
         EXPECT_EQ(report.Notices.size(), c.notice ? 1u : 0u);
         if (*c.said) EXPECT_EQ(report.Notices.at(0), c.said);
         // A refused text is written back as it was: saving loses nothing the user stored.

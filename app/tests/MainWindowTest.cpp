@@ -28,6 +28,7 @@
 #include "app/views/GUI.Properties.h"
 #include "app/views/GUI.Settings.h"
 #include "app/tests/NotifyPopups.h"
+#include "app/views/tests/BoxesClosed.h"
 #include "net/addr/Core.Formatter.h"
 #include "net/system/tests/TestIfList.h"
 #include "core/catalog/Core.Database.h"
@@ -40,6 +41,7 @@
 #include "platform/widgets/Widgets.EventGuard.h"
 #include "platform/widgets/Widgets.Menus.h"
 #include "platform/widgets/Widgets.TrayIcon.h"
+#include "platform/widgets/tests/AccessibleProbe.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
 #include "platform/widgets/tests/WidgetTestHelpers.h"
 #include "tests/support/ScopedEnv.h"
@@ -111,20 +113,7 @@ std::unique_ptr<TFoundDeviceItem> Device(const char* address, const char* mac) {
 }
 
 // Answers every message box with its close box, keeping its text.
-struct TBoxesAnswered {
-    std::vector<std::string> texts;
-    TBoxesAnswered() {
-        SetUpMessageBoxes();
-        OnBoxShown = [this](TfmBox& box) {
-            texts.push_back(box.BodyText());
-            widgets::testing::PollUntil([&box] {
-                box.Close();
-                return true;
-            });
-        };
-    }
-    ~TBoxesAnswered() { OnBoxShown = nullptr; }
-};
+using TBoxesAnswered = testing::TBoxesClosed;
 
 size_t Occurrences(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -218,6 +207,8 @@ TEST_F(MainWindowTest, SortOrderRowSpacingAndTheCheckersLanguageComeFromTheSetti
         EXPECT_EQ(header.SortDirection(), tree::TSortDirection::sdDescending);
         EXPECT_EQ(form->DeviceList().stMainView().Density(), tree::TRTDensity::vdCompact);
         EXPECT_EQ(form->UpdateChecker().Language, "German");
+        // The list was made before the language was chosen; a screen reader names it in German.
+        EXPECT_EQ(widgets::testing::ReadAccessible(form->DeviceList().Control()).Name, "Geräte");
         // Rows put in later take their place in that order: the addresses descending.
         for (const char* address : {"192.168.1.2", "192.168.1.10", "192.168.1.3"})
             form->PutItem(Device(address, "00-11-22-33-44-02"));
@@ -231,6 +222,25 @@ TEST_F(MainWindowTest, SortOrderRowSpacingAndTheCheckersLanguageComeFromTheSetti
         EXPECT_EQ(db.GetConfigInteger("GenSortColumn", -9), 1);
         EXPECT_FALSE(db.GetConfigBoolean("GenSortDesc", true));
     }
+}
+
+// The checker holds the automatic switch and the day: a check made by hand with automatic
+// checks off sets the day, and the next save stores it, also after the settings were applied
+// again.
+TEST_F(MainWindowTest, TheDayOfACheckMadeByHandIsSavedWithAutomaticChecksOff) {
+    core::TDatabase& db = core::GetDatabase();
+    db.SetConfigBoolean("AutoUpdateEnabled", false);
+    db.SetConfigDateTime("AutoUpdateChecked", 45000);
+    const std::unique_ptr<TfmQVLMain> form = MakeWindow(true);
+    TOnlineUpdate& checker = form->UpdateChecker();
+    ASSERT_FALSE(checker.AutoUpdateEnabled);
+    ASSERT_EQ(checker.AutoUpdateChecked, 45000);
+    checker.AutoUpdateChecked = 46001;  // what a finished check leaves, whatever the switch
+    form->ApplySettings();              // as after the settings dialog, confirmed or not
+    EXPECT_EQ(checker.AutoUpdateChecked, 46001);
+    EXPECT_TRUE(form->SaveAllSettings());
+    EXPECT_EQ(db.GetConfigDateTime("AutoUpdateChecked", 0), 46001.0);
+    EXPECT_FALSE(db.GetConfigBoolean("AutoUpdateEnabled", true));
 }
 
 // The captions a menu shows, its submenus' after their item's.
@@ -479,9 +489,81 @@ TEST_F(MainWindowTest, ARowsPropertiesOpenAfterItsDoubleClickSoAScanUnderThemFre
     send(tree::TRTMessageKind::LButtonDblClk, tree::TShiftState{tree::TShiftStateMember::ssLeft, tree::TShiftStateMember::ssDouble});
     send(tree::TRTMessageKind::LButtonUp, {});
     EXPECT_TRUE(widgets::testing::RunUntil([&] { return shown; }, std::chrono::seconds(5)));
-    widgets::testing::RunUntil([&] { return widgets::Application().ModalLevel() == 0; }, std::chrono::seconds(5));
+    EXPECT_TRUE(
+        widgets::testing::RunUntil([&] { return widgets::Application().ModalLevel() == 0; }, std::chrono::seconds(5)));
     EXPECT_EQ(window.runner->scans.size(), 1u);
     EXPECT_EQ(list.RootNodeCount(), 0u) << "the scan cleared the list";
+}
+
+// A device forgotten in the catalog window while its row stays in the main list: the list's
+// repaints and the status line's ticks read the row, and must not bring the entry back.
+TEST_F(MainWindowTest, ADeviceForgottenInTheCatalogStaysForgottenWhileItsRowIsShown) {
+    const TLanguageStarted language;
+    int clockReads = 0;
+    const std::unique_ptr<TfmQVLMain> form = MakeWindow(true, [&clockReads](TMainWindowOptions& options) {
+        options.System.Now = [&clockReads] {
+            ++clockReads;
+            return rtl::Now();
+        };
+    });
+    ASSERT_TRUE(widgets::testing::RunUntil([&] { return form->IsStartupComplete(); }));
+    const net::THWAddr mac = net::StrToHWAddrValue("00:00:5E:00:53:2A");
+    core::TDeviceItem& entry = form->Catalog().FindOrAdd(mac);
+    entry.Info = "guest phone";
+    form->Database().SaveDevice(entry);
+    form->PutItem(Device("10.9.1.42", "00:00:5E:00:53:2A"));
+    form->Show();
+    tree::TBaseRamulTree& list = form->DeviceList().stMainView();
+    ASSERT_TRUE(widgets::testing::RunUntil([&] { return list.ClientWidth() > 0; }));
+    // The main window's timer has ticked twice more (each tick reads the clock).
+    const auto ticked = [&] {
+        const int from = clockReads;
+        return widgets::testing::RunUntil([&] { return clockReads >= from + 2; }, std::chrono::seconds(5));
+    };
+
+    SetUpMessageBoxes();
+    std::vector<std::string> asked;
+    OnBoxShown = [&asked](TfmBox& box) {
+        asked.push_back(box.BodyText());
+        widgets::testing::PollUntil([&box] {
+            box.Buttons().at(0)->Click();  // "Forget"
+            return true;
+        });
+    };
+    bool forgotten = false, stayed = false;
+    form->Actions().OnFormShown = [&](widgets::TForm& shown) {
+        auto* catalog = dynamic_cast<TfmDeviceManager*>(&shown);
+        if (catalog == nullptr) return;
+        rtl::MainDispatcher().Queue([&, catalog] {
+            tree::TBaseRamulTree& rows = catalog->stDevices();
+            if (rows.RootNodeCount() == 1) {
+                rows.SetNodeSelected(*rows.WalkAllNodes().begin(), true);
+                catalog->acForget->Execute();
+                forgotten = form->Catalog().Find(mac) == nullptr;
+                // Repaints and ticks of the window under the catalog.
+                list.RepaintNode(*list.WalkAllNodes().begin());
+                stayed = ticked() && form->Catalog().Find(mac) == nullptr;
+            }
+            catalog->Close();
+        });
+    };
+    form->Actions().acDeviceManagerExecute();
+    OnBoxShown = nullptr;
+    EXPECT_EQ(asked, std::vector<std::string>{"Forget 1 selected device?"});
+    EXPECT_TRUE(forgotten);
+    EXPECT_TRUE(stayed) << "the main list's reads brought the entry back under the catalog";
+    // The row is still shown, read as an unknown device without a comment; the entry stays
+    // out of the catalog and the database.
+    EXPECT_EQ(list.RootNodeCount(), 1u);
+    EXPECT_TRUE(ticked());
+    EXPECT_EQ(form->CellText(*form->DeviceList().GetFoundItem(*list.WalkAllNodes().begin()),
+                             static_cast<tree::TColumnIndex>(TMainColumn::mcComment)),
+              "");
+    EXPECT_EQ(form->Catalog().Find(mac), nullptr);
+    EXPECT_TRUE(form->SaveAllSettings());
+    core::TDeviceDict reloaded;
+    reloaded.LoadFromDatabase(form->Database());
+    EXPECT_EQ(reloaded.Find(mac), nullptr) << "the next opening of the catalog shows the device again";
 }
 
 TEST_F(MainWindowTest, TheAlertsReadTheListAndTellProblemsInTheStatusLineUntilTheyAreGone) {

@@ -41,8 +41,7 @@ std::string ProcessorTag() {
 #endif
 }
 
-std::string BuildAboutBody(const TAboutStats& stats, const TAboutLinks& links, rtl::TDateTime now,
-                           const core::TLanguage* lang) {
+std::string BuildAboutBody(const TAboutStats& stats, rtl::TDateTime now, const core::TLanguage* lang) {
     const core::TLanguage& dict = Dictionary(lang);
     std::string body = "<div class=\"head\"><img src=\"@ICON_COLOR_SVG\" alt=\"\"><div><div class=\"name\">";
     body += core::HtmlEscape(kProductName);
@@ -50,11 +49,9 @@ std::string BuildAboutBody(const TAboutStats& stats, const TAboutLinks& links, r
     body += core::HtmlEscape(rtl::Format(dict.Translate("Version %s"), GetProductVersion() + ProcessorTag()));
     body += "</div><div class=\"dim\">";
     body += core::HtmlEscape(dict.Translate(kNotice));
-    body += "</div><div class=\"links\">";
-    if (!links.Website.empty()) body += "<a href=\"qvl:website\">" + core::HtmlEscape(dict.Translate("Website")) + "</a>";
-    if (!links.Support.empty())
-        body += "<a href=\"qvl:contact\">" + core::HtmlEscape(dict.Translate("Contact us")) + "</a>";
-    body += "</div></div></div>";
+    // Both links always: one whose address is not set says so when clicked.
+    body += "</div><div class=\"links\"><a href=\"qvl:website\">" + core::HtmlEscape(dict.Translate("Website")) +
+            "</a><a href=\"qvl:contact\">" + core::HtmlEscape(dict.Translate("Contact us")) + "</a></div></div></div>";
 
     body += "<div class=\"note plain\"><b>" + core::HtmlEscape(dict.Translate("Since installation Quenvail has:")) +
             "</b>";
@@ -105,7 +102,7 @@ TfmAbout::TfmAbout(widgets::TComponent* owner, const TAboutStats& stats, TAboutL
     widgets::SetMinSize(*btOk_, 110, -1);
     widgets::SetMargins(*btOk_, 0, 20, 0, 0);
     widgets::AlignToEnd(*btOk_);
-    hvAbout_->ShowBody(BuildAboutBody(stats, links_, now, core::Lang), GetSharedCss());
+    hvAbout_->ShowBody(BuildAboutBody(stats, now, core::Lang), GetSharedCss());
     // The box sizes itself to its content (the view fitted to the page, OK 20 below it), no
     // narrower than designed: no blank band under OK.
     const int designedWidth = Width();
@@ -117,10 +114,14 @@ TfmAbout::TfmAbout(widgets::TComponent* owner, const TAboutStats& stats, TAboutL
 TfmAbout::~TfmAbout() = default;
 
 void TfmAbout::hvAboutAnchorClick(const std::string& link) {
-    if (link.find("qvl:website") != std::string::npos && !links_.Website.empty())
-        OpenWithDesktop(links_.Website);
-    else if (link.find("qvl:contact") != std::string::npos && !links_.Support.empty())
-        OpenWithDesktop(links_.Support);
+    const std::string* page = link.find("qvl:website") != std::string::npos   ? &links_.Website
+                              : link.find("qvl:contact") != std::string::npos ? &links_.Support
+                                                                              : nullptr;
+    if (page == nullptr) return;
+    if (page->empty())
+        ShowInfo(Dictionary(core::Lang).Translate("The address of this page is not configured"));
+    else
+        OpenWithDesktop(*page);
 }
 
 }  // namespace quenvail::app

@@ -29,7 +29,8 @@ struct TAboutStats {
 };
 [[nodiscard]] TAboutStats ReadAboutStats(core::TDatabase& database);
 
-// The maker's pages; a link whose address is empty is left out of the page.
+// The maker's pages; a link whose address is empty says, when clicked, that it is not
+// configured.
 struct TAboutLinks {
     std::string Website;
     std::string Support;
@@ -39,8 +40,7 @@ struct TAboutLinks {
 [[nodiscard]] std::string ProcessorTag();
 
 // The page's body in the dictionary's language (null: English) at the local time now.
-[[nodiscard]] std::string BuildAboutBody(const TAboutStats& stats, const TAboutLinks& links, rtl::TDateTime now,
-                                         const core::TLanguage* lang);
+[[nodiscard]] std::string BuildAboutBody(const TAboutStats& stats, rtl::TDateTime now, const core::TLanguage* lang);
 
 class TfmAbout : public TfmBaseDialog {
 public:
@@ -51,7 +51,8 @@ public:
     TGlimmetHtmlView& hvAbout() { return *hvAbout_; }
     widgets::TButton& btOk() { return *btOk_; }
 
-    // "qvl:website" and "qvl:contact" open the maker's pages; other links do nothing.
+    // "qvl:website" and "qvl:contact" open the maker's pages (or say that the page's address
+    // is not configured); other links do nothing.
     void hvAboutAnchorClick(const std::string& link);
 
 private:

@@ -131,7 +131,6 @@ void TfmNotifyPopup::BuildButtons() {
     btHelp_ = &row.Add<widgets::TButton>(core::Translate("Help"));
     btHelp_->Name = "btHelp";
     btHelp_->OnClick = [this] { HelpButtonClick(); };
-    btHelp_->SetEnabled(false);
     row.Add<widgets::TPanel>().SetExpand(true, false);  // keeps Help left and OK right
     btOK_ = &row.Add<widgets::TButton>(core::Translate("OK"));
     btOK_->Name = "btOK";
@@ -157,10 +156,7 @@ void TfmNotifyPopup::AddDevice(const std::string& ip, const std::string& mac) {
 
 void TfmNotifyPopup::SetDeviceImages(widgets::TCustomImageList* images) { stMainView_.SetImages(images); }
 
-void TfmNotifyPopup::SetManualAddress(const std::string& address) {
-    manualAddress_ = address;
-    btHelp_->SetEnabled(!ManualIdentifyPage(manualAddress_).empty());
-}
+void TfmNotifyPopup::SetManualAddress(const std::string& address) { manualAddress_ = address; }
 
 void TfmNotifyPopup::FormShow() {
     stMainView_.SetRootNodeCount(static_cast<uint32_t>(devicePairs_.size()));
@@ -171,7 +167,12 @@ void TfmNotifyPopup::OKButtonClick() { Close(); }
 
 bool TfmNotifyPopup::HelpButtonClick() {
     const std::string page = ManualIdentifyPage(manualAddress_);
-    return !page.empty() && OpenWithDesktop(page);
+    if (page.empty()) {
+        // Help stays offered: without a usable manual address it says so.
+        ShowInfo(core::Translate("The address of this page is not configured"));
+        return false;
+    }
+    return OpenWithDesktop(page);
 }
 
 }  // namespace quenvail::app

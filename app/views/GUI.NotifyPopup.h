@@ -63,8 +63,8 @@ public:
     // The pictures of the device lists (not owned; null: rows without a picture). Every row
     // shows the unknown device's.
     void SetDeviceImages(widgets::TCustomImageList* images);
-    // The user manual's address (a setting, empty by default). Help is offered only when it
-    // names an https page.
+    // The user manual's address (a setting, empty by default). Help opens its page only when
+    // it names an https page; otherwise Help says the page is not configured.
     void SetManualAddress(const std::string& address);
 
     TGlimmetHtmlView& TitleView() const { return *hvTitle_; }
@@ -79,7 +79,7 @@ public:
 
     void OKButtonClick();
     // Opens the manual's page on identifying devices in the browser; false when no https
-    // manual address is configured or the system could not start the browser.
+    // manual address is configured (told in a box) or the system could not start the browser.
     bool HelpButtonClick();
 
 private:

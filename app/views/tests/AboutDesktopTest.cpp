@@ -111,7 +111,7 @@ TEST_F(AboutDesktopTest, LastScanAndWatchingFollowTheClockAndTheDatabase) {
                                         std::string("Website"), "Tracked " + count + " devices",
                                         rtl::Format(c.watched, days), rtl::Format(c.lastScan, minutes)})
             EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-        EXPECT_EQ(text.find("Contact us"), std::string::npos) << "no support page configured";
+        EXPECT_NE(text.find("Contact us"), std::string::npos) << "a link without an address is still offered";
     }
 }
 

@@ -1,7 +1,7 @@
 // The About box: its page for statistics the test sets on a clock the test sets (plural
 // forms and thresholds, English and another language), the statistics read from a
 // database compared with the sqlite3 program's answers, and the box itself on a private
-// desktop with its links.
+// desktop with its links, one whose address is not set saying so.
 
 #include "app/views/GUI.About.h"
 
@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/update/General.OnlineUpdate.h"
+#include "app/views/tests/BoxesClosed.h"
 #include "core/catalog/Core.Database.h"
 #include "core/catalog/Core.DeviceList.h"
 #include "core/catalog/tests/CatalogTestSupport.h"
@@ -76,28 +77,23 @@ TEST(AboutPage, ShowsTheStatisticsThatExistWithTheirThresholds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string body = BuildAboutBody(c.stats, {}, kNow, nullptr);
+        const std::string body = BuildAboutBody(c.stats, kNow, nullptr);
         EXPECT_EQ(Count(body, "<div class=\"stat\">"), c.lines) << body;
         EXPECT_TRUE(Has(body, "<span>" + c.text + "</span></div></div>")) << body;
     }
 }
 
-TEST(AboutPage, HeadNamesTheVersionAndProcessorAndOnlyConfiguredLinks) {
+TEST(AboutPage, HeadNamesTheVersionAndProcessorAndBothLinks) {
     utsname machine{};
     ASSERT_EQ(uname(&machine), 0);
     EXPECT_EQ(ProcessorTag(), std::string(" [") + machine.machine + "]");
 
-    std::string body = BuildAboutBody({}, {}, kNow, nullptr);
+    const std::string body = BuildAboutBody({}, kNow, nullptr);
     EXPECT_TRUE(Has(body, "<img src=\"@ICON_COLOR_SVG\" alt=\"\"><div><div class=\"name\">Quenvail</div>"));
     EXPECT_TRUE(Has(body, "<div class=\"dim\">Version " + GetProductVersion() + ProcessorTag() + "</div>"));
     EXPECT_TRUE(Has(body, "<div class=\"note plain\"><b>Since installation Quenvail has:</b>"));
-    EXPECT_FALSE(Has(body, "qvl:")) << "no address configured, no link";
-
-    body = BuildAboutBody({}, {"https://quenvail.example/", ""}, kNow, nullptr);
-    EXPECT_TRUE(Has(body, "<a href=\"qvl:website\">Website</a>"));
-    EXPECT_FALSE(Has(body, "qvl:contact"));
-    body = BuildAboutBody({}, {"https://quenvail.example/", "https://quenvail.example/support/"}, kNow, nullptr);
-    EXPECT_TRUE(Has(body, "<a href=\"qvl:website\">Website</a><a href=\"qvl:contact\">Contact us</a>"));
+    EXPECT_TRUE(Has(body, "<div class=\"links\"><a href=\"qvl:website\">Website</a><a href=\"qvl:contact\">Contact "
+                          "us</a></div>"));
 }
 
 TEST(AboutPage, SpeaksTheLanguageWithItsPluralForms) {
@@ -116,7 +112,7 @@ TEST(AboutPage, SpeaksTheLanguageWithItsPluralForms) {
         {{5, 0, kNow - 2 * 60 * kMinute}, "Последнее сканирование: 2 часа назад"},
     };
     for (const auto& c : cases) {
-        const std::string body = BuildAboutBody(c.stats, {"https://quenvail.example/", ""}, kNow, &russian);
+        const std::string body = BuildAboutBody(c.stats, kNow, &russian);
         EXPECT_TRUE(Has(body, c.text)) << c.text << "\n" << body;
         EXPECT_TRUE(Has(body, ">Веб-сайт</a>"));
         EXPECT_TRUE(Has(body, "Наблюдение за устройствами вашей локальной сети")) << body;
@@ -149,7 +145,7 @@ TEST(AboutStats, EqualWhatTheSqliteProgramCounts) {
                 1e-6);
     EXPECT_NEAR(stats.LastSeen, number("SELECT julianday(MAX(LAST_SEEN)) - julianday('1899-12-30') FROM DEVICE"),
                 1.0 / 86400);
-    const std::string body = BuildAboutBody(stats, {}, kNow, nullptr);
+    const std::string body = BuildAboutBody(stats, kNow, nullptr);
     EXPECT_TRUE(Has(body, "Watched your network for 2 days"));
     EXPECT_TRUE(Has(body, "Last scan: 59 minutes ago"));
 }
@@ -189,6 +185,14 @@ TEST(AboutBox, ShowsThePageAndOpensTheConfiguredPages) {
     EXPECT_TRUE(Has(opened, "https://quenvail.example/support/\n")) << opened;
     EXPECT_TRUE(Has(opened, "https://quenvail.example/\n")) << opened;
     EXPECT_EQ(std::count(opened.begin(), opened.end(), '\n'), 2) << opened;
+
+    // A page whose address is not set: its link is there and says so; nothing is opened.
+    quenvail::app::testing::TBoxesClosed told;
+    TfmAbout unset(nullptr, {}, {"https://quenvail.example/", ""}, kNow);
+    EXPECT_TRUE(Has(unset.hvAbout().PlainText(), "Contact us"));
+    unset.hvAboutAnchorClick("qvl:contact");
+    EXPECT_EQ(told.texts, std::vector<std::string>{"The address of this page is not configured"});
+    EXPECT_EQ(ReadText(record), opened);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The notification pop-up in a window: its frame and controls, the headline's page with the
-// colour icon, one row per MAC text, Help only for an https manual address, and OK closing
+// colour icon, one row per MAC text, Help saying so without an https manual address, and OK closing
 // the window, which frees itself.
 
 #include <gtest/gtest.h>
@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/GUI.DeviceImages.h"
 #include "app/views/GUI.NotifyPopup.h"
+#include "app/views/tests/BoxesClosed.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
 #include "platform/widgets/tests/WidgetTestHelpers.h"
 
@@ -66,13 +68,15 @@ TEST(NotifyPopup, FrameListAndButtons) {
     EXPECT_TRUE(popup.OkButton().Default());
     EXPECT_TRUE(popup.OkButton().Cancel());
     EXPECT_EQ(popup.HelpButton().Caption(), "Help");
-    // No manual address by default: Help opens nothing and is not offered.
-    EXPECT_FALSE(popup.HelpButton().Enabled());
+    // No manual address by default, or one that is no https page: Help is offered, opens
+    // nothing and says the page is not configured.
+    const testing::TBoxesClosed told;
+    EXPECT_TRUE(popup.HelpButton().Enabled());
     EXPECT_FALSE(popup.HelpButtonClick());
     popup.SetManualAddress("http://docs.example/manual/");
-    EXPECT_FALSE(popup.HelpButton().Enabled());
-    popup.SetManualAddress("https://docs.example/manual/");
     EXPECT_TRUE(popup.HelpButton().Enabled());
+    EXPECT_FALSE(popup.HelpButtonClick());
+    EXPECT_EQ(told.texts, std::vector<std::string>(2, "The address of this page is not configured"));
 }
 
 TEST(NotifyPopup, TitleIsEscapedWithItsValuesInBoldBesideTheColourIcon) {
