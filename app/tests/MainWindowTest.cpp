@@ -536,8 +536,9 @@ TEST_F(MainWindowTest, ADeviceForgottenInTheCatalogStaysForgottenWhileItsRowIsSh
         if (catalog == nullptr) return;
         rtl::MainDispatcher().Queue([&, catalog] {
             tree::TBaseRamulTree& rows = catalog->stDevices();
-            if (rows.RootNodeCount() == 1) {
-                rows.SetNodeSelected(*rows.WalkAllNodes().begin(), true);
+            // The keys start in the catalog's list: Home there selects its one row.
+            widgets::testing::SendKeyToWindow(GTK_WIDGET(catalog->Window()), GDK_KEY_Home, GdkModifierType(0));
+            if (widgets::testing::RunUntil([&rows] { return rows.SelectedCount() == 1; }, std::chrono::seconds(5))) {
                 catalog->acForget->Execute();
                 forgotten = form->Catalog().Find(mac) == nullptr;
                 // Repaints and ticks of the window under the catalog.
