@@ -13,29 +13,15 @@
 namespace quenvail::app {
 
 const std::vector<std::string>& LocalSettingKeys() {
+    // What this computer runs, where its alerts and device data go, and which pages it opens.
     static const std::vector<std::string> keys = {
-        "GenSoundAlert",
-        "GenExecCommand",
-        "AdvAutoSmtp",
-        "AdvEmailOnce",
-        "AdvEnableMail",
-        "AdvMailServer",
-        "AdvRecipients",
-        "AdvMailUserName",
-        core::TDatabase::kMailPasswordKey,
-        "AdvMailConnection",
-        "MailRelayUrl",
-        "MailRelaySender",
-        "ExtraCaFile",
-        "CertificatePins",
-        // Where device data is sent and which pages the program opens.
-        "AdvOnlineRecog",
-        "IdentifyEndpoint",
-        "IdentifyPhrase",
-        "VersionFileUrl",
-        "DownloadPageUrl",
-        "ManualPageUrl",
-        "SupportPageUrl",
+        "GenSoundAlert",     "GenExecCommand",  "AdvAutoSmtp",
+        "AdvEmailOnce",      "AdvEnableMail",   "AdvMailServer",
+        "AdvRecipients",     "AdvMailUserName", core::TDatabase::kMailPasswordKey,
+        "AdvMailConnection", "MailRelayUrl",    "MailRelaySender",
+        "ExtraCaFile",       "CertificatePins", "AdvOnlineRecog",
+        "IdentifyEndpoint",  "IdentifyPhrase",  "VersionFileUrl",
+        "DownloadPageUrl",   "ManualPageUrl",   "SupportPageUrl",
         "WebPageUrl",
     };
     return keys;
