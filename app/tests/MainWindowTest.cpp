@@ -5,9 +5,11 @@
 // the unknown-device alerts' side: its list, its pop-up, its status line's notice; failures
 // of event handlers and queued calls in that notice until the user opens it or they are
 // over; a catalog locked by another program told in a box at start and alerting no device;
-// the sort order, row spacing and checker's language from the settings; the adapters the
-// settings dialog offers; scans and a joiner's second probe under the catalog window and a
-// message box; recognition without a service told once; a row's double click under a scan.
+// the sort order, row spacing, checker's language and the list's spoken name from the
+// settings; the day of a check made by hand saved; the adapters the settings dialog offers;
+// scans and a joiner's second probe under the catalog window and a message box; a device
+// forgotten there staying forgotten while its row is shown; recognition without a service
+// told once; a row's double click under a scan.
 
 #include "app/GUI.MainView.h"
 
