@@ -99,6 +99,13 @@ void CopyFromDialog(TfmSettings& dialog, TMainSettings& s, bool& autoUpdate, con
     s.CertificatePins = dialog.CertificatePins;
 }
 
+// What a row's dialog shows of its catalog entry: a copy, or a new unknown entry for a device
+// forgotten since it was listed. Looking never adds to the catalog; only OK does.
+core::TDeviceItem ShownEntryOf(const core::TDeviceDict& catalog, const net::THWAddr& mac) {
+    const core::TDeviceItem* entry = catalog.Find(mac);
+    return entry != nullptr ? *entry : core::TDeviceItem(mac);
+}
+
 }  // namespace
 
 void MarkPartialMatches(core::TDeviceDict& catalog, const core::TPartialList& rules, core::TDatabase& database) {
@@ -151,7 +158,7 @@ void TMainActions::acPropertiesExecute() {
     if (item == nullptr) return;
     // The node may be replaced while the dialog is open: keep what is needed of it.
     const net::THWAddr mac = item->HWAddr;
-    const core::TDeviceItem& entry = host_.Catalog().FindOrAdd(mac);
+    const core::TDeviceItem entry = ShownEntryOf(host_.Catalog(), mac);
     TfmProperties dialog(&host_.MainForm(), mac, host_.CellText(*item, kColumnAddress), host_.CellText(*item, kColumnMAC),
                          host_.CellText(*item, kColumnVendor), host_.CellText(*item, kColumnName), entry.FirstSeen,
                          entry.LastSeen, item->WebPort != 0 ? host_.DeviceWebPageURL(*item) : std::string());
@@ -180,7 +187,7 @@ void TMainActions::acPropertiesExecute() {
 void TMainActions::acActivityExecute() {
     const TFoundDeviceItem* item = host_.SelectedCount() > 0 ? host_.FirstSelectedItem() : nullptr;
     if (item == nullptr) return;
-    const core::TDeviceItem& entry = host_.Catalog().FindOrAdd(item->HWAddr);
+    const core::TDeviceItem entry = ShownEntryOf(host_.Catalog(), item->HWAddr);
     // Not modal; the window frees itself when it is closed.
     auto* window = new TfmActivity(&host_.MainForm(), item->HWAddr, host_.CellText(*item, kColumnMAC),
                                    host_.CellText(*item, kColumnVendor), host_.CellText(*item, kColumnName),

@@ -23,6 +23,7 @@
 #include "app/GUI.MainView.List.h"
 #include "app/GUI.MainView.Status.h"
 #include "app/update/General.OnlineUpdate.h"
+#include "app/views/GUI.Activity.h"
 #include "app/views/GUI.Common.h"
 #include "app/views/GUI.DeviceManager.h"
 #include "app/views/GUI.MessageBox.h"
@@ -562,6 +563,20 @@ TEST_F(MainWindowTest, ADeviceForgottenInTheCatalogStaysForgottenWhileItsRowIsSh
     EXPECT_EQ(form->CellText(*form->DeviceList().GetFoundItem(*list.WalkAllNodes().begin()),
                              static_cast<tree::TColumnIndex>(TMainColumn::mcComment)),
               "");
+    EXPECT_EQ(form->Catalog().Find(mac), nullptr);
+    // The row's properties cancelled and its activity looked at add no entry either.
+    list.SetNodeSelected(*list.WalkAllNodes().begin(), true);
+    bool propertiesShown = false;
+    form->Actions().OnFormShown = [&propertiesShown](widgets::TForm& shown) {
+        if (dynamic_cast<TfmProperties*>(&shown) == nullptr) return;
+        propertiesShown = true;
+        rtl::MainDispatcher().Queue([&shown] { shown.Close(); });
+    };
+    form->Actions().acPropertiesExecute();
+    EXPECT_TRUE(propertiesShown);
+    form->Actions().acActivityExecute();
+    for (widgets::TForm* open : widgets::TForm::Forms())
+        if (dynamic_cast<TfmActivity*>(open) != nullptr) open->Close();
     EXPECT_EQ(form->Catalog().Find(mac), nullptr);
     EXPECT_TRUE(form->SaveAllSettings());
     core::TDeviceDict reloaded;
