@@ -50,6 +50,9 @@ void WriteCell(TReportWriter& writer, std::string_view text) {
 }  // namespace
 
 void TRamulStringTree::SaveToFile() {
+    // Nothing of the list is touched once the dialog runs: its answer may come after the
+    // list's window is gone.
+    const TSaveContent content = ContentToSave();
     widgets::TSaveDialog dialog;
     std::string filter;
     for (const char* part : {"TXT", "*.txt", "CSV", "*.csv", "HTML", "*.htm", "XML", "*.xml", "JSON", "*.json"})
@@ -58,31 +61,40 @@ void TRamulStringTree::SaveToFile() {
     dialog.DefaultExt = ".txt";
     if (ownerForm_ != nullptr) dialog.Owner = ownerForm_->Window();
     if (!dialog.Execute()) return;
-    SaveToFile(dialog.FileName);
+    WriteContent(content, dialog.FileName);
 }
 
-void TRamulStringTree::SaveToFile(const std::string& fileName) {
-    ReportTitle = caption_;
+void TRamulStringTree::SaveToFile(const std::string& fileName) { WriteContent(ContentToSave(), fileName); }
+
+TRamulStringTree::TSaveContent TRamulStringTree::ContentToSave() {
+    TSaveContent content;
+    content.Title = caption_;
+    if (ownerForm_ != nullptr) content.WindowCaption = ownerForm_->Caption();
+    const tree::TColumnsArray columns = Header().Columns().CollectVisibleColumns();
+    for (const tree::TRamulTreeColumn* column : columns) content.Headings.push_back(column->Text());
+    for (tree::PRamulNode node : WalkVisibleNodes(nullptr, true, false)) {
+        std::vector<std::string>& plain = content.PlainRows.emplace_back();
+        std::vector<std::string>& shown = content.ShownRows.emplace_back();
+        for (const tree::TRamulTreeColumn* column : columns) {
+            // Each cell starts empty, as in the copy texts.
+            RaiseGetText(node, column->Index(), tree::TRSTTextType::ttStatic, plain.emplace_back());
+            RaiseGetText(node, column->Index(), tree::TRSTTextType::ttNormal, shown.emplace_back());
+        }
+    }
+    return content;
+}
+
+void TRamulStringTree::WriteContent(const TSaveContent& content, const std::string& fileName) {
+    ReportTitle = content.Title;
     rtl::TFileStream file(fileName, rtl::TFileStream::TMode::fmCreate);
     const std::unique_ptr<TReportWriter> writer = NewWriterFor(fileName, file);
     // The comma-separated file takes the cells' plain texts, the other formats what is shown.
-    const tree::TRSTTextType textType = dynamic_cast<TCSVReportWriter*>(writer.get()) != nullptr
-                                            ? tree::TRSTTextType::ttStatic
-                                            : tree::TRSTTextType::ttNormal;
-    writer->BeginTable("export", ownerForm_ != nullptr ? ownerForm_->Caption() : std::string());
-    const tree::TColumnsArray columns = Header().Columns().CollectVisibleColumns();
-    std::vector<std::string> headings;
-    headings.reserve(columns.size());
-    for (const tree::TRamulTreeColumn* column : columns) headings.push_back(column->Text());
-    writer->WriteHeader(headings);
-    for (tree::PRamulNode node : WalkVisibleNodes(nullptr, true, false)) {
+    const bool plain = dynamic_cast<TCSVReportWriter*>(writer.get()) != nullptr;
+    writer->BeginTable("export", content.WindowCaption);
+    writer->WriteHeader(content.Headings);
+    for (const std::vector<std::string>& row : plain ? content.PlainRows : content.ShownRows) {
         writer->BeginRecord();
-        for (const tree::TRamulTreeColumn* column : columns) {
-            // Each cell starts empty, as in the copy texts.
-            std::string text;
-            RaiseGetText(node, column->Index(), textType, text);
-            WriteCell(*writer, text);
-        }
+        for (const std::string& cell : row) WriteCell(*writer, cell);
         writer->EndRecord();
     }
     writer->EndTable();

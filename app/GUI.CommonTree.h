@@ -109,8 +109,10 @@ public:
     // "Copy All" (every shown row, all columns). Main thread.
     void CopyToClipboard(bool selectedOnly, tree::TColumnIndex column);
 
-    // The "Save to File" command: asks for a name with the save dialog, then saves to it;
-    // nothing happens when the user cancels. Main thread.
+    // The "Save to File" command: asks for a name with the save dialog, then saves to it
+    // the rows the list showed when the command was given (a scan may clear the list, or an
+    // alert free its window, while the dialog is open); nothing happens when the user
+    // cancels. Main thread.
     void SaveToFile();
     // Writes every shown row's visible cells, in display order under their headings, to the
     // file (replacing it) with the report writer its extension names, in any letter case:
@@ -148,6 +150,16 @@ protected:
     int32_t RaiseCompareNodes(tree::PRamulNode node1, tree::PRamulNode node2, tree::TColumnIndex column) override;
 
 private:
+    // What a save writes, read from the list at once: each cell both as plain text (for the
+    // comma-separated file) and as shown.
+    struct TSaveContent {
+        std::string Title, WindowCaption;
+        std::vector<std::string> Headings;
+        std::vector<std::vector<std::string>> PlainRows, ShownRows;
+    };
+    TSaveContent ContentToSave();
+    static void WriteContent(const TSaveContent& content, const std::string& fileName);
+
     int32_t VisibleColumnsWidth() const;
 
     TCommonTreeOptions setupOptions_;

@@ -127,16 +127,29 @@ void MarkPartialMatches(core::TDeviceDict& catalog, const core::TPartialList& ru
 }
 
 void TMainActions::acSettingsExecute() {
+    // The icon's menu still works under a modal window: a second request brings the open
+    // dialog to the front.
+    if (openSettings_ != nullptr) {
+        openSettings_->BringToFront();
+        return;
+    }
     TMainSettings& settings = host_.Settings();
     TOnlineUpdate& checker = host_.UpdateChecker();
     try {
+        // One reading for the dialog's list and for the choice made in it, kept while the
+        // dialog lives.
+        const std::shared_ptr<const net::TIfList> adapters = host_.Interfaces();
         TfmSettings dialog(&host_.MainForm());
-        // One reading for the dialog's list and for the choice made in it.
-        const net::TIfList* adapters = host_.Interfaces();
-        dialog.SetAdapters(settings.GenIfName, adapters);
+        struct TOpenMark {
+            widgets::TForm*& open;
+            ~TOpenMark() { open = nullptr; }
+        };
+        openSettings_ = &dialog;
+        const TOpenMark mark{openSettings_};
+        dialog.SetAdapters(settings.GenIfName, adapters.get());
         CopyIntoDialog(dialog, settings, checker.AutoUpdateEnabled);
         if (dialog.ShowModal() == widgets::mrOk) {
-            CopyFromDialog(dialog, settings, checker.AutoUpdateEnabled, adapters);
+            CopyFromDialog(dialog, settings, checker.AutoUpdateEnabled, adapters.get());
             host_.SetHiddenStart(os::AutoRunStatus().IsEnabled());
             MarkPartialMatches(host_.Catalog(), core::GetPartialList(), host_.Database());
             host_.Scanner().ScheduleNextScan();
@@ -162,24 +175,15 @@ void TMainActions::acPropertiesExecute() {
     TfmProperties dialog(&host_.MainForm(), mac, host_.CellText(*item, kColumnAddress), host_.CellText(*item, kColumnMAC),
                          host_.CellText(*item, kColumnVendor), host_.CellText(*item, kColumnName), entry.FirstSeen,
                          entry.LastSeen, item->WebPort != 0 ? host_.DeviceWebPageURL(*item) : std::string());
-    dialog.cbKnownDevice->SetChecked(entry.Known);
-    dialog.mmComment->SetText(entry.Info);
-    dialog.SetIconIndex(entry.ImageIndex);
+    dialog.ShowEntry(entry);
     core::TDatabase* database = &host_.Database();
     dialog.OnShowActivity = [database](TfmProperties& shown) { ShowActivityOf(shown, {database, 0}); };
     if (dialog.ShowModal() != widgets::mrOk) return;
-    const bool known = dialog.cbKnownDevice->Checked();
-    const std::string comment = dialog.mmComment->Text();
-    const int32_t icon = dialog.IconIndex();
-    // The entry changes only once the database has it: the list shows what is stored.
-    core::ChangeEntries(
-        {&host_.Catalog().FindOrAdd(mac)},
-        [&](core::TDeviceItem& entry) {
-            entry.Known = known;
-            entry.Info = comment;
-            entry.ImageIndex = icon;
-        },
-        host_.Database());
+    // The entry changes only once the database has it: the list shows what is stored. A
+    // scan under the dialog may have changed it meanwhile; only the user's edits go in.
+    if (dialog.Edited())
+        core::ChangeEntries({&host_.Catalog().FindOrAdd(mac)},
+                            [&dialog](core::TDeviceItem& entry) { dialog.ApplyEdits(entry); }, host_.Database());
     host_.RepaintList();
     host_.UpdateStatus();
 }
@@ -202,6 +206,7 @@ void TMainActions::acDeviceManagerExecute() {
         // A database import stops the scans and holds them through its restart notice; the
         // process then ends. An import that failed leaves the scans to go on.
         dialog.OnStopScans = [this] { host_.Scanner().HoldScans(); };
+        dialog.OnResumeScans = [this] { host_.Scanner().ResumeScans(); };
         dialog.ShowModal();
         host_.Scanner().ResumeScans();
     }

@@ -60,8 +60,9 @@ public:
     virtual core::TDatabase& Database() = 0;
     virtual core::TDeviceDict& Catalog() = 0;
     // The adapters the settings dialog offers, as the system has them now (one plugged in
-    // or connected after start too); valid until the next call. Null: none read.
-    virtual const net::TIfList* Interfaces() = 0;
+    // or connected after start too); the caller keeps the reading for as long as it uses
+    // it. Null: none read.
+    virtual std::shared_ptr<const net::TIfList> Interfaces() = 0;
     virtual void SaveSettings() = 0;
     // Applies the settings (retention, icon, DHCP listener, window).
     virtual void ApplySettings() = 0;
@@ -237,6 +238,8 @@ private:
     widgets::TUpdateThrottle adapterThrottle_{250, 1000};
     bool adapterAvailable_ = false;
     uint64_t adapterChecks_ = 0;
+    // The settings dialog while it is open: there is one at a time.
+    widgets::TForm* openSettings_ = nullptr;
 };
 
 }  // namespace quenvail::app

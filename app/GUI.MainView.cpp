@@ -441,9 +441,9 @@ void TfmQVLMain::TellRecognitionUnconfigured(const net::TIPAddrList& seen) {
     Notice(TNoticeTopic::ntOther, core::Translate("Online device recognition is not configured"));
 }
 
-const net::TIfList* TfmQVLMain::Interfaces() {
+std::shared_ptr<const net::TIfList> TfmQVLMain::Interfaces() {
     Interfaces_ = options_.System.ReadAdapters ? options_.System.ReadAdapters() : net::NewPlatformIfList();
-    return Interfaces_.get();
+    return Interfaces_;
 }
 
 bool TfmQVLMain::CatalogIsReal() const { return !core::GetDatabaseOpenReport().StandIn(); }

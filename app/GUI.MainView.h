@@ -137,7 +137,7 @@ public:
     TMainSettings& Settings() override { return settings_; }
     core::TDatabase& Database() override { return *db_; }
     core::TDeviceDict& Catalog() override { return catalog_; }
-    const net::TIfList* Interfaces() override;
+    std::shared_ptr<const net::TIfList> Interfaces() override;
     void ApplySettings() override;
     TMainScanDriver& Scanner() override { return *scanDriver_; }
     int32_t SelectedCount() override;
@@ -229,7 +229,7 @@ private:
     // The probing side as the program makes it, when the options gave none.
     TThreadedProbeRunner* threadedRunner_ = nullptr;
 
-    std::unique_ptr<net::TIfList> Interfaces_;
+    std::shared_ptr<const net::TIfList> Interfaces_;
     std::unique_ptr<TOnlineUpdate> UpdateChecker_;
     std::unique_ptr<TProbeRunner> runner_;
     std::unique_ptr<TOrbiqueImageList> DeviceImages_;

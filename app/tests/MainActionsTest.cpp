@@ -111,7 +111,9 @@ public:
     TMainSettings& Settings() override { return settings_; }
     core::TDatabase& Database() override { return core::GetDatabase(); }
     core::TDeviceDict& Catalog() override { return catalog_; }
-    const net::TIfList* Interfaces() override { return &adapters_; }
+    std::shared_ptr<const net::TIfList> Interfaces() override {
+        return std::shared_ptr<const net::TIfList>(std::shared_ptr<void>(), &adapters_);
+    }
     void SaveSettings() override {
         ++saves;
         app::SaveSettings(core::GetDatabase(), settings_, nullptr);

@@ -30,6 +30,7 @@
 #include "app/views/GUI.NotifyPopup.h"
 #include "app/views/GUI.Properties.h"
 #include "app/views/GUI.Settings.h"
+#include "app/tests/MainWindowRig.h"
 #include "app/tests/NotifyPopups.h"
 #include "app/views/tests/BoxesClosed.h"
 #include "net/addr/Core.Formatter.h"
@@ -53,70 +54,12 @@
 namespace quenvail::app {
 namespace {
 
-class TTestTrayIcon final : public widgets::TCustomTrayIcon {
-public:
-    using TCustomTrayIcon::TCustomTrayIcon;
-    void SetVisible(bool value) override { visible_ = value; }
-    void SetTitle(const std::string& title) override { Title = title; }
-    void SetShowCaption(const std::string& caption) override { ShowCaption = caption; }
-    std::string Title, ShowCaption;
+using testing::Device;
+using testing::TBoxesAnswered;
+using testing::TLanguageStarted;
+using testing::TScanningWindow;
 
-protected:
-    void IconChanged() override {}
-};
-
-class MainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        QUENVAIL_REQUIRE_GTK();
-        // The settings the window finds: the icon in use and no DHCP listener in the test's
-        // process (no adapter chosen either, so nothing scans).
-        core::TDatabase& db = core::GetDatabase();
-        db.SetConfigBoolean("GenMinToTray", true);
-        db.SetConfigBoolean("AdvDhcpMonitor", false);
-    }
-
-    // A window on the settings above, its icon the test's and the notification area as
-    // trayOffered says.
-    std::unique_ptr<TfmQVLMain> MakeWindow(bool hiddenStart,
-                                           const std::function<void(TMainWindowOptions&)>& adjust = nullptr) {
-        TMainWindowOptions options;
-        options.HiddenStart = hiddenStart;
-        options.MakeTrayIcon = [this](widgets::TComponent* owner) {
-            auto icon = std::make_unique<TTestTrayIcon>(owner);
-            icon_ = icon.get();
-            return icon;
-        };
-        options.TraySupported = [this] { return trayOffered_; };
-        options.AlertSystem.PlaySound = [this](const std::string& path) {
-            sounds_.push_back(path);
-            return true;
-        };
-        options.AlertSystem.Spawn = [this](const std::vector<std::string>& argv, std::string&) {
-            spawned_.push_back(argv);
-            return true;
-        };
-        if (adjust) adjust(options);
-        return std::make_unique<TfmQVLMain>(std::move(options));
-    }
-
-    testsupport::TempFolder folder_{"qv-main-window"};
-    testsupport::ScopedEnv data_{"XDG_DATA_HOME", folder_ / "data"};
-    bool trayOffered_ = true;
-    TTestTrayIcon* icon_ = nullptr;
-    std::vector<std::string> sounds_;
-    std::vector<std::vector<std::string>> spawned_;
-};
-
-std::unique_ptr<TFoundDeviceItem> Device(const char* address, const char* mac) {
-    auto item = std::make_unique<TFoundDeviceItem>();
-    item->Address = net::StrToIPAddr(address);
-    item->HWAddr = net::StrToHWAddrValue(mac);
-    return item;
-}
-
-// Answers every message box with its close box, keeping its text.
-using TBoxesAnswered = testing::TBoxesClosed;
+class MainWindowTest : public testing::TMainWindowRig {};
 
 size_t Occurrences(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -183,19 +126,6 @@ TEST_F(MainWindowTest, TheCompletionStepRunsAfterTheCreation) {
 // What the window takes from the stored settings beyond their values: the list's sort
 // order and row spacing, and the version check's language; the sort order the user gives
 // the header goes back at the next save.
-// The dictionary for one test (the window builds its Language menu and translates every
-// window it shows with it); English again afterwards.
-struct TLanguageStarted {
-    const bool started = core::Lang == nullptr;
-    TLanguageStarted() { core::StartLanguage(); }
-    ~TLanguageStarted() {
-        if (started)
-            core::StopLanguage();
-        else
-            core::Lang->SetLanguage("English");
-    }
-};
-
 TEST_F(MainWindowTest, SortOrderRowSpacingAndTheCheckersLanguageComeFromTheSettings) {
     const TLanguageStarted language;
     core::TDatabase& db = core::GetDatabase();
@@ -323,59 +253,6 @@ TEST_F(MainWindowTest, TheSettingsDialogOffersTheAdaptersThereAreWhenItOpens) {
     EXPECT_NE(offered[1].find("usb0"), std::string::npos) << offered[1];
     EXPECT_EQ(form->Settings().GenIfName, "usb0");
 }
-
-// The probing side of a window that scans: each scan's addresses, ended by the test.
-class TWindowRunner final : public TProbeRunner {
-public:
-    std::vector<std::vector<net::TIPAddr>> scans;
-    void Scan(const core::TScanTargets& targets, const core::TScanDriver::TSettings&,
-              std::shared_ptr<const core::TDnsTable>) override {
-        scans.push_back(targets.ToVector());
-    }
-    void Add(const net::TIPAddr& target) override { scans.back().push_back(target); }
-    void StopNow() override {}
-};
-
-// A window on adapter eth0 (10.9.1.2/24) whose scans the runner records, on the test's
-// clock, with a scheduled scan due and the start-up done.
-struct TScanningWindow {
-    rtl::TDateTime now = 46000.5;
-    TWindowRunner* runner = nullptr;
-    std::unique_ptr<TfmQVLMain> form;
-
-    explicit TScanningWindow(const std::function<std::unique_ptr<TfmQVLMain>(
-                                 const std::function<void(TMainWindowOptions&)>&)>& make) {
-        form = make([this](TMainWindowOptions& options) {
-            options.System.ReadAdapters = [] {
-                auto list = std::make_unique<net::testing::TTestIfList>();
-                list->Adapter("eth0", "00:00:5E:00:53:01", "10.9.1.2", "255.255.255.0");
-                return list;
-            };
-            options.System.ReadDnsServers = [](net::TIfList&) { return core::TDnsTable{}; };
-            options.System.Now = [this] { return now; };
-            auto recording = std::make_unique<TWindowRunner>();
-            runner = recording.get();
-            options.Runner = std::move(recording);
-        });
-        EXPECT_TRUE(widgets::testing::RunUntil([this] { return form->IsStartupComplete(); }));
-        TMainSettings& settings = form->Settings();
-        settings.GenIfName = "eth0";
-        settings.GenRescanFreq = 10;
-        settings.GenNextRescan = now - 1.0 / 1440;  // a minute ago
-    }
-    // The main window's timer has started one more scan (it ticks every half second).
-    bool TimerScanned(size_t count) {
-        return widgets::testing::RunUntil([&] { return runner->scans.size() >= count; }, std::chrono::seconds(5));
-    }
-    void Found(const char* address, const char* mac) {
-        core::TScanResult result;
-        result.Target = net::StrToIPAddr(address);
-        result.HWAddr = net::StrToHWAddrValue(mac);
-        result.Flags = 3;
-        result.PingTime = 2;
-        form->Scanner().WorkerDone(result);
-    }
-};
 
 // A catalog window or a message box left open (at a start nobody attends) must not stop
 // the monitoring: the timer's scheduled scan and a joining device's second probe go on

@@ -83,6 +83,8 @@ TfmActivity::TfmActivity(widgets::TComponent* owner, const net::THWAddr& mac, co
       today_(source.Today > 0 ? std::floor(source.Today) : rtl::Today()) {
     const auto [title, subtitle] = ActivityHeadTitles(macText, vendor, deviceName);
     HeadHtml = BuildDeviceHead(classIndex, title, subtitle, known);
+    // Made with new and freed when closed, it also closes with the window that opened it.
+    SetFreedWithOwner(true);
     CreateControls();
     FormCreate();
     hvCard->ShowBody("<div class=\"card\">" + HeadHtml + "</div>", GetSharedCss() + std::string(CardCss));

@@ -2,7 +2,8 @@
 // The activity window: when one device was on the network over the last eight weeks. A heat
 // map with one cell per day (its colour says in how many distinct hours the device was seen
 // that day), the hours and addresses of the chosen day, and the device's head card. It reads
-// ACTIVITY once when shown and again for each chosen day; it frees itself when closed.
+// ACTIVITY once when shown and again for each chosen day; it frees itself when closed
+// and is freed with the window that owns it when that goes first.
 //
 // Main thread only.
 

@@ -65,6 +65,8 @@ bool TfmDeviceManager::ImportCatalogDatabase(const std::string& fileName) {
     try {
         database_.RestoreKeepingConfig(fileName, LocalSettingKeys());
     } catch (const std::exception& error) {
+        // Nothing was replaced: the monitoring goes on, also while the error is read.
+        if (OnResumeScans) OnResumeScans();
         ShowErrorFmt(TranslateText("Unable to import file %s"), error.what(), fileName);
         return false;
     }

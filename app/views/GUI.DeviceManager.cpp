@@ -325,23 +325,11 @@ void TfmDeviceManager::acEditExecute() {
     if (item == nullptr) return;
     TfmProperties dialog(this, item->HWAddr, CellText(*item, 0), CellText(*item, 1), item->FirstSeen,
                          item->LastSeen);
-    dialog.cbKnownDevice->SetChecked(item->Known);
-    dialog.mmComment->SetText(item->Info);
-    dialog.SetIconIndex(item->ImageIndex);
+    dialog.ShowEntry(*item);
     dialog.OnShowActivity = [this](TfmProperties& shown) { ShowActivityOf(shown, {&database_, 0}); };
-    if (dialog.ShowModal() != widgets::mrOk) return;
-    const bool known = dialog.cbKnownDevice->Checked();
-    const std::string comment = dialog.mmComment->Text();
-    const int32_t icon = dialog.IconIndex();
+    if (dialog.ShowModal() != widgets::mrOk || !dialog.Edited()) return;
     // The entry changes only once the database has it.
-    core::ChangeEntries(
-        {item},
-        [&](core::TDeviceItem& entry) {
-            entry.Known = known;
-            entry.Info = comment;
-            entry.ImageIndex = icon;
-        },
-        database_);
+    core::ChangeEntries({item}, [&dialog](core::TDeviceItem& entry) { dialog.ApplyEdits(entry); }, database_);
     stDevices_->InvalidateNode(node);
     table_->Invalidate();
 }

@@ -104,7 +104,9 @@ public:
     // memory is the old database's, and saving it would undo the import, so the database
     // refuses every write from then on (RefuseWrites), whatever runs before the end. By
     // default it ends at once with the code given; a test records the code instead.
+    // OnResumeScans lets the scans go on again when the file was refused.
     std::function<void()> OnStopScans;
+    std::function<void()> OnResumeScans;
     std::function<void(int)> EndProcess;
 
     // ---- State: the entries shown, in catalog order (not owned).

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/views/GUI.Common.h"
+#include "core/catalog/Core.DeviceList.h"
 #include "core/i18n/Core.Common.DeviceText.h"
 #include "core/i18n/Core.Lang.h"
 #include "core/i18n/Orbique.Lang.h"
@@ -206,6 +207,25 @@ void TfmProperties::SetIconIndex(int32_t index) {
     iconIndex_ = index;
     pbIcons->Invalidate();
     BuildCard();
+}
+
+void TfmProperties::ShowEntry(const core::TDeviceItem& entry) {
+    cbKnownDevice->SetChecked(entry.Known);
+    mmComment->SetText(entry.Info);
+    SetIconIndex(entry.ImageIndex);
+    // As the controls hold them, so that an untouched control never counts as an edit.
+    shown_ = {cbKnownDevice->Checked(), mmComment->Text(), iconIndex_};
+}
+
+bool TfmProperties::Edited() const {
+    return cbKnownDevice->Checked() != shown_.Known || mmComment->Text() != shown_.Info ||
+           iconIndex_ != shown_.ImageIndex;
+}
+
+void TfmProperties::ApplyEdits(core::TDeviceItem& entry) const {
+    if (cbKnownDevice->Checked() != shown_.Known) entry.Known = cbKnownDevice->Checked();
+    if (mmComment->Text() != shown_.Info) entry.Info = mmComment->Text();
+    if (iconIndex_ != shown_.ImageIndex) entry.ImageIndex = iconIndex_;
 }
 
 void TfmProperties::btActivityClick() {

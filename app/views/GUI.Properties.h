@@ -27,6 +27,10 @@
 #include "platform/widgets/Widgets.Controls.Containers.h"
 #include "platform/widgets/Widgets.Controls.Edits.h"
 
+namespace quenvail::core {
+class TDeviceItem;
+}
+
 namespace quenvail::app {
 
 // The card's own rules, after the shared style sheet.
@@ -91,6 +95,15 @@ public:
     void SetIconIndex(int32_t index);
     void BuildCard();
     const TDeviceCard& Card() const { return card_; }
+
+    // Fills the check box, the memo and the icon index from a catalog entry and remembers
+    // them as shown.
+    void ShowEntry(const core::TDeviceItem& entry);
+    // Whether the user changed any of them since ShowEntry.
+    [[nodiscard]] bool Edited() const;
+    // Writes into the entry only what the user changed: a comment and icon that online
+    // identification, or a mark that a rule, gave the device while the dialog was open stay.
+    void ApplyEdits(core::TDeviceItem& entry) const;
     const net::THWAddr& MAC() const { return mac_; }
 
     // Opens the device's activity window; set by the program once that window exists.
@@ -115,6 +128,11 @@ private:
 
     TDeviceCard card_;
     net::THWAddr mac_;
+    struct TShownEntry {
+        bool Known = false;
+        std::string Info;
+        int32_t ImageIndex = -1;
+    } shown_;
     int32_t iconIndex_ = -1;
     html::TGlimmetImageHandle iconImages_[9] = {};
     html::TGlimmetCanvas* iconCanvas_ = nullptr;

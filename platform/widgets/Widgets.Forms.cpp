@@ -52,6 +52,10 @@ TForm::TForm(TComponent* owner) : TComponent(owner) {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     g_object_ref_sink(window_);
     g_object_set_data(G_OBJECT(window_), kFormKey, this);
+    // A window group of its own: a modal window's grab holds the group it joins (its
+    // owner's) and no other window of the program.
+    group_ = gtk_window_group_new();
+    JoinOwnGroup();
 
     column_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     menuSlot_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -78,6 +82,15 @@ TForm::TForm(TComponent* owner) : TComponent(owner) {
 }
 
 TForm::~TForm() {
+    // The windows that close with this one go first, while it is still whole.
+    for (;;) {
+        const auto owned = std::find_if(Components().begin(), Components().end(), [](TComponent* c) {
+            auto* form = dynamic_cast<TForm*>(c);
+            return form != nullptr && form->freedWithOwner_;
+        });
+        if (owned == Components().end()) break;
+        delete *owned;
+    }
     *alive_ = false;
     auto& forms = Registry();
     forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
@@ -90,6 +103,7 @@ TForm::~TForm() {
         child->modalParentLost_ = true;
         if (child->modalResult_ == mrNone) child->modalResult_ = mrCancel;
         gtk_window_set_transient_for(child->Window(), nullptr);
+        child->JoinOwnGroup();
     }
     modalChildren_.clear();
     if (modalParent_) {
@@ -108,7 +122,10 @@ TForm::~TForm() {
     g_object_unref(accelGroup_);
     gtk_widget_destroy(window_);
     g_object_unref(window_);
+    g_object_unref(group_);
 }
+
+void TForm::JoinOwnGroup() { gtk_window_group_add_window(group_, GTK_WINDOW(window_)); }
 
 TForm* TForm::FromWidget(GtkWidget* widget) {
     if (!widget) return nullptr;
@@ -417,6 +434,9 @@ TModalResult TForm::ShowModal() {
     if (parent) {
         parent->modalChildren_.push_back(this);
         parentWasSensitive_ = gtk_widget_get_sensitive(parent->window_);
+        // Transient for the owner, the window joins the owner's group: its grab holds
+        // the owner's keys, while a window shown meanwhile in a group of its own (an
+        // alert, an activity window) takes its clicks and keys itself.
         gtk_window_set_transient_for(Window(), parent->Window());
         gtk_widget_set_sensitive(parent->window_, FALSE);
     }
@@ -462,6 +482,7 @@ void TForm::EndModal() {
     }
     Hide();
     gtk_window_set_transient_for(Window(), nullptr);
+    JoinOwnGroup();
     if (parent) parent->BringToFront();
 }
 

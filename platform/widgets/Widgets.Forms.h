@@ -10,6 +10,9 @@
 // insensitive and runs a nested main loop until a modal result is set (a button with a
 // result, Close(), the window manager's close button) or the form or its owner goes away.
 // An owner destroyed under a running modal child ends the child's loop with mrCancel.
+// Every form has a window group of its own, which a modal window leaves for its owner's
+// while it runs: it blocks its owner, and a window shown without waiting meanwhile (an
+// alert above it) takes its own clicks and keys.
 //
 // Lifetime: whoever creates a form deletes it (a member, std::unique_ptr). The close action
 // caFree is for forms made with new that nobody else deletes: they delete themselves from
@@ -154,6 +157,10 @@ public:
     // Deletes the form from the main loop once the current handler has returned.
     void Release();
 
+    // A form made with new that frees itself when closed may also go with its owner form:
+    // the owner's destruction deletes it (a window that belongs to a dialog closes with it).
+    void SetFreedWithOwner(bool on) { freedWithOwner_ = on; }
+
     TModalResult ShowModal();
     bool IsModal() const { return modalRunning_; }
     TModalResult ModalResult() const { return modalResult_; }
@@ -193,6 +200,7 @@ private:
     void PlaceWindow();
     void ApplyBorderStyle();
     void ApplySize();
+    void JoinOwnGroup();
 
     GtkWidget* window_ = nullptr;
     GtkWidget* column_ = nullptr;
@@ -200,6 +208,7 @@ private:
     GtkWidget* toolSlot_ = nullptr;
     std::unique_ptr<TPanel> client_;
     GtkAccelGroup* accelGroup_ = nullptr;
+    GtkWindowGroup* group_ = nullptr;
 
     std::string caption_;
     int width_ = 320;
@@ -215,6 +224,7 @@ private:
     bool keyPreview_ = false;
     bool closeOnEscape_ = false;
     bool shownOnce_ = false;
+    bool freedWithOwner_ = false;
 
     bool modalRunning_ = false;
     TModalResult modalResult_ = mrNone;

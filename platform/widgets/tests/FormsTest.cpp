@@ -393,6 +393,54 @@ TEST_F(FormsTest, NestedModalWindows) {
     EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(main.Window())));
 }
 
+// A modal form blocks its owner: the owner's keys go to it. A window shown meanwhile without
+// waiting takes its own keys, and its own nested window blocks it alone.
+TEST_F(FormsTest, AWindowShownOverAModalFormTakesItsOwnKeys) {
+    TForm main;
+    main.Show();
+    TForm dialog(&main), alert, alertsBox(&alert);
+    std::vector<std::string> keys;
+    const auto record = [&keys](const char* who) {
+        return [&keys, who](TForm&, TKeyEvent& key) {
+            if (key.Key == GDK_KEY_F5) keys.push_back(who);
+        };
+    };
+    const std::vector<std::pair<TForm*, const char*>> forms = {
+        {&main, "main"}, {&dialog, "dialog"}, {&alert, "alert"}, {&alertsBox, "box"}};
+    for (const auto& [form, who] : forms) {
+        form->SetKeyPreview(true);
+        form->OnKeyDown = record(who);
+    }
+    Soon([&] {
+        alert.Show();
+        ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_realized(GTK_WIDGET(alert.Window())); }));
+        SendKeyToWindow(GTK_WIDGET(main.Window()), GDK_KEY_F5, GdkModifierType(0));
+        SendKeyToWindow(GTK_WIDGET(alert.Window()), GDK_KEY_F5, GdkModifierType(0));
+        Soon([&] {
+            SendKeyToWindow(GTK_WIDGET(alert.Window()), GDK_KEY_F5, GdkModifierType(0));
+            SendKeyToWindow(GTK_WIDGET(main.Window()), GDK_KEY_F5, GdkModifierType(0));
+            alertsBox.SetModalResult(mrOk);
+        });
+        alertsBox.ShowModal();
+        dialog.SetModalResult(mrOk);
+    });
+    dialog.ShowModal();
+    EXPECT_EQ(keys, (std::vector<std::string>{"dialog", "alert", "box", "dialog"}));
+}
+
+// A form that frees itself may also go with its owner form; any other stays.
+TEST_F(FormsTest, AFormFreedWithItsOwnerGoesWithIt) {
+    auto* owner = new TForm;
+    auto* going = new TForm(owner);
+    going->SetFreedWithOwner(true);
+    going->Show();
+    TForm staying(owner);
+    delete owner;
+    EXPECT_FALSE(Registered(going));
+    EXPECT_TRUE(Registered(&staying));
+    EXPECT_EQ(staying.Owner(), nullptr);
+}
+
 TEST_F(FormsTest, BorderStylesAndKeepAbove) {
     TForm form;
     form.SetSize(320, 240);

@@ -19,6 +19,7 @@
 #include "platform/widgets/Widgets.Menus.h"
 #include "platform/widgets/Widgets.Pixels.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
+#include "platform/widgets/tests/HelperOutput.h"
 #include "platform/widgets/tests/WidgetTestHelpers.h"
 #include "tests/netns/Process.h"
 #include "tests/support/BackgroundProcess.h"
@@ -29,26 +30,11 @@ using namespace quenvail;
 using namespace quenvail::widgets;
 using quenvail::testsupport::BackgroundProcess;
 using quenvail::widgets::testing::DrainEvents;
+using quenvail::widgets::testing::PumpForLine;
 using quenvail::widgets::testing::RunUntil;
 
 namespace {
 
-
-// The next line of a helper's output, answering our own bus and X traffic meanwhile.
-std::string PumpForLine(BackgroundProcess& process) {
-    const guint watch = g_unix_fd_add(
-        process.OutputFd(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP),
-        [](int, GIOCondition condition, gpointer) { return (condition & G_IO_HUP) ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE; },
-        nullptr);
-    std::optional<std::string> line;
-    RunUntil([&] {
-        process.ReadAvailable();
-        line = process.TakeLine();
-        return line.has_value();
-    });
-    if (GSource* source = g_main_context_find_source_by_id(nullptr, watch)) g_source_destroy(source);
-    return line.value_or("");
-}
 
 std::string HexWindow(unsigned long xid) {
     char text[32];

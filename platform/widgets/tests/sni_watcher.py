@@ -2,7 +2,9 @@
 # desktop. Prints READY once it owns the watcher's name; for an item that registers,
 # "REGISTERED <bus name> <path>", then "MENU" and the labels of the item's menu joined by
 # "|" (a separator as "-"), read over com.canonical.dbusmenu; then it clicks the first
-# item and prints "CLICKED".
+# item and prints "CLICKED". Started with "--click-on-signal LABEL" it clicks nothing at
+# once: each SIGUSR1 then clicks the item of that label and prints "CLICKED LABEL".
+import signal
 import sys
 
 import gi
@@ -23,6 +25,8 @@ INTERFACE = """<node><interface name="org.kde.StatusNotifierWatcher">
 </interface></node>"""
 
 items = []
+click_label = sys.argv[2] if len(sys.argv) > 2 and sys.argv[1] == "--click-on-signal" else None
+menus = []
 
 
 def labels(layout):
@@ -44,6 +48,9 @@ def read_menu(bus, name, path):
                               GLib.Variant("(iias)", (0, -1, [])), None,
                               Gio.DBusCallFlags.NONE, 5000, None).unpack()
     print("MENU " + "|".join(labels(layout)), flush=True)
+    if click_label is not None:
+        menus.append((name, menu_path))
+        return False
     first = layout[2][0][0]
     bus.call_sync(name, menu_path, "com.canonical.dbusmenu", "Event",
                   GLib.Variant("(isvu)", (first, "clicked", GLib.Variant("i", 0), 0)), None,
@@ -66,6 +73,21 @@ def on_call(bus, sender, path, interface, method, params, invocation):
         invocation.return_value(None)
 
 
+def click_labelled(bus):
+    for name, menu_path in menus:
+        _, layout = bus.call_sync(name, menu_path, "com.canonical.dbusmenu", "GetLayout",
+                                  GLib.Variant("(iias)", (0, -1, [])), None,
+                                  Gio.DBusCallFlags.NONE, 5000, None).unpack()
+        for child in layout[2]:
+            if child[1].get("label") == click_label:
+                # Not waited for: the click may open a window that waits for the user.
+                bus.call(name, menu_path, "com.canonical.dbusmenu", "Event",
+                         GLib.Variant("(isvu)", (child[0], "clicked", GLib.Variant("i", 0), 0)), None,
+                         Gio.DBusCallFlags.NONE, -1, None, None, None)
+                print("CLICKED " + click_label, flush=True)
+    return True
+
+
 def on_get(bus, sender, path, interface, prop):
     if prop == "RegisteredStatusNotifierItems":
         return GLib.Variant("as", items)
@@ -78,6 +100,7 @@ def main():
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     info = Gio.DBusNodeInfo.new_for_xml(INTERFACE).interfaces[0]
     bus.register_object("/StatusNotifierWatcher", info, on_call, on_get, None)
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, click_labelled, bus)
     Gio.bus_own_name_on_connection(bus, WATCHER, Gio.BusNameOwnerFlags.NONE,
                                    lambda *_: print("READY", flush=True),
                                    lambda *_: sys.exit("the watcher's name is taken"))
