@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -480,6 +481,14 @@ TEST(DeviceManager, ActivityOpensTheSelectedEntrysWindowWithoutWaiting) {
     // Today's hour of the entry, read from the window's database.
     EXPECT_EQ(opened->Hours.size(), 1u);
     opened->Close();  // frees itself
+
+    // One left open goes with the catalog window.
+    opened = nullptr;
+    window.form->acActivityExecute();
+    ASSERT_NE(opened, nullptr);
+    window.form.reset();
+    const std::vector<widgets::TForm*> open = widgets::TForm::Forms();
+    EXPECT_EQ(std::find(open.begin(), open.end(), opened), open.end()) << "the activity window outlived its owner";
 }
 
 TEST(DeviceManager, TheMacColumnFitsTheColonForm) {
