@@ -439,6 +439,9 @@ TModalResult TForm::ShowModal() {
         // alert, an activity window) takes its clicks and keys itself.
         gtk_window_set_transient_for(Window(), parent->Window());
         gtk_widget_set_sensitive(parent->window_, FALSE);
+    } else if (TForm* owner = FormOf(Owner())) {
+        // A hidden owner (a window in the notification area) is blocked once it is shown.
+        gtk_window_group_add_window(gtk_window_get_group(owner->Window()), Window());
     }
     gtk_window_set_modal(Window(), TRUE);
     modalResult_ = mrNone;

@@ -393,6 +393,14 @@ TEST_F(FormsTest, NestedModalWindows) {
     EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(main.Window())));
 }
 
+// Which form's key preview saw each F5 key.
+void RecordF5(TForm& form, const char* who, std::vector<std::string>& keys) {
+    form.SetKeyPreview(true);
+    form.OnKeyDown = [&keys, who](TForm&, TKeyEvent& key) {
+        if (key.Key == GDK_KEY_F5) keys.push_back(who);
+    };
+}
+
 // A modal form blocks its owner: the owner's keys go to it. A window shown meanwhile without
 // waiting takes its own keys, and its own nested window blocks it alone.
 TEST_F(FormsTest, AWindowShownOverAModalFormTakesItsOwnKeys) {
@@ -400,17 +408,10 @@ TEST_F(FormsTest, AWindowShownOverAModalFormTakesItsOwnKeys) {
     main.Show();
     TForm dialog(&main), alert, alertsBox(&alert);
     std::vector<std::string> keys;
-    const auto record = [&keys](const char* who) {
-        return [&keys, who](TForm&, TKeyEvent& key) {
-            if (key.Key == GDK_KEY_F5) keys.push_back(who);
-        };
-    };
-    const std::vector<std::pair<TForm*, const char*>> forms = {
-        {&main, "main"}, {&dialog, "dialog"}, {&alert, "alert"}, {&alertsBox, "box"}};
-    for (const auto& [form, who] : forms) {
-        form->SetKeyPreview(true);
-        form->OnKeyDown = record(who);
-    }
+    RecordF5(main, "main", keys);
+    RecordF5(dialog, "dialog", keys);
+    RecordF5(alert, "alert", keys);
+    RecordF5(alertsBox, "box", keys);
     Soon([&] {
         alert.Show();
         ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_realized(GTK_WIDGET(alert.Window())); }));
@@ -426,6 +427,24 @@ TEST_F(FormsTest, AWindowShownOverAModalFormTakesItsOwnKeys) {
     });
     dialog.ShowModal();
     EXPECT_EQ(keys, (std::vector<std::string>{"dialog", "alert", "box", "dialog"}));
+}
+
+// A modal form over a hidden owner blocks the owner once it is shown: its keys go to the
+// modal form.
+TEST_F(FormsTest, AModalFormOverAHiddenOwnerBlocksItOnceShown) {
+    TForm main;
+    TForm dialog(&main);
+    std::vector<std::string> keys;
+    RecordF5(main, "main", keys);
+    RecordF5(dialog, "dialog", keys);
+    Soon([&] {
+        main.Show();
+        ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_realized(GTK_WIDGET(main.Window())); }));
+        SendKeyToWindow(GTK_WIDGET(main.Window()), GDK_KEY_F5, GdkModifierType(0));
+        dialog.SetModalResult(mrOk);
+    });
+    dialog.ShowModal();
+    EXPECT_EQ(keys, std::vector<std::string>{"dialog"});
 }
 
 // A form that frees itself may also go with its owner form; any other stays.
