@@ -401,6 +401,14 @@ void RecordF5(TForm& form, const char* who, std::vector<std::string>& keys) {
     };
 }
 
+// Shows the form and waits until it has its window on the screen.
+bool ShowOnScreen(TForm& form) {
+    form.Show();
+    return RunUntil([&] { return gtk_widget_get_realized(GTK_WIDGET(form.Window())); });
+}
+
+void PressF5(TForm& form) { SendKeyToWindow(GTK_WIDGET(form.Window()), GDK_KEY_F5, GdkModifierType(0)); }
+
 // A modal form blocks its owner: the owner's keys go to it. A window shown meanwhile without
 // waiting takes its own keys, and its own nested window blocks it alone.
 TEST_F(FormsTest, AWindowShownOverAModalFormTakesItsOwnKeys) {
@@ -413,13 +421,12 @@ TEST_F(FormsTest, AWindowShownOverAModalFormTakesItsOwnKeys) {
     RecordF5(alert, "alert", keys);
     RecordF5(alertsBox, "box", keys);
     Soon([&] {
-        alert.Show();
-        ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_realized(GTK_WIDGET(alert.Window())); }));
-        SendKeyToWindow(GTK_WIDGET(main.Window()), GDK_KEY_F5, GdkModifierType(0));
-        SendKeyToWindow(GTK_WIDGET(alert.Window()), GDK_KEY_F5, GdkModifierType(0));
+        ASSERT_TRUE(ShowOnScreen(alert));
+        PressF5(main);
+        PressF5(alert);
         Soon([&] {
-            SendKeyToWindow(GTK_WIDGET(alert.Window()), GDK_KEY_F5, GdkModifierType(0));
-            SendKeyToWindow(GTK_WIDGET(main.Window()), GDK_KEY_F5, GdkModifierType(0));
+            PressF5(alert);
+            PressF5(main);
             alertsBox.SetModalResult(mrOk);
         });
         alertsBox.ShowModal();
@@ -438,9 +445,8 @@ TEST_F(FormsTest, AModalFormOverAHiddenOwnerBlocksItOnceShown) {
     RecordF5(main, "main", keys);
     RecordF5(dialog, "dialog", keys);
     Soon([&] {
-        main.Show();
-        ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_realized(GTK_WIDGET(main.Window())); }));
-        SendKeyToWindow(GTK_WIDGET(main.Window()), GDK_KEY_F5, GdkModifierType(0));
+        ASSERT_TRUE(ShowOnScreen(main));
+        PressF5(main);
         dialog.SetModalResult(mrOk);
     });
     dialog.ShowModal();
