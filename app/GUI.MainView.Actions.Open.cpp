@@ -79,6 +79,8 @@ struct TFromDialog {
 
 void CopyIntoDialog(TfmSettings& dialog, TMainSettings& s, bool& autoUpdate) {
     VisitDialogFields(dialog, s, autoUpdate, TIntoDialog{});
+    // The keyring has not given the password yet: an empty field would store or clear it.
+    dialog.edPassword->SetReadOnly(s.MailPasswordPending);
     // The trust the test e-mail uses; a server trusted in the dialog joins the pins.
     dialog.CaFile = s.ExtraCaFile;
     dialog.CertificatePins = s.CertificatePins;
@@ -87,7 +89,10 @@ void CopyIntoDialog(TfmSettings& dialog, TMainSettings& s, bool& autoUpdate) {
 }
 
 void CopyFromDialog(TfmSettings& dialog, TMainSettings& s, bool& autoUpdate, const net::TIfList* adapters) {
+    const std::string password = s.AdvMailPassword;
     VisitDialogFields(dialog, s, autoUpdate, TFromDialog{});
+    // Not editable while the keyring had not answered: the password it gave meanwhile stays.
+    if (dialog.edPassword->ReadOnly()) s.AdvMailPassword = password;
     s.AutoUpdateEnabled = autoUpdate;
     // The dialog's check passed these ranges; parsing them again cannot refuse them.
     TLoadReport unused;

@@ -224,6 +224,25 @@ void TUnknownDeviceAlerts::SendEmail(const std::vector<const TFoundDeviceItem*>&
                                   rtl::Format(TitleFormat(lines), kProductName, lines));
     message.Body = std::move(email.Body);
     auto macs = std::make_shared<std::vector<net::THWAddr>>(std::move(email.Macs));
+    // Signing in needs the password, which the keyring has not given yet: never sent
+    // without it, the e-mail waits for the answer.
+    if (settings_.MailPasswordPending && !settings_.AdvMailUserName.empty()) {
+        waitingEmails_.push_back({std::move(message), std::move(macs)});
+        SetProblem(TProblem::Email, MailPasswordPendingNotice());
+        return;
+    }
+    DispatchEmail(std::move(message), std::move(macs));
+}
+
+void TUnknownDeviceAlerts::MailPasswordKnown() {
+    if (waitingEmails_.empty() || settings_.MailPasswordPending) return;
+    SetProblem(TProblem::Email, {});
+    std::vector<TWaitingEmail> waiting = std::move(waitingEmails_);
+    waitingEmails_.clear();
+    for (TWaitingEmail& email : waiting) DispatchEmail(std::move(email.Message), std::move(email.Macs));
+}
+
+void TUnknownDeviceAlerts::DispatchEmail(TEmailMessage message, std::shared_ptr<std::vector<net::THWAddr>> macs) {
     const std::weak_ptr<bool> alive = alive_;
     system_.SendEmail(
         EmailSettings(), std::move(message),

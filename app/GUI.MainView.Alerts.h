@@ -119,6 +119,9 @@ public:
     // The pop-up's close notification: the main window restored and shown, then the first
     // unknown device selected once the current call has returned.
     void NotifyPopupClose();
+    // The keyring has answered the lookup of the mail password: the e-mails that waited
+    // for it go now.
+    void MailPasswordKnown();
     // The e-mail's completion, on the main thread.
     void EmailResult(bool success, const std::string& error, const std::vector<net::THWAddr>& macs);
 
@@ -142,6 +145,7 @@ private:
     [[nodiscard]] TEmailSettings EmailSettings() const;
     void ShowPopup(const std::vector<const TFoundDeviceItem*>& devices);
     void SendEmail(const std::vector<const TFoundDeviceItem*>& devices);
+    void DispatchEmail(TEmailMessage message, std::shared_ptr<std::vector<net::THWAddr>> macs);
     void SetProblem(TProblem which, std::string text);
 
     const TMainSettings& settings_;
@@ -150,6 +154,12 @@ private:
     TAlertWindowSide& window_;
     TAlertPopupSide& popups_;
     TAlertSystem system_;
+    // E-mails due while the mail password was not known yet.
+    struct TWaitingEmail {
+        TEmailMessage Message;
+        std::shared_ptr<std::vector<net::THWAddr>> Macs;
+    };
+    std::vector<TWaitingEmail> waitingEmails_;
     std::array<std::string, 2> problems_;  // by TProblem
     std::string shownNotice_;
     // E-mail results and pop-up closes check it: one that comes after the alerts are gone

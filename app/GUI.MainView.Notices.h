@@ -22,6 +22,7 @@ enum class TNoticeTopic : uint8_t {
     ntAlerts = 4,     // the unknown-device alerts' program and e-mail
     ntOther = 5,      // whatever else failed in an event handler or a queued call
     ntProbe = 6,      // what the scan's probes may not do (no ICMP echo for this user)
+    ntKeyring = 7,    // where the mail password is kept
 };
 
 class TMainNotices {

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/GUI.CommonTree.h"
+#include "app/GUI.MainView.Keyring.h"
 #include "core/i18n/Core.Lang.h"
 #include "net/addr/Core.Formatter.h"
 #include "platform/os/OSUtil.h"
@@ -148,46 +149,18 @@ void TakeEffectAtLoad(TMainSettings& settings) {
     TreeDensity = knownDensity ? static_cast<tree::TRTDensity>(settings.ViewTreeDensity) : tree::TRTDensity::vdStandard;
 }
 
-// A password in the database (no keyring took it at the last save) is used as it is and
-// moves to the keyring at the next save that finds one; a keyring that does not answer
-// now is told. An empty one is read from the keyring.
-void ReadKeyring(TMainSettings& settings, widgets::TSecretStore& keyring, TLoadReport& report) {
-    const widgets::TSecretLookup found = keyring.Lookup(settings.AdvMailServer, settings.AdvMailUserName);
-    if (!found.Answered) {
-        settings.KeyringUnread = settings.AdvMailPassword.empty();
-        report.PasswordInDatabase = !settings.AdvMailPassword.empty();
-        return;
-    }
-    settings.KeyringEntry = {settings.AdvMailServer, settings.AdvMailUserName, found.Password.value_or("")};
-    if (settings.AdvMailPassword.empty()) settings.AdvMailPassword = found.Password.value_or("");
-}
-
-// Brings the keyring to hold the settings' password for their server and user (none for
-// an empty one). True when it holds it; false leaves the password to the database. A
-// session that could not read the keyring leaves it alone while it has no password to
-// give it. stale: the entry of the server and user it held the password for before, to be
-// cleared once the database names the new ones.
-bool KeepInKeyring(const TMainSettings& settings, widgets::TSecretStore& keyring,
-                   std::optional<TMainSettings::TKeyringEntry>& stale) {
-    const TMainSettings::TKeyringEntry entry{settings.AdvMailServer, settings.AdvMailUserName,
-                                             settings.AdvMailPassword};
-    if (settings.KeyringEntry == entry) return true;
-    if (entry.Password.empty() && settings.KeyringUnread) return false;
-    const bool held = entry.Password.empty() ? keyring.Clear(entry.Server, entry.User)
-                                             : keyring.Store(entry.Server, entry.User, entry.Password);
-    if (!held) return false;
-    const std::optional<TMainSettings::TKeyringEntry>& before = settings.KeyringEntry;
-    if (before && !before->Password.empty() && (before->Server != entry.Server || before->User != entry.User))
-        stale = before;
-    settings.KeyringEntry = entry;
-    settings.KeyringUnread = false;
-    return true;
-}
-
 }  // namespace
 
 std::string PasswordInDatabaseNotice() {
     return core::Translate("The mail password is kept in the program's database because no keyring answered");
+}
+
+std::string KeptForTheSessionNotice() {
+    return core::Translate("The keyring did not take the mail password: it is kept for this session only");
+}
+
+std::string MailPasswordPendingNotice() {
+    return core::Translate("The mail password is not available yet: the keyring has not answered");
 }
 
 TMainSettings LoadSettings(core::TDatabase& db, const TSettingsEnvironment& environment, TLoadReport& report) {
@@ -200,27 +173,24 @@ TMainSettings LoadSettings(core::TDatabase& db, const TSettingsEnvironment& envi
     // The language first: the notices of the reading below are in it.
     TakeEffectAtLoad(settings);
     ParseCustomRanges(settings, report);
-    if (environment.Keyring != nullptr) ReadKeyring(settings, *environment.Keyring, report);
     settings.ColumnLayout = LoadColumnLayout(db);
     return settings;
 }
 
-bool SaveSettings(core::TDatabase& db, const TMainSettings& settings, widgets::TSecretStore* keyring) {
+void SaveSettings(core::TDatabase& db, const TMainSettings& settings, TMailPasswordKeeper* keeper) {
     TMainSettings written = settings;
     // The ranges as accepted at load or by the dialog; a refused stored text stays as it was.
     if (written.CustomRangesWhole && !written.CustomRanges.empty())
         written.AdvCustRange = written.CustomRanges.ToText();
-    std::optional<TMainSettings::TKeyringEntry> stale;
-    const bool inKeyring = keyring != nullptr && KeepInKeyring(settings, *keyring, stale);
-    if (inKeyring) written.AdvMailPassword.clear();
+    if (keeper != nullptr) {
+        written.AdvMailPassword = keeper->DatabasePassword();
+        keeper->BeforeCommit();
+    }
     core::TSQLiteTransaction transaction(db);
     VisitKeys(written, TKeyWriter{db});
     SaveColumnLayout(db, written.ColumnLayout);
     transaction.Commit();
-    // Until now the database named the old server and user, and a restart would have
-    // looked the password up under them.
-    if (stale) keyring->Clear(stale->Server, stale->User);
-    return keyring != nullptr && !written.AdvMailPassword.empty();
+    if (keeper != nullptr) keeper->Committed(written.AdvMailPassword);
 }
 
 core::TBatcherSettings IdentifySettings(const TMainSettings& settings) {

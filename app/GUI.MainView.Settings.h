@@ -21,6 +21,8 @@
 
 namespace quenvail::app {
 
+class TMailPasswordKeeper;
+
 // The most addresses the custom ranges may cover, as the settings dialog allows.
 inline constexpr int64_t kMaxCustomRangeAddresses = 65535;
 
@@ -89,18 +91,9 @@ struct TMainSettings {
 
     std::vector<TColumnLayoutRow> ColumnLayout;
 
-    // What the keyring holds, as last read or written: a save that finds the same server,
-    // user and password leaves the keyring alone (a locked keyring would ask the user to
-    // unlock it at every save), and one that finds another server or user moves the entry.
-    // A cache, not a setting; an empty Password: the keyring holds none for that key.
-    struct TKeyringEntry {
-        std::string Server, User, Password;
-        bool operator==(const TKeyringEntry&) const = default;
-    };
-    mutable std::optional<TKeyringEntry> KeyringEntry;
-    // The keyring did not answer at load: it may hold a password this session has not
-    // read, which an empty password must not clear.
-    mutable bool KeyringUnread = false;
+    // Not a setting: the keyring has not answered the start's lookup yet, and the empty
+    // password is not known to be empty (see TMailPasswordKeeper).
+    bool MailPasswordPending = false;
 };
 
 // What loading needs from the desktop, replaceable by tests.
@@ -113,8 +106,6 @@ struct TSettingsEnvironment {
 // What loading found that the user should hear of once (empty: nothing).
 struct TLoadReport {
     std::vector<std::string> Notices;
-    // The mail password is in the database and no keyring answered to take it.
-    bool PasswordInDatabase = false;
 };
 
 // A range text as the settings dialog and the window read it: the ranges before the first
@@ -127,6 +118,10 @@ struct TRangeReading {
 
 // What the user is told, once a run, when the mail password stays in the database.
 std::string PasswordInDatabaseNotice();
+// What the user is told when the keyring refused to store the mail password.
+std::string KeptForTheSessionNotice();
+// What the user is told while an e-mail waits for the keyring's answer.
+std::string MailPasswordPendingNotice();
 
 // Reads every key with its default and makes the interface language (English when the
 // dictionary lacks the stored one), the MAC separator and the lists' row density take
@@ -138,11 +133,11 @@ TMainSettings LoadSettings(core::TDatabase& db, const TSettingsEnvironment& envi
 // range (the ranges before it are used) or ranges over kMaxCustomRangeAddresses addresses
 // (none are used).
 void ParseCustomRanges(TMainSettings& settings, TLoadReport& report);
-// Writes every key and the column layout in one transaction: all or nothing. The password
-// goes to the keyring first when one answers, and then not into the database. True when a
-// password went into the database because no keyring took it (never without a keyring to
-// ask). Raises the database's error after the rollback.
-bool SaveSettings(core::TDatabase& db, const TMainSettings& settings, widgets::TSecretStore* keyring);
+// Writes every key and the column layout in one transaction: all or nothing. With a keeper
+// the password goes where it says (the keyring asked before the transaction, the old
+// entries cleared after it); without one it goes into the database. Raises the database's
+// error after the rollback.
+void SaveSettings(core::TDatabase& db, const TMainSettings& settings, TMailPasswordKeeper* keeper);
 
 // The identification service's settings: its endpoint, client phrase and extra CA file.
 core::TBatcherSettings IdentifySettings(const TMainSettings& settings);

@@ -210,7 +210,9 @@ void TfmQVLMain::LoadAllSettings() {
     settings_ = LoadSettings(*db_, options_.SettingsEnvironment, report);
     // What was not taken from the stored settings stays told until the user opens it.
     for (const std::string& notice : report.Notices) Notice(TNoticeTopic::ntOther, notice);
-    if (report.PasswordInDatabase) TellPasswordInDatabase();
+    keeper_ = std::make_unique<TMailPasswordKeeper>(settings_, options_.SettingsEnvironment.Keyring, db_->FileName());
+    keeper_->OnChange = [this] { widgets::GuardEvent([this] { KeyringChanged(); }); };
+    keeper_->Start();
     catalog_.LoadFromDatabase();
     partial_.LoadFromDatabase();
     deviceList_->LoadColumnLayout(settings_.ColumnLayout);
@@ -342,7 +344,8 @@ void TfmQVLMain::SaveSettings() {
     settings_.AutoUpdateEnabled = UpdateChecker_->AutoUpdateEnabled;
     settings_.AutoUpdateChecked = UpdateChecker_->AutoUpdateChecked;
     try {
-        if (app::SaveSettings(*db_, settings_, options_.SettingsEnvironment.Keyring)) TellPasswordInDatabase();
+        app::SaveSettings(*db_, settings_, keeper_.get());
+        TellKeyring();
     } catch (const std::exception& error) {
         Notice(TNoticeTopic::ntSettings,
                rtl::Format(core::Translate("The settings could not be saved: %s"), error.what()));
@@ -428,10 +431,17 @@ void TfmQVLMain::TellDatabaseOpen() {
     ShowMessageBox(TBoxKind::bkWarning, core::TextToHtml(open.Text(core::Translate)), {});
 }
 
-void TfmQVLMain::TellPasswordInDatabase() {
-    if (passwordNoticeGiven_) return;
-    passwordNoticeGiven_ = true;
-    Notice(TNoticeTopic::ntOther, PasswordInDatabaseNotice());
+void TfmQVLMain::KeyringChanged() {
+    if (alerts_ != nullptr) alerts_->MailPasswordKnown();
+    if (keeper_->SaveDue() && scanDriver_ != nullptr)
+        static_cast<void>(SaveAllSettings());
+    else
+        TellKeyring();
+}
+
+void TfmQVLMain::TellKeyring() {
+    // The same text again is no news; one no longer true leaves the line.
+    Notice(TNoticeTopic::ntKeyring, keeper_->NoticeText());
 }
 
 void TfmQVLMain::TellRecognitionUnconfigured(const net::TIPAddrList& seen) {

@@ -22,6 +22,7 @@
 
 #include "app/GUI.MainView.Actions.h"
 #include "app/GUI.MainView.Alerts.h"
+#include "app/GUI.MainView.Keyring.h"
 #include "app/GUI.MainView.Notices.h"
 #include "app/GUI.MainView.Scan.h"
 #include "app/GUI.MainView.Settings.h"
@@ -207,8 +208,10 @@ private:
     void ExceptionNotice(std::exception_ptr failure);
     // At start: a damaged database set aside, or one this session cannot keep, in a box.
     void TellDatabaseOpen();
-    // The mail password stays in the database for want of a keyring: said once a run.
-    void TellPasswordInDatabase();
+    // The keyring answered: the e-mails that waited for the password go, the database
+    // follows where the password now lives, and the notice says what is true now.
+    void KeyringChanged();
+    void TellKeyring();
     // Online recognition is on but has no service to ask: said once a run, after the first
     // scan that found devices it would have named.
     void TellRecognitionUnconfigured(const net::TIPAddrList& seen);
@@ -218,8 +221,8 @@ private:
     core::TDeviceDict& catalog_;
     core::TPartialList& partial_;
     TMainSettings settings_;
+    std::unique_ptr<TMailPasswordKeeper> keeper_;  // made by loading the settings
     bool dhcpNoticeGiven_ = false;
-    bool passwordNoticeGiven_ = false;
     bool recognitionNoticeGiven_ = false;
     bool HiddenStart_ = false;
     TMainNotices notices_;

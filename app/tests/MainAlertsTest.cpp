@@ -306,6 +306,29 @@ TEST_F(MainAlertsTest, AFailedEmailJoinsTheProgramsNoticeAndASuccessTakesItAway)
     EXPECT_EQ(rig.notices.back(), unable);
 }
 
+// The keyring has not answered the start's lookup yet: an e-mail that signs in waits for the
+// password (never sent without it), the status line says why, and the answer sends it.
+TEST_F(MainAlertsTest, AnEmailDueBeforeTheKeyringAnsweredWaitsForThePasswordAndSaysSo) {
+    rig.settings.AdvMailServer = "mail.lab:2525";
+    rig.settings.AdvMailUserName = "mailer";
+    rig.settings.AdvMailPassword.clear();
+    rig.settings.MailPasswordPending = true;
+    rig.FullScan({{"192.168.7.20", kA}});
+    EXPECT_TRUE(rig.emails.empty()) << "not sent without the password";
+    ASSERT_FALSE(rig.notices.empty());
+    EXPECT_NE(rig.notices.back().find(MailPasswordPendingNotice()), std::string::npos) << rig.notices.back();
+
+    rig.settings.AdvMailPassword = "pw";
+    rig.settings.MailPasswordPending = false;
+    rig.Alerts().MailPasswordKnown();
+    ASSERT_EQ(rig.emails.size(), 1u);
+    EXPECT_EQ(rig.emails[0].settings.Password, "pw");
+    EXPECT_EQ(rig.emails[0].Macs(), std::vector<net::THWAddr>{Mac(kA)});
+    EXPECT_EQ(rig.notices.back().find(MailPasswordPendingNotice()), std::string::npos) << "withdrawn";
+    rig.Alerts().MailPasswordKnown();
+    EXPECT_EQ(rig.emails.size(), 1u) << "sent once";
+}
+
 // The program of the setting, started for real: its only argument is its path, which no
 // shell reads, and it is reaped once it ends.
 TEST_F(MainAlertsTest, ARealProgramGetsItsPathAsItsOnlyArgumentAndIsReaped) {

@@ -1,8 +1,12 @@
 // The mail password and the desktop's keyring, in the program on a private desktop: with a
 // keyring on the session bus the password leaves the database at the first save, stays in
 // the keyring across a restart and signs the Test e-mail in; without one it stays in the
-// database and the status line says so once; a keyring that never answers holds the
-// window no longer than the program's bound and loses nothing.
+// database and the status line says so once; a keyring that never answers neither holds
+// the window nor loses the password. Against a Secret Service of the test's own that holds
+// its prompts until the test answers them (a locked keyring and its user): a lookup
+// answered late is the session's password, a dismissed store is said once and not asked
+// again, a clear answered late is done; meanwhile the window's main loop answers within
+// 100 ms.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +14,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,7 +56,8 @@ protected:
     }
     // A database that names an adapter that does not exist, the DHCP listener off (the
     // program sends and hears nothing), and e-mail to server with the password in CONFIG.
-    void MakeDatabase(const std::string& server, const std::string& caFile = "") {
+    void MakeDatabase(const std::string& server, const std::string& caFile = "",
+                      const std::string& password = kPassword) {
         std::filesystem::create_directories(folder_ / "data/quenvail");
         core::TDatabase db(Database());
         TMainSettings settings;
@@ -63,7 +70,7 @@ protected:
         settings.AdvMailConnection = 1;
         settings.AdvRecipients = "admin@lab.example";
         settings.AdvMailUserName = kUser;
-        settings.AdvMailPassword = kPassword;
+        settings.AdvMailPassword = password;
         settings.ExtraCaFile = caFile;
         SaveSettings(db, settings, nullptr);
     }
@@ -89,35 +96,78 @@ protected:
         argv.insert(argv.end(), words.begin(), words.end());
         Tool(argv, 20s);
     }
+    // The Settings dialog open on its E-mail page (the fourth).
+    void OpenEmailSettings() {
+        Click({"click", "menu", "File"});
+        Click({"click", "menu_item", "Settings"});
+        // Each Ctrl+Tab once the page before it shows.
+        FocusWindow("Settings");
+        const std::vector<std::vector<std::string>> shownOnPage = {
+            {"check_box", "When closing, show in the notification area"},
+            {"check_box", "Instantly detect new devices joining the network"},
+            {"push_button", "Choose a file"},
+            {"push_button", "Test"}};
+        for (size_t page = 0; page < shownOnPage.size(); ++page) {
+            if (page > 0) Tool({"xdotool", "key", "ctrl+Tab"});
+            Click({"--window", "Settings", "box", shownOnPage[page][0], shownOnPage[page][1]});
+            ASSERT_FALSE(HasFailure()) << "page " << page << " did not show";
+        }
+    }
+    // The Test button, answered by a box that says it went.
+    void TestEmailSignsIn(const std::string& mailLog) {
+        Click({"--window", "Settings", "click", "push_button", "Test"});
+        const std::string box = Reader({"box", "Email sent successfully"});
+        EXPECT_NE(box.find("Email sent successfully"), std::string::npos) << box;
+        EXPECT_TRUE(std::filesystem::exists(mailLog + "/mail-1.eml"));
+    }
+    // The longest time the window's main loop kept a request waiting over that time.
+    int LongestWaitMs(const std::string& seconds) {
+        const std::string line =
+            Tool({kPython3, SourcePath("app/tests/data/main_loop_probe.py"), "quenvail", seconds}, 60s);
+        EXPECT_TRUE(line.starts_with("longest ")) << line;
+        return line.starts_with("longest ") ? std::stoi(line.substr(8)) : 1000000;
+    }
+    std::string PeerState() {
+        std::ifstream in(folder_ / "peer.json");
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // The lab mail server on loopback: STARTTLS under the lab CA, signing in with the
+    // password; its address as the settings name it.
+    std::string StartMailServer() {
+        pki_.Root("ca", "Keyring Lab CA");
+        pki_.Key("server", "P-256");
+        pki_.Issue("server", "server", "ca", "lab mail server", "ec_leaf", "IP:127.0.0.1");
+        std::filesystem::create_directories(mailLog_);
+        smtpd_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{
+            kPython3, SourcePath("net/smtp/tests/data/lab_smtpd.py"), "--host", "127.0.0.1", "--listen", "0:starttls",
+            "--cert", pki_.Crt("server"), "--key", pki_.KeyPath("server"), "--log", mailLog_, "--auth", "PLAIN,LOGIN",
+            "--user", kUser, "--password", kPassword});
+        std::string said;
+        const uint16_t port = AnnouncedPort(*smtpd_, said, kPatience);
+        EXPECT_NE(port, 0) << said;
+        return std::to_string(port);
+    }
 
     TempFolder folder_{"qv-keyring"};
     ScopedEnv data_{"XDG_DATA_HOME", folder_ / "data"};
     ScopedEnv config_{"XDG_CONFIG_HOME", folder_ / "config"};
     ScopedEnv leaks_{"ASAN_OPTIONS", std::string("detect_leaks=0")};
     const std::string notice_ = PasswordInDatabaseNotice();
+    const net::testing::LabPki pki_{folder_.Path()};
+    const std::string mailLog_ = folder_ / "mail";
+    std::unique_ptr<BackgroundProcess> smtpd_;
 };
 
 TEST_F(MainKeyringDesktopTest, WithAKeyringThePasswordLivesThereAcrossARestartAndSignsTheTestEmailIn) {
     KeyringDaemon keyring(folder_ / "keyring");
     if (!keyring.SkipReason().empty()) GTEST_SKIP() << keyring.SkipReason();
     ASSERT_EQ(keyring.Failure(), "");
-    // The lab mail server on loopback: STARTTLS under the lab CA, signing in with the password.
-    const net::testing::LabPki pki(folder_.Path());
-    pki.Root("ca", "Keyring Lab CA");
-    pki.Key("server", "P-256");
-    pki.Issue("server", "server", "ca", "lab mail server", "ec_leaf", "IP:127.0.0.1");
-    const std::string mailLog = folder_ / "mail";
-    std::filesystem::create_directories(mailLog);
-    BackgroundProcess smtpd({kPython3, SourcePath("net/smtp/tests/data/lab_smtpd.py"), "--host", "127.0.0.1",
-                             "--listen", "0:starttls", "--cert", pki.Crt("server"), "--key", pki.KeyPath("server"),
-                             "--log", mailLog, "--auth", "PLAIN,LOGIN", "--user", kUser, "--password", kPassword});
-    std::string said;
-    const uint16_t port = AnnouncedPort(smtpd, said, kPatience);
-    ASSERT_NE(port, 0) << said;
-    const std::string server = "127.0.0.1:" + std::to_string(port);
-    MakeDatabase(server, pki.Crt("ca"));
+    const std::string server = "127.0.0.1:" + StartMailServer();
+    MakeDatabase(server, pki_.Crt("ca"));
 
     std::unique_ptr<Background> program = Start("program-1.log");
+    // The keyring takes it without the window waiting; then the database lets it go.
+    EXPECT_TRUE(NetnsLab::WaitUntil([&] { return KeyringDaemon::Lookup(server, kUser) == kPassword; }, kPatience));
     End(*program);
     EXPECT_EQ(Config("AdvMailPassword"), "\n") << "the column is left empty";
     EXPECT_EQ(KeyringDaemon::Lookup(server, kUser), kPassword);
@@ -125,24 +175,8 @@ TEST_F(MainKeyringDesktopTest, WithAKeyringThePasswordLivesThereAcrossARestartAn
 
     // Again: read from the keyring, it stays there, and the Test e-mail signs in with it.
     program = Start("program-2.log");
-    Click({"click", "menu", "File"});
-    Click({"click", "menu_item", "Settings"});
-    // The E-mail page, the fourth: each Ctrl+Tab once the page before it shows.
-    FocusWindow("Settings");
-    const std::vector<std::vector<std::string>> shownOnPage = {
-        {"check_box", "When closing, show in the notification area"},
-        {"check_box", "Instantly detect new devices joining the network"},
-        {"push_button", "Choose a file"},
-        {"push_button", "Test"}};
-    for (size_t page = 0; page < shownOnPage.size(); ++page) {
-        if (page > 0) Tool({"xdotool", "key", "ctrl+Tab"});
-        Click({"--window", "Settings", "box", shownOnPage[page][0], shownOnPage[page][1]});
-        ASSERT_FALSE(HasFailure()) << "page " << page << " did not show";
-    }
-    Click({"--window", "Settings", "click", "push_button", "Test"});
-    const std::string box = Reader({"box", "Email sent successfully"});
-    EXPECT_NE(box.find("Email sent successfully"), std::string::npos) << box;
-    EXPECT_TRUE(std::filesystem::exists(mailLog + "/mail-1.eml"));
+    OpenEmailSettings();
+    TestEmailSignsIn(mailLog_);
     End(*program);
     EXPECT_EQ(Config("AdvMailPassword"), "\n");
     EXPECT_EQ(KeyringDaemon::Lookup(server, kUser), kPassword);
@@ -159,24 +193,94 @@ TEST_F(MainKeyringDesktopTest, WithoutASecretServiceThePasswordStaysInTheDatabas
     EXPECT_EQ(Count(program->Output(), notice_), 1u) << "at start, and not again at the end: " << program->Output();
 }
 
-TEST_F(MainKeyringDesktopTest, AKeyringThatNeverAnswersHoldsTheWindowOnlyForTheBoundAndLosesNothing) {
+TEST_F(MainKeyringDesktopTest, AKeyringThatNeverAnswersNeitherHoldsTheWindowNorLosesThePassword) {
     SilentBusName keyring("org.freedesktop.secrets");
     ASSERT_TRUE(keyring.Owned()) << keyring.Failure();
     MakeDatabase("mail.lab.example");
     std::unique_ptr<Background> program = Start("program.log");
-    // The window answers: its status line reads, saying where the password stays.
-    const std::string status = Reader({"status", notice_});
-    EXPECT_NE(status.find(notice_), std::string::npos) << status;
-    const auto answered = std::chrono::steady_clock::now();
-    ASSERT_GE(keyring.Calls(), 1) << "the program asked the keyring";
-    // Unbounded, the keyring's first call alone would hold the window for the bus's 25 s
-    // from the moment the keyring got it; bounded, the window answers well before that,
-    // however slowly the program started and the reader read it.
-    const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(answered - keyring.FirstCallAt());
-    EXPECT_LT(held, 25s) << "the window answered " << held.count() << " ms after the keyring's first call";
+    EXPECT_LT(LongestWaitMs("2"), 100);
+    EXPECT_GE(keyring.Calls(), 1) << "the program asked the keyring";
     End(*program);
-    EXPECT_EQ(Config("AdvMailPassword"), std::string(kPassword) + "\n");
-    EXPECT_EQ(Count(program->Output(), notice_), 1u) << program->Output();
+    EXPECT_EQ(Config("AdvMailPassword"), std::string(kPassword) + "\n") << "kept until a keyring holds it";
+}
+
+// The keyring is locked at start and its user unlocks it late; meanwhile the user moves the
+// mail server (the same lab server by another name) in a Settings dialog whose password
+// the keyring has not given yet.
+TEST_F(MainKeyringDesktopTest, ALookupAnsweredLateIsTheSessionsPasswordAndTheOldEntryGoesWithTheServer) {
+    const std::string port = StartMailServer();
+    const std::string before = "localhost:" + port, after = "127.0.0.1:" + port;
+    SecretServicePeer peer(folder_ / "peer.json", {"--locked", "--hold", "unlock"},
+                           {{MailPasswordItem(before, kUser, Database()), kPassword}});
+    ASSERT_TRUE(peer.Ready()) << peer.Failure();
+    MakeDatabase(before, pki_.Crt("ca"), "");
+    std::unique_ptr<Background> program = Start("program.log");
+    ASSERT_TRUE(peer.WaitFor("held unlock")) << peer.Log();
+    // Longer than any bound a waiting window could have given the keyring.
+    EXPECT_LT(LongestWaitMs("5"), 100);
+
+    OpenEmailSettings();
+    Click({"--window", "Settings", "set-text", "text", "SMTP server", after});
+    Click({"--window", "Settings", "click", "push_button", "OK"});
+    EXPECT_EQ(Config("AdvMailServer"), after + "\n");
+    EXPECT_EQ(peer.Count("call CreateItem") + peer.Count("call Delete"), 0)
+        << "nothing stored or cleared for want of the password: " << peer.Log();
+
+    peer.Complete();
+    // The password moves to the new server's entry, and the old one goes after it.
+    ASSERT_TRUE(peer.WaitFor("completed delete done")) << peer.Log();
+    const std::string state = PeerState();
+    EXPECT_NE(state.find(after), std::string::npos) << state;
+    EXPECT_EQ(state.find(before), std::string::npos) << state;
+
+    OpenEmailSettings();
+    TestEmailSignsIn(mailLog_);
+    End(*program);
+    EXPECT_EQ(Config("AdvMailPassword"), "\n");
+    EXPECT_EQ(peer.Count("call CreateItem"), 1) << peer.Log();
+}
+
+TEST_F(MainKeyringDesktopTest, ADismissedStoreKeepsThePasswordOutOfConfigIsSaidOnceAndNotAskedAgain) {
+    SecretServicePeer peer(folder_ / "peer.json", {"--hold", "create"}, {});
+    ASSERT_TRUE(peer.Ready()) << peer.Failure();
+    MakeDatabase("mail.lab.example", "", "");
+    std::unique_ptr<Background> program = Start("program.log");
+    OpenEmailSettings();
+    Click({"--window", "Settings", "set-text", "password_text", "Password", kPassword});
+    Click({"--window", "Settings", "click", "push_button", "OK"});
+    ASSERT_TRUE(peer.WaitFor("held create")) << peer.Log();
+    EXPECT_LT(LongestWaitMs("1"), 100);
+    peer.Dismiss();
+    const std::string kept = KeptForTheSessionNotice();
+    const std::string status = Reader({"status", kept});
+    EXPECT_NE(status.find(kept), std::string::npos) << status;
+
+    // Saves that follow do not ask again: the Settings dialog's, and the one at the end.
+    OpenEmailSettings();
+    Click({"--window", "Settings", "click", "push_button", "OK"});
+    End(*program);
+    EXPECT_EQ(peer.Count("call CreateItem"), 1) << peer.Log();
+    EXPECT_EQ(Config("AdvMailPassword"), "\n") << "never in the clear while a keyring is there";
+    EXPECT_EQ(Count(program->Output(), kept), 1u) << program->Output();
+}
+
+TEST_F(MainKeyringDesktopTest, AClearAnsweredLateIsDone) {
+    SecretServicePeer peer(folder_ / "peer.json", {"--hold", "delete"},
+                           {{MailPasswordItem("mail.lab.example", kUser, Database()), kPassword}});
+    ASSERT_TRUE(peer.Ready()) << peer.Failure();
+    MakeDatabase("mail.lab.example", "", "");
+    std::unique_ptr<Background> program = Start("program.log");
+    ASSERT_TRUE(peer.WaitFor("call GetSecrets")) << "the start's lookup: " << peer.Log();
+    OpenEmailSettings();
+    Click({"--window", "Settings", "set-text", "password_text", "Password", ""});
+    Click({"--window", "Settings", "click", "push_button", "OK"});
+    ASSERT_TRUE(peer.WaitFor("held delete")) << peer.Log();
+    EXPECT_LT(LongestWaitMs("5"), 100);
+    peer.Complete();
+    ASSERT_TRUE(peer.WaitFor("completed delete done")) << peer.Log();
+    End(*program);
+    EXPECT_EQ(PeerState(), "[]");
+    EXPECT_EQ(Config("AdvMailPassword"), "\n");
 }
 
 }  // namespace

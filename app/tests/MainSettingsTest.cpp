@@ -1,8 +1,7 @@
 // The main window's settings against real database files: defaults of an empty CONFIG,
 // every key read back by the sqlite3 program, saves that are all or nothing (also when
-// the saving process is killed), the stored address ranges' limit, the mail password in a
-// real keyring (gnome-keyring on a session bus of the test's own) or else in the private
-// file, and what applying them does.
+// the saving process is killed), the stored address ranges' limit, and what applying them
+// does. The mail password's way to the keyring is MainKeyringTest's.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -22,8 +21,6 @@
 #include "net/addr/Core.Formatter.h"
 #include "core/catalog/tests/CatalogTestSupport.h"
 #include "core/db/tests/SQLiteFaultVfs.h"
-#include "tests/desktop/SessionBusServices.h"
-#include "tests/support/ScopedEnv.h"
 
 namespace quenvail::app {
 namespace {
@@ -32,17 +29,16 @@ using core::testing::Cli;
 using core::testing::ModeOf;
 using core::testing::TempDir;
 
-TSettingsEnvironment FixedDesktop(widgets::TSecretStore* keyring = nullptr) {
+TSettingsEnvironment FixedDesktop() {
     TSettingsEnvironment environment;
     environment.DetectLanguage = [] { return std::string("German"); };
     environment.DarkModePreferred = [] { return true; };
-    environment.Keyring = keyring;
     return environment;
 }
 
-TMainSettings Load(core::TDatabase& db, TLoadReport* reportOut = nullptr, widgets::TSecretStore* keyring = nullptr) {
+TMainSettings Load(core::TDatabase& db, TLoadReport* reportOut = nullptr) {
     TLoadReport report;
-    TMainSettings settings = LoadSettings(db, FixedDesktop(keyring), report);
+    TMainSettings settings = LoadSettings(db, FixedDesktop(), report);
     if (reportOut) *reportOut = report;
     return settings;
 }
@@ -369,213 +365,6 @@ TEST(MainSettingsTest, AKilledSaveLeavesAllOldOrAllNewValues) {
         ExpectSameKeys(loaded, expected);
         EXPECT_EQ(Cli(file, "PRAGMA integrity_check"), "ok\n");
     }
-}
-
-// A keyring of the test's own: remembers what it holds; `answers` false plays a session
-// with no keyring.
-class TMemoryKeyring : public widgets::TSecretStore {
-public:
-    bool answers = true;
-    int stores = 0;
-    std::map<std::string, std::string> held;
-    bool Store(std::string_view server, std::string_view user, std::string_view password) override {
-        ++stores;
-        if (!answers) return false;
-        held[std::string(server) + "/" + std::string(user)] = password;
-        return true;
-    }
-    widgets::TSecretLookup Lookup(std::string_view server, std::string_view user) override {
-        widgets::TSecretLookup answer;
-        if (!answers) return answer;
-        answer.Answered = true;
-        if (const auto it = held.find(std::string(server) + "/" + std::string(user)); it != held.end())
-            answer.Password = it->second;
-        return answer;
-    }
-    bool Clear(std::string_view server, std::string_view user) override {
-        if (answers) held.erase(std::string(server) + "/" + std::string(user));
-        return answers;
-    }
-};
-
-TEST(MainSettingsTest, ThePasswordMovesToTheKeyringWhenOneAnswers) {
-    core::TDatabase db(":memory:");
-    TMemoryKeyring keyring;
-    keyring.answers = false;
-    TMainSettings s = ChangedSettings(5);
-    SaveSettings(db, s, &keyring);
-    EXPECT_EQ(db.GetConfigText("AdvMailPassword", ""), "pw-5") << "no keyring: the database keeps it";
-
-    keyring.answers = true;
-    s = Load(db, nullptr, &keyring);
-    EXPECT_EQ(s.AdvMailPassword, "pw-5");
-    SaveSettings(db, s, &keyring);
-    EXPECT_EQ(db.GetConfigText("AdvMailPassword", "?"), "") << "moved out of the database";
-    EXPECT_EQ(keyring.held.at("mail5.example/user5"), "pw-5");
-    EXPECT_EQ(Load(db, nullptr, &keyring).AdvMailPassword, "pw-5");
-
-    // Saves that change nothing of it leave the keyring alone; a new password goes there.
-    s = Load(db, nullptr, &keyring);
-    const int stores = keyring.stores;
-    SaveSettings(db, s, &keyring);
-    SaveSettings(db, s, &keyring);
-    EXPECT_EQ(keyring.stores, stores);
-    EXPECT_EQ(db.GetConfigText("AdvMailPassword", "?"), "");
-    s.AdvMailPassword = "pw-new";
-    SaveSettings(db, s, &keyring);
-    EXPECT_EQ(keyring.stores, stores + 1);
-    EXPECT_EQ(keyring.held.at("mail5.example/user5"), "pw-new");
-
-    s.AdvMailPassword.clear();
-    SaveSettings(db, s, &keyring);
-    EXPECT_TRUE(keyring.held.empty()) << "a cleared password leaves the keyring too";
-}
-
-// Where the password ends up and what the save answers, for each way the keyring may be.
-TEST(MainSettingsTest, ASaveSaysWhenThePasswordStaysInTheDatabaseForWantOfAKeyring) {
-    TMemoryKeyring keyring;
-    core::TDatabase db(":memory:");
-    EXPECT_FALSE(SaveSettings(db, ChangedSettings(1), nullptr)) << "no keyring to ask: nothing to say";
-    EXPECT_EQ(db.GetConfigText("AdvMailPassword", ""), "pw-1");
-
-    keyring.answers = false;
-    TLoadReport report;
-    TMainSettings s = Load(db, &report, &keyring);
-    EXPECT_TRUE(report.PasswordInDatabase) << "told at start";
-    EXPECT_TRUE(SaveSettings(db, s, &keyring));
-    EXPECT_EQ(db.GetConfigText("AdvMailPassword", ""), "pw-1");
-    s.AdvMailPassword.clear();
-    EXPECT_FALSE(SaveSettings(db, s, &keyring)) << "no password: nothing in the database";
-
-    keyring.answers = true;
-    s.AdvMailPassword = "pw-2";
-    EXPECT_FALSE(SaveSettings(db, s, &keyring));
-    EXPECT_EQ(db.GetConfigText("AdvMailPassword", "?"), "");
-    report = {};
-    EXPECT_EQ(Load(db, &report, &keyring).AdvMailPassword, "pw-2");
-    EXPECT_FALSE(report.PasswordInDatabase);
-}
-
-// A new server or user takes the entry with it; a session that could not read the keyring
-// at start never clears what it may hold, yet stores a password the user gives.
-TEST(MainSettingsTest, TheEntryMovesWithServerAndUserAndAnUnreadKeyringIsNotCleared) {
-    TMemoryKeyring keyring;
-    core::TDatabase db(":memory:");
-    TMainSettings s = ChangedSettings(3);
-    SaveSettings(db, s, &keyring);
-    ASSERT_EQ(keyring.held, (std::map<std::string, std::string>{{"mail3.example/user3", "pw-3"}}));
-    s = Load(db, nullptr, &keyring);
-    s.AdvMailServer = "mail4.example";
-    SaveSettings(db, s, &keyring);
-    EXPECT_EQ(keyring.held, (std::map<std::string, std::string>{{"mail4.example/user3", "pw-3"}}));
-    s.AdvMailUserName = "user4";
-    s.AdvMailPassword = "pw-4";
-    SaveSettings(db, s, &keyring);
-    EXPECT_EQ(keyring.held, (std::map<std::string, std::string>{{"mail4.example/user4", "pw-4"}}));
-    EXPECT_EQ(db.GetConfigText("AdvMailPassword", "?"), "");
-
-    // Locked at start: nothing read, and the saves that follow leave the entry where it is,
-    // also with another server.
-    keyring.answers = false;
-    s = Load(db, nullptr, &keyring);
-    EXPECT_EQ(s.AdvMailPassword, "");
-    keyring.answers = true;
-    SaveSettings(db, s, &keyring);
-    s.AdvMailServer = "mail5.example";
-    SaveSettings(db, s, &keyring);
-    EXPECT_EQ(keyring.held, (std::map<std::string, std::string>{{"mail4.example/user4", "pw-4"}}));
-    EXPECT_EQ(db.GetConfigText("AdvMailPassword", "?"), "");
-    s.AdvMailPassword = "pw-5";
-    SaveSettings(db, s, &keyring);
-    EXPECT_EQ(keyring.held.at("mail5.example/user4"), "pw-5");
-    EXPECT_EQ(db.GetConfigText("AdvMailPassword", "?"), "");
-    // Once it has been given one, clearing the password clears the entry again.
-    s.AdvMailPassword.clear();
-    SaveSettings(db, s, &keyring);
-    EXPECT_EQ(keyring.held.count("mail5.example/user4"), 0u);
-}
-
-// A save of a new server and user that fails part way leaves the password where a
-// restart looks for it: under whichever server and user the database names.
-TEST(MainSettingsTest, AFailedSaveOfANewServerLeavesThePasswordFindable) {
-    TempDir dir;
-    const std::string pristine = dir.Path() + "/pristine.db";
-    const std::string file = dir.Path() + "/q.db";
-    TMemoryKeyring keyring;
-    {
-        core::TDatabase db(pristine);
-        SaveSettings(db, ChangedSettings(1), &keyring);
-    }
-    const std::map<std::string, std::string> heldBefore = keyring.held;
-    core::testing::TFaultVfs vfs;
-    std::unique_ptr<core::TDatabase> db;
-    TMainSettings s;
-    const core::testing::TFaultSummary summary = core::testing::RunUnderEveryFault(
-        vfs,
-        [&] {
-            std::filesystem::copy_file(pristine, file, std::filesystem::copy_options::overwrite_existing);
-            keyring.held = heldBefore;
-            db = std::make_unique<core::TDatabase>(file);
-            s = Load(*db, nullptr, &keyring);
-            s.AdvMailServer = "mail2.example";
-            s.AdvMailUserName = "user2";
-        },
-        [&] { SaveSettings(*db, s, &keyring); }, [&] { db.reset(); },
-        [&](bool) {
-            core::TDatabase reopened(file);
-            EXPECT_EQ(Load(reopened, nullptr, &keyring).AdvMailPassword, "pw-1");
-        });
-    EXPECT_GT(summary.Fired, 0);
-}
-
-// A session bus of the test's own with gnome-keyring's secret service on it, its login
-// keyring unlocked with a throw-away password. The test process talks to it through the
-// bus address in its environment.
-class KeyringSession {
-public:
-    explicit KeyringSession(const std::string& dir) : bus_(dir), keyring_(dir + "/keyring") {
-        EXPECT_TRUE(bus_.Ready()) << "the bus did not start";
-        EXPECT_EQ(keyring_.SkipReason() + keyring_.Failure(), "");
-    }
-
-private:
-    testsupport::PrivateBus bus_;
-    testsupport::ScopedEnv display_{"DISPLAY", std::nullopt};
-    testsupport::KeyringDaemon keyring_;
-};
-
-TEST(MainSettingsTest, WithGnomeKeyringThePasswordIsInTheKeyringNotInConfig) {
-    TempDir dir;
-    KeyringSession session(dir.Path());
-    const std::string file = dir.Path() + "/q.db";
-    widgets::TSecretStore keyring;
-    TMainSettings s = ChangedSettings(6);
-    s.AdvMailPassword = "s3cret \"quoted\" ü";
-    {
-        core::TDatabase db(file);
-        SaveSettings(db, s, &keyring);
-    }
-    EXPECT_EQ(CliConfig(file).at("AdvMailPassword"), "text|");
-    EXPECT_EQ(testsupport::KeyringDaemon::Lookup("mail6.example", "user6"), s.AdvMailPassword);
-    core::TDatabase db(file);
-    EXPECT_EQ(Load(db, nullptr, &keyring).AdvMailPassword, s.AdvMailPassword);
-}
-
-TEST(MainSettingsTest, WithoutAKeyringThePasswordStaysInThePrivateFile) {
-    TempDir dir;
-    // A bus address where nothing listens: no session, no keyring.
-    testsupport::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.Path() + "/nobus");
-    testsupport::ScopedEnv display("DISPLAY", std::nullopt);
-    const std::string file = dir.Path() + "/q.db";
-    widgets::TSecretStore keyring;
-    {
-        core::TDatabase db(file);
-        SaveSettings(db, ChangedSettings(7), &keyring);
-    }
-    EXPECT_EQ(CliConfig(file).at("AdvMailPassword"), "text|pw-7");
-    EXPECT_EQ(ModeOf(file), 0600);
-    core::TDatabase db(file);
-    EXPECT_EQ(Load(db, nullptr, &keyring).AdvMailPassword, "pw-7");
 }
 
 class TRecordingHost : public TSettingsHost {

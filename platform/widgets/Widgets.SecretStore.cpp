@@ -1,10 +1,9 @@
 #include "platform/widgets/Widgets.SecretStore.h"
 
+#include <gio/gio.h>
 #include <libsecret/secret.h>
 
-#include <condition_variable>
-#include <functional>
-#include <mutex>
+#include <set>
 #include <utility>
 
 namespace quenvail::widgets {
@@ -12,18 +11,20 @@ namespace quenvail::widgets {
 namespace {
 
 const SecretSchema& MailPasswordSchema() {
-    static const SecretSchema schema = {
-        "org.quenvail.MailPassword",
-        SECRET_SCHEMA_NONE,
-        {{"server", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"user", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
-        0,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr};
+    static const SecretSchema schema = {"org.quenvail.MailPassword",
+                                        SECRET_SCHEMA_NONE,
+                                        {{"server", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {"profile", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {nullptr, {}}},
+                                        0,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr};
     return schema;
 }
 
@@ -36,111 +37,158 @@ struct TErrorHolder {
     }
 };
 
-// How long a store being destroyed waits for its cancelled call to end.
-constexpr std::chrono::seconds kCancelGrace{2};
+// Whether an error says that nobody serves the keyring: no bus to reach, or no owner of
+// the service's name and none to start. Anything else is a keyring that failed.
+bool NoServiceError(const GError* error) {
+    if (error->domain == G_DBUS_ERROR)
+        return error->code == G_DBUS_ERROR_SERVICE_UNKNOWN || error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
+               error->code == G_DBUS_ERROR_NO_SERVER || error->code == G_DBUS_ERROR_FILE_NOT_FOUND ||
+               error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND;
+    // Connecting to a bus address where nothing listens.
+    if (error->domain == G_IO_ERROR)
+        return error->code == G_IO_ERROR_NOT_FOUND || error->code == G_IO_ERROR_CONNECTION_REFUSED ||
+               error->code == G_IO_ERROR_CLOSED;
+    return false;
+}
+
+TSecretOutcome OutcomeOf(bool done, const GError* error) {
+    if (error != nullptr) return NoServiceError(error) ? TSecretOutcome::NoService : TSecretOutcome::Failed;
+    return done ? TSecretOutcome::Done : TSecretOutcome::Failed;
+}
 
 }  // namespace
 
+struct TSecretStore::TCalls {
+    std::set<TCall*> waiting;
+};
+
+// One call on its way, in one or more steps: owned by libsecret's callback of the step
+// under way, which frees it after the last.
 struct TSecretStore::TCall {
-    explicit TCall(std::function<TSecretLookup(GCancellable*)> work)
-        : Work(std::move(work)), Cancellable(g_cancellable_new()) {}
+    using TStep = std::function<void(TCall&, GObject*, GAsyncResult*)>;
+
+    TCall(TSecretStore& store, TStep first) : Owner(&store), Step(std::move(first)), Cancellable(g_cancellable_new()) {
+        Owner->calls_->waiting.insert(this);
+        ++Owner->waiting_;
+    }
     ~TCall() { g_object_unref(Cancellable); }
     TCall(const TCall&) = delete;
     TCall& operator=(const TCall&) = delete;
 
-    void Run() {
-        TSecretLookup answer = Work(Cancellable);
-        const std::lock_guard lock(Mutex);
-        Answer = std::move(answer);
-        Done = true;
-        Finished.notify_all();
-    }
-    bool WaitFor(std::chrono::milliseconds timeout) {
-        std::unique_lock lock(Mutex);
-        return Finished.wait_for(lock, timeout, [this] { return Done; });
+    static void Finished(GObject* source, GAsyncResult* result, gpointer data) {
+        auto* call = static_cast<TCall*>(data);
+        // Cancelled only by the store's end: the store is gone, and so is whoever asked.
+        if (g_cancellable_is_cancelled(call->Cancellable)) {
+            delete call;
+            return;
+        }
+        TStep step = std::move(call->Step);
+        call->Step = nullptr;
+        step(*call, source, result);
+        if (call->Step) return;  // a next step is under way
+        call->Owner->calls_->waiting.erase(call);
+        --call->Owner->waiting_;
+        const std::function<void()> deliver = std::move(call->Deliver);
+        delete call;
+        if (deliver) deliver();
     }
 
-    std::function<TSecretLookup(GCancellable*)> Work;
+    TSecretStore* Owner;
+    TStep Step;                     // what the answer of the step under way goes to
+    std::function<void()> Deliver;  // the caller's callback, run once the call is over
     GCancellable* Cancellable;
-    std::mutex Mutex;
-    std::condition_variable Finished;
-    bool Done = false;
-    TSecretLookup Answer;
 };
 
-TSecretStore::TSecretStore(std::chrono::milliseconds timeout) : timeout_(timeout) {}
+TSecretStore::TSecretStore() : calls_(std::make_unique<TCalls>()) {}
 
 TSecretStore::~TSecretStore() {
-    if (!outstandingThread_.joinable()) return;
-    g_cancellable_cancel(outstanding_->Cancellable);
-    // The call holds its own share of what it uses: one that ignores the cancellation may
-    // run on after the store is gone.
-    if (outstanding_->WaitFor(kCancelGrace))
-        outstandingThread_.join();
-    else
-        outstandingThread_.detach();
+    // Nothing is waited for: each call's callback ends it on the main loop, or the program
+    // ends first.
+    for (TCall* call : calls_->waiting) g_cancellable_cancel(call->Cancellable);
+    // libsecret keeps its connection to the service for the next caller; the next store may
+    // meet another session bus (tests start one each).
+    secret_service_disconnect();
 }
 
-TSecretLookup TSecretStore::Ask(std::shared_ptr<TCall> call) {
-    if (outstandingThread_.joinable()) {
-        // The keyring has not answered the last call yet: no second wait.
-        if (!outstanding_->WaitFor(std::chrono::milliseconds(0))) return {};
-        outstandingThread_.join();
-        outstanding_.reset();
-    }
-    std::thread thread([call] { call->Run(); });
-    if (call->WaitFor(timeout_)) {
-        thread.join();
-        return call->Answer;
-    }
-    outstanding_ = std::move(call);
-    outstandingThread_ = std::move(thread);
-    return {};
+namespace {
+
+GHashTable* Attributes(const TSecretKey& key) {
+    GHashTable* attributes = g_hash_table_new_full(g_str_hash, g_str_equal, nullptr, g_free);
+    g_hash_table_insert(attributes, const_cast<char*>("server"), g_strdup(key.Server.c_str()));
+    g_hash_table_insert(attributes, const_cast<char*>("user"), g_strdup(key.User.c_str()));
+    g_hash_table_insert(attributes, const_cast<char*>("profile"), g_strdup(key.Profile.c_str()));
+    return attributes;
 }
 
-bool TSecretStore::Store(std::string_view server, std::string_view user, std::string_view password) {
-    const std::string label = "Quenvail mail password for " + std::string(user) + "@" + std::string(server);
-    auto call = std::make_shared<TCall>([serverText = std::string(server), userText = std::string(user),
-                                         passwordText = std::string(password), label](GCancellable* cancellable) {
+}  // namespace
+
+// Through the item itself rather than the password calls: those report a prompt the user
+// dismissed as a success, and the item's creation reports it as no item.
+void TSecretStore::Store(const TSecretKey& key, std::string_view password, TDone done) {
+    const std::string label = "Quenvail mail password for " + key.User + "@" + key.Server;
+    auto fail = [done](TCall& call, const GError* error) {
+        call.Deliver = [done, outcome = OutcomeOf(false, error)] { done(outcome); };
+    };
+    auto created = [done, fail](TCall& call, GObject*, GAsyncResult* result) {
         TErrorHolder holder;
-        const gboolean stored = secret_password_store_sync(
-            &MailPasswordSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(), passwordText.c_str(), cancellable,
-            &holder.error, "server", serverText.c_str(), "user", userText.c_str(), nullptr);
+        SecretItem* item = secret_item_create_finish(result, &holder.error);
+        if (item == nullptr) return fail(call, holder.error);
+        g_object_unref(item);
+        call.Deliver = [done] { done(TSecretOutcome::Done); };
+    };
+    auto collection = [key, label, value = std::string(password), created, fail](TCall& call, GObject*,
+                                                                                 GAsyncResult* result) {
+        TErrorHolder holder;
+        SecretCollection* found = secret_collection_for_alias_finish(result, &holder.error);
+        // No default collection: nowhere to keep it without asking the user to make one.
+        if (found == nullptr) return fail(call, holder.error);
+        GHashTable* attributes = Attributes(key);
+        SecretValue* secret = secret_value_new(value.c_str(), -1, "text/plain");
+        call.Step = created;
+        secret_item_create(found, &MailPasswordSchema(), attributes, label.c_str(), secret, SECRET_ITEM_CREATE_REPLACE,
+                           call.Cancellable, &TCall::Finished, &call);
+        secret_value_unref(secret);
+        g_hash_table_unref(attributes);
+        g_object_unref(found);
+    };
+    auto service = [collection, fail](TCall& call, GObject*, GAsyncResult* result) {
+        TErrorHolder holder;
+        SecretService* got = secret_service_get_finish(result, &holder.error);
+        if (got == nullptr) return fail(call, holder.error);
+        call.Step = collection;
+        secret_collection_for_alias(got, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, call.Cancellable,
+                                    &TCall::Finished, &call);
+        g_object_unref(got);
+    };
+    auto* call = new TCall(*this, service);
+    secret_service_get(SECRET_SERVICE_OPEN_SESSION, call->Cancellable, &TCall::Finished, call);
+}
+
+void TSecretStore::Lookup(const TSecretKey& key, TFound found) {
+    auto* call = new TCall(*this, [found](TCall& call, GObject*, GAsyncResult* result) {
+        TErrorHolder holder;
+        gchar* text = secret_password_lookup_finish(result, &holder.error);
         TSecretLookup answer;
-        answer.Answered = stored && holder.error == nullptr;
-        return answer;
+        answer.Outcome = OutcomeOf(true, holder.error);
+        if (text != nullptr) {
+            answer.Password = std::string(text);
+            secret_password_free(text);
+        }
+        call.Deliver = [found, answer] { found(answer); };
     });
-    return Ask(std::move(call)).Answered;
+    secret_password_lookup(&MailPasswordSchema(), call->Cancellable, &TCall::Finished, call, "server",
+                           key.Server.c_str(), "user", key.User.c_str(), "profile", key.Profile.c_str(), nullptr);
 }
 
-TSecretLookup TSecretStore::Lookup(std::string_view server, std::string_view user) {
-    auto call = std::make_shared<TCall>(
-        [serverText = std::string(server), userText = std::string(user)](GCancellable* cancellable) {
-            TErrorHolder holder;
-            gchar* found = secret_password_lookup_sync(&MailPasswordSchema(), cancellable, &holder.error, "server",
-                                                       serverText.c_str(), "user", userText.c_str(), nullptr);
-            TSecretLookup answer;
-            answer.Answered = holder.error == nullptr;
-            if (found != nullptr) {
-                answer.Password = std::string(found);
-                secret_password_free(found);
-            }
-            return answer;
-        });
-    return Ask(std::move(call));
-}
-
-bool TSecretStore::Clear(std::string_view server, std::string_view user) {
-    auto call = std::make_shared<TCall>(
-        [serverText = std::string(server), userText = std::string(user)](GCancellable* cancellable) {
-            TErrorHolder holder;
-            secret_password_clear_sync(&MailPasswordSchema(), cancellable, &holder.error, "server", serverText.c_str(),
-                                       "user", userText.c_str(), nullptr);
-            TSecretLookup answer;
-            answer.Answered = holder.error == nullptr;
-            return answer;
-        });
-    return Ask(std::move(call)).Answered;
+void TSecretStore::Clear(const TSecretKey& key, TDone done) {
+    auto* call = new TCall(*this, [done](TCall& call, GObject*, GAsyncResult* result) {
+        TErrorHolder holder;
+        // False without an error: there was nothing to remove.
+        static_cast<void>(secret_password_clear_finish(result, &holder.error));
+        call.Deliver = [done, outcome = OutcomeOf(true, holder.error)] { done(outcome); };
+    });
+    secret_password_clear(&MailPasswordSchema(), call->Cancellable, &TCall::Finished, call, "server",
+                          key.Server.c_str(), "user", key.User.c_str(), "profile", key.Profile.c_str(), nullptr);
 }
 
 }  // namespace quenvail::widgets

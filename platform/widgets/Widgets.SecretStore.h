@@ -1,56 +1,68 @@
 #pragma once
 // Passwords kept in the desktop's keyring (the Secret Service on the session bus), each
-// keyed by a server and a user name. Every call answers whether a keyring took part; the
-// caller keeps the password elsewhere when none did. A password never appears in an error
-// text or a log line here.
+// keyed by a server, a user name and the profile (the data folder) that keeps it, so that
+// two profiles keep two entries. A password never appears in an error text or a log line
+// here.
 //
-// A keyring that is locked (showing its unlock prompt) or hung must not hold the caller
-// without end: each call runs on a thread of its own and is waited for at most the store's
-// time-out. A call not answered by then counts as no answer and is left to finish on its
-// own, so that a prompt stays up for the user; until it has finished, further calls answer
-// "no answer" at once instead of waiting again. Destroying the store cancels it.
+// Every call is asynchronous on the toolkit's main loop and never waits: a keyring that is
+// locked answers once the user has unlocked it, minutes later perhaps, and that answer is
+// delivered then. Destroying the store cancels the calls still waiting; their callbacks
+// never run. Main thread only.
 
-#include <chrono>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace quenvail::widgets {
 
+// How a keyring call ended.
+enum class TSecretOutcome : uint8_t {
+    Done,       // the keyring did it
+    Failed,     // a keyring is there but did not do it (a prompt dismissed, an error)
+    NoService,  // no Secret Service on the session bus (or no bus)
+};
+
 // What a keyring said to a lookup.
 struct TSecretLookup {
-    bool Answered = false;                // false: no keyring answered in time
+    TSecretOutcome Outcome = TSecretOutcome::NoService;
     std::optional<std::string> Password;  // what it holds for the key, when anything
+};
+
+// The attributes an entry is found by.
+struct TSecretKey {
+    std::string Server, User, Profile;
+    bool operator==(const TSecretKey&) const = default;
 };
 
 class TSecretStore {
 public:
-    // Far above what an unlocked keyring takes (a few milliseconds; its first start well
-    // under a second), and short enough for a window that waits on it.
-    static constexpr std::chrono::milliseconds kDefaultTimeout{4000};
+    using TDone = std::function<void(TSecretOutcome)>;
+    using TFound = std::function<void(const TSecretLookup&)>;
 
-    explicit TSecretStore(std::chrono::milliseconds timeout = kDefaultTimeout);
+    TSecretStore();
     virtual ~TSecretStore();
     TSecretStore(const TSecretStore&) = delete;
     TSecretStore& operator=(const TSecretStore&) = delete;
 
-    // True when a keyring stored the password.
-    virtual bool Store(std::string_view server, std::string_view user, std::string_view password);
-    // The stored password, and whether a keyring answered at all.
-    virtual TSecretLookup Lookup(std::string_view server, std::string_view user);
-    // True when a keyring answered (whether or not it held a password).
-    virtual bool Clear(std::string_view server, std::string_view user);
+    // Each starts the call and returns at once; the callback runs on the main loop when the
+    // keyring has answered.
+    virtual void Store(const TSecretKey& key, std::string_view password, TDone done);
+    virtual void Lookup(const TSecretKey& key, TFound found);
+    // Removes the entry; Done also when there was none.
+    virtual void Clear(const TSecretKey& key, TDone done);
+
+    // The calls started and not answered yet.
+    [[nodiscard]] size_t Waiting() const { return waiting_; }
 
 private:
-    struct TCall;  // one call on its thread
-    TSecretLookup Ask(std::shared_ptr<TCall> call);
-
-    std::chrono::milliseconds timeout_;
-    // The call not answered in time, while it runs on.
-    std::shared_ptr<TCall> outstanding_;
-    std::thread outstandingThread_;
+    struct TCall;
+    friend struct TCall;
+    struct TCalls;  // the calls waiting, cancelled when the store goes
+    std::unique_ptr<TCalls> calls_;
+    size_t waiting_ = 0;
 };
 
 }  // namespace quenvail::widgets
