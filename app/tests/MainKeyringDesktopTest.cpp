@@ -120,13 +120,20 @@ protected:
         EXPECT_NE(box.find("Email sent successfully"), std::string::npos) << box;
         EXPECT_TRUE(std::filesystem::exists(mailLog + "/mail-1.eml"));
     }
-    // The longest time the window's main loop kept a request waiting over that time.
-    int LongestWaitMs(const std::string& seconds) {
-        const std::string line =
-            Tool({kPython3, SourcePath("app/tests/data/main_loop_probe.py"), "quenvail", seconds}, 60s);
+    // The window's main loop measured from now on for that many seconds, while the test
+    // goes on: LongestWaitMs reads the longest time it kept a request waiting.
+    std::unique_ptr<BackgroundProcess> StartProbe(const std::string& seconds) {
+        auto probe = std::make_unique<BackgroundProcess>(
+            std::vector<std::string>{kPython3, SourcePath("app/tests/data/main_loop_probe.py"), "quenvail", seconds});
+        EXPECT_EQ(probe->ReadLine(30s), "probing");
+        return probe;
+    }
+    static int LongestWaitMs(BackgroundProcess& probe) {
+        const std::string line = probe.ReadLine(60s);
         EXPECT_TRUE(line.starts_with("longest ")) << line;
         return line.starts_with("longest ") ? std::stoi(line.substr(8)) : 1000000;
     }
+    int LongestWaitMs(const std::string& seconds) { return LongestWaitMs(*StartProbe(seconds)); }
     std::string PeerState() {
         std::ifstream in(folder_ / "peer.json");
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -247,9 +254,10 @@ TEST_F(MainKeyringDesktopTest, ADismissedStoreKeepsThePasswordOutOfConfigIsSaidO
     std::unique_ptr<Background> program = Start("program.log");
     OpenEmailSettings();
     Click({"--window", "Settings", "set-text", "password_text", "Password", kPassword});
+    const std::unique_ptr<BackgroundProcess> probe = StartProbe("6");
     Click({"--window", "Settings", "click", "push_button", "OK"});
     ASSERT_TRUE(peer.WaitFor("held create")) << peer.Log();
-    EXPECT_LT(LongestWaitMs("1"), 100);
+    EXPECT_LT(LongestWaitMs(*probe), 100);
     peer.Dismiss();
     const std::string kept = KeptForTheSessionNotice();
     const std::string status = Reader({"status", kept});
@@ -273,9 +281,12 @@ TEST_F(MainKeyringDesktopTest, AClearAnsweredLateIsDone) {
     ASSERT_TRUE(peer.WaitFor("call GetSecrets")) << "the start's lookup: " << peer.Log();
     OpenEmailSettings();
     Click({"--window", "Settings", "set-text", "password_text", "Password", ""});
+    // Measured from before the OK that asks for the clear to after its prompt has waited
+    // longer than any bound a waiting window could give it.
+    const std::unique_ptr<BackgroundProcess> probe = StartProbe("6");
     Click({"--window", "Settings", "click", "push_button", "OK"});
     ASSERT_TRUE(peer.WaitFor("held delete")) << peer.Log();
-    EXPECT_LT(LongestWaitMs("5"), 100);
+    EXPECT_LT(LongestWaitMs(*probe), 100);
     peer.Complete();
     ASSERT_TRUE(peer.WaitFor("completed delete done")) << peer.Log();
     End(*program);

@@ -2,7 +2,8 @@
 """Measures how long the program's main loop keeps a request of the accessibility bus
 waiting: asks the application's root for its attributes (answered on the main loop, never
 from a cache) one request after the other for SECONDS, and prints the longest wait in
-milliseconds and the number of requests.
+milliseconds and the number of requests. Prints "probing" first, once it has found the
+application.
 
   main_loop_probe.py APP SECONDS
 
@@ -18,6 +19,8 @@ import atspi_driver  # noqa: E402
 
 def main(argv):
     app = atspi_driver.application(argv[1])
+    app.getAttributes()
+    print("probing", flush=True)
     end = time.monotonic() + float(argv[2])
     longest = 0.0
     count = 0
@@ -26,7 +29,7 @@ def main(argv):
         app.getAttributes()
         longest = max(longest, time.monotonic() - started)
         count += 1
-    print("longest %d ms, %d requests" % (round(longest * 1000), count))
+    print("longest %d ms, %d requests" % (round(longest * 1000), count), flush=True)
     return 0
 
 
