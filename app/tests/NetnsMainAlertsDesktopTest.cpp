@@ -4,7 +4,7 @@
 // through the accessibility bus and xprop), a sound on the null sink, the user's program
 // started with its own awkward path as its only argument and reaped, and one e-mail over
 // verified STARTTLS to the lab mail server, read by python's mail parser, after which both
-// are marked e-mailed.
+// are marked e-mailed. A keyring locked at start holds the e-mail until its user unlocks it.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -29,6 +29,7 @@
 #include "net/addr/Core.Formatter.h"
 #include "net/sockets/tests/LabPki.h"
 #include "tests/desktop/DesktopSession.h"
+#include "tests/desktop/SessionBusServices.h"
 #include "tests/desktop/SoundRecording.h"
 #include "tests/netns/Process.h"
 #include "tests/support/ScopedEnv.h"
@@ -78,6 +79,38 @@ std::string Sql(const std::string& db, const std::string& query) {
 
 std::filesystem::file_time_type Modified(const std::string& path) { return std::filesystem::last_write_time(path); }
 
+// The settings of an alert by e-mail to the lab's mail server over verified STARTTLS.
+TMainSettings AlertSettings(const std::string& server, const std::string& caFile) {
+    TMainSettings settings;
+    settings.GenIfName = "eth0";
+    settings.AdvDhcpMonitor = false;
+    settings.AdvOnlineRecog = false;
+    settings.AdvEnableMail = true;
+    settings.AdvAutoSmtp = false;
+    settings.AdvMailServer = server;
+    settings.AdvMailConnection = 1;
+    settings.AdvRecipients = "admin@lab.example";
+    settings.AdvEmailOnce = true;
+    settings.ExtraCaFile = caFile;
+    return settings;
+}
+
+// The database the program finds: those settings, and every host of the lab known but the
+// two of kUnknownHosts.
+void MakeDatabase(const std::string& dbFile, ProbeLab& lab, const TMainSettings& settings) {
+    std::filesystem::create_directories(std::filesystem::path(dbFile).parent_path());
+    core::TDatabase db(dbFile);
+    SaveSettings(db, settings, nullptr);
+    core::TDeviceDict catalog;
+    for (const testsupport::ProbeLabHost& host : lab.Hosts()) {
+        if (std::find(std::begin(kUnknownHosts), std::end(kUnknownHosts), host.Name) != std::end(kUnknownHosts))
+            continue;
+        core::TDeviceItem& entry = catalog.FindOrAdd(net::StrToHWAddrValue(host.Mac.c_str()));
+        entry.Known = true;
+        db.SaveDevice(entry);
+    }
+}
+
 TEST(NetnsMainAlertsDesktop, AScanAlertsTwoUnknownHostsBySoundProgramPopupAndOneEmail) {
     QV_REQUIRE_NETNS();
     testsupport::DesktopOptions options;
@@ -123,32 +156,10 @@ TEST(NetnsMainAlertsDesktop, AScanAlertsTwoUnknownHostsBySoundProgramPopupAndOne
     // The database the program finds: the lab's adapter, the alerts and the mail server's
     // settings, and every host but two known.
     const std::string dbFile = folder / "data/quenvail/Quenvail.DB";
-    std::filesystem::create_directories(folder / "data/quenvail");
-    {
-        core::TDatabase db(dbFile);
-        TMainSettings settings;
-        settings.GenIfName = "eth0";
-        settings.GenSoundAlert = sound;
-        settings.GenExecCommand = programPath;
-        settings.AdvDhcpMonitor = false;
-        settings.AdvOnlineRecog = false;
-        settings.AdvEnableMail = true;
-        settings.AdvAutoSmtp = false;
-        settings.AdvMailServer = mailHost.Address;
-        settings.AdvMailConnection = 1;
-        settings.AdvRecipients = "admin@lab.example";
-        settings.AdvEmailOnce = true;
-        settings.ExtraCaFile = pki.Crt("ca");
-        SaveSettings(db, settings, nullptr);
-        core::TDeviceDict catalog;
-        for (const testsupport::ProbeLabHost& host : lab.Hosts()) {
-            if (std::find(std::begin(kUnknownHosts), std::end(kUnknownHosts), host.Name) != std::end(kUnknownHosts))
-                continue;
-            core::TDeviceItem& entry = catalog.FindOrAdd(net::StrToHWAddrValue(host.Mac.c_str()));
-            entry.Known = true;
-            db.SaveDevice(entry);
-        }
-    }
+    TMainSettings settings = AlertSettings(mailHost.Address, pki.Crt("ca"));
+    settings.GenSoundAlert = sound;
+    settings.GenExecCommand = programPath;
+    MakeDatabase(dbFile, lab, settings);
     const ExecResult hostname = lab.Lab().Exec(ProbeLab::kScanner, {"hostname"});
     ASSERT_TRUE(hostname.Ok()) << hostname.Describe();
     std::string computer = hostname.out;
@@ -244,6 +255,67 @@ TEST(NetnsMainAlertsDesktop, AScanAlertsTwoUnknownHostsBySoundProgramPopupAndOne
     EXPECT_TRUE(NetnsLab::WaitUntil([&] { return !program.Running(); }, kPatience));
     EXPECT_EQ(program.ExitCode(), std::optional<int>(0)) << program.Output();
     EXPECT_EQ(program.Output().find("AddressSanitizer"), std::string::npos) << program.Output();
+}
+
+// The keyring is locked when the program starts with the scan switch: the alert's e-mail
+// waits for the password, the status line says why, and once the user unlocks the keyring
+// the e-mail signs in with the password it gave.
+TEST(NetnsMainAlertsDesktop, AnEmailDueWhileTheKeyringIsLockedWaitsAndSignsInOnceUnlocked) {
+    QV_REQUIRE_NETNS();
+    testsupport::DesktopOptions options;
+    options.accessibility = true;
+    testsupport::DesktopSession session(options);
+    if (!session.Available()) GTEST_SKIP() << session.SkipReason();
+    testsupport::TempFolder folder("qv-program-locked");
+    testsupport::ScopedEnv data("XDG_DATA_HOME", folder / "data");
+    testsupport::ScopedEnv config("XDG_CONFIG_HOME", folder / "config");
+    testsupport::ScopedEnv leaks("ASAN_OPTIONS", std::string("detect_leaks=0"));
+    const std::string source = QUENVAIL_SOURCE_DIR;
+    constexpr const char* kUser = "mailer";
+    constexpr const char* kPassword = "locked \"pw\"";
+
+    ProbeLab lab;
+    const testsupport::ProbeLabHost& mailHost = lab.Host(kUnknownHosts[1]);
+    net::testing::LabPki pki(lab.Lab().TempDir());
+    pki.Root("ca", "Alert Lab CA");
+    pki.Key("server", "P-256");
+    pki.Issue("server", "server", "ca", "lab mail server", "ec_leaf", "IP:" + mailHost.Address);
+    const std::string mailLog = lab.Lab().TempDir() + "/smtpd";
+    std::filesystem::create_directories(mailLog);
+    testsupport::Peer& smtpd = lab.Lab().Spawn(
+        mailHost.Name, {testsupport::kPython3, source + "/net/smtp/tests/data/lab_smtpd.py", "--host", mailHost.Address,
+                        "--listen", "587:starttls", "--log", mailLog, "--cert", pki.Crt("server"), "--key",
+                        pki.KeyPath("server"), "--auth", "PLAIN,LOGIN", "--user", kUser, "--password", kPassword});
+    ASSERT_TRUE(lab.Lab().WaitForTcpPort(smtpd, 587)) << smtpd.Output();
+
+    const std::string dbFile = folder / "data/quenvail/Quenvail.DB";
+    TMainSettings settings = AlertSettings(mailHost.Address, pki.Crt("ca"));
+    settings.AdvMailUserName = kUser;
+    MakeDatabase(dbFile, lab, settings);
+    testsupport::SecretServicePeer keyring(folder / "keyring.json", {"--locked", "--hold", "unlock"},
+                                           {{testsupport::MailPasswordItem(mailHost.Address, kUser, dbFile), kPassword}});
+    ASSERT_TRUE(keyring.Ready()) << keyring.Failure();
+
+    testsupport::Peer& program = lab.Lab().Spawn(ProbeLab::kScanner, {QUENVAIL_PROGRAM, "/SCAN"});
+    ASSERT_TRUE(keyring.WaitFor("held unlock")) << keyring.Log() << program.Output();
+    const std::string pending = MailPasswordPendingNotice();
+    const ExecResult status = session.Run(
+        {testsupport::kPython3, source + "/app/tests/data/main_window_reader.py", "quenvail", "status", pending},
+        std::chrono::seconds(45));
+    EXPECT_TRUE(status.Ok()) << status.Describe() << program.Output();
+    EXPECT_FALSE(std::filesystem::exists(mailLog + "/mail-1.eml")) << "sent before the password came";
+
+    keyring.Complete();
+    const std::string mail = mailLog + "/mail-1.eml";
+    ASSERT_TRUE(NetnsLab::WaitUntil([&] { return std::filesystem::exists(mail); }, kPatience))
+        << smtpd.Output() << program.Output();
+    EXPECT_NE(ReadFile(mailLog + "/commands.log").find("AUTH"), std::string::npos) << ReadFile(mailLog + "/commands.log");
+    EXPECT_FALSE(std::filesystem::exists(mailLog + "/mail-2.eml"));
+
+    ::kill(program.Pid(), SIGTERM);
+    EXPECT_TRUE(NetnsLab::WaitUntil([&] { return !program.Running(); }, kPatience));
+    EXPECT_EQ(program.ExitCode(), std::optional<int>(0)) << program.Output();
+    EXPECT_EQ(Sql(dbFile, "SELECT VALUE FROM CONFIG WHERE NAME = 'AdvMailPassword'"), "\n");
 }
 
 }  // namespace
