@@ -79,6 +79,22 @@ std::string Sql(const std::string& db, const std::string& query) {
 
 std::filesystem::file_time_type Modified(const std::string& path) { return std::filesystem::last_write_time(path); }
 
+// The lab mail server on the mail host: STARTTLS on port 587 under the lab CA (made in
+// pki), its mails in mailLog; extra: more of its options.
+testsupport::Peer& StartMailServer(ProbeLab& lab, const testsupport::ProbeLabHost& mailHost,
+                                   const net::testing::LabPki& pki, const std::string& mailLog,
+                                   const std::vector<std::string>& extra) {
+    pki.Root("ca", "Alert Lab CA");
+    pki.Key("server", "P-256");
+    pki.Issue("server", "server", "ca", "lab mail server", "ec_leaf", "IP:" + mailHost.Address);
+    std::filesystem::create_directories(mailLog);
+    std::vector<std::string> argv = {testsupport::kPython3, std::string(QUENVAIL_SOURCE_DIR) + "/net/smtp/tests/data/lab_smtpd.py",
+                                     "--host", mailHost.Address, "--listen", "587:starttls", "--log", mailLog,
+                                     "--cert", pki.Crt("server"), "--key", pki.KeyPath("server")};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return lab.Lab().Spawn(mailHost.Name, argv);
+}
+
 // The settings of an alert by e-mail to the lab's mail server over verified STARTTLS.
 TMainSettings AlertSettings(const std::string& server, const std::string& caFile) {
     TMainSettings settings;
@@ -127,15 +143,8 @@ TEST(NetnsMainAlertsDesktop, AScanAlertsTwoUnknownHostsBySoundProgramPopupAndOne
     ProbeLab lab;
     const testsupport::ProbeLabHost& mailHost = lab.Host(kUnknownHosts[1]);
     net::testing::LabPki pki(lab.Lab().TempDir());
-    pki.Root("ca", "Alert Lab CA");
-    pki.Key("server", "P-256");
-    pki.Issue("server", "server", "ca", "lab mail server", "ec_leaf", "IP:" + mailHost.Address);
     const std::string mailLog = lab.Lab().TempDir() + "/smtpd";
-    std::filesystem::create_directories(mailLog);
-    testsupport::Peer& smtpd = lab.Lab().Spawn(
-        mailHost.Name, {testsupport::kPython3, source + "/net/smtp/tests/data/lab_smtpd.py", "--host", mailHost.Address,
-                        "--listen", "587:starttls", "--log", mailLog, "--cert", pki.Crt("server"), "--key",
-                        pki.KeyPath("server")});
+    testsupport::Peer& smtpd = StartMailServer(lab, mailHost, pki, mailLog, {});
     ASSERT_TRUE(lab.Lab().WaitForTcpPort(smtpd, 587)) << smtpd.Output();
 
     // The user's program: a path with blanks, ";" and "$(...)" that records its arguments.
@@ -277,15 +286,9 @@ TEST(NetnsMainAlertsDesktop, AnEmailDueWhileTheKeyringIsLockedWaitsAndSignsInOnc
     ProbeLab lab;
     const testsupport::ProbeLabHost& mailHost = lab.Host(kUnknownHosts[1]);
     net::testing::LabPki pki(lab.Lab().TempDir());
-    pki.Root("ca", "Alert Lab CA");
-    pki.Key("server", "P-256");
-    pki.Issue("server", "server", "ca", "lab mail server", "ec_leaf", "IP:" + mailHost.Address);
     const std::string mailLog = lab.Lab().TempDir() + "/smtpd";
-    std::filesystem::create_directories(mailLog);
-    testsupport::Peer& smtpd = lab.Lab().Spawn(
-        mailHost.Name, {testsupport::kPython3, source + "/net/smtp/tests/data/lab_smtpd.py", "--host", mailHost.Address,
-                        "--listen", "587:starttls", "--log", mailLog, "--cert", pki.Crt("server"), "--key",
-                        pki.KeyPath("server"), "--auth", "PLAIN,LOGIN", "--user", kUser, "--password", kPassword});
+    testsupport::Peer& smtpd =
+        StartMailServer(lab, mailHost, pki, mailLog, {"--auth", "PLAIN,LOGIN", "--user", kUser, "--password", kPassword});
     ASSERT_TRUE(lab.Lab().WaitForTcpPort(smtpd, 587)) << smtpd.Output();
 
     const std::string dbFile = folder / "data/quenvail/Quenvail.DB";
