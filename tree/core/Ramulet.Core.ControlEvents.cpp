@@ -107,9 +107,10 @@ bool TTreeControlEvents::KeyDown(uint16_t key, widgets::TShiftState shift) {
 }
 
 bool TTreeControlEvents::KeyUp(uint16_t key, widgets::TShiftState shift) {
-    if (key == widgets::keys::VK_TAB && !tree_.WantTabs()) return false;
+    // A Tab that brought the focus here is released here: the list then has a focused row,
+    // though the toolkit, not the list, moved the focus.
     tree_.KeyUpAt(key, TreeShiftState(shift));
-    return true;
+    return key != widgets::keys::VK_TAB || tree_.WantTabs();
 }
 
 void TTreeControlEvents::KeyPress(const std::string& utf8) {

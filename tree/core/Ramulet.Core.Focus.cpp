@@ -21,6 +21,10 @@ bool TBaseRamulTree::FocusNode(PRamulNode node, bool ask) {
         focusedNode_ = node;
     }
     if (focusedNode_) {
+        // A focused column that is gone (deleted, or the columns cleared) gives way to the
+        // main column, so a focused node always has a cell to show its focus in.
+        if (Header().ColumnsPresent() && !Header().Columns().ColumnExists(focusedColumn_))
+            focusedColumn_ = Header().MainColumn();
         // Also a node whose children are not known yet: its initialisation tells (a leaf is
         // asked and stays collapsed).
         if (options_->AutoOptions().Contains(TRTAutoOption::toAutoExpand) &&

@@ -265,7 +265,9 @@ void TRTHeader::EndDrag() {
 bool TRTHeader::LeftButtonUp(TRTMouseMessage& message, TShiftState shift) {
     const TTreePoint p{message.X, message.Y};
     const bool anyState = AnyMouseState();
-    const bool dropping = states_.Contains(DragActive);
+    // The release of the header's press never reaches the rows: it is no click on a row.
+    const bool consumed = anyState || ownsLeftPress_;
+    ownsLeftPress_ = false;
     if (anyState) {
         tree_->Host().SetCapture(false);
         if (states_.Contains(WidthTracking) && !PointInHeader(p)) tree_->Host().SetCursor(TTreeCursor::crDefault);
@@ -303,8 +305,8 @@ bool TRTHeader::LeftButtonUp(TRTMouseMessage& message, TShiftState shift) {
     }
     if (states_.Contains(HeightTracking) && tree_->OnAfterHeaderHeightTracking) tree_->OnAfterHeaderHeightTracking(this);
     states_ -= kMouseStates;
-    if (dropping) message.Result = 0;
-    return dropping;
+    if (consumed) message.Result = 0;
+    return consumed;
 }
 
 void TRTHeader::RightButtonUp(TRTMouseMessage& message, TShiftState shift) {
@@ -352,7 +354,9 @@ bool TRTHeader::DoubleClick(TRTMouseMessage& message, TMouseButton button, TShif
 }
 
 bool TRTHeader::HandleHeaderMessage(TRTMouseMessage& message) {
-    if (!tree_ || (!options_.Contains(TRTHeaderOption::hoVisible) && !AnyMouseState())) return false;
+    if (message.Kind == LButtonDown) ownsLeftPress_ = false;  // a new press: whose it is comes below
+    if (!tree_ || (!options_.Contains(TRTHeaderOption::hoVisible) && !AnyMouseState() && !ownsLeftPress_))
+        return false;
     const TTreePoint p{message.X, message.Y};
     const TShiftState shift = ModifiersOf(message.Keys);
     switch (message.Kind) {
@@ -437,6 +441,7 @@ bool TRTHeader::HandleHeaderMessage(TRTMouseMessage& message) {
                 }
                 tree_->Host().SetCapture(true);
                 message.Result = 0;
+                ownsLeftPress_ = true;
                 return true;
             }
             bool consumed = false;
@@ -451,6 +456,7 @@ bool TRTHeader::HandleHeaderMessage(TRTMouseMessage& message) {
                 }
                 if (tree_->OnHeaderMouseDown) tree_->OnHeaderMouseDown(this, TMouseButton::mbLeft, shift, p.X, p.Y);
             }
+            ownsLeftPress_ = consumed;
             return consumed;
         }
         case LButtonUp:

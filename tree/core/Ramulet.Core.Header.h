@@ -261,6 +261,9 @@ private:
     int32_t fontPixelsPerInch_;
     bool parentFont_ = false;
     TRTHeaderStates states_;
+    // The left button went down on the header's own work (an edge, a draggable heading):
+    // its release is the header's too, also after Escape or focus loss ended that work.
+    bool ownsLeftPress_ = false;
     TRTFixedAreaConstraints constraints_;
     TColumnIndex autoSizeIndex_ = 0;
     TColumnIndex mainColumn_ = NoColumn;

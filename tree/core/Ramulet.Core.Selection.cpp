@@ -213,8 +213,12 @@ void TBaseRamulTree::SetNodeSelected(PRamulNode node, bool value) {
         const TColumnIndex main = Header().MainColumn();
         const TRamulTreeColumns& columns = Header().Columns();
         const bool focusedHidden = columns.ColumnExists(focusedColumn_) && !columns[focusedColumn_].Visible();
-        if ((focusedColumn_ < 0 || focusedHidden) && main >= 0)
-            focusedColumn_ = ColumnAcceptsFocus(main) ? main : std::max(focusedColumn_, columns.FirstVisibleColumn(true));
+        if ((focusedColumn_ < 0 || focusedHidden) && main >= 0) {
+            // A hidden column never keeps the focus: the main column, else the first one that
+            // shows and may take it (none at all leaves no focused column).
+            const TColumnIndex first = columns.FirstVisibleColumn(true);
+            focusedColumn_ = ColumnAcceptsFocus(main) ? main : first >= 0 ? first : NoColumn;
+        }
         if (!rangeAnchor_) rangeAnchor_ = node;
     } else {
         RemoveFromSelection(node);

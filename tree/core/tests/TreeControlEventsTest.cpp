@@ -171,5 +171,36 @@ TEST(TreeControlEvents, ScrollBarRequestsKeyUpAndALostGrab) {
     EXPECT_FALSE(t.tree.HasTreeState(TRamulTreeState::tsDrawSelPending));
 }
 
+// Tab into a list that leaves Tab to the toolkit: the toolkit moves the focus on the press,
+// and the release, which reaches the list, gives it a focused row (the first shown, or the
+// one it had), so the context-menu key opens that row's menu rather than one for no row.
+TEST(TreeControlEvents, ATabReleasedOnAListWithoutTabsLeavesAFocusedRow) {
+    for (const widgets::TShiftState shift : {widgets::TShiftState{0}, widgets::ssShift}) {
+        SCOPED_TRACE(shift == 0 ? "Tab" : "Shift+Tab");
+        EventTree t;
+        std::vector<PRamulNode> asked;
+        t.tree.OnGetPopupMenu = [&](TBaseRamulTree*, PRamulNode node, TColumnIndex, const TTreePoint&, bool&,
+                                    TPopupMenuHandle& menu) {
+            asked.push_back(node);
+            menu = static_cast<TPopupMenuHandle>(3);
+        };
+        EXPECT_FALSE(t.events.KeyDown(widgets::keys::VK_TAB, shift)) << "the toolkit's press";
+        EXPECT_EQ(t.tree.FocusedNode(), nullptr);
+        EXPECT_FALSE(t.events.KeyUp(widgets::keys::VK_TAB, shift)) << "and its release";
+        EXPECT_EQ(t.tree.FocusedNode(), t.tree.FirstNode());
+        EXPECT_TRUE(t.events.KeyDown(widgets::keys::VK_APPS, 0));
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0], t.tree.FirstNode());
+        ASSERT_EQ(t.host.popups.size(), 1u);
+        EXPECT_NE(t.host.popups[0].screenPoint, t.host.ClientToScreen({-1, -1}));
+
+        // A row focused before is kept.
+        PRamulNode third = t.tree.FirstNode()->NextSibling->NextSibling;
+        t.tree.SetFocusedNode(third);
+        t.events.KeyUp(widgets::keys::VK_TAB, shift);
+        EXPECT_EQ(t.tree.FocusedNode(), third);
+    }
+}
+
 }  // namespace
 }  // namespace quenvail::tree

@@ -308,6 +308,56 @@ TEST(TreeHeaderBehaviour, EscapeOnTheControlCallsOffAHeaderDrag) {
     }
 }
 
+// A press that the header took is released over a row: after a width or height drag, a
+// heading drag, or one of them called off by Escape or by the focus leaving, the release
+// clicks no row and changes neither focus nor selection. A press and release on the row
+// itself is the click that shows these would be seen.
+TEST(TreeHeaderBehaviour, TheReleaseOfAHeaderPressClicksNoRow) {
+    enum class End { Release, Escape, FocusLoss };
+    struct Case {
+        const char* name;
+        int pressX, pressY;
+        End end;
+    };
+    const Case cases[] = {
+        {"a width drag", 101, 10, End::Release},
+        {"a width drag called off", 101, 10, End::Escape},
+        {"a width drag, focus lost", 101, 10, End::FocusLoss},
+        {"a height drag", 400, 24, End::Release},
+        {"a height drag called off", 400, 24, End::Escape},
+        {"a heading drag called off", 50, 10, End::Escape},
+        {"a heading drag, focus lost", 50, 10, End::FocusLoss},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeaderFixture f;
+        f.header.SetOptions(f.header.Options() | TRTHeaderOption::hoHeightResize);
+        f.tree.SetRootNodeCount(10);
+        f.tree.UpdateRanges();
+        ControlEvents events(f.tree);
+        int clicks = 0;
+        f.tree.OnNodeClick = [&](TBaseRamulTree*, const THitInfo&) { ++clicks; };
+        events.MouseDown(widgets::TMouseButton::mbLeft, 0, c.pressX, c.pressY);
+        events.MouseMove(widgets::ssLeft, c.pressX + 150, 80);
+        events.MouseMove(widgets::ssLeft, c.pressX + 150, 80);
+        ASSERT_FALSE(f.header.States().Empty());
+        if (c.end == End::Escape) EXPECT_TRUE(events.KeyDown(widgets::keys::VK_ESCAPE, 0));
+        if (c.end == End::FocusLoss) events.FocusChanged(false);
+        events.MouseMove(widgets::ssLeft, 60, 120);
+        events.MouseUp(widgets::TMouseButton::mbLeft, 0, 60, 120);
+        EXPECT_EQ(clicks, 0);
+        EXPECT_EQ(f.tree.FocusedNode(), nullptr);
+        EXPECT_EQ(f.tree.SelectedCount(), 0u);
+        EXPECT_TRUE(f.header.States().Empty());
+        EXPECT_FALSE(f.tree.HasTreeState(TRamulTreeState::tsLeftButtonDown));
+
+        // Below a header that a height drag may have made taller.
+        events.MouseDown(widgets::TMouseButton::mbLeft, 0, 60, 200);
+        events.MouseUp(widgets::TMouseButton::mbLeft, 0, 60, 200);
+        EXPECT_EQ(clicks, 1) << "a press on the row is its own";
+    }
+}
+
 TEST(TreeHeaderBehaviour, TheContextMenuComesFromTheHeaderOrTheEvent) {
     HeaderFixture f;
     TColumnIndex asked = InvalidColumn;

@@ -487,6 +487,68 @@ TEST_F(SelectionFixture, VetoedFocusChangeLeavesEverythingAlone) {
     EXPECT_EQ(tree.FocusedNode(), Top(0));
 }
 
+// A focused node always has a focused column that exists: after the focused column was
+// deleted, or all columns cleared and new ones added, focusing a node focuses the main column.
+TEST_F(SelectionFixture, FocusingANodeReplacesAFocusedColumnThatIsGone) {
+    tree.SetRootNodeCount(3);
+    TRamulTreeColumns& columns = tree.Header().Columns();
+    for (int i = 0; i < 3; ++i) columns.Add();
+    tree.Header().SetMainColumn(1);
+    tree.SetFocusedNode(Top(0));
+    tree.SetFocusedColumn(2);
+    ASSERT_EQ(tree.FocusedColumn(), 2);
+    columns.Delete(2);
+    tree.SetFocusedNode(Top(1));
+    EXPECT_EQ(tree.FocusedColumn(), 1);
+
+    columns.Clear();
+    for (int i = 0; i < 2; ++i) columns.Add();
+    tree.SetFocusedNode(Top(2));
+    EXPECT_EQ(tree.FocusedColumn(), tree.Header().MainColumn());
+    EXPECT_GE(tree.FocusedColumn(), 0);
+    // Without columns the tree's one column is -1, and stays so.
+    columns.Clear();
+    tree.SetFocusedNode(Top(0));
+    EXPECT_EQ(tree.FocusedColumn(), NoColumn);
+}
+
+// Selecting a node when the focused column is none or hidden: the main column when it shows
+// and may take the focus, otherwise the first column that does, never the hidden one.
+TEST_F(SelectionFixture, SelectingANodeMovesTheFocusOffAHiddenColumn) {
+    using enum TRTColumnOption;
+    struct Case {
+        const char* name;
+        bool focusColumn2;             // else no focused column
+        TRTColumnOptions mainRemoved;  // taken from the main column 0
+        TColumnIndex expected;
+    };
+    const Case cases[] = {
+        {"none, main shown", false, {}, 0},
+        {"hidden, main shown", true, {}, 0},
+        {"hidden, main hidden", true, {coVisible}, 1},
+        {"hidden, main not focusable", true, {coAllowFocus}, 1},
+        {"none, main hidden", false, {coVisible}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTreeHost caseHost;
+        SelectionTree t(caseHost);
+        t.SetRootNodeCount(2);
+        TRamulTreeColumns& columns = t.Header().Columns();
+        for (int i = 0; i < 3; ++i) columns.Add();
+        t.Header().SetMainColumn(0);
+        if (c.focusColumn2) {
+            t.SetFocusedColumn(2);
+            columns[2].SetOptions(columns[2].Options() - coVisible);
+        } else {
+            t.SetFocusedColumn(NoColumn);
+        }
+        columns[0].SetOptions(columns[0].Options() - c.mainRemoved);
+        t.SetNodeSelected(t.FirstNode(), true);
+        EXPECT_EQ(t.FocusedColumn(), c.expected);
+    }
+}
+
 TEST_F(SelectionFixture, AutoExpandOpensTheFocusedNodeAndFoldsItsSibling) {
     auto autoOptions = tree.TreeOptions().AutoOptions();
     tree.TreeOptions().SetAutoOptions(autoOptions | TRTAutoOption::toAutoExpand);
